@@ -1,0 +1,55 @@
+#pragma once
+// Text rules over ICU: user-perceived characters, categories, folding.
+// All strings are UTF-8; invalid sequences read as U+FFFD.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pictrove::Unicode {
+
+// The grapheme clusters of `text`, as views into it.
+std::vector<std::string_view> graphemes(std::string_view text);
+std::size_t graphemeCount(std::string_view text);
+
+// The first `count` grapheme clusters.
+std::string prefixGraphemes(std::string_view text, std::size_t count);
+
+// The longest prefix of whole grapheme clusters that fits in `maxBytes` bytes.
+std::string prefixFittingBytes(std::string_view text, std::size_t maxBytes);
+
+// Code points.
+std::u32string toUtf32(std::string_view text);
+std::string toUtf8(std::u32string_view text);
+std::string toUtf8(char32_t codePoint);
+
+// General categories of a code point.
+bool isLetter(char32_t c);
+bool isDigit(char32_t c);           // decimal digit (Nd)
+bool isAlphanumeric(char32_t c);    // letter, mark or number
+bool isWhitespace(char32_t c);      // White_Space property
+bool isPunctuation(char32_t c);     // P*
+bool isSymbol(char32_t c);          // S*
+bool isControl(char32_t c);         // Cc, Cf, Zl, Zp
+bool isMark(char32_t c);            // M*
+bool isUppercase(char32_t c);
+
+// Locale-independent case mappings and full case folding.
+std::string lowercased(std::string_view text);
+std::string uppercased(std::string_view text);
+std::string caseFolded(std::string_view text);
+
+// Canonical decomposition with combining marks removed ("é" → "e").
+std::string withoutDiacritics(std::string_view text);
+
+// Normalisation forms C and D.
+std::string nfc(std::string_view text);
+std::string nfd(std::string_view text);
+
+// Whether `text` is well-formed UTF-8.
+bool isValidUtf8(std::string_view text);
+
+// Leading and trailing white space and line breaks removed.
+std::string trimmed(std::string_view text);
+
+}  // namespace pictrove::Unicode

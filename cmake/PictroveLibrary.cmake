@@ -1,0 +1,17 @@
+# One static library per folder: every .cpp below it, except those of nested folders
+# that are libraries of their own.
+function(pictrove_library name dir)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp")
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC "${PICTROVE_ROOT}")
+endfunction()
+
+# One test executable per library, registered with CTest case by case.
+function(pictrove_tests name dir)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp")
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest_main GTest::gmock)
+  target_include_directories(${name} PRIVATE "${PICTROVE_ROOT}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "PICTROVE_TEST_DATA=${PICTROVE_ROOT}/tests/data")
+endfunction()
