@@ -1,6 +1,7 @@
 #include "Imaging/TextRecognition.h"
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -17,15 +18,18 @@ namespace pictrove::TextRecognition {
 
 namespace {
 
-// Words the recogniser is less sure of than this are edges, icons and
-// textures read as letters.
+// Short words the recogniser is less sure of than this are edges, icons and
+// textures read as letters. Longer ones are kept whatever the confidence:
+// keys and tokens, which no dictionary knows, are read with little of it.
 constexpr float minimumWordConfidence = 40;
+constexpr std::size_t longestNoise = 3;
 // Tesseract guesses text sizes from the resolution; screens at scale 2 are
 // close to this.
 constexpr int sourceResolution = 144;
 
 struct Engine {
   tesseract::TessBaseAPI api;
+  std::string key;
 };
 
 class EnginePool {
@@ -35,10 +39,13 @@ class EnginePool {
     return pool;
   }
 
+
   std::unique_ptr<Engine> take(bool correctsLanguage) {
+    // Engines are kept apart by the text data they were loaded from.
+    std::string key = std::string(correctsLanguage ? "1" : "0") + qgetenv("TESSDATA_PREFIX").toStdString();
     {
       std::lock_guard lock(mutex_);
-      auto& idle = idle_[correctsLanguage ? 1 : 0];
+      auto& idle = idle_[key];
       if (!idle.empty()) {
         auto engine = std::move(idle.back());
         idle.pop_back();
@@ -46,6 +53,7 @@ class EnginePool {
       }
     }
     auto engine = std::make_unique<Engine>();
+    engine->key = key;
     std::vector<std::string> names{"debug_file"}, values{"/dev/null"};
     if (!correctsLanguage) {
       for (const char* name : {"load_system_dawg", "load_freq_dawg", "load_punc_dawg", "load_number_dawg",
@@ -59,15 +67,15 @@ class EnginePool {
     return engine;
   }
 
-  void give(std::unique_ptr<Engine> engine, bool correctsLanguage) {
+  void give(std::unique_ptr<Engine> engine) {
     engine->api.Clear();
     std::lock_guard lock(mutex_);
-    idle_[correctsLanguage ? 1 : 0].push_back(std::move(engine));
+    idle_[engine->key].push_back(std::move(engine));
   }
 
  private:
   std::mutex mutex_;
-  std::vector<std::unique_ptr<Engine>> idle_[2];
+  std::map<std::string, std::vector<std::unique_ptr<Engine>>> idle_;
 };
 
 struct Piece {
@@ -83,9 +91,11 @@ Rect normalised(int left, int top, int right, int bottom, QSize image) {
 
 // Reads one piece of the image; boxes come back in whole-image terms.
 void readPiece(const QImage& rgb, const QRect& piece, bool correctsLanguage, Piece& out) {
-  // Pieces are already read side by side; threads of their own would only
-  // compete for the same cores.
-  omp_set_num_threads(1);
+  // Pieces are read side by side, one engine per core. Tesseract's own
+  // OpenMP teams inside each engine would only compete for the same cores,
+  // and their busy-waiting makes a loaded machine crawl; with no active
+  // levels, every parallel region this thread enters runs on it alone.
+  omp_set_max_active_levels(0);
   auto engine = EnginePool::shared().take(correctsLanguage);
   if (!engine) {
     out.unavailable = true;
@@ -98,7 +108,7 @@ void readPiece(const QImage& rgb, const QRect& piece, bool correctsLanguage, Pie
   api.SetSourceResolution(sourceResolution);
   if (api.Recognize(nullptr) != 0) {
     out.failed = true;
-    EnginePool::shared().give(std::move(engine), correctsLanguage);
+    EnginePool::shared().give(std::move(engine));
     return;
   }
   std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
@@ -118,9 +128,11 @@ void readPiece(const QImage& rgb, const QRect& piece, bool correctsLanguage, Pie
   if (it) {
     do {
       if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) closeLine();
-      if (it->Confidence(tesseract::RIL_WORD) < minimumWordConfidence) continue;
       std::unique_ptr<char[]> word(it->GetUTF8Text(tesseract::RIL_WORD));
       if (!word || word[0] == 0) continue;
+      if (it->Confidence(tesseract::RIL_WORD) < minimumWordConfidence &&
+          Unicode::graphemeCount(word.get()) <= longestNoise)
+        continue;
       int l, t, r, b;
       if (!it->BoundingBox(tesseract::RIL_WORD, &l, &t, &r, &b)) continue;
       l += dx, r += dx, t += dy, b += dy;
@@ -157,7 +169,7 @@ void readPiece(const QImage& rgb, const QRect& piece, bool correctsLanguage, Pie
     } while (it->Next(tesseract::RIL_WORD));
   }
   closeLine();
-  EnginePool::shared().give(std::move(engine), correctsLanguage);
+  EnginePool::shared().give(std::move(engine));
 }
 
 }  // namespace
