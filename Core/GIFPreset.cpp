@@ -1,5 +1,8 @@
 #include "Core/GIFPreset.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace pictrove {
 
 std::string_view title(GIFPreset preset) {
@@ -27,6 +30,29 @@ double frameRate(GIFPreset preset) {
     case GIFPreset::large: return 20;
   }
   return 15;
+}
+
+std::string fileBaseName(GIFPreset preset, std::string_view base) {
+  return std::string(base) + " " + std::string(toString(preset));
+}
+
+OutputSize outputSize(GIFPreset preset, Size source) {
+  std::int64_t w = std::max<std::int64_t>(OutputSize::nearest(source.width), 1);
+  std::int64_t h = std::max<std::int64_t>(OutputSize::nearest(source.height), 1);
+  double scale = std::min(1.0, static_cast<double>(longSide(preset)) / static_cast<double>(std::max(w, h)));
+  return {std::max<std::int64_t>(OutputSize::nearest(static_cast<double>(w) * scale), 1),
+          std::max<std::int64_t>(OutputSize::nearest(static_cast<double>(h) * scale), 1)};
+}
+
+double frameRate(GIFPreset preset, std::optional<double> sourceFrameRate) {
+  double rate = frameRate(preset);
+  if (sourceFrameRate && std::isfinite(*sourceFrameRate) && *sourceFrameRate >= 1)
+    rate = std::min(rate, *sourceFrameRate);
+  return std::clamp(rate, 1.0, 50.0);
+}
+
+std::string summary(GIFPreset preset, Size source, std::optional<double> sourceFrameRate) {
+  return outputSize(preset, source).summary(frameRate(preset, sourceFrameRate));
 }
 
 }  // namespace pictrove

@@ -1,5 +1,8 @@
 #include "Core/VideoPreset.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace pictrove {
 
 std::string_view title(VideoPreset preset) {
@@ -40,6 +43,30 @@ std::string_view fileSuffix(VideoPreset preset) {
     case VideoPreset::original: return "full size";
   }
   return {};
+}
+
+std::string fileBaseName(VideoPreset preset, std::string_view base) {
+  return std::string(base) + " " + std::string(fileSuffix(preset));
+}
+
+OutputSize outputSize(VideoPreset preset, Size source) {
+  std::int64_t w = std::max<std::int64_t>(OutputSize::nearest(source.width), 2);
+  std::int64_t h = std::max<std::int64_t>(OutputSize::nearest(source.height), 2);
+  double scale = 1;
+  if (auto shortSide = maximumShortSide(preset))
+    scale = std::min(1.0, static_cast<double>(*shortSide) / static_cast<double>(std::min(w, h)));
+  return {OutputSize::even(OutputSize::floorWithSlack(static_cast<double>(w) * scale)),
+          OutputSize::even(OutputSize::floorWithSlack(static_cast<double>(h) * scale))};
+}
+
+double frameRate(VideoPreset preset, double sourceFrameRate) {
+  double source = std::isfinite(sourceFrameRate) && sourceFrameRate >= 1 ? sourceFrameRate : 30;
+  double cap = maximumFrameRate(preset).value_or(source);
+  return std::clamp(std::min(cap, source), 1.0, 240.0);
+}
+
+std::string summary(VideoPreset preset, Size source, double sourceFrameRate) {
+  return outputSize(preset, source).summary(frameRate(preset, sourceFrameRate));
 }
 
 }  // namespace pictrove

@@ -7,6 +7,7 @@
 
 #include "Core/EnumTable.h"
 #include "Core/Geometry.h"
+#include "Core/OutputSize.h"
 
 namespace pictrove {
 
@@ -26,5 +27,14 @@ std::optional<std::int64_t> maximumShortSide(VideoPreset preset);
 std::optional<double> maximumFrameRate(VideoPreset preset);
 // Added to the exported file's base name; never translated.
 std::string_view fileSuffix(VideoPreset preset);
+
+// `base` followed by a space and the file suffix: "Recording full size".
+std::string fileBaseName(VideoPreset preset, std::string_view base);
+// Never larger than the source; both sides even.
+OutputSize outputSize(VideoPreset preset, Size source);
+// The source rate (30 when unusable) under the preset's cap, within 1...240.
+double frameRate(VideoPreset preset, double sourceFrameRate);
+// "1280 × 720, 30 fps"
+std::string summary(VideoPreset preset, Size source, double sourceFrameRate);
 
 }  // namespace pictrove
