@@ -63,10 +63,6 @@ std::optional<SyncDocument> SyncDocument::fromJson(const Json& v) {
 
 std::string SyncDocument::text() const { return StoredJsonText::compact(toJson()); }
 
-std::optional<SyncDocument> SyncDocument::read(std::string_view text) {
-  auto parsed = json::parse(text);
-  if (!parsed) return std::nullopt;
-  return fromJson(*parsed);
-}
+std::optional<SyncDocument> SyncDocument::read(std::string_view text) { return StoredJsonText::read<SyncDocument>(text); }
 
 }  // namespace pictrove

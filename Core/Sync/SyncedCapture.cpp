@@ -39,10 +39,6 @@ std::optional<SyncedCapture> SyncedCapture::fromJson(const Json& v) {
 
 std::string SyncedCapture::text() const { return StoredJsonText::compact(toJson()); }
 
-std::optional<SyncedCapture> SyncedCapture::read(std::string_view text) {
-  auto parsed = json::parse(text);
-  if (!parsed) return std::nullopt;
-  return fromJson(*parsed);
-}
+std::optional<SyncedCapture> SyncedCapture::read(std::string_view text) { return StoredJsonText::read<SyncedCapture>(text); }
 
 }  // namespace pictrove
