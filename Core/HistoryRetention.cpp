@@ -4,6 +4,7 @@
 #include <limits>
 #include <set>
 
+#include "Core/CapturePreferences.h"
 #include "Core/FilePath.h"
 
 namespace pictrove {
@@ -23,6 +24,10 @@ std::vector<std::string> candidates(const HistoryEntry& entry) {
 HistoryRetention::HistoryRetention(std::optional<std::int64_t> limit) : limit(limit) {
   if (this->limit && *this->limit < 1) this->limit = 1;
 }
+
+HistoryRetention::HistoryRetention(const CapturePreferences& preferences)
+    : HistoryRetention(preferences.historyUnlimited ? std::nullopt
+                                                    : std::optional<std::int64_t>(preferences.historyLimit)) {}
 
 std::string HistoryRetention::summary() const {
   if (!limit) return "History keeps every capture.";

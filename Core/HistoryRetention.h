@@ -11,6 +11,8 @@
 
 namespace pictrove {
 
+struct CapturePreferences;
+
 // How many captures the history keeps, and which of its files may go when
 // entries leave it: only paths inside the history folder are ever named, so a
 // file the person saved elsewhere is never deleted.
@@ -22,6 +24,8 @@ struct HistoryRetention {
 
   // A present limit below 1 becomes 1. Assigning `limit` later does not raise it.
   explicit HistoryRetention(std::optional<std::int64_t> limit);
+  // Absent when `historyUnlimited`, else `historyLimit` raised to 1.
+  explicit HistoryRetention(const CapturePreferences& preferences);
 
   // The sentence under the History window's list; English source text.
   std::string summary() const;

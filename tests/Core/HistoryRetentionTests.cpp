@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "Core/CapturePreferences.h"
 #include "Core/HistoryFilter.h"
 #include "Core/HistoryRetention.h"
 
@@ -37,6 +38,13 @@ TEST(HistoryRetention, LimitIsAtLeastOneUnlessAbsentAndTheSummaryNamesIt) {
     EXPECT_EQ(retention.limit, c.limit);
     EXPECT_EQ(retention.summary(), c.summary);
   }
+  CapturePreferences preferences;
+  EXPECT_EQ(HistoryRetention(preferences).limit, 50);
+  preferences.historyLimit = 0;
+  EXPECT_EQ(HistoryRetention(preferences).limit, 1);
+  preferences.historyUnlimited = true;
+  EXPECT_EQ(HistoryRetention(preferences).limit, std::nullopt);
+
   HistoryRetention assigned(5);
   assigned.limit = 0;  // assigning does not raise
   EXPECT_EQ(assigned.limit, 0);
