@@ -30,8 +30,8 @@ void fitAxis(double& origin, double& length, double boundsSide) {
 
 }  // namespace
 
-std::optional<RememberedArea::Resolved> RememberedArea::resolve(const std::vector<DisplayInfo>& displays,
-                                                                const std::optional<DisplayInfo>& fallback) const {
+std::optional<DisplayArea> RememberedArea::resolve(const std::vector<DisplayInfo>& displays,
+                                                   const std::optional<DisplayInfo>& fallback) const {
   const double rememberedWidth = displaySize.width, rememberedHeight = displaySize.height;
   if (!(rememberedWidth > 0 && rememberedHeight > 0)) return std::nullopt;
   Rect area = rect.standardized();
@@ -69,7 +69,7 @@ std::optional<RememberedArea::Resolved> RememberedArea::resolve(const std::vecto
   fitAxis(area.origin.y, area.size.height, bounds.height());
   if (area.width() < CaptureGeometry::minimumSelection || area.height() < CaptureGeometry::minimumSelection)
     return std::nullopt;
-  return Resolved{*chosen, area};
+  return DisplayArea{*chosen, area};
 }
 
 Json RememberedArea::toJson() const {

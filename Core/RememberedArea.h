@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Core/DefaultsStore.h"
+#include "Core/DisplayArea.h"
 #include "Core/DisplayInfo.h"
 #include "Core/Json.h"
 
@@ -27,16 +28,10 @@ struct RememberedArea {
   RememberedArea(const DisplayInfo& display, Rect rect)
       : displayID(display.id), displaySize{display.frame.width(), display.frame.height()}, rect(rect) {}
 
-  struct Resolved {
-    DisplayInfo display;
-    Rect rect;  // display-local points, whole points
-    friend bool operator==(const Resolved&, const Resolved&) = default;
-  };
-
-  // The display to capture and the area on it, or none when the area cannot be
-  // placed on any current display. `fallback` is the display under the
-  // pointer, used when the remembered display is gone.
-  std::optional<Resolved> resolve(const std::vector<DisplayInfo>& displays,
+  // The display to capture and the area on it in whole points, or none when
+  // the area cannot be placed on any current display. `fallback` is the
+  // display under the pointer, used when the remembered display is gone.
+  std::optional<DisplayArea> resolve(const std::vector<DisplayInfo>& displays,
                                   const std::optional<DisplayInfo>& fallback) const;
 
   // Nothing stored, or anything that does not decode, reads as nothing.
