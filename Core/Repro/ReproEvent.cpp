@@ -4,12 +4,14 @@
 
 namespace pictrove {
 
-std::vector<std::string> ReproEvent::modifierNames(unsigned modifierBits) {
-  static constexpr std::pair<unsigned, const char*> names[] = {
-      {1, "control"}, {2, "option"}, {4, "shift"}, {8, "command"}};
+std::vector<std::string> ReproEvent::modifierNames(HotkeyModifiers modifiers) {
+  static constexpr std::pair<HotkeyModifiers, const char*> names[] = {{HotkeyModifiers::control(), "control"},
+                                                                       {HotkeyModifiers::option(), "option"},
+                                                                       {HotkeyModifiers::shift(), "shift"},
+                                                                       {HotkeyModifiers::command(), "command"}};
   std::vector<std::string> out;
-  for (const auto& [bit, name] : names)
-    if (modifierBits & bit) out.emplace_back(name);
+  for (const auto& [member, name] : names)
+    if (modifiers.contains(member)) out.emplace_back(name);
   return out;
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Core/EnumTable.h"
+#include "Core/HotkeyModifiers.h"
 #include "Core/Json.h"
 
 namespace pictrove {
@@ -28,9 +29,8 @@ struct ReproEvent {
   std::optional<std::string> keyName;
   std::optional<std::vector<std::string>> modifiers;
 
-  // "control", "option", "shift", "command" for the bits of a shortcut's
-  // modifier set (control 1, option 2, shift 4, command 8), in that order.
-  static std::vector<std::string> modifierNames(unsigned modifierBits);
+  // "control", "option", "shift", "command" for the members of the set, in that order.
+  static std::vector<std::string> modifierNames(HotkeyModifiers modifiers);
 
   friend bool operator==(const ReproEvent&, const ReproEvent&) = default;
 

@@ -27,9 +27,10 @@ TEST(ReproLog, AddKeepsTheLimitAndOneEntryPerApplication) {
 }
 
 TEST(ReproLog, TextRules) {
-  EXPECT_EQ(ReproEvent::modifierNames(1 | 8), (std::vector<std::string>{"control", "command"}));
-  EXPECT_EQ(ReproEvent::modifierNames(15), (std::vector<std::string>{"control", "option", "shift", "command"}));
-  EXPECT_TRUE(ReproEvent::modifierNames(0).empty());
+  EXPECT_EQ(ReproEvent::modifierNames({HotkeyModifiers::controlBit | HotkeyModifiers::commandBit}),
+            (std::vector<std::string>{"control", "command"}));
+  EXPECT_EQ(ReproEvent::modifierNames({15}), (std::vector<std::string>{"control", "option", "shift", "command"}));
+  EXPECT_TRUE(ReproEvent::modifierNames(HotkeyModifiers::none()).empty());
 
   EXPECT_EQ(ReproLog::macOSVersion("Version 26.1 (Build 25B78)"), "26.1 (25B78)");
   EXPECT_EQ(ReproLog::macOSVersion("26.1"), "26.1");
