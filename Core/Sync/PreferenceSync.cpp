@@ -157,15 +157,15 @@ std::optional<Json> applyToJson(const SyncDocument& document, const Json& settin
     if (key == destinationList || key.compare(0, destinationPrefix.size(), destinationPrefix) == 0) continue;
     auto value = parsedValue(field);
     if (!value) continue;  // unreadable, or a removal marker: the local value stays
-    // Cut at the first dot; an empty piece is dropped.
+    // Cut at the first dot; an empty part is dropped.
     auto dot = key.find('.');
     std::string group = dot == std::string::npos ? key : key.substr(0, dot);
     std::string member = dot == std::string::npos ? "" : key.substr(dot + 1);
     if (!group.empty() && !member.empty()) {
       if (!isLocal(group) && !isLocal(key)) groupOverride(group)[member] = std::move(*value);
     } else {
-      const std::string& piece = group.empty() ? member : group;
-      if (!piece.empty() && !isLocal(piece)) working[key] = std::move(*value);
+      const std::string& part = group.empty() ? member : group;
+      if (!part.empty() && !isLocal(part)) working[key] = std::move(*value);
     }
   }
 
