@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Core/CaptureGeometry.h"
+
 namespace pictrove::RulerGeometry {
 
 namespace {
@@ -19,6 +21,15 @@ int limitedIndex(double v, double count) {
 PixelPoint pixel(Point at, double scale, Size pixelSize) {
   return {limitedIndex(std::floor(at.x * scale), pixelSize.width),
           limitedIndex(std::floor(at.y * scale), pixelSize.height)};
+}
+
+std::optional<LocatedPixel> locate(Point global, const std::vector<DisplayInfo>& displays) {
+  auto display = CaptureGeometry::display(global, displays);
+  if (!display) return std::nullopt;
+  const Rect& frame = display->frame;
+  Point local{global.x - frame.minX(), frame.maxY() - global.y};
+  Size pixels{std::round(frame.width() * display->scale), std::round(frame.height() * display->scale)};
+  return LocatedPixel{*display, pixel(local, display->scale, pixels)};
 }
 
 Rect localRect(const Rect& pixels, double scale) {

@@ -77,6 +77,25 @@ TEST(RulerGeometry, PointerToPixelAndBack) {
   EXPECT_EQ(RulerGeometry::localRect({20, 40, -10, 6}, 2), Rect(5, 20, 5, 3));
 }
 
+TEST(RulerGeometry, LocatesTheDisplayAndItsPixel) {
+  const DisplayInfo primary{1, {0, 0, 100, 50}, 2};
+  const DisplayInfo side{2, {100, 10, 50, 40}, 1};
+  struct Case { Point global; std::uint32_t display; PixelPoint pixel; };
+  const Case cases[] = {
+      {{10, 40}, 1, {20, 20}},     // y grows upward: 10 points below the top
+      {{120, 45}, 2, {20, 5}},
+      {{99.9, 0.1}, 1, {199, 99}},
+      {{0, 50}, 1, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    auto located = RulerGeometry::locate(c.global, {primary, side});
+    ASSERT_TRUE(located) << c.global.x;
+    EXPECT_EQ(located->display.id, c.display) << c.global.x;
+    EXPECT_EQ(located->pixel, c.pixel) << c.global.x;
+  }
+  EXPECT_FALSE(RulerGeometry::locate({1, 1}, {}));
+}
+
 TEST(RulerGeometry, DragBoxes) {
   struct Case { Point from; Point to; bool lock; double scale; Rect box; };
   const Case cases[] = {
