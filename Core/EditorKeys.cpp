@@ -1,6 +1,7 @@
 #include "Core/EditorKeys.h"
 
 #include "Core/FilePath.h"
+#include "Core/HistoryRetention.h"
 #include "Core/OutputNaming.h"
 
 namespace pictrove::EditorKeys {
@@ -16,8 +17,8 @@ bool asksBeforeClosing(bool hasUnsavedChanges, bool confirmDiscard) { return has
 bool isSavedCapture(const std::filesystem::path& file, const std::filesystem::path& holdingFolder,
                     const std::filesystem::path& historyFolder) {
   const std::string path = file.string();
-  if (FilePath::isInside(path, holdingFolder.string())) return false;
-  return !FilePath::isInside(path, historyFolder.string());
+  if (HistoryRetention::isInside(path, holdingFolder)) return false;
+  return !HistoryRetention::isInside(path, historyFolder);
 }
 
 EditorSaveTarget saveTarget(const std::optional<std::filesystem::path>& savedFile,
