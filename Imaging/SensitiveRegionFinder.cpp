@@ -2,6 +2,7 @@
 
 #include "Core/AI/SensitiveTextDetector.h"
 #include "Core/AI/TextRegionMapping.h"
+#include "Imaging/AnnotationRenderer.h"
 #include "Imaging/FaceDetector.h"
 #include "Imaging/TextRecognition.h"
 
@@ -28,6 +29,50 @@ std::variant<std::vector<Rect>, RecognitionError> regions(const QImage& image, b
   auto text = TextRecognition::recognize(image, false);
   if (auto* error = std::get_if<RecognitionError>(&text)) return *error;
   return regions(std::get<RecognizedText>(text), image, includeFaces);
+}
+
+namespace {
+
+Size sizeOf(const QImage& image) { return {static_cast<double>(image.width()), static_cast<double>(image.height())}; }
+
+std::variant<std::vector<AnnotationItem>, RecognitionError> itemsFor(
+    std::variant<std::vector<Rect>, RecognitionError> found, const QImage& image, double scale) {
+  if (auto* error = std::get_if<RecognitionError>(&found)) return *error;
+  return TextRegionMapping::redactionItems(std::get<std::vector<Rect>>(found), sizeOf(image), scale,
+                                           RedactionStyle::pixelate);
+}
+
+RedactedResult redactedWith(std::variant<std::vector<AnnotationItem>, RecognitionError> found, const QImage& image,
+                            double scale) {
+  if (auto* error = std::get_if<RecognitionError>(&found)) return *error;
+  auto& items = std::get<std::vector<AnnotationItem>>(found);
+  if (items.empty()) return std::optional<Redacted>();
+  const int count = static_cast<int>(items.size());
+  AnnotationDocument document(sizeOf(image), scale > 0 ? scale : 1, std::move(items), std::nullopt);
+  auto rendered = AnnotationRenderer::render(document, image, true);
+  if (!rendered) return RedactionFailed{};
+  return std::optional<Redacted>(Redacted{*rendered, count});
+}
+
+}  // namespace
+
+std::variant<std::vector<AnnotationItem>, RecognitionError> redactionItems(const QImage& image, double scale,
+                                                                           bool includeFaces) {
+  return itemsFor(regions(image, includeFaces), image, scale);
+}
+
+std::variant<std::vector<AnnotationItem>, RecognitionError> redactionItems(const RecognizedText& text,
+                                                                           const QImage& image, double scale,
+                                                                           bool includeFaces) {
+  return itemsFor(regions(text, image, includeFaces), image, scale);
+}
+
+RedactedResult redacted(const QImage& image, double scale, bool includeFaces) {
+  return redactedWith(redactionItems(image, scale, includeFaces), image, scale);
+}
+
+RedactedResult redacted(const RecognizedText& text, const QImage& image, double scale, bool includeFaces) {
+  return redactedWith(redactionItems(text, image, scale, includeFaces), image, scale);
 }
 
 }  // namespace pictrove::SensitiveRegionFinder

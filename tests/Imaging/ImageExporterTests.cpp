@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <fstream>
 
 #include <QColorSpace>
@@ -130,12 +129,7 @@ TEST(ImageExporter, LargePngIsOneValidStreamAndLossless) {
     EXPECT_EQ(check.exitCode, 0) << check.output;
     auto loaded = ImageExporter::load(path);
     ASSERT_TRUE(loaded);
-    QImage expected = image.convertToFormat(QImage::Format_ARGB32), actual = loaded->convertToFormat(QImage::Format_ARGB32);
-    ASSERT_EQ(actual.size(), expected.size());
-    int differing = 0;
-    for (int y = 0; y < expected.height(); ++y)
-      differing += std::memcmp(expected.constScanLine(y), actual.constScanLine(y), expected.width() * 4) != 0;
-    EXPECT_EQ(differing, 0) << format;
+    EXPECT_EQ(differingRows(*loaded, image), 0) << format;
   }
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -35,6 +37,17 @@ inline QImage coordinateImage(int width, int height, QImage::Format format = QIm
 }
 
 inline bool near(int a, int b, int tolerance) { return a - b <= tolerance && b - a <= tolerance; }
+
+// The number of rows whose pixels differ, as straight ARGB; metadata such as
+// the colour space or the resolution is not compared.
+inline int differingRows(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return std::max(a.height(), b.height());
+  QImage x = a.convertToFormat(QImage::Format_ARGB32), y = b.convertToFormat(QImage::Format_ARGB32);
+  int rows = 0;
+  for (int row = 0; row < x.height(); ++row)
+    rows += std::memcmp(x.constScanLine(row), y.constScanLine(row), static_cast<std::size_t>(x.width()) * 4) != 0;
+  return rows;
+}
 
 }  // namespace pictrove
 
