@@ -50,8 +50,8 @@ std::string fileBaseName(VideoPreset preset, std::string_view base) {
 }
 
 OutputSize outputSize(VideoPreset preset, Size source) {
-  std::int64_t w = std::max<std::int64_t>(OutputSize::nearest(source.width), 2);
-  std::int64_t h = std::max<std::int64_t>(OutputSize::nearest(source.height), 2);
+  std::int64_t w = std::max<std::int64_t>(Saturating::rounded(source.width), 2);
+  std::int64_t h = std::max<std::int64_t>(Saturating::rounded(source.height), 2);
   double scale = 1;
   if (auto shortSide = maximumShortSide(preset))
     scale = std::min(1.0, static_cast<double>(*shortSide) / static_cast<double>(std::min(w, h)));
