@@ -1,8 +1,10 @@
 #pragma once
 // Whole-pixel width and height of an exported or recorded video.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
+#include "Core/Geometry.h"
 #include "Core/Saturating.h"
 
 namespace pictrove {
@@ -19,10 +21,22 @@ struct OutputSize {
            " fps";
   }
 
-  // Toward minus infinity, with a hair of slack so 719.99999 counts as 720.
-  static std::int64_t floorWithSlack(double v) { return Saturating::floored(v + 0.0001); }
-  // Encoders want even sides: odd ones lose a pixel, and nothing is below 2.
-  static std::int64_t even(std::int64_t v) { return v < 4 ? 2 : v - v % 2; }
+  // The whole sides a video is sized from: nearest, at least 2.
+  static OutputSize videoSource(Size source) {
+    return {std::max<std::int64_t>(Saturating::rounded(source.width), 2),
+            std::max<std::int64_t>(Saturating::rounded(source.height), 2)};
+  }
+
+  // Both sides times `factor`, floored with a hair of slack (so 719.99999
+  // counts as 720) and made even, as video encoders want: an odd side loses a
+  // pixel and nothing is below 2.
+  OutputSize evenScaled(double factor) const {
+    auto side = [factor](std::int64_t v) {
+      std::int64_t scaled = Saturating::floored(static_cast<double>(v) * factor + 0.0001);
+      return scaled < 4 ? 2 : scaled - scaled % 2;
+    };
+    return {side(width), side(height)};
+  }
 };
 
 }  // namespace pictrove
