@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Core/FilePath.h"
+#include "Core/OutputNaming.h"
 #include "Core/Rounding.h"
 #include "Core/Saturating.h"
 
@@ -36,6 +38,16 @@ OutputSize RecordingPlan::outputSize(Size size, std::int64_t maximumLongSide) {
   OutputSize whole = OutputSize::videoSource(size);
   double longSide = static_cast<double>(std::max(whole.width, whole.height));
   return whole.evenScaled(std::min(1.0, static_cast<double>(maximumLongSide) / longSide));
+}
+
+RecordingPlan::Destinations RecordingPlan::destinations(const std::filesystem::path& folder, std::string_view baseName,
+                                                        const std::function<bool(const std::string&)>& exists) const {
+  std::string finalName = OutputNaming::uniqueName(baseName, fileExtension, exists);
+  Destinations result{folder / finalName, std::nullopt};
+  if (!postProcessing.compress || !postProcessing.keepOriginal) return result;
+  std::string originalName = OutputNaming::uniqueName(FilePath::stem(finalName) + " original", fileExtension, exists);
+  result.original = folder / originalName;
+  return result;
 }
 
 }  // namespace pictrove

@@ -76,6 +76,12 @@ struct RecordingPlan {
   // within `maximumLongSide`.
   static OutputSize outputSize(Size size, std::int64_t maximumLongSide);
 
+  // Where the finished recording goes in `folder`: a free name made from
+  // `baseName`, and beside it, when the uncompressed recording is kept, the
+  // same stem with " original". `exists` answers for a file name in the folder.
+  Destinations destinations(const std::filesystem::path& folder, std::string_view baseName,
+                            const std::function<bool(const std::string&)>& exists) const;
+
   friend bool operator==(const RecordingPlan&, const RecordingPlan&) = default;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include "Core/ElapsedTime.h"
 #include "Core/RecordingPlan.h"
@@ -106,6 +107,37 @@ TEST(RecordingPlan, SettingsBecomeRateAudioAndPostProcessing) {
     EXPECT_EQ(plan.postProcessing.keepOriginal, c.planKeepOriginal);
     EXPECT_FALSE(plan.showsCursor);
     EXPECT_EQ(plan.postProcessing.videoPreset, VideoPreset::hd1080at60);
+  }
+}
+
+TEST(RecordingPlan, DestinationsTakeFreeNames) {
+  struct Case {
+    const char* what;
+    bool autoCompress, keepOriginal;
+    std::set<std::string> taken;
+    const char* final;
+    std::optional<const char*> original;
+  };
+  const Case cases[] = {
+      {"free", true, true, {}, "Recording.mp4", "Recording original.mp4"},
+      {"counter carried over", true, true, {"Recording.mp4"}, "Recording 2.mp4", "Recording 2 original.mp4"},
+      {"original taken too", true, true, {"Recording.mp4", "Recording 2 original.mp4", "Recording 2 original 2.mp4"},
+       "Recording 2.mp4", "Recording 2 original 3.mp4"},
+      {"not compressed", false, true, {"Recording.mp4"}, "Recording 2.mp4", std::nullopt},
+      {"compressed, nothing kept", true, false, {}, "Recording.mp4", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    RecordingPreferences prefs;
+    prefs.autoCompress = c.autoCompress;
+    prefs.keepOriginal = c.keepOriginal;
+    RecordingPlan plan(RecordingPlan::Target::display({1920, 1080}), prefs);
+    auto where = plan.destinations("/home/me/Movies", "Recording",
+                                   [&](const std::string& name) { return c.taken.contains(name); });
+    EXPECT_EQ(where.final, std::filesystem::path("/home/me/Movies") / c.final) << c.what;
+    EXPECT_EQ(where.original.has_value(), c.original.has_value()) << c.what;
+    if (where.original && c.original) {
+      EXPECT_EQ(*where.original, std::filesystem::path("/home/me/Movies") / *c.original) << c.what;
+    }
   }
 }
 
