@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "Core/Actions/ActionCatalog.h"
 #include "Core/HotkeyAction.h"
 #include "Core/HotkeyKey.h"
 #include "Core/ModifierHoldTracker.h"
+#include "Core/ShortcutSheet.h"
 #include "Core/ShortcutSheetTrigger.h"
 
 namespace pictrove {
@@ -110,6 +112,55 @@ TEST(ModifierHoldTracker, ShowsAfterAHoldAndBlocksUntilEverythingIsReleased) {
       ++index;
     }
   }
+}
+
+std::vector<std::string> sectionTitles(const ShortcutSheet& sheet) {
+  std::vector<std::string> titles;
+  for (const auto& section : sheet.sections) titles.push_back(section.title);
+  return titles;
+}
+
+TEST(ShortcutSheet, SectionsRowsAndHighlights) {
+  using Titles = std::vector<std::string>;
+  auto bare = ShortcutSheet::make({}, {}, controlShift, false);
+  EXPECT_EQ(sectionTitles(bare), (Titles{"Quick Access, notch and editor", "Editor"}));
+  EXPECT_EQ(bare.sections[0].rows, (std::vector<ShortcutSheet::Row>{{"Command palette", "⌘K", false}}));
+  ASSERT_EQ(bare.sections[1].rows.size(), 14u);
+  EXPECT_EQ(bare.sections[1].rows.front(), (ShortcutSheet::Row{"Save to the capture folder", "⌘S", false}));
+  EXPECT_EQ(bare.sections[1].rows.back().keys, "V A R T H B N C");
+
+  auto shortcuts = hotkeyActionDefaults();
+  shortcuts[HotkeyAction::captureWindow] = key("5", controlShift | M::command());
+  shortcuts[HotkeyAction::sendToAgent] = Hotkey{105, controlShift};
+  shortcuts.erase(HotkeyAction::pickColor);
+  // Two catalogue rows with shortcuts, handed over in an order of our own.
+  const AppAction* first = nullptr;
+  const AppAction* second = nullptr;
+  for (const auto& row : ActionCatalog::all()) {
+    if (!row.takesHotkey()) continue;
+    (first ? second : first) = &row;
+    if (second) break;
+  }
+  ASSERT_TRUE(first && second);
+  std::map<ActionID, Hotkey> actionHotkeys{{second->id, key("j", controlShift)},
+                                           {first->id, key("k", M::option() | M::command())},
+                                           {ActionID{"notInTheCatalogue"}, key("l", controlShift)}};
+
+  for (std::optional<M> held : {std::optional<M>(controlShift), std::optional<M>()}) {
+    auto sheet = ShortcutSheet::make(shortcuts, actionHotkeys, held, true);
+    EXPECT_EQ(sectionTitles(sheet),
+              (Titles{"Capture", "Actions", "Quick Access, notch and editor", "Editor", "Capture Element"}));
+    const auto& capture = sheet.sections[0].rows;
+    ASSERT_EQ(capture.size(), 13u);
+    EXPECT_EQ(capture[0], (ShortcutSheet::Row{"Capture Area", "⌃⇧4", held.has_value()}));
+    EXPECT_EQ(capture[1], (ShortcutSheet::Row{"Capture Window", "⌃⇧⌘5", false}));
+    EXPECT_EQ(capture.back(), (ShortcutSheet::Row{"Capture and Send to Agent", "⌃⇧Key 105", held.has_value()}));
+    EXPECT_EQ(sheet.sections[1].rows, (std::vector<ShortcutSheet::Row>{{first->title, "⌥⌘K", false},
+                                                                       {second->title, "⌃⇧J", held.has_value()}}));
+    EXPECT_EQ(sheet.sections[4].rows.size(), 4u);
+    EXPECT_EQ(sheet.sections[4].rows[1], (ShortcutSheet::Row{"The panel around it", "⌥", false}));
+  }
+  EXPECT_EQ((ShortcutSheet::Row{"Undo", "⌘Z", false}).id(), "Undo⌘Z");
 }
 
 }  // namespace
