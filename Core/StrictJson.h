@@ -1,26 +1,24 @@
 #pragma once
-// Strict member reads for documents written by programs (context packs,
-// instructions, the repro sidecar): unlike the settings, such a document is
-// read whole or not at all.
+// Reads for records that are unreadable as a whole when one member is wrong.
 #include <optional>
 #include <string_view>
 
 #include "Core/Json.h"
 
-namespace pictrove::StrictJson {
+namespace pictrove::strictJson {
 
-// The member must be there and have the right type.
+// A required member: it must be present and read.
 template <class T>
 bool required(const Json& object, std::string_view key, T& out) {
   const Json* v = json::member(object, key);
   return v != nullptr && json::read(*v, out);
 }
 
-// A missing or null member is absent; any other value must have the right type.
+// An optional member: absent and null read as nothing (true); any other value
+// must read, else false.
 template <class T>
-bool optional(const Json& object, std::string_view key, std::optional<T>& out) {
+bool optionalMember(const Json& object, std::string_view key, std::optional<T>& out) {
   const Json* v = json::member(object, key);
-  out.reset();
   if (v == nullptr || v->is_null()) return true;
   T value{};
   if (!json::read(*v, value)) return false;
@@ -28,4 +26,4 @@ bool optional(const Json& object, std::string_view key, std::optional<T>& out) {
   return true;
 }
 
-}  // namespace pictrove::StrictJson
+}  // namespace pictrove::strictJson

@@ -164,7 +164,7 @@ Json AnnotationInstructions::toJson() const {
 
 std::optional<AnnotationInstructions> AnnotationInstructions::fromJson(const Json& v) {
   AnnotationInstructions a;
-  using StrictJson::required;
+  using strictJson::required;
   if (!required(v, "imageWidth", a.imageWidth) || !required(v, "imageHeight", a.imageHeight) ||
       !required(v, "steps", a.steps) || !required(v, "marks", a.marks) || !required(v, "hiddenAreas", a.hiddenAreas))
     return std::nullopt;

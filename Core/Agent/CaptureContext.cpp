@@ -17,9 +17,9 @@ std::optional<CaptureContext> CaptureContext::fromJson(const Json& v) {
   CaptureContext c;
   const Json* date = json::member(v, "date");
   auto parsed = date ? Iso8601::fromJson(*date) : std::nullopt;
-  if (!parsed || !StrictJson::optional(v, "appName", c.appName) ||
-      !StrictJson::optional(v, "bundleIdentifier", c.bundleIdentifier) ||
-      !StrictJson::optional(v, "windowTitle", c.windowTitle))
+  if (!parsed || !strictJson::optionalMember(v, "appName", c.appName) ||
+      !strictJson::optionalMember(v, "bundleIdentifier", c.bundleIdentifier) ||
+      !strictJson::optionalMember(v, "windowTitle", c.windowTitle))
     return std::nullopt;
   c.date = *parsed;
   return c;

@@ -49,7 +49,7 @@ Json ContextPack::Image::toJson() const {
 
 std::optional<ContextPack::Image> ContextPack::Image::fromJson(const Json& v) {
   Image image;
-  using StrictJson::required;
+  using strictJson::required;
   if (!required(v, "path", image.path) || !required(v, "width", image.width) || !required(v, "height", image.height))
     return std::nullopt;
   return image;
@@ -65,9 +65,9 @@ Json ContextPack::App::toJson() const {
 
 std::optional<ContextPack::App> ContextPack::App::fromJson(const Json& v) {
   App app;
-  using StrictJson::optional;
-  if (!v.is_object() || !optional(v, "name", app.name) || !optional(v, "bundleIdentifier", app.bundleIdentifier) ||
-      !optional(v, "windowTitle", app.windowTitle))
+  using strictJson::optionalMember;
+  if (!v.is_object() || !optionalMember(v, "name", app.name) || !optionalMember(v, "bundleIdentifier", app.bundleIdentifier) ||
+      !optionalMember(v, "windowTitle", app.windowTitle))
     return std::nullopt;
   return app;
 }
@@ -184,10 +184,10 @@ std::optional<ContextPack> ContextPack::fromJson(const Json& v) {
   ContextPack pack;
   const Json* date = json::member(v, "capturedAt");
   auto capturedAt = date ? Iso8601::fromJson(*date) : std::nullopt;
-  using namespace StrictJson;
-  if (!capturedAt || !required(v, "image", pack.image) || !optional(v, "app", pack.app) ||
-      !optional(v, "url", pack.url) || !optional(v, "repository", pack.repository) ||
-      !optional(v, "text", pack.text) || !optional(v, "instructions", pack.instructions))
+  using namespace strictJson;
+  if (!capturedAt || !required(v, "image", pack.image) || !optionalMember(v, "app", pack.app) ||
+      !optionalMember(v, "url", pack.url) || !optionalMember(v, "repository", pack.repository) ||
+      !optionalMember(v, "text", pack.text) || !optionalMember(v, "instructions", pack.instructions))
     return std::nullopt;
   pack.capturedAt = *capturedAt;
   return pack;

@@ -17,9 +17,9 @@ Json InstructionMark::toJson() const {
 
 std::optional<InstructionMark> InstructionMark::fromJson(const Json& v) {
   InstructionMark m;
-  using namespace StrictJson;
+  using namespace strictJson;
   if (!required(v, "kind", m.kind) || !required(v, "color", m.color) || !required(v, "region", m.region) ||
-      !optional(v, "from", m.from) || !optional(v, "to", m.to) || !optional(v, "text", m.text))
+      !optionalMember(v, "from", m.from) || !optionalMember(v, "to", m.to) || !optionalMember(v, "text", m.text))
     return std::nullopt;
   return m;
 }

@@ -15,7 +15,7 @@ Json InstructionPoint::toJson() const {
 
 std::optional<InstructionPoint> InstructionPoint::fromJson(const Json& v) {
   InstructionPoint p;
-  using StrictJson::required;
+  using strictJson::required;
   if (!required(v, "x", p.x) || !required(v, "y", p.y) || !required(v, "fractionX", p.fractionX) ||
       !required(v, "fractionY", p.fractionY))
     return std::nullopt;

@@ -19,7 +19,7 @@ Json InstructionRegion::toJson() const {
 
 std::optional<InstructionRegion> InstructionRegion::fromJson(const Json& v) {
   InstructionRegion r;
-  using StrictJson::required;
+  using strictJson::required;
   if (!required(v, "x", r.x) || !required(v, "y", r.y) || !required(v, "width", r.width) ||
       !required(v, "height", r.height) || !required(v, "fractionX", r.fractionX) ||
       !required(v, "fractionY", r.fractionY) || !required(v, "fractionWidth", r.fractionWidth) ||

@@ -16,7 +16,7 @@ Json InstructionStep::toJson() const {
 
 std::optional<InstructionStep> InstructionStep::fromJson(const Json& v) {
   InstructionStep s;
-  using StrictJson::required;
+  using strictJson::required;
   if (!required(v, "number", s.number) || !required(v, "point", s.point) || !required(v, "color", s.color) ||
       !required(v, "notes", s.notes) || !required(v, "marks", s.marks))
     return std::nullopt;

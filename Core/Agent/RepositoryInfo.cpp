@@ -15,8 +15,8 @@ Json RepositoryInfo::toJson() const {
 
 std::optional<RepositoryInfo> RepositoryInfo::fromJson(const Json& v) {
   RepositoryInfo r;
-  if (!v.is_object() || !StrictJson::required(v, "path", r.path) || !StrictJson::required(v, "name", r.name) ||
-      !StrictJson::optional(v, "branch", r.branch) || !StrictJson::optional(v, "commit", r.commit))
+  if (!v.is_object() || !strictJson::required(v, "path", r.path) || !strictJson::required(v, "name", r.name) ||
+      !strictJson::optionalMember(v, "branch", r.branch) || !strictJson::optionalMember(v, "commit", r.commit))
     return std::nullopt;
   return r;
 }
