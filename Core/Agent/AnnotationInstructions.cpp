@@ -1,11 +1,18 @@
 #include "Core/Agent/AnnotationInstructions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <variant>
 
 #include <nlohmann/json.hpp>
 
+#include "Core/AnnotationDocument.h"
+#include "Core/AnnotationGeometry.h"
+#include "Core/Overloaded.h"
+#include "Core/Rounding.h"
 #include "Core/StrictJson.h"
+#include "Core/Unicode.h"
 
 namespace pictrove {
 
@@ -94,7 +101,140 @@ void writePretty(const nlohmann::json& v, int depth, std::string& out) {
   out += object ? '}' : ']';
 }
 
+double roundedToThousandths(double v) { return Rounding::rounded(v * 1000) / 1000; }
+
+double share(double v, double whole) { return whole > 0 ? roundedToThousandths(v / whole) : 0; }
+
+// Positions measured inside the frame: the crop, or the whole image.
+struct Frame {
+  Rect rect;
+
+  InstructionPoint point(Point p) const {
+    const double x = std::clamp(p.x - rect.minX(), 0.0, std::max(rect.width(), 0.0));
+    const double y = std::clamp(p.y - rect.minY(), 0.0, std::max(rect.height(), 0.0));
+    return {Rounding::roundedInt(x), Rounding::roundedInt(y), share(x, rect.width()), share(y, rect.height())};
+  }
+
+  // The part of `r` inside the frame; a flat rectangle (a level arrow) that
+  // meets the frame keeps its zero side, any other one must overlap it.
+  std::optional<InstructionRegion> region(const Rect& drawn) const {
+    const Rect r = drawn.standardized();
+    const double x0 = std::max(r.minX(), rect.minX()), x1 = std::min(r.maxX(), rect.maxX());
+    const double y0 = std::max(r.minY(), rect.minY()), y1 = std::min(r.maxY(), rect.maxY());
+    if (x1 < x0 || y1 < y0) return std::nullopt;
+    if ((x1 == x0 || y1 == y0) && !r.isEmpty()) return std::nullopt;
+    const double left = x0 - rect.minX(), top = y0 - rect.minY(), width = x1 - x0, height = y1 - y0;
+    return InstructionRegion{Rounding::roundedInt(left),  Rounding::roundedInt(top),
+                             Rounding::roundedInt(width), Rounding::roundedInt(height),
+                             share(left, rect.width()),   share(top, rect.height()),
+                             share(width, rect.width()),  share(height, rect.height())};
+  }
+
+  // Whether `r` meets the frame at all, edges included.
+  bool meets(const Rect& drawn) const {
+    const Rect r = drawn.standardized();
+    return std::max(r.minX(), rect.minX()) <= std::min(r.maxX(), rect.maxX()) &&
+           std::max(r.minY(), rect.minY()) <= std::min(r.maxY(), rect.maxY());
+  }
+};
+
+double distanceToRect(Point p, const Rect& drawn) {
+  const Rect r = drawn.standardized();
+  const double dx = p.x < r.minX() ? r.minX() - p.x : (p.x > r.maxX() ? p.x - r.maxX() : 0);
+  const double dy = p.y < r.minY() ? r.minY() - p.y : (p.y > r.maxY() ? p.y - r.maxY() : 0);
+  return std::hypot(dx, dy);
+}
+
+struct Counter {
+  std::int64_t number;
+  Point center;
+  std::string color;
+};
+
+struct Candidate {
+  InstructionMark mark;
+  const AnnotationItem* item;
+};
+
 }  // namespace
+
+AnnotationInstructions AnnotationInstructions::from(const AnnotationDocument& document, const TextMeasurer& measurer) {
+  const Frame frame{document.crop ? *document.crop : Rect(0, 0, document.pixelSize.width, document.pixelSize.height)};
+  AnnotationInstructions out;
+  out.imageWidth = Rounding::roundedInt(frame.rect.width());
+  out.imageHeight = Rounding::roundedInt(frame.rect.height());
+
+  std::vector<Candidate> candidates;
+  std::vector<Counter> counters;
+  for (const AnnotationItem& item : document.items) {
+    const std::string color(toString(item.style.color));
+    auto candidate = [&](InstructionMark::Kind kind, const Rect& area) {
+      auto region = frame.region(area);
+      if (!region) return false;
+      candidates.push_back({{kind, color, *region, std::nullopt, std::nullopt, std::nullopt}, &item});
+      return true;
+    };
+    std::visit(Overloaded{
+                   [&](const ArrowShape& a) {
+                     if (candidate(InstructionMark::Kind::arrow,
+                                   Rect(a.start.x, a.start.y, a.end.x - a.start.x, a.end.y - a.start.y))) {
+                       candidates.back().mark.from = frame.point(a.start);
+                       candidates.back().mark.to = frame.point(a.end);
+                     }
+                   },
+                   [&](const RectangleShape& r) { candidate(InstructionMark::Kind::rectangle, r.rect); },
+                   [&](const TextShape& t) {
+                     std::string text = Unicode::trimmed(t.string);
+                     if (!text.empty() &&
+                         candidate(InstructionMark::Kind::note, item.frame(document.scale, measurer)))
+                       candidates.back().mark.text = std::move(text);
+                   },
+                   [&](const HighlightShape& h) { candidate(InstructionMark::Kind::highlight, h.rect); },
+                   [&](const RedactionShape& r) {
+                     if (frame.meets(r.rect)) ++out.hiddenAreas;
+                   },
+                   [&](const CounterShape& c) {
+                     if (frame.rect.standardized().contains(c.center)) counters.push_back({c.number, c.center, color});
+                   },
+               },
+               item.shape);
+  }
+
+  std::vector<Counter> byNumber = counters;
+  std::stable_sort(byNumber.begin(), byNumber.end(),
+                   [](const Counter& a, const Counter& b) { return a.number < b.number; });
+  for (const Counter& c : byNumber) out.steps.push_back({c.number, frame.point(c.center), c.color, {}, {}});
+
+  const double reach = stepReach * std::hypot(frame.rect.width(), frame.rect.height());
+  for (Candidate& candidate : candidates) {
+    const Counter* nearest = nullptr;
+    double nearestDistance = 0;
+    for (const Counter& counter : counters) {
+      double d = 0;
+      if (const auto* arrow = std::get_if<ArrowShape>(&candidate.item->shape))
+        d = AnnotationGeometry::distance(counter.center, arrow->start, arrow->end);
+      else
+        d = distanceToRect(counter.center, candidate.item->frame(document.scale, measurer));
+      if (nearest == nullptr || d < nearestDistance) {
+        nearest = &counter;
+        nearestDistance = d;
+      }
+    }
+    InstructionStep* step = nullptr;
+    if (nearest != nullptr && nearestDistance <= reach) {
+      for (InstructionStep& s : out.steps)
+        if (s.number == nearest->number) {
+          step = &s;
+          break;
+        }
+    }
+    if (step == nullptr) out.marks.push_back(std::move(candidate.mark));
+    else if (candidate.mark.kind == InstructionMark::Kind::note && candidate.mark.text)
+      step->notes.push_back(*candidate.mark.text);
+    else step->marks.push_back(std::move(candidate.mark));
+  }
+  return out;
+}
 
 std::string AnnotationInstructions::encode(const Json& value) {
   try {

@@ -10,6 +10,9 @@
 
 namespace pictrove {
 
+struct AnnotationDocument;
+class TextMeasurer;
+
 // What an annotated screenshot asks of an agent: the numbered steps with
 // their notes and marks, the marks near no step and how many areas are hidden.
 struct AnnotationInstructions {
@@ -21,6 +24,12 @@ struct AnnotationInstructions {
   std::vector<InstructionStep> steps;  // by ascending number
   std::vector<InstructionMark> marks;  // loose marks, in document order
   std::int64_t hiddenAreas = 0;
+
+  // The instructions an annotation document gives, measured inside its crop
+  // (or the whole image): one step per counter inside, by number; each other
+  // mark joins the nearest counter within reach, else stays loose; marks
+  // outside are dropped and redactions that meet the frame are counted.
+  static AnnotationInstructions from(const AnnotationDocument& document, const TextMeasurer& measurer);
 
   // No steps and no loose marks; hidden areas do not count.
   bool isEmpty() const { return steps.empty() && marks.empty(); }
