@@ -1,0 +1,44 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Core/Agent/AgentDestinationKind.h"
+#include "Core/Agent/TerminalApp.h"
+#include "Core/Json.h"
+#include "Core/Uuid.h"
+
+namespace pictrove {
+
+// Where Send to Agent delivers a capture.
+struct AgentDestination {
+  static constexpr std::string_view defaultPrompt =
+      "Here is a screenshot from my Mac with its context. Look at it and help me with what it shows.";
+  static constexpr std::string_view exampleCommand = "open -a Preview {image}";
+
+  Uuid id;
+  std::string name;
+  AgentDestinationKind kind = AgentDestinationKind::clipboard;
+  std::string prompt{defaultPrompt};
+  std::optional<std::string> folderPath;  // absent: the capture save folder
+  TerminalApp terminal = TerminalApp::terminal;
+  std::string command;
+  bool runsInBackground = false;
+
+  // A destination of `kind` with the other fields at their defaults; an
+  // absent name becomes the kind's title.
+  static AgentDestination make(Uuid id, AgentDestinationKind kind, std::optional<std::string> name = std::nullopt);
+
+  // Clipboard, Markdown file, Claude Code and Codex, built once.
+  static const std::vector<AgentDestination>& presets();
+
+  friend bool operator==(const AgentDestination&, const AgentDestination&) = default;
+
+  Json toJson() const;
+  // Fails when the value is no object or "kind" names no kind; every other
+  // member falls back on its own.
+  static std::optional<AgentDestination> fromJson(const Json& v);
+};
+
+}  // namespace pictrove

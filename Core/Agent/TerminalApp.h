@@ -1,0 +1,18 @@
+#pragma once
+#include <string_view>
+
+#include "Core/EnumTable.h"
+
+namespace pictrove {
+
+// The terminal application a destination's command runs in.
+enum class TerminalApp { terminal, iTerm };
+
+template <>
+struct EnumTraits<TerminalApp> {
+  static constexpr std::array cases{EnumCase{TerminalApp::terminal, "terminal"}, EnumCase{TerminalApp::iTerm, "iTerm"}};
+};
+
+constexpr std::string_view title(TerminalApp app) { return app == TerminalApp::terminal ? "Terminal" : "iTerm"; }
+
+}  // namespace pictrove

@@ -1,0 +1,62 @@
+#include "Core/HistoryEntry.h"
+
+#include <cmath>
+
+#include "Core/FilePath.h"
+
+namespace pictrove {
+
+std::string HistoryEntry::fileName() const { return FilePath::lastComponent(path); }
+
+std::string HistoryEntry::displayName() const { return name ? *name : FilePath::stem(fileName()); }
+
+std::optional<std::filesystem::path> HistoryEntry::existingURL(const FileExistsTest& fileExists) const {
+  if (fileExists(path)) return std::filesystem::path(path);
+  if (copyPath && fileExists(*copyPath)) return std::filesystem::path(*copyPath);
+  return std::nullopt;
+}
+
+Json HistoryEntry::toJson() const {
+  Json out = Json::object();
+  json::put(out, "id", id);
+  json::put(out, "path", path);
+  json::put(out, "kind", kind);
+  out["date"] = Iso8601::toJson(Date{std::floor(date.secondsSince1970)});
+  json::put(out, "pixelWidth", pixelWidth);
+  json::put(out, "pixelHeight", pixelHeight);
+  json::put(out, "bytes", bytes);
+  json::put(out, "copyPath", copyPath);
+  json::put(out, "name", name);
+  return out;
+}
+
+namespace {
+
+// An optional member: absent and null read as nothing; any other value must read.
+template <class T>
+bool optionalField(const Json& object, std::string_view key, std::optional<T>& out) {
+  const Json* v = json::member(object, key);
+  if (v == nullptr || v->is_null()) return true;
+  T value{};
+  if (!json::read(*v, value)) return false;
+  out = std::move(value);
+  return true;
+}
+
+}  // namespace
+
+std::optional<HistoryEntry> HistoryEntry::fromJson(const Json& v) {
+  if (!v.is_object()) return std::nullopt;
+  HistoryEntry entry;
+  const Json* date = json::member(v, "date");
+  auto parsedDate = date ? Iso8601::fromJson(*date) : std::nullopt;
+  if (!parsedDate || !json::field(v, "id", entry.id) || !json::field(v, "path", entry.path) ||
+      !json::field(v, "kind", entry.kind) || !json::field(v, "pixelWidth", entry.pixelWidth) ||
+      !json::field(v, "pixelHeight", entry.pixelHeight) || !optionalField(v, "bytes", entry.bytes) ||
+      !optionalField(v, "copyPath", entry.copyPath) || !optionalField(v, "name", entry.name))
+    return std::nullopt;
+  entry.date = *parsedDate;
+  return entry;
+}
+
+}  // namespace pictrove

@@ -1,0 +1,32 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pictrove {
+
+// A key that shortcuts can name: its macOS virtual key code (ANSI layout),
+// the symbol the display form shows and the lower-case stored name.
+struct HotkeyKey {
+  std::uint32_t code = 0;
+  std::string symbol;
+  std::string name;
+
+  // The 68 named keys: letters, digits, punctuation, special keys, F1 to F12.
+  static const std::vector<HotkeyKey>& all();
+
+  // The first key with that code, or nullptr.
+  static const HotkeyKey* forCode(std::uint32_t code);
+
+  // Case-insensitive lookup by name, a few aliases ("esc", "enter",
+  // "backspace", "⎋", "↩"), then by symbol; nullptr when nothing matches.
+  static const HotkeyKey* named(std::string_view text);
+
+  // F1 to F12.
+  bool isFunctionKey() const;
+
+  friend bool operator==(const HotkeyKey&, const HotkeyKey&) = default;
+};
+
+}  // namespace pictrove

@@ -1,0 +1,17 @@
+#pragma once
+// JSON text as stored files and sync values are written: the members of every
+// object sorted by their bytes and "/" inside strings written as "\/", so the
+// same value always gives the same bytes here and on the other platform.
+#include <string>
+
+#include "Core/Json.h"
+
+namespace pictrove::StoredJsonText {
+
+// No whitespace; bare scalars are fine ("true", "\"png\"").
+std::string compact(const Json& value);
+
+// Two-space indentation, one member per line.
+std::string pretty(const Json& value);
+
+}  // namespace pictrove::StoredJsonText
