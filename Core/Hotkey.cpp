@@ -11,21 +11,6 @@ namespace pictrove {
 
 namespace {
 
-// Space separators (Zs) and tab; line breaks are not trimmed.
-bool isSpaceOrTab(char32_t c) {
-  return c == U'\t' || c == U' ' || c == 0x00A0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
-}
-
-std::string trimSpaces(std::string_view text) {
-  std::u32string chars = Unicode::toUtf32(text);
-  std::size_t first = 0;
-  std::size_t last = chars.size();
-  while (first < last && isSpaceOrTab(chars[first])) ++first;
-  while (last > first && isSpaceOrTab(chars[last - 1])) --last;
-  return Unicode::toUtf8(std::u32string_view(chars).substr(first, last - first));
-}
-
 std::optional<HotkeyModifiers> modifierForSymbol(std::string_view character) {
   if (character == "⌃") return HotkeyModifiers::control();
   if (character == "⌥") return HotkeyModifiers::option();
@@ -104,7 +89,7 @@ std::optional<Hotkey> Hotkey::withKey(std::string_view keyName, HotkeyModifiers 
 }
 
 std::optional<Hotkey> Hotkey::parsing(std::string_view input) {
-  std::string text = trimSpaces(input);
+  std::string text = Unicode::trimmedBlanks(input);
   if (text.empty()) return std::nullopt;
   // Symbol form: leading modifier symbols, never the last character.
   auto characters = Unicode::graphemes(text);

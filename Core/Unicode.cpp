@@ -165,6 +165,32 @@ bool isValidUtf8(std::string_view text) {
   return true;
 }
 
+std::string trimmedBlanks(std::string_view text) {
+  std::u32string chars = toUtf32(text);
+  std::size_t start = 0, end = chars.size();
+  while (start < end && u_isblank(static_cast<UChar32>(chars[start]))) ++start;
+  while (end > start && u_isblank(static_cast<UChar32>(chars[end - 1]))) --end;
+  return toUtf8(std::u32string_view(chars).substr(start, end - start));
+}
+
+std::string widthFolded(std::string_view text) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
+  if (U_FAILURE(status)) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  for (char32_t c : toUtf32(text)) {
+    auto type = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_DECOMPOSITION_TYPE);
+    icu::UnicodeString mapping;
+    if ((type == U_DT_WIDE || type == U_DT_NARROW) && nfkc->getDecomposition(static_cast<UChar32>(c), mapping)) {
+      out += utf8(mapping);
+    } else {
+      out += toUtf8(c);
+    }
+  }
+  return out;
+}
+
 std::string trimmed(std::string_view text) {
   std::u32string chars = toUtf32(text);
   std::size_t start = 0, end = chars.size();

@@ -52,4 +52,10 @@ bool isValidUtf8(std::string_view text);
 // Leading and trailing white space and line breaks removed.
 std::string trimmed(std::string_view text);
 
+// Leading and trailing space separators (Zs) and tabs removed; line breaks stay.
+std::string trimmedBlanks(std::string_view text);
+
+// Full-width and half-width forms replaced by their ordinary forms ("Ａ" → "A").
+std::string widthFolded(std::string_view text);
+
 }  // namespace pictrove::Unicode

@@ -1,0 +1,15 @@
+#include "Core/Actions/ActionHotkeyIssue.h"
+
+namespace pictrove {
+
+std::string ActionHotkeyIssue::message() const {
+  switch (kind) {
+    case Kind::shortcut: return issue.message();
+    case Kind::usedBy: return "Already used for " + title + ".";
+    case Kind::paletteKey:
+      return "⌘K opens the command palette on Quick Access, the notch and the editor. Pick another shortcut.";
+  }
+  return {};
+}
+
+}  // namespace pictrove

@@ -1,0 +1,32 @@
+#include "Core/Words.h"
+
+#include "Core/Unicode.h"
+
+namespace pictrove::Words {
+
+std::vector<std::string> split(std::string_view text) {
+  std::vector<std::string> out;
+  std::string current;
+  for (std::string_view g : Unicode::graphemes(text)) {
+    std::u32string scalars = Unicode::toUtf32(g);
+    if (!scalars.empty() && Unicode::isWhitespace(scalars.front())) {
+      if (!current.empty()) out.push_back(std::move(current));
+      current.clear();
+    } else {
+      current += g;
+    }
+  }
+  if (!current.empty()) out.push_back(std::move(current));
+  return out;
+}
+
+std::string collapsed(std::string_view text) {
+  std::string out;
+  for (const auto& word : split(text)) {
+    if (!out.empty()) out += ' ';
+    out += word;
+  }
+  return out;
+}
+
+}  // namespace pictrove::Words
