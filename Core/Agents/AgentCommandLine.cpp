@@ -176,7 +176,7 @@ AgentAction buildPair(const Parsed& p) {
   AgentAction::Pair action{PairInput::fromArgument(*before), PairInput::fromArgument(*after), has(p, "--gif"),
                            PairArrangement::automatic};
   if (const std::string* layout = value(p, "--layout")) {
-    auto arrangement = pairArrangement(*layout);
+    auto arrangement = arrangementForArgument(*layout);
     if (!arrangement) fail("--layout is auto, side or stacked.");
     if (action.gif) fail("--layout is for images; a GIF shows one capture at a time.");
     action.arrangement = *arrangement;
@@ -480,7 +480,8 @@ AgentInvocation parse(const std::vector<std::string>& words, std::string_view wo
     if (edit->input.file) edit->input.file = absolutePath(*edit->input.file, workingDirectory, home);
   } else if (auto* pair = std::get_if<AgentAction::Pair>(&result.action.value)) {
     for (PairInput* input : {&pair->before, &pair->after})
-      if (const std::string* file = input->path()) *input = PairInput::file(absolutePath(*file, workingDirectory, home));
+      if (const auto* file = std::get_if<std::string>(&input->value))
+        *input = PairInput::file(absolutePath(*file, workingDirectory, home));
   }
   if (const std::string* out = value(parsed, "--out")) result.out = absolutePath(*out, workingDirectory, home);
   result.redact = !has(parsed, "--no-redact");
