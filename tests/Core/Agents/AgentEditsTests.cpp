@@ -2,21 +2,11 @@
 
 #include "Core/Agents/AgentAction.h"
 #include "Core/Agents/AgentEdits.h"
-#include "Core/Agents/AgentUsageError.h"
 #include "Core/BeautifyGradient.h"
+#include "tests/Core/Agents/ThrownMessage.h"
 
 namespace pictrove {
 namespace {
-
-template <class F>
-std::string thrown(F f) {
-  try {
-    f();
-  } catch (const AgentUsageError& e) {
-    return e.message();
-  }
-  return "(no error)";
-}
 
 TEST(AgentEdits, PixelSizes) {
   struct Case {
@@ -43,7 +33,7 @@ TEST(AgentEdits, PixelSizes) {
     if (c.expected)
       EXPECT_EQ(AgentEdits::pixelSize(c.resize, c.current), *c.expected);
     else
-      EXPECT_EQ(thrown([&] { AgentEdits::pixelSize(c.resize, c.current); }), c.error);
+      EXPECT_EQ(thrownMessage([&] { AgentEdits::pixelSize(c.resize, c.current); }), c.error);
   }
 }
 
@@ -123,10 +113,10 @@ TEST(AgentBeautify, StyleFromPresetAndOptions) {
 
   AgentBeautify social;
   social.preset = "Social";
-  EXPECT_EQ(thrown([&] { social.style(none); }), "There is no Beautify preset called Social. Presets: none.");
+  EXPECT_EQ(thrownMessage([&] { social.style(none); }), "There is no Beautify preset called Social. Presets: none.");
   std::string names;
   for (const auto& p : preferences.presets) names += (names.empty() ? "" : ", ") + p.name;
-  EXPECT_EQ(thrown([&] { social.style(preferences); }),
+  EXPECT_EQ(thrownMessage([&] { social.style(preferences); }),
             "There is no Beautify preset called Social. Presets: " + names + ".");
 }
 

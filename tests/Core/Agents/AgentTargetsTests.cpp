@@ -3,20 +3,10 @@
 #include <set>
 
 #include "Core/Agents/AgentTargets.h"
-#include "Core/Agents/AgentUsageError.h"
+#include "tests/Core/Agents/ThrownMessage.h"
 
 namespace pictrove {
 namespace {
-
-template <class F>
-std::string thrown(F f) {
-  try {
-    f();
-  } catch (const AgentUsageError& e) {
-    return e.message();
-  }
-  return "(no error)";
-}
 
 TEST(AgentTargets, AreasResolveToTheDisplayShowingMost) {
   // The main display, and a taller one to its right, bottoms aligned (y up).
@@ -90,8 +80,8 @@ TEST(AgentTargets, DisplayNumbers) {
   const std::vector<DisplayInfo> one{{7, {0, 0, 10, 10}, 1}};
   const std::vector<DisplayInfo> two{{7, {0, 0, 10, 10}, 1}, {8, {10, 0, 10, 10}, 1}};
   EXPECT_EQ(AgentTargets::display(2, two).id, 8u);
-  EXPECT_EQ(thrown([&] { AgentTargets::display(0, two); }), "There are 2 displays; use --screen 1 to 2.");
-  EXPECT_EQ(thrown([&] { AgentTargets::display(2, one); }), "There is 1 display; use --screen 1.");
+  EXPECT_EQ(thrownMessage([&] { AgentTargets::display(0, two); }), "There are 2 displays; use --screen 1 to 2.");
+  EXPECT_EQ(thrownMessage([&] { AgentTargets::display(2, one); }), "There is 1 display; use --screen 1.");
 }
 
 TEST(AgentTargets, DestinationsNeverOverwrite) {
@@ -118,7 +108,7 @@ TEST(AgentTargets, DestinationsNeverOverwrite) {
         [&](const std::string& p) { return c.existing.contains(p); });
     EXPECT_EQ(path, c.expected) << c.out.value_or("(none)");
   }
-  EXPECT_EQ(thrown([&] {
+  EXPECT_EQ(thrownMessage([&] {
               AgentTargets::destination("/tmp/a.gif", "/d", "S", "png", images, [](auto&) { return false; },
                                         [](auto&) { return false; });
             }),
