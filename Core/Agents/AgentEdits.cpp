@@ -6,6 +6,7 @@
 #include "Core/Agents/AgentNumberText.h"
 #include "Core/Agents/AgentTargets.h"
 #include "Core/Agents/AgentUsageError.h"
+#include "Core/AnnotationDocument.h"
 #include "Core/Rounding.h"
 #include "Core/Unicode.h"
 
@@ -65,6 +66,33 @@ Size pixelSize(const AgentResize& resize, Size current) {
   throw AgentUsageError("The new size would be " + AgentNumberText::whole(width) + " \u00D7 " +
                         AgentNumberText::whole(height) + " pixels; keep each side from 1 to " +
                         AgentNumberText::whole(maximumSide) + ".");
+}
+
+Rect cropRect(const Rect& rect, Size imageSize) {
+  const AnnotationDocument document(imageSize, 1, {}, std::nullopt);
+  if (auto crop = document.normalizedCrop(rect)) return *crop;
+  const std::string size =
+      AgentNumberText::whole(imageSize.width) + " \u00D7 " + AgentNumberText::whole(imageSize.height) + " image.";
+  if (rect.standardized().contains(document.bounds())) throw AgentUsageError("That crop keeps the whole " + size);
+  throw AgentUsageError("That crop is outside the " + size);
+}
+
+std::vector<AnnotationItem> annotationItems(const std::vector<AgentMark>& marks, AnnotationColor color) {
+  const AnnotationStyle style{color, 4};
+  std::vector<AnnotationItem> items;
+  for (const auto& mark : marks) {
+    AnnotationShape shape;
+    if (const auto* arrow = std::get_if<AgentMark::Arrow>(&mark.value))
+      shape = ArrowShape{arrow->from, arrow->to};
+    else if (const auto* box = std::get_if<AgentMark::Box>(&mark.value))
+      shape = RectangleShape{box->rect, false};
+    else if (const auto* text = std::get_if<AgentMark::Text>(&mark.value))
+      shape = TextShape{text->at, text->text, 24};
+    else
+      shape = CounterShape{std::get<AgentMark::Step>(mark.value).at, 0};
+    items.push_back({Uuid::random(), shape, style});
+  }
+  return items;
 }
 
 std::string editedBaseName(std::string_view baseName, const AgentEdit& edit) {

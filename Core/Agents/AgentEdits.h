@@ -13,12 +13,9 @@
 #include "Core/Agents/AgentMark.h"
 #include "Core/Agents/AgentResize.h"
 #include "Core/AnnotationColor.h"
+#include "Core/AnnotationItem.h"
 #include "Core/CaptureKind.h"
 #include "Core/Geometry.h"
-
-namespace pictrove {
-struct AnnotationItem;
-}
 
 namespace pictrove::AgentEdits {
 

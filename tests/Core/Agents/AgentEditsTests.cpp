@@ -37,6 +37,42 @@ TEST(AgentEdits, PixelSizes) {
   }
 }
 
+TEST(AgentEdits, CropRects) {
+  struct Case {
+    Rect rect;
+    std::optional<Rect> crop;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{-10, -10, 110, 110}, Rect{0, 0, 100, 100}, ""},
+      {{10.4, 20.5, 100.2, 50}, Rect{10, 21, 101, 50}, ""},
+      {{100, 100, -50, -50}, Rect{50, 50, 50, 50}, ""},
+      {{0, 0, 1440, 900}, std::nullopt, "That crop keeps the whole 1440 \u00D7 900 image."},
+      {{-5, -5, 2000, 2000}, std::nullopt, "That crop keeps the whole 1440 \u00D7 900 image."},
+      {{2000, 2000, 10, 10}, std::nullopt, "That crop is outside the 1440 \u00D7 900 image."},
+      {{5, 5, 0.3, 0.3}, std::nullopt, "That crop is outside the 1440 \u00D7 900 image."},
+  };
+  for (const auto& c : cases) {
+    if (c.crop)
+      EXPECT_EQ(AgentEdits::cropRect(c.rect, {1440, 900}), *c.crop) << c.rect.origin.x;
+    else
+      EXPECT_EQ(thrownMessage([&] { AgentEdits::cropRect(c.rect, {1440, 900}); }), c.error) << c.rect.origin.x;
+  }
+}
+
+TEST(AgentEdits, MarksBecomeItemsOfOneColour) {
+  auto items = AgentEdits::annotationItems({AgentMark::arrow({1, 2}, {3, 4}), AgentMark::box({5, 6, 7, 8}),
+                                            AgentMark::text({9, 10}, "Hi"), AgentMark::step({11, 12})},
+                                           AnnotationColor::green);
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_EQ(items[0].shape, AnnotationShape(ArrowShape{{1, 2}, {3, 4}}));
+  EXPECT_EQ(items[1].shape, AnnotationShape(RectangleShape{{5, 6, 7, 8}, false}));
+  EXPECT_EQ(items[2].shape, AnnotationShape(TextShape{{9, 10}, "Hi", 24}));
+  EXPECT_EQ(items[3].shape, AnnotationShape(CounterShape{{11, 12}, 0}));
+  for (const auto& item : items) EXPECT_EQ(item.style, (AnnotationStyle{AnnotationColor::green, 4}));
+  EXPECT_NE(items[0].id, items[1].id);
+}
+
 TEST(AgentEdits, KindsNamesAndDescriptions) {
   EXPECT_EQ(AgentEdits::kind("/a/Clip.MOV"), CaptureKind::recording);
   EXPECT_EQ(AgentEdits::kind("/a/b.JPG"), CaptureKind::screenshot);
