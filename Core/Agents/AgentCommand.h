@@ -9,6 +9,11 @@
 namespace pictrove {
 
 struct AgentCommand {
+  AgentCommand() = default;
+  AgentCommand(AgentAction action, std::optional<std::string> out = std::nullopt, bool redact = true,
+               bool json = false)
+      : action(std::move(action)), out(std::move(out)), redact(redact), json(json) {}
+
   AgentAction action;
   // An absolute file path, or an absolute folder path ending in "/"; absent
   // for the default place.

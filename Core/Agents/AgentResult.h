@@ -17,6 +17,9 @@
 namespace pictrove {
 
 struct AgentResult {
+  AgentResult() = default;
+  explicit AgentResult(std::string action) : action(std::move(action)) {}
+
   std::string action;  // the command's name, as AgentAction::name() gives it
   std::optional<std::string> file;
   std::optional<CaptureKind> kind;

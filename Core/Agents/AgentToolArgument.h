@@ -14,6 +14,10 @@ struct AgentToolArgument {
   // The raw names are also the JSON Schema type names.
   enum class Kind { string, number, boolean, array };
 
+  AgentToolArgument() = default;
+  AgentToolArgument(std::string name, Kind kind, bool required, std::string description)
+      : name(std::move(name)), kind(kind), required(required), description(std::move(description)) {}
+
   std::string name;
   Kind kind = Kind::string;
   bool required = false;

@@ -68,7 +68,9 @@ TEST(AgentTargets, WindowsMatchByNameThenTitle) {
   for (const auto& c : cases) {
     auto match = AgentTargets::matchWindow(c.words, windows, 99);
     ASSERT_EQ(match.has_value(), c.id.has_value()) << c.words;
-    if (match) EXPECT_EQ(match->id, *c.id) << c.words;
+    if (match) {
+      EXPECT_EQ(match->id, *c.id) << c.words;
+    }
   }
   EXPECT_EQ(AgentTargets::windowApps(windows, 99),
             (std::vector<std::string>{"Terminal", "Safari", "Caf\u00E9", "terminal"}));

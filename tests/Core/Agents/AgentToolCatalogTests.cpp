@@ -170,13 +170,20 @@ void expectValidSchema(const AgentJSON& schema, const std::string& where) {
   ASSERT_TRUE(schema.contains("type") && schema["type"].is_string()) << where;
   const std::string type = schema["type"];
   EXPECT_TRUE(types.contains(type)) << where;
-  if (schema.contains("description")) EXPECT_TRUE(schema["description"].is_string()) << where;
+  if (schema.contains("description")) {
+    EXPECT_TRUE(schema["description"].is_string()) << where;
+  }
   for (const char* count : {"maxLength", "maxItems"})
-    if (schema.contains(count)) EXPECT_TRUE(schema[count].is_number_integer() && schema[count] >= 0) << where;
+    if (schema.contains(count)) {
+      EXPECT_TRUE(schema[count].is_number_integer() && schema[count] >= 0) << where;
+    }
   for (const char* bound : {"minimum", "maximum"})
-    if (schema.contains(bound)) EXPECT_TRUE(schema[bound].is_number()) << where;
-  if (schema.contains("minimum") && schema.contains("maximum"))
+    if (schema.contains(bound)) {
+      EXPECT_TRUE(schema[bound].is_number()) << where;
+    }
+  if (schema.contains("minimum") && schema.contains("maximum")) {
     EXPECT_LE(schema["minimum"].get<double>(), schema["maximum"].get<double>()) << where;
+  }
   if (schema.contains("enum")) {
     ASSERT_TRUE(schema["enum"].is_array() && !schema["enum"].empty()) << where;
     std::set<std::string> seen;
