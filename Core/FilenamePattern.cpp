@@ -4,6 +4,7 @@
 
 #include "Core/OutputNaming.h"
 #include "Core/Unicode.h"
+#include "Core/Whitespace.h"
 
 namespace pictrove {
 
@@ -11,24 +12,13 @@ namespace {
 
 constexpr std::size_t maxGraphemes = 200;
 
-// Space separators and the tab.
-bool isSpace(char32_t c) { return c == U'\t' || (Unicode::isWhitespace(c) && !Unicode::isControl(c)); }
-
-// Space separators, line and paragraph separators, tab, U+000A to U+000D, U+0085.
-bool isSpaceOrLineBreak(char32_t c) {
-  return isSpace(c) || c == U'\u2028' || c == U'\u2029' || (c >= 0x0A && c <= 0x0D) || c == 0x85;
-}
+bool isSpaceOrLineBreak(char32_t c) { return Whitespace::isSpace(c) || Whitespace::isLineBreak(c); }
 
 template <class Predicate>
 std::u32string_view trimmed(std::u32string_view text, Predicate drop) {
   while (!text.empty() && drop(text.front())) text.remove_prefix(1);
   while (!text.empty() && drop(text.back())) text.remove_suffix(1);
   return text;
-}
-
-std::string trimmedSpaces(std::string_view text) {
-  std::u32string chars = Unicode::toUtf32(text);
-  return Unicode::toUtf8(trimmed(chars, isSpace));
 }
 
 bool isFormatOrControl(char32_t c) {
@@ -136,10 +126,10 @@ std::string FilenamePattern::sanitize(std::string_view text) {
   while (dots < clusters.size() && clusters[dots] == ".") ++dots;
   if (dots > 0) result = dots == clusters.size() ? std::string() : result.substr(clusters[dots].data() - result.data());
 
-  result = trimmedSpaces(result);
-  if (Unicode::graphemeCount(result) > maxGraphemes) result = trimmedSpaces(Unicode::prefixGraphemes(result, maxGraphemes));
+  result = Whitespace::trimmedSpaces(result);
+  if (Unicode::graphemeCount(result) > maxGraphemes) result = Whitespace::trimmedSpaces(Unicode::prefixGraphemes(result, maxGraphemes));
   // Two hundred wide characters can still be more bytes than a file name holds.
-  if (result.size() > maxFileNameBytes) result = trimmedSpaces(Unicode::prefixFittingBytes(result, maxFileNameBytes));
+  if (result.size() > maxFileNameBytes) result = Whitespace::trimmedSpaces(Unicode::prefixFittingBytes(result, maxFileNameBytes));
   return result;
 }
 

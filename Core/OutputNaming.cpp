@@ -2,18 +2,16 @@
 
 #include "Core/FilenamePattern.h"
 #include "Core/Unicode.h"
+#include "Core/Whitespace.h"
 
 namespace pictrove::OutputNaming {
 
 namespace {
 
-// Space separators and the tab.
-bool isSpaceOrTab(char32_t c) { return c == U'\t' || (Unicode::isWhitespace(c) && !Unicode::isControl(c)); }
-
-std::string withoutTrailingSpaces(std::string text) {
+std::string withoutTrailingSpaces(const std::string& text) {
   std::u32string chars = Unicode::toUtf32(text);
   std::size_t end = chars.size();
-  while (end > 0 && isSpaceOrTab(chars[end - 1])) --end;
+  while (end > 0 && Whitespace::isSpace(chars[end - 1])) --end;
   if (end == chars.size()) return text;
   return Unicode::toUtf8(std::u32string_view(chars).substr(0, end));
 }

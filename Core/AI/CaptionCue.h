@@ -1,0 +1,16 @@
+#pragma once
+#include <string>
+#include <vector>
+
+namespace pictrove {
+
+// One caption: when it shows, in seconds of video, and its lines in order.
+struct CaptionCue {
+  double start = 0;
+  double end = 0;
+  std::vector<std::string> lines;
+
+  friend bool operator==(const CaptionCue&, const CaptionCue&) = default;
+};
+
+}  // namespace pictrove

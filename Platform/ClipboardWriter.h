@@ -1,0 +1,18 @@
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <QByteArray>
+
+namespace pictrove {
+
+// Puts captures on the clipboard: PNG data, plus the file when there is one.
+class ClipboardWriter {
+ public:
+  virtual ~ClipboardWriter() = default;
+  virtual void copyImage(const QByteArray& png, const std::optional<std::filesystem::path>& file) = 0;
+  virtual void copyText(const std::string& text) = 0;
+};
+
+}  // namespace pictrove

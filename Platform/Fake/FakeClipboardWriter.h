@@ -1,0 +1,24 @@
+#pragma once
+#include "Platform/ClipboardWriter.h"
+
+namespace pictrove {
+
+class FakeClipboardWriter final : public ClipboardWriter {
+ public:
+  QByteArray png;
+  std::optional<std::filesystem::path> file;
+  std::string text;
+  int copies = 0;
+
+  void copyImage(const QByteArray& data, const std::optional<std::filesystem::path>& path) override {
+    png = data;
+    file = path;
+    ++copies;
+  }
+  void copyText(const std::string& t) override {
+    text = t;
+    ++copies;
+  }
+};
+
+}  // namespace pictrove

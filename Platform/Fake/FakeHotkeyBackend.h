@@ -1,0 +1,37 @@
+#pragma once
+#include <map>
+#include <set>
+
+#include "Platform/HotkeyBackend.h"
+
+namespace pictrove {
+
+// Records registrations; `press` fires a registered id like the server would.
+class FakeHotkeyBackend final : public HotkeyBackend {
+ public:
+  std::map<std::uint32_t, Hotkey> registered;
+  std::set<Hotkey> takenByOthers;
+  int addCount = 0;
+
+  HotkeyStatus add(const Hotkey& hotkey, std::uint32_t id) override {
+    ++addCount;
+    registered.erase(id);
+    if (takenByOthers.count(hotkey)) return {HotkeyStatus::Kind::taken, 0};
+    registered[id] = hotkey;
+    return {};
+  }
+  void remove(std::uint32_t id) override { registered.erase(id); }
+  void removeAll() override { registered.clear(); }
+  void setHandler(std::function<void(std::uint32_t)> handler) override { handler_ = std::move(handler); }
+
+  bool press(std::uint32_t id) {
+    if (!registered.count(id) || !handler_) return false;
+    handler_(id);
+    return true;
+  }
+
+ private:
+  std::function<void(std::uint32_t)> handler_;
+};
+
+}  // namespace pictrove

@@ -1,0 +1,39 @@
+#pragma once
+#include <map>
+
+#include "Platform/ScreenBackend.h"
+
+namespace pictrove {
+
+// Displays, windows and images set by a test; grabs are cut from the images.
+class FakeScreenBackend final : public ScreenBackend {
+ public:
+  std::vector<DisplayInfo> displayList;
+  std::vector<WindowCandidate> windowList;
+  std::map<std::uint32_t, QImage> displayImages;  // by display id
+  std::map<std::uint32_t, QImage> windowImages;   // by window id
+  Point pointer;
+  std::optional<CaptureError> failure;  // every grab fails with it when set
+  int grabCount = 0;
+
+  std::vector<DisplayInfo> displays() override { return displayList; }
+  std::vector<WindowCandidate> windowsFrontToBack() override { return windowList; }
+  GrabResult grabDisplay(const DisplayInfo& display, bool) override {
+    ++grabCount;
+    if (failure) return *failure;
+    auto it = displayImages.find(display.id);
+    if (it == displayImages.end()) return CaptureError::noDisplay();
+    return GrabbedImage{it->second, display.scale};
+  }
+  GrabResult grabWindow(std::uint32_t id, bool) override {
+    ++grabCount;
+    if (failure) return *failure;
+    auto it = windowImages.find(id);
+    if (it == windowImages.end()) return CaptureError::windowGone();
+    return GrabbedImage{it->second, 1};
+  }
+  Point pointerLocation() override { return pointer; }
+  std::int32_t ownPid() const override { return 4242; }
+};
+
+}  // namespace pictrove

@@ -1,0 +1,33 @@
+#pragma once
+// System-wide hot keys. Key codes are the stored (macOS virtual) key codes;
+// the backend maps them to its own keys at this edge.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "Core/Hotkey.h"
+
+namespace pictrove {
+
+struct HotkeyStatus {
+  enum class Kind { registered, taken, refused };
+  Kind kind = Kind::registered;
+  int code = 0;  // the backend's error number for `refused`
+
+  bool ok() const { return kind == Kind::registered; }
+};
+
+class HotkeyBackend {
+ public:
+  virtual ~HotkeyBackend() = default;
+
+  // Registers `hotkey` under `id`; a press later calls the handler with `id`.
+  virtual HotkeyStatus add(const Hotkey& hotkey, std::uint32_t id) = 0;
+  virtual void remove(std::uint32_t id) = 0;
+  virtual void removeAll() = 0;
+
+  // Called on the main thread for every press of a registered key.
+  virtual void setHandler(std::function<void(std::uint32_t id)> handler) = 0;
+};
+
+}  // namespace pictrove

@@ -1,0 +1,51 @@
+#pragma once
+// The display server as the capture code sees it: displays, windows, grabs
+// and the pointer. One implementation per backend (X11) plus a fake.
+#include <cstdint>
+#include <variant>
+#include <vector>
+
+#include <QImage>
+
+#include "Core/DisplayInfo.h"
+#include "Core/Geometry.h"
+#include "Core/WindowCandidate.h"
+#include "Platform/CaptureError.h"
+
+namespace pictrove {
+
+struct GrabbedImage {
+  QImage image;      // pixels; 8-bit ARGB or RGB
+  double scale = 1;  // image pixels per point
+};
+
+using GrabResult = std::variant<GrabbedImage, CaptureError>;
+
+class ScreenBackend {
+ public:
+  virtual ~ScreenBackend() = default;
+
+  // Every display, primary first; frames in global points (origin at the
+  // primary display's bottom-left, y up).
+  virtual std::vector<DisplayInfo> displays() = 0;
+
+  // On-screen, normal windows, frontmost first; frames in Quartz points
+  // (origin at the primary display's top-left, y down), frame extents included.
+  virtual std::vector<WindowCandidate> windowsFrontToBack() = 0;
+
+  // A still of one display at its pixel size.
+  virtual GrabResult grabDisplay(const DisplayInfo& display, bool showCursor) = 0;
+
+  // A still of one window, covered parts included where the server can.
+  // `shadow` keeps the decoration's shadow where the backend has one.
+  virtual GrabResult grabWindow(std::uint32_t windowId, bool shadow) = 0;
+
+  // The pointer in global points.
+  virtual Point pointerLocation() = 0;
+
+  // The process id of the program that owns this process's own windows is
+  // this process; windows listed with it are ours.
+  virtual std::int32_t ownPid() const = 0;
+};
+
+}  // namespace pictrove

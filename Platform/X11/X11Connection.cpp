@@ -1,0 +1,76 @@
+#include "Platform/X11/X11Connection.h"
+
+#include <cstdlib>
+#include <map>
+
+#include <xcb/randr.h>
+
+namespace pictrove {
+
+namespace {
+template <class T>
+struct Freed {
+  T* p;
+  ~Freed() { std::free(p); }
+  T* operator->() const { return p; }
+  explicit operator bool() const { return p != nullptr; }
+};
+}  // namespace
+
+std::unique_ptr<X11Connection> X11Connection::open() {
+  int screenNumber = 0;
+  xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
+  if (c == nullptr || xcb_connection_has_error(c)) {
+    if (c != nullptr) xcb_disconnect(c);
+    return nullptr;
+  }
+  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+  for (int i = 0; i < screenNumber && it.rem > 0; ++i) xcb_screen_next(&it);
+  if (it.rem == 0) {
+    xcb_disconnect(c);
+    return nullptr;
+  }
+  return std::unique_ptr<X11Connection>(new X11Connection(c, it.data));
+}
+
+X11Connection::~X11Connection() { xcb_disconnect(connection_); }
+
+xcb_atom_t X11Connection::atom(const char* name) {
+  Freed<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(
+      connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::char_traits<char>::length(name)), name),
+      nullptr)};
+  return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+std::vector<std::uint32_t> X11Connection::cardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
+  Freed<xcb_get_property_reply_t> reply{xcb_get_property_reply(
+      connection_, xcb_get_property(connection_, 0, window, property, type, 0, 1 << 16), nullptr)};
+  if (!reply || reply->format != 32) return {};
+  auto* values = static_cast<std::uint32_t*>(xcb_get_property_value(reply.p));
+  int count = xcb_get_property_value_length(reply.p) / 4;
+  return std::vector<std::uint32_t>(values, values + count);
+}
+
+std::optional<std::string> X11Connection::text(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
+  Freed<xcb_get_property_reply_t> reply{xcb_get_property_reply(
+      connection_, xcb_get_property(connection_, 0, window, property, type, 0, 1 << 16), nullptr)};
+  if (!reply || reply->format != 8 || reply->type == XCB_ATOM_NONE) return std::nullopt;
+  auto* bytes = static_cast<const char*>(xcb_get_property_value(reply.p));
+  return std::string(bytes, static_cast<std::size_t>(xcb_get_property_value_length(reply.p)));
+}
+
+Rect X11Connection::primaryRootRect() {
+  Rect whole(0, 0, screen_->width_in_pixels, screen_->height_in_pixels);
+  Freed<xcb_randr_get_monitors_reply_t> reply{
+      xcb_randr_get_monitors_reply(connection_, xcb_randr_get_monitors(connection_, root(), 1), nullptr)};
+  if (!reply) return whole;
+  std::optional<Rect> first;
+  for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.p); it.rem > 0; xcb_randr_monitor_info_next(&it)) {
+    Rect r(it.data->x, it.data->y, it.data->width, it.data->height);
+    if (it.data->primary) return r;
+    if (!first) first = r;
+  }
+  return first.value_or(whole);
+}
+
+}  // namespace pictrove

@@ -1,0 +1,58 @@
+#pragma once
+// One xcb connection with the atoms and extension facts the backends share.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <xcb/xcb.h>
+
+#include "Core/Geometry.h"
+
+namespace pictrove {
+
+class X11Connection {
+ public:
+  // Connects to $DISPLAY; nullptr when there is no X server.
+  static std::unique_ptr<X11Connection> open();
+  ~X11Connection();
+  X11Connection(const X11Connection&) = delete;
+  X11Connection& operator=(const X11Connection&) = delete;
+
+  xcb_connection_t* get() const { return connection_; }
+  xcb_window_t root() const { return screen_->root; }
+  xcb_screen_t* screen() const { return screen_; }
+  xcb_atom_t atom(const char* name);
+
+  // Property helpers; nullopt or empty when the property is missing.
+  std::vector<std::uint32_t> cardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
+  std::optional<std::string> text(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
+
+  // The primary monitor in root coordinates (y down); the whole root when
+  // RandR knows no monitors.
+  Rect primaryRootRect();
+
+  // Root coordinates (y down, origin at the root's top-left) to global
+  // points (origin at the primary display's bottom-left, y up), and to
+  // Quartz points (origin at the primary display's top-left, y down).
+  Rect rootToGlobal(const Rect& r, const Rect& primary) const {
+    return {r.origin.x - primary.origin.x, primary.maxY() - r.maxY(), r.size.width, r.size.height};
+  }
+  Point rootToGlobal(Point p, const Rect& primary) const {
+    return {p.x - primary.origin.x, primary.maxY() - p.y};
+  }
+  Rect rootToQuartz(const Rect& r, const Rect& primary) const {
+    return r.offsetBy(-primary.origin.x, -primary.origin.y);
+  }
+  Rect globalToRoot(const Rect& g, const Rect& primary) const {
+    return {g.origin.x + primary.origin.x, primary.maxY() - g.maxY(), g.size.width, g.size.height};
+  }
+
+ private:
+  X11Connection(xcb_connection_t* c, xcb_screen_t* s) : connection_(c), screen_(s) {}
+  xcb_connection_t* connection_;
+  xcb_screen_t* screen_;
+};
+
+}  // namespace pictrove

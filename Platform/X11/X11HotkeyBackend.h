@@ -1,0 +1,48 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <QObject>
+
+#include "Platform/HotkeyBackend.h"
+#include "Platform/X11/X11Connection.h"
+
+class QSocketNotifier;
+
+namespace pictrove {
+
+// Hot keys as passive key grabs on the root window, one per lock-key variant
+// (Caps Lock, Num Lock), on a connection of their own whose events the Qt
+// event loop reads.
+class X11HotkeyBackend final : public QObject, public HotkeyBackend {
+ public:
+  static std::unique_ptr<X11HotkeyBackend> connect();
+  ~X11HotkeyBackend() override;
+
+  HotkeyStatus add(const Hotkey& hotkey, std::uint32_t id) override;
+  void remove(std::uint32_t id) override;
+  void removeAll() override;
+  void setHandler(std::function<void(std::uint32_t)> handler) override { handler_ = std::move(handler); }
+
+  // The X key symbol of a stored key code; 0 for a code no key has.
+  static std::uint32_t keysymFor(std::uint32_t keyCode);
+  // The X modifier mask of stored modifier bits.
+  static std::uint16_t modifierMaskFor(std::uint32_t modifierBits);
+
+ private:
+  struct Grab {
+    std::uint8_t keycode;
+    std::uint16_t modifiers;
+  };
+  explicit X11HotkeyBackend(std::unique_ptr<X11Connection> x);
+  void readEvents();
+  void ungrab(const std::vector<Grab>& grabs);
+
+  std::unique_ptr<X11Connection> x_;
+  QSocketNotifier* notifier_ = nullptr;
+  std::map<std::uint32_t, std::vector<Grab>> grabs_;
+  std::function<void(std::uint32_t)> handler_;
+};
+
+}  // namespace pictrove

@@ -1,0 +1,215 @@
+#include "Platform/X11/X11ScreenBackend.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <unistd.h>
+
+#include <QPainter>
+#include <xcb/randr.h>
+#include <xcb/shm.h>
+#include <xcb/xfixes.h>
+
+namespace pictrove {
+
+namespace {
+
+template <class T>
+struct Freed {
+  T* p = nullptr;
+  ~Freed() { std::free(p); }
+  T* operator->() const { return p; }
+  explicit operator bool() const { return p != nullptr; }
+};
+
+// Copies 32-bit Z-pixmap rows (BGRX on little-endian, depth 24) into an image.
+QImage imageFromPixels(const std::uint8_t* data, int width, int height, int stride) {
+  QImage image(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y)
+    std::memcpy(image.scanLine(y), data + static_cast<std::ptrdiff_t>(y) * stride, static_cast<std::size_t>(width) * 4);
+  return image;
+}
+
+std::optional<QImage> shmGrab(xcb_connection_t* c, xcb_window_t root, int x, int y, int w, int h) {
+  const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_shm_id);
+  if (ext == nullptr || !ext->present) return std::nullopt;
+  std::size_t bytes = static_cast<std::size_t>(w) * h * 4;
+  int id = ::shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (id < 0) return std::nullopt;
+  void* memory = ::shmat(id, nullptr, 0);
+  ::shmctl(id, IPC_RMID, nullptr);  // freed once both sides detach
+  if (memory == reinterpret_cast<void*>(-1)) return std::nullopt;
+  xcb_shm_seg_t segment = xcb_generate_id(c);
+  xcb_void_cookie_t attach = xcb_shm_attach_checked(c, segment, static_cast<uint32_t>(id), 0);
+  std::optional<QImage> out;
+  if (xcb_generic_error_t* error = xcb_request_check(c, attach)) {
+    std::free(error);
+  } else {
+    Freed<xcb_shm_get_image_reply_t> reply{xcb_shm_get_image_reply(
+        c,
+        xcb_shm_get_image(c, root, static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<uint16_t>(w),
+                          static_cast<uint16_t>(h), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment, 0),
+        nullptr)};
+    if (reply) out = imageFromPixels(static_cast<const std::uint8_t*>(memory), w, h, w * 4);
+    xcb_shm_detach(c, segment);
+  }
+  ::shmdt(memory);
+  return out;
+}
+
+std::optional<QImage> plainGrab(xcb_connection_t* c, xcb_window_t root, int x, int y, int w, int h) {
+  QImage image(w, h, QImage::Format_RGB32);
+  // Requests are capped in size; take the image in bands.
+  const int band = std::max(1, static_cast<int>(std::min<long>(h, (4L << 20) / std::max(1, w * 4))));
+  for (int top = 0; top < h; top += band) {
+    int rows = std::min(band, h - top);
+    Freed<xcb_get_image_reply_t> reply{xcb_get_image_reply(
+        c,
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, static_cast<int16_t>(x), static_cast<int16_t>(y + top),
+                      static_cast<uint16_t>(w), static_cast<uint16_t>(rows), ~0u),
+        nullptr)};
+    if (!reply || xcb_get_image_data_length(reply.p) < w * rows * 4) return std::nullopt;
+    const auto* data = xcb_get_image_data(reply.p);
+    for (int row = 0; row < rows; ++row)
+      std::memcpy(image.scanLine(top + row), data + static_cast<std::ptrdiff_t>(row) * w * 4,
+                  static_cast<std::size_t>(w) * 4);
+  }
+  return image;
+}
+
+void drawCursor(xcb_connection_t* c, QImage& image, int originX, int originY) {
+  const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_xfixes_id);
+  if (ext == nullptr || !ext->present) return;
+  Freed<xcb_xfixes_query_version_reply_t> version{
+      xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr)};
+  Freed<xcb_xfixes_get_cursor_image_reply_t> cursor{
+      xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr)};
+  if (!cursor) return;
+  const std::uint32_t* pixels = xcb_xfixes_get_cursor_image_cursor_image(cursor.p);
+  QImage sprite(reinterpret_cast<const uchar*>(pixels), cursor->width, cursor->height,
+                QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&image);
+  painter.drawImage(cursor->x - cursor->xhot - originX, cursor->y - cursor->yhot - originY, sprite);
+}
+
+}  // namespace
+
+std::unique_ptr<X11ScreenBackend> X11ScreenBackend::connect() {
+  auto x = X11Connection::open();
+  if (!x) return nullptr;
+  return std::unique_ptr<X11ScreenBackend>(new X11ScreenBackend(std::move(x)));
+}
+
+std::vector<DisplayInfo> X11ScreenBackend::displays() {
+  xcb_connection_t* c = x_->get();
+  Rect primary = x_->primaryRootRect();
+  std::vector<DisplayInfo> out;
+  Freed<xcb_randr_get_monitors_reply_t> reply{
+      xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, x_->root(), 1), nullptr)};
+  if (reply) {
+    for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.p); it.rem > 0; xcb_randr_monitor_info_next(&it)) {
+      Rect root(it.data->x, it.data->y, it.data->width, it.data->height);
+      DisplayInfo d{it.data->name, x_->rootToGlobal(root, primary), 1};
+      if (it.data->primary) out.insert(out.begin(), d);
+      else out.push_back(d);
+    }
+  }
+  if (out.empty()) out.push_back({1, x_->rootToGlobal(primary, primary), 1});
+  return out;
+}
+
+std::vector<WindowCandidate> X11ScreenBackend::windowsFrontToBack() {
+  xcb_connection_t* c = x_->get();
+  Rect primary = x_->primaryRootRect();
+  xcb_atom_t stacking = x_->atom("_NET_CLIENT_LIST_STACKING");
+  std::vector<std::uint32_t> clients = x_->cardinals(x_->root(), stacking, XCB_ATOM_WINDOW);
+  xcb_atom_t utf8 = x_->atom("UTF8_STRING"), wmName = x_->atom("_NET_WM_NAME"), wmPid = x_->atom("_NET_WM_PID");
+  xcb_atom_t extents = x_->atom("_NET_FRAME_EXTENTS"), wmState = x_->atom("_NET_WM_STATE");
+  xcb_atom_t hidden = x_->atom("_NET_WM_STATE_HIDDEN"), above = x_->atom("_NET_WM_STATE_ABOVE");
+  xcb_atom_t type = x_->atom("_NET_WM_WINDOW_TYPE"), dock = x_->atom("_NET_WM_WINDOW_TYPE_DOCK");
+  xcb_atom_t desktop = x_->atom("_NET_WM_WINDOW_TYPE_DESKTOP");
+
+  std::vector<WindowCandidate> out;
+  for (auto it = clients.rbegin(); it != clients.rend(); ++it) {
+    xcb_window_t w = *it;
+    Freed<xcb_get_window_attributes_reply_t> attributes{
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr)};
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+    auto states = x_->cardinals(w, wmState, XCB_ATOM_ATOM);
+    if (std::find(states.begin(), states.end(), hidden) != states.end()) continue;
+    Freed<xcb_get_geometry_reply_t> geometry{xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr)};
+    Freed<xcb_translate_coordinates_reply_t> at{
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, x_->root(), 0, 0), nullptr)};
+    if (!geometry || !at) continue;
+    Rect frame(at->dst_x, at->dst_y, geometry->width, geometry->height);
+    auto e = x_->cardinals(w, extents, XCB_ATOM_CARDINAL);  // left, right, top, bottom
+    if (e.size() == 4)
+      frame = Rect(frame.origin.x - e[0], frame.origin.y - e[2], frame.size.width + e[0] + e[1],
+                   frame.size.height + e[2] + e[3]);
+
+    WindowCandidate window;
+    window.id = w;
+    window.frame = x_->rootToQuartz(frame, primary);
+    auto types = x_->cardinals(w, type, XCB_ATOM_ATOM);
+    if (std::find(types.begin(), types.end(), desktop) != types.end()) window.layer = -2147483623;
+    else if (std::find(types.begin(), types.end(), dock) != types.end()) window.layer = 20;
+    else if (std::find(states.begin(), states.end(), above) != states.end()) window.layer = 3;
+    auto pid = x_->cardinals(w, wmPid, XCB_ATOM_CARDINAL);
+    window.ownerPID = pid.empty() ? -1 : static_cast<std::int32_t>(pid[0]);
+    window.title = x_->text(w, wmName, utf8);
+    if (!window.title) window.title = x_->text(w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING);
+    if (auto wmClass = x_->text(w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING)) {
+      // "instance\0Class\0": the class names the application.
+      auto first = wmClass->find('\0');
+      std::string name = first == std::string::npos ? *wmClass : wmClass->substr(first + 1);
+      if (!name.empty() && name.back() == '\0') name.pop_back();
+      if (!name.empty()) window.appName = name;
+    }
+    out.push_back(std::move(window));
+  }
+  return out;
+}
+
+GrabResult X11ScreenBackend::grabRoot(const Rect& rootRect, bool showCursor) {
+  xcb_connection_t* c = x_->get();
+  Rect screen(0, 0, x_->screen()->width_in_pixels, x_->screen()->height_in_pixels);
+  Rect r = rootRect.standardized().intersection(screen);
+  int x = static_cast<int>(r.origin.x), y = static_cast<int>(r.origin.y);
+  int w = static_cast<int>(r.size.width), h = static_cast<int>(r.size.height);
+  if (w <= 0 || h <= 0) return CaptureError::noDisplay();
+  std::optional<QImage> image = shmGrab(c, x_->root(), x, y, w, h);
+  if (!image) image = plainGrab(c, x_->root(), x, y, w, h);
+  if (!image) {
+    if (xcb_connection_has_error(c)) return CaptureError::failed("The connection to the X server was lost.");
+    return CaptureError::permissionMissing();
+  }
+  if (showCursor) drawCursor(c, *image, x, y);
+  return GrabbedImage{std::move(*image), 1};
+}
+
+GrabResult X11ScreenBackend::grabDisplay(const DisplayInfo& display, bool showCursor) {
+  for (const DisplayInfo& d : displays())
+    if (d.id == display.id) return grabRoot(x_->globalToRoot(d.frame, x_->primaryRootRect()), showCursor);
+  return CaptureError::noDisplay();
+}
+
+GrabResult X11ScreenBackend::grabWindow(std::uint32_t windowId, bool /*shadow: X11 windows have none*/) {
+  for (const WindowCandidate& w : windowsFrontToBack()) {
+    if (w.id != windowId) continue;
+    Rect primary = x_->primaryRootRect();
+    return grabRoot(w.frame.offsetBy(primary.origin.x, primary.origin.y), false);
+  }
+  return CaptureError::windowGone();
+}
+
+Point X11ScreenBackend::pointerLocation() {
+  xcb_connection_t* c = x_->get();
+  Freed<xcb_query_pointer_reply_t> reply{xcb_query_pointer_reply(c, xcb_query_pointer(c, x_->root()), nullptr)};
+  if (!reply) return {};
+  return x_->rootToGlobal(Point{double(reply->root_x), double(reply->root_y)}, x_->primaryRootRect());
+}
+
+std::int32_t X11ScreenBackend::ownPid() const { return static_cast<std::int32_t>(::getpid()); }
+
+}  // namespace pictrove

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+
+#include "Platform/PrivateFolder.h"
+#include "tests/Core/TemporaryFolder.h"
+
+namespace pictrove {
+namespace {
+
+PrivateFolder::Environment env(std::map<std::string, std::string> values) {
+  return [values](const char* name) -> std::optional<std::string> {
+    auto it = values.find(name);
+    if (it == values.end()) return std::nullopt;
+    return it->second;
+  };
+}
+
+unsigned modeOf(const std::filesystem::path& p) {
+  struct stat info {};
+  ::lstat(p.c_str(), &info);
+  return info.st_mode & 0777;
+}
+
+TEST(PrivateFolder, RuntimeDirectoryFirstThenCache) {
+  TemporaryFolder t;
+  std::error_code error;
+  auto root = PrivateFolder::root(env({{"XDG_RUNTIME_DIR", t.path().string()}}), error);
+  EXPECT_FALSE(error);
+  EXPECT_EQ(root, t.path() / "pictrove");
+  EXPECT_EQ(modeOf(root), 0700u);
+
+  auto cached = PrivateFolder::root(env({{"HOME", t.path().string()}}), error);
+  EXPECT_FALSE(error);
+  EXPECT_EQ(cached, t.path() / ".cache" / "pictrove" / "tmp");
+  auto held = PrivateFolder::folder(env({{"XDG_CACHE_HOME", (t.path() / "c").string()}}), "Pictrove Held", error);
+  EXPECT_FALSE(error);
+  EXPECT_EQ(held, t.path() / "c" / "pictrove" / "tmp" / "Pictrove Held");
+}
+
+TEST(PrivateFolder, RefusesLinksAndOpenFolders) {
+  TemporaryFolder t;
+  std::error_code error;
+  std::filesystem::create_directory(t.path() / "elsewhere");
+  std::filesystem::create_directory_symlink(t.path() / "elsewhere", t.path() / "pictrove");
+  EXPECT_TRUE(PrivateFolder::root(env({{"XDG_RUNTIME_DIR", t.path().string()}}), error).empty());
+  EXPECT_TRUE(error);
+
+  TemporaryFolder u;
+  std::filesystem::create_directory(u.path() / "pictrove");
+  ::chmod((u.path() / "pictrove").c_str(), 0755);
+  EXPECT_TRUE(PrivateFolder::root(env({{"XDG_RUNTIME_DIR", u.path().string()}}), error).empty());
+  EXPECT_TRUE(error);
+}
+
+TEST(PrivateFolder, CreateFileIsExclusiveAndPrivate) {
+  TemporaryFolder t;
+  auto file = t.path() / "capture.png";
+  EXPECT_FALSE(PrivateFolder::createFile(file, "one"));
+  EXPECT_EQ(modeOf(file), 0600u);
+  EXPECT_TRUE(PrivateFolder::createFile(file, "two"));
+  std::ifstream in(file);
+  std::string contents((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(contents, "one");
+  std::filesystem::create_symlink(file, t.path() / "link.png");
+  EXPECT_TRUE(PrivateFolder::createFile(t.path() / "link.png", "x"));
+}
+
+}  // namespace
+}  // namespace pictrove
