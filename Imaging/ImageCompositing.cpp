@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <QPainter>
+#include <QPainterPath>
 
 #include "Core/Rounding.h"
 #include "Imaging/ImageExporter.h"
@@ -28,6 +29,21 @@ QImage newBitmap(int width, int height, const QImage& like) {
   if (out.isNull()) return out;
   out.fill(Qt::transparent);
   out.setColorSpace(workingColorSpace(like));
+  return out;
+}
+
+QImage roundedCut(const QImage& image, QSize size, double radius, QColor underlay) {
+  QImage out(size, QImage::Format_RGBA8888_Premultiplied);
+  if (out.isNull()) return out;
+  out.fill(underlay);
+  QPainter painter(&out);
+  painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+  painter.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), image);
+  // Keeps what lies inside the rounded rectangle, edges by their coverage.
+  QPainterPath path;
+  path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
+  painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+  painter.fillPath(path, Qt::black);
   return out;
 }
 
