@@ -27,18 +27,6 @@ QImage rendered(const AnnotationDocument& doc, const QImage& base, bool cropped 
   return out ? out->convertToFormat(QImage::Format_ARGB32) : QImage();
 }
 
-// Noise, so that any blur or pixellation shows.
-QImage noise(int width, int height) {
-  QImage image(width, height, QImage::Format_RGB32);
-  std::uint32_t seed = 7;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      seed = seed * 1664525u + 1013904223u;
-      image.setPixel(x, y, seed >> 31 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
-    }
-  return image;
-}
-
 // Rows and columns outside `region` are those of `base`.
 bool unchangedOutside(const QImage& out, const QImage& base, QRect region) {
   QImage b = base.convertToFormat(QImage::Format_ARGB32);

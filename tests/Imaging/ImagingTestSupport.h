@@ -36,6 +36,18 @@ inline QImage coordinateImage(int width, int height, QImage::Format format = QIm
   return image;
 }
 
+// Random black and white pixels: any blur, pixellation or lossy coding shows.
+inline QImage noise(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  std::uint32_t seed = 7;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      image.setPixel(x, y, seed >> 31 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    }
+  return image;
+}
+
 inline bool near(int a, int b, int tolerance) { return a - b <= tolerance && b - a <= tolerance; }
 
 // The number of rows whose pixels differ, as straight ARGB; metadata such as
