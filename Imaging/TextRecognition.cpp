@@ -67,6 +67,11 @@ class EnginePool {
     return engine;
   }
 
+  void clear() {
+    std::lock_guard lock(mutex_);
+    idle_.clear();
+  }
+
   void give(std::unique_ptr<Engine> engine) {
     engine->api.Clear();
     std::lock_guard lock(mutex_);
@@ -208,5 +213,7 @@ std::variant<RecognizedText, RecognitionError> recognize(const QImage& image, bo
   }
   return result;
 }
+
+void releaseIdleEngines() { EnginePool::shared().clear(); }
 
 }  // namespace pictrove::TextRecognition

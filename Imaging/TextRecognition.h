@@ -15,4 +15,8 @@ namespace pictrove::TextRecognition {
 // character. A failure is an error, never a partial result.
 std::variant<RecognizedText, RecognitionError> recognize(const QImage& image, bool correctsLanguage);
 
+// Frees the engines kept between calls (some 20 MB each, one per core);
+// the next call loads them again.
+void releaseIdleEngines();
+
 }  // namespace pictrove::TextRecognition

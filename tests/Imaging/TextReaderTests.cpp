@@ -5,6 +5,7 @@
 #include "Core/AI/SensitiveTextDetector.h"
 #include "Imaging/SensitiveRegionFinder.h"
 #include "Imaging/TextReader.h"
+#include "Imaging/TextRecognition.h"
 #include "tests/Imaging/ImagingTestSupport.h"
 
 namespace pictrove {
@@ -33,6 +34,8 @@ TEST(TextReader, FindsTheWordsWithBoxesThatCoverThem) {
     EXPECT_GT(page.lines[0].box.maxY(), 0.85);
   }
 
+  // Engines freed between calls are loaded again.
+  TextRecognition::releaseIdleEngines();
   QImage blank(400, 300, QImage::Format_RGB32);
   blank.fill(Qt::white);
   auto nothing = TextReader::read(blank, false);
