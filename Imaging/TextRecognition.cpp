@@ -26,6 +26,7 @@ constexpr std::size_t longestNoise = 3;
 // Tesseract guesses text sizes from the resolution; screens at scale 2 are
 // close to this.
 constexpr int sourceResolution = 144;
+constexpr int tallPiece = 200;  // pixels
 
 struct Engine {
   tesseract::TessBaseAPI api;
@@ -107,7 +108,9 @@ void readPiece(const QImage& rgb, const QRect& piece, bool correctsLanguage, Pie
     return;
   }
   tesseract::TessBaseAPI& api = engine->api;
-  api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+  // A piece is mostly one line or a few; a tall one (a dense paragraph, a
+  // photo, a chart) gets the recogniser's own layout analysis.
+  api.SetPageSegMode(piece.height() > tallPiece ? tesseract::PSM_AUTO : tesseract::PSM_SINGLE_BLOCK);
   const uchar* origin = rgb.constScanLine(piece.top()) + piece.left() * 3;
   api.SetImage(origin, piece.width(), piece.height(), 3, static_cast<int>(rgb.bytesPerLine()));
   api.SetSourceResolution(sourceResolution);
