@@ -210,6 +210,10 @@ Point X11ScreenBackend::pointerLocation() {
   return x_->rootToGlobal(Point{double(reply->root_x), double(reply->root_y)}, x_->primaryRootRect());
 }
 
+bool X11ScreenBackend::probeGrab() {
+  return std::holds_alternative<GrabbedImage>(grabRoot(Rect(0, 0, 1, 1), false));
+}
+
 std::int32_t X11ScreenBackend::ownPid() const { return static_cast<std::int32_t>(::getpid()); }
 
 }  // namespace pictrove
