@@ -82,7 +82,7 @@ std::string stem(std::string_view fileName) {
 
 std::string appending(std::string_view folder, std::string_view name) {
   std::string out(folder);
-  if (out.empty() || out.back() != '/') out += '/';
+  if (!out.empty() && out.back() != '/') out += '/';
   out += name;
   return out;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Core/FilePath.h"
+#include "Core/StrictJson.h"
 
 namespace pictrove {
 
@@ -30,21 +31,6 @@ Json HistoryEntry::toJson() const {
   return out;
 }
 
-namespace {
-
-// An optional member: absent and null read as nothing; any other value must read.
-template <class T>
-bool optionalField(const Json& object, std::string_view key, std::optional<T>& out) {
-  const Json* v = json::member(object, key);
-  if (v == nullptr || v->is_null()) return true;
-  T value{};
-  if (!json::read(*v, value)) return false;
-  out = std::move(value);
-  return true;
-}
-
-}  // namespace
-
 std::optional<HistoryEntry> HistoryEntry::fromJson(const Json& v) {
   if (!v.is_object()) return std::nullopt;
   HistoryEntry entry;
@@ -52,8 +38,8 @@ std::optional<HistoryEntry> HistoryEntry::fromJson(const Json& v) {
   auto parsedDate = date ? Iso8601::fromJson(*date) : std::nullopt;
   if (!parsedDate || !json::field(v, "id", entry.id) || !json::field(v, "path", entry.path) ||
       !json::field(v, "kind", entry.kind) || !json::field(v, "pixelWidth", entry.pixelWidth) ||
-      !json::field(v, "pixelHeight", entry.pixelHeight) || !optionalField(v, "bytes", entry.bytes) ||
-      !optionalField(v, "copyPath", entry.copyPath) || !optionalField(v, "name", entry.name))
+      !json::field(v, "pixelHeight", entry.pixelHeight) || !strictJson::optionalMember(v, "bytes", entry.bytes) ||
+      !strictJson::optionalMember(v, "copyPath", entry.copyPath) || !strictJson::optionalMember(v, "name", entry.name))
     return std::nullopt;
   entry.date = *parsedDate;
   return entry;

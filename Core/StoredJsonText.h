@@ -14,4 +14,12 @@ std::string compact(const Json& value);
 // Two-space indentation, one member per line.
 std::string pretty(const Json& value);
 
+// The record `text` holds, or nullopt when it is no JSON or no such record.
+template <JsonDecodable T>
+std::optional<T> read(std::string_view text) {
+  auto parsed = json::parse(text);
+  if (!parsed) return std::nullopt;
+  return T::fromJson(*parsed);
+}
+
 }  // namespace pictrove::StoredJsonText

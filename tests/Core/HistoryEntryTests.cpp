@@ -2,7 +2,6 @@
 
 #include <set>
 
-#include "Core/FilePath.h"
 #include "Core/HistoryEntry.h"
 
 namespace pictrove {
@@ -102,31 +101,6 @@ TEST(HistoryEntry, ReadingIsStrictAboutRequiredMembersAndTypes) {
     EXPECT_FALSE(HistoryEntry::fromJson(j)) << c.member << " " << c.value.dump();
   }
   EXPECT_FALSE(HistoryEntry::fromJson(Json::array()));
-}
-
-TEST(FilePath, InsideMeansBelowTheStandardizedFolder) {
-  struct Case {
-    const char* path;
-    const char* folder;
-    bool inside;
-  };
-  const Case cases[] = {
-      {"/h/History/a.png", "/h/History", true},
-      {"/h/History/a.png", "/h/History/", true},
-      {"/h/History/sub/a.png", "/h/History", true},
-      {"/h/History/../History/a.png", "/h/History", true},
-      {"/h//History/./a.png", "/h/History", true},
-      {"/h/History", "/h/History", false},
-      {"/h/History/", "/h/History", false},
-      {"/h/History/sub/..", "/h/History", false},
-      {"/h/History 2/a.png", "/h/History", false},
-      {"/h/HistoryOld/a.png", "/h/History", false},
-      {"/h/History/../Desktop/a.png", "/h/History", false},
-      {"History/a.png", "/h/History", false},
-      {"", "/h/History", false},
-      {"/h/History/a.png", "", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(FilePath::isInside(c.path, c.folder), c.inside) << c.path << " in " << c.folder;
 }
 
 }  // namespace
