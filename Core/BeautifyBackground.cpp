@@ -4,7 +4,7 @@
 
 #include "Core/BeautifyGradient.h"
 #include "Core/LowercaseMatch.h"
-#include "Core/SpacesAndTabs.h"
+#include "Core/Whitespace.h"
 
 namespace pictrove {
 
@@ -38,7 +38,7 @@ const std::array<BeautifyBackground::SolidPreset, 5>& BeautifyBackground::solidP
 }
 
 std::optional<BeautifyBackground> BeautifyBackground::fromSpec(std::string_view text) {
-  std::string t = SpacesAndTabs::trimmed(text);
+  std::string t = Whitespace::trimmedSpaces(text);
   std::string l = LowercaseMatch::key(t);
   if (l == "transparent" || l == "none") return transparent();
   if (l == "wallpaper" || l == "desktop") return wallpaper();

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Core/SpacesAndTabs.h"
+#include "Core/Whitespace.h"
 
 namespace pictrove {
 
@@ -24,7 +24,7 @@ int byteOf(double component) {
 }  // namespace
 
 std::optional<BeautifyColor> BeautifyColor::fromHex(std::string_view text) {
-  std::string trimmed = SpacesAndTabs::trimmed(text);
+  std::string trimmed = Whitespace::trimmedSpaces(text);
   std::string_view digits = trimmed;
   if (!digits.empty() && digits.front() == '#') digits.remove_prefix(1);
   if (digits.size() != 6 && digits.size() != 8) return std::nullopt;

@@ -1,7 +1,7 @@
 #include "Core/BeautifyGradient.h"
 
 #include "Core/LowercaseMatch.h"
-#include "Core/SpacesAndTabs.h"
+#include "Core/Whitespace.h"
 
 namespace pictrove {
 
@@ -17,7 +17,7 @@ const std::array<BeautifyGradient, 5>& BeautifyGradient::presets() {
 }
 
 std::optional<BeautifyGradient> BeautifyGradient::named(std::string_view name) {
-  std::string wanted = LowercaseMatch::key(SpacesAndTabs::trimmed(name));
+  std::string wanted = LowercaseMatch::key(Whitespace::trimmedSpaces(name));
   for (const auto& preset : presets())
     if (LowercaseMatch::key(preset.name) == wanted) return preset;
   return std::nullopt;

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "Core/LowercaseMatch.h"
-#include "Core/SpacesAndTabs.h"
 #include "Core/Unicode.h"
+#include "Core/Whitespace.h"
 
 namespace pictrove {
 
@@ -18,7 +18,7 @@ std::optional<BeautifyPreset> BeautifyPreferences::defaultPreset() const {
 }
 
 std::optional<BeautifyPreset> BeautifyPreferences::preset(std::string_view name) const {
-  std::string wanted = LowercaseMatch::key(SpacesAndTabs::trimmed(name));
+  std::string wanted = LowercaseMatch::key(Whitespace::trimmedSpaces(name));
   for (const auto& p : presets)
     if (LowercaseMatch::key(p.name) == wanted) return p;
   return std::nullopt;

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "Core/LowercaseMatch.h"
-#include "Core/SpacesAndTabs.h"
+#include "Core/Whitespace.h"
 
 namespace pictrove {
 
@@ -46,7 +46,7 @@ const std::array<BeautifySizePreset, 5>& BeautifySize::presets() {
 }
 
 std::optional<BeautifySize> BeautifySize::fromSpec(std::string_view text) {
-  std::string l = LowercaseMatch::key(SpacesAndTabs::trimmed(text));
+  std::string l = LowercaseMatch::key(Whitespace::trimmedSpaces(text));
   for (const auto& preset : presets())
     if (preset.alias == l) return preset.size;
 

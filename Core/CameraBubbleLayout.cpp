@@ -31,6 +31,12 @@ Rect frame(ScreenCorner corner, CameraBubbleSize size, Rect area, double scale) 
   return {std::round(x / px) * px, std::round(y / px) * px, length, length};
 }
 
+Rect windowFrame(ScreenCorner corner, CameraBubbleSize size, std::optional<Rect> area, const DisplayInfo& display) {
+  Rect local = frame(corner, size, area.value_or(display.localBounds()), display.scale);
+  return {display.frame.minX() + local.minX(), display.frame.maxY() - local.maxY(), local.size.width,
+          local.size.height};
+}
+
 ScreenCorner nearestCorner(Point point, Rect rect) {
   bool top = point.y < rect.midY();
   bool right = point.x >= rect.midX();

@@ -1,8 +1,11 @@
 #pragma once
 // Where the camera bubble sits in what is recorded. Areas and points here have
 // their origin at the top-left corner with y growing downwards.
+#include <optional>
+
 #include "Core/CameraBubbleShape.h"
 #include "Core/CameraBubbleSize.h"
+#include "Core/DisplayInfo.h"
 #include "Core/Geometry.h"
 #include "Core/ScreenCorner.h"
 
@@ -23,6 +26,10 @@ double side(CameraBubbleSize size, Size area);
 
 // The bubble's square inside `area`, on whole device pixels of `scale`.
 Rect frame(ScreenCorner corner, CameraBubbleSize size, Rect area, double scale);
+
+// The bubble window's frame in global screen points (y up). `area` is in the
+// display's own top-left coordinates; absent, the whole display.
+Rect windowFrame(ScreenCorner corner, CameraBubbleSize size, std::optional<Rect> area, const DisplayInfo& display);
 
 // The corner of `rect` whose quarter holds `point`; the middle lines count as
 // bottom and right.

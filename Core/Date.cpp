@@ -33,7 +33,7 @@ std::string format(Date date, bool fractionalSeconds) {
   auto day = floor<days>(tp);
   year_month_day ymd{day};
   hh_mm_ss<seconds> hms{tp - day};
-  char buffer[40];
+  char buffer[96];
   if (fractionalSeconds) {
     std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02ld:%02ld:%02lld.%03dZ", int(ymd.year()),
                   unsigned(ymd.month()), unsigned(ymd.day()), long(hms.hours().count()),

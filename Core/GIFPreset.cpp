@@ -37,11 +37,11 @@ std::string fileBaseName(GIFPreset preset, std::string_view base) {
 }
 
 OutputSize outputSize(GIFPreset preset, Size source) {
-  std::int64_t w = std::max<std::int64_t>(OutputSize::nearest(source.width), 1);
-  std::int64_t h = std::max<std::int64_t>(OutputSize::nearest(source.height), 1);
+  std::int64_t w = std::max<std::int64_t>(Saturating::rounded(source.width), 1);
+  std::int64_t h = std::max<std::int64_t>(Saturating::rounded(source.height), 1);
   double scale = std::min(1.0, static_cast<double>(longSide(preset)) / static_cast<double>(std::max(w, h)));
-  return {std::max<std::int64_t>(OutputSize::nearest(static_cast<double>(w) * scale), 1),
-          std::max<std::int64_t>(OutputSize::nearest(static_cast<double>(h) * scale), 1)};
+  return {std::max<std::int64_t>(Saturating::rounded(static_cast<double>(w) * scale), 1),
+          std::max<std::int64_t>(Saturating::rounded(static_cast<double>(h) * scale), 1)};
 }
 
 double frameRate(GIFPreset preset, std::optional<double> sourceFrameRate) {

@@ -1,8 +1,11 @@
 #pragma once
 // Whole-pixel width and height of an exported or recorded video.
-#include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <string>
+
+#include "Core/Geometry.h"
+#include "Core/Saturating.h"
 
 namespace pictrove {
 
@@ -14,24 +17,26 @@ struct OutputSize {
 
   // The export window's line: "1280 × 720, 30 fps"; the rate to the nearest whole.
   std::string summary(double frameRate) const {
-    return std::to_string(width) + " \u00D7 " + std::to_string(height) + ", " + std::to_string(nearest(frameRate)) +
+    return std::to_string(width) + " \u00D7 " + std::to_string(height) + ", " + std::to_string(Saturating::rounded(frameRate)) +
            " fps";
   }
 
-  // Whole numbers from sizes that may be absurd: not a number gives 0 and the
-  // ends of the 64-bit range hold, so no conversion overflows.
-  static std::int64_t saturated(double v) {
-    if (std::isnan(v)) return 0;
-    if (v <= -9.2233720368547758e18) return INT64_MIN;
-    if (v >= 9.2233720368547758e18) return INT64_MAX;
-    return static_cast<std::int64_t>(v);
+  // The whole sides a video is sized from: nearest, at least 2.
+  static OutputSize videoSource(Size source) {
+    return {std::max<std::int64_t>(Saturating::rounded(source.width), 2),
+            std::max<std::int64_t>(Saturating::rounded(source.height), 2)};
   }
-  // Nearest, halves away from zero.
-  static std::int64_t nearest(double v) { return saturated(std::round(v)); }
-  // Toward minus infinity, with a hair of slack so 719.99999 counts as 720.
-  static std::int64_t floorWithSlack(double v) { return saturated(std::floor(v + 0.0001)); }
-  // Encoders want even sides: odd ones lose a pixel, and nothing is below 2.
-  static std::int64_t even(std::int64_t v) { return v < 4 ? 2 : v - v % 2; }
+
+  // Both sides times `factor`, floored with a hair of slack (so 719.99999
+  // counts as 720) and made even, as video encoders want: an odd side loses a
+  // pixel and nothing is below 2.
+  OutputSize evenScaled(double factor) const {
+    auto side = [factor](std::int64_t v) {
+      std::int64_t scaled = Saturating::floored(static_cast<double>(v) * factor + 0.0001);
+      return scaled < 4 ? 2 : scaled - scaled % 2;
+    };
+    return {side(width), side(height)};
+  }
 };
 
 }  // namespace pictrove

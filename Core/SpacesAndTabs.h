@@ -1,14 +1,15 @@
 #pragma once
-// Trimming of horizontal blanks only: the Unicode space separators and the
-// tab. Line breaks stay, so a name typed with a trailing newline still fails
-// where a rule wants it to.
+// Older spelling of the spaces-and-tabs trim in Core/Whitespace.h; kept so
+// callers written against it still build.
 #include <string>
 #include <string_view>
 
+#include "Core/Whitespace.h"
+
 namespace pictrove::SpacesAndTabs {
 
-bool isBlank(char32_t c);
+inline bool isBlank(char32_t c) { return Whitespace::isSpace(c); }
 
-std::string trimmed(std::string_view text);
+inline std::string trimmed(std::string_view text) { return Whitespace::trimmedSpaces(text); }
 
 }  // namespace pictrove::SpacesAndTabs

@@ -7,6 +7,13 @@
 
 namespace pictrove::strictJson {
 
+// A required member: it must be present and read.
+template <class T>
+bool required(const Json& object, std::string_view key, T& out) {
+  const Json* v = json::member(object, key);
+  return v != nullptr && json::read(*v, out);
+}
+
 // An optional member: absent and null read as nothing (true); any other value
 // must read, else false.
 template <class T>

@@ -50,13 +50,11 @@ std::string fileBaseName(VideoPreset preset, std::string_view base) {
 }
 
 OutputSize outputSize(VideoPreset preset, Size source) {
-  std::int64_t w = std::max<std::int64_t>(OutputSize::nearest(source.width), 2);
-  std::int64_t h = std::max<std::int64_t>(OutputSize::nearest(source.height), 2);
+  OutputSize whole = OutputSize::videoSource(source);
   double scale = 1;
   if (auto shortSide = maximumShortSide(preset))
-    scale = std::min(1.0, static_cast<double>(*shortSide) / static_cast<double>(std::min(w, h)));
-  return {OutputSize::even(OutputSize::floorWithSlack(static_cast<double>(w) * scale)),
-          OutputSize::even(OutputSize::floorWithSlack(static_cast<double>(h) * scale))};
+    scale = std::min(1.0, static_cast<double>(*shortSide) / static_cast<double>(std::min(whole.width, whole.height)));
+  return whole.evenScaled(scale);
 }
 
 double frameRate(VideoPreset preset, double sourceFrameRate) {

@@ -1,5 +1,10 @@
 #include "Core/Agent/AgentDestination.h"
 
+#include "Core/Agent/CommandTemplate.h"
+#include "Core/Agent/ShellQuote.h"
+#include "Core/Agent/TerminalScript.h"
+#include "Core/Unicode.h"
+
 namespace pictrove {
 
 AgentDestination AgentDestination::make(Uuid id, AgentDestinationKind kind, std::optional<std::string> name) {
@@ -23,6 +28,31 @@ const std::vector<AgentDestination>& AgentDestination::presets() {
     return out;
   }();
   return list;
+}
+
+std::optional<std::string> AgentDestination::shellCommand(const ContextPack& pack, std::string_view folder,
+                                                          std::string_view markdownPath, std::string_view jsonPath,
+                                                          const TimeZone& timeZone) const {
+  std::string line;
+  switch (kind) {
+    case AgentDestinationKind::claudeCode:
+      line = "claude " + ShellQuote::quote(pack.commandLinePrompt(prompt, markdownPath));
+      break;
+    case AgentDestinationKind::codex:
+      line = "codex " + ShellQuote::quote(pack.commandLinePrompt(prompt, markdownPath)) + " --image " +
+             ShellQuote::quote(pack.image.path);
+      break;
+    case AgentDestinationKind::customCommand: {
+      const std::string commandTemplate = Unicode::trimmed(command);
+      if (commandTemplate.empty()) return std::nullopt;
+      const std::string fullPrompt = pack.markdown(prompt, pack.image.path, false, timeZone);
+      line = CommandTemplate::expand(commandTemplate, pack.commandValues(folder, markdownPath, jsonPath, fullPrompt));
+      break;
+    }
+    case AgentDestinationKind::clipboard:
+    case AgentDestinationKind::markdownFile: return std::nullopt;
+  }
+  return TerminalScript::command(line, pack.repository ? pack.repository->path : std::string(folder));
 }
 
 Json AgentDestination::toJson() const {

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "Core/Agent/AgentDestinationKind.h"
+#include "Core/Agent/ContextPack.h"
 #include "Core/Agent/TerminalApp.h"
 #include "Core/Json.h"
+#include "Core/TimeZone.h"
 #include "Core/Uuid.h"
 
 namespace pictrove {
@@ -32,6 +34,14 @@ struct AgentDestination {
 
   // Clipboard, Markdown file, Claude Code and Codex, built once.
   static const std::vector<AgentDestination>& presets();
+
+  // The shell command line that hands the pack to this destination, run in
+  // the pack's repository or else in `folder`; nothing for the clipboard and
+  // Markdown-file kinds and for a blank custom command. Every value from the
+  // pack enters the line as one quoted word.
+  std::optional<std::string> shellCommand(const ContextPack& pack, std::string_view folder,
+                                          std::string_view markdownPath, std::string_view jsonPath,
+                                          const TimeZone& timeZone) const;
 
   friend bool operator==(const AgentDestination&, const AgentDestination&) = default;
 

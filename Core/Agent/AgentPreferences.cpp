@@ -93,8 +93,13 @@ Json AgentPreferences::toJson() const {
 std::optional<AgentPreferences> AgentPreferences::fromJson(const Json& v) {
   if (!v.is_object()) return std::nullopt;
   AgentPreferences p;
-  // All or nothing: one destination that cannot be read gives the presets.
-  json::field(v, "destinations", p.destinations);
+  // Destination by destination, so one entry this version cannot read (a
+  // kind from a newer one, a hand edit) does not cost the others at the next
+  // save. Only a list with nothing readable in it falls back to the presets.
+  std::vector<AgentDestination> read;
+  if (const Json* list = json::member(v, "destinations"); list && json::readEach(*list, read) &&
+                                                           (!read.empty() || list->empty()))
+    p.destinations = std::move(read);
   json::field(v, "defaultDestinationID", p.defaultDestinationID);
   json::field(v, "includeText", p.includeText);
   json::field(v, "includeRepository", p.includeRepository);

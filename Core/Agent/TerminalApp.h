@@ -15,4 +15,8 @@ struct EnumTraits<TerminalApp> {
 
 constexpr std::string_view title(TerminalApp app) { return app == TerminalApp::terminal ? "Terminal" : "iTerm"; }
 
+constexpr std::string_view bundleIdentifier(TerminalApp app) {
+  return app == TerminalApp::terminal ? "com.apple.Terminal" : "com.googlecode.iterm2";
+}
+
 }  // namespace pictrove

@@ -38,4 +38,7 @@ constexpr ColorFormat next(ColorFormat format) {
   return ColorFormat::hex;
 }
 
+// The sample text of the format, for the colour with bytes 26, 43, 60.
+std::string example(ColorFormat format);
+
 }  // namespace pictrove

@@ -71,7 +71,12 @@ TEST(AgentPreferences, DecodesWithGroupFallbacks) {
   const Case cases[] = {
       {"{}", 4, true, true, true, false, false},
       {R"({"destinations":[],"includeText":false,"includeBrowserAddress":true})", 0, false, false, true, true, false},
-      {R"({"destinations":[{"kind":"codex"},{"kind":"robot"}]})", 4, true, true, true, false, false},
+      // Unreadable entries are skipped one by one; only a list with nothing
+      // readable left falls back to the presets.
+      {R"({"destinations":[{"kind":"codex"},{"kind":"robot"}]})", 1, false, true, true, false, false},
+      {R"({"destinations":[7,{"kind":"customCommand"},null,{"name":"x"},{"kind":"clipboard"}]})", 2, false, true, true,
+       false, false},
+      {R"({"destinations":[{"kind":"robot"},"codex"]})", 4, true, true, true, false, false},
       {R"({"destinations":[{"kind":"codex"}],"defaultDestinationID":"6A0C3F1E-4B7D-4C2A-9E51-0D1F2A3B4C01"})", 1,
        false, true, true, false, true},
       {R"({"destinations":{},"defaultDestinationID":12,"includeText":null,"includeRepository":"no"})", 4, true, true,
@@ -98,6 +103,20 @@ TEST(AgentPreferences, DecodesWithGroupFallbacks) {
   Json j = p.toJson();
   EXPECT_EQ(j["defaultDestinationID"], "6A0C3F1E-4B7D-4C2A-9E51-0D1F2A3B4C02");
   EXPECT_EQ(AgentPreferences::fromJson(j), p);
+}
+
+TEST(AgentPreferences, OneUnreadableDestinationCostsNoOther) {
+  AgentPreferences mine;
+  Uuid custom = mine.add(AgentDestinationKind::customCommand);
+  mine.makeDefault(custom);
+  Json stored = mine.toJson();
+  stored["destinations"].insert(stored["destinations"].begin() + 1, parsed(R"({"kind":"cursorAgent","name":"New"})"));
+
+  auto read = AgentPreferences::fromJson(stored);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(*read, mine);
+  EXPECT_EQ(read->defaultDestination()->id, custom);
+  EXPECT_EQ(AgentPreferences::fromJson(read->toJson()), mine);  // and it survives the next save
 }
 
 TEST(AgentPreferences, EditingKeepsNamesUniqueAndTheDefaultSound) {

@@ -34,7 +34,9 @@ TEST(BeautifyColor, ReadsHexForms) {
   for (const auto& c : cases) {
     auto color = BeautifyColor::fromHex(c.text);
     ASSERT_EQ(color.has_value(), c.hex.has_value()) << c.text;
-    if (color) EXPECT_EQ(color->hex(), *c.hex) << c.text;
+    if (color) {
+      EXPECT_EQ(color->hex(), *c.hex) << c.text;
+    }
   }
   auto half = BeautifyColor::fromHex("38654580");
   ASSERT_TRUE(half);

@@ -55,6 +55,27 @@ TEST(CameraBubbleLayout, FrameSitsInItsCornerOnWholeDevicePixels) {
   }
 }
 
+TEST(CameraBubbleLayout, WindowFrameIsPlacedOnTheScreen) {
+  struct Case {
+    ScreenCorner corner;
+    std::optional<Rect> area;
+    DisplayInfo display;
+    Rect expected;
+  };
+  const Case cases[] = {
+      {ScreenCorner::topLeft, std::nullopt, {1, {0, 0, 1920, 1080}, 2}, {24, 876, 180, 180}},
+      {ScreenCorner::bottomRight, std::nullopt, {1, {0, 0, 1920, 1080}, 2}, {1716, 24, 180, 180}},
+      // a second display left of and above the primary one
+      {ScreenCorner::topLeft, std::nullopt, {2, {-1440, 1080, 1440, 900}, 1}, {-1416, 1776, 180, 180}},
+      // an area of the display, in its own top-left coordinates
+      {ScreenCorner::bottomLeft, Rect{100, 100, 800, 600}, {1, {0, 0, 1920, 1080}, 1}, {124, 404, 180, 180}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CameraBubbleLayout::windowFrame(c.corner, CameraBubbleSize::medium, c.area, c.display), c.expected)
+        << toString(c.corner) << " on display " << c.display.id;
+  }
+}
+
 TEST(CameraBubbleLayout, NearestCornerAndRadius) {
   Rect r{0, 0, 100, 80};
   EXPECT_EQ(CameraBubbleLayout::nearestCorner({50, 40}, r), ScreenCorner::bottomRight);

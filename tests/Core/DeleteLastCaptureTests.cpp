@@ -105,7 +105,9 @@ TEST(DeleteUndo, UndoIsPossibleUntilTheDeadlineAndOnlyOnce) {
     EXPECT_EQ(undo.pending->deadline, Date{1005}) << c.what;
     auto result = undo.undo(now.adding(c.undoAfter));
     EXPECT_EQ(result.has_value(), c.restored) << c.what;
-    if (result) EXPECT_EQ(*result, (DeletedCapture{first, moves, Date{1005}})) << c.what;
+    if (result) {
+      EXPECT_EQ(*result, (DeletedCapture{first, moves, Date{1005}})) << c.what;
+    }
     EXPECT_FALSE(undo.pending) << c.what;
     EXPECT_FALSE(undo.undo(now)) << c.what;
   }

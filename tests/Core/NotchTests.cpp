@@ -81,7 +81,9 @@ TEST(NotchGeometry, PlacesThePanelOnlyOnANotchedBuiltInDisplayWithItsMenuBar) {
   for (const auto& c : cases) {
     auto p = NotchGeometry::placement(c.screens, c.enabled, c.menuBars);
     EXPECT_EQ(p ? std::optional(p->screen.id) : std::nullopt, c.expected) << c.name;
-    if (p) EXPECT_EQ(p->notch, *NotchGeometry::notchRect(p->screen)) << c.name;
+    if (p) {
+      EXPECT_EQ(p->notch, *NotchGeometry::notchRect(p->screen)) << c.name;
+    }
   }
   auto placed = NotchGeometry::placement({laptop()}, true, {laptopMenuBar});
   EXPECT_EQ(NotchGeometry::quickAccessOrigin(1, placed), QuickAccessOrigin::fromNotch(placed->notch));

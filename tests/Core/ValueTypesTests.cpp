@@ -39,7 +39,9 @@ TEST(Iso8601, FormatsAndParses) {
   for (const auto& c : cases) {
     auto parsed = Iso8601::parse(c.text);
     ASSERT_EQ(parsed.has_value(), c.seconds.has_value()) << c.text;
-    if (parsed) EXPECT_DOUBLE_EQ(parsed->secondsSince1970, *c.seconds) << c.text;
+    if (parsed) {
+      EXPECT_DOUBLE_EQ(parsed->secondsSince1970, *c.seconds) << c.text;
+    }
   }
 }
 

@@ -1,0 +1,19 @@
+#pragma once
+// The `pictrove` command-line tool: help and usage mistakes are answered
+// here; every other request goes to the running application.
+#include <string>
+#include <vector>
+
+#include "Core/Agents/AgentWireResponse.h"
+
+namespace pictrove::PictroveCLI {
+
+// The whole invocation, from the words after the program's path.
+AgentWireResponse run(const std::vector<std::string>& words, const std::string& workingDirectory,
+                      const std::string& home);
+
+// Writes the output and one line feed in one write, to standard output when
+// ok and standard error otherwise, then exits with the code.
+[[noreturn]] void finish(const AgentWireResponse& response);
+
+}  // namespace pictrove::PictroveCLI

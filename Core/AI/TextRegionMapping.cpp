@@ -1,0 +1,76 @@
+#include "Core/AI/TextRegionMapping.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "Core/Unicode.h"
+
+namespace pictrove::TextRegionMapping {
+
+Rect pixelRect(const Rect& normalized, Size imageSize) {
+  return {normalized.minX() * imageSize.width, (1 - normalized.maxY()) * imageSize.height,
+          normalized.width() * imageSize.width, normalized.height() * imageSize.height};
+}
+
+Rect slice(const Rect& box, std::string_view text, CharacterRange range) {
+  std::size_t n = Unicode::graphemeCount(text);
+  if (n == 0) return box;
+  double c = box.width() / static_cast<double>(n);
+  double a = static_cast<double>(range.lowerBound), b = static_cast<double>(range.upperBound);
+  return {box.minX() + a * c, box.minY(), (b - a) * c, box.height()};
+}
+
+namespace {
+
+std::optional<Rect> prepared(const Rect& rect, const Rect& bounds, double padding) {
+  Rect grown = rect.standardized().insetBy(-padding, -padding).intersection(bounds);
+  if (grown.isEmpty()) return std::nullopt;
+  double x0 = std::floor(grown.minX()), y0 = std::floor(grown.minY());
+  double x1 = std::ceil(grown.maxX()), y1 = std::ceil(grown.maxY());
+  Rect whole = Rect(x0, y0, x1 - x0, y1 - y0).intersection(bounds);
+  if (whole.isEmpty() || whole.width() < 1 || whole.height() < 1) return std::nullopt;
+  return whole;
+}
+
+}  // namespace
+
+std::vector<Rect> merged(const std::vector<Rect>& rects, Size imageSize, double padding) {
+  Rect bounds(0, 0, imageSize.width, imageSize.height);
+  std::vector<Rect> pending;
+  for (const auto& r : rects)
+    if (auto p = prepared(r, bounds, padding)) pending.push_back(*p);
+
+  std::vector<Rect> result;
+  while (!pending.empty()) {
+    Rect group = pending.back();
+    pending.pop_back();
+    while (true) {
+      bool absorbed = false;
+      for (auto it = pending.begin(); it != pending.end();) {
+        if (it->intersects(group)) {
+          group = group.united(*it);
+          it = pending.erase(it);
+          absorbed = true;
+        } else {
+          ++it;
+        }
+      }
+      auto done = std::find_if(result.begin(), result.end(), [&](const Rect& r) { return r.intersects(group); });
+      if (done != result.end()) {
+        group = group.united(*done);
+        result.erase(done);
+        continue;
+      }
+      if (!absorbed) break;
+    }
+    result.push_back(group);
+  }
+  std::stable_sort(result.begin(), result.end(), [](const Rect& a, const Rect& b) {
+    if (a.minY() != b.minY()) return a.minY() < b.minY();
+    return a.minX() < b.minX();
+  });
+  return result;
+}
+
+}  // namespace pictrove::TextRegionMapping

@@ -1,0 +1,63 @@
+#include "Core/Agents/AgentApprovalPrompt.h"
+
+#include <unicode/uchar.h>
+
+#include "Core/Agents/AgentApprovalPolicy.h"
+#include "Core/Agents/AgentClientName.h"
+#include "Core/Unicode.h"
+
+namespace pictrove {
+
+namespace {
+
+std::string sensitiveNote(const AgentCommand& command) {
+  const auto& action = command.action.value;
+  const bool redact = command.redact;
+  if (std::holds_alternative<AgentAction::Record>(action))
+    return "Video only, no sound. Recordings can't hide sensitive info, so Pictrove asks every time.";
+  if (std::holds_alternative<AgentAction::Search>(action))
+    return redact ? "Sensitive text in the results is hidden."
+                  : "Sensitive text in the results stays visible, because the agent asked for that.";
+  if (std::holds_alternative<AgentAction::Edit>(action) || std::holds_alternative<AgentAction::Pair>(action))
+    return redact ? "The new file hides sensitive info (emails, keys, card numbers, faces). The original isn't changed."
+                  : "The new file keeps sensitive info visible, because the agent asked for that. The original "
+                    "isn't changed.";
+  return redact ? "Sensitive info (emails, keys, card numbers, faces) is hidden."
+                : "Sensitive info stays visible, because the agent asked for that. Pictrove asks every time.";
+}
+
+std::string capitalisedFirst(const std::string& text) {
+  auto characters = Unicode::graphemes(text);
+  if (characters.empty()) return text;
+  return Unicode::uppercased(characters.front()) + text.substr(characters.front().size());
+}
+
+}  // namespace
+
+AgentApprovalPrompt::AgentApprovalPrompt(const AgentCommand& command, const std::string& client,
+                                         const std::optional<std::string>& caller, const AgentScope& scope,
+                                         const std::string& target, const std::optional<std::string>& destination) {
+  title = "\u201C" + AgentClientName::displayName(client) + "\u201D wants to " + command.action.request();
+  details = command.action.targetLabel() + ": " + clean(target, 200);
+  if (destination) details += "\nSaved to: " + clean(*destination, 200);
+  details += caller ? "\nRun by: " + clean(*caller, 200) : "\nRun by: a program Pictrove couldn't verify";
+  details += "\n" + sensitiveNote(command);
+  details += "\nAgents can't click, type or control apps.";
+  offersAlways = caller.has_value() && AgentApprovalPolicy::canRemember(command);
+  alwaysTitle = "Allow " + capitalisedFirst(scope.title()) + " Until Quit";
+}
+
+std::string AgentApprovalPrompt::clean(std::string_view text, std::size_t limit) {
+  std::u32string characters = Unicode::toUtf32(text);
+  for (char32_t& c : characters) {
+    bool newline = (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+    auto type = u_charType(static_cast<UChar32>(c));
+    if (newline || type == U_CONTROL_CHAR || type == U_FORMAT_CHAR || type == U_UNASSIGNED) c = U' ';
+  }
+  std::string line = Unicode::toUtf8(characters);
+  if (limit < 1) limit = 1;
+  if (Unicode::graphemeCount(line) <= limit) return line;
+  return Unicode::prefixGraphemes(line, limit - 1) + "\u2026";
+}
+
+}  // namespace pictrove

@@ -1,0 +1,22 @@
+#include "Core/Agents/AgentRule.h"
+
+#include "Core/Agents/AgentClientName.h"
+
+namespace pictrove {
+
+std::string AgentRule::title() const { return AgentClientName::displayName(client) + ": " + scope.title(); }
+
+Json AgentRule::toJson() const {
+  Json object = Json::object();
+  json::put(object, "client", client);
+  json::put(object, "scope", scope);
+  return object;
+}
+
+std::optional<AgentRule> AgentRule::fromJson(const Json& v) {
+  AgentRule rule;
+  if (!json::field(v, "client", rule.client) || !json::field(v, "scope", rule.scope)) return std::nullopt;
+  return rule;
+}
+
+}  // namespace pictrove

@@ -1,0 +1,89 @@
+#include "Imaging/ImageCompositing.h"
+
+#include <cmath>
+
+#include <QPainter>
+
+#include "Core/Rounding.h"
+#include "Imaging/ImageExporter.h"
+
+namespace pictrove::ImageCompositing {
+
+std::optional<QRect> integralClip(const Rect& rect, int width, int height) {
+  Rect s = rect.standardized();
+  double x0 = std::floor(s.minX()), y0 = std::floor(s.minY()), x1 = std::ceil(s.maxX()), y1 = std::ceil(s.maxY());
+  Rect clipped = Rect(x0, y0, x1 - x0, y1 - y0).intersection(Rect(0, 0, width, height));
+  if (clipped.isEmpty() || clipped.width() < 1 || clipped.height() < 1) return std::nullopt;
+  return QRect(static_cast<int>(clipped.minX()), static_cast<int>(clipped.minY()), static_cast<int>(clipped.width()),
+               static_cast<int>(clipped.height()));
+}
+
+QColorSpace workingColorSpace(const QImage& image) {
+  // Every colour space this Qt knows is an RGB one.
+  return image.colorSpace().isValid() ? image.colorSpace() : QColorSpace(QColorSpace::SRgb);
+}
+
+QImage newBitmap(int width, int height, const QImage& like) {
+  QImage out(width, height, QImage::Format_RGBA8888_Premultiplied);
+  if (out.isNull()) return out;
+  out.fill(Qt::transparent);
+  out.setColorSpace(workingColorSpace(like));
+  return out;
+}
+
+std::optional<QImage> crop(const QImage& image, const Rect& rect) {
+  if (image.isNull()) return std::nullopt;
+  auto area = integralClip(rect, image.width(), image.height());
+  if (!area) return std::nullopt;
+  if (image.depth() < 8) {
+    QImage copy = image.copy(*area);
+    if (copy.isNull()) return std::nullopt;
+    return copy;
+  }
+  // A view into the source's pixels that keeps the source alive; writing to
+  // it detaches as usual.
+  auto* owner = new QImage(image);
+  const uchar* start = owner->constBits() + static_cast<qsizetype>(area->y()) * owner->bytesPerLine() +
+                       static_cast<qsizetype>(area->x()) * (owner->depth() / 8);
+  QImage view(start, area->width(), area->height(), owner->bytesPerLine(), owner->format(),
+              [](void* info) { delete static_cast<QImage*>(info); }, owner);
+  view.setColorSpace(image.colorSpace());
+  view.setDotsPerMeterX(image.dotsPerMeterX());
+  view.setDotsPerMeterY(image.dotsPerMeterY());
+  if (image.format() == QImage::Format_Indexed8) view.setColorTable(image.colorTable());
+  return view;
+}
+
+std::optional<QImage> pad(const QImage& image, int padding, std::optional<QColor> background) {
+  if (padding < 1) return image;
+  QImage out = newBitmap(image.width() + 2 * padding, image.height() + 2 * padding, image);
+  if (out.isNull()) return std::nullopt;
+  if (background) out.fill(*background);
+  QPainter painter(&out);
+  painter.drawImage(padding, padding, image);
+  painter.end();
+  return out;
+}
+
+std::optional<QImage> thumbnail(const QImage& image, int maxPixels) {
+  if (image.isNull()) return std::nullopt;
+  int longest = std::max(image.width(), image.height());
+  if (maxPixels >= longest) return image;
+  double factor = static_cast<double>(maxPixels) / longest;
+  int w = static_cast<int>(std::max<std::int64_t>(1, Rounding::roundedInt(image.width() * factor)));
+  int h = static_cast<int>(std::max<std::int64_t>(1, Rounding::roundedInt(image.height() * factor)));
+  QImage scaled = image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (scaled.isNull()) return std::nullopt;
+  QImage out = scaled.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+  if (out.isNull()) return std::nullopt;
+  out.setColorSpace(workingColorSpace(image));
+  return out;
+}
+
+std::optional<QImage> thumbnail(const std::filesystem::path& file, int maxPixels) {
+  auto image = ImageExporter::load(file);
+  if (!image) return std::nullopt;
+  return thumbnail(*image, maxPixels);
+}
+
+}  // namespace pictrove::ImageCompositing

@@ -1,0 +1,102 @@
+#include "Imaging/ImageExporter.h"
+
+#include <cmath>
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+
+#include "Core/Rounding.h"
+#include "Imaging/HeicCodec.h"
+#include "Imaging/ImageCompositing.h"
+#include "Imaging/NewFile.h"
+#include "Imaging/PngEncoder.h"
+
+namespace pictrove::ImageExporter {
+
+namespace {
+
+int qualityPercent(double quality) {
+  return static_cast<int>(Rounding::roundedInt(Rounding::clamped(quality, 0.1, 1.0) * 100));
+}
+
+}  // namespace
+
+std::string message(const WriteError& error) {
+  if (auto* e = std::get_if<ImagingError>(&error)) return e->message();
+  return std::get<std::error_code>(error).message();
+}
+
+std::optional<QImage> flattened(const QImage& image) {
+  if (!image.hasAlphaChannel()) return image;
+  QImage out(image.size(), QImage::Format_RGB32);
+  if (out.isNull()) return std::nullopt;
+  out.setColorSpace(ImageCompositing::workingColorSpace(image));
+  out.fill(Qt::white);
+  QPainter painter(&out);
+  painter.drawImage(0, 0, image);
+  painter.end();
+  return out;
+}
+
+std::variant<QByteArray, ImagingError> encode(const QImage& image, ImageFormat format, double quality, double scale) {
+  const std::string name(info(format).title);
+  const double dpi = 72 * std::max(scale, 1.0);
+  if (image.isNull()) return ImagingError::encodeFailed(name);
+
+  if (format == ImageFormat::png) {
+    auto bytes = PngEncoder::encode(image, dpi);
+    if (!bytes) return ImagingError::encodeFailed(name);
+    return *bytes;
+  }
+
+  QImage opaque = flattened(image).value_or(image);
+  if (format == ImageFormat::heic) {
+    auto bytes = HeicCodec::encode(opaque, qualityPercent(quality), dpi);
+    if (!bytes) return ImagingError::encodeFailed(name);
+    return *bytes;
+  }
+
+  const int perMetre = static_cast<int>(std::lround(dpi / 0.0254));
+  opaque.setDotsPerMeterX(perMetre);
+  opaque.setDotsPerMeterY(perMetre);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  writer.setQuality(qualityPercent(quality));
+  if (!writer.write(opaque) || bytes.isEmpty()) return ImagingError::encodeFailed(name);
+  return bytes;
+}
+
+std::optional<WriteError> writeNew(const QByteArray& bytes, const std::filesystem::path& path) {
+  std::error_code folderError;
+  std::filesystem::create_directories(path.parent_path().empty() ? "." : path.parent_path(), folderError);
+  if (folderError) return WriteError{folderError};
+
+  if (auto error = NewFile::write(path, bytes)) return WriteError{ImagingError::writeFailed(error.message())};
+  return std::nullopt;
+}
+
+std::optional<WriteError> write(const QImage& image, const std::filesystem::path& path, ImageFormat format,
+                                double quality, double scale) {
+  auto encoded = encode(image, format, quality, scale);
+  if (auto* error = std::get_if<ImagingError>(&encoded)) return WriteError{*error};
+  return writeNew(std::get<QByteArray>(encoded), path);
+}
+
+std::optional<QImage> load(const std::filesystem::path& path) {
+  QFile file(QString::fromStdString(path.string()));
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  if (HeicCodec::looksLikeHeif(file.peek(64))) return HeicCodec::decode(file.readAll());
+  QImageReader reader(&file);
+  reader.setAutoTransform(true);
+  QImage image = reader.read();
+  if (image.isNull()) return std::nullopt;
+  return image;
+}
+
+}  // namespace pictrove::ImageExporter

@@ -1,0 +1,45 @@
+#pragma once
+// Encodes finished images as PNG, JPEG or HEIC, writes new files without ever
+// replacing one, and loads image files.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <variant>
+
+#include <QByteArray>
+#include <QImage>
+
+#include "Core/ImageFormat.h"
+#include "Imaging/ImagingError.h"
+
+namespace pictrove::ImageExporter {
+
+// Why a file was not written: the folder could not be made (the system's
+// error as it came) or the file itself failed (writeFailed).
+using WriteError = std::variant<std::error_code, ImagingError>;
+std::string message(const WriteError& error);
+
+// The file's bytes. `quality` (clamped to 0.1 … 1) applies to JPEG and HEIC
+// only; `scale` sets the resolution, 72 dpi × max(scale, 1). JPEG and HEIC are
+// flattened onto white.
+std::variant<QByteArray, ImagingError> encode(const QImage& image, ImageFormat format, double quality, double scale);
+
+// Creates the folder if needed and writes a file that must not exist yet. The
+// bytes go to a hidden file beside the target first and are moved into place
+// without replacing anything, so a failed write never leaves a partial file
+// under the target's name.
+std::optional<WriteError> writeNew(const QByteArray& bytes, const std::filesystem::path& path);
+
+// encode, then writeNew; the first error ends it.
+std::optional<WriteError> write(const QImage& image, const std::filesystem::path& path, ImageFormat format,
+                                double quality, double scale);
+
+// The first image of a file with its orientation applied, or nothing.
+std::optional<QImage> load(const std::filesystem::path& path);
+
+// The image with transparent areas painted onto white, or nothing when no
+// bitmap can be made. An image without alpha comes back unchanged.
+std::optional<QImage> flattened(const QImage& image);
+
+}  // namespace pictrove::ImageExporter

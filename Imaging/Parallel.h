@@ -1,0 +1,14 @@
+#pragma once
+#include <cstddef>
+#include <functional>
+
+namespace pictrove::Parallel {
+
+// Runs body(0) … body(count − 1) on up to the machine's hardware threads and
+// returns when all have finished. Bodies must not throw.
+void forEach(std::size_t count, const std::function<void(std::size_t)>& body);
+
+// The number of hardware threads, at least 1.
+std::size_t threadCount();
+
+}  // namespace pictrove::Parallel

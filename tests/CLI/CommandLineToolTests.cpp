@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "Core/Agents/AgentCommandLine.h"
+#include "Core/Json.h"
+#include "tests/Core/TemporaryFolder.h"
+
+extern char** environ;
+
+namespace pictrove {
+namespace {
+
+struct Run {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs the tool with `words` in `directory`, its output captured in files.
+Run run(const std::vector<std::string>& words, const std::filesystem::path& directory = "/",
+        const std::string& program = PICTROVE_CLI) {
+  TemporaryFolder scratch;
+  const auto out = scratch.path() / "out", err = scratch.path() / "err";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const auto& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  Run result;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  result.out = slurp(out);
+  result.err = slurp(err);
+  return result;
+}
+
+const std::string notRunning = "Pictrove isn't running. Open it, then try again.";
+
+TEST(CommandLineTool, AnswersHelpAndMistakesItself) {
+  const std::string general = AgentCommandLine::help() + "\n";
+  const std::string shotHelp = AgentCommandLine::help(*AgentCommandLine::command({"shot"})) + "\n";
+  struct Case {
+    std::vector<std::string> words;
+    int status;
+    std::string out, err;
+  };
+  const Case cases[] = {
+      {{}, 0, general, ""},
+      {{"-h"}, 0, general, ""},
+      {{"--help", "--json"}, 0, general, ""},
+      {{"help"}, 0, general, ""},
+      {{"help", "shot"}, 0, shotHelp, ""},
+      {{"shot", "--json", "-h"}, 0, shotHelp, ""},
+      {{"snap"}, 2, "", "error: Unknown command \"snap\". Run pictrove --help.\n"},
+      {{"snap", "--json"}, 2, "", R"({"code":2,"error":"Unknown command \"snap\". Run pictrove --help."})" "\n"},
+      {{"shot", "--area", "--json"}, 2, "", R"({"code":2,"error":"--area is x,y,w,h in points, for example 0,0,800,600."})" "\n"},
+      {{"record", "61"}, 2, "", "error: A clip can be at most 60 seconds.\n"},
+      {{"shot", "--screen", "1"}, 3, "", "error: " + notRunning + "\n"},
+      {{"shot", "--window", "--json"}, 3, "", R"({"code":3,"error":")" + notRunning + "\"}\n"},
+      {{"last", "--out", "a/b.png"}, 3, "", "error: " + notRunning + "\n"},
+      {{"last", "--out", std::string(1025, 'a')}, 2, "", "error: --out is too long.\n"},
+  };
+  for (const auto& c : cases) {
+    auto result = run(c.words);
+    std::string joined;
+    for (const auto& w : c.words) joined += w + " ";
+    EXPECT_EQ(result.status, c.status) << joined;
+    EXPECT_EQ(result.out, c.out) << joined;
+    EXPECT_EQ(result.err, c.err) << joined;
+  }
+}
+
+TEST(CommandLineTool, BundleLayout) {
+  const std::filesystem::path bundle = PICTROVE_BUNDLE;
+  EXPECT_EQ(std::filesystem::path(PICTROVE_CLI), bundle / "Helpers" / "pictrove");
+  auto info = json::parse(slurp(bundle / "Info.json"));
+  ASSERT_TRUE(info);
+  EXPECT_EQ((*info)["CFBundleIdentifier"], "dev.lumvik.pictrove");
+  for (const char* key : {"CFBundleName", "CFBundleShortVersionString", "CFBundleVersion"})
+    EXPECT_TRUE((*info)[key].is_string()) << key;
+
+  // Reached through a link on the PATH, it answers the same.
+  TemporaryFolder bin;
+  std::filesystem::create_symlink(PICTROVE_CLI, bin.path() / "pictrove");
+  auto linked = run({"snap"}, "/", (bin.path() / "pictrove").string());
+  EXPECT_EQ(linked.status, 2);
+}
+
+TEST(CommandLineTool, InstallCopiesTheBundleAndLinksTheTool) {
+  TemporaryFolder prefix;
+  auto install = run({"--install", PICTROVE_BUILD_DIR, "--prefix", prefix.path().string()}, "/", CMAKE_COMMAND);
+  ASSERT_EQ(install.status, 0) << install.err;
+  const auto bundle = prefix.path() / PICTROVE_BUNDLE_INSTALL_DIR;
+  EXPECT_TRUE(std::filesystem::exists(bundle / "Info.json"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(bundle / "Helpers" / "pictrove"));
+  const auto link = prefix.path() / "bin" / "pictrove";
+  ASSERT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(std::filesystem::canonical(link), std::filesystem::canonical(bundle / "Helpers" / "pictrove"));
+  auto help = run({"help"}, "/", link.string());
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, AgentCommandLine::help() + "\n");
+}
+
+}  // namespace
+}  // namespace pictrove

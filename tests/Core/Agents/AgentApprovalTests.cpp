@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include "Core/Agents/AgentApprovalPolicy.h"
+#include "Core/Agents/AgentApprovalPrompt.h"
+#include "Core/Agents/AgentClientName.h"
+
+namespace pictrove {
+namespace {
+
+TEST(AgentClientName, Normalised) {
+  struct Case {
+    std::string name;
+    AgentChannel channel;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"Claude Desktop", AgentChannel::mcp, "claude"},
+      {"My Cursor Codex", AgentChannel::mcp, "codex"},
+      {"CURSOR", AgentChannel::mcp, "cursor"},
+      {"  \u00DCber Agent!!  ", AgentChannel::mcp, "\u00FCber agent"},
+      {"a/b:c", AgentChannel::mcp, "abc"},
+      {"CLI", AgentChannel::mcp, "mcp client"},
+      {"***", AgentChannel::mcp, "mcp client"},
+      {"", AgentChannel::mcp, "mcp client"},
+      {std::string(60, 'x'), AgentChannel::mcp, std::string(40, 'x')},
+      {std::string(39, 'x') + " yz", AgentChannel::mcp, std::string(39, 'x') + " "},
+      {"Claude Desktop", AgentChannel::commandLine, "cli"},
+      {"anything", AgentChannel::commandLine, "cli"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AgentClientName::normalized(c.name, c.channel), c.expected) << c.name;
+  EXPECT_EQ(AgentClientName::displayName("Claude"), "Claude");
+  EXPECT_EQ(AgentClientName::displayName("claude"), "Claude");
+  EXPECT_EQ(AgentClientName::displayName("cli"), "CLI");
+  EXPECT_EQ(AgentClientName::displayName("mcp client"), "mcp client");
+}
+
+AgentCommand command(AgentAction action, bool redact = true) { return {std::move(action), std::nullopt, redact}; }
+
+const AgentAction windowShot{AgentAction::Shot{AgentShotTarget::window("Safari")}};
+const AgentAction recordClip{AgentAction::Record{10, std::nullopt}};
+
+TEST(AgentApprovalPolicy, ScopesAndRememberedAnswers) {
+  EXPECT_EQ(AgentApprovalPolicy::scope(windowShot, std::nullopt), AgentScope::window("Unknown app"));
+  EXPECT_EQ(AgentApprovalPolicy::scope(windowShot, "Safari"), AgentScope::window("Safari"));
+  EXPECT_EQ(AgentApprovalPolicy::scope({AgentAction::SameArea{}}, std::nullopt), AgentScope::screen());
+  EXPECT_EQ(AgentApprovalPolicy::scope(recordClip, std::nullopt), AgentScope::recording());
+  EXPECT_EQ(AgentApprovalPolicy::scope({AgentAction::Search{"x"}}, std::nullopt), AgentScope::library());
+  EXPECT_EQ(AgentScope::window("Unknown app").title(), "Unknown app windows");
+
+  const auto scope = AgentScope::window("Safari");
+  const std::vector<AgentRule> present{{"claude", scope}};
+  struct Case {
+    AgentCommand command;
+    AgentApprovalChoice choice;
+    std::vector<AgentRule> before;
+    std::vector<AgentRule> after;
+    bool preapproved;
+  };
+  const Case cases[] = {
+      {command(windowShot), AgentApprovalChoice::alwaysAllow, {}, present, false},
+      {command(windowShot), AgentApprovalChoice::alwaysAllow, present, present, true},
+      {command(windowShot), AgentApprovalChoice::deny, present, present, true},
+      {command(windowShot), AgentApprovalChoice::allowOnce, {}, {}, false},
+      {command(windowShot, false), AgentApprovalChoice::alwaysAllow, present, present, false},
+      {command(windowShot, false), AgentApprovalChoice::alwaysAllow, {}, {}, false},
+      {command(recordClip), AgentApprovalChoice::alwaysAllow, {}, {}, false},
+      {command(recordClip), AgentApprovalChoice::alwaysAllow, {{"claude", scope}}, {{"claude", scope}}, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AgentApprovalPolicy::rules(c.before, c.choice, c.command, "claude", scope), c.after);
+    EXPECT_EQ(AgentApprovalPolicy::isPreapproved(c.command, "claude", scope, c.before), c.preapproved);
+  }
+  EXPECT_FALSE(AgentApprovalPolicy::isPreapproved(command(windowShot), "codex", scope, present));
+  EXPECT_TRUE(AgentApprovalPolicy::allows(AgentApprovalChoice::alwaysAllow));
+  EXPECT_FALSE(AgentApprovalPolicy::allows(AgentApprovalChoice::deny));
+
+  AgentRule rule{"claude", AgentScope::library()};
+  EXPECT_EQ(rule.title(), "Claude: recent captures, their text and search");
+  EXPECT_EQ(rule.id(), "claude\nrecent captures, their text and search");
+  EXPECT_EQ(json::dump(rule.toJson()), R"({"client":"claude","scope":{"library":{}}})");
+  EXPECT_EQ(AgentRule::fromJson(rule.toJson()), rule);
+  AgentRule window{"codex", AgentScope::window("Safari")};
+  EXPECT_EQ(AgentRule::fromJson(window.toJson()), window);
+  for (const char* bad : {R"({"client":"c","scope":{}})", R"({"client":"c","scope":{"screen":{},"edits":{}}})",
+                          R"({"client":"c","scope":{"window":{}}})", R"({"scope":{"screen":{}}})"})
+    EXPECT_FALSE(AgentRule::fromJson(*json::parse(bad))) << bad;
+}
+
+TEST(AgentApprovalPrompt, Question) {
+  AgentApprovalPrompt verified(command(windowShot), "claude", "Terminal", AgentScope::window("Safari"), "Safari",
+                               "/home/me/Desktop/Screenshot.png");
+  EXPECT_EQ(verified.title, "\u201CClaude\u201D wants to capture a window");
+  EXPECT_EQ(verified.details,
+            "Target: Safari\nSaved to: /home/me/Desktop/Screenshot.png\nRun by: Terminal\n"
+            "Sensitive info (emails, keys, card numbers, faces) is hidden.\nAgents can't click, type or control apps.");
+  EXPECT_TRUE(verified.offersAlways);
+  EXPECT_EQ(verified.alwaysTitle, "Allow Safari windows Until Quit");
+
+  AgentApprovalPrompt unverified(command({AgentAction::Shot{AgentShotTarget::screen(1)}}), "mcp client", std::nullopt,
+                                 AgentScope::screen(), "Display 1", std::nullopt);
+  EXPECT_EQ(unverified.title, "\u201Cmcp client\u201D wants to capture display 1");
+  EXPECT_EQ(unverified.details,
+            "Target: Display 1\nRun by: a program Pictrove couldn't verify\n"
+            "Sensitive info (emails, keys, card numbers, faces) is hidden.\nAgents can't click, type or control apps.");
+  EXPECT_FALSE(unverified.offersAlways);
+  EXPECT_EQ(unverified.alwaysTitle, "Allow Areas and displays Until Quit");
+
+  AgentApprovalPrompt clip(command(recordClip, false), "cli", "bash", AgentScope::recording(),
+                           "The display with the pointer", std::nullopt);
+  EXPECT_EQ(clip.title, "\u201CCLI\u201D wants to record a 10 second clip");
+  EXPECT_NE(clip.details.find("Video only, no sound."), std::string::npos);
+  EXPECT_FALSE(clip.offersAlways);
+
+  AgentApprovalPrompt search(command({AgentAction::Search{"x"}}, false), "codex", "codex", AgentScope::library(),
+                             "\u201Cx\u201D", std::nullopt);
+  EXPECT_NE(search.details.find("Search for: \u201Cx\u201D\n"), std::string::npos);
+  EXPECT_NE(search.details.find("Sensitive text in the results stays visible, because the agent asked for that."),
+            std::string::npos);
+  EXPECT_EQ(search.alwaysTitle, "Allow Recent captures, their text and search Until Quit");
+}
+
+TEST(AgentApprovalPrompt, CleanKeepsOneLine) {
+  struct Case {
+    std::string text;
+    std::size_t limit;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {std::string(250, 'a'), 200, std::string(199, 'a') + "\u2026"},
+      {std::string(200, 'a'), 200, std::string(200, 'a')},
+      {"a\nb\r\nc\u2028d\te\u200Bf\u0085g", 200, "a b  c d e f g"},
+      {"x\xF3\xB0\x80\x80y\xCD\xB8z", 200, "x\xF3\xB0\x80\x80y z"},  // private use stays, unassigned goes
+      {"e\u0301e\u0301e\u0301", 2, "e\u0301\u2026"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AgentApprovalPrompt::clean(c.text, c.limit), c.expected) << c.text;
+}
+
+}  // namespace
+}  // namespace pictrove

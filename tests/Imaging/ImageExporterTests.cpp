@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <QColorSpace>
+#include <QFile>
+#include <QPainter>
+
+#include "Imaging/ImageCompositing.h"
+#include "Imaging/ImageExporter.h"
+#include "tests/Imaging/ImagingTestSupport.h"
+#include "tests/Core/TemporaryFolder.h"
+
+namespace pictrove {
+namespace {
+
+// Left half opaque red, right half fully transparent.
+QImage halfTransparent() {
+  QImage image(40, 20, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter(&image).fillRect(0, 0, 20, 20, QColor(255, 0, 0));
+  return image;
+}
+
+QByteArray encoded(const QImage& image, ImageFormat format, double quality = 0.8, double scale = 1) {
+  auto result = ImageExporter::encode(image, format, quality, scale);
+  EXPECT_TRUE(std::holds_alternative<QByteArray>(result)) << toString(format);
+  return std::holds_alternative<QByteArray>(result) ? std::get<QByteArray>(result) : QByteArray();
+}
+
+std::filesystem::path saved(const TemporaryFolder& folder, const QByteArray& bytes, const std::string& name) {
+  auto path = folder.path() / name;
+  EXPECT_FALSE(ImageExporter::writeNew(bytes, path).has_value());
+  return path;
+}
+
+std::vector<std::string> folderListing(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(ImageExporter, ResolutionFollowsTheScaleInEveryFormat) {
+  TemporaryFolder folder;
+  QImage image = coordinateImage(64, 48);
+  struct Case {
+    ImageFormat format;
+    double scale;
+    int dpi;
+  };
+  const Case cases[] = {{ImageFormat::png, 2, 144},  {ImageFormat::png, 0.5, 72},  {ImageFormat::jpeg, 2, 144},
+                        {ImageFormat::jpeg, 1, 72},  {ImageFormat::heic, 2, 144}, {ImageFormat::heic, 1.5, 108}};
+  int n = 0;
+  for (const auto& c : cases) {
+    std::string name = "image" + std::to_string(n++) + "." + std::string(info(c.format).fileExtension);
+    auto path = saved(folder, encoded(image, c.format, 0.9, c.scale), name);
+    auto loaded = ImageExporter::load(path);
+    ASSERT_TRUE(loaded) << name;
+    EXPECT_EQ(loaded->size(), image.size()) << name;
+    EXPECT_NEAR(loaded->dotsPerMeterX() * 0.0254, c.dpi, 0.05) << name;
+    EXPECT_NEAR(loaded->dotsPerMeterY() * 0.0254, c.dpi, 0.05) << name;
+    if (c.format == ImageFormat::png) {
+      auto check = run("pngcheck", {"-v", qpath(path)});
+      EXPECT_EQ(check.exitCode, 0) << check.output;
+      EXPECT_NE(check.output.find("(" + std::to_string(c.dpi) + " dpi)"), std::string::npos) << check.output;
+    }
+    if (c.format == ImageFormat::heic) {
+      auto check = run("heif-info", {qpath(path)});
+      EXPECT_EQ(check.exitCode, 0) << check.output;
+      EXPECT_NE(check.output.find("64x48"), std::string::npos) << check.output;
+    }
+  }
+}
+
+TEST(ImageExporter, PngKeepsPixelsAlphaAndColourSpace) {
+  TemporaryFolder folder;
+  struct Case {
+    const char* name;
+    QImage image;
+  };
+  QImage p3 = coordinateImage(70, 33, QImage::Format_RGBA8888);
+  p3.setColorSpace(QColorSpace::DisplayP3);
+  QImage translucent(30, 30, QImage::Format_RGBA8888_Premultiplied);
+  translucent.fill(QColor(100, 50, 0, 128));
+  const Case cases[] = {{"opaque", coordinateImage(300, 200)},
+                        {"half transparent", halfTransparent()},
+                        {"display P3", p3},
+                        {"premultiplied", translucent},
+                        {"grey", coordinateImage(50, 50).convertToFormat(QImage::Format_Grayscale8)}};
+  for (const auto& c : cases) {
+    auto path = saved(folder, encoded(c.image, ImageFormat::png), std::string(c.name) + ".png");
+    auto check = run("pngcheck", {qpath(path)});
+    EXPECT_EQ(check.exitCode, 0) << c.name << check.output;
+    auto loaded = ImageExporter::load(path);
+    ASSERT_TRUE(loaded) << c.name;
+    QImage expected = c.image.convertToFormat(QImage::Format_ARGB32);
+    QImage actual = loaded->convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < expected.height(); y += 3)
+      for (int x = 0; x < expected.width(); x += 3) {
+        QRgb e = expected.pixel(x, y), a = actual.pixel(x, y);
+        ASSERT_EQ(qAlpha(a), qAlpha(e)) << c.name << " at " << x << "," << y;
+        if (qAlpha(e) == 0) continue;
+        ASSERT_TRUE(near(qRed(a), qRed(e), 1) && near(qGreen(a), qGreen(e), 1) && near(qBlue(a), qBlue(e), 1))
+            << c.name << " at " << x << "," << y;
+      }
+    EXPECT_EQ(loaded->colorSpace() == QColorSpace(QColorSpace::DisplayP3), std::string(c.name) == "display P3")
+        << c.name;
+  }
+}
+
+TEST(ImageExporter, LossyFormatsFlattenOntoWhite) {
+  TemporaryFolder folder;
+  for (auto format : {ImageFormat::jpeg, ImageFormat::heic}) {
+    auto path = saved(folder, encoded(halfTransparent(), format, 1.0), "flat." + std::string(toString(format)));
+    auto loaded = ImageExporter::load(path);
+    ASSERT_TRUE(loaded);
+    QColor clear = loaded->pixelColor(30, 10), red = loaded->pixelColor(8, 10);
+    EXPECT_TRUE(near(clear.red(), 255, 6) && near(clear.green(), 255, 6) && near(clear.blue(), 255, 6))
+        << toString(format) << " " << clear.name().toStdString();
+    EXPECT_TRUE(near(red.red(), 255, 12) && red.green() < 40) << toString(format) << " " << red.name().toStdString();
+    EXPECT_FALSE(loaded->hasAlphaChannel());
+  }
+  auto png = ImageExporter::load(saved(folder, encoded(halfTransparent(), ImageFormat::png), "kept.png"));
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->pixelColor(30, 10).alpha(), 0);
+
+  QImage opaque = coordinateImage(8, 8);
+  auto same = ImageExporter::flattened(opaque);
+  ASSERT_TRUE(same);
+  EXPECT_EQ(same->cacheKey(), opaque.cacheKey());
+}
+
+TEST(ImageExporter, QualityIsClampedAndIgnoredByPng) {
+  QImage image = coordinateImage(120, 90);
+  EXPECT_EQ(encoded(image, ImageFormat::jpeg, 0), encoded(image, ImageFormat::jpeg, 0.1));
+  EXPECT_EQ(encoded(image, ImageFormat::jpeg, 1.5), encoded(image, ImageFormat::jpeg, 1.0));
+  EXPECT_NE(encoded(image, ImageFormat::jpeg, 0.3), encoded(image, ImageFormat::jpeg, 0.9));
+  EXPECT_EQ(encoded(image, ImageFormat::png, 0), encoded(image, ImageFormat::png, 1.5));
+}
+
+TEST(ImageExporter, WriteNewNeverReplacesAndLeavesNoPartialFile) {
+  TemporaryFolder folder;
+  auto nested = folder.path() / "a" / "b" / "shot.png";
+  EXPECT_FALSE(ImageExporter::writeNew("first", nested).has_value());
+  EXPECT_EQ(folderListing(nested.parent_path()), std::vector<std::string>{"shot.png"});
+
+  auto error = ImageExporter::writeNew("second", nested);
+  ASSERT_TRUE(error.has_value());
+  ASSERT_TRUE(std::holds_alternative<ImagingError>(*error));
+  EXPECT_EQ(ImageExporter::message(*error), "Couldn't save the file: File exists");
+  std::ifstream in(nested);
+  std::string contents((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(contents, "first");
+  EXPECT_EQ(folderListing(nested.parent_path()), std::vector<std::string>{"shot.png"});
+
+  // A dangling link is taken too; nothing is written through it.
+  auto link = folder.path() / "link.png";
+  std::filesystem::create_symlink(folder.path() / "target.png", link);
+  EXPECT_TRUE(ImageExporter::writeNew("x", link).has_value());
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "target.png"));
+
+  // A folder that cannot be made comes back as the system's error.
+  std::ofstream(folder.path() / "file") << "x";
+  auto folderError = ImageExporter::writeNew("x", folder.path() / "file" / "shot.png");
+  ASSERT_TRUE(folderError.has_value());
+  EXPECT_TRUE(std::holds_alternative<std::error_code>(*folderError));
+}
+
+TEST(ImageExporter, WriteStopsAtEncodingAndLoadRefusesNonImages) {
+  TemporaryFolder folder;
+  auto path = folder.path() / "empty.png";
+  auto error = ImageExporter::write(QImage(), path, ImageFormat::png, 1, 1);
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(ImageExporter::message(*error), "Couldn't encode the image as PNG.");
+  EXPECT_FALSE(std::filesystem::exists(path));
+
+  std::ofstream(folder.path() / "notes.png") << "not an image";
+  EXPECT_FALSE(ImageExporter::load(folder.path() / "notes.png"));
+  EXPECT_FALSE(ImageExporter::load(folder.path() / "missing.png"));
+  EXPECT_EQ(ImagingError::emptyImage().message(), "The capture was empty.");
+  EXPECT_EQ(ImagingError::encodeFailed("HEIC").message(), "Couldn't encode the image as HEIC.");
+}
+
+// A JPEG whose EXIF orientation says "rotate 90° clockwise to show".
+QByteArray rotatedJpeg(const QImage& stored) {
+  QByteArray jpeg = std::get<QByteArray>(ImageExporter::encode(stored, ImageFormat::jpeg, 0.9, 1));
+  QByteArray tiff("II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 26);
+  QByteArray app1 = QByteArray("Exif\0\0", 6) + tiff;
+  QByteArray segment("\xFF\xE1", 2);
+  segment.append(static_cast<char>((app1.size() + 2) >> 8)).append(static_cast<char>((app1.size() + 2) & 0xff));
+  return jpeg.left(2) + segment + app1 + jpeg.mid(2);
+}
+
+TEST(ImageExporter, OrientationIsAppliedOnLoad) {
+  TemporaryFolder folder;
+  QImage stored(80, 40, QImage::Format_RGB32);
+  stored.fill(Qt::white);
+  QPainter(&stored).fillRect(0, 0, 20, 40, Qt::black);  // black on the stored left edge
+  auto path = saved(folder, rotatedJpeg(stored), "photo.jpg");
+  auto loaded = ImageExporter::load(path);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->size(), QSize(40, 80));
+  EXPECT_LT(qGray(loaded->pixel(20, 5)), 60);   // turned clockwise: now along the top
+  EXPECT_GT(qGray(loaded->pixel(20, 70)), 200);
+
+  auto thumb = ImageCompositing::thumbnail(path, 20);
+  ASSERT_TRUE(thumb);
+  EXPECT_EQ(thumb->size(), QSize(10, 20));
+}
+
+}  // namespace
+}  // namespace pictrove
