@@ -61,6 +61,7 @@ pids+=($app_pid)
 for _ in $(seq 200); do xdotool search --class '^Pictrove$' >/dev/null 2>&1 && break; sleep 0.05; done
 sleep 3
 rss() { awk '/^VmRSS/ { print $2 }' "/proc/$app_pid/status"; }
+breakdown() { grep -E "^(RssAnon|RssFile|RssShmem)" "/proc/$app_pid/status" | tr -s " \t" " " | tr "\n" " "; }
 rest_kb=$(rss)
 
 shopt -s nullglob
@@ -76,7 +77,9 @@ for i in $(seq "$runs"); do
   pictrove_times+=($(( t1 - t0 )))
   sleep 0.5
 done
+sleep 3
 after_kb=$(rss)
+echo "after the captures: $(breakdown)" >&2
 pictrove_file=$(ls -t "$home/shots"/*.png | head -1)
 
 # What starting xdotool alone costs, inside every Pictrove time above.
