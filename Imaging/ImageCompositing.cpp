@@ -40,10 +40,19 @@ QImage roundedCut(const QImage& image, QSize size, double radius, QColor underla
   painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
   painter.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), image);
   // Keeps what lies inside the rounded rectangle, edges by their coverage.
-  QPainterPath path;
-  path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
+  // The mask is drawn as a whole image: a filled path would leave the
+  // pixels outside it untouched.
+  QImage mask(size, QImage::Format_RGBA8888_Premultiplied);
+  mask.fill(Qt::transparent);
+  {
+    QPainter maskPainter(&mask);
+    maskPainter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
+    maskPainter.fillPath(path, Qt::black);
+  }
   painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-  painter.fillPath(path, Qt::black);
+  painter.drawImage(0, 0, mask);
   return out;
 }
 

@@ -1,12 +1,13 @@
 // The capture gate, the area, window and full-screen flows, delivery by the
 // after-capture plan, and what other features do with a delivered capture.
-#include <cerrno>
 #include <fcntl.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
 
 #include <QColor>
 #include <QDesktopServices>
+#include <QFile>
 #include <QUrl>
 
 #include "App/Capture/CaptureSurfaces.h"
@@ -305,15 +306,10 @@ void AppModel::copy(const CaptureItem& item) {
     services_.clipboard.copyFile(item.url);
     return;
   }
-  std::ifstream in(item.url, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) {
-    services_.clipboard.copyFile(item.url);
-    return;
-  }
   QByteArray png;
+  QFile file(QString::fromStdString(item.url.string()));
   if (FilePath::extension(item.url.filename().string()) == "png") {
-    png = QByteArray(bytes.data(), qsizetype(bytes.size()));
+    if (file.open(QIODevice::ReadOnly)) png = file.readAll();
   } else if (auto image = ImageExporter::load(item.url)) {
     // Other formats go to the clipboard as PNG, which every program reads.
     auto encoded = ImageExporter::encode(*image, ImageFormat::png, 1, item.scale);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "Core/AI/SensitiveTextDetector.h"
 #include "Imaging/SensitiveRegionFinder.h"
 #include "Imaging/TextReader.h"
 #include "tests/Imaging/ImagingTestSupport.h"
@@ -60,6 +61,38 @@ TEST(SensitiveRegionFinder, CoversEverySensitiveStringAndNothingElse) {
   }
   for (const auto& plain : {fixture.part(0, "Please"), fixture.part(1, "expired"), fixture.part(5, "Nothing")})
     for (const auto& r : regions) EXPECT_FALSE(pixels(r).intersects(plain));
+}
+
+// The redacted copy reads back with nothing sensitive left, and text away
+// from the matches is untouched.
+TEST(SensitiveRegionFinder, RedactedCopyHidesEveryMatch) {
+  auto fixture = renderedLines({"Invoices are due on Friday", "Write to jane.doe@example.com or ops@example.org",
+                                "Card 4111 1111 1111 1111 and key AKIAIOSFODNN7EXAMPLE"});
+  auto result = SensitiveRegionFinder::redacted(fixture.image, 2, false);
+  ASSERT_TRUE(std::holds_alternative<std::optional<SensitiveRegionFinder::Redacted>>(result));
+  const auto& redacted = std::get<std::optional<SensitiveRegionFinder::Redacted>>(result);
+  ASSERT_TRUE(redacted);
+  EXPECT_EQ(redacted->regions, 4);
+  EXPECT_EQ(redacted->image.size(), fixture.image.size());
+  EXPECT_EQ(differingRows(redacted->image.copy(fixture.rects[0]), fixture.image.copy(fixture.rects[0])), 0);
+
+  auto reread = TextReader::read(redacted->image, false);
+  ASSERT_TRUE(std::holds_alternative<RecognizedPage>(reread));
+  const std::string text = std::get<RecognizedPage>(reread).text();
+  EXPECT_NE(text.find("Invoices are due on Friday"), std::string::npos) << text;
+  for (const auto& line : std::get<RecognizedPage>(reread).lines)
+    EXPECT_TRUE(SensitiveTextDetector::matches(line.text).empty()) << line.text;
+
+  // Padded matches that overlap become one redaction.
+  auto close = renderedLines({"a@b.co c@d.io"});
+  auto merged = SensitiveRegionFinder::redacted(close.image, 2, false);
+  ASSERT_TRUE(std::holds_alternative<std::optional<SensitiveRegionFinder::Redacted>>(merged));
+  EXPECT_EQ(std::get<std::optional<SensitiveRegionFinder::Redacted>>(merged)->regions, 1);
+
+  auto plain = renderedLines({"Nothing to hide here"});
+  auto none = SensitiveRegionFinder::redacted(plain.image, 2, false);
+  ASSERT_TRUE(std::holds_alternative<std::optional<SensitiveRegionFinder::Redacted>>(none));
+  EXPECT_FALSE(std::get<std::optional<SensitiveRegionFinder::Redacted>>(none));
 }
 
 TEST(SensitiveRegionFinder, FacesComeAfterTextOnlyWhenAsked) {

@@ -287,7 +287,7 @@ TEST_F(AppOnX11, EachKindOfCaptureSavesWhatIsOnTheScreen) {
                   "click", "1"});
        },
        windowFrame},
-      {"full screen", "ctrl+shift+3", [] {}, QRect(0, 0, 1920, 1080)},
+      {"full screen", "ctrl+shift+3", [] {}, withWindow.rect()},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
