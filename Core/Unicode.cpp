@@ -125,6 +125,20 @@ bool isControl(char32_t c) {
 }
 bool isMark(char32_t c) { return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_M_MASK) != 0; }
 bool isUppercase(char32_t c) { return u_isUUppercase(static_cast<UChar32>(c)); }
+bool isAlphabetic(char32_t c) { return u_isUAlphabetic(static_cast<UChar32>(c)); }
+bool isEmoji(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_EMOJI); }
+bool isEmojiPresentation(char32_t c) {
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_EMOJI_PRESENTATION);
+}
+
+std::size_t letterCount(std::string_view text) {
+  std::size_t count = 0;
+  for (std::string_view g : graphemes(text)) {
+    std::u32string scalars = toUtf32(g);
+    if (!scalars.empty() && isAlphabetic(scalars.front())) ++count;
+  }
+  return count;
+}
 
 std::string lowercased(std::string_view text) { return utf8(fromUtf8(text).toLower(icu::Locale::getRoot())); }
 std::string uppercased(std::string_view text) { return utf8(fromUtf8(text).toUpper(icu::Locale::getRoot())); }

@@ -33,6 +33,12 @@ bool isSymbol(char32_t c);          // S*
 bool isControl(char32_t c);         // Cc, Cf, Zl, Zp
 bool isMark(char32_t c);            // M*
 bool isUppercase(char32_t c);
+bool isAlphabetic(char32_t c);        // Alphabetic property
+bool isEmoji(char32_t c);             // Emoji property
+bool isEmojiPresentation(char32_t c); // Emoji_Presentation property
+
+// User-perceived characters whose first code point is alphabetic.
+std::size_t letterCount(std::string_view text);
 
 // Locale-independent case mappings and full case folding.
 std::string lowercased(std::string_view text);

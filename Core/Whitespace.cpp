@@ -29,4 +29,15 @@ std::vector<std::string> lines(std::string_view text) {
   return out;
 }
 
+std::string nonEmptyLines(std::string_view text) {
+  std::string out;
+  for (const std::string& line : lines(text)) {
+    std::string trimmed = trimmedSpaces(line);
+    if (trimmed.empty()) continue;
+    if (!out.empty()) out += '\n';
+    out += trimmed;
+  }
+  return out;
+}
+
 }  // namespace pictrove::Whitespace

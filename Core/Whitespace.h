@@ -19,4 +19,8 @@ std::string trimmedSpaces(std::string_view text);
 // The lines of `text`, split at every line break, CR LF counting as one.
 std::vector<std::string> lines(std::string_view text);
 
+// The lines of `text` trimmed of spaces and tabs, empty ones dropped, joined
+// with single line feeds.
+std::string nonEmptyLines(std::string_view text);
+
 }  // namespace pictrove::Whitespace

@@ -20,11 +20,13 @@ std::vector<std::string> split(std::string_view text) {
   return out;
 }
 
-std::string collapsed(std::string_view text) {
+std::string collapsed(std::string_view text) { return joined(split(text)); }
+
+std::string joined(const std::vector<std::string>& pieces, std::string_view separator) {
   std::string out;
-  for (const auto& word : split(text)) {
-    if (!out.empty()) out += ' ';
-    out += word;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (i > 0) out += separator;
+    out += pieces[i];
   }
   return out;
 }

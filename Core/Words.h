@@ -13,4 +13,7 @@ std::vector<std::string> split(std::string_view text);
 // The pieces joined with single spaces: runs collapse, both ends vanish.
 std::string collapsed(std::string_view text);
 
+// `pieces` with `separator` between neighbours.
+std::string joined(const std::vector<std::string>& pieces, std::string_view separator = " ");
+
 }  // namespace pictrove::Words

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <QPainter>
+#include <QPainterPath>
 
 #include "Core/Rounding.h"
 #include "Imaging/ImageExporter.h"
@@ -28,6 +29,30 @@ QImage newBitmap(int width, int height, const QImage& like) {
   if (out.isNull()) return out;
   out.fill(Qt::transparent);
   out.setColorSpace(workingColorSpace(like));
+  return out;
+}
+
+QImage roundedCut(const QImage& image, QSize size, double radius, QColor underlay) {
+  QImage out(size, QImage::Format_RGBA8888_Premultiplied);
+  if (out.isNull()) return out;
+  out.fill(underlay);
+  QPainter painter(&out);
+  painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+  painter.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), image);
+  // Keeps what lies inside the rounded rectangle, edges by their coverage.
+  // The mask is drawn as a whole image: a filled path would leave the
+  // pixels outside it untouched.
+  QImage mask(size, QImage::Format_RGBA8888_Premultiplied);
+  mask.fill(Qt::transparent);
+  {
+    QPainter maskPainter(&mask);
+    maskPainter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
+    maskPainter.fillPath(path, Qt::black);
+  }
+  painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+  painter.drawImage(0, 0, mask);
   return out;
 }
 

@@ -35,6 +35,10 @@ QColorSpace workingColorSpace(const QImage& image);
 // in `like`'s colour space or sRGB.
 QImage newBitmap(int width, int height, const QImage& like);
 
+// The image scaled to `size` over `underlay` and cut along a rounded
+// rectangle of that size with smooth edges; transparent outside it.
+QImage roundedCut(const QImage& image, QSize size, double radius, QColor underlay);
+
 // Whole pixels covering `rect`, clipped to (0, 0, width, height); nothing
 // when less than a pixel wide or high is left.
 std::optional<QRect> integralClip(const Rect& rect, int width, int height);

@@ -68,6 +68,7 @@ std::variant<QByteArray, ImagingError> encode(const QImage& image, ImageFormat f
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, "jpeg");
   writer.setQuality(qualityPercent(quality));
+  writer.setOptimizedWrite(true);  // optimised Huffman tables: smaller at the same quality
   if (!writer.write(opaque) || bytes.isEmpty()) return ImagingError::encodeFailed(name);
   return bytes;
 }

@@ -4,7 +4,15 @@
 #include <cmath>
 #include <sys/stat.h>
 
+#include <QColorSpace>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "Core/Rounding.h"
+#include "Imaging/AnnotationFont.h"
 #include "Imaging/GifEncoder.h"
+#include "Imaging/ImageCompositing.h"
 #include "Imaging/NewFile.h"
 
 namespace pictrove {
@@ -18,6 +26,98 @@ std::string_view message(PairRenderError error) {
 }
 
 namespace PairRenderer {
+
+namespace {
+
+const QColor canvasColour(237, 242, 229);
+const QColor backing(247, 246, 240);
+const QColor outline(209, 214, 202);
+const QColor beforeFill(247, 246, 240);
+const QColor beforeText(33, 58, 43);
+const QColor afterFill(56, 101, 69);
+const QColor afterText(247, 248, 239);
+
+enum class Side { before, after };
+
+std::optional<QImage> canvasFor(const PairLayout& layout) {
+  const auto width = Rounding::roundedInt(layout.canvas.width), height = Rounding::roundedInt(layout.canvas.height);
+  if (width < 1 || height < 1) return std::nullopt;
+  QImage canvas(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGBA8888_Premultiplied);
+  if (canvas.isNull()) return std::nullopt;
+  canvas.setColorSpace(QColorSpace::SRgb);
+  canvas.fill(canvasColour);
+  AnnotationFont::useAsDevice(canvas);
+  return canvas;
+}
+
+QPainterPath rounded(const QRectF& rect, double radius) {
+  QPainterPath path;
+  path.addRoundedRect(rect, radius, radius);
+  return path;
+}
+
+void place(QPainter& painter, const QImage& capture, const Rect& panelRect, Side side, const PairLayout& layout) {
+  const QRectF panel(panelRect.minX(), panelRect.minY(), panelRect.width(), panelRect.height());
+  const double radius = std::min(std::min(panel.width(), panel.height()) / 2, layout.cornerRadius);
+  const QPainterPath path = rounded(panel, radius);
+  const double lineWidth = std::max(1.0, layout.fontSize / 17);
+
+  painter.fillPath(path, backing);
+  painter.drawImage(panel.topLeft(), ImageCompositing::roundedCut(capture, panel.size().toSize(), radius, backing));
+  painter.strokePath(path, QPen(outline, lineWidth));
+
+  const QFont font = AnnotationFont::font(layout.fontSize);
+  const QString title = QString::fromUtf8(side == Side::before ? beforeTitle.data() : afterTitle.data());
+  QFontMetricsF metrics(font, painter.device());
+  const double textWidth = metrics.horizontalAdvance(title), ascent = metrics.ascent(), descent = metrics.descent();
+  const Point origin = layout.labelOrigin(panelRect);
+  const QRectF label(origin.x, origin.y,
+                     static_cast<double>(Rounding::roundedInt(textWidth + 1.4 * layout.fontSize)), layout.labelHeight);
+  const QPainterPath pill = rounded(label, label.height() / 2);
+  painter.fillPath(pill, side == Side::before ? beforeFill : afterFill);
+  if (side == Side::before) painter.strokePath(pill, QPen(outline, lineWidth));
+  painter.setFont(font);
+  painter.setPen(side == Side::before ? beforeText : afterText);
+  // Centred in the pill by the text's width, ascent and descent.
+  painter.drawText(QPointF(label.left() + (label.width() - textWidth) / 2,
+                           label.top() + (label.height() + ascent - descent) / 2),
+                   title);
+}
+
+QPainter& prepared(QPainter& painter) {
+  painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+  return painter;
+}
+
+}  // namespace
+
+std::optional<QImage> render(const QImage& before, const QImage& after, const PairLayout& layout) {
+  auto canvas = canvasFor(layout);
+  if (!canvas) return std::nullopt;
+  {
+    QPainter painter(&*canvas);
+    place(prepared(painter), before, layout.before, Side::before, layout);
+    place(painter, after, layout.after, Side::after, layout);
+  }
+  return canvas;
+}
+
+std::vector<QImage> frames(const QImage& before, const QImage& after, const PairLayout& layout) {
+  std::vector<QImage> out;
+  for (Side side : {Side::before, Side::after}) {
+    auto canvas = canvasFor(layout);
+    if (!canvas) continue;
+    {
+      QPainter painter(&*canvas);
+      if (side == Side::before)
+        place(prepared(painter), before, layout.before, side, layout);
+      else
+        place(prepared(painter), after, layout.after, side, layout);
+    }
+    out.push_back(*canvas);
+  }
+  return out;
+}
 
 std::variant<int, PairRenderError> writeGIF(const std::vector<QImage>& frames, const std::filesystem::path& path,
                                             double delay) {

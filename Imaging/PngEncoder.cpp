@@ -11,6 +11,7 @@
 #include <libdeflate.h>
 
 #include "Imaging/Parallel.h"
+#include "Imaging/ParallelDeflate.h"
 
 namespace pictrove::PngEncoder {
 
@@ -19,7 +20,7 @@ namespace {
 // Compression level 7 matches the common PNG tools' default ratio at a
 // fraction of their time.
 constexpr int compressionLevel = 7;
-constexpr int rowsPerTask = 32;
+constexpr int rowsPerCheck = 32;
 constexpr qsizetype idatChunkBytes = 1 << 20;
 
 bool hasDirectLayout(QImage::Format f) {
@@ -48,11 +49,11 @@ inline std::uint8_t unpremultiplied(unsigned value, unsigned alpha) {
 bool allOpaque(const QImage& image) {
   if (!image.hasAlphaChannel()) return true;
   std::atomic<bool> opaque{true};
-  int blocks = (image.height() + rowsPerTask - 1) / rowsPerTask;
+  int blocks = (image.height() + rowsPerCheck - 1) / rowsPerCheck;
   bool argb = image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_ARGB32_Premultiplied;
   Parallel::forEach(static_cast<std::size_t>(blocks), [&](std::size_t block) {
-    int end = std::min(image.height(), static_cast<int>(block + 1) * rowsPerTask);
-    for (int y = static_cast<int>(block) * rowsPerTask; y < end && opaque.load(std::memory_order_relaxed); ++y) {
+    int end = std::min(image.height(), static_cast<int>(block + 1) * rowsPerCheck);
+    for (int y = static_cast<int>(block) * rowsPerCheck; y < end && opaque.load(std::memory_order_relaxed); ++y) {
       const std::uint8_t* row = image.constScanLine(y);
       // The alpha byte: last of each pixel in memory for RGBA8888, first of
       // the 32-bit value (last byte on little-endian) for ARGB32.
@@ -107,39 +108,49 @@ void unpackRow(const QImage& image, int y, bool alpha, std::uint8_t* out) {
   }
 }
 
-inline std::uint8_t paeth(int a, int b, int c) {
-  int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-  if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(a);
-  return static_cast<std::uint8_t>(pb <= pc ? b : c);
-}
-
 inline unsigned cost(const std::uint8_t* row, std::size_t n) {
   unsigned sum = 0;
-  for (std::size_t i = 0; i < n; ++i) sum += static_cast<unsigned>(std::abs(static_cast<int>(static_cast<std::int8_t>(row[i]))));
+  for (std::size_t i = 0; i < n; ++i) {
+    int v = static_cast<std::int8_t>(row[i]);
+    sum += static_cast<unsigned>(v < 0 ? -v : v);
+  }
   return sum;
 }
 
 // Writes the filter byte and the filtered row with the smallest sum of
-// absolute differences, the usual adaptive choice.
+// absolute differences, the usual adaptive choice. Each filter is one
+// simple loop so that the compiler can vectorise it.
 void filterRow(const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n, std::size_t bpp,
                std::uint8_t* scratch, std::uint8_t* out) {
-  std::uint8_t* candidate[5] = {scratch, scratch + n, scratch + 2 * n, scratch + 3 * n, scratch + 4 * n};
-  for (std::size_t i = 0; i < n; ++i) {
-    int a = i >= bpp ? cur[i - bpp] : 0, b = prev[i], c = i >= bpp ? prev[i - bpp] : 0;
-    candidate[0][i] = cur[i];
-    candidate[1][i] = static_cast<std::uint8_t>(cur[i] - a);
-    candidate[2][i] = static_cast<std::uint8_t>(cur[i] - b);
-    candidate[3][i] = static_cast<std::uint8_t>(cur[i] - ((a + b) >> 1));
-    candidate[4][i] = static_cast<std::uint8_t>(cur[i] - paeth(a, b, c));
+  std::uint8_t* sub = scratch;
+  std::uint8_t* up = scratch + n;
+  std::uint8_t* average = scratch + 2 * n;
+  std::uint8_t* paeth = scratch + 3 * n;
+  for (std::size_t i = 0; i < n; ++i) up[i] = static_cast<std::uint8_t>(cur[i] - prev[i]);
+  for (std::size_t i = 0; i < bpp && i < n; ++i) {
+    sub[i] = cur[i];
+    average[i] = static_cast<std::uint8_t>(cur[i] - (prev[i] >> 1));
+    paeth[i] = static_cast<std::uint8_t>(cur[i] - prev[i]);
   }
+  for (std::size_t i = bpp; i < n; ++i) {
+    sub[i] = static_cast<std::uint8_t>(cur[i] - cur[i - bpp]);
+    average[i] = static_cast<std::uint8_t>(cur[i] - ((cur[i - bpp] + prev[i]) >> 1));
+  }
+  for (std::size_t i = bpp; i < n; ++i) {
+    int a = cur[i - bpp], b = prev[i], c = prev[i - bpp];
+    int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+    int predicted = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+    paeth[i] = static_cast<std::uint8_t>(cur[i] - predicted);
+  }
+  const std::uint8_t* candidates[5] = {cur, sub, up, average, paeth};
   int best = 0;
-  unsigned bestCost = cost(candidate[0], n);
+  unsigned bestCost = cost(cur, n);
   for (int f = 1; f < 5; ++f) {
-    unsigned c = cost(candidate[f], n);
+    unsigned c = cost(candidates[f], n);
     if (c < bestCost) bestCost = c, best = f;
   }
   out[0] = static_cast<std::uint8_t>(best);
-  std::memcpy(out + 1, candidate[best], n);
+  std::memcpy(out + 1, candidates[best], n);
 }
 
 void putUint32(QByteArray& out, std::uint32_t v) {
@@ -156,17 +167,6 @@ void putChunk(QByteArray& out, const char type[4], const char* data, qsizetype s
   putUint32(out, libdeflate_crc32(0, out.constData() + start, static_cast<std::size_t>(size + 4)));
 }
 
-std::optional<std::vector<std::uint8_t>> zlibCompressed(const std::uint8_t* data, std::size_t size) {
-  libdeflate_compressor* compressor = libdeflate_alloc_compressor(compressionLevel);
-  if (!compressor) return std::nullopt;
-  std::vector<std::uint8_t> out(libdeflate_zlib_compress_bound(compressor, size));
-  std::size_t n = libdeflate_zlib_compress(compressor, data, size, out.data(), out.size());
-  libdeflate_free_compressor(compressor);
-  if (n == 0) return std::nullopt;
-  out.resize(n);
-  return out;
-}
-
 }  // namespace
 
 std::optional<QByteArray> encode(const QImage& source, double dpi) {
@@ -180,28 +180,24 @@ std::optional<QByteArray> encode(const QImage& source, double dpi) {
   const std::size_t bpp = alpha ? 4 : 3;
   const std::size_t rowBytes = static_cast<std::size_t>(image.width()) * bpp;
   const std::size_t height = static_cast<std::size_t>(image.height());
-  std::vector<std::uint8_t> filtered;
-  try {
-    filtered.resize((rowBytes + 1) * height);
-  } catch (const std::bad_alloc&) {
-    return std::nullopt;
-  }
-
-  std::size_t blocks = (height + rowsPerTask - 1) / rowsPerTask;
-  Parallel::forEach(blocks, [&](std::size_t block) {
-    std::vector<std::uint8_t> prev(rowBytes, 0), cur(rowBytes), scratch(rowBytes * 5);
-    std::size_t first = block * rowsPerTask, end = std::min(height, first + rowsPerTask);
+  // Pieces of whole rows near 1 MiB, each filtered and compressed at once
+  // while it is still in the cache.
+  const std::size_t stride = rowBytes + 1;
+  const std::size_t rowsPerPiece = std::max<std::size_t>(1, (std::size_t{1} << 20) / stride);
+  const std::size_t pieces = (height + rowsPerPiece - 1) / rowsPerPiece;
+  auto compressed = ParallelDeflate::zlibCompress(pieces, [&](std::size_t piece, std::vector<std::uint8_t>& bytes) {
+    std::size_t first = piece * rowsPerPiece, end = std::min(height, first + rowsPerPiece);
+    std::vector<std::uint8_t> prev(rowBytes, 0), cur(rowBytes), scratch(rowBytes * 4);
+    bytes.resize((end - first) * stride);
     if (first > 0) unpackRow(image, static_cast<int>(first - 1), alpha, prev.data());
     for (std::size_t y = first; y < end; ++y) {
       unpackRow(image, static_cast<int>(y), alpha, cur.data());
-      filterRow(cur.data(), prev.data(), rowBytes, bpp, scratch.data(), filtered.data() + y * (rowBytes + 1));
+      filterRow(cur.data(), prev.data(), rowBytes, bpp, scratch.data(), bytes.data() + (y - first) * stride);
       std::swap(prev, cur);
     }
-  });
-
-  auto compressed = zlibCompressed(filtered.data(), filtered.size());
+    return true;
+  }, compressionLevel);
   if (!compressed) return std::nullopt;
-  filtered = {};
 
   QByteArray out;
   out.reserve(static_cast<qsizetype>(compressed->size()) + 4096);
@@ -218,8 +214,8 @@ std::optional<QByteArray> encode(const QImage& source, double dpi) {
   QColorSpace space = image.colorSpace();
   if (space.isValid() && space != QColorSpace(QColorSpace::SRgb)) {
     QByteArray profile = space.iccProfile();
-    auto packed = zlibCompressed(reinterpret_cast<const std::uint8_t*>(profile.constData()),
-                                 static_cast<std::size_t>(profile.size()));
+    auto packed = ParallelDeflate::zlibCompress(reinterpret_cast<const std::uint8_t*>(profile.constData()),
+                                                static_cast<std::size_t>(profile.size()), compressionLevel);
     if (profile.isEmpty() || !packed) return std::nullopt;
     QByteArray iccp("ICC Profile");
     iccp.append('\0');  // end of the name

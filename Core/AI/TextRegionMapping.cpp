@@ -73,4 +73,12 @@ std::vector<Rect> merged(const std::vector<Rect>& rects, Size imageSize, double 
   return result;
 }
 
+std::vector<AnnotationItem> redactionItems(const std::vector<Rect>& rects, Size imageSize, double scale,
+                                           RedactionStyle style) {
+  std::vector<AnnotationItem> items;
+  for (const auto& rect : merged(rects, imageSize, 4 * std::max(scale, 1.0)))
+    items.push_back({Uuid::random(), RedactionShape{rect, style}, AnnotationStyle{AnnotationColor::red, 4}});
+  return items;
+}
+
 }  // namespace pictrove::TextRegionMapping

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "Core/AI/CharacterRange.h"
+#include "Core/AnnotationItem.h"
 #include "Core/Geometry.h"
+#include "Core/RedactionStyle.h"
 
 namespace pictrove::TextRegionMapping {
 
@@ -18,5 +20,10 @@ Rect slice(const Rect& box, std::string_view text, CharacterRange range);
 // Pads, clips and rounds the rectangles outwards to whole pixels, then merges
 // those that intersect; the result is sorted top to bottom, then left to right.
 std::vector<Rect> merged(const std::vector<Rect>& rects, Size imageSize, double padding);
+
+// One redaction mark (red, line width 4, a new identifier) per rectangle that
+// merging with a padding of 4 × max(scale, 1) pixels leaves.
+std::vector<AnnotationItem> redactionItems(const std::vector<Rect>& rects, Size imageSize, double scale,
+                                           RedactionStyle style);
 
 }  // namespace pictrove::TextRegionMapping

@@ -72,5 +72,23 @@ TEST(TextRegionMapping, MergesPaddedRectangles) {
   for (const auto& c : cases) EXPECT_EQ(TextRegionMapping::merged(c.input, image, c.padding), c.expected) << c.name;
 }
 
+TEST(TextRegionMapping, RedactionItemsPadByTheScale) {
+  struct Case {
+    double scale;
+    double padding;
+  };
+  for (const auto& c : {Case{2, 8}, Case{1, 4}, Case{0.5, 4}}) {
+    auto items = TextRegionMapping::redactionItems({Rect(50, 50, 10, 10), Rect(150, 50, 10, 10)}, {400, 300}, c.scale,
+                                                   RedactionStyle::blur);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_NE(items[0].id, items[1].id);
+    EXPECT_EQ(items[0].style, (AnnotationStyle{AnnotationColor::red, 4}));
+    EXPECT_EQ(items[0].shape,
+              AnnotationShape(RedactionShape{Rect(50 - c.padding, 50 - c.padding, 10 + 2 * c.padding, 10 + 2 * c.padding),
+                                             RedactionStyle::blur}));
+  }
+  EXPECT_TRUE(TextRegionMapping::redactionItems({}, {400, 300}, 1, RedactionStyle::pixelate).empty());
+}
+
 }  // namespace
 }  // namespace pictrove

@@ -109,6 +109,30 @@ TEST(ImageExporter, PngKeepsPixelsAlphaAndColourSpace) {
   }
 }
 
+// Large enough to be compressed in several pieces: noise (stored blocks),
+// a gradient and flat colour (compressed blocks), with and without alpha.
+TEST(ImageExporter, LargePngIsOneValidStreamAndLossless) {
+  TemporaryFolder folder;
+  for (auto format : {QImage::Format_RGB32, QImage::Format_ARGB32}) {
+    QImage image(1500, 700, format);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        seed = seed * 1664525u + 1013904223u;
+        int alpha = format == QImage::Format_ARGB32 ? static_cast<int>(seed >> 24) : 255;
+        QRgb noise = qRgba(static_cast<int>(seed >> 8) & 255, static_cast<int>(seed >> 16) & 255, x & 255, alpha);
+        QRgb smooth = qRgba(x * 255 / 1500, y * 255 / 700, 90, 255);
+        image.setPixel(x, y, y < 250 ? noise : y < 500 ? smooth : qRgba(250, 250, 250, 255));
+      }
+    auto path = saved(folder, encoded(image, ImageFormat::png), "large" + std::to_string(format) + ".png");
+    auto check = run("pngcheck", {qpath(path)});
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    auto loaded = ImageExporter::load(path);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(differingRows(*loaded, image), 0) << format;
+  }
+}
+
 TEST(ImageExporter, LossyFormatsFlattenOntoWhite) {
   TemporaryFolder folder;
   for (auto format : {ImageFormat::jpeg, ImageFormat::heic}) {

@@ -1,0 +1,17 @@
+#pragma once
+#include <vector>
+
+#include <QImage>
+#include <QRect>
+
+namespace pictrove::TextBlocks {
+
+// Pieces of a screen image that can be read independently of one another:
+// runs of contrast edges joined across letter and word gaps (a line or a
+// block of text, an icon, a chart), each with a small margin. Frames that
+// only surround other pieces (window outlines, panels) are left out, as
+// are pieces too small to hold text. The result depends only on the image
+// and comes in reading order, top to bottom, then left to right.
+std::vector<QRect> split(const QImage& grey);
+
+}  // namespace pictrove::TextBlocks

@@ -1,0 +1,19 @@
+#pragma once
+#include <variant>
+
+#include <QImage>
+
+#include "Core/AI/RecognizedPage.h"
+#include "Imaging/RecognitionError.h"
+#include "Imaging/RecognizedText.h"
+
+namespace pictrove::TextReader {
+
+// The text of an upright image as a page of lines in reading order, boxes
+// normalised with the origin at the bottom left.
+std::variant<RecognizedPage, RecognitionError> read(const QImage& image, bool correctsLanguage);
+
+// The page of text that was already recognised, without reading it again.
+RecognizedPage page(const RecognizedText& text);
+
+}  // namespace pictrove::TextReader

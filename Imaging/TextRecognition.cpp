@@ -1,0 +1,212 @@
+#include "Imaging/TextRecognition.h"
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include <QPainter>
+#include <omp.h>
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
+
+#include "Core/Unicode.h"
+#include "Imaging/Parallel.h"
+#include "Imaging/TextBlocks.h"
+
+namespace pictrove::TextRecognition {
+
+namespace {
+
+// Short words the recogniser is less sure of than this are edges, icons and
+// textures read as letters. Longer ones are kept whatever the confidence:
+// keys and tokens, which no dictionary knows, are read with little of it.
+constexpr float minimumWordConfidence = 40;
+constexpr std::size_t longestNoise = 3;
+// Tesseract guesses text sizes from the resolution; screens at scale 2 are
+// close to this.
+constexpr int sourceResolution = 144;
+
+struct Engine {
+  tesseract::TessBaseAPI api;
+  std::string key;
+};
+
+class EnginePool {
+ public:
+  static EnginePool& shared() {
+    static EnginePool pool;
+    return pool;
+  }
+
+
+  std::unique_ptr<Engine> take(bool correctsLanguage) {
+    // Engines are kept apart by the text data they were loaded from.
+    std::string key = std::string(correctsLanguage ? "1" : "0") + qgetenv("TESSDATA_PREFIX").toStdString();
+    {
+      std::lock_guard lock(mutex_);
+      auto& idle = idle_[key];
+      if (!idle.empty()) {
+        auto engine = std::move(idle.back());
+        idle.pop_back();
+        return engine;
+      }
+    }
+    auto engine = std::make_unique<Engine>();
+    engine->key = key;
+    std::vector<std::string> names{"debug_file"}, values{"/dev/null"};
+    if (!correctsLanguage) {
+      for (const char* name : {"load_system_dawg", "load_freq_dawg", "load_punc_dawg", "load_number_dawg",
+                               "load_unambig_dawg", "load_bigram_dawg"}) {
+        names.push_back(name);
+        values.push_back("0");
+      }
+    }
+    if (engine->api.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false) != 0)
+      return nullptr;
+    return engine;
+  }
+
+  void give(std::unique_ptr<Engine> engine) {
+    engine->api.Clear();
+    std::lock_guard lock(mutex_);
+    idle_[engine->key].push_back(std::move(engine));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, std::vector<std::unique_ptr<Engine>>> idle_;
+};
+
+struct Piece {
+  std::vector<RecognizedText::Line> lines;
+  bool failed = false;
+  bool unavailable = false;
+};
+
+Rect normalised(int left, int top, int right, int bottom, QSize image) {
+  double w = image.width(), h = image.height();
+  return {left / w, 1 - bottom / h, (right - left) / w, (bottom - top) / h};
+}
+
+// Reads one piece of the image; boxes come back in whole-image terms.
+void readPiece(const QImage& rgb, const QRect& piece, bool correctsLanguage, Piece& out) {
+  // Pieces are read side by side, one engine per core. Tesseract's own
+  // OpenMP teams inside each engine would only compete for the same cores,
+  // and their busy-waiting makes a loaded machine crawl; with no active
+  // levels, every parallel region this thread enters runs on it alone.
+  omp_set_max_active_levels(0);
+  auto engine = EnginePool::shared().take(correctsLanguage);
+  if (!engine) {
+    out.unavailable = true;
+    return;
+  }
+  tesseract::TessBaseAPI& api = engine->api;
+  api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+  const uchar* origin = rgb.constScanLine(piece.top()) + piece.left() * 3;
+  api.SetImage(origin, piece.width(), piece.height(), 3, static_cast<int>(rgb.bytesPerLine()));
+  api.SetSourceResolution(sourceResolution);
+  if (api.Recognize(nullptr) != 0) {
+    out.failed = true;
+    EnginePool::shared().give(std::move(engine));
+    return;
+  }
+  std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+  const QSize size = rgb.size();
+  const int dx = piece.left(), dy = piece.top();
+  RecognizedText::Line line;
+  int lineLeft = 0, lineTop = 0, lineRight = 0, lineBottom = 0;
+  bool lineOpen = false;
+  auto closeLine = [&] {
+    if (lineOpen && !Unicode::trimmed(line.text).empty()) {
+      line.box = normalised(lineLeft, lineTop, lineRight, lineBottom, size);
+      out.lines.push_back(std::move(line));
+    }
+    line = {};
+    lineOpen = false;
+  };
+  if (it) {
+    do {
+      if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) closeLine();
+      std::unique_ptr<char[]> word(it->GetUTF8Text(tesseract::RIL_WORD));
+      if (!word || word[0] == 0) continue;
+      if (it->Confidence(tesseract::RIL_WORD) < minimumWordConfidence &&
+          Unicode::graphemeCount(word.get()) <= longestNoise)
+        continue;
+      int l, t, r, b;
+      if (!it->BoundingBox(tesseract::RIL_WORD, &l, &t, &r, &b)) continue;
+      l += dx, r += dx, t += dy, b += dy;
+      if (!lineOpen) {
+        lineLeft = l, lineTop = t, lineRight = r, lineBottom = b;
+        lineOpen = true;
+      } else {
+        line.text += ' ';
+        line.characterBoxes.emplace_back();
+        lineLeft = std::min(lineLeft, l), lineTop = std::min(lineTop, t);
+        lineRight = std::max(lineRight, r), lineBottom = std::max(lineBottom, b);
+      }
+      // Every symbol of the word with its own box.
+      std::size_t before = line.characterBoxes.size();
+      std::unique_ptr<tesseract::ResultIterator> symbols(new tesseract::ResultIterator(*it));
+      do {
+        std::unique_ptr<char[]> symbol(symbols->GetUTF8Text(tesseract::RIL_SYMBOL));
+        if (!symbol) continue;
+        std::optional<Rect> box;
+        int sl, st, sr, sb;
+        if (symbols->BoundingBox(tesseract::RIL_SYMBOL, &sl, &st, &sr, &sb))
+          box = normalised(sl + dx, st + dy, sr + dx, sb + dy, size);
+        line.text += symbol.get();
+        for (std::size_t n = Unicode::graphemeCount(symbol.get()); n > 0; --n) line.characterBoxes.push_back(box);
+      } while (!symbols->IsAtFinalElement(tesseract::RIL_WORD, tesseract::RIL_SYMBOL) &&
+               symbols->Next(tesseract::RIL_SYMBOL));
+      // Symbols that combine into fewer characters than they were counted as.
+      std::size_t characters = Unicode::graphemeCount(line.text);
+      if (line.characterBoxes.size() != characters) {
+        auto box = normalised(l, t, r, b, size);
+        line.characterBoxes.resize(before);
+        while (line.characterBoxes.size() < characters) line.characterBoxes.push_back(box);
+      }
+    } while (it->Next(tesseract::RIL_WORD));
+  }
+  closeLine();
+  EnginePool::shared().give(std::move(engine));
+}
+
+}  // namespace
+
+std::variant<RecognizedText, RecognitionError> recognize(const QImage& image, bool correctsLanguage) {
+  RecognizedText result;
+  if (image.isNull() || image.width() < 1 || image.height() < 1) return result;
+  // Transparent areas read as white, as they show.
+  QImage rgb(image.size(), QImage::Format_RGB888);
+  if (rgb.isNull()) return RecognitionError::textFailed;
+  rgb.fill(Qt::white);
+  {
+    QPainter painter(&rgb);
+    painter.drawImage(0, 0, image);
+  }
+  QImage grey = rgb.convertToFormat(QImage::Format_Grayscale8);
+  if (grey.isNull()) return RecognitionError::textFailed;
+  std::vector<QRect> pieces = TextBlocks::split(grey);
+
+  // Largest first, so that no big piece starts last.
+  std::vector<std::size_t> order(pieces.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return static_cast<long>(pieces[a].width()) * pieces[a].height() >
+           static_cast<long>(pieces[b].width()) * pieces[b].height();
+  });
+  std::vector<Piece> read(pieces.size());
+  Parallel::forEach(order.size(), [&](std::size_t i) {
+    std::size_t index = order[i];
+    readPiece(rgb, pieces[index], correctsLanguage, read[index]);
+  });
+  for (auto& piece : read) {
+    if (piece.unavailable) return RecognitionError::textUnavailable;
+    if (piece.failed) return RecognitionError::textFailed;
+    for (auto& line : piece.lines) result.lines.push_back(std::move(line));
+  }
+  return result;
+}
+
+}  // namespace pictrove::TextRecognition

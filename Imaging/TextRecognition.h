@@ -1,0 +1,18 @@
+#pragma once
+#include <variant>
+
+#include <QImage>
+
+#include "Imaging/RecognitionError.h"
+#include "Imaging/RecognizedText.h"
+
+namespace pictrove::TextRecognition {
+
+// Reads the text of an upright image with tesseract's English model. The
+// image is cut into pieces that are read at the same time, each by its own
+// engine; engines are kept for later calls. Without language correction no
+// dictionary is used, so keys and addresses come out character by
+// character. A failure is an error, never a partial result.
+std::variant<RecognizedText, RecognitionError> recognize(const QImage& image, bool correctsLanguage);
+
+}  // namespace pictrove::TextRecognition

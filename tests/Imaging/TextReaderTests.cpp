@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "Core/AI/SensitiveTextDetector.h"
+#include "Imaging/SensitiveRegionFinder.h"
+#include "Imaging/TextReader.h"
+#include "tests/Imaging/ImagingTestSupport.h"
+
+namespace pictrove {
+namespace {
+
+QRectF pixels(const Rect& r) { return QRectF(r.origin.x, r.origin.y, r.size.width, r.size.height); }
+
+QRectF lineInPixels(const RecognizedLine& line, QSize size) {
+  return QRectF(line.box.minX() * size.width(), (1 - line.box.maxY()) * size.height(), line.box.width() * size.width(),
+                line.box.height() * size.height());
+}
+
+TEST(TextReader, FindsTheWordsWithBoxesThatCoverThem) {
+  auto fixture = renderedLines({"Invoices are due on Friday", "Meeting notes for the quarterly roadmap",
+                                "Deploy the service after review"});
+  for (bool correctsLanguage : {false, true}) {
+    auto read = TextReader::read(fixture.image, correctsLanguage);
+    ASSERT_TRUE(std::holds_alternative<RecognizedPage>(read));
+    const auto& page = std::get<RecognizedPage>(read);
+    EXPECT_EQ(page.text(),
+              "Invoices are due on Friday\nMeeting notes for the quarterly roadmap\nDeploy the service after review");
+    ASSERT_EQ(page.lines.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+      EXPECT_GT(coverage(lineInPixels(page.lines[i], fixture.image.size()), fixture.rects[i]), 0.9) << i;
+    // Normalised with the origin at the bottom left: the top line is near 1.
+    EXPECT_GT(page.lines[0].box.maxY(), 0.85);
+  }
+
+  QImage blank(400, 300, QImage::Format_RGB32);
+  blank.fill(Qt::white);
+  auto nothing = TextReader::read(blank, false);
+  ASSERT_TRUE(std::holds_alternative<RecognizedPage>(nothing));
+  EXPECT_TRUE(std::get<RecognizedPage>(nothing).lines.empty());
+}
+
+TEST(SensitiveRegionFinder, CoversEverySensitiveStringAndNothingElse) {
+  auto fixture = renderedLines({"Please write to jane.doe@example.com today", "Deployment key AKIAIOSFODNN7EXAMPLE expired",
+                                "Card on file 4111 1111 1111 1111 since May", "export TOKEN ghp_R8mK2vQ9xLt4NbW7cZ1pYs3Hd",
+                                "session Q7mZp2Lx9VtR4kWc8NbJ3sHd6GfY1aEu end", "Nothing secret on this line"});
+  auto found = SensitiveRegionFinder::regions(fixture.image, false);
+  ASSERT_TRUE(std::holds_alternative<std::vector<Rect>>(found));
+  const auto& regions = std::get<std::vector<Rect>>(found);
+  const std::pair<int, QString> secrets[] = {{0, "jane.doe@example.com"},
+                                             {1, "AKIAIOSFODNN7EXAMPLE"},
+                                             {2, "4111 1111 1111 1111"},
+                                             {3, "ghp_R8mK2vQ9xLt4NbW7cZ1pYs3Hd"},
+                                             {4, "Q7mZp2Lx9VtR4kWc8NbJ3sHd6GfY1aEu"}};
+  ASSERT_EQ(regions.size(), std::size(secrets));
+  for (std::size_t i = 0; i < regions.size(); ++i) {
+    // In recognition order, one per match, each on its own string only.
+    QRect drawn = fixture.part(secrets[i].first, secrets[i].second);
+    EXPECT_GT(coverage(pixels(regions[i]), drawn), 0.9) << secrets[i].second.toStdString();
+    EXPECT_LT(regions[i].width(), drawn.width() * 1.2) << secrets[i].second.toStdString();
+  }
+  for (const auto& plain : {fixture.part(0, "Please"), fixture.part(1, "expired"), fixture.part(5, "Nothing")})
+    for (const auto& r : regions) EXPECT_FALSE(pixels(r).intersects(plain));
+}
+
+// The redacted copy reads back with nothing sensitive left, and text away
+// from the matches is untouched.
+TEST(SensitiveRegionFinder, RedactedCopyHidesEveryMatch) {
+  auto fixture = renderedLines({"Invoices are due on Friday", "Write to jane.doe@example.com or ops@example.org",
+                                "Card 4111 1111 1111 1111 and key AKIAIOSFODNN7EXAMPLE"});
+  auto result = SensitiveRegionFinder::redacted(fixture.image, 2, false);
+  ASSERT_TRUE(std::holds_alternative<std::optional<SensitiveRegionFinder::Redacted>>(result));
+  const auto& redacted = std::get<std::optional<SensitiveRegionFinder::Redacted>>(result);
+  ASSERT_TRUE(redacted);
+  EXPECT_EQ(redacted->regions, 4);
+  EXPECT_EQ(redacted->image.size(), fixture.image.size());
+  EXPECT_EQ(differingRows(redacted->image.copy(fixture.rects[0]), fixture.image.copy(fixture.rects[0])), 0);
+
+  auto reread = TextReader::read(redacted->image, false);
+  ASSERT_TRUE(std::holds_alternative<RecognizedPage>(reread));
+  const std::string text = std::get<RecognizedPage>(reread).text();
+  EXPECT_NE(text.find("Invoices are due on Friday"), std::string::npos) << text;
+  for (const auto& line : std::get<RecognizedPage>(reread).lines)
+    EXPECT_TRUE(SensitiveTextDetector::matches(line.text).empty()) << line.text;
+
+  // Padded matches that overlap become one redaction.
+  auto close = renderedLines({"a@b.co c@d.io"});
+  auto merged = SensitiveRegionFinder::redacted(close.image, 2, false);
+  ASSERT_TRUE(std::holds_alternative<std::optional<SensitiveRegionFinder::Redacted>>(merged));
+  EXPECT_EQ(std::get<std::optional<SensitiveRegionFinder::Redacted>>(merged)->regions, 1);
+
+  auto plain = renderedLines({"Nothing to hide here"});
+  auto none = SensitiveRegionFinder::redacted(plain.image, 2, false);
+  ASSERT_TRUE(std::holds_alternative<std::optional<SensitiveRegionFinder::Redacted>>(none));
+  EXPECT_FALSE(std::get<std::optional<SensitiveRegionFinder::Redacted>>(none));
+}
+
+TEST(SensitiveRegionFinder, FacesComeAfterTextOnlyWhenAsked) {
+  auto fixture = renderedLines({"Mail jane.doe@example.com"}, {900, 520});
+  drawFace(fixture.image, {650, 330}, 160);
+  auto without = SensitiveRegionFinder::regions(fixture.image, false);
+  ASSERT_TRUE(std::holds_alternative<std::vector<Rect>>(without));
+  EXPECT_EQ(std::get<std::vector<Rect>>(without).size(), 1u);
+
+  auto with = SensitiveRegionFinder::regions(fixture.image, true);
+  ASSERT_TRUE(std::holds_alternative<std::vector<Rect>>(with));
+  const auto& regions = std::get<std::vector<Rect>>(with);
+  ASSERT_EQ(regions.size(), 2u);
+  EXPECT_GT(coverage(pixels(regions[0]), fixture.part(0, "jane.doe@example.com")), 0.9);
+  EXPECT_TRUE(pixels(regions[1]).contains(QPointF(650, 330)));
+}
+
+// Text recognised once serves the regions; the recogniser's character boxes
+// are used where it has them, the proportional slice of the line otherwise.
+TEST(SensitiveRegionFinder, UsesTextAlreadyRecognised) {
+  QImage image(1000, 500, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  RecognizedText text;
+  RecognizedText::Line boxed{"mail a@b.co now", Rect(0.1, 0.8, 0.3, 0.1), {}};
+  for (int i = 0; i < 15; ++i) boxed.characterBoxes.push_back(Rect(0.1 + i * 0.02, 0.8, 0.015, 0.1));
+  boxed.characterBoxes[4] = std::nullopt;  // the space
+  RecognizedText::Line sliced{"id AKIAIOSFODNN7EXAMPLE", Rect(0.0, 0.1, 0.46, 0.1), {}};
+  text.lines = {boxed, sliced};
+  auto found = SensitiveRegionFinder::regions(text, image, false);
+  ASSERT_TRUE(std::holds_alternative<std::vector<Rect>>(found));
+  const auto& regions = std::get<std::vector<Rect>>(found);
+  ASSERT_EQ(regions.size(), 2u);
+  EXPECT_NEAR(regions[0].minX(), (0.1 + 5 * 0.02) * 1000, 1e-6);
+  EXPECT_NEAR(regions[0].maxX(), (0.1 + 10 * 0.02 + 0.015) * 1000, 1e-6);
+  EXPECT_NEAR(regions[0].minY(), 0.1 * 500, 1e-6);
+  EXPECT_NEAR(regions[1].minX(), 3 * 0.02 * 1000, 1e-6);
+  EXPECT_NEAR(regions[1].width(), 20 * 0.02 * 1000, 1e-6);
+}
+
+TEST(SensitiveRegionFinder, MissingTextDataIsAnError) {
+  auto fixture = renderedLines({"Mail jane.doe@example.com"});
+  QByteArray saved = qgetenv("TESSDATA_PREFIX");
+  qputenv("TESSDATA_PREFIX", "/nonexistent/tessdata");
+  auto found = SensitiveRegionFinder::regions(fixture.image, false);
+  if (saved.isNull())
+    qunsetenv("TESSDATA_PREFIX");
+  else
+    qputenv("TESSDATA_PREFIX", saved);
+  ASSERT_TRUE(std::holds_alternative<RecognitionError>(found));
+  EXPECT_EQ(std::get<RecognitionError>(found), RecognitionError::textUnavailable);
+  EXPECT_EQ(message(RecognitionError::textUnavailable),
+            "Text recognition isn't available. Install the English text data.");
+}
+
+}  // namespace
+}  // namespace pictrove
