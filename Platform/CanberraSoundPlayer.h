@@ -14,6 +14,7 @@ class CanberraSoundPlayer final : public SoundPlayer {
 
  private:
   ca_context* context_ = nullptr;
+  bool failed_ = false;
 };
 
 }  // namespace pictrove

@@ -12,6 +12,8 @@ class ClipboardWriter {
  public:
   virtual ~ClipboardWriter() = default;
   virtual void copyImage(const QByteArray& png, const std::optional<std::filesystem::path>& file) = 0;
+  // The file alone, as a file URL.
+  virtual void copyFile(const std::filesystem::path& file) = 0;
   virtual void copyText(const std::string& text) = 0;
 };
 

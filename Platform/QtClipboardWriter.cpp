@@ -2,7 +2,6 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QImage>
 #include <QMimeData>
 #include <QUrl>
 
@@ -11,8 +10,13 @@ namespace pictrove {
 void QtClipboardWriter::copyImage(const QByteArray& png, const std::optional<std::filesystem::path>& file) {
   auto* data = new QMimeData;
   data->setData("image/png", png);
-  data->setImageData(QImage::fromData(png, "PNG"));
   if (file) data->setUrls({QUrl::fromLocalFile(QString::fromStdString(file->string()))});
+  QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void QtClipboardWriter::copyFile(const std::filesystem::path& file) {
+  auto* data = new QMimeData;
+  data->setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
   QGuiApplication::clipboard()->setMimeData(data);
 }
 

@@ -3,11 +3,13 @@
 
 namespace pictrove {
 
-// The desktop clipboard: image/png, the file as text/uri-list, and the
-// decoded image for programs that ask for pixels.
+// The desktop clipboard: image/png and the file as text/uri-list. The PNG
+// bytes are offered as they are; no decoded copy of a large screenshot is
+// kept in memory for as long as we own the clipboard.
 class QtClipboardWriter final : public ClipboardWriter {
  public:
   void copyImage(const QByteArray& png, const std::optional<std::filesystem::path>& file) override;
+  void copyFile(const std::filesystem::path& file) override;
   void copyText(const std::string& text) override;
 };
 

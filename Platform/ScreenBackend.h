@@ -43,6 +43,14 @@ class ScreenBackend {
   // The pointer in global points.
   virtual Point pointerLocation() = 0;
 
+  // Whether grabbing works at all, tried on a single pixel.
+  virtual bool probeGrab() = 0;
+
+  // The primary display in the window system's own screen coordinates
+  // (origin at the top-left of the whole screen, y down), where our windows
+  // are placed.
+  virtual Rect primaryScreenRect() = 0;
+
   // The process id of the program that owns this process's own windows is
   // this process; windows listed with it are ours.
   virtual std::int32_t ownPid() const = 0;

@@ -15,6 +15,11 @@ class FakeClipboardWriter final : public ClipboardWriter {
     file = path;
     ++copies;
   }
+  void copyFile(const std::filesystem::path& path) override {
+    png.clear();
+    file = path;
+    ++copies;
+  }
   void copyText(const std::string& t) override {
     text = t;
     ++copies;

@@ -33,6 +33,13 @@ class FakeScreenBackend final : public ScreenBackend {
     return GrabbedImage{it->second, 1};
   }
   Point pointerLocation() override { return pointer; }
+  bool probeGrab() override { return !failure || failure->kind != CaptureError::Kind::permissionMissing; }
+  // Displays side by side from the origin, as the fakes' frames are laid out.
+  Rect primaryScreenRect() override {
+    if (displayList.empty()) return {};
+    const Rect& f = displayList.front().frame;
+    return {0, 0, f.width(), f.height()};
+  }
   std::int32_t ownPid() const override { return 4242; }
 };
 

@@ -23,14 +23,6 @@ struct Freed {
   explicit operator bool() const { return p != nullptr; }
 };
 
-// Copies 32-bit Z-pixmap rows (BGRX on little-endian, depth 24) into an image.
-QImage imageFromPixels(const std::uint8_t* data, int width, int height, int stride) {
-  QImage image(width, height, QImage::Format_RGB32);
-  for (int y = 0; y < height; ++y)
-    std::memcpy(image.scanLine(y), data + static_cast<std::ptrdiff_t>(y) * stride, static_cast<std::size_t>(width) * 4);
-  return image;
-}
-
 std::optional<QImage> shmGrab(xcb_connection_t* c, xcb_window_t root, int x, int y, int w, int h) {
   const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_shm_id);
   if (ext == nullptr || !ext->present) return std::nullopt;
@@ -51,8 +43,14 @@ std::optional<QImage> shmGrab(xcb_connection_t* c, xcb_window_t root, int x, int
         xcb_shm_get_image(c, root, static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<uint16_t>(w),
                           static_cast<uint16_t>(h), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment, 0),
         nullptr)};
-    if (reply) out = imageFromPixels(static_cast<const std::uint8_t*>(memory), w, h, w * 4);
     xcb_shm_detach(c, segment);
+    if (reply) {
+      // The image lives in the segment itself: no second copy of a large
+      // screen, and the segment goes when the image does.
+      out = QImage(static_cast<uchar*>(memory), w, h, w * 4, QImage::Format_RGB32,
+                   [](void* m) { ::shmdt(m); }, memory);
+      return out;
+    }
   }
   ::shmdt(memory);
   return out;
@@ -208,6 +206,10 @@ Point X11ScreenBackend::pointerLocation() {
   Freed<xcb_query_pointer_reply_t> reply{xcb_query_pointer_reply(c, xcb_query_pointer(c, x_->root()), nullptr)};
   if (!reply) return {};
   return x_->rootToGlobal(Point{double(reply->root_x), double(reply->root_y)}, x_->primaryRootRect());
+}
+
+bool X11ScreenBackend::probeGrab() {
+  return std::holds_alternative<GrabbedImage>(grabRoot(Rect(0, 0, 1, 1), false));
 }
 
 std::int32_t X11ScreenBackend::ownPid() const { return static_cast<std::int32_t>(::getpid()); }

@@ -19,6 +19,8 @@ class X11ScreenBackend final : public ScreenBackend {
   GrabResult grabDisplay(const DisplayInfo& display, bool showCursor) override;
   GrabResult grabWindow(std::uint32_t windowId, bool shadow) override;
   Point pointerLocation() override;
+  bool probeGrab() override;
+  Rect primaryScreenRect() override { return x_->primaryRootRect(); }
   std::int32_t ownPid() const override;
 
  private:

@@ -13,6 +13,8 @@ TEST(X11ScreenBackend, ListsThePrimaryDisplayAndGrabsIt) {
   ASSERT_FALSE(displays.empty());
   const DisplayInfo& primary = displays.front();
   EXPECT_EQ(primary.frame.origin, (Point{0, 0}));
+  EXPECT_TRUE(backend->probeGrab());
+  EXPECT_EQ(backend->primaryScreenRect().size, primary.frame.size);
   auto grab = backend->grabDisplay(primary, false);
   ASSERT_TRUE(std::holds_alternative<GrabbedImage>(grab)) << std::get<CaptureError>(grab).message();
   const QImage& image = std::get<GrabbedImage>(grab).image;

@@ -1,0 +1,374 @@
+// The capture gate, the area, window and full-screen flows, delivery by the
+// after-capture plan, and what other features do with a delivered capture.
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include <QColor>
+#include <QDesktopServices>
+#include <QFile>
+#include <QUrl>
+
+#include "App/Capture/CaptureSurfaces.h"
+#include "App/Editor/EditorOpener.h"
+#include "App/Permission/PermissionController.h"
+#include "App/QuickAccess/QuickAccessPresenter.h"
+#include "App/Shell/Alerts.h"
+#include "App/Shell/AppModel.h"
+#include "Core/AfterCaptureRouting.h"
+#include "Core/CaptureGeometry.h"
+#include "Core/FilePath.h"
+#include "Core/FilenamePattern.h"
+#include "Core/OutputNaming.h"
+#include "Core/PaddingBackground.h"
+#include "Core/RememberedArea.h"
+#include "Core/Rounding.h"
+#include "Core/SelfTimer.h"
+#include "Imaging/ImageCompositing.h"
+#include "Imaging/ImageExporter.h"
+#include "Platform/ClipboardWriter.h"
+#include "Platform/PrivateFolder.h"
+#include "Platform/ScreenBackend.h"
+#include "Platform/SoundPlayer.h"
+
+namespace pictrove {
+
+namespace {
+
+bool exists(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
+std::string writeFailedSentence(const std::string& description) {
+  return ImagingError::writeFailed(description).message();
+}
+
+// The sentence for a file that could not be written. A folder that cannot be
+// made reads like any other failed save.
+std::string sentence(const ImageExporter::WriteError& error) {
+  if (auto* code = std::get_if<std::error_code>(&error)) return writeFailedSentence(code->message());
+  return std::get<ImagingError>(error).message();
+}
+
+// Moves a file to a name that must be free: a rename that replaces nothing on
+// one file system, a copy and a removal across two.
+std::error_code moveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (errno != EXDEV && errno != EINVAL && errno != ENOSYS) return {errno, std::generic_category()};
+  std::error_code error;
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::none, error);
+  if (error) return error;
+  std::filesystem::remove(from, error);
+  return {};
+}
+
+}  // namespace
+
+void AppModel::present(const CaptureError& error) {
+  if (error.kind == CaptureError::Kind::permissionMissing) {
+    permission().showGuide(false);
+    return;
+  }
+  present(error.message());
+}
+
+void AppModel::present(const std::string& sentence) {
+  services_.alerts.show(tr("Pictrove couldn't finish that").toStdString(), sentence);
+}
+
+bool AppModel::beginCapture() {
+  if (isPicking_) return false;
+  PermissionController& guard = permission();
+  guard.refresh();
+  if (guard.access() != ScreenRecordingAccess::granted) {
+    guard.verifyCaptureIfAllowed();
+    guard.showGuide(false);
+    return false;
+  }
+  setPicking(true);
+  return true;
+}
+
+void AppModel::endCapture() {
+  services_.surfaces.showOwnWindows();
+  setPicking(false);
+}
+
+void AppModel::freezeDisplays(const std::vector<DisplayInfo>& displays, std::function<void(Stills)> then) {
+  services_.surfaces.hideOwnWindows([this, displays, then = std::move(then)] {
+    Stills stills;
+    for (const DisplayInfo& display : displays) {
+      GrabResult grab = services_.screen.grabDisplay(display, preferences_.showCursorInScreenshots);
+      if (auto* error = std::get_if<CaptureError>(&grab)) {
+        present(*error);
+        endCapture();
+        return;
+      }
+      stills[display.id] = std::get<GrabbedImage>(grab).image;
+    }
+    then(std::move(stills));
+  });
+}
+
+void AppModel::captureArea(std::optional<int> timer) {
+  if (!beginCapture()) return;
+  std::vector<DisplayInfo> displays = services_.screen.displays();
+  freezeDisplays(displays, [this, displays, timer](Stills stills) {
+    services_.surfaces.pickArea(displays, stills, AreaPurpose::screenshot,
+                                [this, timer](std::optional<AreaSelection> selection) {
+      if (!selection || !selection->frozenImage) {
+        endCapture();
+        return;
+      }
+      // Remembered before any countdown, so a cancelled one still leaves it.
+      RememberedArea(selection->display, selection->rect).save(services_.defaults);
+      int seconds = timer ? *timer : preferences_.captureModes.selfTimer;
+      DisplayInfo display = selection->display;
+      Rect rect = selection->rect;
+      selfTimedDisplayImage(display, *selection->frozenImage, seconds,
+                            [this, display, rect](std::optional<QImage> image) {
+        if (image) {
+          auto pixels = CaptureGeometry::pixelRect(rect, display.scale, display.pixelSize());
+          auto crop = pixels ? ImageCompositing::crop(*image, *pixels) : std::nullopt;
+          if (crop) deliverScreenshot(*crop, display.scale, CaptureMode::area, std::nullopt);
+        }
+        endCapture();
+      });
+    });
+  });
+}
+
+void AppModel::selfTimedDisplayImage(const DisplayInfo& display, const QImage& frozen, int seconds,
+                                     std::function<void(std::optional<QImage>)> then) {
+  if (seconds < 1) {
+    then(frozen);
+    return;
+  }
+  services_.surfaces.countdown(SelfTimer::ticks(seconds), [this, display, then = std::move(then)](bool ranOut) {
+    if (!ranOut) {
+      then(std::nullopt);
+      return;
+    }
+    // The picture is the screen as it is when the countdown ends.
+    services_.surfaces.hideOwnWindows([this, display, then] {
+      GrabResult grab = services_.screen.grabDisplay(display, preferences_.showCursorInScreenshots);
+      if (auto* error = std::get_if<CaptureError>(&grab)) {
+        present(*error);
+        then(std::nullopt);
+        return;
+      }
+      then(std::get<GrabbedImage>(grab).image);
+    });
+  });
+}
+
+void AppModel::captureWindow() {
+  if (!beginCapture()) return;
+  std::vector<DisplayInfo> displays = services_.screen.displays();
+  freezeDisplays(displays, [this, displays](Stills stills) {
+    services_.surfaces.pickWindow(displays, stills, [this](std::optional<WindowCandidate> window) {
+      if (!window) {
+        endCapture();
+        return;
+      }
+      auto capture = [this, window = *window] {
+        services_.surfaces.hideOwnWindows([this, window] {
+          GrabResult grab = services_.screen.grabWindow(window.id, preferences_.windowShadow);
+          if (auto* error = std::get_if<CaptureError>(&grab)) {
+            present(*error);
+            endCapture();
+            return;
+          }
+          const GrabbedImage& shot = std::get<GrabbedImage>(grab);
+          QImage image = shot.image;
+          auto padding = static_cast<int>(Rounding::roundedInt(double(preferences_.windowPadding) * shot.scale));
+          if (padding >= 1) {
+            std::optional<QColor> background;
+            if (auto c = rgba(preferences_.windowPaddingBackground)) background = QColor::fromRgbF(
+                float((*c)[0]), float((*c)[1]), float((*c)[2]), float((*c)[3]));
+            if (auto padded = ImageCompositing::pad(image, padding, background)) image = *padded;
+          }
+          deliverScreenshot(image, shot.scale, CaptureMode::window, window.appName);
+          endCapture();
+        });
+      };
+      // Chosen before the countdown, captured after it.
+      afterSelfTimer(std::move(capture));
+    });
+  });
+}
+
+void AppModel::captureFullScreen() {
+  if (!beginCapture()) return;
+  std::vector<DisplayInfo> all = services_.screen.displays();
+  std::vector<DisplayInfo> targets;
+  if (preferences_.fullScreenScope == FullScreenScope::allDisplays) targets = all;
+  else if (auto display = CaptureGeometry::display(services_.screen.pointerLocation(), all)) targets = {*display};
+
+  auto capture = [this, targets] {
+    services_.surfaces.hideOwnWindows([this, targets] {
+      // Each display is a capture of its own; a failure keeps those before it.
+      for (const DisplayInfo& display : targets) {
+        GrabResult grab = services_.screen.grabDisplay(display, preferences_.showCursorInScreenshots);
+        if (auto* error = std::get_if<CaptureError>(&grab)) {
+          present(*error);
+          break;
+        }
+        deliverScreenshot(std::get<GrabbedImage>(grab).image, display.scale, CaptureMode::fullScreen, std::nullopt);
+      }
+      endCapture();
+    });
+  };
+  afterSelfTimer(std::move(capture));
+}
+
+void AppModel::afterSelfTimer(std::function<void()> capture) {
+  int seconds = preferences_.captureModes.selfTimer;
+  if (seconds <= 0) {
+    capture();
+    return;
+  }
+  services_.surfaces.countdown(SelfTimer::ticks(seconds), [this, capture = std::move(capture)](bool ranOut) {
+    if (ranOut) capture();
+    else endCapture();
+  });
+}
+
+void AppModel::deliverScreenshot(const QImage& image, double scale, CaptureMode mode,
+                                 const std::optional<std::string>& appName) {
+  const CapturePreferences& settings = preferences_;
+  Date date = services_.now();
+  AfterCapturePlan plan = AfterCaptureRouting::plan(CaptureKind::screenshot, settings);
+
+  FilenamePattern::Context context{CaptureKind::screenshot, mode, appName, date, services_.timeZone(), std::nullopt};
+  std::string base = FilenamePattern(settings.filenamePattern).baseName(context);
+  std::string extension(info(settings.imageFormat).fileExtension);
+
+  auto encoded = ImageExporter::encode(image, settings.imageFormat, settings.imageQuality, scale);
+  if (auto* error = std::get_if<ImagingError>(&encoded)) {
+    present(error->message());
+    return;
+  }
+  const QByteArray& bytes = std::get<QByteArray>(encoded);
+
+  // Saved, held for its card (or because there is no history), or kept
+  // straight in the history folder.
+  bool held = !plan.saveToFolder && (plan.showQuickAccess || !settings.keepHistory);
+  std::optional<std::filesystem::path> url;
+  std::optional<std::string> problem;
+  if (!held) {
+    std::filesystem::path folder =
+        plan.saveToFolder ? settings.saveFolder(services_.paths.home) : services_.paths.historyFolder();
+    std::filesystem::path target = OutputNaming::uniqueURL(folder, base, extension, exists);
+    if (auto error = ImageExporter::writeNew(bytes, target)) problem = sentence(*error);
+    else url = target;
+  }
+  if (!url) {
+    // A capture that could not go where the plan says waits in the holding
+    // folder, so that a full disk or a bad folder never loses it.
+    std::error_code error;
+    std::filesystem::path folder = services_.paths.holdingFolder(error);
+    for (int attempt = 0; !error && attempt < 100; ++attempt) {
+      std::filesystem::path target = OutputNaming::uniqueURL(folder, base, extension, exists);
+      error = PrivateFolder::createFile(target, std::string_view(bytes.constData(), std::size_t(bytes.size())));
+      if (!error) url = target;
+      if (error != std::errc::file_exists) break;
+    }
+    if (!url) {
+      present(problem.value_or(writeFailedSentence(error.message())));
+      return;
+    }
+    if (problem) present(*problem);
+  }
+
+  if (settings.playSound) services_.sound.play(SoundPlayer::Sound::screenCapture);
+
+  CaptureItem item;
+  item.id = Uuid::random();
+  item.url = *url;
+  item.kind = CaptureKind::screenshot;
+  item.isSaved = plan.saveToFolder && !problem;
+  item.pixelSize = {double(image.width()), double(image.height())};
+  item.scale = scale;
+  // Only the cards show the thumbnail.
+  if (plan.showQuickAccess && quickAccess != nullptr) item.thumbnail = ImageCompositing::thumbnail(image, 600);
+
+  remember(item.historyEntry(services_.now()));
+  if (plan.copy) copy(item);
+  if (plan.showQuickAccess && quickAccess != nullptr) quickAccess->show(item);
+  if (plan.openEditor) edit(item);
+}
+
+void AppModel::copy(const CaptureItem& item) {
+  if (item.kind == CaptureKind::recording) {
+    services_.clipboard.copyFile(item.url);
+    return;
+  }
+  QByteArray png;
+  QFile file(QString::fromStdString(item.url.string()));
+  if (FilePath::extension(item.url.filename().string()) == "png") {
+    if (file.open(QIODevice::ReadOnly)) png = file.readAll();
+  } else if (auto image = ImageExporter::load(item.url)) {
+    // Other formats go to the clipboard as PNG, which every program reads.
+    auto encoded = ImageExporter::encode(*image, ImageFormat::png, 1, item.scale);
+    if (auto* data = std::get_if<QByteArray>(&encoded)) png = *data;
+  }
+  if (png.isEmpty()) services_.clipboard.copyFile(item.url);
+  else services_.clipboard.copyImage(png, item.url);
+}
+
+void AppModel::edit(const CaptureItem& item) {
+  if (item.kind == CaptureKind::recording || editor == nullptr) return;
+  auto image = ImageExporter::load(item.url);
+  if (!image) return;
+  std::optional<std::filesystem::path> writeBack;
+  if (item.isSaved) writeBack = item.url;
+  editor->open(*image, item.scale, writeBack, FilePath::stem(item.url.filename().string()), item.id);
+}
+
+std::optional<CaptureItem> AppModel::save(const CaptureItem& item) {
+  if (item.isSaved) return item;
+  std::filesystem::path folder = preferences_.saveFolder(services_.paths.home);
+  std::string name = item.url.filename().string();
+  std::filesystem::path target =
+      OutputNaming::uniqueURL(folder, FilePath::stem(name), FilePath::extension(name), exists);
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (!error) error = moveWithoutReplacing(item.url, target);
+  if (error) {
+    present(writeFailedSentence(error.message()));
+    return std::nullopt;
+  }
+  CaptureItem saved = item;
+  saved.url = target;
+  saved.isSaved = true;
+  remember(saved.historyEntry(services_.now()));
+  return saved;
+}
+
+void AppModel::discardIfHeld(const CaptureItem& item) {
+  if (item.isSaved) return;
+  std::error_code error;
+  std::filesystem::path held = services_.paths.holdingFolder(error);
+  if (error || !FilePath::isInside(item.url.string(), held.string())) return;
+  std::filesystem::remove(item.url, error);
+  pruneHistory();
+}
+
+void AppModel::openCaptureFolder() {
+  std::filesystem::path folder = preferences_.saveFolder(services_.paths.home);
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+}
+
+double AppModel::scale(const std::filesystem::path& imageFile) {
+  auto image = ImageExporter::load(imageFile);
+  if (!image || image->dotsPerMeterX() <= 0) return 1;
+  double dpi = image->dotsPerMeterX() * 0.0254;
+  return std::max<double>(1, double(Rounding::roundedInt(dpi / 72)));
+}
+
+}  // namespace pictrove

@@ -1,0 +1,29 @@
+// What a global shortcut or a capture menu item runs.
+#include <QTimer>
+
+#include "App/Settings/WindowCoordinator.h"
+#include "App/Shell/AppModel.h"
+
+namespace pictrove {
+
+void AppModel::perform(HotkeyAction action) {
+  // Flows start after the caller returns; a second one is turned away by the
+  // capture gate while the first is picking.
+  auto task = [this](void (AppModel::*flow)()) { QTimer::singleShot(0, this, [this, flow] { (this->*flow)(); }); };
+  switch (action) {
+    case HotkeyAction::captureArea:
+      QTimer::singleShot(0, this, [this] { captureArea(); });
+      return;
+    case HotkeyAction::captureWindow: task(&AppModel::captureWindow); return;
+    case HotkeyAction::captureFullScreen: task(&AppModel::captureFullScreen); return;
+    case HotkeyAction::captureSameArea: task(&AppModel::captureSameArea); return;
+    case HotkeyAction::captureBar:
+      if (!preferences_.captureModes.captureBar) windows().showSettings(SettingsTab::capture);
+      return;
+    // Recording, History, element, scrolling and text capture, the measuring
+    // tools, Explain This Error and Send to Agent arrive with their features.
+    default: return;
+  }
+}
+
+}  // namespace pictrove

@@ -1,0 +1,40 @@
+// Capture Same Area: the area picked last, again, without a picker.
+#include "App/Capture/CaptureSurfaces.h"
+#include "App/Shell/AppModel.h"
+#include "Core/CaptureGeometry.h"
+#include "Core/RememberedArea.h"
+#include "Imaging/ImageCompositing.h"
+#include "Platform/ScreenBackend.h"
+
+namespace pictrove {
+
+void AppModel::captureSameArea() {
+  auto remembered = RememberedArea::load(services_.defaults);
+  if (!remembered) {
+    captureArea();
+    return;
+  }
+  if (!beginCapture()) return;
+  std::vector<DisplayInfo> displays = services_.screen.displays();
+  auto fallback = CaptureGeometry::display(services_.screen.pointerLocation(), displays);
+  auto area = remembered->resolve(displays, fallback);
+  if (!area) {
+    endCapture();
+    return;
+  }
+  services_.surfaces.hideOwnWindows([this, area = *area] {
+    GrabResult grab = services_.screen.grabDisplay(area.display, preferences_.showCursorInScreenshots);
+    if (auto* error = std::get_if<CaptureError>(&grab)) {
+      present(*error);
+      endCapture();
+      return;
+    }
+    const QImage& image = std::get<GrabbedImage>(grab).image;
+    auto pixels = CaptureGeometry::pixelRect(area.rect, area.display.scale, area.display.pixelSize());
+    auto crop = pixels ? ImageCompositing::crop(image, *pixels) : std::nullopt;
+    if (crop) deliverScreenshot(*crop, area.display.scale, CaptureMode::area, std::nullopt);
+    endCapture();
+  });
+}
+
+}  // namespace pictrove

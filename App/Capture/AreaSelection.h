@@ -1,0 +1,22 @@
+#pragma once
+#include <optional>
+
+#include <QImage>
+
+#include "Core/DisplayInfo.h"
+#include "Core/Geometry.h"
+
+namespace pictrove {
+
+// What an area is picked for; only the hint text differs.
+enum class AreaPurpose { screenshot, recording };
+
+// A picked area: the display, the rectangle in its display-local points and
+// the display's still when the caller gave one.
+struct AreaSelection {
+  DisplayInfo display;
+  Rect rect;
+  std::optional<QImage> frozenImage;
+};
+
+}  // namespace pictrove

@@ -1,0 +1,30 @@
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Core/CapturePreferences.h"
+#include "Core/Hotkey.h"
+#include "Core/HotkeyAction.h"
+
+namespace pictrove {
+
+class AppModel;
+
+// The status-menu items of the optional capture modes: scrolling, text, the
+// capture bar and Explain This Error, each only while it is available.
+namespace CaptureModeMenu {
+
+struct Item {
+  std::string title;
+  std::string symbol;
+  std::optional<Hotkey> hotkey;
+  HotkeyAction action;
+  friend bool operator==(const Item&, const Item&) = default;
+};
+
+std::vector<Item> items(const CapturePreferences& preferences);
+
+}  // namespace CaptureModeMenu
+}  // namespace pictrove

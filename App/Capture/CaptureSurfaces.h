@@ -1,0 +1,41 @@
+#pragma once
+// The windows a capture flow shows and waits on: the area and window pickers,
+// the self-timer countdown, and the pause after our own windows disappear.
+// Each answers once, through its callback, on the main thread.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include <QImage>
+
+#include "App/Capture/AreaSelection.h"
+#include "Core/DisplayInfo.h"
+#include "Core/WindowCandidate.h"
+
+namespace pictrove {
+
+using Stills = std::map<std::uint32_t, QImage>;  // by display id
+
+class CaptureSurfaces {
+ public:
+  virtual ~CaptureSurfaces() = default;
+
+  // None when the person cancels.
+  virtual void pickArea(const std::vector<DisplayInfo>& displays, const Stills& frozen, AreaPurpose purpose,
+                        std::function<void(std::optional<AreaSelection>)> done) = 0;
+  // Over `stills` of the displays; none when the person cancels.
+  virtual void pickWindow(const std::vector<DisplayInfo>& displays, const Stills& stills,
+                          std::function<void(std::optional<WindowCandidate>)> done) = 0;
+  // Shows the numbers one a second; false when the person cancelled.
+  virtual void countdown(const std::vector<int>& ticks, std::function<void(bool ranOut)> done) = 0;
+  // X11 cannot leave a window out of a grab: hides every window of ours and
+  // runs `then` once the screen shows what lies beneath them (at once when
+  // nothing of ours was on screen).
+  virtual void hideOwnWindows(std::function<void()> then) = 0;
+  // Shows again what `hideOwnWindows` hid.
+  virtual void showOwnWindows() = 0;
+};
+
+}  // namespace pictrove

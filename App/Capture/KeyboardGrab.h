@@ -1,0 +1,29 @@
+#pragma once
+#include <QTimer>
+
+class QWidget;
+
+namespace pictrove {
+
+// Takes the keyboard for one of our windows, so that Escape reaches it
+// wherever the focus was. The grab is retried for a while: the shortcut that
+// opened the window may still hold the keyboard.
+class KeyboardGrab {
+ public:
+  explicit KeyboardGrab(QWidget& window);
+  ~KeyboardGrab();
+  KeyboardGrab(const KeyboardGrab&) = delete;
+  KeyboardGrab& operator=(const KeyboardGrab&) = delete;
+
+  void start();
+  void stop();
+
+ private:
+  void attempt();
+
+  QWidget& window_;
+  QTimer retry_;
+  int attempts_ = 0;
+};
+
+}  // namespace pictrove

@@ -1,0 +1,31 @@
+#include "App/Capture/OverlayWindow.h"
+
+#include <QVBoxLayout>
+
+namespace pictrove {
+
+OverlayWindow::OverlayWindow(const DisplayInfo& display, const QRect& screenRect, QWidget* content)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint),
+      display_(display),
+      content_(content) {
+  setWindowTitle(QString::fromLatin1(title));
+  setAttribute(Qt::WA_QuitOnClose, false);
+  setMouseTracking(true);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(content_);
+  setGeometry(screenRect);
+  setFixedSize(screenRect.size());
+}
+
+OverlayWindow::~OverlayWindow() = default;
+
+void OverlayWindow::makeKey() {
+  raise();
+  activateWindow();
+  content_->setFocus(Qt::OtherFocusReason);
+  keyboard_.start();
+}
+
+}  // namespace pictrove

@@ -1,0 +1,77 @@
+#include "App/Capture/QtCaptureSurfaces.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include "App/Capture/AreaPicker.h"
+#include "App/Capture/OverlayWindow.h"
+#include "App/Capture/ScreenPlacement.h"
+#include "App/Capture/SelfTimerCountdown.h"
+#include "App/Capture/WindowPicker.h"
+#include "Core/CaptureGeometry.h"
+#include "Core/SelfTimer.h"
+#include "Platform/ScreenBackend.h"
+
+namespace pictrove {
+
+void QtCaptureSurfaces::pickArea(const std::vector<DisplayInfo>& displays, const Stills& frozen, AreaPurpose purpose,
+                                 std::function<void(std::optional<AreaSelection>)> done) {
+  auto* picker = new AreaPicker;
+  picker->pick(displays, frozen, purpose, screen_.primaryScreenRect(), screen_.pointerLocation(),
+               [this, picker, done = std::move(done)](std::optional<AreaSelection> selection) {
+                 picker->deleteLater();
+                 justClosed_ = true;
+                 done(std::move(selection));
+               });
+}
+
+void QtCaptureSurfaces::pickWindow(const std::vector<DisplayInfo>& displays, const Stills& stills,
+                                   std::function<void(std::optional<WindowCandidate>)> done) {
+  auto* picker = new WindowPicker;
+  picker->pick(displays, stills, screen_.windowsFrontToBack(), screen_.ownPid(), screen_.primaryScreenRect(),
+               screen_.pointerLocation(),
+               [this, picker, done = std::move(done)](std::optional<WindowCandidate> window) {
+                 picker->deleteLater();
+                 justClosed_ = true;
+                 done(std::move(window));
+               });
+}
+
+void QtCaptureSurfaces::countdown(const std::vector<int>& ticks, std::function<void(bool)> done) {
+  std::vector<DisplayInfo> displays = screen_.displays();
+  Point pointer = screen_.pointerLocation();
+  Rect visible{0, 0, SelfTimerCountdown::side, SelfTimerCountdown::side};
+  if (auto display = CaptureGeometry::display(pointer, displays)) visible = display->frame;
+  Rect frame = SelfTimer::countdownFrame(pointer, {SelfTimerCountdown::side, SelfTimerCountdown::side}, visible, 24);
+  auto* badge = new SelfTimerCountdown(ScreenPlacement::screenRect(frame, screen_.primaryScreenRect()));
+  badge->run(ticks, [this, badge, done = std::move(done)](bool ranOut) {
+    badge->deleteLater();
+    justClosed_ = true;
+    done(ranOut);
+  });
+}
+
+void QtCaptureSurfaces::hideOwnWindows(std::function<void()> then) {
+  bool hidOne = false;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    // The tray icon lives in the panel; pickers and badges manage themselves.
+    if (!widget->isVisible() || widget->inherits("QSystemTrayIconSys") || dynamic_cast<OverlayWindow*>(widget) ||
+        dynamic_cast<SelfTimerCountdown*>(widget))
+      continue;
+    widget->hide();
+    hidden_.emplace_back(widget);
+    hidOne = true;
+  }
+  bool wait = hidOne || justClosed_;
+  justClosed_ = false;
+  if (wait) QTimer::singleShot(settleMilliseconds, this, std::move(then));
+  else then();
+}
+
+void QtCaptureSurfaces::showOwnWindows() {
+  for (const QPointer<QWidget>& widget : hidden_)
+    if (widget) widget->show();
+  hidden_.clear();
+}
+
+}  // namespace pictrove

@@ -1,0 +1,22 @@
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <QImage>
+
+#include "Core/Uuid.h"
+
+namespace pictrove {
+
+// Opens an image in the editor: brings an editor already showing that file to
+// the front, or opens a new one. `fileURL` is where saving writes back (none
+// for a held or history capture).
+class EditorOpener {
+ public:
+  virtual ~EditorOpener() = default;
+  virtual void open(const QImage& image, double scale, const std::optional<std::filesystem::path>& fileURL,
+                    const std::string& baseName, const std::optional<Uuid>& historyID) = 0;
+};
+
+}  // namespace pictrove

@@ -1,0 +1,131 @@
+// Remembering captures, the history's own copies of them, retention and
+// pruning, and opening a remembered capture.
+#include <QDesktopServices>
+#include <QUrl>
+
+#include "App/Editor/EditorOpener.h"
+#include "App/Shell/AppModel.h"
+#include "Core/FilePath.h"
+#include "Core/HistoryRetention.h"
+#include "Core/OutputNaming.h"
+#include "Imaging/ImageExporter.h"
+
+namespace pictrove {
+
+namespace {
+
+bool fileExists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(path, error);
+}
+
+// The sidecar a recording may carry: the same name with "repro.json".
+std::filesystem::path sidecar(const std::filesystem::path& file) {
+  std::filesystem::path s = file;
+  return s.replace_extension("repro.json");
+}
+
+}  // namespace
+
+std::optional<std::int64_t> AppModel::historyLimit() const { return HistoryRetention(preferences_).limit; }
+
+void AppModel::saveHistory() { historyStore_.save(history_); }
+
+std::optional<std::filesystem::path> AppModel::makeHistoryCopy(const std::filesystem::path& source) const {
+  std::filesystem::path folder = services_.paths.historyFolder();
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  std::string name = source.filename().string();
+  std::filesystem::path target = OutputNaming::uniqueURL(
+      folder, FilePath::stem(name), FilePath::extension(name),
+      [](const std::filesystem::path& p) { return fileExists(p.string()); });
+  error.clear();
+  std::filesystem::copy_file(source, target, std::filesystem::copy_options::none, error);
+  if (error) return std::nullopt;
+  return target;
+}
+
+void AppModel::remember(HistoryEntry entry) {
+  if (!preferences_.keepHistory) return;
+  CaptureHistory next = history_;
+  bool known = std::any_of(next.entries.begin(), next.entries.end(), [&](const auto& e) { return e.id == entry.id; });
+  if (known) {
+    next.update(entry.id, [&](HistoryEntry& stored) {
+      stored.path = entry.path;
+      if (entry.bytes) stored.bytes = entry.bytes;
+      if (entry.name) stored.name = entry.name;
+    });
+    setHistory(std::move(next));
+    saveHistory();
+    return;
+  }
+  if (HistoryRetention::isInside(entry.path, services_.paths.historyFolder())) {
+    entry.copyPath = entry.path;
+  } else if (entry.kind == CaptureKind::screenshot) {
+    if (auto copy = makeHistoryCopy(entry.path)) entry.copyPath = copy->string();
+  }
+  std::vector<HistoryEntry> left = next.add(entry, historyLimit());
+  setHistory(std::move(next));
+  deleteHistoryCopies(left);
+  saveHistory();
+}
+
+void AppModel::deleteHistoryCopies(const std::vector<HistoryEntry>& removed) {
+  if (removed.empty()) return;
+  for (const std::string& path :
+       HistoryRetention::deletableFiles(removed, history_.entries, services_.paths.historyFolder())) {
+    std::error_code error;
+    std::filesystem::remove(path, error);
+    std::filesystem::remove(sidecar(path), error);
+  }
+}
+
+void AppModel::applyHistoryRetention() {
+  CaptureHistory next = history_;
+  std::vector<HistoryEntry> removed = next.apply(historyLimit());
+  if (removed.empty()) return;
+  setHistory(std::move(next));
+  deleteHistoryCopies(removed);
+  saveHistory();
+}
+
+void AppModel::pruneHistory() {
+  CaptureHistory next = history_;
+  CaptureHistory::Pruned pruned = next.prune(fileExists);
+  setHistory(std::move(next));
+  deleteHistoryCopies(pruned.removed);
+  saveHistory();
+}
+
+std::optional<std::filesystem::path> AppModel::file(const HistoryEntry& entry) const {
+  return entry.existingURL(fileExists);
+}
+
+void AppModel::openInDefaultApp(const HistoryEntry& entry) {
+  auto found = file(entry);
+  if (!found) {
+    pruneHistory();
+    return;
+  }
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(found->string())));
+}
+
+void AppModel::edit(const HistoryEntry& entry) {
+  auto found = entry.kind == CaptureKind::screenshot ? file(entry) : std::nullopt;
+  auto image = found ? ImageExporter::load(*found) : std::nullopt;
+  if (!image) {
+    pruneHistory();
+    return;
+  }
+  if (editor == nullptr) return;
+  // Never write back into the holding or the history folder.
+  std::error_code error;
+  std::filesystem::path held = services_.paths.holdingFolder(error);
+  std::optional<std::filesystem::path> writeBack = *found;
+  if ((!error && HistoryRetention::isInside(found->string(), held)) ||
+      HistoryRetention::isInside(found->string(), services_.paths.historyFolder()))
+    writeBack.reset();
+  editor->open(*image, scale(*found), writeBack, FilePath::stem(found->filename().string()), entry.id);
+}
+
+}  // namespace pictrove

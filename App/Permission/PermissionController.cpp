@@ -1,0 +1,115 @@
+#include "App/Permission/PermissionController.h"
+
+#include "App/Permission/PermissionWindow.h"
+#include "App/Shell/AppModel.h"
+#include "Core/ScreenRecordingSignals.h"
+#include "Platform/ScreenBackend.h"
+
+namespace pictrove {
+
+PermissionController::PermissionController(AppModel& model) : model_(model) {
+  poll_.setInterval(pollMilliseconds);
+  connect(&poll_, &QTimer::timeout, this, [this] { pollTick(); });
+  missingAtLaunch_ = !model_.screen().probeGrab();
+  refresh();
+  verifyCaptureIfAllowed();
+}
+
+PermissionController::~PermissionController() = default;
+
+ScreenRecordingSignals PermissionController::gatherSignals() {
+  ScreenRecordingSignals signals;
+  signals.preflight = model_.screen().probeGrab();
+  signals.captureWorks = captureWorks_;
+  signals.askedBefore = model_.defaults().boolValue(askedKey).value_or(false);
+  signals.missingAtLaunch = missingAtLaunch_;
+  signals.otherAppTitlesVisible = otherAppTitlesVisible_;
+  return signals;
+}
+
+void PermissionController::refresh() {
+  ScreenRecordingAccess next = PermissionGuide::access(gatherSignals());
+  if (next == access_) return;
+  access_ = next;
+  Q_EMIT changed();
+}
+
+void PermissionController::verifyCaptureIfAllowed() {
+  // A grab answers at once here, so a probe never overlaps another.
+  if (!PermissionGuide::mayVerifyCapture(gatherSignals())) return;
+  ScreenBackend& screen = model_.screen();
+  captureWorks_ = !screen.displays().empty() && screen.probeGrab();
+  refresh();
+}
+
+bool PermissionController::otherAppTitlesVisibleNow() {
+  std::vector<ScreenRecordingSignals::WindowInfo> windows;
+  for (const WindowCandidate& w : model_.screen().windowsFrontToBack())
+    windows.push_back({w.ownerPID, w.appName.value_or(""), w.layer, w.title});
+  return ScreenRecordingSignals::otherAppTitlesVisibleIn(windows, model_.screen().ownPid());
+}
+
+void PermissionController::showGuide(bool firstRun) {
+  if (firstRun_ != firstRun) {
+    firstRun_ = firstRun;
+    Q_EMIT changed();
+  }
+  refresh();
+  if (!window_) window_ = std::make_unique<PermissionWindow>(*this);
+  window_->present();
+  startPolling();
+}
+
+void PermissionController::showLaunchGuideIfNeeded() {
+  refresh();
+  if (!PermissionGuide::launchGuide(access_, model_.preferences().hasCompletedOnboarding)) return;
+  showGuide(true);
+}
+
+void PermissionController::startPolling() {
+  poll_.stop();
+  if (access_ == ScreenRecordingAccess::granted) return;
+  poll_.start();
+}
+
+void PermissionController::pollTick() {
+  if (window_ && window_->isVisible() && access_ != ScreenRecordingAccess::granted) {
+    otherAppTitlesVisible_ = otherAppTitlesVisibleNow();
+    verifyCaptureIfAllowed();
+    refresh();
+    return;
+  }
+  poll_.stop();
+}
+
+void PermissionController::perform(PermissionGuide::Action action) {
+  switch (action) {
+    case PermissionGuide::Action::requestAccess:
+      model_.defaults().setValue(askedKey, true);
+      // X11 has neither a system prompt nor a settings pane for this: asking
+      // is trying a grab again. A yes is picked up by the next refresh.
+      if (model_.screen().probeGrab()) return;
+      refresh();
+      return;
+    case PermissionGuide::Action::openSystemSettings:
+      model_.defaults().setValue(askedKey, true);
+      otherAppTitlesVisible_ = otherAppTitlesVisibleNow();
+      verifyCaptureIfAllowed();
+      refresh();
+      return;
+    case PermissionGuide::Action::relaunch:
+      if (relaunch) relaunch();
+      return;
+    case PermissionGuide::Action::done: finish(); return;
+  }
+}
+
+void PermissionController::finish() {
+  CapturePreferences preferences = model_.preferences();
+  preferences.hasCompletedOnboarding = true;
+  model_.setPreferences(std::move(preferences));
+  poll_.stop();
+  if (window_) window_->close();
+}
+
+}  // namespace pictrove

@@ -1,0 +1,67 @@
+#pragma once
+// The application's view of whether it may read the screen, and the guide
+// shown when it may not. On X11 the answer is whether a grab works: a probe
+// grab stands in for the system's preflight check.
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QObject>
+#include <QTimer>
+
+#include "Core/PermissionGuide.h"
+#include "Core/ScreenRecordingAccess.h"
+
+namespace pictrove {
+
+class AppModel;
+class PermissionWindow;
+
+class PermissionController final : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr const char* askedKey = "permission.screenRecording.asked";
+  static constexpr int pollMilliseconds = 1500;
+
+  explicit PermissionController(AppModel& model);
+  ~PermissionController() override;
+
+  ScreenRecordingAccess access() const { return access_; }
+  bool firstRun() const { return firstRun_; }
+  bool isPolling() const { return poll_.isActive(); }
+  PermissionWindow* window() const { return window_.get(); }
+
+  // Starts this process again; set by the application (nothing by default).
+  std::function<void()> relaunch;
+
+  void refresh();
+  void verifyCaptureIfAllowed();
+  void showGuide(bool firstRun);
+  void showLaunchGuideIfNeeded();
+  void perform(PermissionGuide::Action action);
+  void finish();
+
+  // The guide for the current state.
+  PermissionGuide guide() const { return PermissionGuide::guide(access_, firstRun_); }
+
+ Q_SIGNALS:
+  void changed();
+
+ private:
+  ScreenRecordingSignals gatherSignals();
+  bool otherAppTitlesVisibleNow();
+  void startPolling();
+  void pollTick();
+
+  AppModel& model_;
+  ScreenRecordingAccess access_ = ScreenRecordingAccess::notAsked;
+  bool firstRun_ = false;
+  std::unique_ptr<PermissionWindow> window_;
+  QTimer poll_;
+  bool missingAtLaunch_ = false;
+  std::optional<bool> captureWorks_;
+  bool otherAppTitlesVisible_ = false;
+};
+
+}  // namespace pictrove

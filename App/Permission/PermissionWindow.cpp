@@ -1,0 +1,157 @@
+#include "App/Permission/PermissionWindow.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "App/Permission/PermissionController.h"
+#include "App/Shell/MakerPalette.h"
+
+namespace pictrove {
+
+namespace {
+
+QString symbolName(ScreenRecordingAccess access) {
+  switch (access) {
+    case ScreenRecordingAccess::granted: return QStringLiteral("emblem-ok");
+    case ScreenRecordingAccess::notAsked: return QStringLiteral("camera-photo");
+    case ScreenRecordingAccess::denied: return QStringLiteral("dialog-warning");
+    case ScreenRecordingAccess::grantedNeedsRelaunch: return QStringLiteral("view-refresh");
+  }
+  return {};
+}
+
+QString buttonTitle(PermissionGuide::Action action) {
+  switch (action) {
+    case PermissionGuide::Action::requestAccess: return QObject::tr("Allow Screen Recording");
+    case PermissionGuide::Action::openSystemSettings: return QObject::tr("Open System Settings");
+    case PermissionGuide::Action::relaunch: return QObject::tr("Reopen Pictrove");
+    case PermissionGuide::Action::done: return QObject::tr("Done");
+  }
+  return {};
+}
+
+// A button may be clearing the row it sits in: widgets go later.
+void clear(QLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* widget = item->widget()) {
+      widget->hide();
+      widget->deleteLater();
+    }
+    delete item;
+  }
+}
+
+}  // namespace
+
+PermissionWindow::PermissionWindow(PermissionController& controller) : controller_(controller) {
+  setWindowTitle(QStringLiteral("Pictrove"));
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setFixedWidth(500);
+
+  QPalette palette = this->palette();
+  bool dark = MakerPalette::isDarkAppearance();
+  palette.setColor(QPalette::Window, MakerPalette::paper.resolved(dark));
+  palette.setColor(QPalette::WindowText, MakerPalette::ink.resolved(dark));
+  setPalette(palette);
+  setAutoFillBackground(true);
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(28, 28, 28, 28);
+  column->setSpacing(18);
+
+  auto* header = new QHBoxLayout;
+  header->setSpacing(14);
+  symbol_ = new QLabel;
+  symbol_->setFixedWidth(44);
+  title_ = new QLabel;
+  title_->setTextFormat(Qt::PlainText);
+  QFont titleFont = title_->font();
+  titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
+  titleFont.setWeight(QFont::DemiBold);
+  title_->setFont(titleFont);
+  header->addWidget(symbol_);
+  header->addWidget(title_, 1);
+  column->addLayout(header);
+
+  message_ = new QLabel;
+  message_->setTextFormat(Qt::PlainText);
+  message_->setWordWrap(true);
+  column->addWidget(message_);
+
+  steps_ = new QVBoxLayout;
+  steps_->setSpacing(6);
+  column->addLayout(steps_);
+
+  buttons_ = new QHBoxLayout;
+  column->addLayout(buttons_);
+
+  connect(&controller_, &PermissionController::changed, this, [this] { rebuild(); });
+  rebuild();
+}
+
+void PermissionWindow::rebuild() {
+  PermissionGuide guide = controller_.guide();
+  bool dark = MakerPalette::isDarkAppearance();
+  ScreenRecordingAccess access = controller_.access();
+
+  symbol_->setPixmap(QIcon::fromTheme(symbolName(access)).pixmap(34, 34));
+  title_->setText(QString::fromStdString(guide.title));
+  message_->setText(QString::fromStdString(guide.message));
+  QPalette body = message_->palette();
+  body.setColor(QPalette::WindowText, MakerPalette::body.resolved(dark));
+  message_->setPalette(body);
+
+  clear(steps_);
+  int number = 0;
+  for (const std::string& step : guide.steps) {
+    auto* label = new QLabel(tr("%1. %2").arg(++number).arg(QString::fromStdString(step)));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    QPalette muted = label->palette();
+    muted.setColor(QPalette::WindowText, MakerPalette::muted.resolved(dark));
+    label->setPalette(muted);
+    steps_->addWidget(label);
+  }
+
+  clear(buttons_);
+  if (access != ScreenRecordingAccess::granted) {
+    auto* later = new QPushButton(tr("Later"));
+    connect(later, &QPushButton::clicked, this, [this] { controller_.finish(); });
+    buttons_->addWidget(later);
+  }
+  buttons_->addStretch();
+  bool first = true;
+  for (PermissionGuide::Action action : guide.actions) {
+    auto* button = new QPushButton(buttonTitle(action));
+    if (first) {
+      button->setDefault(true);
+      QPalette tint = button->palette();
+      tint.setColor(QPalette::Button, MakerPalette::action.resolved(dark));
+      tint.setColor(QPalette::ButtonText, MakerPalette::actionInk.resolved(dark));
+      button->setPalette(tint);
+    }
+    first = false;
+    connect(button, &QPushButton::clicked, this, [this, action] { controller_.perform(action); });
+    buttons_->addWidget(button);
+  }
+  adjustSize();
+}
+
+void PermissionWindow::present() {
+  show();
+  raise();
+  activateWindow();
+}
+
+QStringList PermissionWindow::buttonTitles() const {
+  QStringList titles;
+  for (int i = 0; i < buttons_->count(); ++i)
+    if (auto* button = qobject_cast<QPushButton*>(buttons_->itemAt(i)->widget())) titles << button->text();
+  return titles;
+}
+
+QString PermissionWindow::titleText() const { return title_->text(); }
+
+}  // namespace pictrove

@@ -1,0 +1,7 @@
+#pragma once
+
+namespace pictrove {
+
+enum class SettingsTab { general, capture, ai };
+
+}  // namespace pictrove

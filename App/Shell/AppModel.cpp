@@ -1,0 +1,96 @@
+#include "App/Shell/AppModel.h"
+
+#include <algorithm>
+
+#include "App/Permission/PermissionController.h"
+#include "App/Settings/WindowCoordinator.h"
+#include "Core/Actions/ActionCatalog.h"
+
+namespace pictrove {
+
+namespace {
+
+bool affectsShortcuts(const CapturePreferences& a, const CapturePreferences& b) {
+  return a.hotkeys != b.hotkeys || a.actions != b.actions || a.actionsSwitchedOff() != b.actionsSwitchedOff() ||
+         a.elementCapture.enabled != b.elementCapture.enabled || a.captureModes != b.captureModes ||
+         a.measureShortcutsOff() != b.measureShortcutsOff() || a.ai.explainErrors != b.ai.explainErrors ||
+         a.measureAndOpenActionsOff() != b.measureAndOpenActionsOff();
+}
+
+bool retentionChanged(const CapturePreferences& previous, const CapturePreferences& next) {
+  if (next.historyUnlimited) return !previous.historyUnlimited;
+  if (previous.historyUnlimited) return true;
+  return std::max<std::int64_t>(next.historyLimit, 1) != std::max<std::int64_t>(previous.historyLimit, 1);
+}
+
+}  // namespace
+
+AppModel::AppModel(Services services)
+    : services_(std::move(services)),
+      hotkeys_(services_.hotkeyBackend),
+      historyStore_(services_.paths.historyFile()) {
+  preferences_ = CapturePreferences::load(services_.defaults);
+  // Entries whose files went while we were not running drop out of memory
+  // only; the file keeps them until the history is next saved.
+  history_ = historyStore_.load();
+  history_.prune([](const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+  });
+}
+
+AppModel::~AppModel() = default;
+
+void AppModel::setPreferences(CapturePreferences preferences) {
+  CapturePreferences previous = preferences_;
+  bool changed = !(preferences == preferences_);
+  preferences_ = std::move(preferences);
+  if (changed) Q_EMIT preferencesChanged();
+  settingsChanged(previous);
+}
+
+void AppModel::settingsChanged(const CapturePreferences& previous) {
+  if (previous == preferences_) return;
+  preferences_.save(services_.defaults);
+  if (affectsShortcuts(previous, preferences_) && onHotkeysChanged) onHotkeysChanged();
+  if (retentionChanged(previous, preferences_)) applyHistoryRetention();
+}
+
+void AppModel::setHistory(CaptureHistory history) {
+  bool changed = !(history == history_);
+  history_ = std::move(history);
+  if (changed) Q_EMIT historyChanged();
+}
+
+void AppModel::setPicking(bool picking) {
+  if (picking == isPicking_) return;
+  isPicking_ = picking;
+  Q_EMIT isPickingChanged();
+}
+
+PermissionController& AppModel::permission() {
+  if (!permission_) permission_ = std::make_unique<PermissionController>(*this);
+  return *permission_;
+}
+
+WindowCoordinator& AppModel::windows() {
+  if (!windows_) windows_ = std::make_unique<WindowCoordinator>(*this);
+  return *windows_;
+}
+
+void AppModel::registerHotkeys() {
+  std::map<HotkeyAction, Hotkey> global;
+  for (const auto& [action, hotkey] : preferences_.hotkeys) {
+    const AppAction* row = ActionCatalog::action(action);
+    bool actionOn = row == nullptr || preferences_.actions.isOn(row->id);
+    if (actionOn && preferences_.isSwitchedOn(action)) global.emplace(action, hotkey);
+  }
+  std::map<ActionID, Hotkey> commands;
+  for (const auto& [id, hotkey] : preferences_.registeredActionHotkeys()) {
+    bool clashes = std::any_of(global.begin(), global.end(), [&](const auto& g) { return g.second == hotkey; });
+    if (!clashes) commands.emplace(id, hotkey);
+  }
+  hotkeys_.registerHotkeys(global, commands);
+}
+
+}  // namespace pictrove

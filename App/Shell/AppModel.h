@@ -1,0 +1,153 @@
+#pragma once
+// The application's one root model: the settings, the capture history and the
+// picking flag that the whole application watches, the shortcut centre, and
+// the controllers, each made on first use. The capture and history operations
+// live in their own files beside the features they serve.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QImage>
+#include <QObject>
+
+#include "App/Capture/CaptureItem.h"
+#include "App/Capture/HotkeyCenter.h"
+#include "App/Shell/AppPaths.h"
+#include "Core/CaptureHistory.h"
+#include "Core/CaptureMode.h"
+#include "Core/CapturePreferences.h"
+#include "Core/Date.h"
+#include "Core/DefaultsStore.h"
+#include "Core/HistoryStore.h"
+#include "Core/TimeZone.h"
+#include "Platform/CaptureError.h"
+
+namespace pictrove {
+
+class Alerts;
+class CaptureSurfaces;
+class ClipboardWriter;
+class EditorOpener;
+class PermissionController;
+class QuickAccessPresenter;
+class ScreenBackend;
+class SoundPlayer;
+class WindowCoordinator;
+struct DisplayInfo;
+
+class AppModel final : public QObject {
+  Q_OBJECT
+
+ public:
+  // What the model works through; tests hand in fakes.
+  struct Services {
+    DefaultsStore& defaults;
+    AppPaths paths;
+    ScreenBackend& screen;
+    HotkeyBackend& hotkeyBackend;
+    ClipboardWriter& clipboard;
+    SoundPlayer& sound;
+    CaptureSurfaces& surfaces;
+    Alerts& alerts;
+    std::function<Date()> now;
+    std::function<TimeZone()> timeZone;
+  };
+
+  explicit AppModel(Services services);
+  ~AppModel() override;
+
+  // Observed state. An equal write notifies nobody; every write of the
+  // settings then runs the settings observer with the previous value.
+  const CapturePreferences& preferences() const { return preferences_; }
+  void setPreferences(CapturePreferences preferences);
+  const CaptureHistory& history() const { return history_; }
+  void setHistory(CaptureHistory history);
+  bool isPicking() const { return isPicking_; }
+  void setPicking(bool picking);
+
+  HotkeyCenter& hotkeys() { return hotkeys_; }
+  DefaultsStore& defaults() { return services_.defaults; }
+  HistoryStore& historyStore() { return historyStore_; }
+  const AppPaths& paths() const { return services_.paths; }
+  ScreenBackend& screen() { return services_.screen; }
+  Date now() const { return services_.now(); }
+
+  // Called when a settings change affects the global or action shortcuts.
+  std::function<void()> onHotkeysChanged;
+
+  // Controllers, made on first use.
+  PermissionController& permission();
+  WindowCoordinator& windows();
+
+  // Filled in by the Quick Access cards and the editor; until then a capture
+  // held for a card stays held and nothing opens.
+  QuickAccessPresenter* quickAccess = nullptr;
+  EditorOpener* editor = nullptr;
+
+  // Shortcuts (registration of what is switched on).
+  void registerHotkeys();
+
+  // Dispatch of a global shortcut or a menu item; returns at once.
+  void perform(HotkeyAction action);
+
+  // Capture flows.
+  void present(const CaptureError& error);
+  void present(const std::string& sentence);
+  bool beginCapture();
+  void captureArea(std::optional<int> timer = std::nullopt);
+  void captureWindow();
+  void captureFullScreen();
+  void captureSameArea();
+  void deliverScreenshot(const QImage& image, double scale, CaptureMode mode,
+                         const std::optional<std::string>& appName);
+  void copy(const CaptureItem& item);
+  void edit(const CaptureItem& item);
+  std::optional<CaptureItem> save(const CaptureItem& item);
+  void discardIfHeld(const CaptureItem& item);
+  void openCaptureFolder();
+  // 72 dpi per point of backing scale; 1 when the file says nothing.
+  static double scale(const std::filesystem::path& imageFile);
+
+  // History.
+  void remember(HistoryEntry entry);
+  void applyHistoryRetention();
+  void pruneHistory();
+  void openInDefaultApp(const HistoryEntry& entry);
+  void edit(const HistoryEntry& entry);
+  std::optional<std::filesystem::path> file(const HistoryEntry& entry) const;
+  // Copies a capture into the history folder under its own name made unique.
+  std::optional<std::filesystem::path> makeHistoryCopy(const std::filesystem::path& source) const;
+
+ Q_SIGNALS:
+  void preferencesChanged();
+  void historyChanged();
+  void isPickingChanged();
+
+ private:
+  void settingsChanged(const CapturePreferences& previous);
+  void saveHistory();
+  void deleteHistoryCopies(const std::vector<HistoryEntry>& removed);
+  std::optional<std::int64_t> historyLimit() const;
+
+  void endCapture();
+  void freezeDisplays(const std::vector<DisplayInfo>& displays,
+                      std::function<void(std::map<std::uint32_t, QImage>)> then);
+  void selfTimedDisplayImage(const DisplayInfo& display, const QImage& frozen, int seconds,
+                             std::function<void(std::optional<QImage>)> then);
+  // Runs `capture` after the self-timer of the settings, if any; a cancelled
+  // countdown ends the flow.
+  void afterSelfTimer(std::function<void()> capture);
+
+  Services services_;
+  CapturePreferences preferences_;
+  CaptureHistory history_;
+  bool isPicking_ = false;
+  HotkeyCenter hotkeys_;
+  HistoryStore historyStore_;
+  std::unique_ptr<PermissionController> permission_;
+  std::unique_ptr<WindowCoordinator> windows_;
+};
+
+}  // namespace pictrove

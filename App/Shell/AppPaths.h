@@ -1,0 +1,26 @@
+#pragma once
+// Where the application keeps its files, from the XDG base directories.
+#include <filesystem>
+#include <system_error>
+
+#include "Platform/PrivateFolder.h"
+
+namespace pictrove {
+
+struct AppPaths {
+  std::filesystem::path home;
+  std::filesystem::path settingsFile;   // $XDG_CONFIG_HOME/pictrove/defaults.json
+  std::filesystem::path dataFolder;     // $XDG_DATA_HOME/Pictrove
+  PrivateFolder::Environment environment;
+
+  static AppPaths fromEnvironment(PrivateFolder::Environment environment);
+
+  std::filesystem::path historyFile() const { return dataFolder / "History.json"; }
+  std::filesystem::path historyFolder() const { return dataFolder / "History"; }
+
+  // "Pictrove Held" in the private temporary folder, made and checked on
+  // every call; empty with `error` set when it cannot be used.
+  std::filesystem::path holdingFolder(std::error_code& error) const;
+};
+
+}  // namespace pictrove

@@ -1,0 +1,13 @@
+#pragma once
+#include "App/Shell/Alerts.h"
+
+namespace pictrove {
+
+// Application-modal message boxes that don't block the caller: the event loop
+// keeps running (shortcuts, the tray) while the alert is up.
+class QtAlerts final : public Alerts {
+ public:
+  void show(const std::string& message, const std::string& informativeText) override;
+};
+
+}  // namespace pictrove

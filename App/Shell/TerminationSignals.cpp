@@ -1,0 +1,41 @@
+#include "App/Shell/TerminationSignals.h"
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+namespace pictrove::TerminationSignals {
+
+namespace {
+
+int pipeEnds[2] = {-1, -1};
+
+void onSignal(int) {
+  char byte = 1;
+  // Only async-signal-safe work here: the event loop does the rest.
+  [[maybe_unused]] auto written = ::write(pipeEnds[0], &byte, 1);
+}
+
+}  // namespace
+
+void quitApplicationOnSignal() {
+  if (pipeEnds[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pipeEnds) != 0) return;
+  auto* notifier = new QSocketNotifier(pipeEnds[1], QSocketNotifier::Read, QCoreApplication::instance());
+  QObject::connect(notifier, &QSocketNotifier::activated, [notifier] {
+    notifier->setEnabled(false);
+    char byte;
+    [[maybe_unused]] auto read = ::read(pipeEnds[1], &byte, 1);
+    QCoreApplication::quit();
+  });
+  struct sigaction action {};
+  action.sa_handler = onSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &action, nullptr);
+  ::sigaction(SIGINT, &action, nullptr);
+}
+
+}  // namespace pictrove::TerminationSignals

@@ -1,0 +1,69 @@
+// Pictrove: one tray application per user on an X11 desktop.
+#include <cstdio>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QProcess>
+#include <QTimeZone>
+
+#include "App/Capture/QtCaptureSurfaces.h"
+#include "App/Permission/PermissionController.h"
+#include "App/Shell/AppDelegate.h"
+#include "App/Shell/AppModel.h"
+#include "App/Shell/QtAlerts.h"
+#include "App/Shell/TerminationSignals.h"
+#include "Core/FileDefaultsStore.h"
+#include "Platform/CanberraSoundPlayer.h"
+#include "Platform/DBusSingleInstance.h"
+#include "Platform/QtClipboardWriter.h"
+#include "Platform/X11/X11HotkeyBackend.h"
+#include "Platform/X11/X11ScreenBackend.h"
+
+using namespace pictrove;
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Pictrove"));
+  QApplication::setApplicationVersion(QStringLiteral(PICTROVE_VERSION));
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  AppDelegate* delegate = nullptr;
+  DBusSingleInstance instance;
+  if (instance.claim([&delegate] {
+        if (delegate != nullptr) delegate->reopen();
+      }) == SingleInstance::Claim::handedOver)
+    return 0;
+
+  auto screen = X11ScreenBackend::connect();
+  auto hotkeyBackend = X11HotkeyBackend::connect();
+  if (!screen || !hotkeyBackend) {
+    std::fprintf(stderr, "Pictrove needs an X11 display.\n");
+    return 1;
+  }
+
+  AppPaths paths = AppPaths::fromEnvironment(PrivateFolder::processEnvironment());
+  FileDefaultsStore defaults(paths.settingsFile);
+  QtClipboardWriter clipboard;
+  CanberraSoundPlayer sound;
+  QtCaptureSurfaces surfaces(*screen);
+  QtAlerts alerts;
+  AppModel model({defaults, paths, *screen, *hotkeyBackend, clipboard, sound, surfaces, alerts,
+                  [] { return Date{QDateTime::currentMSecsSinceEpoch() / 1000.0}; },
+                  [] {
+                    return TimeZone::named(QTimeZone::systemTimeZoneId().toStdString()).value_or(TimeZone());
+                  }});
+
+  AppDelegate appDelegate(model);
+  delegate = &appDelegate;
+  model.permission().relaunch = [&instance] {
+    instance.release();
+    QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
+    QCoreApplication::quit();
+  };
+  QObject::connect(&application, &QCoreApplication::aboutToQuit, [&appDelegate] {
+    appDelegate.applicationWillTerminate();
+  });
+  TerminationSignals::quitApplicationOnSignal();
+  appDelegate.applicationDidFinishLaunching();
+  return QApplication::exec();
+}

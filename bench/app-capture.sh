@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Time from the full-screen shortcut to the PNG on disk, and Pictrove's memory
+# at rest, beside maim and scrot saving the same 3840×2160 screen under Xvfb.
+#
+#   bench/app-capture.sh            (after scripts/build; RUNS=20 for more runs)
+#
+# Needs xvfb, openbox, trayer, xdotool, imagemagick, maim and scrot.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+app="$root/build/bundle/Pictrove"
+runs=${RUNS:-10}
+
+if [ -z "${PICTROVE_BENCH_INSIDE:-}" ]; then
+  [ -x "$app" ] || { echo "Build first: scripts/build" >&2; exit 1; }
+  export PICTROVE_BENCH_INSIDE=1
+  exec xvfb-run -a -s "-screen 0 3840x2160x24" dbus-run-session -- "$0" "$@"
+fi
+
+work=$(mktemp -d "$root/build/bench-capture.XXXXXX")
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+now_ms() { echo $(( $(date +%s%N) / 1000 )); }  # microseconds
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# A desktop: a gradient, windows with text, some colour.
+convert -size 3840x2160 gradient:'#172d25'-'#476c4e' \
+  -fill '#f7f6f0' -draw 'roundrectangle 300,240 2300,1600 18,18' \
+  -fill '#eaece4' -draw 'roundrectangle 2000,700 3600,1900 18,18' \
+  -fill '#213a2b' -font DejaVu-Sans -pointsize 34 \
+  -annotate +380,360 'Quarterly notes: shipping the capture flow, measuring it, and writing it down.' \
+  -annotate +380,430 'The shortcut opens the picker; a drag saves the area under the pattern name.' \
+  -font DejaVu-Sans-Mono -pointsize 30 \
+  -annotate +2080,800 'for (const DisplayInfo& display : displays) {' \
+  -annotate +2080,850 '  GrabResult grab = screen.grabDisplay(display, false);' \
+  -annotate +2080,900 '  deliver(std::get<GrabbedImage>(grab).image);' \
+  -annotate +2080,950 '}' \
+  -fill '#b96868' -draw 'circle 1200,1100 1200,1300' \
+  -fill '#c8bc8d' -draw 'rectangle 500,1250 900,1500' \
+  "$work/desktop.png"
+display -window root "$work/desktop.png" >/dev/null 2>&1 || true
+
+openbox >/dev/null 2>&1 & pids+=($!)
+trayer --edge bottom --align right --widthtype request --height 24 >/dev/null 2>&1 & pids+=($!)
+sleep 1
+
+home="$work/home"
+mkdir -p "$home/.config/pictrove" "$home/run" "$home/shots"
+chmod 700 "$home/run"
+cat > "$home/.config/pictrove/defaults.json" <<JSON
+{"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": "$home/shots"}}
+JSON
+HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run" \
+  XDG_CACHE_HOME="$home/cache" "$app" >/dev/null 2>&1 & app_pid=$!
+pids+=($app_pid)
+for _ in $(seq 200); do xdotool search --class '^Pictrove$' >/dev/null 2>&1 && break; sleep 0.05; done
+sleep 3
+rss() { awk '/^VmRSS/ { print $2 }' "/proc/$app_pid/status"; }
+breakdown() { grep -E "^(RssAnon|RssFile|RssShmem)" "/proc/$app_pid/status" | tr -s " \t" " " | tr "\n" " "; }
+rest_kb=$(rss)
+
+shopt -s nullglob
+count() { local f=("$home/shots"/*.png); echo ${#f[@]}; }
+pictrove_times=()
+xdotool mousemove 1900 1000
+for i in $(seq "$runs"); do
+  before=$(count)
+  t0=$(now_ms)
+  xdotool key ctrl+shift+3
+  until [ "$(count)" -gt "$before" ]; do sleep 0.002; done
+  t1=$(now_ms)
+  pictrove_times+=($(( t1 - t0 )))
+  sleep 0.5
+done
+sleep 3
+after_kb=$(rss)
+echo "after the captures: $(breakdown)" >&2
+pictrove_file=$(ls -t "$home/shots"/*.png | head -1)
+
+# What starting xdotool alone costs, inside every Pictrove time above.
+xdotool_times=()
+for i in $(seq "$runs"); do
+  t0=$(now_ms); xdotool getmouselocation >/dev/null; t1=$(now_ms)
+  xdotool_times+=($(( t1 - t0 )))
+done
+
+tool_times() {
+  local tool=$1
+  for i in $(seq "$runs"); do
+    local t0 t1
+    t0=$(now_ms)
+    case $tool in
+      maim) maim "$work/maim-$i.png" ;;
+      scrot) scrot "$work/scrot-$i.png" ;;
+    esac
+    t1=$(now_ms)
+    echo $(( t1 - t0 ))
+  done
+}
+maim_ms=$(tool_times maim | median)
+scrot_ms=$(tool_times scrot | median)
+pictrove_ms=$(printf '%s\n' "${pictrove_times[@]}" | median)
+xdotool_ms=$(printf '%s\n' "${xdotool_times[@]}" | median)
+
+size() { stat -c %s "$1"; }
+pictrove_bytes=$(size "$pictrove_file")
+maim_bytes=$(size "$work/maim-1.png")
+scrot_bytes=$(size "$work/scrot-1.png")
+
+awk -v p="$pictrove_ms" -v m="$maim_ms" -v s="$scrot_ms" -v x="$xdotool_ms" \
+    -v pb="$pictrove_bytes" -v mb="$maim_bytes" -v sb="$scrot_bytes" \
+    -v rest="$rest_kb" -v after="$after_kb" -v runs="$runs" 'BEGIN {
+  best = (m < s) ? m : s
+  printf "3840×2160 full screen, median of %d runs\n", runs
+  printf "  Pictrove shortcut → PNG  %8.1f ms  (%d bytes; xdotool itself %.1f ms of it)\n", p / 1000, pb, x / 1000
+  printf "  maim                     %8.1f ms  (%d bytes)\n", m / 1000, mb
+  printf "  scrot                    %8.1f ms  (%d bytes)\n", s / 1000, sb
+  printf "  speed: %.1f× the faster tool (goal ≥ 4×)\n", best / p
+  printf "  size:  %.2f× maim, %.2f× scrot (goal ≤ 1×)\n", pb / mb, pb / sb
+  printf "  memory at rest: %.1f MB; after the captures: %.1f MB (goal ≤ 40 MB)\n", rest / 1024, after / 1024
+}'

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <QSignalSpy>
+
+#include "App/Permission/PermissionController.h"
+#include "App/Settings/WindowCoordinator.h"
+#include "tests/App/AppTestSupport.h"
+
+namespace pictrove {
+namespace {
+
+TEST(AppModel, SettingsChangesSaveAndReRegisterOnlyWhenTheyMatter) {
+  struct Case {
+    const char* name;
+    std::function<void(CapturePreferences&)> edit;
+    bool saved;
+    bool reRegisters;
+  };
+  const Case cases[] = {
+      {"identical record", [](CapturePreferences&) {}, false, false},
+      {"image format", [](CapturePreferences& p) { p.imageFormat = ImageFormat::jpeg; }, true, false},
+      {"a global shortcut",
+       [](CapturePreferences& p) { p.hotkeys[HotkeyAction::captureArea] = *Hotkey::parsing("ctrl+option+4"); }, true,
+       true},
+      {"self-timer", [](CapturePreferences& p) { p.captureModes.selfTimer = 5; }, true, true},
+      {"capture bar switch", [](CapturePreferences& p) { p.captureModes.captureBar = true; }, true, true},
+      {"an action switched off", [](CapturePreferences& p) { p.actions.set(ActionID::captureWindow, false); }, true,
+       true},
+      {"Explain This Error", [](CapturePreferences& p) { p.ai.explainErrors = true; }, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModelFixture f;
+    int calls = 0;
+    f.model().onHotkeysChanged = [&] { ++calls; };
+    QSignalSpy notified(&f.model(), &AppModel::preferencesChanged);
+    f.change(c.edit);
+    EXPECT_EQ(f.defaults.record(CapturePreferences::defaultsKey).has_value(), c.saved);
+    EXPECT_EQ(notified.count(), c.saved ? 1 : 0);
+    EXPECT_EQ(calls, c.reRegisters ? 1 : 0);
+  }
+
+  // Without a hook the change is still saved.
+  ModelFixture f;
+  f.change([](CapturePreferences& p) { p.captureModes.selfTimer = 3; });
+  EXPECT_EQ(CapturePreferences::load(f.defaults).captureModes.selfTimer, 3);
+}
+
+TEST(AppModel, RetentionRunsWhenTheEffectiveLimitChanges) {
+  struct Case {
+    std::int64_t fromLimit;
+    bool fromUnlimited;
+    std::int64_t toLimit;
+    bool toUnlimited;
+    std::size_t kept;  // of three entries
+  };
+  const Case cases[] = {
+      {0, false, 1, false, 3},   // both count as one: nothing happens
+      {1, false, 2, false, 2},
+      {5, true, 5, true, 3},     // unlimited stays on
+      {5, true, 1, false, 1},    // unlimited switched off
+      {2, false, 2, true, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fromLimit) + " → " + std::to_string(c.toLimit));
+    ModelFixture f;
+    f.change([&](CapturePreferences& p) {
+      p.historyLimit = c.fromLimit;
+      p.historyUnlimited = c.fromUnlimited;
+      p.keepHistory = true;
+    });
+    CaptureHistory three;
+    for (int i = 0; i < 3; ++i) {
+      HistoryEntry e;
+      e.id = Uuid::random();
+      e.path = (f.folder.path() / ("shot" + std::to_string(i) + ".png")).string();
+      e.date = Date{double(1000 + i)};
+      three.entries.insert(three.entries.begin(), e);
+    }
+    f.model().setHistory(three);
+    f.change([&](CapturePreferences& p) {
+      p.historyLimit = c.toLimit;
+      p.historyUnlimited = c.toUnlimited;
+    });
+    EXPECT_EQ(f.model().history().entries.size(), c.kept);
+  }
+}
+
+TEST(AppModel, StartsFromTheStoredSettingsAndTheHistoryWhoseFilesRemain) {
+  TemporaryFolder scratch;
+  std::filesystem::path kept = scratch.path() / "kept.png";
+  std::ofstream(kept) << "png";
+  CapturePreferences stored;
+  stored.imageFormat = ImageFormat::heic;
+
+  ModelFixture f({{std::string(CapturePreferences::defaultsKey), stored.toJson()}});
+  CaptureHistory onDisk;
+  for (const auto& path : {kept, scratch.path() / "gone.png"}) {
+    HistoryEntry e;
+    e.id = Uuid::random();
+    e.path = path.string();
+    onDisk.entries.push_back(e);
+  }
+  ASSERT_FALSE(HistoryStore(f.paths.historyFile()).save(onDisk));
+
+  AppModel& model = f.model();
+  EXPECT_EQ(model.preferences().imageFormat, ImageFormat::heic);
+  ASSERT_EQ(model.history().entries.size(), 1u);
+  EXPECT_EQ(model.history().entries[0].path, kept.string());
+  // The file still lists the missing capture until the next save.
+  EXPECT_EQ(HistoryStore(f.paths.historyFile()).load().entries.size(), 2u);
+  EXPECT_FALSE(model.isPicking());
+  EXPECT_EQ(&model.permission(), &model.permission());
+  EXPECT_EQ(&model.windows(), &model.windows());
+}
+
+TEST(AppModel, RegistersTheShortcutsOfWhatIsSwitchedOn) {
+  ModelFixture f;
+  f.change([](CapturePreferences& p) {
+    p.actions.set(ActionID::captureWindow, false);
+    p.captureModes.captureText = true;
+  });
+  f.model().registerHotkeys();
+  std::set<Hotkey> registered;
+  for (const auto& [id, hotkey] : f.hotkeys.registered) registered.insert(hotkey);
+  const auto& keys = f.model().preferences().hotkeys;
+  EXPECT_TRUE(registered.count(keys.at(HotkeyAction::captureArea)));
+  EXPECT_TRUE(registered.count(keys.at(HotkeyAction::captureText)));
+  EXPECT_FALSE(registered.count(keys.at(HotkeyAction::captureWindow)));      // action off
+  EXPECT_FALSE(registered.count(keys.at(HotkeyAction::captureScrolling)));   // feature off
+
+  // A press runs the flow through the model.
+  f.model().hotkeys().install();
+  f.model().hotkeys().onAction = [&](HotkeyAction a) { f.model().perform(a); };
+  f.surfaces.area = Rect(0, 0, 10, 10);
+  ASSERT_TRUE(f.hotkeys.press(1));
+  ModelFixture::settle();
+  EXPECT_EQ(f.surfaces.areaPicks, 1);
+}
+
+TEST(AppModel, TheCaptureBarShortcutOpensSettingsWhileTheBarIsOff) {
+  ModelFixture f;
+  f.model().perform(HotkeyAction::captureBar);
+  ASSERT_NE(f.model().windows().settingsWindow(), nullptr);
+  EXPECT_TRUE(f.model().windows().settingsWindow()->isVisible());
+  EXPECT_EQ(f.model().windows().selectedTab(), SettingsTab::capture);
+}
+
+}  // namespace
+}  // namespace pictrove

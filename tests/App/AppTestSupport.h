@@ -1,0 +1,150 @@
+#pragma once
+// A model on fakes: a display whose picture a test sets, pickers that answer
+// what the test says, alerts that are only recorded, and folders of its own.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QImage>
+
+#include "App/Capture/CaptureSurfaces.h"
+#include "App/Shell/Alerts.h"
+#include "App/Shell/AppModel.h"
+#include "Core/DefaultsStore.h"
+#include "Platform/Fake/FakeClipboardWriter.h"
+#include "Platform/Fake/FakeHotkeyBackend.h"
+#include "Platform/Fake/FakeScreenBackend.h"
+#include "Platform/Fake/FakeSoundPlayer.h"
+#include "tests/Core/TemporaryFolder.h"
+
+namespace pictrove {
+
+struct FakeAlerts final : Alerts {
+  std::vector<std::pair<std::string, std::string>> shown;
+  void show(const std::string& message, const std::string& informative) override {
+    shown.emplace_back(message, informative);
+  }
+};
+
+struct FakeCaptureSurfaces final : CaptureSurfaces {
+  // The area picked on the display at `areaDisplay`, none to cancel.
+  std::optional<Rect> area;
+  std::size_t areaDisplay = 0;
+  std::optional<WindowCandidate> window;
+  bool countdownRunsOut = true;
+  std::function<void()> duringCountdown;  // the screen changing while it counts
+
+  int areaPicks = 0, windowPicks = 0, hides = 0, shows = 0;
+  std::vector<std::vector<int>> countdowns;
+  Stills lastStills;
+
+  void pickArea(const std::vector<DisplayInfo>& displays, const Stills& frozen, AreaPurpose,
+                std::function<void(std::optional<AreaSelection>)> done) override {
+    ++areaPicks;
+    lastStills = frozen;
+    if (!area || areaDisplay >= displays.size()) return done(std::nullopt);
+    const DisplayInfo& display = displays[areaDisplay];
+    std::optional<QImage> still;
+    if (auto it = frozen.find(display.id); it != frozen.end()) still = it->second;
+    done(AreaSelection{display, *area, still});
+  }
+  void pickWindow(const std::vector<DisplayInfo>&, const Stills& stills,
+                  std::function<void(std::optional<WindowCandidate>)> done) override {
+    ++windowPicks;
+    lastStills = stills;
+    done(window);
+  }
+  void countdown(const std::vector<int>& ticks, std::function<void(bool)> done) override {
+    countdowns.push_back(ticks);
+    if (duringCountdown) duringCountdown();
+    done(countdownRunsOut);
+  }
+  void hideOwnWindows(std::function<void()> then) override {
+    ++hides;
+    then();
+  }
+  void showOwnWindows() override { ++shows; }
+};
+
+// A picture where every pixel differs from its neighbours, so that any
+// misplaced crop shows.
+inline QImage patternImage(int width, int height, int seed = 0) {
+  QImage image(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) image.setPixel(x, y, qRgb((x * 7 + seed) % 256, (y * 5 + seed) % 256, (x + y) % 256));
+  return image;
+}
+
+// Pixel values only: colour-space tags and formats may differ.
+inline bool samePixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return false;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (a.pixel(x, y) != b.pixel(x, y)) return false;
+  return true;
+}
+
+class ModelFixture {
+ public:
+  explicit ModelFixture(std::map<std::string, Json, std::less<>> stored = {}) : defaults(std::move(stored)) {
+    paths.home = folder.path() / "home";
+    paths.settingsFile = folder.path() / "config" / "defaults.json";
+    paths.dataFolder = folder.path() / "data" / "Pictrove";
+    std::filesystem::create_directories(folder.path() / "run");
+    std::filesystem::permissions(folder.path() / "run", std::filesystem::perms::owner_all);
+    std::string run = (folder.path() / "run").string();
+    paths.environment = [run](const char* name) -> std::optional<std::string> {
+      if (std::string_view(name) == "XDG_RUNTIME_DIR") return run;
+      return std::nullopt;
+    };
+    screen.displayList = {DisplayInfo{1, Rect(0, 0, 400, 300), 1}};
+    screen.displayImages[1] = patternImage(400, 300);
+    screen.pointer = {100, 100};
+  }
+
+  AppModel& model() {
+    if (!model_)
+      model_ = std::make_unique<AppModel>(AppModel::Services{
+          defaults, paths, screen, hotkeys, clipboard, sound, surfaces, alerts,
+          [this] { return now; }, [] { return TimeZone(); }});
+    return *model_;
+  }
+
+  void change(const std::function<void(CapturePreferences&)>& edit) {
+    CapturePreferences p = model().preferences();
+    edit(p);
+    model().setPreferences(p);
+  }
+
+  // Runs what the model queued for the event loop.
+  static void settle() { QCoreApplication::processEvents(); }
+
+  std::filesystem::path saveFolder() const { return paths.home / "Desktop"; }
+  std::filesystem::path heldFolder() const { return folder.path() / "run" / "pictrove" / "Pictrove Held"; }
+  static std::vector<std::filesystem::path> files(const std::filesystem::path& dir) {
+    std::vector<std::filesystem::path> out;
+    std::error_code error;
+    for (const auto& e : std::filesystem::directory_iterator(dir, error)) out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  TemporaryFolder folder;
+  MemoryDefaultsStore defaults;
+  AppPaths paths;
+  FakeScreenBackend screen;
+  FakeHotkeyBackend hotkeys;
+  FakeClipboardWriter clipboard;
+  FakeSoundPlayer sound;
+  FakeCaptureSurfaces surfaces;
+  FakeAlerts alerts;
+  Date now{1781234567};  // 2026-06-12 03:22:47 UTC
+
+ private:
+  std::unique_ptr<AppModel> model_;
+};
+
+}  // namespace pictrove

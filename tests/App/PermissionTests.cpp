@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include "App/Permission/PermissionController.h"
+#include "App/Permission/PermissionWindow.h"
+#include "tests/App/AppTestSupport.h"
+
+namespace pictrove {
+namespace {
+
+TEST(Permission, AGrabThatWorksIsTheGrantAndTheWelcomeEndsWithDone) {
+  ModelFixture f;
+  PermissionController& permission = f.model().permission();
+  EXPECT_EQ(permission.access(), ScreenRecordingAccess::granted);
+  permission.showLaunchGuideIfNeeded();
+  ASSERT_NE(permission.window(), nullptr);
+  EXPECT_EQ(permission.window()->titleText(), "You're all set");
+  EXPECT_EQ(permission.window()->buttonTitles(), QStringList{"Done"});
+  EXPECT_FALSE(permission.isPolling());
+
+  permission.perform(PermissionGuide::Action::done);
+  EXPECT_FALSE(permission.window()->isVisible());
+  EXPECT_TRUE(CapturePreferences::load(f.defaults).hasCompletedOnboarding);
+  permission.showLaunchGuideIfNeeded();
+  EXPECT_FALSE(permission.window()->isVisible());
+}
+
+TEST(Permission, AFailingGrabShowsTheGuideUntilAGrabWorks) {
+  ModelFixture f;
+  f.screen.failure = CaptureError::permissionMissing();
+  PermissionController& permission = f.model().permission();
+  EXPECT_EQ(permission.access(), ScreenRecordingAccess::notAsked);
+  permission.showLaunchGuideIfNeeded();
+  EXPECT_EQ(permission.window()->titleText(), "Welcome to Pictrove");
+  EXPECT_EQ(permission.window()->buttonTitles(),
+            (QStringList{"Later", "Allow Screen Recording", "Open System Settings"}));
+  EXPECT_TRUE(permission.isPolling());
+
+  permission.perform(PermissionGuide::Action::requestAccess);
+  EXPECT_EQ(f.defaults.boolValue(PermissionController::askedKey), true);
+  EXPECT_EQ(permission.access(), ScreenRecordingAccess::denied);
+  EXPECT_EQ(permission.window()->titleText(), "Screen Recording is turned off");
+
+  f.screen.failure.reset();
+  permission.refresh();
+  EXPECT_EQ(permission.access(), ScreenRecordingAccess::granted);
+  EXPECT_EQ(permission.window()->titleText(), "You're all set");
+}
+
+}  // namespace
+}  // namespace pictrove

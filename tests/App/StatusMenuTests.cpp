@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+
+#include "App/Permission/PermissionController.h"
+#include "App/Shell/StatusMenu.h"
+#include "Core/RememberedArea.h"
+#include "tests/App/AppTestSupport.h"
+
+namespace pictrove {
+namespace {
+
+QStringList titles(const QMenu& menu) {
+  QStringList out;
+  for (QAction* action : menu.actions())
+    if (!action->isSeparator()) out << action->text();
+  return out;
+}
+
+QAction* named(const QMenu& menu, const QString& title) {
+  for (QAction* action : menu.actions())
+    if (action->text() == title) return action;
+  return nullptr;
+}
+
+TEST(StatusMenu, KeyEquivalentsOnlyForSingleCharacterKeys) {
+  struct Case {
+    const char* hotkey;
+    std::optional<QString> shown;
+  };
+  const Case cases[] = {
+      {"ctrl+shift+4", QStringLiteral("Ctrl+Shift+4")},
+      {"option+cmd+h", QStringLiteral("Meta+Alt+H")},
+      {"ctrl+f5", std::nullopt},
+      {"ctrl+space", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hotkey);
+    auto keys = StatusMenu::keyEquivalent(*Hotkey::parsing(c.hotkey));
+    ASSERT_EQ(keys.has_value(), c.shown.has_value());
+    if (keys) {
+      EXPECT_EQ(keys->toString(QKeySequence::PortableText), *c.shown);
+    }
+  }
+}
+
+TEST(StatusMenu, ListsTheCapturesAndWhatIsSwitchedOn) {
+  ModelFixture f;
+  QMenu menu;
+  StatusMenu::fill(menu, f.model());
+  EXPECT_EQ(titles(menu), (QStringList{"Capture Area", "Capture Window", "Capture Full Screen",
+                                       "Capture Same Area Again", "Recent Captures", "Open Capture Folder",
+                                       "Settings\u2026", "Quit Pictrove"}));
+  QAction* same = named(menu, "Capture Same Area Again");
+  EXPECT_FALSE(same->isEnabled());
+  EXPECT_EQ(same->toolTip(), "Capture an area first.");
+  EXPECT_EQ(named(menu, "Capture Area")->shortcut().toString(QKeySequence::PortableText), "Ctrl+Shift+4");
+  QMenu* recent = named(menu, "Recent Captures")->menu();
+  ASSERT_NE(recent, nullptr);
+  EXPECT_EQ(titles(*recent), QStringList{"No captures yet"});
+  EXPECT_FALSE(recent->actions().front()->isEnabled());
+
+  // Switches, a remembered area, history and missing screen access change it.
+  f.change([](CapturePreferences& p) {
+    p.actions.set(ActionID::captureWindow, false);
+    p.captureModes.captureText = true;
+  });
+  RememberedArea(1, Size{400, 300}, Rect(0, 0, 10, 10)).save(f.defaults);
+  CaptureHistory history;
+  for (int i = 0; i < 11; ++i) {
+    HistoryEntry e;
+    e.id = Uuid::random();
+    e.path = "/captures/shot " + std::to_string(i) + ".png";
+    e.date = Date{double(i)};
+    history.entries.insert(history.entries.begin(), e);
+  }
+  f.model().setHistory(history);
+  f.screen.failure = CaptureError::permissionMissing();
+  f.model().permission().refresh();  // as the menu does when it opens
+  StatusMenu::fill(menu, f.model());
+  QStringList now = titles(menu);
+  EXPECT_FALSE(now.contains("Capture Window"));
+  EXPECT_TRUE(now.contains("Capture Text"));
+  EXPECT_TRUE(now.contains("Screen Recording Permission\u2026"));
+  EXPECT_TRUE(named(menu, "Capture Same Area Again")->isEnabled());
+  QStringList recents = titles(*named(menu, "Recent Captures")->menu());
+  ASSERT_EQ(recents.size(), 10);
+  EXPECT_EQ(recents.front(), "shot 10.png");
+}
+
+}  // namespace
+}  // namespace pictrove
