@@ -2,12 +2,23 @@
 
 #include <algorithm>
 #include <atomic>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
 namespace pictrove::Parallel {
 
-std::size_t threadCount() { return std::max(1u, std::thread::hardware_concurrency()); }
+std::size_t threadCount() {
+  // The processors this process may run on (a container or taskset may allow
+  // fewer than the machine has).
+  static const std::size_t count = [] {
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+      return static_cast<std::size_t>(CPU_COUNT(&allowed));
+    return static_cast<std::size_t>(std::max(1u, std::thread::hardware_concurrency()));
+  }();
+  return count;
+}
 
 void forEach(std::size_t count, const std::function<void(std::size_t)>& body) {
   std::size_t workers = std::min(threadCount(), count);

@@ -4,11 +4,11 @@
 
 namespace pictrove::Parallel {
 
-// Runs body(0) … body(count − 1) on up to the machine's hardware threads and
+// Runs body(0) … body(count − 1) on up to threadCount() threads and
 // returns when all have finished. Bodies must not throw.
 void forEach(std::size_t count, const std::function<void(std::size_t)>& body);
 
-// The number of hardware threads, at least 1.
+// The number of processors this process may use, at least 1.
 std::size_t threadCount();
 
 }  // namespace pictrove::Parallel

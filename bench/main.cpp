@@ -24,9 +24,9 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include "Imaging/ImageExporter.h"
+#include "Imaging/Parallel.h"
 #include "Imaging/ScrollStitcher.h"
 #include "Imaging/SensitiveRegionFinder.h"
 #include "Imaging/TextReader.h"
@@ -224,8 +224,8 @@ int main(int argc, char** argv) {
     for (int y = 0; y < rgb.height(); ++y) raw.write(reinterpret_cast<const char*>(rgb.constScanLine(y)), rgb.width() * 3);
     screen.save(scratch.filePath("screen.png"));
   }
-  std::printf("synthetic screen %dx%d, median of %d runs, %d hardware threads\n", screen.width(), screen.height(), runs,
-              QThread::idealThreadCount());
+  std::printf("synthetic screen %dx%d, median of %d runs, %zu processors\n", screen.width(), screen.height(), runs,
+              Parallel::threadCount());
   if (only.isEmpty() || only == "export") exports(screen, scratch, runs);
   if (only.isEmpty() || only == "text") text(screen, scratch, runs);
   if (only.isEmpty() || only == "redaction") redaction(screen, runs);
