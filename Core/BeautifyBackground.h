@@ -9,7 +9,7 @@
 
 namespace pictrove {
 
-// What fills the canvas around the image. Stored and typed as its spec text:
+// What fills the canvas around the image. Stored and typed as its text form (`spec()`):
 // "#RRGGBB", "gradient:#RRGGBB,#RRGGBB", "transparent" or "wallpaper".
 struct BeautifyBackground {
   enum class Kind { solid, gradient, transparent, wallpaper };

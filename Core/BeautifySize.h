@@ -10,7 +10,7 @@ namespace pictrove {
 
 struct BeautifySizePreset;
 
-// The size of a beautified image. Stored and typed as its spec text:
+// The size of a beautified image. Stored and typed as its text form (`spec()`):
 // "1600x900", "1280w" or "original", or a preset's alias.
 struct BeautifySize {
   enum class Kind { canvas, width, original };
