@@ -1,6 +1,6 @@
 #include "Core/Repro/ReproApp.h"
 
-#include "Core/Repro/ReproJson.h"
+#include "Core/StrictJson.h"
 
 namespace pictrove {
 
@@ -14,8 +14,8 @@ Json ReproApp::toJson() const {
 
 std::optional<ReproApp> ReproApp::fromJson(const Json& v) {
   ReproApp app;
-  if (!v.is_object() || !ReproJson::required(v, "name", app.name) || !ReproJson::optional(v, "bundleID", app.bundleID) ||
-      !ReproJson::optional(v, "version", app.version))
+  if (!v.is_object() || !strictJson::required(v, "name", app.name) || !strictJson::optionalMember(v, "bundleID", app.bundleID) ||
+      !strictJson::optionalMember(v, "version", app.version))
     return std::nullopt;
   return app;
 }

@@ -1,6 +1,6 @@
 #include "Core/Repro/ReproEvent.h"
 
-#include "Core/Repro/ReproJson.h"
+#include "Core/StrictJson.h"
 
 namespace pictrove {
 
@@ -36,14 +36,14 @@ Json ReproEvent::toJson() const {
 }
 
 std::optional<ReproEvent> ReproEvent::fromJson(const Json& v) {
-  using namespace ReproJson;
+  using namespace strictJson;
   ReproEvent e;
   bool ok = v.is_object() && required(v, "kind", e.kind) && required(v, "time", e.time) &&
-            optional(v, "clickCount", e.clickCount) && optional(v, "x", e.x) && optional(v, "y", e.y) &&
-            optional(v, "inRecording", e.inRecording) && optional(v, "app", e.app) &&
-            optional(v, "bundleID", e.bundleID) && optional(v, "window", e.window) && optional(v, "role", e.role) &&
-            optional(v, "subrole", e.subrole) && optional(v, "title", e.title) && optional(v, "keys", e.keys) &&
-            optional(v, "keyName", e.keyName) && optional(v, "modifiers", e.modifiers);
+            optionalMember(v, "clickCount", e.clickCount) && optionalMember(v, "x", e.x) && optionalMember(v, "y", e.y) &&
+            optionalMember(v, "inRecording", e.inRecording) && optionalMember(v, "app", e.app) &&
+            optionalMember(v, "bundleID", e.bundleID) && optionalMember(v, "window", e.window) && optionalMember(v, "role", e.role) &&
+            optionalMember(v, "subrole", e.subrole) && optionalMember(v, "title", e.title) && optionalMember(v, "keys", e.keys) &&
+            optionalMember(v, "keyName", e.keyName) && optionalMember(v, "modifiers", e.modifiers);
   if (!ok) return std::nullopt;
   return e;
 }

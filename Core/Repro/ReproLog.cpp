@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Core/Repro/ReproJson.h"
+#include "Core/StrictJson.h"
 
 namespace pictrove {
 
@@ -73,7 +73,7 @@ Json ReproLog::toJson() const {
 }
 
 std::optional<ReproLog> ReproLog::fromJson(const Json& v) {
-  using ReproJson::required;
+  using strictJson::required;
   ReproLog log;
   std::string started;
   bool ok = v.is_object() && required(v, "version", log.version) && required(v, "startedAt", started) &&
