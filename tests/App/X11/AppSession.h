@@ -1,10 +1,14 @@
-// The built application on a real X server (Xvfb in CI) with openbox and a
-// tray: shortcuts sent with xdotool, files compared with ImageMagick's grabs.
-// Labelled x11.
+#pragma once
+// The built application on a real X server (Xvfb in CI) with openbox, a tray
+// and a session bus of its own, each test with a home folder of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <regex>
 #include <thread>
 
@@ -15,8 +19,7 @@
 
 #include "Core/HistoryStore.h"
 
-namespace pictrove {
-namespace {
+namespace pictrove::x11test {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -26,7 +29,7 @@ struct ToolRun {
   QByteArray output;
 };
 
-ToolRun run(const QString& program, const QStringList& arguments, int timeoutMs = 10000) {
+inline ToolRun run(const QString& program, const QStringList& arguments, int timeoutMs = 10000) {
   QProcess process;
   process.start(program, arguments);
   ToolRun result;
@@ -40,7 +43,7 @@ ToolRun run(const QString& program, const QStringList& arguments, int timeoutMs 
   return result;
 }
 
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5000ms) {
+inline bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5000ms) {
   auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
     if (condition()) return true;
@@ -49,24 +52,24 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds l
   return condition();
 }
 
-void xdotool(const QStringList& arguments) { ASSERT_EQ(run("xdotool", arguments).exitCode, 0) << arguments.join(' ').toStdString(); }
+inline void xdotool(const QStringList& arguments) { ASSERT_EQ(run("xdotool", arguments).exitCode, 0) << arguments.join(' ').toStdString(); }
 
-bool visibleWindowNamed(const QString& pattern) {
+inline bool visibleWindowNamed(const QString& pattern) {
   return run("xdotool", {"search", "--onlyvisible", "--name", pattern}).exitCode == 0;
 }
 
-int visibleWindowsNamed(const QString& pattern) {
+inline int visibleWindowsNamed(const QString& pattern) {
   ToolRun r = run("xdotool", {"search", "--onlyvisible", "--name", pattern});
   return r.exitCode == 0 ? int(r.output.trimmed().split('\n').size()) : 0;
 }
 
 // The whole screen as another program sees it.
-QImage screen() {
+inline QImage screen() {
   ToolRun r = run("import", {"-window", "root", "png:-"});
   return QImage::fromData(r.output, "PNG").convertToFormat(QImage::Format_RGB32);
 }
 
-bool samePixels(const QImage& a, const QImage& b) {
+inline bool samePixels(const QImage& a, const QImage& b) {
   if (a.size() != b.size()) return false;
   for (int y = 0; y < a.height(); ++y)
     for (int x = 0; x < a.width(); ++x)
@@ -74,7 +77,7 @@ bool samePixels(const QImage& a, const QImage& b) {
   return true;
 }
 
-std::vector<fs::path> pngs(const fs::path& folder) {
+inline std::vector<fs::path> pngs(const fs::path& folder) {
   std::vector<fs::path> out;
   std::error_code error;
   for (const auto& e : fs::directory_iterator(folder, error))
@@ -128,7 +131,7 @@ class Suite {
   }
 };
 
-Suite* suite = nullptr;
+inline Suite* suite = nullptr;
 
 class AppOnX11 : public ::testing::Test {
  protected:
@@ -156,8 +159,13 @@ class AppOnX11 : public ::testing::Test {
   void TearDown() override { quit(); }
 
   void launch(const std::string& saveFolderPath) {
-    std::ofstream(home / ".config" / "pictrove" / "defaults.json")
-        << R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" << saveFolderPath << R"("}})";
+    launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" + saveFolderPath +
+               R"("}})");
+  }
+
+  // Starts the application on the given defaults file text.
+  void launchWith(const std::string& defaultsJson) {
+    std::ofstream(home / ".config" / "pictrove" / "defaults.json") << defaultsJson;
     app = std::make_unique<QProcess>();
     app->setProcessEnvironment(environment());
     app->setProcessChannelMode(QProcess::ForwardedChannels);
@@ -237,127 +245,5 @@ class AppOnX11 : public ::testing::Test {
   std::unique_ptr<QProcess> app;
 };
 
-TEST_F(AppOnX11, EachKindOfCaptureSavesWhatIsOnTheScreen) {
-  launch(saveFolder.string());
-  QImage before = screen();
-  ASSERT_FALSE(before.isNull());
 
-  // A window of another program, over the pattern.
-  QString pictureFile = QString::fromStdString((home / "window.png").string());
-  before.copy(700, 100, 320, 200).mirrored().save(pictureFile);
-  QProcess viewer;
-  viewer.start("display", {"-geometry", "+600+400", "-title", "Pictrove test window", pictureFile});
-  ASSERT_TRUE(waitFor([] { return visibleWindowNamed("^Pictrove test window$"); }));
-  std::this_thread::sleep_for(500ms);
-  QString id = QString::fromUtf8(
-      run("xdotool", {"search", "--onlyvisible", "--name", "^Pictrove test window$"}).output.trimmed().split('\n').front());
-  std::string info = run("xwininfo", {"-id", id}).output.toStdString();
-  std::string extents = run("xprop", {"-id", id, "_NET_FRAME_EXTENTS"}).output.toStdString();
-  std::smatch m;
-  auto field = [&](const char* name) {
-    EXPECT_TRUE(std::regex_search(info, m, std::regex(std::string(name) + R"(:\s+(-?\d+))"))) << name;
-    return std::stoi(m[1]);
-  };
-  // The window as the person sees it: the client plus the manager's frame.
-  ASSERT_TRUE(std::regex_search(extents, m, std::regex(R"((\d+), (\d+), (\d+), (\d+))"))) << extents;
-  int left = std::stoi(m[1]), right = std::stoi(m[2]), top = std::stoi(m[3]), bottom = std::stoi(m[4]);
-  QRect windowFrame(field("Absolute upper-left X") - left, field("Absolute upper-left Y") - top,
-                    field("Width") + left + right, field("Height") + top + bottom);
-  QImage withWindow = screen();
-
-  struct Step {
-    const char* name;
-    const char* keys;
-    std::function<void()> pick;
-    QRect expected;
-  };
-  const Step steps[] = {
-      {"area", "ctrl+shift+4",
-       [this] {
-         pickerOpens();
-         xdotool({"mousemove", "150", "120", "mousedown", "1", "mousemove", "300", "200", "mousemove", "451", "271",
-                  "mouseup", "1"});
-       },
-       QRect(150, 120, 301, 151)},
-      {"same area", "ctrl+shift+2", [] {}, QRect(150, 120, 301, 151)},
-      {"window", "ctrl+shift+5",
-       [this, windowFrame] {
-         pickerOpens();
-         xdotool({"mousemove", QString::number(windowFrame.center().x()), QString::number(windowFrame.center().y()),
-                  "click", "1"});
-       },
-       windowFrame},
-      {"full screen", "ctrl+shift+3", [] {}, withWindow.rect()},
-  };
-  for (const Step& step : steps) {
-    SCOPED_TRACE(step.name);
-    std::size_t count = pngs(saveFolder).size();
-    xdotool({"mousemove", "900", "700"});
-    press(step.keys);
-    step.pick();
-    expectNewCapture(saveFolder, count, withWindow.copy(step.expected));
-    ASSERT_TRUE(waitFor([] { return !visibleWindowNamed("^Pictrove Picker$"); }));
-  }
-  viewer.terminate();
-  viewer.waitForFinished();
-  // Every capture lies where the settings said, outside any temporary folder.
-  for (const HistoryEntry& entry : history()) EXPECT_EQ(fs::path(entry.path).parent_path(), saveFolder);
-}
-
-TEST_F(AppOnX11, EscapeLeavesNothingAndASecondPressWhilePickingIsHarmless) {
-  launch(saveFolder.string());
-  QImage before = screen();
-  xdotool({"mousemove", "900", "700"});
-  press("ctrl+shift+4");
-  pickerOpens();
-  press("ctrl+shift+4");
-  std::this_thread::sleep_for(400ms);
-  EXPECT_EQ(visibleWindowsNamed("^Pictrove Picker$"), 1);
-  press("Escape");
-  ASSERT_TRUE(waitFor([] { return !visibleWindowNamed("^Pictrove Picker$"); })) << "Escape left the picker open";
-  std::this_thread::sleep_for(400ms);
-  EXPECT_TRUE(pngs(saveFolder).empty());
-  EXPECT_TRUE(pngs(heldFolder()).empty());
-  EXPECT_TRUE(history().empty());
-
-  // The next capture makes one file, not two.
-  press("ctrl+shift+4");
-  pickerOpens();
-  press("ctrl+shift+4");
-  xdotool({"mousemove", "10", "10", "mousedown", "1", "mousemove", "60", "40", "mouseup", "1"});
-  expectNewCapture(saveFolder, 0, before.copy(10, 10, 50, 30));
-  std::this_thread::sleep_for(500ms);
-  EXPECT_EQ(pngs(saveFolder).size(), 1u);
-  EXPECT_FALSE(visibleWindowNamed("^Pictrove Picker$"));
-}
-
-TEST_F(AppOnX11, AnUnwritableSaveFolderKeepsTheCaptureInTheHoldingFolder) {
-  std::ofstream(home / "a-file") << "not a folder";
-  launch((home / "a-file" / "Shots").string());
-  QImage before = screen();
-  press("ctrl+shift+3");
-  fs::path held = expectNewCapture(heldFolder(), 0, before);
-  EXPECT_EQ(fs::status(held).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-  // The person is told, in an alert of its own.
-  EXPECT_TRUE(waitFor([] { return visibleWindowNamed("^Pictrove$"); }));
-}
-
-TEST_F(AppOnX11, ASecondLaunchOpensSettingsInTheFirst) {
-  launch(saveFolder.string());
-  QProcess second;
-  second.setProcessEnvironment(environment());
-  second.start(QString::fromStdString(PICTROVE_APP), {});
-  ASSERT_TRUE(second.waitForFinished(10000));
-  EXPECT_EQ(second.exitCode(), 0);
-  EXPECT_TRUE(waitFor([] { return visibleWindowNamed("^Pictrove Settings$"); }));
-  EXPECT_EQ(app->state(), QProcess::Running);
-}
-
-}  // namespace
-}  // namespace pictrove
-
-int main(int argc, char** argv) {
-  QCoreApplication application(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
+}  // namespace pictrove::x11test
