@@ -27,7 +27,7 @@ EditorHelpView::EditorHelpView(QWidget* parent) : QWidget(parent) {
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, MakerPalette::paper.current());
   setPalette(palette);
-  setFixedWidth(width);
+  setFixedWidth(fixedWidth);
 
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(16, 16, 16, 16);

@@ -10,7 +10,7 @@ namespace pictrove {
 class EditorHelpView final : public QWidget {
   Q_OBJECT
  public:
-  static constexpr int width = 400;
+  static constexpr int fixedWidth = 400;
   explicit EditorHelpView(QWidget* parent = nullptr);
 };
 
