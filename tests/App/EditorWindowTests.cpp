@@ -51,8 +51,12 @@ class EditorWindowTest : public ::testing::Test {
 
   static void drag(EditorCanvasView& canvas, Point from, Point to, Qt::KeyboardModifiers modifiers = {}) {
     QTest::mousePress(&canvas, Qt::LeftButton, modifiers, at(canvas, from));
-    QTest::mouseMove(&canvas, at(canvas, {(from.x + to.x) / 2, (from.y + to.y) / 2}));
-    QTest::mouseMove(&canvas, at(canvas, to));
+    for (Point p : {Point{(from.x + to.x) / 2, (from.y + to.y) / 2}, to}) {
+      QPointF position = at(canvas, p);
+      QMouseEvent move(QEvent::MouseMove, position, canvas.mapToGlobal(position), Qt::NoButton, Qt::LeftButton,
+                       modifiers);
+      QApplication::sendEvent(&canvas, &move);
+    }
     QTest::mouseRelease(&canvas, Qt::LeftButton, modifiers, at(canvas, to));
   }
 
@@ -348,6 +352,15 @@ TEST_F(EditorWindowTest, CanvasKeys) {
     EXPECT_EQ(session.editor().tool(), c.tool) << c.text.toStdString();
   }
 
+  // Shift draws a square; positions are pixels at scale 2.
+  key(canvas, Qt::Key_R);
+  drag(canvas, {20, 20}, {60, 100}, Qt::ShiftModifier);
+  ASSERT_EQ(session.editor().document().items.size(), 1u);
+  Rect square = std::get<RectangleShape>(session.editor().document().items[0].shape).rect.standardized();
+  EXPECT_EQ(square.width(), square.height());
+  EXPECT_EQ(square.width(), 80);
+  key(canvas, Qt::Key_Backspace);
+
   drawMark(session, AnnotationTool::rectangle, {20, 20}, {60, 60});
   Rect before = std::get<RectangleShape>(session.editor().selectedItem()->shape).rect;
   key(canvas, Qt::Key_Right);
@@ -405,6 +418,21 @@ TEST_F(EditorWindowTest, TypingInPlace) {
   EXPECT_FALSE(canvas.textField());
   EXPECT_EQ(std::get<TextShape>(session.editor().document().items[0].shape).string, "Done");
   EXPECT_EQ(session.editor().tool(), AnnotationTool::arrow);
+
+  // A colour chosen while typing ends the typing, and the text takes it.
+  key(canvas, Qt::Key_T);
+  click(canvas, {200, 150});
+  ASSERT_TRUE(canvas.textField());
+  QTest::keyClicks(canvas.textField(), "Blue");
+  QToolButton* blue = nullptr;
+  for (auto* b : controller.toolbar().findChildren<QToolButton*>())
+    if (b->toolTip() == "Blue") blue = b;
+  ASSERT_TRUE(blue);
+  blue->click();
+  EXPECT_FALSE(canvas.textField());
+  ASSERT_EQ(session.editor().document().items.size(), 2u);
+  EXPECT_EQ(session.editor().document().items[1].style.color, AnnotationColor::blue);
+  EXPECT_EQ(QApplication::focusWidget(), &canvas);
 }
 
 TEST_F(EditorWindowTest, ToolbarFollowsTheEditor) {
