@@ -244,6 +244,22 @@ TEST_F(EditorWindowTest, SaveClosesWhenTheSettingSaysSo) {
   }
 }
 
+TEST_F(EditorWindowTest, AFailedSaveShowsItsErrorAndKeepsTheWindow) {
+  fs::create_directories(fx.folder.path() / "blocked");
+  std::ofstream(fx.folder.path() / "blocked" / "file") << "x";
+  fx.change([&](CapturePreferences& p) { p.saveFolderPath = (fx.folder.path() / "blocked" / "file").string(); });
+  EditorWindowController& controller = open(patternImage(30, 30));
+  drawMark(controller.session(), AnnotationTool::rectangle, {2, 2}, {20, 20});
+  key(controller.canvas(), Qt::Key_S, Qt::ControlModifier);
+  QApplication::processEvents();
+  auto* alert = controller.window()->findChild<QMessageBox*>(QStringLiteral("EditorErrorAlert"));
+  ASSERT_TRUE(alert);
+  EXPECT_FALSE(alert->text().isEmpty());
+  EXPECT_TRUE(controller.window()->isVisible());
+  EXPECT_TRUE(controller.session().hasUnsavedChanges());
+  EXPECT_FALSE(controller.session().fileURL());
+}
+
 TEST_F(EditorWindowTest, CopyAndCloseClosesOnlyWithNothingSelected) {
   EditorWindowController& controller = open(patternImage(60, 40));
   drawMark(controller.session(), AnnotationTool::rectangle, {5, 5}, {40, 30});
@@ -405,6 +421,13 @@ TEST_F(EditorWindowTest, TypingInPlace) {
   EXPECT_EQ(text.string, "Note");
   EXPECT_LT(text.origin.y, 100);
   EXPECT_TRUE(controller.window()->isVisible());
+  // The new text is selected, and Return opens it again.
+  key(canvas, Qt::Key_Return);
+  ASSERT_TRUE(canvas.textField());
+  EXPECT_EQ(canvas.textField()->toPlainText(), "Note");
+  key(*canvas.textField(), Qt::Key_Return);
+  EXPECT_FALSE(canvas.textField());
+  EXPECT_EQ(session.editor().document().items.size(), 1u);
 
   // A double click with Select edits the text; a tool change stores the edit.
   key(canvas, Qt::Key_V);
