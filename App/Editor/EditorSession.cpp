@@ -1,6 +1,7 @@
 #include "App/Editor/EditorSession.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include "App/Shell/AppModel.h"
 #include "Core/AtomicFile.h"
@@ -169,13 +170,17 @@ std::optional<std::filesystem::path> EditorSession::exportForDrag() {
   return file;
 }
 
-void EditorSession::discardDragFile(const std::filesystem::path& file) const {
+void EditorSession::discardDragFile(const std::filesystem::path& file, std::chrono::milliseconds after) const {
   std::error_code error;
   std::filesystem::path drags = dragsFolder(error);
   std::filesystem::path folder = file.parent_path();
-  // Only a folder this session made: one level inside the drags folder.
+  // Only a folder made for a drag: one level inside the drags folder.
   if (error || folder.parent_path() != drags) return;
-  std::filesystem::remove_all(folder, error);
+  // Not tied to the session, which may close before the time is up.
+  QTimer::singleShot(after, QCoreApplication::instance(), [folder] {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  });
 }
 
 }  // namespace pictrove

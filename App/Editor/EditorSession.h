@@ -2,6 +2,7 @@
 // The model of one editor window: the image, the annotation editor over it,
 // the file a plain save writes back to and the document as last saved. Every
 // output (save, copy, drag, pin) renders the current document afresh.
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -71,8 +72,10 @@ class EditorSession final : public QObject {
   // A new file of the rendered image in a folder of its own inside the private
   // temporary folder; nothing on failure.
   std::optional<std::filesystem::path> exportForDrag();
-  // Removes the folder `exportForDrag` made for this file.
-  void discardDragFile(const std::filesystem::path& file) const;
+  // Removes the folder `exportForDrag` made for this file, `after` the drag
+  // ended: a drop target may still be copying the file when the drag ends.
+  void discardDragFile(const std::filesystem::path& file,
+                       std::chrono::milliseconds after = std::chrono::minutes(1)) const;
 
  Q_SIGNALS:
   void editorChanged();

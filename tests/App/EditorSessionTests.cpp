@@ -197,14 +197,17 @@ TEST(EditorSession, EachDragGetsAPrivateFolderOfItsOwn) {
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   EXPECT_TRUE(samePixels(loaded(*first), rendered(*session)));
 
-  session->discardDragFile(*first);
+  session->discardDragFile(*first, std::chrono::milliseconds(0));
+  EXPECT_TRUE(fs::exists(*first));  // a drop target may still be reading it
+  ModelFixture::settle();
   EXPECT_FALSE(fs::exists(first->parent_path()));
   EXPECT_TRUE(fs::exists(*second));
   // Nothing outside the drags folder is ever removed.
   fs::path elsewhere = fx.folder.path() / "mine" / "Shot.png";
   fs::create_directories(elsewhere.parent_path());
   std::ofstream(elsewhere) << "x";
-  session->discardDragFile(elsewhere);
+  session->discardDragFile(elsewhere, std::chrono::milliseconds(0));
+  ModelFixture::settle();
   EXPECT_TRUE(fs::exists(elsewhere));
 }
 

@@ -524,7 +524,9 @@ TEST_F(EditorWindowTest, DragHandleMakesOneFilePerPressAndRemovesIt) {
   }
   EXPECT_EQ(made, 2);  // the failed try, then the one that worked
   ASSERT_EQ(dragged.size(), 1u);
-  EXPECT_FALSE(fs::exists(dragged.front().parent_path()));
+  // The file outlives the drag for a while, for targets that copy it later.
+  ModelFixture::settle();
+  EXPECT_TRUE(fs::exists(dragged.front()));
   EXPECT_EQ(DragOutView::dragImageSize({80, 40}), QSize(80, 40));
   EXPECT_EQ(DragOutView::dragImageSize({192, 108}), QSize(96, 54));
 }
