@@ -81,6 +81,10 @@ void giveBack(void* info) {
 
 QImage leased(std::unique_ptr<Lease> lease, int w, int h, int depth) {
   auto* memory = static_cast<uchar*>(lease->memory);
+  // Maps the image's pages in one call (kernels before 5.14 refuse, which
+  // only costs the speed): taken one fault at a time while encoding, the
+  // first reads of a 4K screen cost more than the rest of the encoding.
+  ::madvise(memory, static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, MADV_POPULATE_READ);
   return QImage(memory, w, h, w * 4, depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32,
                 giveBack, lease.release());
 }
