@@ -75,6 +75,8 @@ class AppModel final : public QObject {
   const AppPaths& paths() const { return services_.paths; }
   ScreenBackend& screen() { return services_.screen; }
   Date now() const { return services_.now(); }
+  TimeZone timeZone() const { return services_.timeZone(); }
+  ClipboardWriter& clipboard() { return services_.clipboard; }
 
   // Called when a settings change affects the global or action shortcuts.
   std::function<void()> onHotkeysChanged;
