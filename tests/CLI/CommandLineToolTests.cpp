@@ -1,59 +1,21 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "Core/Agents/AgentCommandLine.h"
 #include "Core/Json.h"
 #include "tests/Core/TemporaryFolder.h"
-
-extern char** environ;
+#include "tests/Support/ProgramRun.h"
 
 namespace pictrove {
 namespace {
 
-struct Run {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Runs the tool with `words` in `directory`, its output captured in files.
-Run run(const std::vector<std::string>& words, const std::filesystem::path& directory = "/",
-        const std::string& program = PICTROVE_CLI) {
-  TemporaryFolder scratch;
-  const auto out = scratch.path() / "out", err = scratch.path() / "err";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const auto& w : words) argv.push_back(const_cast<char*>(w.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  Run result;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  result.out = slurp(out);
-  result.err = slurp(err);
-  return result;
+// Runs the tool with `words` in `directory`.
+ProgramRun run(const std::vector<std::string>& words, const std::filesystem::path& directory = "/",
+               const std::string& program = PICTROVE_CLI) {
+  ProgramOptions options;
+  options.directory = directory;
+  return runProgram(program, words, options);
 }
 
 const std::string notRunning = "Pictrove isn't running. Open it, then try again.";
