@@ -15,6 +15,7 @@
 #include "App/Capture/CaptureItem.h"
 #include "App/Capture/HotkeyCenter.h"
 #include "App/Shell/AppPaths.h"
+#include "Core/Agents/AgentCaptureLabel.h"
 #include "Core/CaptureHistory.h"
 #include "Core/CaptureMode.h"
 #include "Core/CapturePreferences.h"
@@ -26,10 +27,14 @@
 
 namespace pictrove {
 
+class AgentApprover;
+class AgentController;
+class AgentLinkServer;
 class Alerts;
 class CaptureSurfaces;
 class ClipboardWriter;
 class EditorOpener;
+class FileAttributes;
 class PermissionController;
 class QuickAccessPresenter;
 class ScreenBackend;
@@ -53,6 +58,12 @@ class AppModel final : public QObject {
     Alerts& alerts;
     std::function<Date()> now;
     std::function<TimeZone()> timeZone;
+    // The agent link, made when the agents are first used; null gives none.
+    std::function<std::unique_ptr<AgentLinkServer>()> makeAgentServer = nullptr;
+    // Who answers agents' approval questions and where capture labels are
+    // kept; null gives the approval alert and extended attributes.
+    AgentApprover* agentApprover = nullptr;
+    FileAttributes* fileAttributes = nullptr;
   };
 
   explicit AppModel(Services services);
@@ -73,6 +84,8 @@ class AppModel final : public QObject {
   const AppPaths& paths() const { return services_.paths; }
   ScreenBackend& screen() { return services_.screen; }
   Date now() const { return services_.now(); }
+  TimeZone timeZone() const { return services_.timeZone(); }
+  SoundPlayer& sound() { return services_.sound; }
 
   // Called when a settings change affects the global or action shortcuts.
   std::function<void()> onHotkeysChanged;
@@ -80,6 +93,7 @@ class AppModel final : public QObject {
   // Controllers, made on first use.
   PermissionController& permission();
   WindowCoordinator& windows();
+  AgentController& agents();
 
   // Filled in by the Quick Access cards and the editor; until then a capture
   // held for a card stays held and nothing opens.
@@ -119,6 +133,8 @@ class AppModel final : public QObject {
   std::optional<std::filesystem::path> file(const HistoryEntry& entry) const;
   // Copies a capture into the history folder under its own name made unique.
   std::optional<std::filesystem::path> makeHistoryCopy(const std::filesystem::path& source) const;
+  // The before or after label of the capture's file, else of its history copy.
+  std::optional<AgentCaptureLabel> captureLabel(const HistoryEntry& entry);
 
  Q_SIGNALS:
   void preferencesChanged();
@@ -148,6 +164,9 @@ class AppModel final : public QObject {
   HistoryStore historyStore_;
   std::unique_ptr<PermissionController> permission_;
   std::unique_ptr<WindowCoordinator> windows_;
+  std::unique_ptr<AgentApprover> ownApprover_;
+  std::unique_ptr<FileAttributes> ownAttributes_;
+  std::unique_ptr<AgentController> agents_;
 };
 
 }  // namespace pictrove

@@ -1,0 +1,68 @@
+// The read-only commands: the last capture (its file, a copy or a redacted
+// copy, and with --ocr its text) and the search of recent captures.
+#include "App/Agents/AgentController.h"
+#include "App/Agents/AgentFailure.h"
+#include "App/Shell/AppModel.h"
+#include "Core/Agents/AgentTargets.h"
+#include "Core/FilePath.h"
+#include "Core/Unicode.h"
+#include "Imaging/ImageExporter.h"
+#include "Imaging/TextReader.h"
+
+namespace pictrove {
+
+AgentResult AgentController::last(bool ocr, const AgentCommand& command, const AgentPlan& plan) {
+  if (!plan.entry) throw AgentFailure(AgentExitCode::failed, "There are no recent captures yet.");
+  const HistoryEntry& entry = *plan.entry;
+  const std::filesystem::path source = entry.path;
+  const std::string name = source.filename().string();
+  std::filesystem::path handedBack = source;
+
+  AgentResult result("last");
+  result.kind = entry.kind;
+  result.width = entry.pixelWidth;
+  result.height = entry.pixelHeight;
+  result.date = entry.date;
+  result.redacted = entry.kind == CaptureKind::screenshot && command.redact;
+
+  if (entry.kind == CaptureKind::screenshot) {
+    auto image = ImageExporter::load(source);
+    if (!image) throw AgentFailure(AgentExitCode::failed, "Couldn't open " + name + ".");
+    if (ocr) {
+      auto page = TextReader::read(*image, true);
+      if (auto* error = std::get_if<RecognitionError>(&page)) throw *error;
+      result.text = AgentTargets::agentText(std::get<RecognizedPage>(page).text(), command.redact);
+    }
+    if (command.redact) {
+      double scale = AppModel::scale(source);
+      Redaction shared = redacted(*image, scale, true);
+      std::filesystem::path copy =
+          destination(command.out, scratchFolder(), FilePath::stem(name), FilePath::extension(name), imageExtensions());
+      ImageFormat format =
+          AgentTargets::imageFormat(FilePath::extension(copy.filename().string())).value_or(ImageFormat::png);
+      writeImage(shared.image, copy, format, model_.preferences().imageQuality, scale);
+      handedBack = copy;
+      result.hiddenAreas = shared.hiddenAreas;
+    }
+  }
+
+  if (handedBack == source && command.out) {
+    const std::string extension = FilePath::extension(name);
+    std::filesystem::path copy = destination(command.out, source.parent_path(), FilePath::stem(name), extension,
+                                             {Unicode::lowercased(extension)});
+    std::error_code error;
+    std::filesystem::copy_file(source, copy, std::filesystem::copy_options::none, error);
+    if (error) throw AgentFailure(AgentExitCode::failed, ImagingError::writeFailed(error.message()).message());
+    handedBack = copy;
+  }
+
+  result.file = handedBack.string();
+  result.label = label(source);
+  return result;
+}
+
+AgentResult AgentController::search(const std::string&, const AgentCommand&) {
+  throw AgentFailure(AgentExitCode::failed, "Searching captures isn't available in this build of Pictrove.");
+}
+
+}  // namespace pictrove
