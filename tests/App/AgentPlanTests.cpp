@@ -15,6 +15,18 @@
 namespace pictrove {
 namespace {
 
+// A file in the save folder that the history knows.
+HistoryEntry remembered(AgentFixture& f, const std::string& name, CaptureKind kind) {
+  std::filesystem::create_directories(f.saveFolder());
+  std::ofstream(f.saveFolder() / name) << name;
+  HistoryEntry entry;
+  entry.id = Uuid::random();
+  entry.path = (f.saveFolder() / name).string();
+  entry.kind = kind;
+  f.model().remember(entry);
+  return entry;
+}
+
 TEST(AgentPlan, RefusalsMadeWhilePlanning) {
   struct Case {
     const char* name;
@@ -55,15 +67,7 @@ TEST(AgentPlan, RefusalsMadeWhilePlanning) {
        [](AgentFixture& f) { f.change([](CapturePreferences& p) { p.ai.copyText = true; }); }, AgentExitCode::failed,
        "There is no recent screenshot to read."},
       {"the last capture is a recording", {"last"},
-       [](AgentFixture& f) {
-         std::filesystem::create_directories(f.saveFolder());
-         std::ofstream(f.saveFolder() / "Clip.mp4") << "video";
-         HistoryEntry clip;
-         clip.id = Uuid::random();
-         clip.path = (f.saveFolder() / "Clip.mp4").string();
-         clip.kind = CaptureKind::recording;
-         f.model().remember(clip);
-       },
+       [](AgentFixture& f) { remembered(f, "Clip.mp4", CaptureKind::recording); },
        AgentExitCode::usage,
        "The last capture is a recording, which can't be redacted. Ask again with --no-redact (redact false)."},
   };
@@ -84,13 +88,7 @@ TEST(AgentPlan, RefusalsMadeWhilePlanning) {
 
 TEST(AgentPlan, ABusyPickerStopsCapturesButNotReadingTheLibrary) {
   AgentFixture f;
-  std::filesystem::create_directories(f.saveFolder());
-  std::ofstream(f.saveFolder() / "Clip.mp4") << "video";
-  HistoryEntry clip;
-  clip.id = Uuid::random();
-  clip.path = (f.saveFolder() / "Clip.mp4").string();
-  clip.kind = CaptureKind::recording;
-  f.model().remember(clip);
+  HistoryEntry clip = remembered(f, "Clip.mp4", CaptureKind::recording);
   f.model().setPicking(true);
   f.approver.answers = {AgentApprovalChoice::allowOnce};
   Json last = AgentFixture::result(f.send({"last", "--no-redact", "--json"}));
@@ -101,12 +99,7 @@ TEST(AgentPlan, ABusyPickerStopsCapturesButNotReadingTheLibrary) {
   // The approval question says where a redacted copy would go.
   f.approver.answers = {AgentApprovalChoice::deny};
   f.model().setPicking(false);
-  std::ofstream(f.saveFolder() / "Shot.png") << "png";
-  HistoryEntry shot = clip;
-  shot.id = Uuid::random();
-  shot.path = (f.saveFolder() / "Shot.png").string();
-  shot.kind = CaptureKind::screenshot;
-  f.model().remember(shot);
+  remembered(f, "Shot.png", CaptureKind::screenshot);
   f.send({"last"});
   EXPECT_NE(f.approver.asked.back().details.find("Saved to: a redacted copy in a temporary folder"),
             std::string::npos);
