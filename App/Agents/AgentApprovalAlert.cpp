@@ -31,7 +31,8 @@ class ApprovalDialog final : public QDialog {
 }  // namespace
 
 AgentApprovalAlert::~AgentApprovalAlert() {
-  if (dialog_) dialog_->reject();
+  // An open question is denied at once, while whoever asked still exists.
+  delete dialog_.data();
 }
 
 void AgentApprovalAlert::ask(const AgentApprovalPrompt& prompt, std::function<void(AgentApprovalChoice)> done) {
@@ -85,12 +86,14 @@ void AgentApprovalAlert::ask(const AgentApprovalPrompt& prompt, std::function<vo
 
   // Answered once: whichever comes first of a button, a close and the timer.
   auto answer = std::make_shared<std::function<void(AgentApprovalChoice)>>(std::move(done));
+  // The answer goes out once the alert is off the screen, so that a
+  // screenshot taken next does not show what was under it half repainted.
   auto finish = [dialog, answer](AgentApprovalChoice choice) {
     if (!*answer) return;
     auto call = std::move(*answer);
     *answer = nullptr;
     dialog->close();
-    call(choice);
+    QTimer::singleShot(settleMilliseconds, qApp, [call = std::move(call), choice] { call(choice); });
   };
   QObject::connect(deny, &QPushButton::clicked, dialog, [finish] { finish(AgentApprovalChoice::deny); });
   QObject::connect(once, &QPushButton::clicked, dialog, [finish] { finish(AgentApprovalChoice::allowOnce); });

@@ -18,6 +18,8 @@ class AgentApprovalAlert final : public AgentApprover {
  public:
   static constexpr const char* windowTitle = "Pictrove Agent Request";
   static constexpr int timeoutMilliseconds = 60'000;
+  // How long the screen is given to repaint under the closed alert.
+  static constexpr int settleMilliseconds = 150;
 
   ~AgentApprovalAlert() override;
 

@@ -10,6 +10,7 @@
 #include "App/Agents/AgentApprover.h"
 #include "App/Agents/AgentFailure.h"
 #include "App/Agents/AgentIndicator.h"
+#include "App/Capture/CaptureSurfaces.h"
 #include "App/Shell/AppModel.h"
 #include "Core/Agents/AgentApprovalPolicy.h"
 #include "Core/Agents/AgentApprovalPrompt.h"
@@ -206,6 +207,24 @@ void AgentController::handle(const AgentWireRequest& request, const std::optiona
 
 void AgentController::approved(const AgentCommand& command, const AgentPlan& plan, const std::string& client,
                                std::function<void(AgentWireResponse)> reply) {
+  if (!command.action.captures()) {
+    performAndAnswer(command, plan, client, std::move(reply));
+    return;
+  }
+  // Our own windows (a notice, Settings) are kept out of the picture.
+  QPointer<AgentController> self(this);
+  model_.surfaces().hideOwnWindows([self, command, plan, client, reply = std::move(reply)]() mutable {
+    if (!self) {
+      reply(AgentWireResponse::failure(AgentExitCode::failed, "Pictrove is quitting.", command.json));
+      return;
+    }
+    self->performAndAnswer(command, plan, client, std::move(reply));
+    self->model_.surfaces().showOwnWindows();
+  });
+}
+
+void AgentController::performAndAnswer(const AgentCommand& command, const AgentPlan& plan, const std::string& client,
+                                       std::function<void(AgentWireResponse)> reply) {
   Performed performed;
   try {
     performed = perform(command, plan);

@@ -125,6 +125,8 @@ class AgentController final : public QObject {
               std::optional<std::string> file, bool redacted, AgentLogOutcome outcome);
   void approved(const AgentCommand& command, const AgentPlan& plan, const std::string& client,
                 std::function<void(AgentWireResponse)> reply);
+  void performAndAnswer(const AgentCommand& command, const AgentPlan& plan, const std::string& client,
+                        std::function<void(AgentWireResponse)> reply);
   Performed perform(const AgentCommand& command, const AgentPlan& plan);
   bool canRun(AIFeature feature) const;
 

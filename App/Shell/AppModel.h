@@ -86,6 +86,7 @@ class AppModel final : public QObject {
   Date now() const { return services_.now(); }
   TimeZone timeZone() const { return services_.timeZone(); }
   SoundPlayer& sound() { return services_.sound; }
+  CaptureSurfaces& surfaces() { return services_.surfaces; }
 
   // Called when a settings change affects the global or action shortcuts.
   std::function<void()> onHotkeysChanged;

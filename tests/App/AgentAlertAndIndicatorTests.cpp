@@ -39,6 +39,10 @@ struct OpenAlert {
     alert.ask(prompt(verified), [this](AgentApprovalChoice c) { choice = c; });
   }
   QPushButton* button(const char* name) { return alert.dialog()->findChild<QPushButton*>(name); }
+  // The answer comes once the alert is off the screen.
+  bool answered() {
+    return QTest::qWaitFor([this] { return choice.has_value(); }, 2000);
+  }
 };
 
 TEST(AgentApprovalAlert, OffersTheAlwaysButtonOnlyWhenThePromptDoes) {
@@ -56,6 +60,8 @@ TEST(AgentApprovalAlert, OffersTheAlwaysButtonOnlyWhenThePromptDoes) {
   ASSERT_TRUE(verified.button("alwaysAllow"));
   EXPECT_EQ(verified.button("alwaysAllow")->text(), "Allow Areas and displays Until Quit");
   verified.button("alwaysAllow")->click();
+  EXPECT_FALSE(verified.alert.dialog() && verified.alert.dialog()->isVisible());
+  ASSERT_TRUE(verified.answered());
   EXPECT_EQ(verified.choice, AgentApprovalChoice::alwaysAllow);
 }
 
@@ -63,20 +69,30 @@ TEST(AgentApprovalAlert, ReturnDeniesEscapeDoesNothingAndTabReachesAllowOnce) {
   OpenAlert keys(true);
   QDialog* dialog = keys.alert.dialog();
   QTest::keyClick(dialog, Qt::Key_Escape);
-  EXPECT_FALSE(keys.choice);
+  EXPECT_FALSE(keys.answered());
   QTest::keyClick(dialog, Qt::Key_Return);
+  ASSERT_TRUE(keys.answered());
   EXPECT_EQ(keys.choice, AgentApprovalChoice::deny);
 
   OpenAlert tab(false);
   tab.button("allowOnce")->setFocus();
   QTest::keyClick(tab.button("allowOnce"), Qt::Key_Space);
+  ASSERT_TRUE(tab.answered());
   EXPECT_EQ(tab.choice, AgentApprovalChoice::allowOnce);
 }
 
 TEST(AgentApprovalAlert, NoAnswerBeforeTheTimeoutDeniesAndAnAnswerStands) {
   OpenAlert silent(false, 50);
-  QTest::qWait(200);
+  ASSERT_TRUE(silent.answered());
   EXPECT_EQ(silent.choice, AgentApprovalChoice::deny);
+
+  // A question still open when the alert goes (the application quits) is denied at once.
+  std::optional<AgentApprovalChoice> leftOpen;
+  {
+    AgentApprovalAlert alert;
+    alert.ask(prompt(false), [&](AgentApprovalChoice c) { leftOpen = c; });
+  }
+  EXPECT_EQ(leftOpen, AgentApprovalChoice::deny);
 
   OpenAlert answered(false, 100);
   answered.button("allowOnce")->click();
