@@ -3,6 +3,8 @@
 #include "App/Agents/AgentController.h"
 #include "App/Agents/AgentFailure.h"
 #include "App/Shell/AppModel.h"
+#include "Core/AI/CaptureSearchIndex.h"
+#include "Core/AI/SearchIndexStore.h"
 #include "Core/Agents/AgentTargets.h"
 #include "Core/FilePath.h"
 #include "Core/Unicode.h"
@@ -61,8 +63,35 @@ AgentResult AgentController::last(bool ocr, const AgentCommand& command, const A
   return result;
 }
 
-AgentResult AgentController::search(const std::string&, const AgentCommand&) {
-  throw AgentFailure(AgentExitCode::failed, "Searching captures isn't available in this build of Pictrove.");
+AgentResult AgentController::search(const std::string& query, const AgentCommand& command) {
+  // The index as the AI features keep it in its file.
+  const CaptureSearchIndex index = SearchIndexStore(searchIndexFile()).load();
+  std::vector<SearchHit> hits = index.search(query, model_.history().entries);
+  if (hits.size() > maxMatches) hits.resize(maxMatches);
+
+  AgentResult result("history search");
+  result.matches.emplace();
+  for (const SearchHit& hit : hits) {
+    AgentSearchMatch match;
+    match.file = hit.entry.path;
+    if (const SearchIndexEntry* known = index.entry(hit.entry.path); known && known->smartName)
+      match.name = AgentTargets::agentText(*known->smartName, command.redact);
+    if (hit.snippet) match.snippet = AgentTargets::agentText(*hit.snippet, command.redact);
+    match.date = hit.entry.date;
+    result.matches->push_back(std::move(match));
+  }
+  result.redacted = command.redact;
+
+  if (command.out) {
+    std::filesystem::path url =
+        destination(command.out, scratchFolder(), "Capture search", command.json ? "json" : "txt", {"json", "txt"});
+    const bool asJson = Unicode::lowercased(FilePath::extension(url.filename().string())) == "json";
+    std::string text = result.rendered(asJson);
+    if (auto error = ImageExporter::writeNew(QByteArray(text.data(), qsizetype(text.size())), url))
+      throw AgentFailure(AgentExitCode::failed, ImageExporter::message(*error));
+    result.file = url.string();
+  }
+  return result;
 }
 
 }  // namespace pictrove

@@ -259,6 +259,8 @@ AgentController::Performed AgentController::perform(const AgentCommand& command,
 
 std::filesystem::path AgentController::home() const { return model_.paths().home; }
 
+std::filesystem::path AgentController::searchIndexFile() const { return model_.paths().dataFolder / "SearchIndex.json"; }
+
 bool AgentController::isFile(const std::string& path) {
   std::error_code error;
   return std::filesystem::is_regular_file(path, error);

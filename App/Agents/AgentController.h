@@ -45,6 +45,8 @@ class AgentController final : public QObject {
   // The extended attribute that carries a capture's before or after label.
   static constexpr std::string_view labelAttribute = "dev.lumvik.pictrove.label";
   static constexpr std::size_t labelMaxBytes = 16;
+  // The best matches a history search answers with.
+  static constexpr std::size_t maxMatches = 10;
 
   // `server` may be null (no link). `approver` and `attributes` must outlive
   // the controller.
@@ -131,6 +133,7 @@ class AgentController final : public QObject {
   bool canRun(AIFeature feature) const;
 
   std::filesystem::path home() const;
+  std::filesystem::path searchIndexFile() const;
   std::vector<std::string> recentPaths() const;
   // Whether the path names a capture of the history (its file or its copy),
   // links and parent steps resolved.

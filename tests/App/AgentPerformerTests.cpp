@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "Core/AI/SearchIndexStore.h"
 #include "Core/Agents/AgentTargets.h"
 #include "Core/FilePath.h"
 #include "Core/RememberedArea.h"
@@ -306,6 +307,47 @@ TEST_F(Performers, AStillPairJoinsTheHistoryAndAGifDoesNot) {
   EXPECT_EQ(gif["redacted"], true);
   EXPECT_EQ(gif["hiddenAreas"], 0);
   EXPECT_EQ(f.model().history().entries.size(), remembered);
+}
+
+TEST_F(Performers, HistorySearchAnswersTheBestTenAndHidesSensitiveNames) {
+  f.change([](CapturePreferences& p) { p.ai.search = true; });
+  CaptureSearchIndex index;
+  for (int i = 0; i < 25; ++i) {
+    std::filesystem::path file = capture("Shot " + std::to_string(i) + ".png", patternImage(10, 10, i));
+    std::optional<std::string> name;
+    if (i == 24) name = "card 4111 1111 1111 1111";
+    index.update(SearchIndexEntry::make(file.string(), "the invoice for march", name));
+  }
+  ASSERT_FALSE(SearchIndexStore(f.paths.dataFolder / "SearchIndex.json").save(index));
+
+  Json found = ok({"history", "search", "invoice", "--json"});
+  ASSERT_TRUE(found["matches"].is_array());
+  ASSERT_EQ(found["matches"].size(), 10u);
+  EXPECT_EQ(found["redacted"], true);
+  // Newest first among equal scores: the named one is the newest.
+  EXPECT_EQ(found["matches"][0]["name"], "card [hidden]");
+  EXPECT_TRUE(found["matches"][0]["snippet"].get<std::string>().find("invoice") != std::string::npos);
+  Json visible = ok({"history", "search", "invoice", "--no-redact", "--json"});
+  EXPECT_EQ(visible["matches"][0]["name"], "card 4111 1111 1111 1111");
+  Json none = ok({"history", "search", "zebra", "--json"});
+  EXPECT_TRUE(none["matches"].is_array() && none["matches"].empty());
+
+  std::filesystem::path folder = f.folder.path() / "exports";
+  std::filesystem::create_directories(folder);
+  Json exported = ok({"history", "search", "invoice", "--json", "--out", folder.string() + "/"});
+  EXPECT_EQ(exported["file"], (folder / "Capture search.json").string());
+  Json again = ok({"history", "search", "invoice", "--json", "--out", folder.string() + "/"});
+  EXPECT_EQ(again["file"], (folder / "Capture search 2.json").string());
+  auto written = json::parse(bytesOf(folder / "Capture search.json"));
+  ASSERT_TRUE(written);
+  EXPECT_EQ((*written)["matches"].size(), 10u);
+  EXPECT_FALSE(written->contains("file"));
+  ok({"history", "search", "invoice", "--out", folder.string() + "/"});
+  EXPECT_TRUE(std::filesystem::exists(folder / "Capture search.txt"));
+  ok({"history", "search", "invoice", "--out", (folder / "results.json").string()});
+  EXPECT_TRUE(json::parse(bytesOf(folder / "results.json")).has_value()) << "the extension decides";
+  auto wrong = refused({"history", "search", "invoice", "--out", (folder / "results.csv").string()});
+  EXPECT_EQ(wrong.output, "error: --out must end in .json, .txt, or be a folder.");
 }
 
 }  // namespace
