@@ -87,6 +87,7 @@ class AppModel final : public QObject {
   TimeZone timeZone() const { return services_.timeZone(); }
   SoundPlayer& sound() { return services_.sound; }
   CaptureSurfaces& surfaces() { return services_.surfaces; }
+  ClipboardWriter& clipboard() { return services_.clipboard; }
 
   // Called when a settings change affects the global or action shortcuts.
   std::function<void()> onHotkeysChanged;
