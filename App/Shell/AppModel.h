@@ -72,6 +72,7 @@ class AppModel final : public QObject {
   HistoryStore& historyStore() { return historyStore_; }
   const AppPaths& paths() const { return services_.paths; }
   ScreenBackend& screen() { return services_.screen; }
+  Alerts& alerts() { return services_.alerts; }
   Date now() const { return services_.now(); }
 
   // Called when a settings change affects the global or action shortcuts.
