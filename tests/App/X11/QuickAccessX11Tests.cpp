@@ -26,12 +26,13 @@ std::vector<Placed> cards() {
 
 std::string settings(const fs::path& saveFolder, int autoDismiss) {
   return R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" + saveFolder.string() +
-         R"(", "afterScreenshot": "quickAccess", "quickAccessCorner": "topRight", "quickAccessAutoDismiss": )" +
+         R"(", "afterScreenshot": "quickAccess", "saveAutomatically": false, "quickAccessCorner": "topRight", "quickAccessAutoDismiss": )" +
          std::to_string(autoDismiss) + "}}";
 }
 
-// Where the Save button lies on a hovered card, from its top-left corner.
-const QPoint saveButton(0, 0);
+// Where the Save button lies on a hovered card, from its top-left corner,
+// with or without a second row of buttons below it.
+const QPoint saveButton(138, 71);
 
 const std::regex patternName(R"(Screenshot \d{4}-\d\d-\d\d at \d\d\.\d\d\.\d\d( \d+)?\.png)");
 
