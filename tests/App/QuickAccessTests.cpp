@@ -225,6 +225,15 @@ TEST_F(QuickAccessTest, CopyKeepsTheHeldFileWhileTheClipboardNamesIt) {
   controller->clipboardChanged();
   EXPECT_FALSE(std::filesystem::exists(item.url)) << "another copy replaced it";
 
+  // The same for a capture the after-capture plan copied, closed from its card.
+  CaptureItem delivered = capture(4);
+  clipboardFiles.insert(delivered.url);
+  controller->dismiss(delivered.id);
+  EXPECT_TRUE(std::filesystem::exists(delivered.url));
+  clipboardFiles.clear();
+  controller->clipboardChanged();
+  EXPECT_FALSE(std::filesystem::exists(delivered.url));
+
   // Whatever the clipboard holds when the program ends, the held file goes.
   CaptureItem last = capture(5);
   controller->copy(last.id);
