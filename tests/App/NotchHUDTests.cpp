@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include <QAbstractButton>
+#include <QEnterEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
@@ -303,7 +305,7 @@ TEST(NotchHUDModel, NotifiesOnlyOnRealChangesButTheTrayAlways) {
   EXPECT_EQ(spy.count(), 5);
 }
 
-TEST(NotchHUDView, ShapesPercentagesAndTrayHover) {
+TEST(NotchHUDView, ShapesAndPercentages) {
   struct Case {
     double fraction;
     const char* text;
@@ -340,6 +342,43 @@ TEST(NotchHUDView, DropsHandOnEveryLocalFile) {
   view.setTargeted(true);
   view.setTargeted(true);
   EXPECT_EQ(targeted, std::vector<bool>{true}) << "only changes are told";
+}
+
+TEST(NotchHUDView, TheHoveredTileIsTheLastEnteredOne) {
+  NotchHUDModel hud;
+  NotchRecorder* recorder = nullptr;
+  std::vector<NotchTrayItem> tray;
+  for (const char* path : {"/shots/a.png", "/shots/b <i>.mov"}) {
+    NotchTrayItem item;
+    item.entry.path = path;
+    tray.push_back(item);
+  }
+  hud.setTray(tray);
+  hud.setSize({420, 124});
+  hud.setMode(Mode::tray);
+  NotchHUDView view(hud, recorder, {});
+  view.resize(420, 124);
+  QList<QAbstractButton*> tiles = view.findChildren<QAbstractButton*>("trayTile");
+  ASSERT_EQ(tiles.size(), 2);
+  EXPECT_EQ(tiles[1]->accessibleName(), "b <i>.mov");
+  EXPECT_EQ(tiles[1]->toolTip(), "b &lt;i&gt;.mov") << "a file name is never markup";
+  auto send = [](QWidget* w, QEvent::Type type) {
+    if (type == QEvent::Enter) {
+      QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+      QCoreApplication::sendEvent(w, &enter);
+    } else {
+      QEvent leave(QEvent::Leave);
+      QCoreApplication::sendEvent(w, &leave);
+    }
+  };
+  send(tiles[0], QEvent::Enter);
+  EXPECT_EQ(hud.hoveredTrayPath(), "/shots/a.png");
+  // B's enter arrives before A's leave.
+  send(tiles[1], QEvent::Enter);
+  send(tiles[0], QEvent::Leave);
+  EXPECT_EQ(hud.hoveredTrayPath(), "/shots/b <i>.mov");
+  send(tiles[1], QEvent::Leave);
+  EXPECT_EQ(hud.hoveredTrayPath(), std::nullopt);
 }
 
 class NotchDropTest : public NotchTest {
