@@ -74,6 +74,8 @@ class AppModel final : public QObject {
   ScreenBackend& screen() { return services_.screen; }
   Alerts& alerts() { return services_.alerts; }
   Date now() const { return services_.now(); }
+  TimeZone timeZone() const { return services_.timeZone(); }
+  ClipboardWriter& clipboard() { return services_.clipboard; }
 
   // Called when a settings change affects the global or action shortcuts.
   std::function<void()> onHotkeysChanged;
