@@ -6,10 +6,16 @@
 #include <string_view>
 
 #include "Core/DroppedFileAction.h"
+#include "Core/RecordingPlan.h"
+#include "Core/RecordingPreferences.h"
 
 namespace pictrove::NotchDrop {
 
 DroppedFileAction action(std::string_view fileExtension);
+
+// A dropped video is shrunk to the size limit, at least 0.5 MB, and always
+// keeps its sound; only the smaller copy is kept.
+RecordingPlan::PostProcessing compression(const RecordingPreferences& preferences);
 
 // The file's name without its extension, then " compressed"; the caller adds "mp4".
 std::string compressedBaseName(const std::filesystem::path& file);

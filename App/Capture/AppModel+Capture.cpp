@@ -28,6 +28,7 @@
 #include "Imaging/ImageCompositing.h"
 #include "Imaging/ImageExporter.h"
 #include "Platform/ClipboardWriter.h"
+#include "Platform/FileMove.h"
 #include "Platform/PrivateFolder.h"
 #include "Platform/ScreenBackend.h"
 #include "Platform/SoundPlayer.h"
@@ -50,18 +51,6 @@ std::string writeFailedSentence(const std::string& description) {
 std::string sentence(const ImageExporter::WriteError& error) {
   if (auto* code = std::get_if<std::error_code>(&error)) return writeFailedSentence(code->message());
   return std::get<ImagingError>(error).message();
-}
-
-// Moves a file to a name that must be free: a rename that replaces nothing on
-// one file system, a copy and a removal across two.
-std::error_code moveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
-  if (errno != EXDEV && errno != EINVAL && errno != ENOSYS) return {errno, std::generic_category()};
-  std::error_code error;
-  std::filesystem::copy_file(from, to, std::filesystem::copy_options::none, error);
-  if (error) return error;
-  std::filesystem::remove(from, error);
-  return {};
 }
 
 }  // namespace
@@ -336,7 +325,7 @@ std::optional<CaptureItem> AppModel::save(const CaptureItem& item) {
       OutputNaming::uniqueURL(folder, FilePath::stem(name), FilePath::extension(name), exists);
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  if (!error) error = moveWithoutReplacing(item.url, target);
+  if (!error) error = FileMove::withoutReplacing(item.url, target);
   if (error) {
     present(writeFailedSentence(error.message()));
     return std::nullopt;

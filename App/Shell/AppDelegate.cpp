@@ -1,11 +1,16 @@
 #include "App/Shell/AppDelegate.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 
 #include "App/Agents/AgentController.h"
+#include "App/Notch/DesktopNotchScreens.h"
+#include "App/Notch/NotchHUDController.h"
 #include "App/Permission/PermissionController.h"
+#include "App/QuickAccess/QuickAccessController.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/MakerPalette.h"
@@ -15,7 +20,12 @@ namespace pictrove {
 
 AppDelegate::AppDelegate(AppModel& model) : model_(model) {}
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate() {
+  // Cards go first: their files may be the clipboard's.
+  if (quickAccess_ && model_.quickAccess == quickAccess_.get()) model_.quickAccess = nullptr;
+  quickAccess_.reset();
+  notch_.reset();
+}
 
 QIcon AppDelegate::menuBarIcon() {
   static const QIcon icon = [] {
@@ -69,7 +79,18 @@ void AppDelegate::applicationDidFinishLaunching() {
   model_.registerHotkeys();
   model_.onHotkeysChanged = [this] { model_.registerHotkeys(); };
 
+  auto desktop = QuickAccessController::Desktop::system(model_);
+  notchScreens_ = std::make_unique<DesktopNotchScreens>(model_.screen(), desktop.visibleFrame);
+  notch_ = std::make_unique<NotchHUDController>(model_, *notchScreens_);
+  notch_->start();
+  quickAccess_ = std::make_unique<QuickAccessController>(model_, std::move(desktop));
+  quickAccess_->services.notch = notch_.get();
+  model_.quickAccess = quickAccess_.get();
+  connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, quickAccess_.get(),
+          [this] { quickAccess_->clipboardChanged(); });
+
   model_.agents().start(statusItem_.get());
+
   model_.permission().showLaunchGuideIfNeeded();
 }
 

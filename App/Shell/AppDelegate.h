@@ -8,6 +8,9 @@
 namespace pictrove {
 
 class AppModel;
+class DesktopNotchScreens;
+class NotchHUDController;
+class QuickAccessController;
 
 // Starts the application around its model: the tray icon and its menu, the
 // global shortcuts and the permission guide; answers a second launch; and
@@ -27,6 +30,8 @@ class AppDelegate final : public QObject {
 
   QSystemTrayIcon* statusItem() const { return statusItem_.get(); }
   QMenu& menu() { return menu_; }
+  QuickAccessController* quickAccess() const { return quickAccess_.get(); }
+  NotchHUDController* notch() const { return notch_.get(); }
 
   // The tray icon, drawn once.
   static QIcon menuBarIcon();
@@ -35,6 +40,9 @@ class AppDelegate final : public QObject {
   AppModel& model_;
   QMenu menu_;
   std::unique_ptr<QSystemTrayIcon> statusItem_;
+  std::unique_ptr<DesktopNotchScreens> notchScreens_;
+  std::unique_ptr<NotchHUDController> notch_;
+  std::unique_ptr<QuickAccessController> quickAccess_;
 };
 
 }  // namespace pictrove

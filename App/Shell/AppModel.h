@@ -85,6 +85,7 @@ class AppModel final : public QObject {
   HistoryStore& historyStore() { return historyStore_; }
   const AppPaths& paths() const { return services_.paths; }
   ScreenBackend& screen() { return services_.screen; }
+  Alerts& alerts() { return services_.alerts; }
   Date now() const { return services_.now(); }
   TimeZone timeZone() const { return services_.timeZone(); }
   SoundPlayer& sound() { return services_.sound; }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "Core/NotchDrop.h"
 #include "Core/NotchGeometry.h"
 #include "Core/NotchHUDLayout.h"
@@ -149,6 +152,37 @@ TEST(NotchDrop, RoutesDroppedFilesByType) {
   for (const auto& c : cases) EXPECT_EQ(NotchDrop::action(c.extension), c.expected) << c.extension;
   EXPECT_EQ(NotchDrop::compressedBaseName("/home/me/Videos/Demo take.2.mov"), "Demo take.2 compressed");
   EXPECT_EQ(NotchDrop::compressedBaseName("/home/me/clip"), "clip compressed");
+}
+
+TEST(NotchDrop, CompressesToTheSizeLimitKeepingSoundAndOnlyTheCopy) {
+  struct Case {
+    double megabytes;
+    std::int64_t bytes;
+  };
+  const Case cases[] = {
+      {25, 25'000'000},       {12.9, 12'900'000},     {0, 500'000},
+      {-3, 500'000},          {0.4, 500'000},         {0.0000015, 500'000},
+      {7.25, 7'250'000}, {std::nan(""), 500'000}, {1e300, std::numeric_limits<std::int64_t>::max()},
+  };
+  for (const auto& c : cases) {
+    RecordingPreferences preferences;
+    preferences.compressTargetMB = c.megabytes;
+    // The recording's own sound and keep-original switches don't apply to a drop.
+    preferences.systemAudio = false;
+    preferences.microphone = false;
+    preferences.keepOriginal = true;
+    preferences.autoCompress = false;
+    preferences.codec = RecordingPreferences::Codec::hevc;
+    preferences.videoPreset = VideoPreset::hd720at30;
+    RecordingPlan::PostProcessing expected;
+    expected.compress = true;
+    expected.targetBytes = c.bytes;
+    expected.codec = RecordingPreferences::Codec::hevc;
+    expected.keepSound = true;
+    expected.keepOriginal = false;
+    expected.videoPreset = VideoPreset::hd720at30;
+    EXPECT_EQ(NotchDrop::compression(preferences), expected) << c.megabytes;
+  }
 }
 
 TEST(UniformTypes, MapsExtensionsAndMimeTypes) {

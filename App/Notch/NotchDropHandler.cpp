@@ -1,0 +1,151 @@
+#include "App/Notch/NotchDropHandler.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include "App/Editor/EditorOpener.h"
+#include "App/Notch/VideoCompressor.h"
+#include "App/Shell/Alerts.h"
+#include "App/Shell/AppModel.h"
+#include "Core/ByteCountText.h"
+#include "Core/FilePath.h"
+#include "Core/NotchDrop.h"
+#include "Core/OutputNaming.h"
+#include "Core/Uuid.h"
+#include "Imaging/ImageExporter.h"
+#include "Platform/FileMove.h"
+#include "Platform/PrivateFolder.h"
+
+namespace pictrove {
+
+namespace {
+
+std::string nameOf(const std::filesystem::path& file) { return FilePath::lastComponent(file.string()); }
+
+std::string text(const char* source) { return QCoreApplication::translate("NotchDropHandler", source).toStdString(); }
+
+bool exists(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
+}  // namespace
+
+NotchDropHandler::NotchDropHandler(AppModel& model, std::function<void(std::optional<double>)> onProgress)
+    : model_(model), onProgress_(std::move(onProgress)) {}
+
+void NotchDropHandler::handle(const std::filesystem::path& file) {
+  std::error_code error;
+  DroppedFileAction action = std::filesystem::is_directory(file, error)
+                                 ? DroppedFileAction::unsupported
+                                 : NotchDrop::action(FilePath::extension(nameOf(file)));
+  if (action == DroppedFileAction::compress && compressor == nullptr) action = DroppedFileAction::unsupported;
+  switch (action) {
+    case DroppedFileAction::annotate: {
+      auto image = ImageExporter::load(file);
+      if (!image) {
+        model_.alerts().show(text("Pictrove couldn't open ") + nameOf(file), text("The file isn't an image it can read."));
+        return;
+      }
+      // A new, unsaved document: the dropped file itself is never written.
+      if (model_.editor != nullptr) model_.editor->open(*image, AppModel::scale(file), std::nullopt, "", std::nullopt);
+      return;
+    }
+    case DroppedFileAction::compress:
+      queue_.push_back(file);
+      if (!running_) {
+        running_ = true;
+        QTimer::singleShot(0, this, [this] { drain(); });
+      }
+      return;
+    case DroppedFileAction::unsupported:
+      refuse(file);
+      return;
+  }
+}
+
+void NotchDropHandler::refuse(const std::filesystem::path& file) {
+  model_.alerts().show(text("Pictrove can't use ") + nameOf(file),
+                       text("Drop an image to annotate it, or a video to compress it to the size limit in Recording "
+                          "settings."));
+}
+
+void NotchDropHandler::drain() {
+  running_ = true;
+  if (queue_.empty()) {
+    running_ = false;
+    ++current_;
+    if (onProgress_) onProgress_(std::nullopt);
+    return;
+  }
+  std::filesystem::path file = queue_.front();
+  queue_.pop_front();
+  compress(file);
+}
+
+void NotchDropHandler::finish(const std::filesystem::path& workFolder) {
+  std::error_code ignored;
+  if (!workFolder.empty()) std::filesystem::remove_all(workFolder, ignored);
+  // The next file starts from the event loop, not inside this one's callback.
+  QTimer::singleShot(0, this, [this] { drain(); });
+}
+
+void NotchDropHandler::compress(const std::filesystem::path& file) {
+  std::uint64_t token = ++current_;
+  if (onProgress_) onProgress_(0.0);
+  RecordingPlan::PostProcessing settings = NotchDrop::compression(model_.preferences().recording);
+
+  std::error_code error;
+  std::filesystem::path drops = PrivateFolder::folder(model_.paths().environment, "Pictrove Drops", error);
+  std::filesystem::path work;
+  if (!error) {
+    work = drops / Uuid::random().string();
+    PrivateFolder::ensurePrivateDirectory(work, error);
+  }
+  if (error) model_.present(error.message());
+  if (error || compressor == nullptr) {
+    finish(work);
+    return;
+  }
+
+  auto progress = [this, token](double fraction) {
+    // Reports arrive from the compressor's threads and may trail its end.
+    QMetaObject::invokeMethod(
+        this,
+        [this, token, fraction] {
+          if (running_ && token == current_ && onProgress_) onProgress_(fraction);
+        },
+        Qt::QueuedConnection);
+  };
+  compressor->compress(file, settings, work, "Compressed.mp4", progress,
+                       [this, file, work, settings](VideoCompressor::Outcome outcome) {
+    if (auto* failure = std::get_if<std::string>(&outcome)) {
+      model_.present(*failure);
+      finish(work);
+      return;
+    }
+    const auto& result = std::get<VideoCompressor::Result>(outcome);
+    std::filesystem::path folder = model_.preferences().saveFolder(model_.paths().home);
+    std::error_code moveError;
+    std::filesystem::create_directories(folder, moveError);
+    std::filesystem::path target;
+    if (!moveError) {
+      target = OutputNaming::uniqueURL(folder, NotchDrop::compressedBaseName(file),
+                                       std::string(RecordingPlan::fileExtension), exists);
+      moveError = FileMove::withoutReplacing(result.file, target);
+    }
+    if (moveError) {
+      model_.present(moveError.message());
+      finish(work);
+      return;
+    }
+    if (recordingFinished) recordingFinished(target, Size{double(result.pixelWidth), double(result.pixelHeight)});
+    if (!result.metTarget)
+      model_.alerts().show(text("About ") + nameOf(file),
+                           text("The video is too long to fit in ") + ByteCountText::file(settings.targetBytes) +
+                               text(", so the smallest copy (") + ByteCountText::file(result.bytes) + text(") was saved."));
+    finish(work);
+  });
+}
+
+}  // namespace pictrove

@@ -1,0 +1,53 @@
+#pragma once
+// Files dropped on the notch: an image opens in the editor as a new document,
+// a video is shrunk to the recording size limit and the copy saved as a new
+// recording, anything else is refused. Videos wait in a queue and go one at
+// a time.
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include <QObject>
+
+#include "Core/Geometry.h"
+
+namespace pictrove {
+
+class AppModel;
+class VideoCompressor;
+
+class NotchDropHandler final : public QObject {
+  Q_OBJECT
+
+ public:
+  // `onProgress` gets 0 when a video starts, fractions while it shrinks, and
+  // none once the queue is empty.
+  NotchDropHandler(AppModel& model, std::function<void(std::optional<double>)> onProgress);
+
+  // Until the compressor is set, videos are refused like any other file.
+  VideoCompressor* compressor = nullptr;
+  // Hands a finished copy on as a recording that has just ended.
+  std::function<void(const std::filesystem::path& file, Size pixelSize)> recordingFinished;
+
+  void handle(const std::filesystem::path& file);
+
+  bool running() const { return running_; }
+  std::size_t queued() const { return queue_.size(); }
+
+ private:
+  void refuse(const std::filesystem::path& file);
+  void drain();
+  void compress(const std::filesystem::path& file);
+  void finish(const std::filesystem::path& workFolder);
+
+  AppModel& model_;
+  std::function<void(std::optional<double>)> onProgress_;
+  std::deque<std::filesystem::path> queue_;
+  bool running_ = false;
+  // Counts the videos started; progress of an earlier one is dropped.
+  std::uint64_t current_ = 0;
+};
+
+}  // namespace pictrove

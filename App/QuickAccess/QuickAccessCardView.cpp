@@ -1,0 +1,322 @@
+#include "App/QuickAccess/QuickAccessCardView.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "App/Shell/AppModel.h"
+#include "App/Shell/MakerPalette.h"
+#include "Core/Actions/ActionID.h"
+#include "Core/FilePath.h"
+
+namespace pictrove {
+
+namespace {
+
+constexpr int inset = 6;
+
+QIcon themed(const char* name) { return QIcon::fromTheme(QString::fromLatin1(name)); }
+
+QString rowStyle() {
+  return QStringLiteral(
+             "QPushButton, QToolButton { background: %1; color: %2; border: none; border-radius: 8px;"
+             " padding: 3px 8px; font-weight: 600; font-size: 11px; }")
+      .arg(MakerPalette::action.current().name(), MakerPalette::actionInk.current().name());
+}
+
+QPushButton* rowButton(QWidget* parent, const QString& text, const char* icon, const char* name) {
+  auto* button = new QPushButton(themed(icon), text, parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setCursor(Qt::ArrowCursor);
+  button->setStyleSheet(rowStyle());
+  return button;
+}
+
+// A round symbol button; the title is its tooltip and accessible name.
+QToolButton* circleButton(QWidget* parent, const QString& title, const char* icon, const char* name,
+                          const QString& fallback) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(QString::fromLatin1(name));
+  QIcon symbol = themed(icon);
+  if (symbol.isNull()) button->setText(fallback);
+  else button->setIcon(symbol);
+  button->setToolTip(title);
+  button->setAccessibleName(title);
+  button->setFixedSize(24, 24);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: %2; border: none; border-radius: 12px;"
+                                       " font-weight: 600; font-size: 10px; }"
+                                       "QToolButton::menu-indicator { image: none; width: 0; }")
+                            .arg(MakerPalette::action.current().name(), MakerPalette::actionInk.current().name()));
+  return button;
+}
+
+QRectF fitted(QSizeF image, QRectF area) {
+  if (image.isEmpty()) return area;
+  QSizeF size = image.scaled(area.size(), Qt::KeepAspectRatio);
+  return QRectF(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2, size.width(),
+                size.height());
+}
+
+}  // namespace
+
+QuickAccessCardView::QuickAccessCardView(CaptureItem item, AppModel& model, Actions actions, QWidget* parent)
+    : QWidget(parent), item_(std::move(item)), model_(model), actions_(std::move(actions)) {
+  setFixedSize(width, height);
+  setMouseTracking(true);
+  setAttribute(Qt::WA_Hover);
+  QString name = QString::fromStdString(FilePath::lastComponent(item_.url.string()));
+  setAccessibleName((item_.kind == CaptureKind::recording ? tr("Recording ") : tr("Screenshot ")) + name);
+  build();
+  connect(&model_, &AppModel::preferencesChanged, this, [this] { refreshRows(); });
+}
+
+void QuickAccessCardView::build() {
+  controls_ = new QWidget(this);
+  controls_->setObjectName(QStringLiteral("controls"));
+  controls_->setGeometry(inset, inset, width - 2 * inset, height - 2 * inset);
+  controls_->setAttribute(Qt::WA_StyledBackground);
+  controls_->setStyleSheet(QStringLiteral("#controls { background: rgba(0, 0, 0, 40%); border-radius: 10px; }"));
+  auto* column = new QVBoxLayout(controls_);
+  column->setContentsMargins(inset, inset, inset, inset);
+  column->setSpacing(4);
+
+  auto* top = new QHBoxLayout;
+  top->setSpacing(4);
+  auto* dismiss = new QToolButton(controls_);
+  dismiss->setObjectName(QStringLiteral("dismiss"));
+  QIcon close = themed("window-close");
+  if (close.isNull()) dismiss->setText(QStringLiteral("✕"));
+  else dismiss->setIcon(close);
+  dismiss->setToolTip(tr("Dismiss"));
+  dismiss->setAccessibleName(tr("Dismiss"));
+  dismiss->setFocusPolicy(Qt::NoFocus);
+  dismiss->setStyleSheet(
+      QStringLiteral("QToolButton { background: rgba(0,0,0,50%); color: white; border: none; border-radius: 10px;"
+                     " min-width: 20px; min-height: 20px; }"));
+  connect(dismiss, &QToolButton::clicked, this, [this] { actions_.dismiss(); });
+  top->addWidget(dismiss);
+  top->addStretch(1);
+
+  auto circle = [&](const std::function<void()>& action, const QString& title, const char* icon, const char* name,
+                    const QString& fallback) {
+    if (!action) return;
+    QToolButton* button = circleButton(controls_, title, icon, name, fallback);
+    connect(button, &QToolButton::clicked, this, [action] { action(); });
+    top->addWidget(button);
+  };
+  circle(actions_.copyText, tr("Copy Text"), "edit-find", "copyText", QStringLiteral("T"));
+  circle(actions_.translate, tr("Translate"), "preferences-desktop-locale", "translate", QStringLiteral("文"));
+  circle(actions_.copyTranscript, tr("Copy Transcript"), "media-view-subtitles", "copyTranscript", QStringLiteral("CC"));
+  circle(actions_.reproSteps, tr("Repro Steps"), "view-list-details", "reproSteps", QStringLiteral("≡"));
+  circle(actions_.askAI, tr("Ask AI"), "dialog-question", "askAI", QStringLiteral("?"));
+  if (actions_.sendToAgent) {
+    QToolButton* send = circleButton(controls_, tr("Send to Agent"), "mail-send", "sendToAgent", QStringLiteral("➤"));
+    send->setToolTip(tr("Send to Agent (click), or pick a destination (hold)"));
+    send->setPopupMode(QToolButton::DelayedPopup);
+    auto* menu = new QMenu(send);
+    for (const AgentDestination& destination : model_.preferences().agent.destinations) {
+      QAction* entry = menu->addAction(QString::fromStdString(destination.name));
+      Uuid id = destination.id;
+      connect(entry, &QAction::triggered, this, [this, id] { actions_.sendToAgent(id); });
+    }
+    send->setMenu(menu);
+    connect(send, &QToolButton::clicked, this, [this] { actions_.sendToAgent(std::nullopt); });
+    top->addWidget(send);
+  }
+  circle(actions_.history, tr("History"), "document-open-recent", "history", QStringLiteral("◷"));
+  circle(actions_.beautify, tr("Beautify"), "draw-brush", "beautify", QStringLiteral("✦"));
+  circle(actions_.trim, tr("Trim"), "edit-cut", "trim", QStringLiteral("✂"));
+  column->addLayout(top);
+  column->addStretch(1);
+
+  auto* row1 = new QHBoxLayout;
+  row1->setSpacing(8);
+  row1->addStretch(1);
+  copy_ = rowButton(controls_, tr("Copy"), "edit-copy", "copy");
+  reveal_ = rowButton(controls_, tr("Show in Finder"), "folder", "reveal");
+  save_ = rowButton(controls_, tr("Save"), "document-save", "save");
+  for (QPushButton* b : {copy_, reveal_, save_}) row1->addWidget(b);
+  row1->addStretch(1);
+  auto* row2 = new QHBoxLayout;
+  row2->setSpacing(8);
+  row2->addStretch(1);
+  edit_ = rowButton(controls_, tr("Edit"), "document-edit", "edit");
+  pin_ = rowButton(controls_, tr("Pin"), "window-pin", "pin");
+  gif_ = new QToolButton(controls_);
+  gif_->setObjectName(QStringLiteral("gif"));
+  gif_->setText(tr("Save GIF"));
+  gif_->setToolTip(tr("Save a GIF (click), or pick a size or export an MP4 (hold)"));
+  gif_->setFocusPolicy(Qt::NoFocus);
+  gif_->setStyleSheet(rowStyle());
+  gif_->setPopupMode(QToolButton::DelayedPopup);
+  auto* gifMenu = new QMenu(gif_);
+  if (actions_.gifPreset)
+    for (GIFPreset preset : allCases<GIFPreset>())
+      connect(gifMenu->addAction(tr("GIF, ") + QString::fromUtf8(title(preset).data(), qsizetype(title(preset).size()))),
+              &QAction::triggered, this, [this, preset] { actions_.gifPreset(preset); });
+  if (actions_.exportRecording) {
+    gifMenu->addSeparator();
+    connect(gifMenu->addAction(tr("Export Recording…")), &QAction::triggered, this,
+            [this] { actions_.exportRecording(); });
+  }
+  gif_->setMenu(gifMenu);
+  export_ = rowButton(controls_, tr("Export"), "document-export", "export");
+  row2->addWidget(edit_);
+  row2->addWidget(pin_);
+  row2->addWidget(gif_);
+  row2->addWidget(export_);
+  row2->addStretch(1);
+  column->addLayout(row1);
+  column->addLayout(row2);
+  column->addStretch(1);
+
+  auto wire = [this](QAbstractButton* button, const std::function<void()>& action) {
+    connect(button, &QAbstractButton::clicked, this, [action] {
+      if (action) action();
+    });
+  };
+  wire(copy_, actions_.copy);
+  wire(reveal_, actions_.reveal);
+  wire(save_, actions_.save);
+  wire(edit_, actions_.edit);
+  wire(pin_, actions_.pin);
+  wire(gif_, actions_.gif);
+  wire(export_, actions_.exportRecording);
+
+  hint_ = new QLabel(hint(), controls_);
+  hint_->setObjectName(QStringLiteral("hint"));
+  hint_->setTextFormat(Qt::PlainText);
+  hint_->setAlignment(Qt::AlignCenter);
+  hint_->setStyleSheet(QStringLiteral("color: rgba(255,255,255,85%); font-size: 10px; padding-bottom: 6px;"));
+  column->addWidget(hint_);
+
+  controls_->hide();
+  refreshRows();
+}
+
+QString QuickAccessCardView::hint() const {
+  return item_.isSaved ? tr("Drag anywhere") : tr("Not saved yet. Drag, copy or save it");
+}
+
+void QuickAccessCardView::refreshRows() {
+  const ActionPreferences& switches = model_.preferences().actions;
+  bool screenshot = item_.kind == CaptureKind::screenshot;
+  // A button whose feature is missing stays hidden whatever its switch says.
+  copy_->setVisible(switches.isOn(ActionID::copy) && bool(actions_.copy));
+  reveal_->setVisible(item_.isSaved && switches.isOn(ActionID::showInFinder) && bool(actions_.reveal));
+  save_->setVisible(!item_.isSaved && switches.isOn(ActionID::save) && bool(actions_.save));
+  edit_->setVisible(screenshot && switches.isOn(ActionID::edit) && bool(actions_.edit));
+  pin_->setVisible(screenshot && switches.isOn(ActionID::pin) && bool(actions_.pin));
+  bool gif = !screenshot && switches.isOn(ActionID::saveGIF) && bool(actions_.gif);
+  gif_->setVisible(gif);
+  export_->setVisible(!screenshot && !gif && bool(actions_.exportRecording));
+}
+
+void QuickAccessCardView::setHovering(bool hovering) {
+  if (hovering == hovering_) return;
+  hovering_ = hovering;
+  if (hovering) refreshRows();
+  controls_->setVisible(hovering);
+  update();
+  if (actions_.hover) actions_.hover(hovering);
+}
+
+void QuickAccessCardView::enterEvent(QEnterEvent*) { setHovering(true); }
+
+void QuickAccessCardView::leaveEvent(QEvent*) {
+  // Moving onto one of the controls is no leave.
+  if (rect().contains(mapFromGlobal(QCursor::pos()))) return;
+  setHovering(false);
+}
+
+void QuickAccessCardView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+  QColor glass = MakerPalette::canvas.current();
+  painter.fillPath(shape, glass);
+
+  QRectF area(inset, inset, width - 2 * inset, height - 2 * inset);
+  QRectF picture = area;
+  if (item_.thumbnail && !item_.thumbnail->isNull()) picture = fitted(QSizeF(item_.thumbnail->size()), area);
+  QPainterPath clip;
+  clip.addRoundedRect(hovering_ ? area : picture, 10, 10);
+  painter.save();
+  painter.setClipPath(clip);
+  if (item_.thumbnail && !item_.thumbnail->isNull()) {
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(picture, *item_.thumbnail);
+  } else {
+    QIcon placeholder = themed(item_.kind == CaptureKind::recording ? "video-x-generic" : "image-x-generic");
+    QRectF box(area.center() - QPointF(20, 20), QSizeF(40, 40));
+    if (!placeholder.isNull()) placeholder.paint(&painter, box.toRect());
+    else {
+      painter.setPen(MakerPalette::muted.current());
+      QFont font = painter.font();
+      font.setPointSize(26);
+      painter.setFont(font);
+      painter.drawText(area, Qt::AlignCenter, item_.kind == CaptureKind::recording ? QStringLiteral("▶")
+                                                                                    : QStringLiteral("▣"));
+    }
+  }
+  painter.restore();
+  if (item_.kind == CaptureKind::recording && !hovering_) {
+    QRectF badge(area.center() - QPointF(17, 17), QSizeF(34, 34));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 115));
+    painter.drawEllipse(badge);
+    painter.setBrush(Qt::white);
+    QPolygonF play({badge.center() + QPointF(-5, -8), badge.center() + QPointF(9, 0), badge.center() + QPointF(-5, 8)});
+    painter.drawPolygon(play);
+  }
+  QPen border = hovering_ ? QPen(MakerPalette::accent.current(), 2) : QPen([] {
+    QColor c = MakerPalette::rule.current();
+    c.setAlphaF(0.6f);
+    return c;
+  }(), 1);
+  painter.setPen(border);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawPath(shape);
+}
+
+QMimeData* QuickAccessCardView::dragData() const {
+  auto* data = new QMimeData;
+  std::optional<std::filesystem::path> file;
+  if (actions_.dragProvider) file = actions_.dragProvider();
+  if (!file) file = item_.url;
+  // Always a file, never loose pixels; nothing when the file is gone.
+  if (QFile::exists(QString::fromStdString(file->string())))
+    data->setUrls({QUrl::fromLocalFile(QString::fromStdString(file->string()))});
+  return data;
+}
+
+void QuickAccessCardView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) pressAt_ = event->position().toPoint();
+}
+
+void QuickAccessCardView::mouseMoveEvent(QMouseEvent* event) {
+  if (!pressAt_ || !(event->buttons() & Qt::LeftButton)) return;
+  if ((event->position().toPoint() - *pressAt_).manhattanLength() < QApplication::startDragDistance()) return;
+  pressAt_.reset();
+  auto* drag = new QDrag(this);
+  drag->setMimeData(dragData());
+  if (item_.thumbnail && !item_.thumbnail->isNull())
+    drag->setPixmap(QPixmap::fromImage(item_.thumbnail->scaled(120, 80, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+  drag->exec(Qt::CopyAction);
+}
+
+}  // namespace pictrove

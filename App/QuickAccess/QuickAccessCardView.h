@@ -1,0 +1,96 @@
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include <QPoint>
+#include <QWidget>
+
+#include "App/Capture/CaptureItem.h"
+#include "Core/GIFPreset.h"
+#include "Core/Uuid.h"
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+class QMimeData;
+
+namespace pictrove {
+
+class AppModel;
+
+// The content of one Quick Access card: the capture's thumbnail and, while
+// the pointer is over it, the capture's actions. Every click, hover change
+// and drag is reported through the callbacks; the card itself copies, saves
+// or opens nothing.
+class QuickAccessCardView final : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int width = 220;
+  static constexpr int height = 148;
+
+  // An empty callback hides its control.
+  struct Actions {
+    std::function<void()> copy;
+    std::function<void()> save;
+    std::function<void()> reveal;
+    std::function<void()> edit;
+    std::function<void()> gif;
+    std::function<void()> pin;
+    std::function<void()> dismiss;
+    std::function<void(bool)> hover;
+    std::function<void()> copyText;
+    std::function<void()> translate;
+    std::function<void()> copyTranscript;
+    // The file to drag in place of the capture's own.
+    std::function<std::optional<std::filesystem::path>()> dragProvider;
+    std::function<void(std::optional<Uuid>)> sendToAgent;
+    std::function<void()> askAI;
+    std::function<void()> history;
+    std::function<void()> reproSteps;
+    std::function<void()> beautify;
+    std::function<void(GIFPreset)> gifPreset;
+    std::function<void()> exportRecording;
+    std::function<void()> trim;
+  };
+
+  QuickAccessCardView(CaptureItem item, AppModel& model, Actions actions, QWidget* parent = nullptr);
+
+  bool hovering() const { return hovering_; }
+  void setHovering(bool hovering);
+  const CaptureItem& item() const { return item_; }
+  // What a drag out of the card carries: a file, or nothing when none can be read.
+  QMimeData* dragData() const;
+  // The hint under the controls.
+  QString hint() const;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void enterEvent(QEnterEvent*) override;
+  void leaveEvent(QEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
+  void mouseMoveEvent(QMouseEvent*) override;
+
+ private:
+  void build();
+  // The row buttons follow the action switches, read afresh each time.
+  void refreshRows();
+
+  CaptureItem item_;
+  AppModel& model_;
+  Actions actions_;
+  bool hovering_ = false;
+  std::optional<QPoint> pressAt_;
+  QWidget* controls_ = nullptr;
+  QPushButton* copy_ = nullptr;
+  QPushButton* reveal_ = nullptr;
+  QPushButton* save_ = nullptr;
+  QPushButton* edit_ = nullptr;
+  QPushButton* pin_ = nullptr;
+  QToolButton* gif_ = nullptr;
+  QPushButton* export_ = nullptr;
+  QLabel* hint_ = nullptr;
+};
+
+}  // namespace pictrove

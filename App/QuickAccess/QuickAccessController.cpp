@@ -1,0 +1,517 @@
+#include "App/QuickAccess/QuickAccessController.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QMimeData>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QUrl>
+
+#include "App/Capture/ScreenPlacement.h"
+#include "App/Editor/EditorOpener.h"
+#include "App/Notch/NotchHUDController.h"
+#include "App/QuickAccess/QuickAccessPanel.h"
+#include "App/Shell/AppModel.h"
+#include "Core/CaptureGeometry.h"
+#include "Core/FilePath.h"
+#include "Core/NotchGeometry.h"
+#include "Core/QuickAccessLayout.h"
+#include "Imaging/ImageExporter.h"
+#include "Platform/ScreenBackend.h"
+
+namespace pictrove {
+
+namespace {
+
+constexpr Size cardSize{QuickAccessCardView::width, QuickAccessCardView::height};
+constexpr double margin = 16;
+constexpr double spacing = 12;
+constexpr int fadeMilliseconds = 180;
+constexpr int slideMilliseconds = 200;
+
+std::string stem(const std::filesystem::path& file) { return FilePath::stem(file.filename().string()); }
+
+}  // namespace
+
+QuickAccessController::Desktop QuickAccessController::Desktop::system(AppModel& model) {
+  Desktop desktop;
+  ScreenBackend* screen = &model.screen();
+  desktop.visibleFrame = [screen](const DisplayInfo& display) {
+    Rect primary = screen->primaryScreenRect();
+    QRect placed = ScreenPlacement::screenRect(display.frame, primary);
+    QScreen* qscreen = QGuiApplication::screenAt(placed.center());
+    if (qscreen == nullptr) return display.frame;
+    QRect available = qscreen->availableGeometry().intersected(placed);
+    if (available.isEmpty()) return display.frame;
+    // Back from the window system's coordinates to global points, y up.
+    return Rect(available.x() - primary.minX(), primary.maxY() - (available.y() + available.height()),
+                available.width(), available.height());
+  };
+  desktop.clipboardNames = [](const std::filesystem::path& file) {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (data == nullptr) return false;
+    QUrl url = QUrl::fromLocalFile(QString::fromStdString(file.string()));
+    return data->urls().contains(url);
+  };
+  desktop.reveal = [](const std::filesystem::path& file) {
+    QString url = QUrl::fromLocalFile(QString::fromStdString(file.string())).toString();
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{url} << QString();
+    // Without a file manager that selects files, the folder opens.
+    if (QDBusConnection::sessionBus().call(call, QDBus::Block, 3000).type() == QDBusMessage::ErrorMessage)
+      QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.parent_path().string())));
+  };
+  desktop.beep = [] { QApplication::beep(); };
+  return desktop;
+}
+
+QuickAccessController::QuickAccessController(AppModel& model, Desktop desktop)
+    : model_(model), desktop_(std::move(desktop)) {}
+
+QuickAccessController::~QuickAccessController() {
+  std::vector<CaptureItem> lent = std::move(lent_);
+  for (const CaptureItem& item : lent) model_.discardIfHeld(item);
+}
+
+QuickAccessController::Card* QuickAccessController::find(const Uuid& id) {
+  auto it = std::find_if(cards_.begin(), cards_.end(), [&](const Card& c) { return c.item.id == id; });
+  return it == cards_.end() ? nullptr : &*it;
+}
+
+const QuickAccessController::Card* QuickAccessController::find(const Uuid& id) const {
+  return const_cast<QuickAccessController*>(this)->find(id);
+}
+
+void QuickAccessController::show(const CaptureItem& item) {
+  std::vector<DisplayInfo> displays = model_.screen().displays();
+  std::optional<DisplayInfo> display = CaptureGeometry::display(model_.screen().pointerLocation(), displays);
+  // The whole stack moves to the display of the newest capture.
+  if (display) screen_ = display;
+
+  auto panel = std::make_unique<QuickAccessPanel>();
+  QuickAccessPanel* raw = panel.get();
+  cards_.insert(cards_.begin(), Card{item, std::move(panel), nullptr, false});
+
+  if (item.kind == CaptureKind::screenshot && services.ai != nullptr && services.ai->canRun(AIFeature::autoRedact))
+    services.ai->prepareShare(item);
+
+  render(item.id);
+  layout(false, raw);
+  raw->setWindowOpacity(0);
+  raw->show();
+  raw->raise();
+
+  bool flies = false;
+  if (services.notch != nullptr) {
+    NotchHUDController& notch = *services.notch;
+    notch.refresh();
+    std::optional<std::uint32_t> displayID;
+    if (display) displayID = display->id;
+    QuickAccessOrigin origin = NotchGeometry::quickAccessOrigin(displayID, notch.placement());
+    if (origin.kind == QuickAccessOrigin::Kind::notch && item.thumbnail) {
+      flies = true;
+      QPointer<QuickAccessPanel> weak(raw);
+      // The newest card sits in the first slot.
+      Rect target;
+      auto slots = QuickAccessLayout::frames(1, desktop_.visibleFrame(*display), model_.preferences().quickAccessCorner,
+                                             cardSize, margin, spacing);
+      if (!slots.empty()) target = slots.front();
+      notch.dropCapture(*item.thumbnail, target, [weak] {
+        if (weak) weak->setWindowOpacity(1);
+      });
+    }
+  }
+  if (!flies) reveal(raw);
+  restartTimer(item.id);
+}
+
+void QuickAccessController::reveal(QuickAccessPanel* panel) {
+  if (desktop_.reduceMotion) {
+    panel->setWindowOpacity(1);
+    return;
+  }
+  auto* fade = new QPropertyAnimation(panel, "windowOpacity", panel);
+  fade->setDuration(fadeMilliseconds);
+  fade->setStartValue(0.0);
+  fade->setEndValue(1.0);
+  fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void QuickAccessController::layout(bool animated, QuickAccessPanel* newest) {
+  if (!screen_) return;
+  Rect area = desktop_.visibleFrame(*screen_);
+  std::vector<Rect> slots = QuickAccessLayout::frames(int(cards_.size()), area,
+                                                      model_.preferences().quickAccessCorner, cardSize, margin, spacing);
+  Rect primary = model_.screen().primaryScreenRect();
+  for (std::size_t i = 0; i < cards_.size(); ++i) {
+    QuickAccessPanel* panel = cards_[i].panel.get();
+    if (i >= slots.size()) {
+      // No room: hidden, but still timing out.
+      panel->hide();
+      continue;
+    }
+    QRect frame = ScreenPlacement::screenRect(slots[i], primary);
+    if (animated && !desktop_.reduceMotion && panel != newest && panel->isVisible()) {
+      auto* slide = new QPropertyAnimation(panel, "pos", panel);
+      slide->setDuration(slideMilliseconds);
+      slide->setEndValue(frame.topLeft());
+      slide->start(QAbstractAnimation::DeleteWhenStopped);
+    } else {
+      panel->move(frame.topLeft());
+    }
+  }
+}
+
+void QuickAccessController::restartTimer(const Uuid& id) {
+  Card* card = find(id);
+  if (card == nullptr) return;
+  card->timer.reset();
+  std::int64_t seconds = model_.preferences().quickAccessAutoDismiss;
+  if (seconds < 1 || card->hovering) return;
+  card->timer = std::make_unique<QTimer>();
+  card->timer->setSingleShot(true);
+  card->timer->setInterval(int(std::min<std::int64_t>(seconds, 24 * 3600)) * 1000);
+  QPointer<QuickAccessController> self(this);
+  connect(card->timer.get(), &QTimer::timeout, this, [self, id] {
+    if (self) self->autoDismiss(id);
+  });
+  card->timer->start();
+}
+
+void QuickAccessController::autoDismiss(const Uuid& id) {
+  Card* card = find(id);
+  if (card == nullptr) return;
+  card->timer.reset();
+  if (!card->item.isSaved) {
+    std::optional<CaptureItem> saved = model_.save(card->item);
+    // The save said why it failed; the card and its held file stay, so
+    // nothing is lost by waiting.
+    if (!saved) return;
+    update(*saved);
+  }
+  dismiss(id);
+}
+
+void QuickAccessController::hover(const Uuid& id, bool entered) {
+  Card* card = find(id);
+  if (card == nullptr) return;
+  card->hovering = entered;
+  if (entered) card->timer.reset();
+  else restartTimer(id);
+  tellPalette();
+}
+
+void QuickAccessController::tellPalette() {
+  if (!services.hoverChanged) return;
+  bool any = std::any_of(cards_.begin(), cards_.end(), [](const Card& c) { return c.hovering; });
+  services.hoverChanged(any);
+}
+
+void QuickAccessController::dismiss(const Uuid& id) {
+  auto it = std::find_if(cards_.begin(), cards_.end(), [&](const Card& c) { return c.item.id == id; });
+  if (it == cards_.end()) return;
+  Card card = std::move(*it);
+  cards_.erase(it);
+  card.timer.reset();
+  card.panel->hide();
+  // The window may be inside one of its own button handlers.
+  card.panel.release()->deleteLater();
+  // A held file the clipboard offers stays until the clipboard moves on.
+  bool lent = std::any_of(lent_.begin(), lent_.end(), [&](const CaptureItem& i) { return i.url == card.item.url; });
+  if (!lent && !card.item.isSaved && desktop_.clipboardNames && desktop_.clipboardNames(card.item.url)) {
+    lent_.push_back(card.item);
+    lent = true;
+  }
+  if (!lent) model_.discardIfHeld(card.item);
+  layout(true, nullptr);
+  tellPalette();
+}
+
+std::optional<CaptureItem> QuickAccessController::hoveredItem() const {
+  for (const Card& card : cards_)
+    if (card.hovering) return card.item;
+  return std::nullopt;
+}
+
+std::optional<CaptureItem> QuickAccessController::item(const Uuid& id) const {
+  const Card* card = find(id);
+  if (card == nullptr) return std::nullopt;
+  return card->item;
+}
+
+void QuickAccessController::update(const CaptureItem& item) {
+  Card* card = find(item.id);
+  if (card == nullptr) return;
+  card->item = item;
+  render(item.id);
+}
+
+void QuickAccessController::render(const Uuid& id) {
+  Card* card = find(id);
+  if (card == nullptr) return;
+  card->panel->setContent(new QuickAccessCardView(card->item, model_, actionsFor(card->item)));
+}
+
+QuickAccessCardView::Actions QuickAccessController::actionsFor(const CaptureItem& item) {
+  QPointer<QuickAccessController> self(this);
+  Uuid id = item.id;
+  // Each callback acts on the card's item as it is when it runs.
+  auto on = [self, id](void (QuickAccessController::*action)(const Uuid&)) {
+    return std::function<void()>([self, id, action] {
+      if (self) (self.data()->*action)(id);
+    });
+  };
+  auto onFile = [self, id](std::function<void(const std::filesystem::path&)> run) {
+    return std::function<void()>([self, id, run] {
+      if (!self) return;
+      if (auto current = self->item(id)) run(current->url);
+    });
+  };
+  const CapturePreferences& settings = model_.preferences();
+  const ActionPreferences& switches = settings.actions;
+  bool screenshot = item.kind == CaptureKind::screenshot;
+  CaptureAI* ai = services.ai;
+  auto canRun = [ai](AIFeature feature) { return ai != nullptr && ai->canRun(feature); };
+
+  QuickAccessCardView::Actions a;
+  a.copy = on(&QuickAccessController::copy);
+  a.save = on(&QuickAccessController::save);
+  a.reveal = on(&QuickAccessController::reveal);
+  if (model_.editor != nullptr) a.edit = on(&QuickAccessController::edit);
+  if (services.recordings != nullptr) a.gif = on(&QuickAccessController::gif);
+  if (services.pins != nullptr) a.pin = on(&QuickAccessController::pin);
+  a.dismiss = on(&QuickAccessController::dismiss);
+  a.hover = [self, id](bool entered) {
+    if (self) self->hover(id, entered);
+  };
+  if (screenshot && canRun(AIFeature::copyText) && switches.isOn(ActionID::copyText))
+    a.copyText = onFile([ai](const std::filesystem::path& f) { ai->copyText(f); });
+  if (screenshot && canRun(AIFeature::translate) && switches.isOn(ActionID::translate))
+    a.translate = onFile([ai](const std::filesystem::path& f) { ai->translate(f); });
+  if (!screenshot && canRun(AIFeature::captions) && switches.isOn(ActionID::copyTranscript))
+    a.copyTranscript = on(&QuickAccessController::copyTranscript);
+  a.dragProvider = [self, id]() -> std::optional<std::filesystem::path> {
+    if (!self || self->services.ai == nullptr) return std::nullopt;
+    auto current = self->item(id);
+    if (!current) return std::nullopt;
+    return self->services.ai->dragFile(*current);
+  };
+  if (screenshot && services.agents != nullptr && switches.isOn(ActionID::sendToAgent))
+    a.sendToAgent = [self, id](std::optional<Uuid> destination) {
+      if (self) self->sendToAgent(id, destination);
+    };
+  if (screenshot && settings.ai.askAI && ai != nullptr && ai->canAsk() && switches.isOn(ActionID::askAI))
+    a.askAI = onFile([ai](const std::filesystem::path& f) { ai->askAI(f); });
+  if (services.showHistory) a.history = services.showHistory;
+  RecordingTools* recordings = services.recordings;
+  if (!screenshot && recordings != nullptr && switches.isOn(ActionID::reproSteps) &&
+      recordings->hasReproSteps(item.url)) {
+    std::filesystem::path file = item.url;
+    a.reproSteps = [recordings, file] { recordings->showReproSteps(file); };
+  }
+  if (screenshot && services.beautify != nullptr && settings.beautify.enabled && switches.isOn(ActionID::beautify)) {
+    BeautifyOpener* beautify = services.beautify;
+    std::function<void()> beep = desktop_.beep;
+    a.beautify = onFile([beautify, beep](const std::filesystem::path& f) {
+      auto image = ImageExporter::load(f);
+      if (!image) {
+        if (beep) beep();
+        return;
+      }
+      beautify->show(*image, AppModel::scale(f), stem(f));
+    });
+  }
+  if (recordings != nullptr)
+    a.gifPreset = [self, id, recordings](GIFPreset preset) {
+      if (!self) return;
+      if (auto current = self->item(id)) recordings->saveGIF(current->url, preset);
+    };
+  if (!screenshot && recordings != nullptr && switches.isOn(ActionID::exportRecording))
+    a.exportRecording = onFile([recordings](const std::filesystem::path& f) { recordings->exportRecording(f); });
+  if (!screenshot && recordings != nullptr && settings.recording.trimBeforeSaving &&
+      switches.isOn(ActionID::trimRecording))
+    a.trim = onFile([recordings](const std::filesystem::path& f) { recordings->trim(f); });
+  return a;
+}
+
+void QuickAccessController::copyToClipboard(const CaptureItem& item) {
+  model_.copy(item);
+  // The clipboard names a held file by its path: it stays until the
+  // clipboard moves on or the program ends.
+  if (item.isSaved) return;
+  bool known = std::any_of(lent_.begin(), lent_.end(), [&](const CaptureItem& i) { return i.url == item.url; });
+  if (!known) lent_.push_back(item);
+}
+
+void QuickAccessController::copy(const Uuid& id) {
+  auto current = item(id);
+  if (!current) return;
+  if (current->kind == CaptureKind::screenshot && services.ai != nullptr &&
+      services.ai->canRun(AIFeature::autoRedact)) {
+    QPointer<QuickAccessController> self(this);
+    CaptureItem original = *current;
+    services.ai->fileToShare(original, [self, original](std::filesystem::path file) {
+      if (!self) return;
+      CaptureItem shared = original;
+      shared.url = file;
+      self->copyToClipboard(shared);
+      self->dismiss(original.id);
+    });
+    return;
+  }
+  copyToClipboard(*current);
+  dismiss(id);
+}
+
+void QuickAccessController::clipboardChanged() {
+  std::vector<CaptureItem> released;
+  auto stillNamed = [this](const CaptureItem& item) {
+    return desktop_.clipboardNames && desktop_.clipboardNames(item.url);
+  };
+  for (auto it = lent_.begin(); it != lent_.end();) {
+    // A card still showing the capture keeps it too.
+    if (stillNamed(*it) || find(it->id) != nullptr) {
+      ++it;
+      continue;
+    }
+    released.push_back(*it);
+    it = lent_.erase(it);
+  }
+  for (const CaptureItem& item : released) model_.discardIfHeld(item);
+}
+
+void QuickAccessController::save(const Uuid& id) {
+  auto current = item(id);
+  if (!current) return;
+  QPointer<QuickAccessController> self(this);
+  auto finish = [self, id](const CaptureItem& item) {
+    if (!self) return;
+    std::optional<CaptureItem> saved = self->model_.save(item);
+    if (!saved) return;
+    self->update(*saved);
+    self->restartTimer(id);
+  };
+  if (current->kind == CaptureKind::screenshot && !current->isSaved && services.ai != nullptr &&
+      services.ai->canRun(AIFeature::autoRedact)) {
+    CaptureItem original = *current;
+    services.ai->redactBeforeSaving(original, [finish, original] { finish(original); });
+    return;
+  }
+  finish(*current);
+}
+
+void QuickAccessController::reveal(const Uuid& id) {
+  auto current = item(id);
+  if (current && desktop_.reveal) desktop_.reveal(current->url);
+}
+
+void QuickAccessController::openUnsaved(const CaptureItem& item) {
+  if (model_.editor == nullptr) return;
+  auto image = ImageExporter::load(item.url);
+  if (!image) return;
+  // A new document with no file and no history entry behind it: the held
+  // file goes with the card, so closing the editor must ask to save.
+  model_.editor->open(*image, item.scale, std::nullopt, stem(item.url), std::nullopt);
+}
+
+void QuickAccessController::edit(const Uuid& id) {
+  auto current = item(id);
+  if (!current) return;
+  CaptureItem editing = *current;
+  if (!editing.isSaved) {
+    if (auto saved = model_.save(editing)) editing = *saved;
+  }
+  if (editing.isSaved) model_.edit(editing);
+  else openUnsaved(editing);
+  Card* card = find(id);
+  if (card == nullptr) return;
+  card->timer.reset();
+  card->item = editing;
+  dismiss(id);
+}
+
+void QuickAccessController::gif(const Uuid& id) {
+  auto current = item(id);
+  if (!current || current->kind != CaptureKind::recording || services.recordings == nullptr) return;
+  services.recordings->saveGIF(current->url, model_.preferences().recording.gifPreset);
+}
+
+void QuickAccessController::pin(const Uuid& id) {
+  auto current = item(id);
+  if (!current || current->kind != CaptureKind::screenshot || services.pins == nullptr) return;
+  auto image = ImageExporter::load(current->url);
+  if (!image) return;
+  services.pins->pin(*image, current->scale, stem(current->url));
+}
+
+void QuickAccessController::copyTranscript(const Uuid& id) {
+  auto current = item(id);
+  if (current && services.ai != nullptr) services.ai->copyTranscript(current->url);
+}
+
+void QuickAccessController::sendToAgent(const Uuid& id, const std::optional<Uuid>& destination) {
+  auto current = item(id);
+  if (!current || services.agents == nullptr) return;
+  AgentSending* agents = services.agents;
+  CaptureItem capture = *current;
+  auto send = [agents, capture, destination](const std::filesystem::path& file) {
+    // The shared file is already redacted when redaction can run.
+    agents->send(file, capture.scale, capture.url, false, destination);
+  };
+  if (services.ai != nullptr) services.ai->fileToShare(capture, send);
+  else send(capture.url);
+}
+
+bool QuickAccessController::perform(const ActionID& action, const Uuid& id, const std::optional<Uuid>& destination) {
+  auto current = item(id);
+  if (!current) return false;
+  CaptureAI* ai = services.ai;
+  std::filesystem::path file = current->url;
+  if (action == ActionID::copy) copy(id);
+  else if (action == ActionID::save) save(id);
+  else if (action == ActionID::showInFinder) reveal(id);
+  else if (action == ActionID::edit) edit(id);
+  else if (action == ActionID::pin) pin(id);
+  else if (action == ActionID::saveGIF) gif(id);
+  else if (action == ActionID::copyText) {
+    if (ai != nullptr) ai->copyText(file);
+  } else if (action == ActionID::translate) {
+    if (ai != nullptr) ai->translate(file);
+  } else if (action == ActionID::copyTranscript) copyTranscript(id);
+  else if (action == ActionID::askAI) {
+    if (ai != nullptr) ai->askAI(file);
+  } else if (action == ActionID::sendToAgent || action == ActionID::sendToDestination) sendToAgent(id, destination);
+  else if (action == ActionID::close) dismiss(id);
+  else return false;
+  return true;
+}
+
+std::vector<QuickAccessPanel*> QuickAccessController::panels() const {
+  std::vector<QuickAccessPanel*> out;
+  for (const Card& card : cards_) out.push_back(card.panel.get());
+  return out;
+}
+
+QuickAccessPanel* QuickAccessController::panel(const Uuid& id) const {
+  const Card* card = find(id);
+  return card == nullptr ? nullptr : card->panel.get();
+}
+
+QuickAccessCardView* QuickAccessController::view(const Uuid& id) const {
+  QuickAccessPanel* p = panel(id);
+  return p == nullptr ? nullptr : qobject_cast<QuickAccessCardView*>(p->content());
+}
+
+bool QuickAccessController::timerRunning(const Uuid& id) const {
+  const Card* card = find(id);
+  return card != nullptr && card->timer && card->timer->isActive();
+}
+
+}  // namespace pictrove

@@ -1,0 +1,113 @@
+#pragma once
+// The floating Quick Access cards: one small window per new capture, stacked
+// in the corner the settings name on the display under the pointer, newest
+// nearest the corner. A card goes by itself after the settings' seconds
+// unless the pointer rests on it.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include "App/Capture/CaptureItem.h"
+#include "App/QuickAccess/QuickAccessCardView.h"
+#include "App/QuickAccess/QuickAccessPresenter.h"
+#include "App/QuickAccess/QuickAccessServices.h"
+#include "Core/Actions/ActionID.h"
+#include "Core/DisplayInfo.h"
+
+namespace pictrove {
+
+class AppModel;
+class QuickAccessPanel;
+
+class QuickAccessController final : public QObject, public QuickAccessPresenter {
+  Q_OBJECT
+
+ public:
+  // What the cards need of the desktop; tests hand in their own.
+  struct Desktop {
+    // The part of a display that windows may use, in global points.
+    std::function<Rect(const DisplayInfo&)> visibleFrame;
+    // Whether the clipboard still offers this file.
+    std::function<bool(const std::filesystem::path&)> clipboardNames;
+    // Shows the file selected in the file manager.
+    std::function<void(const std::filesystem::path&)> reveal;
+    std::function<void()> beep;
+    bool reduceMotion = false;
+
+    // The real desktop through Qt.
+    static Desktop system(AppModel& model);
+  };
+
+  QuickAccessController(AppModel& model, Desktop desktop);
+  // Files that only the clipboard still needed go now.
+  ~QuickAccessController() override;
+
+  QuickAccessServices services;
+
+  void show(const CaptureItem& item) override;
+  void dismiss(const Uuid& id);
+  std::optional<CaptureItem> hoveredItem() const;
+  std::optional<CaptureItem> item(const Uuid& id) const;
+  // The command palette's way to run an action on a card; false when the
+  // card is gone or the action is not one a card runs.
+  bool perform(const ActionID& action, const Uuid& id, const std::optional<Uuid>& destination = std::nullopt);
+
+  void update(const CaptureItem& item);
+  void restartTimer(const Uuid& id);
+  void hover(const Uuid& id, bool entered);
+  void autoDismiss(const Uuid& id);
+  // Moves every card to its slot; cards without one are hidden.
+  void layout(bool animated, QuickAccessPanel* newest);
+  void render(const Uuid& id);
+
+  void copy(const Uuid& id);
+  void save(const Uuid& id);
+  void reveal(const Uuid& id);
+  void edit(const Uuid& id);
+  void gif(const Uuid& id);
+  void pin(const Uuid& id);
+  void copyTranscript(const Uuid& id);
+  void sendToAgent(const Uuid& id, const std::optional<Uuid>& destination);
+
+  // Called when the clipboard changes: a held capture copied from a card
+  // stays until the clipboard no longer offers it.
+  void clipboardChanged();
+
+  // For tests and the command palette: the cards' windows, newest first.
+  std::vector<QuickAccessPanel*> panels() const;
+  QuickAccessPanel* panel(const Uuid& id) const;
+  QuickAccessCardView* view(const Uuid& id) const;
+  bool timerRunning(const Uuid& id) const;
+  const std::vector<CaptureItem>& lentToClipboard() const { return lent_; }
+
+ private:
+  struct Card {
+    CaptureItem item;
+    std::unique_ptr<QuickAccessPanel> panel;
+    std::unique_ptr<QTimer> timer;
+    bool hovering = false;
+  };
+
+  Card* find(const Uuid& id);
+  const Card* find(const Uuid& id) const;
+  QuickAccessCardView::Actions actionsFor(const CaptureItem& item);
+  void tellPalette();
+  void reveal(QuickAccessPanel* panel);
+  // Copies and remembers a held file the clipboard now names.
+  void copyToClipboard(const CaptureItem& item);
+  void openUnsaved(const CaptureItem& item);
+
+  AppModel& model_;
+  Desktop desktop_;
+  std::vector<Card> cards_;
+  std::optional<DisplayInfo> screen_;
+  std::vector<CaptureItem> lent_;
+};
+
+}  // namespace pictrove

@@ -1,0 +1,33 @@
+#include "App/QuickAccess/QuickAccessPanel.h"
+
+#include <QPainterPath>
+#include <QRegion>
+
+#include "App/QuickAccess/QuickAccessCardView.h"
+
+namespace pictrove {
+
+QuickAccessPanel::QuickAccessPanel()
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint |
+                           Qt::WindowDoesNotAcceptFocus) {
+  setWindowTitle(QStringLiteral("Pictrove Quick Access"));
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setAttribute(Qt::WA_QuitOnClose, false);
+  setFocusPolicy(Qt::NoFocus);
+  setFixedSize(QuickAccessCardView::width, QuickAccessCardView::height);
+  // Without a compositor nothing shows through: the window is cut to the card.
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(rect()), 16, 16);
+  setMask(QRegion(shape.toFillPolygon().toPolygon()));
+}
+
+void QuickAccessPanel::setContent(QWidget* content) {
+  if (content_ != nullptr) content_->deleteLater();
+  content_ = content;
+  if (content_ == nullptr) return;
+  content_->setParent(this);
+  content_->move(0, 0);
+  content_->show();
+}
+
+}  // namespace pictrove

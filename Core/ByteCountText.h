@@ -1,0 +1,11 @@
+#pragma once
+// A file size for people: decimal units, the unit picked by the size, no
+// exact byte count ("25 MB", "31.4 MB", "Zero KB"). English source text.
+#include <cstdint>
+#include <string>
+
+namespace pictrove::ByteCountText {
+
+std::string file(std::int64_t bytes);
+
+}  // namespace pictrove::ByteCountText

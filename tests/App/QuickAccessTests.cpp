@@ -1,0 +1,387 @@
+// The Quick Access cards on fakes: stacking, timing out, and what each card
+// action does to the capture and to the card.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QMimeData>
+#include <QTest>
+
+#include "App/Editor/EditorOpener.h"
+#include "App/QuickAccess/QuickAccessCardView.h"
+#include "App/QuickAccess/QuickAccessController.h"
+#include "App/QuickAccess/QuickAccessPanel.h"
+#include "Core/FilePath.h"
+#include "Imaging/ImageExporter.h"
+#include "tests/App/AppTestSupport.h"
+
+namespace pictrove {
+namespace {
+
+struct EditorCall {
+  std::optional<std::filesystem::path> fileURL;
+  std::string baseName;
+  std::optional<Uuid> historyID;
+};
+
+struct FakeEditor final : EditorOpener {
+  std::vector<EditorCall> opened;
+  void open(const QImage&, double, const std::optional<std::filesystem::path>& fileURL, const std::string& baseName,
+            const std::optional<Uuid>& historyID) override {
+    opened.push_back({fileURL, baseName, historyID});
+  }
+};
+
+struct FakePins final : CapturePins {
+  std::vector<std::string> titles;
+  void pin(const QImage&, double, const std::string& title) override { titles.push_back(title); }
+};
+
+// A screen of 1440 × 875 points and a second one to its right.
+class QuickAccessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    f.screen.displayList = {DisplayInfo{1, Rect(0, 0, 1440, 875), 1}, DisplayInfo{2, Rect(1440, 0, 1000, 700), 1}};
+    f.screen.displayImages[2] = patternImage(1000, 700);
+    f.screen.pointer = {700, 400};
+    f.change([](CapturePreferences& p) {
+      p.quickAccessCorner = ScreenCorner::bottomRight;
+      // Held until saved from the card.
+      p.saveAutomatically = false;
+    });
+    QuickAccessController::Desktop desktop;
+    desktop.visibleFrame = [](const DisplayInfo& d) { return d.frame; };
+    desktop.clipboardNames = [this](const std::filesystem::path& p) { return clipboardFiles.count(p) != 0; };
+    desktop.reveal = [this](const std::filesystem::path& p) { revealed.push_back(p); };
+    desktop.beep = [] {};
+    desktop.reduceMotion = true;
+    controller = std::make_unique<QuickAccessController>(f.model(), desktop);
+    controller->services.hoverChanged = [this](bool any) { paletteHover.push_back(any); };
+    f.model().quickAccess = controller.get();
+    f.model().editor = &editor;
+  }
+  void TearDown() override {
+    f.model().quickAccess = nullptr;
+    f.model().editor = nullptr;
+  }
+
+  // A held screenshot, as the capture flow hands it to the cards.
+  CaptureItem capture(int seed = 0) {
+    f.screen.displayImages[1] = patternImage(1440, 875, seed);
+    f.surfaces.area = Rect(10, 10, 40, 30);
+    f.model().captureArea();
+    f.settle();
+    EXPECT_FALSE(lastShown().url.empty());
+    return lastShown();
+  }
+  CaptureItem lastShown() {
+    auto panels = controller->panels();
+    if (panels.empty()) return {};
+    return static_cast<QuickAccessCardView*>(panels.front()->content())->item();
+  }
+  QPoint position(const Uuid& id) { return controller->panel(id)->pos(); }
+  template <typename T = QAbstractButton>
+  T* control(const Uuid& id, const char* name) {
+    return controller->view(id)->findChild<T*>(QString::fromLatin1(name));
+  }
+
+  ModelFixture f;
+  FakeEditor editor;
+  std::unique_ptr<QuickAccessController> controller;
+  std::set<std::filesystem::path> clipboardFiles;
+  std::vector<std::filesystem::path> revealed;
+  std::vector<bool> paletteHover;
+};
+
+TEST_F(QuickAccessTest, CardsStackFromTheCornerAndCloseTheGap) {
+  CaptureItem a = capture(1), b = capture(2), c = capture(3);
+  // Newest in the corner; each older one a card height and 12 points higher.
+  // Window-system y runs down from the screen's top: 875 - 16 - 148 = 711.
+  EXPECT_EQ(position(c.id), QPoint(1204, 711));
+  EXPECT_EQ(position(b.id), QPoint(1204, 551));
+  EXPECT_EQ(position(a.id), QPoint(1204, 391));
+  controller->dismiss(b.id);
+  EXPECT_EQ(position(a.id), QPoint(1204, 551));
+  EXPECT_FALSE(controller->item(b.id));
+
+  // The corner is read again at the next show, which moves the whole stack.
+  f.change([](CapturePreferences& p) { p.quickAccessCorner = ScreenCorner::topLeft; });
+  EXPECT_EQ(position(c.id), QPoint(1204, 711));
+  CaptureItem d = capture(4);
+  EXPECT_EQ(position(d.id), QPoint(16, 16));
+  EXPECT_EQ(position(c.id), QPoint(16, 176));
+  EXPECT_EQ(position(a.id), QPoint(16, 336));
+
+  // A capture on the second display takes every card there.
+  f.screen.pointer = {1800, 300};
+  f.screen.displayImages[2] = patternImage(1000, 700);
+  f.model().captureFullScreen();
+  f.settle();
+  CaptureItem e = lastShown();
+  // That display is shorter: its top lies 875 - 700 points down.
+  EXPECT_EQ(position(e.id), QPoint(1456, 191));
+  EXPECT_EQ(position(a.id), QPoint(1456, 671));
+}
+
+TEST_F(QuickAccessTest, CardsWithoutRoomAreHiddenButStillTimeOut) {
+  f.screen.displayList = {DisplayInfo{1, Rect(0, 0, 600, 400), 1}};
+  f.screen.pointer = {100, 100};
+  f.change([](CapturePreferences& p) { p.quickAccessAutoDismiss = 5; });
+  f.screen.displayImages[1] = patternImage(600, 400);
+  f.surfaces.area = Rect(10, 10, 40, 30);
+  std::vector<Uuid> ids;
+  for (int i = 0; i < 3; ++i) {
+    f.model().captureArea();
+    ids.push_back(lastShown().id);
+  }
+  // Two fit: 16 + 148 + 12 + 148 <= 400 - 16.
+  EXPECT_TRUE(controller->panel(ids[2])->isVisible());
+  EXPECT_TRUE(controller->panel(ids[1])->isVisible());
+  EXPECT_FALSE(controller->panel(ids[0])->isVisible());
+  EXPECT_TRUE(controller->timerRunning(ids[0]));
+  controller->autoDismiss(ids[0]);
+  EXPECT_EQ(ModelFixture::files(f.saveFolder()).size(), 1u);
+}
+
+TEST_F(QuickAccessTest, TheTimerPausesWhileHoveredAndRestartsInFull) {
+  CaptureItem off = capture();
+  EXPECT_FALSE(controller->timerRunning(off.id)) << "0 seconds: the card stays until closed";
+
+  f.change([](CapturePreferences& p) { p.quickAccessAutoDismiss = 1; });
+  CaptureItem item = capture();
+  EXPECT_TRUE(controller->timerRunning(item.id));
+  controller->view(item.id)->setHovering(true);
+  EXPECT_FALSE(controller->timerRunning(item.id));
+  EXPECT_EQ(controller->hoveredItem()->id, item.id);
+  QTest::qWait(1300);
+  EXPECT_TRUE(controller->item(item.id)) << "a hovered card never times out";
+  controller->view(item.id)->setHovering(false);
+  EXPECT_TRUE(controller->timerRunning(item.id));
+  EXPECT_EQ(paletteHover, (std::vector<bool>{true, false}));
+
+  // It runs out a full second after the pointer left, saving the capture.
+  QTest::qWait(600);
+  EXPECT_TRUE(controller->item(item.id));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->item(item.id); }, 2000));
+  auto saved = ModelFixture::files(f.saveFolder());
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved.front().filename(), item.url.filename());
+  EXPECT_FALSE(std::filesystem::exists(item.url));
+}
+
+TEST_F(QuickAccessTest, HoveredItemIsTheNewestHoveredCard) {
+  CaptureItem older = capture(1), newer = capture(2);
+  controller->hover(older.id, true);
+  controller->hover(newer.id, true);
+  EXPECT_EQ(controller->hoveredItem()->id, newer.id);
+  controller->dismiss(newer.id);
+  EXPECT_EQ(controller->hoveredItem()->id, older.id);
+  std::size_t calls = paletteHover.size();
+  controller->dismiss(Uuid::random());
+  EXPECT_EQ(paletteHover.size(), calls) << "an unknown card changes nothing";
+}
+
+TEST_F(QuickAccessTest, ClosingDiscardsAnUnsavedCaptureAndATimeOutSavesIt) {
+  CaptureItem closed = capture(1);
+  control(closed.id, "dismiss")->click();
+  ASSERT_FALSE(controller->item(closed.id)) << "dismissed";
+  EXPECT_FALSE(std::filesystem::exists(closed.url));
+
+  CaptureItem timed = capture(2);
+  controller->autoDismiss(timed.id);
+  EXPECT_FALSE(controller->item(timed.id));
+  auto saved = ModelFixture::files(f.saveFolder());
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(f.model().history().entries.front().path, saved.front().string());
+}
+
+TEST_F(QuickAccessTest, AFailedSaveAtTimeOutKeepsTheCardAndTheHeldFile) {
+  std::filesystem::create_directories(f.paths.home);
+  std::ofstream(f.paths.home / "a-file") << "not a folder";
+  f.change([this](CapturePreferences& p) { p.saveFolderPath = (f.paths.home / "a-file" / "Shots").string(); });
+  CaptureItem item = capture();
+  controller->autoDismiss(item.id);
+  EXPECT_EQ(f.alerts.shown.size(), 1u) << "the save says why";
+  ASSERT_TRUE(controller->item(item.id));
+  EXPECT_FALSE(controller->item(item.id)->isSaved);
+  EXPECT_TRUE(std::filesystem::exists(item.url));
+  EXPECT_FALSE(controller->timerRunning(item.id)) << "no second alert on its own";
+}
+
+TEST_F(QuickAccessTest, CopyKeepsTheHeldFileWhileTheClipboardNamesIt) {
+  CaptureItem item = capture();
+  control(item.id, "copy")->click();
+  EXPECT_FALSE(controller->item(item.id)) << "the card closes";
+  ASSERT_EQ(f.clipboard.file, item.url);
+  EXPECT_TRUE(std::filesystem::exists(item.url));
+
+  clipboardFiles.insert(item.url);
+  controller->clipboardChanged();
+  EXPECT_TRUE(std::filesystem::exists(item.url)) << "still offered";
+  clipboardFiles.clear();
+  controller->clipboardChanged();
+  EXPECT_FALSE(std::filesystem::exists(item.url)) << "another copy replaced it";
+
+  // The same for a capture the after-capture plan copied, closed from its card.
+  CaptureItem delivered = capture(4);
+  clipboardFiles.insert(delivered.url);
+  controller->dismiss(delivered.id);
+  EXPECT_TRUE(std::filesystem::exists(delivered.url));
+  clipboardFiles.clear();
+  controller->clipboardChanged();
+  EXPECT_FALSE(std::filesystem::exists(delivered.url));
+
+  // Whatever the clipboard holds when the program ends, the held file goes.
+  CaptureItem last = capture(5);
+  controller->copy(last.id);
+  clipboardFiles.insert(last.url);
+  controller->clipboardChanged();
+  EXPECT_TRUE(std::filesystem::exists(last.url));
+  f.model().quickAccess = nullptr;
+  controller.reset();
+  EXPECT_FALSE(std::filesystem::exists(last.url));
+}
+
+TEST_F(QuickAccessTest, SaveKeepsTheCardForTheSavedFile) {
+  f.change([](CapturePreferences& p) { p.quickAccessAutoDismiss = 30; });
+  CaptureItem item = capture();
+  EXPECT_EQ(controller->view(item.id)->findChild<QLabel*>("hint")->text(), "Not saved yet. Drag, copy or save it");
+  controller->view(item.id)->setHovering(true);
+  EXPECT_TRUE(control(item.id, "save")->isVisible());
+  EXPECT_FALSE(control(item.id, "reveal")->isVisible());
+  controller->view(item.id)->setHovering(false);
+  control(item.id, "save")->click();
+  auto saved = controller->item(item.id);
+  ASSERT_TRUE(saved);
+  EXPECT_TRUE(saved->isSaved);
+  EXPECT_EQ(saved->url, f.saveFolder() / item.url.filename());
+  EXPECT_TRUE(controller->timerRunning(item.id));
+  QuickAccessCardView* view = controller->view(item.id);
+  EXPECT_EQ(view->item(), *saved);
+  EXPECT_EQ(view->findChild<QLabel*>("hint")->text(), "Drag anywhere");
+  view->setHovering(true);
+  EXPECT_FALSE(control(item.id, "save")->isVisible());
+  EXPECT_TRUE(control(item.id, "reveal")->isVisible());
+  control(item.id, "reveal")->click();
+  EXPECT_EQ(revealed, std::vector<std::filesystem::path>{saved->url});
+
+  // Saving again moves nothing.
+  controller->save(item.id);
+  EXPECT_EQ(ModelFixture::files(f.saveFolder()).size(), 1u);
+}
+
+TEST_F(QuickAccessTest, EditSavesFirstAndAFailedSaveOpensANewDocument) {
+  CaptureItem item = capture(1);
+  control(item.id, "edit")->click();
+  ASSERT_EQ(editor.opened.size(), 1u);
+  EXPECT_EQ(editor.opened[0].fileURL, f.saveFolder() / item.url.filename());
+  EXPECT_EQ(editor.opened[0].historyID, item.id);
+  EXPECT_FALSE(controller->item(item.id));
+  EXPECT_TRUE(std::filesystem::exists(f.saveFolder() / item.url.filename())) << "nothing discarded";
+
+  std::ofstream(f.paths.home / "a-file") << "not a folder";
+  f.change([this](CapturePreferences& p) { p.saveFolderPath = (f.paths.home / "a-file" / "Shots").string(); });
+  CaptureItem unsaved = capture(2);
+  controller->edit(unsaved.id);
+  ASSERT_EQ(editor.opened.size(), 2u);
+  // No file to write back and no history entry: closing the editor asks.
+  EXPECT_EQ(editor.opened[1].fileURL, std::nullopt);
+  EXPECT_EQ(editor.opened[1].historyID, std::nullopt);
+  EXPECT_EQ(editor.opened[1].baseName, FilePath::stem(unsaved.url.filename().string()));
+  EXPECT_FALSE(controller->item(unsaved.id));
+}
+
+TEST_F(QuickAccessTest, ButtonsFollowTheSwitchesAndTheFeaturesThatExist) {
+  CaptureItem item = capture();
+  QuickAccessCardView* view = controller->view(item.id);
+  view->setHovering(true);
+  auto shown = [&](const char* name) {
+    auto* b = control(item.id, name);
+    return b != nullptr && b->isVisible();
+  };
+  EXPECT_TRUE(shown("copy"));
+  EXPECT_TRUE(shown("save"));
+  EXPECT_TRUE(shown("edit"));
+  EXPECT_FALSE(shown("pin")) << "no pins yet";
+  EXPECT_FALSE(shown("gif"));
+  for (const char* optional : {"copyText", "translate", "askAI", "sendToAgent", "history", "beautify"})
+    EXPECT_EQ(control(item.id, optional), nullptr) << optional;
+
+  // A switch turned off hides its button at once.
+  f.change([](CapturePreferences& p) { p.actions.set(ActionID::edit, false); });
+  EXPECT_FALSE(shown("edit"));
+
+  // A feature that arrives shows at the card's next rendering.
+  FakePins pins;
+  controller->services.pins = &pins;
+  controller->services.showHistory = [] {};
+  EXPECT_FALSE(shown("pin"));
+  controller->render(item.id);
+  controller->view(item.id)->setHovering(true);
+  EXPECT_TRUE(shown("pin"));
+  EXPECT_NE(control(item.id, "history"), nullptr);
+  control(item.id, "pin")->click();
+  EXPECT_EQ(pins.titles, std::vector<std::string>{FilePath::stem(item.url.filename().string())});
+  EXPECT_TRUE(controller->item(item.id)) << "Pin keeps the card";
+}
+
+TEST_F(QuickAccessTest, OptionalButtonsKeepTheirOrderWhateverTheKind) {
+  CaptureItem item = capture();
+  QuickAccessCardView::Actions all;
+  auto none = [] {};
+  all.copy = all.save = all.reveal = all.edit = all.gif = all.pin = all.dismiss = none;
+  all.hover = [](bool) {};
+  all.copyText = all.translate = all.copyTranscript = all.askAI = all.history = all.reproSteps = all.beautify =
+      all.exportRecording = all.trim = none;
+  all.sendToAgent = [](std::optional<Uuid>) {};
+  item.kind = CaptureKind::recording;
+  QuickAccessCardView view(item, f.model(), all);
+  std::vector<QString> order;
+  for (QAbstractButton* b : view.findChildren<QAbstractButton*>(Qt::FindChildrenRecursively))
+    if (b->width() == 24 || b->objectName() == "sendToAgent") order.push_back(b->objectName());
+  const std::vector<QString> expected{"copyText", "translate", "copyTranscript", "reproSteps", "askAI",
+                                      "sendToAgent", "history", "beautify", "trim"};
+  EXPECT_EQ(order, expected);
+  EXPECT_EQ(view.accessibleName(), "Recording " + QString::fromStdString(item.url.filename().string()));
+}
+
+TEST_F(QuickAccessTest, ADragCarriesAFileOrNothing) {
+  CaptureItem item = capture();
+  QuickAccessCardView::Actions actions;
+  QuickAccessCardView plain(item, f.model(), actions);
+  std::unique_ptr<QMimeData> data(plain.dragData());
+  ASSERT_EQ(data->urls().size(), 1);
+  EXPECT_EQ(data->urls().front().toLocalFile().toStdString(), item.url.string());
+  EXPECT_FALSE(data->hasImage());
+
+  std::filesystem::path redacted = f.folder.path() / "redacted.png";
+  std::ofstream(redacted) << "x";
+  actions.dragProvider = [redacted] { return std::optional(redacted); };
+  QuickAccessCardView provided(item, f.model(), actions);
+  data.reset(provided.dragData());
+  EXPECT_EQ(data->urls().front().toLocalFile().toStdString(), redacted.string());
+
+  std::filesystem::remove(item.url);
+  actions.dragProvider = nullptr;
+  QuickAccessCardView gone(item, f.model(), actions);
+  data.reset(gone.dragData());
+  EXPECT_TRUE(data->urls().isEmpty());
+}
+
+TEST_F(QuickAccessTest, ThePaletteRunsOnlyTheCardsOwnActions) {
+  CaptureItem item = capture();
+  for (const ActionID* id : {&ActionID::beautify, &ActionID::reproSteps, &ActionID::exportRecording,
+                             &ActionID::trimRecording, &ActionID::compress})
+    EXPECT_FALSE(controller->perform(*id, item.id)) << id->rawValue;
+  EXPECT_TRUE(controller->perform(ActionID::showInFinder, item.id));
+  EXPECT_EQ(revealed.size(), 1u);
+  EXPECT_TRUE(controller->perform(ActionID::close, item.id));
+  EXPECT_FALSE(controller->item(item.id));
+  EXPECT_FALSE(controller->perform(ActionID::copy, item.id)) << "the card is gone";
+}
+
+}  // namespace
+}  // namespace pictrove
