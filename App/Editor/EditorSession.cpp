@@ -120,8 +120,9 @@ void EditorSession::didSave(const std::filesystem::path& url, const QImage& imag
     fileURL_ = url;
     Q_EMIT fileURLChanged();
   }
-  if (!(savedDocument_ == editor_.document())) {
+  if (!(savedDocument_ == editor_.document()) || neverSaved_) {
     savedDocument_ = editor_.document();
+    neverSaved_ = false;
     Q_EMIT savedDocumentChanged();
   }
   // The first save names the entry; later saves update that same entry.

@@ -40,7 +40,9 @@ class EditorSession final : public QObject {
   const std::optional<Uuid>& historyID() const { return historyID_; }
   AppModel& model() const { return model_; }
 
-  bool hasUnsavedChanges() const { return !(editor_.document() == savedDocument_); }
+  bool hasUnsavedChanges() const { return neverSaved_ || !(editor_.document() == savedDocument_); }
+  // The image itself exists nowhere else: unsaved until the first save.
+  void markNeverSaved() { neverSaved_ = true; }
 
   // The file's name with its extension, else the base name given, else "Screenshot".
   std::string title() const;
@@ -95,6 +97,7 @@ class EditorSession final : public QObject {
   AnnotationDocument savedDocument_;
   std::optional<std::string> suggestedBaseName_;
   std::optional<Uuid> historyID_;
+  bool neverSaved_ = false;
   AppModel& model_;
 };
 

@@ -37,8 +37,19 @@ void EditorWindows::open(const QImage& image, double scale, const std::optional<
   }
   std::optional<std::string> name;
   if (!baseName.empty()) name = baseName;
-  auto controller = new EditorWindowController(
-      std::make_unique<EditorSession>(image, scale, fileURL, model_, name, historyID), hooks);
+  show(std::make_unique<EditorSession>(image, scale, fileURL, model_, name, historyID));
+}
+
+void EditorWindows::openUnsaved(const QImage& image, double scale, const std::string& baseName) {
+  std::optional<std::string> name;
+  if (!baseName.empty()) name = baseName;
+  auto session = std::make_unique<EditorSession>(image, scale, std::nullopt, model_, name, std::nullopt);
+  session->markNeverSaved();
+  show(std::move(session));
+}
+
+void EditorWindows::show(std::unique_ptr<EditorSession> session) {
+  auto controller = new EditorWindowController(std::move(session), hooks);
   QPointer<EditorWindowController> held(controller);
   controller->onClose = [this, held] {
     controllers_.erase(std::remove(controllers_.begin(), controllers_.end(), held), controllers_.end());

@@ -23,6 +23,7 @@ class EditorWindows final : public EditorOpener {
   // otherwise opens a new one.
   void open(const QImage& image, double scale, const std::optional<std::filesystem::path>& fileURL,
             const std::string& baseName, const std::optional<Uuid>& historyID) override;
+  void openUnsaved(const QImage& image, double scale, const std::string& baseName) override;
 
   // The open windows' controllers, oldest first.
   std::vector<EditorWindowController*> controllers() const;
@@ -30,6 +31,8 @@ class EditorWindows final : public EditorOpener {
   EditorHooks hooks;
 
  private:
+  void show(std::unique_ptr<EditorSession> session);
+
   AppModel& model_;
   std::vector<QPointer<EditorWindowController>> controllers_;
 };

@@ -418,7 +418,7 @@ void QuickAccessController::openUnsaved(const CaptureItem& item) {
   if (!image) return;
   // A new document with no file and no history entry behind it: the held
   // file goes with the card, so closing the editor must ask to save.
-  model_.editor->open(*image, item.scale, std::nullopt, stem(item.url), std::nullopt);
+  model_.editor->openUnsaved(*image, item.scale, stem(item.url));
 }
 
 void QuickAccessController::edit(const Uuid& id) {

@@ -73,6 +73,17 @@ TEST(EditorSession, FirstSaveMakesANewFileThenWritesBack) {
   EXPECT_TRUE(session->hasUnsavedChanges());
 }
 
+TEST(EditorSession, AnImageThatExistsNowhereElseIsUnsavedUntilItsFirstSave) {
+  ModelFixture fx;
+  auto session = makeSession(fx, patternImage(40, 30), 1, std::nullopt, "Held");
+  EXPECT_FALSE(session->hasUnsavedChanges());
+  session->markNeverSaved();
+  EXPECT_TRUE(session->hasUnsavedChanges()) << "closing must ask before the only copy goes";
+  fs::create_directories(fx.saveFolder());
+  ASSERT_TRUE(std::holds_alternative<fs::path>(session->save()));
+  EXPECT_FALSE(session->hasUnsavedChanges());
+}
+
 TEST(EditorSession, WriteBackKeepsTheFilesFormatAndNeverDestroysOtherFormats) {
   struct Case {
     const char* name;

@@ -93,6 +93,7 @@ struct FakeEditor final : EditorOpener {
     opened.push_back(fileURL);
     historyIDs.push_back(historyID);
   }
+  void openUnsaved(const QImage&, double, const std::string&) override { ADD_FAILURE() << "nothing here is unsaved"; }
 };
 
 class NotchTest : public ::testing::Test {

@@ -25,6 +25,7 @@ struct EditorCall {
   std::optional<std::filesystem::path> fileURL;
   std::string baseName;
   std::optional<Uuid> historyID;
+  bool unsaved = false;
 };
 
 struct FakeEditor final : EditorOpener {
@@ -32,6 +33,9 @@ struct FakeEditor final : EditorOpener {
   void open(const QImage&, double, const std::optional<std::filesystem::path>& fileURL, const std::string& baseName,
             const std::optional<Uuid>& historyID) override {
     opened.push_back({fileURL, baseName, historyID});
+  }
+  void openUnsaved(const QImage&, double, const std::string& baseName) override {
+    opened.push_back({std::nullopt, baseName, std::nullopt, true});
   }
 };
 
@@ -279,6 +283,7 @@ TEST_F(QuickAccessTest, EditSavesFirstAndAFailedSaveOpensANewDocument) {
   ASSERT_EQ(editor.opened.size(), 1u);
   EXPECT_EQ(editor.opened[0].fileURL, f.saveFolder() / item.url.filename());
   EXPECT_EQ(editor.opened[0].historyID, item.id);
+  EXPECT_FALSE(editor.opened[0].unsaved);
   EXPECT_FALSE(controller->item(item.id));
   EXPECT_TRUE(std::filesystem::exists(f.saveFolder() / item.url.filename())) << "nothing discarded";
 
@@ -290,6 +295,7 @@ TEST_F(QuickAccessTest, EditSavesFirstAndAFailedSaveOpensANewDocument) {
   // No file to write back and no history entry: closing the editor asks.
   EXPECT_EQ(editor.opened[1].fileURL, std::nullopt);
   EXPECT_EQ(editor.opened[1].historyID, std::nullopt);
+  EXPECT_TRUE(editor.opened[1].unsaved);
   EXPECT_EQ(editor.opened[1].baseName, FilePath::stem(unsaved.url.filename().string()));
   EXPECT_FALSE(controller->item(unsaved.id));
 }
