@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,8 +10,7 @@
 #include "Core/Agents/AgentCommandLine.h"
 #include "Core/Json.h"
 #include "tests/Core/TemporaryFolder.h"
-
-extern char** environ;
+#include "tests/Spawn.h"
 
 namespace pictrove {
 namespace {
@@ -33,24 +30,17 @@ std::string slurp(const std::filesystem::path& path) {
 // Runs the tool with `words` in `directory`, its output captured in files.
 Run run(const std::vector<std::string>& words, const std::filesystem::path& directory = "/",
         const std::string& program = PICTROVE_CLI) {
+  // A link folder of its own: a running copy of Pictrove never gets these.
+  static TemporaryFolder runtime;
+  ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
   TemporaryFolder scratch;
   const auto out = scratch.path() / "out", err = scratch.path() / "err";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const auto& w : words) argv.push_back(const_cast<char*>(w.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
   Run result;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+  if (pid_t pid = spawnProgram(program, words, directory, out, err); pid > 0) {
     int status = 0;
     waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  posix_spawn_file_actions_destroy(&actions);
   result.out = slurp(out);
   result.err = slurp(err);
   return result;
@@ -82,12 +72,21 @@ TEST(CommandLineTool, AnswersHelpAndMistakesItself) {
       {{"last", "--out", "a/b.png"}, 3, "", "error: " + notRunning + "\n"},
       {{"last", "--out", std::string(1025, 'a')}, 2, "", "error: --out is too long.\n"},
   };
+  // What the link answers depends on which copies of the application run
+  // on this machine; its own tests pin that down.
+  const std::string anotherCopy =
+      "Another copy of Pictrove is running. Use the pictrove tool inside the copy that is open.";
+  auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    if (auto at = text.find(from); at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+  };
   for (const auto& c : cases) {
     auto result = run(c.words);
     std::string joined;
     for (const auto& w : c.words) joined += w + " ";
     EXPECT_EQ(result.status, c.status) << joined;
     EXPECT_EQ(result.out, c.out) << joined;
+    if (c.status == 3 && result.err == replaced(c.err, notRunning, anotherCopy)) continue;
     EXPECT_EQ(result.err, c.err) << joined;
   }
 }
