@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "Core/Agents/AgentConnection.h"
+#include "Core/Agents/AgentWireRequest.h"
 #include "Core/Json.h"
 #include "tests/Core/TemporaryFolder.h"
 #include "tests/Spawn.h"
@@ -27,7 +28,7 @@ const fs::path builtBundle = PICTROVE_LINK_BUNDLE;
 // each other's application as a copy of theirs.
 void copyBundle(const fs::path& to) {
   fs::create_directories(to / "Helpers");
-  for (const char* file : {"Info.json", "Pictrove", "Helpers/pictrove"}) {
+  for (const char* file : {"Info.json", "Pictrove", "Helpers/pictrove", "Helpers/pictrove-mcp"}) {
     std::error_code error;
     fs::create_hard_link(builtBundle / file, to / file, error);
     if (error) fs::copy_file(builtBundle / file, to / file);
@@ -150,6 +151,34 @@ TEST_F(AgentLinkTest, TheToolGetsTheAnswerAndItsCallerIsNamed) {
   auto viaShell = run({"-c", "\"$@\"; :", "sh", (scratch.path() / "pictrove").string(), "last"}, "/bin/sh");
   ASSERT_EQ(viaShell.status, 0) << viaShell.err;
   EXPECT_EQ((*json::parse(viaShell.out))["caller"], self);
+  EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(AgentLinkTest, RequestsUpTo32768BytesAreSent) {
+  launchLinkedApp();
+  const auto connection = AgentConnection::fromJson(*json::parse(slurp(control / "connection.json")));
+  ASSERT_TRUE(connection);
+  const fs::path sender = bundle / "Helpers" / "pictrove-mcp";
+  // The word that makes the encoded request exactly `size` bytes long.
+  auto wordFor = [&](std::size_t size, std::vector<std::string> words = {""}) {
+    AgentWireRequest request{connection->token, AgentChannel::mcp, "raw", std::move(words), "/"};
+    const std::size_t bare = json::dump(request.toJson()).size();
+    return std::string(size - bare, 'w');
+  };
+  auto largest = run({wordFor(32768)}, sender);
+  EXPECT_EQ(largest.status, 0) << largest.err;
+  auto echo = json::parse(largest.out);
+  ASSERT_TRUE(echo);
+  EXPECT_EQ((*echo)["channel"], "mcp");
+  EXPECT_EQ((*echo)["client"], "raw");
+  EXPECT_EQ((*echo)["caller"], fs::canonical("/proc/self/exe").string());
+
+  auto tooLarge = run({wordFor(32769)}, sender);
+  EXPECT_EQ(tooLarge.status, 2);
+  EXPECT_EQ(tooLarge.err, "error: The request is too large.\n");
+  auto tooLargeJson = run({wordFor(32769, {"", "--json"}), "--json"}, sender);
+  EXPECT_EQ(tooLargeJson.status, 2);
+  EXPECT_EQ(tooLargeJson.err, R"({"code":2,"error":"The request is too large."})" "\n");
   EXPECT_TRUE(leftovers().empty());
 }
 
