@@ -34,6 +34,7 @@ bool isControl(char32_t c);         // Cc, Cf, Zl, Zp
 bool isMark(char32_t c);            // M*
 bool isUppercase(char32_t c);
 bool isAlphabetic(char32_t c);        // Alphabetic property
+bool hasNumericType(char32_t c);      // Numeric_Type other than None
 bool isEmoji(char32_t c);             // Emoji property
 bool isEmojiPresentation(char32_t c); // Emoji_Presentation property
 
