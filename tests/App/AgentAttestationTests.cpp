@@ -51,6 +51,33 @@ TEST_F(AgentAttestationTest, OnlyAWellFormedLineIsRecorded) {
   for (const auto& c : cases) EXPECT_EQ(announce(socket, c.line), c.recorded) << c.line;
 }
 
+TEST_F(AgentAttestationTest, APeerThatTricklesBytesIsDroppedWithinASecond) {
+  // One byte every 200 ms would take 20 s for a full line.
+  const QString script = QStringLiteral(
+      "import socket,sys,time\n"
+      "s=socket.socket(socket.AF_UNIX,socket.SOCK_STREAM);s.connect(sys.argv[1])\n"
+      "start=time.monotonic()\n"
+      "s.setblocking(False)\n"
+      "for i in range(100):\n"
+      "  try:\n"
+      "    if s.recv(1)==b'': break\n"
+      "  except BlockingIOError: pass\n"
+      "  except OSError: break\n"
+      "  try: s.send(b'A')\n"
+      "  except OSError: break\n"
+      "  time.sleep(0.2)\n"
+      "print(int((time.monotonic()-start)*1000))\n");
+  QProcess process;
+  process.start(QString::fromStdString(python().string()),
+                {QStringLiteral("-c"), script, QString::fromStdString(socket.string())});
+  ASSERT_TRUE(process.waitForFinished(30000));
+  const int held = process.readAllStandardOutput().trimmed().toInt();
+  EXPECT_GE(held, 800);
+  EXPECT_LE(held, 2000);
+  // Meanwhile and afterwards, others are served.
+  EXPECT_TRUE(announce(socket, Uuid::random().string() + " " + AgentEndpoint::digest("x") + "\n"));
+}
+
 TEST_F(AgentAttestationTest, GivesTheCallerOnlyForTheAnnouncedBytes) {
   const std::string id = Uuid::random().string();
   ASSERT_TRUE(announce(socket, id + " " + AgentEndpoint::digest("first") + "\n"));
