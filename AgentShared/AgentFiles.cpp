@@ -7,7 +7,6 @@
 
 #include <cerrno>
 
-#include "Core/AtomicFile.h"
 
 namespace pictrove::AgentFiles {
 
@@ -46,13 +45,14 @@ std::optional<std::string> readPrivately(const std::filesystem::path& path, Read
   return bytes;
 }
 
-std::error_code writePrivately(const std::filesystem::path& path, std::string_view bytes) {
-  return AtomicFile::writeForPeer(path, bytes);
-}
+namespace {
 
-std::error_code writeNew(const std::filesystem::path& path, std::string_view bytes) {
+// The link's files live only until the peer has read them, so they are not
+// flushed to the disk: the rename alone keeps a reader from a partial file.
+std::error_code writeThroughPart(const std::filesystem::path& path, std::string_view bytes, bool replace) {
   auto part = path;
   part += ".part";
+  if (replace) ::unlink(part.c_str());  // a leftover of a failed write
   int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return lastError();
   std::size_t written = 0;
@@ -67,9 +67,20 @@ std::error_code writeNew(const std::filesystem::path& path, std::string_view byt
     written += static_cast<std::size_t>(n);
   }
   if (::close(fd) != 0 && !error) error = lastError();
-  if (!error && ::renameat2(AT_FDCWD, part.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) error = lastError();
+  if (!error && ::renameat2(AT_FDCWD, part.c_str(), AT_FDCWD, path.c_str(), replace ? 0 : RENAME_NOREPLACE) != 0)
+    error = lastError();
   if (error) ::unlink(part.c_str());
   return error;
+}
+
+}  // namespace
+
+std::error_code writePrivately(const std::filesystem::path& path, std::string_view bytes) {
+  return writeThroughPart(path, bytes, true);
+}
+
+std::error_code writeNew(const std::filesystem::path& path, std::string_view bytes) {
+  return writeThroughPart(path, bytes, false);
 }
 
 std::error_code ensurePrivateFolder(const std::filesystem::path& path) {

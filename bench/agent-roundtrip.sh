@@ -52,7 +52,7 @@ report() {
   awk -v l="$link_us" -v s="$local_us" -v runs="$runs" 'BEGIN {
     printf "  pictrove last --json   %7.2f ms  (median of %d runs)\n", l / 1000, runs
     printf "  pictrove --help        %7.2f ms  (starting the tool, no link)\n", s / 1000
-    printf "  the link's share       %7.2f ms\n", (l - s) / 1000
+    printf "  the link alone        %7.2f ms\n", (l - s) / 1000
     printf "  goal: well under 100 ms (the polling period); %s\n", (l < 50000) ? "met" : "NOT met"
   }'
   echo "  load average while measuring: $(cut -d" " -f1-3 /proc/loadavg) on $(nproc) processors"
