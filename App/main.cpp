@@ -7,6 +7,7 @@
 #include <QTimeZone>
 
 #include "App/Capture/QtCaptureSurfaces.h"
+#include "App/Editor/EditorWindows.h"
 #include "App/Permission/PermissionController.h"
 #include "App/Shell/AppDelegate.h"
 #include "App/Shell/AppModel.h"
@@ -52,6 +53,9 @@ int main(int argc, char** argv) {
                   [] {
                     return TimeZone::named(QTimeZone::systemTimeZoneId().toStdString()).value_or(TimeZone());
                   }});
+
+  EditorWindows editorWindows(model);
+  model.editor = &editorWindows;
 
   AppDelegate appDelegate(model);
   delegate = &appDelegate;

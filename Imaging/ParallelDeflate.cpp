@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <new>
 
 #include <libdeflate.h>
@@ -171,31 +172,69 @@ std::optional<Blocks> walk(const std::uint8_t* data, std::size_t size) {
   }
 }
 
+// Raw deflate bytes without a second copy.
+struct Compressed {
+  std::unique_ptr<std::uint8_t[]> data;
+  std::size_t size = 0;
+};
+
+// What one thread reuses from piece to piece: the compressor (its tables
+// are large) and the buffer the piece is made in.
+struct Worker {
+  libdeflate_compressor* compressor = nullptr;
+  std::vector<std::uint8_t> bytes;
+  ~Worker() { libdeflate_free_compressor(compressor); }
+};
+
+class Workers {
+ public:
+  explicit Workers(int level) : level_(level) {}
+  std::unique_ptr<Worker> take() {
+    {
+      std::lock_guard lock(mutex_);
+      if (!idle_.empty()) {
+        auto worker = std::move(idle_.back());
+        idle_.pop_back();
+        return worker;
+      }
+    }
+    auto worker = std::make_unique<Worker>();
+    worker->compressor = libdeflate_alloc_compressor(level_);
+    return worker;
+  }
+  void give(std::unique_ptr<Worker> worker) {
+    std::lock_guard lock(mutex_);
+    idle_.push_back(std::move(worker));
+  }
+
+ private:
+  int level_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<Worker>> idle_;
+};
+
 // Raw deflate of one piece; a piece that is not last ends on a byte boundary
 // with an empty stored block and no final block.
-std::optional<std::vector<std::uint8_t>> compressPiece(const std::uint8_t* data, std::size_t size, int level,
-                                                       bool last) {
-  libdeflate_compressor* compressor = libdeflate_alloc_compressor(level);
+std::optional<Compressed> compressPiece(libdeflate_compressor* compressor, const std::uint8_t* data,
+                                        std::size_t size, bool last) {
   if (!compressor) return std::nullopt;
-  std::size_t bound = libdeflate_deflate_compress_bound(compressor, size);
-  std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[bound]);
-  std::size_t n = buffer ? libdeflate_deflate_compress(compressor, data, size, buffer.get(), bound) : 0;
-  libdeflate_free_compressor(compressor);
-  if (n == 0) return std::nullopt;
-  std::vector<std::uint8_t> out(buffer.get(), buffer.get() + n);
-  out.reserve(n + 5);
+  std::size_t bound = libdeflate_deflate_compress_bound(compressor, size) + 8;
+  Compressed out{std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[bound]), 0};
+  if (!out.data) return std::nullopt;
+  out.size = libdeflate_deflate_compress(compressor, data, size, out.data.get(), bound - 8);
+  if (out.size == 0) return std::nullopt;
   if (last) return out;
-  auto blocks = walk(out.data(), out.size());
+  auto blocks = walk(out.data.get(), out.size);
   if (!blocks) return std::nullopt;
-  out[blocks->finalHeaderBit >> 3] &= static_cast<std::uint8_t>(~(1u << (blocks->finalHeaderBit & 7)));
+  out.data[blocks->finalHeaderBit >> 3] &= static_cast<std::uint8_t>(~(1u << (blocks->finalHeaderBit & 7)));
   // Bits after the end-of-block code are zero. Three of them make the header
   // of a stored block (not final); the rest of that byte is its padding.
   std::size_t end = blocks->endBit;
   std::size_t bytes = (end + 7) / 8;
   std::size_t spare = bytes * 8 - end;
-  out.resize(bytes);
-  if (spare < 3) out.push_back(0);
-  for (std::uint8_t b : {0x00, 0x00, 0xff, 0xff}) out.push_back(b);
+  out.size = bytes;
+  if (spare < 3) out.data[out.size++] = 0;
+  for (std::uint8_t b : {0x00, 0x00, 0xff, 0xff}) out.data[out.size++] = b;
   return out;
 }
 
@@ -219,23 +258,33 @@ std::uint32_t adler32Combined(std::uint32_t first, std::uint32_t second, std::si
 std::optional<std::vector<std::uint8_t>> zlibCompress(std::size_t pieces, const Producer& produce, int level) {
   pieces = std::max<std::size_t>(1, pieces);
   struct Done {
-    std::optional<std::vector<std::uint8_t>> compressed;
+    std::optional<Compressed> compressed;
     std::uint32_t adler = 1;
     std::size_t length = 0;
   };
   std::vector<Done> done(pieces);
+  Workers workers(level);
   Parallel::forEach(pieces, [&](std::size_t i) {
-    std::vector<std::uint8_t> bytes;
-    if (!produce(i, bytes)) return;
-    done[i].adler = libdeflate_adler32(1, bytes.data(), bytes.size());
-    done[i].length = bytes.size();
-    done[i].compressed = compressPiece(bytes.data(), bytes.size(), level, i + 1 == pieces);
+    std::unique_ptr<Worker> worker = workers.take();
+    // Pieces are alike in size: a reused buffer is seldom filled anew.
+    std::vector<std::uint8_t>& bytes = worker->bytes;
+    if (produce(i, bytes)) {
+      done[i].adler = libdeflate_adler32(1, bytes.data(), bytes.size());
+      done[i].length = bytes.size();
+      done[i].compressed = compressPiece(worker->compressor, bytes.data(), bytes.size(), i + 1 == pieces);
+    }
+    workers.give(std::move(worker));
   });
-  std::vector<std::uint8_t> out{0x78, 0x9c};
-  std::uint32_t adler = 1;
+  std::size_t total = 6;
   for (const auto& piece : done) {
     if (!piece.compressed) return std::nullopt;
-    out.insert(out.end(), piece.compressed->begin(), piece.compressed->end());
+    total += piece.compressed->size;
+  }
+  std::vector<std::uint8_t> out{0x78, 0x9c};
+  out.reserve(total);
+  std::uint32_t adler = 1;
+  for (const auto& piece : done) {
+    out.insert(out.end(), piece.compressed->data.get(), piece.compressed->data.get() + piece.compressed->size);
     adler = adler32Combined(adler, piece.adler, piece.length);
   }
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(adler >> shift));

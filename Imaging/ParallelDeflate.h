@@ -7,7 +7,8 @@
 
 namespace pictrove::ParallelDeflate {
 
-// Fills `bytes` with piece number `piece` of the data; false when it cannot.
+// Fills `bytes` with piece number `piece` of the data (it may still hold an
+// earlier piece: set its size); false when it cannot.
 using Producer = std::function<bool(std::size_t piece, std::vector<std::uint8_t>& bytes)>;
 
 // One zlib stream of the pieces in order. The pieces are made and

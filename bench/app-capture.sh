@@ -25,7 +25,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-now_ms() { echo $(( $(date +%s%N) / 1000 )); }  # microseconds
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # A desktop: a gradient, windows with text, some colour.
@@ -65,15 +64,20 @@ breakdown() { grep -E "^(RssAnon|RssFile|RssShmem)" "/proc/$app_pid/status" | tr
 rest_kb=$(rss)
 
 shopt -s nullglob
-count() { local f=("$home/shots"/*.png); echo ${#f[@]}; }
+# The wait for the file runs on shell builtins alone: a process started every
+# two milliseconds would both add to the time and take processor time from
+# the capture. `read` on a pipe that never gets a line is the pause.
+count() { local f=("$home/shots"/*.png); shots=${#f[@]}; }
+mkfifo "$work/pause"
+exec {pause}<>"$work/pause"
 pictrove_times=()
 xdotool mousemove 1900 1000
 for i in $(seq "$runs"); do
-  before=$(count)
-  t0=$(now_ms)
+  count; before=$shots
+  t0=${EPOCHREALTIME/./}
   xdotool key ctrl+shift+3
-  until [ "$(count)" -gt "$before" ]; do sleep 0.002; done
-  t1=$(now_ms)
+  until count; [ "$shots" -gt "$before" ]; do read -r -t 0.002 -u "$pause" _ || true; done
+  t1=${EPOCHREALTIME/./}
   pictrove_times+=($(( t1 - t0 )))
   sleep 0.5
 done
@@ -85,7 +89,7 @@ pictrove_file=$(ls -t "$home/shots"/*.png | head -1)
 # What starting xdotool alone costs, inside every Pictrove time above.
 xdotool_times=()
 for i in $(seq "$runs"); do
-  t0=$(now_ms); xdotool getmouselocation >/dev/null; t1=$(now_ms)
+  t0=${EPOCHREALTIME/./}; xdotool getmouselocation >/dev/null; t1=${EPOCHREALTIME/./}
   xdotool_times+=($(( t1 - t0 )))
 done
 
@@ -93,12 +97,12 @@ tool_times() {
   local tool=$1
   for i in $(seq "$runs"); do
     local t0 t1
-    t0=$(now_ms)
+    t0=${EPOCHREALTIME/./}
     case $tool in
       maim) maim "$work/maim-$i.png" ;;
       scrot) scrot "$work/scrot-$i.png" ;;
     esac
-    t1=$(now_ms)
+    t1=${EPOCHREALTIME/./}
     echo $(( t1 - t0 ))
   done
 }

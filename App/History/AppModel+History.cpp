@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include "App/AI/AIController.h"
 #include "App/Editor/EditorOpener.h"
 #include "App/Shell/AppModel.h"
 #include "Core/FilePath.h"
@@ -50,13 +51,16 @@ void AppModel::remember(HistoryEntry entry) {
   CaptureHistory next = history_;
   bool known = std::any_of(next.entries.begin(), next.entries.end(), [&](const auto& e) { return e.id == entry.id; });
   if (known) {
+    std::string oldPath;
     next.update(entry.id, [&](HistoryEntry& stored) {
+      oldPath = stored.path;
       stored.path = entry.path;
       if (entry.bytes) stored.bytes = entry.bytes;
       if (entry.name) stored.name = entry.name;
     });
     setHistory(std::move(next));
     saveHistory();
+    if (oldPath != entry.path) ai().captureMoved(oldPath, entry.path);
     return;
   }
   if (HistoryRetention::isInside(entry.path, services_.paths.historyFolder())) {
@@ -68,6 +72,8 @@ void AppModel::remember(HistoryEntry entry) {
   setHistory(std::move(next));
   deleteHistoryCopies(left);
   saveHistory();
+  ai().captureRemembered(entry);
+  if (!left.empty()) ai().historyChanged();
 }
 
 void AppModel::deleteHistoryCopies(const std::vector<HistoryEntry>& removed) {
@@ -87,6 +93,7 @@ void AppModel::applyHistoryRetention() {
   setHistory(std::move(next));
   deleteHistoryCopies(removed);
   saveHistory();
+  ai().historyChanged();
 }
 
 void AppModel::pruneHistory() {
@@ -95,6 +102,9 @@ void AppModel::pruneHistory() {
   setHistory(std::move(next));
   deleteHistoryCopies(pruned.removed);
   saveHistory();
+  // Entries that now point at their history copy take their index entry along.
+  for (const HistoryMove& move : pruned.moved) ai().captureMoved(move.oldPath, move.newPath);
+  if (!pruned.removed.empty()) ai().historyChanged();
 }
 
 std::optional<std::filesystem::path> AppModel::file(const HistoryEntry& entry) const {

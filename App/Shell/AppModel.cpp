@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "App/AI/AIController.h"
 #include "App/Permission/PermissionController.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "Core/Actions/ActionCatalog.h"
@@ -54,6 +55,13 @@ void AppModel::settingsChanged(const CapturePreferences& previous) {
   preferences_.save(services_.defaults);
   if (affectsShortcuts(previous, preferences_) && onHotkeysChanged) onHotkeysChanged();
   if (retentionChanged(previous, preferences_)) applyHistoryRetention();
+  if (previous.ai.search != preferences_.ai.search) {
+    if (preferences_.ai.search) {
+      ai().indexRecentCaptures();
+    } else {
+      ai().clearIndex();
+    }
+  }
 }
 
 void AppModel::setHistory(CaptureHistory history) {
@@ -76,6 +84,11 @@ PermissionController& AppModel::permission() {
 WindowCoordinator& AppModel::windows() {
   if (!windows_) windows_ = std::make_unique<WindowCoordinator>(*this);
   return *windows_;
+}
+
+AIController& AppModel::ai() {
+  if (!ai_) ai_ = std::make_unique<AIController>(*this, makePageReader ? makePageReader() : makeThreadedPageReader());
+  return *ai_;
 }
 
 void AppModel::registerHotkeys() {

@@ -26,7 +26,9 @@
 
 namespace pictrove {
 
+class AIController;
 class Alerts;
+class CapturePageReader;
 class CaptureSurfaces;
 class ClipboardWriter;
 class EditorOpener;
@@ -73,6 +75,8 @@ class AppModel final : public QObject {
   const AppPaths& paths() const { return services_.paths; }
   ScreenBackend& screen() { return services_.screen; }
   Date now() const { return services_.now(); }
+  TimeZone timeZone() const { return services_.timeZone(); }
+  ClipboardWriter& clipboard() { return services_.clipboard; }
 
   // Called when a settings change affects the global or action shortcuts.
   std::function<void()> onHotkeysChanged;
@@ -80,11 +84,15 @@ class AppModel final : public QObject {
   // Controllers, made on first use.
   PermissionController& permission();
   WindowCoordinator& windows();
+  AIController& ai();
 
   // Filled in by the Quick Access cards and the editor; until then a capture
   // held for a card stays held and nothing opens.
   QuickAccessPresenter* quickAccess = nullptr;
   EditorOpener* editor = nullptr;
+  // Reads captures' text for the search index; the imaging library's on a
+  // thread pool when not set.
+  std::function<std::unique_ptr<CapturePageReader>()> makePageReader;
 
   // Shortcuts (registration of what is switched on).
   void registerHotkeys();
@@ -148,6 +156,7 @@ class AppModel final : public QObject {
   HistoryStore historyStore_;
   std::unique_ptr<PermissionController> permission_;
   std::unique_ptr<WindowCoordinator> windows_;
+  std::unique_ptr<AIController> ai_;
 };
 
 }  // namespace pictrove

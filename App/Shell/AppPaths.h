@@ -17,6 +17,7 @@ struct AppPaths {
 
   std::filesystem::path historyFile() const { return dataFolder / "History.json"; }
   std::filesystem::path historyFolder() const { return dataFolder / "History"; }
+  std::filesystem::path searchIndexFile() const { return dataFolder / "SearchIndex.json"; }
 
   // "Pictrove Held" in the private temporary folder, made and checked on
   // every call; empty with `error` set when it cannot be used.

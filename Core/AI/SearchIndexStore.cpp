@@ -20,7 +20,8 @@ std::error_code SearchIndexStore::save(const CaptureSearchIndex& index) const {
   std::error_code error;
   if (url_.has_parent_path()) std::filesystem::create_directories(url_.parent_path(), error);
   if (error) return error;
-  return AtomicFile::write(url_, StoredJsonText::compact(index.toJson()));
+  // Text read from the person's screenshots: private like the history.
+  return AtomicFile::write(url_, StoredJsonText::compact(index.toJson()), 0600);
 }
 
 void SearchIndexStore::remove() const {

@@ -2,13 +2,11 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 #include <unistd.h>
 
 #include <QPainter>
+#include <xcb/composite.h>
 #include <xcb/randr.h>
-#include <xcb/shm.h>
 #include <xcb/xfixes.h>
 
 namespace pictrove {
@@ -23,48 +21,17 @@ struct Freed {
   explicit operator bool() const { return p != nullptr; }
 };
 
-std::optional<QImage> shmGrab(xcb_connection_t* c, xcb_window_t root, int x, int y, int w, int h) {
-  const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_shm_id);
-  if (ext == nullptr || !ext->present) return std::nullopt;
-  std::size_t bytes = static_cast<std::size_t>(w) * h * 4;
-  int id = ::shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-  if (id < 0) return std::nullopt;
-  void* memory = ::shmat(id, nullptr, 0);
-  ::shmctl(id, IPC_RMID, nullptr);  // freed once both sides detach
-  if (memory == reinterpret_cast<void*>(-1)) return std::nullopt;
-  xcb_shm_seg_t segment = xcb_generate_id(c);
-  xcb_void_cookie_t attach = xcb_shm_attach_checked(c, segment, static_cast<uint32_t>(id), 0);
-  std::optional<QImage> out;
-  if (xcb_generic_error_t* error = xcb_request_check(c, attach)) {
-    std::free(error);
-  } else {
-    Freed<xcb_shm_get_image_reply_t> reply{xcb_shm_get_image_reply(
-        c,
-        xcb_shm_get_image(c, root, static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<uint16_t>(w),
-                          static_cast<uint16_t>(h), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment, 0),
-        nullptr)};
-    xcb_shm_detach(c, segment);
-    if (reply) {
-      // The image lives in the segment itself: no second copy of a large
-      // screen, and the segment goes when the image does.
-      out = QImage(static_cast<uchar*>(memory), w, h, w * 4, QImage::Format_RGB32,
-                   [](void* m) { ::shmdt(m); }, memory);
-      return out;
-    }
-  }
-  ::shmdt(memory);
-  return out;
-}
-
-std::optional<QImage> plainGrab(xcb_connection_t* c, xcb_window_t root, int x, int y, int w, int h) {
-  QImage image(w, h, QImage::Format_RGB32);
+std::optional<QImage> plainGrab(xcb_connection_t* c, xcb_drawable_t drawable, int x, int y, int w, int h,
+                                int depth = 24) {
+  if (depth != 24 && depth != 32) return std::nullopt;
+  QImage image(w, h, depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
   // Requests are capped in size; take the image in bands.
   const int band = std::max(1, static_cast<int>(std::min<long>(h, (4L << 20) / std::max(1, w * 4))));
   for (int top = 0; top < h; top += band) {
     int rows = std::min(band, h - top);
     Freed<xcb_get_image_reply_t> reply{xcb_get_image_reply(
         c,
-        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, static_cast<int16_t>(x), static_cast<int16_t>(y + top),
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, static_cast<int16_t>(x), static_cast<int16_t>(y + top),
                       static_cast<uint16_t>(w), static_cast<uint16_t>(rows), ~0u),
         nullptr)};
     if (!reply || xcb_get_image_data_length(reply.p) < w * rows * 4) return std::nullopt;
@@ -176,7 +143,7 @@ GrabResult X11ScreenBackend::grabRoot(const Rect& rootRect, bool showCursor) {
   int x = static_cast<int>(r.origin.x), y = static_cast<int>(r.origin.y);
   int w = static_cast<int>(r.size.width), h = static_cast<int>(r.size.height);
   if (w <= 0 || h <= 0) return CaptureError::noDisplay();
-  std::optional<QImage> image = shmGrab(c, x_->root(), x, y, w, h);
+  std::optional<QImage> image = shm_.grab(x_->root(), x, y, w, h);
   if (!image) image = plainGrab(c, x_->root(), x, y, w, h);
   if (!image) {
     if (xcb_connection_has_error(c)) return CaptureError::failed("The connection to the X server was lost.");
@@ -192,11 +159,60 @@ GrabResult X11ScreenBackend::grabDisplay(const DisplayInfo& display, bool showCu
   return CaptureError::noDisplay();
 }
 
+std::optional<QImage> X11ScreenBackend::composedWindow(xcb_window_t window, const Rect& rootFrame) {
+  xcb_connection_t* c = x_->get();
+  if (!compositeReady_) {
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_composite_id);
+    if (ext == nullptr || !ext->present) return std::nullopt;
+    // Naming a window's pixmap needs version 0.2.
+    Freed<xcb_composite_query_version_reply_t> version{
+        xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 4), nullptr)};
+    if (!version || (version->major_version == 0 && version->minor_version < 2)) return std::nullopt;
+    compositeReady_ = true;
+  }
+  // The window manager's frame, the root's child, is what is redirected.
+  xcb_window_t top = window;
+  while (true) {
+    Freed<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr)};
+    if (!tree) return std::nullopt;
+    if (tree->parent == x_->root() || tree->parent == XCB_WINDOW_NONE) break;
+    top = tree->parent;
+  }
+  Freed<xcb_get_geometry_reply_t> geometry{xcb_get_geometry_reply(c, xcb_get_geometry(c, top), nullptr)};
+  Freed<xcb_translate_coordinates_reply_t> at{
+      xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, top, x_->root(), 0, 0), nullptr)};
+  if (!geometry || !at) return std::nullopt;
+  // The pixmap holds the border too; its origin is the border's outer corner.
+  int border = geometry->border_width;
+  Rect pixmapRect(at->dst_x - border, at->dst_y - border, geometry->width + 2 * border,
+                  geometry->height + 2 * border);
+  Rect wanted = rootFrame.standardized().intersection(pixmapRect);
+  if (wanted.isEmpty()) return std::nullopt;
+
+  xcb_pixmap_t pixmap = xcb_generate_id(c);
+  // Fails unless the window is redirected, that is unless a compositing
+  // manager keeps its contents off screen.
+  if (xcb_generic_error_t* error = xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, top, pixmap))) {
+    std::free(error);
+    return std::nullopt;
+  }
+  int x = static_cast<int>(wanted.origin.x - pixmapRect.origin.x);
+  int y = static_cast<int>(wanted.origin.y - pixmapRect.origin.y);
+  int w = static_cast<int>(wanted.size.width), h = static_cast<int>(wanted.size.height);
+  std::optional<QImage> image = shm_.grab(pixmap, x, y, w, h, geometry->depth);
+  if (!image) image = plainGrab(c, pixmap, x, y, w, h, geometry->depth);
+  xcb_free_pixmap(c, pixmap);
+  xcb_flush(c);
+  return image;
+}
+
 GrabResult X11ScreenBackend::grabWindow(std::uint32_t windowId, bool /*shadow: X11 windows have none*/) {
   for (const WindowCandidate& w : windowsFrontToBack()) {
     if (w.id != windowId) continue;
     Rect primary = x_->primaryRootRect();
-    return grabRoot(w.frame.offsetBy(primary.origin.x, primary.origin.y), false);
+    Rect rootFrame = w.frame.offsetBy(primary.origin.x, primary.origin.y);
+    if (auto image = composedWindow(windowId, rootFrame)) return GrabbedImage{std::move(*image), 1};
+    return grabRoot(rootFrame, false);
   }
   return CaptureError::windowGone();
 }
@@ -209,6 +225,12 @@ Point X11ScreenBackend::pointerLocation() {
 }
 
 bool X11ScreenBackend::probeGrab() {
+  // The first probe readies the segment for a whole screen, so that the
+  // first capture doesn't wait for the server to fault it in.
+  if (!prepared_ && shm_.available()) {
+    prepared_ = true;
+    shm_.prepare(x_->root(), x_->screen()->width_in_pixels, x_->screen()->height_in_pixels);
+  }
   return std::holds_alternative<GrabbedImage>(grabRoot(Rect(0, 0, 1, 1), false));
 }
 

@@ -3,11 +3,13 @@
 
 #include "Platform/ScreenBackend.h"
 #include "Platform/X11/X11Connection.h"
+#include "Platform/X11/X11ShmGrabber.h"
 
 namespace pictrove {
 
 // Displays from RandR monitors, windows from the EWMH stacking list, grabs
-// through MIT-SHM (plain GetImage where shared memory is unavailable), the
+// through MIT-SHM (plain GetImage where shared memory is unavailable), covered
+// windows through XComposite where a compositing manager redirects them, the
 // pointer image from XFixes. X11 has no per-display scale: points are pixels.
 class X11ScreenBackend final : public ScreenBackend {
  public:
@@ -24,10 +26,16 @@ class X11ScreenBackend final : public ScreenBackend {
   std::int32_t ownPid() const override;
 
  private:
-  explicit X11ScreenBackend(std::unique_ptr<X11Connection> x) : x_(std::move(x)) {}
+  explicit X11ScreenBackend(std::unique_ptr<X11Connection> x) : x_(std::move(x)), shm_(x_->get()) {}
   // Pixels of a root-coordinate rectangle.
   GrabResult grabRoot(const Rect& rootRect, bool showCursor);
+  // A window's own pixels, covered parts included, when a compositing
+  // manager redirects it; nullopt otherwise.
+  std::optional<QImage> composedWindow(xcb_window_t window, const Rect& rootFrame);
   std::unique_ptr<X11Connection> x_;
+  X11ShmGrabber shm_;
+  bool prepared_ = false;
+  bool compositeReady_ = false;
 };
 
 }  // namespace pictrove

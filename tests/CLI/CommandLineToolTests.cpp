@@ -1,49 +1,24 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "Core/Agents/AgentCommandLine.h"
 #include "Core/Json.h"
 #include "tests/Core/TemporaryFolder.h"
-#include "tests/Spawn.h"
+#include "tests/Support/ProgramRun.h"
 
 namespace pictrove {
 namespace {
 
-struct Run {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Runs the tool with `words` in `directory`, its output captured in files.
-Run run(const std::vector<std::string>& words, const std::filesystem::path& directory = "/",
-        const std::string& program = PICTROVE_CLI) {
+// Runs the tool with `words` in `directory`.
+ProgramRun run(const std::vector<std::string>& words, const std::filesystem::path& directory = "/",
+               const std::string& program = PICTROVE_CLI) {
   // A link folder of its own: a running copy of Pictrove never gets these.
   static TemporaryFolder runtime;
   ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-  TemporaryFolder scratch;
-  const auto out = scratch.path() / "out", err = scratch.path() / "err";
-  Run result;
-  if (pid_t pid = spawnProgram(program, words, directory, out, err); pid > 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  result.out = slurp(out);
-  result.err = slurp(err);
-  return result;
+  ProgramOptions options;
+  options.directory = directory;
+  return runProgram(program, words, options);
 }
 
 const std::string notRunning = "Pictrove isn't running. Open it, then try again.";

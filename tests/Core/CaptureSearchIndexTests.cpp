@@ -233,6 +233,8 @@ TEST(SearchIndexStore, WritesCompactSortedJson) {
             R"({"entries":{"\/a.png":{"path":"\/a.png","smartName":"Name","text":"one"},)"
             R"("\/b.png":{"path":"\/b.png","text":"line\n\"two\""}}})");
   EXPECT_EQ(store.load(), index);
+  EXPECT_EQ(std::filesystem::status(store.url()).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
   store.remove();
   EXPECT_FALSE(std::filesystem::exists(store.url()));

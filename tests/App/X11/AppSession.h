@@ -65,7 +65,7 @@ inline int visibleWindowsNamed(const QString& pattern) {
 
 // The whole screen as another program sees it.
 inline QImage screen() {
-  ToolRun r = run("import", {"-window", "root", "png:-"});
+  ToolRun r = run("import", {"-window", "root", "png:-"}, 60000);
   return QImage::fromData(r.output, "PNG").convertToFormat(QImage::Format_RGB32);
 }
 

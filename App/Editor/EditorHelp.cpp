@@ -1,0 +1,97 @@
+#include "App/Editor/EditorHelp.h"
+
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "App/Shell/MakerPalette.h"
+#include "Core/EditorShortcut.h"
+
+namespace pictrove {
+
+namespace {
+QLabel* label(const QString& text, const AdaptiveColor& color, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  l->setTextFormat(Qt::PlainText);
+  QPalette palette = l->palette();
+  palette.setColor(QPalette::WindowText, color.current());
+  l->setPalette(palette);
+  return l;
+}
+}  // namespace
+
+EditorHelpView::EditorHelpView(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("EditorHelpView"));
+  setAutoFillBackground(true);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, MakerPalette::paper.current());
+  setPalette(palette);
+  setFixedWidth(fixedWidth);
+
+  auto* stack = new QVBoxLayout(this);
+  stack->setContentsMargins(16, 16, 16, 16);
+  stack->setSpacing(12);
+  QLabel* heading = label(tr("Keyboard shortcuts"), MakerPalette::ink, this);
+  QFont headline = heading->font();
+  headline.setBold(true);
+  heading->setFont(headline);
+  stack->addWidget(heading);
+
+  auto* grid = new QGridLayout;
+  grid->setHorizontalSpacing(16);
+  grid->setVerticalSpacing(6);
+  int row = 0;
+  for (EditorShortcut shortcut : allCases<EditorShortcut>()) {
+    QLabel* keysLabel = label(QString::fromStdString(keys(shortcut)), MakerPalette::accent, this);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setWeight(QFont::DemiBold);
+    keysLabel->setFont(mono);
+    grid->addWidget(keysLabel, row, 0, Qt::AlignLeft);
+    grid->addWidget(label(tr(std::string(title(shortcut)).c_str()), MakerPalette::body, this), row, 1, Qt::AlignLeft);
+    ++row;
+  }
+  stack->addLayout(grid);
+
+  QLabel* note = label(tr("⌘S saves a new file in your capture folder, or back into the capture you opened, then "
+                          "closes the editor (change it in Settings, General). ⌘C copies the image and closes; "
+                          "with an annotation selected it only copies."),
+                       MakerPalette::muted, this);
+  note->setObjectName(QStringLiteral("EditorHelpNote"));
+  note->setWordWrap(true);
+  QFont caption = note->font();
+  caption.setPointSizeF(caption.pointSizeF() * 0.85);
+  note->setFont(caption);
+  stack->addWidget(note);
+}
+
+EditorHelpButton::EditorHelpButton(QWidget* parent) : QToolButton(parent) {
+  setObjectName(QStringLiteral("EditorHelpButton"));
+  setIcon(QIcon::fromTheme(QStringLiteral("help-about")));
+  setText(tr("Keyboard Shortcuts"));
+  setAccessibleName(tr("Keyboard Shortcuts"));
+  setToolButtonStyle(Qt::ToolButtonIconOnly);
+  setToolTip(tr("Keyboard shortcuts"));
+  setFocusPolicy(Qt::NoFocus);
+  connect(this, &QToolButton::clicked, this, [this] { toggle(); });
+}
+
+void EditorHelpButton::toggle() {
+  if (showing()) {
+    popover_->close();
+    return;
+  }
+  // A popup closes itself on any click outside it, which ends `showing`.
+  auto* popup = new QWidget(this, Qt::Popup);
+  popup->setAttribute(Qt::WA_DeleteOnClose);
+  auto* layout = new QVBoxLayout(popup);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(new EditorHelpView(popup));
+  popup->adjustSize();
+  QPoint below = mapToGlobal(QPoint(width() / 2, height()));
+  popup->move(below.x() - popup->width() / 2, below.y() + 4);
+  popover_ = popup;
+  popup->show();
+}
+
+}  // namespace pictrove

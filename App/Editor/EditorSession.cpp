@@ -1,0 +1,186 @@
+#include "App/Editor/EditorSession.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include "App/Shell/AppModel.h"
+#include "Core/AtomicFile.h"
+#include "Core/EditorKeys.h"
+#include "Core/EditorSaveFormat.h"
+#include "Core/FilePath.h"
+#include "Core/FilenamePattern.h"
+#include "Imaging/AnnotationFont.h"
+#include "Imaging/AnnotationRenderer.h"
+#include "Platform/ClipboardWriter.h"
+#include "Platform/PrivateFolder.h"
+
+namespace pictrove {
+
+namespace {
+
+AnnotationDocument documentFor(const QImage& image, double scale) {
+  return AnnotationDocument({double(image.width()), double(image.height())}, scale, {}, std::nullopt);
+}
+
+bool fileExists(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found && !error;
+}
+
+}  // namespace
+
+EditorSession::EditorSession(QImage image, double scale, std::optional<std::filesystem::path> fileURL,
+                             AppModel& model, std::optional<std::string> baseName, std::optional<Uuid> historyID)
+    : baseImage_(std::move(image)),
+      scale_(scale > 0 ? scale : 1),
+      editor_(documentFor(baseImage_, scale_), undoLimit, std::make_shared<AnnotationFont>()),
+      fileURL_(std::move(fileURL)),
+      savedDocument_(editor_.document()),
+      suggestedBaseName_(fileURL_ ? std::nullopt : std::move(baseName)),
+      historyID_(historyID),
+      model_(model) {}
+
+std::string EditorSession::title() const {
+  if (fileURL_) return fileURL_->filename().string();
+  if (suggestedBaseName_) return *suggestedBaseName_;
+  return QCoreApplication::translate("EditorSession", "Screenshot").toStdString();
+}
+
+std::string EditorSession::baseName() const {
+  if (fileURL_) return FilePath::stem(fileURL_->filename().string());
+  if (suggestedBaseName_) return *suggestedBaseName_;
+  FilenamePattern::Context context;
+  context.kind = CaptureKind::screenshot;
+  context.date = model_.now();
+  context.timeZone = model_.timeZone();
+  return FilenamePattern(model_.preferences().filenamePattern).baseName(context);
+}
+
+ImageFormat EditorSession::saveFormat() const {
+  return EditorSaveFormat::saveFormat(EditorSaveFormat::writeBackFile(fileURL_), model_.preferences().imageFormat);
+}
+
+void EditorSession::edit(const std::function<void(AnnotationEditor&)>& change) {
+  change(editor_);
+  Q_EMIT editorChanged();
+  if (onChange) onChange();
+}
+
+std::optional<QImage> EditorSession::render() const {
+  return AnnotationRenderer::render(editor_.document(), baseImage_, true);
+}
+
+std::variant<std::pair<QImage, QByteArray>, ImagingError> EditorSession::encoded(ImageFormat format) const {
+  auto image = render();
+  if (!image) return ImagingError::emptyImage();
+  auto data = ImageExporter::encode(*image, format, model_.preferences().imageQuality, scale_);
+  if (auto* error = std::get_if<ImagingError>(&data)) return *error;
+  return std::pair{*image, std::get<QByteArray>(data)};
+}
+
+std::variant<std::filesystem::path, ImageExporter::WriteError> EditorSession::save() {
+  ImageFormat format = saveFormat();
+  auto made = encoded(format);
+  if (auto* error = std::get_if<ImagingError>(&made)) return ImageExporter::WriteError(*error);
+  auto& [image, data] = std::get<0>(made);
+
+  std::filesystem::path folder = model_.preferences().saveFolder(model_.paths().home);
+  EditorSaveTarget target = EditorKeys::saveTarget(
+      EditorSaveFormat::writeBackFile(fileURL_), folder, baseName(), EditorSaveFormat::fileExtension(format),
+      [&folder](const std::string& name) { return fileExists(folder / name); });
+  std::optional<ImageExporter::WriteError> failure = target.kind == EditorSaveTarget::Kind::newFile
+                                                         ? ImageExporter::writeNew(data, target.url)
+                                                         : replace(target.url, data);
+  if (failure) return *failure;
+  didSave(target.url, image, data.size());
+  return target.url;
+}
+
+std::optional<ImageExporter::WriteError> EditorSession::save(const std::filesystem::path& url, ImageFormat format,
+                                                            bool replaceExisting) {
+  auto made = encoded(format);
+  if (auto* error = std::get_if<ImagingError>(&made)) return ImageExporter::WriteError(*error);
+  auto& [image, data] = std::get<0>(made);
+  if (auto failure = replaceExisting ? replace(url, data) : ImageExporter::writeNew(data, url)) return failure;
+  didSave(url, image, data.size());
+  return std::nullopt;
+}
+
+std::optional<ImageExporter::WriteError> EditorSession::replace(const std::filesystem::path& url,
+                                                                const QByteArray& data) const {
+  std::error_code error;
+  std::filesystem::create_directories(url.parent_path(), error);
+  if (!error) error = AtomicFile::write(url, std::string_view(data.constData(), std::size_t(data.size())));
+  if (error) return ImageExporter::WriteError(ImagingError::writeFailed(error.message()));
+  return std::nullopt;
+}
+
+void EditorSession::didSave(const std::filesystem::path& url, const QImage& image, std::int64_t bytes) {
+  if (fileURL_ != url) {
+    fileURL_ = url;
+    Q_EMIT fileURLChanged();
+  }
+  if (!(savedDocument_ == editor_.document())) {
+    savedDocument_ = editor_.document();
+    Q_EMIT savedDocumentChanged();
+  }
+  // The first save names the entry; later saves update that same entry.
+  if (!historyID_) historyID_ = Uuid::random();
+  HistoryEntry entry;
+  entry.id = *historyID_;
+  entry.path = url.string();
+  entry.kind = CaptureKind::screenshot;
+  entry.date = model_.now();
+  entry.pixelWidth = image.width();
+  entry.pixelHeight = image.height();
+  entry.bytes = bytes;
+  model_.remember(entry);
+  if (onChange) onChange();
+}
+
+std::optional<ImagingError> EditorSession::copyToPasteboard() {
+  auto made = encoded(ImageFormat::png);
+  if (auto* error = std::get_if<ImagingError>(&made)) return *error;
+  model_.clipboard().copyImage(std::get<0>(made).second, std::nullopt);
+  return std::nullopt;
+}
+
+std::filesystem::path EditorSession::dragsFolder(std::error_code& error) const {
+  return PrivateFolder::folder(model_.paths().environment, "Pictrove drags", error);
+}
+
+std::optional<std::filesystem::path> EditorSession::exportForDrag() {
+  ImageFormat format = saveFormat();
+  auto made = encoded(format);
+  if (std::holds_alternative<ImagingError>(made)) return std::nullopt;
+  std::error_code error;
+  std::filesystem::path drags = dragsFolder(error);
+  if (error) return std::nullopt;
+  std::filesystem::path folder = drags / Uuid::random().string();
+  if (!PrivateFolder::ensurePrivateDirectory(folder, error)) return std::nullopt;
+  // The name comes from outside (a file or a typed pattern): keep it one plain name.
+  std::string name = FilenamePattern::sanitize(baseName());
+  if (name.empty()) name = "Screenshot";
+  std::filesystem::path file = folder / (name + "." + std::string(EditorSaveFormat::fileExtension(format)));
+  const QByteArray& data = std::get<0>(made).second;
+  if (PrivateFolder::createFile(file, std::string_view(data.constData(), std::size_t(data.size())))) {
+    std::filesystem::remove_all(folder, error);
+    return std::nullopt;
+  }
+  return file;
+}
+
+void EditorSession::discardDragFile(const std::filesystem::path& file, std::chrono::milliseconds after) const {
+  std::error_code error;
+  std::filesystem::path drags = dragsFolder(error);
+  std::filesystem::path folder = file.parent_path();
+  // Only a folder made for a drag: one level inside the drags folder.
+  if (error || folder.parent_path() != drags) return;
+  // Not tied to the session, which may close before the time is up.
+  QTimer::singleShot(after, QCoreApplication::instance(), [folder] {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  });
+}
+
+}  // namespace pictrove

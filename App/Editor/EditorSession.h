@@ -1,0 +1,101 @@
+#pragma once
+// The model of one editor window: the image, the annotation editor over it,
+// the file a plain save writes back to and the document as last saved. Every
+// output (save, copy, drag, pin) renders the current document afresh.
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include <QImage>
+#include <QObject>
+
+#include "Core/AnnotationEditor.h"
+#include "Core/ImageFormat.h"
+#include "Core/Uuid.h"
+#include "Imaging/ImageExporter.h"
+#include "Imaging/ImagingError.h"
+
+namespace pictrove {
+
+class AppModel;
+
+class EditorSession final : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr int undoLimit = 100;
+
+  // A scale not above 0 becomes 1; the base name is kept only without a file.
+  EditorSession(QImage image, double scale, std::optional<std::filesystem::path> fileURL, AppModel& model,
+                std::optional<std::string> baseName, std::optional<Uuid> historyID);
+
+  const QImage& baseImage() const { return baseImage_; }
+  double scale() const { return scale_; }
+  const AnnotationEditor& editor() const { return editor_; }
+  const std::optional<std::filesystem::path>& fileURL() const { return fileURL_; }
+  const AnnotationDocument& savedDocument() const { return savedDocument_; }
+  const std::optional<Uuid>& historyID() const { return historyID_; }
+  AppModel& model() const { return model_; }
+
+  bool hasUnsavedChanges() const { return !(editor_.document() == savedDocument_); }
+
+  // The file's name with its extension, else the base name given, else "Screenshot".
+  std::string title() const;
+  // The file's name without extension, else the base name given, else a name
+  // from the file-name pattern at this moment.
+  std::string baseName() const;
+  // The format of the write-back file, else the settings' format.
+  ImageFormat saveFormat() const;
+
+  // Changes the annotation editor, tells the observers and runs `onChange`.
+  void edit(const std::function<void(AnnotationEditor&)>& change);
+
+  // Called by whoever changes the document; the window refreshes from it.
+  std::function<void()> onChange;
+
+  // The current document over the image, cropped; nothing when no bitmap
+  // can be made.
+  std::optional<QImage> render() const;
+
+  // Writes back into the file, or a new file in the save folder when there is
+  // none (or it is of a format we don't write). Answers the file written.
+  std::variant<std::filesystem::path, ImageExporter::WriteError> save();
+  // Writes into `url` in `format`, replacing what is there unless told not
+  // to; plain saves then write back into it.
+  std::optional<ImageExporter::WriteError> save(const std::filesystem::path& url, ImageFormat format,
+                                                bool replaceExisting = true);
+  // The rendered image as PNG on the clipboard, whatever the save format.
+  std::optional<ImagingError> copyToPasteboard();
+  // A new file of the rendered image in a folder of its own inside the private
+  // temporary folder; nothing on failure.
+  std::optional<std::filesystem::path> exportForDrag();
+  // Removes the folder `exportForDrag` made for this file, `after` the drag
+  // ended: a drop target may still be copying the file when the drag ends.
+  void discardDragFile(const std::filesystem::path& file,
+                       std::chrono::milliseconds after = std::chrono::minutes(1)) const;
+
+ Q_SIGNALS:
+  void editorChanged();
+  void fileURLChanged();
+  void savedDocumentChanged();
+
+ private:
+  std::variant<std::pair<QImage, QByteArray>, ImagingError> encoded(ImageFormat format) const;
+  std::optional<ImageExporter::WriteError> replace(const std::filesystem::path& url, const QByteArray& data) const;
+  void didSave(const std::filesystem::path& url, const QImage& image, std::int64_t bytes);
+  std::filesystem::path dragsFolder(std::error_code& error) const;
+
+  QImage baseImage_;
+  double scale_ = 1;
+  AnnotationEditor editor_;
+  std::optional<std::filesystem::path> fileURL_;
+  AnnotationDocument savedDocument_;
+  std::optional<std::string> suggestedBaseName_;
+  std::optional<Uuid> historyID_;
+  AppModel& model_;
+};
+
+}  // namespace pictrove

@@ -1,0 +1,102 @@
+#pragma once
+// The bar across the top of an editor window: the tools, the style of the
+// current tool (or, while cropping, the crop controls) and the outputs. It
+// changes the session's annotation editor itself for tools, styles and the
+// crop, and sends everything else to the window as an `EditorCommand`.
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include <QPointer>
+#include <QWidget>
+
+#include "App/Editor/EditorCommand.h"
+#include "Core/AnnotationTool.h"
+
+class QAbstractButton;
+class QButtonGroup;
+class QLabel;
+class QMimeData;
+class QToolButton;
+
+namespace pictrove {
+
+class EditorHelpButton;
+class EditorSession;
+struct EditorHooks;
+
+using MakeDragFile = std::function<std::optional<std::filesystem::path>()>;
+
+// The handle that drags a file of the rendered image into another program.
+// One press starts at most one drag; the file's folder goes once it ends.
+class DragOutView final : public QWidget {
+  Q_OBJECT
+ public:
+  DragOutView(MakeDragFile makeFile, QWidget* parent = nullptr);
+
+  MakeDragFile makeFile;
+  // Runs the drag and returns when it ends; tests replace it.
+  std::function<void(QMimeData* data, const QPixmap& image)> runDrag;
+  std::function<void(const std::filesystem::path& file)> onDragEnded;
+
+  bool dragStarted() const { return dragStarted_; }
+  // 192-pixel thumbnails shown at most 96 points on their longer side.
+  static QSize dragImageSize(QSize thumbnail);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+
+ private:
+  bool dragStarted_ = false;
+};
+
+class EditorToolbar final : public QWidget {
+  Q_OBJECT
+ public:
+  static const std::array<const char*, 4> widthTitles;
+
+  EditorToolbar(EditorSession& session, std::function<void(EditorCommand)> perform, MakeDragFile makeDragFile,
+                const EditorHooks& hooks, QWidget* parent = nullptr);
+
+  // Shows the session's current tool, style, selection and undo state.
+  void refresh();
+
+  QAbstractButton* toolButton(AnnotationTool tool) const;
+  QWidget* styleControls() const { return styleControls_; }
+  QWidget* cropControls() const { return cropControls_; }
+  QToolButton* fillToggle() const { return fill_; }
+  QWidget* redactionStylePicker() const { return redactionStyle_; }
+  QLabel* cropSizeText() const { return cropSize_; }
+  QToolButton* undoButton() const { return undo_; }
+  QToolButton* redoButton() const { return redo_; }
+  DragOutView* dragOut() const { return dragOut_; }
+  EditorHelpButton* helpButton() const { return help_; }
+
+ private:
+  // A change to the editor made here, then the focus back on the canvas.
+  void change(const std::function<void(class AnnotationEditor&)>& edit);
+  QToolButton* commandButton(const QString& text, const QString& icon, const QString& help, EditorCommand command,
+                             bool iconOnly);
+
+  EditorSession& session_;
+  std::function<void(EditorCommand)> perform_;
+  QButtonGroup* tools_ = nullptr;
+  QWidget* styleControls_ = nullptr;
+  QWidget* cropControls_ = nullptr;
+  std::array<QToolButton*, 8> swatches_{};
+  QToolButton* width_ = nullptr;
+  QToolButton* fill_ = nullptr;
+  QWidget* redactionStyle_ = nullptr;
+  QToolButton* pixelate_ = nullptr;
+  QToolButton* blur_ = nullptr;
+  QLabel* cropSize_ = nullptr;
+  QToolButton* undo_ = nullptr;
+  QToolButton* redo_ = nullptr;
+  DragOutView* dragOut_ = nullptr;
+  EditorHelpButton* help_ = nullptr;
+};
+
+}  // namespace pictrove

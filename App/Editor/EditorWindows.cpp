@@ -1,0 +1,51 @@
+#include "App/Editor/EditorWindows.h"
+
+#include <algorithm>
+
+#include "App/Editor/EditorSession.h"
+#include "App/Editor/EditorWindow.h"
+#include "Core/FilePath.h"
+
+namespace pictrove {
+
+EditorWindows::EditorWindows(AppModel& model, EditorHooks editorHooks) : hooks(std::move(editorHooks)), model_(model) {}
+
+EditorWindows::~EditorWindows() {
+  for (auto& controller : controllers_) delete controller.data();
+}
+
+std::vector<EditorWindowController*> EditorWindows::controllers() const {
+  std::vector<EditorWindowController*> open;
+  for (const auto& controller : controllers_)
+    if (controller) open.push_back(controller);
+  return open;
+}
+
+void EditorWindows::open(const QImage& image, double scale, const std::optional<std::filesystem::path>& fileURL,
+                         const std::string& baseName, const std::optional<Uuid>& historyID) {
+  for (EditorWindowController* controller : controllers()) {
+    const EditorSession& session = controller->session();
+    bool sameFile = fileURL && session.fileURL() &&
+                    FilePath::standardized(fileURL->string()) == FilePath::standardized(session.fileURL()->string());
+    bool sameEntry = historyID && session.historyID() == historyID;
+    if (sameFile || sameEntry) {
+      controller->window()->show();
+      controller->window()->raise();
+      controller->window()->activateWindow();
+      return;
+    }
+  }
+  std::optional<std::string> name;
+  if (!baseName.empty()) name = baseName;
+  auto controller = new EditorWindowController(
+      std::make_unique<EditorSession>(image, scale, fileURL, model_, name, historyID), hooks);
+  QPointer<EditorWindowController> held(controller);
+  controller->onClose = [this, held] {
+    controllers_.erase(std::remove(controllers_.begin(), controllers_.end(), held), controllers_.end());
+    if (held) held->deleteLater();
+  };
+  controllers_.push_back(held);
+  controller->present();
+}
+
+}  // namespace pictrove

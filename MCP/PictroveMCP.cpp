@@ -1,0 +1,130 @@
+#include "MCP/PictroveMCP.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "AgentShared/AgentLink.h"
+#include "Core/Json.h"
+#include "MCP/McpServer.h"
+
+namespace pictrove::PictroveMCP {
+
+namespace {
+
+constexpr std::string_view bundleIdentifier = "dev.lumvik.pictrove";
+
+std::optional<Json> information(const std::filesystem::path& bundle) {
+  std::ifstream in(bundle / "Info.json", std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return json::parse(text.str());
+}
+
+std::string homeFolder() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir) return entry->pw_dir;
+  return "/";
+}
+
+void writeAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> enclosingApp(const std::filesystem::path& executable) {
+  std::error_code error;
+  const auto resolved = std::filesystem::canonical(executable, error);
+  if (error) return std::nullopt;
+  auto bundle = resolved.parent_path().parent_path();
+  auto info = information(bundle);
+  std::string identifier;
+  if (!info || !json::field(*info, "CFBundleIdentifier", identifier) || identifier != bundleIdentifier)
+    return std::nullopt;
+  return bundle;
+}
+
+std::string bundleVersion(const std::filesystem::path& bundle) {
+  std::string version = "1.0";
+  if (auto info = information(bundle)) json::field(*info, "CFBundleShortVersionString", version);
+  return version;
+}
+
+int main(int argc, char**) {
+  // Nothing is read from standard input before this check.
+  std::optional<std::filesystem::path> bundle;
+  if (argc > 0) bundle = enclosingApp("/proc/self/exe");
+  if (!bundle) {
+    writeAll(STDERR_FILENO, "Use the MCP server inside Pictrove.app.\n");
+    return 1;
+  }
+
+  // A client that closes its end of standard output must not kill us.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  // Answers come from the reading thread and from tool-call threads; one
+  // line at a time.
+  static std::mutex output;
+  static std::mutex jobsLock;
+  static std::condition_variable jobsDone;
+  static int jobs = 0;
+  McpServer server({
+      .version = bundleVersion(*bundle),
+      .home = homeFolder(),
+      .link = AgentLink::send,
+      .run =
+          [](std::function<void()> job) {
+            {
+              std::lock_guard lock(jobsLock);
+              ++jobs;
+            }
+            std::thread([job = std::move(job)] {
+              job();
+              std::lock_guard lock(jobsLock);
+              if (--jobs == 0) jobsDone.notify_all();
+            }).detach();
+          },
+      .write =
+          [](const std::string& line) {
+            std::lock_guard lock(output);
+            writeAll(STDOUT_FILENO, line + "\n");
+          },
+  });
+
+  std::string pending;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    pending.append(buffer, static_cast<std::size_t>(n));
+    std::size_t start = 0;
+    for (std::size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1)
+      server.receive(std::string_view(pending).substr(start, end - start));
+    pending.erase(0, start);
+  }
+  if (!pending.empty()) server.receive(pending);
+
+  // The input has ended: calls already sent still get their answers, since a
+  // client may close its input and go on reading.
+  std::unique_lock lock(jobsLock);
+  jobsDone.wait(lock, [] { return jobs == 0; });
+  return 0;
+}
+
+}  // namespace pictrove::PictroveMCP

@@ -1,0 +1,163 @@
+#include "Platform/X11/X11ShmGrabber.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <sys/ipc.h>
+#include <sys/mman.h>
+#include <sys/shm.h>
+
+#include <xcb/shm.h>
+
+namespace pictrove {
+
+namespace {
+
+struct Segment {
+  void* memory = nullptr;
+  std::size_t bytes = 0;
+  xcb_shm_seg_t attachment = 0;  // the server's name for it
+};
+
+std::optional<Segment> create(xcb_connection_t* c, std::size_t bytes) {
+  int id = ::shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (id < 0) return std::nullopt;
+  void* memory = ::shmat(id, nullptr, 0);
+  ::shmctl(id, IPC_RMID, nullptr);  // freed once both sides detach
+  if (memory == reinterpret_cast<void*>(-1)) return std::nullopt;
+  xcb_shm_seg_t attachment = xcb_generate_id(c);
+  if (xcb_generic_error_t* error =
+          xcb_request_check(c, xcb_shm_attach_checked(c, attachment, static_cast<uint32_t>(id), 0))) {
+    std::free(error);
+    ::shmdt(memory);
+    return std::nullopt;
+  }
+  return Segment{memory, bytes, attachment};
+}
+
+bool fill(xcb_connection_t* c, const Segment& segment, xcb_drawable_t drawable, int x, int y, int w, int h) {
+  xcb_generic_error_t* error = nullptr;
+  auto* reply = xcb_shm_get_image_reply(
+      c,
+      xcb_shm_get_image(c, drawable, static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<uint16_t>(w),
+                        static_cast<uint16_t>(h), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment.attachment, 0),
+      &error);
+  std::free(error);
+  bool ok = reply != nullptr;
+  std::free(reply);
+  return ok;
+}
+
+}  // namespace
+
+struct X11ShmGrabber::Shared {
+  std::mutex mutex;
+  bool alive = true;  // false once the grabber is gone
+  Segment kept;
+  bool lent = false;  // an image lives in the kept segment
+};
+
+namespace {
+
+struct Lease {
+  std::shared_ptr<X11ShmGrabber::Shared> shared;
+  void* memory = nullptr;
+  std::size_t bytes = 0;
+  bool kept = false;
+};
+
+void giveBack(void* info) {
+  std::unique_ptr<Lease> lease(static_cast<Lease*>(info));
+  if (lease->kept) {
+    std::lock_guard lock(lease->shared->mutex);
+    if (lease->shared->alive) {
+      lease->shared->lent = false;
+      // Our pages go; the segment and its contents stay with the server.
+      ::madvise(lease->memory, lease->bytes, MADV_DONTNEED);
+      return;
+    }
+  }
+  ::shmdt(lease->memory);
+}
+
+QImage leased(std::unique_ptr<Lease> lease, int w, int h, int depth) {
+  auto* memory = static_cast<uchar*>(lease->memory);
+  // Maps the image's pages in one call (kernels before 5.14 refuse, which
+  // only costs the speed): taken one fault at a time while encoding, the
+  // first reads of a 4K screen cost more than the rest of the encoding.
+  ::madvise(memory, static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, MADV_POPULATE_READ);
+  return QImage(memory, w, h, w * 4, depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32,
+                giveBack, lease.release());
+}
+
+}  // namespace
+
+X11ShmGrabber::X11ShmGrabber(xcb_connection_t* connection)
+    : connection_(connection), shared_(std::make_shared<Shared>()) {
+  const xcb_query_extension_reply_t* ext = xcb_get_extension_data(connection_, &xcb_shm_id);
+  available_ = ext != nullptr && ext->present;
+}
+
+X11ShmGrabber::~X11ShmGrabber() {
+  std::lock_guard lock(shared_->mutex);
+  shared_->alive = false;
+  if (shared_->kept.memory == nullptr) return;
+  xcb_shm_detach(connection_, shared_->kept.attachment);
+  xcb_flush(connection_);
+  // A lent segment goes with its image.
+  if (!shared_->lent) ::shmdt(shared_->kept.memory);
+}
+
+std::size_t X11ShmGrabber::keptBytes() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->kept.bytes;
+}
+
+std::optional<QImage> X11ShmGrabber::grab(xcb_drawable_t drawable, int x, int y, int w, int h, int depth) {
+  if (!available_ || w <= 0 || h <= 0 || (depth != 24 && depth != 32)) return std::nullopt;
+  const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
+
+  std::unique_lock lock(shared_->mutex);
+  if (!shared_->lent) {
+    if (shared_->kept.bytes < bytes) {
+      // Too small (or none yet): a larger one takes its place.
+      if (shared_->kept.memory != nullptr) {
+        xcb_shm_detach(connection_, shared_->kept.attachment);
+        ::shmdt(shared_->kept.memory);
+        shared_->kept = {};
+      }
+      if (auto segment = create(connection_, bytes)) shared_->kept = *segment;
+      else return std::nullopt;
+    }
+    shared_->lent = true;
+    Segment kept = shared_->kept;
+    lock.unlock();
+    if (!fill(connection_, kept, drawable, x, y, w, h)) {
+      lock.lock();
+      shared_->lent = false;
+      return std::nullopt;
+    }
+    return leased(std::make_unique<Lease>(Lease{shared_, kept.memory, kept.bytes, true}), w, h, depth);
+  }
+  lock.unlock();
+
+  // The kept segment holds an image still in use: one of its own, which the
+  // server lets go of at once and which goes with the image.
+  auto segment = create(connection_, bytes);
+  if (!segment) return std::nullopt;
+  bool ok = fill(connection_, *segment, drawable, x, y, w, h);
+  xcb_shm_detach(connection_, segment->attachment);
+  xcb_flush(connection_);
+  if (!ok) {
+    ::shmdt(segment->memory);
+    return std::nullopt;
+  }
+  return leased(std::make_unique<Lease>(Lease{shared_, segment->memory, segment->bytes, false}), w, h, depth);
+}
+
+bool X11ShmGrabber::prepare(xcb_drawable_t drawable, int width, int height) {
+  // The image is dropped at once; what stays is a segment the server has
+  // written all of.
+  return grab(drawable, 0, 0, width, height).has_value();
+}
+
+}  // namespace pictrove

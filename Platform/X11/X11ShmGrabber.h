@@ -1,0 +1,49 @@
+#pragma once
+#include <cstddef>
+#include <memory>
+#include <optional>
+
+#include <QImage>
+#include <xcb/xcb.h>
+
+namespace pictrove {
+
+// Grabs through MIT-SHM into one segment that stays attached on both sides
+// between grabs. A new segment costs the X server a page fault for every
+// page it writes, which for a 4K screen is most of a grab; a kept one costs
+// only the copy. The image handed out lives in the segment itself; while one
+// is still alive, the next grab uses a segment of its own. When an image is
+// released, this process gives back its own pages of the segment (the server
+// keeps the contents), so that a large screen costs no resident memory at rest.
+class X11ShmGrabber {
+ public:
+  explicit X11ShmGrabber(xcb_connection_t* connection);
+  ~X11ShmGrabber();
+  X11ShmGrabber(const X11ShmGrabber&) = delete;
+  X11ShmGrabber& operator=(const X11ShmGrabber&) = delete;
+
+  // Whether the server has the extension and takes our segments.
+  bool available() const { return available_; }
+
+  // A rectangle of a drawable with `depth` 24 or 32, in a 32-bit format
+  // (RGB32, or premultiplied ARGB32 for depth 32); nullopt when the server
+  // refuses.
+  std::optional<QImage> grab(xcb_drawable_t drawable, int x, int y, int width, int height, int depth = 24);
+
+  // Makes the kept segment large enough for `width` × `height` and has the
+  // server fill it once from `drawable`, so that the first capture finds it
+  // ready. False when the server refuses.
+  bool prepare(xcb_drawable_t drawable, int width, int height);
+
+  // Bytes of the kept segment (0 without one); for tests.
+  std::size_t keptBytes() const;
+
+  struct Shared;
+
+ private:
+  xcb_connection_t* connection_;
+  bool available_ = false;
+  std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace pictrove

@@ -1,0 +1,44 @@
+#pragma once
+// Editor sessions over the model fixture, and marks drawn the way a pointer does.
+#include <fstream>
+#include <memory>
+
+#include "App/Editor/EditorSession.h"
+#include "Core/AnnotationEditor.h"
+#include "Imaging/AnnotationRenderer.h"
+#include "tests/App/AppTestSupport.h"
+
+namespace pictrove {
+
+inline std::unique_ptr<EditorSession> makeSession(ModelFixture& fx, const QImage& image, double scale = 1,
+                                                  std::optional<std::filesystem::path> file = std::nullopt,
+                                                  std::optional<std::string> baseName = std::nullopt,
+                                                  std::optional<Uuid> historyID = std::nullopt) {
+  return std::make_unique<EditorSession>(image, scale, std::move(file), fx.model(), std::move(baseName), historyID);
+}
+
+// A press, a drag and a release with `tool`, in image pixels.
+inline void drawMark(EditorSession& session, AnnotationTool tool, Point from, Point to) {
+  session.edit([&](AnnotationEditor& e) {
+    e.setTool(tool);
+    e.pointerDown(from, 3);
+    e.pointerDragged(to, false);
+    e.pointerUp();
+  });
+}
+
+inline QByteArray fileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return QByteArray::fromStdString(std::string(std::istreambuf_iterator<char>(in), {}));
+}
+
+inline QImage loaded(const std::filesystem::path& path) {
+  return QImage(QString::fromStdString(path.string())).convertToFormat(QImage::Format_RGB32);
+}
+
+inline QImage rendered(const EditorSession& session) {
+  return AnnotationRenderer::render(session.editor().document(), session.baseImage(), true)
+      ->convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace pictrove

@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <fstream>
+#include <thread>
+
+#include <QThreadPool>
+
+#include "App/AI/AIController.h"
+#include "Core/AI/SearchIndexStore.h"
+#include "tests/App/AppTestSupport.h"
+
+namespace pictrove {
+namespace {
+
+// Answers only when the test says so, so the order of reads and what happens
+// meanwhile are the test's to choose.
+struct FakePageReader final : CapturePageReader {
+  struct Pending {
+    std::string path;
+    std::function<void(PageReading)> done;
+  };
+  std::deque<Pending>* pending;
+  explicit FakePageReader(std::deque<Pending>& queue) : pending(&queue) {}
+  void read(const std::filesystem::path& path, std::function<void(PageReading)> done) override {
+    pending->push_back({path.string(), std::move(done)});
+  }
+};
+
+PageReading page(const std::string& text) {
+  RecognizedLine line;
+  line.text = text;
+  return {PageReading::Outcome::read, RecognizedPage({line})};
+}
+
+class SearchIndexUpkeep : public ::testing::Test {
+ protected:
+  SearchIndexUpkeep() {
+    fixture.model().makePageReader = [this] { return std::make_unique<FakePageReader>(reads); };
+  }
+
+  AppModel& model() { return fixture.model(); }
+  AIController& ai() { return model().ai(); }
+  std::filesystem::path indexFile() const { return fixture.paths.searchIndexFile(); }
+  CaptureSearchIndex stored() const { return SearchIndexStore(indexFile()).load(); }
+
+  void search(bool on) {
+    fixture.change([&](CapturePreferences& p) { p.ai.search = on; });
+  }
+
+  HistoryEntry remember(const std::string& name, CaptureKind kind = CaptureKind::screenshot) {
+    HistoryEntry entry;
+    entry.id = Uuid::random();
+    entry.path = (fixture.saveFolder() / name).string();
+    entry.kind = kind;
+    entry.date = Date{static_cast<double>(++clock)};
+    model().remember(entry);
+    return entry;
+  }
+
+  // Answers the oldest pending read.
+  void answer(PageReading reading) {
+    ASSERT_FALSE(reads.empty());
+    auto next = std::move(reads.front());
+    reads.pop_front();
+    next.done(std::move(reading));
+  }
+
+  std::vector<std::string> pendingPaths() const {
+    std::vector<std::string> paths;
+    for (const auto& p : reads) paths.push_back(p.path);
+    return paths;
+  }
+
+  ModelFixture fixture;
+  std::deque<FakePageReader::Pending> reads;
+  int clock = 0;
+};
+
+TEST_F(SearchIndexUpkeep, NamedScreenshotIsIndexedWithoutReadingAgain) {
+  search(true);
+  const std::string path = (fixture.saveFolder() / "Checkout.png").string();
+  ai().namedCaptures[path] = {"Payment error", page("Card declined").page};
+  remember("Checkout.png");
+  EXPECT_TRUE(reads.empty());
+  EXPECT_TRUE(ai().namedCaptures.empty());
+  const SearchIndexEntry expected{path, "Card declined", "Payment error"};
+  ASSERT_NE(ai().index().entry(path), nullptr);
+  EXPECT_EQ(*ai().index().entry(path), expected);
+  EXPECT_EQ(stored(), ai().index());
+}
+
+TEST_F(SearchIndexUpkeep, NewCaptures) {
+  struct Case {
+    const char* name;
+    bool search;
+    CaptureKind kind;
+    std::optional<std::string> smartName;
+    std::optional<PageReading> reading;  // none: no read expected
+    std::optional<SearchIndexEntry> expected;
+  };
+  const std::string path = "Shot.png";
+  const Case cases[] = {
+      {"read text", true, CaptureKind::screenshot, std::nullopt, page("Hello"), SearchIndexEntry{"", "Hello", std::nullopt}},
+      {"unloadable image keeps its smart name", true, CaptureKind::screenshot, "Login form",
+       PageReading{PageReading::Outcome::notLoaded, {}}, SearchIndexEntry{"", "", "Login form"}},
+      {"failed reading", true, CaptureKind::screenshot, std::nullopt, PageReading{PageReading::Outcome::notRead, {}},
+       SearchIndexEntry{"", "", std::nullopt}},
+      {"recording", true, CaptureKind::recording, std::nullopt, std::nullopt, std::nullopt},
+      // Last: switching search back on would start a catch-up read.
+      {"search off", false, CaptureKind::screenshot, "Name", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    search(c.search);
+    const std::string full = (fixture.saveFolder() / path).string();
+    if (c.smartName) ai().namedCaptures[full] = {c.smartName, std::nullopt};
+    HistoryEntry entry = remember(path, c.kind);
+    EXPECT_TRUE(ai().namedCaptures.empty()) << c.name;  // taken whether used or not
+    EXPECT_EQ(reads.size(), c.reading ? 1u : 0u) << c.name;
+    if (c.reading) answer(*c.reading);
+    if (c.expected) {
+      SearchIndexEntry expected = *c.expected;
+      expected.path = full;
+      ASSERT_NE(ai().index().entry(full), nullptr) << c.name;
+      EXPECT_EQ(*ai().index().entry(full), expected) << c.name;
+      EXPECT_EQ(stored(), ai().index()) << c.name;
+    } else {
+      EXPECT_EQ(ai().index().entry(full), nullptr) << c.name;
+    }
+    ai().clearIndex();
+    reads.clear();
+  }
+}
+
+TEST_F(SearchIndexUpkeep, FollowsTheHistory) {
+  search(true);
+  HistoryEntry first = remember("First.png");
+  answer(page("first text"));
+  remember("Second.png");
+  answer(page("second text"));
+
+  // A known capture reported with a new path takes its entry along.
+  HistoryEntry moved = first;
+  moved.path = (fixture.saveFolder() / "Moved.png").string();
+  model().remember(moved);
+  EXPECT_EQ(ai().index().entry(first.path), nullptr);
+  ASSERT_NE(ai().index().entry(moved.path), nullptr);
+  EXPECT_EQ(ai().index().entry(moved.path)->text, "first text");
+  EXPECT_EQ(stored(), ai().index());
+
+  // Dropping the oldest capture when the history is full drops its entry.
+  fixture.change([](CapturePreferences& p) { p.historyLimit = 1; });
+  EXPECT_EQ(ai().index().entry(moved.path), nullptr);
+  EXPECT_EQ(stored().entries.size(), 1u);
+}
+
+TEST_F(SearchIndexUpkeep, ReadingFinishedAfterTheCaptureLeftIsDropped) {
+  search(true);
+  remember("Gone.png");
+  fixture.change([](CapturePreferences& p) { p.historyLimit = 1; });
+  remember("Kept.png");  // pushes Gone.png out while its reading is pending
+  answer(page("late text"));
+  answer(page("kept text"));
+  ASSERT_EQ(ai().index().entries.size(), 1u);
+  EXPECT_EQ(ai().index().entries.begin()->second.text, "kept text");
+}
+
+TEST_F(SearchIndexUpkeep, SwitchingSearchOffClearsAndOnRebuilds) {
+  search(true);
+  remember("Old.png");
+  answer(page("old text"));
+  ASSERT_TRUE(std::filesystem::exists(indexFile()));
+
+  search(false);
+  EXPECT_TRUE(ai().index().entries.empty());
+  EXPECT_FALSE(std::filesystem::exists(indexFile()));
+
+  remember("Middle.png");
+  remember("Clip.mp4", CaptureKind::recording);
+  remember("New.png");
+  EXPECT_TRUE(reads.empty());
+
+  // Turned on: every screenshot without an entry, newest first, one at a
+  // time, saving after each.
+  search(true);
+  EXPECT_EQ(pendingPaths(), std::vector<std::string>{(fixture.saveFolder() / "New.png").string()});
+  answer(page("new text"));
+  EXPECT_EQ(stored().entries.size(), 1u);
+  EXPECT_EQ(pendingPaths(), std::vector<std::string>{(fixture.saveFolder() / "Middle.png").string()});
+  answer(PageReading{PageReading::Outcome::notRead, {}});  // skipped
+  answer(page("old text again"));
+  EXPECT_TRUE(reads.empty());
+  EXPECT_EQ(stored().entries.size(), 2u);
+  EXPECT_EQ(ai().index().entry((fixture.saveFolder() / "Middle.png").string()), nullptr);
+
+  // Switched off midway, the catch-up stops.
+  search(false);
+  remember("Later.png");
+  search(true);
+  EXPECT_EQ(pendingPaths(), std::vector<std::string>{(fixture.saveFolder() / "Later.png").string()});
+  search(false);
+  answer(page("ignored"));
+  EXPECT_TRUE(reads.empty());
+  EXPECT_TRUE(ai().index().entries.empty());
+}
+
+TEST_F(SearchIndexUpkeep, KeepsTextWhenReadingAgainFails) {
+  search(true);
+  HistoryEntry entry = remember("Shot.png");
+  answer(page("first reading"));
+  model().ai().captureRemembered(entry);  // as when a deleted capture comes back
+  answer(PageReading{PageReading::Outcome::notRead, {}});
+  EXPECT_EQ(ai().index().entry(entry.path)->text, "first reading");
+}
+
+TEST_F(SearchIndexUpkeep, SaveFailureIsReported) {
+  search(true);
+  std::filesystem::create_directories(indexFile());  // a folder where the file goes
+  remember("Shot.png");
+  answer(page("text"));
+  ASSERT_TRUE(ai().lastProblem());
+  EXPECT_EQ(ai().lastProblem()->rfind("Couldn't save the search index: ", 0), 0u);
+  EXPECT_NE(ai().index().entry((fixture.saveFolder() / "Shot.png").string()), nullptr);  // kept in memory
+}
+
+TEST(ThreadedPageReader, AnswersOnTheMainThreadAndNeverAfterItIsGone) {
+  TemporaryFolder folder;
+  QImage image(40, 20, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  const auto picture = folder.path() / "blank.png";
+  ASSERT_TRUE(image.save(QString::fromStdString(picture.string())));
+
+  struct Case { const char* name; std::filesystem::path path; PageReading::Outcome outcome; };
+  const Case cases[] = {
+      {"missing file", folder.path() / "missing.png", PageReading::Outcome::notLoaded},
+      {"not an image", folder.path() / "notes.png", PageReading::Outcome::notLoaded},
+      {"blank image", picture, PageReading::Outcome::read},
+  };
+  std::ofstream(folder.path() / "notes.png") << "not a picture";
+  for (const auto& c : cases) {
+    auto reader = makeThreadedPageReader();
+    std::optional<PageReading> answer;
+    const auto mainThread = std::this_thread::get_id();
+    reader->read(c.path, [&](PageReading reading) {
+      EXPECT_EQ(std::this_thread::get_id(), mainThread) << c.name;
+      answer = std::move(reading);
+    });
+    for (int i = 0; i < 500 && !answer; ++i) {
+      QCoreApplication::processEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(answer) << c.name;
+    EXPECT_EQ(answer->outcome, c.outcome) << c.name;
+  }
+
+  bool answered = false;
+  auto reader = makeThreadedPageReader();
+  reader->read(folder.path() / "missing.png", [&](PageReading) { answered = true; });
+  reader.reset();
+  QThreadPool::globalInstance()->waitForDone();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(answered);
+}
+
+}  // namespace
+}  // namespace pictrove

@@ -1,0 +1,104 @@
+// Runs against a real X server (Xvfb in CI); labelled x11.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "Platform/X11/X11ShmGrabber.h"
+#include "tests/Platform/X11TestWindows.h"
+
+namespace pictrove {
+namespace {
+
+constexpr QRgb red = 0xffd02020, blue = 0xff2040d0;
+
+// Shared memory this process has mapped and touched, in KiB.
+long residentSharedKb() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  long value = 0;
+  while (status >> key) {
+    if (key == "RssShmem:" && status >> value) return value;
+    status.ignore(1 << 10, '\n');
+  }
+  return -1;
+}
+
+struct Scene {
+  x11test::TestWindows windows;
+  Scene() {
+    windows.add(0, 0, 64, 64, red & 0xffffff);
+    windows.add(64, 0, 64, 64, blue & 0xffffff);
+    windows.sync();
+  }
+};
+
+TEST(X11ShmGrabber, ReusesItsSegmentButNeverUnderAnImageStillInUse) {
+  Scene scene;
+  ASSERT_TRUE(scene.windows.ok()) << "no X server";
+  X11ShmGrabber grabber(scene.windows.get());
+  ASSERT_TRUE(grabber.available());
+
+  std::optional<const QImage> first = grabber.grab(scene.windows.root(), 0, 0, 64, 64);
+  std::optional<const QImage> second = grabber.grab(scene.windows.root(), 64, 0, 64, 64);
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(first->constBits(), second->constBits());
+  EXPECT_EQ(first->pixel(5, 5), red);
+  EXPECT_EQ(second->pixel(5, 5), blue);
+  const uchar* kept = first->constBits();
+  first.reset();
+  second.reset();
+
+  std::optional<const QImage> third = grabber.grab(scene.windows.root(), 64, 0, 64, 64);
+  ASSERT_TRUE(third);
+  EXPECT_EQ(third->constBits(), kept);
+  EXPECT_EQ(third->pixel(63, 63), blue);
+  EXPECT_EQ(grabber.keptBytes(), 64u * 64 * 4);
+}
+
+TEST(X11ShmGrabber, GrowsItsSegmentForALargerArea) {
+  Scene scene;
+  ASSERT_TRUE(scene.windows.ok()) << "no X server";
+  X11ShmGrabber grabber(scene.windows.get());
+  ASSERT_TRUE(grabber.grab(scene.windows.root(), 0, 0, 8, 8));
+  auto larger = grabber.grab(scene.windows.root(), 0, 0, 128, 64);
+  ASSERT_TRUE(larger);
+  EXPECT_EQ(larger->pixel(0, 0), red);
+  EXPECT_EQ(larger->pixel(127, 63), blue);
+  EXPECT_EQ(grabber.keptBytes(), 128u * 64 * 4);
+}
+
+TEST(X11ShmGrabber, GivesBackItsPagesOnceTheImageGoes) {
+  Scene scene;
+  ASSERT_TRUE(scene.windows.ok()) << "no X server";
+  X11ShmGrabber grabber(scene.windows.get());
+  ASSERT_TRUE(grabber.prepare(scene.windows.root(), 512, 512));
+  const long atRest = residentSharedKb();
+  {
+    auto image = grabber.grab(scene.windows.root(), 0, 0, 512, 512);
+    ASSERT_TRUE(image);
+    unsigned reds = 0;
+    for (int y = 0; y < image->height(); ++y)
+      for (int x = 0; x < image->width(); ++x) reds += image->pixel(x, y) == red;
+    EXPECT_EQ(reds, 64u * 64);
+    EXPECT_GE(residentSharedKb() - atRest, 512 * 512 * 4 / 1024 * 9 / 10);
+  }
+  EXPECT_LE(residentSharedKb() - atRest, 64);
+}
+
+TEST(X11ShmGrabber, AnImageOutlivesItsGrabber) {
+  Scene scene;
+  ASSERT_TRUE(scene.windows.ok()) << "no X server";
+  std::optional<QImage> kept, own;
+  {
+    X11ShmGrabber grabber(scene.windows.get());
+    kept = grabber.grab(scene.windows.root(), 0, 0, 64, 64);
+    own = grabber.grab(scene.windows.root(), 64, 0, 64, 64);
+  }
+  ASSERT_TRUE(kept && own);
+  EXPECT_EQ(kept->pixel(10, 10), red);
+  EXPECT_EQ(own->pixel(10, 10), blue);
+}
+
+}  // namespace
+}  // namespace pictrove

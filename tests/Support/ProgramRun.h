@@ -1,0 +1,72 @@
+#pragma once
+// Runs a built program with files for its standard input, output and error,
+// for tests of the helpers as the agents start them.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/Core/TemporaryFolder.h"
+
+extern char** environ;
+
+namespace pictrove {
+
+struct ProgramRun {
+  int status = -1;  // exit status, or -1 when it did not exit normally
+  std::string out, err;
+};
+
+inline std::string slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct ProgramOptions {
+  std::filesystem::path directory = "/";
+  std::string input;                                  // the whole standard input
+  std::optional<std::vector<std::string>> environment;  // the caller's when absent
+};
+
+inline ProgramRun runProgram(const std::string& program, const std::vector<std::string>& words,
+                             const ProgramOptions& options = {}) {
+  TemporaryFolder scratch;
+  const auto in = scratch.path() / "in", out = scratch.path() / "out", err = scratch.path() / "err";
+  std::ofstream(in, std::ios::binary) << options.input;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addchdir_np(&actions, options.directory.c_str());
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const auto& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+  argv.push_back(nullptr);
+  std::vector<std::string> environment = options.environment.value_or(std::vector<std::string>{});
+  std::vector<char*> envp;
+  for (auto& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = 0;
+  ProgramRun result;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(),
+                  options.environment ? envp.data() : environ) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  result.out = slurp(out);
+  result.err = slurp(err);
+  return result;
+}
+
+}  // namespace pictrove
