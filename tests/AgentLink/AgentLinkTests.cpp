@@ -14,7 +14,7 @@
 #include "Core/Agents/AgentWireRequest.h"
 #include "Core/Json.h"
 #include "tests/Core/TemporaryFolder.h"
-#include "tests/Spawn.h"
+#include "tests/Support/ProgramRun.h"
 
 namespace pictrove {
 namespace {
@@ -35,10 +35,6 @@ void copyBundle(const fs::path& to) {
   }
 }
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The environment of this process with the runtime folder replaced.
 std::vector<std::string> environmentWith(const fs::path& runtime) {
@@ -54,7 +50,7 @@ pid_t spawn(const fs::path& program, const std::vector<std::string>& words, cons
   std::vector<char*> envp;
   for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
-  return spawnProgram(program, words, directory, out, err, envp.data());
+  return startProgram(program, words, directory, out, err, envp.data());
 }
 
 struct ToolRun {
