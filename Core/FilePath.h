@@ -27,6 +27,10 @@ std::string extension(std::string_view fileName);
 // The file name without its last extension: "Shot 09.26.53.png" → "Shot 09.26.53".
 std::string stem(std::string_view fileName);
 
+// `path` with a leading home folder written as "~": only where the home
+// folder starts the path and a separator follows it.
+std::string abbreviatingHome(std::string_view path, std::string_view home);
+
 // `folder` and `name` joined by one separator.
 std::string appending(std::string_view folder, std::string_view name);
 

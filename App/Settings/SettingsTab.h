@@ -2,6 +2,6 @@
 
 namespace pictrove {
 
-enum class SettingsTab { general, capture, ai };
+enum class SettingsTab { general, capture, ai, agents };
 
 }  // namespace pictrove

@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include "App/Agents/AgentController.h"
 #include "App/Permission/PermissionController.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppModel.h"
@@ -68,6 +69,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   model_.registerHotkeys();
   model_.onHotkeysChanged = [this] { model_.registerHotkeys(); };
 
+  model_.agents().start(statusItem_.get());
   model_.permission().showLaunchGuideIfNeeded();
 }
 

@@ -3,9 +3,12 @@
 #include <algorithm>
 
 #include "App/AI/AIController.h"
+#include "App/Agents/AgentApprovalAlert.h"
+#include "App/Agents/AgentController.h"
 #include "App/Permission/PermissionController.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "Core/Actions/ActionCatalog.h"
+#include "Platform/ExtendedFileAttributes.h"
 
 namespace pictrove {
 
@@ -89,6 +92,24 @@ WindowCoordinator& AppModel::windows() {
 AIController& AppModel::ai() {
   if (!ai_) ai_ = std::make_unique<AIController>(*this, makePageReader ? makePageReader() : makeThreadedPageReader());
   return *ai_;
+}
+
+AgentController& AppModel::agents() {
+  if (!agents_) {
+    AgentApprover* approver = services_.agentApprover;
+    if (approver == nullptr) approver = (ownApprover_ = std::make_unique<AgentApprovalAlert>()).get();
+    FileAttributes* attributes = services_.fileAttributes;
+    if (attributes == nullptr) attributes = (ownAttributes_ = std::make_unique<ExtendedFileAttributes>()).get();
+    auto server = services_.makeAgentServer ? services_.makeAgentServer() : nullptr;
+    agents_ = std::make_unique<AgentController>(*this, std::move(server), *approver, *attributes);
+  }
+  return *agents_;
+}
+
+std::optional<AgentCaptureLabel> AppModel::captureLabel(const HistoryEntry& entry) {
+  if (auto label = agents().label(entry.path)) return label;
+  if (entry.copyPath) return agents().label(*entry.copyPath);
+  return std::nullopt;
 }
 
 void AppModel::registerHotkeys() {

@@ -15,6 +15,7 @@
 #include "App/Capture/CaptureItem.h"
 #include "App/Capture/HotkeyCenter.h"
 #include "App/Shell/AppPaths.h"
+#include "Core/Agents/AgentCaptureLabel.h"
 #include "Core/CaptureHistory.h"
 #include "Core/CaptureMode.h"
 #include "Core/CapturePreferences.h"
@@ -27,11 +28,15 @@
 namespace pictrove {
 
 class AIController;
+class AgentApprover;
+class AgentController;
+class AgentLinkServer;
 class Alerts;
 class CapturePageReader;
 class CaptureSurfaces;
 class ClipboardWriter;
 class EditorOpener;
+class FileAttributes;
 class PermissionController;
 class QuickAccessPresenter;
 class ScreenBackend;
@@ -55,6 +60,12 @@ class AppModel final : public QObject {
     Alerts& alerts;
     std::function<Date()> now;
     std::function<TimeZone()> timeZone;
+    // The agent link, made when the agents are first used; null gives none.
+    std::function<std::unique_ptr<AgentLinkServer>()> makeAgentServer = nullptr;
+    // Who answers agents' approval questions and where capture labels are
+    // kept; null gives the approval alert and extended attributes.
+    AgentApprover* agentApprover = nullptr;
+    FileAttributes* fileAttributes = nullptr;
   };
 
   explicit AppModel(Services services);
@@ -76,6 +87,8 @@ class AppModel final : public QObject {
   ScreenBackend& screen() { return services_.screen; }
   Date now() const { return services_.now(); }
   TimeZone timeZone() const { return services_.timeZone(); }
+  SoundPlayer& sound() { return services_.sound; }
+  CaptureSurfaces& surfaces() { return services_.surfaces; }
   ClipboardWriter& clipboard() { return services_.clipboard; }
 
   // Called when a settings change affects the global or action shortcuts.
@@ -85,6 +98,7 @@ class AppModel final : public QObject {
   PermissionController& permission();
   WindowCoordinator& windows();
   AIController& ai();
+  AgentController& agents();
 
   // Filled in by the Quick Access cards and the editor; until then a capture
   // held for a card stays held and nothing opens.
@@ -127,6 +141,8 @@ class AppModel final : public QObject {
   std::optional<std::filesystem::path> file(const HistoryEntry& entry) const;
   // Copies a capture into the history folder under its own name made unique.
   std::optional<std::filesystem::path> makeHistoryCopy(const std::filesystem::path& source) const;
+  // The before or after label of the capture's file, else of its history copy.
+  std::optional<AgentCaptureLabel> captureLabel(const HistoryEntry& entry);
 
  Q_SIGNALS:
   void preferencesChanged();
@@ -157,6 +173,9 @@ class AppModel final : public QObject {
   std::unique_ptr<PermissionController> permission_;
   std::unique_ptr<WindowCoordinator> windows_;
   std::unique_ptr<AIController> ai_;
+  std::unique_ptr<AgentApprover> ownApprover_;
+  std::unique_ptr<FileAttributes> ownAttributes_;
+  std::unique_ptr<AgentController> agents_;
 };
 
 }  // namespace pictrove

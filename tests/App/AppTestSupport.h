@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QImage>
 
+#include "App/Agents/AgentLinkServer.h"
 #include "App/Capture/CaptureSurfaces.h"
 #include "App/Shell/Alerts.h"
 #include "App/Shell/AppModel.h"
@@ -109,7 +110,7 @@ class ModelFixture {
     if (!model_)
       model_ = std::make_unique<AppModel>(AppModel::Services{
           defaults, paths, screen, hotkeys, clipboard, sound, surfaces, alerts,
-          [this] { return now; }, [] { return TimeZone(); }});
+          [this] { return now; }, [] { return TimeZone(); }, makeAgentServer, agentApprover, fileAttributes});
     return *model_;
   }
 
@@ -142,6 +143,11 @@ class ModelFixture {
   FakeCaptureSurfaces surfaces;
   FakeAlerts alerts;
   Date now{1781234567};  // 2026-06-12 03:22:47 UTC
+  // Set before the model is made; null gives no agent link, the approval
+  // alert and extended attributes.
+  std::function<std::unique_ptr<AgentLinkServer>()> makeAgentServer;
+  AgentApprover* agentApprover = nullptr;
+  FileAttributes* fileAttributes = nullptr;
 
  private:
   std::unique_ptr<AppModel> model_;

@@ -1,0 +1,158 @@
+// Edits of a recent capture: crop, annotate, redact, resize, compress and
+// beautify. The source is never changed; every edit writes a new file.
+#include "App/Agents/AgentController.h"
+#include "App/Agents/AgentFailure.h"
+#include "App/Shell/AppModel.h"
+#include "Core/Agents/AgentEdits.h"
+#include "Core/Agents/AgentTargets.h"
+#include "Core/Agents/AgentUsageError.h"
+#include "Core/BeautifyRules.h"
+#include "Core/FilePath.h"
+#include "Imaging/AgentImageEdits.h"
+#include "Imaging/Beautifier.h"
+#include "Imaging/ImageExporter.h"
+#include "Imaging/RecognitionError.h"
+
+namespace pictrove {
+
+namespace {
+
+// Recordings are compressed by the recording engine, which this build lacks.
+const char* const noVideoCompression = "Compressing recordings isn't available in this build of Pictrove.";
+
+}  // namespace
+
+AgentPlan AgentController::prepareEdit(const AgentEdit& edit, const AgentEditInput& input,
+                                       const AgentCommand& command) {
+  std::filesystem::path file;
+  if (input.file) {
+    if (!isRecentCapture(*input.file))
+      throw AgentFailure(AgentExitCode::usage, "Agents can only edit captures in Recent Captures.");
+    if (!isFile(*input.file))
+      throw AgentFailure(AgentExitCode::usage, FilePath::lastComponent(*input.file) + " doesn't exist anymore.");
+    file = *input.file;
+  } else {
+    for (const HistoryEntry& entry : model_.history().entries)
+      if (isFile(entry.path)) {
+        file = entry.path;
+        break;
+      }
+    if (file.empty()) throw AgentFailure(AgentExitCode::failed, "There are no recent captures yet.");
+  }
+
+  auto kind = AgentEdits::kind(file.string());
+  if (!kind)
+    throw AgentFailure(AgentExitCode::usage,
+                       "Agents can edit PNG, JPEG and HEIC screenshots and MP4 or MOV recordings.");
+  const bool compress = std::holds_alternative<AgentEdit::Compress>(edit.value);
+  if (*kind == CaptureKind::recording) {
+    if (!compress) throw AgentFailure(AgentExitCode::usage, "Only compress works on recordings.");
+    if (command.redact)
+      throw AgentFailure(AgentExitCode::usage,
+                         "Recordings can't be redacted. Ask again with --no-redact (redact false).");
+    throw AgentFailure(AgentExitCode::failed, noVideoCompression);
+  } else if (const auto* beautify = std::get_if<AgentEdit::Beautify>(&edit.value)) {
+    // An unknown preset is refused before the person is asked.
+    (void)beautify->options.style(model_.preferences().beautify);
+  }
+
+  AgentPlan plan;
+  plan.target = file.filename().string() + ": " + AgentEdits::describe(edit);
+  plan.input = file;
+  return plan;
+}
+
+AgentResult AgentController::performEdit(const AgentEdit& edit, const AgentCommand& command, const AgentPlan& plan) {
+  if (!plan.input) throw AgentFailure(AgentExitCode::failed, "There is nothing to edit.");
+  const std::filesystem::path input = *plan.input;
+  const Date now = model_.now();
+  const std::string name = input.filename().string();
+  const std::string base = AgentEdits::editedBaseName(FilePath::stem(name), edit);
+  const std::filesystem::path folder = input.parent_path();
+  const std::string inputExtension = FilePath::extension(name);
+
+  if (AgentEdits::kind(input.string()) == CaptureKind::recording)
+    throw AgentFailure(AgentExitCode::failed, noVideoCompression);
+
+  auto loaded = ImageExporter::load(input);
+  if (!loaded) throw AgentFailure(AgentExitCode::failed, "Couldn't open " + name + ".");
+  QImage image = *loaded;
+  double scale = AppModel::scale(input);
+  const ImageFormat sourceFormat =
+      AgentTargets::imageFormat(inputExtension).value_or(model_.preferences().imageFormat);
+
+  std::string defaultExtension = inputExtension;
+  std::optional<std::int64_t> hiddenAreas;
+  const auto& value = edit.value;
+  if (const auto* crop = std::get_if<AgentEdit::Crop>(&value)) {
+    image = AgentImageEdits::crop(image, crop->rect);
+  } else if (const auto* annotate = std::get_if<AgentEdit::Annotate>(&value)) {
+    image = AgentImageEdits::annotate(image, annotate->marks, annotate->color, scale);
+  } else if (const auto* redact = std::get_if<AgentEdit::Redact>(&value)) {
+    try {
+      auto [redactedImage, count] = AgentImageEdits::redact(image, redact->regions, scale, command.redact);
+      image = redactedImage;
+      hiddenAreas = count;
+    } catch (RecognitionError error) {
+      throw AgentFailure(AgentExitCode::failed,
+                         "Couldn't look for sensitive info, so nothing was saved. " + std::string(message(error)));
+    }
+  } else if (const auto* resize = std::get_if<AgentEdit::Resize>(&value)) {
+    Size size = AgentEdits::pixelSize(resize->resize, {double(image.width()), double(image.height())});
+    image = AgentImageEdits::resize(image, size);
+  } else if (const auto* beautify = std::get_if<AgentEdit::Beautify>(&value)) {
+    BeautifyStyle style = beautify->options.style(model_.preferences().beautify);
+    ImageFormat outputFormat = BeautifyRules::outputFormat(style, sourceFormat);
+    ImageFormat fillFormat = outputFormat;
+    if (command.out)
+      if (auto given = AgentTargets::imageFormat(FilePath::extension(FilePath::lastComponent(*command.out))))
+        fillFormat = *given;
+    auto rendered = Beautifier::render(image, scale, style, std::nullopt, BeautifyRules::needsOpaqueFill(fillFormat));
+    if (!rendered) throw AgentFailure(AgentExitCode::failed, "Couldn't beautify " + name + ".");
+    image = rendered->image;
+    scale = rendered->scale;
+    defaultExtension = std::string(info(outputFormat).fileExtension);
+  }
+
+  const bool compress = std::holds_alternative<AgentEdit::Compress>(value);
+  if (command.redact && !std::holds_alternative<AgentEdit::Redact>(value)) {
+    Redaction shared = redacted(image, scale, true);
+    image = shared.image;
+    hiddenAreas = shared.hiddenAreas;
+  }
+
+  std::filesystem::path url;
+  std::int64_t width = image.width(), height = image.height();
+  if (compress) {
+    const auto& options = std::get<AgentEdit::Compress>(value);
+    const bool heic = sourceFormat == ImageFormat::heic;
+    url = destination(command.out, folder, base, heic ? "heic" : "jpg", {"jpg", "jpeg", "heic"});
+    ImageFormat format = AgentTargets::imageFormat(FilePath::extension(url.filename().string()))
+                             .value_or(heic ? ImageFormat::heic : ImageFormat::jpeg);
+    std::optional<int> targetBytes;
+    if (options.targetMB) targetBytes = static_cast<int>(*options.targetMB * 1'000'000);
+    auto compressed = AgentImageEdits::compress(image, format, scale, targetBytes, options.quality);
+    if (auto error = ImageExporter::writeNew(compressed.data, url))
+      throw AgentFailure(AgentExitCode::failed, ImageExporter::message(*error));
+    width = compressed.width;
+    height = compressed.height;
+  } else {
+    url = destination(command.out, folder, base, defaultExtension, imageExtensions());
+    ImageFormat format = AgentTargets::imageFormat(FilePath::extension(url.filename().string())).value_or(sourceFormat);
+    writeImage(image, url, format, model_.preferences().imageQuality, scale);
+  }
+
+  rememberScreenshot(url, now, width, height);
+
+  AgentResult result(command.action.name());
+  result.file = url.string();
+  result.kind = CaptureKind::screenshot;
+  result.width = width;
+  result.height = height;
+  result.date = now;
+  result.redacted = command.redact;
+  result.hiddenAreas = hiddenAreas;
+  return result;
+}
+
+}  // namespace pictrove

@@ -1,0 +1,96 @@
+// The read-only commands: the last capture (its file, a copy or a redacted
+// copy, and with --ocr its text) and the search of recent captures.
+#include "App/Agents/AgentController.h"
+#include "App/Agents/AgentFailure.h"
+#include "App/Shell/AppModel.h"
+#include "Core/AI/CaptureSearchIndex.h"
+#include "App/AI/AIController.h"
+#include "Core/Agents/AgentTargets.h"
+#include "Core/FilePath.h"
+#include "Core/Unicode.h"
+#include "Imaging/ImageExporter.h"
+#include "Imaging/TextReader.h"
+
+namespace pictrove {
+
+AgentResult AgentController::last(bool ocr, const AgentCommand& command, const AgentPlan& plan) {
+  if (!plan.entry) throw AgentFailure(AgentExitCode::failed, "There are no recent captures yet.");
+  const HistoryEntry& entry = *plan.entry;
+  const std::filesystem::path source = entry.path;
+  const std::string name = source.filename().string();
+  std::filesystem::path handedBack = source;
+
+  AgentResult result("last");
+  result.kind = entry.kind;
+  result.width = entry.pixelWidth;
+  result.height = entry.pixelHeight;
+  result.date = entry.date;
+  result.redacted = entry.kind == CaptureKind::screenshot && command.redact;
+
+  if (entry.kind == CaptureKind::screenshot) {
+    auto image = ImageExporter::load(source);
+    if (!image) throw AgentFailure(AgentExitCode::failed, "Couldn't open " + name + ".");
+    if (ocr) {
+      auto page = TextReader::read(*image, true);
+      if (auto* error = std::get_if<RecognitionError>(&page)) throw *error;
+      result.text = AgentTargets::agentText(std::get<RecognizedPage>(page).text(), command.redact);
+    }
+    if (command.redact) {
+      double scale = AppModel::scale(source);
+      Redaction shared = redacted(*image, scale, true);
+      std::filesystem::path copy =
+          destination(command.out, scratchFolder(), FilePath::stem(name), FilePath::extension(name), imageExtensions());
+      ImageFormat format =
+          AgentTargets::imageFormat(FilePath::extension(copy.filename().string())).value_or(ImageFormat::png);
+      writeImage(shared.image, copy, format, model_.preferences().imageQuality, scale);
+      handedBack = copy;
+      result.hiddenAreas = shared.hiddenAreas;
+    }
+  }
+
+  if (handedBack == source && command.out) {
+    const std::string extension = FilePath::extension(name);
+    std::filesystem::path copy = destination(command.out, source.parent_path(), FilePath::stem(name), extension,
+                                             {Unicode::lowercased(extension)});
+    std::error_code error;
+    std::filesystem::copy_file(source, copy, std::filesystem::copy_options::none, error);
+    if (error) throw AgentFailure(AgentExitCode::failed, ImagingError::writeFailed(error.message()).message());
+    handedBack = copy;
+  }
+
+  result.file = handedBack.string();
+  result.label = label(source);
+  return result;
+}
+
+AgentResult AgentController::search(const std::string& query, const AgentCommand& command) {
+  const CaptureSearchIndex& index = model_.ai().index();
+  std::vector<SearchHit> hits = index.search(query, model_.history().entries);
+  if (hits.size() > maxMatches) hits.resize(maxMatches);
+
+  AgentResult result("history search");
+  result.matches.emplace();
+  for (const SearchHit& hit : hits) {
+    AgentSearchMatch match;
+    match.file = hit.entry.path;
+    if (const SearchIndexEntry* known = index.entry(hit.entry.path); known && known->smartName)
+      match.name = AgentTargets::agentText(*known->smartName, command.redact);
+    if (hit.snippet) match.snippet = AgentTargets::agentText(*hit.snippet, command.redact);
+    match.date = hit.entry.date;
+    result.matches->push_back(std::move(match));
+  }
+  result.redacted = command.redact;
+
+  if (command.out) {
+    std::filesystem::path url =
+        destination(command.out, scratchFolder(), "Capture search", command.json ? "json" : "txt", {"json", "txt"});
+    const bool asJson = Unicode::lowercased(FilePath::extension(url.filename().string())) == "json";
+    std::string text = result.rendered(asJson);
+    if (auto error = ImageExporter::writeNew(QByteArray(text.data(), qsizetype(text.size())), url))
+      throw AgentFailure(AgentExitCode::failed, ImageExporter::message(*error));
+    result.file = url.string();
+  }
+  return result;
+}
+
+}  // namespace pictrove

@@ -1,0 +1,119 @@
+// Before-and-after pairs of two recent screenshots: one still image or a
+// looping GIF, written as a new file beside the after capture.
+#include <algorithm>
+#include <cmath>
+
+#include "App/Agents/AgentController.h"
+#include "App/Agents/AgentFailure.h"
+#include "App/Shell/AppModel.h"
+#include "Core/Agents/AgentEdits.h"
+#include "Core/Agents/AgentTargets.h"
+#include "Core/FilePath.h"
+#include "Core/Pairs/PairLayout.h"
+#include "Core/Pairs/PairOutput.h"
+#include "Core/Pairs/PairPicker.h"
+#include "Imaging/ImageExporter.h"
+#include "Imaging/PairRenderer.h"
+
+namespace pictrove {
+
+namespace {
+
+constexpr double gifDelay = 1.2;  // seconds per frame
+
+}  // namespace
+
+std::filesystem::path AgentController::pairFile(const PairInput& input) {
+  if (const auto* label = std::get_if<AgentCaptureLabel>(&input.value)) {
+    auto labelOf = [this](const HistoryEntry& entry) { return model_.captureLabel(entry); };
+    auto entry = PairPicker::newest(*label, model_.history().entries, labelOf);
+    auto url = entry ? model_.file(*entry) : std::nullopt;
+    if (!url) {
+      std::string word(toString(*label));
+      throw AgentFailure(AgentExitCode::usage, "There is no capture labelled " + word +
+                                                   " yet. Take one with same-area --label " + word + ".");
+    }
+    return *url;
+  }
+  const std::string& path = std::get<std::string>(input.value);
+  if (!isRecentCapture(path))
+    throw AgentFailure(AgentExitCode::usage, "Agents can only pair captures in Recent Captures.");
+  if (!isFile(path)) throw AgentFailure(AgentExitCode::usage, FilePath::lastComponent(path) + " doesn't exist anymore.");
+  if (AgentEdits::kind(path) != CaptureKind::screenshot)
+    throw AgentFailure(AgentExitCode::usage, "Only screenshots can be paired: PNG, JPEG or HEIC.");
+  return path;
+}
+
+AgentPlan AgentController::preparePair(const PairInput& before, const PairInput& after) {
+  if (!model_.preferences().beforeAfterPairs)
+    throw AgentFailure(AgentExitCode::featureOff,
+                       "Before and after pairs is off. Turn it on in Pictrove Settings, General.");
+  std::filesystem::path beforeFile = pairFile(before);
+  std::filesystem::path afterFile = pairFile(after);
+  if (FilePath::standardized(beforeFile.string()) == FilePath::standardized(afterFile.string()))
+    throw AgentFailure(AgentExitCode::usage, "--before and --after are the same capture. Pick two different ones.");
+  AgentPlan plan;
+  plan.target = "Before: " + beforeFile.filename().string() + ". After: " + afterFile.filename().string() + ".";
+  plan.input = afterFile;
+  plan.pairBefore = beforeFile;
+  return plan;
+}
+
+AgentResult AgentController::performPair(const AgentCommand& command, const AgentPlan& plan) {
+  const auto* pair = std::get_if<AgentAction::Pair>(&command.action.value);
+  if (pair == nullptr || !plan.pairBefore || !plan.input)
+    throw AgentFailure(AgentExitCode::failed, "There is nothing to pair.");
+  auto beforeImage = ImageExporter::load(*plan.pairBefore);
+  auto afterImage = beforeImage ? ImageExporter::load(*plan.input) : std::nullopt;
+  if (!afterImage) throw AgentFailure(AgentExitCode::failed, "Couldn't open both captures.");
+  const double beforeScale = AppModel::scale(*plan.pairBefore), afterScale = AppModel::scale(*plan.input);
+
+  Redaction before = redacted(*beforeImage, beforeScale, command.redact);
+  Redaction after = redacted(*afterImage, afterScale, command.redact);
+  std::optional<std::int64_t> hiddenAreas;
+  if (command.redact) hiddenAreas = before.hiddenAreas.value_or(0) + after.hiddenAreas.value_or(0);
+
+  const Size beforeSize{double(before.image.width()), double(before.image.height())};
+  const Size afterSize{double(after.image.width()), double(after.image.height())};
+  const std::string base = PairOutput::baseName(plan.input->filename().string());
+  const std::filesystem::path folder = plan.input->parent_path();
+  const Date now = model_.now();
+
+  AgentResult result("pair");
+  result.date = now;
+  result.redacted = command.redact;
+  result.hiddenAreas = hiddenAreas;
+
+  if (pair->gif) {
+    PairLayout layout = PairLayout::alternating(beforeSize, afterSize, PairLayout::maximumGIFSide);
+    std::filesystem::path url = destination(command.out, folder, base, "gif", {"gif"});
+    auto written = PairRenderer::writeGIF(PairRenderer::frames(before.image, after.image, layout), url, gifDelay);
+    if (auto* error = std::get_if<PairRenderError>(&written)) throw *error;
+    result.file = url.string();
+    result.width = static_cast<std::int64_t>(std::trunc(layout.canvas.width));
+    result.height = static_cast<std::int64_t>(std::trunc(layout.canvas.height));
+    result.note = std::to_string(std::get<int>(written)) + " frames, 1.2 seconds each, looping.";
+    result.markdown = PairOutput::markdown(url.string(), true);
+    return result;
+  }
+
+  PairLayout layout = PairLayout::make(beforeSize, afterSize, pair->arrangement, PairLayout::maximumSide);
+  auto image = PairRenderer::render(before.image, after.image, layout);
+  if (!image) throw AgentFailure(AgentExitCode::failed, "Couldn't draw the before and after image.");
+  std::filesystem::path url = destination(command.out, folder, base, "png", imageExtensions());
+  ImageFormat format =
+      AgentTargets::imageFormat(FilePath::extension(url.filename().string())).value_or(ImageFormat::png);
+  writeImage(*image, url, format, model_.preferences().imageQuality, std::min(beforeScale, afterScale));
+
+  rememberScreenshot(url, now, image->width(), image->height());
+
+  result.file = url.string();
+  result.kind = CaptureKind::screenshot;
+  result.width = image->width();
+  result.height = image->height();
+  result.note = layout.stacked ? "Stacked." : "Side by side.";
+  result.markdown = PairOutput::markdown(url.string(), false);
+  return result;
+}
+
+}  // namespace pictrove

@@ -1,0 +1,254 @@
+// Plans, the refusals made while planning, the failure answers, redaction and
+// where new files go.
+#include <cmath>
+
+#include "App/Agents/AgentController.h"
+#include "App/Agents/AgentFailure.h"
+#include "App/Shell/AppModel.h"
+#include "Core/AI/AIRouter.h"
+#include "Core/Agents/AgentTargets.h"
+#include "Core/Agents/AgentUsageError.h"
+#include "Core/CaptureGeometry.h"
+#include "Core/FilePath.h"
+#include "Core/RememberedArea.h"
+#include "Imaging/ImagingError.h"
+#include "Imaging/PairRenderer.h"
+#include "Imaging/RecognitionError.h"
+#include "Imaging/SensitiveRegionFinder.h"
+#include "Platform/PrivateFolder.h"
+#include "Platform/ScreenBackend.h"
+
+namespace pictrove {
+
+namespace {
+
+std::string joined(const std::vector<std::string>& words, const std::string& separator) {
+  std::string text;
+  for (const auto& word : words) text += (text.empty() ? "" : separator) + word;
+  return text;
+}
+
+// The number people see for a display: its place in the list, 1 when it is not there.
+std::int64_t displayNumber(std::uint32_t id, const std::vector<DisplayInfo>& displays) {
+  for (std::size_t i = 0; i < displays.size(); ++i)
+    if (displays[i].id == id) return std::int64_t(i) + 1;
+  return 1;
+}
+
+AgentTargets::ResolvedArea area(const Rect& requested, const std::vector<DisplayInfo>& displays) {
+  double primaryHeight = displays.empty() ? 0 : displays.front().frame.height();
+  auto resolved = AgentTargets::resolveArea(requested, displays, primaryHeight);
+  if (!resolved) throw AgentFailure(AgentExitCode::usage, "That area isn't on any display.");
+  return *resolved;
+}
+
+std::string wholePoints(double value) { return std::to_string(static_cast<long long>(std::trunc(value))); }
+
+}  // namespace
+
+bool AgentController::canRun(AIFeature feature) const {
+  // Text is read on this computer, so the text provider is always there.
+  ProviderAvailabilityMap availability{{AIProviderID::vision, ProviderAvailability::available()}};
+  return AIRouter::canRun(feature, model_.preferences().ai, availability);
+}
+
+AgentPlan AgentController::prepare(const AgentCommand& command) {
+  const auto& action = command.action.value;
+  const bool takesPicture = std::holds_alternative<AgentAction::Shot>(action) ||
+                            std::holds_alternative<AgentAction::SameArea>(action) ||
+                            std::holds_alternative<AgentAction::Record>(action);
+  if (takesPicture) {
+    if (!model_.screen().probeGrab())
+      throw AgentFailure(AgentExitCode::failed,
+                         "Pictrove doesn't have Screen Recording permission yet. Open Pictrove and allow it first.");
+    if (model_.isPicking())
+      throw AgentFailure(AgentExitCode::busy,
+                         "Pictrove is busy with a capture or a recording. Try again when it's done.");
+  }
+  const std::vector<DisplayInfo> displays = takesPicture ? model_.screen().displays() : std::vector<DisplayInfo>{};
+
+  AgentPlan plan;
+  if (const auto* shot = std::get_if<AgentAction::Shot>(&action)) {
+    const auto& target = shot->target.value;
+    if (const auto* window = std::get_if<AgentShotTarget::Window>(&target)) {
+      auto windows = model_.screen().windowsFrontToBack();
+      auto own = model_.screen().ownPid();
+      auto match = AgentTargets::matchWindow(window->name, windows, own);
+      if (!match) {
+        std::string message = "No window matches \u201C" + window->name + "\u201D.";
+        auto apps = AgentTargets::windowApps(windows, own);
+        if (!apps.empty()) message += " Windows on screen: " + joined(apps, ", ") + ".";
+        throw AgentFailure(AgentExitCode::usage, message);
+      }
+      plan.target = AgentTargets::windowDescription(*match);
+      plan.window = match;
+      plan.windowApp = match->appName.value_or("Unknown app");
+      plan.mode = CaptureMode::window;
+    } else if (const auto* requested = std::get_if<AgentShotTarget::Area>(&target)) {
+      auto resolved = area(requested->rect, displays);
+      plan.target = AgentAction::areaText(requested->rect) + " on display " +
+                    std::to_string(displayNumber(resolved.display.id, displays));
+      plan.display = resolved.display;
+      plan.rect = resolved.rect;
+    } else {
+      auto number = std::get<AgentShotTarget::Screen>(target).number;
+      DisplayInfo display = AgentTargets::display(number, displays);
+      plan.target = "Display " + std::to_string(number) + ", " + wholePoints(display.frame.width()) + " \u00D7 " +
+                    wholePoints(display.frame.height()) + " points";
+      plan.display = display;
+      plan.rect = display.localBounds();
+      plan.mode = CaptureMode::fullScreen;
+    }
+  } else if (const auto* same = std::get_if<AgentAction::SameArea>(&action)) {
+    auto remembered = RememberedArea::load(model_.defaults());
+    auto pointer = CaptureGeometry::display(model_.screen().pointerLocation(), displays);
+    auto resolved = remembered ? remembered->resolve(displays, pointer) : std::nullopt;
+    if (!resolved)
+      throw AgentFailure(AgentExitCode::usage,
+                         "There is no area to capture again yet. Capture an area once with Capture Area, or use "
+                         "shot --area.");
+    plan.target = "The last area (" + AgentAction::areaText(resolved->rect) + " on display " +
+                  std::to_string(displayNumber(resolved->display.id, displays)) + ")";
+    if (same->label) plan.target += ", labelled " + std::string(toString(*same->label));
+    plan.display = resolved->display;
+    plan.rect = resolved->rect;
+  } else if (std::holds_alternative<AgentAction::Record>(action)) {
+    throw AgentFailure(AgentExitCode::failed, "Recording isn't available in this build of Pictrove.");
+  } else if (const auto* last = std::get_if<AgentAction::Last>(&action)) {
+    const auto& ai = model_.preferences().ai;
+    if (last->ocr && !canRun(AIFeature::copyText))
+      throw AgentFailure(AgentExitCode::featureOff,
+                         ai.copyText ? "Copy Text can't run on this Mac right now. No provider on this Mac."
+                                     : "Reading text needs Copy Text. Turn it on in Pictrove Settings, AI.");
+    const HistoryEntry* chosen = nullptr;
+    for (const HistoryEntry& entry : model_.history().entries) {
+      if (!isFile(entry.path)) continue;
+      if (last->ocr && entry.kind != CaptureKind::screenshot) continue;
+      chosen = &entry;
+      break;
+    }
+    if (chosen == nullptr) {
+      if (!model_.preferences().keepHistory)
+        throw AgentFailure(AgentExitCode::failed,
+                           "Recent captures are off (Settings, General), so there is no last capture.");
+      if (last->ocr) throw AgentFailure(AgentExitCode::failed, "There is no recent screenshot to read.");
+      throw AgentFailure(AgentExitCode::failed, "There are no recent captures yet.");
+    }
+    if (chosen->kind == CaptureKind::recording && command.redact)
+      throw AgentFailure(AgentExitCode::usage,
+                         "The last capture is a recording, which can't be redacted. Ask again with --no-redact "
+                         "(redact false).");
+    plan.target = FilePath::lastComponent(chosen->path);
+    plan.entry = *chosen;
+  } else if (std::holds_alternative<AgentAction::Search>(action)) {
+    if (!canRun(AIFeature::search))
+      throw AgentFailure(AgentExitCode::featureOff,
+                         model_.preferences().ai.search
+                             ? "Search Captures can't run on this Mac right now. No provider on this Mac."
+                             : "Searching captures needs Search Captures. Turn it on in Pictrove Settings, AI.");
+    plan.target = command.action.target();
+  } else if (const auto* edit = std::get_if<AgentAction::Edit>(&action)) {
+    plan = prepareEdit(edit->edit, edit->input, command);
+  } else if (const auto* pair = std::get_if<AgentAction::Pair>(&action)) {
+    plan = preparePair(pair->before, pair->after);
+  }
+  return plan;
+}
+
+std::optional<std::string> AgentController::destinationText(const AgentCommand& command, const AgentPlan& plan) const {
+  const auto& action = command.action.value;
+  const std::string home = this->home().string();
+  auto shown = [&](const std::string& path) { return FilePath::abbreviatingHome(path, home); };
+  if (command.out) return shown(*command.out);
+  const std::string saveFolder = model_.preferences().saveFolder(this->home()).string();
+  if (std::holds_alternative<AgentAction::Last>(action)) {
+    if (command.redact) return std::string("a redacted copy in a temporary folder");
+    return std::nullopt;
+  }
+  if (std::holds_alternative<AgentAction::Search>(action)) return std::nullopt;
+  if (std::holds_alternative<AgentAction::Edit>(action) || std::holds_alternative<AgentAction::Pair>(action)) {
+    if (plan.input) return shown(plan.input->parent_path().string());
+  }
+  return shown(saveFolder);
+}
+
+AgentWireResponse AgentController::failure(std::exception_ptr error, bool json) {
+  auto answer = [json](AgentExitCode code, const std::string& message) {
+    return AgentWireResponse::failure(code, message, json);
+  };
+  try {
+    std::rethrow_exception(error);
+  } catch (const AgentFailure& refusal) {
+    return answer(refusal.code, refusal.message);
+  } catch (const AgentUsageError& usage) {
+    return answer(AgentExitCode::usage, usage.message());
+  } catch (const ImagingError& imaging) {
+    return answer(AgentExitCode::failed, imaging.message());
+  } catch (RecognitionError recognition) {
+    return answer(AgentExitCode::failed, std::string(message(recognition)));
+  } catch (PairRenderError pair) {
+    return answer(AgentExitCode::failed, std::string(message(pair)));
+  } catch (const std::filesystem::filesystem_error& file) {
+    return answer(AgentExitCode::failed, ImagingError::writeFailed(file.code().message()).message());
+  } catch (const std::exception& other) {
+    return answer(AgentExitCode::failed, other.what());
+  } catch (...) {
+    return answer(AgentExitCode::failed, "Something went wrong.");
+  }
+}
+
+AgentController::Redaction AgentController::redacted(const QImage& image, double scale, bool redact) {
+  if (!redact) return {image, std::nullopt};
+  auto found = SensitiveRegionFinder::redacted(image, scale, true);
+  std::string reason;
+  if (auto* recognition = std::get_if<RecognitionError>(&found)) reason = std::string(message(*recognition));
+  else if (auto* drawing = std::get_if<RedactionFailed>(&found)) reason = drawing->message();
+  if (!reason.empty())
+    throw AgentFailure(AgentExitCode::failed, "Couldn't look for sensitive info, so nothing was shared. " + reason);
+  const auto& result = std::get<std::optional<SensitiveRegionFinder::Redacted>>(found);
+  if (!result) return {image, 0};
+  return {result->image, result->regions};
+}
+
+std::filesystem::path AgentController::destination(const std::optional<std::string>& out,
+                                                   const std::filesystem::path& folder, const std::string& base,
+                                                   const std::string& defaultExtension,
+                                                   const std::vector<std::string>& allowed) {
+  auto isDirectory = [](const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
+  };
+  auto exists = [](const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+  };
+  std::filesystem::path url =
+      AgentTargets::destination(out, folder.string(), base, defaultExtension, allowed, isDirectory, exists);
+  std::error_code error;
+  std::filesystem::create_directories(url.parent_path(), error);
+  if (error) throw AgentFailure(AgentExitCode::failed, ImagingError::writeFailed(error.message()).message());
+  return url;
+}
+
+std::filesystem::path AgentController::scratchFolder() const {
+  std::error_code error;
+  std::filesystem::path folder = PrivateFolder::folder(model_.paths().environment, "Pictrove Agent", error);
+  if (error)
+    throw AgentFailure(AgentExitCode::failed,
+                       ImagingError::writeFailed("the temporary folder can't be used (" + error.message() + ")")
+                           .message());
+  return folder / Uuid::random().string();
+}
+
+std::vector<std::string> AgentController::imageExtensions() {
+  return {AgentTargets::imageExtensions.begin(), AgentTargets::imageExtensions.end()};
+}
+
+std::optional<std::int64_t> AgentController::size(const std::filesystem::path& file) {
+  std::error_code error;
+  auto bytes = std::filesystem::file_size(file, error);
+  if (error) return std::nullopt;
+  return static_cast<std::int64_t>(bytes);
+}
+
+}  // namespace pictrove

@@ -1,0 +1,90 @@
+// Screenshots for agents: a window, an area, a display or the last area,
+// taken without any picker, redacted unless asked otherwise, always a new file.
+#include <QColor>
+
+#include "App/Agents/AgentController.h"
+#include "App/Agents/AgentFailure.h"
+#include "App/Shell/AppModel.h"
+#include "Core/Agents/AgentTargets.h"
+#include "Core/CaptureGeometry.h"
+#include "Core/FilePath.h"
+#include "Core/FilenamePattern.h"
+#include "Core/PaddingBackground.h"
+#include "Core/Rounding.h"
+#include "Imaging/ImageCompositing.h"
+#include "Imaging/ImageExporter.h"
+#include "Platform/ScreenBackend.h"
+#include "Platform/SoundPlayer.h"
+
+namespace pictrove {
+
+namespace {
+
+GrabbedImage grabbed(GrabResult grab) {
+  if (auto* error = std::get_if<CaptureError>(&grab)) throw AgentFailure(AgentExitCode::failed, error->message());
+  return std::get<GrabbedImage>(std::move(grab));
+}
+
+}  // namespace
+
+AgentController::Performed AgentController::screenshot(const AgentCommand& command, const AgentPlan& plan) {
+  const Date started = model_.now();
+  const CapturePreferences settings = model_.preferences();
+
+  QImage image;
+  double scale = 1;
+  if (plan.window) {
+    GrabbedImage shot = grabbed(model_.screen().grabWindow(plan.window->id, settings.windowShadow));
+    image = shot.image;
+    scale = shot.scale;
+    auto padding = static_cast<int>(Rounding::roundedInt(double(settings.windowPadding) * scale));
+    if (padding >= 1) {
+      std::optional<QColor> background;
+      if (auto c = rgba(settings.windowPaddingBackground))
+        background = QColor::fromRgbF(float((*c)[0]), float((*c)[1]), float((*c)[2]), float((*c)[3]));
+      if (auto padded = ImageCompositing::pad(image, padding, background)) image = *padded;
+    }
+  } else if (plan.display && plan.rect) {
+    // Never the pointer, whatever the screenshot settings say.
+    GrabbedImage shot = grabbed(model_.screen().grabDisplay(*plan.display, false));
+    scale = plan.display->scale;
+    auto pixels = CaptureGeometry::pixelRect(*plan.rect, scale, plan.display->pixelSize());
+    auto cut = pixels ? ImageCompositing::crop(shot.image, *pixels) : std::nullopt;
+    if (!cut) throw AgentFailure(AgentExitCode::failed, "The area couldn't be cut out of the screen.");
+    image = cut->copy();
+  } else {
+    throw AgentFailure(AgentExitCode::failed, "There is nothing to capture.");
+  }
+
+  Redaction shared = redacted(image, scale, command.redact);
+
+  FilenamePattern::Context context{CaptureKind::screenshot, plan.mode, plan.windowApp, started, model_.timeZone(),
+                                   std::nullopt};
+  std::string base = FilenamePattern(settings.filenamePattern).baseName(context);
+  std::filesystem::path folder = model_.preferences().saveFolder(home());
+  std::string extension(info(settings.imageFormat).fileExtension);
+  std::filesystem::path url = destination(command.out, folder, base, extension, imageExtensions());
+
+  ImageFormat format =
+      AgentTargets::imageFormat(FilePath::extension(url.filename().string())).value_or(settings.imageFormat);
+  writeImage(shared.image, url, format, settings.imageQuality, scale);
+
+  const auto* same = std::get_if<AgentAction::SameArea>(&command.action.value);
+  if (same && same->label) setLabel(*same->label, url);
+  if (settings.playSound) model_.sound().play(SoundPlayer::Sound::screenCapture);
+
+  rememberScreenshot(url, started, shared.image.width(), shared.image.height());
+
+  AgentResult result(command.action.name());
+  result.file = url.string();
+  result.kind = CaptureKind::screenshot;
+  result.width = shared.image.width();
+  result.height = shared.image.height();
+  result.date = started;
+  result.redacted = command.redact;
+  result.hiddenAreas = shared.hiddenAreas;
+  if (same) result.label = same->label;
+  return {result, ImageCompositing::thumbnail(shared.image, 400)};
+}
+
+}  // namespace pictrove

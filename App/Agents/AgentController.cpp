@@ -1,0 +1,307 @@
+// The request pipeline: parse, switches, busy, rate limit, plan, approval,
+// performing, log and answer.
+#include "App/Agents/AgentController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QPointer>
+
+#include "App/Agents/AgentApprover.h"
+#include "App/Agents/AgentFailure.h"
+#include "App/Agents/AgentIndicator.h"
+#include "App/Capture/CaptureSurfaces.h"
+#include "App/Shell/AppModel.h"
+#include "Core/Agents/AgentApprovalPolicy.h"
+#include "Core/Agents/AgentApprovalPrompt.h"
+#include "Core/Agents/AgentClientName.h"
+#include "Core/Agents/AgentCommandLine.h"
+#include "Core/Agents/AgentEdits.h"
+#include "Core/Agents/AgentUsageError.h"
+#include "Imaging/ImageExporter.h"
+#include "Platform/FileAttributes.h"
+
+namespace pictrove {
+
+AgentController::AgentController(AppModel& model, std::unique_ptr<AgentLinkServer> server, AgentApprover& approver,
+                                 FileAttributes& attributes)
+    : model_(model),
+      settings_(AgentSettings::load(model.defaults())),
+      logStore_(model.paths().dataFolder / "Agent Log.json"),
+      server_(std::move(server)),
+      approver_(approver),
+      attributes_(attributes) {
+  log_ = logStore_.load();
+}
+
+AgentController::~AgentController() {
+  // Answers still owed go out from a handler that knows the controller is gone.
+  if (server_) server_->stop();
+}
+
+AgentIndicator& AgentController::indicator() {
+  if (!indicator_) indicator_ = std::make_unique<AgentIndicator>(model_);
+  return *indicator_;
+}
+
+void AgentController::setSettings(AgentSettings settings) {
+  if (settings == settings_) return;
+  bool switched = settings.enabled != settings_.enabled;
+  settings_ = settings;
+  settings_.save(model_.defaults());
+  Q_EMIT settingsChanged();
+  if (switched) updateServer();
+}
+
+void AgentController::setRules(std::vector<AgentRule> rules) {
+  if (rules == rules_) return;
+  rules_ = std::move(rules);
+  Q_EMIT rulesChanged();
+}
+
+void AgentController::removeRule(const AgentRule& rule) {
+  std::vector<AgentRule> kept = rules_;
+  std::erase(kept, rule);
+  setRules(std::move(kept));
+}
+
+void AgentController::clearLog() {
+  bool changed = !log_.entries.empty();
+  log_.clear();
+  if (changed) Q_EMIT logChanged();
+  logStore_.save(log_);
+}
+
+void AgentController::start(QSystemTrayIcon* statusItem) {
+  indicator().setStatusItem(statusItem);
+  if (server_) {
+    QPointer<AgentController> self(this);
+    server_->setHandler([self](const AgentWireRequest& request, const std::optional<std::string>& caller,
+                               std::function<void(AgentWireResponse)> reply) {
+      if (!self) {
+        reply(AgentWireResponse::failure(AgentExitCode::failed, "Pictrove is quitting.", false));
+        return;
+      }
+      self->handle(request, caller, std::move(reply));
+    });
+  }
+  updateServer();
+}
+
+void AgentController::updateServer() {
+  if (settings_.enabled) {
+    if (server_) server_->start();
+  } else {
+    if (server_) server_->stop();
+    limiter_.reset();
+    setRules({});
+  }
+  std::optional<std::string> problem = server_ ? server_->problem() : std::nullopt;
+  if (problem != serverProblem_) {
+    serverProblem_ = problem;
+    Q_EMIT serverProblemChanged();
+  }
+}
+
+void AgentController::addLog(const std::string& client, const AgentCommand& command, const std::string& target,
+                             std::optional<std::string> file, bool redacted, AgentLogOutcome outcome) {
+  AgentLogEntry entry;
+  entry.id = Uuid::random();
+  entry.date = model_.now();
+  entry.client = client;
+  entry.action = command.action.name();
+  entry.target = target;
+  entry.file = std::move(file);
+  entry.redacted = redacted;
+  entry.outcome = outcome;
+  log_.add(std::move(entry));
+  Q_EMIT logChanged();
+  // A log that cannot be written keeps the entry in memory; the request goes on.
+  logStore_.save(log_);
+}
+
+void AgentController::handle(const AgentWireRequest& request, const std::optional<std::string>& caller,
+                             std::function<void(AgentWireResponse)> reply) {
+  // The answer's form comes from the raw words, so it holds for words that do not parse.
+  const bool json = std::find(request.arguments.begin(), request.arguments.end(), "--json") != request.arguments.end();
+
+  AgentInvocation invocation;
+  try {
+    invocation = AgentCommandLine::parse(request.arguments, request.workingDirectory, home().string());
+  } catch (...) {
+    reply(failure(std::current_exception(), json));
+    return;
+  }
+  if (const auto* help = invocation.help()) {
+    reply({true, AgentExitCode::ok, help->text});
+    return;
+  }
+  const AgentCommand command = *invocation.command();
+
+  if (auto refusal = settings_.refusal(request.channel)) {
+    reply(AgentWireResponse::failure(AgentExitCode::turnedOff, *refusal, json));
+    return;
+  }
+  const std::string client = AgentClientName::normalized(request.client, request.channel);
+
+  if (isHandling_) {
+    reply(AgentWireResponse::failure(AgentExitCode::busy,
+                                     "Pictrove is handling another agent request. Try again in a moment.", json));
+    return;
+  }
+
+  if (auto wait = limiter_.admit(model_.now(), settings_.requestsPerMinute)) {
+    addLog(client, command, command.action.target(), std::nullopt, command.isRedacted(), AgentLogOutcome::limited);
+    reply(AgentWireResponse::failure(
+        AgentExitCode::limit,
+        "Too many agent requests: " + std::to_string(settings_.requestsPerMinute) +
+            " a minute are allowed for all agents together (Settings, Agents). Try again in " +
+            std::to_string(static_cast<long long>(*wait)) + " seconds.",
+        json));
+    return;
+  }
+
+  if (const auto* record = std::get_if<AgentAction::Record>(&command.action.value)) {
+    if (auto refusal = settings_.clipRefusal(record->seconds)) {
+      addLog(client, command, command.action.target(), std::nullopt, false, AgentLogOutcome::limited);
+      reply(AgentWireResponse::failure(AgentExitCode::limit, *refusal, json));
+      return;
+    }
+  }
+
+  isHandling_ = true;
+  AgentPlan plan;
+  try {
+    plan = prepare(command);
+  } catch (...) {
+    addLog(client, command, command.action.target(), std::nullopt, command.isRedacted(), AgentLogOutcome::failed);
+    isHandling_ = false;
+    reply(failure(std::current_exception(), json));
+    return;
+  }
+
+  const AgentScope scope = AgentApprovalPolicy::scope(command.action, plan.windowApp);
+  if (caller && AgentApprovalPolicy::isPreapproved(command, *caller, scope, rules_)) {
+    approved(command, plan, client, std::move(reply));
+    return;
+  }
+
+  AgentApprovalPrompt prompt(command, client, caller, scope, plan.target, destinationText(command, plan));
+  QPointer<AgentController> self(this);
+  approver_.ask(prompt, [self, command, plan, client, caller, scope, json,
+                         reply = std::move(reply)](AgentApprovalChoice choice) mutable {
+    if (!self) {
+      reply(AgentWireResponse::failure(AgentExitCode::failed, "Pictrove is quitting.", json));
+      return;
+    }
+    if (caller) self->setRules(AgentApprovalPolicy::rules(self->rules_, choice, command, *caller, scope));
+    if (choice == AgentApprovalChoice::deny) {
+      self->addLog(client, command, plan.target, std::nullopt, command.isRedacted(), AgentLogOutcome::denied);
+      self->isHandling_ = false;
+      reply(AgentWireResponse::failure(AgentExitCode::denied, "The request was denied in Pictrove.", json));
+      return;
+    }
+    self->approved(command, plan, client, std::move(reply));
+  });
+}
+
+void AgentController::approved(const AgentCommand& command, const AgentPlan& plan, const std::string& client,
+                               std::function<void(AgentWireResponse)> reply) {
+  if (!command.action.captures()) {
+    performAndAnswer(command, plan, client, std::move(reply));
+    return;
+  }
+  // Our own windows (a notice, Settings) are kept out of the picture.
+  QPointer<AgentController> self(this);
+  model_.surfaces().hideOwnWindows([self, command, plan, client, reply = std::move(reply)]() mutable {
+    if (!self) {
+      reply(AgentWireResponse::failure(AgentExitCode::failed, "Pictrove is quitting.", command.json));
+      return;
+    }
+    self->performAndAnswer(command, plan, client, std::move(reply));
+    self->model_.surfaces().showOwnWindows();
+  });
+}
+
+void AgentController::performAndAnswer(const AgentCommand& command, const AgentPlan& plan, const std::string& client,
+                                       std::function<void(AgentWireResponse)> reply) {
+  Performed performed;
+  try {
+    performed = perform(command, plan);
+  } catch (...) {
+    addLog(client, command, plan.target, std::nullopt, command.isRedacted(), AgentLogOutcome::failed);
+    isHandling_ = false;
+    reply(failure(std::current_exception(), command.json));
+    return;
+  }
+  addLog(client, command, plan.target, performed.result.file, command.isRedacted(), AgentLogOutcome::done);
+  const auto& action = command.action.value;
+  bool shows = !std::holds_alternative<AgentAction::Last>(action) && !std::holds_alternative<AgentAction::Search>(action);
+  if (shows) {
+    std::optional<std::filesystem::path> file;
+    if (performed.result.file) file = std::filesystem::path(*performed.result.file);
+    indicator().show(client, command, file, performed.thumbnail);
+  }
+  isHandling_ = false;
+  reply(AgentWireResponse::success(performed.result, command.json));
+}
+
+AgentController::Performed AgentController::perform(const AgentCommand& command, const AgentPlan& plan) {
+  const auto& action = command.action.value;
+  if (std::holds_alternative<AgentAction::Shot>(action) || std::holds_alternative<AgentAction::SameArea>(action))
+    return screenshot(command, plan);
+  if (const auto* last = std::get_if<AgentAction::Last>(&action)) return {this->last(last->ocr, command, plan), {}};
+  if (const auto* search = std::get_if<AgentAction::Search>(&action)) return {this->search(search->query, command), {}};
+  if (const auto* edit = std::get_if<AgentAction::Edit>(&action)) return {performEdit(edit->edit, command, plan), {}};
+  if (std::holds_alternative<AgentAction::Pair>(action)) return {performPair(command, plan), {}};
+  throw AgentFailure(AgentExitCode::failed, "Recording isn't available in this build of Pictrove.");
+}
+
+std::filesystem::path AgentController::home() const { return model_.paths().home; }
+
+
+bool AgentController::isFile(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
+}
+
+bool AgentController::isRecentCapture(const std::string& path) const {
+  auto resolved = [](const std::string& p) {
+    std::error_code error;
+    std::filesystem::path real = std::filesystem::weakly_canonical(p, error);
+    return error ? p : real.string();
+  };
+  return AgentEdits::isCaptureFile(path, recentPaths(), resolved);
+}
+
+void AgentController::writeImage(const QImage& image, const std::filesystem::path& file, ImageFormat format,
+                                 double quality, double scale) {
+  auto encoded = ImageExporter::encode(image, format, quality, scale);
+  if (auto* error = std::get_if<ImagingError>(&encoded)) throw *error;
+  if (auto error = ImageExporter::writeNew(std::get<QByteArray>(encoded), file))
+    throw AgentFailure(AgentExitCode::failed, ImageExporter::message(*error));
+}
+
+void AgentController::rememberScreenshot(const std::filesystem::path& file, Date date, std::int64_t width,
+                                         std::int64_t height) {
+  HistoryEntry entry;
+  entry.id = Uuid::random();
+  entry.path = file.string();
+  entry.kind = CaptureKind::screenshot;
+  entry.date = date;
+  entry.pixelWidth = width;
+  entry.pixelHeight = height;
+  entry.bytes = size(file);
+  model_.remember(entry);
+}
+
+std::vector<std::string> AgentController::recentPaths() const {
+  std::vector<std::string> paths;
+  for (const HistoryEntry& entry : model_.history().entries) {
+    paths.push_back(entry.path);
+    if (entry.copyPath) paths.push_back(*entry.copyPath);
+  }
+  return paths;
+}
+
+}  // namespace pictrove

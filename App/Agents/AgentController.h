@@ -1,0 +1,170 @@
+#pragma once
+// The agents service: receives every request an outside agent sends over the
+// agent link, decides whether it may run, asks the person when needed, has it
+// performed, logs it, flashes the indicator and answers. It also owns the
+// agent settings, the allowed-until-quit rules, the request log and whether
+// the link runs.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QImage>
+#include <QObject>
+
+#include "App/Agents/AgentLinkServer.h"
+#include "App/Agents/AgentPlan.h"
+#include "Core/AI/AIFeature.h"
+#include "Core/Agents/AgentCaptureLabel.h"
+#include "Core/Agents/AgentCommand.h"
+#include "Core/Agents/AgentLog.h"
+#include "Core/Agents/AgentLogStore.h"
+#include "Core/Agents/AgentRateLimiter.h"
+#include "Core/Agents/AgentResult.h"
+#include "Core/Agents/AgentRule.h"
+#include "Core/Agents/AgentSettings.h"
+#include "Core/Date.h"
+#include "Core/ImageFormat.h"
+
+class QSystemTrayIcon;
+
+namespace pictrove {
+
+class AgentApprover;
+class AgentIndicator;
+class AppModel;
+class FileAttributes;
+
+class AgentController final : public QObject {
+  Q_OBJECT
+
+ public:
+  // The extended attribute that carries a capture's before or after label.
+  static constexpr std::string_view labelAttribute = "dev.lumvik.pictrove.label";
+  static constexpr std::size_t labelMaxBytes = 16;
+  // The best matches a history search answers with.
+  static constexpr std::size_t maxMatches = 10;
+
+  // `server` may be null (no link). `approver` and `attributes` must outlive
+  // the controller.
+  AgentController(AppModel& model, std::unique_ptr<AgentLinkServer> server, AgentApprover& approver,
+                  FileAttributes& attributes);
+  ~AgentController() override;
+
+  // Observed state.
+  const AgentSettings& settings() const { return settings_; }
+  // A changed value is saved; flipping the Agents switch starts or stops the link.
+  void setSettings(AgentSettings settings);
+  const AgentLog& log() const { return log_; }
+  const std::vector<AgentRule>& rules() const { return rules_; }
+  const std::optional<std::string>& serverProblem() const { return serverProblem_; }
+
+  void removeRule(const AgentRule& rule);
+  void clearLog();
+
+  // At launch: hands the tray icon to the indicator, installs the request
+  // handler and starts the link when Agents is on.
+  void start(QSystemTrayIcon* statusItem);
+
+  // One request whose token the server checked; `caller` is the verified
+  // program, absent when it could not be verified. `reply` gets exactly one
+  // answer, possibly after the person answered.
+  void handle(const AgentWireRequest& request, const std::optional<std::string>& caller,
+              std::function<void(AgentWireResponse)> reply);
+  bool isHandling() const { return isHandling_; }
+
+  AgentIndicator& indicator();
+
+  // Capture labels, kept with the file itself; unreadable or unknown values
+  // read as no label, and a failed write is ignored.
+  void setLabel(AgentCaptureLabel label, const std::filesystem::path& file);
+  std::optional<AgentCaptureLabel> label(const std::filesystem::path& file) const;
+
+  // The checked plan of a command, or a thrown AgentFailure or AgentUsageError.
+  AgentPlan prepare(const AgentCommand& command);
+  // Where the result will be saved, as the approval question shows it.
+  std::optional<std::string> destinationText(const AgentCommand& command, const AgentPlan& plan) const;
+
+  // The failure answer for the exception being handled (call in a catch).
+  static AgentWireResponse failure(std::exception_ptr error, bool json);
+
+  struct Redaction {
+    QImage image;
+    std::optional<std::int64_t> hiddenAreas;  // absent when redaction was not asked for
+  };
+  // The image to hand out: with `redact`, sensitive text and faces pixelated.
+  // Throws AgentFailure when the search fails, so nothing goes out unredacted.
+  static Redaction redacted(const QImage& image, double scale, bool redact);
+
+  // A new file's place for `--out`: never an existing file; its folder is made.
+  static std::filesystem::path destination(const std::optional<std::string>& out, const std::filesystem::path& folder,
+                                           const std::string& base, const std::string& defaultExtension,
+                                           const std::vector<std::string>& allowed);
+  // A new folder for output without --out, inside the private temporary folder.
+  std::filesystem::path scratchFolder() const;
+  static std::optional<std::int64_t> size(const std::filesystem::path& file);
+  // png, jpg, jpeg, heic: what an image written for an agent may end in.
+  static std::vector<std::string> imageExtensions();
+
+ Q_SIGNALS:
+  void settingsChanged();
+  void logChanged();
+  void rulesChanged();
+  void serverProblemChanged();
+
+ private:
+  struct Performed {
+    AgentResult result;
+    std::optional<QImage> thumbnail;
+  };
+
+  void updateServer();
+  void setRules(std::vector<AgentRule> rules);
+  void addLog(const std::string& client, const AgentCommand& command, const std::string& target,
+              std::optional<std::string> file, bool redacted, AgentLogOutcome outcome);
+  void approved(const AgentCommand& command, const AgentPlan& plan, const std::string& client,
+                std::function<void(AgentWireResponse)> reply);
+  void performAndAnswer(const AgentCommand& command, const AgentPlan& plan, const std::string& client,
+                        std::function<void(AgentWireResponse)> reply);
+  Performed perform(const AgentCommand& command, const AgentPlan& plan);
+  bool canRun(AIFeature feature) const;
+
+  std::filesystem::path home() const;
+  std::vector<std::string> recentPaths() const;
+  // Whether the path names a capture of the history (its file or its copy),
+  // links and parent steps resolved.
+  bool isRecentCapture(const std::string& path) const;
+  static bool isFile(const std::string& path);
+  // Encodes and writes a new file; throws on failure.
+  static void writeImage(const QImage& image, const std::filesystem::path& file, ImageFormat format, double quality,
+                         double scale);
+  void rememberScreenshot(const std::filesystem::path& file, Date date, std::int64_t width, std::int64_t height);
+
+  // Performers, one file each.
+  Performed screenshot(const AgentCommand& command, const AgentPlan& plan);
+  AgentResult last(bool ocr, const AgentCommand& command, const AgentPlan& plan);
+  AgentResult search(const std::string& query, const AgentCommand& command);
+  AgentPlan prepareEdit(const AgentEdit& edit, const AgentEditInput& input, const AgentCommand& command);
+  AgentResult performEdit(const AgentEdit& edit, const AgentCommand& command, const AgentPlan& plan);
+  AgentPlan preparePair(const PairInput& before, const PairInput& after);
+  std::filesystem::path pairFile(const PairInput& input);
+  AgentResult performPair(const AgentCommand& command, const AgentPlan& plan);
+
+  AppModel& model_;
+  AgentSettings settings_;
+  AgentLog log_;
+  std::vector<AgentRule> rules_;
+  std::optional<std::string> serverProblem_;
+  AgentLogStore logStore_;
+  std::unique_ptr<AgentLinkServer> server_;
+  AgentApprover& approver_;
+  FileAttributes& attributes_;
+  AgentRateLimiter limiter_;
+  bool isHandling_ = false;
+  std::unique_ptr<AgentIndicator> indicator_;
+};
+
+}  // namespace pictrove

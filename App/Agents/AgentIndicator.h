@@ -1,0 +1,71 @@
+#pragma once
+// Makes the person notice what an agent did: the tray icon turns into an eye
+// for four seconds, and a small notice near it says who did what and whether
+// sensitive info was hidden; clicking the notice shows the new file.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QIcon>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+
+#include "Core/Agents/AgentCommand.h"
+
+class QSystemTrayIcon;
+class QWidget;
+
+namespace pictrove {
+
+class AppModel;
+
+class AgentIndicator final : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr int shownMilliseconds = 4000;
+  static constexpr int noticeWidth = 300;
+  static constexpr int noticeHeight = 58;
+
+  explicit AgentIndicator(AppModel& model);
+  ~AgentIndicator() override;
+
+  void setStatusItem(QSystemTrayIcon* statusItem);
+
+  // After a performed screenshot, clip, edit or pair.
+  void show(const std::string& client, const AgentCommand& command, const std::optional<std::filesystem::path>& file,
+            const std::optional<QImage>& thumbnail);
+
+  // The two lines of a notice (English source text).
+  static std::string title(const std::string& client, const AgentCommand& command);
+  static std::string detail(const AgentCommand& command);
+
+  // The notice's place in the window system's coordinates (y down): 8 points
+  // below the top of the available area, under the tray icon when its place
+  // is known and kept 12 points inside both edges, else at the right.
+  static QRect noticeFrame(const QRect& available, const std::optional<QRect>& icon);
+
+  static QIcon eyeIcon();
+
+  QWidget* panel() const { return panel_.get(); }
+  int generation() const { return generation_; }
+
+ Q_SIGNALS:
+  void noticeShown(const QString& title, const QString& detail);
+
+ private:
+  void flashMenuBar(int generation);
+  void present(const QString& title, const QString& detail, const std::optional<std::filesystem::path>& file,
+               const QRect& frame, int generation);
+  void open(const std::optional<std::filesystem::path>& file);
+
+  AppModel& model_;
+  QPointer<QSystemTrayIcon> statusItem_;
+  std::unique_ptr<QWidget> panel_;
+  int generation_ = 0;
+};
+
+}  // namespace pictrove

@@ -1,0 +1,356 @@
+// What the performed commands write and answer: screenshots, the last
+// capture, edits and pairs. Every one writes a new file and never touches the
+// capture it starts from.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "App/AI/AIController.h"
+#include "Core/Agents/AgentTargets.h"
+#include "Core/FilePath.h"
+#include "Core/RememberedArea.h"
+#include "Imaging/ImageExporter.h"
+#include "Imaging/ImagingError.h"
+#include "tests/App/AgentTestSupport.h"
+
+namespace pictrove {
+namespace {
+
+using Choice = AgentApprovalChoice;
+
+std::string bytesOf(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class Performers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    f.approver.answers = std::deque<Choice>(20, Choice::allowOnce);
+    f.change([](CapturePreferences& p) { p.filenamePattern = "{kind} {mode} {app}"; });
+  }
+
+  // A capture the history knows, written as a PNG in the save folder.
+  std::filesystem::path capture(const std::string& name, const QImage& image) {
+    std::filesystem::path file = f.saveFolder() / name;
+    auto format = AgentTargets::imageFormat(FilePath::extension(name)).value_or(ImageFormat::png);
+    EXPECT_FALSE(ImageExporter::write(image, file, format, 0.9, 1));
+    HistoryEntry entry;
+    entry.id = Uuid::random();
+    entry.path = file.string();
+    entry.date = f.now;
+    entry.pixelWidth = image.width();
+    entry.pixelHeight = image.height();
+    f.model().remember(entry);
+    f.now = Date{f.now.secondsSince1970 + 1};
+    return file;
+  }
+
+  Json ok(std::vector<std::string> words) {
+    auto answer = f.send(std::move(words));
+    EXPECT_TRUE(answer && answer->ok) << (answer ? answer->output : "no answer");
+    return AgentFixture::result(answer);
+  }
+
+  AgentWireResponse refused(std::vector<std::string> words) {
+    auto answer = f.send(std::move(words));
+    EXPECT_TRUE(answer && !answer->ok);
+    return answer.value_or(AgentWireResponse{});
+  }
+
+  AgentFixture f;
+};
+
+TEST_F(Performers, AScreenshotOfADisplayIsTheWholeDisplayWithoutThePointerAndIsRemembered) {
+  f.change([](CapturePreferences& p) { p.showCursorInScreenshots = true; });
+  Json result = ok({"shot", "--screen", "1", "--no-redact", "--json"});
+  ASSERT_TRUE(result.is_object());
+  std::filesystem::path file = result["file"].get<std::string>();
+  EXPECT_EQ(file, f.saveFolder() / "Screenshot Full Screen.png");
+  EXPECT_EQ(result["width"], 400);
+  EXPECT_EQ(result["height"], 300);
+  EXPECT_EQ(result["redacted"], false);
+  EXPECT_FALSE(result.contains("hiddenAreas"));
+  auto written = ImageExporter::load(file);
+  ASSERT_TRUE(written);
+  EXPECT_TRUE(samePixels(*written, f.screen.displayImages[1]));
+  ASSERT_FALSE(f.model().history().entries.empty());
+  EXPECT_EQ(f.model().history().entries.front().path, file.string());
+  EXPECT_EQ(f.model().history().entries.front().bytes, std::int64_t(std::filesystem::file_size(file)));
+  EXPECT_TRUE(f.sound.played.empty()) << "the shutter sound is off in the settings";
+  ASSERT_EQ(f.agents().log().entries.size(), 1u);
+  EXPECT_EQ(f.agents().log().entries.front().file, file.string());
+}
+
+TEST_F(Performers, AnAreaIsCutFromItsDisplayAndAWindowGetsItsPadding) {
+  f.change([](CapturePreferences& p) {
+    p.windowPadding = 16;
+    p.windowPaddingBackground = PaddingBackground::black;
+    p.playSound = true;
+  });
+  Json area = ok({"shot", "--area", "10,20,50,40", "--no-redact", "--json"});
+  auto cut = ImageExporter::load(area["file"].get<std::string>());
+  ASSERT_TRUE(cut);
+  EXPECT_TRUE(samePixels(*cut, f.screen.displayImages[1].copy(10, 20, 50, 40)));
+  EXPECT_EQ(f.sound.played.size(), 1u);
+
+  f.screen.windowList = {WindowCandidate{7, Rect(0, 0, 100, 80), 0, 99, std::nullopt, "Notes", 1}};
+  f.screen.windowImages[7] = patternImage(100, 80, 9);
+  Json window = ok({"shot", "--window", "Notes", "--no-redact", "--json"});
+  EXPECT_EQ(window["width"], 132);
+  EXPECT_EQ(window["height"], 112);
+  // The app token of the pattern takes "Unknown app" for a window without one.
+  EXPECT_EQ(FilePath::lastComponent(window["file"].get<std::string>()), "Screenshot Window Unknown app.png");
+  auto padded = ImageExporter::load(window["file"].get<std::string>());
+  ASSERT_TRUE(padded);
+  EXPECT_EQ(qRed(padded->pixel(0, 0)), 0);
+  EXPECT_EQ(padded->pixel(16, 16), f.screen.windowImages[7].pixel(0, 0));
+}
+
+TEST_F(Performers, RedactionHidesSensitiveTextAndSaysHowManyAreas) {
+  f.screen.displayList = {DisplayInfo{1, Rect(0, 0, 900, 200), 1}};
+  f.screen.displayImages[1] = textImage(900, 200, QStringLiteral("Mail jane.doe@example.com"));
+  Json result = ok({"shot", "--screen", "1", "--json"});
+  EXPECT_EQ(result["redacted"], true);
+  ASSERT_TRUE(result.contains("hiddenAreas"));
+  EXPECT_GE(result["hiddenAreas"].get<int>(), 1);
+  auto written = ImageExporter::load(result["file"].get<std::string>());
+  ASSERT_TRUE(written);
+  EXPECT_FALSE(samePixels(*written, f.screen.displayImages[1]));
+
+  f.screen.displayImages[1] = textImage(900, 200, QStringLiteral(""));
+  Json blank = ok({"shot", "--screen", "1", "--json"});
+  EXPECT_EQ(blank["redacted"], true);
+  EXPECT_EQ(blank["hiddenAreas"], 0);
+}
+
+TEST_F(Performers, OutChoosesTheFormatByItsExtensionAndNeverOverwrites) {
+  std::filesystem::path folder = f.folder.path() / "out";
+  std::filesystem::create_directories(folder);
+  const std::string a = (folder / "a.JPG").string();
+  Json first = ok({"shot", "--screen", "1", "--no-redact", "--out", a, "--json"});
+  Json second = ok({"shot", "--screen", "1", "--no-redact", "--out", a, "--json"});
+  EXPECT_EQ(first["file"], a);
+  EXPECT_EQ(second["file"], (folder / "a 2.JPG").string());
+  EXPECT_EQ(bytesOf(a).substr(0, 2), "\xFF\xD8");
+
+  Json into = ok({"shot", "--screen", "1", "--no-redact", "--out", folder.string(), "--json"});
+  EXPECT_EQ(into["file"], (folder / "Screenshot Full Screen.png").string());
+  Json plain = ok({"shot", "--screen", "1", "--no-redact", "--out", (folder / "b").string(), "--json"});
+  EXPECT_EQ(plain["file"], (folder / "b.png").string());
+
+  auto gif = refused({"shot", "--screen", "1", "--out", (folder / "a.gif").string()});
+  EXPECT_EQ(gif.code, AgentExitCode::usage);
+  EXPECT_EQ(gif.output, "error: --out must end in .png, .jpg, .jpeg, .heic, or be a folder.");
+  EXPECT_FALSE(std::filesystem::exists(folder / "a.gif"));
+}
+
+TEST_F(Performers, TheLabelOfSameAreaTravelsWithTheFileToLast) {
+  RememberedArea(f.screen.displayList[0], Rect(0, 0, 40, 30)).save(f.defaults);
+  Json labelled = ok({"same-area", "--label", "after", "--no-redact", "--json"});
+  EXPECT_EQ(labelled["label"], "after");
+  std::filesystem::path file = labelled["file"].get<std::string>();
+  EXPECT_EQ(f.agents().label(file), AgentCaptureLabel::after);
+
+  Json last = ok({"last", "--no-redact", "--json"});
+  EXPECT_EQ(last["file"], file.string());
+  EXPECT_EQ(last["label"], "after");
+
+  Json unlabelled = ok({"same-area", "--no-redact", "--json"});
+  EXPECT_FALSE(unlabelled.contains("label"));
+  EXPECT_FALSE(f.agents().label(unlabelled["file"].get<std::string>()));
+}
+
+TEST_F(Performers, LastHandsBackARedactedCopyOrTheCaptureItself) {
+  std::filesystem::path shot = capture("Shot.jpg", patternImage(60, 40));
+  const std::string original = bytesOf(shot);
+
+  Json redacted = ok({"last", "--json"});
+  std::string copy = redacted["file"].get<std::string>();
+  EXPECT_NE(copy, shot.string());
+  EXPECT_TRUE(FilePath::isInside(copy, (f.folder.path() / "run" / "pictrove" / "Pictrove Agent").string())) << copy;
+  EXPECT_EQ(FilePath::lastComponent(copy), "Shot.jpg");
+  EXPECT_EQ(redacted["redacted"], true);
+  EXPECT_EQ(redacted["hiddenAreas"], 0);
+  EXPECT_EQ(bytesOf(shot), original);
+
+  Json plain = ok({"last", "--no-redact", "--json"});
+  EXPECT_EQ(plain["file"], shot.string());
+  EXPECT_FALSE(plain.contains("hiddenAreas"));
+
+  auto wrongKind = refused({"last", "--no-redact", "--out", (f.folder.path() / "x.png").string()});
+  EXPECT_EQ(wrongKind.code, AgentExitCode::usage);
+  EXPECT_EQ(wrongKind.output, "error: --out must end in .jpg, or be a folder.");
+  Json asPng = ok({"last", "--out", (f.folder.path() / "x.png").string(), "--json"});
+  EXPECT_EQ(bytesOf(asPng["file"].get<std::string>()).substr(1, 3), "PNG");
+}
+
+TEST_F(Performers, LastSkipsCapturesWhoseFilesAreGone) {
+  struct Case {
+    const char* name;
+    bool keepHistory;
+    std::vector<std::string> words;
+    std::string output;
+  } cases[] = {
+      {"no captures", true, {"last"}, "error: There are no recent captures yet."},
+      {"history off", false, {"last"}, "error: Recent captures are off (Settings, General), so there is no last capture."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AgentFixture g;
+    g.approver.answers = {Choice::allowOnce};
+    g.change([&](CapturePreferences& p) { p.keepHistory = c.keepHistory; });
+    auto answer = g.send(c.words);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->code, AgentExitCode::failed);
+    EXPECT_EQ(answer->output, c.output);
+  }
+  std::filesystem::path older = capture("Older.png", patternImage(30, 20));
+  std::filesystem::path newer = capture("Newer.png", patternImage(30, 20));
+  std::filesystem::remove(newer);
+  EXPECT_EQ(ok({"last", "--no-redact", "--json"})["file"], older.string());
+}
+
+TEST_F(Performers, EditsWriteBesideTheCaptureUnderNewNames) {
+  std::filesystem::path shot = capture("Shot.png", patternImage(80, 60));
+  const std::string original = bytesOf(shot);
+  Json first = ok({"edit", "crop", shot.string(), "--rect", "10,10,30,20", "--no-redact", "--json"});
+  Json second = ok({"edit", "crop", "last", "--rect", "10,10,30,20", "--no-redact", "--json"});
+  EXPECT_EQ(first["file"], (f.saveFolder() / "Shot cropped.png").string());
+  EXPECT_EQ(first["width"], 30);
+  EXPECT_EQ(first["height"], 20);
+  // "last" is now the first crop, so the second is a crop of the crop.
+  EXPECT_EQ(second["file"], (f.saveFolder() / "Shot cropped cropped.png").string());
+  Json third = ok({"edit", "crop", shot.string(), "--rect", "0,0,5,5", "--no-redact", "--json"});
+  EXPECT_EQ(third["file"], (f.saveFolder() / "Shot cropped 2.png").string());
+  EXPECT_EQ(bytesOf(shot), original);
+  auto cropped = ImageExporter::load(first["file"].get<std::string>());
+  ASSERT_TRUE(cropped);
+  EXPECT_TRUE(samePixels(*cropped, patternImage(80, 60).copy(10, 10, 30, 20)));
+
+  Json compressed = ok({"edit", "compress", shot.string(), "--no-redact", "--json"});
+  EXPECT_EQ(compressed["file"], (f.saveFolder() / "Shot compressed.jpg").string());
+}
+
+TEST_F(Performers, EditsRefuseFilesOutsideRecentCaptures) {
+  std::filesystem::path shot = capture("Shot.png", patternImage(20, 20));
+  std::filesystem::path stranger = f.folder.path() / "stranger.png";
+  std::filesystem::copy_file(shot, stranger);
+  std::filesystem::path link = f.folder.path() / "link.png";
+  std::filesystem::create_symlink(shot, link);
+
+  auto outside = refused({"edit", "crop", stranger.string(), "--rect", "0,0,5,5"});
+  EXPECT_EQ(outside.code, AgentExitCode::usage);
+  EXPECT_EQ(outside.output, "error: Agents can only edit captures in Recent Captures.");
+  // Through a link, or with a parent step, it is the same capture.
+  ok({"edit", "crop", link.string(), "--rect", "0,0,5,5", "--no-redact"});
+  ok({"edit", "crop", (f.saveFolder() / ".." / "Desktop" / "Shot.png").string(), "--rect", "0,0,5,5", "--no-redact"});
+
+  std::filesystem::remove(shot);
+  auto gone = refused({"edit", "crop", shot.string(), "--rect", "0,0,5,5"});
+  EXPECT_EQ(gone.output, "error: Shot.png doesn't exist anymore.");
+}
+
+TEST_F(Performers, ApprovalShowsTheEditFolderWithALeadingHomeOnly) {
+  std::filesystem::path shot = capture("Shot.png", patternImage(20, 20));
+  f.approver.answers = {Choice::deny};
+  f.send({"edit", "crop", shot.string(), "--rect", "0,0,5,5"});
+  ASSERT_EQ(f.approver.asked.size(), 1u);
+  EXPECT_NE(f.approver.asked.back().details.find("Saved to: ~/Desktop\n"), std::string::npos)
+      << f.approver.asked.back().details;
+
+  // The home folder's path inside another path is not shortened.
+  std::filesystem::path elsewhere = f.folder.path() / "x" / f.paths.home.relative_path() / "y.png";
+  f.approver.answers = {Choice::deny};
+  f.send({"shot", "--screen", "1", "--out", elsewhere.string()});
+  EXPECT_NE(f.approver.asked.back().details.find("Saved to: " + elsewhere.string()), std::string::npos)
+      << f.approver.asked.back().details;
+}
+
+TEST_F(Performers, PairsCheckTheSwitchAndTheInputsBeforeAsking) {
+  std::filesystem::path before = capture("Before.png", patternImage(40, 30, 1));
+  std::filesystem::path after = capture("After.png", patternImage(40, 30, 2));
+  auto off = refused({"pair", "--before", before.string(), "--after", after.string()});
+  EXPECT_EQ(off.code, AgentExitCode::featureOff);
+  EXPECT_EQ(off.output, "error: Before and after pairs is off. Turn it on in Pictrove Settings, General.");
+
+  f.change([](CapturePreferences& p) { p.beforeAfterPairs = true; });
+  std::string twice = (f.saveFolder() / ".." / "Desktop" / "After.png").string();
+  auto same = refused({"pair", "--before", twice, "--after", after.string()});
+  EXPECT_EQ(same.output, "error: --before and --after are the same capture. Pick two different ones.");
+  auto unlabelled = refused({"pair", "--before", "last-before", "--after", after.string()});
+  EXPECT_EQ(unlabelled.output,
+            "error: There is no capture labelled before yet. Take one with same-area --label before.");
+  EXPECT_TRUE(f.approver.asked.empty());
+}
+
+TEST_F(Performers, AStillPairJoinsTheHistoryAndAGifDoesNot) {
+  f.change([](CapturePreferences& p) { p.beforeAfterPairs = true; });
+  std::filesystem::path before = capture("Before.png", patternImage(40, 30, 1));
+  std::filesystem::path after = capture("After.png", patternImage(40, 30, 2));
+  f.attributes.set(before, AgentController::labelAttribute, "before");
+  f.attributes.set(after, AgentController::labelAttribute, "after");
+
+  Json still = ok({"pair", "--before", "last-before", "--after", "last-after", "--layout", "stacked", "--no-redact",
+                   "--json"});
+  EXPECT_EQ(still["file"], (f.saveFolder() / "After before and after.png").string());
+  EXPECT_EQ(still["note"], "Stacked.");
+  EXPECT_EQ(still["kind"], "screenshot");
+  EXPECT_EQ(f.model().history().entries.front().path, still["file"]);
+  EXPECT_FALSE(f.agents().label(still["file"].get<std::string>()));
+
+  std::size_t remembered = f.model().history().entries.size();
+  Json gif = ok({"pair", "--before", before.string(), "--after", after.string(), "--gif", "--json"});
+  EXPECT_EQ(gif["file"], (f.saveFolder() / "After before and after.gif").string());
+  EXPECT_FALSE(gif.contains("kind"));
+  EXPECT_EQ(gif["note"], "2 frames, 1.2 seconds each, looping.");
+  EXPECT_EQ(gif["redacted"], true);
+  EXPECT_EQ(gif["hiddenAreas"], 0);
+  EXPECT_EQ(f.model().history().entries.size(), remembered);
+}
+
+TEST_F(Performers, HistorySearchAnswersTheBestTenAndHidesSensitiveNames) {
+  f.change([](CapturePreferences& p) { p.ai.search = true; });
+  for (int i = 0; i < 25; ++i) {
+    const std::string name = "Shot " + std::to_string(i) + ".png";
+    // What naming learnt before the capture entered the history.
+    AIController::NamedCapture& named = f.model().ai().namedCaptures[(f.saveFolder() / name).string()];
+    if (i == 24) named.smartName = "card 4111 1111 1111 1111";
+    RecognizedLine line;
+    line.text = "the invoice for march";
+    named.page = RecognizedPage({line});
+    capture(name, patternImage(10, 10, i));
+  }
+
+  Json found = ok({"history", "search", "invoice", "--json"});
+  ASSERT_TRUE(found["matches"].is_array());
+  ASSERT_EQ(found["matches"].size(), 10u);
+  EXPECT_EQ(found["redacted"], true);
+  // Newest first among equal scores: the named one is the newest.
+  EXPECT_EQ(found["matches"][0]["name"], "card [hidden]");
+  EXPECT_TRUE(found["matches"][0]["snippet"].get<std::string>().find("invoice") != std::string::npos);
+  Json visible = ok({"history", "search", "invoice", "--no-redact", "--json"});
+  EXPECT_EQ(visible["matches"][0]["name"], "card 4111 1111 1111 1111");
+  Json none = ok({"history", "search", "zebra", "--json"});
+  EXPECT_TRUE(none["matches"].is_array() && none["matches"].empty());
+
+  std::filesystem::path folder = f.folder.path() / "exports";
+  std::filesystem::create_directories(folder);
+  Json exported = ok({"history", "search", "invoice", "--json", "--out", folder.string() + "/"});
+  EXPECT_EQ(exported["file"], (folder / "Capture search.json").string());
+  Json again = ok({"history", "search", "invoice", "--json", "--out", folder.string() + "/"});
+  EXPECT_EQ(again["file"], (folder / "Capture search 2.json").string());
+  auto written = json::parse(bytesOf(folder / "Capture search.json"));
+  ASSERT_TRUE(written);
+  EXPECT_EQ((*written)["matches"].size(), 10u);
+  EXPECT_FALSE(written->contains("file"));
+  ok({"history", "search", "invoice", "--out", folder.string() + "/"});
+  EXPECT_TRUE(std::filesystem::exists(folder / "Capture search.txt"));
+  ok({"history", "search", "invoice", "--out", (folder / "results.json").string()});
+  EXPECT_TRUE(json::parse(bytesOf(folder / "results.json")).has_value()) << "the extension decides";
+  auto wrong = refused({"history", "search", "invoice", "--out", (folder / "results.csv").string()});
+  EXPECT_EQ(wrong.output, "error: --out must end in .json, .txt, or be a folder.");
+}
+
+}  // namespace
+}  // namespace pictrove

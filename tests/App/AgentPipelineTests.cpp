@@ -1,0 +1,264 @@
+// The order of the request pipeline: what is refused before anything is
+// logged, what is logged, the approval rules and the link's on/off state.
+#include <gtest/gtest.h>
+
+#include "tests/App/AgentTestSupport.h"
+
+namespace pictrove {
+namespace {
+
+using Choice = AgentApprovalChoice;
+
+TEST(AgentPipeline, RefusalsBeforeTheLogKeepTheAnswerFormOfTheRawWords) {
+  struct Case {
+    const char* name;
+    bool enabled, commandLine, mcp;
+    AgentChannel channel;
+    std::vector<std::string> words;
+    bool ok;
+    AgentExitCode code;
+    std::string output;  // exact, or the start of it for help
+  } cases[] = {
+      {"help with agents off", false, false, false, AgentChannel::commandLine, {"--help"}, true, AgentExitCode::ok,
+       "pictrove"},
+      {"bad words as text", true, true, true, AgentChannel::commandLine, {"shot", "--bogus"}, false,
+       AgentExitCode::usage, "error: "},
+      {"bad words as json", true, true, true, AgentChannel::commandLine, {"shot", "--bogus", "--json"}, false,
+       AgentExitCode::usage, "{\"code\":2,\"error\":"},
+      {"agents off", false, true, true, AgentChannel::commandLine, {"last"}, false, AgentExitCode::turnedOff,
+       "error: Agents is off. Turn it on in Pictrove Settings, Agents."},
+      {"agents off as json", false, true, true, AgentChannel::commandLine, {"last", "--json"}, false,
+       AgentExitCode::turnedOff, "{\"code\":4,\"error\":\"Agents is off. Turn it on in Pictrove Settings, Agents.\"}"},
+      {"command line off", true, false, true, AgentChannel::commandLine, {"last"}, false, AgentExitCode::turnedOff,
+       "error: The command line tool is off. Turn it on in Pictrove Settings, Agents."},
+      {"mcp off", true, true, false, AgentChannel::mcp, {"last"}, false, AgentExitCode::turnedOff,
+       "error: The MCP server is off. Turn it on in Pictrove Settings, Agents."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AgentFixture f;
+    AgentSettings settings;
+    settings.enabled = c.enabled;
+    settings.commandLine = c.commandLine;
+    settings.mcp = c.mcp;
+    settings.save(f.defaults);
+    auto answer = f.send(c.words, std::nullopt, c.channel);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->ok, c.ok);
+    EXPECT_EQ(answer->code, c.code);
+    EXPECT_TRUE(answer->output.starts_with(c.output)) << answer->output;
+    EXPECT_TRUE(f.agents().log().entries.empty());
+    EXPECT_TRUE(f.approver.asked.empty());
+  }
+}
+
+TEST(AgentPipeline, WithTheMcpSwitchOffACommandLineRequestStillRuns) {
+  AgentFixture f;
+  AgentSettings settings = f.agents().settings();
+  settings.mcp = false;
+  f.agents().setSettings(settings);
+  f.approver.answers = {Choice::deny};
+  auto answer = f.send({"shot", "--screen", "1"});
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->code, AgentExitCode::denied);
+  EXPECT_EQ(answer->output, "error: The request was denied in Pictrove.");
+  ASSERT_EQ(f.agents().log().entries.size(), 1u);
+  const AgentLogEntry& entry = f.agents().log().entries.front();
+  EXPECT_EQ(entry.outcome, AgentLogOutcome::denied);
+  // The plan's words, not the command's.
+  EXPECT_EQ(entry.target, "Display 1, 400 × 300 points");
+  EXPECT_EQ(entry.client, "cli");
+  EXPECT_EQ(entry.action, "shot");
+  EXPECT_TRUE(entry.redacted);
+}
+
+TEST(AgentPipeline, ASecondRequestWhileTheFirstWaitsForThePersonIsBusyAndNotLogged) {
+  AgentFixture f;
+  EXPECT_FALSE(f.send({"shot", "--screen", "1"}));
+  ASSERT_TRUE(f.approver.pending);
+  EXPECT_TRUE(f.agents().isHandling());
+
+  auto second = f.send({"last", "--json"});
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->code, AgentExitCode::busy);
+  EXPECT_EQ(second->output,
+            "{\"code\":9,\"error\":\"Pictrove is handling another agent request. Try again in a moment.\"}");
+  EXPECT_TRUE(f.agents().log().entries.empty());
+
+  f.approver.answer(Choice::deny);
+  ASSERT_TRUE(f.late);
+  EXPECT_EQ(f.late->code, AgentExitCode::denied);
+  EXPECT_FALSE(f.agents().isHandling());
+  EXPECT_EQ(f.agents().log().entries.size(), 1u);
+}
+
+TEST(AgentPipeline, TheRateLimitLogsTheRefusalAndDoesNotCountIt) {
+  AgentFixture f;
+  AgentSettings settings = f.agents().settings();
+  settings.requestsPerMinute = 2;
+  f.agents().setSettings(settings);
+  f.approver.answers = {Choice::deny, Choice::deny, Choice::deny};
+  f.send({"shot", "--screen", "1"});
+  f.now = Date{f.now.secondsSince1970 + 10.5};
+  f.send({"shot", "--screen", "1"});
+  f.now = Date{f.now.secondsSince1970 + 20};
+  auto refused = f.send({"shot", "--screen", "1"});
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->code, AgentExitCode::limit);
+  // 60 − 30.5 seconds since the oldest admitted request, rounded up.
+  EXPECT_EQ(refused->output,
+            "error: Too many agent requests: 2 a minute are allowed for all agents together (Settings, Agents). Try "
+            "again in 30 seconds.");
+  ASSERT_EQ(f.agents().log().entries.size(), 3u);
+  EXPECT_EQ(f.agents().log().entries.front().outcome, AgentLogOutcome::limited);
+  EXPECT_EQ(f.agents().log().entries.front().target, "Display 1");
+  EXPECT_EQ(f.approver.asked.size(), 2u);
+
+  // Once the oldest is a minute old there is room again.
+  f.now = Date{f.now.secondsSince1970 + 30};
+  auto admitted = f.send({"shot", "--screen", "1"});
+  ASSERT_TRUE(admitted);
+  EXPECT_EQ(admitted->code, AgentExitCode::denied);
+}
+
+TEST(AgentPipeline, ClipsLongerThanTheSettingAreLimitedAndOthersAreNotAvailable) {
+  AgentFixture f;
+  auto tooLong = f.send({"record", "45s"});
+  ASSERT_TRUE(tooLong);
+  EXPECT_EQ(tooLong->code, AgentExitCode::limit);
+  EXPECT_EQ(tooLong->output, "error: Clips can be at most 30 seconds (Settings, Agents, Longest clip).");
+  ASSERT_EQ(f.agents().log().entries.size(), 1u);
+  EXPECT_EQ(f.agents().log().entries.front().outcome, AgentLogOutcome::limited);
+  EXPECT_FALSE(f.agents().log().entries.front().redacted);
+
+  auto clip = f.send({"record", "5s"});
+  ASSERT_TRUE(clip);
+  EXPECT_EQ(clip->code, AgentExitCode::failed);
+  EXPECT_EQ(clip->output, "error: Recording isn't available in this build of Pictrove.");
+  EXPECT_EQ(f.agents().log().entries.front().outcome, AgentLogOutcome::failed);
+  EXPECT_TRUE(f.approver.asked.empty());
+  EXPECT_FALSE(f.agents().isHandling());
+}
+
+TEST(AgentPipeline, AllowUntilQuitCoversOnlyTheVerifiedCallerAndTheScope) {
+  AgentFixture f;
+  const std::string claude = "/usr/bin/node /home/ada/agents/claude.js";
+  f.screen.windowList = {WindowCandidate{7, Rect(0, 0, 100, 80), 0, 99, "Firefox", "Docs", 1},
+                         WindowCandidate{8, Rect(100, 0, 100, 80), 0, 98, "Terminal", "zsh", 1}};
+  f.screen.windowImages[7] = patternImage(100, 80);
+  f.screen.windowImages[8] = patternImage(100, 80, 3);
+
+  f.approver.answers = {Choice::alwaysAllow};
+  ASSERT_TRUE(f.send({"shot", "--window", "Firefox", "--no-redact"}, claude));
+  // Keeping sensitive info visible can never be remembered.
+  EXPECT_FALSE(f.approver.asked.back().offersAlways);
+  EXPECT_TRUE(f.agents().rules().empty());
+
+  f.approver.answers = {Choice::alwaysAllow};
+  auto first = f.send({"shot", "--window", "Firefox"}, claude);
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(first->ok) << first->output;
+  EXPECT_TRUE(f.approver.asked.back().offersAlways);
+  EXPECT_EQ(f.approver.asked.back().alwaysTitle, "Allow Firefox windows Until Quit");
+  ASSERT_EQ(f.agents().rules().size(), 1u);
+  EXPECT_EQ(f.agents().rules().front(), (AgentRule{claude, AgentScope::window("Firefox")}));
+
+  std::size_t asked = f.approver.asked.size();
+  auto again = f.send({"shot", "--window", "Firefox"}, claude);
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->ok);
+  EXPECT_EQ(f.approver.asked.size(), asked) << "the rule answers without asking";
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    std::optional<std::string> caller;
+  } stillAsk[] = {
+      {"another app's window", {"shot", "--window", "Terminal"}, claude},
+      {"another script on the same interpreter", {"shot", "--window", "Firefox"},
+       "/usr/bin/node /home/ada/other.js"},
+      {"no verified caller", {"shot", "--window", "Firefox"}, std::nullopt},
+      {"without redaction", {"shot", "--window", "Firefox", "--no-redact"}, claude},
+  };
+  for (const Case& c : stillAsk) {
+    SCOPED_TRACE(c.name);
+    f.approver.answers = {Choice::deny};
+    std::size_t before = f.approver.asked.size();
+    auto answer = f.send(c.words, c.caller);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->code, AgentExitCode::denied);
+    EXPECT_EQ(f.approver.asked.size(), before + 1);
+  }
+}
+
+TEST(AgentPipeline, AnUnverifiedCallerIsOfferedNoRuleAndAddsNone) {
+  AgentFixture f;
+  f.approver.answers = {Choice::alwaysAllow};
+  auto answer = f.send({"shot", "--screen", "1"});
+  ASSERT_TRUE(answer);
+  EXPECT_TRUE(answer->ok);
+  ASSERT_EQ(f.approver.asked.size(), 1u);
+  EXPECT_FALSE(f.approver.asked.front().offersAlways);
+  EXPECT_NE(f.approver.asked.front().details.find("a program Pictrove couldn't verify"), std::string::npos);
+  EXPECT_TRUE(f.agents().rules().empty());
+}
+
+TEST(AgentPipeline, TheAgentsSwitchStartsAndStopsTheLinkAndForgetsRules) {
+  AgentFixture f;
+  f.server.problem = "The local agent connection couldn't start: no room.";
+  f.agents().start(nullptr);
+  EXPECT_TRUE(f.server.running);
+  EXPECT_TRUE(f.server.handler);
+  EXPECT_EQ(f.agents().serverProblem(), f.server.problem);
+
+  f.approver.answers = {Choice::alwaysAllow};
+  f.send({"shot", "--screen", "1"}, std::string("/usr/bin/claude"));
+  ASSERT_EQ(f.agents().rules().size(), 1u);
+
+  AgentSettings settings = f.agents().settings();
+  settings.requestsPerMinute = 12;  // not the Agents switch: the link is left alone
+  f.agents().setSettings(settings);
+  EXPECT_EQ(f.server.starts, 1);
+  EXPECT_EQ(f.server.stops, 0);
+  EXPECT_EQ(AgentSettings::load(f.defaults).requestsPerMinute, 12);
+
+  settings.enabled = false;
+  f.agents().setSettings(settings);
+  EXPECT_FALSE(f.server.running);
+  EXPECT_TRUE(f.agents().rules().empty());
+  settings.enabled = true;
+  f.agents().setSettings(settings);
+  EXPECT_TRUE(f.server.running);
+  EXPECT_EQ(f.server.starts, 2);
+
+  // The same value again saves nothing and restarts nothing.
+  f.defaults.setRecord(AgentSettings::defaultsKey, Json::object());
+  f.agents().setSettings(settings);
+  EXPECT_EQ(f.defaults.record(AgentSettings::defaultsKey), Json::object());
+  EXPECT_EQ(f.server.starts, 2);
+}
+
+TEST(AgentPipeline, TheInstalledHandlerAnswersThroughTheController) {
+  AgentFixture f;
+  f.agents().start(nullptr);
+  ASSERT_TRUE(f.server.handler);
+  std::optional<AgentWireResponse> answer;
+  f.server.handler(AgentWireRequest{"t", AgentChannel::commandLine, "cli", {"help"}, "/"}, std::nullopt,
+                   [&](AgentWireResponse r) { answer = r; });
+  ASSERT_TRUE(answer);
+  EXPECT_TRUE(answer->ok);
+}
+
+TEST(AgentPipeline, TheLogIsKeptInItsFileAndCleared) {
+  AgentFixture f;
+  f.approver.answers = {Choice::deny};
+  f.send({"shot", "--screen", "1"});
+  AgentLogStore store(f.paths.dataFolder / "Agent Log.json");
+  EXPECT_EQ(store.load(), f.agents().log());
+  f.agents().clearLog();
+  EXPECT_TRUE(f.agents().log().entries.empty());
+  EXPECT_TRUE(store.load().entries.empty());
+}
+
+}  // namespace
+}  // namespace pictrove
