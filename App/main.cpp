@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTimeZone>
 
+#include "App/Agents/AgentServer.h"
 #include "App/Capture/QtCaptureSurfaces.h"
 #include "App/Editor/EditorWindows.h"
 #include "App/Permission/PermissionController.h"
@@ -52,7 +53,8 @@ int main(int argc, char** argv) {
                   [] { return Date{QDateTime::currentMSecsSinceEpoch() / 1000.0}; },
                   [] {
                     return TimeZone::named(QTimeZone::systemTimeZoneId().toStdString()).value_or(TimeZone());
-                  }});
+                  },
+                  [] { return std::make_unique<AgentServer>(); }});
 
   EditorWindows editorWindows(model);
   model.editor = &editorWindows;

@@ -37,33 +37,45 @@ struct ProgramOptions {
   std::optional<std::vector<std::string>> environment;  // the caller's when absent
 };
 
+// Starts `program` with `words` in `directory`, its output and errors going to
+// the files given; `environment` defaults to this process's own. The process
+// id, or -1 when it could not start.
+inline pid_t startProgram(const std::string& program, const std::vector<std::string>& words,
+                          const std::filesystem::path& directory, const std::filesystem::path& out,
+                          const std::filesystem::path& err, char* const* environment = environ,
+                          const std::filesystem::path& in = {}) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!in.empty()) posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const auto& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environment) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
 inline ProgramRun runProgram(const std::string& program, const std::vector<std::string>& words,
                              const ProgramOptions& options = {}) {
   TemporaryFolder scratch;
   const auto in = scratch.path() / "in", out = scratch.path() / "out", err = scratch.path() / "err";
   std::ofstream(in, std::ios::binary) << options.input;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addchdir_np(&actions, options.directory.c_str());
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const auto& w : words) argv.push_back(const_cast<char*>(w.c_str()));
-  argv.push_back(nullptr);
   std::vector<std::string> environment = options.environment.value_or(std::vector<std::string>{});
   std::vector<char*> envp;
   for (auto& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
-  pid_t pid = 0;
   ProgramRun result;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(),
-                  options.environment ? envp.data() : environ) == 0) {
+  if (pid_t pid = startProgram(program, words, options.directory, out, err,
+                               options.environment ? envp.data() : environ, in);
+      pid > 0) {
     int status = 0;
     waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  posix_spawn_file_actions_destroy(&actions);
   result.out = slurp(out);
   result.err = slurp(err);
   return result;

@@ -54,7 +54,9 @@ try {
     assert.equal(result.content[0].type, "text", name);
     const answer = JSON.parse(result.content[0].text);
     if (result.isError) {
-      assert.equal(answer.error, expected, name);
+      // A copy running from another bundle on this machine is not ours either.
+      const elsewhere = "Another copy of Pictrove is running. Use the pictrove tool inside the copy that is open.";
+      assert.ok(answer.error === expected || answer.error === elsewhere, `${name}: ${answer.error}`);
     } else {
       assert.equal(typeof answer.file, "string", name);
     }

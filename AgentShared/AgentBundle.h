@@ -1,0 +1,29 @@
+#pragma once
+// The bundle folder the application and its helpers come in: Info.json with
+// the identifier "dev.lumvik.pictrove" at its root, the application beside
+// it and the helpers in Helpers/.
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace pictrove::AgentBundle {
+
+inline constexpr std::string_view identifier = "dev.lumvik.pictrove";
+inline constexpr std::string_view applicationName = "Pictrove";
+
+// Whether the folder holds an Info.json naming our identifier.
+bool isBundle(const std::filesystem::path& folder);
+// The bundle two levels above a helper's program, links resolved.
+std::optional<std::filesystem::path> ofHelper(const std::filesystem::path& executable);
+// The bundle one level above the application's program, links resolved.
+std::optional<std::filesystem::path> ofApplication(const std::filesystem::path& executable);
+
+// The bundle of the application running as `pid`, if it is one.
+std::optional<std::filesystem::path> ofRunningApplication(pid_t pid);
+// The bundles of every running copy of the application this user may see.
+std::vector<std::filesystem::path> runningApplications();
+
+}  // namespace pictrove::AgentBundle

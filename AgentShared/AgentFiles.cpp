@@ -1,0 +1,100 @@
+#include "AgentShared/AgentFiles.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+
+namespace pictrove::AgentFiles {
+
+namespace {
+std::error_code lastError() { return {errno, std::generic_category()}; }
+}  // namespace
+
+std::optional<std::string> readPrivately(const std::filesystem::path& path, ReadLimits limits) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  std::optional<std::string> bytes;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+      (!limits.ownerOnly || (info.st_mode & 0077) == 0) && static_cast<std::size_t>(info.st_size) >= limits.minBytes &&
+      static_cast<std::size_t>(info.st_size) <= limits.maxBytes) {
+    std::string text;
+    char chunk[16384];
+    bool failed = false;
+    for (;;) {
+      ssize_t n = ::read(fd, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        failed = true;
+        break;
+      }
+      if (n == 0) break;
+      text.append(chunk, static_cast<std::size_t>(n));
+      if (text.size() > limits.maxBytes) {
+        failed = true;
+        break;
+      }
+    }
+    if (!failed && text.size() >= limits.minBytes) bytes = std::move(text);
+  }
+  ::close(fd);
+  return bytes;
+}
+
+namespace {
+
+// The link's files live only until the peer has read them, so they are not
+// flushed to the disk: the rename alone keeps a reader from a partial file.
+std::error_code writeThroughPart(const std::filesystem::path& path, std::string_view bytes, bool replace) {
+  auto part = path;
+  part += ".part";
+  if (replace) ::unlink(part.c_str());  // a leftover of a failed write
+  int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return lastError();
+  std::size_t written = 0;
+  std::error_code error;
+  while (written < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = lastError();
+      break;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0 && !error) error = lastError();
+  if (!error && ::renameat2(AT_FDCWD, part.c_str(), AT_FDCWD, path.c_str(), replace ? 0 : RENAME_NOREPLACE) != 0)
+    error = lastError();
+  if (error) ::unlink(part.c_str());
+  return error;
+}
+
+}  // namespace
+
+std::error_code writePrivately(const std::filesystem::path& path, std::string_view bytes) {
+  return writeThroughPart(path, bytes, true);
+}
+
+std::error_code writeNew(const std::filesystem::path& path, std::string_view bytes) {
+  return writeThroughPart(path, bytes, false);
+}
+
+std::error_code ensurePrivateFolder(const std::filesystem::path& path) {
+  std::error_code error;
+  if (path.has_parent_path() && path.parent_path() != path) {
+    std::filesystem::create_directories(path.parent_path(), error);
+    if (error) return error;
+  }
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return lastError();
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return lastError();
+  if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return {EACCES, std::generic_category()};
+  if ((info.st_mode & 07777) != 0700 && ::chmod(path.c_str(), 0700) != 0) return lastError();
+  return {};
+}
+
+}  // namespace pictrove::AgentFiles

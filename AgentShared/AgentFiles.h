@@ -1,0 +1,39 @@
+#pragma once
+// Reads and writes of the link's files, the same on both sides: a file is
+// read only when it is a regular file of this user (never through a link)
+// within the expected size, and written under "<name>.part" with mode 0600
+// before it is moved into place.
+#include <cstddef>
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace pictrove::AgentFiles {
+
+struct ReadLimits {
+  std::size_t minBytes = 0;
+  std::size_t maxBytes = std::numeric_limits<std::size_t>::max();
+  // Also refuse a file that the group or others may access.
+  bool ownerOnly = false;
+};
+
+// The file's bytes, or nothing for a link, a missing or unreadable file, a
+// file of another user or one outside the limits (also when it grew while
+// being read).
+std::optional<std::string> readPrivately(const std::filesystem::path& path, ReadLimits limits);
+
+// Replaces `path` in one step, through "<path>.part" with mode 0600.
+std::error_code writePrivately(const std::filesystem::path& path, std::string_view bytes);
+
+// Creates "<path>.part" with mode 0600 and moves it to `path`, refusing to
+// replace an existing file.
+std::error_code writeNew(const std::filesystem::path& path, std::string_view bytes);
+
+// Makes a folder of this user with mode 0700 (and its missing parents), or
+// checks the one that is there: a real folder of this user, left 0700.
+std::error_code ensurePrivateFolder(const std::filesystem::path& path);
+
+}  // namespace pictrove::AgentFiles

@@ -1,0 +1,109 @@
+#include "AgentShared/ProcessInfo.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+
+namespace pictrove::ProcessInfo {
+
+namespace {
+
+std::string procPath(pid_t pid, const char* entry) { return "/proc/" + std::to_string(pid) + "/" + entry; }
+
+std::optional<std::string> readLink(const std::string& path) {
+  std::string buffer(4096, '\0');
+  ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) return std::nullopt;
+  buffer.resize(static_cast<std::size_t>(n));
+  return buffer;
+}
+
+std::optional<std::string> readSmallFile(const std::string& path, std::size_t limit) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char chunk[4096];
+  while (text.size() < limit) {
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    text.append(chunk, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return text;
+}
+
+// The fields of /proc/<pid>/stat after the program name, which may itself
+// hold spaces and parentheses.
+std::optional<std::string> statusFields(pid_t pid) {
+  auto stat = readSmallFile(procPath(pid, "stat"), 4096);
+  if (!stat) return std::nullopt;
+  auto close = stat->rfind(')');
+  if (close == std::string::npos || close + 2 > stat->size()) return std::nullopt;
+  return stat->substr(close + 2);
+}
+
+}  // namespace
+
+std::optional<std::string> executable(pid_t pid) { return readLink(procPath(pid, "exe")); }
+
+std::optional<pid_t> parent(pid_t pid) {
+  auto fields = statusFields(pid);
+  if (!fields) return std::nullopt;
+  // "<state> <ppid> ..."
+  auto space = fields->find(' ');
+  if (space == std::string::npos) return std::nullopt;
+  const char* begin = fields->data() + space + 1;
+  const char* end = fields->data() + fields->size();
+  pid_t value = 0;
+  auto [next, error] = std::from_chars(begin, end, value);
+  if (error != std::errc() || next == begin) return std::nullopt;
+  return value;
+}
+
+bool isRunning(pid_t pid) {
+  if (pid <= 0) return false;
+  auto fields = statusFields(pid);
+  if (!fields || fields->empty()) return false;
+  return (*fields)[0] != 'Z' && (*fields)[0] != 'X' && (*fields)[0] != 'x';
+}
+
+std::vector<std::string> arguments(pid_t pid) {
+  std::vector<std::string> words;
+  auto text = readSmallFile(procPath(pid, "cmdline"), 1 << 16);
+  if (!text) return words;
+  std::size_t start = 0;
+  while (start < text->size()) {
+    auto end = text->find('\0', start);
+    if (end == std::string::npos) end = text->size();
+    words.push_back(text->substr(start, end - start));
+    start = end + 1;
+  }
+  return words;
+}
+
+std::optional<std::string> workingDirectory(pid_t pid) { return readLink(procPath(pid, "cwd")); }
+
+std::vector<pid_t> all() {
+  std::vector<pid_t> ids;
+  DIR* folder = ::opendir("/proc");
+  if (folder == nullptr) return ids;
+  while (const dirent* entry = ::readdir(folder)) {
+    const char* name = entry->d_name;
+    const char* end = name + std::char_traits<char>::length(name);
+    pid_t value = 0;
+    auto [next, error] = std::from_chars(name, end, value);
+    if (error == std::errc() && next == end && value > 0) ids.push_back(value);
+  }
+  ::closedir(folder);
+  return ids;
+}
+
+}  // namespace pictrove::ProcessInfo

@@ -1,0 +1,23 @@
+#pragma once
+// What /proc tells about a process of this user: its program, parent,
+// arguments and whether it still runs.
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pictrove::ProcessInfo {
+
+// The resolved path of the process's program.
+std::optional<std::string> executable(pid_t pid);
+std::optional<pid_t> parent(pid_t pid);
+// Exists and has not ended (a zombie has ended).
+bool isRunning(pid_t pid);
+// The argument words, program name first.
+std::vector<std::string> arguments(pid_t pid);
+std::optional<std::string> workingDirectory(pid_t pid);
+// Every process id listed in /proc.
+std::vector<pid_t> all();
+
+}  // namespace pictrove::ProcessInfo

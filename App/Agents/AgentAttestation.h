@@ -1,0 +1,80 @@
+#pragma once
+// The attestation socket: before writing a request, a helper announces the
+// request's identifier and digest here. An announcement counts only from a
+// process of this user whose program is one of our bundle's helpers; the
+// program on whose behalf it runs is then named and remembered for the
+// request. Naming is not admission: a request without a matching
+// announcement is still served, only without a caller name.
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace pictrove {
+
+class AgentAttestation {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  struct Options {
+    // Where to listen; nothing means the socket is not offered.
+    std::optional<std::filesystem::path> socketPath;
+    // The programs whose announcements count, links resolved: our bundle's
+    // Helpers/pictrove and Helpers/pictrove-mcp. None means no socket.
+    std::vector<std::filesystem::path> helpers;
+    std::function<Clock::time_point()> now = [] { return Clock::now(); };
+  };
+
+  // The helpers of the bundle, as the peer check compares them.
+  static std::vector<std::filesystem::path> helpersOf(const std::filesystem::path& bundle);
+
+  // Programs walked past when naming the caller (shells and launchers).
+  static bool isPassThrough(std::string_view name);
+
+  explicit AgentAttestation(Options options);
+  ~AgentAttestation();
+  AgentAttestation(const AgentAttestation&) = delete;
+  AgentAttestation& operator=(const AgentAttestation&) = delete;
+
+  // Starting while listening and stopping while stopped do nothing; neither
+  // reports anything, and a socket that can't be set up leaves it off.
+  void start();
+  void stop();
+  bool isListening() const { return listenFd_ >= 0; }
+
+  // The caller announced for the request, when the digest of `data` equals
+  // the announced one. The announcement is used up either way.
+  std::optional<std::string> caller(const std::string& requestID, std::string_view data);
+
+  // The program that runs the helper `pid`: the first parent that is not a
+  // pass-through program, named by its path (and script, for interpreters).
+  static std::optional<std::string> callerAbove(pid_t pid);
+
+ private:
+  struct Announcement {
+    std::string digest;
+    std::string caller;
+    Clock::time_point date;
+  };
+
+  void serve();
+  void acceptOne();
+  bool isOwnHelper(pid_t pid) const;
+
+  Options options_;
+  std::mutex lock_;
+  std::map<std::string, Announcement> verified_;
+  int listenFd_ = -1;
+  int wakeFd_ = -1;
+  std::thread thread_;
+};
+
+}  // namespace pictrove

@@ -1,0 +1,63 @@
+#pragma once
+// The application's end of the agent link: while it runs it keeps the
+// control folder private, publishes connection.json with the link token,
+// watches the folder for request files and writes each answer back.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QObject>
+
+#include "App/Agents/AgentAttestation.h"
+#include "App/Agents/AgentLinkServer.h"
+
+class QSocketNotifier;
+
+namespace pictrove {
+
+class AgentServer final : public QObject, public AgentLinkServer {
+ public:
+  struct Options {
+    // The control folder; nothing when no container can be determined.
+    std::optional<std::filesystem::path> directory;
+    std::optional<std::filesystem::path> socketPath;
+    // The application's bundle, as connection.json names it.
+    std::optional<std::filesystem::path> bundle;
+    // The programs whose announcements count: the bundle's helpers.
+    std::vector<std::filesystem::path> helpers;
+  };
+  // The places from the environment and the bundle around this program.
+  static Options standardOptions();
+
+  explicit AgentServer(Options options = standardOptions(), QObject* parent = nullptr);
+  ~AgentServer() override;
+
+  void setHandler(AgentRequestHandler handler) override;
+  void start() override;
+  void stop() override;
+  std::optional<std::string> problem() const override { return problem_; }
+
+  bool isRunning() const { return watchFd_ >= 0; }
+  const std::optional<std::filesystem::path>& directory() const { return options_.directory; }
+  // One pass over the control folder; the folder watch runs it on every change.
+  void receive();
+
+ private:
+  std::optional<std::string> readRequest(const std::filesystem::path& path) const;
+  void answer(const std::filesystem::path& responseFile, const AgentWireResponse& response);
+  void startWatch(const std::filesystem::path& folder);
+
+  Options options_;
+  AgentRequestHandler handler_;
+  std::optional<std::string> problem_;
+  std::string token_;
+  int watchFd_ = -1;
+  QSocketNotifier* notifier_ = nullptr;
+  std::set<std::string> handling_;
+  AgentAttestation attestation_;
+};
+
+}  // namespace pictrove

@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "Core/Agents/AgentConnection.h"
+#include "Core/Agents/AgentWireRequest.h"
+#include "Core/Json.h"
+#include "tests/Core/TemporaryFolder.h"
+#include "tests/Support/ProgramRun.h"
+
+namespace pictrove {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const fs::path builtBundle = PICTROVE_LINK_BUNDLE;
+
+// A bundle of the test's own, so that tests running side by side never see
+// each other's application as a copy of theirs.
+void copyBundle(const fs::path& to) {
+  fs::create_directories(to / "Helpers");
+  for (const char* file : {"Info.json", "Pictrove", "Helpers/pictrove", "Helpers/pictrove-mcp"}) {
+    std::error_code error;
+    fs::create_hard_link(builtBundle / file, to / file, error);
+    if (error) fs::copy_file(builtBundle / file, to / file);
+  }
+}
+
+
+// The environment of this process with the runtime folder replaced.
+std::vector<std::string> environmentWith(const fs::path& runtime) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry)
+    if (!std::string_view(*entry).starts_with("XDG_RUNTIME_DIR=")) entries.emplace_back(*entry);
+  entries.push_back("XDG_RUNTIME_DIR=" + runtime.string());
+  return entries;
+}
+
+pid_t spawn(const fs::path& program, const std::vector<std::string>& words, const std::vector<std::string>& environment,
+            const fs::path& directory, const fs::path& out, const fs::path& err) {
+  std::vector<char*> envp;
+  for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  return startProgram(program, words, directory, out, err, envp.data());
+}
+
+struct ToolRun {
+  int status = -1;
+  std::string out, err;
+  std::chrono::milliseconds took{};
+};
+
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+class AgentLinkTest : public ::testing::Test {
+ protected:
+  TemporaryFolder runtime;
+  TemporaryFolder scratch;
+  fs::path bundle = scratch.path() / "Bundle";
+  fs::path tool = bundle / "Helpers" / "pictrove";
+  fs::path control = runtime.path() / "K4TQ9ZV7MX.dev.lumvik.pictrove.agent" / "AgentControl";
+  pid_t app = -1;
+
+  void SetUp() override { copyBundle(bundle); }
+  void TearDown() override { quitApp(); }
+
+  void launchApp(const std::vector<std::string>& words = {}, fs::path from = {}) {
+    if (from.empty()) from = bundle;
+    app = spawn(from / "Pictrove", words, environmentWith(runtime.path()), "/", scratch.path() / "app.out",
+                scratch.path() / "app.err");
+    ASSERT_GT(app, 0);
+    ASSERT_TRUE(waitFor([&] { return slurp(scratch.path() / "app.out") == "ready\n"; }))
+        << slurp(scratch.path() / "app.err");
+  }
+  void launchLinkedApp() {
+    launchApp();
+    ASSERT_TRUE(fs::exists(control / "connection.json"));
+  }
+  void quitApp() {
+    if (app <= 0) return;
+    ::kill(app, SIGKILL);
+    ::waitpid(app, nullptr, 0);
+    app = -1;
+  }
+
+  ToolRun run(const std::vector<std::string>& words, fs::path program = {}, const fs::path& directory = "/") {
+    if (program.empty()) program = tool;
+    const auto started = std::chrono::steady_clock::now();
+    const auto out = scratch.path() / "out", err = scratch.path() / "err";
+    ToolRun result;
+    pid_t pid = spawn(program, words, environmentWith(runtime.path()), directory, out, err);
+    if (pid > 0) {
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    result.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    result.out = slurp(out);
+    result.err = slurp(err);
+    return result;
+  }
+
+  std::vector<std::string> leftovers() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(control))
+      if (entry.path().filename() != "connection.json") names.push_back(entry.path().filename().string());
+    return names;
+  }
+};
+
+TEST_F(AgentLinkTest, TheToolGetsTheAnswerAndItsCallerIsNamed) {
+  launchLinkedApp();
+  const fs::path folder = scratch.path() / "work";
+  fs::create_directory(folder);
+  const std::string self = fs::canonical("/proc/self/exe").string();
+
+  auto direct = run({"last", "--json"}, tool, folder);
+  ASSERT_EQ(direct.status, 0) << direct.err;
+  auto echo = json::parse(direct.out);
+  ASSERT_TRUE(echo) << direct.out;
+  EXPECT_EQ((*echo)["caller"], self);
+  EXPECT_EQ((*echo)["words"], Json::array({"last", "--json"}));
+  EXPECT_EQ((*echo)["workingDirectory"], folder.string());
+  EXPECT_EQ((*echo)["channel"], "cli");
+  EXPECT_EQ((*echo)["client"], "cli");
+  EXPECT_TRUE(leftovers().empty());
+
+  // Through a shell, and through a link to the tool on the PATH: the shell
+  // is walked past and the link leads to the same bundle.
+  fs::create_symlink(tool, scratch.path() / "pictrove");
+  auto viaShell = run({"-c", "\"$@\"; :", "sh", (scratch.path() / "pictrove").string(), "last"}, "/bin/sh");
+  ASSERT_EQ(viaShell.status, 0) << viaShell.err;
+  EXPECT_EQ((*json::parse(viaShell.out))["caller"], self);
+  EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(AgentLinkTest, RequestsUpTo32768BytesAreSent) {
+  launchLinkedApp();
+  const auto connection = AgentConnection::fromJson(*json::parse(slurp(control / "connection.json")));
+  ASSERT_TRUE(connection);
+  const fs::path sender = bundle / "Helpers" / "pictrove-mcp";
+  // The word that makes the encoded request exactly `size` bytes long.
+  auto wordFor = [&](std::size_t size, std::vector<std::string> words = {""}) {
+    AgentWireRequest request{connection->token, AgentChannel::mcp, "raw", std::move(words), "/"};
+    const std::size_t bare = json::dump(request.toJson()).size();
+    return std::string(size - bare, 'w');
+  };
+  auto largest = run({wordFor(32768)}, sender);
+  EXPECT_EQ(largest.status, 0) << largest.err;
+  auto echo = json::parse(largest.out);
+  ASSERT_TRUE(echo);
+  EXPECT_EQ((*echo)["channel"], "mcp");
+  EXPECT_EQ((*echo)["client"], "raw");
+  EXPECT_EQ((*echo)["caller"], fs::canonical("/proc/self/exe").string());
+
+  auto tooLarge = run({wordFor(32769)}, sender);
+  EXPECT_EQ(tooLarge.status, 2);
+  EXPECT_EQ(tooLarge.err, "error: The request is too large.\n");
+  auto tooLargeJson = run({wordFor(32769, {"", "--json"}), "--json"}, sender);
+  EXPECT_EQ(tooLargeJson.status, 2);
+  EXPECT_EQ(tooLargeJson.err, R"({"code":2,"error":"The request is too large."})" "\n");
+  EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(AgentLinkTest, AToolOutsideTheBundleRefusesToSend) {
+  launchLinkedApp();
+  const auto copy = scratch.path() / "pictrove";
+  fs::copy_file(tool, copy);
+  auto result = run({"last"}, copy);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "error: Run the pictrove tool that comes inside Pictrove.app.\n");
+}
+
+TEST_F(AgentLinkTest, AnUntrustedConnectionFileMeansAgentsIsOff) {
+  launchApp({"--off"});
+  fs::create_directories(control);
+  ::chmod(control.c_str(), 0700);
+  AgentConnection good{1, app, bundle.string(), std::string(72, 'A')};
+  auto text = [](const AgentConnection& c) { return json::dump(c.toJson()); };
+  const auto goodFile = scratch.path() / "good.json";
+  std::ofstream(goodFile) << text(good);
+  ::chmod(goodFile.c_str(), 0600);
+
+  struct Case {
+    std::string what;
+    std::function<void(const fs::path&)> make;
+  };
+  AgentConnection v2 = good, shortToken = good, otherProcess = good;
+  v2.version = 2;
+  shortToken.token = std::string(31, 'A');
+  otherProcess.processID = ::getpid();
+  const Case cases[] = {
+      {"none", [](const fs::path&) {}},
+      {"mode 0640", [&](const fs::path& p) { std::ofstream(p) << text(good); ::chmod(p.c_str(), 0640); }},
+      {"4096 bytes",
+       [&](const fs::path& p) {
+         std::string padded = text(good);
+         padded.insert(padded.size() - 1, std::string(4096 - padded.size(), ' '));
+         std::ofstream(p) << padded;
+         ::chmod(p.c_str(), 0600);
+       }},
+      {"a link to a good file", [&](const fs::path& p) { fs::create_symlink(goodFile, p); }},
+      {"version 2", [&](const fs::path& p) { std::ofstream(p) << text(v2); ::chmod(p.c_str(), 0600); }},
+      {"a short token", [&](const fs::path& p) { std::ofstream(p) << text(shortToken); ::chmod(p.c_str(), 0600); }},
+      {"another process",
+       [&](const fs::path& p) { std::ofstream(p) << text(otherProcess); ::chmod(p.c_str(), 0600); }},
+  };
+  for (const auto& c : cases) {
+    const auto file = control / "connection.json";
+    fs::remove(file);
+    c.make(file);
+    auto result = run({"last"});
+    EXPECT_EQ(result.status, 4) << c.what;
+    EXPECT_EQ(result.err, "error: Agents is off. Turn it on in Pictrove Settings, Agents.\n") << c.what;
+  }
+}
+
+TEST_F(AgentLinkTest, NoApplicationMeansNotRunning) {
+  auto result = run({"last", "--json"});
+  EXPECT_EQ(result.status, 3);
+  auto error = json::parse(result.err);
+  ASSERT_TRUE(error) << result.err;
+  EXPECT_EQ((*error)["code"], 3);
+}
+
+TEST_F(AgentLinkTest, ACopyRunningFromAnotherBundleIsNotOurs) {
+  const auto other = scratch.path() / "Other";
+  copyBundle(other);
+  launchApp({}, other);
+  auto result = run({"last"});
+  EXPECT_EQ(result.status, 3);
+  EXPECT_EQ(result.err,
+            "error: Another copy of Pictrove is running. Use the pictrove tool inside the copy that is open.\n");
+  // The copy's own tool reaches it.
+  auto own = run({"last"}, other / "Helpers" / "pictrove");
+  EXPECT_EQ(own.status, 0) << own.err;
+}
+
+TEST_F(AgentLinkTest, AWaitingToolNoticesTheApplicationQuit) {
+  launchLinkedApp();
+  std::thread killer([&] {
+    std::this_thread::sleep_for(500ms);
+    ::kill(app, SIGKILL);
+  });
+  auto result = run({"history", "search", "hang"});
+  killer.join();
+  EXPECT_EQ(result.status, 3);
+  EXPECT_EQ(result.err, "error: Pictrove quit before it answered.\n");
+  EXPECT_LT(result.took, 2000ms);
+  EXPECT_TRUE(leftovers().empty());
+}
+
+}  // namespace
+}  // namespace pictrove

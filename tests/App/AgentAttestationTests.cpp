@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include "AgentShared/AgentEndpoint.h"
+#include "App/Agents/AgentAttestation.h"
+#include "Core/Uuid.h"
+#include "tests/App/AgentPeer.h"
+#include "tests/Core/TemporaryFolder.h"
+
+namespace pictrove {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AgentAttestationTest : public ::testing::Test {
+ protected:
+  TemporaryFolder root;
+  fs::path socket = root.path() / "attest";
+  AgentAttestation::Clock::time_point now{};
+  // The interpreter stands in for our helper.
+  AgentAttestation attestation{{socket, {python()}, [this] { return now; }}};
+
+  void SetUp() override {
+    attestation.start();
+    ASSERT_TRUE(attestation.isListening());
+  }
+};
+
+TEST_F(AgentAttestationTest, OnlyAWellFormedLineIsRecorded) {
+  const std::string id = Uuid::random().string();
+  const std::string digest = AgentEndpoint::digest("request");
+  std::string lowerID = id;
+  for (char& c : lowerID) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  struct Case {
+    std::string line;
+    bool recorded;
+  };
+  const Case cases[] = {
+      {id + " " + digest + "\n", true},
+      {lowerID + " " + digest + "\n", true},
+      {id + "  " + digest + "\n", true},
+      // 199 bytes before the line feed is the longest line read.
+      {id + std::string(99, ' ') + digest + "\n", true},
+      {id + std::string(100, ' ') + digest + "\n", false},
+      {id + " " + digest + "\r\n", false},
+      {id + " " + digest, false},
+      {id + " " + digest.substr(1) + "\n", false},
+      {"notanid " + digest + "\n", false},
+      {id + " " + digest + " more\n", false},
+      {"\n", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(announce(socket, c.line), c.recorded) << c.line;
+}
+
+TEST_F(AgentAttestationTest, APeerThatTricklesBytesIsDroppedWithinASecond) {
+  // One byte every 200 ms would take 20 s for a full line.
+  const QString script = QStringLiteral(
+      "import socket,sys,time\n"
+      "s=socket.socket(socket.AF_UNIX,socket.SOCK_STREAM);s.connect(sys.argv[1])\n"
+      "start=time.monotonic()\n"
+      "s.setblocking(False)\n"
+      "for i in range(100):\n"
+      "  try:\n"
+      "    if s.recv(1)==b'': break\n"
+      "  except BlockingIOError: pass\n"
+      "  except OSError: break\n"
+      "  try: s.send(b'A')\n"
+      "  except OSError: break\n"
+      "  time.sleep(0.2)\n"
+      "print(int((time.monotonic()-start)*1000))\n");
+  QProcess process;
+  process.start(QString::fromStdString(python().string()),
+                {QStringLiteral("-c"), script, QString::fromStdString(socket.string())});
+  ASSERT_TRUE(process.waitForFinished(30000));
+  const int held = process.readAllStandardOutput().trimmed().toInt();
+  EXPECT_GE(held, 800);
+  EXPECT_LE(held, 2000);
+  // Meanwhile and afterwards, others are served.
+  EXPECT_TRUE(announce(socket, Uuid::random().string() + " " + AgentEndpoint::digest("x") + "\n"));
+}
+
+TEST_F(AgentAttestationTest, GivesTheCallerOnlyForTheAnnouncedBytes) {
+  const std::string id = Uuid::random().string();
+  ASSERT_TRUE(announce(socket, id + " " + AgentEndpoint::digest("first") + "\n"));
+  // A second announcement of the same identifier replaces the first.
+  ASSERT_TRUE(announce(socket, id + " " + AgentEndpoint::digest("second") + "\n"));
+  EXPECT_EQ(attestation.caller(id, "second"), ownProgram());
+  EXPECT_EQ(attestation.caller(id, "second"), std::nullopt);
+
+  ASSERT_TRUE(announce(socket, id + " " + AgentEndpoint::digest("third") + "\n"));
+  EXPECT_EQ(attestation.caller(id, "other bytes"), std::nullopt);
+  EXPECT_EQ(attestation.caller(id, "third"), std::nullopt);
+
+  std::string upper = AgentEndpoint::digest("fourth");
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  ASSERT_TRUE(announce(socket, id + " " + upper + "\n"));
+  EXPECT_EQ(attestation.caller(id, "fourth"), std::nullopt);
+}
+
+TEST_F(AgentAttestationTest, OldAnnouncementsGoOnlyWhenANewOneArrives) {
+  const std::string kept = Uuid::random().string(), dropped = Uuid::random().string();
+  ASSERT_TRUE(announce(socket, kept + " " + AgentEndpoint::digest("kept") + "\n"));
+  ASSERT_TRUE(announce(socket, dropped + " " + AgentEndpoint::digest("dropped") + "\n"));
+  now += std::chrono::seconds(700);
+  EXPECT_EQ(attestation.caller(kept, "kept"), ownProgram());
+  ASSERT_TRUE(announce(socket, Uuid::random().string() + " " + AgentEndpoint::digest("new") + "\n"));
+  EXPECT_EQ(attestation.caller(dropped, "dropped"), std::nullopt);
+
+  const std::string young = Uuid::random().string();
+  ASSERT_TRUE(announce(socket, young + " " + AgentEndpoint::digest("young") + "\n"));
+  now += std::chrono::seconds(599);
+  ASSERT_TRUE(announce(socket, Uuid::random().string() + " " + AgentEndpoint::digest("new") + "\n"));
+  EXPECT_EQ(attestation.caller(young, "young"), ownProgram());
+}
+
+TEST_F(AgentAttestationTest, StoppingForgetsAnnouncementsAndRemovesTheSocket) {
+  const std::string id = Uuid::random().string();
+  ASSERT_TRUE(announce(socket, id + " " + AgentEndpoint::digest("x") + "\n"));
+  attestation.stop();
+  EXPECT_FALSE(fs::exists(socket));
+  EXPECT_EQ(attestation.caller(id, "x"), std::nullopt);
+  attestation.start();
+  EXPECT_TRUE(announce(socket, id + " " + AgentEndpoint::digest("x") + "\n"));
+}
+
+TEST(AgentAttestationOff, WithoutHelpersOrAShortPathThereIsNoSocket) {
+  TemporaryFolder root;
+  AgentAttestation noHelpers({root.path() / "attest", {}});
+  noHelpers.start();
+  EXPECT_FALSE(noHelpers.isListening());
+  AgentAttestation longPath({root.path() / std::string(120, 'a'), {python()}});
+  longPath.start();
+  EXPECT_FALSE(longPath.isListening());
+  EXPECT_FALSE(fs::exists(root.path() / "attest"));
+}
+
+}  // namespace
+}  // namespace pictrove
