@@ -16,7 +16,7 @@ struct Answer {
 class AgentOnX11 : public AppOnX11 {
  protected:
   fs::path connectionFile() const {
-    return home / "run" / "K4TQ9ZV7MX.dev.lumvik.pictrove.agent" / "connection.json";
+    return home / "run" / "K4TQ9ZV7MX.dev.lumvik.pictrove.agent" / "AgentControl" / "connection.json";
   }
 
   void launchAgents(bool enabled) {
@@ -88,8 +88,9 @@ TEST_F(AgentOnX11, ShotApprovedDeniedBusyAndLimited) {
   ASSERT_TRUE(waitFor([] { return visibleWindowNamed("^Pictrove Agent Request$"); }, 10000ms));
   Answer busy = request({"last", "--json"});
   EXPECT_EQ(busy.exitCode, 9);
-  EXPECT_NE(busy.out.find("Pictrove is handling another agent request. Try again in a moment."), std::string::npos)
-      << busy.out;
+  EXPECT_NE((busy.out + busy.err).find("Pictrove is handling another agent request. Try again in a moment."),
+            std::string::npos)
+      << busy.out << busy.err;
 
   // Return is Deny.
   answerAlert({"Return"});
