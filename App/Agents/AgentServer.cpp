@@ -140,13 +140,18 @@ void AgentServer::receive() {
     // Still being handled: a later pass takes it, once that answer is written.
     if (handling_.count(id) != 0) continue;
     auto data = readRequest(path);
-    ::unlink(path.c_str());
-    if (!data) continue;
-    auto value = json::parse(*data);
+    const bool removed = ::unlink(path.c_str()) == 0;
+    auto value = data ? json::parse(*data) : std::nullopt;
     auto request = value ? AgentWireRequest::fromJson(*value) : std::nullopt;
-    if (!request) continue;
-
     const auto responseFile = folder / (id + ".response");
+    if (!request) {
+      // Answered, so the sender doesn't wait out its deadline; an entry that
+      // isn't a file (and so stays) is left alone, or every pass would answer.
+      if (removed)
+        answer(responseFile, AgentWireResponse::failure(AgentExitCode::failed, std::string(unreadableRequest), false));
+      continue;
+    }
+
     const bool json =
         std::find(request->arguments.begin(), request->arguments.end(), "--json") != request->arguments.end();
     if (!sameToken(request->token, token_)) {

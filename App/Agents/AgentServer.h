@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QObject>
@@ -20,6 +21,9 @@ namespace pictrove {
 
 class AgentServer final : public QObject, public AgentLinkServer {
  public:
+  // The answer to a request file that can't be read or isn't a request.
+  static constexpr std::string_view unreadableRequest = "Pictrove couldn't read the request. Try again.";
+
   struct Options {
     // The control folder; nothing when no container can be determined.
     std::optional<std::filesystem::path> directory;

@@ -183,7 +183,7 @@ TEST_F(AgentServerTest, AnswersARequestWithAnotherTokenAsExpired) {
   EXPECT_TRUE(handled.empty());
 }
 
-TEST_F(AgentServerTest, DeletesUnreadableRequestsWithoutAnAnswer) {
+TEST_F(AgentServerTest, DeletesUnreadableRequestsAndSaysSo) {
   auto server = makeServer();
   server->start();
   const std::string good = requestBytes(token(), {"shot"});
@@ -226,7 +226,9 @@ TEST_F(AgentServerTest, DeletesUnreadableRequestsWithoutAnAnswer) {
     }
     server->receive();
     EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << c.what;
-    EXPECT_FALSE(awaitResponse(id, 300)) << c.what;
+    EXPECT_EQ(awaitResponse(id, 300),
+              (AgentWireResponse{false, AgentExitCode::failed, "error: Pictrove couldn't read the request. Try again."}))
+        << c.what;
   }
   EXPECT_TRUE(handled.empty());
   EXPECT_EQ(slurp(elsewhere), good);
