@@ -103,7 +103,7 @@ JSON
     # The first request waits for the person: allow it until quit.
     "$tool" last --json >"$work/first.out" 2>&1 & first=$!
     t0=$(now_us)
-    xdotool search --sync --name "${ALERT_TITLE:-Pictrove}" windowactivate --sync key --clearmodifiers \
+    xdotool search --sync --name "${ALERT_TITLE:-^Pictrove Agent Request$}" windowactivate --sync key --clearmodifiers \
       ${APPROVE_KEYS:-Tab Tab space}
     status=0; wait "$first" || status=$?
     t1=$(now_us)
