@@ -58,9 +58,10 @@ report() {
   echo "  load average while measuring: $(cut -d" " -f1-3 /proc/loadavg) on $(nproc) processors"
 }
 
-work=$(mktemp -d)
+work=$(mktemp -d "$root/build/bench-agent.XXXXXX")
 pids=()
 cleanup() {
+  [ "$BASHPID" = "$$" ] || return 0  # subshells inherit the trap
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work"
@@ -103,8 +104,12 @@ JSON
     # The first request waits for the person: allow it until quit.
     "$tool" last --json >"$work/first.out" 2>&1 & first=$!
     t0=$(now_us)
-    xdotool search --sync --name "${ALERT_TITLE:-^Pictrove Agent Request$}" windowactivate --sync key --clearmodifiers \
-      ${APPROVE_KEYS:-Tab Tab space}
+    alert=$(xdotool search --sync --onlyvisible --name "${ALERT_TITLE:-^Pictrove Agent Request$}") ||
+      { echo "No approval alert came up:" >&2; cat "$work/first.out" >&2; exit 1; }
+    alert=${alert%%$'\n'*}
+    xdotool windowactivate --sync "$alert"
+    sleep 0.2
+    xdotool key --clearmodifiers ${APPROVE_KEYS:-Tab Tab space}
     status=0; wait "$first" || status=$?
     t1=$(now_us)
     report "running application, approval given until quit" "$tool" $(( t1 - t0 )) "$status"
