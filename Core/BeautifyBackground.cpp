@@ -59,7 +59,7 @@ std::optional<BeautifyBackground> BeautifyBackground::fromSpec(std::string_view 
   return gradient(*first, *last);
 }
 
-std::string BeautifyBackground::spec() const {
+std::string BeautifyBackground::textForm() const {
   switch (kind) {
     case Kind::solid: return start.hex();
     case Kind::gradient: return std::string(gradientPrefix) + start.hex() + "," + end.hex();

@@ -9,7 +9,7 @@
 
 namespace pictrove {
 
-// What fills the canvas around the image. Stored and typed as its text form (`spec()`):
+// What fills the canvas around the image. Stored and typed as its text form (`textForm()`):
 // "#RRGGBB", "gradient:#RRGGBB,#RRGGBB", "transparent" or "wallpaper".
 struct BeautifyBackground {
   enum class Kind { solid, gradient, transparent, wallpaper };
@@ -31,7 +31,7 @@ struct BeautifyBackground {
 
   // Nothing when the text is no background; the caller words the complaint.
   static std::optional<BeautifyBackground> fromSpec(std::string_view text);
-  std::string spec() const;
+  std::string textForm() const;
 
   bool isOpaque() const;
 
@@ -47,7 +47,7 @@ struct BeautifyBackground {
     return true;
   }
 
-  Json toJson() const { return spec(); }
+  Json toJson() const { return textForm(); }
   static std::optional<BeautifyBackground> fromJson(const Json& v);
 };
 

@@ -63,7 +63,7 @@ std::optional<BeautifySize> BeautifySize::fromSpec(std::string_view text) {
   return canvas(*w, *h);
 }
 
-std::string BeautifySize::spec() const {
+std::string BeautifySize::textForm() const {
   switch (kind) {
     case Kind::canvas: return std::to_string(width) + "x" + std::to_string(height);
     case Kind::width: return std::to_string(width) + "w";

@@ -10,7 +10,7 @@ namespace pictrove {
 
 struct BeautifySizePreset;
 
-// The size of a beautified image. Stored and typed as its text form (`spec()`):
+// The size of a beautified image. Stored and typed as its text form (`textForm()`):
 // "1600x900", "1280w" or "original", or a preset's alias.
 struct BeautifySize {
   enum class Kind { canvas, width, original };
@@ -24,14 +24,14 @@ struct BeautifySize {
   static BeautifySize original() { return {Kind::original, 0, 0}; }
 
   static constexpr int maximumSide = 8192;
-  // The rule every side typed in a spec must meet.
+  // The rule every side typed in a size must meet.
   static constexpr bool allows(long long side) { return side >= 16 && side <= maximumSide; }
 
   static const std::array<BeautifySizePreset, 5>& presets();
 
   // Nothing when the text is no size; the caller words the complaint.
   static std::optional<BeautifySize> fromSpec(std::string_view text);
-  std::string spec() const;
+  std::string textForm() const;
   std::string title() const;
 
   // Sides a case does not use take no part.
@@ -45,7 +45,7 @@ struct BeautifySize {
     return true;
   }
 
-  Json toJson() const { return spec(); }
+  Json toJson() const { return textForm(); }
   static std::optional<BeautifySize> fromJson(const Json& v);
 };
 

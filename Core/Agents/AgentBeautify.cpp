@@ -33,7 +33,7 @@ BeautifyStyle AgentBeautify::style(const BeautifyPreferences& preferences) const
 std::string AgentBeautify::summary() const {
   std::string out = preset ? "preset " + *preset : "the default preset";
   if (padding) out += ", padding " + std::to_string(*padding);
-  if (background) out += ", background " + background->spec();
+  if (background) out += ", background " + background->textForm();
   if (cornerRadius) out += ", corners " + std::to_string(*cornerRadius);
   if (shadow) out += ", shadow " + std::to_string(*shadow);
   if (size) out += ", " + size->title();

@@ -84,15 +84,15 @@ TEST(BeautifyBackground, ParsesEveryForm) {
 
 TEST(BeautifyBackground, SpecsRoundTrip) {
   const Background forest = BeautifyGradient::named("Forest")->background();
-  EXPECT_EQ(forest.spec(), "gradient:#386545,#172D25");
+  EXPECT_EQ(forest.textForm(), "gradient:#386545,#172D25");
   const Background cases[] = {forest, Background::solid(*BeautifyColor::fromHex("#FF000080")), Background::transparent(),
                               Background::wallpaper()};
   for (const auto& b : cases) {
-    EXPECT_EQ(Background::fromSpec(b.spec()), b) << b.spec();
-    EXPECT_EQ(Background::fromJson(b.toJson()), b) << b.spec();
+    EXPECT_EQ(Background::fromSpec(b.textForm()), b) << b.textForm();
+    EXPECT_EQ(Background::fromJson(b.toJson()), b) << b.textForm();
   }
-  EXPECT_EQ(Background::solid(white).spec(), "#FFFFFF");
-  EXPECT_EQ(Background::transparent().spec(), "transparent");
+  EXPECT_EQ(Background::solid(white).textForm(), "#FFFFFF");
+  EXPECT_EQ(Background::transparent().textForm(), "transparent");
   EXPECT_FALSE(Background::fromJson(Json(3)));
   EXPECT_FALSE(Background::fromJson(Json("Paper")));
 }
@@ -145,7 +145,7 @@ TEST(BeautifySize, SpecsAndTitles) {
       {Size::original(), "original", "Original size"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.size.spec(), c.spec);
+    EXPECT_EQ(c.size.textForm(), c.spec);
     EXPECT_EQ(c.size.title(), c.title);
     EXPECT_EQ(Size::fromJson(c.size.toJson()), c.size) << c.spec;
   }
