@@ -3,8 +3,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "AgentShared/AgentEndpoint.h"
 #include "AgentShared/ProcessInfo.h"
-#include "Core/Json.h"
+#include "Core/Base/Json.h"
 
 namespace pictrove::AgentBundle {
 
@@ -55,10 +56,22 @@ std::optional<std::filesystem::path> ofRunningApplication(pid_t pid) {
   return ofApplication(*program);
 }
 
-std::vector<std::filesystem::path> runningApplications() {
+std::vector<std::filesystem::path> runningApplications(const std::optional<std::filesystem::path>& container) {
   std::vector<std::filesystem::path> bundles;
-  for (pid_t pid : ProcessInfo::all())
-    if (auto bundle = ofRunningApplication(pid)) bundles.push_back(*bundle);
+  for (pid_t pid : ProcessInfo::all()) {
+    auto bundle = ofRunningApplication(pid);
+    if (!bundle) continue;
+    if (auto entries = ProcessInfo::environment(pid)) {
+      auto theirs = AgentEndpoint::container([&](const char* name) -> std::optional<std::string> {
+        const std::string prefix = std::string(name) + "=";
+        for (const auto& entry : *entries)
+          if (entry.starts_with(prefix) && entry.size() > prefix.size()) return entry.substr(prefix.size());
+        return std::nullopt;
+      });
+      if (theirs != container) continue;
+    }
+    bundles.push_back(*bundle);
+  }
   return bundles;
 }
 

@@ -23,7 +23,10 @@ std::optional<std::filesystem::path> ofApplication(const std::filesystem::path& 
 
 // The bundle of the application running as `pid`, if it is one.
 std::optional<std::filesystem::path> ofRunningApplication(pid_t pid);
-// The bundles of every running copy of the application this user may see.
-std::vector<std::filesystem::path> runningApplications();
+// The bundles of every running copy of the application this user may see
+// whose agent container is `container`: a copy started for another session
+// (another runtime folder) can't be reached from here. A copy whose
+// environment can't be read counts.
+std::vector<std::filesystem::path> runningApplications(const std::optional<std::filesystem::path>& container);
 
 }  // namespace pictrove::AgentBundle

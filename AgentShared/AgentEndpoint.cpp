@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "Core/Uuid.h"
+#include "Core/Base/Uuid.h"
 
 namespace pictrove::AgentEndpoint {
 

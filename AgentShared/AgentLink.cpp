@@ -15,7 +15,7 @@
 #include "Core/Agents/AgentCommandLine.h"
 #include "Core/Agents/AgentConnection.h"
 #include "Core/Agents/AgentWireRequest.h"
-#include "Core/Uuid.h"
+#include "Core/Base/Uuid.h"
 
 namespace pictrove::AgentLink {
 
@@ -43,7 +43,7 @@ std::optional<AgentConnection> readConnection(const std::filesystem::path& folde
 }
 
 AgentWireResponse whyNoConnection(const std::filesystem::path& bundle, bool json) {
-  auto running = AgentBundle::runningApplications();
+  auto running = AgentBundle::runningApplications(AgentEndpoint::container());
   if (running.empty())
     return AgentWireResponse::failure(AgentExitCode::appNotRunning, "Pictrove isn't running. Open it, then try again.",
                                       json);

@@ -75,18 +75,32 @@ bool isRunning(pid_t pid) {
   return (*fields)[0] != 'Z' && (*fields)[0] != 'X' && (*fields)[0] != 'x';
 }
 
-std::vector<std::string> arguments(pid_t pid) {
+namespace {
+
+std::vector<std::string> splitAtZeros(const std::string& text) {
   std::vector<std::string> words;
-  auto text = readSmallFile(procPath(pid, "cmdline"), 1 << 16);
-  if (!text) return words;
   std::size_t start = 0;
-  while (start < text->size()) {
-    auto end = text->find('\0', start);
-    if (end == std::string::npos) end = text->size();
-    words.push_back(text->substr(start, end - start));
+  while (start < text.size()) {
+    auto end = text.find('\0', start);
+    if (end == std::string::npos) end = text.size();
+    words.push_back(text.substr(start, end - start));
     start = end + 1;
   }
   return words;
+}
+
+}  // namespace
+
+std::vector<std::string> arguments(pid_t pid) {
+  auto text = readSmallFile(procPath(pid, "cmdline"), 1 << 16);
+  if (!text) return {};
+  return splitAtZeros(*text);
+}
+
+std::optional<std::vector<std::string>> environment(pid_t pid) {
+  auto text = readSmallFile(procPath(pid, "environ"), 1 << 20);
+  if (!text) return std::nullopt;
+  return splitAtZeros(*text);
 }
 
 std::optional<std::string> workingDirectory(pid_t pid) { return readLink(procPath(pid, "cwd")); }

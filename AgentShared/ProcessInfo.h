@@ -17,6 +17,9 @@ bool isRunning(pid_t pid);
 // The argument words, program name first.
 std::vector<std::string> arguments(pid_t pid);
 std::optional<std::string> workingDirectory(pid_t pid);
+// The environment it started with, "NAME=value" entries; nothing when it
+// can't be read.
+std::optional<std::vector<std::string>> environment(pid_t pid);
 // Every process id listed in /proc.
 std::vector<pid_t> all();
 

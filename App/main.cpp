@@ -14,7 +14,7 @@
 #include "App/Shell/AppModel.h"
 #include "App/Shell/QtAlerts.h"
 #include "App/Shell/TerminationSignals.h"
-#include "Core/FileDefaultsStore.h"
+#include "Core/Base/FileDefaultsStore.h"
 #include "Platform/CanberraSoundPlayer.h"
 #include "Platform/DBusSingleInstance.h"
 #include "Platform/QtClipboardWriter.h"

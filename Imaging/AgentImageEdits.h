@@ -12,9 +12,9 @@
 #include <QImage>
 
 #include "Core/Agents/AgentMark.h"
-#include "Core/AnnotationColor.h"
-#include "Core/Geometry.h"
-#include "Core/ImageFormat.h"
+#include "Core/Annotation/AnnotationColor.h"
+#include "Core/Base/Geometry.h"
+#include "Core/Settings/ImageFormat.h"
 #include "Imaging/RecognizedText.h"
 
 namespace pictrove::AgentImageEdits {

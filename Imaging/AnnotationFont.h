@@ -5,7 +5,7 @@
 #include <QFont>
 #include <QImage>
 
-#include "Core/TextMeasurer.h"
+#include "Core/Annotation/TextMeasurer.h"
 
 namespace pictrove {
 

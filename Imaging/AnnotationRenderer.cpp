@@ -7,8 +7,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "Core/AnnotationGeometry.h"
-#include "Core/AnnotationTextLayout.h"
+#include "Core/Annotation/AnnotationGeometry.h"
+#include "Core/Annotation/AnnotationTextLayout.h"
 #include "Imaging/AnnotationFont.h"
 #include "Imaging/ImageCompositing.h"
 #include "Imaging/PixelFilters.h"

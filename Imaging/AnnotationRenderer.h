@@ -6,7 +6,7 @@
 
 #include <QImage>
 
-#include "Core/AnnotationDocument.h"
+#include "Core/Annotation/AnnotationDocument.h"
 
 namespace pictrove::AnnotationRenderer {
 

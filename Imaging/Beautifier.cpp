@@ -6,8 +6,8 @@
 #include <QLinearGradient>
 #include <QPainterPath>
 
-#include "Core/BeautifyGradient.h"
-#include "Core/BeautifyLayout.h"
+#include "Core/Beautify/BeautifyGradient.h"
+#include "Core/Beautify/BeautifyLayout.h"
 #include "Imaging/ImageCompositing.h"
 #include "Imaging/PixelFilters.h"
 

@@ -8,8 +8,8 @@
 #include <QPainter>
 #include <QRectF>
 
-#include "Core/BeautifyBackground.h"
-#include "Core/BeautifyStyle.h"
+#include "Core/Beautify/BeautifyBackground.h"
+#include "Core/Beautify/BeautifyStyle.h"
 
 namespace pictrove::Beautifier {
 

@@ -4,7 +4,7 @@
 
 #include <QImage>
 
-#include "Core/Geometry.h"
+#include "Core/Base/Geometry.h"
 #include "Imaging/RecognitionError.h"
 
 namespace pictrove::FaceDetector {

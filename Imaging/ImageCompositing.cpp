@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "Core/Rounding.h"
+#include "Core/Base/Rounding.h"
 #include "Imaging/ImageExporter.h"
 
 namespace pictrove::ImageCompositing {

@@ -9,7 +9,7 @@
 #include <QColorSpace>
 #include <QImage>
 
-#include "Core/Geometry.h"
+#include "Core/Base/Geometry.h"
 
 namespace pictrove::ImageCompositing {
 

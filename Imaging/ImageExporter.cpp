@@ -9,7 +9,7 @@
 #include <QImageWriter>
 #include <QPainter>
 
-#include "Core/Rounding.h"
+#include "Core/Base/Rounding.h"
 #include "Imaging/HeicCodec.h"
 #include "Imaging/ImageCompositing.h"
 #include "Imaging/NewFile.h"

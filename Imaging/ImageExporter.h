@@ -10,7 +10,7 @@
 #include <QByteArray>
 #include <QImage>
 
-#include "Core/ImageFormat.h"
+#include "Core/Settings/ImageFormat.h"
 #include "Imaging/ImagingError.h"
 
 namespace pictrove::ImageExporter {

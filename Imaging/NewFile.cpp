@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Core/Uuid.h"
+#include "Core/Base/Uuid.h"
 
 namespace pictrove::NewFile {
 

@@ -9,7 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "Core/Rounding.h"
+#include "Core/Base/Rounding.h"
 #include "Imaging/AnnotationFont.h"
 #include "Imaging/GifEncoder.h"
 #include "Imaging/ImageCompositing.h"

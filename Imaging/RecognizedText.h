@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Core/AI/CharacterRange.h"
-#include "Core/Geometry.h"
+#include "Core/Base/Geometry.h"
 
 namespace pictrove {
 

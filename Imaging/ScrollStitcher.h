@@ -10,7 +10,7 @@
 
 #include <QImage>
 
-#include "Core/ScrollStep.h"
+#include "Core/Capture/ScrollStep.h"
 
 namespace pictrove {
 

@@ -8,8 +8,8 @@
 
 #include <QImage>
 
-#include "Core/AnnotationItem.h"
-#include "Core/Geometry.h"
+#include "Core/Annotation/AnnotationItem.h"
+#include "Core/Base/Geometry.h"
 #include "Imaging/RecognitionError.h"
 #include "Imaging/RecognizedText.h"
 

@@ -10,7 +10,7 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
-#include "Core/Unicode.h"
+#include "Core/Base/Unicode.h"
 #include "Imaging/Parallel.h"
 #include "Imaging/TextBlocks.h"
 

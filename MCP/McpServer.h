@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "Core/Agents/AgentToolValue.h"
-#include "Core/Json.h"
+#include "Core/Base/Json.h"
 #include "MCP/AppSender.h"
 #include "MCP/ClientName.h"
 

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "AgentShared/AgentLink.h"
-#include "Core/Json.h"
+#include "Core/Base/Json.h"
 #include "MCP/McpServer.h"
 
 namespace pictrove::PictroveMCP {

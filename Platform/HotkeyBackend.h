@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "Core/Hotkey.h"
+#include "Core/Hotkeys/Hotkey.h"
 
 namespace pictrove {
 

@@ -7,9 +7,9 @@
 
 #include <QImage>
 
-#include "Core/DisplayInfo.h"
-#include "Core/Geometry.h"
-#include "Core/WindowCandidate.h"
+#include "Core/Capture/DisplayInfo.h"
+#include "Core/Base/Geometry.h"
+#include "Core/Capture/WindowCandidate.h"
 #include "Platform/CaptureError.h"
 
 namespace pictrove {

@@ -13,7 +13,7 @@
 #include "App/AI/CapturePageReader.h"
 #include "Core/AI/CaptureSearchIndex.h"
 #include "Core/AI/SearchIndexStore.h"
-#include "Core/HistoryEntry.h"
+#include "Core/History/HistoryEntry.h"
 
 namespace pictrove {
 

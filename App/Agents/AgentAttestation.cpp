@@ -14,8 +14,8 @@
 #include "AgentShared/AgentEndpoint.h"
 #include "AgentShared/ProcessInfo.h"
 #include "Core/Agents/AgentCallerIdentity.h"
-#include "Core/Unicode.h"
-#include "Core/Uuid.h"
+#include "Core/Base/Unicode.h"
+#include "Core/Base/Uuid.h"
 
 namespace pictrove {
 

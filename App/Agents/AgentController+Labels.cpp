@@ -1,6 +1,6 @@
 // Before and after labels, kept as an extended attribute of the capture file.
 #include "App/Agents/AgentController.h"
-#include "Core/EnumTable.h"
+#include "Core/Base/EnumTable.h"
 #include "Platform/FileAttributes.h"
 
 namespace pictrove {

@@ -6,8 +6,8 @@
 #include "Core/AI/CaptureSearchIndex.h"
 #include "App/AI/AIController.h"
 #include "Core/Agents/AgentTargets.h"
-#include "Core/FilePath.h"
-#include "Core/Unicode.h"
+#include "Core/Base/FilePath.h"
+#include "Core/Base/Unicode.h"
 #include "Imaging/ImageExporter.h"
 #include "Imaging/TextReader.h"
 

@@ -8,7 +8,7 @@
 #include "App/Shell/AppModel.h"
 #include "Core/Agents/AgentEdits.h"
 #include "Core/Agents/AgentTargets.h"
-#include "Core/FilePath.h"
+#include "Core/Base/FilePath.h"
 #include "Core/Pairs/PairLayout.h"
 #include "Core/Pairs/PairOutput.h"
 #include "Core/Pairs/PairPicker.h"

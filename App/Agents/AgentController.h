@@ -26,8 +26,8 @@
 #include "Core/Agents/AgentResult.h"
 #include "Core/Agents/AgentRule.h"
 #include "Core/Agents/AgentSettings.h"
-#include "Core/Date.h"
-#include "Core/ImageFormat.h"
+#include "Core/Base/Date.h"
+#include "Core/Settings/ImageFormat.h"
 
 class QSystemTrayIcon;
 

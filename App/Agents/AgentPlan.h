@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "Core/CaptureMode.h"
-#include "Core/DisplayInfo.h"
-#include "Core/Geometry.h"
-#include "Core/HistoryEntry.h"
-#include "Core/WindowCandidate.h"
+#include "Core/Settings/CaptureMode.h"
+#include "Core/Capture/DisplayInfo.h"
+#include "Core/Base/Geometry.h"
+#include "Core/History/HistoryEntry.h"
+#include "Core/Capture/WindowCandidate.h"
 
 namespace pictrove {
 

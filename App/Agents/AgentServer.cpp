@@ -13,7 +13,7 @@
 #include "AgentShared/AgentEndpoint.h"
 #include "AgentShared/AgentFiles.h"
 #include "Core/Agents/AgentConnection.h"
-#include "Core/Uuid.h"
+#include "Core/Base/Uuid.h"
 
 namespace pictrove {
 

@@ -1,8 +1,8 @@
 // Capture Same Area: the area picked last, again, without a picker.
 #include "App/Capture/CaptureSurfaces.h"
 #include "App/Shell/AppModel.h"
-#include "Core/CaptureGeometry.h"
-#include "Core/RememberedArea.h"
+#include "Core/Capture/CaptureGeometry.h"
+#include "Core/Capture/RememberedArea.h"
 #include "Imaging/ImageCompositing.h"
 #include "Platform/ScreenBackend.h"
 

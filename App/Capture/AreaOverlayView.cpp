@@ -10,7 +10,7 @@
 #include "App/Capture/GlassMagnifier.h"
 #include "App/Capture/GlassPill.h"
 #include "App/Capture/OverlayDrawing.h"
-#include "Core/CaptureGeometry.h"
+#include "Core/Capture/CaptureGeometry.h"
 
 namespace pictrove {
 

@@ -6,8 +6,8 @@
 #include <QWidget>
 
 #include "App/Capture/AreaSelection.h"
-#include "Core/DisplayInfo.h"
-#include "Core/Geometry.h"
+#include "Core/Capture/DisplayInfo.h"
+#include "Core/Base/Geometry.h"
 
 namespace pictrove {
 

@@ -3,7 +3,7 @@
 #include "App/Capture/AreaOverlayView.h"
 #include "App/Capture/OverlayWindow.h"
 #include "App/Capture/ScreenPlacement.h"
-#include "Core/CaptureGeometry.h"
+#include "Core/Capture/CaptureGeometry.h"
 
 namespace pictrove {
 

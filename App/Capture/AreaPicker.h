@@ -6,7 +6,7 @@
 #include "App/Capture/AreaSelection.h"
 #include "App/Capture/CaptureSurfaces.h"
 #include "App/Capture/OverlayPick.h"
-#include "Core/DisplayInfo.h"
+#include "Core/Capture/DisplayInfo.h"
 
 namespace pictrove {
 

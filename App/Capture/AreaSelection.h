@@ -3,8 +3,8 @@
 
 #include <QImage>
 
-#include "Core/DisplayInfo.h"
-#include "Core/Geometry.h"
+#include "Core/Capture/DisplayInfo.h"
+#include "Core/Base/Geometry.h"
 
 namespace pictrove {
 

@@ -4,11 +4,11 @@
 
 #include <QImage>
 
-#include "Core/CaptureKind.h"
-#include "Core/Date.h"
-#include "Core/Geometry.h"
-#include "Core/HistoryEntry.h"
-#include "Core/Uuid.h"
+#include "Core/Settings/CaptureKind.h"
+#include "Core/Base/Date.h"
+#include "Core/Base/Geometry.h"
+#include "Core/History/HistoryEntry.h"
+#include "Core/Base/Uuid.h"
 
 namespace pictrove {
 

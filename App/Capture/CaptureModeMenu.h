@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "Core/CapturePreferences.h"
-#include "Core/Hotkey.h"
-#include "Core/HotkeyAction.h"
+#include "Core/Settings/CapturePreferences.h"
+#include "Core/Hotkeys/Hotkey.h"
+#include "Core/Hotkeys/HotkeyAction.h"
 
 namespace pictrove {
 

@@ -11,8 +11,8 @@
 #include <QImage>
 
 #include "App/Capture/AreaSelection.h"
-#include "Core/DisplayInfo.h"
-#include "Core/WindowCandidate.h"
+#include "Core/Capture/DisplayInfo.h"
+#include "Core/Capture/WindowCandidate.h"
 
 namespace pictrove {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "Core/Actions/ActionID.h"
-#include "Core/Hotkey.h"
-#include "Core/HotkeyAction.h"
+#include "Core/Hotkeys/Hotkey.h"
+#include "Core/Hotkeys/HotkeyAction.h"
 #include "Platform/HotkeyBackend.h"
 
 namespace pictrove {

@@ -3,7 +3,7 @@
 
 #include "App/Capture/KeyboardGrab.h"
 
-#include "Core/DisplayInfo.h"
+#include "Core/Capture/DisplayInfo.h"
 
 namespace pictrove {
 

@@ -8,8 +8,8 @@
 #include "App/Capture/ScreenPlacement.h"
 #include "App/Capture/SelfTimerCountdown.h"
 #include "App/Capture/WindowPicker.h"
-#include "Core/CaptureGeometry.h"
-#include "Core/SelfTimer.h"
+#include "Core/Capture/CaptureGeometry.h"
+#include "Core/Capture/SelfTimer.h"
 #include "Platform/ScreenBackend.h"
 
 namespace pictrove {

@@ -6,7 +6,7 @@
 
 #include <QRect>
 
-#include "Core/Geometry.h"
+#include "Core/Base/Geometry.h"
 
 namespace pictrove::ScreenPlacement {
 

@@ -10,8 +10,8 @@
 
 #include "App/Capture/GlassPill.h"
 #include "App/Capture/OverlayDrawing.h"
-#include "Core/CaptureGeometry.h"
-#include "Core/WindowHitTest.h"
+#include "Core/Capture/CaptureGeometry.h"
+#include "Core/Capture/WindowHitTest.h"
 
 namespace pictrove {
 

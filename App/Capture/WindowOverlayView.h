@@ -6,8 +6,8 @@
 #include <QImage>
 #include <QWidget>
 
-#include "Core/DisplayInfo.h"
-#include "Core/WindowCandidate.h"
+#include "Core/Capture/DisplayInfo.h"
+#include "Core/Capture/WindowCandidate.h"
 
 namespace pictrove {
 

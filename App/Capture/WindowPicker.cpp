@@ -3,8 +3,8 @@
 #include "App/Capture/OverlayWindow.h"
 #include "App/Capture/ScreenPlacement.h"
 #include "App/Capture/WindowOverlayView.h"
-#include "Core/CaptureGeometry.h"
-#include "Core/WindowHitTest.h"
+#include "Core/Capture/CaptureGeometry.h"
+#include "Core/Capture/WindowHitTest.h"
 
 namespace pictrove {
 

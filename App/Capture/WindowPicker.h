@@ -5,8 +5,8 @@
 
 #include "App/Capture/CaptureSurfaces.h"
 #include "App/Capture/OverlayPick.h"
-#include "Core/DisplayInfo.h"
-#include "Core/WindowCandidate.h"
+#include "Core/Capture/DisplayInfo.h"
+#include "Core/Capture/WindowCandidate.h"
 
 namespace pictrove {
 

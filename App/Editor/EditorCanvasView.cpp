@@ -10,8 +10,8 @@
 
 #include "App/Editor/EditorSession.h"
 #include "App/Shell/MakerPalette.h"
-#include "Core/AnnotationGeometry.h"
-#include "Core/AnnotationTextLayout.h"
+#include "Core/Annotation/AnnotationGeometry.h"
+#include "Core/Annotation/AnnotationTextLayout.h"
 #include "Imaging/AnnotationFont.h"
 #include "Imaging/AnnotationRenderer.h"
 

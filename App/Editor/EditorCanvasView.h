@@ -15,10 +15,10 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "Core/AnnotationDocument.h"
-#include "Core/AnnotationTool.h"
-#include "Core/Geometry.h"
-#include "Core/Uuid.h"
+#include "Core/Annotation/AnnotationDocument.h"
+#include "Core/Annotation/AnnotationTool.h"
+#include "Core/Base/Geometry.h"
+#include "Core/Base/Uuid.h"
 
 namespace pictrove {
 

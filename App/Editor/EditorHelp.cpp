@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "App/Shell/MakerPalette.h"
-#include "Core/EditorShortcut.h"
+#include "Core/Annotation/EditorShortcut.h"
 
 namespace pictrove {
 

@@ -5,7 +5,7 @@
 
 #include <QImage>
 
-#include "Core/Uuid.h"
+#include "Core/Base/Uuid.h"
 
 namespace pictrove {
 

@@ -4,11 +4,11 @@
 #include <QTimer>
 
 #include "App/Shell/AppModel.h"
-#include "Core/AtomicFile.h"
-#include "Core/EditorKeys.h"
-#include "Core/EditorSaveFormat.h"
-#include "Core/FilePath.h"
-#include "Core/FilenamePattern.h"
+#include "Core/Base/AtomicFile.h"
+#include "Core/Annotation/EditorKeys.h"
+#include "Core/Annotation/EditorSaveFormat.h"
+#include "Core/Base/FilePath.h"
+#include "Core/Settings/FilenamePattern.h"
 #include "Imaging/AnnotationFont.h"
 #include "Imaging/AnnotationRenderer.h"
 #include "Platform/ClipboardWriter.h"

@@ -12,9 +12,9 @@
 #include <QImage>
 #include <QObject>
 
-#include "Core/AnnotationEditor.h"
-#include "Core/ImageFormat.h"
-#include "Core/Uuid.h"
+#include "Core/Annotation/AnnotationEditor.h"
+#include "Core/Settings/ImageFormat.h"
+#include "Core/Base/Uuid.h"
 #include "Imaging/ImageExporter.h"
 #include "Imaging/ImagingError.h"
 

@@ -12,7 +12,7 @@
 #include <QWidget>
 
 #include "App/Editor/EditorCommand.h"
-#include "Core/AnnotationTool.h"
+#include "Core/Annotation/AnnotationTool.h"
 
 class QAbstractButton;
 class QButtonGroup;

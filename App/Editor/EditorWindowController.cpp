@@ -22,8 +22,8 @@
 #include "App/Editor/SaveFormatPicker.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/MakerPalette.h"
-#include "Core/EditorKeys.h"
-#include "Core/EditorSaveFormat.h"
+#include "Core/Annotation/EditorKeys.h"
+#include "Core/Annotation/EditorSaveFormat.h"
 
 namespace pictrove {
 

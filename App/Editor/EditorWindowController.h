@@ -14,7 +14,7 @@
 
 #include "App/Editor/EditorCommand.h"
 #include "App/Editor/EditorHooks.h"
-#include "Core/Geometry.h"
+#include "Core/Base/Geometry.h"
 
 class QScrollArea;
 

@@ -4,7 +4,7 @@
 
 #include "App/Editor/EditorSession.h"
 #include "App/Editor/EditorWindow.h"
-#include "Core/FilePath.h"
+#include "Core/Base/FilePath.h"
 
 namespace pictrove {
 

@@ -7,8 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "Core/EditorSaveFormat.h"
-#include "Core/FilePath.h"
+#include "Core/Annotation/EditorSaveFormat.h"
+#include "Core/Base/FilePath.h"
 
 namespace pictrove {
 

@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QPointer>
 
-#include "Core/ImageFormat.h"
+#include "Core/Settings/ImageFormat.h"
 
 class QComboBox;
 class QFileDialog;

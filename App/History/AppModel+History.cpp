@@ -6,9 +6,9 @@
 #include "App/AI/AIController.h"
 #include "App/Editor/EditorOpener.h"
 #include "App/Shell/AppModel.h"
-#include "Core/FilePath.h"
-#include "Core/HistoryRetention.h"
-#include "Core/OutputNaming.h"
+#include "Core/Base/FilePath.h"
+#include "Core/History/HistoryRetention.h"
+#include "Core/Settings/OutputNaming.h"
 #include "Imaging/ImageExporter.h"
 
 namespace pictrove {

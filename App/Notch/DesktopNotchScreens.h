@@ -2,7 +2,7 @@
 #include <functional>
 
 #include "App/Notch/NotchScreens.h"
-#include "Core/DisplayInfo.h"
+#include "Core/Capture/DisplayInfo.h"
 
 namespace pictrove {
 

@@ -11,7 +11,7 @@
 
 #include <QObject>
 
-#include "Core/Geometry.h"
+#include "Core/Base/Geometry.h"
 
 namespace pictrove {
 

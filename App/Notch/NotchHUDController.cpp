@@ -11,9 +11,9 @@
 #include "App/Notch/NotchScreens.h"
 #include "App/Notch/ThumbnailFlight.h"
 #include "App/Shell/AppModel.h"
-#include "Core/NotchGeometry.h"
-#include "Core/NotchHUDLayout.h"
-#include "Core/Saturating.h"
+#include "Core/QuickAccess/NotchGeometry.h"
+#include "Core/QuickAccess/NotchHUDLayout.h"
+#include "Core/Base/Saturating.h"
 #include "Imaging/ImageCompositing.h"
 #include "Platform/ScreenBackend.h"
 

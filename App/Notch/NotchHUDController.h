@@ -17,8 +17,8 @@
 
 #include "App/Notch/NotchHUDModel.h"
 #include "App/Notch/NotchHUDView.h"
-#include "Core/NotchHUDPlacement.h"
-#include "Core/NotchHUDShape.h"
+#include "Core/QuickAccess/NotchHUDPlacement.h"
+#include "Core/QuickAccess/NotchHUDShape.h"
 
 namespace pictrove {
 

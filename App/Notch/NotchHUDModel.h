@@ -9,8 +9,8 @@
 #include <QImage>
 #include <QObject>
 
-#include "Core/Geometry.h"
-#include "Core/HistoryEntry.h"
+#include "Core/Base/Geometry.h"
+#include "Core/History/HistoryEntry.h"
 
 namespace pictrove {
 

@@ -15,9 +15,9 @@
 
 #include "App/Notch/NotchRecorder.h"
 #include "App/Shell/MakerPalette.h"
-#include "Core/ElapsedTime.h"
-#include "Core/FilePath.h"
-#include "Core/Rounding.h"
+#include "Core/Recording/ElapsedTime.h"
+#include "Core/Base/FilePath.h"
+#include "Core/Base/Rounding.h"
 
 namespace pictrove {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-#include "Core/NotchScreen.h"
+#include "Core/QuickAccess/NotchScreen.h"
 
 namespace pictrove {
 

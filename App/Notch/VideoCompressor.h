@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-#include "Core/RecordingPlan.h"
+#include "Core/Recording/RecordingPlan.h"
 
 namespace pictrove {
 

@@ -2,7 +2,7 @@
 
 #include "App/Permission/PermissionWindow.h"
 #include "App/Shell/AppModel.h"
-#include "Core/ScreenRecordingSignals.h"
+#include "Core/Capture/ScreenRecordingSignals.h"
 #include "Platform/ScreenBackend.h"
 
 namespace pictrove {

@@ -9,8 +9,8 @@
 #include <QObject>
 #include <QTimer>
 
-#include "Core/PermissionGuide.h"
-#include "Core/ScreenRecordingAccess.h"
+#include "Core/Capture/PermissionGuide.h"
+#include "Core/Capture/ScreenRecordingAccess.h"
 
 namespace pictrove {
 

@@ -18,7 +18,7 @@
 #include "App/Shell/AppModel.h"
 #include "App/Shell/MakerPalette.h"
 #include "Core/Actions/ActionID.h"
-#include "Core/FilePath.h"
+#include "Core/Base/FilePath.h"
 
 namespace pictrove {
 

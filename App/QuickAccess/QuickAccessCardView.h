@@ -7,8 +7,8 @@
 #include <QWidget>
 
 #include "App/Capture/CaptureItem.h"
-#include "Core/GIFPreset.h"
-#include "Core/Uuid.h"
+#include "Core/Recording/GIFPreset.h"
+#include "Core/Base/Uuid.h"
 
 class QLabel;
 class QPushButton;

@@ -18,7 +18,7 @@
 #include "App/QuickAccess/QuickAccessPresenter.h"
 #include "App/QuickAccess/QuickAccessServices.h"
 #include "Core/Actions/ActionID.h"
-#include "Core/DisplayInfo.h"
+#include "Core/Capture/DisplayInfo.h"
 
 namespace pictrove {
 

@@ -10,8 +10,8 @@
 
 #include "App/Capture/CaptureItem.h"
 #include "Core/AI/AIFeature.h"
-#include "Core/GIFPreset.h"
-#include "Core/Uuid.h"
+#include "Core/Recording/GIFPreset.h"
+#include "Core/Base/Uuid.h"
 
 namespace pictrove {
 

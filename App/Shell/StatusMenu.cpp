@@ -11,9 +11,9 @@
 #include "App/Permission/PermissionController.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppModel.h"
-#include "Core/FilePath.h"
-#include "Core/HotkeyKey.h"
-#include "Core/RememberedArea.h"
+#include "Core/Base/FilePath.h"
+#include "Core/Hotkeys/HotkeyKey.h"
+#include "Core/Capture/RememberedArea.h"
 
 namespace pictrove::StatusMenu {
 

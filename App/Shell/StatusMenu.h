@@ -7,7 +7,7 @@
 #include <QKeySequence>
 #include <QString>
 
-#include "Core/Hotkey.h"
+#include "Core/Hotkeys/Hotkey.h"
 
 class QAction;
 class QMenu;

@@ -1,5 +1,5 @@
 #pragma once
-#include "Core/EnumTable.h"
+#include "Core/Base/EnumTable.h"
 
 namespace pictrove {
 

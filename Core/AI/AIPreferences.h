@@ -6,7 +6,7 @@
 
 #include "Core/AI/AIFeature.h"
 #include "Core/AI/CaptionFormat.h"
-#include "Core/Json.h"
+#include "Core/Base/Json.h"
 
 namespace pictrove {
 

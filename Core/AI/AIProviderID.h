@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "Core/AI/AIAction.h"
-#include "Core/EnumTable.h"
+#include "Core/Base/EnumTable.h"
 
 namespace pictrove {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "Core/Unicode.h"
-#include "Core/Words.h"
+#include "Core/Base/Unicode.h"
+#include "Core/Base/Words.h"
 
 namespace pictrove::CaptionBuilder {
 

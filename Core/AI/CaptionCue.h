@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/Words.h"
+#include "Core/Base/Words.h"
 
 namespace pictrove {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Core/Words.h"
+#include "Core/Base/Words.h"
 
 namespace pictrove::CaptionFormatter {
 

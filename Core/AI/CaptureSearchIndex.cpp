@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "Core/StrictJson.h"
-#include "Core/Unicode.h"
-#include "Core/Whitespace.h"
-#include "Core/Words.h"
+#include "Core/Base/StrictJson.h"
+#include "Core/Base/Unicode.h"
+#include "Core/Base/Whitespace.h"
+#include "Core/Base/Words.h"
 
 namespace pictrove {
 

@@ -11,8 +11,8 @@
 
 #include "Core/AI/SearchHit.h"
 #include "Core/AI/SearchIndexEntry.h"
-#include "Core/HistoryEntry.h"
-#include "Core/Json.h"
+#include "Core/History/HistoryEntry.h"
+#include "Core/Base/Json.h"
 
 namespace pictrove {
 

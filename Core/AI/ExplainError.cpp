@@ -1,8 +1,8 @@
 #include "Core/AI/ExplainError.h"
 
 #include "Core/AI/SensitiveTextDetector.h"
-#include "Core/Unicode.h"
-#include "Core/Whitespace.h"
+#include "Core/Base/Unicode.h"
+#include "Core/Base/Whitespace.h"
 
 namespace pictrove::ExplainError {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "Core/Geometry.h"
+#include "Core/Base/Geometry.h"
 
 namespace pictrove {
 

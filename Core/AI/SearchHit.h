@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-#include "Core/HistoryEntry.h"
+#include "Core/History/HistoryEntry.h"
 
 namespace pictrove {
 

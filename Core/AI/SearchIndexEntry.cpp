@@ -1,8 +1,8 @@
 #include "Core/AI/SearchIndexEntry.h"
 
 #include "Core/AI/CaptureSearchIndex.h"
-#include "Core/StrictJson.h"
-#include "Core/Unicode.h"
+#include "Core/Base/StrictJson.h"
+#include "Core/Base/Unicode.h"
 
 namespace pictrove {
 

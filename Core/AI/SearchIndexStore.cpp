@@ -1,7 +1,7 @@
 #include "Core/AI/SearchIndexStore.h"
 
-#include "Core/AtomicFile.h"
-#include "Core/StoredJsonText.h"
+#include "Core/Base/AtomicFile.h"
+#include "Core/Base/StoredJsonText.h"
 
 namespace pictrove {
 

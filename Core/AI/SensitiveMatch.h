@@ -1,6 +1,6 @@
 #pragma once
 #include "Core/AI/CharacterRange.h"
-#include "Core/EnumTable.h"
+#include "Core/Base/EnumTable.h"
 
 namespace pictrove {
 

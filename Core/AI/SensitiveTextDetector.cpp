@@ -5,7 +5,7 @@
 #include <map>
 #include <optional>
 
-#include "Core/Unicode.h"
+#include "Core/Base/Unicode.h"
 
 namespace pictrove::SensitiveTextDetector {
 

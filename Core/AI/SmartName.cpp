@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "Core/AI/SensitiveTextDetector.h"
-#include "Core/FilenamePattern.h"
-#include "Core/Unicode.h"
-#include "Core/Whitespace.h"
-#include "Core/Words.h"
+#include "Core/Settings/FilenamePattern.h"
+#include "Core/Base/Unicode.h"
+#include "Core/Base/Whitespace.h"
+#include "Core/Base/Words.h"
 
 namespace pictrove::SmartName {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <optional>
 
-#include "Core/Unicode.h"
+#include "Core/Base/Unicode.h"
 
 namespace pictrove::TextRegionMapping {
 

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "Core/AI/CharacterRange.h"
-#include "Core/AnnotationItem.h"
-#include "Core/Geometry.h"
-#include "Core/RedactionStyle.h"
+#include "Core/Annotation/AnnotationItem.h"
+#include "Core/Base/Geometry.h"
+#include "Core/Annotation/RedactionStyle.h"
 
 namespace pictrove::TextRegionMapping {
 

@@ -4,8 +4,8 @@
 
 #include "Core/Actions/ActionID.h"
 #include "Core/Actions/AppAction.h"
-#include "Core/Hotkey.h"
-#include "Core/HotkeyAction.h"
+#include "Core/Hotkeys/Hotkey.h"
+#include "Core/Hotkeys/HotkeyAction.h"
 
 namespace pictrove::ActionCatalog {
 

@@ -4,7 +4,7 @@
 
 #include "Core/Actions/ActionRequirement.h"
 #include "Core/Actions/ActionSurface.h"
-#include "Core/CaptureKind.h"
+#include "Core/Settings/CaptureKind.h"
 
 namespace pictrove {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "Core/HotkeyIssue.h"
+#include "Core/Hotkeys/HotkeyIssue.h"
 
 namespace pictrove {
 

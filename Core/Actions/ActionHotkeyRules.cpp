@@ -1,7 +1,7 @@
 #include "Core/Actions/ActionHotkeyRules.h"
 
 #include "Core/Actions/ActionCatalog.h"
-#include "Core/HotkeyRules.h"
+#include "Core/Hotkeys/HotkeyRules.h"
 
 namespace pictrove::ActionHotkeyRules {
 

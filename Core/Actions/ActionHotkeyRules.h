@@ -5,8 +5,8 @@
 #include "Core/Actions/ActionHotkeyIssue.h"
 #include "Core/Actions/ActionID.h"
 #include "Core/Actions/AppAction.h"
-#include "Core/Hotkey.h"
-#include "Core/HotkeyAction.h"
+#include "Core/Hotkeys/Hotkey.h"
+#include "Core/Hotkeys/HotkeyAction.h"
 
 namespace pictrove::ActionHotkeyRules {
 

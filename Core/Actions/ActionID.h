@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "Core/Json.h"
+#include "Core/Base/Json.h"
 
 namespace pictrove {
 

@@ -5,9 +5,9 @@
 
 #include "Core/Actions/ActionCatalog.h"
 #include "Core/Actions/ActionID.h"
-#include "Core/Hotkey.h"
-#include "Core/HotkeyAction.h"
-#include "Core/Json.h"
+#include "Core/Hotkeys/Hotkey.h"
+#include "Core/Hotkeys/HotkeyAction.h"
+#include "Core/Base/Json.h"
 
 namespace pictrove {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Core/DefaultsStore.h"
+#include "Core/Base/DefaultsStore.h"
 
 namespace pictrove {
 

@@ -2,7 +2,7 @@
 #include <optional>
 #include <string_view>
 
-#include "Core/EnumTable.h"
+#include "Core/Base/EnumTable.h"
 
 namespace pictrove {
 

@@ -7,7 +7,7 @@
 #include "Core/Actions/ActionPreferences.h"
 #include "Core/Actions/AppAction.h"
 #include "Core/Actions/PaletteItem.h"
-#include "Core/Agent/AgentDestination.h"
+#include "Core/SendToAgent/AgentDestination.h"
 
 namespace pictrove::ActionRules {
 

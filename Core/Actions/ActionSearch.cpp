@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "Core/Unicode.h"
+#include "Core/Base/Unicode.h"
 
 namespace pictrove::ActionSearch {
 

@@ -2,7 +2,7 @@
 #include <set>
 #include <string_view>
 
-#include "Core/EnumTable.h"
+#include "Core/Base/EnumTable.h"
 
 namespace pictrove {
 

@@ -11,9 +11,9 @@
 #include "Core/Actions/ActionInput.h"
 #include "Core/Actions/ActionRequirement.h"
 #include "Core/Actions/ActionSurface.h"
-#include "Core/AfterCaptureAction.h"
-#include "Core/Hotkey.h"
-#include "Core/HotkeyAction.h"
+#include "Core/Settings/AfterCaptureAction.h"
+#include "Core/Hotkeys/Hotkey.h"
+#include "Core/Hotkeys/HotkeyAction.h"
 
 namespace pictrove {
 

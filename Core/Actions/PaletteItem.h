@@ -5,7 +5,7 @@
 
 #include "Core/Actions/ActionAvailability.h"
 #include "Core/Actions/AppAction.h"
-#include "Core/Uuid.h"
+#include "Core/Base/Uuid.h"
 
 namespace pictrove {
 

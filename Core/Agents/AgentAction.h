@@ -8,7 +8,7 @@
 #include "Core/Agents/AgentEdit.h"
 #include "Core/Agents/AgentEditInput.h"
 #include "Core/Agents/AgentShotTarget.h"
-#include "Core/Geometry.h"
+#include "Core/Base/Geometry.h"
 #include "Core/Pairs/PairArrangement.h"
 #include "Core/Pairs/PairInput.h"
 

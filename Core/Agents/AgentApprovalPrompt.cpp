@@ -4,7 +4,7 @@
 
 #include "Core/Agents/AgentApprovalPolicy.h"
 #include "Core/Agents/AgentClientName.h"
-#include "Core/Unicode.h"
+#include "Core/Base/Unicode.h"
 
 namespace pictrove {
 

@@ -1,7 +1,7 @@
 #include "Core/Agents/AgentBeautify.h"
 
 #include "Core/Agents/AgentUsageError.h"
-#include "Core/BeautifyGradient.h"
+#include "Core/Beautify/BeautifyGradient.h"
 
 namespace pictrove {
 

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "Core/BeautifyBackground.h"
-#include "Core/BeautifyPreferences.h"
-#include "Core/BeautifySize.h"
-#include "Core/BeautifyStyle.h"
+#include "Core/Beautify/BeautifyBackground.h"
+#include "Core/Beautify/BeautifyPreferences.h"
+#include "Core/Beautify/BeautifySize.h"
+#include "Core/Beautify/BeautifyStyle.h"
 
 namespace pictrove {
 

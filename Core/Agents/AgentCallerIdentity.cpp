@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "Core/Unicode.h"
+#include "Core/Base/Unicode.h"
 
 namespace pictrove::AgentCallerIdentity {
 

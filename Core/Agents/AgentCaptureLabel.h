@@ -2,7 +2,7 @@
 // The mark a capture can carry for a before-and-after pair. Its raw value
 // travels in results, the request log and the label kept with a capture file.
 
-#include "Core/EnumTable.h"
+#include "Core/Base/EnumTable.h"
 
 namespace pictrove {
 

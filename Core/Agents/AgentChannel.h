@@ -1,6 +1,6 @@
 #pragma once
 // The entry point a request came through.
-#include "Core/EnumTable.h"
+#include "Core/Base/EnumTable.h"
 
 namespace pictrove {
 

@@ -1,6 +1,6 @@
 #include "Core/Agents/AgentClientName.h"
 
-#include "Core/Unicode.h"
+#include "Core/Base/Unicode.h"
 
 namespace pictrove::AgentClientName {
 

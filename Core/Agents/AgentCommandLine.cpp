@@ -5,8 +5,8 @@
 #include <limits>
 #include <locale.h>
 
-#include "Core/SpacesAndTabs.h"
-#include "Core/Unicode.h"
+#include "Core/Base/SpacesAndTabs.h"
+#include "Core/Base/Unicode.h"
 
 namespace pictrove::AgentCommandLine {
 

@@ -17,7 +17,7 @@
 #include "Core/Agents/AgentInvocation.h"
 #include "Core/Agents/AgentMark.h"
 #include "Core/Agents/AgentUsageError.h"
-#include "Core/Geometry.h"
+#include "Core/Base/Geometry.h"
 
 namespace pictrove::AgentCommandLine {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "Core/Json.h"
+#include "Core/Base/Json.h"
 
 namespace pictrove {
 

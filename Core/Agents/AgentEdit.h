@@ -8,8 +8,8 @@
 #include "Core/Agents/AgentBeautify.h"
 #include "Core/Agents/AgentMark.h"
 #include "Core/Agents/AgentResize.h"
-#include "Core/AnnotationColor.h"
-#include "Core/Geometry.h"
+#include "Core/Annotation/AnnotationColor.h"
+#include "Core/Base/Geometry.h"
 
 namespace pictrove {
 

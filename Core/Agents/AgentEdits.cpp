@@ -6,9 +6,9 @@
 #include "Core/Agents/AgentNumberText.h"
 #include "Core/Agents/AgentTargets.h"
 #include "Core/Agents/AgentUsageError.h"
-#include "Core/AnnotationDocument.h"
-#include "Core/Rounding.h"
-#include "Core/Unicode.h"
+#include "Core/Annotation/AnnotationDocument.h"
+#include "Core/Base/Rounding.h"
+#include "Core/Base/Unicode.h"
 
 namespace pictrove::AgentEdits {
 

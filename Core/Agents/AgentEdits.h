@@ -12,10 +12,10 @@
 #include "Core/Agents/AgentEdit.h"
 #include "Core/Agents/AgentMark.h"
 #include "Core/Agents/AgentResize.h"
-#include "Core/AnnotationColor.h"
-#include "Core/AnnotationItem.h"
-#include "Core/CaptureKind.h"
-#include "Core/Geometry.h"
+#include "Core/Annotation/AnnotationColor.h"
+#include "Core/Annotation/AnnotationItem.h"
+#include "Core/Settings/CaptureKind.h"
+#include "Core/Base/Geometry.h"
 
 namespace pictrove::AgentEdits {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "Core/Json.h"
+#include "Core/Base/Json.h"
 
 namespace pictrove {
 

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "Core/Agents/AgentLogOutcome.h"
-#include "Core/Date.h"
-#include "Core/Json.h"
-#include "Core/Uuid.h"
+#include "Core/Base/Date.h"
+#include "Core/Base/Json.h"
+#include "Core/Base/Uuid.h"
 
 namespace pictrove {
 

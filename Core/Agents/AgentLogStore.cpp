@@ -1,6 +1,6 @@
 #include "Core/Agents/AgentLogStore.h"
 
-#include "Core/AtomicFile.h"
+#include "Core/Base/AtomicFile.h"
 
 namespace pictrove {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <variant>
 
-#include "Core/Geometry.h"
+#include "Core/Base/Geometry.h"
 
 namespace pictrove {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Core/Rounding.h"
+#include "Core/Base/Rounding.h"
 
 namespace pictrove::AgentNumberText {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "Core/Geometry.h"
+#include "Core/Base/Geometry.h"
 
 namespace pictrove::AgentNumberText {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "Core/Date.h"
+#include "Core/Base/Date.h"
 
 namespace pictrove {
 

@@ -10,9 +10,9 @@
 
 #include "Core/Agents/AgentCaptureLabel.h"
 #include "Core/Agents/AgentSearchMatch.h"
-#include "Core/CaptureKind.h"
-#include "Core/Date.h"
-#include "Core/Json.h"
+#include "Core/Settings/CaptureKind.h"
+#include "Core/Base/Date.h"
+#include "Core/Base/Json.h"
 
 namespace pictrove {
 

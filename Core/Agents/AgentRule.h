@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Core/Agents/AgentScope.h"
-#include "Core/Json.h"
+#include "Core/Base/Json.h"
 
 namespace pictrove {
 

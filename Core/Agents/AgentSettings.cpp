@@ -1,6 +1,6 @@
 #include "Core/Agents/AgentSettings.h"
 
-#include "Core/Rounding.h"
+#include "Core/Base/Rounding.h"
 
 namespace pictrove {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "Core/Agents/AgentChannel.h"
-#include "Core/DefaultsStore.h"
-#include "Core/Json.h"
+#include "Core/Base/DefaultsStore.h"
+#include "Core/Base/Json.h"
 
 namespace pictrove {
 

@@ -4,9 +4,9 @@
 
 #include "Core/AI/SensitiveTextDetector.h"
 #include "Core/Agents/AgentUsageError.h"
-#include "Core/SpacesAndTabs.h"
-#include "Core/Unicode.h"
-#include "Core/WindowHitTest.h"
+#include "Core/Base/SpacesAndTabs.h"
+#include "Core/Base/Unicode.h"
+#include "Core/Capture/WindowHitTest.h"
 
 namespace pictrove::AgentTargets {
 

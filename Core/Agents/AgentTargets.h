@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "Core/DisplayInfo.h"
-#include "Core/Geometry.h"
-#include "Core/ImageFormat.h"
-#include "Core/WindowCandidate.h"
+#include "Core/Capture/DisplayInfo.h"
+#include "Core/Base/Geometry.h"
+#include "Core/Settings/ImageFormat.h"
+#include "Core/Capture/WindowCandidate.h"
 
 namespace pictrove::AgentTargets {
 

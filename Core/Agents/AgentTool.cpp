@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "Core/Agents/AgentUsageError.h"
-#include "Core/Unicode.h"
+#include "Core/Base/Unicode.h"
 
 namespace pictrove {
 

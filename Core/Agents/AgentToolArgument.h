@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Core/Agents/AgentJSON.h"
-#include "Core/EnumTable.h"
+#include "Core/Base/EnumTable.h"
 
 namespace pictrove {
 

@@ -5,8 +5,8 @@
 
 #include "Core/Agents/AgentCommandLine.h"
 #include "Core/Agents/AgentUsageError.h"
-#include "Core/AnnotationColor.h"
-#include "Core/Rounding.h"
+#include "Core/Annotation/AnnotationColor.h"
+#include "Core/Base/Rounding.h"
 
 namespace pictrove::AgentToolCatalog {
 

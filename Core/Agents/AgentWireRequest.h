@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Core/Agents/AgentChannel.h"
-#include "Core/Json.h"
+#include "Core/Base/Json.h"
 
 namespace pictrove {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Core/Agents/AgentExitCode.h"
-#include "Core/Json.h"
+#include "Core/Base/Json.h"
 
 namespace pictrove {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <optional>
 
-#include "Core/Json.h"
+#include "Core/Base/Json.h"
 #include "Core/Measure/ColorFormat.h"
 #include "Core/Measure/MeasureUnit.h"
 

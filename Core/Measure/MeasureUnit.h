@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "Core/EnumTable.h"
+#include "Core/Base/EnumTable.h"
 
 namespace pictrove {
 

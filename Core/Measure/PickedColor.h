@@ -1,7 +1,7 @@
 #pragma once
 #include <array>
 
-#include "Core/EnumTable.h"
+#include "Core/Base/EnumTable.h"
 #include "Core/Measure/PixelColor.h"
 
 namespace pictrove {

@@ -1,7 +1,7 @@
 #pragma once
 #include <optional>
 
-#include "Core/Geometry.h"
+#include "Core/Base/Geometry.h"
 #include "Core/Measure/RulerMeasurement.h"
 #include "Core/Measure/RulerSpans.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Core/CaptureGeometry.h"
+#include "Core/Capture/CaptureGeometry.h"
 
 namespace pictrove::RulerGeometry {
 

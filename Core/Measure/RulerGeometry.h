@@ -2,8 +2,8 @@
 #include <optional>
 #include <vector>
 
-#include "Core/DisplayInfo.h"
-#include "Core/Geometry.h"
+#include "Core/Capture/DisplayInfo.h"
+#include "Core/Base/Geometry.h"
 #include "Core/Measure/PixelPoint.h"
 
 namespace pictrove::RulerGeometry {

@@ -1,5 +1,5 @@
 #pragma once
-#include "Core/Geometry.h"
+#include "Core/Base/Geometry.h"
 #include "Core/Measure/PixelPoint.h"
 
 namespace pictrove {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Core/Unicode.h"
+#include "Core/Base/Unicode.h"
 
 namespace pictrove {
 

@@ -1,7 +1,7 @@
 #include "Core/Pairs/PairInput.h"
 
-#include "Core/FilePath.h"
-#include "Core/Unicode.h"
+#include "Core/Base/FilePath.h"
+#include "Core/Base/Unicode.h"
 
 namespace pictrove {
 

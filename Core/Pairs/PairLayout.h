@@ -1,5 +1,5 @@
 #pragma once
-#include "Core/Geometry.h"
+#include "Core/Base/Geometry.h"
 #include "Core/Pairs/PairArrangement.h"
 
 namespace pictrove {

@@ -1,6 +1,6 @@
 #include "Core/Pairs/PairOutput.h"
 
-#include "Core/FilePath.h"
+#include "Core/Base/FilePath.h"
 
 namespace pictrove::PairOutput {
 

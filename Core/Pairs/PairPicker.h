@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Core/Agents/AgentCaptureLabel.h"
-#include "Core/HistoryEntry.h"
+#include "Core/History/HistoryEntry.h"
 
 namespace pictrove::PairPicker {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "Core/Whitespace.h"
+#include "Core/Base/Whitespace.h"
 
 namespace pictrove::CaptionFormatter {
 

@@ -1,6 +1,6 @@
 #include "Core/Repro/ReproApp.h"
 
-#include "Core/StrictJson.h"
+#include "Core/Base/StrictJson.h"
 
 namespace pictrove {
 

@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-#include "Core/Json.h"
+#include "Core/Base/Json.h"
 
 namespace pictrove {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Core/Repro/ReproReport.h"
-#include "Core/Unicode.h"
+#include "Core/Base/Unicode.h"
 
 namespace pictrove {
 

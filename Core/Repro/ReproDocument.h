@@ -4,10 +4,10 @@
 #include <string_view>
 #include <vector>
 
-#include "Core/Date.h"
+#include "Core/Base/Date.h"
 #include "Core/Repro/ReproLog.h"
 #include "Core/Repro/ReproSteps.h"
-#include "Core/TimeZone.h"
+#include "Core/Base/TimeZone.h"
 
 namespace pictrove {
 

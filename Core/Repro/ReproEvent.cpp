@@ -1,6 +1,6 @@
 #include "Core/Repro/ReproEvent.h"
 
-#include "Core/StrictJson.h"
+#include "Core/Base/StrictJson.h"
 
 namespace pictrove {
 

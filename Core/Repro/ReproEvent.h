@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "Core/EnumTable.h"
-#include "Core/HotkeyModifiers.h"
-#include "Core/Json.h"
+#include "Core/Base/EnumTable.h"
+#include "Core/Hotkeys/HotkeyModifiers.h"
+#include "Core/Base/Json.h"
 
 namespace pictrove {
 

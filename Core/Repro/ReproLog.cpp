@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Core/StrictJson.h"
+#include "Core/Base/StrictJson.h"
 
 namespace pictrove {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Core/Date.h"
-#include "Core/Json.h"
+#include "Core/Base/Date.h"
+#include "Core/Base/Json.h"
 #include "Core/Repro/ReproApp.h"
 #include "Core/Repro/ReproEvent.h"
 

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "Core/Agent/BrowserAddress.h"
+#include "Core/SendToAgent/BrowserAddress.h"
 #include "Core/Repro/ReproReport.h"
 #include "Core/Repro/ReproTicket.h"
 #include "Core/Repro/ReproTime.h"
-#include "Core/Unicode.h"
+#include "Core/Base/Unicode.h"
 
 namespace pictrove::ReproPlaywright {
 

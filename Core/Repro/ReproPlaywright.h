@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "Core/Date.h"
+#include "Core/Base/Date.h"
 #include "Core/Repro/ReproDocument.h"
 #include "Core/Repro/ReproStep.h"
 

@@ -5,7 +5,7 @@
 #include "Core/Repro/ReproStepBuilder.h"
 #include "Core/Repro/ReproText.h"
 #include "Core/Repro/ReproTime.h"
-#include "Core/Rounding.h"
+#include "Core/Base/Rounding.h"
 
 namespace pictrove {
 

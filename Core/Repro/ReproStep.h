@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/EnumTable.h"
+#include "Core/Base/EnumTable.h"
 #include "Core/Repro/ReproEvent.h"
 
 namespace pictrove {

@@ -1,6 +1,6 @@
 #include "Core/Repro/ReproText.h"
 
-#include "Core/Unicode.h"
+#include "Core/Base/Unicode.h"
 
 namespace pictrove::ReproText {
 

@@ -6,8 +6,8 @@
 #include "Core/Repro/ReproMarkdown.h"
 #include "Core/Repro/ReproReport.h"
 #include "Core/Repro/ReproTime.h"
-#include "Core/Unicode.h"
-#include "Core/Whitespace.h"
+#include "Core/Base/Unicode.h"
+#include "Core/Base/Whitespace.h"
 
 namespace pictrove::ReproTicket {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "Core/Date.h"
+#include "Core/Base/Date.h"
 #include "Core/Repro/ReproDocument.h"
 
 namespace pictrove::ReproTicket {

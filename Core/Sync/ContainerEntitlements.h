@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/Json.h"
+#include "Core/Base/Json.h"
 
 namespace pictrove {
 

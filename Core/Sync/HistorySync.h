@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/HistoryEntry.h"
+#include "Core/History/HistoryEntry.h"
 #include "Core/Sync/SyncedCapture.h"
 
 // Rules that publish this device's history as one summary per capture, pick

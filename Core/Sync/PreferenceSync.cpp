@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "Core/StoredJsonText.h"
+#include "Core/Base/StoredJsonText.h"
 
 namespace pictrove::PreferenceSync {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Core/CapturePreferences.h"
-#include "Core/Json.h"
+#include "Core/Settings/CapturePreferences.h"
+#include "Core/Base/Json.h"
 #include "Core/Sync/SyncDocument.h"
 
 // The settings record as sync fields and back, through the record's own JSON:

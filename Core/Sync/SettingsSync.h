@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "Core/CapturePreferences.h"
-#include "Core/Date.h"
+#include "Core/Settings/CapturePreferences.h"
+#include "Core/Base/Date.h"
 #include "Core/Sync/SyncDocument.h"
 
 // The steps of settings sync over the sync controller's local state: stamping

@@ -3,8 +3,8 @@
 // that keeps fractions of a second.
 #include <optional>
 
-#include "Core/Date.h"
-#include "Core/Json.h"
+#include "Core/Base/Date.h"
+#include "Core/Base/Json.h"
 
 namespace pictrove::SyncDates {
 

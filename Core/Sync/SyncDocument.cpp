@@ -1,6 +1,6 @@
 #include "Core/Sync/SyncDocument.h"
 
-#include "Core/StoredJsonText.h"
+#include "Core/Base/StoredJsonText.h"
 
 namespace pictrove {
 

@@ -1,8 +1,8 @@
 #include "Core/Sync/SyncField.h"
 
-#include "Core/Base64.h"
+#include "Core/Base/Base64.h"
 #include "Core/Sync/SyncDates.h"
-#include "Core/Unicode.h"
+#include "Core/Base/Unicode.h"
 
 namespace pictrove {
 

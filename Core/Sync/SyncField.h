@@ -2,8 +2,8 @@
 #include <optional>
 #include <string>
 
-#include "Core/Date.h"
-#include "Core/Json.h"
+#include "Core/Base/Date.h"
+#include "Core/Base/Json.h"
 
 namespace pictrove {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
-#include "Core/DefaultsStore.h"
-#include "Core/Json.h"
+#include "Core/Base/DefaultsStore.h"
+#include "Core/Base/Json.h"
 
 namespace pictrove {
 

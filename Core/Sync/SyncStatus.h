@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-#include "Core/Date.h"
+#include "Core/Base/Date.h"
 
 namespace pictrove {
 

@@ -1,7 +1,7 @@
 #include "Core/Sync/SyncedCapture.h"
 
-#include "Core/StoredJsonText.h"
-#include "Core/StrictJson.h"
+#include "Core/Base/StoredJsonText.h"
+#include "Core/Base/StrictJson.h"
 #include "Core/Sync/SyncDates.h"
 
 namespace pictrove {

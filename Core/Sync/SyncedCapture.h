@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
-#include "Core/CaptureKind.h"
-#include "Core/Date.h"
-#include "Core/Json.h"
-#include "Core/Uuid.h"
+#include "Core/Settings/CaptureKind.h"
+#include "Core/Base/Date.h"
+#include "Core/Base/Json.h"
+#include "Core/Base/Uuid.h"
 
 namespace pictrove {
 

@@ -8,7 +8,7 @@
 
 #include <xcb/xcb.h>
 
-#include "Core/Geometry.h"
+#include "Core/Base/Geometry.h"
 
 namespace pictrove {
 

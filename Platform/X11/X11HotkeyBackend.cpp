@@ -5,8 +5,8 @@
 #include <QSocketNotifier>
 #include <xcb/xcb_keysyms.h>
 
-#include "Core/HotkeyKey.h"
-#include "Core/HotkeyModifiers.h"
+#include "Core/Hotkeys/HotkeyKey.h"
+#include "Core/Hotkeys/HotkeyModifiers.h"
 
 namespace pictrove {
 

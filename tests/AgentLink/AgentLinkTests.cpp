@@ -12,8 +12,9 @@
 
 #include "Core/Agents/AgentConnection.h"
 #include "Core/Agents/AgentWireRequest.h"
-#include "Core/Json.h"
-#include "tests/Core/TemporaryFolder.h"
+#include "Core/Base/Json.h"
+#include "tests/Support/TemporaryFolder.h"
+#include "tests/Support/PrivateEnvironment.h"
 #include "tests/Support/ProgramRun.h"
 
 namespace pictrove {
@@ -36,13 +37,9 @@ void copyBundle(const fs::path& to) {
 }
 
 
-// The environment of this process with the runtime folder replaced.
+// A private home and XDG folders beside the runtime folder given.
 std::vector<std::string> environmentWith(const fs::path& runtime) {
-  std::vector<std::string> entries;
-  for (char** entry = environ; *entry != nullptr; ++entry)
-    if (!std::string_view(*entry).starts_with("XDG_RUNTIME_DIR=")) entries.emplace_back(*entry);
-  entries.push_back("XDG_RUNTIME_DIR=" + runtime.string());
-  return entries;
+  return privateEnvironment(runtime / "private", runtime);
 }
 
 pid_t spawn(const fs::path& program, const std::vector<std::string>& words, const std::vector<std::string>& environment,
@@ -80,9 +77,10 @@ class AgentLinkTest : public ::testing::Test {
   void SetUp() override { copyBundle(bundle); }
   void TearDown() override { quitApp(); }
 
-  void launchApp(const std::vector<std::string>& words = {}, fs::path from = {}) {
+  void launchApp(const std::vector<std::string>& words = {}, fs::path from = {}, fs::path runtimeFolder = {}) {
     if (from.empty()) from = bundle;
-    app = spawn(from / "Pictrove", words, environmentWith(runtime.path()), "/", scratch.path() / "app.out",
+    if (runtimeFolder.empty()) runtimeFolder = runtime.path();
+    app = spawn(from / "Pictrove", words, environmentWith(runtimeFolder), "/", scratch.path() / "app.out",
                 scratch.path() / "app.err");
     ASSERT_GT(app, 0);
     ASSERT_TRUE(waitFor([&] { return slurp(scratch.path() / "app.out") == "ready\n"; }))
@@ -237,6 +235,15 @@ TEST_F(AgentLinkTest, NoApplicationMeansNotRunning) {
   auto error = json::parse(result.err);
   ASSERT_TRUE(error) << result.err;
   EXPECT_EQ((*error)["code"], 3);
+}
+
+TEST_F(AgentLinkTest, ACopyStartedForAnotherSessionIsNotRunningHere) {
+  // Same bundle, another runtime folder: its link can't be reached from here.
+  TemporaryFolder elsewhere;
+  launchApp({"--off"}, {}, elsewhere.path());
+  auto result = run({"last"});
+  EXPECT_EQ(result.status, 3);
+  EXPECT_EQ(result.err, "error: Pictrove isn't running. Open it, then try again.\n");
 }
 
 TEST_F(AgentLinkTest, ACopyRunningFromAnotherBundleIsNotOurs) {

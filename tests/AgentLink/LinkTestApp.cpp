@@ -10,7 +10,7 @@
 #include <QCoreApplication>
 
 #include "App/Agents/AgentServer.h"
-#include "Core/Json.h"
+#include "Core/Base/Json.h"
 
 using namespace pictrove;
 

@@ -2,9 +2,9 @@
 
 #include "AgentShared/AgentEndpoint.h"
 #include "App/Agents/AgentAttestation.h"
-#include "Core/Uuid.h"
+#include "Core/Base/Uuid.h"
 #include "tests/App/AgentPeer.h"
-#include "tests/Core/TemporaryFolder.h"
+#include "tests/Support/TemporaryFolder.h"
 
 namespace pictrove {
 namespace {

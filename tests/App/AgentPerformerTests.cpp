@@ -7,8 +7,8 @@
 
 #include "App/AI/AIController.h"
 #include "Core/Agents/AgentTargets.h"
-#include "Core/FilePath.h"
-#include "Core/RememberedArea.h"
+#include "Core/Base/FilePath.h"
+#include "Core/Capture/RememberedArea.h"
 #include "Imaging/ImageExporter.h"
 #include "Imaging/ImagingError.h"
 #include "tests/App/AgentTestSupport.h"

@@ -15,8 +15,8 @@
 #include "App/Agents/AgentServer.h"
 #include "tests/App/AgentPeer.h"
 #include "Core/Agents/AgentConnection.h"
-#include "Core/Uuid.h"
-#include "tests/Core/TemporaryFolder.h"
+#include "Core/Base/Uuid.h"
+#include "tests/Support/TemporaryFolder.h"
 
 namespace pictrove {
 namespace {

@@ -14,12 +14,12 @@
 #include "App/Capture/CaptureSurfaces.h"
 #include "App/Shell/Alerts.h"
 #include "App/Shell/AppModel.h"
-#include "Core/DefaultsStore.h"
+#include "Core/Base/DefaultsStore.h"
 #include "Platform/Fake/FakeClipboardWriter.h"
 #include "Platform/Fake/FakeHotkeyBackend.h"
 #include "Platform/Fake/FakeScreenBackend.h"
 #include "Platform/Fake/FakeSoundPlayer.h"
-#include "tests/Core/TemporaryFolder.h"
+#include "tests/Support/TemporaryFolder.h"
 
 namespace pictrove {
 

@@ -10,7 +10,7 @@
 #include "App/Editor/EditorHelp.h"
 #include "App/Editor/EditorWindow.h"
 #include "App/Editor/EditorWindows.h"
-#include "Core/EditorShortcut.h"
+#include "Core/Annotation/EditorShortcut.h"
 #include "tests/App/EditorSupport.h"
 
 namespace pictrove {

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "App/Editor/EditorSession.h"
-#include "Core/AnnotationEditor.h"
+#include "Core/Annotation/AnnotationEditor.h"
 #include "Imaging/AnnotationRenderer.h"
 #include "tests/App/AppTestSupport.h"
 

@@ -18,7 +18,7 @@
 #include "App/Notch/NotchPanel.h"
 #include "App/Notch/NotchRecorder.h"
 #include "App/Notch/VideoCompressor.h"
-#include "Core/NotchGeometry.h"
+#include "Core/QuickAccess/NotchGeometry.h"
 #include "tests/App/AppTestSupport.h"
 
 namespace pictrove {

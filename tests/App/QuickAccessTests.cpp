@@ -14,7 +14,7 @@
 #include "App/QuickAccess/QuickAccessCardView.h"
 #include "App/QuickAccess/QuickAccessController.h"
 #include "App/QuickAccess/QuickAccessPanel.h"
-#include "Core/FilePath.h"
+#include "Core/Base/FilePath.h"
 #include "Imaging/ImageExporter.h"
 #include "tests/App/AppTestSupport.h"
 

@@ -5,7 +5,7 @@
 
 #include "App/Permission/PermissionController.h"
 #include "App/Shell/StatusMenu.h"
-#include "Core/RememberedArea.h"
+#include "Core/Capture/RememberedArea.h"
 #include "tests/App/AppTestSupport.h"
 
 namespace pictrove {

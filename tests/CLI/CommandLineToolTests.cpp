@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "Core/Agents/AgentCommandLine.h"
-#include "Core/Json.h"
-#include "tests/Core/TemporaryFolder.h"
+#include "Core/Base/Json.h"
+#include "tests/Support/TemporaryFolder.h"
 #include "tests/Support/ProgramRun.h"
 
 namespace pictrove {
@@ -13,9 +13,6 @@ namespace {
 // Runs the tool with `words` in `directory`.
 ProgramRun run(const std::vector<std::string>& words, const std::filesystem::path& directory = "/",
                const std::string& program = PICTROVE_CLI) {
-  // A link folder of its own: a running copy of Pictrove never gets these.
-  static TemporaryFolder runtime;
-  ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
   ProgramOptions options;
   options.directory = directory;
   return runProgram(program, words, options);

@@ -3,7 +3,7 @@
 #include <QColorSpace>
 #include <QFontInfo>
 
-#include "Core/AnnotationTextLayout.h"
+#include "Core/Annotation/AnnotationTextLayout.h"
 #include "Imaging/AnnotationFont.h"
 #include "Imaging/AnnotationRenderer.h"
 #include "tests/Imaging/ImagingTestSupport.h"

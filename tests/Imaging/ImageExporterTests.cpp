@@ -9,7 +9,7 @@
 #include "Imaging/ImageCompositing.h"
 #include "Imaging/ImageExporter.h"
 #include "tests/Imaging/ImagingTestSupport.h"
-#include "tests/Core/TemporaryFolder.h"
+#include "tests/Support/TemporaryFolder.h"
 
 namespace pictrove {
 namespace {

@@ -5,7 +5,7 @@
 #include <QImageReader>
 
 #include "Imaging/PairRenderer.h"
-#include "tests/Core/TemporaryFolder.h"
+#include "tests/Support/TemporaryFolder.h"
 #include "tests/Imaging/ImagingTestSupport.h"
 
 namespace pictrove {

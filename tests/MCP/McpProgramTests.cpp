@@ -4,8 +4,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "Core/Json.h"
-#include "tests/Core/TemporaryFolder.h"
+#include "Core/Base/Json.h"
+#include "tests/Support/TemporaryFolder.h"
 #include "tests/Support/ProgramRun.h"
 
 namespace pictrove {

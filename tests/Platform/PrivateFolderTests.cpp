@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "Platform/PrivateFolder.h"
-#include "tests/Core/TemporaryFolder.h"
+#include "tests/Support/TemporaryFolder.h"
 
 namespace pictrove {
 namespace {

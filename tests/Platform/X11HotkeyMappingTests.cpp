@@ -2,7 +2,7 @@
 
 #include <xcb/xproto.h>
 
-#include "Core/HotkeyKey.h"
+#include "Core/Hotkeys/HotkeyKey.h"
 #include "Platform/X11/X11HotkeyBackend.h"
 
 namespace pictrove {

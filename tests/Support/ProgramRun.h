@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/Core/TemporaryFolder.h"
+#include "tests/Support/PrivateEnvironment.h"
+#include "tests/Support/TemporaryFolder.h"
 
 extern char** environ;
 
@@ -34,7 +35,8 @@ inline std::string slurp(const std::filesystem::path& path) {
 struct ProgramOptions {
   std::filesystem::path directory = "/";
   std::string input;                                  // the whole standard input
-  std::optional<std::vector<std::string>> environment;  // the caller's when absent
+  // When absent, the caller's with a private home and XDG folders.
+  std::optional<std::vector<std::string>> environment;
 };
 
 // Starts `program` with `words` in `directory`, its output and errors going to
@@ -64,13 +66,11 @@ inline ProgramRun runProgram(const std::string& program, const std::vector<std::
   TemporaryFolder scratch;
   const auto in = scratch.path() / "in", out = scratch.path() / "out", err = scratch.path() / "err";
   std::ofstream(in, std::ios::binary) << options.input;
-  std::vector<std::string> environment = options.environment.value_or(std::vector<std::string>{});
-  std::vector<char*> envp;
-  for (auto& e : environment) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  std::vector<std::string> environment =
+      options.environment ? *options.environment : privateEnvironment(scratch.path() / "private");
+  std::vector<char*> envp = environmentBlock(environment);
   ProgramRun result;
-  if (pid_t pid = startProgram(program, words, options.directory, out, err,
-                               options.environment ? envp.data() : environ, in);
+  if (pid_t pid = startProgram(program, words, options.directory, out, err, envp.data(), in);
       pid > 0) {
     int status = 0;
     waitpid(pid, &status, 0);

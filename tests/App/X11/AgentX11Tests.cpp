@@ -3,7 +3,7 @@
 // Labelled x11.
 #include "tests/App/X11/AppSession.h"
 
-#include "Core/Json.h"
+#include "Core/Base/Json.h"
 
 namespace pictrove::x11test {
 namespace {

@@ -17,7 +17,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
-#include "Core/HistoryStore.h"
+#include "Core/History/HistoryStore.h"
 
 namespace pictrove::x11test {
 
@@ -184,6 +184,7 @@ class AppOnX11 : public ::testing::Test {
     set("XDG_DATA_HOME", home / "data");
     set("XDG_RUNTIME_DIR", home / "run");
     set("XDG_CACHE_HOME", home / "cache");
+    set("XDG_STATE_HOME", home / "state");
     set("TMPDIR", home / "tmp");
     env.insert("DBUS_SESSION_BUS_ADDRESS", suite->busAddress);
     env.remove("QT_QPA_PLATFORM");

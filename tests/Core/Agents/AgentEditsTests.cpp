@@ -2,7 +2,7 @@
 
 #include "Core/Agents/AgentAction.h"
 #include "Core/Agents/AgentEdits.h"
-#include "Core/BeautifyGradient.h"
+#include "Core/Beautify/BeautifyGradient.h"
 #include "tests/Core/Agents/ThrownMessage.h"
 
 namespace pictrove {

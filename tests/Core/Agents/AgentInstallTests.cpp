@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Core/Agents/AgentInstall.h"
-#include "Core/Json.h"
+#include "Core/Base/Json.h"
 
 namespace pictrove {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <fstream>
 
-#include "Core/AtomicFile.h"
+#include "Core/Base/AtomicFile.h"
 #include "Core/Agents/AgentLogStore.h"
-#include "tests/Core/TemporaryFolder.h"
+#include "tests/Support/TemporaryFolder.h"
 
 namespace pictrove {
 namespace {

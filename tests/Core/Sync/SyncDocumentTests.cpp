@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Core/Base64.h"
+#include "Core/Base/Base64.h"
 #include "Core/Sync/SyncDocument.h"
 
 namespace pictrove {

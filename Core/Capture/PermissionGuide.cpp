@@ -1,0 +1,65 @@
+#include "Core/Capture/PermissionGuide.h"
+
+namespace pictrove {
+
+ScreenRecordingAccess PermissionGuide::access(const ScreenRecordingSignals& signals) {
+  if (signals.preflight || signals.captureWorks == true) return ScreenRecordingAccess::granted;
+  // Titles of other applications show the permission is on; a failed test
+  // capture shows this process cannot use it yet. No test capture is not enough.
+  if (signals.missingAtLaunch && signals.otherAppTitlesVisible && signals.captureWorks == false)
+    return ScreenRecordingAccess::grantedNeedsRelaunch;
+  if (signals.askedBefore) return ScreenRecordingAccess::denied;
+  return ScreenRecordingAccess::notAsked;
+}
+
+bool PermissionGuide::mayVerifyCapture(const ScreenRecordingSignals& signals) {
+  return !signals.preflight && signals.askedBefore;
+}
+
+PermissionGuide PermissionGuide::guide(ScreenRecordingAccess access, bool firstRun) {
+  switch (access) {
+    case ScreenRecordingAccess::notAsked:
+      return {firstRun ? "Welcome to Pictrove" : "Pictrove needs to see your screen",
+              "To take screenshots and recordings, macOS needs you to allow Screen Recording for Pictrove. Captures "
+              "stay on this Mac; nothing is uploaded.",
+              {"Click \"Allow Screen Recording\" or open System Settings.",
+               "Turn on Pictrove under Screen & System Audio Recording.",
+               "Reopen Pictrove when macOS asks, or with the button that appears here."},
+              {Action::requestAccess, Action::openSystemSettings}};
+    case ScreenRecordingAccess::denied:
+      return {"Screen Recording is turned off",
+              "macOS isn't letting Pictrove see the screen. This happens the first time, after the permission was "
+              "removed, and sometimes after a macOS update resets it.",
+              {"Open System Settings > Privacy & Security > Screen & System Audio Recording.",
+               "Turn on Pictrove. If it's already on, remove it with \u2212 and add it again.", "Reopen Pictrove."},
+              {Action::openSystemSettings, Action::relaunch}};
+    case ScreenRecordingAccess::grantedNeedsRelaunch:
+      return {"Almost there",
+              "Screen Recording is now on for Pictrove. macOS lets the app use it after it opens again, which takes "
+              "a second.",
+              {"Click \"Reopen Pictrove\". It closes and comes back in the menu bar.",
+               "Take a capture. If macOS still says no, open Pictrove's Settings > General > Show Permission "
+               "Help\u2026"},
+              {Action::relaunch}};
+    case ScreenRecordingAccess::granted:
+      return {"You're all set",
+              "Pictrove lives in the menu bar. Press \u2303\u21E74 to capture an area, \u2303\u21E75 for a window, "
+              "\u2303\u21E73 for the whole screen, \u2303\u21E72 for the same area again, \u2303\u21E76 to record, "
+              "\u2303\u21E7A to send an area to your agent and \u2303\u21E7H for History. \u2303\u21E7E captures a "
+              "button or panel once you turn on Element captures in Settings, Capture, and \u2303\u21E7S (scrolling "
+              "capture), \u2303\u21E7O (Capture Text), \u2303\u21E71 (the capture bar), \u2303\u21E7M (pixel ruler) "
+              "and \u2303\u21E7C (color picker) work once you turn them on there too. \u2303\u21E7X explains an error "
+              "once you turn on Explain This Error in Settings, AI. You can change these in Settings.",
+              {},
+              {Action::done}};
+  }
+  return {};
+}
+
+std::optional<PermissionGuide> PermissionGuide::launchGuide(ScreenRecordingAccess access,
+                                                            bool hasCompletedOnboarding) {
+  if (hasCompletedOnboarding) return std::nullopt;
+  return guide(access, true);
+}
+
+}  // namespace pictrove

@@ -1,0 +1,37 @@
+#include "Core/History/HistoryStore.h"
+
+#include "Core/Base/AtomicFile.h"
+#include "Core/Base/StoredJsonText.h"
+
+namespace pictrove {
+
+CaptureHistory HistoryStore::load() {
+  moveAsideBeforeSave_ = false;
+  auto bytes = AtomicFile::read(url_);
+  if (!bytes) return {};
+  auto parsed = json::parse(*bytes);
+  auto history = parsed ? CaptureHistory::fromJson(*parsed) : std::nullopt;
+  if (!history) {
+    moveAsideBeforeSave_ = true;
+    return {};
+  }
+  if (history->entries.size() != parsed->at("entries").size()) moveAsideBeforeSave_ = true;
+  return std::move(*history);
+}
+
+std::string HistoryStore::encode(const CaptureHistory& history) { return StoredJsonText::pretty(history.toJson()) + "\n"; }
+
+std::error_code HistoryStore::save(const CaptureHistory& history) {
+  std::error_code error;
+  if (url_.has_parent_path()) {
+    std::filesystem::create_directories(url_.parent_path(), error);
+    if (error) return error;
+  }
+  if (moveAsideBeforeSave_) {
+    if ((error = AtomicFile::moveAside(url_)) && error != std::errc::no_such_file_or_directory) return error;
+    moveAsideBeforeSave_ = false;
+  }
+  return AtomicFile::write(url_, encode(history), 0600);
+}
+
+}  // namespace pictrove

@@ -1,0 +1,46 @@
+#include "Core/Hotkeys/ShortcutSheet.h"
+
+#include "Core/Actions/ActionCatalog.h"
+#include "Core/Actions/ActionHotkeyRules.h"
+#include "Core/Annotation/EditorShortcut.h"
+
+namespace pictrove {
+
+ShortcutSheet ShortcutSheet::make(const std::map<HotkeyAction, Hotkey>& shortcuts,
+                                  const std::map<ActionID, Hotkey>& actionHotkeys,
+                                  std::optional<HotkeyModifiers> held, bool includeElementPicker) {
+  auto row = [&](std::string title, const Hotkey& hotkey) {
+    return Row{std::move(title), hotkey.display(), held && *held == hotkey.modifiers};
+  };
+
+  Section capture{"Capture", {}};
+  for (HotkeyAction action : allCases<HotkeyAction>())
+    if (auto it = shortcuts.find(action); it != shortcuts.end())
+      capture.rows.push_back(row(std::string(title(action)), it->second));
+
+  Section actions{"Actions", {}};
+  for (const AppAction& action : ActionCatalog::all())
+    if (auto it = actionHotkeys.find(action.id); it != actionHotkeys.end())
+      actions.rows.push_back(row(action.title, it->second));
+
+  Section palette{"Quick Access, notch and editor",
+                  {{"Command palette", ActionHotkeyRules::paletteKey().display(), false}}};
+
+  Section editor{std::string(editorTitle), {}};
+  for (EditorShortcut shortcut : allCases<EditorShortcut>())
+    editor.rows.push_back({std::string(title(shortcut)), keys(shortcut), false});
+
+  ShortcutSheet sheet;
+  for (Section* section : {&capture, &actions, &palette, &editor})
+    if (!section->rows.empty()) sheet.sections.push_back(std::move(*section));
+  if (includeElementPicker) {
+    sheet.sections.push_back({"Capture Element",
+                              {{"A bigger or smaller part", "Scroll or ↑ ↓", false},
+                               {"The panel around it", "⌥", false},
+                               {"Capture it", "Click or ↩", false},
+                               {"Cancel", "Esc", false}}});
+  }
+  return sheet;
+}
+
+}  // namespace pictrove

@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include "Core/Base/Unicode.h"
+
+namespace pictrove {
+namespace {
+
+TEST(Unicode, GraphemesKeepClustersWhole) {
+  struct Case { std::string text; std::size_t count; };
+  const Case cases[] = {
+      {"", 0},
+      {"abc", 3},
+      {"e\xCC\x81", 1},                                        // e + combining acute
+      {"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", 1},                 // flag DE
+      {"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", 1},  // family ZWJ
+      {"\r\n", 1},
+      {"\xE6\x97\xA5\xE6\x9C\xAC", 2},                         // 日本
+  };
+  for (const auto& c : cases) EXPECT_EQ(Unicode::graphemeCount(c.text), c.count) << c.text;
+  EXPECT_EQ(Unicode::prefixGraphemes("e\xCC\x81x", 1), "e\xCC\x81");
+}
+
+TEST(Unicode, ByteLimitCutsOnlyBetweenClusters) {
+  std::string cjk;
+  for (int i = 0; i < 100; ++i) cjk += "\xE6\x97\xA5";  // 3 bytes each
+  EXPECT_EQ(Unicode::prefixFittingBytes(cjk, 10).size(), 9u);
+  EXPECT_EQ(Unicode::prefixFittingBytes("ae\xCC\x81", 2), "a");  // never splits e + accent
+  EXPECT_EQ(Unicode::prefixFittingBytes("short", 255), "short");
+}
+
+TEST(Unicode, FoldingAndDiacritics) {
+  EXPECT_EQ(Unicode::withoutDiacritics("Cr\xC3\xA8me Br\xC3\xBBl\xC3\xA9""e"), "Creme Brulee");
+  EXPECT_EQ(Unicode::caseFolded("Stra\xC3\x9F" "E"), "strasse");
+  EXPECT_EQ(Unicode::lowercased("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");
+  EXPECT_EQ(Unicode::trimmed(" \t\n x y \xE2\x80\x83"), "x y");
+}
+
+TEST(Unicode, Categories) {
+  EXPECT_TRUE(Unicode::isLetter(U'\u00E9'));
+  EXPECT_FALSE(Unicode::isLetter(U'1'));
+  EXPECT_TRUE(Unicode::isDigit(U'\u0663'));  // Arabic-Indic three
+  EXPECT_TRUE(Unicode::isPunctuation(U'\u00BF'));
+  EXPECT_TRUE(Unicode::isSymbol(U'\u20AC'));
+  EXPECT_TRUE(Unicode::isWhitespace(U'\u00A0'));
+  EXPECT_TRUE(Unicode::isControl(U'\u200B'));
+  EXPECT_FALSE(Unicode::isValidUtf8("\xC3("));
+}
+
+}  // namespace
+}  // namespace pictrove

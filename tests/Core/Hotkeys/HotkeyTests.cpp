@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "Core/Hotkeys/Hotkey.h"
+#include "Core/Hotkeys/HotkeyAction.h"
+#include "Core/Hotkeys/HotkeyKey.h"
+#include "Core/Hotkeys/HotkeyRules.h"
+
+namespace pictrove {
+namespace {
+
+constexpr HotkeyModifiers ctrl = HotkeyModifiers::control();
+constexpr HotkeyModifiers opt = HotkeyModifiers::option();
+constexpr HotkeyModifiers shift = HotkeyModifiers::shift();
+constexpr HotkeyModifiers cmd = HotkeyModifiers::command();
+
+TEST(HotkeyKey, TableHasEveryKeyOnceInOrder) {
+  const auto& keys = HotkeyKey::all();
+  ASSERT_EQ(keys.size(), 68u);
+  std::set<std::uint32_t> codes;
+  std::set<std::string> names;
+  for (const auto& key : keys) {
+    codes.insert(key.code);
+    names.insert(key.name);
+  }
+  EXPECT_EQ(codes.size(), 68u);
+  EXPECT_EQ(names.size(), 68u);
+
+  struct Row { std::size_t index; std::uint32_t code; const char* name; const char* symbol; };
+  const Row rows[] = {
+      {0, 0, "a", "A"},        {6, 6, "z", "Z"},        {10, 11, "b", "B"},       {25, 46, "m", "M"},
+      {26, 18, "1", "1"},      {30, 22, "6", "6"},      {31, 23, "5", "5"},       {35, 29, "0", "0"},
+      {36, 24, "=", "="},      {37, 27, "-", "-"},      {42, 42, "\\", "\\"},     {46, 50, "`", "`"},
+      {47, 36, "return", "↩"}, {49, 49, "space", "Space"}, {50, 51, "delete", "⌫"}, {51, 53, "escape", "⎋"},
+      {52, 123, "left", "←"},  {55, 126, "up", "↑"},    {56, 122, "f1", "F1"},    {60, 96, "f5", "F5"},
+      {65, 109, "f10", "F10"}, {67, 111, "f12", "F12"},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(keys[r.index].code, r.code) << r.name;
+    EXPECT_EQ(keys[r.index].name, r.name);
+    EXPECT_EQ(keys[r.index].symbol, r.symbol);
+  }
+  std::size_t functionKeys = 0;
+  for (const auto& key : keys) functionKeys += key.isFunctionKey() ? 1 : 0;
+  EXPECT_EQ(functionKeys, 12u);
+  EXPECT_FALSE(HotkeyKey::named("f")->isFunctionKey());
+}
+
+TEST(HotkeyKey, NamesAliasesAndSymbols) {
+  struct Case { const char* text; const char* name; };
+  const Case cases[] = {
+      {"esc", "escape"}, {"ESC", "escape"}, {"⎋", "escape"}, {"enter", "return"}, {"↩", "return"},
+      {"backspace", "delete"}, {"⌫", "delete"}, {"⇥", "tab"}, {"←", "left"}, {"Space", "space"},
+      {"SPACE", "space"}, {"F5", "f5"}, {"f", "f"}, {"K", "k"}, {"nonsense", nullptr}, {"", nullptr},
+  };
+  for (const auto& c : cases) {
+    const HotkeyKey* key = HotkeyKey::named(c.text);
+    if (!c.name) {
+      EXPECT_EQ(key, nullptr) << c.text;
+    } else {
+      ASSERT_NE(key, nullptr) << c.text;
+      EXPECT_EQ(key->name, c.name) << c.text;
+    }
+  }
+  EXPECT_EQ(HotkeyKey::forCode(96)->symbol, "F5");
+  EXPECT_EQ(HotkeyKey::forCode(105), nullptr);
+}
+
+TEST(Hotkey, ParsesEveryTextForm) {
+  struct Case { const char* text; std::optional<Hotkey> expected; const char* stored; const char* display; };
+  const Case cases[] = {
+      {"ctrl+shift+4", Hotkey{21, ctrl | shift}, "ctrl+shift+4", "⌃⇧4"},
+      {"Shift+Ctrl+4", Hotkey{21, ctrl | shift}, "ctrl+shift+4", "⌃⇧4"},
+      {"control shift 4", Hotkey{21, ctrl | shift}, "ctrl+shift+4", "⌃⇧4"},
+      {"ctrl-shift-4", Hotkey{21, ctrl | shift}, "ctrl+shift+4", "⌃⇧4"},
+      {"⌃⇧4", Hotkey{21, ctrl | shift}, "ctrl+shift+4", "⌃⇧4"},
+      {" \t⌃⇧4 ", Hotkey{21, ctrl | shift}, "ctrl+shift+4", "⌃⇧4"},
+      {"⇧⌘4", Hotkey{21, shift | cmd}, "shift+cmd+4", "⇧⌘4"},
+      {"⌘⌘4", Hotkey{21, cmd}, "cmd+4", "⌘4"},
+      {"alt+super+ctl+opt+space", Hotkey{49, ctrl | opt | cmd}, "ctrl+option+cmd+space", "⌃⌥⌘Space"},
+      {"4+ctrl", Hotkey{21, ctrl}, "ctrl+4", "⌃4"},
+      {"cmd+cmd+a", Hotkey{0, cmd}, "cmd+a", "⌘A"},
+      {"↩", Hotkey{36, {}}, "return", "↩"},
+      {"a", Hotkey{0, {}}, "a", "A"},
+      {"cmd+code105", Hotkey{105, cmd}, "cmd+code105", "⌘Key 105"},
+      {"code4294967295", Hotkey{4294967295u, {}}, "code4294967295", "Key 4294967295"},
+      {"cmd+code0", Hotkey{0, cmd}, "cmd+a", "⌘A"},
+      {"esc", Hotkey{53, {}}, "escape", "⎋"},
+      {"option+F5", Hotkey{96, opt}, "option+f5", "⌥F5"},
+      {"⌥F5", Hotkey{96, opt}, "option+f5", "⌥F5"},
+      {"⌘Space", Hotkey{49, cmd}, "cmd+space", "⌘Space"},
+      {"ctrl--", Hotkey{27, ctrl}, "ctrl+-", "⌃-"},
+      {"-", Hotkey{27, {}}, "-", "-"},
+      {"ctrl+shift+delete", Hotkey{51, ctrl | shift}, "ctrl+shift+delete", "⌃⇧⌫"},
+      {"⌃⇧⌫", Hotkey{51, ctrl | shift}, "ctrl+shift+delete", "⌃⇧⌫"},
+      // No hotkey.
+      {"", std::nullopt, nullptr, nullptr},
+      {"  ", std::nullopt, nullptr, nullptr},
+      {"⌘", std::nullopt, nullptr, nullptr},
+      {"⌘⌃", std::nullopt, nullptr, nullptr},
+      {"⌘+a", std::nullopt, nullptr, nullptr},
+      {"⌘cmd+a", std::nullopt, nullptr, nullptr},
+      {"⌘code105", std::nullopt, nullptr, nullptr},
+      {"a+b", std::nullopt, nullptr, nullptr},
+      {"ctrl + a", std::nullopt, nullptr, nullptr},
+      {"ctrl+shift", std::nullopt, nullptr, nullptr},
+      {"code", std::nullopt, nullptr, nullptr},
+      {"codex", std::nullopt, nullptr, nullptr},
+      {"code4294967296", std::nullopt, nullptr, nullptr},
+      {"cmd+code-5", std::nullopt, nullptr, nullptr},
+      {"+", std::nullopt, nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    auto parsed = Hotkey::parsing(c.text);
+    EXPECT_EQ(parsed, c.expected) << c.text;
+    if (!parsed || !c.expected) continue;
+    EXPECT_EQ(parsed->description(), c.stored) << c.text;
+    EXPECT_EQ(parsed->display(), c.display) << c.text;
+  }
+}
+
+TEST(Hotkey, EveryKeyAndModifierSetReadsBackFromBothForms) {
+  std::vector<std::uint32_t> codes;
+  for (const auto& key : HotkeyKey::all()) codes.push_back(key.code);
+  codes.push_back(105);  // outside the table: stored form only
+  for (std::uint32_t code : codes)
+    for (std::int64_t raw = 0; raw < 16; ++raw) {
+      const Hotkey hotkey{code, HotkeyModifiers{raw}};
+      EXPECT_EQ(Hotkey::parsing(hotkey.description()), hotkey) << hotkey.description();
+      if (HotkeyKey::forCode(code)) {
+        EXPECT_EQ(Hotkey::parsing(hotkey.display()), hotkey) << hotkey.display();
+      }
+    }
+}
+
+TEST(Hotkey, JsonIsTheStoredText) {
+  const Hotkey hotkey{21, ctrl | shift};
+  EXPECT_EQ(hotkey.toJson(), Json("ctrl+shift+4"));
+  EXPECT_EQ(Hotkey::fromJson(Json("⌃⇧4")), hotkey);
+  std::string problem;
+  EXPECT_EQ(Hotkey::fromJson(Json("nonsense"), &problem), std::nullopt);
+  EXPECT_EQ(problem, "Not a shortcut: nonsense");
+  EXPECT_EQ(Hotkey::fromJson(Json(21)), std::nullopt);
+  Hotkey target{1, cmd};
+  EXPECT_FALSE(json::read(Json(""), target));
+  EXPECT_EQ(target, (Hotkey{1, cmd}));
+}
+
+TEST(HotkeyModifiers, EventAndCarbonFlags) {
+  auto m = HotkeyModifiers::fromEventFlags(0x1A0000 | 0xFFFF | 0x10000 | 0x800000);
+  EXPECT_EQ(m.rawValue, 14);
+  EXPECT_EQ(m.carbonFlags(), 0xB00u);
+  EXPECT_EQ(m.symbols(), "⌥⇧⌘");
+  EXPECT_EQ(HotkeyModifiers::fromEventFlags(0x40000).carbonFlags(), 0x1000u);
+  EXPECT_EQ(HotkeyModifiers{}.symbols(), "");
+  EXPECT_EQ((ctrl | opt | shift | cmd).symbols(), "⌃⌥⇧⌘");
+  EXPECT_EQ(m.toJson(), Json(14));
+  EXPECT_EQ(HotkeyModifiers::fromJson(Json(5)), ctrl | shift);
+}
+
+TEST(HotkeyAction, RawValuesTitlesAndDefaults) {
+  struct Row { HotkeyAction action; const char* raw; const char* title; const char* stored; };
+  const Row rows[] = {
+      {HotkeyAction::captureArea, "captureArea", "Capture Area", "ctrl+shift+4"},
+      {HotkeyAction::captureWindow, "captureWindow", "Capture Window", "ctrl+shift+5"},
+      {HotkeyAction::captureFullScreen, "captureFullScreen", "Capture Full Screen", "ctrl+shift+3"},
+      {HotkeyAction::recordScreen, "recordScreen", "Record Screen / Stop Recording", "ctrl+shift+6"},
+      {HotkeyAction::captureSameArea, "captureSameArea", "Capture Same Area Again", "ctrl+shift+2"},
+      {HotkeyAction::showHistory, "showHistory", "Show History", "ctrl+shift+h"},
+      {HotkeyAction::captureElement, "captureElement", "Capture Element", "ctrl+shift+e"},
+      {HotkeyAction::captureScrolling, "captureScrolling", "Scrolling Capture", "ctrl+shift+s"},
+      {HotkeyAction::captureText, "captureText", "Capture Text", "ctrl+shift+o"},
+      {HotkeyAction::captureBar, "captureBar", "Show Capture Bar", "ctrl+shift+1"},
+      {HotkeyAction::pixelRuler, "pixelRuler", "Pixel Ruler", "ctrl+shift+m"},
+      {HotkeyAction::pickColor, "pickColor", "Pick a Color", "ctrl+shift+c"},
+      {HotkeyAction::explainError, "explainError", "Explain This Error", "ctrl+shift+x"},
+      {HotkeyAction::sendToAgent, "sendToAgent", "Capture and Send to Agent", "ctrl+shift+a"},
+  };
+  auto all = allCases<HotkeyAction>();
+  ASSERT_EQ(all.size(), std::size(rows));
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    EXPECT_EQ(all[i], rows[i].action);
+    EXPECT_EQ(toString(rows[i].action), rows[i].raw);
+    EXPECT_EQ(title(rows[i].action), rows[i].title);
+    EXPECT_EQ(defaultHotkey(rows[i].action).description(), rows[i].stored);
+    EXPECT_EQ(defaultHotkey(rows[i].action).modifiers.rawValue, 5);
+  }
+  HotkeyAction parsed{};
+  EXPECT_TRUE(fromString("captureArea", parsed));
+  EXPECT_FALSE(fromString("CaptureArea", parsed));
+  EXPECT_FALSE(fromString("", parsed));
+
+  auto replacements = hotkeyActionSystemReplacements();
+  auto defaults = hotkeyActionDefaults();
+  EXPECT_EQ(replacements.size(), 14u);
+  EXPECT_EQ(replacements[HotkeyAction::captureArea].description(), "shift+cmd+4");
+  EXPECT_EQ(replacements[HotkeyAction::captureFullScreen].description(), "shift+cmd+3");
+  EXPECT_EQ(replacements[HotkeyAction::recordScreen].description(), "shift+cmd+5");
+  for (HotkeyAction action : all)
+    if (!systemEquivalent(action)) {
+      EXPECT_EQ(replacements[action], defaults[action]) << toString(action);
+    }
+}
+
+TEST(HotkeyRules, IssuesInOrder) {
+  const auto defaults = hotkeyActionDefaults();
+  using Issues = std::vector<HotkeyIssue>;
+  struct Case { const char* shortcut; HotkeyAction action; Issues expected; };
+  const Case cases[] = {
+      {"shift+cmd+4", HotkeyAction::captureArea, {HotkeyIssue::systemScreenshot("Save picture of selected area")}},
+      {"cmd+space", HotkeyAction::pickColor, {HotkeyIssue::system("Spotlight")}},
+      {"cmd+q", HotkeyAction::captureArea, {HotkeyIssue::system("Quit")}},
+      {"ctrl+right", HotkeyAction::captureArea, {HotkeyIssue::system("switching Spaces")}},
+      {"shift+q", HotkeyAction::captureArea, {HotkeyIssue::needsModifier()}},
+      {"shift+a", HotkeyAction::captureArea, {HotkeyIssue::needsModifier()}},
+      {"code105", HotkeyAction::captureArea, {HotkeyIssue::needsModifier()}},
+      {"shift+code105", HotkeyAction::captureArea, {HotkeyIssue::needsModifier()}},
+      {"f5", HotkeyAction::captureArea, {}},
+      {"shift+f5", HotkeyAction::captureArea, {}},
+      {"shift+4", HotkeyAction::captureText, {HotkeyIssue::needsModifier()}},
+      {"ctrl+shift+h", HotkeyAction::captureText, {HotkeyIssue::duplicate(HotkeyAction::showHistory)}},
+      {"ctrl+shift+h", HotkeyAction::showHistory, {}},
+  };
+  for (const auto& c : cases) {
+    auto hotkey = Hotkey::parsing(c.shortcut);
+    ASSERT_TRUE(hotkey) << c.shortcut;
+    EXPECT_EQ(HotkeyRules::issues(*hotkey, c.action, defaults), c.expected) << c.shortcut;
+  }
+
+  // Several owners are each reported, in case order, after the general rules.
+  auto shared = defaults;
+  shared[HotkeyAction::pickColor] = Hotkey{0, shift};
+  shared[HotkeyAction::captureWindow] = Hotkey{0, shift};
+  EXPECT_EQ(HotkeyRules::issues(Hotkey{0, shift}, HotkeyAction::captureArea, shared),
+            (Issues{HotkeyIssue::needsModifier(), HotkeyIssue::duplicate(HotkeyAction::captureWindow),
+                    HotkeyIssue::duplicate(HotkeyAction::pickColor)}));
+}
+
+TEST(HotkeyRules, MessagesAndConflicts) {
+  EXPECT_EQ(HotkeyIssue::system("Spotlight").message(), "macOS uses this for Spotlight. Pick another shortcut.");
+  EXPECT_TRUE(HotkeyIssue::system("Spotlight").blocksSaving());
+  EXPECT_EQ(HotkeyIssue::duplicate(HotkeyAction::showHistory).message(), "Already used for Show History.");
+  EXPECT_FALSE(HotkeyIssue::systemScreenshot("x").blocksSaving());
+  EXPECT_EQ(HotkeyIssue::systemScreenshot("Save picture of screen").message(),
+            "macOS uses this for Save picture of screen. Turn it off in System Settings > Keyboard > Keyboard "
+            "Shortcuts > Screenshots first, or pick another shortcut.");
+  EXPECT_EQ(HotkeyIssue::needsModifier().message(), "Add Command, Control or Option so typing doesn't trigger it.");
+  EXPECT_NE(HotkeyIssue::system("a"), HotkeyIssue::systemScreenshot("a"));
+
+  EXPECT_TRUE(HotkeyRules::conflicts(hotkeyActionDefaults()).empty());
+  using Issues = std::vector<HotkeyIssue>;
+  EXPECT_EQ(HotkeyRules::conflicts(hotkeyActionSystemReplacements()),
+            (std::map<HotkeyAction, Issues>{
+                {HotkeyAction::captureArea, {HotkeyIssue::systemScreenshot("Save picture of selected area")}},
+                {HotkeyAction::captureFullScreen, {HotkeyIssue::systemScreenshot("Save picture of screen")}},
+                {HotkeyAction::recordScreen, {HotkeyIssue::systemScreenshot("Screenshot and recording options")}},
+            }));
+  auto clash = hotkeyActionDefaults();
+  clash[HotkeyAction::captureText] = clash[HotkeyAction::showHistory];
+  EXPECT_EQ(HotkeyRules::conflicts(clash),
+            (std::map<HotkeyAction, Issues>{
+                {HotkeyAction::showHistory, {HotkeyIssue::duplicate(HotkeyAction::captureText)}},
+                {HotkeyAction::captureText, {HotkeyIssue::duplicate(HotkeyAction::showHistory)}},
+            }));
+  EXPECT_EQ(HotkeyRules::systemScreenshotShortcuts().size(), 6u);
+  EXPECT_EQ(HotkeyRules::otherSystemShortcuts().size(), 20u);
+}
+
+}  // namespace
+}  // namespace pictrove
