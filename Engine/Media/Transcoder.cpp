@@ -340,8 +340,14 @@ std::optional<EngineFailure> Encode::buildFilters(const AVFrame& first) {
     std::snprintf(scale, sizeof scale, "scale=w=%lld:h=%lld:flags=bicubic", (long long)plan.width,
                   (long long)plan.height);
   else
-    std::snprintf(scale, sizeof scale, "scale=w=%lld:h=%lld:flags=bicubic:out_color_matrix=bt709:out_range=tv",
-                  (long long)plan.width, (long long)plan.height);
+    // An untagged source is read the way players read it: BT.709 when it is
+    // HD, BT.601 when smaller.
+    std::snprintf(scale, sizeof scale,
+                  "scale=w=%lld:h=%lld:flags=bicubic:in_color_matrix=%s:out_color_matrix=bt709:out_range=tv",
+                  (long long)plan.width, (long long)plan.height,
+                  first.colorspace != AVCOL_SPC_UNSPECIFIED ? "auto"
+                  : (first.width >= 1280 || first.height > 576) ? "bt709"
+                                                                : "bt601");
   add(scale);
   add("setsar=1");
   add("fps=fps=" + std::to_string(num) + "/" + std::to_string(den));
