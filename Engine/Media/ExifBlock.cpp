@@ -108,23 +108,41 @@ std::optional<std::string> ExifBlock::text(Directory directory, std::uint16_t ta
   return value;
 }
 
-std::optional<double> ExifBlock::number(Directory directory, std::uint16_t tag) const {
-  auto e = find(directory, tag);
-  if (!e || e->count < 1) return std::nullopt;
-  switch (e->type) {
-    case 1: return double(static_cast<unsigned char>(bytes_[e->valueAt]));
-    case 3: return double(*u16(e->valueAt));
-    case 4: return double(*u32(e->valueAt));
-    case 9: return double(std::int32_t(*u32(e->valueAt)));
+std::optional<double> ExifBlock::valueAt(const Entry& e, std::uint32_t index) const {
+  if (index >= e.count) return std::nullopt;
+  std::size_t at = e.valueAt + index * typeSize(e.type);
+  switch (e.type) {
+    case 1: return double(static_cast<unsigned char>(bytes_[at]));
+    case 3: return double(*u16(at));
+    case 4: return double(*u32(at));
+    case 9: return double(std::int32_t(*u32(at)));
     case 5:
     case 10: {
-      double num = e->type == 5 ? double(*u32(e->valueAt)) : double(std::int32_t(*u32(e->valueAt)));
-      double den = e->type == 5 ? double(*u32(e->valueAt + 4)) : double(std::int32_t(*u32(e->valueAt + 4)));
+      double num = e.type == 5 ? double(*u32(at)) : double(std::int32_t(*u32(at)));
+      double den = e.type == 5 ? double(*u32(at + 4)) : double(std::int32_t(*u32(at + 4)));
       if (den == 0) return std::nullopt;
       return num / den;
     }
     default: return std::nullopt;
   }
+}
+
+std::optional<double> ExifBlock::number(Directory directory, std::uint16_t tag) const {
+  auto e = find(directory, tag);
+  if (!e) return std::nullopt;
+  return valueAt(*e, 0);
+}
+
+std::vector<double> ExifBlock::numbers(Directory directory, std::uint16_t tag) const {
+  std::vector<double> out;
+  auto e = find(directory, tag);
+  if (!e) return out;
+  for (std::uint32_t i = 0; i < e->count && i < 8; ++i) {
+    auto v = valueAt(*e, i);
+    if (!v) break;
+    out.push_back(*v);
+  }
+  return out;
 }
 
 std::optional<int> ExifBlock::orientation() const {

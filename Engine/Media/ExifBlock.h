@@ -27,6 +27,8 @@ class ExifBlock {
   std::optional<std::string> text(Directory directory, std::uint16_t tag) const;
   // The first value of a numeric tag (rationals divided out).
   std::optional<double> number(Directory directory, std::uint16_t tag) const;
+  // Up to the first eight values of a numeric tag.
+  std::vector<double> numbers(Directory directory, std::uint16_t tag) const;
   std::optional<int> orientation() const;
 
   // Upright pixels are written: the copy must not turn them again.
@@ -51,6 +53,7 @@ class ExifBlock {
   std::optional<std::size_t> offsetOf(Directory directory) const;
   std::vector<Entry> entries(std::size_t directoryAt) const;
   std::optional<Entry> find(Directory directory, std::uint16_t tag) const;
+  std::optional<double> valueAt(const Entry& entry, std::uint32_t index) const;
 
   std::string bytes_;
   bool bigEndian_ = false;

@@ -8,6 +8,7 @@
 
 #include "Engine/Media/ExifBlock.h"
 #include "Engine/Media/ImageCompressor.h"
+#include "Engine/Media/MetadataReader.h"
 #include "tests/Support/ProgramRun.h"
 #include "tests/Support/TemporaryFolder.h"
 
@@ -162,6 +163,24 @@ TEST_F(ImageCompression, HostileFilesAreRefusedOrReadWithoutTheirBrokenParts) {
   ImageCompressionResult result =
       compressed(source, SizeGoal::quality(QualityMode::smaller), ImageFormatChoice::jpeg, false, folder_.path() / "out");
   EXPECT_GT(result.bytes, 0);
+}
+
+TEST_F(ImageCompression, ReadsThePhotosOwnFacts) {
+  fs::path source = cameraJpeg();
+  ProgramRun dated = runProgram("/usr/bin/exiftool", {"-q", "-overwrite_original", "-DateTimeOriginal=2024:05:03 14:22:11",
+                                                      "-OffsetTimeOriginal=+02:00", "-Make= Acme", source.string()});
+  ASSERT_EQ(dated.status, 0) << dated.err;
+  MediaMetadata metadata = MetadataReader::image(source, TimeZone());
+  ASSERT_TRUE(metadata.capture);
+  EXPECT_EQ(metadata.capture->cameraMake, "Acme");
+  EXPECT_EQ(metadata.capture->cameraModel, "Z9");
+  EXPECT_EQ(metadata.capture->captureDate, Iso8601::parse("2024-05-03T12:22:11Z"));
+  ASSERT_TRUE(metadata.place);
+  EXPECT_NEAR(metadata.place->latitude, 48.8577, 1e-4);
+  EXPECT_NEAR(metadata.place->longitude, 2.295, 1e-4);
+  EXPECT_EQ(metadata.colorModel, "RGB");
+  EXPECT_EQ(metadata.bitDepth, 8);
+  EXPECT_EQ(MetadataReader::image(folder_.path() / "missing.jpg", TimeZone()), MediaMetadata{});
 }
 
 TEST(ExifBlock, BrokenBlocksGiveAbsentFields) {

@@ -8,6 +8,7 @@
 
 #include "Engine/Core/CompressionPlanner.h"
 #include "Engine/Media/FileSize.h"
+#include "Engine/Media/MetadataReader.h"
 #include "Engine/Media/VideoCompressor.h"
 #include "Engine/Media/VideoInspector.h"
 #include "tests/Engine/MediaProbe.h"
@@ -35,6 +36,10 @@ class VideoCompression : public ::testing::Test {
       return sharedFixture(name, {"-f", "lavfi", "-i",
                                   "color=c=red:s=160x120:r=10[l];color=c=blue:s=160x120:r=10[r];[l][r]hstack", "-t",
                                   "1", "-c:v", "libx264"});
+    if (name == "pq.mp4")
+      return sharedFixture(name, {"-f", "lavfi", "-i", "testsrc2=s=320x240:r=15", "-t", "1", "-vf",
+                                  "format=yuv420p10le", "-c:v", "libx265", "-x265-params", "log-level=error",
+                                  "-color_primaries", "bt2020", "-color_trc", "smpte2084", "-colorspace", "bt2020nc"});
     if (name == "turned.mp4")
       return sharedFixture(name, {"-i", fixture("flat.mp4").string(), "-c", "copy", "-metadata:s:v:0", "rotate=90"});
     ADD_FAILURE() << "no fixture " << name;
@@ -145,6 +150,16 @@ TEST_F(VideoCompression, CarriesTheLocationOnlyWhenAsked) {
   EXPECT_EQ(tags.value("creation_time", ""), "2024-05-01T10:00:00.000000Z");
 }
 
+TEST_F(VideoCompression, ReadsTheVideosOwnFacts) {
+  MediaMetadata metadata = MetadataReader::video(fixture("motion.mp4"));
+  ASSERT_TRUE(metadata.capture);
+  EXPECT_EQ(metadata.capture->captureDate, Iso8601::parse("2024-05-01T10:00:00Z"));
+  ASSERT_TRUE(metadata.place);
+  EXPECT_DOUBLE_EQ(metadata.place->latitude, 48.8577);
+  EXPECT_DOUBLE_EQ(metadata.place->longitude, 2.295);
+  EXPECT_EQ(MetadataReader::video(out_.path() / "missing.mp4"), MediaMetadata{});
+}
+
 TEST_F(VideoCompression, HevcIsMainAndTaggedForApplePlayers) {
   CompressionSettings settings;
   settings.goal = SizeGoal::quality(QualityMode::smaller);
@@ -157,6 +172,30 @@ TEST_F(VideoCompression, HevcIsMainAndTaggedForApplePlayers) {
   EXPECT_EQ(video["profile"], "Main");
   EXPECT_EQ(video["codec_tag_string"], "hvc1");
   EXPECT_EQ(inspected(out).codecName, "HEVC");
+}
+
+TEST_F(VideoCompression, HdrIsToneMappedForSdrAndKeptForHevc) {
+  InspectedVideo source = inspected(fixture("pq.mp4"));
+  EXPECT_EQ(source.info.dynamicRange, DynamicRange::hdr);
+  EXPECT_EQ(source.color, (ColorTags{"ITU_R_2020", "SMPTE_ST_2084_PQ", "ITU_R_2020"}));
+  EXPECT_EQ(source.codecName, "Video") << "ffmpeg tags HEVC hev1";
+
+  CompressionSettings sdr;
+  sdr.goal = SizeGoal::quality(QualityMode::smaller);
+  ASSERT_TRUE(std::holds_alternative<CompressionResult>(compress(fixture("pq.mp4"), sdr, out_.path() / "sdr.mp4")));
+  Json video = streamOf(probe(out_.path() / "sdr.mp4"), "video");
+  EXPECT_EQ(video["pix_fmt"], "yuv420p");
+  EXPECT_EQ(video["color_transfer"], "bt709");
+  EXPECT_EQ(video["color_primaries"], "bt709");
+
+  CompressionSettings hdr = sdr;
+  hdr.codec = VideoCodec::hevc;
+  hdr.keepHDR = true;
+  ASSERT_TRUE(std::holds_alternative<CompressionResult>(compress(fixture("pq.mp4"), hdr, out_.path() / "hdr.mp4")));
+  video = streamOf(probe(out_.path() / "hdr.mp4"), "video");
+  EXPECT_EQ(video["profile"], "Main 10");
+  EXPECT_EQ(video["color_transfer"], "smpte2084");
+  EXPECT_EQ(video["color_primaries"], "bt2020");
 }
 
 TEST_F(VideoCompression, TurnsAQuarterTurnedClipUpright) {
