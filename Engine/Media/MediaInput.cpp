@@ -88,6 +88,18 @@ bool MediaInput::mirrored() const {
   return double(m[0]) * double(m[4]) - double(m[1]) * double(m[3]) < 0;
 }
 
+std::string MediaInput::uprightFilters() const {
+  std::string chain;
+  switch (uprightTurn()) {
+    case 90: chain = "transpose=clock,"; break;
+    case 180: chain = "hflip,vflip,"; break;
+    case 270: chain = "transpose=cclock,"; break;
+    default: break;
+  }
+  if (mirrored()) chain += "hflip,";
+  return chain;
+}
+
 std::pair<std::int64_t, std::int64_t> MediaInput::displayedSize() const {
   const AVStream* stream = videoStream();
   double w = stream->codecpar->width, h = stream->codecpar->height;

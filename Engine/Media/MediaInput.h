@@ -3,6 +3,7 @@
 // art is no video) and first sound track found.
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "Engine/Media/EngineFailure.h"
 #include "Engine/Media/FFmpegHandles.h"
@@ -32,6 +33,9 @@ struct MediaInput {
   // 270, and whether the picture is mirrored, from the track's display matrix.
   int uprightTurn() const;
   bool mirrored() const;
+  // The filters that turn the picture upright ("transpose=clock,"...), each
+  // followed by a comma; empty when it is upright already.
+  std::string uprightFilters() const;
   // The size after the display matrix, each side rounded.
   std::pair<std::int64_t, std::int64_t> displayedSize() const;
   // Seconds, 0 when unknown.

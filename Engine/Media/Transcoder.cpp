@@ -18,6 +18,7 @@ extern "C" {
 
 #include "Engine/Media/FFmpegHandles.h"
 #include "Engine/Media/FFmpegTags.h"
+#include "Engine/Media/FilterChain.h"
 #include "Engine/Media/HiddenOutput.h"
 #include "Engine/Media/MediaInput.h"
 
@@ -98,9 +99,7 @@ class Encode {
   double span_ = 0.001;
 
   CodecHandle videoDecoder_, videoEncoder_;
-  GraphHandle graph_;
-  AVFilterContext* source_ = nullptr;
-  AVFilterContext* sink_ = nullptr;
+  std::optional<FilterChain> filters_;
   bool videoDone_ = false;
   double lastVideoTime_ = -1;
   std::int64_t videoFrames_ = 0;
@@ -304,30 +303,10 @@ std::optional<EngineFailure> Encode::writeFailure() {
 }
 
 std::optional<EngineFailure> Encode::buildFilters(const AVFrame& first) {
-  graph_.reset(avfilter_graph_alloc());
-  const AVStream* stream = input_.videoStream();
-  char arguments[512];
-  AVRational aspect = first.sample_aspect_ratio.num > 0 ? first.sample_aspect_ratio : AVRational{1, 1};
-  std::snprintf(arguments, sizeof arguments, "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d",
-                first.width, first.height, first.format, stream->time_base.num, stream->time_base.den, aspect.num,
-                aspect.den);
-  if (avfilter_graph_create_filter(&source_, avfilter_get_by_name("buffer"), "in", arguments, nullptr,
-                                   graph_.get()) < 0 ||
-      avfilter_graph_create_filter(&sink_, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
-                                   graph_.get()) < 0)
-    return failed("the video track can't be decoded.");
-
   const CompressionPlan& plan = job_.plan;
   bool hdrOut = plan.dynamicRange == DynamicRange::hdr;
-  std::string chain;
-  auto add = [&chain](const std::string& filter) { chain += (chain.empty() ? "" : ",") + filter; };
-  switch (input_.uprightTurn()) {
-    case 90: add("transpose=clock"); break;
-    case 180: add("hflip,vflip"); break;
-    case 270: add("transpose=cclock"); break;
-    default: break;
-  }
-  if (input_.mirrored()) add("hflip");
+  std::string chain = input_.uprightFilters();
+  auto add = [&chain](const std::string& filter) { chain += filter + ","; };
   bool hdrIn = first.color_trc == AVCOL_TRC_SMPTE2084 || first.color_trc == AVCOL_TRC_ARIB_STD_B67;
   if (hdrIn && !hdrOut) {
     // Tone-mapped into BT.709, not merely re-tagged.
@@ -351,23 +330,9 @@ std::optional<EngineFailure> Encode::buildFilters(const AVFrame& first) {
   add(scale);
   add("setsar=1");
   add("fps=fps=" + std::to_string(num) + "/" + std::to_string(den));
-  add(std::string("format=pix_fmts=") + (hdrOut ? "yuv420p10le" : "yuv420p"));
-
-  AVFilterInOut* outputs = avfilter_inout_alloc();
-  AVFilterInOut* inputs = avfilter_inout_alloc();
-  outputs->name = av_strdup("in");
-  outputs->filter_ctx = source_;
-  outputs->pad_idx = 0;
-  outputs->next = nullptr;
-  inputs->name = av_strdup("out");
-  inputs->filter_ctx = sink_;
-  inputs->pad_idx = 0;
-  inputs->next = nullptr;
-  int status = avfilter_graph_parse_ptr(graph_.get(), chain.c_str(), &inputs, &outputs, nullptr);
-  avfilter_inout_free(&inputs);
-  avfilter_inout_free(&outputs);
-  if (status < 0 || avfilter_graph_config(graph_.get(), nullptr) < 0)
-    return failed("the video track can't be decoded.");
+  chain += std::string("format=pix_fmts=") + (hdrOut ? "yuv420p10le" : "yuv420p");
+  filters_ = FilterChain::make(first, input_.videoStream()->time_base, chain);
+  if (!filters_) return failed("the video track can't be decoded.");
   return std::nullopt;
 }
 
@@ -393,8 +358,8 @@ std::optional<EngineFailure> Encode::pump() {
   if (stopped()) return EngineFailure::cancelled();
   if (!videoDone_)
     if (auto failure = decodeVideo(nullptr)) return failure;
-  if (source_ != nullptr) {
-    if (av_buffersrc_add_frame(source_, nullptr) < 0) return failed("the video track can't be decoded.");
+  if (filters_) {
+    if (av_buffersrc_add_frame(filters_->source, nullptr) < 0) return failed("the video track can't be decoded.");
     if (auto failure = filterVideo(nullptr)) return failure;
   }
   if (auto failure = encodeVideo(nullptr)) return failure;
@@ -437,10 +402,10 @@ std::optional<EngineFailure> Encode::decodeVideo(const AVPacket* packet) {
       continue;
     }
     lastVideoTime_ = t;
-    if (graph_ == nullptr)
+    if (!filters_)
       if (auto failure = buildFilters(*frame)) return failure;
     frame->pts = std::llround((t - start_) / av_q2d(stream->time_base));
-    if (av_buffersrc_add_frame_flags(source_, frame.get(), AV_BUFFERSRC_FLAG_KEEP_REF) < 0)
+    if (av_buffersrc_add_frame_flags(filters_->source, frame.get(), AV_BUFFERSRC_FLAG_KEEP_REF) < 0)
       return failed("the video track can't be decoded.");
     av_frame_unref(frame.get());
     if (auto failure = filterVideo(nullptr)) return failure;
@@ -452,10 +417,10 @@ std::optional<EngineFailure> Encode::decodeVideo(const AVPacket* packet) {
 std::optional<EngineFailure> Encode::filterVideo(AVFrame*) {
   FrameHandle filtered = newFrame();
   while (true) {
-    int status = av_buffersink_get_frame(sink_, filtered.get());
+    int status = av_buffersink_get_frame(filters_->sink, filtered.get());
     if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return std::nullopt;
     if (status < 0) return failed("the video track can't be decoded.");
-    filtered->pts = av_rescale_q(filtered->pts, av_buffersink_get_time_base(sink_), videoEncoder_->time_base);
+    filtered->pts = av_rescale_q(filtered->pts, av_buffersink_get_time_base(filters_->sink), videoEncoder_->time_base);
     filtered->pict_type = AV_PICTURE_TYPE_NONE;
     auto failure = encodeVideo(filtered.get());
     av_frame_unref(filtered.get());
