@@ -27,6 +27,16 @@ std::vector<xcb_keycode_t> keycodesFor(xcb_connection_t* c, xcb_keysym_t keysym)
   return out;
 }
 
+// `modifiers` alone and with each combination of Caps Lock and Num Lock.
+std::vector<std::uint16_t> withLockKeys(std::uint16_t modifiers, std::uint16_t numLock) {
+  std::vector<std::uint16_t> out;
+  for (unsigned locks : {0u, unsigned{XCB_MOD_MASK_LOCK}, unsigned{numLock}, numLock | unsigned{XCB_MOD_MASK_LOCK}}) {
+    const auto variant = static_cast<std::uint16_t>(modifiers | locks);
+    if (std::find(out.begin(), out.end(), variant) == out.end()) out.push_back(variant);
+  }
+  return out;
+}
+
 }  // namespace
 
 std::uint32_t X11HotkeyBackend::keysymFor(std::uint32_t keyCode) {
@@ -101,19 +111,16 @@ HotkeyStatus X11HotkeyBackend::add(const Hotkey& hotkey, std::uint32_t id) {
 
   auto it = held_.find(combination);
   if (it == held_.end()) {
-    const std::uint16_t numLock = numLockMask();
-    std::vector<std::uint16_t> variants{0, XCB_MOD_MASK_LOCK};
-    if (numLock != 0 && numLock != XCB_MOD_MASK_LOCK) variants.insert(variants.end(), {numLock, static_cast<std::uint16_t>(numLock | XCB_MOD_MASK_LOCK)});
     Held held;
-    for (std::uint16_t variant : variants) {
-      const auto modifiers = static_cast<std::uint16_t>(combination.modifiers | variant);
+    for (std::uint16_t modifiers : withLockKeys(combination.modifiers, numLockMask())) {
       xcb_void_cookie_t cookie = xcb_grab_key_checked(c, 1, x_->root(), modifiers, combination.keycode,
                                                       XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
       xcb_generic_error_t* error = xcb_request_check(c, cookie);
       if (error == nullptr && xcb_connection_has_error(c)) return {HotkeyStatus::Kind::refused, 0};
       if (error != nullptr) {
-        HotkeyStatus status = error->error_code == XCB_ACCESS ? HotkeyStatus{HotkeyStatus::Kind::taken, 0}
-                                                              : HotkeyStatus{HotkeyStatus::Kind::refused, error->error_code};
+        HotkeyStatus status = error->error_code == XCB_ACCESS
+                                  ? HotkeyStatus{HotkeyStatus::Kind::taken, 0}
+                                  : HotkeyStatus{HotkeyStatus::Kind::refused, error->error_code};
         std::free(error);
         ungrab(combination, held.grabbed);
         return status;
