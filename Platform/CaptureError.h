@@ -25,7 +25,8 @@ struct CaptureError {
       case Kind::windowGone: return "That window closed before it could be captured.";
       case Kind::permissionMissing: return "Pictrove doesn't have Screen Recording permission.";
       case Kind::unsupportedDepth:
-        return "Pictrove can't capture a screen with " + detail + "-bit color. Set the display to 16-bit color or more.";
+        return "Pictrove can't capture a screen with " + detail +
+               "-bit color. Set the display to 16-bit color or more.";
     }
     return detail;
   }

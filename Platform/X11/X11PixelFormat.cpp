@@ -1,5 +1,6 @@
 #include "Platform/X11/X11PixelFormat.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace pictrove {

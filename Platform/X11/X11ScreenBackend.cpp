@@ -1,5 +1,6 @@
 #include "Platform/X11/X11ScreenBackend.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -28,7 +29,8 @@ std::optional<QImage> plainGrab(xcb_connection_t* c, xcb_drawable_t drawable, in
   if (image.isNull()) return std::nullopt;
   const std::size_t stride = format.bytesPerLine(w);
   // Requests are capped in size; take the image in bands.
-  const int band = std::max(1, static_cast<int>(std::min<std::size_t>(h, (std::size_t{4} << 20) / std::max<std::size_t>(1, stride))));
+  const std::size_t bandBytes = std::size_t{4} << 20;
+  const int band = static_cast<int>(std::clamp<std::size_t>(bandBytes / stride, 1, static_cast<std::size_t>(h)));
   for (int top = 0; top < h; top += band) {
     int rows = std::min(band, h - top);
     Freed<xcb_get_image_reply_t> reply{xcb_get_image_reply(
@@ -36,15 +38,15 @@ std::optional<QImage> plainGrab(xcb_connection_t* c, xcb_drawable_t drawable, in
         xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, static_cast<int16_t>(x), static_cast<int16_t>(y + top),
                       static_cast<uint16_t>(w), static_cast<uint16_t>(rows), ~0u),
         nullptr)};
-    if (!reply || static_cast<std::size_t>(xcb_get_image_data_length(reply.p)) < stride * static_cast<std::size_t>(rows))
-      return std::nullopt;
+    const std::size_t needed = stride * static_cast<std::size_t>(rows);
+    if (!reply || static_cast<std::size_t>(xcb_get_image_data_length(reply.p)) < needed) return std::nullopt;
     const auto* data = xcb_get_image_data(reply.p);
     if (!format.native()) {
       format.convert(data, w, rows, image, top);
       continue;
     }
     for (int row = 0; row < rows; ++row)
-      std::memcpy(image.scanLine(top + row), data + static_cast<std::ptrdiff_t>(row) * static_cast<std::ptrdiff_t>(stride),
+      std::memcpy(image.scanLine(top + row), data + static_cast<std::size_t>(row) * stride,
                   static_cast<std::size_t>(w) * 4);
   }
   return image;
