@@ -1,5 +1,7 @@
 #include "Core/Actions/ActionHotkeyIssue.h"
 
+#include "Core/Actions/ActionHotkeyRules.h"
+
 namespace pictrove {
 
 std::string ActionHotkeyIssue::message() const {

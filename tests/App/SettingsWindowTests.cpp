@@ -277,7 +277,7 @@ TEST_F(ShortcutFixture, RecordingTurnsTheShortcutsOffAndStoresTheNewOne) {
   EXPECT_EQ(view().message(), "Ctrl+Shift+4: Already used for Capture Area.");
   EXPECT_EQ(view().recording(), HotkeyAction::captureFullScreen);
   press(Qt::Key_A);
-  EXPECT_EQ(view().message(), "A: Add Ctrl, Alt or Super so typing doesn't trigger it.");
+  EXPECT_EQ(view().message(), "A: Add Super, Ctrl or Alt so typing doesn't trigger it.");
   EXPECT_EQ(view().recording(), HotkeyAction::captureFullScreen);
 
   press(Qt::Key_Control, Qt::ControlModifier);

@@ -11,7 +11,7 @@ using Kind = ShortcutRecording::Kind;
 
 TEST(ShortcutRecording, WhatAKeyPressDoesWhileARowRecords) {
   CapturePreferences p;
-  p.actions.hotkeys[ActionID::pasteAsMarkdown] = *Hotkey::parsing("ctrl+shift+k");
+  p.actions.hotkeys[ActionID::pasteAsMarkdown] = *Hotkey::parsing("ctrl+shift+y");
   struct Case {
     const char* name;
     const char* keys;  // stored form
@@ -23,12 +23,12 @@ TEST(ShortcutRecording, WhatAKeyPressDoesWhileARowRecords) {
       {"Delete alone clears", "code117", Kind::clear, ""},
       {"Ctrl+Esc is a shortcut", "ctrl+escape", Kind::accept, ""},
       {"a letter alone needs a modifier", "a", Kind::reject,
-       "A: Add Command, Control or Option so typing doesn't trigger it."},
+       "A: Add Super, Ctrl or Alt so typing doesn't trigger it."},
       {"F5 alone is fine", "f5", Kind::accept, ""},
       {"another action's shortcut", "ctrl+shift+3", Kind::reject, "Ctrl+Shift+3: Already used for Capture Full Screen."},
       {"its own shortcut again", "ctrl+shift+4", Kind::accept, ""},
-      {"a catalogue action's shortcut", "ctrl+shift+k", Kind::reject,
-       "Ctrl+Shift+K: Already used for Paste as Markdown in Actions."},
+      {"a catalogue action's shortcut", "ctrl+shift+y", Kind::reject,
+       "Ctrl+Shift+Y: Already used for Paste as Markdown in Actions."},
       {"a key another system holds is left to the grab", "shift+cmd+4", Kind::accept, ""},
       {"a new combination", "ctrl+option+5", Kind::accept, ""},
   };
