@@ -40,7 +40,12 @@ QLabel* plain(const QString& s) {
 
 void clearLayout(QLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
+    // Out of the pane at once; deleted once the click that got here is done.
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->setParent(nullptr);
+      w->deleteLater();
+    }
     if (QLayout* inner = item->layout()) clearLayout(inner);
     delete item;
   }

@@ -21,6 +21,7 @@
 #include "App/Editor/EditorHooks.h"
 #include "App/Editor/EditorSession.h"
 #include "App/Shell/MakerPalette.h"
+#include "Core/Annotation/EditorShortcut.h"
 #include "Imaging/ImageCompositing.h"
 
 namespace pictrove {

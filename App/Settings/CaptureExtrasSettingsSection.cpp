@@ -97,7 +97,11 @@ void CaptureExtrasSettingsSection::addBeautify() {
 void CaptureExtrasSettingsSection::showPresets() {
   QLayout* rows = presetRows_->layout();
   while (QLayoutItem* item = rows->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->setParent(nullptr);
+      w->deleteLater();
+    }
     delete item;
   }
   for (const BeautifyPreset& preset : form_.preferences().beautify.presets) {

@@ -107,6 +107,7 @@ void HistorySettingsSection::request(std::int64_t value, bool leavingUnlimited) 
   question_->setAttribute(Qt::WA_DeleteOnClose);
   connect(question_, &QMessageBox::finished, this, [this, keep] {
     bool kept = question_ && question_->clickedButton() == keep;
+    question_.clear();
     if (kept) this->keep();
     else cancelLimit();
   });
@@ -136,6 +137,8 @@ void HistorySettingsSection::cancelLimit() {
   pendingLimit_.reset();
   draft_ = form_.preferences().historyLimit;
   showDraft();
+  // The Keep picker shows the stored choice again.
+  form_.redraw();
 }
 
 void HistorySettingsSection::askToClear() {
@@ -148,7 +151,9 @@ void HistorySettingsSection::askToClear() {
   question_->setDefaultButton(QMessageBox::Cancel);
   question_->setAttribute(Qt::WA_DeleteOnClose);
   connect(question_, &QMessageBox::finished, this, [this, clear] {
-    if (question_ && question_->clickedButton() == clear) form_.model().clearHistory();
+    bool cleared = question_ && question_->clickedButton() == clear;
+    question_.clear();
+    if (cleared) form_.model().clearHistory();
   });
   question_->open();
 }

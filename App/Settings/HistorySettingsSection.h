@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QObject>
+#include <QMessageBox>
 #include <QPointer>
 
 class QComboBox;

@@ -29,11 +29,6 @@ namespace fs = std::filesystem;
 
 class SettingsFixture : public ::testing::Test {
  protected:
-  SettingsFixture() {
-    f.loginItem = &loginItem;
-    f.accessibility = &probe;
-  }
-
   SettingsView& window(SettingsTab tab = SettingsTab::general) {
     f.model().windows().showSettings(tab);
     return *static_cast<SettingsView*>(f.model().windows().settingsWindow());
@@ -43,9 +38,8 @@ class SettingsFixture : public ::testing::Test {
     return *static_cast<T*>(window(tab).page(tab));
   }
 
-  FakeLoginItem loginItem;
-  FakeAccessibilityProbe probe;
   ModelFixture f;
+  FakeLoginItem& loginItem = f.loginItem;
 };
 
 TEST_F(SettingsFixture, OneWindowOnTheNamedTabKeptWhenClosed) {
@@ -249,6 +243,9 @@ TEST_F(SettingsFixture, AStoredValueOutsideAPickersChoicesStaysWithNoRowMarked) 
 
 class ShortcutFixture : public SettingsFixture {
  protected:
+  ShortcutFixture() {
+    f.model().onHotkeysChanged = [this] { f.model().registerHotkeys(); };
+  }
   ShortcutSettingsView& view() { return page<ShortcutSettingsView>(SettingsTab::shortcuts); }
   void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QKeyEvent event(QEvent::KeyPress, key, modifiers);
@@ -263,6 +260,7 @@ class ShortcutFixture : public SettingsFixture {
 
 TEST_F(ShortcutFixture, RecordingTurnsTheShortcutsOffAndStoresTheNewOne) {
   f.model().registerHotkeys();
+  EXPECT_EQ(view().shortcutButton(HotkeyAction::captureArea)->accessibleName(), "Shortcut for Capture Area");
   Hotkey area = *Hotkey::parsing("ctrl+shift+4");
   ASSERT_TRUE(registered(area));
   QPushButton* button = view().shortcutButton(HotkeyAction::captureFullScreen);
