@@ -87,32 +87,26 @@ TEST_F(SettingsOnX11, OneWindowNamesTheNextCaptureAndRecordsAShortcut) {
   ASSERT_TRUE(waitFor([&] { return stored(R"("captureFullScreen": "ctrl+option+5")"); })) << defaultsText();
 
   // With Settings in the background the new shortcut saves a PNG.
-  xdotool({"windowminimize", "--sync", settings});
+  auto toBackground = [&] { xdotool({"windowminimize", "--sync", settings}); };
+  toBackground();
   std::this_thread::sleep_for(300ms);
   press("ctrl+alt+5");
   expectNewShot(0);
 
   // Focus loss, Esc and another tab each end recording; the grabs work again.
-  toFront(settings);
-  clickIn(settings, fullScreenShortcutX, fullScreenShortcutY);
-  xdotool({"windowminimize", "--sync", settings});
-  std::this_thread::sleep_for(300ms);
-  press("ctrl+alt+5");
-  expectNewShot(1);
-
-  toFront(settings);
-  clickIn(settings, fullScreenShortcutX, fullScreenShortcutY);
-  press("Escape");
-  std::this_thread::sleep_for(300ms);
-  press("ctrl+alt+5");
-  expectNewShot(2);
-
-  std::this_thread::sleep_for(500ms);
-  toFront(settings);
-  clickIn(settings, fullScreenShortcutX, fullScreenShortcutY);
-  clickIn(settings, generalTabX, tabY);
-  press("ctrl+alt+5");
-  expectNewShot(3);
+  const std::function<void()> endings[] = {toBackground, [&] { press("Escape"); },
+                                           [&] { clickIn(settings, generalTabX, tabY); }};
+  std::size_t shots = 1;
+  for (const auto& end : endings) {
+    toFront(settings);
+    clickIn(settings, shortcutsTabX, tabY);
+    clickIn(settings, fullScreenShortcutX, fullScreenShortcutY);
+    end();
+    std::this_thread::sleep_for(300ms);
+    press("ctrl+alt+5");
+    expectNewShot(shots++);
+    std::this_thread::sleep_for(500ms);
+  }
   EXPECT_TRUE(stored(R"("captureFullScreen": "ctrl+option+5")"));
   EXPECT_EQ(visibleWindowsNamed("^Pictrove Settings$"), 1);
 }
