@@ -53,9 +53,11 @@ EditorHelpView::EditorHelpView(QWidget* parent) : QWidget(parent) {
   }
   stack->addLayout(grid);
 
-  QLabel* note = label(tr("⌘S saves a new file in your capture folder, or back into the capture you opened, then "
-                          "closes the editor (change it in Settings, General). ⌘C copies the image and closes; "
-                          "with an annotation selected it only copies."),
+  QLabel* note = label(tr("%1 saves a new file in your capture folder, or back into the capture you opened, then "
+                          "closes the editor (change it in Settings, General). %2 copies the image and closes; "
+                          "with an annotation selected it only copies.")
+                           .arg(QString::fromStdString(keys(EditorShortcut::save)),
+                                QString::fromStdString(keys(EditorShortcut::copy))),
                        MakerPalette::muted, this);
   note->setObjectName(QStringLiteral("EditorHelpNote"));
   note->setWordWrap(true);

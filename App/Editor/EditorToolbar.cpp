@@ -21,6 +21,7 @@
 #include "App/Editor/EditorHooks.h"
 #include "App/Editor/EditorSession.h"
 #include "App/Shell/MakerPalette.h"
+#include "Core/Annotation/EditorShortcut.h"
 #include "Imaging/ImageCompositing.h"
 
 namespace pictrove {
@@ -266,17 +267,17 @@ EditorToolbar::EditorToolbar(EditorSession& session, std::function<void(EditorCo
   for (const auto& made : {hooks.agentControls, hooks.aiControls, hooks.beautifyButton})
     if (made)
       if (QWidget* controls = made(session_)) row->addWidget(controls);
-  undo_ = commandButton(tr("Undo"), QStringLiteral("edit-undo"), tr("Undo (⌘Z)"), EditorCommand::undo, true);
-  redo_ = commandButton(tr("Redo"), QStringLiteral("edit-redo"), tr("Redo (⇧⌘Z)"), EditorCommand::redo, true);
+  undo_ = commandButton(tr("Undo"), QStringLiteral("edit-undo"), tr("Undo (%1)").arg(QString::fromStdString(keys(EditorShortcut::undo))), EditorCommand::undo, true);
+  redo_ = commandButton(tr("Redo"), QStringLiteral("edit-redo"), tr("Redo (%1)").arg(QString::fromStdString(keys(EditorShortcut::redo))), EditorCommand::redo, true);
   row->addWidget(undo_);
   row->addWidget(redo_);
-  row->addWidget(commandButton(tr("Copy"), QStringLiteral("edit-copy"), tr("Copy the image (⌘C copies and closes)"),
+  row->addWidget(commandButton(tr("Copy"), QStringLiteral("edit-copy"), tr("Copy the image (%1 copies and closes)").arg(QString::fromStdString(keys(EditorShortcut::copy))),
                                EditorCommand::copy, true));
   if (hooks.pin)
     row->addWidget(commandButton(tr("Pin"), QStringLiteral("window-pin"), tr("Pin the image above other windows"),
                                  EditorCommand::pin, true));
-  row->addWidget(commandButton(tr("Save as…"), {}, tr("Save as (⇧⌘S)"), EditorCommand::saveAs, false));
-  QToolButton* save = commandButton(tr("Save"), {}, tr("Save to the capture folder (⌘S)"), EditorCommand::save, false);
+  row->addWidget(commandButton(tr("Save as…"), {}, tr("Save as (%1)").arg(QString::fromStdString(keys(EditorShortcut::saveAs))), EditorCommand::saveAs, false));
+  QToolButton* save = commandButton(tr("Save"), {}, tr("Save to the capture folder (%1)").arg(QString::fromStdString(keys(EditorShortcut::save))), EditorCommand::save, false);
   save->setObjectName(QStringLiteral("SaveButton"));
   save->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: %2; border-radius: 6px; padding: 3px 12px; }")
                           .arg(MakerPalette::action.current().name(), MakerPalette::actionInk.current().name()));

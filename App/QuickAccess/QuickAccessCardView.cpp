@@ -146,7 +146,7 @@ void QuickAccessCardView::build() {
   row1->setSpacing(8);
   row1->addStretch(1);
   copy_ = rowButton(controls_, tr("Copy"), "edit-copy", "copy");
-  reveal_ = rowButton(controls_, tr("Show in Finder"), "folder", "reveal");
+  reveal_ = rowButton(controls_, tr("Show in Folder"), "folder", "reveal");
   save_ = rowButton(controls_, tr("Save"), "document-save", "save");
   for (QPushButton* b : {copy_, reveal_, save_}) row1->addWidget(b);
   row1->addStretch(1);

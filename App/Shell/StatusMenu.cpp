@@ -12,23 +12,9 @@
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppModel.h"
 #include "Core/Base/FilePath.h"
-#include "Core/Hotkeys/HotkeyKey.h"
 #include "Core/Capture/RememberedArea.h"
 
 namespace pictrove::StatusMenu {
-
-std::optional<QKeySequence> keyEquivalent(const Hotkey& hotkey) {
-  const HotkeyKey* key = HotkeyKey::forCode(hotkey.keyCode);
-  if (key == nullptr || key->isFunctionKey()) return std::nullopt;
-  QString symbol = QString::fromStdString(key->symbol);
-  if (symbol.size() != 1) return std::nullopt;
-  QString text;
-  if (hotkey.modifiers.contains(HotkeyModifiers::control())) text += QStringLiteral("Ctrl+");
-  if (hotkey.modifiers.contains(HotkeyModifiers::option())) text += QStringLiteral("Alt+");
-  if (hotkey.modifiers.contains(HotkeyModifiers::shift())) text += QStringLiteral("Shift+");
-  if (hotkey.modifiers.contains(HotkeyModifiers::command())) text += QStringLiteral("Meta+");
-  return QKeySequence(text + symbol.toLower(), QKeySequence::PortableText);
-}
 
 QString iconName(const QString& symbol) {
   static const std::map<QString, QString> names{
@@ -51,13 +37,13 @@ QString iconName(const QString& symbol) {
 
 QAction* item(QMenu& menu, AppModel& model, const QString& title, const QString& symbol,
               const std::optional<Hotkey>& hotkey, std::function<void(AppModel&)> perform) {
-  QAction* action = menu.addAction(title);
+  // Global shortcuts work from anywhere, so the label is only shown, never a
+  // menu accelerator.
+  QAction* action = menu.addAction(hotkey ? title + QLatin1Char('\t') + QString::fromStdString(hotkey->display()) : title);
   if (!symbol.isEmpty()) {
     QIcon icon = QIcon::fromTheme(iconName(symbol));
     if (!icon.isNull()) action->setIcon(icon);
   }
-  if (hotkey)
-    if (auto keys = keyEquivalent(*hotkey)) action->setShortcut(*keys);
   // The menu is rebuilt each time it opens, so its items never outlive the model.
   QObject::connect(action, &QAction::triggered, &model, [&model, perform = std::move(perform)] { perform(model); });
   return action;

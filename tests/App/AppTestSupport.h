@@ -15,8 +15,10 @@
 #include "App/Shell/Alerts.h"
 #include "App/Shell/AppModel.h"
 #include "Core/Base/DefaultsStore.h"
+#include "Platform/Fake/FakeAccessibilityProbe.h"
 #include "Platform/Fake/FakeClipboardWriter.h"
 #include "Platform/Fake/FakeHotkeyBackend.h"
+#include "Platform/Fake/FakeLoginItem.h"
 #include "Platform/Fake/FakeScreenBackend.h"
 #include "Platform/Fake/FakeSoundPlayer.h"
 #include "tests/Support/TemporaryFolder.h"
@@ -110,7 +112,8 @@ class ModelFixture {
     if (!model_)
       model_ = std::make_unique<AppModel>(AppModel::Services{
           defaults, paths, screen, hotkeys, clipboard, sound, surfaces, alerts,
-          [this] { return now; }, [] { return TimeZone(); }, makeAgentServer, agentApprover, fileAttributes});
+          [this] { return now; }, [] { return TimeZone(); }, makeAgentServer, agentApprover, fileAttributes,
+          &loginItem, &accessibility});
     return *model_;
   }
 
@@ -148,6 +151,8 @@ class ModelFixture {
   std::function<std::unique_ptr<AgentLinkServer>()> makeAgentServer;
   AgentApprover* agentApprover = nullptr;
   FileAttributes* fileAttributes = nullptr;
+  FakeLoginItem loginItem;
+  FakeAccessibilityProbe accessibility;
 
  private:
   std::unique_ptr<AppModel> model_;
