@@ -22,9 +22,6 @@ namespace StatusMenu {
 // only, never a function key.
 std::optional<QKeySequence> keyEquivalent(const Hotkey& hotkey);
 
-// A desktop icon name for a symbol name of the action catalogue.
-QString iconName(const QString& symbol);
-
 // An item that runs `perform` with the model when chosen.
 QAction* item(QMenu& menu, AppModel& model, const QString& title, const QString& symbol,
               const std::optional<Hotkey>& hotkey, std::function<void(AppModel&)> perform);
