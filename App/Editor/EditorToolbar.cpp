@@ -380,8 +380,10 @@ void EditorToolbar::setShown(QWidget* widget, bool shown) {
 }
 
 int EditorToolbar::neededWidth() {
-  // Hidden children change the groups' hints only once their layouts are asked again.
+  // Hidden children, and text set while hidden, change the groups' hints
+  // only once their layouts are asked again.
   for (QWidget* g : groups_) {
+    for (QWidget* child : g->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->updateGeometry();
     g->layout()->invalidate();
     g->updateGeometry();
   }
@@ -390,6 +392,26 @@ int EditorToolbar::neededWidth() {
 }
 
 void EditorToolbar::fitToWidth() {
+  // Showing a control lays the window out again, which resizes the bar: the
+  // nested call only asks for one more round.
+  if (fitting_) {
+    refit_ = true;
+    return;
+  }
+  fitting_ = true;
+  for (int round = 0; round < 3; ++round) {
+    refit_ = false;
+    fitOnce();
+    if (!refit_) break;
+  }
+  // This may run inside the window's own layout pass, which would swallow a
+  // request to lay the bar out again: lay it out now.
+  layout()->invalidate();
+  layout()->activate();
+  fitting_ = false;
+}
+
+void EditorToolbar::fitOnce() {
   auto stateShows = [this](QWidget* w) {
     return std::find(hiddenByState_.begin(), hiddenByState_.end(), w) == hiddenByState_.end();
   };

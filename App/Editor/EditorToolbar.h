@@ -96,6 +96,7 @@ class EditorToolbar final : public QWidget {
   // Shows what the state shows, then folds controls from the end of the bar
   // into the overflow menu until the row fits.
   void fitToWidth();
+  void fitOnce();
   int neededWidth();
   void fillOverflowMenu();
 
@@ -121,6 +122,8 @@ class EditorToolbar final : public QWidget {
   std::vector<QWidget*> foldOrder_;
   std::vector<QWidget*> folded_;
   std::vector<QWidget*> hiddenByState_;
+  bool fitting_ = false;
+  bool refit_ = false;
 };
 
 }  // namespace pictrove

@@ -59,6 +59,31 @@ QToolButton* circleButton(QWidget* parent, const QString& title, const char* sym
   return button;
 }
 
+constexpr int rowSpacing = 8;
+
+// Titles show where the row has room for them; the widest give theirs up first.
+void fitRow(std::initializer_list<SymbolButton*> row, int room) {
+  std::vector<SymbolButton*> shown;
+  for (SymbolButton* button : row)
+    if (!button->isHidden()) {
+      button->setCompact(false);
+      shown.push_back(button);
+    }
+  auto needed = [&] {
+    int width = rowSpacing * (int(shown.size()) - 1);
+    for (SymbolButton* button : shown) width += button->sizeHint().width();
+    return width;
+  };
+  while (needed() > room) {
+    SymbolButton* widest = nullptr;
+    for (SymbolButton* button : shown)
+      if (!button->isCompact() && (!widest || button->fullSizeHint().width() > widest->fullSizeHint().width()))
+        widest = button;
+    if (!widest) return;
+    widest->setCompact(true);
+  }
+}
+
 QRectF fitted(QSizeF image, QRectF area) {
   if (image.isEmpty()) return area;
   QSizeF size = image.scaled(area.size(), Qt::KeepAspectRatio);
@@ -135,7 +160,7 @@ void QuickAccessCardView::build() {
   column->addStretch(1);
 
   auto* row1 = new QHBoxLayout;
-  row1->setSpacing(8);
+  row1->setSpacing(rowSpacing);
   row1->addStretch(1);
   copy_ = rowButton(controls_, tr("Copy"), "doc.on.doc", "copy");
   reveal_ = rowButton(controls_, tr("Show in Folder"), "folder", "reveal");
@@ -143,7 +168,7 @@ void QuickAccessCardView::build() {
   for (SymbolButton* b : {copy_, reveal_, save_}) row1->addWidget(b);
   row1->addStretch(1);
   auto* row2 = new QHBoxLayout;
-  row2->setSpacing(8);
+  row2->setSpacing(rowSpacing);
   row2->addStretch(1);
   edit_ = rowButton(controls_, tr("Edit"), "pencil.tip.crop.circle", "edit");
   pin_ = rowButton(controls_, tr("Pin"), "pin", "pin");
@@ -211,6 +236,9 @@ void QuickAccessCardView::refreshRows() {
   bool gif = !screenshot && switches.isOn(ActionID::saveGIF) && bool(actions_.gif);
   gif_->setVisible(gif);
   export_->setVisible(!screenshot && !gif && bool(actions_.exportRecording));
+  int room = width - 4 * inset;
+  fitRow({copy_, reveal_, save_}, room);
+  fitRow({edit_, pin_, gif_, export_}, room);
 }
 
 void QuickAccessCardView::setHovering(bool hovering) {

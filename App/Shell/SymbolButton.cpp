@@ -34,12 +34,20 @@ QSize SymbolButton::hint(Qt::ToolButtonStyle buttonStyle) const {
   return style()->sizeFromContents(QStyle::CT_ToolButton, &option, QSize(w, h), this);
 }
 
-QSize SymbolButton::sizeHint() const { return hint(Qt::ToolButtonTextBesideIcon); }
+QSize SymbolButton::sizeHint() const { return compact_ ? minimumSizeHint() : fullSizeHint(); }
 
 QSize SymbolButton::minimumSizeHint() const { return hint(Qt::ToolButtonIconOnly); }
 
+void SymbolButton::setCompact(bool compact) {
+  if (compact == compact_) return;
+  compact_ = compact;
+  updateGeometry();
+  fit();
+}
+
 void SymbolButton::fit() {
-  Qt::ToolButtonStyle style = width() >= sizeHint().width() ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly;
+  bool room = !compact_ && width() >= fullSizeHint().width();
+  Qt::ToolButtonStyle style = room ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly;
   if (style != toolButtonStyle()) setToolButtonStyle(style);
 }
 

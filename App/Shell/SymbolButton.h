@@ -15,10 +15,15 @@ class SymbolButton final : public QToolButton {
   SymbolButton(std::string_view symbol, const QString& title, QWidget* parent = nullptr,
                std::optional<QColor> color = std::nullopt);
 
-  // Icon and title.
+  // Icon and title, or the icon alone while compact.
   QSize sizeHint() const override;
+  QSize fullSizeHint() const { return hint(Qt::ToolButtonTextBesideIcon); }
   // The icon alone.
   QSize minimumSizeHint() const override;
+
+  // A row that can't give every button its title makes some compact.
+  void setCompact(bool compact);
+  bool isCompact() const { return compact_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -27,6 +32,8 @@ class SymbolButton final : public QToolButton {
  private:
   QSize hint(Qt::ToolButtonStyle buttonStyle) const;
   void fit();
+
+  bool compact_ = false;
 };
 
 }  // namespace pictrove

@@ -48,7 +48,7 @@ constexpr std::array entries{
     Entry{"command.square", "input-keyboard", ""},
     Entry{"crop", "transform-crop", "crop"},
     Entry{"curlybraces", "", "curlybraces"},
-    Entry{"cursorarrow", "edit-select", "select"},
+    Entry{"cursorarrow", "", "select"},
     Entry{"cursorarrow.click", "input-mouse", ""},
     Entry{"cursorarrow.rays", "", "cursor.rays"},
     Entry{"desktopcomputer", "computer", ""},

@@ -97,6 +97,8 @@ inline QPalette darkPalette() {
   set(QPalette::Button, MakerPalette::raised);
   set(QPalette::ButtonText, MakerPalette::ink);
   set(QPalette::PlaceholderText, MakerPalette::muted);
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    dark.setColor(QPalette::Disabled, role, MakerPalette::muted.resolved(true));
   return dark;
 }
 

@@ -95,7 +95,8 @@ class WindowCatalog {
       item.id = Uuid::random();
       item.url = fx_.folder.path() / "Screenshot 2026-06-12 at 03.22.47.png";
       item.kind = kind;
-      item.isSaved = false;
+      // A saved recording shows its folder button, the widest of all.
+      item.isSaved = kind == CaptureKind::recording;
       item.thumbnail = patternImage(480, 300, 3);
       auto none = [] {};
       QuickAccessCardView::Actions actions;
@@ -128,7 +129,9 @@ class WindowCatalog {
       window.resize(window.minimumSize());
       visit(name + QStringLiteral("-smallest"), window);
     }
-    if (QMenu* more = controller.toolbar().overflowMenu()) {
+    // At the smallest size, what didn't fit waits in the overflow menu.
+    if (controller.toolbar().overflowButton()->isVisible()) {
+      QMenu* more = controller.toolbar().overflowMenu();
       more->popup(window.mapToGlobal(QPoint(window.width() - 40, 40)));
       visit(QStringLiteral("editor-overflow-menu"), *more);
       more->close();

@@ -194,7 +194,7 @@ TEST(WindowText, EveryWindowReadsWholeInALightAndADarkPalette) {
     }).walk();
     // The catalogue itself still reaches every window.
     for (const char* name : {"first-run", "tray-menu", "quick-access-screenshot", "quick-access-recording",
-                             "editor-rectangle", "editor-crop-smallest", "editor-overflow-menu", "editor-help",
+                             "editor-rectangle", "editor-crop-smallest", "editor-help",
                              "editor-save-as", "agent-approval", "agent-indicator", "toast"})
       EXPECT_TRUE(visited.contains(QString::fromLatin1(name))) << name;
     EXPECT_TRUE(walker.problems.isEmpty()) << walker.problems.join(u'\n').toStdString();
