@@ -146,8 +146,10 @@ void PermissionWindow::rebuild() {
   for (QLayout* rows : {static_cast<QLayout*>(steps_), static_cast<QLayout*>(buttons_)})
     for (int i = 0; i < rows->count(); ++i)
       if (QWidget* widget = rows->itemAt(i)->widget()) widget->show();
+  // A fixed size also tells the window manager there is nothing to resize,
+  // so it draws no resize handle along the bottom.
   layout()->activate();
-  resize(width(), std::max(layout()->totalMinimumSize().height(), layout()->totalHeightForWidth(width())));
+  setFixedHeight(std::max(layout()->totalMinimumSize().height(), layout()->totalHeightForWidth(width())));
 }
 
 void PermissionWindow::present() {
