@@ -11,39 +11,18 @@
 #include "App/Permission/PermissionController.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppModel.h"
+#include "App/Shell/Symbols.h"
 #include "Core/Base/FilePath.h"
 #include "Core/Capture/RememberedArea.h"
 
 namespace pictrove::StatusMenu {
-
-QString iconName(const QString& symbol) {
-  static const std::map<QString, QString> names{
-      {QStringLiteral("rectangle.dashed"), QStringLiteral("select-rectangular")},
-      {QStringLiteral("macwindow"), QStringLiteral("window-new")},
-      {QStringLiteral("display"), QStringLiteral("video-display")},
-      {QStringLiteral("arrow.counterclockwise"), QStringLiteral("view-refresh")},
-      {QStringLiteral("clock"), QStringLiteral("document-open-recent")},
-      {QStringLiteral("film"), QStringLiteral("video-x-generic")},
-      {QStringLiteral("photo"), QStringLiteral("image-x-generic")},
-      {QStringLiteral("folder"), QStringLiteral("folder")},
-      {QStringLiteral("exclamationmark.triangle"), QStringLiteral("dialog-warning")},
-      {QStringLiteral("gearshape"), QStringLiteral("preferences-system")},
-      {QStringLiteral("scroll"), QStringLiteral("go-down")},
-      {QStringLiteral("text.viewfinder"), QStringLiteral("edit-find")},
-  };
-  auto it = names.find(symbol);
-  return it == names.end() ? QString() : it->second;
-}
 
 QAction* item(QMenu& menu, AppModel& model, const QString& title, const QString& symbol,
               const std::optional<Hotkey>& hotkey, std::function<void(AppModel&)> perform) {
   // Global shortcuts work from anywhere, so the label is only shown, never a
   // menu accelerator.
   QAction* action = menu.addAction(hotkey ? title + QLatin1Char('\t') + QString::fromStdString(hotkey->display()) : title);
-  if (!symbol.isEmpty()) {
-    QIcon icon = QIcon::fromTheme(iconName(symbol));
-    if (!icon.isNull()) action->setIcon(icon);
-  }
+  if (!symbol.isEmpty()) Symbols::apply(*action, symbol.toStdString());
   // The menu is rebuilt each time it opens, so its items never outlive the model.
   QObject::connect(action, &QAction::triggered, &model, [&model, perform = std::move(perform)] { perform(model); });
   return action;
@@ -110,7 +89,8 @@ void fill(QMenu& menu, AppModel& model) {
   }
   menu.addSeparator();
 
-  QMenu* recent = menu.addMenu(QIcon::fromTheme(iconName("clock")), QObject::tr("Recent Captures"));
+  QMenu* recent = menu.addMenu(QObject::tr("Recent Captures"));
+  Symbols::apply(*recent->menuAction(), "clock");
   fillRecent(*recent, model);
   if (actions.isOn(ActionID::openCaptureFolder))
     item(menu, model, QObject::tr("Open Capture Folder"), "folder", std::nullopt,

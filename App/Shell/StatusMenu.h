@@ -17,9 +17,6 @@ class AppModel;
 
 namespace StatusMenu {
 
-// A desktop icon name for a symbol name of the action catalogue.
-QString iconName(const QString& symbol);
-
 // An item that runs `perform` with the model when chosen; its shortcut shows
 // as the label ("Ctrl+Shift+4") in the menu's shortcut column.
 QAction* item(QMenu& menu, AppModel& model, const QString& title, const QString& symbol,

@@ -8,11 +8,15 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QApplication>
 #include <QImage>
+#include <QPalette>
+#include <QStyle>
 
 #include "App/Agents/AgentLinkServer.h"
 #include "App/Capture/CaptureSurfaces.h"
 #include "App/Shell/Alerts.h"
+#include "App/Shell/MakerPalette.h"
 #include "App/Shell/AppModel.h"
 #include "Core/Base/DefaultsStore.h"
 #include "Platform/Fake/FakeAccessibilityProbe.h"
@@ -79,6 +83,25 @@ inline QImage patternImage(int width, int height, int seed = 0) {
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) image.setPixel(x, y, qRgb((x * 7 + seed) % 256, (y * 5 + seed) % 256, (x + y) % 256));
   return image;
+}
+
+// The application's dark colours as a palette: a dark appearance.
+inline QPalette darkPalette() {
+  QPalette dark = QApplication::style()->standardPalette();
+  auto set = [&](QPalette::ColorRole role, const AdaptiveColor& colour) {
+    dark.setColor(QPalette::All, role, colour.resolved(true));
+  };
+  set(QPalette::Window, MakerPalette::paper);
+  set(QPalette::WindowText, MakerPalette::ink);
+  set(QPalette::Base, MakerPalette::raised);
+  set(QPalette::AlternateBase, MakerPalette::row);
+  set(QPalette::Text, MakerPalette::ink);
+  set(QPalette::Button, MakerPalette::raised);
+  set(QPalette::ButtonText, MakerPalette::ink);
+  set(QPalette::PlaceholderText, MakerPalette::muted);
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    dark.setColor(QPalette::Disabled, role, MakerPalette::muted.resolved(true));
+  return dark;
 }
 
 // Pixel values only: colour-space tags and formats may differ.
