@@ -152,7 +152,7 @@ TEST_F(SearchIndexUpkeep, FollowsTheHistory) {
   // Dropping the oldest capture when the history is full drops its entry.
   fixture.change([](CapturePreferences& p) { p.historyLimit = 1; });
   EXPECT_EQ(ai().index().entry(moved.path), nullptr);
-  EXPECT_EQ(stored().entries.size(), 1u);
+  EXPECT_EQ(stored().entries().size(), 1u);
 }
 
 TEST_F(SearchIndexUpkeep, ReadingFinishedAfterTheCaptureLeftIsDropped) {
@@ -162,8 +162,8 @@ TEST_F(SearchIndexUpkeep, ReadingFinishedAfterTheCaptureLeftIsDropped) {
   remember("Kept.png");  // pushes Gone.png out while its reading is pending
   answer(page("late text"));
   answer(page("kept text"));
-  ASSERT_EQ(ai().index().entries.size(), 1u);
-  EXPECT_EQ(ai().index().entries.begin()->second.text, "kept text");
+  ASSERT_EQ(ai().index().entries().size(), 1u);
+  EXPECT_EQ(ai().index().entries().begin()->second.text, "kept text");
 }
 
 TEST_F(SearchIndexUpkeep, SwitchingSearchOffClearsAndOnRebuilds) {
@@ -173,7 +173,7 @@ TEST_F(SearchIndexUpkeep, SwitchingSearchOffClearsAndOnRebuilds) {
   ASSERT_TRUE(std::filesystem::exists(indexFile()));
 
   search(false);
-  EXPECT_TRUE(ai().index().entries.empty());
+  EXPECT_TRUE(ai().index().entries().empty());
   EXPECT_FALSE(std::filesystem::exists(indexFile()));
 
   remember("Middle.png");
@@ -186,12 +186,12 @@ TEST_F(SearchIndexUpkeep, SwitchingSearchOffClearsAndOnRebuilds) {
   search(true);
   EXPECT_EQ(pendingPaths(), std::vector<std::string>{(fixture.saveFolder() / "New.png").string()});
   answer(page("new text"));
-  EXPECT_EQ(stored().entries.size(), 1u);
+  EXPECT_EQ(stored().entries().size(), 1u);
   EXPECT_EQ(pendingPaths(), std::vector<std::string>{(fixture.saveFolder() / "Middle.png").string()});
   answer(PageReading{PageReading::Outcome::notRead, {}});  // skipped
   answer(page("old text again"));
   EXPECT_TRUE(reads.empty());
-  EXPECT_EQ(stored().entries.size(), 2u);
+  EXPECT_EQ(stored().entries().size(), 2u);
   EXPECT_EQ(ai().index().entry((fixture.saveFolder() / "Middle.png").string()), nullptr);
 
   // Switched off midway, the catch-up stops.
@@ -202,7 +202,7 @@ TEST_F(SearchIndexUpkeep, SwitchingSearchOffClearsAndOnRebuilds) {
   search(false);
   answer(page("ignored"));
   EXPECT_TRUE(reads.empty());
-  EXPECT_TRUE(ai().index().entries.empty());
+  EXPECT_TRUE(ai().index().entries().empty());
 }
 
 TEST_F(SearchIndexUpkeep, KeepsTextWhenReadingAgainFails) {
