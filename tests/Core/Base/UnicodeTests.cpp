@@ -23,7 +23,7 @@ TEST(Unicode, GraphemesKeepClustersWhole) {
       {"\u0915\u093F", 1},                                         // Devanagari consonant + vowel sign
       {"\u00A9\u200D\u00A9", 1},                                  // pictographs joined
       {"\u1100\u1161", 1},                                         // Hangul jamo
-      {std::string("a\x80b"), 3},                                  // a stray byte
+      {"a\x80" "b", 3},                                             // a stray byte
   };
   for (const auto& c : cases) EXPECT_EQ(Unicode::graphemeCount(c.text), c.count) << c.text;
   EXPECT_EQ(Unicode::prefixGraphemes("e\xCC\x81x", 1), "e\xCC\x81");
