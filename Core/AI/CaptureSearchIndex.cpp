@@ -239,6 +239,7 @@ void CaptureSearchIndex::prune(const std::set<std::string>& keeping) {
 }
 
 void CaptureSearchIndex::clear() {
+  if (entries_.empty()) return;
   entries_.clear();
   slots_.clear();
   words_.clear();

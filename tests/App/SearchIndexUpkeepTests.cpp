@@ -5,6 +5,8 @@
 #include <fstream>
 #include <thread>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QThreadPool>
 
 #include "App/AI/AIController.h"
@@ -261,6 +263,45 @@ TEST(ThreadedPageReader, AnswersOnTheMainThreadAndNeverAfterItIsGone) {
   QThreadPool::globalInstance()->waitForDone();
   QCoreApplication::processEvents();
   EXPECT_FALSE(answered);
+}
+
+TEST_F(SearchIndexUpkeep, SearcherAnswersLaterFromTheCurrentIndexAndHistory) {
+  search(true);
+  remember("Invoice March.png");
+  answer(page("Total due with this invoice"));
+  remember("Notes.png");
+  answer(page("Meeting notes: send the invoice"));
+
+  auto searched = [&](const std::string& query) {
+    std::optional<std::vector<SearchHit>> hits;
+    ai().searcher().search(query, 1, [&](std::vector<SearchHit> found) { hits = std::move(found); });
+    // Not on the asker's call: the search runs on the searcher's thread.
+    EXPECT_FALSE(hits);
+    EXPECT_TRUE(ai().searcher().isSearching());
+    QDeadlineTimer deadline(10000);
+    while (!hits && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(ai().searcher().isSearching());
+    return hits.value_or(std::vector<SearchHit>{});
+  };
+  auto expected = [&](const std::string& query) {
+    auto hits = ai().index().search(query, model().history().entries);
+    // Only the best hit was asked to come with its snippet.
+    for (std::size_t i = 1; i < hits.size(); ++i) hits[i].snippet.reset();
+    return hits;
+  };
+
+  auto first = searched("invoice");
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(first, expected("invoice"));
+  EXPECT_TRUE(first[0].snippet);
+
+  // A new capture and its text: the next search sees both.
+  remember("Invoice April.png");
+  answer(page("Another invoice"));
+  auto second = searched("invoice");
+  EXPECT_EQ(second.size(), 3u);
+  EXPECT_EQ(second, expected("invoice"));
+  EXPECT_EQ(searched("zebra"), std::vector<SearchHit>{});
 }
 
 }  // namespace
