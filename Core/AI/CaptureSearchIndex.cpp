@@ -159,19 +159,18 @@ std::string window(const Characters& characters, std::size_t begin, std::size_t 
 }  // namespace
 
 CaptureSearchIndex::CaptureSearchIndex(const std::vector<SearchIndexEntry>& list) {
-  Foldings foldings;
-  for (const auto& item : list) put(item.path, item, &foldings);
-  words_.shrinkToFit();
+  std::map<std::string, SearchIndexEntry> entries;
+  for (const auto& item : list) entries.insert_or_assign(item.path, item);
+  *this = CaptureSearchIndex(std::move(entries));
 }
 
-CaptureSearchIndex::CaptureSearchIndex(std::map<std::string, SearchIndexEntry> entries) {
+CaptureSearchIndex::CaptureSearchIndex(std::map<std::string, SearchIndexEntry> entries) : entries_(std::move(entries)) {
   Foldings foldings;
-  for (auto& [path, item] : entries) {
-    const std::string& key = path;
-    slots_.emplace(key, words_.add(normalize(item.text, &foldings), normalize(nameSource(key, item.smartName), &foldings)));
+  for (const auto& [path, item] : entries_) {
+    const std::string text = normalize(item.text, &foldings);
+    slots_.emplace(path, words_.add(text, normalize(nameSource(path, item.smartName), &foldings), true));
   }
-  entries_ = std::move(entries);
-  words_.shrinkToFit();
+  words_.rebuildPostings();
 }
 
 const SearchIndexEntry* CaptureSearchIndex::entry(const std::string& path) const {
@@ -256,16 +255,20 @@ std::string CaptureSearchIndex::normalize(std::string_view text, Foldings* foldi
   out.reserve(text.size());
   auto append = [&](std::string_view run) {
     if (isAscii(run)) {
-      bool apart = !out.empty();
+      // Written in place: at most one byte per byte of the run and a space.
+      std::size_t length = out.size();
+      out.resize(length + run.size() + 1);
+      bool apart = length > 0;
       for (char c : run) {
         if (!isAsciiLetterOrNumber(c)) {
-          apart = !out.empty();
+          apart = length > 0;
           continue;
         }
-        if (apart && out.back() != ' ') out += ' ';
+        if (apart) out[length++] = ' ';
         apart = false;
-        out += asciiLower(c);
+        out[length++] = asciiLower(c);
       }
+      out.resize(length);
       return;
     }
     std::string words;

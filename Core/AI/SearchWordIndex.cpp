@@ -23,8 +23,17 @@ void eraseOne(std::vector<SearchWordIndex::Slot>& slots, SearchWordIndex::Slot s
 
 std::size_t pair(unsigned char a, unsigned char b) { return (std::size_t{a} << 8) | b; }
 
-std::size_t pairHash(SearchWordIndex::WordId a, SearchWordIndex::WordId b) {
-  return static_cast<std::size_t>((std::uint64_t{a} * 0x9E3779B97F4A7C15ULL) ^ (std::uint64_t{b} * 0xC2B2AE3D27D4EB4FULL)) >> 20;
+// Two bits for a pair of neighbouring words in one slot's filter. The slot is
+// mixed in so that a pair whose bits a very common pair also sets in one
+// text doesn't collide in every text.
+std::pair<std::size_t, std::size_t> pairBits(SearchWordIndex::Slot slot, SearchWordIndex::WordId a,
+                                             SearchWordIndex::WordId b, std::size_t bits) {
+  std::uint64_t x = (std::uint64_t{a} * 0x9E3779B97F4A7C15ULL) ^ (std::uint64_t{b} * 0xC2B2AE3D27D4EB4FULL) ^
+                    ((std::uint64_t{slot} + 1) * 0x165667B19E3779F9ULL);
+  x ^= x >> 29;
+  x *= 0xBF58476D1CE4E5B9ULL;
+  x ^= x >> 32;
+  return {static_cast<std::size_t>(x) & (bits - 1), static_cast<std::size_t>(x >> 40) & (bits - 1)};
 }
 
 // Past this many words with no capture left, the word lists are rebuilt.
@@ -129,7 +138,7 @@ void SearchWordIndex::unpost(Slot slot, const std::vector<WordId>& ids, bool nam
   }
 }
 
-SearchWordIndex::Slot SearchWordIndex::add(std::string_view foldedText, std::string_view foldedName) {
+SearchWordIndex::Slot SearchWordIndex::add(std::string_view foldedText, std::string_view foldedName, bool deferring) {
   Slot slot;
   if (freeSlots_.empty()) {
     slot = static_cast<Slot>(documents_.size());
@@ -140,9 +149,10 @@ SearchWordIndex::Slot SearchWordIndex::add(std::string_view foldedText, std::str
   }
   Document& document = documents_[slot];
   document.text = words(foldedText);
-  document.pairs = pairFilter(document.text);
+  document.pairs = pairFilter(slot, document.text);
   document.name = words(foldedName);
   document.live = true;
+  if (deferring) return slot;
   post(slot, document.text, false);
   post(slot, document.name, true);
   return slot;
@@ -183,19 +193,24 @@ void SearchWordIndex::rename(Slot slot, std::string_view foldedName) {
 
 void SearchWordIndex::clear() { *this = SearchWordIndex(); }
 
-void SearchWordIndex::shrinkToFit() {
-  for (Word& word : words_) {
-    word.inTexts.shrink_to_fit();
-    word.inNames.shrink_to_fit();
-  }
-}
-
 void SearchWordIndex::rebuildPostings() {
   for (Word& word : words_) {
-    word.inTexts.clear();
-    word.inNames.clear();
+    word.inTexts = {};
+    word.inNames = {};
   }
   liveWords_ = 0;
+  // Counted first, so each list is allocated once at its size.
+  std::vector<std::uint32_t> inTexts(words_.size(), 0);
+  std::vector<std::uint32_t> inNames(words_.size(), 0);
+  for (const Document& document : documents_) {
+    if (!document.live) continue;
+    for (WordId id : distinct(document.text)) ++inTexts[id];
+    for (WordId id : distinct(document.name)) ++inNames[id];
+  }
+  for (WordId id = 0; id < words_.size(); ++id) {
+    words_[id].inTexts.reserve(inTexts[id]);
+    words_[id].inNames.reserve(inNames[id]);
+  }
   for (Slot slot = 0; slot < documents_.size(); ++slot) {
     if (!documents_[slot].live) continue;
     post(slot, documents_[slot].text, false);
@@ -218,10 +233,11 @@ void SearchWordIndex::compactWords() {
     words_[renumbered[id]].inTexts = std::move(old[id].inTexts);
     words_[renumbered[id]].inNames = std::move(old[id].inNames);
   }
-  for (Document& document : documents_) {
+  for (Slot slot = 0; slot < documents_.size(); ++slot) {
+    Document& document = documents_[slot];
     for (WordId& id : document.text) id = renumbered[id];
     for (WordId& id : document.name) id = renumbered[id];
-    document.pairs = pairFilter(document.text);
+    document.pairs = pairFilter(slot, document.text);
   }
 }
 
@@ -346,24 +362,26 @@ bool SearchWordIndex::holds(const std::vector<WordId>& tokens, const Phrase& phr
   return false;
 }
 
-std::vector<std::uint64_t> SearchWordIndex::pairFilter(const std::vector<WordId>& tokens) {
-  // About eight bits a pair: one text in eight that lacks a pair passes.
+std::vector<std::uint64_t> SearchWordIndex::pairFilter(Slot slot, const std::vector<WordId>& tokens) {
+  // About eight bits a pair, two set: one text in twenty that lacks a pair passes.
   std::size_t bits = 64;
   while (bits < tokens.size() * 8) bits *= 2;
   std::vector<std::uint64_t> filter(bits / 64, 0);
   for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
-    const std::size_t bit = pairHash(tokens[i], tokens[i + 1]) & (bits - 1);
-    filter[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    const auto [first, second] = pairBits(slot, tokens[i], tokens[i + 1], bits);
+    filter[first / 64] |= std::uint64_t{1} << (first % 64);
+    filter[second / 64] |= std::uint64_t{1} << (second % 64);
   }
   return filter;
 }
 
-bool SearchWordIndex::mayHold(const std::vector<std::uint64_t>& filter, const Phrase& phrase) {
+bool SearchWordIndex::mayHold(Slot slot, const std::vector<std::uint64_t>& filter, const Phrase& phrase) {
   const std::size_t bits = filter.size() * 64;
+  auto set = [&](std::size_t bit) { return (filter[bit / 64] >> (bit % 64) & 1) != 0; };
   for (const auto& group : phrase.neighbours) {
     const bool any = std::any_of(group.begin(), group.end(), [&](const auto& pair) {
-      const std::size_t bit = pairHash(pair.first, pair.second) & (bits - 1);
-      return (filter[bit / 64] >> (bit % 64) & 1) != 0;
+      const auto [first, second] = pairBits(slot, pair.first, pair.second, bits);
+      return set(first) && set(second);
     });
     if (!any) return false;
   }
@@ -372,7 +390,7 @@ bool SearchWordIndex::mayHold(const std::vector<std::uint64_t>& filter, const Ph
 
 bool SearchWordIndex::textHolds(Slot slot, const Phrase& phrase) const {
   const Document& document = documents_[slot];
-  return phrase.possible && mayHold(document.pairs, phrase) && holds(document.text, phrase);
+  return phrase.possible && mayHold(slot, document.pairs, phrase) && holds(document.text, phrase);
 }
 
 bool SearchWordIndex::nameHolds(Slot slot, const Phrase& phrase) const { return holds(documents_[slot].name, phrase); }

@@ -50,8 +50,10 @@ class SearchWordIndex {
   };
 
   // Stores a capture's folded text and folded name (words joined by single
-  // spaces) and returns its slot.
-  Slot add(std::string_view foldedText, std::string_view foldedName);
+  // spaces) and returns its slot. While `deferring`, the word lists are left
+  // for `rebuildPostings`, which sizes each list once.
+  Slot add(std::string_view foldedText, std::string_view foldedName, bool deferring = false);
+  void rebuildPostings();
   void remove(Slot slot);
   // Several at once; many are dropped by rebuilding the word lists.
   void remove(const std::vector<Slot>& slots);
@@ -72,10 +74,6 @@ class SearchWordIndex {
 
   // The slot's folded text, words joined by single spaces.
   std::string foldedText(Slot slot) const;
-
-  // Gives back what the word lists reserved beyond their size, after many
-  // captures came in at once.
-  void shrinkToFit();
 
  private:
   struct Word {
@@ -98,13 +96,12 @@ class SearchWordIndex {
   const std::vector<WordId>& distinct(const std::vector<WordId>& ids);
   void post(Slot slot, const std::vector<WordId>& ids, bool name);
   void unpost(Slot slot, const std::vector<WordId>& ids, bool name);
-  void rebuildPostings();
   void compactWords();
   const std::vector<WordId>& candidates(std::string_view word) const;
   const Word* find(std::string_view word, WordId* id) const;
   static bool holds(const std::vector<WordId>& tokens, const Phrase& phrase);
-  static std::vector<std::uint64_t> pairFilter(const std::vector<WordId>& tokens);
-  static bool mayHold(const std::vector<std::uint64_t>& filter, const Phrase& phrase);
+  static std::vector<std::uint64_t> pairFilter(Slot slot, const std::vector<WordId>& tokens);
+  static bool mayHold(Slot slot, const std::vector<std::uint64_t>& filter, const Phrase& phrase);
 
   // Open addressing: each cell holds a word's hash and id + 1, 0 when free.
   struct Cell {

@@ -6,15 +6,17 @@
 //
 //   pictrove-search-bench [runs]
 //
-// Each figure is the median of `runs` runs (default 15). "prepared" searches
-// a history matched up with the index beforehand, as the application does;
-// "one-shot" matches the history up inside the timing. The ratio is ours over
-// FTS5's; below 0.5 is the goal.
+// Each figure is the median of `runs` runs (default 15), in wall-clock and
+// processor time. "prepared" searches a history matched up with the index
+// beforehand, as the application's searcher does; "one-shot" matches the
+// history up inside the timing. The ratio is prepared over FTS5; below 0.5 is
+// the goal.
 #include <malloc.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -34,15 +36,31 @@ using namespace pictrove;
 constexpr std::size_t captureCount = 10000;
 constexpr std::uint32_t seed = 20240517;
 
-double median(int runs, const std::function<void()>& work) {
-  std::vector<double> times;
+double processorSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Medians of wall-clock time and of processor time; on a busy machine the
+// second shows the work itself.
+struct Timing {
+  double wall = 0;
+  double cpu = 0;
+};
+
+Timing timing(int runs, const std::function<void()>& work) {
+  std::vector<double> walls, cpus;
   for (int i = 0; i < runs; ++i) {
     auto start = std::chrono::steady_clock::now();
+    const double cpu = processorSeconds();
     work();
-    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    cpus.push_back(processorSeconds() - cpu);
+    walls.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  std::sort(walls.begin(), walls.end());
+  std::sort(cpus.begin(), cpus.end());
+  return {walls[walls.size() / 2], cpus[cpus.size() / 2]};
 }
 
 // Words a text-heavy screen shows: interface words, log and code words, a
@@ -210,9 +228,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Couldn't write the index: %s\n", error.message().c_str());
     return 1;
   }
-  const double loadSeconds = median(std::min(runs, 5), [&] { (void)store.load(); });
-  std::printf("Loading the index file (%.1f MiB):           %.0f ms\n",
-              mib(std::filesystem::file_size(store.url())), loadSeconds * 1e3);
+  const Timing load = timing(std::min(runs, 5), [&] { (void)store.load(); });
+  std::printf("Loading the index file (%.1f MiB):           %.0f ms (processor %.0f ms)\n",
+              mib(std::filesystem::file_size(store.url())), load.wall * 1e3, load.cpu * 1e3);
   std::filesystem::remove_all(folder);
 
   std::mt19937 random(seed + 1);
@@ -221,10 +239,11 @@ int main(int argc, char** argv) {
   std::discrete_distribution<std::size_t> pick(weights.begin(), weights.end());
   int added = 0;
   const std::string addedText = screenText(random, pick);
-  const double addSeconds = median(std::max(runs, 51), [&] {
+  const Timing add = timing(std::max(runs, 51), [&] {
     index.update(SearchIndexEntry::make("/home/jo/Pictures/Added " + std::to_string(added++) + ".png", addedText));
   });
-  std::printf("Adding one entry:                             %.3f ms\n", addSeconds * 1e3);
+  std::printf("Adding one entry:                             %.3f ms (processor %.3f ms)\n", add.wall * 1e3,
+              add.cpu * 1e3);
 
   const SearchableHistory searchable(index, corpus.history);
   Fts fts(corpus);
@@ -241,15 +260,17 @@ int main(int argc, char** argv) {
       {"a word found nowhere", "zyxwvut", "zyxwvut"},
       {"a two-letter prefix", "co", "co*"},
   };
-  std::printf("\n%-22s %7s %7s %12s %12s %10s %8s\n", "query", "hits", "FTS5", "prepared ms", "one-shot ms",
-              "FTS5 ms", "ratio");
+  std::printf("\nMilliseconds, wall clock (processor):\n");
+  std::printf("%-21s %6s %6s %17s %17s %17s %6s %6s\n", "query", "hits", "FTS5", "prepared", "one-shot", "FTS5",
+              "ratio", "(cpu)");
   for (const Query& q : queries) {
     std::size_t hits = 0, rows = 0;
-    const double prepared = median(runs, [&] { hits = index.search(q.query, searchable, 10).size(); });
-    const double oneShot = median(runs, [&] { (void)index.search(q.query, corpus.history, 10); });
-    const double ranked = median(runs, [&] { rows = fts.ranked(q.match); });
-    std::printf("%-22s %7zu %7zu %12.3f %12.3f %10.3f %8.3f\n", q.what, hits, rows, prepared * 1e3, oneShot * 1e3,
-                ranked * 1e3, prepared / ranked);
+    const Timing prepared = timing(runs, [&] { hits = index.search(q.query, searchable, 10).size(); });
+    const Timing oneShot = timing(runs, [&] { (void)index.search(q.query, corpus.history, 10); });
+    const Timing ranked = timing(runs, [&] { rows = fts.ranked(q.match); });
+    std::printf("%-21s %6zu %6zu %8.3f (%6.3f) %8.3f (%6.3f) %8.3f (%6.3f) %6.3f %6.3f\n", q.what, hits, rows,
+                prepared.wall * 1e3, prepared.cpu * 1e3, oneShot.wall * 1e3, oneShot.cpu * 1e3, ranked.wall * 1e3,
+                ranked.cpu * 1e3, prepared.wall / ranked.wall, prepared.cpu / ranked.cpu);
   }
   std::printf("\nHits differ from FTS5's rows where a word matches inside other words or only\n"
               "in the file name; both list every match, best first.\n");
