@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  AppPaths paths = AppPaths::fromEnvironment(PrivateFolder::processEnvironment());
+  AppPaths paths = AppPaths::fromEnvironment(processEnvironment());
   FileDefaultsStore defaults(paths.settingsFile);
   QtClipboardWriter clipboard;
   CanberraSoundPlayer sound;

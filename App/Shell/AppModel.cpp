@@ -41,6 +41,8 @@ AppModel::AppModel(Services services)
     std::error_code error;
     return std::filesystem::exists(path, error);
   });
+  removeLeftoverFiles();
+  restoreHistoryCopies();
 }
 
 AppModel::~AppModel() = default;

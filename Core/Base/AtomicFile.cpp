@@ -2,8 +2,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +10,8 @@
 namespace pictrove::AtomicFile {
 
 namespace {
+
+constexpr std::string_view temporarySuffix = ".tmp";
 
 std::error_code lastError() { return {errno, std::generic_category()}; }
 
@@ -49,6 +49,7 @@ std::error_code writeThenRename(const std::filesystem::path& temporary, const st
     ::unlink(temporary.c_str());
     return error;
   }
+  syncFolder(path.parent_path());
   return {};
 }
 
@@ -56,7 +57,7 @@ std::error_code writeThenRename(const std::filesystem::path& temporary, const st
 
 std::error_code write(const std::filesystem::path& path, std::string_view bytes, unsigned mode) {
   auto temporary = path;
-  temporary += "." + Uuid::random().string() + ".tmp";
+  temporary += "." + Uuid::random().string() + std::string(temporarySuffix);
   return writeThenRename(temporary, path, bytes, mode);
 }
 
@@ -67,13 +68,33 @@ std::error_code writeForPeer(const std::filesystem::path& path, std::string_view
   return writeThenRename(part, path, bytes, 0600);
 }
 
+std::optional<std::string> read(const std::filesystem::path& path, std::error_code& error) {
+  error.clear();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT) error = lastError();
+    return std::nullopt;
+  }
+  std::string contents;
+  char chunk[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = lastError();
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    contents.append(chunk, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return contents;
+}
+
 std::optional<std::string> read(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream contents;
-  contents << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return contents.str();
+  std::error_code ignored;
+  return read(path, ignored);
 }
 
 std::error_code moveAside(const std::filesystem::path& path) {
@@ -81,6 +102,22 @@ std::error_code moveAside(const std::filesystem::path& path) {
   aside += ".unreadable";
   if (::rename(path.c_str(), aside.c_str()) != 0) return lastError();
   return {};
+}
+
+void syncFolder(const std::filesystem::path& folder) {
+  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+bool isTemporaryName(std::string_view name) {
+  // "<name>.<UUID>.tmp"
+  constexpr std::size_t uuidLength = 36;
+  if (!name.ends_with(temporarySuffix)) return false;
+  name.remove_suffix(temporarySuffix.size());
+  if (name.size() < uuidLength + 2 || name[name.size() - uuidLength - 1] != '.') return false;
+  return Uuid::parse(name.substr(name.size() - uuidLength)).has_value();
 }
 
 }  // namespace pictrove::AtomicFile
