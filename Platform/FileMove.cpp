@@ -41,14 +41,16 @@ Outcome copyThenRemove(const std::filesystem::path& from, const std::filesystem:
   int source = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (source < 0) return {lastError(), {}};
   struct stat info {};
-  if (::fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
-    std::error_code error = S_ISREG(info.st_mode) ? lastError() : std::make_error_code(std::errc::invalid_argument);
+  std::error_code error;
+  if (::fstat(source, &info) != 0) error = lastError();
+  else if (!S_ISREG(info.st_mode)) error = std::make_error_code(std::errc::invalid_argument);
+  if (error) {
     ::close(source);
     return {error, {}};
   }
   const mode_t mode = info.st_mode & 07777;
   NewFile::Fill copy = NewFile::copyOf(source);
-  std::error_code error = NewFile::create(
+  error = NewFile::create(
       to,
       [&](int fd) -> std::error_code {
         if (auto failed = copy(fd)) return failed;

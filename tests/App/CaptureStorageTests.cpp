@@ -69,7 +69,11 @@ TEST(HeldCaptures, WhenTheHoldingFolderFailsAnotherTakesTheCaptureAndOnlyAKeptOn
     const auto& root = f.folder.path();
     // Every folder that must fail would have to be made inside a file.
     makeFile(root / "blocked");
-    f.change([&](CapturePreferences& p) { p.saveFolderPath = (root / "blocked" / "Shots").string(); });
+    f.change([&](CapturePreferences& p) {
+      p.saveFolderPath = (root / "blocked" / "Shots").string();
+      // A history in a broken data folder would have its own alerts.
+      p.keepHistory = c.dataFolderWorks;
+    });
     f.paths.stateFolder = root / "blocked" / "state";
     if (!c.dataFolderWorks) f.paths.dataFolder = root / "blocked" / "data";
     if (!c.temporaryFolderWorks) makeFile(root / "run" / "pictrove");
