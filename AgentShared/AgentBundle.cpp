@@ -20,17 +20,22 @@ std::optional<std::filesystem::path> resolved(const std::filesystem::path& path)
 
 }  // namespace
 
-bool isBundle(const std::filesystem::path& folder) {
+std::optional<Json> information(const std::filesystem::path& folder) {
   std::ifstream in(folder / "Info.json", std::ios::binary);
-  if (!in) return false;
+  if (!in) return std::nullopt;
   std::string text;
   text.resize(1 << 16);
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
   text.resize(static_cast<std::size_t>(in.gcount()));
   auto info = json::parse(text);
-  if (!info || !info->is_object()) return false;
-  auto found = info->find("CFBundleIdentifier");
-  return found != info->end() && found->is_string() && found->get<std::string>() == identifier;
+  if (!info || !info->is_object()) return std::nullopt;
+  return info;
+}
+
+bool isBundle(const std::filesystem::path& folder) {
+  auto info = information(folder);
+  std::string found;
+  return info && json::field(*info, "CFBundleIdentifier", found) && found == identifier;
 }
 
 std::optional<std::filesystem::path> ofHelper(const std::filesystem::path& executable) {
@@ -62,12 +67,7 @@ std::vector<std::filesystem::path> runningApplications(const std::optional<std::
     auto bundle = ofRunningApplication(pid);
     if (!bundle) continue;
     if (auto entries = ProcessInfo::environment(pid)) {
-      auto theirs = AgentEndpoint::container([&](const char* name) -> std::optional<std::string> {
-        const std::string prefix = std::string(name) + "=";
-        for (const auto& entry : *entries)
-          if (entry.starts_with(prefix) && entry.size() > prefix.size()) return entry.substr(prefix.size());
-        return std::nullopt;
-      });
+      auto theirs = AgentEndpoint::container(environmentOf(std::move(*entries)));
       if (theirs != container) continue;
     }
     bundles.push_back(*bundle);

@@ -9,11 +9,15 @@
 #include <string_view>
 #include <vector>
 
+#include "Core/Base/Json.h"
+
 namespace pictrove::AgentBundle {
 
 inline constexpr std::string_view identifier = "dev.lumvik.pictrove";
 inline constexpr std::string_view applicationName = "Pictrove";
 
+// The folder's Info.json (the first 64 KB), when it holds a JSON object.
+std::optional<Json> information(const std::filesystem::path& folder);
 // Whether the folder holds an Info.json naming our identifier.
 bool isBundle(const std::filesystem::path& folder);
 // The bundle two levels above a helper's program, links resolved.

@@ -10,14 +10,6 @@
 
 namespace pictrove::AgentEndpoint {
 
-Environment processEnvironment() {
-  return [](const char* name) -> std::optional<std::string> {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') return std::nullopt;
-    return std::string(value);
-  };
-}
-
 std::optional<std::filesystem::path> container(const Environment& environment) {
   // Relative values are ignored, as the base-directory rules ask.
   auto absolute = [&](const char* name) -> std::optional<std::filesystem::path> {

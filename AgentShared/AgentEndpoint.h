@@ -9,11 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "Core/Base/Environment.h"
+
 namespace pictrove::AgentEndpoint {
 
-using Environment = std::function<std::optional<std::string>(const char* name)>;
-// Reads the process environment; empty values count as unset.
-Environment processEnvironment();
+using pictrove::Environment;
+using pictrove::processEnvironment;
 
 inline constexpr std::string_view groupName = "K4TQ9ZV7MX.dev.lumvik.pictrove.agent";
 inline constexpr std::string_view controlFolderName = "AgentControl";

@@ -83,18 +83,4 @@ std::error_code writeNew(const std::filesystem::path& path, std::string_view byt
   return writeThroughPart(path, bytes, false);
 }
 
-std::error_code ensurePrivateFolder(const std::filesystem::path& path) {
-  std::error_code error;
-  if (path.has_parent_path() && path.parent_path() != path) {
-    std::filesystem::create_directories(path.parent_path(), error);
-    if (error) return error;
-  }
-  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return lastError();
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return lastError();
-  if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return {EACCES, std::generic_category()};
-  if ((info.st_mode & 07777) != 0700 && ::chmod(path.c_str(), 0700) != 0) return lastError();
-  return {};
-}
-
 }  // namespace pictrove::AgentFiles

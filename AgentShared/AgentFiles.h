@@ -32,8 +32,4 @@ std::error_code writePrivately(const std::filesystem::path& path, std::string_vi
 // replace an existing file.
 std::error_code writeNew(const std::filesystem::path& path, std::string_view bytes);
 
-// Makes a folder of this user with mode 0700 (and its missing parents), or
-// checks the one that is there: a real folder of this user, left 0700.
-std::error_code ensurePrivateFolder(const std::filesystem::path& path);
-
 }  // namespace pictrove::AgentFiles

@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   AppDelegate* delegate = nullptr;
   DBusSingleInstance bus;
   std::error_code noPrivateFolder;
-  const std::filesystem::path runtime = PrivateFolder::root(PrivateFolder::processEnvironment(), noPrivateFolder);
+  const std::filesystem::path runtime = PrivateFolder::root(processEnvironment(), noPrivateFolder);
   LockFileSingleInstance instance(runtime.empty() ? runtime : runtime / "Pictrove.lock", bus);
   if (instance.claim([&delegate] {
         if (delegate != nullptr) delegate->reopen();
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  AppPaths paths = AppPaths::fromEnvironment(PrivateFolder::processEnvironment());
+  AppPaths paths = AppPaths::fromEnvironment(processEnvironment());
   FileDefaultsStore defaults(paths.settingsFile);
   QtClipboardWriter clipboard;
   CanberraSoundPlayer sound;

@@ -9,10 +9,10 @@
 #include <QImageWriter>
 #include <QPainter>
 
+#include "Core/Base/NewFile.h"
 #include "Core/Base/Rounding.h"
 #include "Imaging/HeicCodec.h"
 #include "Imaging/ImageCompositing.h"
-#include "Imaging/NewFile.h"
 #include "Imaging/PngEncoder.h"
 
 namespace pictrove::ImageExporter {
@@ -73,12 +73,13 @@ std::variant<QByteArray, ImagingError> encode(const QImage& image, ImageFormat f
   return bytes;
 }
 
-std::optional<WriteError> writeNew(const QByteArray& bytes, const std::filesystem::path& path) {
+std::optional<WriteError> writeNew(const QByteArray& bytes, const std::filesystem::path& path, unsigned mode) {
   std::error_code folderError;
   std::filesystem::create_directories(path.parent_path().empty() ? "." : path.parent_path(), folderError);
   if (folderError) return WriteError{folderError};
 
-  if (auto error = NewFile::write(path, bytes)) return WriteError{ImagingError::writeFailed(error.message())};
+  if (auto error = NewFile::write(path, std::string_view(bytes.constData(), std::size_t(bytes.size())), mode))
+    return WriteError{ImagingError::writeFailed(error.message())};
   return std::nullopt;
 }
 

@@ -25,11 +25,10 @@ std::string message(const WriteError& error);
 // flattened onto white.
 std::variant<QByteArray, ImagingError> encode(const QImage& image, ImageFormat format, double quality, double scale);
 
-// Creates the folder if needed and writes a file that must not exist yet. The
-// bytes go to a hidden file beside the target first and are moved into place
-// without replacing anything, so a failed write never leaves a partial file
-// under the target's name.
-std::optional<WriteError> writeNew(const QByteArray& bytes, const std::filesystem::path& path);
+// Creates the folder if needed and writes a file that must not exist yet
+// (Core/Base/NewFile), so a failed write never leaves a partial file under the
+// target's name. The mode is taken less the umask.
+std::optional<WriteError> writeNew(const QByteArray& bytes, const std::filesystem::path& path, unsigned mode = 0666);
 
 // encode, then writeNew; the first error ends it.
 std::optional<WriteError> write(const QImage& image, const std::filesystem::path& path, ImageFormat format,

@@ -9,11 +9,11 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "Core/Base/NewFile.h"
 #include "Core/Base/Rounding.h"
 #include "Imaging/AnnotationFont.h"
 #include "Imaging/GifEncoder.h"
 #include "Imaging/ImageCompositing.h"
-#include "Imaging/NewFile.h"
 
 namespace pictrove {
 
@@ -126,7 +126,7 @@ std::variant<int, PairRenderError> writeGIF(const std::vector<QImage>& frames, c
   if (frames.empty()) return PairRenderError::drawFailed;
   auto bytes = GifEncoder::encode(frames, static_cast<int>(std::lround(std::clamp(delay, 0.0, 655.35) * 100)));
   if (!bytes) return PairRenderError::drawFailed;
-  if (auto error = NewFile::write(path, *bytes))
+  if (auto error = NewFile::write(path, std::string_view(bytes->constData(), std::size_t(bytes->size()))))
     return error == std::errc::file_exists ? PairRenderError::destinationExists : PairRenderError::drawFailed;
   return static_cast<int>(frames.size());
 }

@@ -7,11 +7,10 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
+#include "AgentShared/AgentBundle.h"
 #include "AgentShared/AgentLink.h"
 #include "Core/Base/Json.h"
 #include "MCP/McpServer.h"
@@ -19,16 +18,6 @@
 namespace pictrove::PictroveMCP {
 
 namespace {
-
-constexpr std::string_view bundleIdentifier = "dev.lumvik.pictrove";
-
-std::optional<Json> information(const std::filesystem::path& bundle) {
-  std::ifstream in(bundle / "Info.json", std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return json::parse(text.str());
-}
 
 std::string homeFolder() {
   if (const char* home = std::getenv("HOME"); home && *home) return home;
@@ -48,20 +37,12 @@ void writeAll(int fd, std::string_view text) {
 }  // namespace
 
 std::optional<std::filesystem::path> enclosingApp(const std::filesystem::path& executable) {
-  std::error_code error;
-  const auto resolved = std::filesystem::canonical(executable, error);
-  if (error) return std::nullopt;
-  auto bundle = resolved.parent_path().parent_path();
-  auto info = information(bundle);
-  std::string identifier;
-  if (!info || !json::field(*info, "CFBundleIdentifier", identifier) || identifier != bundleIdentifier)
-    return std::nullopt;
-  return bundle;
+  return AgentBundle::ofHelper(executable);
 }
 
 std::string bundleVersion(const std::filesystem::path& bundle) {
   std::string version = "1.0";
-  if (auto info = information(bundle)) json::field(*info, "CFBundleShortVersionString", version);
+  if (auto info = AgentBundle::information(bundle)) json::field(*info, "CFBundleShortVersionString", version);
   return version;
 }
 

@@ -4,8 +4,18 @@
 
 namespace pictrove::FileMove {
 
-// Moves a file to a name that must be free: a rename that replaces nothing on
-// one file system, a copy and a removal across two.
-std::error_code withoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+struct Outcome {
+  // Why the file is not at the target; clear when it is.
+  std::error_code error;
+  // The file is at the target, but its original could not be removed.
+  std::error_code originalLeft;
+};
+
+// Moves a file to a name that must be free. On one file system a rename that
+// replaces nothing. Across two, a flushed copy (bytes, mode and the user's
+// extended attributes, the label among them) made beside the target and moved
+// into place without replacing, then the original is removed; a failed copy
+// leaves nothing at the target.
+Outcome withoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
 }  // namespace pictrove::FileMove

@@ -6,69 +6,40 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Core/Base/PrivateDirectory.h"
+
 namespace pictrove::PrivateFolder {
 
 namespace {
 std::error_code errnoError(int code = errno) { return {code, std::generic_category()}; }
 }  // namespace
 
-Environment processEnvironment() {
-  return [](const char* name) -> std::optional<std::string> {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') return std::nullopt;
-    return std::string(value);
-  };
-}
-
-bool ensurePrivateDirectory(const std::filesystem::path& path, std::error_code& error) {
-  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-    error = errnoError();
-    return false;
-  }
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) {
-    error = errnoError();
-    return false;
-  }
-  if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 0077) != 0) {
-    error = errnoError(EACCES);
-    return false;
-  }
-  return true;
+std::optional<std::filesystem::path> location(const Environment& environment) {
+  if (auto runtime = environment("XDG_RUNTIME_DIR")) return std::filesystem::path(*runtime) / "pictrove";
+  if (auto cache = environment("XDG_CACHE_HOME")) return std::filesystem::path(*cache) / "pictrove" / "tmp";
+  if (auto home = environment("HOME")) return std::filesystem::path(*home) / ".cache" / "pictrove" / "tmp";
+  return std::nullopt;
 }
 
 std::filesystem::path root(const Environment& environment, std::error_code& error) {
   error.clear();
-  if (auto runtime = environment("XDG_RUNTIME_DIR")) {
-    std::filesystem::path folder = std::filesystem::path(*runtime) / "pictrove";
-    if (ensurePrivateDirectory(folder, error)) return folder;
-    return {};
-  }
-  std::filesystem::path cache;
-  if (auto xdgCache = environment("XDG_CACHE_HOME")) cache = *xdgCache;
-  else if (auto home = environment("HOME")) cache = std::filesystem::path(*home) / ".cache";
-  else {
+  auto folder = location(environment);
+  if (!folder) {
     error = errnoError(ENOENT);
     return {};
   }
-  std::filesystem::create_directories(cache, error);
-  if (error) return {};
-  std::filesystem::path base = cache / "pictrove";
-  if (::mkdir(base.c_str(), 0700) != 0 && errno != EEXIST) {
-    error = errnoError();
-    return {};
-  }
-  std::filesystem::path folder = base / "tmp";
-  if (ensurePrivateDirectory(folder, error)) return folder;
-  return {};
+  // Below the cache, the folder above ours is ours too.
+  if (!environment("XDG_RUNTIME_DIR") && (error = PrivateDirectory::ensure(folder->parent_path()))) return {};
+  if ((error = PrivateDirectory::ensure(*folder))) return {};
+  return *folder;
 }
 
 std::filesystem::path folder(const Environment& environment, std::string_view name, std::error_code& error) {
   std::filesystem::path base = root(environment, error);
   if (error) return {};
   std::filesystem::path sub = base / std::string(name);
-  if (ensurePrivateDirectory(sub, error)) return sub;
-  return {};
+  if ((error = PrivateDirectory::ensure(sub))) return {};
+  return sub;
 }
 
 std::error_code createFile(const std::filesystem::path& path, std::string_view bytes) {

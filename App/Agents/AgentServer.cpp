@@ -13,6 +13,7 @@
 #include "AgentShared/AgentEndpoint.h"
 #include "AgentShared/AgentFiles.h"
 #include "Core/Agents/AgentConnection.h"
+#include "Core/Base/PrivateDirectory.h"
 #include "Core/Base/Uuid.h"
 
 namespace pictrove {
@@ -60,8 +61,8 @@ void AgentServer::start() {
   auto fail = [this](const std::error_code& error) {
     problem_ = translated("The local agent connection couldn't start: ") + error.message();
   };
-  if (auto error = AgentFiles::ensurePrivateFolder(folder.parent_path())) return fail(error);
-  if (auto error = AgentFiles::ensurePrivateFolder(folder)) return fail(error);
+  if (auto error = PrivateDirectory::ensure(folder.parent_path())) return fail(error);
+  if (auto error = PrivateDirectory::ensure(folder)) return fail(error);
 
   // Leftovers of an earlier run: their helpers are gone or will time out.
   std::error_code error;

@@ -19,6 +19,8 @@
 #include "Core/Settings/AfterCaptureRouting.h"
 #include "Core/Capture/CaptureGeometry.h"
 #include "Core/Base/FilePath.h"
+#include "Core/Base/NewFile.h"
+#include "Core/Base/PrivateDirectory.h"
 #include "Core/Settings/FilenamePattern.h"
 #include "Core/Settings/OutputNaming.h"
 #include "Core/Settings/PaddingBackground.h"
@@ -29,7 +31,6 @@
 #include "Imaging/ImageExporter.h"
 #include "Platform/ClipboardWriter.h"
 #include "Platform/FileMove.h"
-#include "Platform/PrivateFolder.h"
 #include "Platform/ScreenBackend.h"
 #include "Platform/SoundPlayer.h"
 
@@ -45,6 +46,9 @@ bool exists(const std::filesystem::path& path) {
 std::string writeFailedSentence(const std::string& description) {
   return ImagingError::writeFailed(description).message();
 }
+
+// Said only of a capture that was kept.
+std::string keptSentence(const std::filesystem::path& file) { return " It's kept in " + file.string() + "."; }
 
 // The sentence for a file that could not be written. A folder that cannot be
 // made reads like any other failed save.
@@ -251,25 +255,25 @@ void AppModel::deliverScreenshot(const QImage& image, double scale, CaptureMode 
     std::filesystem::path folder =
         plan.saveToFolder ? settings.saveFolder(services_.paths.home) : services_.paths.historyFolder();
     std::filesystem::path target = OutputNaming::uniqueURL(folder, base, extension, exists);
-    if (auto error = ImageExporter::writeNew(bytes, target)) problem = sentence(*error);
+    // The history's own files are private; a saved one is the person's to share.
+    std::error_code folderError;
+    if (!plan.saveToFolder) folderError = PrivateDirectory::ensure(folder);
+    if (folderError) problem = writeFailedSentence(folderError.message());
+    else if (auto error = ImageExporter::writeNew(bytes, target, plan.saveToFolder ? 0666 : 0600))
+      problem = sentence(*error);
     else url = target;
   }
   if (!url) {
-    // A capture that could not go where the plan says waits in the holding
-    // folder, so that a full disk or a bad folder never loses it.
+    // A capture that could not go where the plan says waits in a holding
+    // folder, so that a full disk or a bad folder never loses it: the first
+    // of them that takes it.
     std::error_code error;
-    std::filesystem::path folder = services_.paths.holdingFolder(error);
-    for (int attempt = 0; !error && attempt < 100; ++attempt) {
-      std::filesystem::path target = OutputNaming::uniqueURL(folder, base, extension, exists);
-      error = PrivateFolder::createFile(target, std::string_view(bytes.constData(), std::size_t(bytes.size())));
-      if (!error) url = target;
-      if (error != std::errc::file_exists) break;
-    }
+    url = hold(bytes, base, extension, error);
     if (!url) {
       present(problem.value_or(writeFailedSentence(error.message())));
       return;
     }
-    if (problem) present(*problem);
+    if (problem) present(*problem + keptSentence(*url));
   }
 
   if (settings.playSound) services_.sound.play(SoundPlayer::Sound::screenCapture);
@@ -288,6 +292,22 @@ void AppModel::deliverScreenshot(const QImage& image, double scale, CaptureMode 
   if (plan.copy) copy(item);
   if (plan.showQuickAccess && quickAccess != nullptr) quickAccess->show(item);
   if (plan.openEditor) edit(item);
+}
+
+std::optional<std::filesystem::path> AppModel::hold(const QByteArray& bytes, const std::string& base,
+                                                    const std::string& extension, std::error_code& error) {
+  const std::string_view data(bytes.constData(), std::size_t(bytes.size()));
+  for (const std::filesystem::path& folder : services_.paths.holdingFolders()) {
+    if ((error = services_.paths.makeHoldingFolder(folder))) continue;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::filesystem::path target = OutputNaming::uniqueURL(folder, base, extension, exists);
+      error = NewFile::write(target, data, 0600);
+      if (!error) return target;
+      if (error != std::errc::file_exists) break;
+    }
+  }
+  if (!error) error = std::make_error_code(std::errc::no_such_file_or_directory);
+  return std::nullopt;
 }
 
 void AppModel::copy(const CaptureItem& item) {
@@ -325,11 +345,14 @@ std::optional<CaptureItem> AppModel::save(const CaptureItem& item) {
       OutputNaming::uniqueURL(folder, FilePath::stem(name), FilePath::extension(name), exists);
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  if (!error) error = FileMove::withoutReplacing(item.url, target);
-  if (error) {
-    present(writeFailedSentence(error.message()));
+  FileMove::Outcome moved;
+  if (!error) moved = FileMove::withoutReplacing(item.url, target);
+  if (error || moved.error) {
+    present(writeFailedSentence((error ? error : moved.error).message()));
     return std::nullopt;
   }
+  if (moved.originalLeft)
+    present("The capture was saved, but its held file couldn't be removed: " + moved.originalLeft.message());
   CaptureItem saved = item;
   saved.url = target;
   saved.isSaved = true;
@@ -338,10 +361,8 @@ std::optional<CaptureItem> AppModel::save(const CaptureItem& item) {
 }
 
 void AppModel::discardIfHeld(const CaptureItem& item) {
-  if (item.isSaved) return;
+  if (item.isSaved || !services_.paths.isHeld(item.url)) return;
   std::error_code error;
-  std::filesystem::path held = services_.paths.holdingFolder(error);
-  if (error || !FilePath::isInside(item.url.string(), held.string())) return;
   std::filesystem::remove(item.url, error);
   pruneHistory();
 }

@@ -8,6 +8,7 @@
 #include "Core/Annotation/EditorKeys.h"
 #include "Core/Annotation/EditorSaveFormat.h"
 #include "Core/Base/FilePath.h"
+#include "Core/Base/PrivateDirectory.h"
 #include "Core/Settings/FilenamePattern.h"
 #include "Imaging/AnnotationFont.h"
 #include "Imaging/AnnotationRenderer.h"
@@ -158,7 +159,7 @@ std::optional<std::filesystem::path> EditorSession::exportForDrag() {
   std::filesystem::path drags = dragsFolder(error);
   if (error) return std::nullopt;
   std::filesystem::path folder = drags / Uuid::random().string();
-  if (!PrivateFolder::ensurePrivateDirectory(folder, error)) return std::nullopt;
+  if (PrivateDirectory::ensure(folder)) return std::nullopt;
   // The name comes from outside (a file or a typed pattern): keep it one plain name.
   std::string name = FilenamePattern::sanitize(baseName());
   if (name.empty()) name = "Screenshot";

@@ -1,5 +1,8 @@
 // Remembering captures, the history's own copies of them, retention and
 // pruning, and opening a remembered capture.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDesktopServices>
 #include <QPointer>
 #include <QThreadPool>
@@ -9,6 +12,9 @@
 #include "App/Editor/EditorOpener.h"
 #include "App/Shell/AppModel.h"
 #include "Core/Base/FilePath.h"
+#include "Core/Base/LeftoverFiles.h"
+#include "Core/Base/NewFile.h"
+#include "Core/Base/PrivateDirectory.h"
 #include "Core/History/HistoryRetention.h"
 #include "Core/Settings/OutputNaming.h"
 #include "Imaging/ImageExporter.h"
@@ -32,20 +38,70 @@ std::filesystem::path sidecar(const std::filesystem::path& file) {
 
 std::optional<std::int64_t> AppModel::historyLimit() const { return HistoryRetention(preferences_).limit; }
 
-void AppModel::saveHistory() { historyStore_.save(history_); }
+void AppModel::saveHistory() {
+  if (auto error = historyStore_.save(history_)) tellHistoryProblem(HistoryProblem::notSaved, error);
+  else historyProblemsTold_.erase(HistoryProblem::notSaved);
+}
 
-std::optional<std::filesystem::path> AppModel::makeHistoryCopy(const std::filesystem::path& source) const {
+void AppModel::tellHistoryProblem(HistoryProblem problem, const std::error_code& error) {
+  // Once until it works again: a full disk fails every capture the same way.
+  if (!historyProblemsTold_.insert(problem).second) return;
+  present(message(problem, error.message()));
+}
+
+std::optional<std::filesystem::path> AppModel::makeHistoryCopy(const std::filesystem::path& source,
+                                                               std::error_code& error) const {
+  // The copies are the person's screenshots: for this user only.
   std::filesystem::path folder = services_.paths.historyFolder();
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
+  if ((error = PrivateDirectory::ensure(folder))) return std::nullopt;
+  int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = {errno, std::generic_category()};
+    return std::nullopt;
+  }
   std::string name = source.filename().string();
   std::filesystem::path target = OutputNaming::uniqueURL(
       folder, FilePath::stem(name), FilePath::extension(name),
       [](const std::filesystem::path& p) { return fileExists(p.string()); });
-  error.clear();
-  std::filesystem::copy_file(source, target, std::filesystem::copy_options::none, error);
+  // A copy that fails (a full disk) leaves nothing behind.
+  error = NewFile::create(target, NewFile::copyOf(fd), 0600);
+  ::close(fd);
   if (error) return std::nullopt;
   return target;
+}
+
+std::optional<std::filesystem::path> AppModel::makeHistoryCopy(const std::filesystem::path& source) const {
+  std::error_code ignored;
+  return makeHistoryCopy(source, ignored);
+}
+
+bool AppModel::needsHistoryCopy(const HistoryEntry& entry) const {
+  return entry.kind == CaptureKind::screenshot && !entry.copyPath &&
+         !HistoryRetention::isInside(entry.path, services_.paths.historyFolder());
+}
+
+void AppModel::restoreHistoryCopies() {
+  // Quietly: the capture whose copy failed has told the person already.
+  CaptureHistory next = history_;
+  bool changed = false;
+  for (HistoryEntry& entry : next.entries) {
+    if (!needsHistoryCopy(entry) || !fileExists(entry.path)) continue;
+    if (auto copy = makeHistoryCopy(entry.path)) {
+      entry.copyPath = copy->string();
+      changed = true;
+    }
+  }
+  if (!changed) return;
+  setHistory(std::move(next));
+  saveHistory();
+}
+
+void AppModel::removeLeftoverFiles() const {
+  const AppPaths& paths = services_.paths;
+  for (const std::filesystem::path& folder : {preferences_.saveFolder(paths.home), paths.historyFolder(),
+                                               paths.dataFolder})
+    LeftoverFiles::remove(folder);
+  for (const std::filesystem::path& folder : paths.holdingFolders()) LeftoverFiles::remove(folder);
 }
 
 void AppModel::remember(HistoryEntry entry) {
@@ -65,15 +121,26 @@ void AppModel::remember(HistoryEntry entry) {
     if (oldPath != entry.path) ai().captureMoved(oldPath, entry.path);
     return;
   }
+  bool copied = true;
   if (HistoryRetention::isInside(entry.path, services_.paths.historyFolder())) {
     entry.copyPath = entry.path;
   } else if (entry.kind == CaptureKind::screenshot) {
-    if (auto copy = makeHistoryCopy(entry.path)) entry.copyPath = copy->string();
+    // Without a copy the entry still keeps its own path; the copy is tried
+    // again at the next capture and the next start.
+    std::error_code error;
+    if (auto copy = makeHistoryCopy(entry.path, error)) {
+      entry.copyPath = copy->string();
+      historyProblemsTold_.erase(HistoryProblem::copyFailed);
+    } else {
+      tellHistoryProblem(HistoryProblem::copyFailed, error);
+      copied = false;
+    }
   }
   std::vector<HistoryEntry> left = next.add(entry, historyLimit());
   setHistory(std::move(next));
   deleteHistoryCopies(left);
   saveHistory();
+  if (copied) restoreHistoryCopies();
   ai().captureRemembered(entry);
   if (!left.empty()) ai().historyChanged();
 }
@@ -158,11 +225,8 @@ void AppModel::edit(const HistoryEntry& entry) {
   }
   if (editor == nullptr) return;
   // Never write back into the holding or the history folder.
-  std::error_code error;
-  std::filesystem::path held = services_.paths.holdingFolder(error);
   std::optional<std::filesystem::path> writeBack = *found;
-  if ((!error && HistoryRetention::isInside(found->string(), held)) ||
-      HistoryRetention::isInside(found->string(), services_.paths.historyFolder()))
+  if (services_.paths.isHeld(*found) || HistoryRetention::isInside(found->string(), services_.paths.historyFolder()))
     writeBack.reset();
   editor->open(*image, scale(*found), writeBack, FilePath::stem(found->filename().string()), entry.id);
 }

@@ -9,6 +9,7 @@
 #include "App/Shell/AppModel.h"
 #include "Core/Base/ByteCountText.h"
 #include "Core/Base/FilePath.h"
+#include "Core/Base/PrivateDirectory.h"
 #include "Core/QuickAccess/NotchDrop.h"
 #include "Core/Settings/OutputNaming.h"
 #include "Core/Base/Uuid.h"
@@ -100,7 +101,7 @@ void NotchDropHandler::compress(const std::filesystem::path& file) {
   std::filesystem::path work;
   if (!error) {
     work = drops / Uuid::random().string();
-    PrivateFolder::ensurePrivateDirectory(work, error);
+    error = PrivateDirectory::ensure(work);
   }
   if (error) model_.present(error.message());
   if (error || compressor == nullptr) {
@@ -132,7 +133,8 @@ void NotchDropHandler::compress(const std::filesystem::path& file) {
     if (!moveError) {
       target = OutputNaming::uniqueURL(folder, NotchDrop::compressedBaseName(file),
                                        std::string(RecordingPlan::fileExtension), exists);
-      moveError = FileMove::withoutReplacing(result.file, target);
+      // The compressed file sits in the work folder, which goes anyway.
+      moveError = FileMove::withoutReplacing(result.file, target).error;
     }
     if (moveError) {
       model_.present(moveError.message());

@@ -41,6 +41,9 @@ AppModel::AppModel(Services services)
   // Entries whose files went while we were not running drop out of memory
   // only; the file keeps them until the history is next saved.
   history_ = historyStore_.load();
+  removeLeftoverFiles();
+  // Copies that failed last time, while the list is still the stored one.
+  restoreHistoryCopies();
   history_.prune([](const std::string& path) {
     std::error_code error;
     return std::filesystem::exists(path, error);

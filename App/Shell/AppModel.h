@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include <QImage>
@@ -21,6 +22,7 @@
 #include "Core/Settings/CapturePreferences.h"
 #include "Core/Base/Date.h"
 #include "Core/Base/DefaultsStore.h"
+#include "Core/History/HistoryProblem.h"
 #include "Core/History/HistoryStore.h"
 #include "Core/Base/TimeZone.h"
 #include "Platform/CaptureError.h"
@@ -155,8 +157,16 @@ class AppModel final : public QObject {
   void openInDefaultApp(const HistoryEntry& entry);
   void edit(const HistoryEntry& entry);
   std::optional<std::filesystem::path> file(const HistoryEntry& entry) const;
-  // Copies a capture into the history folder under its own name made unique.
+  // Copies a capture into the history folder under its own name made unique,
+  // mode 0600 in a folder of mode 0700; a failed copy leaves nothing.
+  std::optional<std::filesystem::path> makeHistoryCopy(const std::filesystem::path& source,
+                                                       std::error_code& error) const;
   std::optional<std::filesystem::path> makeHistoryCopy(const std::filesystem::path& source) const;
+  // Makes the copies that failed before (a full disk) for the entries whose
+  // captures are still there.
+  void restoreHistoryCopies();
+  // Removes what writes killed half way left in our folders (Core/Base/LeftoverFiles).
+  void removeLeftoverFiles() const;
   // The before or after label of the capture's file, else of its history copy.
   std::optional<AgentCaptureLabel> captureLabel(const HistoryEntry& entry);
 
@@ -168,10 +178,15 @@ class AppModel final : public QObject {
  private:
   void settingsChanged(const CapturePreferences& previous);
   void saveHistory();
+  bool needsHistoryCopy(const HistoryEntry& entry) const;
+  void tellHistoryProblem(HistoryProblem problem, const std::error_code& error);
   void deleteHistoryCopies(const std::vector<HistoryEntry>& removed);
   std::optional<std::int64_t> historyLimit() const;
 
   void endCapture();
+  // Writes a capture into the first holding folder that takes it.
+  std::optional<std::filesystem::path> hold(const QByteArray& bytes, const std::string& base,
+                                            const std::string& extension, std::error_code& error);
   void freezeDisplays(const std::vector<DisplayInfo>& displays,
                       std::function<void(std::map<std::uint32_t, QImage>)> then);
   void selfTimedDisplayImage(const DisplayInfo& display, const QImage& frozen, int seconds,
@@ -186,6 +201,7 @@ class AppModel final : public QObject {
   bool isPicking_ = false;
   HotkeyCenter hotkeys_;
   HistoryStore historyStore_;
+  std::set<HistoryProblem> historyProblemsTold_;
   std::unique_ptr<PermissionController> permission_;
   std::unique_ptr<WindowCoordinator> windows_;
   std::unique_ptr<AIController> ai_;

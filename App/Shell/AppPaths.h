@@ -2,8 +2,9 @@
 // Where the application keeps its files, from the XDG base directories.
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
-#include "Platform/PrivateFolder.h"
+#include "Core/Base/Environment.h"
 
 namespace pictrove {
 
@@ -11,17 +12,25 @@ struct AppPaths {
   std::filesystem::path home;
   std::filesystem::path settingsFile;   // $XDG_CONFIG_HOME/pictrove/defaults.json
   std::filesystem::path dataFolder;     // $XDG_DATA_HOME/Pictrove
-  PrivateFolder::Environment environment;
+  std::filesystem::path stateFolder;    // $XDG_STATE_HOME/pictrove
+  Environment environment;
 
-  static AppPaths fromEnvironment(PrivateFolder::Environment environment);
+  static AppPaths fromEnvironment(Environment environment);
 
   std::filesystem::path historyFile() const { return dataFolder / "History.json"; }
   std::filesystem::path historyFolder() const { return dataFolder / "History"; }
   std::filesystem::path searchIndexFile() const { return dataFolder / "SearchIndex.json"; }
 
-  // "Pictrove Held" in the private temporary folder, made and checked on
-  // every call; empty with `error` set when it cannot be used.
-  std::filesystem::path holdingFolder(std::error_code& error) const;
+  // The folders called "Pictrove Held" where captures wait that were not
+  // saved, first choice first: in the state folder, which outlives the
+  // session; then in the data folder and in the private temporary folder,
+  // usually other file systems, for a capture the first can't take. None is
+  // made here.
+  std::vector<std::filesystem::path> holdingFolders() const;
+  // Makes one of them (0700) and checks it.
+  std::error_code makeHoldingFolder(const std::filesystem::path& folder) const;
+  // Whether the file waits in one of them.
+  bool isHeld(const std::filesystem::path& file) const;
 };
 
 }  // namespace pictrove

@@ -165,8 +165,10 @@ std::optional<CaptureSearchIndex> readIndex(std::string_view text) {
 
 }  // namespace
 
-CaptureSearchIndex SearchIndexStore::load() const {
-  auto bytes = AtomicFile::read(url_);
+CaptureSearchIndex SearchIndexStore::load() {
+  std::error_code error;
+  auto bytes = AtomicFile::read(url_, error);
+  moveAsideBeforeSave_ = bool(error);
   if (!bytes) return {};
   auto index = readIndex(*bytes);
   if (!index) {
@@ -176,10 +178,14 @@ CaptureSearchIndex SearchIndexStore::load() const {
   return std::move(*index);
 }
 
-std::error_code SearchIndexStore::save(const CaptureSearchIndex& index) const {
+std::error_code SearchIndexStore::save(const CaptureSearchIndex& index) {
   std::error_code error;
   if (url_.has_parent_path()) std::filesystem::create_directories(url_.parent_path(), error);
   if (error) return error;
+  if (moveAsideBeforeSave_) {
+    if ((error = AtomicFile::moveAside(url_)) && error != std::errc::no_such_file_or_directory) return error;
+    moveAsideBeforeSave_ = false;
+  }
   // Text read from the person's screenshots: private like the history.
   return AtomicFile::write(url_, StoredJsonText::compact(index.toJson()), 0600);
 }

@@ -14,18 +14,20 @@ class SearchIndexStore {
   const std::filesystem::path& url() const { return url_; }
 
   // Never fails: a missing, unreadable or undecodable file gives the empty
-  // index. A file that does not decode is moved aside first, so the next save
-  // does not destroy it.
-  CaptureSearchIndex load() const;
+  // index. A file that does not decode is moved aside first, one that can't be
+  // opened or read before the next save, so that save does not destroy it.
+  CaptureSearchIndex load();
 
   // Creates the folder, then writes atomically; the old file stays on failure.
-  std::error_code save(const CaptureSearchIndex& index) const;
+  // Writes nothing while a file that couldn't be read can't be moved aside.
+  std::error_code save(const CaptureSearchIndex& index);
 
   // Removes the file; a missing file or a failure is ignored.
   void remove() const;
 
  private:
   std::filesystem::path url_;
+  bool moveAsideBeforeSave_ = false;
 };
 
 }  // namespace pictrove

@@ -4,8 +4,10 @@
 
 namespace pictrove {
 
-AgentLog AgentLogStore::load() const {
-  auto bytes = AtomicFile::read(url_);
+AgentLog AgentLogStore::load() {
+  std::error_code error;
+  auto bytes = AtomicFile::read(url_, error);
+  moveAsideBeforeSave_ = bool(error);
   if (!bytes) return {};
   auto document = json::parse(*bytes);
   std::vector<AgentLogEntry> entries;
@@ -19,13 +21,18 @@ AgentLog AgentLogStore::load() const {
   return log;
 }
 
-std::error_code AgentLogStore::save(const AgentLog& log) const {
+std::error_code AgentLogStore::save(const AgentLog& log) {
   std::error_code error;
   if (url_.has_parent_path()) std::filesystem::create_directories(url_.parent_path(), error);
   if (error) return error;
+  if (moveAsideBeforeSave_) {
+    if ((error = AtomicFile::moveAside(url_)) && error != std::errc::no_such_file_or_directory) return error;
+    moveAsideBeforeSave_ = false;
+  }
   Json document = Json::object();
   json::put(document, "entries", log.entries);
-  return AtomicFile::write(url_, json::dump(document));
+  // Who asked for what, and when: private like the history.
+  return AtomicFile::write(url_, json::dump(document), 0600);
 }
 
 }  // namespace pictrove

@@ -2,8 +2,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +10,8 @@
 namespace pictrove::AtomicFile {
 
 namespace {
+
+constexpr std::string_view temporarySuffix = ".tmp";
 
 std::error_code lastError() { return {errno, std::generic_category()}; }
 
@@ -49,6 +49,7 @@ std::error_code writeThenRename(const std::filesystem::path& temporary, const st
     ::unlink(temporary.c_str());
     return error;
   }
+  syncFolder(path.parent_path());
   return {};
 }
 
@@ -56,7 +57,7 @@ std::error_code writeThenRename(const std::filesystem::path& temporary, const st
 
 std::error_code write(const std::filesystem::path& path, std::string_view bytes, unsigned mode) {
   auto temporary = path;
-  temporary += "." + Uuid::random().string() + ".tmp";
+  temporary += "." + Uuid::random().string() + std::string(temporarySuffix);
   return writeThenRename(temporary, path, bytes, mode);
 }
 
@@ -67,18 +68,36 @@ std::error_code writeForPeer(const std::filesystem::path& path, std::string_view
   return writeThenRename(part, path, bytes, 0600);
 }
 
-std::optional<std::string> read(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  // Read in large blocks into one string: stored files run to tens of
-  // megabytes (the search index), and a string stream copies them twice.
+std::optional<std::string> read(const std::filesystem::path& path, std::error_code& error) {
+  error.clear();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT) error = lastError();
+    return std::nullopt;
+  }
+  // Stored files run to tens of megabytes (the search index): one string of
+  // the right size, filled in large blocks.
   std::string contents;
-  std::error_code error;
-  if (const auto size = std::filesystem::file_size(path, error); !error) contents.reserve(size);
-  char block[1 << 16];
-  while (in.read(block, sizeof block) || in.gcount() > 0) contents.append(block, static_cast<std::size_t>(in.gcount()));
-  if (in.bad()) return std::nullopt;
+  if (struct stat info {}; ::fstat(fd, &info) == 0 && info.st_size > 0) contents.reserve(std::size_t(info.st_size));
+  char chunk[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = lastError();
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    contents.append(chunk, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
   return contents;
+}
+
+std::optional<std::string> read(const std::filesystem::path& path) {
+  std::error_code ignored;
+  return read(path, ignored);
 }
 
 std::error_code moveAside(const std::filesystem::path& path) {
@@ -86,6 +105,22 @@ std::error_code moveAside(const std::filesystem::path& path) {
   aside += ".unreadable";
   if (::rename(path.c_str(), aside.c_str()) != 0) return lastError();
   return {};
+}
+
+void syncFolder(const std::filesystem::path& folder) {
+  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+bool isTemporaryName(std::string_view name) {
+  // "<name>.<UUID>.tmp"
+  constexpr std::size_t uuidLength = 36;
+  if (!name.ends_with(temporarySuffix)) return false;
+  name.remove_suffix(temporarySuffix.size());
+  if (name.size() < uuidLength + 2 || name[name.size() - uuidLength - 1] != '.') return false;
+  return Uuid::parse(name.substr(name.size() - uuidLength)).has_value();
 }
 
 }  // namespace pictrove::AtomicFile

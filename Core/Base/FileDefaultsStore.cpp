@@ -4,9 +4,45 @@
 
 namespace pictrove {
 
+namespace {
+
+// Values nested deeper than this are written on one line. A value someone
+// nested deep keeps its size instead of gaining a line and an indentation
+// per level at every write.
+constexpr std::size_t indentedLevels = 8;
+
+std::string compact(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// Two-space indentation, one member or element per line, as far down as
+// `indentedLevels`.
+void writeText(std::string& out, const Json& value, std::size_t level) {
+  if (!value.is_structured() || value.empty() || level >= indentedLevels) {
+    out += compact(value);
+    return;
+  }
+  const std::string inner(2 * (level + 1), ' ');
+  out += value.is_object() ? "{\n" : "[\n";
+  bool first = true;
+  for (auto it = value.begin(); it != value.end(); ++it) {
+    if (!first) out += ",\n";
+    first = false;
+    out += inner;
+    if (value.is_object()) out += compact(Json(it.key())) + ": ";
+    writeText(out, it.value(), level + 1);
+  }
+  out += "\n" + std::string(2 * level, ' ') + (value.is_object() ? "}" : "]");
+}
+
+}  // namespace
+
 FileDefaultsStore::FileDefaultsStore(std::filesystem::path path) : path_(std::move(path)) {
-  auto bytes = AtomicFile::read(path_);
-  if (!bytes) return;  // no file yet
+  std::error_code error;
+  auto bytes = AtomicFile::read(path_, error);
+  if (!bytes) {
+    // A file that is there but can't be read is kept like one that can't be parsed.
+    unreadable_ = bool(error);
+    return;
+  }
   auto parsed = json::parse(*bytes);
   if (parsed && parsed->is_object()) {
     values_ = std::move(*parsed);
@@ -43,7 +79,9 @@ void FileDefaultsStore::flush() {
     }
     unreadable_ = false;
   }
-  lastWriteError_ = AtomicFile::write(path_, values_.dump(2, ' ', false, Json::error_handler_t::replace) + "\n", 0600);
+  std::string text;
+  writeText(text, values_, 0);
+  lastWriteError_ = AtomicFile::write(path_, text + "\n", 0600);
 }
 
 }  // namespace pictrove

@@ -6,8 +6,9 @@
 namespace pictrove {
 
 // The defaults kept in one JSON object file (key to value), read once when
-// opened and rewritten atomically on every change. A file that cannot be
-// parsed reads as empty and is moved aside before the first write.
+// opened and rewritten atomically on every change. A file that is there but
+// cannot be opened, read or parsed reads as empty and is moved aside before
+// the first write; when it can't be moved, nothing is written.
 class FileDefaultsStore final : public DefaultsStore {
  public:
   explicit FileDefaultsStore(std::filesystem::path path);

@@ -150,7 +150,12 @@ void put(Json& object, std::string_view key, const std::optional<T>& value) {
   if (value) object[std::string(key)] = write(*value);
 }
 
-// Parses text without throwing; nullopt when it is not JSON.
+// Arrays and objects nested deeper than this are refused: no stored record
+// comes near it, and writing or freeing a value recurses once per level.
+inline constexpr std::size_t maxDepth = 256;
+
+// Parses text without throwing; nullopt when it is not JSON or nests deeper
+// than maxDepth.
 std::optional<Json> parse(std::string_view text);
 
 // Compact text, keys in insertion order, invalid UTF-8 replaced.

@@ -7,8 +7,13 @@ namespace pictrove {
 
 CaptureHistory HistoryStore::load() {
   moveAsideBeforeSave_ = false;
-  auto bytes = AtomicFile::read(url_);
-  if (!bytes) return {};
+  std::error_code error;
+  auto bytes = AtomicFile::read(url_, error);
+  if (!bytes) {
+    // A file that is there but can't be read must survive the next save.
+    moveAsideBeforeSave_ = bool(error);
+    return {};
+  }
   auto parsed = json::parse(*bytes);
   auto history = parsed ? CaptureHistory::fromJson(*parsed) : std::nullopt;
   if (!history) {

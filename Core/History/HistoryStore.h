@@ -11,9 +11,9 @@ namespace pictrove {
 //
 // Loading reads entry by entry: an entry this version cannot read (one a newer
 // version wrote, say) is left out and the others are kept. When anything was
-// left out, or the file could not be parsed at all, the file is moved aside to
-// "History.json.unreadable" before the next save writes a new one, so nothing
-// that was stored is destroyed.
+// left out, or the file could not be opened, read or parsed at all, the file is
+// moved aside to "History.json.unreadable" before the next save writes a new
+// one, so nothing that was stored is destroyed.
 class HistoryStore {
  public:
   explicit HistoryStore(std::filesystem::path url) : url_(std::move(url)) {}

@@ -119,6 +119,7 @@ class ModelFixture {
     paths.home = folder.path() / "home";
     paths.settingsFile = folder.path() / "config" / "defaults.json";
     paths.dataFolder = folder.path() / "data" / "Pictrove";
+    paths.stateFolder = folder.path() / "state" / "pictrove";
     std::filesystem::create_directories(folder.path() / "run");
     std::filesystem::permissions(folder.path() / "run", std::filesystem::perms::owner_all);
     std::string run = (folder.path() / "run").string();
@@ -140,6 +141,12 @@ class ModelFixture {
     return *model_;
   }
 
+  // A new model on the same folders, as after quitting and starting again.
+  AppModel& restart() {
+    model_.reset();
+    return model();
+  }
+
   void change(const std::function<void(CapturePreferences&)>& edit) {
     CapturePreferences p = model().preferences();
     edit(p);
@@ -150,7 +157,7 @@ class ModelFixture {
   static void settle() { QCoreApplication::processEvents(); }
 
   std::filesystem::path saveFolder() const { return paths.home / "Desktop"; }
-  std::filesystem::path heldFolder() const { return folder.path() / "run" / "pictrove" / "Pictrove Held"; }
+  std::filesystem::path heldFolder() const { return paths.stateFolder / "Pictrove Held"; }
   static std::vector<std::filesystem::path> files(const std::filesystem::path& dir) {
     std::vector<std::filesystem::path> out;
     std::error_code error;

@@ -190,8 +190,8 @@ TEST(CaptureFlows, AFileThatCannotBeSavedIsKeptInTheHoldingFolder) {
 
   ASSERT_EQ(f.alerts.shown.size(), 1u);
   EXPECT_EQ(f.alerts.shown[0].first, "Pictrove couldn't finish that");
-  EXPECT_EQ(f.alerts.shown[0].second, "Couldn't save the file: Not a directory");
   std::filesystem::path held = f.heldFolder() / shotName;
+  EXPECT_EQ(f.alerts.shown[0].second, "Couldn't save the file: Not a directory It's kept in " + held.string() + ".");
   ASSERT_EQ(ModelFixture::files(f.heldFolder()), std::vector{held});
   EXPECT_TRUE(samePixels(loaded(held), f.screen.displayImages[1]));
   EXPECT_EQ(std::filesystem::status(held).permissions() & std::filesystem::perms::all,

@@ -9,7 +9,7 @@
 namespace pictrove {
 namespace {
 
-PrivateFolder::Environment env(std::map<std::string, std::string> values) {
+Environment env(std::map<std::string, std::string> values) {
   return [values](const char* name) -> std::optional<std::string> {
     auto it = values.find(name);
     if (it == values.end()) return std::nullopt;
@@ -39,7 +39,7 @@ TEST(PrivateFolder, RuntimeDirectoryFirstThenCache) {
   EXPECT_EQ(held, t.path() / "c" / "pictrove" / "tmp" / "Pictrove Held");
 }
 
-TEST(PrivateFolder, RefusesLinksAndOpenFolders) {
+TEST(PrivateFolder, RefusesLinksAndFoldersOthersMayWriteInto) {
   TemporaryFolder t;
   std::error_code error;
   std::filesystem::create_directory(t.path() / "elsewhere");
@@ -49,9 +49,15 @@ TEST(PrivateFolder, RefusesLinksAndOpenFolders) {
 
   TemporaryFolder u;
   std::filesystem::create_directory(u.path() / "pictrove");
-  ::chmod((u.path() / "pictrove").c_str(), 0755);
+  ::chmod((u.path() / "pictrove").c_str(), 0777);
   EXPECT_TRUE(PrivateFolder::root(env({{"XDG_RUNTIME_DIR", u.path().string()}}), error).empty());
   EXPECT_TRUE(error);
+
+  // One others could only read is closed to them.
+  ::chmod((u.path() / "pictrove").c_str(), 0755);
+  EXPECT_EQ(PrivateFolder::root(env({{"XDG_RUNTIME_DIR", u.path().string()}}), error), u.path() / "pictrove");
+  EXPECT_FALSE(error);
+  EXPECT_EQ(modeOf(u.path() / "pictrove"), 0700u);
 }
 
 TEST(PrivateFolder, CreateFileIsExclusiveAndPrivate) {

@@ -202,7 +202,7 @@ class AppOnX11 : public ::testing::Test {
     EXPECT_TRUE(fs::is_empty(home / "tmp"));
   }
 
-  fs::path heldFolder() const { return home / "run" / "pictrove" / "Pictrove Held"; }
+  fs::path heldFolder() const { return home / "state" / "pictrove" / "Pictrove Held"; }
   std::vector<HistoryEntry> history() const { return HistoryStore(home / "data" / "Pictrove" / "History.json").load().entries; }
 
   void press(const char* keys) { xdotool({"key", keys}); }

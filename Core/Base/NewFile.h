@@ -1,0 +1,38 @@
+#pragma once
+// Files that must not exist yet. The contents go to an unnamed file (or a
+// short hidden one) in the target's folder, are flushed and then get the
+// final name without replacing anything, so a failed or killed write leaves
+// nothing under that name. Only a folder that allows neither renames without
+// replacing nor links is written under the final name directly; a failure
+// there removes the file again.
+#include <filesystem>
+#include <functional>
+#include <string_view>
+#include <system_error>
+
+namespace pictrove::NewFile {
+
+// Writes the contents into `fd`, an empty file open for writing. It may run
+// more than once, each time on a fresh file, when one way of creating the
+// file isn't available.
+using Fill = std::function<std::error_code(int fd)>;
+
+// Creates `path`, which must not exist: an existing name, a dangling link
+// included, fails with file_exists. The folder must exist. The mode is taken
+// as open(2) takes it, less the umask.
+std::error_code create(const std::filesystem::path& path, const Fill& fill, unsigned mode = 0666);
+std::error_code write(const std::filesystem::path& path, std::string_view bytes, unsigned mode = 0666);
+
+// Fills with the bytes of the open file `source`, read from its start.
+Fill copyOf(int source);
+
+// Renames without replacing anything; through a hard link where the file
+// system has no such rename. Fails with cross_device_link between two file
+// systems, and with operation_not_supported where the folder allows neither.
+std::error_code move(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Whether `name` is a temporary name of `create`, this version's or an
+// earlier one's (".<name>.<UUID>.part").
+bool isTemporaryName(std::string_view name);
+
+}  // namespace pictrove::NewFile

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <random>
+
+#include "App/QuickAccess/QuickAccessPresenter.h"
+#include "Core/Base/AtomicFile.h"
+#include "tests/App/AppTestSupport.h"
+#include "tests/Support/SmallDisk.h"
+
+namespace pictrove {
+namespace {
+
+unsigned modeOf(const std::filesystem::path& p) {
+  struct stat info {};
+  ::lstat(p.c_str(), &info);
+  return info.st_mode & 07777;
+}
+
+// A picture that doesn't compress: its PNG is about three bytes a pixel.
+QImage noiseImage(int width, int height) {
+  std::mt19937 random(11);
+  QImage image(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) image.setPixel(x, y, random() | 0xFF000000u);
+  return image;
+}
+
+void makeFile(const std::filesystem::path& path) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path) << "x";
+}
+
+struct RecordingCards final : QuickAccessPresenter {
+  std::vector<CaptureItem> shown;
+  void show(const CaptureItem& item) override { shown.push_back(item); }
+};
+
+TEST(HeldCaptures, WaitInTheStateFolderWhichOutlivesTheSession) {
+  ModelFixture f;
+  RecordingCards cards;
+  f.model().quickAccess = &cards;
+  f.change([](CapturePreferences& p) { p.saveAutomatically = false; });
+  f.model().captureFullScreen();
+  ASSERT_EQ(cards.shown.size(), 1u);
+  EXPECT_EQ(cards.shown[0].url.parent_path(), f.folder.path() / "state" / "pictrove" / "Pictrove Held");
+  EXPECT_EQ(modeOf(f.paths.stateFolder), 0700u);
+  EXPECT_EQ(modeOf(f.heldFolder()), 0700u);
+  EXPECT_EQ(modeOf(cards.shown[0].url), 0600u);
+  EXPECT_TRUE(std::filesystem::is_empty(f.folder.path() / "run"));
+}
+
+TEST(HeldCaptures, WhenTheHoldingFolderFailsAnotherTakesTheCaptureAndOnlyAKeptOneSaysSo) {
+  struct Case {
+    const char* what;
+    bool dataFolderWorks, temporaryFolderWorks;
+    std::optional<std::string> keptIn;  // below the test's folder
+  };
+  const Case cases[] = {
+      {"the data folder takes it", true, true, "data/Pictrove/Pictrove Held"},
+      {"the private temporary folder takes it", false, true, "run/pictrove/Pictrove Held"},
+      {"nothing can take it", false, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ModelFixture f;
+    const auto& root = f.folder.path();
+    // Every folder that must fail would have to be made inside a file.
+    makeFile(root / "blocked");
+    f.change([&](CapturePreferences& p) {
+      p.saveFolderPath = (root / "blocked" / "Shots").string();
+      // A history in a broken data folder would have its own alerts.
+      p.keepHistory = c.dataFolderWorks;
+    });
+    f.paths.stateFolder = root / "blocked" / "state";
+    if (!c.dataFolderWorks) f.paths.dataFolder = root / "blocked" / "data";
+    if (!c.temporaryFolderWorks) makeFile(root / "run" / "pictrove");
+    f.restart().captureFullScreen();
+
+    ASSERT_EQ(f.alerts.shown.size(), 1u);
+    if (c.keptIn) {
+      std::filesystem::path held = root / *c.keptIn / "Screenshot 2026-06-12 at 03.22.47.png";
+      EXPECT_EQ(f.alerts.shown[0].second, "Couldn't save the file: Not a directory It's kept in " + held.string() + ".");
+      EXPECT_TRUE(samePixels(QImage(QString::fromStdString(held.string())), f.screen.displayImages[1]));
+      EXPECT_EQ(modeOf(held), 0600u);
+      ASSERT_EQ(f.model().history().entries.size(), c.dataFolderWorks ? 1u : 0u);
+      // It is held like any other: discarding its card removes it.
+      CaptureItem item;
+      item.url = held;
+      f.model().discardIfHeld(item);
+      EXPECT_FALSE(std::filesystem::exists(held));
+    } else {
+      EXPECT_EQ(f.alerts.shown[0].second, "Couldn't save the file: Not a directory");
+      EXPECT_TRUE(f.model().history().entries.empty());
+      EXPECT_EQ(f.clipboard.copies, 0);
+    }
+  }
+}
+
+TEST(HistoryCopies, AreForThisUserOnly) {
+  ModelFixture f;
+  f.model().captureFullScreen();  // saved, with a copy in the history
+  f.change([](CapturePreferences& p) { p.afterScreenshot = AfterCaptureAction::copy; });
+  f.model().captureFullScreen();  // kept straight in the history folder
+  ASSERT_EQ(f.model().history().entries.size(), 2u);
+  EXPECT_EQ(modeOf(f.paths.historyFolder()), 0700u);
+  for (const HistoryEntry& entry : f.model().history().entries) {
+    ASSERT_TRUE(entry.copyPath);
+    EXPECT_EQ(modeOf(*entry.copyPath), 0600u) << *entry.copyPath;
+  }
+  EXPECT_EQ(modeOf(f.paths.historyFile()), 0600u);
+}
+
+TEST(HistoryCopies, AFullDataFolderKeepsEveryEntryAndTheCopiesComeBackLater) {
+  SmallDisk disk("1m");
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  ModelFixture f;
+  f.paths.dataFolder = disk.path() / "Pictrove";
+  // About 600 KB a capture: the first copy fits, the second no longer.
+  f.screen.displayList = {DisplayInfo{1, Rect(0, 0, 450, 450), 1}};
+  f.screen.displayImages[1] = noiseImage(450, 450);
+  for (int i = 0; i < 3; ++i) f.restart().captureFullScreen();
+  // (a restart between captures, so each capture starts from the stored history)
+
+  auto stored = HistoryStore(f.paths.historyFile()).load().entries;
+  ASSERT_EQ(stored.size(), 3u);
+  EXPECT_FALSE(stored[0].copyPath);
+  EXPECT_FALSE(stored[1].copyPath);
+  ASSERT_TRUE(stored[2].copyPath);
+  // No copy was left half written.
+  EXPECT_EQ(ModelFixture::files(f.paths.historyFolder()), std::vector<std::filesystem::path>{*stored[2].copyPath});
+  std::vector<std::string> told;
+  for (const auto& alert : f.alerts.shown) told.push_back(alert.second);
+  EXPECT_EQ(told, std::vector<std::string>(
+                      2, "The history couldn't keep its own copy of this capture: No space left on device"));
+
+  // With room again, the next start makes the missing copies.
+  ASSERT_TRUE(disk.remount("size=8m"));
+  f.alerts.shown.clear();
+  f.restart();
+  stored = HistoryStore(f.paths.historyFile()).load().entries;
+  ASSERT_EQ(stored.size(), 3u);
+  for (const HistoryEntry& entry : stored) {
+    ASSERT_TRUE(entry.copyPath) << entry.path;
+    EXPECT_EQ(AtomicFile::read(*entry.copyPath), AtomicFile::read(entry.path));
+  }
+  EXPECT_EQ(f.model().history(), HistoryStore(f.paths.historyFile()).load());
+  EXPECT_TRUE(f.alerts.shown.empty());
+}
+
+TEST(HistoryCopies, ATellingIsOncePerProblemWhileTheModelRuns) {
+  SmallDisk disk("1m");
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  ModelFixture f;
+  f.paths.dataFolder = disk.path() / "Pictrove";
+  f.screen.displayList = {DisplayInfo{1, Rect(0, 0, 450, 450), 1}};
+  f.screen.displayImages[1] = noiseImage(450, 450);
+  for (int i = 0; i < 4; ++i) f.model().captureFullScreen();
+  EXPECT_EQ(f.alerts.shown.size(), 1u);
+  EXPECT_EQ(HistoryStore(f.paths.historyFile()).load().entries.size(), 4u);
+}
+
+TEST(Start, LeftoversOfKilledWritesGoFromOurFolders) {
+  ModelFixture f;
+  const std::string uuid = "0F8C1B7E-2D4A-4C39-9E51-7A6B3C2D1E0F";
+  const std::vector<std::filesystem::path> leftovers = {
+      f.saveFolder() / (".Screenshot 2026-06-12 at 03.22.47.png." + uuid + ".part"),
+      f.saveFolder() / ".pictrove-0123456789ABCDEF.part",
+      f.paths.historyFolder() / ".pictrove-FEDCBA9876543210.part",
+      f.paths.dataFolder / ("History.json." + uuid + ".tmp"),
+      f.heldFolder() / ".pictrove-00000000000000AA.part",
+  };
+  const std::vector<std::filesystem::path> kept = {
+      f.saveFolder() / "Screenshot.png",
+      f.saveFolder() / ".hidden.part",
+      f.paths.historyFolder() / ".pictrove-1111111111111111.part",  // still being written
+  };
+  auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2);
+  for (const auto& path : leftovers) {
+    makeFile(path);
+    std::filesystem::last_write_time(path, old);
+  }
+  for (const auto& path : kept) makeFile(path);
+  f.model();
+  for (const auto& path : leftovers) EXPECT_FALSE(std::filesystem::exists(path)) << path;
+  for (const auto& path : kept) EXPECT_TRUE(std::filesystem::exists(path)) << path;
+}
+
+}  // namespace
+}  // namespace pictrove

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <random>
+
+#include "Core/Base/AtomicFile.h"
+#include "Platform/ExtendedFileAttributes.h"
+#include "Platform/FileMove.h"
+#include "tests/Support/SmallDisk.h"
+#include "tests/Support/TemporaryFolder.h"
+
+namespace pictrove {
+namespace {
+
+constexpr std::string_view label = "dev.lumvik.pictrove.label";
+
+std::string noise(std::size_t size) {
+  std::mt19937 random(7);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  return bytes;
+}
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+unsigned modeOf(const std::filesystem::path& p) {
+  struct stat info {};
+  ::lstat(p.c_str(), &info);
+  return info.st_mode & 07777;
+}
+
+TEST(FileMove, OnOneFileSystemItRenamesWithoutReplacing) {
+  TemporaryFolder folder;
+  auto from = folder.path() / "held.png", to = folder.path() / "saved.png";
+  std::ofstream(from) << "new";
+  std::ofstream(to) << "old";
+  EXPECT_EQ(FileMove::withoutReplacing(from, to).error, std::errc::file_exists);
+  EXPECT_EQ(AtomicFile::read(to), "old");
+  std::filesystem::remove(to);
+  auto moved = FileMove::withoutReplacing(from, to);
+  EXPECT_FALSE(moved.error);
+  EXPECT_FALSE(moved.originalLeft);
+  EXPECT_EQ(AtomicFile::read(to), "new");
+  EXPECT_FALSE(std::filesystem::exists(from));
+}
+
+// A held capture moved to a save folder on another disk.
+TEST(FileMove, AcrossFileSystemsTheCopyIsWholeAndKeepsModeAndLabel) {
+  SmallDisk disk("4m");
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  TemporaryFolder target;
+  auto from = disk.path() / "Shot.png", to = target.path() / "Shot.png";
+  const std::string bytes = noise(1 << 20);
+  std::ofstream(from, std::ios::binary) << bytes;
+  ::chmod(from.c_str(), 0600);
+  ExtendedFileAttributes attributes;
+  ASSERT_TRUE(attributes.set(from, label, "before"));
+
+  auto moved = FileMove::withoutReplacing(from, to);
+  ASSERT_FALSE(moved.error) << moved.error.message();
+  EXPECT_FALSE(moved.originalLeft);
+  EXPECT_EQ(AtomicFile::read(to), bytes);
+  EXPECT_EQ(modeOf(to), 0600u);
+  EXPECT_EQ(attributes.get(to, label, 64), "before");
+  EXPECT_FALSE(std::filesystem::exists(from));
+  EXPECT_EQ(namesIn(target.path()), std::vector<std::string>{"Shot.png"});
+
+  // An existing name on the other disk is not replaced.
+  std::ofstream(from) << "other";
+  EXPECT_EQ(FileMove::withoutReplacing(from, to).error, std::errc::file_exists);
+  EXPECT_EQ(AtomicFile::read(to), bytes);
+  EXPECT_EQ(AtomicFile::read(from), "other");
+}
+
+TEST(FileMove, ACopyThatDoesNotFitLeavesNothingAndKeepsTheOriginal) {
+  SmallDisk small("1m");
+  if (!small.mounted()) GTEST_SKIP() << small.why();
+  TemporaryFolder source;
+  auto from = source.path() / "Shot.png", to = small.path() / "Shot.png";
+  const std::string bytes = noise(3 << 20);
+  std::ofstream(from, std::ios::binary) << bytes;
+  auto moved = FileMove::withoutReplacing(from, to);
+  EXPECT_EQ(moved.error, std::errc::no_space_on_device);
+  EXPECT_TRUE(namesIn(small.path()).empty());
+  EXPECT_EQ(AtomicFile::read(from), bytes);
+}
+
+TEST(FileMove, AnOriginalThatCannotBeRemovedIsReported) {
+  SmallDisk disk("1m");
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  TemporaryFolder target;
+  auto from = disk.path() / "Shot.png", to = target.path() / "Shot.png";
+  std::ofstream(from) << "shot";
+  ASSERT_TRUE(disk.remountReadOnly());
+  auto moved = FileMove::withoutReplacing(from, to);
+  EXPECT_FALSE(moved.error);
+  EXPECT_EQ(moved.originalLeft, std::errc::read_only_file_system);
+  EXPECT_EQ(AtomicFile::read(to), "shot");
+  EXPECT_EQ(AtomicFile::read(from), "shot");
+}
+
+}  // namespace
+}  // namespace pictrove
