@@ -18,6 +18,9 @@ struct EnumCase {
   E value;
   std::string_view raw;
 };
+// Spelled out for compilers without deduction for aggregates (clang before 17).
+template <class E>
+EnumCase(E, const char*) -> EnumCase<E>;
 
 template <class E>
 struct EnumTraits;

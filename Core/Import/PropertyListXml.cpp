@@ -46,7 +46,8 @@ class Reader {
   std::string_view text_;
   std::size_t pos_ = 0;
 
-  bool startsWith(std::string_view s) const { return text_.substr(pos_, s.size()) == s; }
+  // Past the end (an unterminated comment leaves pos_ there) nothing starts.
+  bool startsWith(std::string_view s) const { return pos_ <= text_.size() && text_.substr(pos_, s.size()) == s; }
 
   bool skipPast(std::string_view end) {
     std::size_t found = text_.find(end, pos_);

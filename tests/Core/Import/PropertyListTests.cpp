@@ -74,6 +74,8 @@ TEST(PropertyList, RejectsMalformedXml) {
       "<plist><true/><true/></plist>",
       "<plist><string>a</string></plist> trailing",
       "<plist><array><string>a</array></string></plist>",
+      "<plist><dict><!-- never closed",                      // ran past the end of the text
+      "<plist><dict><?pi",
       deep,
   };
   for (const auto& text : cases) EXPECT_FALSE(PropertyList::parse(text)) << text.substr(0, 60);

@@ -1,0 +1,239 @@
+#!/usr/bin/env bash
+# The agent link under load: the running application under Xvfb, Agents on and
+# "Allow … Until Quit" given, then CLIENTS concurrent agents (8) sending
+# REQUESTS requests each (500), mixing `pictrove last --json`,
+# `pictrove history search … --json` and MCP tools/call through pictrove-mcp,
+# while hostile peers attack the link: one connects to the attestation socket
+# and sends nothing, one sends 1 MB of garbage, one opens 1,000 connections,
+# one writes a request file it does not own. A full-screen capture by its
+# shortcut is timed in the middle of it.
+#
+# Prints: requests answered exactly once (a result, or the rate-limit or busy
+# answer), requests lost, the application's open descriptors and resident
+# memory before and after, files left in the control folder, and the capture
+# time. Goal: nothing lost, nothing left behind, memory back within 10 %, the
+# capture still works.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+clients=${CLIENTS:-8}
+requests=${REQUESTS:-500}
+
+if [ -z "${PICTROVE_BENCH_INSIDE:-}" ]; then
+  export PICTROVE_BENCH_INSIDE=1
+  exec xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- "$0" "$@"
+fi
+
+app="$root/build/bundle/Pictrove"
+tool="$root/build/bundle/Helpers/pictrove"
+mcp="$root/build/bundle/Helpers/pictrove-mcp"
+[ -x "$app" ] || { echo "Build first: scripts/build" >&2; exit 1; }
+
+work=$(mktemp -d "$root/build/bench-load.XXXXXX")
+pids=()
+cleanup() {
+  [ "$BASHPID" = "$$" ] || return 0
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+home="$work/home"
+mkdir -m 700 "$work/run"
+mkdir -p "$home/.config/pictrove" "$home/shots"
+export HOME="$home" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/data" \
+  XDG_CACHE_HOME="$home/cache" XDG_STATE_HOME="$home/state"
+control="$XDG_RUNTIME_DIR/K4TQ9ZV7MX.dev.lumvik.pictrove.agent/AgentControl"
+socket="$XDG_RUNTIME_DIR/K4TQ9ZV7MX.dev.lumvik.pictrove.agent/attest"
+cat > "$home/.config/pictrove/defaults.json" <<JSON
+{"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": "$home/shots",
+                    "afterScreenshot": "save"},
+ "agents.v1": {"enabled": true, "commandLine": true, "mcp": true, "requestsPerMinute": 30, "longestClip": 30}}
+JSON
+
+openbox >/dev/null 2>&1 & pids+=($!)
+trayer --edge bottom --align right --widthtype request --height 24 >/dev/null 2>&1 & pids+=($!)
+sleep 1
+"$app" >"$work/app.log" 2>&1 & app_pid=$!; pids+=($app_pid)
+for _ in $(seq 300); do [ -f "$control/connection.json" ] && break; sleep 0.05; done
+[ -f "$control/connection.json" ] || { echo "The application's agent link did not start." >&2; exit 1; }
+
+# A capture for the agents to ask about, by the full-screen shortcut.
+capture() {
+  local before t0
+  before=$(ls "$home/shots" | wc -l)
+  t0=$(date +%s%N)
+  xdotool key --clearmodifiers ctrl+shift+3
+  for _ in $(seq 1000); do
+    if [ "$(ls "$home/shots" | wc -l)" -gt "$before" ]; then echo $(( ($(date +%s%N) - t0) / 1000000 )); return; fi
+    sleep 0.01
+  done
+  echo none
+}
+[ "$(capture)" != none ] || { echo "The full-screen shortcut made no capture." >&2; exit 1; }
+
+# The first request of each channel waits for the person: an approver
+# answers every approval alert "Allow … Until Quit" while the load runs. The
+# load's own process makes those first requests, so the rules are its own.
+approver() {
+  while [ ! -e "$work/stop-approver" ]; do
+    local alert
+    if alert=$(timeout 1 xdotool search --onlyvisible --name "^Pictrove Agent Request$" 2>/dev/null); then
+      xdotool windowactivate --sync "${alert%%$'\n'*}" 2>/dev/null || continue
+      sleep 0.2
+      xdotool key --clearmodifiers Tab Tab space
+      echo >>"$work/approvals"
+    fi
+    sleep 0.2
+  done
+}
+approver & pids+=($!)
+
+rss_kb() { awk '/^VmRSS/ { print $2 }' "/proc/$app_pid/status"; }
+fds() { ls "/proc/$app_pid/fd" | wc -l; }
+rss_before=$(rss_kb)
+fds_before=$(fds)
+
+python3 - "$tool" "$mcp" "$socket" "$control" "$clients" "$requests" "$work" <<'PY' &
+import json, os, random, socket, subprocess, sys, threading, time
+tool, mcp, sock_path, control, clients, requests, work = sys.argv[1:8]
+clients, requests = int(clients), int(requests)
+known = {0, 1, 6, 7, 9}  # a result (done, failed or feature off), the rate limit, busy
+tally = {"answered": 0, "lost": 0, "codes": {}}
+lock = threading.Lock()
+
+def count(code, detail=""):
+    with lock:
+        if code not in known:
+            with open(os.path.join(work, "lost.txt"), "a") as f:
+                f.write(f"{code}: {detail}\n")
+        if code in known:
+            tally["answered"] += 1
+        else:
+            tally["lost"] += 1
+        tally["codes"][code] = tally["codes"].get(code, 0) + 1
+
+def client(n):
+    rnd = random.Random(n)
+    server = None
+    next_id = 100
+    for _ in range(requests):
+        kind = rnd.choice(("last", "search", "mcp"))
+        if kind != "mcp":
+            words = ["last", "--json"] if kind == "last" else ["history", "search", "invoice", "--json"]
+            try:
+                run = subprocess.run([tool] + words, capture_output=True, timeout=320)
+                count(run.returncode, " ".join(words) + " " + run.stdout.decode() + run.stderr.decode())
+            except subprocess.TimeoutExpired:
+                count("timeout")
+            continue
+        if server is None:
+            server = subprocess.Popen([mcp], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+            server.stdin.write(json.dumps({"jsonrpc": "2.0", "id": 1, "method": "initialize", "params": {
+                "protocolVersion": "2025-06-18", "capabilities": {}, "clientInfo": {"name": "load-client", "version": "1"}}}) + "\n")
+            server.stdin.write('{"jsonrpc":"2.0","method":"notifications/initialized"}\n')
+            server.stdout.readline()
+        next_id += 1
+        server.stdin.write(json.dumps({"jsonrpc": "2.0", "id": next_id, "method": "tools/call",
+                                       "params": {"name": "get_last_capture", "arguments": {}}}) + "\n")
+        line = server.stdout.readline()
+        try:
+            answer = json.loads(line)
+            if answer.get("id") != next_id:
+                count("wrong id")
+                continue
+            result = answer.get("result", {})
+            if not result.get("isError"):
+                count(0)
+            else:
+                count(json.loads(result["content"][0]["text"]).get("code"), line)
+        except Exception:
+            count("unreadable")
+    if server is not None:
+        server.stdin.close()
+        server.wait(timeout=30)
+
+def silent():
+    s = socket.socket(socket.AF_UNIX)
+    s.connect(sock_path)
+    time.sleep(30)
+    s.close()
+
+def garbage():
+    s = socket.socket(socket.AF_UNIX)
+    s.connect(sock_path)
+    try:
+        s.sendall(os.urandom(1 << 20))
+    except OSError:
+        pass
+    s.close()
+
+def many():
+    held = []
+    for _ in range(1000):
+        try:
+            s = socket.socket(socket.AF_UNIX)
+            s.setblocking(False)
+            s.connect_ex(sock_path)
+            held.append(s)
+        except OSError:
+            break
+    time.sleep(10)
+    for s in held:
+        s.close()
+
+def foreign():
+    # A request file of another owner: never read, never answered.
+    with open(os.path.join(work, "control.txt"), "w") as f:
+        for top, folders, files in os.walk(os.path.dirname(control)):
+            f.write(f"{top} {folders} {files}\n")
+    path = os.path.join(control, "0F0F0F0F-0000-4000-8000-000000000000.request")
+    with open(path, "w") as f:
+        f.write('{"token":"x","channel":"commandLine","client":"x","arguments":["last"],"workingDirectory":"/"}')
+    os.chown(path, 65534, 65534)
+
+# The first request of each channel, approved until quit for this process.
+subprocess.run([tool, "last", "--json"], capture_output=True, timeout=320)
+first = subprocess.run([mcp], input=json.dumps({"jsonrpc": "2.0", "id": 1, "method": "initialize", "params": {
+    "protocolVersion": "2025-06-18", "capabilities": {}, "clientInfo": {"name": "load-client", "version": "1"}}}) + "\n" +
+    json.dumps({"jsonrpc": "2.0", "id": 2, "method": "tools/call", "params": {"name": "get_last_capture", "arguments": {}}}) + "\n",
+    capture_output=True, text=True, timeout=320)
+with open(os.path.join(work, "ready"), "w") as f:
+    f.write(first.stdout)
+
+threads = [threading.Thread(target=f) for f in (silent, garbage, many, foreign)]
+threads += [threading.Thread(target=client, args=(n,)) for n in range(clients)]
+start = time.time()
+for t in threads: t.start()
+for t in threads: t.join()
+with open(os.path.join(work, "tally.json"), "w") as f:
+    json.dump({"seconds": time.time() - start, **tally}, f, default=str)
+PY
+load=$!
+
+# A full-screen capture by its shortcut while the load runs.
+for _ in $(seq 700); do [ -e "$work/ready" ] && break; sleep 0.1; done
+sleep 5
+capture_ms=$(capture)
+
+wait "$load"
+touch "$work/stop-approver"
+sleep 2
+rss_after=$(rss_kb)
+fds_after=$(fds)
+left=$(find "$control" -mindepth 1 ! -name connection.json ! -name '0F0F0F0F-*' | wc -l)
+python3 - "$work/tally.json" "$clients" "$requests" <<PY
+import json, sys
+t = json.load(open(sys.argv[1]))
+print(f"requests sent:             {int(sys.argv[2]) * int(sys.argv[3])} in {t['seconds']:.0f} s")
+print(f"answered exactly once:     {t['answered']}")
+print(f"lost:                      {t['lost']}")
+print(f"answers by code:           {t['codes']}")
+PY
+echo "open descriptors:          $fds_before before, $fds_after after"
+echo "resident memory:           $(( rss_before / 1024 )) MB before, $(( rss_after / 1024 )) MB after"
+echo "files left in the folder:  $left"
+echo "full-screen capture:       ${capture_ms} ms during the load"
+echo "approval alerts answered:  $(cat "$work/approvals" 2>/dev/null | wc -l) (2 expected: one a channel)"
+cat "$work/lost.txt" "$work/control.txt" 2>/dev/null | head -20
+kill -0 "$app_pid" 2>/dev/null && echo "the application still runs" || echo "THE APPLICATION DIED"
