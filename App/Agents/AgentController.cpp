@@ -76,7 +76,7 @@ void AgentController::start(QSystemTrayIcon* statusItem) {
   indicator().setStatusItem(statusItem);
   if (server_) {
     QPointer<AgentController> self(this);
-    server_->setHandler([self](const AgentWireRequest& request, const std::optional<std::string>& caller,
+    server_->setHandler([self](const AgentWireRequest& request, const std::optional<AgentCaller>& caller,
                                std::function<void(AgentWireResponse)> reply) {
       if (!self) {
         reply(AgentWireResponse::failure(AgentExitCode::failed, "Pictrove is quitting.", false));
@@ -120,7 +120,7 @@ void AgentController::addLog(const std::string& client, const AgentCommand& comm
   logStore_.save(log_);
 }
 
-void AgentController::handle(const AgentWireRequest& request, const std::optional<std::string>& caller,
+void AgentController::handle(const AgentWireRequest& request, const std::optional<AgentCaller>& caller,
                              std::function<void(AgentWireResponse)> reply) {
   // The answer's form comes from the raw words, so it holds for words that do not parse.
   const bool json = std::find(request.arguments.begin(), request.arguments.end(), "--json") != request.arguments.end();
@@ -186,7 +186,10 @@ void AgentController::handle(const AgentWireRequest& request, const std::optiona
     return;
   }
 
-  AgentApprovalPrompt prompt(command, client, caller, scope, plan.target, destinationText(command, plan));
+  std::optional<std::string> callerName;
+  if (caller) callerName = caller->name;
+  AgentApprovalPrompt prompt(command, client, callerName, scope, plan.target, destinationText(command, plan));
+  if (caller && !caller->mayBeRemembered) prompt.offersAlways = false;
   QPointer<AgentController> self(this);
   approver_.ask(prompt, [self, command, plan, client, caller, scope, json,
                          reply = std::move(reply)](AgentApprovalChoice choice) mutable {

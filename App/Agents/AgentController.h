@@ -72,7 +72,7 @@ class AgentController final : public QObject {
   // One request whose token the server checked; `caller` is the verified
   // program, absent when it could not be verified. `reply` gets exactly one
   // answer, possibly after the person answered.
-  void handle(const AgentWireRequest& request, const std::optional<std::string>& caller,
+  void handle(const AgentWireRequest& request, const std::optional<AgentCaller>& caller,
               std::function<void(AgentWireResponse)> reply);
   bool isHandling() const { return isHandling_; }
 
