@@ -274,6 +274,18 @@ TEST_F(AgentServerTest, ARequestNameBeingHandledWaitsForItsAnswer) {
   EXPECT_EQ(handled[1].request.arguments.front(), "second");
 }
 
+TEST_F(AgentServerTest, AnAnswerNobodyTakesIsRemovedAfterAWhile) {
+  AgentServer server(AgentServer::Options{control, socket, root.path(), {}, std::chrono::milliseconds(300)});
+  server.setHandler([](const AgentWireRequest&, const std::optional<AgentCaller>&,
+                       std::function<void(AgentWireResponse)> reply) { reply({true, AgentExitCode::ok, "late"}); });
+  server.start();
+  // Its helper gave up: nobody reads or removes the answer.
+  const std::string id = Uuid::random().string();
+  put(id, requestBytes(token(), {"last"}));
+  ASSERT_TRUE(awaitResponse(id));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !fs::exists(control / (id + ".response")); }, 5000));
+}
+
 TEST_F(AgentServerTest, RequestsAreAnsweredWhileAnAlertWaitsForThePerson) {
   AgentServer server(AgentServer::Options{control, socket, root.path(), {}});
   const std::string first = Uuid::random().string(), second = Uuid::random().string();
