@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include <QPointer>
+#include <QTimer>
 
 #include "App/Agents/AgentApprover.h"
 #include "App/Agents/AgentFailure.h"
@@ -18,6 +19,7 @@
 #include "Core/Agents/AgentCommandLine.h"
 #include "Core/Agents/AgentEdits.h"
 #include "Core/Agents/AgentUsageError.h"
+#include "Core/Base/FilePath.h"
 #include "Imaging/ImageExporter.h"
 #include "Platform/FileAttributes.h"
 
@@ -37,6 +39,7 @@ AgentController::AgentController(AppModel& model, std::unique_ptr<AgentLinkServe
 AgentController::~AgentController() {
   // Answers still owed go out from a handler that knows the controller is gone.
   if (server_) server_->stop();
+  removeScratch();
 }
 
 AgentIndicator& AgentController::indicator() {
@@ -73,6 +76,7 @@ void AgentController::clearLog() {
 }
 
 void AgentController::start(QSystemTrayIcon* statusItem) {
+  removeScratch();
   indicator().setStatusItem(statusItem);
   if (server_) {
     QPointer<AgentController> self(this);
@@ -238,6 +242,12 @@ void AgentController::performAndAnswer(const AgentCommand& command, const AgentP
     return;
   }
   addLog(client, command, plan.target, performed.result.file, command.isRedacted(), AgentLogOutcome::done);
+  if (auto root = scratchRoot(); root && performed.result.file && FilePath::isInside(*performed.result.file, root->string())) {
+    QPointer<AgentController> self(this);
+    QTimer::singleShot(scratchLife + std::chrono::seconds(1), this, [self] {
+      if (self) self->removeScratch(scratchLife);
+    });
+  }
   const auto& action = command.action.value;
   bool shows = !std::holds_alternative<AgentAction::Last>(action) && !std::holds_alternative<AgentAction::Search>(action);
   if (shows) {

@@ -185,6 +185,21 @@ TEST_F(Performers, LastHandsBackARedactedCopyOrTheCaptureItself) {
   EXPECT_EQ(bytesOf(asPng["file"].get<std::string>()).substr(1, 3), "PNG");
 }
 
+TEST_F(Performers, ScratchCopiesGoAfterAFewMinutesAndAtStart) {
+  capture("Shot.png", patternImage(60, 40));
+  const std::filesystem::path old = ok({"last", "--json"})["file"].get<std::string>();
+  const std::filesystem::path fresh = ok({"last", "--json"})["file"].get<std::string>();
+  ASSERT_TRUE(std::filesystem::exists(old) && std::filesystem::exists(fresh));
+  const auto ago = std::filesystem::file_time_type::clock::now() - AgentController::scratchLife;
+  std::filesystem::last_write_time(old.parent_path(), ago - std::chrono::seconds(1));
+  f.agents().removeScratch(AgentController::scratchLife);
+  EXPECT_FALSE(std::filesystem::exists(old.parent_path()));
+  EXPECT_TRUE(std::filesystem::exists(fresh));
+  // A start (and a quit) leaves none behind.
+  f.agents().start(nullptr);
+  EXPECT_FALSE(std::filesystem::exists(fresh));
+}
+
 TEST_F(Performers, LastSkipsCapturesWhoseFilesAreGone) {
   struct Case {
     const char* name;
