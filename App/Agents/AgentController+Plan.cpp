@@ -4,6 +4,7 @@
 
 #include "App/Agents/AgentController.h"
 #include "App/Agents/AgentFailure.h"
+#include "App/Agents/OffMainThread.h"
 #include "App/Shell/AppModel.h"
 #include "Core/AI/AIRouter.h"
 #include "Core/Agents/AgentTargets.h"
@@ -199,7 +200,7 @@ AgentWireResponse AgentController::failure(std::exception_ptr error, bool json) 
 
 AgentController::Redaction AgentController::redacted(const QImage& image, double scale, bool redact) {
   if (!redact) return {image, std::nullopt};
-  auto found = SensitiveRegionFinder::redacted(image, scale, true);
+  auto found = offMainThread([&] { return SensitiveRegionFinder::redacted(image, scale, true); });
   std::string reason;
   if (auto* recognition = std::get_if<RecognitionError>(&found)) reason = std::string(message(*recognition));
   else if (auto* drawing = std::get_if<RedactionFailed>(&found)) reason = drawing->message();

@@ -3,6 +3,8 @@
 // capture it starts from.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <fstream>
 
 #include "App/AI/AIController.h"
@@ -122,6 +124,23 @@ TEST_F(Performers, RedactionHidesSensitiveTextAndSaysHowManyAreas) {
   Json blank = ok({"shot", "--screen", "1", "--json"});
   EXPECT_EQ(blank["redacted"], true);
   EXPECT_EQ(blank["hiddenAreas"], 0);
+}
+
+TEST_F(Performers, RedactionLeavesTheMainThreadServingEvents) {
+  f.screen.displayImages[1] = textImage(400, 300, QStringLiteral("write to jane.doe@example.com"));
+  f.change([](CapturePreferences& p) { p.ai.copyText = true; });
+  struct Case { std::vector<std::string> words; };
+  capture("Shot.png", textImage(400, 300, QStringLiteral("write to jane.doe@example.com")));
+  const Case cases[] = {{{"shot", "--screen", "1", "--json"}}, {{"last", "--json"}}, {{"last", "--ocr", "--json"}}};
+  for (const auto& c : cases) {
+    // A timer due at once fires while the request is still being worked on.
+    std::optional<bool> firedWhileHandling;
+    QTimer::singleShot(0, [&] { firedWhileHandling = f.agents().isHandling(); });
+    Json result = ok(c.words);
+    EXPECT_EQ(result["redacted"], true) << c.words.front();
+    EXPECT_EQ(firedWhileHandling, true) << c.words.back();
+    QCoreApplication::processEvents();
+  }
 }
 
 TEST_F(Performers, OutChoosesTheFormatByItsExtensionAndNeverOverwrites) {
