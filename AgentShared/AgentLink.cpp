@@ -12,6 +12,7 @@
 #include "AgentShared/AgentBundle.h"
 #include "AgentShared/AgentEndpoint.h"
 #include "AgentShared/AgentFiles.h"
+#include "AgentShared/ProcessInfo.h"
 #include "Core/Agents/AgentCommandLine.h"
 #include "Core/Agents/AgentConnection.h"
 #include "Core/Agents/AgentWireRequest.h"
@@ -136,7 +137,9 @@ struct Cleanup {
 
 AgentWireResponse send(const std::vector<std::string>& words, AgentChannel channel, const std::string& client,
                        const std::string& workingDirectory, bool json) {
-  auto bundle = AgentBundle::ofHelper("/proc/self/exe");
+  // Named by the path it came from, so a long-running helper (the MCP server)
+  // still finds its bundle after an upgrade replaced it.
+  auto bundle = AgentBundle::ofHelper(ProcessInfo::executable(::getpid()).value_or("/proc/self/exe"));
   if (!bundle)
     return AgentWireResponse::failure(AgentExitCode::failed,
                                       "Run the " + std::string(AgentCommandLine::toolName) +

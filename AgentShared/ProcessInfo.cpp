@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <string_view>
 
 namespace pictrove::ProcessInfo {
 
@@ -52,7 +54,36 @@ std::optional<std::string> statusFields(pid_t pid) {
 
 }  // namespace
 
-std::optional<std::string> executable(pid_t pid) { return readLink(procPath(pid, "exe")); }
+std::optional<std::string> executable(pid_t pid) {
+  auto path = readLink(procPath(pid, "exe"));
+  // A program replaced or removed while it runs (a rebuild, an upgrade) reads
+  // as "<path> (deleted)"; it still came from that path. A file that really
+  // has that name keeps it.
+  constexpr std::string_view deleted = " (deleted)";
+  if (path && path->ends_with(deleted)) {
+    struct stat status {};
+    if (::lstat(path->c_str(), &status) != 0) path->resize(path->size() - deleted.size());
+  }
+  return path;
+}
+
+std::optional<std::uint64_t> startTime(pid_t pid) {
+  auto fields = statusFields(pid);
+  if (!fields) return std::nullopt;
+  // Field 22 of the whole line is the 20th after the name.
+  std::size_t start = 0;
+  for (int skipped = 0; skipped < 19; ++skipped) {
+    start = fields->find(' ', start);
+    if (start == std::string::npos) return std::nullopt;
+    ++start;
+  }
+  const char* begin = fields->data() + start;
+  const char* end = fields->data() + fields->size();
+  std::uint64_t value = 0;
+  auto [next, error] = std::from_chars(begin, end, value);
+  if (error != std::errc() || next == begin) return std::nullopt;
+  return value;
+}
 
 std::optional<pid_t> parent(pid_t pid) {
   auto fields = statusFields(pid);

@@ -3,14 +3,19 @@
 // arguments and whether it still runs.
 #include <sys/types.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace pictrove::ProcessInfo {
 
-// The resolved path of the process's program.
+// The resolved path of the process's program; one replaced or removed since
+// it started is named by the path it came from.
 std::optional<std::string> executable(pid_t pid);
+// When the process started, in clock ticks after boot: with the pid, it tells
+// one process from a later one given the same id.
+std::optional<std::uint64_t> startTime(pid_t pid);
 std::optional<pid_t> parent(pid_t pid);
 // Exists and has not ended (a zombie has ended).
 bool isRunning(pid_t pid);

@@ -1,9 +1,13 @@
 #include "Imaging/TextRecognition.h"
 
+#include <malloc.h>
+
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include <QPainter>
 #include <omp.h>
@@ -33,6 +37,9 @@ struct Engine {
   std::string key;
 };
 
+// Engines kept between calls, freed after a while without use: an agent
+// screenshot's redaction would otherwise leave some 20 MB per core behind
+// for the rest of the session.
 class EnginePool {
  public:
   static EnginePool& shared() {
@@ -40,12 +47,21 @@ class EnginePool {
     return pool;
   }
 
+  ~EnginePool() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    if (reaper_.joinable()) reaper_.join();
+  }
 
   std::unique_ptr<Engine> take(bool correctsLanguage) {
     // Engines are kept apart by the text data they were loaded from.
     std::string key = std::string(correctsLanguage ? "1" : "0") + qgetenv("TESSDATA_PREFIX").toStdString();
     {
       std::lock_guard lock(mutex_);
+      lastUse_ = Clock::now();
       auto& idle = idle_[key];
       if (!idle.empty()) {
         auto engine = std::move(idle.back());
@@ -70,18 +86,61 @@ class EnginePool {
 
   void clear() {
     std::lock_guard lock(mutex_);
-    idle_.clear();
+    clearLocked();
   }
 
   void give(std::unique_ptr<Engine> engine) {
     engine->api.Clear();
     std::lock_guard lock(mutex_);
     idle_[engine->key].push_back(std::move(engine));
+    lastUse_ = Clock::now();
+    if (!reaper_.joinable()) reaper_ = std::thread([this] { reap(); });
+    changed_.notify_all();
+  }
+
+  void setIdleLife(std::chrono::milliseconds life) {
+    std::lock_guard lock(mutex_);
+    idleLife_ = life;
+    changed_.notify_all();
+  }
+
+  std::size_t count() {
+    std::lock_guard lock(mutex_);
+    std::size_t engines = 0;
+    for (const auto& [key, idle] : idle_) engines += idle.size();
+    return engines;
   }
 
  private:
+  using Clock = std::chrono::steady_clock;
+
+  void clearLocked() {
+    if (idle_.empty()) return;
+    idle_.clear();
+    // The engines' memory goes back to the system, not only to the heap.
+    ::malloc_trim(0);
+  }
+
+  void reap() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+      if (idle_.empty()) {
+        changed_.wait(lock);
+      } else if (Clock::now() >= lastUse_ + idleLife_) {
+        clearLocked();
+      } else {
+        changed_.wait_until(lock, lastUse_ + idleLife_);
+      }
+    }
+  }
+
   std::mutex mutex_;
+  std::condition_variable changed_;
   std::map<std::string, std::vector<std::unique_ptr<Engine>>> idle_;
+  Clock::time_point lastUse_;
+  std::chrono::milliseconds idleLife_ = std::chrono::minutes(1);
+  bool stopping_ = false;
+  std::thread reaper_;
 };
 
 struct Piece {
@@ -231,5 +290,9 @@ std::variant<RecognizedText, RecognitionError> recognize(const QImage& image, bo
 }
 
 void releaseIdleEngines() { EnginePool::shared().clear(); }
+
+void releaseIdleEnginesAfter(std::chrono::milliseconds idle) { EnginePool::shared().setIdleLife(idle); }
+
+std::size_t idleEngineCount() { return EnginePool::shared().count(); }
 
 }  // namespace pictrove::TextRecognition

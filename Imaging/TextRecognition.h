@@ -1,4 +1,6 @@
 #pragma once
+#include <chrono>
+#include <cstddef>
 #include <variant>
 
 #include <QImage>
@@ -18,5 +20,11 @@ std::variant<RecognizedText, RecognitionError> recognize(const QImage& image, bo
 // Frees the engines kept between calls (some 20 MB each, one per core);
 // the next call loads them again.
 void releaseIdleEngines();
+
+// Engines kept are freed by themselves once none was used for this long (a
+// minute unless changed).
+void releaseIdleEnginesAfter(std::chrono::milliseconds idle);
+// The engines kept between calls right now.
+std::size_t idleEngineCount();
 
 }  // namespace pictrove::TextRecognition

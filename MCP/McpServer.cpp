@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "Core/Agents/AgentToolCatalog.h"
 
@@ -35,6 +36,38 @@ Json resultAnswer(const Json& id, Json result) {
 }
 
 bool isValidId(const Json& id) { return id.is_string() || id.is_number_integer(); }
+
+// Parses one message; values deeper than `McpServer::maxNesting` are left
+// out and reported, so nothing deeper ever reaches the recursive conversions.
+std::optional<Json> parsedMessage(std::string_view line, bool& tooDeep) {
+  tooDeep = false;
+  Json message = Json::parse(
+      line.begin(), line.end(),
+      [&tooDeep](int depth, Json::parse_event_t, Json&) {
+        if (depth <= McpServer::maxNesting) return true;
+        tooDeep = true;
+        return false;
+      },
+      /*allow_exceptions=*/false);
+  if (message.is_discarded()) return std::nullopt;
+  return message;
+}
+
+// The identifiers of the requests of a message or batch, for answering all of
+// them with one error.
+std::vector<Json> requestIds(const Json& message) {
+  std::vector<Json> ids;
+  auto add = [&ids](const Json& member) {
+    const Json* id = json::member(member, "id");
+    if (id != nullptr && json::member(member, "method") != nullptr)
+      ids.push_back(id->is_string() || id->is_number_integer() ? *id : Json(nullptr));
+  };
+  if (message.is_array())
+    for (const auto& member : message) add(member);
+  else
+    add(message);
+  return ids;
+}
 
 bool isToolCall(const Json& message) {
   const Json* method = json::member(message, "method");
@@ -109,33 +142,53 @@ Json McpServer::value(const AgentJSON& schema) {
   }
 }
 
+void McpServer::refuseLongLine() {
+  environment_.write(json::dump(errorAnswer(nullptr, invalidRequest, "Invalid Request: the message is longer than 1 MB")));
+}
+
 void McpServer::receive(std::string_view line) {
   if (std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r'; })) return;
-  auto message = json::parse(line);
+  bool tooDeep = false;
+  auto message = parsedMessage(line, tooDeep);
   if (!message) {
     environment_.write(json::dump(errorAnswer(nullptr, parseError, "Parse error")));
     return;
   }
+  // Every request of the message gets the same error, so none waits forever.
+  auto refuseAll = [&](int code, const std::string& text) {
+    Json answers = Json::array();
+    for (const Json& id : requestIds(*message)) answers.push_back(errorAnswer(id, code, text));
+    if (answers.empty()) return;
+    environment_.write(json::dump(message->is_array() ? answers : answers.front()));
+  };
+  if (tooDeep) {
+    refuseAll(invalidRequest, "Invalid Request: the message nests deeper than " + std::to_string(maxNesting) +
+                                  " levels");
+    return;
+  }
+  const std::string busy = "Too many calls at once. Try again when earlier calls have been answered.";
   if (message->is_array()) {
     if (message->empty()) {
       environment_.write(json::dump(errorAnswer(nullptr, invalidRequest, "Invalid Request")));
       return;
     }
     // A batch is answered as one array once every member is done.
-    auto batch = std::make_shared<Json>(std::move(*message));
-    environment_.run([this, batch] {
+    auto batch = std::make_shared<Json>(*message);
+    const bool taken = environment_.run([this, batch] {
       Json answers = Json::array();
       for (const auto& member : *batch)
         if (auto answered = answer(member)) answers.push_back(std::move(*answered));
       if (!answers.empty()) environment_.write(json::dump(answers));
     });
+    if (!taken) refuseAll(serverBusy, busy);
     return;
   }
   if (isToolCall(*message)) {
-    auto call = std::make_shared<Json>(std::move(*message));
-    environment_.run([this, call] {
+    auto call = std::make_shared<Json>(*message);
+    const bool taken = environment_.run([this, call] {
       if (auto answered = answer(*call)) environment_.write(json::dump(*answered));
     });
+    if (!taken) refuseAll(serverBusy, busy);
     return;
   }
   if (auto answered = answer(*message)) environment_.write(json::dump(*answered));

@@ -3,6 +3,7 @@
 // initialize, ping, tools/list and tools/call. Tool calls may take minutes
 // (the person approves them), so each one runs as a job of its own and the
 // server keeps reading meanwhile.
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,8 +22,8 @@ class McpServer {
     std::string version = "1.0";  // the bundle's short version
     std::string home;             // working directory of every request
     AppSender::Link link;
-    // Runs a job, now or on another thread.
-    std::function<void(std::function<void()>)> run;
+    // Runs a job, now or on another thread; false when it can't take it.
+    std::function<bool(std::function<void()>)> run;
     // Writes one message line; called from jobs too, so it must be safe
     // across threads.
     std::function<void(const std::string&)> write;
@@ -33,11 +34,19 @@ class McpServer {
   static constexpr int invalidRequest = -32600;
   static constexpr int methodNotFound = -32601;
   static constexpr int invalidParams = -32602;
+  static constexpr int serverBusy = -32000;
+
+  // Longer messages are refused unread; deeper ones are refused, since no
+  // tool takes arguments nested more than a few levels.
+  static constexpr std::size_t maxLineBytes = 1 << 20;
+  static constexpr int maxNesting = 64;
 
   explicit McpServer(Environment environment) : environment_(std::move(environment)) {}
 
   // One line of input. Blank lines are skipped.
   void receive(std::string_view line);
+  // Answers a line that was longer than `maxLineBytes`, in place of reading it.
+  void refuseLongLine();
 
   // The answer to one message, or nothing for notifications and responses.
   // Tool calls are performed here, synchronously.

@@ -4,15 +4,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "AgentShared/AgentBundle.h"
 #include "AgentShared/AgentLink.h"
 #include "Core/Base/Json.h"
+#include "MCP/CallPool.h"
 #include "MCP/McpServer.h"
 
 namespace pictrove::PictroveMCP {
@@ -59,27 +60,15 @@ int main(int argc, char**) {
   std::signal(SIGPIPE, SIG_IGN);
 
   // Answers come from the reading thread and from tool-call threads; one
-  // line at a time.
+  // line at a time. The application performs one request at a time, so a
+  // few threads are plenty; calls beyond them wait their turn.
   static std::mutex output;
-  static std::mutex jobsLock;
-  static std::condition_variable jobsDone;
-  static int jobs = 0;
+  static CallPool calls(8, 256);
   McpServer server({
       .version = bundleVersion(*bundle),
       .home = homeFolder(),
       .link = AgentLink::send,
-      .run =
-          [](std::function<void()> job) {
-            {
-              std::lock_guard lock(jobsLock);
-              ++jobs;
-            }
-            std::thread([job = std::move(job)] {
-              job();
-              std::lock_guard lock(jobsLock);
-              if (--jobs == 0) jobsDone.notify_all();
-            }).detach();
-          },
+      .run = [](std::function<void()> job) { return calls.submit(std::move(job)); },
       .write =
           [](const std::string& line) {
             std::lock_guard lock(output);
@@ -88,6 +77,16 @@ int main(int argc, char**) {
   });
 
   std::string pending;
+  bool skipping = false;  // in the rest of a line that was too long
+  auto take = [&](std::string_view line) {
+    if (skipping) {
+      skipping = false;
+    } else if (line.size() > McpServer::maxLineBytes) {
+      server.refuseLongLine();
+    } else {
+      server.receive(line);
+    }
+  };
   char buffer[65536];
   for (;;) {
     ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
@@ -96,15 +95,19 @@ int main(int argc, char**) {
     pending.append(buffer, static_cast<std::size_t>(n));
     std::size_t start = 0;
     for (std::size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1)
-      server.receive(std::string_view(pending).substr(start, end - start));
+      take(std::string_view(pending).substr(start, end - start));
     pending.erase(0, start);
+    if (pending.size() > McpServer::maxLineBytes) {
+      if (!skipping) server.refuseLongLine();
+      skipping = true;
+      pending.clear();
+    }
   }
-  if (!pending.empty()) server.receive(pending);
+  if (!pending.empty()) take(pending);
 
   // The input has ended: calls already sent still get their answers, since a
   // client may close its input and go on reading.
-  std::unique_lock lock(jobsLock);
-  jobsDone.wait(lock, [] { return jobs == 0; });
+  calls.waitUntilIdle();
   return 0;
 }
 

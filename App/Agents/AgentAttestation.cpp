@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -24,32 +25,6 @@ namespace {
 constexpr std::size_t lineLimit = 200;  // a line is at most 199 bytes before its line feed
 constexpr auto connectionDeadline = std::chrono::seconds(1);
 constexpr auto announcementLife = std::chrono::seconds(600);
-
-// One line within the connection's overall deadline, so a peer that trickles
-// bytes can't hold the socket longer than a slow one.
-std::optional<std::string> readLine(int fd) {
-  const auto deadline = std::chrono::steady_clock::now() + connectionDeadline;
-  std::string bytes;
-  while (bytes.size() < lineLimit) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return std::nullopt;
-    pollfd entry{fd, POLLIN, 0};
-    int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return std::nullopt;
-    char chunk[lineLimit];
-    ssize_t n = ::recv(fd, chunk, lineLimit - bytes.size(), 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return std::nullopt;
-    bytes.append(chunk, static_cast<std::size_t>(n));
-    if (auto end = bytes.find('\n'); end != std::string::npos) {
-      bytes.resize(end);
-      if (!Unicode::isValidUtf8(bytes)) return std::nullopt;
-      return bytes;
-    }
-  }
-  return std::nullopt;
-}
 
 std::vector<std::string> piecesAtSpaces(const std::string& line) {
   std::vector<std::string> pieces;
@@ -91,13 +66,14 @@ void AgentAttestation::start() {
   const auto& path = *options_.socketPath;
   if (path.native().size() >= AgentEndpoint::socketPathLimit) return;
   ::unlink(path.c_str());
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // Not blocking: accept() takes every waiting connection until none is left.
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return;
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::memcpy(address.sun_path, path.c_str(), path.native().size() + 1);
   if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 16) != 0) {
+      ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 64) != 0) {
     ::close(fd);
     return;
   }
@@ -124,55 +100,120 @@ void AgentAttestation::stop() {
   verified_.clear();
 }
 
-void AgentAttestation::serve() {
-  // One connection at a time; stop() wakes the loop through the event counter.
-  for (;;) {
-    std::array<pollfd, 2> entries{pollfd{listenFd_, POLLIN, 0}, pollfd{wakeFd_, POLLIN, 0}};
-    if (::poll(entries.data(), entries.size(), -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (entries[1].revents != 0) return;
-    if (entries[0].revents & POLLIN) acceptOne();
-  }
-}
+// One open connection: who connected, as seen when it was accepted, and what
+// it has sent so far.
+struct AgentAttestation::Connection {
+  int fd = -1;
+  pid_t pid = 0;
+  std::string program;
+  std::uint64_t startTime = 0;
+  std::string bytes;
+  std::chrono::steady_clock::time_point deadline;
+};
 
-void AgentAttestation::acceptOne() {
-  int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-  if (fd < 0) return;
-  ucred peer{};
-  socklen_t size = sizeof peer;
-  bool recorded = false;
-  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer) {
-    auto line = readLine(fd);
-    auto pieces = line ? piecesAtSpaces(*line) : std::vector<std::string>{};
-    if (pieces.size() == 2 && Uuid::parse(pieces[0]) && pieces[1].size() == 64 && peer.uid == ::geteuid() &&
-        isOwnHelper(peer.pid)) {
-      if (auto name = callerAbove(peer.pid)) {
-        const auto now = options_.now();
-        std::lock_guard guard(lock_);
-        std::erase_if(verified_, [&](const auto& entry) { return now - entry.second.date >= announcementLife; });
-        verified_[pieces[0]] = Announcement{pieces[1], *name, now};
-        recorded = true;
+void AgentAttestation::serve() {
+  // Every connection within its own deadline, so a silent or trickling peer
+  // holds up nobody else; stop() wakes the loop through the event counter.
+  std::vector<Connection> connections;
+  for (;;) {
+    std::vector<pollfd> entries{pollfd{listenFd_, POLLIN, 0}, pollfd{wakeFd_, POLLIN, 0}};
+    auto now = std::chrono::steady_clock::now();
+    int timeout = -1;
+    for (const auto& connection : connections) {
+      entries.push_back(pollfd{connection.fd, POLLIN, 0});
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(connection.deadline - now).count();
+      left = std::max<long long>(left, 0);
+      if (timeout < 0 || left < timeout) timeout = static_cast<int>(left);
+    }
+    if (::poll(entries.data(), entries.size(), timeout) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (entries[1].revents != 0) break;
+    now = std::chrono::steady_clock::now();
+    std::vector<Connection> open;
+    for (std::size_t i = 0; i < connections.size(); ++i) {
+      auto& connection = connections[i];
+      bool keep = entries[i + 2].revents == 0 || read(connection);
+      if (keep && now >= connection.deadline) keep = false;
+      if (keep) {
+        open.push_back(std::move(connection));
+      } else {
+        ::close(connection.fd);
       }
     }
+    connections = std::move(open);
+    if (entries[0].revents & POLLIN) accept(connections);
   }
-  if (recorded) {
-    const char acknowledgement = 1;
-    [[maybe_unused]] auto n = ::send(fd, &acknowledgement, 1, MSG_NOSIGNAL);
-  }
-  ::close(fd);
+  for (const auto& connection : connections) ::close(connection.fd);
 }
 
-bool AgentAttestation::isOwnHelper(pid_t pid) const {
-  auto program = ProcessInfo::executable(pid);
-  if (!program) return false;
+void AgentAttestation::accept(std::vector<Connection>& connections) {
+  for (;;) {
+    int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) return;
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    bool taken = false;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer &&
+        peer.uid == ::geteuid() && connections.size() < connectionLimit &&
+        std::count_if(connections.begin(), connections.end(),
+                      [&](const Connection& other) { return other.pid == peer.pid; }) < long(connectionsPerPeer)) {
+      // The program as it is now, before the peer could send its line and
+      // then replace itself with one of our helpers.
+      auto program = ProcessInfo::executable(peer.pid);
+      auto started = ProcessInfo::startTime(peer.pid);
+      if (program && started) {
+        connections.push_back(Connection{fd, peer.pid, *program, *started, {},
+                                         std::chrono::steady_clock::now() + connectionDeadline});
+        taken = true;
+      }
+    }
+    if (!taken) ::close(fd);
+  }
+}
+
+bool AgentAttestation::read(Connection& connection) {
+  char chunk[lineLimit];
+  ssize_t n = ::recv(connection.fd, chunk, lineLimit - connection.bytes.size(), 0);
+  if (n < 0) return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK;
+  if (n == 0) return false;
+  connection.bytes.append(chunk, static_cast<std::size_t>(n));
+  if (auto end = connection.bytes.find('\n'); end != std::string::npos) {
+    std::string line = connection.bytes.substr(0, end);
+    if (Unicode::isValidUtf8(line)) announced(connection, line);
+    return false;
+  }
+  return connection.bytes.size() < lineLimit;
+}
+
+void AgentAttestation::announced(const Connection& connection, const std::string& line) {
+  auto pieces = piecesAtSpaces(line);
+  if (pieces.size() != 2 || !Uuid::parse(pieces[0]) || pieces[1].size() != 64) return;
+  // Still the process that connected, running the same program: one that
+  // announced and then started a helper in its place is refused.
+  if (ProcessInfo::executable(connection.pid) != connection.program ||
+      ProcessInfo::startTime(connection.pid) != connection.startTime || !isOwnHelper(connection.program))
+    return;
+  auto caller = callerAbove(connection.pid);
+  if (!caller) return;
+  {
+    const auto now = options_.now();
+    std::lock_guard guard(lock_);
+    std::erase_if(verified_, [&](const auto& entry) { return now - entry.second.date >= announcementLife; });
+    verified_[pieces[0]] = Announcement{pieces[1], *caller, now};
+  }
+  const char acknowledgement = 1;
+  [[maybe_unused]] auto n = ::send(connection.fd, &acknowledgement, 1, MSG_NOSIGNAL);
+}
+
+bool AgentAttestation::isOwnHelper(const std::string& program) const {
   for (const auto& helper : options_.helpers)
-    if (*program == helper.native()) return true;
+    if (program == helper.native()) return true;
   return false;
 }
 
-std::optional<std::string> AgentAttestation::callerAbove(pid_t pid) {
+std::optional<AgentCaller> AgentAttestation::callerAbove(pid_t pid) {
   auto current = ProcessInfo::parent(pid);
   // A process tree is shallow; the bound only guards against a strange /proc.
   for (int depth = 0; current && depth < 256; ++depth) {
@@ -180,19 +221,28 @@ std::optional<std::string> AgentAttestation::callerAbove(pid_t pid) {
     auto program = ProcessInfo::executable(*current);
     if (!program) return std::nullopt;
     if (!isPassThrough(std::filesystem::path(*program).filename().native())) {
-      return AgentCallerIdentity::name(*program, ProcessInfo::arguments(*current),
-                                       ProcessInfo::workingDirectory(*current).value_or(""));
+      auto started = ProcessInfo::startTime(*current);
+      if (!started) return std::nullopt;
+      AgentCaller caller;
+      caller.name = AgentCallerIdentity::name(*program, ProcessInfo::arguments(*current),
+                                              ProcessInfo::workingDirectory(*current).value_or(""));
+      caller.processID = *current;
+      caller.startTime = static_cast<std::int64_t>(*started);
+      // An environment that can't be read tells nothing either way.
+      auto environment = ProcessInfo::environment(*current);
+      caller.mayBeRemembered = !environment || !AgentCallerIdentity::loadsCodeFromEnvironment(*program, *environment);
+      return caller;
     }
     current = ProcessInfo::parent(*current);
   }
   return std::nullopt;
 }
 
-std::optional<std::string> AgentAttestation::caller(const std::string& requestID, std::string_view data) {
+std::optional<AgentCaller> AgentAttestation::caller(const std::string& requestID, std::string_view data) {
   std::lock_guard guard(lock_);
   auto found = verified_.find(requestID);
   if (found == verified_.end()) return std::nullopt;
-  std::optional<std::string> name;
+  std::optional<AgentCaller> name;
   if (found->second.digest == AgentEndpoint::digest(data)) name = found->second.caller;
   verified_.erase(found);
   return name;

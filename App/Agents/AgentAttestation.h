@@ -5,6 +5,9 @@
 // program on whose behalf it runs is then named and remembered for the
 // request. Naming is not admission: a request without a matching
 // announcement is still served, only without a caller name.
+//
+// Connections are served side by side, each within its own deadline, and a
+// few at most from one process, so idle peers can't keep helpers waiting.
 #include <sys/types.h>
 
 #include <chrono>
@@ -17,6 +20,8 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "Core/Agents/AgentCaller.h"
 
 namespace pictrove {
 
@@ -52,22 +57,30 @@ class AgentAttestation {
 
   // The caller announced for the request, when the digest of `data` equals
   // the announced one. The announcement is used up either way.
-  std::optional<std::string> caller(const std::string& requestID, std::string_view data);
+  std::optional<AgentCaller> caller(const std::string& requestID, std::string_view data);
 
   // The program that runs the helper `pid`: the first parent that is not a
   // pass-through program, named by its path (and script, for interpreters).
-  static std::optional<std::string> callerAbove(pid_t pid);
+  static std::optional<AgentCaller> callerAbove(pid_t pid);
+
+  // Open connections at most, from one process and in all.
+  static constexpr std::size_t connectionsPerPeer = 4;
+  static constexpr std::size_t connectionLimit = 64;
 
  private:
   struct Announcement {
     std::string digest;
-    std::string caller;
+    AgentCaller caller;
     Clock::time_point date;
   };
+  struct Connection;
 
   void serve();
-  void acceptOne();
-  bool isOwnHelper(pid_t pid) const;
+  void accept(std::vector<Connection>& connections);
+  // False once the connection is done with.
+  bool read(Connection& connection);
+  void announced(const Connection& connection, const std::string& line);
+  bool isOwnHelper(const std::string& program) const;
 
   Options options_;
   std::mutex lock_;

@@ -2,6 +2,7 @@
 // copy, and with --ocr its text) and the search of recent captures.
 #include "App/Agents/AgentController.h"
 #include "App/Agents/AgentFailure.h"
+#include "App/Agents/OffMainThread.h"
 #include "App/Shell/AppModel.h"
 #include "Core/AI/CaptureSearchIndex.h"
 #include "App/AI/AIController.h"
@@ -31,7 +32,7 @@ AgentResult AgentController::last(bool ocr, const AgentCommand& command, const A
     auto image = ImageExporter::load(source);
     if (!image) throw AgentFailure(AgentExitCode::failed, "Couldn't open " + name + ".");
     if (ocr) {
-      auto page = TextReader::read(*image, true);
+      auto page = offMainThread([&] { return TextReader::read(*image, true); });
       if (auto* error = std::get_if<RecognitionError>(&page)) throw *error;
       result.text = AgentTargets::agentText(std::get<RecognizedPage>(page).text(), command.redact);
     }

@@ -4,6 +4,7 @@
 
 #include "App/Agents/AgentController.h"
 #include "App/Agents/AgentFailure.h"
+#include "App/Agents/OffMainThread.h"
 #include "App/Shell/AppModel.h"
 #include "Core/AI/AIRouter.h"
 #include "Core/Agents/AgentTargets.h"
@@ -199,7 +200,7 @@ AgentWireResponse AgentController::failure(std::exception_ptr error, bool json) 
 
 AgentController::Redaction AgentController::redacted(const QImage& image, double scale, bool redact) {
   if (!redact) return {image, std::nullopt};
-  auto found = SensitiveRegionFinder::redacted(image, scale, true);
+  auto found = offMainThread([&] { return SensitiveRegionFinder::redacted(image, scale, true); });
   std::string reason;
   if (auto* recognition = std::get_if<RecognitionError>(&found)) reason = std::string(message(*recognition));
   else if (auto* drawing = std::get_if<RedactionFailed>(&found)) reason = drawing->message();
@@ -230,14 +231,37 @@ std::filesystem::path AgentController::destination(const std::optional<std::stri
   return url;
 }
 
-std::filesystem::path AgentController::scratchFolder() const {
+std::optional<std::filesystem::path> AgentController::scratchRoot(std::error_code* why) const {
   std::error_code error;
   std::filesystem::path folder = PrivateFolder::folder(model_.paths().environment, "Pictrove Agent", error);
-  if (error)
+  if (why != nullptr) *why = error;
+  if (error) return std::nullopt;
+  return folder;
+}
+
+std::filesystem::path AgentController::scratchFolder() const {
+  std::error_code error;
+  auto folder = scratchRoot(&error);
+  if (!folder)
     throw AgentFailure(AgentExitCode::failed,
                        ImagingError::writeFailed("the temporary folder can't be used (" + error.message() + ")")
                            .message());
-  return folder / Uuid::random().string();
+  return *folder / Uuid::random().string();
+}
+
+void AgentController::removeScratch(std::optional<std::chrono::seconds> age) const {
+  auto root = scratchRoot();
+  if (!root) return;
+  std::error_code error;
+  const auto now = std::filesystem::file_time_type::clock::now();
+  for (std::filesystem::directory_iterator entry(*root, error), end; !error && entry != end; entry.increment(error)) {
+    std::error_code ignored;
+    if (age) {
+      auto changed = std::filesystem::last_write_time(entry->path(), ignored);
+      if (ignored || now - changed < *age) continue;
+    }
+    std::filesystem::remove_all(entry->path(), ignored);
+  }
 }
 
 std::vector<std::string> AgentController::imageExtensions() {

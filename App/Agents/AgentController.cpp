@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include <QPointer>
+#include <QTimer>
 
 #include "App/AI/AIController.h"
 #include "App/Agents/AgentApprover.h"
@@ -19,6 +20,7 @@
 #include "Core/Agents/AgentCommandLine.h"
 #include "Core/Agents/AgentEdits.h"
 #include "Core/Agents/AgentUsageError.h"
+#include "Core/Base/FilePath.h"
 #include "Imaging/ImageExporter.h"
 #include "Platform/FileAttributes.h"
 
@@ -38,6 +40,7 @@ AgentController::AgentController(AppModel& model, std::unique_ptr<AgentLinkServe
 AgentController::~AgentController() {
   // Answers still owed go out from a handler that knows the controller is gone.
   if (server_) server_->stop();
+  removeScratch();
 }
 
 AgentIndicator& AgentController::indicator() {
@@ -74,10 +77,11 @@ void AgentController::clearLog() {
 }
 
 void AgentController::start(QSystemTrayIcon* statusItem) {
+  removeScratch();
   indicator().setStatusItem(statusItem);
   if (server_) {
     QPointer<AgentController> self(this);
-    server_->setHandler([self](const AgentWireRequest& request, const std::optional<std::string>& caller,
+    server_->setHandler([self](const AgentWireRequest& request, const std::optional<AgentCaller>& caller,
                                std::function<void(AgentWireResponse)> reply) {
       if (!self) {
         reply(AgentWireResponse::failure(AgentExitCode::failed, "Pictrove is quitting.", false));
@@ -121,7 +125,7 @@ void AgentController::addLog(const std::string& client, const AgentCommand& comm
   logStore_.save(log_);
 }
 
-void AgentController::handle(const AgentWireRequest& request, const std::optional<std::string>& caller,
+void AgentController::handle(const AgentWireRequest& request, const std::optional<AgentCaller>& caller,
                              std::function<void(AgentWireResponse)> reply) {
   // The answer's form comes from the raw words, so it holds for words that do not parse.
   const bool json = std::find(request.arguments.begin(), request.arguments.end(), "--json") != request.arguments.end();
@@ -187,7 +191,10 @@ void AgentController::handle(const AgentWireRequest& request, const std::optiona
     return;
   }
 
-  AgentApprovalPrompt prompt(command, client, caller, scope, plan.target, destinationText(command, plan));
+  std::optional<std::string> callerName;
+  if (caller) callerName = caller->name;
+  AgentApprovalPrompt prompt(command, client, callerName, scope, plan.target, destinationText(command, plan));
+  if (caller && !caller->mayBeRemembered) prompt.offersAlways = false;
   QPointer<AgentController> self(this);
   approver_.ask(prompt, [self, command, plan, client, caller, scope, json,
                          reply = std::move(reply)](AgentApprovalChoice choice) mutable {
@@ -256,6 +263,12 @@ void AgentController::answer(const AgentCommand& command, const AgentPlan& plan,
     return;
   }
   addLog(client, command, plan.target, performed.result.file, command.isRedacted(), AgentLogOutcome::done);
+  if (auto root = scratchRoot(); root && performed.result.file && FilePath::isInside(*performed.result.file, root->string())) {
+    QPointer<AgentController> self(this);
+    QTimer::singleShot(scratchLife + std::chrono::seconds(1), this, [self] {
+      if (self) self->removeScratch(scratchLife);
+    });
+  }
   const auto& action = command.action.value;
   bool shows = !std::holds_alternative<AgentAction::Last>(action) && !std::holds_alternative<AgentAction::Search>(action);
   if (shows) {

@@ -4,6 +4,7 @@
 // performed, logs it, flashes the indicator and answers. It also owns the
 // agent settings, the allowed-until-quit rules, the request log and whether
 // the link runs.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -73,7 +74,7 @@ class AgentController final : public QObject {
   // One request whose token the server checked; `caller` is the verified
   // program, absent when it could not be verified. `reply` gets exactly one
   // answer, possibly after the person answered.
-  void handle(const AgentWireRequest& request, const std::optional<std::string>& caller,
+  void handle(const AgentWireRequest& request, const std::optional<AgentCaller>& caller,
               std::function<void(AgentWireResponse)> reply);
   bool isHandling() const { return isHandling_; }
 
@@ -106,6 +107,15 @@ class AgentController final : public QObject {
                                            const std::vector<std::string>& allowed);
   // A new folder for output without --out, inside the private temporary folder.
   std::filesystem::path scratchFolder() const;
+  // The agent reads what it was handed by path soon after the answer; the
+  // runtime folder is memory, so scratch folders go after a few minutes, and
+  // all of them at start and at quit.
+  static constexpr std::chrono::minutes scratchLife{5};
+  // Removes the scratch folders last changed `age` or longer ago; all of them
+  // without an age.
+  void removeScratch(std::optional<std::chrono::seconds> age = std::nullopt) const;
+  // The folder holding the scratch folders, made private; nothing when it can't be.
+  std::optional<std::filesystem::path> scratchRoot(std::error_code* why = nullptr) const;
   static std::optional<std::int64_t> size(const std::filesystem::path& file);
   // png, jpg, jpeg, heic: what an image written for an agent may end in.
   static std::vector<std::string> imageExtensions();

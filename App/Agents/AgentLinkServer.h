@@ -6,16 +6,17 @@
 #include <optional>
 #include <string>
 
+#include "Core/Agents/AgentCaller.h"
 #include "Core/Agents/AgentWireRequest.h"
 #include "Core/Agents/AgentWireResponse.h"
 
 namespace pictrove {
 
 // Called on the main thread once per accepted request, with the verified
-// caller's name when its announcement matched. `reply` is called exactly once,
+// caller when its announcement matched. `reply` is called exactly once,
 // possibly later (after an approval alert, say), on the main thread.
 using AgentRequestHandler = std::function<void(const AgentWireRequest& request,
-                                               const std::optional<std::string>& caller,
+                                               const std::optional<AgentCaller>& caller,
                                                std::function<void(AgentWireResponse)> reply)>;
 
 class AgentLinkServer {

@@ -1,6 +1,7 @@
 #include "App/Agents/AgentServer.h"
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include "AgentShared/AgentBundle.h"
 #include "AgentShared/AgentEndpoint.h"
@@ -123,7 +125,14 @@ std::optional<std::string> AgentServer::readRequest(const std::filesystem::path&
 
 void AgentServer::answer(const std::filesystem::path& responseFile, const AgentWireResponse& response) {
   if (!isRunning()) return;  // a stopped link drops its answers
-  [[maybe_unused]] auto error = AgentFiles::writePrivately(responseFile, json::dump(response.toJson()));
+  if (AgentFiles::writePrivately(responseFile, json::dump(response.toJson()))) return;
+  struct stat written {};
+  if (::lstat(responseFile.c_str(), &written) != 0) return;
+  QTimer::singleShot(options_.responseLife, this, [responseFile, inode = written.st_ino] {
+    // Only the answer written here: a later request may reuse the name.
+    struct stat now {};
+    if (::lstat(responseFile.c_str(), &now) == 0 && now.st_ino == inode) ::unlink(responseFile.c_str());
+  });
 }
 
 void AgentServer::receive() {

@@ -2,6 +2,7 @@
 // The application's end of the agent link: while it runs it keeps the
 // control folder private, publishes connection.json with the link token,
 // watches the folder for request files and writes each answer back.
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -32,6 +33,9 @@ class AgentServer final : public QObject, public AgentLinkServer {
     std::optional<std::filesystem::path> bundle;
     // The programs whose announcements count: the bundle's helpers.
     std::vector<std::filesystem::path> helpers;
+    // A waiting helper takes its answer at once; one still there after this
+    // long was written for a helper that gave up, and is removed.
+    std::chrono::milliseconds responseLife = std::chrono::minutes(1);
   };
   // The places from the environment and the bundle around this program.
   static Options standardOptions();

@@ -21,17 +21,26 @@ bool canRemember(const AgentCommand& command) {
   return command.redact && !std::holds_alternative<AgentAction::Record>(command.action.value);
 }
 
-bool isPreapproved(const AgentCommand& command, const std::string& client, const AgentScope& scope,
+namespace {
+
+AgentRule ruleFor(const AgentCaller& caller, const AgentScope& scope) {
+  return {caller.name, scope, caller.processID, caller.startTime};
+}
+
+}  // namespace
+
+bool isPreapproved(const AgentCommand& command, const AgentCaller& caller, const AgentScope& scope,
                    const std::vector<AgentRule>& rules) {
-  return canRemember(command) && std::find(rules.begin(), rules.end(), AgentRule{client, scope}) != rules.end();
+  return canRemember(command) && caller.mayBeRemembered &&
+         std::find(rules.begin(), rules.end(), ruleFor(caller, scope)) != rules.end();
 }
 
 bool allows(AgentApprovalChoice choice) { return choice != AgentApprovalChoice::deny; }
 
 std::vector<AgentRule> rules(std::vector<AgentRule> rules, AgentApprovalChoice choice, const AgentCommand& command,
-                             const std::string& client, const AgentScope& scope) {
-  AgentRule rule{client, scope};
-  if (choice == AgentApprovalChoice::alwaysAllow && canRemember(command) &&
+                             const AgentCaller& caller, const AgentScope& scope) {
+  AgentRule rule = ruleFor(caller, scope);
+  if (choice == AgentApprovalChoice::alwaysAllow && canRemember(command) && caller.mayBeRemembered &&
       std::find(rules.begin(), rules.end(), rule) == rules.end())
     rules.push_back(std::move(rule));
   return rules;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Core/Agents/AgentApprovalChoice.h"
+#include "Core/Agents/AgentCaller.h"
 #include "Core/Agents/AgentCommand.h"
 #include "Core/Agents/AgentRule.h"
 #include "Core/Agents/AgentScope.h"
@@ -18,7 +19,9 @@ AgentScope scope(const AgentAction& action, const std::optional<std::string>& wi
 // Never a recording, never a request that keeps sensitive info visible.
 bool canRemember(const AgentCommand& command);
 
-bool isPreapproved(const AgentCommand& command, const std::string& client, const AgentScope& scope,
+// Only a rule given to this very process covers it, and none covers a caller
+// that may not be remembered.
+bool isPreapproved(const AgentCommand& command, const AgentCaller& caller, const AgentScope& scope,
                    const std::vector<AgentRule>& rules);
 
 bool allows(AgentApprovalChoice choice);
@@ -26,6 +29,6 @@ bool allows(AgentApprovalChoice choice);
 // The rules to keep after the person answered: an "always" answer that may be
 // remembered adds its rule once; nothing ever removes one.
 std::vector<AgentRule> rules(std::vector<AgentRule> rules, AgentApprovalChoice choice, const AgentCommand& command,
-                             const std::string& client, const AgentScope& scope);
+                             const AgentCaller& caller, const AgentScope& scope);
 
 }  // namespace pictrove::AgentApprovalPolicy

@@ -16,8 +16,14 @@ namespace pictrove::AgentCallerIdentity {
 bool isInterpreter(std::string_view fileName);
 
 // `arguments` are the process's argument words, its program name first;
-// `workingDirectory` resolves a relative script path.
+// `workingDirectory` resolves a relative script path. Options that load code
+// before the script ("--require x.js", "-MFoo") are part of the name.
 std::string name(const std::string& executable, const std::vector<std::string>& arguments,
                  const std::string& workingDirectory);
+
+// Whether the environment ("NAME=value" entries) has a variable set that makes
+// the program load other code first (LD_PRELOAD, NODE_OPTIONS, PYTHONPATH...):
+// such a caller runs more than its name says, so no answer is remembered for it.
+bool loadsCodeFromEnvironment(const std::string& executable, const std::vector<std::string>& environment);
 
 }  // namespace pictrove::AgentCallerIdentity

@@ -10,12 +10,16 @@ Json AgentRule::toJson() const {
   Json object = Json::object();
   json::put(object, "client", client);
   json::put(object, "scope", scope);
+  json::put(object, "processID", processID);
+  json::put(object, "startTime", startTime);
   return object;
 }
 
 std::optional<AgentRule> AgentRule::fromJson(const Json& v) {
   AgentRule rule;
   if (!json::field(v, "client", rule.client) || !json::field(v, "scope", rule.scope)) return std::nullopt;
+  json::field(v, "processID", rule.processID);
+  json::field(v, "startTime", rule.startTime);
   return rule;
 }
 

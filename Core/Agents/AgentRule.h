@@ -1,5 +1,7 @@
 #pragma once
-// One remembered allow-until-quit answer: a verified program and a scope.
+// One remembered allow-until-quit answer: a verified program, as the process
+// it ran as, and a scope. It ends with that process.
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -11,16 +13,19 @@ namespace pictrove {
 struct AgentRule {
   std::string client;  // the verified identity of the program that asked
   AgentScope scope;
+  std::int64_t processID = 0;  // the process it was given to
+  std::int64_t startTime = 0;  // and when that process started
 
-  // The client, a line feed and the scope's title.
-  std::string id() const { return client + "\n" + scope.title(); }
+  // The client, its process and the scope's title, a line feed between each.
+  std::string id() const { return client + "\n" + std::to_string(processID) + "\n" + scope.title(); }
   // "Claude: areas and displays".
   std::string title() const;
 
   friend bool operator==(const AgentRule&, const AgentRule&) = default;
 
   Json toJson() const;
-  // Both keys are required.
+  // The client and the scope are required; a rule without its process
+  // covers no caller.
   static std::optional<AgentRule> fromJson(const Json& v);
 };
 

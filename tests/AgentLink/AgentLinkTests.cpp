@@ -259,6 +259,39 @@ TEST_F(AgentLinkTest, ACopyRunningFromAnotherBundleIsNotOurs) {
   EXPECT_EQ(own.status, 0) << own.err;
 }
 
+TEST_F(AgentLinkTest, ProgramsReplacedWhileRunningStillReachEachOther) {
+  launchLinkedApp();
+  // An upgrade writes new programs beside the old ones and moves them in:
+  // the running application's program then reads as "... (deleted)".
+  auto replace = [&](const fs::path& program) {
+    const fs::path fresh = program.string() + ".new";
+    fs::copy_file(program, fresh);
+    fs::rename(fresh, program);
+  };
+  replace(bundle / "Pictrove");
+  auto tool = run({"last"});
+  EXPECT_EQ(tool.status, 0) << tool.err;
+
+  // A helper that outlives its own replacement, like an MCP server running
+  // for a whole session, sends a request after the upgrade.
+  const fs::path sender = bundle / "Helpers" / "pictrove-mcp";
+  const fs::path gate = scratch.path() / "gate";
+  ::mkfifo(gate.c_str(), 0600);
+  const auto out = scratch.path() / "sender.out", err = scratch.path() / "sender.err";
+  auto environment = environmentWith(runtime.path());
+  environment.push_back("PICTROVE_TEST_WAIT=" + gate.string());
+  pid_t waiting = spawn(sender, {"last"}, environment, "/", out, err);
+  ASSERT_GT(waiting, 0);
+  // posix_spawn returns once the program runs.
+  ASSERT_EQ(fs::read_symlink("/proc/" + std::to_string(waiting) + "/exe"), sender);
+  replace(sender);
+  std::ofstream(gate) << "go\n";
+  int status = 0;
+  ::waitpid(waiting, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << slurp(err);
+  EXPECT_EQ(json::parse(slurp(out)).value_or(Json())["caller"], fs::canonical("/proc/self/exe").string());
+}
+
 TEST_F(AgentLinkTest, AWaitingToolNoticesTheApplicationQuit) {
   launchLinkedApp();
   std::thread killer([&] {

@@ -18,11 +18,11 @@ int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
   AgentServer server;
   std::vector<std::function<void(AgentWireResponse)>> held;
-  server.setHandler([&held](const AgentWireRequest& request, const std::optional<std::string>& caller,
+  server.setHandler([&held](const AgentWireRequest& request, const std::optional<AgentCaller>& caller,
                             std::function<void(AgentWireResponse)> reply) {
     if (request.arguments.size() > 2 && request.arguments[2] == "hang") return held.push_back(std::move(reply));
     Json echo = Json::object();
-    echo["caller"] = caller ? Json(*caller) : Json(nullptr);
+    echo["caller"] = caller ? Json(caller->name) : Json(nullptr);
     echo["words"] = request.arguments;
     echo["workingDirectory"] = request.workingDirectory;
     echo["channel"] = std::string(toString(request.channel));

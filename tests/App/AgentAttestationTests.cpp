@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <cstring>
+
 #include "AgentShared/AgentEndpoint.h"
 #include "App/Agents/AgentAttestation.h"
 #include "Core/Base/Uuid.h"
@@ -22,6 +28,12 @@ class AgentAttestationTest : public ::testing::Test {
   void SetUp() override {
     attestation.start();
     ASSERT_TRUE(attestation.isListening());
+  }
+
+  std::optional<std::string> callerName(const std::string& id, std::string_view data) {
+    auto caller = attestation.caller(id, data);
+    if (!caller) return std::nullopt;
+    return caller->name;
   }
 };
 
@@ -83,8 +95,8 @@ TEST_F(AgentAttestationTest, GivesTheCallerOnlyForTheAnnouncedBytes) {
   ASSERT_TRUE(announce(socket, id + " " + AgentEndpoint::digest("first") + "\n"));
   // A second announcement of the same identifier replaces the first.
   ASSERT_TRUE(announce(socket, id + " " + AgentEndpoint::digest("second") + "\n"));
-  EXPECT_EQ(attestation.caller(id, "second"), ownProgram());
-  EXPECT_EQ(attestation.caller(id, "second"), std::nullopt);
+  EXPECT_EQ(callerName(id, "second"), ownProgram());
+  EXPECT_EQ(callerName(id, "second"), std::nullopt);
 
   ASSERT_TRUE(announce(socket, id + " " + AgentEndpoint::digest("third") + "\n"));
   EXPECT_EQ(attestation.caller(id, "other bytes"), std::nullopt);
@@ -101,7 +113,7 @@ TEST_F(AgentAttestationTest, OldAnnouncementsGoOnlyWhenANewOneArrives) {
   ASSERT_TRUE(announce(socket, kept + " " + AgentEndpoint::digest("kept") + "\n"));
   ASSERT_TRUE(announce(socket, dropped + " " + AgentEndpoint::digest("dropped") + "\n"));
   now += std::chrono::seconds(700);
-  EXPECT_EQ(attestation.caller(kept, "kept"), ownProgram());
+  EXPECT_EQ(callerName(kept, "kept"), ownProgram());
   ASSERT_TRUE(announce(socket, Uuid::random().string() + " " + AgentEndpoint::digest("new") + "\n"));
   EXPECT_EQ(attestation.caller(dropped, "dropped"), std::nullopt);
 
@@ -109,7 +121,7 @@ TEST_F(AgentAttestationTest, OldAnnouncementsGoOnlyWhenANewOneArrives) {
   ASSERT_TRUE(announce(socket, young + " " + AgentEndpoint::digest("young") + "\n"));
   now += std::chrono::seconds(599);
   ASSERT_TRUE(announce(socket, Uuid::random().string() + " " + AgentEndpoint::digest("new") + "\n"));
-  EXPECT_EQ(attestation.caller(young, "young"), ownProgram());
+  EXPECT_EQ(callerName(young, "young"), ownProgram());
 }
 
 TEST_F(AgentAttestationTest, StoppingForgetsAnnouncementsAndRemovesTheSocket) {
@@ -120,6 +132,59 @@ TEST_F(AgentAttestationTest, StoppingForgetsAnnouncementsAndRemovesTheSocket) {
   EXPECT_EQ(attestation.caller(id, "x"), std::nullopt);
   attestation.start();
   EXPECT_TRUE(announce(socket, id + " " + AgentEndpoint::digest("x") + "\n"));
+}
+
+TEST_F(AgentAttestationTest, APeerThatStartsAHelperAfterAnnouncingIsRefused) {
+  // Perl connects and stays on to be accepted; then it runs the helper in
+  // its own place while a child that shares the connection sends the line.
+  // Without the check at accept time, the helper's program would vouch for
+  // Perl's announcement.
+  const QString script = QStringLiteral(
+      "use Socket;\n"
+      "socket(my $s, PF_UNIX, SOCK_STREAM, 0) or die; connect($s, pack_sockaddr_un($ARGV[0])) or die;\n"
+      "my $me = $$;\n"
+      "if (fork() == 0) {\n"
+      "  for (1..300) { last if readlink(\"/proc/$me/exe\") eq $ARGV[2]; select(undef, undef, undef, 0.01); }\n"
+      "  syswrite($s, $ARGV[1]);\n"
+      "  my $in = ''; vec($in, fileno($s), 1) = 1; my $b = '';\n"
+      "  sysread($s, $b, 1) if select($in, undef, undef, 3);\n"
+      "  print unpack('H*', $b), \"\\n\"; exit 0;\n"
+      "}\n"
+      "select(undef, undef, undef, 0.3);\n"
+      "exec($ARGV[2], '-c', 'import time; time.sleep(1)');\n");
+  const std::string id = Uuid::random().string();
+  QProcess process;
+  process.start(QStringLiteral("/usr/bin/perl"),
+                {QStringLiteral("-e"), script, QString::fromStdString(socket.string()),
+                 QString::fromStdString(id + " " + AgentEndpoint::digest("x") + "\n"),
+                 QString::fromStdString(python().string())});
+  ASSERT_TRUE(process.waitForFinished(10000));
+  EXPECT_EQ(process.readAllStandardOutput().trimmed(), "") << "acknowledged";
+  EXPECT_EQ(attestation.caller(id, "x"), std::nullopt);
+}
+
+TEST_F(AgentAttestationTest, IdleConnectionsHoldUpNobodyAndOnlyAFewComeFromOneProcess) {
+  // Twenty idle connections from this process: the ones beyond the few
+  // allowed are closed at once, and a helper is served meanwhile.
+  std::vector<int> idle;
+  for (int i = 0; i < 20; ++i) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socket.c_str());
+    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    idle.push_back(fd);
+  }
+  // Served one after another, the helper would wait its 3 seconds out.
+  EXPECT_TRUE(announce(socket, Uuid::random().string() + " " + AgentEndpoint::digest("x") + "\n"));
+  std::size_t closed = 0;
+  for (int fd : idle) {
+    pollfd entry{fd, POLLIN, 0};
+    char byte;
+    if (::poll(&entry, 1, 0) == 1 && ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0) ++closed;
+    ::close(fd);
+  }
+  EXPECT_EQ(closed, idle.size() - AgentAttestation::connectionsPerPeer);
 }
 
 TEST(AgentAttestationOff, WithoutHelpersOrAShortPathThereIsNoSocket) {

@@ -3,6 +3,8 @@
 // capture it starts from.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <fstream>
 
 #include "App/AI/AIController.h"
@@ -124,6 +126,23 @@ TEST_F(Performers, RedactionHidesSensitiveTextAndSaysHowManyAreas) {
   EXPECT_EQ(blank["hiddenAreas"], 0);
 }
 
+TEST_F(Performers, RedactionLeavesTheMainThreadServingEvents) {
+  f.screen.displayImages[1] = textImage(400, 300, QStringLiteral("write to jane.doe@example.com"));
+  f.change([](CapturePreferences& p) { p.ai.copyText = true; });
+  struct Case { std::vector<std::string> words; };
+  capture("Shot.png", textImage(400, 300, QStringLiteral("write to jane.doe@example.com")));
+  const Case cases[] = {{{"shot", "--screen", "1", "--json"}}, {{"last", "--json"}}, {{"last", "--ocr", "--json"}}};
+  for (const auto& c : cases) {
+    // A timer due at once fires while the request is still being worked on.
+    std::optional<bool> firedWhileHandling;
+    QTimer::singleShot(0, [&] { firedWhileHandling = f.agents().isHandling(); });
+    Json result = ok(c.words);
+    EXPECT_EQ(result["redacted"], true) << c.words.front();
+    EXPECT_EQ(firedWhileHandling, true) << c.words.back();
+    QCoreApplication::processEvents();
+  }
+}
+
 TEST_F(Performers, OutChoosesTheFormatByItsExtensionAndNeverOverwrites) {
   std::filesystem::path folder = f.folder.path() / "out";
   std::filesystem::create_directories(folder);
@@ -183,6 +202,21 @@ TEST_F(Performers, LastHandsBackARedactedCopyOrTheCaptureItself) {
   EXPECT_EQ(wrongKind.output, "error: --out must end in .jpg, or be a folder.");
   Json asPng = ok({"last", "--out", (f.folder.path() / "x.png").string(), "--json"});
   EXPECT_EQ(bytesOf(asPng["file"].get<std::string>()).substr(1, 3), "PNG");
+}
+
+TEST_F(Performers, ScratchCopiesGoAfterAFewMinutesAndAtStart) {
+  capture("Shot.png", patternImage(60, 40));
+  const std::filesystem::path old = ok({"last", "--json"})["file"].get<std::string>();
+  const std::filesystem::path fresh = ok({"last", "--json"})["file"].get<std::string>();
+  ASSERT_TRUE(std::filesystem::exists(old) && std::filesystem::exists(fresh));
+  const auto ago = std::filesystem::file_time_type::clock::now() - AgentController::scratchLife;
+  std::filesystem::last_write_time(old.parent_path(), ago - std::chrono::seconds(1));
+  f.agents().removeScratch(AgentController::scratchLife);
+  EXPECT_FALSE(std::filesystem::exists(old.parent_path()));
+  EXPECT_TRUE(std::filesystem::exists(fresh));
+  // A start (and a quit) leaves none behind.
+  f.agents().start(nullptr);
+  EXPECT_FALSE(std::filesystem::exists(fresh));
 }
 
 TEST_F(Performers, LastSkipsCapturesWhoseFilesAreGone) {

@@ -161,7 +161,7 @@ TEST(AgentPipeline, AllowUntilQuitCoversOnlyTheVerifiedCallerAndTheScope) {
   EXPECT_TRUE(f.approver.asked.back().offersAlways);
   EXPECT_EQ(f.approver.asked.back().alwaysTitle, "Allow Firefox windows Until Quit");
   ASSERT_EQ(f.agents().rules().size(), 1u);
-  EXPECT_EQ(f.agents().rules().front(), (AgentRule{claude, AgentScope::window("Firefox")}));
+  EXPECT_EQ(f.agents().rules().front(), (AgentRule{claude, AgentScope::window("Firefox"), 4242, 77}));
 
   std::size_t asked = f.approver.asked.size();
   auto again = f.send({"shot", "--window", "Firefox"}, claude);
@@ -169,26 +169,39 @@ TEST(AgentPipeline, AllowUntilQuitCoversOnlyTheVerifiedCallerAndTheScope) {
   EXPECT_TRUE(again->ok);
   EXPECT_EQ(f.approver.asked.size(), asked) << "the rule answers without asking";
 
+  const AgentCaller same{claude, 4242, 77};
   struct Case {
     const char* name;
     std::vector<std::string> words;
-    std::optional<std::string> caller;
+    std::optional<AgentCaller> caller;
+    bool offersAlways = true;
   } stillAsk[] = {
-      {"another app's window", {"shot", "--window", "Terminal"}, claude},
+      {"another app's window", {"shot", "--window", "Terminal"}, same},
       {"another script on the same interpreter", {"shot", "--window", "Firefox"},
-       "/usr/bin/node /home/ada/other.js"},
-      {"no verified caller", {"shot", "--window", "Firefox"}, std::nullopt},
-      {"without redaction", {"shot", "--window", "Firefox", "--no-redact"}, claude},
+       AgentCaller{"/usr/bin/node /home/ada/other.js", 4242, 77}},
+      {"no verified caller", {"shot", "--window", "Firefox"}, std::nullopt, false},
+      {"without redaction", {"shot", "--window", "Firefox", "--no-redact"}, same, false},
+      // The rule ends with the process it was given to.
+      {"the same program in a later process", {"shot", "--window", "Firefox"}, AgentCaller{claude, 5000, 90}},
+      {"a new process given the same id", {"shot", "--window", "Firefox"}, AgentCaller{claude, 4242, 90}},
+      // NODE_OPTIONS and the like: it runs more than its name says.
+      {"a caller whose environment loads other code", {"shot", "--window", "Firefox"},
+       AgentCaller{claude, 4242, 77, false}, false},
   };
   for (const Case& c : stillAsk) {
     SCOPED_TRACE(c.name);
     f.approver.answers = {Choice::deny};
     std::size_t before = f.approver.asked.size();
-    auto answer = f.send(c.words, c.caller);
+    auto answer = f.sendAs(c.words, c.caller);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->code, AgentExitCode::denied);
     EXPECT_EQ(f.approver.asked.size(), before + 1);
+    EXPECT_EQ(f.approver.asked.back().offersAlways, c.offersAlways);
   }
+  // Nor is an "always" answer remembered for such a caller.
+  f.approver.answers = {Choice::alwaysAllow};
+  f.sendAs({"shot", "--window", "Terminal"}, AgentCaller{claude, 4242, 77, false});
+  EXPECT_EQ(f.agents().rules().size(), 1u);
 }
 
 TEST(AgentPipeline, AnUnverifiedCallerIsOfferedNoRuleAndAddsNone) {

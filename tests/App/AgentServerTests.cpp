@@ -36,7 +36,7 @@ unsigned modeOf(const fs::path& path) {
 
 struct Handled {
   AgentWireRequest request;
-  std::optional<std::string> caller;
+  std::optional<std::string> caller;  // its name
   std::function<void(AgentWireResponse)> reply;
 };
 
@@ -51,9 +51,9 @@ class AgentServerTest : public ::testing::Test {
 
   std::unique_ptr<AgentServer> makeServer(std::vector<fs::path> helpers = {}) {
     auto server = std::make_unique<AgentServer>(AgentServer::Options{control, socket, root.path(), std::move(helpers)});
-    server->setHandler([this](const AgentWireRequest& request, const std::optional<std::string>& caller,
+    server->setHandler([this](const AgentWireRequest& request, const std::optional<AgentCaller>& caller,
                               std::function<void(AgentWireResponse)> reply) {
-      handled.push_back({request, caller, reply});
+      handled.push_back({request, caller ? std::optional(caller->name) : std::nullopt, reply});
       if (answerAtOnce) reply({true, AgentExitCode::ok, "done " + request.arguments.front()});
     });
     return server;
@@ -274,10 +274,22 @@ TEST_F(AgentServerTest, ARequestNameBeingHandledWaitsForItsAnswer) {
   EXPECT_EQ(handled[1].request.arguments.front(), "second");
 }
 
+TEST_F(AgentServerTest, AnAnswerNobodyTakesIsRemovedAfterAWhile) {
+  AgentServer server(AgentServer::Options{control, socket, root.path(), {}, std::chrono::milliseconds(300)});
+  server.setHandler([](const AgentWireRequest&, const std::optional<AgentCaller>&,
+                       std::function<void(AgentWireResponse)> reply) { reply({true, AgentExitCode::ok, "late"}); });
+  server.start();
+  // Its helper gave up: nobody reads or removes the answer.
+  const std::string id = Uuid::random().string();
+  put(id, requestBytes(token(), {"last"}));
+  ASSERT_TRUE(awaitResponse(id));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !fs::exists(control / (id + ".response")); }, 5000));
+}
+
 TEST_F(AgentServerTest, RequestsAreAnsweredWhileAnAlertWaitsForThePerson) {
   AgentServer server(AgentServer::Options{control, socket, root.path(), {}});
   const std::string first = Uuid::random().string(), second = Uuid::random().string();
-  server.setHandler([&](const AgentWireRequest& request, const std::optional<std::string>&,
+  server.setHandler([&](const AgentWireRequest& request, const std::optional<AgentCaller>&,
                         std::function<void(AgentWireResponse)> reply) {
     if (request.arguments.front() != "first") return reply({true, AgentExitCode::ok, "second"});
     put(second, requestBytes(token(), {"second"}));

@@ -94,9 +94,16 @@ class AgentFixture : public ModelFixture {
 
   AgentController& agents() { return model().agents(); }
 
-  // The answer given at once, or nothing while it waits for the person.
+  // The answer given at once, or nothing while it waits for the person. A
+  // caller named here runs as one process throughout.
   std::optional<AgentWireResponse> send(std::vector<std::string> words, std::optional<std::string> caller = {},
                                         AgentChannel channel = AgentChannel::commandLine, std::string client = "cli") {
+    std::optional<AgentCaller> verified;
+    if (caller) verified = AgentCaller{*caller, 4242, 77};
+    return sendAs(std::move(words), verified, channel, std::move(client));
+  }
+  std::optional<AgentWireResponse> sendAs(std::vector<std::string> words, std::optional<AgentCaller> caller,
+                                          AgentChannel channel = AgentChannel::commandLine, std::string client = "cli") {
     AgentWireRequest request{"token", channel, std::move(client), std::move(words), folder.path().string()};
     late.reset();
     agents().handle(request, caller, [this](AgentWireResponse response) { late = response; });

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "Core/AI/SensitiveTextDetector.h"
 #include "Imaging/SensitiveRegionFinder.h"
@@ -41,6 +43,23 @@ TEST(TextReader, FindsTheWordsWithBoxesThatCoverThem) {
   auto nothing = TextReader::read(blank, false);
   ASSERT_TRUE(std::holds_alternative<RecognizedPage>(nothing));
   EXPECT_TRUE(std::get<RecognizedPage>(nothing).lines.empty());
+}
+
+TEST(TextReader, EnginesAreFreedAfterAWhileUnused) {
+  auto fixture = renderedLines({"Engines are kept between calls"});
+  TextRecognition::releaseIdleEnginesAfter(std::chrono::milliseconds(1000));
+  ASSERT_TRUE(std::holds_alternative<RecognizedPage>(TextReader::read(fixture.image, false)));
+  EXPECT_GT(TextRecognition::idleEngineCount(), 0u);
+  // A call in between starts the wait again.
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  ASSERT_TRUE(std::holds_alternative<RecognizedPage>(TextReader::read(fixture.image, false)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  EXPECT_GT(TextRecognition::idleEngineCount(), 0u);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (TextRecognition::idleEngineCount() > 0 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(TextRecognition::idleEngineCount(), 0u);
+  TextRecognition::releaseIdleEnginesAfter(std::chrono::minutes(1));
 }
 
 TEST(SensitiveRegionFinder, CoversEverySensitiveStringAndNothingElse) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "Core/Base/Json.h"
@@ -13,7 +14,9 @@ namespace {
 
 // Runs the server with `input` as its whole standard input, in an
 // environment whose agent container is empty.
-ProgramRun serve(const std::string& input, const std::string& program = PICTROVE_MCP) {
+// `limits` are prlimit(1) options the server runs under.
+ProgramRun serve(const std::string& input, const std::string& program = PICTROVE_MCP,
+                 const std::vector<std::string>& limits = {}) {
   TemporaryFolder scratch;
   const auto runtime = scratch.path() / "runtime";
   std::filesystem::create_directory(runtime);
@@ -21,7 +24,11 @@ ProgramRun serve(const std::string& input, const std::string& program = PICTROVE
   options.input = input;
   options.environment = {"HOME=" + scratch.path().string(), "XDG_RUNTIME_DIR=" + runtime.string(),
                          "PATH=/usr/bin:/bin"};
-  return runProgram(program, {}, options);
+  if (limits.empty()) return runProgram(program, {}, options);
+  std::vector<std::string> words = limits;
+  words.push_back("--");
+  words.push_back(program);
+  return runProgram("/usr/bin/prlimit", words, options);
 }
 
 std::vector<Json> answers(const std::string& out) {
@@ -110,6 +117,42 @@ TEST(McpProgram, VersionFallsBackWhenTheBundleHasNone) {
   auto messages = answers(run.out);
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages[0]["result"]["serverInfo"]["version"], "1.0");
+}
+
+TEST(McpProgram, HostileInputGetsErrorsAndNoCallIsLost) {
+  const std::string ping = R"({"jsonrpc":"2.0","id":"after","method":"ping"})" "\n";
+  // 30,000 levels of arguments, and a line of 2 MB: each refused with an
+  // answer, and the server reads on.
+  const std::string deep = R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"get_last_capture",)"
+                           R"("arguments":{"a":)" + std::string(30000, '[') + std::string(30000, ']') + "}}}\n";
+  const std::string huge = R"({"jsonrpc":"2.0","id":2,"method":"ping","params":{"a":")" + std::string(2 << 20, 'x') +
+                           "\"}}\n";
+  auto run = serve(deep + huge + ping);
+  EXPECT_EQ(run.status, 0) << run.err;
+  auto messages = answers(run.out);
+  ASSERT_EQ(messages.size(), 3u) << run.out.substr(0, 1000);
+  EXPECT_EQ(messages[0]["id"], 1);
+  EXPECT_EQ(messages[0]["error"]["code"], -32600);
+  EXPECT_EQ(messages[1]["error"]["message"], "Invalid Request: the message is longer than 1 MB");
+  EXPECT_EQ(messages[2]["id"], "after");
+}
+
+TEST(McpProgram, ThousandsOfCallsUnderAResourceLimitAreAllAnswered) {
+  // Room for the program and a few threads only. (The process limit holds
+  // for users other than root.)
+  std::string input;
+  for (int i = 0; i < 2000; ++i)
+    input += R"({"jsonrpc":"2.0","id":)" + std::to_string(i) + R"(,"method":"tools/call","params":{"name":"x"}})" "\n";
+  auto run = serve(input, PICTROVE_MCP, {"--as=128000000", "--nproc=1"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  std::set<int> ids;
+  for (const auto& message : answers(run.out)) {
+    ids.insert(message["id"].get<int>());
+    // A tool result, or the refusal of a call no thread could take.
+    EXPECT_TRUE(message.contains("result") || message["error"]["code"] == -32000) << json::dump(message);
+  }
+  EXPECT_EQ(ids.size(), 2000u);
 }
 
 }  // namespace

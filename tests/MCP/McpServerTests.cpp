@@ -19,6 +19,7 @@ struct LinkCall {
 struct ServerFixture {
   std::vector<LinkCall> calls;
   std::vector<std::string> lines;
+  bool refuseJobs = false;
   AgentWireResponse reply{true, AgentExitCode::ok, R"({"action":"shot","file":"/home/jo/Desktop/a.png"})"};
   McpServer server{{
       .version = "2.3",
@@ -29,7 +30,12 @@ struct ServerFixture {
             calls.push_back({words, channel, client, workingDirectory, json});
             return reply;
           },
-      .run = [](std::function<void()> job) { job(); },
+      .run =
+          [this](std::function<void()> job) {
+            if (refuseJobs) return false;
+            job();
+            return true;
+          },
       .write = [this](const std::string& line) { lines.push_back(line); },
   }};
 
@@ -248,6 +254,50 @@ TEST(McpServer, SilentMessages) {
     EXPECT_TRUE(f.lines.empty()) << line;
     EXPECT_TRUE(f.calls.empty()) << line;
   }
+}
+
+TEST(McpServer, DeepNestingIsRefusedWithTheCallsId) {
+  auto nested = [](int depth) { return std::string(depth, '[') + "\"x\"" + std::string(depth, ']'); };
+  struct Case { const char* name; std::string line; bool refused; };
+  const Case cases[] = {
+      {"a shallow argument",
+       R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"get_last_capture","arguments":{"a":)" +
+           nested(10) + "}}}",
+       false},
+      {"30,000 levels",
+       R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"get_last_capture","arguments":{"a":)" +
+           nested(30000) + "}}}",
+       true},
+      {"deep params of a ping", R"({"jsonrpc":"2.0","id":7,"method":"ping","params":{"a":)" + nested(200) + "}}", true},
+  };
+  for (const auto& c : cases) {
+    ServerFixture f;
+    Json answer = f.exchange(c.line);
+    EXPECT_EQ(answer["id"], 7) << c.name;
+    if (c.refused) {
+      EXPECT_EQ(answer["error"]["code"], McpServer::invalidRequest) << c.name;
+      EXPECT_EQ(answer["error"]["message"], "Invalid Request: the message nests deeper than 64 levels") << c.name;
+      EXPECT_TRUE(f.calls.empty()) << c.name;
+    } else {
+      EXPECT_FALSE(answer.contains("error")) << c.name;
+    }
+  }
+}
+
+TEST(McpServer, CallsThatFindNoThreadAreAnsweredWithAnError) {
+  ServerFixture f;
+  f.refuseJobs = true;
+  Json single = f.call(R"({"name":"get_last_capture"})");
+  EXPECT_EQ(json::dump(single),
+            R"({"jsonrpc":"2.0","id":7,"error":{"code":-32000,"message":"Too many calls at once. Try again when )"
+            R"(earlier calls have been answered."}})");
+  Json batch = f.exchange(R"([{"jsonrpc":"2.0","id":1,"method":"ping"},{"jsonrpc":"2.0","method":"x"},)"
+                          R"({"jsonrpc":"2.0","id":"b","method":"ping"}])");
+  ASSERT_EQ(batch.size(), 2u);
+  EXPECT_EQ(batch[0]["id"], 1);
+  EXPECT_EQ(batch[1]["id"], "b");
+  EXPECT_EQ(batch[1]["error"]["code"], McpServer::serverBusy);
+  EXPECT_TRUE(f.calls.empty());
 }
 
 }  // namespace

@@ -48,7 +48,8 @@ TEST(AgentApprovalPolicy, ScopesAndRememberedAnswers) {
   EXPECT_EQ(AgentScope::window("Unknown app").title(), "Unknown app windows");
 
   const auto scope = AgentScope::window("Safari");
-  const std::vector<AgentRule> present{{"claude", scope}};
+  const AgentCaller claude{"claude", 310, 9000};
+  const std::vector<AgentRule> present{{"claude", scope, 310, 9000}};
   struct Case {
     AgentCommand command;
     AgentApprovalChoice choice;
@@ -64,20 +65,28 @@ TEST(AgentApprovalPolicy, ScopesAndRememberedAnswers) {
       {command(windowShot, false), AgentApprovalChoice::alwaysAllow, present, present, false},
       {command(windowShot, false), AgentApprovalChoice::alwaysAllow, {}, {}, false},
       {command(recordClip), AgentApprovalChoice::alwaysAllow, {}, {}, false},
-      {command(recordClip), AgentApprovalChoice::alwaysAllow, {{"claude", scope}}, {{"claude", scope}}, false},
+      {command(recordClip), AgentApprovalChoice::alwaysAllow, present, present, false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(AgentApprovalPolicy::rules(c.before, c.choice, c.command, "claude", scope), c.after);
-    EXPECT_EQ(AgentApprovalPolicy::isPreapproved(c.command, "claude", scope, c.before), c.preapproved);
+    EXPECT_EQ(AgentApprovalPolicy::rules(c.before, c.choice, c.command, claude, scope), c.after);
+    EXPECT_EQ(AgentApprovalPolicy::isPreapproved(c.command, claude, scope, c.before), c.preapproved);
   }
-  EXPECT_FALSE(AgentApprovalPolicy::isPreapproved(command(windowShot), "codex", scope, present));
+  // Another program, the same one in another process, or one whose
+  // environment loads other code: not covered, and nothing is remembered.
+  const AgentCaller others[] = {{"codex", 310, 9000}, {"claude", 311, 9000}, {"claude", 310, 9001},
+                                {"claude", 310, 9000, false}};
+  for (const auto& other : others)
+    EXPECT_FALSE(AgentApprovalPolicy::isPreapproved(command(windowShot), other, scope, present)) << other.processID;
+  EXPECT_TRUE(
+      AgentApprovalPolicy::rules({}, AgentApprovalChoice::alwaysAllow, command(windowShot), others[3], scope).empty());
   EXPECT_TRUE(AgentApprovalPolicy::allows(AgentApprovalChoice::alwaysAllow));
   EXPECT_FALSE(AgentApprovalPolicy::allows(AgentApprovalChoice::deny));
 
-  AgentRule rule{"claude", AgentScope::library()};
+  AgentRule rule{"claude", AgentScope::library(), 310, 9000};
   EXPECT_EQ(rule.title(), "Claude: recent captures, their text and search");
-  EXPECT_EQ(rule.id(), "claude\nrecent captures, their text and search");
-  EXPECT_EQ(json::dump(rule.toJson()), R"({"client":"claude","scope":{"library":{}}})");
+  EXPECT_EQ(rule.id(), "claude\n310\nrecent captures, their text and search");
+  EXPECT_EQ(json::dump(rule.toJson()),
+            R"({"client":"claude","scope":{"library":{}},"processID":310,"startTime":9000})");
   EXPECT_EQ(AgentRule::fromJson(rule.toJson()), rule);
   AgentRule window{"codex", AgentScope::window("Safari")};
   EXPECT_EQ(AgentRule::fromJson(window.toJson()), window);

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <system_error>
+
+#include "MCP/CallPool.h"
+
+namespace pictrove {
+namespace {
+
+// Starts the first `allowed` threads, then fails like a process at its limit.
+CallPool::ThreadStarter limitedTo(int allowed, std::atomic<int>& started) {
+  return [allowed, &started](std::function<void()> body) {
+    if (started >= allowed) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    ++started;
+    CallPool::detachedThread(std::move(body));
+  };
+}
+
+TEST(CallPool, ThreadsThatCantStartLeaveTheJobsToThoseRunning) {
+  struct Case { int allowed; int taken; int started; };
+  // With no thread at all every job is refused; with one, all run on it.
+  const Case cases[] = {{0, 0, 0}, {1, 200, 1}, {3, 200, 3}, {100, 200, 4}};
+  for (const auto& c : cases) {
+    std::atomic<int> started = 0, ran = 0;
+    CallPool pool(4, 1000, limitedTo(c.allowed, started));
+    int taken = 0;
+    for (int i = 0; i < 200; ++i) taken += pool.submit([&ran] { ++ran; }) ? 1 : 0;
+    pool.waitUntilIdle();
+    EXPECT_EQ(taken, c.taken) << c.allowed;
+    EXPECT_EQ(ran, c.taken) << c.allowed;
+    EXPECT_EQ(started, c.started) << c.allowed;
+  }
+}
+
+TEST(CallPool, JobsBeyondTheWaitingLimitAreRefused) {
+  std::atomic<int> started = 0;
+  CallPool pool(1, 2, limitedTo(1, started));
+  std::mutex gate;
+  std::unique_lock hold(gate);
+  std::atomic<bool> running = false;
+  ASSERT_TRUE(pool.submit([&] {
+    running = true;
+    std::lock_guard wait(gate);
+  }));
+  while (!running) std::this_thread::yield();
+  EXPECT_TRUE(pool.submit([] {}));
+  EXPECT_TRUE(pool.submit([] {}));
+  EXPECT_FALSE(pool.submit([] {}));
+  hold.unlock();
+  pool.waitUntilIdle();
+  EXPECT_TRUE(pool.submit([] {}));
+  pool.waitUntilIdle();
+}
+
+}  // namespace
+}  // namespace pictrove
