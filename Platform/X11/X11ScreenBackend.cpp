@@ -4,10 +4,10 @@
 #include <cstring>
 #include <unistd.h>
 
-#include <QPainter>
 #include <xcb/composite.h>
 #include <xcb/randr.h>
-#include <xcb/xfixes.h>
+
+#include "Platform/X11/X11Cursor.h"
 
 namespace pictrove {
 
@@ -41,21 +41,6 @@ std::optional<QImage> plainGrab(xcb_connection_t* c, xcb_drawable_t drawable, in
                   static_cast<std::size_t>(w) * 4);
   }
   return image;
-}
-
-void drawCursor(xcb_connection_t* c, QImage& image, int originX, int originY) {
-  const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_xfixes_id);
-  if (ext == nullptr || !ext->present) return;
-  Freed<xcb_xfixes_query_version_reply_t> version{
-      xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr)};
-  Freed<xcb_xfixes_get_cursor_image_reply_t> cursor{
-      xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr)};
-  if (!cursor) return;
-  const std::uint32_t* pixels = xcb_xfixes_get_cursor_image_cursor_image(cursor.p);
-  QImage sprite(reinterpret_cast<const uchar*>(pixels), cursor->width, cursor->height,
-                QImage::Format_ARGB32_Premultiplied);
-  QPainter painter(&image);
-  painter.drawImage(cursor->x - cursor->xhot - originX, cursor->y - cursor->yhot - originY, sprite);
 }
 
 }  // namespace
@@ -149,7 +134,7 @@ GrabResult X11ScreenBackend::grabRoot(const Rect& rootRect, bool showCursor) {
     if (xcb_connection_has_error(c)) return CaptureError::failed("The connection to the X server was lost.");
     return CaptureError::permissionMissing();
   }
-  if (showCursor) drawCursor(c, *image, x, y);
+  if (showCursor) X11Cursor::draw(c, *image, x, y);
   return GrabbedImage{std::move(*image), 1};
 }
 
