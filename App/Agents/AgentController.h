@@ -76,6 +76,13 @@ class AgentController final : public QObject {
               std::function<void(AgentWireResponse)> reply);
   bool isHandling() const { return isHandling_; }
 
+  // While an agent's clip records, a finished recording is delivered as a
+  // clip: saved, never copied or opened, and never offered for trimming.
+  bool isRecordingClip() const { return isRecordingClip_; }
+  // The last recording delivered, which a clip waits for.
+  const std::optional<std::filesystem::path>& finishedRecording() const { return finishedRecording_; }
+  void setFinishedRecording(std::filesystem::path file) { finishedRecording_ = std::move(file); }
+
   AgentIndicator& indicator();
 
   // Capture labels, kept with the file itself; unreadable or unknown values
@@ -164,6 +171,8 @@ class AgentController final : public QObject {
   FileAttributes& attributes_;
   AgentRateLimiter limiter_;
   bool isHandling_ = false;
+  bool isRecordingClip_ = false;
+  std::optional<std::filesystem::path> finishedRecording_;
   std::unique_ptr<AgentIndicator> indicator_;
 };
 

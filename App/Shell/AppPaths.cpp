@@ -12,6 +12,7 @@ AppPaths AppPaths::fromEnvironment(PrivateFolder::Environment environment) {
   };
   paths.settingsFile = base("XDG_CONFIG_HOME", ".config") / "pictrove" / "defaults.json";
   paths.dataFolder = base("XDG_DATA_HOME", ".local/share") / "Pictrove";
+  paths.cacheFolder = base("XDG_CACHE_HOME", ".cache") / "pictrove";
   return paths;
 }
 

@@ -9,6 +9,7 @@
 
 #include "App/Capture/CaptureModeMenu.h"
 #include "App/Permission/PermissionController.h"
+#include "App/Recording/RecordingController.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppModel.h"
 #include "Core/Base/FilePath.h"
@@ -124,6 +125,14 @@ void fill(QMenu& menu, AppModel& model) {
   }
   menu.addSeparator();
 
+  bool recording = model.recorder().isRecording();
+  if (recording ? actions.isOn(ActionID::stopRecording) : actions.isOn(ActionID::recordScreen)) {
+    item(menu, model, recording ? QObject::tr("Stop Recording") : QObject::tr("Record Screen"),
+         recording ? "stop.circle" : "record.circle", shortcut(model, HotkeyAction::recordScreen),
+         [](AppModel& m) { m.perform(HotkeyAction::recordScreen); });
+    menu.addSeparator();
+  }
+
   QMenu* recent = menu.addMenu(QIcon::fromTheme(iconName("clock")), QObject::tr("Recent Captures"));
   fillRecent(*recent, model);
   if (actions.isOn(ActionID::openCaptureFolder))
@@ -139,7 +148,7 @@ void fill(QMenu& menu, AppModel& model) {
   settingsItem->setShortcut(QKeySequence(QStringLiteral("Ctrl+,"), QKeySequence::PortableText));
   QAction* quit = menu.addAction(QObject::tr("Quit Pictrove"));
   quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q"), QKeySequence::PortableText));
-  QObject::connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+  QObject::connect(quit, &QAction::triggered, &model, [&model] { model.quit(); }, Qt::QueuedConnection);
 }
 
 }  // namespace pictrove::StatusMenu

@@ -221,4 +221,27 @@ bool X11ScreenBackend::probeGrab() {
 
 std::int32_t X11ScreenBackend::ownPid() const { return static_cast<std::int32_t>(::getpid()); }
 
+bool X11ScreenBackend::composites() {
+  xcb_connection_t* c = x_->get();
+  std::string name = "_NET_WM_CM_S" + std::to_string(x_->screenNumber());
+  Freed<xcb_get_selection_owner_reply_t> owner{
+      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, x_->atom(name.c_str())), nullptr)};
+  return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
+std::optional<QImage> X11ScreenBackend::desktopPicture(const DisplayInfo& display) {
+  // Desktops and setters such as feh, nitrogen or xsetroot publish the
+  // background as a pixmap of the root's size.
+  xcb_connection_t* c = x_->get();
+  std::vector<std::uint32_t> pixmap = x_->cardinals(x_->root(), x_->atom("_XROOTPMAP_ID"), XCB_ATOM_PIXMAP);
+  if (pixmap.empty() || pixmap.front() == XCB_NONE) return std::nullopt;
+  Freed<xcb_get_geometry_reply_t> geometry{xcb_get_geometry_reply(c, xcb_get_geometry(c, pixmap.front()), nullptr)};
+  if (!geometry) return std::nullopt;
+  Rect root = x_->globalToRoot(display.frame, x_->primaryRootRect());
+  Rect wanted = root.intersection(Rect(0, 0, geometry->width, geometry->height));
+  if (wanted.isEmpty()) return std::nullopt;
+  return plainGrab(c, pixmap.front(), static_cast<int>(wanted.origin.x), static_cast<int>(wanted.origin.y),
+                   static_cast<int>(wanted.size.width), static_cast<int>(wanted.size.height), geometry->depth);
+}
+
 }  // namespace pictrove

@@ -13,9 +13,12 @@
 #include "App/Agents/AgentLinkServer.h"
 #include "App/Capture/CaptureSurfaces.h"
 #include "App/Shell/Alerts.h"
+#include "App/Notch/VideoCompressor.h"
 #include "App/Shell/AppModel.h"
 #include "Core/Base/DefaultsStore.h"
+#include "Platform/AudioSource.h"
 #include "Platform/Fake/FakeClipboardWriter.h"
+#include "Platform/FrameSource.h"
 #include "Platform/Fake/FakeHotkeyBackend.h"
 #include "Platform/Fake/FakeScreenBackend.h"
 #include "Platform/Fake/FakeSoundPlayer.h"
@@ -94,6 +97,7 @@ class ModelFixture {
     paths.home = folder.path() / "home";
     paths.settingsFile = folder.path() / "config" / "defaults.json";
     paths.dataFolder = folder.path() / "data" / "Pictrove";
+    paths.cacheFolder = folder.path() / "cache" / "pictrove";
     std::filesystem::create_directories(folder.path() / "run");
     std::filesystem::permissions(folder.path() / "run", std::filesystem::perms::owner_all);
     std::string run = (folder.path() / "run").string();
@@ -110,7 +114,8 @@ class ModelFixture {
     if (!model_)
       model_ = std::make_unique<AppModel>(AppModel::Services{
           defaults, paths, screen, hotkeys, clipboard, sound, surfaces, alerts,
-          [this] { return now; }, [] { return TimeZone(); }, makeAgentServer, agentApprover, fileAttributes});
+          [this] { return now; }, [] { return TimeZone(); }, makeAgentServer, agentApprover, fileAttributes,
+          makeFrameSource, makeAudioSource, compressor});
     return *model_;
   }
 
@@ -148,6 +153,10 @@ class ModelFixture {
   std::function<std::unique_ptr<AgentLinkServer>()> makeAgentServer;
   AgentApprover* agentApprover = nullptr;
   FileAttributes* fileAttributes = nullptr;
+  // Recordings' sources; null gives the X server's and libpulse's.
+  std::function<std::unique_ptr<FrameSource>()> makeFrameSource;
+  std::function<std::unique_ptr<AudioSource>()> makeAudioSource;
+  VideoCompressor* compressor = nullptr;
 
  private:
   std::unique_ptr<AppModel> model_;
