@@ -127,6 +127,7 @@ class AgentController final : public QObject {
     AgentResult result;
     std::optional<QImage> thumbnail;
   };
+  struct Clip;
 
   void updateServer();
   void setRules(std::vector<AgentRule> rules);
@@ -159,6 +160,11 @@ class AgentController final : public QObject {
   AgentPlan preparePair(const PairInput& before, const PairInput& after);
   std::filesystem::path pairFile(const PairInput& input);
   AgentResult performPair(const AgentCommand& command, const AgentPlan& plan);
+  // The record command runs over time and answers through `reply` itself.
+  void recordClip(const AgentCommand& command, const AgentPlan& plan, const std::string& client,
+                  std::function<void(AgentWireResponse)> reply);
+  void waitForClip(std::shared_ptr<Clip> clip);
+  void finishClip(std::shared_ptr<Clip> clip);
 
   AppModel& model_;
   AgentSettings settings_;
@@ -172,6 +178,7 @@ class AgentController final : public QObject {
   AgentRateLimiter limiter_;
   bool isHandling_ = false;
   bool isRecordingClip_ = false;
+  Date requestArrived_;  // of the request being handled
   std::optional<std::filesystem::path> finishedRecording_;
   std::unique_ptr<AgentIndicator> indicator_;
 };
