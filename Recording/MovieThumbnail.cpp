@@ -1,6 +1,7 @@
 #include "Recording/MovieThumbnail.h"
 
 #include <cmath>
+#include <cstring>
 
 #include <QTransform>
 
@@ -49,11 +50,22 @@ std::optional<QImage> firstFrame(const std::filesystem::path& movie, int maxSide
   SwsContext* scaler = sws_getContext(width, height, static_cast<AVPixelFormat>(frame->format), outWidth, outHeight,
                                       AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (scaler == nullptr) return std::nullopt;
-  QImage image(outWidth, outHeight, QImage::Format_ARGB32);
-  uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
-  int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
-  sws_scale(scaler, frame->data, frame->linesize, 0, height, planes, strides);
+  // libswscale may write past the end of a row, so it writes into a frame of
+  // its own padded size and the rows are copied out.
+  Libav::Frame scaled(av_frame_alloc());
+  scaled->format = AV_PIX_FMT_BGRA;
+  scaled->width = outWidth;
+  scaled->height = outHeight;
+  if (av_frame_get_buffer(scaled.get(), 0) < 0) {
+    sws_freeContext(scaler);
+    return std::nullopt;
+  }
+  sws_scale(scaler, frame->data, frame->linesize, 0, height, scaled->data, scaled->linesize);
   sws_freeContext(scaler);
+  QImage image(outWidth, outHeight, QImage::Format_ARGB32);
+  for (int y = 0; y < outHeight; ++y)
+    std::memcpy(image.scanLine(y), scaled->data[0] + static_cast<std::ptrdiff_t>(y) * scaled->linesize[0],
+                static_cast<std::size_t>(outWidth) * 4);
   if (const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr)) {
     double rotation = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
     // libav counts counter-clockwise; the picture turns the other way to stand upright.
