@@ -36,7 +36,7 @@ std::optional<std::string> X11FrameSource::start(const Request& request, Sink si
   stop();
   std::shared_ptr<X11Connection> x = X11Connection::open();
   if (!x) return "There's no X server to record from.";
-  auto grabber = std::make_shared<X11ShmGrabber>(x->get());
+  auto grabber = std::make_shared<X11ShmGrabber>(x->get(), true);
   xcb_screen_t* screen = x->screen();
   if (request.width <= 0 || request.height <= 0 || request.x < 0 || request.y < 0 ||
       request.x + request.width > screen->width_in_pixels || request.y + request.height > screen->height_in_pixels)
