@@ -17,6 +17,8 @@
 #include "Core/Base/FileDefaultsStore.h"
 #include "Platform/CanberraSoundPlayer.h"
 #include "Platform/DBusSingleInstance.h"
+#include "Platform/LockFileSingleInstance.h"
+#include "Platform/PrivateFolder.h"
 #include "Platform/QtClipboardWriter.h"
 #include "Platform/X11/X11HotkeyBackend.h"
 #include "Platform/X11/X11ScreenBackend.h"
@@ -30,7 +32,10 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
 
   AppDelegate* delegate = nullptr;
-  DBusSingleInstance instance;
+  DBusSingleInstance bus;
+  std::error_code noPrivateFolder;
+  const std::filesystem::path runtime = PrivateFolder::root(PrivateFolder::processEnvironment(), noPrivateFolder);
+  LockFileSingleInstance instance(runtime.empty() ? runtime : runtime / "Pictrove.lock", bus);
   if (instance.claim([&delegate] {
         if (delegate != nullptr) delegate->reopen();
       }) == SingleInstance::Claim::handedOver)

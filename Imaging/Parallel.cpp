@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
+#include <mutex>
 #include <sched.h>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -27,14 +30,29 @@ void forEach(std::size_t count, const std::function<void(std::size_t)>& body) {
     return;
   }
   std::atomic<std::size_t> next{0};
-  auto run = [&] {
-    for (std::size_t i = next++; i < count; i = next++) body(i);
+  std::mutex failureMutex;
+  std::exception_ptr failure;
+  // An exception must not leave a worker (it would end the process): the
+  // first is kept for the caller and the indices left are skipped.
+  auto run = [&]() noexcept {
+    try {
+      for (std::size_t i = next++; i < count; i = next++) body(i);
+    } catch (...) {
+      next = count;
+      std::lock_guard lock(failureMutex);
+      if (!failure) failure = std::current_exception();
+    }
   };
   std::vector<std::thread> threads;
-  threads.reserve(workers - 1);
-  for (std::size_t w = 1; w < workers; ++w) threads.emplace_back(run);
+  try {
+    threads.reserve(workers - 1);
+    for (std::size_t w = 1; w < workers; ++w) threads.emplace_back(run);
+  } catch (const std::exception&) {
+    // Out of threads or memory: those started and this one do it all.
+  }
   run();
   for (auto& t : threads) t.join();
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace pictrove::Parallel

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -255,7 +256,9 @@ std::uint32_t adler32Combined(std::uint32_t first, std::uint32_t second, std::si
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> zlibCompress(std::size_t pieces, const Producer& produce, int level) {
+namespace {
+
+std::optional<std::vector<std::uint8_t>> joined(std::size_t pieces, const Producer& produce, int level) {
   pieces = std::max<std::size_t>(1, pieces);
   struct Done {
     std::optional<Compressed> compressed;
@@ -289,6 +292,17 @@ std::optional<std::vector<std::uint8_t>> zlibCompress(std::size_t pieces, const 
   }
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(adler >> shift));
   return out;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> zlibCompress(std::size_t pieces, const Producer& produce, int level) {
+  try {
+    return joined(pieces, produce, level);
+  } catch (const std::exception&) {
+    // Memory ran out or a producer failed; every thread has ended by now.
+    return std::nullopt;
+  }
 }
 
 std::optional<std::vector<std::uint8_t>> zlibCompress(const std::uint8_t* data, std::size_t size, int level) {

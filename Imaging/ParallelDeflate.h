@@ -15,7 +15,8 @@ using Producer = std::function<bool(std::size_t piece, std::vector<std::uint8_t>
 // compressed at the same time with libdeflate, and joined into one deflate
 // stream: each piece but the last ends with an empty stored block instead of
 // a final block. The output depends only on the pieces and the level, not
-// on the number of threads.
+// on the number of threads. Nothing when a producer fails or throws, or
+// memory runs out.
 std::optional<std::vector<std::uint8_t>> zlibCompress(std::size_t pieces, const Producer& produce, int level);
 
 // The same for contiguous data, in pieces of 1 MiB.

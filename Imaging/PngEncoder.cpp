@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include <QColorSpace>
@@ -167,9 +168,7 @@ void putChunk(QByteArray& out, const char type[4], const char* data, qsizetype s
   putUint32(out, libdeflate_crc32(0, out.constData() + start, static_cast<std::size_t>(size + 4)));
 }
 
-}  // namespace
-
-std::optional<QByteArray> encode(const QImage& source, double dpi) {
+std::optional<QByteArray> encoded(const QImage& source, double dpi) {
   if (source.isNull() || source.width() < 1 || source.height() < 1) return std::nullopt;
   QImage image = hasDirectLayout(source.format())
                      ? source
@@ -243,6 +242,17 @@ std::optional<QByteArray> encode(const QImage& source, double dpi) {
   }
   putChunk(out, "IEND", nullptr, 0);
   return out;
+}
+
+}  // namespace
+
+std::optional<QByteArray> encode(const QImage& source, double dpi) {
+  try {
+    return encoded(source, dpi);
+  } catch (const std::bad_alloc&) {
+    // A huge image: that one export fails.
+    return std::nullopt;
+  }
 }
 
 }  // namespace pictrove::PngEncoder

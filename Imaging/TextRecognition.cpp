@@ -101,6 +101,10 @@ void readPiece(const QImage& rgb, const QRect& piece, bool correctsLanguage, Pie
   // OpenMP teams inside each engine would only compete for the same cores,
   // and their busy-waiting makes a loaded machine crawl; with no active
   // levels, every parallel region this thread enters runs on it alone.
+  // libgomp keeps this setting per thread since GCC 11 (Debian 12 has 12),
+  // so each reader sets it, the calling thread included, which keeps it
+  // afterwards. Tesseract is our only OpenMP user: a runtime that kept it
+  // per process would serialise nothing else.
   omp_set_max_active_levels(0);
   auto engine = EnginePool::shared().take(correctsLanguage);
   if (!engine) {
@@ -180,9 +184,7 @@ void readPiece(const QImage& rgb, const QRect& piece, bool correctsLanguage, Pie
   EnginePool::shared().give(std::move(engine));
 }
 
-}  // namespace
-
-std::variant<RecognizedText, RecognitionError> recognize(const QImage& image, bool correctsLanguage) {
+std::variant<RecognizedText, RecognitionError> recognized(const QImage& image, bool correctsLanguage) {
   RecognizedText result;
   if (image.isNull() || image.width() < 1 || image.height() < 1) return result;
   // Transparent areas read as white, as they show.
@@ -215,6 +217,17 @@ std::variant<RecognizedText, RecognitionError> recognize(const QImage& image, bo
     for (auto& line : piece.lines) result.lines.push_back(std::move(line));
   }
   return result;
+}
+
+}  // namespace
+
+std::variant<RecognizedText, RecognitionError> recognize(const QImage& image, bool correctsLanguage) {
+  try {
+    return recognized(image, correctsLanguage);
+  } catch (const std::exception&) {
+    // Memory ran out in a reader; every thread has ended by now.
+    return RecognitionError::textFailed;
+  }
 }
 
 void releaseIdleEngines() { EnginePool::shared().clear(); }

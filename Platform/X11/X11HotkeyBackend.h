@@ -14,7 +14,9 @@ namespace pictrove {
 
 // Hot keys as passive key grabs on the root window, one per lock-key variant
 // (Caps Lock, Num Lock), on a connection of their own whose events the Qt
-// event loop reads.
+// event loop reads. Ids that share a key combination share its grabs: the
+// combination stays grabbed until the last of them is removed, and a press
+// goes to the one added last.
 class X11HotkeyBackend final : public QObject, public HotkeyBackend {
  public:
   static std::unique_ptr<X11HotkeyBackend> connect();
@@ -31,17 +33,25 @@ class X11HotkeyBackend final : public QObject, public HotkeyBackend {
   static std::uint16_t modifierMaskFor(std::uint32_t modifierBits);
 
  private:
-  struct Grab {
+  struct Combination {
     std::uint8_t keycode;
     std::uint16_t modifiers;
+    auto operator<=>(const Combination&) const = default;
+  };
+  struct Held {
+    std::vector<std::uint16_t> grabbed;  // the modifier masks grabbed, lock variants included
+    std::vector<std::uint32_t> ids;      // oldest first
   };
   explicit X11HotkeyBackend(std::unique_ptr<X11Connection> x);
+  std::uint16_t numLockMask();
   void readEvents();
-  void ungrab(const std::vector<Grab>& grabs);
+  void readEventsLater();
+  void ungrab(const Combination& combination, const std::vector<std::uint16_t>& grabbed);
 
   std::unique_ptr<X11Connection> x_;
   QSocketNotifier* notifier_ = nullptr;
-  std::map<std::uint32_t, std::vector<Grab>> grabs_;
+  std::map<Combination, Held> held_;
+  std::map<std::uint32_t, Combination> ids_;
   std::function<void(std::uint32_t)> handler_;
 };
 

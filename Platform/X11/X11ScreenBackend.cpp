@@ -1,5 +1,6 @@
 #include "Platform/X11/X11ScreenBackend.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -22,11 +23,14 @@ struct Freed {
 };
 
 std::optional<QImage> plainGrab(xcb_connection_t* c, xcb_drawable_t drawable, int x, int y, int w, int h,
-                                int depth = 24) {
-  if (depth != 24 && depth != 32) return std::nullopt;
-  QImage image(w, h, depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+                                const X11PixelFormat& format) {
+  if (!format.readable()) return std::nullopt;
+  QImage image(w, h, format.native() ? format.nativeFormat() : QImage::Format_RGB32);
+  if (image.isNull()) return std::nullopt;
+  const std::size_t stride = format.bytesPerLine(w);
   // Requests are capped in size; take the image in bands.
-  const int band = std::max(1, static_cast<int>(std::min<long>(h, (4L << 20) / std::max(1, w * 4))));
+  const std::size_t bandBytes = std::size_t{4} << 20;
+  const int band = static_cast<int>(std::clamp<std::size_t>(bandBytes / stride, 1, static_cast<std::size_t>(h)));
   for (int top = 0; top < h; top += band) {
     int rows = std::min(band, h - top);
     Freed<xcb_get_image_reply_t> reply{xcb_get_image_reply(
@@ -34,10 +38,15 @@ std::optional<QImage> plainGrab(xcb_connection_t* c, xcb_drawable_t drawable, in
         xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, static_cast<int16_t>(x), static_cast<int16_t>(y + top),
                       static_cast<uint16_t>(w), static_cast<uint16_t>(rows), ~0u),
         nullptr)};
-    if (!reply || xcb_get_image_data_length(reply.p) < w * rows * 4) return std::nullopt;
+    const std::size_t needed = stride * static_cast<std::size_t>(rows);
+    if (!reply || static_cast<std::size_t>(xcb_get_image_data_length(reply.p)) < needed) return std::nullopt;
     const auto* data = xcb_get_image_data(reply.p);
+    if (!format.native()) {
+      format.convert(data, w, rows, image, top);
+      continue;
+    }
     for (int row = 0; row < rows; ++row)
-      std::memcpy(image.scanLine(top + row), data + static_cast<std::ptrdiff_t>(row) * w * 4,
+      std::memcpy(image.scanLine(top + row), data + static_cast<std::size_t>(row) * stride,
                   static_cast<std::size_t>(w) * 4);
   }
   return image;
@@ -50,6 +59,12 @@ std::unique_ptr<X11ScreenBackend> X11ScreenBackend::connect() {
   if (!x) return nullptr;
   return std::unique_ptr<X11ScreenBackend>(new X11ScreenBackend(std::move(x)));
 }
+
+X11ScreenBackend::X11ScreenBackend(std::unique_ptr<X11Connection> x)
+    : x_(std::move(x)),
+      shm_(x_->get()),
+      rootFormat_(X11PixelFormat::of(xcb_get_setup(x_->get()), x_->screen(), x_->screen()->root_depth,
+                                     x_->screen()->root_visual)) {}
 
 std::vector<DisplayInfo> X11ScreenBackend::displays() {
   xcb_connection_t* c = x_->get();
@@ -128,8 +143,9 @@ GrabResult X11ScreenBackend::grabRoot(const Rect& rootRect, bool showCursor) {
   int x = static_cast<int>(r.origin.x), y = static_cast<int>(r.origin.y);
   int w = static_cast<int>(r.size.width), h = static_cast<int>(r.size.height);
   if (w <= 0 || h <= 0) return CaptureError::noDisplay();
-  std::optional<QImage> image = shm_.grab(x_->root(), x, y, w, h);
-  if (!image) image = plainGrab(c, x_->root(), x, y, w, h);
+  if (!rootFormat_ || !rootFormat_->readable()) return CaptureError::unsupportedDepth(x_->screen()->root_depth);
+  std::optional<QImage> image = shm_.grab(x_->root(), x, y, w, h, *rootFormat_);
+  if (!image) image = plainGrab(c, x_->root(), x, y, w, h, *rootFormat_);
   if (!image) {
     if (xcb_connection_has_error(c)) return CaptureError::failed("The connection to the X server was lost.");
     return CaptureError::permissionMissing();
@@ -166,7 +182,12 @@ std::optional<QImage> X11ScreenBackend::composedWindow(xcb_window_t window, cons
   Freed<xcb_get_geometry_reply_t> geometry{xcb_get_geometry_reply(c, xcb_get_geometry(c, top), nullptr)};
   Freed<xcb_translate_coordinates_reply_t> at{
       xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, top, x_->root(), 0, 0), nullptr)};
-  if (!geometry || !at) return std::nullopt;
+  Freed<xcb_get_window_attributes_reply_t> attributes{
+      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, top), nullptr)};
+  if (!geometry || !at || !attributes) return std::nullopt;
+  // The pixmap has the frame's depth and visual, which need not be the root's.
+  auto format = X11PixelFormat::of(xcb_get_setup(c), x_->screen(), geometry->depth, attributes->visual);
+  if (!format || !format->readable()) return std::nullopt;
   // The pixmap holds the border too; its origin is the border's outer corner.
   int border = geometry->border_width;
   Rect pixmapRect(at->dst_x - border, at->dst_y - border, geometry->width + 2 * border,
@@ -184,8 +205,8 @@ std::optional<QImage> X11ScreenBackend::composedWindow(xcb_window_t window, cons
   int x = static_cast<int>(wanted.origin.x - pixmapRect.origin.x);
   int y = static_cast<int>(wanted.origin.y - pixmapRect.origin.y);
   int w = static_cast<int>(wanted.size.width), h = static_cast<int>(wanted.size.height);
-  std::optional<QImage> image = shm_.grab(pixmap, x, y, w, h, geometry->depth);
-  if (!image) image = plainGrab(c, pixmap, x, y, w, h, geometry->depth);
+  std::optional<QImage> image = shm_.grab(pixmap, x, y, w, h, *format);
+  if (!image) image = plainGrab(c, pixmap, x, y, w, h, *format);
   xcb_free_pixmap(c, pixmap);
   xcb_flush(c);
   return image;
@@ -212,11 +233,15 @@ Point X11ScreenBackend::pointerLocation() {
 bool X11ScreenBackend::probeGrab() {
   // The first probe readies the segment for a whole screen, so that the
   // first capture doesn't wait for the server to fault it in.
-  if (!prepared_ && shm_.available()) {
+  if (!prepared_ && shm_.available() && rootFormat_) {
     prepared_ = true;
-    shm_.prepare(x_->root(), x_->screen()->width_in_pixels, x_->screen()->height_in_pixels);
+    shm_.prepare(x_->root(), x_->screen()->width_in_pixels, x_->screen()->height_in_pixels, *rootFormat_);
   }
-  return std::holds_alternative<GrabbedImage>(grabRoot(Rect(0, 0, 1, 1), false));
+  // Only a refusal is about permission; a screen that can't be read says why
+  // when a capture is tried.
+  GrabResult probe = grabRoot(Rect(0, 0, 1, 1), false);
+  auto* error = std::get_if<CaptureError>(&probe);
+  return error == nullptr || error->kind != CaptureError::Kind::permissionMissing;
 }
 
 std::int32_t X11ScreenBackend::ownPid() const { return static_cast<std::int32_t>(::getpid()); }

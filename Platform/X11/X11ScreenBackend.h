@@ -10,7 +10,8 @@ namespace pictrove {
 // Displays from RandR monitors, windows from the EWMH stacking list, grabs
 // through MIT-SHM (plain GetImage where shared memory is unavailable), covered
 // windows through XComposite where a compositing manager redirects them, the
-// pointer image from XFixes. X11 has no per-display scale: points are pixels.
+// pointer image from XFixes. Pixels of any true-color depth are read as
+// 8-bit RGB. X11 has no per-display scale: points are pixels.
 class X11ScreenBackend final : public ScreenBackend {
  public:
   // nullptr when there is no X server.
@@ -28,7 +29,7 @@ class X11ScreenBackend final : public ScreenBackend {
   std::optional<QImage> desktopPicture(const DisplayInfo& display) override;
 
  private:
-  explicit X11ScreenBackend(std::unique_ptr<X11Connection> x) : x_(std::move(x)), shm_(x_->get()) {}
+  explicit X11ScreenBackend(std::unique_ptr<X11Connection> x);
   // Pixels of a root-coordinate rectangle.
   GrabResult grabRoot(const Rect& rootRect, bool showCursor);
   // A window's own pixels, covered parts included, when a compositing
@@ -36,6 +37,7 @@ class X11ScreenBackend final : public ScreenBackend {
   std::optional<QImage> composedWindow(xcb_window_t window, const Rect& rootFrame);
   std::unique_ptr<X11Connection> x_;
   X11ShmGrabber shm_;
+  std::optional<X11PixelFormat> rootFormat_;  // nullopt when the server describes no root visual
   bool prepared_ = false;
   bool compositeReady_ = false;
 };

@@ -80,14 +80,20 @@ void giveBack(void* info) {
   ::shmdt(lease->memory);
 }
 
-QImage leased(std::unique_ptr<Lease> lease, int w, int h, int depth) {
+std::optional<QImage> leased(std::unique_ptr<Lease> lease, int w, int h, const X11PixelFormat& format) {
   auto* memory = static_cast<uchar*>(lease->memory);
+  const std::size_t stride = format.bytesPerLine(w);
   // Maps the image's pages in one call (kernels before 5.14 refuse, which
   // only costs the speed): taken one fault at a time while encoding, the
   // first reads of a 4K screen cost more than the rest of the encoding.
-  ::madvise(memory, static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, MADV_POPULATE_READ);
-  return QImage(memory, w, h, w * 4, depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32,
-                giveBack, lease.release());
+  ::madvise(memory, stride * static_cast<std::size_t>(h), MADV_POPULATE_READ);
+  if (format.native())
+    return QImage(memory, w, h, static_cast<qsizetype>(stride), format.nativeFormat(), giveBack, lease.release());
+  QImage converted(w, h, QImage::Format_RGB32);
+  if (!converted.isNull()) format.convert(memory, w, h, converted, 0);
+  giveBack(lease.release());
+  if (converted.isNull()) return std::nullopt;
+  return converted;
 }
 
 }  // namespace
@@ -114,9 +120,10 @@ std::size_t X11ShmGrabber::keptBytes() const {
   return shared_->kept.bytes;
 }
 
-std::optional<QImage> X11ShmGrabber::grab(xcb_drawable_t drawable, int x, int y, int w, int h, int depth) {
-  if (!available_ || w <= 0 || h <= 0 || (depth != 24 && depth != 32)) return std::nullopt;
-  const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
+std::optional<QImage> X11ShmGrabber::grab(xcb_drawable_t drawable, int x, int y, int w, int h,
+                                          const X11PixelFormat& format) {
+  if (!available_ || w <= 0 || h <= 0 || !format.readable()) return std::nullopt;
+  const std::size_t bytes = format.bytesPerLine(w) * static_cast<std::size_t>(h);
 
   std::unique_lock lock(shared_->mutex);
   if (!shared_->lent) {
@@ -138,7 +145,7 @@ std::optional<QImage> X11ShmGrabber::grab(xcb_drawable_t drawable, int x, int y,
       shared_->lent = false;
       return std::nullopt;
     }
-    return leased(std::make_unique<Lease>(Lease{shared_, kept.memory, kept.bytes, true}), w, h, depth);
+    return leased(std::make_unique<Lease>(Lease{shared_, kept.memory, kept.bytes, true}), w, h, format);
   }
   lock.unlock();
 
@@ -153,13 +160,13 @@ std::optional<QImage> X11ShmGrabber::grab(xcb_drawable_t drawable, int x, int y,
     ::shmdt(segment->memory);
     return std::nullopt;
   }
-  return leased(std::make_unique<Lease>(Lease{shared_, segment->memory, segment->bytes, false}), w, h, depth);
+  return leased(std::make_unique<Lease>(Lease{shared_, segment->memory, segment->bytes, false}), w, h, format);
 }
 
-bool X11ShmGrabber::prepare(xcb_drawable_t drawable, int width, int height) {
+bool X11ShmGrabber::prepare(xcb_drawable_t drawable, int width, int height, const X11PixelFormat& format) {
   // The image is dropped at once; what stays is a segment the server has
   // written all of.
-  return grab(drawable, 0, 0, width, height).has_value();
+  return grab(drawable, 0, 0, width, height, format).has_value();
 }
 
 }  // namespace pictrove

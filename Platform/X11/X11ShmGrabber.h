@@ -6,6 +6,8 @@
 #include <QImage>
 #include <xcb/xcb.h>
 
+#include "Platform/X11/X11PixelFormat.h"
+
 namespace pictrove {
 
 // Grabs through MIT-SHM into one segment that stays attached on both sides
@@ -28,15 +30,17 @@ class X11ShmGrabber {
   // Whether the server has the extension and takes our segments.
   bool available() const { return available_; }
 
-  // A rectangle of a drawable with `depth` 24 or 32, in a 32-bit format
-  // (RGB32, or premultiplied ARGB32 for depth 32); nullopt when the server
-  // refuses.
-  std::optional<QImage> grab(xcb_drawable_t drawable, int x, int y, int width, int height, int depth = 24);
+  // A rectangle of a drawable whose pixels come in `format`, as RGB32 (or
+  // premultiplied ARGB32 for 32-bit drawables of the common layout); nullopt
+  // when the server refuses or the format is unreadable. Other layouts than
+  // the common one are converted into an image of their own.
+  std::optional<QImage> grab(xcb_drawable_t drawable, int x, int y, int width, int height,
+                             const X11PixelFormat& format = {});
 
   // Makes the kept segment large enough for `width` × `height` and has the
   // server fill it once from `drawable`, so that the first capture finds it
   // ready. False when the server refuses.
-  bool prepare(xcb_drawable_t drawable, int width, int height);
+  bool prepare(xcb_drawable_t drawable, int width, int height, const X11PixelFormat& format = {});
 
   // Bytes of the kept segment (0 without one); for tests.
   std::size_t keptBytes() const;

@@ -4,6 +4,7 @@
 #include <xcb/composite.h>
 
 #include "Platform/X11/X11ScreenBackend.h"
+#include "tests/Platform/PrivateXServer.h"
 #include "tests/Platform/X11TestWindows.h"
 
 namespace pictrove {
@@ -88,6 +89,87 @@ TEST(X11ScreenBackend, WindowGrabUnderACompositorKeepsTheCoveredPart) {
   ASSERT_EQ(image.size(), QSize(200, 150));
   for (QPoint p : {QPoint(10, 10), QPoint(120, 80), QPoint(199, 149), QPoint(50, 30)})
     EXPECT_EQ(image.pixel(p) | 0xff000000, red) << p.x() << "," << p.y();
+}
+
+// The pixel the server gives a color on its default colormap, and the color
+// that pixel shows, 8 bits a channel.
+struct Allocated {
+  std::uint32_t pixel;
+  QRgb shown;
+};
+
+std::optional<Allocated> allocate(xcb_connection_t* c, QRgb color) {
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  auto* reply = xcb_alloc_color_reply(
+      c,
+      xcb_alloc_color(c, screen->default_colormap, static_cast<std::uint16_t>(qRed(color) * 257),
+                      static_cast<std::uint16_t>(qGreen(color) * 257), static_cast<std::uint16_t>(qBlue(color) * 257)),
+      nullptr);
+  if (reply == nullptr) return std::nullopt;
+  Allocated out{reply->pixel, qRgb(reply->red >> 8, reply->green >> 8, reply->blue >> 8)};
+  std::free(reply);
+  return out;
+}
+
+bool near(QRgb a, QRgb b) {
+  return std::abs(qRed(a) - qRed(b)) <= 1 && std::abs(qGreen(a) - qGreen(b)) <= 1 && std::abs(qBlue(a) - qBlue(b)) <= 1;
+}
+
+TEST(X11ScreenBackend, ScreensOfOtherDepthsGrabInTheirColors) {
+  struct Case {
+    const char* screen;
+    std::vector<std::string> arguments;
+  };
+  const std::vector<std::string> noSharedMemory{"-extension", "MIT-SHM"};
+  const Case cases[] = {{"320x240x16", {}}, {"320x240x15", {}}, {"320x240x30", {}}, {"320x240x24", {}},
+                        {"320x240x16", noSharedMemory}, {"320x240x30", noSharedMemory}, {"320x240x24", noSharedMemory}};
+  const QRgb colors[] = {0xffd02020, 0xff20d040, 0xff2040d0, 0xff808080};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.screen) + (c.arguments.empty() ? "" : " without shared memory"));
+    x11test::PrivateXServer server(c.screen, c.arguments);
+    ASSERT_TRUE(server.ok()) << "Xvfb didn't start";
+    x11test::DisplayScope display(server.display());
+    x11test::TestWindows windows;
+    ASSERT_TRUE(windows.ok());
+    std::vector<QRgb> shown;
+    std::vector<xcb_window_t> ids;
+    for (int i = 0; i < 4; ++i) {
+      auto color = allocate(windows.get(), colors[i]);
+      ASSERT_TRUE(color);
+      ids.push_back(windows.add(10 + 70 * i, 20, 60, 60, color->pixel));
+      shown.push_back(color->shown);
+    }
+    windows.publishStacking();
+    windows.sync();
+
+    auto backend = X11ScreenBackend::connect();
+    ASSERT_TRUE(backend);
+    EXPECT_TRUE(backend->probeGrab());
+    auto grab = backend->grabDisplay(backend->displays().front(), false);
+    ASSERT_TRUE(std::holds_alternative<GrabbedImage>(grab)) << std::get<CaptureError>(grab).message();
+    const QImage& image = std::get<GrabbedImage>(grab).image;
+    ASSERT_EQ(image.size(), QSize(320, 240));
+    for (int i = 0; i < 4; ++i)
+      EXPECT_TRUE(near(image.pixel(40 + 70 * i, 50), shown[i]))
+          << i << ": " << std::hex << image.pixel(40 + 70 * i, 50) << " for " << shown[i];
+    QImage window = windowImage(*backend, ids[1]);
+    ASSERT_EQ(window.size(), QSize(60, 60));
+    EXPECT_TRUE(near(window.pixel(59, 59), shown[1])) << std::hex << window.pixel(59, 59);
+  }
+}
+
+TEST(X11ScreenBackend, APaletteScreenSaysWhyItCantBeGrabbed) {
+  x11test::PrivateXServer server("320x240x8");
+  ASSERT_TRUE(server.ok()) << "Xvfb didn't start";
+  x11test::DisplayScope display(server.display());
+  auto backend = X11ScreenBackend::connect();
+  ASSERT_TRUE(backend);
+  auto grab = backend->grabDisplay(backend->displays().front(), false);
+  ASSERT_TRUE(std::holds_alternative<CaptureError>(grab));
+  EXPECT_EQ(std::get<CaptureError>(grab).message(),
+            "Pictrove can't capture a screen with 8-bit color. Set the display to 16-bit color or more.");
+  // Nothing the permission guide could mend.
+  EXPECT_TRUE(backend->probeGrab());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -186,7 +187,7 @@ class AppOnX11 : public ::testing::Test {
     set("XDG_CACHE_HOME", home / "cache");
     set("XDG_STATE_HOME", home / "state");
     set("TMPDIR", home / "tmp");
-    env.insert("DBUS_SESSION_BUS_ADDRESS", suite->busAddress);
+    env.insert("DBUS_SESSION_BUS_ADDRESS", busAddress.value_or(suite->busAddress));
     env.remove("QT_QPA_PLATFORM");
     return env;
   }
@@ -243,6 +244,7 @@ class AppOnX11 : public ::testing::Test {
 
   fs::path home;
   fs::path saveFolder;
+  std::optional<QString> busAddress;  // the suite's bus when unset
   std::unique_ptr<QProcess> app;
 };
 

@@ -121,5 +121,23 @@ TEST_F(AppOnX11, ASecondLaunchOpensSettingsInTheFirst) {
   EXPECT_EQ(app->state(), QProcess::Running);
 }
 
+TEST_F(AppOnX11, WithoutASessionBusASecondLaunchStillDefersToTheFirst) {
+  busAddress = QString::fromStdString("unix:path=" + (home / "no-bus").string());
+  launch(saveFolder.string());
+  QProcess second;
+  second.setProcessEnvironment(environment());
+  second.start(QString::fromStdString(PICTROVE_APP), {});
+  ASSERT_TRUE(second.waitForFinished(10000)) << "the second copy kept running";
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_EQ(app->state(), QProcess::Running);
+  // The first still has its shortcuts.
+  std::size_t before = pngs(saveFolder).size();
+  xdotool({"mousemove", "900", "700"});
+  QImage shown = screen();
+  press("ctrl+shift+3");
+  expectNewCapture(saveFolder, before, shown);
+}
+
 }  // namespace
 }  // namespace pictrove::x11test
