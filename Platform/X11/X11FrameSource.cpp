@@ -42,11 +42,15 @@ std::optional<std::string> X11FrameSource::start(const Request& request, Sink si
       request.x + request.width > screen->width_in_pixels || request.y + request.height > screen->height_in_pixels)
     return "That area isn't on the screen.";
   if (!grabber->available()) return "The X server doesn't share its pictures (MIT-SHM is missing).";
-  if (!grabber->grab(x->root(), request.x, request.y, request.width, request.height))
+  std::optional<X11PixelFormat> format =
+      X11PixelFormat::of(xcb_get_setup(x->get()), screen, screen->root_depth, screen->root_visual);
+  if (!format || !format->readable()) return "The screen's colors can't be read at this depth.";
+  if (!grabber->grab(x->root(), request.x, request.y, request.width, request.height, *format))
     return "The X server refused to hand out the screen's pictures.";
 
   running_ = true;
-  thread_ = std::thread([this, x, grabber, request, sink = std::move(sink), stopped = std::move(stopped)] {
+  thread_ = std::thread([this, x, grabber, format = *format, request, sink = std::move(sink),
+                         stopped = std::move(stopped)] {
     xcb_connection_t* c = x->get();
     const double interval = 1.0 / std::max(1, request.frameRate);
     const double first = now();
@@ -65,7 +69,8 @@ std::optional<std::string> X11FrameSource::start(const Request& request, Sink si
           return;
         }
       }
-      std::optional<QImage> image = grabber->grab(x->root(), request.x, request.y, request.width, request.height);
+      std::optional<QImage> image =
+          grabber->grab(x->root(), request.x, request.y, request.width, request.height, format);
       if (!image) {
         stopped(xcb_connection_has_error(c) ? "The connection to the X server was lost."
                                             : "The X server stopped handing out the screen's pictures.");

@@ -265,8 +265,10 @@ std::optional<QImage> X11ScreenBackend::desktopPicture(const DisplayInfo& displa
   Rect root = x_->globalToRoot(display.frame, x_->primaryRootRect());
   Rect wanted = root.intersection(Rect(0, 0, geometry->width, geometry->height));
   if (wanted.isEmpty()) return std::nullopt;
+  // The pixmap is drawn for the root, in its format.
+  if (!rootFormat_ || !rootFormat_->readable() || geometry->depth != rootFormat_->depth) return std::nullopt;
   return plainGrab(c, pixmap.front(), static_cast<int>(wanted.origin.x), static_cast<int>(wanted.origin.y),
-                   static_cast<int>(wanted.size.width), static_cast<int>(wanted.size.height), geometry->depth);
+                   static_cast<int>(wanted.size.width), static_cast<int>(wanted.size.height), *rootFormat_);
 }
 
 }  // namespace pictrove
