@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   QObject::connect(&application, &QCoreApplication::aboutToQuit, [&appDelegate] {
     appDelegate.applicationWillTerminate();
   });
-  TerminationSignals::quitApplicationOnSignal();
+  TerminationSignals::quitApplicationOnSignal([&model] { model.quit(); });
   appDelegate.applicationDidFinishLaunching();
   return QApplication::exec();
 }

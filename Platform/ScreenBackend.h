@@ -2,6 +2,7 @@
 // The display server as the capture code sees it: displays, windows, grabs
 // and the pointer. One implementation per backend (X11) plus a fake.
 #include <cstdint>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -50,6 +51,14 @@ class ScreenBackend {
   // (origin at the top-left of the whole screen, y down), where our windows
   // are placed.
   virtual Rect primaryScreenRect() = 0;
+
+  // Whether a compositing manager runs, so that our windows can be
+  // see-through over the live screen.
+  virtual bool composites() { return false; }
+
+  // The desktop's background picture as the root window shows it, cut to
+  // `display`; none when the desktop publishes none.
+  virtual std::optional<QImage> desktopPicture(const DisplayInfo&) { return std::nullopt; }
 
   // The process id of the program that owns this process's own windows is
   // this process; windows listed with it are ours.

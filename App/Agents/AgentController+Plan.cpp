@@ -5,6 +5,8 @@
 #include "App/Agents/AgentController.h"
 #include "App/Agents/AgentFailure.h"
 #include "App/Agents/OffMainThread.h"
+#include "App/Recording/RecordingController.h"
+#include "App/Recording/RecordingStage.h"
 #include "App/Shell/AppModel.h"
 #include "Core/AI/AIRouter.h"
 #include "Core/Agents/AgentTargets.h"
@@ -62,7 +64,9 @@ AgentPlan AgentController::prepare(const AgentCommand& command) {
     if (!model_.screen().probeGrab())
       throw AgentFailure(AgentExitCode::failed,
                          "Pictrove doesn't have Screen Recording permission yet. Open Pictrove and allow it first.");
-    if (model_.isPicking())
+    const RecordingController& recorder = model_.recorder();
+    if (model_.isPicking() || recorder.isRecording() || recorder.isStarting() || recorder.isProcessing() ||
+        model_.recordingStage().countdown() != nullptr)
       throw AgentFailure(AgentExitCode::busy,
                          "Pictrove is busy with a capture or a recording. Try again when it's done.");
   }
@@ -113,8 +117,22 @@ AgentPlan AgentController::prepare(const AgentCommand& command) {
     if (same->label) plan.target += ", labelled " + std::string(toString(*same->label));
     plan.display = resolved->display;
     plan.rect = resolved->rect;
-  } else if (std::holds_alternative<AgentAction::Record>(action)) {
-    throw AgentFailure(AgentExitCode::failed, "Recording isn't available in this build of Pictrove.");
+  } else if (const auto* record = std::get_if<AgentAction::Record>(&action)) {
+    if (record->area) {
+      auto resolved = area(*record->area, displays);
+      plan.target = AgentAction::areaText(*record->area) + " on display " +
+                    std::to_string(displayNumber(resolved.display.id, displays));
+      plan.display = resolved.display;
+      plan.rect = resolved.rect;
+    } else {
+      auto display = CaptureGeometry::display(model_.screen().pointerLocation(), displays);
+      if (!display && !displays.empty()) display = displays.front();
+      if (!display) throw AgentFailure(AgentExitCode::failed, "No display is connected.");
+      plan.target = "The display with the pointer (display " + std::to_string(displayNumber(display->id, displays)) + ")";
+      plan.display = *display;
+      plan.rect = display->localBounds();
+      plan.mode = CaptureMode::fullScreen;
+    }
   } else if (const auto* last = std::get_if<AgentAction::Last>(&action)) {
     const auto& ai = model_.preferences().ai;
     if (last->ocr && !canRun(AIFeature::copyText))

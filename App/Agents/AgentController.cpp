@@ -175,6 +175,7 @@ void AgentController::handle(const AgentWireRequest& request, const std::optiona
   }
 
   isHandling_ = true;
+  requestArrived_ = model_.now();
   AgentPlan plan;
   try {
     plan = prepare(command);
@@ -215,6 +216,10 @@ void AgentController::handle(const AgentWireRequest& request, const std::optiona
 
 void AgentController::approved(const AgentCommand& command, const AgentPlan& plan, const std::string& client,
                                std::function<void(AgentWireResponse)> reply) {
+  if (std::holds_alternative<AgentAction::Record>(command.action.value)) {
+    recordClip(command, plan, client, std::move(reply));
+    return;
+  }
   if (!command.action.captures()) {
     performAndAnswer(command, plan, client, std::move(reply));
     return;
@@ -286,8 +291,7 @@ AgentController::Performed AgentController::perform(const AgentCommand& command,
     return screenshot(command, plan);
   if (const auto* last = std::get_if<AgentAction::Last>(&action)) return {this->last(last->ocr, command, plan), {}};
   if (const auto* edit = std::get_if<AgentAction::Edit>(&action)) return {performEdit(edit->edit, command, plan), {}};
-  if (std::holds_alternative<AgentAction::Pair>(action)) return {performPair(command, plan), {}};
-  throw AgentFailure(AgentExitCode::failed, "Recording isn't available in this build of Pictrove.");
+  return {performPair(command, plan), {}};
 }
 
 std::filesystem::path AgentController::home() const { return model_.paths().home; }

@@ -78,6 +78,13 @@ class AgentController final : public QObject {
               std::function<void(AgentWireResponse)> reply);
   bool isHandling() const { return isHandling_; }
 
+  // While an agent's clip records, a finished recording is delivered as a
+  // clip: saved, never copied or opened, and never offered for trimming.
+  bool isRecordingClip() const { return isRecordingClip_; }
+  // The last recording delivered, which a clip waits for.
+  const std::optional<std::filesystem::path>& finishedRecording() const { return finishedRecording_; }
+  void setFinishedRecording(std::filesystem::path file) { finishedRecording_ = std::move(file); }
+
   AgentIndicator& indicator();
 
   // Capture labels, kept with the file itself; unreadable or unknown values
@@ -131,6 +138,7 @@ class AgentController final : public QObject {
     AgentResult result;
     std::optional<QImage> thumbnail;
   };
+  struct Clip;
 
   void updateServer();
   void setRules(std::vector<AgentRule> rules);
@@ -169,6 +177,11 @@ class AgentController final : public QObject {
   AgentPlan preparePair(const PairInput& before, const PairInput& after);
   std::filesystem::path pairFile(const PairInput& input);
   AgentResult performPair(const AgentCommand& command, const AgentPlan& plan);
+  // The record command runs over time and answers through `reply` itself.
+  void recordClip(const AgentCommand& command, const AgentPlan& plan, const std::string& client,
+                  std::function<void(AgentWireResponse)> reply);
+  void waitForClip(std::shared_ptr<Clip> clip);
+  void finishClip(std::shared_ptr<Clip> clip);
 
   AppModel& model_;
   AgentSettings settings_;
@@ -181,6 +194,9 @@ class AgentController final : public QObject {
   FileAttributes& attributes_;
   AgentRateLimiter limiter_;
   bool isHandling_ = false;
+  bool isRecordingClip_ = false;
+  Date requestArrived_;  // of the request being handled
+  std::optional<std::filesystem::path> finishedRecording_;
   std::unique_ptr<AgentIndicator> indicator_;
 };
 

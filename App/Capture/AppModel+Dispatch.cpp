@@ -17,10 +17,11 @@ void AppModel::perform(HotkeyAction action) {
     case HotkeyAction::captureWindow: task(&AppModel::captureWindow); return;
     case HotkeyAction::captureFullScreen: task(&AppModel::captureFullScreen); return;
     case HotkeyAction::captureSameArea: task(&AppModel::captureSameArea); return;
+    case HotkeyAction::recordScreen: task(&AppModel::toggleRecording); return;
     case HotkeyAction::captureBar:
       if (!preferences_.captureModes.captureBar) windows().showSettings(SettingsTab::capture);
       return;
-    // Recording, History, element, scrolling and text capture, the measuring
+    // History, element, scrolling and text capture, the measuring
     // tools, Explain This Error and Send to Agent arrive with their features.
     default: return;
   }

@@ -55,8 +55,9 @@ void QtCaptureSurfaces::hideOwnWindows(std::function<void()> then) {
   bool hidOne = false;
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     // The tray icon lives in the panel; pickers and badges manage themselves.
+    // Windows that belong in a recording, or lie outside it, stay.
     if (!widget->isVisible() || widget->inherits("QSystemTrayIconSys") || dynamic_cast<OverlayWindow*>(widget) ||
-        dynamic_cast<SelfTimerCountdown*>(widget))
+        dynamic_cast<SelfTimerCountdown*>(widget) || widget->property("pictroveShowsWhileRecording").toBool())
       continue;
     widget->hide();
     hidden_.emplace_back(widget);

@@ -11,14 +11,22 @@
 #include "App/Notch/NotchHUDController.h"
 #include "App/Permission/PermissionController.h"
 #include "App/QuickAccess/QuickAccessController.h"
+#include "App/Recording/RecordingController.h"
+#include "App/Recording/RecordingStage.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/MakerPalette.h"
+#include "App/Shell/Alerts.h"
 #include "App/Shell/StatusMenu.h"
+#include "Core/Base/Rounding.h"
+#include "Core/Recording/ElapsedTime.h"
 
 namespace pictrove {
 
-AppDelegate::AppDelegate(AppModel& model) : model_(model) {}
+AppDelegate::AppDelegate(AppModel& model) : model_(model) {
+  elapsedTimer_.setInterval(500);
+  connect(&elapsedTimer_, &QTimer::timeout, this, [this] { updateElapsed(); });
+}
 
 AppDelegate::~AppDelegate() {
   // Cards go first: their files may be the clipboard's.
@@ -27,36 +35,59 @@ AppDelegate::~AppDelegate() {
   notch_.reset();
 }
 
+namespace {
+
+// An icon drawn at the tray's usual sizes; `draw` paints on a 16-unit grid
+// scaled by its second argument.
+QIcon drawnIcon(const std::function<void(QPainter&, double)>& draw) {
+  QIcon made;
+  for (int side : {16, 22, 24, 32, 48, 64}) {
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    draw(painter, side / 16.0);
+    made.addPixmap(pixmap);
+  }
+  return made;
+}
+
+}  // namespace
+
 QIcon AppDelegate::menuBarIcon() {
-  static const QIcon icon = [] {
-    QIcon made;
-    for (int side : {16, 22, 24, 32, 48, 64}) {
-      QPixmap pixmap(side, side);
-      pixmap.fill(Qt::transparent);
-      QPainter painter(&pixmap);
-      painter.setRenderHint(QPainter::Antialiasing);
-      double s = side / 16.0;
-      // A viewfinder: four corners around a dot.
-      QPen pen(MakerPalette::accent.resolved(true), 1.6 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-      painter.setPen(pen);
-      QPainterPath corners;
-      const double a = 2.5 * s, b = 13.5 * s, l = 3.5 * s;
-      corners.moveTo(a, a + l); corners.lineTo(a, a); corners.lineTo(a + l, a);
-      corners.moveTo(b - l, a); corners.lineTo(b, a); corners.lineTo(b, a + l);
-      corners.moveTo(b, b - l); corners.lineTo(b, b); corners.lineTo(b - l, b);
-      corners.moveTo(a + l, b); corners.lineTo(a, b); corners.lineTo(a, b - l);
-      painter.drawPath(corners);
-      painter.setPen(Qt::NoPen);
-      painter.setBrush(MakerPalette::accent.resolved(true));
-      painter.drawEllipse(QPointF(8 * s, 8 * s), 2.2 * s, 2.2 * s);
-      made.addPixmap(pixmap);
-    }
-    return made;
-  }();
+  static const QIcon icon = drawnIcon([](QPainter& painter, double s) {
+    // A viewfinder: four corners around a dot.
+    QPen pen(MakerPalette::accent.resolved(true), 1.6 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    QPainterPath corners;
+    const double a = 2.5 * s, b = 13.5 * s, l = 3.5 * s;
+    corners.moveTo(a, a + l); corners.lineTo(a, a); corners.lineTo(a + l, a);
+    corners.moveTo(b - l, a); corners.lineTo(b, a); corners.lineTo(b, a + l);
+    corners.moveTo(b, b - l); corners.lineTo(b, b); corners.lineTo(b - l, b);
+    corners.moveTo(a + l, b); corners.lineTo(a, b); corners.lineTo(a, b - l);
+    painter.drawPath(corners);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(MakerPalette::accent.resolved(true));
+    painter.drawEllipse(QPointF(8 * s, 8 * s), 2.2 * s, 2.2 * s);
+  });
+  return icon;
+}
+
+QIcon AppDelegate::recordingIcon() {
+  static const QIcon icon = drawnIcon([](QPainter& painter, double s) {
+    const QColor red(255, 59, 48);
+    painter.setPen(QPen(red, 1.4 * s));
+    painter.drawEllipse(QPointF(8 * s, 8 * s), 6.2 * s, 6.2 * s);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(red);
+    painter.drawEllipse(QPointF(8 * s, 8 * s), 3.8 * s, 3.8 * s);
+  });
   return icon;
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
+  // What a killed run left behind goes to "Unsaved Recordings" first.
+  model_.recorder().recoverLeftovers();
   statusItem_ = std::make_unique<QSystemTrayIcon>(menuBarIcon());
   statusItem_->setToolTip(QStringLiteral("Pictrove"));
   connect(&menu_, &QMenu::aboutToShow, this, [this] {
@@ -67,7 +98,9 @@ void AppDelegate::applicationDidFinishLaunching() {
   statusItem_->setContextMenu(&menu_);
   // A left click opens the same menu.
   connect(statusItem_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::Trigger) menu_.popup(QCursor::pos());
+    if (reason != QSystemTrayIcon::Trigger) return;
+    if (model_.recorder().isRecording()) stopRecording();
+    else menu_.popup(QCursor::pos());
   });
   statusItem_->show();
 
@@ -82,7 +115,10 @@ void AppDelegate::applicationDidFinishLaunching() {
   auto desktop = QuickAccessController::Desktop::system(model_);
   notchScreens_ = std::make_unique<DesktopNotchScreens>(model_.screen(), desktop.visibleFrame);
   notch_ = std::make_unique<NotchHUDController>(model_, *notchScreens_);
+  notch_->recorder = &model_.recorder();
   notch_->start();
+  connect(&model_.recorder(), &RecordingController::changed, this, [this] { updateIndicator(); });
+  model_.onQuit = [this] { requestQuit(); };
   quickAccess_ = std::make_unique<QuickAccessController>(model_, std::move(desktop));
   quickAccess_->services.notch = notch_.get();
   model_.quickAccess = quickAccess_.get();
@@ -95,6 +131,60 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::reopen() { model_.windows().showSettings(SettingsTab::general); }
+
+void AppDelegate::requestQuit() {
+  RecordingController& recorder = model_.recorder();
+  RecordingStage& stage = model_.recordingStage();
+  if (!recorder.isRecording() && !recorder.isProcessing() && stage.isIdle()) {
+    QCoreApplication::quit();
+    return;
+  }
+  if (quitting_) return;
+  quitting_ = true;
+  recorder.finishBeforeQuit([this] {
+    model_.recordingStage().tearDownBeforeQuit([] { QCoreApplication::quit(); });
+  });
+}
+
+void AppDelegate::updateIndicator() {
+  if (!statusItem_) return;
+  RecordingController& recorder = model_.recorder();
+  if (recorder.isRecording()) {
+    // Each recording's failure is told, even when it reads like the last one's.
+    if (!wasRecording_) shownRecordingError_.reset();
+    wasRecording_ = true;
+    statusItem_->setContextMenu(nullptr);
+    statusItem_->setIcon(recordingIcon());
+    updateElapsed();
+    if (!elapsedTimer_.isActive()) elapsedTimer_.start();
+    return;
+  }
+  wasRecording_ = false;
+  elapsedTimer_.stop();
+  statusItem_->setContextMenu(&menu_);
+  statusItem_->setIcon(menuBarIcon());
+  QString tip = QStringLiteral("Pictrove");
+  if (recorder.isCompressing())
+    tip = tr("Compressing\u2026 %1%").arg(Rounding::roundedInt(recorder.progress().value_or(0) * 100));
+  else if (recorder.isProcessing())
+    tip = tr("Saving\u2026");
+  statusItem_->setToolTip(tip);
+  if (recorder.isProcessing() || !recorder.lastError() || recorder.lastError() == shownRecordingError_) return;
+  shownRecordingError_ = recorder.lastError();
+  model_.alerts().show(tr("About your recording").toStdString(), *recorder.lastError());
+}
+
+void AppDelegate::updateElapsed() {
+  RecordingController& recorder = model_.recorder();
+  if (!statusItem_ || !recorder.clock()) return;
+  QString time = QString::fromStdString(ElapsedTime::format(recorder.elapsed(model_.now())));
+  if (recorder.isPaused()) time = tr("Paused %1").arg(time);
+  statusItem_->setToolTip(tr("Stop recording") + QStringLiteral(" \u2014 ") + time);
+}
+
+void AppDelegate::stopRecording() {
+  if (model_.recorder().isRecording()) model_.recorder().stop();
+}
 
 void AppDelegate::applicationWillTerminate() {
   model_.onHotkeysChanged = nullptr;

@@ -1,9 +1,12 @@
 #pragma once
 #include <memory>
+#include <optional>
+#include <string>
 
 #include <QMenu>
 #include <QObject>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace pictrove {
 
@@ -25,8 +28,17 @@ class AppDelegate final : public QObject {
   void applicationDidFinishLaunching();
   // Another launch while we run: Settings on its General tab.
   void reopen();
-  // Nothing is recorded yet, so quitting never has to wait.
+  // Quits at once when no recording runs, is being saved or being staged;
+  // otherwise after the recording is saved and the stage is down.
+  void requestQuit();
   void applicationWillTerminate();
+
+  // The tray icon while recording: red, the time as its tool tip (a tray
+  // icon has no title), a click stops. Otherwise the menu, with the saving
+  // state as tool tip, and a recording problem told once per distinct text.
+  void updateIndicator();
+  void updateElapsed();
+  void stopRecording();
 
   QSystemTrayIcon* statusItem() const { return statusItem_.get(); }
   QMenu& menu() { return menu_; }
@@ -35,6 +47,7 @@ class AppDelegate final : public QObject {
 
   // The tray icon, drawn once.
   static QIcon menuBarIcon();
+  static QIcon recordingIcon();
 
  private:
   AppModel& model_;
@@ -43,6 +56,10 @@ class AppDelegate final : public QObject {
   std::unique_ptr<DesktopNotchScreens> notchScreens_;
   std::unique_ptr<NotchHUDController> notch_;
   std::unique_ptr<QuickAccessController> quickAccess_;
+  QTimer elapsedTimer_;
+  std::optional<std::string> shownRecordingError_;
+  bool wasRecording_ = false;
+  bool quitting_ = false;
 };
 
 }  // namespace pictrove

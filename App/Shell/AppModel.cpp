@@ -8,11 +8,15 @@
 #include "App/Agents/AgentApprovalAlert.h"
 #include "App/Agents/AgentController.h"
 #include "App/Permission/PermissionController.h"
+#include "App/Recording/RecordingController.h"
+#include "App/Recording/RecordingStage.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "Core/Actions/ActionCatalog.h"
 #include "Platform/DesktopAccessibilityProbe.h"
 #include "Platform/ExtendedFileAttributes.h"
 #include "Platform/XdgLoginItem.h"
+#include "Platform/PulseAudioSource.h"
+#include "Platform/X11/X11FrameSource.h"
 
 namespace pictrove {
 
@@ -48,9 +52,33 @@ AppModel::AppModel(Services services)
     std::error_code error;
     return std::filesystem::exists(path, error);
   });
+  RecordingController::Services recording;
+  recording.makeFrameSource = services_.makeFrameSource
+                                  ? services_.makeFrameSource
+                                  : [] { return std::unique_ptr<FrameSource>(std::make_unique<X11FrameSource>()); };
+  recording.makeAudioSource = services_.makeAudioSource
+                                  ? services_.makeAudioSource
+                                  : [] { return std::unique_ptr<AudioSource>(std::make_unique<PulseAudioSource>()); };
+  recording.compressor = services_.compressor;
+  recording.scratchRoot = services_.paths.recordingScratchFolder();
+  recording.unsavedFolder = services_.paths.unsavedRecordingsFolder();
+  recorder_ = std::make_unique<RecordingController>(*this, std::move(recording));
 }
 
-AppModel::~AppModel() = default;
+AppModel::~AppModel() {
+  recordingStage_.reset();
+  recorder_.reset();
+}
+
+void AppModel::quit() {
+  if (onQuit) onQuit();
+  else QCoreApplication::quit();
+}
+
+RecordingStage& AppModel::recordingStage() {
+  if (!recordingStage_) recordingStage_ = std::make_unique<RecordingStage>(*this);
+  return *recordingStage_;
+}
 
 void AppModel::setPreferences(CapturePreferences preferences) {
   CapturePreferences previous = preferences_;

@@ -12,12 +12,15 @@
 
 #include <QImage>
 #include <QObject>
+#include <QSize>
 
 #include "App/Capture/CaptureItem.h"
+#include "App/Capture/CaptureSurfaces.h"
 #include "App/Capture/HotkeyCenter.h"
 #include "App/Shell/AppPaths.h"
 #include "Core/Agents/AgentCaptureLabel.h"
 #include "Core/History/CaptureHistory.h"
+#include "Core/Settings/AfterCaptureRouting.h"
 #include "Core/Settings/CaptureMode.h"
 #include "Core/Settings/CapturePreferences.h"
 #include "Core/Base/Date.h"
@@ -31,6 +34,11 @@ namespace pictrove {
 
 class AIController;
 class AccessibilityProbe;
+class AudioSource;
+class FrameSource;
+class RecordingController;
+class RecordingStage;
+class VideoCompressor;
 class AgentApprover;
 class AgentController;
 class AgentLinkServer;
@@ -74,6 +82,12 @@ class AppModel final : public QObject {
     // null gives the XDG autostart entry and the desktop's own answers.
     LoginItem* loginItem = nullptr;
     AccessibilityProbe* accessibility = nullptr;
+    // Where recordings take their pictures and sound; null gives the X
+    // server's and libpulse's.
+    std::function<std::unique_ptr<FrameSource>()> makeFrameSource = nullptr;
+    std::function<std::unique_ptr<AudioSource>()> makeAudioSource = nullptr;
+    // Shrinks finished recordings when the settings ask; null saves them whole.
+    VideoCompressor* compressor = nullptr;
   };
 
   explicit AppModel(Services services);
@@ -103,6 +117,11 @@ class AppModel final : public QObject {
   CaptureSurfaces& surfaces() { return services_.surfaces; }
   ClipboardWriter& clipboard() { return services_.clipboard; }
 
+  // Quits the application; the delegate waits for a recording to be saved
+  // first. Without a delegate the application quits at once.
+  std::function<void()> onQuit;
+  void quit();
+
   // Called when a settings change affects the global or action shortcuts.
   std::function<void()> onHotkeysChanged;
 
@@ -111,6 +130,8 @@ class AppModel final : public QObject {
   WindowCoordinator& windows();
   AIController& ai();
   AgentController& agents();
+  RecordingController& recorder() { return *recorder_; }
+  RecordingStage& recordingStage();
 
   // Filled in by the Quick Access cards and the editor; until then a capture
   // held for a card stays held and nothing opens.
@@ -143,6 +164,17 @@ class AppModel final : public QObject {
   void openCaptureFolder();
   // 72 dpi per point of backing scale; 1 when the file says nothing.
   static double scale(const std::filesystem::path& imageFile);
+
+  // Recording: the record command, the trim step of a finished recording
+  // (off until the trim window exists: the recording stays whole), and the
+  // hand-back of a saved recording to delivery.
+  void toggleRecording();
+  std::optional<std::string> trimBeforeSaving(const std::filesystem::path& recording);
+  void recordingFinished(const std::filesystem::path& file, QSize pixelSize);
+  // The first picture, upright, at most 600 × 600; none when it can't be made.
+  static std::optional<QImage> videoThumbnail(const std::filesystem::path& movie);
+  // Moves a file into the history folder under a free name; its new place.
+  std::optional<std::filesystem::path> moveIntoHistory(const std::filesystem::path& file) const;
 
   // History.
   void remember(HistoryEntry entry);
@@ -194,6 +226,8 @@ class AppModel final : public QObject {
   // Runs `capture` after the self-timer of the settings, if any; a cancelled
   // countdown ends the flow.
   void afterSelfTimer(std::function<void()> capture);
+  void pickRecordingTarget(const std::vector<DisplayInfo>& displays, const Stills& stills);
+  void deliverRecording(const std::filesystem::path& file, QSize pixelSize, const AfterCapturePlan& plan);
 
   Services services_;
   CapturePreferences preferences_;
@@ -210,6 +244,10 @@ class AppModel final : public QObject {
   std::unique_ptr<AgentController> agents_;
   std::unique_ptr<LoginItem> ownLoginItem_;
   std::unique_ptr<AccessibilityProbe> ownAccessibility_;
+  std::unique_ptr<RecordingController> recorder_;
+  std::unique_ptr<RecordingStage> recordingStage_;
+  // Work that comes back to the main thread checks the model is still there.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace pictrove

@@ -22,6 +22,7 @@ AppPaths AppPaths::fromEnvironment(Environment environment) {
   paths.settingsFile = base("XDG_CONFIG_HOME", ".config") / "pictrove" / "defaults.json";
   paths.dataFolder = base("XDG_DATA_HOME", ".local/share") / "Pictrove";
   paths.stateFolder = base("XDG_STATE_HOME", ".local/state") / "pictrove";
+  paths.cacheFolder = base("XDG_CACHE_HOME", ".cache") / "pictrove";
   return paths;
 }
 

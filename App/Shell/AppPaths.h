@@ -13,6 +13,7 @@ struct AppPaths {
   std::filesystem::path settingsFile;   // $XDG_CONFIG_HOME/pictrove/defaults.json
   std::filesystem::path dataFolder;     // $XDG_DATA_HOME/Pictrove
   std::filesystem::path stateFolder;    // $XDG_STATE_HOME/pictrove
+  std::filesystem::path cacheFolder;    // $XDG_CACHE_HOME/pictrove
   Environment environment;
 
   static AppPaths fromEnvironment(Environment environment);
@@ -20,6 +21,10 @@ struct AppPaths {
   std::filesystem::path historyFile() const { return dataFolder / "History.json"; }
   std::filesystem::path historyFolder() const { return dataFolder / "History"; }
   std::filesystem::path searchIndexFile() const { return dataFolder / "SearchIndex.json"; }
+  std::filesystem::path unsavedRecordingsFolder() const { return dataFolder / "Unsaved Recordings"; }
+  // A folder per recording while it is made: private, and on disk rather
+  // than in the memory-backed runtime folder, since recordings are large.
+  std::filesystem::path recordingScratchFolder() const { return cacheFolder / "Pictrove Recordings"; }
 
   // The folders called "Pictrove Held" where captures wait that were not
   // saved, first choice first: in the state folder, which outlives the

@@ -9,6 +9,7 @@
 
 #include "App/Capture/CaptureModeMenu.h"
 #include "App/Permission/PermissionController.h"
+#include "App/Recording/RecordingController.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/Symbols.h"
@@ -89,6 +90,14 @@ void fill(QMenu& menu, AppModel& model) {
   }
   menu.addSeparator();
 
+  bool recording = model.recorder().isRecording();
+  if (recording ? actions.isOn(ActionID::stopRecording) : actions.isOn(ActionID::recordScreen)) {
+    item(menu, model, recording ? QObject::tr("Stop Recording") : QObject::tr("Record Screen"),
+         recording ? "stop.circle" : "record.circle", shortcut(model, HotkeyAction::recordScreen),
+         [](AppModel& m) { m.perform(HotkeyAction::recordScreen); });
+    menu.addSeparator();
+  }
+
   QMenu* recent = menu.addMenu(QObject::tr("Recent Captures"));
   Symbols::apply(*recent->menuAction(), "clock");
   fillRecent(*recent, model);
@@ -105,7 +114,7 @@ void fill(QMenu& menu, AppModel& model) {
   settingsItem->setShortcut(QKeySequence(QStringLiteral("Ctrl+,"), QKeySequence::PortableText));
   QAction* quit = menu.addAction(QObject::tr("Quit Pictrove"));
   quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q"), QKeySequence::PortableText));
-  QObject::connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+  QObject::connect(quit, &QAction::triggered, &model, [&model] { model.quit(); }, Qt::QueuedConnection);
 }
 
 }  // namespace pictrove::StatusMenu

@@ -21,14 +21,14 @@ void onSignal(int) {
 
 }  // namespace
 
-void quitApplicationOnSignal() {
+void quitApplicationOnSignal(std::function<void()> quit) {
   if (pipeEnds[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pipeEnds) != 0) return;
   auto* notifier = new QSocketNotifier(pipeEnds[1], QSocketNotifier::Read, QCoreApplication::instance());
-  QObject::connect(notifier, &QSocketNotifier::activated, [notifier] {
+  QObject::connect(notifier, &QSocketNotifier::activated, [notifier, quit = std::move(quit)] {
     notifier->setEnabled(false);
     char byte;
     [[maybe_unused]] auto read = ::read(pipeEnds[1], &byte, 1);
-    QCoreApplication::quit();
+    quit();
   });
   struct sigaction action {};
   action.sa_handler = onSignal;

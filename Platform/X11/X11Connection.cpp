@@ -30,7 +30,7 @@ std::unique_ptr<X11Connection> X11Connection::open() {
     xcb_disconnect(c);
     return nullptr;
   }
-  return std::unique_ptr<X11Connection>(new X11Connection(c, it.data));
+  return std::unique_ptr<X11Connection>(new X11Connection(c, it.data, screenNumber));
 }
 
 X11Connection::~X11Connection() { xcb_disconnect(connection_); }

@@ -23,6 +23,7 @@ class X11Connection {
   xcb_connection_t* get() const { return connection_; }
   xcb_window_t root() const { return screen_->root; }
   xcb_screen_t* screen() const { return screen_; }
+  int screenNumber() const { return screenNumber_; }
   xcb_atom_t atom(const char* name);
 
   // Property helpers; nullopt or empty when the property is missing.
@@ -50,9 +51,10 @@ class X11Connection {
   }
 
  private:
-  X11Connection(xcb_connection_t* c, xcb_screen_t* s) : connection_(c), screen_(s) {}
+  X11Connection(xcb_connection_t* c, xcb_screen_t* s, int number) : connection_(c), screen_(s), screenNumber_(number) {}
   xcb_connection_t* connection_;
   xcb_screen_t* screen_;
+  int screenNumber_;
 };
 
 }  // namespace pictrove

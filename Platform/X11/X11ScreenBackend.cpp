@@ -5,10 +5,10 @@
 #include <cstring>
 #include <unistd.h>
 
-#include <QPainter>
 #include <xcb/composite.h>
 #include <xcb/randr.h>
-#include <xcb/xfixes.h>
+
+#include "Platform/X11/X11Cursor.h"
 
 namespace pictrove {
 
@@ -50,21 +50,6 @@ std::optional<QImage> plainGrab(xcb_connection_t* c, xcb_drawable_t drawable, in
                   static_cast<std::size_t>(w) * 4);
   }
   return image;
-}
-
-void drawCursor(xcb_connection_t* c, QImage& image, int originX, int originY) {
-  const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_xfixes_id);
-  if (ext == nullptr || !ext->present) return;
-  Freed<xcb_xfixes_query_version_reply_t> version{
-      xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr)};
-  Freed<xcb_xfixes_get_cursor_image_reply_t> cursor{
-      xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr)};
-  if (!cursor) return;
-  const std::uint32_t* pixels = xcb_xfixes_get_cursor_image_cursor_image(cursor.p);
-  QImage sprite(reinterpret_cast<const uchar*>(pixels), cursor->width, cursor->height,
-                QImage::Format_ARGB32_Premultiplied);
-  QPainter painter(&image);
-  painter.drawImage(cursor->x - cursor->xhot - originX, cursor->y - cursor->yhot - originY, sprite);
 }
 
 }  // namespace
@@ -165,7 +150,7 @@ GrabResult X11ScreenBackend::grabRoot(const Rect& rootRect, bool showCursor) {
     if (xcb_connection_has_error(c)) return CaptureError::failed("The connection to the X server was lost.");
     return CaptureError::permissionMissing();
   }
-  if (showCursor) drawCursor(c, *image, x, y);
+  if (showCursor) X11Cursor::draw(c, *image, x, y);
   return GrabbedImage{std::move(*image), 1};
 }
 
@@ -260,5 +245,30 @@ bool X11ScreenBackend::probeGrab() {
 }
 
 std::int32_t X11ScreenBackend::ownPid() const { return static_cast<std::int32_t>(::getpid()); }
+
+bool X11ScreenBackend::composites() {
+  xcb_connection_t* c = x_->get();
+  std::string name = "_NET_WM_CM_S" + std::to_string(x_->screenNumber());
+  Freed<xcb_get_selection_owner_reply_t> owner{
+      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, x_->atom(name.c_str())), nullptr)};
+  return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
+std::optional<QImage> X11ScreenBackend::desktopPicture(const DisplayInfo& display) {
+  // Desktops and setters such as feh, nitrogen or xsetroot publish the
+  // background as a pixmap of the root's size.
+  xcb_connection_t* c = x_->get();
+  std::vector<std::uint32_t> pixmap = x_->cardinals(x_->root(), x_->atom("_XROOTPMAP_ID"), XCB_ATOM_PIXMAP);
+  if (pixmap.empty() || pixmap.front() == XCB_NONE) return std::nullopt;
+  Freed<xcb_get_geometry_reply_t> geometry{xcb_get_geometry_reply(c, xcb_get_geometry(c, pixmap.front()), nullptr)};
+  if (!geometry) return std::nullopt;
+  Rect root = x_->globalToRoot(display.frame, x_->primaryRootRect());
+  Rect wanted = root.intersection(Rect(0, 0, geometry->width, geometry->height));
+  if (wanted.isEmpty()) return std::nullopt;
+  // The pixmap is drawn for the root, in its format.
+  if (!rootFormat_ || !rootFormat_->readable() || geometry->depth != rootFormat_->depth) return std::nullopt;
+  return plainGrab(c, pixmap.front(), static_cast<int>(wanted.origin.x), static_cast<int>(wanted.origin.y),
+                   static_cast<int>(wanted.size.width), static_cast<int>(wanted.size.height), *rootFormat_);
+}
 
 }  // namespace pictrove

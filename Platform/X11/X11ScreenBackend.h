@@ -25,6 +25,8 @@ class X11ScreenBackend final : public ScreenBackend {
   bool probeGrab() override;
   Rect primaryScreenRect() override { return x_->primaryRootRect(); }
   std::int32_t ownPid() const override;
+  bool composites() override;
+  std::optional<QImage> desktopPicture(const DisplayInfo& display) override;
 
  private:
   explicit X11ScreenBackend(std::unique_ptr<X11Connection> x);

@@ -54,6 +54,7 @@ struct X11ShmGrabber::Shared {
   bool alive = true;  // false once the grabber is gone
   Segment kept;
   bool lent = false;  // an image lives in the kept segment
+  bool keepsPages = false;
 };
 
 namespace {
@@ -72,7 +73,7 @@ void giveBack(void* info) {
     if (lease->shared->alive) {
       lease->shared->lent = false;
       // Our pages go; the segment and its contents stay with the server.
-      ::madvise(lease->memory, lease->bytes, MADV_DONTNEED);
+      if (!lease->shared->keepsPages) ::madvise(lease->memory, lease->bytes, MADV_DONTNEED);
       return;
     }
   }
@@ -97,8 +98,9 @@ std::optional<QImage> leased(std::unique_ptr<Lease> lease, int w, int h, const X
 
 }  // namespace
 
-X11ShmGrabber::X11ShmGrabber(xcb_connection_t* connection)
+X11ShmGrabber::X11ShmGrabber(xcb_connection_t* connection, bool keepsPages)
     : connection_(connection), shared_(std::make_shared<Shared>()) {
+  shared_->keepsPages = keepsPages;
   const xcb_query_extension_reply_t* ext = xcb_get_extension_data(connection_, &xcb_shm_id);
   available_ = ext != nullptr && ext->present;
 }

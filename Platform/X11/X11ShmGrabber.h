@@ -19,7 +19,10 @@ namespace pictrove {
 // keeps the contents), so that a large screen costs no resident memory at rest.
 class X11ShmGrabber {
  public:
-  explicit X11ShmGrabber(xcb_connection_t* connection);
+  // `keepsPages` keeps this process's pages of the segment between grabs:
+  // for grabbing many times a second, where faulting them in again each time
+  // would cost more than the grab.
+  explicit X11ShmGrabber(xcb_connection_t* connection, bool keepsPages = false);
   ~X11ShmGrabber();
   X11ShmGrabber(const X11ShmGrabber&) = delete;
   X11ShmGrabber& operator=(const X11ShmGrabber&) = delete;

@@ -2,7 +2,12 @@
 // logged, what is logged, the approval rules and the link's on/off state.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
+#include "Platform/Fake/FakeAudioSource.h"
+#include "Platform/Fake/FakeFrameSource.h"
 #include "tests/App/AgentTestSupport.h"
+#include "tests/Recording/MovieSupport.h"
 
 namespace pictrove {
 namespace {
@@ -121,8 +126,10 @@ TEST(AgentPipeline, TheRateLimitLogsTheRefusalAndDoesNotCountIt) {
   EXPECT_EQ(admitted->code, AgentExitCode::denied);
 }
 
-TEST(AgentPipeline, ClipsLongerThanTheSettingAreLimitedAndOthersAreNotAvailable) {
+TEST(AgentPipeline, ClipsLongerThanTheSettingAreLimitedAndOthersRecordWithoutSoundLeavingTheSettings) {
   AgentFixture f;
+  f.makeFrameSource = [] { return std::unique_ptr<FrameSource>(std::make_unique<FakeFrameSource>()); };
+  f.makeAudioSource = [] { return std::unique_ptr<AudioSource>(std::make_unique<FakeAudioSource>()); };
   auto tooLong = f.send({"record", "45s"});
   ASSERT_TRUE(tooLong);
   EXPECT_EQ(tooLong->code, AgentExitCode::limit);
@@ -131,12 +138,30 @@ TEST(AgentPipeline, ClipsLongerThanTheSettingAreLimitedAndOthersAreNotAvailable)
   EXPECT_EQ(f.agents().log().entries.front().outcome, AgentLogOutcome::limited);
   EXPECT_FALSE(f.agents().log().entries.front().redacted);
 
-  auto clip = f.send({"record", "5s"});
-  ASSERT_TRUE(clip);
-  EXPECT_EQ(clip->code, AgentExitCode::failed);
-  EXPECT_EQ(clip->output, "error: Recording isn't available in this build of Pictrove.");
-  EXPECT_EQ(f.agents().log().entries.front().outcome, AgentLogOutcome::failed);
-  EXPECT_TRUE(f.approver.asked.empty());
+  f.change([](CapturePreferences& p) {
+    p.recording.systemAudio = true;
+    p.recording.microphone = true;
+  });
+  const CapturePreferences before = f.model().preferences();
+  f.approver.answers = {Choice::allowOnce};
+  f.now = Date{f.now.secondsSince1970 + 100};
+  EXPECT_FALSE(f.send({"record", "1", "--json"}));
+  EXPECT_TRUE(f.agents().isRecordingClip());
+  for (int i = 0; i < 100 && !f.late; ++i) {
+    f.now = Date{f.now.secondsSince1970 + 0.25};
+    QTest::qWait(50);
+  }
+  ASSERT_TRUE(f.late);
+  ASSERT_TRUE(f.late->ok) << f.late->output;
+  Json answer = AgentFixture::result(f.late);
+  EXPECT_EQ(answer["note"], "Video only. Recordings can't be redacted.");
+  EXPECT_EQ(answer["kind"], "recording");
+  EXPECT_EQ(answer["width"], 400);
+  std::filesystem::path file = answer["file"].get<std::string>();
+  EXPECT_EQ(file.parent_path(), f.saveFolder());
+  EXPECT_EQ(probe(file, "stream=codec_type"), "video\n");
+  EXPECT_TRUE(f.model().preferences() == before);
+  EXPECT_FALSE(f.agents().isRecordingClip());
   EXPECT_FALSE(f.agents().isHandling());
 }
 

@@ -16,11 +16,14 @@
 #include "App/Agents/AgentLinkServer.h"
 #include "App/Capture/CaptureSurfaces.h"
 #include "App/Shell/Alerts.h"
+#include "App/Notch/VideoCompressor.h"
 #include "App/Shell/MakerPalette.h"
 #include "App/Shell/AppModel.h"
 #include "Core/Base/DefaultsStore.h"
+#include "Platform/AudioSource.h"
 #include "Platform/Fake/FakeAccessibilityProbe.h"
 #include "Platform/Fake/FakeClipboardWriter.h"
+#include "Platform/FrameSource.h"
 #include "Platform/Fake/FakeHotkeyBackend.h"
 #include "Platform/Fake/FakeLoginItem.h"
 #include "Platform/Fake/FakeScreenBackend.h"
@@ -120,6 +123,7 @@ class ModelFixture {
     paths.settingsFile = folder.path() / "config" / "defaults.json";
     paths.dataFolder = folder.path() / "data" / "Pictrove";
     paths.stateFolder = folder.path() / "state" / "pictrove";
+    paths.cacheFolder = folder.path() / "cache" / "pictrove";
     std::filesystem::create_directories(folder.path() / "run");
     std::filesystem::permissions(folder.path() / "run", std::filesystem::perms::owner_all);
     std::string run = (folder.path() / "run").string();
@@ -137,7 +141,7 @@ class ModelFixture {
       model_ = std::make_unique<AppModel>(AppModel::Services{
           defaults, paths, screen, hotkeys, clipboard, sound, surfaces, alerts,
           [this] { return now; }, [] { return TimeZone(); }, makeAgentServer, agentApprover, fileAttributes,
-          &loginItem, &accessibility});
+          &loginItem, &accessibility, makeFrameSource, makeAudioSource, compressor});
     return *model_;
   }
 
@@ -183,6 +187,10 @@ class ModelFixture {
   FileAttributes* fileAttributes = nullptr;
   FakeLoginItem loginItem;
   FakeAccessibilityProbe accessibility;
+  // Recordings' sources; null gives the X server's and libpulse's.
+  std::function<std::unique_ptr<FrameSource>()> makeFrameSource;
+  std::function<std::unique_ptr<AudioSource>()> makeAudioSource;
+  VideoCompressor* compressor = nullptr;
 
  private:
   std::unique_ptr<AppModel> model_;

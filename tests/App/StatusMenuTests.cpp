@@ -29,8 +29,8 @@ TEST(StatusMenu, ListsTheCapturesAndWhatIsSwitchedOn) {
   QMenu menu;
   StatusMenu::fill(menu, f.model());
   EXPECT_EQ(titles(menu), (QStringList{"Capture Area", "Capture Window", "Capture Full Screen",
-                                       "Capture Same Area Again", "Recent Captures", "Open Capture Folder",
-                                       "Settings\u2026", "Quit Pictrove"}));
+                                       "Capture Same Area Again", "Record Screen", "Recent Captures",
+                                       "Open Capture Folder", "Settings\u2026", "Quit Pictrove"}));
   QAction* same = named(menu, "Capture Same Area Again");
   EXPECT_FALSE(same->isEnabled());
   EXPECT_EQ(same->toolTip(), "Capture an area first.");

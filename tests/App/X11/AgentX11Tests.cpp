@@ -8,6 +8,11 @@
 namespace pictrove::x11test {
 namespace {
 
+std::string slurpText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 struct Answer {
   int exitCode = -1;
   std::string out, err;
@@ -19,10 +24,19 @@ class AgentOnX11 : public AppOnX11 {
     return home / "run" / "K4TQ9ZV7MX.dev.lumvik.pictrove.agent" / "AgentControl" / "connection.json";
   }
 
+  // Recordings ask for the computer's sound, which no sound server here gives.
   void launchAgents(bool enabled) {
     launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" + saveFolder.string() +
-               R"("}, "agents.v1": {"enabled": )" + (enabled ? "true" : "false") +
+               R"(", "recording": {"systemAudio": true, "countdownSeconds": 0}}, "agents.v1": {"enabled": )" +
+               (enabled ? "true" : "false") +
                R"(, "commandLine": true, "mcp": false, "requestsPerMinute": 2, "longestClip": 30}})");
+  }
+
+  static std::string probe(const fs::path& file, const QString& entries, const QString& streams = {}) {
+    QStringList words{"-v", "error", "-show_entries", entries, "-of", "compact=p=0:nk=1"};
+    if (!streams.isEmpty()) words << "-select_streams" << streams;
+    words << QString::fromStdString(file.string());
+    return run("ffprobe", words).output.toStdString();
   }
 
   // The tool runs from the bundle the build made, in the application's session.
@@ -102,6 +116,89 @@ TEST_F(AgentOnX11, ShotApprovedDeniedBusyAndLimited) {
   Answer limited = request({"last"});
   EXPECT_EQ(limited.exitCode, 6);
   EXPECT_NE(limited.err.find("Too many agent requests: 2 a minute"), std::string::npos) << limited.err;
+}
+
+TEST_F(AgentOnX11, AClipOfAnOddAreaIsThreeSecondsOfVideoWithoutSoundAndLeavesTheSettings) {
+  launchAgents(true);
+  if (!waitFor([this] { return fs::exists(connectionFile()); }, 5000ms))
+    GTEST_SKIP() << "this build starts no agent link";
+  fs::path settings = home / ".config" / "pictrove" / "defaults.json";
+  std::string before = slurpText(settings);
+
+  auto clip = ask({"record", "3", "--area", "101,51,301,201", "--json"});
+  answerAlert({"Tab", "space"});
+  Answer answer = finish(*clip);
+  ASSERT_EQ(answer.exitCode, 0) << answer.out << answer.err;
+  auto result = json::parse(answer.out);
+  ASSERT_TRUE(result && result->is_object()) << answer.out;
+  fs::path file = (*result)["file"].get<std::string>();
+  EXPECT_EQ(file.parent_path(), saveFolder);
+  EXPECT_EQ((*result)["note"], "Video only. Recordings can't be redacted.");
+  EXPECT_EQ(probe(file, "stream=codec_type"), "video\n");
+  EXPECT_EQ(probe(file, "stream=codec_name,width,height,pix_fmt,r_frame_rate", "v"), "h264|300|200|yuv420p|30/1\n");
+  double seconds = std::atof(probe(file, "format=duration").c_str());
+  EXPECT_NEAR(seconds, 3.0, 0.4);
+  // Index first, and the border lay outside the area: no red in the first frame.
+  std::ifstream in(file, std::ios::binary);
+  std::string head(4096, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  EXPECT_LT(head.find("moov"), head.find("mdat"));
+  fs::path frame = home / "frame.png";
+  ASSERT_EQ(run("ffmpeg", {"-v", "error", "-i", QString::fromStdString(file.string()), "-frames:v", "1",
+                           QString::fromStdString(frame.string())})
+                .exitCode,
+            0);
+  QImage first(QString::fromStdString(frame.string()));
+  ASSERT_EQ(first.size(), QSize(300, 200));
+  int red = 0;
+  for (int x = 0; x < first.width(); ++x)
+    for (int y : {0, 1, first.height() - 1}) {
+      QColor c = first.pixelColor(x, y);
+      if (c.red() > 200 && c.green() < 90 && c.blue() < 90) ++red;
+    }
+  EXPECT_EQ(red, 0);
+  EXPECT_EQ(slurpText(settings), before);
+}
+
+TEST_F(AgentOnX11, AKilledRecordingDecodesAndTheNextStartKeepsItInUnsavedRecordings) {
+  launchAgents(true);
+  if (!waitFor([this] { return fs::exists(connectionFile()); }, 5000ms))
+    GTEST_SKIP() << "this build starts no agent link";
+  auto clip = ask({"record", "20", "--area", "0,0,640,480", "--json"});
+  answerAlert({"Tab", "space"});
+  fs::path scratch = home / "cache" / "pictrove" / "Pictrove Recordings";
+  fs::path part;
+  ASSERT_TRUE(waitFor([&] {
+    std::error_code error;
+    for (const auto& folder : fs::directory_iterator(scratch, error))
+      if (fs::exists(folder.path() / "Part 1.mp4")) part = folder.path() / "Part 1.mp4";
+    return !part.empty();
+  }));
+  std::this_thread::sleep_for(3s);
+  app->kill();
+  app->waitForFinished();
+  app.reset();
+  clip->kill();
+  ToolRun decoded = run("ffmpeg", {"-v", "error", "-i", QString::fromStdString(part.string()), "-f", "null", "-"});
+  EXPECT_EQ(decoded.exitCode, 0);
+  // Everything up to the last whole fragment, a second or two before the kill.
+  double written = std::atof(probe(part, "stream=duration", "v").c_str());
+  EXPECT_GE(written, 0.5);
+
+  launchAgents(true);
+  fs::path unsaved = home / "data" / "Pictrove" / "Unsaved Recordings";
+  std::vector<fs::path> kept;
+  ASSERT_TRUE(waitFor([&] {
+    std::error_code error;
+    kept.clear();
+    for (const auto& file : fs::directory_iterator(unsaved, error)) kept.push_back(file.path());
+    return !kept.empty();
+  }));
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_TRUE(std::regex_match(kept.front().filename().string(),
+                               std::regex(R"(Recording \d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d\.mp4)")));
+  EXPECT_NEAR(std::atof(probe(kept.front(), "format=duration").c_str()), written, 0.1);
+  EXPECT_FALSE(fs::exists(part.parent_path()));
 }
 
 TEST_F(AgentOnX11, WithAgentsOffTheToolSaysSo) {

@@ -1,0 +1,149 @@
+// The record command and the hand-back of a finished recording: placed by
+// the after-capture plan for recordings, remembered, copied and shown.
+#include <QCoreApplication>
+#include <QThreadPool>
+
+#include "App/Agents/AgentController.h"
+#include "App/Capture/CaptureSurfaces.h"
+#include "App/Permission/PermissionController.h"
+#include "App/QuickAccess/QuickAccessPresenter.h"
+#include "App/Recording/CountdownWindow.h"
+#include "App/Recording/RecordingController.h"
+#include "App/Recording/RecordingStage.h"
+#include "App/Shell/AppModel.h"
+#include "Core/Base/FilePath.h"
+#include "Core/Settings/OutputNaming.h"
+#include "Platform/FileMove.h"
+#include "Platform/ScreenBackend.h"
+#include "Recording/MovieThumbnail.h"
+
+namespace pictrove {
+
+void AppModel::toggleRecording() {
+  RecordingController& recorder = *recorder_;
+  if (recorder.isRecording()) {
+    recorder.stop();
+    return;
+  }
+  if (CountdownWindow* countdown = recordingStage().countdown()) {
+    countdown->cancel();
+    return;
+  }
+  if (isPicking_) return;
+  // A new recording can't start until the last one is saved: no picker, no
+  // countdown, only word of it.
+  if (recorder.isProcessing()) {
+    present(tr("The last recording is still being saved. Try again when it's done.").toStdString());
+    return;
+  }
+  if (!beginCapture()) return;
+  std::vector<DisplayInfo> displays = services_.screen.displays();
+  // Without a compositor the picker can't dim the live screen: it picks over stills.
+  if (services_.screen.composites()) pickRecordingTarget(displays, {});
+  else freezeDisplays(displays, [this, displays](Stills stills) { pickRecordingTarget(displays, stills); });
+}
+
+void AppModel::pickRecordingTarget(const std::vector<DisplayInfo>& displays, const Stills& stills) {
+  services_.surfaces.pickArea(displays, stills, AreaPurpose::recording, [this](std::optional<AreaSelection> picked) {
+    if (!picked) {
+      endCapture();
+      return;
+    }
+    RecordingTarget target = picked->rect == picked->display.localBounds()
+                                 ? RecordingTarget::wholeDisplay(picked->display)
+                                 : RecordingTarget::area(picked->display, picked->rect);
+    recordingStage().prepare(target, [this, target](bool ready) {
+      endCapture();
+      if (!ready) return;
+      // X11 can't leave our windows out of the recording: they hide while it
+      // runs and come back when it ends.
+      services_.surfaces.hideOwnWindows([this, target] {
+        if (auto error = recorder_->start(target)) {
+          services_.surfaces.showOwnWindows();
+          recordingStage().tearDown();
+          if (error->kind == RecordingError::Kind::busy) return;
+          if (error->kind == RecordingError::Kind::screenRecordingDenied) permission().showGuide(false);
+          else present(error->message());
+        }
+      });
+    });
+  });
+}
+
+std::optional<std::string> AppModel::trimBeforeSaving(const std::filesystem::path&) {
+  // The trim window asks here once it exists; until then every recording
+  // stays whole, which is what a cancelled trim does.
+  return std::nullopt;
+}
+
+void AppModel::recordingFinished(const std::filesystem::path& file, QSize pixelSize) {
+  AfterCapturePlan plan = AfterCaptureRouting::plan(CaptureKind::recording, preferences_);
+  bool clip = agents().isRecordingClip();
+  if (clip || plan.saveToFolder) {
+    AfterCapturePlan now{true, plan.copy && !clip, plan.showQuickAccess, plan.openEditor && !clip};
+    deliverRecording(file, pixelSize, now);
+    return;
+  }
+  // Not kept in the save folder: into the history folder, off the main thread.
+  std::weak_ptr<int> alive = alive_;
+  QThreadPool::globalInstance()->start([this, alive, file, pixelSize, plan] {
+    std::optional<std::filesystem::path> moved = moveIntoHistory(file);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [this, alive, file, moved, pixelSize, plan] {
+          if (alive.lock()) deliverRecording(moved.value_or(file), pixelSize, plan);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void AppModel::deliverRecording(const std::filesystem::path& file, QSize pixelSize, const AfterCapturePlan& plan) {
+  CaptureItem item;
+  item.id = Uuid::random();
+  item.url = file;
+  item.kind = CaptureKind::recording;
+  item.isSaved = plan.saveToFolder;
+  item.pixelSize = {double(pixelSize.width()), double(pixelSize.height())};
+  item.scale = 1;
+  remember(item.historyEntry(services_.now()));
+  agents().setFinishedRecording(file);
+  if (plan.copy) copy(item);
+  if (plan.showQuickAccess && quickAccess != nullptr) {
+    std::weak_ptr<int> alive = alive_;
+    QThreadPool::globalInstance()->start([this, alive, item]() mutable {
+      item.thumbnail = videoThumbnail(item.url);
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(),
+          [this, alive, item] {
+            if (alive.lock() && quickAccess != nullptr) quickAccess->show(item);
+          },
+          Qt::QueuedConnection);
+    });
+  }
+}
+
+std::optional<QImage> AppModel::videoThumbnail(const std::filesystem::path& movie) {
+  return MovieThumbnail::firstFrame(movie, 600);
+}
+
+std::optional<std::filesystem::path> AppModel::moveIntoHistory(const std::filesystem::path& file) const {
+  std::filesystem::path folder = services_.paths.historyFolder();
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return std::nullopt;
+  std::string name = file.filename().string();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::filesystem::path target = OutputNaming::uniqueURL(
+        folder, FilePath::stem(name), FilePath::extension(name),
+        [](const std::filesystem::path& p) {
+          std::error_code e;
+          return std::filesystem::exists(std::filesystem::symlink_status(p, e));
+        });
+    error = FileMove::withoutReplacing(file, target);
+    if (!error) return target;
+    if (error != std::errc::file_exists) break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace pictrove

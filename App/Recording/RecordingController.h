@@ -1,0 +1,146 @@
+#pragma once
+// The application's one screen recorder. Every surface that starts, pauses,
+// resumes or stops a recording goes through it, and every surface that shows
+// recording state watches it. A recording is written as part files in a
+// private scratch folder, one part per stretch between pauses; when it ends
+// the parts are joined, compressed when the settings ask, saved under the
+// file-name pattern and handed to the application model's delivery.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <QObject>
+#include <QSize>
+
+#include "App/Notch/NotchRecorder.h"
+#include "App/Recording/RecordingError.h"
+#include "App/Recording/RecordingTarget.h"
+#include "Core/Base/Date.h"
+#include "Core/Base/TimeZone.h"
+#include "Core/Recording/RecordingClock.h"
+#include "Core/Recording/RecordingPlan.h"
+
+namespace pictrove {
+
+class AppModel;
+class AudioSource;
+class FrameSource;
+class VideoCompressor;
+
+class RecordingController final : public QObject, public NotchRecorder {
+  Q_OBJECT
+
+ public:
+  struct Services {
+    std::function<std::unique_ptr<FrameSource>()> makeFrameSource;
+    std::function<std::unique_ptr<AudioSource>()> makeAudioSource;
+    // Shrinks a finished recording when the settings ask; none saves it whole.
+    VideoCompressor* compressor = nullptr;
+    // "Pictrove Recordings": a folder per recording, private, on disk.
+    std::filesystem::path scratchRoot;
+    // "Unsaved Recordings": what couldn't be saved, or was left by a crash.
+    std::filesystem::path unsavedFolder;
+  };
+
+  // The file names inside a recording's scratch folder.
+  static constexpr const char* joinedName = "Recording.mp4";
+  static constexpr const char* compressedName = "Compressed.mp4";
+  static constexpr const char* lockName = "Recording.lock";
+  static std::string partName(std::size_t number) { return "Part " + std::to_string(number) + ".mp4"; }
+
+  RecordingController(AppModel& model, Services services);
+  ~RecordingController() override;
+
+  // Observed state: `changed` (and NotchRecorder's `changed`) follows every
+  // change of any of these.
+  bool isRecording() const override { return isRecording_; }
+  bool isPaused() const override { return isPaused_; }
+  bool isStarting() const { return isStarting_; }
+  bool isProcessing() const { return isProcessing_; }
+  bool isCompressing() const { return isCompressing_; }
+  std::optional<double> progress() const { return progress_; }
+  const std::optional<std::string>& lastError() const { return lastError_; }
+  std::optional<Date> startedAt() const { return startedAt_; }
+  const std::optional<RecordingClock>& clock() const { return clock_; }
+
+  // Seconds recorded up to `now`, pauses left out; 0 without a recording.
+  double elapsed(Date now) const;
+  double elapsed() const override;
+
+  struct StartOptions {
+    // An agent's clip: no sound whatever the settings say, settings untouched.
+    bool withoutSound = false;
+  };
+  // Starts recording `target` at once; the error when it can't (busy while a
+  // recording starts, runs or is being finished).
+  std::optional<RecordingError> start(const RecordingTarget& target, StartOptions options);
+  std::optional<RecordingError> start(const RecordingTarget& target) { return start(target, StartOptions()); }
+
+  void pause() override;
+  void resume() override;
+  void stop() override;
+  // Stops a running recording and calls `done` once the recording being
+  // finished (this one or an earlier one) is saved or kept.
+  void finishBeforeQuit(std::function<void()> done);
+
+  // Run once when the recording ends, before it is finished; the stage
+  // installs it to tear itself down.
+  std::function<void()> onEnd;
+
+  // Moves what a killed run left in the scratch folders into "Unsaved
+  // Recordings", joined where the parts join; the files it kept.
+  std::vector<std::filesystem::path> recoverLeftovers();
+
+ Q_SIGNALS:
+  void changed();
+
+ private:
+  struct Session;
+  struct Finished;
+
+  void end(bool streamStopped);
+  void streamStopped(const std::string& reason, std::uint64_t sessionNumber);
+  void finished(std::shared_ptr<Session> session, Finished outcome);
+  void save(std::shared_ptr<Session> session, std::function<void(std::optional<std::string> failure)> done);
+  void saveWhole(std::shared_ptr<Session> session, const std::filesystem::path& recording,
+                 std::function<void(std::optional<std::string>)> done);
+  void delivered(std::shared_ptr<Session> session, const std::filesystem::path& file, QSize pixels,
+                 std::function<void(std::optional<std::string>)> done);
+  void cleanUp(std::shared_ptr<Session> session, bool keepScratch);
+  // Moves a file into "Unsaved Recordings" under "Recording <start date>",
+  // never replacing anything; the new place or the reason.
+  std::variant<std::filesystem::path, std::string> keepUnsaved(const std::filesystem::path& file, Date startedAt,
+                                                               const TimeZone& timeZone) const;
+  // The pattern's name for the session's recording.
+  std::string saveBaseName(const std::shared_ptr<Session>& session) const;
+  // Whether a file name is taken in `folder`.
+  static std::function<bool(const std::string&)> takenIn(const std::filesystem::path& folder);
+
+  void setPaused(bool value);
+  void setCompressing(bool value);
+  void setProgress(std::optional<double> value);
+  void setLastError(std::optional<std::string> value);
+  void notify();
+
+  AppModel& model_;
+  Services services_;
+  bool isRecording_ = false;
+  bool isPaused_ = false;
+  bool isStarting_ = false;
+  bool isProcessing_ = false;
+  bool isCompressing_ = false;
+  std::optional<double> progress_;
+  std::optional<std::string> lastError_;
+  std::optional<Date> startedAt_;
+  std::optional<RecordingClock> clock_;
+  std::shared_ptr<Session> session_;
+  std::uint64_t sessions_ = 0;
+  std::vector<std::function<void()>> whenFinished_;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace pictrove

@@ -1,0 +1,61 @@
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "Platform/FrameSource.h"
+
+namespace pictrove {
+
+// Frames of one colour that changes with every frame, at the asked rate on a
+// thread of its own; `failure` refuses the start, `disconnect()` stops it as
+// a display that went away would.
+class FakeFrameSource final : public FrameSource {
+ public:
+  std::optional<std::string> failure;
+  std::atomic<int> delivered{0};
+  Request started;
+
+  ~FakeFrameSource() override { stop(); }
+
+  std::optional<std::string> start(const Request& request, Sink sink, Stopped stopped) override {
+    stop();
+    if (failure) return failure;
+    started = request;
+    running_ = true;
+    disconnected_ = false;
+    thread_ = std::thread([this, request, sink = std::move(sink), stopped = std::move(stopped)] {
+      std::vector<std::uint8_t> pixels(static_cast<std::size_t>(request.width) * request.height * 4);
+      const double interval = 1.0 / std::max(1, request.frameRate);
+      double next = now();
+      while (running_) {
+        if (disconnected_) {
+          stopped("That display isn't connected anymore.");
+          return;
+        }
+        std::uint8_t shade = static_cast<std::uint8_t>(delivered * 7);
+        for (std::size_t i = 0; i < pixels.size(); i += 4) pixels[i] = pixels[i + 1] = pixels[i + 2] = shade;
+        sink(Frame{pixels.data(), request.width * 4, request.width, request.height, now()});
+        ++delivered;
+        next += interval;
+        std::this_thread::sleep_for(std::chrono::duration<double>(std::max(0.0, next - now())));
+      }
+    });
+    return std::nullopt;
+  }
+
+  void stop() override {
+    running_ = false;
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void disconnect() { disconnected_ = true; }
+
+ private:
+  std::thread thread_;
+  std::atomic<bool> running_{false};
+  std::atomic<bool> disconnected_{false};
+};
+
+}  // namespace pictrove

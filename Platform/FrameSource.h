@@ -1,0 +1,44 @@
+#pragma once
+// Pictures of a rectangle of the screen at a steady rate, for recording.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace pictrove {
+
+class FrameSource {
+ public:
+  struct Request {
+    // In the window system's screen coordinates (pixels, origin top left).
+    int x = 0, y = 0, width = 0, height = 0;
+    int frameRate = 30;
+    bool showsCursor = true;
+  };
+
+  // 32-bit pixels in the order B, G, R, x; valid only during the call.
+  struct Frame {
+    const std::uint8_t* pixels = nullptr;
+    int stride = 0;
+    int width = 0;
+    int height = 0;
+    double time = 0;  // on the steady clock, seconds
+  };
+
+  // Both are called on the source's own thread. `stopped` comes at most
+  // once, with the sentence why, when the display or the connection goes.
+  using Sink = std::function<void(const Frame&)>;
+  using Stopped = std::function<void(const std::string& reason)>;
+
+  virtual ~FrameSource() = default;
+
+  // Starts delivering; the sentence why when it can't.
+  virtual std::optional<std::string> start(const Request& request, Sink sink, Stopped stopped) = 0;
+  // Stops and waits until no call is under way; safe to call twice.
+  virtual void stop() = 0;
+
+  // Seconds on the steady clock the frames and sound are timed by.
+  static double now();
+};
+
+}  // namespace pictrove

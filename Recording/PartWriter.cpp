@@ -1,0 +1,376 @@
+#include "Recording/PartWriter.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Recording/Libav.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+namespace pictrove {
+
+namespace {
+
+const char* encoderName(PartWriter::Codec codec) { return codec == PartWriter::Codec::hevc ? "libx265" : "libx264"; }
+
+// Frames waiting for the encoder; more means it can't keep up and the newest
+// frame is let go rather than the memory.
+constexpr std::size_t maxQueuedFrames = 8;
+// Sound further behind the pictures than this is filled with silence, so
+// that a silent source never holds the pictures back in the muxer.
+constexpr double maxSoundLag = 0.5;
+
+}  // namespace
+
+struct PartWriter::State {
+  Libav::Output output;
+  Libav::Codec video;
+  Libav::Codec audio;
+  AVStream* videoStream = nullptr;
+  AVStream* audioStream = nullptr;
+
+  // The caller's thread.
+  SwsContext* scaler = nullptr;
+  std::int64_t lastPts = -1;
+
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::condition_variable room;  // the frame queue has room again
+  std::deque<Libav::Frame> frames;  // converted, waiting for the encoder
+  std::vector<Libav::Frame> spare;  // written, to be filled again
+  std::deque<float> samples;        // interleaved, waiting for the encoder
+  std::int64_t samplesIn = 0;       // every sample handed in, silence included
+  std::int64_t videoEndPts = 0;     // end of the last frame handed in
+  bool finishing = false;
+  std::optional<std::string> failure;
+  std::int64_t dropped = 0;
+
+  // The encoder's thread.
+  std::int64_t audioPts = 0;
+
+  ~State() { sws_freeContext(scaler); }
+
+  void fail(std::string reason) {
+    {
+      std::lock_guard lock(mutex);
+      if (!failure) failure = std::move(reason);
+    }
+    room.notify_all();
+  }
+  bool failed() {
+    std::lock_guard lock(mutex);
+    return failure.has_value();
+  }
+
+  // Writes what the encoder has ready; false after a failure.
+  bool drain(AVCodecContext* codec, AVStream* stream) {
+    Libav::Packet packet(av_packet_alloc());
+    while (true) {
+      int code = avcodec_receive_packet(codec, packet.get());
+      if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return true;
+      if (code < 0) {
+        fail(Libav::text(code));
+        return false;
+      }
+      if (packet->duration == 0 && codec->codec_type == AVMEDIA_TYPE_VIDEO) packet->duration = 1;
+      // A fragmented file has no edit list to hide the sound encoder's
+      // priming before zero; it plays instead, 21 ms of near silence.
+      if (codec->codec_type == AVMEDIA_TYPE_AUDIO) {
+        packet->pts += codec->initial_padding;
+        packet->dts += codec->initial_padding;
+      }
+      av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
+      packet->stream_index = stream->index;
+      if (int written = av_interleaved_write_frame(output.get(), packet.get()); written < 0) {
+        fail(Libav::text(written));
+        return false;
+      }
+    }
+  }
+
+  bool encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame) {
+    if (int code = avcodec_send_frame(codec, frame); code < 0 && code != AVERROR_EOF) {
+      fail(Libav::text(code));
+      return false;
+    }
+    return drain(codec, stream);
+  }
+
+  // Encodes whole sound frames from `taken`, and with `last` the rest too.
+  bool encodeSamples(std::vector<float>& taken, std::size_t& offset, bool last) {
+    const int frameSize = audio->frame_size > 0 ? audio->frame_size : 1024;
+    while (true) {
+      std::size_t left = (taken.size() - offset) / channels;
+      if (left == 0 || (left < static_cast<std::size_t>(frameSize) && !last)) return true;
+      int count = static_cast<int>(std::min<std::size_t>(left, static_cast<std::size_t>(frameSize)));
+      Libav::Frame frame(av_frame_alloc());
+      frame->nb_samples = count;
+      frame->format = audio->sample_fmt;
+      frame->sample_rate = audio->sample_rate;
+      av_channel_layout_copy(&frame->ch_layout, &audio->ch_layout);
+      if (int code = av_frame_get_buffer(frame.get(), 0); code < 0) {
+        fail(Libav::text(code));
+        return false;
+      }
+      auto* left0 = reinterpret_cast<float*>(frame->data[0]);
+      auto* right = reinterpret_cast<float*>(frame->data[1]);
+      for (int i = 0; i < count; ++i) {
+        left0[i] = taken[offset + static_cast<std::size_t>(i) * 2];
+        right[i] = taken[offset + static_cast<std::size_t>(i) * 2 + 1];
+      }
+      offset += static_cast<std::size_t>(count) * channels;
+      frame->pts = audioPts;
+      audioPts += count;
+      if (!encode(audio.get(), audioStream, frame.get())) return false;
+    }
+  }
+};
+
+bool PartWriter::hasEncoder(Codec codec) { return avcodec_find_encoder_by_name(encoderName(codec)) != nullptr; }
+
+PartWriter::PartWriter(Settings settings) : settings_(settings), state_(std::make_unique<State>()) {}
+
+std::variant<std::unique_ptr<PartWriter>, std::string> PartWriter::open(const std::filesystem::path& file,
+                                                                        const Settings& requested) {
+  Settings settings = requested;
+  settings.width = std::max(2, settings.width - settings.width % 2);
+  settings.height = std::max(2, settings.height - settings.height % 2);
+  settings.frameRate = std::clamp(settings.frameRate, 1, 120);
+  if (settings.codec == Codec::hevc && !hasEncoder(Codec::hevc)) settings.codec = Codec::h264;
+  const AVCodec* videoCodec = avcodec_find_encoder_by_name(encoderName(settings.codec));
+  if (videoCodec == nullptr) return std::string("This computer has no ") + encoderName(settings.codec) + " encoder.";
+
+  av_log_set_level(AV_LOG_QUIET);
+  std::error_code error;
+  if (std::filesystem::exists(file, error)) return std::string("A file with that name already exists.");
+
+  std::unique_ptr<PartWriter> writer(new PartWriter(settings));
+  std::string reason = writer->setUp(file);
+  if (!reason.empty()) {
+    writer.reset();
+    std::filesystem::remove(file, error);
+    return reason;
+  }
+  writer->encoder_ = std::thread([w = writer.get()] { w->run(); });
+  return writer;
+}
+
+std::string PartWriter::setUp(const std::filesystem::path& file) {
+  const Settings& settings = settings_;
+  const AVCodec* videoCodec = avcodec_find_encoder_by_name(encoderName(settings.codec));
+  State& s = *state_;
+  std::string reason;
+  s.output = Libav::openOutput(file.string(), reason);
+  if (!s.output) return reason;
+
+  s.video.reset(avcodec_alloc_context3(videoCodec));
+  AVCodecContext* v = s.video.get();
+  v->width = settings.width;
+  v->height = settings.height;
+  v->pix_fmt = AV_PIX_FMT_YUV420P;
+  v->time_base = AVRational{1, settings.frameRate};
+  v->framerate = AVRational{settings.frameRate, 1};
+  v->gop_size = 2 * settings.frameRate;  // a key frame at least every 2 s
+  // Without B-frames every part's timestamps start and end where its
+  // pictures do, so parts join end to end.
+  v->max_b_frames = 0;
+  v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  v->thread_count = 0;
+  if (settings.codec == Codec::hevc) {
+    av_opt_set(v->priv_data, "preset", "ultrafast", 0);
+    av_opt_set(v->priv_data, "x265-params", "bframes=0:log-level=error", 0);
+  } else {
+    av_opt_set(v->priv_data, "preset", "veryfast", 0);
+  }
+  av_opt_set(v->priv_data, "crf", "23", 0);
+  if (int code = avcodec_open2(v, videoCodec, nullptr); code < 0) return Libav::text(code);
+  s.videoStream = avformat_new_stream(s.output.get(), nullptr);
+  avcodec_parameters_from_context(s.videoStream->codecpar, v);
+  s.videoStream->time_base = v->time_base;
+  if (settings.codec == Codec::hevc) s.videoStream->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
+
+  if (settings.sound) {
+    const AVCodec* audioCodec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    if (audioCodec == nullptr) return "This computer has no AAC encoder.";
+    s.audio.reset(avcodec_alloc_context3(audioCodec));
+    AVCodecContext* a = s.audio.get();
+    a->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    a->sample_rate = sampleRate;
+    av_channel_layout_default(&a->ch_layout, channels);
+    a->bit_rate = 160000;
+    a->time_base = AVRational{1, sampleRate};
+    a->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (int code = avcodec_open2(a, audioCodec, nullptr); code < 0) return Libav::text(code);
+    s.audioStream = avformat_new_stream(s.output.get(), nullptr);
+    avcodec_parameters_from_context(s.audioStream->codecpar, a);
+    s.audioStream->time_base = a->time_base;
+  }
+
+  // Fragments of at most a second, each written out at once: a killed
+  // recording keeps everything up to its last second.
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+  av_dict_set(&options, "frag_duration", "1000000", 0);
+  s.output->flush_packets = 1;
+  s.output->max_interleave_delta = 1000000;
+  int code = avformat_write_header(s.output.get(), &options);
+  av_dict_free(&options);
+  if (code < 0) return Libav::text(code);
+  return {};
+}
+
+PartWriter::~PartWriter() { finish(); }
+
+void PartWriter::addFrame(const std::uint8_t* pixels, int stride, int width, int height, double seconds) {
+  State& s = *state_;
+  std::int64_t pts = std::llround(seconds * settings_.frameRate);
+  if (pts <= s.lastPts || pts < 0) return;
+  // A side one pixel over the even size is cut, not scaled.
+  if (width - settings_.width == 1 || width == settings_.width) width = settings_.width;
+  if (height - settings_.height == 1 || height == settings_.height) height = settings_.height;
+
+  Libav::Frame frame;
+  {
+    std::unique_lock lock(s.mutex);
+    if (s.finishing || s.failure) return;
+    if (settings_.dropsLateFrames && s.frames.size() >= maxQueuedFrames) {
+      ++s.dropped;
+      return;
+    }
+    // Without dropping, the caller waits for the encoder instead.
+    s.room.wait(lock, [&] { return s.frames.size() < maxQueuedFrames || s.finishing || s.failure; });
+    if (s.finishing || s.failure) return;
+    while (!s.spare.empty() && !frame) {
+      frame = std::move(s.spare.back());
+      s.spare.pop_back();
+      if (av_frame_make_writable(frame.get()) < 0) frame.reset();
+    }
+  }
+  if (!frame) {
+    frame.reset(av_frame_alloc());
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = settings_.width;
+    frame->height = settings_.height;
+    if (int code = av_frame_get_buffer(frame.get(), 0); code < 0) {
+      s.fail(Libav::text(code));
+      return;
+    }
+  }
+  s.scaler = sws_getCachedContext(s.scaler, width, height, AV_PIX_FMT_BGR0, settings_.width, settings_.height,
+                                  AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  if (s.scaler == nullptr) {
+    s.fail("The screen's pictures couldn't be converted.");
+    return;
+  }
+  const std::uint8_t* source[4] = {pixels, nullptr, nullptr, nullptr};
+  const int strides[4] = {stride, 0, 0, 0};
+  sws_scale(s.scaler, source, strides, 0, height, frame->data, frame->linesize);
+  frame->pts = pts;
+  s.lastPts = pts;
+  {
+    std::lock_guard lock(s.mutex);
+    s.videoEndPts = pts + 1;
+    s.frames.push_back(std::move(frame));
+  }
+  s.wake.notify_one();
+}
+
+void PartWriter::addSamples(const float* samples, std::size_t frames, double seconds) {
+  State& s = *state_;
+  if (!settings_.sound || frames == 0) return;
+  {
+    std::lock_guard lock(s.mutex);
+    if (s.finishing || s.failure) return;
+    std::int64_t expected = std::llround(std::max(0.0, seconds) * sampleRate);
+    // A gap of more than 20 ms (the source started late or stalled) is silence.
+    if (expected > s.samplesIn + sampleRate / 50) {
+      s.samples.insert(s.samples.end(), static_cast<std::size_t>(expected - s.samplesIn) * channels, 0.0f);
+      s.samplesIn = expected;
+    }
+    s.samples.insert(s.samples.end(), samples, samples + frames * channels);
+    s.samplesIn += static_cast<std::int64_t>(frames);
+  }
+  s.wake.notify_one();
+}
+
+void PartWriter::run() {
+  State& s = *state_;
+  const int frameSize = s.audio && s.audio->frame_size > 0 ? s.audio->frame_size : 1024;
+  bool finishing = false;
+  while (!finishing) {
+    std::deque<Libav::Frame> frames;
+    std::vector<float> samples;
+    {
+      std::unique_lock lock(s.mutex);
+      s.wake.wait(lock, [&] {
+        return s.finishing || !s.frames.empty() || s.samples.size() >= static_cast<std::size_t>(frameSize) * channels;
+      });
+      finishing = s.finishing;
+      frames.swap(s.frames);
+      s.room.notify_all();
+      if (s.audio) {
+        double videoSeconds = static_cast<double>(s.videoEndPts) / settings_.frameRate;
+        // The priming the encoder puts first counts towards the length.
+        std::int64_t end = std::llround(videoSeconds * sampleRate) - s.audio->initial_padding;
+        std::int64_t behind = std::llround((videoSeconds - maxSoundLag) * sampleRate) - s.samplesIn;
+        if (finishing) behind = end - s.samplesIn;
+        if (behind > 0) {
+          s.samples.insert(s.samples.end(), static_cast<std::size_t>(behind) * channels, 0.0f);
+          s.samplesIn += behind;
+        }
+        if (finishing) {
+          // The sound ends with the pictures.
+          std::int64_t extra = s.samplesIn - end;
+          std::size_t cut = std::min(s.samples.size(), static_cast<std::size_t>(std::max<std::int64_t>(extra, 0)) * channels);
+          s.samples.resize(s.samples.size() - cut);
+        }
+        std::size_t whole = finishing ? s.samples.size() : s.samples.size() / (frameSize * channels) * (frameSize * channels);
+        samples.assign(s.samples.begin(), s.samples.begin() + static_cast<std::ptrdiff_t>(whole));
+        s.samples.erase(s.samples.begin(), s.samples.begin() + static_cast<std::ptrdiff_t>(whole));
+      }
+    }
+    if (s.failed()) continue;
+    for (auto& frame : frames) {
+      if (!s.encode(s.video.get(), s.videoStream, frame.get())) break;
+      std::lock_guard lock(s.mutex);
+      s.spare.push_back(std::move(frame));
+    }
+    std::size_t offset = 0;
+    if (s.audio && !s.failed()) s.encodeSamples(samples, offset, finishing);
+  }
+  if (!s.failed()) s.encode(s.video.get(), s.videoStream, nullptr);
+  if (s.audio && !s.failed()) s.encode(s.audio.get(), s.audioStream, nullptr);
+  if (!s.failed()) {
+    if (int code = av_write_trailer(s.output.get()); code < 0) s.fail(Libav::text(code));
+  }
+  if (s.output->pb != nullptr) {
+    if (int code = avio_closep(&s.output->pb); code < 0) s.fail(Libav::text(code));
+  }
+}
+
+std::optional<std::string> PartWriter::finish() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->finishing = true;
+  }
+  state_->wake.notify_one();
+  state_->room.notify_all();
+  if (encoder_.joinable()) encoder_.join();
+  return failure();
+}
+
+std::optional<std::string> PartWriter::failure() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->failure;
+}
+
+std::int64_t PartWriter::droppedFrames() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->dropped;
+}
+
+}  // namespace pictrove

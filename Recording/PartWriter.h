@@ -1,0 +1,91 @@
+#pragma once
+// Writes one part of a recording: screen frames and sound, encoded as they
+// come, into a fragmented MP4 that stays playable up to its last fragment
+// when the process dies. Every part of a recording is made with the same
+// settings and starts on a key frame, so parts join by copying.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "Core/Recording/RecordingPreferences.h"
+
+struct AVFrame;
+struct SwsContext;
+
+namespace pictrove {
+
+class PartWriter {
+ public:
+  using Codec = RecordingPreferences::Codec;
+
+  struct Settings {
+    int width = 2;   // even
+    int height = 2;  // even
+    int frameRate = 30;
+    Codec codec = Codec::h264;
+    bool sound = false;
+    // Live sources drop a frame the encoder has no room for; files wait.
+    bool dropsLateFrames = true;
+
+    friend bool operator==(const Settings&, const Settings&) = default;
+  };
+
+  static constexpr int sampleRate = 48000;
+  static constexpr int channels = 2;
+
+  // Whether this build's libavcodec has the encoder of `codec`.
+  static bool hasEncoder(Codec codec);
+
+  // Creates `file` (which must not exist) and sets up the encoders; the
+  // reason when that fails. HEVC without libx265 becomes H.264.
+  static std::variant<std::unique_ptr<PartWriter>, std::string> open(const std::filesystem::path& file,
+                                                                     const Settings& settings);
+  ~PartWriter();
+  PartWriter(const PartWriter&) = delete;
+  PartWriter& operator=(const PartWriter&) = delete;
+
+  const Settings& settings() const { return settings_; }
+
+  // A frame of 32-bit pixels in the X server's byte order (B, G, R, x),
+  // scaled to the part's size when it differs, taken `seconds` after the
+  // part began. A frame whose time rounds to an earlier one's is dropped.
+  // Called from one thread; the conversion runs there, the encoding on the
+  // writer's own thread.
+  void addFrame(const std::uint8_t* pixels, int stride, int width, int height, double seconds);
+
+  // Interleaved stereo samples at `sampleRate`, the first taken `seconds`
+  // after the part began; a gap before them is filled with silence. Any thread.
+  void addSamples(const float* samples, std::size_t frames, double seconds);
+
+  // Encodes what is queued, ends the file and answers the first failure, if
+  // any. Sound is cut or filled to the length of the pictures.
+  std::optional<std::string> finish();
+
+  // The first failure so far, if any; once there is one, nothing more is written.
+  std::optional<std::string> failure() const;
+
+  // Frames dropped because they came faster than the frame rate.
+  std::int64_t droppedFrames() const;
+
+  struct State;
+
+ private:
+  explicit PartWriter(Settings settings);
+  // Opens the file and the encoders; the reason when that fails.
+  std::string setUp(const std::filesystem::path& file);
+  void run();
+
+  Settings settings_;
+  std::unique_ptr<State> state_;
+  std::thread encoder_;
+};
+
+}  // namespace pictrove

@@ -1,0 +1,97 @@
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "Recording/RecordingSegments.h"
+#include "tests/Recording/MovieSupport.h"
+#include "tests/Support/TemporaryFolder.h"
+
+namespace pictrove {
+namespace {
+
+TEST(PartWriter, OddAreaBecomesEvenYuv420WithTheAskedRateLengthAndSound) {
+  TemporaryFolder folder;
+  auto file = folder.path() / "Part 1.mp4";
+  writeMovie(file, 2, 301, 201);
+  EXPECT_EQ(probe(file, "stream=codec_name,pix_fmt,width,height,r_frame_rate", "v"),
+            "h264|300|200|yuv420p|30/1\n");
+  EXPECT_NEAR(probedNumber(file, "stream=duration", "v"), 2.0, 1.0 / 30);
+  EXPECT_NEAR(probedNumber(file, "stream=duration", "a"), 2.0, 2.0 / 30);
+  EXPECT_EQ(probe(file, "stream=codec_name,sample_rate,channels", "a"), "aac|48000|2\n");
+  EXPECT_GT(peakVolume(file), 0.1);
+  EXPECT_TRUE(decodesCleanly(file));
+  // Evenly spaced frames: no gap anywhere.
+  auto times = pictureTimes(file);
+  ASSERT_EQ(times.size(), 60u);
+  for (std::size_t i = 1; i < times.size(); ++i) EXPECT_NEAR(times[i] - times[i - 1], 1.0 / 30, 0.002);
+}
+
+TEST(PartWriter, WritesHevcWhenAskedAndTheEncoderIsThere) {
+  if (!PartWriter::hasEncoder(PartWriter::Codec::hevc)) GTEST_SKIP() << "no libx265 in this libavcodec";
+  TemporaryFolder folder;
+  auto file = folder.path() / "Part 1.mp4";
+  writeMovie(file, 1, 320, 240, false, PartWriter::Codec::hevc);
+  EXPECT_EQ(probe(file, "stream=codec_name,codec_tag_string,pix_fmt", "v"), "hevc|hvc1|yuv420p\n");
+  EXPECT_EQ(probe(file, "stream=codec_type"), "video\n");
+}
+
+TEST(PartWriter, KeyFrameAtLeastEveryTwoSeconds) {
+  TemporaryFolder folder;
+  auto file = folder.path() / "Part 1.mp4";
+  writeMovie(file, 5, 64, 64, false);
+  std::string out = runProgram("/usr/bin/ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries",
+                                                    "packet=pts_time,flags", "-of", "csv=p=0", file.string()})
+                        .out;
+  double lastKey = -100, longest = 0;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    double time = std::atof(line.c_str());
+    if (line.find(",K") != std::string::npos) {
+      if (lastKey > -100) longest = std::max(longest, time - lastKey);
+      lastKey = time;
+    }
+  }
+  EXPECT_GT(longest, 0);
+  EXPECT_LE(longest, 2.0 + 1e-6);
+}
+
+TEST(PartWriter, RefusesAnExistingFileAndLeavesItAlone) {
+  TemporaryFolder folder;
+  auto file = folder.path() / "Part 1.mp4";
+  std::ofstream(file) << "mine";
+  auto opened = PartWriter::open(file, {64, 64, 30, PartWriter::Codec::h264, false, false});
+  ASSERT_TRUE(std::holds_alternative<std::string>(opened));
+  EXPECT_EQ(slurp(file), "mine");
+}
+
+TEST(PartWriter, AKilledWriterLeavesAPartThatDecodesToItsEnd) {
+  TemporaryFolder folder;
+  auto file = folder.path() / "Part 1.mp4";
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto opened = PartWriter::open(file, {160, 120, 30, PartWriter::Codec::h264, true, false});
+    auto& writer = *std::get<std::unique_ptr<PartWriter>>(opened);
+    std::vector<std::uint8_t> pixels(160 * 120 * 4);
+    std::vector<float> silence(1600 * 2, 0.1f);
+    for (int i = 0;; ++i) {
+      pixels.assign(pixels.size(), static_cast<std::uint8_t>(i));
+      writer.addFrame(pixels.data(), 160 * 4, 160, 120, i / 30.0);
+      writer.addSamples(silence.data(), 1600, i / 30.0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_TRUE(RecordingSegments::hasPictures(file));
+  EXPECT_TRUE(decodesCleanly(file));
+  EXPECT_GE(pictureTimes(file).size(), 30u);
+}
+
+}  // namespace
+}  // namespace pictrove
