@@ -25,6 +25,7 @@ class X11ScreenBackend final : public ScreenBackend {
   bool probeGrab() override;
   Rect primaryScreenRect() override { return x_->primaryRootRect(); }
   std::int32_t ownPid() const override;
+  bool showsOnlyBackground(const std::vector<Rect>& areas) override;
 
  private:
   explicit X11ScreenBackend(std::unique_ptr<X11Connection> x);
