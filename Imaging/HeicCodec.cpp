@@ -105,7 +105,7 @@ heif_error collect(heif_context*, const void* data, size_t size, void* userdata)
 
 }  // namespace
 
-std::optional<QByteArray> encode(const QImage& source, int quality, double dpi) {
+std::optional<QByteArray> encode(const QImage& source, int quality, double dpi, const QByteArray& givenExif) {
   if (source.isNull()) return std::nullopt;
   initialiseOnce();
   const bool alpha = source.hasAlphaChannel();
@@ -154,7 +154,7 @@ std::optional<QByteArray> encode(const QImage& source, int quality, double dpi) 
   if (!ok(heif_context_encode_image(context.get(), heifImage.get(), encoder.get(), options.get(), &rawHandle)))
     return std::nullopt;
   std::unique_ptr<heif_image_handle, HandleRelease> handle(rawHandle);
-  QByteArray exif = resolutionExif(dpi);
+  QByteArray exif = givenExif.isEmpty() ? resolutionExif(dpi) : givenExif;
   if (!ok(heif_context_add_exif_metadata(context.get(), handle.get(), exif.constData(), static_cast<int>(exif.size()))))
     return std::nullopt;
 
@@ -162,6 +162,46 @@ std::optional<QByteArray> encode(const QImage& source, int quality, double dpi) 
   heif_writer writer{1, collect};
   if (!ok(heif_context_write(context.get(), &writer, &out)) || out.isEmpty()) return std::nullopt;
   return out;
+}
+
+namespace {
+
+std::unique_ptr<heif_context, ContextFree> readContext(const QByteArray& bytes) {
+  initialiseOnce();
+  std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
+  if (!context || !ok(heif_context_read_from_memory_without_copy(context.get(), bytes.constData(),
+                                                                 static_cast<size_t>(bytes.size()), nullptr)))
+    return nullptr;
+  return context;
+}
+
+}  // namespace
+
+std::optional<QSize> size(const QByteArray& bytes) {
+  auto context = readContext(bytes);
+  heif_image_handle* rawHandle = nullptr;
+  if (!context || !ok(heif_context_get_primary_image_handle(context.get(), &rawHandle))) return std::nullopt;
+  std::unique_ptr<heif_image_handle, HandleRelease> handle(rawHandle);
+  QSize size(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()));
+  if (size.width() < 1 || size.height() < 1) return std::nullopt;
+  return size;
+}
+
+std::optional<QByteArray> exif(const QByteArray& bytes) {
+  auto context = readContext(bytes);
+  heif_image_handle* rawHandle = nullptr;
+  if (!context || !ok(heif_context_get_primary_image_handle(context.get(), &rawHandle))) return std::nullopt;
+  std::unique_ptr<heif_image_handle, HandleRelease> handle(rawHandle);
+  heif_item_id id = 0;
+  if (heif_image_handle_get_list_of_metadata_block_IDs(handle.get(), "Exif", &id, 1) != 1) return std::nullopt;
+  std::size_t length = heif_image_handle_get_metadata_size(handle.get(), id);
+  if (length <= 4 || length > (1u << 24)) return std::nullopt;
+  QByteArray block(static_cast<qsizetype>(length), '\0');
+  if (!ok(heif_image_handle_get_metadata(handle.get(), id, block.data()))) return std::nullopt;
+  auto b = reinterpret_cast<const unsigned char*>(block.constData());
+  quint32 offset = quint32(b[0]) << 24 | quint32(b[1]) << 16 | quint32(b[2]) << 8 | b[3];
+  if (offset >= static_cast<quint32>(block.size()) - 4) return std::nullopt;
+  return block.mid(4 + offset);
 }
 
 bool looksLikeHeif(const QByteArray& head) {

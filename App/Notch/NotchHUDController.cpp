@@ -5,6 +5,7 @@
 #include <QScreen>
 
 #include "App/Capture/ScreenPlacement.h"
+#include "App/Compression/BackgroundCompressor.h"
 #include "App/Notch/NotchDropHandler.h"
 #include "App/Notch/NotchPanel.h"
 #include "App/Notch/NotchRecorder.h"
@@ -67,6 +68,8 @@ NotchDropHandler& NotchHUDController::drops() {
     drops_ = std::make_unique<NotchDropHandler>(model_, [self](std::optional<double> fraction) {
       if (self) self->compressionChanged(fraction);
     });
+    compressor_ = std::make_unique<BackgroundCompressor>();
+    drops_->compressor = compressor_.get();
   }
   return *drops_;
 }

@@ -23,6 +23,7 @@
 namespace pictrove {
 
 class AppModel;
+class BackgroundCompressor;
 class NotchDropHandler;
 class NotchPanel;
 class NotchRecorder;
@@ -80,6 +81,9 @@ class NotchHUDController final : public QObject {
   std::optional<NotchHUDPlacement> placement_;
   std::unique_ptr<NotchPanel> panel_;
   NotchHUDView* view_ = nullptr;
+  // Outlives the drop handler, so no report of a running compression can
+  // reach a handler that is gone; destroying it stops and waits for them.
+  std::unique_ptr<BackgroundCompressor> compressor_;
   std::unique_ptr<NotchDropHandler> drops_;
   bool hovering_ = false;
   bool dropTargeted_ = false;

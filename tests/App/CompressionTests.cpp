@@ -1,0 +1,121 @@
+// The background compressor for real, on ffmpeg-made clips: alone, and
+// behind the notch's drop handler.
+#include <gtest/gtest.h>
+
+#include <QThread>
+#include <QTest>
+
+#include "App/Compression/BackgroundCompressor.h"
+#include "App/Notch/NotchDropHandler.h"
+#include "tests/App/AppTestSupport.h"
+#include "tests/Support/ProgramRun.h"
+
+namespace pictrove {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path makeClip(const fs::path& folder, const std::string& name, double seconds) {
+  fs::create_directories(folder);
+  fs::path clip = folder / name;
+  ProgramRun made = runProgram("/usr/bin/ffmpeg", {"-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                                                   "testsrc2=s=320x240:r=30", "-f", "lavfi", "-i", "sine=r=44100",
+                                                   "-t", std::to_string(seconds), "-c:v", "libx264", "-c:a", "aac",
+                                                   clip.string()});
+  EXPECT_EQ(made.status, 0) << made.err;
+  return clip;
+}
+
+RecordingPlan::PostProcessing tenMegabytes() {
+  RecordingPlan::PostProcessing post;
+  post.compress = true;
+  post.targetBytes = 10'000'000;
+  post.keepSound = true;
+  return post;
+}
+
+TEST(BackgroundCompressor, ReportsOnTheMainThreadAndAtMostTwentyTimesASecond) {
+  TemporaryFolder folder;
+  fs::path clip = makeClip(folder.path(), "clip.mp4", 3);
+  BackgroundCompressor compressor;
+  std::vector<double> reports;
+  int dones = 0;
+  bool onMainThread = true;
+  VideoCompressor::Outcome outcome;
+  QElapsedTimer timer;
+  timer.start();
+  compressor.compress(clip, tenMegabytes(), folder.path() / "out", "Compressed.mp4",
+                      [&](double f) {
+                        onMainThread = onMainThread && QThread::currentThread() == qApp->thread();
+                        reports.push_back(f);
+                      },
+                      [&](VideoCompressor::Outcome o) {
+                        onMainThread = onMainThread && QThread::currentThread() == qApp->thread();
+                        ++dones;
+                        outcome = std::move(o);
+                      });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dones > 0; }, 60000));
+  double seconds = timer.elapsed() / 1000.0;
+  QTest::qWait(50);
+  EXPECT_EQ(dones, 1);
+  EXPECT_TRUE(onMainThread);
+  EXPECT_LE(double(reports.size()), seconds * 20 + 2);
+  ASSERT_TRUE(std::holds_alternative<VideoCompressor::Result>(outcome));
+  const auto& result = std::get<VideoCompressor::Result>(outcome);
+  EXPECT_EQ(result.file, folder.path() / "out" / "Compressed.mp4");
+  EXPECT_TRUE(result.metTarget);
+  EXPECT_EQ(result.pixelWidth, 320);
+  EXPECT_EQ(compressor.running(), 0u);
+}
+
+TEST(BackgroundCompressor, QuittingStopsAndWaitsLeavingNoFile) {
+  TemporaryFolder folder;
+  fs::path clip = makeClip(folder.path(), "clip.mp4", 6);
+  bool called = false;
+  {
+    BackgroundCompressor compressor;
+    compressor.compress(clip, tenMegabytes(), folder.path() / "out", "Compressed.mp4", {},
+                        [&](VideoCompressor::Outcome) { called = true; });
+    QTest::qWait(200);
+  }
+  QTest::qWait(20);
+  EXPECT_FALSE(called) << "nothing reaches a compressor that is gone";
+  EXPECT_FALSE(fs::exists(folder.path() / "out" / "Compressed.mp4"));
+  for (const auto& entry : fs::directory_iterator(folder.path() / "out"))
+    ADD_FAILURE() << "left behind: " << entry.path();
+}
+
+TEST(BackgroundCompressor, AnUnreadableVideoIsTold) {
+  TemporaryFolder folder;
+  std::ofstream(folder.path() / "notes.mp4") << "text";
+  BackgroundCompressor compressor;
+  std::optional<VideoCompressor::Outcome> outcome;
+  compressor.compress(folder.path() / "notes.mp4", tenMegabytes(), folder.path() / "out", "Compressed.mp4", {},
+                      [&](VideoCompressor::Outcome o) { outcome = std::move(o); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 20000));
+  ASSERT_TRUE(std::holds_alternative<std::string>(*outcome));
+  EXPECT_EQ(std::get<std::string>(*outcome),
+            "This file can't be read as a video. Try exporting it again from the app that made it.");
+}
+
+TEST(BackgroundCompressor, ADroppedClipLandsCompressedInTheSaveFolder) {
+  ModelFixture f;
+  fs::path clip = makeClip(f.folder.path() / "in", "Demo.mov", 2);
+  std::vector<std::optional<double>> progress;
+  NotchDropHandler handler(f.model(), [&](std::optional<double> p) { progress.push_back(p); });
+  BackgroundCompressor compressor;
+  handler.compressor = &compressor;
+  std::vector<fs::path> finished;
+  handler.recordingFinished = [&](const fs::path& p, Size) { finished.push_back(p); };
+  handler.handle(clip);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !progress.empty() && !progress.back().has_value(); }, 60000));
+  ASSERT_EQ(finished.size(), 1u) << (f.alerts.shown.empty() ? "" : f.alerts.shown.front().first);
+  EXPECT_EQ(finished[0], f.saveFolder() / "Demo compressed.mp4");
+  EXPECT_TRUE(fs::exists(finished[0]));
+  EXPECT_TRUE(ModelFixture::files(f.folder.path() / "run" / "pictrove" / "Pictrove Drops").empty());
+  EXPECT_TRUE(fs::exists(clip));
+  EXPECT_TRUE(f.alerts.shown.empty());
+}
+
+}  // namespace
+}  // namespace pictrove
