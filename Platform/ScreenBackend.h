@@ -63,6 +63,12 @@ class ScreenBackend {
   // The process id of the program that owns this process's own windows is
   // this process; windows listed with it are ours.
   virtual std::int32_t ownPid() const = 0;
+
+  // Whether the screen under these areas (the window system's screen
+  // coordinates) shows only what the window system paints itself, such as
+  // the desktop background, so that a window just taken off them needs no
+  // other program to redraw before a grab. Answers false when unsure.
+  virtual bool showsOnlyBackground(const std::vector<Rect>& areas) = 0;
 };
 
 }  // namespace pictrove

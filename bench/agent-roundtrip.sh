@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Round trip of `pictrove last --json`: from starting the tool to its exit,
+# Round trip of `pictrove last --json` (and, with the application, of
+# `pictrove shot --screen 1 --json`): from starting the tool to its exit,
 # median over repeated runs, with the approval already given.
 #
 #   bench/agent-roundtrip.sh link   the link alone: the tool against the
 #                                   stand-in application of the tests
 #                                   (build/tests/link-bundle), no display
 #   bench/agent-roundtrip.sh app    the running application under Xvfb with
-#                                   Agents on; the first request's approval
-#                                   alert is answered "Allow ... Until Quit"
+#                                   Agents on, after one capture by the
+#                                   full-screen shortcut (so that there is a
+#                                   last capture); each kind of request's first
+#                                   approval alert is answered "Allow ... Until
+#                                   Quit"
 #
 # RUNS=50 for more runs (the application's rate limit is set to 60 a minute,
 # so keep app runs under that). Goal: well under the 100 ms polling period.
@@ -21,13 +25,13 @@ runs=${RUNS:-30}
 now_us() { echo $(( $(date +%s%N) / 1000 )); }
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# Times `$tool last --json` $runs times; prints one time in microseconds a line.
+# Times `$tool $request --json` $runs times; prints one time in microseconds a line.
 time_runs() {
-  local tool=$1
+  local tool=$1 request=${2:-last}
   for _ in $(seq "$runs"); do
     local t0 t1
     t0=$(now_us)
-    "$tool" last --json >/dev/null 2>&1 || true
+    "$tool" $request --json >/dev/null 2>&1 || true
     t1=$(now_us)
     echo $(( t1 - t0 ))
   done
@@ -101,18 +105,36 @@ JSON
       "$app" >/dev/null 2>&1 & pids+=($!)
     for _ in $(seq 300); do [ -f "$control/connection.json" ] && break; sleep 0.05; done
     [ -f "$control/connection.json" ] || { echo "The application's agent link did not start." >&2; exit 1; }
-    # The first request waits for the person: allow it until quit.
-    "$tool" last --json >"$work/first.out" 2>&1 & first=$!
-    t0=$(now_us)
-    alert=$(xdotool search --sync --onlyvisible --name "${ALERT_TITLE:-^Pictrove Agent Request$}") ||
-      { echo "No approval alert came up:" >&2; cat "$work/first.out" >&2; exit 1; }
-    alert=${alert%%$'\n'*}
-    xdotool windowactivate --sync "$alert"
-    sleep 0.2
-    xdotool key --clearmodifiers ${APPROVE_KEYS:-Tab Tab space}
-    status=0; wait "$first" || status=$?
-    t1=$(now_us)
-    report "running application, approval given until quit" "$tool" $(( t1 - t0 )) "$status"
+    # Without a capture `last` answers at once that there is none, and no
+    # alert ever comes: take one with the full-screen shortcut first.
+    xdotool key ctrl+shift+3
+    for _ in $(seq 200); do compgen -G "$home/shots/*.png" >/dev/null && break; sleep 0.05; done
+    compgen -G "$home/shots/*.png" >/dev/null || { echo "The full-screen shortcut took no capture." >&2; exit 1; }
+    sleep 1
+    # A request's first time waits for the person: allow it until quit.
+    # Prints the time to the answer in microseconds, then the exit status.
+    approved() {
+      "$tool" "$@" >"$work/first.out" 2>&1 & local first=$!
+      local t0 t1 alert status=0
+      t0=$(now_us)
+      alert=$(timeout 20 xdotool search --sync --onlyvisible --name "${ALERT_TITLE:-^Pictrove Agent Request$}") ||
+        { echo "No approval alert came up:" >&2; cat "$work/first.out" >&2; exit 1; }
+      alert=${alert%%$'\n'*}
+      xdotool windowactivate --sync "$alert"
+      sleep 0.2
+      xdotool key --clearmodifiers ${APPROVE_KEYS:-Tab Tab space}
+      wait "$first" || status=$?
+      t1=$(now_us)
+      echo "$(( t1 - t0 )) $status"
+    }
+    read -r first status < <(approved last --json)
+    report "running application, approval given until quit" "$tool" "$first" "$status"
+    # Each shot writes a file; a few runs keep within the rate limit.
+    read -r first status < <(approved shot --screen 1 --json)
+    shot_us=$(runs=${SHOT_RUNS:-5} time_runs "$tool" "shot --screen 1" | median)
+    echo "running application, shot (redacted, 1920×1080): first answer $(awk -v x="$first" 'BEGIN { printf "%.1f", x / 1000 }') ms (exit $status)"
+    awk -v l="$shot_us" -v runs="${SHOT_RUNS:-5}" 'BEGIN {
+      printf "  pictrove shot --screen 1 --json  %7.2f ms  (median of %d runs)\n", l / 1000, runs }'
     ;;
   *)
     echo "usage: $0 [link|app]" >&2

@@ -53,15 +53,28 @@ void QtCaptureSurfaces::countdown(const std::vector<int>& ticks, std::function<v
 
 void QtCaptureSurfaces::hideOwnWindows(std::function<void()> then) {
   bool hidOne = false;
+  // Windows the window manager never sees go as soon as the server has read
+  // their unmapping; the others wait for it.
+  bool unmanaged = true;
+  std::vector<Rect> uncovered;
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     // The tray icon lives in the panel; pickers and badges manage themselves.
     // Windows that belong in a recording, or lie outside it, stay.
     if (!widget->isVisible() || widget->inherits("QSystemTrayIconSys") || dynamic_cast<OverlayWindow*>(widget) ||
         dynamic_cast<SelfTimerCountdown*>(widget) || widget->property("pictroveShowsWhileRecording").toBool())
       continue;
+    unmanaged = unmanaged && widget->windowFlags().testFlag(Qt::X11BypassWindowManagerHint);
+    QRect frame = widget->frameGeometry();
+    double ratio = widget->devicePixelRatioF();
+    uncovered.push_back(Rect(frame.x() * ratio, frame.y() * ratio, frame.width() * ratio, frame.height() * ratio));
     widget->hide();
     hidden_.emplace_back(widget);
     hidOne = true;
+  }
+  // What only the server paints back is there at once: no settling.
+  if (hidOne && !justClosed_ && unmanaged) {
+    QGuiApplication::sync();
+    if (screen_.showsOnlyBackground(uncovered)) hidOne = false;
   }
   bool wait = hidOne || justClosed_;
   justClosed_ = false;

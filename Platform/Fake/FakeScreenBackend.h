@@ -15,6 +15,7 @@ class FakeScreenBackend final : public ScreenBackend {
   Point pointer;
   std::optional<CaptureError> failure;  // every grab fails with it when set
   int grabCount = 0;
+  bool onlyBackground = false;  // what showsOnlyBackground answers
 
   std::vector<DisplayInfo> displays() override { return displayList; }
   std::vector<WindowCandidate> windowsFrontToBack() override { return windowList; }
@@ -41,6 +42,7 @@ class FakeScreenBackend final : public ScreenBackend {
     return {0, 0, f.width(), f.height()};
   }
   std::int32_t ownPid() const override { return 4242; }
+  bool showsOnlyBackground(const std::vector<Rect>&) override { return onlyBackground; }
 };
 
 }  // namespace pictrove

@@ -271,4 +271,41 @@ std::optional<QImage> X11ScreenBackend::desktopPicture(const DisplayInfo& displa
                    static_cast<int>(wanted.size.width), static_cast<int>(wanted.size.height), *rootFormat_);
 }
 
+bool X11ScreenBackend::showsOnlyBackground(const std::vector<Rect>& areas) {
+  xcb_connection_t* c = x_->get();
+  // The requests go out together and the replies are read after: one wait
+  // on the server. A compositing manager draws every change itself, later.
+  xcb_atom_t manager = x_->atom("_NET_WM_CM_S0");
+  auto owner = xcb_get_selection_owner(c, manager);
+  Freed<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c, xcb_query_tree(c, x_->root()), nullptr)};
+  Freed<xcb_get_selection_owner_reply_t> ownerReply{xcb_get_selection_owner_reply(c, owner, nullptr)};
+  if (!tree || !ownerReply || ownerReply->owner != XCB_NONE) return false;
+
+  const xcb_window_t* children = xcb_query_tree_children(tree.p);
+  const int count = xcb_query_tree_children_length(tree.p);
+  std::vector<xcb_get_window_attributes_cookie_t> attributes;
+  std::vector<xcb_get_geometry_cookie_t> geometries;
+  for (int i = 0; i < count; ++i) {
+    attributes.push_back(xcb_get_window_attributes(c, children[i]));
+    geometries.push_back(xcb_get_geometry(c, children[i]));
+  }
+  // The root's own background the server paints as soon as a window over
+  // it goes; any other shown window over an area has to redraw it itself.
+  bool clear = true;
+  for (int i = 0; i < count; ++i) {
+    Freed<xcb_get_window_attributes_reply_t> a{xcb_get_window_attributes_reply(c, attributes[i], nullptr)};
+    Freed<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(c, geometries[i], nullptr)};
+    if (!clear) continue;
+    if (!a || !g) {
+      clear = false;  // gone meanwhile: unsure
+      continue;
+    }
+    if (a->map_state != XCB_MAP_STATE_VIEWABLE || a->_class == XCB_WINDOW_CLASS_INPUT_ONLY) continue;
+    Rect frame(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
+    for (const Rect& area : areas)
+      if (frame.intersects(area)) clear = false;
+  }
+  return clear;
+}
+
 }  // namespace pictrove

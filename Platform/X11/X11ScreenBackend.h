@@ -27,6 +27,7 @@ class X11ScreenBackend final : public ScreenBackend {
   std::int32_t ownPid() const override;
   bool composites() override;
   std::optional<QImage> desktopPicture(const DisplayInfo& display) override;
+  bool showsOnlyBackground(const std::vector<Rect>& areas) override;
 
  private:
   explicit X11ScreenBackend(std::unique_ptr<X11Connection> x);

@@ -69,6 +69,41 @@ TEST(X11ScreenBackend, WindowGrabWithoutCompositingShowsWhatCoversIt) {
   EXPECT_EQ(image.pixel(120, 80), blue);
 }
 
+// Whether a window just taken off an area leaves only what the server paints
+// itself: other windows and a compositing manager have to draw first.
+TEST(X11ScreenBackend, OnlyTheBackgroundUnderAreasWithoutWindowsOrCompositor) {
+  auto backend = X11ScreenBackend::connect();
+  ASSERT_TRUE(backend) << "no X server";
+  x11test::TestWindows windows;
+  ASSERT_TRUE(windows.ok());
+  xcb_window_t shown = windows.add(100, 100, 200, 150, red & 0xffffff);
+  xcb_window_t gone = windows.add(400, 100, 100, 100, blue & 0xffffff);
+  xcb_unmap_window(windows.get(), gone);
+  windows.sync();
+  struct Case {
+    const char* name;
+    std::vector<Rect> areas;
+    bool onlyBackground;
+  } cases[] = {
+      {"inside a shown window", {Rect(150, 150, 20, 20)}, false},
+      {"touching its corner", {Rect(290, 240, 20, 20)}, false},
+      {"beside it", {Rect(300, 100, 50, 50)}, true},
+      {"where a window was unmapped", {Rect(420, 120, 20, 20)}, true},
+      {"one of two over it", {Rect(300, 100, 50, 50), Rect(120, 120, 5, 5)}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(backend->showsOnlyBackground(c.areas), c.onlyBackground) << c.name;
+
+  // A compositing manager redraws everything itself, later.
+  auto* atom = xcb_intern_atom_reply(windows.get(), xcb_intern_atom(windows.get(), 0, 13, "_NET_WM_CM_S0"), nullptr);
+  ASSERT_NE(atom, nullptr);
+  xcb_set_selection_owner(windows.get(), gone, atom->atom, XCB_CURRENT_TIME);
+  windows.sync();
+  EXPECT_FALSE(backend->showsOnlyBackground({Rect(300, 100, 50, 50)}));
+  xcb_set_selection_owner(windows.get(), XCB_NONE, atom->atom, XCB_CURRENT_TIME);
+  windows.sync();
+  std::free(atom);
+}
+
 TEST(X11ScreenBackend, WindowGrabUnderACompositorKeepsTheCoveredPart) {
   auto backend = X11ScreenBackend::connect();
   ASSERT_TRUE(backend) << "no X server";
