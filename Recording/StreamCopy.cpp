@@ -89,7 +89,7 @@ std::string StreamCopy::write(AVPacket* packet) {
 std::string StreamCopy::finish() {
   if (int code = av_write_trailer(output_.get()); code < 0) return Libav::text(code);
   if (int code = avio_closep(&output_->pb); code < 0) return Libav::text(code);
-  if (std::error_code error = FileMove::withoutReplacing(partFile_, destination_)) return error.message();
+  if (std::error_code error = FileMove::withoutReplacing(partFile_, destination_).error) return error.message();
   done_ = true;
   return {};
 }

@@ -13,7 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return AgentWireResponse::failure(AgentExitCode::appNotRunning, "Pictrove isn't running. Open it, then try again.",
                                       json);
   };
-  environment.run = [](std::function<void()> job) { job(); };
+  environment.run = [](std::function<void()> job) {
+    job();
+    return true;
+  };
   environment.write = [](const std::string&) {};
   McpServer server(std::move(environment));
   for (const auto& line : fuzz::pieces(fuzz::text(data, size), '\n')) server.receive(line);

@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SearchIndexStore store(scratch.file("SearchIndex.json", fuzz::text(data, size)));
   auto index = store.load();
   std::vector<HistoryEntry> history;
-  for (const auto& [path, entry] : index.entries) {
+  for (const auto& [path, entry] : index.entries()) {
     HistoryEntry capture;
     capture.path = path;
     history.push_back(capture);

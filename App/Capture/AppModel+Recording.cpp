@@ -139,7 +139,7 @@ std::optional<std::filesystem::path> AppModel::moveIntoHistory(const std::filesy
           std::error_code e;
           return std::filesystem::exists(std::filesystem::symlink_status(p, e));
         });
-    error = FileMove::withoutReplacing(file, target);
+    error = FileMove::withoutReplacing(file, target).error;
     if (!error) return target;
     if (error != std::errc::file_exists) break;
   }

@@ -16,6 +16,7 @@
 #include "App/Notch/VideoCompressor.h"
 #include "App/Recording/RecordingBorderWindow.h"
 #include "App/Shell/AppModel.h"
+#include "Core/Base/PrivateDirectory.h"
 #include "Core/Base/ByteCountText.h"
 #include "Core/Base/FilePath.h"
 #include "Core/Base/Uuid.h"
@@ -52,7 +53,7 @@ std::variant<std::filesystem::path, std::string> place(const std::filesystem::pa
   std::error_code error;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::filesystem::path target = name();
-    error = FileMove::withoutReplacing(file, target);
+    error = FileMove::withoutReplacing(file, target).error;
     if (!error) return target;
     if (error != std::errc::file_exists) break;
   }
@@ -156,11 +157,11 @@ std::optional<RecordingError> RecordingController::start(const RecordingTarget& 
 
   std::error_code error;
   std::filesystem::create_directories(services_.scratchRoot.parent_path().parent_path(), error);
-  if (!PrivateFolder::ensurePrivateDirectory(services_.scratchRoot.parent_path(), error) ||
-      !PrivateFolder::ensurePrivateDirectory(services_.scratchRoot, error))
-    return fail(RecordingError::couldNotStart(error.message() + "."));
+  if (!error) error = PrivateDirectory::ensure(services_.scratchRoot.parent_path());
+  if (!error) error = PrivateDirectory::ensure(services_.scratchRoot);
+  if (error) return fail(RecordingError::couldNotStart(error.message() + "."));
   session->scratchFolder = services_.scratchRoot / Uuid::random().string();
-  if (!PrivateFolder::ensurePrivateDirectory(session->scratchFolder, error))
+  if ((error = PrivateDirectory::ensure(session->scratchFolder)))
     return fail(RecordingError::couldNotStart(error.message() + "."));
   auto removeScratch = [&session] {
     std::error_code ignored;

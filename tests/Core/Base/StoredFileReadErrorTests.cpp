@@ -48,7 +48,7 @@ const Store stores[] = {
     {"search index", "SearchIndex.json",
      [](const std::filesystem::path& path, std::error_code& saveError) {
        SearchIndexStore store(path);
-       bool empty = store.load().entries.empty();
+       bool empty = store.load().entries().empty();
        saveError = store.save({});
        return empty;
      }},
