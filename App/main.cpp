@@ -13,6 +13,7 @@
 #include "App/Shell/AppDelegate.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/QtAlerts.h"
+#include "App/Shell/Symbols.h"
 #include "App/Shell/TerminationSignals.h"
 #include "Core/Base/FileDefaultsStore.h"
 #include "Imaging/HeapThresholds.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Pictrove"));
   QApplication::setApplicationVersion(QStringLiteral(PICTROVE_VERSION));
   QApplication::setQuitOnLastWindowClosed(false);
+  Symbols::installThemes();
 
   AppDelegate* delegate = nullptr;
   DBusSingleInstance bus;

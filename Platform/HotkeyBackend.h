@@ -3,6 +3,7 @@
 // the backend maps them to its own keys at this edge.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "Core/Hotkeys/Hotkey.h"
@@ -28,6 +29,10 @@ class HotkeyBackend {
 
   // Called on the main thread for every press of a registered key.
   virtual void setHandler(std::function<void(std::uint32_t id)> handler) = 0;
+
+  // The stored key code of the key with this scan code, as the keyboard's
+  // first level names it; none when the backend cannot tell.
+  virtual std::optional<std::uint32_t> keyCodeForScanCode(std::uint32_t) const { return std::nullopt; }
 };
 
 }  // namespace pictrove

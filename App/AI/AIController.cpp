@@ -9,15 +9,19 @@ namespace pictrove {
 
 AIController::AIController(AppModel& model, std::unique_ptr<CapturePageReader> reader)
     : model_(model), reader_(std::move(reader)), indexStore_(model.paths().searchIndexFile()) {
-  index_ = indexStore_.load();
+  shared_->index = indexStore_.load();
+  searcher_ = std::make_unique<CaptureSearcher>(model, shared_);
 }
 
 bool AIController::searchIsOn() const { return model_.preferences().ai.search; }
 
-void AIController::setIndex(CaptureSearchIndex index) {
-  if (index == index_) return;
-  index_ = std::move(index);
-  Q_EMIT indexChanged();
+void AIController::changeIndex(const std::function<void(CaptureSearchIndex&)>& change) {
+  const std::uint64_t before = shared_->index.revision();
+  {
+    std::unique_lock lock(shared_->lock);
+    change(shared_->index);
+  }
+  if (shared_->index.revision() != before) Q_EMIT indexChanged();
 }
 
 void AIController::captureRemembered(const HistoryEntry& entry) {
@@ -45,31 +49,25 @@ void AIController::updateIndex(const std::string& path, const std::string& text,
   if (!searchIsOn()) return;
   const auto& entries = model_.history().entries;
   if (std::none_of(entries.begin(), entries.end(), [&](const HistoryEntry& e) { return e.path == path; })) return;
-  CaptureSearchIndex next = index_;
-  next.update(SearchIndexEntry::make(path, text, smartName));
-  setIndex(std::move(next));
+  changeIndex([&](CaptureSearchIndex& index) { index.update(SearchIndexEntry::make(path, text, smartName)); });
   historyChanged();
 }
 
 void AIController::captureMoved(const std::string& from, const std::string& to) {
-  if (index_.entry(from) == nullptr) return;
-  CaptureSearchIndex next = index_;
-  next.move(from, to);
-  setIndex(std::move(next));
+  if (index().entry(from) == nullptr) return;
+  changeIndex([&](CaptureSearchIndex& index) { index.move(from, to); });
   saveIndex();
 }
 
 void AIController::historyChanged() {
   std::set<std::string> paths;
   for (const auto& entry : model_.history().entries) paths.insert(entry.path);
-  CaptureSearchIndex next = index_;
-  next.prune(paths);
-  setIndex(std::move(next));
+  changeIndex([&](CaptureSearchIndex& index) { index.prune(paths); });
   saveIndex();
 }
 
 void AIController::saveIndex() {
-  if (auto error = indexStore_.save(index_)) {
+  if (auto error = indexStore_.save(index())) {
     std::string problem = "Couldn't save the search index: " + error.message();
     if (lastProblem_ == problem) return;
     lastProblem_ = std::move(problem);
@@ -80,7 +78,7 @@ void AIController::saveIndex() {
 void AIController::indexRecentCaptures() {
   auto paths = std::make_shared<std::vector<std::string>>();
   for (const auto& entry : model_.history().entries)
-    if (entry.kind == CaptureKind::screenshot && index_.entry(entry.path) == nullptr) paths->push_back(entry.path);
+    if (entry.kind == CaptureKind::screenshot && index().entry(entry.path) == nullptr) paths->push_back(entry.path);
   catchUp(std::move(paths), 0);
 }
 
@@ -96,9 +94,7 @@ void AIController::catchUp(std::shared_ptr<std::vector<std::string>> paths, std:
 }
 
 void AIController::clearIndex() {
-  CaptureSearchIndex next = index_;
-  next.clear();
-  setIndex(std::move(next));
+  changeIndex([](CaptureSearchIndex& index) { index.clear(); });
   indexStore_.remove();
 }
 

@@ -3,6 +3,7 @@
 // in step with the capture history: filled as captures arrive, moved with
 // their files, pruned with the history, rebuilt when search is switched on
 // and cleared when it is switched off.
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <QObject>
 
 #include "App/AI/CapturePageReader.h"
+#include "App/AI/CaptureSearcher.h"
 #include "Core/AI/CaptureSearchIndex.h"
 #include "Core/AI/SearchIndexStore.h"
 #include "Core/History/HistoryEntry.h"
@@ -32,7 +34,10 @@ class AIController final : public QObject {
 
   AIController(AppModel& model, std::unique_ptr<CapturePageReader> reader);
 
-  const CaptureSearchIndex& index() const { return index_; }
+  // Read on the GUI thread, the only one that changes it.
+  const CaptureSearchIndex& index() const { return shared_->index; }
+  // Searches the index and the history away from the GUI thread.
+  CaptureSearcher& searcher() { return *searcher_; }
   const std::optional<std::string>& lastProblem() const { return lastProblem_; }
   const SearchIndexStore& indexStore() const { return indexStore_; }
 
@@ -58,13 +63,15 @@ class AIController final : public QObject {
   bool searchIsOn() const;
   void updateIndex(const std::string& path, const std::string& text, const std::optional<std::string>& smartName);
   void saveIndex();
-  void setIndex(CaptureSearchIndex index);
+  // Changes the index under the searches' lock; observers hear of a change.
+  void changeIndex(const std::function<void(CaptureSearchIndex&)>& change);
   void catchUp(std::shared_ptr<std::vector<std::string>> paths, std::size_t next);
 
   AppModel& model_;
   std::unique_ptr<CapturePageReader> reader_;
   SearchIndexStore indexStore_;
-  CaptureSearchIndex index_;
+  std::shared_ptr<CaptureSearcher::SharedIndex> shared_ = std::make_shared<CaptureSearcher::SharedIndex>();
+  std::unique_ptr<CaptureSearcher> searcher_;
   std::optional<std::string> lastProblem_;
 };
 

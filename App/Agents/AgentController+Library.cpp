@@ -64,9 +64,8 @@ AgentResult AgentController::last(bool ocr, const AgentCommand& command, const A
   return result;
 }
 
-AgentResult AgentController::search(const std::string& query, const AgentCommand& command) {
+AgentResult AgentController::searchResult(std::vector<SearchHit> hits, const AgentCommand& command) {
   const CaptureSearchIndex& index = model_.ai().index();
-  std::vector<SearchHit> hits = index.search(query, model_.history().entries);
   if (hits.size() > maxMatches) hits.resize(maxMatches);
 
   AgentResult result("history search");

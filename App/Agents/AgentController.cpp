@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "App/AI/AIController.h"
 #include "App/Agents/AgentApprover.h"
 #include "App/Agents/AgentFailure.h"
 #include "App/Agents/AgentIndicator.h"
@@ -232,9 +233,29 @@ void AgentController::approved(const AgentCommand& command, const AgentPlan& pla
 
 void AgentController::performAndAnswer(const AgentCommand& command, const AgentPlan& plan, const std::string& client,
                                        std::function<void(AgentWireResponse)> reply) {
+  if (const auto* search = std::get_if<AgentAction::Search>(&command.action.value)) {
+    // The search runs away from the GUI thread; the answer is made here.
+    QPointer<AgentController> self(this);
+    model_.ai().searcher().search(
+        search->query, maxMatches,
+        [self, command, plan, client, reply = std::move(reply)](std::vector<SearchHit> hits) mutable {
+          if (!self) {
+            reply(AgentWireResponse::failure(AgentExitCode::failed, "Pictrove is quitting.", command.json));
+            return;
+          }
+          self->answer(command, plan, client, std::move(reply),
+                       [&] { return Performed{self->searchResult(std::move(hits), command), {}}; });
+        });
+    return;
+  }
+  answer(command, plan, client, std::move(reply), [&] { return perform(command, plan); });
+}
+
+void AgentController::answer(const AgentCommand& command, const AgentPlan& plan, const std::string& client,
+                             std::function<void(AgentWireResponse)> reply, const std::function<Performed()>& work) {
   Performed performed;
   try {
-    performed = perform(command, plan);
+    performed = work();
   } catch (...) {
     addLog(client, command, plan.target, std::nullopt, command.isRedacted(), AgentLogOutcome::failed);
     isHandling_ = false;
@@ -264,7 +285,6 @@ AgentController::Performed AgentController::perform(const AgentCommand& command,
   if (std::holds_alternative<AgentAction::Shot>(action) || std::holds_alternative<AgentAction::SameArea>(action))
     return screenshot(command, plan);
   if (const auto* last = std::get_if<AgentAction::Last>(&action)) return {this->last(last->ocr, command, plan), {}};
-  if (const auto* search = std::get_if<AgentAction::Search>(&action)) return {this->search(search->query, command), {}};
   if (const auto* edit = std::get_if<AgentAction::Edit>(&action)) return {performEdit(edit->edit, command, plan), {}};
   if (std::holds_alternative<AgentAction::Pair>(action)) return {performPair(command, plan), {}};
   throw AgentFailure(AgentExitCode::failed, "Recording isn't available in this build of Pictrove.");

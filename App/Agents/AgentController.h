@@ -19,6 +19,7 @@
 #include "App/Agents/AgentLinkServer.h"
 #include "App/Agents/AgentPlan.h"
 #include "Core/AI/AIFeature.h"
+#include "Core/AI/SearchHit.h"
 #include "Core/Agents/AgentCaptureLabel.h"
 #include "Core/Agents/AgentCommand.h"
 #include "Core/Agents/AgentLog.h"
@@ -139,7 +140,12 @@ class AgentController final : public QObject {
                 std::function<void(AgentWireResponse)> reply);
   void performAndAnswer(const AgentCommand& command, const AgentPlan& plan, const std::string& client,
                         std::function<void(AgentWireResponse)> reply);
+  // Performs every command but the history search, which `performAndAnswer`
+  // starts on the searcher.
   Performed perform(const AgentCommand& command, const AgentPlan& plan);
+  // Logs and answers what `work` gives or throws.
+  void answer(const AgentCommand& command, const AgentPlan& plan, const std::string& client,
+              std::function<void(AgentWireResponse)> reply, const std::function<Performed()>& work);
   bool canRun(AIFeature feature) const;
 
   std::filesystem::path home() const;
@@ -156,7 +162,8 @@ class AgentController final : public QObject {
   // Performers, one file each.
   Performed screenshot(const AgentCommand& command, const AgentPlan& plan);
   AgentResult last(bool ocr, const AgentCommand& command, const AgentPlan& plan);
-  AgentResult search(const std::string& query, const AgentCommand& command);
+  // The answer to a history search from its hits, best first.
+  AgentResult searchResult(std::vector<SearchHit> hits, const AgentCommand& command);
   AgentPlan prepareEdit(const AgentEdit& edit, const AgentEditInput& input, const AgentCommand& command);
   AgentResult performEdit(const AgentEdit& edit, const AgentCommand& command, const AgentPlan& plan);
   AgentPlan preparePair(const PairInput& before, const PairInput& after);

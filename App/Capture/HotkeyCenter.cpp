@@ -17,7 +17,7 @@ std::optional<std::string> HotkeyCenter::add(const Hotkey& hotkey, std::uint32_t
     case HotkeyStatus::Kind::taken: return "Another app already uses " + hotkey.display() + ".";
     case HotkeyStatus::Kind::refused: break;
   }
-  return "macOS didn't accept " + hotkey.display() + " (error " + std::to_string(status.code) + ").";
+  return "The X server didn't accept " + hotkey.display() + " (error " + std::to_string(status.code) + ").";
 }
 
 void HotkeyCenter::unregisterAll() {

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "App/Shell/MakerPalette.h"
+#include "App/Shell/Symbols.h"
 #include "Core/Annotation/EditorShortcut.h"
 
 namespace pictrove {
@@ -48,14 +49,20 @@ EditorHelpView::EditorHelpView(QWidget* parent) : QWidget(parent) {
     mono.setWeight(QFont::DemiBold);
     keysLabel->setFont(mono);
     grid->addWidget(keysLabel, row, 0, Qt::AlignLeft);
-    grid->addWidget(label(tr(std::string(title(shortcut)).c_str()), MakerPalette::body, this), row, 1, Qt::AlignLeft);
+    // A long title wraps inside the fixed width rather than being cut.
+    QLabel* titleLabel = label(tr(std::string(title(shortcut)).c_str()), MakerPalette::body, this);
+    titleLabel->setWordWrap(true);
+    grid->addWidget(titleLabel, row, 1);
     ++row;
   }
+  grid->setColumnStretch(1, 1);
   stack->addLayout(grid);
 
-  QLabel* note = label(tr("⌘S saves a new file in your capture folder, or back into the capture you opened, then "
-                          "closes the editor (change it in Settings, General). ⌘C copies the image and closes; "
-                          "with an annotation selected it only copies."),
+  QLabel* note = label(tr("%1 saves a new file in your capture folder, or back into the capture you opened, then "
+                          "closes the editor (change it in Settings, General). %2 copies the image and closes; "
+                          "with an annotation selected it only copies.")
+                           .arg(QString::fromStdString(keys(EditorShortcut::save)),
+                                QString::fromStdString(keys(EditorShortcut::copy))),
                        MakerPalette::muted, this);
   note->setObjectName(QStringLiteral("EditorHelpNote"));
   note->setWordWrap(true);
@@ -67,11 +74,9 @@ EditorHelpView::EditorHelpView(QWidget* parent) : QWidget(parent) {
 
 EditorHelpButton::EditorHelpButton(QWidget* parent) : QToolButton(parent) {
   setObjectName(QStringLiteral("EditorHelpButton"));
-  setIcon(QIcon::fromTheme(QStringLiteral("help-about")));
   setText(tr("Keyboard Shortcuts"));
-  setAccessibleName(tr("Keyboard Shortcuts"));
+  Symbols::apply(*this, "questionmark.circle", tr("Keyboard Shortcuts"), tr("Keyboard shortcuts"));
   setToolButtonStyle(Qt::ToolButtonIconOnly);
-  setToolTip(tr("Keyboard shortcuts"));
   setFocusPolicy(Qt::NoFocus);
   connect(this, &QToolButton::clicked, this, [this] { toggle(); });
 }

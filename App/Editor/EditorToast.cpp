@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "App/Shell/MakerPalette.h"
+#include "App/Shell/Symbols.h"
 
 namespace pictrove::EditorToast {
 
@@ -18,11 +19,6 @@ QPointer<QWidget>& shown() {
   return toast;
 }
 
-QString themeName(const QString& symbol) {
-  if (symbol == QLatin1String("checkmark.circle")) return QStringLiteral("emblem-ok-symbolic");
-  if (symbol == QLatin1String("doc.on.doc")) return QStringLiteral("edit-copy");
-  return QStringLiteral("dialog-information");
-}
 }  // namespace
 
 void show(const QString& text, const QString& symbol, double seconds, const QWidget* over) {
@@ -36,7 +32,7 @@ void show(const QString& text, const QString& symbol, double seconds, const QWid
   auto* layout = new QHBoxLayout(toast);
   layout->setContentsMargins(14, 8, 14, 8);
   auto* icon = new QLabel(toast);
-  icon->setPixmap(QIcon::fromTheme(themeName(symbol)).pixmap(16, 16));
+  icon->setPixmap(Symbols::icon(symbol.toStdString(), MakerPalette::ink.current()).pixmap(16, 16));
   auto* label = new QLabel(text, toast);
   label->setTextFormat(Qt::PlainText);
   label->setObjectName(QStringLiteral("ToastText"));

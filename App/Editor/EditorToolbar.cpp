@@ -1,5 +1,6 @@
 #include "App/Editor/EditorToolbar.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QButtonGroup>
@@ -21,25 +22,30 @@
 #include "App/Editor/EditorHooks.h"
 #include "App/Editor/EditorSession.h"
 #include "App/Shell/MakerPalette.h"
+#include "App/Shell/Symbols.h"
+#include "Core/Annotation/EditorShortcut.h"
 #include "Imaging/ImageCompositing.h"
 
 namespace pictrove {
 
 namespace {
 
-QString themeIcon(AnnotationTool tool) {
+const char* symbol(AnnotationTool tool) {
   switch (tool) {
-    case AnnotationTool::select: return QStringLiteral("edit-select");
-    case AnnotationTool::arrow: return QStringLiteral("go-up");
-    case AnnotationTool::rectangle: return QStringLiteral("draw-rectangle");
-    case AnnotationTool::text: return QStringLiteral("insert-text");
-    case AnnotationTool::highlight: return QStringLiteral("draw-highlight");
-    case AnnotationTool::redact: return QStringLiteral("view-private");
-    case AnnotationTool::counter: return QStringLiteral("draw-number");
-    case AnnotationTool::crop: return QStringLiteral("transform-crop");
+    case AnnotationTool::select: return "cursorarrow";
+    case AnnotationTool::arrow: return "arrow.up.right";
+    case AnnotationTool::rectangle: return "rectangle";
+    case AnnotationTool::text: return "textformat";
+    case AnnotationTool::highlight: return "highlighter";
+    case AnnotationTool::redact: return "checkerboard.rectangle";
+    case AnnotationTool::counter: return "1.circle";
+    case AnnotationTool::crop: return "crop";
   }
-  return {};
+  return "";
 }
+
+// The editor's own keys, as every shortcut is shown.
+QString label(EditorShortcut shortcut) { return QString::fromStdString(keys(shortcut)); }
 
 QIcon swatchIcon(AnnotationColor color, bool current) {
   QPixmap pixmap(26, 26);
@@ -79,7 +85,34 @@ QToolButton* toolButtonWith(QWidget* parent, const QString& text, const QString&
   button->setAccessibleName(text);
   button->setFocusPolicy(Qt::NoFocus);
   button->setAutoRaise(true);
+  button->setToolButtonStyle(Qt::ToolButtonTextOnly);
   return button;
+}
+
+QToolButton* symbolButton(QWidget* parent, std::string_view symbol, const QString& title, const QString& help,
+                          const QString& shortcut = {}) {
+  auto* button = new QToolButton(parent);
+  Symbols::apply(*button, symbol, title, help, shortcut);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setAutoRaise(true);
+  button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  return button;
+}
+
+// A folded control as a menu entry that presses it.
+void addEntry(QMenu& menu, QAbstractButton* button) {
+  QString title = button->accessibleName().isEmpty() ? button->text() : button->accessibleName();
+  auto* tool = qobject_cast<QToolButton*>(button);
+  if (tool && tool->menu()) {
+    QMenu* sub = menu.addMenu(button->icon(), title);
+    sub->addActions(tool->menu()->actions());
+    return;
+  }
+  QAction* entry = menu.addAction(button->icon(), title);
+  entry->setCheckable(button->isCheckable());
+  entry->setChecked(button->isChecked());
+  entry->setEnabled(button->isEnabled());
+  QObject::connect(entry, &QAction::triggered, button, [button] { button->click(); });
 }
 
 }  // namespace
@@ -112,18 +145,9 @@ QSize DragOutView::dragImageSize(QSize thumbnail) {
 
 void DragOutView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  QIcon icon = QIcon::fromTheme(QStringLiteral("image-x-generic"));
   QRect box(0, 0, 18, 18);
   box.moveCenter(rect().center());
-  if (!icon.isNull()) {
-    icon.paint(&painter, box);
-    return;
-  }
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(palette().color(QPalette::PlaceholderText), 1.5));
-  painter.drawRoundedRect(box, 3, 3);
-  painter.drawLine(box.bottomLeft() + QPoint(3, -4), box.center() + QPoint(0, 2));
-  painter.drawLine(box.center() + QPoint(0, 2), box.bottomRight() + QPoint(-3, -6));
+  Symbols::icon("photo.on.rectangle.angled", MakerPalette::muted.current()).paint(&painter, box);
 }
 
 void DragOutView::mousePressEvent(QMouseEvent*) { dragStarted_ = false; }
@@ -140,7 +164,7 @@ void DragOutView::mouseMoveEvent(QMouseEvent* event) {
     image = QPixmap::fromImage(*thumbnail).scaled(dragImageSize(thumbnail->size()), Qt::KeepAspectRatio,
                                                   Qt::SmoothTransformation);
   } else {
-    image = QIcon::fromTheme(QStringLiteral("image-x-generic")).pixmap(64, 64);
+    image = Symbols::icon("photo").pixmap(64, 64);
   }
   runDrag(data, image);
   if (onDragEnded) onDragEnded(*file);
@@ -168,17 +192,18 @@ EditorToolbar::EditorToolbar(EditorSession& session, std::function<void(EditorCo
 
   // Tools
   QHBoxLayout* row = nullptr;
-  bar->addWidget(group(this, row, 0));
+  groups_.push_back(group(this, row, 0));
+  bar->addWidget(groups_.back());
   tools_ = new QButtonGroup(this);
   tools_->setExclusive(true);
+  std::vector<QWidget*> tools;
   for (AnnotationTool tool : allCases<AnnotationTool>()) {
     QString name = tr(std::string(title(tool)).c_str());
-    auto* button = toolButtonWith(this, name, name + QStringLiteral(" (") + QChar(shortcut(tool)).toUpper() + ')');
-    button->setIcon(QIcon::fromTheme(themeIcon(tool)));
-    button->setToolButtonStyle(button->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+    auto* button = symbolButton(this, symbol(tool), name, name, QString(QChar(shortcut(tool)).toUpper()));
     button->setCheckable(true);
     tools_->addButton(button, int(tool));
     row->addWidget(button);
+    tools.insert(tools.begin(), button);
   }
   connect(tools_, &QButtonGroup::idClicked, this, [this](int id) {
     change([id](AnnotationEditor& e) { e.setTool(AnnotationTool(id)); });
@@ -186,13 +211,17 @@ EditorToolbar::EditorToolbar(EditorSession& session, std::function<void(EditorCo
 
   // Style of the current tool
   styleControls_ = group(this, row, 10);
+  groups_.push_back(styleControls_);
   bar->addWidget(styleControls_);
-  auto* swatchRow = new QHBoxLayout;
+  auto* swatches = new QWidget(styleControls_);
+  swatches->setAccessibleName(tr("Colour"));
+  auto* swatchRow = new QHBoxLayout(swatches);
+  swatchRow->setContentsMargins(0, 0, 0, 0);
   swatchRow->setSpacing(2);
-  row->addLayout(swatchRow);
+  row->addWidget(swatches);
   for (AnnotationColor color : allCases<AnnotationColor>()) {
     QString name = QString::fromStdString(title(color));
-    auto* swatch = toolButtonWith(this, name, name);
+    auto* swatch = toolButtonWith(swatches, name, name);
     swatch->setIconSize(QSize(26, 26));
     swatch->setToolButtonStyle(Qt::ToolButtonIconOnly);
     swatch->setCheckable(true);
@@ -200,8 +229,7 @@ EditorToolbar::EditorToolbar(EditorSession& session, std::function<void(EditorCo
     swatchRow->addWidget(swatch);
     connect(swatch, &QToolButton::clicked, this, [this, color] { change([color](AnnotationEditor& e) { e.setColor(color); }); });
   }
-  width_ = toolButtonWith(this, tr("Line width"), tr("Line width and text size"));
-  width_->setIcon(QIcon::fromTheme(QStringLiteral("format-stroke-width")));
+  width_ = symbolButton(this, "lineweight", tr("Line width"), tr("Line width and text size"));
   width_->setPopupMode(QToolButton::InstantPopup);
   auto* widths = new QMenu(width_);
   for (std::size_t i = 0; i < AnnotationStyle::lineWidths.size(); ++i) {
@@ -212,8 +240,8 @@ EditorToolbar::EditorToolbar(EditorSession& session, std::function<void(EditorCo
   }
   width_->setMenu(widths);
   row->addWidget(width_);
-  fill_ = toolButtonWith(this, tr("Fill"), tr("Fill the rectangle"));
-  fill_->setIcon(QIcon::fromTheme(QStringLiteral("format-fill-color")));
+  fill_ = symbolButton(this, "square.fill", tr("Fill"), tr("Fill the rectangle"));
+  fill_->setText(tr("Fill"));
   fill_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   fill_->setCheckable(true);
   connect(fill_, &QToolButton::clicked, this,
@@ -239,13 +267,16 @@ EditorToolbar::EditorToolbar(EditorSession& session, std::function<void(EditorCo
 
   // Crop
   cropControls_ = group(this, row, 8);
+  groups_.push_back(cropControls_);
   bar->addWidget(cropControls_);
   cropSize_ = new QLabel(cropControls_);
   cropSize_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   cropSize_->setForegroundRole(QPalette::PlaceholderText);
   row->addWidget(cropSize_);
+  std::vector<QWidget*> cropButtons;
   auto addCropButton = [&](const QString& text, const QString& help, auto edit, bool prominent) {
     auto* button = new QPushButton(text, cropControls_);
+    cropButtons.insert(cropButtons.begin(), button);
     button->setToolTip(help);
     button->setFocusPolicy(Qt::NoFocus);
     button->setDefault(prominent);
@@ -262,41 +293,155 @@ EditorToolbar::EditorToolbar(EditorSession& session, std::function<void(EditorCo
   bar->addStretch(1);
 
   // Outputs
-  bar->addWidget(group(this, row, 8));
+  groups_.push_back(group(this, row, 8));
+  bar->addWidget(groups_.back());
+  std::vector<QWidget*> outputs;
   for (const auto& made : {hooks.agentControls, hooks.aiControls, hooks.beautifyButton})
     if (made)
-      if (QWidget* controls = made(session_)) row->addWidget(controls);
-  undo_ = commandButton(tr("Undo"), QStringLiteral("edit-undo"), tr("Undo (⌘Z)"), EditorCommand::undo, true);
-  redo_ = commandButton(tr("Redo"), QStringLiteral("edit-redo"), tr("Redo (⇧⌘Z)"), EditorCommand::redo, true);
-  row->addWidget(undo_);
-  row->addWidget(redo_);
-  row->addWidget(commandButton(tr("Copy"), QStringLiteral("edit-copy"), tr("Copy the image (⌘C copies and closes)"),
-                               EditorCommand::copy, true));
-  if (hooks.pin)
-    row->addWidget(commandButton(tr("Pin"), QStringLiteral("window-pin"), tr("Pin the image above other windows"),
-                                 EditorCommand::pin, true));
-  row->addWidget(commandButton(tr("Save as…"), {}, tr("Save as (⇧⌘S)"), EditorCommand::saveAs, false));
-  QToolButton* save = commandButton(tr("Save"), {}, tr("Save to the capture folder (⌘S)"), EditorCommand::save, false);
+      if (QWidget* controls = made(session_)) {
+        row->addWidget(controls);
+        outputs.insert(outputs.begin(), controls);
+      }
+  undo_ = commandButton(tr("Undo"), "arrow.uturn.backward", {}, EditorCommand::undo);
+  undo_->setToolTip(Symbols::tooltip(tr("Undo"), label(EditorShortcut::undo)));
+  redo_ = commandButton(tr("Redo"), "arrow.uturn.forward", {}, EditorCommand::redo);
+  redo_->setToolTip(Symbols::tooltip(tr("Redo"), label(EditorShortcut::redo)));
+  QToolButton* copy =
+      commandButton(tr("Copy"), "doc.on.doc", tr("Copy the image (%1 copies and closes)").arg(label(EditorShortcut::copy)),
+                    EditorCommand::copy);
+  QToolButton* pin = nullptr;
+  if (hooks.pin) pin = commandButton(tr("Pin"), "pin", tr("Pin the image above other windows"), EditorCommand::pin);
+  QToolButton* saveAs = commandButton(tr("Save as…"), {}, Symbols::tooltip(tr("Save as"), label(EditorShortcut::saveAs)),
+                                      EditorCommand::saveAs);
+  QToolButton* save = commandButton(tr("Save"), {}, Symbols::tooltip(tr("Save to the capture folder"), label(EditorShortcut::save)),
+                                    EditorCommand::save);
   save->setObjectName(QStringLiteral("SaveButton"));
   save->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: %2; border-radius: 6px; padding: 3px 12px; }")
                           .arg(MakerPalette::action.current().name(), MakerPalette::actionInk.current().name()));
-  row->addWidget(save);
   dragOut_ = new DragOutView(std::move(makeDragFile), this);
-  row->addWidget(dragOut_);
   help_ = new EditorHelpButton(this);
-  row->addWidget(help_);
+  for (QWidget* control : std::initializer_list<QWidget*>{undo_, redo_, copy, pin, saveAs, save, dragOut_, help_})
+    if (control) {
+      row->addWidget(control);
+      outputs.insert(outputs.begin(), control);
+    }
+
+  more_ = symbolButton(this, "ellipsis.circle", tr("More"), tr("More"));
+  more_->setPopupMode(QToolButton::InstantPopup);
+  more_->setMenu(new QMenu(more_));
+  connect(more_->menu(), &QMenu::aboutToShow, this, [this] { fillOverflowMenu(); });
+  bar->addWidget(more_);
+
+  // The outputs fold first, from the right; then the style; the tools last.
+  foldOrder_ = outputs;
+  for (QWidget* w : {static_cast<QWidget*>(redactionStyle_), static_cast<QWidget*>(fill_),
+                     static_cast<QWidget*>(width_), swatches})
+    foldOrder_.push_back(w);
+  foldOrder_.insert(foldOrder_.end(), cropButtons.begin(), cropButtons.end());
+  foldOrder_.insert(foldOrder_.end(), tools.begin(), tools.end());
 
   connect(&session_, &EditorSession::editorChanged, this, &EditorToolbar::refresh);
   refresh();
 }
 
-QToolButton* EditorToolbar::commandButton(const QString& text, const QString& icon, const QString& help,
-                                          EditorCommand command, bool iconOnly) {
-  auto* button = toolButtonWith(this, text, help);
-  if (!icon.isEmpty()) button->setIcon(QIcon::fromTheme(icon));
-  button->setToolButtonStyle(iconOnly && !button->icon().isNull() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextOnly);
+QToolButton* EditorToolbar::commandButton(const QString& text, std::string_view symbol, const QString& help,
+                                          EditorCommand command) {
+  QToolButton* button;
+  if (symbol.empty()) {
+    button = toolButtonWith(this, text, help);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  } else {
+    button = symbolButton(this, symbol, text, help);
+  }
   connect(button, &QToolButton::clicked, this, [this, command] { perform_(command); });
   return button;
+}
+
+QMenu* EditorToolbar::overflowMenu() const { return more_->menu(); }
+
+QSize EditorToolbar::minimumSizeHint() const {
+  QMargins margins = layout()->contentsMargins();
+  return {margins.left() + more_->sizeHint().width() + margins.right(), QWidget::minimumSizeHint().height()};
+}
+
+void EditorToolbar::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  fitToWidth();
+}
+
+void EditorToolbar::setShown(QWidget* widget, bool shown) {
+  auto it = std::find(hiddenByState_.begin(), hiddenByState_.end(), widget);
+  if (shown && it != hiddenByState_.end()) hiddenByState_.erase(it);
+  if (!shown && it == hiddenByState_.end()) hiddenByState_.push_back(widget);
+}
+
+int EditorToolbar::neededWidth() {
+  // Hidden children, and text set while hidden, change the groups' hints
+  // only once their layouts are asked again.
+  for (QWidget* g : groups_) {
+    for (QWidget* child : g->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->updateGeometry();
+    g->layout()->invalidate();
+    g->updateGeometry();
+  }
+  layout()->invalidate();
+  return layout()->sizeHint().width();
+}
+
+void EditorToolbar::fitToWidth() {
+  // Showing a control lays the window out again, which resizes the bar: the
+  // nested call only asks for one more round.
+  if (fitting_) {
+    refit_ = true;
+    return;
+  }
+  fitting_ = true;
+  for (int round = 0; round < 3; ++round) {
+    refit_ = false;
+    fitOnce();
+    if (!refit_) break;
+  }
+  // This may run inside the window's own layout pass, which would swallow a
+  // request to lay the bar out again: lay it out now.
+  layout()->invalidate();
+  layout()->activate();
+  fitting_ = false;
+}
+
+void EditorToolbar::fitOnce() {
+  auto stateShows = [this](QWidget* w) {
+    return std::find(hiddenByState_.begin(), hiddenByState_.end(), w) == hiddenByState_.end();
+  };
+  for (QWidget* w : {static_cast<QWidget*>(styleControls_), static_cast<QWidget*>(cropControls_),
+                     static_cast<QWidget*>(fill_), static_cast<QWidget*>(redactionStyle_),
+                     static_cast<QWidget*>(cropSize_)})
+    w->setVisible(stateShows(w));
+  for (QWidget* w : foldOrder_) w->setVisible(stateShows(w));
+  folded_.clear();
+  more_->setVisible(false);
+  if (neededWidth() <= width()) return;
+  more_->setVisible(true);
+  for (QWidget* w : foldOrder_) {
+    if (neededWidth() <= width()) break;
+    if (w->isHidden() || !w->parentWidget()->isVisibleTo(this)) continue;
+    w->hide();
+    folded_.push_back(w);
+  }
+}
+
+void EditorToolbar::fillOverflowMenu() {
+  QMenu& menu = *more_->menu();
+  menu.clear();
+  // In the bar's order, left to right.
+  for (auto it = folded_.rbegin(); it != folded_.rend(); ++it) {
+    if (auto* button = qobject_cast<QAbstractButton*>(*it)) {
+      addEntry(menu, button);
+      continue;
+    }
+    const auto inside = (*it)->findChildren<QAbstractButton*>();
+    if (inside.isEmpty()) continue;
+    if (!menu.isEmpty()) menu.addSeparator();
+    for (QAbstractButton* button : inside) addEntry(menu, button);
+  }
 }
 
 QAbstractButton* EditorToolbar::toolButton(AnnotationTool tool) const { return tools_->button(int(tool)); }
@@ -312,8 +457,8 @@ void EditorToolbar::refresh() {
   if (QAbstractButton* button = toolButton(tool)) button->setChecked(true);
 
   bool cropping = tool == AnnotationTool::crop;
-  styleControls_->setVisible(!cropping);
-  cropControls_->setVisible(cropping);
+  setShown(styleControls_, !cropping);
+  setShown(cropControls_, cropping);
 
   for (AnnotationColor color : allCases<AnnotationColor>()) {
     QToolButton* swatch = swatches_[std::size_t(color)];
@@ -328,9 +473,9 @@ void EditorToolbar::refresh() {
   auto selected = editor.selectedItem();
   bool rectangleSelected = selected && std::holds_alternative<RectangleShape>(selected->shape);
   bool redactionSelected = selected && std::holds_alternative<RedactionShape>(selected->shape);
-  fill_->setVisible(tool == AnnotationTool::rectangle || rectangleSelected);
+  setShown(fill_, tool == AnnotationTool::rectangle || rectangleSelected);
   fill_->setChecked(editor.fillsRectangles());
-  redactionStyle_->setVisible(tool == AnnotationTool::redact || redactionSelected);
+  setShown(redactionStyle_, tool == AnnotationTool::redact || redactionSelected);
   pixelate_->setChecked(editor.redactionStyle() == RedactionStyle::pixelate);
   blur_->setChecked(editor.redactionStyle() == RedactionStyle::blur);
 
@@ -338,13 +483,14 @@ void EditorToolbar::refresh() {
     cropSize_->setText(QStringLiteral("%1 × %2 px")
                            .arg(static_cast<long long>(crop->width()))
                            .arg(static_cast<long long>(crop->height())));
-    cropSize_->show();
+    setShown(cropSize_, true);
   } else {
-    cropSize_->hide();
+    setShown(cropSize_, false);
   }
 
   undo_->setEnabled(editor.canUndo());
   redo_->setEnabled(editor.canRedo());
+  fitToWidth();
 }
 
 }  // namespace pictrove

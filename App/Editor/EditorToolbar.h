@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include <QPointer>
 #include <QWidget>
@@ -17,6 +19,7 @@
 class QAbstractButton;
 class QButtonGroup;
 class QLabel;
+class QMenu;
 class QMimeData;
 class QToolButton;
 
@@ -74,12 +77,28 @@ class EditorToolbar final : public QWidget {
   QToolButton* redoButton() const { return redo_; }
   DragOutView* dragOut() const { return dragOut_; }
   EditorHelpButton* helpButton() const { return help_; }
+  // Holds the controls the bar has no room for; shown only then.
+  QToolButton* overflowButton() const { return more_; }
+  QMenu* overflowMenu() const;
+
+  // Room for the tools and the overflow button; the rest folds away.
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   // A change to the editor made here, then the focus back on the canvas.
   void change(const std::function<void(class AnnotationEditor&)>& edit);
-  QToolButton* commandButton(const QString& text, const QString& icon, const QString& help, EditorCommand command,
-                             bool iconOnly);
+  QToolButton* commandButton(const QString& text, std::string_view symbol, const QString& help, EditorCommand command);
+  // What the editor's state shows; the room decides what else folds away.
+  void setShown(QWidget* widget, bool shown);
+  // Shows what the state shows, then folds controls from the end of the bar
+  // into the overflow menu until the row fits.
+  void fitToWidth();
+  void fitOnce();
+  int neededWidth();
+  void fillOverflowMenu();
 
   EditorSession& session_;
   std::function<void(EditorCommand)> perform_;
@@ -97,6 +116,14 @@ class EditorToolbar final : public QWidget {
   QToolButton* redo_ = nullptr;
   DragOutView* dragOut_ = nullptr;
   EditorHelpButton* help_ = nullptr;
+  QToolButton* more_ = nullptr;
+  std::vector<QWidget*> groups_;
+  // Folded first to last; the tools come last.
+  std::vector<QWidget*> foldOrder_;
+  std::vector<QWidget*> folded_;
+  std::vector<QWidget*> hiddenByState_;
+  bool fitting_ = false;
+  bool refit_ = false;
 };
 
 }  // namespace pictrove

@@ -1,6 +1,8 @@
 // Remembering captures, the history's own copies of them, retention and
 // pruning, and opening a remembered capture.
 #include <QDesktopServices>
+#include <QPointer>
+#include <QThreadPool>
 #include <QUrl>
 
 #include "App/AI/AIController.h"
@@ -94,6 +96,33 @@ void AppModel::applyHistoryRetention() {
   deleteHistoryCopies(removed);
   saveHistory();
   ai().historyChanged();
+}
+
+void AppModel::clearHistory() {
+  std::vector<HistoryEntry> removed = history_.entries;
+  setHistory(CaptureHistory{});
+  deleteHistoryCopies(removed);
+  saveHistory();
+  ai().clearIndex();
+}
+
+void AppModel::historyDiskUsage(QObject* context, std::function<void(std::int64_t)> done) const {
+  QPointer<QObject> guard = context;
+  QThreadPool::globalInstance()->start(
+      [entries = history_.entries, folder = services_.paths.historyFolder(), guard, done = std::move(done)] {
+        std::int64_t bytes = HistoryRetention::diskUsage(entries, folder, [](const std::string& path) {
+          std::error_code error;
+          auto size = std::filesystem::file_size(path, error);
+          return error ? std::optional<std::int64_t>() : std::optional<std::int64_t>(static_cast<std::int64_t>(size));
+        });
+        if (!guard) return;
+        QMetaObject::invokeMethod(
+            guard.data(),
+            [guard, done, bytes] {
+              if (guard) done(bytes);
+            },
+            Qt::QueuedConnection);
+      });
 }
 
 void AppModel::pruneHistory() {

@@ -1,5 +1,7 @@
 #include "App/Permission/PermissionWindow.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -7,19 +9,20 @@
 
 #include "App/Permission/PermissionController.h"
 #include "App/Shell/MakerPalette.h"
+#include "App/Shell/Symbols.h"
 
 namespace pictrove {
 
 namespace {
 
-QString symbolName(ScreenRecordingAccess access) {
+const char* symbolName(ScreenRecordingAccess access) {
   switch (access) {
-    case ScreenRecordingAccess::granted: return QStringLiteral("emblem-ok");
-    case ScreenRecordingAccess::notAsked: return QStringLiteral("camera-photo");
-    case ScreenRecordingAccess::denied: return QStringLiteral("dialog-warning");
-    case ScreenRecordingAccess::grantedNeedsRelaunch: return QStringLiteral("view-refresh");
+    case ScreenRecordingAccess::granted: return "checkmark.circle";
+    case ScreenRecordingAccess::notAsked: return "camera.viewfinder";
+    case ScreenRecordingAccess::denied: return "exclamationmark.triangle";
+    case ScreenRecordingAccess::grantedNeedsRelaunch: return "arrow.clockwise.circle";
   }
-  return {};
+  return "";
 }
 
 QString buttonTitle(PermissionGuide::Action action) {
@@ -96,7 +99,8 @@ void PermissionWindow::rebuild() {
   bool dark = MakerPalette::isDarkAppearance();
   ScreenRecordingAccess access = controller_.access();
 
-  symbol_->setPixmap(QIcon::fromTheme(symbolName(access)).pixmap(34, 34));
+  symbol_->setPixmap(Symbols::icon(symbolName(access), MakerPalette::accent.resolved(dark)).pixmap(34, 34));
+  symbol_->setProperty("symbol", QString::fromLatin1(symbolName(access)));
   title_->setText(QString::fromStdString(guide.title));
   message_->setText(QString::fromStdString(guide.message));
   QPalette body = message_->palette();
@@ -136,7 +140,16 @@ void PermissionWindow::rebuild() {
     connect(button, &QPushButton::clicked, this, [this, action] { controller_.perform(action); });
     buttons_->addWidget(button);
   }
-  adjustSize();
+  // Wrapped text needs the height that goes with the fixed width; a new
+  // state's longer text must never be squeezed into the old height. New
+  // rows count only once they are shown.
+  for (QLayout* rows : {static_cast<QLayout*>(steps_), static_cast<QLayout*>(buttons_)})
+    for (int i = 0; i < rows->count(); ++i)
+      if (QWidget* widget = rows->itemAt(i)->widget()) widget->show();
+  // A fixed size also tells the window manager there is nothing to resize,
+  // so it draws no resize handle along the bottom.
+  layout()->activate();
+  setFixedHeight(std::max(layout()->totalMinimumSize().height(), layout()->totalHeightForWidth(width())));
 }
 
 void PermissionWindow::present() {

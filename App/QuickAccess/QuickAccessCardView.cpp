@@ -10,13 +10,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include "App/Shell/AppModel.h"
 #include "App/Shell/MakerPalette.h"
+#include "App/Shell/SymbolButton.h"
+#include "App/Shell/Symbols.h"
 #include "Core/Actions/ActionID.h"
 #include "Core/Base/FilePath.h"
 
@@ -26,8 +27,6 @@ namespace {
 
 constexpr int inset = 6;
 
-QIcon themed(const char* name) { return QIcon::fromTheme(QString::fromLatin1(name)); }
-
 QString rowStyle() {
   return QStringLiteral(
              "QPushButton, QToolButton { background: %1; color: %2; border: none; border-radius: 8px;"
@@ -35,8 +34,8 @@ QString rowStyle() {
       .arg(MakerPalette::action.current().name(), MakerPalette::actionInk.current().name());
 }
 
-QPushButton* rowButton(QWidget* parent, const QString& text, const char* icon, const char* name) {
-  auto* button = new QPushButton(themed(icon), text, parent);
+SymbolButton* rowButton(QWidget* parent, const QString& text, const char* symbol, const char* name) {
+  auto* button = new SymbolButton(symbol, text, parent, MakerPalette::actionInk.current());
   button->setObjectName(QString::fromLatin1(name));
   button->setFocusPolicy(Qt::NoFocus);
   button->setCursor(Qt::ArrowCursor);
@@ -45,15 +44,12 @@ QPushButton* rowButton(QWidget* parent, const QString& text, const char* icon, c
 }
 
 // A round symbol button; the title is its tooltip and accessible name.
-QToolButton* circleButton(QWidget* parent, const QString& title, const char* icon, const char* name,
-                          const QString& fallback) {
+QToolButton* circleButton(QWidget* parent, const QString& title, const char* symbol, const char* name) {
   auto* button = new QToolButton(parent);
   button->setObjectName(QString::fromLatin1(name));
-  QIcon symbol = themed(icon);
-  if (symbol.isNull()) button->setText(fallback);
-  else button->setIcon(symbol);
-  button->setToolTip(title);
-  button->setAccessibleName(title);
+  Symbols::apply(*button, symbol, title, {}, {}, MakerPalette::actionInk.current());
+  button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  button->setIconSize(QSize(14, 14));
   button->setFixedSize(24, 24);
   button->setFocusPolicy(Qt::NoFocus);
   button->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: %2; border: none; border-radius: 12px;"
@@ -61,6 +57,31 @@ QToolButton* circleButton(QWidget* parent, const QString& title, const char* ico
                                        "QToolButton::menu-indicator { image: none; width: 0; }")
                             .arg(MakerPalette::action.current().name(), MakerPalette::actionInk.current().name()));
   return button;
+}
+
+constexpr int rowSpacing = 8;
+
+// Titles show where the row has room for them; the widest give theirs up first.
+void fitRow(std::initializer_list<SymbolButton*> row, int room) {
+  std::vector<SymbolButton*> shown;
+  for (SymbolButton* button : row)
+    if (!button->isHidden()) {
+      button->setCompact(false);
+      shown.push_back(button);
+    }
+  auto needed = [&] {
+    int width = rowSpacing * (int(shown.size()) - 1);
+    for (SymbolButton* button : shown) width += button->sizeHint().width();
+    return width;
+  };
+  while (needed() > room) {
+    SymbolButton* widest = nullptr;
+    for (SymbolButton* button : shown)
+      if (!button->isCompact() && (!widest || button->fullSizeHint().width() > widest->fullSizeHint().width()))
+        widest = button;
+    if (!widest) return;
+    widest->setCompact(true);
+  }
 }
 
 QRectF fitted(QSizeF image, QRectF area) {
@@ -97,11 +118,8 @@ void QuickAccessCardView::build() {
   top->setSpacing(4);
   auto* dismiss = new QToolButton(controls_);
   dismiss->setObjectName(QStringLiteral("dismiss"));
-  QIcon close = themed("window-close");
-  if (close.isNull()) dismiss->setText(QStringLiteral("✕"));
-  else dismiss->setIcon(close);
-  dismiss->setToolTip(tr("Dismiss"));
-  dismiss->setAccessibleName(tr("Dismiss"));
+  Symbols::apply(*dismiss, "xmark.circle.fill", tr("Dismiss"), {}, {}, QColor(Qt::white));
+  dismiss->setToolButtonStyle(Qt::ToolButtonIconOnly);
   dismiss->setFocusPolicy(Qt::NoFocus);
   dismiss->setStyleSheet(
       QStringLiteral("QToolButton { background: rgba(0,0,0,50%); color: white; border: none; border-radius: 10px;"
@@ -110,20 +128,19 @@ void QuickAccessCardView::build() {
   top->addWidget(dismiss);
   top->addStretch(1);
 
-  auto circle = [&](const std::function<void()>& action, const QString& title, const char* icon, const char* name,
-                    const QString& fallback) {
+  auto circle = [&](const std::function<void()>& action, const QString& title, const char* symbol, const char* name) {
     if (!action) return;
-    QToolButton* button = circleButton(controls_, title, icon, name, fallback);
+    QToolButton* button = circleButton(controls_, title, symbol, name);
     connect(button, &QToolButton::clicked, this, [action] { action(); });
     top->addWidget(button);
   };
-  circle(actions_.copyText, tr("Copy Text"), "edit-find", "copyText", QStringLiteral("T"));
-  circle(actions_.translate, tr("Translate"), "preferences-desktop-locale", "translate", QStringLiteral("文"));
-  circle(actions_.copyTranscript, tr("Copy Transcript"), "media-view-subtitles", "copyTranscript", QStringLiteral("CC"));
-  circle(actions_.reproSteps, tr("Repro Steps"), "view-list-details", "reproSteps", QStringLiteral("≡"));
-  circle(actions_.askAI, tr("Ask AI"), "dialog-question", "askAI", QStringLiteral("?"));
+  circle(actions_.copyText, tr("Copy Text"), "text.viewfinder", "copyText");
+  circle(actions_.translate, tr("Translate"), "translate", "translate");
+  circle(actions_.copyTranscript, tr("Copy Transcript"), "captions.bubble", "copyTranscript");
+  circle(actions_.reproSteps, tr("Repro Steps"), "list.bullet.clipboard", "reproSteps");
+  circle(actions_.askAI, tr("Ask AI"), "bubble.left.and.text.bubble.right", "askAI");
   if (actions_.sendToAgent) {
-    QToolButton* send = circleButton(controls_, tr("Send to Agent"), "mail-send", "sendToAgent", QStringLiteral("➤"));
+    QToolButton* send = circleButton(controls_, tr("Send to Agent"), "paperplane", "sendToAgent");
     send->setToolTip(tr("Send to Agent (click), or pick a destination (hold)"));
     send->setPopupMode(QToolButton::DelayedPopup);
     auto* menu = new QMenu(send);
@@ -136,31 +153,27 @@ void QuickAccessCardView::build() {
     connect(send, &QToolButton::clicked, this, [this] { actions_.sendToAgent(std::nullopt); });
     top->addWidget(send);
   }
-  circle(actions_.history, tr("History"), "document-open-recent", "history", QStringLiteral("◷"));
-  circle(actions_.beautify, tr("Beautify"), "draw-brush", "beautify", QStringLiteral("✦"));
-  circle(actions_.trim, tr("Trim"), "edit-cut", "trim", QStringLiteral("✂"));
+  circle(actions_.history, tr("History"), "clock.arrow.circlepath", "history");
+  circle(actions_.beautify, tr("Beautify"), "wand.and.stars", "beautify");
+  circle(actions_.trim, tr("Trim"), "scissors", "trim");
   column->addLayout(top);
   column->addStretch(1);
 
   auto* row1 = new QHBoxLayout;
-  row1->setSpacing(8);
+  row1->setSpacing(rowSpacing);
   row1->addStretch(1);
-  copy_ = rowButton(controls_, tr("Copy"), "edit-copy", "copy");
-  reveal_ = rowButton(controls_, tr("Show in Finder"), "folder", "reveal");
-  save_ = rowButton(controls_, tr("Save"), "document-save", "save");
-  for (QPushButton* b : {copy_, reveal_, save_}) row1->addWidget(b);
+  copy_ = rowButton(controls_, tr("Copy"), "doc.on.doc", "copy");
+  reveal_ = rowButton(controls_, tr("Show in Folder"), "folder", "reveal");
+  save_ = rowButton(controls_, tr("Save"), "square.and.arrow.down", "save");
+  for (SymbolButton* b : {copy_, reveal_, save_}) row1->addWidget(b);
   row1->addStretch(1);
   auto* row2 = new QHBoxLayout;
-  row2->setSpacing(8);
+  row2->setSpacing(rowSpacing);
   row2->addStretch(1);
-  edit_ = rowButton(controls_, tr("Edit"), "document-edit", "edit");
-  pin_ = rowButton(controls_, tr("Pin"), "window-pin", "pin");
-  gif_ = new QToolButton(controls_);
-  gif_->setObjectName(QStringLiteral("gif"));
-  gif_->setText(tr("Save GIF"));
+  edit_ = rowButton(controls_, tr("Edit"), "pencil.tip.crop.circle", "edit");
+  pin_ = rowButton(controls_, tr("Pin"), "pin", "pin");
+  gif_ = rowButton(controls_, tr("Save GIF"), "photo.stack", "gif");
   gif_->setToolTip(tr("Save a GIF (click), or pick a size or export an MP4 (hold)"));
-  gif_->setFocusPolicy(Qt::NoFocus);
-  gif_->setStyleSheet(rowStyle());
   gif_->setPopupMode(QToolButton::DelayedPopup);
   auto* gifMenu = new QMenu(gif_);
   if (actions_.gifPreset)
@@ -173,7 +186,7 @@ void QuickAccessCardView::build() {
             [this] { actions_.exportRecording(); });
   }
   gif_->setMenu(gifMenu);
-  export_ = rowButton(controls_, tr("Export"), "document-export", "export");
+  export_ = rowButton(controls_, tr("Export"), "square.and.arrow.up.on.square", "export");
   row2->addWidget(edit_);
   row2->addWidget(pin_);
   row2->addWidget(gif_);
@@ -223,6 +236,9 @@ void QuickAccessCardView::refreshRows() {
   bool gif = !screenshot && switches.isOn(ActionID::saveGIF) && bool(actions_.gif);
   gif_->setVisible(gif);
   export_->setVisible(!screenshot && !gif && bool(actions_.exportRecording));
+  int room = width - 4 * inset;
+  fitRow({copy_, reveal_, save_}, room);
+  fitRow({edit_, pin_, gif_, export_}, room);
 }
 
 void QuickAccessCardView::setHovering(bool hovering) {
@@ -261,17 +277,9 @@ void QuickAccessCardView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(picture, *item_.thumbnail);
   } else {
-    QIcon placeholder = themed(item_.kind == CaptureKind::recording ? "video-x-generic" : "image-x-generic");
     QRectF box(area.center() - QPointF(20, 20), QSizeF(40, 40));
-    if (!placeholder.isNull()) placeholder.paint(&painter, box.toRect());
-    else {
-      painter.setPen(MakerPalette::muted.current());
-      QFont font = painter.font();
-      font.setPointSize(26);
-      painter.setFont(font);
-      painter.drawText(area, Qt::AlignCenter, item_.kind == CaptureKind::recording ? QStringLiteral("▶")
-                                                                                    : QStringLiteral("▣"));
-    }
+    Symbols::icon(item_.kind == CaptureKind::recording ? "film" : "photo", MakerPalette::muted.current())
+        .paint(&painter, box.toRect());
   }
   painter.restore();
   if (item_.kind == CaptureKind::recording && !hovering_) {

@@ -11,13 +11,13 @@
 #include "Core/Base/Uuid.h"
 
 class QLabel;
-class QPushButton;
 class QToolButton;
 class QMimeData;
 
 namespace pictrove {
 
 class AppModel;
+class SymbolButton;
 
 // The content of one Quick Access card: the capture's thumbnail and, while
 // the pointer is over it, the capture's actions. Every click, hover change
@@ -83,13 +83,13 @@ class QuickAccessCardView final : public QWidget {
   bool hovering_ = false;
   std::optional<QPoint> pressAt_;
   QWidget* controls_ = nullptr;
-  QPushButton* copy_ = nullptr;
-  QPushButton* reveal_ = nullptr;
-  QPushButton* save_ = nullptr;
-  QPushButton* edit_ = nullptr;
-  QPushButton* pin_ = nullptr;
-  QToolButton* gif_ = nullptr;
-  QPushButton* export_ = nullptr;
+  SymbolButton* copy_ = nullptr;
+  SymbolButton* reveal_ = nullptr;
+  SymbolButton* save_ = nullptr;
+  SymbolButton* edit_ = nullptr;
+  SymbolButton* pin_ = nullptr;
+  SymbolButton* gif_ = nullptr;
+  SymbolButton* export_ = nullptr;
   QLabel* hint_ = nullptr;
 };
 

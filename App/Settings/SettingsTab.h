@@ -1,7 +1,43 @@
 #pragma once
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include "Core/Base/EnumTable.h"
 
 namespace pictrove {
 
-enum class SettingsTab { general, capture, ai, agents };
+// The tabs of the Settings window, in declaration order; `shownOrder` is the
+// order on screen.
+enum class SettingsTab { general, capture, shortcuts, quickAccess, recording, ai, agents, sendToAgent, actions };
 
+template <>
+struct EnumTraits<SettingsTab> {
+  static constexpr std::array cases{
+      EnumCase{SettingsTab::general, "general"},         EnumCase{SettingsTab::capture, "capture"},
+      EnumCase{SettingsTab::shortcuts, "shortcuts"},     EnumCase{SettingsTab::quickAccess, "quickAccess"},
+      EnumCase{SettingsTab::recording, "recording"},     EnumCase{SettingsTab::ai, "ai"},
+      EnumCase{SettingsTab::agents, "agents"},           EnumCase{SettingsTab::sendToAgent, "sendToAgent"},
+      EnumCase{SettingsTab::actions, "actions"}};
+};
+
+namespace SettingsTabs {
+
+inline constexpr std::array shownOrder{SettingsTab::general,   SettingsTab::capture, SettingsTab::shortcuts,
+                                       SettingsTab::actions,   SettingsTab::quickAccess, SettingsTab::recording,
+                                       SettingsTab::ai,        SettingsTab::agents,  SettingsTab::sendToAgent};
+
+// Exactly a raw value, letter case included.
+inline std::optional<SettingsTab> fromRaw(std::string_view raw) {
+  SettingsTab tab{};
+  if (!fromString(raw, tab)) return std::nullopt;
+  return tab;
+}
+
+// The tabs whose panes this build has; the others open General.
+constexpr bool isAvailable(SettingsTab tab) {
+  return tab != SettingsTab::actions && tab != SettingsTab::ai && tab != SettingsTab::sendToAgent;
+}
+
+}  // namespace SettingsTabs
 }  // namespace pictrove

@@ -1,35 +1,37 @@
 #include "App/Settings/WindowCoordinator.h"
 
-#include <QApplication>
-#include <QLabel>
-#include <QVBoxLayout>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "App/Settings/SettingsView.h"
 
 namespace pictrove {
 
+WindowCoordinator::WindowCoordinator(AppModel& model) : model_(model) {}
+
 WindowCoordinator::~WindowCoordinator() = default;
 
+void WindowCoordinator::setSettingsTab(SettingsTab tab) {
+  if (!SettingsTabs::isAvailable(tab)) tab = SettingsTab::general;
+  if (tab == settingsTab_) return;
+  settingsTab_ = tab;
+  Q_EMIT settingsTabChanged();
+}
+
+QWidget* WindowCoordinator::settingsWindow() const { return settingsWindow_.get(); }
+
 void WindowCoordinator::showSettings(SettingsTab tab) {
-  (void)model_;
-  selected_ = tab;
-  if (!window_) {
-    window_ = std::make_unique<QWidget>();
-    window_->setWindowTitle(QObject::tr("Pictrove Settings"));
-    auto* layout = new QVBoxLayout(window_.get());
-    auto* title = new QLabel(QObject::tr("Pictrove"));
-    QFont font = title->font();
-    font.setPointSizeF(font.pointSizeF() * 1.5);
-    font.setBold(true);
-    title->setFont(font);
-    layout->addWidget(title);
-    auto* version = new QLabel(QObject::tr("Version %1").arg(QApplication::applicationVersion()));
-    version->setTextFormat(Qt::PlainText);
-    layout->addWidget(version);
-    layout->addStretch();
-    window_->resize(480, 320);
+  setSettingsTab(tab);
+  if (!settingsWindow_) {
+    settingsWindow_ = std::make_unique<SettingsView>(model_, *this);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      QRect area = screen->availableGeometry();
+      settingsWindow_->move(area.center() - settingsWindow_->rect().center());
+    }
   }
-  window_->show();
-  window_->raise();
-  window_->activateWindow();
+  settingsWindow_->show();
+  settingsWindow_->raise();
+  settingsWindow_->activateWindow();
 }
 
 }  // namespace pictrove

@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include <QPointer>
+#include <QObject>
 #include <QWidget>
 
 #include "App/Settings/SettingsTab.h"
@@ -9,23 +9,37 @@
 namespace pictrove {
 
 class AppModel;
+class SettingsView;
 
-// Owner of the single Settings window. The window itself is a plain stand-in
-// until the settings panes exist.
-class WindowCoordinator {
+// Owner of the one Settings window and the tab it shows; the only way to open
+// Settings. The window is made on first use and kept, views and all, until
+// the application ends.
+class WindowCoordinator final : public QObject {
+  Q_OBJECT
+
  public:
-  explicit WindowCoordinator(AppModel& model) : model_(model) {}
-  ~WindowCoordinator();
+  explicit WindowCoordinator(AppModel& model);
+  ~WindowCoordinator() override;
 
-  SettingsTab selectedTab() const { return selected_; }
-  // Selects the tab and shows the window (made on first use) in front.
+  SettingsTab settingsTab() const { return settingsTab_; }
+  // An equal tab is not written again. A tab this build has no pane for
+  // selects General.
+  void setSettingsTab(SettingsTab tab);
+
+  // Selects the tab, makes the window when there is none (centred once) and
+  // brings it to the front.
   void showSettings(SettingsTab tab);
-  QWidget* settingsWindow() const { return window_.get(); }
+  QWidget* settingsWindow() const;
+
+  AppModel& model() { return model_; }
+
+ Q_SIGNALS:
+  void settingsTabChanged();
 
  private:
   AppModel& model_;
-  SettingsTab selected_ = SettingsTab::general;
-  std::unique_ptr<QWidget> window_;
+  SettingsTab settingsTab_ = SettingsTab::general;
+  std::unique_ptr<SettingsView> settingsWindow_;
 };
 
 }  // namespace pictrove

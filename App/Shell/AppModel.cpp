@@ -2,13 +2,17 @@
 
 #include <algorithm>
 
+#include <QCoreApplication>
+
 #include "App/AI/AIController.h"
 #include "App/Agents/AgentApprovalAlert.h"
 #include "App/Agents/AgentController.h"
 #include "App/Permission/PermissionController.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "Core/Actions/ActionCatalog.h"
+#include "Platform/DesktopAccessibilityProbe.h"
 #include "Platform/ExtendedFileAttributes.h"
+#include "Platform/XdgLoginItem.h"
 
 namespace pictrove {
 
@@ -82,6 +86,22 @@ void AppModel::setPicking(bool picking) {
 PermissionController& AppModel::permission() {
   if (!permission_) permission_ = std::make_unique<PermissionController>(*this);
   return *permission_;
+}
+
+LoginItem& AppModel::loginItem() {
+  if (services_.loginItem) return *services_.loginItem;
+  if (!ownLoginItem_) {
+    // The autostart folder beside our own configuration folder.
+    std::filesystem::path autostart = services_.paths.settingsFile.parent_path().parent_path() / "autostart";
+    ownLoginItem_ = std::make_unique<XdgLoginItem>(autostart, QCoreApplication::applicationFilePath().toStdString());
+  }
+  return *ownLoginItem_;
+}
+
+AccessibilityProbe& AppModel::accessibility() {
+  if (services_.accessibility) return *services_.accessibility;
+  if (!ownAccessibility_) ownAccessibility_ = std::make_unique<DesktopAccessibilityProbe>();
+  return *ownAccessibility_;
 }
 
 WindowCoordinator& AppModel::windows() {

@@ -28,6 +28,7 @@
 namespace pictrove {
 
 class AIController;
+class AccessibilityProbe;
 class AgentApprover;
 class AgentController;
 class AgentLinkServer;
@@ -37,6 +38,7 @@ class CaptureSurfaces;
 class ClipboardWriter;
 class EditorOpener;
 class FileAttributes;
+class LoginItem;
 class PermissionController;
 class QuickAccessPresenter;
 class ScreenBackend;
@@ -66,6 +68,10 @@ class AppModel final : public QObject {
     // kept; null gives the approval alert and extended attributes.
     AgentApprover* agentApprover = nullptr;
     FileAttributes* fileAttributes = nullptr;
+    // Opening at login and what the desktop lets us do with other windows;
+    // null gives the XDG autostart entry and the desktop's own answers.
+    LoginItem* loginItem = nullptr;
+    AccessibilityProbe* accessibility = nullptr;
   };
 
   explicit AppModel(Services services);
@@ -81,6 +87,9 @@ class AppModel final : public QObject {
   void setPicking(bool picking);
 
   HotkeyCenter& hotkeys() { return hotkeys_; }
+  HotkeyBackend& hotkeyBackend() { return services_.hotkeyBackend; }
+  LoginItem& loginItem();
+  AccessibilityProbe& accessibility();
   DefaultsStore& defaults() { return services_.defaults; }
   HistoryStore& historyStore() { return historyStore_; }
   const AppPaths& paths() const { return services_.paths; }
@@ -136,6 +145,12 @@ class AppModel final : public QObject {
   // History.
   void remember(HistoryEntry entry);
   void applyHistoryRetention();
+  // Forgets every capture, deletes History's own copies (never the person's
+  // files) and empties the search index.
+  void clearHistory();
+  // The bytes History's own files take, summed on a worker thread; `done`
+  // runs on the main thread unless `context` is gone by then.
+  void historyDiskUsage(QObject* context, std::function<void(std::int64_t)> done) const;
   void pruneHistory();
   void openInDefaultApp(const HistoryEntry& entry);
   void edit(const HistoryEntry& entry);
@@ -177,6 +192,8 @@ class AppModel final : public QObject {
   std::unique_ptr<AgentApprover> ownApprover_;
   std::unique_ptr<FileAttributes> ownAttributes_;
   std::unique_ptr<AgentController> agents_;
+  std::unique_ptr<LoginItem> ownLoginItem_;
+  std::unique_ptr<AccessibilityProbe> ownAccessibility_;
 };
 
 }  // namespace pictrove

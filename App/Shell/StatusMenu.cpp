@@ -11,53 +11,18 @@
 #include "App/Permission/PermissionController.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppModel.h"
+#include "App/Shell/Symbols.h"
 #include "Core/Base/FilePath.h"
-#include "Core/Hotkeys/HotkeyKey.h"
 #include "Core/Capture/RememberedArea.h"
 
 namespace pictrove::StatusMenu {
 
-std::optional<QKeySequence> keyEquivalent(const Hotkey& hotkey) {
-  const HotkeyKey* key = HotkeyKey::forCode(hotkey.keyCode);
-  if (key == nullptr || key->isFunctionKey()) return std::nullopt;
-  QString symbol = QString::fromStdString(key->symbol);
-  if (symbol.size() != 1) return std::nullopt;
-  QString text;
-  if (hotkey.modifiers.contains(HotkeyModifiers::control())) text += QStringLiteral("Ctrl+");
-  if (hotkey.modifiers.contains(HotkeyModifiers::option())) text += QStringLiteral("Alt+");
-  if (hotkey.modifiers.contains(HotkeyModifiers::shift())) text += QStringLiteral("Shift+");
-  if (hotkey.modifiers.contains(HotkeyModifiers::command())) text += QStringLiteral("Meta+");
-  return QKeySequence(text + symbol.toLower(), QKeySequence::PortableText);
-}
-
-QString iconName(const QString& symbol) {
-  static const std::map<QString, QString> names{
-      {QStringLiteral("rectangle.dashed"), QStringLiteral("select-rectangular")},
-      {QStringLiteral("macwindow"), QStringLiteral("window-new")},
-      {QStringLiteral("display"), QStringLiteral("video-display")},
-      {QStringLiteral("arrow.counterclockwise"), QStringLiteral("view-refresh")},
-      {QStringLiteral("clock"), QStringLiteral("document-open-recent")},
-      {QStringLiteral("film"), QStringLiteral("video-x-generic")},
-      {QStringLiteral("photo"), QStringLiteral("image-x-generic")},
-      {QStringLiteral("folder"), QStringLiteral("folder")},
-      {QStringLiteral("exclamationmark.triangle"), QStringLiteral("dialog-warning")},
-      {QStringLiteral("gearshape"), QStringLiteral("preferences-system")},
-      {QStringLiteral("scroll"), QStringLiteral("go-down")},
-      {QStringLiteral("text.viewfinder"), QStringLiteral("edit-find")},
-  };
-  auto it = names.find(symbol);
-  return it == names.end() ? QString() : it->second;
-}
-
 QAction* item(QMenu& menu, AppModel& model, const QString& title, const QString& symbol,
               const std::optional<Hotkey>& hotkey, std::function<void(AppModel&)> perform) {
-  QAction* action = menu.addAction(title);
-  if (!symbol.isEmpty()) {
-    QIcon icon = QIcon::fromTheme(iconName(symbol));
-    if (!icon.isNull()) action->setIcon(icon);
-  }
-  if (hotkey)
-    if (auto keys = keyEquivalent(*hotkey)) action->setShortcut(*keys);
+  // Global shortcuts work from anywhere, so the label is only shown, never a
+  // menu accelerator.
+  QAction* action = menu.addAction(hotkey ? title + QLatin1Char('\t') + QString::fromStdString(hotkey->display()) : title);
+  if (!symbol.isEmpty()) Symbols::apply(*action, symbol.toStdString());
   // The menu is rebuilt each time it opens, so its items never outlive the model.
   QObject::connect(action, &QAction::triggered, &model, [&model, perform = std::move(perform)] { perform(model); });
   return action;
@@ -124,7 +89,8 @@ void fill(QMenu& menu, AppModel& model) {
   }
   menu.addSeparator();
 
-  QMenu* recent = menu.addMenu(QIcon::fromTheme(iconName("clock")), QObject::tr("Recent Captures"));
+  QMenu* recent = menu.addMenu(QObject::tr("Recent Captures"));
+  Symbols::apply(*recent->menuAction(), "clock");
   fillRecent(*recent, model);
   if (actions.isOn(ActionID::openCaptureFolder))
     item(menu, model, QObject::tr("Open Capture Folder"), "folder", std::nullopt,

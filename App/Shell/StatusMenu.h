@@ -4,7 +4,6 @@
 #include <functional>
 #include <optional>
 
-#include <QKeySequence>
 #include <QString>
 
 #include "Core/Hotkeys/Hotkey.h"
@@ -18,14 +17,8 @@ class AppModel;
 
 namespace StatusMenu {
 
-// The key equivalent a menu item shows for a shortcut: single-character keys
-// only, never a function key.
-std::optional<QKeySequence> keyEquivalent(const Hotkey& hotkey);
-
-// A desktop icon name for a symbol name of the action catalogue.
-QString iconName(const QString& symbol);
-
-// An item that runs `perform` with the model when chosen.
+// An item that runs `perform` with the model when chosen; its shortcut shows
+// as the label ("Ctrl+Shift+4") in the menu's shortcut column.
 QAction* item(QMenu& menu, AppModel& model, const QString& title, const QString& symbol,
               const std::optional<Hotkey>& hotkey, std::function<void(AppModel&)> perform);
 

@@ -1,16 +1,23 @@
 #pragma once
 // Finds captures by the words of their file names, their smart names and the
-// text read from them. A plain value: no threads, no clock, no files.
+// text read from them. A plain value: no threads, no clock, no files. Each
+// entry's text and name are folded once, when the entry comes in, and kept in
+// memory as words that lead to the entries holding them.
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Core/AI/SearchHit.h"
 #include "Core/AI/SearchIndexEntry.h"
+#include "Core/AI/SearchWordIndex.h"
+#include "Core/AI/SearchableHistory.h"
 #include "Core/History/HistoryEntry.h"
 #include "Core/Base/Json.h"
 
@@ -20,14 +27,16 @@ class CaptureSearchIndex {
  public:
   // Characters of recognised text kept per capture.
   static constexpr std::size_t textLimit = 4000;
-
-  // Keyed by the capture file's path.
-  std::map<std::string, SearchIndexEntry> entries;
+  static constexpr std::size_t everyHit = std::numeric_limits<std::size_t>::max();
 
   CaptureSearchIndex() = default;
   // Each entry under its own path; of two with the same path the later wins.
   explicit CaptureSearchIndex(const std::vector<SearchIndexEntry>& list);
+  // Entries under the keys given, as a stored file holds them.
+  explicit CaptureSearchIndex(std::map<std::string, SearchIndexEntry> entries);
 
+  // Keyed by the capture file's path.
+  const std::map<std::string, SearchIndexEntry>& entries() const { return entries_; }
   const SearchIndexEntry* entry(const std::string& path) const;
 
   // Inserts or refreshes: an empty text keeps the stored text, no smart name
@@ -36,11 +45,22 @@ class CaptureSearchIndex {
   // Re-keys the entry of a file that moved, replacing one already at `to`.
   void move(const std::string& from, const std::string& to);
   void prune(const std::set<std::string>& keeping);
-  void clear() { entries.clear(); }
+  void clear();
+  // Counts every change, so a `SearchableHistory` knows when it is stale.
+  std::uint64_t revision() const { return revision_; }
 
   // Hits for `query` among `history`, best first, newest first among equals.
   // A query without letters or numbers matches every entry with score 0.
-  std::vector<SearchHit> search(std::string_view query, const std::vector<HistoryEntry>& history) const;
+  // Only the first `excerpts` hits get their snippet.
+  std::vector<SearchHit> search(std::string_view query, const std::vector<HistoryEntry>& history,
+                                std::size_t excerpts = everyHit) const;
+  // The same over a history matched up with this index beforehand, so a
+  // search touches only the entries that match. A stale one is matched again.
+  std::vector<SearchHit> search(std::string_view query, const SearchableHistory& history,
+                                std::size_t excerpts = everyHit) const;
+  // The snippet `search` gives a hit on `path` for `query`, for hits whose
+  // snippet was left out.
+  std::optional<std::string> excerpt(std::string_view query, const std::string& path) const;
 
   // Folded (case, diacritics, width) words of letters and numbers joined by
   // single spaces.
@@ -51,12 +71,31 @@ class CaptureSearchIndex {
   // "…" where the text goes on.
   static std::optional<std::string> snippet(const std::vector<std::string>& words, std::string_view text);
 
-  friend bool operator==(const CaptureSearchIndex&, const CaptureSearchIndex&) = default;
+  friend bool operator==(const CaptureSearchIndex& a, const CaptureSearchIndex& b) { return a.entries_ == b.entries_; }
 
   Json toJson() const;
   // Strict: "entries" must be an object of entries; one bad entry fails the
   // whole index. Keys are kept as stored.
   static std::optional<CaptureSearchIndex> fromJson(const Json& v);
+
+ private:
+  friend class SearchableHistory;
+
+  // Foldings of the runs of text beyond ASCII already met while many
+  // entries come in at once; such runs (accented words) repeat a lot.
+  using Foldings = std::unordered_map<std::string, std::string>;
+
+  static std::string normalize(std::string_view text, Foldings* foldings);
+  // Stores `entry` under `path` (replacing what is there) with its folded words.
+  void put(const std::string& path, SearchIndexEntry entry, Foldings* foldings = nullptr);
+  void drop(const std::string& path);
+  std::optional<std::string> excerpt(const std::vector<std::string>& words, SearchWordIndex::Slot slot,
+                                     const std::string& text) const;
+
+  std::map<std::string, SearchIndexEntry> entries_;
+  std::unordered_map<std::string, SearchWordIndex::Slot> slots_;
+  SearchWordIndex words_;
+  std::uint64_t revision_ = 0;
 };
 
 }  // namespace pictrove

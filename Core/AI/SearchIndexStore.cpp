@@ -1,14 +1,174 @@
 #include "Core/AI/SearchIndexStore.h"
 
+#include <map>
+
 #include "Core/Base/AtomicFile.h"
 #include "Core/Base/StoredJsonText.h"
 
 namespace pictrove {
 
+namespace {
+
+// Reads the file's entries as the parser meets them. The file holds the text
+// of every capture, tens of megabytes, too much to build a document of first.
+// The rules are those of `CaptureSearchIndex::fromJson`: "entries" must be an
+// object of entry objects, each with the strings "path" and "text" and a
+// "smartName" that is a string, null or absent; other keys are skipped; of
+// repeated keys the last counts.
+class EntriesReader {
+ public:
+  std::optional<std::map<std::string, SearchIndexEntry>> result() {
+    if (!rootIsObject_ || !entriesAreObject_) return std::nullopt;
+    std::map<std::string, SearchIndexEntry> entries;
+    for (auto& [key, entry] : entries_) {
+      if (!entry) return std::nullopt;
+      entries.emplace(key, std::move(*entry));
+    }
+    return entries;
+  }
+
+  bool null() { return scalar(true); }
+  bool boolean(bool) { return scalar(false); }
+  bool number_integer(Json::number_integer_t) { return scalar(false); }
+  bool number_unsigned(Json::number_unsigned_t) { return scalar(false); }
+  bool number_float(Json::number_float_t, const Json::string_t&) { return scalar(false); }
+  bool binary(Json::binary_t&) { return scalar(false); }
+  bool string(Json::string_t& value) {
+    if (skipping_ == 0 && depth_ == 3 && field_ != Field::other) {
+      if (field_ == Field::path) {
+        entry_.path = std::move(value);
+        path_ = State::good;
+      } else if (field_ == Field::text) {
+        entry_.text = std::move(value);
+        text_ = State::good;
+      } else {
+        entry_.smartName = std::move(value);
+        smartName_ = State::good;
+      }
+      return true;
+    }
+    return scalar(false);
+  }
+
+  bool start_object(std::size_t) {
+    if (skipping_ == 0) {
+      if (depth_ == 0 || (depth_ == 1 && inEntries_) || depth_ == 2) {
+        if (depth_ == 1) entriesAreObject_ = true;
+        if (depth_ == 2) {
+          entry_ = SearchIndexEntry{};
+          path_ = text_ = State::missing;
+          smartName_ = State::good;
+        }
+        ++depth_;
+        return true;
+      }
+      wrongValue();
+    }
+    ++skipping_;
+    return true;
+  }
+
+  bool end_object() {
+    if (skipping_ > 0) {
+      --skipping_;
+      return true;
+    }
+    if (depth_ == 3) {
+      const bool good = path_ == State::good && text_ == State::good && smartName_ == State::good;
+      entries_.insert_or_assign(key_, good ? std::optional(std::move(entry_)) : std::nullopt);
+    }
+    --depth_;
+    if (depth_ == 1) inEntries_ = false;
+    return true;
+  }
+
+  bool start_array(std::size_t) {
+    if (skipping_ == 0) wrongValue();
+    ++skipping_;
+    return true;
+  }
+
+  bool end_array() {
+    --skipping_;
+    return true;
+  }
+
+  bool key(Json::string_t& value) {
+    if (skipping_ > 0) return true;
+    if (depth_ == 1) {
+      inEntries_ = value == "entries";
+      if (inEntries_) {
+        // A repeated "entries" replaces the earlier one.
+        entries_.clear();
+        entriesAreObject_ = false;
+      }
+    } else if (depth_ == 2) {
+      key_ = std::move(value);
+    } else if (depth_ == 3) {
+      field_ = value == "path" ? Field::path : value == "text" ? Field::text
+             : value == "smartName" ? Field::smartName : Field::other;
+    }
+    return true;
+  }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+ private:
+  enum class Field { path, text, smartName, other };
+  enum class State { missing, good, wrong };
+
+  // A value that is no string or object, where one is read.
+  bool scalar(bool isNull) {
+    if (skipping_ > 0) return true;
+    wrong(isNull);
+    return true;
+  }
+
+  void wrongValue() { wrong(false); }
+
+  void wrong(bool isNull) {
+    if (depth_ == 0) rootIsObject_ = false;
+    if (depth_ == 1 && inEntries_) entriesAreObject_ = false;
+    if (depth_ == 2) entries_.insert_or_assign(key_, std::nullopt);
+    if (depth_ == 3) {
+      if (field_ == Field::path) path_ = State::wrong;
+      if (field_ == Field::text) text_ = State::wrong;
+      if (field_ == Field::smartName) {
+        // A null smart name is none.
+        entry_.smartName.reset();
+        smartName_ = isNull ? State::good : State::wrong;
+      }
+    }
+  }
+
+  std::map<std::string, std::optional<SearchIndexEntry>> entries_;
+  SearchIndexEntry entry_;
+  std::string key_;
+  Field field_ = Field::other;
+  State path_ = State::missing;
+  State text_ = State::missing;
+  State smartName_ = State::good;
+  int depth_ = 0;
+  int skipping_ = 0;
+  bool inEntries_ = false;
+  bool entriesAreObject_ = false;
+  bool rootIsObject_ = true;
+};
+
+std::optional<CaptureSearchIndex> readIndex(std::string_view text) {
+  EntriesReader reader;
+  if (!Json::sax_parse(text.begin(), text.end(), &reader)) return std::nullopt;
+  auto entries = reader.result();
+  if (!entries) return std::nullopt;
+  return CaptureSearchIndex(std::move(*entries));
+}
+
+}  // namespace
+
 CaptureSearchIndex SearchIndexStore::load() const {
   auto bytes = AtomicFile::read(url_);
   if (!bytes) return {};
-  auto index = StoredJsonText::read<CaptureSearchIndex>(*bytes);
+  auto index = readIndex(*bytes);
   if (!index) {
     AtomicFile::moveAside(url_);
     return {};

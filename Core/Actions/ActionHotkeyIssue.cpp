@@ -1,5 +1,7 @@
 #include "Core/Actions/ActionHotkeyIssue.h"
 
+#include "Core/Actions/ActionHotkeyRules.h"
+
 namespace pictrove {
 
 std::string ActionHotkeyIssue::message() const {
@@ -7,7 +9,8 @@ std::string ActionHotkeyIssue::message() const {
     case Kind::shortcut: return issue.message();
     case Kind::usedBy: return "Already used for " + title + ".";
     case Kind::paletteKey:
-      return "⌘K opens the command palette on Quick Access, the notch and the editor. Pick another shortcut.";
+      return ActionHotkeyRules::paletteKey().inAppDisplay() +
+             " opens the command palette on Quick Access, the notch and the editor. Pick another shortcut.";
   }
   return {};
 }

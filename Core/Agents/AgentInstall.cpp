@@ -108,7 +108,7 @@ std::string jsonConfiguration(const std::filesystem::path& mcpServer) {
 std::string_view instructions(AgentInstallTarget target) {
   switch (target) {
     case AgentInstallTarget::claudeCode:
-      return "Copied. Paste it in Terminal and press Return; Claude Code adds Pictrove for every project.";
+      return "Copied. Paste it in a terminal and press Return; Claude Code adds Pictrove for every project.";
     case AgentInstallTarget::codex: return "Copied. Paste it at the end of ~/.codex/config.toml, then restart Codex.";
     case AgentInstallTarget::cursor:
       return "Cursor opens its own install screen; review it there. The JSON for ~/.cursor/mcp.json is copied too.";

@@ -1,6 +1,7 @@
 #include "Core/Annotation/EditorShortcut.h"
 
 #include "Core/Annotation/AnnotationTool.h"
+#include "Core/Hotkeys/ShortcutLabel.h"
 
 namespace pictrove {
 
@@ -16,7 +17,7 @@ std::string_view title(EditorShortcut shortcut) {
     case EditorShortcut::zoomOut: return "Zoom Out";
     case EditorShortcut::zoomToFit: return "Zoom to Fit";
     case EditorShortcut::deleteSelection: return "Delete the selected annotation";
-    case EditorShortcut::nudge: return "Nudge the selection (\u21E7 for 10 points)";
+    case EditorShortcut::nudge: return "Nudge the selection (Shift for 10 points)";
     case EditorShortcut::applyCrop: return "Apply the crop, or edit the selected text";
     case EditorShortcut::copyText: return "Copy the selected words while typing a text";
     case EditorShortcut::chooseTool: return "Select, Arrow, Rectangle, Text, Highlight, Blur, Counter, Crop";
@@ -25,20 +26,24 @@ std::string_view title(EditorShortcut shortcut) {
 }
 
 std::string keys(EditorShortcut shortcut) {
+  using ShortcutLabel::Scope;
+  HotkeyModifiers command = HotkeyModifiers::command();
+  HotkeyModifiers shiftCommand = HotkeyModifiers::shift() | command;
+  auto inApp = [](HotkeyModifiers m, std::string_view key) { return ShortcutLabel::joined(m, key, Scope::inApp); };
   switch (shortcut) {
-    case EditorShortcut::save: return "\u2318S";
-    case EditorShortcut::saveAs: return "\u21E7\u2318S";
-    case EditorShortcut::copy: return "\u2318C";
-    case EditorShortcut::close: return "Esc or \u2318W";
-    case EditorShortcut::undo: return "\u2318Z";
-    case EditorShortcut::redo: return "\u21E7\u2318Z";
-    case EditorShortcut::zoomIn: return "\u2318+";
-    case EditorShortcut::zoomOut: return "\u2318-";
-    case EditorShortcut::zoomToFit: return "\u23180";
-    case EditorShortcut::deleteSelection: return "\u232B";
+    case EditorShortcut::save: return inApp(command, "S");
+    case EditorShortcut::saveAs: return inApp(shiftCommand, "S");
+    case EditorShortcut::copy: return inApp(command, "C");
+    case EditorShortcut::close: return "Esc or " + inApp(command, "W");
+    case EditorShortcut::undo: return inApp(command, "Z");
+    case EditorShortcut::redo: return inApp(shiftCommand, "Z");
+    case EditorShortcut::zoomIn: return inApp(command, "+");
+    case EditorShortcut::zoomOut: return inApp(command, "-");
+    case EditorShortcut::zoomToFit: return inApp(command, "0");
+    case EditorShortcut::deleteSelection: return "Backspace or Delete";
     case EditorShortcut::nudge: return "\u2190 \u2192 \u2191 \u2193";
-    case EditorShortcut::applyCrop: return "\u21A9";
-    case EditorShortcut::copyText: return "\u2318C";
+    case EditorShortcut::applyCrop: return "Return";
+    case EditorShortcut::copyText: return inApp(command, "C");
     case EditorShortcut::chooseTool: {
       std::string letters;
       for (auto tool : allCases<AnnotationTool>()) {

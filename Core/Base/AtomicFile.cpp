@@ -70,10 +70,15 @@ std::error_code writeForPeer(const std::filesystem::path& path, std::string_view
 std::optional<std::string> read(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::ostringstream contents;
-  contents << in.rdbuf();
+  // Read in large blocks into one string: stored files run to tens of
+  // megabytes (the search index), and a string stream copies them twice.
+  std::string contents;
+  std::error_code error;
+  if (const auto size = std::filesystem::file_size(path, error); !error) contents.reserve(size);
+  char block[1 << 16];
+  while (in.read(block, sizeof block) || in.gcount() > 0) contents.append(block, static_cast<std::size_t>(in.gcount()));
   if (in.bad()) return std::nullopt;
-  return contents.str();
+  return contents;
 }
 
 std::error_code moveAside(const std::filesystem::path& path) {

@@ -90,7 +90,8 @@ std::string appending(std::string_view folder, std::string_view name) {
 std::string abbreviatingHome(std::string_view path, std::string_view home) {
   while (home.size() > 1 && home.back() == '/') home.remove_suffix(1);
   if (home.empty() || home == "/") return std::string(path);
-  if (path.size() <= home.size() || !path.starts_with(home) || path[home.size()] != '/') return std::string(path);
+  if (!path.starts_with(home)) return std::string(path);
+  if (path.size() > home.size() && path[home.size()] != '/') return std::string(path);
   return "~" + std::string(path.substr(home.size()));
 }
 

@@ -28,7 +28,7 @@ std::string extension(std::string_view fileName);
 std::string stem(std::string_view fileName);
 
 // `path` with a leading home folder written as "~": only where the home
-// folder starts the path and a separator follows it.
+// folder starts the path and a separator or the end follows it.
 std::string abbreviatingHome(std::string_view path, std::string_view home);
 
 // `folder` and `name` joined by one separator.

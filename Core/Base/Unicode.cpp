@@ -24,10 +24,38 @@ std::string utf8(const icu::UnicodeString& s) {
   return out;
 }
 
+// Byte offsets of the code points of well-formed `text` when each one is a
+// character of its own: every code point's break class is Other, Control, CR
+// or LF (no mark, joiner, prefix, Hangul jamo or flag half), so the only pair
+// that holds together is CR LF. Empty when the full rules are needed.
+std::vector<std::size_t> simpleBoundaries(std::string_view text) {
+  std::vector<std::size_t> out{0};
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  UChar32 previous = 0;
+  for (int32_t i = 0; i < length;) {
+    UChar32 c;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0) return {};
+    if (c >= 0x80) {
+      const auto kind = u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK);
+      if (kind != U_GCB_OTHER && kind != U_GCB_CONTROL) return {};
+    }
+    if (previous == '\r' && c == '\n') {
+      out.back() = static_cast<std::size_t>(i);
+    } else {
+      out.push_back(static_cast<std::size_t>(i));
+    }
+    previous = c;
+  }
+  return out;
+}
+
 // Byte offsets of grapheme boundaries, first 0, last text.size().
 std::vector<std::size_t> boundaries(std::string_view text) {
   std::vector<std::size_t> out{0};
   if (text.empty()) return out;
+  if (auto simple = simpleBoundaries(text); !simple.empty()) return simple;
   UErrorCode status = U_ZERO_ERROR;
   UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
   std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));

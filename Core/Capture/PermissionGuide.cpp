@@ -1,6 +1,30 @@
 #include "Core/Capture/PermissionGuide.h"
 
+#include "Core/Hotkeys/HotkeyAction.h"
+
 namespace pictrove {
+
+namespace {
+
+std::string defaultKeys(HotkeyAction action) { return hotkeyActionDefaults().at(action).display(); }
+
+std::string allSetText() {
+  using A = HotkeyAction;
+  return "Pictrove lives in the system tray. Press " + defaultKeys(A::captureArea) + " to capture an area, " +
+         defaultKeys(A::captureWindow) + " for a window, " + defaultKeys(A::captureFullScreen) +
+         " for the whole screen, " + defaultKeys(A::captureSameArea) + " for the same area again, " +
+         defaultKeys(A::recordScreen) + " to record, " + defaultKeys(A::sendToAgent) +
+         " to send an area to your agent and " + defaultKeys(A::showHistory) + " for History. " +
+         defaultKeys(A::captureElement) +
+         " captures a button or panel once you turn on Element captures in Settings, Capture, and " +
+         defaultKeys(A::captureScrolling) + " (scrolling capture), " + defaultKeys(A::captureText) +
+         " (Capture Text), " + defaultKeys(A::captureBar) + " (the capture bar), " + defaultKeys(A::pixelRuler) +
+         " (pixel ruler) and " + defaultKeys(A::pickColor) + " (color picker) work once you turn them on there too. " +
+         defaultKeys(A::explainError) +
+         " explains an error once you turn on Explain This Error in Settings, AI. You can change these in Settings.";
+}
+
+}  // namespace
 
 ScreenRecordingAccess PermissionGuide::access(const ScreenRecordingSignals& signals) {
   if (signals.preflight || signals.captureWorks == true) return ScreenRecordingAccess::granted;
@@ -43,13 +67,7 @@ PermissionGuide PermissionGuide::guide(ScreenRecordingAccess access, bool firstR
               {Action::relaunch}};
     case ScreenRecordingAccess::granted:
       return {"You're all set",
-              "Pictrove lives in the menu bar. Press \u2303\u21E74 to capture an area, \u2303\u21E75 for a window, "
-              "\u2303\u21E73 for the whole screen, \u2303\u21E72 for the same area again, \u2303\u21E76 to record, "
-              "\u2303\u21E7A to send an area to your agent and \u2303\u21E7H for History. \u2303\u21E7E captures a "
-              "button or panel once you turn on Element captures in Settings, Capture, and \u2303\u21E7S (scrolling "
-              "capture), \u2303\u21E7O (Capture Text), \u2303\u21E71 (the capture bar), \u2303\u21E7M (pixel ruler) "
-              "and \u2303\u21E7C (color picker) work once you turn them on there too. \u2303\u21E7X explains an error "
-              "once you turn on Explain This Error in Settings, AI. You can change these in Settings.",
+              allSetText(),
               {},
               {Action::done}};
   }

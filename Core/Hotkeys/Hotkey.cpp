@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Core/Hotkeys/HotkeyKey.h"
+#include "Core/Hotkeys/ShortcutLabel.h"
 #include "Core/Base/Unicode.h"
 
 namespace pictrove {
@@ -132,14 +133,10 @@ std::string Hotkey::description() const {
   return out;
 }
 
-std::string Hotkey::display() const {
-  std::string out = modifiers.symbols();
-  if (const HotkeyKey* key = HotkeyKey::forCode(keyCode)) {
-    out += key->symbol;
-  } else {
-    out += "Key " + std::to_string(keyCode);
-  }
-  return out;
+std::string Hotkey::display() const { return ShortcutLabel::text(modifiers, keyCode); }
+
+std::string Hotkey::inAppDisplay() const {
+  return ShortcutLabel::text(modifiers, keyCode, ShortcutLabel::Scope::inApp);
 }
 
 std::optional<Hotkey> Hotkey::fromJson(const Json& v, std::string* problem) {

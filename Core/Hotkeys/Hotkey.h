@@ -12,7 +12,7 @@
 namespace pictrove {
 
 // A keyboard shortcut: a macOS virtual key code plus modifiers. Stored as
-// "ctrl+option+shift+cmd+key" text, shown as symbols ("⌃⇧4").
+// "ctrl+option+shift+cmd+key" text, shown as "Ctrl+Shift+4".
 struct Hotkey {
   std::uint32_t keyCode = 0;
   HotkeyModifiers modifiers;
@@ -26,8 +26,11 @@ struct Hotkey {
 
   // The stored text form: ctrl+shift+4, option+cmd+space, cmd+code105.
   std::string description() const;
-  // The display form: ⌃⇧4, ⌘Space, ⌃⇧Key 105.
+  // The display form of a global shortcut: Ctrl+Shift+4, Super+Space,
+  // Ctrl+Shift+Key 105 (command is the Super key the grab holds).
   std::string display() const;
+  // The display form inside our own windows, where command is Ctrl: Ctrl+S.
+  std::string inAppDisplay() const;
 
   friend bool operator==(const Hotkey&, const Hotkey&) = default;
   friend auto operator<=>(const Hotkey&, const Hotkey&) = default;

@@ -10,7 +10,7 @@ std::string HotkeyIssue::message() const {
              ". Turn it off in System Settings > Keyboard > Keyboard Shortcuts > Screenshots first, or pick another "
              "shortcut.";
     case Kind::system: return "macOS uses this for " + name + ". Pick another shortcut.";
-    case Kind::needsModifier: return "Add Command, Control or Option so typing doesn't trigger it.";
+    case Kind::needsModifier: return "Add Super, Ctrl or Alt so typing doesn't trigger it.";
   }
   return {};
 }

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "Core/Hotkeys/ShortcutLabel.h"
+
 namespace pictrove {
 
 namespace {
@@ -10,15 +12,13 @@ struct ModifierFlags {
   std::int64_t bit;
   std::uint64_t eventFlag;
   std::uint32_t carbonFlag;
-  const char* symbol;
 };
 
-// In display order.
 constexpr std::array<ModifierFlags, 4> table{{
-    {HotkeyModifiers::controlBit, 0x40000, 0x1000, "⌃"},
-    {HotkeyModifiers::optionBit, 0x80000, 0x800, "⌥"},
-    {HotkeyModifiers::shiftBit, 0x20000, 0x200, "⇧"},
-    {HotkeyModifiers::commandBit, 0x100000, 0x100, "⌘"},
+    {HotkeyModifiers::controlBit, 0x40000, 0x1000},
+    {HotkeyModifiers::optionBit, 0x80000, 0x800},
+    {HotkeyModifiers::shiftBit, 0x20000, 0x200},
+    {HotkeyModifiers::commandBit, 0x100000, 0x100},
 }};
 
 }  // namespace
@@ -37,12 +37,7 @@ std::uint32_t HotkeyModifiers::carbonFlags() const {
   return out;
 }
 
-std::string HotkeyModifiers::symbols() const {
-  std::string out;
-  for (const auto& m : table)
-    if (rawValue & m.bit) out += m.symbol;
-  return out;
-}
+std::string HotkeyModifiers::symbols() const { return ShortcutLabel::modifiers(*this); }
 
 std::optional<HotkeyModifiers> HotkeyModifiers::fromJson(const Json& v) {
   std::int64_t raw = 0;

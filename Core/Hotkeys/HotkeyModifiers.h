@@ -34,7 +34,7 @@ struct HotkeyModifiers {
 
   // The hot-key registration mask of the members present.
   std::uint32_t carbonFlags() const;
-  // "⌃", "⌥", "⇧", "⌘" of the members present, always in that order.
+  // "Ctrl+Alt+Shift+Super" for the members present, in that order.
   std::string symbols() const;
 
   friend constexpr HotkeyModifiers operator|(HotkeyModifiers a, HotkeyModifiers b) {

@@ -24,7 +24,7 @@ ShortcutSheet ShortcutSheet::make(const std::map<HotkeyAction, Hotkey>& shortcut
       actions.rows.push_back(row(action.title, it->second));
 
   Section palette{"Quick Access, notch and editor",
-                  {{"Command palette", ActionHotkeyRules::paletteKey().display(), false}}};
+                  {{"Command palette", ActionHotkeyRules::paletteKey().inAppDisplay(), false}}};
 
   Section editor{std::string(editorTitle), {}};
   for (EditorShortcut shortcut : allCases<EditorShortcut>())
@@ -35,9 +35,9 @@ ShortcutSheet ShortcutSheet::make(const std::map<HotkeyAction, Hotkey>& shortcut
     if (!section->rows.empty()) sheet.sections.push_back(std::move(*section));
   if (includeElementPicker) {
     sheet.sections.push_back({"Capture Element",
-                              {{"A bigger or smaller part", "Scroll or ↑ ↓", false},
-                               {"The panel around it", "⌥", false},
-                               {"Capture it", "Click or ↩", false},
+                              {{"A bigger or smaller part", "Scroll or Up, Down", false},
+                               {"The panel around it", "Alt", false},
+                               {"Capture it", "Click or Return", false},
                                {"Cancel", "Esc", false}}});
   }
   return sheet;

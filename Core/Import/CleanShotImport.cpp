@@ -107,15 +107,6 @@ std::optional<Hotkey> shortcutAt(const PropertyList& value, int depth) {
 
 std::string onOff(bool on) { return on ? "On" : "Off"; }
 
-// The home folder at the start of a path shown as "~". Only a whole folder
-// name counts, so /home/meow is not shown as ~ow for the home /home/me.
-std::string abbreviated(const std::string& path, std::string_view home) {
-  while (home.size() > 1 && home.back() == '/') home.remove_suffix(1);
-  if (home.empty() || path.compare(0, home.size(), home) != 0) return path;
-  if (path.size() > home.size() && path[home.size()] != '/') return path;
-  return "~" + path.substr(home.size());
-}
-
 // "~" and "~/…" stand for the home folder; anything else stays as written.
 std::string expandingTilde(const std::string& path, std::string_view home) {
   if (path.empty() || path[0] != '~' || (path.size() > 1 && path[1] != '/')) return path;
@@ -174,7 +165,7 @@ void planSaveFolder(const PropertyList::Dictionary& values, const CapturePrefere
   std::string present = current.saveFolder(std::filesystem::path(std::string(home))).string();
   if (FilePath::standardized(expanded) == FilePath::standardized(present)) return;
   plan.imported.saveFolderPath = expanded;
-  plan.changes.push_back({"saveFolder", "Save to", abbreviated(present, home), abbreviated(expanded, home)});
+  plan.changes.push_back({"saveFolder", "Save to", FilePath::abbreviatingHome(present, home), FilePath::abbreviatingHome(expanded, home)});
 }
 
 void planImageFormat(const PropertyList::Dictionary& values, const CapturePreferences& current, Plan& plan) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Core/Hotkeys/HotkeyKey.h"
+#include "Core/Hotkeys/ShortcutLabel.h"
 #include "Core/Base/Unicode.h"
 
 namespace pictrove::KeystrokeLabel {
@@ -31,14 +32,14 @@ std::optional<std::string> text(std::uint32_t keyCode, HotkeyModifiers modifiers
   if (const HotkeyKey* key = HotkeyKey::forCode(keyCode)) {
     bool special = std::find(specialKeyNames.begin(), specialKeyNames.end(), key->name) != specialKeyNames.end();
     if (!special && !key->isFunctionKey() && !hasShortcutModifier(modifiers)) return std::nullopt;
-    return modifiers.symbols() + key->symbol;
+    return ShortcutLabel::text(modifiers, keyCode);
   }
   if (!hasShortcutModifier(modifiers)) return std::nullopt;
   std::string_view first = firstCharacter(characters);
   if (first.empty()) return std::nullopt;
   std::u32string scalars = Unicode::toUtf32(first);
   if (Unicode::isWhitespace(scalars.front())) return std::nullopt;  // line breaks are white space too
-  return modifiers.symbols() + Unicode::uppercased(first);
+  return ShortcutLabel::joined(modifiers, Unicode::uppercased(first));
 }
 
 std::optional<KeystrokePiece> piece(std::uint32_t keyCode, HotkeyModifiers modifiers,

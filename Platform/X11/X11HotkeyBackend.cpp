@@ -54,6 +54,24 @@ std::uint32_t X11HotkeyBackend::keysymFor(std::uint32_t keyCode) {
   return it == special.end() ? 0 : it->second;
 }
 
+std::optional<std::uint32_t> X11HotkeyBackend::keyCodeForKeysym(std::uint32_t keysym) {
+  if (keysym == 0) return std::nullopt;
+  // Forward delete has no name in the key table but a code of its own.
+  if (keysym == 0xffff) return 117;
+  for (const HotkeyKey& key : HotkeyKey::all())
+    if (keysymFor(key.code) == keysym) return key.code;
+  return std::nullopt;
+}
+
+std::optional<std::uint32_t> X11HotkeyBackend::keyCodeForScanCode(std::uint32_t scanCode) const {
+  if (scanCode > 255) return std::nullopt;
+  xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(x_->get());
+  if (symbols == nullptr) return std::nullopt;
+  xcb_keysym_t keysym = xcb_key_symbols_get_keysym(symbols, static_cast<xcb_keycode_t>(scanCode), 0);
+  xcb_key_symbols_free(symbols);
+  return keyCodeForKeysym(keysym);
+}
+
 std::uint16_t X11HotkeyBackend::modifierMaskFor(std::uint32_t bits) {
   std::uint16_t mask = 0;
   if (bits & 1) mask |= XCB_MOD_MASK_CONTROL;

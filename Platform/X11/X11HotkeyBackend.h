@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -26,9 +27,12 @@ class X11HotkeyBackend final : public QObject, public HotkeyBackend {
   void remove(std::uint32_t id) override;
   void removeAll() override;
   void setHandler(std::function<void(std::uint32_t)> handler) override { handler_ = std::move(handler); }
+  std::optional<std::uint32_t> keyCodeForScanCode(std::uint32_t scanCode) const override;
 
   // The X key symbol of a stored key code; 0 for a code no key has.
   static std::uint32_t keysymFor(std::uint32_t keyCode);
+  // The key table read backwards: the stored key code of a key symbol.
+  static std::optional<std::uint32_t> keyCodeForKeysym(std::uint32_t keysym);
   // The X modifier mask of stored modifier bits.
   static std::uint16_t modifierMaskFor(std::uint32_t modifierBits);
 

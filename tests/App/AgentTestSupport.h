@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QPainter>
 
 #include "App/Agents/AgentApprover.h"
+#include "App/AI/AIController.h"
 #include "App/Agents/AgentController.h"
 #include "App/Agents/AgentLinkServer.h"
 #include "Core/Agents/AgentWireRequest.h"
@@ -104,6 +107,10 @@ class AgentFixture : public ModelFixture {
     AgentWireRequest request{"token", channel, std::move(client), std::move(words), folder.path().string()};
     late.reset();
     agents().handle(request, caller, [this](AgentWireResponse response) { late = response; });
+    // A history search answers once the searcher's thread is done.
+    QDeadlineTimer deadline(10000);
+    while (!late && model().ai().searcher().isSearching() && !deadline.hasExpired())
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return late;
   }
 

@@ -145,7 +145,7 @@ TEST(AppModel, TheCaptureBarShortcutOpensSettingsWhileTheBarIsOff) {
   f.model().perform(HotkeyAction::captureBar);
   ASSERT_NE(f.model().windows().settingsWindow(), nullptr);
   EXPECT_TRUE(f.model().windows().settingsWindow()->isVisible());
-  EXPECT_EQ(f.model().windows().selectedTab(), SettingsTab::capture);
+  EXPECT_EQ(f.model().windows().settingsTab(), SettingsTab::capture);
 }
 
 }  // namespace

@@ -8,15 +8,21 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QApplication>
 #include <QImage>
+#include <QPalette>
+#include <QStyle>
 
 #include "App/Agents/AgentLinkServer.h"
 #include "App/Capture/CaptureSurfaces.h"
 #include "App/Shell/Alerts.h"
+#include "App/Shell/MakerPalette.h"
 #include "App/Shell/AppModel.h"
 #include "Core/Base/DefaultsStore.h"
+#include "Platform/Fake/FakeAccessibilityProbe.h"
 #include "Platform/Fake/FakeClipboardWriter.h"
 #include "Platform/Fake/FakeHotkeyBackend.h"
+#include "Platform/Fake/FakeLoginItem.h"
 #include "Platform/Fake/FakeScreenBackend.h"
 #include "Platform/Fake/FakeSoundPlayer.h"
 #include "tests/Support/TemporaryFolder.h"
@@ -79,6 +85,25 @@ inline QImage patternImage(int width, int height, int seed = 0) {
   return image;
 }
 
+// The application's dark colours as a palette: a dark appearance.
+inline QPalette darkPalette() {
+  QPalette dark = QApplication::style()->standardPalette();
+  auto set = [&](QPalette::ColorRole role, const AdaptiveColor& colour) {
+    dark.setColor(QPalette::All, role, colour.resolved(true));
+  };
+  set(QPalette::Window, MakerPalette::paper);
+  set(QPalette::WindowText, MakerPalette::ink);
+  set(QPalette::Base, MakerPalette::raised);
+  set(QPalette::AlternateBase, MakerPalette::row);
+  set(QPalette::Text, MakerPalette::ink);
+  set(QPalette::Button, MakerPalette::raised);
+  set(QPalette::ButtonText, MakerPalette::ink);
+  set(QPalette::PlaceholderText, MakerPalette::muted);
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    dark.setColor(QPalette::Disabled, role, MakerPalette::muted.resolved(true));
+  return dark;
+}
+
 // Pixel values only: colour-space tags and formats may differ.
 inline bool samePixels(const QImage& a, const QImage& b) {
   if (a.size() != b.size()) return false;
@@ -110,7 +135,8 @@ class ModelFixture {
     if (!model_)
       model_ = std::make_unique<AppModel>(AppModel::Services{
           defaults, paths, screen, hotkeys, clipboard, sound, surfaces, alerts,
-          [this] { return now; }, [] { return TimeZone(); }, makeAgentServer, agentApprover, fileAttributes});
+          [this] { return now; }, [] { return TimeZone(); }, makeAgentServer, agentApprover, fileAttributes,
+          &loginItem, &accessibility});
     return *model_;
   }
 
@@ -148,6 +174,8 @@ class ModelFixture {
   std::function<std::unique_ptr<AgentLinkServer>()> makeAgentServer;
   AgentApprover* agentApprover = nullptr;
   FileAttributes* fileAttributes = nullptr;
+  FakeLoginItem loginItem;
+  FakeAccessibilityProbe accessibility;
 
  private:
   std::unique_ptr<AppModel> model_;

@@ -81,8 +81,10 @@ TEST(BackgroundCompressor, QuittingStopsAndWaitsLeavingNoFile) {
   QTest::qWait(20);
   EXPECT_FALSE(called) << "nothing reaches a compressor that is gone";
   EXPECT_FALSE(fs::exists(folder.path() / "out" / "Compressed.mp4"));
-  for (const auto& entry : fs::directory_iterator(folder.path() / "out"))
-    ADD_FAILURE() << "left behind: " << entry.path();
+  // A stop before the work began leaves no folder at all.
+  if (fs::exists(folder.path() / "out"))
+    for (const auto& entry : fs::directory_iterator(folder.path() / "out"))
+      ADD_FAILURE() << "left behind: " << entry.path();
 }
 
 TEST(BackgroundCompressor, AnUnreadableVideoIsTold) {

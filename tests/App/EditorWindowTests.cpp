@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScrollArea>
@@ -60,6 +61,15 @@ class EditorWindowTest : public ::testing::Test {
     QTest::mouseRelease(&canvas, Qt::LeftButton, modifiers, at(canvas, to));
   }
 
+  // Chooses a tool the way a screen reader finds it: by its accessible name.
+  static void pick(EditorWindowController& controller, const QString& name) {
+    QAbstractButton* found = nullptr;
+    for (auto* b : controller.toolbar().findChildren<QAbstractButton*>())
+      if (b->accessibleName() == name && b->isVisible()) found = b;
+    ASSERT_TRUE(found) << name.toStdString();
+    found->click();
+  }
+
   static void click(EditorCanvasView& canvas, Point p) { QTest::mouseClick(&canvas, Qt::LeftButton, {}, at(canvas, p)); }
 
   static void key(QWidget& widget, Qt::Key k, Qt::KeyboardModifiers modifiers = {}) {
@@ -90,18 +100,18 @@ TEST_F(EditorWindowTest, EveryToolDrawsThroughThePointerAndUndoRestoresTheOrigin
   EditorSession& session = controller.session();
   ASSERT_DOUBLE_EQ(canvas.magnification(), 1);
 
-  key(canvas, Qt::Key_A);
+  pick(controller, "Arrow");
   drag(canvas, {20, 20}, {120, 80});
-  key(canvas, Qt::Key_R);
+  pick(controller, "Rectangle");
   drag(canvas, {150, 30}, {260, 110});
-  key(canvas, Qt::Key_H);
+  pick(controller, "Highlight");
   drag(canvas, {30, 150}, {200, 175});
-  key(canvas, Qt::Key_B);
+  pick(controller, "Blur");
   drag(canvas, {280, 150}, {380, 220});
-  key(canvas, Qt::Key_N);
+  pick(controller, "Counter");
   click(canvas, {60, 250});
   click(canvas, {120, 250});
-  key(canvas, Qt::Key_T);
+  pick(controller, "Text");
   click(canvas, {220, 250});
   ASSERT_TRUE(canvas.textField());
   QTest::keyClicks(canvas.textField(), "Hi");
@@ -120,7 +130,7 @@ TEST_F(EditorWindowTest, EveryToolDrawsThroughThePointerAndUndoRestoresTheOrigin
   EXPECT_EQ(std::get<ArrowShape>(items[0].shape).end, (Point{120, 80}));
 
   // Crop: the whole image shows while cropping; Return applies.
-  key(canvas, Qt::Key_C);
+  pick(controller, "Crop");
   drag(canvas, {10, 10}, {390, 290});
   EXPECT_EQ(canvas.size(), QSize(400, 300));
   key(canvas, Qt::Key_Return);
@@ -490,6 +500,39 @@ TEST_F(EditorWindowTest, ToolbarFollowsTheEditor) {
   for (auto* b : toolbar.cropControls()->findChildren<QAbstractButton*>())
     if (b->text() == "Reset") b->click();
   EXPECT_EQ(toolbar.cropSizeText()->text(), "400 × 300 px");
+}
+
+TEST_F(EditorWindowTest, ANarrowToolbarFoldsIntoItsMoreMenuAndKeepsEveryToolReachable) {
+  EditorWindowController& controller = open(patternImage(400, 300));
+  EditorToolbar& toolbar = controller.toolbar();
+  QApplication::processEvents();
+  EXPECT_TRUE(toolbar.overflowButton()->isHidden()) << "the default window has room for everything";
+
+  controller.window()->setMinimumSize(200, 200);
+  controller.window()->resize(240, 400);
+  QApplication::processEvents();
+  ASSERT_FALSE(toolbar.overflowButton()->isHidden());
+  QMenu& more = *toolbar.overflowMenu();
+  more.popup(QPoint(0, 0));
+  QStringList entries;
+  for (QAction* a : more.actions()) entries << a->text();
+  for (AnnotationTool tool : allCases<AnnotationTool>()) {
+    QString name = QString::fromStdString(std::string(title(tool)));
+    EXPECT_TRUE(toolbar.toolButton(tool)->isVisible() || entries.contains(name)) << name.toStdString();
+  }
+  for (const char* folded : {"Undo", "Copy", "Save", "Keyboard Shortcuts", "Line width", "Red"})
+    EXPECT_TRUE(entries.contains(folded) || !more.findChildren<QMenu*>().isEmpty()) << folded;
+  // An entry does what its button does.
+  ASSERT_TRUE(entries.contains("Crop"));
+  for (QAction* a : more.actions())
+    if (a->text() == "Crop") a->trigger();
+  more.close();
+  EXPECT_EQ(controller.session().editor().tool(), AnnotationTool::crop);
+  // Room again shows everything again.
+  controller.window()->resize(2000, 400);
+  QApplication::processEvents();
+  EXPECT_TRUE(toolbar.overflowButton()->isHidden());
+  EXPECT_TRUE(toolbar.toolButton(AnnotationTool::crop)->isVisible());
 }
 
 TEST_F(EditorWindowTest, DragHandleMakesOneFilePerPressAndRemovesIt) {

@@ -38,8 +38,8 @@ TEST(HotkeyCenter, KeepsWhyAShortcutCouldNotBeRegisteredUntilTheNextRegistration
   HotkeyCenter center(backend);
   center.registerHotkeys({{HotkeyAction::captureArea, key("ctrl+shift+4")}},
                          {{ActionID::commandPalette, key("ctrl+shift+4")}});
-  EXPECT_EQ(center.failures().at(HotkeyAction::captureArea), "Another app already uses \u2303\u21E74.");
-  EXPECT_EQ(center.commandFailures().at(ActionID::commandPalette), "Another app already uses \u2303\u21E74.");
+  EXPECT_EQ(center.failures().at(HotkeyAction::captureArea), "Another app already uses Ctrl+Shift+4.");
+  EXPECT_EQ(center.commandFailures().at(ActionID::commandPalette), "Another app already uses Ctrl+Shift+4.");
   EXPECT_TRUE(backend.registered.empty());
 
   center.registerHotkeys({{HotkeyAction::captureArea, key("ctrl+shift+9")}}, {});

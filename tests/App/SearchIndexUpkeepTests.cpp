@@ -5,6 +5,8 @@
 #include <fstream>
 #include <thread>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QThreadPool>
 
 #include "App/AI/AIController.h"
@@ -152,7 +154,7 @@ TEST_F(SearchIndexUpkeep, FollowsTheHistory) {
   // Dropping the oldest capture when the history is full drops its entry.
   fixture.change([](CapturePreferences& p) { p.historyLimit = 1; });
   EXPECT_EQ(ai().index().entry(moved.path), nullptr);
-  EXPECT_EQ(stored().entries.size(), 1u);
+  EXPECT_EQ(stored().entries().size(), 1u);
 }
 
 TEST_F(SearchIndexUpkeep, ReadingFinishedAfterTheCaptureLeftIsDropped) {
@@ -162,8 +164,8 @@ TEST_F(SearchIndexUpkeep, ReadingFinishedAfterTheCaptureLeftIsDropped) {
   remember("Kept.png");  // pushes Gone.png out while its reading is pending
   answer(page("late text"));
   answer(page("kept text"));
-  ASSERT_EQ(ai().index().entries.size(), 1u);
-  EXPECT_EQ(ai().index().entries.begin()->second.text, "kept text");
+  ASSERT_EQ(ai().index().entries().size(), 1u);
+  EXPECT_EQ(ai().index().entries().begin()->second.text, "kept text");
 }
 
 TEST_F(SearchIndexUpkeep, SwitchingSearchOffClearsAndOnRebuilds) {
@@ -173,7 +175,7 @@ TEST_F(SearchIndexUpkeep, SwitchingSearchOffClearsAndOnRebuilds) {
   ASSERT_TRUE(std::filesystem::exists(indexFile()));
 
   search(false);
-  EXPECT_TRUE(ai().index().entries.empty());
+  EXPECT_TRUE(ai().index().entries().empty());
   EXPECT_FALSE(std::filesystem::exists(indexFile()));
 
   remember("Middle.png");
@@ -186,12 +188,12 @@ TEST_F(SearchIndexUpkeep, SwitchingSearchOffClearsAndOnRebuilds) {
   search(true);
   EXPECT_EQ(pendingPaths(), std::vector<std::string>{(fixture.saveFolder() / "New.png").string()});
   answer(page("new text"));
-  EXPECT_EQ(stored().entries.size(), 1u);
+  EXPECT_EQ(stored().entries().size(), 1u);
   EXPECT_EQ(pendingPaths(), std::vector<std::string>{(fixture.saveFolder() / "Middle.png").string()});
   answer(PageReading{PageReading::Outcome::notRead, {}});  // skipped
   answer(page("old text again"));
   EXPECT_TRUE(reads.empty());
-  EXPECT_EQ(stored().entries.size(), 2u);
+  EXPECT_EQ(stored().entries().size(), 2u);
   EXPECT_EQ(ai().index().entry((fixture.saveFolder() / "Middle.png").string()), nullptr);
 
   // Switched off midway, the catch-up stops.
@@ -202,7 +204,7 @@ TEST_F(SearchIndexUpkeep, SwitchingSearchOffClearsAndOnRebuilds) {
   search(false);
   answer(page("ignored"));
   EXPECT_TRUE(reads.empty());
-  EXPECT_TRUE(ai().index().entries.empty());
+  EXPECT_TRUE(ai().index().entries().empty());
 }
 
 TEST_F(SearchIndexUpkeep, KeepsTextWhenReadingAgainFails) {
@@ -261,6 +263,45 @@ TEST(ThreadedPageReader, AnswersOnTheMainThreadAndNeverAfterItIsGone) {
   QThreadPool::globalInstance()->waitForDone();
   QCoreApplication::processEvents();
   EXPECT_FALSE(answered);
+}
+
+TEST_F(SearchIndexUpkeep, SearcherAnswersLaterFromTheCurrentIndexAndHistory) {
+  search(true);
+  remember("Invoice March.png");
+  answer(page("Total due with this invoice"));
+  remember("Notes.png");
+  answer(page("Meeting notes: send the invoice"));
+
+  auto searched = [&](const std::string& query) {
+    std::optional<std::vector<SearchHit>> hits;
+    ai().searcher().search(query, 1, [&](std::vector<SearchHit> found) { hits = std::move(found); });
+    // Not on the asker's call: the search runs on the searcher's thread.
+    EXPECT_FALSE(hits);
+    EXPECT_TRUE(ai().searcher().isSearching());
+    QDeadlineTimer deadline(10000);
+    while (!hits && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(ai().searcher().isSearching());
+    return hits.value_or(std::vector<SearchHit>{});
+  };
+  auto expected = [&](const std::string& query) {
+    auto hits = ai().index().search(query, model().history().entries);
+    // Only the best hit was asked to come with its snippet.
+    for (std::size_t i = 1; i < hits.size(); ++i) hits[i].snippet.reset();
+    return hits;
+  };
+
+  auto first = searched("invoice");
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(first, expected("invoice"));
+  EXPECT_TRUE(first[0].snippet);
+
+  // A new capture and its text: the next search sees both.
+  remember("Invoice April.png");
+  answer(page("Another invoice"));
+  auto second = searched("invoice");
+  EXPECT_EQ(second.size(), 3u);
+  EXPECT_EQ(second, expected("invoice"));
+  EXPECT_EQ(searched("zebra"), std::vector<SearchHit>{});
 }
 
 }  // namespace

@@ -14,35 +14,14 @@ namespace {
 QStringList titles(const QMenu& menu) {
   QStringList out;
   for (QAction* action : menu.actions())
-    if (!action->isSeparator()) out << action->text();
+    if (!action->isSeparator()) out << action->text().section(QLatin1Char('\t'), 0, 0);
   return out;
 }
 
 QAction* named(const QMenu& menu, const QString& title) {
   for (QAction* action : menu.actions())
-    if (action->text() == title) return action;
+    if (action->text().section(QLatin1Char('\t'), 0, 0) == title) return action;
   return nullptr;
-}
-
-TEST(StatusMenu, KeyEquivalentsOnlyForSingleCharacterKeys) {
-  struct Case {
-    const char* hotkey;
-    std::optional<QString> shown;
-  };
-  const Case cases[] = {
-      {"ctrl+shift+4", QStringLiteral("Ctrl+Shift+4")},
-      {"option+cmd+h", QStringLiteral("Meta+Alt+H")},
-      {"ctrl+f5", std::nullopt},
-      {"ctrl+space", std::nullopt},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.hotkey);
-    auto keys = StatusMenu::keyEquivalent(*Hotkey::parsing(c.hotkey));
-    ASSERT_EQ(keys.has_value(), c.shown.has_value());
-    if (keys) {
-      EXPECT_EQ(keys->toString(QKeySequence::PortableText), *c.shown);
-    }
-  }
 }
 
 TEST(StatusMenu, ListsTheCapturesAndWhatIsSwitchedOn) {
@@ -55,7 +34,9 @@ TEST(StatusMenu, ListsTheCapturesAndWhatIsSwitchedOn) {
   QAction* same = named(menu, "Capture Same Area Again");
   EXPECT_FALSE(same->isEnabled());
   EXPECT_EQ(same->toolTip(), "Capture an area first.");
-  EXPECT_EQ(named(menu, "Capture Area")->shortcut().toString(QKeySequence::PortableText), "Ctrl+Shift+4");
+  // The shortcut column shows the label; the global grab, not the menu, runs it.
+  EXPECT_EQ(named(menu, "Capture Area")->text(), "Capture Area\tCtrl+Shift+4");
+  EXPECT_TRUE(named(menu, "Capture Area")->shortcut().isEmpty());
   QMenu* recent = named(menu, "Recent Captures")->menu();
   ASSERT_NE(recent, nullptr);
   EXPECT_EQ(titles(*recent), QStringList{"No captures yet"});

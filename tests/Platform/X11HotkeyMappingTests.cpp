@@ -17,6 +17,14 @@ TEST(X11HotkeyMapping, EveryNamedKeyHasAKeySymbol) {
   EXPECT_EQ(X11HotkeyBackend::keysymFor(999), 0u);
 }
 
+TEST(X11HotkeyMapping, KeySymbolsReadBackToTheirKeyCodes) {
+  for (const HotkeyKey& key : HotkeyKey::all())
+    EXPECT_EQ(X11HotkeyBackend::keyCodeForKeysym(X11HotkeyBackend::keysymFor(key.code)), key.code) << key.name;
+  EXPECT_EQ(X11HotkeyBackend::keyCodeForKeysym(0xffff), 117u);  // forward delete
+  EXPECT_EQ(X11HotkeyBackend::keyCodeForKeysym('$'), std::nullopt);
+  EXPECT_EQ(X11HotkeyBackend::keyCodeForKeysym(0), std::nullopt);
+}
+
 TEST(X11HotkeyMapping, ModifierBits) {
   EXPECT_EQ(X11HotkeyBackend::modifierMaskFor(0), 0);
   EXPECT_EQ(X11HotkeyBackend::modifierMaskFor(1 | 2 | 4 | 8),

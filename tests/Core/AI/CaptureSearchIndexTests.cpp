@@ -219,7 +219,7 @@ TEST(CaptureSearchIndex, Changes) {
     CaptureSearchIndex index(c.start);
     c.change(index);
     EXPECT_EQ(index, CaptureSearchIndex(c.expected)) << c.name;
-    for (const auto& [path, entry] : index.entries) EXPECT_EQ(entry.path, path) << c.name;
+    for (const auto& [path, entry] : index.entries()) EXPECT_EQ(entry.path, path) << c.name;
   }
 }
 
@@ -258,11 +258,22 @@ TEST(SearchIndexStore, Reads) {
        R"({"version":2,"entries":{"/a":{"path":"/a","text":"ok","smartName":null,"extra":1}}})",
        CaptureSearchIndex{std::vector<SearchIndexEntry>{{"/a", "ok", std::nullopt}}}},
       {"keys kept as stored, text not cut",
-       R"({"entries":{"\/key":{"path":"\/other","text":")" + longText + R"("}}})", [&] {
-         CaptureSearchIndex index;
-         index.entries["/key"] = {"/other", longText, std::nullopt};
-         return index;
-       }()},
+       R"({"entries":{"\/key":{"path":"\/other","text":")" + longText + R"("}}})",
+       CaptureSearchIndex(std::map<std::string, SearchIndexEntry>{{"/key", {"/other", longText, std::nullopt}}})},
+      {"nested unknown values are skipped",
+       R"({"x":{"entries":3},"entries":{"/a":{"extra":{"path":1,"list":[{"text":2}]},"path":"/a","text":"ok"}},"y":[1]})",
+       CaptureSearchIndex{std::vector<SearchIndexEntry>{{"/a", "ok", std::nullopt}}}},
+      {"repeated keys: the last counts",
+       R"({"entries":{"/a":{"path":3,"text":"one","path":"/a","smartName":"N","smartName":null},)"
+       R"("/b":{"path":"/b","text":"x"},"/b":{"path":"/b","text":"y"}}})",
+       CaptureSearchIndex{std::vector<SearchIndexEntry>{{"/a", "one", std::nullopt}, {"/b", "y", std::nullopt}}}},
+      {"a repeated entries key replaces the first",
+       R"({"entries":{"/a":{"path":"/a","text":"old"}},"entries":{"/b":{"path":"/b","text":"new"}}})",
+       CaptureSearchIndex{std::vector<SearchIndexEntry>{{"/b", "new", std::nullopt}}}},
+      {"a number as smart name empties all", R"({"entries":{"/a":{"path":"/a","text":"ok","smartName":1}}})", {}},
+      {"an entry that is no object empties all", R"({"entries":{"/a":"text"}})", {}},
+      {"a list at the top", R"([{"entries":{}}])", {}},
+      {"text after the value", R"({"entries":{}} x)", {}},
   };
   for (const auto& c : cases) {
     TemporaryFolder folder;
@@ -289,7 +300,7 @@ TEST(SearchIndexStore, FailedSaveKeepsOldFile) {
   EXPECT_EQ(!writable, static_cast<bool>(store.save(CaptureSearchIndex{})));
   std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_all);
   if (!writable) {
-    EXPECT_EQ(store.load().entries.at("/a").text, "old");
+    EXPECT_EQ(store.load().entries().at("/a").text, "old");
   }
 }
 

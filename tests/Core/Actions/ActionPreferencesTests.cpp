@@ -149,7 +149,7 @@ TEST(ActionHotkeyRules, IssuesInOrder) {
         << c.shortcut << " for " << c.action.rawValue;
 
   EXPECT_EQ(I::paletteKey().message(),
-            "⌘K opens the command palette on Quick Access, the notch and the editor. Pick another shortcut.");
+            "Ctrl+K opens the command palette on Quick Access, the notch and the editor. Pick another shortcut.");
   EXPECT_EQ(I::usedBy("Copy").message(), "Already used for Copy.");
   EXPECT_EQ(I::shortcut(HotkeyIssue::system("Quit")).message(), "macOS uses this for Quit. Pick another shortcut.");
   EXPECT_EQ(ActionHotkeyRules::paletteKey(), key("cmd+k"));

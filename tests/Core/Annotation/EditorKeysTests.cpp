@@ -8,7 +8,9 @@ namespace {
 
 TEST(EditorShortcut, TitlesKeysAndCommands) {
   EXPECT_EQ(keys(EditorShortcut::chooseTool), "V A R T H B N C");
-  EXPECT_EQ(keys(EditorShortcut::close), "Esc or \u2318W");
+  EXPECT_EQ(keys(EditorShortcut::close), "Esc or Ctrl+W");
+  EXPECT_EQ(keys(EditorShortcut::redo), "Ctrl+Shift+Z");
+  EXPECT_EQ(keys(EditorShortcut::zoomIn), "Ctrl++");
   EXPECT_EQ(title(EditorShortcut::saveAs), "Save As\u2026");
   int commands = 0;
   for (auto shortcut : allCases<EditorShortcut>()) {

@@ -5,7 +5,7 @@
 namespace pictrove {
 namespace {
 
-TEST(FilePathHome, OnlyALeadingHomeFolderFollowedByASeparatorBecomesATilde) {
+TEST(FilePathHome, OnlyALeadingHomeFolderFollowedByASeparatorOrTheEndBecomesATilde) {
   struct Case {
     const char* path;
     const char* home;
@@ -18,9 +18,11 @@ TEST(FilePathHome, OnlyALeadingHomeFolderFollowedByASeparatorBecomesATilde) {
       {"/tmp/copy of /home/ada/x.png", "/home/ada", "/tmp/copy of /home/ada/x.png"},
       // A sibling whose name merely starts the same is not inside.
       {"/home/adam/Shot.png", "/home/ada", "/home/adam/Shot.png"},
+      {"/home/alice/Shots", "/home/al", "/home/alice/Shots"},
       // Only the first occurrence, at the start.
       {"/home/ada/home/ada/x", "/home/ada", "~/home/ada/x"},
-      {"/home/ada", "/home/ada", "/home/ada"},
+      {"/home/ada", "/home/ada", "~"},
+      {"/home/ada/", "/home/ada", "~/"},
       {"/anything", "", "/anything"},
       {"/anything", "/", "/anything"},
   };

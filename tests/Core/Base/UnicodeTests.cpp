@@ -15,6 +15,15 @@ TEST(Unicode, GraphemesKeepClustersWhole) {
       {"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", 1},  // family ZWJ
       {"\r\n", 1},
       {"\xE6\x97\xA5\xE6\x9C\xAC", 2},                         // 日本
+      // Text where every code point stands alone is split without the full
+      // rules; one code point that joins a neighbour brings them back.
+      {"caf\u00E9 \u00A9 \u00BD", 8},
+      {"a\r\nb\n\rc", 6},
+      {"\u00E9\u0301", 1},                                         // é + another accent
+      {"\u0915\u093F", 1},                                         // Devanagari consonant + vowel sign
+      {"\u00A9\u200D\u00A9", 1},                                  // pictographs joined
+      {"\u1100\u1161", 1},                                         // Hangul jamo
+      {"a\x80" "b", 3},                                             // a stray byte
   };
   for (const auto& c : cases) EXPECT_EQ(Unicode::graphemeCount(c.text), c.count) << c.text;
   EXPECT_EQ(Unicode::prefixGraphemes("e\xCC\x81x", 1), "e\xCC\x81");

@@ -70,30 +70,32 @@ TEST(HotkeyKey, NamesAliasesAndSymbols) {
 TEST(Hotkey, ParsesEveryTextForm) {
   struct Case { const char* text; std::optional<Hotkey> expected; const char* stored; const char* display; };
   const Case cases[] = {
-      {"ctrl+shift+4", Hotkey{21, ctrl | shift}, "ctrl+shift+4", "⌃⇧4"},
-      {"Shift+Ctrl+4", Hotkey{21, ctrl | shift}, "ctrl+shift+4", "⌃⇧4"},
-      {"control shift 4", Hotkey{21, ctrl | shift}, "ctrl+shift+4", "⌃⇧4"},
-      {"ctrl-shift-4", Hotkey{21, ctrl | shift}, "ctrl+shift+4", "⌃⇧4"},
-      {"⌃⇧4", Hotkey{21, ctrl | shift}, "ctrl+shift+4", "⌃⇧4"},
-      {" \t⌃⇧4 ", Hotkey{21, ctrl | shift}, "ctrl+shift+4", "⌃⇧4"},
-      {"⇧⌘4", Hotkey{21, shift | cmd}, "shift+cmd+4", "⇧⌘4"},
-      {"⌘⌘4", Hotkey{21, cmd}, "cmd+4", "⌘4"},
-      {"alt+super+ctl+opt+space", Hotkey{49, ctrl | opt | cmd}, "ctrl+option+cmd+space", "⌃⌥⌘Space"},
-      {"4+ctrl", Hotkey{21, ctrl}, "ctrl+4", "⌃4"},
-      {"cmd+cmd+a", Hotkey{0, cmd}, "cmd+a", "⌘A"},
-      {"↩", Hotkey{36, {}}, "return", "↩"},
+      {"ctrl+shift+4", Hotkey{21, ctrl | shift}, "ctrl+shift+4", "Ctrl+Shift+4"},
+      {"Shift+Ctrl+4", Hotkey{21, ctrl | shift}, "ctrl+shift+4", "Ctrl+Shift+4"},
+      {"control shift 4", Hotkey{21, ctrl | shift}, "ctrl+shift+4", "Ctrl+Shift+4"},
+      {"ctrl-shift-4", Hotkey{21, ctrl | shift}, "ctrl+shift+4", "Ctrl+Shift+4"},
+      {"⌃⇧4", Hotkey{21, ctrl | shift}, "ctrl+shift+4", "Ctrl+Shift+4"},
+      {" \t⌃⇧4 ", Hotkey{21, ctrl | shift}, "ctrl+shift+4", "Ctrl+Shift+4"},
+      {"⇧⌘4", Hotkey{21, shift | cmd}, "shift+cmd+4", "Shift+Super+4"},
+      {"⌘⌘4", Hotkey{21, cmd}, "cmd+4", "Super+4"},
+      {"alt+super+ctl+opt+space", Hotkey{49, ctrl | opt | cmd}, "ctrl+option+cmd+space", "Ctrl+Alt+Super+Space"},
+      {"4+ctrl", Hotkey{21, ctrl}, "ctrl+4", "Ctrl+4"},
+      {"cmd+cmd+a", Hotkey{0, cmd}, "cmd+a", "Super+A"},
+      {"↩", Hotkey{36, {}}, "return", "Return"},
       {"a", Hotkey{0, {}}, "a", "A"},
-      {"cmd+code105", Hotkey{105, cmd}, "cmd+code105", "⌘Key 105"},
+      {"cmd+code105", Hotkey{105, cmd}, "cmd+code105", "Super+Key 105"},
       {"code4294967295", Hotkey{4294967295u, {}}, "code4294967295", "Key 4294967295"},
-      {"cmd+code0", Hotkey{0, cmd}, "cmd+a", "⌘A"},
-      {"esc", Hotkey{53, {}}, "escape", "⎋"},
-      {"option+F5", Hotkey{96, opt}, "option+f5", "⌥F5"},
-      {"⌥F5", Hotkey{96, opt}, "option+f5", "⌥F5"},
-      {"⌘Space", Hotkey{49, cmd}, "cmd+space", "⌘Space"},
-      {"ctrl--", Hotkey{27, ctrl}, "ctrl+-", "⌃-"},
+      {"cmd+code0", Hotkey{0, cmd}, "cmd+a", "Super+A"},
+      {"esc", Hotkey{53, {}}, "escape", "Esc"},
+      {"option+F5", Hotkey{96, opt}, "option+f5", "Alt+F5"},
+      {"⌥F5", Hotkey{96, opt}, "option+f5", "Alt+F5"},
+      {"⌘Space", Hotkey{49, cmd}, "cmd+space", "Super+Space"},
+      {"ctrl--", Hotkey{27, ctrl}, "ctrl+-", "Ctrl+-"},
       {"-", Hotkey{27, {}}, "-", "-"},
-      {"ctrl+shift+delete", Hotkey{51, ctrl | shift}, "ctrl+shift+delete", "⌃⇧⌫"},
-      {"⌃⇧⌫", Hotkey{51, ctrl | shift}, "ctrl+shift+delete", "⌃⇧⌫"},
+      {"Ctrl+Shift+Backspace", Hotkey{51, ctrl | shift}, "ctrl+shift+delete", "Ctrl+Shift+Backspace"},
+      {"Alt+Super+Space", Hotkey{49, opt | cmd}, "option+cmd+space", "Alt+Super+Space"},
+      {"ctrl+shift+delete", Hotkey{51, ctrl | shift}, "ctrl+shift+delete", "Ctrl+Shift+Backspace"},
+      {"⌃⇧⌫", Hotkey{51, ctrl | shift}, "ctrl+shift+delete", "Ctrl+Shift+Backspace"},
       // No hotkey.
       {"", std::nullopt, nullptr, nullptr},
       {"  ", std::nullopt, nullptr, nullptr},
@@ -151,10 +153,10 @@ TEST(HotkeyModifiers, EventAndCarbonFlags) {
   auto m = HotkeyModifiers::fromEventFlags(0x1A0000 | 0xFFFF | 0x10000 | 0x800000);
   EXPECT_EQ(m.rawValue, 14);
   EXPECT_EQ(m.carbonFlags(), 0xB00u);
-  EXPECT_EQ(m.symbols(), "⌥⇧⌘");
+  EXPECT_EQ(m.symbols(), "Alt+Shift+Super");
   EXPECT_EQ(HotkeyModifiers::fromEventFlags(0x40000).carbonFlags(), 0x1000u);
   EXPECT_EQ(HotkeyModifiers{}.symbols(), "");
-  EXPECT_EQ((ctrl | opt | shift | cmd).symbols(), "⌃⌥⇧⌘");
+  EXPECT_EQ((ctrl | opt | shift | cmd).symbols(), "Ctrl+Alt+Shift+Super");
   EXPECT_EQ(m.toJson(), Json(14));
   EXPECT_EQ(HotkeyModifiers::fromJson(Json(5)), ctrl | shift);
 }
@@ -245,7 +247,7 @@ TEST(HotkeyRules, MessagesAndConflicts) {
   EXPECT_EQ(HotkeyIssue::systemScreenshot("Save picture of screen").message(),
             "macOS uses this for Save picture of screen. Turn it off in System Settings > Keyboard > Keyboard "
             "Shortcuts > Screenshots first, or pick another shortcut.");
-  EXPECT_EQ(HotkeyIssue::needsModifier().message(), "Add Command, Control or Option so typing doesn't trigger it.");
+  EXPECT_EQ(HotkeyIssue::needsModifier().message(), "Add Super, Ctrl or Alt so typing doesn't trigger it.");
   EXPECT_NE(HotkeyIssue::system("a"), HotkeyIssue::systemScreenshot("a"));
 
   EXPECT_TRUE(HotkeyRules::conflicts(hotkeyActionDefaults()).empty());

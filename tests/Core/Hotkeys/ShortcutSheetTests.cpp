@@ -124,9 +124,9 @@ TEST(ShortcutSheet, SectionsRowsAndHighlights) {
   using Titles = std::vector<std::string>;
   auto bare = ShortcutSheet::make({}, {}, controlShift, false);
   EXPECT_EQ(sectionTitles(bare), (Titles{"Quick Access, notch and editor", "Editor"}));
-  EXPECT_EQ(bare.sections[0].rows, (std::vector<ShortcutSheet::Row>{{"Command palette", "⌘K", false}}));
+  EXPECT_EQ(bare.sections[0].rows, (std::vector<ShortcutSheet::Row>{{"Command palette", "Ctrl+K", false}}));
   ASSERT_EQ(bare.sections[1].rows.size(), 14u);
-  EXPECT_EQ(bare.sections[1].rows.front(), (ShortcutSheet::Row{"Save to the capture folder", "⌘S", false}));
+  EXPECT_EQ(bare.sections[1].rows.front(), (ShortcutSheet::Row{"Save to the capture folder", "Ctrl+S", false}));
   EXPECT_EQ(bare.sections[1].rows.back().keys, "V A R T H B N C");
 
   auto shortcuts = hotkeyActionDefaults();
@@ -152,13 +152,13 @@ TEST(ShortcutSheet, SectionsRowsAndHighlights) {
               (Titles{"Capture", "Actions", "Quick Access, notch and editor", "Editor", "Capture Element"}));
     const auto& capture = sheet.sections[0].rows;
     ASSERT_EQ(capture.size(), 13u);
-    EXPECT_EQ(capture[0], (ShortcutSheet::Row{"Capture Area", "⌃⇧4", held.has_value()}));
-    EXPECT_EQ(capture[1], (ShortcutSheet::Row{"Capture Window", "⌃⇧⌘5", false}));
-    EXPECT_EQ(capture.back(), (ShortcutSheet::Row{"Capture and Send to Agent", "⌃⇧Key 105", held.has_value()}));
-    EXPECT_EQ(sheet.sections[1].rows, (std::vector<ShortcutSheet::Row>{{first->title, "⌥⌘K", false},
-                                                                       {second->title, "⌃⇧J", held.has_value()}}));
+    EXPECT_EQ(capture[0], (ShortcutSheet::Row{"Capture Area", "Ctrl+Shift+4", held.has_value()}));
+    EXPECT_EQ(capture[1], (ShortcutSheet::Row{"Capture Window", "Ctrl+Shift+Super+5", false}));
+    EXPECT_EQ(capture.back(), (ShortcutSheet::Row{"Capture and Send to Agent", "Ctrl+Shift+Key 105", held.has_value()}));
+    EXPECT_EQ(sheet.sections[1].rows, (std::vector<ShortcutSheet::Row>{{first->title, "Alt+Super+K", false},
+                                                                       {second->title, "Ctrl+Shift+J", held.has_value()}}));
     EXPECT_EQ(sheet.sections[4].rows.size(), 4u);
-    EXPECT_EQ(sheet.sections[4].rows[1], (ShortcutSheet::Row{"The panel around it", "⌥", false}));
+    EXPECT_EQ(sheet.sections[4].rows[1], (ShortcutSheet::Row{"The panel around it", "Alt", false}));
   }
   EXPECT_EQ((ShortcutSheet::Row{"Undo", "⌘Z", false}).id(), "Undo⌘Z");
 }

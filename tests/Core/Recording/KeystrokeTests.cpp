@@ -26,25 +26,25 @@ TEST(KeystrokeLabel, WhatOneKeyPressShows) {
       {"secure input hides shortcuts", keyS, M::command(), "s", "s", true, true, std::nullopt},
       {"secure input hides typing", keyA, M::none(), "a", "a", true, true, std::nullopt},
       {"secure input hides special keys", keyReturn, M::none(), "\r", "\r", true, true, std::nullopt},
-      {"command letter", keyS, M::command(), "s", "s", false, false, KeystrokePiece{"⌘S", false}},
-      {"all four modifiers", key4, M{15}, "4", "4", false, false, KeystrokePiece{"⌃⌥⇧⌘4", false}},
+      {"command letter", keyS, M::command(), "s", "s", false, false, KeystrokePiece{"Super+S", false}},
+      {"all four modifiers", key4, M{15}, "4", "4", false, false, KeystrokePiece{"Ctrl+Alt+Shift+Super+4", false}},
       {"plain letter, typing off", keyA, M::none(), "a", "a", false, false, std::nullopt},
       {"plain letter, typing on", keyA, M::none(), "a", "a", true, false, KeystrokePiece{"a", true}},
       {"shift letter is typing", keyA, M::shift(), "a", "A", true, false, KeystrokePiece{"A", true}},
       {"shift letter, typing off", keyA, M::shift(), "a", "A", false, false, std::nullopt},
-      {"return", keyReturn, M::none(), "\r", "\r", false, false, KeystrokePiece{"↩", false}},
-      {"tab", keyTab, M::none(), "\t", "\t", false, false, KeystrokePiece{"⇥", false}},
-      {"escape", keyEscape, M::none(), std::nullopt, std::nullopt, false, false, KeystrokePiece{"⎋", false}},
-      {"delete", keyDelete, M::none(), std::nullopt, std::nullopt, false, false, KeystrokePiece{"⌫", false}},
-      {"shift arrow", keyUp, M::shift(), std::nullopt, std::nullopt, false, false, KeystrokePiece{"⇧↑", false}},
+      {"return", keyReturn, M::none(), "\r", "\r", false, false, KeystrokePiece{"Return", false}},
+      {"tab", keyTab, M::none(), "\t", "\t", false, false, KeystrokePiece{"Tab", false}},
+      {"escape", keyEscape, M::none(), std::nullopt, std::nullopt, false, false, KeystrokePiece{"Esc", false}},
+      {"delete", keyDelete, M::none(), std::nullopt, std::nullopt, false, false, KeystrokePiece{"Backspace", false}},
+      {"shift arrow", keyUp, M::shift(), std::nullopt, std::nullopt, false, false, KeystrokePiece{"Shift+Up", false}},
       {"function key", keyF5, M::none(), std::nullopt, std::nullopt, false, false, KeystrokePiece{"F5", false}},
       {"last function key", keyF12, M::none(), std::nullopt, std::nullopt, false, false, KeystrokePiece{"F12", false}},
       {"space, typing on", keySpace, M::none(), " ", " ", true, false, KeystrokePiece{"\u2423", true}},
       {"space, typing off", keySpace, M::none(), " ", " ", false, false, std::nullopt},
       {"shift space", keySpace, M::shift(), " ", " ", true, false, KeystrokePiece{"\u2423", true}},
-      {"option space is a shortcut", keySpace, M::option(), " ", " ", true, false, KeystrokePiece{"⌥Space", false}},
+      {"option space is a shortcut", keySpace, M::option(), " ", " ", true, false, KeystrokePiece{"Alt+Space", false}},
       {"unknown key with command", keypadDecimal, M::command(), "é", "é", false, false,
-       KeystrokePiece{"⌘É", false}},
+       KeystrokePiece{"Super+É", false}},
       {"unknown key, blank characters", keypadDecimal, M::command(), " ", " ", true, false, std::nullopt},
       {"unknown key, line break", keypadDecimal, M::control(), "\n", "\n", true, false, std::nullopt},
       {"unknown key, no characters", keypadDecimal, M::command(), std::nullopt, std::nullopt, true, false, std::nullopt},
@@ -61,7 +61,7 @@ TEST(KeystrokeLabel, WhatOneKeyPressShows) {
               c.expected)
         << c.what;
   }
-  EXPECT_EQ(KeystrokeLabel::text(keyS, M::command(), "s"), "⌘S");
+  EXPECT_EQ(KeystrokeLabel::text(keyS, M::command(), "s"), "Super+S");
   EXPECT_EQ(KeystrokeLabel::text(keyA, M::shift(), "a"), std::nullopt);
 }
 

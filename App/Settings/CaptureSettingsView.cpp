@@ -1,0 +1,70 @@
+#include "App/Settings/CaptureSettingsView.h"
+
+#include <QSlider>
+
+#include "App/Settings/CaptureExtrasSettingsSection.h"
+#include "App/Settings/CaptureModesSettingsSection.h"
+#include "App/Settings/CleanCaptureSettingsSection.h"
+#include "App/Settings/MeasureSettingsSections.h"
+#include "Core/Settings/ImageFormat.h"
+
+namespace pictrove {
+
+namespace {
+
+template <class E>
+std::vector<std::pair<E, QString>> titled() {
+  std::vector<std::pair<E, QString>> out;
+  for (E e : allCases<E>()) out.emplace_back(e, QObject::tr(std::string(title(e)).c_str()));
+  return out;
+}
+
+}  // namespace
+
+CaptureSettingsView::CaptureSettingsView(AppModel& model) : SettingsForm(model) {
+  setObjectName(QStringLiteral("captureSettings"));
+  QFormLayout* shots = section(tr("Screenshots"));
+  std::vector<std::pair<ImageFormat, QString>> formats;
+  for (ImageFormat f : allCases<ImageFormat>()) formats.emplace_back(f, QString::fromUtf8(info(f).title.data()));
+  picker<ImageFormat>(shots, tr("Format"), [](CapturePreferences& p) -> ImageFormat& { return p.imageFormat; }, formats);
+
+  // Continuous from 0.4 to 1; a lower stored quality stays until it is moved.
+  auto* quality = new QSlider(Qt::Horizontal);
+  quality->setObjectName(QStringLiteral("quality"));
+  quality->setAccessibleName(tr("Quality"));
+  quality->setRange(400, 1000);
+  quality->setToolTip(tr("Smaller \u2013 Best"));
+  shots->addRow(tr("Quality"), quality);
+  follow([quality](const CapturePreferences& p) {
+    QSignalBlocker block(quality);
+    quality->setValue(static_cast<int>(p.imageQuality * 1000 + 0.5));
+  });
+  connect(quality, &QSlider::valueChanged, this,
+          [this](int value) { change([&](CapturePreferences& p) { p.imageQuality = value / 1000.0; }); });
+  showWhen(shots, quality, [](const CapturePreferences& p) { return info(p.imageFormat).usesQuality; });
+  toggle(shots, tr("Play a shutter sound"), [](CapturePreferences& p) -> bool& { return p.playSound; });
+  toggle(shots, tr("Include the pointer"), [](CapturePreferences& p) -> bool& { return p.showCursorInScreenshots; });
+
+  QFormLayout* windows = section(tr("Window captures"));
+  toggle(windows, tr("Keep the window's shadow"), [](CapturePreferences& p) -> bool& { return p.windowShadow; });
+  std::vector<std::pair<std::int64_t, QString>> paddings;
+  for (std::int64_t points : CapturePreferences::paddingChoices) paddings.emplace_back(points, pointsTitle(points));
+  picker<std::int64_t>(windows, tr("Padding"), [](CapturePreferences& p) -> std::int64_t& { return p.windowPadding; },
+                       paddings)
+      ->setObjectName(QStringLiteral("windowPadding"));
+  QComboBox* color = picker<PaddingBackground>(
+      windows, tr("Padding color"), [](CapturePreferences& p) -> PaddingBackground& { return p.windowPaddingBackground; },
+      titled<PaddingBackground>());
+  enableWhen(color, [](const CapturePreferences& p) { return p.windowPadding != 0; });
+
+  QFormLayout* full = section(tr("Full screen"));
+  picker<FullScreenScope>(full, tr("Capture"), [](CapturePreferences& p) -> FullScreenScope& { return p.fullScreenScope; },
+                          titled<FullScreenScope>());
+
+  new CaptureExtrasSettingsSection(*this);
+  new CleanCaptureSettingsSection(*this);
+  addCaptureModesSection(*this);
+  addMeasureSections(*this);
+}
+
+}  // namespace pictrove

@@ -1,0 +1,69 @@
+#include "App/Settings/CleanCaptureSettingsSection.h"
+
+#include <QPushButton>
+
+#include "App/Settings/SettingsForm.h"
+#include "Core/Capture/MenuBarCleanup.h"
+#include "Platform/AccessibilityProbe.h"
+
+namespace pictrove {
+
+CleanCaptureSettingsSection::CleanCaptureSettingsSection(SettingsForm& form) : QObject(&form), form_(form) {
+  accessibilityAllowed_ = form.model().accessibility().elementsAnswer();
+  QFormLayout* element = form.section(tr("Element captures"));
+  form.toggle(element, tr("Capture buttons, panels and other parts of a window"),
+              [](CapturePreferences& p) -> bool& { return p.elementCapture.enabled; });
+  std::vector<std::pair<int, QString>> paddings;
+  for (int points : ElementCapturePreferences::paddingChoices) paddings.emplace_back(points, pointsTitle(points));
+  QComboBox* padding = form.picker<int>(
+      element, tr("Padding"), [](CapturePreferences& p) -> int& { return p.elementCapture.padding; }, paddings);
+  auto* status = new QLabel;
+  status->setObjectName(QStringLiteral("elementAccessibility"));
+  element->addRow(tr("Accessibility"), status);
+  QLabel* why = form.caption(element, tr("Pictrove finds buttons and panels through the desktop's accessibility bus "
+                                         "(AT-SPI), which isn't answering. Until it does, Capture Element captures "
+                                         "whole windows."));
+  auto* again = new QPushButton(tr("Check Again"));
+  element->addRow(again);
+  connect(again, &QPushButton::clicked, this, &CleanCaptureSettingsSection::checkAccessibility);
+
+  auto on = [](const CapturePreferences& p) { return p.elementCapture.enabled; };
+  form.showWhen(element, padding, on);
+  form.showWhen(element, status, on);
+  form.follow([this, element, status, why, again](const CapturePreferences& p) {
+    status->setText(accessibilityAllowed_ ? tr("Allowed") : tr("Not allowed"));
+    bool explain = p.elementCapture.enabled && !accessibilityAllowed_;
+    element->setRowVisible(why, explain);
+    element->setRowVisible(again, explain);
+  });
+  form.caption(element, [](const CapturePreferences& p) {
+    return tr("Capture Element (%1) highlights the part of a window under the pointer with its name and size. Scroll "
+              "or press Up and Down for a bigger or smaller part, hold Alt for the panel around it, click to capture. "
+              "It only reads positions, sizes and names, never clicks or types. Some apps, such as web pages in "
+              "browsers, report few parts; then you get the nearest part they do report, or the window.")
+        .arg(shortcutText(p, HotkeyAction::captureElement, tr("no shortcut")));
+  });
+
+  QFormLayout* clean = form.section(tr("Clean captures"));
+  form.toggle(clean, tr("Hide notifications"), [](CapturePreferences& p) -> bool& { return p.cleanCapture.hideNotifications; });
+  form.caption(clean, tr("Leaves notification banners and alerts out; what's behind them shows instead."));
+  form.toggle(clean, tr("Hide desktop icons"), [](CapturePreferences& p) -> bool& { return p.cleanCapture.hideDesktopIcons; });
+  form.caption(clean, tr("Leaves the desktop's icons out; the wallpaper shows instead. Desktop widgets stay."));
+  std::vector<std::pair<MenuBarCleanup, QString>> menuBar;
+  for (MenuBarCleanup c : allCases<MenuBarCleanup>()) menuBar.emplace_back(c, tr(std::string(title(c)).c_str()));
+  form.picker<MenuBarCleanup>(clean, tr("Menu bar in full-screen captures"),
+                              [](CapturePreferences& p) -> MenuBarCleanup& { return p.cleanCapture.menuBar; }, menuBar);
+  form.caption(clean, tr("Menu bar icons are the items on the right, such as Wi-Fi, the battery and the clock. The app "
+                         "menus on the left belong to the menu bar itself, so they can only go with the whole menu "
+                         "bar; what's behind it shows instead. This app's own icon is never in captures."));
+  form.caption(clean, tr("Applies to area, element and full-screen screenshots, Capture Same Area Again and agent "
+                         "screenshots, without changing anything on your screen. Window captures never include these. "
+                         "Recordings aren't changed: use Hide desktop icons and Do Not Disturb in Recording."));
+}
+
+void CleanCaptureSettingsSection::checkAccessibility() {
+  accessibilityAllowed_ = form_.model().accessibility().elementsAnswer();
+  form_.redraw();
+}
+
+}  // namespace pictrove

@@ -1,0 +1,153 @@
+#include "App/Settings/GeneralSettingsView.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "App/Permission/PermissionController.h"
+#include "App/Settings/AfterCaptureSettingsSection.h"
+#include "App/Settings/HistorySettingsSection.h"
+#include "App/Settings/OpenImagesSettingsSection.h"
+#include "Core/Base/FilePath.h"
+#include "Core/Settings/FilenamePattern.h"
+#include "Core/Settings/ImageFormat.h"
+#include "Platform/LoginItem.h"
+
+namespace pictrove {
+
+GeneralSettingsView::GeneralSettingsView(AppModel& model) : SettingsForm(model) {
+  setObjectName(QStringLiteral("generalSettings"));
+  addSaving();
+  addAfterCaptureSections(*this);
+  new HistorySettingsSection(*this);
+  addBeforeAfterSection(*this);
+  addOpenImagesSection(*this);
+  addApp();
+  addPermission();
+}
+
+QString GeneralSettingsView::folderText() const {
+  std::string folder = preferences().saveFolder(model().paths().home).string();
+  return QString::fromStdString(FilePath::abbreviatingHome(folder, model().paths().home.string()));
+}
+
+QString GeneralSettingsView::exampleText() const {
+  const CapturePreferences& p = preferences();
+  FilenamePattern::Context context;
+  context.kind = CaptureKind::screenshot;
+  context.mode = CaptureMode::area;
+  context.date = model().now();
+  context.timeZone = model().timeZone();
+  std::string name = FilenamePattern(p.filenamePattern).baseName(context);
+  QStringList tokens;
+  for (std::string_view token : FilenamePattern::tokens) tokens << QString::fromUtf8(token.data(), int(token.size()));
+  return tr("Example: %1.%2  Tokens: %3")
+      .arg(QString::fromStdString(name), QString::fromUtf8(info(p.imageFormat).fileExtension.data()),
+           tokens.join(QLatin1Char(' ')));
+}
+
+void GeneralSettingsView::addSaving() {
+  QFormLayout* saving = section(tr("Saving"));
+  auto* row = new QWidget;
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(0, 0, 0, 0);
+  auto* folder = new QLabel;
+  folder->setObjectName(QStringLiteral("saveFolder"));
+  folder->setTextFormat(Qt::PlainText);
+  folder->setMinimumWidth(1);
+  line->addWidget(folder, 1);
+  auto* choose = new QPushButton(tr("Choose\u2026"));
+  line->addWidget(choose);
+  saving->addRow(tr("Save to"), row);
+  follow([this, folder](const CapturePreferences&) {
+    QString text = folderText();
+    folder->setToolTip(text);
+    folder->setText(folder->fontMetrics().elidedText(text, Qt::ElideMiddle, 380));
+  });
+  connect(choose, &QPushButton::clicked, this, &GeneralSettingsView::chooseFolder);
+
+  auto* pattern = new QLineEdit;
+  pattern->setObjectName(QStringLiteral("fileName"));
+  saving->addRow(tr("File name"), pattern);
+  follow([pattern](const CapturePreferences& p) {
+    QString text = QString::fromStdString(p.filenamePattern);
+    if (pattern->text() != text) {
+      QSignalBlocker block(pattern);
+      pattern->setText(text);
+    }
+  });
+  connect(pattern, &QLineEdit::textEdited, this,
+          [this](const QString& text) { change([&](CapturePreferences& p) { p.filenamePattern = text.toStdString(); }); });
+
+  QLabel* example = caption(saving, [this](const CapturePreferences&) { return exampleText(); });
+  example->setObjectName(QStringLiteral("fileNameExample"));
+  example->setTextInteractionFlags(Qt::TextSelectableByMouse);
+}
+
+void GeneralSettingsView::chooseFolder() {
+  QFileDialog panel(this, tr("Save to"));
+  panel.setFileMode(QFileDialog::Directory);
+  panel.setOption(QFileDialog::ShowDirsOnly);
+  panel.setLabelText(QFileDialog::Accept, tr("Save Here"));
+  panel.setDirectory(QString::fromStdString(preferences().saveFolder(model().paths().home).string()));
+  if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
+  std::string chosen = panel.selectedFiles().front().toStdString();
+  change([&](CapturePreferences& p) { p.saveFolderPath = chosen; });
+}
+
+void GeneralSettingsView::addApp() {
+  QFormLayout* app = section(tr("App"));
+  launchAtLogin_ = new QCheckBox(tr("Open Pictrove at login"));
+  launchAtLogin_->setObjectName(QStringLiteral("launchAtLogin"));
+  launchAtLogin_->setChecked(model().loginItem().isEnabled());
+  app->addRow(launchAtLogin_);
+  launchError_ = captionLabel(QString(), MakerPalette::warning);
+  launchError_->setObjectName(QStringLiteral("launchError"));
+  app->addRow(launchError_);
+  app->setRowVisible(launchError_, false);
+  connect(launchAtLogin_, &QCheckBox::toggled, this, &GeneralSettingsView::setLaunchAtLogin);
+}
+
+void GeneralSettingsView::setLaunchAtLogin(bool on) {
+  LoginItem& item = model().loginItem();
+  std::optional<std::string> failure = item.setEnabled(on);
+  auto* section = qobject_cast<QFormLayout*>(launchError_->parentWidget()->layout());
+  if (!failure) {
+    launchError_->clear();
+    if (section) section->setRowVisible(launchError_, false);
+    return;
+  }
+  launchError_->setText(QString::fromStdString(*failure));
+  if (section) section->setRowVisible(launchError_, true);
+  QSignalBlocker block(launchAtLogin_);
+  launchAtLogin_->setChecked(item.isEnabled());
+}
+
+void GeneralSettingsView::addPermission() {
+  QFormLayout* permission = section(tr("Screen Recording permission"));
+  permissionText_ = new QLabel;
+  permissionText_->setObjectName(QStringLiteral("permissionStatus"));
+  permission->addRow(tr("Status"), permissionText_);
+  auto* help = new QPushButton(tr("Show Permission Help\u2026"));
+  permission->addRow(help);
+  connect(help, &QPushButton::clicked, this, [this] { model().permission().showGuide(false); });
+  connect(&model().permission(), &PermissionController::changed, this, [this] { showEvent(nullptr); });
+}
+
+void GeneralSettingsView::showEvent(QShowEvent* event) {
+  if (event) {
+    model().permission().refresh();
+    SettingsForm::showEvent(event);
+  }
+  switch (model().permission().access()) {
+    case ScreenRecordingAccess::granted: permissionText_->setText(tr("Allowed")); break;
+    case ScreenRecordingAccess::notAsked: permissionText_->setText(tr("Not asked yet")); break;
+    case ScreenRecordingAccess::denied:
+      permissionText_->setText(tr("Off", "Screen Recording permission status"));
+      break;
+    case ScreenRecordingAccess::grantedNeedsRelaunch: permissionText_->setText(tr("Allowed after reopening")); break;
+  }
+}
+
+}  // namespace pictrove

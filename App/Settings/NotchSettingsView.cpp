@@ -1,0 +1,29 @@
+#include "App/Settings/NotchSettingsView.h"
+
+namespace pictrove {
+
+QuickAccessSettingsView::QuickAccessSettingsView(AppModel& model) : SettingsForm(model) {
+  setObjectName(QStringLiteral("quickAccessSettings"));
+  QFormLayout* cards = section(QString());
+  caption(cards, tr("Quick Access shows when General, After capture is set to Show Quick Access."));
+  std::vector<std::pair<ScreenCorner, QString>> corners;
+  for (ScreenCorner corner : allCases<ScreenCorner>()) corners.emplace_back(corner, tr(std::string(title(corner)).c_str()));
+  picker<ScreenCorner>(cards, tr("Corner"), [](CapturePreferences& p) -> ScreenCorner& { return p.quickAccessCorner; },
+                       corners);
+  std::vector<std::pair<std::int64_t, QString>> times;
+  for (std::int64_t seconds : CapturePreferences::autoDismissChoices)
+    times.emplace_back(seconds, seconds == 0 ? tr("Never") : tr("%1 seconds").arg(seconds));
+  picker<std::int64_t>(cards, tr("Close after"),
+                       [](CapturePreferences& p) -> std::int64_t& { return p.quickAccessAutoDismiss; }, times);
+  caption(cards, tr("Hover a thumbnail to copy, save, edit or dismiss it, or drag it into any app or the file "
+                    "manager. The timer pauses while the pointer is over it."));
+
+  QFormLayout* notch = section(tr("Notch"));
+  QCheckBox* useNotch = toggle(notch, tr("Use the notch"), [](CapturePreferences& p) -> bool& { return p.useNotch; });
+  // Switched as stored but unavailable, so the value waits for a display with a notch.
+  useNotch->setEnabled(false);
+  caption(notch, tr("This computer's displays have no notch, so Quick Access and the recording indicator stay in the "
+                    "corner and the tray."));
+}
+
+}  // namespace pictrove

@@ -1,0 +1,25 @@
+#include "App/Settings/OpenImagesSettingsSection.h"
+
+#include "App/Settings/SettingsForm.h"
+
+namespace pictrove {
+
+void addBeforeAfterSection(SettingsForm& form) {
+  QFormLayout* pairs = form.section(QObject::tr("Before and after"));
+  form.toggle(pairs, QObject::tr("Before and after pairs"), [](CapturePreferences& p) -> bool& { return p.beforeAfterPairs; });
+  form.caption(pairs, QObject::tr("Put two screenshots into one image with Before and After labels, side by side or "
+                                  "stacked, or a GIF that switches between them, ready for a pull request. In History, "
+                                  "Ctrl-click two screenshots and choose Pair\u2026. The command palette has Pair Last "
+                                  "Before and After, and agents can use pictrove pair (Settings, Agents)."));
+}
+
+void addOpenImagesSection(SettingsForm& form) {
+  QFormLayout* open = form.section(QObject::tr("Open images"));
+  form.toggle(open, QObject::tr("Open images in Pictrove"), [](CapturePreferences& p) -> bool& { return p.openImages; });
+  form.caption(open, QObject::tr("Edit Image from Clipboard (the menu and Ctrl+K) opens a copied image in the editor. "
+                                 "Drop image files on the tray icon to edit them. In the file manager, Open With lists "
+                                 "Pictrove for PNG, JPEG, HEIC, TIFF, GIF and WebP without becoming the default app. "
+                                 "Saving writes a new file in the capture folder, never over the image."));
+}
+
+}  // namespace pictrove

@@ -1,0 +1,105 @@
+#include "App/Settings/SettingsForm.h"
+
+#include <QGroupBox>
+#include <QVBoxLayout>
+
+namespace pictrove {
+
+SettingsForm::SettingsForm(AppModel& model, QWidget* parent) : QScrollArea(parent), model_(model) {
+  auto* content = new QWidget;
+  column_ = new QVBoxLayout(content);
+  column_->setSpacing(12);
+  column_->addStretch();
+  setWidget(content);
+  setWidgetResizable(true);
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  connect(&model_, &AppModel::preferencesChanged, this, &SettingsForm::redraw);
+}
+
+void SettingsForm::change(const std::function<void(CapturePreferences&)>& edit) {
+  CapturePreferences next = model_.preferences();
+  edit(next);
+  model_.setPreferences(std::move(next));
+}
+
+QFormLayout* SettingsForm::section(const QString& header) {
+  auto* box = new QGroupBox(header);
+  auto* form = new QFormLayout(box);
+  form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+  form->setRowWrapPolicy(QFormLayout::DontWrapRows);
+  column_->insertWidget(column_->count() - 1, box);
+  return form;
+}
+
+QFont SettingsForm::captionFont() {
+  QFont font;
+  font.setPointSizeF(font.pointSizeF() * 0.85);
+  return font;
+}
+
+QLabel* SettingsForm::captionLabel(const QString& text, const AdaptiveColor& color) {
+  auto* label = new QLabel(text);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  label->setFont(captionFont());
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, color.current());
+  label->setPalette(palette);
+  return label;
+}
+
+QLabel* SettingsForm::caption(QFormLayout* section, const QString& text, const AdaptiveColor& color) {
+  QLabel* label = captionLabel(text, color);
+  section->addRow(label);
+  return label;
+}
+
+QLabel* SettingsForm::caption(QFormLayout* section, std::function<QString(const CapturePreferences&)> text,
+                              const AdaptiveColor& color) {
+  QLabel* label = caption(section, QString(), color);
+  follow([label, text = std::move(text)](const CapturePreferences& p) { label->setText(text(p)); });
+  return label;
+}
+
+QCheckBox* SettingsForm::toggle(QFormLayout* section, const QString& label, Field<bool> field) {
+  auto* box = new QCheckBox(label);
+  section->addRow(box);
+  follow([box, field](const CapturePreferences& p) {
+    CapturePreferences copy = p;
+    QSignalBlocker block(box);
+    box->setChecked(field(copy));
+  });
+  connect(box, &QCheckBox::toggled, this, [this, field](bool on) { change([&](CapturePreferences& p) { field(p) = on; }); });
+  return box;
+}
+
+void SettingsForm::showWhen(QFormLayout* section, QWidget* widget, Test test) {
+  follow([section, widget, test = std::move(test)](const CapturePreferences& p) { section->setRowVisible(widget, test(p)); });
+}
+
+void SettingsForm::enableWhen(QWidget* widget, Test test) {
+  follow([widget, test = std::move(test)](const CapturePreferences& p) { widget->setEnabled(test(p)); });
+}
+
+void SettingsForm::follow(std::function<void(const CapturePreferences&)> refresh) {
+  refresh(model_.preferences());
+  followers_.push_back(std::move(refresh));
+}
+
+void SettingsForm::redraw() {
+  // A copy: a follower may cause another change of the settings.
+  CapturePreferences current = model_.preferences();
+  for (const auto& follower : followers_) follower(current);
+}
+
+QString pointsTitle(std::int64_t points) {
+  return points == 0 ? QObject::tr("None") : QObject::tr("%1 pt").arg(points);
+}
+
+QString shortcutText(const CapturePreferences& preferences, HotkeyAction action, const QString& none) {
+  auto it = preferences.hotkeys.find(action);
+  return it == preferences.hotkeys.end() ? none : QString::fromStdString(it->second.display());
+}
+
+}  // namespace pictrove

@@ -1,0 +1,93 @@
+#include "App/Settings/SettingsView.h"
+
+#include <QIcon>
+#include <QVBoxLayout>
+
+#include "App/Agents/AgentSettingsView.h"
+#include "App/Settings/CaptureSettingsView.h"
+#include "App/Settings/GeneralSettingsView.h"
+#include "App/Settings/NotchSettingsView.h"
+#include "App/Settings/RecordingSettingsView.h"
+#include "App/Settings/ShortcutSettingsView.h"
+#include "App/Settings/WindowCoordinator.h"
+#include "App/Shell/AppModel.h"
+#include "App/Shell/MakerPalette.h"
+
+namespace pictrove {
+
+namespace {
+
+struct TabFace {
+  const char* title;
+  const char* icon;  // a freedesktop icon name
+};
+
+TabFace face(SettingsTab tab) {
+  switch (tab) {
+    case SettingsTab::general: return {QT_TR_NOOP("General"), "preferences-system"};
+    case SettingsTab::capture: return {QT_TR_NOOP("Capture"), "camera-photo"};
+    case SettingsTab::shortcuts: return {QT_TR_NOOP("Shortcuts"), "preferences-desktop-keyboard-shortcuts"};
+    case SettingsTab::actions: return {QT_TR_NOOP("Actions"), "preferences-other"};
+    case SettingsTab::quickAccess: return {QT_TR_NOOP("Quick Access"), "view-restore"};
+    case SettingsTab::recording: return {QT_TR_NOOP("Recording"), "media-record"};
+    case SettingsTab::ai: return {QT_TR_NOOP("AI"), "system-search"};
+    case SettingsTab::agents: return {QT_TR_NOOP("Agents"), "utilities-terminal"};
+    case SettingsTab::sendToAgent: return {QT_TR_NOOP("Send to Agent"), "mail-send"};
+  }
+  return {"", ""};
+}
+
+QWidget* makePage(SettingsTab tab, AppModel& model) {
+  switch (tab) {
+    case SettingsTab::general: return new GeneralSettingsView(model);
+    case SettingsTab::capture: return new CaptureSettingsView(model);
+    case SettingsTab::shortcuts: return new ShortcutSettingsView(model);
+    case SettingsTab::quickAccess: return new QuickAccessSettingsView(model);
+    case SettingsTab::recording: return new RecordingSettingsView(model);
+    case SettingsTab::agents: return new AgentSettingsView(model.agents());
+    case SettingsTab::actions:
+    case SettingsTab::ai:
+    case SettingsTab::sendToAgent: return nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+SettingsView::SettingsView(AppModel& model, WindowCoordinator& coordinator) : coordinator_(coordinator) {
+  setWindowTitle(tr("Pictrove Settings"));
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
+  setFixedSize(width, height);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Highlight, MakerPalette::accent.current());
+  setPalette(palette);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(8, 8, 8, 8);
+  tabs_ = new QTabWidget;
+  layout->addWidget(tabs_);
+  for (SettingsTab tab : SettingsTabs::shownOrder) {
+    QWidget* page = makePage(tab, model);
+    if (page == nullptr) continue;
+    TabFace f = face(tab);
+    pages_[tab] = page;
+    tabs_->addTab(page, QIcon::fromTheme(QString::fromLatin1(f.icon)), tr(f.title));
+  }
+  showSelectedTab();
+  connect(&coordinator_, &WindowCoordinator::settingsTabChanged, this, &SettingsView::showSelectedTab);
+  connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
+    for (const auto& [tab, page] : pages_)
+      if (tabs_->indexOf(page) == index) coordinator_.setSettingsTab(tab);
+  });
+}
+
+QWidget* SettingsView::page(SettingsTab tab) const {
+  auto it = pages_.find(tab);
+  return it == pages_.end() ? nullptr : it->second;
+}
+
+void SettingsView::showSelectedTab() {
+  if (QWidget* p = page(coordinator_.settingsTab())) tabs_->setCurrentWidget(p);
+}
+
+}  // namespace pictrove

@@ -1,0 +1,50 @@
+#pragma once
+// The Shortcuts tab: records, clears and restores the global shortcuts, and
+// switches the shortcut sheet. While a row records, the global shortcuts are
+// off, so a combination that is already a shortcut is recorded, not run;
+// recording ends with Esc, an accepted key, another tab, a closed window and
+// whenever the window loses the focus.
+#include <map>
+#include <optional>
+
+#include "App/Settings/SettingsForm.h"
+
+class QKeyEvent;
+class QPushButton;
+
+namespace pictrove {
+
+class ShortcutSettingsView final : public SettingsForm {
+  Q_OBJECT
+
+ public:
+  explicit ShortcutSettingsView(AppModel& model);
+  ~ShortcutSettingsView() override;
+
+  std::optional<HotkeyAction> recording() const { return recording_; }
+  std::optional<QString> message() const { return message_; }
+  QPushButton* shortcutButton(HotkeyAction action) const { return buttons_.at(action); }
+
+  void startRecording(HotkeyAction action);
+  void stopRecording();
+
+  // The stored key code of a key press: its key on the keyboard's first
+  // level where the key grab knows it, else Qt's key; none for a lone modifier.
+  std::optional<std::uint32_t> keyCode(const QKeyEvent& event) const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  void addRow(QFormLayout* section, HotkeyAction action);
+  void handle(const QKeyEvent& event, HotkeyAction action);
+  void setMessage(std::optional<QString> message);
+
+  std::optional<HotkeyAction> recording_;
+  std::optional<QString> message_;
+  std::map<HotkeyAction, QPushButton*> buttons_;
+  QObject* watchedWindow_ = nullptr;
+};
+
+}  // namespace pictrove

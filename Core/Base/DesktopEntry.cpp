@@ -1,0 +1,24 @@
+#include "Core/Base/DesktopEntry.h"
+
+namespace pictrove::DesktopEntry {
+
+std::optional<std::string> execArgument(std::string_view argument) {
+  std::string quoted = "\"";
+  for (char c : argument) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) return std::nullopt;
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    if (c == '%') quoted += '%';
+    quoted += c;
+  }
+  quoted += '"';
+  // The string escapes of the file come first when it is read.
+  std::string out;
+  for (char c : quoted) {
+    if (c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace pictrove::DesktopEntry

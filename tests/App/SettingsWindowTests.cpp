@@ -1,0 +1,372 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include "App/Agents/AgentController.h"
+#include "App/Agents/AgentSettingsView.h"
+#include "App/Settings/GeneralSettingsView.h"
+#include "App/Settings/HistorySettingsSection.h"
+#include "App/Settings/SettingsView.h"
+#include "App/Settings/ShortcutSettingsView.h"
+#include "App/Settings/WindowCoordinator.h"
+#include "Core/Agents/AgentLogStore.h"
+#include "Platform/Fake/FakeAccessibilityProbe.h"
+#include "Platform/Fake/FakeLoginItem.h"
+#include "tests/App/AppTestSupport.h"
+
+namespace pictrove {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SettingsFixture : public ::testing::Test {
+ protected:
+  SettingsView& window(SettingsTab tab = SettingsTab::general) {
+    f.model().windows().showSettings(tab);
+    return *static_cast<SettingsView*>(f.model().windows().settingsWindow());
+  }
+  template <class T>
+  T& page(SettingsTab tab) {
+    return *static_cast<T*>(window(tab).page(tab));
+  }
+
+  ModelFixture f;
+  FakeLoginItem& loginItem = f.loginItem;
+};
+
+TEST_F(SettingsFixture, OneWindowOnTheNamedTabKeptWhenClosed) {
+  EXPECT_EQ(SettingsTabs::fromRaw("general"), SettingsTab::general);
+  EXPECT_EQ(SettingsTabs::fromRaw("General"), std::nullopt);
+  EXPECT_EQ(SettingsTabs::fromRaw("quickAccess"), SettingsTab::quickAccess);
+
+  SettingsView& first = window(SettingsTab::capture);
+  EXPECT_EQ(first.windowTitle(), "Pictrove Settings");
+  EXPECT_EQ(first.size(), QSize(700, 520));
+  EXPECT_EQ(first.minimumSize(), first.maximumSize());
+  EXPECT_EQ(first.tabs().currentWidget(), first.page(SettingsTab::capture));
+  QStringList labels;
+  for (int i = 0; i < first.tabs().count(); ++i) labels << first.tabs().tabText(i);
+  EXPECT_EQ(labels, (QStringList{"General", "Capture", "Shortcuts", "Quick Access", "Recording", "Agents"}));
+
+  // A tab this build has no pane for opens General, in the same window.
+  EXPECT_EQ(&window(SettingsTab::sendToAgent), &first);
+  EXPECT_EQ(f.model().windows().settingsTab(), SettingsTab::general);
+
+  // A clicked tab is remembered; closing keeps the window where it was.
+  first.tabs().setCurrentWidget(first.page(SettingsTab::recording));
+  EXPECT_EQ(f.model().windows().settingsTab(), SettingsTab::recording);
+  first.move(first.pos() + QPoint(37, 11));
+  QPoint moved = first.pos();
+  first.close();
+  EXPECT_EQ(&window(SettingsTab::recording), &first);
+  EXPECT_EQ(first.pos(), moved);
+  EXPECT_EQ(first.tabs().currentWidget(), first.page(SettingsTab::recording));
+}
+
+TEST_F(SettingsFixture, TheFileNameExampleFollowsThePatternAndTheFolderShortensOnlyTheHomeFolder) {
+  auto& general = page<GeneralSettingsView>(SettingsTab::general);
+  auto* pattern = general.findChild<QLineEdit*>("fileName");
+  auto* example = general.findChild<QLabel*>("fileNameExample");
+  auto* folder = general.findChild<QLabel*>("saveFolder");
+  ASSERT_TRUE(pattern && example && folder);
+  EXPECT_TRUE(example->text().startsWith("Example: Screenshot 2026-06-12 at ")) << example->text().toStdString();
+  EXPECT_EQ(folder->text(), "~/Desktop");
+
+  pattern->clear();
+  QTest::keyClicks(pattern, "Shot {mode}");
+  EXPECT_EQ(f.model().preferences().filenamePattern, "Shot {mode}");
+  EXPECT_TRUE(example->text().startsWith("Example: Shot Area.png  Tokens: {kind} {date} {time}"))
+      << example->text().toStdString();
+
+  // A sibling whose name starts like the home folder keeps its whole path.
+  std::string sibling = f.paths.home.string() + "ice/Shots";
+  f.change([&](CapturePreferences& p) { p.saveFolderPath = sibling; });
+  EXPECT_EQ(folder->toolTip().toStdString(), sibling);
+}
+
+TEST_F(SettingsFixture, OpeningAtLoginShowsAFailureAndTheRealState) {
+  auto& general = page<GeneralSettingsView>(SettingsTab::general);
+  auto* login = general.findChild<QCheckBox*>("launchAtLogin");
+  auto* error = general.findChild<QLabel*>("launchError");
+  ASSERT_TRUE(login && error);
+  login->click();
+  EXPECT_TRUE(loginItem.enabled);
+  EXPECT_TRUE(error->text().isEmpty());
+  login->click();
+  EXPECT_FALSE(loginItem.enabled);
+
+  loginItem.failure = "Pictrove couldn't make the autostart folder (Not a directory).";
+  login->click();
+  EXPECT_FALSE(login->isChecked());
+  EXPECT_EQ(error->text().toStdString(), *loginItem.failure);
+  EXPECT_FALSE(error->isHidden());
+}
+
+class HistoryFixture : public SettingsFixture {
+ protected:
+  // 120 captures, newest first: each saved in the person's folder with a copy
+  // in the history folder.
+  void fill() {
+    fs::create_directories(f.paths.historyFolder());
+    fs::create_directories(saved());
+    CaptureHistory history;
+    for (int i = 0; i < 120; ++i) {
+      HistoryEntry e;
+      e.id = Uuid::random();
+      e.path = (saved() / ("Shot " + std::to_string(i) + ".png")).string();
+      e.copyPath = (f.paths.historyFolder() / ("Shot " + std::to_string(i) + ".png")).string();
+      e.date = Date{1781234567.0 - i};
+      std::ofstream(e.path) << "saved";
+      std::ofstream(*e.copyPath) << "copy";
+      history.entries.push_back(e);
+    }
+    f.model().setHistory(history);
+  }
+  fs::path saved() const { return f.folder.path() / "Saved"; }
+  static std::size_t count(const fs::path& dir) {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+  }
+  static void answer(QMessageBox* question, const QString& button) {
+    ASSERT_NE(question, nullptr);
+    for (QAbstractButton* b : question->buttons())
+      if (b->text() == button) return b->click();
+    ADD_FAILURE() << "no button " << button.toStdString();
+  }
+};
+
+TEST_F(HistoryFixture, ALowerLimitIsAskedAboutAndDeletesOnlyHistorysCopies) {
+  fill();
+  auto& general = page<GeneralSettingsView>(SettingsTab::general);
+  auto* section = general.findChild<HistorySettingsSection*>();
+  auto* field = general.findChild<QLineEdit*>("historyLimit");
+  ASSERT_TRUE(section && field);
+  EXPECT_EQ(field->text(), "50");
+
+  field->setText("20");
+  QTest::keyClick(field, Qt::Key_Return);
+  ASSERT_NE(section->question(), nullptr);
+  EXPECT_EQ(section->question()->text(), "Keep only the last 20 captures?");
+  EXPECT_EQ(section->question()->informativeText(),
+            "History's copies of the 100 oldest captures are deleted. Files you saved in your folders stay.");
+  answer(section->question(), "Cancel");
+  EXPECT_EQ(field->text(), "50");
+  EXPECT_EQ(f.model().preferences().historyLimit, 50);
+  EXPECT_EQ(f.model().history().entries.size(), 120u);
+  EXPECT_EQ(count(f.paths.historyFolder()), 120u);
+
+  field->setText("20");
+  QTest::keyClick(field, Qt::Key_Return);
+  answer(section->question(), "Keep 20");
+  EXPECT_EQ(f.model().preferences().historyLimit, 20);
+  EXPECT_EQ(f.model().history().entries.size(), 20u);
+  EXPECT_EQ(count(f.paths.historyFolder()), 20u);
+  EXPECT_EQ(count(saved()), 120u);
+}
+
+TEST_F(HistoryFixture, UnlimitedNeverAsksAndTheQuestionCountsTheOldest) {
+  f.change([](CapturePreferences& p) { p.historyUnlimited = true; });
+  fill();
+  auto& general = page<GeneralSettingsView>(SettingsTab::general);
+  auto* section = general.findChild<HistorySettingsSection*>();
+  auto* keep = general.findChild<QComboBox*>("historyKeep");
+  ASSERT_TRUE(section && keep);
+  EXPECT_EQ(keep->currentIndex(), 1);
+  EXPECT_EQ(f.model().history().entries.size(), 120u);
+
+  // Leaving Unlimited with 120 captures asks about the 70 beyond 50.
+  keep->setCurrentIndex(0);
+  Q_EMIT keep->activated(0);
+  ASSERT_NE(section->question(), nullptr);
+  EXPECT_EQ(section->question()->text(), "Keep only the last 50 captures?");
+  EXPECT_TRUE(section->question()->informativeText().contains("the 70 oldest"));
+  answer(section->question(), "Cancel");
+  EXPECT_TRUE(f.model().preferences().historyUnlimited);
+  EXPECT_EQ(keep->currentIndex(), 1);
+  EXPECT_EQ(f.model().history().entries.size(), 120u);
+
+  keep->setCurrentIndex(1);
+  Q_EMIT keep->activated(1);
+  EXPECT_EQ(section->question(), nullptr);
+}
+
+TEST_F(HistoryFixture, LimitTextThatIsNoNumberChangesNothingAndClearingEmptiesTheHistory) {
+  fill();
+  auto& general = page<GeneralSettingsView>(SettingsTab::general);
+  auto* section = general.findChild<HistorySettingsSection*>();
+  auto* field = general.findChild<QLineEdit*>("historyLimit");
+  field->setText("twenty");
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_EQ(section->question(), nullptr);
+  EXPECT_EQ(field->text(), "50");
+  EXPECT_EQ(f.model().preferences().historyLimit, 50);
+
+  field->setText("0");
+  QTest::keyClick(field, Qt::Key_Return);
+  ASSERT_NE(section->question(), nullptr);
+  EXPECT_EQ(section->question()->text(), "Keep only the last 1 captures?");
+  answer(section->question(), "Keep 1");
+  EXPECT_EQ(f.model().preferences().historyLimit, 1);
+
+  general.findChild<QPushButton*>("clearHistory")->click();
+  answer(section->question(), "Clear History");
+  EXPECT_TRUE(f.model().history().entries.empty());
+  EXPECT_EQ(count(f.paths.historyFolder()), 0u);
+  EXPECT_EQ(count(saved()), 120u);
+  EXPECT_FALSE(general.findChild<QPushButton*>("clearHistory")->isEnabled());
+}
+
+TEST_F(SettingsFixture, AStoredValueOutsideAPickersChoicesStaysWithNoRowMarked) {
+  f.change([](CapturePreferences& p) {
+    p.windowPadding = 20;
+    p.recording.frameRate = 50;
+  });
+  QWidget* capture = window(SettingsTab::capture).page(SettingsTab::capture);
+  auto* padding = capture->findChild<QComboBox*>("windowPadding");
+  auto* rate = window(SettingsTab::recording).page(SettingsTab::recording)->findChild<QComboBox*>("frameRate");
+  ASSERT_TRUE(padding && rate);
+  EXPECT_EQ(padding->currentIndex(), -1);
+  EXPECT_EQ(rate->currentIndex(), -1);
+  f.change([](CapturePreferences& p) { p.playSound = true; });
+  EXPECT_EQ(f.model().preferences().windowPadding, 20);
+  padding->setCurrentIndex(2);
+  Q_EMIT padding->activated(2);
+  EXPECT_EQ(f.model().preferences().windowPadding, 32);
+}
+
+class ShortcutFixture : public SettingsFixture {
+ protected:
+  ShortcutFixture() {
+    f.model().onHotkeysChanged = [this] { f.model().registerHotkeys(); };
+  }
+  ShortcutSettingsView& view() { return page<ShortcutSettingsView>(SettingsTab::shortcuts); }
+  void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent event(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(view().shortcutButton(HotkeyAction::captureFullScreen), &event);
+  }
+  bool registered(const Hotkey& hotkey) const {
+    for (const auto& [id, h] : f.hotkeys.registered)
+      if (h == hotkey) return true;
+    return false;
+  }
+};
+
+TEST_F(ShortcutFixture, RecordingTurnsTheShortcutsOffAndStoresTheNewOne) {
+  f.model().registerHotkeys();
+  EXPECT_EQ(view().shortcutButton(HotkeyAction::captureArea)->accessibleName(), "Shortcut for Capture Area");
+  Hotkey area = *Hotkey::parsing("ctrl+shift+4");
+  ASSERT_TRUE(registered(area));
+  QPushButton* button = view().shortcutButton(HotkeyAction::captureFullScreen);
+  EXPECT_EQ(button->text(), "Ctrl+Shift+3");
+  button->click();
+  EXPECT_EQ(button->text(), "Press keys\u2026");
+  EXPECT_TRUE(f.model().hotkeys().isSuspended());
+  EXPECT_TRUE(f.hotkeys.registered.empty());
+
+  // Another action's shortcut is recorded, not run, and refused.
+  press(Qt::Key_4, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(view().message(), "Ctrl+Shift+4: Already used for Capture Area.");
+  EXPECT_EQ(view().recording(), HotkeyAction::captureFullScreen);
+  press(Qt::Key_A);
+  EXPECT_EQ(view().message(), "A: Add Super, Ctrl or Alt so typing doesn't trigger it.");
+  EXPECT_EQ(view().recording(), HotkeyAction::captureFullScreen);
+
+  press(Qt::Key_Control, Qt::ControlModifier);
+  press(Qt::Key_5, Qt::ControlModifier | Qt::AltModifier);
+  Hotkey chosen = *Hotkey::parsing("ctrl+option+5");
+  EXPECT_EQ(f.model().preferences().hotkeys.at(HotkeyAction::captureFullScreen), chosen);
+  EXPECT_EQ(view().recording(), std::nullopt);
+  EXPECT_EQ(view().message(), std::nullopt);
+  EXPECT_FALSE(f.model().hotkeys().isSuspended());
+  EXPECT_TRUE(registered(chosen));
+  EXPECT_TRUE(registered(area));
+  EXPECT_EQ(button->text(), "Ctrl+Alt+5");
+}
+
+TEST_F(ShortcutFixture, EscFocusLossAndAnotherTabEndRecording) {
+  f.model().registerHotkeys();
+  QPushButton* button = view().shortcutButton(HotkeyAction::captureFullScreen);
+  CapturePreferences before = f.model().preferences();
+
+  button->click();
+  press(Qt::Key_Escape);
+  EXPECT_EQ(view().recording(), std::nullopt);
+  EXPECT_FALSE(f.model().hotkeys().isSuspended());
+
+  button->click();
+  QEvent deactivate(QEvent::WindowDeactivate);
+  QApplication::sendEvent(view().window(), &deactivate);
+  EXPECT_EQ(view().recording(), std::nullopt);
+  EXPECT_FALSE(f.model().hotkeys().isSuspended());
+
+  button->click();
+  window().tabs().setCurrentWidget(window().page(SettingsTab::general));
+  EXPECT_EQ(view().recording(), std::nullopt);
+  EXPECT_FALSE(f.model().hotkeys().isSuspended());
+  EXPECT_FALSE(f.hotkeys.registered.empty());
+  EXPECT_EQ(f.model().preferences(), before);
+
+  // Backspace alone clears the shortcut.
+  window(SettingsTab::shortcuts);
+  button->click();
+  press(Qt::Key_Backspace);
+  EXPECT_FALSE(f.model().preferences().hotkeys.count(HotkeyAction::captureFullScreen));
+  EXPECT_EQ(button->text(), "None");
+}
+
+TEST_F(SettingsFixture, TheAgentsPaneFollowsItsSwitchesShowsFiftyRowsAndCopiesOneLine) {
+  std::vector<AgentLogEntry> entries;
+  for (int i = 0; i < 200; ++i) {
+    AgentLogEntry e;
+    e.id = Uuid::random();
+    e.date = Date{1781234567.0 - i};
+    e.client = "claude";
+    e.action = "shot";
+    e.target = "<b>area</b> " + std::to_string(i);
+    e.outcome = AgentLogOutcome::done;
+    entries.push_back(e);
+  }
+  AgentLogStore(f.paths.dataFolder / "Agent Log.json").save(AgentLog(entries));
+  auto& pane = page<AgentSettingsView>(SettingsTab::agents);
+  EXPECT_EQ(pane.findChildren<QWidget*>("agentLogRow").size(), 50);
+  bool plainTarget = false;
+  for (QLabel* label : pane.findChildren<QLabel*>())
+    if (label->text().startsWith("<b>area</b> 0")) plainTarget = label->textFormat() == Qt::PlainText;
+  EXPECT_TRUE(plainTarget);
+
+  auto* claude = pane.findChild<QPushButton*>("install.claudeCode");
+  auto* cli = pane.findChild<QPushButton*>("setUpCommandLine");
+  auto* clear = pane.findChild<QPushButton*>("clearLog");
+  ASSERT_TRUE(claude && cli && clear);
+  // Agents off: only the switch, the limits and Clear Log are usable.
+  EXPECT_FALSE(claude->isEnabledTo(&pane));
+  EXPECT_FALSE(cli->isEnabledTo(&pane));
+  EXPECT_TRUE(clear->isEnabled());
+  AgentSettings on = f.model().agents().settings();
+  on.enabled = true;
+  on.commandLine = true;
+  f.model().agents().setSettings(on);
+  EXPECT_FALSE(claude->isEnabledTo(&pane));
+  EXPECT_TRUE(cli->isEnabledTo(&pane));
+
+  cli->click();
+  ASSERT_TRUE(pane.setup().has_value());
+  QStringList shown = pane.setup()->snippet.split('\n');
+  ASSERT_EQ(shown.size(), 3);
+  EXPECT_TRUE(shown[1].isEmpty());
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), shown[0]);
+
+  clear->click();
+  EXPECT_EQ(pane.findChildren<QWidget*>("agentLogRow").size(), 0);
+  EXPECT_FALSE(clear->isEnabled());
+}
+
+}  // namespace
+}  // namespace pictrove

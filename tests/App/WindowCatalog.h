@@ -1,0 +1,186 @@
+#pragma once
+// Every top-level window and panel the application opens, each made on the
+// model fixture's fakes, shown, handed to a visitor and closed again: the
+// window-text test walks them, the gallery photographs them. A window that a
+// later change adds belongs here too.
+#include <functional>
+#include <memory>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMenu>
+#include <QScreen>
+
+#include "App/Agents/AgentApprovalAlert.h"
+#include "App/Agents/AgentIndicator.h"
+#include "App/Capture/AreaOverlayView.h"
+#include "App/Editor/EditorHelp.h"
+#include "App/Editor/EditorSession.h"
+#include "App/Editor/EditorToast.h"
+#include "App/Editor/EditorToolbar.h"
+#include "App/Editor/EditorWindow.h"
+#include "App/Editor/EditorWindowController.h"
+#include "App/Editor/EditorWindows.h"
+#include "App/Permission/PermissionController.h"
+#include "App/Permission/PermissionWindow.h"
+#include "App/QuickAccess/QuickAccessCardView.h"
+#include "App/Shell/StatusMenu.h"
+#include "Core/Agents/AgentApprovalPrompt.h"
+#include "tests/App/AppTestSupport.h"
+
+namespace pictrove {
+
+class WindowCatalog {
+ public:
+  // The window's name (a file name's stem) and the window as shown.
+  using Visit = std::function<void(const QString& name, QWidget& window)>;
+
+  WindowCatalog(ModelFixture& fx, Visit visit) : fx_(fx), visit_(std::move(visit)) {}
+
+  void walk() {
+    firstRun();
+    trayMenu();
+    areaPicker();
+    quickAccess();
+    editor();
+    approvalAlert();
+    agentIndicator();
+    toast();
+  }
+
+ private:
+  static void settle() {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  }
+
+  void visit(const QString& name, QWidget& window) {
+    settle();
+    visit_(name, window);
+  }
+
+  void firstRun() {
+    fx_.screen.failure = CaptureError::permissionMissing();
+    PermissionController& permission = fx_.model().permission();
+    permission.refresh();
+    permission.showLaunchGuideIfNeeded();
+    visit(QStringLiteral("first-run"), *permission.window());
+    permission.perform(PermissionGuide::Action::requestAccess);
+    visit(QStringLiteral("permission-denied"), *permission.window());
+    fx_.screen.failure.reset();
+    permission.refresh();
+    visit(QStringLiteral("permission-granted"), *permission.window());
+    permission.window()->close();
+  }
+
+  void trayMenu() {
+    QMenu menu;
+    StatusMenu::fill(menu, fx_.model());
+    menu.popup(QPoint(40, 40));
+    visit(QStringLiteral("tray-menu"), menu);
+    menu.close();
+  }
+
+  void areaPicker() {
+    QSize screen = QGuiApplication::primaryScreen()->size();
+    DisplayInfo display{1, Rect(0, 0, screen.width(), screen.height()), 1};
+    AreaOverlayView overlay(display, patternImage(screen.width(), screen.height()), AreaPurpose::screenshot);
+    overlay.setGeometry(QRect(QPoint(0, 0), screen));
+    overlay.show();
+    visit(QStringLiteral("area-picker"), overlay);
+  }
+
+  void quickAccess() {
+    for (CaptureKind kind : {CaptureKind::screenshot, CaptureKind::recording}) {
+      CaptureItem item;
+      item.id = Uuid::random();
+      item.url = fx_.folder.path() / "Screenshot 2026-06-12 at 03.22.47.png";
+      item.kind = kind;
+      // A saved recording shows its folder button, the widest of all.
+      item.isSaved = kind == CaptureKind::recording;
+      item.thumbnail = patternImage(480, 300, 3);
+      auto none = [] {};
+      QuickAccessCardView::Actions actions;
+      actions.copy = actions.save = actions.reveal = actions.edit = actions.gif = actions.pin = none;
+      actions.dismiss = actions.copyText = actions.translate = actions.copyTranscript = none;
+      actions.askAI = actions.history = actions.reproSteps = actions.beautify = none;
+      actions.exportRecording = actions.trim = none;
+      actions.sendToAgent = [](std::optional<Uuid>) {};
+      actions.gifPreset = [](GIFPreset) {};
+      QuickAccessCardView card(item, fx_.model(), actions);
+      card.show();
+      card.setHovering(true);
+      visit(kind == CaptureKind::screenshot ? QStringLiteral("quick-access-screenshot")
+                                            : QStringLiteral("quick-access-recording"),
+            card);
+    }
+  }
+
+  void editor() {
+    EditorWindows windows(fx_.model());
+    windows.open(patternImage(1280, 800, 5), 1, std::nullopt, "Screenshot 2026-06-12 at 03.22.47", std::nullopt);
+    EditorWindowController& controller = *windows.controllers().back();
+    EditorWindow& window = *controller.window();
+    QSize defaultSize = window.size();
+    for (AnnotationTool tool : allCases<AnnotationTool>()) {
+      controller.session().edit([tool](AnnotationEditor& e) { e.setTool(tool); });
+      QString name = QStringLiteral("editor-") + QString::fromStdString(std::string(title(tool))).toLower();
+      window.resize(defaultSize);
+      visit(name, window);
+      window.resize(window.minimumSize());
+      visit(name + QStringLiteral("-smallest"), window);
+    }
+    // At the smallest size, what didn't fit waits in the overflow menu.
+    if (controller.toolbar().overflowButton()->isVisible()) {
+      QMenu* more = controller.toolbar().overflowMenu();
+      more->popup(window.mapToGlobal(QPoint(window.width() - 40, 40)));
+      visit(QStringLiteral("editor-overflow-menu"), *more);
+      more->close();
+    }
+    window.resize(defaultSize);
+    controller.session().edit([](AnnotationEditor& e) { e.setTool(AnnotationTool::select); });
+    controller.toolbar().helpButton()->click();
+    if (QWidget* help = controller.toolbar().helpButton()->popover()) {
+      visit(QStringLiteral("editor-help"), *help);
+      help->close();
+    }
+    controller.perform(EditorCommand::saveAs);
+    if (auto* panel = window.findChild<QFileDialog*>()) {
+      visit(QStringLiteral("editor-save-as"), *panel);
+      panel->reject();
+    }
+    settle();
+  }
+
+  void approvalAlert() {
+    AgentApprovalAlert alert;
+    AgentCommand command(AgentAction{AgentAction::Shot{AgentShotTarget::screen(1)}});
+    alert.ask(AgentApprovalPrompt(command, "claude", std::string("/usr/bin/claude"), AgentScope::screen(), "Display 1",
+                                  std::nullopt),
+              [](AgentApprovalChoice) {});
+    if (alert.dialog()) {
+      visit(QStringLiteral("agent-approval"), *alert.dialog());
+      alert.dialog()->reject();
+    }
+    settle();
+  }
+
+  void agentIndicator() {
+    AgentIndicator indicator(fx_.model());
+    AgentCommand command(AgentAction{AgentAction::Shot{AgentShotTarget::screen(1)}});
+    indicator.show("claude", command, std::nullopt, std::nullopt);
+    if (indicator.panel()) visit(QStringLiteral("agent-indicator"), *indicator.panel());
+  }
+
+  void toast() {
+    EditorToast::show(QObject::tr("Copied"), QStringLiteral("doc.on.doc"), 30, nullptr);
+    if (QWidget* shown = EditorToast::current()) {
+      visit(QStringLiteral("toast"), *shown);
+      shown->close();
+    }
+  }
+
+  ModelFixture& fx_;
+  Visit visit_;
+};
+
+}  // namespace pictrove

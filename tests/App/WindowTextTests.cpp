@@ -1,0 +1,206 @@
+// Every window and panel reads whole, in a light and a dark palette, at its
+// default size and at its smallest: no visible button, label or menu item has
+// more text than room, and every control given a symbol shows its icon.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyleOptionButton>
+#include <QStyleOptionToolButton>
+#include <QTextDocument>
+#include <QToolButton>
+
+#include "App/Shell/MakerPalette.h"
+#include "tests/App/WindowCatalog.h"
+
+namespace pictrove {
+namespace {
+
+QString plain(QString text) {
+  text.remove(u'&');
+  return text;
+}
+
+QString describe(const QWidget& w) {
+  QString name = w.accessibleName().isEmpty() ? w.objectName() : w.accessibleName();
+  return QString::fromLatin1(w.metaObject()->className()) + QStringLiteral(" \"") + name + u'"';
+}
+
+int widestLine(const QFontMetrics& metrics, const QString& text) {
+  int widest = 0;
+  for (const QString& line : text.split(u'\n')) widest = std::max(widest, metrics.horizontalAdvance(line));
+  return widest;
+}
+
+class Walker {
+ public:
+  QStringList problems;
+
+  void walk(const QString& window, QWidget& top) {
+    window_ = window;
+    QList<QWidget*> widgets = top.findChildren<QWidget*>();
+    widgets.prepend(&top);
+    for (QWidget* w : widgets) {
+      if (!w->isVisible()) continue;
+      if (auto* menu = qobject_cast<QMenu*>(w)) menuItems(*menu);
+      else if (auto* tool = qobject_cast<QToolButton*>(w)) toolButton(*tool);
+      else if (auto* push = qobject_cast<QPushButton*>(w)) pushButton(*push);
+      else if (auto* check = qobject_cast<QCheckBox*>(w)) checkLike(*check, QStyle::SE_CheckBoxContents);
+      else if (auto* radio = qobject_cast<QRadioButton*>(w)) checkLike(*radio, QStyle::SE_RadioButtonContents);
+      else if (auto* label = qobject_cast<QLabel*>(w)) labelText(*label);
+      else if (auto* combo = qobject_cast<QComboBox*>(w)) comboText(*combo);
+      if (auto* button = qobject_cast<QAbstractButton*>(w)) symbol(*button);
+    }
+  }
+
+ private:
+  void fail(const QWidget& w, const QString& what) {
+    problems << window_ + QStringLiteral(": ") + describe(w) + QStringLiteral(" ") + what;
+  }
+
+  // A control given a symbol shows it; one that shows no words says what it is.
+  void symbol(QAbstractButton& button) {
+    QVariant symbol = button.property("symbol");
+    if (symbol.isValid() && button.icon().isNull())
+      fail(button, QStringLiteral("has no icon for ") + symbol.toString());
+    auto* tool = qobject_cast<QToolButton*>(&button);
+    bool wordless = plain(button.text()).trimmed().isEmpty() || (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly);
+    if (wordless && button.icon().isNull()) fail(button, QStringLiteral("shows neither words nor an icon"));
+    if (wordless && (button.accessibleName().isEmpty() || button.toolTip().isEmpty()))
+      fail(button, QStringLiteral("shows an icon alone without a name and a tooltip"));
+  }
+
+  void toolButton(QToolButton& button) {
+    if (button.toolButtonStyle() == Qt::ToolButtonIconOnly || plain(button.text()).isEmpty()) return;
+    QStyleOptionToolButton option;
+    option.initFrom(&button);
+    option.toolButtonStyle = button.toolButtonStyle();
+    option.features = button.menu() && button.popupMode() == QToolButton::MenuButtonPopup
+                          ? QStyleOptionToolButton::MenuButtonPopup
+                          : QStyleOptionToolButton::None;
+    QFontMetrics metrics = button.fontMetrics();
+    int w = metrics.horizontalAdvance(plain(button.text()));
+    int h = metrics.height();
+    if (button.toolButtonStyle() == Qt::ToolButtonTextBesideIcon && !button.icon().isNull()) {
+      w += button.iconSize().width() + 4;
+      h = std::max(h, button.iconSize().height());
+    }
+    if (option.features & QStyleOptionToolButton::MenuButtonPopup)
+      w += button.style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, &button);
+    QSize needed = button.style()->sizeFromContents(QStyle::CT_ToolButton, &option, QSize(w, h), &button);
+    if (button.width() < needed.width() || button.height() < metrics.height())
+      fail(button, QStringLiteral("needs %1 px for \"%2\", has %3").arg(needed.width()).arg(button.text()).arg(button.width()));
+  }
+
+  void pushButton(QPushButton& button) {
+    if (plain(button.text()).isEmpty()) return;
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.text = button.text();
+    option.icon = button.icon();
+    option.iconSize = button.iconSize();
+    QRect contents = button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button);
+    QFontMetrics metrics = button.fontMetrics();
+    int needed = metrics.horizontalAdvance(plain(button.text()));
+    if (!button.icon().isNull()) needed += button.iconSize().width() + 4;
+    if (contents.width() < needed || contents.height() < metrics.height())
+      fail(button, QStringLiteral("needs %1 px for \"%2\", has %3").arg(needed).arg(button.text()).arg(contents.width()));
+  }
+
+  void checkLike(QAbstractButton& button, QStyle::SubElement element) {
+    if (plain(button.text()).isEmpty()) return;
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.text = button.text();
+    QRect contents = button.style()->subElementRect(element, &option, &button);
+    int needed = button.fontMetrics().horizontalAdvance(plain(button.text()));
+    if (contents.width() < needed) fail(button, QStringLiteral("cuts \"%1\"").arg(button.text()));
+  }
+
+  void labelText(QLabel& label) {
+    if (label.text().isEmpty() || label.pixmap().isNull() == false) return;
+    QRect room = label.contentsRect().adjusted(label.margin(), label.margin(), -label.margin(), -label.margin());
+    QString text = label.text();
+    bool rich = label.textFormat() == Qt::RichText || (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+    if (rich) {
+      QTextDocument document;
+      document.setDefaultFont(label.font());
+      document.setHtml(text);
+      text = document.toPlainText();
+    }
+    QFontMetrics metrics = label.fontMetrics();
+    if (label.wordWrap()) {
+      // Wrapped text needs its height, and no single word may be wider than the label.
+      int widestWord = 0;
+      for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        widestWord = std::max(widestWord, metrics.horizontalAdvance(word));
+      int needed = label.heightForWidth(label.width());
+      if (widestWord > room.width() || (needed > 0 && needed > label.height()))
+        fail(label, QStringLiteral("wraps \"%1\" into more than %2×%3").arg(text.left(40)).arg(label.width()).arg(label.height()));
+      return;
+    }
+    int lines = int(text.count(u'\n')) + 1;
+    if (widestLine(metrics, text) > room.width() || metrics.height() * lines > room.height() + 1)
+      fail(label, QStringLiteral("needs %1 px for \"%2\", has %3").arg(widestLine(metrics, text)).arg(text.left(40)).arg(room.width()));
+  }
+
+  void comboText(QComboBox& combo) {
+    QStyleOptionComboBox option;
+    option.initFrom(&combo);
+    option.currentText = combo.currentText();
+    QRect field = combo.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo);
+    int needed = combo.fontMetrics().horizontalAdvance(combo.currentText());
+    if (!combo.itemIcon(combo.currentIndex()).isNull()) needed += combo.iconSize().width() + 4;
+    if (field.width() < needed) fail(combo, QStringLiteral("cuts \"%1\"").arg(combo.currentText()));
+  }
+
+  void menuItems(QMenu& menu) {
+    QFontMetrics metrics = menu.fontMetrics();
+    for (QAction* action : menu.actions()) {
+      if (!action->isVisible() || action->isSeparator()) continue;
+      if (action->property("symbol").isValid() && action->icon().isNull())
+        problems << window_ + QStringLiteral(": menu item \"") + action->text() + QStringLiteral("\" has no icon");
+      QString text = plain(action->text());
+      int needed = metrics.horizontalAdvance(text);
+      if (!action->shortcut().isEmpty())
+        needed += metrics.horizontalAdvance(action->shortcut().toString(QKeySequence::NativeText));
+      QRect item = menu.actionGeometry(action);
+      if (item.width() < needed || item.height() < metrics.height())
+        problems << window_ + QStringLiteral(": menu item \"") + text + QStringLiteral("\" is cut");
+    }
+  }
+
+  QString window_;
+};
+
+TEST(WindowText, EveryWindowReadsWholeInALightAndADarkPalette) {
+  QPalette original = QApplication::palette();
+  for (bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    QApplication::setPalette(dark ? darkPalette() : QApplication::style()->standardPalette());
+    ASSERT_EQ(MakerPalette::isDarkAppearance(), dark);
+    ModelFixture fx;
+    Walker walker;
+    QStringList visited;
+    WindowCatalog(fx, [&](const QString& name, QWidget& window) {
+      visited << name;
+      walker.walk(name, window);
+    }).walk();
+    // The catalogue itself still reaches every window.
+    for (const char* name : {"first-run", "tray-menu", "quick-access-screenshot", "quick-access-recording",
+                             "editor-rectangle", "editor-crop-smallest", "editor-help",
+                             "editor-save-as", "agent-approval", "agent-indicator", "toast"})
+      EXPECT_TRUE(visited.contains(QString::fromLatin1(name))) << name;
+    EXPECT_TRUE(walker.problems.isEmpty()) << walker.problems.join(u'\n').toStdString();
+  }
+  QApplication::setPalette(original);
+}
+
+}  // namespace
+}  // namespace pictrove

@@ -1,0 +1,115 @@
+#include <fstream>
+#include <sstream>
+
+#include "tests/App/X11/AppSession.h"
+
+namespace pictrove::x11test {
+namespace {
+
+// Places inside the Settings window (700 × 520, laid out the same on every run).
+constexpr int fileNameX = 372, fileNameY = 114;
+constexpr int generalTabX = 40, shortcutsTabX = 193, tabY = 24;
+constexpr int fullScreenShortcutX = 578, fullScreenShortcutY = 141;
+
+class SettingsOnX11 : public AppOnX11 {
+ protected:
+  std::string defaultsText() const {
+    std::ifstream in(home / ".config" / "pictrove" / "defaults.json");
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  bool stored(const std::string& text) const { return defaultsText().find(text) != std::string::npos; }
+
+  QString settingsWindow() const {
+    ToolRun r = run("xdotool", {"search", "--onlyvisible", "--name", "^Pictrove Settings$"});
+    return QString::fromUtf8(r.output.trimmed().split('\n').front());
+  }
+  void clickIn(const QString& window, int x, int y) {
+    xdotool({"mousemove", "--window", window, QString::number(x), QString::number(y), "click", "1"});
+    std::this_thread::sleep_for(300ms);
+  }
+  void toFront(const QString& window) {
+    xdotool({"windowactivate", "--sync", window});
+    std::this_thread::sleep_for(300ms);
+  }
+  void launchAgain() {
+    QProcess again;
+    again.setProcessEnvironment(environment());
+    again.start(QString::fromStdString(PICTROVE_APP), {});
+    ASSERT_TRUE(again.waitForFinished(10000));
+    EXPECT_EQ(again.exitCode(), 0);
+  }
+  // One more PNG in the save folder, under the pattern's name.
+  void expectNewShot(std::size_t before) {
+    EXPECT_TRUE(waitFor([&] { return pngs(saveFolder).size() == before + 1; }, 8000ms))
+        << pngs(saveFolder).size() - before << " new files";
+    for (const fs::path& p : pngs(saveFolder))
+      EXPECT_TRUE(p.filename().string().starts_with("Desk Full Screen")) << p;
+  }
+};
+
+TEST_F(SettingsOnX11, OneWindowNamesTheNextCaptureAndRecordsAShortcut) {
+  launch(saveFolder.string());
+  // The tray item opens Settings.
+  ToolRun tray;
+  ASSERT_TRUE(waitFor([&] {
+    tray = run("xdotool", {"search", "--onlyvisible", "--class", "^Pictrove$"});
+    return tray.exitCode == 0;
+  })) << "no tray icon";
+  QString trayIcon = QString::fromUtf8(tray.output.trimmed().split('\n').front());
+  clickIn(trayIcon, 5, 5);
+  xdotool({"key", "Up", "Up", "Return"});
+  ASSERT_TRUE(waitFor([] { return visibleWindowNamed("^Pictrove Settings$"); })) << "no Settings from the tray";
+  // Two more launches show the same window.
+  launchAgain();
+  launchAgain();
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(visibleWindowsNamed("^Pictrove Settings$"), 1);
+  QString settings = settingsWindow();
+  toFront(settings);
+
+  // "File name" is stored as it is typed.
+  clickIn(settings, fileNameX, fileNameY);
+  press("ctrl+a");
+  xdotool({"type", "--delay", "20", "Desk {mode}"});
+  ASSERT_TRUE(waitFor([&] { return stored(R"("filenamePattern": "Desk {mode}")"); })) << defaultsText();
+
+  // Recording: an existing shortcut is recorded, not run; A alone is refused
+  // and recording goes on; Ctrl+Alt+5 is stored.
+  clickIn(settings, shortcutsTabX, tabY);
+  clickIn(settings, fullScreenShortcutX, fullScreenShortcutY);
+  press("ctrl+shift+4");
+  std::this_thread::sleep_for(800ms);
+  EXPECT_FALSE(visibleWindowNamed("^Pictrove Picker$")) << "Capture Area ran while recording";
+  press("a");
+  press("ctrl+alt+5");
+  ASSERT_TRUE(waitFor([&] { return stored(R"("captureFullScreen": "ctrl+option+5")"); })) << defaultsText();
+
+  // With Settings in the background the new shortcut saves a PNG.
+  auto toBackground = [&] { xdotool({"windowminimize", "--sync", settings}); };
+  toBackground();
+  std::this_thread::sleep_for(300ms);
+  press("ctrl+alt+5");
+  expectNewShot(0);
+
+  // Focus loss, Esc and another tab each end recording; the grabs work again.
+  const std::function<void()> endings[] = {toBackground, [&] { press("Escape"); },
+                                           [&] { clickIn(settings, generalTabX, tabY); }};
+  std::size_t shots = 1;
+  for (const auto& end : endings) {
+    toFront(settings);
+    clickIn(settings, shortcutsTabX, tabY);
+    clickIn(settings, fullScreenShortcutX, fullScreenShortcutY);
+    end();
+    std::this_thread::sleep_for(300ms);
+    press("ctrl+alt+5");
+    expectNewShot(shots++);
+    std::this_thread::sleep_for(500ms);
+  }
+  EXPECT_TRUE(stored(R"("captureFullScreen": "ctrl+option+5")"));
+  EXPECT_EQ(visibleWindowsNamed("^Pictrove Settings$"), 1);
+}
+
+}  // namespace
+}  // namespace pictrove::x11test
