@@ -16,6 +16,7 @@
 #include "App/Shell/Symbols.h"
 #include "App/Shell/TerminationSignals.h"
 #include "Core/Base/FileDefaultsStore.h"
+#include "Imaging/HeapThresholds.h"
 #include "Platform/CanberraSoundPlayer.h"
 #include "Platform/DBusSingleInstance.h"
 #include "Platform/LockFileSingleInstance.h"
@@ -27,6 +28,7 @@
 using namespace pictrove;
 
 int main(int argc, char** argv) {
+  HeapThresholds::fix();
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Pictrove"));
   QApplication::setApplicationVersion(QStringLiteral(PICTROVE_VERSION));

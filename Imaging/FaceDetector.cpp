@@ -1,7 +1,6 @@
 #include "Imaging/FaceDetector.h"
 
-#include <memory>
-#include <mutex>
+#include <string>
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -30,39 +29,25 @@ std::string cascadePath() {
   return {};
 }
 
-class Detector {
- public:
-  static Detector& shared() {
-    static Detector detector;
-    return detector;
+// The cascade is loaded for each search (some 15 ms). A classifier kept
+// between calls would also keep its working buffers, sized for the largest
+// image searched: over 50 MB for a 4K screen, for the rest of the session.
+std::variant<std::vector<cv::Rect>, RecognitionError> detect(const cv::Mat& grey) {
+  static const std::string path = cascadePath();
+  cv::CascadeClassifier cascade;
+  try {
+    if (path.empty() || !cascade.load(path)) return RecognitionError::facesUnavailable;
+  } catch (const cv::Exception&) {
+    return RecognitionError::facesUnavailable;
   }
-
-  std::variant<std::vector<cv::Rect>, RecognitionError> detect(const cv::Mat& grey) {
-    std::lock_guard lock(mutex_);
-    if (!loaded_) {
-      loaded_ = true;
-      std::string path = cascadePath();
-      try {
-        usable_ = !path.empty() && cascade_.load(path);
-      } catch (const cv::Exception&) {
-        usable_ = false;
-      }
-    }
-    if (!usable_) return RecognitionError::facesUnavailable;
-    std::vector<cv::Rect> found;
-    try {
-      cascade_.detectMultiScale(grey, found, 1.1, 5, 0, cv::Size(smallestFace, smallestFace));
-    } catch (const cv::Exception&) {
-      return RecognitionError::facesFailed;
-    }
-    return found;
+  std::vector<cv::Rect> found;
+  try {
+    cascade.detectMultiScale(grey, found, 1.1, 5, 0, cv::Size(smallestFace, smallestFace));
+  } catch (const cv::Exception&) {
+    return RecognitionError::facesFailed;
   }
-
- private:
-  std::mutex mutex_;
-  bool loaded_ = false, usable_ = false;
-  cv::CascadeClassifier cascade_;
-};
+  return found;
+}
 
 }  // namespace
 
@@ -87,7 +72,7 @@ std::variant<std::vector<Rect>, RecognitionError> faces(const QImage& image) {
   } catch (const cv::Exception&) {
     return RecognitionError::facesFailed;
   }
-  auto found = Detector::shared().detect(equalised);
+  auto found = detect(equalised);
   if (auto* error = std::get_if<RecognitionError>(&found)) return *error;
   double back = static_cast<double>(image.width()) / grey.width();
   double backY = static_cast<double>(image.height()) / grey.height();
