@@ -21,12 +21,12 @@ struct SimpleFree {
 using Simple = std::unique_ptr<pa_simple, SimpleFree>;
 
 Simple connect(const char* device, const char* name, std::string& reason) {
-  pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, AudioSource::sampleRate, AudioSource::channels};
+  pa_sample_spec format{PA_SAMPLE_FLOAT32LE, AudioSource::sampleRate, AudioSource::channels};
   pa_buffer_attr attributes{};
   attributes.maxlength = static_cast<std::uint32_t>(-1);
   attributes.fragsize = static_cast<std::uint32_t>(chunkFrames * sizeof(float) * AudioSource::channels);
   int error = 0;
-  pa_simple* s = pa_simple_new(nullptr, "Pictrove", PA_STREAM_RECORD, device, name, &spec, nullptr, &attributes, &error);
+  pa_simple* s = pa_simple_new(nullptr, "Pictrove", PA_STREAM_RECORD, device, name, &format, nullptr, &attributes, &error);
   if (s == nullptr) reason = pa_strerror(error);
   return Simple(s);
 }
