@@ -42,15 +42,15 @@ AgentResult AgentController::last(bool ocr, const AgentCommand& command, const A
       result.text = AgentTargets::agentText(std::get<RecognizedPage>(page).text(), command.redact);
     }
     if (command.redact) {
-      double scale = AppModel::scale(source);
       std::filesystem::path copy =
           destination(command.out, scratchFolder(), FilePath::stem(name), FilePath::extension(name), imageExtensions());
       const std::string extension = Unicode::lowercased(FilePath::extension(copy.filename().string()));
       ImageFormat format = AgentTargets::imageFormat(extension).value_or(ImageFormat::png);
-      const RedactedCopyCache::Settings settings{model_.preferences().imageQuality, scale, extension};
+      const RedactedCopyCache::Settings settings{model_.preferences().imageQuality, extension};
       if (auto hidden = redactedCopies_.reuse(source, settings, copy)) {
         result.hiddenAreas = *hidden;
       } else {
+        const double scale = AppModel::scale(loaded());
         Redaction shared = redacted(loaded(), scale, true);
         writeImage(shared.image, copy, format, settings.quality, scale);
         result.hiddenAreas = shared.hiddenAreas;

@@ -17,7 +17,6 @@ class RedactedCopyCache {
   // What the copy depends on besides the capture's own bytes.
   struct Settings {
     double quality = 0;
-    double scale = 1;
     std::string extension;  // of the copy, lowercased
     friend bool operator==(const Settings&, const Settings&) = default;
   };
