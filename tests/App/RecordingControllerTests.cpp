@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <chrono>
 #include <thread>
 
@@ -215,6 +217,42 @@ TEST(RecordingController, ARecordingOverTheLimitIsSavedCompressedWithTheOriginal
   ASSERT_FALSE(f.model().history().entries.empty());
   EXPECT_EQ(f.model().history().entries.front().path, copy.string());
   EXPECT_TRUE(ModelFixture::files(f.paths.recordingScratchFolder()).empty());
+}
+
+// The scratch folder on a small disk of its own that fills mid-recording.
+// Mounting needs root.
+TEST(RecordingController, AFullDiskEndsThePartAndSavesWhatWasWritten) {
+  RecordingFixture f(nullptr, /*noisyFrames=*/true);
+  std::filesystem::create_directories(f.paths.cacheFolder);
+  if (::geteuid() != 0 ||
+      runProgram("/usr/bin/mount", {"-t", "tmpfs", "-o", "size=16m,mode=0700", "tmpfs", f.paths.cacheFolder.string()}).status != 0)
+    GTEST_SKIP() << "mounting a small disk needs root";
+  struct Unmount {
+    std::filesystem::path at;
+    ~Unmount() { runProgram("/usr/bin/umount", {"-l", at.string()}); }
+  } unmount{f.paths.cacheFolder};
+
+  auto refused = f.recorder().start(f.display());
+  ASSERT_FALSE(refused) << refused->message();
+  f.run(2.5);
+  {
+    std::ofstream filler(f.paths.cacheFolder / "filler", std::ios::binary);
+    std::string block(1 << 16, '\0');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+    }
+  }
+  f.run(1.0);
+  f.recorder().stop();
+  f.waitUntilSaved();
+  // Whichever step met the full disk first says so.
+  ASSERT_TRUE(f.recorder().lastError());
+  EXPECT_NE(f.recorder().lastError()->find("No space left on device"), std::string::npos) << *f.recorder().lastError();
+  auto files = f.saved();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_TRUE(decodesCleanly(files.front()));
+  double seconds = probedNumber(files.front(), "format=duration");
+  EXPECT_GE(seconds, 0.5);
+  EXPECT_LT(seconds, 3.0);
 }
 
 TEST(RecordingController, LeftoversOfAKilledRunGoToUnsavedRecordings) {
