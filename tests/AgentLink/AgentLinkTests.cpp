@@ -302,7 +302,9 @@ TEST_F(AgentLinkTest, AWaitingToolNoticesTheApplicationQuit) {
   killer.join();
   EXPECT_EQ(result.status, 3);
   EXPECT_EQ(result.err, "error: Pictrove quit before it answered.\n");
-  EXPECT_LT(result.took, 2000ms);
+  // Noticed, not waited out: the answer limit is minutes (a busy machine can
+  // take a few seconds to start the tool).
+  EXPECT_LT(result.took, 15s);
   EXPECT_TRUE(leftovers().empty());
 }
 

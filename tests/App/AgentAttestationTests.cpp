@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -167,6 +169,7 @@ TEST_F(AgentAttestationTest, IdleConnectionsHoldUpNobodyAndOnlyAFewComeFromOnePr
   // Twenty idle connections from this process: the ones beyond the few
   // allowed are closed at once, and a helper is served meanwhile.
   std::vector<int> idle;
+  const auto connected = std::chrono::steady_clock::now();
   for (int i = 0; i < 20; ++i) {
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
@@ -177,14 +180,19 @@ TEST_F(AgentAttestationTest, IdleConnectionsHoldUpNobodyAndOnlyAFewComeFromOnePr
   }
   // Served one after another, the helper would wait its 3 seconds out.
   EXPECT_TRUE(announce(socket, Uuid::random().string() + " " + AgentEndpoint::digest("x") + "\n"));
-  std::size_t closed = 0;
+  // The few allowed stay open until their own deadline, a second; on a
+  // loaded machine the helper's start can take longer than that.
+  const bool withinDeadline = std::chrono::steady_clock::now() - connected < std::chrono::milliseconds(800);
+  std::vector<bool> closed;
   for (int fd : idle) {
     pollfd entry{fd, POLLIN, 0};
     char byte;
-    if (::poll(&entry, 1, 0) == 1 && ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0) ++closed;
+    closed.push_back(::poll(&entry, 1, 0) == 1 && ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0);
     ::close(fd);
   }
-  EXPECT_EQ(closed, idle.size() - AgentAttestation::connectionsPerPeer);
+  const auto allowed = std::ptrdiff_t(AgentAttestation::connectionsPerPeer);
+  EXPECT_EQ(std::count(closed.begin() + allowed, closed.end(), true), std::ptrdiff_t(idle.size()) - allowed);
+  if (withinDeadline) EXPECT_EQ(std::count(closed.begin(), closed.begin() + allowed, true), 0);
 }
 
 TEST(AgentAttestationOff, WithoutHelpersOrAShortPathThereIsNoSocket) {

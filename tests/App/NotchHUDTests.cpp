@@ -239,13 +239,15 @@ TEST_F(NotchTest, AnAnimatedChangeHoldsBothFramesUntilItSettles) {
   Rect wings(notchRect().minX() - 56, notchRect().minY(), 188.5 + 112, 32.5);
   EXPECT_EQ(notch->frame(), wings.united(target));
   EXPECT_EQ(notch->hud().size(), wings.size);
-  QTest::qWait(450);
+  // Timers run late on a busy machine: wait for the settle, however long.
+  QTest::qWaitFor([&] { return notch->frame() == wings; }, 5000);
   EXPECT_EQ(notch->frame(), wings);
 
-  // Two changes inside the settle time: the later one's frame wins.
+  // Two changes inside the settle time: the later one's frame wins, and stays.
   notch->setDropTargeted(true);
   notch->compressionChanged(std::nullopt);
   notch->drop(f.folder.path() / "notes.txt");
+  QTest::qWaitFor([&] { return notch->frame() == notchRect(); }, 5000);
   QTest::qWait(450);
   EXPECT_EQ(notch->frame(), notchRect());
 }

@@ -85,7 +85,11 @@ TEST(PartWriter, AKilledWriterLeavesAPartThatDecodesToItsEnd) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // Killed once a second of pictures is written, however long a busy machine takes.
+  for (int waited = 0; waited < 300; ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (RecordingSegments::hasPictures(file) && pictureTimes(file).size() >= 30) break;
+  }
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   EXPECT_TRUE(RecordingSegments::hasPictures(file));
