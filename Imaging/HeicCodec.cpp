@@ -1,12 +1,16 @@
 #include "Imaging/HeicCodec.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <mutex>
 
 #include <QColorSpace>
+#include <QImageReader>
 #include <libheif/heif.h>
+
+#include "Imaging/HeifDerivedImages.h"
 
 namespace pictrove::HeicCodec {
 
@@ -210,6 +214,22 @@ bool looksLikeHeif(const QByteArray& head) {
   return result == heif_filetype_yes_supported || result == heif_filetype_maybe;
 }
 
+namespace {
+
+// Whether decoding stays within the memory the imaging library allows any
+// other image: the primary image and every grid or overlay canvas the file
+// declares, since the decoder allocates those canvases before reading a tile.
+bool withinBudget(const QByteArray& bytes, const heif_image_handle* handle) {
+  const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024 / 4;
+  if (limit <= 0) return true;
+  auto fits = [&](QSize s) { return qint64(s.width()) * s.height() <= limit; };
+  auto canvases = HeifDerivedImages::outputSizes(bytes);
+  return canvases && std::all_of(canvases->begin(), canvases->end(), fits) &&
+         fits(QSize(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle)));
+}
+
+}  // namespace
+
 std::optional<QImage> decode(const QByteArray& bytes) {
   initialiseOnce();
   std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
@@ -219,6 +239,7 @@ std::optional<QImage> decode(const QByteArray& bytes) {
   heif_image_handle* rawHandle = nullptr;
   if (!ok(heif_context_get_primary_image_handle(context.get(), &rawHandle))) return std::nullopt;
   std::unique_ptr<heif_image_handle, HandleRelease> handle(rawHandle);
+  if (!withinBudget(bytes, handle.get())) return std::nullopt;
   const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
   heif_image* rawImage = nullptr;
   if (!ok(heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,

@@ -235,5 +235,6 @@ echo "resident memory:           $(( rss_before / 1024 )) MB before, $(( rss_aft
 echo "files left in the folder:  $left"
 echo "full-screen capture:       ${capture_ms} ms during the load"
 echo "approval alerts answered:  $(cat "$work/approvals" 2>/dev/null | wc -l) (2 expected: one a channel)"
-cat "$work/lost.txt" "$work/control.txt" 2>/dev/null | head -20
+# Either file may be missing; that is no failure of the run.
+{ cat "$work/lost.txt" "$work/control.txt" 2>/dev/null || true; } | head -20
 kill -0 "$app_pid" 2>/dev/null && echo "the application still runs" || echo "THE APPLICATION DIED"

@@ -99,6 +99,38 @@ TEST(HeldCaptures, WhenTheHoldingFolderFailsAnotherTakesTheCaptureAndOnlyAKeptOn
   }
 }
 
+TEST(HeldCaptures, AFullSaveFolderHoldsTheNextCaptureAndLeavesTheSavedOnesAlone) {
+  SmallDisk disk("1m");
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  ModelFixture f;
+  // About 600 KB a capture: the first fits, the second no longer.
+  f.screen.displayList = {DisplayInfo{1, Rect(0, 0, 450, 450), 1}};
+  f.screen.displayImages[1] = noiseImage(450, 450);
+  const auto folder = disk.path() / "Shots";
+  f.change([&](CapturePreferences& p) { p.saveFolderPath = folder.string(); });
+  f.model().captureFullScreen();
+  const auto saved = ModelFixture::files(folder);
+  ASSERT_EQ(saved.size(), 1u);
+  const std::string savedBytes = AtomicFile::read(saved[0]).value_or("");
+  const HistoryEntry first = f.model().history().entries.at(0);
+  f.now = f.now.adding(1);
+  f.model().captureFullScreen();
+
+  const auto held = ModelFixture::files(f.heldFolder());
+  ASSERT_EQ(held.size(), 1u);
+  ASSERT_EQ(f.alerts.shown.size(), 1u);
+  EXPECT_EQ(f.alerts.shown[0].second,
+            "Couldn't save the file: No space left on device It's kept in " + held[0].string() + ".");
+  EXPECT_TRUE(samePixels(QImage(QString::fromStdString(held[0].string())), f.screen.displayImages[1]));
+  // Nothing half written beside the saved capture, which is as it was.
+  EXPECT_EQ(ModelFixture::files(folder), saved);
+  EXPECT_EQ(AtomicFile::read(saved[0]).value_or(""), savedBytes);
+  auto stored = HistoryStore(f.paths.historyFile()).load().entries;
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[1], first);
+  EXPECT_EQ(std::filesystem::path(stored[0].path), held[0]);
+}
+
 TEST(HistoryCopies, AreForThisUserOnly) {
   ModelFixture f;
   f.model().captureFullScreen();  // saved, with a copy in the history

@@ -1,0 +1,139 @@
+// What the built application leaves when it is killed in the middle of its
+// work, and what it does when the save folder's disk is full. Labelled x11.
+#include <random>
+
+#include <QFile>
+#include <QJsonDocument>
+
+#include "tests/App/X11/AppSession.h"
+#include "tests/Support/SmallDisk.h"
+
+namespace pictrove::x11test {
+namespace {
+
+QByteArray contents(const fs::path& file) {
+  QFile f(QString::fromStdString(file.string()));
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// pngcheck, which nobody here wrote, on every PNG of the folder.
+void expectWholePngs(const fs::path& folder) {
+  for (const fs::path& file : pngs(folder)) {
+    ToolRun check = run("pngcheck", {QString::fromStdString(file.string())});
+    EXPECT_EQ(check.exitCode, 0) << file << ": " << check.output.toStdString();
+  }
+}
+
+void expectJsonObject(const fs::path& file) {
+  QJsonParseError error{};
+  QJsonDocument document = QJsonDocument::fromJson(contents(file), &error);
+  EXPECT_EQ(error.error, QJsonParseError::NoError) << file << ": " << error.errorString().toStdString();
+  EXPECT_TRUE(document.isObject()) << file;
+}
+
+class KilledApp : public AppOnX11 {
+ protected:
+  fs::path historyFile() const { return home / "data" / "Pictrove" / "History.json"; }
+  fs::path defaultsFile() const { return home / ".config" / "pictrove" / "defaults.json"; }
+
+  // Full-screen captures pressed in quick succession, and SIGKILL once
+  // `folder` has a few of them: some captures are done, the next is being
+  // encoded or written, the history being saved.
+  void killInABurstOfCaptures(const std::string& settings, const fs::path& folder) {
+    // A screen of noise, whose captures take long enough to encode and write
+    // for the kill to land in the middle of one.
+    QImage noise(1920, 1080, QImage::Format_RGB32);
+    std::mt19937 random(5);
+    for (int y = 0; y < noise.height(); ++y)
+      for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, random() | 0xFF000000u);
+    const QString background = QString::fromStdString((home / "noise.png").string());
+    ASSERT_TRUE(noise.save(background));
+    run("display", {"-window", "root", background}, 20000);
+    launchWith(settings);
+    xdotool({"mousemove", "900", "700"});
+    QStringList keys{"key", "--delay", "80"};
+    for (int i = 0; i < 12; ++i) keys << "ctrl+shift+3";
+    QProcess presser;
+    presser.start("xdotool", keys);
+    ASSERT_TRUE(waitFor([&] { return pngs(folder).size() >= 3; }, 20000ms)) << "the captures didn't start";
+    app->kill();
+    ASSERT_TRUE(app->waitForFinished(5000));
+    EXPECT_EQ(app->exitStatus(), QProcess::CrashExit);
+    app.reset();
+    presser.waitForFinished();
+
+    expectWholePngs(folder);
+    expectWholePngs(home / "data" / "Pictrove" / "History");
+    expectJsonObject(defaultsFile());
+    if (fs::exists(historyFile())) expectJsonObject(historyFile());
+    // Every entry names a file that is there: the file is written first.
+    for (const HistoryEntry& entry : history()) EXPECT_TRUE(fs::exists(entry.path)) << entry.path;
+  }
+
+  // The next start reads what was left as it stands: nothing set aside as
+  // unreadable, no entry lost, no capture removed.
+  void startAgainAndFindEverything(const std::string& settings, const fs::path& folder) {
+    const std::vector<fs::path> before = pngs(folder);
+    const std::size_t entries = history().size();
+    launchWith(settings);
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(pngs(folder), before);
+    EXPECT_EQ(history().size(), entries);
+    EXPECT_FALSE(fs::exists(historyFile().string() + ".unreadable"));
+    EXPECT_FALSE(fs::exists(defaultsFile().string() + ".unreadable"));
+    expectWholePngs(folder);
+  }
+};
+
+std::string settings(const fs::path& saveFolder, bool saveAutomatically) {
+  return R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" + saveFolder.string() +
+         R"(", "afterScreenshot": "quickAccess", "quickAccessAutoDismiss": 0, "saveAutomatically": )" +
+         (saveAutomatically ? "true" : "false") + "}}";
+}
+
+TEST_F(KilledApp, InABurstOfSavedCapturesLeavesEveryFileWholeOrAbsent) {
+  killInABurstOfCaptures(settings(saveFolder, true), saveFolder);
+  startAgainAndFindEverything(settings(saveFolder, true), saveFolder);
+}
+
+TEST_F(KilledApp, InABurstOfHeldCapturesKeepsThemForTheNextStart) {
+  killInABurstOfCaptures(settings(saveFolder, false), heldFolder());
+  EXPECT_TRUE(pngs(saveFolder).empty());
+  startAgainAndFindEverything(settings(saveFolder, false), heldFolder());
+}
+
+// A save folder on a 1 MB disk: an earlier capture fills most of it, so the
+// next no longer fits.
+TEST_F(AppOnX11, AFullSaveFolderHoldsTheCaptureAndTouchesNothingSaved) {
+  SmallDisk disk("1m");
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  const fs::path folder = disk.path() / "Shots";
+  fs::create_directories(folder);
+  const fs::path earlier = folder / "Earlier.png";
+  {
+    std::ofstream out(earlier, std::ios::binary);
+    std::string block(4096, 'x');
+    while (out.write(block.data(), std::streamsize(block.size())) && out.flush()) {}
+  }
+  const QByteArray earlierBytes = contents(earlier);
+  ASSERT_GT(earlierBytes.size(), 900 * 1024);
+
+  launch(folder.string());
+  press("ctrl+shift+3");
+  ASSERT_TRUE(waitFor([this] { return pngs(heldFolder()).size() == 1; })) << "the capture wasn't held";
+  // The person is told, in an alert of its own.
+  EXPECT_TRUE(waitFor([] { return visibleWindowNamed("^Pictrove$"); }));
+  expectWholePngs(heldFolder());
+
+  // Only the earlier file, as it was: no half-written capture beside it.
+  std::vector<fs::path> left;
+  for (const auto& e : fs::directory_iterator(folder)) left.push_back(e.path());
+  EXPECT_EQ(left, std::vector<fs::path>{earlier});
+  EXPECT_EQ(contents(earlier), earlierBytes);
+  // The history knows the capture where it is kept, never in the full folder.
+  ASSERT_TRUE(waitFor([this] { return history().size() == 1; }));
+  EXPECT_EQ(fs::path(history().front().path), pngs(heldFolder()).front());
+}
+
+}  // namespace
+}  // namespace pictrove::x11test
