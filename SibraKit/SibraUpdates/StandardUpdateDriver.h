@@ -16,6 +16,8 @@ class StandardUpdateDriver final : public UpdateUserDriver {
   void showFound(const UpdateFeed& feed, const std::string& currentVersion, std::function<void()> install) override;
   void showUpToDate(const std::string& currentVersion) override;
   void showFailed(const std::string& sentence) override;
+  // The window shown last, while it is open.
+  QWidget* window() const { return window_.data(); }
 
  private:
   void present(QWidget* window);

@@ -112,7 +112,8 @@ class UpdateServer {
 };
 
 // A bundle folder: Info.json with the version, feed and key given, and an
-// application that is the given program (a copy) or script text.
+// application that is the given program (a copy) or script text, or the one
+// already there when `application` is empty.
 inline void makeBundle(const std::filesystem::path& folder, const std::string& version, const std::string& build,
                        const std::string& feed, const std::string& publicKey, const std::string& application,
                        const std::string& identifier = "dev.lumvik.pictrove") {
@@ -122,7 +123,9 @@ inline void makeBundle(const std::filesystem::path& folder, const std::string& v
             {"CFBundleShortVersionString", version}, {"CFBundleVersion", build},
             {"PictroveUpdateFeed", feed},             {"PictroveUpdatePublicKey", publicKey}};
   std::ofstream(folder / "Info.json") << info.dump(2);
-  if (fs::exists(application)) {
+  if (application.empty()) {
+    // The program already there stays.
+  } else if (fs::exists(application)) {
     fs::copy_file(application, folder / "Pictrove", fs::copy_options::overwrite_existing);
   } else {
     std::ofstream(folder / "Pictrove") << application;
