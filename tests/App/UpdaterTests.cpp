@@ -164,6 +164,9 @@ TEST_F(Updater, ANewVersionThatNeverStartsIsSwappedBackAndTheShortcutsReturn) {
   u.checkForUpdates();
   ASSERT_TRUE(settleUntil([&] { return !driver->failed.empty(); }));
   EXPECT_EQ(driver->found, std::vector<std::string>{"1.1.0"});
+  // The server answered: that was a check.
+  ASSERT_TRUE(u.updater().lastUpdateCheckDate());
+  EXPECT_EQ(u.updater().lastUpdateCheckDate()->secondsSince1970, f.now.secondsSince1970);
   EXPECT_EQ(driver->failed,
             std::vector<std::string>{"The new version of Pictrove didn't start, so this version stays installed."});
   EXPECT_EQ(released, 1);
