@@ -13,6 +13,7 @@
 #include "App/Permission/PermissionController.h"
 #include "App/Shell/AppDelegate.h"
 #include "App/Shell/AppModel.h"
+#include "App/Shell/AppUpdater.h"
 #include "App/Shell/QtAlerts.h"
 #include "App/Shell/Symbols.h"
 #include "App/Shell/TerminationSignals.h"
@@ -76,6 +77,11 @@ int main(int argc, char** argv) {
 
   AppDelegate appDelegate(model);
   delegate = &appDelegate;
+  auto reopen = [&delegate] {
+    if (delegate != nullptr) delegate->reopen();
+  };
+  model.updates().releaseInstance = [&instance] { instance.release(); };
+  model.updates().reclaimInstance = [&instance, reopen] { instance.claim(reopen); };
   model.permission().relaunch = [&instance] {
     instance.release();
     QProcess::startDetached(QCoreApplication::applicationFilePath(), {});

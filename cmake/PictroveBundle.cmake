@@ -6,6 +6,20 @@ include(GNUInstallDirs)
 set(PICTROVE_BUNDLE_DIR "${CMAKE_BINARY_DIR}/bundle")
 set(PICTROVE_BUNDLE_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/pictrove")
 set(PICTROVE_BUILD_NUMBER "1" CACHE STRING "The bundle's build number (CFBundleVersion)")
+# Where the updater asks for new versions (an https address of the JSON feed)
+# and the Base64 public half of the Ed25519 key that signs the archives.
+# Empty: the build has no updates.
+set(PICTROVE_UPDATE_FEED "" CACHE STRING "The update feed's https address (PictroveUpdateFeed)")
+set(PICTROVE_UPDATE_PUBLIC_KEY "" CACHE STRING "Base64 Ed25519 public key of update archives (PictroveUpdatePublicKey)")
+# Both go into Info.json as they are, so they must need no JSON escaping.
+foreach(value IN ITEMS PICTROVE_UPDATE_FEED PICTROVE_UPDATE_PUBLIC_KEY)
+  foreach(bad IN ITEMS "\"" "\\" "\n")
+    string(FIND "${${value}}" "${bad}" at)
+    if(NOT at EQUAL -1)
+      message(FATAL_ERROR "${value} can't hold quotes, backslashes or line breaks")
+    endif()
+  endforeach()
+endforeach()
 
 file(MAKE_DIRECTORY "${PICTROVE_BUNDLE_DIR}/Helpers")
 configure_file("${PICTROVE_ROOT}/cmake/Info.json.in" "${PICTROVE_BUNDLE_DIR}/Info.json" @ONLY)

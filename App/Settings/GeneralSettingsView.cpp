@@ -9,6 +9,7 @@
 #include "App/Settings/AfterCaptureSettingsSection.h"
 #include "App/Settings/HistorySettingsSection.h"
 #include "App/Settings/OpenImagesSettingsSection.h"
+#include "App/Settings/UpdatesSettingsSection.h"
 #include "Core/Base/FilePath.h"
 #include "Core/Settings/FilenamePattern.h"
 #include "Core/Settings/ImageFormat.h"
@@ -24,6 +25,7 @@ GeneralSettingsView::GeneralSettingsView(AppModel& model) : SettingsForm(model) 
   addBeforeAfterSection(*this);
   addOpenImagesSection(*this);
   addApp();
+  addUpdatesSection(*this);
   addPermission();
 }
 

@@ -15,6 +15,7 @@
 #include "App/Recording/RecordingStage.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppModel.h"
+#include "App/Shell/AppUpdater.h"
 #include "App/Shell/MakerPalette.h"
 #include "App/Shell/Alerts.h"
 #include "App/Shell/StatusMenu.h"
@@ -126,6 +127,7 @@ void AppDelegate::applicationDidFinishLaunching() {
           [this] { quickAccess_->clipboardChanged(); });
 
   model_.agents().start(statusItem_.get());
+  model_.updates().start();
 
   model_.permission().showLaunchGuideIfNeeded();
 }

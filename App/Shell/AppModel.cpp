@@ -11,6 +11,7 @@
 #include "App/Recording/RecordingController.h"
 #include "App/Recording/RecordingStage.h"
 #include "App/Settings/WindowCoordinator.h"
+#include "App/Shell/AppUpdater.h"
 #include "Core/Actions/ActionCatalog.h"
 #include "Platform/DesktopAccessibilityProbe.h"
 #include "Platform/ExtendedFileAttributes.h"
@@ -78,6 +79,13 @@ void AppModel::quit() {
 RecordingStage& AppModel::recordingStage() {
   if (!recordingStage_) recordingStage_ = std::make_unique<RecordingStage>(*this);
   return *recordingStage_;
+}
+
+AppUpdater& AppModel::updates() {
+  // The program sits at its bundle's root.
+  if (!updates_)
+    updates_ = std::make_unique<AppUpdater>(*this, QCoreApplication::applicationDirPath().toStdString());
+  return *updates_;
 }
 
 void AppModel::setPreferences(CapturePreferences preferences) {

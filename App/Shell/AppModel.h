@@ -40,6 +40,7 @@ class RecordingController;
 class RecordingStage;
 class VideoCompressor;
 class AgentApprover;
+class AppUpdater;
 class AgentController;
 class AgentLinkServer;
 class Alerts;
@@ -132,6 +133,8 @@ class AppModel final : public QObject {
   AgentController& agents();
   RecordingController& recorder() { return *recorder_; }
   RecordingStage& recordingStage();
+  // The updater of the bundle this program runs from.
+  AppUpdater& updates();
 
   // Filled in by the Quick Access cards and the editor; until then a capture
   // held for a card stays held and nothing opens.
@@ -246,6 +249,7 @@ class AppModel final : public QObject {
   std::unique_ptr<AccessibilityProbe> ownAccessibility_;
   std::unique_ptr<RecordingController> recorder_;
   std::unique_ptr<RecordingStage> recordingStage_;
+  std::unique_ptr<AppUpdater> updates_;
   // Work that comes back to the main thread checks the model is still there.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -13,6 +13,7 @@
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/Symbols.h"
+#include "App/Shell/UpdateMenu.h"
 #include "Core/Base/FilePath.h"
 #include "Core/Capture/RememberedArea.h"
 
@@ -109,6 +110,7 @@ void fill(QMenu& menu, AppModel& model) {
   if (model.permission().access() != ScreenRecordingAccess::granted && actions.isOn(ActionID::permissionHelp))
     item(menu, model, QObject::tr("Screen Recording Permission\u2026"), "exclamationmark.triangle", std::nullopt,
          [](AppModel& m) { m.permission().showGuide(false); });
+  UpdateMenu::addItems(menu, model);
   QAction* settingsItem = item(menu, model, QObject::tr("Settings\u2026"), "gearshape", std::nullopt,
                                [](AppModel& m) { m.windows().showSettings(SettingsTab::general); });
   settingsItem->setShortcut(QKeySequence(QStringLiteral("Ctrl+,"), QKeySequence::PortableText));

@@ -30,7 +30,8 @@ TEST(StatusMenu, ListsTheCapturesAndWhatIsSwitchedOn) {
   StatusMenu::fill(menu, f.model());
   EXPECT_EQ(titles(menu), (QStringList{"Capture Area", "Capture Window", "Capture Full Screen",
                                        "Capture Same Area Again", "Record Screen", "Recent Captures",
-                                       "Open Capture Folder", "Settings\u2026", "Quit Pictrove"}));
+                                       "Open Capture Folder", "Check for Updates\u2026", "Settings\u2026",
+                                       "Quit Pictrove"}));
   QAction* same = named(menu, "Capture Same Area Again");
   EXPECT_FALSE(same->isEnabled());
   EXPECT_EQ(same->toolTip(), "Capture an area first.");
@@ -62,6 +63,9 @@ TEST(StatusMenu, ListsTheCapturesAndWhatIsSwitchedOn) {
   StatusMenu::fill(menu, f.model());
   QStringList now = titles(menu);
   EXPECT_FALSE(now.contains("Capture Window"));
+  f.change([](CapturePreferences& p) { p.actions.set(ActionID::checkForUpdates, false); });
+  StatusMenu::fill(menu, f.model());
+  EXPECT_FALSE(titles(menu).contains("Check for Updates\u2026"));
   EXPECT_TRUE(now.contains("Capture Text"));
   EXPECT_TRUE(now.contains("Screen Recording Permission\u2026"));
   EXPECT_TRUE(named(menu, "Capture Same Area Again")->isEnabled());

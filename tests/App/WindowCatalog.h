@@ -26,6 +26,7 @@
 #include "App/QuickAccess/QuickAccessCardView.h"
 #include "App/Shell/StatusMenu.h"
 #include "Core/Agents/AgentApprovalPrompt.h"
+#include "SibraKit/SibraUpdates/StandardUpdateDriver.h"
 #include "tests/App/AppTestSupport.h"
 
 namespace pictrove {
@@ -46,6 +47,7 @@ class WindowCatalog {
     approvalAlert();
     agentIndicator();
     toast();
+    updateWindows();
   }
 
  private:
@@ -177,6 +179,18 @@ class WindowCatalog {
       visit(QStringLiteral("toast"), *shown);
       shown->close();
     }
+  }
+
+  void updateWindows() {
+    StandardUpdateDriver driver;
+    UpdateFeed feed{"1.1.0", "2", "https://updates.example/Pictrove.tar.xz", 1, "",
+                    "Sharper arrows.\nThe editor opens faster.\n<b>Markup</b> shows as it is."};
+    driver.showFound(feed, "1.0.0 (1)", [] {});
+    visit(QStringLiteral("update-found"), *driver.window());
+    driver.showUpToDate("1.0.0 (1)");
+    visit(QStringLiteral("update-up-to-date"), *driver.window());
+    driver.showFailed(sentence(UpdateProblem::badSignature));
+    visit(QStringLiteral("update-failed"), *driver.window());
   }
 
   ModelFixture& fx_;

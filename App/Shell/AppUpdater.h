@@ -1,0 +1,58 @@
+#pragma once
+// The application model's owner of the updater for its own bundle, and the
+// restart that puts a prepared update in place: exchange the folders, let the
+// shortcuts and the bus name go, start the new bundle and wait for it to take
+// the bus name; then delete the old folder and quit, or else put everything
+// back and say why.
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QObject>
+#include <QTimer>
+
+#include "SibraKit/SibraUpdates/SibraUpdater.h"
+
+namespace pictrove {
+
+class AppModel;
+
+class AppUpdater final : public QObject, public UpdateCycleObserver {
+  Q_OBJECT
+
+ public:
+  AppUpdater(AppModel& model, std::filesystem::path bundle,
+             std::function<std::unique_ptr<UpdateUserDriver>(const std::filesystem::path&)> userDriver = nullptr);
+  ~AppUpdater() override;
+
+  void start();
+  // The person's check: the information check first, then the check with
+  // windows; the system beep when no check can run now.
+  void checkForUpdates();
+  void updateCycleFinished(UpdateCheckKind kind, const std::optional<UpdateProblem>& error) override;
+
+  SibraUpdater& updater() { return *updater_; }
+  bool userCheckPending() const { return userCheckPending_; }
+
+  // The single-instance name: let go before the new version starts, taken
+  // back when it did not. Set by the program; tests leave them empty.
+  std::function<void()> releaseInstance;
+  std::function<void()> reclaimInstance;
+  // The system beep; tests listen instead.
+  std::function<void()> beep;
+  // How long the new version has to take the bus name.
+  std::chrono::milliseconds startLimit{30000};
+
+ private:
+  void restart(std::shared_ptr<UpdateInstaller> installer, StagedUpdate staged);
+  void restartFailed(const std::shared_ptr<UpdateInstaller>& installer, StagedUpdate& staged, qint64 pid);
+
+  AppModel& model_;
+  std::unique_ptr<SibraUpdater> updater_;
+  bool userCheckPending_ = false;
+  QTimer* waiting_ = nullptr;
+};
+
+}  // namespace pictrove

@@ -1,0 +1,46 @@
+#include "SibraKit/SibraUpdates/ArchiveSignature.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+
+namespace pictrove::ArchiveSignature {
+
+std::optional<UpdateProblem> check(const std::filesystem::path& archive, std::int64_t length,
+                                   const std::string& signature, const std::string& publicKey) {
+  if (publicKey.size() != 32 || signature.size() != 64) return UpdateProblem::badSignature;
+  int fd = ::open(archive.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return UpdateProblem::archiveUnreadable;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return UpdateProblem::archiveUnreadable;
+  }
+  if (status.st_size != length) {
+    ::close(fd);
+    return UpdateProblem::lengthMismatch;
+  }
+  void* bytes = ::mmap(nullptr, std::size_t(length), PROT_READ, MAP_PRIVATE, fd, 0);
+  ::close(fd);
+  if (bytes == MAP_FAILED) return UpdateProblem::archiveUnreadable;
+  std::unique_ptr<void, std::function<void(void*)>> mapping(bytes, [length](void* p) { ::munmap(p, std::size_t(length)); });
+
+  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+      EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(publicKey.data()),
+                                  publicKey.size()),
+      EVP_PKEY_free);
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  if (!key || !context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1)
+    return UpdateProblem::badSignature;
+  int verdict = EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.data()),
+                                 signature.size(), static_cast<const unsigned char*>(bytes), std::size_t(length));
+  if (verdict != 1) return UpdateProblem::badSignature;
+  return std::nullopt;
+}
+
+}  // namespace pictrove::ArchiveSignature

@@ -1,0 +1,161 @@
+// The built application updating itself on a private session bus, from an
+// HTTPS server on 127.0.0.1 that the test starts: the person checks from the
+// tray menu and installs from the window; a new version that takes the bus
+// name replaces the old one, a new version that exits at once is undone.
+#include <signal.h>
+
+#include "tests/App/X11/AppSession.h"
+#include "tests/Support/TemporaryFolder.h"
+#include "tests/Support/UpdateServer.h"
+
+namespace pictrove::x11test {
+namespace {
+
+class UpdateOnX11 : public AppOnX11 {
+ protected:
+  void SetUp() override {
+    AppOnX11::SetUp();
+    server = std::make_unique<UpdateServer>(serverFolder.path());
+    installed = home / "apps" / "Pictrove";
+  }
+  void TearDown() override {
+    AppOnX11::TearDown();
+    if (newPid > 0) {
+      ::kill(pid_t(newPid), SIGTERM);
+      waitFor([&] { return ::kill(pid_t(newPid), 0) != 0; }, 5000ms);
+    }
+    server.reset();
+  }
+
+  // A copy of the build's bundle (its program without debug information)
+  // with the version, feed and key given; or with `program` as application.
+  void copyBundle(const fs::path& to, const std::string& version, const std::string& build,
+                  const std::string& program = {}) {
+    fs::create_directories(to.parent_path());
+    fs::copy(PICTROVE_BUNDLE, to, fs::copy_options::recursive);
+    fs::remove(to / "Pictrove");
+    if (program.empty()) {
+      ProgramRun r = runProgram("/usr/bin/objcopy", {"--strip-debug", std::string(PICTROVE_BUNDLE) + "/Pictrove",
+                                                     (to / "Pictrove").string()});
+      ASSERT_EQ(r.status, 0) << r.err;
+    }
+    makeBundle(to, version, build, server->address("feed.json"), server->publicKey(), program);
+  }
+
+  void serveUpdate(const fs::path& bundle) {
+    std::int64_t length = server->pack(bundle, "next.tar.xz");
+    Json feed{{"version", "1.1.0"},  {"build", "2"},
+              {"archive", server->address("next.tar.xz")}, {"length", length},
+              {"signature", server->sign("next.tar.xz")}, {"notes", "Sharper arrows."}};
+    server->serve("feed.json", feed.dump());
+  }
+
+  QProcessEnvironment updateEnvironment() const {
+    QProcessEnvironment env = environment();
+    env.insert("SSL_CERT_FILE", QString::fromStdString(server->certificate().string()));
+    return env;
+  }
+
+  void launchInstalled() {
+    std::ofstream(home / ".config" / "pictrove" / "defaults.json")
+        << R"({"preferences.v1": {"hasCompletedOnboarding": true}})";
+    app = std::make_unique<QProcess>();
+    app->setProcessEnvironment(updateEnvironment());
+    app->setProcessChannelMode(QProcess::ForwardedChannels);
+    app->start(QString::fromStdString((installed / "Pictrove").string()), {});
+    ASSERT_TRUE(app->waitForStarted());
+    ASSERT_TRUE(waitFor([] { return run("xdotool", {"search", "--class", "^Pictrove$"}).exitCode == 0; }, 10000ms));
+    ASSERT_TRUE(waitFor([&] { return busOwner() == app->processId(); }));
+  }
+
+  // The process that owns "dev.lumvik.Pictrove" on the test's bus, or 0.
+  qint64 busOwner() const {
+    QProcess gdbus;
+    gdbus.setProcessEnvironment(updateEnvironment());
+    gdbus.start("gdbus", {"call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                          "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.GetConnectionUnixProcessID",
+                          "dev.lumvik.Pictrove"});
+    if (!gdbus.waitForFinished(5000) || gdbus.exitCode() != 0) return 0;
+    QByteArray out = gdbus.readAllStandardOutput();  // "(uint32 1234,)"
+    std::smatch match;
+    std::string text = out.toStdString();
+    if (!std::regex_search(text, match, std::regex(R"(uint32 (\d+))"))) return 0;
+    return std::stoll(match[1]);
+  }
+
+  // "Check for Updates…" from the tray menu, then "Install and Restart".
+  void checkAndInstall() {
+    ToolRun tray;
+    ASSERT_TRUE(waitFor([&] {
+      tray = run("xdotool", {"search", "--onlyvisible", "--class", "^Pictrove$"});
+      return tray.exitCode == 0;
+    })) << "no tray icon";
+    QString icon = QString::fromUtf8(tray.output.trimmed().split('\n').front());
+    xdotool({"mousemove", "--window", icon, "5", "5", "click", "1"});
+    std::this_thread::sleep_for(300ms);
+    xdotool({"key", "Up", "Up", "Up", "Return"});
+    ToolRun found;
+    ASSERT_TRUE(waitFor([&] {
+      found = run("xdotool", {"search", "--onlyvisible", "--name", "^Software Update$"});
+      return found.exitCode == 0;
+    }, 30000ms)) << "no update window; the server was asked for: " << server->requests();
+    QString window = QString::fromUtf8(found.output.trimmed().split('\n').front());
+    xdotool({"windowactivate", "--sync", window});
+    std::this_thread::sleep_for(300ms);
+    press("Return");
+  }
+
+  TemporaryFolder serverFolder;
+  std::unique_ptr<UpdateServer> server;
+  fs::path installed;
+  qint64 newPid = 0;
+};
+
+TEST_F(UpdateOnX11, TheNewVersionTakesTheBusNameAndTheOldFolderGoes) {
+  ASSERT_NO_FATAL_FAILURE(copyBundle(installed, "1.0.0", "1"));
+  fs::path next = home / "made" / "Pictrove";
+  ASSERT_NO_FATAL_FAILURE(copyBundle(next, "1.1.0", "2"));
+  ASSERT_NO_FATAL_FAILURE(serveUpdate(next));
+  ASSERT_NO_FATAL_FAILURE(launchInstalled());
+  qint64 old = app->processId();
+
+  ASSERT_NO_FATAL_FAILURE(checkAndInstall());
+  ASSERT_TRUE(app->waitForFinished(60000)) << "the old version is still running";
+  EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(app->exitCode(), 0);
+  newPid = busOwner();
+  ASSERT_GT(newPid, 0) << "nobody owns the bus name";
+  EXPECT_NE(newPid, old);
+  EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(newPid) + "/exe"), fs::canonical(installed / "Pictrove"));
+  auto info = json::parse(slurp(installed / "Info.json"));
+  ASSERT_TRUE(info);
+  EXPECT_EQ((*info)["CFBundleShortVersionString"], "1.1.0");
+  EXPECT_EQ((*info)["CFBundleVersion"], "2");
+  EXPECT_EQ(namesIn(installed.parent_path()), std::vector<std::string>{"Pictrove"});
+  EXPECT_TRUE(namesIn(home / "run" / "pictrove" / "Pictrove Updates").empty());
+}
+
+TEST_F(UpdateOnX11, ANewVersionThatExitsAtStartIsUndone) {
+  ASSERT_NO_FATAL_FAILURE(copyBundle(installed, "1.0.0", "1"));
+  fs::path next = home / "made" / "Pictrove";
+  ASSERT_NO_FATAL_FAILURE(copyBundle(next, "1.1.0", "2", "#!/bin/sh\nexit 3\n"));
+  ASSERT_NO_FATAL_FAILURE(serveUpdate(next));
+  auto before = treeSnapshot(installed);
+  ASSERT_NO_FATAL_FAILURE(launchInstalled());
+  qint64 old = app->processId();
+
+  ASSERT_NO_FATAL_FAILURE(checkAndInstall());
+  // The archive was fetched, the failure window shows, and the running
+  // version holds the name again.
+  ASSERT_TRUE(waitFor([&] { return server->requests().find("next.tar.xz") != std::string::npos; }, 20000ms));
+  std::this_thread::sleep_for(1000ms);
+  ASSERT_TRUE(waitFor([] { return visibleWindowNamed("^Software Update$"); }, 40000ms)) << "no failure window";
+  EXPECT_TRUE(waitFor([&] { return busOwner() == old; }, 10000ms));
+  EXPECT_EQ(app->state(), QProcess::Running);
+  EXPECT_EQ(treeSnapshot(installed), before);
+  EXPECT_EQ(namesIn(installed.parent_path()), std::vector<std::string>{"Pictrove"});
+  EXPECT_TRUE(namesIn(home / "run" / "pictrove" / "Pictrove Updates").empty());
+}
+
+}  // namespace
+}  // namespace pictrove::x11test
