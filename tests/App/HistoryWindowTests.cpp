@@ -24,6 +24,7 @@
 #include "Core/Base/ByteCountText.h"
 #include "Core/History/HistoryRetention.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/Support/OrientedJpeg.h"
 
 namespace pictrove {
 namespace {
@@ -348,41 +349,11 @@ TEST_F(HistoryWindowTest, OtherComputersShowOnlyWhileSyncSaysSoAndFollowItsChang
   f.model().otherComputers = nullptr;
 }
 
-// A JPEG whose pixels are stored lying on their side, with the EXIF tag that
-// turns them upright (orientation 6: turn 90° clockwise).
-QByteArray jpegWithOrientation(const QImage& stored, quint16 orientation) {
-  QByteArray jpeg;
-  QBuffer buffer(&jpeg);
-  buffer.open(QIODevice::WriteOnly);
-  stored.save(&buffer, "JPEG", 95);
-  QByteArray tiff("II*\0\x08\0\0\0", 8);
-  auto le16 = [](QByteArray& b, quint16 v) { b.append(char(v & 0xFF)).append(char(v >> 8)); };
-  auto le32 = [&](QByteArray& b, quint32 v) { le16(b, quint16(v & 0xFFFF)), le16(b, quint16(v >> 16)); };
-  le16(tiff, 1);       // one entry
-  le16(tiff, 0x0112);  // Orientation
-  le16(tiff, 3);       // SHORT
-  le32(tiff, 1);
-  le16(tiff, orientation);
-  le16(tiff, 0);
-  le32(tiff, 0);  // no next directory
-  QByteArray app1 = QByteArray("Exif\0\0", 6) + tiff;
-  QByteArray segment("\xFF\xE1", 2);
-  le16(segment, quint16(app1.size() + 2));
-  std::reverse(segment.begin() + 2, segment.end());  // lengths are big-endian
-  segment += app1;
-  return jpeg.left(2) + segment + jpeg.mid(2);
-}
-
 TEST(HistoryThumbnails, DecodesSmallAndUpright) {
   TemporaryFolder folder;
-  // Left half red, right half blue, stored on its side.
-  QImage stored(80, 40, QImage::Format_RGB32);
-  stored.fill(Qt::blue);
-  for (int y = 0; y < 40; ++y)
-    for (int x = 0; x < 40; ++x) stored.setPixel(x, y, qRgb(255, 0, 0));
   QFile out(QString::fromStdString((folder.path() / "Turned.jpg").string()));
   ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-  out.write(jpegWithOrientation(stored, 6));
+  out.write(orientedJpeg(redLeftBlueRight(80, 40), 6));
   out.close();
   auto upright = HistoryThumbnails::decodeImage(folder.path() / "Turned.jpg", 480);
   ASSERT_TRUE(upright);
