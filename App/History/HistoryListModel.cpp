@@ -1,5 +1,8 @@
 #include "App/History/HistoryListModel.h"
 
+#include <QMimeData>
+#include <QUrl>
+
 #include "App/History/HistoryTileText.h"
 
 namespace pictrove {
@@ -35,6 +38,27 @@ QVariant HistoryListModel::data(const QModelIndex& index, int role) const {
     case Qt::AccessibleTextRole: return HistoryTileText::accessibleName(e);
     default: return {};
   }
+}
+
+Qt::ItemFlags HistoryListModel::flags(const QModelIndex& index) const {
+  return QAbstractListModel::flags(index) | Qt::ItemIsDragEnabled;
+}
+
+QStringList HistoryListModel::mimeTypes() const { return {QStringLiteral("text/uri-list")}; }
+
+QMimeData* HistoryListModel::mimeData(const QModelIndexList& indexes) const {
+  auto* data = new QMimeData;
+  QList<QUrl> urls;
+  for (const QModelIndex& index : indexes) {
+    if (!index.isValid() || index.row() >= rowCount()) continue;
+    auto file = entry(index.row()).existingURL([](const std::string& path) {
+      std::error_code error;
+      return std::filesystem::exists(path, error);
+    });
+    if (file) urls << QUrl::fromLocalFile(QString::fromStdString(file->string()));
+  }
+  if (!urls.isEmpty()) data->setUrls(urls);
+  return data;
 }
 
 }  // namespace pictrove

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QMimeData>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -249,11 +250,23 @@ TEST_F(HistoryWindowTest, ReturnOpensTheFirstListedAndTheMenuOffersWhatTheKindAl
   EXPECT_EQ(titles(CaptureKind::screenshot), (std::vector<QString>{"Copy", "Edit", "Show in Folder"}));
   EXPECT_EQ(titles(CaptureKind::recording), (std::vector<QString>{"Copy", "Open", "Show in Folder"}));
 
-  // Copy of an entry whose file and copy are gone prunes it instead.
+  // Dragging out carries the file; one whose files are gone carries nothing.
+  w.setQuery({});
+  ASSERT_FALSE(w.entries().empty());
+  QAbstractItemModel* list = w.grid()->model();
+  std::unique_ptr<QMimeData> dragged(list->mimeData({list->index(0, 0)}));
+  EXPECT_EQ(dragged->urls(), QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(w.entries().front().path))});
+  fs::remove(w.entries().front().path);
+  dragged.reset(list->mimeData({list->index(0, 0)}));
+  EXPECT_TRUE(dragged->urls().isEmpty());
+
+  // Copy of an entry whose file and copy are gone prunes instead: both
+  // entries without files drop out, and nothing is copied.
   HistoryEntry invoice = f.model().history().entries.back();
   fs::remove(invoice.path);
   w.perform(invoice, HistoryTileAction::copy);
-  EXPECT_EQ(f.model().history().entries.size(), 3u);
+  EXPECT_EQ(names(f.model().history().entries), (std::vector<std::string>{"Demo.mp4", "Kept.png"}));
+  EXPECT_EQ(f.clipboard.copies, 0);
 }
 
 TEST_F(HistoryWindowTest, DeletingAsksFirstInWordsThatSayWhereTheFileStays) {
