@@ -21,7 +21,8 @@ void AppModel::perform(HotkeyAction action) {
     case HotkeyAction::captureBar:
       if (!preferences_.captureModes.captureBar) windows().showSettings(SettingsTab::capture);
       return;
-    // History, element, scrolling and text capture, the measuring
+    case HotkeyAction::showHistory: QTimer::singleShot(0, this, [this] { showHistory(); }); return;
+    // Element, scrolling and text capture, the measuring
     // tools, Explain This Error and Send to Agent arrive with their features.
     default: return;
   }

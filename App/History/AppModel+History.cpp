@@ -110,11 +110,18 @@ void AppModel::remember(HistoryEntry entry) {
   bool known = std::any_of(next.entries.begin(), next.entries.end(), [&](const auto& e) { return e.id == entry.id; });
   if (known) {
     std::string oldPath;
+    const std::filesystem::path folder = services_.paths.historyFolder();
     next.update(entry.id, [&](HistoryEntry& stored) {
       oldPath = stored.path;
       stored.path = entry.path;
       if (entry.bytes) stored.bytes = entry.bytes;
       if (entry.name) stored.name = entry.name;
+      // A file that was its own copy and left the history folder (saved
+      // from there) is no copy any more: the copy would name a moved file.
+      if (stored.copyPath != oldPath || oldPath == entry.path) return;
+      stored.copyPath.reset();
+      if (HistoryRetention::isInside(entry.path, folder)) stored.copyPath = entry.path;
+      else if (auto copy = makeHistoryCopy(entry.path)) stored.copyPath = copy->string();
     });
     setHistory(std::move(next));
     saveHistory();

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "App/Import/CleanShotImportSection.h"
 #include "App/Permission/PermissionController.h"
 #include "App/Settings/AfterCaptureSettingsSection.h"
 #include "App/Settings/HistorySettingsSection.h"
@@ -27,6 +28,7 @@ GeneralSettingsView::GeneralSettingsView(AppModel& model) : SettingsForm(model) 
   addApp();
   addUpdatesSection(*this);
   addPermission();
+  new CleanShotImportSection(*this);
 }
 
 QString GeneralSettingsView::folderText() const {

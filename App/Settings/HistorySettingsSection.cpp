@@ -50,6 +50,10 @@ HistorySettingsSection::HistorySettingsSection(SettingsForm& form) : QObject(&fo
   auto* buttons = new QWidget;
   auto* row = new QHBoxLayout(buttons);
   row->setContentsMargins(0, 0, 0, 0);
+  auto* show = new QPushButton(tr("Show History\u2026"));
+  show->setObjectName(QStringLiteral("showHistory"));
+  row->addWidget(show);
+  connect(show, &QPushButton::clicked, this, [&model = form.model()] { model.showHistory(); });
   auto* clear = new QPushButton(tr("Clear History\u2026"));
   clear->setObjectName(QStringLiteral("clearHistory"));
   row->addWidget(clear);

@@ -117,11 +117,13 @@ void AppDelegate::applicationDidFinishLaunching() {
   notchScreens_ = std::make_unique<DesktopNotchScreens>(model_.screen(), desktop.visibleFrame);
   notch_ = std::make_unique<NotchHUDController>(model_, *notchScreens_);
   notch_->recorder = &model_.recorder();
+  notch_->showHistory = [this] { model_.showHistory(); };
   notch_->start();
   connect(&model_.recorder(), &RecordingController::changed, this, [this] { updateIndicator(); });
   model_.onQuit = [this] { requestQuit(); };
   quickAccess_ = std::make_unique<QuickAccessController>(model_, std::move(desktop));
   quickAccess_->services.notch = notch_.get();
+  quickAccess_->services.showHistory = [this] { model_.showHistory(); };
   model_.quickAccess = quickAccess_.get();
   connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, quickAccess_.get(),
           [this] { quickAccess_->clipboardChanged(); });

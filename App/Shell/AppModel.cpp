@@ -7,6 +7,7 @@
 #include "App/AI/AIController.h"
 #include "App/Agents/AgentApprovalAlert.h"
 #include "App/Agents/AgentController.h"
+#include "App/History/HistoryWindow.h"
 #include "App/Permission/PermissionController.h"
 #include "App/Recording/RecordingController.h"
 #include "App/Recording/RecordingStage.h"
@@ -67,6 +68,7 @@ AppModel::AppModel(Services services)
 }
 
 AppModel::~AppModel() {
+  historyWindow_.reset();
   recordingStage_.reset();
   recorder_.reset();
 }

@@ -49,6 +49,8 @@ class CaptureSurfaces;
 class ClipboardWriter;
 class EditorOpener;
 class FileAttributes;
+class HistoryWindow;
+class OtherComputerCaptures;
 class LoginItem;
 class PermissionController;
 class QuickAccessPresenter;
@@ -89,6 +91,8 @@ class AppModel final : public QObject {
     std::function<std::unique_ptr<AudioSource>()> makeAudioSource = nullptr;
     // Shrinks finished recordings when the settings ask; null saves them whole.
     VideoCompressor* compressor = nullptr;
+    // Moves a file to the Trash; null gives the freedesktop Trash.
+    std::function<bool(const std::filesystem::path&)> trash = nullptr;
   };
 
   explicit AppModel(Services services);
@@ -202,6 +206,18 @@ class AppModel final : public QObject {
   void restoreHistoryCopies();
   // Removes what writes killed half way left in our folders (Core/Base/LeftoverFiles).
   void removeLeftoverFiles() const;
+  // The History window, made on first use; every call prunes first.
+  void showHistory();
+  HistoryWindow* historyWindow() const { return historyWindow_.get(); }
+  // The captures other computers share, for the History window; set by sync.
+  OtherComputerCaptures* otherComputers = nullptr;
+  // Per-entry actions on the entry's file, else its copy; with neither the
+  // history is pruned instead.
+  void reveal(const HistoryEntry& entry);
+  void copy(const HistoryEntry& entry);
+  std::optional<CaptureItem> captureItem(const HistoryEntry& entry) const;
+  // Forgets one capture and moves History's own files of it to the Trash.
+  void deleteFromHistory(const HistoryEntry& entry);
   // The before or after label of the capture's file, else of its history copy.
   std::optional<AgentCaptureLabel> captureLabel(const HistoryEntry& entry);
 
@@ -250,6 +266,7 @@ class AppModel final : public QObject {
   std::unique_ptr<RecordingController> recorder_;
   std::unique_ptr<RecordingStage> recordingStage_;
   std::unique_ptr<AppUpdater> updates_;
+  std::unique_ptr<HistoryWindow> historyWindow_;
   // Work that comes back to the main thread checks the model is still there.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

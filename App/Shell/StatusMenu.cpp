@@ -41,10 +41,7 @@ std::optional<Hotkey> shortcut(const AppModel& model, HotkeyAction action) {
 
 void fillRecent(QMenu& recent, AppModel& model) {
   std::vector<HistoryEntry> entries = model.history().recent(10);
-  if (entries.empty()) {
-    recent.addAction(QObject::tr("No captures yet"))->setEnabled(false);
-    return;
-  }
+  if (entries.empty()) recent.addAction(QObject::tr("No captures yet"))->setEnabled(false);
   for (const HistoryEntry& entry : entries) {
     bool recording = entry.kind == CaptureKind::recording;
     QString title = QString::fromStdString(FilePath::lastComponent(entry.path));
@@ -56,6 +53,9 @@ void fillRecent(QMenu& recent, AppModel& model) {
                            });
     action->setToolTip(QString::fromStdString(entry.path));
   }
+  recent.addSeparator();
+  item(recent, model, QObject::tr("Show All in History\u2026"), "clock.arrow.circlepath", std::nullopt,
+       [](AppModel& m) { m.showHistory(); });
 }
 
 }  // namespace
@@ -64,6 +64,9 @@ void fill(QMenu& menu, AppModel& model) {
   menu.clear();
   const CapturePreferences& settings = model.preferences();
   const ActionPreferences& actions = settings.actions;
+  if (actions.isOn(ActionID::showHistory))
+    item(menu, model, QObject::tr("History\u2026"), "clock.arrow.circlepath", shortcut(model, HotkeyAction::showHistory),
+         [](AppModel& m) { m.showHistory(); });
   menu.addSeparator();
 
   if (actions.isOn(ActionID::captureArea))

@@ -141,7 +141,8 @@ class ModelFixture {
       model_ = std::make_unique<AppModel>(AppModel::Services{
           defaults, paths, screen, hotkeys, clipboard, sound, surfaces, alerts,
           [this] { return now; }, [] { return TimeZone(); }, makeAgentServer, agentApprover, fileAttributes,
-          &loginItem, &accessibility, makeFrameSource, makeAudioSource, compressor});
+          &loginItem, &accessibility, makeFrameSource, makeAudioSource, compressor,
+          [this](const std::filesystem::path& file) { return moveToTrash(file); }});
     return *model_;
   }
 
@@ -191,8 +192,19 @@ class ModelFixture {
   std::function<std::unique_ptr<FrameSource>()> makeFrameSource;
   std::function<std::unique_ptr<AudioSource>()> makeAudioSource;
   VideoCompressor* compressor = nullptr;
+  // What the model moved to the Trash: into a folder of the test's own.
+  std::vector<std::filesystem::path> trashed;
+  std::filesystem::path trashFolder() const { return folder.path() / "Trash"; }
 
  private:
+  bool moveToTrash(const std::filesystem::path& file) {
+    std::error_code error;
+    std::filesystem::create_directories(trashFolder(), error);
+    std::filesystem::rename(file, trashFolder() / file.filename(), error);
+    if (!error) trashed.push_back(file);
+    return !error;
+  }
+
   std::unique_ptr<AppModel> model_;
 };
 

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 
+#include "App/History/HistoryWindow.h"
 #include "App/Permission/PermissionController.h"
 #include "App/Shell/StatusMenu.h"
 #include "Core/Capture/RememberedArea.h"
@@ -28,7 +29,7 @@ TEST(StatusMenu, ListsTheCapturesAndWhatIsSwitchedOn) {
   ModelFixture f;
   QMenu menu;
   StatusMenu::fill(menu, f.model());
-  EXPECT_EQ(titles(menu), (QStringList{"Capture Area", "Capture Window", "Capture Full Screen",
+  EXPECT_EQ(titles(menu), (QStringList{"History\u2026", "Capture Area", "Capture Window", "Capture Full Screen",
                                        "Capture Same Area Again", "Record Screen", "Recent Captures",
                                        "Open Capture Folder", "Check for Updates\u2026", "Settings\u2026",
                                        "Quit Pictrove"}));
@@ -40,12 +41,13 @@ TEST(StatusMenu, ListsTheCapturesAndWhatIsSwitchedOn) {
   EXPECT_TRUE(named(menu, "Capture Area")->shortcut().isEmpty());
   QMenu* recent = named(menu, "Recent Captures")->menu();
   ASSERT_NE(recent, nullptr);
-  EXPECT_EQ(titles(*recent), QStringList{"No captures yet"});
+  EXPECT_EQ(titles(*recent), (QStringList{"No captures yet", "Show All in History\u2026"}));
   EXPECT_FALSE(recent->actions().front()->isEnabled());
 
   // Switches, a remembered area, history and missing screen access change it.
   f.change([](CapturePreferences& p) {
     p.actions.set(ActionID::captureWindow, false);
+    p.actions.set(ActionID::showHistory, false);
     p.captureModes.captureText = true;
   });
   RememberedArea(1, Size{400, 300}, Rect(0, 0, 10, 10)).save(f.defaults);
@@ -63,6 +65,8 @@ TEST(StatusMenu, ListsTheCapturesAndWhatIsSwitchedOn) {
   StatusMenu::fill(menu, f.model());
   QStringList now = titles(menu);
   EXPECT_FALSE(now.contains("Capture Window"));
+  // Without the History item the menu starts with a separator.
+  EXPECT_TRUE(menu.actions().front()->isSeparator());
   f.change([](CapturePreferences& p) { p.actions.set(ActionID::checkForUpdates, false); });
   StatusMenu::fill(menu, f.model());
   EXPECT_FALSE(titles(menu).contains("Check for Updates\u2026"));
@@ -70,8 +74,19 @@ TEST(StatusMenu, ListsTheCapturesAndWhatIsSwitchedOn) {
   EXPECT_TRUE(now.contains("Screen Recording Permission\u2026"));
   EXPECT_TRUE(named(menu, "Capture Same Area Again")->isEnabled());
   QStringList recents = titles(*named(menu, "Recent Captures")->menu());
-  ASSERT_EQ(recents.size(), 10);
+  ASSERT_EQ(recents.size(), 11);
   EXPECT_EQ(recents.front(), "shot 10.png");
+  EXPECT_EQ(recents.back(), "Show All in History\u2026");
+
+  // Both ways open the one History window.
+  EXPECT_EQ(f.model().historyWindow(), nullptr);
+  named(*named(menu, "Recent Captures")->menu(), "Show All in History\u2026")->trigger();
+  ASSERT_NE(f.model().historyWindow(), nullptr);
+  HistoryWindow* window = f.model().historyWindow();
+  f.change([](CapturePreferences& p) { p.actions.set(ActionID::showHistory, true); });
+  StatusMenu::fill(menu, f.model());
+  named(menu, "History\u2026")->trigger();
+  EXPECT_EQ(f.model().historyWindow(), window);
 }
 
 }  // namespace

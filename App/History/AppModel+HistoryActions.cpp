@@ -1,0 +1,63 @@
+// The History window's ways in and the actions its tiles offer on one entry.
+#include <QFile>
+
+#include "App/AI/AIController.h"
+#include "App/History/HistoryWindow.h"
+#include "App/Shell/AppModel.h"
+#include "App/Shell/FileManager.h"
+#include "Core/History/HistoryRetention.h"
+
+namespace pictrove {
+
+void AppModel::showHistory() {
+  if (!historyWindow_) historyWindow_ = std::make_unique<HistoryWindow>(*this);
+  // Captures whose files have gone drop out before the window shows.
+  pruneHistory();
+  historyWindow_->bringForward();
+}
+
+std::optional<CaptureItem> AppModel::captureItem(const HistoryEntry& entry) const {
+  auto found = file(entry);
+  if (!found) return std::nullopt;
+  CaptureItem item;
+  item.id = Uuid::random();
+  item.url = *found;
+  item.kind = entry.kind;
+  item.isSaved = true;
+  item.pixelSize = Size{double(entry.pixelWidth), double(entry.pixelHeight)};
+  item.scale = entry.kind == CaptureKind::screenshot ? scale(*found) : 1;
+  return item;
+}
+
+void AppModel::copy(const HistoryEntry& entry) {
+  if (auto item = captureItem(entry)) copy(*item);
+  else pruneHistory();
+}
+
+void AppModel::reveal(const HistoryEntry& entry) {
+  auto found = file(entry);
+  if (!found) {
+    pruneHistory();
+    return;
+  }
+  FileManager::reveal(*found);
+}
+
+void AppModel::deleteFromHistory(const HistoryEntry& entry) {
+  CaptureHistory next = history_;
+  if (!next.remove(entry.id)) return;
+  setHistory(std::move(next));
+  std::vector<std::string> files =
+      HistoryRetention::deletableFiles({entry}, history_.entries, services_.paths.historyFolder());
+  for (const std::string& path : files) {
+    std::filesystem::path file = path;
+    if (services_.trash) services_.trash(file);
+    else QFile::moveToTrash(QString::fromStdString(path));
+    std::error_code ignored;
+    std::filesystem::remove(std::filesystem::path(file).replace_extension("repro.json"), ignored);
+  }
+  saveHistory();
+  ai().historyChanged();
+}
+
+}  // namespace pictrove

@@ -1,0 +1,201 @@
+#include "App/History/HistoryTileDelegate.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "App/History/HistoryListModel.h"
+#include "App/History/HistoryThumbnails.h"
+#include "App/History/HistoryTileText.h"
+#include "App/Shell/MakerPalette.h"
+#include "App/Shell/Symbols.h"
+
+namespace pictrove {
+
+namespace {
+
+constexpr int frameHeight = HistoryTileDelegate::pictureHeight + 2 * HistoryTileDelegate::margin;
+
+QFont nameFont(QFont font) {
+  font.setWeight(QFont::Medium);
+  return font;
+}
+
+QFont captionFont(QFont font) {
+  font.setPointSizeF(font.pointSizeF() * 0.85);
+  return font;
+}
+
+QFont buttonFont(QFont font) {
+  font = captionFont(font);
+  font.setWeight(QFont::DemiBold);
+  return font;
+}
+
+QPainterPath rounded(const QRectF& rect, qreal radius) {
+  QPainterPath path;
+  path.addRoundedRect(rect, radius, radius);
+  return path;
+}
+
+bool fileExists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(path, error);
+}
+
+const char* symbolOf(HistoryTileAction action) {
+  switch (action) {
+    case HistoryTileAction::copy: return "doc.on.doc";
+    case HistoryTileAction::edit: return "pencil.tip.crop.circle";
+    case HistoryTileAction::open: return "play.rectangle";
+    case HistoryTileAction::reveal: return "folder";
+    case HistoryTileAction::remove: return "trash";
+  }
+  return "";
+}
+
+}  // namespace
+
+HistoryTileDelegate::HistoryTileDelegate(const HistoryListModel& list, HistoryThumbnails& thumbnails, AppPaths paths,
+                                         QObject* parent)
+    : QStyledItemDelegate(parent), list_(list), thumbnails_(thumbnails), paths_(std::move(paths)) {}
+
+QString HistoryTileDelegate::title(HistoryTileAction action) {
+  switch (action) {
+    case HistoryTileAction::open: return tr("Open");
+    case HistoryTileAction::edit: return tr("Edit");
+    case HistoryTileAction::copy: return tr("Copy");
+    case HistoryTileAction::reveal: return tr("Show in Folder");
+    case HistoryTileAction::remove: return tr("Delete\u2026");
+  }
+  return {};
+}
+
+int HistoryTileDelegate::tileHeight(const QFont& font) {
+  return frameHeight + textGap + QFontMetrics(nameFont(font)).height() + 1 + QFontMetrics(captionFont(font)).height();
+}
+
+QSize HistoryTileDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+  return {width_, tileHeight(option.font)};
+}
+
+std::vector<std::pair<HistoryTileAction, QRect>> HistoryTileDelegate::buttons(const QRect& tile, CaptureKind kind,
+                                                                              const QFont& font) {
+  QFontMetrics metrics(buttonFont(font));
+  auto sized = [&](HistoryTileAction action) {
+    return QSize(metrics.horizontalAdvance(title(action)) + 16 + 14 + 4, metrics.height() + 8);
+  };
+  HistoryTileAction second = kind == CaptureKind::screenshot ? HistoryTileAction::edit : HistoryTileAction::open;
+  QSize copy = sized(HistoryTileAction::copy), other = sized(second), reveal = sized(HistoryTileAction::reveal);
+  constexpr int spacing = 6;
+  int rowWidth = copy.width() + spacing + other.width();
+  int height = copy.height() + spacing + reveal.height();
+  QRect picture(tile.left() + margin, tile.top() + margin, tile.width() - 2 * margin, pictureHeight);
+  int top = picture.center().y() - height / 2;
+  int left = picture.center().x() - rowWidth / 2;
+  return {{HistoryTileAction::copy, QRect(QPoint(left, top), copy)},
+          {second, QRect(QPoint(left + copy.width() + spacing, top), other)},
+          {HistoryTileAction::reveal,
+           QRect(QPoint(picture.center().x() - reveal.width() / 2, top + copy.height() + spacing), reveal)}};
+}
+
+void HistoryTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  if (!index.isValid() || index.row() >= list_.rowCount()) return;
+  const HistoryEntry& entry = list_.entry(index.row());
+  const QImage* image = thumbnails_.image(entry.id);
+  if (!image && !thumbnails_.isLoading(entry.id)) {
+    // Painting means the tile is on screen: that is when it asks.
+    auto& thumbnails = const_cast<HistoryThumbnails&>(thumbnails_);
+    thumbnails.load(entry, entry.existingURL(fileExists));
+  }
+  bool hovering = option.state & QStyle::State_MouseOver;
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing);
+  painter->setRenderHint(QPainter::SmoothPixmapTransform);
+
+  QRect tile = option.rect;
+  QRectF frame(tile.left() + 0.5, tile.top() + 0.5, tile.width() - 1, frameHeight - 1);
+  QColor glass = MakerPalette::canvas.current();
+  glass.setAlphaF(0.35);
+  painter->fillPath(rounded(frame, 14), glass);
+
+  QRectF picture(tile.left() + margin, tile.top() + margin, tile.width() - 2 * margin, pictureHeight);
+  painter->save();
+  painter->setClipPath(rounded(picture, 10));
+  painter->fillRect(picture, QColor(0, 0, 0, 10));
+  if (image) {
+    QSizeF fitted = QSizeF(image->size()).scaled(picture.size(), Qt::KeepAspectRatio);
+    QRectF target(QPointF(0, 0), fitted);
+    target.moveCenter(picture.center());
+    painter->drawImage(target, *image);
+  } else {
+    QIcon placeholder = Symbols::icon(entry.kind == CaptureKind::recording ? "film" : "photo",
+                                      MakerPalette::muted.current());
+    QRect at(0, 0, 40, 40);
+    at.moveCenter(picture.center().toPoint());
+    placeholder.paint(painter, at);
+  }
+  if (entry.kind == CaptureKind::recording && !hovering) {
+    QRectF badge(0, 0, 30, 30);
+    badge.moveCenter(picture.center());
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QColor(0, 0, 0, 115));
+    painter->drawEllipse(badge);
+    Symbols::icon("play.circle.fill", Qt::white).paint(painter, badge.toRect());
+  }
+  if (hovering) {
+    painter->fillRect(picture, QColor(0, 0, 0, 102));
+    painter->setFont(buttonFont(option.font));
+    for (const auto& [action, rect] : buttons(tile, entry.kind, option.font)) {
+      painter->setPen(Qt::NoPen);
+      painter->setBrush(MakerPalette::action.current());
+      painter->drawRoundedRect(rect, rect.height() / 2.0, rect.height() / 2.0);
+      QColor ink = MakerPalette::actionInk.current();
+      QRect symbol(rect.left() + 8, rect.center().y() - 7, 14, 14);
+      Symbols::icon(symbolOf(action), ink).paint(painter, symbol);
+      painter->setPen(ink);
+      painter->drawText(rect.adjusted(8 + 14 + 4, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, title(action));
+    }
+  }
+  painter->restore();
+
+  QColor border = hovering ? MakerPalette::accent.current() : MakerPalette::rule.current();
+  if (!hovering) border.setAlphaF(0.6);
+  qreal width = hovering ? 2 : 1;
+  painter->setPen(QPen(border, width));
+  painter->setBrush(Qt::NoBrush);
+  painter->drawPath(rounded(frame.adjusted(width / 2, width / 2, -width / 2, -width / 2), 14));
+
+  QRect text(tile.left() + 4, tile.top() + frameHeight + textGap, tile.width() - 8, 0);
+  QFont name = nameFont(option.font);
+  QFontMetrics nameMetrics(name);
+  painter->setFont(name);
+  painter->setPen(MakerPalette::ink.current());
+  painter->drawText(QRect(text.left(), text.top(), text.width(), nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                    nameMetrics.elidedText(HistoryTileText::name(entry), Qt::ElideRight, text.width()));
+  QFont caption = captionFont(option.font);
+  QFontMetrics captionMetrics(caption);
+  painter->setFont(caption);
+  painter->setPen(MakerPalette::muted.current());
+  painter->drawText(QRect(text.left(), text.top() + nameMetrics.height() + 1, text.width(), captionMetrics.height()),
+                    Qt::AlignLeft | Qt::AlignVCenter,
+                    captionMetrics.elidedText(HistoryTileText::detail(entry, paths_), Qt::ElideMiddle, text.width()));
+  painter->restore();
+}
+
+bool HistoryTileDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
+                                      const QModelIndex& index) {
+  if (event->type() != QEvent::MouseButtonRelease || !index.isValid()) return false;
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  if (mouse->button() != Qt::LeftButton) return false;
+  const HistoryEntry& entry = list_.entry(index.row());
+  for (const auto& [action, rect] : buttons(option.rect, entry.kind, option.font)) {
+    if (!rect.contains(mouse->position().toPoint())) continue;
+    Q_EMIT actionRequested(index.row(), action);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace pictrove

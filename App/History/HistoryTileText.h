@@ -1,0 +1,21 @@
+#pragma once
+// The words a History tile and the History window's alerts show of one entry.
+#include <QString>
+
+#include "App/Shell/AppPaths.h"
+#include "Core/History/HistoryEntry.h"
+
+namespace pictrove::HistoryTileText {
+
+// The given name, else the file name without its extension.
+QString name(const HistoryEntry& entry);
+// "only in History", "not saved yet" or "in <folder>".
+QString place(const HistoryEntry& entry, const AppPaths& paths);
+// The date in the locale's short form, a comma and the place.
+QString detail(const HistoryEntry& entry, const AppPaths& paths);
+// "Screenshot <name>" or "Recording <name>".
+QString accessibleName(const HistoryEntry& entry);
+// The name of the folder that holds the entry's file.
+QString folderName(const HistoryEntry& entry);
+
+}  // namespace pictrove::HistoryTileText

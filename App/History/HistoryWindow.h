@@ -1,0 +1,110 @@
+#pragma once
+// The one History window: a filter by kind and a search field over a grid of
+// tiles, newest first, where only the tiles in view are drawn and ask for
+// their thumbnails; a footer with the count, the space History's own files
+// take and the retention rule, and the History buttons. Deleting one capture
+// or clearing the history is confirmed first.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+#include "Core/History/HistoryEntry.h"
+#include "Core/History/HistoryFilter.h"
+
+class QAbstractButton;
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QListWidget;
+
+class QPushButton;
+class QStackedWidget;
+class QTimer;
+class QToolButton;
+
+namespace pictrove {
+
+class AppModel;
+class HistoryListModel;
+class HistoryThumbnails;
+class HistoryTileDelegate;
+enum class HistoryTileAction;
+
+class HistoryWindow final : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit HistoryWindow(AppModel& model, QWidget* parent = nullptr);
+  ~HistoryWindow() override;
+
+  void bringForward();
+
+  HistoryFilter filter() const { return filter_; }
+  void setFilter(HistoryFilter filter);
+  QString query() const;
+  void setQuery(const QString& query);
+  // What the grid lists now.
+  const std::vector<HistoryEntry>& entries() const;
+  HistoryThumbnails& thumbnails() { return *thumbnails_; }
+  QListView* grid() const { return grid_; }
+
+  // The tile actions, as the buttons, the menu and a double click run them.
+  void perform(const HistoryEntry& entry, HistoryTileAction action);
+  void askToDelete(const HistoryEntry& entry);
+  void askToClear();
+  // The open confirmation, if any.
+  QMessageBox* question() const { return question_; }
+  // Return in the search field: the first listed capture opens.
+  void openFirst();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QWidget* makeHeader();
+  QWidget* makeFooter();
+  QWidget* makeEmptyState();
+  QWidget* makeOtherComputers();
+  void relist();
+  void historyChanged();
+  void updateTexts();
+  void updateOtherComputers();
+  void layOutGrid();
+  void keepVisibleThumbnails();
+  void measureUsage();
+  void showMenu(const QPoint& at);
+  QMessageBox* ask(const QString& title, const QString& message, const QString& destructive);
+
+  AppModel& model_;
+  HistoryFilter filter_ = HistoryFilter::all;
+  HistoryThumbnails* thumbnails_;
+  HistoryListModel* list_;
+  HistoryTileDelegate* delegate_;
+  QButtonGroup* filters_ = nullptr;
+  QLineEdit* search_ = nullptr;
+  QToolButton* clearSearch_ = nullptr;
+  QStackedWidget* content_ = nullptr;
+  QListView* grid_ = nullptr;
+  QLabel* emptyIcon_ = nullptr;
+  QLabel* emptyTitle_ = nullptr;
+  QLabel* emptyDescription_ = nullptr;
+  QLabel* summary_ = nullptr;
+  QLabel* historyOff_ = nullptr;
+  QWidget* otherSection_ = nullptr;
+  QListWidget* otherList_ = nullptr;
+  QPushButton* otherButton_ = nullptr;
+  QPushButton* clearButton_ = nullptr;
+  QTimer* visibleTimer_ = nullptr;
+  QPointer<QMessageBox> question_;
+  std::int64_t usage_ = 0;
+  std::optional<std::vector<std::string>> measuredIDs_;
+  bool observingOthers_ = false;
+};
+
+}  // namespace pictrove

@@ -1,0 +1,57 @@
+#include "App/Import/CleanShotImportSection.h"
+
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QPushButton>
+
+#include "App/Import/CleanShotImporter.h"
+#include "App/Settings/SettingsForm.h"
+#include "App/Shell/Alerts.h"
+#include "App/Shell/AppModel.h"
+
+namespace pictrove {
+
+CleanShotImportSection::CleanShotImportSection(SettingsForm& form) : QObject(&form), form_(form) {
+  QFormLayout* section = form.section(tr("CleanShot X"));
+  auto* button = new QPushButton(tr("Import from CleanShot X\u2026"));
+  button->setObjectName(QStringLiteral("importCleanShot"));
+  QLabel* label = SettingsForm::captionLabel(
+      tr("Bring over your save folder, format, shortcuts and after-capture choices. You see every change first."),
+      MakerPalette::body);
+  label->setWordWrap(true);
+  section->addRow(label, button);
+  connect(button, &QPushButton::clicked, this, &CleanShotImportSection::start);
+}
+
+void CleanShotImportSection::start() {
+  const std::filesystem::path& home = form_.model().paths().home;
+  if (CleanShotImporter::isInstalled(home)) {
+    auto values = CleanShotImporter::values(home);
+    review(values ? std::optional(CleanShotImporter::plan(*values, form_.model())) : std::nullopt);
+    return;
+  }
+  QString chosen = QFileDialog::getOpenFileName(
+      form_.window(), tr("Choose CleanShot X's Preferences"), QString::fromStdString(home.string()),
+      tr("Preferences (*.plist);;All Files (*)"));
+  if (!chosen.isEmpty()) openFile(chosen.toStdString());
+}
+
+void CleanShotImportSection::openFile(const std::filesystem::path& file) {
+  auto read = CleanShotImporter::read(file);
+  if (auto* problem = std::get_if<ImportFileProblem>(&read)) {
+    form_.model().alerts().show(tr("Couldn't import the settings").toStdString(), message(*problem));
+    return;
+  }
+  review(CleanShotImporter::plan(std::get<PropertyList::Dictionary>(read), form_.model()));
+}
+
+void CleanShotImportSection::review(std::optional<CleanShotImport::Plan> plan) {
+  // One review at a time, always of the settings as they are now.
+  if (window_) window_->close();
+  window_ = new CleanShotImportWindow(form_.model(), std::move(plan));
+  window_->show();
+  window_->raise();
+  window_->activateWindow();
+}
+
+}  // namespace pictrove

@@ -1,0 +1,38 @@
+#pragma once
+// The "CleanShot X" section of the General settings: brings CleanShot X's
+// settings over after a review. Its preferences are read from
+// ~/Library/Preferences when they were brought along, else from a file the
+// person chooses.
+#include <filesystem>
+
+#include <QObject>
+#include <QPointer>
+
+#include "App/Import/CleanShotImportWindow.h"
+
+namespace pictrove {
+
+class SettingsForm;
+
+class CleanShotImportSection final : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit CleanShotImportSection(SettingsForm& form);
+
+  // The review of the preferences found, or the file dialog without them.
+  void start();
+  // The review of a chosen file; a file that can't be used is said so in an
+  // alert and nothing opens.
+  void openFile(const std::filesystem::path& file);
+  // The review open now, if any.
+  CleanShotImportWindow* window() const { return window_; }
+
+ private:
+  void review(std::optional<CleanShotImport::Plan> plan);
+
+  SettingsForm& form_;
+  QPointer<CleanShotImportWindow> window_;
+};
+
+}  // namespace pictrove

@@ -1,0 +1,43 @@
+#pragma once
+// The review of a settings import: every change with a tick box (all ticked
+// at first), what is not imported and why, and a button that applies
+// exactly the ticked changes. Nothing changes before that button.
+#include <optional>
+#include <set>
+#include <string>
+
+#include <QWidget>
+
+#include "Core/Import/CleanShotImport.h"
+
+class QLabel;
+class QPushButton;
+
+namespace pictrove {
+
+class AppModel;
+
+class CleanShotImportWindow final : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Without a plan the window says CleanShot X's settings aren't here.
+  CleanShotImportWindow(AppModel& model, std::optional<CleanShotImport::Plan> plan, QWidget* parent = nullptr);
+
+  const std::set<std::string>& selected() const { return selected_; }
+  void setTicked(const std::string& id, bool ticked);
+  QString subtitle() const;
+  QString importTitle() const;
+  QPushButton* importButton() const { return import_; }
+  void importSelected();
+
+ private:
+  void update();
+
+  AppModel& model_;
+  std::optional<CleanShotImport::Plan> plan_;
+  std::set<std::string> selected_;
+  QPushButton* import_ = nullptr;
+};
+
+}  // namespace pictrove

@@ -1,0 +1,35 @@
+#include "Core/History/HistoryBrowser.h"
+
+#include <algorithm>
+
+#include "Core/AI/CaptureSearchIndex.h"
+
+namespace pictrove::HistoryBrowser {
+
+std::vector<HistoryEntry> results(const std::vector<HistoryEntry>& entries, HistoryFilter filter,
+                                  std::string_view query, const CaptureSearchIndex* textIndex) {
+  std::vector<HistoryEntry> shown;
+  for (const HistoryEntry& entry : entries)
+    if (includes(filter, entry.kind)) shown.push_back(entry);
+  std::stable_sort(shown.begin(), shown.end(), [](const HistoryEntry& a, const HistoryEntry& b) {
+    return a.date.secondsSince1970 > b.date.secondsSince1970;
+  });
+  if (CaptureSearchIndex::normalize(query).empty()) return shown;
+
+  // A fresh index over the listed entries only: the given name wins over the
+  // stored smart name, and text comes only from the index handed in.
+  std::vector<SearchIndexEntry> list;
+  list.reserve(shown.size());
+  for (const HistoryEntry& entry : shown) {
+    const SearchIndexEntry* known = textIndex ? textIndex->entry(entry.path) : nullptr;
+    std::optional<std::string> name = entry.name;
+    if (!name && known) name = known->smartName;
+    list.push_back(SearchIndexEntry::make(entry.path, known ? std::string_view(known->text) : std::string_view(), name));
+  }
+  CaptureSearchIndex fresh(list);
+  std::vector<HistoryEntry> found;
+  for (SearchHit& hit : fresh.search(query, shown, 0)) found.push_back(std::move(hit.entry));
+  return found;
+}
+
+}  // namespace pictrove::HistoryBrowser

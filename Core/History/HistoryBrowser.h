@@ -1,0 +1,22 @@
+#pragma once
+#include <string_view>
+#include <vector>
+
+#include "Core/History/HistoryEntry.h"
+#include "Core/History/HistoryFilter.h"
+
+namespace pictrove {
+
+class CaptureSearchIndex;
+
+// The History window's list: the entries of the kinds the filter admits,
+// newest first; for a query with words in it, only those that match every
+// word, best first. Without a text index only names are searched.
+namespace HistoryBrowser {
+
+std::vector<HistoryEntry> results(const std::vector<HistoryEntry>& entries, HistoryFilter filter,
+                                  std::string_view query, const CaptureSearchIndex* textIndex);
+
+}  // namespace HistoryBrowser
+
+}  // namespace pictrove

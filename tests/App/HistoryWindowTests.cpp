@@ -1,0 +1,481 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <fstream>
+
+#include <QBuffer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QMimeData>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "App/Editor/EditorOpener.h"
+#include "App/History/HistoryThumbnails.h"
+#include "App/History/HistoryTileDelegate.h"
+#include "App/History/HistoryWindow.h"
+#include "App/History/OtherComputerCaptures.h"
+#include "Core/Base/ByteCountText.h"
+#include "Core/History/HistoryRetention.h"
+#include "tests/App/AppTestSupport.h"
+#include "tests/Support/OrientedJpeg.h"
+
+namespace pictrove {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RecordingEditor final : EditorOpener {
+  std::vector<std::string> opened;
+  void open(const QImage&, double, const std::optional<fs::path>&, const std::string& baseName,
+            const std::optional<Uuid>&) override {
+    opened.push_back(baseName);
+  }
+  void openUnsaved(const QImage&, double, const std::string&) override {}
+};
+
+void writeImage(const fs::path& file, int width = 40, int height = 20) {
+  fs::create_directories(file.parent_path());
+  ASSERT_TRUE(patternImage(width, height).save(QString::fromStdString(file.string())));
+}
+
+HistoryEntry entryAt(const fs::path& path, CaptureKind kind, double date, std::optional<fs::path> copy = {}) {
+  HistoryEntry e;
+  e.id = Uuid::random();
+  e.path = path.string();
+  e.kind = kind;
+  e.date = Date{date};
+  e.pixelWidth = 40;
+  e.pixelHeight = 20;
+  if (copy) e.copyPath = copy->string();
+  return e;
+}
+
+std::vector<std::string> names(const std::vector<HistoryEntry>& entries) {
+  std::vector<std::string> out;
+  for (const HistoryEntry& e : entries) out.push_back(e.fileName());
+  return out;
+}
+
+QString text(const QWidget& window, const char* name) {
+  auto* label = window.findChild<QLabel*>(QString::fromLatin1(name));
+  return label ? label->text() : QString();
+}
+
+void answer(HistoryWindow& window, QMessageBox::ButtonRole role) {
+  QMessageBox* box = window.question();
+  ASSERT_NE(box, nullptr);
+  for (QAbstractButton* button : box->buttons())
+    if (box->buttonRole(button) == role) {
+      button->click();
+      return;
+    }
+  FAIL() << "no button of that role";
+}
+
+TEST(HistoryDelete, TrashesOnlyHistorysOwnFilesThatNoOtherEntryUses) {
+  ModelFixture f;
+  fs::path history = f.paths.historyFolder();
+  fs::path desktop = f.saveFolder();
+  writeImage(history / "Only here.png");
+  fs::create_directories(history);
+  std::ofstream(history / "Only here.repro.json") << "{}";
+  writeImage(desktop / "Saved.png");
+  writeImage(history / "Saved.png");
+  writeImage(history / "Shared.png");
+  writeImage(desktop / "A.png");
+  writeImage(desktop / "B.png");
+  HistoryEntry only = entryAt(history / "Only here.png", CaptureKind::screenshot, 5, history / "Only here.png");
+  HistoryEntry saved = entryAt(desktop / "Saved.png", CaptureKind::screenshot, 4, history / "Saved.png");
+  HistoryEntry a = entryAt(desktop / "A.png", CaptureKind::screenshot, 3, history / "Shared.png");
+  HistoryEntry b = entryAt(desktop / "B.png", CaptureKind::screenshot, 2, history / "Shared.png");
+  f.model().setHistory(CaptureHistory({only, saved, a, b}));
+
+  f.model().deleteFromHistory(only);
+  EXPECT_EQ(f.trashed, std::vector<fs::path>{history / "Only here.png"});
+  EXPECT_FALSE(fs::exists(history / "Only here.repro.json")) << "the sidecar goes for good";
+  f.model().deleteFromHistory(saved);
+  EXPECT_EQ(f.trashed.back(), history / "Saved.png");
+  EXPECT_TRUE(fs::exists(desktop / "Saved.png")) << "the person's own file stays";
+  // A copy another entry still uses stays.
+  f.model().deleteFromHistory(a);
+  EXPECT_EQ(f.trashed.size(), 2u);
+  EXPECT_TRUE(fs::exists(history / "Shared.png"));
+  EXPECT_EQ(names(f.model().history().entries), std::vector<std::string>{"B.png"});
+  EXPECT_EQ(names(f.restart().history().entries), std::vector<std::string>{"B.png"}) << "saved";
+
+  // An entry no longer in the history changes nothing, not even the file.
+  fs::remove(f.paths.historyFile());
+  f.model().deleteFromHistory(a);
+  EXPECT_FALSE(fs::exists(f.paths.historyFile()));
+}
+
+TEST(HistoryRemember, AFileThatWasItsOwnCopyGetsAFreshCopyWhenItLeavesTheHistoryFolder) {
+  ModelFixture f;
+  fs::path inHistory = f.paths.historyFolder() / "Shot.png";
+  writeImage(inHistory);
+  HistoryEntry entry = entryAt(inHistory, CaptureKind::screenshot, 1);
+  f.model().remember(entry);
+  ASSERT_EQ(f.model().history().entries.front().copyPath, inHistory.string());
+
+  // Saved out of History: the file moves to the Desktop.
+  fs::path saved = f.saveFolder() / "Shot.png";
+  fs::create_directories(saved.parent_path());
+  fs::rename(inHistory, saved);
+  HistoryEntry moved = entry;
+  moved.path = saved.string();
+  f.model().remember(moved);
+  const HistoryEntry& now = f.model().history().entries.front();
+  EXPECT_EQ(now.path, saved.string());
+  ASSERT_TRUE(now.copyPath);
+  EXPECT_TRUE(HistoryRetention::isInside(*now.copyPath, f.paths.historyFolder()));
+  EXPECT_TRUE(fs::exists(*now.copyPath));
+
+  // Deleting the saved file leaves the copy to work on.
+  fs::remove(saved);
+  EXPECT_EQ(f.model().file(now), fs::path(*now.copyPath));
+}
+
+class HistoryWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    f.model().editor = &editor;
+    fs::path desktop = f.saveFolder();
+    writeImage(desktop / "Login page.png");
+    writeImage(desktop / "Invoice.png");
+    writeImage(f.paths.historyFolder() / "Kept.png");
+    std::ofstream(desktop / "Demo.mp4") << "not really";
+    f.model().setHistory(CaptureHistory({
+        entryAt(desktop / "Demo.mp4", CaptureKind::recording, 40),
+        entryAt(desktop / "Login page.png", CaptureKind::screenshot, 30),
+        entryAt(f.paths.historyFolder() / "Kept.png", CaptureKind::screenshot, 20,
+                f.paths.historyFolder() / "Kept.png"),
+        entryAt(desktop / "Invoice.png", CaptureKind::screenshot, 10),
+    }));
+  }
+
+  HistoryWindow& window() {
+    f.model().showHistory();
+    return *f.model().historyWindow();
+  }
+
+  ModelFixture f;
+  RecordingEditor editor;
+};
+
+TEST_F(HistoryWindowTest, ListsFiltersSearchesAndSaysWhyNothingShows) {
+  HistoryWindow& w = window();
+  EXPECT_EQ(names(w.entries()), (std::vector<std::string>{"Demo.mp4", "Login page.png", "Kept.png", "Invoice.png"}));
+  struct Case {
+    HistoryFilter filter;
+    const char* query;
+    std::vector<std::string> listed;
+    const char* emptyTitle;
+  };
+  const Case cases[] = {
+      {HistoryFilter::screenshots, "", {"Login page.png", "Kept.png", "Invoice.png"}, ""},
+      {HistoryFilter::recordings, "", {"Demo.mp4"}, ""},
+      {HistoryFilter::all, "login", {"Login page.png"}, ""},
+      {HistoryFilter::recordings, "login", {}, "No matches"},
+      // Spaces only: the whole kind, yet a typed query says "No matches".
+      {HistoryFilter::all, "  ", {"Demo.mp4", "Login page.png", "Kept.png", "Invoice.png"}, ""},
+  };
+  for (const Case& c : cases) {
+    w.setFilter(c.filter);
+    w.setQuery(QString::fromUtf8(c.query));
+    EXPECT_EQ(names(w.entries()), c.listed) << c.query;
+    if (*c.emptyTitle) EXPECT_EQ(text(w, "emptyTitle"), c.emptyTitle);
+  }
+  EXPECT_EQ(text(w, "emptyDescription"),
+            "Try another word. To search the text in screenshots, turn on Search recent captures by their text in "
+            "Settings, AI.");
+
+  // The filter hides everything: "Nothing here yet"; Clear stays enabled.
+  w.setQuery({});
+  f.model().setHistory(CaptureHistory({entryAt(f.saveFolder() / "Invoice.png", CaptureKind::screenshot, 1)}));
+  w.setFilter(HistoryFilter::recordings);
+  EXPECT_EQ(text(w, "emptyTitle"), "Nothing here yet");
+  EXPECT_TRUE(w.findChild<QPushButton*>("clearHistory")->isEnabled());
+  f.model().setHistory(CaptureHistory{});
+  EXPECT_EQ(text(w, "emptyTitle"), "No captures yet");
+  EXPECT_EQ(text(w, "emptyDescription"), "Screenshots and recordings show up here as you take them.");
+  EXPECT_FALSE(w.findChild<QPushButton*>("clearHistory")->isEnabled());
+  f.change([](CapturePreferences& p) { p.keepHistory = false; });
+  EXPECT_EQ(text(w, "emptyDescription"), "Turn on Keep a history of captures in Settings, General.");
+  EXPECT_FALSE(w.findChild<QLabel*>("historyOff")->isHidden());
+}
+
+TEST_F(HistoryWindowTest, FooterCountsEveryEntryAndHistorysOwnBytes) {
+  HistoryWindow& w = window();
+  w.setFilter(HistoryFilter::recordings);
+  qint64 kept = QFileInfo(QString::fromStdString((f.paths.historyFolder() / "Kept.png").string())).size();
+  // Only the file inside the history folder counts.
+  QString bytes = QString::fromStdString(ByteCountText::file(kept));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return text(w, "historySummary").contains(bytes); }))
+      << text(w, "historySummary").toStdString();
+  QString summary = text(w, "historySummary");
+  EXPECT_TRUE(summary.startsWith("4 captures, ")) << summary.toStdString();
+  EXPECT_TRUE(summary.endsWith(". History keeps the last 50 captures.")) << summary.toStdString();
+  EXPECT_GT(kept, 0);
+  f.model().setHistory(CaptureHistory({f.model().history().entries.front()}));
+  EXPECT_TRUE(text(w, "historySummary").startsWith("1 capture, "));
+}
+
+TEST_F(HistoryWindowTest, ReturnOpensTheFirstListedAndTheMenuOffersWhatTheKindAllows) {
+  HistoryWindow& w = window();
+  w.setFilter(HistoryFilter::screenshots);
+  QTest::keyClick(w.findChild<QLineEdit*>("historySearch"), Qt::Key_Return);
+  EXPECT_EQ(editor.opened, std::vector<std::string>{"Login page"});
+  w.setQuery("nothing-like-this");
+  QTest::keyClick(w.findChild<QLineEdit*>("historySearch"), Qt::Key_Return);
+  EXPECT_EQ(editor.opened.size(), 1u);
+
+  // A tile's buttons: Copy and Edit for a screenshot, Copy and Open for a recording.
+  QRect tile(0, 0, 220, 190);
+  auto titles = [&](CaptureKind kind) {
+    std::vector<QString> out;
+    for (const auto& [action, rect] : HistoryTileDelegate::buttons(tile, kind, w.font())) {
+      EXPECT_TRUE(tile.contains(rect));
+      out.push_back(HistoryTileDelegate::title(action));
+    }
+    return out;
+  };
+  EXPECT_EQ(titles(CaptureKind::screenshot), (std::vector<QString>{"Copy", "Edit", "Show in Folder"}));
+  EXPECT_EQ(titles(CaptureKind::recording), (std::vector<QString>{"Copy", "Open", "Show in Folder"}));
+
+  // Dragging out carries the file; one whose files are gone carries nothing.
+  w.setQuery({});
+  ASSERT_FALSE(w.entries().empty());
+  QAbstractItemModel* list = w.grid()->model();
+  std::unique_ptr<QMimeData> dragged(list->mimeData({list->index(0, 0)}));
+  EXPECT_EQ(dragged->urls(), QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(w.entries().front().path))});
+  fs::remove(w.entries().front().path);
+  dragged.reset(list->mimeData({list->index(0, 0)}));
+  EXPECT_TRUE(dragged->urls().isEmpty());
+
+  // Copy of an entry whose file and copy are gone prunes instead: both
+  // entries without files drop out, and nothing is copied.
+  HistoryEntry invoice = f.model().history().entries.back();
+  fs::remove(invoice.path);
+  w.perform(invoice, HistoryTileAction::copy);
+  EXPECT_EQ(names(f.model().history().entries), (std::vector<std::string>{"Demo.mp4", "Kept.png"}));
+  EXPECT_EQ(f.clipboard.copies, 0);
+}
+
+TEST_F(HistoryWindowTest, DeletingAsksFirstInWordsThatSayWhereTheFileStays) {
+  HistoryWindow& w = window();
+  const std::vector<HistoryEntry> entries = f.model().history().entries;
+  struct Case {
+    std::size_t entry;
+    const char* title;
+    const char* message;
+    QMessageBox::ButtonRole role;
+    std::size_t left;
+  };
+  const Case cases[] = {
+      {2, "Delete this capture?", "It is only in History, so it goes to the Trash.", QMessageBox::RejectRole, 4},
+      {2, "Delete this capture?", "It is only in History, so it goes to the Trash.", QMessageBox::DestructiveRole, 3},
+      {1, "Remove this capture from History?", "The file in Desktop stays. History's copy goes to the Trash.",
+       QMessageBox::DestructiveRole, 2},
+  };
+  for (const Case& c : cases) {
+    w.askToDelete(entries[c.entry]);
+    ASSERT_NE(w.question(), nullptr);
+    EXPECT_EQ(w.question()->text(), c.title);
+    EXPECT_EQ(w.question()->informativeText(), c.message);
+    answer(w, c.role);
+    EXPECT_EQ(f.model().history().entries.size(), c.left);
+  }
+  EXPECT_EQ(f.trashed, std::vector<fs::path>{f.paths.historyFolder() / "Kept.png"});
+  EXPECT_TRUE(fs::exists(f.saveFolder() / "Login page.png"));
+
+  w.askToClear();
+  EXPECT_EQ(w.question()->informativeText(),
+            "This deletes History's copies of 2 captures. Files you saved in your folders stay where they are.");
+  answer(w, QMessageBox::DestructiveRole);
+  EXPECT_TRUE(f.model().history().entries.empty());
+}
+
+TEST_F(HistoryWindowTest, ShowingAgainPrunesAndBringsBackTheSameWindowAsLeft) {
+  HistoryWindow& w = window();
+  w.setFilter(HistoryFilter::screenshots);
+  w.setQuery("page");
+  fs::remove(f.saveFolder() / "Invoice.png");
+  HistoryWindow& again = window();
+  EXPECT_EQ(&again, &w);
+  EXPECT_EQ(f.model().history().entries.size(), 3u);
+  EXPECT_EQ(again.filter(), HistoryFilter::screenshots);
+  EXPECT_EQ(again.query(), "page");
+}
+
+struct FakeOtherComputers final : OtherComputerCaptures {
+  bool on = false;
+  std::vector<SyncedCapture> list;
+  std::vector<std::string> opened, revealed;
+  int windows = 0;
+  bool available() const override { return on; }
+  std::vector<SyncedCapture> captures() const override { return list; }
+  std::optional<fs::path> localFile(const SyncedCapture& c) const override {
+    if (!c.hasFile) return std::nullopt;
+    return fs::path("/downloads") / c.fileName;
+  }
+  void open(const SyncedCapture& c) override { opened.push_back(c.name); }
+  void reveal(const SyncedCapture& c) override { revealed.push_back(c.name); }
+  void showWindow() override { ++windows; }
+};
+
+TEST_F(HistoryWindowTest, OtherComputersShowOnlyWhileSyncSaysSoAndFollowItsChanges) {
+  FakeOtherComputers others;
+  f.model().otherComputers = &others;
+  HistoryWindow& w = window();
+  auto* section = w.findChild<QWidget*>("otherComputers");
+  auto* button = w.findChild<QPushButton*>("otherComputersButton");
+  EXPECT_TRUE(section->isHidden());
+  EXPECT_TRUE(button->isHidden());
+
+  SyncedCapture capture;
+  capture.id = Uuid::random();
+  capture.name = "Whiteboard";
+  capture.fileName = "Whiteboard.png";
+  capture.deviceName = "Studio";
+  capture.hasFile = true;
+  others.list = {capture};
+  others.notifyChanged();
+  EXPECT_TRUE(section->isHidden()) << "sync off";
+  others.on = true;
+  others.notifyChanged();
+  EXPECT_FALSE(section->isHidden());
+  EXPECT_FALSE(button->isHidden());
+  button->click();
+  EXPECT_EQ(others.windows, 1);
+  auto* list = section->findChild<QListWidget*>();
+  ASSERT_EQ(list->count(), 1);
+  Q_EMIT list->itemActivated(list->item(0));
+  EXPECT_EQ(others.opened, std::vector<std::string>{"Whiteboard"});
+  f.model().otherComputers = nullptr;
+}
+
+TEST(HistoryThumbnails, DecodesSmallAndUpright) {
+  TemporaryFolder folder;
+  QFile out(QString::fromStdString((folder.path() / "Turned.jpg").string()));
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(orientedJpeg(redLeftBlueRight(80, 40), 6));
+  out.close();
+  auto upright = HistoryThumbnails::decodeImage(folder.path() / "Turned.jpg", 480);
+  ASSERT_TRUE(upright);
+  ASSERT_EQ(upright->size(), QSize(40, 80));
+  // Turned clockwise, the stored left (red) half is now on top.
+  EXPECT_GT(qRed(upright->pixel(20, 10)), 200);
+  EXPECT_GT(qBlue(upright->pixel(20, 70)), 200);
+
+  writeImage(folder.path() / "Wide.png", 2000, 1000);
+  auto wide = HistoryThumbnails::decodeImage(folder.path() / "Wide.png", 480);
+  ASSERT_TRUE(wide);
+  EXPECT_EQ(wide->size(), QSize(480, 240));
+  std::ofstream(folder.path() / "Broken.png") << "not a picture";
+  EXPECT_FALSE(HistoryThumbnails::decodeImage(folder.path() / "Broken.png", 480));
+}
+
+TEST(HistoryThumbnails, DecodeOnceKeepOnDiskPrivatelyAndRetryAfterAFailure) {
+  TemporaryFolder folder;
+  fs::path movie = folder.path() / "Clip.mp4";
+  std::ofstream(movie) << "frames";
+  std::atomic<int> decodes = 0;
+  std::atomic<bool> fails = true;
+  auto options = [&] {
+    HistoryThumbnails::Options o;
+    o.diskFolder = folder.path() / "cache" / "thumbnails";
+    o.firstFrame = [&](const fs::path&, int pixels) -> std::optional<QImage> {
+      ++decodes;
+      EXPECT_EQ(pixels, HistoryThumbnails::recordingPixels);
+      if (fails) return std::nullopt;
+      return patternImage(60, 30);
+    };
+    return o;
+  };
+  HistoryEntry clip = entryAt(movie, CaptureKind::recording, 1);
+  {
+    HistoryThumbnails thumbnails(options());
+    // No file: nothing happens.
+    thumbnails.load(clip, std::nullopt);
+    EXPECT_FALSE(thumbnails.isLoading(clip.id));
+    thumbnails.load(clip, movie);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !thumbnails.isLoading(clip.id); }));
+    EXPECT_EQ(thumbnails.image(clip.id), nullptr);
+    fails = false;
+    QSignalSpy ready(&thumbnails, &HistoryThumbnails::imageReady);
+    thumbnails.load(clip, movie);
+    thumbnails.load(clip, movie);  // while the first runs
+    ASSERT_TRUE(ready.wait(5000));
+    EXPECT_EQ(decodes, 2);
+    ASSERT_NE(thumbnails.image(clip.id), nullptr);
+    EXPECT_EQ(thumbnails.image(clip.id)->size(), QSize(60, 30));
+    thumbnails.load(clip, movie);
+    EXPECT_FALSE(thumbnails.isLoading(clip.id));
+  }
+  struct stat info {};
+  ASSERT_EQ(::stat((folder.path() / "cache" / "thumbnails").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  auto kept = HistoryThumbnails::diskName(folder.path() / "cache" / "thumbnails", movie);
+  ASSERT_TRUE(kept);
+  ASSERT_EQ(::stat(kept->c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  // A new window reads it from disk; a changed file is decoded again.
+  {
+    HistoryThumbnails thumbnails(options());
+    QSignalSpy ready(&thumbnails, &HistoryThumbnails::imageReady);
+    thumbnails.load(clip, movie);
+    ASSERT_TRUE(ready.wait(5000));
+    EXPECT_EQ(decodes, 2);
+    std::ofstream(movie, std::ios::app) << " and more";
+    EXPECT_NE(HistoryThumbnails::diskName(folder.path() / "cache" / "thumbnails", movie), kept);
+  }
+}
+
+TEST(HistoryThumbnails, MemoryStaysWithinItsBoundAndWaitingLoadsOfHiddenTilesAreDropped) {
+  TemporaryFolder folder;
+  HistoryThumbnails::Options o;
+  o.threads = 1;
+  o.memoryBytes = 3 * 100 * 100 * 4;  // three pictures of 100 × 100
+  std::atomic<int> decodes = 0;
+  o.firstFrame = [&](const fs::path&, int) -> std::optional<QImage> {
+    ++decodes;
+    QImage image(100, 100, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    return image;
+  };
+  HistoryThumbnails thumbnails(o);
+  std::vector<HistoryEntry> entries;
+  for (int i = 0; i < 6; ++i) {
+    fs::path file = folder.path() / ("Clip " + std::to_string(i) + ".mp4");
+    std::ofstream(file) << i;
+    entries.push_back(entryAt(file, CaptureKind::recording, i));
+    thumbnails.load(entries.back(), file);
+  }
+  // Only the first and the last asked stay wanted.
+  thumbnails.keepOnly({entries.front().id, entries.back().id});
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return std::none_of(entries.begin(), entries.end(), [&](const auto& e) { return thumbnails.isLoading(e.id); });
+  }));
+  EXPECT_LE(decodes, 3) << "one already running, and the two still wanted";
+  EXPECT_NE(thumbnails.image(entries.back().id), nullptr);
+  for (int i = 1; i < 5; ++i) thumbnails.load(entries[std::size_t(i)], entries[std::size_t(i)].path);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return std::none_of(entries.begin(), entries.end(), [&](const auto& e) { return thumbnails.isLoading(e.id); });
+  }));
+  int held = 0;
+  for (const HistoryEntry& e : entries) held += thumbnails.image(e.id) != nullptr;
+  EXPECT_LE(held, 3);
+  EXPECT_GE(held, 1);
+}
+
+}  // namespace
+}  // namespace pictrove

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include "Core/AI/CaptureSearchIndex.h"
+#include "Core/History/HistoryBrowser.h"
+
+namespace pictrove {
+namespace {
+
+HistoryEntry entry(std::string path, CaptureKind kind, double date, std::optional<std::string> name = std::nullopt) {
+  return HistoryEntry{Uuid::random(), std::move(path), kind, Date{date}, 1, 1, std::nullopt, std::nullopt,
+                      std::move(name)};
+}
+
+std::vector<std::string> paths(const std::vector<HistoryEntry>& entries) {
+  std::vector<std::string> out;
+  for (const HistoryEntry& e : entries) out.push_back(e.path);
+  return out;
+}
+
+using K = CaptureKind;
+
+// Given out of date order on purpose: the browser sorts, stably.
+const std::vector<HistoryEntry> history = {
+    entry("/d/Invoice draft.png", K::screenshot, 100),
+    entry("/d/Demo walkthrough.mp4", K::recording, 300),
+    entry("/d/Login page.png", K::screenshot, 200),
+    entry("/d/Login error.png", K::screenshot, 200),
+    entry("/d/Screen 1.png", K::screenshot, 50, "Quarterly budget"),
+    entry("/d/Budget review.mp4", K::recording, 40),
+};
+
+TEST(HistoryBrowser, FiltersAndSortsNewestFirstWhenTheQueryHasNoWords) {
+  struct Case {
+    HistoryFilter filter;
+    const char* query;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {HistoryFilter::all, "",
+       {"/d/Demo walkthrough.mp4", "/d/Login page.png", "/d/Login error.png", "/d/Invoice draft.png", "/d/Screen 1.png",
+        "/d/Budget review.mp4"}},
+      // Equal dates keep the history's order.
+      {HistoryFilter::screenshots, "",
+       {"/d/Login page.png", "/d/Login error.png", "/d/Invoice draft.png", "/d/Screen 1.png"}},
+      {HistoryFilter::recordings, "  ", {"/d/Demo walkthrough.mp4", "/d/Budget review.mp4"}},
+      // Only punctuation normalises to nothing: the whole filtered list.
+      {HistoryFilter::recordings, " ?!… ", {"/d/Demo walkthrough.mp4", "/d/Budget review.mp4"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(paths(HistoryBrowser::results(history, c.filter, c.query, nullptr)), c.expected) << c.query;
+}
+
+TEST(HistoryBrowser, QueryMatchesNamesAndOnlyIndexedTextWithinTheFilter) {
+  CaptureSearchIndex index(std::vector<SearchIndexEntry>{
+      SearchIndexEntry::make("/d/Invoice draft.png", "Total due 420 EUR, payment overdue"),
+      SearchIndexEntry::make("/d/Login page.png", "Sign in with your budget account", std::string("Sign-in form")),
+      // Text of a file no longer in the history never finds anything.
+      SearchIndexEntry::make("/d/Gone.png", "overdue"),
+  });
+  struct Case {
+    HistoryFilter filter;
+    const char* query;
+    const CaptureSearchIndex* index;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {HistoryFilter::all, "overdue", &index, {"/d/Invoice draft.png"}},
+      // Without the index only names are searched.
+      {HistoryFilter::all, "overdue", nullptr, {}},
+      // The given name counts though the index holds nothing for the entry.
+      {HistoryFilter::all, "quarterly", nullptr, {"/d/Screen 1.png"}},
+      // The index's smart name stands in for a missing given name.
+      {HistoryFilter::all, "form", &index, {"/d/Login page.png"}},
+      // Every word must match.
+      {HistoryFilter::all, "login error", nullptr, {"/d/Login error.png"}},
+      // A matching recording stays out when the filter hides recordings.
+      {HistoryFilter::screenshots, "budget", &index, {"/d/Screen 1.png", "/d/Login page.png"}},
+      {HistoryFilter::recordings, "budget", &index, {"/d/Budget review.mp4"}},
+      {HistoryFilter::all, "nothing-like-this", &index, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> got = paths(HistoryBrowser::results(history, c.filter, c.query, c.index));
+    if (c.expected.size() > 1) {
+      // Names score above text: compare as sets where the order is the index's business.
+      std::sort(got.begin(), got.end());
+      std::vector<std::string> expected = c.expected;
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(got, expected) << c.query;
+    } else {
+      EXPECT_EQ(got, c.expected) << c.query;
+    }
+  }
+}
+
+TEST(HistoryBrowser, AGivenNameWinsOverTheIndexedSmartName) {
+  CaptureSearchIndex index(std::vector<SearchIndexEntry>{
+      SearchIndexEntry::make("/d/Screen 1.png", "", std::string("Holiday photos"))});
+  EXPECT_TRUE(HistoryBrowser::results(history, HistoryFilter::all, "holiday", &index).empty());
+  std::vector<std::string> budget = paths(HistoryBrowser::results(history, HistoryFilter::all, "budget", &index));
+  EXPECT_NE(std::find(budget.begin(), budget.end(), "/d/Screen 1.png"), budget.end());
+}
+
+}  // namespace
+}  // namespace pictrove
