@@ -4,8 +4,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDesktopServices>
 #include <QMimeData>
 #include <QPropertyAnimation>
@@ -17,6 +15,7 @@
 #include "App/Notch/NotchHUDController.h"
 #include "App/QuickAccess/QuickAccessPanel.h"
 #include "App/Shell/AppModel.h"
+#include "App/Shell/FileManager.h"
 #include "Core/Capture/CaptureGeometry.h"
 #include "Core/Base/FilePath.h"
 #include "Core/QuickAccess/NotchGeometry.h"
@@ -58,16 +57,7 @@ QuickAccessController::Desktop QuickAccessController::Desktop::system(AppModel& 
     QUrl url = QUrl::fromLocalFile(QString::fromStdString(file.string()));
     return data->urls().contains(url);
   };
-  desktop.reveal = [](const std::filesystem::path& file) {
-    QString url = QUrl::fromLocalFile(QString::fromStdString(file.string())).toString();
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{url} << QString();
-    // Without a file manager that selects files, the folder opens.
-    if (QDBusConnection::sessionBus().call(call, QDBus::Block, 3000).type() == QDBusMessage::ErrorMessage)
-      QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.parent_path().string())));
-  };
+  desktop.reveal = FileManager::reveal;
   desktop.beep = [] { QApplication::beep(); };
   return desktop;
 }

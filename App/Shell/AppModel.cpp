@@ -11,6 +11,7 @@
 #include "App/Recording/RecordingController.h"
 #include "App/Recording/RecordingStage.h"
 #include "App/Settings/WindowCoordinator.h"
+#include "App/Sync/SyncController.h"
 #include "Core/Actions/ActionCatalog.h"
 #include "Platform/DesktopAccessibilityProbe.h"
 #include "Platform/ExtendedFileAttributes.h"
@@ -78,6 +79,11 @@ void AppModel::quit() {
 RecordingStage& AppModel::recordingStage() {
   if (!recordingStage_) recordingStage_ = std::make_unique<RecordingStage>(*this);
   return *recordingStage_;
+}
+
+SyncController& AppModel::sync() {
+  if (!sync_) sync_ = services_.makeSync ? services_.makeSync(*this) : std::make_unique<SyncController>(*this);
+  return *sync_;
 }
 
 void AppModel::setPreferences(CapturePreferences preferences) {

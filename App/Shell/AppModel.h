@@ -53,6 +53,7 @@ class PermissionController;
 class QuickAccessPresenter;
 class ScreenBackend;
 class SoundPlayer;
+class SyncController;
 class WindowCoordinator;
 struct DisplayInfo;
 
@@ -88,6 +89,8 @@ class AppModel final : public QObject {
     std::function<std::unique_ptr<AudioSource>()> makeAudioSource = nullptr;
     // Shrinks finished recordings when the settings ask; null saves them whole.
     VideoCompressor* compressor = nullptr;
+    // Sync with the person's other computers; null gives the WebDAV one.
+    std::function<std::unique_ptr<SyncController>(AppModel&)> makeSync = nullptr;
   };
 
   explicit AppModel(Services services);
@@ -132,6 +135,7 @@ class AppModel final : public QObject {
   AgentController& agents();
   RecordingController& recorder() { return *recorder_; }
   RecordingStage& recordingStage();
+  SyncController& sync();
 
   // Filled in by the Quick Access cards and the editor; until then a capture
   // held for a card stays held and nothing opens.
@@ -246,6 +250,7 @@ class AppModel final : public QObject {
   std::unique_ptr<AccessibilityProbe> ownAccessibility_;
   std::unique_ptr<RecordingController> recorder_;
   std::unique_ptr<RecordingStage> recordingStage_;
+  std::unique_ptr<SyncController> sync_;
   // Work that comes back to the main thread checks the model is still there.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
