@@ -24,7 +24,7 @@ constexpr const char* noService =
 
 std::optional<std::string> LibsecretStore::unavailable() {
   GError* error = nullptr;
-  SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+  SecretService* service = secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
   if (error) g_error_free(error);
   if (!service) return std::string(noService);
   g_object_unref(service);
