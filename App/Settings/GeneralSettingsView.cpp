@@ -9,6 +9,7 @@
 #include "App/Settings/AfterCaptureSettingsSection.h"
 #include "App/Settings/HistorySettingsSection.h"
 #include "App/Settings/OpenImagesSettingsSection.h"
+#include "App/Settings/SyncSettingsSection.h"
 #include "Core/Base/FilePath.h"
 #include "Core/Settings/FilenamePattern.h"
 #include "Core/Settings/ImageFormat.h"
@@ -21,6 +22,7 @@ GeneralSettingsView::GeneralSettingsView(AppModel& model) : SettingsForm(model) 
   addSaving();
   addAfterCaptureSections(*this);
   new HistorySettingsSection(*this);
+  new SyncSettingsSection(*this);
   addBeforeAfterSection(*this);
   addOpenImagesSection(*this);
   addApp();

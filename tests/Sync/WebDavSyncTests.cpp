@@ -6,6 +6,7 @@
 #include "Core/Base/AtomicFile.h"
 #include "Core/Sync/PreferenceSync.h"
 #include "Core/Sync/SyncDocument.h"
+#include "tests/Sync/ForwardingServer.h"
 #include "tests/Sync/SyncHome.h"
 #include "tests/Sync/WebDavPeers.h"
 
@@ -14,38 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Kind = WebDavPeer::Kind;
-
-// Passes every call on; `onWrite` runs before a write reaches the server.
-class WatchedServer final : public SyncServer {
- public:
-  explicit WatchedServer(SyncServer& inner) : inner_(inner) {}
-  std::function<void(const std::string& path, int count)> onWrite;
-  int writes = 0;
-
-  std::optional<SyncServerError> makeFolder(const std::string& p) override { return inner_.makeFolder(p); }
-  std::optional<SyncServerError> list(const std::string& f, std::map<std::string, std::string>& t) override {
-    return inner_.list(f, t);
-  }
-  std::optional<SyncServerError> read(const std::string& p, std::size_t l, std::string& b, std::string& t) override {
-    return inner_.read(p, l, b, t);
-  }
-  std::optional<SyncServerError> download(const std::string& p, std::int64_t l, const fs::path& to) override {
-    return inner_.download(p, l, to);
-  }
-  std::optional<SyncServerError> write(const std::string& p, std::string_view b, const WriteCondition& c,
-                                       std::string& t) override {
-    ++writes;
-    if (onWrite) onWrite(p, writes);
-    return inner_.write(p, b, c, t);
-  }
-  std::optional<SyncServerError> upload(const std::string& p, const fs::path& f) override {
-    return inner_.upload(p, f);
-  }
-  std::optional<SyncServerError> remove(const std::string& p) override { return inner_.remove(p); }
-
- private:
-  SyncServer& inner_;
-};
 
 std::string slurpFile(const fs::path& path) { return AtomicFile::read(path).value_or(""); }
 
@@ -113,7 +82,7 @@ TEST_P(WebDavSync, AnUnchangedCycleReadsNoRecords) {
   ASSERT_FALSE(sync(a).error);
   ASSERT_FALSE(sync(b).error);
   WebDavServer inner({peer->address(), WebDavPeer::user, WebDavPeer::password});
-  WatchedServer watched(inner);
+  ForwardingServer watched(inner);
   auto before = b.state;
   ASSERT_FALSE(b.sync(watched).error);
   EXPECT_EQ(watched.writes, 0);
@@ -126,7 +95,7 @@ TEST_P(WebDavSync, ServerKilledMidCycleLosesAndRepeatsNothing) {
   for (int i = 0; i < 300; ++i) a.capture("shot " + std::to_string(i) + ".png", "x");
   {
     WebDavServer inner({peer->address(), WebDavPeer::user, WebDavPeer::password});
-    WatchedServer watched(inner);
+    ForwardingServer watched(inner);
     watched.onWrite = [&](const std::string&, int count) {
       if (count == 120) peer->kill();
     };
@@ -237,7 +206,7 @@ TEST(WebDavSyncConflict, AWriteBetweenOurReadAndOurWriteIsMergedNotOverwritten) 
   a.settings.filenamePattern = "desk {date}";
   b.settings.historyLimit = 9;
   WebDavServer inner({peer.address(), WebDavPeer::user, WebDavPeer::password});
-  WatchedServer watched(inner);
+  ForwardingServer watched(inner);
   bool raced = false;
   watched.onWrite = [&](const std::string& path, int) {
     if (path != "Pictrove/settings.json" || raced) return;
