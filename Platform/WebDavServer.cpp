@@ -237,6 +237,7 @@ std::optional<SyncServerError> WebDavServer::list(const std::string& folder,
   Source source{query};
   request.header("Depth: 1");
   request.header("Content-Type: application/xml; charset=utf-8");
+  request.header("Expect:");
   curl_easy_setopt(request.curl, CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(request.curl, CURLOPT_READFUNCTION, giveBody);
   curl_easy_setopt(request.curl, CURLOPT_READDATA, &source);
@@ -359,6 +360,7 @@ std::optional<SyncServerError> WebDavServer::upload(const std::string& path, con
   curl_easy_setopt(request.curl, CURLOPT_READDATA, stream);
   if (!sizeError) curl_easy_setopt(request.curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(size));
   request.header("Content-Type: application/octet-stream");
+  request.header("Expect:");
   Sink sink{nullptr, -1, 1 << 20};
   auto error = request.perform(account_, sink);
   std::fclose(stream);

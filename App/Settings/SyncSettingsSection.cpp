@@ -110,6 +110,8 @@ void SyncSettingsSection::addServer() {
     user_->setText(QString::fromStdString(server->user));
   }
   connect(save, &QPushButton::clicked, this, &SyncSettingsSection::saveServer);
+  // Without a secret service sync can't keep a password: say so at once.
+  if (auto noKeyring = sync_.secretsUnavailable()) serverMessage_->setText(QString::fromStdString(*noKeyring));
 }
 
 void SyncSettingsSection::saveServer() {
@@ -137,9 +139,6 @@ void SyncSettingsSection::refresh() {
   historyFiles_->setEnabled(p.historyList);
   cap_->setEnabled(p.syncsHistoryFiles());
 
-  // Without a secret service sync can't keep a password: say so.
-  auto noKeyring = sync_.secretsUnavailable();
-  if (noKeyring && serverMessage_->text().isEmpty()) serverMessage_->setText(QString::fromStdString(*noKeyring));
   section_->setRowVisible(serverMessage_, !serverMessage_->text().isEmpty());
 
   SyncStatus status = sync_.status();

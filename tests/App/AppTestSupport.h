@@ -19,6 +19,9 @@
 #include "App/Notch/VideoCompressor.h"
 #include "App/Shell/MakerPalette.h"
 #include "App/Shell/AppModel.h"
+#include "App/Sync/SyncController.h"
+#include "Platform/Fake/FakeSecretStore.h"
+#include "Platform/Fake/FakeSyncServer.h"
 #include "Core/Base/DefaultsStore.h"
 #include "Platform/AudioSource.h"
 #include "Platform/Fake/FakeAccessibilityProbe.h"
@@ -141,7 +144,7 @@ class ModelFixture {
       model_ = std::make_unique<AppModel>(AppModel::Services{
           defaults, paths, screen, hotkeys, clipboard, sound, surfaces, alerts,
           [this] { return now; }, [] { return TimeZone(); }, makeAgentServer, agentApprover, fileAttributes,
-          &loginItem, &accessibility, makeFrameSource, makeAudioSource, compressor});
+          &loginItem, &accessibility, makeFrameSource, makeAudioSource, compressor, makeSync});
     return *model_;
   }
 
@@ -191,6 +194,15 @@ class ModelFixture {
   std::function<std::unique_ptr<FrameSource>()> makeFrameSource;
   std::function<std::unique_ptr<AudioSource>()> makeAudioSource;
   VideoCompressor* compressor = nullptr;
+  // Sync keeps its password in `secrets` and reaches no server unless a test
+  // sets `makeSync`.
+  FakeSecretStore secrets;
+  std::function<std::unique_ptr<SyncController>(AppModel&)> makeSync = [this](AppModel& model) {
+    SyncController::Services services;
+    services.secrets = &secrets;
+    services.makeServer = [](const WebDavAccount&) { return std::make_unique<FakeSyncServer>(); };
+    return std::make_unique<SyncController>(model, services);
+  };
 
  private:
   std::unique_ptr<AppModel> model_;
