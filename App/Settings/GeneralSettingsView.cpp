@@ -11,6 +11,7 @@
 #include "App/Settings/HistorySettingsSection.h"
 #include "App/Settings/OpenImagesSettingsSection.h"
 #include "App/Settings/UpdatesSettingsSection.h"
+#include "App/Settings/SyncSettingsSection.h"
 #include "Core/Base/FilePath.h"
 #include "Core/Settings/FilenamePattern.h"
 #include "Core/Settings/ImageFormat.h"
@@ -23,6 +24,7 @@ GeneralSettingsView::GeneralSettingsView(AppModel& model) : SettingsForm(model) 
   addSaving();
   addAfterCaptureSections(*this);
   new HistorySettingsSection(*this);
+  new SyncSettingsSection(*this);
   addBeforeAfterSection(*this);
   addOpenImagesSection(*this);
   addApp();

@@ -1,5 +1,7 @@
 #include "App/Shell/AppDelegate.h"
 
+#include "App/Sync/SyncController.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPainter>
@@ -112,6 +114,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   hotkeys.onCommand = [](const ActionID&) {};
   model_.registerHotkeys();
   model_.onHotkeysChanged = [this] { model_.registerHotkeys(); };
+  model_.sync().start();
 
   auto desktop = QuickAccessController::Desktop::system(model_);
   notchScreens_ = std::make_unique<DesktopNotchScreens>(model_.screen(), desktop.visibleFrame);

@@ -13,6 +13,7 @@
 #include "App/Recording/RecordingStage.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppUpdater.h"
+#include "App/Sync/SyncController.h"
 #include "Core/Actions/ActionCatalog.h"
 #include "Platform/DesktopAccessibilityProbe.h"
 #include "Platform/ExtendedFileAttributes.h"
@@ -88,6 +89,14 @@ AppUpdater& AppModel::updates() {
   if (!updates_)
     updates_ = std::make_unique<AppUpdater>(*this, QCoreApplication::applicationDirPath().toStdString());
   return *updates_;
+}
+
+SyncController& AppModel::sync() {
+  if (!sync_) {
+    sync_ = services_.makeSync ? services_.makeSync(*this) : std::make_unique<SyncController>(*this);
+    otherComputers = sync_.get();
+  }
+  return *sync_;
 }
 
 void AppModel::setPreferences(CapturePreferences preferences) {

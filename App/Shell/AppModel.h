@@ -56,6 +56,7 @@ class PermissionController;
 class QuickAccessPresenter;
 class ScreenBackend;
 class SoundPlayer;
+class SyncController;
 class WindowCoordinator;
 struct DisplayInfo;
 
@@ -93,6 +94,8 @@ class AppModel final : public QObject {
     VideoCompressor* compressor = nullptr;
     // Moves a file to the Trash; null gives the freedesktop Trash.
     std::function<bool(const std::filesystem::path&)> trash = nullptr;
+    // Sync with the person's other computers; null gives the WebDAV one.
+    std::function<std::unique_ptr<SyncController>(AppModel&)> makeSync = nullptr;
   };
 
   explicit AppModel(Services services);
@@ -139,6 +142,7 @@ class AppModel final : public QObject {
   RecordingStage& recordingStage();
   // The updater of the bundle this program runs from.
   AppUpdater& updates();
+  SyncController& sync();
 
   // Filled in by the Quick Access cards and the editor; until then a capture
   // held for a card stays held and nothing opens.
@@ -267,6 +271,7 @@ class AppModel final : public QObject {
   std::unique_ptr<RecordingStage> recordingStage_;
   std::unique_ptr<AppUpdater> updates_;
   std::unique_ptr<HistoryWindow> historyWindow_;
+  std::unique_ptr<SyncController> sync_;
   // Work that comes back to the main thread checks the model is still there.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

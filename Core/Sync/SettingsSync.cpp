@@ -7,7 +7,7 @@ namespace pictrove::SettingsSync {
 std::string_view message(SettingsSyncError error) {
   switch (error) {
     case SettingsSyncError::remoteUnreadable:
-      return "The settings saved in iCloud couldn't be read, so they were left as they are.";
+      return "The settings saved on the sync server couldn't be read, so they were left as they are.";
   }
   return {};
 }

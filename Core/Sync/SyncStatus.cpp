@@ -24,9 +24,9 @@ std::string SyncStatus::text(Date now) const {
   switch (kind) {
     case Case::problem: return problem;
     case Case::off: return "Off";
-    case Case::notInThisBuild: return "Not available in this build of Pictrove.";
-    case Case::checking: return "Checking iCloud\u2026";
-    case Case::noAccount: return "Sign in to iCloud in System Settings to sync.";
+    case Case::notInThisBuild: return "Enter the sync server's address, user name and password to sync.";
+    case Case::checking: return "Checking the sync server\u2026";
+    case Case::noAccount: return "The sync server didn't accept the user name or password. Check them in Settings, General.";
     case Case::syncing: return "Syncing\u2026";
     case Case::synced:
       if (!lastSync) return "Waiting for the first sync";

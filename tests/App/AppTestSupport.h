@@ -19,6 +19,9 @@
 #include "App/Notch/VideoCompressor.h"
 #include "App/Shell/MakerPalette.h"
 #include "App/Shell/AppModel.h"
+#include "App/Sync/SyncController.h"
+#include "Platform/Fake/FakeSecretStore.h"
+#include "Platform/Fake/FakeSyncServer.h"
 #include "Core/Base/DefaultsStore.h"
 #include "Platform/AudioSource.h"
 #include "Platform/Fake/FakeAccessibilityProbe.h"
@@ -142,7 +145,8 @@ class ModelFixture {
           defaults, paths, screen, hotkeys, clipboard, sound, surfaces, alerts,
           [this] { return now; }, [] { return TimeZone(); }, makeAgentServer, agentApprover, fileAttributes,
           &loginItem, &accessibility, makeFrameSource, makeAudioSource, compressor,
-          [this](const std::filesystem::path& file) { return moveToTrash(file); }});
+          [this](const std::filesystem::path& file) { return moveToTrash(file); },
+          makeSync});
     return *model_;
   }
 
@@ -195,6 +199,15 @@ class ModelFixture {
   // What the model moved to the Trash: into a folder of the test's own.
   std::vector<std::filesystem::path> trashed;
   std::filesystem::path trashFolder() const { return folder.path() / "Trash"; }
+  // Sync keeps its password in `secrets` and reaches no server unless a test
+  // sets `makeSync`.
+  FakeSecretStore secrets;
+  std::function<std::unique_ptr<SyncController>(AppModel&)> makeSync = [this](AppModel& model) {
+    SyncController::Services services;
+    services.secrets = &secrets;
+    services.makeServer = [](const WebDavAccount&) { return std::make_unique<FakeSyncServer>(); };
+    return std::make_unique<SyncController>(model, services);
+  };
 
  private:
   bool moveToTrash(const std::filesystem::path& file) {

@@ -220,7 +220,7 @@ TEST(SettingsSync, AnUnreadableRemoteDocumentIsReportedAndNeverWrittenOver) {
     EXPECT_EQ(outcome.settings, settings) << remote;
   }
   EXPECT_EQ(SettingsSync::message(SettingsSync::SettingsSyncError::remoteUnreadable),
-            "The settings saved in iCloud couldn't be read, so they were left as they are.");
+            "The settings saved on the sync server couldn't be read, so they were left as they are.");
 }
 
 TEST(SettingsSync, TwoDevicesConvergeSettingBySetting) {

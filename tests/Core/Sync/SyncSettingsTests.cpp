@@ -102,9 +102,9 @@ TEST(SyncStatus, Wording) {
   const Case cases[] = {
       {SyncStatus::failed("The network went away."), "The network went away."},
       {SyncStatus::of(C::off), "Off"},
-      {SyncStatus::of(C::notInThisBuild), "Not available in this build of Pictrove."},
-      {SyncStatus::of(C::checking), "Checking iCloud\u2026"},
-      {SyncStatus::of(C::noAccount), "Sign in to iCloud in System Settings to sync."},
+      {SyncStatus::of(C::notInThisBuild), "Enter the sync server's address, user name and password to sync."},
+      {SyncStatus::of(C::checking), "Checking the sync server\u2026"},
+      {SyncStatus::of(C::noAccount), "The sync server didn't accept the user name or password. Check them in Settings, General."},
       {SyncStatus::of(C::syncing), "Syncing\u2026"},
       {SyncStatus::synced(std::nullopt), "Waiting for the first sync"},
       {SyncStatus::synced(now), "Synced now"},

@@ -1,0 +1,408 @@
+#include "App/Sync/SyncController.h"
+#include "App/Sync/OtherComputersWindow.h"
+
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QMimeDatabase>
+#include <QUrl>
+
+#include "App/Shell/AppModel.h"
+#include "App/Shell/FileManager.h"
+#include "Core/Base/AtomicFile.h"
+#include "Core/Base/StoredJsonText.h"
+#include "Core/Sync/HistorySync.h"
+#include "Core/Sync/PreferenceSync.h"
+#include "Platform/ComputerName.h"
+#include "Platform/LibsecretStore.h"
+
+namespace pictrove {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int periodSeconds = 900;
+
+std::string secretAccount(const SyncController::Server& server) { return server.user + "@" + server.address; }
+
+// Whether the file's own bytes say image or video; its name counts for nothing.
+bool isPictureOrMovie(const fs::path& file) {
+  QMimeType type = QMimeDatabase().mimeTypeForFile(QString::fromStdString(file.string()), QMimeDatabase::MatchContent);
+  return type.name().startsWith(QLatin1String("image/")) || type.name().startsWith(QLatin1String("video/"));
+}
+
+}  // namespace
+
+SyncController::SyncController(AppModel& model) : SyncController(model, Services{}) {}
+
+SyncController::SyncController(AppModel& model, Services services)
+    : model_(model), services_(std::move(services)), preferences_(SyncPreferences::load(model.defaults())) {
+  if (!services_.secrets) {
+    ownSecrets_ = std::make_unique<LibsecretStore>();
+    services_.secrets = ownSecrets_.get();
+  }
+  if (!services_.makeServer)
+    services_.makeServer = [](const WebDavAccount& account) { return std::make_unique<WebDavServer>(account); };
+  if (!services_.computerName) services_.computerName = [] { return computerName(); };
+  // The History window's section shows while sync is on with a server.
+  connect(this, &SyncController::changed, this, [this] { notifyChanged(); });
+  if (!services_.open)
+    services_.open = [](const fs::path& file) {
+      QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+    };
+  if (!services_.reveal) services_.reveal = FileManager::reveal;
+  if (!services_.beep) services_.beep = [] { QApplication::beep(); };
+  pending_.setSingleShot(true);
+  connect(&pending_, &QTimer::timeout, this, [this] { run(); });
+  timer_.setInterval(periodSeconds * 1000);
+  connect(&timer_, &QTimer::timeout, this, [this] { schedule(0); });
+}
+
+SyncController::~SyncController() {
+  if (worker_.joinable()) worker_.join();
+}
+
+fs::path SyncController::folder() const { return model_.paths().dataFolder / "Sync"; }
+
+void SyncController::start() {
+  if (started_) return;
+  started_ = true;
+  loadState();
+  lastSync_ = state_.lastSync;
+  setOtherComputers(HistorySync::sorted(state_.remote));
+  noteLocalChange();
+  noteHistoryChange();
+  auto changedHere = [this] {
+    bool settings = noteLocalChange();
+    bool history = noteHistoryChange();
+    if (preferences_.enabled && hasServer() && (settings || history)) schedule(5);
+  };
+  connect(&model_, &AppModel::preferencesChanged, this, changedHere);
+  connect(&model_, &AppModel::historyChanged, this, changedHere);
+  if (preferences_.enabled && hasServer()) begin();
+  else removeUnpublished();
+  Q_EMIT changed();
+}
+
+void SyncController::setPreferences(SyncPreferences preferences) {
+  if (preferences == preferences_) return;
+  SyncPreferences old = preferences_;
+  preferences_ = preferences;
+  preferences_.save(model_.defaults());
+  switched(old);
+  Q_EMIT changed();
+}
+
+SyncStatus SyncController::status() const {
+  // A failure before the server answered at all (it can't be reached) shows
+  // as that failure, not as a check that never ends.
+  std::optional<bool> account = accountAvailable_;
+  if (!account && problem_) account = true;
+  return SyncStatus::resolve(preferences_.enabled, hasServer(), account, syncing_, lastSync_, problem_);
+}
+
+std::optional<SyncController::Server> SyncController::server() const {
+  auto record = model_.defaults().record(serverKey);
+  if (!record || !record->is_object()) return std::nullopt;
+  Server server;
+  if (!json::field(*record, "address", server.address) || !json::field(*record, "user", server.user) ||
+      server.address.empty())
+    return std::nullopt;
+  return server;
+}
+
+std::optional<std::string> SyncController::setServer(const Server& server, const std::string& password) {
+  if (!WebDavServer::acceptsAddress(server.address)) return std::string(message(SyncServerError::notSet));
+  if (!password.empty()) {
+    if (auto failure = services_.secrets->save(std::string(secretService), secretAccount(server),
+                                               "Pictrove sync server " + server.address, password))
+      return failure;
+  }
+  auto old = this->server();
+  if (old && !(*old == server)) services_.secrets->remove(std::string(secretService), secretAccount(*old));
+  Json record = Json::object();
+  record["address"] = server.address;
+  record["user"] = server.user;
+  model_.defaults().setRecord(serverKey, record);
+  if (!(old && *old == server)) {
+    // Another server: what the old one held says nothing about it.
+    state_.zoneReady = false;
+    state_.changeToken.reset();
+    state_.published.clear();
+    state_.remote.clear();
+    accountAvailable_.reset();
+    problem_.reset();
+    setOtherComputers({});
+    removeDownloadedFiles();
+    saveState();
+  }
+  if (preferences_.enabled) {
+    if (!old) begin();
+    else schedule(1);
+  }
+  Q_EMIT changed();
+  return std::nullopt;
+}
+
+std::optional<std::string> SyncController::secretsUnavailable() { return services_.secrets->unavailable(); }
+
+void SyncController::syncNow() {
+  if (preferences_.enabled && hasServer()) schedule(0);
+  else services_.beep();
+}
+
+void SyncController::schedule(double seconds) {
+  // A run under way is never cut short: it runs once more when it ends.
+  if (running_) {
+    runAgain_ = true;
+    return;
+  }
+  pending_.start(int(seconds * 1000));
+}
+
+std::optional<fs::path> SyncController::localFile(const SyncedCapture& capture) const {
+  auto file = SyncCycle::localFile(filesFolder(), capture);
+  std::error_code error;
+  if (!file || !fs::is_regular_file(fs::symlink_status(*file, error))) return std::nullopt;
+  return file;
+}
+
+std::optional<fs::path> SyncController::fileOf(const Uuid& id) const {
+  for (const auto& capture : otherComputers_)
+    if (capture.id == id) return localFile(capture);
+  return std::nullopt;
+}
+
+bool SyncController::open(const Uuid& id) {
+  auto file = fileOf(id);
+  if (!file) return false;
+  if (isPictureOrMovie(*file)) services_.open(*file);
+  else services_.reveal(*file);
+  return true;
+}
+
+bool SyncController::reveal(const Uuid& id) {
+  auto file = fileOf(id);
+  if (file) services_.reveal(*file);
+  return file.has_value();
+}
+
+std::string SyncController::deviceID() {
+  if (auto id = model_.defaults().stringValue(deviceKey); id && !id->empty()) return *id;
+  std::string id = Uuid::random().string();
+  model_.defaults().setValue(deviceKey, id);
+  return id;
+}
+
+bool SyncController::noteLocalChange() {
+  SyncValues fields = PreferenceSync::fields(model_.preferences());
+  if (state_.lastFields && *state_.lastFields == fields) return false;
+  state_.document.stamp(fields, state_.lastFields, model_.now(), deviceID());
+  state_.lastFields = std::move(fields);
+  saveState();
+  return true;
+}
+
+bool SyncController::noteHistoryChange() {
+  std::string identity;
+  for (const auto& entry : model_.history().entries) {
+    identity += entry.id.string();
+    identity += '\0' + entry.path + '\0';
+    identity += entry.name ? "1" + *entry.name : "0";
+    identity += '\0';
+    identity += entry.copyPath ? "1" + *entry.copyPath : "0";
+    identity += '\0';
+  }
+  std::size_t signature = std::hash<std::string>{}(identity);
+  bool changedNow = !historySignature_ || *historySignature_ != signature;
+  historySignature_ = signature;
+  return changedNow;
+}
+
+std::string SyncController::describe(SyncServerError error) {
+  switch (error) {
+    case SyncServerError::unreachable: return "Can't reach the sync server right now. Pictrove tries again later.";
+    case SyncServerError::noAccount: return "The sync server didn't accept the user name or password.";
+    case SyncServerError::storageFull:
+      return "Your sync server's storage is full. Turn off History files or free up space on the server.";
+    default: return "Sync stopped: " + std::string(message(error));
+  }
+}
+
+void SyncController::begin() {
+  // A withdrawal still pending stays queued: the first run deletes what it
+  // doesn't publish again.
+  saveState();
+  timer_.start();
+  schedule(2);
+}
+
+void SyncController::end() {
+  ++generation_;
+  timer_.stop();
+  pending_.stop();
+  std::vector<std::string> list = state_.unpublished.value_or(std::vector<std::string>{});
+  for (const auto& [id, capture] : state_.published)
+    if (std::find(list.begin(), list.end(), id.string()) == list.end()) list.push_back(id.string());
+  state_.unpublished = std::move(list);
+  state_.published.clear();
+  state_.remote.clear();
+  state_.changeToken.reset();
+  saveState();
+  setOtherComputers({});
+  removeDownloadedFiles();
+  removeUnpublished();
+}
+
+void SyncController::switched(const SyncPreferences& old) {
+  if (!hasServer()) return;
+  if (!old.enabled && preferences_.enabled) return begin();
+  if (old.enabled && !preferences_.enabled) return end();
+  if (old.historyFiles != preferences_.historyFiles) {
+    state_.changeToken.reset();
+    tokenDropped_ = true;
+    if (!preferences_.historyFiles) removeDownloadedFiles();
+  }
+  if (preferences_.enabled) schedule(1);
+}
+
+void SyncController::removeUnpublished() {
+  if (!hasServer() || !state_.unpublished || state_.unpublished->empty()) return;
+  run(true);
+}
+
+void SyncController::removeDownloadedFiles() {
+  std::error_code ignored;
+  fs::remove_all(filesFolder(), ignored);
+}
+
+void SyncController::run(bool withdrawOnly) {
+  if (!withdrawOnly && (!preferences_.enabled || !hasServer())) return;
+  if (running_) {
+    runAgain_ = true;
+    return;
+  }
+  Server where = *server();
+  auto password = services_.secrets->password(std::string(secretService), secretAccount(where));
+  if (!password) {
+    if (withdrawOnly) return;
+    problem_ = services_.secrets->unavailable().value_or(
+        "The sync server's password isn't in the secret service. Enter it again in Settings, General.");
+    Q_EMIT changed();
+    return;
+  }
+  if (worker_.joinable()) worker_.join();
+  running_ = true;
+  syncing_ = !withdrawOnly;
+  tokenDropped_ = false;
+  Q_EMIT changed();
+
+  SyncCycle::Input input{state_,
+                         preferences_,
+                         model_.preferences(),
+                         model_.history().entries,
+                         deviceID(),
+                         services_.computerName(),
+                         filesFolder(),
+                         [clock = &model_] { return clock->now(); },
+                         withdrawOnly};
+  // The clock is the model's; a worker reading it is fine only when the
+  // model's clock is thread-safe, so the time is taken here once.
+  Date startedAt = model_.now();
+  input.now = [startedAt] { return startedAt; };
+  std::shared_ptr<SyncServer> server = services_.makeServer(WebDavAccount{where.address, where.user, *password});
+  int generation = generation_;
+  worker_ = std::thread([this, server, input = std::move(input), withdrawOnly, generation]() mutable {
+    SyncCycle::Output output = SyncCycle::run(*server, std::move(input));
+    QMetaObject::invokeMethod(
+        this, [this, output = std::move(output), withdrawOnly, generation]() mutable {
+          finish(std::move(output), withdrawOnly, generation);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void SyncController::finish(SyncCycle::Output output, bool withdrawOnly, int generation) {
+  running_ = false;
+  syncing_ = false;
+  if (withdrawOnly) {
+    // Names confirmed gone leave the list, unless sync came back on meanwhile.
+    if (!preferences_.enabled) state_.unpublished = output.state.unpublished;
+  } else if (generation != generation_) {
+    // Sync was switched off during the run: keep only what can't be redone,
+    // and queue what the run published for withdrawal.
+    state_.document = SyncDocument::merge(state_.document, output.state.document);
+    state_.zoneReady = output.state.zoneReady;
+    std::vector<std::string> list = state_.unpublished.value_or(std::vector<std::string>{});
+    for (const auto& [id, capture] : output.state.published)
+      if (std::find(list.begin(), list.end(), id.string()) == list.end()) list.push_back(id.string());
+    if (!list.empty()) state_.unpublished = std::move(list);
+  } else {
+    SyncDocument here = state_.document;
+    state_ = std::move(output.state);
+    state_.document = SyncDocument::merge(state_.document, here);
+    if (tokenDropped_) state_.changeToken.reset();
+    if (output.accountAvailable) accountAvailable_ = output.accountAvailable;
+    if (output.error) {
+      if (*output.error != SyncServerError::noAccount) problem_ = describe(*output.error);
+      state_.lastSync = lastSync_;
+    } else {
+      problem_.reset();
+      lastSync_ = state_.lastSync;
+    }
+    if (preferences_.syncsSettings()) {
+      CapturePreferences applied = PreferenceSync::apply(state_.document, model_.preferences());
+      state_.lastFields = PreferenceSync::fields(applied);
+      if (!(applied == model_.preferences())) model_.setPreferences(applied);
+    }
+    setOtherComputers(HistorySync::sorted(state_.remote));
+    if (output.runAgain) runAgain_ = true;
+  }
+  saveState();
+  Q_EMIT changed();
+  Q_EMIT runFinished();
+  if (runAgain_) {
+    runAgain_ = false;
+    schedule(1);
+  } else if (!withdrawOnly && !preferences_.enabled) {
+    removeUnpublished();
+  }
+}
+
+void SyncController::setOtherComputers(std::vector<SyncedCapture> captures) {
+  if (captures == otherComputers_) return;
+  otherComputers_ = std::move(captures);
+  Q_EMIT otherComputersChanged();
+  notifyChanged();
+}
+
+void SyncController::showWindow() {
+  if (!window_) window_ = std::make_unique<OtherComputersWindow>(*this);
+  window_->show();
+  window_->raise();
+  window_->activateWindow();
+}
+
+void SyncController::loadState() {
+  std::error_code error;
+  auto text = AtomicFile::read(stateFile(), error);
+  if (!text) return;
+  Json v = Json::parse(*text, nullptr, false);
+  auto state = v.is_discarded() ? std::nullopt : SyncLocalState::fromJson(v);
+  if (state) {
+    state_ = std::move(*state);
+    return;
+  }
+  AtomicFile::moveAside(stateFile());
+}
+
+void SyncController::saveState() {
+  std::error_code ignored;
+  fs::create_directories(folder(), ignored);
+  ::chmod(folder().c_str(), 0700);
+  AtomicFile::write(stateFile(), state_.toJson().dump(), 0600);
+}
+
+}  // namespace pictrove

@@ -1,0 +1,148 @@
+#pragma once
+// Keeps the settings and the capture history in step with the person's other
+// computers through their WebDAV server. Runs are scheduled here and
+// performed by SyncCycle on a worker thread, one at a time; what a run
+// changed comes back to the main thread and is folded into the state there.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QObject>
+#include <QTimer>
+
+#include "App/History/OtherComputerCaptures.h"
+#include "App/Sync/SyncCycle.h"
+#include "Core/Sync/SyncPreferences.h"
+#include "Core/Sync/SyncStatus.h"
+#include "Platform/SecretStore.h"
+#include "Platform/WebDavServer.h"
+
+namespace pictrove {
+
+class AppModel;
+
+class SyncController final : public QObject, public OtherComputerCaptures {
+  Q_OBJECT
+
+ public:
+  struct Services {
+    // Makes the server for one run; null gives the WebDAV client.
+    std::function<std::unique_ptr<SyncServer>(const WebDavAccount&)> makeServer = nullptr;
+    // Null gives the desktop's secret service.
+    SecretStore* secrets = nullptr;
+    std::function<std::string()> computerName = nullptr;
+    std::function<void(const std::filesystem::path&)> open = nullptr;
+    std::function<void(const std::filesystem::path&)> reveal = nullptr;
+    std::function<void()> beep = nullptr;
+  };
+
+  // Where the server is; the password is in the secret service.
+  struct Server {
+    std::string address;
+    std::string user;
+    friend bool operator==(const Server&, const Server&) = default;
+  };
+  static constexpr std::string_view serverKey = "sync.server";
+  static constexpr std::string_view deviceKey = "sync.deviceID";
+  static constexpr std::string_view secretService = "dev.lumvik.pictrove.sync";
+
+  explicit SyncController(AppModel& model);
+  SyncController(AppModel& model, Services services);
+  ~SyncController() override;
+
+  void start();
+
+  const SyncPreferences& preferences() const { return preferences_; }
+  void setPreferences(SyncPreferences preferences);
+
+  // Observed state.
+  SyncStatus status() const;
+  std::optional<bool> accountAvailable() const { return accountAvailable_; }
+  bool syncing() const { return syncing_; }
+  std::optional<Date> lastSync() const { return lastSync_; }
+  const std::optional<std::string>& problem() const { return problem_; }
+  // Other computers' captures, newest first.
+  const std::vector<SyncedCapture>& otherComputers() const { return otherComputers_; }
+
+  // The server, when one is set (sync can't run without one).
+  std::optional<Server> server() const;
+  bool hasServer() const { return server().has_value(); }
+  // Keeps the address and user name, and the password in the secret
+  // service. Nullopt when kept, else the sentence to show.
+  std::optional<std::string> setServer(const Server& server, const std::string& password);
+  // The sentence to show when no secret service answers.
+  std::optional<std::string> secretsUnavailable();
+
+  void syncNow();
+  void schedule(double seconds);
+
+  std::optional<std::filesystem::path> localFile(const SyncedCapture& capture) const override;
+  // Opens the downloaded file only when its content is an image or a video;
+  // anything else is only shown in the file manager. False without a file.
+  bool open(const Uuid& id);
+  bool reveal(const Uuid& id);
+
+  // What the History window shows of them.
+  bool available() const override { return preferences_.syncsHistoryList() && hasServer(); }
+  std::vector<SyncedCapture> captures() const override { return otherComputers_; }
+  void open(const SyncedCapture& capture) override { open(capture.id); }
+  void reveal(const SyncedCapture& capture) override { reveal(capture.id); }
+  void showWindow() override;
+
+  std::string deviceID();
+  bool noteLocalChange();
+  static std::string describe(SyncServerError error);
+
+  std::filesystem::path folder() const;
+  std::filesystem::path filesFolder() const { return folder() / "From Other Computers"; }
+  std::filesystem::path stateFile() const { return folder() / "State.json"; }
+  const SyncLocalState& state() const { return state_; }
+  bool running() const { return running_; }
+
+ Q_SIGNALS:
+  void changed();
+  void otherComputersChanged();
+  // A run ended (tests wait for it).
+  void runFinished();
+
+ private:
+  std::optional<std::filesystem::path> fileOf(const Uuid& id) const;
+  void begin();
+  void end();
+  void switched(const SyncPreferences& old);
+  bool noteHistoryChange();
+  void removeUnpublished();
+  void removeDownloadedFiles();
+  void run(bool withdrawOnly = false);
+  void finish(SyncCycle::Output output, bool withdrawOnly, int generation);
+  void loadState();
+  void saveState();
+  void setOtherComputers(std::vector<SyncedCapture> captures);
+
+  AppModel& model_;
+  Services services_;
+  std::unique_ptr<SecretStore> ownSecrets_;
+  SyncPreferences preferences_;
+  std::optional<bool> accountAvailable_;
+  bool syncing_ = false;
+  std::optional<Date> lastSync_;
+  std::optional<std::string> problem_;
+  std::vector<SyncedCapture> otherComputers_;
+  std::unique_ptr<QWidget> window_;
+  SyncLocalState state_;
+  QTimer pending_;
+  QTimer timer_;
+  bool running_ = false;
+  bool runAgain_ = false;
+  bool started_ = false;
+  bool tokenDropped_ = false;
+  int generation_ = 0;
+  std::optional<std::size_t> historySignature_;
+  std::thread worker_;
+};
+
+}  // namespace pictrove

@@ -1,0 +1,329 @@
+#include "App/Sync/SyncCycle.h"
+
+#include <set>
+#include <system_error>
+
+#include "Core/Sync/HistorySync.h"
+#include "Core/Sync/PreferenceSync.h"
+#include "Core/Sync/SettingsSync.h"
+
+namespace pictrove::SyncCycle {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* settingsPath = "Pictrove/settings.json";
+constexpr const char* capturesFolder = "Pictrove/captures";
+constexpr const char* filesRoot = "Pictrove/files";
+
+struct Failure {
+  SyncServerError error;
+};
+
+// Ends the run with the error.
+void check(std::optional<SyncServerError> error) {
+  if (error) throw Failure{*error};
+}
+
+std::string recordName(const Uuid& id) { return id.string() + ".json"; }
+
+std::optional<Uuid> idOfRecord(const std::string& name) {
+  constexpr std::string_view suffix = ".json";
+  if (!name.ends_with(suffix)) return std::nullopt;
+  auto id = Uuid::parse(std::string_view(name).substr(0, name.size() - suffix.size()));
+  // Only the canonical spelling names a record.
+  if (!id || recordName(*id) != name) return std::nullopt;
+  return id;
+}
+
+// The last part of a name from elsewhere; none for "", "." and "..".
+std::optional<std::string> lastPart(const std::string& name) {
+  std::string part = name.substr(name.find_last_of('/') == std::string::npos ? 0 : name.find_last_of('/') + 1);
+  if (part.empty() || part == "." || part == "..") return std::nullopt;
+  return part;
+}
+
+class Run {
+ public:
+  Run(SyncServer& server, Input& input, Output& output) : server_(server), in_(input), out_(output) {}
+
+  void settings() {
+    std::string body, tag;
+    WriteCondition condition;
+    SyncDocument remote;
+    bool repair = false;
+    auto error = call(server_.read(settingsPath, settingsLimit, body, tag));
+    if (error == SyncServerError::notFound) {
+      condition.ifNoneMatch = true;
+    } else {
+      check(error);
+      // A conditional write needs the tag; a server that gives none can't be
+      // written safely.
+      if (tag.empty()) throw Failure{SyncServerError::badAnswer};
+      condition.ifMatch = tag;
+      if (auto read = SyncDocument::read(body)) {
+        remote = std::move(*read);
+      } else {
+        // A document cut short by a failed write: every computer keeps its
+        // whole document, so writing ours over exactly this version loses
+        // nothing that the others don't put back when they next merge.
+        repair = true;
+      }
+    }
+    SettingsSync::LocalState local{out_.state.document, out_.state.lastFields};
+    SettingsSync::noteChange(local, in_.settings, in_.now(), in_.device);
+    SyncDocument merged = SyncDocument::merge(local.document, remote);
+    out_.state.document = merged;
+    CapturePreferences applied = PreferenceSync::apply(merged, in_.settings);
+    if (!(applied == in_.settings)) out_.adopt = applied;
+    out_.state.lastFields = PreferenceSync::fields(applied);
+    if (merged == remote && !repair) return;
+    std::string written;
+    auto saved = call(server_.write(settingsPath, merged.text(), condition, written));
+    if (saved == SyncServerError::changed) {
+      out_.runAgain = true;
+      return;
+    }
+    check(saved);
+  }
+
+  void pull(bool withFiles) {
+    std::map<std::string, std::string> listing;
+    listFolder(listing);
+    SyncLocalState::Tags seen = out_.state.tags(), now;
+    std::vector<SyncedCapture> saved;
+    std::set<Uuid> listed;
+    for (const auto& [name, tag] : listing) {
+      auto id = idOfRecord(name);
+      if (!id) continue;
+      listed.insert(*id);
+      now[name] = tag;
+      if (out_.state.published.count(*id)) continue;  // ours: only we write it
+      auto old = seen.find(name);
+      if (old != seen.end() && old->second == tag && !tag.empty()) continue;
+      std::string body, readTag;
+      auto error = call(server_.read(std::string(capturesFolder) + "/" + name, recordLimit, body, readTag));
+      if (error == SyncServerError::notFound) {
+        now.erase(name);
+        listed.erase(*id);
+        continue;
+      }
+      if (error == SyncServerError::tooLarge) continue;  // skipped like any unreadable record
+      check(error);
+      auto capture = SyncedCapture::read(body);
+      if (!capture || capture->id != *id || capture->device == in_.device) continue;
+      saved.push_back(*capture);
+    }
+    // A record gone from a complete listing was deleted.
+    std::vector<Uuid> deleted;
+    for (const auto& [id, capture] : out_.state.remote)
+      if (!listed.count(id)) deleted.push_back(id);
+    for (const auto& id : deleted) {
+      std::error_code ignored;
+      fs::remove_all(in_.filesFolder / id.string(), ignored);
+    }
+    out_.state.remote = HistorySync::applyRemote(out_.state.remote, saved, deleted, in_.device);
+    out_.state.setTags(now);
+    if (withFiles)
+      for (const auto& [id, capture] : out_.state.remote) fetchFile(capture);
+  }
+
+  void publish(bool withFiles) {
+    std::vector<HistoryEntry> entries = in_.history;
+    std::map<Uuid, fs::path> files;
+    for (auto& entry : entries) {
+      auto file = entry.existingURL([](const std::string& path) {
+        std::error_code ignored;
+        return fs::is_regular_file(path, ignored);
+      });
+      if (!file) continue;
+      files[entry.id] = *file;
+      if (!entry.bytes) {
+        std::error_code sizeError;
+        auto size = fs::file_size(*file, sizeError);
+        if (!sizeError) entry.bytes = std::int64_t(size);
+      }
+    }
+    std::set<Uuid> withFile;
+    if (withFiles)
+      for (const auto& id : HistorySync::filesToSync(entries, in_.preferences.capBytes()))
+        if (files.count(id)) withFile.insert(id);
+    auto records = HistorySync::records(entries, in_.device, in_.deviceName, withFile);
+    auto changes = HistorySync::changes(records, out_.state.published);
+    SyncLocalState::Tags tags = out_.state.tags();
+    for (auto& capture : changes.save) {
+      std::string name = recordName(capture.id);
+      std::string folder = std::string(filesRoot) + "/" + capture.id.string();
+      auto previous = out_.state.published.find(capture.id);
+      bool hadFile = previous != out_.state.published.end() && previous->second.hasFile;
+      auto part = lastPart(capture.fileName);
+      if (capture.hasFile && !part) capture.hasFile = false;
+      if (capture.hasFile) {
+        check(call(server_.makeFolder(folder)));
+        auto sent = call(server_.upload(folder + "/" + *part, files[capture.id]));
+        if (sent == SyncServerError::notFound) continue;  // the file went meanwhile: offered again next run
+        check(sent);
+      } else if (hadFile) {
+        server_.remove(folder + "/");
+      }
+      WriteCondition condition;
+      auto known = tags.find(name);
+      if (known != tags.end() && !known->second.empty()) condition.ifMatch = known->second;
+      else if (previous == out_.state.published.end()) condition.ifNoneMatch = true;
+      std::string tag;
+      auto error = call(server_.write(std::string(capturesFolder) + "/" + name, capture.text(), condition, tag));
+      if (error == SyncServerError::changed) {
+        // Ours, changed under us (a write that failed half way): forget the
+        // tag so the next run writes it over.
+        tags.erase(name);
+        continue;
+      }
+      check(error);
+      if (tag.empty()) tags.erase(name);
+      else tags[name] = tag;
+      out_.state.published[capture.id] = capture;
+    }
+    out_.state.setTags(tags);
+    remove(changes.remove);
+    // Records queued for withdrawal before sync was switched back on, and
+    // not published again, go now.
+    if (out_.state.unpublished) {
+      std::vector<Uuid> stale;
+      for (const auto& text : *out_.state.unpublished)
+        if (auto id = Uuid::parse(text); id && !out_.state.published.count(*id)) stale.push_back(*id);
+      remove(stale);
+      out_.state.unpublished.reset();
+    }
+  }
+
+  void withdraw() {
+    std::vector<Uuid> ids;
+    for (const auto& [id, capture] : out_.state.published) ids.push_back(id);
+    remove(ids);
+    out_.state.remote.clear();
+    std::error_code ignored;
+    fs::remove_all(in_.filesFolder, ignored);
+  }
+
+  // Deletes the records of the ids, confirmed ones leave "published" and
+  // "unpublished".
+  void remove(const std::vector<Uuid>& ids) {
+    SyncLocalState::Tags tags = out_.state.tags();
+    for (const auto& id : ids) {
+      auto error = call(server_.remove(std::string(capturesFolder) + "/" + recordName(id)));
+      if (error && error != SyncServerError::notFound) {
+        if (error == SyncServerError::changed) continue;
+        check(error);
+      }
+      server_.remove(std::string(filesRoot) + "/" + id.string() + "/");
+      out_.state.published.erase(id);
+      tags.erase(recordName(id));
+      if (out_.state.unpublished) std::erase(*out_.state.unpublished, id.string());
+    }
+    out_.state.setTags(tags);
+  }
+
+  void withdrawUnpublished() {
+    if (!out_.state.unpublished) return;
+    std::vector<Uuid> ids;
+    std::vector<std::string> unreadable;
+    for (const auto& text : *out_.state.unpublished) {
+      if (auto id = Uuid::parse(text)) ids.push_back(*id);
+    }
+    // Names that are no ids can never be deleted: drop them.
+    std::erase_if(*out_.state.unpublished, [](const std::string& text) { return !Uuid::parse(text); });
+    remove(ids);
+    if (out_.state.unpublished->empty()) out_.state.unpublished.reset();
+  }
+
+  void prepareZone() {
+    if (out_.state.zoneReady) return;
+    check(call(server_.makeFolder("Pictrove")));
+    check(call(server_.makeFolder(capturesFolder)));
+    check(call(server_.makeFolder(filesRoot)));
+    out_.state.zoneReady = true;
+  }
+
+ private:
+  // Every answer but a refused login says the account works.
+  std::optional<SyncServerError> call(std::optional<SyncServerError> error) {
+    if (error == SyncServerError::noAccount) {
+      out_.accountAvailable = false;
+      throw Failure{*error};
+    }
+    if (!error || (error != SyncServerError::unreachable && error != SyncServerError::notSet))
+      out_.accountAvailable = true;
+    return error;
+  }
+
+  void listFolder(std::map<std::string, std::string>& listing) {
+    auto error = call(server_.list(capturesFolder, listing));
+    if (error == SyncServerError::notFound) throw Failure{SyncServerError::zoneNotFound};
+    check(error);
+  }
+
+  void fetchFile(const SyncedCapture& capture) {
+    if (!capture.hasFile) return;
+    auto target = localFile(in_.filesFolder, capture);
+    if (!target) return;
+    std::error_code error;
+    if (capture.bytes && fs::is_regular_file(*target, error) && fs::file_size(*target, error) == std::uint64_t(*capture.bytes))
+      return;
+    fs::create_directories(target->parent_path(), error);
+    if (fs::is_symlink(target->parent_path(), error)) return;
+    fs::path part = target->string() + ".part";
+    std::string remotePath = std::string(filesRoot) + "/" + capture.id.string() + "/" + target->filename().string();
+    auto got = call(server_.download(remotePath, HistorySync::perFileLimit, part));
+    if (got == SyncServerError::unreachable || got == SyncServerError::storageFull) throw Failure{*got};
+    if (got) {
+      fs::remove(part, error);
+      return;
+    }
+    fs::rename(part, *target, error);
+    if (error) fs::remove(part, error);
+  }
+
+  SyncServer& server_;
+  Input& in_;
+  Output& out_;
+};
+
+}  // namespace
+
+std::optional<fs::path> localFile(const fs::path& filesFolder, const SyncedCapture& capture) {
+  auto part = lastPart(capture.fileName);
+  if (!part) return std::nullopt;
+  return filesFolder / capture.id.string() / *part;
+}
+
+Output run(SyncServer& server, Input input) {
+  Output out;
+  out.state = input.state;
+  Run run(server, input, out);
+  try {
+    if (input.withdrawOnly) {
+      run.withdrawUnpublished();
+      return out;
+    }
+    run.prepareZone();
+    if (input.preferences.syncsSettings()) run.settings();
+    if (input.preferences.syncsHistoryList()) {
+      run.pull(input.preferences.syncsHistoryFiles());
+      run.publish(input.preferences.syncsHistoryFiles());
+    } else if (!out.state.published.empty() || !out.state.remote.empty()) {
+      run.withdraw();
+    }
+    out.state.lastSync = input.now();
+  } catch (const Failure& failure) {
+    out.error = failure.error;
+    if (failure.error == SyncServerError::zoneNotFound) {
+      out.state.zoneReady = false;
+      out.state.changeToken.reset();
+      out.state.published.clear();
+    }
+  }
+  return out;
+}
+
+}  // namespace pictrove::SyncCycle

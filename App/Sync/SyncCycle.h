@@ -1,0 +1,55 @@
+#pragma once
+// One sync run against the server, with no Qt and no shared state: it takes
+// copies of what it needs and returns what changed, so it can run on a worker
+// thread while the person goes on working.
+//
+// On the server, under the address: "Pictrove/settings.json" (the settings
+// document), "Pictrove/captures/<ID>.json" (one record per capture) and
+// "Pictrove/files/<ID>/<name>" (a capture's file, written before its record).
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Core/History/HistoryEntry.h"
+#include "Core/Settings/CapturePreferences.h"
+#include "Core/Sync/SyncLocalState.h"
+#include "Core/Sync/SyncPreferences.h"
+#include "Platform/SyncServer.h"
+
+namespace pictrove::SyncCycle {
+
+inline constexpr std::size_t settingsLimit = 16u << 20;
+inline constexpr std::size_t recordLimit = 1u << 20;
+
+struct Input {
+  SyncLocalState state;
+  SyncPreferences preferences;
+  CapturePreferences settings;
+  std::vector<HistoryEntry> history;
+  std::string device;
+  std::string deviceName;
+  std::filesystem::path filesFolder;
+  std::function<Date()> now;
+  // Only withdraws the records listed in the state's "unpublished".
+  bool withdrawOnly = false;
+};
+
+struct Output {
+  SyncLocalState state;
+  // The settings with the merged document applied, when they differ.
+  std::optional<CapturePreferences> adopt;
+  std::optional<bool> accountAvailable;
+  std::optional<SyncServerError> error;
+  // Another computer wrote the settings meanwhile: merge again soon.
+  bool runAgain = false;
+};
+
+Output run(SyncServer& server, Input input);
+
+// Where the file of another computer's capture lies, or nullopt when its
+// name is no usable file name.
+std::optional<std::filesystem::path> localFile(const std::filesystem::path& filesFolder, const SyncedCapture& capture);
+
+}  // namespace pictrove::SyncCycle
