@@ -113,7 +113,7 @@ std::string SibraAI::consentMessage(const AIEngine& engine) const {
            std::string(company(*t)) + " under your own " + name +
            " sign-in, only when you use an AI feature. Lumvik never sees it. You can withdraw this in Settings, AI engine.";
   }
-  return "The local model runs on this computer. Nothing is sent anywhere.";
+  return "The local model runs on this device. Nothing is sent anywhere.";
 }
 
 void SibraAI::ask(const AIEngine& engine, std::function<void(bool)> reply) {

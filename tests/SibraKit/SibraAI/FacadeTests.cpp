@@ -295,7 +295,7 @@ TEST_F(Facade, KeysAreSavedTrimmedAFailedSaveKeepsTheOldKeyAndTestsJudgeTheStatu
 
 TEST_F(Facade, ConsentTextsNameTheRecipient) {
   auto ai = make();
-  EXPECT_EQ(ai->consentMessage(AIEngine::local()), "The local model runs on this computer. Nothing is sent anywhere.");
+  EXPECT_EQ(ai->consentMessage(AIEngine::local()), "The local model runs on this device. Nothing is sent anywhere.");
   const std::string gemini = ai->consentMessage(AIEngine::cloud(CloudProvider::gemini));
   auto count = [&](const std::string& word) {
     std::size_t n = 0;
