@@ -41,7 +41,9 @@ void AIController::migrateEngine() {
   };
   const auto choice = AIEngineMigration::engine(preferences, isInstalled);
   const auto engine = sibra::AIEngine::parse(choice.id);
-  if (!engine) return;
+  // "Off" is what an absent choice reads as already: storing it would only
+  // rewrite the settings file at every first start.
+  if (!engine || engine->isOff()) return;
   sibraAI_->setEngine(*engine);
   // Only a tool the old settings named was agreed to; one found installed is
   // asked about on its first request.

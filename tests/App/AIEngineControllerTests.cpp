@@ -67,7 +67,8 @@ TEST_F(AIEngineController, EarlierSettingsMoveToAnEngineAndOnlyANamedToolCountsA
     };
     auto& library = fresh.model().ai().sibraAI();
     EXPECT_EQ(library.engine().rawValue(), c.engine);
-    EXPECT_EQ(fresh.defaults.stringValue("sibraAI.engine"), c.engine);
+    // Off is not written: an absent choice reads as off.
+    EXPECT_EQ(fresh.defaults.stringValue("sibraAI.engine"), c.engine == "off" ? std::nullopt : std::optional(c.engine));
     EXPECT_EQ(library.consented().count(library.engine()) > 0, c.allowed);
   }
 }
