@@ -3,14 +3,72 @@
 #include <algorithm>
 #include <set>
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
 #include "App/Shell/AppModel.h"
+#include "Core/AI/AIEngineMigration.h"
 
 namespace pictrove {
 
-AIController::AIController(AppModel& model, std::unique_ptr<CapturePageReader> reader)
+AIController::AIController(AppModel& model, std::unique_ptr<CapturePageReader> reader, AIBackends backends)
     : model_(model), reader_(std::move(reader)), indexStore_(model.paths().searchIndexFile()) {
+  sibraAI_ = std::make_unique<sibra::SibraAI>(appName, sends, model.defaults(), std::move(backends.keys),
+                                              std::move(backends.environment));
   shared_->index = indexStore_.load();
   searcher_ = std::make_unique<CaptureSearcher>(model, shared_);
+  migrateEngine();
+  consentAlert = [this](const sibra::AIEngine& engine, std::function<void(bool)> reply) {
+    showConsentAlert(engine, std::move(reply));
+  };
+  sibraAI_->askConsent = [this](const sibra::AIEngine& engine, std::function<void(bool)> reply) {
+    consentAlert(engine, std::move(reply));
+  };
+}
+
+void AIController::migrateEngine() {
+  if (model_.defaults().value("sibraAI.engine")) return;
+  const AIPreferences& preferences = model_.preferences().ai;
+  const auto& environment = sibraAI_->environment();
+  auto isInstalled = [&](std::string_view name) {
+    for (sibra::CommandLineAITool tool : sibra::allCommandLineTools) {
+      if (sibra::binary(tool) != name) continue;
+      const auto availability = environment.commandLineAvailability(tool);
+      return !availability.reason || availability.reason->kind != sibra::AIUnavailableReason::Kind::notInstalled;
+    }
+    return false;
+  };
+  const auto choice = AIEngineMigration::engine(preferences, isInstalled);
+  const auto engine = sibra::AIEngine::parse(choice.id);
+  // "Off" is what an absent choice reads as already: storing it would only
+  // rewrite the settings file at every first start.
+  if (!engine || engine->isOff()) return;
+  sibraAI_->setEngine(*engine);
+  // Only a tool the old settings named was agreed to; one found installed is
+  // asked about on its first request.
+  const auto tool = engine->commandLineTool();
+  const bool named = tool && preferences.legacyCommandLineTool && *preferences.legacyCommandLineTool == sibra::binary(*tool);
+  if (choice.consented && named) sibraAI_->grantConsent(*engine);
+}
+
+void AIController::showConsentAlert(const sibra::AIEngine& engine, std::function<void(bool)> reply) {
+  if (QWidget* window = QApplication::activeWindow()) window->activateWindow();
+  auto* alert = new QMessageBox;
+  alert->setAttribute(Qt::WA_DeleteOnClose);
+  alert->setWindowModality(Qt::ApplicationModal);
+  alert->setIcon(QMessageBox::Question);
+  alert->setTextFormat(Qt::PlainText);
+  alert->setText(tr("Send to %1?").arg(QString::fromStdString(engine.recipient().value_or(engine.title()))));
+  alert->setInformativeText(QString::fromStdString(sibraAI_->consentMessage(engine)));
+  QPushButton* allow = alert->addButton(tr("Allow"), QMessageBox::AcceptRole);
+  QPushButton* refuse = alert->addButton(tr("Don't Allow"), QMessageBox::RejectRole);
+  alert->setDefaultButton(allow);
+  alert->setEscapeButton(refuse);
+  connect(alert, &QMessageBox::finished, alert, [alert, allow, reply] { reply(alert->clickedButton() == allow); });
+  alert->open();
+  alert->raise();
+  alert->activateWindow();
 }
 
 bool AIController::searchIsOn() const { return model_.preferences().ai.search; }

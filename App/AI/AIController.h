@@ -1,8 +1,10 @@
 #pragma once
-// The application's place for AI. For now it keeps the capture search index
-// in step with the capture history: filled as captures arrive, moved with
-// their files, pruned with the history, rebuilt when search is switched on
-// and cleared when it is switched off.
+// The application's place for AI. It owns the one engine library object,
+// moves the AI settings of earlier versions to an engine, and asks the person
+// before anything is first sent to an engine. It keeps the capture search
+// index in step with the capture history: filled as captures arrive, moved
+// with their files, pruned with the history, rebuilt when search is switched
+// on and cleared when it is switched off.
 #include <functional>
 #include <map>
 #include <memory>
@@ -11,11 +13,13 @@
 
 #include <QObject>
 
+#include "App/AI/AIBackends.h"
 #include "App/AI/CapturePageReader.h"
 #include "App/AI/CaptureSearcher.h"
 #include "Core/AI/CaptureSearchIndex.h"
 #include "Core/AI/SearchIndexStore.h"
 #include "Core/History/HistoryEntry.h"
+#include "SibraKit/SibraAI/SibraAI.h"
 
 namespace pictrove {
 
@@ -32,7 +36,18 @@ class AIController final : public QObject {
     std::optional<RecognizedPage> page;
   };
 
-  AIController(AppModel& model, std::unique_ptr<CapturePageReader> reader);
+  AIController(AppModel& model, std::unique_ptr<CapturePageReader> reader, AIBackends backends);
+
+  // The application name and what is sent, as the consent texts say them.
+  static constexpr const char* appName = "Pictrove";
+  static constexpr const char* sends = "the text read from screenshots, and for Ask AI the screenshot and your question";
+
+  // The one engine library object, for every AI window and control.
+  sibra::SibraAI& sibraAI() { return *sibraAI_; }
+
+  // Asks whether `engine` may receive the data: "Allow" or "Don't Allow".
+  // Replaceable by tests; the default is an application-modal alert.
+  std::function<void(const sibra::AIEngine& engine, std::function<void(bool)> reply)> consentAlert;
 
   // Read on the GUI thread, the only one that changes it.
   const CaptureSearchIndex& index() const { return shared_->index; }
@@ -60,6 +75,8 @@ class AIController final : public QObject {
   void lastProblemChanged();
 
  private:
+  void migrateEngine();
+  void showConsentAlert(const sibra::AIEngine& engine, std::function<void(bool)> reply);
   bool searchIsOn() const;
   void updateIndex(const std::string& path, const std::string& text, const std::optional<std::string>& smartName);
   void saveIndex();
@@ -73,6 +90,7 @@ class AIController final : public QObject {
   std::shared_ptr<CaptureSearcher::SharedIndex> shared_ = std::make_shared<CaptureSearcher::SharedIndex>();
   std::unique_ptr<CaptureSearcher> searcher_;
   std::optional<std::string> lastProblem_;
+  std::unique_ptr<sibra::SibraAI> sibraAI_;
 };
 
 }  // namespace pictrove

@@ -160,7 +160,9 @@ WindowCoordinator& AppModel::windows() {
 }
 
 AIController& AppModel::ai() {
-  if (!ai_) ai_ = std::make_unique<AIController>(*this, makePageReader ? makePageReader() : makeThreadedPageReader());
+  if (!ai_)
+    ai_ = std::make_unique<AIController>(*this, makePageReader ? makePageReader() : makeThreadedPageReader(),
+                                         makeAIBackends ? makeAIBackends() : AIBackends::live(defaults()));
   return *ai_;
 }
 

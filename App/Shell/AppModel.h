@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QSize>
 
+#include "App/AI/AIBackends.h"
 #include "App/Capture/CaptureItem.h"
 #include "App/Capture/CaptureSurfaces.h"
 #include "App/Capture/HotkeyCenter.h"
@@ -151,6 +152,8 @@ class AppModel final : public QObject {
   // Reads captures' text for the search index; the imaging library's on a
   // thread pool when not set.
   std::function<std::unique_ptr<CapturePageReader>()> makePageReader;
+  // The AI engines' key store and back-ends; the live ones when not set.
+  std::function<AIBackends()> makeAIBackends;
 
   // Shortcuts (registration of what is switched on).
   void registerHotkeys();

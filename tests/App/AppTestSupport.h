@@ -119,6 +119,29 @@ inline bool samePixels(const QImage& a, const QImage& b) {
   return true;
 }
 
+// AI back-ends that reach nothing: keys in memory, no local model, no tools,
+// no network.
+inline AIBackends offlineAIBackends() {
+  sibra::AIEnvironment e;
+  using sibra::AIUnavailableReason;
+  e.localAvailability = [] {
+    return sibra::AIAvailability::unavailable(AIUnavailableReason::of(AIUnavailableReason::Kind::appleIntelligenceOff));
+  };
+  e.local = [](const sibra::AIRequest&, sibra::Cancellation&, const std::function<void(const std::string&)>&) {
+    return sibra::AIOutcome<std::monostate>(sibra::AIFailure(sibra::PassedError{"offline"}));
+  };
+  e.send = [](const sibra::HttpRequest&, sibra::Cancellation&) {
+    return sibra::AIOutcome<sibra::HttpResponse>(sibra::AIFailure(sibra::PassedError{"offline"}));
+  };
+  e.commandLineAvailability = [](sibra::CommandLineAITool tool) {
+    return sibra::AIAvailability::unavailable(AIUnavailableReason::notInstalled(tool));
+  };
+  e.commandLine = [](sibra::CommandLineAITool, const sibra::AIRequest&, sibra::Cancellation&) {
+    return sibra::AIOutcome<std::string>(sibra::AIFailure(sibra::PassedError{"offline"}));
+  };
+  return {std::make_shared<sibra::MemoryKeyStore>(), e};
+}
+
 class ModelFixture {
  public:
   explicit ModelFixture(std::map<std::string, Json, std::less<>> stored = {}) : defaults(std::move(stored)) {
@@ -147,6 +170,7 @@ class ModelFixture {
           &loginItem, &accessibility, makeFrameSource, makeAudioSource, compressor,
           [this](const std::filesystem::path& file) { return moveToTrash(file); },
           makeSync});
+    if (!model_->makeAIBackends) model_->makeAIBackends = [] { return offlineAIBackends(); };
     return *model_;
   }
 

@@ -1,0 +1,260 @@
+#include "SibraKit/SibraAI/LocalModel.h"
+
+#include <arpa/inet.h>
+
+#include <chrono>
+#include <thread>
+
+#include "Core/Base/Base64.h"
+#include "Imaging/TextReader.h"
+#include "SibraKit/SibraAI/AIImageCoding.h"
+#include "SibraKit/SibraAI/CloudRequest.h"
+#include "SibraKit/SibraAI/HttpSender.h"
+
+namespace sibra::LocalModel {
+
+namespace {
+
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+HttpSender localSender() {
+  HttpSenderOptions options;
+  options.protocols = "http,https";
+  options.useProxy = false;
+  options.connectTimeoutSeconds = 3;
+  return HttpSender(options);
+}
+
+std::string base(const std::string& address) {
+  std::string b = address;
+  while (!b.empty() && b.back() == '/') b.pop_back();
+  return b;
+}
+
+AIFailure refused() {
+  return PassedError{"The local model's address must be on this computer (127.0.0.1, ::1 or localhost)."};
+}
+
+AIOutcome<json> getJSON(const std::string& address, const std::string& method, const std::string& path,
+                        const std::optional<json>& body, int timeout, Cancellation& cancellation) {
+  HttpRequest r;
+  r.method = method;
+  r.url = base(address) + path;
+  r.timeoutSeconds = timeout;
+  if (body) {
+    r.headers.emplace_back("Content-Type", "application/json");
+    r.body = body->dump(-1, ' ', false, json::error_handler_t::replace);
+  }
+  auto sent = localSender().send(r, cancellation);
+  if (auto f = std::get_if<AIFailure>(&sent)) return *f;
+  const auto& response = std::get<HttpResponse>(sent);
+  json object = CloudRequest::objectOf(response.body);
+  if (response.status < 200 || response.status > 299)
+    return AIFailure(PassedError{"The local model answered " + std::to_string(response.status) + ": " +
+                                 CloudRequest::errorMessage(object, response.body)});
+  if (object.is_null()) return AIFailure(PassedError{"The local model sent an answer that couldn't be read."});
+  return object;
+}
+
+std::optional<std::string> firstModel(const json& tags) {
+  auto models = tags.find("models");
+  if (models == tags.end() || !models->is_array() || models->empty()) return std::nullopt;
+  const json& first = (*models)[0];
+  for (const char* key : {"name", "model"})
+    if (first.is_object() && first.contains(key) && first[key].is_string() && !first[key].get<std::string>().empty())
+      return first[key].get<std::string>();
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool isLoopback(std::string_view address) {
+  std::string_view rest;
+  if (address.starts_with("http://"))
+    rest = address.substr(7);
+  else if (address.starts_with("https://"))
+    rest = address.substr(8);
+  else
+    return false;
+  const auto slash = rest.find('/');
+  if (slash != std::string_view::npos && rest.substr(slash) != "/") return false;
+  std::string_view authority = rest.substr(0, slash);
+  if (authority.find('@') != std::string_view::npos) return false;
+  std::string host;
+  if (authority.starts_with("[")) {
+    const auto close = authority.find(']');
+    if (close == std::string_view::npos) return false;
+    host = std::string(authority.substr(1, close - 1));
+    authority = authority.substr(close + 1);
+    if (!authority.empty() && !authority.starts_with(":")) return false;
+  } else {
+    host = std::string(authority.substr(0, authority.find(':')));
+  }
+  if (host == "localhost") return true;
+  in_addr v4{};
+  if (::inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  if (::inet_pton(AF_INET6, host.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
+  return false;
+}
+
+AIAvailability probe(const std::string& address, Cancellation& cancellation) {
+  using R = AIUnavailableReason;
+  if (!isLoopback(address))
+    return AIAvailability::unavailable(R::other("The local model's address must be on this computer."));
+  auto tags = getJSON(address, "GET", "/api/tags", std::nullopt, 3, cancellation);
+  if (std::holds_alternative<AIFailure>(tags)) return AIAvailability::unavailable(R::of(R::Kind::appleIntelligenceOff));
+  if (!firstModel(std::get<json>(tags))) return AIAvailability::unavailable(R::of(R::Kind::modelNotReady));
+  return AIAvailability::available();
+}
+
+AIOutcome<std::string> promptWithImageText(const AIRequest& request) {
+  if (!request.image) return request.prompt;
+  const QImage image = AIImageCoding::decode(*request.image);
+  if (image.isNull()) return request.prompt;
+  auto read = pictrove::TextReader::read(image, true);
+  if (auto error = std::get_if<pictrove::RecognitionError>(&read))
+    return AIFailure(PassedError{std::string(pictrove::message(*error))});
+  std::string lines;
+  for (const auto& line : std::get<pictrove::RecognizedPage>(read).lines)
+    lines += (lines.empty() ? "" : "\n") + line.text;
+  if (lines.empty()) lines = "(no text found)";
+  return request.prompt + "\n\nText read from the image:\n" + lines;
+}
+
+AIOutcome<std::monostate> stream(const std::string& address, const AIRequest& request, Cancellation& cancellation,
+                                 const std::function<void(const std::string&)>& snapshot) {
+  if (!isLoopback(address)) return refused();
+  auto tags = getJSON(address, "GET", "/api/tags", std::nullopt, 10, cancellation);
+  if (auto f = std::get_if<AIFailure>(&tags)) return *f;
+  const auto model = firstModel(std::get<json>(tags));
+  if (!model)
+    return AIFailure(SibraAIError::unavailable(AIUnavailableReason::of(AIUnavailableReason::Kind::modelNotReady)));
+
+  json user = {{"role", "user"}, {"content", request.prompt}};
+  if (request.image) {
+    auto shown = getJSON(address, "POST", "/api/show", json{{"model", *model}}, 10, cancellation);
+    if (auto f = std::get_if<AIFailure>(&shown)) return *f;
+    const json& info = std::get<json>(shown);
+    bool vision = false;
+    if (auto caps = info.find("capabilities"); caps != info.end() && caps->is_array())
+      for (const json& c : *caps) vision = vision || c == "vision";
+    if (vision) {
+      user["images"] = json::array({pictrove::Base64::encode(request.image->data)});
+    } else {
+      auto prompt = promptWithImageText(request);
+      if (auto f = std::get_if<AIFailure>(&prompt)) return *f;
+      user["content"] = std::get<std::string>(prompt);
+    }
+  }
+  json messages = json::array();
+  if (const std::string system = request.fullInstructions(); !system.empty())
+    messages.push_back({{"role", "system"}, {"content", system}});
+  messages.push_back(user);
+  const json body = {{"model", *model},
+                     {"messages", messages},
+                     {"stream", true},
+                     {"options", {{"num_predict", request.maxOutputTokens}}}};
+
+  HttpRequest r;
+  r.method = "POST";
+  r.url = base(address) + "/api/chat";
+  r.timeoutSeconds = 600;
+  r.headers.emplace_back("Content-Type", "application/json");
+  r.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
+
+  std::string pending, answer, failure;
+  bool done = false;
+  long status = 0;
+  auto onLine = [&](std::string_view line) -> bool {
+    if (line.find_first_not_of(" \t\r") == std::string_view::npos) return true;
+    json record = json::parse(line, nullptr, false);
+    if (record.is_discarded() || !record.is_object()) {
+      failure = "The local model sent an answer that couldn't be read.";
+      return false;
+    }
+    if (auto error = record.find("error"); error != record.end()) {
+      failure = error->is_string() ? error->get<std::string>() : error->dump();
+      return false;
+    }
+    if (auto message = record.find("message"); message != record.end() && message->is_object()) {
+      auto content = message->find("content");
+      if (content != message->end() && content->is_string() && !content->get_ref<const std::string&>().empty()) {
+        answer += content->get<std::string>();
+        snapshot(answer);
+      }
+    }
+    if (auto d = record.find("done"); d != record.end() && d->is_boolean() && d->get<bool>()) done = true;
+    return !done;
+  };
+  auto sent = localSender().send(r, cancellation, [&](std::string_view piece) {
+    pending.append(piece);
+    std::size_t start = 0;
+    for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n', start)) {
+      if (!onLine(std::string_view(pending).substr(start, end - start))) return false;
+      start = end + 1;
+    }
+    pending.erase(0, start);
+    return true;
+  });
+  if (auto f = std::get_if<AIFailure>(&sent)) return *f;
+  status = std::get<HttpResponse>(sent).status;
+  if (failure.empty() && !done && !pending.empty()) onLine(pending);
+  if (!failure.empty()) return AIFailure(PassedError{failure});
+  if (status < 200 || status > 299)
+    return AIFailure(PassedError{"The local model answered " + std::to_string(status) + "."});
+  if (!done) return AIFailure(PassedError{"The local model stopped before its answer was complete."});
+  return std::monostate{};
+}
+
+struct Availability::Shared {
+  std::mutex lock;
+  AIAvailability last = AIAvailability::unavailable(AIUnavailableReason::of(AIUnavailableReason::Kind::modelNotReady));
+  bool probing = false;
+  std::optional<Clock::time_point> probedAt;
+  std::function<void()> onChange;
+  Cancellation stop;
+};
+
+namespace {
+// Keeps a probe's answer and tells the listener when it changed.
+void record(Availability::Shared& shared, const AIAvailability& now) {
+  std::function<void()> notify;
+  {
+    std::lock_guard guard(shared.lock);
+    if (!(now == shared.last)) notify = shared.onChange;
+    shared.last = now;
+    shared.probedAt = Clock::now();
+    shared.probing = false;
+  }
+  if (notify && !shared.stop.isCancelled()) notify();
+}
+}  // namespace
+
+Availability::Availability(std::string address) : address_(std::move(address)), shared_(std::make_shared<Shared>()) {}
+
+Availability::~Availability() { shared_->stop.cancel(); }
+
+void Availability::setOnChange(std::function<void()> onChange) {
+  std::lock_guard guard(shared_->lock);
+  shared_->onChange = std::move(onChange);
+}
+
+AIAvailability Availability::renew() {
+  AIAvailability now = probe(address_, shared_->stop);
+  record(*shared_, now);
+  return now;
+}
+
+AIAvailability Availability::current() {
+  std::lock_guard guard(shared_->lock);
+  const bool stale = !shared_->probedAt || Clock::now() - *shared_->probedAt > std::chrono::seconds(2);
+  if (stale && !shared_->probing) {
+    shared_->probing = true;
+    std::thread([shared = shared_, address = address_] { record(*shared, probe(address, shared->stop)); }).detach();
+  }
+  return shared_->last;
+}
+
+}  // namespace sibra::LocalModel

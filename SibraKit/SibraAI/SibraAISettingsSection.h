@@ -1,0 +1,112 @@
+#pragma once
+// The engine library's own section of a settings form: the engine picker,
+// whether the engine is ready and why not, allowing it once, the chosen cloud
+// provider's key (save, test, remove) and model, and the engines allowed
+// earlier. It keeps no settings: every choice goes to the facade at once.
+#include <optional>
+#include <string>
+
+#include <QColor>
+#include <QWidget>
+
+#include "SibraKit/SibraAI/AIKeyCheck.h"
+#include "SibraKit/SibraAI/SibraAI.h"
+
+class QComboBox;
+class QFormLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
+namespace sibra {
+
+class SibraAISettingsSection final : public QWidget {
+  Q_OBJECT
+
+ public:
+  // The host's colours for ready, warning and footer texts.
+  struct Colors {
+    QColor leaf{0x57, 0x79, 0x4F};
+    QColor warning{0x79, 0x5D, 0x2D};
+    QColor muted{0x54, 0x67, 0x4F};
+  };
+
+  explicit SibraAISettingsSection(SibraAI& ai, Colors colors, QWidget* parent = nullptr);
+
+  static std::string readyText(const AIEngine& engine, bool allowed);
+  static std::string storageText(AIKeyStorage storage);
+  static std::string checkText(const AIKeyCheck& check);
+  static std::string footer(const SibraAI& ai);
+
+  // View state, for the host's tests.
+  const QString& keyDraft() const { return keyDraft_; }
+  bool showsKey() const { return showsKey_; }
+  const std::optional<AIKeyCheck>& check() const { return check_; }
+  bool isChecking() const { return isChecking_; }
+  const QString& modelDraft() const { return modelDraft_; }
+  // The failed save's storage, shown until the next save or engine change.
+  const std::optional<AIKeyStorage>& saveProblem() const { return saveProblem_; }
+
+  QComboBox* enginePicker() const { return picker_; }
+  QLabel* statusLabel() const { return status_; }
+  QPushButton* allowButton() const { return allow_; }
+  QLineEdit* keyField() const { return keyField_; }
+  QToolButton* showKeyButton() const { return showKey_; }
+  QPushButton* pasteButton() const { return paste_; }
+  QPushButton* saveButton() const { return save_; }
+  QPushButton* testButton() const { return test_; }
+  QPushButton* removeButton() const { return remove_; }
+  QLabel* savedKeyLabel() const { return savedValue_; }
+  QLabel* checkLabel() const { return checkLine_; }
+  QLineEdit* modelField() const { return model_; }
+  QLabel* modelLabel() const { return modelName_; }
+  QWidget* allowedRows() const { return allowedRows_; }
+  QLabel* footerLabel() const { return footer_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void redraw();
+  void engineChanged();
+  void rebuildAllowed();
+  void loadModel();
+  void setRowVisible(QWidget* field, bool visible);
+
+  SibraAI& ai_;
+  Colors colors_;
+  QString keyDraft_, modelDraft_;
+  bool showsKey_ = false;
+  std::optional<AIKeyCheck> check_;
+  bool isChecking_ = false;
+  std::optional<AIKeyStorage> saveProblem_;
+
+  QFormLayout* form_ = nullptr;
+  QComboBox* picker_ = nullptr;
+  QWidget* statusRow_ = nullptr;
+  QLabel* statusIcon_ = nullptr;
+  QLabel* status_ = nullptr;
+  QPushButton* allow_ = nullptr;
+  QLabel* savedName_ = nullptr;
+  QLabel* savedValue_ = nullptr;
+  QWidget* savedButtons_ = nullptr;
+  QPushButton* test_ = nullptr;
+  QPushButton* remove_ = nullptr;
+  QLabel* checkLine_ = nullptr;
+  QWidget* entryRow_ = nullptr;
+  QLineEdit* keyField_ = nullptr;
+  QToolButton* showKey_ = nullptr;
+  QWidget* entryButtons_ = nullptr;
+  QPushButton* paste_ = nullptr;
+  QPushButton* save_ = nullptr;
+  QLabel* problem_ = nullptr;
+  QLabel* keyLink_ = nullptr;
+  QLabel* modelName_ = nullptr;
+  QLineEdit* model_ = nullptr;
+  QWidget* allowedRows_ = nullptr;
+  QLabel* footer_ = nullptr;
+};
+
+}  // namespace sibra
