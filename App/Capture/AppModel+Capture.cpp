@@ -374,6 +374,11 @@ void AppModel::openCaptureFolder() {
   QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
 }
 
+double AppModel::scale(const std::filesystem::path& imageFile) {
+  auto image = ImageExporter::load(imageFile);
+  return image ? scale(*image) : 1;
+}
+
 double AppModel::scale(const QImage& image) {
   if (image.dotsPerMeterX() <= 0) return 1;
   double dpi = image.dotsPerMeterX() * 0.0254;

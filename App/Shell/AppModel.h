@@ -178,6 +178,8 @@ class AppModel final : public QObject {
   void openCaptureFolder();
   // 72 dpi per point of backing scale; 1 when the file says nothing.
   static double scale(const QImage& image);
+  // Decodes the file: where the image is at hand, ask it instead.
+  static double scale(const std::filesystem::path& imageFile);
 
   // Recording: the record command, the trim step of a finished recording
   // (off until the trim window exists: the recording stays whole), and the
