@@ -11,8 +11,9 @@ cmake --build "$build" -j2 --target pictrove-ai-first-token-bench >/dev/null
 work="$(mktemp -d)"
 trap 'kill "$server" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-# Our engine lists the models, then asks; curl only asks. The answer's first
-# element comes at once, the rest after a pause, as a model would send it.
+# Our engine lists the models once (the availability the settings show), then
+# only asks, as curl does. The answer's first element comes at once, the rest
+# after a pause, as a model would send it.
 python3 - "$runs" > "$work/script.json" <<'PY'
 import json, sys
 runs = int(sys.argv[1])
@@ -20,7 +21,7 @@ tags = {"status": 200, "body": json.dumps({"models": [{"name": "bench"}]})}
 chat = {"status": 200, "content_type": "application/x-ndjson", "delay_ms": 20,
         "lines": [json.dumps({"message": {"role": "assistant", "content": w}, "done": False}) for w in ("Hel", "lo")]
         + [json.dumps({"done": True})]}
-print(json.dumps([tags, chat] * runs + [chat] * runs))
+print(json.dumps([tags] + [chat] * runs + [chat] * runs))
 PY
 python3 "$root/tests/SibraKit/SibraAI/standin_server.py" --script "$work/script.json" --log "$work/log" > "$work/port" &
 server=$!

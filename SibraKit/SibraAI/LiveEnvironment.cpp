@@ -9,9 +9,9 @@ AIEnvironment AIEnvironment::live(const std::string& localAddress) {
   auto local = std::make_shared<LocalModel::Availability>(localAddress);
   AIEnvironment e;
   e.localAvailability = [local] { return local->current(); };
-  e.local = [localAddress](const AIRequest& request, Cancellation& cancellation,
-                           const std::function<void(const std::string&)>& snapshot) {
-    return LocalModel::stream(localAddress, request, cancellation, snapshot);
+  e.local = [local](const AIRequest& request, Cancellation& cancellation,
+                    const std::function<void(const std::string&)>& snapshot) {
+    return LocalModel::stream(local->address(), request, cancellation, snapshot, local->model());
   };
   e.send = [](const HttpRequest& request, Cancellation& cancellation) { return HttpSender().send(request, cancellation); };
   e.commandLineAvailability = [](CommandLineAITool tool) {

@@ -99,13 +99,16 @@ bool isLoopback(std::string_view address) {
   return false;
 }
 
-AIAvailability probe(const std::string& address, Cancellation& cancellation) {
+AIAvailability probe(const std::string& address, Cancellation& cancellation, std::optional<std::string>* model) {
   using R = AIUnavailableReason;
+  if (model != nullptr) model->reset();
   if (!isLoopback(address))
     return AIAvailability::unavailable(R::other("The local model's address must be on this computer."));
   auto tags = getJSON(address, "GET", "/api/tags", std::nullopt, 3, cancellation);
   if (std::holds_alternative<AIFailure>(tags)) return AIAvailability::unavailable(R::of(R::Kind::appleIntelligenceOff));
-  if (!firstModel(std::get<json>(tags))) return AIAvailability::unavailable(R::of(R::Kind::modelNotReady));
+  auto first = firstModel(std::get<json>(tags));
+  if (!first) return AIAvailability::unavailable(R::of(R::Kind::modelNotReady));
+  if (model != nullptr) *model = std::move(first);
   return AIAvailability::available();
 }
 
@@ -124,17 +127,24 @@ AIOutcome<std::string> promptWithImageText(const AIRequest& request) {
 }
 
 AIOutcome<std::monostate> stream(const std::string& address, const AIRequest& request, Cancellation& cancellation,
-                                 const std::function<void(const std::string&)>& snapshot) {
+                                 const std::function<void(const std::string&)>& snapshot,
+                                 const std::optional<std::string>& knownModel) {
   if (!isLoopback(address)) return refused();
-  auto tags = getJSON(address, "GET", "/api/tags", std::nullopt, 10, cancellation);
-  if (auto f = std::get_if<AIFailure>(&tags)) return *f;
-  const auto model = firstModel(std::get<json>(tags));
+  std::optional<std::string> model = knownModel;
+  if (!model) {
+    auto tags = getJSON(address, "GET", "/api/tags", std::nullopt, 10, cancellation);
+    if (auto f = std::get_if<AIFailure>(&tags)) return *f;
+    model = firstModel(std::get<json>(tags));
+  }
   if (!model)
     return AIFailure(SibraAIError::unavailable(AIUnavailableReason::of(AIUnavailableReason::Kind::modelNotReady)));
 
   json user = {{"role", "user"}, {"content", request.prompt}};
   if (request.image) {
     auto shown = getJSON(address, "POST", "/api/show", json{{"model", *model}}, 10, cancellation);
+    // The model named by an older probe may have been removed since.
+    if (knownModel && std::holds_alternative<AIFailure>(shown))
+      return stream(address, request, cancellation, snapshot, std::nullopt);
     if (auto f = std::get_if<AIFailure>(&shown)) return *f;
     const json& info = std::get<json>(shown);
     bool vision = false;
@@ -200,6 +210,10 @@ AIOutcome<std::monostate> stream(const std::string& address, const AIRequest& re
   });
   if (auto f = std::get_if<AIFailure>(&sent)) return *f;
   status = std::get<HttpResponse>(sent).status;
+  // Ollama answers 404 for a model it doesn't have: one named by an older
+  // probe may have been removed since.
+  if (knownModel && status == 404 && answer.empty())
+    return stream(address, request, cancellation, snapshot, std::nullopt);
   if (failure.empty() && !done && !pending.empty()) onLine(pending);
   if (!failure.empty()) return AIFailure(PassedError{failure});
   if (status < 200 || status > 299)
@@ -211,6 +225,7 @@ AIOutcome<std::monostate> stream(const std::string& address, const AIRequest& re
 struct Availability::Shared {
   std::mutex lock;
   AIAvailability last = AIAvailability::unavailable(AIUnavailableReason::of(AIUnavailableReason::Kind::modelNotReady));
+  std::optional<std::string> model;
   bool probing = false;
   std::optional<Clock::time_point> probedAt;
   std::function<void()> onChange;
@@ -219,12 +234,13 @@ struct Availability::Shared {
 
 namespace {
 // Keeps a probe's answer and tells the listener when it changed.
-void record(Availability::Shared& shared, const AIAvailability& now) {
+void record(Availability::Shared& shared, const AIAvailability& now, std::optional<std::string> model) {
   std::function<void()> notify;
   {
     std::lock_guard guard(shared.lock);
     if (!(now == shared.last)) notify = shared.onChange;
     shared.last = now;
+    shared.model = std::move(model);
     shared.probedAt = Clock::now();
     shared.probing = false;
   }
@@ -242,9 +258,15 @@ void Availability::setOnChange(std::function<void()> onChange) {
 }
 
 AIAvailability Availability::renew() {
-  AIAvailability now = probe(address_, shared_->stop);
-  record(*shared_, now);
+  std::optional<std::string> model;
+  AIAvailability now = probe(address_, shared_->stop, &model);
+  record(*shared_, now, std::move(model));
   return now;
+}
+
+std::optional<std::string> Availability::model() const {
+  std::lock_guard guard(shared_->lock);
+  return shared_->model;
 }
 
 AIAvailability Availability::current() {
@@ -252,7 +274,11 @@ AIAvailability Availability::current() {
   const bool stale = !shared_->probedAt || Clock::now() - *shared_->probedAt > std::chrono::seconds(2);
   if (stale && !shared_->probing) {
     shared_->probing = true;
-    std::thread([shared = shared_, address = address_] { record(*shared, probe(address, shared->stop)); }).detach();
+    std::thread([shared = shared_, address = address_] {
+      std::optional<std::string> model;
+      AIAvailability now = probe(address, shared->stop, &model);
+      record(*shared, now, std::move(model));
+    }).detach();
   }
   return shared_->last;
 }

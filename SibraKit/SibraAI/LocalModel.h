@@ -25,8 +25,10 @@ inline constexpr const char* addressKey = "sibraAI.localModelAddress";
 bool isLoopback(std::string_view address);
 
 // The server's readiness now: no answer is the model being off, an answer
-// without any model is the model not ready.
-AIAvailability probe(const std::string& address, Cancellation& cancellation);
+// without any model is the model not ready. `model`, when given, gets the
+// model a request would use.
+AIAvailability probe(const std::string& address, Cancellation& cancellation,
+                     std::optional<std::string>* model = nullptr);
 
 // The prompt for a model that can't look at images: the lines read from the
 // image appended, "(no text found)" for none; unchanged when the image can't
@@ -35,8 +37,11 @@ AIOutcome<std::string> promptWithImageText(const AIRequest& request);
 
 // Answers one request, calling `snapshot` with the whole answer so far each
 // time it grows. Blocks until the answer is complete, fails or is cancelled.
+// With `knownModel` (the last probe's) the server isn't asked for its models
+// first, unless it no longer has that one.
 AIOutcome<std::monostate> stream(const std::string& address, const AIRequest& request, Cancellation& cancellation,
-                                 const std::function<void(const std::string&)>& snapshot);
+                                 const std::function<void(const std::string&)>& snapshot,
+                                 const std::optional<std::string>& knownModel = std::nullopt);
 
 // The last probe's answer at once, renewed off the caller's thread.
 class Availability {
@@ -49,6 +54,8 @@ class Availability {
   AIAvailability current();
   // Probes now and waits for the answer.
   AIAvailability renew();
+  // The model the last probe found.
+  std::optional<std::string> model() const;
   // Called on the probing thread when an answer differs from the last.
   void setOnChange(std::function<void()> onChange);
 

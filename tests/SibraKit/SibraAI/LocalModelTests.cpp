@@ -187,3 +187,50 @@ TEST(LocalModelAddress, AvailabilityIsOffWithoutAServerAndNotReadyWithoutAModel)
 
 }  // namespace
 }  // namespace sibra
+
+namespace sibra {
+namespace {
+
+TEST(LocalModelStream, TheLastProbesModelIsUsedAtOnceUnlessTheServerNoLongerHasIt) {
+  const Json missing = {{"status", 404}, {"body", R"({"error":"model 'gone' not found"})"}};
+  struct Case {
+    const char* name;
+    Json answers;
+    std::vector<std::string> paths;
+  };
+  const Case cases[] = {
+      {"known", Json::array({chat({piece("Hi"), doneLine})}), {"/api/chat"}},
+      {"removed since", Json::array({missing, tags, chat({piece("Hi"), doneLine})}),
+       {"/api/chat", "/api/tags", "/api/chat"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::StandInServer server(c.answers, false);
+    LocalModel::Availability availability(address(server));
+    const std::string known = c.paths.size() == 1 ? "llama3:8b" : "gone";
+    Cancellation never;
+    std::vector<std::string> snapshots;
+    auto outcome = LocalModel::stream(
+        availability.address(), textRequest(), never, [&](const std::string& s) { snapshots.push_back(s); }, known);
+    ASSERT_FALSE(std::holds_alternative<AIFailure>(outcome)) << describe(std::get<AIFailure>(outcome));
+    EXPECT_EQ(snapshots, std::vector<std::string>{"Hi"});
+    auto received = server.received();
+    std::vector<std::string> paths;
+    for (const Json& r : received) paths.push_back(r["path"]);
+    EXPECT_EQ(paths, c.paths);
+    EXPECT_EQ(Json::parse(received.back()["body"].get<std::string>())["model"], "llama3:8b");
+  }
+}
+
+TEST(LocalModelAddress, AvailabilityRemembersTheModelItsProbeFound) {
+  test::StandInServer server(Json::array({{{"status", 200}, {"body", R"({"models":[]})"}}, tags}), false);
+  LocalModel::Availability availability(address(server));
+  EXPECT_EQ(availability.model(), std::nullopt);
+  availability.renew();
+  EXPECT_EQ(availability.model(), std::nullopt) << "no model yet";
+  availability.renew();
+  EXPECT_EQ(availability.model(), "llama3:8b");
+}
+
+}  // namespace
+}  // namespace sibra
