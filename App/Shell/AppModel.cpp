@@ -7,6 +7,7 @@
 #include "App/AI/AIController.h"
 #include "App/Agents/AgentApprovalAlert.h"
 #include "App/Agents/AgentController.h"
+#include "App/Palette/CommandPalette.h"
 #include "App/Permission/PermissionController.h"
 #include "App/Recording/RecordingController.h"
 #include "App/Recording/RecordingStage.h"
@@ -66,6 +67,7 @@ AppModel::AppModel(Services services)
 }
 
 AppModel::~AppModel() {
+  palette_.reset();
   recordingStage_.reset();
   recorder_.reset();
 }
