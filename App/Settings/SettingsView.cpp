@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "App/Agents/AgentSettingsView.h"
+#include "App/Settings/ActionSettingsView.h"
 #include "App/Settings/CaptureSettingsView.h"
 #include "App/Settings/GeneralSettingsView.h"
 #include "App/Settings/NotchSettingsView.h"
@@ -45,7 +46,7 @@ QWidget* makePage(SettingsTab tab, AppModel& model) {
     case SettingsTab::quickAccess: return new QuickAccessSettingsView(model);
     case SettingsTab::recording: return new RecordingSettingsView(model);
     case SettingsTab::agents: return new AgentSettingsView(model.agents());
-    case SettingsTab::actions:
+    case SettingsTab::actions: return new ActionSettingsView(model);
     case SettingsTab::ai:
     case SettingsTab::sendToAgent: return nullptr;
   }
