@@ -172,6 +172,7 @@ void CommandPalette::close() {
   panel->onKey = nullptr;
   panel->onResignKey = nullptr;
   panel->hide();
+  model_.surfaces().ownWindowClosed();
   QTimer::singleShot(0, [panel, state] {
     delete panel;
     delete state;
