@@ -92,5 +92,29 @@ TEST_F(PaletteOnX11, AnActionsOwnShortcutRunsItWithoutThePalette) {
   EXPECT_FALSE(visibleWindowNamed(paletteTitle));
 }
 
+TEST_F(PaletteOnX11, ThePaletteKeyOverACardOpensItThereAndIsFreeAgainOnceThePointerLeaves) {
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" + saveFolder.string() +
+             R"(", "afterScreenshot": "quickAccess", "saveAutomatically": false, "quickAccessCorner": "topRight"}})");
+  xdotool({"mousemove", "900", "700"});
+  press("ctrl+shift+3");
+  ASSERT_TRUE(waitFor([] { return visibleWindowNamed("^Pictrove Quick Access$"); })) << "no card";
+  std::this_thread::sleep_for(300ms);
+  xdotool({"mousemove", "1794", "90"});
+  std::this_thread::sleep_for(300ms);
+  press("super+k");
+  ASSERT_TRUE(waitFor([] { return visibleWindowNamed(paletteTitle); })) << "no palette over the card";
+  ASSERT_TRUE(waitFor([] { return focusedWindowName() == "Pictrove Command Palette"; }));
+  // Ctrl+K inside the panel closes it again.
+  press("ctrl+k");
+  ASSERT_TRUE(waitFor([] { return !visibleWindowNamed(paletteTitle); }));
+
+  // Away from the card the key is not ours: nothing opens.
+  xdotool({"mousemove", "900", "700"});
+  std::this_thread::sleep_for(300ms);
+  press("super+k");
+  std::this_thread::sleep_for(500ms);
+  EXPECT_FALSE(visibleWindowNamed(paletteTitle));
+}
+
 }  // namespace
 }  // namespace pictrove::x11test
