@@ -1,5 +1,6 @@
 #include "App/Palette/ActionRunner.h"
 
+#include <QImage>
 #include <QTimer>
 
 #include "App/Editor/EditorCanvasView.h"
@@ -113,7 +114,10 @@ CaptureItem itemOf(const HistoryEntry& entry) {
   item.kind = entry.kind;
   item.isSaved = true;
   item.pixelSize = Size{double(entry.pixelWidth), double(entry.pixelHeight)};
-  item.scale = entry.kind == CaptureKind::screenshot ? AppModel::scale(item.url) : 1;
+  if (entry.kind == CaptureKind::screenshot) {
+    QImage image(QString::fromStdString(entry.path));
+    if (!image.isNull()) item.scale = AppModel::scale(image);
+  }
   return item;
 }
 
