@@ -33,6 +33,10 @@ class HotkeyBackend {
   // The stored key code of the key with this scan code, as the keyboard's
   // first level names it; none when the backend cannot tell.
   virtual std::optional<std::uint32_t> keyCodeForScanCode(std::uint32_t) const { return std::nullopt; }
+  // The server time of the last press handed to the handler; 0 when unknown.
+  // A window opened by a shortcut shows it to the window manager as the
+  // user's last interaction, so that it may take the focus.
+  virtual std::uint32_t lastPressTime() const { return 0; }
 };
 
 }  // namespace pictrove

@@ -36,6 +36,9 @@ class CaptureSurfaces {
   virtual void hideOwnWindows(std::function<void()> then) = 0;
   // Shows again what `hideOwnWindows` hid.
   virtual void showOwnWindows() = 0;
+  // A window of ours just left the screen: the next capture waits until
+  // the screen has been painted again where it was.
+  virtual void ownWindowClosed() {}
 };
 
 }  // namespace pictrove

@@ -26,6 +26,7 @@ class QtCaptureSurfaces final : public QObject, public CaptureSurfaces {
   void countdown(const std::vector<int>& ticks, std::function<void(bool)> done) override;
   void hideOwnWindows(std::function<void()> then) override;
   void showOwnWindows() override;
+  void ownWindowClosed() override { justClosed_ = true; }
 
  private:
   ScreenBackend& screen_;

@@ -5,6 +5,7 @@
 
 #include "App/Agents/AgentSettingsView.h"
 #include "App/Settings/AISettingsView.h"
+#include "App/Settings/ActionSettingsView.h"
 #include "App/Settings/CaptureSettingsView.h"
 #include "App/Settings/GeneralSettingsView.h"
 #include "App/Settings/NotchSettingsView.h"
@@ -47,7 +48,7 @@ QWidget* makePage(SettingsTab tab, AppModel& model) {
     case SettingsTab::recording: return new RecordingSettingsView(model);
     case SettingsTab::agents: return new AgentSettingsView(model.agents());
     case SettingsTab::ai: return new AISettingsView(model);
-    case SettingsTab::actions:
+    case SettingsTab::actions: return new ActionSettingsView(model);
     case SettingsTab::sendToAgent: return nullptr;
   }
   return nullptr;

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "App/Settings/RecordedKey.h"
 #include "Core/Actions/ActionCatalog.h"
 #include "Core/Hotkeys/HotkeyKey.h"
 #include "Core/Hotkeys/ShortcutSheetTrigger.h"
@@ -15,50 +16,6 @@ namespace pictrove {
 
 namespace {
 
-// Qt's keys that have a name in the key table, for presses the key grab
-// cannot name.
-std::optional<std::uint32_t> keyCodeForQtKey(int key) {
-  auto named = [](std::string_view name) -> std::optional<std::uint32_t> {
-    if (const HotkeyKey* k = HotkeyKey::named(name)) return k->code;
-    return std::nullopt;
-  };
-  switch (key) {
-    case Qt::Key_Escape: return named("escape");
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return named("return");
-    case Qt::Key_Tab: return named("tab");
-    case Qt::Key_Space: return named("space");
-    case Qt::Key_Backspace: return named("delete");
-    case Qt::Key_Delete: return 117;
-    case Qt::Key_Left: return named("left");
-    case Qt::Key_Right: return named("right");
-    case Qt::Key_Up: return named("up");
-    case Qt::Key_Down: return named("down");
-    default: break;
-  }
-  if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return named("f" + std::to_string(key - Qt::Key_F1 + 1));
-  if (key > 0x20 && key < 0x7F) {
-    char c = static_cast<char>(key >= 'A' && key <= 'Z' ? key - 'A' + 'a' : key);
-    return named(std::string(1, c));
-  }
-  return std::nullopt;
-}
-
-HotkeyModifiers modifiersOf(Qt::KeyboardModifiers m) {
-  HotkeyModifiers out;
-  if (m & Qt::ControlModifier) out.insert(HotkeyModifiers::control());
-  if (m & Qt::AltModifier) out.insert(HotkeyModifiers::option());
-  if (m & Qt::ShiftModifier) out.insert(HotkeyModifiers::shift());
-  if (m & Qt::MetaModifier) out.insert(HotkeyModifiers::command());
-  return out;
-}
-
-bool isModifierKey(int key) {
-  return key == Qt::Key_Control || key == Qt::Key_Shift || key == Qt::Key_Alt || key == Qt::Key_Meta ||
-         key == Qt::Key_Super_L || key == Qt::Key_Super_R || key == Qt::Key_AltGr || key == Qt::Key_CapsLock ||
-         key == Qt::Key_Hyper_L || key == Qt::Key_Hyper_R;
-}
-
 QString orList(const QStringList& items) {
   if (items.size() <= 1) return items.join(QString());
   return QObject::tr("%1 or %2").arg(items.mid(0, items.size() - 1).join(QStringLiteral(", ")), items.back());
@@ -66,7 +23,7 @@ QString orList(const QStringList& items) {
 
 }  // namespace
 
-ShortcutSettingsView::ShortcutSettingsView(AppModel& model) : SettingsForm(model) {
+ShortcutSettingsView::ShortcutSettingsView(AppModel& model) : SettingsForm(model), recorder_(*this, model.hotkeys()) {
   setObjectName(QStringLiteral("shortcutSettings"));
   QFormLayout* global = section(tr("Global shortcuts"));
   for (HotkeyAction action : allCases<HotkeyAction>()) addRow(global, action);
@@ -109,10 +66,7 @@ ShortcutSettingsView::ShortcutSettingsView(AppModel& model) : SettingsForm(model
   });
 }
 
-ShortcutSettingsView::~ShortcutSettingsView() {
-  if (recording_) model().hotkeys().resume();
-  qApp->removeEventFilter(this);
-}
+ShortcutSettingsView::~ShortcutSettingsView() = default;
 
 void ShortcutSettingsView::addRow(QFormLayout* section, HotkeyAction action) {
   QString title = tr(std::string(pictrove::title(action)).c_str());
@@ -175,19 +129,13 @@ void ShortcutSettingsView::startRecording(HotkeyAction action) {
   stopRecording();
   recording_ = action;
   message_.reset();
-  model().hotkeys().suspend();
-  qApp->installEventFilter(this);
-  watchedWindow_ = window();
+  recorder_.start([this, action](const QKeyEvent& event) { handle(event, action); }, [this] { stopRecording(); });
   redraw();
 }
 
 void ShortcutSettingsView::stopRecording() {
-  qApp->removeEventFilter(this);
-  watchedWindow_ = nullptr;
-  if (recording_) {
-    recording_.reset();
-    model().hotkeys().resume();
-  }
+  recorder_.stop();
+  recording_.reset();
   redraw();
 }
 
@@ -197,41 +145,13 @@ void ShortcutSettingsView::setMessage(std::optional<QString> message) {
 }
 
 std::optional<std::uint32_t> ShortcutSettingsView::keyCode(const QKeyEvent& event) const {
-  if (isModifierKey(event.key())) return std::nullopt;
-  if (event.nativeScanCode() != 0)
-    if (auto code = model().hotkeyBackend().keyCodeForScanCode(event.nativeScanCode())) return code;
-  return keyCodeForQtKey(event.key());
-}
-
-bool ShortcutSettingsView::eventFilter(QObject* watched, QEvent* event) {
-  if (!recording_) return false;
-  switch (event->type()) {
-    case QEvent::ShortcutOverride:
-      event->accept();
-      return true;
-    case QEvent::KeyPress: {
-      auto* key = static_cast<QKeyEvent*>(event);
-      handle(*key, *recording_);
-      return true;
-    }
-    case QEvent::KeyRelease: return true;
-    case QEvent::WindowDeactivate:
-      // The window went behind another: the global shortcuts come back.
-      if (watched == watchedWindow_) stopRecording();
-      return false;
-    default: return false;
-  }
-}
-
-void ShortcutSettingsView::hideEvent(QHideEvent* event) {
-  stopRecording();
-  SettingsForm::hideEvent(event);
+  return RecordedKey::keyCode(event, model().hotkeyBackend());
 }
 
 void ShortcutSettingsView::handle(const QKeyEvent& event, HotkeyAction action) {
   std::optional<std::uint32_t> code = keyCode(event);
   if (!code) return;
-  ShortcutRecording r = ShortcutRecording::press(*code, modifiersOf(event.modifiers()), action, preferences());
+  ShortcutRecording r = ShortcutRecording::press(*code, RecordedKey::modifiers(event.modifiers()), action, preferences());
   switch (r.kind) {
     case ShortcutRecording::Kind::cancel: stopRecording(); break;
     case ShortcutRecording::Kind::clear:

@@ -7,6 +7,8 @@
 #include <map>
 #include <optional>
 
+#include "App/Settings/ShortcutRecorder.h"
+
 #include "App/Settings/SettingsForm.h"
 
 class QKeyEvent;
@@ -32,10 +34,6 @@ class ShortcutSettingsView final : public SettingsForm {
   // level where the key grab knows it, else Qt's key; none for a lone modifier.
   std::optional<std::uint32_t> keyCode(const QKeyEvent& event) const;
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
-
  private:
   void addRow(QFormLayout* section, HotkeyAction action);
   void handle(const QKeyEvent& event, HotkeyAction action);
@@ -44,7 +42,7 @@ class ShortcutSettingsView final : public SettingsForm {
   std::optional<HotkeyAction> recording_;
   std::optional<QString> message_;
   std::map<HotkeyAction, QPushButton*> buttons_;
-  QObject* watchedWindow_ = nullptr;
+  ShortcutRecorder recorder_;
 };
 
 }  // namespace pictrove

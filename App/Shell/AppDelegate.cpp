@@ -10,7 +10,9 @@
 
 #include "App/Agents/AgentController.h"
 #include "App/Notch/DesktopNotchScreens.h"
+#include "App/Editor/EditorWindows.h"
 #include "App/Notch/NotchHUDController.h"
+#include "App/Palette/CommandPalette.h"
 #include "App/Permission/PermissionController.h"
 #include "App/QuickAccess/QuickAccessController.h"
 #include "App/Recording/RecordingController.h"
@@ -32,6 +34,11 @@ AppDelegate::AppDelegate(AppModel& model) : model_(model) {
 }
 
 AppDelegate::~AppDelegate() {
+  if (model_.palette().quickAccess == quickAccess_.get()) {
+    model_.palette().close();
+    model_.palette().quickAccess = nullptr;
+    model_.palette().notch = nullptr;
+  }
   // Cards go first: their files may be the clipboard's.
   if (quickAccess_ && model_.quickAccess == quickAccess_.get()) model_.quickAccess = nullptr;
   quickAccess_.reset();
@@ -110,8 +117,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   HotkeyCenter& hotkeys = model_.hotkeys();
   hotkeys.install();
   hotkeys.onAction = [this](HotkeyAction action) { model_.perform(action); };
-  // Action shortcuts go to the command palette, which comes later.
-  hotkeys.onCommand = [](const ActionID&) {};
+  hotkeys.onCommand = [this](const ActionID& id) { model_.palette().hotkeyPressed(id); };
   model_.registerHotkeys();
   model_.onHotkeysChanged = [this] { model_.registerHotkeys(); };
   model_.sync().start();
@@ -128,6 +134,17 @@ void AppDelegate::applicationDidFinishLaunching() {
   quickAccess_->services.notch = notch_.get();
   quickAccess_->services.showHistory = [this] { model_.showHistory(); };
   model_.quickAccess = quickAccess_.get();
+  CommandPalette& palette = model_.palette();
+  palette.quickAccess = quickAccess_.get();
+  palette.notch = notch_.get();
+  quickAccess_->services.hoverChanged = [this](bool any) {
+    model_.palette().hoverChanged(ActionSurface::quickAccess, any);
+  };
+  notch_->hoverChanged = [this](bool hovered) { model_.palette().hoverChanged(ActionSurface::notchTray, hovered); };
+  if (auto* editors = dynamic_cast<EditorWindows*>(model_.editor))
+    editors->hooks.commandPalette = [this](EditorWindowController& editor) {
+      model_.palette().show(CommandPalette::Target::inEditor(editor));
+    };
   connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, quickAccess_.get(),
           [this] { quickAccess_->clipboardChanged(); });
 

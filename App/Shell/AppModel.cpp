@@ -8,6 +8,7 @@
 #include "App/Agents/AgentApprovalAlert.h"
 #include "App/Agents/AgentController.h"
 #include "App/History/HistoryWindow.h"
+#include "App/Palette/CommandPalette.h"
 #include "App/Permission/PermissionController.h"
 #include "App/Recording/RecordingController.h"
 #include "App/Recording/RecordingStage.h"
@@ -70,6 +71,7 @@ AppModel::AppModel(Services services)
 
 AppModel::~AppModel() {
   historyWindow_.reset();
+  palette_.reset();
   recordingStage_.reset();
   recorder_.reset();
 }

@@ -19,6 +19,8 @@
 #include "App/Capture/CaptureSurfaces.h"
 #include "App/Capture/HotkeyCenter.h"
 #include "App/Shell/AppPaths.h"
+#include "Core/Actions/ActionContext.h"
+#include "Core/Actions/AppAction.h"
 #include "Core/Agents/AgentCaptureLabel.h"
 #include "Core/History/CaptureHistory.h"
 #include "Core/Settings/AfterCaptureRouting.h"
@@ -46,6 +48,8 @@ class AgentController;
 class AgentLinkServer;
 class Alerts;
 class CapturePageReader;
+class CommandPalette;
+struct PaletteTarget;
 class CaptureSurfaces;
 class ClipboardWriter;
 class EditorOpener;
@@ -157,6 +161,13 @@ class AppModel final : public QObject {
 
   // Shortcuts (registration of what is switched on).
   void registerHotkeys();
+
+  // The command palette and what decides which actions it offers
+  // (App/Palette/AppModel+Actions.cpp).
+  CommandPalette& palette();
+  ActionContext actionContext(const PaletteTarget& target);
+  // The shortcut shown beside an action: its global one, else its own.
+  std::optional<Hotkey> hotkey(const AppAction& action) const;
 
   // Dispatch of a global shortcut or a menu item; returns at once.
   void perform(HotkeyAction action);
@@ -277,6 +288,7 @@ class AppModel final : public QObject {
   std::unique_ptr<AppUpdater> updates_;
   std::unique_ptr<HistoryWindow> historyWindow_;
   std::unique_ptr<SyncController> sync_;
+  std::unique_ptr<CommandPalette> palette_;
   // Work that comes back to the main thread checks the model is still there.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

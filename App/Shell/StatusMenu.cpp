@@ -8,12 +8,14 @@
 #include <QMenu>
 
 #include "App/Capture/CaptureModeMenu.h"
+#include "App/Palette/CommandPalette.h"
 #include "App/Permission/PermissionController.h"
 #include "App/Recording/RecordingController.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/Symbols.h"
 #include "App/Shell/UpdateMenu.h"
+#include "Core/Actions/ActionCatalog.h"
 #include "Core/Base/FilePath.h"
 #include "Core/Capture/RememberedArea.h"
 
@@ -110,6 +112,11 @@ void fill(QMenu& menu, AppModel& model) {
          [](AppModel& m) { m.openCaptureFolder(); });
   menu.addSeparator();
 
+  if (actions.isOn(ActionID::commandPalette)) {
+    const AppAction* palette = ActionCatalog::action(ActionID::commandPalette);
+    item(menu, model, QObject::tr(palette->title.c_str()), "command", model.hotkey(*palette),
+         [](AppModel& m) { m.palette().showFromMenuBar(); });
+  }
   if (model.permission().access() != ScreenRecordingAccess::granted && actions.isOn(ActionID::permissionHelp))
     item(menu, model, QObject::tr("Screen Recording Permission\u2026"), "exclamationmark.triangle", std::nullopt,
          [](AppModel& m) { m.permission().showGuide(false); });

@@ -191,6 +191,7 @@ void X11HotkeyBackend::readEvents() {
             std::find(held.grabbed.begin(), held.grabbed.end(), state) != held.grabbed.end())
           pressed = held.ids.back();
       // The handler may change the grabs; call it outside the walk.
+      if (pressed) lastPressTime_ = press->time;
       if (pressed && handler_) handler_(*pressed);
     }
     std::free(event);

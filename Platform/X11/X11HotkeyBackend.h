@@ -28,6 +28,7 @@ class X11HotkeyBackend final : public QObject, public HotkeyBackend {
   void removeAll() override;
   void setHandler(std::function<void(std::uint32_t)> handler) override { handler_ = std::move(handler); }
   std::optional<std::uint32_t> keyCodeForScanCode(std::uint32_t scanCode) const override;
+  std::uint32_t lastPressTime() const override { return lastPressTime_; }
 
   // The X key symbol of a stored key code; 0 for a code no key has.
   static std::uint32_t keysymFor(std::uint32_t keyCode);
@@ -57,6 +58,7 @@ class X11HotkeyBackend final : public QObject, public HotkeyBackend {
   std::map<Combination, Held> held_;
   std::map<std::uint32_t, Combination> ids_;
   std::function<void(std::uint32_t)> handler_;
+  std::uint32_t lastPressTime_ = 0;
 };
 
 }  // namespace pictrove

@@ -54,7 +54,7 @@ TEST_F(SettingsFixture, OneWindowOnTheNamedTabKeptWhenClosed) {
   EXPECT_EQ(first.tabs().currentWidget(), first.page(SettingsTab::capture));
   QStringList labels;
   for (int i = 0; i < first.tabs().count(); ++i) labels << first.tabs().tabText(i);
-  EXPECT_EQ(labels, (QStringList{"General", "Capture", "Shortcuts", "Quick Access", "Recording", "AI", "Agents"}));
+  EXPECT_EQ(labels, (QStringList{"General", "Capture", "Shortcuts", "Actions", "Quick Access", "Recording", "AI", "Agents"}));
 
   // A tab this build has no pane for opens General, in the same window.
   EXPECT_EQ(&window(SettingsTab::sendToAgent), &first);

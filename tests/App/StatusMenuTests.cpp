@@ -31,8 +31,9 @@ TEST(StatusMenu, ListsTheCapturesAndWhatIsSwitchedOn) {
   StatusMenu::fill(menu, f.model());
   EXPECT_EQ(titles(menu), (QStringList{"History\u2026", "Capture Area", "Capture Window", "Capture Full Screen",
                                        "Capture Same Area Again", "Record Screen", "Recent Captures",
-                                       "Open Capture Folder", "Check for Updates\u2026", "Settings\u2026",
-                                       "Quit Pictrove"}));
+                                       "Open Capture Folder", "Command Palette\u2026", "Check for Updates\u2026",
+                                       "Settings\u2026", "Quit Pictrove"}));
+  EXPECT_EQ(named(menu, "Command Palette\u2026")->text(), "Command Palette\u2026\tCtrl+Shift+K");
   QAction* same = named(menu, "Capture Same Area Again");
   EXPECT_FALSE(same->isEnabled());
   EXPECT_EQ(same->toolTip(), "Capture an area first.");

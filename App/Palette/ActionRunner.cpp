@@ -1,0 +1,163 @@
+#include "App/Palette/ActionRunner.h"
+
+#include <QImage>
+#include <QTimer>
+
+#include "App/Editor/EditorCanvasView.h"
+#include "App/Editor/EditorSession.h"
+#include "App/Editor/EditorToast.h"
+#include "App/Editor/EditorWindow.h"
+#include "App/Notch/NotchDropHandler.h"
+#include "App/Notch/NotchHUDController.h"
+#include "App/Palette/ActionsInThisBuild.h"
+#include "App/Palette/CommandPalette.h"
+#include "App/Permission/PermissionController.h"
+#include "App/QuickAccess/QuickAccessController.h"
+#include "App/Recording/RecordingController.h"
+#include "App/Settings/WindowCoordinator.h"
+#include "App/Shell/AppModel.h"
+#include "Core/Actions/ActionCatalog.h"
+
+namespace pictrove::ActionRunner {
+
+namespace {
+
+using ID = ActionID;
+
+// Flows start after the caller returns.
+void task(AppModel& model, std::function<void()> work) { QTimer::singleShot(0, &model, std::move(work)); }
+
+void beep(AppModel& model) { model.palette().desktop.beep(); }
+
+// The actions that need no subject; false for every other.
+bool runWithoutSubject(const ActionID& id, AppModel& model) {
+  if (id == ID::captureArea) task(model, [&model] { model.captureArea(); });
+  else if (id == ID::captureWindow) task(model, [&model] { model.captureWindow(); });
+  else if (id == ID::captureFullScreen) task(model, [&model] { model.captureFullScreen(); });
+  else if (id == ID::captureSameArea) task(model, [&model] { model.captureSameArea(); });
+  else if (id == ID::recordScreen) task(model, [&model] { model.toggleRecording(); });
+  else if (id == ID::stopRecording) {
+    if (model.recorder().isRecording()) model.recorder().stop();
+  } else if (id == ID::pauseRecording) {
+    if (model.recorder().isRecording()) model.recorder().pause();
+  } else if (id == ID::resumeRecording) {
+    if (model.recorder().isRecording()) model.recorder().resume();
+  } else if (id == ID::editDestinations) model.windows().showSettings(SettingsTab::sendToAgent);
+  else if (id == ID::openLastCapture) {
+    model.pruneHistory();
+    std::vector<HistoryEntry> newest = model.history().recent(1);
+    if (newest.empty()) beep(model);
+    else if (newest.front().kind == CaptureKind::recording) model.openInDefaultApp(newest.front());
+    else model.edit(newest.front());
+  } else if (id == ID::clearRecentCaptures) model.clearHistory();
+  else if (id == ID::openCaptureFolder) model.openCaptureFolder();
+  else if (id == ID::permissionHelp) model.permission().showGuide(false);
+  else if (id == ID::commandPalette) model.palette().showFromMenuBar();
+  else if (id == ID::settings) model.windows().showSettings(SettingsTab::general);
+  else if (id == ID::quit) model.quit();
+  else if (id == ID::captureAreaIn3 || id == ID::captureAreaIn5 || id == ID::captureAreaIn10) {
+    int seconds = id == ID::captureAreaIn3 ? 3 : id == ID::captureAreaIn5 ? 5 : 10;
+    task(model, [&model, seconds] { model.captureArea(seconds); });
+  } else if (const AppAction* row = ActionCatalog::action(id); row != nullptr && row->group == ActionGroup::app &&
+                                                                 row->afterScreenshot) {
+    CapturePreferences preferences = model.preferences();
+    preferences.afterScreenshot = *row->afterScreenshot;
+    model.setPreferences(preferences);
+    EditorToast::show(QObject::tr("After a screenshot: %1")
+                          .arg(QObject::tr(std::string(title(*row->afterScreenshot)).c_str())),
+                      QStringLiteral("checkmark.circle"), 3.5, nullptr);
+  } else if (row != nullptr && row->input == ActionInput::nothing) {
+    // A subject-free action whose feature is missing.
+    beep(model);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void runOnFile(const ActionID& id, const CaptureItem& item, AppModel& model) {
+  CommandPalette& palette = model.palette();
+  if (id == ID::copy) model.copy(item);
+  else if (id == ID::showInFinder) palette.desktop.reveal(item.url);
+  else if (id == ID::edit && item.kind == CaptureKind::screenshot) model.edit(item);
+  else if (id == ID::openRecording) palette.desktop.open(item.url);
+  else if (id == ID::compress && item.kind == CaptureKind::recording && palette.notch != nullptr)
+    palette.notch->drops().handle(item.url);
+  else beep(model);
+}
+
+void runInEditor(const ActionID& id, EditorWindowController& controller, AppModel& model) {
+  EditorSession& session = controller.session();
+  if (id == ID::copy) controller.perform(EditorCommand::copy);
+  else if (id == ID::copyAndClose) controller.perform(EditorCommand::copyAndClose);
+  else if (id == ID::save) controller.perform(EditorCommand::save);
+  else if (id == ID::saveAs) {
+    controller.canvas().commitTextEditing();
+    controller.perform(EditorCommand::saveAs);
+  } else if (id == ID::showInFinder) {
+    if (session.fileURL()) model.palette().desktop.reveal(*session.fileURL());
+    else beep(model);
+  } else if (id == ID::pin) controller.perform(EditorCommand::pin);
+  else if (id == ID::close) {
+    controller.canvas().commitTextEditing();
+    if (controller.window() != nullptr) controller.perform(EditorCommand::close);
+  } else if (id == ID::undo) controller.perform(EditorCommand::undo);
+  else if (id == ID::redo) controller.perform(EditorCommand::redo);
+  else beep(model);
+}
+
+// A history entry as the capture the file actions work on.
+CaptureItem itemOf(const HistoryEntry& entry) {
+  CaptureItem item;
+  item.id = Uuid::random();
+  item.url = entry.path;
+  item.kind = entry.kind;
+  item.isSaved = true;
+  item.pixelSize = Size{double(entry.pixelWidth), double(entry.pixelHeight)};
+  if (entry.kind == CaptureKind::screenshot) {
+    QImage image(QString::fromStdString(entry.path));
+    if (!image.isNull()) item.scale = AppModel::scale(image);
+  }
+  return item;
+}
+
+}  // namespace
+
+void run(const ActionID& id, const std::optional<Uuid>& destination, const PaletteTarget& target, AppModel& model) {
+  if (runWithoutSubject(id, model)) return;
+  // Whatever the subject, a feature this build lacks runs nothing.
+  if (ActionsInThisBuild::missing(id)) return beep(model);
+  switch (target.kind) {
+    case PaletteTarget::Kind::editor:
+      if (target.editor) runInEditor(id, *target.editor, model);
+      else beep(model);
+      return;
+    case PaletteTarget::Kind::entry:
+      if (target.entry) runOnFile(id, itemOf(*target.entry), model);
+      else beep(model);
+      return;
+    case PaletteTarget::Kind::card: {
+      QuickAccessController* cards = model.palette().quickAccess;
+      if (cards != nullptr && cards->perform(id, target.item->id, destination)) return;
+      // The card may have been saved, and moved, since the subject was made.
+      std::optional<CaptureItem> current = cards != nullptr ? cards->item(target.item->id) : std::nullopt;
+      runOnFile(id, current.value_or(*target.item), model);
+      return;
+    }
+  }
+}
+
+bool runIfEnabled(const ActionID& id, const PaletteTarget& target, AppModel& model) {
+  const AppAction* row = ActionCatalog::action(id);
+  if (row == nullptr) return false;
+  ActionAvailability availability =
+      ActionsInThisBuild::availability(*row, model.actionContext(target), model.preferences().actions);
+  if (!availability.isEnabled()) {
+    beep(model);
+    return false;
+  }
+  run(id, std::nullopt, target, model);
+  return true;
+}
+
+}  // namespace pictrove::ActionRunner

@@ -1,0 +1,93 @@
+#include "App/Palette/ActionsInThisBuild.h"
+
+#include <map>
+
+#include <QCoreApplication>
+
+#include "Core/Actions/ActionRules.h"
+
+namespace pictrove::ActionsInThisBuild {
+
+namespace {
+
+// The actions whose feature this build lacks, with the feature's name.
+const std::map<ActionID, const char*>& unbuilt() {
+  static const std::map<ActionID, const char*> table{
+      {ActionID("captureAndSend"), QT_TRANSLATE_NOOP("Actions", "Sending to agents")},
+      {ActionID("sendToAgent"), QT_TRANSLATE_NOOP("Actions", "Sending to agents")},
+      {ActionID("sendToDestination"), QT_TRANSLATE_NOOP("Actions", "Sending to agents")},
+      {ActionID("copyInstructions"), QT_TRANSLATE_NOOP("Actions", "Copying annotations as instructions")},
+      {ActionID("copyInstructionsJSON"), QT_TRANSLATE_NOOP("Actions", "Copying annotations as instructions")},
+      {ActionID("pin"), QT_TRANSLATE_NOOP("Actions", "Pinning")},
+      {ActionID("saveGIF"), QT_TRANSLATE_NOOP("Actions", "Saving GIFs")},
+      {ActionID("copyText"), QT_TRANSLATE_NOOP("Actions", "Copy Text")},
+      {ActionID("hideSensitiveInfo"), QT_TRANSLATE_NOOP("Actions", "Hiding sensitive info")},
+      {ActionID("translate"), QT_TRANSLATE_NOOP("Actions", "Translation")},
+      {ActionID("copyTranscript"), QT_TRANSLATE_NOOP("Actions", "Transcripts")},
+      {ActionID("searchCaptures"), QT_TRANSLATE_NOOP("Actions", "Capture search")},
+      {ActionID("askAI"), QT_TRANSLATE_NOOP("Actions", "Ask AI")},
+      {ActionID("explainError"), QT_TRANSLATE_NOOP("Actions", "Explain This Error")},
+      {ActionID("showHistory"), QT_TRANSLATE_NOOP("Actions", "The History window")},
+      {ActionID("reproSteps"), QT_TRANSLATE_NOOP("Actions", "Repro steps")},
+      {ActionID("pairBeforeAfter"), QT_TRANSLATE_NOOP("Actions", "Before and after pairs")},
+      {ActionID("beautify"), QT_TRANSLATE_NOOP("Actions", "Beautify")},
+      {ActionID("pasteAsMarkdown"), QT_TRANSLATE_NOOP("Actions", "Smart paste")},
+      {ActionID("deleteLastCapture"), QT_TRANSLATE_NOOP("Actions", "Delete Last Capture")},
+      {ActionID("captureElement"), QT_TRANSLATE_NOOP("Actions", "Element capture")},
+      {ActionID("keyboardShortcuts"), QT_TRANSLATE_NOOP("Actions", "The shortcut sheet")},
+      {ActionID("toggleHideNotifications"), QT_TRANSLATE_NOOP("Actions", "Clean captures")},
+      {ActionID("toggleHideDesktopIcons"), QT_TRANSLATE_NOOP("Actions", "Clean captures")},
+      {ActionID("toggleHideMenuBarIcons"), QT_TRANSLATE_NOOP("Actions", "Clean captures")},
+      {ActionID("checkForUpdates"), QT_TRANSLATE_NOOP("Actions", "Checking for updates")},
+      {ActionID("whatsNew"), QT_TRANSLATE_NOOP("Actions", "What's New")},
+      {ActionID("importCleanShot"), QT_TRANSLATE_NOOP("Actions", "Importing captures")},
+      {ActionID("syncNow"), QT_TRANSLATE_NOOP("Actions", "Sync")},
+      {ActionID("otherMacs"), QT_TRANSLATE_NOOP("Actions", "Sync")},
+      {ActionID("captureScrolling"), QT_TRANSLATE_NOOP("Actions", "Scrolling capture")},
+      {ActionID("captureText"), QT_TRANSLATE_NOOP("Actions", "Capture Text")},
+      {ActionID("captureBar"), QT_TRANSLATE_NOOP("Actions", "The capture bar")},
+      {ActionID("pixelRuler"), QT_TRANSLATE_NOOP("Actions", "The pixel ruler")},
+      {ActionID("pickColor"), QT_TRANSLATE_NOOP("Actions", "The color picker")},
+      {ActionID("pickColorHex"), QT_TRANSLATE_NOOP("Actions", "The color picker")},
+      {ActionID("pickColorRGB"), QT_TRANSLATE_NOOP("Actions", "The color picker")},
+      {ActionID("pickColorSwiftUI"), QT_TRANSLATE_NOOP("Actions", "The color picker")},
+      {ActionID("pickColorNSColor"), QT_TRANSLATE_NOOP("Actions", "The color picker")},
+      {ActionID("editClipboardImage"), QT_TRANSLATE_NOOP("Actions", "Editing the clipboard image")},
+      {ActionID("toggleCamera"), QT_TRANSLATE_NOOP("Actions", "Recording extras")},
+      {ActionID("toggleShowClicks"), QT_TRANSLATE_NOOP("Actions", "Recording extras")},
+      {ActionID("toggleShowKeystrokes"), QT_TRANSLATE_NOOP("Actions", "Recording extras")},
+      {ActionID("trimRecording"), QT_TRANSLATE_NOOP("Actions", "Trimming recordings")},
+      {ActionID("exportRecording"), QT_TRANSLATE_NOOP("Actions", "Exporting recordings")},
+  };
+  return table;
+}
+
+ActionAvailability inThisBuild(const ActionID& id, ActionAvailability availability) {
+  if (availability.kind == ActionAvailability::Kind::hidden) return availability;
+  if (auto why = missing(id)) return ActionAvailability::disabled(*why);
+  return availability;
+}
+
+}  // namespace
+
+std::optional<std::string> missing(const ActionID& id) {
+  auto it = unbuilt().find(id);
+  if (it == unbuilt().end()) return std::nullopt;
+  return QCoreApplication::translate("Actions", "%1 isn't available in this build of Pictrove.")
+      .arg(QCoreApplication::translate("Actions", it->second))
+      .toStdString();
+}
+
+ActionAvailability availability(const AppAction& row, const ActionContext& context,
+                                const ActionPreferences& preferences) {
+  return inThisBuild(row.id, ActionRules::availability(row, context, preferences));
+}
+
+std::vector<PaletteItem> items(const ActionContext& context, const ActionPreferences& preferences,
+                               const std::vector<AgentDestination>& destinations) {
+  std::vector<PaletteItem> out = ActionRules::items(context, preferences, destinations);
+  for (PaletteItem& item : out) item.availability = inThisBuild(item.action.id, item.availability);
+  return out;
+}
+
+}  // namespace pictrove::ActionsInThisBuild

@@ -1,0 +1,82 @@
+// What the live state says about the catalogue's requirements, and the
+// shortcut the palette shows beside an action.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include "App/Editor/EditorSession.h"
+#include "App/Palette/CommandPalette.h"
+#include "App/Recording/RecordingController.h"
+#include "App/Shell/AppModel.h"
+
+namespace pictrove {
+
+CommandPalette& AppModel::palette() {
+  if (!palette_) palette_ = std::make_unique<CommandPalette>(*this);
+  return *palette_;
+}
+
+namespace {
+
+bool clipboardHasImage() {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  return data != nullptr && data->hasImage();
+}
+
+}  // namespace
+
+ActionContext AppModel::actionContext(const PaletteTarget& target) {
+  using R = ActionRequirement;
+  ActionContext context;
+  context.surface = target.surface;
+  std::set<R>& met = context.met;
+  switch (target.kind) {
+    case PaletteTarget::Kind::card:
+      context.subject = target.item->kind;
+      met.insert(target.item->isSaved ? R::savedFile : R::canSave);
+      break;
+    case PaletteTarget::Kind::entry:
+      if (target.entry) context.subject = target.entry->kind;
+      met.insert(R::savedFile);
+      break;
+    case PaletteTarget::Kind::editor:
+      context.subject = CaptureKind::screenshot;
+      met.insert(R::canSave);
+      if (target.editor && target.editor->session().fileURL()) met.insert(R::savedFile);
+      break;
+  }
+  const CapturePreferences& p = preferences_;
+  // Copy Text, Translate, Captions, Search and Ask AI need engines this
+  // build lacks; sync and the import source are not here either.
+  if (p.ai.autoRedact || p.ai.copyText) met.insert(R::hideSensitiveInfo);
+  if (p.ai.explainErrors) met.insert(R::explainError);
+  const RecordingController& recorder = *recorder_;
+  if (recorder.isRecording()) {
+    met.insert(R::recording);
+    met.insert(recorder.isPaused() ? R::paused : R::recordingRunning);
+  } else {
+    met.insert(R::notRecording);
+  }
+  if (!history_.entries.empty()) met.insert(R::history);
+  if (p.recording.writeReproSteps) met.insert(R::reproSteps);
+  if (p.beforeAfterPairs) met.insert(R::beforeAfter);
+  if (p.elementCapture.enabled) met.insert(R::elementCapture);
+  if (p.recording.trimBeforeSaving) met.insert(R::trimRecordings);
+  for (const auto& set : {p.switchesOn(), p.captureModeRequirementsMet(), p.measureAndOpenSwitchesOn()})
+    met.insert(set.begin(), set.end());
+  if (clipboardHasImage()) met.insert(R::clipboardImage);
+  return context;
+}
+
+std::optional<Hotkey> AppModel::hotkey(const AppAction& action) const {
+  if (action.shortcut) {
+    auto it = preferences_.hotkeys.find(*action.shortcut);
+    if (it != preferences_.hotkeys.end()) return it->second;
+    return std::nullopt;
+  }
+  auto it = preferences_.actions.hotkeys.find(action.id);
+  if (it != preferences_.actions.hotkeys.end()) return it->second;
+  return std::nullopt;
+}
+
+}  // namespace pictrove

@@ -1,0 +1,243 @@
+#include "App/Palette/CommandPalette.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QScreen>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "App/Editor/EditorSession.h"
+#include "App/Editor/EditorWindow.h"
+#include "App/Editor/EditorWindows.h"
+#include "App/Notch/NotchHUDController.h"
+#include "App/Palette/ActionRunner.h"
+#include "App/Palette/ActionsInThisBuild.h"
+#include "App/Palette/CommandPaletteView.h"
+#include "App/Palette/PalettePanel.h"
+#include "App/Palette/PaletteState.h"
+#include "App/QuickAccess/QuickAccessController.h"
+#include "App/Shell/AppModel.h"
+#include "Core/Actions/ActionCatalog.h"
+#include "Core/Actions/ActionHotkeyRules.h"
+#include "Core/Annotation/EditorShortcut.h"
+#include "Core/Base/FilePath.h"
+#include "Core/Hotkeys/ShortcutLabel.h"
+
+namespace pictrove {
+
+CommandPalette::Desktop CommandPalette::Desktop::system(AppModel& model) {
+  Desktop desktop;
+  desktop.beep = [] { QApplication::beep(); };
+  desktop.reveal = QuickAccessController::Desktop::system(model).reveal;
+  desktop.open = [](const std::filesystem::path& file) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+  };
+  desktop.isActive = [] { return QApplication::activeWindow() != nullptr; };
+  desktop.pressTime = [&model] { return model.hotkeyBackend().lastPressTime(); };
+  return desktop;
+}
+
+CommandPalette::CommandPalette(AppModel& model) : CommandPalette(model, Desktop::system(model)) {}
+
+CommandPalette::CommandPalette(AppModel& model, Desktop desktop)
+    : desktop(std::move(desktop)), model_(model), recents_(ActionRecents::load(model.defaults())) {}
+
+CommandPalette::~CommandPalette() {
+  // The panel's closures reach back here; they go first.
+  panel_.reset();
+  if (!hovered_.empty()) model_.hotkeys().setTransient(std::nullopt, nullptr);
+}
+
+EditorWindowController* CommandPalette::frontEditor() const {
+  // Only while we are active: the key window, when it is an editor's.
+  QWidget* active = QApplication::activeWindow();
+  auto* editors = dynamic_cast<EditorWindows*>(model_.editor);
+  if (active == nullptr || editors == nullptr) return nullptr;
+  for (EditorWindowController* controller : editors->controllers())
+    if (controller->window() == active) return controller;
+  return nullptr;
+}
+
+CommandPalette::Target CommandPalette::frontTarget() const {
+  if (EditorWindowController* editor = frontEditor()) return Target::inEditor(*editor);
+  std::vector<HistoryEntry> newest = model_.history().recent(1);
+  return Target::of(newest.empty() ? std::nullopt : std::optional(newest.front()), ActionSurface::menuBar);
+}
+
+std::string CommandPalette::subjectTitle(const Target& target) const {
+  auto name = [](const std::string& path) { return QString::fromStdString(FilePath::lastComponent(path)); };
+  QString title;
+  switch (target.kind) {
+    case Target::Kind::card: title = tr("Quick Access: %1").arg(name(target.item->url.string())); break;
+    case Target::Kind::entry:
+      if (!target.entry) title = tr("No captures yet");
+      else if (target.surface == ActionSurface::notchTray) title = tr("Notch: %1").arg(name(target.entry->path));
+      else title = tr("Last capture: %1").arg(name(target.entry->path));
+      break;
+    case Target::Kind::editor:
+      title = tr("Editor: %1").arg(target.editor ? QString::fromStdString(target.editor->session().title()) : QString());
+      break;
+  }
+  return title.toStdString();
+}
+
+QScreen* CommandPalette::screen(const Target& target) const {
+  if (target.kind == Target::Kind::editor && target.editor && target.editor->window() != nullptr)
+    if (QScreen* s = target.editor->window()->screen(); s != nullptr && target.editor->window()->isVisible()) return s;
+  QPoint pointer = QCursor::pos();
+  for (QScreen* s : QGuiApplication::screens())
+    if (s->geometry().contains(pointer)) return s;
+  return QGuiApplication::primaryScreen();
+}
+
+QRect CommandPalette::placement(const QRect& frame) {
+  // Centred across, its centre at 62 % of the height from the bottom.
+  int x = frame.x() + frame.width() / 2 - PalettePanel::width / 2;
+  int centreFromTop = frame.height() - int(0.62 * frame.height());
+  int y = frame.y() + centreFromTop - PalettePanel::height / 2;
+  return {x, y, PalettePanel::width, PalettePanel::height};
+}
+
+void CommandPalette::showFromMenuBar() { show(frontTarget()); }
+
+void CommandPalette::hotkeyPressed(const ActionID& id) {
+  if (id == ActionID::commandPalette) {
+    if (isOpen()) close();
+    else showFromMenuBar();
+    return;
+  }
+  if (ActionCatalog::action(id) == nullptr) return;
+  ActionRunner::runIfEnabled(id, frontTarget(), model_);
+}
+
+void CommandPalette::show(const Target& target) {
+  const CapturePreferences& preferences = model_.preferences();
+  if (!preferences.actions.isOn(ActionID::commandPalette)) {
+    desktop.beep();
+    return;
+  }
+  close();
+  if (target.kind == Target::Kind::editor) editor_ = target.editor.data();
+
+  std::vector<PaletteItem> rows =
+      ActionsInThisBuild::items(model_.actionContext(target), preferences.actions, preferences.agent.destinations);
+  QPointer<CommandPalette> self(this);
+  bool inEditor = target.kind == Target::Kind::editor;
+  auto shortcut = [self, inEditor](const PaletteItem& item) -> std::optional<std::string> {
+    if (!self) return std::nullopt;
+    if (auto hotkey = self->model_.hotkey(item.action)) return hotkey->display();
+    EditorShortcut key{};
+    if (inEditor && item.action.editorKey && fromString(*item.action.editorKey, key)) return keys(key);
+    return std::nullopt;
+  };
+  auto run = [self, target](const PaletteItem& item) {
+    if (self) self->choose(item, target);
+  };
+  state_ = std::make_unique<PaletteState>(subjectTitle(target), std::move(rows), recents_.keys, shortcut, run,
+                                          desktop.beep);
+  panel_ = std::make_unique<PalettePanel>();
+  auto* layout = new QVBoxLayout(panel_.get());
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(new CommandPaletteView(*state_, panel_.get()));
+  PaletteState* state = state_.get();
+  panel_->onKey = [self, state](PaletteKey key) {
+    // A closed palette's panel may still see a key on its way out.
+    if (!self || self->state_.get() != state) return false;
+    switch (key) {
+      case PaletteKey::up: state->move(-1); break;
+      case PaletteKey::down: state->move(1); break;
+      case PaletteKey::run: state->runSelected(); break;
+      case PaletteKey::escape:
+      case PaletteKey::toggle: self->close(); break;
+    }
+    return true;
+  };
+  PalettePanel* panel = panel_.get();
+  panel_->onResignKey = [self, panel] {
+    if (self && self->panel_.get() == panel) self->close();
+  };
+
+  QScreen* on = screen(target);
+  panel_->setGeometry(placement(on != nullptr ? on->availableGeometry() : QRect(0, 0, 1440, 900)));
+  panel_->present(desktop.pressTime ? desktop.pressTime() : 0);
+}
+
+void CommandPalette::close() {
+  if (!panel_) return;
+  // Both may be in the middle of a call that closes them: they go later.
+  PalettePanel* panel = panel_.release();
+  PaletteState* state = state_.release();
+  panel->onKey = nullptr;
+  panel->onResignKey = nullptr;
+  panel->hide();
+  model_.surfaces().ownWindowClosed();
+  QTimer::singleShot(0, [panel, state] {
+    delete panel;
+    delete state;
+  });
+  QPointer<EditorWindowController> editor = editor_;
+  editor_ = nullptr;
+  if (editor && editor->window() != nullptr && desktop.isActive && desktop.isActive()) {
+    editor->window()->raise();
+    editor->window()->activateWindow();
+  }
+}
+
+void CommandPalette::choose(const PaletteItem& item, const Target& target) {
+  if (!item.availability.isEnabled()) {
+    desktop.beep();
+    return;
+  }
+  recents_.used(item.id());
+  recents_.save(model_.defaults());
+  close();
+  QPointer<CommandPalette> self(this);
+  ActionID id = item.action.id;
+  std::optional<Uuid> destination = item.destination;
+  QTimer::singleShot(0, &model_, [&model = model_, id, destination, target] {
+    ActionRunner::run(id, destination, target, model);
+  });
+}
+
+void CommandPalette::hoverChanged(ActionSurface surface, bool hovering) {
+  if (hovering) hovered_.insert(surface);
+  else hovered_.erase(surface);
+  if (!hovered_.empty() && model_.preferences().actions.isOn(ActionID::commandPalette)) {
+    QPointer<CommandPalette> self(this);
+    model_.hotkeys().setTransient(ActionHotkeyRules::paletteKey(), [self] {
+      if (self) self->showFromHover();
+    });
+  } else {
+    model_.hotkeys().setTransient(std::nullopt, nullptr);
+  }
+}
+
+void CommandPalette::showFromHover() {
+  if (isOpen()) {
+    close();
+    return;
+  }
+  if (hovered_.count(ActionSurface::quickAccess) && quickAccess != nullptr)
+    if (auto item = quickAccess->hoveredItem()) return show(Target::card(*item));
+  if (!hovered_.count(ActionSurface::notchTray)) return showFromMenuBar();
+  std::optional<HistoryEntry> entry = notchEntry();
+  if (!entry) {
+    std::vector<HistoryEntry> newest = model_.history().recent(1);
+    if (!newest.empty()) entry = newest.front();
+  }
+  show(Target::of(entry, ActionSurface::notchTray));
+}
+
+std::optional<HistoryEntry> CommandPalette::notchEntry() const {
+  if (notch == nullptr) return std::nullopt;
+  const NotchHUDModel& hud = notch->hud();
+  if (hud.tray().empty()) return std::nullopt;
+  if (const auto& hovered = hud.hoveredTrayPath())
+    for (const NotchTrayItem& tile : hud.tray())
+      if (tile.entry.path == *hovered) return tile.entry;
+  return hud.tray().front().entry;
+}
+
+}  // namespace pictrove

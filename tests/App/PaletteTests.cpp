@@ -1,0 +1,601 @@
+// The command palette on fakes: its state, its keys, what opens it on which
+// subject, the shortcuts it owns, and what the runner does with every action.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+
+#include "App/Editor/EditorSession.h"
+#include "App/Editor/EditorWindow.h"
+#include "App/Editor/EditorWindows.h"
+#include "App/Palette/ActionRunner.h"
+#include "App/Palette/ActionsInThisBuild.h"
+#include "App/Palette/CommandPalette.h"
+#include "App/Palette/CommandPaletteView.h"
+#include "App/Palette/PalettePanel.h"
+#include "App/Palette/PaletteState.h"
+#include "App/QuickAccess/QuickAccessCardView.h"
+#include "App/QuickAccess/QuickAccessController.h"
+#include "App/QuickAccess/QuickAccessPanel.h"
+#include "Core/Actions/ActionCatalog.h"
+#include "Core/Actions/ActionHotkeyRules.h"
+#include "Core/Actions/ActionRules.h"
+#include "Core/Base/FilePath.h"
+#include "tests/App/AppTestSupport.h"
+
+namespace pictrove {
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = ActionAvailability::Kind;
+
+PaletteItem row(const char* id, ActionAvailability availability = ActionAvailability::enabled()) {
+  const AppAction* action = ActionCatalog::action(ActionID(id));
+  return PaletteItem{*action, action->title, action->keywords, std::nullopt, std::move(availability)};
+}
+
+// --- The state of one opening ---
+
+struct StateRun {
+  std::vector<std::string> ran;
+  int beeps = 0;
+  PaletteState make(std::vector<PaletteItem> items) {
+    return PaletteState("Last capture: a.png", std::move(items), {}, nullptr,
+                        [this](const PaletteItem& i) { ran.push_back(i.id()); }, [this] { ++beeps; });
+  }
+};
+
+TEST(PaletteState, MovingWrapsAtBothEndsAndDoesNothingWithoutRows) {
+  struct Case {
+    int rows, from, step, to;
+  } cases[] = {{3, 0, 1, 1}, {3, 2, 1, 0}, {3, 0, -1, 2}, {3, 1, -1, 0}, {1, 0, 1, 0}, {1, 0, -1, 0}, {0, 0, 1, 0},
+               {0, 0, -1, 0}};
+  const char* ids[] = {"captureArea", "captureWindow", "captureFullScreen"};
+  for (const Case& c : cases) {
+    std::vector<PaletteItem> items;
+    for (int i = 0; i < c.rows; ++i) items.push_back(row(ids[i]));
+    StateRun r;
+    PaletteState state = r.make(items);
+    state.setSelection(c.from);
+    state.move(c.step);
+    EXPECT_EQ(state.selection(), c.to) << c.rows << " rows, from " << c.from << " by " << c.step;
+  }
+}
+
+TEST(PaletteState, TypingPutsTheSelectionBackOnTopAndReturnRunsTheRankedRow) {
+  StateRun r;
+  PaletteState state = r.make({row("captureArea"), row("captureWindow"), row("captureFullScreen")});
+  int queries = 0, selections = 0;
+  state.queryChanged = [&] { ++queries; };
+  state.selectionChanged = [&] { ++selections; };
+  state.move(1);
+  state.move(1);
+  EXPECT_EQ(selections, 2);
+  state.setQuery("full");
+  EXPECT_EQ(state.selection(), 0);
+  EXPECT_EQ(queries, 1);
+  state.setQuery("full");  // the same query tells nobody
+  EXPECT_EQ(queries, 1);
+  state.runSelected();
+  EXPECT_EQ(r.ran, std::vector<std::string>{"captureFullScreen"});
+  EXPECT_EQ(r.beeps, 0);
+
+  state.setQuery("zzzz");
+  ASSERT_TRUE(state.ranked().empty());
+  state.runSelected();
+  EXPECT_EQ(r.beeps, 1);
+  EXPECT_EQ(r.ran.size(), 1u);
+}
+
+TEST(PaletteState, DisabledRowsRankAfterEnabledOnes) {
+  StateRun r;
+  PaletteState state = r.make({row("copy", ActionAvailability::disabled("There is no capture yet.")),
+                               row("captureArea")});
+  std::vector<PaletteItem> ranked = state.ranked();
+  ASSERT_EQ(ranked.size(), 2u);
+  EXPECT_EQ(ranked[0].id(), "captureArea");
+  EXPECT_EQ(ranked[1].id(), "copy");
+}
+
+TEST(PalettePanel, OnlyTheTabledKeysWithoutOtherModifiersArePaletteKeys) {
+  struct Case {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    std::optional<PaletteKey> expected;
+  } cases[] = {
+      {Qt::Key_Up, Qt::NoModifier, PaletteKey::up},
+      {Qt::Key_Down, Qt::NoModifier, PaletteKey::down},
+      {Qt::Key_Return, Qt::NoModifier, PaletteKey::run},
+      {Qt::Key_Enter, Qt::KeypadModifier, PaletteKey::run},
+      {Qt::Key_Escape, Qt::NoModifier, PaletteKey::escape},
+      {Qt::Key_K, Qt::ControlModifier, PaletteKey::toggle},
+      {Qt::Key_Return, Qt::ShiftModifier, std::nullopt},
+      {Qt::Key_Down, Qt::AltModifier, std::nullopt},
+      {Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier, std::nullopt},
+      {Qt::Key_K, Qt::NoModifier, std::nullopt},
+      {Qt::Key_Left, Qt::NoModifier, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    QKeyEvent event(QEvent::KeyPress, c.key, c.modifiers);
+    EXPECT_EQ(PalettePanel::keyOf(event), c.expected) << c.key << " with " << c.modifiers.toInt();
+  }
+}
+
+TEST(PalettePanel, ThePanelSitsCentredWithItsCentreAtSixtyTwoPercentFromTheBottom) {
+  QRect placed = CommandPalette::placement(QRect(0, 0, 1440, 900));
+  EXPECT_EQ(placed, QRect(440, 142, 560, 400));
+  EXPECT_EQ(placed.center().y() + 1, 900 - 558);
+  EXPECT_EQ(CommandPalette::placement(QRect(1920, 100, 1000, 600)), QRect(2140, 128, 560, 400));
+}
+
+TEST(ActionsInThisBuild, AMissingFeatureDisablesWhatWouldBeOfferedAndLeavesHiddenRowsHidden) {
+  ActionContext context{ActionSurface::quickAccess, CaptureKind::screenshot, {ActionRequirement::savedFile}};
+  ActionPreferences preferences;
+  const AppAction& pin = *ActionCatalog::action(ActionID::pin);
+  EXPECT_EQ(ActionsInThisBuild::availability(pin, context, preferences),
+            ActionAvailability::disabled("Pinning isn't available in this build of Pictrove."));
+  const AppAction& copyText = *ActionCatalog::action(ActionID::copyText);
+  EXPECT_EQ(ActionsInThisBuild::availability(copyText, context, preferences).reason,
+            "Copy Text isn't available in this build of Pictrove.");
+  // A recording-only row stays hidden on a screenshot.
+  const AppAction& gif = *ActionCatalog::action(ActionID::saveGIF);
+  EXPECT_EQ(ActionsInThisBuild::availability(gif, context, preferences).kind, Kind::hidden);
+  // Switched off stays hidden too.
+  preferences.set(ActionID::pin, false);
+  EXPECT_EQ(ActionsInThisBuild::availability(pin, context, preferences).kind, Kind::hidden);
+  const AppAction& copy = *ActionCatalog::action(ActionID::copy);
+  EXPECT_EQ(ActionsInThisBuild::availability(copy, context, preferences).kind, Kind::enabled);
+}
+
+// --- The controller and the runner on a model ---
+
+class PaletteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    f.model().onHotkeysChanged = [this] { f.model().registerHotkeys(); };
+    editors = std::make_unique<EditorWindows>(f.model());
+    f.model().editor = editors.get();
+    CommandPalette::Desktop desktop;
+    desktop.beep = [this] { ++beeps; };
+    desktop.reveal = [this](const fs::path& p) { revealed.push_back(p); };
+    desktop.open = [this](const fs::path& p) { opened.push_back(p); };
+    desktop.isActive = [] { return true; };
+    desktop.pressTime = [] { return 0u; };
+    palette().desktop = desktop;
+  }
+  void TearDown() override {
+    palette().close();
+    palette().quickAccess = nullptr;
+    f.settle();
+    f.model().quickAccess = nullptr;
+    cards.reset();
+    f.model().editor = nullptr;
+    editors.reset();
+  }
+
+  CommandPalette& palette() { return f.model().palette(); }
+
+  // A screenshot on disk and in the history, newest first.
+  HistoryEntry remember(const std::string& name, CaptureKind kind = CaptureKind::screenshot) {
+    fs::create_directories(f.saveFolder());
+    fs::path file = f.saveFolder() / name;
+    if (kind == CaptureKind::screenshot) patternImage(40, 30).save(QString::fromStdString(file.string()));
+    else std::ofstream(file) << "not really a movie";
+    HistoryEntry entry{Uuid::random(), file.string(), kind, f.now, 40, 30};
+    CaptureHistory history = f.model().history();
+    history.entries.insert(history.entries.begin(), entry);
+    f.model().setHistory(history);
+    return entry;
+  }
+
+  // Cards that hold their captures until saved from them.
+  CaptureItem card() {
+    f.change([](CapturePreferences& p) { p.saveAutomatically = false; });
+    QuickAccessController::Desktop desktop;
+    desktop.visibleFrame = [](const DisplayInfo& d) { return d.frame; };
+    desktop.clipboardNames = [](const fs::path&) { return false; };
+    desktop.reveal = [this](const fs::path& p) { revealed.push_back(p); };
+    desktop.beep = [this] { ++beeps; };
+    desktop.reduceMotion = true;
+    cards = std::make_unique<QuickAccessController>(f.model(), desktop);
+    f.model().quickAccess = cards.get();
+    palette().quickAccess = cards.get();
+    f.surfaces.area = Rect(10, 10, 40, 30);
+    f.model().captureArea();
+    f.settle();
+    EXPECT_EQ(cards->panels().size(), 1u);
+    return static_cast<QuickAccessCardView*>(cards->panels().front()->content())->item();
+  }
+
+  EditorWindowController& editor(std::optional<fs::path> file) {
+    QImage image = patternImage(40, 30);
+    editors->open(image, 1, file, "Shot", std::nullopt);
+    return *editors->controllers().back();
+  }
+
+  void run(const char* id, const PaletteTarget& target) {
+    ActionRunner::run(ActionID(id), std::nullopt, target, f.model());
+    f.settle();
+  }
+
+  ModelFixture f;
+  std::unique_ptr<EditorWindows> editors;
+  std::unique_ptr<QuickAccessController> cards;
+  int beeps = 0;
+  std::vector<fs::path> revealed, opened;
+};
+
+TEST_F(PaletteTest, TitlesNameTheSubjectAsItsPlaceShowsIt) {
+  HistoryEntry entry = remember("Screenshot 1.png");
+  EditorWindowController& open = editor(std::nullopt);
+  CaptureItem item;
+  item.url = "/tmp/somewhere/Card shot.png";
+  struct Case {
+    PaletteTarget target;
+    std::string title;
+  } cases[] = {
+      {PaletteTarget::card(item), "Quick Access: Card shot.png"},
+      {PaletteTarget::of(entry, ActionSurface::notchTray), "Notch: Screenshot 1.png"},
+      {PaletteTarget::of(entry, ActionSurface::menuBar), "Last capture: Screenshot 1.png"},
+      {PaletteTarget::of(entry, ActionSurface::editor), "Last capture: Screenshot 1.png"},
+      {PaletteTarget::of(std::nullopt, ActionSurface::notchTray), "No captures yet"},
+      {PaletteTarget::of(std::nullopt), "No captures yet"},
+      {PaletteTarget::inEditor(open), "Editor: " + open.session().title()},
+  };
+  for (const Case& c : cases) EXPECT_EQ(palette().subjectTitle(c.target), c.title);
+}
+
+TEST_F(PaletteTest, TheContextCarriesTheSubjectsKindAndItsFileRequirements) {
+  using R = ActionRequirement;
+  HistoryEntry movie = remember("Recording.mp4", CaptureKind::recording);
+  EditorWindowController& unsaved = editor(std::nullopt);
+  EditorWindowController& saved = editor(f.saveFolder() / "Recording.mp4.png");
+  CaptureItem held;
+  held.kind = CaptureKind::screenshot;
+  CaptureItem kept = held;
+  kept.isSaved = true;
+  struct Case {
+    PaletteTarget target;
+    ActionSurface surface;
+    std::optional<CaptureKind> kind;
+    bool savedFile, canSave;
+  } cases[] = {
+      {PaletteTarget::card(held), ActionSurface::quickAccess, CaptureKind::screenshot, false, true},
+      {PaletteTarget::card(kept), ActionSurface::quickAccess, CaptureKind::screenshot, true, false},
+      {PaletteTarget::of(movie, ActionSurface::notchTray), ActionSurface::notchTray, CaptureKind::recording, true, false},
+      {PaletteTarget::of(std::nullopt), ActionSurface::menuBar, std::nullopt, true, false},
+      {PaletteTarget::inEditor(unsaved), ActionSurface::editor, CaptureKind::screenshot, false, true},
+      {PaletteTarget::inEditor(saved), ActionSurface::editor, CaptureKind::screenshot, true, true},
+  };
+  for (const Case& c : cases) {
+    ActionContext context = f.model().actionContext(c.target);
+    EXPECT_EQ(context.surface, c.surface);
+    EXPECT_EQ(context.subject, c.kind);
+    EXPECT_EQ(context.met.count(R::savedFile) == 1, c.savedFile) << toString(c.surface);
+    EXPECT_EQ(context.met.count(R::canSave) == 1, c.canSave) << toString(c.surface);
+    EXPECT_TRUE(context.met.count(R::notRecording));
+    EXPECT_FALSE(context.met.count(R::recording) || context.met.count(R::paused));
+    EXPECT_TRUE(context.met.count(R::history));
+  }
+  f.model().setHistory({});
+  EXPECT_FALSE(f.model().actionContext(PaletteTarget::of(std::nullopt)).met.count(R::history));
+
+  // Switches of the settings.
+  f.change([](CapturePreferences& p) {
+    p.ai.copyText = true;
+    p.recording.trimBeforeSaving = true;
+  });
+  ActionContext context = f.model().actionContext(PaletteTarget::of(std::nullopt));
+  EXPECT_TRUE(context.met.count(R::hideSensitiveInfo));
+  EXPECT_FALSE(context.met.count(R::copyText));  // no engine reads text in this build
+  EXPECT_TRUE(context.met.count(R::trimRecordings));
+  EXPECT_FALSE(context.met.count(R::iCloudSync));
+}
+
+TEST_F(PaletteTest, EveryActionWithoutItsFeatureBeepsOnEverySubjectAndChangesNothing) {
+  HistoryEntry entry = remember("Screenshot 1.png");
+  EditorWindowController& open = editor(std::nullopt);
+  CapturePreferences before = f.model().preferences();
+  std::vector<PaletteTarget> subjects{PaletteTarget::of(entry), PaletteTarget::of(std::nullopt),
+                                      PaletteTarget::inEditor(open)};
+  int missing = 0;
+  for (const AppAction& action : ActionCatalog::all()) {
+    if (!ActionsInThisBuild::missing(action.id)) continue;
+    ++missing;
+    for (const PaletteTarget& subject : subjects) {
+      int was = beeps;
+      run(action.id.rawValue.c_str(), subject);
+      EXPECT_EQ(beeps, was + 1) << action.id.rawValue;
+    }
+  }
+  EXPECT_GT(missing, 0);
+  EXPECT_EQ(f.model().preferences(), before);
+  EXPECT_EQ(f.clipboard.copies, 0);
+  EXPECT_TRUE(revealed.empty());
+  EXPECT_EQ(editors->controllers().size(), 1u);
+}
+
+TEST_F(PaletteTest, FileActionsRunOnHistoryEntriesAndBeepWhereTheyMeanNothing) {
+  HistoryEntry shot = remember("Screenshot 1.png");
+  HistoryEntry movie = remember("Recording 1.mp4", CaptureKind::recording);
+  struct Case {
+    const char* id;
+    const HistoryEntry* entry;
+    int beeps, revealed, opened, editors, copies;
+  } cases[] = {
+      {"save", &shot, 1, 0, 0, 0, 0},        // the catalogue offers Save only on cards and in the editor
+      {"close", &shot, 1, 0, 0, 0, 0},
+      {"undo", &shot, 1, 0, 0, 0, 0},
+      {"showInFinder", &shot, 0, 1, 0, 0, 0},
+      {"edit", &shot, 0, 0, 0, 1, 0},
+      {"edit", &movie, 1, 0, 0, 0, 0},
+      {"openRecording", &movie, 0, 0, 1, 0, 0},
+      {"copy", &shot, 0, 0, 0, 0, 1},
+      {"copy", nullptr, 1, 0, 0, 0, 0},
+      {"showInFinder", nullptr, 1, 0, 0, 0, 0},
+      {"noSuchAction", &shot, 1, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    int b = beeps, e = int(editors->controllers().size()), copies = f.clipboard.copies;
+    std::size_t r = revealed.size(), o = opened.size();
+    run(c.id, PaletteTarget::of(c.entry ? std::optional(*c.entry) : std::nullopt));
+    SCOPED_TRACE(std::string(c.id) + (c.entry ? " on " + c.entry->path : " without a capture"));
+    EXPECT_EQ(beeps - b, c.beeps);
+    EXPECT_EQ(int(revealed.size() - r), c.revealed);
+    EXPECT_EQ(int(opened.size() - o), c.opened);
+    EXPECT_EQ(int(editors->controllers().size()) - e, c.editors);
+    EXPECT_EQ(f.clipboard.copies - copies, c.copies);
+  }
+  EXPECT_EQ(revealed.back(), fs::path(shot.path));
+  EXPECT_EQ(opened.back(), fs::path(movie.path));
+  EXPECT_EQ(f.clipboard.file, fs::path(shot.path));
+}
+
+TEST_F(PaletteTest, ACardIsAskedFirstAndAGoneCardFallsBackToItsFile) {
+  CaptureItem item = card();
+  EXPECT_FALSE(item.isSaved);
+  run("save", PaletteTarget::card(item));
+  std::optional<CaptureItem> saved = cards->item(item.id);
+  ASSERT_TRUE(saved);
+  EXPECT_TRUE(saved->isSaved);
+  EXPECT_EQ(beeps, 0);
+
+  // The subject still holds the held path; file actions use the card's new one.
+  run("openRecording", PaletteTarget::card(item));
+  EXPECT_EQ(beeps, 0);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened.back(), saved->url);
+
+  cards->dismiss(item.id);
+  f.settle();
+  run("close", PaletteTarget::card(*saved));
+  EXPECT_EQ(beeps, 1);
+  int copies = f.clipboard.copies;
+  run("copy", PaletteTarget::card(*saved));
+  EXPECT_EQ(f.clipboard.copies, copies + 1);
+  EXPECT_EQ(f.clipboard.file, saved->url);
+}
+
+TEST_F(PaletteTest, EditorActionsGoToTheEditorAndShowInFolderNeedsAFile) {
+  EditorWindowController& unsaved = editor(std::nullopt);
+  run("showInFinder", PaletteTarget::inEditor(unsaved));
+  EXPECT_EQ(beeps, 1);
+  run("edit", PaletteTarget::inEditor(unsaved));
+  EXPECT_EQ(beeps, 2);
+  fs::path file = f.saveFolder() / "Edited.png";
+  fs::create_directories(f.saveFolder());
+  patternImage(40, 30).save(QString::fromStdString(file.string()));
+  EditorWindowController& kept = editor(file);
+  run("showInFinder", PaletteTarget::inEditor(kept));
+  EXPECT_EQ(beeps, 2);
+  EXPECT_EQ(revealed, std::vector<fs::path>{file});
+  int copies = f.clipboard.copies;
+  run("copy", PaletteTarget::inEditor(kept));
+  EXPECT_EQ(f.clipboard.copies, copies + 1);
+
+  // An editor that closed meanwhile beeps.
+  PaletteTarget gone = PaletteTarget::inEditor(unsaved);
+  unsaved.window()->close();
+  f.settle();
+  f.settle();
+  if (!gone.editor) {
+    run("copy", gone);
+    EXPECT_EQ(beeps, 3);
+  }
+}
+
+TEST_F(PaletteTest, ActionsWithoutASubjectRunTheirOperation) {
+  // Stop Recording with nothing recording does nothing, not even a beep.
+  run("stopRecording", PaletteTarget::of(std::nullopt));
+  EXPECT_EQ(beeps, 0);
+  // Open Last Capture with nothing left beeps.
+  run("openLastCapture", PaletteTarget::of(std::nullopt));
+  EXPECT_EQ(beeps, 1);
+  remember("Screenshot 1.png");
+  run("openLastCapture", PaletteTarget::of(std::nullopt));
+  EXPECT_EQ(editors->controllers().size(), 1u);
+
+  run("afterShotCopyAndSave", PaletteTarget::of(std::nullopt));
+  EXPECT_EQ(f.model().preferences().afterScreenshot, AfterCaptureAction::copyAndSave);
+
+  f.surfaces.area = Rect(0, 0, 20, 20);
+  run("captureAreaIn5", PaletteTarget::of(std::nullopt));
+  ASSERT_EQ(f.surfaces.countdowns.size(), 1u);
+  EXPECT_EQ(f.surfaces.countdowns.back().front(), 5);
+
+  int picks = f.surfaces.areaPicks;
+  run("captureArea", PaletteTarget::of(std::nullopt));
+  EXPECT_EQ(f.surfaces.areaPicks, picks + 1);
+  EXPECT_EQ(beeps, 1);
+
+  run("commandPalette", PaletteTarget::of(std::nullopt));
+  EXPECT_TRUE(palette().isOpen());
+}
+
+TEST_F(PaletteTest, AnActionShortcutRunsOnlyWhatIsEnabledForTheFrontSubject) {
+  // The palette's own shortcut toggles it.
+  palette().hotkeyPressed(ActionID::commandPalette);
+  EXPECT_TRUE(palette().isOpen());
+  palette().hotkeyPressed(ActionID::commandPalette);
+  EXPECT_FALSE(palette().isOpen());
+
+  // An action that needs a capture, with an empty history: beep.
+  palette().hotkeyPressed(ActionID::copy);
+  EXPECT_EQ(beeps, 1);
+  // A switched-off action beeps too, as does one whose feature is missing.
+  f.change([](CapturePreferences& p) { p.actions.set(ActionID::openCaptureFolder, false); });
+  palette().hotkeyPressed(ActionID::openCaptureFolder);
+  EXPECT_EQ(beeps, 2);
+  palette().hotkeyPressed(ActionID("pickColorHex"));
+  EXPECT_EQ(beeps, 3);
+  // Not in the catalogue: nothing at all.
+  palette().hotkeyPressed(ActionID("noSuchAction"));
+  EXPECT_EQ(beeps, 3);
+
+  HistoryEntry entry = remember("Screenshot 1.png");
+  palette().hotkeyPressed(ActionID::copy);
+  f.settle();
+  EXPECT_EQ(beeps, 3);
+  EXPECT_EQ(f.clipboard.file, fs::path(entry.path));
+  EXPECT_FALSE(palette().isOpen());
+
+  // The capture bar's entry asks the same question.
+  EXPECT_FALSE(ActionRunner::runIfEnabled(ActionID::openCaptureFolder, PaletteTarget::of(entry), f.model()));
+  EXPECT_EQ(beeps, 4);
+}
+
+TEST_F(PaletteTest, OpeningBuildsTheRowsOnceAndRefusesWhileSwitchedOff) {
+  remember("Screenshot 1.png");
+  palette().showFromMenuBar();
+  ASSERT_TRUE(palette().isOpen());
+  PaletteState* state = palette().state();
+  EXPECT_EQ(state->subject(), "Last capture: Screenshot 1.png");
+  auto* view = palette().panel()->findChild<CommandPaletteView*>();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(palette().panel()->windowTitle(), "Pictrove Command Palette");
+  EXPECT_EQ(palette().panel()->size(), QSize(560, 400));
+  // Shortcut texts go through the one label formatter.
+  const PaletteItem* area = nullptr;
+  for (const PaletteItem& item : state->items())
+    if (item.action.id == ActionID::captureArea) area = &item;
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(state->shortcut(*area), "Ctrl+Shift+4");
+  // A missing feature shows its reason.
+  bool saw = false;
+  for (const PaletteItem& item : state->items())
+    if (item.action.id == ActionID::pin) {
+      saw = true;
+      EXPECT_EQ(item.availability.reason, "Pinning isn't available in this build of Pictrove.");
+    }
+  EXPECT_TRUE(saw);
+
+  view->searchField()->setText(QStringLiteral("zzzq"));
+  Q_EMIT view->searchField()->textEdited(QStringLiteral("zzzq"));
+  EXPECT_TRUE(view->emptyText()->isVisibleTo(view));
+  EXPECT_EQ(view->emptyText()->text(), "No actions match \u201Czzzq\u201D.");
+
+  // Choosing a disabled row beeps and the palette stays.
+  PaletteItem pin = row("pin", ActionAvailability::disabled("Pinning isn't available in this build of Pictrove."));
+  palette().choose(pin, PaletteTarget::of(std::nullopt));
+  EXPECT_EQ(beeps, 1);
+  EXPECT_TRUE(palette().isOpen());
+
+  f.change([](CapturePreferences& p) { p.actions.set(ActionID::commandPalette, false); });
+  palette().showFromMenuBar();
+  EXPECT_EQ(beeps, 2);
+  EXPECT_TRUE(palette().isOpen()) << "an open palette stays open";
+  palette().close();
+  palette().showFromMenuBar();
+  EXPECT_EQ(beeps, 3);
+  EXPECT_FALSE(palette().isOpen());
+}
+
+TEST_F(PaletteTest, ChoosingARowClosesFirstThenRunsAndItsRecentsSurviveARestart) {
+  remember("Screenshot 1.png");
+  palette().showFromMenuBar();
+  PaletteState* state = palette().state();
+  state->setQuery("open capture folder");
+  ASSERT_FALSE(state->ranked().empty());
+  EXPECT_EQ(state->ranked().front().id(), "openCaptureFolder");
+  state->setQuery("clear recent");
+  state->runSelected();
+  EXPECT_FALSE(palette().isOpen());
+  EXPECT_EQ(f.model().history().entries.size(), 1u) << "the action runs only after the panel closed";
+  f.settle();
+  EXPECT_TRUE(f.model().history().entries.empty());
+  EXPECT_EQ(palette().recents().keys, std::vector<std::string>{"clearRecentCaptures"});
+
+  palette().showFromMenuBar();
+  palette().state()->setQuery("settings");
+  palette().state()->runSelected();
+  f.settle();
+  EXPECT_EQ((palette().recents().keys), (std::vector<std::string>{"settings", "clearRecentCaptures"}));
+
+  f.model().editor = nullptr;
+  editors.reset();
+  f.restart();
+  EXPECT_EQ((palette().recents().keys), (std::vector<std::string>{"settings", "clearRecentCaptures"}));
+}
+
+TEST_F(PaletteTest, HoverHoldsThePaletteKeyOnlyWhileASurfaceIsUnderThePointer) {
+  auto transient = [this]() -> std::optional<Hotkey> {
+    auto it = f.hotkeys.registered.find(HotkeyCenter::transientID);
+    if (it == f.hotkeys.registered.end()) return std::nullopt;
+    return it->second;
+  };
+  f.model().hotkeys().install();
+  f.model().registerHotkeys();
+  palette().hoverChanged(ActionSurface::quickAccess, true);
+  EXPECT_EQ(transient(), ActionHotkeyRules::paletteKey());
+  palette().hoverChanged(ActionSurface::notchTray, true);
+  palette().hoverChanged(ActionSurface::quickAccess, false);
+  EXPECT_EQ(transient(), ActionHotkeyRules::paletteKey());
+  palette().hoverChanged(ActionSurface::notchTray, false);
+  EXPECT_EQ(transient(), std::nullopt);
+
+  // Pressing it over a card opens on that card, and again closes.
+  CaptureItem item = card();
+  cards->hover(item.id, true);
+  palette().hoverChanged(ActionSurface::quickAccess, true);
+  ASSERT_TRUE(f.hotkeys.press(HotkeyCenter::transientID));
+  ASSERT_TRUE(palette().isOpen());
+  EXPECT_EQ(palette().state()->subject(), "Quick Access: " + FilePath::lastComponent(item.url.string()));
+  ASSERT_TRUE(f.hotkeys.press(HotkeyCenter::transientID));
+  EXPECT_FALSE(palette().isOpen());
+
+  // Switched off: no key while hovering.
+  palette().hoverChanged(ActionSurface::quickAccess, false);
+  f.change([](CapturePreferences& p) { p.actions.set(ActionID::commandPalette, false); });
+  palette().hoverChanged(ActionSurface::quickAccess, true);
+  EXPECT_EQ(transient(), std::nullopt);
+}
+
+TEST_F(PaletteTest, ActionShortcutsAreRegisteredAndReachThePalette) {
+  f.model().hotkeys().install();
+  f.model().hotkeys().onCommand = [this](const ActionID& id) { palette().hotkeyPressed(id); };
+  f.change([](CapturePreferences& p) { p.actions.hotkeys[ActionID::openLastCapture] = *Hotkey::parsing("ctrl+alt+o"); });
+  f.model().registerHotkeys();
+  std::optional<std::uint32_t> id;
+  for (const auto& [key, hotkey] : f.hotkeys.registered)
+    if (hotkey == *Hotkey::parsing("ctrl+alt+o")) id = key;
+  ASSERT_TRUE(id);
+  remember("Screenshot 1.png");
+  ASSERT_TRUE(f.hotkeys.press(*id));
+  f.settle();
+  EXPECT_EQ(editors->controllers().size(), 1u);
+  EXPECT_FALSE(palette().isOpen());
+
+  // A per-action shortcut equal to a registered global one is left out.
+  f.change([](CapturePreferences& p) { p.actions.hotkeys[ActionID::openLastCapture] = *Hotkey::parsing("ctrl+shift+4"); });
+  int withIt = 0;
+  for (const auto& [key, hotkey] : f.hotkeys.registered)
+    if (hotkey == *Hotkey::parsing("ctrl+shift+4")) ++withIt;
+  EXPECT_EQ(withIt, 1);
+}
+
+}  // namespace
+}  // namespace pictrove
