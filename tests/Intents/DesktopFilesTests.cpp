@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <thread>
+
+#include "Intents/AppIntent.h"
+#include "Intents/DesktopFiles.h"
+#include "tests/Support/ProgramRun.h"
+#include "tests/Support/TemporaryFolder.h"
+
+namespace pictrove {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The groups of a desktop file: name to its key-value lines.
+std::map<std::string, std::map<std::string, std::string>> groups(const std::string& text) {
+  std::map<std::string, std::map<std::string, std::string>> out;
+  std::string group, line;
+  std::istringstream in(text);
+  while (std::getline(in, line)) {
+    if (line.starts_with("[")) group = line.substr(1, line.size() - 2);
+    else if (auto eq = line.find('='); eq != std::string::npos) out[group][line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return out;
+}
+
+bool waitForFile(const fs::path& file) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!fs::exists(file) && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return fs::exists(file);
+}
+
+class DesktopFilesFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    environment = privateEnvironment(folder.path() / "private");
+    options.environment = environment;
+  }
+
+  // A stand-in application that writes its arguments, one a line, to `marker`.
+  fs::path standIn(const std::string& folderName) {
+    fs::path bundle = folder.path() / folderName;
+    fs::create_directories(bundle);
+    fs::path program = bundle / "Pictrove";
+    std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" << marker().string() << "'\n";
+    fs::permissions(program, fs::perms::owner_all);
+    return program;
+  }
+  fs::path marker() const { return folder.path() / "started"; }
+
+  TemporaryFolder folder;
+  std::vector<std::string> environment;
+  ProgramOptions options;
+};
+
+TEST_F(DesktopFilesFixture, TheLauncherValidatesAndEachActionStartsTheAppWithItsIntent) {
+  // Plain, and a folder whose name needs every quoting rule.
+  for (const std::string name : {"bundle", "Apps \"Pictrove\" 100% it's $HOME `x` \\"}) {
+    SCOPED_TRACE(name);
+    fs::path program = standIn(name);
+    auto text = DesktopFiles::launcher(program.string());
+    ASSERT_TRUE(text);
+    fs::path file = folder.path() / "applications" / DesktopFiles::launcherFileName;
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << *text;
+    ProgramRun valid = runProgram("/usr/bin/desktop-file-validate", {file.string()}, options);
+    EXPECT_EQ(valid.status, 0) << valid.out << valid.err;
+    EXPECT_EQ(valid.out, "");
+
+    auto entry = groups(*text);
+    std::string actions;
+    for (const AppIntent* intent : AppIntents::shortcuts()) actions += std::string(intent->method) + ";";
+    EXPECT_EQ(entry["Desktop Entry"]["Actions"], actions);
+    for (const AppIntent* intent : AppIntents::shortcuts()) {
+      SCOPED_TRACE(std::string(intent->method));
+      auto& action = entry["Desktop Action " + std::string(intent->method)];
+      EXPECT_EQ(action["Name"], intent->shortcut->shortTitle);
+      EXPECT_EQ(action["Icon"], intent->shortcut->icon);
+      // GLib reads the action's Exec as the desktop would: gio launches
+      // entries, not actions, so a copy carries it as its own.
+      fs::remove(marker());
+      fs::path copy = folder.path() / "applications" / "action.desktop";
+      std::string entryText = *text;
+      entryText.replace(entryText.find("Exec="), entryText.find('\n', entryText.find("Exec=")) - entryText.find("Exec="),
+                        "Exec=" + action["Exec"]);
+      std::ofstream(copy) << entryText;
+      ProgramRun launch = runProgram("/usr/bin/gio", {"launch", copy.string()}, options);
+      EXPECT_EQ(launch.status, 0) << launch.err;
+      ASSERT_TRUE(waitForFile(marker()));
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      EXPECT_EQ(slurp(marker()), program.string() + "\n--intent\n" + std::string(intent->method) + "\n");
+    }
+  }
+}
+
+TEST_F(DesktopFilesFixture, APathWithAControlCharacterMakesNoFiles) {
+  EXPECT_EQ(DesktopFiles::launcher("/opt/Pic\ntrove/Pictrove"), std::nullopt);
+  EXPECT_EQ(DesktopFiles::busService("/opt/Pic\ntrove/Pictrove"), std::nullopt);
+}
+
+TEST_F(DesktopFilesFixture, TheBusStartsTheApplicationNamedByItsActivationEntry) {
+  for (const std::string name : {"bundle", "it's a \"bundle\" $HOME \\ `x`"}) {
+    SCOPED_TRACE(name);
+    fs::path program = standIn(name);
+    fs::path services = folder.path() / "services";
+    fs::create_directories(services);
+    auto text = DesktopFiles::busService(program.string());
+    ASSERT_TRUE(text);
+    std::ofstream(services / DesktopFiles::busServiceFileName) << *text;
+    fs::path config = folder.path() / "bus.conf";
+    std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+                             "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                             "<busconfig><type>session</type><listen>unix:dir=" << folder.path().string()
+                          << "</listen><servicedir>" << services.string()
+                          << "</servicedir><policy context=\"default\"><allow send_destination=\"*\" "
+                             "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+    fs::path out = folder.path() / "bus.out", err = folder.path() / "bus.err";
+    std::vector<char*> env;
+    for (std::string& e : environment) env.push_back(e.data());
+    env.push_back(nullptr);
+    pid_t bus = startProgram("/usr/bin/dbus-daemon", {"--config-file=" + config.string(), "--nofork",
+                                                      "--print-address=1"}, "/", out, err, env.data());
+    ASSERT_GT(bus, 0);
+    std::string address;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while ((address = slurp(out)).find('\n') == std::string::npos && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    address = address.substr(0, address.find('\n'));
+    ASSERT_FALSE(address.empty()) << slurp(err);
+
+    fs::remove(marker());
+    // The stand-in never takes the name, so the call fails; it must have run.
+    runProgram("/usr/bin/gdbus", {"call", "--address", address, "--dest", "dev.lumvik.Pictrove", "--object-path",
+                                  "/dev/lumvik/Pictrove", "--method", "dev.lumvik.Pictrove.Intents.CaptureArea",
+                                  "--timeout", "1"}, options);
+    EXPECT_TRUE(waitForFile(marker()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(slurp(marker()), program.string() + "\n");
+    ::kill(bus, SIGTERM);
+    int status = 0;
+    ::waitpid(bus, &status, 0);
+  }
+}
+
+}  // namespace
+}  // namespace pictrove
