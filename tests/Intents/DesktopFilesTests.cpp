@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -10,6 +8,7 @@
 
 #include "Intents/AppIntent.h"
 #include "Intents/DesktopFiles.h"
+#include "tests/Support/PrivateBus.h"
 #include "tests/Support/ProgramRun.h"
 #include "tests/Support/TemporaryFolder.h"
 
@@ -114,26 +113,9 @@ TEST_F(DesktopFilesFixture, TheBusStartsTheApplicationNamedByItsActivationEntry)
     auto text = DesktopFiles::busService(program.string());
     ASSERT_TRUE(text);
     std::ofstream(services / DesktopFiles::busServiceFileName) << *text;
-    fs::path config = folder.path() / "bus.conf";
-    std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                             "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                             "<busconfig><type>session</type><listen>unix:dir=" << folder.path().string()
-                          << "</listen><servicedir>" << services.string()
-                          << "</servicedir><policy context=\"default\"><allow send_destination=\"*\" "
-                             "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
-    fs::path out = folder.path() / "bus.out", err = folder.path() / "bus.err";
-    std::vector<char*> env;
-    for (std::string& e : environment) env.push_back(e.data());
-    env.push_back(nullptr);
-    pid_t bus = startProgram("/usr/bin/dbus-daemon", {"--config-file=" + config.string(), "--nofork",
-                                                      "--print-address=1"}, "/", out, err, env.data());
-    ASSERT_GT(bus, 0);
-    std::string address;
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while ((address = slurp(out)).find('\n') == std::string::npos && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    address = address.substr(0, address.find('\n'));
-    ASSERT_FALSE(address.empty()) << slurp(err);
+    PrivateBus bus(folder.path() / "bus", environment, services);
+    const std::string& address = bus.address();
+    ASSERT_FALSE(address.empty());
 
     fs::remove(marker());
     // The stand-in never takes the name, so the call fails; it must have run.
@@ -143,9 +125,6 @@ TEST_F(DesktopFilesFixture, TheBusStartsTheApplicationNamedByItsActivationEntry)
     EXPECT_TRUE(waitForFile(marker()));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(slurp(marker()), program.string() + "\n");
-    ::kill(bus, SIGTERM);
-    int status = 0;
-    ::waitpid(bus, &status, 0);
   }
 }
 
