@@ -43,12 +43,13 @@ class DesktopFilesFixture : public ::testing::Test {
     options.environment = environment;
   }
 
-  // A stand-in application that writes its arguments, one a line, to `marker`.
+  // A stand-in application that writes its arguments, one a line, to `marker`,
+  // and fails, so a bus that started it answers at once.
   fs::path standIn(const std::string& folderName) {
     fs::path bundle = folder.path() / folderName;
     fs::create_directories(bundle);
     fs::path program = bundle / "Pictrove";
-    std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" << marker().string() << "'\n";
+    std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" << marker().string() << "'\nexit 1\n";
     fs::permissions(program, fs::perms::owner_all);
     return program;
   }

@@ -3,6 +3,7 @@
 // folder, optionally activating the services of one folder, stopped with the
 // object.
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -23,10 +24,13 @@ class PrivateBus {
              const std::filesystem::path& serviceFolder = {}) {
     namespace fs = std::filesystem;
     fs::create_directories(folder);
+    // Socket paths are short (108 bytes): the socket gets a short private folder.
+    char socketFolder[] = "/tmp/pictrove-bus-XXXXXX";
+    if (::mkdtemp(socketFolder) != nullptr) socketFolder_ = socketFolder;
     fs::path config = folder / "bus.conf";
     std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
                              "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                             "<busconfig><type>session</type><listen>unix:dir=" << folder.string() << "</listen>"
+                             "<busconfig><type>session</type><listen>unix:dir=" << socketFolder_.string() << "</listen>"
                           << (serviceFolder.empty() ? "" : "<servicedir>" + serviceFolder.string() + "</servicedir>")
                           << "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
                              "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
@@ -44,10 +48,13 @@ class PrivateBus {
     if (text.find('\n') != std::string::npos) address_ = text.substr(0, text.find('\n'));
   }
   ~PrivateBus() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      int status = 0;
+      ::waitpid(pid_, &status, 0);
+    }
+    std::error_code ignored;
+    if (!socketFolder_.empty()) std::filesystem::remove_all(socketFolder_, ignored);
   }
   PrivateBus(const PrivateBus&) = delete;
   PrivateBus& operator=(const PrivateBus&) = delete;
@@ -57,6 +64,7 @@ class PrivateBus {
 
  private:
   pid_t pid_ = -1;
+  std::filesystem::path socketFolder_;
   std::string address_;
 };
 
