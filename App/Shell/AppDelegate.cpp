@@ -18,6 +18,7 @@
 #include "App/Shell/MakerPalette.h"
 #include "App/Shell/Alerts.h"
 #include "App/Shell/StatusMenu.h"
+#include "App/Shell/WhatsNewWindow.h"
 #include "Core/Base/Rounding.h"
 #include "Core/Recording/ElapsedTime.h"
 
@@ -128,6 +129,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   model_.agents().start(statusItem_.get());
 
   model_.permission().showLaunchGuideIfNeeded();
+  model_.whatsNew().showAfterUpdateIfNeeded();
 }
 
 void AppDelegate::reopen() { model_.windows().showSettings(SettingsTab::general); }

@@ -11,6 +11,7 @@
 #include "App/Recording/RecordingController.h"
 #include "App/Recording/RecordingStage.h"
 #include "App/Settings/WindowCoordinator.h"
+#include "App/Shell/WhatsNewWindow.h"
 #include "Core/Actions/ActionCatalog.h"
 #include "Platform/DesktopAccessibilityProbe.h"
 #include "Platform/ExtendedFileAttributes.h"
@@ -78,6 +79,12 @@ void AppModel::quit() {
 RecordingStage& AppModel::recordingStage() {
   if (!recordingStage_) recordingStage_ = std::make_unique<RecordingStage>(*this);
   return *recordingStage_;
+}
+
+WhatsNewWindow& AppModel::whatsNew() {
+  if (!whatsNew_)
+    whatsNew_ = std::make_unique<WhatsNewWindow>(*this, QCoreApplication::applicationDirPath().toStdString());
+  return *whatsNew_;
 }
 
 void AppModel::setPreferences(CapturePreferences preferences) {

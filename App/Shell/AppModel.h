@@ -54,6 +54,7 @@ class QuickAccessPresenter;
 class ScreenBackend;
 class SoundPlayer;
 class WindowCoordinator;
+class WhatsNewWindow;
 struct DisplayInfo;
 
 class AppModel final : public QObject {
@@ -132,6 +133,8 @@ class AppModel final : public QObject {
   AgentController& agents();
   RecordingController& recorder() { return *recorder_; }
   RecordingStage& recordingStage();
+  // The notes of this version, from the bundle the application runs from.
+  WhatsNewWindow& whatsNew();
 
   // Filled in by the Quick Access cards and the editor; until then a capture
   // held for a card stays held and nothing opens.
@@ -246,6 +249,7 @@ class AppModel final : public QObject {
   std::unique_ptr<AccessibilityProbe> ownAccessibility_;
   std::unique_ptr<RecordingController> recorder_;
   std::unique_ptr<RecordingStage> recordingStage_;
+  std::unique_ptr<WhatsNewWindow> whatsNew_;
   // Work that comes back to the main thread checks the model is still there.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
