@@ -14,6 +14,7 @@
 
 #include "App/Agents/AgentServer.h"
 #include "App/Capture/QtCaptureSurfaces.h"
+#include "App/Compression/BackgroundCompressor.h"
 #include "App/Editor/EditorWindows.h"
 #include "App/Permission/PermissionController.h"
 #include "App/Shell/AppDelegate.h"
@@ -111,12 +112,17 @@ int main(int argc, char** argv) {
   CanberraSoundPlayer sound;
   QtCaptureSurfaces surfaces(*screen);
   QtAlerts alerts;
-  AppModel model({defaults, paths, *screen, *hotkeyBackend, clipboard, sound, surfaces, alerts,
-                  [] { return Date{QDateTime::currentMSecsSinceEpoch() / 1000.0}; },
-                  [] {
-                    return TimeZone::named(QTimeZone::systemTimeZoneId().toStdString()).value_or(TimeZone());
-                  },
-                  [] { return std::make_unique<AgentServer>(); }});
+  // Made before the model so it outlives the recorder: at quit it stops a
+  // compression still running and waits for it.
+  BackgroundCompressor compressor;
+  AppModel::Services services{defaults, paths, *screen, *hotkeyBackend, clipboard, sound, surfaces, alerts,
+                              [] { return Date{QDateTime::currentMSecsSinceEpoch() / 1000.0}; },
+                              [] {
+                                return TimeZone::named(QTimeZone::systemTimeZoneId().toStdString()).value_or(TimeZone());
+                              },
+                              [] { return std::make_unique<AgentServer>(); }};
+  services.compressor = &compressor;
+  AppModel model(std::move(services));
 
   EditorWindows editorWindows(model);
   model.editor = &editorWindows;

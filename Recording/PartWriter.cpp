@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Recording/Libav.h"
+#include "Recording/WholeFragments.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -160,6 +161,7 @@ std::variant<std::unique_ptr<PartWriter>, std::string> PartWriter::open(const st
 }
 
 std::string PartWriter::setUp(const std::filesystem::path& file) {
+  file_ = file;
   const Settings& settings = settings_;
   const AVCodec* videoCodec = avcodec_find_encoder_by_name(encoderName(settings.codec));
   State& s = *state_;
@@ -350,6 +352,8 @@ void PartWriter::run() {
   if (s.output->pb != nullptr) {
     if (int code = avio_closep(&s.output->pb); code < 0) s.fail(Libav::text(code));
   }
+  // A write that failed may have left half a fragment at the end.
+  if (s.failed()) WholeFragments::keep(file_);
 }
 
 std::optional<std::string> PartWriter::finish() {

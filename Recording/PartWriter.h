@@ -84,6 +84,7 @@ class PartWriter {
   void run();
 
   Settings settings_;
+  std::filesystem::path file_;
   std::unique_ptr<State> state_;
   std::thread encoder_;
 };

@@ -1,8 +1,13 @@
 #include "Recording/RecordingTrimmer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "Engine/Core/CompressionPlanner.h"
+#include "Engine/Media/Transcoder.h"
+#include "Engine/Media/VideoInspector.h"
+#include "Platform/FileMove.h"
 #include "Recording/StreamCopy.h"
 
 extern "C" {
@@ -15,17 +20,52 @@ namespace {
 
 TrimError failed(std::string reason) { return {TrimError::Kind::failed, std::move(reason)}; }
 
-// Whether MP4 can carry every stream as it is.
+bool hasVideo(AVFormatContext* input) {
+  for (unsigned i = 0; i < input->nb_streams; ++i)
+    if (input->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) return true;
+  return false;
+}
+
+// Whether MP4 can carry every picture and sound stream as it is.
 bool copiesIntoMP4(AVFormatContext* input) {
   const AVOutputFormat* mp4 = av_guess_format("mp4", nullptr, nullptr);
-  bool video = false;
   for (unsigned i = 0; i < input->nb_streams; ++i) {
     const AVCodecParameters* p = input->streams[i]->codecpar;
     if (p->codec_type != AVMEDIA_TYPE_VIDEO && p->codec_type != AVMEDIA_TYPE_AUDIO) continue;
-    if (p->codec_type == AVMEDIA_TYPE_VIDEO) video = true;
     if (avformat_query_codec(mp4, p->codec_id, FF_COMPLIANCE_NORMAL) != 1) return false;
   }
-  return video;
+  return true;
+}
+
+// The range encoded again, at the best quality and the source's size and
+// rate, for streams an MP4 can't carry as they are. The encoder writes a
+// file beside the destination, moved into place without replacing anything.
+std::variant<Result, TrimError> reencode(const std::filesystem::path& source, double start, double end,
+                                         const std::filesystem::path& destination) {
+  auto inspected = engine::VideoInspector::inspect(source);
+  if (auto* failure = std::get_if<engine::EngineFailure>(&inspected)) return failed(failure->message());
+  const auto& video = std::get<engine::InspectedVideo>(inspected);
+  engine::TrimRange range{start, std::min(end, video.info.duration)};
+  if (!(range.end > range.start)) return TrimError{TrimError::Kind::emptyRange, {}};
+  engine::CompressionSettings settings;
+  settings.goal = engine::SizeGoal::quality(engine::QualityMode::better);
+  settings.keepSound = true;
+
+  engine::Transcoder::Job job;
+  job.source = source;
+  job.destination = destination;
+  job.destination += ".part";
+  job.plan = engine::CompressionPlanner::plan(video.info.trimmed(range), settings);
+  job.color = video.color;
+  job.trim = range;
+  auto encoded = engine::Transcoder().run(job);
+  if (auto* failure = std::get_if<engine::EngineFailure>(&encoded)) return failed(failure->message());
+  if (auto moved = FileMove::withoutReplacing(job.destination, destination); moved.error) {
+    std::error_code ignored;
+    std::filesystem::remove(job.destination, ignored);
+    return failed(moved.error.message());
+  }
+  return Result{destination, false};
 }
 
 }  // namespace
@@ -59,11 +99,14 @@ std::variant<Result, TrimError> trim(const std::filesystem::path& source, double
   std::string reason;
   Libav::Input input = Libav::openInput(source.string(), reason);
   if (!input) return failed(reason);
-  if (!copiesIntoMP4(input.get())) return TrimError{TrimError::Kind::exportUnavailable, {}};
-
+  if (!hasVideo(input.get())) return TrimError{TrimError::Kind::exportUnavailable, {}};
   if (!destination.parent_path().empty()) {
     std::filesystem::create_directories(destination.parent_path(), error);
     if (error) return failed(error.message());
+  }
+  if (!copiesIntoMP4(input.get())) {
+    input.reset();
+    return reencode(source, start, end, destination);
   }
   std::optional<StreamCopy> copy = StreamCopy::start(destination, input.get(), reason);
   if (!copy) return failed(reason);

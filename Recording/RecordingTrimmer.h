@@ -1,6 +1,7 @@
 #pragma once
 // Reads a movie's length, frame rate and shown size, and cuts a copy of it
-// down to a time range by copying its samples.
+// down to a time range by copying its samples, or by encoding the range
+// again when MP4 can't carry its streams as they are.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -47,7 +48,8 @@ std::variant<Inspection, TrimError> inspect(const std::filesystem::path& movie);
 
 // A copy of `source` from `start` to `end` seconds at `destination`, which
 // must not exist; its folder is made. Playback starts at `start` exactly,
-// the samples from the key frame before it are kept for decoding.
+// the samples from the key frame before it are kept for decoding. Streams an
+// MP4 can't carry are encoded again (H.264 and AAC, `passthrough` false).
 std::variant<Result, TrimError> trim(const std::filesystem::path& source, double start, double end,
                                      const std::filesystem::path& destination);
 

@@ -77,7 +77,7 @@ AgentResult AgentController::performEdit(const AgentEdit& edit, const AgentComma
   auto loaded = ImageExporter::load(input);
   if (!loaded) throw AgentFailure(AgentExitCode::failed, "Couldn't open " + name + ".");
   QImage image = *loaded;
-  double scale = AppModel::scale(input);
+  double scale = AppModel::scale(image);
   const ImageFormat sourceFormat =
       AgentTargets::imageFormat(inputExtension).value_or(model_.preferences().imageFormat);
 

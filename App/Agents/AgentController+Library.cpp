@@ -3,6 +3,7 @@
 #include "App/Agents/AgentController.h"
 #include "App/Agents/AgentFailure.h"
 #include "App/Agents/OffMainThread.h"
+#include "App/Agents/RedactedCopyCache.h"
 #include "App/Shell/AppModel.h"
 #include "Core/AI/CaptureSearchIndex.h"
 #include "App/AI/AIController.h"
@@ -29,23 +30,35 @@ AgentResult AgentController::last(bool ocr, const AgentCommand& command, const A
   result.redacted = entry.kind == CaptureKind::screenshot && command.redact;
 
   if (entry.kind == CaptureKind::screenshot) {
-    auto image = ImageExporter::load(source);
-    if (!image) throw AgentFailure(AgentExitCode::failed, "Couldn't open " + name + ".");
+    std::optional<QImage> image;
+    auto loaded = [&]() -> const QImage& {
+      if (!image) image = ImageExporter::load(source);
+      if (!image) throw AgentFailure(AgentExitCode::failed, "Couldn't open " + name + ".");
+      return *image;
+    };
     if (ocr) {
-      auto page = offMainThread([&] { return TextReader::read(*image, true); });
+      auto page = offMainThread([&] { return TextReader::read(loaded(), true); });
       if (auto* error = std::get_if<RecognitionError>(&page)) throw *error;
       result.text = AgentTargets::agentText(std::get<RecognizedPage>(page).text(), command.redact);
     }
     if (command.redact) {
-      double scale = AppModel::scale(source);
-      Redaction shared = redacted(*image, scale, true);
       std::filesystem::path copy =
           destination(command.out, scratchFolder(), FilePath::stem(name), FilePath::extension(name), imageExtensions());
-      ImageFormat format =
-          AgentTargets::imageFormat(FilePath::extension(copy.filename().string())).value_or(ImageFormat::png);
-      writeImage(shared.image, copy, format, model_.preferences().imageQuality, scale);
+      const std::string extension = Unicode::lowercased(FilePath::extension(copy.filename().string()));
+      ImageFormat format = AgentTargets::imageFormat(extension).value_or(ImageFormat::png);
+      const RedactedCopyCache::Settings settings{model_.preferences().imageQuality, extension};
+      if (auto hidden = redactedCopies_.reuse(source, settings, copy)) {
+        result.hiddenAreas = *hidden;
+      } else {
+        const double scale = AppModel::scale(loaded());
+        Redaction shared = redacted(loaded(), scale, true);
+        writeImage(shared.image, copy, format, settings.quality, scale);
+        result.hiddenAreas = shared.hiddenAreas;
+        redactedCopies_.remember(source, settings, copy, shared.hiddenAreas.value_or(0));
+      }
       handedBack = copy;
-      result.hiddenAreas = shared.hiddenAreas;
+    } else {
+      loaded();  // handed back as it is, so it must at least open
     }
   }
 

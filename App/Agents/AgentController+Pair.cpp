@@ -66,7 +66,7 @@ AgentResult AgentController::performPair(const AgentCommand& command, const Agen
   auto beforeImage = ImageExporter::load(*plan.pairBefore);
   auto afterImage = beforeImage ? ImageExporter::load(*plan.input) : std::nullopt;
   if (!afterImage) throw AgentFailure(AgentExitCode::failed, "Couldn't open both captures.");
-  const double beforeScale = AppModel::scale(*plan.pairBefore), afterScale = AppModel::scale(*plan.input);
+  const double beforeScale = AppModel::scale(*beforeImage), afterScale = AppModel::scale(*afterImage);
 
   Redaction before = redacted(*beforeImage, beforeScale, command.redact);
   Redaction after = redacted(*afterImage, afterScale, command.redact);

@@ -18,6 +18,7 @@
 
 #include "App/Agents/AgentLinkServer.h"
 #include "App/Agents/AgentPlan.h"
+#include "App/Agents/RedactedCopyCache.h"
 #include "Core/AI/AIFeature.h"
 #include "Core/AI/SearchHit.h"
 #include "Core/Agents/AgentCaptureLabel.h"
@@ -198,6 +199,7 @@ class AgentController final : public QObject {
   Date requestArrived_;  // of the request being handled
   std::optional<std::filesystem::path> finishedRecording_;
   std::unique_ptr<AgentIndicator> indicator_;
+  RedactedCopyCache redactedCopies_;
 };
 
 }  // namespace pictrove

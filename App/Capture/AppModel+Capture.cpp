@@ -374,10 +374,9 @@ void AppModel::openCaptureFolder() {
   QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
 }
 
-double AppModel::scale(const std::filesystem::path& imageFile) {
-  auto image = ImageExporter::load(imageFile);
-  if (!image || image->dotsPerMeterX() <= 0) return 1;
-  double dpi = image->dotsPerMeterX() * 0.0254;
+double AppModel::scale(const QImage& image) {
+  if (image.dotsPerMeterX() <= 0) return 1;
+  double dpi = image.dotsPerMeterX() * 0.0254;
   return std::max<double>(1, double(Rounding::roundedInt(dpi / 72)));
 }
 

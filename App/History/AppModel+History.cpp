@@ -228,7 +228,7 @@ void AppModel::edit(const HistoryEntry& entry) {
   std::optional<std::filesystem::path> writeBack = *found;
   if (services_.paths.isHeld(*found) || HistoryRetention::isInside(found->string(), services_.paths.historyFolder()))
     writeBack.reset();
-  editor->open(*image, scale(*found), writeBack, FilePath::stem(found->filename().string()), entry.id);
+  editor->open(*image, scale(*image), writeBack, FilePath::stem(found->filename().string()), entry.id);
 }
 
 }  // namespace pictrove

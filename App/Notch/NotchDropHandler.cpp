@@ -49,7 +49,7 @@ void NotchDropHandler::handle(const std::filesystem::path& file) {
         return;
       }
       // A new, unsaved document: the dropped file itself is never written.
-      if (model_.editor != nullptr) model_.editor->open(*image, AppModel::scale(file), std::nullopt, "", std::nullopt);
+      if (model_.editor != nullptr) model_.editor->open(*image, AppModel::scale(*image), std::nullopt, "", std::nullopt);
       return;
     }
     case DroppedFileAction::compress:

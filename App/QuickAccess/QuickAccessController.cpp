@@ -325,7 +325,7 @@ QuickAccessCardView::Actions QuickAccessController::actionsFor(const CaptureItem
         if (beep) beep();
         return;
       }
-      beautify->show(*image, AppModel::scale(f), stem(f));
+      beautify->show(*image, AppModel::scale(*image), stem(f));
     });
   }
   if (recordings != nullptr)

@@ -411,8 +411,10 @@ void RecordingController::save(std::shared_ptr<Session> session,
                           ByteCountText::file(session->plan.postProcessing.targetBytes) + ", so the smallest copy (" +
                           ByteCountText::file(result.bytes) + ") was saved.");
         if (destinations && destinations->original) {
+          // Named after the copy's name as it landed, which a file made
+          // meanwhile may have pushed on.
           auto original = place(recording, [&] {
-            return session->plan.destinations(folder, self->saveBaseName(session), self->takenIn(folder)).original.value();
+            return folder / RecordingPlan::originalName(final.filename().string(), self->takenIn(folder));
           });
           if (std::holds_alternative<std::string>(original)) {
             // The uncompressed file can't stay beside its copy: kept, and said.

@@ -166,7 +166,7 @@ class AppModel final : public QObject {
   void discardIfHeld(const CaptureItem& item);
   void openCaptureFolder();
   // 72 dpi per point of backing scale; 1 when the file says nothing.
-  static double scale(const std::filesystem::path& imageFile);
+  static double scale(const QImage& image);
 
   // Recording: the record command, the trim step of a finished recording
   // (off until the trim window exists: the recording stays whole), and the

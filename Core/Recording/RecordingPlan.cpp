@@ -45,9 +45,13 @@ RecordingPlan::Destinations RecordingPlan::destinations(const std::filesystem::p
   std::string finalName = OutputNaming::uniqueName(baseName, fileExtension, exists);
   Destinations result{folder / finalName, std::nullopt};
   if (!postProcessing.compress || !postProcessing.keepOriginal) return result;
-  std::string originalName = OutputNaming::uniqueName(FilePath::stem(finalName) + " original", fileExtension, exists);
-  result.original = folder / originalName;
+  result.original = folder / originalName(finalName, exists);
   return result;
+}
+
+std::string RecordingPlan::originalName(std::string_view finalName,
+                                        const std::function<bool(const std::string&)>& exists) {
+  return OutputNaming::uniqueName(FilePath::stem(finalName) + " original", fileExtension, exists);
 }
 
 }  // namespace pictrove

@@ -81,6 +81,8 @@ struct RecordingPlan {
   // same stem with " original". `exists` answers for a file name in the folder.
   Destinations destinations(const std::filesystem::path& folder, std::string_view baseName,
                             const std::function<bool(const std::string&)>& exists) const;
+  // The free name beside `finalName` for the uncompressed recording.
+  static std::string originalName(std::string_view finalName, const std::function<bool(const std::string&)>& exists);
 
   friend bool operator==(const RecordingPlan&, const RecordingPlan&) = default;
 };

@@ -11,8 +11,10 @@
 #include <zlib.h>
 
 #include "Core/Base/AtomicFile.h"
+#include "Core/Base/Unicode.h"
 #include "Engine/Media/ExifBlock.h"
 #include "Engine/Media/FileSize.h"
+#include "Engine/Media/RawImage.h"
 #include "Engine/Media/VideoCompressor.h"
 #include "Imaging/HeicCodec.h"
 #include "Imaging/ImageExporter.h"
@@ -155,7 +157,13 @@ Outcome<InspectedImage> ImageInspector::inspect(const std::filesystem::path& fil
   inspected.url = file;
   ImageSourceInfo& info = inspected.info;
   info.fileBytes = std::get<std::int64_t>(size);
-  if (HeicCodec::looksLikeHeif(bytes->left(64))) {
+  std::optional<QSize> raw = RawImage::hasRawName(file) ? RawImage::size(file) : std::nullopt;
+  if (raw) {
+    info.format = ImageSourceFormat::raw;
+    info.width = raw->width();
+    info.height = raw->height();
+    inspected.formatName = Unicode::uppercased(file.extension().string().substr(1));
+  } else if (HeicCodec::looksLikeHeif(bytes->left(64))) {
     auto shown = HeicCodec::size(*bytes);
     if (!shown) return unreadableImage();
     info.format = ImageSourceFormat::heic;
@@ -211,10 +219,12 @@ Outcome<ImageCompressionResult> ImageCompressor::compress(const InspectedImage& 
   auto bytes = readAll(image.url);
   if (!bytes) return unreadableImage();
   // The one decode of this compression.
-  auto upright = ImageExporter::load(image.url);
+  bool raw = image.info.format == ImageSourceFormat::raw;
+  auto upright = raw ? RawImage::develop(image.url, mostPixels) : ImageExporter::load(image.url);
   if (!upright) return unreadableImage();
   std::int64_t fullLongEdge = std::max(upright->width(), upright->height());
-  auto exif = carriedExif(*bytes, image.info.format, keepLocation);
+  // A raw file's own tags describe the undeveloped sensor data; none travel.
+  auto exif = raw ? std::nullopt : carriedExif(*bytes, image.info.format, keepLocation);
 
   ImageAttempt attempt;
   if (goal.kind == SizeGoal::Kind::quality) {

@@ -102,6 +102,9 @@ class Encode {
   std::optional<FilterChain> filters_;
   bool videoDone_ = false;
   double lastVideoTime_ = -1;
+  // Where the last picture given to the filters ends, in their time base:
+  // the end of the stream, so the frame-rate filter keeps that picture too.
+  std::int64_t videoEndPts_ = AV_NOPTS_VALUE;
   std::int64_t videoFrames_ = 0;
 
   CodecHandle audioDecoder_, audioEncoder_;
@@ -359,7 +362,9 @@ std::optional<EngineFailure> Encode::pump() {
   if (!videoDone_)
     if (auto failure = decodeVideo(nullptr)) return failure;
   if (filters_) {
-    if (av_buffersrc_add_frame(filters_->source, nullptr) < 0) return failed("the video track can't be decoded.");
+    int closed = videoEndPts_ != AV_NOPTS_VALUE ? av_buffersrc_close(filters_->source, videoEndPts_, AV_BUFFERSRC_FLAG_PUSH)
+                                                : av_buffersrc_add_frame(filters_->source, nullptr);
+    if (closed < 0) return failed("the video track can't be decoded.");
     if (auto failure = filterVideo(nullptr)) return failure;
   }
   if (auto failure = encodeVideo(nullptr)) return failure;
@@ -405,6 +410,13 @@ std::optional<EngineFailure> Encode::decodeVideo(const AVPacket* packet) {
     if (!filters_)
       if (auto failure = buildFilters(*frame)) return failure;
     frame->pts = std::llround((t - start_) / av_q2d(stream->time_base));
+    AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+    std::int64_t length = frame->pkt_duration > 0 ? frame->pkt_duration
+                          : rate.num > 0 && rate.den > 0 ? av_rescale_q(1, av_inv_q(rate), stream->time_base)
+                                                         : 0;
+    std::int64_t ends = frame->pts + length;
+    if (std::isfinite(end_)) ends = std::min<std::int64_t>(ends, std::llround((end_ - start_) / av_q2d(stream->time_base)));
+    videoEndPts_ = std::max<std::int64_t>(ends, frame->pts);
     if (av_buffersrc_add_frame_flags(filters_->source, frame.get(), AV_BUFFERSRC_FLAG_KEEP_REF) < 0)
       return failed("the video track can't be decoded.");
     av_frame_unref(frame.get());

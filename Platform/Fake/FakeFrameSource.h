@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -10,10 +11,12 @@ namespace pictrove {
 
 // Frames of one colour that changes with every frame, at the asked rate on a
 // thread of its own; `failure` refuses the start, `disconnect()` stops it as
-// a display that went away would.
+// a display that went away would. With `noise`, every pixel is random, so
+// the recording is as large as a recording of that size gets.
 class FakeFrameSource final : public FrameSource {
  public:
   std::optional<std::string> failure;
+  bool noise = false;
   std::atomic<int> delivered{0};
   Request started;
 
@@ -28,6 +31,7 @@ class FakeFrameSource final : public FrameSource {
     thread_ = std::thread([this, request, sink = std::move(sink), stopped = std::move(stopped)] {
       std::vector<std::uint8_t> pixels(static_cast<std::size_t>(request.width) * request.height * 4);
       const double interval = 1.0 / std::max(1, request.frameRate);
+      std::uint64_t seed = 1;
       double next = now();
       while (running_) {
         if (disconnected_) {
@@ -35,7 +39,16 @@ class FakeFrameSource final : public FrameSource {
           return;
         }
         std::uint8_t shade = static_cast<std::uint8_t>(delivered * 7);
-        for (std::size_t i = 0; i < pixels.size(); i += 4) pixels[i] = pixels[i + 1] = pixels[i + 2] = shade;
+        for (std::size_t i = 0; i < pixels.size(); i += 4) {
+          if (noise) {
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            pixels[i] = static_cast<std::uint8_t>(seed >> 56);
+            pixels[i + 1] = static_cast<std::uint8_t>(seed >> 48);
+            pixels[i + 2] = static_cast<std::uint8_t>(seed >> 40);
+          } else {
+            pixels[i] = pixels[i + 1] = pixels[i + 2] = shade;
+          }
+        }
         sink(Frame{pixels.data(), request.width * 4, request.width, request.height, now()});
         ++delivered;
         next += interval;

@@ -204,6 +204,39 @@ TEST_F(Performers, LastHandsBackARedactedCopyOrTheCaptureItself) {
   EXPECT_EQ(bytesOf(asPng["file"].get<std::string>()).substr(1, 3), "PNG");
 }
 
+TEST_F(Performers, ARepeatedLastReusesItsRedactedCopyOnlyWhileNothingChanged) {
+  const std::filesystem::path shot =
+      capture("Mail.png", textImage(900, 200, QStringLiteral("Mail jane.doe@example.com")));
+  Json first = ok({"last", "--json"});
+  const std::filesystem::path firstCopy = first["file"].get<std::string>();
+  const std::string redactedBytes = bytesOf(firstCopy);
+  ASSERT_GE(first["hiddenAreas"].get<int>(), 1);
+
+  Json again = ok({"last", "--json"});
+  EXPECT_NE(again["file"], first["file"]);
+  EXPECT_EQ(bytesOf(again["file"].get<std::string>()), redactedBytes);
+  EXPECT_EQ(again["hiddenAreas"], first["hiddenAreas"]);
+
+  // The agent may write over what it was handed: that is never handed on.
+  std::ofstream(firstCopy, std::ios::binary | std::ios::trunc) << "scribbled";
+  Json afterScribble = ok({"last", "--json"});
+  auto reloaded = ImageExporter::load(afterScribble["file"].get<std::string>());
+  ASSERT_TRUE(reloaded);
+  EXPECT_EQ(afterScribble["hiddenAreas"], first["hiddenAreas"]);
+
+  // Another format is another copy.
+  Json asJpeg = ok({"last", "--out", (f.folder.path() / "x.jpg").string(), "--json"});
+  EXPECT_EQ(bytesOf(asJpeg["file"].get<std::string>()).substr(0, 2), "\xFF\xD8");
+
+  // A capture rewritten in place is redacted afresh.
+  const std::filesystem::path replacement = f.folder.path() / "replacement.png";
+  ASSERT_FALSE(ImageExporter::write(textImage(900, 200, QStringLiteral("")), replacement, ImageFormat::png, 0.9, 1));
+  std::filesystem::rename(replacement, shot);
+  Json rewritten = ok({"last", "--json"});
+  EXPECT_EQ(rewritten["hiddenAreas"], 0);
+  EXPECT_NE(bytesOf(rewritten["file"].get<std::string>()), redactedBytes);
+}
+
 TEST_F(Performers, ScratchCopiesGoAfterAFewMinutesAndAtStart) {
   capture("Shot.png", patternImage(60, 40));
   const std::filesystem::path old = ok({"last", "--json"})["file"].get<std::string>();

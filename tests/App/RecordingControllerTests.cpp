@@ -1,8 +1,11 @@
+#include <unistd.h>
+
 #include <chrono>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "App/Compression/BackgroundCompressor.h"
 #include "App/Recording/RecordingController.h"
 #include "App/Recording/RecordingStage.h"
 #include "Core/History/CaptureHistory.h"
@@ -18,10 +21,12 @@ namespace {
 // The model with fake sources that a test can reach while they run.
 class RecordingFixture : public ModelFixture {
  public:
-  RecordingFixture() {
-    makeFrameSource = [this] {
+  explicit RecordingFixture(VideoCompressor* videoCompressor = nullptr, bool noisyFrames = false) {
+    compressor = videoCompressor;
+    makeFrameSource = [this, noisyFrames] {
       auto source = std::make_unique<FakeFrameSource>();
       source->failure = frameFailure;
+      source->noise = noisyFrames;
       frames = source.get();
       return std::unique_ptr<FrameSource>(std::move(source));
     };
@@ -170,6 +175,84 @@ TEST(RecordingController, ALeftoverReproSidecarTakesItsNameAndCompressionWithout
   EXPECT_FALSE(std::filesystem::exists(f.saveFolder() / "Clip.mp4"));
   EXPECT_EQ(f.recorder().lastError(), "Couldn't compress the recording, so the full-size file was saved. "
                                       "Compression isn't available in this build of Pictrove.");
+}
+
+// The application's compressor on a recording over the limit: the copy fits
+// it, the original stays beside it when asked, and the history holds the copy.
+TEST(RecordingController, ARecordingOverTheLimitIsSavedCompressedWithTheOriginalBeside) {
+  BackgroundCompressor compressor;
+  RecordingFixture f(&compressor, /*noisyFrames=*/true);
+  f.change([](CapturePreferences& p) {
+    p.filenamePattern = "Clip";
+    p.recording.systemAudio = false;
+    p.recording.autoCompress = true;
+    p.recording.compressTargetMB = 0.5;
+    p.recording.keepOriginal = true;
+  });
+  ASSERT_FALSE(f.recorder().start(f.display()));
+  f.run(1.5);
+  f.recorder().stop();
+  bool sawCompressing = false;
+  std::optional<double> lastProgress;
+  for (int i = 0; i < 3000 && f.recorder().isProcessing(); ++i) {
+    if (f.recorder().isCompressing()) sawCompressing = true;
+    if (f.recorder().progress()) lastProgress = f.recorder().progress();
+    ModelFixture::settle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_FALSE(f.recorder().isProcessing());
+  EXPECT_FALSE(f.recorder().lastError()) << *f.recorder().lastError();
+  EXPECT_TRUE(sawCompressing);
+  ASSERT_TRUE(lastProgress);
+  EXPECT_GT(*lastProgress, 0.5);
+
+  std::filesystem::path copy = f.saveFolder() / "Clip.mp4", original = f.saveFolder() / "Clip original.mp4";
+  ASSERT_EQ(f.saved(), (std::vector<std::filesystem::path>{original, copy}));  // sorted by name
+  EXPECT_GT(std::filesystem::file_size(original), 500'000u);
+  EXPECT_LE(std::filesystem::file_size(copy), 500'000u);
+  EXPECT_GT(std::filesystem::file_size(copy), 250'000u);
+  EXPECT_EQ(probe(copy, "stream=codec_name", "v"), "h264\n");
+  EXPECT_TRUE(decodesCleanly(copy));
+  EXPECT_NEAR(probedNumber(copy, "format=duration"), probedNumber(original, "format=duration"), 0.1);
+  ASSERT_FALSE(f.model().history().entries.empty());
+  EXPECT_EQ(f.model().history().entries.front().path, copy.string());
+  EXPECT_TRUE(ModelFixture::files(f.paths.recordingScratchFolder()).empty());
+}
+
+// The scratch folder on a small disk of its own that fills mid-recording.
+// Mounting needs root.
+TEST(RecordingController, AFullDiskEndsThePartAndSavesWhatWasWritten) {
+  RecordingFixture f(nullptr, /*noisyFrames=*/true);
+  std::filesystem::create_directories(f.paths.cacheFolder);
+  if (::geteuid() != 0 ||
+      runProgram("/usr/bin/mount", {"-t", "tmpfs", "-o", "size=16m,mode=0700", "tmpfs", f.paths.cacheFolder.string()}).status != 0)
+    GTEST_SKIP() << "mounting a small disk needs root";
+  struct Unmount {
+    std::filesystem::path at;
+    ~Unmount() { runProgram("/usr/bin/umount", {"-l", at.string()}); }
+  } unmount{f.paths.cacheFolder};
+
+  auto refused = f.recorder().start(f.display());
+  ASSERT_FALSE(refused) << refused->message();
+  f.run(2.5);
+  {
+    std::ofstream filler(f.paths.cacheFolder / "filler", std::ios::binary);
+    std::string block(1 << 16, '\0');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+    }
+  }
+  f.run(1.0);
+  f.recorder().stop();
+  f.waitUntilSaved();
+  // Whichever step met the full disk first says so.
+  ASSERT_TRUE(f.recorder().lastError());
+  EXPECT_NE(f.recorder().lastError()->find("No space left on device"), std::string::npos) << *f.recorder().lastError();
+  auto files = f.saved();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_TRUE(decodesCleanly(files.front()));
+  double seconds = probedNumber(files.front(), "format=duration");
+  EXPECT_GE(seconds, 0.5);
+  EXPECT_LT(seconds, 3.0);
 }
 
 TEST(RecordingController, LeftoversOfAKilledRunGoToUnsavedRecordings) {

@@ -9,6 +9,7 @@
 #include "Engine/Media/ExifBlock.h"
 #include "Engine/Media/ImageCompressor.h"
 #include "Engine/Media/MetadataReader.h"
+#include "Engine/Media/RawImage.h"
 #include "tests/Support/ProgramRun.h"
 #include "tests/Support/TemporaryFolder.h"
 
@@ -38,6 +39,77 @@ ImageCompressionResult compressed(const fs::path& source, SizeGoal goal, ImageFo
   EXPECT_TRUE(std::holds_alternative<ImageCompressionResult>(outcome))
       << std::get<EngineFailure>(outcome).message();
   return std::get<ImageCompressionResult>(outcome);
+}
+
+// A linear (already demosaiced) DNG of 16-bit RGB: red rising to the right,
+// green rising downwards, with the given orientation tag.
+std::string linearDng(std::uint32_t w, std::uint32_t h, std::uint16_t orientation) {
+  std::string pixels;
+  auto put16 = [](std::string& out, std::uint16_t v) { out.append({char(v & 0xFF), char(v >> 8)}); };
+  auto put32 = [](std::string& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(char((v >> (8 * i)) & 0xFF));
+  };
+  if (std::uint64_t(w) * h < 10'000'000)
+    for (std::uint32_t y = 0; y < h; ++y)
+      for (std::uint32_t x = 0; x < w; ++x) {
+        put16(pixels, std::uint16_t(65535 * x / std::max(w - 1, 1u)));
+        put16(pixels, std::uint16_t(65535 * y / std::max(h - 1, 1u)));
+        put16(pixels, 20000);
+      }
+  struct Entry {
+    std::uint16_t tag, type;
+    std::uint32_t count;
+    std::string value;  // little-endian bytes
+  };
+  auto shorts = [&](std::initializer_list<std::uint16_t> values) {
+    std::string out;
+    for (auto v : values) put16(out, v);
+    return out;
+  };
+  auto longs = [&](std::initializer_list<std::uint32_t> values) {
+    std::string out;
+    for (auto v : values) put32(out, v);
+    return out;
+  };
+  std::string model("Pictrove Test\0", 14);
+  std::string identity, neutral;
+  for (int i = 0; i < 9; ++i) identity += longs({i % 4 == 0 ? 1u : 0u, 1u});
+  for (int i = 0; i < 3; ++i) neutral += longs({1u, 1u});
+  const std::uint32_t stripAt = 0;  // filled in below
+  std::vector<Entry> entries{
+      {254, 4, 1, longs({0})},          {256, 4, 1, longs({w})},
+      {257, 4, 1, longs({h})},          {258, 3, 3, shorts({16, 16, 16})},
+      {259, 3, 1, shorts({1})},         {262, 3, 1, shorts({34892})},
+      {271, 2, 9, std::string("Pictrove\0", 9)}, {272, 2, 14, model},
+      {273, 4, 1, longs({stripAt})},    {274, 3, 1, shorts({orientation})},
+      {277, 3, 1, shorts({3})},         {278, 4, 1, longs({h})},
+      {279, 4, 1, longs({std::uint32_t(pixels.size())})}, {284, 3, 1, shorts({1})},
+      {50706, 1, 4, std::string("\1\4\0\0", 4)}, {50707, 1, 4, std::string("\1\1\0\0", 4)},
+      {50708, 2, 14, model},            {50717, 4, 3, longs({65535, 65535, 65535})},
+      {50721, 10, 9, identity},         {50728, 5, 3, neutral},
+      {50778, 3, 1, shorts({21})},
+  };
+  const std::uint32_t ifdAt = 8, dataAt = ifdAt + 2 + std::uint32_t(entries.size()) * 12 + 4;
+  std::string ifd, data;
+  put16(ifd, std::uint16_t(entries.size()));
+  std::uint32_t stripOffset = dataAt;
+  for (const auto& e : entries)
+    if (e.value.size() > 4) stripOffset += std::uint32_t((e.value.size() + 1) & ~std::size_t{1});
+  for (auto& e : entries) {
+    if (e.tag == 273) e.value = longs({stripOffset});
+    put16(ifd, e.tag);
+    put16(ifd, e.type);
+    put32(ifd, e.count);
+    if (e.value.size() > 4) {
+      put32(ifd, dataAt + std::uint32_t(data.size()));
+      data += e.value;
+      if (data.size() % 2) data.push_back('\0');
+    } else {
+      ifd += e.value + std::string(4 - e.value.size(), '\0');
+    }
+  }
+  put32(ifd, 0);
+  return std::string("II*\0\x08\0\0\0", 8) + ifd + data + pixels;
 }
 
 class ImageCompression : public ::testing::Test {
@@ -199,6 +271,46 @@ TEST(ExifBlock, BrokenBlocksGiveAbsentFields) {
     block->removeLocation();
     block->resetOrientation();
   }
+}
+
+}  // namespace
+}  // namespace pictrove::engine
+
+namespace pictrove::engine {
+namespace {
+
+TEST(RawImages, ADngIsDevelopedUprightAndHostileOnesAreRefused) {
+  TemporaryFolder folder;
+  fs::path dng = folder.path() / "sensor.DNG";
+  std::ofstream(dng, std::ios::binary) << linearDng(64, 48, 6);
+  InspectedImage image = inspected(dng);
+  EXPECT_EQ(image.info.format, ImageSourceFormat::raw);
+  EXPECT_EQ(image.formatName, "DNG");
+  EXPECT_EQ(image.info.width, 48);  // shown turned a quarter
+  EXPECT_EQ(image.info.height, 64);
+
+  auto jpeg = compressed(dng, SizeGoal::quality(QualityMode::better), ImageFormatChoice::jpeg, false, folder.path() / "out");
+  QImage developed(QString::fromStdString(jpeg.url.string()));
+  ASSERT_EQ(developed.size(), QSize(48, 64));
+  // Stored red rises to the right; turned upright it rises downwards.
+  EXPECT_LT(qRed(developed.pixel(24, 2)), 60);
+  EXPECT_GT(qRed(developed.pixel(24, 61)), 200);
+  // Raw photos become HEIC unless asked otherwise.
+  EXPECT_EQ(compressed(dng, SizeGoal::quality(QualityMode::balanced), ImageFormatChoice::original, false,
+                       folder.path() / "heic")
+                .format,
+            ImageOutputFormat::heic);
+
+  // A raw name on text, and a header claiming 100000 × 100000 pixels.
+  fs::path text = folder.path() / "notes.nef", huge = folder.path() / "huge.dng";
+  std::ofstream(text) << "no picture";
+  std::ofstream(huge, std::ios::binary) << linearDng(100000, 100000, 1);
+  for (const fs::path& file : {text, huge}) {
+    auto refused = ImageInspector::inspect(file);
+    ASSERT_TRUE(std::holds_alternative<EngineFailure>(refused)) << file;
+    EXPECT_EQ(std::get<EngineFailure>(refused).media, MediaError::of(MediaError::Code::unreadableImage)) << file;
+  }
+  EXPECT_FALSE(RawImage::develop(huge, ImageCompressor::mostPixels));
 }
 
 }  // namespace

@@ -60,6 +60,63 @@ TEST(RecordingTrimmer, CopiesTheRangeStartingExactlyAtItsStart) {
   EXPECT_TRUE(decodesCleanly(cut));
 }
 
+// Grey frames of 160 × 120 as ffmpeg decodes them, one string per frame.
+std::vector<std::string> greyFrames(const std::filesystem::path& movie) {
+  std::string raw = runProgram("/usr/bin/ffmpeg", {"-v", "error", "-i", movie.string(), "-vf", "format=gray", "-f",
+                                                   "rawvideo", "-"})
+                        .out;
+  std::vector<std::string> frames;
+  for (std::size_t at = 0; at + 160 * 120 <= raw.size(); at += 160 * 120) frames.push_back(raw.substr(at, 160 * 120));
+  return frames;
+}
+
+double meanDifference(const std::string& a, const std::string& b) {
+  double total = 0;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    total += std::abs(static_cast<unsigned char>(a[i]) - static_cast<unsigned char>(b[i]));
+  return total / double(a.size());
+}
+
+// Streams an MP4 can't carry as they are (FFV1 pictures, PCM sound) are
+// encoded again for the range, which still starts and ends where asked.
+TEST(RecordingTrimmer, EncodesAgainWhatACopyCantCarry) {
+  TemporaryFolder folder;
+  auto source = folder.path() / "source.mkv";
+  // Ten frames a second, each a shade brighter than the last.
+  ASSERT_EQ(runProgram("/usr/bin/ffmpeg", {"-v", "error", "-f", "lavfi", "-i",
+                                           "nullsrc=s=160x120:r=10:d=6,geq=lum=N*4:cb=128:cr=128,format=yuv420p",
+                                           "-f", "lavfi", "-i", "sine=frequency=440:duration=6", "-c:v", "ffv1",
+                                           "-c:a", "pcm_s16le", source.string()})
+                .status,
+            0);
+  std::string before = slurp(source);
+  auto cut = folder.path() / "new" / "cut.mp4";
+  auto result = RecordingTrimmer::trim(source, 1.5, 4, cut);
+  ASSERT_TRUE(std::holds_alternative<RecordingTrimmer::Result>(result)) << std::get<TrimError>(result).message();
+  EXPECT_EQ(std::get<RecordingTrimmer::Result>(result), (RecordingTrimmer::Result{cut, false}));
+  EXPECT_EQ(slurp(source), before);
+  EXPECT_EQ(probe(cut, "stream=codec_name"), "h264\naac\n");
+  EXPECT_NEAR(probedNumber(cut, "format=duration"), 2.5, 0.1);
+  EXPECT_TRUE(decodesCleanly(cut));
+  // Nothing else is left beside it.
+  std::vector<std::filesystem::path> beside;
+  for (const auto& entry : std::filesystem::directory_iterator(cut.parent_path())) beside.push_back(entry.path());
+  EXPECT_EQ(beside, std::vector<std::filesystem::path>{cut});
+
+  auto original = greyFrames(source), trimmed = greyFrames(cut);
+  ASSERT_EQ(original.size(), 60u);
+  ASSERT_EQ(trimmed.size(), 25u);
+  // The first frame is the source's at 1.5 s, the last the one before 4 s;
+  // neighbours differ by four shades.
+  EXPECT_LT(meanDifference(trimmed.front(), original[15]), 1.5);
+  EXPECT_LT(meanDifference(trimmed.back(), original[39]), 1.5);
+
+  // A start past the end leaves nothing to save.
+  auto late = folder.path() / "late.mp4";
+  EXPECT_EQ(std::get<TrimError>(RecordingTrimmer::trim(source, 7, 8, late)).kind, TrimError::Kind::emptyRange);
+  EXPECT_FALSE(std::filesystem::exists(late));
+}
+
 TEST(RecordingTrimmer, RefusesBadRangesTakenNamesAndNonMoviesWritingNothing) {
   TemporaryFolder folder;
   auto movie = folder.path() / "movie.mp4";

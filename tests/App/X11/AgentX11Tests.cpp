@@ -3,6 +3,8 @@
 // Labelled x11.
 #include "tests/App/X11/AppSession.h"
 
+#include <unistd.h>
+
 #include "Core/Base/Json.h"
 
 namespace pictrove::x11test {
@@ -63,6 +65,18 @@ class AgentOnX11 : public AppOnX11 {
   }
 
   Answer request(const QStringList& words) { return finish(*ask(words)); }
+
+  // The first part file of the recording running in `scratch`, once written.
+  static fs::path firstPart(const fs::path& scratch) {
+    fs::path part;
+    waitFor([&] {
+      std::error_code error;
+      for (const auto& folder : fs::directory_iterator(scratch, error))
+        if (fs::exists(folder.path() / "Part 1.mp4")) part = folder.path() / "Part 1.mp4";
+      return !part.empty();
+    });
+    return part;
+  }
 
   // Brings the approval alert forward and types on it; focus starts on Deny.
   void answerAlert(const QStringList& keys) {
@@ -167,13 +181,8 @@ TEST_F(AgentOnX11, AKilledRecordingDecodesAndTheNextStartKeepsItInUnsavedRecordi
   auto clip = ask({"record", "20", "--area", "0,0,640,480", "--json"});
   answerAlert({"Tab", "space"});
   fs::path scratch = home / "cache" / "pictrove" / "Pictrove Recordings";
-  fs::path part;
-  ASSERT_TRUE(waitFor([&] {
-    std::error_code error;
-    for (const auto& folder : fs::directory_iterator(scratch, error))
-      if (fs::exists(folder.path() / "Part 1.mp4")) part = folder.path() / "Part 1.mp4";
-    return !part.empty();
-  }));
+  fs::path part = firstPart(scratch);
+  ASSERT_FALSE(part.empty()) << "no part was written";
   std::this_thread::sleep_for(3s);
   app->kill();
   app->waitForFinished();
@@ -199,6 +208,55 @@ TEST_F(AgentOnX11, AKilledRecordingDecodesAndTheNextStartKeepsItInUnsavedRecordi
                                std::regex(R"(Recording \d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d\.mp4)")));
   EXPECT_NEAR(std::atof(probe(kept.front(), "format=duration").c_str()), written, 0.1);
   EXPECT_FALSE(fs::exists(part.parent_path()));
+}
+
+// The recording's scratch folder on a small disk of its own that fills up
+// mid-recording: what was written is saved. Mounting needs root.
+TEST_F(AgentOnX11, AFullDiskEndsTheRecordingAndKeepsWhatWasWritten) {
+  fs::path cache = home / "cache";
+  fs::create_directories(cache);
+  if (::geteuid() != 0 || run("mount", {"-t", "tmpfs", "-o", "size=32m,mode=0700", "tmpfs",
+                                        QString::fromStdString(cache.string())})
+                                  .exitCode != 0)
+    GTEST_SKIP() << "mounting a small disk needs root";
+  struct Unmount {
+    fs::path at;
+    ~Unmount() { run("umount", {"-l", QString::fromStdString(at.string())}); }
+  } unmount{cache};
+
+  launchAgents(true);
+  if (!waitFor([this] { return fs::exists(connectionFile()); }, 5000ms))
+    GTEST_SKIP() << "this build starts no agent link";
+  auto clip = ask({"record", "8", "--area", "0,0,640,480", "--json"});
+  answerAlert({"Tab", "space"});
+  fs::path scratch = cache / "pictrove" / "Pictrove Recordings";
+  fs::path part = firstPart(scratch);
+  ASSERT_FALSE(part.empty()) << "no part was written";
+  std::this_thread::sleep_for(3s);
+  // Everything left on the disk taken at once.
+  {
+    std::ofstream filler(cache / "filler", std::ios::binary);
+    std::string block(1 << 16, '\0');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+    }
+  }
+  Answer answer = finish(*clip);
+  std::error_code error;
+  fs::remove(cache / "filler", error);
+
+  std::vector<fs::path> saved;
+  for (const auto& file : fs::directory_iterator(saveFolder, error)) saved.push_back(file.path());
+  ASSERT_EQ(saved.size(), 1u) << answer.out << answer.err;
+  // Whole to its end: a damaged frame stops the decoder with an error.
+  ToolRun decoded = run("ffmpeg", {"-v", "error", "-xerror", "-i", QString::fromStdString(saved.front().string()),
+                                   "-f", "null", "-"});
+  EXPECT_EQ(decoded.exitCode, 0);
+  double seconds = std::atof(probe(saved.front(), "format=duration").c_str());
+  // What was written before the disk filled, not the whole clip.
+  EXPECT_GE(seconds, 1.0);
+  EXPECT_LT(seconds, 6.0);
+  // The person is told why it ended early, in an alert of its own.
+  EXPECT_TRUE(waitFor([] { return visibleWindowNamed("^Pictrove$"); }));
 }
 
 TEST_F(AgentOnX11, WithAgentsOffTheToolSaysSo) {
