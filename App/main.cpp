@@ -1,7 +1,13 @@
 // Pictrove: one tray application per user on an X11 desktop.
 #include <cstdio>
+#include <limits>
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QPointer>
+#include <QTimer>
 #include <QDateTime>
 #include <QProcess>
 #include <QTimeZone>
@@ -14,11 +20,15 @@
 #include "App/Shell/AppDelegate.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/AppUpdater.h"
+#include "App/Shell/IntentRunner.h"
+#include "App/Shell/IntentService.h"
+#include "App/Shell/ModelIntentRecorder.h"
 #include "App/Shell/QtAlerts.h"
 #include "App/Shell/Symbols.h"
 #include "App/Shell/TerminationSignals.h"
 #include "Core/Base/FileDefaultsStore.h"
 #include "Imaging/HeapThresholds.h"
+#include "Intents/AppIntent.h"
 #include "Platform/CanberraSoundPlayer.h"
 #include "Platform/DBusSingleInstance.h"
 #include "Platform/LockFileSingleInstance.h"
@@ -29,6 +39,37 @@
 
 using namespace pictrove;
 
+namespace {
+
+// `Pictrove --intent <method>`, as the desktop actions start it: the intent
+// named, or null when the words name none (or one that takes a value).
+const AppIntent* requestedIntent(const QStringList& words, bool& malformed) {
+  malformed = false;
+  qsizetype at = words.indexOf(QStringLiteral("--intent"));
+  if (at < 0) return nullptr;
+  const AppIntent* intent = at + 1 < words.size() ? AppIntents::named(words[at + 1].toStdString()) : nullptr;
+  malformed = intent == nullptr || intent->takesValue();
+  return malformed ? nullptr : intent;
+}
+
+// Hands the intent to the running instance and waits for its answer. None
+// when no instance holds the name.
+std::optional<int> passToRunningInstance(const AppIntent& intent) {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected() || !bus.interface()->isServiceRegistered(DBusSingleInstance::serviceName)) return std::nullopt;
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      DBusSingleInstance::serviceName, DBusSingleInstance::objectPath,
+      QString::fromUtf8(AppIntents::interfaceName.data(), qsizetype(AppIntents::interfaceName.size())),
+      QString::fromUtf8(intent.method.data(), qsizetype(intent.method.size())));
+  // The flow may wait for the person as long as they like.
+  QDBusMessage reply = bus.call(call, QDBus::Block, std::numeric_limits<int>::max());
+  if (reply.type() != QDBusMessage::ErrorMessage) return 0;
+  std::fprintf(stderr, "%s\n", reply.errorMessage().toUtf8().constData());
+  return 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   HeapThresholds::fix();
   QApplication application(argc, argv);
@@ -36,6 +77,18 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(QStringLiteral(PICTROVE_VERSION));
   QApplication::setQuitOnLastWindowClosed(false);
   Symbols::installThemes();
+
+  bool malformed = false;
+  const AppIntent* intent = requestedIntent(QCoreApplication::arguments(), malformed);
+  if (malformed) {
+    std::string names;
+    for (const AppIntent& known : AppIntents::all())
+      if (!known.takesValue()) names += (names.empty() ? "" : ", ") + std::string(known.method);
+    std::fprintf(stderr, "Pictrove --intent takes one of: %s.\n", names.c_str());
+    return 2;
+  }
+  if (intent)
+    if (auto status = passToRunningInstance(*intent)) return *status;
 
   AppDelegate* delegate = nullptr;
   DBusSingleInstance bus;
@@ -91,6 +144,24 @@ int main(int argc, char** argv) {
     appDelegate.applicationWillTerminate();
   });
   TerminationSignals::quitApplicationOnSignal([&model] { model.quit(); });
+
+  // The intents on the instance's bus object, when it holds the name.
+  ModelIntentRecorder intentRecorder(model);
+  IntentRunner intentRunner({model, intentRecorder});
+  QPointer<IntentService> intents;
+  if (bus.endpoint() != nullptr)
+    intents = new IntentService(bus.endpoint(), QDBusConnection::sessionBus(),
+                                QString::fromUtf8(DBusSingleInstance::objectPath), intentRunner, intentRecorder);
+
   appDelegate.applicationDidFinishLaunching();
-  return QApplication::exec();
+  // Started for an intent with no instance running: this one performs it.
+  if (intent)
+    QTimer::singleShot(0, &intentRunner, [&intentRunner, command = intent->command] {
+      intentRunner.run(command, [](std::optional<IntentProblem> problem) {
+        if (problem) std::fprintf(stderr, "%s\n", problem->message.c_str());
+      });
+    });
+  int status = QApplication::exec();
+  delete intents.data();
+  return status;
 }

@@ -46,7 +46,7 @@ SingleInstance::Claim DBusSingleInstance::claim(std::function<void()> onReopen) 
   // The object goes up before the name, so a launch that finds the name can
   // always reach the method.
   auto endpoint = std::make_unique<ReopenEndpoint>(std::move(onReopen));
-  if (!bus.registerObject(objectPath, endpoint.get(), QDBusConnection::ExportAllSlots)) return Claim::unavailable;
+  if (!bus.registerObject(objectPath, endpoint.get(), QDBusConnection::ExportAllSlots | QDBusConnection::ExportAdaptors)) return Claim::unavailable;
   QDBusConnectionInterface* names = bus.interface();
   auto reply = names->registerService(serviceName, QDBusConnectionInterface::DontQueueService,
                                       QDBusConnectionInterface::DontAllowReplacement);

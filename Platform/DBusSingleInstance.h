@@ -8,7 +8,8 @@
 namespace pictrove {
 
 // The session-bus name "dev.lumvik.Pictrove" with the object
-// "/dev/lumvik/Pictrove", whose method Reopen a second launch calls.
+// "/dev/lumvik/Pictrove", whose method Reopen a second launch calls, and
+// whatever adaptors the application puts on that object.
 class DBusSingleInstance final : public SingleInstance {
  public:
   static constexpr const char* serviceName = "dev.lumvik.Pictrove";
@@ -19,6 +20,10 @@ class DBusSingleInstance final : public SingleInstance {
   ~DBusSingleInstance() override;
   Claim claim(std::function<void()> onReopen) override;
   void release() override;
+
+  // The object at `objectPath` while the name is held: further interfaces
+  // are adaptors made on it, before the event loop runs.
+  QObject* endpoint() const { return endpoint_.get(); }
 
  private:
   std::unique_ptr<QObject> endpoint_;

@@ -9,11 +9,8 @@
 namespace pictrove {
 
 std::optional<std::string> XdgLoginItem::entry(const std::filesystem::path& application) {
-  auto exec = DesktopEntry::execArgument(application.string());
+  auto exec = DesktopEntry::execProgram(application.string());
   if (!exec) return std::nullopt;
-  // GLib looks for the program before it undoes "%%", so a path with "%"
-  // would never start there; env, found anywhere, runs it instead.
-  if (application.string().find('%') != std::string::npos) *exec = "/usr/bin/env " + *exec;
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Name=Pictrove\n"

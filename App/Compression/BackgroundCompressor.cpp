@@ -27,10 +27,11 @@ void BackgroundCompressor::compress(const std::filesystem::path& source, const R
   engine::CompressionSettings engineSettings = RecordingCompressor::settings(settings);
   auto work = [self, id, source, engineSettings, folder, fileName, progress = std::move(progress),
                done = std::move(done)](std::stop_token stop) mutable {
-    auto last = std::chrono::steady_clock::time_point::min();
+    // Nothing relayed yet: subtracting the clock's minimum from now overflows.
+    std::optional<std::chrono::steady_clock::time_point> last;
     auto relay = [&](double fraction) {
       auto now = std::chrono::steady_clock::now();
-      if (fraction < 1 && now - last < progressInterval) return;
+      if (fraction < 1 && last && now - *last < progressInterval) return;
       last = now;
       // Queued to the main thread; dropped once the compressor is gone.
       QMetaObject::invokeMethod(self, [progress, fraction] { if (progress) progress(fraction); }, Qt::QueuedConnection);

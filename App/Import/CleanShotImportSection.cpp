@@ -26,8 +26,8 @@ CleanShotImportSection::CleanShotImportSection(SettingsForm& form) : QObject(&fo
 void CleanShotImportSection::start() {
   const std::filesystem::path& home = form_.model().paths().home;
   if (CleanShotImporter::isInstalled(home)) {
-    auto values = CleanShotImporter::values(home);
-    review(values ? std::optional(CleanShotImporter::plan(*values, form_.model())) : std::nullopt);
+    if (window_) window_->close();
+    window_ = CleanShotImportWindow::showFound(form_.model());
     return;
   }
   QString chosen = QFileDialog::getOpenFileName(

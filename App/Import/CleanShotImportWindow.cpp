@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "App/Import/CleanShotImporter.h"
+#include "App/Shell/AppModel.h"
 #include "App/Shell/MakerPalette.h"
 #include "App/Shell/Symbols.h"
 
@@ -138,6 +139,16 @@ void CleanShotImportWindow::update() {
 void CleanShotImportWindow::importSelected() {
   if (plan_ && !selected_.empty()) CleanShotImporter::apply(*plan_, selected_, model_);
   close();
+}
+
+CleanShotImportWindow* CleanShotImportWindow::showFound(AppModel& model) {
+  auto values = CleanShotImporter::values(model.paths().home);
+  auto* window =
+      new CleanShotImportWindow(model, values ? std::optional(CleanShotImporter::plan(*values, model)) : std::nullopt);
+  window->show();
+  window->raise();
+  window->activateWindow();
+  return window;
 }
 
 }  // namespace pictrove

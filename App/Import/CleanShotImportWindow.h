@@ -23,6 +23,8 @@ class CleanShotImportWindow final : public QWidget {
  public:
   // Without a plan the window says CleanShot X's settings aren't here.
   CleanShotImportWindow(AppModel& model, std::optional<CleanShotImport::Plan> plan, QWidget* parent = nullptr);
+  // A new review of the preferences found in the home folder, shown.
+  static CleanShotImportWindow* showFound(AppModel& model);
 
   const std::set<std::string>& selected() const { return selected_; }
   void setTicked(const std::string& id, bool ticked);

@@ -7,6 +7,8 @@
 #include "App/Editor/EditorSession.h"
 #include "App/Editor/EditorToast.h"
 #include "App/Editor/EditorWindow.h"
+#include "App/Import/CleanShotImportWindow.h"
+#include "App/Import/CleanShotImporter.h"
 #include "App/Notch/NotchDropHandler.h"
 #include "App/Notch/NotchHUDController.h"
 #include "App/Palette/ActionsInThisBuild.h"
@@ -16,6 +18,9 @@
 #include "App/Recording/RecordingController.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppModel.h"
+#include "App/Shell/AppUpdater.h"
+#include "App/Shell/WhatsNewWindow.h"
+#include "App/Sync/SyncController.h"
 #include "Core/Actions/ActionCatalog.h"
 
 namespace pictrove::ActionRunner {
@@ -54,6 +59,16 @@ bool runWithoutSubject(const ActionID& id, AppModel& model) {
   else if (id == ID::permissionHelp) model.permission().showGuide(false);
   else if (id == ID::commandPalette) model.palette().showFromMenuBar();
   else if (id == ID::settings) model.windows().showSettings(SettingsTab::general);
+  else if (id == ID::showHistory) model.showHistory();
+  else if (id == ID::checkForUpdates) model.updates().checkForUpdates();
+  else if (id == ID::whatsNew) model.whatsNew().show();
+  else if (id == ID::syncNow) model.sync().syncNow();
+  else if (id == ID::otherMacs) model.sync().showWindow();
+  else if (id == ID::importCleanShot) {
+    // Without the other tool's preferences here, the settings section lets the person choose the file.
+    if (CleanShotImporter::isInstalled(model.paths().home)) CleanShotImportWindow::showFound(model);
+    else model.windows().showSettings(SettingsTab::general);
+  }
   else if (id == ID::quit) model.quit();
   else if (id == ID::captureAreaIn3 || id == ID::captureAreaIn5 || id == ID::captureAreaIn10) {
     int seconds = id == ID::captureAreaIn3 ? 3 : id == ID::captureAreaIn5 ? 5 : 10;

@@ -5,6 +5,7 @@
 #include "App/Settings/SettingsForm.h"
 #include "Core/Capture/MenuBarCleanup.h"
 #include "Platform/AccessibilityProbe.h"
+#include "SibraKit/SibraSettingsLink/SettingsLinkButton.h"
 
 namespace pictrove {
 
@@ -23,6 +24,10 @@ CleanCaptureSettingsSection::CleanCaptureSettingsSection(SettingsForm& form) : Q
   QLabel* why = form.caption(element, tr("Pictrove finds buttons and panels through the desktop's accessibility bus "
                                          "(AT-SPI), which isn't answering. Until it does, Capture Element captures "
                                          "whole windows."));
+  auto* openAccessibility = new SettingsLinkButton(tr("Open Accessibility Settings…"),
+                                                   SettingsDestination::Kind::accessibility, false);
+  openAccessibility->setObjectName(QStringLiteral("openAccessibility"));
+  element->addRow(openAccessibility);
   auto* again = new QPushButton(tr("Check Again"));
   element->addRow(again);
   connect(again, &QPushButton::clicked, this, &CleanCaptureSettingsSection::checkAccessibility);
@@ -30,10 +35,11 @@ CleanCaptureSettingsSection::CleanCaptureSettingsSection(SettingsForm& form) : Q
   auto on = [](const CapturePreferences& p) { return p.elementCapture.enabled; };
   form.showWhen(element, padding, on);
   form.showWhen(element, status, on);
-  form.follow([this, element, status, why, again](const CapturePreferences& p) {
+  form.follow([this, element, status, why, again, openAccessibility](const CapturePreferences& p) {
     status->setText(accessibilityAllowed_ ? tr("Allowed") : tr("Not allowed"));
     bool explain = p.elementCapture.enabled && !accessibilityAllowed_;
     element->setRowVisible(why, explain);
+    element->setRowVisible(openAccessibility, explain && openAccessibility->showsSomething());
     element->setRowVisible(again, explain);
   });
   form.caption(element, [](const CapturePreferences& p) {

@@ -1,5 +1,7 @@
 #include "App/Settings/OpenImagesSettingsSection.h"
 
+#include "SibraKit/SibraSettingsLink/SettingsLinkButton.h"
+
 #include "App/Settings/SettingsForm.h"
 
 namespace pictrove {
@@ -20,6 +22,10 @@ void addOpenImagesSection(SettingsForm& form) {
                                  "Drop image files on the tray icon to edit them. In the file manager, Open With lists "
                                  "Pictrove for PNG, JPEG, HEIC, TIFF, GIF and WebP without becoming the default app. "
                                  "Saving writes a new file in the capture folder, never over the image."));
+  auto* desktopShortcuts =
+      new SettingsLinkButton(QObject::tr("Open Keyboard Shortcuts…"), SettingsDestination::Kind::keyboardShortcuts, false);
+  open->addRow(desktopShortcuts);
+  open->setRowVisible(desktopShortcuts, desktopShortcuts->showsSomething());
 }
 
 }  // namespace pictrove

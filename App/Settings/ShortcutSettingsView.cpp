@@ -9,6 +9,7 @@
 #include "App/Settings/RecordedKey.h"
 #include "Core/Actions/ActionCatalog.h"
 #include "Core/Hotkeys/HotkeyKey.h"
+#include "SibraKit/SibraSettingsLink/SettingsLinkButton.h"
 #include "Core/Hotkeys/ShortcutSheetTrigger.h"
 #include "Core/Settings/ShortcutRecording.h"
 
@@ -29,6 +30,11 @@ ShortcutSettingsView::ShortcutSettingsView(AppModel& model) : SettingsForm(model
   for (HotkeyAction action : allCases<HotkeyAction>()) addRow(global, action);
   caption(global, tr("These work from any app. Click a shortcut, then press the new keys. Esc cancels, Backspace "
                      "clears it."));
+  // The desktop's own shortcuts, where ours may clash with them.
+  auto* desktopShortcuts = new SettingsLinkButton(tr("Open Keyboard Shortcuts…"), SettingsDestination::Kind::keyboardShortcuts, false);
+  desktopShortcuts->setObjectName(QStringLiteral("openKeyboardShortcuts"));
+  global->addRow(desktopShortcuts);
+  global->setRowVisible(desktopShortcuts, desktopShortcuts->showsSomething());
   QLabel* message = caption(global, QString(), MakerPalette::danger);
   message->setObjectName(QStringLiteral("shortcutMessage"));
   QFont font = message->font();

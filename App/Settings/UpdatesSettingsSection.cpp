@@ -8,6 +8,7 @@
 #include "AgentShared/AgentBundle.h"
 #include "App/Settings/SettingsForm.h"
 #include "App/Shell/AppModel.h"
+#include "App/Shell/WhatsNewWindow.h"
 #include "App/Shell/AppUpdater.h"
 #include "Core/Sync/SyncStatus.h"
 
@@ -55,6 +56,10 @@ void addUpdatesSection(SettingsForm& form) {
   checkNow->setObjectName(QStringLiteral("checkNow"));
   section->addRow(QObject::tr("Version %1").arg(version), checkNow);
   QObject::connect(checkNow, &QPushButton::clicked, &model, [&model] { model.updates().checkForUpdates(); });
+  auto* whatsNew = new QPushButton(QObject::tr("What's New\u2026"));
+  whatsNew->setObjectName(QStringLiteral("whatsNew"));
+  section->addRow(QString(), whatsNew);
+  QObject::connect(whatsNew, &QPushButton::clicked, &model, [&model] { model.whatsNew().show(); });
 
   QLabel* footer = form.caption(section, QString());
   footer->setObjectName(QStringLiteral("updatesFooter"));

@@ -23,6 +23,7 @@
 #include "App/Shell/MakerPalette.h"
 #include "App/Shell/Alerts.h"
 #include "App/Shell/StatusMenu.h"
+#include "App/Shell/WhatsNewWindow.h"
 #include "Core/Base/Rounding.h"
 #include "Core/Recording/ElapsedTime.h"
 
@@ -152,6 +153,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   model_.updates().start();
 
   model_.permission().showLaunchGuideIfNeeded();
+  model_.whatsNew().showAfterUpdateIfNeeded();
 }
 
 void AppDelegate::reopen() { model_.windows().showSettings(SettingsTab::general); }

@@ -15,6 +15,7 @@
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppUpdater.h"
 #include "App/Sync/SyncController.h"
+#include "App/Shell/WhatsNewWindow.h"
 #include "Core/Actions/ActionCatalog.h"
 #include "Platform/DesktopAccessibilityProbe.h"
 #include "Platform/ExtendedFileAttributes.h"
@@ -99,6 +100,12 @@ SyncController& AppModel::sync() {
     otherComputers = sync_.get();
   }
   return *sync_;
+}
+
+WhatsNewWindow& AppModel::whatsNew() {
+  if (!whatsNew_)
+    whatsNew_ = std::make_unique<WhatsNewWindow>(*this, QCoreApplication::applicationDirPath().toStdString());
+  return *whatsNew_;
 }
 
 void AppModel::setPreferences(CapturePreferences preferences) {

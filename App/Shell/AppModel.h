@@ -63,6 +63,7 @@ class ScreenBackend;
 class SoundPlayer;
 class SyncController;
 class WindowCoordinator;
+class WhatsNewWindow;
 struct DisplayInfo;
 
 class AppModel final : public QObject {
@@ -148,6 +149,8 @@ class AppModel final : public QObject {
   // The updater of the bundle this program runs from.
   AppUpdater& updates();
   SyncController& sync();
+  // The notes of this version, from the bundle the application runs from.
+  WhatsNewWindow& whatsNew();
 
   // Filled in by the Quick Access cards and the editor; until then a capture
   // held for a card stays held and nothing opens.
@@ -289,6 +292,7 @@ class AppModel final : public QObject {
   std::unique_ptr<HistoryWindow> historyWindow_;
   std::unique_ptr<SyncController> sync_;
   std::unique_ptr<CommandPalette> palette_;
+  std::unique_ptr<WhatsNewWindow> whatsNew_;
   // Work that comes back to the main thread checks the model is still there.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -1,7 +1,6 @@
 #pragma once
-// The last group of the tray menu, just before "Settings…": the updater's
-// items. Sync across computers and settings import from another tool don't
-// exist here, so their items never show.
+// The last group of the tray menu, just before "Settings…": captures on the
+// other computers, the settings import, what's new and the update check.
 class QMenu;
 
 namespace pictrove {

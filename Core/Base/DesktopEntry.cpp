@@ -21,4 +21,10 @@ std::optional<std::string> execArgument(std::string_view argument) {
   return out;
 }
 
+std::optional<std::string> execProgram(std::string_view program) {
+  auto exec = execArgument(program);
+  if (exec && program.find('%') != std::string_view::npos) *exec = "/usr/bin/env " + *exec;
+  return exec;
+}
+
 }  // namespace pictrove::DesktopEntry

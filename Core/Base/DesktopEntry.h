@@ -12,4 +12,9 @@ namespace pictrove::DesktopEntry {
 // a control character, which no Exec line can carry.
 std::optional<std::string> execArgument(std::string_view argument);
 
+// The program at the start of an Exec key. GLib looks for the program before
+// it undoes "%%", so a path with "%" would never start there; env, found
+// anywhere, runs it instead.
+std::optional<std::string> execProgram(std::string_view program);
+
 }  // namespace pictrove::DesktopEntry

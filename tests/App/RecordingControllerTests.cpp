@@ -193,10 +193,11 @@ TEST(RecordingController, ARecordingOverTheLimitIsSavedCompressedWithTheOriginal
   f.run(1.5);
   f.recorder().stop();
   bool sawCompressing = false;
+  // The most seen: a retry, smaller, starts again from nothing.
   std::optional<double> lastProgress;
   for (int i = 0; i < 3000 && f.recorder().isProcessing(); ++i) {
     if (f.recorder().isCompressing()) sawCompressing = true;
-    if (f.recorder().progress()) lastProgress = f.recorder().progress();
+    if (auto now = f.recorder().progress()) lastProgress = std::max(*now, lastProgress.value_or(0));
     ModelFixture::settle();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

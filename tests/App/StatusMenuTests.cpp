@@ -3,9 +3,12 @@
 #include <QAction>
 #include <QMenu>
 
+#include <fstream>
+
 #include "App/History/HistoryWindow.h"
 #include "App/Permission/PermissionController.h"
 #include "App/Shell/StatusMenu.h"
+#include "App/Sync/SyncController.h"
 #include "Core/Capture/RememberedArea.h"
 #include "tests/App/AppTestSupport.h"
 
@@ -31,8 +34,8 @@ TEST(StatusMenu, ListsTheCapturesAndWhatIsSwitchedOn) {
   StatusMenu::fill(menu, f.model());
   EXPECT_EQ(titles(menu), (QStringList{"History\u2026", "Capture Area", "Capture Window", "Capture Full Screen",
                                        "Capture Same Area Again", "Record Screen", "Recent Captures",
-                                       "Open Capture Folder", "Command Palette\u2026", "Check for Updates\u2026",
-                                       "Settings\u2026", "Quit Pictrove"}));
+                                       "Open Capture Folder", "Command Palette\u2026", "What's New in Pictrove",
+                                       "Check for Updates\u2026", "Settings\u2026", "Quit Pictrove"}));
   EXPECT_EQ(named(menu, "Command Palette\u2026")->text(), "Command Palette\u2026\tCtrl+Shift+K");
   QAction* same = named(menu, "Capture Same Area Again");
   EXPECT_FALSE(same->isEnabled());
@@ -88,6 +91,61 @@ TEST(StatusMenu, ListsTheCapturesAndWhatIsSwitchedOn) {
   StatusMenu::fill(menu, f.model());
   named(menu, "History\u2026")->trigger();
   EXPECT_EQ(f.model().historyWindow(), window);
+}
+
+}  // namespace
+}  // namespace pictrove
+
+namespace pictrove {
+namespace {
+
+TEST(StatusMenu, TheLastGroupOffersOtherComputersImportAndUpdatesOnlyWhenTheyApply) {
+  const QString others = "Captures on Other Computers\u2026";
+  const QString import = "Import Settings from CleanShot X\u2026";
+  const QString whatsNew = "What's New in Pictrove";
+  const QString check = "Check for Updates\u2026";
+  struct Case {
+    const char* name;
+    bool syncOn;
+    bool installed;
+    bool imported;
+    std::vector<ActionID> off;
+    QStringList shown;
+  };
+  const Case cases[] = {
+      {"nothing to offer but the notes and the check", false, false, false, {}, {whatsNew, check}},
+      {"sync on, another tool's settings here", true, true, false, {}, {others, import, whatsNew, check}},
+      {"already imported", true, true, true, {}, {others, whatsNew, check}},
+      {"sync on but its action off", true, false, false, {ActionID::otherMacs}, {whatsNew, check}},
+      {"every action off",
+       true,
+       true,
+       false,
+       {ActionID::otherMacs, ActionID::importCleanShot, ActionID::whatsNew, ActionID::checkForUpdates},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModelFixture f;
+    if (c.installed) {
+      const auto folder = f.model().paths().home / "Library" / "Preferences";
+      std::filesystem::create_directories(folder);
+      std::ofstream(folder / "pl.maketheweb.cleanshotx.plist") << "<plist/>";
+    }
+    if (c.imported) f.model().defaults().setValue("cleanShot.imported", true);
+    SyncPreferences sync = f.model().sync().preferences();
+    sync.enabled = c.syncOn;
+    f.model().sync().setPreferences(sync);
+    f.change([&](CapturePreferences& p) {
+      for (const ActionID& id : c.off) p.actions.set(id, false);
+    });
+    QMenu menu;
+    StatusMenu::fill(menu, f.model());
+    QStringList group;
+    for (const QString& title : titles(menu))
+      if (title == others || title == import || title == whatsNew || title == check) group << title;
+    EXPECT_EQ(group, c.shown);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,47 @@
+#pragma once
+// Carries an intent's command out on the application model and answers when
+// the flow it started has ended: a picker closed, a capture delivered, a
+// recording started or stopped.
+#include <functional>
+#include <optional>
+
+#include <QObject>
+
+#include "Core/History/HistoryEntry.h"
+#include "Intents/IntentCommand.h"
+#include "Intents/IntentProblem.h"
+
+namespace pictrove {
+
+class AppModel;
+class IntentRecorder;
+
+class IntentRunner final : public QObject {
+ public:
+  struct Services {
+    AppModel& model;
+    IntentRecorder& recorder;
+    // Brings the application forward before it opens a capture.
+    std::function<void()> activate = nullptr;
+    // Opens a recording in its default application; the model's when null.
+    std::function<void(const HistoryEntry&)> openInDefaultApp = nullptr;
+  };
+
+  using Done = std::function<void(std::optional<IntentProblem>)>;
+
+  explicit IntentRunner(Services services, QObject* parent = nullptr);
+
+  void run(IntentCommand command, Done done);
+
+  // Runs `done` once the model's capture flow has ended: at once when none
+  // runs. Nothing runs when `context` goes first.
+  static void whenFlowEnds(AppModel& model, QObject* context, std::function<void()> done);
+
+ private:
+  void afterFlow(Done done);
+  void openLastCapture(const Done& done);
+
+  Services services_;
+};
+
+}  // namespace pictrove

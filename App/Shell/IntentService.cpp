@@ -1,0 +1,66 @@
+#include "App/Shell/IntentService.h"
+
+#include <QVariantMap>
+
+#include "App/Shell/IntentRecorder.h"
+#include "App/Shell/IntentRunner.h"
+#include "Intents/AppIntent.h"
+
+namespace pictrove {
+
+IntentService::IntentService(QObject* object, QDBusConnection bus, QString path, IntentRunner& runner,
+                             IntentRecorder& recorder)
+    : QDBusAbstractAdaptor(object),
+      bus_(std::move(bus)),
+      path_(std::move(path)),
+      runner_(runner),
+      recorder_(recorder),
+      announced_(recorder.isRecording()) {
+  recorder_.changed = [this] { recorderChanged(); };
+}
+
+IntentService::~IntentService() { recorder_.changed = nullptr; }
+
+bool IntentService::recording() const { return recorder_.isRecording(); }
+
+void IntentService::recorderChanged() {
+  bool now = recorder_.isRecording();
+  if (now == announced_) return;
+  announced_ = now;
+  QDBusMessage signal = QDBusMessage::createSignal(path_, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                   QStringLiteral("PropertiesChanged"));
+  signal << QString::fromUtf8(AppIntents::interfaceName.data(), qsizetype(AppIntents::interfaceName.size()))
+         << QVariantMap{{QStringLiteral("Recording"), now}} << QStringList();
+  bus_.send(signal);
+}
+
+void IntentService::perform(IntentCommand command, const QDBusMessage& message) {
+  // The caller waits for the flow, which may wait for the person.
+  message.setDelayedReply(true);
+  QDBusConnection bus = bus_;
+  runner_.run(command, [bus, message](std::optional<IntentProblem> problem) mutable {
+    if (problem)
+      bus.send(message.createErrorReply(
+          QString::fromUtf8(AppIntents::problemErrorName.data(), qsizetype(AppIntents::problemErrorName.size())),
+          QString::fromStdString(problem->message)));
+    else bus.send(message.createReply());
+  });
+}
+
+void IntentService::CaptureArea(const QDBusMessage& message) { perform(IntentCommand::captureArea, message); }
+void IntentService::CaptureWindow(const QDBusMessage& message) { perform(IntentCommand::captureWindow, message); }
+void IntentService::CaptureFullScreen(const QDBusMessage& message) {
+  perform(IntentCommand::captureFullScreen, message);
+}
+void IntentService::CaptureSameAreaAgain(const QDBusMessage& message) {
+  perform(IntentCommand::captureSameArea, message);
+}
+void IntentService::StartOrStopRecording(const QDBusMessage& message) {
+  perform(IntentCommand::toggleRecording, message);
+}
+void IntentService::RecordScreen(bool value, const QDBusMessage& message) {
+  perform(AppIntents::named("RecordScreen")->commandFor(value), message);
+}
+void IntentService::OpenLastCapture(const QDBusMessage& message) { perform(IntentCommand::openLastCapture, message); }
+
+}  // namespace pictrove

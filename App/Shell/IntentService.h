@@ -1,0 +1,52 @@
+#pragma once
+// The intents as methods of the session-bus interface
+// "dev.lumvik.Pictrove.Intents", beside the single instance's own on its name
+// and object. Each method answers when its flow has ended; an IntentProblem
+// becomes the error "dev.lumvik.Pictrove.Error.Problem" with its sentence.
+// The property Recording follows the recorder, and its change is announced
+// only when the value differs from the last one announced.
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnection>
+#include <QDBusMessage>
+
+#include "Intents/IntentCommand.h"
+
+namespace pictrove {
+
+class IntentRecorder;
+class IntentRunner;
+
+class IntentService final : public QDBusAbstractAdaptor {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "dev.lumvik.Pictrove.Intents")
+  Q_PROPERTY(bool Recording READ recording)
+
+ public:
+  // `object` is the exported object at `path` on `bus`; the service lives as
+  // long as it does.
+  IntentService(QObject* object, QDBusConnection bus, QString path, IntentRunner& runner, IntentRecorder& recorder);
+  ~IntentService() override;
+
+  bool recording() const;
+
+ public Q_SLOTS:
+  void CaptureArea(const QDBusMessage& message);
+  void CaptureWindow(const QDBusMessage& message);
+  void CaptureFullScreen(const QDBusMessage& message);
+  void CaptureSameAreaAgain(const QDBusMessage& message);
+  void StartOrStopRecording(const QDBusMessage& message);
+  void RecordScreen(bool value, const QDBusMessage& message);
+  void OpenLastCapture(const QDBusMessage& message);
+
+ private:
+  void perform(IntentCommand command, const QDBusMessage& message);
+  void recorderChanged();
+
+  QDBusConnection bus_;
+  QString path_;
+  IntentRunner& runner_;
+  IntentRecorder& recorder_;
+  bool announced_;
+};
+
+}  // namespace pictrove

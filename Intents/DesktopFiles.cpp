@@ -1,0 +1,53 @@
+#include "Intents/DesktopFiles.h"
+
+#include "Core/Base/DesktopEntry.h"
+#include "Intents/AppIntent.h"
+
+namespace pictrove::DesktopFiles {
+
+std::optional<std::string> launcher(std::string_view program) {
+  auto exec = DesktopEntry::execProgram(program);
+  if (!exec) return std::nullopt;
+  std::string actions;
+  for (const AppIntent* intent : AppIntents::shortcuts()) actions += std::string(intent->method) + ";";
+  std::string text = "[Desktop Entry]\n"
+                     "Type=Application\n"
+                     "Name=Pictrove\n"
+                     "Comment=Screenshots and screen recordings\n"
+                     "Exec=" + *exec + "\n"
+                     "Icon=dev.lumvik.pictrove\n"
+                     "Terminal=false\n"
+                     "Categories=Graphics;\n"
+                     "Actions=" + actions + "\n";
+  for (const AppIntent* intent : AppIntents::shortcuts()) {
+    text += "\n[Desktop Action " + std::string(intent->method) + "]\n";
+    text += "Name=" + std::string(intent->shortcut->shortTitle) + "\n";
+    text += "Icon=" + std::string(intent->shortcut->icon) + "\n";
+    text += "Exec=" + *exec + " --intent " + std::string(intent->method) + "\n";
+  }
+  return text;
+}
+
+std::optional<std::string> busService(std::string_view program) {
+  // The bus reads Exec with the shell's quoting: single quotes hold
+  // everything but a single quote, which closes, escapes and reopens.
+  std::string quoted = "'";
+  for (char c : program) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) return std::nullopt;
+    if (c == '\'') quoted += "'\\''";
+    else quoted += c;
+  }
+  quoted += "'";
+  // The file's own string escapes come first when the bus reads it.
+  std::string exec;
+  for (char c : quoted) {
+    if (c == '\\') exec += '\\';
+    exec += c;
+  }
+  return "[D-BUS Service]\n"
+         "Name=dev.lumvik.Pictrove\n"
+         "Exec=" + exec + "\n";
+}
+
+}  // namespace pictrove::DesktopFiles

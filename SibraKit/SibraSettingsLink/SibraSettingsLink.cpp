@@ -1,0 +1,121 @@
+#include "SibraKit/SibraSettingsLink/SibraSettingsLink.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+namespace pictrove::SibraSettingsLink {
+
+namespace {
+
+using Kind = SettingsDestination::Kind;
+
+// The three places every desktop here has.
+struct Panels {
+  std::vector<std::string> keyboardShortcuts, accessibility, notifications;
+};
+
+struct DesktopSettings {
+  std::vector<std::string_view> desktops;  // XDG_CURRENT_DESKTOP names, lower case
+  Panels panels;
+};
+
+const std::vector<DesktopSettings>& desktopSettings() {
+  static const std::vector<DesktopSettings> table{
+      {{"gnome", "unity", "ubuntu"},
+       {{"gnome-control-center", "keyboard"},
+        {"gnome-control-center", "universal-access"},
+        {"gnome-control-center", "notifications"}}},
+      {{"x-cinnamon", "cinnamon"},
+       {{"cinnamon-settings", "keyboard"},
+        {"cinnamon-settings", "universal-access"},
+        {"cinnamon-settings", "notifications"}}},
+      {{"budgie"},
+       {{"budgie-control-center", "keyboard"},
+        {"budgie-control-center", "universal-access"},
+        {"budgie-control-center", "notifications"}}},
+      {{"kde"},
+       {{"systemsettings", "kcm_keys"}, {"systemsettings", "kcm_access"}, {"systemsettings", "kcm_notifications"}}},
+      {{"xfce"},
+       {{"xfce4-keyboard-settings"}, {"xfce4-accessibility-settings"}, {"xfce4-notifyd-config"}}},
+      {{"mate"},
+       {{"mate-keybinding-properties"}, {"mate-at-properties"}, {"mate-notification-properties"}}},
+  };
+  return table;
+}
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return out;
+}
+
+const Panels* panelsFor(const Environment& environment) {
+  std::string current = lower(environment("XDG_CURRENT_DESKTOP").value_or(""));
+  // A list such as "ubuntu:GNOME", most specific first.
+  std::size_t start = 0;
+  while (start <= current.size()) {
+    std::size_t end = current.find(':', start);
+    if (end == std::string::npos) end = current.size();
+    std::string_view name(current.data() + start, end - start);
+    for (const DesktopSettings& desktop : desktopSettings())
+      if (std::find(desktop.desktops.begin(), desktop.desktops.end(), name) != desktop.desktops.end())
+        return &desktop.panels;
+    start = end + 1;
+  }
+  return nullptr;
+}
+
+// The program's full path in the first PATH folder that has it runnable.
+std::optional<std::string> onPath(const std::string& program, const Environment& environment) {
+  std::string folders = environment("PATH").value_or("");
+  std::size_t start = 0;
+  while (start <= folders.size()) {
+    std::size_t end = folders.find(':', start);
+    if (end == std::string::npos) end = folders.size();
+    std::string folder = folders.substr(start, end - start);
+    // An empty entry would mean the working folder: never searched.
+    if (!folder.empty() && folder.front() == '/') {
+      std::filesystem::path candidate = std::filesystem::path(folder) / program;
+      std::error_code error;
+      if (std::filesystem::is_regular_file(candidate, error) && ::access(candidate.c_str(), X_OK) == 0)
+        return candidate.string();
+    }
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> command(const SettingsDestination& destination,
+                                                const Environment& environment) {
+  const Panels* panels = panelsFor(environment);
+  if (panels == nullptr) return std::nullopt;
+  const std::vector<std::string>* words = nullptr;
+  switch (destination.kind) {
+    case Kind::keyboardShortcuts: words = &panels->keyboardShortcuts; break;
+    case Kind::accessibility: words = &panels->accessibility; break;
+    case Kind::notifications: words = &panels->notifications; break;
+    default: return std::nullopt;
+  }
+  auto program = onPath(words->front(), environment);
+  if (!program) return std::nullopt;
+  std::vector<std::string> argv = *words;
+  argv.front() = *program;
+  return argv;
+}
+
+std::optional<std::string> path(const SettingsDestination& destination, std::string_view appName) {
+  switch (destination.kind) {
+    case Kind::keyboardShortcuts: return "Settings → Keyboard → Keyboard Shortcuts";
+    case Kind::accessibility: return "Settings → Accessibility";
+    case Kind::notifications: return "Settings → Notifications → " + std::string(appName);
+    case Kind::other: return destination.path;
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace pictrove::SibraSettingsLink

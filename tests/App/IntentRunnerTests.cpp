@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QElapsedTimer>
+
+#include "App/Editor/EditorOpener.h"
+#include "App/Shell/IntentRecorder.h"
+#include "App/Shell/IntentRunner.h"
+#include "App/Shell/IntentService.h"
+#include "Core/Capture/RememberedArea.h"
+#include "tests/App/AppTestSupport.h"
+#include "tests/Support/PrivateBus.h"
+#include "tests/Support/ProgramRun.h"
+
+namespace pictrove {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A recorder whose flow ends when the test says.
+struct FakeIntentRecorder final : IntentRecorder {
+  bool recording = false;
+  bool countingDown = false;
+  int toggles = 0, stops = 0, cancels = 0;
+  std::function<void()> pendingToggle;
+
+  bool isRecording() const override { return recording; }
+  bool isCountingDown() const override { return countingDown; }
+  void toggle(std::function<void()> done) override {
+    ++toggles;
+    pendingToggle = std::move(done);
+  }
+  void stop() override { ++stops; }
+  void cancelCountdown() override { ++cancels; }
+  void set(bool on) {
+    recording = on;
+    if (changed) changed();
+  }
+};
+
+// Remembers which history entries the editor was asked to open.
+struct OpenedEditors final : EditorOpener {
+  std::vector<std::optional<Uuid>> opened;
+  void open(const QImage&, double, const std::optional<std::filesystem::path>&, const std::string&,
+            const std::optional<Uuid>& historyID) override {
+    opened.push_back(historyID);
+  }
+  void openUnsaved(const QImage&, double, const std::string&) override { opened.push_back(std::nullopt); }
+};
+
+struct Outcome {
+  bool answered = false;
+  std::optional<IntentProblem> problem;
+};
+
+class IntentFixture : public ModelFixture {
+ public:
+  IntentFixture() {
+    model().editor = &editor;
+    runner = std::make_unique<IntentRunner>(IntentRunner::Services{
+        model(), recorder, [this] { steps.push_back("activate"); },
+        [this](const HistoryEntry& entry) { steps.push_back("open " + entry.path); }});
+  }
+
+  Outcome run(IntentCommand command) {
+    auto outcome = std::make_shared<Outcome>();
+    runner->run(command, [outcome](std::optional<IntentProblem> problem) {
+      outcome->answered = true;
+      outcome->problem = std::move(problem);
+    });
+    results.push_back(outcome);
+    return *outcome;
+  }
+
+  HistoryEntry entry(const std::string& name, CaptureKind kind, bool withFile) {
+    fs::path file = folder.path() / name;
+    if (withFile) patternImage(20, 10).save(QString::fromStdString(file.string()), "PNG");
+    HistoryEntry e;
+    e.id = Uuid::random();
+    e.path = file.string();
+    e.kind = kind;
+    e.date = now;
+    return e;
+  }
+
+  FakeIntentRecorder recorder;
+  OpenedEditors editor;
+  std::vector<std::string> steps;
+  std::unique_ptr<IntentRunner> runner;
+  std::vector<std::shared_ptr<Outcome>> results;
+};
+
+TEST(IntentRunner, RecordingCommandsFollowTheRecorderAndTheCountdown) {
+  struct Case {
+    const char* name;
+    IntentCommand command;
+    bool recording, countingDown;
+    int toggles, stops, cancels;
+  };
+  const Case cases[] = {
+      {"start when idle picks and starts", IntentCommand::startRecording, false, false, 1, 0, 0},
+      {"start while recording does nothing", IntentCommand::startRecording, true, false, 0, 0, 0},
+      {"start during the countdown does nothing", IntentCommand::startRecording, false, true, 0, 0, 0},
+      {"stop while recording stops", IntentCommand::stopRecording, true, false, 0, 1, 0},
+      {"stop during the countdown cancels it", IntentCommand::stopRecording, false, true, 0, 0, 1},
+      {"stop when idle does nothing", IntentCommand::stopRecording, false, false, 0, 0, 0},
+      {"toggle while recording stops through the record command", IntentCommand::toggleRecording, true, false, 1, 0, 0},
+      {"toggle when idle starts through the record command", IntentCommand::toggleRecording, false, false, 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IntentFixture f;
+    f.recorder.recording = c.recording;
+    f.recorder.countingDown = c.countingDown;
+    f.run(c.command);
+    EXPECT_EQ(f.recorder.toggles, c.toggles);
+    EXPECT_EQ(f.recorder.stops, c.stops);
+    EXPECT_EQ(f.recorder.cancels, c.cancels);
+    // A toggle answers once its flow has ended; everything else at once, and
+    // never with a problem.
+    EXPECT_EQ(f.results.back()->answered, c.toggles == 0);
+    if (f.recorder.pendingToggle) f.recorder.pendingToggle();
+    EXPECT_TRUE(f.results.back()->answered);
+    EXPECT_EQ(f.results.back()->problem, std::nullopt);
+  }
+}
+
+TEST(IntentRunner, CapturesAnswerAfterTheFileIsWrittenAndAfterACancelledPick) {
+  IntentFixture f;
+  f.change([&](CapturePreferences& p) { p.saveFolderPath = f.saveFolder().string(); });
+  bool fileWhenAnswered = false;
+  f.runner->run(IntentCommand::captureFullScreen, [&](std::optional<IntentProblem> problem) {
+    EXPECT_EQ(problem, std::nullopt);
+    fileWhenAnswered = ModelFixture::files(f.saveFolder()).size() == 1;
+  });
+  EXPECT_TRUE(fileWhenAnswered);
+  EXPECT_FALSE(f.model().isPicking());
+
+  // The person cancels the picker: the intent still ends, without a capture.
+  for (IntentCommand command : {IntentCommand::captureArea, IntentCommand::captureWindow,
+                                IntentCommand::captureSameArea}) {
+    Outcome outcome = f.run(command);
+    EXPECT_TRUE(outcome.answered) << toString(command);
+    EXPECT_EQ(outcome.problem, std::nullopt);
+  }
+  EXPECT_EQ(f.surfaces.areaPicks, 2) << "same area with nothing remembered picks";
+  EXPECT_EQ(f.surfaces.windowPicks, 1);
+  EXPECT_EQ(ModelFixture::files(f.saveFolder()).size(), 1u);
+}
+
+TEST(IntentRunner, ACaptureWhileAnotherFlowRunsAnswersWhenThatFlowEnds) {
+  IntentFixture f;
+  f.model().setPicking(true);
+  Outcome first = f.run(IntentCommand::captureArea);
+  EXPECT_FALSE(f.results.back()->answered);
+  EXPECT_EQ(f.surfaces.areaPicks, 0);
+  f.model().setPicking(false);
+  EXPECT_TRUE(f.results.back()->answered);
+}
+
+TEST(IntentRunner, OpenLastCaptureOpensTheNewestOrSaysThereIsNone) {
+  struct Case {
+    const char* name;
+    std::vector<std::tuple<const char*, CaptureKind, bool>> entries;  // newest first: name, kind, file there
+    bool problem;
+    std::vector<std::string> steps;
+    bool editorOpens;
+  };
+  const Case cases[] = {
+      {"empty history", {}, true, {}, false},
+      {"every file gone", {{"a.png", CaptureKind::screenshot, false}, {"b.mov", CaptureKind::recording, false}},
+       true, {}, false},
+      {"a screenshot opens the editor", {{"shot.png", CaptureKind::screenshot, true}}, false, {"activate"}, true},
+      {"a recording opens in its application", {{"clip.mp4", CaptureKind::recording, true},
+                                                {"shot.png", CaptureKind::screenshot, true}},
+       false, {"activate", "open clip.mp4"}, false},
+      {"the newest whose file is there", {{"gone.png", CaptureKind::screenshot, false},
+                                          {"shot.png", CaptureKind::screenshot, true}},
+       false, {"activate"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IntentFixture f;
+    CaptureHistory history;
+    for (const auto& [name, kind, there] : c.entries) history.entries.push_back(f.entry(name, kind, there));
+    f.model().setHistory(history);
+    Outcome outcome = f.run(IntentCommand::openLastCapture);
+    EXPECT_TRUE(outcome.answered);
+    if (c.problem) {
+      ASSERT_TRUE(outcome.problem);
+      EXPECT_EQ(outcome.problem->message,
+                "There are no captures yet. Recent Captures may also be turned off in Settings.");
+      EXPECT_TRUE(f.model().history().entries.empty()) << "gone files are pruned first";
+    } else {
+      EXPECT_EQ(outcome.problem, std::nullopt);
+    }
+    std::vector<std::string> steps;
+    for (std::string step : f.steps) {
+      if (auto at = step.find(f.folder.path().string() + "/"); at != std::string::npos)
+        step.erase(at, f.folder.path().string().size() + 1);
+      steps.push_back(step);
+    }
+    EXPECT_EQ(steps, c.steps);
+    ASSERT_EQ(f.editor.opened.size(), c.editorOpens ? 1u : 0u);
+    if (c.editorOpens) EXPECT_EQ(f.editor.opened[0], f.model().history().entries.front().id);
+  }
+}
+
+// The service on a bus of the test's own, called as any of the person's
+// programs would.
+class IntentServiceFixture : public IntentFixture {
+ public:
+  IntentServiceFixture() : bus(folder.path() / "bus", privateEnvironment(folder.path() / "private")) {
+    server = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), QStringLiteral("intents-server"));
+    client = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), QStringLiteral("intents-client"));
+    service = new IntentService(&endpoint, server, path, *runner, recorder);
+    server.registerObject(path, &endpoint, QDBusConnection::ExportAdaptors);
+  }
+  ~IntentServiceFixture() {
+    server.unregisterObject(path);
+    QDBusConnection::disconnectFromBus(QStringLiteral("intents-server"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("intents-client"));
+  }
+
+  QDBusMessage call(const QString& method, const QVariantList& arguments = {},
+                    const QString& interface = QStringLiteral("dev.lumvik.Pictrove.Intents")) {
+    QDBusMessage message = QDBusMessage::createMethodCall(server.baseService(), path, interface, method);
+    message.setArguments(arguments);
+    QDBusPendingCall pending = client.asyncCall(message, 5000);
+    QElapsedTimer clock;
+    clock.start();
+    while (!pending.isFinished() && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return pending.reply();
+  }
+
+  static void settleFor(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+
+  PrivateBus bus;
+  QDBusConnection server{QString()};
+  QDBusConnection client{QString()};
+  QObject endpoint;
+  QString path = QStringLiteral("/dev/lumvik/Pictrove");
+  IntentService* service = nullptr;
+};
+
+TEST(IntentService, MethodsAnswerOnTheBusAndAProblemIsTheProblemError) {
+  IntentServiceFixture f;
+  ASSERT_FALSE(f.bus.address().empty());
+  ASSERT_TRUE(f.server.isConnected());
+
+  QDBusMessage empty = f.call(QStringLiteral("OpenLastCapture"));
+  ASSERT_EQ(empty.type(), QDBusMessage::ErrorMessage);
+  EXPECT_EQ(empty.errorName(), QStringLiteral("dev.lumvik.Pictrove.Error.Problem"));
+  EXPECT_EQ(empty.errorMessage(),
+            QStringLiteral("There are no captures yet. Recent Captures may also be turned off in Settings."));
+
+  // The switch's value picks the command: on during a recording does nothing,
+  // off stops it.
+  f.recorder.recording = true;
+  EXPECT_EQ(f.call(QStringLiteral("RecordScreen"), {true}).type(), QDBusMessage::ReplyMessage);
+  EXPECT_EQ(f.recorder.toggles, 0);
+  EXPECT_EQ(f.call(QStringLiteral("RecordScreen"), {false}).type(), QDBusMessage::ReplyMessage);
+  EXPECT_EQ(f.recorder.stops, 1);
+
+  // The toggle's answer waits for its flow.
+  f.recorder.recording = false;
+  QDBusMessage toggle = QDBusMessage::createMethodCall(f.server.baseService(), f.path,
+                                                       QStringLiteral("dev.lumvik.Pictrove.Intents"),
+                                                       QStringLiteral("StartOrStopRecording"));
+  QDBusPendingCall pending = f.client.asyncCall(toggle, 5000);
+  IntentServiceFixture::settleFor(300);
+  EXPECT_EQ(f.recorder.toggles, 1);
+  EXPECT_FALSE(pending.isFinished());
+  f.recorder.pendingToggle();
+  QElapsedTimer clock;
+  clock.start();
+  while (!pending.isFinished() && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(pending.reply().type(), QDBusMessage::ReplyMessage);
+
+  QDBusMessage unknown = f.call(QStringLiteral("CaptureEverything"));
+  EXPECT_EQ(unknown.type(), QDBusMessage::ErrorMessage);
+}
+
+TEST(IntentService, RecordingIsAPropertyAnnouncedOnlyWhenItChanges) {
+  IntentServiceFixture f;
+  ASSERT_TRUE(f.server.isConnected());
+  auto get = [&] {
+    QDBusMessage reply = f.call(QStringLiteral("Get"), {QStringLiteral("dev.lumvik.Pictrove.Intents"),
+                                                        QStringLiteral("Recording")},
+                                QStringLiteral("org.freedesktop.DBus.Properties"));
+    return reply.arguments().value(0).value<QDBusVariant>().variant();
+  };
+  EXPECT_EQ(get(), QVariant(false));
+
+  QAction announced;
+  int announcements = 0;
+  QObject::connect(&announced, &QAction::triggered, [&] { ++announcements; });
+  ASSERT_TRUE(f.client.connect(QString(), f.path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                               QStringLiteral("PropertiesChanged"), &announced, SLOT(trigger())));
+  struct Step {
+    bool value;
+    int announcementsAfter;
+  };
+  // Unchanged values announce nothing.
+  const Step steps[] = {{false, 0}, {true, 1}, {true, 1}, {false, 2}, {false, 2}};
+  for (const Step& step : steps) {
+    f.recorder.set(step.value);
+    IntentServiceFixture::settleFor(150);
+    EXPECT_EQ(announcements, step.announcementsAfter) << step.value;
+    EXPECT_EQ(get(), QVariant(step.value));
+  }
+}
+
+}  // namespace
+}  // namespace pictrove
