@@ -10,13 +10,7 @@ std::optional<std::string> launcher(std::string_view program) {
   if (!exec) return std::nullopt;
   std::string actions;
   for (const AppIntent* intent : AppIntents::shortcuts()) actions += std::string(intent->method) + ";";
-  std::string text = "[Desktop Entry]\n"
-                     "Type=Application\n"
-                     "Name=Pictrove\n"
-                     "Comment=Screenshots and screen recordings\n"
-                     "Exec=" + *exec + "\n"
-                     "Icon=dev.lumvik.pictrove\n"
-                     "Terminal=false\n"
+  std::string text = DesktopEntry::applicationLines(*exec) +
                      "Categories=Graphics;\n"
                      "Actions=" + actions + "\n";
   for (const AppIntent* intent : AppIntents::shortcuts()) {

@@ -11,14 +11,7 @@ namespace pictrove {
 std::optional<std::string> XdgLoginItem::entry(const std::filesystem::path& application) {
   auto exec = DesktopEntry::execProgram(application.string());
   if (!exec) return std::nullopt;
-  return "[Desktop Entry]\n"
-         "Type=Application\n"
-         "Name=Pictrove\n"
-         "Comment=Screenshots and screen recordings\n"
-         "Exec=" + *exec + "\n"
-         "Icon=dev.lumvik.pictrove\n"
-         "Terminal=false\n"
-         "X-GNOME-Autostart-enabled=true\n";
+  return DesktopEntry::applicationLines(*exec) + "X-GNOME-Autostart-enabled=true\n";
 }
 
 bool XdgLoginItem::isEnabled() const {

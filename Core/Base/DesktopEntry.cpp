@@ -27,4 +27,14 @@ std::optional<std::string> execProgram(std::string_view program) {
   return exec;
 }
 
+std::string applicationLines(std::string_view exec) {
+  return "[Desktop Entry]\n"
+         "Type=Application\n"
+         "Name=Pictrove\n"
+         "Comment=Screenshots and screen recordings\n"
+         "Exec=" + std::string(exec) + "\n"
+         "Icon=dev.lumvik.pictrove\n"
+         "Terminal=false\n";
+}
+
 }  // namespace pictrove::DesktopEntry

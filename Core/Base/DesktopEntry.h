@@ -17,4 +17,8 @@ std::optional<std::string> execArgument(std::string_view argument);
 // anywhere, runs it instead.
 std::optional<std::string> execProgram(std::string_view program);
 
+// The "[Desktop Entry]" group's lines every entry of ours starts with, for
+// `exec` made by `execProgram`.
+std::string applicationLines(std::string_view exec);
+
 }  // namespace pictrove::DesktopEntry
