@@ -202,6 +202,8 @@ void AppModel::historyDiskUsage(QObject* context, std::function<void(std::int64_
 void AppModel::pruneHistory() {
   CaptureHistory next = history_;
   CaptureHistory::Pruned pruned = next.prune(fileExists);
+  // Nothing gone or moved: the file already holds this, unless it couldn't be written.
+  if (next == history_ && !historyProblemsTold_.contains(HistoryProblem::notSaved)) return;
   setHistory(std::move(next));
   deleteHistoryCopies(pruned.removed);
   saveHistory();
