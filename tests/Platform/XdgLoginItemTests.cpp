@@ -50,7 +50,8 @@ TEST_F(LoginItemFixture, OnWritesAnEntryThatValidatesAndStartsTheAppOffRemovesIt
   ProgramRun launch = runProgram("/usr/bin/gio", {"launch", item.file().string()}, options);
   EXPECT_EQ(launch.status, 0) << launch.err;
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!fs::exists(marker) && std::chrono::steady_clock::now() < end)
+  // The shell makes the file before it writes the line.
+  while (slurp(marker).empty() && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(slurp(marker), application.string() + "\n");
 

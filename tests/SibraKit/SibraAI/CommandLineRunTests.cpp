@@ -84,10 +84,19 @@ class CommandLineRuns : public ::testing::Test {
     if (pidText.empty()) return false;
     const pid_t pid = std::stoi(pidText);
     for (int i = 0; i < 40; ++i) {
-      if (::kill(pid, 0) != 0) return false;
+      if (::kill(pid, 0) != 0 || zombie(pid)) return false;
       std::this_thread::sleep_for(50ms);  // a killed orphan waits for its new parent to reap it
     }
     return true;
+  }
+
+  // Dead, waiting for a parent to reap it (in a container nobody may).
+  static bool zombie(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
   }
 
   bool leftFolders() { return !fs::is_empty(root.path() / "tmp"); }
