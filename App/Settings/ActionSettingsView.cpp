@@ -145,10 +145,9 @@ void ActionSettingsView::addRow(QFormLayout* section, const AppAction& action) {
     line->addWidget(button);
     clear = new QToolButton;
     clear->setObjectName(QStringLiteral("clear.") + QString::fromStdString(id.rawValue));
-    clear->setIcon(QIcon::fromTheme(QStringLiteral("edit-clear")));
-    if (clear->icon().isNull()) clear->setText(QStringLiteral("\u00D7"));
+    Symbols::apply(*clear, "xmark.circle", tr("Clear"));
+    clear->setAccessibleName(tr("Clear the shortcut for %1").arg(name));
     clear->setAutoRaise(true);
-    clear->setToolTip(tr("Clear"));
     connect(clear, &QToolButton::clicked, this,
             [this, id] { change([&](CapturePreferences& p) { p.actions.hotkeys.erase(id); }); });
     line->addWidget(clear);

@@ -1,6 +1,6 @@
 #include "App/Settings/SettingsView.h"
 
-#include <QIcon>
+#include <QFrame>
 #include <QVBoxLayout>
 
 #include "App/Agents/AgentSettingsView.h"
@@ -14,6 +14,7 @@
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/MakerPalette.h"
+#include "App/Shell/Symbols.h"
 
 namespace pictrove {
 
@@ -21,20 +22,20 @@ namespace {
 
 struct TabFace {
   const char* title;
-  const char* icon;  // a freedesktop icon name
+  const char* symbol;
 };
 
 TabFace face(SettingsTab tab) {
   switch (tab) {
-    case SettingsTab::general: return {QT_TR_NOOP("General"), "preferences-system"};
-    case SettingsTab::capture: return {QT_TR_NOOP("Capture"), "camera-photo"};
-    case SettingsTab::shortcuts: return {QT_TR_NOOP("Shortcuts"), "preferences-desktop-keyboard-shortcuts"};
-    case SettingsTab::actions: return {QT_TR_NOOP("Actions"), "preferences-other"};
-    case SettingsTab::quickAccess: return {QT_TR_NOOP("Quick Access"), "view-restore"};
-    case SettingsTab::recording: return {QT_TR_NOOP("Recording"), "media-record"};
-    case SettingsTab::ai: return {QT_TR_NOOP("AI"), "system-search"};
-    case SettingsTab::agents: return {QT_TR_NOOP("Agents"), "utilities-terminal"};
-    case SettingsTab::sendToAgent: return {QT_TR_NOOP("Send to Agent"), "mail-send"};
+    case SettingsTab::general: return {QT_TR_NOOP("General"), "gearshape"};
+    case SettingsTab::capture: return {QT_TR_NOOP("Capture"), "camera.viewfinder"};
+    case SettingsTab::shortcuts: return {QT_TR_NOOP("Shortcuts"), "command"};
+    case SettingsTab::actions: return {QT_TR_NOOP("Actions"), "switch.2"};
+    case SettingsTab::quickAccess: return {QT_TR_NOOP("Quick Access"), "rectangle.bottomhalf.inset.filled"};
+    case SettingsTab::recording: return {QT_TR_NOOP("Recording"), "record.circle"};
+    case SettingsTab::ai: return {QT_TR_NOOP("AI"), "sparkles"};
+    case SettingsTab::agents: return {QT_TR_NOOP("Agents"), "terminal"};
+    case SettingsTab::sendToAgent: return {QT_TR_NOOP("Send to Agent"), "paperplane"};
   }
   return {"", ""};
 }
@@ -66,20 +67,34 @@ SettingsView::SettingsView(AppModel& model, WindowCoordinator& coordinator) : co
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(8, 8, 8, 8);
-  tabs_ = new QTabWidget;
-  layout->addWidget(tabs_);
+  layout->setSpacing(6);
+  tabBar_ = new SettingsTabBar;
+  layout->addWidget(tabBar_);
+  auto* rule = new QFrame;
+  rule->setFrameShape(QFrame::HLine);
+  rule->setFrameShadow(QFrame::Sunken);
+  layout->addWidget(rule);
+  tabs_ = new QStackedWidget;
+  layout->addWidget(tabs_, 1);
   for (SettingsTab tab : SettingsTabs::shownOrder) {
     QWidget* page = makePage(tab, model);
     if (page == nullptr) continue;
     TabFace f = face(tab);
     pages_[tab] = page;
-    tabs_->addTab(page, QIcon::fromTheme(QString::fromLatin1(f.icon)), tr(f.title));
+    tabs_->addWidget(page);
+    tabBar_->addTab(tab, Symbols::icon(f.symbol), tr(f.title));
   }
   showSelectedTab();
   connect(&coordinator_, &WindowCoordinator::settingsTabChanged, this, &SettingsView::showSelectedTab);
-  connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
+  connect(tabBar_, &SettingsTabBar::chosen, this, [this](SettingsTab tab) {
+    if (QWidget* p = page(tab)) tabs_->setCurrentWidget(p);
+  });
+  connect(tabs_, &QStackedWidget::currentChanged, this, [this](int index) {
     for (const auto& [tab, page] : pages_)
-      if (tabs_->indexOf(page) == index) coordinator_.setSettingsTab(tab);
+      if (tabs_->indexOf(page) == index) {
+        tabBar_->setCurrent(tab);
+        coordinator_.setSettingsTab(tab);
+      }
   });
 }
 
@@ -89,7 +104,9 @@ QWidget* SettingsView::page(SettingsTab tab) const {
 }
 
 void SettingsView::showSelectedTab() {
-  if (QWidget* p = page(coordinator_.settingsTab())) tabs_->setCurrentWidget(p);
+  SettingsTab tab = coordinator_.settingsTab();
+  if (QWidget* p = page(tab)) tabs_->setCurrentWidget(p);
+  tabBar_->setCurrent(tab);
 }
 
 }  // namespace pictrove

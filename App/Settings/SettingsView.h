@@ -1,10 +1,11 @@
 #pragma once
 #include <map>
 
-#include <QTabWidget>
+#include <QStackedWidget>
 #include <QWidget>
 
 #include "App/Settings/SettingsTab.h"
+#include "App/Settings/SettingsTabBar.h"
 
 namespace pictrove {
 
@@ -12,7 +13,8 @@ class AppModel;
 class WindowCoordinator;
 
 // The Settings window: a fixed 700 × 520 tab view whose selection follows the
-// coordinator both ways.
+// coordinator both ways. The tab buttons wrap onto more rows rather than
+// scroll, so each stays whole and in reach.
 class SettingsView final : public QWidget {
   Q_OBJECT
 
@@ -22,7 +24,9 @@ class SettingsView final : public QWidget {
 
   SettingsView(AppModel& model, WindowCoordinator& coordinator);
 
-  QTabWidget& tabs() { return *tabs_; }
+  // The panes, one shown at a time; choosing one here selects its tab.
+  QStackedWidget& tabs() { return *tabs_; }
+  SettingsTabBar& tabBar() { return *tabBar_; }
   // The content of a tab, or null when this build has none.
   QWidget* page(SettingsTab tab) const;
 
@@ -30,7 +34,8 @@ class SettingsView final : public QWidget {
   void showSelectedTab();
 
   WindowCoordinator& coordinator_;
-  QTabWidget* tabs_ = nullptr;
+  SettingsTabBar* tabBar_ = nullptr;
+  QStackedWidget* tabs_ = nullptr;
   std::map<SettingsTab, QWidget*> pages_;
 };
 

@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "App/Settings/RecordedKey.h"
+#include "App/Shell/Symbols.h"
 #include "Core/Actions/ActionCatalog.h"
 #include "Core/Hotkeys/HotkeyKey.h"
 #include "SibraKit/SibraSettingsLink/SettingsLinkButton.h"
@@ -90,10 +91,9 @@ void ShortcutSettingsView::addRow(QFormLayout* section, HotkeyAction action) {
   button->setMinimumWidth(90);
   line->addWidget(button);
   auto* clear = new QToolButton;
-  clear->setIcon(QIcon::fromTheme(QStringLiteral("edit-clear")));
-  if (clear->icon().isNull()) clear->setText(QStringLiteral("\u00D7"));
+  Symbols::apply(*clear, "xmark.circle", tr("Clear"));
+  clear->setAccessibleName(tr("Clear the shortcut for %1").arg(title));
   clear->setAutoRaise(true);
-  clear->setToolTip(tr("Clear"));
   line->addWidget(clear);
   column->addLayout(line);
   QLabel* failure = captionLabel(QString(), MakerPalette::warning);

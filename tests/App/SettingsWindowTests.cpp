@@ -9,6 +9,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
+#include <QToolButton>
 
 #include "App/Agents/AgentController.h"
 #include "App/Agents/AgentSettingsView.h"
@@ -17,6 +19,7 @@
 #include "App/Settings/SettingsView.h"
 #include "App/Settings/ShortcutSettingsView.h"
 #include "App/Settings/WindowCoordinator.h"
+#include "App/Shell/Symbols.h"
 #include "Core/Agents/AgentLogStore.h"
 #include "Platform/Fake/FakeAccessibilityProbe.h"
 #include "Platform/Fake/FakeLoginItem.h"
@@ -53,22 +56,75 @@ TEST_F(SettingsFixture, OneWindowOnTheNamedTabKeptWhenClosed) {
   EXPECT_EQ(first.minimumSize(), first.maximumSize());
   EXPECT_EQ(first.tabs().currentWidget(), first.page(SettingsTab::capture));
   QStringList labels;
-  for (int i = 0; i < first.tabs().count(); ++i) labels << first.tabs().tabText(i);
+  for (QToolButton* button : first.tabBar().buttons()) labels << button->text();
   EXPECT_EQ(labels, (QStringList{"General", "Capture", "Shortcuts", "Actions", "Quick Access", "Recording", "AI", "Agents"}));
+  EXPECT_EQ(first.tabBar().current(), SettingsTab::capture);
 
   // A tab this build has no pane for opens General, in the same window.
   EXPECT_EQ(&window(SettingsTab::sendToAgent), &first);
   EXPECT_EQ(f.model().windows().settingsTab(), SettingsTab::general);
 
   // A clicked tab is remembered; closing keeps the window where it was.
-  first.tabs().setCurrentWidget(first.page(SettingsTab::recording));
+  first.tabBar().button(SettingsTab::recording)->click();
   EXPECT_EQ(f.model().windows().settingsTab(), SettingsTab::recording);
+  EXPECT_EQ(first.tabs().currentWidget(), first.page(SettingsTab::recording));
+  first.tabs().setCurrentWidget(first.page(SettingsTab::agents));
+  EXPECT_EQ(first.tabBar().current(), SettingsTab::agents);
+  first.tabBar().button(SettingsTab::recording)->click();
   first.move(first.pos() + QPoint(37, 11));
   QPoint moved = first.pos();
   first.close();
   EXPECT_EQ(&window(SettingsTab::recording), &first);
   EXPECT_EQ(first.pos(), moved);
   EXPECT_EQ(first.tabs().currentWidget(), first.page(SettingsTab::recording));
+}
+
+// What keeps a tab button from reading whole: hidden, outside the bar or the
+// window, narrower than its label needs, or lying over another button.
+QStringList cutTabs(QWidget& window, const QList<QToolButton*>& buttons) {
+  QStringList problems;
+  for (QToolButton* button : buttons) {
+    QString name = button->text();
+    if (!button->isVisible()) problems << name + " is hidden";
+    for (QWidget* p = button->parentWidget(); p != nullptr; p = p == &window ? nullptr : p->parentWidget())
+      if (!p->rect().contains(QRect(button->mapTo(p, QPoint(0, 0)), button->size())))
+        problems << name + " is clipped by " + p->objectName();
+    if (button->width() < button->sizeHint().width() || button->height() < button->sizeHint().height())
+      problems << name + " is cut";
+    for (QToolButton* other : buttons)
+      if (other != button && other->geometry().intersects(button->geometry())) problems << name + " overlaps";
+  }
+  return problems;
+}
+
+TEST_F(SettingsFixture, EveryTabButtonIsWholeInsideTheWindowAboveThePanes) {
+  SettingsView& shown = window();
+  QApplication::processEvents();
+  EXPECT_EQ(cutTabs(shown, shown.tabBar().buttons()), QStringList());
+  QRect bar(shown.tabBar().mapTo(&shown, QPoint(0, 0)), shown.tabBar().size());
+  QRect panes(shown.tabs().mapTo(&shown, QPoint(0, 0)), shown.tabs().size());
+  EXPECT_LE(bar.bottom(), panes.top());
+  EXPECT_GE(panes.height(), 380) << "the bar leaves the panes too little room";
+  EXPECT_EQ(shown.tabBar().buttons().size(), shown.tabs().count());
+
+  // More tabs than one row holds, with long labels, wrap onto more rows.
+  QWidget frame;
+  frame.setObjectName("frame");
+  frame.setFixedSize(SettingsView::width, SettingsView::height);
+  auto* layout = new QVBoxLayout(&frame);
+  auto* many = new SettingsTabBar;
+  many->setObjectName("many");
+  layout->addWidget(many);
+  layout->addStretch();
+  for (int copy = 0; copy < 2; ++copy)
+    for (SettingsTab tab : SettingsTabs::shownOrder) {
+      QString label = QString::fromLatin1(toString(tab).data()) + (copy ? " with a longer label" : "");
+      many->addTab(tab, Symbols::icon("gearshape"), label);
+    }
+  frame.show();
+  QApplication::processEvents();
+  EXPECT_EQ(cutTabs(frame, many->buttons()), QStringList());
+  EXPECT_GT(many->height(), 2 * many->buttons().front()->height()) << "no second row";
 }
 
 TEST_F(SettingsFixture, TheFileNameExampleFollowsThePatternAndTheFolderShortensOnlyTheHomeFolder) {

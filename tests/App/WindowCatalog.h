@@ -24,6 +24,8 @@
 #include "App/Permission/PermissionController.h"
 #include "App/Permission/PermissionWindow.h"
 #include "App/QuickAccess/QuickAccessCardView.h"
+#include "App/Settings/SettingsView.h"
+#include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/StatusMenu.h"
 #include "Core/Agents/AgentApprovalPrompt.h"
 #include "SibraKit/SibraUpdates/StandardUpdateDriver.h"
@@ -48,6 +50,7 @@ class WindowCatalog {
     agentIndicator();
     toast();
     updateWindows();
+    settings();
   }
 
  private:
@@ -191,6 +194,17 @@ class WindowCatalog {
     visit(QStringLiteral("update-up-to-date"), *driver.window());
     driver.showFailed(sentence(UpdateProblem::badSignature));
     visit(QStringLiteral("update-failed"), *driver.window());
+  }
+
+  // Every tab of the one Settings window, each named after its tab.
+  void settings() {
+    for (SettingsTab tab : SettingsTabs::shownOrder) {
+      fx_.model().windows().showSettings(tab);
+      auto* window = static_cast<SettingsView*>(fx_.model().windows().settingsWindow());
+      if (window->page(tab) == nullptr) continue;
+      visit(QStringLiteral("settings-") + QString::fromLatin1(toString(tab).data()), *window);
+    }
+    fx_.model().windows().settingsWindow()->close();
   }
 
   ModelFixture& fx_;

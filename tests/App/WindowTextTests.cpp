@@ -71,6 +71,11 @@ class Walker {
       fail(button, QStringLiteral("has no icon for ") + symbol.toString());
     auto* tool = qobject_cast<QToolButton*>(&button);
     bool wordless = plain(button.text()).trimmed().isEmpty() || (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly);
+    // A check box without words is a switch named by the row it sits in.
+    bool isSwitch = qobject_cast<QCheckBox*>(&button) != nullptr;
+    if (wordless && isSwitch && (button.accessibleName().isEmpty() || button.toolTip().isEmpty()))
+      fail(button, QStringLiteral("is a switch without a name and a tooltip"));
+    if (isSwitch) return;
     if (wordless && button.icon().isNull()) fail(button, QStringLiteral("shows neither words nor an icon"));
     if (wordless && (button.accessibleName().isEmpty() || button.toolTip().isEmpty()))
       fail(button, QStringLiteral("shows an icon alone without a name and a tooltip"));
@@ -195,7 +200,8 @@ TEST(WindowText, EveryWindowReadsWholeInALightAndADarkPalette) {
     // The catalogue itself still reaches every window.
     for (const char* name : {"first-run", "tray-menu", "quick-access-screenshot", "quick-access-recording",
                              "editor-rectangle", "editor-crop-smallest", "editor-help",
-                             "editor-save-as", "agent-approval", "agent-indicator", "toast"})
+                             "editor-save-as", "agent-approval", "agent-indicator", "toast", "settings-general",
+                             "settings-actions"})
       EXPECT_TRUE(visited.contains(QString::fromLatin1(name))) << name;
     EXPECT_TRUE(walker.problems.isEmpty()) << walker.problems.join(u'\n').toStdString();
   }

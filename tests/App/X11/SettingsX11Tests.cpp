@@ -7,9 +7,9 @@ namespace pictrove::x11test {
 namespace {
 
 // Places inside the Settings window (700 × 520, laid out the same on every run).
-constexpr int fileNameX = 372, fileNameY = 114;
-constexpr int generalTabX = 40, shortcutsTabX = 193, tabY = 24;
-constexpr int fullScreenShortcutX = 578, fullScreenShortcutY = 141;
+constexpr int fileNameX = 372, fileNameY = 148;
+constexpr int generalTabX = 40, shortcutsTabX = 177, tabY = 33;
+constexpr int fullScreenShortcutX = 578, fullScreenShortcutY = 175;
 
 class SettingsOnX11 : public AppOnX11 {
  protected:
