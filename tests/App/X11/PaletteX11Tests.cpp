@@ -3,12 +3,18 @@
 #include <fstream>
 #include <sstream>
 
+#include <QRegularExpression>
+
 #include "tests/App/X11/AppSession.h"
 
 namespace pictrove::x11test {
 namespace {
 
 const QString paletteTitle = QStringLiteral("^Pictrove Command Palette$");
+// Places inside the Settings window (700 × 520, laid out the same on every run).
+constexpr int actionsTabX = 248, tabY = 33;
+// Scrolled to the end of the Actions tab: the recorder of its last row.
+constexpr int lastRowShortcutX = 558, lastRowShortcutY = 415;
 
 QString focusedWindowName() { return QString::fromUtf8(run("xdotool", {"getwindowfocus", "getwindowname"}).output.trimmed()); }
 
@@ -21,6 +27,24 @@ class PaletteOnX11 : public AppOnX11 {
     // The window manager gave it the keyboard: typing reaches its field.
     ASSERT_TRUE(waitFor([] { return focusedWindowName() == "Pictrove Command Palette"; }))
         << "the focus is on " << focusedWindowName().toStdString();
+  }
+  // The Settings window on its Actions tab, scrolled to its last rows.
+  QString openActionsPaneAtTheEnd() {
+    openPalette();
+    xdotool({"type", "--delay", "20", "Settings"});
+    press("Return");
+    EXPECT_TRUE(waitFor([] { return visibleWindowNamed("^Pictrove Settings$"); })) << "no Settings";
+    ToolRun r = run("xdotool", {"search", "--onlyvisible", "--name", "^Pictrove Settings$"});
+    QString window = QString::fromUtf8(r.output.trimmed().split('\n').front());
+    xdotool({"windowactivate", "--sync", window});
+    clickIn(window, actionsTabX, tabY);
+    xdotool({"mousemove", "--window", window, "350", "300", "click", "--repeat", "80", "--delay", "5", "5"});
+    std::this_thread::sleep_for(300ms);
+    return window;
+  }
+  void clickIn(const QString& window, int x, int y) {
+    xdotool({"mousemove", "--window", window, QString::number(x), QString::number(y), "click", "1"});
+    std::this_thread::sleep_for(300ms);
   }
   std::string storedSettings() const {
     std::ifstream in(home / ".config" / "pictrove" / "defaults.json");
@@ -114,6 +138,88 @@ TEST_F(PaletteOnX11, ThePaletteKeyOverACardOpensItThereAndIsFreeAgainOnceThePoin
   press("super+k");
   std::this_thread::sleep_for(500ms);
   EXPECT_FALSE(visibleWindowNamed(paletteTitle));
+}
+
+// The words on a window, read from its pixels (enlarged, as OCR reads small type poorly).
+QString textOn(const QString& window) {
+  ToolRun r = run("sh", {"-c", "import -window \"$0\" png:- | convert png:- -resize 200% png:- | "
+                               "OMP_THREAD_LIMIT=1 tesseract stdin stdout 2>/dev/null", window},
+                  60000);
+  return QString::fromUtf8(r.output).simplified();
+}
+
+// Another X client that grabbed a combination before us.
+class KeyGrabber {
+ public:
+  explicit KeyGrabber(const QString& combination) {
+    process_.start(PICTROVE_KEY_GRABBER, {combination});
+    process_.waitForReadyRead(5000);
+    grabbed_ = process_.readLine().trimmed() == "grabbed";
+  }
+  ~KeyGrabber() {
+    process_.terminate();
+    process_.waitForFinished(3000);
+  }
+  bool grabbed() const { return grabbed_; }
+  int presses() {
+    QCoreApplication::processEvents();
+    presses_ += int(process_.readAllStandardOutput().count("pressed"));
+    return presses_;
+  }
+
+ private:
+  QProcess process_;
+  bool grabbed_ = false;
+  int presses_ = 0;
+};
+
+TEST_F(PaletteOnX11, ACombinationAnotherClientGrabbedIsStoredAndItsRowSaysAnotherAppUsesIt) {
+  KeyGrabber other("ctrl+alt+m");
+  ASSERT_TRUE(other.grabbed());
+  launch(saveFolder.string());
+  QString settings = openActionsPaneAtTheEnd();
+  clickIn(settings, lastRowShortcutX, lastRowShortcutY);
+  // The pane holds the keyboard while it records: the press reaches it, not the other client.
+  press("ctrl+alt+m");
+  ASSERT_TRUE(waitFor([this] { return storedSettings().find("\"ctrl+option+m\"") != std::string::npos; }))
+      << storedSettings();
+  EXPECT_EQ(other.presses(), 0);
+  QString text;
+  EXPECT_TRUE(waitFor([&] {
+    text = textOn(settings);
+    // OCR reads the small caption's "l" as "i" at times.
+    return text.contains(QRegularExpression(R"(Another app already uses Ctr[lIi1|]\+Alt\+M\.)"));
+  }, 10000ms)) << text.toStdString();
+  // The other client keeps it: the next press is its own.
+  press("ctrl+alt+m");
+  EXPECT_TRUE(waitFor([&] { return other.presses() == 1; })) << other.presses();
+}
+
+TEST_F(PaletteOnX11, AGlobalCaptureShortcutPressedWhileRecordingCapturesNothing) {
+  launch(saveFolder.string());
+  QString settings = openActionsPaneAtTheEnd();
+  std::string before = storedSettings();
+  clickIn(settings, lastRowShortcutX, lastRowShortcutY);
+  press("ctrl+shift+3");
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_TRUE(pngs(saveFolder).empty());
+  EXPECT_TRUE(history().empty());
+  EXPECT_EQ(storedSettings(), before);
+  // The refusal names the combination and its owner; recording goes on.
+  xdotool({"mousemove", "--window", settings, "350", "300", "click", "--repeat", "80", "--delay", "5", "4"});
+  QString text;
+  EXPECT_TRUE(waitFor([&] {
+    text = textOn(settings);
+    return text.contains("Ctrl+Shift+3: Already used for Capture Full Screen.");
+  }, 10000ms)) << text.toStdString();
+  // Escape ends recording and gives the shortcuts back.
+  press("Escape");
+  std::this_thread::sleep_for(300ms);
+  xdotool({"windowminimize", "--sync", settings});
+  std::this_thread::sleep_for(300ms);
+  QImage shown = screen();
+  press("ctrl+shift+3");
+  expectNewCapture(saveFolder, 0, shown);
 }
 
 }  // namespace
