@@ -36,7 +36,7 @@ inline std::optional<SettingsTab> fromRaw(std::string_view raw) {
 
 // The tabs whose panes this build has; the others open General.
 constexpr bool isAvailable(SettingsTab tab) {
-  return tab != SettingsTab::ai && tab != SettingsTab::sendToAgent;
+  return tab != SettingsTab::sendToAgent;
 }
 
 }  // namespace SettingsTabs

@@ -106,6 +106,15 @@ TEST_F(SettingsFixture, EveryTabButtonIsWholeInsideTheWindowAboveThePanes) {
   EXPECT_LE(bar.bottom(), panes.top());
   EXPECT_GE(panes.height(), 380) << "the bar leaves the panes too little room";
   EXPECT_EQ(shown.tabBar().buttons().size(), shown.tabs().count());
+  // Each button shows its own pane, and the window remembers it.
+  for (SettingsTab tab : SettingsTabs::shownOrder) {
+    QToolButton* button = shown.tabBar().button(tab);
+    if (button == nullptr) continue;
+    button->click();
+    EXPECT_EQ(shown.tabs().currentWidget(), shown.page(tab)) << toString(tab);
+    EXPECT_EQ(f.model().windows().settingsTab(), tab) << toString(tab);
+    EXPECT_TRUE(button->isChecked()) << toString(tab);
+  }
 
   // More tabs than one row holds, with long labels, wrap onto more rows.
   QWidget frame;
