@@ -287,12 +287,22 @@ void PartWriter::addSamples(const float* samples, std::size_t frames, double sec
   {
     std::lock_guard lock(s.mutex);
     if (s.finishing || s.failure) return;
-    std::int64_t expected = std::llround(std::max(0.0, seconds) * sampleRate);
-    // A gap of more than 20 ms (the source started late or stalled) is silence.
-    if (expected > s.samplesIn + sampleRate / 50) {
+    // The encoder's priming plays first, so a sample taken at `seconds`
+    // goes that much earlier into the encoder.
+    std::int64_t expected = std::llround(seconds * sampleRate) - s.audio->initial_padding;
+    const std::int64_t slack = sampleRate / 50;  // 20 ms
+    // A gap (the source started late or stalled) is silence.
+    if (expected > s.samplesIn + slack) {
       s.samples.insert(s.samples.end(), static_cast<std::size_t>(expected - s.samplesIn) * channels, 0.0f);
       s.samplesIn = expected;
     }
+    // Samples from before the part began, or for a time already filled with
+    // silence, are left out: the sound stays with its pictures.
+    std::int64_t skipped = 0;
+    if (expected < s.samplesIn - slack || (s.samplesIn == 0 && expected < 0)) skipped = s.samplesIn - expected;
+    if (skipped >= static_cast<std::int64_t>(frames)) return;
+    samples += skipped * channels;
+    frames -= static_cast<std::size_t>(skipped);
     s.samples.insert(s.samples.end(), samples, samples + frames * channels);
     s.samplesIn += static_cast<std::int64_t>(frames);
   }
@@ -318,7 +328,7 @@ void PartWriter::run() {
         double videoSeconds = static_cast<double>(s.videoEndPts) / settings_.frameRate;
         // The priming the encoder puts first counts towards the length.
         std::int64_t end = std::llround(videoSeconds * sampleRate) - s.audio->initial_padding;
-        std::int64_t behind = std::llround((videoSeconds - maxSoundLag) * sampleRate) - s.samplesIn;
+        std::int64_t behind = std::llround((videoSeconds - maxSoundLag) * sampleRate) - s.audio->initial_padding - s.samplesIn;
         if (finishing) behind = end - s.samplesIn;
         if (behind > 0) {
           s.samples.insert(s.samples.end(), static_cast<std::size_t>(behind) * channels, 0.0f);
