@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Recording/Libav.h"
+#include "Recording/ScreenPictureConversion.h"
 #include "Recording/WholeFragments.h"
 
 extern "C" {
@@ -262,15 +263,19 @@ void PartWriter::addFrame(const std::uint8_t* pixels, int stride, int width, int
       return;
     }
   }
-  s.scaler = sws_getCachedContext(s.scaler, width, height, AV_PIX_FMT_BGR0, settings_.width, settings_.height,
-                                  AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-  if (s.scaler == nullptr) {
-    s.fail("The screen's pictures couldn't be converted.");
-    return;
+  if (width == settings_.width && height == settings_.height) {
+    ScreenPictureConversion::toYuv420(pixels, stride, width, 0, height, frame->data, frame->linesize);
+  } else {
+    s.scaler = sws_getCachedContext(s.scaler, width, height, AV_PIX_FMT_BGR0, settings_.width, settings_.height,
+                                    AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (s.scaler == nullptr) {
+      s.fail("The screen's pictures couldn't be converted.");
+      return;
+    }
+    const std::uint8_t* source[4] = {pixels, nullptr, nullptr, nullptr};
+    const int strides[4] = {stride, 0, 0, 0};
+    sws_scale(s.scaler, source, strides, 0, height, frame->data, frame->linesize);
   }
-  const std::uint8_t* source[4] = {pixels, nullptr, nullptr, nullptr};
-  const int strides[4] = {stride, 0, 0, 0};
-  sws_scale(s.scaler, source, strides, 0, height, frame->data, frame->linesize);
   frame->pts = pts;
   s.lastPts = pts;
   {
