@@ -124,6 +124,7 @@ int main(int argc, char** argv) {
                               [] { return std::make_unique<AgentServer>(); }};
   services.compressor = &compressor;
   AppModel model(std::move(services));
+  surfaces.recording = [&model] { return model.recorder().isRecording(); };
 
   EditorWindows editorWindows(model);
   model.editor = &editorWindows;
@@ -162,6 +163,7 @@ int main(int argc, char** argv) {
       });
     });
   int status = QApplication::exec();
+  surfaces.recording = nullptr;
   delete intents.data();
   return status;
 }
