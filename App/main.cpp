@@ -17,6 +17,7 @@
 #include "App/Compression/BackgroundCompressor.h"
 #include "App/Editor/EditorWindows.h"
 #include "App/Permission/PermissionController.h"
+#include "App/Recording/RecordingController.h"
 #include "App/Shell/AppDelegate.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/AppUpdater.h"

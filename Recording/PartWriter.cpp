@@ -20,8 +20,14 @@ namespace {
 const char* encoderName(PartWriter::Codec codec) { return codec == PartWriter::Codec::hevc ? "libx265" : "libx264"; }
 
 // Frames waiting for the encoder; more means it can't keep up and the newest
-// frame is let go rather than the memory.
-constexpr std::size_t maxQueuedFrames = 8;
+// frame is let go rather than the memory. Up to a second of pictures, so
+// that a moment when the computer is busy costs none, within 64 MB (at
+// least 8 frames).
+std::size_t maxQueuedFrames(const PartWriter::Settings& settings) {
+  const std::size_t frameBytes = static_cast<std::size_t>(settings.width) * settings.height * 3 / 2;
+  const std::size_t budget = std::size_t{64} << 20;
+  return std::max<std::size_t>(8, std::min<std::size_t>(static_cast<std::size_t>(settings.frameRate), budget / frameBytes));
+}
 // Sound further behind the pictures than this is filled with silence, so
 // that a silent source never holds the pictures back in the muxer.
 constexpr double maxSoundLag = 0.5;
@@ -240,12 +246,12 @@ void PartWriter::addFrame(const std::uint8_t* pixels, int stride, int width, int
   {
     std::unique_lock lock(s.mutex);
     if (s.finishing || s.failure) return;
-    if (settings_.dropsLateFrames && s.frames.size() >= maxQueuedFrames) {
+    if (settings_.dropsLateFrames && s.frames.size() >= maxQueuedFrames(settings_)) {
       ++s.dropped;
       return;
     }
     // Without dropping, the caller waits for the encoder instead.
-    s.room.wait(lock, [&] { return s.frames.size() < maxQueuedFrames || s.finishing || s.failure; });
+    s.room.wait(lock, [&] { return s.frames.size() < maxQueuedFrames(settings_) || s.finishing || s.failure; });
     if (s.finishing || s.failure) return;
     while (!s.spare.empty() && !frame) {
       frame = std::move(s.spare.back());
