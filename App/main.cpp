@@ -17,6 +17,7 @@
 #include "App/Compression/BackgroundCompressor.h"
 #include "App/Editor/EditorWindows.h"
 #include "App/Permission/PermissionController.h"
+#include "App/Recording/RecordingController.h"
 #include "App/Shell/AppDelegate.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/AppUpdater.h"
@@ -124,6 +125,7 @@ int main(int argc, char** argv) {
                               [] { return std::make_unique<AgentServer>(); }};
   services.compressor = &compressor;
   AppModel model(std::move(services));
+  surfaces.recording = [&model] { return model.recorder().isRecording(); };
 
   EditorWindows editorWindows(model);
   model.editor = &editorWindows;
@@ -162,6 +164,7 @@ int main(int argc, char** argv) {
       });
     });
   int status = QApplication::exec();
+  surfaces.recording = nullptr;
   delete intents.data();
   return status;
 }

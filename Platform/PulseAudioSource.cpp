@@ -31,6 +31,34 @@ Simple connect(const char* device, const char* name, std::string& reason) {
   return Simple(s);
 }
 
+// When each chunk of a stream was taken. A stream has no gaps, so its
+// samples are timed by counting from the first; the clock reading of each
+// read would put a read that came late (a busy computer) after silence, and
+// every sample after it that much too late. Only when the count falls behind
+// what the server says it holds (samples were lost) or runs ahead of the
+// clock does it start again from the read.
+class SampleClock {
+ public:
+  // `now` is when the read returned, `waited` the server's latency then.
+  double time(double now, double waited, std::size_t frames) {
+    const double length = static_cast<double>(frames) / AudioSource::sampleRate;
+    double read = now - length;
+    double counted = first_ + static_cast<double>(count_) / AudioSource::sampleRate;
+    if (count_ < 0 || read - waited - counted > allowed || counted > read + allowed) {
+      first_ = read;
+      count_ = 0;
+      counted = read;
+    }
+    count_ += static_cast<std::int64_t>(frames);
+    return counted;
+  }
+
+ private:
+  static constexpr double allowed = 0.2;
+  double first_ = 0;
+  std::int64_t count_ = -1;
+};
+
 }  // namespace
 
 std::optional<std::string> PulseAudioSource::start(const Request& request, Sink sink) {
@@ -56,11 +84,13 @@ std::optional<std::string> PulseAudioSource::start(const Request& request, Sink 
     threads_.emplace_back([this, i, stream = std::shared_ptr<pa_simple>(streams[static_cast<std::size_t>(i)].release(),
                                                                           SimpleFree())] {
       std::vector<float> chunk(chunkFrames * channels);
+      SampleClock clock;
       while (running_) {
         int error = 0;
         if (pa_simple_read(stream.get(), chunk.data(), chunk.size() * sizeof(float), &error) < 0) return;
-        double time = FrameSource::now() - static_cast<double>(chunkFrames) / sampleRate;
-        received(i, chunk.data(), chunkFrames, time);
+        pa_usec_t latency = pa_simple_get_latency(stream.get(), &error);
+        double waited = error == 0 ? static_cast<double>(latency) / 1e6 : 0;
+        received(i, chunk.data(), chunkFrames, clock.time(FrameSource::now(), waited, chunkFrames));
       }
     });
   }

@@ -2,6 +2,14 @@
 
 namespace pictrove {
 
+namespace {
+
+// How long the first picture waits for the sound; a sound server holds back
+// at most about 2 s. Past that the recording begins, silent until it comes.
+constexpr double maxSoundWait = 2.5;
+
+}  // namespace
+
 PartRecorder::~PartRecorder() { stop(); }
 
 std::optional<std::string> PartRecorder::openPart(const std::filesystem::path& file) {
@@ -11,8 +19,53 @@ std::optional<std::string> PartRecorder::openPart(const std::filesystem::path& f
   setup_.writer.codec = writer->settings().codec;
   std::lock_guard lock(mutex_);
   part_ = std::move(writer);
-  partStart_ = FrameSource::now();
+  partStart_.reset();
+  held_.clear();
+  heldFrames_ = 0;
   return std::nullopt;
+}
+
+void PartRecorder::frameArrived(const FrameSource::Frame& frame) {
+  std::shared_ptr<PartWriter> part;
+  double start = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (!part_) return;
+    if (!partStart_) {
+      if (setup_.writer.sound && !soundFlowing_ && frame.time - startedAt_ < maxSoundWait) return;
+      partStart_ = frame.time;
+      // Under the lock, so that no later sound goes in before it.
+      for (const Held& piece : held_)
+        part_->addSamples(piece.samples.data(), piece.samples.size() / AudioSource::channels, piece.time - frame.time);
+      held_.clear();
+      heldFrames_ = 0;
+    }
+    part = part_;
+    start = *partStart_;
+  }
+  part->addFrame(frame.pixels, frame.stride, frame.width, frame.height, frame.time - start);
+}
+
+void PartRecorder::soundArrived(const float* samples, std::size_t count, double time) {
+  std::shared_ptr<PartWriter> part;
+  double start = 0;
+  {
+    std::lock_guard lock(mutex_);
+    soundFlowing_ = true;
+    if (!part_) return;
+    if (!partStart_) {
+      held_.push_back({std::vector<float>(samples, samples + count * AudioSource::channels), time});
+      heldFrames_ += count;
+      while (heldFrames_ > static_cast<std::size_t>(AudioSource::sampleRate) && held_.size() > 1) {
+        heldFrames_ -= held_.front().samples.size() / AudioSource::channels;
+        held_.pop_front();
+      }
+      return;
+    }
+    part = part_;
+    start = *partStart_;
+  }
+  part->addSamples(samples, count, time - start);
 }
 
 void PartRecorder::endPart() {
@@ -30,38 +83,26 @@ std::optional<std::string> PartRecorder::start(const Setup& setup, const std::fi
   setup_ = setup;
   setup_.writer.sound = setup.sound.microphone || setup.sound.systemAudio;
   if (auto reason = openPart(firstPart)) return reason;
-  auto onFrame = [this](const FrameSource::Frame& frame) {
-    std::shared_ptr<PartWriter> part;
-    double start = 0;
-    {
-      std::lock_guard lock(mutex_);
-      part = part_;
-      start = partStart_;
-    }
-    if (part) part->addFrame(frame.pixels, frame.stride, frame.width, frame.height, frame.time - start);
-  };
-  if (auto reason = frames_.start(setup.frames, onFrame, std::move(stopped))) {
-    endPart();
-    stop();
-    return reason;
+  {
+    std::lock_guard lock(mutex_);
+    soundFlowing_ = false;
+    startedAt_ = FrameSource::now();
   }
+  // The sound first: it is the one that may take a while to come.
   if (setup_.writer.sound) {
-    auto onSound = [this](const float* samples, std::size_t count, double time) {
-      std::shared_ptr<PartWriter> part;
-      double start = 0;
-      {
-        std::lock_guard lock(mutex_);
-        part = part_;
-        start = partStart_;
-      }
-      if (part) part->addSamples(samples, count, time - start);
-    };
+    auto onSound = [this](const float* samples, std::size_t count, double time) { soundArrived(samples, count, time); };
     if (auto reason = sound_.start(setup.sound, onSound)) {
-      frames_.stop();
       endPart();
       stop();
       return reason;
     }
+  }
+  auto onFrame = [this](const FrameSource::Frame& frame) { frameArrived(frame); };
+  if (auto reason = frames_.start(setup.frames, onFrame, std::move(stopped))) {
+    sound_.stop();
+    endPart();
+    stop();
+    return reason;
   }
   running_ = true;
   return std::nullopt;

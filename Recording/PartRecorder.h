@@ -1,9 +1,13 @@
 #pragma once
 // Records the screen and its sound into part files: one part from each start
 // or resume to the next pause or stop. Between parts nothing is kept, so a
-// pause leaves no gap in the joined recording.
+// pause leaves no gap in the joined recording. Each part begins with its
+// first picture; the first waits for the sound, which a sound server may
+// hand out only a while after the stream opened (PulseAudio, when a player
+// had it render far ahead), so that the recording doesn't begin silent.
 #include <filesystem>
 #include <functional>
+#include <deque>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -50,13 +54,26 @@ class PartRecorder {
  private:
   std::optional<std::string> openPart(const std::filesystem::path& file);
   void endPart();
+  void frameArrived(const FrameSource::Frame& frame);
+  void soundArrived(const float* samples, std::size_t count, double time);
 
   FrameSource& frames_;
   AudioSource& sound_;
   Setup setup_;
   std::mutex mutex_;
   std::shared_ptr<PartWriter> part_;  // the part being written, none while paused
-  double partStart_ = 0;
+  // A part begins with its first picture; before that, none.
+  std::optional<double> partStart_;
+  // Sound waited for before the first part's first picture is let in.
+  bool soundFlowing_ = false;
+  double startedAt_ = 0;
+  // Sound that came before the part's first picture, in pieces as it came.
+  struct Held {
+    std::vector<float> samples;
+    double time = 0;
+  };
+  std::deque<Held> held_;
+  std::size_t heldFrames_ = 0;
   std::vector<std::future<std::optional<std::string>>> endings_;
   bool running_ = false;
 };

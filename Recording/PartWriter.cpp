@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Recording/Libav.h"
+#include "Recording/ScreenPictureConversion.h"
 #include "Recording/WholeFragments.h"
 
 extern "C" {
@@ -19,8 +20,14 @@ namespace {
 const char* encoderName(PartWriter::Codec codec) { return codec == PartWriter::Codec::hevc ? "libx265" : "libx264"; }
 
 // Frames waiting for the encoder; more means it can't keep up and the newest
-// frame is let go rather than the memory.
-constexpr std::size_t maxQueuedFrames = 8;
+// frame is let go rather than the memory. Up to a second of pictures, so
+// that a moment when the computer is busy costs none, within 64 MB (at
+// least 8 frames).
+std::size_t maxQueuedFrames(const PartWriter::Settings& settings) {
+  const std::size_t frameBytes = static_cast<std::size_t>(settings.width) * settings.height * 3 / 2;
+  const std::size_t budget = std::size_t{64} << 20;
+  return std::max<std::size_t>(8, std::min<std::size_t>(static_cast<std::size_t>(settings.frameRate), budget / frameBytes));
+}
 // Sound further behind the pictures than this is filled with silence, so
 // that a silent source never holds the pictures back in the muxer.
 constexpr double maxSoundLag = 0.5;
@@ -239,12 +246,12 @@ void PartWriter::addFrame(const std::uint8_t* pixels, int stride, int width, int
   {
     std::unique_lock lock(s.mutex);
     if (s.finishing || s.failure) return;
-    if (settings_.dropsLateFrames && s.frames.size() >= maxQueuedFrames) {
+    if (settings_.dropsLateFrames && s.frames.size() >= maxQueuedFrames(settings_)) {
       ++s.dropped;
       return;
     }
     // Without dropping, the caller waits for the encoder instead.
-    s.room.wait(lock, [&] { return s.frames.size() < maxQueuedFrames || s.finishing || s.failure; });
+    s.room.wait(lock, [&] { return s.frames.size() < maxQueuedFrames(settings_) || s.finishing || s.failure; });
     if (s.finishing || s.failure) return;
     while (!s.spare.empty() && !frame) {
       frame = std::move(s.spare.back());
@@ -262,15 +269,19 @@ void PartWriter::addFrame(const std::uint8_t* pixels, int stride, int width, int
       return;
     }
   }
-  s.scaler = sws_getCachedContext(s.scaler, width, height, AV_PIX_FMT_BGR0, settings_.width, settings_.height,
-                                  AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-  if (s.scaler == nullptr) {
-    s.fail("The screen's pictures couldn't be converted.");
-    return;
+  if (width == settings_.width && height == settings_.height) {
+    ScreenPictureConversion::toYuv420(pixels, stride, width, 0, height, frame->data, frame->linesize);
+  } else {
+    s.scaler = sws_getCachedContext(s.scaler, width, height, AV_PIX_FMT_BGR0, settings_.width, settings_.height,
+                                    AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (s.scaler == nullptr) {
+      s.fail("The screen's pictures couldn't be converted.");
+      return;
+    }
+    const std::uint8_t* source[4] = {pixels, nullptr, nullptr, nullptr};
+    const int strides[4] = {stride, 0, 0, 0};
+    sws_scale(s.scaler, source, strides, 0, height, frame->data, frame->linesize);
   }
-  const std::uint8_t* source[4] = {pixels, nullptr, nullptr, nullptr};
-  const int strides[4] = {stride, 0, 0, 0};
-  sws_scale(s.scaler, source, strides, 0, height, frame->data, frame->linesize);
   frame->pts = pts;
   s.lastPts = pts;
   {
@@ -287,12 +298,22 @@ void PartWriter::addSamples(const float* samples, std::size_t frames, double sec
   {
     std::lock_guard lock(s.mutex);
     if (s.finishing || s.failure) return;
-    std::int64_t expected = std::llround(std::max(0.0, seconds) * sampleRate);
-    // A gap of more than 20 ms (the source started late or stalled) is silence.
-    if (expected > s.samplesIn + sampleRate / 50) {
+    // The encoder's priming plays first, so a sample taken at `seconds`
+    // goes that much earlier into the encoder.
+    std::int64_t expected = std::llround(seconds * sampleRate) - s.audio->initial_padding;
+    const std::int64_t slack = sampleRate / 50;  // 20 ms
+    // A gap (the source started late or stalled) is silence.
+    if (expected > s.samplesIn + slack) {
       s.samples.insert(s.samples.end(), static_cast<std::size_t>(expected - s.samplesIn) * channels, 0.0f);
       s.samplesIn = expected;
     }
+    // Samples from before the part began, or for a time already filled with
+    // silence, are left out: the sound stays with its pictures.
+    std::int64_t skipped = 0;
+    if (expected < s.samplesIn - slack || (s.samplesIn == 0 && expected < 0)) skipped = s.samplesIn - expected;
+    if (skipped >= static_cast<std::int64_t>(frames)) return;
+    samples += skipped * channels;
+    frames -= static_cast<std::size_t>(skipped);
     s.samples.insert(s.samples.end(), samples, samples + frames * channels);
     s.samplesIn += static_cast<std::int64_t>(frames);
   }
@@ -318,7 +339,7 @@ void PartWriter::run() {
         double videoSeconds = static_cast<double>(s.videoEndPts) / settings_.frameRate;
         // The priming the encoder puts first counts towards the length.
         std::int64_t end = std::llround(videoSeconds * sampleRate) - s.audio->initial_padding;
-        std::int64_t behind = std::llround((videoSeconds - maxSoundLag) * sampleRate) - s.samplesIn;
+        std::int64_t behind = std::llround((videoSeconds - maxSoundLag) * sampleRate) - s.audio->initial_padding - s.samplesIn;
         if (finishing) behind = end - s.samplesIn;
         if (behind > 0) {
           s.samples.insert(s.samples.end(), static_cast<std::size_t>(behind) * channels, 0.0f);

@@ -62,7 +62,9 @@ class PartWriter {
   void addFrame(const std::uint8_t* pixels, int stride, int width, int height, double seconds);
 
   // Interleaved stereo samples at `sampleRate`, the first taken `seconds`
-  // after the part began; a gap before them is filled with silence. Any thread.
+  // after the part began; a gap before them is filled with silence, and
+  // samples from before the part or for a time already filled are left out.
+  // Any thread.
   void addSamples(const float* samples, std::size_t frames, double seconds);
 
   // Encodes what is queued, ends the file and answers the first failure, if

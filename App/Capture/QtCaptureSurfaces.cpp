@@ -51,24 +51,50 @@ void QtCaptureSurfaces::countdown(const std::vector<int>& ticks, std::function<v
   });
 }
 
+namespace {
+
+// The tray icon lives in the panel; pickers and badges manage themselves.
+// Windows that belong in a recording, or lie outside it, stay.
+bool staysForCaptures(QWidget* widget) {
+  return widget->inherits("QSystemTrayIconSys") || dynamic_cast<OverlayWindow*>(widget) ||
+         dynamic_cast<SelfTimerCountdown*>(widget) || widget->property("pictroveShowsWhileRecording").toBool();
+}
+
+}  // namespace
+
+bool QtCaptureSurfaces::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Show && hiding_ && watched->isWidgetType()) {
+    auto* widget = static_cast<QWidget*>(watched);
+    // Only what comes up by itself: a window the person works in takes focus.
+    if (widget->isWindow() && widget->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus) &&
+        !staysForCaptures(widget) && !widget->testAttribute(Qt::WA_DontShowOnScreen)) {
+      // The show event comes just before the window is mapped: this keeps
+      // it from being mapped at all, so no recorded frame shows it.
+      widget->setAttribute(Qt::WA_DontShowOnScreen);
+      heldBack_.emplace_back(widget);
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
 void QtCaptureSurfaces::hideOwnWindows(std::function<void()> then) {
+  if (!hiding_) {
+    hiding_ = true;
+    qApp->installEventFilter(this);
+  }
   bool hidOne = false;
   // Windows the window manager never sees go as soon as the server has read
   // their unmapping; the others wait for it.
   bool unmanaged = true;
   std::vector<Rect> uncovered;
   for (QWidget* widget : QApplication::topLevelWidgets()) {
-    // The tray icon lives in the panel; pickers and badges manage themselves.
-    // Windows that belong in a recording, or lie outside it, stay.
-    if (!widget->isVisible() || widget->inherits("QSystemTrayIconSys") || dynamic_cast<OverlayWindow*>(widget) ||
-        dynamic_cast<SelfTimerCountdown*>(widget) || widget->property("pictroveShowsWhileRecording").toBool())
-      continue;
+    if (!widget->isVisible() || widget->testAttribute(Qt::WA_DontShowOnScreen) || staysForCaptures(widget)) continue;
     unmanaged = unmanaged && widget->windowFlags().testFlag(Qt::X11BypassWindowManagerHint);
     QRect frame = widget->frameGeometry();
     double ratio = widget->devicePixelRatioF();
     uncovered.push_back(Rect(frame.x() * ratio, frame.y() * ratio, frame.width() * ratio, frame.height() * ratio));
     widget->hide();
-    hidden_.emplace_back(widget);
+    hidden_.push_back({widget, recording && recording()});
     hidOne = true;
   }
   // What only the server paints back is there at once: no settling.
@@ -83,9 +109,32 @@ void QtCaptureSurfaces::hideOwnWindows(std::function<void()> then) {
 }
 
 void QtCaptureSurfaces::showOwnWindows() {
-  for (const QPointer<QWidget>& widget : hidden_)
-    if (widget) widget->show();
+  if (recording && recording()) {
+    // A capture taken during the recording ended: only what it hid comes back.
+    std::erase_if(hidden_, [](const Hidden& hidden) {
+      if (!hidden.duringRecording) return false;
+      if (hidden.widget) hidden.widget->show();
+      return true;
+    });
+    return;
+  }
+  if (hiding_) {
+    hiding_ = false;
+    qApp->removeEventFilter(this);
+  }
+  for (const Hidden& hidden : hidden_)
+    if (hidden.widget) hidden.widget->show();
   hidden_.clear();
+  for (const QPointer<QWidget>& widget : heldBack_) {
+    if (!widget) continue;
+    widget->setAttribute(Qt::WA_DontShowOnScreen, false);
+    // Still meant to be up: now it goes on the screen.
+    if (widget->isVisible()) {
+      widget->hide();
+      widget->show();
+    }
+  }
+  heldBack_.clear();
 }
 
 }  // namespace pictrove

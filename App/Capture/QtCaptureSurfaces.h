@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <vector>
 
 #include <QObject>
@@ -11,7 +12,10 @@ namespace pictrove {
 
 class ScreenBackend;
 
-// The pickers and the countdown as windows on the X11 screen.
+// The pickers and the countdown as windows on the X11 screen. While our
+// windows are hidden, a card, toast or panel that comes up (a window that
+// takes no focus) stays off the screen until they come back; windows the
+// person opens (the editor, the settings, menus) show as usual.
 class QtCaptureSurfaces final : public QObject, public CaptureSurfaces {
  public:
   // How long the screen takes to repaint what our windows covered.
@@ -28,9 +32,23 @@ class QtCaptureSurfaces final : public QObject, public CaptureSurfaces {
   void showOwnWindows() override;
   void ownWindowClosed() override { justClosed_ = true; }
 
+  // Whether a recording runs: what was hidden for it stays hidden when a
+  // capture taken meanwhile ends, until the recording's own end shows it.
+  std::function<bool()> recording;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   ScreenBackend& screen_;
-  std::vector<QPointer<QWidget>> hidden_;
+  struct Hidden {
+    QPointer<QWidget> widget;
+    bool duringRecording = false;  // hidden for a capture taken while recording
+  };
+  std::vector<Hidden> hidden_;
+  // Came up while hidden: shown but kept off the screen.
+  std::vector<QPointer<QWidget>> heldBack_;
+  bool hiding_ = false;
   // A picker or badge of ours just left the screen.
   bool justClosed_ = false;
 };

@@ -22,6 +22,8 @@ CountdownWindow::CountdownWindow(const QRect& target, HotkeyCenter& hotkeys)
   setAttribute(Qt::WA_QuitOnClose, false);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_ShowWithoutActivating);
+  // Part of the recording's stage: it shows while our other windows are hidden.
+  setProperty("pictroveShowsWhileRecording", true);
   setGeometry(target.center().x() - boxWidth / 2, target.center().y() - boxHeight / 2, boxWidth, boxHeight);
   // Without a compositor nothing shows through: the window is cut to its box.
   QPainterPath shape;

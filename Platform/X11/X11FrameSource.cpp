@@ -56,6 +56,7 @@ std::optional<std::string> X11FrameSource::start(const Request& request, Sink si
     const double first = now();
     double lastCheck = first;
     std::int64_t tick = 0;
+    const bool drawsCursor = request.showsCursor && X11Cursor::negotiate(c);
     while (running_) {
       if (xcb_connection_has_error(c)) {
         stopped("The connection to the X server was lost.");
@@ -69,6 +70,12 @@ std::optional<std::string> X11FrameSource::start(const Request& request, Sink si
           return;
         }
       }
+      // A grab less than a whole interval late still stands for its tick,
+      // so a busy moment doesn't leave a hole; one later than that skips to
+      // the latest tick passed.
+      if (taken - (first + static_cast<double>(tick) * interval) >= interval)
+        tick = static_cast<std::int64_t>(std::floor((taken - first) / interval));
+      const double due = first + static_cast<double>(tick) * interval;
       std::optional<QImage> image =
           grabber->grab(x->root(), request.x, request.y, request.width, request.height, format);
       if (!image) {
@@ -76,17 +83,12 @@ std::optional<std::string> X11FrameSource::start(const Request& request, Sink si
                                             : "The X server stopped handing out the screen's pictures.");
         return;
       }
-      if (request.showsCursor) X11Cursor::draw(c, *image, request.x, request.y);
-      sink(Frame{image->constBits(), static_cast<int>(image->bytesPerLine()), image->width(), image->height(), taken});
+      if (drawsCursor) X11Cursor::paint(c, *image, request.x, request.y);
+      sink(Frame{image->constBits(), static_cast<int>(image->bytesPerLine()), image->width(), image->height(), due});
       image.reset();
-      // The next tick on the grid that is still ahead.
       double next = first + static_cast<double>(++tick) * interval;
       double after = now();
-      if (after > next) {
-        tick = static_cast<std::int64_t>(std::floor((after - first) / interval)) + 1;
-        next = first + static_cast<double>(tick) * interval;
-      }
-      std::this_thread::sleep_for(std::chrono::duration<double>(next - after));
+      if (next > after) std::this_thread::sleep_for(std::chrono::duration<double>(next - after));
     }
   });
   return std::nullopt;

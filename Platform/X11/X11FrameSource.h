@@ -7,8 +7,9 @@
 namespace pictrove {
 
 // Grabs the rectangle through MIT-SHM on a connection and thread of its own,
-// once per frame interval on a fixed grid: a late grab skips the ticks it
-// missed rather than bunching frames. Stops by itself when the X connection
+// once per frame interval on a fixed grid, each picture timed by its tick: a
+// grab up to an interval late still stands for its tick, a later one skips
+// the ticks it missed rather than bunching frames. Stops by itself when the X connection
 // breaks or no RandR monitor shows the rectangle anymore.
 class X11FrameSource final : public FrameSource {
  public:

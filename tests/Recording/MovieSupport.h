@@ -89,4 +89,15 @@ inline double peakVolume(const std::filesystem::path& file) {
   return std::pow(10.0, decibels / 20);
 }
 
+// When the sound track's first sound begins (0 when it has sound from its
+// start), by ffmpeg's silencedetect.
+inline double soundStarts(const std::filesystem::path& file) {
+  ProgramRun run = runProgram("/usr/bin/ffmpeg", {"-v", "info", "-nostats", "-i", file.string(), "-map", "0:a", "-af",
+                                                  "silencedetect=noise=-30dB:d=0.005", "-f", "null", "-"});
+  auto start = run.err.find("silence_start: ");
+  if (start == std::string::npos || std::atof(run.err.c_str() + start + 15) > 0.005) return 0;
+  auto end = run.err.find("silence_end: ", start);
+  return end == std::string::npos ? 1e9 : std::atof(run.err.c_str() + end + 13);
+}
+
 }  // namespace pictrove

@@ -30,6 +30,28 @@ TEST(PartWriter, OddAreaBecomesEvenYuv420WithTheAskedRateLengthAndSound) {
   for (std::size_t i = 1; i < times.size(); ++i) EXPECT_NEAR(times[i] - times[i - 1], 1.0 / 30, 0.002);
 }
 
+TEST(PartWriter, SoundPlaysAtTheTimeItWasTaken) {
+  // A tone from before the part began is left out; one from a second in
+  // starts a second in, not later by the encoder's priming.
+  TemporaryFolder folder;
+  auto file = folder.path() / "Part 1.mp4";
+  auto opened = PartWriter::open(file, {64, 64, 30, PartWriter::Codec::h264, true, false});
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<PartWriter>>(opened));
+  auto& writer = *std::get<std::unique_ptr<PartWriter>>(opened);
+  std::vector<std::uint8_t> pixels(64 * 64 * 4);
+  std::vector<float> tone(1600 * 2), silence(1600 * 2, 0.0f);
+  for (int k = 0; k < 1600; ++k)
+    tone[2 * k] = tone[2 * k + 1] = 0.5f * static_cast<float>(std::sin(2 * M_PI * 440 * k / 48000.0));
+  for (int i = -9; i < 0; ++i) writer.addSamples(tone.data(), 1600, i / 30.0);
+  for (int i = 0; i < 45; ++i) {
+    pixels.assign(pixels.size(), static_cast<std::uint8_t>(i * 5));
+    writer.addFrame(pixels.data(), 64 * 4, 64, 64, i / 30.0);
+    writer.addSamples(i < 30 ? silence.data() : tone.data(), 1600, i / 30.0);
+  }
+  ASSERT_FALSE(writer.finish());
+  EXPECT_NEAR(soundStarts(file), 1.0, 0.01);
+}
+
 TEST(PartWriter, WritesHevcWhenAskedAndTheEncoderIsThere) {
   if (!PartWriter::hasEncoder(PartWriter::Codec::hevc)) GTEST_SKIP() << "no libx265 in this libavcodec";
   TemporaryFolder folder;

@@ -48,46 +48,60 @@ class SoundServer : public ::testing::Test {
     }
   }
 
+  // Plays an 8 s tone on the null sink and returns once it really plays.
+  void playTone() {
+    auto tone = folder.path() / "tone.wav";
+    ASSERT_EQ(
+        runProgram("/usr/bin/sox", {"-n", "-r", "48000", "-c", "2", tone.string(), "synth", "8", "sine", "440"}).status,
+        0);
+    std::vector<std::string> environment = privateEnvironment(folder.path() / "player");
+    environment.push_back("PULSE_SERVER=unix:" + socket.string());
+    auto envp = environmentBlock(environment);
+    player = startProgram("/usr/bin/paplay", {"--device=tone", tone.string()}, folder.path(),
+                          folder.path() / "player.out", folder.path() / "player.err", envp.data());
+    ProgramOptions options;
+    options.environment = environment;
+    bool playing = false;
+    for (int i = 0; i < 100 && !playing; ++i) {
+      playing =
+          runProgram("/usr/bin/pactl", {"list", "short", "sinks"}, options).out.find("RUNNING") != std::string::npos;
+      if (!playing) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(playing) << slurp(folder.path() / "player.err");
+    std::this_thread::sleep_for(200ms);
+  }
+
+  // A small picture and the computer's sound.
+  static PartRecorder::Setup toneSetup() {
+    PartRecorder::Setup setup;
+    setup.frames = {0, 0, 64, 64, 30, false};
+    setup.writer = {64, 64, 30, PartWriter::Codec::h264, true, true};
+    setup.sound = {false, true};
+    return setup;
+  }
+
   TemporaryFolder folder;
   std::filesystem::path socket;
   pid_t daemon = -1, player = -1;
 };
 
-TEST_F(SoundServer, TheComputersSoundIsRecordedAsANonSilentAacTrack) {
-  auto tone = folder.path() / "tone.wav";
-  ASSERT_EQ(runProgram("/usr/bin/sox", {"-n", "-r", "48000", "-c", "2", tone.string(), "synth", "8", "sine", "440"})
-                .status,
-            0);
-  std::vector<std::string> environment = privateEnvironment(folder.path() / "player");
-  environment.push_back("PULSE_SERVER=unix:" + socket.string());
-  auto envp = environmentBlock(environment);
-  player = startProgram("/usr/bin/paplay", {"--device=tone", tone.string()}, folder.path(),
-                        folder.path() / "player.out", folder.path() / "player.err", envp.data());
-  // Recorded once the tone really plays.
-  ProgramOptions options;
-  options.environment = environment;
-  bool playing = false;
-  for (int i = 0; i < 100 && !playing; ++i) {
-    playing = runProgram("/usr/bin/pactl", {"list", "short", "sinks"}, options).out.find("RUNNING") != std::string::npos;
-    if (!playing) std::this_thread::sleep_for(50ms);
-  }
-  ASSERT_TRUE(playing) << slurp(folder.path() / "player.err");
-  std::this_thread::sleep_for(200ms);
-
+// The null sink renders far ahead for paplay, so its monitor hands out the
+// first sound only a second or more after the stream opened: the recording
+// waits for it rather than beginning silent.
+TEST_F(SoundServer, TheComputersSoundIsANonSilentAacTrackFromThePicturesStart) {
+  playTone();
   FakeFrameSource frames;
   PulseAudioSource sound;
   PartRecorder recorder(frames, sound);
-  PartRecorder::Setup setup;
-  setup.frames = {0, 0, 64, 64, 30, false};
-  setup.writer = {64, 64, 30, PartWriter::Codec::h264, true, true};
-  setup.sound = {false, true};
   auto part = folder.path() / "Part 1.mp4";
-  ASSERT_FALSE(recorder.start(setup, part, [](const std::string&) {}));
+  ASSERT_FALSE(recorder.start(toneSetup(), part, [](const std::string&) {}));
   std::this_thread::sleep_for(3s);
   ASSERT_FALSE(recorder.stop());
   EXPECT_EQ(probe(part, "stream=codec_name", "a"), "aac\n");
   EXPECT_GT(peakVolume(part), 0.2) << slurp(folder.path() / "player.err") << slurp(folder.path() / "daemon.err");
   EXPECT_TRUE(decodesCleanly(part));
+  EXPECT_NEAR(probedNumber(part, "stream=start_time", "a"), probedNumber(part, "stream=start_time", "v"), 0.03);
+  EXPECT_LT(soundStarts(part), 0.05);
 }
 
 TEST(PulseAudioSource, NoSoundServerGivesLibpulsesReason) {
