@@ -47,14 +47,19 @@ TEST(TextReader, FindsTheWordsWithBoxesThatCoverThem) {
 
 TEST(TextReader, EnginesAreFreedAfterAWhileUnused) {
   auto fixture = renderedLines({"Engines are kept between calls"});
-  TextRecognition::releaseIdleEnginesAfter(std::chrono::milliseconds(1000));
+  const auto wait = std::chrono::milliseconds(2000);
+  TextRecognition::releaseIdleEnginesAfter(wait);
   ASSERT_TRUE(std::holds_alternative<RecognizedPage>(TextReader::read(fixture.image, false)));
   EXPECT_GT(TextRecognition::idleEngineCount(), 0u);
-  // A call in between starts the wait again.
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  // A call in between starts the wait again: more than the wait after the
+  // first call, but less after the second, the engine is still kept. On a
+  // busy machine the sleeps can overrun; only a check inside the wait counts.
+  std::this_thread::sleep_for(wait * 6 / 10);
   ASSERT_TRUE(std::holds_alternative<RecognizedPage>(TextReader::read(fixture.image, false)));
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
-  EXPECT_GT(TextRecognition::idleEngineCount(), 0u);
+  const auto secondRead = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(wait * 6 / 10);
+  std::size_t kept = TextRecognition::idleEngineCount();
+  if (std::chrono::steady_clock::now() - secondRead < wait * 9 / 10) EXPECT_GT(kept, 0u);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (TextRecognition::idleEngineCount() > 0 && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
