@@ -1,5 +1,6 @@
 #include "App/Shell/AppDelegate.h"
 
+#include "App/SendToAgent/SendToAgentController.h"
 #include "App/Sync/SyncController.h"
 
 #include <QClipboard>
@@ -134,6 +135,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   quickAccess_ = std::make_unique<QuickAccessController>(model_, std::move(desktop));
   quickAccess_->services.notch = notch_.get();
   quickAccess_->services.showHistory = [this] { model_.showHistory(); };
+  quickAccess_->services.agents = &model_.sendToAgent();
   model_.quickAccess = quickAccess_.get();
   CommandPalette& palette = model_.palette();
   palette.quickAccess = quickAccess_.get();
