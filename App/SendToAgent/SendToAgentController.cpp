@@ -14,8 +14,8 @@
 #include <QMetaObject>
 #include <QThreadPool>
 
-#include "App/Editor/EditorToast.h"
 #include "App/Palette/CommandPalette.h"
+#include "App/SendToAgent/AgentToast.h"
 #include "App/Shell/AppModel.h"
 #include "Core/AI/AIRouter.h"
 #include "Core/AI/SensitiveTextDetector.h"
@@ -137,7 +137,7 @@ SendToAgentController::SendToAgentController(AppModel& model, CommandLauncher& l
     return std::get<RedactionFailed>(result).message();
   };
   readers.browserAddress = [](const CaptureContext&) -> std::optional<std::string> { return std::nullopt; };
-  toast = [](const QString& text) { EditorToast::show(text, QStringLiteral("paperplane"), 3.5, nullptr); };
+  toast = [](const QString& text) { AgentToast::show(text, QStringLiteral("paperplane"), 3.5); };
 }
 
 SendToAgentController::~SendToAgentController() = default;
