@@ -1,5 +1,6 @@
 #include "App/Shell/AppDelegate.h"
 
+#include "App/SendToAgent/EditorAgentControls.h"
 #include "App/SendToAgent/SendToAgentController.h"
 #include "App/Sync/SyncController.h"
 
@@ -144,10 +145,12 @@ void AppDelegate::applicationDidFinishLaunching() {
     model_.palette().hoverChanged(ActionSurface::quickAccess, any);
   };
   notch_->hoverChanged = [this](bool hovered) { model_.palette().hoverChanged(ActionSurface::notchTray, hovered); };
-  if (auto* editors = dynamic_cast<EditorWindows*>(model_.editor))
+  if (auto* editors = dynamic_cast<EditorWindows*>(model_.editor)) {
     editors->hooks.commandPalette = [this](EditorWindowController& editor) {
       model_.palette().show(CommandPalette::Target::inEditor(editor));
     };
+    editors->hooks.agentControls = [](EditorSession& session) { return new EditorAgentControls(session); };
+  }
   connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, quickAccess_.get(),
           [this] { quickAccess_->clipboardChanged(); });
 

@@ -13,15 +13,18 @@
 #include <QElapsedTimer>
 
 #include <QMenu>
+#include <QToolButton>
 
 #include "App/Palette/CommandPalette.h"
 #include "App/SendToAgent/AgentMenu.h"
+#include "App/SendToAgent/EditorAgentControls.h"
 #include "App/Shell/StatusMenu.h"
 #include "App/SendToAgent/SendToAgentController.h"
 #include "Core/Capture/RememberedArea.h"
 #include "Core/SendToAgent/ContextPack.h"
 #include "Core/SendToAgent/PackFiles.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/App/EditorSupport.h"
 
 namespace pictrove {
 namespace {
@@ -382,6 +385,52 @@ TEST_F(SendToAgentTest, TheTrayOffersTheLatestScreenshotToEachDestination) {
   useDestinations({});
   QMenu* none = AgentMenu::destinationsMenu(fixture.model(), [](const Uuid&) {}, &bar);
   ASSERT_EQ(none->actions().size(), 1) << "only Edit Destinations";
+}
+
+TEST_F(SendToAgentTest, EditorControlsFollowTheActionsAndSendTheAnnotatedImage) {
+  std::unique_ptr<EditorSession> session = makeSession(fixture, patternImage(120, 80));
+  EditorAgentControls controls(*session);
+  EXPECT_FALSE(controls.sendButton()->isHidden());
+  EXPECT_FALSE(controls.copyButton()->isHidden());
+  fixture.change([](CapturePreferences& p) {
+    p.actions.set(ActionID::sendToAgent, false);
+    p.actions.set(ActionID::copyInstructions, false);
+  });
+  EXPECT_FALSE(controls.sendButton()->isHidden()) << "Send to Destination still shows it";
+  EXPECT_TRUE(controls.copyButton()->isHidden());
+  fixture.change([](CapturePreferences& p) { p.actions.set(ActionID::sendToDestination, false); });
+  EXPECT_TRUE(controls.sendButton()->isHidden());
+
+  // Nothing drawn: nothing to copy, and the clipboard stays as it was.
+  controls.copyButton()->click();
+  EXPECT_EQ(beeps, 1);
+  EXPECT_EQ(fixture.clipboard.copies, 0);
+
+  useDestinations({});
+  Q_EMIT controls.sendButton()->menu()->aboutToShow();
+  QStringList titles;
+  for (QAction* action : controls.sendButton()->menu()->actions())
+    titles << (action->isSeparator() ? "-" : action->text());
+  EXPECT_EQ(titles, (QStringList{"-", "Copy Instructions as JSON", "Edit Destinations\u2026"}));
+  controls.sendButton()->click();
+  EXPECT_EQ(toasts.back(), "Add a destination in Settings, Send to Agent first.");
+
+  // A rectangle becomes a loose mark of the instructions in the pack.
+  useDestinations({AgentDestination::make(Uuid::random(), AgentDestinationKind::clipboard)});
+  drawMark(*session, AnnotationTool::rectangle, {10, 10}, {60, 50});
+  int before = finished;
+  QObject::connect(&controller(), &SendToAgentController::sendFinished, [this] { ++finished; });
+  controls.sendButton()->click();
+  QElapsedTimer timer;
+  timer.start();
+  while (finished == before && timer.elapsed() < 10000) QCoreApplication::processEvents();
+  ASSERT_EQ(packFolders().size(), 1u);
+  std::optional<ContextPack> pack = ContextPack::decode(read(packFolders()[0] / "context.json"));
+  ASSERT_TRUE(pack && pack->instructions);
+  EXPECT_EQ(pack->instructions->marks.size(), 1u);
+  controls.copyButton()->click();
+  ASSERT_EQ(fixture.clipboard.formats.size(), 3u);
+  EXPECT_EQ(toasts.back(), "Copied the instructions and the image.");
 }
 
 }  // namespace
