@@ -2,6 +2,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QByteArray>
 
@@ -15,6 +17,8 @@ class ClipboardWriter {
   // The file alone, as a file URL.
   virtual void copyFile(const std::filesystem::path& file) = 0;
   virtual void copyText(const std::string& text) = 0;
+  // One item offered in several formats, by MIME type, first preferred.
+  virtual void copyFormats(const std::vector<std::pair<std::string, QByteArray>>& formats) = 0;
 };
 
 }  // namespace pictrove

@@ -24,4 +24,14 @@ void QtClipboardWriter::copyText(const std::string& text) {
   QGuiApplication::clipboard()->setText(QString::fromStdString(text));
 }
 
+void QtClipboardWriter::copyFormats(const std::vector<std::pair<std::string, QByteArray>>& formats) {
+  auto* data = new QMimeData;
+  for (const auto& [type, bytes] : formats) {
+    // Programs that ask for plain text by its older names get it too.
+    if (type == "text/plain") data->setText(QString::fromUtf8(bytes));
+    else data->setData(QString::fromStdString(type), bytes);
+  }
+  QGuiApplication::clipboard()->setMimeData(data);
+}
+
 }  // namespace pictrove

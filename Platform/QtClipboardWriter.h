@@ -11,6 +11,7 @@ class QtClipboardWriter final : public ClipboardWriter {
   void copyImage(const QByteArray& png, const std::optional<std::filesystem::path>& file) override;
   void copyFile(const std::filesystem::path& file) override;
   void copyText(const std::string& text) override;
+  void copyFormats(const std::vector<std::pair<std::string, QByteArray>>& formats) override;
 };
 
 }  // namespace pictrove

@@ -34,6 +34,10 @@ class ScreenBackend {
   // (origin at the primary display's top-left, y down), frame extents included.
   virtual std::vector<WindowCandidate> windowsFrontToBack() = 0;
 
+  // The window the window manager names active, with its class as appName,
+  // title and process id; none when no window is active.
+  virtual std::optional<WindowCandidate> frontmostWindow() { return std::nullopt; }
+
   // A still of one display at its pixel size.
   virtual GrabResult grabDisplay(const DisplayInfo& display, bool showCursor) = 0;
 

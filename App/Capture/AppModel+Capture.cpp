@@ -14,6 +14,7 @@
 #include "App/Editor/EditorOpener.h"
 #include "App/Permission/PermissionController.h"
 #include "App/QuickAccess/QuickAccessPresenter.h"
+#include "App/SendToAgent/SendToAgentController.h"
 #include "App/Shell/Alerts.h"
 #include "App/Shell/AppModel.h"
 #include "Core/Settings/AfterCaptureRouting.h"
@@ -81,6 +82,7 @@ bool AppModel::beginCapture() {
     return false;
   }
   setPicking(true);
+  sendToAgent().noteFrontmost();
   return true;
 }
 
@@ -277,6 +279,7 @@ void AppModel::deliverScreenshot(const QImage& image, double scale, CaptureMode 
   }
 
   if (settings.playSound) services_.sound.play(SoundPlayer::Sound::screenCapture);
+  sendToAgent().captured(*url);
 
   CaptureItem item;
   item.id = Uuid::random();

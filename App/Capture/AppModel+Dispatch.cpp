@@ -1,6 +1,7 @@
 // What a global shortcut or a capture menu item runs.
 #include <QTimer>
 
+#include "App/Palette/ActionRunner.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppModel.h"
 
@@ -22,8 +23,11 @@ void AppModel::perform(HotkeyAction action) {
       if (!preferences_.captureModes.captureBar) windows().showSettings(SettingsTab::capture);
       return;
     case HotkeyAction::showHistory: QTimer::singleShot(0, this, [this] { showHistory(); }); return;
+    case HotkeyAction::sendToAgent:
+      ActionRunner::run(ActionID::captureAndSend, std::nullopt, PaletteTarget{}, *this);
+      return;
     // Element, scrolling and text capture, the measuring
-    // tools, Explain This Error and Send to Agent arrive with their features.
+    // tools and Explain This Error arrive with their features.
     default: return;
   }
 }

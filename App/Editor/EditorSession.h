@@ -69,6 +69,13 @@ class EditorSession final : public QObject {
   // to; plain saves then write back into it.
   std::optional<ImageExporter::WriteError> save(const std::filesystem::path& url, ImageFormat format,
                                                 bool replaceExisting = true);
+  // The rendered image with its annotations as instructions to the agent
+  // destination (none: the default one), never redacted; nothing when it
+  // can't be rendered.
+  void sendToAgent(const std::optional<Uuid>& destination);
+  // The instructions with the rendered image on the clipboard.
+  void copyInstructions(bool asJSON);
+
   // The rendered image as PNG on the clipboard, whatever the save format.
   std::optional<ImagingError> copyToPasteboard();
   // A new file of the rendered image in a folder of its own inside the private

@@ -10,6 +10,7 @@
 
 #include "App/AI/AIController.h"
 #include "App/Editor/EditorOpener.h"
+#include "App/SendToAgent/SendToAgentController.h"
 #include "App/Shell/AppModel.h"
 #include "Core/Base/FilePath.h"
 #include "Core/Base/LeftoverFiles.h"
@@ -125,7 +126,10 @@ void AppModel::remember(HistoryEntry entry) {
     });
     setHistory(std::move(next));
     saveHistory();
-    if (oldPath != entry.path) ai().captureMoved(oldPath, entry.path);
+    if (oldPath != entry.path) {
+      ai().captureMoved(oldPath, entry.path);
+      sendToAgent().captureMoved(oldPath, entry.path);
+    }
     return;
   }
   bool copied = true;

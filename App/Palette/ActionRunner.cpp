@@ -16,6 +16,7 @@
 #include "App/Permission/PermissionController.h"
 #include "App/QuickAccess/QuickAccessController.h"
 #include "App/Recording/RecordingController.h"
+#include "App/SendToAgent/SendToAgentController.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/AppUpdater.h"
@@ -41,6 +42,7 @@ bool runWithoutSubject(const ActionID& id, AppModel& model) {
   else if (id == ID::captureFullScreen) task(model, [&model] { model.captureFullScreen(); });
   else if (id == ID::captureSameArea) task(model, [&model] { model.captureSameArea(); });
   else if (id == ID::recordScreen) task(model, [&model] { model.toggleRecording(); });
+  else if (id == ID::captureAndSend) task(model, [&model] { model.captureAndSendToAgent(); });
   else if (id == ID::stopRecording) {
     if (model.recorder().isRecording()) model.recorder().stop();
   } else if (id == ID::pauseRecording) {
@@ -90,9 +92,14 @@ bool runWithoutSubject(const ActionID& id, AppModel& model) {
   return true;
 }
 
-void runOnFile(const ActionID& id, const CaptureItem& item, AppModel& model) {
+void runOnFile(const ActionID& id, const CaptureItem& item, AppModel& model,
+               const std::optional<Uuid>& destination = std::nullopt) {
   CommandPalette& palette = model.palette();
   if (id == ID::copy) model.copy(item);
+  else if ((id == ID::sendToAgent || id == ID::sendToDestination) && item.kind == CaptureKind::screenshot) {
+    SendToAgentController& agents = model.sendToAgent();
+    agents.send(item.url, item.scale, {}, agents.redactionCanRun(), destination);
+  }
   else if (id == ID::showInFinder) palette.desktop.reveal(item.url);
   else if (id == ID::edit && item.kind == CaptureKind::screenshot) model.edit(item);
   else if (id == ID::openRecording) palette.desktop.open(item.url);
@@ -101,9 +108,13 @@ void runOnFile(const ActionID& id, const CaptureItem& item, AppModel& model) {
   else beep(model);
 }
 
-void runInEditor(const ActionID& id, EditorWindowController& controller, AppModel& model) {
+void runInEditor(const ActionID& id, EditorWindowController& controller, AppModel& model,
+                 const std::optional<Uuid>& destination) {
   EditorSession& session = controller.session();
   if (id == ID::copy) controller.perform(EditorCommand::copy);
+  else if (id == ID::sendToAgent || id == ID::sendToDestination) session.sendToAgent(destination);
+  else if (id == ID::copyInstructions) session.copyInstructions(false);
+  else if (id == ID::copyInstructionsJSON) session.copyInstructions(true);
   else if (id == ID::copyAndClose) controller.perform(EditorCommand::copyAndClose);
   else if (id == ID::save) controller.perform(EditorCommand::save);
   else if (id == ID::saveAs) {
@@ -144,11 +155,11 @@ void run(const ActionID& id, const std::optional<Uuid>& destination, const Palet
   if (ActionsInThisBuild::missing(id)) return beep(model);
   switch (target.kind) {
     case PaletteTarget::Kind::editor:
-      if (target.editor) runInEditor(id, *target.editor, model);
+      if (target.editor) runInEditor(id, *target.editor, model, destination);
       else beep(model);
       return;
     case PaletteTarget::Kind::entry:
-      if (target.entry) runOnFile(id, itemOf(*target.entry), model);
+      if (target.entry) runOnFile(id, itemOf(*target.entry), model, destination);
       else beep(model);
       return;
     case PaletteTarget::Kind::card: {
@@ -156,7 +167,7 @@ void run(const ActionID& id, const std::optional<Uuid>& destination, const Palet
       if (cards != nullptr && cards->perform(id, target.item->id, destination)) return;
       // The card may have been saved, and moved, since the subject was made.
       std::optional<CaptureItem> current = cards != nullptr ? cards->item(target.item->id) : std::nullopt;
-      runOnFile(id, current.value_or(*target.item), model);
+      runOnFile(id, current.value_or(*target.item), model, destination);
       return;
     }
   }

@@ -13,11 +13,6 @@ namespace {
 // The actions whose feature this build lacks, with the feature's name.
 const std::map<ActionID, const char*>& unbuilt() {
   static const std::map<ActionID, const char*> table{
-      {ActionID("captureAndSend"), QT_TRANSLATE_NOOP("Actions", "Sending to agents")},
-      {ActionID("sendToAgent"), QT_TRANSLATE_NOOP("Actions", "Sending to agents")},
-      {ActionID("sendToDestination"), QT_TRANSLATE_NOOP("Actions", "Sending to agents")},
-      {ActionID("copyInstructions"), QT_TRANSLATE_NOOP("Actions", "Copying annotations as instructions")},
-      {ActionID("copyInstructionsJSON"), QT_TRANSLATE_NOOP("Actions", "Copying annotations as instructions")},
       {ActionID("pin"), QT_TRANSLATE_NOOP("Actions", "Pinning")},
       {ActionID("saveGIF"), QT_TRANSLATE_NOOP("Actions", "Saving GIFs")},
       {ActionID("copyText"), QT_TRANSLATE_NOOP("Actions", "Copy Text")},

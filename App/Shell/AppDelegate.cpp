@@ -1,5 +1,7 @@
 #include "App/Shell/AppDelegate.h"
 
+#include "App/SendToAgent/EditorAgentControls.h"
+#include "App/SendToAgent/SendToAgentController.h"
 #include "App/Sync/SyncController.h"
 
 #include <QClipboard>
@@ -134,6 +136,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   quickAccess_ = std::make_unique<QuickAccessController>(model_, std::move(desktop));
   quickAccess_->services.notch = notch_.get();
   quickAccess_->services.showHistory = [this] { model_.showHistory(); };
+  quickAccess_->services.agents = &model_.sendToAgent();
   model_.quickAccess = quickAccess_.get();
   CommandPalette& palette = model_.palette();
   palette.quickAccess = quickAccess_.get();
@@ -142,10 +145,12 @@ void AppDelegate::applicationDidFinishLaunching() {
     model_.palette().hoverChanged(ActionSurface::quickAccess, any);
   };
   notch_->hoverChanged = [this](bool hovered) { model_.palette().hoverChanged(ActionSurface::notchTray, hovered); };
-  if (auto* editors = dynamic_cast<EditorWindows*>(model_.editor))
+  if (auto* editors = dynamic_cast<EditorWindows*>(model_.editor)) {
     editors->hooks.commandPalette = [this](EditorWindowController& editor) {
       model_.palette().show(CommandPalette::Target::inEditor(editor));
     };
+    editors->hooks.agentControls = [](EditorSession& session) { return new EditorAgentControls(session); };
+  }
   connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, quickAccess_.get(),
           [this] { quickAccess_->clipboardChanged(); });
 

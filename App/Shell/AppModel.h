@@ -62,6 +62,8 @@ class QuickAccessPresenter;
 class ScreenBackend;
 class SoundPlayer;
 class SyncController;
+class SendToAgentController;
+class CommandLauncher;
 class WindowCoordinator;
 class WhatsNewWindow;
 struct DisplayInfo;
@@ -102,6 +104,8 @@ class AppModel final : public QObject {
     std::function<bool(const std::filesystem::path&)> trash = nullptr;
     // Sync with the person's other computers; null gives the WebDAV one.
     std::function<std::unique_ptr<SyncController>(AppModel&)> makeSync = nullptr;
+    // Starts terminals and commands for Send to Agent; null gives posix_spawn.
+    CommandLauncher* launcher = nullptr;
   };
 
   explicit AppModel(Services services);
@@ -149,6 +153,7 @@ class AppModel final : public QObject {
   // The updater of the bundle this program runs from.
   AppUpdater& updates();
   SyncController& sync();
+  SendToAgentController& sendToAgent();
   // The notes of this version, from the bundle the application runs from.
   WhatsNewWindow& whatsNew();
 
@@ -183,6 +188,8 @@ class AppModel final : public QObject {
   void captureWindow();
   void captureFullScreen();
   void captureSameArea();
+  // Picks an area and sends it to the default agent destination; saves nothing.
+  void captureAndSendToAgent();
   void deliverScreenshot(const QImage& image, double scale, CaptureMode mode,
                          const std::optional<std::string>& appName);
   void copy(const CaptureItem& item);
@@ -291,6 +298,8 @@ class AppModel final : public QObject {
   std::unique_ptr<AppUpdater> updates_;
   std::unique_ptr<HistoryWindow> historyWindow_;
   std::unique_ptr<SyncController> sync_;
+  std::unique_ptr<CommandLauncher> ownLauncher_;
+  std::unique_ptr<SendToAgentController> sendToAgent_;
   std::unique_ptr<CommandPalette> palette_;
   std::unique_ptr<WhatsNewWindow> whatsNew_;
   // Work that comes back to the main thread checks the model is still there.

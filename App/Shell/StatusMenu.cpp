@@ -11,6 +11,7 @@
 #include "App/Palette/CommandPalette.h"
 #include "App/Permission/PermissionController.h"
 #include "App/Recording/RecordingController.h"
+#include "App/SendToAgent/AgentMenu.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/Symbols.h"
@@ -94,6 +95,9 @@ void fill(QMenu& menu, AppModel& model) {
       same->setToolTip(QObject::tr("Capture an area first."));
     }
   }
+  if (actions.isOn(ActionID::captureAndSend))
+    item(menu, model, QObject::tr("Capture and Send to Agent"), "paperplane", shortcut(model, HotkeyAction::sendToAgent),
+         [](AppModel& m) { m.perform(HotkeyAction::sendToAgent); });
   menu.addSeparator();
 
   bool recording = model.recorder().isRecording();
@@ -107,6 +111,7 @@ void fill(QMenu& menu, AppModel& model) {
   QMenu* recent = menu.addMenu(QObject::tr("Recent Captures"));
   Symbols::apply(*recent->menuAction(), "clock");
   fillRecent(*recent, model);
+  AgentMenu::addItems(menu, model);
   if (actions.isOn(ActionID::openCaptureFolder))
     item(menu, model, QObject::tr("Open Capture Folder"), "folder", std::nullopt,
          [](AppModel& m) { m.openCaptureFolder(); });

@@ -8,6 +8,7 @@ class FakeClipboardWriter final : public ClipboardWriter {
   QByteArray png;
   std::optional<std::filesystem::path> file;
   std::string text;
+  std::vector<std::pair<std::string, QByteArray>> formats;
   int copies = 0;
 
   void copyImage(const QByteArray& data, const std::optional<std::filesystem::path>& path) override {
@@ -22,6 +23,10 @@ class FakeClipboardWriter final : public ClipboardWriter {
   }
   void copyText(const std::string& t) override {
     text = t;
+    ++copies;
+  }
+  void copyFormats(const std::vector<std::pair<std::string, QByteArray>>& f) override {
+    formats = f;
     ++copies;
   }
 };

@@ -16,9 +16,11 @@ class FakeScreenBackend final : public ScreenBackend {
   std::optional<CaptureError> failure;  // every grab fails with it when set
   int grabCount = 0;
   bool onlyBackground = false;  // what showsOnlyBackground answers
+  std::optional<WindowCandidate> front;  // what frontmostWindow answers
 
   std::vector<DisplayInfo> displays() override { return displayList; }
   std::vector<WindowCandidate> windowsFrontToBack() override { return windowList; }
+  std::optional<WindowCandidate> frontmostWindow() override { return front; }
   GrabResult grabDisplay(const DisplayInfo& display, bool) override {
     ++grabCount;
     if (failure) return *failure;

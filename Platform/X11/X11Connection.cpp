@@ -55,6 +55,8 @@ std::optional<std::string> X11Connection::text(xcb_window_t window, xcb_atom_t p
   Freed<xcb_get_property_reply_t> reply{xcb_get_property_reply(
       connection_, xcb_get_property(connection_, 0, window, property, type, 0, 1 << 16), nullptr)};
   if (!reply || reply->format != 8 || reply->type == XCB_ATOM_NONE) return std::nullopt;
+  // A property of another type answers with no bytes: it is not this text.
+  if (type != XCB_ATOM_ANY && reply->type != type) return std::nullopt;
   auto* bytes = static_cast<const char*>(xcb_get_property_value(reply.p));
   return std::string(bytes, static_cast<std::size_t>(xcb_get_property_value_length(reply.p)));
 }

@@ -89,7 +89,6 @@ std::vector<WindowCandidate> X11ScreenBackend::windowsFrontToBack() {
   Rect primary = x_->primaryRootRect();
   xcb_atom_t stacking = x_->atom("_NET_CLIENT_LIST_STACKING");
   std::vector<std::uint32_t> clients = x_->cardinals(x_->root(), stacking, XCB_ATOM_WINDOW);
-  xcb_atom_t utf8 = x_->atom("UTF8_STRING"), wmName = x_->atom("_NET_WM_NAME"), wmPid = x_->atom("_NET_WM_PID");
   xcb_atom_t extents = x_->atom("_NET_FRAME_EXTENTS"), wmState = x_->atom("_NET_WM_STATE");
   xcb_atom_t hidden = x_->atom("_NET_WM_STATE_HIDDEN"), above = x_->atom("_NET_WM_STATE_ABOVE");
   xcb_atom_t type = x_->atom("_NET_WM_WINDOW_TYPE"), dock = x_->atom("_NET_WM_WINDOW_TYPE_DOCK");
@@ -120,20 +119,34 @@ std::vector<WindowCandidate> X11ScreenBackend::windowsFrontToBack() {
     if (std::find(types.begin(), types.end(), desktop) != types.end()) window.layer = -2147483623;
     else if (std::find(types.begin(), types.end(), dock) != types.end()) window.layer = 20;
     else if (std::find(states.begin(), states.end(), above) != states.end()) window.layer = 3;
-    auto pid = x_->cardinals(w, wmPid, XCB_ATOM_CARDINAL);
-    window.ownerPID = pid.empty() ? -1 : static_cast<std::int32_t>(pid[0]);
-    window.title = x_->text(w, wmName, utf8);
-    if (!window.title) window.title = x_->text(w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING);
-    if (auto wmClass = x_->text(w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING)) {
-      // "instance\0Class\0": the class names the application.
-      auto first = wmClass->find('\0');
-      std::string name = first == std::string::npos ? *wmClass : wmClass->substr(first + 1);
-      if (!name.empty() && name.back() == '\0') name.pop_back();
-      if (!name.empty()) window.appName = name;
-    }
+    describe(w, window);
     out.push_back(std::move(window));
   }
   return out;
+}
+
+void X11ScreenBackend::describe(xcb_window_t w, WindowCandidate& window) {
+  xcb_atom_t utf8 = x_->atom("UTF8_STRING"), wmName = x_->atom("_NET_WM_NAME"), wmPid = x_->atom("_NET_WM_PID");
+  auto pid = x_->cardinals(w, wmPid, XCB_ATOM_CARDINAL);
+  window.ownerPID = pid.empty() ? -1 : static_cast<std::int32_t>(pid[0]);
+  window.title = x_->text(w, wmName, utf8);
+  if (!window.title) window.title = x_->text(w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING);
+  if (auto wmClass = x_->text(w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING)) {
+    // "instance\0Class\0": the class names the application.
+    auto first = wmClass->find('\0');
+    std::string name = first == std::string::npos ? *wmClass : wmClass->substr(first + 1);
+    if (!name.empty() && name.back() == '\0') name.pop_back();
+    if (!name.empty()) window.appName = name;
+  }
+}
+
+std::optional<WindowCandidate> X11ScreenBackend::frontmostWindow() {
+  auto active = x_->cardinals(x_->root(), x_->atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+  if (active.empty() || active[0] == XCB_WINDOW_NONE) return std::nullopt;
+  WindowCandidate window;
+  window.id = active[0];
+  describe(active[0], window);
+  return window;
 }
 
 GrabResult X11ScreenBackend::grabRoot(const Rect& rootRect, bool showCursor) {

@@ -19,6 +19,7 @@ class X11ScreenBackend final : public ScreenBackend {
 
   std::vector<DisplayInfo> displays() override;
   std::vector<WindowCandidate> windowsFrontToBack() override;
+  std::optional<WindowCandidate> frontmostWindow() override;
   GrabResult grabDisplay(const DisplayInfo& display, bool showCursor) override;
   GrabResult grabWindow(std::uint32_t windowId, bool shadow) override;
   Point pointerLocation() override;
@@ -31,6 +32,8 @@ class X11ScreenBackend final : public ScreenBackend {
 
  private:
   explicit X11ScreenBackend(std::unique_ptr<X11Connection> x);
+  // The window's process id, title and class.
+  void describe(xcb_window_t w, WindowCandidate& window);
   // Pixels of a root-coordinate rectangle.
   GrabResult grabRoot(const Rect& rootRect, bool showCursor);
   // A window's own pixels, covered parts included, when a compositing

@@ -26,6 +26,7 @@
 #include "Platform/AudioSource.h"
 #include "Platform/Fake/FakeAccessibilityProbe.h"
 #include "Platform/Fake/FakeClipboardWriter.h"
+#include "Platform/Fake/FakeCommandLauncher.h"
 #include "Platform/FrameSource.h"
 #include "Platform/Fake/FakeHotkeyBackend.h"
 #include "Platform/Fake/FakeLoginItem.h"
@@ -169,7 +170,7 @@ class ModelFixture {
           [this] { return now; }, [] { return TimeZone(); }, makeAgentServer, agentApprover, fileAttributes,
           &loginItem, &accessibility, makeFrameSource, makeAudioSource, compressor,
           [this](const std::filesystem::path& file) { return moveToTrash(file); },
-          makeSync});
+          makeSync, &launcher});
     if (!model_->makeAIBackends) model_->makeAIBackends = [] { return offlineAIBackends(); };
     return *model_;
   }
@@ -216,6 +217,8 @@ class ModelFixture {
   FileAttributes* fileAttributes = nullptr;
   FakeLoginItem loginItem;
   FakeAccessibilityProbe accessibility;
+  // Terminals and commands that Send to Agent starts.
+  FakeCommandLauncher launcher;
   // Recordings' sources; null gives the X server's and libpulse's.
   std::function<std::unique_ptr<FrameSource>()> makeFrameSource;
   std::function<std::unique_ptr<AudioSource>()> makeAudioSource;

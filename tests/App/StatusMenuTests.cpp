@@ -33,7 +33,7 @@ TEST(StatusMenu, ListsTheCapturesAndWhatIsSwitchedOn) {
   QMenu menu;
   StatusMenu::fill(menu, f.model());
   EXPECT_EQ(titles(menu), (QStringList{"History\u2026", "Capture Area", "Capture Window", "Capture Full Screen",
-                                       "Capture Same Area Again", "Record Screen", "Recent Captures",
+                                       "Capture Same Area Again", "Capture and Send to Agent", "Record Screen", "Recent Captures",
                                        "Open Capture Folder", "Command Palette\u2026", "What's New in Pictrove",
                                        "Check for Updates\u2026", "Settings\u2026", "Quit Pictrove"}));
   EXPECT_EQ(named(menu, "Command Palette\u2026")->text(), "Command Palette\u2026\tCtrl+Shift+K");

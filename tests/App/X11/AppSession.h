@@ -189,6 +189,7 @@ class AppOnX11 : public ::testing::Test {
     set("TMPDIR", home / "tmp");
     env.insert("DBUS_SESSION_BUS_ADDRESS", busAddress.value_or(suite->busAddress));
     env.remove("QT_QPA_PLATFORM");
+    if (path) env.insert("PATH", *path);
     return env;
   }
 
@@ -245,6 +246,7 @@ class AppOnX11 : public ::testing::Test {
   fs::path home;
   fs::path saveFolder;
   std::optional<QString> busAddress;  // the suite's bus when unset
+  std::optional<QString> path;        // the test runner's PATH when unset
   std::unique_ptr<QProcess> app;
 };
 

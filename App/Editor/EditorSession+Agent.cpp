@@ -1,0 +1,26 @@
+// What the editor hands to Send to Agent: the rendered image with the steps
+// its annotations describe.
+#include "App/Editor/EditorSession.h"
+#include "App/SendToAgent/SendToAgentController.h"
+#include "App/Shell/AppModel.h"
+#include "Core/SendToAgent/AnnotationInstructions.h"
+#include "Imaging/AnnotationFont.h"
+
+namespace pictrove {
+
+void EditorSession::sendToAgent(const std::optional<Uuid>& destination) {
+  std::optional<QImage> image = render();
+  if (!image) return;
+  SendToAgentController& agents = model_.sendToAgent();
+  AnnotationInstructions instructions = AnnotationInstructions::from(editor_.document(), AnnotationFont());
+  agents.send(*image, scale_, agents.context(fileURL_), instructions, false, destination);
+}
+
+void EditorSession::copyInstructions(bool asJSON) {
+  std::optional<QImage> image = render();
+  if (!image) return;
+  AnnotationInstructions instructions = AnnotationInstructions::from(editor_.document(), AnnotationFont());
+  model_.sendToAgent().copyInstructions(instructions, *image, scale_, asJSON);
+}
+
+}  // namespace pictrove

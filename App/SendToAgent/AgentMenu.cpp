@@ -1,0 +1,54 @@
+#include "App/SendToAgent/AgentMenu.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include "App/SendToAgent/SendToAgentController.h"
+#include "App/Settings/WindowCoordinator.h"
+#include "App/Shell/AppModel.h"
+#include "App/Shell/Symbols.h"
+
+namespace pictrove::AgentMenu {
+
+void addItems(QMenu& menu, AppModel& model) {
+  std::vector<HistoryEntry> latest = model.history().recent(1);
+  if (latest.empty() || latest.front().kind == CaptureKind::recording) return;
+  const ActionPreferences& actions = model.preferences().actions;
+  if (!actions.isOn(ActionID::sendToAgent) && !actions.isOn(ActionID::sendToDestination)) return;
+  std::filesystem::path file = latest.front().path;
+  QMenu* destinations = destinationsMenu(
+      model,
+      [&model, file](const Uuid& id) {
+        SendToAgentController& agents = model.sendToAgent();
+        agents.send(file, 0, {}, agents.redactionCanRun(), id);
+      },
+      &menu);
+  destinations->setTitle(QObject::tr("Send Last Capture to Agent"));
+  Symbols::apply(*destinations->menuAction(), "paperplane");
+  menu.addMenu(destinations);
+}
+
+QMenu* destinationsMenu(AppModel& model, std::function<void(const Uuid&)> send, QWidget* parent) {
+  auto* menu = new QMenu(parent);
+  const AgentPreferences& preferences = model.preferences().agent;
+  std::optional<AgentDestination> chosen = preferences.defaultDestination();
+  for (const AgentDestination& destination : preferences.destinations) {
+    QAction* item = menu->addAction(QString::fromStdString(destination.name));
+    Symbols::apply(*item, symbolName(destination.kind));
+    if (chosen && chosen->id == destination.id) {
+      QFont font = item->font();
+      font.setWeight(QFont::DemiBold);
+      item->setFont(font);
+      item->setToolTip(QObject::tr("The default destination"));
+    }
+    Uuid id = destination.id;
+    QObject::connect(item, &QAction::triggered, &model, [send, id] { send(id); });
+  }
+  if (!preferences.destinations.empty()) menu->addSeparator();
+  QAction* edit = menu->addAction(QObject::tr("Edit Destinations\u2026"));
+  QObject::connect(edit, &QAction::triggered, &model,
+                   [&model] { model.windows().showSettings(SettingsTab::sendToAgent); });
+  return menu;
+}
+
+}  // namespace pictrove::AgentMenu

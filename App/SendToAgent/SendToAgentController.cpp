@@ -1,0 +1,392 @@
+#include "App/SendToAgent/SendToAgentController.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThreadPool>
+
+#include "App/Palette/CommandPalette.h"
+#include "App/SendToAgent/AgentToast.h"
+#include "App/Shell/AppModel.h"
+#include "Core/AI/AIRouter.h"
+#include "Core/AI/SensitiveTextDetector.h"
+#include "Core/Base/PrivateDirectory.h"
+#include "Core/SendToAgent/BrowserAddress.h"
+#include "Core/SendToAgent/GitRepositoryReader.h"
+#include "Core/SendToAgent/PackFiles.h"
+#include "Core/SendToAgent/ProjectLocator.h"
+#include "Core/SendToAgent/WindowTitleParser.h"
+#include "Imaging/ImageExporter.h"
+#include "Imaging/SensitiveRegionFinder.h"
+#include "Imaging/TextReader.h"
+#include "Platform/ClipboardWriter.h"
+#include "Platform/ScreenBackend.h"
+
+namespace pictrove {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// How long a browser may take to tell its address.
+constexpr auto addressLimit = std::chrono::milliseconds(1000);
+
+std::optional<std::string> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream out;
+  out << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return out.str();
+}
+
+std::optional<bool> isDirectory(const std::string& path) {
+  std::error_code error;
+  fs::file_status status = fs::status(path, error);
+  if (error || !fs::exists(status)) return std::nullopt;
+  return fs::is_directory(status);
+}
+
+std::vector<std::string> listFolders(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    std::error_code typeError;
+    if (it->is_directory(typeError)) names.push_back(it->path().filename().string());
+  }
+  return names;
+}
+
+// The reader's answer, or none when it takes longer than the limit; a late
+// answer is dropped.
+std::optional<std::string> withinLimit(std::function<std::optional<std::string>()> read) {
+  struct Shared {
+    std::mutex lock;
+    std::condition_variable answered;
+    bool done = false;
+    std::optional<std::string> value;
+  };
+  auto shared = std::make_shared<Shared>();
+  std::thread([shared, read = std::move(read)] {
+    std::optional<std::string> value = read();
+    std::lock_guard guard(shared->lock);
+    shared->value = std::move(value);
+    shared->done = true;
+    shared->answered.notify_all();
+  }).detach();
+  std::unique_lock guard(shared->lock);
+  if (!shared->answered.wait_for(guard, addressLimit, [&] { return shared->done; })) return std::nullopt;
+  return shared->value;
+}
+
+std::optional<std::string> hideSensitive(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  return SensitiveTextDetector::redacted(*text, SendToAgentController::hidden);
+}
+
+std::string writeError(const ImageExporter::WriteError& error) { return ImageExporter::message(error); }
+
+QByteArray pngOf(const QImage& image, double scale) {
+  auto encoded = ImageExporter::encode(image, ImageFormat::png, 0.9, scale);
+  if (auto* bytes = std::get_if<QByteArray>(&encoded)) return *bytes;
+  return {};
+}
+
+}  // namespace
+
+// Everything a pack needs, copied on the main thread for the worker.
+struct SendToAgentController::PackJob {
+  QImage image;
+  double scale = 1;
+  std::optional<CaptureContext> context;
+  std::optional<AnnotationInstructions> instructions;
+  bool redacting = false;
+  bool includeText = true;
+  bool includeRepository = true;
+  bool includeBrowserAddress = false;
+  fs::path folder;
+  std::string home;
+  Date writtenAt;
+  TimeZone timeZone;
+  Readers readers;
+};
+
+SendToAgentController::SendToAgentController(AppModel& model, CommandLauncher& launcher)
+    : model_(model), launcher_(launcher) {
+  readers.text = [](const QImage& image) -> std::optional<std::string> {
+    auto page = TextReader::read(image, true);
+    if (auto* read = std::get_if<RecognizedPage>(&page)) return read->text();
+    return std::nullopt;
+  };
+  readers.redact = [](const QImage& image, double scale) -> std::variant<std::optional<QImage>, std::string> {
+    auto result = SensitiveRegionFinder::redacted(image, scale, true);
+    if (auto* done = std::get_if<std::optional<SensitiveRegionFinder::Redacted>>(&result)) {
+      if (!*done) return std::optional<QImage>();
+      return std::optional<QImage>((*done)->image);
+    }
+    if (auto* error = std::get_if<RecognitionError>(&result)) return std::string(message(*error));
+    return std::get<RedactionFailed>(result).message();
+  };
+  readers.browserAddress = [](const CaptureContext&) -> std::optional<std::string> { return std::nullopt; };
+  toast = [](const QString& text) { AgentToast::show(text, QStringLiteral("paperplane"), 3.5); };
+}
+
+SendToAgentController::~SendToAgentController() = default;
+
+// Contexts
+
+std::optional<CaptureContext> SendToAgentController::context(const std::optional<fs::path>& file) const {
+  if (!file) return std::nullopt;
+  auto it = contexts_.find(file->string());
+  if (it == contexts_.end()) return std::nullopt;
+  return it->second;
+}
+
+void SendToAgentController::noteFrontmost() { pending_ = frontmostContext(model_.screen(), model_.now()); }
+
+void SendToAgentController::captured(const fs::path& file) {
+  if (!pending_) return;
+  CaptureContext context = std::move(*pending_);
+  pending_.reset();
+  remember(context, file.string());
+}
+
+void SendToAgentController::captureMoved(const fs::path& from, const fs::path& to) {
+  auto it = contexts_.find(from.string());
+  if (it == contexts_.end()) return;
+  CaptureContext context = std::move(it->second);
+  contexts_.erase(it);
+  std::erase(contextOrder_, from.string());
+  remember(context, to.string());
+}
+
+void SendToAgentController::remember(const CaptureContext& context, const std::string& path) {
+  contexts_[path] = context;
+  std::erase(contextOrder_, path);
+  contextOrder_.push_back(path);
+  while (contextOrder_.size() > remembered) {
+    contexts_.erase(contextOrder_.front());
+    contextOrder_.erase(contextOrder_.begin());
+  }
+}
+
+std::optional<CaptureContext> SendToAgentController::frontmostContext(ScreenBackend& screen, Date date) {
+  std::optional<WindowCandidate> front = screen.frontmostWindow();
+  if (!front || front->ownerPID == screen.ownPid()) return std::nullopt;
+  CaptureContext context;
+  // The window class names the application on X11, as the tables of
+  // editors, terminals and browsers list it.
+  context.appName = front->appName;
+  context.bundleIdentifier = front->appName;
+  if (front->title && !front->title->empty()) context.windowTitle = front->title;
+  context.date = date;
+  return context;
+}
+
+// Sending
+
+void SendToAgentController::send(const fs::path& file, double scale, const fs::path& contextOf, bool redacting,
+                                 const std::optional<Uuid>& destination) {
+  std::optional<QImage> image = ImageExporter::load(file);
+  if (!image) {
+    beep();
+    return;
+  }
+  double s = scale > 0 ? scale : AppModel::scale(*image);
+  send(*image, s, context(contextOf.empty() ? file : contextOf), std::nullopt, redacting, destination);
+}
+
+void SendToAgentController::send(const QImage& image, double scale, const std::optional<CaptureContext>& context,
+                                 const std::optional<AnnotationInstructions>& instructions, bool redacting,
+                                 const std::optional<Uuid>& to) {
+  const AgentPreferences& preferences = model_.preferences().agent;
+  std::optional<AgentDestination> destination;
+  if (to) destination = preferences.destination(*to);
+  if (!destination) destination = preferences.defaultDestination();
+  if (!destination) {
+    toast(tr("Add a destination in Settings, Send to Agent first."));
+    Q_EMIT sendFinished();
+    return;
+  }
+  auto job = std::make_shared<PackJob>();
+  job->image = image;
+  job->scale = scale;
+  job->context = context;
+  job->instructions = instructions;
+  job->redacting = redacting;
+  job->folder = packsFolder();
+  std::weak_ptr<int> alive = alive_;
+  startPack(job, [this, alive, destination = *destination](PackResult result) {
+    if (!alive.lock()) return;
+    if (auto* failure = std::get_if<std::string>(&result)) {
+      toast(QString::fromStdString(*failure));
+      Q_EMIT sendFinished();
+      return;
+    }
+    const PackFolder& pack = std::get<PackFolder>(result);
+    if (auto error = deliver(pack, destination)) toast(QString::fromStdString(error->message()));
+    // Pruned only now, and never the pack just handed over.
+    pruneOldPacks(packsFolder(), pack.folder.filename().string());
+    Q_EMIT sendFinished();
+  });
+}
+
+void SendToAgentController::makePack(const QImage& image, double scale, const std::optional<CaptureContext>& context,
+                                     const std::optional<AnnotationInstructions>& instructions, const fs::path& folder,
+                                     std::function<void(PackResult)> done) {
+  auto job = std::make_shared<PackJob>();
+  job->image = image;
+  job->scale = scale;
+  job->context = context;
+  job->instructions = instructions;
+  job->folder = folder;
+  startPack(job, std::move(done));
+}
+
+void SendToAgentController::startPack(std::shared_ptr<PackJob> job, std::function<void(PackResult)> done) {
+  const AgentPreferences& preferences = model_.preferences().agent;
+  job->includeText = preferences.includeText;
+  job->includeRepository = preferences.includeRepository;
+  job->includeBrowserAddress = preferences.includeBrowserAddress;
+  job->home = model_.paths().home.string();
+  job->writtenAt = model_.now();
+  job->timeZone = model_.timeZone();
+  job->readers = readers;
+  QThreadPool::globalInstance()->start([job, done = std::move(done)]() mutable {
+    PackResult result = writePack(*job);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); },
+        Qt::QueuedConnection);
+  });
+}
+
+SendToAgentController::PackResult SendToAgentController::writePack(const PackJob& job) {
+  QImage image = job.image;
+  std::optional<CaptureContext> context = job.context;
+  if (job.redacting) {
+    auto redacted = job.readers.redact(image, job.scale);
+    if (auto* failure = std::get_if<std::string>(&redacted)) return *failure;
+    if (auto& copy = std::get<std::optional<QImage>>(redacted)) image = *copy;
+    // The title can show what the picture no longer does.
+    if (context) context->windowTitle = hideSensitive(context->windowTitle);
+  }
+
+  // Named by when it is written, in UTC, so a new pack always sorts newest.
+  std::string name = PackFiles::folderName(job.writtenAt, Uuid::random(), TimeZone());
+  fs::path folder = job.folder / name;
+  if (std::error_code error = PrivateDirectory::ensure(job.folder)) return error.message();
+  if (std::error_code error = PrivateDirectory::ensure(folder)) return error.message();
+
+  fs::path imagePath = folder / std::string(PackFiles::image);
+  auto encoded = ImageExporter::encode(image, ImageFormat::png, 0.9, job.scale);
+  if (auto* error = std::get_if<ImagingError>(&encoded)) return error->message();
+  if (auto error = ImageExporter::writeNew(std::get<QByteArray>(encoded), imagePath, 0600)) return writeError(*error);
+
+  std::optional<std::string> text;
+  std::optional<RepositoryInfo> repository;
+  std::optional<std::string> url;
+  if (job.includeText && job.readers.text) text = job.readers.text(image);
+  if (job.includeRepository) repository = SendToAgentController::repository(context, job.home);
+  if (job.includeBrowserAddress && context && BrowserAddress::isBrowser(context->bundleIdentifier) &&
+      job.readers.browserAddress) {
+    auto read = job.readers.browserAddress;
+    CaptureContext asked = *context;
+    url = BrowserAddress::clean(withinLimit([read, asked] { return read(asked); }));
+  }
+  if (job.redacting) {
+    text = hideSensitive(text);
+    url = hideSensitive(url);
+  }
+
+  std::optional<ContextPack::App> app;
+  if (context) app = ContextPack::App{context->appName, context->bundleIdentifier, context->windowTitle};
+  Date capturedAt = context ? context->date : job.writtenAt;
+  ContextPack pack = ContextPack::make(capturedAt, {imagePath.string(), image.width(), image.height()}, app, url,
+                                       repository, text, job.instructions);
+
+  fs::path markdown = folder / std::string(PackFiles::markdown);
+  fs::path json = folder / std::string(PackFiles::json);
+  std::string md = pack.markdown(std::nullopt, PackFiles::image, true, job.timeZone);
+  if (auto error = ImageExporter::writeNew(QByteArray::fromStdString(md), markdown, 0600)) return writeError(*error);
+  if (auto error = ImageExporter::writeNew(QByteArray::fromStdString(pack.json()), json, 0600))
+    return writeError(*error);
+  return PackFolder{std::move(pack), folder, markdown, json};
+}
+
+fs::path SendToAgentController::packsFolder() const { return model_.paths().dataFolder / "Packs"; }
+
+void SendToAgentController::pruneOldPacks(const fs::path& folder, const std::string& sparing) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    // Only real folders can be packs: a link is never followed or removed.
+    std::error_code typeError;
+    if (it->symlink_status(typeError).type() == fs::file_type::directory)
+      names.push_back(it->path().filename().string());
+  }
+  for (const std::string& name : PackFiles::expired(names, PackFiles::kept, sparing)) {
+    std::error_code ignored;
+    fs::remove_all(folder / name, ignored);
+  }
+}
+
+std::optional<RepositoryInfo> SendToAgentController::repository(const std::optional<CaptureContext>& context,
+                                                                const std::string& home) {
+  std::optional<std::string> identifier = context ? context->bundleIdentifier : std::nullopt;
+  std::optional<std::string> title = context ? context->windowTitle : std::nullopt;
+  std::optional<ProjectHint> hint = WindowTitleParser::hint(identifier, title);
+  if (!hint) return std::nullopt;
+  for (const ProjectLocator::SearchFolder& candidate : ProjectLocator::searchFolders(*hint, home, listFolders)) {
+    if (isDirectory(candidate.path) != true) continue;
+    if (auto found = GitRepositoryReader::repository(candidate.path, candidate.stopAt, isDirectory, readFile))
+      return found;
+  }
+  return std::nullopt;
+}
+
+bool SendToAgentController::redactionCanRun() const {
+  // Text is read on this computer, so the text provider is always there.
+  ProviderAvailabilityMap availability{{AIProviderID::vision, ProviderAvailability::available()}};
+  return AIRouter::canRun(AIFeature::autoRedact, model_.preferences().ai, availability);
+}
+
+// The clipboard
+
+void SendToAgentController::copyInstructions(const AnnotationInstructions& instructions, const QImage& image,
+                                             double scale, bool asJSON) {
+  if (instructions.isEmpty()) {
+    beep();
+    toast(tr("Add numbered markers, shapes or notes first."));
+    return;
+  }
+  QByteArray png = pngOf(image, scale);
+  if (png.isEmpty()) return;
+  std::string json = instructions.json();
+  std::string text = asJSON ? json : instructions.prompt();
+  model_.clipboard().copyFormats(
+      {{"text/plain", QByteArray::fromStdString(text)}, {"application/json", QByteArray::fromStdString(json)},
+       {"image/png", png}});
+  toast(asJSON ? tr("Copied the instructions as JSON and the image.") : tr("Copied the instructions and the image."));
+}
+
+void SendToAgentController::copy(const std::string& text, const fs::path& imageAt) {
+  std::vector<std::pair<std::string, QByteArray>> formats{{"text/plain", QByteArray::fromStdString(text)}};
+  if (auto bytes = readFile(imageAt.string())) formats.emplace_back("image/png", QByteArray::fromStdString(*bytes));
+  model_.clipboard().copyFormats(formats);
+}
+
+void SendToAgentController::beep() {
+  if (auto& beep = model_.palette().desktop.beep) beep();
+}
+
+}  // namespace pictrove

@@ -1,0 +1,134 @@
+#pragma once
+// The application's one Send to Agent object: it remembers what was in front
+// when each capture was taken, writes context packs and hands them to a
+// destination. Reading text, finding the repository and asking the browser
+// for its address run on a worker, so the application never waits on them.
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+#include "App/QuickAccess/QuickAccessServices.h"
+#include "App/SendToAgent/AgentError.h"
+#include "Core/Base/Date.h"
+#include "Core/Base/Uuid.h"
+#include "Core/SendToAgent/AgentDestination.h"
+#include "Core/SendToAgent/AnnotationInstructions.h"
+#include "Core/SendToAgent/CaptureContext.h"
+#include "Core/SendToAgent/ContextPack.h"
+#include "Core/SendToAgent/RepositoryInfo.h"
+
+namespace pictrove {
+
+class AppModel;
+class CommandLauncher;
+class ScreenBackend;
+
+class SendToAgentController final : public QObject, public AgentSending {
+  Q_OBJECT
+
+ public:
+  // How many capture files keep their context.
+  static constexpr std::size_t remembered = 50;
+  // What a redacted send writes in place of sensitive text.
+  static constexpr const char* hidden = "[hidden]";
+
+  struct PackFolder {
+    ContextPack pack;
+    std::filesystem::path folder;
+    std::filesystem::path markdown;
+    std::filesystem::path json;
+  };
+  // A written pack, or the sentence of what failed.
+  using PackResult = std::variant<PackFolder, std::string>;
+
+  // The slow readers; each runs on a worker thread and must be safe there.
+  struct Readers {
+    // The text in the image; none when it can't be read.
+    std::function<std::optional<std::string>(const QImage& image)> text;
+    // The image with sensitive places hidden, none when there is nothing to
+    // hide, or the sentence of what failed.
+    std::function<std::variant<std::optional<QImage>, std::string>(const QImage& image, double scale)> redact;
+    // The address a browser window shows, by its window class; a second at most.
+    std::function<std::optional<std::string>(const CaptureContext& context)> browserAddress;
+  };
+
+  SendToAgentController(AppModel& model, CommandLauncher& launcher);
+  ~SendToAgentController() override;
+
+  Readers readers;
+  // The confirmation and failure notices; the application's toast unless a test replaces it.
+  std::function<void(const QString& text)> toast;
+
+  std::optional<CaptureContext> context(const std::optional<std::filesystem::path>& file) const;
+  void noteFrontmost();
+  void captured(const std::filesystem::path& file);
+  void captureMoved(const std::filesystem::path& from, const std::filesystem::path& to);
+  const std::optional<CaptureContext>& pending() const { return pending_; }
+
+  // The window in front, unless it is ours.
+  static std::optional<CaptureContext> frontmostContext(ScreenBackend& screen, Date date);
+
+  // A saved image file; a zero scale means the file's own. `contextOf` names
+  // the file whose context applies, empty for the file itself.
+  void send(const std::filesystem::path& file, double scale, const std::filesystem::path& contextOf, bool redacting,
+            const std::optional<Uuid>& destination) override;
+  // An image in memory; an unknown or absent destination means the default one.
+  void send(const QImage& image, double scale, const std::optional<CaptureContext>& context,
+            const std::optional<AnnotationInstructions>& instructions, bool redacting,
+            const std::optional<Uuid>& destination);
+
+  // Writes one pack folder inside `folder`; `done` runs on the main thread.
+  void makePack(const QImage& image, double scale, const std::optional<CaptureContext>& context,
+                const std::optional<AnnotationInstructions>& instructions, const std::filesystem::path& folder,
+                std::function<void(PackResult)> done);
+
+  void copyInstructions(const AnnotationInstructions& instructions, const QImage& image, double scale, bool asJSON);
+  // The text and, when the file can be read, its PNG bytes as one clipboard item.
+  void copy(const std::string& text, const std::filesystem::path& imageAt);
+
+  // "$XDG_DATA_HOME/Pictrove/Packs".
+  std::filesystem::path packsFolder() const;
+  // Removes pack folders beyond the newest ones kept, never `sparing`; other
+  // names and links are left alone.
+  static void pruneOldPacks(const std::filesystem::path& folder, const std::string& sparing);
+  // The repository the window title leads to inside `home`.
+  static std::optional<RepositoryInfo> repository(const std::optional<CaptureContext>& context,
+                                                  const std::string& home);
+  // Whether the settings let screenshots be redacted before they leave.
+  bool redactionCanRun() const;
+
+ Q_SIGNALS:
+  // A send ended: delivered, or stopped by a failure it showed.
+  void sendFinished();
+
+ private:
+  struct PackJob;
+  void remember(const CaptureContext& context, const std::string& path);
+  void startPack(std::shared_ptr<PackJob> job, std::function<void(PackResult)> done);
+  static PackResult writePack(const PackJob& job);
+  // Hands the pack over and shows the confirmation; the failure, if any.
+  std::optional<AgentError> deliver(const PackFolder& pack, const AgentDestination& destination);
+  std::variant<std::string, AgentError> writeMarkdownFile(const PackFolder& pack, const AgentDestination& destination);
+  std::optional<AgentError> runInTerminal(const std::string& command, TerminalApp terminal);
+  // False when the command could not be started; that was shown already.
+  bool runInBackground(const std::string& command, const std::string& name);
+  void beep();
+
+  AppModel& model_;
+  CommandLauncher& launcher_;
+  std::optional<CaptureContext> pending_;
+  std::map<std::string, CaptureContext> contexts_;
+  std::vector<std::string> contextOrder_;  // oldest first
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace pictrove

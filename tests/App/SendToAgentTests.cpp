@@ -1,0 +1,437 @@
+// Send to Agent on fakes: contexts, packs on disk, each kind of destination,
+// Capture and Send, and the editor's instructions.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <QMenu>
+#include <QToolButton>
+
+#include "App/Palette/CommandPalette.h"
+#include "App/SendToAgent/AgentMenu.h"
+#include "App/SendToAgent/EditorAgentControls.h"
+#include "App/Shell/StatusMenu.h"
+#include "App/SendToAgent/SendToAgentController.h"
+#include "Core/Capture/RememberedArea.h"
+#include "Core/SendToAgent/ContextPack.h"
+#include "Core/SendToAgent/PackFiles.h"
+#include "tests/App/AppTestSupport.h"
+#include "tests/App/EditorSupport.h"
+
+namespace pictrove {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+unsigned mode(const fs::path& path) {
+  struct stat info {};
+  ::lstat(path.c_str(), &info);
+  return info.st_mode & 0777;
+}
+
+class SendToAgentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SendToAgentController& agents = controller();
+    agents.toast = [this](const QString& text) { toasts.push_back(text.toStdString()); };
+    agents.readers.text = [](const QImage&) -> std::optional<std::string> { return "Build failed at step 3"; };
+    agents.readers.redact = [](const QImage& image, double) -> std::variant<std::optional<QImage>, std::string> {
+      QImage covered = image;
+      covered.fill(Qt::black);
+      return std::optional<QImage>(covered);
+    };
+    fixture.model().palette().desktop.beep = [this] { ++beeps; };
+  }
+
+  SendToAgentController& controller() { return fixture.model().sendToAgent(); }
+
+  void useDestinations(std::vector<AgentDestination> list) {
+    fixture.change([&](CapturePreferences& p) {
+      p.agent.destinations = std::move(list);
+      p.agent.defaultDestinationID.reset();
+    });
+  }
+
+  // Sends and waits for the send to end.
+  void send(const std::optional<CaptureContext>& context, bool redacting = false,
+            const std::optional<Uuid>& to = std::nullopt) {
+    int before = finished;
+    auto connection = QObject::connect(&controller(), &SendToAgentController::sendFinished, [this] { ++finished; });
+    controller().send(patternImage(80, 40), 1, context, std::nullopt, redacting, to);
+    QElapsedTimer timer;
+    timer.start();
+    while (finished == before && timer.elapsed() < 10000) {
+      QCoreApplication::processEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    QObject::disconnect(connection);
+    ASSERT_GT(finished, before) << "the send never ended";
+  }
+
+  fs::path packs() { return controller().packsFolder(); }
+  std::vector<fs::path> packFolders() { return ModelFixture::files(packs()); }
+
+  CaptureContext context(std::string title = "main.cpp - project") {
+    CaptureContext c;
+    c.appName = "XTerm";
+    c.bundleIdentifier = "XTerm";
+    c.windowTitle = std::move(title);
+    c.date = Date{1781200000};
+    return c;
+  }
+
+  ModelFixture fixture;
+  std::vector<std::string> toasts;
+  int beeps = 0;
+  int finished = 0;
+};
+
+TEST_F(SendToAgentTest, ContextsFollowTheirFilesAndTheOldestIsForgotten) {
+  SendToAgentController& agents = controller();
+  fixture.screen.front = WindowCandidate{};
+  fixture.screen.front->appName = "Code";
+  fixture.screen.front->title = "";
+  fixture.screen.front->ownerPID = 77;
+  agents.noteFrontmost();
+  ASSERT_TRUE(agents.pending());
+  EXPECT_EQ(agents.pending()->bundleIdentifier, "Code");
+  EXPECT_FALSE(agents.pending()->windowTitle) << "an empty title is none";
+
+  for (int i = 0; i < 51; ++i) {
+    agents.noteFrontmost();
+    agents.captured("/shots/" + std::to_string(i) + ".png");
+    if (i == 0) agents.captured("/shots/again.png");  // nothing pending any more
+  }
+  EXPECT_FALSE(agents.context(fs::path("/shots/0.png")));
+  EXPECT_FALSE(agents.context(fs::path("/shots/again.png")));
+  EXPECT_TRUE(agents.context(fs::path("/shots/1.png")));
+
+  agents.captureMoved("/shots/1.png", "/saved/1.png");
+  EXPECT_FALSE(agents.context(fs::path("/shots/1.png")));
+  EXPECT_TRUE(agents.context(fs::path("/saved/1.png")));
+  agents.captureMoved("/nowhere.png", "/shots/2.png");
+  EXPECT_TRUE(agents.context(fs::path("/shots/2.png")));
+
+  // Our own window in front gives no context.
+  fixture.screen.front->ownerPID = fixture.screen.ownPid();
+  agents.noteFrontmost();
+  EXPECT_FALSE(agents.pending());
+}
+
+TEST_F(SendToAgentTest, APackIsPrivateNamedByItsWriteTimeAndCarriesTheContext) {
+  useDestinations({AgentDestination::make(Uuid::random(), AgentDestinationKind::clipboard)});
+  send(context());
+  std::vector<fs::path> folders = packFolders();
+  ASSERT_EQ(folders.size(), 1u);
+  const fs::path& pack = folders.front();
+  EXPECT_EQ(mode(packs()), 0700u);
+  EXPECT_EQ(mode(pack), 0700u);
+  // The write time (the fixture's now, in UTC), not the older capture time.
+  EXPECT_EQ(pack.filename().string().substr(0, 19), "2026-06-12 03.22.47");
+  for (const char* name : {"screenshot.png", "context.md", "context.json"}) EXPECT_EQ(mode(pack / name), 0600u) << name;
+
+  std::optional<ContextPack> written = ContextPack::decode(read(pack / "context.json"));
+  ASSERT_TRUE(written);
+  EXPECT_EQ(written->capturedAt, Date{1781200000});
+  ASSERT_TRUE(written->app);
+  EXPECT_EQ(written->app->windowTitle, "main.cpp - project");
+  EXPECT_EQ(written->text, "Build failed at step 3");
+  EXPECT_EQ(written->image.path, (pack / "screenshot.png").string());
+  EXPECT_EQ(written->image.width, 80);
+
+  const std::vector<std::pair<std::string, QByteArray>>& formats = fixture.clipboard.formats;
+  ASSERT_EQ(formats.size(), 2u);
+  EXPECT_EQ(formats[0].first, "text/plain");
+  EXPECT_NE(formats[0].second.indexOf(QByteArray::fromStdString(std::string(AgentDestination::defaultPrompt))), -1);
+  EXPECT_EQ(formats[1].first, "image/png");
+  EXPECT_EQ(formats[1].second.toStdString(), read(pack / "screenshot.png"));
+  ASSERT_EQ(toasts.size(), 1u);
+  EXPECT_EQ(toasts[0], "Copied the prompt and the screenshot. Paste them into your agent.");
+}
+
+TEST_F(SendToAgentTest, ARedactedSendHidesTheTitleTextAndPicture) {
+  useDestinations({AgentDestination::make(Uuid::random(), AgentDestinationKind::clipboard)});
+  const std::string token = "ghp_0123456789abcdefABCDEF0123456789";
+  controller().readers.text = [token](const QImage&) -> std::optional<std::string> { return "key " + token; };
+  send(context("deploy " + token + " - zsh"), true);
+  std::vector<fs::path> folders = packFolders();
+  ASSERT_EQ(folders.size(), 1u);
+  for (const char* name : {"context.md", "context.json"}) {
+    std::string text = read(folders[0] / name);
+    EXPECT_EQ(text.find(token), std::string::npos) << name;
+    EXPECT_NE(text.find("deploy [hidden] - zsh"), std::string::npos) << name;
+    EXPECT_NE(text.find("key [hidden]"), std::string::npos) << name;
+  }
+  QImage shot(QString::fromStdString((folders[0] / "screenshot.png").string()));
+  EXPECT_EQ(shot.pixel(10, 10) & 0xFFFFFF, 0u) << "the redacted picture went out";
+}
+
+TEST_F(SendToAgentTest, PruningKeepsTheNewPackAndLeavesOtherNamesAndLinksAlone) {
+  useDestinations({AgentDestination::make(Uuid::random(), AgentDestinationKind::clipboard)});
+  fs::create_directories(packs());
+  for (int i = 0; i < 31; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "2026-06-12 03.%02d.00 %08x", i, i);
+    fs::create_directories(packs() / name);
+  }
+  fs::create_directories(packs() / "notes");
+  fs::create_directories(fixture.folder.path() / "elsewhere" / "keep");
+  fs::create_directory_symlink(fixture.folder.path() / "elsewhere", packs() / "2000-01-01 00.00.00 deadbeef");
+  // A capture much older than every pack still keeps its own pack.
+  CaptureContext old = context();
+  old.date = Date{1000000000};
+  send(old);
+
+  std::vector<fs::path> left = packFolders();
+  std::vector<std::string> names;
+  for (const fs::path& p : left) names.push_back(p.filename().string());
+  EXPECT_EQ(left.size(), 30u + 2u);
+  EXPECT_TRUE(std::count(names.begin(), names.end(), "notes"));
+  EXPECT_TRUE(fs::is_symlink(packs() / "2000-01-01 00.00.00 deadbeef"));
+  EXPECT_TRUE(fs::exists(fixture.folder.path() / "elsewhere" / "keep"));
+  EXPECT_FALSE(fs::exists(packs() / "2026-06-12 03.00.00 00000000"));
+  EXPECT_FALSE(fs::exists(packs() / "2026-06-12 03.01.00 00000001"));
+  EXPECT_TRUE(fs::exists(packs() / "2026-06-12 03.02.00 00000002"));
+  EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                          [](const std::string& n) { return n.rfind("2026-06-12 03.22.47", 0) == 0; }),
+            1);
+}
+
+TEST_F(SendToAgentTest, MarkdownSendsInOneSecondGetTheirOwnNames) {
+  AgentDestination markdown = AgentDestination::make(Uuid::random(), AgentDestinationKind::markdownFile, "Notes");
+  fs::path folder = fixture.folder.path() / "notes";
+  markdown.folderPath = folder.string();
+  useDestinations({markdown});
+  fs::create_directories(folder);
+  // The capture time in the test's zone (UTC) names the files; a Markdown
+  // file of a later name is there already, without its picture.
+  const std::string base = "Screenshot context 2026-06-11 17.46.40";
+  std::ofstream(folder / (base + " 2.md")) << "mine";
+  send(context());
+  send(context());
+  std::vector<std::string> names;
+  for (const fs::path& p : ModelFixture::files(folder)) names.push_back(p.filename().string());
+  EXPECT_EQ(names, (std::vector<std::string>{base + " 2 2.md", base + " 2.md", base + " 2.png", base + ".md",
+                                             base + ".png"}));
+  EXPECT_EQ(read(folder / (base + " 2.md")), "mine");
+  std::string second = read(folder / (base + " 2 2.md"));
+  EXPECT_NE(second.find("](<" + base + " 2.png>)"), std::string::npos) << second;
+  EXPECT_EQ(toasts.back(), "Saved " + base + " 2 2.md and the screenshot.");
+}
+
+TEST_F(SendToAgentTest, TerminalsAndCommandsFailWithTheirSentencesAndKeepThePack) {
+  AgentDestination claude = AgentDestination::make(Uuid::random(), AgentDestinationKind::claudeCode);
+  AgentDestination iTerm = claude;
+  iTerm.id = Uuid::random();
+  iTerm.terminal = TerminalApp::iTerm;
+  AgentDestination empty = AgentDestination::make(Uuid::random(), AgentDestinationKind::customCommand, "Mine");
+  useDestinations({claude, iTerm, empty});
+
+  send(context(), false, claude.id);
+  EXPECT_EQ(toasts.back(), "Terminal isn't installed. Pick another terminal in Settings, Send to Agent.");
+  fixture.launcher.programs["konsole"] = "/usr/bin/konsole";
+  fixture.launcher.programs["gnome-terminal"] = "/usr/bin/gnome-terminal";
+  send(context(), false, iTerm.id);
+  EXPECT_EQ(toasts.back(), "iTerm isn't installed. Pick another terminal in Settings, Send to Agent.");
+  send(context(), false, empty.id);
+  EXPECT_EQ(toasts.back(), "Mine has no command yet. Add one in Settings, Send to Agent.");
+  EXPECT_TRUE(fixture.launcher.started.empty());
+  EXPECT_EQ(packFolders().size(), 3u);
+
+  // The first terminal of the list that is installed; one shell parses the line.
+  send(context(), false, claude.id);
+  ASSERT_EQ(fixture.launcher.started.size(), 1u);
+  const std::vector<std::string>& args = fixture.launcher.started[0];
+  ASSERT_EQ(args.size(), 5u);
+  EXPECT_EQ(args[0], "/usr/bin/gnome-terminal");
+  EXPECT_EQ(args[1], "--");
+  EXPECT_EQ(args[2], "/bin/sh");
+  EXPECT_EQ(args[3], "-c");
+  // Without a repository it runs in the pack's folder.
+  EXPECT_EQ(args[4].rfind("cd '" + packs().string() + "/", 0), 0u) << args[4];
+  EXPECT_NE(args[4].find("' && claude '"), std::string::npos) << args[4];
+  EXPECT_EQ(toasts.back(), "Opened Open in Claude Code in Terminal.");
+}
+
+TEST_F(SendToAgentTest, ABackgroundCommandReportsItsExitStatus) {
+  AgentDestination mine = AgentDestination::make(Uuid::random(), AgentDestinationKind::customCommand, "Uploader");
+  mine.command = "upload {image}";
+  mine.runsInBackground = true;
+  useDestinations({mine});
+  send(context());
+  ASSERT_EQ(fixture.launcher.running.size(), 1u);
+  EXPECT_EQ(fixture.launcher.started[0][0], "/bin/sh");
+  EXPECT_EQ(fixture.launcher.started[0][1], "-c");
+  EXPECT_EQ(toasts, std::vector<std::string>{"Sent to Uploader."});
+  fixture.launcher.running[0](0);
+  EXPECT_EQ(toasts.size(), 1u);
+  fixture.launcher.running[0](2);
+  EXPECT_EQ(toasts.back(), "Uploader stopped with exit code 2.");
+
+  fixture.launcher.failure = "No such file or directory";
+  send(context());
+  EXPECT_EQ(toasts.back(), "Couldn't run Uploader: No such file or directory");
+  EXPECT_EQ(toasts.size(), 3u) << "no confirmation after a failed launch";
+}
+
+TEST_F(SendToAgentTest, WithoutDestinationsNothingIsWritten) {
+  useDestinations({});
+  send(context());
+  EXPECT_EQ(toasts, std::vector<std::string>{"Add a destination in Settings, Send to Agent first."});
+  EXPECT_FALSE(fs::exists(packs()));
+
+  // A missing file only beeps.
+  controller().send(fixture.folder.path() / "gone.png", 0, {}, false, std::nullopt);
+  EXPECT_EQ(beeps, 1);
+  EXPECT_EQ(toasts.size(), 1u);
+}
+
+TEST_F(SendToAgentTest, CopyingEmptyInstructionsBeepsAndLeavesTheClipboard) {
+  AnnotationInstructions none;
+  controller().copyInstructions(none, patternImage(20, 20), 1, false);
+  EXPECT_EQ(beeps, 1);
+  EXPECT_EQ(fixture.clipboard.copies, 0);
+  EXPECT_EQ(toasts, std::vector<std::string>{"Add numbered markers, shapes or notes first."});
+
+  AnnotationInstructions one;
+  one.marks.push_back(InstructionMark{});
+  controller().copyInstructions(one, patternImage(20, 20), 1, true);
+  const auto& formats = fixture.clipboard.formats;
+  ASSERT_EQ(formats.size(), 3u);
+  EXPECT_EQ(formats[0].first, "text/plain");
+  EXPECT_EQ(formats[0].second.toStdString(), one.json());
+  EXPECT_EQ(formats[1].first, "application/json");
+  EXPECT_EQ(formats[2].first, "image/png");
+  EXPECT_EQ(toasts.back(), "Copied the instructions as JSON and the image.");
+}
+
+TEST_F(SendToAgentTest, CaptureAndSendSavesNothingAndCancellingEndsThePick) {
+  useDestinations({AgentDestination::make(Uuid::random(), AgentDestinationKind::clipboard)});
+  fixture.screen.front = WindowCandidate{};
+  fixture.screen.front->appName = "XTerm";
+  fixture.screen.front->title = "build";
+  fixture.screen.front->ownerPID = 99;
+
+  fixture.surfaces.area.reset();
+  fixture.model().captureAndSendToAgent();
+  EXPECT_FALSE(fixture.model().isPicking());
+  EXPECT_FALSE(fs::exists(packs()));
+  EXPECT_FALSE(RememberedArea::load(fixture.defaults));
+
+  fixture.surfaces.area = Rect(10, 20, 30, 40);
+  int before = finished;
+  QObject::connect(&controller(), &SendToAgentController::sendFinished, [this] { ++finished; });
+  fixture.model().captureAndSendToAgent();
+  EXPECT_FALSE(fixture.model().isPicking());
+  QElapsedTimer timer;
+  timer.start();
+  while (finished == before && timer.elapsed() < 10000) QCoreApplication::processEvents();
+  ASSERT_EQ(packFolders().size(), 1u);
+  QImage shot(QString::fromStdString((packFolders()[0] / "screenshot.png").string()));
+  EXPECT_TRUE(samePixels(shot.convertToFormat(QImage::Format_RGB32), patternImage(400, 300).copy(10, 20, 30, 40)));
+  std::optional<ContextPack> pack = ContextPack::decode(read(packFolders()[0] / "context.json"));
+  ASSERT_TRUE(pack && pack->app);
+  EXPECT_EQ(pack->app->windowTitle, "build");
+  EXPECT_TRUE(fixture.model().history().entries.empty());
+  EXPECT_FALSE(fs::exists(fixture.saveFolder()));
+}
+
+TEST_F(SendToAgentTest, TheTrayOffersTheLatestScreenshotToEachDestination) {
+  auto sendItem = [this]() -> QMenu* {
+    QMenu menu;
+    StatusMenu::fill(menu, fixture.model());
+    for (QAction* action : menu.actions())
+      if (action->text() == "Send Last Capture to Agent") return action->menu();
+    return nullptr;
+  };
+  EXPECT_FALSE(sendItem()) << "no captures yet";
+  HistoryEntry shot;
+  shot.id = Uuid::random();
+  shot.path = (fixture.folder.path() / "shot.png").string();
+  shot.kind = CaptureKind::screenshot;
+  fixture.model().setHistory(CaptureHistory{{shot}});
+  EXPECT_TRUE(sendItem());
+
+  QMenu bar;
+  QMenu* destinations = AgentMenu::destinationsMenu(fixture.model(), [](const Uuid&) {}, &bar);
+  QStringList titles;
+  for (QAction* action : destinations->actions()) titles << (action->isSeparator() ? "-" : action->text());
+  EXPECT_EQ(titles, (QStringList{"Clipboard prompt", "Markdown file and image", "Open in Claude Code", "Open in Codex",
+                                 "-", "Edit Destinations\u2026"}));
+  EXPECT_EQ(destinations->actions()[0]->toolTip(), "The default destination");
+  EXPECT_EQ(destinations->actions()[0]->font().weight(), QFont::DemiBold);
+  EXPECT_NE(destinations->actions()[1]->font().weight(), QFont::DemiBold);
+
+  fixture.change([](CapturePreferences& p) {
+    p.actions.set(ActionID::sendToAgent, false);
+    p.actions.set(ActionID::sendToDestination, false);
+  });
+  EXPECT_FALSE(sendItem()) << "both send actions are off";
+  useDestinations({});
+  QMenu* none = AgentMenu::destinationsMenu(fixture.model(), [](const Uuid&) {}, &bar);
+  ASSERT_EQ(none->actions().size(), 1) << "only Edit Destinations";
+}
+
+TEST_F(SendToAgentTest, EditorControlsFollowTheActionsAndSendTheAnnotatedImage) {
+  std::unique_ptr<EditorSession> session = makeSession(fixture, patternImage(120, 80));
+  EditorAgentControls controls(*session);
+  EXPECT_FALSE(controls.sendButton()->isHidden());
+  EXPECT_FALSE(controls.copyButton()->isHidden());
+  fixture.change([](CapturePreferences& p) {
+    p.actions.set(ActionID::sendToAgent, false);
+    p.actions.set(ActionID::copyInstructions, false);
+  });
+  EXPECT_FALSE(controls.sendButton()->isHidden()) << "Send to Destination still shows it";
+  EXPECT_TRUE(controls.copyButton()->isHidden());
+  fixture.change([](CapturePreferences& p) { p.actions.set(ActionID::sendToDestination, false); });
+  EXPECT_TRUE(controls.sendButton()->isHidden());
+
+  // Nothing drawn: nothing to copy, and the clipboard stays as it was.
+  controls.copyButton()->click();
+  EXPECT_EQ(beeps, 1);
+  EXPECT_EQ(fixture.clipboard.copies, 0);
+
+  useDestinations({});
+  Q_EMIT controls.sendButton()->menu()->aboutToShow();
+  QStringList titles;
+  for (QAction* action : controls.sendButton()->menu()->actions())
+    titles << (action->isSeparator() ? "-" : action->text());
+  EXPECT_EQ(titles, (QStringList{"-", "Copy Instructions as JSON", "Edit Destinations\u2026"}));
+  controls.sendButton()->click();
+  EXPECT_EQ(toasts.back(), "Add a destination in Settings, Send to Agent first.");
+
+  // A rectangle becomes a loose mark of the instructions in the pack.
+  useDestinations({AgentDestination::make(Uuid::random(), AgentDestinationKind::clipboard)});
+  drawMark(*session, AnnotationTool::rectangle, {10, 10}, {60, 50});
+  int before = finished;
+  QObject::connect(&controller(), &SendToAgentController::sendFinished, [this] { ++finished; });
+  controls.sendButton()->click();
+  QElapsedTimer timer;
+  timer.start();
+  while (finished == before && timer.elapsed() < 10000) QCoreApplication::processEvents();
+  ASSERT_EQ(packFolders().size(), 1u);
+  std::optional<ContextPack> pack = ContextPack::decode(read(packFolders()[0] / "context.json"));
+  ASSERT_TRUE(pack && pack->instructions);
+  EXPECT_EQ(pack->instructions->marks.size(), 1u);
+  controls.copyButton()->click();
+  ASSERT_EQ(fixture.clipboard.formats.size(), 3u);
+  EXPECT_EQ(toasts.back(), "Copied the instructions and the image.");
+}
+
+}  // namespace
+}  // namespace pictrove

@@ -1,0 +1,181 @@
+// Capture and Send to Agent in the built application, with a real terminal in
+// front, the clipboard read back by xclip and the pack's picture checked by
+// pngcheck against ImageMagick's grab. Labelled x11.
+#include "tests/App/X11/AppSession.h"
+
+#include <sstream>
+
+#include "Core/Base/Json.h"
+
+namespace pictrove::x11test {
+namespace {
+
+std::string readAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+class SendToAgentOnX11 : public AppOnX11 {
+ protected:
+  // A git working folder under the test's home whose HEAD names `branch`.
+  void makeRepository(const fs::path& folder, const std::string& branch) {
+    fs::create_directories(folder / ".git");
+    std::ofstream(folder / ".git" / "HEAD") << "ref: refs/heads/" << branch << "\n";
+  }
+
+  // An xterm in front, titled `title`; its window id.
+  QString frontTerminal(const QString& title) {
+    terminal = std::make_unique<QProcess>();
+    terminal->setProcessEnvironment(environment());
+    terminal->start("xterm", {"-geometry", "60x12+300+300", "-fa", "DejaVu Sans Mono", "-fs", "20", "-T", "front",
+                              "-e", "sh", "-c", "echo PICTROVEWORD; sleep 120"});
+    EXPECT_TRUE(waitFor([] { return visibleWindowNamed("^front$"); }));
+    QString id = QString::fromUtf8(
+        run("xdotool", {"search", "--onlyvisible", "--name", "^front$"}).output.trimmed().split('\n').front());
+    xdotool({"set_window", "--name", title, id});
+    xdotool({"windowactivate", "--sync", id});
+    std::this_thread::sleep_for(700ms);
+    return id;
+  }
+
+  // Capture and Send over the area (left, top)–(right, bottom).
+  void captureAndSend(int left, int top, int right, int bottom) {
+    xdotool({"mousemove", "900", "700"});
+    press("ctrl+shift+a");
+    pickerOpens();
+    xdotool({"mousemove", QString::number(left), QString::number(top), "mousedown", "1", "mousemove",
+             QString::number((left + right) / 2), QString::number((top + bottom) / 2), "mousemove",
+             QString::number(right), QString::number(bottom), "mouseup", "1"});
+    ASSERT_TRUE(waitFor([] { return !visibleWindowNamed("^Pictrove Picker$"); }));
+  }
+
+  fs::path packs() const { return home / "data" / "Pictrove" / "Packs"; }
+
+  std::vector<fs::path> packFolders() const {
+    std::vector<fs::path> out;
+    std::error_code error;
+    for (const auto& e : fs::directory_iterator(packs(), error))
+      if (fs::exists(e.path() / "context.json")) out.push_back(e.path());
+    return out;
+  }
+
+  void TearDown() override {
+    if (terminal) {
+      terminal->kill();
+      terminal->waitForFinished();
+    }
+    AppOnX11::TearDown();
+  }
+
+  std::unique_ptr<QProcess> terminal;
+};
+
+TEST_F(SendToAgentOnX11, CaptureAndSendPacksTheFrontTerminalAndCopiesThePrompt) {
+  makeRepository(home / "Projects" / "shop", "feature/x");
+  launch(saveFolder.string());
+  frontTerminal("me@box: ~/Projects/shop");
+  QImage before = screen();
+
+  // Escape leaves nothing and ends the pick.
+  press("ctrl+shift+a");
+  pickerOpens();
+  press("Escape");
+  ASSERT_TRUE(waitFor([] { return !visibleWindowNamed("^Pictrove Picker$"); }));
+  std::this_thread::sleep_for(500ms);
+  EXPECT_FALSE(fs::exists(packs()));
+
+  captureAndSend(300, 300, 700, 420);
+  std::vector<fs::path> folders;
+  ASSERT_TRUE(waitFor([&] { return !(folders = packFolders()).empty(); }, 30s)) << "no pack";
+  ASSERT_EQ(folders.size(), 1u);
+  const fs::path pack = folders.front();
+  const fs::path picture = pack / "screenshot.png";
+  EXPECT_EQ(run("pngcheck", {QString::fromStdString(picture.string())}).exitCode, 0);
+  QImage sent(QString::fromStdString(picture.string()));
+  EXPECT_TRUE(samePixels(sent.convertToFormat(QImage::Format_RGB32), before.copy(300, 300, 400, 120)))
+      << sent.width() << "×" << sent.height();
+
+  std::string json = readAll(pack / "context.json");
+  std::string markdown = readAll(pack / "context.md");
+  for (const std::string& text : {json, markdown}) {
+    EXPECT_NE(text.find("XTerm"), std::string::npos);
+    EXPECT_NE(text.find("me@box: ~/Projects/shop"), std::string::npos);
+    EXPECT_NE(text.find((home / "Projects" / "shop").string()), std::string::npos);
+    EXPECT_NE(text.find("feature/x"), std::string::npos);
+    EXPECT_NE(text.find("PICTROVEWORD"), std::string::npos) << "the text in the area";
+  }
+  // Sorted keys, ISO dates, "/" as it is.
+  EXPECT_LT(json.find("\"app\""), json.find("\"capturedAt\""));
+  EXPECT_LT(json.find("\"capturedAt\""), json.find("\"image\""));
+  EXPECT_TRUE(std::regex_search(json, std::regex(R"("capturedAt" : "\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ")"))) << json;
+  EXPECT_EQ(json.find("\\/"), std::string::npos);
+
+  // Nothing was saved or remembered.
+  EXPECT_TRUE(pngs(saveFolder).empty());
+  EXPECT_TRUE(history().empty());
+
+  // The default destination put the prompt and the picture on the clipboard.
+  ToolRun targets = run("xclip", {"-selection", "clipboard", "-o", "-t", "TARGETS"});
+  EXPECT_TRUE(targets.output.contains("text/plain")) << targets.output.toStdString();
+  EXPECT_TRUE(targets.output.contains("image/png")) << targets.output.toStdString();
+  ToolRun text = run("xclip", {"-selection", "clipboard", "-o", "-t", "text/plain"});
+  EXPECT_TRUE(text.output.contains("feature/x")) << text.output.toStdString();
+  ToolRun png = run("xclip", {"-selection", "clipboard", "-o", "-t", "image/png"});
+  EXPECT_EQ(png.output.toStdString(), readAll(picture));
+}
+
+TEST_F(SendToAgentOnX11, HostileValuesReachACustomCommandInXtermAsSingleArguments) {
+  // Each value would run something if any shell parsed it twice.
+  const std::string marker = (home / "ran").string();
+  const std::string branch = "-n'\"$(touch " + marker + ")`touch " + marker + "`";
+  const std::string title = "~/Projects/evil - it's \"$(touch " + marker + ")\" `touch " + marker + "` $HOME\n-rf";
+  const std::string prompt = "--help 'a' \"b\" $(touch " + marker + ") `touch " + marker + "`\nnext line";
+  makeRepository(home / "Projects" / "evil", branch);
+  const fs::path out = home / "arguments";
+
+  // Debian's xterm is the system's terminal on the test's PATH.
+  fs::create_directories(home / "bin");
+  fs::create_symlink("/usr/bin/xterm", home / "bin" / "x-terminal-emulator");
+  Json destination = {{"id", "6E1C1F66-4A3B-4C1D-9E2F-0123456789AB"},
+                      {"name", "Recorder"},
+                      {"kind", "customCommand"},
+                      {"prompt", prompt},
+                      {"terminal", "terminal"},
+                      {"command", "printf '%s\\0' {title} \"{title}\" '{title}' ${title} {branch} {prompt} > " +
+                                      out.string()},
+                      {"runsInBackground", false}};
+  Json preferences = {{"hasCompletedOnboarding", true},
+                      {"saveFolderPath", saveFolder.string()},
+                      {"agent",
+                       {{"destinations", Json::array({destination})},
+                        {"includeText", false},
+                        {"includeRepository", true},
+                        {"includeBrowserAddress", false}}}};
+  path = QString::fromStdString((home / "bin").string() + ":/usr/bin:/bin");
+  launchWith(Json{{"preferences.v1", preferences}}.dump());
+  frontTerminal(QString::fromStdString(title));
+  captureAndSend(320, 320, 520, 400);
+
+  std::string written;
+  ASSERT_TRUE(waitFor([&] { return !(written = readAll(out)).empty() && written.back() == '\0'; }, 30s))
+      << "the terminal never ran the command";
+  std::this_thread::sleep_for(300ms);
+  written = readAll(out);
+  std::vector<std::string> arguments;
+  std::size_t start = 0;
+  for (std::size_t end; (end = written.find('\0', start)) != std::string::npos; start = end + 1)
+    arguments.push_back(written.substr(start, end - start));
+  ASSERT_EQ(arguments.size(), 6u) << written;
+  EXPECT_EQ(arguments[0], title);
+  EXPECT_EQ(arguments[1], title);
+  EXPECT_EQ(arguments[2], title);
+  EXPECT_TRUE(arguments[3] == title || arguments[3] == "$" + title) << arguments[3];
+  EXPECT_EQ(arguments[4], branch);
+  EXPECT_NE(arguments[5].find(prompt), std::string::npos) << arguments[5];
+  EXPECT_FALSE(fs::exists(marker)) << "a value ran as a command";
+}
+
+}  // namespace
+}  // namespace pictrove::x11test
