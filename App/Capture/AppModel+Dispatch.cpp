@@ -1,6 +1,7 @@
 // What a global shortcut or a capture menu item runs.
 #include <QTimer>
 
+#include "App/Capture/CaptureBarWindow.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppModel.h"
 
@@ -20,10 +21,14 @@ void AppModel::perform(HotkeyAction action) {
     case HotkeyAction::recordScreen: task(&AppModel::toggleRecording); return;
     case HotkeyAction::captureBar:
       if (!preferences_.captureModes.captureBar) windows().showSettings(SettingsTab::capture);
+      else captureBar().toggle();
       return;
+    case HotkeyAction::captureScrolling: task(&AppModel::captureScrolling); return;
+    case HotkeyAction::captureText: task(&AppModel::captureText); return;
+    case HotkeyAction::explainError: task(&AppModel::explainError); return;
     case HotkeyAction::showHistory: QTimer::singleShot(0, this, [this] { showHistory(); }); return;
-    // Element, scrolling and text capture, the measuring
-    // tools, Explain This Error and Send to Agent arrive with their features.
+    // Element capture, the measuring tools and Send to Agent arrive with
+    // their features.
     default: return;
   }
 }

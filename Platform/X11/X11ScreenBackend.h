@@ -20,6 +20,7 @@ class X11ScreenBackend final : public ScreenBackend {
   std::vector<DisplayInfo> displays() override;
   std::vector<WindowCandidate> windowsFrontToBack() override;
   GrabResult grabDisplay(const DisplayInfo& display, bool showCursor) override;
+  GrabResult grabDisplayArea(const DisplayInfo& display, const Rect& pixels) override;
   GrabResult grabWindow(std::uint32_t windowId, bool shadow) override;
   Point pointerLocation() override;
   bool probeGrab() override;
@@ -32,12 +33,14 @@ class X11ScreenBackend final : public ScreenBackend {
  private:
   explicit X11ScreenBackend(std::unique_ptr<X11Connection> x);
   // Pixels of a root-coordinate rectangle.
-  GrabResult grabRoot(const Rect& rootRect, bool showCursor);
+  GrabResult grabRoot(const Rect& rootRect, bool showCursor, X11ShmGrabber& shm);
   // A window's own pixels, covered parts included, when a compositing
   // manager redirects it; nullopt otherwise.
   std::optional<QImage> composedWindow(xcb_window_t window, const Rect& rootFrame);
   std::unique_ptr<X11Connection> x_;
   X11ShmGrabber shm_;
+  // Areas are grabbed many times a second: their segment keeps its pages.
+  X11ShmGrabber areaShm_;
   std::optional<X11PixelFormat> rootFormat_;  // nullopt when the server describes no root visual
   bool prepared_ = false;
   bool compositeReady_ = false;
