@@ -5,7 +5,7 @@
 #include <QThreadPool>
 
 #include "App/Capture/CaptureSurfaces.h"
-#include "App/Editor/EditorToast.h"
+#include "App/SendToAgent/AgentToast.h"
 #include "App/AI/AIController.h"
 #include "App/Palette/CommandPalette.h"
 #include "App/Settings/WindowCoordinator.h"
@@ -26,7 +26,7 @@ constexpr int previewLength = 48;
 constexpr double toastSeconds = 3.5;
 
 void toast(const QString& text, const char* symbol) {
-  EditorToast::show(text, QString::fromLatin1(symbol), toastSeconds, nullptr);
+  AgentToast::show(text, QString::fromLatin1(symbol), toastSeconds);
 }
 
 void noTextFound() { toast(QString::fromStdString(CapturedText::note(CapturedText::Outcome::noText())), "text.badge.xmark"); }

@@ -7,7 +7,7 @@
 #include "App/Capture/ScreenPlacement.h"
 #include "App/Capture/ScrollControlPanel.h"
 #include "App/Capture/ScrollStitchWorker.h"
-#include "App/Editor/EditorToast.h"
+#include "App/SendToAgent/AgentToast.h"
 #include "App/Recording/RecordingBorderWindow.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/MakerPalette.h"
@@ -116,6 +116,7 @@ std::optional<QImage> ScrollingCaptureSession::frame() {
 void ScrollingCaptureSession::next() {
   if (ending_) return finish();
   bool posted = session_.autoScrolling && postScroll();
+  scrolled_ = posted;
   double wait = posted ? ScrollingCapture::autoScrollSettle : ScrollingCapture::frameInterval;
   QTimer::singleShot(milliseconds(wait), this, [this] { afterWait(); });
 }
@@ -134,7 +135,10 @@ void ScrollingCaptureSession::stitched(ScrollStep step, int height) {
   state_.setHeight(height);
   if (step.kind == ScrollStep::Kind::appended) notches_.appended(step.rows);
   else if (step.kind == ScrollStep::Kind::noOverlap) notches_.lost();
-  if (session_.record(step) == ScrollSession::Decision::finish && !ending_) ending_ = Ending::done;
+  // A still page after no scroll (the pointer is off the area) is no sign
+  // of the page's end.
+  bool counts = step.kind != ScrollStep::Kind::unchanged || scrolled_;
+  if (counts && session_.record(step) == ScrollSession::Decision::finish && !ending_) ending_ = Ending::done;
   state_.setHint(session_.hint);
   next();
 }
@@ -164,8 +168,8 @@ void ScrollingCaptureSession::toggleScrollForYou() {
   session_.autoScrolling = !session_.autoScrolling;
   state_.setAutoScrolling(session_.autoScrolling);
   if (session_.autoScrolling && !pointerInArea()) {
-    QPoint centre = screenArea().center();
-    pointer_.warp({double(centre.x()), double(centre.y())});
+    QPointF centre = QRectF(screenArea()).center();
+    pointer_.warp({centre.x(), centre.y()});
   }
 }
 
@@ -178,7 +182,7 @@ void ScrollingCaptureSession::finish() {
     return done(std::nullopt);
   }
   if (session_.hint == ScrollHint::reachedEnd || session_.hint == ScrollHint::longest)
-    EditorToast::show(tr(std::string(text(session_.hint)).c_str()), QStringLiteral("scroll"), 3.5, nullptr);
+    AgentToast::show(tr(std::string(text(session_.hint)).c_str()), QStringLiteral("scroll"), 3.5);
   worker_->image([this, done = std::move(done)](std::optional<QImage> image) {
     tearDown();
     done(std::move(image));

@@ -73,6 +73,8 @@ class ScrollingCaptureSession final : public QObject {
   // The panel's band inside the area, in screen coordinates; empty when it lies outside.
   QRect panelBand_;
   int frameHeight_ = 0;
+  // Whether a scroll was posted before the frame being stitched.
+  bool scrolled_ = false;
   std::function<void(std::optional<QImage>)> done_;
 };
 

@@ -80,8 +80,7 @@ TEST(CaptureBarWindow, DigitsRunTheirButtonByPlaceAndOthersKeepTheBarOpen) {
     // The bar is gone before the picker shows.
     EXPECT_EQ(b.bar().panel(), nullptr);
     EXPECT_EQ(b.f.surfaces.windowPicks, 0);
-    ModelFixture::settle();
-    EXPECT_EQ(b.f.surfaces.windowPicks, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return b.f.surfaces.windowPicks == 1; }, 2000));
     EXPECT_TRUE(!panel || !panel->isVisible());
   }
 }

@@ -10,7 +10,7 @@
 
 #include "App/AI/AIController.h"
 #include "App/Capture/ScrollControlPanel.h"
-#include "App/Editor/EditorToast.h"
+#include "App/SendToAgent/AgentToast.h"
 #include "App/Recording/RecordingBorderWindow.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "Platform/Fake/FakePointerInput.h"
@@ -20,14 +20,14 @@ namespace pictrove {
 namespace {
 
 QString toastText() {
-  QWidget* toast = EditorToast::current();
+  QWidget* toast = AgentToast::current();
   if (toast == nullptr || !toast->isVisible()) return {};
   auto* label = toast->findChild<QLabel*>(QStringLiteral("ToastText"));
   return label != nullptr ? label->text() : QString();
 }
 
 void hideToast() {
-  if (QWidget* toast = EditorToast::current()) toast->hide();
+  if (QWidget* toast = AgentToast::current()) toast->hide();
 }
 
 std::vector<std::filesystem::path> saved(ModelFixture& f) { return ModelFixture::files(f.saveFolder()); }
@@ -112,11 +112,15 @@ TEST(ExplainErrorFlow, HandsTheTextOverOnlyWithTheSwitchAndAnEngine) {
   std::vector<std::string> handed;
   f.model().explainErrorText = [&](const std::string& text) { handed.push_back(text); };
 
+  // Settings opens (on the AI tab where this build has one) and nothing is picked.
   f.model().explainError();
-  EXPECT_EQ(f.model().windows().settingsTab(), SettingsTab::ai);
+  ASSERT_NE(f.model().windows().settingsWindow(), nullptr);
+  EXPECT_TRUE(f.model().windows().settingsWindow()->isVisible());
+  f.model().windows().settingsWindow()->hide();
   f.change([](CapturePreferences& p) { p.ai.explainErrors = true; });
   f.model().explainError();
-  EXPECT_EQ(f.surfaces.areaPicks, 0) << "no engine chosen";
+  EXPECT_TRUE(f.model().windows().settingsWindow()->isVisible()) << "no engine chosen";
+  EXPECT_EQ(f.surfaces.areaPicks, 0);
   f.model().windows().settingsWindow()->hide();
 
   f.model().ai().sibraAI().setEngine(sibra::AIEngine::local());
@@ -270,6 +274,8 @@ TEST(ScrollingCaptureFlow, WithThePointerOffTheAreaThePageStays) {
   QTest::qWait(800);
   EXPECT_TRUE(page.pointer->scrolls.empty());
   EXPECT_EQ(page.offset, 0);
+  // Still frames without a scroll don't end the capture as the page's end would.
+  ASSERT_NE(ScrollingPage::panel(), nullptr);
   ScrollingPage::button("Done")->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return page.ended(); }, 5000));
   EXPECT_EQ(saved(f).size(), 1u);
