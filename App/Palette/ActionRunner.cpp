@@ -43,7 +43,6 @@ bool runWithoutSubject(const ActionID& id, AppModel& model) {
   else if (id == ID::recordScreen) task(model, [&model] { model.toggleRecording(); });
   else if (id == ID::captureScrolling) task(model, [&model] { model.captureScrolling(); });
   else if (id == ID::captureText) task(model, [&model] { model.captureText(); });
-  else if (id == ID::explainError) task(model, [&model] { model.explainError(); });
   else if (id == ID::captureBar) model.perform(HotkeyAction::captureBar);
   else if (id == ID::stopRecording) {
     if (model.recorder().isRecording()) model.recorder().stop();
