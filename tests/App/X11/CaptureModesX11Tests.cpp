@@ -168,7 +168,7 @@ TEST_F(CaptureModesOnX11, CaptureTextPutsTheWordsOnTheClipboardAndAnEmptyAreaLea
   // The window's white margin holds no words.
   press("ctrl+shift+o");
   pickerOpens();
-  drag(QRect(shown.x() + 5, shown.bottom() - 30, 200, 20));
+  drag(QRect(shown.x() + 100, shown.y() + 112, 300, 18));
   std::this_thread::sleep_for(3s);
   EXPECT_EQ(clipboard(), "Pictrove reads words");
   viewer.terminate();
@@ -196,8 +196,8 @@ TEST_F(CaptureModesOnX11, TheCaptureBarRunsButtonsByDigitKeepsItsTimerAndCloses)
   ASSERT_TRUE(barShows());
   for (const char* seconds : {"3", "5", "10", "0"}) {
     press("5");
-    std::string wanted = std::string(R"("selfTimer":)") + seconds;
-    EXPECT_TRUE(waitFor([&] { return defaultsText().find(wanted) != std::string::npos; })) << wanted;
+    std::regex wanted(std::string(R"("selfTimer":\s*)") + seconds + "\\b");
+    EXPECT_TRUE(waitFor([&] { return std::regex_search(defaultsText(), wanted); })) << seconds;
   }
   EXPECT_TRUE(visibleWindowNamed("^Capture bar$"));
   // In a new bar, Left from the first button wraps to the timer; Tab from there to Area.
@@ -208,7 +208,7 @@ TEST_F(CaptureModesOnX11, TheCaptureBarRunsButtonsByDigitKeepsItsTimerAndCloses)
   std::this_thread::sleep_for(300ms);
   press("Left");
   press("Return");
-  EXPECT_TRUE(waitFor([&] { return defaultsText().find(R"("selfTimer":3)") != std::string::npos; }));
+  EXPECT_TRUE(waitFor([&] { return std::regex_search(defaultsText(), std::regex(R"("selfTimer":\s*3\b)")); }));
   press("Tab");
   press("Return");
   ASSERT_TRUE(barGone());
