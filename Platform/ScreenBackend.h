@@ -41,6 +41,18 @@ class ScreenBackend {
   // A still of one display at its pixel size.
   virtual GrabResult grabDisplay(const DisplayInfo& display, bool showCursor) = 0;
 
+  // The pixels of a rectangle of one display, in its own pixels (origin at
+  // its top-left), without the pointer: a grab of the display cut to the
+  // rectangle. Backends that can grab less than a whole display do.
+  virtual GrabResult grabDisplayArea(const DisplayInfo& display, const Rect& pixels) {
+    GrabResult grab = grabDisplay(display, false);
+    if (auto* shot = std::get_if<GrabbedImage>(&grab)) {
+      QRect wanted(int(pixels.minX()), int(pixels.minY()), int(pixels.width()), int(pixels.height()));
+      shot->image = shot->image.copy(wanted.intersected(shot->image.rect()));
+    }
+    return grab;
+  }
+
   // A still of one window, covered parts included where the server can.
   // `shadow` keeps the decoration's shadow where the backend has one.
   virtual GrabResult grabWindow(std::uint32_t windowId, bool shadow) = 0;

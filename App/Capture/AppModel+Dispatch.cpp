@@ -2,6 +2,7 @@
 #include <QTimer>
 
 #include "App/Palette/ActionRunner.h"
+#include "App/Capture/CaptureBarWindow.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppModel.h"
 
@@ -21,13 +22,16 @@ void AppModel::perform(HotkeyAction action) {
     case HotkeyAction::recordScreen: task(&AppModel::toggleRecording); return;
     case HotkeyAction::captureBar:
       if (!preferences_.captureModes.captureBar) windows().showSettings(SettingsTab::capture);
+      else captureBar().toggle();
       return;
+    case HotkeyAction::captureScrolling: task(&AppModel::captureScrolling); return;
+    case HotkeyAction::captureText: task(&AppModel::captureText); return;
+    case HotkeyAction::explainError: task(&AppModel::explainError); return;
     case HotkeyAction::showHistory: QTimer::singleShot(0, this, [this] { showHistory(); }); return;
     case HotkeyAction::sendToAgent:
       ActionRunner::run(ActionID::captureAndSend, std::nullopt, PaletteTarget{}, *this);
       return;
-    // Element, scrolling and text capture, the measuring
-    // tools and Explain This Error arrive with their features.
+    // Element capture and the measuring tools arrive with their features.
     default: return;
   }
 }

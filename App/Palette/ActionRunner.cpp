@@ -43,6 +43,9 @@ bool runWithoutSubject(const ActionID& id, AppModel& model) {
   else if (id == ID::captureSameArea) task(model, [&model] { model.captureSameArea(); });
   else if (id == ID::recordScreen) task(model, [&model] { model.toggleRecording(); });
   else if (id == ID::captureAndSend) task(model, [&model] { model.captureAndSendToAgent(); });
+  else if (id == ID::captureScrolling) task(model, [&model] { model.captureScrolling(); });
+  else if (id == ID::captureText) task(model, [&model] { model.captureText(); });
+  else if (id == ID::captureBar) model.perform(HotkeyAction::captureBar);
   else if (id == ID::stopRecording) {
     if (model.recorder().isRecording()) model.recorder().stop();
   } else if (id == ID::pauseRecording) {

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 
 #include "App/AI/AIController.h"
+#include "App/Capture/CaptureBarWindow.h"
+#include "App/Capture/ScrollingCaptureSession.h"
 #include "App/Agents/AgentApprovalAlert.h"
 #include "App/Agents/AgentController.h"
 #include "App/History/HistoryWindow.h"
@@ -20,6 +22,7 @@
 #include "Core/Actions/ActionCatalog.h"
 #include "Platform/CommandLauncher.h"
 #include "Platform/DesktopAccessibilityProbe.h"
+#include "Platform/PointerInput.h"
 #include "Platform/ExtendedFileAttributes.h"
 #include "Platform/XdgLoginItem.h"
 #include "Platform/PulseAudioSource.h"

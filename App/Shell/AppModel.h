@@ -21,6 +21,7 @@
 #include "App/Shell/AppPaths.h"
 #include "Core/Actions/ActionContext.h"
 #include "Core/Actions/AppAction.h"
+#include "Core/AI/RecognizedPage.h"
 #include "Core/Agents/AgentCaptureLabel.h"
 #include "Core/History/CaptureHistory.h"
 #include "Core/Settings/AfterCaptureRouting.h"
@@ -58,6 +59,9 @@ class HistoryWindow;
 class OtherComputerCaptures;
 class LoginItem;
 class PermissionController;
+class PointerInput;
+class CaptureBarWindow;
+class ScrollingCaptureSession;
 class QuickAccessPresenter;
 class ScreenBackend;
 class SoundPlayer;
@@ -190,6 +194,17 @@ class AppModel final : public QObject {
   void captureSameArea();
   // Picks an area and sends it to the default agent destination; saves nothing.
   void captureAndSendToAgent();
+  void captureScrolling();
+  void captureText();
+  void explainError();
+  // The capture bar, made on first use.
+  CaptureBarWindow& captureBar();
+  // Where Explain This Error hands the text it read (the AI feature's
+  // window); unset, an area without error text gets the toast saying so.
+  std::function<void(const std::string& text)> explainErrorText;
+  // Posts the wheel for Scroll for Me; the X server's unless a test makes one.
+  PointerInput& pointerInput();
+  std::function<std::unique_ptr<PointerInput>()> makePointerInput;
   void deliverScreenshot(const QImage& image, double scale, CaptureMode mode,
                          const std::optional<std::string>& appName);
   void copy(const CaptureItem& item);
@@ -275,6 +290,12 @@ class AppModel final : public QObject {
   // Runs `capture` after the self-timer of the settings, if any; a cancelled
   // countdown ends the flow.
   void afterSelfTimer(std::function<void()> capture);
+  // Freezes every display and picks over the stills; none when freezing
+  // failed (said), the pick was cancelled or its display has no still.
+  void pickFrozenArea(std::function<void(std::optional<AreaSelection>)> picked);
+  // The text of a frozen pick, read off the main thread; none when reading
+  // failed. A cancelled pick or an empty crop ends the capture instead.
+  void readPickedText(std::function<void(std::optional<RecognizedPage>)> read);
   void pickRecordingTarget(const std::vector<DisplayInfo>& displays, const Stills& stills);
   void deliverRecording(const std::filesystem::path& file, QSize pixelSize, const AfterCapturePlan& plan);
 
@@ -302,6 +323,9 @@ class AppModel final : public QObject {
   std::unique_ptr<SendToAgentController> sendToAgent_;
   std::unique_ptr<CommandPalette> palette_;
   std::unique_ptr<WhatsNewWindow> whatsNew_;
+  std::unique_ptr<PointerInput> ownPointerInput_;
+  std::unique_ptr<ScrollingCaptureSession> scrolling_;
+  std::unique_ptr<CaptureBarWindow> captureBar_;
   // Work that comes back to the main thread checks the model is still there.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

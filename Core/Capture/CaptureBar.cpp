@@ -82,4 +82,15 @@ std::optional<std::uint16_t> keyCode(std::uint32_t keysym) {
   return std::nullopt;
 }
 
+std::optional<std::uint16_t> digitKeyCodeAt(std::uint32_t x11Keycode) {
+  // Number row 1…9, then the keypad's 1…9 (whether Num Lock is on or not).
+  static constexpr std::pair<std::uint32_t, std::uint16_t> places[] = {
+      {10, 18}, {11, 19}, {12, 20}, {13, 21}, {14, 23}, {15, 22}, {16, 26}, {17, 28}, {18, 25},
+      {87, 83}, {88, 84}, {89, 85}, {83, 86}, {84, 87}, {85, 88}, {79, 89}, {80, 91}, {81, 92},
+  };
+  for (auto [place, code] : places)
+    if (place == x11Keycode) return code;
+  return std::nullopt;
+}
+
 }  // namespace pictrove::CaptureBar

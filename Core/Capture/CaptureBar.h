@@ -52,5 +52,10 @@ CaptureBarCommand command(std::uint16_t keyCode, bool shift, int selected, int c
 // The key code of an X11 keysym the bar answers to; none for other keys.
 std::optional<std::uint16_t> keyCode(std::uint32_t keysym);
 
+// The key code of the digit key at this X keycode (evdev numbering), by its
+// place on the keyboard whatever the layout prints on it, so that the number
+// row works on AZERTY too; none for other keys.
+std::optional<std::uint16_t> digitKeyCodeAt(std::uint32_t x11Keycode);
+
 }  // namespace CaptureBar
 }  // namespace pictrove

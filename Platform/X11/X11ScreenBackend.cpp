@@ -63,6 +63,7 @@ std::unique_ptr<X11ScreenBackend> X11ScreenBackend::connect() {
 X11ScreenBackend::X11ScreenBackend(std::unique_ptr<X11Connection> x)
     : x_(std::move(x)),
       shm_(x_->get()),
+      areaShm_(x_->get(), true),
       rootFormat_(X11PixelFormat::of(xcb_get_setup(x_->get()), x_->screen(), x_->screen()->root_depth,
                                      x_->screen()->root_visual)) {}
 
@@ -149,7 +150,7 @@ std::optional<WindowCandidate> X11ScreenBackend::frontmostWindow() {
   return window;
 }
 
-GrabResult X11ScreenBackend::grabRoot(const Rect& rootRect, bool showCursor) {
+GrabResult X11ScreenBackend::grabRoot(const Rect& rootRect, bool showCursor, X11ShmGrabber& shm) {
   xcb_connection_t* c = x_->get();
   Rect screen(0, 0, x_->screen()->width_in_pixels, x_->screen()->height_in_pixels);
   Rect r = rootRect.standardized().intersection(screen);
@@ -157,7 +158,7 @@ GrabResult X11ScreenBackend::grabRoot(const Rect& rootRect, bool showCursor) {
   int w = static_cast<int>(r.size.width), h = static_cast<int>(r.size.height);
   if (w <= 0 || h <= 0) return CaptureError::noDisplay();
   if (!rootFormat_ || !rootFormat_->readable()) return CaptureError::unsupportedDepth(x_->screen()->root_depth);
-  std::optional<QImage> image = shm_.grab(x_->root(), x, y, w, h, *rootFormat_);
+  std::optional<QImage> image = shm.grab(x_->root(), x, y, w, h, *rootFormat_);
   if (!image) image = plainGrab(c, x_->root(), x, y, w, h, *rootFormat_);
   if (!image) {
     if (xcb_connection_has_error(c)) return CaptureError::failed("The connection to the X server was lost.");
@@ -169,7 +170,19 @@ GrabResult X11ScreenBackend::grabRoot(const Rect& rootRect, bool showCursor) {
 
 GrabResult X11ScreenBackend::grabDisplay(const DisplayInfo& display, bool showCursor) {
   for (const DisplayInfo& d : displays())
-    if (d.id == display.id) return grabRoot(x_->globalToRoot(d.frame, x_->primaryRootRect()), showCursor);
+    if (d.id == display.id) return grabRoot(x_->globalToRoot(d.frame, x_->primaryRootRect()), showCursor, shm_);
+  return CaptureError::noDisplay();
+}
+
+GrabResult X11ScreenBackend::grabDisplayArea(const DisplayInfo& display, const Rect& pixels) {
+  for (const DisplayInfo& d : displays()) {
+    if (d.id != display.id) continue;
+    // Points are pixels here: the area lies at its offset from the display's corner.
+    Rect root = x_->globalToRoot(d.frame, x_->primaryRootRect());
+    Rect area = pixels.offsetBy(root.minX(), root.minY()).intersection(root);
+    if (area.isEmpty()) return CaptureError::noDisplay();
+    return grabRoot(area, false, areaShm_);
+  }
   return CaptureError::noDisplay();
 }
 
@@ -231,7 +244,7 @@ GrabResult X11ScreenBackend::grabWindow(std::uint32_t windowId, bool /*shadow: X
     Rect primary = x_->primaryRootRect();
     Rect rootFrame = w.frame.offsetBy(primary.origin.x, primary.origin.y);
     if (auto image = composedWindow(windowId, rootFrame)) return GrabbedImage{std::move(*image), 1};
-    return grabRoot(rootFrame, false);
+    return grabRoot(rootFrame, false, shm_);
   }
   return CaptureError::windowGone();
 }
@@ -252,7 +265,7 @@ bool X11ScreenBackend::probeGrab() {
   }
   // Only a refusal is about permission; a screen that can't be read says why
   // when a capture is tried.
-  GrabResult probe = grabRoot(Rect(0, 0, 1, 1), false);
+  GrabResult probe = grabRoot(Rect(0, 0, 1, 1), false, shm_);
   auto* error = std::get_if<CaptureError>(&probe);
   return error == nullptr || error->kind != CaptureError::Kind::permissionMissing;
 }

@@ -21,6 +21,7 @@ class X11ScreenBackend final : public ScreenBackend {
   std::vector<WindowCandidate> windowsFrontToBack() override;
   std::optional<WindowCandidate> frontmostWindow() override;
   GrabResult grabDisplay(const DisplayInfo& display, bool showCursor) override;
+  GrabResult grabDisplayArea(const DisplayInfo& display, const Rect& pixels) override;
   GrabResult grabWindow(std::uint32_t windowId, bool shadow) override;
   Point pointerLocation() override;
   bool probeGrab() override;
@@ -35,12 +36,14 @@ class X11ScreenBackend final : public ScreenBackend {
   // The window's process id, title and class.
   void describe(xcb_window_t w, WindowCandidate& window);
   // Pixels of a root-coordinate rectangle.
-  GrabResult grabRoot(const Rect& rootRect, bool showCursor);
+  GrabResult grabRoot(const Rect& rootRect, bool showCursor, X11ShmGrabber& shm);
   // A window's own pixels, covered parts included, when a compositing
   // manager redirects it; nullopt otherwise.
   std::optional<QImage> composedWindow(xcb_window_t window, const Rect& rootFrame);
   std::unique_ptr<X11Connection> x_;
   X11ShmGrabber shm_;
+  // Areas are grabbed many times a second: their segment keeps its pages.
+  X11ShmGrabber areaShm_;
   std::optional<X11PixelFormat> rootFormat_;  // nullopt when the server describes no root visual
   bool prepared_ = false;
   bool compositeReady_ = false;

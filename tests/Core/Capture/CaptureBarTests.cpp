@@ -110,5 +110,20 @@ TEST(CaptureBar, MapsKeysymsOntoKeyCodes) {
   EXPECT_EQ(mapped, 18);
 }
 
+TEST(CaptureBar, FindsDigitsByTheirPlaceWhateverTheLayoutPrints) {
+  struct Case {
+    std::uint32_t x11Keycode;
+    std::optional<std::uint16_t> code;
+  };
+  // 11 is the number row's 2 (é on AZERTY), 88 the keypad's 2, 19 the row's 0.
+  const Case cases[] = {{10, 18}, {11, 19}, {14, 23}, {18, 25}, {88, 84}, {80, 91}, {19, std::nullopt},
+                        {38, std::nullopt}, {0, std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(CaptureBar::digitKeyCodeAt(c.x11Keycode), c.code) << c.x11Keycode;
+  // Each digit of the row and the keypad has its place.
+  int digits = 0;
+  for (std::uint32_t keycode = 0; keycode < 256; ++keycode) digits += CaptureBar::digitKeyCodeAt(keycode).has_value();
+  EXPECT_EQ(digits, 18);
+}
+
 }  // namespace
 }  // namespace pictrove

@@ -1,0 +1,111 @@
+// Capture Text and Explain This Error: an area picked over frozen displays,
+// its text read away from the main thread, then copied or handed to the AI
+// feature that explains it.
+#include <QCoreApplication>
+#include <QThreadPool>
+
+#include "App/Capture/CaptureSurfaces.h"
+#include "App/SendToAgent/AgentToast.h"
+#include "App/AI/AIController.h"
+#include "App/Palette/CommandPalette.h"
+#include "App/Settings/WindowCoordinator.h"
+#include "App/Shell/AppModel.h"
+#include "Core/AI/ExplainError.h"
+#include "Core/Capture/CaptureGeometry.h"
+#include "Core/Capture/CapturedText.h"
+#include "Imaging/ImageCompositing.h"
+#include "Imaging/TextReader.h"
+#include "Platform/ClipboardWriter.h"
+#include "Platform/ScreenBackend.h"
+
+namespace pictrove {
+
+namespace {
+
+constexpr int previewLength = 48;
+constexpr double toastSeconds = 3.5;
+
+void toast(const QString& text, const char* symbol) {
+  AgentToast::show(text, QString::fromLatin1(symbol), toastSeconds);
+}
+
+void noTextFound() { toast(QString::fromStdString(CapturedText::note(CapturedText::Outcome::noText())), "text.badge.xmark"); }
+
+}  // namespace
+
+void AppModel::pickFrozenArea(std::function<void(std::optional<AreaSelection>)> picked) {
+  std::vector<DisplayInfo> displays = services_.screen.displays();
+  services_.surfaces.hideOwnWindows([this, displays, picked = std::move(picked)] {
+    // One display after another, without the pointer, which would hide words.
+    Stills stills;
+    for (const DisplayInfo& display : displays) {
+      GrabResult grab = services_.screen.grabDisplay(display, false);
+      if (auto* error = std::get_if<CaptureError>(&grab)) {
+        present(*error);
+        return picked(std::nullopt);
+      }
+      stills[display.id] = std::get<GrabbedImage>(grab).image;
+    }
+    services_.surfaces.pickArea(displays, stills, AreaPurpose::screenshot,
+                                [picked](std::optional<AreaSelection> selection) {
+                                  if (selection && !selection->frozenImage) selection.reset();
+                                  picked(std::move(selection));
+                                });
+  });
+}
+
+void AppModel::readPickedText(std::function<void(std::optional<RecognizedPage>)> read) {
+  pickFrozenArea([this, read = std::move(read)](std::optional<AreaSelection> selection) {
+    if (!selection) return endCapture();
+    const QImage& still = *selection->frozenImage;
+    auto pixels = CaptureGeometry::pixelRect(selection->rect, selection->display.scale,
+                                             {double(still.width()), double(still.height())});
+    auto crop = pixels ? ImageCompositing::crop(still, *pixels) : std::nullopt;
+    if (!crop) {
+      palette().desktop.beep();
+      return endCapture();
+    }
+    std::weak_ptr<int> alive = alive_;
+    QThreadPool::globalInstance()->start([this, image = std::move(*crop), read, alive] {
+      auto result = TextReader::read(image, true);
+      std::optional<RecognizedPage> page;
+      if (auto* p = std::get_if<RecognizedPage>(&result)) page = std::move(*p);
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(),
+          [this, read, page = std::move(page), alive] {
+            if (alive.lock()) read(page);
+          },
+          Qt::QueuedConnection);
+    });
+  });
+}
+
+void AppModel::captureText() {
+  if (!preferences_.captureModes.captureText) return windows().showSettings(SettingsTab::capture);
+  if (!beginCapture()) return;
+  readPickedText([this](std::optional<RecognizedPage> page) {
+    CapturedText::Outcome outcome =
+        page ? CapturedText::outcome(page->text(), previewLength) : CapturedText::Outcome::noText();
+    if (outcome.kind == CapturedText::Outcome::Kind::copied) {
+      services_.clipboard.copyText(outcome.text);
+      toast(QString::fromStdString(CapturedText::note(outcome)), "doc.on.clipboard");
+    } else {
+      noTextFound();
+    }
+    endCapture();
+  });
+}
+
+void AppModel::explainError() {
+  if (!preferences_.ai.explainErrors || !ai().sibraAI().isOn()) return windows().showSettings(SettingsTab::ai);
+  if (!beginCapture()) return;
+  readPickedText([this](std::optional<RecognizedPage> page) {
+    std::string text = page ? page->text() : std::string();
+    if (explainErrorText) explainErrorText(text);
+    else if (!ExplainError::prompt(text)) toast(tr("No error text found in that area."), "exclamationmark.bubble");
+    else present(tr("Explain This Error isn't available in this build of Pictrove.").toStdString());
+    endCapture();
+  });
+}
+
+}  // namespace pictrove

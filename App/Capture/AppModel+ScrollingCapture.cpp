@@ -1,0 +1,69 @@
+// Scrolling capture: an area picked over the live screen, a session that
+// stitches it while the page scrolls, and the tall image delivered like any
+// area screenshot.
+#include <QTimer>
+
+#include "App/Capture/CaptureBarWindow.h"
+#include "App/Capture/CaptureSurfaces.h"
+#include "App/Capture/ScrollingCaptureSession.h"
+#include "App/Settings/WindowCoordinator.h"
+#include "App/Shell/AppModel.h"
+#include "Platform/PointerInput.h"
+#include "Platform/ScreenBackend.h"
+#include "Platform/X11/X11PointerInput.h"
+
+namespace pictrove {
+
+namespace {
+
+// Where no X server takes posted events: Scroll for Me is not offered.
+class NoPointerInput final : public PointerInput {
+ public:
+  bool canPost() override { return false; }
+  bool scrollDown(int) override { return false; }
+  void warp(Point) override {}
+};
+
+}  // namespace
+
+PointerInput& AppModel::pointerInput() {
+  if (!ownPointerInput_) {
+    if (makePointerInput) ownPointerInput_ = makePointerInput();
+    else ownPointerInput_ = X11PointerInput::connect();
+    if (!ownPointerInput_) ownPointerInput_ = std::make_unique<NoPointerInput>();
+  }
+  return *ownPointerInput_;
+}
+
+CaptureBarWindow& AppModel::captureBar() {
+  if (!captureBar_) captureBar_ = std::make_unique<CaptureBarWindow>(*this);
+  return *captureBar_;
+}
+
+void AppModel::captureScrolling() {
+  if (!preferences_.captureModes.scrolling) return windows().showSettings(SettingsTab::capture);
+  if (!beginCapture()) return;
+  std::vector<DisplayInfo> displays = services_.screen.displays();
+  auto pick = [this, displays](const Stills& stills) {
+    services_.surfaces.pickArea(displays, stills, AreaPurpose::screenshot, [this](std::optional<AreaSelection> picked) {
+      if (!picked) return endCapture();
+      DisplayInfo display = picked->display;
+      scrolling_ = std::make_unique<ScrollingCaptureSession>(*this, pointerInput(), display, picked->rect);
+      // The pick's overlay must be gone from the screen before the first frame.
+      services_.surfaces.hideOwnWindows([this, display] {
+        scrolling_->run([this, display](std::optional<QImage> image) {
+          // The session goes once its answer is back, not from inside it.
+          QTimer::singleShot(0, this, [this] { scrolling_.reset(); });
+          if (image) deliverScreenshot(*image, display.scale, CaptureMode::area, std::nullopt);
+          endCapture();
+        });
+      });
+    });
+  };
+  // Without a compositor the picker can't dim the live screen: it picks over
+  // a fresh still, and the page is live again once the pick is made.
+  if (services_.screen.composites()) pick({});
+  else freezeDisplays(displays, pick);
+}
+
+}  // namespace pictrove

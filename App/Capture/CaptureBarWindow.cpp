@@ -1,0 +1,94 @@
+#include "App/Capture/CaptureBarWindow.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+#include "App/Capture/CaptureBarPanel.h"
+#include "App/Capture/CaptureBarState.h"
+#include "App/Palette/ActionRunner.h"
+#include "App/Palette/ActionsInThisBuild.h"
+#include "App/Palette/CommandPalette.h"
+#include "App/Shell/AppModel.h"
+#include "Core/Capture/SelfTimer.h"
+
+namespace pictrove {
+
+namespace {
+
+// The bar's buttons for the settings, less those whose feature this build
+// lacks (element capture, recording without a recorder), numbered anew.
+std::vector<CaptureBarButton> buttonsInThisBuild(const CapturePreferences& preferences) {
+  std::vector<CaptureBarButton> out;
+  for (CaptureBarButton button : CaptureBar::buttons(preferences)) {
+    if (auto id = action(button.item); id && ActionsInThisBuild::missing(*id)) continue;
+    button.digit = int(out.size()) + 1;
+    out.push_back(button);
+  }
+  return out;
+}
+
+}  // namespace
+
+CaptureBarWindow::CaptureBarWindow(AppModel& model) : model_(model) {}
+
+CaptureBarWindow::~CaptureBarWindow() { close(); }
+
+void CaptureBarWindow::toggle() {
+  if (panel_) close();
+  else show();
+}
+
+void CaptureBarWindow::show() {
+  close();
+  std::vector<CaptureBarButton> buttons = buttonsInThisBuild(model_.preferences());
+  if (buttons.empty()) return model_.palette().desktop.beep();
+  state_ = std::make_unique<CaptureBarState>(std::move(buttons), model_.preferences().captureModes.selfTimer);
+  panel_ = std::make_unique<CaptureBarPanel>(*state_);
+  panel_->onClose = [this] { close(); };
+  state_->onRun = [this](const CaptureBarButton& button) { run(button); };
+
+  QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  QRect visible = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1440, 900);
+  QSize size = panel_->size();
+  panel_->move(visible.x() + (visible.width() - size.width()) / 2, visible.y() + 8);
+  panel_->present(model_.hotkeyBackend().lastPressTime());
+}
+
+void CaptureBarWindow::close() {
+  if (!panel_) return;
+  std::unique_ptr<CaptureBarPanel> panel = std::move(panel_);
+  std::unique_ptr<CaptureBarState> state = std::move(state_);
+  panel->onClose = nullptr;
+  panel->onResignKey = nullptr;
+  state->onRun = nullptr;
+  panel->hide();
+  // Closing may come from inside the panel's own event: it goes later.
+  panel.release()->deleteLater();
+  state.release()->deleteLater();
+}
+
+void CaptureBarWindow::run(const CaptureBarButton& button) {
+  if (std::optional<ActionID> id = action(button.item)) {
+    // The bar is gone before any picker or countdown shows.
+    close();
+    AppModel& model = model_;
+    ActionID chosen = *id;
+    QTimer::singleShot(0, &model, [&model, chosen] {
+      std::vector<HistoryEntry> newest = model.history().recent(1);
+      std::optional<HistoryEntry> subject;
+      if (!newest.empty()) subject = newest.front();
+      ActionRunner::runIfEnabled(chosen, PaletteTarget::of(subject), model);
+    });
+    return;
+  }
+  CapturePreferences preferences = model_.preferences();
+  preferences.captureModes.selfTimer = SelfTimer::next(preferences.captureModes.selfTimer);
+  int seconds = preferences.captureModes.selfTimer;
+  model_.setPreferences(std::move(preferences));
+  if (state_) state_->setTimer(seconds);
+}
+
+}  // namespace pictrove
