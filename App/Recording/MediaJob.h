@@ -3,7 +3,10 @@
 // own that can be asked to stop. Its result comes back on the main thread to
 // `done`, unless `context` is gone by then. Destroying the job asks it to
 // stop and waits for the thread.
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <stop_token>
 #include <thread>
 #include <utility>
@@ -43,5 +46,39 @@ inline std::function<void(double)> relayProgress(QObject* context, std::function
     QMetaObject::invokeMethod(target, [report, fraction] { report(fraction); }, Qt::QueuedConnection);
   };
 }
+
+}  // namespace pictrove
+
+namespace pictrove {
+
+// The jobs an owner starts and forgets: each leaves the list when its result
+// is in; the ones still running when the owner goes are stopped and waited for.
+class MediaJobs {
+ public:
+  MediaJobs() = default;
+  MediaJobs(const MediaJobs&) = delete;
+  MediaJobs& operator=(const MediaJobs&) = delete;
+  ~MediaJobs() {
+    for (auto& [id, job] : jobs_) job->stop();
+  }
+
+  template <class Work, class Done>
+  void start(QObject* context, Work work, Done done) {
+    std::uint64_t id = ++next_;
+    auto finished = [this, id, done = std::move(done)](auto result) mutable {
+      // The job's thread has handed over its result and is ending.
+      auto it = jobs_.find(id);
+      std::unique_ptr<MediaJob> job = it == jobs_.end() ? nullptr : std::move(it->second);
+      if (it != jobs_.end()) jobs_.erase(it);
+      done(std::move(result));
+    };
+    jobs_.emplace(id, std::make_unique<MediaJob>(context, std::move(work), std::move(finished)));
+  }
+  std::size_t running() const { return jobs_.size(); }
+
+ private:
+  std::map<std::uint64_t, std::unique_ptr<MediaJob>> jobs_;
+  std::uint64_t next_ = 0;
+};
 
 }  // namespace pictrove

@@ -15,6 +15,7 @@
 #include "App/Palette/CommandPalette.h"
 #include "App/Permission/PermissionController.h"
 #include "App/QuickAccess/QuickAccessController.h"
+#include "App/Recording/ModelRecordingTools.h"
 #include "App/Recording/RecordingController.h"
 #include "App/Recording/RecordingStage.h"
 #include "App/Settings/WindowCoordinator.h"
@@ -134,6 +135,8 @@ void AppDelegate::applicationDidFinishLaunching() {
   quickAccess_ = std::make_unique<QuickAccessController>(model_, std::move(desktop));
   quickAccess_->services.notch = notch_.get();
   quickAccess_->services.showHistory = [this] { model_.showHistory(); };
+  recordingTools_ = std::make_unique<ModelRecordingTools>(model_);
+  quickAccess_->services.recordings = recordingTools_.get();
   model_.quickAccess = quickAccess_.get();
   CommandPalette& palette = model_.palette();
   palette.quickAccess = quickAccess_.get();
