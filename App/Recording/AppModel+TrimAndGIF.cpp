@@ -6,10 +6,10 @@
 #include <cstdio>
 
 #include "App/Agents/AgentController.h"
-#include "App/Editor/EditorToast.h"
 #include "App/Export/ExportWindow.h"
 #include "App/QuickAccess/QuickAccessPresenter.h"
 #include "App/Recording/MediaJob.h"
+#include "App/SendToAgent/AgentToast.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/FileManager.h"
 #include "App/Trim/TrimWindow.h"
@@ -55,8 +55,6 @@ MediaJobs& AppModel::recordingJobs() {
   return *recordingJobs_;
 }
 
-void AppModel::showToast(const QString& text, const QString& symbol) { EditorToast::show(text, symbol, 3.5, nullptr); }
-
 void AppModel::revealRecordingFile(const std::filesystem::path& file) {
   if (revealFile) revealFile(file);
   else FileManager::reveal(file);
@@ -86,8 +84,8 @@ void AppModel::trimBeforeSaving(const std::filesystem::path& recording,
 
 void AppModel::trimRecording(const std::filesystem::path& recording) {
   if (!preferences_.recording.trimBeforeSaving) {
-    showToast(QString::fromStdString(std::string(unmetReason(ActionRequirement::trimRecordings).value_or(""))),
-              QStringLiteral("scissors"));
+    AgentToast::show(QString::fromStdString(std::string(unmetReason(ActionRequirement::trimRecordings).value_or(""))),
+                     QStringLiteral("scissors"), 3.5);
     return;
   }
   std::weak_ptr<int> alive = alive_;

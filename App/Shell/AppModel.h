@@ -318,7 +318,6 @@ class AppModel final : public QObject {
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   // Trims and GIFs under way, and the export window; they go first.
   MediaJobs& recordingJobs();
-  void showToast(const QString& text, const QString& symbol);
   void revealRecordingFile(const std::filesystem::path& file);
   std::unique_ptr<MediaJobs> recordingJobs_;
   std::unique_ptr<ExportWindow> exportWindow_;

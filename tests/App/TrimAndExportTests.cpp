@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "App/Export/ExportWindow.h"
+#include "App/SendToAgent/AgentToast.h"
 #include "App/Trim/Filmstrip.h"
 #include "App/Trim/TrimWindow.h"
 #include "tests/App/AppTestSupport.h"
@@ -296,6 +297,11 @@ TEST_F(RecordingExtras, TrimmingASavedRecordingWritesNumberedCopiesAndNothingFor
   model.trimRecording(movie);
   QTest::qWait(200);
   EXPECT_TRUE(trimWindows().empty());
+  QWidget* toast = AgentToast::current();
+  ASSERT_NE(toast, nullptr);
+  QStringList texts;
+  for (QLabel* label : toast->findChildren<QLabel*>()) texts << label->text();
+  EXPECT_TRUE(texts.contains("Turn on Trim recordings before saving in Settings, Recording.")) << texts.join("|").toStdString();
 }
 
 TEST_F(RecordingExtras, SaveGIFWritesBesideTheRecordingRemembersAndReveals) {
