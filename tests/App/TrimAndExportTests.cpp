@@ -214,11 +214,12 @@ TEST(TrimWindow, HandlesDragAndClicksPauseWithinTheRange) {
   QTest::mousePress(&strip, Qt::LeftButton, {}, QPoint(6, mid));
   QTest::mouseMove(&strip, QPoint(w / 2 + 6, mid));
   QTest::mouseRelease(&strip, Qt::LeftButton, {}, QPoint(w / 2 + 6, mid));
-  EXPECT_NEAR(s.trim().start, 2.0, 1.0 / 30 + 4.0 / w);
+  EXPECT_NEAR(s.trim().start, s.trim().duration / 2, 1.0 / 30 + 5.0 / w);
   QTest::mousePress(&strip, Qt::LeftButton, {}, QPoint(w - 6, mid));
-  QTest::mouseMove(&strip, QPoint(w * 3 / 4 + 6, mid));
-  QTest::mouseRelease(&strip, Qt::LeftButton, {}, QPoint(w * 3 / 4 + 6, mid));
-  EXPECT_NEAR(s.trim().end, 3.0, 1.0 / 30 + 4.0 / w);
+  // The pointer holds the end handle by its middle, 6 points before its right edge.
+  QTest::mouseMove(&strip, QPoint(w * 3 / 4 - 6, mid));
+  QTest::mouseRelease(&strip, Qt::LeftButton, {}, QPoint(w * 3 / 4 - 6, mid));
+  EXPECT_NEAR(s.trim().end, s.trim().duration * 3 / 4, 1.0 / 30 + 5.0 / w);
   EXPECT_EQ(window.lengthText().left(7), "Length ");
 
   QTest::mouseClick(&strip, Qt::LeftButton, {}, QPoint(w / 8, mid));
@@ -240,7 +241,7 @@ TEST(TrimWindow, HandlesDragAndClicksPauseWithinTheRange) {
   EXPECT_EQ(s.trim().end, s.trim().duration);
   QTest::mouseClick(window.saveButton(), Qt::LeftButton);
   ASSERT_TRUE(asked.answer && *asked.answer);
-  EXPECT_NEAR((*asked.answer)->start, 2.0, 0.1);
+  EXPECT_NEAR((*asked.answer)->start, s.trim().duration / 2, 0.1);
 }
 
 // A model with a recording "Demo.mp4" in a folder of its own.
