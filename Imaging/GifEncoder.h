@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -11,5 +12,25 @@ namespace pictrove::GifEncoder {
 // all frames sharing one 256-colour palette. Nothing without frames or when
 // quantising fails.
 std::optional<QByteArray> encode(const std::vector<QImage>& frames, int delayCentiseconds);
+
+// A GIF89a that loops forever, written into an open file a frame at a time,
+// each frame with a palette of its own, so memory holds one frame however
+// long the animation is. Every call answers false once anything failed.
+class Writer {
+ public:
+  // Writes to `fd`, which stays the caller's; every frame is `width` × `height`.
+  Writer(int fd, int width, int height);
+  ~Writer();
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  bool add(const QImage& frame, int delayCentiseconds);
+  // The trailer; false when any byte could not be written.
+  bool finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace pictrove::GifEncoder

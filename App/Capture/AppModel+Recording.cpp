@@ -70,12 +70,6 @@ void AppModel::pickRecordingTarget(const std::vector<DisplayInfo>& displays, con
   });
 }
 
-std::optional<std::string> AppModel::trimBeforeSaving(const std::filesystem::path&) {
-  // The trim window asks here once it exists; until then every recording
-  // stays whole, which is what a cancelled trim does.
-  return std::nullopt;
-}
-
 void AppModel::recordingFinished(const std::filesystem::path& file, QSize pixelSize) {
   AfterCapturePlan plan = AfterCaptureRouting::plan(CaptureKind::recording, preferences_);
   bool clip = agents().isRecordingClip();

@@ -108,6 +108,10 @@ void runOnFile(const ActionID& id, const CaptureItem& item, AppModel& model,
   else if (id == ID::openRecording) palette.desktop.open(item.url);
   else if (id == ID::compress && item.kind == CaptureKind::recording && palette.notch != nullptr)
     palette.notch->drops().handle(item.url);
+  else if (id == ID::saveGIF && item.kind == CaptureKind::recording)
+    model.saveGIF(item.url, model.preferences().recording.gifPreset);
+  else if (id == ID::trimRecording && item.kind == CaptureKind::recording) model.trimRecording(item.url);
+  else if (id == ID::exportRecording && item.kind == CaptureKind::recording) model.exportRecording(item.url);
   else beep(model);
 }
 

@@ -14,7 +14,6 @@ namespace {
 const std::map<ActionID, const char*>& unbuilt() {
   static const std::map<ActionID, const char*> table{
       {ActionID("pin"), QT_TRANSLATE_NOOP("Actions", "Pinning")},
-      {ActionID("saveGIF"), QT_TRANSLATE_NOOP("Actions", "Saving GIFs")},
       {ActionID("copyText"), QT_TRANSLATE_NOOP("Actions", "Copy Text")},
       {ActionID("hideSensitiveInfo"), QT_TRANSLATE_NOOP("Actions", "Hiding sensitive info")},
       {ActionID("translate"), QT_TRANSLATE_NOOP("Actions", "Translation")},
@@ -42,8 +41,6 @@ const std::map<ActionID, const char*>& unbuilt() {
       {ActionID("toggleCamera"), QT_TRANSLATE_NOOP("Actions", "Recording extras")},
       {ActionID("toggleShowClicks"), QT_TRANSLATE_NOOP("Actions", "Recording extras")},
       {ActionID("toggleShowKeystrokes"), QT_TRANSLATE_NOOP("Actions", "Recording extras")},
-      {ActionID("trimRecording"), QT_TRANSLATE_NOOP("Actions", "Trimming recordings")},
-      {ActionID("exportRecording"), QT_TRANSLATE_NOOP("Actions", "Exporting recordings")},
   };
   return table;
 }

@@ -321,8 +321,16 @@ void RecordingController::finished(std::shared_ptr<Session> session, Finished ou
   }
   if (outcome.firstError && !lastError_) setLastError("The recording ended early: " + *outcome.firstError);
   if (outcome.joinProblem) setLastError(*outcome.joinProblem);
-  if (auto problem = model_.trimBeforeSaving(session->joined()); problem && !lastError_) setLastError(*problem);
+  QPointer<RecordingController> self(this);
+  // The trim window may be asked first; saving goes on once it answered.
+  model_.trimBeforeSaving(session->joined(), [self, session](std::optional<std::string> problem) {
+    if (!self) return;
+    if (problem && !self->lastError_) self->setLastError(*problem);
+    self->saveFinished(session);
+  });
+}
 
+void RecordingController::saveFinished(std::shared_ptr<Session> session) {
   QPointer<RecordingController> self(this);
   save(session, [self, session](std::optional<std::string> failure) {
     if (!self) return;

@@ -105,6 +105,7 @@ class RecordingController final : public QObject, public NotchRecorder {
   void end(bool streamStopped);
   void streamStopped(const std::string& reason, std::uint64_t sessionNumber);
   void finished(std::shared_ptr<Session> session, Finished outcome);
+  void saveFinished(std::shared_ptr<Session> session);
   void save(std::shared_ptr<Session> session, std::function<void(std::optional<std::string> failure)> done);
   void saveWhole(std::shared_ptr<Session> session, const std::filesystem::path& recording,
                  std::function<void(std::optional<std::string>)> done);

@@ -17,6 +17,7 @@
 #include "App/Palette/CommandPalette.h"
 #include "App/Permission/PermissionController.h"
 #include "App/QuickAccess/QuickAccessController.h"
+#include "App/Recording/ModelRecordingTools.h"
 #include "App/Recording/RecordingController.h"
 #include "App/Recording/RecordingStage.h"
 #include "App/Settings/WindowCoordinator.h"
@@ -137,6 +138,8 @@ void AppDelegate::applicationDidFinishLaunching() {
   quickAccess_->services.notch = notch_.get();
   quickAccess_->services.showHistory = [this] { model_.showHistory(); };
   quickAccess_->services.agents = &model_.sendToAgent();
+  recordingTools_ = std::make_unique<ModelRecordingTools>(model_);
+  quickAccess_->services.recordings = recordingTools_.get();
   model_.quickAccess = quickAccess_.get();
   CommandPalette& palette = model_.palette();
   palette.quickAccess = quickAccess_.get();

@@ -14,6 +14,7 @@ class AppModel;
 class DesktopNotchScreens;
 class NotchHUDController;
 class QuickAccessController;
+class RecordingTools;
 
 // Starts the application around its model: the tray icon and its menu, the
 // global shortcuts and the permission guide; answers a second launch; and
@@ -55,6 +56,7 @@ class AppDelegate final : public QObject {
   std::unique_ptr<QSystemTrayIcon> statusItem_;
   std::unique_ptr<DesktopNotchScreens> notchScreens_;
   std::unique_ptr<NotchHUDController> notch_;
+  std::unique_ptr<RecordingTools> recordingTools_;
   std::unique_ptr<QuickAccessController> quickAccess_;
   QTimer elapsedTimer_;
   std::optional<std::string> shownRecordingError_;

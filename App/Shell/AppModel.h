@@ -24,6 +24,7 @@
 #include "Core/AI/RecognizedPage.h"
 #include "Core/Agents/AgentCaptureLabel.h"
 #include "Core/History/CaptureHistory.h"
+#include "Core/Recording/GIFPreset.h"
 #include "Core/Settings/AfterCaptureRouting.h"
 #include "Core/Settings/CaptureMode.h"
 #include "Core/Settings/CapturePreferences.h"
@@ -36,7 +37,14 @@
 
 namespace pictrove {
 
+namespace RecordingOutputs {
+struct Written;
+}
+
 class AIController;
+class ExportWindow;
+class MediaJobs;
+class PreviewPlayer;
 class AccessibilityProbe;
 class AudioSource;
 class FrameSource;
@@ -218,15 +226,28 @@ class AppModel final : public QObject {
   static double scale(const std::filesystem::path& imageFile);
 
   // Recording: the record command, the trim step of a finished recording
-  // (off until the trim window exists: the recording stays whole), and the
-  // hand-back of a saved recording to delivery.
+  // (the trim window when the settings ask; `done` hears the sentence for a
+  // trim that failed), and the hand-back of a saved recording to delivery.
   void toggleRecording();
-  std::optional<std::string> trimBeforeSaving(const std::filesystem::path& recording);
+  void trimBeforeSaving(const std::filesystem::path& recording, std::function<void(std::optional<std::string>)> done);
   void recordingFinished(const std::filesystem::path& file, QSize pixelSize);
   // The first picture, upright, at most 600 × 600; none when it can't be made.
   static std::optional<QImage> videoThumbnail(const std::filesystem::path& movie);
   // Moves a file into the history folder under a free name; its new place.
   std::optional<std::filesystem::path> moveIntoHistory(const std::filesystem::path& file) const;
+
+  // The recording extras that make new files beside a recording
+  // (App/Recording/AppModel+TrimAndGIF.cpp): a trimmed copy shown as a new
+  // capture, Save GIF, and the one export window.
+  void trimRecording(const std::filesystem::path& recording);
+  void saveGIF(const std::filesystem::path& recording, GIFPreset preset);
+  void showNewRecording(const RecordingOutputs::Written& written);
+  void exportRecording(const std::filesystem::path& recording);
+  ExportWindow* exportWindow() const { return exportWindow_.get(); }
+  // The trim window's preview and how a new file is shown in its folder;
+  // null gives Qt Multimedia and the desktop's file manager.
+  std::function<std::unique_ptr<PreviewPlayer>(const std::filesystem::path&)> makePreviewPlayer;
+  std::function<void(const std::filesystem::path&)> revealFile;
 
   // History.
   void remember(HistoryEntry entry);
@@ -328,6 +349,11 @@ class AppModel final : public QObject {
   std::unique_ptr<CaptureBarWindow> captureBar_;
   // Work that comes back to the main thread checks the model is still there.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  // Trims and GIFs under way, and the export window; they go first.
+  MediaJobs& recordingJobs();
+  void revealRecordingFile(const std::filesystem::path& file);
+  std::unique_ptr<MediaJobs> recordingJobs_;
+  std::unique_ptr<ExportWindow> exportWindow_;
 };
 
 }  // namespace pictrove

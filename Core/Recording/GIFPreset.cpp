@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Core/Recording/GIFFrames.h"
+
 namespace pictrove {
 
 std::string_view title(GIFPreset preset) {
@@ -36,13 +38,7 @@ std::string fileBaseName(GIFPreset preset, std::string_view base) {
   return std::string(base) + " " + std::string(toString(preset));
 }
 
-OutputSize outputSize(GIFPreset preset, Size source) {
-  std::int64_t w = std::max<std::int64_t>(Saturating::rounded(source.width), 1);
-  std::int64_t h = std::max<std::int64_t>(Saturating::rounded(source.height), 1);
-  double scale = std::min(1.0, static_cast<double>(longSide(preset)) / static_cast<double>(std::max(w, h)));
-  return {std::max<std::int64_t>(Saturating::rounded(static_cast<double>(w) * scale), 1),
-          std::max<std::int64_t>(Saturating::rounded(static_cast<double>(h) * scale), 1)};
-}
+OutputSize outputSize(GIFPreset preset, Size source) { return GIFFrames::outputSize(source, longSide(preset)); }
 
 double frameRate(GIFPreset preset, std::optional<double> sourceFrameRate) {
   double rate = frameRate(preset);

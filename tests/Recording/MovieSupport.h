@@ -79,6 +79,16 @@ inline std::vector<double> pictureTimes(const std::filesystem::path& file) {
   return times;
 }
 
+// The mean difference of two grey pictures of one size, 0 to 255; 255 when
+// the sizes differ or there is no picture.
+inline double meanDifference(const std::string& a, const std::string& b) {
+  if (a.size() != b.size() || a.empty()) return 255;
+  double total = 0;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    total += std::abs(static_cast<unsigned char>(a[i]) - static_cast<unsigned char>(b[i]));
+  return total / double(a.size());
+}
+
 // The loudest sample of the sound track, 0 to 1, by ffmpeg's volumedetect.
 inline double peakVolume(const std::filesystem::path& file) {
   ProgramRun run = runProgram("/usr/bin/ffmpeg", {"-v", "info", "-nostats", "-i", file.string(), "-map", "0:a",

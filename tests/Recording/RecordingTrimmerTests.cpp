@@ -70,13 +70,6 @@ std::vector<std::string> greyFrames(const std::filesystem::path& movie) {
   return frames;
 }
 
-double meanDifference(const std::string& a, const std::string& b) {
-  double total = 0;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    total += std::abs(static_cast<unsigned char>(a[i]) - static_cast<unsigned char>(b[i]));
-  return total / double(a.size());
-}
-
 // Streams an MP4 can't carry as they are (FFV1 pictures, PCM sound) are
 // encoded again for the range, which still starts and ends where asked.
 TEST(RecordingTrimmer, EncodesAgainWhatACopyCantCarry) {

@@ -1,0 +1,153 @@
+// The recording extras that make new files: the trim step of a finished
+// recording, trimming a saved recording into a copy, Save GIF and the
+// export window. The movie work runs on threads of its own; its outcome
+// comes back here.
+#include <cerrno>
+#include <cstdio>
+
+#include "App/Agents/AgentController.h"
+#include "App/Export/ExportWindow.h"
+#include "App/QuickAccess/QuickAccessPresenter.h"
+#include "App/Recording/MediaJob.h"
+#include "App/SendToAgent/AgentToast.h"
+#include "App/Shell/AppModel.h"
+#include "App/Shell/FileManager.h"
+#include "App/Trim/TrimWindow.h"
+#include "Core/Actions/ActionRequirement.h"
+#include "Recording/RecordingOutputs.h"
+#include "Recording/RecordingTrimmer.h"
+
+namespace pictrove {
+
+namespace {
+
+HistoryEntry newFileEntry(const RecordingOutputs::Written& written, Date now) {
+  HistoryEntry entry;
+  entry.id = Uuid::random();
+  entry.path = written.url.string();
+  entry.kind = CaptureKind::recording;
+  entry.date = now;
+  entry.pixelWidth = written.width;
+  entry.pixelHeight = written.height;
+  entry.bytes = written.bytes;
+  return entry;
+}
+
+// The recording cut down in its own scratch folder, keeping its name; the
+// sentence for the recorder when that failed.
+std::optional<std::string> trimInPlace(const std::filesystem::path& recording, double start, double end) {
+  std::filesystem::path scratch = recording.parent_path() / "Trimmed.mp4";
+  std::error_code ignored;
+  std::filesystem::remove(scratch, ignored);
+  std::string problem;
+  auto cut = RecordingTrimmer::trim(recording, start, end, scratch);
+  if (auto* failure = std::get_if<RecordingTrimmer::TrimError>(&cut)) problem = failure->message();
+  else if (std::rename(scratch.c_str(), recording.c_str()) != 0) problem = std::generic_category().message(errno);
+  if (problem.empty()) return std::nullopt;
+  std::filesystem::remove(scratch, ignored);
+  return "The recording couldn't be trimmed, so all of it was saved. " + problem;
+}
+
+}  // namespace
+
+MediaJobs& AppModel::recordingJobs() {
+  if (!recordingJobs_) recordingJobs_ = std::make_unique<MediaJobs>();
+  return *recordingJobs_;
+}
+
+void AppModel::revealRecordingFile(const std::filesystem::path& file) {
+  if (revealFile) revealFile(file);
+  else FileManager::reveal(file);
+}
+
+void AppModel::trimBeforeSaving(const std::filesystem::path& recording,
+                                std::function<void(std::optional<std::string>)> done) {
+  if (!preferences_.recording.trimBeforeSaving || agents().isRecordingClip()) {
+    done(std::nullopt);
+    return;
+  }
+  std::weak_ptr<int> alive = alive_;
+  TrimWindow::ask(
+      recording, TrimSession::Purpose::newRecording,
+      [this, alive, recording, done](std::optional<RecordingTrim> range) {
+        if (!alive.lock()) return;
+        if (!range || range->isWholeRecording()) {
+          done(std::nullopt);
+          return;
+        }
+        double start = range->start, end = range->end;
+        recordingJobs().start(
+            this, [recording, start, end](std::stop_token) { return trimInPlace(recording, start, end); }, done);
+      },
+      makePreviewPlayer);
+}
+
+void AppModel::trimRecording(const std::filesystem::path& recording) {
+  if (!preferences_.recording.trimBeforeSaving) {
+    AgentToast::show(QString::fromStdString(std::string(unmetReason(ActionRequirement::trimRecordings).value_or(""))),
+                     QStringLiteral("scissors"), 3.5);
+    return;
+  }
+  std::weak_ptr<int> alive = alive_;
+  TrimWindow::ask(
+      recording, TrimSession::Purpose::savedRecording,
+      [this, alive, recording](std::optional<RecordingTrim> range) {
+        if (!alive.lock() || !range || range->isWholeRecording()) return;
+        double start = range->start, end = range->end;
+        recordingJobs().start(
+            this, [recording, start, end](std::stop_token) { return RecordingOutputs::trimmed(recording, start, end); },
+            [this](RecordingOutputs::Outcome outcome) {
+              if (auto* failure = std::get_if<RecordingOutputs::Failure>(&outcome)) present(failure->message);
+              else showNewRecording(std::get<RecordingOutputs::Written>(outcome));
+            });
+      },
+      makePreviewPlayer);
+}
+
+void AppModel::showNewRecording(const RecordingOutputs::Written& written) {
+  remember(newFileEntry(written, now()));
+  if (quickAccess == nullptr) return;
+  CaptureItem item;
+  item.id = Uuid::random();
+  item.url = written.url;
+  item.kind = CaptureKind::recording;
+  item.isSaved = true;
+  item.pixelSize = {double(written.width), double(written.height)};
+  item.scale = 1;
+  std::filesystem::path movie = written.url;
+  recordingJobs().start(
+      this, [movie](std::stop_token) { return videoThumbnail(movie); },
+      [this, item](std::optional<QImage> thumbnail) mutable {
+        item.thumbnail = std::move(thumbnail);
+        if (quickAccess != nullptr) quickAccess->show(item);
+      });
+}
+
+void AppModel::saveGIF(const std::filesystem::path& recording, GIFPreset preset) {
+  recordingJobs().start(
+      this, [recording, preset](std::stop_token stop) { return RecordingOutputs::gif(recording, preset, nullptr, stop); },
+      [this](RecordingOutputs::Outcome outcome) {
+        if (auto* failure = std::get_if<RecordingOutputs::Failure>(&outcome)) {
+          present(failure->message);
+          return;
+        }
+        const auto& written = std::get<RecordingOutputs::Written>(outcome);
+        remember(newFileEntry(written, now()));
+        revealRecordingFile(written.url);
+      });
+}
+
+void AppModel::exportRecording(const std::filesystem::path& recording) {
+  // One export window: a new one stops the running export first.
+  if (exportWindow_) {
+    exportWindow_->session().stop();
+    exportWindow_->close();
+    exportWindow_.reset();
+  }
+  exportWindow_ = std::make_unique<ExportWindow>(recording, *this);
+  exportWindow_->show();
+  exportWindow_->raise();
+  exportWindow_->activateWindow();
+}
+
+}  // namespace pictrove

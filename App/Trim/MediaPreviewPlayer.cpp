@@ -1,0 +1,36 @@
+#include "App/Trim/MediaPreviewPlayer.h"
+
+#include <cmath>
+
+#include <QMediaPlayer>
+#include <QUrl>
+#include <QVideoWidget>
+
+namespace pictrove {
+
+MediaPreviewPlayer::MediaPreviewPlayer(const std::filesystem::path& movie) : player_(std::make_unique<QMediaPlayer>()) {
+  player_->setSource(QUrl::fromLocalFile(QString::fromStdString(movie.string())));
+}
+
+MediaPreviewPlayer::~MediaPreviewPlayer() {
+  if (player_) player_->stop();
+}
+
+void MediaPreviewPlayer::play() { player_->play(); }
+
+void MediaPreviewPlayer::pause() { player_->pause(); }
+
+void MediaPreviewPlayer::seek(double seconds) {
+  player_->setPosition(static_cast<qint64>(std::llround(std::max(0.0, seconds) * 1000)));
+}
+
+double MediaPreviewPlayer::position() const { return static_cast<double>(player_->position()) / 1000; }
+
+QWidget* MediaPreviewPlayer::surface(QWidget* parent) {
+  auto* video = new QVideoWidget(parent);
+  video->setAspectRatioMode(Qt::KeepAspectRatio);
+  player_->setVideoOutput(video);
+  return video;
+}
+
+}  // namespace pictrove

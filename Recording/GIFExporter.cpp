@@ -1,0 +1,81 @@
+#include "Recording/GIFExporter.h"
+
+#include <sys/stat.h>
+
+#include "Core/Recording/GIFFrames.h"
+#include "Imaging/GifEncoder.h"
+#include "Recording/MovieFrames.h"
+#include "Recording/RecordingTrimmer.h"
+#include "Recording/ReservedFile.h"
+
+namespace pictrove::GIFExporter {
+
+namespace {
+
+GIFExportError failed(std::string reason) { return {GIFExportError::Kind::failed, std::move(reason)}; }
+
+}  // namespace
+
+Options options(GIFPreset preset, std::optional<double> sourceFrameRate) {
+  return {frameRate(preset, sourceFrameRate), longSide(preset)};
+}
+
+std::variant<Result, GIFExportError> exportGIF(const std::filesystem::path& source,
+                                               const std::filesystem::path& destination, GIFPreset preset,
+                                               const Progress& progress, std::stop_token stop) {
+  auto inspected = RecordingTrimmer::inspect(source);
+  if (auto* error = std::get_if<RecordingTrimmer::TrimError>(&inspected)) return failed(error->message());
+  return exportGIF(source, destination, options(preset, std::get<RecordingTrimmer::Inspection>(inspected).frameRate),
+                   progress, stop);
+}
+
+std::variant<Result, GIFExportError> exportGIF(const std::filesystem::path& source,
+                                               const std::filesystem::path& destination, const Options& options,
+                                               const Progress& progress, std::stop_token stop) {
+  std::error_code error;
+  if (std::filesystem::exists(std::filesystem::symlink_status(destination, error)))
+    return GIFExportError{GIFExportError::Kind::destinationExists, {}};
+  auto opened = MovieFrames::open(source);
+  if (auto* failure = std::get_if<MovieFrames::Failure>(&opened)) {
+    if (failure->kind == MovieFrames::OpenError::noVideo) return GIFExportError{GIFExportError::Kind::noVideo, {}};
+    return failed(failure->reason);
+  }
+  MovieFrames& frames = *std::get<std::unique_ptr<MovieFrames>>(opened);
+  OutputSize size = GIFFrames::outputSize(frames.shownSize(), options.maximumLongSide);
+  if (size.width > 0xffff || size.height > 0xffff) return GIFExportError{GIFExportError::Kind::encodeFailed, {}};
+  const int width = static_cast<int>(size.width), height = static_cast<int>(size.height);
+  std::vector<double> times = GIFFrames::frameTimes(frames.duration(), options.frameRate);
+  std::vector<int> delays = GIFFrames::delays(times.size(), options.frameRate);
+
+  if (!destination.parent_path().empty()) {
+    std::filesystem::create_directories(destination.parent_path(), error);
+    if (error) return failed(error.message());
+  }
+  auto reserved = ReservedFile::create(destination);
+  if (auto* refused = std::get_if<std::error_code>(&reserved)) {
+    if (*refused == std::errc::file_exists) return GIFExportError{GIFExportError::Kind::destinationExists, {}};
+    return failed(refused->message());
+  }
+  ReservedFile& file = std::get<ReservedFile>(reserved);
+  auto fail = [&file](GIFExportError why) -> std::variant<Result, GIFExportError> {
+    file.discard();
+    return why;
+  };
+
+  GifEncoder::Writer writer(file.fd(), width, height);
+  for (std::size_t i = 0; i < times.size(); ++i) {
+    if (stop.stop_requested()) return fail({GIFExportError::Kind::cancelled, {}});
+    std::optional<QImage> picture = frames.at(times[i], width, height);
+    if (!picture) return fail(failed("A picture of the recording couldn't be decoded."));
+    if (!writer.add(*picture, delays[i])) return fail({GIFExportError::Kind::encodeFailed, {}});
+    if (progress) progress(static_cast<double>(i + 1) / static_cast<double>(times.size()));
+  }
+  if (stop.stop_requested()) return fail({GIFExportError::Kind::cancelled, {}});
+  if (!writer.finish() || file.close()) return fail({GIFExportError::Kind::encodeFailed, {}});
+
+  struct stat info {};
+  std::int64_t bytes = ::stat(destination.c_str(), &info) == 0 ? static_cast<std::int64_t>(info.st_size) : 0;
+  return Result{destination, static_cast<std::int64_t>(times.size()), size.width, size.height, bytes};
+}
+
+}  // namespace pictrove::GIFExporter
