@@ -1,8 +1,11 @@
 #include "App/History/HistoryThumbnails.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <vector>
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -22,7 +25,17 @@ std::optional<QImage> readKept(const std::filesystem::path& name) {
   QImageReader reader(QString::fromStdString(name.string()));
   QImage image = reader.read();
   if (image.isNull()) return std::nullopt;
+  // Marks it used, for trimming.
+  ::utimensat(AT_FDCWD, name.c_str(), nullptr, 0);
   return image;
+}
+
+// Kept pictures are named by a SHA-256 in hex; anything else in the folder
+// (a write under way, a stranger's file) is left alone.
+bool isKeptName(const std::string& name) {
+  return name.size() == 64 && std::all_of(name.begin(), name.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
 }
 
 void keep(const std::filesystem::path& folder, const std::filesystem::path& name, const QImage& image) {
@@ -43,6 +56,8 @@ HistoryThumbnails::HistoryThumbnails(Options options, QObject* parent) : QObject
   images_.setMaxCost(std::max<std::int64_t>(1, options_.memoryBytes / 1024));
   if (options_.threads > 0) pool_.setMaxThreadCount(options_.threads);
   if (!options_.firstFrame) options_.firstFrame = MovieThumbnail::firstFrame;
+  if (!options_.diskFolder.empty())
+    pool_.start([folder = options_.diskFolder, bytes = options_.diskBytes] { trimDisk(folder, bytes); });
 }
 
 HistoryThumbnails::~HistoryThumbnails() {
@@ -147,6 +162,32 @@ std::optional<std::filesystem::path> HistoryThumbnails::diskName(const std::file
                       std::to_string(info.st_mtim.tv_nsec);
   hash.addData(QByteArrayView(stamp.data(), qsizetype(stamp.size())));
   return folder / hash.result().toHex().toStdString();
+}
+
+void HistoryThumbnails::trimDisk(const std::filesystem::path& folder, std::int64_t bytes) {
+  struct Kept {
+    std::filesystem::path name;
+    timespec used;
+    std::int64_t size;
+  };
+  std::vector<Kept> kept;
+  std::int64_t total = 0;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    if (!isKeptName(it->path().filename().string())) continue;
+    struct stat info {};
+    if (::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    kept.push_back(Kept{it->path(), info.st_mtim, std::int64_t(info.st_size)});
+    total += info.st_size;
+  }
+  if (total <= bytes) return;
+  std::sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
+    return a.used.tv_sec != b.used.tv_sec ? a.used.tv_sec < b.used.tv_sec : a.used.tv_nsec < b.used.tv_nsec;
+  });
+  for (const Kept& k : kept) {
+    if (total <= bytes) break;
+    if (::unlink(k.name.c_str()) == 0) total -= k.size;
+  }
 }
 
 }  // namespace pictrove

@@ -36,6 +36,9 @@ class HistoryThumbnails final : public QObject {
     std::filesystem::path diskFolder;
     // What the pictures in memory may take at most.
     std::int64_t memoryBytes = 128ll << 20;
+    // What the pictures on disk may take; trimmed, least recently used
+    // first, on the pool when the window opens.
+    std::int64_t diskBytes = 256ll << 20;
     int threads = 0;  // 0: one per core
     // A recording's first frame, upright, within the given square.
     std::function<std::optional<QImage>(const std::filesystem::path&, int)> firstFrame;
@@ -62,6 +65,10 @@ class HistoryThumbnails final : public QObject {
   // when the file can't be looked at.
   static std::optional<std::filesystem::path> diskName(const std::filesystem::path& folder,
                                                        const std::filesystem::path& file);
+  // Removes kept pictures, least recently used first, until those left take
+  // at most `bytes`. A picture's use is its modification time, set when it
+  // is read (access times are often not kept).
+  static void trimDisk(const std::filesystem::path& folder, std::int64_t bytes);
 
  Q_SIGNALS:
   void imageReady(const QString& id);

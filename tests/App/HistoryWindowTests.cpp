@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <atomic>
 #include <fstream>
+#include <set>
 
 #include <QBuffer>
 #include <QFile>
@@ -438,6 +440,59 @@ TEST(HistoryThumbnails, DecodeOnceKeepOnDiskPrivatelyAndRetryAfterAFailure) {
     std::ofstream(movie, std::ios::app) << " and more";
     EXPECT_NE(HistoryThumbnails::diskName(folder.path() / "cache" / "thumbnails", movie), kept);
   }
+}
+
+TEST(HistoryThumbnails, DiskStaysWithinItsBoundLeastRecentlyUsedGoingFirst) {
+  TemporaryFolder folder;
+  fs::path cache = folder.path() / "thumbnails";
+  fs::create_directories(cache);
+  // Five pictures of 1,000 bytes, used at seconds 1…5, and two files that
+  // are not pictures of ours.
+  auto name = [](int i) { return std::string(63, 'a') + char('0' + i); };
+  for (int i = 1; i <= 5; ++i) {
+    fs::path file = cache / name(i);
+    std::ofstream(file) << std::string(1000, 'x');
+    timespec times[2] = {{i, 0}, {i, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  }
+  std::ofstream(cache / "Notes.txt") << std::string(5000, 'x');
+  std::ofstream(cache / (name(9) + ".part")) << std::string(5000, 'x');
+  auto left = [&] {
+    std::set<std::string> names;
+    for (const auto& item : fs::directory_iterator(cache)) names.insert(item.path().filename().string());
+    return names;
+  };
+
+  HistoryThumbnails::trimDisk(cache, 5000);
+  EXPECT_EQ(left().size(), 7u) << "within the bound: nothing goes";
+
+  // A kept picture used long ago is read for a tile: that marks it used now.
+  fs::path movie = folder.path() / "Clip.mp4";
+  std::ofstream(movie) << "frames";
+  auto kept = HistoryThumbnails::diskName(cache, movie);
+  ASSERT_TRUE(kept);
+  ASSERT_TRUE(patternImage(10, 10).save(QString::fromStdString(kept->string()), "PNG"));
+  timespec old[2] = {{0, 0}, {0, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, kept->c_str(), old, 0), 0);
+  HistoryThumbnails::Options o;
+  o.diskFolder = cache;
+  o.diskBytes = 1 << 20;
+  o.firstFrame = [](const fs::path&, int) -> std::optional<QImage> { return std::nullopt; };
+  {
+    HistoryThumbnails thumbnails(o);
+    QSignalSpy ready(&thumbnails, &HistoryThumbnails::imageReady);
+    thumbnails.load(entryAt(movie, CaptureKind::recording, 1), movie);
+    ASSERT_TRUE(ready.wait(5000)) << "read from disk";
+  }
+  HistoryThumbnails::trimDisk(cache, 2000 + std::int64_t(fs::file_size(*kept)));
+  EXPECT_EQ(left(), (std::set<std::string>{name(4), name(5), kept->filename().string(), "Notes.txt",
+                                           name(9) + ".part"}));
+
+  // Opening trims to the bound, off the UI thread.
+  o.diskBytes = 0;
+  HistoryThumbnails thumbnails(o);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return left() == std::set<std::string>{"Notes.txt", name(9) + ".part"}; }));
+  HistoryThumbnails::trimDisk(folder.path() / "missing", 0);  // no folder: nothing happens
 }
 
 TEST(HistoryThumbnails, MemoryStaysWithinItsBoundAndWaitingLoadsOfHiddenTilesAreDropped) {
