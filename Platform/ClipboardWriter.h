@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,17 @@ class ClipboardWriter {
   // The file alone, as a file URL.
   virtual void copyFile(const std::filesystem::path& file) = 0;
   virtual void copyText(const std::string& text) = 0;
+  // As copyImage, plus "text/markdown" that `markdown` makes only when a
+  // program reads it.
+  virtual void copyImageWithMarkdown(const QByteArray& png, const std::filesystem::path& file,
+                                     std::function<std::string()> markdown) {
+    (void)markdown;
+    copyImage(png, file);
+  }
+  // The same text as plain text and as Markdown.
+  virtual void copyMarkdown(const std::string& text) { copyText(text); }
+  // Whether the clipboard still holds what this writer put there last.
+  virtual bool holdsLastCopy() const { return false; }
 };
 
 }  // namespace pictrove

@@ -7,17 +7,23 @@
 #include "App/AI/AIController.h"
 #include "App/Agents/AgentApprovalAlert.h"
 #include "App/Agents/AgentController.h"
+#include "App/DeleteLast/DeleteLastController.h"
 #include "App/History/HistoryWindow.h"
 #include "App/Palette/CommandPalette.h"
 #include "App/Permission/PermissionController.h"
+#include "App/Pin/Pins.h"
 #include "App/Recording/RecordingController.h"
 #include "App/Recording/RecordingStage.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppUpdater.h"
+#include "App/Shortcuts/ShortcutSheetController.h"
+#include "App/SmartPaste/SmartPasteController.h"
 #include "App/Sync/SyncController.h"
 #include "App/Shell/WhatsNewWindow.h"
 #include "Core/Actions/ActionCatalog.h"
 #include "Platform/DesktopAccessibilityProbe.h"
+#include "Platform/FreedesktopTrash.h"
+#include "Platform/X11/X11Keyboard.h"
 #include "Platform/ExtendedFileAttributes.h"
 #include "Platform/XdgLoginItem.h"
 #include "Platform/PulseAudioSource.h"
@@ -161,6 +167,21 @@ AccessibilityProbe& AppModel::accessibility() {
   if (services_.accessibility) return *services_.accessibility;
   if (!ownAccessibility_) ownAccessibility_ = std::make_unique<DesktopAccessibilityProbe>();
   return *ownAccessibility_;
+}
+
+Keyboard& AppModel::keyboard() {
+  if (services_.keyboard) return *services_.keyboard;
+  if (!ownKeyboard_) {
+    ownKeyboard_ = X11Keyboard::connect();
+    if (!ownKeyboard_) ownKeyboard_ = std::make_unique<NoKeyboard>();
+  }
+  return *ownKeyboard_;
+}
+
+Trash& AppModel::trash() {
+  if (services_.trash) return *services_.trash;
+  if (!ownTrash_) ownTrash_ = std::make_unique<FreedesktopTrash>();
+  return *ownTrash_;
 }
 
 WindowCoordinator& AppModel::windows() {
