@@ -5,7 +5,7 @@
 
 #include "App/AI/AIController.h"
 #include "App/DeleteLast/UndoNote.h"
-#include "App/Editor/EditorToast.h"
+#include "App/SendToAgent/AgentToast.h"
 #include "App/Palette/CommandPalette.h"
 #include "App/QuickAccess/QuickAccessController.h"
 #include "App/Shell/AppModel.h"
@@ -23,7 +23,7 @@ bool fileExists(const std::string& path) {
 }
 
 void toast(const std::string& text, const char* symbol, double seconds) {
-  EditorToast::show(QString::fromStdString(text), QString::fromLatin1(symbol), seconds, nullptr);
+  AgentToast::show(QString::fromStdString(text), QString::fromLatin1(symbol), seconds);
 }
 
 }  // namespace

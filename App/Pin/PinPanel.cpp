@@ -82,7 +82,8 @@ PinPanel::PinPanel(const QImage& image, double scale, const QString& title)
 
 void PinPanel::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  X11WindowDesktops::showOnAll(static_cast<std::uint32_t>(winId()));
+  if (QGuiApplication::platformName() == QLatin1String("xcb"))
+    X11WindowDesktops::showOnAll(static_cast<std::uint32_t>(winId()));
 }
 
 void PinPanel::zoomToFit(std::optional<QPoint> centre) {

@@ -5,7 +5,7 @@
 #include <QTimer>
 
 #include "App/AI/CapturePageReader.h"
-#include "App/Editor/EditorToast.h"
+#include "App/SendToAgent/AgentToast.h"
 #include "App/Palette/CommandPalette.h"
 #include "App/Shell/AppModel.h"
 #include "Core/AI/AIRouter.h"
@@ -102,8 +102,8 @@ void SmartPasteController::pasteAsMarkdown() {
   std::optional<std::filesystem::path> file = SmartPaste::source(copiedURL_, unchanged, newest);
   if (!file) {
     model_.palette().desktop.beep ? model_.palette().desktop.beep() : QApplication::beep();
-    EditorToast::show(QString::fromUtf8(SmartPaste::nothingNote.data(), qsizetype(SmartPaste::nothingNote.size())),
-                      QStringLiteral("text.below.photo"), 3.5, nullptr);
+    AgentToast::show(QString::fromUtf8(SmartPaste::nothingNote.data(), qsizetype(SmartPaste::nothingNote.size())),
+                      QStringLiteral("text.below.photo"), 3.5);
     return;
   }
   std::weak_ptr<int> alive = alive_;
@@ -120,8 +120,8 @@ void SmartPasteController::paste(const std::filesystem::path& file, const std::o
     pasteWhenReleased(33);
     return;
   }
-  EditorToast::show(QString::fromUtf8(SmartPaste::copiedNote.data(), qsizetype(SmartPaste::copiedNote.size())),
-                    QStringLiteral("doc.on.clipboard"), 3.5, nullptr);
+  AgentToast::show(QString::fromUtf8(SmartPaste::copiedNote.data(), qsizetype(SmartPaste::copiedNote.size())),
+                    QStringLiteral("doc.on.clipboard"), 3.5);
 }
 
 void SmartPasteController::pasteWhenReleased(int checksLeft) {

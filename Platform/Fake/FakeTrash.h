@@ -27,7 +27,10 @@ class FakeTrash final : public Trash {
         return std::nullopt;
       }
     std::filesystem::create_directories(folder, error);
+    // Two files of one name both fit, as in a real Trash.
     std::filesystem::path target = folder / file.filename();
+    for (int n = 2; std::filesystem::exists(target); ++n)
+      target = folder / (file.stem().string() + "." + std::to_string(n) + file.extension().string());
     if (!error) std::filesystem::rename(file, target, error);
     if (error) return std::nullopt;
     trashed.push_back(file);

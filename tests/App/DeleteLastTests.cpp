@@ -6,7 +6,7 @@
 
 #include "App/DeleteLast/DeleteLastController.h"
 #include "App/DeleteLast/UndoNote.h"
-#include "App/Editor/EditorToast.h"
+#include "App/SendToAgent/AgentToast.h"
 #include "App/Palette/CommandPalette.h"
 #include "tests/App/AppTestSupport.h"
 
@@ -26,7 +26,7 @@ void writeFile(const fs::path& file, const std::string& bytes) {
 }
 
 QString toastText() {
-  QWidget* toast = EditorToast::current();
+  QWidget* toast = AgentToast::current();
   auto* label = toast ? toast->findChild<QLabel*>(QStringLiteral("ToastText")) : nullptr;
   return label ? label->text() : QString();
 }
@@ -134,13 +134,13 @@ TEST_F(DeleteLast, ACaptureOutsideOurFoldersOnlyLeavesHistory) {
 }
 
 TEST_F(DeleteLast, FilesTheTrashKeepsAreNamedAndRestoredIsNotSaid) {
-  HistoryEntry entry = remembered(f.saveFolder() / "Shot.png", f.paths.historyFolder() / "Shot.png");
+  HistoryEntry entry = remembered(f.saveFolder() / "Shot.png", f.paths.historyFolder() / "Copy.png");
   controller().deleteLast();
   f.trashCan.putBackFails = true;
   controller().undoDelete();
   EXPECT_EQ(beeps, 1);
-  EXPECT_EQ(toastText(),
-            "Couldn't put back Shot.png from the Trash. Couldn't put back Shot.png from the Trash.");
+  EXPECT_EQ(toastText().toStdString(),
+            "Couldn't put back Shot.png from the Trash. Couldn't put back Copy.png from the Trash.");
   ASSERT_EQ(f.model().history().entries.size(), 1u);
 }
 

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <fstream>
 
 #include <QLabel>
 #include <QTest>
 
 #include "App/AI/CapturePageReader.h"
-#include "App/Editor/EditorToast.h"
+#include "App/SendToAgent/AgentToast.h"
 #include "App/Palette/CommandPalette.h"
 #include "App/SmartPaste/SmartPasteController.h"
 #include "tests/App/AppTestSupport.h"
@@ -33,7 +34,7 @@ PageReading page(const std::string& text) {
 }
 
 QString toastText() {
-  QWidget* toast = EditorToast::current();
+  QWidget* toast = AgentToast::current();
   auto* label = toast ? toast->findChild<QLabel*>(QStringLiteral("ToastText")) : nullptr;
   return label ? label->text() : QString();
 }
@@ -52,7 +53,8 @@ class SmartPasteFlow : public ::testing::Test {
   CaptureItem shot(const std::string& name, CaptureKind kind = CaptureKind::screenshot) {
     fs::path file = f.saveFolder() / name;
     fs::create_directories(file.parent_path());
-    patternImage(20, 10).save(QString::fromStdString(file.string()));
+    if (kind == CaptureKind::recording) std::ofstream(file) << "movie";
+    else patternImage(20, 10).save(QString::fromStdString(file.string()));
     CaptureItem item;
     item.id = Uuid::random();
     item.url = file;
@@ -102,7 +104,7 @@ TEST_F(SmartPasteFlow, PasteWaitsForTheModifiersThenTypesTheCopiedLink) {
   f.model().smartPaste().pasteAsMarkdown();
   EXPECT_TRUE(QTest::qWaitFor([&] { return f.keyboard.pastes == 1; }, 2000));
   EXPECT_TRUE(f.keyboard.heldAtPaste.front().isEmpty());
-  EXPECT_EQ(f.clipboard.markdownText.substr(0, 10), "![hello](");
+  EXPECT_EQ(f.clipboard.markdownText.substr(0, 9), "![hello](");
   QTest::qWait(100);
   EXPECT_EQ(f.keyboard.pastes, 1);
 }
