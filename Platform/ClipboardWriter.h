@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,6 +20,17 @@ class ClipboardWriter {
   virtual void copyText(const std::string& text) = 0;
   // One item offered in several formats, by MIME type, first preferred.
   virtual void copyFormats(const std::vector<std::pair<std::string, QByteArray>>& formats) = 0;
+  // As copyImage, plus "text/markdown" that `markdown` makes only when a
+  // program reads it.
+  virtual void copyImageWithMarkdown(const QByteArray& png, const std::filesystem::path& file,
+                                     std::function<std::string()> markdown) {
+    (void)markdown;
+    copyImage(png, file);
+  }
+  // The same text as plain text and as Markdown.
+  virtual void copyMarkdown(const std::string& text) { copyText(text); }
+  // Whether the clipboard still holds what this writer put there last.
+  virtual bool holdsLastCopy() const { return false; }
 };
 
 }  // namespace pictrove

@@ -1,5 +1,9 @@
 #pragma once
+#include <QPointer>
+
 #include "Platform/ClipboardWriter.h"
+
+class QMimeData;
 
 namespace pictrove {
 
@@ -12,6 +16,14 @@ class QtClipboardWriter final : public ClipboardWriter {
   void copyFile(const std::filesystem::path& file) override;
   void copyText(const std::string& text) override;
   void copyFormats(const std::vector<std::pair<std::string, QByteArray>>& formats) override;
+  void copyImageWithMarkdown(const QByteArray& png, const std::filesystem::path& file,
+                             std::function<std::string()> markdown) override;
+  void copyMarkdown(const std::string& text) override;
+  bool holdsLastCopy() const override;
+
+ private:
+  void put(QMimeData* data);
+  QPointer<QMimeData> last_;
 };
 
 }  // namespace pictrove

@@ -17,6 +17,7 @@
 #include "App/SendToAgent/SendToAgentController.h"
 #include "App/Shell/Alerts.h"
 #include "App/Shell/AppModel.h"
+#include "App/SmartPaste/SmartPasteController.h"
 #include "Core/Settings/AfterCaptureRouting.h"
 #include "Core/Capture/CaptureGeometry.h"
 #include "Core/Base/FilePath.h"
@@ -314,6 +315,7 @@ std::optional<std::filesystem::path> AppModel::hold(const QByteArray& bytes, con
 }
 
 void AppModel::copy(const CaptureItem& item) {
+  std::function<std::string()> markdown = smartPaste().extend(item);
   if (item.kind == CaptureKind::recording) {
     services_.clipboard.copyFile(item.url);
     return;
@@ -328,6 +330,7 @@ void AppModel::copy(const CaptureItem& item) {
     if (auto* data = std::get_if<QByteArray>(&encoded)) png = *data;
   }
   if (png.isEmpty()) services_.clipboard.copyFile(item.url);
+  else if (markdown) services_.clipboard.copyImageWithMarkdown(png, item.url, std::move(markdown));
   else services_.clipboard.copyImage(png, item.url);
 }
 

@@ -1,11 +1,10 @@
 // The History window's ways in and the actions its tiles offer on one entry.
-#include <QFile>
-
 #include "App/AI/AIController.h"
 #include "App/History/HistoryWindow.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/FileManager.h"
 #include "Core/History/HistoryRetention.h"
+#include "Platform/Trash.h"
 
 namespace pictrove {
 
@@ -51,9 +50,8 @@ void AppModel::deleteFromHistory(const HistoryEntry& entry) {
       HistoryRetention::deletableFiles({entry}, history_.entries, services_.paths.historyFolder());
   for (const std::string& path : files) {
     std::filesystem::path file = path;
-    if (services_.trash) services_.trash(file);
-    else QFile::moveToTrash(QString::fromStdString(path));
     std::error_code ignored;
+    trash().moveToTrash(file, ignored);
     std::filesystem::remove(std::filesystem::path(file).replace_extension("repro.json"), ignored);
   }
   saveHistory();

@@ -3,7 +3,10 @@
 #include <QImage>
 #include <QTimer>
 
+#include "App/DeleteLast/DeleteLastController.h"
 #include "App/Editor/EditorCanvasView.h"
+#include "App/Shortcuts/ShortcutSheetController.h"
+#include "App/SmartPaste/SmartPasteController.h"
 #include "App/Editor/EditorSession.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "App/Editor/EditorWindow.h"
@@ -75,6 +78,9 @@ bool runWithoutSubject(const ActionID& id, AppModel& model) {
     else model.windows().showSettings(SettingsTab::general);
   }
   else if (id == ID::quit) model.quit();
+  else if (id == ID::deleteLastCapture) model.deleteLast().deleteLast();
+  else if (id == ID::pasteAsMarkdown) model.smartPaste().pasteAsMarkdown();
+  else if (id == ID::keyboardShortcuts) model.shortcutSheet().showPinned();
   else if (id == ID::captureAreaIn3 || id == ID::captureAreaIn5 || id == ID::captureAreaIn10) {
     int seconds = id == ID::captureAreaIn3 ? 3 : id == ID::captureAreaIn5 ? 5 : 10;
     task(model, [&model, seconds] { model.captureArea(seconds); });
@@ -106,6 +112,7 @@ void runOnFile(const ActionID& id, const CaptureItem& item, AppModel& model,
   else if (id == ID::showInFinder) palette.desktop.reveal(item.url);
   else if (id == ID::edit && item.kind == CaptureKind::screenshot) model.edit(item);
   else if (id == ID::openRecording) palette.desktop.open(item.url);
+  else if (id == ID::pin && item.kind == CaptureKind::screenshot) model.pin(item);
   else if (id == ID::compress && item.kind == CaptureKind::recording && palette.notch != nullptr)
     palette.notch->drops().handle(item.url);
   else if (id == ID::saveGIF && item.kind == CaptureKind::recording)

@@ -13,7 +13,6 @@ namespace {
 // The actions whose feature this build lacks, with the feature's name.
 const std::map<ActionID, const char*>& unbuilt() {
   static const std::map<ActionID, const char*> table{
-      {ActionID("pin"), QT_TRANSLATE_NOOP("Actions", "Pinning")},
       {ActionID("copyText"), QT_TRANSLATE_NOOP("Actions", "Copy Text")},
       {ActionID("hideSensitiveInfo"), QT_TRANSLATE_NOOP("Actions", "Hiding sensitive info")},
       {ActionID("translate"), QT_TRANSLATE_NOOP("Actions", "Translation")},
@@ -24,10 +23,7 @@ const std::map<ActionID, const char*>& unbuilt() {
       {ActionID("reproSteps"), QT_TRANSLATE_NOOP("Actions", "Repro steps")},
       {ActionID("pairBeforeAfter"), QT_TRANSLATE_NOOP("Actions", "Before and after pairs")},
       {ActionID("beautify"), QT_TRANSLATE_NOOP("Actions", "Beautify")},
-      {ActionID("pasteAsMarkdown"), QT_TRANSLATE_NOOP("Actions", "Smart paste")},
-      {ActionID("deleteLastCapture"), QT_TRANSLATE_NOOP("Actions", "Delete Last Capture")},
       {ActionID("captureElement"), QT_TRANSLATE_NOOP("Actions", "Element capture")},
-      {ActionID("keyboardShortcuts"), QT_TRANSLATE_NOOP("Actions", "The shortcut sheet")},
       {ActionID("toggleHideNotifications"), QT_TRANSLATE_NOOP("Actions", "Clean captures")},
       {ActionID("toggleHideDesktopIcons"), QT_TRANSLATE_NOOP("Actions", "Clean captures")},
       {ActionID("toggleHideMenuBarIcons"), QT_TRANSLATE_NOOP("Actions", "Clean captures")},

@@ -15,6 +15,8 @@
 #include "App/Editor/EditorWindows.h"
 #include "App/Notch/NotchHUDController.h"
 #include "App/Palette/CommandPalette.h"
+#include "App/Pin/Pins.h"
+#include "App/Shortcuts/ShortcutSheetController.h"
 #include "App/Permission/PermissionController.h"
 #include "App/QuickAccess/QuickAccessController.h"
 #include "App/Recording/ModelRecordingTools.h"
@@ -132,6 +134,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   notch_->recorder = &model_.recorder();
   notch_->showHistory = [this] { model_.showHistory(); };
   notch_->start();
+  model_.shortcutSheet().start();
   connect(&model_.recorder(), &RecordingController::changed, this, [this] { updateIndicator(); });
   model_.onQuit = [this] { requestQuit(); };
   quickAccess_ = std::make_unique<QuickAccessController>(model_, std::move(desktop));
@@ -148,7 +151,11 @@ void AppDelegate::applicationDidFinishLaunching() {
     model_.palette().hoverChanged(ActionSurface::quickAccess, any);
   };
   notch_->hoverChanged = [this](bool hovered) { model_.palette().hoverChanged(ActionSurface::notchTray, hovered); };
+  quickAccess_->services.pins = &model_.pins();
   if (auto* editors = dynamic_cast<EditorWindows*>(model_.editor)) {
+    editors->hooks.pin = [this](const QImage& image, double scale, const std::string& title) {
+      model_.pins().pin(image, scale, title);
+    };
     editors->hooks.commandPalette = [this](EditorWindowController& editor) {
       model_.palette().show(CommandPalette::Target::inEditor(editor));
     };

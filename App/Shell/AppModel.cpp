@@ -9,23 +9,29 @@
 #include "App/Capture/ScrollingCaptureSession.h"
 #include "App/Agents/AgentApprovalAlert.h"
 #include "App/Agents/AgentController.h"
+#include "App/DeleteLast/DeleteLastController.h"
 #include "App/Export/ExportWindow.h"
 #include "App/History/HistoryWindow.h"
 #include "App/Palette/CommandPalette.h"
 #include "App/Permission/PermissionController.h"
+#include "App/Pin/Pins.h"
 #include "App/Recording/MediaJob.h"
 #include "App/Recording/RecordingController.h"
 #include "App/Recording/RecordingStage.h"
 #include "App/SendToAgent/SendToAgentController.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppUpdater.h"
+#include "App/Shortcuts/ShortcutSheetController.h"
+#include "App/SmartPaste/SmartPasteController.h"
 #include "App/Sync/SyncController.h"
 #include "App/Trim/PreviewPlayer.h"
 #include "App/Shell/WhatsNewWindow.h"
 #include "Core/Actions/ActionCatalog.h"
 #include "Platform/CommandLauncher.h"
 #include "Platform/DesktopAccessibilityProbe.h"
+#include "Platform/FreedesktopTrash.h"
 #include "Platform/PointerInput.h"
+#include "Platform/X11/X11Keyboard.h"
 #include "Platform/ExtendedFileAttributes.h"
 #include "Platform/XdgLoginItem.h"
 #include "Platform/PulseAudioSource.h"
@@ -169,6 +175,21 @@ AccessibilityProbe& AppModel::accessibility() {
   if (services_.accessibility) return *services_.accessibility;
   if (!ownAccessibility_) ownAccessibility_ = std::make_unique<DesktopAccessibilityProbe>();
   return *ownAccessibility_;
+}
+
+Keyboard& AppModel::keyboard() {
+  if (services_.keyboard) return *services_.keyboard;
+  if (!ownKeyboard_) {
+    ownKeyboard_ = X11Keyboard::connect();
+    if (!ownKeyboard_) ownKeyboard_ = std::make_unique<NoKeyboard>();
+  }
+  return *ownKeyboard_;
+}
+
+Trash& AppModel::trash() {
+  if (services_.trash) return *services_.trash;
+  if (!ownTrash_) ownTrash_ = std::make_unique<FreedesktopTrash>();
+  return *ownTrash_;
 }
 
 WindowCoordinator& AppModel::windows() {

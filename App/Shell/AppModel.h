@@ -58,6 +58,11 @@ class AgentLinkServer;
 class Alerts;
 class CapturePageReader;
 class CommandPalette;
+class DeleteLastController;
+class Pins;
+class Keyboard;
+class SmartPasteController;
+class ShortcutSheetController;
 struct PaletteTarget;
 class CaptureSurfaces;
 class ClipboardWriter;
@@ -76,6 +81,7 @@ class SoundPlayer;
 class SyncController;
 class SendToAgentController;
 class CommandLauncher;
+class Trash;
 class WindowCoordinator;
 class WhatsNewWindow;
 struct DisplayInfo;
@@ -112,8 +118,10 @@ class AppModel final : public QObject {
     std::function<std::unique_ptr<AudioSource>()> makeAudioSource = nullptr;
     // Shrinks finished recordings when the settings ask; null saves them whole.
     VideoCompressor* compressor = nullptr;
-    // Moves a file to the Trash; null gives the freedesktop Trash.
-    std::function<bool(const std::filesystem::path&)> trash = nullptr;
+    // Where deleted files go; null gives the freedesktop Trash.
+    Trash* trash = nullptr;
+    // The keyboard's state and typing for the person; null gives the X server's.
+    Keyboard* keyboard = nullptr;
     // Sync with the person's other computers; null gives the WebDAV one.
     std::function<std::unique_ptr<SyncController>(AppModel&)> makeSync = nullptr;
     // Starts terminals and commands for Send to Agent; null gives posix_spawn.
@@ -136,6 +144,7 @@ class AppModel final : public QObject {
   HotkeyBackend& hotkeyBackend() { return services_.hotkeyBackend; }
   LoginItem& loginItem();
   AccessibilityProbe& accessibility();
+  Trash& trash();
   DefaultsStore& defaults() { return services_.defaults; }
   HistoryStore& historyStore() { return historyStore_; }
   const AppPaths& paths() const { return services_.paths; }
@@ -284,6 +293,20 @@ class AppModel final : public QObject {
   std::optional<CaptureItem> captureItem(const HistoryEntry& entry) const;
   // Forgets one capture and moves History's own files of it to the Trash.
   void deleteFromHistory(const HistoryEntry& entry);
+  Keyboard& keyboard();
+  // Smart paste (App/SmartPaste/), made on first use.
+  SmartPasteController& smartPaste();
+  // The shortcut cheat sheet (App/Shortcuts/), made on first use.
+  ShortcutSheetController& shortcutSheet();
+  // Pinned captures (App/Pin/): the open pins, and a capture's file pinned;
+  // a recording or a file that won't load pins nothing.
+  Pins& pins();
+  void pin(const CaptureItem& item);
+  // Delete Last Capture (App/DeleteLast/): the controller, made on first use,
+  // and the history's side of a deletion and of its undo.
+  DeleteLastController& deleteLast();
+  void forgetDeletedCapture(const HistoryEntry& entry);
+  void restoreDeletedCapture(const HistoryEntry& entry);
   // The before or after label of the capture's file, else of its history copy.
   std::optional<AgentCaptureLabel> captureLabel(const HistoryEntry& entry);
 
@@ -335,6 +358,7 @@ class AppModel final : public QObject {
   std::unique_ptr<AgentController> agents_;
   std::unique_ptr<LoginItem> ownLoginItem_;
   std::unique_ptr<AccessibilityProbe> ownAccessibility_;
+  std::unique_ptr<Trash> ownTrash_;
   std::unique_ptr<RecordingController> recorder_;
   std::unique_ptr<RecordingStage> recordingStage_;
   std::unique_ptr<AppUpdater> updates_;
@@ -347,6 +371,11 @@ class AppModel final : public QObject {
   std::unique_ptr<PointerInput> ownPointerInput_;
   std::unique_ptr<ScrollingCaptureSession> scrolling_;
   std::unique_ptr<CaptureBarWindow> captureBar_;
+  std::unique_ptr<DeleteLastController> deleteLast_;
+  std::unique_ptr<Pins> pins_;
+  std::unique_ptr<Keyboard> ownKeyboard_;
+  std::unique_ptr<SmartPasteController> smartPaste_;
+  std::unique_ptr<ShortcutSheetController> shortcutSheet_;
   // Work that comes back to the main thread checks the model is still there.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   // Trims and GIFs under way, and the export window; they go first.

@@ -8,6 +8,7 @@
 #include <QMenu>
 
 #include "App/Capture/CaptureModeMenu.h"
+#include "App/DeleteLast/DeleteLastMenu.h"
 #include "App/Palette/CommandPalette.h"
 #include "App/Permission/PermissionController.h"
 #include "App/Recording/RecordingController.h"
@@ -115,6 +116,7 @@ void fill(QMenu& menu, AppModel& model) {
   if (actions.isOn(ActionID::openCaptureFolder))
     item(menu, model, QObject::tr("Open Capture Folder"), "folder", std::nullopt,
          [](AppModel& m) { m.openCaptureFolder(); });
+  DeleteLastMenu::addItems(menu, model);
   menu.addSeparator();
 
   if (actions.isOn(ActionID::commandPalette)) {

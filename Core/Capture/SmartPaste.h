@@ -18,7 +18,7 @@ inline constexpr std::string_view fileURLType = "public.file-url";
 inline constexpr std::string_view plainTextType = "public.utf8-plain-text";
 inline constexpr int maximumAltLength = 200;
 inline constexpr std::array<std::string_view, 2> pasteTypes{plainTextType, markdownType};
-inline constexpr std::string_view copiedNote = "Markdown copied, press \u2318V";
+inline constexpr std::string_view copiedNote = "Markdown copied, press Ctrl+V";
 inline constexpr std::string_view pastedNote = "Pasted as Markdown";
 inline constexpr std::string_view nothingNote = "Copy or take a capture first.";
 

@@ -37,4 +37,12 @@ std::string restorePath(const std::string& path, const FileExistsTest& fileExist
 
 std::string deletedNote(const HistoryEntry& entry) { return "Deleted " + entry.displayName(); }
 
+std::string removedNote(const HistoryEntry& entry, const std::string& folder) {
+  return "Removed " + entry.displayName() + " from History; the file stays in " + folder + ".";
+}
+
+std::string leftInTrashNote(const std::string& fileName) {
+  return "Couldn't put back " + fileName + " from the Trash.";
+}
+
 }  // namespace pictrove::DeleteLastCapture

@@ -23,6 +23,11 @@ std::string restorePath(const std::string& path, const FileExistsTest& fileExist
 
 // "Deleted " followed by the entry's display name.
 std::string deletedNote(const HistoryEntry& entry);
+// For a capture whose own file lies outside the application's folders and so
+// stays: "Removed <name> from History; the file stays in <folder>."
+std::string removedNote(const HistoryEntry& entry, const std::string& folder);
+// For a file the Trash wouldn't give back: "Couldn't put back <file> from the Trash."
+std::string leftInTrashNote(const std::string& fileName);
 inline constexpr std::string_view restoredNote = "Restored";
 inline constexpr std::string_view nothingNote = "There is no capture to delete.";
 

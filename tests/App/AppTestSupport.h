@@ -29,9 +29,11 @@
 #include "Platform/Fake/FakeCommandLauncher.h"
 #include "Platform/FrameSource.h"
 #include "Platform/Fake/FakeHotkeyBackend.h"
+#include "Platform/Fake/FakeKeyboard.h"
 #include "Platform/Fake/FakeLoginItem.h"
 #include "Platform/Fake/FakeScreenBackend.h"
 #include "Platform/Fake/FakeSoundPlayer.h"
+#include "Platform/Fake/FakeTrash.h"
 #include "tests/Support/TemporaryFolder.h"
 
 namespace pictrove {
@@ -169,8 +171,7 @@ class ModelFixture {
           defaults, paths, screen, hotkeys, clipboard, sound, surfaces, alerts,
           [this] { return now; }, [] { return TimeZone(); }, makeAgentServer, agentApprover, fileAttributes,
           &loginItem, &accessibility, makeFrameSource, makeAudioSource, compressor,
-          [this](const std::filesystem::path& file) { return moveToTrash(file); },
-          makeSync, &launcher});
+          &trashCan, &keyboard, makeSync, &launcher});
     if (!model_->makeAIBackends) model_->makeAIBackends = [] { return offlineAIBackends(); };
     return *model_;
   }
@@ -224,8 +225,10 @@ class ModelFixture {
   std::function<std::unique_ptr<AudioSource>()> makeAudioSource;
   VideoCompressor* compressor = nullptr;
   // What the model moved to the Trash: into a folder of the test's own.
-  std::vector<std::filesystem::path> trashed;
-  std::filesystem::path trashFolder() const { return folder.path() / "Trash"; }
+  FakeTrash trashCan{folder.path() / "Trash"};
+  FakeKeyboard keyboard;
+  std::vector<std::filesystem::path>& trashed = trashCan.trashed;
+  std::filesystem::path trashFolder() const { return trashCan.folder; }
   // Sync keeps its password in `secrets` and reaches no server unless a test
   // sets `makeSync`.
   FakeSecretStore secrets;
@@ -237,14 +240,6 @@ class ModelFixture {
   };
 
  private:
-  bool moveToTrash(const std::filesystem::path& file) {
-    std::error_code error;
-    std::filesystem::create_directories(trashFolder(), error);
-    std::filesystem::rename(file, trashFolder() / file.filename(), error);
-    if (!error) trashed.push_back(file);
-    return !error;
-  }
-
   std::unique_ptr<AppModel> model_;
 };
 

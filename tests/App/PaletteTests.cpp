@@ -135,18 +135,15 @@ TEST(PalettePanel, ThePanelSitsCentredWithItsCentreAtSixtyTwoPercentFromTheBotto
 TEST(ActionsInThisBuild, AMissingFeatureDisablesWhatWouldBeOfferedAndLeavesHiddenRowsHidden) {
   ActionContext context{ActionSurface::quickAccess, CaptureKind::screenshot, {ActionRequirement::savedFile}};
   ActionPreferences preferences;
-  const AppAction& pin = *ActionCatalog::action(ActionID::pin);
-  EXPECT_EQ(ActionsInThisBuild::availability(pin, context, preferences),
-            ActionAvailability::disabled("Pinning isn't available in this build of Pictrove."));
   const AppAction& copyText = *ActionCatalog::action(ActionID::copyText);
-  EXPECT_EQ(ActionsInThisBuild::availability(copyText, context, preferences).reason,
-            "Copy Text isn't available in this build of Pictrove.");
+  EXPECT_EQ(ActionsInThisBuild::availability(copyText, context, preferences),
+            ActionAvailability::disabled("Copy Text isn't available in this build of Pictrove."));
   // A recording-only row stays hidden on a screenshot.
   const AppAction& gif = *ActionCatalog::action(ActionID::saveGIF);
   EXPECT_EQ(ActionsInThisBuild::availability(gif, context, preferences).kind, Kind::hidden);
   // Switched off stays hidden too.
-  preferences.set(ActionID::pin, false);
-  EXPECT_EQ(ActionsInThisBuild::availability(pin, context, preferences).kind, Kind::hidden);
+  preferences.set(ActionID::copyText, false);
+  EXPECT_EQ(ActionsInThisBuild::availability(copyText, context, preferences).kind, Kind::hidden);
   const AppAction& copy = *ActionCatalog::action(ActionID::copy);
   EXPECT_EQ(ActionsInThisBuild::availability(copy, context, preferences).kind, Kind::enabled);
 }
@@ -487,9 +484,9 @@ TEST_F(PaletteTest, OpeningBuildsTheRowsOnceAndRefusesWhileSwitchedOff) {
   // A missing feature shows its reason.
   bool saw = false;
   for (const PaletteItem& item : state->items())
-    if (item.action.id == ActionID::pin) {
+    if (item.action.id == ActionID::copyText) {
       saw = true;
-      EXPECT_EQ(item.availability.reason, "Pinning isn't available in this build of Pictrove.");
+      EXPECT_EQ(item.availability.reason, "Copy Text isn't available in this build of Pictrove.");
     }
   EXPECT_TRUE(saw);
 
@@ -499,8 +496,8 @@ TEST_F(PaletteTest, OpeningBuildsTheRowsOnceAndRefusesWhileSwitchedOff) {
   EXPECT_EQ(view->emptyText()->text(), "No actions match \u201Czzzq\u201D.");
 
   // Choosing a disabled row beeps and the palette stays.
-  PaletteItem pin = row("pin", ActionAvailability::disabled("Pinning isn't available in this build of Pictrove."));
-  palette().choose(pin, PaletteTarget::of(std::nullopt));
+  PaletteItem copyText = row("copyText", ActionAvailability::disabled("Copy Text isn't available in this build of Pictrove."));
+  palette().choose(copyText, PaletteTarget::of(std::nullopt));
   EXPECT_EQ(beeps, 1);
   EXPECT_TRUE(palette().isOpen());
 

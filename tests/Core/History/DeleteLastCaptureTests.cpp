@@ -85,6 +85,9 @@ TEST(DeleteLastCapture, Notes) {
   EXPECT_EQ(DeleteLastCapture::deletedNote(entry("/d/Shot.png", std::nullopt, "")), "Deleted ");
   EXPECT_EQ(DeleteLastCapture::restoredNote, "Restored");
   EXPECT_EQ(DeleteLastCapture::nothingNote, "There is no capture to delete.");
+  EXPECT_EQ(DeleteLastCapture::removedNote(entry("/old/Shot.png"), "~/old"),
+            "Removed Shot from History; the file stays in ~/old.");
+  EXPECT_EQ(DeleteLastCapture::leftInTrashNote("Shot.png"), "Couldn't put back Shot.png from the Trash.");
 }
 
 TEST(DeleteUndo, UndoIsPossibleUntilTheDeadlineAndOnlyOnce) {

@@ -1,0 +1,25 @@
+#pragma once
+// The open pins. Pins aren't kept: they live until closed or until quit.
+#include <memory>
+#include <vector>
+
+#include "App/QuickAccess/QuickAccessServices.h"
+
+namespace pictrove {
+
+class PinPanel;
+
+class Pins final : public CapturePins {
+ public:
+  Pins();
+  ~Pins() override;
+
+  // A new pin, fitted around the pointer, in front and with the keyboard.
+  void pin(const QImage& image, double scale, const std::string& title) override;
+  const std::vector<std::unique_ptr<PinPanel>>& panels() const { return panels_; }
+
+ private:
+  std::vector<std::unique_ptr<PinPanel>> panels_;
+};
+
+}  // namespace pictrove

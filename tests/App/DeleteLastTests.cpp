@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <QLabel>
+
+#include "App/DeleteLast/DeleteLastController.h"
+#include "App/DeleteLast/UndoNote.h"
+#include "App/SendToAgent/AgentToast.h"
+#include "App/Palette/CommandPalette.h"
+#include "tests/App/AppTestSupport.h"
+
+namespace pictrove {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string bytesOf(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const fs::path& file, const std::string& bytes) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
+QString toastText() {
+  QWidget* toast = AgentToast::current();
+  auto* label = toast ? toast->findChild<QLabel*>(QStringLiteral("ToastText")) : nullptr;
+  return label ? label->text() : QString();
+}
+
+QString noteText() {
+  QWidget* note = UndoNote::current();
+  auto* label = note ? note->findChild<QLabel*>(QStringLiteral("UndoNoteText")) : nullptr;
+  return label ? label->toolTip() : QString();
+}
+
+class DeleteLast : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    f.model().palette().desktop.beep = [this] { ++beeps; };
+    f.change([](CapturePreferences& p) { p.deleteLastCapture = true; });
+  }
+  void TearDown() override { UndoNote::hide(); }
+
+  // A saved screenshot with History's copy, newest first.
+  HistoryEntry remembered(const fs::path& file, const std::optional<fs::path>& copy = std::nullopt) {
+    writeFile(file, "shot " + file.filename().string());
+    HistoryEntry entry;
+    entry.id = Uuid::random();
+    entry.path = file.string();
+    entry.kind = CaptureKind::screenshot;
+    entry.date = f.now;
+    if (copy) {
+      writeFile(*copy, bytesOf(file));
+      entry.copyPath = copy->string();
+    }
+    CaptureHistory history = f.model().history();
+    history.entries.insert(history.entries.begin(), entry);
+    f.model().setHistory(history);
+    return entry;
+  }
+
+  DeleteLastController& controller() { return f.model().deleteLast(); }
+
+  ModelFixture f;
+  int beeps = 0;
+};
+
+TEST_F(DeleteLast, TrashesTheFileAndItsCopyAndUndoPutsBothBack) {
+  HistoryEntry older = remembered(f.saveFolder() / "Older.png");
+  HistoryEntry entry = remembered(f.saveFolder() / "Shot.png", f.paths.historyFolder() / "Shot.png");
+  controller().deleteLast();
+
+  EXPECT_EQ(f.trashed, (std::vector<fs::path>{entry.path, *entry.copyPath}));
+  EXPECT_FALSE(fs::exists(entry.path));
+  ASSERT_EQ(f.model().history().entries.size(), 1u);
+  EXPECT_EQ(f.model().history().entries.front().id, older.id);
+  EXPECT_EQ(f.model().historyStore().load().entries.size(), 1u);
+  EXPECT_EQ(noteText(), "Deleted Shot");
+
+  f.now = f.now.adding(4.9);
+  controller().undoDelete();
+  EXPECT_EQ(beeps, 0);
+  EXPECT_EQ(bytesOf(entry.path), "shot Shot.png");
+  EXPECT_EQ(bytesOf(*entry.copyPath), "shot Shot.png");
+  ASSERT_EQ(f.model().history().entries.size(), 2u);
+  EXPECT_EQ(f.model().history().entries.front(), entry);
+  EXPECT_EQ(toastText(), "Restored");
+  EXPECT_EQ(UndoNote::current(), nullptr);
+}
+
+TEST_F(DeleteLast, UndoTooLateOrTwiceBeepsAndChangesNothing) {
+  HistoryEntry entry = remembered(f.saveFolder() / "Shot.png");
+  controller().deleteLast();
+  f.now = f.now.adding(5.5);
+  controller().undoDelete();
+  EXPECT_EQ(beeps, 1);
+  EXPECT_FALSE(fs::exists(entry.path));
+  EXPECT_TRUE(f.model().history().entries.empty());
+
+  remembered(f.saveFolder() / "Second.png");
+  controller().deleteLast();
+  controller().undoDelete();
+  controller().undoDelete();
+  EXPECT_EQ(beeps, 2);
+  EXPECT_EQ(f.model().history().entries.size(), 1u);
+}
+
+TEST_F(DeleteLast, AFileAtTheOldPlaceMakesTheCaptureComeBackNumbered) {
+  HistoryEntry entry = remembered(f.saveFolder() / "Shot.png");
+  controller().deleteLast();
+  writeFile(entry.path, "newer");
+  controller().undoDelete();
+  EXPECT_EQ(bytesOf(entry.path), "newer");
+  fs::path numbered = f.saveFolder() / "Shot 2.png";
+  EXPECT_EQ(bytesOf(numbered), "shot Shot.png");
+  ASSERT_EQ(f.model().history().entries.size(), 1u);
+  EXPECT_EQ(f.model().history().entries.front().path, numbered.string());
+}
+
+TEST_F(DeleteLast, ACaptureOutsideOurFoldersOnlyLeavesHistory) {
+  HistoryEntry entry = remembered(f.paths.home / "Elsewhere" / "Old.png");
+  controller().deleteLast();
+  EXPECT_TRUE(f.trashed.empty());
+  EXPECT_TRUE(fs::exists(entry.path));
+  EXPECT_TRUE(f.model().history().entries.empty());
+  EXPECT_EQ(noteText(), "Removed Old from History; the file stays in ~/Elsewhere.");
+  controller().undoDelete();
+  ASSERT_EQ(f.model().history().entries.size(), 1u);
+  EXPECT_EQ(f.model().history().entries.front(), entry);
+}
+
+TEST_F(DeleteLast, FilesTheTrashKeepsAreNamedAndRestoredIsNotSaid) {
+  HistoryEntry entry = remembered(f.saveFolder() / "Shot.png", f.paths.historyFolder() / "Copy.png");
+  controller().deleteLast();
+  f.trashCan.putBackFails = true;
+  controller().undoDelete();
+  EXPECT_EQ(beeps, 1);
+  EXPECT_EQ(toastText().toStdString(),
+            "Couldn't put back Shot.png from the Trash. Couldn't put back Copy.png from the Trash.");
+  ASSERT_EQ(f.model().history().entries.size(), 1u);
+}
+
+TEST_F(DeleteLast, AFileTheTrashRefusesBringsTheOthersBackAndKeepsTheEntry) {
+  HistoryEntry entry = remembered(f.saveFolder() / "Shot.png", f.paths.historyFolder() / "Copy.png");
+  f.trashCan.refusing = {*entry.copyPath};
+  controller().deleteLast();
+  EXPECT_EQ(bytesOf(entry.path), "shot Shot.png");
+  EXPECT_TRUE(fs::exists(*entry.copyPath));
+  ASSERT_EQ(f.alerts.shown.size(), 1u);
+  EXPECT_EQ(f.model().history().entries.size(), 1u);
+  EXPECT_EQ(UndoNote::current(), nullptr);
+  controller().undoDelete();
+  EXPECT_EQ(beeps, 1);
+}
+
+TEST_F(DeleteLast, NothingToDeleteBeepsAndSaysSo) {
+  HistoryEntry gone = remembered(f.saveFolder() / "Gone.png");
+  fs::remove(gone.path);
+  controller().deleteLast();
+  EXPECT_EQ(beeps, 1);
+  EXPECT_EQ(toastText(), "There is no capture to delete.");
+}
+
+TEST_F(DeleteLast, UndoWithHistoryOffBringsTheFilesOnly) {
+  HistoryEntry entry = remembered(f.saveFolder() / "Shot.png");
+  controller().deleteLast();
+  f.change([](CapturePreferences& p) { p.keepHistory = false; });
+  controller().undoDelete();
+  EXPECT_TRUE(fs::exists(entry.path));
+  EXPECT_TRUE(f.model().history().entries.empty());
+}
+
+}  // namespace
+}  // namespace pictrove

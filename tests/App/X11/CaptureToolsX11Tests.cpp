@@ -1,0 +1,127 @@
+// The capture tools of the built application: Delete Last Capture with its
+// Undo against the desktop's Trash, pins above other windows, and the
+// shortcut cheat sheet.
+#include <QFile>
+#include <QStringList>
+
+#include "tests/App/X11/AppSession.h"
+
+namespace pictrove::x11test {
+namespace {
+
+class CaptureToolsOnX11 : public AppOnX11 {
+ protected:
+  std::string defaults(const std::string& extra) {
+    return R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" + saveFolder.string() +
+           R"(", )" + extra + "}}";
+  }
+  fs::path trash() const { return home / "data" / "Trash"; }
+};
+
+QByteArray bytesOf(const fs::path& file) {
+  QFile in(QString::fromStdString(file.string()));
+  return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+std::vector<fs::path> filesIn(const fs::path& folder) {
+  std::vector<fs::path> out;
+  std::error_code error;
+  for (const auto& e : fs::directory_iterator(folder, error)) out.push_back(e.path());
+  return out;
+}
+
+std::optional<QString> windowNamed(const QString& name) {
+  ToolRun found = run("xdotool", {"search", "--onlyvisible", "--name", name});
+  if (found.exitCode != 0) return std::nullopt;
+  return QString::fromUtf8(found.output.trimmed().split('\n').back());
+}
+
+QRect geometry(const QString& id) {
+  ToolRun r = run("xdotool", {"getwindowgeometry", "--shell", id});
+  int x = 0, y = 0, w = 0, h = 0;
+  for (const QByteArray& line : r.output.split('\n')) {
+    QList<QByteArray> pair = line.split('=');
+    if (pair.size() != 2) continue;
+    if (pair[0] == "X") x = pair[1].toInt();
+    if (pair[0] == "Y") y = pair[1].toInt();
+    if (pair[0] == "WIDTH") w = pair[1].toInt();
+    if (pair[0] == "HEIGHT") h = pair[1].toInt();
+  }
+  return {x, y, w, h};
+}
+
+void clickUndo() {
+  std::optional<QString> note;
+  ASSERT_TRUE(waitFor([&] { return bool(note = windowNamed("^Pictrove Undo$")); })) << "no undo note";
+  QRect frame = geometry(*note);
+  // The button is the note's last control, at its right end.
+  xdotool({"mousemove", QString::number(frame.right() - 30), QString::number(frame.center().y())});
+  xdotool({"click", "1"});
+}
+
+TEST_F(CaptureToolsOnX11, DeleteLastTrashesTheScreenshotAndItsCopyAndUndoBringsThemBack) {
+  launchWith(defaults(R"("deleteLastCapture": true)"));
+  press("ctrl+shift+3");
+  std::vector<HistoryEntry> entries;
+  ASSERT_TRUE(waitFor([&] { return (entries = history()).size() == 1 && entries.front().copyPath; }, 15s));
+  HistoryEntry entry = entries.front();
+  ASSERT_TRUE(waitFor([&] { return fs::exists(entry.path) && fs::exists(*entry.copyPath); }));
+  QByteArray shot = bytesOf(entry.path), copy = bytesOf(*entry.copyPath);
+  ASSERT_FALSE(shot.isEmpty());
+
+  press("ctrl+shift+BackSpace");
+  ASSERT_TRUE(waitFor([&] { return !fs::exists(entry.path) && !fs::exists(*entry.copyPath); })) << "not trashed";
+  EXPECT_TRUE(waitFor([&] { return history().empty(); }));
+  EXPECT_EQ(filesIn(trash() / "files").size(), 2u);
+  EXPECT_EQ(filesIn(trash() / "info").size(), 2u);
+  QProcess list;
+  list.setProcessEnvironment(environment());
+  list.start("trash-list", {});
+  ASSERT_TRUE(list.waitForFinished(20000));
+  QString listed = QString::fromUtf8(list.readAllStandardOutput());
+  EXPECT_TRUE(listed.contains(QString::fromStdString(entry.path))) << listed.toStdString();
+  EXPECT_TRUE(listed.contains(QString::fromStdString(*entry.copyPath))) << listed.toStdString();
+
+  clickUndo();
+  ASSERT_TRUE(waitFor([&] { return fs::exists(entry.path) && fs::exists(*entry.copyPath); })) << "not put back";
+  EXPECT_EQ(bytesOf(entry.path), shot);
+  EXPECT_EQ(bytesOf(*entry.copyPath), copy);
+  EXPECT_TRUE(filesIn(trash() / "files").empty());
+  EXPECT_TRUE(filesIn(trash() / "info").empty());
+  EXPECT_TRUE(waitFor([&] { return history().size() == 1 && history().front().path == entry.path; }));
+
+  // A file at the old place since: the capture comes back beside it as " 2".
+  press("ctrl+shift+BackSpace");
+  ASSERT_TRUE(waitFor([&] { return !fs::exists(entry.path); }));
+  QFile(QString::fromStdString(entry.path)).open(QIODevice::WriteOnly);
+  clickUndo();
+  fs::path numbered = fs::path(entry.path).parent_path() / (fs::path(entry.path).stem().string() + " 2.png");
+  ASSERT_TRUE(waitFor([&] { return fs::exists(numbered); })) << numbered;
+  EXPECT_EQ(bytesOf(numbered), shot);
+  EXPECT_TRUE(waitFor([&] { return !history().empty() && history().front().path == numbered.string(); }));
+}
+
+TEST_F(CaptureToolsOnX11, TheCheatSheetShowsWhileCtrlShiftIsHeldWithoutTakingTheFocus) {
+  launchWith(defaults(R"("shortcutSheet": {"showWhileHolding": true})"));
+  QString active = QString::fromUtf8(run("xdotool", {"getactivewindow"}).output.trimmed());
+
+  // A key pressed before 0.8 s: nothing.
+  xdotool({"keydown", "ctrl+shift"});
+  std::this_thread::sleep_for(200ms);
+  xdotool({"keydown", "a"});
+  std::this_thread::sleep_for(250ms);
+  xdotool({"keyup", "a"});
+  std::this_thread::sleep_for(1200ms);
+  EXPECT_FALSE(visibleWindowNamed("^Keyboard Shortcuts$"));
+  xdotool({"keyup", "ctrl+shift"});
+  std::this_thread::sleep_for(300ms);
+
+  xdotool({"keydown", "ctrl+shift"});
+  EXPECT_TRUE(waitFor([] { return visibleWindowNamed("^Keyboard Shortcuts$"); }, 3s)) << "no sheet";
+  EXPECT_EQ(QString::fromUtf8(run("xdotool", {"getactivewindow"}).output.trimmed()), active);
+  xdotool({"keyup", "ctrl+shift"});
+  EXPECT_TRUE(waitFor([] { return !visibleWindowNamed("^Keyboard Shortcuts$"); }, 3s)) << "still shown";
+}
+
+}  // namespace
+}  // namespace pictrove::x11test
