@@ -17,12 +17,13 @@ void AppModel::perform(HotkeyAction action) {
     case HotkeyAction::captureWindow: task(&AppModel::captureWindow); return;
     case HotkeyAction::captureFullScreen: task(&AppModel::captureFullScreen); return;
     case HotkeyAction::captureSameArea: task(&AppModel::captureSameArea); return;
+    case HotkeyAction::captureElement: task(&AppModel::captureElement); return;
     case HotkeyAction::recordScreen: task(&AppModel::toggleRecording); return;
     case HotkeyAction::captureBar:
       if (!preferences_.captureModes.captureBar) windows().showSettings(SettingsTab::capture);
       return;
     case HotkeyAction::showHistory: QTimer::singleShot(0, this, [this] { showHistory(); }); return;
-    // Element, scrolling and text capture, the measuring
+    // Scrolling and text capture, the measuring
     // tools, Explain This Error and Send to Agent arrive with their features.
     default: return;
   }

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 
 #include "App/AI/AIController.h"
+#include "App/Capture/ElementReader.h"
 #include "App/Agents/AgentApprovalAlert.h"
 #include "App/Agents/AgentController.h"
 #include "App/History/HistoryWindow.h"
@@ -17,6 +18,8 @@
 #include "App/Sync/SyncController.h"
 #include "App/Shell/WhatsNewWindow.h"
 #include "Core/Actions/ActionCatalog.h"
+#include "Platform/AccessibilityStatus.h"
+#include "Platform/AccessibilitySwitch.h"
 #include "Platform/DesktopAccessibilityProbe.h"
 #include "Platform/ExtendedFileAttributes.h"
 #include "Platform/XdgLoginItem.h"
@@ -68,6 +71,8 @@ AppModel::AppModel(Services services)
   recording.scratchRoot = services_.paths.recordingScratchFolder();
   recording.unsavedFolder = services_.paths.unsavedRecordingsFolder();
   recorder_ = std::make_unique<RecordingController>(*this, std::move(recording));
+  if (preferences_.elementCapture.enabled) accessibilitySwitch().hold(elementCaptureUser, true);
+  services_.screen.keepWindowContents(preferences_.cleanCapture.leavesSomethingOut());
 }
 
 AppModel::~AppModel() {
@@ -121,6 +126,10 @@ void AppModel::settingsChanged(const CapturePreferences& previous) {
   preferences_.save(services_.defaults);
   if (affectsShortcuts(previous, preferences_) && onHotkeysChanged) onHotkeysChanged();
   if (retentionChanged(previous, preferences_)) applyHistoryRetention();
+  if (previous.elementCapture.enabled != preferences_.elementCapture.enabled)
+    accessibilitySwitch().hold(elementCaptureUser, preferences_.elementCapture.enabled);
+  if (previous.cleanCapture != preferences_.cleanCapture)
+    services_.screen.keepWindowContents(preferences_.cleanCapture.leavesSomethingOut());
   if (previous.ai.search != preferences_.ai.search) {
     if (preferences_.ai.search) {
       ai().indexRecentCaptures();

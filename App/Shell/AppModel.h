@@ -32,11 +32,16 @@
 #include "Core/History/HistoryStore.h"
 #include "Core/Base/TimeZone.h"
 #include "Platform/CaptureError.h"
+#include "Platform/ScreenBackend.h"
 
 namespace pictrove {
 
 class AIController;
+class AccessibilityElements;
 class AccessibilityProbe;
+class AccessibilityStatus;
+class AccessibilitySwitch;
+class ElementReader;
 class AudioSource;
 class FrameSource;
 class RecordingController;
@@ -102,6 +107,10 @@ class AppModel final : public QObject {
     std::function<bool(const std::filesystem::path&)> trash = nullptr;
     // Sync with the person's other computers; null gives the WebDAV one.
     std::function<std::unique_ptr<SyncController>(AppModel&)> makeSync = nullptr;
+    // Other programs' elements, read on a thread of their own, and the
+    // session's accessibility switch; null gives AT-SPI's and org.a11y.Status.
+    std::function<std::unique_ptr<AccessibilityElements>()> makeAccessibilityElements = nullptr;
+    AccessibilityStatus* accessibilityStatus = nullptr;
   };
 
   explicit AppModel(Services services);
@@ -183,6 +192,15 @@ class AppModel final : public QObject {
   void captureWindow();
   void captureFullScreen();
   void captureSameArea();
+  // Element capture and the clean-capture switches (App/Capture/AppModel+Element.cpp).
+  void captureElement();
+  void toggleCleanCapture(const ActionID& id);
+  ElementReader& elementReader();
+  // Held by each feature that needs other programs' elements.
+  AccessibilitySwitch& accessibilitySwitch();
+  static constexpr const char* elementCaptureUser = "elementCapture";
+  // A still of a display as the clean-capture settings have it.
+  GrabResult grabDisplay(const DisplayInfo& display, bool showCursor, bool fullScreen);
   void deliverScreenshot(const QImage& image, double scale, CaptureMode mode,
                          const std::optional<std::string>& appName);
   void copy(const CaptureItem& item);
@@ -268,6 +286,10 @@ class AppModel final : public QObject {
   // Runs `capture` after the self-timer of the settings, if any; a cancelled
   // countdown ends the flow.
   void afterSelfTimer(std::function<void()> capture);
+  // Grabs the window, pads it as the settings say and delivers it.
+  void deliverWindow(const WindowCandidate& window);
+  void pickElement(bool accessibilityAllowed);
+  void captureElementPick(const struct ElementPick& pick);
   void pickRecordingTarget(const std::vector<DisplayInfo>& displays, const Stills& stills);
   void deliverRecording(const std::filesystem::path& file, QSize pixelSize, const AfterCapturePlan& plan);
 
@@ -286,6 +308,9 @@ class AppModel final : public QObject {
   std::unique_ptr<AgentController> agents_;
   std::unique_ptr<LoginItem> ownLoginItem_;
   std::unique_ptr<AccessibilityProbe> ownAccessibility_;
+  std::unique_ptr<AccessibilityStatus> ownAccessibilityStatus_;
+  std::unique_ptr<AccessibilitySwitch> accessibilitySwitch_;
+  std::unique_ptr<ElementReader> elementReader_;
   std::unique_ptr<RecordingController> recorder_;
   std::unique_ptr<RecordingStage> recordingStage_;
   std::unique_ptr<AppUpdater> updates_;
