@@ -4,7 +4,7 @@
 #include "App/Capture/ElementPick.h"
 #include "App/Capture/ElementReader.h"
 #include "App/Palette/CommandPalette.h"
-#include "App/Editor/EditorToast.h"
+#include "App/SendToAgent/AgentToast.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppModel.h"
 #include "Core/Base/Environment.h"
@@ -148,7 +148,7 @@ void AppModel::toggleCleanCapture(const ActionID& id) {
     return;
   }
   setPreferences(std::move(preferences));
-  EditorToast::show(text, QStringLiteral("checkmark.circle"), 3.5, nullptr);
+  AgentToast::show(text, QStringLiteral("checkmark.circle"), 3.5);
 }
 
 }  // namespace pictrove

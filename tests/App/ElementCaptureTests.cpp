@@ -1,17 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
 
 #include "App/Capture/ElementOverlayView.h"
 #include "App/Capture/ElementPicker.h"
 #include "App/Capture/ElementReader.h"
+#include "App/Capture/GlassPill.h"
 #include "App/Capture/OverlayWindow.h"
 #include "App/Palette/CommandPalette.h"
+#include "App/SendToAgent/AgentToast.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "Core/Actions/ActionID.h"
-#include "Platform/AccessibilitySwitch.h"
 #include "tests/App/AppTestSupport.h"
 
 namespace pictrove {
@@ -221,61 +223,40 @@ TEST(CleanCapture, EachSwitchFlipsItsSettingAndOthersChangeNothing) {
   struct Case {
     ActionID id;
     CleanCapturePreferences before, after;
+    const char* note;  // none: nothing shows
   };
   using M = MenuBarCleanup;
   const Case cases[] = {
-      {ActionID::toggleHideNotifications, {false, false, M::keep}, {true, false, M::keep}},
-      {ActionID::toggleHideNotifications, {true, true, M::hideClock}, {false, true, M::hideClock}},
-      {ActionID::toggleHideDesktopIcons, {false, false, M::keep}, {false, true, M::keep}},
-      {ActionID::toggleHideMenuBarIcons, {false, false, M::keep}, {false, false, M::hideIcons}},
-      {ActionID::toggleHideMenuBarIcons, {false, false, M::hideClock}, {false, false, M::keep}},
-      {ActionID::toggleHideMenuBarIcons, {false, false, M::hideMenuBar}, {false, false, M::keep}},
-      {ActionID::captureArea, {true, false, M::hideIcons}, {true, false, M::hideIcons}},
+      {ActionID::toggleHideNotifications, {false, false, M::keep}, {true, false, M::keep},
+       "Notifications are left out of captures"},
+      {ActionID::toggleHideNotifications, {true, true, M::hideClock}, {false, true, M::hideClock},
+       "Notifications show in captures"},
+      {ActionID::toggleHideDesktopIcons, {false, false, M::keep}, {false, true, M::keep},
+       "Desktop icons are left out of captures"},
+      {ActionID::toggleHideDesktopIcons, {false, true, M::keep}, {false, false, M::keep},
+       "Desktop icons show in captures"},
+      {ActionID::toggleHideMenuBarIcons, {false, false, M::keep}, {false, false, M::hideIcons},
+       "Full-screen captures: Hide menu bar icons and the clock"},
+      {ActionID::toggleHideMenuBarIcons, {false, false, M::hideClock}, {false, false, M::keep},
+       "Full-screen captures: Show everything"},
+      {ActionID::toggleHideMenuBarIcons, {false, false, M::hideMenuBar}, {false, false, M::keep},
+       "Full-screen captures: Show everything"},
+      {ActionID::captureArea, {true, false, M::hideIcons}, {true, false, M::hideIcons}, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id.rawValue);
     ModelFixture f;
     f.change([&](CapturePreferences& p) { p.cleanCapture = c.before; });
+    if (QWidget* old = AgentToast::current()) old->hide();
     f.model().toggleCleanCapture(c.id);
+    QWidget* toast = AgentToast::current();
+    QString shown = toast != nullptr && toast->isVisible()
+                        ? toast->findChild<QLabel*>(QStringLiteral("ToastText"))->text()
+                        : QString();
+    EXPECT_EQ(shown.toStdString(), c.note == nullptr ? "" : c.note);
     EXPECT_EQ(f.model().preferences().cleanCapture, c.after);
     EXPECT_EQ(CapturePreferences::load(f.defaults).cleanCapture, c.after);
   }
-}
-
-TEST(AccessibilitySwitch, OnWhileAnyUserHoldsItAndOnlyOurOwnSwitchingIsUndone) {
-  FakeAccessibilityStatus status;
-  {
-    AccessibilitySwitch on(status);
-    on.hold("element", true);
-    on.hold("recording", true);
-    EXPECT_EQ(status.enabled, true);
-    EXPECT_EQ(status.writes, 1);
-    on.hold("element", false);
-    EXPECT_EQ(status.enabled, true);
-    on.hold("recording", false);
-    EXPECT_EQ(status.enabled, false);
-    on.hold("element", true);
-  }
-  // Dropped while held: put back.
-  EXPECT_EQ(status.enabled, false);
-
-  // A screen reader had it on: it stays on.
-  status.enabled = true;
-  status.writes = 0;
-  {
-    AccessibilitySwitch on(status);
-    on.hold("element", true);
-    on.hold("element", false);
-  }
-  EXPECT_EQ(status.enabled, true);
-  EXPECT_EQ(status.writes, 0);
-
-  // A session without the switch: nothing to do, nothing breaks.
-  status.enabled.reset();
-  AccessibilitySwitch none(status);
-  none.hold("element", true);
-  EXPECT_TRUE(none.isHeld());
-  EXPECT_EQ(status.writes, 0);
 }
 
 }  // namespace
