@@ -185,7 +185,7 @@ TEST_F(CaptureFlowsOnX11, WithoutTheAccessibilityBusTheRequestShowsOnceAndWholeW
 
 TEST_F(CaptureFlowsOnX11, CleanCaptureLeavesBannersAndTheDesktopOutWhileItsSwitchesAreOn) {
   launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" + saveFolder.string() +
-             R"(", "cleanCapture": {"hideNotifications": true, "hideDesktopIcons": true}}})");
+             R"(", "afterScreenshot": "save", "cleanCapture": {"hideNotifications": true, "hideDesktopIcons": true}}})");
   moveTo({1700, 900});
   auto fullScreenOf = [this](std::size_t count) {
     press("ctrl+shift+3");
@@ -217,7 +217,8 @@ TEST_F(CaptureFlowsOnX11, CleanCaptureLeavesBannersAndTheDesktopOutWhileItsSwitc
   ASSERT_EQ(shown.pixel(150, 160) & 0xFFFFFF, 0x30A040u);
   QImage clean = fullScreenOf(0);
   dropTargets();
-  EXPECT_TRUE(samePixels(clean, screen())) << "the capture isn't the screen without them";
+  QImage without = screen();
+  EXPECT_TRUE(samePixels(clean, without)) << "the capture isn't the screen without them";
 
   // Both switches off again, through the palette, each with its note.
   for (const char* title : {"Hide or Show Notifications in Captures", "Hide or Show Desktop Icons in Captures"}) {
