@@ -8,6 +8,7 @@
 
 #include <QImage>
 
+#include "Core/Capture/CleanCapturePreferences.h"
 #include "Core/Capture/DisplayInfo.h"
 #include "Core/Base/Geometry.h"
 #include "Core/Capture/WindowCandidate.h"
@@ -52,6 +53,17 @@ class ScreenBackend {
     }
     return grab;
   }
+  // A still of one display without the windows the clean-capture settings
+  // leave out (CleanCaptureFilter::plan), our own windows among them, made
+  // from the other windows' own contents; nothing on screen changes. A
+  // backend that can't leave windows out grabs the display whole.
+  virtual GrabResult grabCleanDisplay(const DisplayInfo& display, bool showCursor,
+                                      const CleanCapturePreferences& /*clean*/, bool /*fullScreen*/) {
+    return grabDisplay(display, showCursor);
+  }
+  // While on, windows keep their own contents off screen where nothing else
+  // makes them, so that a clean capture can be composed from them.
+  virtual void keepWindowContents(bool /*on*/) {}
 
   // A still of one window, covered parts included where the server can.
   // `shadow` keeps the decoration's shadow where the backend has one.

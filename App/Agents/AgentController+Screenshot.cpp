@@ -46,7 +46,7 @@ AgentController::Performed AgentController::screenshot(const AgentCommand& comma
     }
   } else if (plan.display && plan.rect) {
     // Never the pointer, whatever the screenshot settings say.
-    GrabbedImage shot = grabbed(model_.screen().grabDisplay(*plan.display, false));
+    GrabbedImage shot = grabbed(model_.grabDisplay(*plan.display, false, false));
     scale = plan.display->scale;
     auto pixels = CaptureGeometry::pixelRect(*plan.rect, scale, plan.display->pixelSize());
     auto cut = pixels ? ImageCompositing::crop(shot.image, *pixels) : std::nullopt;

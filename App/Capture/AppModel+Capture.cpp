@@ -96,7 +96,7 @@ void AppModel::freezeDisplays(const std::vector<DisplayInfo>& displays, std::fun
   services_.surfaces.hideOwnWindows([this, displays, then = std::move(then)] {
     Stills stills;
     for (const DisplayInfo& display : displays) {
-      GrabResult grab = services_.screen.grabDisplay(display, preferences_.showCursorInScreenshots);
+      GrabResult grab = grabDisplay(display, preferences_.showCursorInScreenshots, false);
       if (auto* error = std::get_if<CaptureError>(&grab)) {
         present(*error);
         endCapture();
@@ -149,7 +149,7 @@ void AppModel::selfTimedDisplayImage(const DisplayInfo& display, const QImage& f
     }
     // The picture is the screen as it is when the countdown ends.
     services_.surfaces.hideOwnWindows([this, display, then] {
-      GrabResult grab = services_.screen.grabDisplay(display, preferences_.showCursorInScreenshots);
+      GrabResult grab = grabDisplay(display, preferences_.showCursorInScreenshots, false);
       if (auto* error = std::get_if<CaptureError>(&grab)) {
         present(*error);
         then(std::nullopt);
@@ -169,31 +169,37 @@ void AppModel::captureWindow() {
         endCapture();
         return;
       }
-      auto capture = [this, window = *window] {
-        services_.surfaces.hideOwnWindows([this, window] {
-          GrabResult grab = services_.screen.grabWindow(window.id, preferences_.windowShadow);
-          if (auto* error = std::get_if<CaptureError>(&grab)) {
-            present(*error);
-            endCapture();
-            return;
-          }
-          const GrabbedImage& shot = std::get<GrabbedImage>(grab);
-          QImage image = shot.image;
-          auto padding = static_cast<int>(Rounding::roundedInt(double(preferences_.windowPadding) * shot.scale));
-          if (padding >= 1) {
-            std::optional<QColor> background;
-            if (auto c = rgba(preferences_.windowPaddingBackground)) background = QColor::fromRgbF(
-                float((*c)[0]), float((*c)[1]), float((*c)[2]), float((*c)[3]));
-            if (auto padded = ImageCompositing::pad(image, padding, background)) image = *padded;
-          }
-          deliverScreenshot(image, shot.scale, CaptureMode::window, window.appName);
-          endCapture();
-        });
-      };
+      auto capture = [this, window = *window] { deliverWindow(window); };
       // Chosen before the countdown, captured after it.
       afterSelfTimer(std::move(capture));
     });
   });
+}
+
+void AppModel::deliverWindow(const WindowCandidate& window) {
+  services_.surfaces.hideOwnWindows([this, window] {
+    GrabResult grab = services_.screen.grabWindow(window.id, preferences_.windowShadow);
+    if (auto* error = std::get_if<CaptureError>(&grab)) {
+      present(*error);
+      endCapture();
+      return;
+    }
+    const GrabbedImage& shot = std::get<GrabbedImage>(grab);
+    QImage image = shot.image;
+    auto padding = static_cast<int>(Rounding::roundedInt(double(preferences_.windowPadding) * shot.scale));
+    if (padding >= 1) {
+      std::optional<QColor> background;
+      if (auto c = rgba(preferences_.windowPaddingBackground))
+        background = QColor::fromRgbF(float((*c)[0]), float((*c)[1]), float((*c)[2]), float((*c)[3]));
+      if (auto padded = ImageCompositing::pad(image, padding, background)) image = *padded;
+    }
+    deliverScreenshot(image, shot.scale, CaptureMode::window, window.appName);
+    endCapture();
+  });
+}
+
+GrabResult AppModel::grabDisplay(const DisplayInfo& display, bool showCursor, bool fullScreen) {
+  return services_.screen.grabCleanDisplay(display, showCursor, preferences_.cleanCapture, fullScreen);
 }
 
 void AppModel::captureFullScreen() {
@@ -207,7 +213,7 @@ void AppModel::captureFullScreen() {
     services_.surfaces.hideOwnWindows([this, targets] {
       // Each display is a capture of its own; a failure keeps those before it.
       for (const DisplayInfo& display : targets) {
-        GrabResult grab = services_.screen.grabDisplay(display, preferences_.showCursorInScreenshots);
+        GrabResult grab = grabDisplay(display, preferences_.showCursorInScreenshots, true);
         if (auto* error = std::get_if<CaptureError>(&grab)) {
           present(*error);
           break;

@@ -19,6 +19,7 @@ void AppModel::perform(HotkeyAction action) {
     case HotkeyAction::captureWindow: task(&AppModel::captureWindow); return;
     case HotkeyAction::captureFullScreen: task(&AppModel::captureFullScreen); return;
     case HotkeyAction::captureSameArea: task(&AppModel::captureSameArea); return;
+    case HotkeyAction::captureElement: task(&AppModel::captureElement); return;
     case HotkeyAction::recordScreen: task(&AppModel::toggleRecording); return;
     case HotkeyAction::captureBar:
       if (!preferences_.captureModes.captureBar) windows().showSettings(SettingsTab::capture);
@@ -31,7 +32,7 @@ void AppModel::perform(HotkeyAction action) {
     case HotkeyAction::sendToAgent:
       ActionRunner::run(ActionID::captureAndSend, std::nullopt, PaletteTarget{}, *this);
       return;
-    // Element capture and the measuring tools arrive with their features.
+    // The measuring tools arrive with their features.
     default: return;
   }
 }

@@ -23,7 +23,7 @@ void AppModel::captureSameArea() {
     return;
   }
   services_.surfaces.hideOwnWindows([this, area = *area] {
-    GrabResult grab = services_.screen.grabDisplay(area.display, preferences_.showCursorInScreenshots);
+    GrabResult grab = grabDisplay(area.display, preferences_.showCursorInScreenshots, false);
     if (auto* error = std::get_if<CaptureError>(&grab)) {
       present(*error);
       endCapture();

@@ -11,10 +11,13 @@
 #include <QImage>
 
 #include "App/Capture/AreaSelection.h"
+#include "App/Capture/ElementPick.h"
 #include "Core/Capture/DisplayInfo.h"
 #include "Core/Capture/WindowCandidate.h"
 
 namespace pictrove {
+
+class ElementReader;
 
 using Stills = std::map<std::uint32_t, QImage>;  // by display id
 
@@ -28,6 +31,18 @@ class CaptureSurfaces {
   // Over `stills` of the displays; none when the person cancels.
   virtual void pickWindow(const std::vector<DisplayInfo>& displays, const Stills& stills,
                           std::function<void(std::optional<WindowCandidate>)> done) = 0;
+  // Over `stills` where nothing composites (empty over the live screen),
+  // parts of windows from `reader` when `accessibilityAllowed`, else whole
+  // windows; none when the person cancels or there is no display.
+  virtual void pickElement(const std::vector<DisplayInfo>& /*displays*/, const Stills& /*stills*/,
+                           bool /*accessibilityAllowed*/, ElementReader& /*reader*/,
+                           std::function<void(std::optional<ElementPick>)> done) {
+    done(std::nullopt);
+  }
+  // The one-time request for accessibility before an element capture; true
+  // when the person chose to open the desktop's accessibility settings,
+  // offered only when `canOpenSettings`.
+  virtual void askForElementAccessibility(bool /*canOpenSettings*/, std::function<void(bool)> done) { done(false); }
   // Shows the numbers one a second; false when the person cancelled.
   virtual void countdown(const std::vector<int>& ticks, std::function<void(bool ranOut)> done) = 0;
   // X11 cannot leave a window out of a grab: hides every window of ours and

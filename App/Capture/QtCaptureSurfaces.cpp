@@ -1,9 +1,12 @@
 #include "App/Capture/QtCaptureSurfaces.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include "App/Capture/AreaPicker.h"
+#include "App/Capture/ElementPicker.h"
 #include "App/Capture/OverlayWindow.h"
 #include "App/Capture/ScreenPlacement.h"
 #include "App/Capture/SelfTimerCountdown.h"
@@ -35,6 +38,36 @@ void QtCaptureSurfaces::pickWindow(const std::vector<DisplayInfo>& displays, con
                  justClosed_ = true;
                  done(std::move(window));
                });
+}
+
+void QtCaptureSurfaces::pickElement(const std::vector<DisplayInfo>& displays, const Stills& stills,
+                                    bool accessibilityAllowed, ElementReader& reader,
+                                    std::function<void(std::optional<ElementPick>)> done) {
+  auto* picker = new ElementPicker(reader);
+  picker->pick(displays, stills, screen_.windowsFrontToBack(), screen_.ownPid(), screen_.primaryScreenRect(),
+               screen_.pointerLocation(), accessibilityAllowed,
+               [this, picker, done = std::move(done)](std::optional<ElementPick> pick) {
+                 picker->deleteLater();
+                 justClosed_ = true;
+                 done(std::move(pick));
+               });
+}
+
+void QtCaptureSurfaces::askForElementAccessibility(bool canOpenSettings, std::function<void(bool)> done) {
+  QMessageBox box;
+  box.setIcon(QMessageBox::Information);
+  box.setWindowTitle(QStringLiteral("Pictrove"));
+  box.setText(tr("Capture Element works best with Accessibility"));
+  box.setInformativeText(tr("To see buttons, sidebars and panels, Pictrove reads their position, size and name "
+                            "through Accessibility, only while you pick. It never clicks or types. Until you allow "
+                            "it, Capture Element captures whole windows."));
+  QPushButton* open = canOpenSettings ? box.addButton(tr("Open Accessibility Settings\u2026"), QMessageBox::AcceptRole)
+                                      : nullptr;
+  QPushButton* window = box.addButton(tr("Pick a Window This Time"), QMessageBox::RejectRole);
+  box.setDefaultButton(open != nullptr ? open : window);
+  box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  box.exec();
+  done(open != nullptr && box.clickedButton() == open);
 }
 
 void QtCaptureSurfaces::countdown(const std::vector<int>& ticks, std::function<void(bool)> done) {

@@ -27,6 +27,9 @@ class QtCaptureSurfaces final : public QObject, public CaptureSurfaces {
                 std::function<void(std::optional<AreaSelection>)> done) override;
   void pickWindow(const std::vector<DisplayInfo>& displays, const Stills& stills,
                   std::function<void(std::optional<WindowCandidate>)> done) override;
+  void pickElement(const std::vector<DisplayInfo>& displays, const Stills& stills, bool accessibilityAllowed,
+                   ElementReader& reader, std::function<void(std::optional<ElementPick>)> done) override;
+  void askForElementAccessibility(bool canOpenSettings, std::function<void(bool)> done) override;
   void countdown(const std::vector<int>& ticks, std::function<void(bool)> done) override;
   void hideOwnWindows(std::function<void()> then) override;
   void showOwnWindows() override;

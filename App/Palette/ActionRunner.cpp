@@ -44,6 +44,9 @@ bool runWithoutSubject(const ActionID& id, AppModel& model) {
   else if (id == ID::captureWindow) task(model, [&model] { model.captureWindow(); });
   else if (id == ID::captureFullScreen) task(model, [&model] { model.captureFullScreen(); });
   else if (id == ID::captureSameArea) task(model, [&model] { model.captureSameArea(); });
+  else if (id == ID::captureElement) task(model, [&model] { model.captureElement(); });
+  else if (id == ID::toggleHideNotifications || id == ID::toggleHideDesktopIcons || id == ID::toggleHideMenuBarIcons)
+    model.toggleCleanCapture(id);
   else if (id == ID::recordScreen) task(model, [&model] { model.toggleRecording(); });
   else if (id == ID::captureAndSend) task(model, [&model] { model.captureAndSendToAgent(); });
   else if (id == ID::captureScrolling) task(model, [&model] { model.captureScrolling(); });

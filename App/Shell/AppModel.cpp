@@ -7,6 +7,7 @@
 #include "App/AI/AIController.h"
 #include "App/Capture/CaptureBarWindow.h"
 #include "App/Capture/ScrollingCaptureSession.h"
+#include "App/Capture/ElementReader.h"
 #include "App/Agents/AgentApprovalAlert.h"
 #include "App/Agents/AgentController.h"
 #include "App/DeleteLast/DeleteLastController.h"
@@ -28,6 +29,8 @@
 #include "App/Shell/WhatsNewWindow.h"
 #include "Core/Actions/ActionCatalog.h"
 #include "Platform/CommandLauncher.h"
+#include "Platform/AccessibilityStatus.h"
+#include "Platform/AccessibilitySwitch.h"
 #include "Platform/DesktopAccessibilityProbe.h"
 #include "Platform/FreedesktopTrash.h"
 #include "Platform/PointerInput.h"
@@ -82,6 +85,8 @@ AppModel::AppModel(Services services)
   recording.scratchRoot = services_.paths.recordingScratchFolder();
   recording.unsavedFolder = services_.paths.unsavedRecordingsFolder();
   recorder_ = std::make_unique<RecordingController>(*this, std::move(recording));
+  if (preferences_.elementCapture.enabled) accessibilitySwitch().hold(elementCaptureUser, true);
+  services_.screen.keepWindowContents(preferences_.cleanCapture.leavesSomethingOut());
 }
 
 AppModel::~AppModel() {
@@ -135,6 +140,10 @@ void AppModel::settingsChanged(const CapturePreferences& previous) {
   preferences_.save(services_.defaults);
   if (affectsShortcuts(previous, preferences_) && onHotkeysChanged) onHotkeysChanged();
   if (retentionChanged(previous, preferences_)) applyHistoryRetention();
+  if (previous.elementCapture.enabled != preferences_.elementCapture.enabled)
+    accessibilitySwitch().hold(elementCaptureUser, preferences_.elementCapture.enabled);
+  if (previous.cleanCapture != preferences_.cleanCapture)
+    services_.screen.keepWindowContents(preferences_.cleanCapture.leavesSomethingOut());
   if (previous.ai.search != preferences_.ai.search) {
     if (preferences_.ai.search) {
       ai().indexRecentCaptures();

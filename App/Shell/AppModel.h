@@ -34,6 +34,7 @@
 #include "Core/History/HistoryStore.h"
 #include "Core/Base/TimeZone.h"
 #include "Platform/CaptureError.h"
+#include "Platform/ScreenBackend.h"
 
 namespace pictrove {
 
@@ -45,7 +46,11 @@ class AIController;
 class ExportWindow;
 class MediaJobs;
 class PreviewPlayer;
+class AccessibilityElements;
 class AccessibilityProbe;
+class AccessibilityStatus;
+class AccessibilitySwitch;
+class ElementReader;
 class AudioSource;
 class FrameSource;
 class RecordingController;
@@ -126,6 +131,10 @@ class AppModel final : public QObject {
     std::function<std::unique_ptr<SyncController>(AppModel&)> makeSync = nullptr;
     // Starts terminals and commands for Send to Agent; null gives posix_spawn.
     CommandLauncher* launcher = nullptr;
+    // Other programs' elements, read on a thread of their own, and the
+    // session's accessibility switch; null gives AT-SPI's and org.a11y.Status.
+    std::function<std::unique_ptr<AccessibilityElements>()> makeAccessibilityElements = nullptr;
+    AccessibilityStatus* accessibilityStatus = nullptr;
   };
 
   explicit AppModel(Services services);
@@ -222,6 +231,15 @@ class AppModel final : public QObject {
   // Posts the wheel for Scroll for Me; the X server's unless a test makes one.
   PointerInput& pointerInput();
   std::function<std::unique_ptr<PointerInput>()> makePointerInput;
+  // Element capture and the clean-capture switches (App/Capture/AppModel+Element.cpp).
+  void captureElement();
+  void toggleCleanCapture(const ActionID& id);
+  ElementReader& elementReader();
+  // Held by each feature that needs other programs' elements.
+  AccessibilitySwitch& accessibilitySwitch();
+  static constexpr const char* elementCaptureUser = "elementCapture";
+  // A still of a display as the clean-capture settings have it.
+  GrabResult grabDisplay(const DisplayInfo& display, bool showCursor, bool fullScreen);
   void deliverScreenshot(const QImage& image, double scale, CaptureMode mode,
                          const std::optional<std::string>& appName);
   void copy(const CaptureItem& item);
@@ -340,6 +358,10 @@ class AppModel final : public QObject {
   // The text of a frozen pick, read off the main thread; none when reading
   // failed. A cancelled pick or an empty crop ends the capture instead.
   void readPickedText(std::function<void(std::optional<RecognizedPage>)> read);
+  // Grabs the window, pads it as the settings say and delivers it.
+  void deliverWindow(const WindowCandidate& window);
+  void pickElement(bool accessibilityAllowed);
+  void captureElementPick(const struct ElementPick& pick);
   void pickRecordingTarget(const std::vector<DisplayInfo>& displays, const Stills& stills);
   void deliverRecording(const std::filesystem::path& file, QSize pixelSize, const AfterCapturePlan& plan);
 
@@ -359,6 +381,9 @@ class AppModel final : public QObject {
   std::unique_ptr<LoginItem> ownLoginItem_;
   std::unique_ptr<AccessibilityProbe> ownAccessibility_;
   std::unique_ptr<Trash> ownTrash_;
+  std::unique_ptr<AccessibilityStatus> ownAccessibilityStatus_;
+  std::unique_ptr<AccessibilitySwitch> accessibilitySwitch_;
+  std::unique_ptr<ElementReader> elementReader_;
   std::unique_ptr<RecordingController> recorder_;
   std::unique_ptr<RecordingStage> recordingStage_;
   std::unique_ptr<AppUpdater> updates_;

@@ -9,6 +9,9 @@ struct CleanCapturePreferences {
   bool hideDesktopIcons = false;
   MenuBarCleanup menuBar = MenuBarCleanup::keep;
 
+  // Whether any switch is on.
+  bool leavesSomethingOut() const { return hideNotifications || hideDesktopIcons || menuBar != MenuBarCleanup::keep; }
+
   friend bool operator==(const CleanCapturePreferences&, const CleanCapturePreferences&) = default;
   Json toJson() const;
   static std::optional<CleanCapturePreferences> fromJson(const Json& v);

@@ -22,6 +22,9 @@ class X11ScreenBackend final : public ScreenBackend {
   std::optional<WindowCandidate> frontmostWindow() override;
   GrabResult grabDisplay(const DisplayInfo& display, bool showCursor) override;
   GrabResult grabDisplayArea(const DisplayInfo& display, const Rect& pixels) override;
+  GrabResult grabCleanDisplay(const DisplayInfo& display, bool showCursor, const CleanCapturePreferences& clean,
+                              bool fullScreen) override;
+  void keepWindowContents(bool on) override;
   GrabResult grabWindow(std::uint32_t windowId, bool shadow) override;
   Point pointerLocation() override;
   bool probeGrab() override;
@@ -40,6 +43,13 @@ class X11ScreenBackend final : public ScreenBackend {
   // A window's own pixels, covered parts included, when a compositing
   // manager redirects it; nullopt otherwise.
   std::optional<QImage> composedWindow(xcb_window_t window, const Rect& rootFrame);
+  // Clean capture (X11CleanCapture.cpp): the display composed from the
+  // windows' own contents over the root's background, without `excluded`.
+  std::optional<QImage> composedDisplay(const Rect& rootRect, const std::vector<std::uint32_t>& excluded);
+  // What the server paints where no window is, read through a window of
+  // ours that shows the root's background and is never on screen.
+  std::optional<QImage> rootBackground(const Rect& rootRect);
+  bool keptContents_ = false;
   std::unique_ptr<X11Connection> x_;
   X11ShmGrabber shm_;
   // Areas are grabbed many times a second: their segment keeps its pages.

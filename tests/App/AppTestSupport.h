@@ -24,7 +24,9 @@
 #include "Platform/Fake/FakeSyncServer.h"
 #include "Core/Base/DefaultsStore.h"
 #include "Platform/AudioSource.h"
+#include "Platform/Fake/FakeAccessibilityElements.h"
 #include "Platform/Fake/FakeAccessibilityProbe.h"
+#include "Platform/Fake/FakeAccessibilityStatus.h"
 #include "Platform/Fake/FakeClipboardWriter.h"
 #include "Platform/Fake/FakeCommandLauncher.h"
 #include "Platform/FrameSource.h"
@@ -72,6 +74,26 @@ struct FakeCaptureSurfaces final : CaptureSurfaces {
     ++windowPicks;
     lastStills = stills;
     done(window);
+  }
+  // The element picked, none to cancel; what the picker was told.
+  std::optional<ElementPick> element;
+  int elementPicks = 0;
+  std::optional<bool> elementAllowed;
+  // The answer to the accessibility request, and how often it showed.
+  bool openAccessibilitySettings = false;
+  int accessibilityRequests = 0;
+  std::optional<bool> couldOpenSettings;
+  void pickElement(const std::vector<DisplayInfo>&, const Stills& stills, bool accessibilityAllowed, ElementReader&,
+                   std::function<void(std::optional<ElementPick>)> done) override {
+    ++elementPicks;
+    lastStills = stills;
+    elementAllowed = accessibilityAllowed;
+    done(element);
+  }
+  void askForElementAccessibility(bool canOpenSettings, std::function<void(bool)> done) override {
+    ++accessibilityRequests;
+    couldOpenSettings = canOpenSettings;
+    done(openAccessibilitySettings);
   }
   void countdown(const std::vector<int>& ticks, std::function<void(bool)> done) override {
     countdowns.push_back(ticks);
@@ -171,7 +193,8 @@ class ModelFixture {
           defaults, paths, screen, hotkeys, clipboard, sound, surfaces, alerts,
           [this] { return now; }, [] { return TimeZone(); }, makeAgentServer, agentApprover, fileAttributes,
           &loginItem, &accessibility, makeFrameSource, makeAudioSource, compressor,
-          &trashCan, &keyboard, makeSync, &launcher});
+          &trashCan, &keyboard, makeSync, &launcher,
+          [this] { return std::make_unique<FakeAccessibilityElements>(elements); }, &accessibilityStatus});
     if (!model_->makeAIBackends) model_->makeAIBackends = [] { return offlineAIBackends(); };
     return *model_;
   }
@@ -220,6 +243,9 @@ class ModelFixture {
   FakeAccessibilityProbe accessibility;
   // Terminals and commands that Send to Agent starts.
   FakeCommandLauncher launcher;
+  // Other programs' elements and the session's accessibility switch.
+  std::shared_ptr<FakeAccessibilityElements::State> elements = std::make_shared<FakeAccessibilityElements::State>();
+  FakeAccessibilityStatus accessibilityStatus;
   // Recordings' sources; null gives the X server's and libpulse's.
   std::function<std::unique_ptr<FrameSource>()> makeFrameSource;
   std::function<std::unique_ptr<AudioSource>()> makeAudioSource;

@@ -1,0 +1,61 @@
+#pragma once
+// Reads other programs' elements off the GUI thread: one thread owns the
+// accessibility connection and answers one request at a time. A chain asked
+// for while another is being read replaces any request still waiting, so a
+// slow program costs the picker nothing but stale answers, which it drops.
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include <QObject>
+
+#include "Core/Base/Geometry.h"
+#include "Core/Capture/AccessibilityNode.h"
+
+namespace pictrove {
+
+class AccessibilityElements;
+
+class ElementReader final {
+ public:
+  using Make = std::function<std::unique_ptr<AccessibilityElements>()>;
+  using ChainDone = std::function<void(Point point, std::int32_t pid, std::vector<AccessibilityNode> chain)>;
+
+  // `make` runs on the reading thread, which starts on the first request.
+  explicit ElementReader(Make make);
+  ~ElementReader();
+  ElementReader(const ElementReader&) = delete;
+  ElementReader& operator=(const ElementReader&) = delete;
+
+  // Whether the accessibility registry answers. The answers run on the GUI
+  // thread unless `context` is gone by then.
+  void askAllowed(QObject* context, std::function<void(bool)> done);
+  // The chain at `point` (screen coordinates) of process `pid`.
+  void readChain(Point point, std::int32_t pid, QObject* context, ChainDone done);
+
+ private:
+  struct ChainRequest {
+    Point point;
+    std::int32_t pid;
+    ChainDone done;
+  };
+  void start();
+  void loop();
+
+  Make make_;
+  // Answers reach the GUI thread through it; gone with the reader.
+  QObject postbox_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::optional<ChainRequest> chain_;
+  std::vector<std::function<void(bool)>> allowed_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+}  // namespace pictrove

@@ -1,0 +1,33 @@
+#pragma once
+// The accessible elements of other programs, read through the desktop's
+// accessibility bus. Calls go into other processes and may block: one thread
+// owns an instance and makes every call on it.
+#include <cstdint>
+#include <vector>
+
+#include "Core/Base/Geometry.h"
+#include "Core/Capture/AccessibilityNode.h"
+
+namespace pictrove {
+
+class AccessibilityElements {
+ public:
+  // How long one request to another program may take.
+  static constexpr int timeoutMilliseconds = 200;
+  // How long one whole chain may take; what was read by then is the chain.
+  static constexpr int chainMilliseconds = 500;
+  static constexpr std::size_t maximumChain = 40;
+
+  virtual ~AccessibilityElements() = default;
+
+  // Whether the accessibility registry answers.
+  virtual bool allowed() = 0;
+
+  // The elements of process `pid` at `point`, deepest first, up through its
+  // ancestors (at most `maximumChain`); empty when there is none or the
+  // program doesn't answer. Points and frames are in the window system's
+  // screen coordinates (origin at the top-left of the whole screen, y down).
+  virtual std::vector<AccessibilityNode> chain(Point point, std::int32_t pid) = 0;
+};
+
+}  // namespace pictrove

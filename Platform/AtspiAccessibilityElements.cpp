@@ -1,0 +1,211 @@
+#include "Platform/AtspiAccessibilityElements.h"
+
+#include <chrono>
+
+#include <atspi/atspi.h>
+
+#include "Core/Capture/ElementPicking.h"
+
+namespace pictrove {
+
+namespace {
+
+// Frees what libatspi hands out, whatever the way out.
+struct Ref {
+  AtspiAccessible* p = nullptr;
+  explicit Ref(AtspiAccessible* a = nullptr) : p(a) {}
+  ~Ref() {
+    if (p != nullptr) g_object_unref(p);
+  }
+  Ref(Ref&& o) noexcept : p(o.p) { o.p = nullptr; }
+  Ref& operator=(Ref&& o) noexcept {
+    std::swap(p, o.p);
+    return *this;
+  }
+  Ref(const Ref&) = delete;
+  Ref& operator=(const Ref&) = delete;
+  explicit operator bool() const { return p != nullptr; }
+};
+
+struct Error {
+  GError* e = nullptr;
+  ~Error() { clear(); }
+  void clear() {
+    if (e != nullptr) g_error_free(e);
+    e = nullptr;
+  }
+  GError** operator&() {
+    clear();
+    return &e;
+  }
+  explicit operator bool() const { return e != nullptr; }
+};
+
+std::optional<std::string> text(gchar* value) {
+  if (value == nullptr) return std::nullopt;
+  std::string out(value);
+  g_free(value);
+  return out;
+}
+
+std::optional<Rect> extents(AtspiAccessible* element) {
+  AtspiComponent* component = atspi_accessible_get_component_iface(element);
+  if (component == nullptr) return std::nullopt;
+  Error error;
+  AtspiRect* r = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error);
+  g_object_unref(component);
+  if (error || r == nullptr) {
+    if (r != nullptr) g_free(r);
+    return std::nullopt;
+  }
+  Rect out(r->x, r->y, r->width, r->height);
+  g_free(r);
+  return out;
+}
+
+bool showing(AtspiAccessible* element) {
+  AtspiStateSet* states = atspi_accessible_get_state_set(element);
+  if (states == nullptr) return false;
+  bool out = atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+  g_object_unref(states);
+  return out;
+}
+
+// The child of `element` at the point, owned by the caller; null at the bottom.
+Ref childAt(AtspiAccessible* element, Point point) {
+  AtspiComponent* component = atspi_accessible_get_component_iface(element);
+  if (component == nullptr) return Ref();
+  Error error;
+  AtspiAccessible* child = atspi_component_get_accessible_at_point(
+      component, static_cast<gint>(point.x), static_cast<gint>(point.y), ATSPI_COORD_TYPE_SCREEN, &error);
+  g_object_unref(component);
+  if (error) {
+    if (child != nullptr) g_object_unref(child);
+    return Ref();
+  }
+  return Ref(child);
+}
+
+// One element as a node, and its parent (null when it has none).
+std::pair<std::optional<AccessibilityNode>, Ref> read(AtspiAccessible* element) {
+  Error error;
+  Ref parent(atspi_accessible_get_parent(element, &error));
+  if (error) parent = Ref();
+  std::optional<std::string> roleName = text(atspi_accessible_get_role_name(element, &error));
+  if (error || !roleName) return {std::nullopt, std::move(parent)};
+  ElementPicking::MappedRole mapped = ElementPicking::mappedRole(*roleName);
+  AccessibilityNode node;
+  node.role = mapped.role;
+  node.subrole = mapped.subrole;
+  std::optional<std::string> name = text(atspi_accessible_get_name(element, &error));
+  if (error) name.reset();
+  if (name && !name->empty()) {
+    node.name = name;
+  } else {
+    std::optional<std::string> description = text(atspi_accessible_get_description(element, &error));
+    if (!error) node.name = description;
+  }
+  // An unreadable frame leaves an empty one; the node stays in the chain.
+  node.frame = extents(element).value_or(Rect());
+  return {std::move(node), std::move(parent)};
+}
+
+}  // namespace
+
+AtspiAccessibilityElements::AtspiAccessibilityElements() {
+  // Without a bus libatspi must not be used at all: it aborts.
+  int status = atspi_init();
+  connected_ = status == 0 || status == 1;
+  if (!connected_) return;
+  atspi_set_timeout(timeoutMilliseconds, timeoutMilliseconds);
+  // Its messages are read on this thread, between requests.
+  context_ = g_main_context_new();
+  atspi_set_main_context(context_);
+}
+
+AtspiAccessibilityElements::~AtspiAccessibilityElements() {
+  if (context_ != nullptr) g_main_context_unref(context_);
+}
+
+void AtspiAccessibilityElements::dispatch() {
+  if (context_ == nullptr) return;
+  for (int i = 0; i < 100 && g_main_context_iteration(context_, FALSE); ++i) {
+  }
+}
+
+bool AtspiAccessibilityElements::allowed() {
+  if (!connected_) return false;
+  dispatch();
+  Ref desktop(atspi_get_desktop(0));
+  if (!desktop) return false;
+  Error error;
+  gint count = atspi_accessible_get_child_count(desktop.p, &error);
+  return !error && count >= 0;
+}
+
+AtspiAccessible* AtspiAccessibilityElements::application(std::int32_t pid) {
+  Ref desktop(atspi_get_desktop(0));
+  if (!desktop) return nullptr;
+  // Programs come and go: the list is asked anew.
+  atspi_accessible_set_cache_mask(desktop.p, ATSPI_CACHE_NONE);
+  Error error;
+  gint count = atspi_accessible_get_child_count(desktop.p, &error);
+  if (error) return nullptr;
+  for (gint i = 0; i < count; ++i) {
+    Ref app(atspi_accessible_get_child_at_index(desktop.p, i, &error));
+    if (error || !app) continue;
+    guint owner = atspi_accessible_get_process_id(app.p, &error);
+    if (!error && static_cast<std::int32_t>(owner) == pid) {
+      AtspiAccessible* out = app.p;
+      app.p = nullptr;
+      return out;
+    }
+  }
+  return nullptr;
+}
+
+std::vector<AccessibilityNode> AtspiAccessibilityElements::chain(Point point, std::int32_t pid) {
+  if (!connected_ || pid <= 0) return {};
+  dispatch();
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(chainMilliseconds);
+  auto late = [&] { return Clock::now() >= deadline; };
+
+  Ref app(application(pid));
+  if (!app || late()) return {};
+  // Names and frames change while the person points: nothing is taken from
+  // libatspi's cache.
+  atspi_accessible_set_cache_mask(app.p, ATSPI_CACHE_NONE);
+
+  // The top-level window under the point, unless the application answers
+  // for the point itself.
+  Ref deepest = childAt(app.p, point);
+  if (!deepest) {
+    Error error;
+    gint count = atspi_accessible_get_child_count(app.p, &error);
+    for (gint i = 0; !error && i < count && !deepest && !late(); ++i) {
+      Ref window(atspi_accessible_get_child_at_index(app.p, i, &error));
+      if (error || !window) continue;
+      std::optional<Rect> frame = extents(window.p);
+      if (frame && frame->contains(point) && showing(window.p)) deepest = std::move(window);
+    }
+  }
+  if (!deepest) return {};
+  // Downward while something deeper lies under the point.
+  for (int depth = 0; depth < 64 && !late(); ++depth) {
+    Ref child = childAt(deepest.p, point);
+    if (!child || child.p == deepest.p) break;
+    deepest = std::move(child);
+  }
+
+  std::vector<AccessibilityNode> out;
+  Ref element = std::move(deepest);
+  for (std::size_t count = 0; element && count < maximumChain && !late(); ++count) {
+    auto [node, parent] = read(element.p);
+    if (node) out.push_back(std::move(*node));
+    element = std::move(parent);
+  }
+  return out;
+}
+
+}  // namespace pictrove

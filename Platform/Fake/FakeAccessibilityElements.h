@@ -1,0 +1,47 @@
+#pragma once
+#include <atomic>
+#include <memory>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "Platform/AccessibilityElements.h"
+
+namespace pictrove {
+
+// Chains set by a test per process; `delay` stands for a slow program.
+class FakeAccessibilityElements final : public AccessibilityElements {
+ public:
+  struct State {
+    std::mutex mutex;
+    bool allowed = true;
+    std::map<std::int32_t, std::vector<AccessibilityNode>> chains;  // by pid, whatever the point
+    std::chrono::milliseconds delay{0};
+    std::atomic<int> reads{0};
+  };
+
+  explicit FakeAccessibilityElements(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+  bool allowed() override {
+    std::lock_guard lock(state_->mutex);
+    return state_->allowed;
+  }
+  std::vector<AccessibilityNode> chain(Point, std::int32_t pid) override {
+    ++state_->reads;
+    std::chrono::milliseconds delay;
+    std::vector<AccessibilityNode> out;
+    {
+      std::lock_guard lock(state_->mutex);
+      delay = state_->delay;
+      if (auto it = state_->chains.find(pid); it != state_->chains.end()) out = it->second;
+    }
+    std::this_thread::sleep_for(delay);
+    return out;
+  }
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace pictrove
