@@ -1,6 +1,7 @@
 // What a global shortcut or a capture menu item runs.
 #include <QTimer>
 
+#include "App/Palette/ActionRunner.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppModel.h"
 
@@ -22,8 +23,15 @@ void AppModel::perform(HotkeyAction action) {
       if (!preferences_.captureModes.captureBar) windows().showSettings(SettingsTab::capture);
       return;
     case HotkeyAction::showHistory: QTimer::singleShot(0, this, [this] { showHistory(); }); return;
-    // Element, scrolling and text capture, the measuring
-    // tools, Explain This Error and Send to Agent arrive with their features.
+    // The measuring tools run as their catalogue actions do.
+    case HotkeyAction::pixelRuler:
+      ActionRunner::run(ActionID::pixelRuler, std::nullopt, PaletteTarget{}, *this);
+      return;
+    case HotkeyAction::pickColor:
+      ActionRunner::run(ActionID::pickColor, std::nullopt, PaletteTarget{}, *this);
+      return;
+    // Element, scrolling and text capture, Explain This Error and Send to
+    // Agent arrive with their features.
     default: return;
   }
 }

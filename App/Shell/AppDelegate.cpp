@@ -10,7 +10,9 @@
 
 #include "App/Agents/AgentController.h"
 #include "App/Notch/DesktopNotchScreens.h"
+#include "App/Beautify/BeautifyEntries.h"
 #include "App/Editor/EditorWindows.h"
+#include "App/QuickAccess/QuickAccessServices.h"
 #include "App/Notch/NotchHUDController.h"
 #include "App/Palette/CommandPalette.h"
 #include "App/Permission/PermissionController.h"
@@ -142,10 +144,14 @@ void AppDelegate::applicationDidFinishLaunching() {
     model_.palette().hoverChanged(ActionSurface::quickAccess, any);
   };
   notch_->hoverChanged = [this](bool hovered) { model_.palette().hoverChanged(ActionSurface::notchTray, hovered); };
-  if (auto* editors = dynamic_cast<EditorWindows*>(model_.editor))
+  if (auto* editors = dynamic_cast<EditorWindows*>(model_.editor)) {
     editors->hooks.commandPalette = [this](EditorWindowController& editor) {
       model_.palette().show(CommandPalette::Target::inEditor(editor));
     };
+    editors->hooks.beautifyButton = [](EditorSession& session) { return BeautifyEntries::editorButton(session); };
+  }
+  beautifyOpener_ = BeautifyEntries::opener(model_);
+  quickAccess_->services.beautify = beautifyOpener_.get();
   connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, quickAccess_.get(),
           [this] { quickAccess_->clipboardChanged(); });
 
