@@ -7,7 +7,7 @@
 #include <QCoreApplication>
 #include <QWidget>
 
-#include "App/Editor/EditorToast.h"
+#include "App/SendToAgent/AgentToast.h"
 #include "App/Shell/AppModel.h"
 
 namespace pictrove::CleanShotImporter {
@@ -106,7 +106,7 @@ void apply(const CleanShotImport::Plan& plan, const std::set<std::string>& selec
                      ? QCoreApplication::translate("CleanShotImport", "Imported 1 setting from CleanShot X")
                      : QCoreApplication::translate("CleanShotImport", "Imported %1 settings from CleanShot X")
                            .arg(selected.size());
-  EditorToast::show(text, QStringLiteral("checkmark.circle"), 3.5, nullptr);
+  AgentToast::show(text, QStringLiteral("checkmark.circle"), 3.5);
 }
 
 }  // namespace pictrove::CleanShotImporter

@@ -6,7 +6,7 @@
 #include "App/Beautify/BeautifyEntries.h"
 #include "App/Editor/EditorCanvasView.h"
 #include "App/Editor/EditorSession.h"
-#include "App/Editor/EditorToast.h"
+#include "App/SendToAgent/AgentToast.h"
 #include "App/Editor/EditorWindow.h"
 #include "App/Import/CleanShotImportWindow.h"
 #include "App/Import/CleanShotImporter.h"
@@ -86,9 +86,9 @@ bool runWithoutSubject(const ActionID& id, AppModel& model) {
     CapturePreferences preferences = model.preferences();
     preferences.afterScreenshot = *row->afterScreenshot;
     model.setPreferences(preferences);
-    EditorToast::show(QObject::tr("After a screenshot: %1")
-                          .arg(QObject::tr(std::string(title(*row->afterScreenshot)).c_str())),
-                      QStringLiteral("checkmark.circle"), 3.5, nullptr);
+    AgentToast::show(QObject::tr("After a screenshot: %1")
+                         .arg(QObject::tr(std::string(title(*row->afterScreenshot)).c_str())),
+                     QStringLiteral("checkmark.circle"), 3.5);
   } else if (row != nullptr && row->input == ActionInput::nothing) {
     // A subject-free action whose feature is missing.
     beep(model);

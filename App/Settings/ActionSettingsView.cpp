@@ -21,8 +21,6 @@ constexpr std::uint32_t escapeCode = 53;
 constexpr std::uint32_t backspaceCode = 51;
 constexpr std::uint32_t forwardDeleteCode = 117;
 
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
-
 }  // namespace
 
 ActionSettingsView::ActionSettingsView(AppModel& model) : SettingsForm(model), recorder_(*this, model.hotkeys()) {

@@ -17,6 +17,7 @@
 #include "App/Editor/EditorHelp.h"
 #include "App/Editor/EditorSession.h"
 #include "App/Editor/EditorToast.h"
+#include "App/SendToAgent/AgentToast.h"
 #include "App/Editor/EditorToolbar.h"
 #include "App/Editor/EditorWindow.h"
 #include "App/Editor/EditorWindowController.h"
@@ -177,6 +178,11 @@ class WindowCatalog {
     EditorToast::show(QObject::tr("Copied"), QStringLiteral("doc.on.doc"), 30, nullptr);
     if (QWidget* shown = EditorToast::current()) {
       visit(QStringLiteral("toast"), *shown);
+      shown->close();
+    }
+    AgentToast::show(QObject::tr("Sent to Claude Code"), QStringLiteral("paperplane"), 30);
+    if (QWidget* shown = AgentToast::current()) {
+      visit(QStringLiteral("agent-toast"), *shown);
       shown->close();
     }
   }

@@ -1,0 +1,142 @@
+#include "App/SendToAgent/AgentToast.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScreen>
+#include <QTextLayout>
+#include <QTimer>
+
+#include "App/Shell/MakerPalette.h"
+#include "App/Shell/Symbols.h"
+
+namespace pictrove::AgentToast {
+
+namespace {
+
+constexpr int maxWidth = 420;
+constexpr int maxLines = 3;
+constexpr int iconSide = 16;
+constexpr int spacing = 6;
+constexpr int aboveBottom = 48;
+
+QPointer<QWidget>& shown() {
+  static QPointer<QWidget> toast;
+  return toast;
+}
+
+// The text as it is laid out in `width`, cut after the last line that fits,
+// which then ends in an ellipsis.
+QString fitted(const QString& text, const QFont& font, int width) {
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QStringList lines;
+  int lastStart = 0;
+  while (true) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width);
+    if (lines.size() == maxLines - 1) {
+      lastStart = line.textStart();
+      lines.append(QString());
+      break;
+    }
+    lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+  }
+  layout.endLayout();
+  if (lines.size() == maxLines) {
+    QFontMetrics metrics(font);
+    lines.last() = metrics.elidedText(text.mid(lastStart).simplified(), Qt::ElideRight, width);
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
+class ToastView : public QWidget {
+ public:
+  ToastView(const QString& text, const QString& symbol)
+      : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                             Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setObjectName(QStringLiteral("AgentToast"));
+    auto* layout = new QHBoxLayout(this);
+    // The capsule's own padding inside the window's margin.
+    layout->setContentsMargins(8 + 16, 8 + 10, 8 + 16, 8 + 10);
+    layout->setSpacing(spacing);
+    QColor ink = MakerPalette::ink.current();
+    auto* icon = new QLabel(this);
+    icon->setPixmap(Symbols::icon(symbol.toStdString(), ink).pixmap(iconSide, iconSide));
+    icon->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+    auto* label = new QLabel(this);
+    label->setObjectName(QStringLiteral("ToastText"));
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setWeight(QFont::Medium);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(ink.name()));
+    label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    label->setText(fitted(text, font, maxWidth - iconSide - spacing));
+    layout->addWidget(icon);
+    layout->addWidget(label, 1);
+    adjustSize();
+    // Nothing is see-through without a compositor: the window is the capsule.
+    setMask(QRegion(capsule().toFillPolygon().toPolygon()));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = MakerPalette::paper.current();
+    QColor tint = MakerPalette::canvas.current();
+    fill = QColor::fromRgbF(fill.redF() * 0.65 + tint.redF() * 0.35, fill.greenF() * 0.65 + tint.greenF() * 0.35,
+                            fill.blueF() * 0.65 + tint.blueF() * 0.35);
+    painter.fillPath(capsule(), fill);
+    painter.setPen(QPen(MakerPalette::rule.current(), 1));
+    painter.drawPath(capsule());
+  }
+
+ private:
+  QPainterPath capsule() const {
+    QRectF box = QRectF(rect()).adjusted(8, 8, -8, -8);
+    double radius = std::min(box.height() / 2, 22.0);
+    QPainterPath path;
+    path.addRoundedRect(box, radius, radius);
+    return path;
+  }
+};
+
+}  // namespace
+
+void show(const QString& text, const QString& symbol, double seconds) {
+  if (shown()) {
+    shown()->hide();
+    shown()->deleteLater();
+  }
+  auto* toast = new ToastView(text, symbol);
+  QPoint pointer = QCursor::pos();
+  QScreen* screen = QGuiApplication::screenAt(pointer);
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (screen) {
+    QRect visible = screen->availableGeometry();
+    toast->move(visible.center().x() - toast->width() / 2, visible.bottom() + 1 - aboveBottom - toast->height());
+  } else {
+    toast->move(0, 0);
+  }
+  toast->show();
+  shown() = toast;
+  // The timer belongs to this notice: a replaced one takes its timer with it.
+  QTimer::singleShot(int(seconds * 1000), toast, [toast] { toast->close(); });
+}
+
+QWidget* current() { return shown(); }
+
+}  // namespace pictrove::AgentToast

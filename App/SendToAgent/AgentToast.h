@@ -1,0 +1,19 @@
+#pragma once
+// The application's one short notice: a line or a few of text with a symbol in
+// a capsule near the bottom of the screen under the pointer, gone after a few
+// seconds. It never takes the focus and clicks go through it to what lies
+// below. A new notice replaces the one on screen at once; like every window of
+// ours it is hidden while a capture is taken.
+#include <QString>
+
+class QWidget;
+
+namespace pictrove::AgentToast {
+
+// Called on the GUI thread; other threads hop there first.
+void show(const QString& text, const QString& symbol, double seconds);
+
+// The notice on screen, if any (for tests).
+QWidget* current();
+
+}  // namespace pictrove::AgentToast
