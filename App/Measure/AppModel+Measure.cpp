@@ -7,9 +7,9 @@
 #include <QThreadPool>
 
 #include "App/Capture/CaptureSurfaces.h"
-#include "App/Editor/EditorToast.h"
 #include "App/Measure/MeasureOverlay.h"
 #include "App/Settings/WindowCoordinator.h"
+#include "App/SendToAgent/AgentToast.h"
 #include "App/Shell/AppModel.h"
 #include "Imaging/PixelSampling.h"
 #include "Platform/ClipboardWriter.h"
@@ -61,12 +61,6 @@ void AppModel::freezeForMeasuring(std::function<void(std::optional<std::vector<F
   });
 }
 
-namespace {
-
-void toast(const QString& text, const QString& symbol) { EditorToast::show(text, symbol, 3.5, nullptr); }
-
-}  // namespace
-
 void AppModel::showPixelRuler() {
   if (!preferences_.measure.pixelRuler) {
     windows().showSettings(SettingsTab::capture);
@@ -87,7 +81,7 @@ void AppModel::showPixelRuler() {
       overlay->deleteLater();
       if (text) {
         services_.clipboard.copyText(*text);
-        toast(tr("Copied %1").arg(QString::fromStdString(*text)), QStringLiteral("ruler"));
+        AgentToast::show(tr("Copied %1").arg(QString::fromStdString(*text)), QStringLiteral("ruler"), 3.5);
       }
       endCapture();
     });
@@ -126,7 +120,7 @@ void AppModel::pickColor(std::optional<ColorFormat> format) {
       overlay->deleteLater();
       if (text) {
         services_.clipboard.copyText(*text);
-        toast(tr("Copied %1").arg(QString::fromStdString(*text)), QStringLiteral("eyedropper"));
+        AgentToast::show(tr("Copied %1").arg(QString::fromStdString(*text)), QStringLiteral("eyedropper"), 3.5);
       }
       endCapture();
     });

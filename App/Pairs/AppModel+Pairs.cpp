@@ -1,24 +1,18 @@
 // Before-and-after pairs from the capture history.
-#include "App/Editor/EditorToast.h"
 #include "App/Pairs/PairSession.h"
 #include "App/Pairs/PairWindow.h"
+#include "App/SendToAgent/AgentToast.h"
 #include "App/Shell/AppModel.h"
 #include "Core/Pairs/PairPicker.h"
 
 namespace pictrove {
-
-namespace {
-
-void toast(const QString& text, const QString& symbol) { EditorToast::show(text, symbol, 3.5, nullptr); }
-
-}  // namespace
 
 void AppModel::pairLastBeforeAndAfter() {
   pruneHistory();
   auto labelOf = [this](const HistoryEntry& entry) { return captureLabel(entry); };
   std::optional<PairPicker::Pair> pair = PairPicker::lastPair(history_.entries, labelOf);
   if (!pair) {
-    toast(tr("Take two screenshots first, then pair them."), QStringLiteral("rectangle.split.2x1"));
+    AgentToast::show(tr("Take two screenshots first, then pair them."), QStringLiteral("rectangle.split.2x1"), 3.5);
     return;
   }
   showPair(pair->before, pair->after);
@@ -35,7 +29,7 @@ void AppModel::showPair(const HistoryEntry& before, const HistoryEntry& after) {
   std::unique_ptr<PairSession> session =
       beforeFile && afterFile ? PairSession::make(*beforeFile, *afterFile, *this) : nullptr;
   if (!session) {
-    toast(tr("One of the two captures isn't there anymore."), QStringLiteral("exclamationmark.triangle"));
+    AgentToast::show(tr("One of the two captures isn't there anymore."), QStringLiteral("exclamationmark.triangle"), 3.5);
     return;
   }
   PairWindow::show(std::move(session));

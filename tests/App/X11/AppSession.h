@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -189,6 +190,7 @@ class AppOnX11 : public ::testing::Test {
     set("TMPDIR", home / "tmp");
     env.insert("DBUS_SESSION_BUS_ADDRESS", busAddress.value_or(suite->busAddress));
     env.remove("QT_QPA_PLATFORM");
+    for (const auto& [name, value] : extraEnvironment) env.insert(name, value);
     return env;
   }
 
@@ -245,6 +247,8 @@ class AppOnX11 : public ::testing::Test {
   fs::path home;
   fs::path saveFolder;
   std::optional<QString> busAddress;  // the suite's bus when unset
+  // Set for the application on top of the private folders.
+  std::map<QString, QString> extraEnvironment;
   std::unique_ptr<QProcess> app;
 };
 
