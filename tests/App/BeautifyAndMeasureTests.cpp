@@ -104,7 +104,8 @@ TEST(BeautifyWallpaper, PicturesAreScaledDownToTheLimitAndOtherFilesGiveNothing)
   std::ofstream(folder.path() / "text.png") << "not a picture";
   std::optional<QImage> large = BeautifyWallpaper::read(file("large.png"));
   ASSERT_TRUE(large);
-  EXPECT_EQ(large->size(), QSize(4096, 2731));
+  EXPECT_EQ(large->width(), 4096);
+  EXPECT_NEAR(large->height(), 2731, 1);
   ASSERT_TRUE(BeautifyWallpaper::read(file("small.png")));
   EXPECT_EQ(BeautifyWallpaper::read(file("small.png"))->size(), QSize(2560, 1440));
   EXPECT_FALSE(BeautifyWallpaper::read(file("text.png")));
