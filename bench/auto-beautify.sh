@@ -37,7 +37,7 @@ convert -size 3840x2160 gradient:'#172d25'-'#476c4e' \
   -fill '#213a2b' -font DejaVu-Sans -pointsize 34 \
   -annotate +380,360 'Quarterly notes: shipping the capture flow, measuring it, and writing it down.' \
   "$work/desktop.png"
-display -window root "$work/desktop.png"
+display -window root "$work/desktop.png" >/dev/null 2>&1 || true
 openbox >/dev/null 2>&1 & pids+=($!)
 trayer --edge bottom --align right --widthtype request --height 24 >/dev/null 2>&1 & pids+=($!)
 sleep 1
