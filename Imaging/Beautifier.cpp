@@ -57,6 +57,18 @@ void drawShadow(QPainter& painter, const QPainterPath& path, double radius, QSiz
   painter.restore();
 }
 
+// RGB32 promises 0xFF in its unused byte, but screen grabs leave it 0, and
+// painting such an image onto a canvas with alpha reads it as clear.
+QImage withOpaqueAlpha(const QImage& image) {
+  if (image.format() != QImage::Format_RGB32) return image;
+  QImage out = image.copy();
+  for (int y = 0; y < out.height(); ++y) {
+    auto* row = reinterpret_cast<quint32*>(out.scanLine(y));
+    for (int x = 0; x < out.width(); ++x) row[x] |= 0xFF000000u;
+  }
+  return out;
+}
+
 }  // namespace
 
 void drawBackground(const BeautifyBackground& background, const std::optional<QImage>& wallpaper, const QRectF& rect,
@@ -84,9 +96,10 @@ void drawBackground(const BeautifyBackground& background, const std::optional<QI
   }
 }
 
-std::optional<Beautified> render(const QImage& capture, double scale, const BeautifyStyle& style,
+std::optional<Beautified> render(const QImage& grabbed, double scale, const BeautifyStyle& style,
                                  const std::optional<QImage>& wallpaper, bool opaqueFill) {
-  if (capture.isNull()) return std::nullopt;
+  if (grabbed.isNull()) return std::nullopt;
+  const QImage capture = withOpaqueAlpha(grabbed);
   BeautifyLayout layout({static_cast<double>(capture.width()), static_cast<double>(capture.height())}, scale, style);
   const int width = static_cast<int>(layout.canvas.width), height = static_cast<int>(layout.canvas.height);
   if (width <= 0 || height <= 0) return std::nullopt;

@@ -107,7 +107,9 @@ AgentResult AgentController::performEdit(const AgentEdit& edit, const AgentComma
     if (command.out)
       if (auto given = AgentTargets::imageFormat(FilePath::extension(FilePath::lastComponent(*command.out))))
         fillFormat = *given;
-    auto rendered = Beautifier::render(image, scale, style, std::nullopt, BeautifyRules::needsOpaqueFill(fillFormat));
+    std::optional<QImage> wallpaper;
+    if (style.background.kind == BeautifyBackground::Kind::wallpaper) wallpaper = model_.desktopPicture();
+    auto rendered = Beautifier::render(image, scale, style, wallpaper, BeautifyRules::needsOpaqueFill(fillFormat));
     if (!rendered) throw AgentFailure(AgentExitCode::failed, "Couldn't beautify " + name + ".");
     image = rendered->image;
     scale = rendered->scale;

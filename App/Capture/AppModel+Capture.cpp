@@ -238,8 +238,9 @@ void AppModel::afterSelfTimer(std::function<void()> capture) {
   });
 }
 
-void AppModel::deliverScreenshot(const QImage& image, double scale, CaptureMode mode,
+void AppModel::deliverScreenshot(const QImage& captured, double capturedScale, CaptureMode mode,
                                  const std::optional<std::string>& appName) {
+  const auto [image, scale] = beautifiedAutomatically(captured, capturedScale);
   const CapturePreferences& settings = preferences_;
   Date date = services_.now();
   AfterCapturePlan plan = AfterCaptureRouting::plan(CaptureKind::screenshot, settings);

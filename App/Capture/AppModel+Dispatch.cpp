@@ -32,7 +32,13 @@ void AppModel::perform(HotkeyAction action) {
     case HotkeyAction::sendToAgent:
       ActionRunner::run(ActionID::captureAndSend, std::nullopt, PaletteTarget{}, *this);
       return;
-    // The measuring tools arrive with their features.
+    // The measuring tools run as their catalogue actions do.
+    case HotkeyAction::pixelRuler:
+      ActionRunner::run(ActionID::pixelRuler, std::nullopt, PaletteTarget{}, *this);
+      return;
+    case HotkeyAction::pickColor:
+      ActionRunner::run(ActionID::pickColor, std::nullopt, PaletteTarget{}, *this);
+      return;
     default: return;
   }
 }

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "App/DeleteLast/DeleteLastController.h"
+#include "App/Beautify/BeautifyEntries.h"
 #include "App/Editor/EditorCanvasView.h"
 #include "App/Shortcuts/ShortcutSheetController.h"
 #include "App/SmartPaste/SmartPasteController.h"
@@ -84,6 +85,13 @@ bool runWithoutSubject(const ActionID& id, AppModel& model) {
   else if (id == ID::deleteLastCapture) model.deleteLast().deleteLast();
   else if (id == ID::pasteAsMarkdown) model.smartPaste().pasteAsMarkdown();
   else if (id == ID::keyboardShortcuts) model.shortcutSheet().showPinned();
+  else if (id == ID::pixelRuler) task(model, [&model] { model.showPixelRuler(); });
+  else if (id == ID::pickColor) task(model, [&model] { model.pickColor(std::nullopt); });
+  else if (id == ID::pickColorHex) task(model, [&model] { model.pickColor(ColorFormat::hex); });
+  else if (id == ID::pickColorRGB) task(model, [&model] { model.pickColor(ColorFormat::rgb); });
+  else if (id == ID::pickColorSwiftUI) task(model, [&model] { model.pickColor(ColorFormat::swiftUI); });
+  else if (id == ID::pickColorNSColor) task(model, [&model] { model.pickColor(ColorFormat::nsColor); });
+  else if (id == ID::pairBeforeAfter) task(model, [&model] { model.pairLastBeforeAndAfter(); });
   else if (id == ID::captureAreaIn3 || id == ID::captureAreaIn5 || id == ID::captureAreaIn10) {
     int seconds = id == ID::captureAreaIn3 ? 3 : id == ID::captureAreaIn5 ? 5 : 10;
     task(model, [&model, seconds] { model.captureArea(seconds); });
@@ -116,6 +124,7 @@ void runOnFile(const ActionID& id, const CaptureItem& item, AppModel& model,
   else if (id == ID::edit && item.kind == CaptureKind::screenshot) model.edit(item);
   else if (id == ID::openRecording) palette.desktop.open(item.url);
   else if (id == ID::pin && item.kind == CaptureKind::screenshot) model.pin(item);
+  else if (id == ID::beautify && item.kind == CaptureKind::screenshot) BeautifyEntries::beautify(item.url, model);
   else if (id == ID::compress && item.kind == CaptureKind::recording && palette.notch != nullptr)
     palette.notch->drops().handle(item.url);
   else if (id == ID::saveGIF && item.kind == CaptureKind::recording)
@@ -141,6 +150,7 @@ void runInEditor(const ActionID& id, EditorWindowController& controller, AppMode
     if (session.fileURL()) model.palette().desktop.reveal(*session.fileURL());
     else beep(model);
   } else if (id == ID::pin) controller.perform(EditorCommand::pin);
+  else if (id == ID::beautify) BeautifyEntries::beautify(session);
   else if (id == ID::close) {
     controller.canvas().commitTextEditing();
     if (controller.window() != nullptr) controller.perform(EditorCommand::close);

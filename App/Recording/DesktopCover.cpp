@@ -1,27 +1,22 @@
 #include "App/Recording/DesktopCover.h"
 
 #include <QPainter>
-#include <QProcess>
 #include <QUrl>
 
 #include "App/Capture/ScreenPlacement.h"
 #include "Core/Capture/DisplayInfo.h"
+#include "Platform/GnomeSettings.h"
 #include "Platform/ScreenBackend.h"
 
 namespace pictrove {
 
 namespace {
 
-// One GNOME background setting as gsettings prints it, quotes removed.
+// One GNOME background setting.
 std::optional<QString> gnomeSetting(const char* key) {
-  QProcess process;
-  process.start(QStringLiteral("gsettings"), {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.background"),
-                                              QString::fromLatin1(key)});
-  if (!process.waitForFinished(2000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-    return std::nullopt;
-  QString value = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-  if (value.size() >= 2 && value.startsWith('\'') && value.endsWith('\'')) value = value.mid(1, value.size() - 2);
-  return value;
+  auto value = GnomeSettings::text("org.gnome.desktop.background", key);
+  if (!value) return std::nullopt;
+  return QString::fromStdString(*value);
 }
 
 }  // namespace

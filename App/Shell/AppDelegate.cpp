@@ -12,7 +12,9 @@
 
 #include "App/Agents/AgentController.h"
 #include "App/Notch/DesktopNotchScreens.h"
+#include "App/Beautify/BeautifyEntries.h"
 #include "App/Editor/EditorWindows.h"
+#include "App/QuickAccess/QuickAccessServices.h"
 #include "App/Notch/NotchHUDController.h"
 #include "App/Palette/CommandPalette.h"
 #include "App/Pin/Pins.h"
@@ -161,6 +163,10 @@ void AppDelegate::applicationDidFinishLaunching() {
     };
     editors->hooks.agentControls = [](EditorSession& session) { return new EditorAgentControls(session); };
   }
+  if (auto* editors = dynamic_cast<EditorWindows*>(model_.editor))
+    editors->hooks.beautifyButton = [](EditorSession& session) { return BeautifyEntries::editorButton(session); };
+  beautifyOpener_ = BeautifyEntries::opener(model_);
+  quickAccess_->services.beautify = beautifyOpener_.get();
   connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, quickAccess_.get(),
           [this] { quickAccess_->clipboardChanged(); });
 

@@ -15,6 +15,7 @@ class DesktopNotchScreens;
 class NotchHUDController;
 class QuickAccessController;
 class RecordingTools;
+class BeautifyOpener;
 
 // Starts the application around its model: the tray icon and its menu, the
 // global shortcuts and the permission guide; answers a second launch; and
@@ -57,6 +58,8 @@ class AppDelegate final : public QObject {
   std::unique_ptr<DesktopNotchScreens> notchScreens_;
   std::unique_ptr<NotchHUDController> notch_;
   std::unique_ptr<RecordingTools> recordingTools_;
+  // Quick Access holds it, so it goes after the cards.
+  std::unique_ptr<BeautifyOpener> beautifyOpener_;
   std::unique_ptr<QuickAccessController> quickAccess_;
   QTimer elapsedTimer_;
   std::optional<std::string> shownRecordingError_;

@@ -9,6 +9,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <variant>
 
 #include <QImage>
 #include <QObject>
@@ -18,11 +20,14 @@
 #include "App/Capture/CaptureItem.h"
 #include "App/Capture/CaptureSurfaces.h"
 #include "App/Capture/HotkeyCenter.h"
+#include "App/Measure/FrozenDisplay.h"
 #include "App/Shell/AppPaths.h"
 #include "Core/Actions/ActionContext.h"
 #include "Core/Actions/AppAction.h"
 #include "Core/AI/RecognizedPage.h"
 #include "Core/Agents/AgentCaptureLabel.h"
+#include "Core/Beautify/BeautifyStyle.h"
+#include "Core/Measure/ColorFormat.h"
 #include "Core/History/CaptureHistory.h"
 #include "Core/Recording/GIFPreset.h"
 #include "Core/Settings/AfterCaptureRouting.h"
@@ -327,6 +332,31 @@ class AppModel final : public QObject {
   void restoreDeletedCapture(const HistoryEntry& entry);
   // The before or after label of the capture's file, else of its history copy.
   std::optional<AgentCaptureLabel> captureLabel(const HistoryEntry& entry);
+
+  // Beautify (App/Beautify/AppModel+Beautify.cpp). A new screenshot on the
+  // default preset's canvas when the settings ask for it, else as it came.
+  std::pair<QImage, double> beautifiedAutomatically(const QImage& image, double scale);
+  // A beautified image as a new " beautified" file in the save folder,
+  // remembered in History; or the sentence saying why it wasn't written.
+  std::variant<std::filesystem::path, std::string> saveBeautified(const QImage& image, double scale,
+                                                                  const BeautifyStyle& style,
+                                                                  const std::string& baseName);
+  // The image alone on the clipboard as PNG; the sentence of a failed encoding.
+  std::optional<std::string> copyBeautified(const QImage& image, double scale);
+  // The desktop picture of the display under the pointer, at most 4096 pixels.
+  std::optional<QImage> desktopPicture();
+
+  // Measuring (App/Measure/AppModel+Measure.cpp): each runs over stills of
+  // every display and copies what the person ends with.
+  void showPixelRuler();
+  void pickColor(std::optional<ColorFormat> format);
+  // Every display's still with its pixels, or nothing when a grab failed
+  // (told already); empty when none could be frozen.
+  void freezeForMeasuring(std::function<void(std::optional<std::vector<FrozenDisplay>>)> then);
+
+  // Before and after pairs (App/Pairs/AppModel+Pairs.cpp).
+  void pairLastBeforeAndAfter();
+  void showPair(const HistoryEntry& before, const HistoryEntry& after);
 
  Q_SIGNALS:
   void preferencesChanged();

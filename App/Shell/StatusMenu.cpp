@@ -15,6 +15,7 @@
 #include "App/SendToAgent/AgentMenu.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppModel.h"
+#include "App/Measure/MeasureMenu.h"
 #include "App/Shell/Symbols.h"
 #include "App/Shell/UpdateMenu.h"
 #include "Core/Actions/ActionCatalog.h"
@@ -79,7 +80,9 @@ void fill(QMenu& menu, AppModel& model) {
   if (actions.isOn(ActionID::captureWindow))
     item(menu, model, QObject::tr("Capture Window"), "macwindow", shortcut(model, HotkeyAction::captureWindow),
          [](AppModel& m) { m.perform(HotkeyAction::captureWindow); });
-  for (const CaptureModeMenu::Item& mode : CaptureModeMenu::items(settings)) {
+  std::vector<CaptureModeMenu::Item> tools = CaptureModeMenu::items(settings);
+  for (CaptureModeMenu::Item& measure : MeasureMenu::items(settings)) tools.push_back(std::move(measure));
+  for (const CaptureModeMenu::Item& mode : tools) {
     HotkeyAction action = mode.action;
     item(menu, model, QString::fromStdString(mode.title), QString::fromStdString(mode.symbol), mode.hotkey,
          [action](AppModel& m) { m.perform(action); });

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -190,6 +191,7 @@ class AppOnX11 : public ::testing::Test {
     env.insert("DBUS_SESSION_BUS_ADDRESS", busAddress.value_or(suite->busAddress));
     env.remove("QT_QPA_PLATFORM");
     if (path) env.insert("PATH", *path);
+    for (const auto& [name, value] : extraEnvironment) env.insert(name, value);
     return env;
   }
 
@@ -247,6 +249,8 @@ class AppOnX11 : public ::testing::Test {
   fs::path saveFolder;
   std::optional<QString> busAddress;  // the suite's bus when unset
   std::optional<QString> path;        // the test runner's PATH when unset
+  // Set for the application on top of the private folders.
+  std::map<QString, QString> extraEnvironment;
   std::unique_ptr<QProcess> app;
 };
 

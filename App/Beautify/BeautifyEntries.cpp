@@ -1,0 +1,70 @@
+#include "App/Beautify/BeautifyEntries.h"
+
+
+#include <QApplication>
+#include <QToolButton>
+
+#include "App/Beautify/BeautifyWindows.h"
+#include "App/Editor/EditorSession.h"
+#include "App/QuickAccess/QuickAccessServices.h"
+#include "App/Shell/AppModel.h"
+#include "App/Shell/Symbols.h"
+#include "Imaging/ImageExporter.h"
+
+namespace pictrove::BeautifyEntries {
+
+namespace {
+
+class ModelOpener final : public BeautifyOpener {
+ public:
+  explicit ModelOpener(AppModel& model) : model_(model) {}
+  void show(const QImage& image, double scale, const std::string& baseName) override {
+    BeautifyWindows::show(image, scale, baseName, model_);
+  }
+
+ private:
+  AppModel& model_;
+};
+
+bool buttonShown(const CapturePreferences& settings) {
+  return settings.beautify.enabled && settings.actions.isOn(ActionID::beautify);
+}
+
+}  // namespace
+
+void beautify(EditorSession& session) {
+  std::optional<QImage> rendered = session.render();
+  if (!rendered) {
+    QApplication::beep();
+    return;
+  }
+  BeautifyWindows::show(*rendered, session.scale(), session.baseName(), session.model());
+}
+
+void beautify(const std::filesystem::path& file, AppModel& model) {
+  std::optional<QImage> image = ImageExporter::load(file);
+  if (!image) {
+    QApplication::beep();
+    return;
+  }
+  BeautifyWindows::show(*image, AppModel::scale(*image), file.stem().string(), model);
+}
+
+QWidget* editorButton(EditorSession& session) {
+  auto* button = new QToolButton;
+  Symbols::apply(*button, "wand.and.stars", QObject::tr("Beautify"),
+                 QObject::tr("Beautify: background, padding, rounded corners, shadow and size"));
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setAutoRaise(true);
+  button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  AppModel& model = session.model();
+  button->setVisible(buttonShown(model.preferences()));
+  QObject::connect(&model, &AppModel::preferencesChanged, button,
+                   [button, &model] { button->setVisible(buttonShown(model.preferences())); });
+  QObject::connect(button, &QToolButton::clicked, button, [&session] { beautify(session); });
+  return button;
+}
+
+std::unique_ptr<BeautifyOpener> opener(AppModel& model) { return std::make_unique<ModelOpener>(model); }
+
+}  // namespace pictrove::BeautifyEntries

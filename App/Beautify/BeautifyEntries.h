@@ -1,0 +1,27 @@
+#pragma once
+// The ways into the Beautify window from the editor, Quick Access and the palette.
+#include <filesystem>
+#include <memory>
+
+class QWidget;
+
+namespace pictrove {
+
+class AppModel;
+class BeautifyOpener;
+class EditorSession;
+
+namespace BeautifyEntries {
+
+// The editor's document rendered and opened in a Beautify window; a beep
+// when it can't be rendered.
+void beautify(EditorSession& session);
+// An image file opened in a Beautify window; a beep when it doesn't load.
+void beautify(const std::filesystem::path& file, AppModel& model);
+// The editor toolbar's button, shown while Beautify and its action are on.
+QWidget* editorButton(EditorSession& session);
+// What Quick Access cards open the window through.
+std::unique_ptr<BeautifyOpener> opener(AppModel& model);
+
+}  // namespace BeautifyEntries
+}  // namespace pictrove
