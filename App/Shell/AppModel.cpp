@@ -10,6 +10,7 @@
 #include "App/History/HistoryWindow.h"
 #include "App/Palette/CommandPalette.h"
 #include "App/Permission/PermissionController.h"
+#include "App/Recording/FocusShortcutRunner.h"
 #include "App/Recording/RecordingController.h"
 #include "App/Recording/RecordingStage.h"
 #include "App/Settings/WindowCoordinator.h"
@@ -83,7 +84,12 @@ void AppModel::quit() {
 }
 
 RecordingStage& AppModel::recordingStage() {
-  if (!recordingStage_) recordingStage_ = std::make_unique<RecordingStage>(*this);
+  if (!recordingStage_) {
+    recordingStage_ = std::make_unique<RecordingStage>(*this);
+    recordingStage_->runShortcut = [this](const std::string& name, std::function<void()> done) {
+      FocusShortcutRunner::runThen(name, this, std::move(done));
+    };
+  }
   return *recordingStage_;
 }
 
