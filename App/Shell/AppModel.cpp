@@ -17,6 +17,7 @@
 #include "App/Permission/PermissionController.h"
 #include "App/Pin/Pins.h"
 #include "App/Recording/MediaJob.h"
+#include "App/Recording/FocusShortcutRunner.h"
 #include "App/Recording/RecordingController.h"
 #include "App/Recording/RecordingStage.h"
 #include "App/SendToAgent/SendToAgentController.h"
@@ -102,7 +103,12 @@ void AppModel::quit() {
 }
 
 RecordingStage& AppModel::recordingStage() {
-  if (!recordingStage_) recordingStage_ = std::make_unique<RecordingStage>(*this);
+  if (!recordingStage_) {
+    recordingStage_ = std::make_unique<RecordingStage>(*this);
+    recordingStage_->runShortcut = [this](const std::string& name, std::function<void()> done) {
+      FocusShortcutRunner::runThen(name, this, std::move(done));
+    };
+  }
   return *recordingStage_;
 }
 

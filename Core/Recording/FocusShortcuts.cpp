@@ -1,5 +1,7 @@
 #include "Core/Recording/FocusShortcuts.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "Core/Base/SpacesAndTabs.h"
@@ -43,6 +45,24 @@ std::vector<std::string> missing(const std::vector<std::string>& names, std::str
     if (std::find(listed.begin(), listed.end(), wanted) == listed.end()) result.push_back(std::move(wanted));
   }
   return result;
+}
+
+std::optional<std::filesystem::path> programPath(std::string_view name, std::string_view pathVariable) {
+  const std::string trimmed = Unicode::trimmed(name);
+  if (trimmed.empty() || trimmed.find('/') != std::string::npos || trimmed == "." || trimmed == "..")
+    return std::nullopt;
+  std::size_t start = 0;
+  while (start <= pathVariable.size()) {
+    std::size_t end = pathVariable.find(':', start);
+    if (end == std::string_view::npos) end = pathVariable.size();
+    const std::filesystem::path entry(std::string(pathVariable.substr(start, end - start)));
+    start = end + 1;
+    if (!entry.is_absolute()) continue;
+    const std::filesystem::path candidate = entry / trimmed;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(candidate, error) && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return std::nullopt;
 }
 
 }  // namespace pictrove::FocusShortcuts

@@ -1,6 +1,7 @@
 #pragma once
 // The two user Shortcuts that turn a Focus mode on and off around a
 // recording, and the tool that runs them.
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,5 +21,11 @@ std::optional<std::vector<std::string>> runArguments(std::string_view name);
 // The wanted names (trimmed) that are not a line of the tool's list output,
 // in the order wanted. Letter case counts.
 std::vector<std::string> missing(const std::vector<std::string>& names, std::string_view listOutput);
+
+// Linux has no Shortcuts tool: a name runs as the executable regular file of
+// that (trimmed) name in the first absolute entry of `pathVariable` holding
+// one. Relative and empty entries are skipped so a program in the current
+// folder never runs; a blank name or one with "/" finds nothing.
+std::optional<std::filesystem::path> programPath(std::string_view name, std::string_view pathVariable);
 
 }  // namespace pictrove::FocusShortcuts
