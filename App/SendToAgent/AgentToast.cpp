@@ -122,6 +122,7 @@ void show(const QString& text, const QString& symbol, double seconds) {
     shown()->deleteLater();
   }
   auto* toast = new ToastView(text, symbol);
+  toast->setProperty("message", text);
   QPoint pointer = QCursor::pos();
   QScreen* screen = QGuiApplication::screenAt(pointer);
   if (!screen) screen = QGuiApplication::primaryScreen();
@@ -138,5 +139,7 @@ void show(const QString& text, const QString& symbol, double seconds) {
 }
 
 QWidget* current() { return shown(); }
+
+QString currentMessage() { return shown() ? shown()->property("message").toString() : QString(); }
 
 }  // namespace pictrove::AgentToast

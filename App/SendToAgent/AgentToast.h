@@ -13,7 +13,9 @@ namespace pictrove::AgentToast {
 // Called on the GUI thread; other threads hop there first.
 void show(const QString& text, const QString& symbol, double seconds);
 
-// The notice on screen, if any (for tests).
+// The notice on screen, if any, and its whole text as it was asked for, before
+// any line breaks or cut (for tests).
 QWidget* current();
+QString currentMessage();
 
 }  // namespace pictrove::AgentToast

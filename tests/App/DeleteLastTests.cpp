@@ -25,11 +25,7 @@ void writeFile(const fs::path& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary) << bytes;
 }
 
-QString toastText() {
-  QWidget* toast = AgentToast::current();
-  auto* label = toast ? toast->findChild<QLabel*>(QStringLiteral("ToastText")) : nullptr;
-  return label ? label->text() : QString();
-}
+QString toastText() { return AgentToast::currentMessage(); }
 
 QString noteText() {
   QWidget* note = UndoNote::current();

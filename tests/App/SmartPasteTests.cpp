@@ -33,11 +33,7 @@ PageReading page(const std::string& text) {
   return {PageReading::Outcome::read, RecognizedPage({line})};
 }
 
-QString toastText() {
-  QWidget* toast = AgentToast::current();
-  auto* label = toast ? toast->findChild<QLabel*>(QStringLiteral("ToastText")) : nullptr;
-  return label ? label->text() : QString();
-}
+QString toastText() { return AgentToast::currentMessage(); }
 
 class SmartPasteFlow : public ::testing::Test {
  protected:

@@ -138,6 +138,9 @@ TEST(McpProgram, HostileInputGetsErrorsAndNoCallIsLost) {
 }
 
 TEST(McpProgram, ThousandsOfCallsUnderAResourceLimitAreAllAnswered) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory alone is larger than the limit";
+#endif
   // Room for the program and a few threads only. (The process limit holds
   // for users other than root.)
   std::string input;

@@ -105,12 +105,13 @@ TEST_F(CaptureToolsOnX11, TheCheatSheetShowsWhileCtrlShiftIsHeldWithoutTakingThe
   launchWith(defaults(R"("shortcutSheet": {"showWhileHolding": true})"));
   QString active = QString::fromUtf8(run("xdotool", {"getactivewindow"}).output.trimmed());
 
-  // A key pressed before 0.8 s: nothing.
+  // A key pressed before 0.8 s: nothing. (One no shortcut has, so that no
+  // capture starts.)
   xdotool({"keydown", "ctrl+shift"});
   std::this_thread::sleep_for(200ms);
-  xdotool({"keydown", "a"});
+  xdotool({"keydown", "q"});
   std::this_thread::sleep_for(250ms);
-  xdotool({"keyup", "a"});
+  xdotool({"keyup", "q"});
   std::this_thread::sleep_for(1200ms);
   EXPECT_FALSE(visibleWindowNamed("^Keyboard Shortcuts$"));
   xdotool({"keyup", "ctrl+shift"});
