@@ -12,18 +12,11 @@
 #include "Core/Capture/CleanCaptureFilter.h"
 #include "Platform/X11/X11Cursor.h"
 #include "Platform/X11/X11ScreenBackend.h"
+#include "Platform/X11/XcbReply.h"
 
 namespace pictrove {
 
 namespace {
-
-template <class T>
-struct Freed {
-  T* p = nullptr;
-  ~Freed() { std::free(p); }
-  T* operator->() const { return p; }
-  explicit operator bool() const { return p != nullptr; }
-};
 
 // A shown child of the root, as the window system stacks it.
 struct StackedWindow {

@@ -1,21 +1,12 @@
 #include "Platform/X11/X11Connection.h"
 
-#include <cstdlib>
 #include <map>
 
 #include <xcb/randr.h>
 
-namespace pictrove {
+#include "Platform/X11/XcbReply.h"
 
-namespace {
-template <class T>
-struct Freed {
-  T* p;
-  ~Freed() { std::free(p); }
-  T* operator->() const { return p; }
-  explicit operator bool() const { return p != nullptr; }
-};
-}  // namespace
+namespace pictrove {
 
 std::unique_ptr<X11Connection> X11Connection::open() {
   int screenNumber = 0;

@@ -9,18 +9,11 @@
 #include <xcb/randr.h>
 
 #include "Platform/X11/X11Cursor.h"
+#include "Platform/X11/XcbReply.h"
 
 namespace pictrove {
 
 namespace {
-
-template <class T>
-struct Freed {
-  T* p = nullptr;
-  ~Freed() { std::free(p); }
-  T* operator->() const { return p; }
-  explicit operator bool() const { return p != nullptr; }
-};
 
 std::optional<QImage> plainGrab(xcb_connection_t* c, xcb_drawable_t drawable, int x, int y, int w, int h,
                                 const X11PixelFormat& format) {
