@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +56,9 @@ class SyncServer {
   virtual std::optional<SyncServerError> upload(const std::string& path, const std::filesystem::path& file) = 0;
   // A file that is not there is `notFound`.
   virtual std::optional<SyncServerError> remove(const std::string& path) = 0;
+  // Another connection to the same server, usable on another thread beside
+  // this one; none when requests must go one at a time.
+  virtual std::unique_ptr<SyncServer> connection() const { return nullptr; }
 };
 
 }  // namespace pictrove

@@ -367,6 +367,8 @@ std::optional<SyncServerError> WebDavServer::upload(const std::string& path, con
   return error;
 }
 
+std::unique_ptr<SyncServer> WebDavServer::connection() const { return std::make_unique<WebDavServer>(account_); }
+
 std::optional<SyncServerError> WebDavServer::remove(const std::string& path) {
   if (!usable_ || !curl_) return SyncServerError::notSet;
   Request request(static_cast<CURL*>(curl_), url(path, false), "DELETE");

@@ -34,6 +34,7 @@ class WebDavServer final : public SyncServer {
                                        const WriteCondition& condition, std::string& tag) override;
   std::optional<SyncServerError> upload(const std::string& path, const std::filesystem::path& file) override;
   std::optional<SyncServerError> remove(const std::string& path) override;
+  std::unique_ptr<SyncServer> connection() const override;
 
   struct Request;
 

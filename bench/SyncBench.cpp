@@ -1,7 +1,9 @@
 // A sync cycle of 1,000 capture records beside `rclone copy` of the same
-// record files to the same server (rclone's own WebDAV server on loopback).
+// record files to the same server (rclone's own WebDAV server on loopback,
+// keeping its listings as it does by default).
 // Goal: the first cycle at most 1.5x the copy, an unchanged cycle at most
 // 0.1x. Run by hand: build/bench/pictrove-sync-bench [records]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -26,7 +28,7 @@ double seconds(F&& work) {
 
 int main(int argc, char** argv) {
   int records = argc > 1 ? std::atoi(argv[1]) : 1000;
-  WebDavPeer peer(WebDavPeer::Kind::rclone);
+  WebDavPeer peer(WebDavPeer::Kind::rclone, /*cachesListings=*/true);
   SyncHome home("Bench");
   home.preferences.historyFiles = false;
   for (int i = 0; i < records; ++i) home.capture("capture " + std::to_string(i) + ".png", "x");
@@ -45,9 +47,14 @@ int main(int argc, char** argv) {
   double firstCycle = seconds([&] {
     if (home.sync(peer.address(), WebDavPeer::user, WebDavPeer::password).error) std::puts("first cycle failed");
   });
-  double againCycle = seconds([&] {
-    if (home.sync(peer.address(), WebDavPeer::user, WebDavPeer::password).error) std::puts("second cycle failed");
-  });
+  // Unchanged cycles, the median of five.
+  std::vector<double> again;
+  for (int i = 0; i < 5; ++i)
+    again.push_back(seconds([&] {
+      if (home.sync(peer.address(), WebDavPeer::user, WebDavPeer::password).error) std::puts("a later cycle failed");
+    }));
+  std::sort(again.begin(), again.end());
+  double againCycle = again[again.size() / 2];
   double listing = seconds([&] {
     WebDavServer server({peer.address(), WebDavPeer::user, WebDavPeer::password});
     std::map<std::string, std::string> tags;
@@ -58,5 +65,6 @@ int main(int argc, char** argv) {
   std::printf("rclone copy: first %.3f s, unchanged %.3f s\n", firstCopy, againCopy);
   std::printf("sync cycle:  first %.3f s (%.2fx, goal 1.5x), unchanged %.3f s (%.3fx, goal 0.1x)\n", firstCycle,
               firstCycle / firstCopy, againCycle, againCycle / firstCopy);
+  std::printf("unchanged beside unchanged: %.3fx rclone's unchanged copy\n", againCycle / againCopy);
   return 0;
 }

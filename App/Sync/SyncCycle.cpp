@@ -6,6 +6,7 @@
 #include "Core/Sync/HistorySync.h"
 #include "Core/Sync/PreferenceSync.h"
 #include "Core/Sync/SettingsSync.h"
+#include "App/Sync/SyncLanes.h"
 
 namespace pictrove::SyncCycle {
 
@@ -92,8 +93,15 @@ class Run {
     std::map<std::string, std::string> listing;
     listFolder(listing);
     SyncLocalState::Tags seen = out_.state.tags(), now;
-    std::vector<SyncedCapture> saved;
     std::set<Uuid> listed;
+    struct Wanted {
+      std::string name;
+      Uuid id;
+      bool done = false;
+      std::optional<SyncServerError> error;
+      std::string body;
+    };
+    std::vector<Wanted> wanted;
     for (const auto& [name, tag] : listing) {
       auto id = idOfRecord(name);
       if (!id) continue;
@@ -102,17 +110,32 @@ class Run {
       if (out_.state.published.count(*id)) continue;  // ours: only we write it
       auto old = seen.find(name);
       if (old != seen.end() && old->second == tag && !tag.empty()) continue;
-      std::string body, readTag;
-      auto error = call(server_.read(std::string(capturesFolder) + "/" + name, recordLimit, body, readTag));
+      Wanted record;
+      record.name = name;
+      record.id = *id;
+      wanted.push_back(std::move(record));
+    }
+    SyncLanes::run(server_, wanted.size(), [&](SyncServer& server, std::size_t i) {
+      std::string readTag;
+      Wanted& record = wanted[i];
+      record.error = server.read(std::string(capturesFolder) + "/" + record.name, recordLimit, record.body, readTag);
+      record.done = true;
+      return !record.error || record.error == SyncServerError::notFound || record.error == SyncServerError::tooLarge;
+    });
+    std::vector<SyncedCapture> saved;
+    for (auto& record : wanted) {
+      // Only after an error that ends the run, which comes first in order.
+      if (!record.done) throw Failure{SyncServerError::unreachable};
+      auto error = call(record.error);
       if (error == SyncServerError::notFound) {
-        now.erase(name);
-        listed.erase(*id);
+        now.erase(record.name);
+        listed.erase(record.id);
         continue;
       }
       if (error == SyncServerError::tooLarge) continue;  // skipped like any unreadable record
       check(error);
-      auto capture = SyncedCapture::read(body);
-      if (!capture || capture->id != *id || capture->device == in_.device) continue;
+      auto capture = SyncedCapture::read(record.body);
+      if (!capture || capture->id != record.id || capture->device == in_.device) continue;
       saved.push_back(*capture);
     }
     // A record gone from a complete listing was deleted.
@@ -125,8 +148,7 @@ class Run {
     }
     out_.state.remote = HistorySync::applyRemote(out_.state.remote, saved, deleted, in_.device);
     out_.state.setTags(now);
-    if (withFiles)
-      for (const auto& [id, capture] : out_.state.remote) fetchFile(capture);
+    if (withFiles) fetchFiles();
   }
 
   void publish(bool withFiles) {
@@ -152,39 +174,79 @@ class Run {
     auto records = HistorySync::records(entries, in_.device, in_.deviceName, withFile);
     auto changes = HistorySync::changes(records, out_.state.published);
     SyncLocalState::Tags tags = out_.state.tags();
-    for (auto& capture : changes.save) {
-      std::string name = recordName(capture.id);
-      std::string folder = std::string(filesRoot) + "/" + capture.id.string();
-      auto previous = out_.state.published.find(capture.id);
-      bool hadFile = previous != out_.state.published.end() && previous->second.hasFile;
-      auto part = lastPart(capture.fileName);
-      if (capture.hasFile && !part) capture.hasFile = false;
-      if (capture.hasFile) {
-        check(call(server_.makeFolder(folder)));
-        auto sent = call(server_.upload(folder + "/" + *part, files[capture.id]));
-        if (sent == SyncServerError::notFound) continue;  // the file went meanwhile: offered again next run
-        check(sent);
-      } else if (hadFile) {
-        server_.remove(folder + "/");
-      }
+    struct Sending {
+      SyncedCapture capture;
+      std::string name;
+      std::optional<std::string> filePart;
+      const fs::path* file = nullptr;
+      bool hadFile = false;
       WriteCondition condition;
-      auto known = tags.find(name);
-      if (known != tags.end() && !known->second.empty()) condition.ifMatch = known->second;
-      else if (previous == out_.state.published.end()) condition.ifNoneMatch = true;
+      bool done = false;
+      bool fileGone = false;
+      bool atWrite = false;
+      std::optional<SyncServerError> error;
       std::string tag;
-      auto error = call(server_.write(std::string(capturesFolder) + "/" + name, capture.text(), condition, tag));
-      if (error == SyncServerError::changed) {
-        // Ours, changed under us (a write that failed half way): forget the
-        // tag so the next run writes it over.
-        tags.erase(name);
-        continue;
+    };
+    std::vector<Sending> sending;
+    for (auto& capture : changes.save) {
+      Sending one;
+      one.capture = capture;
+      one.name = recordName(capture.id);
+      auto previous = out_.state.published.find(capture.id);
+      one.hadFile = previous != out_.state.published.end() && previous->second.hasFile;
+      one.filePart = lastPart(capture.fileName);
+      if (one.capture.hasFile && !one.filePart) one.capture.hasFile = false;
+      if (auto file = files.find(capture.id); file != files.end()) one.file = &file->second;
+      if (one.capture.hasFile && !one.file) one.capture.hasFile = false;
+      auto known = tags.find(one.name);
+      if (known != tags.end() && !known->second.empty()) one.condition.ifMatch = known->second;
+      else if (previous == out_.state.published.end()) one.condition.ifNoneMatch = true;
+      sending.push_back(std::move(one));
+    }
+    // Each record's file goes before the record itself, on the same lane.
+    SyncLanes::run(server_, sending.size(), [&](SyncServer& server, std::size_t i) {
+      Sending& one = sending[i];
+      std::string folder = std::string(filesRoot) + "/" + one.capture.id.string();
+      one.done = true;
+      if (one.capture.hasFile) {
+        if ((one.error = server.makeFolder(folder))) return false;
+        one.error = server.upload(folder + "/" + *one.filePart, *one.file);
+        if (one.error == SyncServerError::notFound) {
+          one.fileGone = true;  // the file went meanwhile: offered again next run
+          one.error.reset();
+          return true;
+        }
+        if (one.error) return false;
+      } else if (one.hadFile) {
+        server.remove(folder + "/");
       }
-      check(error);
-      if (tag.empty()) tags.erase(name);
-      else tags[name] = tag;
-      out_.state.published[capture.id] = capture;
+      one.atWrite = true;
+      one.error = server.write(std::string(capturesFolder) + "/" + one.name, one.capture.text(), one.condition, one.tag);
+      return !one.error || one.error == SyncServerError::changed;
+    });
+    // What was done is remembered even when a record failed; the first
+    // failure then ends the run.
+    std::optional<Failure> failed;
+    for (auto& one : sending) {
+      if (!one.done || one.fileGone) continue;
+      try {
+        auto error = call(one.error);
+        if (error == SyncServerError::changed && one.atWrite) {
+          // Ours, changed under us (a write that failed half way): forget the
+          // tag so the next run writes it over.
+          tags.erase(one.name);
+          continue;
+        }
+        check(error);
+        if (one.tag.empty()) tags.erase(one.name);
+        else tags[one.name] = one.tag;
+        out_.state.published[one.capture.id] = one.capture;
+      } catch (const Failure& failure) {
+        if (!failed) failed = failure;
+      }
     }
     out_.state.setTags(tags);
+    if (failed) throw *failed;
     remove(changes.remove);
     // Records queued for withdrawal before sync was switched back on, and
     // not published again, go now.
@@ -263,25 +325,49 @@ class Run {
     check(error);
   }
 
-  void fetchFile(const SyncedCapture& capture) {
-    if (!capture.hasFile) return;
+  // Downloads the files of other computers' captures that are missing here.
+  void fetchFiles() {
+    std::vector<const SyncedCapture*> captures;
+    for (const auto& [id, capture] : out_.state.remote)
+      if (capture.hasFile) captures.push_back(&capture);
+    struct Fetched {
+      bool done = false;
+      std::optional<SyncServerError> error;
+    };
+    std::vector<Fetched> fetched(captures.size());
+    SyncLanes::run(server_, captures.size(), [&](SyncServer& server, std::size_t i) {
+      fetched[i].error = fetchFile(server, *captures[i]);
+      fetched[i].done = true;
+      auto error = fetched[i].error;
+      return error != SyncServerError::unreachable && error != SyncServerError::storageFull &&
+             error != SyncServerError::noAccount;
+    });
+    for (const auto& one : fetched) {
+      if (!one.done) break;  // after an error that ends the run
+      auto got = call(one.error);
+      if (got == SyncServerError::unreachable || got == SyncServerError::storageFull) throw Failure{*got};
+    }
+  }
+
+  // The download's error; none when the file is here already or can't be.
+  std::optional<SyncServerError> fetchFile(SyncServer& server, const SyncedCapture& capture) const {
     auto target = localFile(in_.filesFolder, capture);
-    if (!target) return;
+    if (!target) return std::nullopt;
     std::error_code error;
     if (capture.bytes && fs::is_regular_file(*target, error) && fs::file_size(*target, error) == std::uint64_t(*capture.bytes))
-      return;
+      return std::nullopt;
     fs::create_directories(target->parent_path(), error);
-    if (fs::is_symlink(target->parent_path(), error)) return;
+    if (fs::is_symlink(target->parent_path(), error)) return std::nullopt;
     fs::path part = target->string() + ".part";
     std::string remotePath = std::string(filesRoot) + "/" + capture.id.string() + "/" + target->filename().string();
-    auto got = call(server_.download(remotePath, HistorySync::perFileLimit, part));
-    if (got == SyncServerError::unreachable || got == SyncServerError::storageFull) throw Failure{*got};
+    auto got = server.download(remotePath, HistorySync::perFileLimit, part);
     if (got) {
       fs::remove(part, error);
-      return;
+      return got;
     }
     fs::rename(part, *target, error);
     if (error) fs::remove(part, error);
+    return std::nullopt;
   }
 
   SyncServer& server_;

@@ -52,7 +52,12 @@ class WebDavPeer {
 
   enum class Kind { rclone, apache };
 
-  explicit WebDavPeer(Kind kind) : kind_(kind), port_(freePort()) {
+  // `cachesListings`: rclone keeps its folder listings (its default). The
+  // tests switch that off so files put behind its back show at once, but
+  // then every listing of n files costs O(n²) on the server (40 s for 1,000),
+  // which would swamp any client measured against it.
+  explicit WebDavPeer(Kind kind, bool cachesListings = false)
+      : kind_(kind), cachesListings_(cachesListings), port_(freePort()) {
     namespace fs = std::filesystem;
     served_ = folder_.path() / "served";
     fs::create_directories(served_);
@@ -76,11 +81,11 @@ class WebDavPeer {
     environment_ = privateEnvironment(folder_.path() / "env");
     envp_ = environmentBlock(environment_);
     if (kind_ == Kind::rclone) {
-      pid_ = startProgram("/usr/bin/rclone",
-                          {"serve", "webdav", served_.string(), "--addr", "127.0.0.1:" + std::to_string(port_),
-                           "--user", user, "--pass", password, "--dir-cache-time", "0s", "--config",
-                           (folder_.path() / "rclone.conf").string()},
-                          folder_.path(), out, err, envp_.data());
+      std::vector<std::string> arguments{"serve",   "webdav", served_.string(), "--addr",
+                                         "127.0.0.1:" + std::to_string(port_), "--user", user, "--pass",
+                                         password, "--config", (folder_.path() / "rclone.conf").string()};
+      if (!cachesListings_) arguments.insert(arguments.end(), {"--dir-cache-time", "0s"});
+      pid_ = startProgram("/usr/bin/rclone", arguments, folder_.path(), out, err, envp_.data());
     } else {
       pid_ = startProgram("/usr/sbin/apache2", {"-f", (folder_.path() / "apache2.conf").string(), "-DFOREGROUND"},
                           folder_.path(), out, err, envp_.data());
@@ -191,6 +196,7 @@ class WebDavPeer {
   }
 
   Kind kind_;
+  bool cachesListings_ = false;
   int port_;
   TemporaryFolder folder_;
   std::filesystem::path served_;

@@ -85,7 +85,7 @@ TEST_P(WebDavSync, AnUnchangedCycleReadsNoRecords) {
   ForwardingServer watched(inner);
   auto before = b.state;
   ASSERT_FALSE(b.sync(watched).error);
-  EXPECT_EQ(watched.writes, 0);
+  EXPECT_EQ(watched.writes(), 0);
   EXPECT_EQ(b.state.remote, before.remote);
 }
 
