@@ -1,6 +1,7 @@
 // Remembering captures, the history's own copies of them, retention and
 // pruning, and opening a remembered capture.
 #include <fcntl.h>
+#include <algorithm>
 #include <unistd.h>
 
 #include <QDesktopServices>
@@ -204,6 +205,11 @@ void AppModel::historyDiskUsage(QObject* context, std::function<void(std::int64_
 }
 
 void AppModel::pruneHistory() {
+  // Pruning changes only entries whose file is gone: when every file is
+  // there, a long history isn't copied and compared for nothing.
+  bool allThere = std::all_of(history_.entries.begin(), history_.entries.end(),
+                              [&](const HistoryEntry& entry) { return fileExists(entry.path); });
+  if (allThere && !historyProblemsTold_.contains(HistoryProblem::notSaved)) return;
   CaptureHistory next = history_;
   CaptureHistory::Pruned pruned = next.prune(fileExists);
   // Nothing gone or moved: the file already holds this, unless it couldn't be written.

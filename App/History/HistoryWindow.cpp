@@ -405,9 +405,9 @@ void HistoryWindow::updateOtherComputers() {
 }
 
 void HistoryWindow::measureUsage() {
-  std::vector<std::string> ids;
+  std::vector<Uuid> ids;
   ids.reserve(model_.history().entries.size());
-  for (const HistoryEntry& entry : model_.history().entries) ids.push_back(entry.id.string());
+  for (const HistoryEntry& entry : model_.history().entries) ids.push_back(entry.id);
   if (measuredIDs_ == ids) return;
   measuredIDs_ = std::move(ids);
   model_.historyDiskUsage(this, [this](std::int64_t bytes) {

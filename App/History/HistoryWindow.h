@@ -103,7 +103,7 @@ class HistoryWindow final : public QWidget {
   QTimer* visibleTimer_ = nullptr;
   QPointer<QMessageBox> question_;
   std::int64_t usage_ = 0;
-  std::optional<std::vector<std::string>> measuredIDs_;
+  std::optional<std::vector<Uuid>> measuredIDs_;
   bool observingOthers_ = false;
 };
 

@@ -65,6 +65,7 @@ std::vector<HistoryEntry> CaptureHistory::clear() {
 CaptureHistory::Pruned CaptureHistory::prune(const FileExistsTest& fileExists) {
   Pruned result;
   std::vector<HistoryEntry> kept;
+  kept.reserve(entries.size());
   for (auto& entry : entries) {
     if (fileExists(entry.path)) {
       kept.push_back(std::move(entry));

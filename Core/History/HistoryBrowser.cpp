@@ -8,12 +8,19 @@ namespace pictrove::HistoryBrowser {
 
 std::vector<HistoryEntry> results(const std::vector<HistoryEntry>& entries, HistoryFilter filter,
                                   std::string_view query, const CaptureSearchIndex* textIndex) {
-  std::vector<HistoryEntry> shown;
+  // Sorted by reference, then copied once: entries are large and a long
+  // history is usually newest first already.
+  std::vector<const HistoryEntry*> order;
+  order.reserve(entries.size());
   for (const HistoryEntry& entry : entries)
-    if (includes(filter, entry.kind)) shown.push_back(entry);
-  std::stable_sort(shown.begin(), shown.end(), [](const HistoryEntry& a, const HistoryEntry& b) {
-    return a.date.secondsSince1970 > b.date.secondsSince1970;
-  });
+    if (includes(filter, entry.kind)) order.push_back(&entry);
+  auto newer = [](const HistoryEntry* a, const HistoryEntry* b) {
+    return a->date.secondsSince1970 > b->date.secondsSince1970;
+  };
+  if (!std::is_sorted(order.begin(), order.end(), newer)) std::stable_sort(order.begin(), order.end(), newer);
+  std::vector<HistoryEntry> shown;
+  shown.reserve(order.size());
+  for (const HistoryEntry* entry : order) shown.push_back(*entry);
   if (CaptureSearchIndex::normalize(query).empty()) return shown;
 
   // A fresh index over the listed entries only: the given name wins over the
