@@ -1,0 +1,29 @@
+// The application's text reader: the module's, loaded on first use.
+
+#include "Imaging/TextRecognition.h"
+
+#include "MediaModule/MediaModule.h"
+
+namespace pictrove::TextRecognition {
+
+std::variant<RecognizedText, RecognitionError> recognize(const QImage& image, bool correctsLanguage) {
+  auto* module = MediaModule::functions();
+  if (!module) return RecognitionError::textUnavailable;
+  return module->recognizeText(image, correctsLanguage);
+}
+
+// Releasing engines never loads the module: with it out, there are none.
+void releaseIdleEngines() {
+  if (auto* module = MediaModule::loadedFunctions()) module->releaseIdleEngines();
+}
+
+void releaseIdleEnginesAfter(std::chrono::milliseconds idle) {
+  if (auto* module = MediaModule::loadedFunctions()) module->releaseIdleEnginesAfter(idle);
+}
+
+std::size_t idleEngineCount() {
+  auto* module = MediaModule::loadedFunctions();
+  return module ? module->idleEngineCount() : 0;
+}
+
+}  // namespace pictrove::TextRecognition
