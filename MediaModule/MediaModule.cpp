@@ -32,8 +32,13 @@ std::filesystem::path defaultPath() {
 }
 
 void useModuleAt(std::filesystem::path path) {
-  std::lock_guard lock(loaded().mutex);
-  loaded().path = std::move(path);
+  Loaded& state = loaded();
+  std::lock_guard lock(state.mutex);
+  state.path = std::move(path);
+  state.tried = false;
+  state.failure.clear();
+  // A module loaded before stays mapped: objects opened from it still call it.
+  state.functions.store(nullptr, std::memory_order_release);
 }
 
 std::variant<const Functions*, std::string> load(const std::filesystem::path& path) {

@@ -22,7 +22,7 @@ std::string loadFailure();
 
 // <the program's folder>/Libraries/pictrove-media.so
 std::filesystem::path defaultPath();
-// Loads from `path` instead; only before the first `functions()`.
+// Loads from `path` from the next `functions()` on (tests).
 void useModuleAt(std::filesystem::path path);
 
 // Loads the module at `path` and checks its table; the error is one sentence.
