@@ -1,10 +1,12 @@
 #pragma once
 
-// The table of entry points the media module hands over: everything of ours
-// that needs libavformat, libavcodec, libavfilter, libswscale, libraw,
-// libheif, tesseract or OpenCV. The application links none of those: it
-// loads the module on first use (MediaModule.h), so at rest they are not in
-// memory. Tests and the command-line programs link the real code directly.
+// The tables of entry points the two modules hand over: the media module,
+// everything of ours that needs libavformat, libavcodec, libavfilter,
+// libswscale, libraw or libheif; the text module, what needs tesseract or
+// OpenCV. The application links none of those: it loads each module on first
+// use (MediaModule.h), so at rest they are not in memory, and reading text
+// (redaction, Copy Text) never brings in the media libraries. Tests and the
+// command-line programs link the real code directly.
 
 #include <cstdint>
 #include <filesystem>
@@ -30,13 +32,27 @@ namespace pictrove::MediaModule {
 struct Movie;
 struct Part;
 
-// Changes whenever the table's layout changes, so that an old module beside
-// a new program is refused instead of called wrongly.
-inline constexpr int functionsVersion = 1;
-inline constexpr const char* entryName = "pictroveMediaFunctions";
+// A table's version changes whenever its layout does, so that an old module
+// beside a new program is refused instead of called wrongly. Each table
+// starts with its version.
+struct TextFunctions {
+  static constexpr int currentVersion = 1;
+  static constexpr const char* entryName = "pictroveTextFunctions";
+  static constexpr const char* fileName = "pictrove-text.so";
+  int version = currentVersion;
 
-struct Functions {
-  int version = functionsVersion;
+  decltype(&TextRecognition::recognize) recognizeText = nullptr;
+  decltype(&TextRecognition::releaseIdleEngines) releaseIdleEngines = nullptr;
+  decltype(&TextRecognition::releaseIdleEnginesAfter) releaseIdleEnginesAfter = nullptr;
+  decltype(&TextRecognition::idleEngineCount) idleEngineCount = nullptr;
+  decltype(&FaceDetector::faces) faces = nullptr;
+};
+
+struct MediaFunctions {
+  static constexpr int currentVersion = 1;
+  static constexpr const char* entryName = "pictroveMediaFunctions";
+  static constexpr const char* fileName = "pictrove-media.so";
+  int version = currentVersion;
 
   // Imaging
   decltype(&HeicCodec::encode) heicEncode = nullptr;
@@ -44,11 +60,6 @@ struct Functions {
   decltype(&HeicCodec::exif) heicExif = nullptr;
   decltype(&HeicCodec::looksLikeHeif) looksLikeHeif = nullptr;
   decltype(&HeicCodec::decode) heicDecode = nullptr;
-  decltype(&TextRecognition::recognize) recognizeText = nullptr;
-  decltype(&TextRecognition::releaseIdleEngines) releaseIdleEngines = nullptr;
-  decltype(&TextRecognition::releaseIdleEnginesAfter) releaseIdleEnginesAfter = nullptr;
-  decltype(&TextRecognition::idleEngineCount) idleEngineCount = nullptr;
-  decltype(&FaceDetector::faces) faces = nullptr;
 
   // Engine
   decltype(&engine::RawImage::hasRawName) hasRawName = nullptr;

@@ -10,18 +10,13 @@ const MovieFrames* frames(const Movie* movie) { return reinterpret_cast<const Mo
 PartWriter* writer(Part* part) { return reinterpret_cast<PartWriter*>(part); }
 const PartWriter* writer(const Part* part) { return reinterpret_cast<const PartWriter*>(part); }
 
-Functions makeFunctions() {
-  Functions f;
+MediaFunctions makeFunctions() {
+  MediaFunctions f;
   f.heicEncode = &HeicCodec::encode;
   f.heicSize = &HeicCodec::size;
   f.heicExif = &HeicCodec::exif;
   f.looksLikeHeif = &HeicCodec::looksLikeHeif;
   f.heicDecode = &HeicCodec::decode;
-  f.recognizeText = &TextRecognition::recognize;
-  f.releaseIdleEngines = &TextRecognition::releaseIdleEngines;
-  f.releaseIdleEnginesAfter = &TextRecognition::releaseIdleEnginesAfter;
-  f.idleEngineCount = &TextRecognition::idleEngineCount;
-  f.faces = &FaceDetector::faces;
 
   f.hasRawName = &engine::RawImage::hasRawName;
   f.rawSize = &engine::RawImage::size;
@@ -71,7 +66,7 @@ Functions makeFunctions() {
 }  // namespace
 }  // namespace pictrove::MediaModule
 
-extern "C" __attribute__((visibility("default"))) const pictrove::MediaModule::Functions* pictroveMediaFunctions() {
-  static const pictrove::MediaModule::Functions functions = pictrove::MediaModule::makeFunctions();
+extern "C" __attribute__((visibility("default"))) const pictrove::MediaModule::MediaFunctions* pictroveMediaFunctions() {
+  static const pictrove::MediaModule::MediaFunctions functions = pictrove::MediaModule::makeFunctions();
   return &functions;
 }

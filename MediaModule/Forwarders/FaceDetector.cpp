@@ -1,4 +1,4 @@
-// The application's face finder: the module's, loaded on first use.
+// The application's face finder: the text module's, loaded on first use.
 
 #include "Imaging/FaceDetector.h"
 
@@ -7,7 +7,7 @@
 namespace pictrove::FaceDetector {
 
 std::variant<std::vector<Rect>, RecognitionError> faces(const QImage& image) {
-  auto* module = MediaModule::functions();
+  auto* module = MediaModule::text();
   if (!module) return RecognitionError::facesUnavailable;
   return module->faces(image);
 }

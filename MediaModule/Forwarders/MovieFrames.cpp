@@ -7,7 +7,7 @@
 namespace pictrove {
 
 struct MovieFrames::State {
-  const MediaModule::Functions* module = nullptr;
+  const MediaModule::MediaFunctions* module = nullptr;
   MediaModule::Movie* movie = nullptr;
 };
 
@@ -17,8 +17,8 @@ MovieFrames::~MovieFrames() { state_->module->closeMovie(state_->movie); }
 
 std::variant<std::unique_ptr<MovieFrames>, MovieFrames::Failure> MovieFrames::open(
     const std::filesystem::path& movie) {
-  auto* module = MediaModule::functions();
-  if (!module) return Failure{OpenError::unreadable, MediaModule::loadFailure()};
+  auto* module = MediaModule::media();
+  if (!module) return Failure{OpenError::unreadable, MediaModule::mediaFailure()};
   auto opened = module->openMovie(movie);
   if (auto* failure = std::get_if<Failure>(&opened)) return *failure;
   auto state = std::make_unique<State>(State{module, std::get<MediaModule::Movie*>(opened)});

@@ -8,7 +8,7 @@
 namespace pictrove {
 
 struct PartWriter::State {
-  const MediaModule::Functions* module = nullptr;
+  const MediaModule::MediaFunctions* module = nullptr;
   MediaModule::Part* part = nullptr;
 };
 
@@ -19,14 +19,14 @@ PartWriter::~PartWriter() {
 }
 
 bool PartWriter::hasEncoder(Codec codec) {
-  auto* module = MediaModule::functions();
+  auto* module = MediaModule::media();
   return module && module->hasEncoder(codec);
 }
 
 std::variant<std::unique_ptr<PartWriter>, std::string> PartWriter::open(const std::filesystem::path& file,
                                                                          const Settings& settings) {
-  auto* module = MediaModule::functions();
-  if (!module) return MediaModule::loadFailure();
+  auto* module = MediaModule::media();
+  if (!module) return MediaModule::mediaFailure();
   auto opened = module->openPart(file, settings);
   if (auto* failure = std::get_if<std::string>(&opened)) return *failure;
   std::unique_ptr<PartWriter> writer(new PartWriter(settings));

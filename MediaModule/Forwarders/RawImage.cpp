@@ -7,17 +7,17 @@
 namespace pictrove::engine::RawImage {
 
 bool hasRawName(const std::filesystem::path& file) {
-  auto* module = MediaModule::functions();
+  auto* module = MediaModule::media();
   return module && module->hasRawName(file);
 }
 
 std::optional<QSize> size(const std::filesystem::path& file) {
-  auto* module = MediaModule::functions();
+  auto* module = MediaModule::media();
   return module ? module->rawSize(file) : std::nullopt;
 }
 
 std::optional<QImage> develop(const std::filesystem::path& file, std::int64_t mostPixels) {
-  auto* module = MediaModule::functions();
+  auto* module = MediaModule::media();
   return module ? module->developRaw(file, mostPixels) : std::nullopt;
 }
 

@@ -8,13 +8,13 @@ namespace pictrove::RecordingSegments {
 
 std::optional<JoinError> join(const std::vector<std::filesystem::path>& parts,
                               const std::filesystem::path& destination) {
-  auto* module = MediaModule::functions();
-  if (!module) return JoinError{JoinError::Kind::exportUnavailable, MediaModule::loadFailure()};
+  auto* module = MediaModule::media();
+  if (!module) return JoinError{JoinError::Kind::exportUnavailable, MediaModule::mediaFailure()};
   return module->joinSegments(parts, destination);
 }
 
 bool hasPictures(const std::filesystem::path& part) {
-  auto* module = MediaModule::functions();
+  auto* module = MediaModule::media();
   return module && module->hasPictures(part);
 }
 

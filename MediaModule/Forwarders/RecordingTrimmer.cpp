@@ -7,15 +7,15 @@
 namespace pictrove::RecordingTrimmer {
 
 std::variant<Inspection, TrimError> inspect(const std::filesystem::path& movie) {
-  auto* module = MediaModule::functions();
-  if (!module) return TrimError{TrimError::Kind::exportUnavailable, MediaModule::loadFailure()};
+  auto* module = MediaModule::media();
+  if (!module) return TrimError{TrimError::Kind::exportUnavailable, MediaModule::mediaFailure()};
   return module->inspectRecording(movie);
 }
 
 std::variant<Result, TrimError> trim(const std::filesystem::path& source, double start, double end,
                                      const std::filesystem::path& destination) {
-  auto* module = MediaModule::functions();
-  if (!module) return TrimError{TrimError::Kind::exportUnavailable, MediaModule::loadFailure()};
+  auto* module = MediaModule::media();
+  if (!module) return TrimError{TrimError::Kind::exportUnavailable, MediaModule::mediaFailure()};
   return module->trimRecording(source, start, end, destination);
 }
 

@@ -1,4 +1,4 @@
-// The application's text reader: the module's, loaded on first use.
+// The application's text reader: the text module's, loaded on first use.
 
 #include "Imaging/TextRecognition.h"
 
@@ -7,22 +7,22 @@
 namespace pictrove::TextRecognition {
 
 std::variant<RecognizedText, RecognitionError> recognize(const QImage& image, bool correctsLanguage) {
-  auto* module = MediaModule::functions();
+  auto* module = MediaModule::text();
   if (!module) return RecognitionError::textUnavailable;
   return module->recognizeText(image, correctsLanguage);
 }
 
 // Releasing engines never loads the module: with it out, there are none.
 void releaseIdleEngines() {
-  if (auto* module = MediaModule::loadedFunctions()) module->releaseIdleEngines();
+  if (auto* module = MediaModule::loadedText()) module->releaseIdleEngines();
 }
 
 void releaseIdleEnginesAfter(std::chrono::milliseconds idle) {
-  if (auto* module = MediaModule::loadedFunctions()) module->releaseIdleEnginesAfter(idle);
+  if (auto* module = MediaModule::loadedText()) module->releaseIdleEnginesAfter(idle);
 }
 
 std::size_t idleEngineCount() {
-  auto* module = MediaModule::loadedFunctions();
+  auto* module = MediaModule::loadedText();
   return module ? module->idleEngineCount() : 0;
 }
 

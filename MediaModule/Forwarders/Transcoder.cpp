@@ -7,13 +7,13 @@
 namespace pictrove::engine {
 
 Outcome<std::monostate> Transcoder::run(const Job& job) {
-  auto* module = MediaModule::functions();
-  if (!module) return EngineFailure(MediaError::encodingFailed(MediaModule::loadFailure()));
+  auto* module = MediaModule::media();
+  if (!module) return EngineFailure(MediaError::encodingFailed(MediaModule::mediaFailure()));
   return module->transcode(job);
 }
 
 std::pair<int, int> Transcoder::frameRate(double framesPerSecond) {
-  auto* module = MediaModule::functions();
+  auto* module = MediaModule::media();
   return module ? module->frameRate(framesPerSecond) : std::pair{30, 1};
 }
 

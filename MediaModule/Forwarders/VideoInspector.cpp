@@ -7,13 +7,13 @@
 namespace pictrove::engine::VideoInspector {
 
 Outcome<InspectedVideo> inspect(const std::filesystem::path& file) {
-  auto* module = MediaModule::functions();
+  auto* module = MediaModule::media();
   if (!module) return EngineFailure(MediaError::of(MediaError::Code::unreadable));
   return module->inspectVideo(file);
 }
 
 std::string codecName(std::uint32_t fourCharacterCode) {
-  auto* module = MediaModule::functions();
+  auto* module = MediaModule::media();
   return module ? module->codecName(fourCharacterCode) : std::string();
 }
 

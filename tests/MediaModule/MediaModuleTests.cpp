@@ -1,6 +1,6 @@
-// The media module as the application reaches it: through the forwarders,
-// loaded from its file on first use. This executable links none of the media
-// libraries, like the application.
+// The media and text modules as the application reaches them: through the
+// forwarders, each loaded from its file on first use. This executable links
+// none of their libraries, like the application.
 
 #include "MediaModule/MediaModule.h"
 
@@ -31,47 +31,51 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-// What the module brings in; none of it belongs in memory at rest.
-const std::vector<std::string> mediaLibraries{"libavcodec", "libavformat", "libavfilter", "libswscale",
-                                              "libraw",     "libheif",     "libtesseract", "libopencv",
-                                              "pictrove-media"};
+// What the modules bring in; none of it belongs in memory at rest.
+const std::vector<std::string> mediaLibraries{"libavcodec", "libavformat", "libavfilter", "libswscale", "libraw",
+                                              "libheif",    "pictrove-media"};
+const std::vector<std::string> textLibraries{"libtesseract", "liblept", "libopencv", "pictrove-text"};
 
-// The names of `mediaLibraries` found in `lines` (a maps file or ldd's output).
-std::set<std::string> mediaLibrariesIn(const std::string& lines) {
+// The names of `names` found in `lines` (a maps file or ldd's output).
+std::set<std::string> namesIn(const std::string& lines, const std::vector<std::string>& names) {
   std::set<std::string> found;
-  for (const auto& name : mediaLibraries)
+  for (const auto& name : names)
     if (lines.find(name) != std::string::npos) found.insert(name);
   return found;
 }
 
-std::set<std::string> mappedMediaLibraries() { return mediaLibrariesIn(slurp("/proc/self/maps")); }
+std::set<std::string> mapped(const std::vector<std::string>& names) { return namesIn(slurp("/proc/self/maps"), names); }
 
 class MediaModule : public ::testing::Test {
  protected:
-  void SetUp() override { pictrove::MediaModule::useModuleAt(PICTROVE_MEDIA_MODULE); }
+  void SetUp() override { pictrove::MediaModule::useModulesIn(PICTROVE_MODULES); }
 };
 
 TEST(MediaModuleApplication, LinksNoneOfTheMediaLibraries) {
   ProgramRun ldd = runProgram("/usr/bin/ldd", {PICTROVE_APP});
   ASSERT_EQ(ldd.status, 0) << ldd.err;
   EXPECT_THAT(ldd.out, HasSubstr("libQt6Widgets"));
-  EXPECT_THAT(mediaLibrariesIn(ldd.out), IsEmpty()) << ldd.out;
+  EXPECT_THAT(namesIn(ldd.out, mediaLibraries), IsEmpty()) << ldd.out;
+  EXPECT_THAT(namesIn(ldd.out, textLibraries), IsEmpty()) << ldd.out;
 }
 
-TEST_F(MediaModule, LoadsOnFirstUseAndNotBefore) {
-  if (pictrove::MediaModule::loadedFunctions())
-    GTEST_SKIP() << "another test in this process loaded the module already";
-  ASSERT_THAT(mappedMediaLibraries(), IsEmpty());
-  // Releasing engines has nothing to release before the module is in.
+TEST_F(MediaModule, EachLoadsOnFirstUseAndNotBefore) {
+  if (pictrove::MediaModule::loadedText()) GTEST_SKIP() << "another test in this process loaded the modules already";
+  ASSERT_THAT(mapped(mediaLibraries), IsEmpty());
+  ASSERT_THAT(mapped(textLibraries), IsEmpty());
+  // Releasing engines has nothing to release before the text module is in.
   TextRecognition::releaseIdleEngines();
   EXPECT_EQ(TextRecognition::idleEngineCount(), 0u);
-  EXPECT_THAT(mappedMediaLibraries(), IsEmpty());
+  EXPECT_THAT(mapped(textLibraries), IsEmpty());
+
+  // Reading text brings in the text libraries, and no media library.
+  EXPECT_TRUE(std::holds_alternative<std::vector<Rect>>(FaceDetector::faces(QImage())));
+  EXPECT_NE(pictrove::MediaModule::loadedText(), nullptr);
+  for (const char* name : {"pictrove-text", "libtesseract", "libopencv"}) EXPECT_TRUE(mapped(textLibraries).count(name)) << name;
+  EXPECT_THAT(mapped(mediaLibraries), IsEmpty());
 
   EXPECT_FALSE(HeicCodec::looksLikeHeif("plain text, not a picture"));
-  EXPECT_NE(pictrove::MediaModule::loadedFunctions(), nullptr);
-  auto mapped = mappedMediaLibraries();
-  for (const char* name : {"pictrove-media", "libavcodec", "libheif", "libtesseract"})
-    EXPECT_TRUE(mapped.count(name)) << name;
+  for (const char* name : {"pictrove-media", "libavcodec", "libheif"}) EXPECT_TRUE(mapped(mediaLibraries).count(name)) << name;
 }
 
 TEST_F(MediaModule, HeicPicturesRoundTrip) {
@@ -153,22 +157,34 @@ TEST(MediaModuleLoading, RefusesWhatIsNotTheModule) {
     std::filesystem::path path;
     std::string sentence;
   };
-  for (const Case& c : {Case{folder.path() / "missing.so", "couldn't load its media library"},
-                        Case{text, "couldn't load its media library"},
-                        Case{"/lib/x86_64-linux-gnu/libz.so.1", "is not Pictrove's"}}) {
-    auto loaded = pictrove::MediaModule::load(c.path);
+  for (const Case& c : {Case{folder.path() / "missing.so", "couldn't load its library"},
+                        Case{text, "couldn't load its library"},
+                        Case{"/lib/x86_64-linux-gnu/libz.so.1", "is not Pictrove's"},
+                        Case{std::filesystem::path(PICTROVE_MODULES) / "pictrove-text.so", "is not Pictrove's"}}) {
+    auto loaded = pictrove::MediaModule::load(c.path, pictrove::MediaModule::MediaFunctions::entryName,
+                                              pictrove::MediaModule::MediaFunctions::currentVersion);
     ASSERT_TRUE(std::holds_alternative<std::string>(loaded)) << c.path;
     EXPECT_THAT(std::get<std::string>(loaded), HasSubstr(c.sentence));
     EXPECT_THAT(std::get<std::string>(loaded), HasSubstr(c.path.string()));
   }
 }
 
-TEST(MediaModuleLoading, WithoutTheModuleEachFeatureAnswersWithItsError) {
+TEST(MediaModuleLoading, RefusesAnotherVersion) {
+  auto loaded = pictrove::MediaModule::load(std::filesystem::path(PICTROVE_MODULES) / "pictrove-media.so",
+                                            pictrove::MediaModule::MediaFunctions::entryName,
+                                            pictrove::MediaModule::MediaFunctions::currentVersion + 1);
+  ASSERT_TRUE(std::holds_alternative<std::string>(loaded));
+  EXPECT_THAT(std::get<std::string>(loaded), HasSubstr("another version"));
+}
+
+TEST(MediaModuleLoading, WithoutTheModulesEachFeatureAnswersWithItsError) {
   TemporaryFolder folder;
+  pictrove::MediaModule::useModulesIn(folder.path());
   const auto missing = folder.path() / "pictrove-media.so";
-  pictrove::MediaModule::useModuleAt(missing);
-  EXPECT_EQ(pictrove::MediaModule::functions(), nullptr);
-  EXPECT_THAT(pictrove::MediaModule::loadFailure(), HasSubstr(missing.string()));
+  EXPECT_EQ(pictrove::MediaModule::media(), nullptr);
+  EXPECT_EQ(pictrove::MediaModule::text(), nullptr);
+  EXPECT_THAT(pictrove::MediaModule::mediaFailure(), HasSubstr(missing.string()));
+  EXPECT_THAT(pictrove::MediaModule::textFailure(), HasSubstr((folder.path() / "pictrove-text.so").string()));
 
   QImage image = coordinateImage(64, 64);
   EXPECT_EQ(std::get<RecognitionError>(TextRecognition::recognize(image, false)), RecognitionError::textUnavailable);
