@@ -17,8 +17,9 @@ void releaseIdleEngines() {
   if (auto* module = MediaModule::loadedText()) module->releaseIdleEngines();
 }
 
+// The engines' life is kept in the module: setting it loads the module.
 void releaseIdleEnginesAfter(std::chrono::milliseconds idle) {
-  if (auto* module = MediaModule::loadedText()) module->releaseIdleEnginesAfter(idle);
+  if (auto* module = MediaModule::text()) module->releaseIdleEnginesAfter(idle);
 }
 
 std::size_t idleEngineCount() {
