@@ -9,9 +9,11 @@
 # shortcut is timed in the middle of it.
 #
 # Prints: requests answered exactly once (a result, or the rate-limit or busy
-# answer), requests lost, the application's open descriptors and resident
-# memory before and after, files left in the control folder, and the capture
-# time. Goal: nothing lost, nothing left behind, memory back within 10 %, the
+# answer), requests lost, the application's open descriptors before and after,
+# its resident memory at rest, as the load starts (the first answers have
+# loaded the text reader) and after it (once idle text engines are freed),
+# files left in the control folder, and the capture time. Goal: nothing lost,
+# nothing left behind, memory back within 10 % of the load's start, the
 # capture still works.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -90,8 +92,10 @@ approver() {
 approver & pids+=($!)
 
 rss_kb() { awk '/^VmRSS/ { print $2 }' "/proc/$app_pid/status"; }
+memory() { awk '/^Rss(Anon|File)/ { printf "%s %.0f MB  ", $1, $2 / 1024 }' "/proc/$app_pid/status"; }
 fds() { ls "/proc/$app_pid/fd" | wc -l; }
 rss_before=$(rss_kb)
+memory_before=$(memory)
 fds_before=$(fds)
 
 python3 - "$tool" "$mcp" "$socket" "$control" "$clients" "$requests" "$work" <<'PY' &
@@ -193,11 +197,18 @@ def foreign():
     os.chown(path, 65534, 65534)
 
 # The first request of each channel, approved until quit for this process.
-subprocess.run([tool, "last", "--json"], capture_output=True, timeout=320)
+first_cli = subprocess.run([tool, "last", "--json"], capture_output=True, timeout=320)
 first = subprocess.run([mcp], input=json.dumps({"jsonrpc": "2.0", "id": 1, "method": "initialize", "params": {
     "protocolVersion": "2025-06-18", "capabilities": {}, "clientInfo": {"name": "load-client", "version": "1"}}}) + "\n" +
     json.dumps({"jsonrpc": "2.0", "id": 2, "method": "tools/call", "params": {"name": "get_last_capture", "arguments": {}}}) + "\n",
     capture_output=True, text=True, timeout=320)
+first_mcp = "unanswered"
+for line in first.stdout.splitlines():
+    answer = json.loads(line)
+    if answer.get("id") == 2:
+        first_mcp = "refused" if answer.get("result", {}).get("isError") else "answered"
+with open(os.path.join(work, "first.txt"), "w") as f:
+    f.write(f"command line: exit {first_cli.returncode}; MCP: {first_mcp}")
 with open(os.path.join(work, "ready"), "w") as f:
     f.write(first.stdout)
 
@@ -213,13 +224,19 @@ load=$!
 
 # A full-screen capture by its shortcut while the load runs.
 for _ in $(seq 700); do [ -e "$work/ready" ] && break; sleep 0.1; done
+# Where the load starts: the first answers have loaded the text reader
+# (redaction) and the media module it lives in.
+rss_start=$(rss_kb)
+memory_start=$(memory)
 sleep 5
 capture_ms=$(capture)
 
 wait "$load"
 touch "$work/stop-approver"
-sleep 2
+# Text engines left idle are freed after a minute: memory is read once they are.
+sleep "${SETTLE:-65}"
 rss_after=$(rss_kb)
+memory_after=$(memory)
 fds_after=$(fds)
 left=$(find "$control" -mindepth 1 ! -name connection.json ! -name '0F0F0F0F-*' | wc -l)
 python3 - "$work/tally.json" "$clients" "$requests" <<PY
@@ -231,10 +248,17 @@ print(f"lost:                      {t['lost']}")
 print(f"answers by code:           {t['codes']}")
 PY
 echo "open descriptors:          $fds_before before, $fds_after after"
-echo "resident memory:           $(( rss_before / 1024 )) MB before, $(( rss_after / 1024 )) MB after"
+echo "resident memory:           $(( rss_before / 1024 )) MB at rest, $(( rss_start / 1024 )) MB as the load starts, $(( rss_after / 1024 )) MB after"
+awk -v s="$rss_start" -v a="$rss_after" 'BEGIN { printf "                           %+.1f %% from the load'"'"'s start (goal within 10 %%)\n", (a - s) * 100 / s }'
+echo "                           at rest:    $memory_before"
+echo "                           load start: $memory_start"
+echo "                           after:      $memory_after"
 echo "files left in the folder:  $left"
 echo "full-screen capture:       ${capture_ms} ms during the load"
-echo "approval alerts answered:  $(cat "$work/approvals" 2>/dev/null | wc -l) (2 expected: one a channel)"
+# One process asks on both channels, and "Until Quit" is given to that
+# process for the library: its MCP request needs no second alert.
+echo "approval alerts answered:  $(cat "$work/approvals" 2>/dev/null | wc -l) (1 expected)"
+echo "first requests:            $(cat "$work/first.txt")"
 # Either file may be missing; that is no failure of the run.
 { cat "$work/lost.txt" "$work/control.txt" 2>/dev/null || true; } | head -20
 kill -0 "$app_pid" 2>/dev/null && echo "the application still runs" || echo "THE APPLICATION DIED"

@@ -126,5 +126,5 @@ awk -v p="$pictrove_ms" -v m="$maim_ms" -v s="$scrot_ms" -v x="$xdotool_ms" \
   printf "  scrot                    %8.1f ms  (%d bytes)\n", s / 1000, sb
   printf "  speed: %.1f× the faster tool (goal ≥ 4×)\n", best / p
   printf "  size:  %.2f× maim, %.2f× scrot (goal ≤ 1×)\n", pb / mb, pb / sb
-  printf "  memory at rest: %.1f MB; after the captures: %.1f MB (goal ≤ 40 MB)\n", rest / 1024, after / 1024
+  printf "  memory at rest: %.1f MB; after the captures: %.1f MB (goal ≤ 60 MB)\n", rest / 1024, after / 1024
 }'

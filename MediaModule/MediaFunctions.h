@@ -1,0 +1,97 @@
+#pragma once
+
+// The tables of entry points the two modules hand over: the media module,
+// everything of ours that needs libavformat, libavcodec, libavfilter,
+// libswscale, libraw or libheif; the text module, what needs tesseract or
+// OpenCV. The application links none of those: it loads each module on first
+// use (MediaModule.h), so at rest they are not in memory, and reading text
+// (redaction, Copy Text) never brings in the media libraries. Tests and the
+// command-line programs link the real code directly.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "Engine/Media/RawImage.h"
+#include "Engine/Media/Transcoder.h"
+#include "Engine/Media/VideoInspector.h"
+#include "Imaging/FaceDetector.h"
+#include "Imaging/HeicCodec.h"
+#include "Imaging/TextRecognition.h"
+#include "Recording/MovieFrames.h"
+#include "Recording/PartWriter.h"
+#include "Recording/RecordingSegments.h"
+#include "Recording/RecordingTrimmer.h"
+
+namespace pictrove::MediaModule {
+
+// Objects that live inside the module; the application holds them only by
+// these pointers and gives them back to the module to use and to close.
+struct Movie;
+struct Part;
+
+// A table's version changes whenever its layout does, so that an old module
+// beside a new program is refused instead of called wrongly. Each table
+// starts with its version.
+struct TextFunctions {
+  static constexpr int currentVersion = 1;
+  static constexpr const char* entryName = "pictroveTextFunctions";
+  static constexpr const char* fileName = "pictrove-text.so";
+  int version = currentVersion;
+
+  decltype(&TextRecognition::recognize) recognizeText = nullptr;
+  decltype(&TextRecognition::releaseIdleEngines) releaseIdleEngines = nullptr;
+  decltype(&TextRecognition::releaseIdleEnginesAfter) releaseIdleEnginesAfter = nullptr;
+  decltype(&TextRecognition::idleEngineCount) idleEngineCount = nullptr;
+  decltype(&FaceDetector::faces) faces = nullptr;
+};
+
+struct MediaFunctions {
+  static constexpr int currentVersion = 1;
+  static constexpr const char* entryName = "pictroveMediaFunctions";
+  static constexpr const char* fileName = "pictrove-media.so";
+  int version = currentVersion;
+
+  // Imaging
+  decltype(&HeicCodec::encode) heicEncode = nullptr;
+  decltype(&HeicCodec::size) heicSize = nullptr;
+  decltype(&HeicCodec::exif) heicExif = nullptr;
+  decltype(&HeicCodec::looksLikeHeif) looksLikeHeif = nullptr;
+  decltype(&HeicCodec::decode) heicDecode = nullptr;
+
+  // Engine
+  decltype(&engine::RawImage::hasRawName) hasRawName = nullptr;
+  decltype(&engine::RawImage::size) rawSize = nullptr;
+  decltype(&engine::RawImage::develop) developRaw = nullptr;
+  engine::Outcome<std::monostate> (*transcode)(const engine::Transcoder::Job& job) = nullptr;
+  decltype(&engine::Transcoder::frameRate) frameRate = nullptr;
+  decltype(&engine::VideoInspector::inspect) inspectVideo = nullptr;
+  decltype(&engine::VideoInspector::codecName) codecName = nullptr;
+
+  // Recording
+  decltype(&RecordingTrimmer::inspect) inspectRecording = nullptr;
+  decltype(&RecordingTrimmer::trim) trimRecording = nullptr;
+  decltype(&RecordingSegments::join) joinSegments = nullptr;
+  decltype(&RecordingSegments::hasPictures) hasPictures = nullptr;
+
+  std::variant<Movie*, MovieFrames::Failure> (*openMovie)(const std::filesystem::path& movie) = nullptr;
+  void (*closeMovie)(Movie* movie) = nullptr;
+  Size (*movieShownSize)(const Movie* movie) = nullptr;
+  double (*movieDuration)(const Movie* movie) = nullptr;
+  std::optional<QImage> (*movieFrameAt)(Movie* movie, double seconds, int width, int height) = nullptr;
+
+  decltype(&PartWriter::hasEncoder) hasEncoder = nullptr;
+  std::variant<Part*, std::string> (*openPart)(const std::filesystem::path& file,
+                                               const PartWriter::Settings& settings) = nullptr;
+  void (*closePart)(Part* part) = nullptr;
+  void (*addFrame)(Part* part, const std::uint8_t* pixels, int stride, int width, int height,
+                   double seconds) = nullptr;
+  void (*addSamples)(Part* part, const float* samples, std::size_t frames, double seconds) = nullptr;
+  std::optional<std::string> (*finishPart)(Part* part) = nullptr;
+  std::optional<std::string> (*partFailure)(const Part* part) = nullptr;
+  std::int64_t (*droppedFrames)(const Part* part) = nullptr;
+};
+
+}  // namespace pictrove::MediaModule

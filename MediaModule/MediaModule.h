@@ -1,0 +1,35 @@
+#pragma once
+
+// Loads the media and text modules (MediaFunctions.h) on first use. The
+// application's forwarders (Forwarders/) call through it; nothing else
+// should need to.
+
+#include <filesystem>
+#include <string>
+#include <variant>
+
+#include "MediaModule/MediaFunctions.h"
+
+namespace pictrove::MediaModule {
+
+// A module's table, loading it on the first call from any thread; nullptr
+// when it can't be loaded, with the reason in `mediaFailure()`/`textFailure()`.
+const MediaFunctions* media();
+const TextFunctions* text();
+// The text table only if something has loaded it already: for calls that
+// have nothing to do while it is out of memory (releasing idle engines).
+const TextFunctions* loadedText();
+// One sentence: why the module could not be loaded; empty once loaded.
+std::string mediaFailure();
+std::string textFailure();
+
+// The folder the modules are in: <the program's folder>/Libraries.
+std::filesystem::path defaultFolder();
+// Loads the modules from `folder` from the next call on (tests).
+void useModulesIn(std::filesystem::path folder);
+
+// Loads the module at `path` and checks that it hands over a table named
+// `entryName` of `version`; the error is one sentence.
+std::variant<const void*, std::string> load(const std::filesystem::path& path, const char* entryName, int version);
+
+}  // namespace pictrove::MediaModule
