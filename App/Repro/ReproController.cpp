@@ -48,17 +48,12 @@ std::string recorderName() {
   return text ? "Pictrove " + *text : "Pictrove";
 }
 
-// One window per recording path for the rest of the run.
-std::map<std::string, ReproWindow*>& windows() {
-  static std::map<std::string, ReproWindow*> registry;
-  return registry;
-}
-
 }  // namespace
 
 ReproController::ReproController(AppModel& model, Sources sources) : model_(model), sources_(std::move(sources)) {}
 
 ReproController::~ReproController() {
+  windows_.clear();
   if (recorder_) recorder_->stop();
   recorder_.reset();
   input_.reset();
@@ -166,8 +161,8 @@ std::optional<double> ReproController::duration(const std::filesystem::path& rec
 }
 
 ReproSession* ReproController::session(const std::filesystem::path& file) const {
-  auto it = windows().find(file.string());
-  return it == windows().end() ? nullptr : &it->second->session();
+  auto it = windows_.find(file.string());
+  return it == windows_.end() ? nullptr : &it->second->session();
 }
 
 void ReproController::show(const std::filesystem::path& file) {
@@ -183,13 +178,11 @@ void ReproController::show(const std::filesystem::path& file) {
   if (found)
     if (std::optional<std::string> bytes = SmallFile::read(*found, readCap)) log = ReproLog::decode(*bytes);
   if (log) {
-    auto& registry = windows();
-    auto it = registry.find(file.string());
-    if (it == registry.end()) {
-      auto session = std::make_unique<ReproSession>(file, *log, model_);
-      auto* window = new ReproWindow(std::move(session));
-      it = registry.emplace(file.string(), window).first;
+    auto it = windows_.find(file.string());
+    if (it == windows_.end()) {
+      auto window = std::make_unique<ReproWindow>(std::make_unique<ReproSession>(file, *log, model_));
       window->readDuration();
+      it = windows_.emplace(file.string(), std::move(window)).first;
     }
     it->second->bringForward();
     return;

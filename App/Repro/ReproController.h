@@ -3,6 +3,7 @@
 // while a recording runs, writes the log beside the finished recording,
 // makes the log follow its recording, and opens the repro window.
 #include <filesystem>
+#include <map>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +25,7 @@ class ReproElementLookup;
 class ReproInput;
 class ReproRecorder;
 class ReproSession;
+class ReproWindow;
 
 class ReproController final : public QObject {
  public:
@@ -84,6 +86,8 @@ class ReproController final : public QObject {
   std::unique_ptr<ReproInput> input_;
   std::optional<ReproLog> pending_;
   std::unique_ptr<ReproElementLookup> lookup_;
+  // One window per recording path, kept for the rest of the run.
+  std::map<std::string, std::unique_ptr<ReproWindow>> windows_;
 };
 
 }  // namespace pictrove
