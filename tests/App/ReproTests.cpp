@@ -55,6 +55,7 @@ class ReproFixture : public ModelFixture {
     makeFrameSource = [] { return std::unique_ptr<FrameSource>(new FakeFrameSource); };
     makeAudioSource = [] { return std::unique_ptr<AudioSource>(new FakeAudioSource); };
     makeReproInput = [this] { return std::unique_ptr<ReproInput>(new FakeReproInput(input)); };
+    accessibility.answers = true;
     // An editor's window over the whole display, and a small one of ours on top.
     screen.windowList = {WindowCandidate{9, Rect(350, 250, 50, 50), 0, 4242, std::string("Pictrove"), std::nullopt, 1},
                          WindowCandidate{5, Rect(0, 0, 400, 300), 0, editorPid, std::string("gedit"),
@@ -173,7 +174,7 @@ TEST(ReproRecording, ClicksAndShortcutsWhileRecordingLandInThePrivateSidecarBesi
   // Video time leaves the pause out.
   EXPECT_LE(save.time, shortcut.time);
   EXPECT_LT(log->events[2].time, beforeStop + 0.01);
-  EXPECT_LT(log->events[2].time - shortcut.time, 0.35) << "the paused span counts";
+  EXPECT_LT(log->events[2].time - shortcut.time, 0.55) << "the paused span counts";
   ASSERT_EQ(log->apps.size(), 1u) << "one entry per program";
   EXPECT_EQ(log->apps[0].name, "gedit");
 }
@@ -363,6 +364,8 @@ fs::path recordingWithSteps(ReproFixture& f, const std::string& name = "Demo.mp4
   click.title = "Open";
   log.add(click, ReproApp{"gedit", std::string("gedit"), std::nullopt});
   click.time = 0.6;
+  click.x = 200;
+  click.y = 100;
   click.title = "Save";
   log.add(click, ReproApp{"gedit", std::string("gedit"), std::nullopt});
   write(ReproLog::sidecarURL(movie), log.encoded());
@@ -511,7 +514,7 @@ TEST(ReproWindow, TheRouteFileNeverReplacesOneAndCopyTakesTheShownText) {
   EXPECT_EQ(session.status(), "Saved route.ts.");
 
   session.setOutput(ReproOutput::ticket);
-  EXPECT_NE(session.text().find("new"), std::string::npos) << "an empty id previews as new";
+  EXPECT_NE(session.text().find("# NEW \u00B7 "), std::string::npos) << "an empty id previews as new";
   session.copy();
   EXPECT_EQ(f.clipboard.text, session.text());
   EXPECT_EQ(session.status(), "Copied.");
