@@ -8,7 +8,7 @@
 #include <QPushButton>
 
 #include "App/Recording/RecordingController.h"
-#include "App/Repro/ReproElementLookup.h"
+#include "App/Capture/ElementReader.h"
 #include "App/Repro/ReproInput.h"
 #include "App/Repro/ReproRecorder.h"
 #include "App/Repro/ReproSession.h"
@@ -24,7 +24,6 @@
 #include "Imaging/ImageExporter.h"
 #include "Platform/AccessibilityProbe.h"
 #include "Platform/AccessibilitySwitch.h"
-#include "Platform/AtspiAccessibilityElements.h"
 #include "Recording/MovieFrames.h"
 
 namespace pictrove {
@@ -50,22 +49,14 @@ std::string recorderName() {
 
 }  // namespace
 
-ReproController::ReproController(AppModel& model, Sources sources) : model_(model), sources_(std::move(sources)) {}
+ReproController::ReproController(AppModel& model, std::function<std::unique_ptr<ReproInput>()> makeInput)
+    : model_(model), makeInput_(std::move(makeInput)) {}
 
 ReproController::~ReproController() {
   windows_.clear();
   if (recorder_) recorder_->stop();
   recorder_.reset();
   input_.reset();
-}
-
-ReproElementLookup& ReproController::lookup() {
-  if (!lookup_) {
-    ReproElementLookup::Make make = sources_.makeElements;
-    if (!make) make = [] { return std::unique_ptr<AccessibilityElements>(new AtspiAccessibilityElements); };
-    lookup_ = std::make_unique<ReproElementLookup>(std::move(make));
-  }
-  return *lookup_;
 }
 
 void ReproController::recordingWillStart(const RecordingTarget& target) {
@@ -82,9 +73,9 @@ void ReproController::recordingWillStart(const RecordingTarget& target) {
                                      if (!recording.isRecording() || recording.isPaused()) return std::nullopt;
                                      return recording.elapsed(model_.now());
                                    },
-                                   &lookup()};
+                                   &model_.elementReader()};
   recorder_ = std::make_unique<ReproRecorder>(target, std::move(header), std::move(services));
-  if (sources_.makeInput) input_ = sources_.makeInput();
+  if (makeInput_) input_ = makeInput_();
   recorder_->start(input_.get());
 }
 

@@ -19,9 +19,7 @@
 
 namespace pictrove {
 
-class AccessibilityElements;
 class AppModel;
-class ReproElementLookup;
 class ReproInput;
 class ReproRecorder;
 class ReproSession;
@@ -34,14 +32,8 @@ class ReproController final : public QObject {
   // Sidecars and caption files larger than this are not ours to read.
   static constexpr std::size_t readCap = 16 * 1024 * 1024;
 
-  struct Sources {
-    // The presses of the desktop; null logs nothing.
-    std::function<std::unique_ptr<ReproInput>()> makeInput;
-    // Other programs' elements, read on the lookup's thread; null gives AT-SPI's.
-    std::function<std::unique_ptr<AccessibilityElements>()> makeElements;
-  };
-
-  ReproController(AppModel& model, Sources sources);
+  // `makeInput` gives the presses of the desktop; null logs nothing.
+  ReproController(AppModel& model, std::function<std::unique_ptr<ReproInput>()> makeInput);
   ~ReproController() override;
 
   // The stage's calls around one recording.
@@ -78,14 +70,11 @@ class ReproController final : public QObject {
   std::function<bool(const std::string& message, const std::string& informative, bool offerSettings)> askNoSteps;
 
  private:
-  ReproElementLookup& lookup();
-
   AppModel& model_;
-  Sources sources_;
+  std::function<std::unique_ptr<ReproInput>()> makeInput_;
   std::unique_ptr<ReproRecorder> recorder_;
   std::unique_ptr<ReproInput> input_;
   std::optional<ReproLog> pending_;
-  std::unique_ptr<ReproElementLookup> lookup_;
   // One window per recording path, kept for the rest of the run.
   std::map<std::string, std::unique_ptr<ReproWindow>> windows_;
 };

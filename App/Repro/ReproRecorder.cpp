@@ -2,8 +2,9 @@
 
 #include <QPointer>
 
-#include "App/Repro/ReproElementLookup.h"
+#include "App/Capture/ElementReader.h"
 #include "Core/Capture/WindowHitTest.h"
+#include "Core/Repro/ReproElement.h"
 #include "Core/Repro/ReproPress.h"
 #include "Platform/ScreenBackend.h"
 
@@ -122,8 +123,11 @@ void ReproRecorder::click(const ReproPointerPress& press) {
     return;
   }
   QPointer<ReproRecorder> self(this);
-  services_.elements->lookUp(press.at, pid, this, [self, event, app](ReproElement element) mutable {
+  // Every click is named, in turn: a double click is two lookups.
+  services_.elements->readEveryChain(press.at, pid, this, [self, event, app](Point, std::int32_t,
+                                                                              std::vector<AccessibilityNode> chain) mutable {
     if (!self || self->stopped_) return;
+    ReproElement element = ReproElement::labelled(chain);
     event.role = element.role;
     event.subrole = element.subrole;
     event.title = element.title;

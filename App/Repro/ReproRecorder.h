@@ -17,7 +17,7 @@
 
 namespace pictrove {
 
-class ReproElementLookup;
+class ElementReader;
 class ScreenBackend;
 
 class ReproRecorder final : public QObject {
@@ -27,8 +27,8 @@ class ReproRecorder final : public QObject {
     // Seconds of video so far, pauses left out; none while nothing is being
     // recorded (the countdown, a pause, after the end).
     std::function<std::optional<double>()> videoTime;
-    // Names the element under a click; none leaves clicks unnamed.
-    ReproElementLookup* elements = nullptr;
+    // Reads the elements under clicks; none leaves clicks unnamed.
+    ElementReader* elements = nullptr;
   };
 
   // The log's header: `system` is the system's name and version, `recorder`

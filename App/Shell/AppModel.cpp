@@ -117,8 +117,7 @@ RecordingStage& AppModel::recordingStage() {
 
 ReproController& AppModel::repro() {
   if (!repro_)
-    repro_ = std::make_unique<ReproController>(
-        *this, ReproController::Sources{services_.makeReproInput, services_.makeAccessibilityElements});
+    repro_ = std::make_unique<ReproController>(*this, services_.makeReproInput);
   return *repro_;
 }
 

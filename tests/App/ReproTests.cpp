@@ -244,7 +244,7 @@ TEST(ReproRecording, AnAreaRecordingKeepsNothingOfWhatLayOutsideIt) {
 
 TEST(ReproRecording, ASidecarNameAlreadyTakenIsLeftAsItWasAndTheToastSaysSo) {
   ReproFixture f;
-  ReproController other(f.model(), {[&f] { return std::unique_ptr<ReproInput>(new FakeReproInput(f.input)); }, nullptr});
+  ReproController other(f.model(), [&f] { return std::unique_ptr<ReproInput>(new FakeReproInput(f.input)); });
   other.recordingWillStart(f.display());
   ASSERT_FALSE(f.recorder().start(f.display()));
   f.run(0.2);
