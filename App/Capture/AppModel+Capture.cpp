@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QUrl>
 
+#include "App/Repro/ReproController.h"
 #include "App/Capture/CaptureSurfaces.h"
 #include "App/Editor/EditorOpener.h"
 #include "App/Permission/PermissionController.h"
@@ -366,6 +367,7 @@ std::optional<CaptureItem> AppModel::save(const CaptureItem& item) {
   }
   if (moved.originalLeft)
     present("The capture was saved, but its held file couldn't be removed: " + moved.originalLeft.message());
+  if (item.kind == CaptureKind::recording) ReproController::carrySidecar(item.url, target, true);
   CaptureItem saved = item;
   saved.url = target;
   saved.isSaved = true;
@@ -377,6 +379,7 @@ void AppModel::discardIfHeld(const CaptureItem& item) {
   if (item.isSaved || !services_.paths.isHeld(item.url)) return;
   std::error_code error;
   std::filesystem::remove(item.url, error);
+  if (item.kind == CaptureKind::recording) ReproController::removeSidecar(item.url);
   pruneHistory();
 }
 

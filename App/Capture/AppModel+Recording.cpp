@@ -10,6 +10,7 @@
 #include "App/Recording/CountdownWindow.h"
 #include "App/Recording/RecordingController.h"
 #include "App/Recording/RecordingStage.h"
+#include "App/Repro/ReproController.h"
 #include "App/Shell/AppModel.h"
 #include "Core/Base/FilePath.h"
 #include "Core/Settings/OutputNaming.h"
@@ -100,6 +101,7 @@ void AppModel::deliverRecording(const std::filesystem::path& file, QSize pixelSi
   item.pixelSize = {double(pixelSize.width()), double(pixelSize.height())};
   item.scale = 1;
   remember(item.historyEntry(services_.now()));
+  repro().recordingFinished(file);
   agents().setFinishedRecording(file);
   if (plan.copy) copy(item);
   if (plan.showQuickAccess && quickAccess != nullptr) {

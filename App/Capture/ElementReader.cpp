@@ -46,6 +46,19 @@ void ElementReader::readChain(Point point, std::int32_t pid, QObject* context, C
   wake_.notify_all();
 }
 
+void ElementReader::readEveryChain(Point point, std::int32_t pid, QObject* context, ChainDone done) {
+  {
+    std::lock_guard lock(mutex_);
+    QPointer<QObject> guard(context);
+    everyChain_.push_back({point, pid, [guard, done = std::move(done)](Point p, std::int32_t id,
+                                                                       std::vector<AccessibilityNode> nodes) {
+                             if (guard) done(p, id, std::move(nodes));
+                           }});
+    start();
+  }
+  wake_.notify_all();
+}
+
 void ElementReader::loop() {
   std::unique_ptr<AccessibilityElements> elements = make_();
   while (true) {
@@ -53,10 +66,15 @@ void ElementReader::loop() {
     std::vector<std::function<void(bool)>> allowed;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stop_ || chain_ || !allowed_.empty(); });
+      wake_.wait(lock, [this] { return stop_ || chain_ || !everyChain_.empty() || !allowed_.empty(); });
       if (stop_) return;
       std::swap(allowed, allowed_);
-      std::swap(chain, chain_);
+      if (!everyChain_.empty()) {
+        chain = std::move(everyChain_.front());
+        everyChain_.pop_front();
+      } else {
+        std::swap(chain, chain_);
+      }
     }
     if (!allowed.empty()) {
       bool answers = elements != nullptr && elements->allowed();

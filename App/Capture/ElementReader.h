@@ -3,8 +3,12 @@
 // accessibility connection and answers one request at a time. A chain asked
 // for while another is being read replaces any request still waiting, so a
 // slow program costs the picker nothing but stale answers, which it drops.
+// Chains asked for with readEveryChain wait their turn instead. The
+// accessibility library keeps process-wide state, so every reader of
+// elements goes through this one thread.
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -37,6 +41,9 @@ class ElementReader final {
   void askAllowed(QObject* context, std::function<void(bool)> done);
   // The chain at `point` (screen coordinates) of process `pid`.
   void readChain(Point point, std::int32_t pid, QObject* context, ChainDone done);
+  // The same, but never replaced: every one is answered, in the order asked
+  // (the repro steps name each click).
+  void readEveryChain(Point point, std::int32_t pid, QObject* context, ChainDone done);
 
  private:
   struct ChainRequest {
@@ -53,6 +60,7 @@ class ElementReader final {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::optional<ChainRequest> chain_;
+  std::deque<ChainRequest> everyChain_;
   std::vector<std::function<void(bool)>> allowed_;
   bool stop_ = false;
   std::thread thread_;

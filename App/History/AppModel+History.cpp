@@ -11,6 +11,7 @@
 
 #include "App/AI/AIController.h"
 #include "App/Editor/EditorOpener.h"
+#include "App/Repro/ReproController.h"
 #include "App/SendToAgent/SendToAgentController.h"
 #include "App/Shell/AppModel.h"
 #include "Core/Base/FilePath.h"
@@ -69,6 +70,7 @@ std::optional<std::filesystem::path> AppModel::makeHistoryCopy(const std::filesy
   error = NewFile::create(target, NewFile::copyOf(fd), 0600);
   ::close(fd);
   if (error) return std::nullopt;
+  ReproController::carrySidecar(source, target, false);
   return target;
 }
 

@@ -20,6 +20,7 @@
 #include "App/Permission/PermissionController.h"
 #include "App/QuickAccess/QuickAccessController.h"
 #include "App/Recording/RecordingController.h"
+#include "App/Repro/ReproController.h"
 #include "App/SendToAgent/SendToAgentController.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppModel.h"
@@ -131,6 +132,7 @@ void runOnFile(const ActionID& id, const CaptureItem& item, AppModel& model,
     model.saveGIF(item.url, model.preferences().recording.gifPreset);
   else if (id == ID::trimRecording && item.kind == CaptureKind::recording) model.trimRecording(item.url);
   else if (id == ID::exportRecording && item.kind == CaptureKind::recording) model.exportRecording(item.url);
+  else if (id == ID::reproSteps && item.kind == CaptureKind::recording) model.repro().show(item.url);
   else beep(model);
 }
 

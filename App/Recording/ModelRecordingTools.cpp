@@ -1,5 +1,6 @@
 #include "App/Recording/ModelRecordingTools.h"
 
+#include "App/Repro/ReproController.h"
 #include "App/Shell/AppModel.h"
 
 namespace pictrove {
@@ -9,5 +10,13 @@ void ModelRecordingTools::saveGIF(const std::filesystem::path& file, GIFPreset p
 void ModelRecordingTools::exportRecording(const std::filesystem::path& file) { model_.exportRecording(file); }
 
 void ModelRecordingTools::trim(const std::filesystem::path& file) { model_.trimRecording(file); }
+
+bool ModelRecordingTools::hasReproSteps(const std::filesystem::path& file) const {
+  for (const HistoryEntry& entry : model_.history().entries)
+    if (entry.path == file.string() || entry.copyPath == file.string()) return model_.repro().sidecar(entry).has_value();
+  return model_.repro().sidecar(file).has_value();
+}
+
+void ModelRecordingTools::showReproSteps(const std::filesystem::path& file) { model_.repro().show(file); }
 
 }  // namespace pictrove

@@ -1,7 +1,6 @@
 #pragma once
 // What a recording's Quick Access card does with its file, through the
-// application model. Repro steps are not kept with recordings yet: the card
-// offers none.
+// application model.
 #include "App/QuickAccess/QuickAccessServices.h"
 
 namespace pictrove {
@@ -15,8 +14,8 @@ class ModelRecordingTools final : public RecordingTools {
   void saveGIF(const std::filesystem::path& file, GIFPreset preset) override;
   void exportRecording(const std::filesystem::path& file) override;
   void trim(const std::filesystem::path& file) override;
-  bool hasReproSteps(const std::filesystem::path&) const override { return false; }
-  void showReproSteps(const std::filesystem::path&) override {}
+  bool hasReproSteps(const std::filesystem::path& file) const override;
+  void showReproSteps(const std::filesystem::path& file) override;
 
  private:
   AppModel& model_;

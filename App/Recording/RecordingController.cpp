@@ -15,6 +15,7 @@
 #include "App/Capture/ScreenPlacement.h"
 #include "App/Notch/VideoCompressor.h"
 #include "App/Recording/RecordingBorderWindow.h"
+#include "App/Repro/ReproController.h"
 #include "App/Shell/AppModel.h"
 #include "Core/Base/PrivateDirectory.h"
 #include "Core/Base/ByteCountText.h"
@@ -343,6 +344,8 @@ void RecordingController::saveFinished(std::shared_ptr<Session> session) {
         auto kept = self->keepUnsaved(recording, session->startedAt, session->timeZone);
         if (auto* path = std::get_if<std::filesystem::path>(&kept)) {
           sentence += " It's kept in " + path->string() + ".";
+          // Its repro steps stay with it.
+          self->model_.repro().recordingFinished(*path);
         } else {
           keepScratch = true;
           sentence += " It's kept in " + recording.string() + ".";

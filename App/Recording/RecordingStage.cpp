@@ -4,6 +4,7 @@
 #include "App/Recording/CountdownWindow.h"
 #include "App/Recording/DesktopCover.h"
 #include "App/Recording/RecordingController.h"
+#include "App/Repro/ReproController.h"
 #include "App/Shell/AppModel.h"
 #include "Core/Capture/CaptureGeometry.h"
 #include "Core/Capture/SelfTimer.h"
@@ -26,7 +27,8 @@ void RecordingStage::prepare(const RecordingTarget& target, std::function<void(b
   std::weak_ptr<int> alive = alive_;
   auto afterFocus = [this, alive, target, settings, done = std::move(done)]() mutable {
     if (!alive.lock()) return;
-    auto ready = [this, done] {
+    auto ready = [this, done, target] {
+      model_.repro().recordingWillStart(target);
       // The recording's end takes the stage down.
       model_.recorder().onEnd = [this, alive = std::weak_ptr<int>(alive_)] {
         if (alive.lock()) tearDown();
@@ -62,6 +64,7 @@ void RecordingStage::prepare(const RecordingTarget& target, std::function<void(b
 }
 
 void RecordingStage::tearDown() {
+  model_.repro().recordingDidEnd();
   if (cover_) {
     cover_->hide();
     cover_->deleteLater();

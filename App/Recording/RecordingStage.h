@@ -1,8 +1,8 @@
 #pragma once
 // Puts up what surrounds a recording and takes it down again: the desktop
 // cover and the countdown, with the Focus Shortcuts run through a runner the
-// stage is given. The clicks-and-keys overlay, the camera bubble and the
-// repro recorder join here once they exist.
+// stage is given, and the repro recorder for as long as the stage is up. The
+// clicks-and-keys overlay and the camera bubble join here once they exist.
 #include <functional>
 #include <memory>
 #include <optional>

@@ -20,6 +20,8 @@
 #include "App/Recording/FocusShortcutRunner.h"
 #include "App/Recording/RecordingController.h"
 #include "App/Recording/RecordingStage.h"
+#include "App/Repro/ReproController.h"
+#include "App/Repro/ReproInput.h"
 #include "App/SendToAgent/SendToAgentController.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppUpdater.h"
@@ -91,6 +93,7 @@ AppModel::AppModel(Services services)
 }
 
 AppModel::~AppModel() {
+  repro_.reset();
   historyWindow_.reset();
   palette_.reset();
   recordingStage_.reset();
@@ -110,6 +113,12 @@ RecordingStage& AppModel::recordingStage() {
     };
   }
   return *recordingStage_;
+}
+
+ReproController& AppModel::repro() {
+  if (!repro_)
+    repro_ = std::make_unique<ReproController>(*this, services_.makeReproInput);
+  return *repro_;
 }
 
 AppUpdater& AppModel::updates() {

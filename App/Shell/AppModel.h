@@ -60,6 +60,8 @@ class AudioSource;
 class FrameSource;
 class RecordingController;
 class RecordingStage;
+class ReproController;
+class ReproInput;
 class VideoCompressor;
 class AgentApprover;
 class AppUpdater;
@@ -140,6 +142,8 @@ class AppModel final : public QObject {
     // session's accessibility switch; null gives AT-SPI's and org.a11y.Status.
     std::function<std::unique_ptr<AccessibilityElements>()> makeAccessibilityElements = nullptr;
     AccessibilityStatus* accessibilityStatus = nullptr;
+    // The presses the repro steps log while a recording runs; null logs none.
+    std::function<std::unique_ptr<ReproInput>()> makeReproInput = nullptr;
   };
 
   explicit AppModel(Services services);
@@ -185,6 +189,8 @@ class AppModel final : public QObject {
   AgentController& agents();
   RecordingController& recorder() { return *recorder_; }
   RecordingStage& recordingStage();
+  // Repro steps: logged while recording, kept beside recordings, shown.
+  ReproController& repro();
   // The updater of the bundle this program runs from.
   AppUpdater& updates();
   SyncController& sync();
@@ -438,6 +444,7 @@ class AppModel final : public QObject {
   void revealRecordingFile(const std::filesystem::path& file);
   std::unique_ptr<MediaJobs> recordingJobs_;
   std::unique_ptr<ExportWindow> exportWindow_;
+  std::unique_ptr<ReproController> repro_;
 };
 
 }  // namespace pictrove

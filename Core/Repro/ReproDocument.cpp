@@ -13,7 +13,8 @@ std::string ReproDocument::heading() const {
 }
 
 std::vector<std::string> ReproDocument::environment() const {
-  std::vector<std::string> lines{"macOS " + log.macOS};
+  // The system line is the name and version the log holds, as it stands.
+  std::vector<std::string> lines{log.macOS};
   for (const ReproApp& app : log.apps) {
     bool named = std::any_of(steps.steps.begin(), steps.steps.end(),
                              [&](const ReproStep& s) { return s.app == app.name; });

@@ -1,6 +1,7 @@
 #include "Core/Repro/ReproPlaywright.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <vector>
 
@@ -107,8 +108,12 @@ std::vector<std::string> interactionLines(const ReproStep& step, int number) {
 
 bool isBrowser(const std::optional<std::string>& bundleID) {
   if (!bundleID) return false;
+  // Firefox and Chromium on Linux, by window class and desktop-file id.
+  static constexpr std::array<std::string_view, 8> linuxBrowsers{
+      "firefox", "Firefox", "firefox-esr", "Firefox-esr", "chromium", "Chromium", "chromium-browser", "Chromium-browser"};
   auto in = [&](const auto& list) { return std::find(list.begin(), list.end(), *bundleID) != list.end(); };
-  return in(BrowserAddress::safari) || in(BrowserAddress::chromium) || *bundleID == "org.mozilla.firefox";
+  return in(BrowserAddress::safari) || in(BrowserAddress::chromium) || in(linuxBrowsers) ||
+         *bundleID == "org.mozilla.firefox";
 }
 
 std::optional<std::string> role(const ReproStep& step) {

@@ -18,6 +18,7 @@
 #include "App/Shell/Alerts.h"
 #include "App/Notch/VideoCompressor.h"
 #include "App/Shell/MakerPalette.h"
+#include "App/Repro/ReproInput.h"
 #include "App/Shell/AppModel.h"
 #include "App/Sync/SyncController.h"
 #include "Platform/Fake/FakeSecretStore.h"
@@ -194,7 +195,11 @@ class ModelFixture {
           [this] { return now; }, [] { return TimeZone(); }, makeAgentServer, agentApprover, fileAttributes,
           &loginItem, &accessibility, makeFrameSource, makeAudioSource, compressor,
           &trashCan, &keyboard, makeSync, &launcher,
-          [this] { return std::make_unique<FakeAccessibilityElements>(elements); }, &accessibilityStatus});
+          makeAccessibilityElements ? makeAccessibilityElements
+                                    : [this] { return std::unique_ptr<AccessibilityElements>(
+                                                   std::make_unique<FakeAccessibilityElements>(elements)); },
+          &accessibilityStatus,
+          makeReproInput});
     if (!model_->makeAIBackends) model_->makeAIBackends = [] { return offlineAIBackends(); };
     return *model_;
   }
@@ -246,6 +251,10 @@ class ModelFixture {
   // Other programs' elements and the session's accessibility switch.
   std::shared_ptr<FakeAccessibilityElements::State> elements = std::make_shared<FakeAccessibilityElements::State>();
   FakeAccessibilityStatus accessibilityStatus;
+  // Null reads `elements`.
+  std::function<std::unique_ptr<AccessibilityElements>()> makeAccessibilityElements;
+  // The presses repro steps log; null logs none.
+  std::function<std::unique_ptr<ReproInput>()> makeReproInput;
   // Recordings' sources; null gives the X server's and libpulse's.
   std::function<std::unique_ptr<FrameSource>()> makeFrameSource;
   std::function<std::unique_ptr<AudioSource>()> makeAudioSource;

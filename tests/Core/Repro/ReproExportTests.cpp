@@ -26,7 +26,7 @@ TEST(ReproReport, StepListAndBugReportOfTheFixture) {
 
 ## Environment
 
-- macOS 26.1 (25B78)
+- Debian GNU/Linux 12 (bookworm)
 - Safari 18.2
 - Finder
 - Recorded with Pictrove 1.0 on 2025-03-04 at 14:07
@@ -145,7 +145,7 @@ Following the steps above gives the expected result.
 
 ## Notes
 
-- macOS 26.1 (25B78)
+- Debian GNU/Linux 12 (bookworm)
 - Safari 18.2
 - Finder
 - Recorded with Pictrove 1.0 on 2025-03-04 at 14:07

@@ -35,7 +35,7 @@ inline ReproEvent key(double time, const char* app, const char* bundleID, const 
 inline ReproLog log() {
   ReproLog log;
   log.startedAt = Date{1741093620};  // 2025-03-04 13:07:00 UTC, 14:07 in Paris
-  log.macOS = ReproLog::macOSVersion("Version 26.1 (Build 25B78)");
+  log.macOS = "Debian GNU/Linux 12 (bookworm)";
   log.recorder = "Pictrove 1.0";
   log.width = 800;
   log.height = 600;
