@@ -16,6 +16,7 @@
 
 #include "Core/Base/Geometry.h"
 #include "Core/Capture/AccessibilityNode.h"
+#include "Core/Recording/SecureInput.h"
 
 namespace pictrove {
 
@@ -37,6 +38,9 @@ class ElementReader final {
   void askAllowed(QObject* context, std::function<void(bool)> done);
   // The chain at `point` (screen coordinates) of process `pid`.
   void readChain(Point point, std::int32_t pid, QObject* context, ChainDone done);
+  // What holds the keyboard in process `pid`. Every request is answered, in
+  // the order asked.
+  void readFocus(std::int32_t pid, QObject* context, std::function<void(SecureInput::FocusedField)> done);
 
  private:
   struct ChainRequest {
@@ -54,6 +58,7 @@ class ElementReader final {
   std::condition_variable wake_;
   std::optional<ChainRequest> chain_;
   std::vector<std::function<void(bool)>> allowed_;
+  std::vector<std::pair<std::int32_t, std::function<void(SecureInput::FocusedField)>>> focus_;
   bool stop_ = false;
   std::thread thread_;
 };

@@ -19,7 +19,9 @@
 #include "App/Recording/MediaJob.h"
 #include "App/Recording/FocusShortcutRunner.h"
 #include "App/Recording/RecordingController.h"
+#include "App/Recording/CameraFeed.h"
 #include "App/Recording/RecordingStage.h"
+#include "Platform/X11/X11InputSource.h"
 #include "App/SendToAgent/SendToAgentController.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppUpdater.h"
@@ -108,6 +110,10 @@ RecordingStage& AppModel::recordingStage() {
     recordingStage_->runShortcut = [this](const std::string& name, std::function<void()> done) {
       FocusShortcutRunner::runThen(name, this, std::move(done));
     };
+    recordingStage_->makeInputSource = services_.makeInputSource
+                                           ? services_.makeInputSource
+                                           : [] { return std::unique_ptr<InputSource>(X11InputSource::connect()); };
+    recordingStage_->makeCameraFeed = services_.makeCameraFeed ? services_.makeCameraFeed : makeQtCameraFeed;
   }
   return *recordingStage_;
 }
