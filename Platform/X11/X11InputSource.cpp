@@ -128,8 +128,9 @@ void X11InputSource::press(std::uint32_t button, std::uint32_t time) {
   if (!pointer) return;
   const Point point(pointer->root_x, pointer->root_y);
   // The desktop's double-click interval; Qt's usual one without a GUI application.
+  const bool gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
   const auto interval =
-      static_cast<std::uint32_t>(qGuiApp != nullptr ? QGuiApplication::styleHints()->mouseDoubleClickInterval() : 400);
+      static_cast<std::uint32_t>(gui ? QGuiApplication::styleHints()->mouseDoubleClickInterval() : 400);
   const bool again = last_.button == button && time - last_.time <= interval &&
                      std::hypot(point.x - last_.point.x, point.y - last_.point.y) <= doubleClickDistance;
   last_ = {button, time, point, again ? last_.count + 1 : 1};

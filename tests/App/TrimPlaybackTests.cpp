@@ -21,6 +21,9 @@ TEST(MediaPreviewPlayer, PlaysSeeksAndPausesAnH264Clip) {
                                                    "-preset", "ultrafast", "-pix_fmt", "yuv420p", clip.string()});
   ASSERT_EQ(made.status, 0) << made.err;
 
+  // GStreamer keeps its plugin registry under the test's own folder.
+  static TemporaryFolder registry;
+  qputenv("GST_REGISTRY_1_0", QByteArray::fromStdString((registry.path() / "registry.bin").string()));
   MediaPreviewPlayer player(clip);
   QWidget window;
   window.resize(160, 120);
