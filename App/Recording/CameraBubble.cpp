@@ -36,6 +36,7 @@ CameraBubble::CameraBubble(const QRect& targetRect, double scale, CameraBubbleSe
   setAccessibleName(tr("Camera"));
   setCursor(Qt::OpenHandCursor);
   setGeometry(frameFor(settings_.corner));
+  cutToShape();
   feed_->onFrame = [this](const QImage& image) {
     picture_ = image;
     update();
@@ -55,7 +56,9 @@ QRect CameraBubble::frameFor(ScreenCorner corner) const {
                static_cast<int>(std::lround(local.size.width)), static_cast<int>(std::lround(local.size.height)));
 }
 
-void CameraBubble::resizeEvent(QResizeEvent*) {
+void CameraBubble::resizeEvent(QResizeEvent*) { cutToShape(); }
+
+void CameraBubble::cutToShape() {
   // Without a compositor nothing is see-through: the window is cut to the shape.
   const double radius = CameraBubbleLayout::cornerRadius(settings_.shape, std::min(width(), height()));
   QPainterPath path;

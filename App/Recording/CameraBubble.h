@@ -4,6 +4,7 @@
 // recorded area; letting go snaps it into the nearest corner, which is saved.
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QImage>
 #include <QPointer>
@@ -40,6 +41,7 @@ class CameraBubble final : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void cutToShape();
   void dragBy(QPoint delta);
   void drop();
 

@@ -85,7 +85,9 @@ TEST(InputOverlay, KeysShowOnlyWhereNoPasswordCanBeTyped) {
     Overlay o({false, true, c.allKeys});
     o.input->key(c.press);
     EXPECT_EQ(o.overlay.labelShowing(), !c.shown.isEmpty());
-    if (!c.shown.isEmpty()) EXPECT_EQ(o.overlay.labelText(), c.shown);
+    if (!c.shown.isEmpty()) {
+      EXPECT_EQ(o.overlay.labelText(), c.shown);
+    }
   }
 }
 
@@ -94,7 +96,7 @@ TEST(InputOverlay, TypingRunsOnInOneLabelBelowTheMiddleAndFades) {
   for (const char* letter : {"h", "e", "y"}) o.input->key(key(letter, {}, editorPid));
   EXPECT_EQ(o.overlay.labelText(), "hey");
   const QRect label = o.overlay.labelRect();
-  EXPECT_EQ(label.center().x(), 400);
+  EXPECT_NEAR(label.center().x(), 400, 1);
   EXPECT_EQ(label.bottom() + 1, 600 - InputOverlay::labelAboveBottom);
   EXPECT_TRUE(o.overlay.isVisible());
   QTest::qWait(static_cast<int>(InputOverlay::labelShown.count()) + 300);

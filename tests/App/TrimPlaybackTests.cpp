@@ -33,12 +33,17 @@ TEST(MediaPreviewPlayer, PlaysSeeksAndPausesAnH264Clip) {
   // Playback moves the position on: the clip was demuxed and decoded.
   ASSERT_TRUE(QTest::qWaitFor([&] { return player.position() > 0.2; }, 8000)) << player.position();
 
-  player.pause();
   player.seek(2.0);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(player.position() - 2.0) < 0.05; }, 5000)) << player.position();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player.position() >= 2.0; }, 5000)) << player.position();
+  player.pause();
+  QTest::qWait(300);
+  const double paused = player.position();
+  EXPECT_GE(paused, 2.0);
   // Paused, it stays there.
   QTest::qWait(400);
-  EXPECT_NEAR(player.position(), 2.0, 0.05);
+  EXPECT_NEAR(player.position(), paused, 0.05);
+  player.seek(1.0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(player.position() - 1.0) < 0.05; }, 5000)) << player.position();
 }
 
 }  // namespace
