@@ -63,12 +63,16 @@ class RecordingExtrasOnX11 : public AppOnX11 {
   std::unique_ptr<QProcess> target;
 };
 
-// The ring's green on the black root window, after the video's colour
-// subsampling has blurred the thin stroke.
-bool accentLike(QColor c) { return c.green() >= 60 && c.green() >= c.red() + 25 && c.green() >= c.blue() + 15; }
+// Whether a pixel of a frame differs plainly from the still before the
+// click, beyond what the video's compression changes.
+bool changed(QColor now, QColor before) {
+  return std::abs(now.red() - before.red()) + std::abs(now.green() - before.green()) +
+             std::abs(now.blue() - before.blue()) >
+         90;
+}
 
 TEST_F(RecordingExtrasOnX11, AClickIsDrawnIntoTheVideoWhereItHappened) {
-  launchRecording(R"({"countdownSeconds": 0, "showClicks": true})");
+  launchRecording(R"({"countdownSeconds": 0, "showClicks": true, "showCursor": false})");
   startRecording();
   // In the area, on the bare root window.
   xdotool({"mousemove", "300", "250", "click", "1"});
@@ -86,27 +90,29 @@ TEST_F(RecordingExtrasOnX11, AClickIsDrawnIntoTheVideoWhereItHappened) {
   ASSERT_EQ(extract.exitCode, 0);
   const QPoint click(100, 100);  // the click in the area's own pixels
   int ringFrames = 0;
-  int firstFrameAccent = 0;
+  int lastFrameChanged = -1;
+  QImage first;
   for (int n = 1;; ++n) {
     char name[16];
     std::snprintf(name, sizeof name, "%03d.png", n);
     QImage frame(QString::fromStdString((frames / name).string()));
     if (frame.isNull()) break;
+    if (first.isNull()) first = frame;
     int around = 0;
     for (int degrees = 0; degrees < 360; degrees += 15)
       for (int radius = 11; radius <= 29; ++radius) {
         const double a = degrees * M_PI / 180;
         QPoint p = click + QPoint(int(std::lround(radius * std::cos(a))), int(std::lround(radius * std::sin(a))));
-        if (frame.rect().contains(p) && accentLike(frame.pixelColor(p))) {
+        if (frame.rect().contains(p) && changed(frame.pixelColor(p), first.pixelColor(p))) {
           ++around;
           break;
         }
       }
-    if (n == 1) firstFrameAccent = around;
+    lastFrameChanged = around;
     // Most directions show the ring.
     if (around >= 18) ++ringFrames;
   }
-  EXPECT_EQ(firstFrameAccent, 0) << "a ring before any click";
+  EXPECT_EQ(lastFrameChanged, 0) << "the ring stayed";
   EXPECT_GE(ringFrames, 1) << "no frame shows the ring";
   EXPECT_LE(ringFrames, 30) << "the ring outlived its half second";
 }
