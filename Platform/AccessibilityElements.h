@@ -7,6 +7,7 @@
 
 #include "Core/Base/Geometry.h"
 #include "Core/Capture/AccessibilityNode.h"
+#include "Core/Recording/SecureInput.h"
 
 namespace pictrove {
 
@@ -17,6 +18,9 @@ class AccessibilityElements {
   // How long one whole chain may take; what was read by then is the chain.
   static constexpr int chainMilliseconds = 500;
   static constexpr std::size_t maximumChain = 40;
+  // How long, and through how many elements, the focused one is looked for.
+  static constexpr int focusMilliseconds = 250;
+  static constexpr std::size_t maximumFocusSearch = 3000;
 
   virtual ~AccessibilityElements() = default;
 
@@ -28,6 +32,10 @@ class AccessibilityElements {
   // program doesn't answer. Points and frames are in the window system's
   // screen coordinates (origin at the top-left of the whole screen, y down).
   virtual std::vector<AccessibilityNode> chain(Point point, std::int32_t pid) = 0;
+
+  // What holds the keyboard in process `pid`: a password field, something
+  // else, or unknown when the program doesn't say.
+  virtual SecureInput::FocusedField focusedField(std::int32_t pid) = 0;
 };
 
 }  // namespace pictrove

@@ -208,4 +208,45 @@ std::vector<AccessibilityNode> AtspiAccessibilityElements::chain(Point point, st
   return out;
 }
 
+SecureInput::FocusedField AtspiAccessibilityElements::focusedField(std::int32_t pid) {
+  using Field = SecureInput::FocusedField;
+  if (!connected_ || pid <= 0) return Field::unknown;
+  dispatch();
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(focusMilliseconds);
+  Ref app(application(pid));
+  if (!app) return Field::unknown;
+  atspi_accessible_set_cache_mask(app.p, ATSPI_CACHE_NONE);
+  // Depth first through what shows, to the one focused object; a tree too
+  // big to read in time leaves the answer unknown.
+  std::vector<Ref> pending;
+  pending.push_back(std::move(app));
+  std::size_t visited = 0;
+  while (!pending.empty() && visited < maximumFocusSearch) {
+    if (Clock::now() >= deadline) return Field::unknown;
+    Ref element = std::move(pending.back());
+    pending.pop_back();
+    ++visited;
+    AtspiStateSet* states = atspi_accessible_get_state_set(element.p);
+    if (states == nullptr) continue;
+    const bool focused = atspi_state_set_contains(states, ATSPI_STATE_FOCUSED);
+    const bool shown = visited == 1 || atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+    g_object_unref(states);
+    if (focused) {
+      Error error;
+      AtspiRole role = atspi_accessible_get_role(element.p, &error);
+      if (error) return Field::unknown;
+      return role == ATSPI_ROLE_PASSWORD_TEXT ? Field::password : Field::other;
+    }
+    if (!shown) continue;
+    Error error;
+    gint count = atspi_accessible_get_child_count(element.p, &error);
+    for (gint i = count - 1; !error && i >= 0; --i) {
+      Ref child(atspi_accessible_get_child_at_index(element.p, i, &error));
+      if (!error && child) pending.push_back(std::move(child));
+    }
+  }
+  return Field::unknown;
+}
+
 }  // namespace pictrove

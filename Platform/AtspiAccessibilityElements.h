@@ -20,6 +20,7 @@ class AtspiAccessibilityElements final : public AccessibilityElements {
 
   bool allowed() override;
   std::vector<AccessibilityNode> chain(Point point, std::int32_t pid) override;
+  SecureInput::FocusedField focusedField(std::int32_t pid) override;
 
  private:
   // The application of process `pid`, owned by the caller; null when none.

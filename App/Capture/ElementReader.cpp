@@ -59,22 +59,43 @@ void ElementReader::readEveryChain(Point point, std::int32_t pid, QObject* conte
   wake_.notify_all();
 }
 
+void ElementReader::readFocus(std::int32_t pid, QObject* context,
+                              std::function<void(SecureInput::FocusedField)> done) {
+  {
+    std::lock_guard lock(mutex_);
+    QPointer<QObject> guard(context);
+    focus_.emplace_back(pid, [guard, done = std::move(done)](SecureInput::FocusedField field) {
+      if (guard) done(field);
+    });
+    start();
+  }
+  wake_.notify_all();
+}
+
 void ElementReader::loop() {
   std::unique_ptr<AccessibilityElements> elements = make_();
   while (true) {
     std::optional<ChainRequest> chain;
     std::vector<std::function<void(bool)>> allowed;
+    std::vector<std::pair<std::int32_t, std::function<void(SecureInput::FocusedField)>>> focus;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stop_ || chain_ || !everyChain_.empty() || !allowed_.empty(); });
+      wake_.wait(lock,
+                 [this] { return stop_ || chain_ || !everyChain_.empty() || !allowed_.empty() || !focus_.empty(); });
       if (stop_) return;
       std::swap(allowed, allowed_);
+      std::swap(focus, focus_);
       if (!everyChain_.empty()) {
         chain = std::move(everyChain_.front());
         everyChain_.pop_front();
       } else {
         std::swap(chain, chain_);
       }
+    }
+    for (auto& [pid, done] : focus) {
+      SecureInput::FocusedField field =
+          elements != nullptr ? elements->focusedField(pid) : SecureInput::FocusedField::unknown;
+      QMetaObject::invokeMethod(&postbox_, [done = std::move(done), field] { done(field); }, Qt::QueuedConnection);
     }
     if (!allowed.empty()) {
       bool answers = elements != nullptr && elements->allowed();

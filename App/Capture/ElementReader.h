@@ -20,6 +20,7 @@
 
 #include "Core/Base/Geometry.h"
 #include "Core/Capture/AccessibilityNode.h"
+#include "Core/Recording/SecureInput.h"
 
 namespace pictrove {
 
@@ -44,6 +45,9 @@ class ElementReader final {
   // The same, but never replaced: every one is answered, in the order asked
   // (the repro steps name each click).
   void readEveryChain(Point point, std::int32_t pid, QObject* context, ChainDone done);
+  // What holds the keyboard in process `pid`. Every request is answered, in
+  // the order asked.
+  void readFocus(std::int32_t pid, QObject* context, std::function<void(SecureInput::FocusedField)> done);
 
  private:
   struct ChainRequest {
@@ -62,6 +66,7 @@ class ElementReader final {
   std::optional<ChainRequest> chain_;
   std::deque<ChainRequest> everyChain_;
   std::vector<std::function<void(bool)>> allowed_;
+  std::vector<std::pair<std::int32_t, std::function<void(SecureInput::FocusedField)>>> focus_;
   bool stop_ = false;
   std::thread thread_;
 };

@@ -50,6 +50,8 @@ bool runWithoutSubject(const ActionID& id, AppModel& model) {
   else if (id == ID::toggleHideNotifications || id == ID::toggleHideDesktopIcons || id == ID::toggleHideMenuBarIcons)
     model.toggleCleanCapture(id);
   else if (id == ID::recordScreen) task(model, [&model] { model.toggleRecording(); });
+  else if (id == ID::toggleShowClicks || id == ID::toggleShowKeystrokes || id == ID::toggleCamera)
+    model.toggleRecordingExtra(id);
   else if (id == ID::captureAndSend) task(model, [&model] { model.captureAndSendToAgent(); });
   else if (id == ID::captureScrolling) task(model, [&model] { model.captureScrolling(); });
   else if (id == ID::captureText) task(model, [&model] { model.captureText(); });

@@ -1,6 +1,7 @@
 #include "App/Recording/RecordingStage.h"
 
 #include "App/Capture/ScreenPlacement.h"
+#include "App/Capture/ElementReader.h"
 #include "App/Recording/CountdownWindow.h"
 #include "App/Recording/DesktopCover.h"
 #include "App/Recording/RecordingController.h"
@@ -8,13 +9,62 @@
 #include "App/Shell/AppModel.h"
 #include "Core/Capture/CaptureGeometry.h"
 #include "Core/Capture/SelfTimer.h"
+#include "Platform/AccessibilitySwitch.h"
 #include "Platform/ScreenBackend.h"
 
 namespace pictrove {
 
+namespace {
+
+// The overlay's name among the holders of the session's accessibility.
+constexpr const char* overlayUser = "clicksAndKeys";
+
+}  // namespace
+
 RecordingStage::~RecordingStage() {
   delete countdown_;
   delete cover_;
+  delete overlay_;
+  delete bubble_;
+}
+
+void RecordingStage::showExtras(const RecordingTarget& target, const RecordingPreferences& settings) {
+  const Rect primary = model_.screen().primaryScreenRect();
+  const bool keys = settings.showKeystrokes;
+  if ((settings.showClicks || keys) && makeInputSource) input_ = makeInputSource();
+  if (input_) {
+    // The whole display, also for an area: the key label sits on the display.
+    QRect frame = ScreenPlacement::screenRect(target.display.frame, primary);
+    InputOverlay::Options options{settings.showClicks, keys, settings.showAllKeystrokes};
+    ElementReader& reader = model_.elementReader();
+    overlay_ = new InputOverlay(frame, options, *input_,
+                                [&reader](std::int32_t pid, QObject* context,
+                                          std::function<void(SecureInput::FocusedField)> done) {
+                                  reader.readFocus(pid, context, std::move(done));
+                                });
+    if (keys) {
+      // Programs answer for their fields only with the session's accessibility on.
+      model_.accessibilitySwitch().hold(overlayUser, true);
+      reader.askAllowed(overlay_, [overlay = overlay_](bool answers) {
+        if (overlay) overlay->allowKeys(answers);
+      });
+    }
+    overlay_->start();
+  }
+  if (settings.camera.enabled && makeCameraFeed) {
+    QRect area = ScreenPlacement::screenRect(CaptureGeometry::global(target.localRect(), target.display), primary);
+    std::weak_ptr<int> alive = alive_;
+    bubble_ = new CameraBubble(area, target.display.scale, settings.camera, makeCameraFeed(settings.camera.deviceID),
+                               [this, alive](ScreenCorner corner) {
+                                 if (!alive.lock()) return;
+                                 CapturePreferences preferences = model_.preferences();
+                                 preferences.recording.camera.corner = corner;
+                                 model_.setPreferences(std::move(preferences));
+                               });
+    bubble_->show();
+    bubble_->raise();
+    bubble_->feed().start();
+  }
 }
 
 void RecordingStage::prepare(const RecordingTarget& target, std::function<void(bool)> done) {
@@ -27,8 +77,9 @@ void RecordingStage::prepare(const RecordingTarget& target, std::function<void(b
   std::weak_ptr<int> alive = alive_;
   auto afterFocus = [this, alive, target, settings, done = std::move(done)]() mutable {
     if (!alive.lock()) return;
-    auto ready = [this, done, target] {
+    auto ready = [this, done, target, settings] {
       model_.repro().recordingWillStart(target);
+      showExtras(target, settings);
       // The recording's end takes the stage down.
       model_.recorder().onEnd = [this, alive = std::weak_ptr<int>(alive_)] {
         if (alive.lock()) tearDown();
@@ -65,6 +116,19 @@ void RecordingStage::prepare(const RecordingTarget& target, std::function<void(b
 
 void RecordingStage::tearDown() {
   model_.repro().recordingDidEnd();
+  if (overlay_) {
+    overlay_->stop();
+    delete overlay_;
+    overlay_ = nullptr;
+    model_.accessibilitySwitch().hold(overlayUser, false);
+  }
+  input_.reset();
+  if (bubble_) {
+    bubble_->feed().stop();
+    bubble_->hide();
+    bubble_->deleteLater();
+    bubble_ = nullptr;
+  }
   if (cover_) {
     cover_->hide();
     cover_->deleteLater();

@@ -1,8 +1,8 @@
 #pragma once
 // Puts up what surrounds a recording and takes it down again: the desktop
 // cover and the countdown, with the Focus Shortcuts run through a runner the
-// stage is given, and the repro recorder for as long as the stage is up. The
-// clicks-and-keys overlay and the camera bubble join here once they exist.
+// stage is given, the clicks-and-keys overlay, the camera bubble, and the
+// repro recorder for as long as the stage is up.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,9 +10,12 @@
 
 #include <QPointer>
 
+#include "App/Recording/CameraBubble.h"
 #include "App/Recording/CountdownWindow.h"
+#include "App/Recording/InputOverlay.h"
 #include "App/Recording/DesktopCover.h"
 #include "App/Recording/RecordingTarget.h"
+#include "Core/Recording/RecordingPreferences.h"
 
 namespace pictrove {
 
@@ -30,6 +33,10 @@ class RecordingStage {
   RecordingStage& operator=(const RecordingStage&) = delete;
 
   ShortcutRunner runShortcut;
+  // Where the overlay reads clicks and keys and the bubble its picture; none
+  // shows neither.
+  std::function<std::unique_ptr<InputSource>()> makeInputSource;
+  std::function<std::unique_ptr<CameraFeed>(const std::string& deviceID)> makeCameraFeed;
 
   // Puts the stage up for `target`; `done(true)` when the recording may
   // start, `done(false)` when the countdown was cancelled (the stage is then
@@ -43,12 +50,21 @@ class RecordingStage {
 
   CountdownWindow* countdown() const { return countdown_; }
   DesktopCover* cover() const { return cover_; }
-  bool isIdle() const { return !countdown_ && !cover_ && !focusOffShortcut_ && !focusOffRunning_; }
+  InputOverlay* overlay() const { return overlay_; }
+  CameraBubble* bubble() const { return bubble_; }
+  bool isIdle() const {
+    return !countdown_ && !cover_ && !overlay_ && !bubble_ && !focusOffShortcut_ && !focusOffRunning_;
+  }
 
  private:
   AppModel& model_;
   QPointer<CountdownWindow> countdown_;
   QPointer<DesktopCover> cover_;
+  // Put up once the countdown is over, so neither shows in it.
+  void showExtras(const RecordingTarget& target, const RecordingPreferences& settings);
+  std::unique_ptr<InputSource> input_;
+  QPointer<InputOverlay> overlay_;
+  QPointer<CameraBubble> bubble_;
   std::optional<std::string> focusOffShortcut_;
   bool focusOffRunning_ = false;
   std::vector<std::function<void()>> afterFocusOff_;

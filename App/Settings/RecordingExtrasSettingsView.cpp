@@ -1,9 +1,80 @@
 // "Before recording", "While recording" and "Clicks and keys in the video".
 #include "App/Settings/RecordingSettingsView.h"
+#include <cstdlib>
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
 #include "Core/Capture/SelfTimer.h"
+#include "Core/Recording/FocusShortcuts.h"
 #include "Platform/AccessibilityProbe.h"
 
 namespace pictrove {
+
+namespace {
+
+// The programs that turn Do Not Disturb on and off, named as free text:
+// there is nothing to list them from, so the check looks each up on PATH the
+// way the recording runs it.
+void addFocusSetup(SettingsForm& form, QFormLayout* during) {
+  auto* setup = new QWidget;
+  auto* stack = new QVBoxLayout(setup);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(8);
+  stack->addWidget(SettingsForm::captionLabel(QObject::tr(
+      "The desktop doesn't let apps switch Do Not Disturb, so Pictrove runs two programs you name here, one that "
+      "turns it on and one that turns it off. Each is looked up on your PATH and run without arguments. Do Not "
+      "Disturb is turned off when the recording stops, even if it was on before.")));
+  auto field = [&form, stack](const QString& label, std::string RecordingPreferences::*name, const char* id) {
+    auto* edit = new QLineEdit;
+    edit->setObjectName(QString::fromLatin1(id));
+    edit->setPlaceholderText(label);
+    edit->setAccessibleName(label);
+    auto* row = new QFormLayout;
+    row->addRow(label, edit);
+    stack->addLayout(row);
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [&form, name](const QString& text) {
+      form.change([&](CapturePreferences& p) { p.recording.*name = text.toStdString(); });
+    });
+    form.follow([edit, name](const CapturePreferences& p) {
+      const QString stored = QString::fromStdString(p.recording.*name);
+      if (edit->text() != stored) edit->setText(stored);
+    });
+  };
+  field(QObject::tr("Program to turn it on"), &RecordingPreferences::focusOnShortcut, "focusOnShortcut");
+  field(QObject::tr("Program to turn it off"), &RecordingPreferences::focusOffShortcut, "focusOffShortcut");
+  auto* check = new QPushButton(QObject::tr("Check Programs"));
+  check->setObjectName(QStringLiteral("checkFocusPrograms"));
+  auto* status = SettingsForm::captionLabel(QString(), MakerPalette::body);
+  status->setObjectName(QStringLiteral("focusProgramsStatus"));
+  status->hide();
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(check);
+  buttons->addStretch();
+  stack->addLayout(buttons);
+  stack->addWidget(status);
+  AppModel& model = form.model();
+  QObject::connect(check, &QPushButton::clicked, status, [&model, status] {
+    const RecordingPreferences& recording = model.preferences().recording;
+    const char* path = std::getenv("PATH");
+    std::vector<std::string> missing =
+        FocusShortcuts::missingPrograms({recording.focusOnShortcut, recording.focusOffShortcut}, path ? path : "");
+    if (missing.empty()) {
+      status->setText(QObject::tr("Both programs are ready."));
+    } else {
+      QStringList quoted;
+      for (const std::string& name : missing) quoted << QStringLiteral("\"%1\"").arg(QString::fromStdString(name));
+      status->setText(QObject::tr("Not found on your PATH: %1.").arg(quoted.join(QStringLiteral(", "))));
+    }
+    status->show();
+  });
+  during->addRow(setup);
+  form.showWhen(during, setup, [](const CapturePreferences& p) { return p.recording.doNotDisturb; });
+}
+
+}  // namespace
 
 void addRecordingExtrasSections(SettingsForm& form) {
   QFormLayout* before = form.section(QObject::tr("Before recording"));
@@ -24,6 +95,7 @@ void addRecordingExtrasSections(SettingsForm& form) {
                                    "shows as a still image."));
   form.toggle(during, QObject::tr("Turn on Do Not Disturb while recording"),
               [](CapturePreferences& p) -> bool& { return p.recording.doNotDisturb; });
+  addFocusSetup(form, during);
 
   QFormLayout* keys = form.section(QObject::tr("Clicks and keys in the video"));
   form.toggle(keys, QObject::tr("Show clicks"), [](CapturePreferences& p) -> bool& { return p.recording.showClicks; });

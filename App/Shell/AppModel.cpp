@@ -19,9 +19,12 @@
 #include "App/Recording/MediaJob.h"
 #include "App/Recording/FocusShortcutRunner.h"
 #include "App/Recording/RecordingController.h"
+#include "App/Recording/CameraFeed.h"
 #include "App/Recording/RecordingStage.h"
+#include "App/Repro/DesktopReproInput.h"
 #include "App/Repro/ReproController.h"
 #include "App/Repro/ReproInput.h"
+#include "Platform/X11/X11InputSource.h"
 #include "App/SendToAgent/SendToAgentController.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppUpdater.h"
@@ -111,13 +114,25 @@ RecordingStage& AppModel::recordingStage() {
     recordingStage_->runShortcut = [this](const std::string& name, std::function<void()> done) {
       FocusShortcutRunner::runThen(name, this, std::move(done));
     };
+    recordingStage_->makeInputSource = services_.makeInputSource
+                                           ? services_.makeInputSource
+                                           : [] { return std::unique_ptr<InputSource>(X11InputSource::connect()); };
+    recordingStage_->makeCameraFeed = services_.makeCameraFeed ? services_.makeCameraFeed : makeQtCameraFeed;
   }
   return *recordingStage_;
 }
 
 ReproController& AppModel::repro() {
-  if (!repro_)
-    repro_ = std::make_unique<ReproController>(*this, services_.makeReproInput);
+  if (!repro_) {
+    auto makeInput = services_.makeReproInput;
+    if (!makeInput)
+      makeInput = [this]() -> std::unique_ptr<ReproInput> {
+        auto source = X11InputSource::connect();
+        if (!source) return nullptr;
+        return std::make_unique<DesktopReproInput>(std::move(source), elementReader());
+      };
+    repro_ = std::make_unique<ReproController>(*this, std::move(makeInput));
+  }
   return *repro_;
 }
 

@@ -24,6 +24,7 @@
 #include "App/Shell/AppPaths.h"
 #include "Core/Actions/ActionContext.h"
 #include "Core/Actions/AppAction.h"
+#include "Core/Recording/CameraAuthorization.h"
 #include "Core/AI/RecognizedPage.h"
 #include "Core/Agents/AgentCaptureLabel.h"
 #include "Core/Beautify/BeautifyStyle.h"
@@ -52,6 +53,8 @@ class ExportWindow;
 class MediaJobs;
 class PreviewPlayer;
 class AccessibilityElements;
+class CameraFeed;
+class InputSource;
 class AccessibilityProbe;
 class AccessibilityStatus;
 class AccessibilitySwitch;
@@ -142,8 +145,13 @@ class AppModel final : public QObject {
     // session's accessibility switch; null gives AT-SPI's and org.a11y.Status.
     std::function<std::unique_ptr<AccessibilityElements>()> makeAccessibilityElements = nullptr;
     AccessibilityStatus* accessibilityStatus = nullptr;
-    // The presses the repro steps log while a recording runs; null logs none.
+    // The presses the repro steps log while a recording runs; null gives
+    // XInput2's.
     std::function<std::unique_ptr<ReproInput>()> makeReproInput = nullptr;
+    // Clicks and keys shown in recordings, and the camera bubble's picture;
+    // null gives XInput2's and Qt Multimedia's.
+    std::function<std::unique_ptr<InputSource>()> makeInputSource = nullptr;
+    std::function<std::unique_ptr<CameraFeed>(const std::string& deviceID)> makeCameraFeed = nullptr;
   };
 
   explicit AppModel(Services services);
@@ -278,6 +286,11 @@ class AppModel final : public QObject {
   // (App/Recording/AppModel+TrimAndGIF.cpp): a trimmed copy shown as a new
   // capture, Save GIF, and the one export window.
   void trimRecording(const std::filesystem::path& recording);
+  // Clicks, keys or the camera bubble on or off for the next recordings, with
+  // a toast (App/Recording/AppModel+RecordingExtras.cpp). Linux asks no
+  // camera permission: turning the camera on always answers authorized.
+  void toggleRecordingExtra(const ActionID& id);
+  CameraAuthorization setCamera(bool on);
   void saveGIF(const std::filesystem::path& recording, GIFPreset preset);
   void showNewRecording(const RecordingOutputs::Written& written);
   void exportRecording(const std::filesystem::path& recording);

@@ -66,3 +66,14 @@ std::optional<std::filesystem::path> programPath(std::string_view name, std::str
 }
 
 }  // namespace pictrove::FocusShortcuts
+
+namespace pictrove::FocusShortcuts {
+
+std::vector<std::string> missingPrograms(const std::vector<std::string>& names, std::string_view pathVariable) {
+  std::vector<std::string> out;
+  for (const std::string& name : names)
+    if (!programPath(name, pathVariable)) out.push_back(Unicode::trimmed(name));
+  return out;
+}
+
+}  // namespace pictrove::FocusShortcuts

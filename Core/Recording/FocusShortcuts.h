@@ -28,4 +28,7 @@ std::vector<std::string> missing(const std::vector<std::string>& names, std::str
 // folder never runs; a blank name or one with "/" finds nothing.
 std::optional<std::filesystem::path> programPath(std::string_view name, std::string_view pathVariable);
 
+// The wanted names (trimmed), in order, that `programPath` finds nothing for.
+std::vector<std::string> missingPrograms(const std::vector<std::string>& names, std::string_view pathVariable);
+
 }  // namespace pictrove::FocusShortcuts

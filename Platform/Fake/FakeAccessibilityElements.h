@@ -18,6 +18,7 @@ class FakeAccessibilityElements final : public AccessibilityElements {
     bool allowed = true;
     std::map<std::int32_t, std::vector<AccessibilityNode>> chains;  // by pid, whatever the point
     std::chrono::milliseconds delay{0};
+    std::map<std::int32_t, SecureInput::FocusedField> focus;  // by pid; unknown when missing
     std::atomic<int> reads{0};
   };
 
@@ -38,6 +39,11 @@ class FakeAccessibilityElements final : public AccessibilityElements {
     }
     std::this_thread::sleep_for(delay);
     return out;
+  }
+  SecureInput::FocusedField focusedField(std::int32_t pid) override {
+    std::lock_guard lock(state_->mutex);
+    auto it = state_->focus.find(pid);
+    return it == state_->focus.end() ? SecureInput::FocusedField::unknown : it->second;
   }
 
  private:

@@ -23,6 +23,7 @@
 #include "App/Editor/EditorWindowController.h"
 #include "App/Editor/EditorWindows.h"
 #include "App/Permission/PermissionController.h"
+#include "App/Recording/CameraBubble.h"
 #include "App/Permission/PermissionWindow.h"
 #include "App/QuickAccess/QuickAccessCardView.h"
 #include "App/Settings/SettingsView.h"
@@ -50,6 +51,7 @@ class WindowCatalog {
     approvalAlert();
     agentIndicator();
     toast();
+    cameraBubble();
     updateWindows();
     settings();
   }
@@ -188,6 +190,18 @@ class WindowCatalog {
       visit(QStringLiteral("agent-toast"), *shown);
       shown->close();
     }
+  }
+
+  // The camera bubble as it shows without a camera.
+  void cameraBubble() {
+    struct NoCamera final : CameraFeed {
+      void start() override {}
+      void stop() override {}
+      bool hasCamera() const override { return false; }
+    };
+    CameraBubble bubble(QRect(0, 0, 800, 600), 1, CameraBubbleSettings{}, std::make_unique<NoCamera>(), nullptr);
+    bubble.show();
+    visit(QStringLiteral("camera-bubble"), bubble);
   }
 
   void updateWindows() {

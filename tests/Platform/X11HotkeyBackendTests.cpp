@@ -13,6 +13,7 @@
 #include <QSocketNotifier>
 
 #include "Platform/X11/X11HotkeyBackend.h"
+#include "tests/Platform/X11EventLoop.h"
 #include "tests/Platform/PrivateXServer.h"
 #include "tests/Support/ProgramRun.h"
 
@@ -21,22 +22,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The socket notifier needs an event loop.
-void ensureApplication() {
-  static int argc = 1;
-  static char name[] = "PictroveX11Tests";
-  static char* argv[] = {name, nullptr};
-  if (QCoreApplication::instance() == nullptr) static QCoreApplication application(argc, argv);
-}
-
-bool processEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms) {
-  auto end = std::chrono::steady_clock::now() + limit;
-  while (!done() && std::chrono::steady_clock::now() < end) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    std::this_thread::sleep_for(5ms);
-  }
-  return done();
-}
+using x11test::ensureApplication;
+using x11test::processEventsUntil;
 
 const Hotkey ctrlShift4 = *Hotkey::parsing("ctrl+shift+4");
 const Hotkey ctrlShift5 = *Hotkey::parsing("ctrl+shift+5");

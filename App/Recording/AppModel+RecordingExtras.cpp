@@ -1,0 +1,67 @@
+// Clicks, keys and the camera bubble switched on and off for recordings.
+#include <QCoreApplication>
+
+#include "App/Recording/RecordingController.h"
+#include "App/SendToAgent/AgentToast.h"
+#include "App/Shell/AppModel.h"
+#include "Platform/AccessibilityProbe.h"
+
+namespace pictrove {
+
+namespace {
+
+constexpr double toastSeconds = 3.5;
+
+QString text(const char* source) { return QCoreApplication::translate("RecordingExtras", source); }
+
+}  // namespace
+
+CameraAuthorization AppModel::setCamera(bool on) {
+  CapturePreferences next = preferences();
+  next.recording.camera.enabled = on;
+  setPreferences(std::move(next));
+  return CameraAuthorization::authorized;
+}
+
+void AppModel::toggleRecordingExtra(const ActionID& id) {
+  // Decided before anything changes: a running recording keeps what it shows.
+  const QString suffix = recorder().isRecording()
+                             ? QCoreApplication::translate("RecordingExtras", ". From the next recording.",
+                                                           "Added after a toast while a recording runs")
+                             : QString();
+  CapturePreferences next = preferences();
+  RecordingPreferences& recording = next.recording;
+  if (id == ActionID::toggleCamera) {
+    const bool on = !recording.camera.enabled;
+    const CameraAuthorization answer = setCamera(on);
+    const char* message = !on ? QT_TRANSLATE_NOOP("RecordingExtras", "The camera is left out of recordings")
+                          : answer == CameraAuthorization::authorized
+                              ? QT_TRANSLATE_NOOP("RecordingExtras", "The camera shows in recordings")
+                              : QT_TRANSLATE_NOOP("RecordingExtras",
+                                                  "The camera is on, but the system doesn't allow it. See Settings, "
+                                                  "Recording.");
+    AgentToast::show(text(message) + suffix, QStringLiteral("web.camera"), toastSeconds);
+  } else if (id == ActionID::toggleShowClicks) {
+    recording.showClicks = !recording.showClicks;
+    const bool on = recording.showClicks;
+    setPreferences(std::move(next));
+    AgentToast::show(text(on ? QT_TRANSLATE_NOOP("RecordingExtras", "Clicks show in recordings")
+                             : QT_TRANSLATE_NOOP("RecordingExtras", "Clicks are left out of recordings")) +
+                         suffix,
+                     QStringLiteral("cursorarrow.click"), toastSeconds);
+  } else if (id == ActionID::toggleShowKeystrokes) {
+    recording.showKeystrokes = !recording.showKeystrokes;
+    const bool on = recording.showKeystrokes;
+    setPreferences(std::move(next));
+    // Keys show only where the accessibility bus can tell a password field.
+    const char* message =
+        !on ? QT_TRANSLATE_NOOP("RecordingExtras", "Keystrokes are left out of recordings")
+        : accessibility().elementsAnswer()
+            ? QT_TRANSLATE_NOOP("RecordingExtras", "Keystrokes show in recordings")
+            : QT_TRANSLATE_NOOP("RecordingExtras",
+                                "Keystrokes show once Accessibility is allowed in Settings, Recording");
+    AgentToast::show(text(message) + suffix, QStringLiteral("command.square"), toastSeconds);
+  }
+}
+
+}  // namespace pictrove

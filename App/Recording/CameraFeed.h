@@ -1,0 +1,31 @@
+#pragma once
+// The camera picture for the bubble. Starting and stopping return at once;
+// frames arrive on the GUI thread. Without a camera no frame ever comes.
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QImage>
+
+namespace pictrove {
+
+class CameraFeed {
+ public:
+  virtual ~CameraFeed() = default;
+  virtual void start() = 0;
+  virtual void stop() = 0;
+  // Whether a camera was found for the feed.
+  virtual bool hasCamera() const = 0;
+  std::function<void(const QImage&)> onFrame;
+};
+
+// The cameras to choose from, as (id, name) pairs in the system's order.
+std::vector<std::pair<std::string, std::string>> availableCameras();
+
+// The camera with `deviceID`, else the default one; a feed without a camera
+// when there is none.
+std::unique_ptr<CameraFeed> makeQtCameraFeed(const std::string& deviceID);
+
+}  // namespace pictrove

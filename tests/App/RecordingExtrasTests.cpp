@@ -1,0 +1,359 @@
+// The clicks-and-keys overlay, the camera bubble and the recording extras'
+// switches, on fake input, a fake camera and the fake accessibility bus.
+#include <cstdlib>
+#include <fstream>
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "App/Palette/ActionsInThisBuild.h"
+#include "App/Recording/CameraBubble.h"
+#include "App/Recording/InputOverlay.h"
+#include "App/Recording/RecordingStage.h"
+#include "App/SendToAgent/AgentToast.h"
+#include "App/Settings/SettingsView.h"
+#include "App/Settings/WindowCoordinator.h"
+#include "App/Shell/MakerPalette.h"
+#include "Core/Hotkeys/HotkeyKey.h"
+#include "Platform/AccessibilitySwitch.h"
+#include "Platform/Fake/FakeInputSource.h"
+#include "tests/App/AppTestSupport.h"
+
+namespace pictrove {
+namespace {
+
+using Field = SecureInput::FocusedField;
+constexpr std::int32_t editorPid = 41;
+constexpr std::int32_t loginPid = 42;
+constexpr std::int32_t terminalPid = 43;
+
+// Answers at once, as the reading thread would: password in the login
+// program, a text field in the editor, nothing known elsewhere.
+void focusOf(std::int32_t pid, QObject*, std::function<void(Field)> done) {
+  done(pid == loginPid ? Field::password : pid == editorPid ? Field::other : Field::unknown);
+}
+
+InputKey key(const char* name, HotkeyModifiers modifiers, std::int32_t pid, std::optional<std::string> typed = {}) {
+  InputKey k;
+  k.keyCode = HotkeyKey::named(name)->code;
+  k.modifiers = modifiers;
+  k.characters = std::string(name).size() == 1 ? std::optional<std::string>(name) : std::nullopt;
+  k.typed = typed ? typed : k.characters;
+  k.focusPid = pid;
+  return k;
+}
+
+struct Overlay {
+  std::shared_ptr<FakeInputSource::State> input = std::make_shared<FakeInputSource::State>();
+  FakeInputSource source{input};
+  InputOverlay overlay;
+  explicit Overlay(InputOverlay::Options options, QRect frame = QRect(0, 0, 400, 300))
+      : overlay(frame, options, source, focusOf) {
+    overlay.allowKeys(true);
+    overlay.start();
+  }
+};
+
+TEST(InputOverlay, KeysShowOnlyWhereNoPasswordCanBeTyped) {
+  const auto ctrlShift = HotkeyModifiers::control() | HotkeyModifiers::shift();
+  struct Case {
+    const char* what;
+    bool allKeys;
+    InputKey press;
+    QString shown;  // empty: nothing shows
+  };
+  const Case cases[] = {
+      {"shortcut in a text field", false, key("4", ctrlShift, editorPid), "Ctrl+Shift+4"},
+      {"shortcut where focus is unknown", false, key("s", HotkeyModifiers::control(), terminalPid), "Ctrl+S"},
+      {"typing with all keys off", false, key("a", {}, editorPid), ""},
+      {"typing with all keys on", true, key("a", {}, editorPid), "a"},
+      {"typing where focus is unknown", true, key("a", {}, terminalPid), ""},
+      {"shifted typing shows what it types", true, key("a", HotkeyModifiers::shift(), editorPid, "A"), "A"},
+      {"typing into a password field", true, key("a", {}, loginPid), ""},
+      {"shortcut in a password field", true, key("4", ctrlShift, loginPid), ""},
+      {"return in a password field", true, key("return", {}, loginPid), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Overlay o({false, true, c.allKeys});
+    o.input->key(c.press);
+    EXPECT_EQ(o.overlay.labelShowing(), !c.shown.isEmpty());
+    if (!c.shown.isEmpty()) {
+      EXPECT_EQ(o.overlay.labelText(), c.shown);
+    }
+  }
+}
+
+TEST(InputOverlay, TypingRunsOnInOneLabelBelowTheMiddleAndFades) {
+  Overlay o({false, true, true}, QRect(100, 50, 800, 600));
+  for (const char* letter : {"h", "e", "y"}) o.input->key(key(letter, {}, editorPid));
+  EXPECT_EQ(o.overlay.labelText(), "hey");
+  const QRect label = o.overlay.labelRect();
+  EXPECT_NEAR(label.center().x(), 400, 1);
+  EXPECT_EQ(label.bottom() + 1, 600 - InputOverlay::labelAboveBottom);
+  EXPECT_TRUE(o.overlay.isVisible());
+  QTest::qWait(static_cast<int>(InputOverlay::labelShown.count()) + 300);
+  EXPECT_FALSE(o.overlay.labelShowing());
+  EXPECT_FALSE(o.overlay.isVisible());
+}
+
+TEST(InputOverlay, NoKeysBeforeTheBusAnswersNorAfterStop) {
+  Overlay o({true, true, true});
+  o.overlay.allowKeys(false);
+  o.input->key(key("s", HotkeyModifiers::control(), editorPid));
+  EXPECT_FALSE(o.overlay.labelShowing());
+  o.overlay.allowKeys(true);
+  o.overlay.stop();
+  EXPECT_FALSE(o.input->started);
+  o.input->key(key("s", HotkeyModifiers::control(), editorPid));
+  o.input->click({Point(10, 10), false, 1});
+  EXPECT_FALSE(o.overlay.labelShowing());
+  EXPECT_TRUE(o.overlay.rings().empty());
+}
+
+TEST(InputOverlay, ClicksOnTheDisplayRingWhereTheyHappened) {
+  Overlay o({true, false, false}, QRect(1920, 0, 1280, 1024));
+  o.input->click({Point(2000, 300), false, 1});
+  o.input->click({Point(2010, 310), true, 1});
+  o.input->click({Point(500, 300), false, 1});  // on another display
+  o.input->key(key("s", HotkeyModifiers::control(), editorPid));  // keys are off
+  ASSERT_EQ(o.overlay.rings().size(), 2u);
+  EXPECT_EQ(o.overlay.rings()[0].centre, QPoint(80, 300));
+  EXPECT_FALSE(o.overlay.rings()[0].secondary);
+  EXPECT_TRUE(o.overlay.rings()[1].secondary);
+  EXPECT_FALSE(o.overlay.labelShowing());
+  // The window is cut to the rings and never takes a click.
+  EXPECT_TRUE(o.overlay.mask().contains(QPoint(80, 300 - InputOverlay::ringSide / 4 - 1)) ||
+              o.overlay.mask().contains(QPoint(80, 300 - InputOverlay::ringSide / 4)));
+  EXPECT_FALSE(o.overlay.mask().contains(QPoint(600, 600)));
+  EXPECT_TRUE(o.overlay.testAttribute(Qt::WA_TransparentForMouseEvents));
+  QTest::qWait(static_cast<int>(InputOverlay::ringSeconds * 1000) + 200);
+  EXPECT_TRUE(o.overlay.rings().empty());
+  EXPECT_FALSE(o.overlay.isVisible());
+}
+
+// A camera a test feeds by hand; none when `camera` is false.
+struct FakeCameraFeed final : CameraFeed {
+  struct Log {
+    bool camera = true;
+    int starts = 0, stops = 0;
+    FakeCameraFeed* feed = nullptr;
+  };
+  std::shared_ptr<Log> log;
+  explicit FakeCameraFeed(std::shared_ptr<Log> l) : log(std::move(l)) { log->feed = this; }
+  ~FakeCameraFeed() override { log->feed = nullptr; }
+  void start() override { ++log->starts; }
+  void stop() override { ++log->stops; }
+  bool hasCamera() const override { return log->camera; }
+};
+
+void mouse(QWidget& w, QEvent::Type type, QPoint global) {
+  QMouseEvent event(type, QPointF(global - w.geometry().topLeft()), QPointF(global), Qt::LeftButton,
+                    type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&w, &event);
+}
+
+TEST(CameraBubble, SitsInItsCornerAndSnapsToWhereItWasDropped) {
+  auto log = std::make_shared<FakeCameraFeed::Log>();
+  log->camera = false;
+  std::vector<ScreenCorner> told;
+  CameraBubbleSettings settings;
+  settings.size = CameraBubbleSize::large;
+  settings.corner = ScreenCorner::bottomRight;
+  const QRect area(100, 100, 800, 400);
+  CameraBubble bubble(area, 1, settings, std::make_unique<FakeCameraFeed>(log),
+                      [&](ScreenCorner c) { told.push_back(c); });
+  bubble.reduceMotion = true;
+  // 0.4 of the short side, set in a twentieth of it.
+  EXPECT_EQ(bubble.geometry(), QRect(100 + 800 - 20 - 160, 100 + 400 - 20 - 160, 160, 160));
+  bubble.show();
+
+  // Dragged far past the top left: it stops at the area's edge.
+  const QPoint grab = bubble.geometry().center();
+  mouse(bubble, QEvent::MouseButtonPress, grab);
+  mouse(bubble, QEvent::MouseMove, grab - QPoint(2000, 2000));
+  EXPECT_EQ(bubble.geometry().topLeft(), area.topLeft());
+  mouse(bubble, QEvent::MouseButtonRelease, grab - QPoint(2000, 2000));
+  EXPECT_EQ(told, std::vector{ScreenCorner::topLeft});
+  EXPECT_EQ(bubble.geometry(), QRect(120, 120, 160, 160));
+
+  // Just right of the middle, above it: top right.
+  const QPoint from = bubble.geometry().center();
+  mouse(bubble, QEvent::MouseButtonPress, from);
+  mouse(bubble, QEvent::MouseMove, QPoint(area.center().x() + 1, area.center().y() - 10));
+  mouse(bubble, QEvent::MouseButtonRelease, QPoint(area.center().x() + 1, area.center().y() - 10));
+  EXPECT_EQ(told.back(), ScreenCorner::topRight);
+  EXPECT_EQ(bubble.settings().corner, ScreenCorner::topRight);
+}
+
+TEST(CameraBubble, ShowsInkWithoutCameraAndTheCameraMirrored) {
+  auto log = std::make_shared<FakeCameraFeed::Log>();
+  CameraBubbleSettings settings;
+  settings.shape = CameraBubbleShape::roundedSquare;
+  CameraBubble bubble(QRect(0, 0, 800, 600), 1, settings, std::make_unique<FakeCameraFeed>(log), nullptr);
+  const QPoint left(bubble.width() / 4, bubble.height() / 2), right(3 * bubble.width() / 4, bubble.height() / 2);
+  QImage still = bubble.grab().toImage();
+  EXPECT_EQ(still.pixelColor(left).rgb(), MakerPalette::ink.current().rgb());
+  EXPECT_EQ(still.pixelColor(right).rgb(), MakerPalette::ink.current().rgb());
+
+  // Red on the camera's left shows on the bubble's right.
+  QImage frame(64, 48, QImage::Format_RGB32);
+  frame.fill(Qt::blue);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 32; ++x) frame.setPixelColor(x, y, Qt::red);
+  ASSERT_NE(log->feed, nullptr);
+  log->feed->onFrame(frame);
+  QImage shown = bubble.grab().toImage();
+  EXPECT_EQ(shown.pixelColor(right).rgb(), QColor(Qt::red).rgb());
+  EXPECT_EQ(shown.pixelColor(left).rgb(), QColor(Qt::blue).rgb());
+  // The corners are cut away.
+  EXPECT_FALSE(bubble.mask().contains(QPoint(0, 0)));
+  EXPECT_TRUE(bubble.mask().contains(QPoint(bubble.width() / 2, bubble.height() / 2)));
+}
+
+TEST(RecordingExtras, StagePutsUpOverlayAndBubbleAndTakesThemDown) {
+  ModelFixture f;
+  f.change([](CapturePreferences& p) {
+    p.recording.countdownSeconds = 0;
+    p.recording.showClicks = true;
+    p.recording.showKeystrokes = true;
+    p.recording.camera.enabled = true;
+  });
+  auto input = std::make_shared<FakeInputSource::State>();
+  auto camera = std::make_shared<FakeCameraFeed::Log>();
+  camera->camera = false;
+  RecordingStage& stage = f.model().recordingStage();
+  stage.makeInputSource = [input] { return std::make_unique<FakeInputSource>(input); };
+  stage.makeCameraFeed = [camera](const std::string&) { return std::make_unique<FakeCameraFeed>(camera); };
+  f.elements->focus[editorPid] = Field::other;
+  bool ready = false;
+  stage.prepare(RecordingTarget::wholeDisplay(f.screen.displayList[0]), [&](bool ok) { ready = ok; });
+  ASSERT_TRUE(ready);
+  ASSERT_NE(stage.overlay(), nullptr);
+  ASSERT_NE(stage.bubble(), nullptr);
+  EXPECT_TRUE(input->started);
+  EXPECT_EQ(camera->starts, 1);
+  // Keys need the session's accessibility and wait for the bus to answer.
+  EXPECT_TRUE(f.model().accessibilitySwitch().isHeld());
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    input->key(key("s", HotkeyModifiers::control(), editorPid));
+    return stage.overlay()->labelShowing();
+  }));
+  EXPECT_EQ(stage.overlay()->labelText(), "Ctrl+S");
+
+  // A drop in a corner is saved.
+  CameraBubble* bubble = stage.bubble();
+  bubble->reduceMotion = true;
+  mouse(*bubble, QEvent::MouseButtonPress, bubble->geometry().center());
+  mouse(*bubble, QEvent::MouseMove, QPoint(0, 0));
+  mouse(*bubble, QEvent::MouseButtonRelease, QPoint(0, 0));
+  EXPECT_EQ(f.model().preferences().recording.camera.corner, ScreenCorner::topLeft);
+
+  stage.tearDown();
+  EXPECT_EQ(stage.overlay(), nullptr);
+  EXPECT_EQ(stage.bubble(), nullptr);
+  EXPECT_FALSE(input->started);
+  EXPECT_GE(camera->stops, 1);
+  EXPECT_FALSE(f.model().accessibilitySwitch().isHeld());
+}
+
+TEST(RecordingExtras, StageWithoutExtrasStartsNoInput) {
+  ModelFixture f;
+  f.change([](CapturePreferences& p) { p.recording.countdownSeconds = 0; });
+  auto input = std::make_shared<FakeInputSource::State>();
+  RecordingStage& stage = f.model().recordingStage();
+  stage.makeInputSource = [input] { return std::make_unique<FakeInputSource>(input); };
+  stage.prepare(RecordingTarget::wholeDisplay(f.screen.displayList[0]), [](bool) {});
+  EXPECT_EQ(stage.overlay(), nullptr);
+  EXPECT_EQ(stage.bubble(), nullptr);
+  EXPECT_FALSE(input->started);
+  stage.tearDown();
+}
+
+TEST(RecordingExtras, ActionsSwitchTheSettingsWithAToast) {
+  ModelFixture f;
+  AppModel& model = f.model();
+  f.accessibility.answers = false;
+  struct Step {
+    ActionID id;
+    QString toast;
+  };
+  const Step steps[] = {
+      {ActionID::toggleShowClicks, "Clicks show in recordings"},
+      {ActionID::toggleShowClicks, "Clicks are left out of recordings"},
+      {ActionID::toggleShowKeystrokes, "Keystrokes show once Accessibility is allowed in Settings, Recording"},
+      {ActionID::toggleShowKeystrokes, "Keystrokes are left out of recordings"},
+      {ActionID::toggleCamera, "The camera shows in recordings"},
+      {ActionID::toggleCamera, "The camera is left out of recordings"},
+  };
+  bool expectedClicks = false, expectedKeys = false, expectedCamera = false;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.toast.toStdString());
+    EXPECT_FALSE(ActionsInThisBuild::missing(step.id));
+    model.toggleRecordingExtra(step.id);
+    if (step.id == ActionID::toggleShowClicks) expectedClicks = !expectedClicks;
+    if (step.id == ActionID::toggleShowKeystrokes) expectedKeys = !expectedKeys;
+    if (step.id == ActionID::toggleCamera) expectedCamera = !expectedCamera;
+    EXPECT_EQ(AgentToast::currentMessage(), step.toast);
+    EXPECT_EQ(model.preferences().recording.showClicks, expectedClicks);
+    EXPECT_EQ(model.preferences().recording.showKeystrokes, expectedKeys);
+    EXPECT_EQ(model.preferences().recording.camera.enabled, expectedCamera);
+  }
+  f.accessibility.answers = true;
+  model.toggleRecordingExtra(ActionID::toggleShowKeystrokes);
+  EXPECT_EQ(AgentToast::currentMessage(), "Keystrokes show in recordings");
+  // Read again after a restart.
+  EXPECT_TRUE(f.restart().preferences().recording.showKeystrokes);
+}
+
+TEST(RecordingExtras, FocusProgramsAreNamedAndCheckedOnPath) {
+  ModelFixture f;
+  f.change([](CapturePreferences& p) { p.recording.doNotDisturb = true; });
+  const std::filesystem::path bin = f.folder.path() / "bin";
+  std::filesystem::create_directories(bin);
+  const std::filesystem::path on = bin / "dnd on";
+  { std::ofstream(on) << "#!/bin/sh\n"; }
+  std::filesystem::permissions(on, std::filesystem::perms::owner_all);
+  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  // A relative entry never counts, even where the program is.
+  ::setenv("PATH", ("bin:" + bin.string()).c_str(), 1);
+  QDir::setCurrent(QString::fromStdString(f.folder.path().string()));
+  { std::ofstream(bin / "quiet") << "#!/bin/sh\n"; }
+  std::filesystem::permissions(bin / "quiet", std::filesystem::perms::owner_read);
+
+  f.model().windows().showSettings(SettingsTab::recording);
+  QWidget* page = static_cast<SettingsView*>(f.model().windows().settingsWindow())->page(SettingsTab::recording);
+  auto* onField = page->findChild<QLineEdit*>("focusOnShortcut");
+  auto* offField = page->findChild<QLineEdit*>("focusOffShortcut");
+  auto* check = page->findChild<QPushButton*>("checkFocusPrograms");
+  auto* status = page->findChild<QLabel*>("focusProgramsStatus");
+  ASSERT_TRUE(onField && offField && check && status);
+  EXPECT_EQ(onField->text(), "Pictrove Focus On");
+  onField->clear();
+  QTest::keyClicks(onField, "  dnd on ");
+  offField->clear();
+  QTest::keyClicks(offField, "quiet");
+  EXPECT_EQ(f.model().preferences().recording.focusOnShortcut, "  dnd on ");
+  EXPECT_EQ(f.model().preferences().recording.focusOffShortcut, "quiet");
+  check->click();
+  // Not executable: missing; the name with spaces is found trimmed.
+  EXPECT_EQ(status->text(), "Not found on your PATH: \"quiet\".");
+  std::filesystem::permissions(bin / "quiet", std::filesystem::perms::owner_all);
+  check->click();
+  EXPECT_EQ(status->text(), "Both programs are ready.");
+  offField->clear();
+  QTest::keyClicks(offField, "../bin/quiet");
+  check->click();
+  EXPECT_EQ(status->text(), "Not found on your PATH: \"../bin/quiet\".");
+  ::setenv("PATH", oldPath.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace pictrove

@@ -1,0 +1,50 @@
+// The trim window's preview through the real media player (GStreamer) on a
+// clip made by ffmpeg: it plays, seeks and pauses.
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "App/Trim/MediaPreviewPlayer.h"
+#include "tests/Support/ProgramRun.h"
+#include "tests/Support/TemporaryFolder.h"
+
+namespace pictrove {
+namespace {
+
+TEST(MediaPreviewPlayer, PlaysSeeksAndPausesAnH264Clip) {
+  TemporaryFolder folder;
+  const std::filesystem::path clip = folder.path() / "Demo.mp4";
+  ProgramRun made = runProgram("/usr/bin/ffmpeg", {"-v", "error", "-f", "lavfi", "-i",
+                                                   "testsrc=size=160x120:rate=30:duration=3", "-c:v", "libx264",
+                                                   "-preset", "ultrafast", "-pix_fmt", "yuv420p", clip.string()});
+  ASSERT_EQ(made.status, 0) << made.err;
+
+  // GStreamer keeps its plugin registry under the test's own folder.
+  static TemporaryFolder registry;
+  qputenv("GST_REGISTRY_1_0", QByteArray::fromStdString((registry.path() / "registry.bin").string()));
+  MediaPreviewPlayer player(clip);
+  QWidget window;
+  window.resize(160, 120);
+  player.surface(&window);
+  window.show();
+  player.play();
+  // Playback moves the position on: the clip was demuxed and decoded.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player.position() > 0.2; }, 8000)) << player.position();
+
+  player.seek(2.0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player.position() >= 2.0; }, 5000)) << player.position();
+  player.pause();
+  QTest::qWait(300);
+  const double paused = player.position();
+  EXPECT_GE(paused, 2.0);
+  // Paused, it stays there.
+  QTest::qWait(400);
+  EXPECT_NEAR(player.position(), paused, 0.05);
+  player.seek(1.0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(player.position() - 1.0) < 0.05; }, 5000)) << player.position();
+}
+
+}  // namespace
+}  // namespace pictrove
