@@ -39,6 +39,13 @@ QImage newBitmap(int width, int height, const QImage& like);
 // rectangle of that size with smooth edges; transparent outside it.
 QImage roundedCut(const QImage& image, QSize size, double radius, QColor underlay);
 
+// True when every pixel of `image` is opaque; RGB32 always is, whatever its
+// unused byte holds.
+bool isOpaque(const QImage& image);
+// Copies an opaque image into `target`, RGBA with premultiplied alpha, at
+// `origin`, pixel for pixel; `target` must hold it.
+void copyOpaque(const QImage& image, QImage& target, QPoint origin);
+
 // Whole pixels covering `rect`, clipped to (0, 0, width, height); nothing
 // when less than a pixel wide or high is left.
 std::optional<QRect> integralClip(const Rect& rect, int width, int height);

@@ -21,7 +21,6 @@ const std::map<ActionID, const char*>& unbuilt() {
       {ActionID("askAI"), QT_TRANSLATE_NOOP("Actions", "Ask AI")},
       {ActionID("explainError"), QT_TRANSLATE_NOOP("Actions", "Explain This Error")},
       {ActionID("reproSteps"), QT_TRANSLATE_NOOP("Actions", "Repro steps")},
-      {ActionID("editClipboardImage"), QT_TRANSLATE_NOOP("Actions", "Editing the clipboard image")},
       {ActionID("toggleCamera"), QT_TRANSLATE_NOOP("Actions", "Recording extras")},
       {ActionID("toggleShowClicks"), QT_TRANSLATE_NOOP("Actions", "Recording extras")},
       {ActionID("toggleShowKeystrokes"), QT_TRANSLATE_NOOP("Actions", "Recording extras")},

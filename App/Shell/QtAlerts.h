@@ -8,6 +8,8 @@ namespace pictrove {
 class QtAlerts final : public Alerts {
  public:
   void show(const std::string& message, const std::string& informativeText) override;
+  void offer(const std::string& message, const std::string& informativeText, const std::string& actionTitle,
+             std::function<void()> action) override;
 };
 
 }  // namespace pictrove
