@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <QPainter>
+#include <QtEndian>
 #include <QPainterPath>
 #include <QRegion>
 
@@ -64,13 +65,11 @@ void copyOpaque(const QImage& image, QImage& canvas, QPoint origin) {
     const int top = static_cast<int>(index) * rows, bottom = std::min(height, top + rows);
     for (int y = top; y < bottom; ++y) {
       const auto* in = reinterpret_cast<const quint32*>(source.constScanLine(y));
-      uchar* out = target + (origin.y() + y) * stride + static_cast<qsizetype>(origin.x()) * 4;
+      auto* out = reinterpret_cast<quint32*>(target + (origin.y() + y) * stride) + origin.x();
+      // 0xAARRGGBB words to the bytes R, G, B, A: red and blue change places.
       for (int x = 0; x < width; ++x) {
         const quint32 p = in[x];
-        out[4 * x] = static_cast<uchar>(p >> 16);
-        out[4 * x + 1] = static_cast<uchar>(p >> 8);
-        out[4 * x + 2] = static_cast<uchar>(p);
-        out[4 * x + 3] = 0xFF;
+        out[x] = qToLittleEndian(0xFF000000u | ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu));
       }
     }
   });

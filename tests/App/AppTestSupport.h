@@ -45,13 +45,6 @@ struct FakeAlerts final : Alerts {
   void show(const std::string& message, const std::string& informative) override {
     shown.emplace_back(message, informative);
   }
-  // Offers are shown too; their buttons' actions wait here for a test to press.
-  std::vector<std::function<void()>> offered;
-  void offer(const std::string& message, const std::string& informative, const std::string&,
-             std::function<void()> action) override {
-    shown.emplace_back(message, informative);
-    offered.push_back(std::move(action));
-  }
 };
 
 struct FakeCaptureSurfaces final : CaptureSurfaces {

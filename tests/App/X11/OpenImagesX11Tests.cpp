@@ -63,21 +63,13 @@ TEST_F(OpenImagesOnX11, TheLauncherHandsFilesToTheRunningInstance) {
                                       "broken.jpg"});
   ASSERT_EQ(launched.exitCode, 0) << launched.output.toStdString();
   EXPECT_TRUE(waitFor([] { return visibleWindowNamed("^photo$"); }, 10000ms)) << "no editor";
-  // The refused files are named in one alert, after the editor.
+  // The refused files are named in one alert, after the editor (its text is
+  // checked on the model, in OpenImagesTests).
   ASSERT_TRUE(waitFor([] { return visibleWindowsNamed("^Pictrove$") == 1; }, 10000ms)) << "no alert";
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(visibleWindowsNamed("^Pictrove$"), 1) << "more than one alert";
   ToolRun alert = run("xdotool", {"search", "--onlyvisible", "--name", "^Pictrove$"});
-  QString window = QString::fromUtf8(alert.output.trimmed());
-  xdotool({"windowactivate", "--sync", window});
-  std::this_thread::sleep_for(200ms);
-  // A message box copies its text with Ctrl+C.
-  press("ctrl+c");
-  QString copied;
-  EXPECT_TRUE(waitFor([&] {
-    copied = QString::fromUtf8(run("xclip", {"-o", "-selection", "clipboard"}).output);
-    return copied.contains("Pictrove can't open");
-  })) << copied.toStdString();
-  EXPECT_TRUE(copied.contains("Pictrove can't open 2 of these files")) << copied.toStdString();
-  EXPECT_TRUE(copied.contains("It opens PNG, JPEG, HEIC, TIFF, GIF and WebP images.")) << copied.toStdString();
+  xdotool({"windowactivate", "--sync", QString::fromUtf8(alert.output.trimmed())});
   press("Return");
   EXPECT_TRUE(waitFor([] { return !visibleWindowNamed("^Pictrove$"); })) << "the alert stays";
   // Still one instance: the launched process handed over and ended.
