@@ -132,10 +132,21 @@ std::optional<Beautified> render(const QImage& grabbed, double scale, const Beau
   BeautifyLayout layout({static_cast<double>(capture.width()), static_cast<double>(capture.height())}, scale, style);
   const int width = static_cast<int>(layout.canvas.width), height = static_cast<int>(layout.canvas.height);
   if (width <= 0 || height <= 0) return std::nullopt;
-  QImage canvas(width, height, QImage::Format_RGBA8888_Premultiplied);
+  QImage canvas = ImageCompositing::largeImage(width, height, QImage::Format_RGBA8888_Premultiplied);
   if (canvas.isNull()) return std::nullopt;
   canvas.setColorSpace(QColorSpace::SRgb);
-  canvas.fill(opaqueFill ? Qt::white : Qt::transparent);
+  // White and clear are each one byte repeated. The first touch of a large
+  // new image costs more than the writing, so it is shared out too.
+  {
+    uchar* const bits = canvas.bits();
+    const std::size_t bytes = static_cast<std::size_t>(canvas.sizeInBytes());
+    const std::size_t chunks = std::min<std::size_t>(Parallel::threadCount() * 4, std::max<std::size_t>(1, bytes >> 20));
+    const std::size_t each = (bytes + chunks - 1) / chunks;
+    Parallel::forEach(chunks, [&](std::size_t index) {
+      const std::size_t start = index * each;
+      if (start < bytes) std::memset(bits + start, opaqueFill ? 0xFF : 0x00, std::min(each, bytes - start));
+    });
+  }
 
   const QRectF imageRect(layout.imageRect.minX(), layout.imageRect.minY(), layout.imageRect.width(),
                          layout.imageRect.height());

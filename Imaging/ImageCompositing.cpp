@@ -1,12 +1,15 @@
 #include "Imaging/ImageCompositing.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include <QPainter>
-#include <QtEndian>
 #include <QPainterPath>
 #include <QRegion>
+#include <QtEndian>
 
 #include "Core/Base/Rounding.h"
 #include "Imaging/ImageExporter.h"
@@ -34,6 +37,19 @@ QImage newBitmap(int width, int height, const QImage& like) {
   out.fill(Qt::transparent);
   out.setColorSpace(workingColorSpace(like));
   return out;
+}
+
+QImage largeImage(int width, int height, QImage::Format format) {
+  constexpr std::size_t huge = std::size_t(2) << 20;
+  if (width <= 0 || height <= 0 || width > (1 << 15) || height > (1 << 15)) return QImage(width, height, format);
+  const qsizetype stride = static_cast<qsizetype>(width) * 4;
+  const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+  if (bytes < 4 * huge) return QImage(width, height, format);
+  const std::size_t rounded = (bytes + huge - 1) / huge * huge;
+  void* memory = std::aligned_alloc(huge, rounded);
+  if (memory == nullptr) return QImage(width, height, format);
+  ::madvise(memory, rounded, MADV_HUGEPAGE);
+  return QImage(static_cast<uchar*>(memory), width, height, stride, format, [](void* m) { std::free(m); }, memory);
 }
 
 bool isOpaque(const QImage& image) {

@@ -1,5 +1,8 @@
-#include <filesystem>
+#include "App/OpenImages/OpenImages.h"
+
 #include <unistd.h>
+
+#include <filesystem>
 
 #include <QApplication>
 #include <QClipboard>
@@ -13,7 +16,6 @@
 #include "App/SendToAgent/AgentToast.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/Alerts.h"
-#include "App/OpenImages/OpenImages.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/FileManager.h"
 #include "Core/Base/ByteCountText.h"
@@ -23,8 +25,8 @@
 #include "Core/Capture/OpenImageRules.h"
 #include "Core/Settings/OutputNaming.h"
 #include "Imaging/AgentImageEdits.h"
-#include "Imaging/RecognitionError.h"
 #include "Imaging/ImageExporter.h"
+#include "Imaging/RecognitionError.h"
 #include "Imaging/SensitiveRegionFinder.h"
 #include "Imaging/TextReader.h"
 
