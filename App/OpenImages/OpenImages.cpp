@@ -15,7 +15,7 @@
 #include "App/Editor/EditorOpener.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "App/Settings/WindowCoordinator.h"
-#include "App/Shell/Alerts.h"
+#include "App/Shell/QtAlerts.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/FileManager.h"
 #include "Core/Base/ByteCountText.h"
@@ -44,9 +44,14 @@ void toast(const std::string& text, const char* symbol, double seconds) {
 
 std::string fileName(const std::string& path) { return fs::path(path).filename().string(); }
 
+// With the desktop's alerts, a button opens Settings at the tab; other
+// alerts (a test's) only show the sentence.
 void explainOff(AppModel& model, const std::string& reason, SettingsTab tab) {
-  model.alerts().offer(QObject::tr("This is turned off").toStdString(), reason,
-                       QObject::tr("Open Settings").toStdString(), [&model, tab] { model.windows().showSettings(tab); });
+  const std::string message = QObject::tr("This is turned off").toStdString();
+  if (auto* alerts = dynamic_cast<QtAlerts*>(&model.alerts()))
+    alerts->offer(message, reason, QObject::tr("Open Settings").toStdString(),
+                  [&model, tab] { model.windows().showSettings(tab); });
+  else model.alerts().show(message, reason);
 }
 
 // One edited copy written, or why not.

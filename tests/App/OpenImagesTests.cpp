@@ -45,10 +45,12 @@ void writeNoise(const fs::path& file) {
   ASSERT_TRUE(image.save(QString::fromStdString(file.string()), "PNG"));
 }
 
-// One colour: its PNG is a few hundred bytes, less than any JPEG of it.
+// One colour in one bit a pixel: its PNG is a few hundred bytes, less than
+// any JPEG of it.
 void writeFlat(const fs::path& file) {
-  QImage image(400, 300, QImage::Format_RGB32);
-  image.fill(QColor(40, 90, 160));
+  QImage image(800, 600, QImage::Format_Mono);
+  image.setColorTable({qRgb(40, 90, 160), qRgb(255, 255, 255)});
+  image.fill(0);
   ASSERT_TRUE(image.save(QString::fromStdString(file.string()), "PNG"));
 }
 
