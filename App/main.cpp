@@ -6,6 +6,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDir>
 #include <QPointer>
 #include <QTimer>
 #include <QDateTime>
@@ -16,6 +17,8 @@
 #include "App/Capture/QtCaptureSurfaces.h"
 #include "App/Compression/BackgroundCompressor.h"
 #include "App/Editor/EditorWindows.h"
+#include "App/OpenImages/ImageFilesService.h"
+#include "App/OpenImages/ImageLaunch.h"
 #include "App/Permission/PermissionController.h"
 #include "App/Recording/RecordingController.h"
 #include "App/Shell/AppDelegate.h"
@@ -90,6 +93,14 @@ int main(int argc, char** argv) {
   }
   if (intent)
     if (auto status = passToRunningInstance(*intent)) return *status;
+  auto images = ImageLaunch::parse(QCoreApplication::arguments(), QDir::currentPath());
+  if (auto* problem = std::get_if<std::string>(&images)) {
+    std::fprintf(stderr, "%s\n", problem->c_str());
+    return 2;
+  }
+  const std::optional<ImageLaunch> imageLaunch = std::get<std::optional<ImageLaunch>>(images);
+  if (imageLaunch)
+    if (auto status = imageLaunch->passToRunningInstance()) return *status;
 
   AppDelegate* delegate = nullptr;
   DBusSingleInstance bus;
@@ -154,6 +165,7 @@ int main(int argc, char** argv) {
   if (bus.endpoint() != nullptr)
     intents = new IntentService(bus.endpoint(), QDBusConnection::sessionBus(),
                                 QString::fromUtf8(DBusSingleInstance::objectPath), intentRunner, intentRecorder);
+  if (bus.endpoint() != nullptr) new ImageFilesService(bus.endpoint(), model);
 
   appDelegate.applicationDidFinishLaunching();
   // Started for an intent with no instance running: this one performs it.
@@ -163,6 +175,8 @@ int main(int argc, char** argv) {
         if (problem) std::fprintf(stderr, "%s\n", problem->message.c_str());
       });
     });
+  // Started with files and no instance running: this one takes them.
+  if (imageLaunch) QTimer::singleShot(0, &model, [&model, &imageLaunch] { imageLaunch->run(model); });
   int status = QApplication::exec();
   surfaces.recording = nullptr;
   delete intents.data();

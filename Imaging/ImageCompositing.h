@@ -39,6 +39,18 @@ QImage newBitmap(int width, int height, const QImage& like);
 // rectangle of that size with smooth edges; transparent outside it.
 QImage roundedCut(const QImage& image, QSize size, double radius, QColor underlay);
 
+// A new image of 32-bit pixels, uninitialised. Large ones sit on huge pages
+// where the system offers them: the first touch of a 4K canvas page by page
+// costs more than drawing it.
+QImage largeImage(int width, int height, QImage::Format format);
+
+// True when every pixel of `image` is opaque; RGB32 always is, whatever its
+// unused byte holds.
+bool isOpaque(const QImage& image);
+// Copies an opaque image into `target`, RGBA with premultiplied alpha, at
+// `origin`, pixel for pixel; `target` must hold it.
+void copyOpaque(const QImage& image, QImage& target, QPoint origin);
+
 // Whole pixels covering `rect`, clipped to (0, 0, width, height); nothing
 // when less than a pixel wide or high is left.
 std::optional<QRect> integralClip(const Rect& rect, int width, int height);

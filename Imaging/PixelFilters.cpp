@@ -4,7 +4,10 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <vector>
+
+#include "Imaging/Parallel.h"
 
 namespace pictrove::PixelFilters {
 
@@ -23,15 +26,17 @@ std::array<int, 3> boxWidths(double sigma) {
   return {0 < count ? lower : upper, 1 < count ? lower : upper, 2 < count ? lower : upper};
 }
 
-// One box pass along a line of `length` pixels `step` bytes apart, edges repeated.
-void boxLine(std::uint8_t* line, int length, std::ptrdiff_t step, int radius, std::vector<std::uint8_t>& scratch) {
+// One box pass along a line of `length` pixels `step` bytes apart, edges
+// repeated, over channels `first` to 3.
+void boxLine(std::uint8_t* line, int length, std::ptrdiff_t step, int radius, int first,
+             std::vector<std::uint8_t>& scratch) {
   if (radius < 1 || length < 1) return;
   scratch.resize(static_cast<std::size_t>(length) * 4);
   for (int i = 0; i < length; ++i)
-    for (int c = 0; c < 4; ++c) scratch[static_cast<std::size_t>(i) * 4 + c] = line[i * step + c];
+    for (int c = first; c < 4; ++c) scratch[static_cast<std::size_t>(i) * 4 + c] = line[i * step + c];
   const int width = 2 * radius + 1;
   auto at = [&](int i, int c) { return scratch[static_cast<std::size_t>(std::clamp(i, 0, length - 1)) * 4 + c]; };
-  for (int c = 0; c < 4; ++c) {
+  for (int c = first; c < 4; ++c) {
     std::uint32_t sum = 0;
     for (int i = -radius; i <= radius; ++i) sum += at(i, c);
     for (int i = 0; i < length; ++i) {
@@ -42,19 +47,35 @@ void boxLine(std::uint8_t* line, int length, std::ptrdiff_t step, int radius, st
   }
 }
 
-}  // namespace
-
-void blur(QImage& image, double sigma) {
+void blurChannels(QImage& image, double sigma, int first) {
   if (image.isNull() || !(sigma > 0)) return;
   image = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
   const int w = image.width(), h = image.height();
-  std::vector<std::uint8_t> scratch;
+  uchar* bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
+  // Lines of one pass are independent, so each thread takes a run of them.
+  auto lines = [](int count, const std::function<void(int, std::vector<std::uint8_t>&)>& line) {
+    const std::size_t chunks = std::min<std::size_t>(Parallel::threadCount() * 4, std::max(1, count / 32));
+    const int each = static_cast<int>((static_cast<std::size_t>(count) + chunks - 1) / chunks);
+    Parallel::forEach(chunks, [&](std::size_t index) {
+      std::vector<std::uint8_t> scratch;
+      for (int i = static_cast<int>(index) * each, end = std::min(count, i + each); i < end; ++i) line(i, scratch);
+    });
+  };
   for (int width : boxWidths(sigma)) {
     int radius = (width - 1) / 2;
-    for (int y = 0; y < h; ++y) boxLine(image.scanLine(y), w, 4, radius, scratch);
-    for (int x = 0; x < w; ++x) boxLine(image.bits() + x * 4, h, image.bytesPerLine(), radius, scratch);
+    lines(h, [&](int y, std::vector<std::uint8_t>& scratch) { boxLine(bits + y * stride, w, 4, radius, first, scratch); });
+    lines(w, [&](int x, std::vector<std::uint8_t>& scratch) {
+      boxLine(bits + x * 4, h, stride, radius, first, scratch);
+    });
   }
 }
+
+}  // namespace
+
+void blur(QImage& image, double sigma) { blurChannels(image, sigma, 0); }
+
+void blurBlack(QImage& image, double sigma) { blurChannels(image, sigma, 3); }
 
 void pixelate(QImage& image, int block) {
   if (image.isNull() || block < 1) return;

@@ -1,6 +1,9 @@
 #include "Intents/DesktopFiles.h"
 
 #include "Core/Base/DesktopEntry.h"
+#include "Core/Base/UniformTypes.h"
+#include "Core/Capture/ImageService.h"
+#include "Core/Capture/OpenImageRules.h"
 #include "Intents/AppIntent.h"
 
 namespace pictrove::DesktopFiles {
@@ -10,8 +13,9 @@ std::optional<std::string> launcher(std::string_view program) {
   if (!exec) return std::nullopt;
   std::string actions;
   for (const AppIntent* intent : AppIntents::shortcuts()) actions += std::string(intent->method) + ";";
-  std::string text = DesktopEntry::applicationLines(*exec) +
+  std::string text = DesktopEntry::applicationLines(*exec + " %F") +
                      "Categories=Graphics;\n"
+                     "MimeType=" + imageMimeTypes() + "\n"
                      "Actions=" + actions + "\n";
   for (const AppIntent* intent : AppIntents::shortcuts()) {
     text += "\n[Desktop Action " + std::string(intent->method) + "]\n";
@@ -20,6 +24,30 @@ std::optional<std::string> launcher(std::string_view program) {
     text += "Exec=" + *exec + " --intent " + std::string(intent->method) + "\n";
   }
   return text;
+}
+
+std::string imageMimeTypes() {
+  std::string types;
+  for (std::string_view type : OpenImageRules::documentTypes) {
+    std::vector<std::string_view> mimes = UniformTypes::mimeTypes(type);
+    if (!mimes.empty()) types += std::string(mimes.front()) + ";";
+  }
+  return types;
+}
+
+std::vector<NamedFile> serviceLaunchers(std::string_view program) {
+  auto exec = DesktopEntry::execProgram(program);
+  if (!exec) return {};
+  std::vector<NamedFile> files;
+  for (ImageService service : allCases<ImageService>()) {
+    std::string id(toString(service));
+    std::string lines = DesktopEntry::applicationLines(*exec + " --service=" + id + " %F");
+    // The entry's own name is the service's title, not the application's.
+    lines.replace(lines.find("Name=Pictrove\n"), 14, "Name=" + std::string(menuTitle(service)) + "\n");
+    files.push_back({"dev.lumvik.pictrove." + id + ".desktop",
+                     lines + "NoDisplay=true\nMimeType=" + imageMimeTypes() + "\n"});
+  }
+  return files;
 }
 
 std::optional<std::string> busService(std::string_view program) {

@@ -1,10 +1,12 @@
 #pragma once
 // The files that tell the desktop about the application: its launcher entry,
-// with one action per intent shortcut, and the session bus's activation
-// entry that starts it for a call to its name.
+// which opens images and has one action per intent shortcut, the hidden
+// entries of the image services, and the session bus's activation entry that
+// starts it for a call to its name.
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pictrove::DesktopFiles {
 
@@ -15,5 +17,17 @@ inline constexpr std::string_view busServiceFileName = "dev.lumvik.Pictrove.serv
 // when that path can't be written on an Exec line.
 std::optional<std::string> launcher(std::string_view program);
 std::optional<std::string> busService(std::string_view program);
+
+// The MIME types of the images the application opens, each followed by ";".
+std::string imageMimeTypes();
+
+// One hidden launcher entry per image service, so that file managers offer
+// each under Open With; its file name and text. Empty when `program` can't
+// be written on an Exec line.
+struct NamedFile {
+  std::string fileName;
+  std::string text;
+};
+std::vector<NamedFile> serviceLaunchers(std::string_view program);
 
 }  // namespace pictrove::DesktopFiles

@@ -15,6 +15,7 @@
 #include "App/Import/CleanShotImporter.h"
 #include "App/Notch/NotchDropHandler.h"
 #include "App/Notch/NotchHUDController.h"
+#include "App/OpenImages/OpenImages.h"
 #include "App/Palette/ActionsInThisBuild.h"
 #include "App/Palette/CommandPalette.h"
 #include "App/Permission/PermissionController.h"
@@ -95,6 +96,7 @@ bool runWithoutSubject(const ActionID& id, AppModel& model) {
   else if (id == ID::pickColorSwiftUI) task(model, [&model] { model.pickColor(ColorFormat::swiftUI); });
   else if (id == ID::pickColorNSColor) task(model, [&model] { model.pickColor(ColorFormat::nsColor); });
   else if (id == ID::pairBeforeAfter) task(model, [&model] { model.pairLastBeforeAndAfter(); });
+  else if (id == ID::editClipboardImage) OpenImages::editClipboardImage(model);
   else if (id == ID::captureAreaIn3 || id == ID::captureAreaIn5 || id == ID::captureAreaIn10) {
     int seconds = id == ID::captureAreaIn3 ? 3 : id == ID::captureAreaIn5 ? 5 : 10;
     task(model, [&model, seconds] { model.captureArea(seconds); });

@@ -20,7 +20,6 @@ const std::map<ActionID, const char*>& unbuilt() {
       {ActionID("searchCaptures"), QT_TRANSLATE_NOOP("Actions", "Capture search")},
       {ActionID("askAI"), QT_TRANSLATE_NOOP("Actions", "Ask AI")},
       {ActionID("explainError"), QT_TRANSLATE_NOOP("Actions", "Explain This Error")},
-      {ActionID("editClipboardImage"), QT_TRANSLATE_NOOP("Actions", "Editing the clipboard image")},
   };
   return table;
 }

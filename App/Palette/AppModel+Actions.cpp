@@ -1,10 +1,8 @@
 // What the live state says about the catalogue's requirements, and the
 // shortcut the palette shows beside an action.
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QMimeData>
 
 #include "App/Editor/EditorSession.h"
+#include "App/OpenImages/OpenImages.h"
 #include "App/Palette/CommandPalette.h"
 #include "App/Recording/RecordingController.h"
 #include "App/Shell/AppModel.h"
@@ -15,15 +13,6 @@ CommandPalette& AppModel::palette() {
   if (!palette_) palette_ = std::make_unique<CommandPalette>(*this);
   return *palette_;
 }
-
-namespace {
-
-bool clipboardHasImage() {
-  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-  return data != nullptr && data->hasImage();
-}
-
-}  // namespace
 
 ActionContext AppModel::actionContext(const PaletteTarget& target) {
   using R = ActionRequirement;
@@ -64,7 +53,7 @@ ActionContext AppModel::actionContext(const PaletteTarget& target) {
   if (p.recording.trimBeforeSaving) met.insert(R::trimRecordings);
   for (const auto& set : {p.switchesOn(), p.captureModeRequirementsMet(), p.measureAndOpenSwitchesOn()})
     met.insert(set.begin(), set.end());
-  if (clipboardHasImage()) met.insert(R::clipboardImage);
+  if (OpenImages::clipboardImageSource()) met.insert(R::clipboardImage);
   return context;
 }
 

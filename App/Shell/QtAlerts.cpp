@@ -1,6 +1,7 @@
 #include "App/Shell/QtAlerts.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace pictrove {
 
@@ -12,6 +13,25 @@ void QtAlerts::show(const std::string& message, const std::string& informativeTe
   box->setWindowModality(Qt::ApplicationModal);
   box->setWindowFlag(Qt::WindowStaysOnTopHint);
   box->setAttribute(Qt::WA_DeleteOnClose);
+  box->show();
+  box->raise();
+  box->activateWindow();
+}
+
+void QtAlerts::offer(const std::string& message, const std::string& informativeText, const std::string& actionTitle,
+                     std::function<void()> action) {
+  auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Pictrove"), QString::fromStdString(message));
+  box->setInformativeText(QString::fromStdString(informativeText));
+  box->setTextFormat(Qt::PlainText);
+  QPushButton* act = box->addButton(QString::fromStdString(actionTitle), QMessageBox::AcceptRole);
+  box->addButton(QMessageBox::Cancel);
+  box->setDefaultButton(act);
+  box->setWindowModality(Qt::ApplicationModal);
+  box->setWindowFlag(Qt::WindowStaysOnTopHint);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  QObject::connect(box, &QMessageBox::buttonClicked, box, [box, act, action = std::move(action)](QAbstractButton* b) {
+    if (b == act && action) action();
+  });
   box->show();
   box->raise();
   box->activateWindow();

@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+
 #include "App/Shell/Alerts.h"
 
 namespace pictrove {
@@ -8,6 +10,9 @@ namespace pictrove {
 class QtAlerts final : public Alerts {
  public:
   void show(const std::string& message, const std::string& informativeText) override;
+  // An alert with a button that does something ("Open Settings") and "Cancel".
+  void offer(const std::string& message, const std::string& informativeText, const std::string& actionTitle,
+             std::function<void()> action);
 };
 
 }  // namespace pictrove

@@ -16,6 +16,7 @@
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppModel.h"
 #include "App/Measure/MeasureMenu.h"
+#include "App/OpenImages/OpenImages.h"
 #include "App/Shell/Symbols.h"
 #include "App/Shell/UpdateMenu.h"
 #include "Core/Actions/ActionCatalog.h"
@@ -86,6 +87,14 @@ void fill(QMenu& menu, AppModel& model) {
     HotkeyAction action = mode.action;
     item(menu, model, QString::fromStdString(mode.title), QString::fromStdString(mode.symbol), mode.hotkey,
          [action](AppModel& m) { m.perform(action); });
+  }
+  if (settings.openImages && actions.isOn(ActionID::editClipboardImage)) {
+    QAction* edit = item(menu, model, QObject::tr("Edit Image from Clipboard"), "doc.on.clipboard", std::nullopt,
+                         [](AppModel& m) { OpenImages::editClipboardImage(m); });
+    if (!OpenImages::clipboardImageSource()) {
+      edit->setEnabled(false);
+      edit->setToolTip(QString::fromUtf8(unmetReason(ActionRequirement::clipboardImage).value_or("").data()));
+    }
   }
   if (actions.isOn(ActionID::captureFullScreen))
     item(menu, model, QObject::tr("Capture Full Screen"), "display", shortcut(model, HotkeyAction::captureFullScreen),

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMenu>
 
 #include <fstream>
@@ -32,11 +34,18 @@ TEST(StatusMenu, ListsTheCapturesAndWhatIsSwitchedOn) {
   ModelFixture f;
   QMenu menu;
   StatusMenu::fill(menu, f.model());
-  EXPECT_EQ(titles(menu), (QStringList{"History\u2026", "Capture Area", "Capture Window", "Capture Full Screen",
+  EXPECT_EQ(titles(menu), (QStringList{"History\u2026", "Capture Area", "Capture Window", "Edit Image from Clipboard",
+                                       "Capture Full Screen",
                                        "Capture Same Area Again", "Capture and Send to Agent", "Record Screen", "Recent Captures",
                                        "Open Capture Folder", "Command Palette\u2026", "What's New in Pictrove",
                                        "Check for Updates\u2026", "Settings\u2026", "Quit Pictrove"}));
   EXPECT_EQ(named(menu, "Command Palette\u2026")->text(), "Command Palette\u2026\tCtrl+Shift+K");
+  // With nothing on the clipboard the item says why it can't run.
+  QGuiApplication::clipboard()->clear();
+  StatusMenu::fill(menu, f.model());
+  QAction* clipboardImage = named(menu, "Edit Image from Clipboard");
+  EXPECT_FALSE(clipboardImage->isEnabled());
+  EXPECT_EQ(clipboardImage->toolTip(), "There is no image on the clipboard. Copy an image first.");
   QAction* same = named(menu, "Capture Same Area Again");
   EXPECT_FALSE(same->isEnabled());
   EXPECT_EQ(same->toolTip(), "Capture an area first.");

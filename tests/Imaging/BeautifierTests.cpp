@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QPainterPath>
+
+#include "Core/Beautify/BeautifyLayout.h"
 #include "Imaging/Beautifier.h"
 #include "tests/Imaging/ImagingTestSupport.h"
 
@@ -77,6 +80,101 @@ TEST(Beautifier, PaintsEachBackground) {
   EXPECT_FALSE(Beautifier::render(grey(), 1,
                                   BeautifyStyle(0, BeautifyBackground::transparent(), 0, 0, BeautifySize::canvas(0, 0)),
                                   std::nullopt, false));
+}
+
+// The whole composition drawn plainly: background over the canvas, then the
+// capture cut along its rounded rectangle in place of what lay there.
+QImage composedPlainly(const QImage& capture, const BeautifyStyle& style, bool opaqueFill) {
+  BeautifyLayout layout({double(capture.width()), double(capture.height())}, 1, style);
+  QImage canvas(int(layout.canvas.width), int(layout.canvas.height), QImage::Format_RGBA8888_Premultiplied);
+  canvas.fill(opaqueFill ? Qt::white : Qt::transparent);
+  QRectF rect(layout.imageRect.minX(), layout.imageRect.minY(), layout.imageRect.width(), layout.imageRect.height());
+  QPainterPath path;
+  path.addRoundedRect(rect, layout.cornerRadius, layout.cornerRadius);
+  QImage cut(rect.size().toSize(), QImage::Format_RGBA8888_Premultiplied);
+  cut.fill(opaqueFill ? Qt::white : Qt::transparent);
+  {
+    QPainter painter(&cut);
+    painter.drawImage(0, 0, capture);
+    QImage mask(cut.size(), QImage::Format_RGBA8888_Premultiplied);
+    mask.fill(Qt::transparent);
+    QPainter maskPainter(&mask);
+    maskPainter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath local;
+    local.addRoundedRect(QRectF(QPointF(0, 0), rect.size()), layout.cornerRadius, layout.cornerRadius);
+    maskPainter.fillPath(local, Qt::black);
+    maskPainter.end();
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    painter.drawImage(0, 0, mask);
+  }
+  QPainter painter(&canvas);
+  painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+  Beautifier::drawBackground(style.background, std::nullopt, QRectF(0, 0, canvas.width(), canvas.height()), painter);
+  painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+  painter.fillPath(path, Qt::black);
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  painter.drawImage(rect.topLeft(), cut);
+  painter.end();
+  return canvas.convertToFormat(QImage::Format_ARGB32);
+}
+
+// In premultiplied values, as the canvas holds them: a unit there may show
+// as two in a nearly clear pixel once divided by its alpha.
+int largestDifference(const QImage& straight, const QImage& other) {
+  const QImage a = straight.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const QImage b = other.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  int most = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                       std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+      most = std::max(most, d);
+    }
+  return most;
+}
+
+// Large captures are composed in parts (the background around the capture,
+// its pixels copied, only the corners blended): the result must be the
+// plain composition's, to a unit at most.
+TEST(Beautifier, ComposedInPartsAsWhenDrawnPlainly) {
+  QImage screen(300, 200, QImage::Format_RGB32);  // as a grab: unused byte 0
+  for (int y = 0; y < screen.height(); ++y) {
+    auto* row = reinterpret_cast<quint32*>(screen.scanLine(y));
+    for (int x = 0; x < screen.width(); ++x) row[x] = quint32((x * 5) % 256 << 16 | (y * 3) % 256 << 8 | (x + y) % 256);
+  }
+  QImage holed = screen.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 60; y < 140; ++y)
+    for (int x = 100; x < 200; ++x) holed.setPixel(x, y, qRgba(0, 0, 0, 0));
+  QImage opaqueScreen = screen.copy();
+  for (int y = 0; y < opaqueScreen.height(); ++y) {
+    auto* row = reinterpret_cast<quint32*>(opaqueScreen.scanLine(y));
+    for (int x = 0; x < opaqueScreen.width(); ++x) row[x] |= 0xFF000000u;
+  }
+  struct Case {
+    const char* name;
+    QImage capture;
+    int corner;
+    BeautifyBackground background;
+    bool opaqueFill;
+  };
+  const BeautifyBackground gradient = BeautifyBackground::gradient(BeautifyColor::rgb(0xEDF2E5), BeautifyColor::rgb(0x1B5E20));
+  const Case cases[] = {
+      {"square corners on a gradient", screen, 0, gradient, false},
+      {"rounded corners on a gradient", screen, 16, gradient, false},
+      {"rounded corners, clear", screen, 9, BeautifyBackground::transparent(), false},
+      {"a hole, square corners", holed, 0, BeautifyBackground::solid(BeautifyColor::rgb(0x336699)), false},
+      {"a hole over white", holed, 12, gradient, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BeautifyStyle style(40, c.background, c.corner, 0, BeautifySize::original());
+    QImage parts = beautified(c.capture, style, c.opaqueFill);
+    // Drawn plainly, a grab needs its unused byte set to show.
+    QImage plain = composedPlainly(c.capture.hasAlphaChannel() ? c.capture : opaqueScreen, style, c.opaqueFill);
+    ASSERT_EQ(parts.size(), plain.size());
+    EXPECT_LE(largestDifference(parts, plain), 1);
+  }
 }
 
 }  // namespace

@@ -103,6 +103,54 @@ TEST_F(DesktopFilesFixture, TheLauncherValidatesAndEachActionStartsTheAppWithIts
 TEST_F(DesktopFilesFixture, APathWithAControlCharacterMakesNoFiles) {
   EXPECT_EQ(DesktopFiles::launcher("/opt/Pic\ntrove/Pictrove"), std::nullopt);
   EXPECT_EQ(DesktopFiles::busService("/opt/Pic\ntrove/Pictrove"), std::nullopt);
+  EXPECT_TRUE(DesktopFiles::serviceLaunchers("/opt/Pic\ntrove/Pictrove").empty());
+}
+
+// The launcher and each hidden service entry, started by GLib on files named
+// relative to the caller's folder: the application gets them absolute.
+TEST_F(DesktopFilesFixture, ImageEntriesValidateAndHandTheFilesOverAbsolute) {
+  const std::string types = "image/png;image/jpeg;image/heic;image/tiff;image/gif;image/webp;";
+  for (const std::string name : {"bundle", "it's a \"bundle\" 100% $HOME"}) {
+    SCOPED_TRACE(name);
+    fs::path program = standIn(name);
+    fs::path applications = folder.path() / "applications";
+    fs::create_directories(applications);
+    std::vector<DesktopFiles::NamedFile> entries{{std::string(DesktopFiles::launcherFileName),
+                                                  *DesktopFiles::launcher(program.string())}};
+    std::vector<std::string> expectedWords{""};
+    for (auto& entry : DesktopFiles::serviceLaunchers(program.string())) entries.push_back(entry);
+    ASSERT_EQ(entries.size(), 6u);
+    for (const char* id : {"annotate", "beautify", "compress", "copyText", "redact"})
+      expectedWords.push_back(std::string("--service=") + id + "\n");
+
+    fs::path pictures = folder.path() / "My Pictures";
+    fs::create_directories(pictures);
+    std::ofstream(pictures / "a b.png") << "png";
+    std::ofstream(pictures / "c.jpg") << "jpg";
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const auto& entry = entries[i];
+      SCOPED_TRACE(entry.fileName);
+      fs::path file = applications / entry.fileName;
+      std::ofstream(file) << entry.text;
+      ProgramRun valid = runProgram("/usr/bin/desktop-file-validate", {file.string()}, options);
+      EXPECT_EQ(valid.status, 0) << valid.out << valid.err;
+      EXPECT_EQ(valid.out, "");
+      auto lines = groups(entry.text)["Desktop Entry"];
+      EXPECT_EQ(lines["MimeType"], types);
+      EXPECT_EQ(lines.count("NoDisplay"), i == 0 ? 0u : 1u);
+      if (i > 0) EXPECT_EQ(lines["NoDisplay"], "true");
+
+      fs::remove(marker());
+      ProgramOptions here = options;
+      here.directory = pictures;
+      ProgramRun launch = runProgram("/usr/bin/gio", {"launch", file.string(), "a b.png", "c.jpg"}, here);
+      EXPECT_EQ(launch.status, 0) << launch.err;
+      ASSERT_TRUE(waitForFile(marker()));
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      EXPECT_EQ(slurp(marker()), program.string() + "\n" + expectedWords[i] + (pictures / "a b.png").string() + "\n" +
+                                     (pictures / "c.jpg").string() + "\n");
+    }
+  }
 }
 
 TEST_F(DesktopFilesFixture, TheBusStartsTheApplicationNamedByItsActivationEntry) {

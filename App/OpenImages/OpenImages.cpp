@@ -1,0 +1,279 @@
+#include "App/OpenImages/OpenImages.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+
+#include "App/Agents/OffMainThread.h"
+#include "App/Beautify/BeautifyWindows.h"
+#include "App/Editor/EditorOpener.h"
+#include "App/SendToAgent/AgentToast.h"
+#include "App/Settings/WindowCoordinator.h"
+#include "App/Shell/QtAlerts.h"
+#include "App/Shell/AppModel.h"
+#include "App/Shell/FileManager.h"
+#include "Core/Base/ByteCountText.h"
+#include "Core/Base/UniformTypes.h"
+#include "Core/Capture/ClipboardImage.h"
+#include "Core/Capture/ImageServiceRules.h"
+#include "Core/Capture/OpenImageRules.h"
+#include "Core/Settings/OutputNaming.h"
+#include "Imaging/AgentImageEdits.h"
+#include "Imaging/ImageExporter.h"
+#include "Imaging/RecognitionError.h"
+#include "Imaging/SensitiveRegionFinder.h"
+#include "Imaging/TextReader.h"
+
+namespace pictrove::OpenImages {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+QString q(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+void toast(const std::string& text, const char* symbol, double seconds) {
+  AgentToast::show(QString::fromStdString(text), QString::fromLatin1(symbol), seconds);
+}
+
+std::string fileName(const std::string& path) { return fs::path(path).filename().string(); }
+
+// With the desktop's alerts, a button opens Settings at the tab; other
+// alerts (a test's) only show the sentence.
+void explainOff(AppModel& model, const std::string& reason, SettingsTab tab) {
+  const std::string message = QObject::tr("This is turned off").toStdString();
+  if (auto* alerts = dynamic_cast<QtAlerts*>(&model.alerts()))
+    alerts->offer(message, reason, QObject::tr("Open Settings").toStdString(),
+                  [&model, tab] { model.windows().showSettings(tab); });
+  else model.alerts().show(message, reason);
+}
+
+// One edited copy written, or why not.
+struct EditOutcome {
+  enum class Kind { saved, failed, nothingSensitive };
+  Kind kind;
+  std::string text;  // the note for `saved`, the reason for `failed`
+};
+
+EditOutcome writeEdited(const fs::path& source, const fs::path& destination, ImageFormat format, double scale,
+                        ImageService service) {
+  std::optional<QImage> image = offMainThread([&] { return ImageExporter::load(source); });
+  if (!image) return {EditOutcome::Kind::failed, "not a readable image"};
+  std::error_code error;
+  fs::create_directories(destination.parent_path(), error);
+  if (error) return {EditOutcome::Kind::failed, error.message()};
+  std::string name = destination.filename().string();
+  try {
+    if (service == ImageService::compress) {
+      QByteArray data = offMainThread([&] { return AgentImageEdits::compress(*image, format, scale, std::nullopt, 0.7).data; });
+      std::uintmax_t sourceBytes = fs::file_size(source, error);
+      if (error) sourceBytes = 0;
+      // A "compressed" copy as large as the original helps nobody.
+      if (sourceBytes > 0 && std::uintmax_t(data.size()) >= sourceBytes)
+        return {EditOutcome::Kind::failed, "a compressed copy wouldn't be smaller"};
+      if (auto failure = ImageExporter::writeNew(data, destination))
+        return {EditOutcome::Kind::failed, ImageExporter::message(*failure)};
+      return {EditOutcome::Kind::saved, "Saved " + name + " (" + ByteCountText::file(data.size()) + ", was " +
+                                            ByteCountText::file(std::int64_t(sourceBytes)) + ")"};
+    }
+    auto found = offMainThread([&] { return SensitiveRegionFinder::redacted(*image, scale, true); });
+    if (auto* problem = std::get_if<RecognitionError>(&found)) return {EditOutcome::Kind::failed, std::string(message(*problem))};
+    if (auto* problem = std::get_if<RedactionFailed>(&found)) return {EditOutcome::Kind::failed, problem->message()};
+    const auto& redacted = std::get<std::optional<SensitiveRegionFinder::Redacted>>(found);
+    if (!redacted) return {EditOutcome::Kind::nothingSensitive, {}};
+    auto encoded = offMainThread([&] { return ImageExporter::encode(redacted->image, format, 0.9, scale); });
+    if (auto* problem = std::get_if<ImagingError>(&encoded)) return {EditOutcome::Kind::failed, problem->message()};
+    if (auto failure = ImageExporter::writeNew(std::get<QByteArray>(encoded), destination))
+      return {EditOutcome::Kind::failed, ImageExporter::message(*failure)};
+    std::string count = redacted->regions == 1 ? "Hid 1 area" : "Hid " + std::to_string(redacted->regions) + " areas";
+    return {EditOutcome::Kind::saved, count + ", saved " + name};
+  } catch (const std::exception& problem) {
+    return {EditOutcome::Kind::failed, problem.what()};
+  }
+}
+
+void writeEditedCopies(AppModel& model, const std::vector<std::string>& images, ImageService service) {
+  std::vector<fs::path> written;
+  std::vector<std::string> notes;
+  for (const std::string& image : images) {
+    fs::path source(image);
+    fs::path folder = ImageServiceRules::outputFolder(
+        source, ::access(source.parent_path().c_str(), W_OK | X_OK) == 0,
+        model.preferences().saveFolder(model.paths().home));
+    std::string extension = source.extension().string();
+    if (!extension.empty()) extension.erase(0, 1);
+    ImageFormat format = ImageServiceRules::outputFormat(service, extension);
+    auto exists = [](const fs::path& path) {
+      std::error_code error;
+      return fs::exists(fs::symlink_status(path, error));
+    };
+    fs::path destination = OutputNaming::uniqueURL(folder, ImageServiceRules::outputBaseName(service, source),
+                                                   info(format).fileExtension, exists);
+    EditOutcome outcome = writeEdited(source, destination, format, AppModel::scale(source), service);
+    switch (outcome.kind) {
+      case EditOutcome::Kind::saved:
+        written.push_back(destination);
+        notes.push_back(outcome.text);
+        break;
+      case EditOutcome::Kind::failed: notes.push_back(fileName(image) + ": " + outcome.text); break;
+      case EditOutcome::Kind::nothingSensitive: notes.push_back("Nothing sensitive found in " + fileName(image)); break;
+    }
+  }
+  if (written.empty()) QApplication::beep();
+  else if (model.revealFile) for (const fs::path& file : written) model.revealFile(file);
+  else FileManager::revealAll(written);
+  std::string text = notes.size() == 1 ? notes.front()
+                                       : std::to_string(written.size()) + " of " + std::to_string(images.size()) +
+                                             " images done";
+  toast(text, service == ImageService::compress ? "arrow.down.right.and.arrow.up.left" : "eye.slash", 5);
+}
+
+void copyText(const std::vector<std::string>& images) {
+  std::vector<std::string> texts;
+  for (const std::string& image : images) {
+    auto page = offMainThread([&]() -> std::optional<RecognizedPage> {
+      std::optional<QImage> loaded = ImageExporter::load(image);
+      if (!loaded) return std::nullopt;
+      auto read = TextReader::read(*loaded, true);
+      if (auto* found = std::get_if<RecognizedPage>(&read)) return *found;
+      return std::nullopt;
+    });
+    if (!page || page->isEmpty()) continue;
+    std::string text = page->text();
+    if (!text.empty()) texts.push_back(std::move(text));
+  }
+  std::string message;
+  if (!texts.empty()) {
+    std::string joined;
+    for (const std::string& text : texts) joined += (joined.empty() ? "" : "\n\n") + text;
+    QGuiApplication::clipboard()->setText(QString::fromStdString(joined));
+    message = images.size() == 1 ? "Copied the text in " + fileName(images.front())
+                                 : "Copied the text in " + std::to_string(texts.size()) + " images";
+  } else {
+    QApplication::beep();
+    message = images.size() == 1 ? "No text found in " + fileName(images.front()) : "No text found";
+  }
+  toast(message, "text.viewfinder", 3.5);
+}
+
+}  // namespace
+
+void openImageFiles(AppModel& model, const std::vector<std::string>& items) {
+  if (!model.preferences().openImages) {
+    explainOff(model, std::string(ImageServiceRules::openImagesOffReason), SettingsTab::general);
+    return;
+  }
+  OpenImageRules::Split split = OpenImageRules::split(items);
+  std::vector<std::string> refused;
+  for (const std::string& other : split.others) refused.push_back(fileName(other).empty() ? other : fileName(other));
+  for (const std::string& image : split.images) {
+    std::optional<QImage> loaded = ImageExporter::load(image);
+    if (!loaded || model.editor == nullptr) {
+      if (!loaded) refused.push_back(fileName(image));
+      continue;
+    }
+    // A new, unsaved document named after the file: the file itself is never written back.
+    model.editor->open(*loaded, AppModel::scale(*loaded), std::nullopt, OpenImageRules::baseName(image), std::nullopt);
+  }
+  if (refused.empty()) return;
+  std::string message = refused.size() == 1 ? "Pictrove can't open " + refused.front()
+                                            : "Pictrove can't open " + std::to_string(refused.size()) + " of these files";
+  model.alerts().show(message, "It opens PNG, JPEG, HEIC, TIFF, GIF and WebP images.");
+}
+
+std::optional<ClipboardImageSource> clipboardImageSource() {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  if (data == nullptr) return std::nullopt;
+  std::vector<std::string> types;
+  for (const QString& format : data->formats())
+    if (auto type = UniformTypes::forMimeType(format.toStdString())) types.emplace_back(*type);
+  std::vector<fs::path> files;
+  if (data->hasUrls())
+    for (const QUrl& url : data->urls()) {
+      // Anything but local files makes the list unusable, as a failed read would.
+      if (!url.isLocalFile()) {
+        files.clear();
+        break;
+      }
+      files.emplace_back(url.toLocalFile().toStdString());
+    }
+  return ClipboardImage::source(types, files);
+}
+
+void editClipboardImage(AppModel& model) {
+  if (!model.preferences().openImages) {
+    explainOff(model, std::string(ImageServiceRules::openImagesOffReason), SettingsTab::general);
+    return;
+  }
+  std::optional<ClipboardImageSource> source = clipboardImageSource();
+  if (!source) {
+    QApplication::beep();
+    toast(std::string(unmetReason(ActionRequirement::clipboardImage).value_or("")), "doc.on.clipboard", 3.5);
+    return;
+  }
+  if (source->kind == ClipboardImageSource::Kind::file) {
+    openImageFiles(model, {source->file.string()});
+    return;
+  }
+  std::optional<QImage> image;
+  if (const QMimeData* data = QGuiApplication::clipboard()->mimeData())
+    for (std::string_view mime : UniformTypes::mimeTypes(source->type))
+      if (data->hasFormat(q(mime))) {
+        QImage decoded;
+        if (decoded.loadFromData(data->data(q(mime)))) image = decoded;
+        break;
+      }
+  if (!image || model.editor == nullptr) {
+    QApplication::beep();
+    toast("Pictrove couldn't read the image on the clipboard.", "exclamationmark.triangle", 3.5);
+    return;
+  }
+  model.editor->open(*image, AppModel::scale(*image), std::nullopt, "", std::nullopt);
+}
+
+void runImageService(AppModel& model, ImageService service, const std::vector<std::string>& items) {
+  const CapturePreferences& preferences = model.preferences();
+  ImageServiceRoute route = ImageServiceRules::route(service, items, preferences.openImages, preferences.switchesOn());
+  switch (route.kind) {
+    case ImageServiceRoute::Kind::turnedOff:
+      explainOff(model, route.message,
+                 service == ImageService::beautify && preferences.openImages ? SettingsTab::capture
+                                                                             : SettingsTab::general);
+      return;
+    case ImageServiceRoute::Kind::noImages:
+      QApplication::beep();
+      toast(route.message, "photo", 3.5);
+      return;
+    case ImageServiceRoute::Kind::run: break;
+  }
+  switch (route.service) {
+    case ImageService::annotate: openImageFiles(model, route.images); return;
+    case ImageService::beautify:
+      for (const std::string& image : route.images) {
+        std::optional<QImage> loaded = ImageExporter::load(image);
+        if (!loaded) {
+          QApplication::beep();
+          continue;
+        }
+        BeautifyWindows::show(*loaded, AppModel::scale(*loaded), OpenImageRules::baseName(image), model);
+      }
+      return;
+    case ImageService::compress:
+    case ImageService::redact:
+      QTimer::singleShot(0, &model, [&model, images = route.images, service = route.service] {
+        writeEditedCopies(model, images, service);
+      });
+      return;
+    case ImageService::copyText:
+      QTimer::singleShot(0, &model, [images = route.images] { copyText(images); });
+      return;
+  }
+}
+
+}  // namespace pictrove::OpenImages

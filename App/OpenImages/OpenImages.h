@@ -1,0 +1,28 @@
+#pragma once
+// Images from other programs: opened from the file manager, handed to one of
+// the image services, or taken from the clipboard. Every entry reads the
+// settings and the clipboard afresh.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Core/Capture/ClipboardImageSource.h"
+#include "Core/Capture/ImageService.h"
+
+namespace pictrove {
+
+class AppModel;
+
+namespace OpenImages {
+
+// Items are absolute file paths, or links that are no files. Each image
+// opens in an editor as a new document; the refused ones are named in one
+// alert afterwards.
+void openImageFiles(AppModel& model, const std::vector<std::string>& items);
+void editClipboardImage(AppModel& model);
+std::optional<ClipboardImageSource> clipboardImageSource();
+// Returns at once; copies and text are made one image after another.
+void runImageService(AppModel& model, ImageService service, const std::vector<std::string>& items);
+
+}  // namespace OpenImages
+}  // namespace pictrove

@@ -1,0 +1,231 @@
+// Images from other programs on the model: opened in editors, handed to the
+// image services, and taken from the clipboard.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include <unistd.h>
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QUrl>
+
+#include "App/Editor/EditorOpener.h"
+#include "App/OpenImages/OpenImages.h"
+#include "App/SendToAgent/AgentToast.h"
+#include "tests/App/AppTestSupport.h"
+
+namespace pictrove {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct OpenedEditors final : EditorOpener {
+  std::vector<std::string> baseNames;
+  std::vector<std::optional<fs::path>> files;
+  void open(const QImage&, double, const std::optional<fs::path>& fileURL, const std::string& baseName,
+            const std::optional<Uuid>&) override {
+    baseNames.push_back(baseName);
+    files.push_back(fileURL);
+  }
+  void openUnsaved(const QImage&, double, const std::string& baseName) override { baseNames.push_back(baseName); }
+};
+
+// Noise: PNG can't shrink it, so a JPEG copy is much smaller.
+void writeNoise(const fs::path& file) {
+  QImage image(160, 120, QImage::Format_RGB32);
+  std::mt19937 random(7);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, random() | 0xFF000000u);
+  ASSERT_TRUE(image.save(QString::fromStdString(file.string()), "PNG"));
+}
+
+// One colour in one bit a pixel: its PNG is a few hundred bytes, less than
+// any JPEG of it.
+void writeFlat(const fs::path& file) {
+  QImage image(800, 600, QImage::Format_Mono);
+  image.setColorTable({qRgb(40, 90, 160), qRgb(255, 255, 255)});
+  image.fill(0);
+  ASSERT_TRUE(image.save(QString::fromStdString(file.string()), "PNG"));
+}
+
+bool waitFor(const std::function<bool()>& condition) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+class OpenImagesFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    images = f.folder.path() / "images";
+    fs::create_directories(images);
+    f.model().editor = &editors;
+    f.model().revealFile = [this](const fs::path& file) { revealed.push_back(file); };
+    AgentToast::show(QString(), QString(), 0.01);
+  }
+
+  // Runs a service and waits for the toast that ends it.
+  std::string runService(ImageService service, const std::vector<std::string>& items) {
+    QString before = AgentToast::currentMessage();
+    AgentToast::show(QStringLiteral("-"), QString(), 60);
+    OpenImages::runImageService(f.model(), service, items);
+    EXPECT_TRUE(waitFor([] { return AgentToast::currentMessage() != QStringLiteral("-"); })) << "no toast";
+    return AgentToast::currentMessage().toStdString();
+  }
+
+  std::string path(const std::string& name) const { return (images / name).string(); }
+
+  ModelFixture f;
+  OpenedEditors editors;
+  std::vector<fs::path> revealed;
+  fs::path images;
+};
+
+TEST_F(OpenImagesFixture, OpensEachImageAndNamesTheRefusedOnesInOneAlert) {
+  writeNoise(images / "photo.png");
+  writeNoise(images / "LOUD.PNG");
+  writeNoise(images / "still.heif");
+  std::ofstream(images / "notes.txt") << "text";
+  std::ofstream(images / "broken.jpg") << "not a JPEG at all";
+  struct Case {
+    const char* name;
+    std::vector<std::string> items;
+    std::vector<std::string> opened;
+    std::vector<std::pair<std::string, std::string>> alerts;
+  };
+  const std::string informative = "It opens PNG, JPEG, HEIC, TIFF, GIF and WebP images.";
+  const Case cases[] = {
+      {"an image, a text file and a broken JPEG",
+       {path("photo.png"), path("notes.txt"), path("broken.jpg")},
+       {"photo"},
+       {{"Pictrove can't open 2 of these files", informative}}},
+      {"heif is no type of ours", {path("still.heif")}, {}, {{"Pictrove can't open still.heif", informative}}},
+      {"an upper-case extension", {path("LOUD.PNG")}, {"LOUD"}, {}},
+      {"a web link", {"https://example.com/a.png"}, {}, {{"Pictrove can't open a.png", informative}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    editors = {};
+    f.alerts.shown.clear();
+    OpenImages::openImageFiles(f.model(), c.items);
+    EXPECT_EQ(editors.baseNames, c.opened);
+    // A new document: the file itself is never written back.
+    for (const auto& file : editors.files) EXPECT_EQ(file, std::nullopt);
+    EXPECT_EQ(f.alerts.shown, c.alerts);
+  }
+}
+
+TEST_F(OpenImagesFixture, SwitchedOffDoorsExplainAndOfferTheirSettingsTab) {
+  writeNoise(images / "photo.png");
+  f.change([](CapturePreferences& p) { p.beautify.enabled = false; });
+  OpenImages::runImageService(f.model(), ImageService::beautify, {path("photo.png")});
+  ASSERT_EQ(f.alerts.shown.size(), 1u);
+  EXPECT_EQ(f.alerts.shown[0], std::make_pair(std::string("This is turned off"),
+                                               std::string("Turn on Beautify in Settings, Capture.")));
+
+  f.change([](CapturePreferences& p) { p.openImages = false; });
+  f.alerts.shown.clear();
+  OpenImages::runImageService(f.model(), ImageService::beautify, {path("photo.png")});
+  OpenImages::openImageFiles(f.model(), {path("photo.png")});
+  OpenImages::editClipboardImage(f.model());
+  const std::pair<std::string, std::string> off{"This is turned off",
+                                                "Turn on Open images in Pictrove in Settings, General."};
+  EXPECT_EQ(f.alerts.shown, (std::vector{off, off, off}));
+  EXPECT_TRUE(editors.baseNames.empty());
+}
+
+TEST_F(OpenImagesFixture, CompressWritesSmallerCopiesBesideTheImageOnly) {
+  writeNoise(images / "photo.png");
+  writeFlat(images / "flat.png");
+  std::ofstream(images / "notes.txt") << "text";
+
+  std::string first = runService(ImageService::compress, {path("photo.png"), path("notes.txt")});
+  ASSERT_TRUE(fs::exists(images / "photo compressed.jpg")) << first;
+  EXPECT_TRUE(first.starts_with("Saved photo compressed.jpg (")) << first;
+  EXPECT_NE(first.find(", was "), std::string::npos) << first;
+  EXPECT_LT(fs::file_size(images / "photo compressed.jpg"), fs::file_size(images / "photo.png"));
+  EXPECT_EQ(QImage(QString::fromStdString(path("photo compressed.jpg"))).size(), QSize(160, 120));
+  EXPECT_EQ(revealed, std::vector<fs::path>{images / "photo compressed.jpg"});
+
+  runService(ImageService::compress, {path("photo.png")});
+  EXPECT_TRUE(fs::exists(images / "photo compressed 2.jpg"));
+
+  // A copy no smaller than its source isn't written and counts as not done.
+  revealed.clear();
+  EXPECT_EQ(runService(ImageService::compress, {path("flat.png")}), "flat.png: a compressed copy wouldn't be smaller");
+  EXPECT_FALSE(fs::exists(images / "flat compressed.jpg"));
+  EXPECT_TRUE(revealed.empty());
+  EXPECT_EQ(runService(ImageService::compress, {path("flat.png"), path("photo.png")}), "1 of 2 images done");
+  EXPECT_FALSE(fs::exists(images / "flat compressed.jpg"));
+  EXPECT_TRUE(fs::exists(images / "photo compressed 3.jpg"));
+
+  EXPECT_EQ(runService(ImageService::compress, {path("notes.txt")}), "Choose PNG, JPEG, HEIC, TIFF, GIF or WebP images.");
+}
+
+TEST_F(OpenImagesFixture, CopiesGoToTheSaveFolderWhenTheImagesFolderIsReadOnly) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  writeNoise(images / "photo.png");
+  fs::permissions(images, fs::perms::owner_read | fs::perms::owner_exec);
+  std::string note = runService(ImageService::compress, {path("photo.png")});
+  fs::permissions(images, fs::perms::owner_all);
+  EXPECT_TRUE(fs::exists(f.saveFolder() / "photo compressed.jpg")) << note;
+}
+
+TEST_F(OpenImagesFixture, RedactOfAnImageWithNothingSensitiveWritesNothing) {
+  writeFlat(images / "flat.png");
+  EXPECT_EQ(runService(ImageService::redact, {path("flat.png")}), "Nothing sensitive found in flat.png");
+  EXPECT_EQ(ModelFixture::files(images), std::vector<fs::path>{images / "flat.png"});
+}
+
+TEST_F(OpenImagesFixture, TheClipboardImageComesFromCopiedFilesFirst) {
+  writeNoise(images / "photo.png");
+  QByteArray png;
+  {
+    QImage small(8, 6, QImage::Format_RGB32);
+    small.fill(Qt::red);
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    small.save(&buffer, "PNG");
+  }
+  auto put = [](std::vector<std::pair<QString, QByteArray>> data, QList<QUrl> urls) {
+    auto* mime = new QMimeData;
+    for (auto& [type, bytes] : data) mime->setData(type, bytes);
+    if (!urls.isEmpty()) mime->setUrls(urls);
+    QGuiApplication::clipboard()->setMimeData(mime);
+  };
+  QUrl text = QUrl::fromLocalFile(QString::fromStdString(path("notes.txt")));
+  QUrl photo = QUrl::fromLocalFile(QString::fromStdString(path("photo.png")));
+
+  put({{"image/png", png}}, {text});
+  EXPECT_EQ(OpenImages::clipboardImageSource(), std::nullopt) << "a copied file that is no image hides the data";
+  OpenImages::editClipboardImage(f.model());
+  EXPECT_EQ(AgentToast::currentMessage(), "There is no image on the clipboard. Copy an image first.");
+
+  put({{"image/tiff", QByteArray("II*")}, {"image/png", png}}, {});
+  EXPECT_EQ(OpenImages::clipboardImageSource(), ClipboardImageSource::ofData("public.png"));
+  OpenImages::editClipboardImage(f.model());
+  EXPECT_EQ(editors.baseNames, std::vector<std::string>{""});
+
+  put({}, {photo});
+  EXPECT_EQ(OpenImages::clipboardImageSource(), ClipboardImageSource::ofFile(path("photo.png")));
+  OpenImages::editClipboardImage(f.model());
+  EXPECT_EQ(editors.baseNames, (std::vector<std::string>{"", "photo"}));
+
+  put({{"image/png", QByteArray("\x89PNG but not really")}}, {});
+  OpenImages::editClipboardImage(f.model());
+  EXPECT_EQ(AgentToast::currentMessage(), "Pictrove couldn't read the image on the clipboard.");
+  EXPECT_EQ(editors.baseNames.size(), 2u);
+}
+
+}  // namespace
+}  // namespace pictrove

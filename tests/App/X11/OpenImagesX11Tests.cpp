@@ -1,0 +1,122 @@
+// Images from the file manager, as it starts us: the built launcher entries
+// run through GLib, and the running instance's bus methods called directly.
+#include <fstream>
+#include <random>
+
+#include "tests/App/X11/AppSession.h"
+
+namespace pictrove::x11test {
+namespace {
+
+class OpenImagesOnX11 : public AppOnX11 {
+ protected:
+  void SetUp() override {
+    AppOnX11::SetUp();
+    work = home / "Pictures";
+    fs::create_directories(work);
+    // Noise, so that a JPEG copy is smaller than the PNG.
+    QImage photo(200, 150, QImage::Format_RGB32);
+    std::mt19937 random(3);
+    for (int y = 0; y < photo.height(); ++y)
+      for (int x = 0; x < photo.width(); ++x) photo.setPixel(x, y, random() | 0xFF000000u);
+    ASSERT_TRUE(photo.save(QString::fromStdString((work / "photo.png").string())));
+    std::ofstream(work / "notes.txt") << "just text";
+    std::ofstream(work / "broken.jpg") << "no JPEG inside";
+    fs::permissions(work / "broken.jpg", fs::perms::none);
+    launch(saveFolder.string());
+  }
+
+  // Runs a program as the file manager would: in the folder of the files.
+  ToolRun inFolder(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.setWorkingDirectory(QString::fromStdString(work.string()));
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    ToolRun result;
+    if (!process.waitForFinished(30000)) {
+      process.kill();
+      process.waitForFinished();
+      return result;
+    }
+    result.exitCode = process.exitCode();
+    result.output = process.readAll();
+    return result;
+  }
+
+  QString entry(const char* name) const {
+    return QString::fromStdString((fs::path(PICTROVE_SHARE) / "applications" / name).string());
+  }
+
+  ToolRun call(const QString& method, const QStringList& arguments) {
+    return inFolder("gdbus", QStringList{"call", "--address", suite->busAddress, "--dest", "dev.lumvik.Pictrove",
+                                         "--object-path", "/dev/lumvik/Pictrove", "--method",
+                                         "dev.lumvik.Pictrove.Images." + method} +
+                                 arguments);
+  }
+
+  fs::path work;
+};
+
+TEST_F(OpenImagesOnX11, TheLauncherHandsFilesToTheRunningInstance) {
+  ToolRun launched = inFolder("gio", {"launch", entry("dev.lumvik.pictrove.desktop"), "photo.png", "notes.txt",
+                                      "broken.jpg"});
+  ASSERT_EQ(launched.exitCode, 0) << launched.output.toStdString();
+  EXPECT_TRUE(waitFor([] { return visibleWindowNamed("^photo$"); }, 10000ms)) << "no editor";
+  // The refused files are named in one alert, after the editor (its text is
+  // checked on the model, in OpenImagesTests).
+  ASSERT_TRUE(waitFor([] { return visibleWindowsNamed("^Pictrove$") == 1; }, 10000ms)) << "no alert";
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(visibleWindowsNamed("^Pictrove$"), 1) << "more than one alert";
+  ToolRun alert = run("xdotool", {"search", "--onlyvisible", "--name", "^Pictrove$"});
+  xdotool({"windowactivate", "--sync", QString::fromUtf8(alert.output.trimmed())});
+  press("Return");
+  EXPECT_TRUE(waitFor([] { return !visibleWindowNamed("^Pictrove$"); })) << "the alert stays";
+  // Still one instance: the launched process handed over and ended.
+  EXPECT_EQ(app->state(), QProcess::Running);
+}
+
+TEST_F(OpenImagesOnX11, TheBusRefusesWhatIsNoAbsoluteFilePath) {
+  struct Case {
+    const char* name;
+    QString method;
+    QStringList arguments;
+  };
+  const Case cases[] = {
+      {"relative", "Open", {"['photo.png']"}},
+      {"a web link", "Open", {"['https://example.com/a.png']"}},
+      {"a file URL", "RunService", {"compress", "['file:///tmp/a.png']"}},
+      {"one bad among good", "Open", {"['" + QString::fromStdString((work / "photo.png").string()) + "', 'x.png']"}},
+      {"no such service", "RunService", {"shrink", "['" + QString::fromStdString((work / "photo.png").string()) + "']"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ToolRun r = call(c.method, c.arguments);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.output.contains("org.freedesktop.DBus.Error.InvalidArgs")) << r.output.toStdString();
+  }
+  std::this_thread::sleep_for(500ms);
+  EXPECT_FALSE(visibleWindowNamed("^photo$")) << "a refused call opened the image";
+  EXPECT_FALSE(fs::exists(work / "photo compressed.jpg"));
+}
+
+TEST_F(OpenImagesOnX11, CompressFromTheCommandLineAndItsHiddenEntryWritesNewCopies) {
+  ToolRun first = inFolder(QString::fromStdString(PICTROVE_APP), {"--service=compress", "photo.png"});
+  EXPECT_EQ(first.exitCode, 0) << first.output.toStdString();
+  EXPECT_TRUE(waitFor([this] { return fs::exists(work / "photo compressed.jpg"); }, 10000ms));
+  ToolRun second = inFolder("gio", {"launch", entry("dev.lumvik.pictrove.compress.desktop"), "photo.png"});
+  EXPECT_EQ(second.exitCode, 0) << second.output.toStdString();
+  EXPECT_TRUE(waitFor([this] { return fs::exists(work / "photo compressed 2.jpg"); }, 10000ms));
+  for (const char* name : {"photo compressed.jpg", "photo compressed 2.jpg"}) {
+    ToolRun identify = run("identify", {"-format", "%m %wx%h", QString::fromStdString((work / name).string())});
+    EXPECT_EQ(identify.output.toStdString(), "JPEG 200x150") << name;
+  }
+
+  ToolRun wrong = inFolder(QString::fromStdString(PICTROVE_APP), {"--service=shrink", "photo.png"});
+  EXPECT_EQ(wrong.exitCode, 2);
+  EXPECT_TRUE(wrong.output.contains("Pictrove --service takes one of: annotate, beautify, compress, copyText, redact."))
+      << wrong.output.toStdString();
+}
+
+}  // namespace
+}  // namespace pictrove::x11test
