@@ -3,6 +3,8 @@
 // accessibility bus. Calls go into other processes and may block: one thread
 // owns an instance and makes every call on it.
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "Core/Base/Geometry.h"
@@ -28,6 +30,14 @@ class AccessibilityElements {
   // program doesn't answer. Points and frames are in the window system's
   // screen coordinates (origin at the top-left of the whole screen, y down).
   virtual std::vector<AccessibilityNode> chain(Point point, std::int32_t pid) = 0;
+
+  // How long reading an address field may take in all.
+  static constexpr int addressMilliseconds = 900;
+  // The text of the address field of the top-level window named
+  // `windowTitle` (the active one when no window has that name): an editable
+  // one-line field, the one whose name speaks of an address when there are
+  // several. None when nothing answers in time.
+  virtual std::optional<std::string> addressField(const std::optional<std::string>& windowTitle) = 0;
 };
 
 }  // namespace pictrove

@@ -46,18 +46,32 @@ void ElementReader::readChain(Point point, std::int32_t pid, QObject* context, C
   wake_.notify_all();
 }
 
+void ElementReader::readAddress(std::optional<std::string> windowTitle,
+                                std::function<void(std::optional<std::string>)> done) {
+  {
+    std::lock_guard lock(mutex_);
+    addresses_.push_back({std::move(windowTitle), std::move(done)});
+    start();
+  }
+  wake_.notify_all();
+}
+
 void ElementReader::loop() {
   std::unique_ptr<AccessibilityElements> elements = make_();
   while (true) {
     std::optional<ChainRequest> chain;
     std::vector<std::function<void(bool)>> allowed;
+    std::vector<AddressRequest> addresses;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stop_ || chain_ || !allowed_.empty(); });
+      wake_.wait(lock, [this] { return stop_ || chain_ || !allowed_.empty() || !addresses_.empty(); });
       if (stop_) return;
       std::swap(allowed, allowed_);
       std::swap(chain, chain_);
+      std::swap(addresses, addresses_);
     }
+    for (AddressRequest& request : addresses)
+      request.done(elements != nullptr ? elements->addressField(request.windowTitle) : std::nullopt);
     if (!allowed.empty()) {
       bool answers = elements != nullptr && elements->allowed();
       for (auto& done : allowed)

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -37,6 +38,10 @@ class ElementReader final {
   void askAllowed(QObject* context, std::function<void(bool)> done);
   // The chain at `point` (screen coordinates) of process `pid`.
   void readChain(Point point, std::int32_t pid, QObject* context, ChainDone done);
+  // The address field of a window (AccessibilityElements::addressField).
+  // `done` runs on the reading thread, from any thread's request: the caller
+  // hands the answer on itself.
+  void readAddress(std::optional<std::string> windowTitle, std::function<void(std::optional<std::string>)> done);
 
  private:
   struct ChainRequest {
@@ -54,6 +59,11 @@ class ElementReader final {
   std::condition_variable wake_;
   std::optional<ChainRequest> chain_;
   std::vector<std::function<void(bool)>> allowed_;
+  struct AddressRequest {
+    std::optional<std::string> windowTitle;
+    std::function<void(std::optional<std::string>)> done;
+  };
+  std::vector<AddressRequest> addresses_;
   bool stop_ = false;
   std::thread thread_;
 };
