@@ -201,6 +201,10 @@ TEST_F(SendToAgentPane, TheEditorStoresEveryKeystrokeAndShowsTheRowsOfItsKind) {
 
   auto* command = named<QPlainTextEdit>("destinationCommand");
   auto* unknown = named<QLabel>("unknownPlaceholders");
+  EXPECT_EQ(command->toPlainText(), "open -a Preview {image}") << "a new command starts from the example";
+  command->selectAll();
+  QTest::keyClick(command, Qt::Key_Backspace);
+  EXPECT_EQ(stored().command, "");
   QTest::keyClicks(command, "open -a Preview {image}");
   EXPECT_EQ(stored().command, "open -a Preview {image}");
   EXPECT_TRUE(unknown->isHidden());
@@ -220,19 +224,19 @@ TEST_F(SendToAgentPane, TheEditorStoresEveryKeystrokeAndShowsTheRowsOfItsKind) {
   // Another kind and back: the command and the switch come back.
   auto* kind = named<QComboBox>("destinationKind");
   kind->setCurrentIndex(0);
-  emit kind->activated(0);
+  Q_EMIT kind->activated(0);
   EXPECT_EQ(stored().kind, AgentDestinationKind::clipboard);
   EXPECT_TRUE(command->isHidden());
   EXPECT_TRUE(terminal->isHidden());
   kind->setCurrentIndex(4);
-  emit kind->activated(4);
+  Q_EMIT kind->activated(4);
   EXPECT_EQ(command->toPlainText().toStdString(), stored().command);
   EXPECT_TRUE(named<QCheckBox>("runsInBackground")->isChecked());
   EXPECT_TRUE(stored().command.starts_with("open -a Preview {image} {size}"));
 
   // A Claude Code destination names its program; a stored iTerm marks nothing.
   kind->setCurrentIndex(2);
-  emit kind->activated(2);
+  Q_EMIT kind->activated(2);
   EXPECT_FALSE(terminal->isHidden());
   EXPECT_EQ(named<QLabel>("terminalNote")->text(),
             "Opens a new Terminal window in the repository (or the pack's folder) and starts claude with the prompt, "
