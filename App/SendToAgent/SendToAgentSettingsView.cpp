@@ -24,21 +24,22 @@ QPushButton* destinationRow(const AgentDestination& destination, bool isDefault,
   row->setCheckable(true);
   row->setChecked(selected);
   row->setCursor(Qt::PointingHandCursor);
-  row->setAccessibleName(QString::fromStdString(destination.name));
+  QString kindTitle = QObject::tr(std::string(title(destination.kind)).c_str());
+  row->setAccessibleName(destination.name.empty() ? kindTitle : QString::fromStdString(destination.name));
+  row->setToolTip(kindTitle);
+  // The kind's symbol is the button's own icon, in a 20-point slot on the left.
+  row->setIcon(Symbols::icon(symbolName(destination.kind), MakerPalette::accent.current()));
+  row->setIconSize(QSize(16, 16));
   auto* line = new QHBoxLayout(row);
-  line->setContentsMargins(6, 2, 6, 2);
+  line->setContentsMargins(6 + 20 + 8, 2, 6, 2);
   line->setSpacing(8);
-  auto* symbol = new QLabel;
-  symbol->setFixedWidth(20);
-  symbol->setPixmap(Symbols::icon(symbolName(destination.kind), MakerPalette::accent.current()).pixmap(16, 16));
-  line->addWidget(symbol);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
   auto* name = new QLabel(QString::fromStdString(destination.name));
   name->setObjectName(QStringLiteral("name"));
   name->setTextFormat(Qt::PlainText);
   texts->addWidget(name);
-  QLabel* kind = SettingsForm::captionLabel(QObject::tr(std::string(title(destination.kind)).c_str()));
+  QLabel* kind = SettingsForm::captionLabel(kindTitle);
   kind->setObjectName(QStringLiteral("kind"));
   texts->addWidget(kind);
   line->addLayout(texts, 1);
@@ -54,7 +55,7 @@ QPushButton* destinationRow(const AgentDestination& destination, bool isDefault,
   for (QLabel* label : row->findChildren<QLabel*>()) label->setAttribute(Qt::WA_TransparentForMouseEvents);
   QColor background = MakerPalette::accent.current();
   background.setAlphaF(selected ? 0.15f : 0.0f);
-  row->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; background: %1; }")
+  row->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; padding-left: 8px; background: %1; }")
                          .arg(background.name(QColor::HexArgb)));
   int height = line->sizeHint().height();
   row->setMinimumHeight(height);
