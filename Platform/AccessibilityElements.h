@@ -3,6 +3,8 @@
 // accessibility bus. Calls go into other processes and may block: one thread
 // owns an instance and makes every call on it.
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "Core/Base/Geometry.h"
@@ -36,6 +38,13 @@ class AccessibilityElements {
   // What holds the keyboard in process `pid`: a password field, something
   // else, or unknown when the program doesn't say.
   virtual SecureInput::FocusedField focusedField(std::int32_t pid) = 0;
+  // How long reading an address field may take in all.
+  static constexpr int addressMilliseconds = 900;
+  // The text of the address field of the top-level window named
+  // `windowTitle` (the active one when no window has that name): an editable
+  // one-line field, the one whose name speaks of an address when there are
+  // several. None when nothing answers in time.
+  virtual std::optional<std::string> addressField(const std::optional<std::string>& windowTitle) = 0;
 };
 
 }  // namespace pictrove

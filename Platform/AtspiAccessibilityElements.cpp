@@ -1,6 +1,8 @@
 #include "Platform/AtspiAccessibilityElements.h"
 
+#include <algorithm>
 #include <chrono>
+#include <deque>
 
 #include <atspi/atspi.h>
 
@@ -108,6 +110,53 @@ std::pair<std::optional<AccessibilityNode>, Ref> read(AtspiAccessible* element) 
   // An unreadable frame leaves an empty one; the node stays in the chain.
   node.frame = extents(element).value_or(Rect());
   return {std::move(node), std::move(parent)};
+}
+
+bool hasState(AtspiAccessible* element, AtspiStateType state) {
+  AtspiStateSet* states = atspi_accessible_get_state_set(element);
+  if (states == nullptr) return false;
+  bool out = atspi_state_set_contains(states, state);
+  g_object_unref(states);
+  return out;
+}
+
+std::optional<std::string> nameOf(AtspiAccessible* element) {
+  Error error;
+  std::optional<std::string> name = text(atspi_accessible_get_name(element, &error));
+  if (error) return std::nullopt;
+  return name;
+}
+
+// A field a person types one line into: an entry, or editable one-line text.
+bool isLineField(AtspiAccessible* element) {
+  Error error;
+  AtspiRole role = atspi_accessible_get_role(element, &error);
+  if (error) return false;
+  if (role != ATSPI_ROLE_ENTRY && role != ATSPI_ROLE_TEXT) return false;
+  if (!hasState(element, ATSPI_STATE_EDITABLE)) return false;
+  return role == ATSPI_ROLE_ENTRY || hasState(element, ATSPI_STATE_SINGLE_LINE);
+}
+
+std::optional<std::string> fieldText(AtspiAccessible* element) {
+  AtspiText* field = atspi_accessible_get_text_iface(element);
+  if (field == nullptr) return std::nullopt;
+  Error error;
+  gint count = atspi_text_get_character_count(field, &error);
+  std::optional<std::string> out;
+  if (!error && count > 0) {
+    out = text(atspi_text_get_text(field, 0, count, &error));
+    if (error) out.reset();
+  }
+  g_object_unref(field);
+  return out;
+}
+
+bool speaksOfAddress(const std::optional<std::string>& name) {
+  if (!name) return false;
+  std::string lower = *name;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return lower.find("address") != std::string::npos || lower.find("url") != std::string::npos ||
+         lower.find("location") != std::string::npos;
 }
 
 }  // namespace
@@ -247,6 +296,62 @@ SecureInput::FocusedField AtspiAccessibilityElements::focusedField(std::int32_t 
     }
   }
   return Field::unknown;
+}
+
+std::optional<std::string> AtspiAccessibilityElements::addressField(const std::optional<std::string>& windowTitle) {
+  if (!connected_) return std::nullopt;
+  dispatch();
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(addressMilliseconds);
+  auto late = [&] { return Clock::now() >= deadline; };
+
+  Ref desktop(atspi_get_desktop(0));
+  if (!desktop) return std::nullopt;
+  atspi_accessible_set_cache_mask(desktop.p, ATSPI_CACHE_NONE);
+  Error error;
+  gint apps = atspi_accessible_get_child_count(desktop.p, &error);
+  if (error) return std::nullopt;
+
+  // The window with the title, else the active one.
+  Ref named, active;
+  for (gint i = 0; i < apps && !named && !late(); ++i) {
+    Ref app(atspi_accessible_get_child_at_index(desktop.p, i, &error));
+    if (error || !app) continue;
+    atspi_accessible_set_cache_mask(app.p, ATSPI_CACHE_NONE);
+    gint windows = atspi_accessible_get_child_count(app.p, &error);
+    for (gint j = 0; !error && j < windows && !named && !late(); ++j) {
+      Ref window(atspi_accessible_get_child_at_index(app.p, j, &error));
+      if (error || !window) continue;
+      if (windowTitle && nameOf(window.p) == windowTitle) named = std::move(window);
+      else if (!active && hasState(window.p, ATSPI_STATE_ACTIVE)) active = std::move(window);
+    }
+    error.clear();
+  }
+  Ref window = named ? std::move(named) : std::move(active);
+  if (!window) return std::nullopt;
+
+  // Breadth first: a browser's toolbar lies above its pages' own fields.
+  constexpr std::size_t maximumVisits = 3000;
+  std::deque<Ref> waiting;
+  waiting.push_back(std::move(window));
+  Ref first;
+  for (std::size_t visits = 0; !waiting.empty() && visits < maximumVisits && !late(); ++visits) {
+    Ref element = std::move(waiting.front());
+    waiting.pop_front();
+    if (isLineField(element.p)) {
+      if (speaksOfAddress(nameOf(element.p))) return fieldText(element.p);
+      if (!first) first = std::move(element);
+      continue;
+    }
+    gint count = atspi_accessible_get_child_count(element.p, &error);
+    for (gint i = 0; !error && i < count; ++i) {
+      Ref child(atspi_accessible_get_child_at_index(element.p, i, &error));
+      if (!error && child) waiting.push_back(std::move(child));
+    }
+    error.clear();
+  }
+  if (!first) return std::nullopt;
+  return fieldText(first.p);
 }
 
 }  // namespace pictrove

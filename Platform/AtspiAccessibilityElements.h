@@ -21,6 +21,7 @@ class AtspiAccessibilityElements final : public AccessibilityElements {
   bool allowed() override;
   std::vector<AccessibilityNode> chain(Point point, std::int32_t pid) override;
   SecureInput::FocusedField focusedField(std::int32_t pid) override;
+  std::optional<std::string> addressField(const std::optional<std::string>& windowTitle) override;
 
  private:
   // The application of process `pid`, owned by the caller; null when none.

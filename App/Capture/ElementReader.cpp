@@ -72,19 +72,32 @@ void ElementReader::readFocus(std::int32_t pid, QObject* context,
   wake_.notify_all();
 }
 
+void ElementReader::readAddress(std::optional<std::string> windowTitle,
+                                std::function<void(std::optional<std::string>)> done) {
+  {
+    std::lock_guard lock(mutex_);
+    addresses_.push_back({std::move(windowTitle), std::move(done)});
+    start();
+  }
+  wake_.notify_all();
+}
+
 void ElementReader::loop() {
   std::unique_ptr<AccessibilityElements> elements = make_();
   while (true) {
     std::optional<ChainRequest> chain;
     std::vector<std::function<void(bool)>> allowed;
     std::vector<std::pair<std::int32_t, std::function<void(SecureInput::FocusedField)>>> focus;
+    std::vector<AddressRequest> addresses;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock,
-                 [this] { return stop_ || chain_ || !everyChain_.empty() || !allowed_.empty() || !focus_.empty(); });
+      wake_.wait(lock, [this] {
+        return stop_ || chain_ || !everyChain_.empty() || !allowed_.empty() || !focus_.empty() || !addresses_.empty();
+      });
       if (stop_) return;
       std::swap(allowed, allowed_);
       std::swap(focus, focus_);
+      std::swap(addresses, addresses_);
       if (!everyChain_.empty()) {
         chain = std::move(everyChain_.front());
         everyChain_.pop_front();
@@ -97,6 +110,8 @@ void ElementReader::loop() {
           elements != nullptr ? elements->focusedField(pid) : SecureInput::FocusedField::unknown;
       QMetaObject::invokeMethod(&postbox_, [done = std::move(done), field] { done(field); }, Qt::QueuedConnection);
     }
+    for (AddressRequest& request : addresses)
+      request.done(elements != nullptr ? elements->addressField(request.windowTitle) : std::nullopt);
     if (!allowed.empty()) {
       bool answers = elements != nullptr && elements->allowed();
       for (auto& done : allowed)

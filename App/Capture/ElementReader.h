@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -48,6 +49,10 @@ class ElementReader final {
   // What holds the keyboard in process `pid`. Every request is answered, in
   // the order asked.
   void readFocus(std::int32_t pid, QObject* context, std::function<void(SecureInput::FocusedField)> done);
+  // The address field of a window (AccessibilityElements::addressField).
+  // `done` runs on the reading thread, from any thread's request: the caller
+  // hands the answer on itself.
+  void readAddress(std::optional<std::string> windowTitle, std::function<void(std::optional<std::string>)> done);
 
  private:
   struct ChainRequest {
@@ -67,6 +72,11 @@ class ElementReader final {
   std::deque<ChainRequest> everyChain_;
   std::vector<std::function<void(bool)>> allowed_;
   std::vector<std::pair<std::int32_t, std::function<void(SecureInput::FocusedField)>>> focus_;
+  struct AddressRequest {
+    std::optional<std::string> windowTitle;
+    std::function<void(std::optional<std::string>)> done;
+  };
+  std::vector<AddressRequest> addresses_;
   bool stop_ = false;
   std::thread thread_;
 };

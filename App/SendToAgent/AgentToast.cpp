@@ -67,6 +67,8 @@ class ToastView : public QWidget {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setObjectName(QStringLiteral("AgentToast"));
+    // Its words name the window too, for screen readers and window lists.
+    setWindowTitle(text);
     auto* layout = new QHBoxLayout(this);
     // The capsule's own padding inside the window's margin.
     layout->setContentsMargins(8 + 16, 8 + 10, 8 + 16, 8 + 10);

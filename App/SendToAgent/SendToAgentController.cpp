@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -14,6 +15,7 @@
 #include <QMetaObject>
 #include <QThreadPool>
 
+#include "App/Capture/ElementReader.h"
 #include "App/Palette/CommandPalette.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "App/Shell/AppModel.h"
@@ -136,7 +138,16 @@ SendToAgentController::SendToAgentController(AppModel& model, CommandLauncher& l
     if (auto* error = std::get_if<RecognitionError>(&result)) return std::string(message(*error));
     return std::get<RedactionFailed>(result).message();
   };
-  readers.browserAddress = [](const CaptureContext&) -> std::optional<std::string> { return std::nullopt; };
+  // The thread that owns the accessibility connection reads the field.
+  ElementReader* elements = &model.elementReader();
+  readers.browserAddress = [elements](const CaptureContext& context) -> std::optional<std::string> {
+    auto answer = std::make_shared<std::promise<std::optional<std::string>>>();
+    std::future<std::optional<std::string>> future = answer->get_future();
+    elements->readAddress(context.windowTitle,
+                          [answer](std::optional<std::string> address) { answer->set_value(std::move(address)); });
+    if (future.wait_for(addressLimit) != std::future_status::ready) return std::nullopt;
+    return future.get();
+  };
   toast = [](const QString& text) { AgentToast::show(text, QStringLiteral("paperplane"), 3.5); };
 }
 

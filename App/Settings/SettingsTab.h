@@ -35,9 +35,7 @@ inline std::optional<SettingsTab> fromRaw(std::string_view raw) {
 }
 
 // The tabs whose panes this build has; the others open General.
-constexpr bool isAvailable(SettingsTab tab) {
-  return tab != SettingsTab::sendToAgent;
-}
+constexpr bool isAvailable(SettingsTab) { return true; }
 
 }  // namespace SettingsTabs
 }  // namespace pictrove

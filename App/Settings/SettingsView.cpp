@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "App/Agents/AgentSettingsView.h"
+#include "App/SendToAgent/SendToAgentSettingsView.h"
 #include "App/Settings/AISettingsView.h"
 #include "App/Settings/ActionSettingsView.h"
 #include "App/Settings/CaptureSettingsView.h"
@@ -50,7 +51,7 @@ QWidget* makePage(SettingsTab tab, AppModel& model) {
     case SettingsTab::agents: return new AgentSettingsView(model.agents());
     case SettingsTab::ai: return new AISettingsView(model);
     case SettingsTab::actions: return new ActionSettingsView(model);
-    case SettingsTab::sendToAgent: return nullptr;
+    case SettingsTab::sendToAgent: return new SendToAgentSettingsView(model);
   }
   return nullptr;
 }

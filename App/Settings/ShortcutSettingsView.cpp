@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "App/Settings/RecordedKey.h"
+#include "App/Shortcuts/ShortcutSheetController.h"
 #include "App/Shell/Symbols.h"
 #include "Core/Actions/ActionCatalog.h"
 #include "Core/Hotkeys/HotkeyKey.h"
@@ -55,6 +56,10 @@ ShortcutSettingsView::ShortcutSettingsView(AppModel& model) : SettingsForm(model
     for (HotkeyModifiers m : ShortcutSheetTrigger::modifierSets(shortcuts)) sets << QString::fromStdString(m.symbols());
     holding->setText(tr("Show all shortcuts while holding %1").arg(orList(sets)));
   });
+  auto* showSheet = new QPushButton(tr("Show Keyboard Shortcuts"));
+  showSheet->setObjectName(QStringLiteral("showKeyboardShortcuts"));
+  sheet->addRow(showSheet);
+  connect(showSheet, &QPushButton::clicked, this, [this] { this->model().shortcutSheet().showPinned(); });
   caption(sheet, tr("Hold the keys your shortcuts use for about a second and a sheet lists every shortcut; let go to "
                     "hide it. Pressing a shortcut hides it. It only reads which modifier keys are down, so it needs no "
                     "permission. Keyboard Shortcuts in the command palette shows the same sheet."));

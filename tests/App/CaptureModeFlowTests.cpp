@@ -19,13 +19,6 @@
 namespace pictrove {
 namespace {
 
-QString toastText() {
-  QWidget* toast = AgentToast::current();
-  if (toast == nullptr || !toast->isVisible()) return {};
-  auto* label = toast->findChild<QLabel*>(QStringLiteral("ToastText"));
-  return label != nullptr ? label->text() : QString();
-}
-
 void hideToast() {
   if (QWidget* toast = AgentToast::current()) toast->hide();
 }
@@ -53,7 +46,7 @@ TEST(CaptureTextFlow, CopiesTheWordsOfTheAreaAsPlainText) {
   f.model().captureText();
   ASSERT_TRUE(QTest::qWaitFor([&] { return f.clipboard.copies > 0; }, 20000));
   EXPECT_EQ(f.clipboard.text, "Hello from Pictrove");
-  EXPECT_EQ(toastText(), QStringLiteral("Copied \u201CHello from Pictrove\u201D"));
+  EXPECT_EQ(AgentToast::currentMessage(), QStringLiteral("Copied \u201CHello from Pictrove\u201D"));
   EXPECT_FALSE(f.model().isPicking());
   // Frozen without the pointer, and nothing saved.
   EXPECT_EQ(f.surfaces.areaPicks, 1);
@@ -68,7 +61,7 @@ TEST(CaptureTextFlow, AnAreaWithoutWordsLeavesTheClipboardAlone) {
   f.surfaces.area = Rect(0, 0, 200, 100);
   f.model().captureText();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !f.model().isPicking(); }, 20000));
-  EXPECT_EQ(toastText(), QStringLiteral("No text found"));
+  EXPECT_EQ(AgentToast::currentMessage(), QStringLiteral("No text found"));
   EXPECT_EQ(f.clipboard.copies, 0);
   hideToast();
 }
@@ -144,7 +137,7 @@ TEST(ExplainErrorFlow, WithoutTheWindowAnAreaWithoutAnErrorSaysSo) {
   f.model().ai().sibraAI().setEngine(sibra::AIEngine::local());
   f.model().explainError();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !f.model().isPicking(); }, 20000));
-  EXPECT_EQ(toastText(), QStringLiteral("No error text found in that area."));
+  EXPECT_EQ(AgentToast::currentMessage(), QStringLiteral("No error text found in that area."));
   hideToast();
 }
 
@@ -218,7 +211,7 @@ TEST(ScrollingCaptureFlow, ScrollForMeRunsToTheEndAndSavesTheWholePage) {
   QImage result(QString::fromStdString(saved(f).front().string()));
   EXPECT_TRUE(samePixels(result.convertToFormat(QImage::Format_RGB32), page.content))
       << result.width() << "×" << result.height();
-  EXPECT_EQ(toastText(), QStringLiteral("Reached the end of the page."));
+  EXPECT_EQ(AgentToast::currentMessage(), QStringLiteral("Reached the end of the page."));
   // One notch first, then the closest count to 240 pixels: four.
   ASSERT_GE(page.pointer->scrolls.size(), 2u);
   EXPECT_EQ(page.pointer->scrolls[0], 1);

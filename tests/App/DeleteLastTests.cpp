@@ -25,8 +25,6 @@ void writeFile(const fs::path& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary) << bytes;
 }
 
-QString toastText() { return AgentToast::currentMessage(); }
-
 QString noteText() {
   QWidget* note = UndoNote::current();
   auto* label = note ? note->findChild<QLabel*>(QStringLiteral("UndoNoteText")) : nullptr;
@@ -84,7 +82,7 @@ TEST_F(DeleteLast, TrashesTheFileAndItsCopyAndUndoPutsBothBack) {
   EXPECT_EQ(bytesOf(*entry.copyPath), "shot Shot.png");
   ASSERT_EQ(f.model().history().entries.size(), 2u);
   EXPECT_EQ(f.model().history().entries.front(), entry);
-  EXPECT_EQ(toastText(), "Restored");
+  EXPECT_EQ(AgentToast::currentMessage(), "Restored");
   EXPECT_EQ(UndoNote::current(), nullptr);
 }
 
@@ -135,7 +133,7 @@ TEST_F(DeleteLast, FilesTheTrashKeepsAreNamedAndRestoredIsNotSaid) {
   f.trashCan.putBackFails = true;
   controller().undoDelete();
   EXPECT_EQ(beeps, 1);
-  EXPECT_EQ(toastText().toStdString(),
+  EXPECT_EQ(AgentToast::currentMessage().toStdString(),
             "Couldn't put back Shot.png from the Trash. Couldn't put back Copy.png from the Trash.");
   ASSERT_EQ(f.model().history().entries.size(), 1u);
 }
@@ -158,7 +156,7 @@ TEST_F(DeleteLast, NothingToDeleteBeepsAndSaysSo) {
   fs::remove(gone.path);
   controller().deleteLast();
   EXPECT_EQ(beeps, 1);
-  EXPECT_EQ(toastText(), "There is no capture to delete.");
+  EXPECT_EQ(AgentToast::currentMessage(), "There is no capture to delete.");
 }
 
 TEST_F(DeleteLast, UndoWithHistoryOffBringsTheFilesOnly) {

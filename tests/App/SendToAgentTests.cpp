@@ -164,6 +164,43 @@ TEST_F(SendToAgentTest, APackIsPrivateNamedByItsWriteTimeAndCarriesTheContext) {
   EXPECT_EQ(toasts[0], "Copied the prompt and the screenshot. Paste them into your agent.");
 }
 
+TEST_F(SendToAgentTest, TheBrowserAddressIsReadFromTheFrontWindowsFieldOrLeftOut) {
+  useDestinations({AgentDestination::make(Uuid::random(), AgentDestinationKind::clipboard)});
+  fixture.change([](CapturePreferences& p) { p.agent.includeBrowserAddress = true; });
+  struct Case {
+    const char* what;
+    const char* windowClass;
+    const char* field;
+    std::chrono::milliseconds delay;
+    std::optional<std::string> url;
+  };
+  using std::chrono::milliseconds;
+  for (const Case& c : {
+           Case{"a browser's address, trimmed", "Google-chrome", "  https://shop.example/a?b=1  ", milliseconds(0),
+                "https://shop.example/a?b=1"},
+           Case{"a field that holds no address", "Google-chrome", "search words", milliseconds(0), std::nullopt},
+           Case{"no browser: not asked", "XTerm", "https://shop.example/", milliseconds(0), std::nullopt},
+           Case{"a browser answering too late", "Google-chrome", "https://late.example/", milliseconds(2500),
+                std::nullopt},
+       }) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(packs());
+    {
+      std::lock_guard lock(fixture.elements->mutex);
+      fixture.elements->addresses = {{"Shop - Google Chrome", c.field}};
+      fixture.elements->delay = c.delay;
+    }
+    CaptureContext front = context("Shop - Google Chrome");
+    front.bundleIdentifier = c.windowClass;
+    send(front);
+    std::vector<fs::path> folders = packFolders();
+    ASSERT_EQ(folders.size(), 1u);
+    std::optional<ContextPack> written = ContextPack::decode(read(folders.front() / "context.json"));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->url, c.url);
+  }
+}
+
 TEST_F(SendToAgentTest, ARedactedSendHidesTheTitleTextAndPicture) {
   useDestinations({AgentDestination::make(Uuid::random(), AgentDestinationKind::clipboard)});
   const std::string token = "ghp_0123456789abcdefABCDEF0123456789";

@@ -19,6 +19,8 @@
 #include "App/Settings/SettingsView.h"
 #include "App/Settings/ShortcutSettingsView.h"
 #include "App/Settings/WindowCoordinator.h"
+#include "App/Shortcuts/ShortcutSheetController.h"
+#include "App/Shortcuts/ShortcutSheetPanel.h"
 #include "App/Shell/Symbols.h"
 #include "Core/Agents/AgentLogStore.h"
 #include "Platform/Fake/FakeAccessibilityProbe.h"
@@ -57,12 +59,14 @@ TEST_F(SettingsFixture, OneWindowOnTheNamedTabKeptWhenClosed) {
   EXPECT_EQ(first.tabs().currentWidget(), first.page(SettingsTab::capture));
   QStringList labels;
   for (QToolButton* button : first.tabBar().buttons()) labels << button->text();
-  EXPECT_EQ(labels, (QStringList{"General", "Capture", "Shortcuts", "Actions", "Quick Access", "Recording", "AI", "Agents"}));
+  EXPECT_EQ(labels, (QStringList{"General", "Capture", "Shortcuts", "Actions", "Quick Access", "Recording", "AI", "Agents",
+                                 "Send to Agent"}));
   EXPECT_EQ(first.tabBar().current(), SettingsTab::capture);
 
-  // A tab this build has no pane for opens General, in the same window.
+  // Another tab opens in the same window.
   EXPECT_EQ(&window(SettingsTab::sendToAgent), &first);
-  EXPECT_EQ(f.model().windows().settingsTab(), SettingsTab::general);
+  EXPECT_EQ(f.model().windows().settingsTab(), SettingsTab::sendToAgent);
+  EXPECT_EQ(first.tabs().currentWidget(), first.page(SettingsTab::sendToAgent));
 
   // A clicked tab is remembered; closing keeps the window where it was.
   first.tabBar().button(SettingsTab::recording)->click();
@@ -353,6 +357,15 @@ TEST_F(ShortcutFixture, RecordingTurnsTheShortcutsOffAndStoresTheNewOne) {
   EXPECT_TRUE(registered(chosen));
   EXPECT_TRUE(registered(area));
   EXPECT_EQ(button->text(), "Ctrl+Alt+5");
+}
+
+TEST_F(ShortcutFixture, TheSheetButtonOpensThePinnedKeyboardShortcuts) {
+  EXPECT_EQ(f.model().shortcutSheet().panel(), nullptr);
+  view().findChild<QPushButton*>("showKeyboardShortcuts")->click();
+  ShortcutSheetPanel* sheet = f.model().shortcutSheet().panel();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_TRUE(sheet->isVisible());
+  EXPECT_TRUE(sheet->isPinned());
 }
 
 TEST_F(ShortcutFixture, EscFocusLossAndAnotherTabEndRecording) {

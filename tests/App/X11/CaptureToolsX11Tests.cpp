@@ -1,6 +1,6 @@
 // The capture tools of the built application: Delete Last Capture with its
-// Undo against the desktop's Trash, pins above other windows, and the
-// shortcut cheat sheet.
+// Undo against the desktop's Trash, pins above other windows, smart paste
+// into a terminal and the shortcut cheat sheet.
 #include <QFile>
 #include <QStringList>
 
@@ -16,6 +16,54 @@ class CaptureToolsOnX11 : public AppOnX11 {
            R"(", )" + extra + "}}";
   }
   fs::path trash() const { return home / "data" / "Trash"; }
+
+  // A full-screen screenshot, saved and in History.
+  void takeScreenshot() {
+    std::size_t before = history().size();
+    xdotool({"mousemove", "900", "700"});
+    press("ctrl+shift+3");
+    ASSERT_TRUE(waitFor([&] { return history().size() > before; }, 20s)) << "no screenshot";
+    std::this_thread::sleep_for(500ms);
+  }
+
+  // Runs an action on the newest capture from the command palette.
+  void runFromPalette(const char* title) {
+    xdotool({"mousemove", "900", "700"});
+    press("ctrl+shift+k");
+    ASSERT_TRUE(waitFor([] { return visibleWindowNamed("^Pictrove Command Palette$"); })) << "no palette";
+    std::this_thread::sleep_for(300ms);
+    xdotool({"type", "--delay", "20", title});
+    press("Return");
+    ASSERT_TRUE(waitFor([] { return !visibleWindowNamed("^Pictrove Command Palette$"); }));
+  }
+
+  // An xterm running `command`, whose Ctrl+V inserts the clipboard, in front.
+  QString frontTerminal(const std::string& command) {
+    terminal = std::make_unique<QProcess>();
+    terminal->setProcessEnvironment(environment());
+    terminal->start("xterm", {"-geometry", "80x10+100+500", "-T", "typing", "-xrm",
+                              "XTerm*VT100.translations: #override Ctrl <Key>V: insert-selection(CLIPBOARD)", "-e",
+                              "sh", "-c", QString::fromStdString(command)});
+    EXPECT_TRUE(waitFor([] { return visibleWindowNamed("^typing$"); }));
+    QString id = windowIdNamed("^typing$");
+    xdotool({"windowactivate", "--sync", id});
+    std::this_thread::sleep_for(500ms);
+    return id;
+  }
+
+  static QString windowIdNamed(const QString& name) {
+    return QString::fromUtf8(run("xdotool", {"search", "--onlyvisible", "--name", name}).output.trimmed().split('\n').back());
+  }
+
+  void TearDown() override {
+    if (terminal) {
+      terminal->kill();
+      terminal->waitForFinished();
+    }
+    AppOnX11::TearDown();
+  }
+
+  std::unique_ptr<QProcess> terminal;
 };
 
 QByteArray bytesOf(const fs::path& file) {
@@ -122,6 +170,84 @@ TEST_F(CaptureToolsOnX11, TheCheatSheetShowsWhileCtrlShiftIsHeldWithoutTakingThe
   EXPECT_EQ(QString::fromUtf8(run("xdotool", {"getactivewindow"}).output.trimmed()), active);
   xdotool({"keyup", "ctrl+shift"});
   EXPECT_TRUE(waitFor([] { return !visibleWindowNamed("^Keyboard Shortcuts$"); }, 3s)) << "still shown";
+}
+
+// The windows from the bottom of the stack to the top, as the window manager
+// keeps them.
+std::vector<unsigned long> stacking() {
+  std::string list = run("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"}).output.toStdString();
+  std::vector<unsigned long> out;
+  std::regex id(R"(0x[0-9a-fA-F]+)");
+  for (auto it = std::sregex_iterator(list.begin(), list.end(), id); it != std::sregex_iterator(); ++it)
+    out.push_back(std::stoul(it->str(), nullptr, 16));
+  return out;
+}
+
+TEST_F(CaptureToolsOnX11, APinStaysAboveARaisedWindowAndEscapeOrCtrlWClosesIt) {
+  launchWith(defaults(R"("showQuickAccess": false)"));
+  takeScreenshot();
+  const QString pinName = QStringLiteral("^Screenshot .*[0-9]$");
+  for (const char* closing : {"Escape", "ctrl+w"}) {
+    SCOPED_TRACE(closing);
+    runFromPalette("Pin to Screen");
+    ASSERT_TRUE(waitFor([&] { return visibleWindowNamed(pinName); })) << "no pin";
+    unsigned long pin = windowIdNamed(pinName).toULong();
+
+    // Another window is raised and activated over it: the pin stays on top.
+    QString other = frontTerminal("sleep 60");
+    xdotool({"windowraise", other});
+    std::this_thread::sleep_for(500ms);
+    std::vector<unsigned long> order = stacking();
+    auto at = [&](unsigned long id) { return std::find(order.begin(), order.end(), id) - order.begin(); };
+    ASSERT_LT(at(pin), static_cast<long>(order.size())) << "the pin isn't managed";
+    ASSERT_LT(at(other.toULong()), static_cast<long>(order.size()));
+    EXPECT_GT(at(pin), at(other.toULong()));
+
+    xdotool({"windowactivate", "--sync", QString::number(pin)});
+    std::this_thread::sleep_for(300ms);
+    press(closing);
+    EXPECT_TRUE(waitFor([&] { return !visibleWindowNamed(pinName); })) << "still pinned";
+    terminal->kill();
+    terminal->waitForFinished();
+    terminal.reset();
+  }
+}
+
+TEST_F(CaptureToolsOnX11, ACopiedScreenshotOffersMarkdownAndPasteAsMarkdownTypesItOnce) {
+  launchWith(defaults(R"("showQuickAccess": false, "copyToClipboard": true, "smartPaste": true)"));
+  takeScreenshot();
+  const fs::path shot = history().front().path;
+
+  ToolRun targets = run("xclip", {"-selection", "clipboard", "-o", "-t", "TARGETS"});
+  for (const char* type : {"image/png", "text/uri-list", "text/markdown"})
+    EXPECT_TRUE(targets.output.contains(type)) << type << " missing from " << targets.output.toStdString();
+  std::string link = run("xclip", {"-selection", "clipboard", "-o", "-t", "text/markdown"}).output.toStdString();
+  std::string url = "file://" + QString::fromStdString(shot.string()).replace(" ", "%20").toStdString();
+  EXPECT_TRUE(link.starts_with("![")) << link;
+  EXPECT_TRUE(link.ends_with("](" + url + ")")) << link;
+
+  // Typed into a terminal whose Ctrl+V pastes the clipboard, once; then with
+  // the shortcut's keys held half a second longer.
+  const fs::path typed = home / "typed.txt";
+  frontTerminal("cat > '" + typed.string() + "'");
+  press("alt+super+v");
+  std::this_thread::sleep_for(800ms);
+  press("Return");
+  xdotool({"keydown", "alt+super"});
+  press("v");
+  std::this_thread::sleep_for(500ms);
+  xdotool({"keyup", "alt+super"});
+  std::this_thread::sleep_for(800ms);
+  press("Return");
+
+  std::string pasted = run("xclip", {"-selection", "clipboard", "-o", "-t", "text/plain"}).output.toStdString();
+  EXPECT_TRUE(pasted.ends_with("](" + url + ")")) << pasted;
+  std::string written;
+  EXPECT_TRUE(waitFor([&] {
+    written = bytesOf(typed).toStdString();
+    return std::count(written.begin(), written.end(), '\n') >= 2;
+  }, 5s)) << written;
+  EXPECT_EQ(written, pasted + "\n" + pasted + "\n");
 }
 
 }  // namespace

@@ -62,14 +62,40 @@ class SendToAgentOnX11 : public AppOnX11 {
   }
 
   void TearDown() override {
-    if (terminal) {
-      terminal->kill();
-      terminal->waitForFinished();
-    }
+    for (auto* process : {terminal.get(), window.get()})
+      if (process != nullptr) {
+        process->kill();
+        process->waitForFinished();
+      }
     AppOnX11::TearDown();
   }
 
+  // Settings whose only destination is `destination`.
+  static Json preferencesWith(const fs::path& saveFolder, const Json& destination, bool includeBrowserAddress) {
+    return {{"hasCompletedOnboarding", true},
+            {"saveFolderPath", saveFolder.string()},
+            {"agent",
+             {{"destinations", Json::array({destination})},
+              {"includeText", false},
+              {"includeRepository", false},
+              {"includeBrowserAddress", includeBrowserAddress}}}};
+  }
+
+  // A stand-in window started with the application's environment, so it
+  // talks on the same accessibility bus; once it says it is shown.
+  void startWindow(const char* kind) {
+    window = std::make_unique<QProcess>();
+    window->setProcessEnvironment(environment());
+    window->start("/usr/bin/python3", {QStringLiteral(PICTROVE_TESTS_SOURCE "/App/X11/capture_targets.py"), kind});
+    ASSERT_TRUE(window->waitForStarted());
+    ASSERT_TRUE(waitFor([&] {
+      window->waitForReadyRead(100);
+      return window->canReadLine();
+    }, 15000ms)) << window->readAllStandardError().toStdString();
+  }
+
   std::unique_ptr<QProcess> terminal;
+  std::unique_ptr<QProcess> window;
 };
 
 TEST_F(SendToAgentOnX11, CaptureAndSendPacksTheFrontTerminalAndCopiesThePrompt) {
@@ -175,6 +201,62 @@ TEST_F(SendToAgentOnX11, HostileValuesReachACustomCommandInXtermAsSingleArgument
   EXPECT_EQ(arguments[4], branch);
   EXPECT_NE(arguments[5].find(prompt), std::string::npos) << arguments[5];
   EXPECT_FALSE(fs::exists(marker)) << "a value ran as a command";
+}
+
+TEST_F(SendToAgentOnX11, TheBrowserAddressComesFromTheFrontWindowsAddressField) {
+  Json clipboard = {{"id", "6E1C1F66-4A3B-4C1D-9E2F-0123456789AC"}, {"name", "Clip"}, {"kind", "clipboard"}};
+  launchWith(Json{{"preferences.v1", preferencesWith(saveFolder, clipboard, true)}}.dump());
+  startWindow("browser");
+  QString id = QString::fromUtf8(
+      run("xdotool", {"search", "--onlyvisible", "--name", "^Shop - Google Chrome$"}).output.trimmed().split('\n').front());
+  ASSERT_FALSE(id.isEmpty());
+  xdotool({"windowactivate", "--sync", id});
+  std::this_thread::sleep_for(500ms);
+  captureAndSend(220, 220, 500, 300);
+
+  std::vector<fs::path> folders;
+  ASSERT_TRUE(waitFor([&] { return !(folders = packFolders()).empty(); }, 30s)) << "no pack";
+  std::string json = readAll(folders.front() / "context.json");
+  std::string markdown = readAll(folders.front() / "context.md");
+  for (const std::string& text : {json, markdown}) {
+    EXPECT_NE(text.find("https://shop.example/cart?item=7&size=m"), std::string::npos) << text;
+    EXPECT_EQ(text.find("  https://"), std::string::npos) << "cleaned";
+    EXPECT_EQ(text.find("wrong.example"), std::string::npos) << "the page's own field";
+    EXPECT_NE(text.find("Google-chrome"), std::string::npos);
+  }
+}
+
+TEST_F(SendToAgentOnX11, ADestinationThatCantRunSaysWhyAndKeepsThePack) {
+  struct Case {
+    const char* name;
+    std::string command;
+    bool terminalOnPath;
+    QString toast;
+  };
+  const Case cases[] = {
+      {"no terminal", "printf done", false, "^Terminal isn't installed. Pick another terminal in Settings, Send to Agent.$"},
+      {"empty command", " \n\t", true, "^Recorder has no command yet. Add one in Settings, Send to Agent.$"},
+  };
+  fs::create_directories(home / "bin");
+  fs::create_directories(home / "empty");
+  fs::create_symlink("/usr/bin/xterm", home / "bin" / "x-terminal-emulator");
+  startWindow("browser");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(packs());
+    Json destination = {{"id", "6E1C1F66-4A3B-4C1D-9E2F-0123456789AD"}, {"name", "Recorder"},
+                        {"kind", "customCommand"},                        {"terminal", "terminal"},
+                        {"command", c.command},                          {"runsInBackground", false}};
+    path = QString::fromStdString((home / (c.terminalOnPath ? "bin" : "empty")).string());
+    launchWith(Json{{"preferences.v1", preferencesWith(saveFolder, destination, false)}}.dump());
+    captureAndSend(220, 220, 500, 300);
+    EXPECT_TRUE(waitFor([&] { return visibleWindowNamed(c.toast); }, 20s)) << "no toast";
+    std::vector<fs::path> folders = packFolders();
+    ASSERT_EQ(folders.size(), 1u) << "the pack stays";
+    EXPECT_EQ(run("pngcheck", {QString::fromStdString((folders.front() / "screenshot.png").string())}).exitCode, 0);
+    EXPECT_NE(run("xdotool", {"search", "--onlyvisible", "--class", "XTerm"}).exitCode, 0) << "a terminal opened";
+    quit();
+  }
 }
 
 }  // namespace

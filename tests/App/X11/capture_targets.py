@@ -6,6 +6,9 @@ frame; prints one line of JSON with the button's and the frame's extents as
 the program reports them on the accessibility bus.
 clean: a notification banner of class dunst and a desktop window of class
 nautilus, each one flat colour; prints "shown" once both are on screen.
+browser: a window of a browser's class titled "Shop - Google Chrome", with an
+address field named as a browser names it above a search field of the page;
+prints "shown" once it is on screen.
 Every look that could change with hover or focus is pinned, so that two
 grabs of the same place agree."""
 import json
@@ -90,8 +93,31 @@ def clean():
     GLib.timeout_add(800, lambda: print("shown", flush=True) and False)
 
 
+def browser():
+    window = Gtk.Window(title="Shop - Google Chrome")
+    window.set_wmclass("google-chrome", "Google-chrome")
+    window.move(200, 200)
+    window.set_default_size(600, 300)
+    column = Gtk.Box(orientation=Gtk.Orientation.VERTICAL, spacing=8)
+    address = Gtk.Entry()
+    address.set_text("  https://shop.example/cart?item=7&size=m  ")
+    address.get_accessible().set_name("Address and search bar")
+    search = Gtk.Entry()
+    search.set_text("https://wrong.example/search")
+    search.get_accessible().set_name("Search the shop")
+    # The page's field comes first, as a web page's own fields may; the
+    # address still wins by its name.
+    column.pack_start(search, False, False, 0)
+    column.pack_start(Gtk.Label(label="PAGEWORD"), False, False, 0)
+    column.pack_start(address, False, False, 0)
+    window.add(column)
+    window.connect("destroy", Gtk.main_quit)
+    window.show_all()
+    GLib.timeout_add(800, lambda: print("shown", flush=True) and False)
+
+
 if __name__ == "__main__":
     Gtk.init(sys.argv)
     style()
-    {"element": element, "clean": clean}[sys.argv[1]]()
+    {"element": element, "clean": clean, "browser": browser}[sys.argv[1]]()
     Gtk.main()
