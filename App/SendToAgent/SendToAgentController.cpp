@@ -15,6 +15,7 @@
 #include <QThreadPool>
 
 #include "App/Palette/CommandPalette.h"
+#include "App/AI/AIController.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "App/Shell/AppModel.h"
 #include "Core/AI/AIRouter.h"
@@ -354,11 +355,7 @@ std::optional<RepositoryInfo> SendToAgentController::repository(const std::optio
   return std::nullopt;
 }
 
-bool SendToAgentController::redactionCanRun() const {
-  // Text is read on this computer, so the text provider is always there.
-  ProviderAvailabilityMap availability{{AIProviderID::vision, ProviderAvailability::available()}};
-  return AIRouter::canRun(AIFeature::autoRedact, model_.preferences().ai, availability);
-}
+bool SendToAgentController::redactionCanRun() const { return model_.ai().canRun(AIFeature::autoRedact); }
 
 // The clipboard
 

@@ -14,6 +14,7 @@
 #include "App/Notch/DesktopNotchScreens.h"
 #include "App/Beautify/BeautifyEntries.h"
 #include "App/Editor/EditorWindows.h"
+#include "App/AI/QuickAccessAI.h"
 #include "App/QuickAccess/QuickAccessServices.h"
 #include "App/Notch/NotchHUDController.h"
 #include "App/Palette/CommandPalette.h"
@@ -143,6 +144,8 @@ void AppDelegate::applicationDidFinishLaunching() {
   quickAccess_->services.notch = notch_.get();
   quickAccess_->services.showHistory = [this] { model_.showHistory(); };
   quickAccess_->services.agents = &model_.sendToAgent();
+  captureAI_ = std::make_unique<QuickAccessAI>(model_);
+  quickAccess_->services.ai = captureAI_.get();
   recordingTools_ = std::make_unique<ModelRecordingTools>(model_);
   quickAccess_->services.recordings = recordingTools_.get();
   model_.quickAccess = quickAccess_.get();
