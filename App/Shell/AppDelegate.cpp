@@ -14,6 +14,7 @@
 #include "App/Notch/DesktopNotchScreens.h"
 #include "App/Beautify/BeautifyEntries.h"
 #include "App/Editor/EditorWindows.h"
+#include "App/AI/EditorAIControls.h"
 #include "App/AI/QuickAccessAI.h"
 #include "App/QuickAccess/QuickAccessServices.h"
 #include "App/Notch/NotchHUDController.h"
@@ -165,6 +166,7 @@ void AppDelegate::applicationDidFinishLaunching() {
       model_.palette().show(CommandPalette::Target::inEditor(editor));
     };
     editors->hooks.agentControls = [](EditorSession& session) { return new EditorAgentControls(session); };
+    editors->hooks.aiControls = [](EditorSession& session) { return new EditorAIControls(session); };
   }
   if (auto* editors = dynamic_cast<EditorWindows*>(model_.editor))
     editors->hooks.beautifyButton = [](EditorSession& session) { return BeautifyEntries::editorButton(session); };
