@@ -69,6 +69,11 @@ ShareCopies::~ShareCopies() = default;
 
 const fs::path& ShareCopies::folder() const { return shared_->folder; }
 
+void ShareCopies::setRedactor(Redactor redactor) {
+  std::lock_guard guard(shared_->lock);
+  shared_->redactor = std::move(redactor);
+}
+
 std::shared_ptr<ShareCopies::Job> ShareCopies::job(const fs::path& file, double scale, double quality) {
   struct stat info {};
   std::int64_t size = -1, modified = -1;
@@ -82,8 +87,9 @@ std::shared_ptr<ShareCopies::Job> ShareCopies::job(const fs::path& file, double 
   auto made = std::make_shared<Job>();
   shared_->jobs[key] = made;
   std::shared_ptr<Shared> shared = shared_;
-  QThreadPool::globalInstance()->start([shared, made, key, file, scale, quality] {
-    ShareOutcome outcome = make(file, scale, quality, shared->folder, shared->redactor);
+  Redactor redactor = shared_->redactor;
+  QThreadPool::globalInstance()->start([shared, made, key, file, scale, quality, redactor] {
+    ShareOutcome outcome = make(file, scale, quality, shared->folder, redactor);
     if (outcome.kind == ShareOutcome::Kind::failed) {
       // Forgotten, so that the next request tries again.
       std::lock_guard guard(shared->lock);

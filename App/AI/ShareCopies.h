@@ -45,6 +45,8 @@ class ShareCopies {
                            const std::filesystem::path& folder, const Redactor& redactor);
 
   const std::filesystem::path& folder() const;
+  // For the copies started from now on.
+  void setRedactor(Redactor redactor);
 
  private:
   struct Job;
