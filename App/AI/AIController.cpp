@@ -4,11 +4,16 @@
 #include <set>
 
 #include <QApplication>
+#include <QLocale>
+#include <QTimer>
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "App/AI/OnDeviceProviders.h"
 #include "App/Shell/AppModel.h"
 #include "Core/AI/AIEngineMigration.h"
+#include "Imaging/TextReader.h"
+#include "Platform/PrivateFolder.h"
 
 namespace pictrove {
 
@@ -25,6 +30,25 @@ AIController::AIController(AppModel& model, std::unique_ptr<CapturePageReader> r
   sibraAI_->askConsent = [this](const sibra::AIEngine& engine, std::function<void(bool)> reply) {
     consentAlert(engine, std::move(reply));
   };
+
+  // Until the first refresh: text is always there, translation assumed,
+  // speech not yet known.
+  availability_ = {{AIProviderID::vision, ProviderAvailability::available()},
+                   {AIProviderID::translation, ProviderAvailability::available()}};
+  speechAvailability = [] {
+    return OnDeviceProviders::speech("/usr/share/pocketsphinx/model/en-us/en-us",
+                                     QLocale::system().name().toStdString());
+  };
+  readText = [](const QImage& image) { return TextReader::read(image, true); };
+  findRegions = [](const QImage& image, double scale) {
+    return SensitiveRegionFinder::redactionItems(image, scale, true);
+  };
+  auto location = PrivateFolder::location(model.paths().environment);
+  shares_ = std::make_unique<ShareCopies>(location ? *location / "Pictrove Shared" : std::filesystem::path(),
+                                          [](const QImage& image, double scale) {
+                                            return SensitiveRegionFinder::redacted(image, scale, true);
+                                          });
+  QTimer::singleShot(0, this, [this] { refreshAvailability(); });
 }
 
 void AIController::migrateEngine() {
@@ -125,12 +149,22 @@ void AIController::historyChanged() {
 }
 
 void AIController::saveIndex() {
-  if (auto error = indexStore_.save(index())) {
-    std::string problem = "Couldn't save the search index: " + error.message();
-    if (lastProblem_ == problem) return;
-    lastProblem_ = std::move(problem);
-    Q_EMIT lastProblemChanged();
-  }
+  if (auto error = indexStore_.save(index())) reportProblem(Work::index, "Couldn't save the search index: " + error.message());
+  else workSucceeded(Work::index);
+}
+
+void AIController::reportProblem(Work work, std::string sentence) {
+  problemWork_ = work;
+  if (lastProblem_ == sentence) return;
+  lastProblem_ = std::move(sentence);
+  Q_EMIT lastProblemChanged();
+}
+
+void AIController::workSucceeded(Work work) {
+  if (!lastProblem_ || problemWork_ != work) return;
+  lastProblem_.reset();
+  problemWork_.reset();
+  Q_EMIT lastProblemChanged();
 }
 
 void AIController::indexRecentCaptures() {

@@ -11,11 +11,17 @@
 #include <optional>
 #include <string>
 
+#include <QImage>
 #include <QObject>
 
 #include "App/AI/AIBackends.h"
 #include "App/AI/CapturePageReader.h"
 #include "App/AI/CaptureSearcher.h"
+#include "App/AI/ShareCopies.h"
+#include "App/AI/Translator.h"
+#include "App/Capture/CaptureItem.h"
+#include "Core/AI/AIFeature.h"
+#include "Core/AI/ProviderAvailability.h"
 #include "Core/AI/CaptureSearchIndex.h"
 #include "Core/AI/SearchIndexStore.h"
 #include "Core/History/HistoryEntry.h"
@@ -70,12 +76,66 @@ class AIController final : public QObject {
   // Empties the index and deletes its file.
   void clearIndex();
 
+  // The on-device providers (AIController+Providers.cpp). Until the first
+  // refresh ends, text is available, translation assumed and speech unknown.
+  const ProviderAvailabilityMap& availability() const { return availability_; }
+  // Asks the providers again away from the main thread; `done` runs after the
+  // new answers are published.
+  void refreshAvailability(std::function<void()> done = {});
+  bool canRun(AIFeature feature) const;
+  // Why the feature can't run, whatever its switch says.
+  std::optional<std::string> problem(AIFeature feature) const;
+  // The speech provider's rule, which the transcription feature fills; while
+  // absent, speech to text is not on this computer.
+  std::function<ProviderAvailability()> speechAvailability;
+  Translator translator;
+  // The languages installed translation modes translate into, from the last refresh.
+  const std::vector<std::string>& translationTargets() const { return translationTargets_; }
+
+  // Copy Text, translation and smart names (AIController+Text.cpp). The
+  // reader answers on a worker thread; tests give their own.
+  std::function<std::variant<RecognizedPage, RecognitionError>(const QImage&)> readText;
+  void copyText(const std::filesystem::path& file);
+  void copyText(const QImage& image, std::function<void()> done = {});
+  void translate(const std::filesystem::path& file);
+  void translate(const QImage& image, const std::string& title, std::function<void()> done = {});
+  // What the text and the chosen engine make of a new screenshot. Answers
+  // within the engine's limit; a consent question still open holds it.
+  void smartName(const QImage& image, std::function<void(NamedCapture)> done);
+  // Milliseconds: the local model, and every other engine.
+  struct {
+    int local = 6'000;
+    int other = 20'000;
+  } smartNameLimits;
+
+  // Redacted copies for sharing and saving (AIController+Share.cpp).
+  ShareCopies& shares() { return *shares_; }
+  void prepareShare(const CaptureItem& item);
+  // The file to share; none when redaction failed, after a beep and a notice.
+  void fileToShare(const CaptureItem& item, std::function<void(std::optional<std::filesystem::path>)> then);
+  // Redacts the capture's own file; false after a failure, when it must stay unsaved.
+  void redactBeforeSaving(const CaptureItem& item, std::function<void(bool saved)> then);
+  // A drop found no redacted copy: it got nothing.
+  void refuseDrag(const std::string& problem);
+  // The redaction marks for the editor's image.
+  void redactionItems(const QImage& image, double scale, std::function<void(std::vector<AnnotationItem>)> done);
+  // Where the editor's marks come from; tests give their own.
+  std::function<std::variant<std::vector<AnnotationItem>, RecognitionError>(const QImage&, double scale)> findRegions;
+
+  // Background work's problems: a later success of the same kind clears its sentence.
+  enum class Work { redaction, redactionBeforeSaving, regionSearch, index, captions };
+  void reportProblem(Work work, std::string sentence);
+  void workSucceeded(Work work);
+
  Q_SIGNALS:
   void indexChanged();
   void lastProblemChanged();
+  void availabilityChanged();
 
  private:
   void migrateEngine();
+  void openTranslation(const RecognizedPage* page, const std::string& title);
+  void refuseShare(Work work, const std::string& sentence, const QString& notice);
   void showConsentAlert(const sibra::AIEngine& engine, std::function<void(bool)> reply);
   bool searchIsOn() const;
   void updateIndex(const std::string& path, const std::string& text, const std::optional<std::string>& smartName);
@@ -91,6 +151,11 @@ class AIController final : public QObject {
   std::unique_ptr<CaptureSearcher> searcher_;
   std::optional<std::string> lastProblem_;
   std::unique_ptr<sibra::SibraAI> sibraAI_;
+  ProviderAvailabilityMap availability_;
+  std::vector<std::string> translationTargets_;
+  std::optional<Work> problemWork_;
+  std::unique_ptr<ShareCopies> shares_;
+  std::uint64_t refreshes_ = 0;
 };
 
 }  // namespace pictrove

@@ -2,6 +2,7 @@
 // where new files go.
 #include <cmath>
 
+#include "App/AI/AIController.h"
 #include "App/Agents/AgentController.h"
 #include "App/Agents/AgentFailure.h"
 #include "App/Agents/OffMainThread.h"
@@ -49,11 +50,7 @@ std::string wholePoints(double value) { return std::to_string(static_cast<long l
 
 }  // namespace
 
-bool AgentController::canRun(AIFeature feature) const {
-  // Text is read on this computer, so the text provider is always there.
-  ProviderAvailabilityMap availability{{AIProviderID::vision, ProviderAvailability::available()}};
-  return AIRouter::canRun(feature, model_.preferences().ai, availability);
-}
+bool AgentController::canRun(AIFeature feature) const { return model_.ai().canRun(feature); }
 
 AgentPlan AgentController::prepare(const AgentCommand& command) {
   const auto& action = command.action.value;

@@ -76,6 +76,14 @@ class EditorSession final : public QObject {
   // The instructions with the rendered image on the clipboard.
   void copyInstructions(bool asJSON);
 
+  // The AI controller's work on this image (EditorSession+AI.cpp); `done`
+  // runs when it ended. Copy Text and Translate read the rendered image; the
+  // sensitive areas are looked for in the whole captured image and added as
+  // one undoable edit, `done` given how many.
+  void copyText(std::function<void()> done = {});
+  void translate(std::function<void()> done = {});
+  void hideSensitiveInfo(std::function<void(int found)> done = {});
+
   // The rendered image as PNG on the clipboard, whatever the save format.
   std::optional<ImagingError> copyToPasteboard();
   // A new file of the rendered image in a folder of its own inside the private

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QTimer>
 
+#include "App/AI/AIController.h"
 #include "App/DeleteLast/DeleteLastController.h"
 #include "App/Beautify/BeautifyEntries.h"
 #include "App/Editor/EditorCanvasView.h"
@@ -137,6 +138,8 @@ void runOnFile(const ActionID& id, const CaptureItem& item, AppModel& model,
   else if (id == ID::trimRecording && item.kind == CaptureKind::recording) model.trimRecording(item.url);
   else if (id == ID::exportRecording && item.kind == CaptureKind::recording) model.exportRecording(item.url);
   else if (id == ID::reproSteps && item.kind == CaptureKind::recording) model.repro().show(item.url);
+  else if (id == ID::copyText && item.kind == CaptureKind::screenshot) model.ai().copyText(item.url);
+  else if (id == ID::translate && item.kind == CaptureKind::screenshot) model.ai().translate(item.url);
   else beep(model);
 }
 
@@ -157,6 +160,9 @@ void runInEditor(const ActionID& id, EditorWindowController& controller, AppMode
     else beep(model);
   } else if (id == ID::pin) controller.perform(EditorCommand::pin);
   else if (id == ID::beautify) BeautifyEntries::beautify(session);
+  else if (id == ID::copyText) session.copyText();
+  else if (id == ID::translate) session.translate();
+  else if (id == ID::hideSensitiveInfo) session.hideSensitiveInfo();
   else if (id == ID::close) {
     controller.canvas().commitTextEditing();
     if (controller.window() != nullptr) controller.perform(EditorCommand::close);

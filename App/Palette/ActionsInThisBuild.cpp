@@ -13,9 +13,6 @@ namespace {
 // The actions whose feature this build lacks, with the feature's name.
 const std::map<ActionID, const char*>& unbuilt() {
   static const std::map<ActionID, const char*> table{
-      {ActionID("copyText"), QT_TRANSLATE_NOOP("Actions", "Copy Text")},
-      {ActionID("hideSensitiveInfo"), QT_TRANSLATE_NOOP("Actions", "Hiding sensitive info")},
-      {ActionID("translate"), QT_TRANSLATE_NOOP("Actions", "Translation")},
       {ActionID("copyTranscript"), QT_TRANSLATE_NOOP("Actions", "Transcripts")},
       {ActionID("searchCaptures"), QT_TRANSLATE_NOOP("Actions", "Capture search")},
       {ActionID("askAI"), QT_TRANSLATE_NOOP("Actions", "Ask AI")},

@@ -302,6 +302,8 @@ void QuickAccessCardView::paintEvent(QPaintEvent*) {
 }
 
 QMimeData* QuickAccessCardView::dragData() const {
+  if (actions_.dragData)
+    if (QMimeData* made = actions_.dragData()) return made;
   auto* data = new QMimeData;
   std::optional<std::filesystem::path> file;
   if (actions_.dragProvider) file = actions_.dragProvider();

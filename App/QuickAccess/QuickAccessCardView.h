@@ -45,6 +45,8 @@ class QuickAccessCardView final : public QWidget {
     std::function<void()> copyTranscript;
     // The file to drag in place of the capture's own.
     std::function<std::optional<std::filesystem::path>()> dragProvider;
+    // Takes the place of `dragProvider` when it gives data.
+    std::function<QMimeData*()> dragData;
     std::function<void(std::optional<Uuid>)> sendToAgent;
     std::function<void()> askAI;
     std::function<void()> history;

@@ -292,6 +292,11 @@ QuickAccessCardView::Actions QuickAccessController::actionsFor(const CaptureItem
     if (!current) return std::nullopt;
     return self->services.ai->dragFile(*current);
   };
+  a.dragData = [self, id]() -> QMimeData* {
+    if (!self || self->services.ai == nullptr) return nullptr;
+    auto current = self->item(id);
+    return current ? self->services.ai->dragData(*current) : nullptr;
+  };
   if (screenshot && services.agents != nullptr && switches.isOn(ActionID::sendToAgent))
     a.sendToAgent = [self, id](std::optional<Uuid> destination) {
       if (self) self->sendToAgent(id, destination);

@@ -8,6 +8,8 @@
 
 #include <QImage>
 
+class QMimeData;
+
 #include "App/Capture/CaptureItem.h"
 #include "Core/AI/AIFeature.h"
 #include "Core/Recording/GIFPreset.h"
@@ -33,6 +35,9 @@ class CaptureAI {
   virtual void redactBeforeSaving(const CaptureItem& item, std::function<void()> then) = 0;
   // The redacted copy to drag, when redaction can run.
   virtual std::optional<std::filesystem::path> dragFile(const CaptureItem& item) = 0;
+  // The data of a drag that makes the file when the drop asks for it; none:
+  // `dragFile` decides.
+  virtual QMimeData* dragData(const CaptureItem&) { return nullptr; }
   virtual void copyText(const std::filesystem::path& file) = 0;
   virtual void translate(const std::filesystem::path& file) = 0;
   virtual void askAI(const std::filesystem::path& file) = 0;

@@ -17,6 +17,7 @@
 
 #include "App/Capture/ElementReader.h"
 #include "App/Palette/CommandPalette.h"
+#include "App/AI/AIController.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "App/Shell/AppModel.h"
 #include "Core/AI/AIRouter.h"
@@ -365,11 +366,7 @@ std::optional<RepositoryInfo> SendToAgentController::repository(const std::optio
   return std::nullopt;
 }
 
-bool SendToAgentController::redactionCanRun() const {
-  // Text is read on this computer, so the text provider is always there.
-  ProviderAvailabilityMap availability{{AIProviderID::vision, ProviderAvailability::available()}};
-  return AIRouter::canRun(AIFeature::autoRedact, model_.preferences().ai, availability);
-}
+bool SendToAgentController::redactionCanRun() const { return model_.ai().canRun(AIFeature::autoRedact); }
 
 // The clipboard
 

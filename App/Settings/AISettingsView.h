@@ -1,5 +1,12 @@
 #pragma once
+#include <utility>
+#include <vector>
+
 #include "App/Settings/SettingsForm.h"
+#include "Core/AI/AIProviderID.h"
+
+class QComboBox;
+class QLabel;
 
 namespace sibra {
 class SibraAISettingsSection;
@@ -7,8 +14,9 @@ class SibraAISettingsSection;
 
 namespace pictrove {
 
-// The AI tab. For now it holds the engine library's own section: the engine,
-// its readiness, consent, keys and model.
+// The AI tab: each feature's switch and why it can't run, the caption and
+// translation choices, what this computer offers, the engine library's own
+// section, Ask AI and Explain This Error, and the last background problem.
 class AISettingsView final : public SettingsForm {
   Q_OBJECT
 
@@ -16,9 +24,22 @@ class AISettingsView final : public SettingsForm {
   explicit AISettingsView(AppModel& model);
 
   sibra::SibraAISettingsSection& engineSection() const { return *engineSection_; }
+  QComboBox* translateInto() const { return translateInto_; }
+  QLabel* providerStatus(AIProviderID id) const {
+    for (const auto& [provider, label] : providerRows_)
+      if (provider == id) return label;
+    return nullptr;
+  }
+  QLabel* lastProblem() const { return lastProblem_; }
 
  private:
+  void refreshProviders();
+  void fillLanguages();
+
   sibra::SibraAISettingsSection* engineSection_ = nullptr;
+  QComboBox* translateInto_ = nullptr;
+  std::vector<std::pair<AIProviderID, QLabel*>> providerRows_;
+  QLabel* lastProblem_ = nullptr;
 };
 
 }  // namespace pictrove

@@ -14,6 +14,8 @@
 #include "App/Notch/DesktopNotchScreens.h"
 #include "App/Beautify/BeautifyEntries.h"
 #include "App/Editor/EditorWindows.h"
+#include "App/AI/EditorAIControls.h"
+#include "App/AI/QuickAccessAI.h"
 #include "App/QuickAccess/QuickAccessServices.h"
 #include "App/Notch/NotchHUDController.h"
 #include "App/Palette/CommandPalette.h"
@@ -143,6 +145,8 @@ void AppDelegate::applicationDidFinishLaunching() {
   quickAccess_->services.notch = notch_.get();
   quickAccess_->services.showHistory = [this] { model_.showHistory(); };
   quickAccess_->services.agents = &model_.sendToAgent();
+  captureAI_ = std::make_unique<QuickAccessAI>(model_);
+  quickAccess_->services.ai = captureAI_.get();
   recordingTools_ = std::make_unique<ModelRecordingTools>(model_);
   quickAccess_->services.recordings = recordingTools_.get();
   model_.quickAccess = quickAccess_.get();
@@ -162,6 +166,7 @@ void AppDelegate::applicationDidFinishLaunching() {
       model_.palette().show(CommandPalette::Target::inEditor(editor));
     };
     editors->hooks.agentControls = [](EditorSession& session) { return new EditorAgentControls(session); };
+    editors->hooks.aiControls = [](EditorSession& session) { return new EditorAIControls(session); };
   }
   if (auto* editors = dynamic_cast<EditorWindows*>(model_.editor))
     editors->hooks.beautifyButton = [](EditorSession& session) { return BeautifyEntries::editorButton(session); };

@@ -15,6 +15,7 @@ class DesktopNotchScreens;
 class NotchHUDController;
 class QuickAccessController;
 class RecordingTools;
+class CaptureAI;
 class BeautifyOpener;
 
 // Starts the application around its model: the tray icon and its menu, the
@@ -60,6 +61,7 @@ class AppDelegate final : public QObject {
   std::unique_ptr<RecordingTools> recordingTools_;
   // Quick Access holds it, so it goes after the cards.
   std::unique_ptr<BeautifyOpener> beautifyOpener_;
+  std::unique_ptr<CaptureAI> captureAI_;
   std::unique_ptr<QuickAccessController> quickAccess_;
   QTimer elapsedTimer_;
   std::optional<std::string> shownRecordingError_;

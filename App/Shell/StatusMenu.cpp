@@ -1,3 +1,4 @@
+#include "App/AI/AIMenu.h"
 #include "App/Shell/StatusMenu.h"
 
 #include <map>
@@ -124,6 +125,8 @@ void fill(QMenu& menu, AppModel& model) {
   QMenu* recent = menu.addMenu(QObject::tr("Recent Captures"));
   Symbols::apply(*recent->menuAction(), "clock");
   fillRecent(*recent, model);
+  for (AIMenu::Item& ai : AIMenu::items(model))
+    item(menu, model, ai.title, ai.symbol, std::nullopt, [ai](AppModel& m) { AIMenu::choose(ai, m); });
   AgentMenu::addItems(menu, model);
   if (actions.isOn(ActionID::openCaptureFolder))
     item(menu, model, QObject::tr("Open Capture Folder"), "folder", std::nullopt,

@@ -1,0 +1,79 @@
+#include <algorithm>
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+
+#include "App/AI/AIController.h"
+#include "App/AI/OnDeviceProviders.h"
+#include "App/Shell/AppModel.h"
+#include "Core/AI/AIRouter.h"
+
+namespace pictrove {
+
+void AIController::refreshAvailability(std::function<void()> done) {
+  sibraAI_->refresh();
+  const std::string target =
+      model_.preferences().ai.translationTarget(OnDeviceProviders::preferredLanguages());
+  const std::uint64_t refresh = ++refreshes_;
+  QPointer<AIController> self(this);
+  std::function<ProviderAvailability()> speech = speechAvailability;
+  Translator reader = translator;
+  QThreadPool::globalInstance()->start([self, refresh, target, speech, reader, done = std::move(done)] {
+    ProviderAvailabilityMap answers;
+    answers[AIProviderID::vision] = OnDeviceProviders::vision();
+    answers[AIProviderID::speech] =
+        speech ? speech() : ProviderAvailability::unavailable(ProviderUnavailableReason::notSupportedOnThisMac());
+    std::vector<TranslationPair> pairs = reader.installedPairs();
+    answers[AIProviderID::translation] = OnDeviceProviders::translation(pairs, target);
+    std::vector<std::string> targets = TranslationPairs::targets(pairs);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, refresh, answers = std::move(answers), targets = std::move(targets), done] {
+          if (!self) return;
+          // An older refresh that ends late changes nothing.
+          if (refresh == self->refreshes_) {
+            ProviderAvailabilityMap next = self->availability_;
+            for (const auto& [id, answer] : answers) next[id] = answer;
+            const bool changed = next != self->availability_ || targets != self->translationTargets_;
+            self->availability_ = std::move(next);
+            self->translationTargets_ = targets;
+            if (changed) Q_EMIT self->availabilityChanged();
+          }
+          if (done) done();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+bool AIController::canRun(AIFeature feature) const {
+  return AIRouter::canRun(feature, model_.preferences().ai, availability_);
+}
+
+std::optional<std::string> AIController::problem(AIFeature feature) const {
+  if (feature == AIFeature::smartNames) {
+    const sibra::AIRoute route = sibraAI_->route();
+    if (route.kind == sibra::AIRoute::Kind::off) return tr("Pick an AI engine in Settings, AI.").toStdString();
+    if (route.kind == sibra::AIRoute::Kind::unavailable && route.reason) return route.reason->message();
+  }
+  for (AIAction action : actions(feature)) {
+    std::optional<AIProviderID> first;
+    bool usable = false;
+    for (const auto& entry : EnumTraits<AIProviderID>::cases) {
+      const AIProviderID id = entry.value;
+      const auto offered = pictrove::actions(id);
+      if (std::find(offered.begin(), offered.end(), action) == offered.end()) continue;
+      if (!first) first = id;
+      auto known = availability_.find(id);
+      if (known != availability_.end() && known->second.isUsable()) usable = true;
+    }
+    if (!first) return tr("No provider on this computer.").toStdString();
+    if (usable) continue;
+    auto known = availability_.find(*first);
+    if (known != availability_.end()) return known->second.message();
+    return tr("Checking %1\u2026").arg(QString::fromUtf8(std::string(title(*first)).c_str())).toStdString();
+  }
+  return std::nullopt;
+}
+
+}  // namespace pictrove

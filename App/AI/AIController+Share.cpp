@@ -1,0 +1,100 @@
+#include <QCoreApplication>
+#include <QFile>
+#include <QPointer>
+#include <QThreadPool>
+
+#include "App/AI/AIController.h"
+#include "App/Palette/CommandPalette.h"
+#include "App/SendToAgent/AgentToast.h"
+#include "App/Shell/AppModel.h"
+#include "Core/Base/AtomicFile.h"
+
+namespace pictrove {
+
+namespace {
+
+bool redacts(const AIController& ai, const CaptureItem& item) {
+  return item.kind == CaptureKind::screenshot && ai.canRun(AIFeature::autoRedact);
+}
+
+}  // namespace
+
+void AIController::refuseShare(Work work, const std::string& sentence, const QString& notice) {
+  reportProblem(work, sentence);
+  if (auto& beep = model_.palette().desktop.beep) beep();
+  AgentToast::show(notice, QStringLiteral("eye.slash"), 3.5);
+}
+
+void AIController::refuseDrag(const std::string& problem) {
+  refuseShare(Work::redaction, problem, tr("The sensitive info couldn't be hidden, so nothing was dropped."));
+}
+
+void AIController::prepareShare(const CaptureItem& item) {
+  if (!redacts(*this, item)) return;
+  shares_->outcome(item.url, item.scale, model_.preferences().imageQuality, this, [](const ShareOutcome&) {});
+}
+
+void AIController::fileToShare(const CaptureItem& item,
+                               std::function<void(std::optional<std::filesystem::path>)> then) {
+  if (!redacts(*this, item)) return then(item.url);
+  shares_->outcome(item.url, item.scale, model_.preferences().imageQuality, this,
+                   [this, then = std::move(then)](const ShareOutcome& outcome) {
+                     if (outcome.kind == ShareOutcome::Kind::failed) {
+                       // Nothing unredacted leaves instead.
+                       refuseShare(Work::redaction, outcome.problem,
+                                   tr("The sensitive info couldn't be hidden, so the screenshot wasn't shared."));
+                       return then(std::nullopt);
+                     }
+                     workSucceeded(Work::redaction);
+                     then(outcome.file);
+                   });
+}
+
+void AIController::redactBeforeSaving(const CaptureItem& item, std::function<void(bool saved)> then) {
+  if (!redacts(*this, item) || item.isSaved) return then(true);
+  const std::filesystem::path own = item.url;
+  fileToShare(item, [this, own, then = std::move(then)](std::optional<std::filesystem::path> file) {
+    if (!file) return then(false);
+    if (*file == own) return then(true);
+    QFile copy(QString::fromStdString(file->string()));
+    std::error_code error;
+    if (!copy.open(QIODevice::ReadOnly)) error = std::make_error_code(std::errc::io_error);
+    else {
+      const QByteArray bytes = copy.readAll();
+      // The capture keeps its own permissions.
+      const auto mode = unsigned(std::filesystem::status(own, error).permissions()) & 0777u;
+      if (!error) error = AtomicFile::write(own, std::string_view(bytes.constData(), std::size_t(bytes.size())), mode);
+    }
+    if (error) {
+      refuseShare(Work::redactionBeforeSaving, "Couldn't hide sensitive info before saving: " + error.message(),
+                  tr("The sensitive info couldn't be hidden, so the screenshot wasn't saved."));
+      return then(false);
+    }
+    workSucceeded(Work::redactionBeforeSaving);
+    then(true);
+  });
+}
+
+void AIController::redactionItems(const QImage& image, double scale,
+                                  std::function<void(std::vector<AnnotationItem>)> done) {
+  QPointer<AIController> self(this);
+  auto find = findRegions;
+  QThreadPool::globalInstance()->start([self, find, image, scale, done = std::move(done)] {
+    auto found = find(image, scale);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, found = std::move(found), done] {
+          if (!self) return;
+          if (auto* error = std::get_if<RecognitionError>(&found)) {
+            self->reportProblem(Work::regionSearch,
+                                "Couldn't look for sensitive info: " + std::string(message(*error)));
+            return done({});
+          }
+          self->workSucceeded(Work::regionSearch);
+          done(std::get<std::vector<AnnotationItem>>(found));
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+}  // namespace pictrove

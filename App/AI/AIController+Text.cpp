@@ -1,0 +1,136 @@
+#include <memory>
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+
+#include "App/AI/AIController.h"
+#include "App/AI/OnDeviceProviders.h"
+#include "App/AI/TranslationWindow.h"
+#include "App/Palette/CommandPalette.h"
+#include "App/Shell/AppModel.h"
+#include "Core/AI/SmartName.h"
+#include "Imaging/ImageExporter.h"
+#include "Platform/ClipboardWriter.h"
+
+namespace pictrove {
+
+namespace {
+
+using Reading = std::variant<RecognizedPage, RecognitionError>;
+
+// Reads the text away from the main thread; `done` runs on it while the controller lives.
+void readAway(AIController* controller, std::function<std::optional<QImage>()> load,
+              std::function<void(std::optional<Reading>)> done) {
+  QPointer<AIController> self(controller);
+  auto read = controller->readText;
+  QThreadPool::globalInstance()->start([self, read, load = std::move(load), done = std::move(done)] {
+    std::optional<Reading> reading;
+    if (std::optional<QImage> image = load()) reading = read(*image);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, done, reading = std::move(reading)] {
+          if (self) done(reading);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+const RecognizedPage* pageWithText(const std::optional<Reading>& reading) {
+  if (!reading) return nullptr;
+  const auto* page = std::get_if<RecognizedPage>(&*reading);
+  return page != nullptr && !page->isEmpty() ? page : nullptr;
+}
+
+}  // namespace
+
+void AIController::copyText(const std::filesystem::path& file) {
+  // A file that isn't an image is no request to read at all: no sound.
+  readAway(this, [file] { return ImageExporter::load(file); },
+           [this](std::optional<Reading> reading) {
+             if (!reading) return;
+             if (const RecognizedPage* page = pageWithText(reading)) model_.clipboard().copyText(page->text());
+             else if (auto& beep = model_.palette().desktop.beep) beep();
+           });
+}
+
+void AIController::copyText(const QImage& image, std::function<void()> done) {
+  readAway(this, [image] { return std::optional<QImage>(image); },
+           [this, done = std::move(done)](std::optional<Reading> reading) {
+             if (const RecognizedPage* page = pageWithText(reading)) model_.clipboard().copyText(page->text());
+             else if (auto& beep = model_.palette().desktop.beep) beep();
+             if (done) done();
+           });
+}
+
+void AIController::translate(const std::filesystem::path& file) {
+  readAway(this, [file] { return ImageExporter::load(file); },
+           [this, title = file.filename().string()](std::optional<Reading> reading) {
+             if (!reading) return;
+             openTranslation(pageWithText(reading), title);
+           });
+}
+
+void AIController::translate(const QImage& image, const std::string& title, std::function<void()> done) {
+  readAway(this, [image] { return std::optional<QImage>(image); },
+           [this, title, done = std::move(done)](std::optional<Reading> reading) {
+             openTranslation(pageWithText(reading), title);
+             if (done) done();
+           });
+}
+
+void AIController::openTranslation(const RecognizedPage* page, const std::string& title) {
+  if (page == nullptr) {
+    if (auto& beep = model_.palette().desktop.beep) beep();
+    return;
+  }
+  const std::string target = model_.preferences().ai.translationTarget(OnDeviceProviders::preferredLanguages());
+  AppModel* model = &model_;
+  TranslationWindow::show(page->text(), target, title, translator,
+                          [model](const std::string& text) { model->clipboard().copyText(text); });
+}
+
+void AIController::smartName(const QImage& image, std::function<void(NamedCapture)> done) {
+  readAway(this, [image] { return std::optional<QImage>(image); },
+           [this, done = std::move(done)](std::optional<Reading> reading) {
+             const auto* page = reading ? std::get_if<RecognizedPage>(&*reading) : nullptr;
+             if (page == nullptr) return done({});
+             NamedCapture answer{std::nullopt, *page};
+             if (!canRun(AIFeature::smartNames)) return done(answer);
+             const sibra::AIRoute route = sibraAI_->route();
+             if (route.kind != sibra::AIRoute::Kind::ready && route.kind != sibra::AIRoute::Kind::needsConsent)
+               return done(answer);
+             const sibra::AIEngine& engine = sibraAI_->engine();
+             const bool hide = model_.preferences().ai.autoRedact || engine.needsConsent();
+             auto prompt = SmartName::prompt(page->text(), hide);
+             if (!prompt) return done(answer);
+             sibra::AIRequest request{std::string(SmartName::instructions), *prompt, std::nullopt,
+                                      sibra::AIFormat::text(), 60};
+             const int limit = engine.isLocal() ? smartNameLimits.local : smartNameLimits.other;
+
+             // Whichever comes first answers; the other finds it answered.
+             auto answered = std::make_shared<bool>(false);
+             auto finish = std::make_shared<std::function<void(std::optional<std::string>)>>(
+                 [answer, done, answered](std::optional<std::string> name) mutable {
+                   if (*answered) return;
+                   *answered = true;
+                   answer.smartName = std::move(name);
+                   done(answer);
+                 });
+             std::shared_ptr<sibra::AIStream> stream = sibraAI_->respond(
+                 request, [finish, hide](sibra::AIOutcome<std::string> outcome) {
+                   std::optional<std::string> name;
+                   if (auto* reply = std::get_if<std::string>(&outcome)) name = SmartName::sanitize(*reply, hide);
+                   (*finish)(std::move(name));
+                 });
+             QTimer::singleShot(limit, this, [finish, stream] {
+               (*finish)(std::nullopt);
+               // The abandoned request stops; a consent question already
+               // asked stays until the person answers it.
+               if (stream && !stream->isFinished()) stream->cancel();
+             });
+           });
+}
+
+}  // namespace pictrove

@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QUrl>
+#include <QToolButton>
+
+#include "App/AI/AIController.h"
+#include "App/AI/AIMenu.h"
+#include "App/AI/EditorAIControls.h"
+#include "App/AI/QuickAccessAI.h"
+#include "App/AI/TranslationWindow.h"
+#include "App/Editor/EditorSession.h"
+#include "App/Palette/CommandPalette.h"
+#include "Imaging/ImageExporter.h"
+#include "tests/App/AppTestSupport.h"
+
+namespace pictrove {
+namespace {
+
+namespace fs = std::filesystem;
+
+template <class Done>
+bool waitFor(Done done, int ms = 20'000) {
+  QDeadlineTimer deadline(ms);
+  while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+QImage filled(int width, int height, QColor colour) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(colour);
+  return image;
+}
+
+// Translation with the modes installed on this computer.
+TEST(Translation, EnglishBecomesSpanishWithTheInstalledMode) {
+  Translator translator;
+  auto pair = TranslationPairs::pair(translator.installedPairs(), "en", "es");
+  ASSERT_TRUE(pair) << "the English to Spanish mode is installed";
+  auto result = translator.translate("The dog is in the house.", *pair);
+  ASSERT_TRUE(std::holds_alternative<std::string>(result)) << std::get<Translator::Failure>(result).description;
+  EXPECT_EQ(std::get<std::string>(result), "El perro es en la casa.");
+}
+
+TEST(Translation, TheWindowTranslatesSkipsOrNamesTheMissingPair) {
+  const std::string english =
+      "The weather was lovely this morning, so we walked to the market and bought fresh bread and cheese.";
+  struct Case {
+    std::string target;
+    bool already;
+    std::optional<std::string> translated;  // its start
+    std::optional<std::string> problemEnd;
+  } cases[] = {
+      {"en-GB", true, std::nullopt, std::nullopt},
+      {"es", false, "El tiempo", std::nullopt},
+      {"ja", false, std::nullopt, "isn't supported yet."},
+  };
+  for (const Case& c : cases) {
+    std::string copied;
+    TranslationWindow window(english, c.target, "Shot.png", Translator{}, [&](const std::string& t) { copied = t; });
+    bool settled = false;
+    QObject::connect(&window, &TranslationWindow::settled, [&] { settled = true; });
+    ASSERT_TRUE(waitFor([&] { return settled; })) << c.target;
+    EXPECT_EQ(window.detected(), std::optional<std::string>("en"));
+    EXPECT_EQ(window.alreadyInTarget(), c.already) << c.target;
+    EXPECT_EQ(window.translated().has_value(), c.translated.has_value()) << c.target;
+    if (c.translated && window.translated()) EXPECT_EQ(window.translated()->rfind(*c.translated, 0), 0u) << *window.translated();
+    if (c.problemEnd) {
+      ASSERT_TRUE(window.problem());
+      EXPECT_TRUE(window.problem()->ends_with(*c.problemEnd)) << *window.problem();
+    } else {
+      EXPECT_FALSE(window.problem()) << *window.problem();
+    }
+    EXPECT_EQ(window.copyButton()->isEnabled(), c.already || c.translated.has_value());
+    window.copyButton()->click();
+    EXPECT_EQ(copied, c.already ? english : window.translated().value_or("")) << c.target;
+  }
+}
+
+// Redaction before a capture leaves.
+class Redaction : public ::testing::Test {
+ protected:
+  Redaction() {
+    fixture.model().palette().desktop.beep = [this] { ++beeps; };
+    fixture.change([](CapturePreferences& p) { p.ai.autoRedact = true; });
+    fs::create_directories(fixture.saveFolder());
+    file = fixture.saveFolder() / "Shot.png";
+    EXPECT_FALSE(ImageExporter::write(filled(60, 40, Qt::white), file, ImageFormat::png, 0.9, 1));
+    item.id = Uuid::random();
+    item.url = file;
+    item.kind = CaptureKind::screenshot;
+    item.isSaved = false;
+    // The image is "redacted" by painting it black.
+    redactor = [this](const QImage& image, double) -> SensitiveRegionFinder::RedactedResult {
+      ++redactions;
+      if (failing) return RecognitionError::textFailed;
+      SensitiveRegionFinder::Redacted done{image, 1};
+      done.image.fill(Qt::black);
+      return std::optional(done);
+    };
+    ai().shares().setRedactor(redactor);
+  }
+
+  AIController& ai() { return fixture.model().ai(); }
+  std::string bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  ModelFixture fixture;
+  QuickAccessAI quickAccess{fixture.model()};
+  fs::path file;
+  CaptureItem item;
+  ShareCopies::Redactor redactor;
+  std::atomic<int> redactions = 0;
+  std::atomic<bool> failing = false;
+  int beeps = 0;
+};
+
+TEST_F(Redaction, AFailedCopyLetsNothingUnredactedOut) {
+  failing = true;
+  const std::string before = bytes(file);
+
+  std::optional<fs::path> shared;
+  bool asked = false;
+  ai().fileToShare(item, [&](std::optional<fs::path> f) { shared = f, asked = true; });
+  ASSERT_TRUE(waitFor([&] { return asked; }));
+  EXPECT_FALSE(shared) << "copy and send get no file";
+  int sent = 0;
+  quickAccess.fileToShare(item, [&](const fs::path&) { ++sent; });
+  std::unique_ptr<QMimeData> drag(quickAccess.dragData(item));
+  ASSERT_NE(drag, nullptr);
+  EXPECT_TRUE(drag->urls().isEmpty()) << "the drop gets nothing";
+  bool saved = false;
+  quickAccess.redactBeforeSaving(item, [&] { saved = true; });
+  ASSERT_TRUE(waitFor([&] { return beeps >= 4; }));
+  EXPECT_EQ(sent, 0);
+  EXPECT_FALSE(saved) << "the card stays unsaved";
+  EXPECT_EQ(bytes(file), before);
+  ASSERT_TRUE(ai().lastProblem());
+  EXPECT_TRUE(ai().lastProblem()->starts_with("Couldn't hide sensitive info: ")) << *ai().lastProblem();
+  EXPECT_GE(redactions, 2) << "every request tried again";
+
+  // The next request that works clears the sentence.
+  failing = false;
+  ai().fileToShare(item, [&](std::optional<fs::path> f) { shared = f; });
+  ASSERT_TRUE(waitFor([&] { return shared.has_value(); }));
+  EXPECT_NE(*shared, file);
+  EXPECT_FALSE(ai().lastProblem());
+}
+
+TEST_F(Redaction, OneCopyPerVersionOfTheFile) {
+  ShareOutcome first = ai().shares().wait(file, 1, 0.9);
+  ShareOutcome again = ai().shares().wait(file, 1, 0.9);
+  ASSERT_EQ(first.kind, ShareOutcome::Kind::copy);
+  EXPECT_EQ(again.file, first.file);
+  EXPECT_EQ(redactions, 1);
+  EXPECT_EQ(first.file.filename(), "Shot.png");
+  EXPECT_EQ(first.file.parent_path().parent_path().filename(), "Pictrove Shared");
+  EXPECT_EQ(ImageExporter::load(first.file)->pixelColor(5, 5), QColor(Qt::black));
+
+  // Rewritten at the same path: a new copy.
+  fs::remove(file);
+  ASSERT_FALSE(ImageExporter::write(filled(80, 50, Qt::white), file, ImageFormat::png, 0.9, 1));
+  ShareOutcome rewritten = ai().shares().wait(file, 1, 0.9);
+  EXPECT_NE(rewritten.file, first.file);
+  EXPECT_EQ(ImageExporter::load(rewritten.file)->width(), 80);
+}
+
+TEST_F(Redaction, SavingWritesTheRedactedImageOverTheCapture) {
+  bool saved = false;
+  quickAccess.redactBeforeSaving(item, [&] { saved = true; });
+  ASSERT_TRUE(waitFor([&] { return saved; }));
+  EXPECT_EQ(ImageExporter::load(file)->pixelColor(5, 5), QColor(Qt::black));
+  // Already saved: untouched.
+  CaptureItem done = item;
+  done.isSaved = true;
+  fs::remove(file);
+  ASSERT_FALSE(ImageExporter::write(filled(60, 40, Qt::white), file, ImageFormat::png, 0.9, 1));
+  saved = false;
+  quickAccess.redactBeforeSaving(done, [&] { saved = true; });
+  ASSERT_TRUE(waitFor([&] { return saved; }));
+  EXPECT_EQ(ImageExporter::load(file)->pixelColor(5, 5), QColor(Qt::white));
+}
+
+// The AI menu.
+TEST(AIMenuItems, FollowTheLatestCaptureAndBothSwitches) {
+  struct Case {
+    const char* name;
+    std::optional<CaptureKind> latest;
+    bool copyText, translate, captions, search;
+    std::vector<ActionID> off;
+    std::vector<QString> titles;
+  } cases[] = {
+      {"empty history", std::nullopt, true, true, true, true, {}, {"Search Captures\u2026"}},
+      {"screenshot, all on", CaptureKind::screenshot, true, true, true, true, {},
+       {"Copy Text from Last Capture", "Translate Last Capture", "Search Captures\u2026"}},
+      {"recording", CaptureKind::recording, true, true, true, false, {}, {"Copy Transcript of Last Recording"}},
+      {"action off", CaptureKind::screenshot, true, true, false, false, {ActionID::copyText},
+       {"Translate Last Capture"}},
+      {"switch off", CaptureKind::screenshot, false, true, false, false, {}, {"Translate Last Capture"}},
+      {"all off", CaptureKind::screenshot, false, false, false, false, {}, {}},
+  };
+  for (const Case& c : cases) {
+    ModelFixture fixture;
+    fixture.change([&](CapturePreferences& p) {
+      p.ai.copyText = c.copyText, p.ai.translate = c.translate, p.ai.captions = c.captions, p.ai.search = c.search;
+      for (const ActionID& id : c.off) p.actions.set(id, false);
+    });
+    if (c.latest) {
+      HistoryEntry older;
+      older.id = Uuid::random();
+      older.path = "/nowhere/older.mp4";
+      older.kind = CaptureKind::recording;
+      older.date = Date{1};
+      fixture.model().remember(older);
+      HistoryEntry entry = older;
+      entry.id = Uuid::random();
+      entry.path = "/nowhere/latest";
+      entry.kind = *c.latest;
+      entry.date = Date{2};
+      fixture.model().remember(entry);
+    }
+    std::vector<QString> titles;
+    for (const AIMenu::Item& item : AIMenu::items(fixture.model())) titles.push_back(item.title);
+    EXPECT_EQ(titles, c.titles) << c.name;
+  }
+}
+
+// The editor's AI row.
+TEST(EditorAIRow, ButtonsFollowTheSwitchesAndHideReportsWhatItFound) {
+  ModelFixture fixture;
+  EditorSession session(filled(80, 60, Qt::white), 1, std::nullopt, fixture.model(), std::nullopt, std::nullopt);
+  EditorAIControls row(session);
+  struct Case {
+    bool copyText, autoRedact, translate;
+    bool copyShown, hideShown, translateShown;
+  } cases[] = {
+      {false, false, false, false, false, false},
+      {true, false, false, true, true, false},
+      {false, true, false, false, true, false},
+      {false, false, true, false, false, true},
+  };
+  for (const Case& c : cases) {
+    fixture.change([&](CapturePreferences& p) {
+      p.ai.copyText = c.copyText, p.ai.autoRedact = c.autoRedact, p.ai.translate = c.translate;
+    });
+    EXPECT_EQ(!row.copyTextButton()->isHidden(), c.copyShown);
+    EXPECT_EQ(!row.hideButton()->isHidden(), c.hideShown);
+    EXPECT_EQ(!row.translateButton()->isHidden(), c.translateShown);
+    EXPECT_EQ(!row.isHidden(), c.copyShown || c.hideShown || c.translateShown);
+  }
+  EXPECT_EQ(EditorAIControls::noteText(0), "Nothing sensitive found");
+  EXPECT_EQ(EditorAIControls::noteText(1), "Hid 1 area");
+  EXPECT_EQ(EditorAIControls::noteText(2), "Hid 2 areas");
+
+  // Two areas found: one undoable edit, the row disabled until the note goes.
+  fixture.model().ai().findRegions = [](const QImage&, double) {
+    std::vector<AnnotationItem> items(2);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      items[i].id = Uuid::random();
+      items[i].shape = RedactionShape{Rect(double(i) * 20, 0, 10, 10)};
+    }
+    return std::variant<std::vector<AnnotationItem>, RecognitionError>(items);
+  };
+  row.noteTime = 50;
+  row.hideButton()->click();
+  EXPECT_TRUE(row.isWorking());
+  ASSERT_TRUE(waitFor([&] { return row.note()->text() == "Hid 2 areas"; }));
+  EXPECT_FALSE(row.isEnabled());
+  EXPECT_EQ(session.editor().document().items.size(), 2u);
+  ASSERT_TRUE(waitFor([&] { return !row.isWorking(); }));
+  EXPECT_TRUE(row.note()->text().isEmpty());
+}
+
+}  // namespace
+}  // namespace pictrove
