@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "App/AI/AIWindows.h"
 #include "App/Shell/AppModel.h"
 #include "Core/AI/AIEngineMigration.h"
 
@@ -25,6 +27,19 @@ AIController::AIController(AppModel& model, std::unique_ptr<CapturePageReader> r
   sibraAI_->askConsent = [this](const sibra::AIEngine& engine, std::function<void(bool)> reply) {
     consentAlert(engine, std::move(reply));
   };
+  // Changes come in bursts (a history pruned, captures indexed one after
+  // another): one write for each burst, and the last one at quit.
+  indexSave_.setSingleShot(true);
+  indexSave_.setInterval(indexSaveDelayMs);
+  connect(&indexSave_, &QTimer::timeout, this, &AIController::saveIndexNow);
+  if (auto* app = QCoreApplication::instance())
+    connect(app, &QCoreApplication::aboutToQuit, this, &AIController::saveIndexNow);
+  windows_ = std::make_unique<AIWindows>();
+}
+
+AIController::~AIController() {
+  windows_.reset();
+  saveIndexNow();
 }
 
 void AIController::migrateEngine() {
@@ -125,6 +140,13 @@ void AIController::historyChanged() {
 }
 
 void AIController::saveIndex() {
+  indexSavePending_ = true;
+  if (!indexSave_.isActive()) indexSave_.start();
+}
+
+void AIController::saveIndexNow() {
+  if (!std::exchange(indexSavePending_, false)) return;
+  indexSave_.stop();
   if (auto error = indexStore_.save(index())) {
     std::string problem = "Couldn't save the search index: " + error.message();
     if (lastProblem_ == problem) return;
@@ -152,6 +174,8 @@ void AIController::catchUp(std::shared_ptr<std::vector<std::string>> paths, std:
 }
 
 void AIController::clearIndex() {
+  indexSavePending_ = false;
+  indexSave_.stop();
   changeIndex([](CaptureSearchIndex& index) { index.clear(); });
   indexStore_.remove();
 }
