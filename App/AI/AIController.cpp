@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include <QApplication>
 #include <QLocale>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 
 #include "App/AI/OnDeviceProviders.h"
+#include "App/AI/AIWindows.h"
 #include "App/Shell/AppModel.h"
 #include "Core/AI/AIEngineMigration.h"
 #include "Imaging/TextReader.h"
@@ -49,6 +51,19 @@ AIController::AIController(AppModel& model, std::unique_ptr<CapturePageReader> r
                                             return SensitiveRegionFinder::redacted(image, scale, true);
                                           });
   QTimer::singleShot(0, this, [this] { refreshAvailability(); });
+  // Changes come in bursts (a history pruned, captures indexed one after
+  // another): one write for each burst, and the last one at quit.
+  indexSave_.setSingleShot(true);
+  indexSave_.setInterval(indexSaveDelayMs);
+  connect(&indexSave_, &QTimer::timeout, this, &AIController::saveIndexNow);
+  if (auto* app = QCoreApplication::instance())
+    connect(app, &QCoreApplication::aboutToQuit, this, &AIController::saveIndexNow);
+  windows_ = std::make_unique<AIWindows>();
+}
+
+AIController::~AIController() {
+  windows_.reset();
+  saveIndexNow();
 }
 
 void AIController::migrateEngine() {
@@ -149,6 +164,13 @@ void AIController::historyChanged() {
 }
 
 void AIController::saveIndex() {
+  indexSavePending_ = true;
+  if (!indexSave_.isActive()) indexSave_.start();
+}
+
+void AIController::saveIndexNow() {
+  if (!std::exchange(indexSavePending_, false)) return;
+  indexSave_.stop();
   if (auto error = indexStore_.save(index())) reportProblem(Work::index, "Couldn't save the search index: " + error.message());
   else workSucceeded(Work::index);
 }
@@ -186,6 +208,8 @@ void AIController::catchUp(std::shared_ptr<std::vector<std::string>> paths, std:
 }
 
 void AIController::clearIndex() {
+  indexSavePending_ = false;
+  indexSave_.stop();
   changeIndex([](CaptureSearchIndex& index) { index.clear(); });
   indexStore_.remove();
 }

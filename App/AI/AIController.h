@@ -5,6 +5,7 @@
 // index in step with the capture history: filled as captures arrive, moved
 // with their files, pruned with the history, rebuilt when search is switched
 // on and cleared when it is switched off.
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QTimer>
 
 #include "App/AI/AIBackends.h"
 #include "App/AI/CapturePageReader.h"
@@ -30,6 +32,7 @@
 namespace pictrove {
 
 class AppModel;
+struct AIWindows;
 
 class AIController final : public QObject {
   Q_OBJECT
@@ -43,6 +46,10 @@ class AIController final : public QObject {
   };
 
   AIController(AppModel& model, std::unique_ptr<CapturePageReader> reader, AIBackends backends);
+  ~AIController() override;
+
+  // How long changes of the index gather before one save writes them all.
+  static constexpr int indexSaveDelayMs = 1500;
 
   // The application name and what is sent, as the consent texts say them.
   static constexpr const char* appName = "Pictrove";
@@ -75,6 +82,17 @@ class AIController final : public QObject {
   void indexRecentCaptures();
   // Empties the index and deletes its file.
   void clearIndex();
+  // Writes a save still waiting; at quit, and for tests.
+  void saveIndexNow();
+
+  // The Ask AI, Explain This Error and Search Captures windows of the run.
+  AIWindows& windows() { return *windows_; }
+  // Opens Ask AI about an image file, or Settings at the AI tab when Ask AI
+  // is off or no engine is chosen; an unreadable image only beeps.
+  void askAI(const std::filesystem::path& file);
+  // Opens Explain This Error for text read from the screen, or says in a
+  // toast that there was no error text.
+  void explainError(const std::string& text);
 
   // The on-device providers (AIController+Providers.cpp). Until the first
   // refresh ends, text is available, translation assumed and speech unknown.
@@ -156,6 +174,10 @@ class AIController final : public QObject {
   std::optional<Work> problemWork_;
   std::unique_ptr<ShareCopies> shares_;
   std::uint64_t refreshes_ = 0;
+  QTimer indexSave_;
+  bool indexSavePending_ = false;
+  // Last, so windows and their requests go before what they use.
+  std::unique_ptr<AIWindows> windows_;
 };
 
 }  // namespace pictrove

@@ -10,7 +10,6 @@
 #include "App/Palette/CommandPalette.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppModel.h"
-#include "Core/AI/ExplainError.h"
 #include "Core/Capture/CaptureGeometry.h"
 #include "Core/Capture/CapturedText.h"
 #include "Imaging/ImageCompositing.h"
@@ -102,8 +101,7 @@ void AppModel::explainError() {
   readPickedText([this](std::optional<RecognizedPage> page) {
     std::string text = page ? page->text() : std::string();
     if (explainErrorText) explainErrorText(text);
-    else if (!ExplainError::prompt(text)) toast(tr("No error text found in that area."), "exclamationmark.bubble");
-    else present(tr("Explain This Error isn't available in this build of Pictrove.").toStdString());
+    else ai().explainError(text);
     endCapture();
   });
 }

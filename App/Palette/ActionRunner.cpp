@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "App/AI/AIController.h"
+#include "App/AI/CaptureSearchWindow.h"
 #include "App/DeleteLast/DeleteLastController.h"
 #include "App/Beautify/BeautifyEntries.h"
 #include "App/Editor/EditorCanvasView.h"
@@ -86,6 +87,8 @@ bool runWithoutSubject(const ActionID& id, AppModel& model) {
     if (CleanShotImporter::isInstalled(model.paths().home)) CleanShotImportWindow::showFound(model);
     else model.windows().showSettings(SettingsTab::general);
   }
+  else if (id == ID::searchCaptures) CaptureSearchWindow::show(model);
+  else if (id == ID::explainError) task(model, [&model] { model.explainError(); });
   else if (id == ID::quit) model.quit();
   else if (id == ID::deleteLastCapture) model.deleteLast().deleteLast();
   else if (id == ID::pasteAsMarkdown) model.smartPaste().pasteAsMarkdown();
@@ -131,6 +134,7 @@ void runOnFile(const ActionID& id, const CaptureItem& item, AppModel& model,
   else if (id == ID::openRecording) palette.desktop.open(item.url);
   else if (id == ID::pin && item.kind == CaptureKind::screenshot) model.pin(item);
   else if (id == ID::beautify && item.kind == CaptureKind::screenshot) BeautifyEntries::beautify(item.url, model);
+  else if (id == ID::askAI && item.kind == CaptureKind::screenshot) model.ai().askAI(item.url);
   else if (id == ID::compress && item.kind == CaptureKind::recording && palette.notch != nullptr)
     palette.notch->drops().handle(item.url);
   else if (id == ID::saveGIF && item.kind == CaptureKind::recording)

@@ -14,9 +14,6 @@ namespace {
 const std::map<ActionID, const char*>& unbuilt() {
   static const std::map<ActionID, const char*> table{
       {ActionID("copyTranscript"), QT_TRANSLATE_NOOP("Actions", "Transcripts")},
-      {ActionID("searchCaptures"), QT_TRANSLATE_NOOP("Actions", "Capture search")},
-      {ActionID("askAI"), QT_TRANSLATE_NOOP("Actions", "Ask AI")},
-      {ActionID("explainError"), QT_TRANSLATE_NOOP("Actions", "Explain This Error")},
   };
   return table;
 }

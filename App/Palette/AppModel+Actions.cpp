@@ -1,6 +1,7 @@
 // What the live state says about the catalogue's requirements, and the
 // shortcut the palette shows beside an action.
 
+#include "App/AI/AIController.h"
 #include "App/Editor/EditorSession.h"
 #include "App/OpenImages/OpenImages.h"
 #include "App/Palette/CommandPalette.h"
@@ -35,10 +36,13 @@ ActionContext AppModel::actionContext(const PaletteTarget& target) {
       break;
   }
   const CapturePreferences& p = preferences_;
-  // Copy Text, Translate, Captions, Search and Ask AI need engines this
+  // Copy Text, Translate and Captions need engines this
   // build lacks; sync and the import source are not here either.
   if (p.ai.autoRedact || p.ai.copyText) met.insert(R::hideSensitiveInfo);
   if (p.ai.explainErrors) met.insert(R::explainError);
+  if (p.ai.askAI && ai().sibraAI().isOn()) met.insert(R::askAI);
+  // Text reading is always there, so the switch alone decides.
+  if (p.ai.search) met.insert(R::search);
   const RecordingController& recorder = *recorder_;
   if (recorder.isRecording()) {
     met.insert(R::recording);

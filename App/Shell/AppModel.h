@@ -244,8 +244,8 @@ class AppModel final : public QObject {
   void explainError();
   // The capture bar, made on first use.
   CaptureBarWindow& captureBar();
-  // Where Explain This Error hands the text it read (the AI feature's
-  // window); unset, an area without error text gets the toast saying so.
+  // Where Explain This Error hands the text it read; unset, the AI
+  // controller's window explains it.
   std::function<void(const std::string& text)> explainErrorText;
   // Posts the wheel for Scroll for Me; the X server's unless a test makes one.
   PointerInput& pointerInput();

@@ -45,7 +45,11 @@ class SearchIndexUpkeep : public ::testing::Test {
   AppModel& model() { return fixture.model(); }
   AIController& ai() { return model().ai(); }
   std::filesystem::path indexFile() const { return fixture.paths.searchIndexFile(); }
-  CaptureSearchIndex stored() const { return SearchIndexStore(indexFile()).load(); }
+  // What is on disk once the waiting save is written.
+  CaptureSearchIndex stored() {
+    ai().saveIndexNow();
+    return SearchIndexStore(indexFile()).load();
+  }
 
   void search(bool on) {
     fixture.change([&](CapturePreferences& p) { p.ai.search = on; });
@@ -172,6 +176,7 @@ TEST_F(SearchIndexUpkeep, SwitchingSearchOffClearsAndOnRebuilds) {
   search(true);
   remember("Old.png");
   answer(page("old text"));
+  ai().saveIndexNow();
   ASSERT_TRUE(std::filesystem::exists(indexFile()));
 
   search(false);
@@ -184,7 +189,7 @@ TEST_F(SearchIndexUpkeep, SwitchingSearchOffClearsAndOnRebuilds) {
   EXPECT_TRUE(reads.empty());
 
   // Turned on: every screenshot without an entry, newest first, one at a
-  // time, saving after each.
+  // time.
   search(true);
   EXPECT_EQ(pendingPaths(), std::vector<std::string>{(fixture.saveFolder() / "New.png").string()});
   answer(page("new text"));
@@ -221,6 +226,7 @@ TEST_F(SearchIndexUpkeep, SaveFailureIsReported) {
   std::filesystem::create_directories(indexFile());  // a folder where the file goes
   remember("Shot.png");
   answer(page("text"));
+  ai().saveIndexNow();
   ASSERT_TRUE(ai().lastProblem());
   EXPECT_EQ(ai().lastProblem()->rfind("Couldn't save the search index: ", 0), 0u);
   EXPECT_NE(ai().index().entry((fixture.saveFolder() / "Shot.png").string()), nullptr);  // kept in memory

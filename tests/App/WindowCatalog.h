@@ -9,8 +9,12 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QScreen>
+#include <QToolButton>
 
+#include "App/AI/AIController.h"
+#include "App/AI/AIWindows.h"
 #include "App/Agents/AgentApprovalAlert.h"
 #include "App/Agents/AgentIndicator.h"
 #include "App/Capture/AreaOverlayView.h"
@@ -53,6 +57,7 @@ class WindowCatalog {
     toast();
     cameraBubble();
     updateWindows();
+    aiWindows();
     settings();
   }
 
@@ -214,6 +219,25 @@ class WindowCatalog {
     visit(QStringLiteral("update-up-to-date"), *driver.window());
     driver.showFailed(sentence(UpdateProblem::badSignature));
     visit(QStringLiteral("update-failed"), *driver.window());
+  }
+
+  // Ask AI with a long question, Explain This Error with its text unfolded,
+  // and Search Captures over a small history.
+  void aiWindows() {
+    AIController& ai = fx_.model().ai();
+    AskAIWindow& ask = AskAIWindows::show(std::make_unique<AskAISession>(
+        fx_.model(), patternImage(1280, 800, 7), 1.0, std::nullopt, std::nullopt, "Screenshot 2026-06-12 at 03.22.47.png"));
+    ask.questionField()->setPlainText(QObject::tr("Why does the build stop at the second step, and what should I change?"));
+    visit(QStringLiteral("ask-ai"), ask);
+    ask.close();
+    ai.explainError("TypeError: Cannot read properties of undefined (reading 'map')\n    at render (App.js:12:18)");
+    ExplainErrorWindow& explain = *ai.windows().explainError.back();
+    explain.textToggle()->click();
+    visit(QStringLiteral("explain-error"), explain);
+    explain.close();
+    CaptureSearchWindow& search = CaptureSearchWindow::show(fx_.model());
+    visit(QStringLiteral("search-captures"), search);
+    search.close();
   }
 
   // Every tab of the one Settings window, each named after its tab.

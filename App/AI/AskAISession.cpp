@@ -1,0 +1,130 @@
+#include "App/AI/AskAISession.h"
+
+#include <fstream>
+#include <iterator>
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+
+#include "App/AI/AIController.h"
+#include "App/SendToAgent/SendToAgentController.h"
+#include "App/Shell/AppModel.h"
+#include "Core/AI/AskAIPrompt.h"
+#include "Core/Base/Unicode.h"
+#include "Core/SendToAgent/PackFiles.h"
+#include "Platform/PrivateFolder.h"
+#include "SibraKit/SibraAI/AIImageCoding.h"
+
+namespace pictrove {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void removePack(const fs::path& pack) {
+  std::error_code ignored;
+  fs::remove_all(pack, ignored);
+}
+
+// The pack's image made small for the engine; none when it can't be read.
+std::optional<sibra::AIImage> packImage(const fs::path& pack) {
+  std::ifstream in(pack / std::string(PackFiles::image), std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.empty()) return std::nullopt;
+  return sibra::AIImageCoding::downscaled(bytes, AskAISession::maxImagePixels);
+}
+
+}  // namespace
+
+AskAISession::AskAISession(AppModel& model, QImage image, double scale, std::optional<CaptureContext> context,
+                           std::optional<AnnotationInstructions> instructions, std::string title)
+    : model_(model),
+      image_(std::move(image)),
+      scale_(scale),
+      context_(std::move(context)),
+      instructions_(std::move(instructions)),
+      title_(std::move(title)) {}
+
+void AskAISession::setQuestion(std::string question) {
+  if (question_ == question) return;
+  question_ = std::move(question);
+  Q_EMIT questionChanged();
+}
+
+std::optional<std::string> AskAISession::engineProblem() const {
+  const sibra::AIRoute route = model_.ai().sibraAI().route();
+  switch (route.kind) {
+    case sibra::AIRoute::Kind::ready:
+    case sibra::AIRoute::Kind::needsConsent:
+      return std::nullopt;
+    case sibra::AIRoute::Kind::unavailable:
+      if (route.reason) return route.reason->message();
+      break;
+    case sibra::AIRoute::Kind::off:
+      break;
+  }
+  return tr("Pick an AI engine in Settings, AI.").toStdString();
+}
+
+QString AskAISession::disclosure() const {
+  const sibra::AIEngine& engine = model_.ai().sibraAI().engine();
+  if (auto recipient = engine.recipient())
+    return tr("Sends the screenshot, its text and context and your question to %1 through %2. Nothing is sent "
+              "until you press Ask.")
+        .arg(QString::fromStdString(*recipient), QString::fromStdString(engine.title()));
+  return tr("The local model answers on this computer. Nothing leaves it.");
+}
+
+QString AskAISession::placeholder() const {
+  if (isAsking())
+    return tr("Asking %1…").arg(QString::fromStdString(model_.ai().sibraAI().engine().title()));
+  return tr("The answer appears here.");
+}
+
+void AskAISession::ask() {
+  std::string question = Unicode::trimmed(question_);
+  if (question.empty() || isBusy()) return;
+  const Run run = begin();
+  std::error_code error;
+  fs::path folder = PrivateFolder::folder(model_.paths().environment, packsFolderName, error);
+  if (error) return fail(run, error.message());
+  QPointer<AskAISession> self(this);
+  const TimeZone timeZone = model_.timeZone();
+  model_.sendToAgent().makePack(
+      image_, scale_, context_, instructions_, folder,
+      [self, run, question, timeZone](SendToAgentController::PackResult result) {
+        if (auto* sentence = std::get_if<std::string>(&result)) {
+          if (self) self->fail(run, *sentence);
+          return;
+        }
+        const auto& pack = std::get<SendToAgentController::PackFolder>(result);
+        if (!self || !self->isCurrent(run)) return removePack(pack.folder);
+        self->packMade(run, question, pack.folder,
+                       pack.pack.markdown(std::nullopt, "the attached image", false, timeZone));
+      });
+}
+
+void AskAISession::packMade(Run run, const std::string& question, const fs::path& pack, std::string context) {
+  // Decoding and shrinking a large screenshot takes a while: not on the GUI thread.
+  QPointer<AskAISession> self(this);
+  QThreadPool::globalInstance()->start([self, run, question, pack, context = std::move(context)] {
+    std::optional<sibra::AIImage> image = packImage(pack);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, run, question, pack, context, image = std::move(image)] {
+          if (!self || !self->isCurrent(run)) return removePack(pack);
+          sibra::AIRequest request;
+          request.instructions = "";
+          request.prompt = AskAIPrompt::make(question, context);
+          request.image = image;
+          request.format = sibra::AIFormat::text();
+          request.maxOutputTokens = maxOutputTokens;
+          self->read(run, self->model_.ai().sibraAI().stream(request), [pack] { removePack(pack); });
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+}  // namespace pictrove

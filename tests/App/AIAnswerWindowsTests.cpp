@@ -1,0 +1,327 @@
+// Ask AI and Explain This Error against a stand-in provider server reached
+// through the provider's real host name (certificate checks stay on): what
+// the request carries, and that stopping or closing cancels, leaves no pack
+// and no problem, and never touches the request that follows.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "App/AI/AIController.h"
+#include "App/AI/AIWindows.h"
+#include "App/AI/AnswerPanel.h"
+#include "App/Palette/CommandPalette.h"
+#include "App/Settings/WindowCoordinator.h"
+#include "App/SendToAgent/AgentToast.h"
+#include "App/SendToAgent/SendToAgentController.h"
+#include "Core/Base/Base64.h"
+#include "SibraKit/SibraAI/AIImageCoding.h"
+#include "SibraKit/SibraAI/HttpSender.h"
+#include "SibraKit/SibraAI/AIKeyStore.h"
+#include "tests/App/AppTestSupport.h"
+#include "tests/SibraKit/SibraAI/StandInServer.h"
+
+namespace pictrove {
+namespace {
+
+using sibra::test::StandInCertificate;
+using sibra::test::StandInServer;
+
+Json answer(const std::string& text) {
+  return {{"status", 200}, {"body", Json({{"content", Json::array({{{"type", "text"}, {"text", text}}})}}).dump()}};
+}
+const Json hang = {{"mode", "hang"}};
+
+class AIAnswerWindows : public ::testing::Test {
+ protected:
+  // The server answers each request with the next entry of `script`.
+  void serve(const Json& script) {
+    server = std::make_unique<StandInServer>(script, true);
+    ASSERT_GT(server->port(), 0);
+    const int port = server->port();
+    f.model().makeAIBackends = [port] {
+      AIBackends backends = offlineAIBackends();
+      backends.keys = std::make_shared<sibra::MemoryKeyStore>(
+          std::map<sibra::CloudProvider, std::string>{{sibra::CloudProvider::anthropic, "sk-test"}});
+      sibra::HttpSenderOptions options;
+      options.caFile = StandInCertificate::shared().cert.string();
+      options.connectTo.push_back("api.anthropic.com:443:127.0.0.1:" + std::to_string(port));
+      options.useProxy = false;
+      backends.environment.send = [sender = sibra::HttpSender(options)](const sibra::HttpRequest& request,
+                                                                         sibra::Cancellation& cancellation) {
+        return sender.send(request, cancellation);
+      };
+      return backends;
+    };
+    f.change([](CapturePreferences& p) {
+      p.ai.askAI = true;
+      p.ai.explainErrors = true;
+    });
+    sibra::SibraAI& library = f.model().ai().sibraAI();
+    const sibra::AIEngine engine = sibra::AIEngine::cloud(sibra::CloudProvider::anthropic);
+    library.setEngine(engine);
+    library.grantConsent(engine);
+    bool loaded = false;
+    library.refresh([&] { loaded = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded; }, 10000));
+    ASSERT_EQ(library.route().kind, sibra::AIRoute::Kind::ready);
+    // The pack's text as Send to Agent reads it, without waiting for a reader.
+    f.model().sendToAgent().readers.text = [](const QImage&) { return std::optional<std::string>("TypeError: x is undefined"); };
+  }
+
+  std::filesystem::path packs() const { return f.folder.path() / "run" / "pictrove" / AskAISession::packsFolderName; }
+  std::vector<std::filesystem::path> packsLeft() const { return ModelFixture::files(packs()); }
+
+  // Requests logged whole so far; the server may be writing the next one.
+  std::size_t requests() const {
+    std::ifstream in(server->log(), std::ios::binary);
+    std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::size_t(std::count(log.begin(), log.end(), '\n'));
+  }
+
+  // The Anthropic bodies the server received, in order.
+  std::vector<Json> bodies() const {
+    std::vector<Json> out;
+    for (const Json& r : server->received())
+      if (r.contains("body") && r["body"].is_string()) out.push_back(Json::parse(r["body"].get<std::string>()));
+    return out;
+  }
+
+  std::unique_ptr<AskAISession> session(QImage image) {
+    CaptureContext context;
+    context.appName = "Terminal";
+    context.windowTitle = "npm run build";
+    context.date = f.now;
+    return std::make_unique<AskAISession>(f.model(), std::move(image), 1.0, context, std::nullopt, "Shot.png");
+  }
+
+  static bool waitIdle(const AnswerSession& s) {
+    return QTest::qWaitFor([&] { return !s.isBusy(); }, 15000);
+  }
+
+  ModelFixture f;
+  std::unique_ptr<StandInServer> server;
+};
+
+TEST_F(AIAnswerWindows, AskSendsTheQuestionThePacksContextAndTheImageWithin1568Pixels) {
+  ASSERT_NO_FATAL_FAILURE(serve(Json::array({answer("It is a type error.")})));
+  struct Case {
+    const char* name;
+    QSize size;
+    int longest;
+  } cases[] = {
+      {"wide and large is made small", {3136, 1000}, 1568},
+      {"tall and large is made small", {800, 4704}, 1568},
+      {"small stays as it is", {640, 400}, 640},
+  };
+  std::size_t requests = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AskAIWindow& window = AskAIWindows::show(session(patternImage(c.size.width(), c.size.height())));
+    window.questionField()->setPlainText(QStringLiteral("  Why does the build fail?\n"));
+    QTest::keyClick(window.questionField(), Qt::Key_Return);
+    EXPECT_TRUE(window.session().isAsking());
+    ASSERT_TRUE(waitIdle(window.session()));
+    EXPECT_EQ(window.session().answer(), std::optional<std::string>("It is a type error."));
+    EXPECT_EQ(window.session().problem(), std::nullopt);
+    EXPECT_TRUE(window.panel().copyButton()->isEnabled());
+
+    const std::vector<Json> sent = bodies();
+    ASSERT_EQ(sent.size(), ++requests);
+    const Json& body = sent.back();
+    EXPECT_EQ(body["max_tokens"], 2048);
+    EXPECT_FALSE(body.contains("system")) << "no instructions";
+    const Json& blocks = body["messages"][0]["content"];
+    ASSERT_EQ(blocks.size(), 2u);
+    const std::string prompt = blocks[1]["text"].get<std::string>();
+    for (const char* part : {"Question: Why does the build fail?\n", "Context about the screenshot:", "Terminal",
+                             "npm run build", "TypeError: x is undefined", "the attached image"})
+      EXPECT_NE(prompt.find(part), std::string::npos) << part << " in\n" << prompt;
+    auto bytes = Base64::decode(blocks[0]["source"]["data"].get<std::string>());
+    ASSERT_TRUE(bytes);
+    QImage image = sibra::AIImageCoding::decode({*bytes, "image/jpeg"});
+    EXPECT_EQ(std::max(image.width(), image.height()), c.longest);
+    const double ratio = double(c.size.width()) / c.size.height();
+    EXPECT_NEAR(double(image.width()) / image.height(), ratio, ratio * 0.01) << "kept its shape";
+    EXPECT_TRUE(packsLeft().empty());
+    window.close();
+  }
+}
+
+TEST_F(AIAnswerWindows, StoppingOrClosingCancelsLeavesNoPackNoProblemAndNeverTouchesTheNextRequest) {
+  // The first request of each case never gets an answer; the next one does.
+  // Answers in the order the requests arrive: a stop before the pack is
+  // written sends nothing.
+  ASSERT_NO_FATAL_FAILURE(serve(Json::array({hang, answer("Second"), answer("Second"), hang})));
+  enum class How { stopWhileSending, stopWhileMakingThePack, closeWhileSending };
+  struct Case {
+    const char* name;
+    How how;
+  } cases[] = {{"Stop while the request is out", How::stopWhileSending},
+               {"Stop before the pack is written", How::stopWhileMakingThePack},
+               {"closing the window", How::closeWhileSending}};
+  std::size_t expected = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AskAIWindow& window = AskAIWindows::show(session(patternImage(800, 500)));
+    AskAISession& s = window.session();
+    s.setQuestion("What is this?");
+    s.ask();
+    if (c.how != How::stopWhileMakingThePack) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return requests() > expected; }, 15000));
+      ++expected;
+    }
+    if (c.how == How::closeWhileSending) window.close();
+    else window.panel().stopButton()->click();
+    EXPECT_FALSE(s.isAsking());
+    EXPECT_EQ(s.problem(), std::nullopt);
+    EXPECT_EQ(s.answer(), std::nullopt);
+    EXPECT_FALSE(window.panel().copyButton()->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return packsLeft().empty(); }, 5000));
+    if (c.how == How::closeWhileSending) continue;
+
+    // The next question goes out at once and the stopped one's end changes nothing of it.
+    s.ask();
+    ASSERT_TRUE(waitIdle(s));
+    ++expected;
+    EXPECT_EQ(s.answer(), std::optional<std::string>("Second"));
+    EXPECT_EQ(s.problem(), std::nullopt);
+    QTest::qWait(100);
+    EXPECT_EQ(s.answer(), std::optional<std::string>("Second"));
+    EXPECT_FALSE(s.isAsking());
+    EXPECT_TRUE(packsLeft().empty());
+    window.close();
+  }
+  EXPECT_EQ(requests(), expected) << "a request stopped before its pack was written is never sent";
+}
+
+TEST_F(AIAnswerWindows, AProviderFailureBecomesTheProblemAndTheAnswerAreaSaysSo) {
+  ASSERT_NO_FATAL_FAILURE(serve(Json::array({{{"status", 401}, {"body", R"({"error":{"message":"bad key"}})"}}})));
+  AskAIWindow& window = AskAIWindows::show(session(patternImage(200, 100)));
+  window.session().setQuestion("What?");
+  window.session().ask();
+  ASSERT_TRUE(waitIdle(window.session()));
+  ASSERT_TRUE(window.session().problem());
+  EXPECT_EQ(window.panel().problemLine()->text().toStdString(), *window.session().problem());
+  EXPECT_EQ(window.panel().answerArea()->toPlainText(), QStringLiteral("The answer appears here."));
+  EXPECT_TRUE(packsLeft().empty());
+}
+
+TEST_F(AIAnswerWindows, AskIsOnlyOfferedForAQuestionAndAnEngineThatCanRun) {
+  AskAIWindow& window = AskAIWindows::show(session(patternImage(200, 100)));
+  QPushButton* ask = window.panel().startButton();
+  // No engine chosen in the fixture.
+  window.questionField()->setPlainText(QStringLiteral("What?"));
+  EXPECT_FALSE(ask->isEnabled());
+  EXPECT_EQ(window.panel().problemLine()->text(), QStringLiteral("Pick an AI engine in Settings, AI."));
+  QTest::keyClick(window.questionField(), Qt::Key_Return);
+  EXPECT_FALSE(window.session().isAsking());
+
+  f.model().ai().sibraAI().setEngine(sibra::AIEngine::cloud(sibra::CloudProvider::openAI));
+  EXPECT_FALSE(ask->isEnabled()) << "no key";
+  EXPECT_NE(window.panel().problemLine()->text(), QString());
+  EXPECT_TRUE(window.disclosureLine()->text().contains(QStringLiteral("OpenAI")));
+
+  f.model().ai().sibraAI().setEngine(sibra::AIEngine::local());
+  EXPECT_EQ(window.disclosureLine()->text(), QStringLiteral("The local model answers on this computer. Nothing leaves it."));
+  window.questionField()->setPlainText(QStringLiteral(" \n\t"));
+  EXPECT_FALSE(ask->isEnabled()) << "white space only";
+}
+
+TEST_F(AIAnswerWindows, AskingAboutAFileOpensAWindowOnlyForAnImageWithAskAIOnAndAnEngine) {
+  const std::filesystem::path image = f.folder.path() / "Shot.png";
+  ASSERT_TRUE(patternImage(300, 200).save(QString::fromStdString(image.string())));
+  const std::filesystem::path notImage = f.folder.path() / "notes.png";
+  std::ofstream(notImage) << "not an image";
+  int beeps = 0;
+  f.model().palette().desktop.beep = [&] { ++beeps; };
+  struct Case {
+    const char* name;
+    std::filesystem::path file;
+    bool askAI, engine;
+    std::size_t windows;
+    int beeps;
+    bool settings;
+  } cases[] = {
+      {"not an image beeps", notImage, true, true, 0, 1, false},
+      {"Ask AI off opens Settings", image, false, true, 0, 0, true},
+      {"no engine opens Settings", image, true, false, 0, 0, true},
+      {"an image opens a window", image, true, true, 1, 0, false},
+      {"every call a further window", image, true, true, 2, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    beeps = 0;
+    f.change([&](CapturePreferences& p) { p.ai.askAI = c.askAI; });
+    f.model().ai().sibraAI().setEngine(c.engine ? sibra::AIEngine::local() : sibra::AIEngine::off());
+    if (QWidget* settings = f.model().windows().settingsWindow()) settings->hide();
+    f.model().ai().askAI(c.file);
+    EXPECT_EQ(f.model().ai().windows().askAI.size(), c.windows);
+    EXPECT_EQ(beeps, c.beeps);
+    QWidget* settings = f.model().windows().settingsWindow();
+    EXPECT_EQ(settings != nullptr && settings->isVisible(), c.settings);
+  }
+  EXPECT_EQ(f.model().ai().windows().askAI.back()->windowTitle(), QStringLiteral("Ask AI about Shot.png"));
+  // Closed windows go at the next opening.
+  for (auto& w : f.model().ai().windows().askAI) w->close();
+  f.model().ai().askAI(image);
+  EXPECT_EQ(f.model().ai().windows().askAI.size(), 1u);
+}
+
+TEST_F(AIAnswerWindows, ExplainStartsAtOnceSendsTheHiddenPromptAndTryAgainSendsItAgain) {
+  ASSERT_NO_FATAL_FAILURE(serve(Json::array({answer("Likely cause: a typo."), hang, answer("Fix: rename it.")})));
+  const std::string text = "Error: login failed for ada@example.com\n\n   at main.py line 3  ";
+  f.model().ai().explainError(text);
+  ASSERT_EQ(f.model().ai().windows().explainError.size(), 1u);
+  ExplainErrorWindow& window = *f.model().ai().windows().explainError.back();
+  ExplainErrorSession& s = window.session();
+  EXPECT_TRUE(s.isExplaining()) << "no press needed";
+  EXPECT_FALSE(window.panel().startButton()->isVisible());
+  EXPECT_TRUE(window.panel().stopButton()->isVisible());
+  ASSERT_TRUE(waitIdle(s));
+  EXPECT_EQ(s.answer(), std::optional<std::string>("Likely cause: a typo."));
+  EXPECT_TRUE(window.panel().startButton()->isVisible());
+  EXPECT_EQ(window.readText()->toPlainText().toStdString(), text) << "as read, before hiding";
+
+  const Json body = bodies().back();
+  EXPECT_EQ(body["max_tokens"], 700);
+  EXPECT_EQ(body["system"].get<std::string>().rfind("You explain software errors", 0), 0u);
+  const Json& blocks = body["messages"][0]["content"];
+  ASSERT_EQ(blocks.size(), 1u) << "no image";
+  const std::string prompt = blocks[0]["text"].get<std::string>();
+  EXPECT_EQ(prompt, "Error text:\nError: login failed for [hidden]\nat main.py line 3");
+
+  // Try Again clears at once; a stop keeps no problem; the next one is the stopped one's no matter what.
+  window.panel().startButton()->click();
+  EXPECT_EQ(s.answer(), std::nullopt);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return requests() == 2; }, 15000));
+  window.panel().stopButton()->click();
+  EXPECT_FALSE(s.isExplaining());
+  EXPECT_EQ(s.problem(), std::nullopt);
+  window.panel().startButton()->click();
+  ASSERT_TRUE(waitIdle(s));
+  EXPECT_EQ(s.answer(), std::optional<std::string>("Fix: rename it."));
+  EXPECT_EQ(bodies().back()["messages"][0]["content"][0]["text"].get<std::string>(), prompt) << "the same prompt";
+  window.panel().copyButton()->click();
+  EXPECT_EQ(f.clipboard.text, "Fix: rename it.");
+
+  // Two errors, two windows.
+  f.model().ai().explainError("Segmentation fault (core dumped)");
+  EXPECT_EQ(f.model().ai().windows().explainError.size(), 2u);
+  f.model().ai().windows().explainError.back()->close();
+  EXPECT_EQ(f.model().ai().windows().explainError.back()->session().problem(), std::nullopt) << "closing cancels";
+}
+
+TEST_F(AIAnswerWindows, ExplainWithoutLettersOnlySaysSo) {
+  f.model().ai().explainError(" -- \n\n --- \n 1 2");
+  EXPECT_TRUE(f.model().ai().windows().explainError.empty());
+  EXPECT_EQ(AgentToast::currentMessage(), QStringLiteral("No error text found in that area."));
+  if (QWidget* toast = AgentToast::current()) toast->close();
+}
+
+}  // namespace
+}  // namespace pictrove
