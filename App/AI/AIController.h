@@ -5,6 +5,7 @@
 // index in step with the capture history: filled as captures arrive, moved
 // with their files, pruned with the history, rebuilt when search is switched
 // on and cleared when it is switched off.
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "App/AI/AIBackends.h"
 #include "App/AI/CapturePageReader.h"
 #include "App/AI/CaptureSearcher.h"
+#include "App/AI/RecordingCaptions.h"
 #include "Core/AI/CaptureSearchIndex.h"
 #include "Core/AI/SearchIndexStore.h"
 #include "Core/History/HistoryEntry.h"
@@ -70,6 +72,12 @@ class AIController final : public QObject {
   // Empties the index and deletes its file.
   void clearIndex();
 
+  // A recording has just been written: captions beside it when they can run.
+  void recordingFinished(const std::filesystem::path& recording);
+  // The recording's transcript onto the clipboard.
+  void copyTranscript(const std::filesystem::path& recording);
+  RecordingCaptions& captions();
+
  Q_SIGNALS:
   void indexChanged();
   void lastProblemChanged();
@@ -91,6 +99,7 @@ class AIController final : public QObject {
   std::unique_ptr<CaptureSearcher> searcher_;
   std::optional<std::string> lastProblem_;
   std::unique_ptr<sibra::SibraAI> sibraAI_;
+  std::unique_ptr<RecordingCaptions> captions_;
 };
 
 }  // namespace pictrove

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QTimer>
 
+#include "App/AI/AIController.h"
 #include "App/DeleteLast/DeleteLastController.h"
 #include "App/Beautify/BeautifyEntries.h"
 #include "App/Editor/EditorCanvasView.h"
@@ -131,6 +132,7 @@ void runOnFile(const ActionID& id, const CaptureItem& item, AppModel& model,
     model.saveGIF(item.url, model.preferences().recording.gifPreset);
   else if (id == ID::trimRecording && item.kind == CaptureKind::recording) model.trimRecording(item.url);
   else if (id == ID::exportRecording && item.kind == CaptureKind::recording) model.exportRecording(item.url);
+  else if (id == ID::copyTranscript && item.kind == CaptureKind::recording) model.ai().copyTranscript(item.url);
   else beep(model);
 }
 

@@ -16,7 +16,6 @@ const std::map<ActionID, const char*>& unbuilt() {
       {ActionID("copyText"), QT_TRANSLATE_NOOP("Actions", "Copy Text")},
       {ActionID("hideSensitiveInfo"), QT_TRANSLATE_NOOP("Actions", "Hiding sensitive info")},
       {ActionID("translate"), QT_TRANSLATE_NOOP("Actions", "Translation")},
-      {ActionID("copyTranscript"), QT_TRANSLATE_NOOP("Actions", "Transcripts")},
       {ActionID("searchCaptures"), QT_TRANSLATE_NOOP("Actions", "Capture search")},
       {ActionID("askAI"), QT_TRANSLATE_NOOP("Actions", "Ask AI")},
       {ActionID("explainError"), QT_TRANSLATE_NOOP("Actions", "Explain This Error")},
