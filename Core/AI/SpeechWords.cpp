@@ -53,8 +53,10 @@ std::vector<TimedText> timedWords(const std::vector<Segment>& segments) {
 
 ProviderAvailability availability(bool modelInstalled, std::string_view localeName, std::string languageName) {
   if (!modelInstalled) return ProviderAvailability::unavailable(ProviderUnavailableReason::notSupportedOnThisMac());
-  const std::string_view code = localeName.substr(0, localeName.find_first_of("-_."));
-  if (lowered(code) != modelLanguage)
+  const std::string code = lowered(localeName.substr(0, localeName.find_first_of("-_.")));
+  // The C locale is the system's own, whose messages are English.
+  const bool english = code == modelLanguage || code == "c" || code == "posix";
+  if (!english)
     return ProviderAvailability::unavailable(ProviderUnavailableReason::languageNotSupported(std::move(languageName)));
   return ProviderAvailability::available();
 }

@@ -31,7 +31,8 @@ std::vector<TimedText> timedWords(const std::vector<Segment>& segments);
 inline constexpr std::string_view modelLanguage = "en";
 
 // Whether the speech model can serve a locale: it is installed and the
-// locale's language (the code before "-" or "_") is the model's. The name is
+// locale's language (the code before "-" or "_") is the model's, or it is
+// the C locale, which speaks English. The name is
 // the locale language's display name, told when it isn't served.
 ProviderAvailability availability(bool modelInstalled, std::string_view localeName, std::string languageName);
 

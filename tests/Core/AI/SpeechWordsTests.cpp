@@ -41,7 +41,11 @@ TEST(SpeechWords, AvailabilityFollowsTheModelAndTheLocaleLanguage) {
       {true, "en-GB", A::available()},
       {true, "EN", A::available()},
       {true, "en_US.UTF-8", A::available()},
+      {true, "C", A::available()},
+      {true, "POSIX", A::available()},
+      {true, "C.UTF-8", A::available()},
       {true, "de_DE", A::unavailable(R::languageNotSupported("Deutsch"))},
+      {true, "ca_ES", A::unavailable(R::languageNotSupported("Deutsch"))},
       {true, "eng", A::unavailable(R::languageNotSupported("Deutsch"))},
       {true, "", A::unavailable(R::languageNotSupported("Deutsch"))},
       // Without the model no language helps.
