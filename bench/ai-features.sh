@@ -19,7 +19,7 @@ transcription() {
   [ -d "$data" ] || { echo "Install pocketsphinx-testdata" >&2; return 1; }
   local work
   work=$(mktemp -d "$build/bench-transcribe.XXXXXX")
-  trap 'rm -rf "$work"' RETURN
+  trap 'rm -rf "$work"' EXIT
 
   # The five clips with a second of silence after each, repeated to 60 s.
   local list="$work/list.txt"
