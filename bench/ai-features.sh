@@ -17,7 +17,6 @@ transcription() {
   [ -x "$bench" ] || { echo "Build first: cmake --build build --target pictrove-transcribe-bench" >&2; return 1; }
   local data=/usr/share/pocketsphinx/test/data/librivox
   [ -d "$data" ] || { echo "Install pocketsphinx-testdata" >&2; return 1; }
-  local work
   work=$(mktemp -d "$build/bench-transcribe.XXXXXX")
   trap 'rm -rf "$work"' EXIT
 
