@@ -1,44 +1,117 @@
-#!/bin/bash
-# The on-device AI features beside the reference commands, run by hand.
+#!/usr/bin/env bash
+# The on-device AI features beside the reference command-line tools, run by
+# hand after scripts/build.
+#
 # Copy Text: reading a 3840x2160 capture (loading included) beside the
-# `tesseract` command on the same file; the median of the runs for each, and
-# how many of tesseract's words we also read. Goal: at most half its time,
-# the same words.
-# Usage: bench/ai-features.sh [build-dir] [runs]
+# `tesseract` command on the same file; the median of RUNS for each, and how
+# many of tesseract's words we also read. Goal: at most half its time, the
+# same words.
+#
+# Transcription: a 60 s clip (the LibriVox speech of pocketsphinx-testdata,
+# repeated, under a test picture in an MP4 with AAC sound) transcribed by
+# pictrove-transcribe-bench (sound extraction included) beside
+# `pocketsphinx_continuous -infile` on the clip's own 16 kHz WAV. Prints both
+# times (best of RUNS) and how many words agree. Goal: at most its time, the
+# same words.
+#
+#   bench/ai-features.sh            (RUNS=3 by default)
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$root/build}"
-runs="${2:-5}"
-cmake --build "$build" -j2 --target pictrove-copytext-bench >/dev/null
-bench="$build/bench/pictrove-copytext-bench"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data"
+root=$(cd "$(dirname "$0")/.." && pwd)
+runs=${RUNS:-3}
+build="$root/build"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_CACHE_HOME="$scratch/cache" XDG_DATA_HOME="$scratch/data"
 export QT_QPA_PLATFORM=offscreen
 mkdir -p "$HOME"
 
 median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
 now_ms() { date +%s%N | awk '{printf "%.1f\n", $1 / 1e6}'; }
 
-echo "== Copy Text: 3840x2160 capture"
-"$bench" make "$work/screen.png"
-for _ in $(seq "$runs"); do
-  "$bench" read "$work/screen.png" > "$work/ours.txt" 2>> "$work/ours.ms"
-done
-for _ in $(seq "$runs"); do
-  start=$(now_ms)
-  tesseract "$work/screen.png" stdout > "$work/theirs.txt" 2>/dev/null
-  end=$(now_ms)
-  echo "$start $end" | awk '{print $2 - $1}' >> "$work/theirs.ms"
-done
-ours=$(median < "$work/ours.ms")
-theirs=$(median < "$work/theirs.ms")
-words() { tr -cs '[:alnum:]' '\n' < "$1" | tr '[:upper:]' '[:lower:]' | sed '/^$/d' | sort -u; }
-words "$work/ours.txt" > "$work/ours.words"
-words "$work/theirs.txt" > "$work/theirs.words"
-both=$(comm -12 "$work/ours.words" "$work/theirs.words" | wc -l)
-total=$(wc -l < "$work/theirs.words")
-echo "ours:      ${ours} ms (median of $runs)"
-echo "tesseract: ${theirs} ms (median of $runs)"
-echo "words:     $both of tesseract's $total also read by us"
-awk -v o="$ours" -v t="$theirs" 'BEGIN { if (o <= t / 2) print "goal met: at most half the time"; else print "goal missed: more than half the time" }'
+copy_text() {
+  local work
+  work=$(mktemp -d "$build/bench-copytext.XXXXXX")
+  cmake --build "$build" -j2 --target pictrove-copytext-bench >/dev/null
+  local bench="$build/bench/pictrove-copytext-bench"
+  echo "== Copy Text: 3840x2160 capture"
+  "$bench" make "$work/screen.png"
+  for _ in $(seq "$runs"); do
+    "$bench" read "$work/screen.png" > "$work/ours.txt" 2>> "$work/ours.ms"
+  done
+  for _ in $(seq "$runs"); do
+    start=$(now_ms)
+    tesseract "$work/screen.png" stdout > "$work/theirs.txt" 2>/dev/null
+    end=$(now_ms)
+    echo "$start $end" | awk '{print $2 - $1}' >> "$work/theirs.ms"
+  done
+  ours=$(median < "$work/ours.ms")
+  theirs=$(median < "$work/theirs.ms")
+  words() { tr -cs '[:alnum:]' '\n' < "$1" | tr '[:upper:]' '[:lower:]' | sed '/^$/d' | sort -u; }
+  words "$work/ours.txt" > "$work/ours.words"
+  words "$work/theirs.txt" > "$work/theirs.words"
+  both=$(comm -12 "$work/ours.words" "$work/theirs.words" | wc -l)
+  total=$(wc -l < "$work/theirs.words")
+  echo "ours:      ${ours} ms (median of $runs)"
+  echo "tesseract: ${theirs} ms (median of $runs)"
+  echo "words:     $both of tesseract's $total also read by us"
+  awk -v o="$ours" -v t="$theirs" 'BEGIN { if (o <= t / 2) print "goal met: at most half the time"; else print "goal missed: more than half the time" }'
+  rm -rf "$work"
+}
+
+transcription() {
+  local bench="$build/bench/pictrove-transcribe-bench"
+  [ -x "$bench" ] || { echo "Build first: cmake --build build --target pictrove-transcribe-bench" >&2; return 1; }
+  local data=/usr/share/pocketsphinx/test/data/librivox
+  [ -d "$data" ] || { echo "Install pocketsphinx-testdata" >&2; return 1; }
+  local work
+  work=$(mktemp -d "$build/bench-transcribe.XXXXXX")
+
+  # The five clips with a second of silence after each, repeated to 60 s.
+  local list="$work/list.txt"
+  : >"$list"
+  ffmpeg -v error -f lavfi -i anullsrc=r=16000:cl=mono -t 1 -c:a pcm_s16le "$work/gap.wav"
+  while [ "$(wc -l <"$list")" -lt 60 ]; do
+    for wav in "$data"/*.wav; do printf "file '%s'\nfile '%s'\n" "$wav" "$work/gap.wav" >>"$list"; done
+  done
+  ffmpeg -v error -f concat -safe 0 -i "$list" -t 60 -ar 16000 -ac 1 -c:a pcm_s16le "$work/speech.wav"
+  ffmpeg -v error -f lavfi -i testsrc=size=1280x720:rate=30 -i "$work/speech.wav" -t 60 \
+    -c:v libx264 -preset ultrafast -c:a aac -b:a 192k "$work/clip.mp4"
+  # The reference reads the clip's own sound, as it is in the movie.
+  ffmpeg -v error -i "$work/clip.mp4" -vn -ar 16000 -ac 1 -c:a pcm_s16le "$work/clip.wav"
+
+  local best_ours="" best_theirs="" t
+  for _ in $(seq "$runs"); do
+    local start end
+    start=$(date +%s.%N)
+    "$bench" "$work/clip.mp4" "$work/scratch" >"$work/ours.txt" 2>/dev/null
+    end=$(date +%s.%N)
+    t=$(echo "$end - $start" | bc)
+    if [ -z "$best_ours" ] || [ "$(echo "$t < $best_ours" | bc)" = 1 ]; then best_ours=$t; fi
+    start=$(date +%s.%N)
+    pocketsphinx_continuous -infile "$work/clip.wav" -logfn /dev/null >"$work/theirs.txt" 2>/dev/null
+    end=$(date +%s.%N)
+    t=$(echo "$end - $start" | bc)
+    if [ -z "$best_theirs" ] || [ "$(echo "$t < $best_theirs" | bc)" = 1 ]; then best_theirs=$t; fi
+  done
+
+  tr -s ' \n' '\n\n' <"$work/ours.txt" | grep -v '^$' >"$work/ours.words" || true
+  tr -s ' \n' '\n\n' <"$work/theirs.txt" | grep -v '^$' >"$work/theirs.words" || true
+  local ours theirs differing
+  ours=$(wc -l <"$work/ours.words")
+  theirs=$(wc -l <"$work/theirs.words")
+  differing=$(diff "$work/ours.words" "$work/theirs.words" | grep -c '^[<>]' || true)
+  printf 'transcription of 60 s: pictrove %.2f s (extraction included), pocketsphinx_continuous %.2f s\n' \
+    "$best_ours" "$best_theirs"
+  printf 'words: pictrove %d, pocketsphinx_continuous %d, lines differing %d\n' "$ours" "$theirs" "$differing"
+  if [ "$(echo "$best_ours <= $best_theirs" | bc)" = 1 ] && [ "$differing" = 0 ]; then
+    echo "transcription goal: met"
+  else
+    echo "transcription goal: missed"
+  fi
+  rm -rf "$work"
+}
+
+copy_text
+echo
+echo "== Transcription: 60 s clip"
+transcription

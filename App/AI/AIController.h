@@ -24,6 +24,7 @@
 #include "App/Capture/CaptureItem.h"
 #include "Core/AI/AIFeature.h"
 #include "Core/AI/ProviderAvailability.h"
+#include "App/AI/RecordingCaptions.h"
 #include "Core/AI/CaptureSearchIndex.h"
 #include "Core/AI/SearchIndexStore.h"
 #include "Core/History/HistoryEntry.h"
@@ -145,6 +146,12 @@ class AIController final : public QObject {
   void reportProblem(Work work, std::string sentence);
   void workSucceeded(Work work);
 
+  // A recording has just been written: captions beside it when they can run.
+  void recordingFinished(const std::filesystem::path& recording);
+  // The recording's transcript onto the clipboard.
+  void copyTranscript(const std::filesystem::path& recording);
+  RecordingCaptions& captions();
+
  Q_SIGNALS:
   void indexChanged();
   void lastProblemChanged();
@@ -176,6 +183,7 @@ class AIController final : public QObject {
   std::uint64_t refreshes_ = 0;
   QTimer indexSave_;
   bool indexSavePending_ = false;
+  std::unique_ptr<RecordingCaptions> captions_;
   // Last, so windows and their requests go before what they use.
   std::unique_ptr<AIWindows> windows_;
 };

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QThreadPool>
 
+#include "App/AI/AIController.h"
 #include "App/Agents/AgentController.h"
 #include "App/Capture/CaptureSurfaces.h"
 #include "App/Permission/PermissionController.h"
@@ -103,6 +104,8 @@ void AppModel::deliverRecording(const std::filesystem::path& file, QSize pixelSi
   remember(item.historyEntry(services_.now()));
   repro().recordingFinished(file);
   agents().setFinishedRecording(file);
+  // Captions are written beside it; with them off the AI stays unloaded.
+  if (preferences_.ai.captions) ai().recordingFinished(file);
   if (plan.copy) copy(item);
   if (plan.showQuickAccess && quickAccess != nullptr) {
     std::weak_ptr<int> alive = alive_;

@@ -144,6 +144,7 @@ void runOnFile(const ActionID& id, const CaptureItem& item, AppModel& model,
   else if (id == ID::reproSteps && item.kind == CaptureKind::recording) model.repro().show(item.url);
   else if (id == ID::copyText && item.kind == CaptureKind::screenshot) model.ai().copyText(item.url);
   else if (id == ID::translate && item.kind == CaptureKind::screenshot) model.ai().translate(item.url);
+  else if (id == ID::copyTranscript && item.kind == CaptureKind::recording) model.ai().copyTranscript(item.url);
   else beep(model);
 }
 

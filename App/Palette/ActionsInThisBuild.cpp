@@ -13,7 +13,6 @@ namespace {
 // The actions whose feature this build lacks, with the feature's name.
 const std::map<ActionID, const char*>& unbuilt() {
   static const std::map<ActionID, const char*> table{
-      {ActionID("copyTranscript"), QT_TRANSLATE_NOOP("Actions", "Transcripts")},
   };
   return table;
 }

@@ -1,0 +1,29 @@
+#pragma once
+// English speech to timed words with the installed pocketsphinx model.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Core/AI/SpeechWords.h"
+
+namespace pictrove::SpeechRecognizer {
+
+// Where Debian's pocketsphinx-en-us puts its model.
+inline const std::filesystem::path defaultModel = "/usr/share/pocketsphinx/model/en-us";
+
+// Whether `model` holds the acoustic model, the language model and the
+// dictionary.
+bool isInstalled(const std::filesystem::path& model);
+
+struct Recognition {
+  std::vector<SpeechWords::Segment> segments;  // every segment, fillers included
+  std::optional<std::string> error;
+};
+
+// Decodes 16 kHz mono samples utterance by utterance, as the silences between
+// them split the speech; times count from the first sample.
+Recognition recognize(const std::vector<std::int16_t>& samples, const std::filesystem::path& model = defaultModel);
+
+}  // namespace pictrove::SpeechRecognizer
