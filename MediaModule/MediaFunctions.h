@@ -24,6 +24,8 @@
 #include "Recording/PartWriter.h"
 #include "Recording/RecordingSegments.h"
 #include "Recording/RecordingTrimmer.h"
+#include "Recording/SpeechAudio.h"
+#include "Recording/SpeechRecognizer.h"
 
 namespace pictrove::MediaModule {
 
@@ -49,7 +51,7 @@ struct TextFunctions {
 };
 
 struct MediaFunctions {
-  static constexpr int currentVersion = 1;
+  static constexpr int currentVersion = 2;
   static constexpr const char* entryName = "pictroveMediaFunctions";
   static constexpr const char* fileName = "pictrove-media.so";
   int version = currentVersion;
@@ -92,6 +94,11 @@ struct MediaFunctions {
   std::optional<std::string> (*finishPart)(Part* part) = nullptr;
   std::optional<std::string> (*partFailure)(const Part* part) = nullptr;
   std::int64_t (*droppedFrames)(const Part* part) = nullptr;
+  // Speech
+  decltype(&SpeechAudio::hasSound) hasSound = nullptr;
+  decltype(&SpeechAudio::extract) extractSpeech = nullptr;
+  decltype(&SpeechAudio::readWav) readWav = nullptr;
+  decltype(&SpeechRecognizer::recognize) recognizeSpeech = nullptr;
 };
 
 }  // namespace pictrove::MediaModule

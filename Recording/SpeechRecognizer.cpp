@@ -17,26 +17,10 @@ struct ConfigFree {
   void operator()(cmd_ln_t* c) const { cmd_ln_free_r(c); }
 };
 
-// The three files the decoder loads.
-struct ModelFiles {
-  std::filesystem::path acoustic, language, dictionary;
-};
-
-ModelFiles files(const std::filesystem::path& model) {
-  return {model / "en-us", model / "en-us.lm.bin", model / "cmudict-en-us.dict"};
-}
-
 // Samples handed to the decoder at a time; silences are found between them.
 constexpr std::size_t chunk = 2048;
 
 }  // namespace
-
-bool isInstalled(const std::filesystem::path& model) {
-  std::error_code error;
-  const ModelFiles f = files(model);
-  return std::filesystem::is_regular_file(f.acoustic / "mdef", error) &&
-         std::filesystem::is_regular_file(f.language, error) && std::filesystem::is_regular_file(f.dictionary, error);
-}
 
 Recognition recognize(const std::vector<std::int16_t>& samples, const std::filesystem::path& model) {
   Recognition out;
@@ -47,7 +31,7 @@ Recognition recognize(const std::vector<std::int16_t>& samples, const std::files
   // The library logs every step to standard error unless told once not to.
   static std::once_flag quiet;
   std::call_once(quiet, [] { err_set_logfp(nullptr); });
-  const ModelFiles f = files(model);
+  const ModelFiles f = modelFiles(model);
   const std::string acoustic = f.acoustic.string(), language = f.language.string(), dictionary = f.dictionary.string();
   std::unique_ptr<cmd_ln_t, ConfigFree> config(
       cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.c_str(), "-lm", language.c_str(), "-dict",

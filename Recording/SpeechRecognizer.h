@@ -13,8 +13,15 @@ namespace pictrove::SpeechRecognizer {
 // Where Debian's pocketsphinx-en-us puts its model.
 inline const std::filesystem::path defaultModel = "/usr/share/pocketsphinx/model/en-us";
 
+// The three files the decoder loads from a model folder.
+struct ModelFiles {
+  std::filesystem::path acoustic, language, dictionary;
+};
+ModelFiles modelFiles(const std::filesystem::path& model);
+
 // Whether `model` holds the acoustic model, the language model and the
-// dictionary.
+// dictionary. Only looks at files (SpeechModel.cpp), so asking loads no
+// recogniser.
 bool isInstalled(const std::filesystem::path& model);
 
 struct Recognition {

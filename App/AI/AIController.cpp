@@ -11,6 +11,7 @@
 #include <QPushButton>
 
 #include "App/AI/OnDeviceProviders.h"
+#include "App/AI/SpeechTranscriber.h"
 #include "App/AI/AIWindows.h"
 #include "App/Shell/AppModel.h"
 #include "Core/AI/AIEngineMigration.h"
@@ -37,10 +38,7 @@ AIController::AIController(AppModel& model, std::unique_ptr<CapturePageReader> r
   // speech not yet known.
   availability_ = {{AIProviderID::vision, ProviderAvailability::available()},
                    {AIProviderID::translation, ProviderAvailability::available()}};
-  speechAvailability = [] {
-    return OnDeviceProviders::speech("/usr/share/pocketsphinx/model/en-us/en-us",
-                                     QLocale::system().name().toStdString());
-  };
+  speechAvailability = [] { return SpeechTranscriber({}).availability(); };
   readText = [](const QImage& image) { return TextReader::read(image, true); };
   findRegions = [](const QImage& image, double scale) {
     return SensitiveRegionFinder::redactionItems(image, scale, true);

@@ -8,16 +8,6 @@ namespace pictrove::OnDeviceProviders {
 
 ProviderAvailability vision() { return ProviderAvailability::available(); }
 
-ProviderAvailability speech(const std::filesystem::path& modelFolder, const std::string& localeName) {
-  std::error_code error;
-  if (!std::filesystem::is_directory(modelFolder, error))
-    return ProviderAvailability::unavailable(ProviderUnavailableReason::notSupportedOnThisMac());
-  if (TranslationPairs::baseLanguage(localeName) != "en")
-    return ProviderAvailability::unavailable(
-        ProviderUnavailableReason::languageNotSupported(languageName(localeName.empty() ? "C" : localeName)));
-  return ProviderAvailability::available();
-}
-
 ProviderAvailability translation(const std::vector<TranslationPair>& pairs, const std::string& target) {
   const std::string base = TranslationPairs::baseLanguage(target);
   bool offered = std::any_of(pairs.begin(), pairs.end(), [&](const TranslationPair& p) { return p.target == base; });

@@ -14,8 +14,6 @@ namespace pictrove::OnDeviceProviders {
 
 ProviderAvailability vision();
 
-// The speech rule: the model's folder exists and the locale's language is English.
-ProviderAvailability speech(const std::filesystem::path& modelFolder, const std::string& localeName);
 
 ProviderAvailability translation(const std::vector<TranslationPair>& pairs, const std::string& target);
 
