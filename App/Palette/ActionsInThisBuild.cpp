@@ -10,7 +10,8 @@ namespace pictrove::ActionsInThisBuild {
 
 namespace {
 
-// The actions whose feature this build lacks, with the feature's name.
+// The actions whose feature this build lacks, with the feature's name: none
+// at present; a feature taken out for a while goes here.
 const std::map<ActionID, const char*>& unbuilt() {
   static const std::map<ActionID, const char*> table{
   };

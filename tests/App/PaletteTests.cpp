@@ -132,16 +132,19 @@ TEST(PalettePanel, ThePanelSitsCentredWithItsCentreAtSixtyTwoPercentFromTheBotto
   EXPECT_EQ(CommandPalette::placement(QRect(1920, 100, 1000, 600)), QRect(2140, 128, 560, 400));
 }
 
-TEST(ActionsInThisBuild, AMissingFeatureDisablesWhatWouldBeOfferedAndLeavesHiddenRowsHidden) {
+TEST(ActionsInThisBuild, EveryCatalogueActionIsCarriedOutAndKeepsItsOwnAvailability) {
   ActionContext context{ActionSurface::quickAccess, CaptureKind::screenshot, {ActionRequirement::savedFile}};
   ActionPreferences preferences;
-  const AppAction& copyText = *ActionCatalog::action(ActionID::copyText);
-  EXPECT_EQ(ActionsInThisBuild::availability(copyText, context, preferences),
-            ActionAvailability::disabled("Copy Text isn't available in this build of Pictrove."));
-  // A recording-only row stays hidden on a screenshot.
+  for (const AppAction& action : ActionCatalog::all()) {
+    EXPECT_FALSE(ActionsInThisBuild::missing(action.id)) << action.id.rawValue;
+    EXPECT_EQ(ActionsInThisBuild::availability(action, context, preferences),
+              ActionRules::availability(action, context, preferences))
+        << action.id.rawValue;
+  }
+  // A recording-only row stays hidden on a screenshot, and so does one switched off.
   const AppAction& gif = *ActionCatalog::action(ActionID::saveGIF);
   EXPECT_EQ(ActionsInThisBuild::availability(gif, context, preferences).kind, Kind::hidden);
-  // Switched off stays hidden too.
+  const AppAction& copyText = *ActionCatalog::action(ActionID::copyText);
   preferences.set(ActionID::copyText, false);
   EXPECT_EQ(ActionsInThisBuild::availability(copyText, context, preferences).kind, Kind::hidden);
   const AppAction& copy = *ActionCatalog::action(ActionID::copy);
@@ -291,29 +294,6 @@ TEST_F(PaletteTest, TheContextCarriesTheSubjectsKindAndItsFileRequirements) {
   EXPECT_FALSE(context.met.count(R::copyText));  // no engine reads text in this build
   EXPECT_TRUE(context.met.count(R::trimRecordings));
   EXPECT_FALSE(context.met.count(R::iCloudSync));
-}
-
-TEST_F(PaletteTest, EveryActionWithoutItsFeatureBeepsOnEverySubjectAndChangesNothing) {
-  HistoryEntry entry = remember("Screenshot 1.png");
-  EditorWindowController& open = editor(std::nullopt);
-  CapturePreferences before = f.model().preferences();
-  std::vector<PaletteTarget> subjects{PaletteTarget::of(entry), PaletteTarget::of(std::nullopt),
-                                      PaletteTarget::inEditor(open)};
-  int missing = 0;
-  for (const AppAction& action : ActionCatalog::all()) {
-    if (!ActionsInThisBuild::missing(action.id)) continue;
-    ++missing;
-    for (const PaletteTarget& subject : subjects) {
-      int was = beeps;
-      run(action.id.rawValue.c_str(), subject);
-      EXPECT_EQ(beeps, was + 1) << action.id.rawValue;
-    }
-  }
-  EXPECT_GT(missing, 0);
-  EXPECT_EQ(f.model().preferences(), before);
-  EXPECT_EQ(f.clipboard.copies, 0);
-  EXPECT_TRUE(revealed.empty());
-  EXPECT_EQ(editors->controllers().size(), 1u);
 }
 
 TEST_F(PaletteTest, FileActionsRunOnHistoryEntriesAndBeepWhereTheyMeanNothing) {
@@ -481,14 +461,6 @@ TEST_F(PaletteTest, OpeningBuildsTheRowsOnceAndRefusesWhileSwitchedOff) {
     if (item.action.id == ActionID::captureArea) area = &item;
   ASSERT_NE(area, nullptr);
   EXPECT_EQ(state->shortcut(*area), "Ctrl+Shift+4");
-  // A missing feature shows its reason.
-  bool saw = false;
-  for (const PaletteItem& item : state->items())
-    if (item.action.id == ActionID::copyText) {
-      saw = true;
-      EXPECT_EQ(item.availability.reason, "Copy Text isn't available in this build of Pictrove.");
-    }
-  EXPECT_TRUE(saw);
 
   view->searchField()->setText(QStringLiteral("zzzq"));
   Q_EMIT view->searchField()->textEdited(QStringLiteral("zzzq"));

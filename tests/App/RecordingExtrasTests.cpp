@@ -218,7 +218,7 @@ TEST(CameraBubble, ShowsInkWithoutCameraAndTheCameraMirrored) {
   EXPECT_TRUE(bubble.mask().contains(QPoint(bubble.width() / 2, bubble.height() / 2)));
 }
 
-TEST(RecordingExtras, StagePutsUpOverlayAndBubbleAndTakesThemDown) {
+TEST(RecordingStageExtras, StagePutsUpOverlayAndBubbleAndTakesThemDown) {
   ModelFixture f;
   f.change([](CapturePreferences& p) {
     p.recording.countdownSeconds = 0;
@@ -264,7 +264,7 @@ TEST(RecordingExtras, StagePutsUpOverlayAndBubbleAndTakesThemDown) {
   EXPECT_FALSE(f.model().accessibilitySwitch().isHeld());
 }
 
-TEST(RecordingExtras, StageWithoutExtrasStartsNoInput) {
+TEST(RecordingStageExtras, StageWithoutExtrasStartsNoInput) {
   ModelFixture f;
   f.change([](CapturePreferences& p) { p.recording.countdownSeconds = 0; });
   auto input = std::make_shared<FakeInputSource::State>();
@@ -277,7 +277,7 @@ TEST(RecordingExtras, StageWithoutExtrasStartsNoInput) {
   stage.tearDown();
 }
 
-TEST(RecordingExtras, ActionsSwitchTheSettingsWithAToast) {
+TEST(RecordingStageExtras, ActionsSwitchTheSettingsWithAToast) {
   ModelFixture f;
   AppModel& model = f.model();
   f.accessibility.answers = false;
@@ -313,7 +313,7 @@ TEST(RecordingExtras, ActionsSwitchTheSettingsWithAToast) {
   EXPECT_TRUE(f.restart().preferences().recording.showKeystrokes);
 }
 
-TEST(RecordingExtras, FocusProgramsAreNamedAndCheckedOnPath) {
+TEST(RecordingStageExtras, FocusProgramsAreNamedAndCheckedOnPath) {
   ModelFixture f;
   f.change([](CapturePreferences& p) { p.recording.doNotDisturb = true; });
   const std::filesystem::path bin = f.folder.path() / "bin";
