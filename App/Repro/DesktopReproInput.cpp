@@ -4,19 +4,6 @@
 
 namespace pictrove {
 
-namespace {
-
-ReproPress::Focus focusOf(SecureInput::FocusedField field) {
-  switch (field) {
-    case SecureInput::FocusedField::password: return ReproPress::Focus::password;
-    case SecureInput::FocusedField::other: return ReproPress::Focus::ordinary;
-    case SecureInput::FocusedField::unknown: break;
-  }
-  return ReproPress::Focus::unknown;
-}
-
-}  // namespace
-
 DesktopReproInput::DesktopReproInput(std::unique_ptr<InputSource> source, ElementReader& reader)
     : source_(std::move(source)), reader_(reader) {}
 
@@ -42,7 +29,7 @@ void DesktopReproInput::start(Clicks clicks, Keys keys) {
       press.modifiers = key.modifiers;
       press.characters = key.characters;
       reader_.readFocus(key.focusPid, answers, [keys, press](SecureInput::FocusedField field) mutable {
-        press.focus = focusOf(field);
+        press.focus = field;
         keys(press);
       });
     };

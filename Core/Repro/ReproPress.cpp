@@ -21,10 +21,7 @@ Place place(Point pointer, double primaryHeight, const Rect& displayFrame, const
 std::optional<ReproEvent> key(std::uint32_t keyCode, HotkeyModifiers modifiers,
                               const std::optional<std::string>& characters, Focus focus, bool isRepeat,
                               double time) {
-  if (isRepeat || focus == Focus::password) return std::nullopt;
-  bool shortcut = modifiers.contains(HotkeyModifiers::control()) || modifiers.contains(HotkeyModifiers::option()) ||
-                  modifiers.contains(HotkeyModifiers::command());
-  if (focus == Focus::unknown && !shortcut) return std::nullopt;
+  if (isRepeat || SecureInput::isSecure(focus, modifiers)) return std::nullopt;
   std::optional<std::string> label = KeystrokeLabel::text(keyCode, modifiers, characters);
   if (!label) return std::nullopt;
   ReproEvent event;

@@ -6,6 +6,7 @@
 
 #include "Core/Base/Geometry.h"
 #include "Core/Hotkeys/HotkeyModifiers.h"
+#include "Core/Recording/SecureInput.h"
 #include "Core/Repro/ReproEvent.h"
 
 namespace pictrove::ReproPress {
@@ -26,8 +27,8 @@ struct Place {
 // edges lie outside.
 Place place(Point pointer, double primaryHeight, const Rect& displayFrame, const Rect& recorded);
 
-// Whether the keyboard's focus may be a password field.
-enum class Focus { ordinary, password, unknown };
+// Whether the keyboard's focus may be a password field: the overlay's rule.
+using Focus = SecureInput::FocusedField;
 
 // The key event for a press at `time`, or none for presses that only type,
 // repeats, and anything typed where a password may be going in. Where the

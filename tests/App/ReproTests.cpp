@@ -94,7 +94,7 @@ class ReproFixture : public ModelFixture {
     ASSERT_TRUE(input->listening());
     input->clicks(ReproPointerPress{right, {x, y}, count});
   }
-  void key(const char* name, HotkeyModifiers modifiers, ReproPress::Focus focus = ReproPress::Focus::ordinary) {
+  void key(const char* name, HotkeyModifiers modifiers, ReproPress::Focus focus = ReproPress::Focus::other) {
     ASSERT_TRUE(input->keys) << "keys aren't being listened to";
     input->keys(ReproKeyPress{HotkeyKey::named(name)->code, modifiers, std::string(name), false, focus});
   }

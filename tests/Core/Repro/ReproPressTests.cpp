@@ -48,13 +48,13 @@ TEST(ReproPress, OnlyShortcutsAndNamedKeysAreLoggedAndNeverWhereAPasswordMayGoIn
     std::optional<std::string> keyName;  // none: nothing logged
   };
   const Case cases[] = {
-      {"a letter alone types", code("s"), none, "s", Focus::ordinary, false, std::nullopt},
-      {"shift alone still types", code("s"), shift, "s", Focus::ordinary, false, std::nullopt},
-      {"command-S", code("s"), command, "s", Focus::ordinary, false, "s"},
-      {"control-S", code("s"), ctrl, "s", Focus::ordinary, false, "s"},
-      {"F5 alone", code("f5"), none, "", Focus::ordinary, false, "f5"},
-      {"Return alone", code("return"), none, "\r", Focus::ordinary, false, "return"},
-      {"a held key's repeats", code("return"), none, "\r", Focus::ordinary, true, std::nullopt},
+      {"a letter alone types", code("s"), none, "s", Focus::other, false, std::nullopt},
+      {"shift alone still types", code("s"), shift, "s", Focus::other, false, std::nullopt},
+      {"command-S", code("s"), command, "s", Focus::other, false, "s"},
+      {"control-S", code("s"), ctrl, "s", Focus::other, false, "s"},
+      {"F5 alone", code("f5"), none, "", Focus::other, false, "f5"},
+      {"Return alone", code("return"), none, "\r", Focus::other, false, "return"},
+      {"a held key's repeats", code("return"), none, "\r", Focus::other, true, std::nullopt},
       {"a password field hides even shortcuts", code("s"), ctrl, "s", Focus::password, false, std::nullopt},
       {"a password field hides Return", code("return"), none, "\r", Focus::password, false, std::nullopt},
       {"unknown focus keeps shortcuts", code("s"), ctrl, "s", Focus::unknown, false, "s"},
