@@ -17,7 +17,7 @@ std::string_view title(AIFeature feature) {
 std::string_view detail(AIFeature feature) {
   switch (feature) {
     case AIFeature::copyText:
-      return "Adds Copy Text to Quick Access, the editor and the menu. The text is read on this Mac.";
+      return "Adds Copy Text to Quick Access, the editor and the menu. The text is read on this computer.";
     case AIFeature::autoRedact:
       return "Copy, drag and Save in Quick Access pixelate emails, API keys and tokens, card numbers and faces "
              "first. The editor gets a Hide Sensitive Info button.";

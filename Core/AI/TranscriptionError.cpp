@@ -5,7 +5,7 @@ namespace pictrove {
 std::string TranscriptionError::message() const {
   switch (kind) {
     case Kind::languageNotSupported:
-      return "Speech to text doesn't support " + text + " on this Mac yet.";
+      return "Speech to text doesn't support " + text + " on this computer yet.";
     case Kind::noSound:
       return "This recording has no sound to transcribe. Turn on system audio or the microphone in Settings, "
              "Recording.";

@@ -59,7 +59,7 @@ TEST(SpeechWords, AvailabilityFollowsTheModelAndTheLocaleLanguage) {
 
 TEST(TranscriptionError, Sentences) {
   EXPECT_EQ(TranscriptionError::languageNotSupported("Deutsch").message(),
-            "Speech to text doesn't support Deutsch on this Mac yet.");
+            "Speech to text doesn't support Deutsch on this computer yet.");
   EXPECT_EQ(TranscriptionError::noSound().message(),
             "This recording has no sound to transcribe. Turn on system audio or the microphone in Settings, "
             "Recording.");
