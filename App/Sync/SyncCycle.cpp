@@ -233,8 +233,9 @@ class Run {
         auto error = call(one.error);
         if (error == SyncServerError::changed && one.atWrite) {
           // Ours, changed under us (a write that failed half way): forget the
-          // tag so the next run writes it over.
+          // tag so that a run straight after writes it over.
           tags.erase(one.name);
+          out_.runAgain = true;
           continue;
         }
         check(error);

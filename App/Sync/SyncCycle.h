@@ -42,7 +42,8 @@ struct Output {
   std::optional<CapturePreferences> adopt;
   std::optional<bool> accountAvailable;
   std::optional<SyncServerError> error;
-  // Another computer wrote the settings meanwhile: merge again soon.
+  // Another computer wrote the settings meanwhile, or a record of ours met
+  // a changed tag: run again soon.
   bool runAgain = false;
 };
 

@@ -6,6 +6,7 @@
 #include "Core/Base/AtomicFile.h"
 #include "Core/Sync/PreferenceSync.h"
 #include "Core/Sync/SyncDocument.h"
+#include "Platform/Fake/FakeSyncServer.h"
 #include "tests/Sync/ForwardingServer.h"
 #include "tests/Sync/SyncHome.h"
 #include "tests/Sync/WebDavPeers.h"
@@ -189,6 +190,29 @@ TEST_P(WebDavSync, DownloadsStopAtTheLimitAndLeaveNothing) {
   EXPECT_EQ(server.download("big.bin", 10000, to), std::nullopt);
   EXPECT_EQ(fs::file_size(to), 10000u);
   EXPECT_EQ(fs::status(to).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// A record whose tag no longer matches (a write that died half way, or
+// Apache's weak tags within a second of a write) is written over by a run
+// straight after, which this run must ask for.
+TEST(SyncCycleAnswers, ARecordThatMetAChangedTagIsPublishedByTheRunAskedFor) {
+  FakeSyncServer server;
+  SyncHome a("Desk");
+  a.preferences.historyFiles = false;
+  for (int i = 0; i < 3; ++i) a.capture("shot " + std::to_string(i) + ".png", "x");
+  ASSERT_FALSE(a.sync(server).error);
+  a.history.front().pixelWidth = 800;
+  bool once = true;
+  server.beforeWrite = [&](const std::string& path) {
+    if (once && path.find("captures/") != std::string::npos) server.put(path, server.files[path].bytes);
+    once = false;
+  };
+  auto out = a.sync(server);
+  EXPECT_FALSE(out.error);
+  EXPECT_TRUE(out.runAgain);
+  EXPECT_EQ(a.state.published.at(a.history.front().id).pixelWidth, 640);
+  ASSERT_FALSE(a.sync(server).error);
+  EXPECT_EQ(a.state.published.at(a.history.front().id).pixelWidth, 800);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, WebDavSync, ::testing::Values(Kind::rclone, Kind::apache),
