@@ -167,18 +167,11 @@ AtspiAccessibilityElements::AtspiAccessibilityElements() {
   connected_ = status == 0 || status == 1;
   if (!connected_) return;
   atspi_set_timeout(timeoutMilliseconds, timeoutMilliseconds);
-  // Its messages are read on this thread, between requests.
-  context_ = g_main_context_new();
-  atspi_set_main_context(context_);
-}
-
-AtspiAccessibilityElements::~AtspiAccessibilityElements() {
-  if (context_ != nullptr) g_main_context_unref(context_);
 }
 
 void AtspiAccessibilityElements::dispatch() {
-  if (context_ == nullptr) return;
-  for (int i = 0; i < 100 && g_main_context_iteration(context_, FALSE); ++i) {
+  // What came in since the last request: programs that came and went.
+  for (int i = 0; i < 100 && g_main_context_iteration(nullptr, FALSE); ++i) {
   }
 }
 

@@ -4,17 +4,17 @@
 #include "Platform/AccessibilityElements.h"
 
 typedef struct _AtspiAccessible AtspiAccessible;
-typedef struct _GMainContext GMainContext;
 
 namespace pictrove {
 
-// libatspi on the AT-SPI bus. The connection and every call belong to the
-// thread that made the object; its messages are dispatched on a main context
-// of that thread, never on the GUI thread's.
+// libatspi on the AT-SPI bus. The library dispatches its connections on
+// GLib's default main context, whatever context it is given for some of
+// them: the object belongs to a process whose one thread runs that context,
+// the reader program (ProcessAccessibilityElements), never to one with a GUI
+// event loop.
 class AtspiAccessibilityElements final : public AccessibilityElements {
  public:
   AtspiAccessibilityElements();
-  ~AtspiAccessibilityElements() override;
   AtspiAccessibilityElements(const AtspiAccessibilityElements&) = delete;
   AtspiAccessibilityElements& operator=(const AtspiAccessibilityElements&) = delete;
 
@@ -29,7 +29,6 @@ class AtspiAccessibilityElements final : public AccessibilityElements {
   void dispatch();
 
   bool connected_ = false;
-  GMainContext* context_ = nullptr;
 };
 
 }  // namespace pictrove

@@ -13,8 +13,8 @@
 #include "Core/Capture/MenuBarCleanup.h"
 #include "Imaging/ImageCompositing.h"
 #include "Platform/AccessibilitySwitch.h"
-#include "Platform/AtspiAccessibilityElements.h"
 #include "Platform/DBusAccessibilityStatus.h"
+#include "Platform/ProcessAccessibilityElements.h"
 #include "Platform/ScreenBackend.h"
 #include "SibraKit/SibraSettingsLink/SibraSettingsLink.h"
 
@@ -31,7 +31,11 @@ constexpr const char* askedForAccessibility = "elementCapture.askedForAccessibil
 ElementReader& AppModel::elementReader() {
   if (!elementReader_) {
     ElementReader::Make make = services_.makeAccessibilityElements;
-    if (!make) make = [] { return std::unique_ptr<AccessibilityElements>(new AtspiAccessibilityElements); };
+    if (!make)
+      make = [] {
+        return std::unique_ptr<AccessibilityElements>(
+            new ProcessAccessibilityElements(ProcessAccessibilityElements::besideApplication()));
+      };
     elementReader_ = std::make_unique<ElementReader>(std::move(make));
   }
   return *elementReader_;

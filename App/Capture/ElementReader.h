@@ -3,9 +3,9 @@
 // accessibility connection and answers one request at a time. A chain asked
 // for while another is being read replaces any request still waiting, so a
 // slow program costs the picker nothing but stale answers, which it drops.
-// Chains asked for with readEveryChain wait their turn instead. The
-// accessibility library keeps process-wide state, so every reader of
-// elements goes through this one thread.
+// Chains asked for with readEveryChain wait their turn instead. Every reader
+// of elements goes through this one thread, which talks to the one reader
+// process.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>

@@ -1,10 +1,19 @@
-// Clicks and keys drawn into recordings of the built application: the ring
-// found in the saved video by ffmpeg, and key labels kept away from password
-// fields of a GTK window on the accessibility bus. Labelled x11.
+// Clicks and keys drawn into recordings of the built application and logged
+// beside them: the ring found in the saved video by ffmpeg, key labels and
+// repro steps kept away from password fields of a GTK window on the
+// accessibility bus, and the elements that window's program names for a
+// click. Labelled x11.
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include "tests/App/X11/AppSession.h"
+#include "tests/Support/PrivateBus.h"
 
 namespace pictrove::x11test {
 namespace {
@@ -24,6 +33,13 @@ class RecordingExtrasOnX11 : public AppOnX11 {
   void launchRecording(const std::string& recording) {
     launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" + saveFolder.string() +
                R"(", "recording": )" + recording + "}}");
+  }
+
+  // Every key shown and the repro steps written, while recording the area.
+  void recordShowingAndLoggingKeys() {
+    launchRecording(
+        R"({"countdownSeconds": 0, "showKeystrokes": true, "showAllKeystrokes": true, "writeReproSteps": true})");
+    startRecording();
   }
 
   // Records the area from (200, 150) to (601, 451).
@@ -50,14 +66,55 @@ class RecordingExtrasOnX11 : public AppOnX11 {
   }
 
   void startTarget(const char* kind) {
+    QByteArray line = startProgram("typing_target.py", kind);
+    ASSERT_EQ(line, "shown");
+  }
+
+  // The window of capture_targets.py holding a button; the button's extents
+  // as the program reports them on the accessibility bus.
+  QRect startButtonTarget() {
+    QJsonArray a = QJsonDocument::fromJson(startProgram("capture_targets.py", "element")).object()["button"].toArray();
+    return a.size() == 4 ? QRect(a[0].toInt(), a[1].toInt(), a[2].toInt(), a[3].toInt()) : QRect();
+  }
+
+  // Starts one of the GTK windows on the application's bus; the first line it prints.
+  QByteArray startProgram(const char* script, const char* kind) {
     target = std::make_unique<QProcess>();
     target->setProcessEnvironment(environment());
-    target->start("/usr/bin/python3", {QStringLiteral(PICTROVE_TESTS_SOURCE "/App/X11/typing_target.py"), kind});
-    ASSERT_TRUE(target->waitForStarted());
-    ASSERT_TRUE(waitFor([&] {
+    target->start("/usr/bin/python3", {QStringLiteral(PICTROVE_TESTS_SOURCE "/App/X11/") + script, kind});
+    EXPECT_TRUE(target->waitForStarted());
+    QByteArray line;
+    EXPECT_TRUE(waitFor([&] {
       target->waitForReadyRead(100);
-      return target->canReadLine() && target->readLine().trimmed() == "shown";
-    }, 15000ms)) << "the typing target never showed: " << target->readAllStandardError().toStdString();
+      if (target->canReadLine()) line = target->readLine().trimmed();
+      return !line.isEmpty();
+    }, 15000ms)) << script << " never showed: " << target->readAllStandardError().toStdString();
+    std::this_thread::sleep_for(300ms);
+    return line;
+  }
+
+  void stopTarget() {
+    target->terminate();
+    target->waitForFinished(3000);
+    target.reset();
+  }
+
+  // The repro steps written beside `movie`.
+  static QJsonObject sidecar(const fs::path& movie) {
+    fs::path file = movie;
+    file.replace_extension(".repro.json");
+    EXPECT_TRUE(waitFor([&] { return fs::exists(file); }, 10000ms)) << "no repro steps beside " << movie;
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return QJsonDocument::fromJson(QByteArray::fromStdString(text.str())).object();
+  }
+
+  static std::vector<QJsonObject> events(const QJsonObject& log, const char* kind) {
+    std::vector<QJsonObject> out;
+    for (const QJsonValue& e : log["events"].toArray())
+      if (e.toObject()["kind"].toString() == QLatin1String(kind)) out.push_back(e.toObject());
+    return out;
   }
 
   std::unique_ptr<QProcess> target;
@@ -117,22 +174,84 @@ TEST_F(RecordingExtrasOnX11, AClickIsDrawnIntoTheVideoWhereItHappened) {
   EXPECT_LE(ringFrames, 30) << "the ring outlived its half second";
 }
 
-TEST_F(RecordingExtrasOnX11, KeysShowForAPlainFieldAndNeverForAPasswordField) {
-  launchRecording(R"({"countdownSeconds": 0, "showKeystrokes": true, "showAllKeystrokes": true})");
-  startRecording();
+TEST_F(RecordingExtrasOnX11, KeysOfAPasswordFieldNeitherShowNorAreLoggedWhileAPlainFieldsDo) {
+  recordShowingAndLoggingKeys();
 
   startTarget("password");
-  // Nothing of the password, not even a shortcut while the field has the keyboard.
+  // Nothing of the password, not even a shortcut or Return while the field
+  // has the keyboard.
   xdotool({"type", "--delay", "40", "secret"});
   press("ctrl+a");
+  press("Return");
   EXPECT_FALSE(waitFor([] { return visibleWindowNamed(overlayTitle); }, 1500ms)) << "keys of a password field showed";
-  target->terminate();
-  target->waitForFinished(3000);
+  stopTarget();
 
   startTarget("plain");
   xdotool({"type", "--delay", "40", "hello"});
   EXPECT_TRUE(waitFor([] { return visibleWindowNamed(overlayTitle); }, 5000ms)) << "typing in a plain field never showed";
-  stopRecording();
+  press("ctrl+a");
+  std::this_thread::sleep_for(500ms);
+  fs::path movie = stopRecording();
+  ASSERT_FALSE(movie.empty());
+
+  QJsonObject log = sidecar(movie);
+  EXPECT_TRUE(log["accessibility"].toBool());
+  // The shortcut of the plain field only; plain typing is never a step, and
+  // the key that stops the recording may or may not make it in.
+  std::vector<QJsonObject> keys;
+  for (const QJsonObject& key : events(log, "key"))
+    if (key["keyName"].toString() != "6") keys.push_back(key);
+  ASSERT_EQ(keys.size(), 1u) << QJsonDocument(log).toJson().toStdString();
+  EXPECT_EQ(keys[0]["keyName"].toString(), "a");
+  EXPECT_EQ(keys[0]["modifiers"].toArray(), QJsonArray{"control"});
+}
+
+TEST_F(RecordingExtrasOnX11, AClickOnAGtkButtonIsLoggedWithItsRoleTitleAndPlaceInTheArea) {
+  launchRecording(R"({"countdownSeconds": 0, "writeReproSteps": true})");
+  const QRect button = startButtonTarget();
+  const QPoint click = button.center();
+  const QRect area(200, 150, 401, 301);
+  ASSERT_TRUE(area.contains(click)) << "the button lies outside the recorded area";
+  startRecording();
+  xdotool({"mousemove", QString::number(click.x()), QString::number(click.y()), "click", "1"});
+  std::this_thread::sleep_for(1000ms);
+  fs::path movie = stopRecording();
+  ASSERT_FALSE(movie.empty());
+
+  QJsonObject log = sidecar(movie);
+  EXPECT_TRUE(log["accessibility"].toBool());
+  std::vector<QJsonObject> clicks = events(log, "click");
+  ASSERT_EQ(clicks.size(), 1u) << QJsonDocument(log).toJson().toStdString();
+  const QJsonObject& c = clicks.front();
+  EXPECT_EQ(c["role"].toString(), "AXButton");
+  EXPECT_EQ(c["title"].toString(), "Press me");
+  EXPECT_EQ(c["window"].toString(), "Pictrove element target");
+  EXPECT_TRUE(c["inRecording"].toBool());
+  EXPECT_EQ(c["x"].toDouble(), click.x() - area.x());
+  EXPECT_EQ(c["y"].toDouble(), click.y() - area.y());
+  EXPECT_GT(c["time"].toDouble(), 0.3);
+}
+
+TEST_F(RecordingExtrasOnX11, WithoutTheAccessibilityBusNoKeyShowsAndNoneIsLogged) {
+  // A bus that can't start the accessibility bus, and no address left on
+  // the screen by an earlier one: no program can say a field is no
+  // password field.
+  PrivateBus bus(home / "bus", {"HOME=" + home.string(), "PATH=/usr/bin:/bin"});
+  ASSERT_FALSE(bus.address().empty());
+  busAddress = QString::fromStdString(bus.address());
+  run("xprop", {"-root", "-remove", "AT_SPI_BUS"});
+  recordShowingAndLoggingKeys();
+  startTarget("plain");
+  xdotool({"type", "--delay", "40", "hello"});
+  press("ctrl+a");
+  press("F5");
+  EXPECT_FALSE(waitFor([] { return visibleWindowNamed(overlayTitle); }, 2000ms)) << "keys showed without the bus";
+  fs::path movie = stopRecording();
+  ASSERT_FALSE(movie.empty());
+
+  QJsonObject log = sidecar(movie);
+  EXPECT_FALSE(log["accessibility"].toBool());
+  EXPECT_TRUE(events(log, "key").empty()) << QJsonDocument(log).toJson().toStdString();
 }
 
 }  // namespace
