@@ -16,6 +16,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+
 #include "Engine/Media/Transcoder.h"
 #include "Engine/Media/VideoInspector.h"
 #include "Imaging/FaceDetector.h"
@@ -78,7 +80,20 @@ TEST_F(MediaModule, EachLoadsOnFirstUseAndNotBefore) {
   EXPECT_THAT(mapped(textLibraries), IsEmpty());
   EXPECT_THAT(mapped(mediaLibraries), IsEmpty());
 
-  EXPECT_FALSE(HeicCodec::looksLikeHeif("plain text, not a picture"));
+  // Images that are plainly no HEIF are told apart without the module.
+  QByteArray png;
+  {
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(coordinateImage(8, 8).save(&buffer, "PNG"));
+  }
+  for (const QByteArray& head : {png.left(64), QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11),
+                                 QByteArray("plain text, not a picture")})
+    EXPECT_FALSE(HeicCodec::looksLikeHeif(head)) << head.toStdString();
+  EXPECT_THAT(mapped(mediaLibraries), IsEmpty());
+
+  // A box of another file type needs the module to tell.
+  EXPECT_FALSE(HeicCodec::looksLikeHeif(QByteArray("\x00\x00\x00\x18" "ftypisom\x00\x00\x02\x00", 16)));
   for (const char* name : {"pictrove-media", "libavcodec", "libheif"}) EXPECT_TRUE(mapped(mediaLibraries).count(name)) << name;
   TextRecognition::releaseIdleEngines();
 }
