@@ -94,6 +94,23 @@ std::optional<RecognitionError> errorFrom(std::uint32_t code) {
   return std::nullopt;
 }
 
+// An answer that is an error is the same for text and faces.
+std::optional<std::string> errorAnswer(const auto& answer) {
+  auto* error = std::get_if<RecognitionError>(&answer);
+  if (!error) return std::nullopt;
+  Writer out;
+  out.put(static_cast<std::uint32_t>(Tag::error));
+  out.put(static_cast<std::uint32_t>(*error));
+  return out.take();
+}
+
+template <class Answer>
+std::optional<Answer> decodedError(Reader& in) {
+  auto error = errorFrom(in.get<std::uint32_t>());
+  if (!in.complete() || !error) return std::nullopt;
+  return Answer(*error);
+}
+
 bool writeAll(int socket, const char* data, std::size_t size) {
   while (size > 0) {
     // A worker that has gone must not end the application with SIGPIPE.
@@ -187,12 +204,8 @@ std::optional<Request> receiveRequest(int socket) {
 }
 
 std::string encode(const TextAnswer& answer) {
+  if (auto error = errorAnswer(answer)) return *error;
   Writer out;
-  if (auto* error = std::get_if<RecognitionError>(&answer)) {
-    out.put(static_cast<std::uint32_t>(Tag::error));
-    out.put(static_cast<std::uint32_t>(*error));
-    return out.take();
-  }
   const auto& text = std::get<RecognizedText>(answer);
   out.put(static_cast<std::uint32_t>(Tag::found));
   out.put(static_cast<std::uint32_t>(text.lines.size()));
@@ -209,12 +222,8 @@ std::string encode(const TextAnswer& answer) {
 }
 
 std::string encode(const FacesAnswer& answer) {
+  if (auto error = errorAnswer(answer)) return *error;
   Writer out;
-  if (auto* error = std::get_if<RecognitionError>(&answer)) {
-    out.put(static_cast<std::uint32_t>(Tag::error));
-    out.put(static_cast<std::uint32_t>(*error));
-    return out.take();
-  }
   const auto& faces = std::get<std::vector<Rect>>(answer);
   out.put(static_cast<std::uint32_t>(Tag::found));
   out.put(static_cast<std::uint32_t>(faces.size()));
@@ -225,11 +234,7 @@ std::string encode(const FacesAnswer& answer) {
 std::optional<TextAnswer> decodeText(std::string_view frame) {
   Reader in(frame);
   auto tag = in.get<std::uint32_t>();
-  if (tag == static_cast<std::uint32_t>(Tag::error)) {
-    auto error = errorFrom(in.get<std::uint32_t>());
-    if (!in.complete() || !error) return std::nullopt;
-    return TextAnswer(*error);
-  }
+  if (tag == static_cast<std::uint32_t>(Tag::error)) return decodedError<TextAnswer>(in);
   if (tag != static_cast<std::uint32_t>(Tag::found)) return std::nullopt;
   RecognizedText text;
   // A line is at least its text's length, its box and its boxes' count.
@@ -252,11 +257,7 @@ std::optional<TextAnswer> decodeText(std::string_view frame) {
 std::optional<FacesAnswer> decodeFaces(std::string_view frame) {
   Reader in(frame);
   auto tag = in.get<std::uint32_t>();
-  if (tag == static_cast<std::uint32_t>(Tag::error)) {
-    auto error = errorFrom(in.get<std::uint32_t>());
-    if (!in.complete() || !error) return std::nullopt;
-    return FacesAnswer(*error);
-  }
+  if (tag == static_cast<std::uint32_t>(Tag::error)) return decodedError<FacesAnswer>(in);
   if (tag != static_cast<std::uint32_t>(Tag::found)) return std::nullopt;
   std::vector<Rect> faces;
   for (auto n = in.count(4 * 8); n > 0; --n) faces.push_back(in.rect());
