@@ -20,9 +20,13 @@ struct RecognizedText {
 
     // The box of exactly those characters, when the recogniser boxed any of them.
     std::optional<Rect> boxOf(CharacterRange range) const;
+
+    friend bool operator==(const Line&, const Line&) = default;
   };
 
   std::vector<Line> lines;  // in recognition order
+
+  friend bool operator==(const RecognizedText&, const RecognizedText&) = default;
 };
 
 }  // namespace pictrove

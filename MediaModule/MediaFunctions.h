@@ -1,12 +1,11 @@
 #pragma once
 
-// The tables of entry points the two modules hand over: the media module,
-// everything of ours that needs libavformat, libavcodec, libavfilter,
-// libswscale, libraw or libheif; the text module, what needs tesseract or
-// OpenCV. The application links none of those: it loads each module on first
-// use (MediaModule.h), so at rest they are not in memory, and reading text
-// (redaction, Copy Text) never brings in the media libraries. Tests and the
-// command-line programs link the real code directly.
+// The table of entry points the media module hands over: everything of ours
+// that needs libavformat, libavcodec, libavfilter, libswscale, libraw or
+// libheif. The application links none of those: it loads the module on first
+// use (MediaModule.h), so at rest they are not in memory. What needs
+// tesseract or OpenCV runs in the text worker instead (TextWorkers.h). Tests
+// and the command-line programs link the real code directly.
 
 #include <cstdint>
 #include <filesystem>
@@ -17,9 +16,7 @@
 #include "Engine/Media/RawImage.h"
 #include "Engine/Media/Transcoder.h"
 #include "Engine/Media/VideoInspector.h"
-#include "Imaging/FaceDetector.h"
 #include "Imaging/HeicCodec.h"
-#include "Imaging/TextRecognition.h"
 #include "Recording/MovieFrames.h"
 #include "Recording/PartWriter.h"
 #include "Recording/RecordingSegments.h"
@@ -34,22 +31,9 @@ namespace pictrove::MediaModule {
 struct Movie;
 struct Part;
 
-// A table's version changes whenever its layout does, so that an old module
-// beside a new program is refused instead of called wrongly. Each table
-// starts with its version.
-struct TextFunctions {
-  static constexpr int currentVersion = 1;
-  static constexpr const char* entryName = "pictroveTextFunctions";
-  static constexpr const char* fileName = "pictrove-text.so";
-  int version = currentVersion;
-
-  decltype(&TextRecognition::recognize) recognizeText = nullptr;
-  decltype(&TextRecognition::releaseIdleEngines) releaseIdleEngines = nullptr;
-  decltype(&TextRecognition::releaseIdleEnginesAfter) releaseIdleEnginesAfter = nullptr;
-  decltype(&TextRecognition::idleEngineCount) idleEngineCount = nullptr;
-  decltype(&FaceDetector::faces) faces = nullptr;
-};
-
+// The table's version changes whenever its layout does, so that an old
+// module beside a new program is refused instead of called wrongly. The
+// version comes first.
 struct MediaFunctions {
   static constexpr int currentVersion = 2;
   static constexpr const char* entryName = "pictroveMediaFunctions";

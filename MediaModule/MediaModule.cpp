@@ -18,7 +18,7 @@ struct Loaded {
 struct Modules {
   std::mutex mutex;
   std::filesystem::path folder;
-  Loaded media, text;
+  Loaded media;
 };
 
 Modules& modules() {
@@ -33,8 +33,8 @@ const Table* table(Loaded& loaded) {
   std::lock_guard lock(state.mutex);
   if (!loaded.tried) {
     loaded.tried = true;
-    auto folder = state.folder.empty() ? defaultFolder() : state.folder;
-    auto result = load(folder / Table::fileName, Table::entryName, Table::currentVersion);
+    auto from = state.folder.empty() ? defaultFolder() : state.folder;
+    auto result = load(from / Table::fileName, Table::entryName, Table::currentVersion);
     if (auto* table = std::get_if<const void*>(&result)) {
       loaded.table.store(*table, std::memory_order_release);
     } else {
@@ -63,11 +63,15 @@ void useModulesIn(std::filesystem::path folder) {
   std::lock_guard lock(state.mutex);
   state.folder = std::move(folder);
   // A module loaded before stays mapped: objects opened from it still call it.
-  for (Loaded* loaded : {&state.media, &state.text}) {
-    loaded->tried = false;
-    loaded->failure.clear();
-    loaded->table.store(nullptr, std::memory_order_release);
-  }
+  state.media.tried = false;
+  state.media.failure.clear();
+  state.media.table.store(nullptr, std::memory_order_release);
+}
+
+std::filesystem::path folder() {
+  Modules& state = modules();
+  std::lock_guard lock(state.mutex);
+  return state.folder.empty() ? defaultFolder() : state.folder;
 }
 
 std::variant<const void*, std::string> load(const std::filesystem::path& path, const char* entryName, int version) {
@@ -94,20 +98,9 @@ std::variant<const void*, std::string> load(const std::filesystem::path& path, c
 }
 
 const MediaFunctions* media() { return table<MediaFunctions>(modules().media); }
-const TextFunctions* text() { return table<TextFunctions>(modules().text); }
-
-const TextFunctions* loadedText() {
-  return static_cast<const TextFunctions*>(modules().text.table.load(std::memory_order_acquire));
-}
-
 std::string mediaFailure() {
   media();
   return failure(modules().media);
-}
-
-std::string textFailure() {
-  text();
-  return failure(modules().text);
 }
 
 }  // namespace pictrove::MediaModule

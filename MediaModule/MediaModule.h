@@ -1,8 +1,7 @@
 #pragma once
 
-// Loads the media and text modules (MediaFunctions.h) on first use. The
-// application's forwarders (Forwarders/) call through it; nothing else
-// should need to.
+// Loads the media module (MediaFunctions.h) on first use. The application's
+// forwarders (Forwarders/) call through it; nothing else should need to.
 
 #include <filesystem>
 #include <string>
@@ -12,21 +11,19 @@
 
 namespace pictrove::MediaModule {
 
-// A module's table, loading it on the first call from any thread; nullptr
-// when it can't be loaded, with the reason in `mediaFailure()`/`textFailure()`.
+// The module's table, loading it on the first call from any thread; nullptr
+// when it can't be loaded, with the reason in `mediaFailure()`.
 const MediaFunctions* media();
-const TextFunctions* text();
-// The text table only if something has loaded it already: for calls that
-// have nothing to do while it is out of memory (releasing idle engines).
-const TextFunctions* loadedText();
 // One sentence: why the module could not be loaded; empty once loaded.
 std::string mediaFailure();
-std::string textFailure();
 
-// The folder the modules are in: <the program's folder>/Libraries.
+// The folder the modules and the text worker (TextWorkers.h) are in:
+// <the program's folder>/Libraries.
 std::filesystem::path defaultFolder();
-// Loads the modules from `folder` from the next call on (tests).
+// Takes them from `folder` from the next call on (tests).
 void useModulesIn(std::filesystem::path folder);
+// Where they are taken from now.
+std::filesystem::path folder();
 
 // Loads the module at `path` and checks that it hands over a table named
 // `entryName` of `version`; the error is one sentence.

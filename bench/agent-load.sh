@@ -11,10 +11,11 @@
 # Prints: requests answered exactly once (a result, or the rate-limit or busy
 # answer), requests lost, the application's open descriptors before and after,
 # its resident memory at rest, as the load starts (the first answers have
-# loaded the text reader) and after it (once idle text engines are freed),
-# files left in the control folder, and the capture time. Goal: nothing lost,
-# nothing left behind, memory back within 10 % of the load's start, the
-# capture still works.
+# started the text worker) and after it (once the idle worker has ended),
+# files left in the control folder, text workers left running, the capture
+# time, and the machine's load average. Goal: nothing lost, nothing left
+# behind, memory back within 10 % of where it was at rest, the capture still
+# works.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 clients=${CLIENTS:-8}
@@ -224,8 +225,8 @@ load=$!
 
 # A full-screen capture by its shortcut while the load runs.
 for _ in $(seq 700); do [ -e "$work/ready" ] && break; sleep 0.1; done
-# Where the load starts: the first answers have loaded the text reader
-# (redaction) and the media module it lives in.
+# Where the load starts: the first answers have started the text worker
+# (redaction).
 rss_start=$(rss_kb)
 memory_start=$(memory)
 sleep 5
@@ -233,11 +234,12 @@ capture_ms=$(capture)
 
 wait "$load"
 touch "$work/stop-approver"
-# Text engines left idle are freed after a minute: memory is read once they are.
-sleep "${SETTLE:-65}"
+# An idle text worker ends after a few seconds: memory is read well after.
+sleep "${SETTLE:-20}"
 rss_after=$(rss_kb)
 memory_after=$(memory)
 fds_after=$(fds)
+workers_after=$(ps --ppid "$app_pid" -o comm= | grep -c '^pictrove-text' || true)
 left=$(find "$control" -mindepth 1 ! -name connection.json ! -name '0F0F0F0F-*' | wc -l)
 python3 - "$work/tally.json" "$clients" "$requests" <<PY
 import json, sys
@@ -249,11 +251,12 @@ print(f"answers by code:           {t['codes']}")
 PY
 echo "open descriptors:          $fds_before before, $fds_after after"
 echo "resident memory:           $(( rss_before / 1024 )) MB at rest, $(( rss_start / 1024 )) MB as the load starts, $(( rss_after / 1024 )) MB after"
-awk -v s="$rss_start" -v a="$rss_after" 'BEGIN { printf "                           %+.1f %% from the load'"'"'s start (goal within 10 %%)\n", (a - s) * 100 / s }'
+awk -v r="$rss_before" -v a="$rss_after" 'BEGIN { printf "                           %+.1f %% from rest (goal within 10 %%)\n", (a - r) * 100 / r }'
 echo "                           at rest:    $memory_before"
 echo "                           load start: $memory_start"
 echo "                           after:      $memory_after"
 echo "files left in the folder:  $left"
+echo "text workers left:         $workers_after"
 echo "full-screen capture:       ${capture_ms} ms during the load"
 # One process asks on both channels, and "Until Quit" is given to that
 # process for the library: its MCP request needs no second alert.
@@ -262,3 +265,4 @@ echo "first requests:            $(cat "$work/first.txt")"
 # Either file may be missing; that is no failure of the run.
 { cat "$work/lost.txt" "$work/control.txt" 2>/dev/null || true; } | head -20
 kill -0 "$app_pid" 2>/dev/null && echo "the application still runs" || echo "THE APPLICATION DIED"
+echo "load average:              $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"

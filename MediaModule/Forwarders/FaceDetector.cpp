@@ -1,15 +1,11 @@
-// The application's face finder: the text module's, loaded on first use.
+// The application's face finder: the text worker's.
 
 #include "Imaging/FaceDetector.h"
 
-#include "MediaModule/MediaModule.h"
+#include "MediaModule/TextWorkers.h"
 
 namespace pictrove::FaceDetector {
 
-std::variant<std::vector<Rect>, RecognitionError> faces(const QImage& image) {
-  auto* module = MediaModule::text();
-  if (!module) return RecognitionError::facesUnavailable;
-  return module->faces(image);
-}
+std::variant<std::vector<Rect>, RecognitionError> faces(const QImage& image) { return TextWorkers::faces(image); }
 
 }  // namespace pictrove::FaceDetector

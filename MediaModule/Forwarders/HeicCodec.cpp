@@ -22,6 +22,9 @@ std::optional<QByteArray> exif(const QByteArray& bytes) {
 }
 
 bool looksLikeHeif(const QByteArray& head) {
+  // A HEIF file opens with its "ftyp" box. Every image loaded asks this
+  // first: a PNG or a JPEG must not bring in the media libraries for it.
+  if (head.size() >= 8 && head.mid(4, 4) != "ftyp") return false;
   auto* module = MediaModule::media();
   return module && module->looksLikeHeif(head);
 }

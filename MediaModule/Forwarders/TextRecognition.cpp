@@ -1,30 +1,21 @@
-// The application's text reader: the text module's, loaded on first use.
+// The application's text reader: the text worker's, which keeps its engines
+// as long as it runs.
 
 #include "Imaging/TextRecognition.h"
 
-#include "MediaModule/MediaModule.h"
+#include "MediaModule/TextWorkers.h"
 
 namespace pictrove::TextRecognition {
 
 std::variant<RecognizedText, RecognitionError> recognize(const QImage& image, bool correctsLanguage) {
-  auto* module = MediaModule::text();
-  if (!module) return RecognitionError::textUnavailable;
-  return module->recognizeText(image, correctsLanguage);
+  return TextWorkers::recognize(image, correctsLanguage);
 }
 
-// Releasing engines never loads the module: with it out, there are none.
-void releaseIdleEngines() {
-  if (auto* module = MediaModule::loadedText()) module->releaseIdleEngines();
-}
+void releaseIdleEngines() { TextWorkers::endIdle(); }
 
-// The engines' life is kept in the module: setting it loads the module.
-void releaseIdleEnginesAfter(std::chrono::milliseconds idle) {
-  if (auto* module = MediaModule::text()) module->releaseIdleEnginesAfter(idle);
-}
+// Here the engines go with their worker, after its quiet period.
+void releaseIdleEnginesAfter(std::chrono::milliseconds idle) { TextWorkers::setQuietPeriod(idle); }
 
-std::size_t idleEngineCount() {
-  auto* module = MediaModule::loadedText();
-  return module ? module->idleEngineCount() : 0;
-}
+std::size_t idleEngineCount() { return TextWorkers::idleCount(); }
 
 }  // namespace pictrove::TextRecognition

@@ -1,15 +1,22 @@
-// The media and text modules as the application reaches them: through the
-// forwarders, each loaded from its file on first use. This executable links
-// none of their libraries, like the application.
+// The media module and the text worker as the application reaches them:
+// through the forwarders, the module loaded from its file on first use, the
+// worker started. This executable links none of their libraries, like the
+// application.
 
 #include "MediaModule/MediaModule.h"
 
+#include <signal.h>
+
 #include <fstream>
+#include <future>
 #include <set>
 #include <string>
+#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <QBuffer>
 
 #include "Engine/Media/Transcoder.h"
 #include "Engine/Media/VideoInspector.h"
@@ -17,6 +24,7 @@
 #include "Imaging/HeicCodec.h"
 #include "Imaging/TextReader.h"
 #include "Imaging/TextRecognition.h"
+#include "MediaModule/TextWorkers.h"
 #include "Recording/MovieFrames.h"
 #include "Recording/RecordingSegments.h"
 #include "Recording/RecordingTrimmer.h"
@@ -31,7 +39,8 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-// What the modules bring in; none of it belongs in memory at rest.
+// What the module and the worker bring in; none of it belongs in memory at
+// rest, and the text libraries never in this process.
 const std::vector<std::string> mediaLibraries{"libavcodec", "libavformat", "libavfilter", "libswscale", "libraw",
                                               "libheif",    "pictrove-media"};
 const std::vector<std::string> textLibraries{"libtesseract", "liblept", "libopencv", "pictrove-text"};
@@ -60,22 +69,33 @@ TEST(MediaModuleApplication, LinksNoneOfTheMediaLibraries) {
 }
 
 TEST_F(MediaModule, EachLoadsOnFirstUseAndNotBefore) {
-  if (pictrove::MediaModule::loadedText()) GTEST_SKIP() << "another test in this process loaded the modules already";
-  ASSERT_THAT(mapped(mediaLibraries), IsEmpty());
+  if (!mapped(mediaLibraries).empty()) GTEST_SKIP() << "another test in this process loaded the module already";
   ASSERT_THAT(mapped(textLibraries), IsEmpty());
-  // Releasing engines has nothing to release before the text module is in.
   TextRecognition::releaseIdleEngines();
-  EXPECT_EQ(TextRecognition::idleEngineCount(), 0u);
-  EXPECT_THAT(mapped(textLibraries), IsEmpty());
+  ASSERT_THAT(TextWorkers::processes(), IsEmpty());
 
-  // Reading text brings in the text libraries, and no media library.
+  // Finding faces starts a worker and brings in no library here.
   EXPECT_TRUE(std::holds_alternative<std::vector<Rect>>(FaceDetector::faces(QImage())));
-  EXPECT_NE(pictrove::MediaModule::loadedText(), nullptr);
-  for (const char* name : {"pictrove-text", "libtesseract", "libopencv"}) EXPECT_TRUE(mapped(textLibraries).count(name)) << name;
+  EXPECT_EQ(TextWorkers::processes().size(), 1u);
+  EXPECT_THAT(mapped(textLibraries), IsEmpty());
   EXPECT_THAT(mapped(mediaLibraries), IsEmpty());
 
-  EXPECT_FALSE(HeicCodec::looksLikeHeif("plain text, not a picture"));
+  // Images that are plainly no HEIF are told apart without the module.
+  QByteArray png;
+  {
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(coordinateImage(8, 8).save(&buffer, "PNG"));
+  }
+  for (const QByteArray& head : {png.left(64), QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11),
+                                 QByteArray("plain text, not a picture")})
+    EXPECT_FALSE(HeicCodec::looksLikeHeif(head)) << head.toStdString();
+  EXPECT_THAT(mapped(mediaLibraries), IsEmpty());
+
+  // A box of another file type needs the module to tell.
+  EXPECT_FALSE(HeicCodec::looksLikeHeif(QByteArray("\x00\x00\x00\x18" "ftypisom\x00\x00\x02\x00", 16)));
   for (const char* name : {"pictrove-media", "libavcodec", "libheif"}) EXPECT_TRUE(mapped(mediaLibraries).count(name)) << name;
+  TextRecognition::releaseIdleEngines();
 }
 
 TEST_F(MediaModule, HeicPicturesRoundTrip) {
@@ -139,14 +159,75 @@ TEST_F(MediaModule, FailuresComeBackAsTheirErrors) {
   EXPECT_EQ(slurp(existing), "kept");
 }
 
-TEST_F(MediaModule, TextIsReadAndItsEnginesFreed) {
-  auto fixture = renderedLines({"Invoices are due on Friday"});
-  auto read = TextReader::read(fixture.image, false);
-  ASSERT_TRUE(std::holds_alternative<RecognizedPage>(read));
-  EXPECT_EQ(std::get<RecognizedPage>(read).text(), "Invoices are due on Friday");
-  EXPECT_GT(TextRecognition::idleEngineCount(), 0u);
-  TextRecognition::releaseIdleEngines();
+// True once `done` holds, polling for up to ten seconds.
+template <class Condition>
+bool eventually(Condition done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return done();
+}
+
+bool processRuns(int pid) { return ::kill(pid, 0) == 0; }
+
+std::string readText(const QImage& image) {
+  auto read = TextReader::read(image, false);
+  if (auto* error = std::get_if<RecognitionError>(&read)) return "error: " + std::string(message(*error));
+  return std::get<RecognizedPage>(read).text();
+}
+
+class TextWorker : public MediaModule {
+ protected:
+  void TearDown() override {
+    TextRecognition::releaseIdleEngines();
+    TextRecognition::releaseIdleEnginesAfter(std::chrono::seconds(5));
+  }
+  TextFixture fixture = renderedLines({"Invoices are due on Friday"});
+  const std::string expected = "Invoices are due on Friday";
+};
+
+TEST_F(TextWorker, EndsWhenIdleAndStartsAgainForTheNextReading) {
+  TextRecognition::releaseIdleEnginesAfter(std::chrono::milliseconds(300));
+  ASSERT_EQ(readText(fixture.image), expected);
+  auto first = TextWorkers::processes();
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_THAT(mapped(textLibraries), IsEmpty());
+
+  // Ended and reaped after the quiet period: no process of that id is left.
+  EXPECT_TRUE(eventually([] { return TextWorkers::processes().empty(); }));
   EXPECT_EQ(TextRecognition::idleEngineCount(), 0u);
+  EXPECT_FALSE(processRuns(first[0]));
+
+  EXPECT_EQ(readText(fixture.image), expected);
+  ASSERT_EQ(TextWorkers::processes().size(), 1u);
+  EXPECT_NE(TextWorkers::processes()[0], first[0]);
+}
+
+TEST_F(TextWorker, ReadingsInFlightKeepTheirWorkers) {
+  // Idle workers end at once; busy ones must not.
+  TextRecognition::releaseIdleEnginesAfter(std::chrono::milliseconds(1));
+  std::vector<std::future<std::string>> readings;
+  for (int i = 0; i < 2; ++i)
+    readings.push_back(std::async(std::launch::async, [&] {
+      std::string last;
+      for (int round = 0; round < 3; ++round) last = readText(fixture.image);
+      return last;
+    }));
+  for (auto& reading : readings) EXPECT_EQ(reading.get(), expected);
+  EXPECT_TRUE(eventually([] { return TextWorkers::processes().empty(); }));
+}
+
+TEST_F(TextWorker, OneThatDiedIsReplaced) {
+  TextRecognition::releaseIdleEnginesAfter(std::chrono::minutes(1));
+  ASSERT_EQ(readText(fixture.image), expected);
+  ASSERT_EQ(TextRecognition::idleEngineCount(), 1u);
+  int pid = TextWorkers::processes().at(0);
+  ASSERT_EQ(::kill(pid, SIGKILL), 0);
+  EXPECT_EQ(readText(fixture.image), expected);
+  auto now = TextWorkers::processes();
+  ASSERT_EQ(now.size(), 1u);
+  EXPECT_NE(now[0], pid);
+  // Faces go to the same kind of worker.
+  EXPECT_TRUE(std::holds_alternative<std::vector<Rect>>(FaceDetector::faces(fixture.image)));
 }
 
 TEST(MediaModuleLoading, RefusesWhatIsNotTheModule) {
@@ -159,8 +240,7 @@ TEST(MediaModuleLoading, RefusesWhatIsNotTheModule) {
   };
   for (const Case& c : {Case{folder.path() / "missing.so", "couldn't load its library"},
                         Case{text, "couldn't load its library"},
-                        Case{"/lib/x86_64-linux-gnu/libz.so.1", "is not Pictrove's"},
-                        Case{std::filesystem::path(PICTROVE_MODULES) / "pictrove-text.so", "is not Pictrove's"}}) {
+                        Case{"/lib/x86_64-linux-gnu/libz.so.1", "is not Pictrove's"}}) {
     auto loaded = pictrove::MediaModule::load(c.path, pictrove::MediaModule::MediaFunctions::entryName,
                                               pictrove::MediaModule::MediaFunctions::currentVersion);
     ASSERT_TRUE(std::holds_alternative<std::string>(loaded)) << c.path;
@@ -182,9 +262,7 @@ TEST(MediaModuleLoading, WithoutTheModulesEachFeatureAnswersWithItsError) {
   pictrove::MediaModule::useModulesIn(folder.path());
   const auto missing = folder.path() / "pictrove-media.so";
   EXPECT_EQ(pictrove::MediaModule::media(), nullptr);
-  EXPECT_EQ(pictrove::MediaModule::text(), nullptr);
   EXPECT_THAT(pictrove::MediaModule::mediaFailure(), HasSubstr(missing.string()));
-  EXPECT_THAT(pictrove::MediaModule::textFailure(), HasSubstr((folder.path() / "pictrove-text.so").string()));
 
   QImage image = coordinateImage(64, 64);
   EXPECT_EQ(std::get<RecognitionError>(TextRecognition::recognize(image, false)), RecognitionError::textUnavailable);

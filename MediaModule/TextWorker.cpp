@@ -1,0 +1,28 @@
+// The text worker: reads text and finds faces for the application
+// (TextWorkers.h), one request at a time on the socket it is given as
+// descriptor 3, until the application closes it.
+
+#include <csignal>
+
+#include "Imaging/FaceDetector.h"
+#include "Imaging/TextRecognition.h"
+#include "MediaModule/TextWorkerWire.h"
+
+int main() {
+  using namespace pictrove;
+  constexpr int channel = 3;
+  std::signal(SIGPIPE, SIG_IGN);
+  while (auto request = TextWorkerWire::receiveRequest(channel)) {
+    std::string answer;
+    switch (request->job) {
+      case TextWorkerWire::Job::text:
+      case TextWorkerWire::Job::correctedText:
+        answer = TextWorkerWire::encode(
+            TextRecognition::recognize(request->image, request->job == TextWorkerWire::Job::correctedText));
+        break;
+      case TextWorkerWire::Job::faces: answer = TextWorkerWire::encode(FaceDetector::faces(request->image)); break;
+    }
+    if (!TextWorkerWire::sendFrame(channel, answer)) return 1;
+  }
+  return 0;
+}

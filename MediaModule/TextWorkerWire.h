@@ -1,0 +1,46 @@
+#pragma once
+
+// What passes between the application and its text worker (TextWorkers.h)
+// over their socket: a request (what to find, then the image's pixels) and
+// its answer, each in frames of a length and bytes. Both ends are this build
+// on this machine, so numbers go in the machine's own order; every read is
+// still checked, and a short or odd frame counts as a failed worker.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <QImage>
+
+#include "Imaging/RecognitionError.h"
+#include "Imaging/RecognizedText.h"
+
+namespace pictrove::TextWorkerWire {
+
+enum class Job : std::uint32_t { text = 1, correctedText = 2, faces = 3 };
+
+using TextAnswer = std::variant<RecognizedText, RecognitionError>;
+using FacesAnswer = std::variant<std::vector<Rect>, RecognitionError>;
+
+struct Request {
+  Job job = Job::text;
+  QImage image;  // null for an empty image
+};
+
+// Writes the whole request; false when the socket fails.
+bool sendRequest(int socket, Job job, const QImage& image);
+// The next request; none at the end of the stream or for a malformed one.
+std::optional<Request> receiveRequest(int socket);
+
+bool sendFrame(int socket, std::string_view payload);
+std::optional<std::string> receiveFrame(int socket);
+
+std::string encode(const TextAnswer& answer);
+std::string encode(const FacesAnswer& answer);
+std::optional<TextAnswer> decodeText(std::string_view frame);
+std::optional<FacesAnswer> decodeFaces(std::string_view frame);
+
+}  // namespace pictrove::TextWorkerWire
