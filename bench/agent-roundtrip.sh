@@ -205,7 +205,7 @@ JSON
         -v p="$(app_total shot approved text-read received planned | median)" \
         -v link="$link_us" -v c="$capture_us" -v runs="${NOREDACT_RUNS:-3}" 'BEGIN {
       total = link + p + a
-      printf "  without the wait for the person  %7.2f ms  (link %.2f + to the plan %.2f + approval to answer %.2f; median of %d)\n", total / 1000, link / 1000, p / 1000, a / 1000, runs
+      printf "  without the wait for the person  %7.2f ms  (the tool and the link %.2f + to the plan %.2f + approval to answer %.2f; median of %d)\n", total / 1000, link / 1000, p / 1000, a / 1000, runs
       printf "  goal: within the full-screen capture time plus 20 ms (%.1f ms); %s\n", (c + 20000) / 1000, (total <= c + 20000) ? "met" : "NOT met"
     }'
     echo "  load average now: $(cut -d" " -f1-3 /proc/loadavg) on $(nproc) processors"
