@@ -1,9 +1,10 @@
 #include "AgentShared/AgentEndpoint.h"
 
-#include <openssl/evp.h>
-#include <openssl/rand.h>
+#include <nettle/sha2.h>
+#include <sys/random.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 
 #include "Core/Base/Uuid.h"
@@ -37,14 +38,18 @@ std::optional<std::filesystem::path> socketPath(const Environment& environment) 
   return path;
 }
 
+// A plain hash, with nothing to set up: the helpers start for every request,
+// and a crypto library's own start would cost more than the whole exchange.
 std::string digest(std::string_view bytes) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> sum{};
-  unsigned int length = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), sum.data(), &length, EVP_sha256(), nullptr) != 1) return {};
+  std::array<std::uint8_t, SHA256_DIGEST_SIZE> sum{};
+  sha256_ctx context;
+  sha256_init(&context);
+  sha256_update(&context, bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data()));
+  sha256_digest(&context, sum.size(), sum.data());
   static constexpr char hex[] = "0123456789abcdef";
   std::string text;
-  text.reserve(length * 2);
-  for (unsigned int i = 0; i < length; ++i) {
+  text.reserve(sum.size() * 2);
+  for (std::size_t i = 0; i < sum.size(); ++i) {
     text += hex[sum[i] >> 4];
     text += hex[sum[i] & 0x0F];
   }
@@ -52,9 +57,21 @@ std::string digest(std::string_view bytes) {
 }
 
 namespace {
+// The kernel's generator, which waits only until it is first seeded at boot.
+bool randomBytes(std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::getrandom(data, size, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 Uuid randomUuid() {
   std::array<std::uint8_t, 16> bytes{};
-  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) return Uuid::random();
+  if (!randomBytes(bytes.data(), bytes.size())) return Uuid::random();
   bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
   bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
   return Uuid(bytes);

@@ -25,6 +25,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
+source "$root/bench/shortcut-times.sh"
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # A desktop: a gradient, windows with text, some colour.
@@ -63,24 +64,9 @@ rss() { awk '/^VmRSS/ { print $2 }' "/proc/$app_pid/status"; }
 breakdown() { grep -E "^(RssAnon|RssFile|RssShmem)" "/proc/$app_pid/status" | tr -s " \t" " " | tr "\n" " "; }
 rest_kb=$(rss)
 
-shopt -s nullglob
-# The wait for the file runs on shell builtins alone: a process started every
-# two milliseconds would both add to the time and take processor time from
-# the capture. `read` on a pipe that never gets a line is the pause.
-count() { local f=("$home/shots"/*.png); shots=${#f[@]}; }
-mkfifo "$work/pause"
-exec {pause}<>"$work/pause"
-pictrove_times=()
 xdotool mousemove 1900 1000
-for i in $(seq "$runs"); do
-  count; before=$shots
-  t0=${EPOCHREALTIME/./}
-  xdotool key ctrl+shift+3
-  until count; [ "$shots" -gt "$before" ]; do read -r -t 0.002 -u "$pause" _ || true; done
-  t1=${EPOCHREALTIME/./}
-  pictrove_times+=($(( t1 - t0 )))
-  sleep 0.5
-done
+shortcut_times "$home/shots" "$runs" "$work/pause"
+pictrove_times=("${shortcut_us[@]}")
 sleep 3
 after_kb=$(rss)
 echo "after the captures: $(breakdown)" >&2

@@ -49,10 +49,12 @@ AgentResult AgentController::last(bool ocr, const AgentCommand& command, const A
       const RedactedCopyCache::Settings settings{model_.preferences().imageQuality, extension};
       if (auto hidden = redactedCopies_.reuse(source, settings, copy)) {
         result.hiddenAreas = *hidden;
+        times_.mark("copied");
       } else {
         const double scale = AppModel::scale(loaded());
-        Redaction shared = redacted(loaded(), scale, true);
-        writeImage(shared.image, copy, format, settings.quality, scale);
+        times_.mark("loaded");
+        Redaction shared = redacted(loaded(), scale, true, &times_);
+        writeImage(shared.image, copy, format, settings.quality, scale, &times_);
         result.hiddenAreas = shared.hiddenAreas;
         redactedCopies_.remember(source, settings, copy, shared.hiddenAreas.value_or(0));
       }

@@ -19,6 +19,7 @@
 #include "Imaging/PairRenderer.h"
 #include "Imaging/RecognitionError.h"
 #include "Imaging/SensitiveRegionFinder.h"
+#include "Imaging/TextRecognition.h"
 #include "Platform/PrivateFolder.h"
 #include "Platform/ScreenBackend.h"
 
@@ -213,9 +214,21 @@ AgentWireResponse AgentController::failure(std::exception_ptr error, bool json) 
   }
 }
 
-AgentController::Redaction AgentController::redacted(const QImage& image, double scale, bool redact) {
+AgentController::Redaction AgentController::redacted(const QImage& image, double scale, bool redact,
+                                                     AgentStageTimes* times) {
   if (!redact) return {image, std::nullopt};
-  auto found = offMainThread([&] { return SensitiveRegionFinder::redacted(image, scale, true); });
+  // Text reading first, then faces and the pixelation, timed apart.
+  std::optional<AgentStageTimes::Clock::time_point> read;
+  auto found = offMainThread([&]() -> SensitiveRegionFinder::RedactedResult {
+    auto text = TextRecognition::recognize(image, false);
+    read = AgentStageTimes::Clock::now();
+    if (auto* error = std::get_if<RecognitionError>(&text)) return *error;
+    return SensitiveRegionFinder::redacted(std::get<RecognizedText>(text), image, scale, true);
+  });
+  if (times && read) {
+    times->mark("text-read", *read);
+    times->mark("redacted");
+  }
   std::string reason;
   if (auto* recognition = std::get_if<RecognitionError>(&found)) reason = std::string(message(*recognition));
   else if (auto* drawing = std::get_if<RedactionFailed>(&found)) reason = drawing->message();

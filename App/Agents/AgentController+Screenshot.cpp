@@ -35,6 +35,7 @@ AgentController::Performed AgentController::screenshot(const AgentCommand& comma
   double scale = 1;
   if (plan.window) {
     GrabbedImage shot = grabbed(model_.screen().grabWindow(plan.window->id, settings.windowShadow));
+    times_.mark("grabbed");
     image = shot.image;
     scale = shot.scale;
     auto padding = static_cast<int>(Rounding::roundedInt(double(settings.windowPadding) * scale));
@@ -47,16 +48,20 @@ AgentController::Performed AgentController::screenshot(const AgentCommand& comma
   } else if (plan.display && plan.rect) {
     // Never the pointer, whatever the screenshot settings say.
     GrabbedImage shot = grabbed(model_.grabDisplay(*plan.display, false, false));
+    times_.mark("grabbed");
     scale = plan.display->scale;
     auto pixels = CaptureGeometry::pixelRect(*plan.rect, scale, plan.display->pixelSize());
     auto cut = pixels ? ImageCompositing::crop(shot.image, *pixels) : std::nullopt;
     if (!cut) throw AgentFailure(AgentExitCode::failed, "The area couldn't be cut out of the screen.");
-    image = cut->copy();
+    // A whole display is the grab itself: copying it would cost more than
+    // encoding it. A part is copied, so that the rest of the grab goes.
+    image = cut->size() == shot.image.size() ? shot.image : cut->copy();
+    times_.mark("cropped");
   } else {
     throw AgentFailure(AgentExitCode::failed, "There is nothing to capture.");
   }
 
-  Redaction shared = redacted(image, scale, command.redact);
+  Redaction shared = redacted(image, scale, command.redact, &times_);
 
   FilenamePattern::Context context{CaptureKind::screenshot, plan.mode, plan.windowApp, started, model_.timeZone(),
                                    std::nullopt};
@@ -67,13 +72,10 @@ AgentController::Performed AgentController::screenshot(const AgentCommand& comma
 
   ImageFormat format =
       AgentTargets::imageFormat(FilePath::extension(url.filename().string())).value_or(settings.imageFormat);
-  writeImage(shared.image, url, format, settings.imageQuality, scale);
+  writeImage(shared.image, url, format, settings.imageQuality, scale, &times_);
 
   const auto* same = std::get_if<AgentAction::SameArea>(&command.action.value);
   if (same && same->label) setLabel(*same->label, url);
-  if (settings.playSound) model_.sound().play(SoundPlayer::Sound::screenCapture);
-
-  rememberScreenshot(url, started, shared.image.width(), shared.image.height());
 
   AgentResult result(command.action.name());
   result.file = url.string();
@@ -84,7 +86,14 @@ AgentController::Performed AgentController::screenshot(const AgentCommand& comma
   result.redacted = command.redact;
   result.hiddenAreas = shared.hiddenAreas;
   if (same) result.label = same->label;
-  return {result, ImageCompositing::thumbnail(shared.image, 400)};
+  // The file is complete; the sound and the history follow the answer.
+  auto afterAnswer = [this, url, started, playSound = settings.playSound, width = shared.image.width(),
+                      height = shared.image.height()] {
+    if (playSound) model_.sound().play(SoundPlayer::Sound::screenCapture);
+    rememberScreenshot(url, started, width, height);
+    times_.mark("remembered");
+  };
+  return {result, shared.image, afterAnswer};
 }
 
 }  // namespace pictrove

@@ -33,7 +33,8 @@ AgentController::AgentController(AppModel& model, std::unique_ptr<AgentLinkServe
       logStore_(model.paths().dataFolder / "Agent Log.json"),
       server_(std::move(server)),
       approver_(approver),
-      attributes_(attributes) {
+      attributes_(attributes),
+      times_(AgentStageTimes::fromEnvironment(model.paths().environment)) {
   log_ = logStore_.load();
 }
 
@@ -110,6 +111,13 @@ void AgentController::updateServer() {
 
 void AgentController::addLog(const std::string& client, const AgentCommand& command, const std::string& target,
                              std::optional<std::string> file, bool redacted, AgentLogOutcome outcome) {
+  recordLog(client, command, target, std::move(file), redacted, outcome);
+  // A log that cannot be written keeps the entry in memory; the request goes on.
+  logStore_.save(log_);
+}
+
+void AgentController::recordLog(const std::string& client, const AgentCommand& command, const std::string& target,
+                                std::optional<std::string> file, bool redacted, AgentLogOutcome outcome) {
   AgentLogEntry entry;
   entry.id = Uuid::random();
   entry.date = model_.now();
@@ -121,12 +129,11 @@ void AgentController::addLog(const std::string& client, const AgentCommand& comm
   entry.outcome = outcome;
   log_.add(std::move(entry));
   Q_EMIT logChanged();
-  // A log that cannot be written keeps the entry in memory; the request goes on.
-  logStore_.save(log_);
 }
 
 void AgentController::handle(const AgentWireRequest& request, const std::optional<AgentCaller>& caller,
                              std::function<void(AgentWireResponse)> reply) {
+  const auto arrived = AgentStageTimes::Clock::now();
   // The answer's form comes from the raw words, so it holds for words that do not parse.
   const bool json = std::find(request.arguments.begin(), request.arguments.end(), "--json") != request.arguments.end();
 
@@ -176,6 +183,7 @@ void AgentController::handle(const AgentWireRequest& request, const std::optiona
 
   isHandling_ = true;
   requestArrived_ = model_.now();
+  times_.begin(command.action.name(), arrived);
   AgentPlan plan;
   try {
     plan = prepare(command);
@@ -183,8 +191,11 @@ void AgentController::handle(const AgentWireRequest& request, const std::optiona
     addLog(client, command, command.action.target(), std::nullopt, command.isRedacted(), AgentLogOutcome::failed);
     isHandling_ = false;
     reply(failure(std::current_exception(), json));
+    times_.mark("answered");
+    times_.finish();
     return;
   }
+  times_.mark("planned");
 
   const AgentScope scope = AgentApprovalPolicy::scope(command.action, plan.windowApp);
   if (caller && AgentApprovalPolicy::isPreapproved(command, *caller, scope, rules_)) {
@@ -208,8 +219,11 @@ void AgentController::handle(const AgentWireRequest& request, const std::optiona
       self->addLog(client, command, plan.target, std::nullopt, command.isRedacted(), AgentLogOutcome::denied);
       self->isHandling_ = false;
       reply(AgentWireResponse::failure(AgentExitCode::denied, "The request was denied in Pictrove.", json));
+      self->times_.mark("answered");
+      self->times_.finish();
       return;
     }
+    self->times_.mark("approved");
     self->approved(command, plan, client, std::move(reply));
   });
 }
@@ -231,6 +245,7 @@ void AgentController::approved(const AgentCommand& command, const AgentPlan& pla
       reply(AgentWireResponse::failure(AgentExitCode::failed, "Pictrove is quitting.", command.json));
       return;
     }
+    self->times_.mark("windows-hidden");
     self->performAndAnswer(command, plan, client, std::move(reply));
     self->model_.surfaces().showOwnWindows();
   });
@@ -258,31 +273,43 @@ void AgentController::performAndAnswer(const AgentCommand& command, const AgentP
 
 void AgentController::answer(const AgentCommand& command, const AgentPlan& plan, const std::string& client,
                              std::function<void(AgentWireResponse)> reply, const std::function<Performed()>& work) {
+  // The agent waits for the answer alone: the log file, the sound, the
+  // history entry and the notice follow it, in the same turn of the event
+  // loop, so the next request still finds them done.
   Performed performed;
   try {
     performed = work();
   } catch (...) {
-    addLog(client, command, plan.target, std::nullopt, command.isRedacted(), AgentLogOutcome::failed);
+    recordLog(client, command, plan.target, std::nullopt, command.isRedacted(), AgentLogOutcome::failed);
     isHandling_ = false;
     reply(failure(std::current_exception(), command.json));
+    times_.mark("answered");
+    logStore_.save(log_);
+    times_.finish();
     return;
   }
-  addLog(client, command, plan.target, performed.result.file, command.isRedacted(), AgentLogOutcome::done);
+  recordLog(client, command, plan.target, performed.result.file, command.isRedacted(), AgentLogOutcome::done);
   if (auto root = scratchRoot(); root && performed.result.file && FilePath::isInside(*performed.result.file, root->string())) {
     QPointer<AgentController> self(this);
     QTimer::singleShot(scratchLife + std::chrono::seconds(1), this, [self] {
       if (self) self->removeScratch(scratchLife);
     });
   }
+  reply(AgentWireResponse::success(performed.result, command.json));
+  times_.mark("answered");
+  logStore_.save(log_);
+  times_.mark("logged");
+  if (performed.afterAnswer) performed.afterAnswer();
   const auto& action = command.action.value;
   bool shows = !std::holds_alternative<AgentAction::Last>(action) && !std::holds_alternative<AgentAction::Search>(action);
   if (shows) {
     std::optional<std::filesystem::path> file;
     if (performed.result.file) file = std::filesystem::path(*performed.result.file);
-    indicator().show(client, command, file, performed.thumbnail);
+    indicator().show(client, command, file, performed.picture);
+    times_.mark("shown");
   }
   isHandling_ = false;
-  reply(AgentWireResponse::success(performed.result, command.json));
+  times_.finish();
 }
 
 AgentController::Performed AgentController::perform(const AgentCommand& command, const AgentPlan& plan) {
@@ -312,11 +339,13 @@ bool AgentController::isRecentCapture(const std::string& path) const {
 }
 
 void AgentController::writeImage(const QImage& image, const std::filesystem::path& file, ImageFormat format,
-                                 double quality, double scale) {
+                                 double quality, double scale, AgentStageTimes* times) {
   auto encoded = ImageExporter::encode(image, format, quality, scale);
   if (auto* error = std::get_if<ImagingError>(&encoded)) throw *error;
+  if (times) times->mark("encoded");
   if (auto error = ImageExporter::writeNew(std::get<QByteArray>(encoded), file))
     throw AgentFailure(AgentExitCode::failed, ImageExporter::message(*error));
+  if (times) times->mark("written");
 }
 
 void AgentController::rememberScreenshot(const std::filesystem::path& file, Date date, std::int64_t width,

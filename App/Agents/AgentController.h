@@ -18,6 +18,7 @@
 
 #include "App/Agents/AgentLinkServer.h"
 #include "App/Agents/AgentPlan.h"
+#include "App/Agents/AgentStageTimes.h"
 #include "App/Agents/RedactedCopyCache.h"
 #include "Core/AI/AIFeature.h"
 #include "Core/AI/SearchHit.h"
@@ -107,7 +108,7 @@ class AgentController final : public QObject {
   };
   // The image to hand out: with `redact`, sensitive text and faces pixelated.
   // Throws AgentFailure when the search fails, so nothing goes out unredacted.
-  static Redaction redacted(const QImage& image, double scale, bool redact);
+  static Redaction redacted(const QImage& image, double scale, bool redact, AgentStageTimes* times = nullptr);
 
   // A new file's place for `--out`: never an existing file; its folder is made.
   static std::filesystem::path destination(const std::optional<std::string>& out, const std::filesystem::path& folder,
@@ -137,7 +138,11 @@ class AgentController final : public QObject {
  private:
   struct Performed {
     AgentResult result;
-    std::optional<QImage> thumbnail;
+    // What the indicator may show: the picture taken, whole.
+    std::optional<QImage> picture;
+    // What the agent doesn't wait for (the sound, the history entry): run
+    // once the answer is written, before any other request is read.
+    std::function<void()> afterAnswer;
   };
   struct Clip;
 
@@ -145,6 +150,9 @@ class AgentController final : public QObject {
   void setRules(std::vector<AgentRule> rules);
   void addLog(const std::string& client, const AgentCommand& command, const std::string& target,
               std::optional<std::string> file, bool redacted, AgentLogOutcome outcome);
+  // The entry alone, for a caller that saves the log once it has answered.
+  void recordLog(const std::string& client, const AgentCommand& command, const std::string& target,
+                 std::optional<std::string> file, bool redacted, AgentLogOutcome outcome);
   void approved(const AgentCommand& command, const AgentPlan& plan, const std::string& client,
                 std::function<void(AgentWireResponse)> reply);
   void performAndAnswer(const AgentCommand& command, const AgentPlan& plan, const std::string& client,
@@ -165,7 +173,7 @@ class AgentController final : public QObject {
   static bool isFile(const std::string& path);
   // Encodes and writes a new file; throws on failure.
   static void writeImage(const QImage& image, const std::filesystem::path& file, ImageFormat format, double quality,
-                         double scale);
+                         double scale, AgentStageTimes* times = nullptr);
   void rememberScreenshot(const std::filesystem::path& file, Date date, std::int64_t width, std::int64_t height);
 
   // Performers, one file each.
@@ -200,6 +208,9 @@ class AgentController final : public QObject {
   std::optional<std::filesystem::path> finishedRecording_;
   std::unique_ptr<AgentIndicator> indicator_;
   RedactedCopyCache redactedCopies_;
+  // Where each request's time goes, for the benchmark; off unless the
+  // environment names a file.
+  AgentStageTimes times_;
 };
 
 }  // namespace pictrove

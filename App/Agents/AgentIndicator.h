@@ -35,9 +35,10 @@ class AgentIndicator final : public QObject {
 
   void setStatusItem(QSystemTrayIcon* statusItem);
 
-  // After a performed screenshot, clip, edit or pair.
+  // After a performed screenshot, clip, edit or pair. `picture` is what was
+  // taken, for a notice that would draw it; this desktop's draws none.
   void show(const std::string& client, const AgentCommand& command, const std::optional<std::filesystem::path>& file,
-            const std::optional<QImage>& thumbnail);
+            const std::optional<QImage>& picture);
 
   // The two lines of a notice (English source text).
   static std::string title(const std::string& client, const AgentCommand& command);

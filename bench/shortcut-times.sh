@@ -1,0 +1,27 @@
+# Sourced by the benches that press the full-screen shortcut.
+#
+# shortcut_times FOLDER RUNS PAUSE: presses Ctrl+Shift+3 RUNS times and puts
+# the time from each press to a new PNG in FOLDER, in microseconds, in the
+# array `shortcut_us`. PAUSE is a file name for a pipe of its own.
+#
+# The wait for the file runs on shell builtins alone: a process started every
+# two milliseconds would both add to the time and take processor time from
+# the capture. `read` on a pipe that never gets a line is the pause.
+shortcut_times() {
+  local folder=$1 runs=$2 fifo=$3 pause shots before t0 t1
+  shopt -s nullglob
+  count() { local f=("$folder"/*.png); shots=${#f[@]}; }
+  mkfifo "$fifo"
+  exec {pause}<>"$fifo"
+  shortcut_us=()
+  for _ in $(seq "$runs"); do
+    count; before=$shots
+    t0=${EPOCHREALTIME/./}
+    xdotool key ctrl+shift+3
+    until count; [ "$shots" -gt "$before" ]; do read -r -t 0.002 -u "$pause" _ || true; done
+    t1=${EPOCHREALTIME/./}
+    shortcut_us+=($(( t1 - t0 )))
+    sleep 0.5
+  done
+  exec {pause}<&-
+}
