@@ -128,10 +128,10 @@ DeleteLastController& AppModel::deleteLast() {
 }
 
 void AppModel::forgetDeletedCapture(const HistoryEntry& entry) {
-  CaptureHistory next = history_;
+  CaptureHistory next = *history_;
   next.remove(entry.id);
   setHistory(std::move(next));
-  std::error_code ignored = historyStore_.save(history_);
+  std::error_code ignored = historyStore_.save(*history_);
   (void)ignored;
   ai().historyChanged();
   if (auto* cards = dynamic_cast<QuickAccessController*>(quickAccess)) cards->dismiss(entry.id);
@@ -139,10 +139,10 @@ void AppModel::forgetDeletedCapture(const HistoryEntry& entry) {
 
 void AppModel::restoreDeletedCapture(const HistoryEntry& entry) {
   if (!preferences_.keepHistory) return;
-  CaptureHistory next = history_;
+  CaptureHistory next = *history_;
   next.add(entry, std::nullopt);
   setHistory(std::move(next));
-  std::error_code ignored = historyStore_.save(history_);
+  std::error_code ignored = historyStore_.save(*history_);
   (void)ignored;
   applyHistoryRetention();
   ai().captureRemembered(entry);

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <algorithm>
 #include <unistd.h>
+#include <unordered_set>
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QPointer>
 #include <QThreadPool>
@@ -42,7 +44,7 @@ std::filesystem::path sidecar(const std::filesystem::path& file) {
 std::optional<std::int64_t> AppModel::historyLimit() const { return HistoryRetention(preferences_).limit; }
 
 void AppModel::saveHistory() {
-  if (auto error = historyStore_.save(history_)) tellHistoryProblem(HistoryProblem::notSaved, error);
+  if (auto error = historyStore_.save(*history_)) tellHistoryProblem(HistoryProblem::notSaved, error);
   else historyProblemsTold_.erase(HistoryProblem::notSaved);
 }
 
@@ -86,7 +88,7 @@ bool AppModel::needsHistoryCopy(const HistoryEntry& entry) const {
 
 void AppModel::restoreHistoryCopies() {
   // Quietly: the capture whose copy failed has told the person already.
-  CaptureHistory next = history_;
+  CaptureHistory next = *history_;
   bool changed = false;
   for (HistoryEntry& entry : next.entries) {
     if (!needsHistoryCopy(entry) || !fileExists(entry.path)) continue;
@@ -110,7 +112,7 @@ void AppModel::removeLeftoverFiles() const {
 
 void AppModel::remember(HistoryEntry entry) {
   if (!preferences_.keepHistory) return;
-  CaptureHistory next = history_;
+  CaptureHistory next = *history_;
   bool known = std::any_of(next.entries.begin(), next.entries.end(), [&](const auto& e) { return e.id == entry.id; });
   if (known) {
     std::string oldPath;
@@ -162,7 +164,7 @@ void AppModel::remember(HistoryEntry entry) {
 void AppModel::deleteHistoryCopies(const std::vector<HistoryEntry>& removed) {
   if (removed.empty()) return;
   for (const std::string& path :
-       HistoryRetention::deletableFiles(removed, history_.entries, services_.paths.historyFolder())) {
+       HistoryRetention::deletableFiles(removed, history_->entries, services_.paths.historyFolder())) {
     std::error_code error;
     std::filesystem::remove(path, error);
     std::filesystem::remove(sidecar(path), error);
@@ -170,7 +172,7 @@ void AppModel::deleteHistoryCopies(const std::vector<HistoryEntry>& removed) {
 }
 
 void AppModel::applyHistoryRetention() {
-  CaptureHistory next = history_;
+  CaptureHistory next = *history_;
   std::vector<HistoryEntry> removed = next.apply(historyLimit());
   if (removed.empty()) return;
   setHistory(std::move(next));
@@ -180,7 +182,7 @@ void AppModel::applyHistoryRetention() {
 }
 
 void AppModel::clearHistory() {
-  std::vector<HistoryEntry> removed = history_.entries;
+  std::vector<HistoryEntry> removed = history_->entries;
   setHistory(CaptureHistory{});
   deleteHistoryCopies(removed);
   saveHistory();
@@ -190,8 +192,8 @@ void AppModel::clearHistory() {
 void AppModel::historyDiskUsage(QObject* context, std::function<void(std::int64_t)> done) const {
   QPointer<QObject> guard = context;
   QThreadPool::globalInstance()->start(
-      [entries = history_.entries, folder = services_.paths.historyFolder(), guard, done = std::move(done)] {
-        std::int64_t bytes = HistoryRetention::diskUsage(entries, folder, [](const std::string& path) {
+      [history = history_, folder = services_.paths.historyFolder(), guard, done = std::move(done)] {
+        std::int64_t bytes = HistoryRetention::diskUsage(history->entries, folder, [](const std::string& path) {
           std::error_code error;
           auto size = std::filesystem::file_size(path, error);
           return error ? std::optional<std::int64_t>() : std::optional<std::int64_t>(static_cast<std::int64_t>(size));
@@ -206,22 +208,48 @@ void AppModel::historyDiskUsage(QObject* context, std::function<void(std::int64_
       });
 }
 
-void AppModel::pruneHistory() {
+void AppModel::pruneHistory() { pruneHistory(fileExists); }
+
+void AppModel::pruneHistory(const FileExistsTest& exists) {
   // Pruning changes only entries whose file is gone: when every file is
   // there, a long history isn't copied and compared for nothing.
-  bool allThere = std::all_of(history_.entries.begin(), history_.entries.end(),
-                              [&](const HistoryEntry& entry) { return fileExists(entry.path); });
+  bool allThere = std::all_of(history_->entries.begin(), history_->entries.end(),
+                              [&](const HistoryEntry& entry) { return exists(entry.path); });
   if (allThere && !historyProblemsTold_.contains(HistoryProblem::notSaved)) return;
-  CaptureHistory next = history_;
-  CaptureHistory::Pruned pruned = next.prune(fileExists);
+  CaptureHistory next = *history_;
+  CaptureHistory::Pruned pruned = next.prune(exists);
   // Nothing gone or moved: the file already holds this, unless it couldn't be written.
-  if (next == history_ && !historyProblemsTold_.contains(HistoryProblem::notSaved)) return;
+  if (next == *history_ && !historyProblemsTold_.contains(HistoryProblem::notSaved)) return;
   setHistory(std::move(next));
   deleteHistoryCopies(pruned.removed);
   saveHistory();
   // Entries that now point at their history copy take their index entry along.
   for (const HistoryMove& move : pruned.moved) ai().captureMoved(move.oldPath, move.newPath);
   if (!pruned.removed.empty()) ai().historyChanged();
+}
+
+void AppModel::pruneHistoryInBackground() {
+  QPointer<AppModel> self = this;
+  QThreadPool::globalInstance()->start([history = history_, self] {
+    auto gone = std::make_shared<std::unordered_set<std::string>>();
+    for (const HistoryEntry& entry : history->entries) {
+      if (fileExists(entry.path)) continue;
+      gone->insert(entry.path);
+      if (entry.copyPath && !fileExists(*entry.copyPath)) gone->insert(*entry.copyPath);
+    }
+    // Back on the main thread, where the model is known to be alive or gone.
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application) return;
+    QMetaObject::invokeMethod(
+        application,
+        [self, gone] {
+          if (!self || (gone->empty() && !self->historyProblemsTold_.contains(HistoryProblem::notSaved))) return;
+          // Only what was gone is looked at again: it may be back, and
+          // captures remembered meanwhile are there.
+          self->pruneHistory([gone](const std::string& path) { return !gone->contains(path) || fileExists(path); });
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 std::optional<std::filesystem::path> AppModel::file(const HistoryEntry& entry) const {

@@ -10,9 +10,10 @@ namespace pictrove {
 
 void AppModel::showHistory() {
   if (!historyWindow_) historyWindow_ = std::make_unique<HistoryWindow>(*this);
-  // Captures whose files have gone drop out before the window shows.
-  pruneHistory();
   historyWindow_->bringForward();
+  // Captures whose files have gone drop out once they are found, without
+  // holding up the window with a look at every file of a long history.
+  pruneHistoryInBackground();
 }
 
 std::optional<CaptureItem> AppModel::captureItem(const HistoryEntry& entry) const {
@@ -43,11 +44,11 @@ void AppModel::reveal(const HistoryEntry& entry) {
 }
 
 void AppModel::deleteFromHistory(const HistoryEntry& entry) {
-  CaptureHistory next = history_;
+  CaptureHistory next = *history_;
   if (!next.remove(entry.id)) return;
   setHistory(std::move(next));
   std::vector<std::string> files =
-      HistoryRetention::deletableFiles({entry}, history_.entries, services_.paths.historyFolder());
+      HistoryRetention::deletableFiles({entry}, history_->entries, services_.paths.historyFolder());
   for (const std::string& path : files) {
     std::filesystem::path file = path;
     std::error_code ignored;

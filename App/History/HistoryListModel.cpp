@@ -7,22 +7,34 @@
 
 namespace pictrove {
 
-void HistoryListModel::setEntries(std::vector<HistoryEntry> entries) {
-  if (entries == entries_) return;
-  beginResetModel();
+void HistoryListModel::setEntries(HistoryRows entries) {
+  // Equal rows of a newer history: nothing to redraw, the ids keep their rows.
+  bool same = entries == entries_;
+  if (!same) beginResetModel();
   entries_ = std::move(entries);
+  if (same) return;
   rows_.clear();
-  rows_.reserve(qsizetype(entries_.size()));
-  for (std::size_t row = 0; row < entries_.size(); ++row)
-    rows_.insert(QString::fromStdString(entries_[row].id.string()), int(row));
+  indexed_ = 0;
   endResetModel();
 }
 
+int HistoryListModel::row(const Uuid& id) {
+  if (auto at = rows_.find(id); at != rows_.end()) return at->second;
+  while (indexed_ < entries_.size()) {
+    const Uuid& next = entries_[indexed_].id;
+    rows_.emplace(next, int(indexed_));
+    if (next == id) return int(indexed_++);
+    ++indexed_;
+  }
+  return -1;
+}
+
 void HistoryListModel::refresh(const QString& id) {
-  auto it = rows_.constFind(id);
-  if (it == rows_.constEnd()) return;
-  QModelIndex at = index(*it);
-  Q_EMIT dataChanged(at, at, {Qt::DecorationRole});
+  auto parsed = Uuid::parse(id.toStdString());
+  int at = parsed ? row(*parsed) : -1;
+  if (at < 0) return;
+  QModelIndex changed = index(at);
+  Q_EMIT dataChanged(changed, changed, {Qt::DecorationRole});
 }
 
 int HistoryListModel::rowCount(const QModelIndex& parent) const {

@@ -1,11 +1,11 @@
 #pragma once
 // The History window's list as a Qt model: one row per listed entry.
-#include <vector>
+#include <cstddef>
+#include <unordered_map>
 
 #include <QAbstractListModel>
-#include <QHash>
 
-#include "Core/History/HistoryEntry.h"
+#include "App/History/HistoryRows.h"
 
 namespace pictrove {
 
@@ -15,8 +15,8 @@ class HistoryListModel final : public QAbstractListModel {
  public:
   using QAbstractListModel::QAbstractListModel;
 
-  void setEntries(std::vector<HistoryEntry> entries);
-  const std::vector<HistoryEntry>& entries() const { return entries_; }
+  void setEntries(HistoryRows entries);
+  const HistoryRows& entries() const { return entries_; }
   const HistoryEntry& entry(int row) const { return entries_[std::size_t(row)]; }
   // Redraws the row of the entry, when it is listed.
   void refresh(const QString& id);
@@ -29,8 +29,14 @@ class HistoryListModel final : public QAbstractListModel {
   QMimeData* mimeData(const QModelIndexList& indexes) const override;
 
  private:
-  std::vector<HistoryEntry> entries_;
-  QHash<QString, int> rows_;
+  // The row of `id`, or -1.
+  int row(const Uuid& id);
+
+  HistoryRows entries_;
+  // Rows by id, filled from the top only as far as asked: the tiles in view
+  // at the top of a long list never cost the whole list.
+  std::unordered_map<Uuid, int> rows_;
+  std::size_t indexed_ = 0;
 };
 
 }  // namespace pictrove

@@ -327,7 +327,7 @@ void HistoryWindow::setFilter(HistoryFilter filter) {
 
 QString HistoryWindow::query() const { return search_->text(); }
 void HistoryWindow::setQuery(const QString& query) { search_->setText(query); }
-const std::vector<HistoryEntry>& HistoryWindow::entries() const { return list_->entries(); }
+const HistoryRows& HistoryWindow::entries() const { return list_->entries(); }
 
 void HistoryWindow::historyChanged() {
   relist();
@@ -344,8 +344,10 @@ void HistoryWindow::relist() {
     index = &ai.index();
     connect(&ai, &AIController::indexChanged, this, &HistoryWindow::relist, Qt::UniqueConnection);
   }
-  list_->setEntries(
-      HistoryBrowser::results(model_.history().entries, filter_, search_->text().toStdString(), index));
+  std::shared_ptr<const CaptureHistory> history = model_.sharedHistory();
+  std::vector<const HistoryEntry*> listed =
+      HistoryBrowser::listed(history->entries, filter_, search_->text().toStdString(), index);
+  list_->setEntries(HistoryRows(std::move(history), std::move(listed)));
   search_->setPlaceholderText(preferences.ai.search ? tr("Search names and text") : tr("Search names"));
   bool searching = !search_->text().isEmpty();
   if (!list_->entries().empty()) {

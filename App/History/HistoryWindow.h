@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "App/History/HistoryRows.h"
 #include "Core/History/HistoryEntry.h"
 #include "Core/History/HistoryFilter.h"
 
@@ -49,7 +50,7 @@ class HistoryWindow final : public QWidget {
   QString query() const;
   void setQuery(const QString& query);
   // What the grid lists now.
-  const std::vector<HistoryEntry>& entries() const;
+  const HistoryRows& entries() const;
   HistoryThumbnails& thumbnails() { return *thumbnails_; }
   QListView* grid() const { return grid_; }
 

@@ -10,7 +10,7 @@ namespace pictrove {
 void AppModel::pairLastBeforeAndAfter() {
   pruneHistory();
   auto labelOf = [this](const HistoryEntry& entry) { return captureLabel(entry); };
-  std::optional<PairPicker::Pair> pair = PairPicker::lastPair(history_.entries, labelOf);
+  std::optional<PairPicker::Pair> pair = PairPicker::lastPair(history_->entries, labelOf);
   if (!pair) {
     AgentToast::show(tr("Take two screenshots first, then pair them."), QStringLiteral("rectangle.split.2x1"), 3.5);
     return;

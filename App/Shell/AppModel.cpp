@@ -72,14 +72,16 @@ AppModel::AppModel(Services services)
   preferences_ = CapturePreferences::load(services_.defaults);
   // Entries whose files went while we were not running drop out of memory
   // only; the file keeps them until the history is next saved.
-  history_ = historyStore_.load();
+  history_ = std::make_shared<const CaptureHistory>(historyStore_.load());
   removeLeftoverFiles();
   // Copies that failed last time, while the list is still the stored one.
   restoreHistoryCopies();
-  history_.prune([](const std::string& path) {
+  CaptureHistory present = *history_;
+  present.prune([](const std::string& path) {
     std::error_code error;
     return std::filesystem::exists(path, error);
   });
+  history_ = std::make_shared<const CaptureHistory>(std::move(present));
   RecordingController::Services recording;
   recording.makeFrameSource = services_.makeFrameSource
                                   ? services_.makeFrameSource
@@ -184,9 +186,10 @@ void AppModel::settingsChanged(const CapturePreferences& previous) {
 }
 
 void AppModel::setHistory(CaptureHistory history) {
-  bool changed = !(history == history_);
-  history_ = std::move(history);
-  if (changed) Q_EMIT historyChanged();
+  if (history == *history_) return;
+  // A new value each time: those holding the old one keep it unchanged.
+  history_ = std::make_shared<const CaptureHistory>(std::move(history));
+  Q_EMIT historyChanged();
 }
 
 void AppModel::setPicking(bool picking) {

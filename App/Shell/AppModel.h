@@ -161,7 +161,10 @@ class AppModel final : public QObject {
   // settings then runs the settings observer with the previous value.
   const CapturePreferences& preferences() const { return preferences_; }
   void setPreferences(CapturePreferences preferences);
-  const CaptureHistory& history() const { return history_; }
+  const CaptureHistory& history() const { return *history_; }
+  // The history as it is now, kept alive for whoever holds it: a window's
+  // list or a check off the UI thread takes it without a copy.
+  std::shared_ptr<const CaptureHistory> sharedHistory() const { return history_; }
   void setHistory(CaptureHistory history);
   bool isPicking() const { return isPicking_; }
   void setPicking(bool picking);
@@ -310,6 +313,9 @@ class AppModel final : public QObject {
   // runs on the main thread unless `context` is gone by then.
   void historyDiskUsage(QObject* context, std::function<void(std::int64_t)> done) const;
   void pruneHistory();
+  // The same, with the files looked at on a worker thread and what is gone
+  // dropped afterwards on the main thread.
+  void pruneHistoryInBackground();
   void openInDefaultApp(const HistoryEntry& entry);
   void edit(const HistoryEntry& entry);
   std::optional<std::filesystem::path> file(const HistoryEntry& entry) const;
@@ -323,7 +329,8 @@ class AppModel final : public QObject {
   void restoreHistoryCopies();
   // Removes what writes killed half way left in our folders (Core/Base/LeftoverFiles).
   void removeLeftoverFiles() const;
-  // The History window, made on first use; every call prunes first.
+  // The History window, made on first use; every call prunes, the files
+  // looked at while the window shows.
   void showHistory();
   HistoryWindow* historyWindow() const { return historyWindow_.get(); }
   // The captures other computers share, for the History window; set by sync.
@@ -388,6 +395,7 @@ class AppModel final : public QObject {
   bool needsHistoryCopy(const HistoryEntry& entry) const;
   void tellHistoryProblem(HistoryProblem problem, const std::error_code& error);
   void deleteHistoryCopies(const std::vector<HistoryEntry>& removed);
+  void pruneHistory(const FileExistsTest& fileExists);
   std::optional<std::int64_t> historyLimit() const;
 
   void endCapture();
@@ -416,7 +424,7 @@ class AppModel final : public QObject {
 
   Services services_;
   CapturePreferences preferences_;
-  CaptureHistory history_;
+  std::shared_ptr<const CaptureHistory> history_ = std::make_shared<const CaptureHistory>();
   bool isPicking_ = false;
   HotkeyCenter hotkeys_;
   HistoryStore historyStore_;

@@ -14,6 +14,11 @@ class CaptureSearchIndex;
 // word, best first. Without a text index only names are searched.
 namespace HistoryBrowser {
 
+// The list as pointers into `entries`, valid while `entries` is: a long
+// history is listed without copying it.
+std::vector<const HistoryEntry*> listed(const std::vector<HistoryEntry>& entries, HistoryFilter filter,
+                                        std::string_view query, const CaptureSearchIndex* textIndex);
+
 std::vector<HistoryEntry> results(const std::vector<HistoryEntry>& entries, HistoryFilter filter,
                                   std::string_view query, const CaptureSearchIndex* textIndex);
 

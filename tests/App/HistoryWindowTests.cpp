@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include "App/Editor/EditorOpener.h"
 #include "App/History/HistoryThumbnails.h"
@@ -26,6 +27,7 @@
 #include "App/History/OtherComputerCaptures.h"
 #include "Core/Base/ByteCountText.h"
 #include "Core/History/HistoryRetention.h"
+#include "Core/History/HistoryStore.h"
 #include "tests/App/AppTestSupport.h"
 #include "tests/Support/OrientedJpeg.h"
 
@@ -60,7 +62,8 @@ HistoryEntry entryAt(const fs::path& path, CaptureKind kind, double date, std::o
   return e;
 }
 
-std::vector<std::string> names(const std::vector<HistoryEntry>& entries) {
+template <class Entries>
+std::vector<std::string> names(const Entries& entries) {
   std::vector<std::string> out;
   for (const HistoryEntry& e : entries) out.push_back(e.fileName());
   return out;
@@ -312,9 +315,34 @@ TEST_F(HistoryWindowTest, ShowingAgainPrunesAndBringsBackTheSameWindowAsLeft) {
   fs::remove(f.saveFolder() / "Invoice.png");
   HistoryWindow& again = window();
   EXPECT_EQ(&again, &w);
-  EXPECT_EQ(f.model().history().entries.size(), 3u);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f.model().history().entries.size() == 3u; }));
   EXPECT_EQ(again.filter(), HistoryFilter::screenshots);
   EXPECT_EQ(again.query(), "page");
+}
+
+TEST_F(HistoryWindowTest, FilesFoundGoneAfterTheWindowShowsLeaveItsGrid) {
+  // Login page's own file goes, History's copy stays; Invoice goes for good;
+  // Demo is gone while the files are looked at and back before that is applied.
+  fs::path copy = f.paths.historyFolder() / "Login page.png";
+  writeImage(copy);
+  CaptureHistory history = f.model().history();
+  history.entries[1].copyPath = copy.string();
+  f.model().setHistory(history);
+  for (const char* name : {"Login page.png", "Invoice.png", "Demo.mp4"}) fs::remove(f.saveFolder() / name);
+
+  HistoryWindow& w = window();
+  // The window doesn't wait for the look at every file.
+  EXPECT_EQ(w.entries().size(), 4u);
+  QThreadPool::globalInstance()->waitForDone();
+  std::ofstream(f.saveFolder() / "Demo.mp4") << "back again";
+  // A capture taken meanwhile was never looked at, and stays.
+  writeImage(f.saveFolder() / "New.png");
+  f.model().remember(entryAt(f.saveFolder() / "New.png", CaptureKind::screenshot, 50));
+
+  const std::vector<std::string> left = {"New.png", "Demo.mp4", "Login page.png", "Kept.png"};
+  ASSERT_TRUE(QTest::qWaitFor([&] { return names(w.entries()) == left; })) << ::testing::PrintToString(names(w.entries()));
+  EXPECT_EQ(w.entries()[2].path, copy.string());
+  EXPECT_EQ(names(HistoryStore(f.paths.historyFile()).load().entries), left);
 }
 
 struct FakeOtherComputers final : OtherComputerCaptures {
