@@ -283,7 +283,8 @@ TEST_F(AIAnswerWindows, AskAIFromTheEditorAsksAboutTheAnnotatedImageWithItsSteps
   window.session().ask();
   ASSERT_TRUE(waitIdle(window.session()));
   EXPECT_EQ(window.session().answer(), std::optional<std::string>("A sign-in form."));
-  const Json& blocks = bodies().back()["messages"][0]["content"];
+  const Json body = bodies().back();
+  const Json& blocks = body["messages"][0]["content"];
   ASSERT_EQ(blocks.size(), 2u) << "the image and the text";
   const std::string prompt = blocks[1]["text"].get<std::string>();
   EXPECT_NE(prompt.find("1. Marker 1 (marker at"), std::string::npos) << prompt;

@@ -474,6 +474,7 @@ TEST_F(SendToAgentTest, EditorControlsFollowTheActionsAndSendTheAnnotatedImage) 
   // Ask AI shows with its switch, its action and an engine, and follows the engine.
   EXPECT_TRUE(controls.askButton()->isHidden());
   fixture.change([](CapturePreferences& p) { p.ai.askAI = true; });
+  fixture.model().ai().sibraAI().setEngine(sibra::AIEngine::off());
   EXPECT_TRUE(controls.askButton()->isHidden()) << "no engine";
   fixture.model().ai().sibraAI().setEngine(sibra::AIEngine::local());
   EXPECT_FALSE(controls.askButton()->isHidden());

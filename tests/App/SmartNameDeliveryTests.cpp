@@ -31,6 +31,7 @@ struct NamingFixture {
     f.change([&](CapturePreferences& p) {
       p.ai.smartNames = smartNames;
       p.ai.search = true;
+      p.playSound = true;
     });
     f.model().ai().readText = [this](const QImage&) -> std::variant<RecognizedPage, RecognitionError> {
       ++reads;
