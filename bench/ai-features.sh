@@ -76,8 +76,11 @@ transcription() {
   ffmpeg -v error -f concat -safe 0 -i "$list" -t 60 -ar 16000 -ac 1 -c:a pcm_s16le "$work/speech.wav"
   ffmpeg -v error -f lavfi -i testsrc=size=1280x720:rate=30 -i "$work/speech.wav" -t 60 \
     -c:v libx264 -preset ultrafast -c:a aac -b:a 192k "$work/clip.mp4"
-  # The reference reads the clip's own sound, as it is in the movie.
-  ffmpeg -v error -i "$work/clip.mp4" -vn -ar 16000 -ac 1 -c:a pcm_s16le "$work/clip.wav"
+  # The reference reads the clip's own sound, as it is in the movie. Its WAV
+  # header must be the plain 44 bytes: pocketsphinx_continuous skips just
+  # that many, so ffmpeg's usual LIST chunk would be read as samples and
+  # shift every chunk boundary, and with it where utterances end.
+  ffmpeg -v error -i "$work/clip.mp4" -vn -ar 16000 -ac 1 -c:a pcm_s16le -bitexact -map_metadata -1 "$work/clip.wav"
 
   local best_ours="" best_theirs="" t
   for _ in $(seq "$runs"); do
