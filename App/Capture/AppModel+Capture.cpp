@@ -4,12 +4,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <tuple>
 
 #include <QColor>
 #include <QDesktopServices>
 #include <QFile>
 #include <QUrl>
 
+#include "App/AI/AIController.h"
 #include "App/Repro/ReproController.h"
 #include "App/Capture/CaptureSurfaces.h"
 #include "App/Editor/EditorOpener.h"
@@ -241,16 +243,29 @@ void AppModel::afterSelfTimer(std::function<void()> capture) {
 
 void AppModel::deliverScreenshot(const QImage& captured, double capturedScale, CaptureMode mode,
                                  const std::optional<std::string>& appName) {
-  const auto [image, scale] = beautifiedAutomatically(captured, capturedScale);
-  const CapturePreferences& settings = preferences_;
-  Date date = services_.now();
-  AfterCapturePlan plan = AfterCaptureRouting::plan(CaptureKind::screenshot, settings);
+  NewScreenshot shot;
+  std::tie(shot.image, shot.scale) = beautifiedAutomatically(captured, capturedScale);
+  shot.mode = mode;
+  shot.appName = appName;
+  shot.date = services_.now();
+  // The switch first: a screenshot without smart names never wakes the AI.
+  if (preferences_.ai.smartNames && ai().canRun(AIFeature::smartNames)) return writeWhenNamed(std::move(shot));
+  writeScreenshot(shot, true);
+}
 
-  FilenamePattern::Context context{CaptureKind::screenshot, mode, appName, date, services_.timeZone(), std::nullopt};
+void AppModel::writeScreenshot(const NewScreenshot& shot, bool handOn) {
+  const QImage& image = shot.image;
+  const CapturePreferences& settings = preferences_;
+  AfterCapturePlan plan = AfterCaptureRouting::plan(CaptureKind::screenshot, settings);
+  // At quit no card will show, so none holds the file.
+  const bool showsCard = plan.showQuickAccess && handOn;
+
+  FilenamePattern::Context context{CaptureKind::screenshot, shot.mode, shot.appName, shot.date, services_.timeZone(),
+                                   shot.smartName};
   std::string base = FilenamePattern(settings.filenamePattern).baseName(context);
   std::string extension(info(settings.imageFormat).fileExtension);
 
-  auto encoded = ImageExporter::encode(image, settings.imageFormat, settings.imageQuality, scale);
+  auto encoded = ImageExporter::encode(image, settings.imageFormat, settings.imageQuality, shot.scale);
   if (auto* error = std::get_if<ImagingError>(&encoded)) {
     present(error->message());
     return;
@@ -259,7 +274,7 @@ void AppModel::deliverScreenshot(const QImage& captured, double capturedScale, C
 
   // Saved, held for its card (or because there is no history), or kept
   // straight in the history folder.
-  bool held = !plan.saveToFolder && (plan.showQuickAccess || !settings.keepHistory);
+  bool held = !plan.saveToFolder && (showsCard || !settings.keepHistory);
   std::optional<std::filesystem::path> url;
   std::optional<std::string> problem;
   if (!held) {
@@ -287,8 +302,15 @@ void AppModel::deliverScreenshot(const QImage& captured, double capturedScale, C
     if (problem) present(*problem + keptSentence(*url));
   }
 
-  if (settings.playSound) services_.sound.play(SoundPlayer::Sound::screenCapture);
-  sendToAgent().captured(*url);
+  if (!shot.waitedForName) {
+    if (settings.playSound) services_.sound.play(SoundPlayer::Sound::screenCapture);
+    sendToAgent().captured(*url);
+  } else {
+    // The shutter sounded when it was taken.
+    if (shot.context) sendToAgent().captured(*url, *shot.context);
+    if (settings.keepHistory && (shot.smartName || shot.page))
+      ai().namedCaptures[url->string()] = {shot.smartName, shot.page};
+  }
 
   CaptureItem item;
   item.id = Uuid::random();
@@ -296,11 +318,14 @@ void AppModel::deliverScreenshot(const QImage& captured, double capturedScale, C
   item.kind = CaptureKind::screenshot;
   item.isSaved = plan.saveToFolder && !problem;
   item.pixelSize = {double(image.width()), double(image.height())};
-  item.scale = scale;
+  item.scale = shot.scale;
   // Only the cards show the thumbnail.
-  if (plan.showQuickAccess && quickAccess != nullptr) item.thumbnail = ImageCompositing::thumbnail(image, 600);
+  if (showsCard && quickAccess != nullptr) item.thumbnail = ImageCompositing::thumbnail(image, 600);
 
-  remember(item.historyEntry(services_.now()));
+  HistoryEntry entry = item.historyEntry(services_.now());
+  entry.name = shot.smartName;
+  remember(entry);
+  if (!handOn) return;
   if (plan.copy) copy(item);
   if (plan.showQuickAccess && quickAccess != nullptr) quickAccess->show(item);
   if (plan.openEditor) edit(item);

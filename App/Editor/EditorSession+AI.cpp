@@ -1,8 +1,13 @@
 #include <QPointer>
 
 #include "App/AI/AIController.h"
+#include "App/AI/AskAIWindows.h"
 #include "App/Editor/EditorSession.h"
+#include "App/SendToAgent/SendToAgentController.h"
+#include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppModel.h"
+#include "Core/SendToAgent/AnnotationInstructions.h"
+#include "Imaging/AnnotationFont.h"
 
 namespace pictrove {
 
@@ -31,6 +36,17 @@ void EditorSession::hideSensitiveInfo(std::function<void(int found)> done) {
     if (!items.empty()) self->edit([&](AnnotationEditor& editor) { editor.addItems(items); });
     if (done) done(int(items.size()));
   });
+}
+
+void EditorSession::askAI() {
+  std::optional<QImage> image = render();
+  if (!image) return;
+  if (!model_.preferences().ai.askAI || !model_.ai().sibraAI().isOn())
+    return model_.windows().showSettings(SettingsTab::ai);
+  AnnotationInstructions instructions = AnnotationInstructions::from(editor_.document(), AnnotationFont());
+  AskAIWindows::show(std::make_unique<AskAISession>(model_, std::move(*image), scale_,
+                                                    model_.sendToAgent().context(fileURL_), std::move(instructions),
+                                                    title()));
 }
 
 }  // namespace pictrove

@@ -83,6 +83,9 @@ class EditorSession final : public QObject {
   void copyText(std::function<void()> done = {});
   void translate(std::function<void()> done = {});
   void hideSensitiveInfo(std::function<void(int found)> done = {});
+  // Opens Ask AI about the rendered image with its context and steps, or
+  // Settings at the AI tab when Ask AI is off or no engine is chosen.
+  void askAI();
 
   // The rendered image as PNG on the clipboard, whatever the save format.
   std::optional<ImagingError> copyToPasteboard();

@@ -168,6 +168,7 @@ void runInEditor(const ActionID& id, EditorWindowController& controller, AppMode
   else if (id == ID::copyText) session.copyText();
   else if (id == ID::translate) session.translate();
   else if (id == ID::hideSensitiveInfo) session.hideSensitiveInfo();
+  else if (id == ID::askAI) session.askAI();
   else if (id == ID::close) {
     controller.canvas().commitTextEditing();
     if (controller.window() != nullptr) controller.perform(EditorCommand::close);

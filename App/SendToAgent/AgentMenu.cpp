@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 
+#include "App/AI/AIController.h"
 #include "App/SendToAgent/SendToAgentController.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppModel.h"
@@ -13,19 +14,26 @@ namespace pictrove::AgentMenu {
 void addItems(QMenu& menu, AppModel& model) {
   std::vector<HistoryEntry> latest = model.history().recent(1);
   if (latest.empty() || latest.front().kind == CaptureKind::recording) return;
-  const ActionPreferences& actions = model.preferences().actions;
-  if (!actions.isOn(ActionID::sendToAgent) && !actions.isOn(ActionID::sendToDestination)) return;
+  const CapturePreferences& preferences = model.preferences();
+  const ActionPreferences& actions = preferences.actions;
   std::filesystem::path file = latest.front().path;
-  QMenu* destinations = destinationsMenu(
-      model,
-      [&model, file](const Uuid& id) {
-        SendToAgentController& agents = model.sendToAgent();
-        agents.send(file, 0, {}, agents.redactionCanRun(), id);
-      },
-      &menu);
-  destinations->setTitle(QObject::tr("Send Last Capture to Agent"));
-  Symbols::apply(*destinations->menuAction(), "paperplane");
-  menu.addMenu(destinations);
+  if (actions.isOn(ActionID::sendToAgent) || actions.isOn(ActionID::sendToDestination)) {
+    QMenu* destinations = destinationsMenu(
+        model,
+        [&model, file](const Uuid& id) {
+          SendToAgentController& agents = model.sendToAgent();
+          agents.send(file, 0, {}, agents.redactionCanRun(), id);
+        },
+        &menu);
+    destinations->setTitle(QObject::tr("Send Last Capture to Agent"));
+    Symbols::apply(*destinations->menuAction(), "paperplane");
+    menu.addMenu(destinations);
+  }
+  if (preferences.ai.askAI && actions.isOn(ActionID::askAI) && model.ai().sibraAI().isOn()) {
+    QAction* ask = menu.addAction(QObject::tr("Ask AI about Last Capture\u2026"));
+    Symbols::apply(*ask, "bubble.left.and.text.bubble.right");
+    QObject::connect(ask, &QAction::triggered, &model, [&model, file] { model.ai().askAI(file); });
+  }
 }
 
 QMenu* destinationsMenu(AppModel& model, std::function<void(const Uuid&)> send, QWidget* parent) {

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QToolButton>
 
+#include "App/AI/AIController.h"
 #include "App/Editor/EditorSession.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppModel.h"
@@ -34,6 +35,13 @@ EditorAgentControls::EditorAgentControls(EditorSession& session, QWidget* parent
   connect(copy_, &QToolButton::clicked, this, [this] { session_.copyInstructions(false); });
   row->addWidget(copy_);
 
+  ask_ = new QToolButton;
+  ask_->setObjectName("askAI");
+  Symbols::apply(*ask_, "bubble.left.and.text.bubble.right", tr("Ask AI"),
+                 tr("Ask a command line AI tool about this screenshot"));
+  connect(ask_, &QToolButton::clicked, this, [this] { session_.askAI(); });
+  row->addWidget(ask_);
+
   connect(&session_.model(), &AppModel::preferencesChanged, this, &EditorAgentControls::update);
   update();
 }
@@ -42,6 +50,14 @@ void EditorAgentControls::update() {
   const ActionPreferences& actions = session_.model().preferences().actions;
   send_->setVisible(actions.isOn(ActionID::sendToAgent) || actions.isOn(ActionID::sendToDestination));
   copy_->setVisible(actions.isOn(ActionID::copyInstructions));
+  // The engine is asked only once Ask AI could show, and followed from then on.
+  bool ask = session_.model().preferences().ai.askAI && actions.isOn(ActionID::askAI);
+  if (ask) {
+    sibra::SibraAI& library = session_.model().ai().sibraAI();
+    connect(&library, &sibra::SibraAI::engineChanged, this, &EditorAgentControls::update, Qt::UniqueConnection);
+    ask = library.isOn();
+  }
+  ask_->setVisible(ask);
 }
 
 void EditorAgentControls::fillMenu() {

@@ -1,7 +1,8 @@
 #pragma once
 // The editor toolbar's agent group: Send to Agent (a click sends to the
-// default destination, its arrow lists them) and Copy as Instructions. Each
-// shows only while its action is on, and follows the settings as they change.
+// default destination, its arrow lists them), Copy as Instructions and Ask AI.
+// Each shows only while its action is on (Ask AI also needs its switch and an
+// engine), and follows the settings as they change.
 #include <QWidget>
 
 class QToolButton;
@@ -18,6 +19,7 @@ class EditorAgentControls final : public QWidget {
 
   QToolButton* sendButton() const { return send_; }
   QToolButton* copyButton() const { return copy_; }
+  QToolButton* askButton() const { return ask_; }
 
  private:
   void update();
@@ -26,6 +28,7 @@ class EditorAgentControls final : public QWidget {
   EditorSession& session_;
   QToolButton* send_ = nullptr;
   QToolButton* copy_ = nullptr;
+  QToolButton* ask_ = nullptr;
 };
 
 }  // namespace pictrove

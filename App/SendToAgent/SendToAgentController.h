@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -71,6 +72,9 @@ class SendToAgentController final : public QObject, public AgentSending {
   std::optional<CaptureContext> context(const std::optional<std::filesystem::path>& file) const;
   void noteFrontmost();
   void captured(const std::filesystem::path& file);
+  // A capture whose file comes later takes the noted context along.
+  std::optional<CaptureContext> takePending() { return std::exchange(pending_, std::nullopt); }
+  void captured(const std::filesystem::path& file, const CaptureContext& context) { remember(context, file.string()); }
   void captureMoved(const std::filesystem::path& from, const std::filesystem::path& to);
   const std::optional<CaptureContext>& pending() const { return pending_; }
 

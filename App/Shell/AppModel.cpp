@@ -98,6 +98,8 @@ AppModel::AppModel(Services services)
 }
 
 AppModel::~AppModel() {
+  // Whatever ended the run, a screenshot still waiting for its name is kept.
+  writeWaitingScreenshots();
   repro_.reset();
   historyWindow_.reset();
   palette_.reset();

@@ -3,8 +3,10 @@
 // picking flag that the whole application watches, the shortcut centre, and
 // the controllers, each made on first use. The capture and history operations
 // live in their own files beside the features they serve.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -20,6 +22,7 @@
 #include "App/Capture/CaptureItem.h"
 #include "App/Capture/CaptureSurfaces.h"
 #include "App/Capture/HotkeyCenter.h"
+#include "App/Capture/NewScreenshot.h"
 #include "App/Measure/FrozenDisplay.h"
 #include "App/Shell/AppPaths.h"
 #include "Core/Actions/ActionContext.h"
@@ -402,6 +405,14 @@ class AppModel final : public QObject {
   // Writes a capture into the first holding folder that takes it.
   std::optional<std::filesystem::path> hold(const QByteArray& bytes, const std::string& base,
                                             const std::string& extension, std::error_code& error);
+  // The file of a new screenshot, named and placed by the after-capture plan,
+  // then handed on as the plan says; at quit (`handOn` false) it is only
+  // written and remembered.
+  void writeScreenshot(const NewScreenshot& shot, bool handOn);
+  // The smart-name road (App/Capture/AppModel+SmartName.cpp): the file waits
+  // for its name; those still waiting at quit are written without one.
+  void writeWhenNamed(NewScreenshot shot);
+  void writeWaitingScreenshots();
   void freezeDisplays(const std::vector<DisplayInfo>& displays,
                       std::function<void(std::map<std::uint32_t, QImage>)> then);
   void selfTimedDisplayImage(const DisplayInfo& display, const QImage& frozen, int seconds,
@@ -458,6 +469,8 @@ class AppModel final : public QObject {
   std::unique_ptr<Keyboard> ownKeyboard_;
   std::unique_ptr<SmartPasteController> smartPaste_;
   std::unique_ptr<ShortcutSheetController> shortcutSheet_;
+  std::map<std::uint64_t, NewScreenshot> waitingForNames_;
+  std::uint64_t namings_ = 0;
   // Work that comes back to the main thread checks the model is still there.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   // Trims and GIFs under way, and the export window; they go first.

@@ -14,61 +14,35 @@
 #include "App/AI/AIController.h"
 #include "App/AI/AIWindows.h"
 #include "App/AI/AnswerPanel.h"
+#include "App/Editor/EditorWindows.h"
+#include "App/Palette/ActionRunner.h"
 #include "App/Palette/CommandPalette.h"
+#include "App/Palette/PaletteTarget.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "App/SendToAgent/SendToAgentController.h"
 #include "Core/Base/Base64.h"
 #include "SibraKit/SibraAI/AIImageCoding.h"
-#include "SibraKit/SibraAI/HttpSender.h"
-#include "SibraKit/SibraAI/AIKeyStore.h"
-#include "tests/App/AppTestSupport.h"
-#include "tests/SibraKit/SibraAI/StandInServer.h"
+#include "tests/App/EditorSupport.h"
+#include "tests/App/StandInProvider.h"
 
 namespace pictrove {
 namespace {
 
-using sibra::test::StandInCertificate;
 using sibra::test::StandInServer;
 
-Json answer(const std::string& text) {
-  return {{"status", 200}, {"body", Json({{"content", Json::array({{{"type", "text"}, {"text", text}}})}}).dump()}};
-}
+Json answer(const std::string& text) { return anthropicAnswer(text); }
 const Json hang = {{"mode", "hang"}};
 
 class AIAnswerWindows : public ::testing::Test {
  protected:
   // The server answers each request with the next entry of `script`.
   void serve(const Json& script) {
-    server = std::make_unique<StandInServer>(script, true);
-    ASSERT_GT(server->port(), 0);
-    const int port = server->port();
-    f.model().makeAIBackends = [port] {
-      AIBackends backends = offlineAIBackends();
-      backends.keys = std::make_shared<sibra::MemoryKeyStore>(
-          std::map<sibra::CloudProvider, std::string>{{sibra::CloudProvider::anthropic, "sk-test"}});
-      sibra::HttpSenderOptions options;
-      options.caFile = StandInCertificate::shared().cert.string();
-      options.connectTo.push_back("api.anthropic.com:443:127.0.0.1:" + std::to_string(port));
-      options.useProxy = false;
-      backends.environment.send = [sender = sibra::HttpSender(options)](const sibra::HttpRequest& request,
-                                                                         sibra::Cancellation& cancellation) {
-        return sender.send(request, cancellation);
-      };
-      return backends;
-    };
+    ASSERT_NO_FATAL_FAILURE(useStandInAnthropic(f, server, script));
     f.change([](CapturePreferences& p) {
       p.ai.askAI = true;
       p.ai.explainErrors = true;
     });
-    sibra::SibraAI& library = f.model().ai().sibraAI();
-    const sibra::AIEngine engine = sibra::AIEngine::cloud(sibra::CloudProvider::anthropic);
-    library.setEngine(engine);
-    library.grantConsent(engine);
-    bool loaded = false;
-    library.refresh([&] { loaded = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded; }, 10000));
-    ASSERT_EQ(library.route().kind, sibra::AIRoute::Kind::ready);
     // The pack's text as Send to Agent reads it, without waiting for a reader.
     f.model().sendToAgent().readers.text = [](const QImage&) { return std::optional<std::string>("TypeError: x is undefined"); };
   }
@@ -270,6 +244,51 @@ TEST_F(AIAnswerWindows, AskingAboutAFileOpensAWindowOnlyForAnImageWithAskAIOnAnd
   for (auto& w : f.model().ai().windows().askAI) w->close();
   f.model().ai().askAI(image);
   EXPECT_EQ(f.model().ai().windows().askAI.size(), 1u);
+}
+
+TEST_F(AIAnswerWindows, AskAIFromTheEditorAsksAboutTheAnnotatedImageWithItsSteps) {
+  ASSERT_NO_FATAL_FAILURE(serve(Json::array({answer("A sign-in form.")})));
+  int beeps = 0;
+  f.model().palette().desktop.beep = [&] { ++beeps; };
+  EditorWindows editors(f.model());
+  editors.open(patternImage(300, 200), 2, std::nullopt, "Sign in", std::nullopt);
+  EditorWindowController& editor = *editors.controllers().front();
+  drawMark(editor.session(), AnnotationTool::counter, {40, 30}, {40, 30});
+  drawMark(editor.session(), AnnotationTool::crop, {20, 10}, {220, 150});
+  editor.session().edit([](AnnotationEditor& e) { e.applyCrop(); });
+  const QImage shown = rendered(editor.session());
+  ASSERT_EQ(shown.size(), QSize(200, 140)) << "cropped";
+
+  // Switched off, or without an engine: Settings at the AI tab instead.
+  f.change([](CapturePreferences& p) { p.ai.askAI = false; });
+  ActionRunner::run(ActionID::askAI, std::nullopt, PaletteTarget::inEditor(editor), f.model());
+  EXPECT_TRUE(f.model().ai().windows().askAI.empty());
+  ASSERT_NE(f.model().windows().settingsWindow(), nullptr);
+  EXPECT_TRUE(f.model().windows().settingsWindow()->isVisible());
+  EXPECT_EQ(f.model().windows().settingsTab(), SettingsTab::ai);
+  f.model().windows().settingsWindow()->hide();
+
+  f.change([](CapturePreferences& p) { p.ai.askAI = true; });
+  ActionRunner::run(ActionID::askAI, std::nullopt, PaletteTarget::inEditor(editor), f.model());
+  EXPECT_EQ(beeps, 0);
+  EXPECT_FALSE(f.model().windows().settingsWindow()->isVisible());
+  ASSERT_EQ(f.model().ai().windows().askAI.size(), 1u);
+  AskAIWindow& window = *f.model().ai().windows().askAI.back();
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("Ask AI about Sign in"));
+  EXPECT_TRUE(samePixels(window.session().image(), shown)) << "the annotated image, cropped";
+  EXPECT_EQ(window.session().scale(), 2);
+
+  // The steps of its markers go with the question.
+  window.session().setQuestion("What is this?");
+  window.session().ask();
+  ASSERT_TRUE(waitIdle(window.session()));
+  EXPECT_EQ(window.session().answer(), std::optional<std::string>("A sign-in form."));
+  const Json body = bodies().back();
+  const Json& blocks = body["messages"][0]["content"];
+  ASSERT_EQ(blocks.size(), 2u) << "the image and the text";
+  const std::string prompt = blocks[1]["text"].get<std::string>();
+  EXPECT_NE(prompt.find("1. Marker 1 (marker at"), std::string::npos) << prompt;
+  window.close();
 }
 
 TEST_F(AIAnswerWindows, ExplainStartsAtOnceSendsTheHiddenPromptAndTryAgainSendsItAgain) {

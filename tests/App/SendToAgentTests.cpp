@@ -15,6 +15,8 @@
 #include <QMenu>
 #include <QToolButton>
 
+#include "App/AI/AIController.h"
+#include "App/AI/AIWindows.h"
 #include "App/Palette/CommandPalette.h"
 #include "App/SendToAgent/AgentMenu.h"
 #include "App/SendToAgent/EditorAgentControls.h"
@@ -424,11 +426,63 @@ TEST_F(SendToAgentTest, TheTrayOffersTheLatestScreenshotToEachDestination) {
   ASSERT_EQ(none->actions().size(), 1) << "only Edit Destinations";
 }
 
+TEST_F(SendToAgentTest, TheTrayAsksAIAboutTheLatestScreenshotWithItsSwitchActionAndEngine) {
+  const fs::path file = fixture.folder.path() / "shot.png";
+  ASSERT_TRUE(patternImage(60, 40).save(QString::fromStdString(file.string())));
+  struct Case {
+    const char* name;
+    CaptureKind latest;
+    bool askAI, action, engine, shown;
+  } cases[] = {
+      {"all on", CaptureKind::screenshot, true, true, true, true},
+      {"switch off", CaptureKind::screenshot, false, true, true, false},
+      {"action off", CaptureKind::screenshot, true, false, true, false},
+      {"no engine", CaptureKind::screenshot, true, true, false, false},
+      {"the latest is a recording", CaptureKind::recording, true, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HistoryEntry latest;
+    latest.id = Uuid::random();
+    latest.path = file.string();
+    latest.kind = c.latest;
+    fixture.model().setHistory(CaptureHistory{{latest}});
+    fixture.change([&](CapturePreferences& p) {
+      p.ai.askAI = c.askAI;
+      p.actions.set(ActionID::askAI, c.action);
+    });
+    fixture.model().ai().sibraAI().setEngine(c.engine ? sibra::AIEngine::local() : sibra::AIEngine::off());
+    QMenu menu;
+    AgentMenu::addItems(menu, fixture.model());
+    QAction* ask = nullptr;
+    for (QAction* action : menu.actions())
+      if (action->text() == "Ask AI about Last Capture\u2026") ask = action;
+    ASSERT_EQ(ask != nullptr, c.shown);
+    if (!ask) continue;
+    ask->trigger();
+    ASSERT_EQ(fixture.model().ai().windows().askAI.size(), 1u);
+    EXPECT_EQ(fixture.model().ai().windows().askAI.back()->windowTitle(), QStringLiteral("Ask AI about shot.png"));
+    fixture.model().ai().windows().askAI.back()->close();
+  }
+}
+
 TEST_F(SendToAgentTest, EditorControlsFollowTheActionsAndSendTheAnnotatedImage) {
   std::unique_ptr<EditorSession> session = makeSession(fixture, patternImage(120, 80));
   EditorAgentControls controls(*session);
   EXPECT_FALSE(controls.sendButton()->isHidden());
   EXPECT_FALSE(controls.copyButton()->isHidden());
+  // Ask AI shows with its switch, its action and an engine, and follows the engine.
+  EXPECT_TRUE(controls.askButton()->isHidden());
+  fixture.change([](CapturePreferences& p) { p.ai.askAI = true; });
+  fixture.model().ai().sibraAI().setEngine(sibra::AIEngine::off());
+  EXPECT_TRUE(controls.askButton()->isHidden()) << "no engine";
+  fixture.model().ai().sibraAI().setEngine(sibra::AIEngine::local());
+  EXPECT_FALSE(controls.askButton()->isHidden());
+  fixture.change([](CapturePreferences& p) { p.actions.set(ActionID::askAI, false); });
+  EXPECT_TRUE(controls.askButton()->isHidden());
+  fixture.change([](CapturePreferences& p) { p.actions.set(ActionID::askAI, true); });
+  fixture.model().ai().sibraAI().setEngine(sibra::AIEngine::off());
+  EXPECT_TRUE(controls.askButton()->isHidden());
   fixture.change([](CapturePreferences& p) {
     p.actions.set(ActionID::sendToAgent, false);
     p.actions.set(ActionID::copyInstructions, false);

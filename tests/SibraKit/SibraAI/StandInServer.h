@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Core/Base/Json.h"
+#include "tests/Support/PrivateEnvironment.h"
 #include "tests/Support/TemporaryFolder.h"
 
 extern char** environ;
@@ -29,8 +30,10 @@ struct StandInCertificate {
     static pictrove::TemporaryFolder folder;
     static StandInCertificate made = [] {
       StandInCertificate c{folder.path() / "cert.pem", folder.path() / "key.pem"};
+      const std::string home = (folder.path() / "home").string();
       const std::string command =
-          "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=standin "
+          "HOME='" + home + "' XDG_CONFIG_HOME='" + home + "' XDG_DATA_HOME='" + home + "' XDG_CACHE_HOME='" + home +
+          "' XDG_STATE_HOME='" + home + "' XDG_RUNTIME_DIR='" + home + "' openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=standin "
           "-addext subjectAltName=DNS:api.openai.com,DNS:api.anthropic.com,DNS:generativelanguage.googleapis.com,"
           "DNS:standin.test -keyout '" +
           c.key.string() + "' -out '" + c.cert.string() + "' >/dev/null 2>&1";
@@ -61,7 +64,10 @@ class StandInServer {
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
-    if (posix_spawnp(&pid_, "python3", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    std::vector<std::string> environment = pictrove::privateEnvironment(folder_.path() / "env");
+    if (posix_spawnp(&pid_, "python3", &actions, nullptr, argv.data(),
+                     pictrove::environmentBlock(environment).data()) != 0)
+      pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     std::string line;
