@@ -196,7 +196,9 @@ TEST_F(HistoryWindowTest, ListsFiltersSearchesAndSaysWhyNothingShows) {
     w.setFilter(c.filter);
     w.setQuery(QString::fromUtf8(c.query));
     EXPECT_EQ(names(w.entries()), c.listed) << c.query;
-    if (*c.emptyTitle) EXPECT_EQ(text(w, "emptyTitle"), c.emptyTitle);
+    if (*c.emptyTitle) {
+      EXPECT_EQ(text(w, "emptyTitle"), c.emptyTitle);
+    }
   }
   EXPECT_EQ(text(w, "emptyDescription"),
             "Try another word. To search the text in screenshots, turn on Search recent captures by their text in "

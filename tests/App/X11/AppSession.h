@@ -60,6 +60,10 @@ inline bool visibleWindowNamed(const QString& pattern) {
   return run("xdotool", {"search", "--onlyvisible", "--name", pattern}).exitCode == 0;
 }
 
+inline QString focusedWindowName() {
+  return QString::fromUtf8(run("xdotool", {"getwindowfocus", "getwindowname"}).output.trimmed());
+}
+
 inline int visibleWindowsNamed(const QString& pattern) {
   ToolRun r = run("xdotool", {"search", "--onlyvisible", "--name", pattern});
   return r.exitCode == 0 ? int(r.output.trimmed().split('\n').size()) : 0;

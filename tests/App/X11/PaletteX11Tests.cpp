@@ -16,8 +16,6 @@ constexpr int actionsTabX = 248, tabY = 33;
 // Scrolled to the end of the Actions tab: the recorder of its last row.
 constexpr int lastRowShortcutX = 558, lastRowShortcutY = 415;
 
-QString focusedWindowName() { return QString::fromUtf8(run("xdotool", {"getwindowfocus", "getwindowname"}).output.trimmed()); }
-
 class PaletteOnX11 : public AppOnX11 {
  protected:
   void openPalette() {

@@ -117,6 +117,8 @@ class RecordingExtrasOnX11 : public AppOnX11 {
     return out;
   }
 
+  void runFromPalette(const char* title);
+
   std::unique_ptr<QProcess> target;
 };
 
@@ -230,6 +232,41 @@ TEST_F(RecordingExtrasOnX11, AClickOnAGtkButtonIsLoggedWithItsRoleTitleAndPlaceI
   EXPECT_EQ(c["x"].toDouble(), click.x() - area.x());
   EXPECT_EQ(c["y"].toDouble(), click.y() - area.y());
   EXPECT_GT(c["time"].toDouble(), 0.3);
+}
+
+// Runs an action by its title through the command palette.
+void RecordingExtrasOnX11::runFromPalette(const char* title) {
+  press("ctrl+shift+k");
+  ASSERT_TRUE(waitFor([] { return visibleWindowNamed("^Pictrove Command Palette$"); })) << "no palette";
+  ASSERT_TRUE(waitFor([] { return focusedWindowName() == "Pictrove Command Palette"; }));
+  xdotool({"type", "--delay", "20", title});
+  press("Return");
+  ASSERT_TRUE(waitFor([] { return !visibleWindowNamed("^Pictrove Command Palette$"); })) << "the palette stays";
+}
+
+TEST_F(RecordingExtrasOnX11, AClickAfterAPauseIsLoggedAtAVideoTimeThatLeavesThePauseOut) {
+  launchRecording(R"({"countdownSeconds": 0, "writeReproSteps": true})");
+  startRecording();
+  using Clock = std::chrono::steady_clock;
+  xdotool({"mousemove", "300", "250", "click", "1"});
+  const Clock::time_point first = Clock::now();
+  runFromPalette("Pause Recording");
+  std::this_thread::sleep_for(3000ms);
+  runFromPalette("Resume Recording");
+  xdotool({"mousemove", "350", "300", "click", "1"});
+  const double apart = std::chrono::duration<double>(Clock::now() - first).count();
+  std::this_thread::sleep_for(500ms);
+  fs::path movie = stopRecording();
+  ASSERT_FALSE(movie.empty());
+
+  QJsonObject log = sidecar(movie);
+  std::vector<QJsonObject> clicks = events(log, "click");
+  ASSERT_EQ(clicks.size(), 2u) << QJsonDocument(log).toJson().toStdString();
+  const double inVideo = clicks[1]["time"].toDouble() - clicks[0]["time"].toDouble();
+  EXPECT_GT(inVideo, 0);
+  EXPECT_LT(inVideo, apart - 2.5) << "the paused span counts: " << apart << " s apart, " << inVideo << " s in the video";
+  EXPECT_EQ(clicks[1]["x"].toDouble(), 150);
+  EXPECT_EQ(clicks[1]["y"].toDouble(), 150);
 }
 
 TEST_F(RecordingExtrasOnX11, WithoutTheAccessibilityBusNoKeyShowsAndNoneIsLogged) {
