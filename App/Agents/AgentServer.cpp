@@ -47,7 +47,11 @@ AgentServer::AgentServer(Options options, QObject* parent)
     : QObject(parent),
       options_(std::move(options)),
       token_(AgentEndpoint::newToken()),
-      attestation_({options_.socketPath, options_.helpers}) {}
+      attestation_({options_.socketPath, options_.helpers}),
+      staleAnswers_(new QTimer(this)) {
+  staleAnswers_->setSingleShot(true);
+  connect(staleAnswers_, &QTimer::timeout, this, &AgentServer::removeStaleAnswers);
+}
 
 AgentServer::~AgentServer() { stop(); }
 
@@ -126,13 +130,33 @@ std::optional<std::string> AgentServer::readRequest(const std::filesystem::path&
 void AgentServer::answer(const std::filesystem::path& responseFile, const AgentWireResponse& response) {
   if (!isRunning()) return;  // a stopped link drops its answers
   if (AgentFiles::writePrivately(responseFile, json::dump(response.toJson()))) return;
-  struct stat written {};
-  if (::lstat(responseFile.c_str(), &written) != 0) return;
-  QTimer::singleShot(options_.responseLife, this, [responseFile, inode = written.st_ino] {
-    // Only the answer written here: a later request may reuse the name.
-    struct stat now {};
-    if (::lstat(responseFile.c_str(), &now) == 0 && now.st_ino == inode) ::unlink(responseFile.c_str());
-  });
+  if (!staleAnswers_->isActive()) staleAnswers_->start(options_.responseLife);
+}
+
+void AgentServer::removeStaleAnswers() {
+  if (!options_.directory) return;
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  std::optional<milliseconds> next;
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(*options_.directory, error), end; !error && entry != end;
+       entry.increment(error)) {
+    if (entry->path().extension() != ".response") continue;
+    struct stat written {};
+    if (::lstat(entry->path().c_str(), &written) != 0 || !S_ISREG(written.st_mode)) continue;
+    const auto date = system_clock::time_point(duration_cast<system_clock::duration>(
+        seconds(written.st_mtim.tv_sec) + nanoseconds(written.st_mtim.tv_nsec)));
+    // Judged by the file's own date: an answer written later under a reused
+    // name gets its whole life.
+    const auto left = ceil<milliseconds>(date + options_.responseLife - now);
+    if (left <= milliseconds(0)) {
+      ::unlink(entry->path().c_str());
+    } else {
+      const auto wait = std::min<milliseconds>(left, options_.responseLife);
+      next = next ? std::min(*next, wait) : wait;
+    }
+  }
+  if (next) staleAnswers_->start(*next);
 }
 
 void AgentServer::receive() {

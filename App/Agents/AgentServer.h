@@ -17,6 +17,7 @@
 #include "App/Agents/AgentLinkServer.h"
 
 class QSocketNotifier;
+class QTimer;
 
 namespace pictrove {
 
@@ -57,6 +58,8 @@ class AgentServer final : public QObject, public AgentLinkServer {
   std::optional<std::string> readRequest(const std::filesystem::path& path) const;
   void answer(const std::filesystem::path& responseFile, const AgentWireResponse& response);
   void startWatch(const std::filesystem::path& folder);
+  // Removes the answers older than their life and waits for the next one.
+  void removeStaleAnswers();
 
   Options options_;
   AgentRequestHandler handler_;
@@ -66,6 +69,9 @@ class AgentServer final : public QObject, public AgentLinkServer {
   QSocketNotifier* notifier_ = nullptr;
   std::set<std::string> handling_;
   AgentAttestation attestation_;
+  // One timer for all answers waiting to expire: they are found again by
+  // their age, so nothing is kept per answer.
+  QTimer* staleAnswers_ = nullptr;
 };
 
 }  // namespace pictrove

@@ -16,6 +16,7 @@
 #include "tests/App/AgentPeer.h"
 #include "Core/Agents/AgentConnection.h"
 #include "Core/Base/Uuid.h"
+#include "tests/Support/LiveQObjects.h"
 #include "tests/Support/TemporaryFolder.h"
 
 namespace pictrove {
@@ -284,6 +285,45 @@ TEST_F(AgentServerTest, AnAnswerNobodyTakesIsRemovedAfterAWhile) {
   put(id, requestBytes(token(), {"last"}));
   ASSERT_TRUE(awaitResponse(id));
   EXPECT_TRUE(QTest::qWaitFor([&] { return !fs::exists(control / (id + ".response")); }, 5000));
+}
+
+TEST_F(AgentServerTest, AbandonedAnswersKeepNothingEachAndExpireByTheirOwnDate) {
+  AgentServer server(AgentServer::Options{control, socket, root.path(), {}, std::chrono::milliseconds(1000)});
+  server.setHandler([](const AgentWireRequest& request, const std::optional<AgentCaller>&,
+                       std::function<void(AgentWireResponse)> reply) {
+    reply({true, AgentExitCode::ok, request.arguments.front()});
+  });
+  server.start();
+  auto ask = [&](const std::string& id, const std::string& word) {
+    put(id, requestBytes(token(), {word}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(control / (id + ".response")); }, 5000)) << word;
+  };
+  ask(Uuid::random().string(), "warm-up");
+  // Many helpers that gave up: their answers wait to expire, and keep no
+  // object alive each while they wait.
+  std::vector<std::string> abandoned;
+  {
+    LiveQObjects objects;
+    for (int i = 0; i < 40; ++i) {
+      abandoned.push_back(Uuid::random().string());
+      ask(abandoned.back(), "abandoned");
+    }
+    EXPECT_LE(objects.balance(), 2);
+  }
+  // A name used again halfway through the first answers' life: its new
+  // answer outlives them.
+  QTest::qWait(500);
+  const std::string reused = abandoned.front();
+  fs::remove(control / (reused + ".response"));
+  ask(reused, "again");
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return std::none_of(abandoned.begin() + 1, abandoned.end(),
+                            [&](const std::string& id) { return fs::exists(control / (id + ".response")); });
+      },
+      5000));
+  EXPECT_NE(slurp(control / (reused + ".response")).find("again"), std::string::npos);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !fs::exists(control / (reused + ".response")); }, 5000));
 }
 
 TEST_F(AgentServerTest, RequestsAreAnsweredWhileAnAlertWaitsForThePerson) {
