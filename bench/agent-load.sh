@@ -12,7 +12,8 @@
 # answer), requests lost, the application's open descriptors before and after,
 # its resident memory at rest, as the load starts (the first answers have
 # started the text worker) and after it (once the idle worker has ended),
-# files left in the control folder, text workers left running, the capture
+# files left in the control folder, what became of the foreign request file,
+# text workers left running, the capture
 # time, and the machine's load average. Goal: nothing lost, nothing left
 # behind, memory back within 10 % of where it was at rest, the capture still
 # works.
@@ -188,14 +189,30 @@ def many():
         s.close()
 
 def foreign():
-    # A request file of another owner: never read, never answered.
-    with open(os.path.join(work, "control.txt"), "w") as f:
-        for top, folders, files in os.walk(os.path.dirname(control)):
-            f.write(f"{top} {folders} {files}\n")
-    path = os.path.join(control, "0F0F0F0F-0000-4000-8000-000000000000.request")
-    with open(path, "w") as f:
+    # A request file of another owner, given away before it appears in the
+    # folder (as another user's file would be): the application must delete
+    # it and answer nothing.
+    name = "0F0F0F0F-0000-4000-8000-000000000000"
+    outside = os.path.join(work, name + ".request")
+    with open(outside, "w") as f:
         f.write('{"token":"x","channel":"commandLine","client":"x","arguments":["last"],"workingDirectory":"/"}')
-    os.chown(path, 65534, 65534)
+    try:
+        os.chown(outside, 65534, 65534)
+    except PermissionError:
+        with open(os.path.join(work, "foreign.txt"), "w") as f:
+            f.write("not run (giving a file away needs root)")
+        return
+    path = os.path.join(control, name + ".request")
+    os.rename(outside, path)
+    answer = os.path.join(control, name + ".response")
+    deadline = time.time() + 10
+    while os.path.lexists(path) and time.time() < deadline:
+        time.sleep(0.05)
+    time.sleep(2)  # time for an answer that should not come
+    outcome = ("left in the folder" if os.path.lexists(path) else
+               "ANSWERED" if os.path.lexists(answer) else "deleted, no answer")
+    with open(os.path.join(work, "foreign.txt"), "w") as f:
+        f.write(outcome)
 
 # The first request of each channel, approved until quit for this process.
 first_cli = subprocess.run([tool, "last", "--json"], capture_output=True, timeout=320)
@@ -240,7 +257,7 @@ rss_after=$(rss_kb)
 memory_after=$(memory)
 fds_after=$(fds)
 workers_after=$(ps --ppid "$app_pid" -o comm= | grep -c '^pictrove-text' || true)
-left=$(find "$control" -mindepth 1 ! -name connection.json ! -name '0F0F0F0F-*' | wc -l)
+left=$(find "$control" -mindepth 1 ! -name connection.json | wc -l)
 python3 - "$work/tally.json" "$clients" "$requests" <<PY
 import json, sys
 t = json.load(open(sys.argv[1]))
@@ -251,11 +268,14 @@ print(f"answers by code:           {t['codes']}")
 PY
 echo "open descriptors:          $fds_before before, $fds_after after"
 echo "resident memory:           $(( rss_before / 1024 )) MB at rest, $(( rss_start / 1024 )) MB as the load starts, $(( rss_after / 1024 )) MB after"
-awk -v r="$rss_before" -v a="$rss_after" 'BEGIN { printf "                           %+.1f %% from rest (goal within 10 %%)\n", (a - r) * 100 / r }'
+awk -v r="$rss_before" -v s="$rss_start" -v a="$rss_after" 'BEGIN {
+  printf "                           %+.1f %% from rest (goal within 10 %%), %+.1f %% from the start of the load\n",
+         (a - r) * 100 / r, (a - s) * 100 / s }'
 echo "                           at rest:    $memory_before"
 echo "                           load start: $memory_start"
 echo "                           after:      $memory_after"
 echo "files left in the folder:  $left"
+echo "foreign request file:      $(cat "$work/foreign.txt" 2>/dev/null || echo "no outcome")"
 echo "text workers left:         $workers_after"
 echo "full-screen capture:       ${capture_ms} ms during the load"
 # One process asks on both channels, and "Until Quit" is given to that
@@ -263,6 +283,6 @@ echo "full-screen capture:       ${capture_ms} ms during the load"
 echo "approval alerts answered:  $(cat "$work/approvals" 2>/dev/null | wc -l) (1 expected)"
 echo "first requests:            $(cat "$work/first.txt")"
 # Either file may be missing; that is no failure of the run.
-{ cat "$work/lost.txt" "$work/control.txt" 2>/dev/null || true; } | head -20
+{ cat "$work/lost.txt" 2>/dev/null || true; } | head -20
 kill -0 "$app_pid" 2>/dev/null && echo "the application still runs" || echo "THE APPLICATION DIED"
 echo "load average:              $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"

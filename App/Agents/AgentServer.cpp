@@ -173,8 +173,13 @@ void AgentServer::receive() {
     if (!Uuid::parse(id)) continue;
     // Still being handled: a later pass takes it, once that answer is written.
     if (handling_.count(id) != 0) continue;
+    // A link or another user's file was put here by nobody of ours: nobody
+    // waits for its answer, so it gets none.
+    struct stat entry {};
+    const bool foreign = ::lstat(path.c_str(), &entry) == 0 && (S_ISLNK(entry.st_mode) || entry.st_uid != ::geteuid());
     auto data = readRequest(path);
     const bool removed = ::unlink(path.c_str()) == 0;
+    if (foreign) continue;
     auto value = data ? json::parse(*data) : std::nullopt;
     auto request = value ? AgentWireRequest::fromJson(*value) : std::nullopt;
     const auto responseFile = folder / (id + ".response");

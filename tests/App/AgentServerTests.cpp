@@ -184,22 +184,25 @@ TEST_F(AgentServerTest, AnswersARequestWithAnotherTokenAsExpired) {
   EXPECT_TRUE(handled.empty());
 }
 
-TEST_F(AgentServerTest, DeletesUnreadableRequestsAndSaysSo) {
+TEST_F(AgentServerTest, DeletesUnreadableRequestsAndAnswersOnlyItsOwn) {
   auto server = makeServer();
   server->start();
   const std::string good = requestBytes(token(), {"shot"});
   const fs::path elsewhere = root.path() / "elsewhere.json";
   std::ofstream(elsewhere) << good;
 
+  // A link or a file of another user comes from no helper of ours: nobody
+  // waits for its answer.
   struct Case {
     std::string what;
     std::function<void(const fs::path&)> make;
+    bool answered = true;
   };
   std::string padded = good;
   padded.insert(padded.size() - 1, std::string(AgentWireRequest::maxBytes + 1 - padded.size(), ' '));
   ASSERT_EQ(padded.size(), AgentWireRequest::maxBytes + 1);
   const Case cases[] = {
-      {"a link to a good request", [&](const fs::path& p) { fs::create_symlink(elsewhere, p); }},
+      {"a link to a good request", [&](const fs::path& p) { fs::create_symlink(elsewhere, p); }, false},
       {"empty", [&](const fs::path& p) { std::ofstream{p}; }},
       {"32769 bytes", [&](const fs::path& p) { std::ofstream(p) << padded; }},
       {"not JSON", [&](const fs::path& p) { std::ofstream(p) << "shot --json"; }},
@@ -207,11 +210,13 @@ TEST_F(AgentServerTest, DeletesUnreadableRequestsAndSaysSo) {
       {"a folder", [&](const fs::path& p) { fs::create_directory(p); }},
       {"of another user",
        [&](const fs::path& p) {
-         std::ofstream(p) << good;
-         if (::geteuid() == 0) {
-           ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
-         }
-       }},
+         // Given away before it appears, as another user's file would be.
+         const fs::path outside = root.path() / "foreign.request";
+         std::ofstream(outside) << good;
+         ASSERT_EQ(::chown(outside.c_str(), 65534, 65534), 0);
+         fs::rename(outside, p);
+       },
+       false},
   };
   for (const auto& c : cases) {
     if (c.what == "of another user" && ::geteuid() != 0) continue;  // needs the right to give a file away
@@ -227,6 +232,10 @@ TEST_F(AgentServerTest, DeletesUnreadableRequestsAndSaysSo) {
     }
     server->receive();
     EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << c.what;
+    if (!c.answered) {
+      EXPECT_FALSE(awaitResponse(id, 300)) << c.what;
+      continue;
+    }
     EXPECT_EQ(awaitResponse(id, 300),
               (AgentWireResponse{false, AgentExitCode::failed, "error: Pictrove couldn't read the request. Try again."}))
         << c.what;
