@@ -5,9 +5,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include <err.h>
+#include <sched.h>
 #include <malloc.h>
 #include <pocketsphinx.h>
 
@@ -125,8 +127,16 @@ Decoded decode(const std::vector<std::int16_t>& samples, const ModelFiles& files
   return out;
 }
 
+// The cores this process may run on, which a container or taskset can make
+// fewer than the machine has.
+unsigned usableCores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return unsigned(std::max(1, CPU_COUNT(&set)));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 unsigned automaticDecoders(std::size_t samples) {
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cores = usableCores();
   const std::size_t forSound = 1 + samples / samplesPerDecoder;
   return unsigned(std::min<std::size_t>({mostDecoders, cores, forSound}));
 }
@@ -152,8 +162,14 @@ Recognition recognizeWith(const std::vector<std::int16_t>& samples, const std::f
   Claims claims;
   std::vector<Decoded> decoded(std::max(1u, decoders));
   std::vector<std::thread> others;
-  for (std::size_t i = 1; i < decoded.size(); ++i)
-    others.emplace_back([&, i] { decoded[i] = decode(samples, files, claims); });
+  for (std::size_t i = 1; i < decoded.size(); ++i) {
+    // Fewer threads only means fewer decoders: the ones running cover every utterance.
+    try {
+      others.emplace_back([&, i] { decoded[i] = decode(samples, files, claims); });
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
   decoded[0] = decode(samples, files, claims);
   for (std::thread& t : others) t.join();
   // The models were many small blocks; without this the freed heap stays
