@@ -30,7 +30,13 @@ struct Recognition {
 };
 
 // Decodes 16 kHz mono samples utterance by utterance, as the silences between
-// them split the speech; times count from the first sample.
+// them split the speech; times count from the first sample. Long sound is
+// searched by several decoders side by side, one per core up to four.
 Recognition recognize(const std::vector<std::int16_t>& samples, const std::filesystem::path& model = defaultModel);
+
+// As above with a given number of decoders. The words and their times are the
+// same for any number.
+Recognition recognizeWith(const std::vector<std::int16_t>& samples, const std::filesystem::path& model,
+                          unsigned decoders);
 
 }  // namespace pictrove::SpeechRecognizer

@@ -118,8 +118,21 @@ TEST(SpeechRecognizer, ReadsAudiobookSpeechCloseToItsText) {
     all.insert(all.end(), 8000, 0);
   }
   ASSERT_GT(expectedCount, 50);
+
+  // Decoders side by side find the very words and times of one decoder.
+  const auto one = SpeechRecognizer::recognizeWith(all, SpeechRecognizer::defaultModel, 1);
+  const auto three = SpeechRecognizer::recognizeWith(all, SpeechRecognizer::defaultModel, 3);
+  ASSERT_FALSE(one.error) << *one.error;
+  ASSERT_FALSE(three.error) << *three.error;
+  ASSERT_EQ(one.segments.size(), three.segments.size());
+  for (std::size_t i = 0; i < one.segments.size(); ++i) {
+    EXPECT_EQ(one.segments[i].word, three.segments[i].word) << i;
+    EXPECT_EQ(one.segments[i].start, three.segments[i].start) << i;
+    EXPECT_EQ(one.segments[i].end, three.segments[i].end) << i;
+  }
+
   int found = 0, heard = 0;
-  for (const TimedText& w : words(all)) {
+  for (const TimedText& w : SpeechWords::timedWords(three.segments)) {
     ++heard;
     if (expected[w.text] > 0) --expected[w.text], ++found;
   }
