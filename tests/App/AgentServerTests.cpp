@@ -297,7 +297,9 @@ TEST_F(AgentServerTest, AnAnswerNobodyTakesIsRemovedAfterAWhile) {
 }
 
 TEST_F(AgentServerTest, AbandonedAnswersKeepNothingEachAndExpireByTheirOwnDate) {
-  AgentServer server(AgentServer::Options{control, socket, root.path(), {}, std::chrono::milliseconds(1000)});
+  // A life long enough that a loaded machine still tells the reused answer's
+  // end from the others'.
+  AgentServer server(AgentServer::Options{control, socket, root.path(), {}, std::chrono::milliseconds(2000)});
   server.setHandler([](const AgentWireRequest& request, const std::optional<AgentCaller>&,
                        std::function<void(AgentWireResponse)> reply) {
     reply({true, AgentExitCode::ok, request.arguments.front()});
@@ -321,7 +323,7 @@ TEST_F(AgentServerTest, AbandonedAnswersKeepNothingEachAndExpireByTheirOwnDate) 
   }
   // A name used again halfway through the first answers' life: its new
   // answer outlives them.
-  QTest::qWait(500);
+  QTest::qWait(1000);
   const std::string reused = abandoned.front();
   fs::remove(control / (reused + ".response"));
   ask(reused, "again");
