@@ -15,6 +15,8 @@
 
 #include "App/AI/AIController.h"
 #include "App/AI/AIWindows.h"
+#include "App/AI/EditorAIControls.h"
+#include "App/Beautify/BeautifyEntries.h"
 #include "App/Agents/AgentApprovalAlert.h"
 #include "App/Agents/AgentIndicator.h"
 #include "App/Capture/AreaOverlayView.h"
@@ -22,6 +24,7 @@
 #include "App/Editor/EditorSession.h"
 #include "App/Editor/EditorToast.h"
 #include "App/SendToAgent/AgentToast.h"
+#include "App/SendToAgent/EditorAgentControls.h"
 #include "App/Editor/EditorToolbar.h"
 #include "App/Editor/EditorWindow.h"
 #include "App/Editor/EditorWindowController.h"
@@ -91,6 +94,29 @@ class WindowCatalog {
     menu.popup(QPoint(40, 40));
     visit(QStringLiteral("tray-menu"), menu);
     menu.close();
+
+    // With a screenshot in the history and Ask AI on an engine, the items
+    // for the last capture join in.
+    const std::filesystem::path file = fx_.folder.path() / "Screenshot 2026-06-12 at 03.22.47.png";
+    patternImage(640, 400, 4).save(QString::fromStdString(file.string()));
+    HistoryEntry latest;
+    latest.id = Uuid::random();
+    latest.path = file.string();
+    latest.kind = CaptureKind::screenshot;
+    fx_.model().setHistory(CaptureHistory{{latest}});
+    askAIOn(true);
+    QMenu withCapture;
+    StatusMenu::fill(withCapture, fx_.model());
+    withCapture.popup(QPoint(40, 40));
+    visit(QStringLiteral("tray-menu-with-capture"), withCapture);
+    withCapture.close();
+    fx_.model().setHistory(CaptureHistory{});
+  }
+
+  // Ask AI switched on with the local engine, or back to no engine.
+  void askAIOn(bool on) {
+    fx_.change([on](CapturePreferences& p) { p.ai.askAI = on; });
+    fx_.model().ai().sibraAI().setEngine(on ? sibra::AIEngine::local() : sibra::AIEngine::off());
   }
 
   void areaPicker() {
@@ -129,7 +155,13 @@ class WindowCatalog {
   }
 
   void editor() {
-    EditorWindows windows(fx_.model());
+    // The output buttons the application adds to every editor.
+    EditorHooks hooks;
+    hooks.pin = [](const QImage&, double, const std::string&) {};
+    hooks.agentControls = [](EditorSession& session) { return new EditorAgentControls(session); };
+    hooks.aiControls = [](EditorSession& session) { return new EditorAIControls(session); };
+    hooks.beautifyButton = [](EditorSession& session) { return BeautifyEntries::editorButton(session); };
+    EditorWindows windows(fx_.model(), std::move(hooks));
     windows.open(patternImage(1280, 800, 5), 1, std::nullopt, "Screenshot 2026-06-12 at 03.22.47", std::nullopt);
     EditorWindowController& controller = *windows.controllers().back();
     EditorWindow& window = *controller.window();
@@ -162,6 +194,7 @@ class WindowCatalog {
       panel->reject();
     }
     settle();
+    askAIOn(false);
   }
 
   void approvalAlert() {
