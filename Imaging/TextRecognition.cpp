@@ -3,7 +3,6 @@
 #include <malloc.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,6 +13,7 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+#include "Core/Base/IdleShelf.h"
 #include "Core/Base/Unicode.h"
 #include "Imaging/Parallel.h"
 #include "Imaging/TextBlocks.h"
@@ -47,28 +47,11 @@ class EnginePool {
     return pool;
   }
 
-  ~EnginePool() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    changed_.notify_all();
-    if (reaper_.joinable()) reaper_.join();
-  }
-
   std::unique_ptr<Engine> take(bool correctsLanguage) {
     // Engines are kept apart by the text data they were loaded from.
     std::string key = std::string(correctsLanguage ? "1" : "0") + qgetenv("TESSDATA_PREFIX").toStdString();
-    {
-      std::lock_guard lock(mutex_);
-      lastUse_ = Clock::now();
-      auto& idle = idle_[key];
-      if (!idle.empty()) {
-        auto engine = std::move(idle.back());
-        idle.pop_back();
-        return engine;
-      }
-    }
+    if (auto kept = idle_.take([&](const std::unique_ptr<Engine>& e) { return e->key == key; }))
+      return std::move(*kept);
     auto engine = std::make_unique<Engine>();
     engine->key = key;
     std::vector<std::string> names{"debug_file"}, values{"/dev/null"};
@@ -84,63 +67,23 @@ class EnginePool {
     return engine;
   }
 
-  void clear() {
-    std::lock_guard lock(mutex_);
-    clearLocked();
-  }
+  void clear() { idle_.releaseAll(); }
 
   void give(std::unique_ptr<Engine> engine) {
     engine->api.Clear();
-    std::lock_guard lock(mutex_);
-    idle_[engine->key].push_back(std::move(engine));
-    lastUse_ = Clock::now();
-    if (!reaper_.joinable()) reaper_ = std::thread([this] { reap(); });
-    changed_.notify_all();
+    idle_.give(std::move(engine));
   }
 
-  void setIdleLife(std::chrono::milliseconds life) {
-    std::lock_guard lock(mutex_);
-    idleLife_ = life;
-    changed_.notify_all();
-  }
+  void setIdleLife(std::chrono::milliseconds life) { idle_.setQuiet(life); }
 
-  std::size_t count() {
-    std::lock_guard lock(mutex_);
-    std::size_t engines = 0;
-    for (const auto& [key, idle] : idle_) engines += idle.size();
-    return engines;
-  }
+  std::size_t count() { return idle_.size(); }
 
  private:
-  using Clock = std::chrono::steady_clock;
-
-  void clearLocked() {
-    if (idle_.empty()) return;
-    idle_.clear();
-    // The engines' memory goes back to the system, not only to the heap.
-    ::malloc_trim(0);
-  }
-
-  void reap() {
-    std::unique_lock lock(mutex_);
-    while (!stopping_) {
-      if (idle_.empty()) {
-        changed_.wait(lock);
-      } else if (Clock::now() >= lastUse_ + idleLife_) {
-        clearLocked();
-      } else {
-        changed_.wait_until(lock, lastUse_ + idleLife_);
-      }
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::map<std::string, std::vector<std::unique_ptr<Engine>>> idle_;
-  Clock::time_point lastUse_;
-  std::chrono::milliseconds idleLife_ = std::chrono::minutes(1);
-  bool stopping_ = false;
-  std::thread reaper_;
+  IdleShelf<std::unique_ptr<Engine>> idle_{std::chrono::minutes(1), [](std::vector<std::unique_ptr<Engine>>& engines) {
+                                             engines.clear();
+                                             // The engines' memory goes back to the system, not only to the heap.
+                                             ::malloc_trim(0);
+                                           }};
 };
 
 struct Piece {

@@ -9,15 +9,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
+#include "Core/Base/IdleShelf.h"
 #include "MediaModule/MediaModule.h"
 #include "MediaModule/TextWorkerWire.h"
 
@@ -112,33 +111,9 @@ class Pool {
     return pool;
   }
 
-  ~Pool() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    changed_.notify_all();
-    if (reaper_.joinable()) reaper_.join();
-    for (auto& worker : idle_) finish(worker);
-  }
-
   // An idle worker of `program`, else a new one; nothing when none starts.
   std::optional<Worker> take(const std::filesystem::path& program, bool& reused) {
-    std::vector<Worker> others;
-    std::optional<Worker> found;
-    {
-      std::lock_guard lock(mutex_);
-      lastUse_ = Clock::now();
-      while (!idle_.empty() && !found) {
-        Worker worker = std::move(idle_.back());
-        idle_.pop_back();
-        if (worker.program == program)
-          found = std::move(worker);
-        else
-          others.push_back(std::move(worker));  // of another folder (tests)
-      }
-    }
-    for (auto& worker : others) finish(worker);
+    std::optional<Worker> found = idle_.take([&](const Worker& w) { return w.program == program; });
     reused = found.has_value();
     if (!found) found = start(program);
     if (found && !reused) {
@@ -150,37 +125,16 @@ class Pool {
 
   // A worker back from a request; one that failed it ends.
   void give(Worker worker, bool healthy) {
-    if (!healthy) finish(worker);
-    std::lock_guard lock(mutex_);
-    if (healthy) idle_.push_back(std::move(worker));
-    lastUse_ = Clock::now();
-    try {
-      if (!reaper_.joinable()) reaper_ = std::thread([this] { reap(); });
-    } catch (const std::system_error&) {
-      // Out of threads: the idle workers wait for the next request's try.
-    }
-    changed_.notify_all();
+    if (healthy) return idle_.give(std::move(worker));
+    finish(worker);
+    idle_.used();
   }
 
-  void setQuiet(std::chrono::milliseconds quiet) {
-    std::lock_guard lock(mutex_);
-    quiet_ = quiet;
-    changed_.notify_all();
-  }
+  void setQuiet(std::chrono::milliseconds quiet) { idle_.setQuiet(quiet); }
 
-  void endIdle() {
-    std::vector<Worker> ending;
-    {
-      std::lock_guard lock(mutex_);
-      ending.swap(idle_);
-    }
-    endAll(ending);
-  }
+  void endIdle() { idle_.releaseAll(); }
 
-  std::size_t idleCount() {
-    std::lock_guard lock(mutex_);
-    return idle_.size();
-  }
+  std::size_t idleCount() { return idle_.size(); }
 
   std::vector<int> running() {
     std::lock_guard lock(mutex_);
@@ -194,38 +148,14 @@ class Pool {
     std::erase(running_, worker.pid);
   }
 
-  void endAll(std::vector<Worker>& ending) {
-    if (ending.empty()) return;
-    for (auto& worker : ending) finish(worker);
-    // What the requests left in the heap goes back to the system too.
-    ::malloc_trim(0);
-  }
-
-  void reap() {
-    std::unique_lock lock(mutex_);
-    while (!stopping_) {
-      if (idle_.empty()) {
-        changed_.wait(lock);
-      } else if (Clock::now() >= lastUse_ + quiet_) {
-        std::vector<Worker> ending;
-        ending.swap(idle_);
-        lock.unlock();
-        endAll(ending);
-        lock.lock();
-      } else {
-        changed_.wait_until(lock, lastUse_ + quiet_);
-      }
-    }
-  }
-
   std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<Worker> idle_;
   std::vector<int> running_;  // idle or busy
-  Clock::time_point lastUse_;
-  std::chrono::milliseconds quiet_ = defaultQuiet;
-  bool stopping_ = false;
-  std::thread reaper_;
+  // Declared last, so it ends its workers while the list above still stands.
+  IdleShelf<Worker> idle_{defaultQuiet, [this](std::vector<Worker>& ending) {
+                            for (auto& worker : ending) finish(worker);
+                            // What the requests left in the heap goes back to the system too.
+                            ::malloc_trim(0);
+                          }};
 };
 
 enum class Outcome { unavailable, failed };
