@@ -5,12 +5,12 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QThreadPool>
 
 #include "Core/AI/CaptionFileChoice.h"
 #include "Core/AI/CaptionFormatter.h"
 #include "Core/Settings/OutputNaming.h"
 #include "Imaging/ImageExporter.h"
+#include "Background/Background.h"
 
 namespace pictrove {
 
@@ -47,20 +47,14 @@ std::optional<std::filesystem::path> RecordingCaptions::captionsWritten(const st
 }
 
 void RecordingCaptions::transcribe(const std::filesystem::path& recording, Done done) {
-  QPointer<RecordingCaptions> self(this);
-  std::shared_ptr<const SpeechTranscriber> transcriber = transcriber_;
   // Whether it has sound is asked on the worker too: opening a movie may be slow.
-  QThreadPool::globalInstance()->start([self, transcriber, recording, done = std::move(done)]() mutable {
-    SpeechTranscriber::Result result = transcriber->transcribe(recording);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, recording, done = std::move(done), result = std::move(result)] {
-          if (!self) return;
-          done(result);
-          Q_EMIT self->finished(QString::fromStdString(recording.string()));
-        },
-        Qt::QueuedConnection);
-  });
+  Background::run(
+      Background::pool(), this,
+      [transcriber = transcriber_, recording] { return transcriber->transcribe(recording); },
+      [this, recording, done = std::move(done)](SpeechTranscriber::Result result) {
+        done(result);
+        Q_EMIT finished(QString::fromStdString(recording.string()));
+      });
 }
 
 void RecordingCaptions::recordingFinished(const std::filesystem::path& recording) {

@@ -1,6 +1,7 @@
 #pragma once
 // A model on fakes: a display whose picture a test sets, pickers that answer
 // what the test says, alerts that are only recorded, and folders of its own.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,7 +13,9 @@
 #include <QImage>
 #include <QPalette>
 #include <QStyle>
+#include <QTest>
 
+#include "App/AI/AIController.h"
 #include "App/Agents/AgentLinkServer.h"
 #include "App/Capture/CaptureSurfaces.h"
 #include "App/Shell/Alerts.h"
@@ -37,6 +40,7 @@
 #include "Platform/Fake/FakeScreenBackend.h"
 #include "Platform/Fake/FakeSoundPlayer.h"
 #include "Platform/Fake/FakeTrash.h"
+#include "Background/Background.h"
 #include "tests/Support/TemporaryFolder.h"
 
 namespace pictrove {
@@ -204,10 +208,28 @@ class ModelFixture {
     return *model_;
   }
 
-  // A new model on the same folders, as after quitting and starting again.
+  // The files written off the GUI thread are written before the folders go.
+  ~ModelFixture() {
+    model_.reset();
+    Background::stopAll(std::chrono::seconds(10));
+  }
+
+  // A new model on the same folders, as after quitting and starting again:
+  // what was being written is finished first.
   AppModel& restart() {
     model_.reset();
+    Background::stopAll(std::chrono::seconds(10));
     return model();
+  }
+
+  // Waits, serving events, until History.json and the search index hold
+  // what was saved so far and the answers of those saves have come back.
+  static bool settleFiles() {
+    QObject owner;
+    int done = 0;
+    for (const char* lane : {AppModel::historyLane, AIController::indexLane})
+      Background::run(Background::lane(lane), &owner, [] {}, [&done] { ++done; });
+    return QTest::qWaitFor([&done] { return done == 2; }, 10000);
   }
 
   void change(const std::function<void(CapturePreferences&)>& edit) {
