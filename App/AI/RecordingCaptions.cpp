@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QThreadPool>
 
-#include "App/Repro/SmallFile.h"
+#include "Core/Base/SmallFile.h"
 #include "Core/AI/CaptionFileChoice.h"
 #include "Core/AI/CaptionFormatter.h"
 #include "Core/Settings/OutputNaming.h"
