@@ -4,9 +4,9 @@
 #include <QPointer>
 #include <QThreadPool>
 
-#include "Core/Base/SmallFile.h"
 #include "Core/AI/CaptionFileChoice.h"
 #include "Core/AI/CaptionFormatter.h"
+#include "Core/Base/SmallFile.h"
 #include "Core/Settings/OutputNaming.h"
 #include "Imaging/ImageExporter.h"
 
