@@ -1,8 +1,5 @@
 #include "App/AI/RecordingCaptions.h"
 
-#include <QCoreApplication>
-#include <QPointer>
-
 #include "Core/AI/CaptionFileChoice.h"
 #include "Core/AI/CaptionFormatter.h"
 #include "Core/Base/SmallFile.h"
@@ -86,20 +83,18 @@ void RecordingCaptions::writeCaptions(const std::filesystem::path& recording, co
 
 void RecordingCaptions::copyTranscript(const std::filesystem::path& recording) {
   const auto remembered = captionsWritten(recording);
-  QPointer<RecordingCaptions> self(this);
   // The caption file is looked for and read off the GUI thread, and only a
   // regular file of sensible size: a pipe or a huge file is no caption file.
-  QThreadPool::globalInstance()->start([self, recording, remembered] {
-    std::optional<std::string> transcript;
-    if (auto file = CaptionFileChoice::captionFile(recording, remembered, modified))
-      if (auto contents = SmallFile::read(*file, maxCaptionBytes)) transcript = CaptionFormatter::transcript(*contents);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, recording, transcript = std::move(transcript)] {
-          if (self) self->copyTranscript(recording, transcript);
-        },
-        Qt::QueuedConnection);
-  });
+  Background::run(
+      Background::pool(), this,
+      [recording, remembered] {
+        std::optional<std::string> transcript;
+        if (auto file = CaptionFileChoice::captionFile(recording, remembered, modified))
+          if (auto contents = SmallFile::read(*file, maxCaptionBytes))
+            transcript = CaptionFormatter::transcript(*contents);
+        return transcript;
+      },
+      [this, recording](std::optional<std::string> transcript) { copyTranscript(recording, transcript); });
 }
 
 void RecordingCaptions::copyTranscript(const std::filesystem::path& recording,
