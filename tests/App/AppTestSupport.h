@@ -12,8 +12,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QPalette>
+#include <QDeadlineTimer>
 #include <QStyle>
-#include <QTest>
 
 #include "App/AI/AIController.h"
 #include "App/Agents/AgentLinkServer.h"
@@ -229,7 +229,9 @@ class ModelFixture {
     int done = 0;
     for (const char* lane : {AppModel::historyLane, AIController::indexLane})
       Background::run(Background::lane(lane), &owner, [] {}, [&done] { ++done; });
-    return QTest::qWaitFor([&done] { return done == 2; }, 10000);
+    QDeadlineTimer deadline(10000);
+    while (done < 2 && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done == 2;
   }
 
   void change(const std::function<void(CapturePreferences&)>& edit) {
