@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 
 #include "Core/History/HistoryStore.h"
 
@@ -67,6 +68,30 @@ inline QString focusedWindowName() {
 inline int visibleWindowsNamed(const QString& pattern) {
   ToolRun r = run("xdotool", {"search", "--onlyvisible", "--name", pattern});
   return r.exitCode == 0 ? int(r.output.trimmed().split('\n').size()) : 0;
+}
+
+// The frame of the window with that X id, on the screen.
+inline std::optional<QRect> windowFrame(const QString& id) {
+  ToolRun geometry = run("xdotool", {"getwindowgeometry", "--shell", id});
+  if (geometry.exitCode != 0) return std::nullopt;
+  int x = 0, y = 0, w = 0, h = 0;
+  for (const QByteArray& line : geometry.output.split('\n')) {
+    QList<QByteArray> pair = line.split('=');
+    if (pair.size() != 2) continue;
+    int v = pair[1].toInt();
+    if (pair[0] == "X") x = v;
+    if (pair[0] == "Y") y = v;
+    if (pair[0] == "WIDTH") w = v;
+    if (pair[0] == "HEIGHT") h = v;
+  }
+  return QRect(x, y, w, h);
+}
+
+// The frame of the first visible window whose name matches `pattern`.
+inline std::optional<QRect> visibleWindowFrame(const QString& pattern) {
+  ToolRun found = run("xdotool", {"search", "--onlyvisible", "--name", pattern});
+  if (found.exitCode != 0) return std::nullopt;
+  return windowFrame(QString::fromUtf8(found.output.trimmed().split('\n').front()));
 }
 
 // The whole screen as another program sees it.
