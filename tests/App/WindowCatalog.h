@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QThread>
 #include <QToolButton>
 
 #include "App/AI/AIController.h"
@@ -21,6 +22,8 @@
 #include "App/Agents/AgentIndicator.h"
 #include "App/Capture/AreaOverlayView.h"
 #include "App/Editor/EditorHelp.h"
+#include "App/History/HistoryThumbnails.h"
+#include "App/History/HistoryWindow.h"
 #include "App/Editor/EditorSession.h"
 #include "App/Editor/EditorToast.h"
 #include "App/SendToAgent/AgentToast.h"
@@ -33,6 +36,7 @@
 #include "App/Recording/CameraBubble.h"
 #include "App/Permission/PermissionWindow.h"
 #include "App/QuickAccess/QuickAccessCardView.h"
+#include "App/Settings/SettingsForm.h"
 #include "App/Settings/SettingsView.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/StatusMenu.h"
@@ -61,7 +65,9 @@ class WindowCatalog {
     cameraBubble();
     updateWindows();
     aiWindows();
+    history();
     settings();
+    recordingCamera();
   }
 
  private:
@@ -271,6 +277,61 @@ class WindowCatalog {
     CaptureSearchWindow& search = CaptureSearchWindow::show(fx_.model());
     visit(QStringLiteral("search-captures"), search);
     search.close();
+  }
+
+  // History with two screenshots picked for a pair, the footer offering Pair….
+  void history() {
+    fx_.change([](CapturePreferences& p) { p.beforeAfterPairs = true; });
+    CaptureHistory shots;
+    for (int i = 0; i < 4; ++i) {
+      const std::filesystem::path file =
+          fx_.folder.path() / ("Screenshot 2026-06-12 at 03.2" + std::to_string(i) + ".47.png");
+      patternImage(640, 400, 11 * i).save(QString::fromStdString(file.string()));
+      HistoryEntry entry;
+      entry.id = Uuid::random();
+      entry.path = file.string();
+      entry.kind = CaptureKind::screenshot;
+      entry.date = Date{1781234567.0 - 60 * i};
+      entry.pixelWidth = 640;
+      entry.pixelHeight = 400;
+      shots.entries.push_back(entry);
+    }
+    fx_.model().setHistory(shots);
+    fx_.model().showHistory();
+    HistoryWindow& window = *fx_.model().historyWindow();
+    window.togglePick(shots.entries[2]);
+    window.togglePick(shots.entries[0]);
+    // Thumbnails load off the main thread.
+    for (int i = 0; i < 40 && !window.thumbnails().image(shots.entries[0].id); ++i) {
+      QThread::msleep(25);
+      settle();
+    }
+    visit(QStringLiteral("history-picks"), window);
+    window.clearPicks();
+    window.close();
+    fx_.model().setHistory(CaptureHistory{});
+    fx_.change([](CapturePreferences& p) { p.beforeAfterPairs = false; });
+  }
+
+  // The Recording tab scrolled to its Camera section, with a camera on and
+  // two cameras to choose from.
+  void recordingCamera() {
+    fx_.model().listCameras = [] {
+      return std::vector<std::pair<std::string, std::string>>{{"/dev/video0", "Integrated Camera"},
+                                                              {"usb-0c45-6366", "Desk Camera HD"}};
+    };
+    fx_.change([](CapturePreferences& p) { p.recording.camera.enabled = true; });
+    fx_.model().windows().showSettings(SettingsTab::recording);
+    auto* window = static_cast<SettingsView*>(fx_.model().windows().settingsWindow());
+    if (auto* form = qobject_cast<SettingsForm*>(window->page(SettingsTab::recording)))
+      if (auto* picker = form->findChild<QComboBox*>(QStringLiteral("cameraDevice"))) {
+        settle();
+        form->ensureWidgetVisible(picker, 0, 160);
+      }
+    visit(QStringLiteral("settings-recording-camera"), *window);
+    window->close();
+    fx_.change([](CapturePreferences& p) { p.recording.camera.enabled = false; });
+    fx_.model().listCameras = nullptr;
   }
 
   // Every tab of the one Settings window, each named after its tab.
