@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 #include <QProcessEnvironment>
 #include <QRect>
 
+#include "Core/Base/Json.h"
 #include "Core/History/HistoryStore.h"
 
 namespace pictrove::x11test {
@@ -194,9 +196,24 @@ class AppOnX11 : public ::testing::Test {
                R"("}})");
   }
 
-  // Starts the application on the given defaults file text.
+  // The version of the bundle the build made.
+  static std::string bundleVersion() {
+    std::ifstream in(fs::path(PICTROVE_BUNDLE) / "Info.json");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Json info = Json::parse(text, nullptr, false);
+    return info.is_object() && info.contains("CFBundleShortVersionString") ? info["CFBundleShortVersionString"].get<std::string>()
+                                                                           : std::string();
+  }
+
+  // Starts the application on the given defaults file text. Unless the text
+  // says otherwise, this version's notes count as seen, so What's New doesn't
+  // open over what a test looks at.
   void launchWith(const std::string& defaultsJson) {
-    std::ofstream(home / ".config" / "pictrove" / "defaults.json") << defaultsJson;
+    Json defaults = Json::parse(defaultsJson, nullptr, false);
+    if (defaults.is_object() && !defaults.contains("whatsNew.lastSeenVersion"))
+      defaults["whatsNew.lastSeenVersion"] = bundleVersion();
+    std::ofstream(home / ".config" / "pictrove" / "defaults.json")
+        << (defaults.is_object() ? defaults.dump() : defaultsJson);
     app = std::make_unique<QProcess>();
     app->setProcessEnvironment(environment());
     app->setProcessChannelMode(QProcess::ForwardedChannels);
