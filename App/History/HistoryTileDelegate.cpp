@@ -178,7 +178,8 @@ void HistoryTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     check.moveTo(disc.left() + side * 0.28, disc.top() + side * 0.52);
     check.lineTo(disc.left() + side * 0.44, disc.top() + side * 0.68);
     check.lineTo(disc.left() + side * 0.74, disc.top() + side * 0.34);
-    painter->setPen(QPen(MakerPalette::actionInk.current(), 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    // Ink made for the accent, so the check reads on the light dark-mode accent too.
+    painter->setPen(QPen(MakerPalette::accentInk.current(), 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter->setBrush(Qt::NoBrush);
     painter->drawPath(check);
   }
