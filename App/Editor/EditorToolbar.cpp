@@ -1,6 +1,7 @@
 #include "App/Editor/EditorToolbar.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <QButtonGroup>
@@ -387,6 +388,19 @@ int EditorToolbar::neededWidth() {
   return layout()->sizeHint().width();
 }
 
+int EditorToolbar::widestToolWidth() {
+  const std::array<QWidget*, 5> dependent{styleControls_, cropControls_, fill_, redactionStyle_, cropSize_};
+  std::array<bool, 5> was{};
+  for (std::size_t i = 0; i < dependent.size(); ++i) was[i] = !dependent[i]->isHidden();
+  auto measure = [&](std::initializer_list<QWidget*> shown) {
+    for (QWidget* w : dependent) w->setVisible(std::find(shown.begin(), shown.end(), w) != shown.end());
+    return neededWidth();
+  };
+  int widest = std::max(measure({styleControls_, fill_, redactionStyle_}), measure({cropControls_, cropSize_}));
+  for (std::size_t i = 0; i < dependent.size(); ++i) dependent[i]->setVisible(was[i]);
+  return widest;
+}
+
 void EditorToolbar::fitToWidth() {
   // Showing a control lays the window out again, which resizes the bar: the
   // nested call only asks for one more round.
@@ -418,10 +432,20 @@ void EditorToolbar::fitOnce() {
   for (QWidget* w : foldOrder_) w->setVisible(stateShows(w));
   folded_.clear();
   more_->setVisible(false);
-  if (neededWidth() <= width()) return;
+  // The outputs fold as if the widest tool controls were shown, so picking
+  // another tool never moves them in or out of the More menu.
+  int reserve = std::max(0, widestToolWidth() - neededWidth());
+  auto outputs = std::find_if(foldOrder_.begin(), foldOrder_.end(), [this](QWidget* w) {
+    return w == redactionStyle_;
+  });
+  auto fits = [&](std::vector<QWidget*>::iterator next) {
+    return neededWidth() + (next < outputs ? reserve : 0) <= width();
+  };
+  if (fits(foldOrder_.begin())) return;
   more_->setVisible(true);
-  for (QWidget* w : foldOrder_) {
-    if (neededWidth() <= width()) break;
+  for (auto it = foldOrder_.begin(); it != foldOrder_.end(); ++it) {
+    QWidget* w = *it;
+    if (fits(it)) break;
     if (w->isHidden() || !w->parentWidget()->isVisibleTo(this)) continue;
     w->hide();
     folded_.push_back(w);

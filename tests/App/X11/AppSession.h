@@ -12,12 +12,14 @@
 #include <memory>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include <QCoreApplication>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 
 #include "Core/History/HistoryStore.h"
 
@@ -67,6 +69,29 @@ inline QString focusedWindowName() {
 inline int visibleWindowsNamed(const QString& pattern) {
   ToolRun r = run("xdotool", {"search", "--onlyvisible", "--name", pattern});
   return r.exitCode == 0 ? int(r.output.trimmed().split('\n').size()) : 0;
+}
+
+// The first visible window whose name matches, or none.
+inline QString windowId(const QString& pattern) {
+  ToolRun found = run("xdotool", {"search", "--onlyvisible", "--name", pattern});
+  return found.exitCode == 0 ? QString::fromUtf8(found.output.trimmed().split('\n').front()) : QString();
+}
+
+// Where a window lies on the screen, as the X server says.
+inline std::optional<QRect> geometryOf(const QString& id) {
+  ToolRun geometry = run("xdotool", {"getwindowgeometry", "--shell", id});
+  if (geometry.exitCode != 0) return std::nullopt;
+  int x = 0, y = 0, w = 0, h = 0;
+  for (const QByteArray& line : geometry.output.split('\n')) {
+    QList<QByteArray> pair = line.split('=');
+    if (pair.size() != 2) continue;
+    int v = pair[1].toInt();
+    if (pair[0] == "X") x = v;
+    if (pair[0] == "Y") y = v;
+    if (pair[0] == "WIDTH") w = v;
+    if (pair[0] == "HEIGHT") h = v;
+  }
+  return QRect(x, y, w, h);
 }
 
 // The whole screen as another program sees it.
@@ -207,6 +232,14 @@ class AppOnX11 : public ::testing::Test {
     app.reset();
     // Nothing of ours ever went through the temporary folder.
     EXPECT_TRUE(fs::is_empty(home / "tmp"));
+  }
+
+  // The settings file as the application last wrote it.
+  std::string defaultsText() const {
+    std::ifstream in(home / ".config" / "pictrove" / "defaults.json");
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
   }
 
   fs::path heldFolder() const { return home / "state" / "pictrove" / "Pictrove Held"; }

@@ -23,21 +23,9 @@ struct Box {
 };
 
 std::optional<QRect> windowNamed(const QString& name) {
-  ToolRun found = run("xdotool", {"search", "--onlyvisible", "--name", name});
-  if (found.exitCode != 0) return std::nullopt;
-  QString id = QString::fromUtf8(found.output.trimmed().split('\n').front());
-  ToolRun geometry = run("xdotool", {"getwindowgeometry", "--shell", id});
-  int x = 0, y = 0, w = 0, h = 0;
-  for (const QByteArray& line : geometry.output.split('\n')) {
-    QList<QByteArray> pair = line.split('=');
-    if (pair.size() != 2) continue;
-    int v = pair[1].toInt();
-    if (pair[0] == "X") x = v;
-    if (pair[0] == "Y") y = v;
-    if (pair[0] == "WIDTH") w = v;
-    if (pair[0] == "HEIGHT") h = v;
-  }
-  return QRect(x, y, w, h);
+  QString id = windowId(name);
+  if (id.isEmpty()) return std::nullopt;
+  return geometryOf(id);
 }
 
 TEST_F(HistoryOnX11, ATurnedPhotoShowsUprightAndDeletingPutsItInTheTrash) {
