@@ -1,7 +1,6 @@
 #include "App/Editor/EditorToolbar.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 #include <QButtonGroup>
@@ -272,7 +271,10 @@ EditorToolbar::EditorToolbar(EditorSession& session, std::function<void(EditorCo
   bar->addWidget(cropControls_);
   cropSize_ = new QLabel(cropControls_);
   cropSize_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  cropSize_->setForegroundRole(QPalette::PlaceholderText);
+  // Quieter than the buttons, yet readable: the placeholder grey is too faint.
+  QPalette quiet = cropSize_->palette();
+  quiet.setColor(QPalette::WindowText, MakerPalette::muted.current());
+  cropSize_->setPalette(quiet);
   row->addWidget(cropSize_);
   std::vector<QWidget*> cropButtons;
   auto addCropButton = [&](const QString& text, const QString& help, auto edit, bool prominent) {
@@ -388,19 +390,6 @@ int EditorToolbar::neededWidth() {
   return layout()->sizeHint().width();
 }
 
-int EditorToolbar::widestToolWidth() {
-  const std::array<QWidget*, 5> dependent{styleControls_, cropControls_, fill_, redactionStyle_, cropSize_};
-  std::array<bool, 5> was{};
-  for (std::size_t i = 0; i < dependent.size(); ++i) was[i] = !dependent[i]->isHidden();
-  auto measure = [&](std::initializer_list<QWidget*> shown) {
-    for (QWidget* w : dependent) w->setVisible(std::find(shown.begin(), shown.end(), w) != shown.end());
-    return neededWidth();
-  };
-  int widest = std::max(measure({styleControls_, fill_, redactionStyle_}), measure({cropControls_, cropSize_}));
-  for (std::size_t i = 0; i < dependent.size(); ++i) dependent[i]->setVisible(was[i]);
-  return widest;
-}
-
 void EditorToolbar::fitToWidth() {
   // Showing a control lays the window out again, which resizes the bar: the
   // nested call only asks for one more round.
@@ -432,20 +421,10 @@ void EditorToolbar::fitOnce() {
   for (QWidget* w : foldOrder_) w->setVisible(stateShows(w));
   folded_.clear();
   more_->setVisible(false);
-  // The outputs fold as if the widest tool controls were shown, so picking
-  // another tool never moves them in or out of the More menu.
-  int reserve = std::max(0, widestToolWidth() - neededWidth());
-  auto outputs = std::find_if(foldOrder_.begin(), foldOrder_.end(), [this](QWidget* w) {
-    return w == redactionStyle_;
-  });
-  auto fits = [&](std::vector<QWidget*>::iterator next) {
-    return neededWidth() + (next < outputs ? reserve : 0) <= width();
-  };
-  if (fits(foldOrder_.begin())) return;
+  if (neededWidth() <= width()) return;
   more_->setVisible(true);
-  for (auto it = foldOrder_.begin(); it != foldOrder_.end(); ++it) {
-    QWidget* w = *it;
-    if (fits(it)) break;
+  for (QWidget* w : foldOrder_) {
+    if (neededWidth() <= width()) break;
     if (w->isHidden() || !w->parentWidget()->isVisibleTo(this)) continue;
     w->hide();
     folded_.push_back(w);

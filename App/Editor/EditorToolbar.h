@@ -98,9 +98,6 @@ class EditorToolbar final : public QWidget {
   void fitToWidth();
   void fitOnce();
   int neededWidth();
-  // The bar's width with the widest controls any tool shows (the style
-  // controls with both of their extras, or the crop controls).
-  int widestToolWidth();
   void fillOverflowMenu();
 
   EditorSession& session_;

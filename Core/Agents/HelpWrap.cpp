@@ -14,30 +14,9 @@ std::size_t columns(std::string_view text) {
   return n;
 }
 
-// Where a continuation starts: under the description, else under the indentation.
-std::size_t hangingIndent(std::string_view line, std::size_t width) {
-  std::size_t indent = line.find_first_not_of(' ');
-  if (indent == std::string_view::npos) return 0;
-  std::size_t gap = line.find("  ", indent);
-  if (gap != std::string_view::npos) {
-    std::size_t description = line.find_first_not_of(' ', gap);
-    // A description pushed past half the width would leave it no room.
-    if (description != std::string_view::npos && columns(line.substr(0, description)) <= width / 2)
-      return columns(line.substr(0, description));
-  }
-  return columns(line.substr(0, indent));
-}
-
-void wrapLine(std::string_view line, std::size_t width, std::string& out) {
-  if (columns(line) <= width) {
-    out += line;
-    return;
-  }
-  if (line.find_first_not_of(' ') == std::string_view::npos) {
-    out += line;
-    return;
-  }
-  std::size_t indent = hangingIndent(line, width);
+// Lays `line` out in `width`, breaking between words; continuation lines
+// start `indent` spaces in.
+void fill(std::string_view line, std::size_t width, std::size_t indent, std::string& out) {
   // The line's own start, spaces kept, up to its first word.
   std::size_t lead = line.find_first_not_of(' ');
   std::string current(line.substr(0, lead));
@@ -48,7 +27,7 @@ void wrapLine(std::string_view line, std::size_t width, std::string& out) {
     std::size_t end = line.find(' ', at);
     if (end == std::string_view::npos) end = line.size();
     std::string_view word = line.substr(at, end - at);
-    // The spaces before the word, as written (two before a description).
+    // The spaces before the next word, as written (two before a description).
     std::size_t next = line.find_first_not_of(' ', end);
     std::string_view spaces = line.substr(end, (next == std::string_view::npos ? line.size() : next) - end);
     std::size_t wordColumns = columns(word);
@@ -68,9 +47,27 @@ void wrapLine(std::string_view line, std::size_t width, std::string& out) {
     used += spaces.size();
     at = next;
   }
-  // Trailing spaces of a broken line carry nothing.
   while (!current.empty() && current.back() == ' ') current.pop_back();
   out += current;
+}
+
+void wrapLine(std::string_view line, std::size_t width, std::string& out) {
+  std::size_t indent = line.find_first_not_of(' ');
+  if (columns(line) <= width || indent == std::string_view::npos) {
+    out += line;
+    return;
+  }
+  std::size_t gap = line.find("  ", indent);
+  std::size_t description = gap == std::string_view::npos ? gap : line.find_first_not_of(' ', gap);
+  if (description == std::string_view::npos) return fill(line, width, columns(line.substr(0, indent)), out);
+  std::size_t descriptionColumn = columns(line.substr(0, description));
+  // A term with its description beside it: the description goes on under itself.
+  if (descriptionColumn <= width / 2) return fill(line, width, descriptionColumn, out);
+  // A term too wide for that: the description starts on a line of its own, further in.
+  std::size_t further = columns(line.substr(0, indent)) + 4;
+  fill(line.substr(0, gap), width, further, out);
+  out += '\n';
+  fill(std::string(further, ' ') + std::string(line.substr(description)), width, further, out);
 }
 
 }  // namespace

@@ -503,9 +503,12 @@ TEST_F(PaletteTest, ReturnOnARowASettingTurnsOnOpensThatSetting) {
     palette().showFromMenuBar();
     PaletteState* state = palette().state();
     state->setQuery(c.query);
-    ASSERT_FALSE(state->ranked().empty());
-    const PaletteItem& row = state->ranked().front();
-    ASSERT_EQ(row.id(), c.id);
+    // Rows that can't run rank after those that can: the row is chosen where it is.
+    const std::vector<PaletteItem> rows = state->ranked();
+    auto found = std::find_if(rows.begin(), rows.end(), [&](const PaletteItem& r) { return r.id() == c.id; });
+    ASSERT_NE(found, rows.end());
+    const PaletteItem row = *found;
+    state->setSelection(int(found - rows.begin()));
     ASSERT_FALSE(row.availability.isEnabled());
     int beepsBefore = beeps;
     state->runSelected();

@@ -110,7 +110,9 @@ class Walker {
     if (symbol.isValid() && button.icon().isNull())
       fail(button, QStringLiteral("has no icon for ") + symbol.toString());
     auto* tool = qobject_cast<QToolButton*>(&button);
-    bool wordless = plain(button.text()).trimmed().isEmpty() || (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly);
+    // A tool button without an icon shows its words whatever its style.
+    bool wordless = plain(button.text()).trimmed().isEmpty() ||
+                    (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !button.icon().isNull());
     // A check box without words is a switch named by the row it sits in.
     bool isSwitch = qobject_cast<QCheckBox*>(&button) != nullptr;
     if (wordless && isSwitch && (button.accessibleName().isEmpty() || button.toolTip().isEmpty()))

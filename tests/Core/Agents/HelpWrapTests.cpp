@@ -24,9 +24,11 @@ TEST(HelpWrap, BreaksBetweenWordsUnderTheDescriptionAndKeepsLongWordsWhole) {
        "see\nhttps://example.invalid/a/very/long/address\nnow"},
       // Lines are wrapped one by one; empty ones stay.
       {"first words here\n\nsecond", 11, "first words\nhere\n\nsecond"},
-      // A description that starts past half the width wraps under the indentation instead.
+      // A description that would start past half the width gets lines of its own, further in.
       {"  --a-very-long-option-name <value>  Says what it does.", 40,
-       "  --a-very-long-option-name <value>\n  Says what it does."},
+       "  --a-very-long-option-name <value>\n      Says what it does."},
+      {"  edit annotate <file|last> [--arrow x1,y1,x2,y2]  Draws on a capture.", 30,
+       "  edit annotate <file|last>\n      [--arrow x1,y1,x2,y2]\n      Draws on a capture."},
       // Columns are characters, not bytes.
       {"\u00e9\u00e9\u00e9 \u00e9\u00e9\u00e9", 7, "\u00e9\u00e9\u00e9 \u00e9\u00e9\u00e9"},
   };
