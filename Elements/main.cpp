@@ -56,7 +56,7 @@ int main() {
           pictrove::AccessibilityElementsWire::answer(elements, std::string_view(buffer).substr(0, end));
       buffer.erase(0, end + 1);
       // A line that is no request gets an empty answer, so the asker is never left waiting.
-      if (!writeAll((answer ? answer->dump() : std::string("{}")) + "\n")) return 0;
+      if (!writeAll(pictrove::AccessibilityElementsWire::line(answer ? *answer : pictrove::Json::object()))) return 0;
     }
     // Requests are short; more than this without a line end is no asker of ours.
     if (buffer.size() > 1024 * 1024) return 1;

@@ -218,14 +218,19 @@ namespace {
 
 // Whether decoding stays within the memory the imaging library allows any
 // other image: the primary image and every grid or overlay canvas the file
-// declares, since the decoder allocates those canvases before reading a tile.
+// declares, since the decoder allocates those canvases before reading a tile,
+// and every picture the HEVC decoder is asked for, each and in all (tiles
+// referenced many times, an alpha plane), since it sizes them from the
+// parameter sets whatever 'ispe' says.
 bool withinBudget(const QByteArray& bytes, const heif_image_handle* handle) {
   const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024 / 4;
   if (limit <= 0) return true;
   auto fits = [&](QSize s) { return qint64(s.width()) * s.height() <= limit; };
   auto canvases = HeifDerivedImages::outputSizes(bytes);
+  auto cost = HeifDerivedImages::decodeCost(bytes);
   return canvases && std::all_of(canvases->begin(), canvases->end(), fits) &&
-         fits(QSize(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle)));
+         fits(QSize(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle))) && cost &&
+         cost->largestPicture <= std::uint64_t(limit) && cost->totalPixels <= 2 * std::uint64_t(limit);
 }
 
 }  // namespace

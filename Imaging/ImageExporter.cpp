@@ -4,13 +4,13 @@
 
 #include <QBuffer>
 #include <QColorSpace>
-#include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 
 #include "Core/Base/NewFile.h"
 #include "Core/Base/Rounding.h"
+#include "Core/Base/SmallFile.h"
 #include "Imaging/HeicCodec.h"
 #include "Imaging/ImageCompositing.h"
 #include "Imaging/PngEncoder.h"
@@ -90,10 +90,16 @@ std::optional<WriteError> write(const QImage& image, const std::filesystem::path
   return writeNew(std::get<QByteArray>(encoded), path);
 }
 
+std::optional<QByteArray> readFile(const std::filesystem::path& path) {
+  return SmallFile::readAs<QByteArray>(path, largestFile);
+}
+
 std::optional<QImage> load(const std::filesystem::path& path) {
-  QFile file(QString::fromStdString(path.string()));
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  if (HeicCodec::looksLikeHeif(file.peek(64))) return HeicCodec::decode(file.readAll());
+  std::optional<QByteArray> bytes = readFile(path);
+  if (!bytes) return std::nullopt;
+  if (HeicCodec::looksLikeHeif(bytes->left(64))) return HeicCodec::decode(*bytes);
+  QBuffer file(&*bytes);
+  file.open(QIODevice::ReadOnly);
   QImageReader reader(&file);
   reader.setAutoTransform(true);
   QImage image = reader.read();

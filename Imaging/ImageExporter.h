@@ -1,6 +1,7 @@
 #pragma once
 // Encodes finished images as PNG, JPEG or HEIC, writes new files without ever
 // replacing one, and loads image files.
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -33,6 +34,14 @@ std::optional<WriteError> writeNew(const QByteArray& bytes, const std::filesyste
 // encode, then writeNew; the first error ends it.
 std::optional<WriteError> write(const QImage& image, const std::filesystem::path& path, ImageFormat format,
                                 double quality, double scale);
+
+// The largest image file read. A file's size is known before a byte is read,
+// so a huge or sparse file costs nothing.
+inline constexpr std::size_t largestFile = std::size_t(256) << 20;
+
+// The bytes of an image file: a regular file of at most largestFile bytes,
+// opened without blocking (a FIFO or a device gives nothing at once).
+std::optional<QByteArray> readFile(const std::filesystem::path& path);
 
 // The first image of a file with its orientation applied, or nothing.
 std::optional<QImage> load(const std::filesystem::path& path);

@@ -51,6 +51,8 @@ std::optional<std::int32_t> readPid(const Json& request) {
 
 }  // namespace
 
+std::string line(const Json& message) { return json::dump(message) + "\n"; }
+
 Json allowedRequest() { return Json{{"call", "allowed"}}; }
 
 Json chainRequest(Point point, std::int32_t pid) {

@@ -25,6 +25,10 @@ Json chainRequest(Point point, std::int32_t pid);
 Json focusRequest(std::int32_t pid);
 Json addressRequest(const std::optional<std::string>& windowTitle);
 
+// One message as a line of the wire. Bytes that aren't UTF-8 (a title or a
+// name as another program set it) go as U+FFFD: sending never throws.
+std::string line(const Json& message);
+
 // The answer to one request line, asked of `elements`; none for a line that
 // is no request.
 std::optional<Json> answer(AccessibilityElements& elements, std::string_view request);

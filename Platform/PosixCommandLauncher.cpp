@@ -16,6 +16,7 @@
 #include <QMetaObject>
 
 #include "Core/Base/Environment.h"
+#include "Core/Base/ProgramSearch.h"
 
 extern char** environ;
 
@@ -58,21 +59,7 @@ int waitStatus(pid_t pid) {
 }  // namespace
 
 std::optional<std::string> PosixCommandLauncher::find(const std::string& program) {
-  if (program.empty() || program.find('/') != std::string::npos) return std::nullopt;
-  std::string path = processEnvironment()("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find(':', start);
-    if (end == std::string::npos) end = path.size();
-    std::string folder = path.substr(start, end - start);
-    if (folder.empty()) folder = ".";
-    std::string candidate = folder + "/" + program;
-    struct stat info {};
-    if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
-      return candidate;
-    start = end + 1;
-  }
-  return std::nullopt;
+  return ProgramSearch::find(program, processEnvironment()("PATH").value_or("/usr/local/bin:/usr/bin:/bin"));
 }
 
 std::optional<std::string> PosixCommandLauncher::start(const std::vector<std::string>& arguments) {

@@ -84,7 +84,7 @@ std::optional<Json> ProcessAccessibilityElements::ask(const Json& request, int m
   if (socket_ < 0 && !start()) return std::nullopt;
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds + graceMilliseconds);
-  std::string line = request.dump() + "\n";
+  std::string line = Wire::line(request);
   for (std::size_t sent = 0; sent < line.size();) {
     ssize_t n = ::send(socket_, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;

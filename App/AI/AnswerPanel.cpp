@@ -7,6 +7,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "App/AI/AnswerSession.h"
@@ -81,8 +83,17 @@ AnswerPanel::AnswerPanel(AnswerSession& session, ClipboardWriter& clipboard, Beh
 void AnswerPanel::refresh() {
   const bool busy = session_.isBusy();
   const std::optional<std::string>& answer = session_.answer();
-  const QString text = answer ? QString::fromStdString(*answer) : behaviour_.placeholder();
-  if (answer_->toPlainText() != text) answer_->setPlainText(text);
+  if (answer && shown_ && answer->size() > shown_->size() && answer->starts_with(*shown_)) {
+    // A growing answer: only what came is laid out, not the whole again.
+    QTextCursor end(answer_->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(QString::fromUtf8(answer->data() + shown_->size(), qsizetype(answer->size() - shown_->size())));
+    shown_ = answer;
+  } else if (!answer || answer != shown_) {
+    const QString text = answer ? QString::fromStdString(*answer) : behaviour_.placeholder();
+    if (answer_->toPlainText() != text) answer_->setPlainText(text);
+    shown_ = answer;
+  }
   QPalette colours = answer_->palette();
   colours.setColor(QPalette::Text, (answer ? MakerPalette::ink : MakerPalette::muted).current());
   answer_->setPalette(colours);

@@ -57,6 +57,8 @@ class AnswerPanel final : public QWidget {
   QPushButton* copy_;
   QPushButton* stop_;
   QPushButton* start_;
+  // The answer the area shows, when it shows one.
+  std::optional<std::string> shown_;
 };
 
 // The window look both windows share: paper background, accent tint.

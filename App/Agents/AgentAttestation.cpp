@@ -109,6 +109,7 @@ struct AgentAttestation::Connection {
   std::uint64_t startTime = 0;
   std::string bytes;
   std::chrono::steady_clock::time_point deadline;
+  bool helper = false;  // one of our helpers when it connected
 };
 
 void AgentAttestation::serve() {
@@ -156,7 +157,7 @@ void AgentAttestation::accept(std::vector<Connection>& connections) {
     socklen_t size = sizeof peer;
     bool taken = false;
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer &&
-        peer.uid == ::geteuid() && connections.size() < connectionLimit &&
+        peer.uid == ::geteuid() &&
         std::count_if(connections.begin(), connections.end(),
                       [&](const Connection& other) { return other.pid == peer.pid; }) < long(connectionsPerPeer)) {
       // The program as it is now, before the peer could send its line and
@@ -164,9 +165,23 @@ void AgentAttestation::accept(std::vector<Connection>& connections) {
       auto program = ProcessInfo::executable(peer.pid);
       auto started = ProcessInfo::startTime(peer.pid);
       if (program && started) {
-        connections.push_back(Connection{fd, peer.pid, *program, *started, {},
-                                         std::chrono::steady_clock::now() + connectionDeadline});
-        taken = true;
+        const bool helper = isOwnHelper(*program);
+        // Other programs can fill every place; one of our helpers then takes
+        // the place of the longest-waiting connection that is not a helper.
+        if (connections.size() >= connectionLimit && helper) {
+          auto oldest = connections.end();
+          for (auto it = connections.begin(); it != connections.end(); ++it)
+            if (!it->helper && (oldest == connections.end() || it->deadline < oldest->deadline)) oldest = it;
+          if (oldest != connections.end()) {
+            ::close(oldest->fd);
+            connections.erase(oldest);
+          }
+        }
+        if (connections.size() < connectionLimit) {
+          connections.push_back(Connection{fd, peer.pid, *program, *started, {},
+                                           std::chrono::steady_clock::now() + connectionDeadline, helper});
+          taken = true;
+        }
       }
     }
     if (!taken) ::close(fd);

@@ -7,7 +7,8 @@
 // announcement is still served, only without a caller name.
 //
 // Connections are served side by side, each within its own deadline, and a
-// few at most from one process, so idle peers can't keep helpers waiting.
+// few at most from one process, so idle peers can't keep helpers waiting;
+// when other programs fill every place, a helper takes the oldest one's.
 #include <sys/types.h>
 
 #include <chrono>

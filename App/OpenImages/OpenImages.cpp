@@ -3,10 +3,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
@@ -54,6 +57,25 @@ void explainOff(AppModel& model, const std::string& reason, SettingsTab tab) {
   else model.alerts().show(message, reason);
 }
 
+// Reads and decodes `images` off the GUI thread, one after another, and hands
+// what loaded (in order, nothing for a file that didn't) to `done` on the GUI
+// thread while the model lives: a file another program names may be slow,
+// huge or no file at all.
+void loadThen(AppModel& model, std::vector<std::string> images,
+              std::function<void(std::vector<std::optional<QImage>>)> done) {
+  QPointer<AppModel> guard(&model);
+  QThreadPool::globalInstance()->start([guard, images = std::move(images), done = std::move(done)]() mutable {
+    std::vector<std::optional<QImage>> loaded;
+    for (const std::string& image : images) loaded.push_back(ImageExporter::load(image));
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [guard, done = std::move(done), loaded = std::move(loaded)]() mutable {
+          if (guard) done(std::move(loaded));
+        },
+        Qt::QueuedConnection);
+  });
+}
+
 // One edited copy written, or why not.
 struct EditOutcome {
   enum class Kind { saved, failed, nothingSensitive };
@@ -61,10 +83,11 @@ struct EditOutcome {
   std::string text;  // the note for `saved`, the reason for `failed`
 };
 
-EditOutcome writeEdited(const fs::path& source, const fs::path& destination, ImageFormat format, double scale,
+EditOutcome writeEdited(const fs::path& source, const fs::path& destination, ImageFormat format,
                         ImageService service) {
   std::optional<QImage> image = offMainThread([&] { return ImageExporter::load(source); });
   if (!image) return {EditOutcome::Kind::failed, "not a readable image"};
+  const double scale = AppModel::scale(*image);
   std::error_code error;
   fs::create_directories(destination.parent_path(), error);
   if (error) return {EditOutcome::Kind::failed, error.message()};
@@ -115,7 +138,7 @@ void writeEditedCopies(AppModel& model, const std::vector<std::string>& images, 
     };
     fs::path destination = OutputNaming::uniqueURL(folder, ImageServiceRules::outputBaseName(service, source),
                                                    info(format).fileExtension, exists);
-    EditOutcome outcome = writeEdited(source, destination, format, AppModel::scale(source), service);
+    EditOutcome outcome = writeEdited(source, destination, format, service);
     switch (outcome.kind) {
       case EditOutcome::Kind::saved:
         written.push_back(destination);
@@ -172,19 +195,28 @@ void openImageFiles(AppModel& model, const std::vector<std::string>& items) {
   OpenImageRules::Split split = OpenImageRules::split(items);
   std::vector<std::string> refused;
   for (const std::string& other : split.others) refused.push_back(fileName(other).empty() ? other : fileName(other));
-  for (const std::string& image : split.images) {
-    std::optional<QImage> loaded = ImageExporter::load(image);
-    if (!loaded || model.editor == nullptr) {
-      if (!loaded) refused.push_back(fileName(image));
-      continue;
+  std::vector<std::string> images = split.images;
+  const std::size_t leftOut = split.leftOut;
+  loadThen(model, images, [&model, images, refused, leftOut](std::vector<std::optional<QImage>> loaded) mutable {
+    for (std::size_t i = 0; i < images.size(); ++i) {
+      if (!loaded[i]) {
+        refused.push_back(fileName(images[i]));
+        continue;
+      }
+      // A new, unsaved document named after the file: the file itself is never written back.
+      if (model.editor != nullptr)
+        model.editor->open(*loaded[i], AppModel::scale(*loaded[i]), std::nullopt, OpenImageRules::baseName(images[i]),
+                           std::nullopt);
     }
-    // A new, unsaved document named after the file: the file itself is never written back.
-    model.editor->open(*loaded, AppModel::scale(*loaded), std::nullopt, OpenImageRules::baseName(image), std::nullopt);
-  }
-  if (refused.empty()) return;
-  std::string message = refused.size() == 1 ? "Pictrove can't open " + refused.front()
-                                            : "Pictrove can't open " + std::to_string(refused.size()) + " of these files";
-  model.alerts().show(message, "It opens PNG, JPEG, HEIC, TIFF, GIF and WebP images.");
+    if (leftOut > 0)
+      model.alerts().show("Pictrove opens " + std::to_string(OpenImageRules::mostAtOnce) + " images at a time",
+                          "The other " + std::to_string(leftOut) + " weren't opened.");
+    if (refused.empty()) return;
+    std::string message = refused.size() == 1 ? "Pictrove can't open " + refused.front()
+                                              : "Pictrove can't open " + std::to_string(refused.size()) +
+                                                    " of these files";
+    model.alerts().show(message, "It opens PNG, JPEG, HEIC, TIFF, GIF and WebP images.");
+  });
 }
 
 std::optional<ClipboardImageSource> clipboardImageSource() {
@@ -255,14 +287,15 @@ void runImageService(AppModel& model, ImageService service, const std::vector<st
   switch (route.service) {
     case ImageService::annotate: openImageFiles(model, route.images); return;
     case ImageService::beautify:
-      for (const std::string& image : route.images) {
-        std::optional<QImage> loaded = ImageExporter::load(image);
-        if (!loaded) {
-          QApplication::beep();
-          continue;
+      loadThen(model, route.images, [&model, images = route.images](std::vector<std::optional<QImage>> loaded) {
+        for (std::size_t i = 0; i < images.size(); ++i) {
+          if (!loaded[i]) {
+            QApplication::beep();
+            continue;
+          }
+          BeautifyWindows::show(*loaded[i], AppModel::scale(*loaded[i]), OpenImageRules::baseName(images[i]), model);
         }
-        BeautifyWindows::show(*loaded, AppModel::scale(*loaded), OpenImageRules::baseName(image), model);
-      }
+      });
       return;
     case ImageService::compress:
     case ImageService::redact:

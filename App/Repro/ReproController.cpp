@@ -13,7 +13,7 @@
 #include "App/Repro/ReproRecorder.h"
 #include "App/Repro/ReproSession.h"
 #include "App/Repro/ReproWindow.h"
-#include "App/Repro/SmallFile.h"
+#include "Core/Base/SmallFile.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppModel.h"

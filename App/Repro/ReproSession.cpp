@@ -9,7 +9,7 @@
 #include <QThreadPool>
 
 #include "App/Repro/ReproController.h"
-#include "App/Repro/SmallFile.h"
+#include "Core/Base/SmallFile.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/FileManager.h"
 #include "Core/Base/Unicode.h"

@@ -210,6 +210,26 @@ bool isValidUtf8(std::string_view text) {
   return true;
 }
 
+std::string validUtf8(std::string_view text) {
+  if (isValidUtf8(text)) return std::string(text);
+  return toUtf8(toUtf32(text));
+}
+
+std::string fromLatin1(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (char byte : bytes) {
+    auto c = static_cast<unsigned char>(byte);
+    if (c < 0x80) {
+      out.push_back(byte);
+    } else {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
 std::string trimmedBlanks(std::string_view text) {
   std::u32string chars = toUtf32(text);
   std::size_t start = 0, end = chars.size();

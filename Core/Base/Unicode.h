@@ -56,6 +56,12 @@ std::string nfd(std::string_view text);
 // Whether `text` is well-formed UTF-8.
 bool isValidUtf8(std::string_view text);
 
+// `text` with each invalid sequence replaced by U+FFFD.
+std::string validUtf8(std::string_view text);
+
+// ISO 8859-1 bytes as UTF-8.
+std::string fromLatin1(std::string_view bytes);
+
 // Leading and trailing white space and line breaks removed.
 std::string trimmed(std::string_view text);
 

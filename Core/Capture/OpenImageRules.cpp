@@ -1,5 +1,7 @@
 #include "Core/Capture/OpenImageRules.h"
 
+#include <set>
+
 #include "Core/Base/FilePath.h"
 #include "Core/Base/UniformTypes.h"
 
@@ -15,10 +17,13 @@ bool isOpenable(std::string_view fileExtension) {
 
 Split split(const std::vector<std::string>& items) {
   Split out;
+  std::set<std::string_view> seen;
   for (const auto& item : items) {
+    if (!seen.insert(item).second) continue;
     bool isFile = item.starts_with('/');
-    if (isFile && isOpenable(FilePath::extension(FilePath::lastComponent(item)))) out.images.push_back(item);
-    else out.others.push_back(item);
+    if (!isFile || !isOpenable(FilePath::extension(FilePath::lastComponent(item)))) out.others.push_back(item);
+    else if (out.images.size() < mostAtOnce) out.images.push_back(item);
+    else ++out.leftOut;
   }
   return out;
 }

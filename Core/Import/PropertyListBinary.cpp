@@ -1,5 +1,6 @@
 #include "Core/Import/PropertyListBinary.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -10,6 +11,9 @@ namespace {
 
 constexpr int deepestNesting = 512;
 constexpr std::uint64_t mostObjects = 1'000'000;
+// What the values made may take in memory. A shared object is copied at each
+// reference, so a small file can otherwise expand to gigabytes.
+constexpr std::uint64_t mostBytes = 64ull << 20;
 constexpr std::size_t headerSize = 8;
 constexpr std::size_t trailerSize = 32;
 
@@ -39,6 +43,13 @@ class Reader {
   std::uint64_t objectCount_ = 0, offsetTable_ = 0;
   std::vector<bool> inProgress_;
   std::uint64_t made_ = 0;
+  std::uint64_t bytes_ = 0;
+
+  // Counts `size` more bytes made; false once past the cap.
+  bool spend(std::uint64_t size) {
+    bytes_ += std::min(size, mostBytes + 1);
+    return bytes_ <= mostBytes;
+  }
 
   // The caller has checked that [at, at + size) lies inside the data.
   std::uint64_t bigEndian(std::size_t at, unsigned size) const {
@@ -67,6 +78,7 @@ class Reader {
 
   std::optional<PropertyList> object(std::uint64_t ref, int depth) {
     if (ref >= objectCount_ || depth > deepestNesting || ++made_ > mostObjects) return std::nullopt;
+    if (!spend(sizeof(PropertyList))) return std::nullopt;
     if (inProgress_[ref]) return std::nullopt;  // a reference cycle
     std::uint64_t at = bigEndian(offsetTable_ + ref * offsetSize_, offsetSize_);
     if (at < headerSize || !fits(at, 1)) return std::nullopt;
@@ -105,20 +117,25 @@ class Reader {
       }
       case 0x4: {
         std::uint64_t count = 0;
-        if (!length(at, marker, count) || !fits(at, count)) return std::nullopt;
+        if (!length(at, marker, count) || !fits(at, count) || !spend(count)) return std::nullopt;
         return PropertyList(PropertyList::Data(data_.begin() + static_cast<std::ptrdiff_t>(at),
                                                data_.begin() + static_cast<std::ptrdiff_t>(at + count)));
       }
       case 0x5: {
         std::uint64_t count = 0;
-        if (!length(at, marker, count) || !fits(at, count)) return std::nullopt;
+        if (!length(at, marker, count) || !fits(at, count) || !spend(count)) return std::nullopt;
         std::string text(reinterpret_cast<const char*>(data_.data() + at), count);
-        if (!Unicode::isValidUtf8(text)) text = Unicode::toUtf8(Unicode::toUtf32(text));
+        if (!Unicode::isValidUtf8(text)) {
+          if (!spend(count * 2)) return std::nullopt;  // each bad byte becomes three
+          text = Unicode::validUtf8(text);
+        }
         return PropertyList(std::move(text));
       }
       case 0x6: {
         std::uint64_t count = 0;
-        if (!length(at, marker, count) || count > offsetTable_ / 2 || !fits(at, count * 2)) return std::nullopt;
+        // Up to three bytes of UTF-8 for each unit.
+        if (!length(at, marker, count) || count > offsetTable_ / 2 || !fits(at, count * 2) || !spend(count * 3))
+          return std::nullopt;
         return PropertyList(utf16(at, count));
       }
       case 0x8: {

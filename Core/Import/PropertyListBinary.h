@@ -11,7 +11,7 @@ namespace pictrove::PropertyListBinary {
 
 // Every offset, count and reference is checked against the data; reference
 // cycles, nesting deeper than 512 and values that would expand past a million
-// objects give nullopt.
+// objects or 64 MB give nullopt.
 std::optional<PropertyList> parse(std::span<const std::uint8_t> data);
 
 }  // namespace pictrove::PropertyListBinary

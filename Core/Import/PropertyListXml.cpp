@@ -150,7 +150,7 @@ class Reader {
           if (!skipPast("-->")) return std::nullopt;
         } else {
           if (!closeTag(name)) return std::nullopt;
-          if (!Unicode::isValidUtf8(out)) out = Unicode::toUtf8(Unicode::toUtf32(out));
+          out = Unicode::validUtf8(out);
           return out;
         }
       } else if (c == '&') {

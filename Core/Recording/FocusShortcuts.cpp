@@ -1,9 +1,8 @@
 #include "Core/Recording/FocusShortcuts.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 
+#include "Core/Base/ProgramSearch.h"
 #include "Core/Base/SpacesAndTabs.h"
 #include "Core/Base/Unicode.h"
 
@@ -48,20 +47,7 @@ std::vector<std::string> missing(const std::vector<std::string>& names, std::str
 }
 
 std::optional<std::filesystem::path> programPath(std::string_view name, std::string_view pathVariable) {
-  const std::string trimmed = Unicode::trimmed(name);
-  if (trimmed.empty() || trimmed.find('/') != std::string::npos || trimmed == "." || trimmed == "..")
-    return std::nullopt;
-  std::size_t start = 0;
-  while (start <= pathVariable.size()) {
-    std::size_t end = pathVariable.find(':', start);
-    if (end == std::string_view::npos) end = pathVariable.size();
-    const std::filesystem::path entry(std::string(pathVariable.substr(start, end - start)));
-    start = end + 1;
-    if (!entry.is_absolute()) continue;
-    const std::filesystem::path candidate = entry / trimmed;
-    std::error_code error;
-    if (std::filesystem::is_regular_file(candidate, error) && ::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
+  if (auto found = ProgramSearch::find(Unicode::trimmed(name), pathVariable)) return std::filesystem::path(*found);
   return std::nullopt;
 }
 

@@ -1,7 +1,6 @@
 #include "Engine/Media/ImageCompressor.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QHash>
 #include <QImageReader>
 #include <QImageWriter>
@@ -25,11 +24,6 @@ namespace {
 
 EngineFailure unreadableImage() { return EngineFailure(MediaError::of(MediaError::Code::unreadableImage)); }
 
-std::optional<QByteArray> readAll(const std::filesystem::path& file) {
-  QFile f(QString::fromStdString(file.string()));
-  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-  return f.readAll();
-}
 
 bool starts(const QByteArray& bytes, const char* magic, int length) {
   return bytes.size() >= length && std::memcmp(bytes.constData(), magic, std::size_t(length)) == 0;
@@ -150,7 +144,7 @@ Outcome<QByteArray> encodeImage(const QImage& upright, const ImageAttempt& attem
 Outcome<InspectedImage> ImageInspector::inspect(const std::filesystem::path& file) {
   auto size = FileSize::of(file);
   if (auto* error = std::get_if<std::error_code>(&size)) return EngineFailure(*error);
-  auto bytes = readAll(file);
+  auto bytes = ImageExporter::readFile(file);
   if (!bytes || bytes->isEmpty()) return unreadableImage();
 
   InspectedImage inspected;
@@ -216,7 +210,7 @@ Outcome<ImageCompressionResult> ImageCompressor::compress(const InspectedImage& 
   std::filesystem::create_directories(folder, error);
   if (error) return EngineFailure(error);
   if (image.info.width * image.info.height > mostPixels) return unreadableImage();
-  auto bytes = readAll(image.url);
+  auto bytes = ImageExporter::readFile(image.url);
   if (!bytes) return unreadableImage();
   // The one decode of this compression.
   bool raw = image.info.format == ImageSourceFormat::raw;

@@ -160,7 +160,7 @@ GrabResult X11ScreenBackend::grabCleanDisplay(const DisplayInfo& display, bool s
     if (d.id == display.id) rootRect = x_->globalToRoot(d.frame, primary);
   if (!rootRect) return CaptureError::noDisplay();
 
-  xcb_atom_t utf8 = x_->atom("UTF8_STRING"), wmName = x_->atom("_NET_WM_NAME"), wmPid = x_->atom("_NET_WM_PID");
+  xcb_atom_t wmPid = x_->atom("_NET_WM_PID");
   xcb_atom_t type = x_->atom("_NET_WM_WINDOW_TYPE");
   xcb_atom_t desktop = x_->atom("_NET_WM_WINDOW_TYPE_DESKTOP"), dock = x_->atom("_NET_WM_WINDOW_TYPE_DOCK");
   xcb_atom_t notification = x_->atom("_NET_WM_WINDOW_TYPE_NOTIFICATION");
@@ -172,8 +172,8 @@ GrabResult X11ScreenBackend::grabCleanDisplay(const DisplayInfo& display, bool s
     info.frame = x_->rootToQuartz(w.rootFrame, primary);
     auto pid = x_->cardinals(inner, wmPid, XCB_ATOM_CARDINAL);
     info.ownerPID = pid.empty() ? -1 : static_cast<std::int32_t>(pid[0]);
-    info.title = x_->text(inner, wmName, utf8);
-    if (auto wmClass = x_->text(inner, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING)) {
+    info.title = x_->title(inner);
+    if (auto wmClass = x_->latin1Text(inner, XCB_ATOM_WM_CLASS)) {
       // "instance\0Class\0"
       auto first = wmClass->find('\0');
       std::string name = first == std::string::npos ? *wmClass : wmClass->substr(first + 1);

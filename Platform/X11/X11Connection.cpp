@@ -4,6 +4,7 @@
 
 #include <xcb/randr.h>
 
+#include "Core/Base/Unicode.h"
 #include "Platform/X11/XcbReply.h"
 
 namespace pictrove {
@@ -50,6 +51,16 @@ std::optional<std::string> X11Connection::text(xcb_window_t window, xcb_atom_t p
   if (type != XCB_ATOM_ANY && reply->type != type) return std::nullopt;
   auto* bytes = static_cast<const char*>(xcb_get_property_value(reply.p));
   return std::string(bytes, static_cast<std::size_t>(xcb_get_property_value_length(reply.p)));
+}
+
+std::optional<std::string> X11Connection::title(xcb_window_t window) {
+  if (auto name = text(window, atom("_NET_WM_NAME"), atom("UTF8_STRING"))) return Unicode::validUtf8(*name);
+  return latin1Text(window, XCB_ATOM_WM_NAME);
+}
+
+std::optional<std::string> X11Connection::latin1Text(xcb_window_t window, xcb_atom_t property) {
+  if (auto bytes = text(window, property, XCB_ATOM_STRING)) return Unicode::fromLatin1(*bytes);
+  return std::nullopt;
 }
 
 Rect X11Connection::primaryRootRect() {

@@ -30,6 +30,12 @@ class X11Connection {
   std::vector<std::uint32_t> cardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
   std::optional<std::string> text(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
 
+  // Text as UTF-8, whatever bytes another program stored: the window's title
+  // from _NET_WM_NAME (UTF-8, invalid bytes replaced), else WM_NAME; and a
+  // STRING property (ISO 8859-1, such as WM_CLASS).
+  std::optional<std::string> title(xcb_window_t window);
+  std::optional<std::string> latin1Text(xcb_window_t window, xcb_atom_t property);
+
   // The primary monitor in root coordinates (y down); the whole root when
   // RandR knows no monitors.
   Rect primaryRootRect();

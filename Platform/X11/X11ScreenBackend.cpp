@@ -120,12 +120,10 @@ std::vector<WindowCandidate> X11ScreenBackend::windowsFrontToBack() {
 }
 
 void X11ScreenBackend::describe(xcb_window_t w, WindowCandidate& window) {
-  xcb_atom_t utf8 = x_->atom("UTF8_STRING"), wmName = x_->atom("_NET_WM_NAME"), wmPid = x_->atom("_NET_WM_PID");
-  auto pid = x_->cardinals(w, wmPid, XCB_ATOM_CARDINAL);
+  auto pid = x_->cardinals(w, x_->atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
   window.ownerPID = pid.empty() ? -1 : static_cast<std::int32_t>(pid[0]);
-  window.title = x_->text(w, wmName, utf8);
-  if (!window.title) window.title = x_->text(w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING);
-  if (auto wmClass = x_->text(w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING)) {
+  window.title = x_->title(w);
+  if (auto wmClass = x_->latin1Text(w, XCB_ATOM_WM_CLASS)) {
     // "instance\0Class\0": the class names the application.
     auto first = wmClass->find('\0');
     std::string name = first == std::string::npos ? *wmClass : wmClass->substr(first + 1);

@@ -17,7 +17,8 @@ namespace sibra {
 struct AIEnvironment {
   // The local model's readiness, answered at once.
   std::function<AIAvailability()> localAvailability;
-  // Streams the local model's answer, each snapshot the whole answer so far.
+  // Streams the local model's answer, a piece at a time (what came since the
+  // last one); stops soon after its cancellation fires.
   std::function<AIOutcome<std::monostate>(const AIRequest&, Cancellation&,
                                           const std::function<void(const std::string&)>&)>
       local;

@@ -1,5 +1,7 @@
 #include "SibraKit/SibraAI/AIStream.h"
 
+#include <QTimer>
+
 namespace sibra {
 
 AIStream::AIStream(CancellationPtr cancellation) : cancellation_(std::move(cancellation)) {}
@@ -11,14 +13,33 @@ void AIStream::cancel() {
   finish(AIFailure(Cancelled{}));
 }
 
-void AIStream::deliver(const std::string& element) {
+void AIStream::take() {
+  if (finished_ || takePending_) return;
+  const auto since = std::chrono::steady_clock::now() - lastElement_;
+  if (since >= elementInterval) return takeNow();
+  // What comes meanwhile waits in the feed and goes with it.
+  takePending_ = true;
+  QTimer::singleShot(std::chrono::ceil<std::chrono::milliseconds>(elementInterval - since), this, [this] {
+    takePending_ = false;
+    takeNow();
+  });
+}
+
+void AIStream::takeNow() {
   if (finished_) return;
-  answer_ = element;
-  Q_EMIT this->element(QString::fromStdString(element));
+  std::string piece = feed_->take();
+  if (piece.empty()) return;
+  answer_ += piece;
+  lastElement_ = std::chrono::steady_clock::now();
+  Q_EMIT element(QString::fromStdString(answer_));
 }
 
 void AIStream::finish(std::optional<AIFailure> failure) {
   if (finished_) return;
+  takeNow();
+  // The feed stopped the work when the answer reached its cap: whatever the
+  // work said after that, the answer is its beginning.
+  if (feed_->full()) failure = AIFailure(SibraAIError::of(SibraAIError::Kind::tooLong));
   finished_ = true;
   failure_ = std::move(failure);
   Q_EMIT finished();

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <set>
 
+#include "Core/Base/ProgramSearch.h"
+
 extern char** environ;
 
 namespace sibra::CommandLineAI {
@@ -53,10 +55,7 @@ Files Files::system(std::string home, std::map<std::string, std::string> environ
   f.home = std::move(home);
   while (f.home.size() > 1 && f.home.back() == '/') f.home.pop_back();
   f.environment = std::move(environment);
-  f.isExecutable = [](const std::string& path) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
-  };
+  f.isExecutable = pictrove::ProgramSearch::isRunnable;
   f.fileExists = [](const std::string& path) {
     std::error_code error;
     return std::filesystem::exists(std::filesystem::symlink_status(path, error));
@@ -87,15 +86,8 @@ bool isSandboxed(const Files& files) { return files.environment.count("APP_SANDB
 std::vector<std::string> searchFolders(const Files& files) {
   std::vector<std::string> folders;
   std::set<std::string> seen;
-  if (auto path = files.environment.find("PATH"); path != files.environment.end()) {
-    std::size_t start = 0;
-    while (start <= path->second.size()) {
-      auto end = path->second.find(':', start);
-      if (end == std::string::npos) end = path->second.size();
-      appendUnique(folders, seen, path->second.substr(start, end - start));
-      start = end + 1;
-    }
-  }
+  if (auto path = files.environment.find("PATH"); path != files.environment.end())
+    for (const std::string& folder : pictrove::ProgramSearch::folders(path->second)) appendUnique(folders, seen, folder);
   const std::string& h = files.home;
   for (const std::string& folder :
        {h + "/.local/bin", h + "/.claude/local", std::string("/home/linuxbrew/.linuxbrew/bin"),

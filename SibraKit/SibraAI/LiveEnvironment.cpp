@@ -10,8 +10,8 @@ AIEnvironment AIEnvironment::live(const std::string& localAddress) {
   AIEnvironment e;
   e.localAvailability = [local] { return local->current(); };
   e.local = [local](const AIRequest& request, Cancellation& cancellation,
-                    const std::function<void(const std::string&)>& snapshot) {
-    return LocalModel::stream(local->address(), request, cancellation, snapshot, local->model());
+                    const std::function<void(const std::string&)>& piece) {
+    return LocalModel::stream(local->address(), request, cancellation, piece, local->model());
   };
   e.send = [](const HttpRequest& request, Cancellation& cancellation) { return HttpSender().send(request, cancellation); };
   e.commandLineAvailability = [](CommandLineAITool tool) {

@@ -127,7 +127,7 @@ AIOutcome<std::string> promptWithImageText(const AIRequest& request) {
 }
 
 AIOutcome<std::monostate> stream(const std::string& address, const AIRequest& request, Cancellation& cancellation,
-                                 const std::function<void(const std::string&)>& snapshot,
+                                 const std::function<void(const std::string&)>& piece,
                                  const std::optional<std::string>& knownModel) {
   if (!isLoopback(address)) return refused();
   std::optional<std::string> model = knownModel;
@@ -144,7 +144,7 @@ AIOutcome<std::monostate> stream(const std::string& address, const AIRequest& re
     auto shown = getJSON(address, "POST", "/api/show", json{{"model", *model}}, 10, cancellation);
     // The model named by an older probe may have been removed since.
     if (knownModel && std::holds_alternative<AIFailure>(shown))
-      return stream(address, request, cancellation, snapshot, std::nullopt);
+      return stream(address, request, cancellation, piece, std::nullopt);
     if (auto f = std::get_if<AIFailure>(&shown)) return *f;
     const json& info = std::get<json>(shown);
     bool vision = false;
@@ -174,8 +174,8 @@ AIOutcome<std::monostate> stream(const std::string& address, const AIRequest& re
   r.headers.emplace_back("Content-Type", "application/json");
   r.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
 
-  std::string pending, answer, failure;
-  bool done = false;
+  std::string pending, failure;
+  bool done = false, answered = false;
   long status = 0;
   auto onLine = [&](std::string_view line) -> bool {
     if (line.find_first_not_of(" \t\r") == std::string_view::npos) return true;
@@ -191,29 +191,37 @@ AIOutcome<std::monostate> stream(const std::string& address, const AIRequest& re
     if (auto message = record.find("message"); message != record.end() && message->is_object()) {
       auto content = message->find("content");
       if (content != message->end() && content->is_string() && !content->get_ref<const std::string&>().empty()) {
-        answer += content->get<std::string>();
-        snapshot(answer);
+        answered = true;
+        piece(content->get_ref<const std::string&>());
       }
     }
     if (auto d = record.find("done"); d != record.end() && d->is_boolean() && d->get<bool>()) done = true;
     return !done;
   };
-  auto sent = localSender().send(r, cancellation, [&](std::string_view piece) {
-    pending.append(piece);
+  auto sent = localSender().send(r, cancellation, [&](std::string_view received) {
+    if (cancellation.isCancelled()) return false;
+    // Only the bytes just received are searched for line ends.
+    std::size_t searched = pending.size();
+    pending.append(received);
     std::size_t start = 0;
-    for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n', start)) {
-      if (!onLine(std::string_view(pending).substr(start, end - start))) return false;
+    for (auto end = pending.find('\n', searched); end != std::string::npos; end = pending.find('\n', start)) {
+      if (!onLine(std::string_view(pending).substr(start, end - start)) || cancellation.isCancelled()) return false;
       start = end + 1;
     }
     pending.erase(0, start);
+    if (pending.size() > mostLineBytes) {
+      failure = "The local model sent an answer that couldn't be read.";
+      return false;
+    }
     return true;
   });
+  if (cancellation.isCancelled()) return AIFailure(Cancelled{});
   if (auto f = std::get_if<AIFailure>(&sent)) return *f;
   status = std::get<HttpResponse>(sent).status;
   // Ollama answers 404 for a model it doesn't have: one named by an older
   // probe may have been removed since.
-  if (knownModel && status == 404 && answer.empty())
-    return stream(address, request, cancellation, snapshot, std::nullopt);
+  if (knownModel && status == 404 && !answered)
+    return stream(address, request, cancellation, piece, std::nullopt);
   if (failure.empty() && !done && !pending.empty()) onLine(pending);
   if (!failure.empty()) return AIFailure(PassedError{failure});
   if (status < 200 || status > 299)

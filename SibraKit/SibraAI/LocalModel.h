@@ -35,12 +35,14 @@ AIAvailability probe(const std::string& address, Cancellation& cancellation,
 // be decoded.
 AIOutcome<std::string> promptWithImageText(const AIRequest& request);
 
-// Answers one request, calling `snapshot` with the whole answer so far each
-// time it grows. Blocks until the answer is complete, fails or is cancelled.
+// Answers one request, calling `piece` with each new part of the answer.
+// Blocks until the answer is complete, fails or is cancelled; a line longer
+// than mostLineBytes is no answer of a model.
 // With `knownModel` (the last probe's) the server isn't asked for its models
 // first, unless it no longer has that one.
+inline constexpr std::size_t mostLineBytes = std::size_t(8) << 20;
 AIOutcome<std::monostate> stream(const std::string& address, const AIRequest& request, Cancellation& cancellation,
-                                 const std::function<void(const std::string&)>& snapshot,
+                                 const std::function<void(const std::string&)>& piece,
                                  const std::optional<std::string>& knownModel = std::nullopt);
 
 // The last probe's answer at once, renewed off the caller's thread.

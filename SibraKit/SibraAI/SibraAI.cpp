@@ -212,10 +212,17 @@ std::unique_ptr<AIStream> SibraAI::stream(const AIRequest& request) {
 
 void SibraAI::run(const AIEngine& engine, const AIRequest& request, QPointer<AIStream> stream,
                   CancellationPtr cancellation) {
-  auto deliver = [stream](std::string element) {
-    onMainThread([stream, element = std::move(element)] {
-      if (stream) stream->deliver(element);
-    });
+  // Only the new piece crosses, through the stream's feed; the main thread is
+  // asked to take it when nothing is waiting there, and a full feed stops
+  // the work. With the stream gone nobody takes, and nothing more is asked.
+  std::shared_ptr<AnswerFeed> feed = stream ? stream->feed() : std::make_shared<AnswerFeed>();
+  auto deliver = [stream, feed, cancellation](std::string_view piece) {
+    AnswerFeed::Added added = feed->add(piece);
+    if (added.wake)
+      onMainThread([stream] {
+        if (stream) stream->take();
+      });
+    if (added.full) cancellation->cancel();
   };
   auto finish = [stream](std::optional<AIFailure> failure) {
     onMainThread([stream, failure = std::move(failure)] {
@@ -245,7 +252,7 @@ void SibraAI::run(const AIEngine& engine, const AIRequest& request, QPointer<AIS
     }).detach();
   } else {
     std::thread([environment, request, cancellation, deliver, finish] {
-      auto outcome = environment.local(request, *cancellation, [&](const std::string& s) { deliver(s); });
+      auto outcome = environment.local(request, *cancellation, [&](const std::string& piece) { deliver(piece); });
       if (auto f = std::get_if<AIFailure>(&outcome)) return finish(*f);
       finish(std::nullopt);
     }).detach();

@@ -23,6 +23,8 @@ std::string SibraAIError::message() const {
       return "The AI sent an empty answer. Try again.";
     case Kind::notJSON:
       return "The AI's answer wasn't in the expected format. Try again.";
+    case Kind::tooLong:
+      return "The AI's answer was too long to show whole. This is its beginning.";
   }
   return {};
 }

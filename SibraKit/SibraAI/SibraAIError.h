@@ -11,7 +11,7 @@
 namespace sibra {
 
 struct SibraAIError {
-  enum class Kind { unavailable, consentDeclined, http, commandFailed, off, emptyAnswer, notJSON };
+  enum class Kind { unavailable, consentDeclined, http, commandFailed, off, emptyAnswer, notJSON, tooLong };
   Kind kind = Kind::off;
   AIUnavailableReason reason;  // unavailable
   AIEngine engine;             // consentDeclined

@@ -1,10 +1,9 @@
 #include "SibraKit/SibraSettingsLink/SibraSettingsLink.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
+
+#include "Core/Base/ProgramSearch.h"
 
 namespace pictrove::SibraSettingsLink {
 
@@ -68,24 +67,8 @@ const Panels* panelsFor(const Environment& environment) {
   return nullptr;
 }
 
-// The program's full path in the first PATH folder that has it runnable.
 std::optional<std::string> onPath(const std::string& program, const Environment& environment) {
-  std::string folders = environment("PATH").value_or("");
-  std::size_t start = 0;
-  while (start <= folders.size()) {
-    std::size_t end = folders.find(':', start);
-    if (end == std::string::npos) end = folders.size();
-    std::string folder = folders.substr(start, end - start);
-    // An empty entry would mean the working folder: never searched.
-    if (!folder.empty() && folder.front() == '/') {
-      std::filesystem::path candidate = std::filesystem::path(folder) / program;
-      std::error_code error;
-      if (std::filesystem::is_regular_file(candidate, error) && ::access(candidate.c_str(), X_OK) == 0)
-        return candidate.string();
-    }
-    start = end + 1;
-  }
-  return std::nullopt;
+  return ProgramSearch::find(program, environment("PATH").value_or(""));
 }
 
 }  // namespace

@@ -65,7 +65,8 @@ bool linkStaysInside(const std::string& name, const std::string& target) {
   return true;
 }
 
-std::optional<UpdateProblem> unpack(const std::filesystem::path& archive, const std::filesystem::path& folder) {
+std::optional<UpdateProblem> unpack(const std::filesystem::path& archive, const std::filesystem::path& folder,
+                                    const std::atomic<bool>& cancelled) {
   std::unique_ptr<struct archive, decltype(&archive_read_free)> reader(archive_read_new(), archive_read_free);
   std::unique_ptr<struct archive, decltype(&archive_write_free)> writer(archive_write_disk_new(), archive_write_free);
   if (!reader || !writer) return UpdateProblem::noSpace;
@@ -81,6 +82,7 @@ std::optional<UpdateProblem> unpack(const std::filesystem::path& archive, const 
   bool sawAnything = false;
   std::set<std::string> links;
   while (true) {
+    if (cancelled.load()) return UpdateProblem::cancelled;
     archive_entry* entry = nullptr;
     int status = archive_read_next_header(reader.get(), &entry);
     if (status == ARCHIVE_EOF) break;
@@ -117,8 +119,10 @@ std::optional<UpdateProblem> unpack(const std::filesystem::path& archive, const 
       const void* block = nullptr;
       size_t size = 0;
       la_int64_t offset = 0;
-      while ((status = archive_read_data_block(reader.get(), &block, &size, &offset)) == ARCHIVE_OK)
+      while ((status = archive_read_data_block(reader.get(), &block, &size, &offset)) == ARCHIVE_OK) {
+        if (cancelled.load()) return UpdateProblem::cancelled;
         if (archive_write_data_block(writer.get(), block, size, offset) < ARCHIVE_WARN) return UpdateProblem::noSpace;
+      }
       if (status != ARCHIVE_EOF) return UpdateProblem::archiveUnreadable;
     }
     if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN) return UpdateProblem::noSpace;

@@ -88,7 +88,8 @@ std::variant<StagedUpdate, UpdateProblem> UpdateInstaller::prepare(const UpdateF
     staged.staging = BundleSwap::makeStagingFolder(host_.bundle, error);
     if (error) problem = UpdateProblem::noSpace;
   }
-  if (!problem) problem = BundleUnpacker::unpack(archive, staged.staging);
+  if (!problem && fetch_.cancelled.load()) problem = UpdateProblem::cancelled;
+  if (!problem) problem = BundleUnpacker::unpack(archive, staged.staging, fetch_.cancelled);
   std::filesystem::remove(archive, ignored);
   if (!problem) {
     auto unpacked = UpdateHost::read(staged.staging);

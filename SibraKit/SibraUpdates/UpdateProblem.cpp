@@ -34,6 +34,7 @@ std::string sentence(UpdateProblem problem) {
     case UpdateProblem::swapFailed: return "The new version couldn't be put in place, so nothing was installed.";
     case UpdateProblem::didNotStart:
       return "The new version of Pictrove didn't start, so this version stays installed.";
+    case UpdateProblem::cancelled: return "The update was stopped, so nothing was installed.";
   }
   return {};
 }

@@ -24,6 +24,7 @@ enum class UpdateProblem {
   noSpace,             // writing the archive or the bundle failed
   swapFailed,          // the folders could not be exchanged
   didNotStart,         // the new version never took over
+  cancelled,           // stopped from outside, as at quit
 };
 
 std::string sentence(UpdateProblem problem);

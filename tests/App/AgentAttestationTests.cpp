@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -193,6 +194,44 @@ TEST_F(AgentAttestationTest, IdleConnectionsHoldUpNobodyAndOnlyAFewComeFromOnePr
   const auto allowed = std::ptrdiff_t(AgentAttestation::connectionsPerPeer);
   EXPECT_EQ(std::count(closed.begin() + allowed, closed.end(), true), std::ptrdiff_t(idle.size()) - allowed);
   if (withinDeadline) EXPECT_EQ(std::count(closed.begin(), closed.begin() + allowed, true), 0);
+}
+
+// Twenty other programs hold four idle connections each and reconnect as
+// soon as one is dropped: more than there are places, all the time. A
+// helper's announcement still gets a place and is recorded.
+TEST_F(AgentAttestationTest, AHelperIsServedWhileOtherProgramsHoldEveryPlace) {
+  const QString script = QStringLiteral(
+      "use Socket; my $path = shift; $| = 1;\n"
+      "sub one { my $s; socket($s, PF_UNIX, SOCK_STREAM, 0) or return undef;"
+      " connect($s, pack_sockaddr_un($path)) or return undef; return $s; }\n"
+      "my @s = map { one() } 1..4; print \"up\\n\";\n"
+      "while (1) {\n"
+      "  for my $i (0..3) {\n"
+      "    my $gone = !defined $s[$i];\n"
+      "    if (!$gone) { my $r = ''; vec($r, fileno($s[$i]), 1) = 1;\n"
+      "      if (select($r, undef, undef, 0) > 0) { my $b; $gone = !sysread($s[$i], $b, 1); } }\n"
+      "    if ($gone) { close($s[$i]) if defined $s[$i]; $s[$i] = one(); }\n"
+      "  }\n"
+      "  select(undef, undef, undef, 0.002);\n"
+      "}\n");
+  std::vector<std::unique_ptr<QProcess>> holders;
+  for (int i = 0; i < 20; ++i) {
+    auto process = std::make_unique<QProcess>();
+    process->start(QStringLiteral("/usr/bin/perl"), {QStringLiteral("-e"), script, QString::fromStdString(socket.string())});
+    holders.push_back(std::move(process));
+  }
+  for (auto& process : holders)
+    ASSERT_TRUE(QTest::qWaitFor([&] { return process->canReadLine(); }, 10000)) << "a holder didn't start";
+  QTest::qWait(200);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const std::string id = Uuid::random().string();
+    EXPECT_TRUE(announce(socket, id + " " + AgentEndpoint::digest("x") + "\n")) << attempt;
+    EXPECT_TRUE(attestation.caller(id, "x")) << attempt;
+  }
+  for (auto& process : holders) {
+    process->kill();
+    process->waitForFinished(5000);
+  }
 }
 
 TEST(AgentAttestationOff, WithoutHelpersOrAShortPathThereIsNoSocket) {

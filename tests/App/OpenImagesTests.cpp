@@ -7,6 +7,7 @@
 #include <random>
 #include <thread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QBuffer>
@@ -17,6 +18,7 @@
 
 #include "App/Editor/EditorOpener.h"
 #include "App/OpenImages/OpenImages.h"
+#include "Core/Capture/OpenImageRules.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "tests/App/AppTestSupport.h"
 
@@ -118,11 +120,45 @@ TEST_F(OpenImagesFixture, OpensEachImageAndNamesTheRefusedOnesInOneAlert) {
     editors = {};
     f.alerts.shown.clear();
     OpenImages::openImageFiles(f.model(), c.items);
+    // Read off the GUI thread: the answer comes in a later turn.
+    EXPECT_TRUE(waitFor([&] { return editors.baseNames == c.opened && f.alerts.shown == c.alerts; }));
     EXPECT_EQ(editors.baseNames, c.opened);
     // A new document: the file itself is never written back.
     for (const auto& file : editors.files) EXPECT_EQ(file, std::nullopt);
     EXPECT_EQ(f.alerts.shown, c.alerts);
   }
+}
+
+// A FIFO named like a picture with nobody writing, the same photo a
+// thousand times and more photos than open at once: the call returns at once,
+// the photo opens once, the FIFO is named and the services skip it.
+TEST_F(OpenImagesFixture, FifosRepeatsAndFloodsNeverHoldUpOrBuryThePerson) {
+  writeNoise(images / "photo.png");
+  ASSERT_EQ(::mkfifo(path("x.png").c_str(), 0600), 0);
+  const std::string informative = "It opens PNG, JPEG, HEIC, TIFF, GIF and WebP images.";
+  std::vector<std::string> items(1000, path("photo.png"));
+  items.push_back(path("x.png"));
+  OpenImages::openImageFiles(f.model(), items);
+  ASSERT_TRUE(waitFor([&] { return editors.baseNames.size() == 1 && f.alerts.shown.size() == 1; }));
+  EXPECT_EQ(editors.baseNames, std::vector<std::string>{"photo"});
+  EXPECT_EQ(f.alerts.shown[0], std::make_pair(std::string("Pictrove can't open x.png"), informative));
+
+  for (auto service : {ImageService::compress, ImageService::redact, ImageService::copyText})
+    EXPECT_TRUE(runService(service, {path("x.png")}).starts_with(service == ImageService::copyText ? "No text found"
+                                                                                                  : "x.png: "))
+        << toString(service);
+
+  editors = {};
+  f.alerts.shown.clear();
+  std::vector<std::string> many;
+  for (std::size_t i = 0; i < OpenImageRules::mostAtOnce + 5; ++i) {
+    fs::copy_file(images / "photo.png", images / ("p" + std::to_string(i) + ".png"));
+    many.push_back(path("p" + std::to_string(i) + ".png"));
+  }
+  OpenImages::openImageFiles(f.model(), many);
+  ASSERT_TRUE(waitFor([&] { return editors.baseNames.size() == OpenImageRules::mostAtOnce && !f.alerts.shown.empty(); }));
+  EXPECT_EQ(f.alerts.shown, (std::vector<std::pair<std::string, std::string>>{
+                                {"Pictrove opens 20 images at a time", "The other 5 weren't opened."}}));
 }
 
 TEST_F(OpenImagesFixture, SwitchedOffDoorsExplainAndOfferTheirSettingsTab) {
@@ -219,6 +255,7 @@ TEST_F(OpenImagesFixture, TheClipboardImageComesFromCopiedFilesFirst) {
   put({}, {photo});
   EXPECT_EQ(OpenImages::clipboardImageSource(), ClipboardImageSource::ofFile(path("photo.png")));
   OpenImages::editClipboardImage(f.model());
+  EXPECT_TRUE(waitFor([&] { return editors.baseNames.size() == 2; }));
   EXPECT_EQ(editors.baseNames, (std::vector<std::string>{"", "photo"}));
 
   put({{"image/png", QByteArray("\x89PNG but not really")}}, {});

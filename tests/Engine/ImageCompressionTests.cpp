@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <zlib.h>
+#include <sys/stat.h>
 
 #include "Engine/Media/ExifBlock.h"
 #include "Engine/Media/ImageCompressor.h"
@@ -218,6 +219,22 @@ TEST_F(ImageCompression, HostileFilesAreRefusedOrReadWithoutTheirBrokenParts) {
             "This file can't be read as an image. Try exporting it again from the app that made it.");
   std::ofstream(folder_.path() / "notes.jpg") << "just words";
   EXPECT_TRUE(std::holds_alternative<EngineFailure>(ImageInspector::inspect(folder_.path() / "notes.jpg")));
+
+  // A sparse file of 2 GB behind a HEIF header, and a FIFO named like a
+  // picture: refused by their kind and size, before a byte is read.
+  {
+    std::ofstream out(folder_.path() / "sparse.heic", std::ios::binary);
+    out.write("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24);
+  }
+  fs::resize_file(folder_.path() / "sparse.heic", std::uintmax_t(2) << 30);
+  ASSERT_EQ(::mkfifo((folder_.path() / "pipe.png").c_str(), 0600), 0);
+  for (const char* name : {"sparse.heic", "pipe.png"}) {
+    auto refused = ImageInspector::inspect(folder_.path() / name);
+    ASSERT_TRUE(std::holds_alternative<EngineFailure>(refused)) << name;
+    EXPECT_EQ(std::get<EngineFailure>(refused).message(),
+              "This file can't be read as an image. Try exporting it again from the app that made it.")
+        << name;
+  }
 
   // A JPEG whose EXIF points outside itself.
   fs::path source = folder_.path() / "broken.jpg";

@@ -119,5 +119,33 @@ TEST(HeifDerivedImages, ImageWithAHugeGridCanvasIsRefusedBeforeDecoding) {
   EXPECT_FALSE(ImageExporter::load(path));
 }
 
+// The same 671-byte sample with its tile's sequence parameter set saying
+// 16384×16384 where 'ispe' still says 64×64: the HEVC decoder sizes its
+// pictures from the parameter set, and took a gigabyte and many seconds.
+TEST(HeifDerivedImages, ImageWhoseParameterSetsDeclareAHugePictureIsRefusedBeforeDecoding) {
+  auto path = std::filesystem::path(std::getenv("PICTROVE_TEST_DATA")) / "heif" / "HugeCodedPicture.heic";
+  QFile file(qpath(path));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  ASSERT_EQ(bytes.size(), 671);
+  auto cost = HeifDerivedImages::decodeCost(bytes);
+  ASSERT_TRUE(cost);
+  EXPECT_EQ(cost->largestPicture, 16384u * 16384u);
+  EXPECT_EQ(cost->totalPixels, 16384u * 16384u);
+  EXPECT_EQ(HeifDerivedImages::outputSizes(bytes), (std::vector<QSize>{{16, 12}}));
+  EXPECT_FALSE(ImageExporter::load(path));
+
+  // What the encoder makes costs its own pixels and still opens.
+  QImage image(64, 48, QImage::Format_RGB32);
+  image.fill(Qt::darkCyan);
+  auto encoded = ImageExporter::encode(image, ImageFormat::heic, 0.8, 1);
+  ASSERT_TRUE(std::holds_alternative<QByteArray>(encoded));
+  auto own = HeifDerivedImages::decodeCost(std::get<QByteArray>(encoded));
+  ASSERT_TRUE(own);
+  EXPECT_GE(own->largestPicture, 64u * 48u);
+  EXPECT_LT(own->largestPicture, 128u * 128u);
+  EXPECT_EQ(HeifDerivedImages::decodeCost(QByteArray("\x89PNG\r\n\x1a\n", 8)), std::nullopt);
+}
+
 }  // namespace
 }  // namespace pictrove

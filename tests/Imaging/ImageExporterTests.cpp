@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <fstream>
+#include <future>
 
 #include <QColorSpace>
 #include <QFile>
@@ -9,6 +15,7 @@
 #include "Imaging/ImageCompositing.h"
 #include "Imaging/ImageExporter.h"
 #include "tests/Imaging/ImagingTestSupport.h"
+#include "tests/Support/ProgramRun.h"
 #include "tests/Support/TemporaryFolder.h"
 
 namespace pictrove {
@@ -204,6 +211,68 @@ TEST(ImageExporter, WriteStopsAtEncodingAndLoadRefusesNonImages) {
   EXPECT_FALSE(ImageExporter::load(folder.path() / "missing.png"));
   EXPECT_EQ(ImagingError::emptyImage().message(), "The capture was empty.");
   EXPECT_EQ(ImagingError::encodeFailed("HEIC").message(), "Couldn't encode the image as HEIC.");
+}
+
+// Peak resident memory of this process in kB since the last reset.
+long peakKilobytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+  return -1;
+}
+
+// What another program hands over by name may be a FIFO with no writer, a
+// device or a sparse file of gigabytes behind an image's header: none of them
+// blocks or is read, and a good image beside them still loads.
+TEST(ImageExporter, LoadReadsOnlyRegularFilesOfAnImagesSize) {
+  TemporaryFolder folder;
+  const auto fifo = folder.path() / "x.png", sparse = folder.path() / "big.heic", device = folder.path() / "zero.png";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", device);
+  {
+    std::ofstream out(sparse, std::ios::binary);
+    out.write("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24);
+  }
+  std::filesystem::resize_file(sparse, std::uintmax_t(2) << 30);
+  const auto good = saved(folder, encoded(coordinateImage(30, 20), ImageFormat::png), "good.png");
+
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const long before = peakKilobytes();
+  for (const auto& path : {fifo, device, sparse}) {
+    auto loading = std::async(std::launch::async, [path] { return ImageExporter::load(path); });
+    if (loading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      ADD_FAILURE() << path << " blocked the load";
+      // Lets the stuck open return, so the test can end.
+      ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+      loading.wait();
+      continue;
+    }
+    EXPECT_FALSE(loading.get()) << path;
+    EXPECT_FALSE(ImageExporter::readFile(path)) << path;
+  }
+  EXPECT_LT(peakKilobytes() - before, 100 * 1024) << "kB: a file was read";
+  auto loaded = ImageExporter::load(good);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->size(), QSize(30, 20));
+}
+
+// Each type the "can't open" alert names loads, TIFF and WebP through Qt's
+// plugins, each file made by ImageMagick.
+TEST(ImageExporter, EveryTypeTheOpenAlertNamesLoads) {
+  TemporaryFolder folder;
+  const auto source = saved(folder, encoded(coordinateImage(24, 16), ImageFormat::png), "source.png");
+  for (const char* extension : {"png", "jpg", "tiff", "gif", "webp", "heic"}) {
+    const auto made = folder.path() / (std::string("made.") + extension);
+    if (std::string(extension) == "heic") {
+      std::filesystem::copy_file(saved(folder, encoded(coordinateImage(24, 16), ImageFormat::heic), "h.heic"), made);
+    } else {
+      ProgramRun run = runProgram("/usr/bin/convert", {source.string(), made.string()});
+      ASSERT_EQ(run.status, 0) << extension << ": " << run.err;
+    }
+    auto loaded = ImageExporter::load(made);
+    ASSERT_TRUE(loaded) << extension;
+    EXPECT_EQ(loaded->size(), QSize(24, 16)) << extension;
+  }
 }
 
 // A JPEG whose EXIF orientation says "rotate 90° clockwise to show".

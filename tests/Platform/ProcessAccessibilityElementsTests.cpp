@@ -102,8 +102,29 @@ TEST_F(ReaderProcess, ARealReaderWithoutABusAnswersThatNothingAnswers) {
   // Unknown keeps keys out: it is never taken for a plain field.
   EXPECT_EQ(elements.focusedField(1), Field::unknown);
   EXPECT_EQ(elements.addressField(std::nullopt), std::nullopt);
+  // A title of bytes that aren't UTF-8 crosses too, and the reader stays.
+  pid_t reader = elements.readerPid();
+  EXPECT_NO_THROW(EXPECT_EQ(elements.addressField(std::string("Caf\xE9 \xFF\xFE")), std::nullopt));
   // The same reader answered them all.
-  EXPECT_GT(elements.readerPid(), 0);
+  EXPECT_GT(reader, 0);
+  EXPECT_EQ(elements.readerPid(), reader);
+}
+
+// Names another program gave its elements may hold any bytes: the line
+// carries them as U+FFFD and never throws, either way.
+TEST(AccessibilityElementsWire, BytesThatArentUtf8CrossAsReplacementCharacters) {
+  auto state = std::make_shared<FakeAccessibilityElements::State>();
+  state->chains[42] = {AccessibilityNode{"AXButton", std::nullopt, std::string("Caf\xE9"), Rect(1, 2, 3, 4)}};
+  FakeAccessibilityElements elements(state);
+  std::string line;
+  ASSERT_NO_THROW(line = Wire::line(Wire::addressRequest(std::string("Caf\xE9 \xFF"))));
+  EXPECT_EQ(line, "{\"call\":\"address\",\"windowTitle\":\"Caf\uFFFD \uFFFD\"}\n");
+  std::optional<Json> answer = Wire::answer(elements, Wire::line(Wire::chainRequest({1, 1}, 42)));
+  ASSERT_TRUE(answer);
+  ASSERT_NO_THROW(line = Wire::line(*answer));
+  auto chain = Wire::chainValue(Json::parse(line));
+  ASSERT_TRUE(chain && chain->size() == 1);
+  EXPECT_EQ(chain->front().name, std::optional<std::string>("Caf\uFFFD"));
 }
 
 TEST_F(ReaderProcess, AReaderThatStallsDiesOrTalksNonsenseCostsACallAtMostItsLimit) {

@@ -207,5 +207,54 @@ TEST(X11ScreenBackend, APaletteScreenSaysWhyItCantBeGrabbed) {
   EXPECT_TRUE(backend->probeGrab());
 }
 
+// Other programs store what bytes they like: a title in ISO 8859-1 under
+// WM_NAME, broken UTF-8 under _NET_WM_NAME. What we read is always UTF-8,
+// so it can go on to JSON, the elements reader and the windows.
+TEST(X11ScreenBackend, WindowTitlesAndClassesReadAsUtf8WhateverBytesTheyHold) {
+  x11test::PrivateXServer server("320x240x24");
+  ASSERT_TRUE(server.ok()) << "Xvfb didn't start";
+  x11test::DisplayScope display(server.display());
+  auto backend = X11ScreenBackend::connect();
+  ASSERT_TRUE(backend);
+  x11test::TestWindows windows;
+  ASSERT_TRUE(windows.ok());
+  xcb_connection_t* c = windows.get();
+  auto atom = [&](const std::string& name) {
+    auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr);
+    xcb_atom_t a = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return a;
+  };
+  auto set = [&](xcb_window_t w, xcb_atom_t property, xcb_atom_t type, const std::string& bytes) {
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, property, type, 8, static_cast<std::uint32_t>(bytes.size()),
+                        bytes.data());
+  };
+  const xcb_atom_t netName = atom("_NET_WM_NAME"), utf8 = atom("UTF8_STRING");
+  struct Case {
+    const char* name;
+    std::optional<std::string> wmName, netWmName;
+    std::optional<std::string> title;
+  } cases[] = {
+      {"ISO 8859-1 WM_NAME", "Caf\xE9 \xA9 \xFF", std::nullopt, "Caf\u00e9 \u00a9 \u00ff"},
+      {"broken UTF-8 _NET_WM_NAME", std::nullopt, "Bad \xFF\xFE name \xC3", "Bad \uFFFD\uFFFD name \uFFFD"},
+      {"both: the UTF-8 one wins", "Caf\xE9", "Caf\u00e9 \U0001F600", "Caf\u00e9 \U0001F600"},
+      {"none", std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const Case& k : cases) {
+    xcb_window_t w = windows.add(10, 10, 50, 50, 0x808080);
+    if (k.wmName) set(w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, *k.wmName);
+    if (k.netWmName) set(w, netName, utf8, *k.netWmName);
+    set(w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, std::string("caf\xE9\0Caf\xE9\0", 10));
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, windows.root(), atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1,
+                        &w);
+    windows.sync();
+    std::optional<WindowCandidate> front = backend->frontmostWindow();
+    ASSERT_TRUE(front) << k.name;
+    EXPECT_EQ(front->id, w) << k.name;
+    EXPECT_EQ(front->title, k.title) << k.name;
+    EXPECT_EQ(front->appName, std::optional<std::string>("Caf\u00e9")) << k.name;
+  }
+}
+
 }  // namespace
 }  // namespace pictrove

@@ -27,6 +27,27 @@ TEST(OpenImageRules, SplitsOpenedItemsIntoImagesAndOthers) {
   EXPECT_EQ(OpenImageRules::baseName("/home/me/Shot 09.26.png"), "Shot 09.26");
 }
 
+// A thousand paths in one request, most of them the same few: each counts
+// once, and no more images than the cap go on.
+TEST(OpenImageRules, RepeatedPathsCountOnceAndImagesPastTheCapAreLeftOut) {
+  Strings repeated;
+  for (int i = 0; i < 1000; ++i) repeated.push_back(i % 2 ? "/a/Shot.png" : "/a/notes.txt");
+  auto split = OpenImageRules::split(repeated);
+  EXPECT_EQ(split, (OpenImageRules::Split{{"/a/Shot.png"}, {"/a/notes.txt"}, 0}));
+
+  Strings many;
+  for (int i = 0; i < 1000; ++i) many.push_back("/a/" + std::to_string(i) + ".png");
+  many.push_back("/a/notes.txt");
+  split = OpenImageRules::split(many);
+  ASSERT_EQ(split.images.size(), OpenImageRules::mostAtOnce);
+  EXPECT_EQ(split.images.front(), "/a/0.png");
+  EXPECT_EQ(split.images.back(), "/a/" + std::to_string(OpenImageRules::mostAtOnce - 1) + ".png");
+  EXPECT_EQ(split.leftOut, 1000 - OpenImageRules::mostAtOnce);
+  EXPECT_EQ(split.others, Strings{"/a/notes.txt"});
+  auto route = ImageServiceRules::route(ImageService::compress, many, true, {});
+  EXPECT_EQ(route.images.size(), OpenImageRules::mostAtOnce);
+}
+
 TEST(ClipboardImage, PrefersCopiedFilesThenImageData) {
   using Source = ClipboardImageSource;
   struct Case {

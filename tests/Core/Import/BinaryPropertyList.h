@@ -35,7 +35,7 @@ struct BinaryList {
             static_cast<std::uint8_t>(length)};
   }
   std::uint8_t collection(std::uint8_t marker, const Bytes& refs) {
-    Bytes b{static_cast<std::uint8_t>(marker | (marker == 0xD0 ? refs.size() / 2 : refs.size()))};
+    Bytes b = BinaryList::marker(marker, marker == 0xD0 ? refs.size() / 2 : refs.size());
     b.insert(b.end(), refs.begin(), refs.end());
     return add(b);
   }

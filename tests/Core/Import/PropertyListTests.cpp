@@ -151,6 +151,29 @@ TEST(PropertyList, RejectsMalformedBinaryData) {
   for (const auto& [what, bytes] : cases) EXPECT_FALSE(PropertyList::parse(bytes)) << what;
 }
 
+// One data object shared by every item of an array that is itself shared: a
+// few kilobytes of file that would make `items` × `arrays` copies.
+TEST(PropertyList, BoundsWhatSharedObjectsExpandTo) {
+  struct Case {
+    std::size_t items, arrays;
+    bool reads;
+  };
+  for (auto [items, arrays, reads] : {Case{10, 10, true}, Case{40, 40, false}, Case{255, 5, false}}) {
+    BinaryList list;
+    std::uint8_t blob = list.data(Bytes(60'000, 0xAB));
+    std::uint8_t inner = list.array(Bytes(items, blob));
+    std::uint8_t outer = list.array(Bytes(arrays, inner));
+    Bytes file = list.build(outer);
+    ASSERT_LT(file.size(), 61'000u);
+    auto parsed = PropertyList::parse(file);
+    EXPECT_EQ(parsed.has_value(), reads) << items << " x " << arrays << " copies of 60 kB";
+    if (parsed && reads) {
+      ASSERT_TRUE(parsed->as<Array>());
+      EXPECT_EQ(parsed->as<Array>()->size(), arrays);
+    }
+  }
+}
+
 TEST(PropertyList, FromJson) {
   auto json = json::parse(R"({"keyCode":21,"modifierFlags":1179648,"scale":0.5,"on":true,"gone":null,)"
                           R"("name":"x","list":[1,null,"a"],"huge":18446744073709551615})");

@@ -24,7 +24,7 @@ bool waitFor(const std::function<bool()>& done) {
 }
 
 struct Fake {
-  std::vector<std::string> snapshots{"A", "AB", "ABC"};
+  std::vector<std::string> pieces{"A", "B", "C"};
   HttpResponse response{200, R"({"choices":[{"message":{"content":"cloud answer"}}]})"};
   std::optional<AIFailure> sendFailure;
   std::vector<HttpRequest> sent;
@@ -38,7 +38,7 @@ struct Fake {
     e.localAvailability = [] { return AIAvailability::available(); };
     e.local = [this](const AIRequest&, Cancellation& c, const std::function<void(const std::string&)>& yield)
         -> AIOutcome<std::monostate> {
-      for (const auto& s : snapshots) yield(s);
+      for (const auto& s : pieces) yield(s);
       if (localWaitsForCancel) {
         while (!c.isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         localWasCancelled = true;
@@ -206,14 +206,18 @@ TEST_F(Facade, CloudRequestsUseTheKeyAndTheTrimmedModelOrTheDefault) {
   EXPECT_EQ(describe(std::get<AIFailure>(*answer)), "Add your OpenAI key in Settings, AI engine.");
 }
 
-TEST_F(Facade, LocalSnapshotsArriveInOrderAndStoppingCancelsTheWork) {
+TEST_F(Facade, LocalPiecesArriveInOrderAndStoppingCancelsTheWork) {
   auto ai = make();
   ai->setEngine(AIEngine::local());
   std::optional<AIOutcome<std::string>> answer;
   auto s = ai->respond(request, [&](AIOutcome<std::string> a) { answer = a; });
   auto result = collect(*s);
   ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
-  EXPECT_EQ(result->elements, (std::vector<std::string>{"A", "AB", "ABC"}));
+  // Pieces that come together are shown together; each element is the answer so far.
+  ASSERT_FALSE(result->elements.empty());
+  EXPECT_EQ(result->elements.back(), "ABC");
+  for (std::size_t i = 1; i < result->elements.size(); ++i)
+    EXPECT_TRUE(result->elements[i].starts_with(result->elements[i - 1])) << result->elements[i];
   EXPECT_EQ(std::get<std::string>(*answer), "ABC");
 
   // A cancelled whole answer is the cancellation, not a fragment.
@@ -222,7 +226,7 @@ TEST_F(Facade, LocalSnapshotsArriveInOrderAndStoppingCancelsTheWork) {
   answer.reset();
   auto waiting = ai->respond(request, [&](AIOutcome<std::string> a) { answer = a; });
   auto partial = collect(*waiting);
-  ASSERT_TRUE(waitFor([&] { return partial->elements.size() == 3; }));
+  ASSERT_TRUE(waitFor([&] { return !partial->elements.empty() && partial->elements.back() == "ABC"; }));
   waiting->cancel();
   ASSERT_TRUE(answer.has_value());
   EXPECT_TRUE(std::holds_alternative<Cancelled>(std::get<AIFailure>(*answer)));
@@ -232,7 +236,7 @@ TEST_F(Facade, LocalSnapshotsArriveInOrderAndStoppingCancelsTheWork) {
   fake.localWasCancelled = false;
   auto dropped = ai->stream(request);
   auto droppedResult = collect(*dropped);
-  ASSERT_TRUE(waitFor([&] { return droppedResult->elements.size() == 3; }));
+  ASSERT_TRUE(waitFor([&] { return !droppedResult->elements.empty() && droppedResult->elements.back() == "ABC"; }));
   dropped.reset();
   EXPECT_TRUE(waitFor([&] { return fake.localWasCancelled.load(); }));
 }

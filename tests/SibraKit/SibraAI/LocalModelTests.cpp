@@ -38,13 +38,13 @@ const std::string doneLine = R"({"done":true,"done_reason":"stop"})";
 std::string address(const test::StandInServer& s) { return "http://127.0.0.1:" + std::to_string(s.port()); }
 
 struct LocalRun {
-  std::vector<std::string> snapshots;
+  std::vector<std::string> pieces;
   std::optional<std::string> failure;
 };
 
 LocalRun runLocal(const std::string& where, const AIRequest& request, Cancellation& cancellation) {
   LocalRun run;
-  auto outcome = LocalModel::stream(where, request, cancellation, [&](const std::string& s) { run.snapshots.push_back(s); });
+  auto outcome = LocalModel::stream(where, request, cancellation, [&](const std::string& s) { run.pieces.push_back(s); });
   if (auto f = std::get_if<AIFailure>(&outcome)) run.failure = describe(*f);
   return run;
 }
@@ -71,12 +71,12 @@ AIImage wordsImage() {
   return *AIImageCoding::jpeg(image, 0.95);
 }
 
-TEST(LocalModelStream, SnapshotsArriveInOrderAndTheRequestCarriesTheModelInstructionsAndLimit) {
+TEST(LocalModelStream, PiecesArriveInOrderAndTheRequestCarriesTheModelInstructionsAndLimit) {
   test::StandInServer server(Json::array({tags, chat({piece("Hel"), piece("lo"), piece("!"), doneLine})}), false);
   Cancellation never;
   auto run = runLocal(address(server), textRequest(), never);
   ASSERT_FALSE(run.failure) << *run.failure;
-  EXPECT_EQ(run.snapshots, (std::vector<std::string>{"Hel", "Hello", "Hello!"}));
+  EXPECT_EQ(run.pieces, (std::vector<std::string>{"Hel", "lo", "!"}));
   auto received = server.received();
   ASSERT_EQ(received.size(), 2u);
   EXPECT_EQ(received[0]["path"], "/api/tags");
@@ -147,13 +147,13 @@ TEST(LocalModelStream, StopClosesTheConnection) {
   LocalRun run;
   std::thread worker([&] {
     auto outcome = LocalModel::stream(address(server), textRequest(), cancellation, [&](const std::string& s) {
-      run.snapshots.push_back(s);
+      run.pieces.push_back(s);
       cancellation.cancel();
     });
     if (auto f = std::get_if<AIFailure>(&outcome)) run.failure = describe(*f);
   });
   worker.join();
-  EXPECT_EQ(run.snapshots, std::vector<std::string>{"Hel"});
+  EXPECT_EQ(run.pieces, std::vector<std::string>{"Hel"});
   EXPECT_EQ(run.failure, "The request was stopped.");
   bool closed = false;
   for (int i = 0; i < 100 && !closed; ++i) {

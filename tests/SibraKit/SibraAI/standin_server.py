@@ -9,7 +9,8 @@ Script entry keys: status, body (text), lines (list of texts sent one by one),
 delay_ms (between lines), mode: "whole" (default), "cut" (promises more body
 than it sends), "hang" (answers nothing), "hold" (after the lines, keeps the
 connection until the client closes it, then logs {"event": "closed"}),
-content_type. The last entry repeats when the script runs out.
+content_type, repeat ([line, count]: the line sent count times, in batches,
+before the lines). The last entry repeats when the script runs out.
 """
 import argparse
 import json
@@ -65,6 +66,13 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Connection", "close")
             self.end_headers()
             try:
+                if "repeat" in entry:
+                    line, count = entry["repeat"]
+                    batch = ((line + "\n") * 4096).encode()
+                    for _ in range(count // 4096):
+                        self.wfile.write(batch)
+                    self.wfile.write(((line + "\n") * (count % 4096)).encode())
+                    self.wfile.flush()
                 for line in entry["lines"]:
                     self.wfile.write((line + "\n").encode())
                     self.wfile.flush()

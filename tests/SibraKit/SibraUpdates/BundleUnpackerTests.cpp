@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
 
@@ -15,6 +16,8 @@ namespace pictrove {
 namespace {
 
 namespace fs = std::filesystem;
+
+const std::atomic<bool> going{false};
 
 struct Entry {
   std::string name;
@@ -63,7 +66,7 @@ TEST(BundleUnpacker, UnpacksFilesFoldersAndInsideLinksWithTheirModes) {
   fs::path archive = scratch.path() / "bundle.tar.xz", into = scratch.path() / "into";
   fs::create_directory(into);
   pack(archive, bundle());
-  ASSERT_EQ(BundleUnpacker::unpack(archive, into), std::nullopt);
+  ASSERT_EQ(BundleUnpacker::unpack(archive, into, going), std::nullopt);
   struct stat status {};
   ASSERT_EQ(::stat((into / "Pictrove").c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0755u);
@@ -100,7 +103,7 @@ TEST(BundleUnpacker, RefusesTheWholeArchiveForOneUnsafeEntry) {
     std::vector<Entry> entries = bundle();
     entries.push_back(c.entry);
     pack(archive, entries);
-    EXPECT_EQ(BundleUnpacker::unpack(archive, into), UpdateProblem::unsafeArchive) << c.what;
+    EXPECT_EQ(BundleUnpacker::unpack(archive, into, going), UpdateProblem::unsafeArchive) << c.what;
     // Nothing landed beside the folder it was unpacked into.
     std::vector<fs::path> beside;
     for (const auto& e : fs::directory_iterator(scratch.path() / "inside")) beside.push_back(e.path());
@@ -130,9 +133,24 @@ TEST(BundleUnpacker, RefusesWhatIsNotACompleteTarXz) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
     fs::remove_all(into);
     fs::create_directory(into);
-    auto problem = BundleUnpacker::unpack(file, into);
+    auto problem = BundleUnpacker::unpack(file, into, going);
     EXPECT_TRUE(problem == UpdateProblem::archiveUnreadable || problem == UpdateProblem::notOurBundle) << c.what;
   }
+}
+
+// Quitting sets the flag while a large archive unpacks: the unpack stops at
+// the next entry or block and the quit doesn't wait for the rest.
+TEST(BundleUnpacker, StopsWhenCancelled) {
+  TemporaryFolder scratch;
+  fs::path archive = scratch.path() / "bundle.tar.xz", into = scratch.path() / "into";
+  fs::create_directory(into);
+  std::vector<Entry> entries = bundle();
+  entries.push_back({"Resources/big", AE_IFREG, 0644, std::string(4 << 20, 'b')});
+  pack(archive, entries);
+  const std::atomic<bool> cancelled{true};
+  EXPECT_EQ(BundleUnpacker::unpack(archive, into, cancelled), UpdateProblem::cancelled);
+  EXPECT_FALSE(fs::exists(into / "Resources" / "big"));
+  EXPECT_FALSE(fs::exists(into / "Pictrove"));
 }
 
 TEST(BundleUnpacker, NamesAndLinkTargetsStayInside) {

@@ -125,7 +125,7 @@ TEST(UpdateHost, TakesOnlyAThirtyTwoByteKeyInPlainBase64) {
 
 TEST(UpdateProblem, EachRefusalHasItsOwnSentence) {
   std::set<std::string> seen;
-  for (int i = 0; i <= int(UpdateProblem::didNotStart); ++i) {
+  for (int i = 0; i <= int(UpdateProblem::cancelled); ++i) {
     std::string text = sentence(UpdateProblem(i));
     EXPECT_FALSE(text.empty()) << i;
     EXPECT_TRUE(seen.insert(text).second) << text;

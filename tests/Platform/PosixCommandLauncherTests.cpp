@@ -1,0 +1,51 @@
+// Which terminal program the launcher finds on PATH.
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "Platform/PosixCommandLauncher.h"
+#include "tests/Support/TemporaryFolder.h"
+
+namespace pictrove {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A terminal left in the working folder is never found through an empty or
+// relative PATH entry; one in an absolute entry is.
+TEST(PosixCommandLauncher, FindsProgramsOnlyInAbsolutePathFolders) {
+  TemporaryFolder folder;
+  const fs::path bin = folder.path() / "bin";
+  fs::create_directories(bin);
+  for (const fs::path& p : {folder.path() / "xterm-here", bin / "xterm-there"}) {
+    std::ofstream(p) << "#!/bin/sh\n";
+    ::chmod(p.c_str(), 0755);
+  }
+  const fs::path previous = fs::current_path();
+  fs::current_path(folder.path());
+  const char* saved = ::getenv("PATH");
+  const std::string keep = saved != nullptr ? saved : "";
+  struct Case {
+    std::string path, program;
+    std::optional<std::string> found;
+  } cases[] = {
+      {":" + bin.string(), "xterm-here", std::nullopt},
+      {bin.string() + ":", "xterm-here", std::nullopt},
+      {".:bin", "xterm-here", std::nullopt},
+      {"bin", "xterm-there", std::nullopt},
+      {"/nonexistent::" + bin.string(), "xterm-there", (bin / "xterm-there").string()},
+  };
+  PosixCommandLauncher launcher;
+  for (const Case& c : cases) {
+    ::setenv("PATH", c.path.c_str(), 1);
+    EXPECT_EQ(launcher.find(c.program), c.found) << c.path << " " << c.program;
+  }
+  ::setenv("PATH", keep.c_str(), 1);
+  fs::current_path(previous);
+}
+
+}  // namespace
+}  // namespace pictrove
