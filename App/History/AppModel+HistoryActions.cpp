@@ -58,7 +58,7 @@ void AppModel::reveal(const HistoryEntry& entry) {
     pruneHistory();
     return;
   }
-  FileManager::reveal(*found);
+  FileManager::reveal(*this, *found);
 }
 
 void AppModel::deleteFromHistory(const HistoryEntry& entry) {

@@ -152,6 +152,14 @@ QWidget* HistoryWindow::makeHeader() {
   filters_->setExclusive(true);
   auto* segments = new QHBoxLayout;
   segments->setSpacing(0);
+  // The chosen filter is filled with the action colour, plain to see in a
+  // light and in a dark palette alike.
+  const QString segmentStyle =
+      QStringLiteral(
+          "QToolButton { color: %1; background: transparent; border: 1px solid %2; padding: 3px 10px; }"
+          "QToolButton:checked { color: %3; background: %4; border-color: %4; }")
+          .arg(MakerPalette::ink.current().name(), MakerPalette::rule.current().name(),
+               MakerPalette::actionInk.current().name(), MakerPalette::action.current().name());
   for (const auto& c : EnumTraits<HistoryFilter>::cases) {
     auto* button = new QToolButton;
     button->setText(tr(std::string(title(c.value)).c_str()));
@@ -159,6 +167,7 @@ QWidget* HistoryWindow::makeHeader() {
     button->setCheckable(true);
     button->setChecked(c.value == filter_);
     button->setObjectName(QStringLiteral("filter-") + QString::fromUtf8(c.raw.data(), qsizetype(c.raw.size())));
+    button->setStyleSheet(segmentStyle);
     filters_->addButton(button, int(c.value));
     segments->addWidget(button);
   }

@@ -153,7 +153,7 @@ void writeEditedCopies(AppModel& model, const std::vector<std::string>& images, 
   }
   if (written.empty()) QApplication::beep();
   else if (model.revealFile) for (const fs::path& file : written) model.revealFile(file);
-  else FileManager::revealAll(written);
+  else FileManager::revealAll(model, written);
   std::string text = notes.size() == 1 ? notes.front()
                                        : std::to_string(written.size()) + " of " + std::to_string(images.size()) +
                                              " images done";

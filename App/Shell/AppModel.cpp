@@ -42,6 +42,7 @@
 #include "Platform/AccessibilityStatus.h"
 #include "Platform/AccessibilitySwitch.h"
 #include "Platform/DesktopAccessibilityProbe.h"
+#include "Platform/DesktopFileOpener.h"
 #include "Platform/FreedesktopTrash.h"
 #include "Platform/PointerInput.h"
 #include "Platform/X11/X11Keyboard.h"
@@ -248,6 +249,12 @@ Trash& AppModel::trash() {
   if (services_.trash) return *services_.trash;
   if (!ownTrash_) ownTrash_ = std::make_unique<FreedesktopTrash>();
   return *ownTrash_;
+}
+
+FileOpener& AppModel::opener() {
+  if (services_.opener) return *services_.opener;
+  if (!ownOpener_) ownOpener_ = std::make_unique<DesktopFileOpener>();
+  return *ownOpener_;
 }
 
 WindowCoordinator& AppModel::windows() {

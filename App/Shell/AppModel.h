@@ -103,6 +103,7 @@ class SyncController;
 class SendToAgentController;
 class CommandLauncher;
 class Trash;
+class FileOpener;
 class WindowCoordinator;
 class WhatsNewWindow;
 struct DisplayInfo;
@@ -158,6 +159,8 @@ class AppModel final : public QObject {
     // null gives XInput2's and Qt Multimedia's.
     std::function<std::unique_ptr<InputSource>()> makeInputSource = nullptr;
     std::function<std::unique_ptr<CameraFeed>(const std::string& deviceID)> makeCameraFeed = nullptr;
+    // Opens files and shows them in the file manager; null gives the desktop's.
+    FileOpener* opener = nullptr;
   };
 
   explicit AppModel(Services services);
@@ -180,6 +183,9 @@ class AppModel final : public QObject {
   LoginItem& loginItem();
   AccessibilityProbe& accessibility();
   Trash& trash();
+  FileOpener& opener();
+  // Whether the model still lives, for answers that come back later.
+  std::weak_ptr<int> lifetime() const { return alive_; }
   DefaultsStore& defaults() { return services_.defaults; }
   HistoryStore& historyStore() { return historyStore_; }
   const AppPaths& paths() const { return services_.paths; }
@@ -442,10 +448,10 @@ class AppModel final : public QObject {
   void afterSelfTimer(std::function<void()> capture);
   // Freezes every display and picks over the stills; none when freezing
   // failed (said), the pick was cancelled or its display has no still.
-  void pickFrozenArea(std::function<void(std::optional<AreaSelection>)> picked);
+  void pickFrozenArea(AreaPurpose purpose, std::function<void(std::optional<AreaSelection>)> picked);
   // The text of a frozen pick, read off the main thread; none when reading
   // failed. A cancelled pick or an empty crop ends the capture instead.
-  void readPickedText(std::function<void(std::optional<RecognizedPage>)> read);
+  void readPickedText(AreaPurpose purpose, std::function<void(std::optional<RecognizedPage>)> read);
   // Grabs the window, pads it as the settings say and delivers it.
   void deliverWindow(const WindowCandidate& window);
   void pickElement(bool accessibilityAllowed);
@@ -469,6 +475,7 @@ class AppModel final : public QObject {
   std::unique_ptr<LoginItem> ownLoginItem_;
   std::unique_ptr<AccessibilityProbe> ownAccessibility_;
   std::unique_ptr<Trash> ownTrash_;
+  std::unique_ptr<FileOpener> ownOpener_;
   std::unique_ptr<AccessibilityStatus> ownAccessibilityStatus_;
   std::unique_ptr<AccessibilitySwitch> accessibilitySwitch_;
   std::unique_ptr<ElementReader> elementReader_;

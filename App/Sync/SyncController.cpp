@@ -52,7 +52,7 @@ SyncController::SyncController(AppModel& model, Services services)
     services_.open = [](const fs::path& file) {
       QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string())));
     };
-  if (!services_.reveal) services_.reveal = FileManager::reveal;
+  if (!services_.reveal) services_.reveal = [&model](const fs::path& file) { FileManager::reveal(model, file); };
   if (!services_.beep) services_.beep = [] { QApplication::beep(); };
   pending_.setSingleShot(true);
   connect(&pending_, &QTimer::timeout, this, [this] { run(); });

@@ -114,7 +114,11 @@ SibraAISettingsSection::SibraAISettingsSection(SibraAI& ai, QWidget* parent) : Q
   });
 
   statusIcon_ = new QLabel;
+  // The icon keeps its own size beside the first line of the sentence.
+  statusIcon_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  statusIcon_->setAlignment(Qt::AlignTop);
   status_ = new QLabel;
+  status_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   status_->setWordWrap(true);
   status_->setTextFormat(Qt::PlainText);
   allow_ = new QPushButton;

@@ -480,6 +480,34 @@ TEST_F(HistoryWindowTest, OtherComputersShowOnlyWhileSyncSaysSoAndFollowItsChang
   f.model().otherComputers = nullptr;
 }
 
+// Open and Show in Folder hand the file to the desktop; when nothing takes
+// it, an alert names the file.
+TEST(HistoryFiles, OpenAndShowInFolderNameTheFileWhenNothingTakesIt) {
+  ModelFixture f;
+  const fs::path file = f.folder.path() / "Screen Recording 1.mp4";
+  std::ofstream(file) << "movie";
+  HistoryEntry entry;
+  entry.id = Uuid::random();
+  entry.kind = CaptureKind::recording;
+  entry.path = file.string();
+  f.model().setHistory(CaptureHistory{{entry}});
+
+  f.model().openInDefaultApp(entry);
+  f.model().reveal(entry);
+  EXPECT_EQ(f.opener.opened, std::vector<fs::path>{file});
+  ASSERT_EQ(f.opener.revealed.size(), 1u);
+  EXPECT_EQ(f.opener.revealed.front(), std::vector<fs::path>{file});
+  EXPECT_TRUE(f.alerts.shown.empty());
+
+  f.opener.handles = false;
+  f.model().openInDefaultApp(entry);
+  f.model().reveal(entry);
+  ASSERT_EQ(f.alerts.shown.size(), 2u);
+  for (const auto& [message, detail] : f.alerts.shown)
+    EXPECT_NE(message.find("\u201CScreen Recording 1.mp4\u201D"), std::string::npos) << message;
+  EXPECT_NE(f.alerts.shown[1].second.find(f.folder.path().string()), std::string::npos) << f.alerts.shown[1].second;
+}
+
 TEST(HistoryThumbnails, DecodesSmallAndUpright) {
   TemporaryFolder folder;
   QFile out(QString::fromStdString((folder.path() / "Turned.jpg").string()));

@@ -58,7 +58,10 @@ TEST_F(SettingsFixture, OneWindowOnTheNamedTabKeptWhenClosed) {
   SettingsView& first = window(SettingsTab::capture);
   EXPECT_EQ(first.windowTitle(), "Pictrove Settings");
   EXPECT_EQ(first.size(), QSize(700, 520));
-  EXPECT_EQ(first.minimumSize(), first.maximumSize());
+  // The person may make it larger, or smaller down to a usable size.
+  EXPECT_LT(first.minimumSize().width(), 700);
+  EXPECT_GT(first.maximumSize().width(), 700);
+  EXPECT_GT(first.maximumSize().height(), 520);
   EXPECT_EQ(first.tabs().currentWidget(), first.page(SettingsTab::capture));
   QStringList labels;
   for (QToolButton* button : first.tabBar().buttons()) labels << button->text();
@@ -84,6 +87,35 @@ TEST_F(SettingsFixture, OneWindowOnTheNamedTabKeptWhenClosed) {
   EXPECT_EQ(&window(SettingsTab::recording), &first);
   EXPECT_EQ(first.pos(), moved);
   EXPECT_EQ(first.tabs().currentWidget(), first.page(SettingsTab::recording));
+}
+
+// At the usual font sizes the nine tabs share one row in the window as it first
+// opens: 700 wide at 9 and 10 points, as wide as the row needs at 11.
+TEST(SettingsTabRow, OneRowAtTheUsualFontSizes) {
+  const QFont original = QApplication::font();
+  for (double points : {9.0, 10.0, 11.0}) {
+    SCOPED_TRACE(points);
+    QFont font = original;
+    font.setPointSizeF(points);
+    QApplication::setFont(font);
+    ModelFixture fixture;
+    fixture.model().windows().showSettings(SettingsTab::general);
+    auto& shown = *static_cast<SettingsView*>(fixture.model().windows().settingsWindow());
+    QApplication::processEvents();
+    if (points <= 10) EXPECT_EQ(shown.size(), QSize(700, 520));
+    else EXPECT_EQ(shown.size().height(), 520);
+    QList<QToolButton*> buttons = shown.tabBar().buttons();
+    ASSERT_EQ(buttons.size(), 9);
+    for (QToolButton* button : buttons) {
+      EXPECT_EQ(button->y(), buttons.front()->y()) << button->text().toStdString() << " is on another row";
+      EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()) + 4)
+          << button->text().toStdString();
+      EXPECT_LE(button->mapTo(&shown, QPoint(button->width(), 0)).x(), shown.size().width())
+          << button->text().toStdString();
+    }
+    shown.close();
+  }
+  QApplication::setFont(original);
 }
 
 // What keeps a tab button from reading whole: hidden, outside the bar or the

@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QScreen>
 #include <QThread>
 #include <QToolButton>
@@ -21,6 +22,20 @@
 #include "App/Agents/AgentApprovalAlert.h"
 #include "App/Agents/AgentIndicator.h"
 #include "App/Capture/AreaOverlayView.h"
+#include "App/Capture/CaptureBarPanel.h"
+#include "App/Capture/CaptureBarWindow.h"
+#include "App/Export/ExportWindow.h"
+#include "App/History/HistoryWindow.h"
+#include "App/Measure/ColorPickerOverlayView.h"
+#include "App/Palette/CommandPalette.h"
+#include "App/Palette/PalettePanel.h"
+#include "App/Palette/PaletteState.h"
+#include "App/QuickAccess/QuickAccessPanel.h"
+#include "App/Shortcuts/ShortcutSheetController.h"
+#include "App/Shortcuts/ShortcutSheetPanel.h"
+#include "App/Trim/MediaPreviewPlayer.h"
+#include "App/Trim/TrimSession.h"
+#include "App/Trim/TrimWindow.h"
 #include "App/Editor/EditorHelp.h"
 #include "App/History/HistoryThumbnails.h"
 #include "App/History/HistoryWindow.h"
@@ -57,7 +72,13 @@ class WindowCatalog {
     firstRun();
     trayMenu();
     areaPicker();
+    colorPicker();
     quickAccess();
+    history();
+    palette();
+    shortcutSheet();
+    captureBar();
+    recordingWindows();
     editor();
     approvalAlert();
     agentIndicator();
@@ -92,6 +113,10 @@ class WindowCatalog {
     permission.refresh();
     visit(QStringLiteral("permission-granted"), *permission.window());
     permission.window()->close();
+    // Asked for later, as Settings' Show Permission Help does.
+    permission.showGuide(false);
+    visit(QStringLiteral("permission-help"), *permission.window());
+    permission.window()->close();
   }
 
   void trayMenu() {
@@ -125,13 +150,43 @@ class WindowCatalog {
     fx_.model().ai().sibraAI().setEngine(on ? sibra::AIEngine::local() : sibra::AIEngine::off());
   }
 
+  // The area picker as each of its callers shows it, before the pointer moves.
   void areaPicker() {
     QSize screen = QGuiApplication::primaryScreen()->size();
     DisplayInfo display{1, Rect(0, 0, screen.width(), screen.height()), 1};
-    AreaOverlayView overlay(display, patternImage(screen.width(), screen.height()), AreaPurpose::screenshot);
-    overlay.setGeometry(QRect(QPoint(0, 0), screen));
-    overlay.show();
-    visit(QStringLiteral("area-picker"), overlay);
+    const std::pair<AreaPurpose, const char*> purposes[] = {
+        {AreaPurpose::screenshot, "area-picker"},
+        {AreaPurpose::recording, "area-picker-recording"},
+        {AreaPurpose::scrolling, "area-picker-scrolling"},
+        {AreaPurpose::captureText, "area-picker-capture-text"},
+        {AreaPurpose::explainError, "area-picker-explain-error"},
+        {AreaPurpose::sendToAgent, "area-picker-send-to-agent"},
+    };
+    for (const auto& [purpose, name] : purposes) {
+      AreaOverlayView overlay(display, patternImage(screen.width(), screen.height()), purpose);
+      overlay.setGeometry(QRect(QPoint(0, 0), screen));
+      overlay.show();
+      visit(QString::fromLatin1(name), overlay);
+    }
+  }
+
+  // The colour picker over busy pixels, its value showing.
+  void colorPicker() {
+    QSize screen = QGuiApplication::primaryScreen()->size();
+    QImage still = patternImage(screen.width(), screen.height(), 9);
+    FrozenDisplay frozen{DisplayInfo{1, Rect(0, 0, screen.width(), screen.height()), 1}, still,
+                         PixelBuffer(still.width(), still.height(),
+                                     [&still](PixelPoint p) {
+                                       QRgb c = still.pixel(p.x, p.y);
+                                       return PixelColor{std::uint8_t(qRed(c)), std::uint8_t(qGreen(c)),
+                                                         std::uint8_t(qBlue(c)), 255};
+                                     }),
+                         PickedColorSpace::sRGB};
+    ColorPickerOverlayView picker(std::move(frozen), ColorFormat::hex);
+    picker.move(0, 0);
+    picker.show();
+    picker.pointerStarted(QPointF(screen.width() / 3.0, screen.height() / 3.0));
+    visit(QStringLiteral("color-picker"), picker);
   }
 
   void quickAccess() {
@@ -151,13 +206,110 @@ class WindowCatalog {
       actions.exportRecording = actions.trim = none;
       actions.sendToAgent = [](std::optional<Uuid>) {};
       actions.gifPreset = [](GIFPreset) {};
-      QuickAccessCardView card(item, fx_.model(), actions);
-      card.show();
-      card.setHovering(true);
+      // In its own panel, as the controller shows it.
+      QuickAccessPanel panel;
+      auto* card = new QuickAccessCardView(item, fx_.model(), actions);
+      panel.setContent(card);
+      panel.show();
+      card->setHovering(true);
       visit(kind == CaptureKind::screenshot ? QStringLiteral("quick-access-screenshot")
                                             : QStringLiteral("quick-access-recording"),
-            card);
+            panel);
+      // The arrow of Save GIF opens its menu.
+      if (auto* gif = card->findChild<QToolButton*>(QStringLiteral("gif")); gif && gif->isVisible() && gif->menu()) {
+        gif->menu()->popup(gif->mapToGlobal(QPoint(0, gif->height())));
+        visit(QStringLiteral("quick-access-gif-menu"), *gif->menu());
+        gif->menu()->close();
+      }
     }
+  }
+
+  // Four captures whose names differ only at the end, in every filter's light.
+  void history() {
+    CaptureHistory entries;
+    for (int i = 0; i < 4; ++i) {
+      const std::filesystem::path file =
+          fx_.folder.path() / ("Screenshot 2026-12-17 at 03.22.4" + std::to_string(i) + ".png");
+      patternImage(640, 400, 10 + i).save(QString::fromStdString(file.string()));
+      HistoryEntry entry;
+      entry.id = Uuid::random();
+      entry.path = file.string();
+      entry.kind = CaptureKind::screenshot;
+      entries.entries.push_back(entry);
+    }
+    fx_.model().setHistory(std::move(entries));
+    fx_.model().showHistory();
+    if (HistoryWindow* window = fx_.model().historyWindow()) {
+      window->setFilter(HistoryFilter::screenshots);
+      visit(QStringLiteral("history"), *window);
+      window->setFilter(HistoryFilter::all);
+      window->close();
+    }
+    fx_.model().setHistory(CaptureHistory{});
+  }
+
+  // The palette with a row that can run and one that can't, each chosen.
+  void palette() {
+    CommandPalette& palette = fx_.model().palette();
+    palette.showFromMenuBar();
+    if (palette.panel() == nullptr || palette.state() == nullptr) return;
+    visit(QStringLiteral("palette"), *palette.panel());
+    std::vector<PaletteItem> rows = palette.state()->ranked();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (!rows[i].availability.isEnabled()) {
+        palette.state()->setSelection(int(i));
+        visit(QStringLiteral("palette-disabled-chosen"), *palette.panel());
+        break;
+      }
+    palette.close();
+    settle();
+  }
+
+  void shortcutSheet() {
+    ShortcutSheetController& sheet = fx_.model().shortcutSheet();
+    sheet.showPinned();
+    if (sheet.panel() != nullptr) {
+      visit(QStringLiteral("shortcut-sheet"), *sheet.panel());
+      sheet.panel()->close();
+    }
+    settle();
+  }
+
+  void captureBar() {
+    fx_.change([](CapturePreferences& p) { p.captureModes.captureBar = true; });
+    CaptureBarWindow& bar = fx_.model().captureBar();
+    bar.show();
+    if (bar.panel() != nullptr) visit(QStringLiteral("capture-bar"), *bar.panel());
+    bar.close();
+    settle();
+  }
+
+  // The trim window over a short clip, with its filmstrip filled, and the
+  // export window for the same clip; made by ffmpeg when the machine has it.
+  void recordingWindows() {
+    const std::filesystem::path clip = fx_.folder.path() / "Recording 2026-06-12 at 03.22.47.mp4";
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=640x360:rate=30:duration=2",
+                                            "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                                            QString::fromStdString(clip.string())});
+    if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitCode() != 0) return;
+    auto session = std::make_unique<TrimSession>(clip, 2.0, 30.0, TrimSession::Purpose::savedRecording,
+                                                 std::make_unique<MediaPreviewPlayer>(clip));
+    TrimSession* frames = session.get();
+    TrimWindow trim(std::move(session), [](std::optional<RecordingTrim>) {});
+    trim.show();
+    for (int i = 0; i < 200 && frames->frames().empty(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    for (int i = 0; i < 10; ++i) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    visit(QStringLiteral("trim"), trim);
+    trim.hide();
+    fx_.model().exportRecording(clip);
+    if (ExportWindow* exported = fx_.model().exportWindow()) {
+      for (int i = 0; i < 100 && exported->sourceText().isEmpty(); ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+      visit(QStringLiteral("export"), *exported);
+      exported->close();
+    }
+    settle();
   }
 
   void editor() {
@@ -232,6 +384,13 @@ class WindowCatalog {
     AgentToast::show(QObject::tr("Sent to Claude Code"), QStringLiteral("paperplane"), 30);
     if (QWidget* shown = AgentToast::current()) {
       visit(QStringLiteral("agent-toast"), *shown);
+      shown->close();
+    }
+    // A sentence a little longer than one line: its two lines come out even.
+    AgentToast::show(QObject::tr("Copied 12 lines of text from the capture. Paste them where you need them now."),
+                     QStringLiteral("doc.on.clipboard"), 30);
+    if (QWidget* shown = AgentToast::current()) {
+      visit(QStringLiteral("agent-toast-two-lines"), *shown);
       shown->close();
     }
   }

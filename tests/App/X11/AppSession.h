@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include <QCoreApplication>
@@ -72,8 +73,14 @@ inline int visibleWindowsNamed(const QString& pattern) {
   return r.exitCode == 0 ? int(r.output.trimmed().split('\n').size()) : 0;
 }
 
-// The frame of the window with that X id, on the screen.
-inline std::optional<QRect> windowFrame(const QString& id) {
+// The first visible window whose name matches, or none.
+inline QString windowId(const QString& pattern) {
+  ToolRun found = run("xdotool", {"search", "--onlyvisible", "--name", pattern});
+  return found.exitCode == 0 ? QString::fromUtf8(found.output.trimmed().split('\n').front()) : QString();
+}
+
+// Where a window lies on the screen, as the X server says.
+inline std::optional<QRect> geometryOf(const QString& id) {
   ToolRun geometry = run("xdotool", {"getwindowgeometry", "--shell", id});
   if (geometry.exitCode != 0) return std::nullopt;
   int x = 0, y = 0, w = 0, h = 0;
@@ -91,9 +98,9 @@ inline std::optional<QRect> windowFrame(const QString& id) {
 
 // The frame of the first visible window whose name matches `pattern`.
 inline std::optional<QRect> visibleWindowFrame(const QString& pattern) {
-  ToolRun found = run("xdotool", {"search", "--onlyvisible", "--name", pattern});
-  if (found.exitCode != 0) return std::nullopt;
-  return windowFrame(QString::fromUtf8(found.output.trimmed().split('\n').front()));
+  QString id = windowId(pattern);
+  if (id.isEmpty()) return std::nullopt;
+  return geometryOf(id);
 }
 
 // The whole screen as another program sees it.
@@ -249,6 +256,14 @@ class AppOnX11 : public ::testing::Test {
     app.reset();
     // Nothing of ours ever went through the temporary folder.
     EXPECT_TRUE(fs::is_empty(home / "tmp"));
+  }
+
+  // The settings file as the application last wrote it.
+  std::string defaultsText() const {
+    std::ifstream in(home / ".config" / "pictrove" / "defaults.json");
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
   }
 
   fs::path heldFolder() const { return home / "state" / "pictrove" / "Pictrove Held"; }

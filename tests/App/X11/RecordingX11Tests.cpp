@@ -66,7 +66,7 @@ TEST_F(AppOnX11, TheTrayIconCarriesTheClockAndLooksPausedWhilePaused) {
   // The tray icon: the small window of ours the tray holds.
   std::optional<QRect> tray;
   for (const QByteArray& id : run("xdotool", {"search", "--onlyvisible", "--class", "^Pictrove$"}).output.split('\n'))
-    if (auto frame = windowFrame(QString::fromUtf8(id.trimmed())); frame && frame->width() >= 8 && frame->width() <= 64 &&
+    if (auto frame = geometryOf(QString::fromUtf8(id.trimmed())); frame && frame->width() >= 8 && frame->width() <= 64 &&
                                                                    frame->height() <= 64)
       tray = frame;
   ASSERT_TRUE(tray) << "no tray icon";

@@ -13,12 +13,6 @@ constexpr int fullScreenShortcutX = 578, fullScreenShortcutY = 175;
 
 class SettingsOnX11 : public AppOnX11 {
  protected:
-  std::string defaultsText() const {
-    std::ifstream in(home / ".config" / "pictrove" / "defaults.json");
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   bool stored(const std::string& text) const { return defaultsText().find(text) != std::string::npos; }
 
   QString settingsWindow() const {
