@@ -12,8 +12,6 @@
 namespace pictrove::x11test {
 namespace {
 
-QString windowNamed(const QString& pattern) { return windowId(pattern); }
-
 // The words in a part of the screen, read from its pixels (enlarged, as OCR
 // reads small type poorly). The picture goes through a file of the test's.
 QString textIn(const QRect& area, const fs::path& scratch) {
@@ -54,7 +52,7 @@ class WindowsOnX11 : public AppOnX11 {
   QString openSettings() {
     runFromPalette("Settings");
     EXPECT_TRUE(waitFor([] { return visibleWindowNamed("^Pictrove Settings$"); })) << "no Settings";
-    QString id = windowNamed("^Pictrove Settings$");
+    QString id = windowId("^Pictrove Settings$");
     xdotool({"windowactivate", "--sync", id});
     std::this_thread::sleep_for(300ms);
     return id;
@@ -137,7 +135,7 @@ TEST_F(WindowsOnX11, HistoryShowsEachTilesTimeAndMarksTheChosenFilterInTheDark) 
   launchWithPreferences("");
   press("ctrl+shift+h");
   QString id;
-  ASSERT_TRUE(waitFor([&] { return !(id = windowNamed("^History$")).isEmpty(); })) << "no History window";
+  ASSERT_TRUE(waitFor([&] { return !(id = windowId("^History$")).isEmpty(); })) << "no History window";
   xdotool({"windowsize", "--sync", id, "1100", "700"});
   std::this_thread::sleep_for(1000ms);
   std::optional<QRect> frame = geometryOf(id);
@@ -186,7 +184,7 @@ TEST_F(WindowsOnX11, OpenAndShowInFolderNameTheFileWhenNothingTakesIt) {
 
   runFromPalette("Open Recording");
   QString alert;
-  ASSERT_TRUE(waitFor([&] { return !(alert = windowNamed("^Pictrove$")).isEmpty(); }, 8000ms)) << "Open said nothing";
+  ASSERT_TRUE(waitFor([&] { return !(alert = windowId("^Pictrove$")).isEmpty(); }, 8000ms)) << "Open said nothing";
   std::this_thread::sleep_for(400ms);
   QString text = read(*geometryOf(alert));
   EXPECT_TRUE(text.contains("No program on this computer opens")) << text.toStdString();
@@ -195,7 +193,7 @@ TEST_F(WindowsOnX11, OpenAndShowInFolderNameTheFileWhenNothingTakesIt) {
   ASSERT_TRUE(waitFor([] { return !visibleWindowNamed("^Pictrove$"); }));
 
   runFromPalette("Show in Folder");
-  ASSERT_TRUE(waitFor([&] { return !(alert = windowNamed("^Pictrove$")).isEmpty(); }, 8000ms))
+  ASSERT_TRUE(waitFor([&] { return !(alert = windowId("^Pictrove$")).isEmpty(); }, 8000ms))
       << "Show in Folder said nothing";
   std::this_thread::sleep_for(400ms);
   text = read(*geometryOf(alert));
