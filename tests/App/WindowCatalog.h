@@ -86,7 +86,7 @@ class WindowCatalog {
     cameraBubble();
     updateWindows();
     aiWindows();
-    history();
+    historyPicks();
     settings();
     recordingCamera();
   }
@@ -439,7 +439,7 @@ class WindowCatalog {
   }
 
   // History with two screenshots picked for a pair, the footer offering Pair….
-  void history() {
+  void historyPicks() {
     fx_.change([](CapturePreferences& p) { p.beforeAfterPairs = true; });
     CaptureHistory shots;
     for (int i = 0; i < 4; ++i) {
