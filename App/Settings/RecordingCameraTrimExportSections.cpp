@@ -66,8 +66,9 @@ QComboBox* addCameraPicker(SettingsForm& form, QFormLayout* section) {
     *found = !cameras.empty();
     form.redraw();
   };
+  // Listed when the picker shows, not when Settings opens: the first look
+  // loads the media backend.
   new CameraList(*picker, refresh);
-  refresh();
   form.follow(select);
   form.showWhen(section, none, [found](const CapturePreferences& p) { return p.recording.camera.enabled && !*found; });
   QObject::connect(picker, &QComboBox::activated, &form, [&form, picker](int index) {
