@@ -5,6 +5,7 @@
 // changed comes back to the main thread and is folded into the state there.
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -118,7 +119,10 @@ class SyncController final : public QObject, public OtherComputerCaptures {
   void removeUnpublished();
   void removeDownloadedFiles();
   void run(bool withdrawOnly = false);
-  void finish(SyncCycle::Output output, bool withdrawOnly, int generation);
+  void finish(SyncCycle::Output output, bool withdrawOnly, int generation, const Server& where);
+  // Tells the person, once, of files this disk refused and of downloads
+  // stopped for room.
+  void tellAboutDownloads(const SyncCycle::Output& output);
   void loadState();
   void saveState();
   void setOtherComputers(std::vector<SyncedCapture> captures);
@@ -142,6 +146,12 @@ class SyncController final : public QObject, public OtherComputerCaptures {
   bool tokenDropped_ = false;
   int generation_ = 0;
   std::optional<std::size_t> historySignature_;
+  // Records of other computers whose file this disk refused, this launch.
+  std::map<Uuid, SyncFileError> unwritable_;
+  bool spaceTold_ = false;
+  // The state file is there but couldn't be read: moved aside before a save.
+  bool keepStateAside_ = false;
+  std::weak_ptr<SyncServer> runningServer_;
   std::thread worker_;
 };
 
