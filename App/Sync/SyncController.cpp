@@ -429,11 +429,11 @@ void SyncController::setOtherComputers(std::vector<SyncedCapture> captures) {
 }
 
 void SyncController::showWindow() {
-  if (!window_) window_ = std::make_unique<OtherComputersWindow>(*this);
-  window_->show();
-  window_->raise();
-  window_->activateWindow();
+  if (!window_) window_ = std::make_unique<OtherComputersWindow>(*this, model_);
+  window_->present();
 }
+
+OtherComputersWindow* SyncController::window() const { return window_.get(); }
 
 void SyncController::loadState() {
   std::error_code error;

@@ -25,6 +25,7 @@
 namespace pictrove {
 
 class AppModel;
+class OtherComputersWindow;
 
 class SyncController final : public QObject, public OtherComputerCaptures {
   Q_OBJECT
@@ -93,6 +94,8 @@ class SyncController final : public QObject, public OtherComputerCaptures {
   void open(const SyncedCapture& capture) override { open(capture.id); }
   void reveal(const SyncedCapture& capture) override { reveal(capture.id); }
   void showWindow() override;
+  // The window of other computers' captures, once shown.
+  OtherComputersWindow* window() const;
 
   std::string deviceID();
   bool noteLocalChange();
@@ -136,7 +139,7 @@ class SyncController final : public QObject, public OtherComputerCaptures {
   std::optional<Date> lastSync_;
   std::optional<std::string> problem_;
   std::vector<SyncedCapture> otherComputers_;
-  std::unique_ptr<QWidget> window_;
+  std::unique_ptr<OtherComputersWindow> window_;
   SyncLocalState state_;
   QTimer pending_;
   QTimer timer_;
