@@ -11,17 +11,19 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include "App/Agents/AgentStageTimes.h"
 #include "App/Capture/CaptureSurfaces.h"
 #include "App/Capture/ScreenPlacement.h"
 #include "App/Notch/VideoCompressor.h"
 #include "App/Recording/RecordingBorderWindow.h"
 #include "App/Repro/ReproController.h"
 #include "App/Shell/AppModel.h"
-#include "Core/Base/PrivateDirectory.h"
+#include "Background/Background.h"
 #include "Core/Base/ByteCountText.h"
+#include "Core/Base/FileMode.h"
 #include "Core/Base/FilePath.h"
+#include "Core/Base/PrivateDirectory.h"
 #include "Core/Base/Uuid.h"
-#include "Core/Base/Whitespace.h"
 #include "Core/Capture/CaptureGeometry.h"
 #include "Core/Settings/FilenamePattern.h"
 #include "Platform/AudioSource.h"
@@ -29,6 +31,7 @@
 #include "Platform/FrameSource.h"
 #include "Platform/PrivateFolder.h"
 #include "Platform/ScreenBackend.h"
+#include "Platform/WarmAudioSource.h"
 #include "Recording/PartRecorder.h"
 #include "Recording/RecordingSegments.h"
 
@@ -112,6 +115,26 @@ RecordingController::RecordingController(AppModel& model, Services services)
 
 RecordingController::~RecordingController() = default;
 
+void RecordingController::prepare() {
+  if (isRecording_ || isProcessing_ || isStarting_) return;
+  if (!mediaLoaded_) {
+    mediaLoaded_ = true;
+    // The encoders' libraries are paged in on first use.
+    Background::run(Background::pool(), [] { PartWriter::hasEncoder(PartWriter::Codec::h264); });
+  }
+  const RecordingPreferences& preferences = model_.preferences().recording;
+  const AudioSource::Request sound{preferences.microphone, preferences.systemAudio};
+  if (!sound.microphone && !sound.systemAudio) {
+    prepared_.reset();
+    return;
+  }
+  if (prepared_ && prepared_->isWarmFor(sound)) return;
+  prepared_ = std::make_unique<WarmAudioSource>(services_.makeAudioSource());
+  prepared_->warm(sound);
+}
+
+void RecordingController::unprepare() { prepared_.reset(); }
+
 double RecordingController::elapsed(Date now) const { return clock_ ? clock_->elapsed(now) : 0; }
 
 double RecordingController::elapsed() const { return elapsed(model_.now()); }
@@ -122,6 +145,7 @@ std::optional<RecordingError> RecordingController::start(const RecordingTarget& 
   setLastError(std::nullopt);
   auto fail = [this](RecordingError error) {
     isStarting_ = false;
+    prepared_.reset();
     setLastError(error.message());
     return error;
   };
@@ -177,7 +201,15 @@ std::optional<RecordingError> RecordingController::start(const RecordingTarget& 
   }
 
   session->frames = services_.makeFrameSource();
-  session->sound = services_.makeAudioSource();
+  const AudioSource::Request sound{plan.capturesMicrophone, plan.capturesSystemAudio};
+  // A stream opened while the area was picked flows already: the first
+  // picture needn't wait for it.
+  // A stream opened for other sound (an agent's silent clip) is closed, never
+  // left running unasked.
+  const bool warm = prepared_ && prepared_->isWarmFor(sound);
+  if (warm) session->sound = std::move(prepared_);
+  else session->sound = services_.makeAudioSource();
+  prepared_.reset();
   session->recorder = std::make_unique<PartRecorder>(*session->frames, *session->sound);
   PartRecorder::Setup setup;
   setup.frames = {root.x(), root.y(), root.width(), root.height(), static_cast<int>(plan.frameRate), plan.showsCursor};
@@ -185,7 +217,8 @@ std::optional<RecordingError> RecordingController::start(const RecordingTarget& 
   setup.writer.height = static_cast<int>(plan.height);
   setup.writer.frameRate = static_cast<int>(plan.frameRate);
   setup.writer.codec = plan.codec;
-  setup.sound = {plan.capturesMicrophone, plan.capturesSystemAudio};
+  setup.sound = sound;
+  setup.waitsForSound = !warm;
   session->parts.push_back(session->scratchFolder / partName(1));
   QPointer<RecordingController> self(this);
   std::uint64_t number = session->number;
@@ -264,6 +297,7 @@ void RecordingController::end(bool) {
   session_.reset();
   isRecording_ = false;
   isProcessing_ = true;
+  noteStartTimes(*session);
   session->border.reset();
   notify();
   if (auto handler = std::move(onEnd)) {
@@ -314,9 +348,31 @@ void RecordingController::end(bool) {
   });
 }
 
+void RecordingController::noteStartTimes(Session& session) const {
+  // For bench/recording.sh: the border's first paint and the first picture,
+  // in the stage-times file's form ("recording received=<µs> firstFrame=<µs>").
+  const std::optional<std::string> file =
+      model_.paths().environment ? model_.paths().environment(timesVariable) : std::nullopt;
+  if (!file || !file->starts_with('/') || !session.border) return;
+  const std::optional<double> painted = session.border->firstPainted();
+  const std::optional<double> first = session.recorder ? session.recorder->firstPicture() : std::nullopt;
+  if (!painted || !first) return;
+  const double steadyNow = FrameSource::now();
+  const auto systemNow = std::chrono::system_clock::now();
+  auto onSystemClock = [&](double steady) {
+    return systemNow - std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                           std::chrono::duration<double>(steadyNow - steady));
+  };
+  AgentStageTimes times{std::filesystem::path(*file)};
+  times.begin("recording", onSystemClock(*painted));
+  times.mark("firstFrame", onSystemClock(*first));
+  times.finish();
+}
+
 void RecordingController::finished(std::shared_ptr<Session> session, Finished outcome) {
   if (outcome.nothingRecorded) {
-    setLastError(Whitespace::trimmedSpaces("The recording couldn't be saved. " + outcome.firstError.value_or("")));
+    setLastError("The recording couldn't be saved. " +
+                 outcome.firstError.value_or("It ended before the first picture of the screen was taken."));
     cleanUp(session, false);
     return;
   }
@@ -404,6 +460,16 @@ void RecordingController::save(std::shared_ptr<Session> session,
           return;
         }
         const auto& result = std::get<VideoCompressor::Result>(outcome);
+        // A copy that isn't smaller helps nobody: the recording is saved as it is.
+        std::error_code sizeError;
+        const auto recorded = std::filesystem::file_size(recording, sizeError);
+        if (!sizeError && result.bytes >= 0 && std::uintmax_t(result.bytes) >= recorded) {
+          self->saveWhole(session, recording, done);
+          self->setLastError("A compressed copy wouldn't be smaller than the recording (" +
+                             ByteCountText::file(result.bytes) + " against " +
+                             ByteCountText::file(std::int64_t(recorded)) + "), so the recording was saved as it is.");
+          return;
+        }
         std::optional<RecordingPlan::Destinations> destinations;
         auto destination = [&] {
           destinations = session->plan.destinations(folder, self->saveBaseName(session), self->takenIn(folder));
@@ -416,6 +482,7 @@ void RecordingController::save(std::shared_ptr<Session> session,
           return;
         }
         std::filesystem::path final = std::get<std::filesystem::path>(moved);
+        FileMode::makeKept(final);
         std::vector<std::string> notes;
         if (!result.metTarget)
           notes.push_back("The recording is too long to fit in " +
@@ -427,7 +494,8 @@ void RecordingController::save(std::shared_ptr<Session> session,
           auto original = place(recording, [&] {
             return folder / RecordingPlan::originalName(final.filename().string(), self->takenIn(folder));
           });
-          if (std::holds_alternative<std::string>(original)) {
+          if (auto* path = std::get_if<std::filesystem::path>(&original)) FileMode::makeKept(*path);
+          else {
             // The uncompressed file can't stay beside its copy: kept, and said.
             auto kept = self->keepUnsaved(recording, session->startedAt, session->timeZone);
             if (auto* path = std::get_if<std::filesystem::path>(&kept))
@@ -455,6 +523,8 @@ void RecordingController::saveWhole(std::shared_ptr<Session> session, const std:
     done(*reason);
     return;
   }
+  // Made private in the scratch folder; in the save folder it is the person's.
+  FileMode::makeKept(std::get<std::filesystem::path>(moved));
   delivered(session, std::get<std::filesystem::path>(moved),
             QSize(static_cast<int>(session->plan.width), static_cast<int>(session->plan.height)), std::move(done));
 }
@@ -500,13 +570,12 @@ void RecordingController::cleanUp(std::shared_ptr<Session> session, bool keepScr
 std::variant<std::filesystem::path, std::string> RecordingController::keepUnsaved(const std::filesystem::path& file,
                                                                                    Date startedAt,
                                                                                    const TimeZone& timeZone) const {
-  std::error_code error;
-  std::filesystem::create_directories(services_.unsavedFolder, error);
-  if (error) return error.message();
+  // Only this user may read what is kept.
+  if (std::error_code error = PrivateDirectory::ensure(services_.unsavedFolder)) return error.message();
   std::string base = "Recording " + timeZone.format(startedAt, "yyyy-MM-dd HH.mm.ss");
   std::string extension = FilePath::extension(file.filename().string());
   int number = 1;
-  return place(file, [&] {
+  auto kept = place(file, [&] {
     std::string name = base + (number > 1 ? " " + std::to_string(number) : "");
     ++number;
     std::filesystem::path candidate = services_.unsavedFolder / (extension.empty() ? name : name + "." + extension);
@@ -516,6 +585,8 @@ std::variant<std::filesystem::path, std::string> RecordingController::keepUnsave
     }
     return candidate;
   });
+  if (auto* path = std::get_if<std::filesystem::path>(&kept)) FileMode::makePrivate(*path);
+  return kept;
 }
 
 std::vector<std::filesystem::path> RecordingController::recoverLeftovers() {

@@ -28,6 +28,7 @@ namespace pictrove {
 
 class AppModel;
 class AudioSource;
+class WarmAudioSource;
 class FrameSource;
 class VideoCompressor;
 
@@ -51,6 +52,8 @@ class RecordingController final : public QObject, public NotchRecorder {
   static constexpr const char* compressedName = "Compressed.mp4";
   static constexpr const char* lockName = "Recording.lock";
   static std::string partName(std::size_t number) { return "Part " + std::to_string(number) + ".mp4"; }
+  // Names a file that each area recording's start times are appended to.
+  static constexpr const char* timesVariable = "PICTROVE_RECORDING_TIMES";
 
   RecordingController(AppModel& model, Services services);
   ~RecordingController() override;
@@ -75,6 +78,13 @@ class RecordingController final : public QObject, public NotchRecorder {
     // An agent's clip: no sound whatever the settings say, settings untouched.
     bool withoutSound = false;
   };
+  // Gets what a recording takes a while to open ready while the person picks
+  // what to record: the media module, and the sound the settings ask for,
+  // opened and running so that the recording starts with its first picture.
+  // The next start takes them; `unprepare` lets them go unused.
+  void prepare();
+  void unprepare();
+
   // Starts recording `target` at once; the error when it can't (busy while a
   // recording starts, runs or is being finished).
   std::optional<RecordingError> start(const RecordingTarget& target, StartOptions options);
@@ -103,6 +113,7 @@ class RecordingController final : public QObject, public NotchRecorder {
   struct Finished;
 
   void end(bool streamStopped);
+  void noteStartTimes(Session& session) const;
   void streamStopped(const std::string& reason, std::uint64_t sessionNumber);
   void finished(std::shared_ptr<Session> session, Finished outcome);
   void saveFinished(std::shared_ptr<Session> session);
@@ -141,6 +152,8 @@ class RecordingController final : public QObject, public NotchRecorder {
   std::shared_ptr<Session> session_;
   std::uint64_t sessions_ = 0;
   std::vector<std::function<void()>> whenFinished_;
+  std::unique_ptr<WarmAudioSource> prepared_;
+  bool mediaLoaded_ = false;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

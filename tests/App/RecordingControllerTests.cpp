@@ -1,4 +1,8 @@
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <thread>
@@ -8,6 +12,7 @@
 #include "App/Compression/BackgroundCompressor.h"
 #include "App/Recording/RecordingController.h"
 #include "App/Recording/RecordingStage.h"
+#include "Core/Base/FileMode.h"
 #include "Core/History/CaptureHistory.h"
 #include "Platform/Fake/FakeAudioSource.h"
 #include "Platform/Fake/FakeFrameSource.h"
@@ -33,6 +38,7 @@ class RecordingFixture : public ModelFixture {
     makeAudioSource = [this] {
       auto source = std::make_unique<FakeAudioSource>();
       source->failure = soundFailure;
+      source->lateBy = soundLateBy;
       sound = source.get();
       return std::unique_ptr<AudioSource>(std::move(source));
     };
@@ -62,8 +68,17 @@ class RecordingFixture : public ModelFixture {
     ASSERT_FALSE(recorder().isProcessing());
   }
   std::vector<std::filesystem::path> saved() { return files(saveFolder()); }
+  // The parts of the recording under way.
+  std::vector<std::filesystem::path> parts() {
+    std::vector<std::filesystem::path> out;
+    for (const auto& folder : files(paths.recordingScratchFolder()))
+      for (const auto& file : files(folder))
+        if (file.filename().string().rfind("Part ", 0) == 0) out.push_back(file);
+    return out;
+  }
 
   std::optional<std::string> frameFailure, soundFailure;
+  double soundLateBy = 0;
   FakeFrameSource* frames = nullptr;
   FakeAudioSource* sound = nullptr;
 };
@@ -143,6 +158,90 @@ TEST(RecordingController, ADisplayThatGoesEndsTheRecordingAndSavesWhatWasRecorde
   EXPECT_EQ(f.saved().size(), 1u);
 }
 
+unsigned modeOf(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+TEST(RecordingController, PartsArePrivateAndTheSavedFileTakesTheModeOfTheUsersFiles) {
+  RecordingFixture f;
+  const mode_t before = ::umask(027);
+  ASSERT_FALSE(f.recorder().start(f.display()));
+  f.run(0.4);
+  ASSERT_EQ(f.parts().size(), 1u);
+  EXPECT_EQ(modeOf(f.parts().front()), 0600u);
+  f.recorder().stop();
+  f.waitUntilSaved();
+  ::umask(before);
+  ASSERT_EQ(f.saved().size(), 1u);
+  EXPECT_EQ(modeOf(f.saved().front()), 0640u);
+}
+
+// A part that can't grow (a full disk, here a file-size limit) ends the
+// recording as a display that goes would: what is whole is saved, and said.
+TEST(RecordingController, APartThatCantBeWrittenEndsTheRecordingAtOnce) {
+  RecordingFixture f(nullptr, /*noisyFrames=*/true);
+  ASSERT_FALSE(f.recorder().start(f.display()));
+  f.run(1.5);
+  ASSERT_EQ(f.parts().size(), 1u);
+  const auto written = std::filesystem::file_size(f.parts().front());
+  ASSERT_GT(written, 0u);
+
+  rlimit usual{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &usual), 0);
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit tight = usual;
+  tight.rlim_cur = written + 64 * 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+  // Lifted as the recording ends, before anything is joined or saved.
+  bool lifted = false;
+  QObject::connect(&f.recorder(), &RecordingController::changed, [&] {
+    if (!lifted && !f.recorder().isRecording()) {
+      ::setrlimit(RLIMIT_FSIZE, &usual);
+      lifted = true;
+    }
+  });
+  for (int i = 0; i < 500 && f.recorder().isRecording(); ++i) f.run(0.01);
+  if (!lifted) ::setrlimit(RLIMIT_FSIZE, &usual);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_FALSE(f.recorder().isRecording()) << "the recording ran on with nothing kept";
+  f.recorder().stop();
+  f.waitUntilSaved();
+
+  ASSERT_TRUE(f.recorder().lastError());
+  EXPECT_EQ(*f.recorder().lastError(), "The recording stopped early: Its file couldn't be written (File too large).");
+  auto files = f.saved();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_TRUE(decodesCleanly(files.front()));
+  EXPECT_GT(probedNumber(files.front(), "format=duration"), 0.2);
+}
+
+// A sound server may hand out the first sound a second or more after the
+// stream opened. Opened while the area was picked, the sound doesn't hold
+// the first picture back, so even a short recording has one; opened only at
+// the start, a recording that ends before its first picture says so.
+TEST(RecordingController, AShortRecordingWithLateSoundIsSavedWhenPreparedAndToldWhenNot) {
+  RecordingFixture f;
+  f.soundLateBy = 1.0;
+  f.recorder().prepare();
+  f.run(0.2);
+  ASSERT_FALSE(f.recorder().start(f.display()));
+  f.run(0.3);
+  f.recorder().stop();
+  f.waitUntilSaved();
+  EXPECT_FALSE(f.recorder().lastError()) << *f.recorder().lastError();
+  ASSERT_EQ(f.saved().size(), 1u);
+  EXPECT_TRUE(decodesCleanly(f.saved().front()));
+
+  ASSERT_FALSE(f.recorder().start(f.display()));
+  f.run(0.3);
+  f.recorder().stop();
+  f.waitUntilSaved();
+  EXPECT_EQ(f.saved().size(), 1u);
+  EXPECT_EQ(f.recorder().lastError(),
+            "The recording couldn't be saved. It ended before the first picture of the screen was taken.");
+}
+
 TEST(RecordingController, AnUnwritableSaveFolderKeepsTheRecordingAndSaysWhere) {
   RecordingFixture f;
   std::filesystem::create_directories(f.paths.home);
@@ -157,6 +256,9 @@ TEST(RecordingController, AnUnwritableSaveFolderKeepsTheRecordingAndSaysWhere) {
   ASSERT_TRUE(f.recorder().lastError());
   EXPECT_EQ(f.recorder().lastError()->rfind("Couldn't save the recording to " + f.saveFolder().string() + ": ", 0), 0u);
   EXPECT_NE(f.recorder().lastError()->find(" It's kept in " + kept.front().string() + "."), std::string::npos);
+  // Only this user may read what is kept.
+  EXPECT_EQ(modeOf(f.paths.unsavedRecordingsFolder()), 0700u);
+  EXPECT_EQ(modeOf(kept.front()), 0600u);
 }
 
 TEST(RecordingController, ALeftoverReproSidecarTakesItsNameAndCompressionWithoutACompressorSavesWhole) {
@@ -220,6 +322,29 @@ TEST(RecordingController, ARecordingOverTheLimitIsSavedCompressedWithTheOriginal
   EXPECT_TRUE(ModelFixture::files(f.paths.recordingScratchFolder()).empty());
 }
 
+// A still screen records small; a copy at the limit's rate would be larger,
+// so the recording itself is saved, and the note says why.
+TEST(RecordingController, ACompressedCopyThatWouldntBeSmallerIsNotSaved) {
+  BackgroundCompressor compressor;
+  RecordingFixture f(&compressor);
+  f.change([](CapturePreferences& p) {
+    p.filenamePattern = "Clip";
+    p.recording.systemAudio = false;
+    p.recording.autoCompress = true;
+    p.recording.compressTargetMB = 25;
+    p.recording.keepOriginal = true;
+  });
+  ASSERT_FALSE(f.recorder().start(f.display()));
+  f.run(1.0);
+  f.recorder().stop();
+  for (int i = 0; i < 3000 && f.recorder().isProcessing(); ++i) f.run(0.01);
+  ASSERT_FALSE(f.recorder().isProcessing());
+  ASSERT_EQ(f.saved(), std::vector<std::filesystem::path>{f.saveFolder() / "Clip.mp4"});
+  ASSERT_TRUE(f.recorder().lastError());
+  EXPECT_EQ(f.recorder().lastError()->rfind("A compressed copy wouldn't be smaller than the recording (", 0), 0u)
+      << *f.recorder().lastError();
+}
+
 // The scratch folder on a small disk of its own that fills mid-recording.
 // Mounting needs root.
 TEST(RecordingController, AFullDiskEndsThePartAndSavesWhatWasWritten) {
@@ -268,6 +393,33 @@ TEST(RecordingController, LeftoversOfAKilledRunGoToUnsavedRecordings) {
   EXPECT_EQ(kept.front(), f.paths.unsavedRecordingsFolder() / "Recording 2026-06-01 10.00.00.mp4");
   EXPECT_NEAR(std::get<RecordingTrimmer::Inspection>(RecordingTrimmer::inspect(kept.front())).duration, 1.0, 0.1);
   EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+// A run killed mid-write leaves its last part ending inside a sample: the
+// kept clip leaves out what the file doesn't hold and ends its picture and
+// sound together, so a strict decoder reads it through.
+TEST(RecordingController, ARecoveredClipLeavesOutTheSamplesItsFileCutShort) {
+  RecordingFixture f;
+  const std::vector<int> cuts{60, 700, 5000, 40000};
+  for (int cut : cuts) {
+    auto folder = f.paths.recordingScratchFolder() / ("8A3F0F5E-2B1C-4D5E-9F00-" + std::to_string(100000000000 + cut));
+    std::filesystem::create_directories(folder);
+    writeMovie(folder / "Part 1.mp4", 1.0);
+    writeMovie(folder / "Part 2.mp4", 2.5);
+    std::filesystem::resize_file(folder / "Part 2.mp4", std::filesystem::file_size(folder / "Part 2.mp4") - cut);
+    std::ofstream(folder / RecordingController::lockName) << "2026-06-01T10:00:00Z";
+  }
+  auto kept = f.recorder().recoverLeftovers();
+  ASSERT_EQ(kept.size(), cuts.size());
+  for (const auto& clip : kept) {
+    SCOPED_TRACE(clip.filename().string());
+    ProgramRun strict = runProgram("/usr/bin/ffmpeg", {"-v", "error", "-xerror", "-i", clip.string(), "-f", "null", "-"});
+    EXPECT_EQ(strict.status, 0) << strict.err;
+    EXPECT_TRUE(strict.err.empty()) << strict.err;
+    const double video = probedNumber(clip, "stream=duration", "v"), sound = probedNumber(clip, "stream=duration", "a");
+    EXPECT_GT(video, 1.5);
+    EXPECT_NEAR(sound, video, 0.03);
+  }
 }
 
 TEST(RecordingController, FinishBeforeQuitAnswersOnceTheRecordingIsSaved) {
