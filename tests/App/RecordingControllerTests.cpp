@@ -4,10 +4,14 @@
 
 #include <csignal>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
 #include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include "App/Compression/BackgroundCompressor.h"
 #include "App/Recording/RecordingController.h"
@@ -16,6 +20,7 @@
 #include "Core/History/CaptureHistory.h"
 #include "Platform/Fake/FakeAudioSource.h"
 #include "Platform/Fake/FakeFrameSource.h"
+#include "Platform/FileMove.h"
 #include "Recording/RecordingTrimmer.h"
 #include "tests/App/AppTestSupport.h"
 #include "tests/Recording/MovieSupport.h"
@@ -68,6 +73,17 @@ class RecordingFixture : public ModelFixture {
     ASSERT_FALSE(recorder().isProcessing());
   }
   std::vector<std::filesystem::path> saved() { return files(saveFolder()); }
+  // What `recorder` kept of a killed run's leftovers, once it has answered.
+  static std::vector<std::filesystem::path> recover(RecordingController& recorder) {
+    std::optional<std::vector<std::filesystem::path>> kept;
+    recorder.recoverLeftovers([&](std::vector<std::filesystem::path> files) { kept = std::move(files); });
+    for (int i = 0; i < 3000 && !kept; ++i) {
+      settle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(kept) << "no answer from the recovery";
+    return kept.value_or(std::vector<std::filesystem::path>{});
+  }
   // The parts of the recording under way.
   std::vector<std::filesystem::path> parts() {
     std::vector<std::filesystem::path> out;
@@ -388,7 +404,7 @@ TEST(RecordingController, LeftoversOfAKilledRunGoToUnsavedRecordings) {
   writeMovie(folder / "Part 1.mp4", 0.5);
   writeMovie(folder / "Part 2.mp4", 0.5);
   std::ofstream(folder / RecordingController::lockName) << "2026-06-01T10:00:00Z";
-  auto kept = f.recorder().recoverLeftovers();
+  auto kept = RecordingFixture::recover(f.recorder());
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(kept.front(), f.paths.unsavedRecordingsFolder() / "Recording 2026-06-01 10.00.00.mp4");
   EXPECT_NEAR(std::get<RecordingTrimmer::Inspection>(RecordingTrimmer::inspect(kept.front())).duration, 1.0, 0.1);
@@ -409,7 +425,7 @@ TEST(RecordingController, ARecoveredClipLeavesOutTheSamplesItsFileCutShort) {
     std::filesystem::resize_file(folder / "Part 2.mp4", std::filesystem::file_size(folder / "Part 2.mp4") - cut);
     std::ofstream(folder / RecordingController::lockName) << "2026-06-01T10:00:00Z";
   }
-  auto kept = f.recorder().recoverLeftovers();
+  auto kept = RecordingFixture::recover(f.recorder());
   ASSERT_EQ(kept.size(), cuts.size());
   for (const auto& clip : kept) {
     SCOPED_TRACE(clip.filename().string());
@@ -419,6 +435,94 @@ TEST(RecordingController, ARecoveredClipLeavesOutTheSamplesItsFileCutShort) {
     const double video = probedNumber(clip, "stream=duration", "v"), sound = probedNumber(clip, "stream=duration", "a");
     EXPECT_GT(video, 1.5);
     EXPECT_NEAR(sound, video, 0.03);
+  }
+}
+
+// Hands back a small clip made beforehand as the compressed copy, at once.
+class SmallCopyCompressor final : public VideoCompressor {
+ public:
+  explicit SmallCopyCompressor(std::filesystem::path clip) : clip_(std::move(clip)) {}
+  void compress(const std::filesystem::path&, const RecordingPlan::PostProcessing&, const std::filesystem::path& folder,
+                const std::string& fileName, std::function<void(double)>, std::function<void(Outcome)> done) override {
+    std::filesystem::copy_file(clip_, folder / fileName);
+    Result result{folder / fileName, std::int64_t(std::filesystem::file_size(clip_)), true, 320, 240};
+    QTimer::singleShot(0, [done, result] { done(result); });
+  }
+
+ private:
+  std::filesystem::path clip_;
+};
+
+// Moving a finished recording may take seconds (another file system, a slow
+// disk): the saved file, a compressed copy and a killed run's parts are all
+// moved off the GUI thread, whose timer keeps ticking meanwhile.
+TEST(RecordingController, SlowMovesLeaveTheGuiThreadFree) {
+  struct Case {
+    const char* name;
+    bool compress;
+    bool leftover;
+  };
+  for (const Case& c : {Case{"saved whole", false, false}, Case{"compressed copy", true, false},
+                        Case{"killed run's parts", false, true}}) {
+    SCOPED_TRACE(c.name);
+    RecordingFixture f(nullptr, /*noisyFrames=*/true);
+    const std::filesystem::path clip = f.folder.path() / "small.mp4";
+    writeMovie(clip, 0.2, 64, 48);
+    SmallCopyCompressor compressor(clip);
+    f.change([&](CapturePreferences& p) {
+      p.filenamePattern = "Clip";
+      p.recording.systemAudio = false;
+      p.recording.autoCompress = c.compress;
+    });
+    std::atomic<int> moves = 0;
+    RecordingController::Services services{f.makeFrameSource, f.makeAudioSource, &compressor,
+                                           f.paths.recordingScratchFolder(), f.paths.unsavedRecordingsFolder()};
+    services.moveFile = [&moves](const std::filesystem::path& from, const std::filesystem::path& to) {
+      ++moves;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+      return FileMove::withoutReplacing(from, to);
+    };
+    RecordingController recorder(f.model(), services);
+
+    std::vector<std::filesystem::path> kept;
+    if (c.leftover) {
+      auto folder = f.paths.recordingScratchFolder() / "8A3F0F5E-2B1C-4D5E-9F00-000000000001";
+      std::filesystem::create_directories(folder);
+      writeMovie(folder / "Part 1.mp4", 0.5);
+    } else {
+      ASSERT_FALSE(recorder.start(f.display()));
+      RecordingFixture::run(0.6);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, longestGap = 0;
+    QTimer ticks;
+    ticks.setInterval(20);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+      longestGap = std::max(longestGap, clock.elapsed() - last);
+      last = clock.elapsed();
+    });
+    ticks.start();
+    if (c.leftover) {
+      kept = RecordingFixture::recover(recorder);
+    } else {
+      recorder.stop();
+      for (int i = 0; i < 3000 && recorder.isProcessing(); ++i) {
+        ModelFixture::settle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      ASSERT_FALSE(recorder.isProcessing());
+    }
+    ticks.stop();
+    EXPECT_GE(moves.load(), 1);
+    EXPECT_GE(clock.elapsed(), 1200);
+    EXPECT_LT(longestGap, 600) << "the GUI thread stood still while a file moved";
+    if (c.leftover) {
+      EXPECT_EQ(kept.size(), 1u);
+    } else {
+      EXPECT_FALSE(recorder.lastError()) << *recorder.lastError();
+      EXPECT_EQ(f.saved(), std::vector<std::filesystem::path>{f.saveFolder() / "Clip.mp4"});
+    }
   }
 }
 
