@@ -55,9 +55,12 @@
 #include "App/Settings/SettingsView.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/StatusMenu.h"
+#include "App/Sync/OtherComputersWindow.h"
+#include "App/Sync/SyncController.h"
 #include "Core/Agents/AgentApprovalPrompt.h"
 #include "SibraKit/SibraUpdates/StandardUpdateDriver.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/Sync/OtherComputersState.h"
 
 namespace pictrove {
 
@@ -87,6 +90,7 @@ class WindowCatalog {
     updateWindows();
     aiWindows();
     historyPicks();
+    otherComputers();
     settings();
     recordingCamera();
   }
@@ -491,6 +495,26 @@ class WindowCatalog {
     window->close();
     fx_.change([](CapturePreferences& p) { p.recording.camera.enabled = false; });
     fx_.model().listCameras = nullptr;
+  // Captures on Other Computers with two computers' captures, then empty
+  // once sync is off.
+  void otherComputers() {
+    OtherComputersState state(fx_.paths.dataFolder / "Sync", fx_.now);
+    Json server = Json::object();
+    server["address"] = "https://dav.example/";
+    server["user"] = "me";
+    fx_.defaults.setValue(SyncController::serverKey, server);
+    SyncController& sync = fx_.model().sync();
+    sync.start();
+    SyncPreferences on = sync.preferences();
+    on.enabled = true;
+    sync.setPreferences(on);
+    sync.showWindow();
+    visit(QStringLiteral("other-computers"), *sync.window());
+    SyncPreferences off = sync.preferences();
+    off.enabled = false;
+    sync.setPreferences(off);
+    visit(QStringLiteral("other-computers-empty"), *sync.window());
+    sync.window()->close();
   }
 
   // Every tab of the one Settings window, each named after its tab.
