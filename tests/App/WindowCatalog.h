@@ -495,6 +495,8 @@ class WindowCatalog {
     window->close();
     fx_.change([](CapturePreferences& p) { p.recording.camera.enabled = false; });
     fx_.model().listCameras = nullptr;
+  }
+
   // Captures on Other Computers with two computers' captures, then empty
   // once sync is off.
   void otherComputers() {
