@@ -271,6 +271,26 @@ class AppOnX11 : public ::testing::Test {
 
   void press(const char* keys) { xdotool({"key", keys}); }
 
+  // Opens the tray menu and chooses the item `fromBottom` places up from its
+  // end. Keys reach the menu only once it is up: one more window of ours shows.
+  void chooseTrayItem(int fromBottom) {
+    ToolRun tray;
+    ASSERT_TRUE(waitFor([&] {
+      tray = run("xdotool", {"search", "--onlyvisible", "--class", "^Pictrove$"});
+      return tray.exitCode == 0;
+    })) << "no tray icon";
+    QString icon = QString::fromUtf8(tray.output.trimmed().split('\n').front());
+    auto ours = [] { return run("xdotool", {"search", "--onlyvisible", "--class", "^Pictrove$"}).output.count('\n'); };
+    const qsizetype closed = ours();
+    xdotool({"mousemove", "--window", icon, "5", "5", "click", "1"});
+    ASSERT_TRUE(waitFor([&] { return ours() > closed; })) << "no tray menu";
+    std::this_thread::sleep_for(200ms);
+    QStringList keys{"key"};
+    for (int i = 0; i < fromBottom; ++i) keys << "Up";
+    keys << "Return";
+    xdotool(keys);
+  }
+
   void pickerOpens() {
     ASSERT_TRUE(waitFor([] { return visibleWindowNamed("^Pictrove Picker$"); })) << "no picker";
     std::this_thread::sleep_for(150ms);

@@ -46,19 +46,7 @@ class SettingsOnX11 : public AppOnX11 {
 TEST_F(SettingsOnX11, OneWindowNamesTheNextCaptureAndRecordsAShortcut) {
   launch(saveFolder.string());
   // The tray item opens Settings.
-  ToolRun tray;
-  ASSERT_TRUE(waitFor([&] {
-    tray = run("xdotool", {"search", "--onlyvisible", "--class", "^Pictrove$"});
-    return tray.exitCode == 0;
-  })) << "no tray icon";
-  QString trayIcon = QString::fromUtf8(tray.output.trimmed().split('\n').front());
-  // Keys reach the menu only once it is up: one more window of ours shows.
-  auto ours = [] { return run("xdotool", {"search", "--onlyvisible", "--class", "^Pictrove$"}).output.count('\n'); };
-  const qsizetype closed = ours();
-  clickIn(trayIcon, 5, 5);
-  ASSERT_TRUE(waitFor([&] { return ours() > closed; })) << "no tray menu";
-  std::this_thread::sleep_for(200ms);
-  xdotool({"key", "Up", "Up", "Return"});
+  ASSERT_NO_FATAL_FAILURE(chooseTrayItem(2));
   ASSERT_TRUE(waitFor([] { return visibleWindowNamed("^Pictrove Settings$"); })) << "no Settings from the tray";
   // Two more launches show the same window.
   launchAgain();
