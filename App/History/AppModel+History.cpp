@@ -6,15 +6,14 @@
 #include <unordered_set>
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QPointer>
-#include <QUrl>
 
 #include "App/AI/AIController.h"
 #include "App/Editor/EditorOpener.h"
 #include "App/Repro/ReproController.h"
 #include "App/SendToAgent/SendToAgentController.h"
 #include "App/Shell/AppModel.h"
+#include "App/Shell/FileManager.h"
 #include "Background/Background.h"
 #include "Core/Base/FilePath.h"
 #include "Core/Base/LeftoverFiles.h"
@@ -264,7 +263,7 @@ void AppModel::openInDefaultApp(const HistoryEntry& entry) {
     pruneHistory();
     return;
   }
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(found->string())));
+  FileManager::open(*this, *found);
 }
 
 void AppModel::edit(const HistoryEntry& entry) {

@@ -15,6 +15,9 @@
 #include "App/SendToAgent/AgentToast.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/QtAlerts.h"
+#include "App/Notch/NotchDropHandler.h"
+#include "App/Notch/NotchHUDController.h"
+#include "App/Palette/CommandPalette.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/FileManager.h"
 #include "Background/Background.h"
@@ -161,7 +164,7 @@ void writeEditedCopies(AppModel& model, const std::vector<std::string>& images, 
       [&model, count = images.size(), service](EditedCopies copies) {
         if (copies.written.empty()) QApplication::beep();
         else if (model.revealFile) for (const fs::path& file : copies.written) model.revealFile(file);
-        else FileManager::revealAll(copies.written);
+        else FileManager::revealAll(model, copies.written);
         std::string text = copies.notes.size() == 1 ? copies.notes.front()
                                                     : std::to_string(copies.written.size()) + " of " +
                                                           std::to_string(count) + " images done";
@@ -315,6 +318,12 @@ void runImageService(AppModel& model, ImageService service, const std::vector<st
       return;
     case ImageService::compress:
     case ImageService::redact:
+      // Videos are shrunk one at a time, as when they are dropped on the notch.
+      for (const std::string& video : route.videos) {
+        if (NotchHUDController* notch = model.palette().notch) notch->drops().handle(video);
+        else QApplication::beep();
+      }
+      if (route.images.empty()) return;
       writeEditedCopies(model, route.images, route.service);
       return;
     case ImageService::copyText:
