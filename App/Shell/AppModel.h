@@ -305,7 +305,8 @@ class AppModel final : public QObject {
   // The first picture, upright, at most 600 × 600; none when it can't be made.
   static std::optional<QImage> videoThumbnail(const std::filesystem::path& movie);
   // Moves a file into the history folder under a free name; its new place.
-  std::optional<std::filesystem::path> moveIntoHistory(const std::filesystem::path& file) const;
+  static std::optional<std::filesystem::path> moveIntoHistory(const std::filesystem::path& file,
+                                                              const std::filesystem::path& folder);
 
   // The recording extras that make new files beside a recording
   // (App/Recording/AppModel+TrimAndGIF.cpp): a trimmed copy shown as a new
