@@ -64,6 +64,7 @@ Workers& workers() {
 QObject* guiThread() {
   static QObject* value = [] {
     auto* object = new QObject;
+    object->setObjectName(QStringLiteral("Background answers"));  // as the stall notes name it
     object->moveToThread(QCoreApplication::instance()->thread());
     return object;
   }();

@@ -1,14 +1,19 @@
 #pragma once
 // Notes each time the GUI thread's event loop didn't turn for longer than a
 // limit: a timer on that thread looks at the gap since its last tick and
-// appends "stall <ms> ms at <s> s" to a file. The tests on a display turn it
-// on through PICTROVE_STALL_LOG and list what it found; nothing is timed.
+// appends "stall <ms> ms at <s> s in <receiver> <event>" to a file, naming
+// the event whose handling took the longest part of the gap. The tests on a
+// display turn it on through PICTROVE_STALL_LOG and list what it found;
+// nothing is timed.
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include <QEvent>
 #include <QObject>
+#include <QString>
 #include <QTimer>
 
 namespace pictrove::Background {
@@ -24,8 +29,20 @@ class StallWatch : public QObject {
   static std::optional<std::filesystem::path> fileFromEnvironment();
 
  private:
+  bool eventFilter(QObject* receiver, QEvent* event) override;
   void tick();
+  // The event of the gap before `now` whose handling the next one waited
+  // longest for; empty when none began in it.
+  std::string culprit(std::chrono::steady_clock::time_point since, std::chrono::steady_clock::time_point now) const;
 
+  struct Seen {
+    std::chrono::steady_clock::time_point at;
+    const char* className = nullptr;
+    QString objectName;
+    QEvent::Type type = QEvent::None;
+  };
+  std::array<Seen, 256> seen_;
+  std::size_t next_ = 0;
   std::filesystem::path file_;
   QTimer timer_;
   std::chrono::steady_clock::time_point started_, last_;

@@ -3,17 +3,18 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <thread>
 #include <variant>
 
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QSocketNotifier>
+#include <QTimer>
 
 #include "Core/Base/Environment.h"
 #include "Core/Base/ProgramSearch.h"
@@ -47,13 +48,45 @@ std::variant<pid_t, std::string> spawn(const std::vector<std::string>& arguments
   return pid;
 }
 
-int waitStatus(pid_t pid) {
+// The status of a child that ended, or none while it runs; never waits.
+std::optional<int> reaped(pid_t pid) {
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return -1;
+  pid_t done;
+  while ((done = ::waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+  }
+  if (done == 0) return std::nullopt;
+  if (done < 0) return -1;
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return -1;
+}
+
+// Reaps the child once it ends, so that it leaves no zombie, and hands its
+// status to `exited` on the GUI thread; no thread waits for it. The kernel's
+// descriptor for the process turns readable at its end; without one, a
+// timer looks now and then.
+void reapLater(pid_t pid, std::function<void(int status)> exited) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr) return;  // no event loop: it is reaped with us
+  auto* watcher = new QObject(app);  // asked on the GUI thread
+  auto ended = [watcher, pid, exited = std::move(exited), done = std::make_shared<bool>(false)] {
+    if (*done) return;
+    std::optional<int> status = reaped(pid);
+    if (!status) return;
+    *done = true;
+    watcher->deleteLater();
+    if (exited) exited(*status);
+  };
+  const int fd = int(::syscall(SYS_pidfd_open, pid, 0));
+  if (fd >= 0) {
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, watcher);
+    QObject::connect(notifier, &QSocketNotifier::activated, watcher, ended);
+    QObject::connect(watcher, &QObject::destroyed, [fd] { ::close(fd); });
+  } else {
+    auto* timer = new QTimer(watcher);
+    QObject::connect(timer, &QTimer::timeout, watcher, ended);
+    timer->start(250);
+  }
 }
 
 }  // namespace
@@ -65,8 +98,7 @@ std::optional<std::string> PosixCommandLauncher::find(const std::string& program
 std::optional<std::string> PosixCommandLauncher::start(const std::vector<std::string>& arguments) {
   auto spawned = spawn(arguments);
   if (auto* reason = std::get_if<std::string>(&spawned)) return *reason;
-  // Reaped so that it leaves no zombie behind.
-  std::thread([pid = std::get<pid_t>(spawned)] { waitStatus(pid); }).detach();
+  reapLater(std::get<pid_t>(spawned), nullptr);
   return std::nullopt;
 }
 
@@ -74,11 +106,7 @@ std::optional<std::string> PosixCommandLauncher::run(const std::vector<std::stri
                                                      std::function<void(int status)> exited) {
   auto spawned = spawn(arguments);
   if (auto* reason = std::get_if<std::string>(&spawned)) return *reason;
-  std::thread([pid = std::get<pid_t>(spawned), exited = std::move(exited)]() mutable {
-    int status = waitStatus(pid);
-    if (QCoreApplication* app = QCoreApplication::instance())
-      QMetaObject::invokeMethod(app, [exited = std::move(exited), status] { exited(status); }, Qt::QueuedConnection);
-  }).detach();
+  reapLater(std::get<pid_t>(spawned), std::move(exited));
   return std::nullopt;
 }
 

@@ -4,8 +4,9 @@
 namespace pictrove {
 
 // posix_spawn with standard input, output and error on /dev/null, in a
-// session of its own so that quitting leaves the program running; a thread
-// per program waits for its end.
+// session of its own so that quitting leaves the program running; its end is
+// noticed on the GUI thread's event loop (through its process descriptor),
+// where it is reaped.
 class PosixCommandLauncher final : public CommandLauncher {
  public:
   std::optional<std::string> find(const std::string& program) override;

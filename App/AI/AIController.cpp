@@ -25,7 +25,11 @@ AIController::AIController(AppModel& model, std::unique_ptr<CapturePageReader> r
     : model_(model), reader_(std::move(reader)), indexStore_(std::make_shared<SearchIndexStore>(model.paths().searchIndexFile())) {
   sibraAI_ = std::make_unique<sibra::SibraAI>(appName, sends, model.defaults(), std::move(backends.keys),
                                               std::move(backends.environment));
-  shared_->index = indexStore_->load();
+  // The file may be long (about a second at 10,000 entries): it is read on
+  // the index's lane, and what changes the index meanwhile waits for it.
+  Background::run(
+      Background::lane(indexLane), this, [store = indexStore_] { return store->load(); },
+      [this](CaptureSearchIndex loaded) { indexLoaded(std::move(loaded)); });
   searcher_ = std::make_unique<CaptureSearcher>(model, shared_);
   migrateEngine();
   consentAlert = [this](const sibra::AIEngine& engine, std::function<void(bool)> reply) {
@@ -111,6 +115,23 @@ void AIController::showConsentAlert(const sibra::AIEngine& engine, std::function
 
 bool AIController::searchIsOn() const { return model_.preferences().ai.search; }
 
+void AIController::indexLoaded(CaptureSearchIndex loaded) {
+  {
+    std::unique_lock lock(shared_->lock);
+    shared_->index = std::move(loaded);
+  }
+  loading_ = false;
+  for (auto& waiting : std::exchange(afterLoad_, {})) waiting();
+  Q_EMIT indexChanged();
+  if (indexSavePending_ && !indexSave_.isActive()) saveIndexNow();
+}
+
+bool AIController::waitsForLoad(std::function<void()> change) {
+  if (!loading_) return false;
+  afterLoad_.push_back(std::move(change));
+  return true;
+}
+
 void AIController::changeIndex(const std::function<void(CaptureSearchIndex&)>& change) {
   const std::uint64_t before = shared_->index.revision();
   {
@@ -143,6 +164,7 @@ void AIController::captureRemembered(const HistoryEntry& entry) {
 void AIController::updateIndex(const std::string& path, const std::string& text,
                                const std::optional<std::string>& smartName) {
   if (!searchIsOn()) return;
+  if (waitsForLoad([this, path, text, smartName] { updateIndex(path, text, smartName); })) return;
   const auto& entries = model_.history().entries;
   if (std::none_of(entries.begin(), entries.end(), [&](const HistoryEntry& e) { return e.path == path; })) return;
   changeIndex([&](CaptureSearchIndex& index) { index.update(SearchIndexEntry::make(path, text, smartName)); });
@@ -150,12 +172,14 @@ void AIController::updateIndex(const std::string& path, const std::string& text,
 }
 
 void AIController::captureMoved(const std::string& from, const std::string& to) {
+  if (waitsForLoad([this, from, to] { captureMoved(from, to); })) return;
   if (index().entry(from) == nullptr) return;
   changeIndex([&](CaptureSearchIndex& index) { index.move(from, to); });
   saveIndex();
 }
 
 void AIController::historyChanged() {
+  if (waitsForLoad([this] { historyChanged(); })) return;
   std::set<std::string> paths;
   for (const auto& entry : model_.history().entries) paths.insert(entry.path);
   changeIndex([&](CaptureSearchIndex& index) { index.prune(paths); });
@@ -168,6 +192,8 @@ void AIController::saveIndex() {
 }
 
 void AIController::saveIndexNow() {
+  // Before the file was read there is nothing of it to write back.
+  if (loading_) return;
   if (!std::exchange(indexSavePending_, false)) return;
   indexSave_.stop();
   // A copy is written off the GUI thread: the searcher's lock isn't held
@@ -195,6 +221,7 @@ void AIController::workSucceeded(Work work) {
 }
 
 void AIController::indexRecentCaptures() {
+  if (waitsForLoad([this] { indexRecentCaptures(); })) return;
   auto paths = std::make_shared<std::vector<std::string>>();
   for (const auto& entry : model_.history().entries)
     if (entry.kind == CaptureKind::screenshot && index().entry(entry.path) == nullptr) paths->push_back(entry.path);
@@ -213,6 +240,7 @@ void AIController::catchUp(std::shared_ptr<std::vector<std::string>> paths, std:
 }
 
 void AIController::clearIndex() {
+  if (waitsForLoad([this] { clearIndex(); })) return;
   indexSavePending_ = false;
   indexSave_.stop();
   changeIndex([](CaptureSearchIndex& index) { index.clear(); });

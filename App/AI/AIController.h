@@ -63,8 +63,10 @@ class AIController final : public QObject {
   // Replaceable by tests; the default is an application-modal alert.
   std::function<void(const sibra::AIEngine& engine, std::function<void(bool)> reply)> consentAlert;
 
-  // Read on the GUI thread, the only one that changes it.
+  // Read on the GUI thread, the only one that changes it. Empty until the
+  // index file was read on the index's lane.
   const CaptureSearchIndex& index() const { return shared_->index; }
+  bool indexLoading() const { return loading_; }
   // Searches the index and the history away from the GUI thread.
   CaptureSearcher& searcher() { return *searcher_; }
   const std::optional<std::string>& lastProblem() const { return lastProblem_; }
@@ -170,6 +172,9 @@ class AIController final : public QObject {
   // Changes the index under the searches' lock; observers hear of a change.
   void changeIndex(const std::function<void(CaptureSearchIndex&)>& change);
   void catchUp(std::shared_ptr<std::vector<std::string>> paths, std::size_t next);
+  void indexLoaded(CaptureSearchIndex loaded);
+  // While the index file is read: keeps `change` for after, and says so.
+  bool waitsForLoad(std::function<void()> change);
 
   AppModel& model_;
   std::unique_ptr<CapturePageReader> reader_;
@@ -185,6 +190,8 @@ class AIController final : public QObject {
   std::uint64_t refreshes_ = 0;
   QTimer indexSave_;
   bool indexSavePending_ = false;
+  bool loading_ = true;
+  std::vector<std::function<void()>> afterLoad_;
   std::unique_ptr<RecordingCaptions> captions_;
   // Last, so windows and their requests go before what they use.
   std::unique_ptr<AIWindows> windows_;

@@ -8,6 +8,7 @@
 #include "App/Settings/SettingsForm.h"
 #include "App/Shell/Alerts.h"
 #include "App/Shell/AppModel.h"
+#include "Background/Background.h"
 
 namespace pictrove {
 
@@ -26,8 +27,12 @@ CleanShotImportSection::CleanShotImportSection(SettingsForm& form) : QObject(&fo
 void CleanShotImportSection::start() {
   const std::filesystem::path& home = form_.model().paths().home;
   if (CleanShotImporter::isInstalled(home)) {
-    if (window_) window_->close();
-    window_ = CleanShotImportWindow::showFound(form_.model());
+    QPointer<CleanShotImportSection> self(this);
+    CleanShotImportWindow::showFound(form_.model(), [self](CleanShotImportWindow* window) {
+      if (!self) return;
+      if (self->window_) self->window_->close();
+      self->window_ = window;
+    });
     return;
   }
   QString chosen = QFileDialog::getOpenFileName(
@@ -37,12 +42,14 @@ void CleanShotImportSection::start() {
 }
 
 void CleanShotImportSection::openFile(const std::filesystem::path& file) {
-  auto read = CleanShotImporter::read(file);
-  if (auto* problem = std::get_if<ImportFileProblem>(&read)) {
-    form_.model().alerts().show(tr("Couldn't import the settings").toStdString(), message(*problem));
-    return;
-  }
-  review(CleanShotImporter::plan(std::get<PropertyList::Dictionary>(read), form_.model()));
+  Background::run(Background::pool(), this, [file] { return CleanShotImporter::read(file); },
+                  [this](std::variant<PropertyList::Dictionary, ImportFileProblem> read) {
+                    if (auto* problem = std::get_if<ImportFileProblem>(&read)) {
+                      form_.model().alerts().show(tr("Couldn't import the settings").toStdString(), message(*problem));
+                      return;
+                    }
+                    review(CleanShotImporter::plan(std::get<PropertyList::Dictionary>(read), form_.model()));
+                  });
 }
 
 void CleanShotImportSection::review(std::optional<CleanShotImport::Plan> plan) {

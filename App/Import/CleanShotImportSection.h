@@ -22,8 +22,8 @@ class CleanShotImportSection final : public QObject {
 
   // The review of the preferences found, or the file dialog without them.
   void start();
-  // The review of a chosen file; a file that can't be used is said so in an
-  // alert and nothing opens.
+  // The review of a chosen file, once read off the GUI thread; a file that
+  // can't be used is said so in an alert and nothing opens.
   void openFile(const std::filesystem::path& file);
   // The review open now, if any.
   CleanShotImportWindow* window() const { return window_; }

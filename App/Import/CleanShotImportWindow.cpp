@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "App/Import/CleanShotImporter.h"
+#include "Background/Background.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/MakerPalette.h"
 #include "App/Shell/Symbols.h"
@@ -141,14 +142,18 @@ void CleanShotImportWindow::importSelected() {
   close();
 }
 
-CleanShotImportWindow* CleanShotImportWindow::showFound(AppModel& model) {
-  auto values = CleanShotImporter::values(model.paths().home);
-  auto* window =
-      new CleanShotImportWindow(model, values ? std::optional(CleanShotImporter::plan(*values, model)) : std::nullopt);
-  window->show();
-  window->raise();
-  window->activateWindow();
-  return window;
+void CleanShotImportWindow::showFound(AppModel& model, std::function<void(CleanShotImportWindow*)> shown) {
+  Background::run(
+      Background::pool(), &model, [home = model.paths().home] { return CleanShotImporter::values(home); },
+      [&model, shown = std::move(shown)](std::optional<PropertyList::Dictionary> values) {
+        // The plan is made against the settings of this moment.
+        auto* window = new CleanShotImportWindow(
+            model, values ? std::optional(CleanShotImporter::plan(*values, model)) : std::nullopt);
+        window->show();
+        window->raise();
+        window->activateWindow();
+        if (shown) shown(window);
+      });
 }
 
 }  // namespace pictrove

@@ -2,6 +2,7 @@
 // The review of a settings import: every change with a tick box (all ticked
 // at first), what is not imported and why, and a button that applies
 // exactly the ticked changes. Nothing changes before that button.
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -23,8 +24,9 @@ class CleanShotImportWindow final : public QWidget {
  public:
   // Without a plan the window says CleanShot X's settings aren't here.
   CleanShotImportWindow(AppModel& model, std::optional<CleanShotImport::Plan> plan, QWidget* parent = nullptr);
-  // A new review of the preferences found in the home folder, shown.
-  static CleanShotImportWindow* showFound(AppModel& model);
+  // A new review of the preferences found in the home folder, shown once
+  // they were read off the GUI thread; `shown` hears of it.
+  static void showFound(AppModel& model, std::function<void(CleanShotImportWindow*)> shown = {});
 
   const std::set<std::string>& selected() const { return selected_; }
   void setTicked(const std::string& id, bool ticked);

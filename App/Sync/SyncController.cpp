@@ -11,6 +11,7 @@
 #include "App/Shell/Alerts.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/FileManager.h"
+#include "Background/Background.h"
 #include "Core/Base/AtomicFile.h"
 #include "Core/Base/StoredJsonText.h"
 #include "Core/Sync/HistorySync.h"
@@ -47,10 +48,8 @@ SyncController::SyncController(AppModel& model) : SyncController(model, Services
 
 SyncController::SyncController(AppModel& model, Services services)
     : model_(model), services_(std::move(services)), preferences_(SyncPreferences::load(model.defaults())) {
-  if (!services_.secrets) {
-    ownSecrets_ = std::make_unique<LibsecretStore>();
-    services_.secrets = ownSecrets_.get();
-  }
+  if (services_.secrets) secrets_ = std::shared_ptr<SecretStore>(services_.secrets, [](SecretStore*) {});
+  else secrets_ = std::make_shared<LibsecretStore>();
   if (!services_.makeServer)
     services_.makeServer = [](const WebDavAccount& account) { return std::make_unique<WebDavServer>(account); };
   if (!services_.computerName) services_.computerName = [] { return computerName(); };
@@ -68,11 +67,9 @@ SyncController::SyncController(AppModel& model, Services services)
   connect(&timer_, &QTimer::timeout, this, [this] { schedule(0); });
 }
 
-SyncController::~SyncController() {
-  // Quitting never waits for the server: a transfer under way ends now.
-  if (auto server = runningServer_.lock()) server->cancel();
-  if (worker_.joinable()) worker_.join();
-}
+// Quitting never waits for the server: the end of this object asks the run
+// under way to stop, which cancels its transfer.
+SyncController::~SyncController() = default;
 
 fs::path SyncController::folder() const { return model_.paths().dataFolder / "Sync"; }
 
@@ -126,12 +123,12 @@ std::optional<SyncController::Server> SyncController::server() const {
 std::optional<std::string> SyncController::setServer(const Server& server, const std::string& password) {
   if (!WebDavServer::acceptsAddress(server.address)) return std::string(message(SyncServerError::notSet));
   if (!password.empty()) {
-    if (auto failure = services_.secrets->save(std::string(secretService), secretAccount(server),
+    if (auto failure = secrets_->save(std::string(secretService), secretAccount(server),
                                                "Pictrove sync server " + server.address, password))
       return failure;
   }
   auto old = this->server();
-  if (old && !(*old == server)) services_.secrets->remove(std::string(secretService), secretAccount(*old));
+  if (old && !(*old == server)) secrets_->remove(std::string(secretService), secretAccount(*old));
   Json record = Json::object();
   record["address"] = server.address;
   record["user"] = server.user;
@@ -159,7 +156,7 @@ std::optional<std::string> SyncController::setServer(const Server& server, const
   return std::nullopt;
 }
 
-std::optional<std::string> SyncController::secretsUnavailable() { return services_.secrets->unavailable(); }
+std::optional<std::string> SyncController::secretsUnavailable() { return secrets_->unavailable(); }
 
 void SyncController::syncNow() {
   if (preferences_.enabled && hasServer()) schedule(0);
@@ -298,15 +295,37 @@ void SyncController::run(bool withdrawOnly) {
     return;
   }
   Server where = *server();
-  auto password = services_.secrets->password(std::string(secretService), secretAccount(where));
+  running_ = true;
+  // The secret store may wait on a locked keyring: never on the GUI thread.
+  Background::run(
+      Background::lane(secretsLane), this,
+      [secrets = secrets_, account = secretAccount(where)] {
+        std::pair<std::optional<std::string>, std::optional<std::string>> found;
+        found.first = secrets->password(std::string(secretService), account);
+        if (!found.first) found.second = secrets->unavailable();
+        return found;
+      },
+      [this, withdrawOnly, where](std::pair<std::optional<std::string>, std::optional<std::string>> found) {
+        cycle(withdrawOnly, where, std::move(found.first), std::move(found.second));
+      });
+}
+
+void SyncController::cycle(bool withdrawOnly, const Server& where, std::optional<std::string> password,
+                           std::optional<std::string> unavailable) {
+  running_ = false;
+  if (server() != where) {
+    // Another server was set while its password was looked up.
+    if (hasServer()) run(withdrawOnly);
+    return;
+  }
   if (!password) {
+    runAgain_ = false;
     if (withdrawOnly) return;
-    problem_ = services_.secrets->unavailable().value_or(
+    problem_ = unavailable.value_or(
         "The sync server's password isn't in the secret service. Enter it again in Settings, General.");
     Q_EMIT changed();
     return;
   }
-  if (worker_.joinable()) worker_.join();
   running_ = true;
   syncing_ = !withdrawOnly;
   tokenDropped_ = false;
@@ -327,16 +346,16 @@ void SyncController::run(bool withdrawOnly) {
   input.now = [startedAt] { return startedAt; };
   for (const auto& [id, error] : unwritable_) input.unwritable.insert(id);
   std::shared_ptr<SyncServer> server = services_.makeServer(WebDavAccount{where.address, where.user, *password});
-  runningServer_ = server;
   int generation = generation_;
-  worker_ = std::thread([this, server, input = std::move(input), withdrawOnly, generation, where]() mutable {
-    SyncCycle::Output output = SyncCycle::run(*server, std::move(input));
-    QMetaObject::invokeMethod(
-        this, [this, output = std::move(output), withdrawOnly, generation, where]() mutable {
-          finish(std::move(output), withdrawOnly, generation, where);
-        },
-        Qt::QueuedConnection);
-  });
+  Background::run(
+      Background::lane(syncLane), this,
+      [server, input = std::move(input)](const Background::Token& token) mutable {
+        std::stop_callback cancel(token.stopToken(), [server] { server->cancel(); });
+        return SyncCycle::run(*server, std::move(input));
+      },
+      [this, withdrawOnly, generation, where](SyncCycle::Output output) {
+        finish(std::move(output), withdrawOnly, generation, where);
+      });
 }
 
 void SyncController::finish(SyncCycle::Output output, bool withdrawOnly, int generation, const Server& where) {

@@ -1,15 +1,15 @@
 #pragma once
 // Keeps the settings and the capture history in step with the person's other
-// computers through their WebDAV server. Runs are scheduled here and
-// performed by SyncCycle on a worker thread, one at a time; what a run
-// changed comes back to the main thread and is folded into the state there.
+// computers through their WebDAV server. Runs are scheduled here; the
+// password is looked up on the secret store's lane and the run performed by
+// SyncCycle on the sync lane, one at a time; what a run changed comes back to
+// the main thread and is folded into the state there.
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <QObject>
@@ -51,6 +51,10 @@ class SyncController final : public QObject, public OtherComputerCaptures {
   static constexpr std::string_view serverKey = "sync.server";
   static constexpr std::string_view deviceKey = "sync.deviceID";
   static constexpr std::string_view secretService = "dev.lumvik.pictrove.sync";
+  // A locked keyring holds up only the secret store's lane; a slow server
+  // only the sync lane.
+  static constexpr const char* secretsLane = "Secret store";
+  static constexpr const char* syncLane = "Sync";
 
   explicit SyncController(AppModel& model);
   SyncController(AppModel& model, Services services);
@@ -122,6 +126,10 @@ class SyncController final : public QObject, public OtherComputerCaptures {
   void removeUnpublished();
   void removeDownloadedFiles();
   void run(bool withdrawOnly = false);
+  // The run once the secret store answered: `password` is none when it has
+  // none, with the sentence `unavailable` when no secret service answers.
+  void cycle(bool withdrawOnly, const Server& where, std::optional<std::string> password,
+             std::optional<std::string> unavailable);
   void finish(SyncCycle::Output output, bool withdrawOnly, int generation, const Server& where);
   // Tells the person, once, of files this disk refused and of downloads
   // stopped for room.
@@ -132,7 +140,8 @@ class SyncController final : public QObject, public OtherComputerCaptures {
 
   AppModel& model_;
   Services services_;
-  std::unique_ptr<SecretStore> ownSecrets_;
+  // Shared with the lookups under way on the secret store's lane.
+  std::shared_ptr<SecretStore> secrets_;
   SyncPreferences preferences_;
   std::optional<bool> accountAvailable_;
   bool syncing_ = false;
@@ -154,8 +163,6 @@ class SyncController final : public QObject, public OtherComputerCaptures {
   bool spaceTold_ = false;
   // The state file is there but couldn't be read: moved aside before a save.
   bool keepStateAside_ = false;
-  std::weak_ptr<SyncServer> runningServer_;
-  std::thread worker_;
 };
 
 }  // namespace pictrove

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -7,13 +8,17 @@
 namespace pictrove {
 
 // Passwords in memory; `missing`, when set, stands for no secret service.
+// Set before use: the lookups run on a worker.
 class FakeSecretStore final : public SecretStore {
  public:
   std::map<std::pair<std::string, std::string>, std::string> passwords;
   std::optional<std::string> missing;
+  // Runs in each lookup first, as a locked keyring that takes its time.
+  std::function<void()> slowly;
 
   std::optional<std::string> unavailable() override { return missing; }
   std::optional<std::string> password(const std::string& service, const std::string& account) override {
+    if (slowly) slowly();
     auto it = passwords.find({service, account});
     if (missing || it == passwords.end()) return std::nullopt;
     return it->second;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "Background/Background.h"
 #include "Core/Base/Base64.h"
 #include "Imaging/TextReader.h"
 #include "SibraKit/SibraAI/AIImageCoding.h"
@@ -282,11 +283,12 @@ AIAvailability Availability::current() {
   const bool stale = !shared_->probedAt || Clock::now() - *shared_->probedAt > std::chrono::seconds(2);
   if (stale && !shared_->probing) {
     shared_->probing = true;
-    std::thread([shared = shared_, address = address_] {
+    // The probe holds only the shared state; the end of this object cancels it.
+    pictrove::Background::run(pictrove::Background::pool(), [shared = shared_, address = address_] {
       std::optional<std::string> model;
       AIAvailability now = probe(address, shared->stop, &model);
       record(*shared, now, std::move(model));
-    }).detach();
+    });
   }
   return shared_->last;
 }

@@ -4,8 +4,7 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <thread>
-
+#include "Background/Background.h"
 #include "Core/Base/Unicode.h"
 #include "SibraKit/SibraAI/CloudRequest.h"
 
@@ -34,7 +33,6 @@ SibraAI::SibraAI(std::string appName, std::string sends, pictrove::DefaultsStore
       defaults_(defaults),
       keys_(std::move(keys)),
       environment_(std::move(environment)) {
-  keyThread_.setMaxThreadCount(1);
   if (auto stored = defaults_.stringValue(engineKey))
     if (auto parsed = AIEngine::parse(*stored)) engine_ = *parsed;
   if (auto list = defaults_.value(consentKey); list && list->is_array())
@@ -52,20 +50,15 @@ SibraAI::SibraAI(std::string appName, std::string sends, pictrove::DefaultsStore
   refresh();
 }
 
-SibraAI::~SibraAI() {
-  alive_.reset();
-  keyThread_.waitForDone();
-}
+// The key lane's work holds the key store itself and ends on its own.
+SibraAI::~SibraAI() { alive_.reset(); }
 
 template <class Result>
 void SibraAI::onKeyThread(std::function<Result()> work, std::function<void(Result)> then) {
-  QPointer<SibraAI> self(this);
-  keyThread_.start([work = std::move(work), then = std::move(then), self]() mutable {
-    auto result = std::make_shared<Result>(work());
-    onMainThread([self, then = std::move(then), result] {
-      if (self && then) then(std::move(*result));
-    });
-  });
+  pictrove::Background::run(pictrove::Background::lane(keyLane), this, std::move(work),
+                            [then = std::move(then)](Result result) {
+                              if (then) then(std::move(result));
+                            });
 }
 
 void SibraAI::setEngine(const AIEngine& engine) {
@@ -235,27 +228,46 @@ void SibraAI::run(const AIEngine& engine, const AIRequest& request, QPointer<AIS
     finish(std::nullopt);
   };
   const AIEnvironment environment = environment_;
+  // On the shared pool, owned here: this object's end or quitting cancels
+  // the request, whose answer reaches the stream only while it lives.
+  auto cancelled = [cancellation](const pictrove::Background::Token& token) {
+    return std::make_unique<std::stop_callback<std::function<void()>>>(
+        token.stopToken(), std::function<void()>([cancellation] { cancellation->cancel(); }));
+  };
   if (auto p = engine.cloudProvider()) {
-    std::thread([keys = keys_, environment, provider = *p, model = model(*p), request, cancellation, single] {
-      const auto key = keys->key(provider);
-      if (!key) return single(AIFailure(SibraAIError::unavailable(AIUnavailableReason::noKey(provider))));
-      auto made = CloudRequest::make(provider, model, *key, request);
-      if (auto f = std::get_if<AIFailure>(&made)) return single(*f);
-      auto sent = environment.send(std::get<HttpRequest>(made), *cancellation);
-      if (auto f = std::get_if<AIFailure>(&sent)) return single(*f);
-      const auto& response = std::get<HttpResponse>(sent);
-      single(CloudRequest::answer(provider, response.status, response.body));
-    }).detach();
+    pictrove::Background::run(
+        pictrove::Background::pool(), this,
+        [keys = keys_, environment, provider = *p, model = model(*p), request, cancellation, single,
+         cancelled](const pictrove::Background::Token& token) {
+          auto stop = cancelled(token);
+          const auto key = keys->key(provider);
+          if (!key) return single(AIFailure(SibraAIError::unavailable(AIUnavailableReason::noKey(provider))));
+          auto made = CloudRequest::make(provider, model, *key, request);
+          if (auto f = std::get_if<AIFailure>(&made)) return single(*f);
+          auto sent = environment.send(std::get<HttpRequest>(made), *cancellation);
+          if (auto f = std::get_if<AIFailure>(&sent)) return single(*f);
+          const auto& response = std::get<HttpResponse>(sent);
+          single(CloudRequest::answer(provider, response.status, response.body));
+        },
+        [] {});
   } else if (auto t = engine.commandLineTool()) {
-    std::thread([environment, tool = *t, request, cancellation, single] {
-      single(environment.commandLine(tool, request, *cancellation));
-    }).detach();
+    pictrove::Background::run(
+        pictrove::Background::pool(), this,
+        [environment, tool = *t, request, cancellation, single, cancelled](const pictrove::Background::Token& token) {
+          auto stop = cancelled(token);
+          single(environment.commandLine(tool, request, *cancellation));
+        },
+        [] {});
   } else {
-    std::thread([environment, request, cancellation, deliver, finish] {
-      auto outcome = environment.local(request, *cancellation, [&](const std::string& piece) { deliver(piece); });
-      if (auto f = std::get_if<AIFailure>(&outcome)) return finish(*f);
-      finish(std::nullopt);
-    }).detach();
+    pictrove::Background::run(
+        pictrove::Background::pool(), this,
+        [environment, request, cancellation, deliver, finish, cancelled](const pictrove::Background::Token& token) {
+          auto stop = cancelled(token);
+          auto outcome = environment.local(request, *cancellation, [&](const std::string& piece) { deliver(piece); });
+          if (auto f = std::get_if<AIFailure>(&outcome)) return finish(*f);
+          finish(std::nullopt);
+        },
+        [] {});
   }
 }
 
@@ -323,21 +335,20 @@ void SibraAI::removeKey(CloudProvider provider, std::function<void()> done) {
 }
 
 void SibraAI::testKey(CloudProvider provider, std::function<void(AIKeyCheck)> done) {
-  QPointer<SibraAI> self(this);
-  // The test may wait on the network for 20 s: not on the key thread, which
+  // The test may wait on the network for 20 s: not on the key lane, which
   // saves and removes keys.
-  std::thread([keys = keys_, send = environment_.send, provider, done, self] {
-    AIKeyCheck check;
-    if (auto key = keys->key(provider)) {
-      Cancellation never;
-      check = AIKeyCheck::judge(send(CloudRequest::keyCheck(provider, *key), never));
-    } else {
-      check = AIKeyCheck::failed(AIUnavailableReason::noKey(provider).message());
-    }
-    onMainThread([self, done, check] {
-      if (self && done) done(check);
-    });
-  }).detach();
+  pictrove::Background::run(
+      pictrove::Background::pool(), this,
+      [keys = keys_, send = environment_.send, provider] {
+        if (auto key = keys->key(provider)) {
+          Cancellation never;
+          return AIKeyCheck::judge(send(CloudRequest::keyCheck(provider, *key), never));
+        }
+        return AIKeyCheck::failed(AIUnavailableReason::noKey(provider).message());
+      },
+      [done](AIKeyCheck check) {
+        if (done) done(check);
+      });
 }
 
 }  // namespace sibra

@@ -2,8 +2,8 @@
 // The one object through which an application uses the AI engines: the
 // engine choice and consents (kept in the defaults), the saved keys, the
 // route of every request, the consent question, and the answer as a stream.
-// Lives on the main thread; key-store calls and engine work run on threads of
-// its own and report back there.
+// Lives on the main thread; key-store calls run on a lane and engine work on
+// the shared pool (Background), owned by this object, and report back there.
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,7 +14,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QThreadPool>
 
 #include "Core/Base/DefaultsStore.h"
 #include "SibraKit/SibraAI/AIEngine.h"
@@ -97,7 +96,10 @@ class SibraAI final : public QObject {
   void saveConsent();
   void ask(const AIEngine& engine, std::function<void(bool)> reply);
   void run(const AIEngine& engine, const AIRequest& request, QPointer<AIStream> stream, CancellationPtr cancellation);
-  // Runs `work` on the key thread, then `then` with its result here.
+  // The desktop's key store, one call at a time: a locked keyring holds up
+  // only this lane.
+  static constexpr const char* keyLane = "AI keys";
+  // Runs `work` on the key lane, then `then` with its result here.
   template <class Result>
   void onKeyThread(std::function<Result()> work, std::function<void(Result)> then);
 
@@ -111,7 +113,6 @@ class SibraAI final : public QObject {
   std::optional<AIEngine> pendingConsent_;
   std::function<void(bool)> waitingQuestion_;
   bool syncsKeys_ = true;
-  QThreadPool keyThread_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

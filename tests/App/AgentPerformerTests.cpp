@@ -378,6 +378,7 @@ TEST_F(Performers, AStillPairJoinsTheHistoryAndAGifDoesNot) {
 
 TEST_F(Performers, HistorySearchAnswersTheBestTenAndHidesSensitiveNames) {
   f.change([](CapturePreferences& p) { p.ai.search = true; });
+  ASSERT_TRUE(ModelFixture::settleFiles());  // the index file read
   for (int i = 0; i < 25; ++i) {
     const std::string name = "Shot " + std::to_string(i) + ".png";
     // What naming learnt before the capture entered the history.

@@ -42,6 +42,7 @@
 #include "Platform/Fake/FakeFileOpener.h"
 #include "Platform/Fake/FakeTrash.h"
 #include "Background/Background.h"
+#include "tests/Support/Lanes.h"
 #include "tests/Support/TemporaryFolder.h"
 
 namespace pictrove {
@@ -228,15 +229,7 @@ class ModelFixture {
 
   // Waits, serving events, until History.json and the search index hold
   // what was saved so far and the answers of those saves have come back.
-  static bool settleFiles() {
-    QObject owner;
-    int done = 0;
-    for (const char* lane : {AppModel::historyLane, AIController::indexLane})
-      Background::run(Background::lane(lane), &owner, [] {}, [&done] { ++done; });
-    QDeadlineTimer deadline(10000);
-    while (done < 2 && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done == 2;
-  }
+  static bool settleFiles() { return settleLanes({AppModel::historyLane, AIController::indexLane}); }
 
   void change(const std::function<void(CapturePreferences&)>& edit) {
     CapturePreferences p = model().preferences();

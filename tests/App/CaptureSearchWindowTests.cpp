@@ -63,6 +63,7 @@ class CaptureSearch : public ::testing::Test {
   CaptureSearch() {
     f.model().editor = &editors;
     f.change([](CapturePreferences& p) { p.ai.search = true; });
+    EXPECT_TRUE(ModelFixture::settleFiles());  // the index file read
   }
 
   // A screenshot file in the history, indexed with `text` and `smartName`.
@@ -209,6 +210,8 @@ TEST_F(CaptureSearch, IndexChangesAreSavedOnceABurstAndAtQuit) {
   f.restart();  // quitting: the waiting save is written before the model goes
   EXPECT_EQ(writes.count(), 2);
   EXPECT_EQ(SearchIndexStore(f.paths.searchIndexFile()).load(), latest);
+  f.model().ai();
+  ASSERT_TRUE(ModelFixture::settleFiles());  // read at the start, off the GUI thread
   EXPECT_EQ(f.model().ai().index(), latest);
 }
 

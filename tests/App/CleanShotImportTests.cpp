@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QTest>
 
 #include "App/Import/CleanShotImportSection.h"
 #include "App/Import/CleanShotImporter.h"
@@ -50,6 +51,14 @@ class CleanShotImportTest : public ::testing::Test {
     if (!view_) view_ = std::make_unique<GeneralSettingsView>(f.model());
     return *view_->findChild<CleanShotImportSection*>();
   }
+  // The file is read off the GUI thread: its review, or the alert that it
+  // can't be used, comes after.
+  CleanShotImportWindow* opened(const fs::path& file) {
+    f.alerts.shown.clear();
+    section().openFile(file);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return section().window() != nullptr || !f.alerts.shown.empty(); }, 10000));
+    return section().window();
+  }
 
   ModelFixture f;
   std::unique_ptr<GeneralSettingsView> view_;
@@ -62,8 +71,7 @@ TEST_F(CleanShotImportTest, OnlyTheTickedChangesOfABinaryFileAreApplied) {
   ASSERT_FALSE(before.playSound);
   ASSERT_EQ(before.imageFormat, ImageFormat::png);
 
-  section().openFile(file);
-  CleanShotImportWindow* window = section().window();
+  CleanShotImportWindow* window = opened(file);
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->selected(), (std::set<std::string>{"imageFormat", "playSound"}));
   EXPECT_EQ(window->importTitle(), "Import 2 Settings");
@@ -81,8 +89,8 @@ TEST_F(CleanShotImportTest, OnlyTheTickedChangesOfABinaryFileAreApplied) {
 }
 
 TEST_F(CleanShotImportTest, UntickingEverythingDisablesImportAndCancelChangesNothing) {
-  section().openFile(binaryPlist(f.folder.path() / "chosen", "prefs.plist", preferencesXml));
-  CleanShotImportWindow* window = section().window();
+  CleanShotImportWindow* window = opened(binaryPlist(f.folder.path() / "chosen", "prefs.plist", preferencesXml));
+  ASSERT_NE(window, nullptr);
   for (QCheckBox* box : window->findChildren<QCheckBox*>()) box->click();
   EXPECT_EQ(window->importTitle(), "Import 0 Settings");
   EXPECT_FALSE(window->importButton()->isEnabled());
@@ -117,9 +125,7 @@ TEST_F(CleanShotImportTest, AFileThatCantBeUsedIsSaidSoAndAppliesNothing) {
       {"missing.plist", ImportFileProblem::missing},
   };
   for (const Case& c : cases) {
-    f.alerts.shown.clear();
-    section().openFile(folder / c.name);
-    EXPECT_EQ(section().window(), nullptr) << c.name;
+    EXPECT_EQ(opened(folder / c.name), nullptr) << c.name;
     ASSERT_EQ(f.alerts.shown.size(), 1u) << c.name;
     EXPECT_EQ(f.alerts.shown.front().first, "Couldn't import the settings");
     EXPECT_EQ(f.alerts.shown.front().second, message(c.problem)) << c.name;
@@ -147,7 +153,7 @@ TEST_F(CleanShotImportTest, PreferencesBroughtAlongAreFoundTheNewestEditionWinni
   EXPECT_EQ(CleanShotImporter::values(f.paths.home)->at("screenshotFormat"), PropertyList("jpg"));
 
   section().start();
-  ASSERT_NE(section().window(), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return section().window() != nullptr; }, 10000));
   EXPECT_EQ(section().window()->subtitle(), "Here is exactly what will change. Uncheck anything you want to keep.");
 }
 
@@ -177,7 +183,7 @@ TEST_F(CleanShotImportTest, TheFirstRunGuideOffersTheImportWhileTheOtherToolsSet
   EXPECT_EQ(import->text(), "Import\u2026");
   int before = reviews();
   import->click();
-  EXPECT_EQ(reviews(), before + 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return reviews() == before + 1; }, 10000));
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* review = qobject_cast<CleanShotImportWindow*>(w); review && review->isVisible()) {
       EXPECT_EQ(review->subtitle(), "Here is exactly what will change. Uncheck anything you want to keep.");

@@ -38,8 +38,14 @@ PageReading page(const std::string& text) {
 
 class SearchIndexUpkeep : public ::testing::Test {
  protected:
-  SearchIndexUpkeep() {
+  SearchIndexUpkeep() { start(); }
+
+  // The model, with its index file read (on the index's lane).
+  void start() {
     fixture.model().makePageReader = [this] { return std::make_unique<FakePageReader>(reads); };
+    ai();
+    EXPECT_TRUE(ModelFixture::settleFiles());
+    EXPECT_FALSE(ai().indexLoading());
   }
 
   AppModel& model() { return fixture.model(); }
@@ -160,6 +166,36 @@ TEST_F(SearchIndexUpkeep, FollowsTheHistory) {
   fixture.change([](CapturePreferences& p) { p.historyLimit = 1; });
   EXPECT_EQ(ai().index().entry(moved.path), nullptr);
   EXPECT_EQ(stored().entries().size(), 1u);
+}
+
+// The index file is read off the GUI thread: what changes the index while it
+// is read applies to what was read, and is written back with it.
+TEST_F(SearchIndexUpkeep, ChangesMadeWhileTheFileIsReadApplyToWhatWasRead) {
+  search(true);
+  HistoryEntry first = remember("First.png");
+  answer(page("first text"));
+  HistoryEntry second = remember("Second.png");
+  answer(page("second text"));
+  ASSERT_EQ(stored().entries().size(), 2u);
+  // The captures are there at the next start, so the history keeps them.
+  std::filesystem::create_directories(fixture.saveFolder());
+  for (const HistoryEntry& entry : {first, second}) std::ofstream(entry.path) << "capture";
+
+  fixture.restart().makePageReader = [this] { return std::make_unique<FakePageReader>(reads); };
+  ASSERT_TRUE(ai().indexLoading());
+  HistoryEntry moved = first;
+  moved.path = (fixture.saveFolder() / "Moved.png").string();
+  model().remember(moved);
+  model().ai().captureRemembered(second);  // read again: the text comes while the file is still read
+  answer(page("second text, read again"));
+  ASSERT_TRUE(ModelFixture::settleFiles());
+  ASSERT_FALSE(ai().indexLoading());
+  EXPECT_EQ(ai().index().entry(first.path), nullptr);
+  ASSERT_NE(ai().index().entry(moved.path), nullptr);
+  EXPECT_EQ(ai().index().entry(moved.path)->text, "first text");
+  ASSERT_NE(ai().index().entry(second.path), nullptr);
+  EXPECT_EQ(ai().index().entry(second.path)->text, "second text, read again");
+  EXPECT_EQ(stored(), ai().index());
 }
 
 TEST_F(SearchIndexUpkeep, ReadingFinishedAfterTheCaptureLeftIsDropped) {

@@ -24,6 +24,7 @@
 
 #include "Background/Background.h"
 #include "Background/StallWatch.h"
+#include "tests/Support/GuiTicks.h"
 #include "tests/Support/TemporaryFolder.h"
 
 namespace pictrove {
@@ -47,30 +48,6 @@ bool sleepUnlessStopped(const Background::Token& token, std::chrono::millisecond
   }
   return true;
 }
-
-// A 20 ms timer on this thread. A slow fake that waits for its ticks ends
-// only if the event loop keeps turning while the fake runs; one that blocked
-// it would wait out its limit instead.
-struct Ticks {
-  QTimer timer;
-  std::shared_ptr<std::atomic<int>> count = std::make_shared<std::atomic<int>>(0);
-  Ticks() {
-    timer.setInterval(20);
-    QObject::connect(&timer, &QTimer::timeout, [count = count] { ++*count; });
-    timer.start();
-  }
-  // For the worker: true once `n` more ticks came, false after 10 s without.
-  std::function<bool()> waiter(int n) const {
-    return [count = count, n] {
-      const int until = *count + n;
-      auto limit = std::chrono::steady_clock::now() + 10s;
-      while (*count < until)
-        if (std::chrono::steady_clock::now() > limit) return false;
-        else std::this_thread::sleep_for(5ms);
-      return true;
-    };
-  }
-};
 
 TEST(Background, ALaneRunsItsJobsOneAtATimeInOrderAndAnswersInOrderOnTheGuiThread) {
   QObject owner;
@@ -199,7 +176,7 @@ TEST(Background, PostedProgressComesBeforeTheAnswerAndNotAfterTheOwnerEnds) {
 
 TEST(Background, TheGuiThreadKeepsTurningWhileSlowWorkRuns) {
   QObject owner;
-  Ticks ticks;
+  GuiTicks ticks;
   std::optional<bool> sawTicks;
   Background::run(Background::lane("test slow"), &owner, ticks.waiter(10), [&](bool saw) { sawTicks = saw; });
   ASSERT_TRUE(QTest::qWaitFor([&] { return sawTicks.has_value(); }, 15000));
@@ -270,8 +247,14 @@ TEST(StallWatch, NotesOnlyTheTimesTheEventLoopStoodStillPastItsLimit) {
   Background::StallWatch watch(log);
   QTest::qWait(300);  // turning: nothing to note
   EXPECT_FALSE(fs::exists(log));
-  std::this_thread::sleep_for(450ms);  // the GUI thread blocked
-  QTest::qWait(100);
+  // The GUI thread blocked by one object's event among quick ones: the
+  // note names it.
+  QObject quick, slow;
+  slow.setObjectName("slow job");
+  for (int i = 0; i < 3; ++i) QMetaObject::invokeMethod(&quick, [] {}, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(&slow, [] { std::this_thread::sleep_for(450ms); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(&quick, [] {}, Qt::QueuedConnection);
+  QTest::qWait(200);
   std::ifstream in(log);
   std::string line;
   ASSERT_TRUE(std::getline(in, line));
@@ -279,6 +262,7 @@ TEST(StallWatch, NotesOnlyTheTimesTheEventLoopStoodStillPastItsLimit) {
   ASSERT_EQ(std::sscanf(line.c_str(), "stall %d ms at", &ms), 1) << line;
   EXPECT_GE(ms, 450);
   EXPECT_LT(ms, 2000);
+  EXPECT_NE(line.find(" in QObject \"slow job\" MetaCall ("), std::string::npos) << line;
   EXPECT_FALSE(std::getline(in, line)) << "one stall, noted once";
 }
 

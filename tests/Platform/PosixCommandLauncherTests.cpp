@@ -1,10 +1,16 @@
 // Which terminal program the launcher finds on PATH.
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <fstream>
+#include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 
 #include "Platform/PosixCommandLauncher.h"
 #include "tests/Support/TemporaryFolder.h"
@@ -45,6 +51,34 @@ TEST(PosixCommandLauncher, FindsProgramsOnlyInAbsolutePathFolders) {
   }
   ::setenv("PATH", keep.c_str(), 1);
   fs::current_path(previous);
+}
+
+// No thread waits for a program: its end is noticed on the event loop, which
+// reaps it and hands on its status.
+TEST(PosixCommandLauncher, AProgramsEndIsReapedAndToldOnTheEventLoop) {
+  int argc = 0;
+  QCoreApplication app(argc, nullptr);
+  auto serveUntil = [](const std::function<bool()>& done) {
+    QDeadlineTimer deadline(10000);
+    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+  };
+  // No child of ours is left, ended or running (WNOWAIT leaves one to us).
+  auto noChildren = [] {
+    siginfo_t info{};
+    return ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) < 0 && errno == ECHILD;
+  };
+  ASSERT_TRUE(noChildren());
+  PosixCommandLauncher launcher;
+  std::optional<int> status;
+  ASSERT_EQ(launcher.run({"/bin/sh", "-c", "exit 3"}, [&](int s) { status = s; }), std::nullopt);
+  EXPECT_TRUE(serveUntil([&] { return status.has_value(); }));
+  EXPECT_EQ(status, 3);
+  EXPECT_TRUE(noChildren());
+
+  ASSERT_EQ(launcher.start({"/bin/sh", "-c", "sleep 0.2"}), std::nullopt);
+  EXPECT_FALSE(noChildren());
+  EXPECT_TRUE(serveUntil(noChildren)) << "left as a zombie";
 }
 
 }  // namespace

@@ -42,6 +42,11 @@ struct OtherComputersWindowTest : ::testing::Test {
     services.beep = [] {};
     sync = std::make_unique<SyncController>(fixture.model(), services);
   }
+  // The run under way uses the test's server: it ends before the server goes.
+  ~OtherComputersWindowTest() override {
+    sync.reset();
+    Background::stopAll(std::chrono::seconds(10));
+  }
 
   void switchSync(bool on) {
     SyncPreferences p = sync->preferences();

@@ -19,6 +19,7 @@
 #include "Platform/Fake/FakeSecretStore.h"
 #include "Platform/Fake/FakeSyncServer.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/Support/GuiTicks.h"
 #include "tests/Support/SmallDisk.h"
 #include "tests/Support/UnreadableFile.h"
 #include "tests/Sync/ForwardingServer.h"
@@ -32,6 +33,12 @@ namespace fs = std::filesystem;
 class SyncControllerTest : public ::testing::Test {
  protected:
   SyncControllerTest() { useServer("https://dav.example/", "pw"); }
+  // The secret store and the server are the test's: the lookups and the run
+  // under way end before they go.
+  ~SyncControllerTest() override {
+    sync.reset();
+    Background::stopAll(std::chrono::seconds(10));
+  }
 
   // The server the stored settings name, user "me", with its password.
   void useServer(const std::string& address, const std::string& password) {
@@ -384,6 +391,33 @@ TEST_F(SyncControllerTest, AServerChangedDuringARunGetsEverythingAndLaterRunsWor
   std::size_t records = 0;
   for (const auto& entry : fs::directory_iterator(second.served() / "Pictrove" / "captures")) records += entry.is_regular_file();
   EXPECT_EQ(records, 3u);
+}
+
+// A locked keyring answers slowly: the windows keep answering meanwhile, and
+// the run goes ahead once the password comes, or says there is none.
+TEST_F(SyncControllerTest, TheWindowsKeepAnsweringWhileTheSecretStoreLooksUpThePassword) {
+  GuiTicks ticks;
+  std::atomic<int> lookups = 0, sawTicks = 0;
+  secrets.slowly = [&, waiter = ticks.waiter(10)] {
+    ++lookups;
+    if (waiter()) ++sawTicks;
+  };
+  QSignalSpy runs(&controller(), &SyncController::runFinished);
+  controller().start();
+  turnOn();
+  controller().syncNow();
+  ASSERT_TRUE(waitForRuns(runs, 1));
+  EXPECT_EQ(controller().problem(), std::nullopt);
+  EXPECT_TRUE(server.files.count("Pictrove/settings.json"));
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !controller().running(); }, 10000));
+  secrets.passwords.clear();
+  controller().syncNow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return controller().problem().has_value(); }, 15000));
+  EXPECT_NE(controller().problem()->find("isn't in the secret service"), std::string::npos) << *controller().problem();
+  EXPECT_EQ(runs.count(), 1);
+  EXPECT_GE(lookups, 2);
+  EXPECT_EQ(sawTicks, lookups.load());
 }
 
 // Quitting never waits for a transfer, however slowly the server answers.
