@@ -16,7 +16,7 @@
 namespace pictrove {
 
 AgentResult AgentController::last(bool ocr, const AgentCommand& command, const AgentPlan& plan) {
-  if (!plan.entry) throw AgentFailure(AgentExitCode::failed, "There are no recent captures yet.");
+  if (!plan.entry) throw AgentFailure(AgentRefusal::Kind::noCapturesYet);
   const HistoryEntry& entry = *plan.entry;
   const std::filesystem::path source = entry.path;
   const std::string name = source.filename().string();

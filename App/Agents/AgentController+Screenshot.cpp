@@ -58,7 +58,7 @@ AgentController::Performed AgentController::screenshot(const AgentCommand& comma
     image = cut->size() == shot.image.size() ? shot.image : cut->copy();
     times_.mark("cropped");
   } else {
-    throw AgentFailure(AgentExitCode::failed, "There is nothing to capture.");
+    throw AgentFailure(AgentRefusal::Kind::nothingToCapture);
   }
 
   Redaction shared = redacted(image, scale, command.redact, &times_);
@@ -66,7 +66,7 @@ AgentController::Performed AgentController::screenshot(const AgentCommand& comma
   FilenamePattern::Context context{CaptureKind::screenshot, plan.mode, plan.windowApp, started, model_.timeZone(),
                                    std::nullopt};
   std::string base = FilenamePattern(settings.filenamePattern).baseName(context);
-  std::filesystem::path folder = model_.preferences().saveFolder(home());
+  std::filesystem::path folder = model_.preferences().saveFolder(model_.paths().saveFolders);
   std::string extension(info(settings.imageFormat).fileExtension);
   std::filesystem::path url = destination(command.out, folder, base, extension, imageExtensions());
 

@@ -128,7 +128,7 @@ void writeEditedCopies(AppModel& model, const std::vector<std::string>& images, 
     fs::path source(image);
     fs::path folder = ImageServiceRules::outputFolder(
         source, ::access(source.parent_path().c_str(), W_OK | X_OK) == 0,
-        model.preferences().saveFolder(model.paths().home));
+        model.preferences().saveFolder(model.paths().saveFolders));
     std::string extension = source.extension().string();
     if (!extension.empty()) extension.erase(0, 1);
     ImageFormat format = ImageServiceRules::outputFormat(service, extension);

@@ -337,7 +337,7 @@ void RecordingController::saveFinished(std::shared_ptr<Session> session) {
     if (!self) return;
     bool keepScratch = false;
     if (failure) {
-      std::filesystem::path folder = self->model_.preferences().saveFolder(self->model_.paths().home);
+      std::filesystem::path folder = self->model_.preferences().saveFolder(self->model_.paths().saveFolders, CaptureKind::recording);
       std::string sentence = "Couldn't save the recording to " + folder.string() + ": " + *failure;
       std::filesystem::path recording = session->joined();
       if (isTaken(recording)) {
@@ -360,7 +360,7 @@ void RecordingController::saveFinished(std::shared_ptr<Session> session) {
 void RecordingController::save(std::shared_ptr<Session> session,
                                std::function<void(std::optional<std::string>)> done) {
   const CapturePreferences& preferences = model_.preferences();
-  std::filesystem::path folder = preferences.saveFolder(model_.paths().home);
+  std::filesystem::path folder = preferences.saveFolder(model_.paths().saveFolders, CaptureKind::recording);
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) {
@@ -447,7 +447,7 @@ void RecordingController::save(std::shared_ptr<Session> session,
 
 void RecordingController::saveWhole(std::shared_ptr<Session> session, const std::filesystem::path& recording,
                                     std::function<void(std::optional<std::string>)> done) {
-  std::filesystem::path folder = model_.preferences().saveFolder(model_.paths().home);
+  std::filesystem::path folder = model_.preferences().saveFolder(model_.paths().saveFolders, CaptureKind::recording);
   auto moved = place(recording, [&] {
     return session->plan.destinations(folder, saveBaseName(session), takenIn(folder)).final;
   });
