@@ -61,7 +61,7 @@ TEST_F(HistoryOnX11, ATurnedPhotoShowsUprightAndDeletingPutsItInTheTrash) {
   ASSERT_FALSE(HistoryStore(home / "data" / "Pictrove" / "History.json").save(stored));
 
   launch(saveFolder.string());
-  press("ctrl+shift+h");
+  press("super+shift+h");
   std::optional<QRect> frame;
   ASSERT_TRUE(waitFor([&] { return bool(frame = windowNamed("^History$")); })) << "no History window";
 
