@@ -196,6 +196,7 @@ void AppModel::deliverWindow(const WindowCandidate& window) {
         background = QColor::fromRgbF(float((*c)[0]), float((*c)[1]), float((*c)[2]), float((*c)[3]));
       if (auto padded = ImageCompositing::pad(image, padding, background)) image = *padded;
     }
+    sendToAgent().noteWindow(window);
     deliverScreenshot(image, shot.scale, CaptureMode::window, window.appName);
     endCapture();
   });

@@ -36,6 +36,7 @@
 #include "Platform/Fake/FakeLoginItem.h"
 #include "Platform/Fake/FakeScreenBackend.h"
 #include "Platform/Fake/FakeSoundPlayer.h"
+#include "Platform/Fake/FakeFileOpener.h"
 #include "Platform/Fake/FakeTrash.h"
 #include "tests/Support/TemporaryFolder.h"
 
@@ -191,8 +192,8 @@ class ModelFixture {
   }
 
   AppModel& model() {
-    if (!model_)
-      model_ = std::make_unique<AppModel>(AppModel::Services{
+    if (!model_) {
+      AppModel::Services services{
           defaults, paths, screen, hotkeys, clipboard, sound, surfaces, alerts,
           [this] { return now; }, [] { return TimeZone(); }, makeAgentServer, agentApprover, fileAttributes,
           &loginItem, &accessibility, makeFrameSource, makeAudioSource, compressor,
@@ -201,7 +202,10 @@ class ModelFixture {
                                     : [this] { return std::unique_ptr<AccessibilityElements>(
                                                    std::make_unique<FakeAccessibilityElements>(elements)); },
           &accessibilityStatus,
-          makeReproInput});
+          makeReproInput};
+      services.opener = &opener;
+      model_ = std::make_unique<AppModel>(std::move(services));
+    }
     if (!model_->makeAIBackends) model_->makeAIBackends = [] { return offlineAIBackends(); };
     return *model_;
   }
@@ -264,6 +268,7 @@ class ModelFixture {
   // What the model moved to the Trash: into a folder of the test's own.
   FakeTrash trashCan{folder.path() / "Trash"};
   FakeKeyboard keyboard;
+  FakeFileOpener opener;
   std::vector<std::filesystem::path>& trashed = trashCan.trashed;
   std::filesystem::path trashFolder() const { return trashCan.folder; }
   // Sync keeps its password in `secrets` and reaches no server unless a test
