@@ -81,7 +81,7 @@ class HistoryTilesOnX11 : public HistoryOnX11 {
 
   void openHistory(const Json& preferences) {
     launchWith(Json{{"preferences.v1", preferences}}.dump());
-    press("ctrl+shift+h");
+    press("super+shift+h");
     ASSERT_TRUE(waitFor([&] { return bool(frame = visibleWindowFrame("^History$")); })) << "no History window";
     ASSERT_TRUE(waitFor([&] {
       red = colourBox(*frame, qRgb(220, 30, 30));

@@ -247,7 +247,7 @@ TEST_F(SendToAgentOnX11, AWindowCapturesContextIsTheCapturedWindows) {
 
   // The palette sends the last capture.
   xdotool({"mousemove", "900", "700"});
-  press("ctrl+shift+k");
+  press("super+shift+k");
   ASSERT_TRUE(waitFor([] { return focusedWindowName() == "Pictrove Command Palette"; }));
   xdotool({"type", "--delay", "20", "Send to Agent: Clip"});
   std::this_thread::sleep_for(300ms);
