@@ -271,6 +271,20 @@ class AppOnX11 : public ::testing::Test {
 
   void press(const char* keys) { xdotool({"key", keys}); }
 
+  // The process that owns "dev.lumvik.Pictrove" on the test's bus, or 0.
+  qint64 busOwner() const {
+    QProcess gdbus;
+    gdbus.setProcessEnvironment(environment());
+    gdbus.start("gdbus", {"call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                          "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.GetConnectionUnixProcessID",
+                          "dev.lumvik.Pictrove"});
+    if (!gdbus.waitForFinished(5000) || gdbus.exitCode() != 0) return 0;
+    std::string text = gdbus.readAllStandardOutput().toStdString();  // "(uint32 1234,)"
+    std::smatch match;
+    if (!std::regex_search(text, match, std::regex(R"(uint32 (\d+))"))) return 0;
+    return std::stoll(match[1]);
+  }
+
   // Opens the tray menu and chooses the item `fromBottom` places up from its
   // end. Keys reach the menu only once it is up: one more window of ours shows.
   void chooseTrayItem(int fromBottom) {
