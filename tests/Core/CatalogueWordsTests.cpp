@@ -38,8 +38,9 @@
 namespace pictrove {
 namespace {
 
-// Names the texts may hold: the tool whose settings are imported, and the
-// colour formats' code names.
+// Texts that may hold a listed word because it is a name. None does today:
+// the tool whose settings are imported ("CleanShot X") and the colour
+// formats' code names hold none of the words.
 const std::vector<std::string_view> names{};
 
 class Texts {
