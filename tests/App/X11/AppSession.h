@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -241,6 +242,7 @@ class AppOnX11 : public ::testing::Test {
     set("XDG_CACHE_HOME", home / "cache");
     set("XDG_STATE_HOME", home / "state");
     set("TMPDIR", home / "tmp");
+    set("PICTROVE_STALL_LOG", stallLog());
     env.insert("DBUS_SESSION_BUS_ADDRESS", busAddress.value_or(suite->busAddress));
     env.remove("QT_QPA_PLATFORM");
     if (path) env.insert("PATH", *path);
@@ -254,8 +256,21 @@ class AppOnX11 : public ::testing::Test {
     if (!app->waitForFinished(5000)) app->kill();
     EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
     app.reset();
+    reportStalls();
     // Nothing of ours ever went through the temporary folder.
     EXPECT_TRUE(fs::is_empty(home / "tmp"));
+  }
+
+  // Where the application notes each time its event loop stood still for
+  // more than 200 ms; listed with the test, never failing it.
+  fs::path stallLog() const { return home / "stalls.log"; }
+  void reportStalls() const {
+    std::ifstream in(stallLog());
+    for (std::string line; std::getline(in, line);)
+      std::cout << "[  STALL   ] " << ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() << "."
+                << ::testing::UnitTest::GetInstance()->current_test_info()->name() << ": " << line << std::endl;
+    std::error_code ignored;
+    fs::remove(stallLog(), ignored);
   }
 
   // The settings file as the application last wrote it.
