@@ -27,6 +27,14 @@ ScreenRecordingSignals PermissionController::gatherSignals() {
   return signals;
 }
 
+PermissionGuide PermissionController::guide() const {
+  const CapturePreferences& preferences = model_.preferences();
+  const AppPaths& paths = model_.paths();
+  SaveFolders savedIn{preferences.saveFolder(paths.saveFolders, CaptureKind::screenshot),
+                      preferences.saveFolder(paths.saveFolders, CaptureKind::recording)};
+  return PermissionGuide::guide(access_, firstRun_, savedIn, paths.home.string());
+}
+
 void PermissionController::refresh() {
   ScreenRecordingAccess next = PermissionGuide::access(gatherSignals());
   if (next == access_) return;

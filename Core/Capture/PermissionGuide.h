@@ -7,6 +7,7 @@
 
 #include "Core/Capture/ScreenRecordingAccess.h"
 #include "Core/Capture/ScreenRecordingSignals.h"
+#include "Core/Settings/SaveFolders.h"
 
 namespace pictrove {
 
@@ -24,10 +25,14 @@ struct PermissionGuide {
   // Whether a test capture is worth making.
   static bool mayVerifyCapture(const ScreenRecordingSignals& signals);
 
-  static PermissionGuide guide(ScreenRecordingAccess access, bool firstRun);
+  // `savedIn` are the folders captures go to now, named in the guide that
+  // ends the first run; `home` is written "~" there.
+  static PermissionGuide guide(ScreenRecordingAccess access, bool firstRun, const SaveFolders& savedIn = {},
+                               std::string_view home = {});
 
   // Nothing once onboarding is complete.
-  static std::optional<PermissionGuide> launchGuide(ScreenRecordingAccess access, bool hasCompletedOnboarding);
+  static std::optional<PermissionGuide> launchGuide(ScreenRecordingAccess access, bool hasCompletedOnboarding,
+                                                    const SaveFolders& savedIn = {}, std::string_view home = {});
 
   friend bool operator==(const PermissionGuide&, const PermissionGuide&) = default;
 };

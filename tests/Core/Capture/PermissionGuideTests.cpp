@@ -63,7 +63,7 @@ TEST(PermissionGuide, GivesAGuideForEveryState) {
   };
   const Case cases[] = {
       {Access::notAsked, "Pictrove needs to see your screen", 3, {Action::requestAccess, Action::openSystemSettings}},
-      {Access::denied, "Screen Recording is turned off", 3, {Action::openSystemSettings, Action::relaunch}},
+      {Access::denied, "Screen sharing is turned off", 3, {Action::openSystemSettings, Action::relaunch}},
       {Access::grantedNeedsRelaunch, "Almost there", 2, {Action::relaunch}},
       {Access::granted, "Pictrove can see your screen", 3, {Action::done}},
   };
@@ -91,9 +91,31 @@ TEST(PermissionGuide, GivesAGuideForEveryState) {
   EXPECT_EQ(PermissionGuide::guide(Access::granted, false).steps[0],
             "Take a capture with Ctrl+Shift+3 and look at it in History.");
   EXPECT_EQ(PermissionGuide::guide(Access::notAsked, false).steps[0],
-            "Click \"Allow Screen Recording\" or open System Settings.");
+            "Click \"Allow Screen Sharing\", or \"Check Again\" once you've allowed it.");
   EXPECT_EQ(PermissionGuide::guide(Access::denied, false).steps[1],
-            "Turn on Pictrove. If it's already on, remove it with − and add it again.");
+            "Turn on Pictrove. If it's already on, turn it off and on again.");
+}
+
+TEST(PermissionGuide, TheLastGuideOfTheFirstRunSaysWhereFilesGo) {
+  struct Case {
+    SaveFolders savedIn;
+    std::string ending;
+  };
+  const Case cases[] = {
+      {{"/home/ann/Pictures/Screenshots", "/home/ann/Videos/Screencasts"},
+       " Screenshots are saved in ~/Pictures/Screenshots and recordings in ~/Videos/Screencasts."},
+      {{"/home/ann/Shots", "/home/ann/Shots"}, " Captures are saved in ~/Shots."},
+      {{"/srv/shots", "/srv/shots"}, " Captures are saved in /srv/shots."},
+      {{}, " You can change these in Settings."},
+  };
+  for (const Case& c : cases) {
+    auto guide = PermissionGuide::launchGuide(Access::granted, false, c.savedIn, "/home/ann");
+    ASSERT_TRUE(guide);
+    EXPECT_TRUE(guide->message.ends_with(c.ending)) << guide->message;
+    // Only the welcome names them.
+    EXPECT_EQ(PermissionGuide::guide(Access::notAsked, true, c.savedIn, "/home/ann").message,
+              PermissionGuide::guide(Access::notAsked, true).message);
+  }
 }
 
 }  // namespace
