@@ -4,7 +4,7 @@
 
 namespace pictrove {
 
-void CallPool::detachedThread(std::function<void()> body) { std::thread(std::move(body)).detach(); }
+std::thread CallPool::newThread(std::function<void()> body) { return std::thread(std::move(body)); }
 
 CallPool::CallPool(std::size_t threads, std::size_t waiting, ThreadStarter start)
     : maxThreads_(threads), maxWaiting_(waiting), start_(std::move(start)) {}
@@ -14,7 +14,9 @@ CallPool::~CallPool() {
   changed_.wait(guard, [this] { return jobs_.empty() && running_ == 0; });
   stopping_ = true;
   changed_.notify_all();
-  changed_.wait(guard, [this] { return threads_ == 0; });
+  std::vector<std::thread> threads = std::move(started_);
+  guard.unlock();
+  for (std::thread& thread : threads) thread.join();
 }
 
 bool CallPool::submit(std::function<void()> job) {
@@ -23,13 +25,14 @@ bool CallPool::submit(std::function<void()> job) {
   if (idle_ <= jobs_.size() && threads_ < maxThreads_) {
     ++threads_;
     guard.unlock();
-    bool started = true;
+    std::thread thread;
     try {
-      start_([this] { work(); });
+      thread = start_([this] { work(); });
     } catch (const std::system_error&) {
-      started = false;
     }
+    const bool started = thread.joinable();
     guard.lock();
+    if (started) started_.push_back(std::move(thread));
     if (!started) {
       --threads_;
       // The threads already running take the job in turn.

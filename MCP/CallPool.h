@@ -9,17 +9,18 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace pictrove {
 
 class CallPool {
  public:
   // Starts a thread running `body`; throws std::system_error when it can't.
-  using ThreadStarter = std::function<void(std::function<void()> body)>;
-  static void detachedThread(std::function<void()> body);
+  using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
+  static std::thread newThread(std::function<void()> body);
 
-  CallPool(std::size_t threads, std::size_t waiting, ThreadStarter start = detachedThread);
-  // Waits for the jobs taken, then for its threads to end.
+  CallPool(std::size_t threads, std::size_t waiting, ThreadStarter start = newThread);
+  // Waits for the jobs taken, then ends and joins its threads.
   ~CallPool();
   CallPool(const CallPool&) = delete;
   CallPool& operator=(const CallPool&) = delete;
@@ -40,6 +41,8 @@ class CallPool {
   std::deque<std::function<void()>> jobs_;
   std::size_t threads_ = 0, idle_ = 0, running_ = 0;
   bool stopping_ = false;
+  // The pool's own threads, joined at its end.
+  std::vector<std::thread> started_;
 };
 
 }  // namespace pictrove

@@ -66,9 +66,9 @@ void AppModel::tellHistoryProblem(HistoryProblem problem, const std::error_code&
 }
 
 std::optional<std::filesystem::path> AppModel::makeHistoryCopy(const std::filesystem::path& source,
-                                                               std::error_code& error) const {
+                                                               const std::filesystem::path& folder,
+                                                               std::error_code& error) {
   // The copies are the person's screenshots: for this user only.
-  std::filesystem::path folder = services_.paths.historyFolder();
   if ((error = PrivateDirectory::ensure(folder))) return std::nullopt;
   int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -87,30 +87,93 @@ std::optional<std::filesystem::path> AppModel::makeHistoryCopy(const std::filesy
   return target;
 }
 
-std::optional<std::filesystem::path> AppModel::makeHistoryCopy(const std::filesystem::path& source) const {
-  std::error_code ignored;
-  return makeHistoryCopy(source, ignored);
-}
-
 bool AppModel::needsHistoryCopy(const HistoryEntry& entry) const {
   return entry.kind == CaptureKind::screenshot && !entry.copyPath &&
          !HistoryRetention::isInside(entry.path, services_.paths.historyFolder());
 }
 
+namespace {
+
+struct HistoryCopy {
+  Uuid id;
+  std::string source;
+  std::optional<std::filesystem::path> copy;
+  std::error_code error;
+  bool sourceGone = false;
+};
+
+}  // namespace
+
+void AppModel::copyIntoHistory(std::vector<HistoryEntry> entries, bool tell) {
+  if (entries.empty()) return;
+  // A large capture, or a slow disk, never holds the windows.
+  Background::run(
+      Background::lane(historyCopiesLane), this,
+      [entries = std::move(entries), folder = services_.paths.historyFolder()](const Background::Token& token) {
+        std::vector<HistoryCopy> made;
+        for (const HistoryEntry& entry : entries) {
+          // Quitting: the copies not made are made at the next start, and
+          // one made as the stop came goes, as no entry will name it.
+          if (token.stopRequested()) break;
+          HistoryCopy c{entry.id, entry.path, std::nullopt, {}, !fileExists(entry.path)};
+          if (!c.sourceGone) c.copy = makeHistoryCopy(entry.path, folder, c.error);
+          if (c.copy && token.stopRequested()) {
+            std::error_code ignored;
+            std::filesystem::remove(*c.copy, ignored);
+            std::filesystem::remove(sidecar(*c.copy), ignored);
+            break;
+          }
+          made.push_back(std::move(c));
+        }
+        return made;
+      },
+      [this, tell](std::vector<HistoryCopy> made) {
+        CaptureHistory next = *history_;
+        bool changed = false, failed = false;
+        std::vector<std::string> unwanted;
+        for (const HistoryCopy& c : made) {
+          if (!c.copy) {
+            if (c.sourceGone) continue;
+            failed = true;
+            if (tell) tellHistoryProblem(HistoryProblem::copyFailed, c.error);
+            continue;
+          }
+          bool taken = false;
+          next.update(c.id, [&](HistoryEntry& entry) {
+            if (entry.path != c.source || entry.copyPath) return;
+            entry.copyPath = c.copy->string();
+            taken = true;
+          });
+          changed |= taken;
+          // The entry left, or moved, while its copy was made.
+          if (!taken) unwanted.push_back(c.copy->string());
+        }
+        if (!unwanted.empty()) {
+          std::vector<HistoryEntry> removed;
+          for (const std::string& path : unwanted) {
+            HistoryEntry copy;
+            copy.path = path;
+            removed.push_back(std::move(copy));
+          }
+          deleteHistoryCopies(removed);
+        }
+        if (changed) {
+          setHistory(std::move(next));
+          saveHistory();
+        }
+        if (tell && !failed) {
+          historyProblemsTold_.erase(HistoryProblem::copyFailed);
+          restoreHistoryCopies();
+        }
+      });
+}
+
 void AppModel::restoreHistoryCopies() {
   // Quietly: the capture whose copy failed has told the person already.
-  CaptureHistory next = *history_;
-  bool changed = false;
-  for (HistoryEntry& entry : next.entries) {
-    if (!needsHistoryCopy(entry) || !fileExists(entry.path)) continue;
-    if (auto copy = makeHistoryCopy(entry.path)) {
-      entry.copyPath = copy->string();
-      changed = true;
-    }
-  }
-  if (!changed) return;
-  setHistory(std::move(next));
-  saveHistory();
+  std::vector<HistoryEntry> missing;
+  for (const HistoryEntry& entry : history_->entries)
+    if (needsHistoryCopy(entry)) missing.push_back(entry);
+  copyIntoHistory(std::move(missing), false);
 }
 
 void AppModel::removeLeftoverFiles() const {
@@ -128,6 +191,7 @@ void AppModel::remember(HistoryEntry entry) {
   bool known = std::any_of(next.entries.begin(), next.entries.end(), [&](const auto& e) { return e.id == entry.id; });
   if (known) {
     std::string oldPath;
+    std::optional<HistoryEntry> toCopy;
     const std::filesystem::path folder = services_.paths.historyFolder();
     next.update(entry.id, [&](HistoryEntry& stored) {
       oldPath = stored.path;
@@ -139,48 +203,42 @@ void AppModel::remember(HistoryEntry entry) {
       if (stored.copyPath != oldPath || oldPath == entry.path) return;
       stored.copyPath.reset();
       if (HistoryRetention::isInside(entry.path, folder)) stored.copyPath = entry.path;
-      else if (auto copy = makeHistoryCopy(entry.path)) stored.copyPath = copy->string();
+      else if (needsHistoryCopy(stored)) toCopy = stored;
     });
     setHistory(std::move(next));
     saveHistory();
+    if (toCopy) copyIntoHistory({*toCopy}, false);
     if (oldPath != entry.path) {
       ai().captureMoved(oldPath, entry.path);
       sendToAgent().captureMoved(oldPath, entry.path);
     }
     return;
   }
-  bool copied = true;
-  if (HistoryRetention::isInside(entry.path, services_.paths.historyFolder())) {
-    entry.copyPath = entry.path;
-  } else if (entry.kind == CaptureKind::screenshot) {
-    // Without a copy the entry still keeps its own path; the copy is tried
-    // again at the next capture and the next start.
-    std::error_code error;
-    if (auto copy = makeHistoryCopy(entry.path, error)) {
-      entry.copyPath = copy->string();
-      historyProblemsTold_.erase(HistoryProblem::copyFailed);
-    } else {
-      tellHistoryProblem(HistoryProblem::copyFailed, error);
-      copied = false;
-    }
-  }
+  if (HistoryRetention::isInside(entry.path, services_.paths.historyFolder())) entry.copyPath = entry.path;
   std::vector<HistoryEntry> left = next.add(entry, historyLimit());
   setHistory(std::move(next));
   deleteHistoryCopies(left);
   saveHistory();
-  if (copied) restoreHistoryCopies();
+  // Without a copy the entry still keeps its own path; the copy is tried
+  // again at the next capture and the next start.
+  if (needsHistoryCopy(entry)) copyIntoHistory({entry}, true);
   ai().captureRemembered(entry);
   if (!left.empty()) ai().historyChanged();
 }
 
 void AppModel::deleteHistoryCopies(const std::vector<HistoryEntry>& removed) {
   if (removed.empty()) return;
-  for (const std::string& path :
-       HistoryRetention::deletableFiles(removed, history_->entries, services_.paths.historyFolder())) {
-    std::error_code error;
-    std::filesystem::remove(path, error);
-    std::filesystem::remove(sidecar(path), error);
-  }
+  std::vector<std::string> files =
+      HistoryRetention::deletableFiles(removed, history_->entries, services_.paths.historyFolder());
+  if (files.empty()) return;
+  // After the copies asked before, on their lane.
+  Background::run(Background::lane(historyCopiesLane), [files = std::move(files)] {
+    for (const std::string& path : files) {
+      std::error_code error;
+      std::filesystem::remove(path, error);
+      std::filesystem::remove(sidecar(path), error);
+    }
+  });
 }
 
 void AppModel::applyHistoryRetention() {

@@ -191,6 +191,8 @@ class AppModel final : public QObject {
   HistoryStore& historyStore() { return *historyStore_; }
   // The lane History.json is rewritten on, in the order asked.
   static constexpr const char* historyLane = "History";
+  // The lane the history's own copies of captures are made and deleted on.
+  static constexpr const char* historyCopiesLane = "History copies";
   const AppPaths& paths() const { return services_.paths; }
   ScreenBackend& screen() { return services_.screen; }
   Alerts& alerts() { return services_.alerts; }
@@ -346,13 +348,13 @@ class AppModel final : public QObject {
   void openInDefaultApp(const HistoryEntry& entry);
   void edit(const HistoryEntry& entry);
   std::optional<std::filesystem::path> file(const HistoryEntry& entry) const;
-  // Copies a capture into the history folder under its own name made unique,
-  // mode 0600 in a folder of mode 0700; a failed copy leaves nothing.
-  std::optional<std::filesystem::path> makeHistoryCopy(const std::filesystem::path& source,
-                                                       std::error_code& error) const;
-  std::optional<std::filesystem::path> makeHistoryCopy(const std::filesystem::path& source) const;
+  // Copies a capture into `folder` under its own name made unique, mode 0600
+  // in a folder of mode 0700; a failed copy leaves nothing. Any thread.
+  static std::optional<std::filesystem::path> makeHistoryCopy(const std::filesystem::path& source,
+                                                              const std::filesystem::path& folder,
+                                                              std::error_code& error);
   // Makes the copies that failed before (a full disk) for the entries whose
-  // captures are still there.
+  // captures are still there, on the copies' lane.
   void restoreHistoryCopies();
   // Removes what writes killed half way left in our folders (Core/Base/LeftoverFiles).
   void removeLeftoverFiles() const;
@@ -427,6 +429,10 @@ class AppModel final : public QObject {
   // Rewrites History.json on the history's lane; `tell` reports a failure.
   void saveHistory(bool tell = true);
   bool needsHistoryCopy(const HistoryEntry& entry) const;
+  // Copies these entries' captures on the copies' lane; each entry that
+  // still names the same capture then keeps its copy. `tell` reports a
+  // failure and, after a success, retries the copies that failed before.
+  void copyIntoHistory(std::vector<HistoryEntry> entries, bool tell);
   void tellHistoryProblem(HistoryProblem problem, const std::error_code& error);
   void deleteHistoryCopies(const std::vector<HistoryEntry>& removed);
   void pruneHistory(const FileExistsTest& fileExists);

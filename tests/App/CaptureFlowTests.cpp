@@ -33,6 +33,7 @@ TEST(CaptureFlows, AreaCaptureSavesExactlyThePickedPixelsAndRemembersThem) {
   EXPECT_EQ(f.surfaces.shows, 1);
 
   // Remembered with the history's own copy, on the clipboard as PNG and file.
+  ASSERT_TRUE(ModelFixture::settleFiles());
   ASSERT_EQ(f.model().history().entries.size(), 1u);
   const HistoryEntry& entry = f.model().history().entries.front();
   EXPECT_EQ(entry.path, saved.string());
@@ -319,6 +320,7 @@ TEST(CaptureFlows, AHeldCaptureIsSavedOrDiscardedOnlyFromTheHoldingFolder) {
   f.model().captureFullScreen();
   f.model().captureFullScreen();
   ASSERT_EQ(cards.shown.size(), 2u);
+  ASSERT_TRUE(ModelFixture::settleFiles());  // the history's copies made
 
   auto saved = f.model().save(cards.shown[0]);
   ASSERT_TRUE(saved);

@@ -112,6 +112,7 @@ TEST(HeldCaptures, AFullSaveFolderHoldsTheNextCaptureAndLeavesTheSavedOnesAlone)
   const auto saved = ModelFixture::files(folder);
   ASSERT_EQ(saved.size(), 1u);
   const std::string savedBytes = AtomicFile::read(saved[0]).value_or("");
+  ASSERT_TRUE(ModelFixture::settleFiles());  // with the history's copy
   const HistoryEntry first = f.model().history().entries.at(0);
   f.now = f.now.adding(1);
   f.model().captureFullScreen();
@@ -137,6 +138,7 @@ TEST(HistoryCopies, AreForThisUserOnly) {
   f.model().captureFullScreen();  // saved, with a copy in the history
   f.change([](CapturePreferences& p) { p.afterScreenshot = AfterCaptureAction::copy; });
   f.model().captureFullScreen();  // kept straight in the history folder
+  ASSERT_TRUE(ModelFixture::settleFiles());
   ASSERT_EQ(f.model().history().entries.size(), 2u);
   EXPECT_EQ(modeOf(f.paths.historyFolder()), 0700u);
   for (const HistoryEntry& entry : f.model().history().entries) {
@@ -155,7 +157,10 @@ TEST(HistoryCopies, AFullDataFolderKeepsEveryEntryAndTheCopiesComeBackLater) {
   // About 600 KB a capture: the first copy fits, the second no longer.
   f.screen.displayList = {DisplayInfo{1, Rect(0, 0, 450, 450), 1}};
   f.screen.displayImages[1] = noiseImage(450, 450);
-  for (int i = 0; i < 3; ++i) f.restart().captureFullScreen();
+  for (int i = 0; i < 3; ++i) {
+    f.restart().captureFullScreen();
+    ASSERT_TRUE(ModelFixture::settleFiles());
+  }
   // (a restart between captures, so each capture starts from the stored history)
 
   ASSERT_TRUE(ModelFixture::settleFiles());
@@ -194,8 +199,8 @@ TEST(HistoryCopies, ATellingIsOncePerProblemWhileTheModelRuns) {
   f.screen.displayList = {DisplayInfo{1, Rect(0, 0, 450, 450), 1}};
   f.screen.displayImages[1] = noiseImage(450, 450);
   for (int i = 0; i < 4; ++i) f.model().captureFullScreen();
-  EXPECT_EQ(f.alerts.shown.size(), 1u);
   ASSERT_TRUE(ModelFixture::settleFiles());
+  EXPECT_EQ(f.alerts.shown.size(), 1u);
   EXPECT_EQ(HistoryStore(f.paths.historyFile()).load().entries.size(), 4u);
 }
 

@@ -139,6 +139,7 @@ TEST(HistoryRemember, AFileThatWasItsOwnCopyGetsAFreshCopyWhenItLeavesTheHistory
   HistoryEntry moved = entry;
   moved.path = saved.string();
   f.model().remember(moved);
+  ASSERT_TRUE(ModelFixture::settleFiles());  // the copy is made off the GUI thread
   const HistoryEntry& now = f.model().history().entries.front();
   EXPECT_EQ(now.path, saved.string());
   ASSERT_TRUE(now.copyPath);

@@ -272,6 +272,7 @@ TEST_F(HistoryFixture, ALowerLimitIsAskedAboutAndDeletesOnlyHistorysCopies) {
   answer(section->question(), "Keep 20");
   EXPECT_EQ(f.model().preferences().historyLimit, 20);
   EXPECT_EQ(f.model().history().entries.size(), 20u);
+  ASSERT_TRUE(ModelFixture::settleFiles());  // the copies are deleted off the GUI thread
   EXPECT_EQ(count(f.paths.historyFolder()), 20u);
   EXPECT_EQ(count(saved()), 120u);
 }
@@ -323,6 +324,7 @@ TEST_F(HistoryFixture, LimitTextThatIsNoNumberChangesNothingAndClearingEmptiesTh
   general.findChild<QPushButton*>("clearHistory")->click();
   answer(section->question(), "Clear History");
   EXPECT_TRUE(f.model().history().entries.empty());
+  ASSERT_TRUE(ModelFixture::settleFiles());
   EXPECT_EQ(count(f.paths.historyFolder()), 0u);
   EXPECT_EQ(count(saved()), 120u);
   EXPECT_FALSE(general.findChild<QPushButton*>("clearHistory")->isEnabled());

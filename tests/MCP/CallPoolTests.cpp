@@ -13,7 +13,7 @@ CallPool::ThreadStarter limitedTo(int allowed, std::atomic<int>& started) {
   return [allowed, &started](std::function<void()> body) {
     if (started >= allowed) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     ++started;
-    CallPool::detachedThread(std::move(body));
+    return CallPool::newThread(std::move(body));
   };
 }
 
