@@ -34,7 +34,7 @@ void noTextFound() { toast(QString::fromStdString(CapturedText::note(CapturedTex
 
 void AppModel::pickFrozenArea(std::function<void(std::optional<AreaSelection>)> picked) {
   std::vector<DisplayInfo> displays = services_.screen.displays();
-  services_.surfaces.hideOwnWindows([this, displays, picked = std::move(picked)] {
+  services_.surfaces.clearForGrab([this, displays, picked = std::move(picked)] {
     // One display after another, without the pointer, which would hide words.
     Stills stills;
     for (const DisplayInfo& display : displays) {

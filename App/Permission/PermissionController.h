@@ -43,13 +43,14 @@ class PermissionController final : public QObject {
   void finish();
 
   // The guide for the current state.
-  PermissionGuide guide() const { return PermissionGuide::guide(access_, firstRun_); }
+  PermissionGuide guide() const { return PermissionGuide::guide(access_, firstRun_, desktop()); }
 
  Q_SIGNALS:
   void changed();
 
  private:
   ScreenRecordingSignals gatherSignals();
+  PermissionGuide::Desktop desktop() const;
   bool otherAppTitlesVisibleNow();
   void startPolling();
   void pollTick();

@@ -12,6 +12,10 @@ namespace pictrove {
 
 struct PermissionGuide {
   enum class Action { requestAccess, openSystemSettings, relaunch, done };
+  // Who decides whether Pictrove may see the screen: on X11 nobody, a grab
+  // just works or doesn't; on Wayland the desktop, which asks the person the
+  // first time through its screenshot portal and remembers the answer.
+  enum class Desktop { x11, wayland };
 
   std::string title;
   std::string message;
@@ -24,10 +28,11 @@ struct PermissionGuide {
   // Whether a test capture is worth making.
   static bool mayVerifyCapture(const ScreenRecordingSignals& signals);
 
-  static PermissionGuide guide(ScreenRecordingAccess access, bool firstRun);
+  static PermissionGuide guide(ScreenRecordingAccess access, bool firstRun, Desktop desktop = Desktop::x11);
 
   // Nothing once onboarding is complete.
-  static std::optional<PermissionGuide> launchGuide(ScreenRecordingAccess access, bool hasCompletedOnboarding);
+  static std::optional<PermissionGuide> launchGuide(ScreenRecordingAccess access, bool hasCompletedOnboarding,
+                                                    Desktop desktop = Desktop::x11);
 
   friend bool operator==(const PermissionGuide&, const PermissionGuide&) = default;
 };

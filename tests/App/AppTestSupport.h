@@ -189,8 +189,8 @@ class ModelFixture {
   }
 
   AppModel& model() {
-    if (!model_)
-      model_ = std::make_unique<AppModel>(AppModel::Services{
+    if (!model_) {
+      AppModel::Services services{
           defaults, paths, screen, hotkeys, clipboard, sound, surfaces, alerts,
           [this] { return now; }, [] { return TimeZone(); }, makeAgentServer, agentApprover, fileAttributes,
           &loginItem, &accessibility, makeFrameSource, makeAudioSource, compressor,
@@ -199,7 +199,10 @@ class ModelFixture {
                                     : [this] { return std::unique_ptr<AccessibilityElements>(
                                                    std::make_unique<FakeAccessibilityElements>(elements)); },
           &accessibilityStatus,
-          makeReproInput});
+          makeReproInput};
+      services.desktop = desktop;
+      model_ = std::make_unique<AppModel>(std::move(services));
+    }
     if (!model_->makeAIBackends) model_->makeAIBackends = [] { return offlineAIBackends(); };
     return *model_;
   }
@@ -262,6 +265,8 @@ class ModelFixture {
   // What the model moved to the Trash: into a folder of the test's own.
   FakeTrash trashCan{folder.path() / "Trash"};
   FakeKeyboard keyboard;
+  // The desktop session's other facilities; null gives none.
+  DesktopBackend* desktop = nullptr;
   std::vector<std::filesystem::path>& trashed = trashCan.trashed;
   std::filesystem::path trashFolder() const { return trashCan.folder; }
   // Sync keeps its password in `secrets` and reaches no server unless a test
