@@ -30,6 +30,7 @@
 #include "App/Shell/QtAlerts.h"
 #include "App/Shell/Symbols.h"
 #include "App/Shell/TerminationSignals.h"
+#include "Background/Background.h"
 #include "Core/Base/FileDefaultsStore.h"
 #include "Imaging/HeapThresholds.h"
 #include "Intents/AppIntent.h"
@@ -90,6 +91,9 @@ int main(int argc, char** argv) {
   }
   followSession(session);
   QApplication application(argc, argv);
+  // Ended after everything below: work still running is asked to stop and
+  // waited for up to 3 s, then left to end with the process.
+  Background::Shutdown background(std::chrono::seconds(3));
   QApplication::setApplicationName(QStringLiteral("Pictrove"));
   QApplication::setApplicationVersion(QStringLiteral(PICTROVE_VERSION));
   QApplication::setQuitOnLastWindowClosed(false);
@@ -196,6 +200,7 @@ int main(int argc, char** argv) {
   // Started with files and no instance running: this one takes them.
   if (imageLaunch) QTimer::singleShot(0, &model, [&model, &imageLaunch] { imageLaunch->run(model); });
   int status = QApplication::exec();
+  background.status = status;
   surfaces.recording = nullptr;
   delete intents.data();
   return status;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
 
 #include <unistd.h>
 
@@ -174,17 +177,201 @@ std::optional<QByteArray> encode(const std::vector<QImage>& frames, int delayCen
   return out;
 }
 
+namespace {
+
+// A pixel counts as changed once a channel moved this far from what was last
+// written there; the decoder's noise on a still picture stays below it, and
+// what it leaves out stays within it, however slowly a picture changes.
+constexpr int changeThreshold = 8;
+// A frame keeps the shared palette while its changed pixels map to it with
+// no more than twice the first frame's error, or this mean square error.
+constexpr double sharedPaletteFloor = 25;
+
+struct Region {
+  int left = 0, top = 0, width = 0, height = 0;
+  bool empty() const { return width <= 0 || height <= 0; }
+};
+
+// The shared palette: the first frame's colours and one transparent index.
+struct SharedPalette {
+  std::vector<liq_color> colors;  // opaque entries
+  int transparent = 0;            // the index after them
+  std::unique_ptr<ColorMapObject, MapFree> map;
+  double error = 0;  // the first frame's mean square error
+  std::unordered_map<std::uint32_t, GifByteType> nearest;
+
+  GifByteType indexOf(const std::uint8_t* rgb) {
+    const std::uint32_t key = std::uint32_t(rgb[0]) << 16 | std::uint32_t(rgb[1]) << 8 | rgb[2];
+    if (auto it = nearest.find(key); it != nearest.end()) return it->second;
+    int best = 0;
+    long bestDistance = -1;
+    for (std::size_t i = 0; i < colors.size(); ++i) {
+      const long dr = long(colors[i].r) - rgb[0], dg = long(colors[i].g) - rgb[1], db = long(colors[i].b) - rgb[2];
+      const long distance = dr * dr + dg * dg + db * db;
+      if (bestDistance < 0 || distance < bestDistance) {
+        bestDistance = distance;
+        best = int(i);
+      }
+    }
+    if (nearest.size() < (1u << 20)) nearest.emplace(key, GifByteType(best));
+    return GifByteType(best);
+  }
+};
+
+double squaredError(const std::uint8_t* rgba, liq_color c) {
+  const double dr = double(rgba[0]) - c.r, dg = double(rgba[1]) - c.g, db = double(rgba[2]) - c.b;
+  return (dr * dr + dg * dg + db * db) / 3;
+}
+
+}  // namespace
+
 struct Writer::State {
   FileSink sink;
   GifWriter writer;
   int width;
   int height;
   bool good;
+  bool started = false;  // the screen descriptor is out
+  // What was last written at each pixel, as the source had it (R, G, B).
+  std::vector<std::uint8_t> shown;
+  std::optional<SharedPalette> palette;
 
   State(int fd, int w, int h) : sink{fd, false}, writer(&sink, writeBytes), width(w), height(h) {
+    good = writer.get() != nullptr && w > 0 && h > 0 && w <= 0xffff && h <= 0xffff;
+  }
+
+  // The screen descriptor, with the shared palette once there is one.
+  bool start(const ColorMapObject* map) {
+    started = true;
+    return EGifPutScreenDesc(writer.get(), width, height, 8, 0, map) == GIF_OK && putLoopForever(writer.get()) &&
+           !sink.failed;
+  }
+
+  bool putFrame(const Region& r, int delay, int transparent, const ColorMapObject* localMap,
+                const std::vector<GifByteType>& indexed) {
     GifFileType* gif = writer.get();
-    good = gif != nullptr && w > 0 && h > 0 && w <= 0xffff && h <= 0xffff &&
-           EGifPutScreenDesc(gif, w, h, 8, 0, nullptr) == GIF_OK && putLoopForever(gif) && !sink.failed;
+    GraphicsControlBlock control{};
+    // Each frame is drawn over the last, which shows through its transparent pixels.
+    control.DisposalMode = DISPOSE_DO_NOT;
+    control.DelayTime = std::clamp(delay, 0, 0xffff);
+    control.TransparentColor = transparent;
+    GifByteType extension[4];
+    EGifGCBToExtension(&control, extension);
+    return EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK &&
+           EGifPutImageDesc(gif, r.left, r.top, r.width, r.height, false, localMap) == GIF_OK &&
+           putPixels(gif, indexed, r.width, r.height) && !sink.failed;
+  }
+
+  // Quantises the first frame alone, keeps its palette for the frames after.
+  bool first(const QImage& rgba, int delay) {
+    std::unique_ptr<liq_attr, AttrFree> attr(liq_attr_create());
+    if (!attr) return false;
+    liq_set_max_colors(attr.get(), 255);  // one index stays free for transparency
+    std::unique_ptr<liq_image, ImageFree> image(liq_image_create_rgba(attr.get(), rgba.constBits(), width, height, 0));
+    liq_result* rawResult = nullptr;
+    if (!image || liq_image_quantize(image.get(), attr.get(), &rawResult) != LIQ_OK) return false;
+    std::unique_ptr<liq_result, ResultFree> result(rawResult);
+    liq_set_dithering_level(result.get(), 1.0f);
+    std::vector<GifByteType> indexed(std::size_t(width) * std::size_t(height));
+    if (liq_write_remapped_image(result.get(), image.get(), indexed.data(), indexed.size()) != LIQ_OK) return false;
+    const liq_palette* colors = liq_get_palette(result.get());
+    SharedPalette shared;
+    shared.colors.assign(colors->entries, colors->entries + colors->count);
+    shared.transparent = int(colors->count);
+    int mapSize = 2;
+    while (mapSize < shared.transparent + 1) mapSize *= 2;
+    shared.map.reset(GifMakeMapObject(mapSize, nullptr));
+    if (!shared.map) return false;
+    for (int i = 0; i < mapSize; ++i) {
+      liq_color c = i < shared.transparent ? shared.colors[std::size_t(i)] : liq_color{0, 0, 0, 255};
+      shared.map->Colors[i] = {c.r, c.g, c.b};
+    }
+    double total = 0;
+    shown.resize(std::size_t(width) * std::size_t(height) * 3);
+    for (std::size_t i = 0; i < indexed.size(); ++i) {
+      const std::uint8_t* p = rgba.constBits() + i * 4;
+      total += squaredError(p, shared.colors[indexed[i]]);
+      std::copy(p, p + 3, shown.data() + i * 3);
+    }
+    shared.error = total / double(indexed.size());
+    palette = std::move(shared);
+    return start(palette->map.get()) && putFrame({0, 0, width, height}, delay, NO_TRANSPARENT_COLOR, nullptr, indexed);
+  }
+
+  bool next(const QImage& rgba, int delay) {
+    // The rectangle around what changed.
+    const std::uint8_t* bits = rgba.constBits();
+    int left = width, top = height, right = -1, bottom = -1;
+    std::vector<std::uint8_t> changed(std::size_t(width) * std::size_t(height), 0);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const std::size_t i = std::size_t(y) * std::size_t(width) + std::size_t(x);
+        const std::uint8_t* p = bits + i * 4;
+        const std::uint8_t* was = shown.data() + i * 3;
+        if (std::abs(int(p[0]) - was[0]) > changeThreshold || std::abs(int(p[1]) - was[1]) > changeThreshold ||
+            std::abs(int(p[2]) - was[2]) > changeThreshold) {
+          changed[i] = 1;
+          left = std::min(left, x);
+          right = std::max(right, x);
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+      }
+    SharedPalette& shared = *palette;
+    // Nothing changed: one transparent pixel holds the frame's time.
+    if (right < 0) return putFrame({0, 0, 1, 1}, delay, shared.transparent, nullptr, {GifByteType(shared.transparent)});
+    const Region r{left, top, right - left + 1, bottom - top + 1};
+
+    // The shared palette where it fits what changed.
+    std::vector<GifByteType> indexed(std::size_t(r.width) * std::size_t(r.height));
+    double total = 0;
+    std::size_t count = 0;
+    for (int y = 0; y < r.height; ++y)
+      for (int x = 0; x < r.width; ++x) {
+        const std::size_t i = std::size_t(r.top + y) * std::size_t(width) + std::size_t(r.left + x);
+        GifByteType& out = indexed[std::size_t(y) * std::size_t(r.width) + std::size_t(x)];
+        if (!changed[i]) {
+          out = GifByteType(shared.transparent);
+          continue;
+        }
+        out = shared.indexOf(bits + i * 4);
+        total += squaredError(bits + i * 4, shared.colors[out]);
+        ++count;
+      }
+    bool written = false;
+    if (total / double(count) <= std::max(2 * shared.error, sharedPaletteFloor)) {
+      written = putFrame(r, delay, shared.transparent, nullptr, indexed);
+    } else {
+      // New colours: a palette of this frame's own.
+      std::vector<std::uint8_t> region(std::size_t(r.width) * std::size_t(r.height) * 4);
+      for (int y = 0; y < r.height; ++y)
+        for (int x = 0; x < r.width; ++x) {
+          const std::size_t i = std::size_t(r.top + y) * std::size_t(width) + std::size_t(r.left + x);
+          std::uint8_t* out = region.data() + (std::size_t(y) * std::size_t(r.width) + std::size_t(x)) * 4;
+          std::copy(bits + i * 4, bits + i * 4 + 3, out);
+          out[3] = changed[i] ? 255 : 0;
+        }
+      std::unique_ptr<liq_attr, AttrFree> attr(liq_attr_create());
+      if (!attr) return false;
+      liq_set_max_colors(attr.get(), 256);
+      liq_set_speed(attr.get(), 8);
+      std::unique_ptr<liq_image, ImageFree> image(liq_image_create_rgba(attr.get(), region.data(), r.width, r.height, 0));
+      liq_result* rawResult = nullptr;
+      if (!image || liq_image_quantize(image.get(), attr.get(), &rawResult) != LIQ_OK) return false;
+      std::unique_ptr<liq_result, ResultFree> result(rawResult);
+      liq_set_dithering_level(result.get(), 1.0f);
+      if (liq_write_remapped_image(result.get(), image.get(), indexed.data(), indexed.size()) != LIQ_OK) return false;
+      int transparent = NO_TRANSPARENT_COLOR;
+      std::unique_ptr<ColorMapObject, MapFree> map = colorMap(liq_get_palette(result.get()), transparent);
+      written = map && putFrame(r, delay, transparent, map.get(), indexed);
+    }
+    if (!written) return false;
+    for (int y = r.top; y <= bottom; ++y)
+      for (int x = r.left; x <= right; ++x) {
+        const std::size_t i = std::size_t(y) * std::size_t(width) + std::size_t(x);
+        if (changed[i]) std::copy(bits + i * 4, bits + i * 4 + 3, shown.data() + i * 3);
+      }
+    return true;
   }
 };
 
@@ -199,33 +386,13 @@ bool Writer::add(const QImage& frame, int delayCentiseconds) {
   QImage rgba = frame.convertToFormat(QImage::Format_RGBA8888);
   if (rgba.isNull() || rgba.width() != s.width || rgba.height() != s.height || rgba.bytesPerLine() != s.width * 4)
     return false;
-  std::unique_ptr<liq_attr, AttrFree> attr(liq_attr_create());
-  if (!attr) return false;
-  liq_set_max_colors(attr.get(), 256);
-  // Every frame is quantised on its own: the fastest search keeps a long
-  // recording's export in step with its length.
-  liq_set_speed(attr.get(), 8);
-  std::unique_ptr<liq_image, ImageFree> image(
-      liq_image_create_rgba(attr.get(), rgba.constBits(), rgba.width(), rgba.height(), 0));
-  liq_result* rawResult = nullptr;
-  if (!image || liq_image_quantize(image.get(), attr.get(), &rawResult) != LIQ_OK) return false;
-  std::unique_ptr<liq_result, ResultFree> result(rawResult);
-  liq_set_dithering_level(result.get(), 1.0f);
-  std::vector<GifByteType> indexed(static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height));
-  if (liq_write_remapped_image(result.get(), image.get(), indexed.data(), indexed.size()) != LIQ_OK) return false;
-  int transparent = NO_TRANSPARENT_COLOR;
-  std::unique_ptr<ColorMapObject, MapFree> map = colorMap(liq_get_palette(result.get()), transparent);
-  GifFileType* gif = s.writer.get();
-  if (!map || !putFrameControl(gif, std::clamp(delayCentiseconds, 0, 0xffff), transparent) ||
-      EGifPutImageDesc(gif, 0, 0, s.width, s.height, false, map.get()) != GIF_OK ||
-      !putPixels(gif, indexed, s.width, s.height) || s.sink.failed)
-    return false;
-  s.good = true;
-  return true;
+  s.good = s.palette ? s.next(rgba, delayCentiseconds) : s.first(rgba, delayCentiseconds);
+  return s.good;
 }
 
 bool Writer::finish() {
   State& s = *state_;
+  if (s.good && !s.started) s.good = s.start(nullptr);
   bool closed = s.writer.close();
   bool good = s.good && closed && !s.sink.failed;
   s.good = false;

@@ -14,8 +14,11 @@ namespace pictrove::GifEncoder {
 std::optional<QByteArray> encode(const std::vector<QImage>& frames, int delayCentiseconds);
 
 // A GIF89a that loops forever, written into an open file a frame at a time,
-// each frame with a palette of its own, so memory holds one frame however
-// long the animation is. Every call answers false once anything failed.
+// so memory holds about one frame however long the animation is. After the
+// first, a frame stores only the rectangle around the pixels that changed,
+// with the unchanged ones inside it transparent, in the first frame's palette
+// while that still fits its colours and in a palette of its own otherwise.
+// Every call answers false once anything failed.
 class Writer {
  public:
   // Writes to `fd`, which stays the caller's; every frame is `width` × `height`.

@@ -2,11 +2,11 @@
 
 #include <sys/stat.h>
 
+#include "Core/Base/NewFile.h"
 #include "Core/Recording/GIFFrames.h"
 #include "Imaging/GifEncoder.h"
 #include "Recording/MovieFrames.h"
 #include "Recording/RecordingTrimmer.h"
-#include "Recording/ReservedFile.h"
 
 namespace pictrove::GIFExporter {
 
@@ -51,27 +51,30 @@ std::variant<Result, GIFExportError> exportGIF(const std::filesystem::path& sour
     std::filesystem::create_directories(destination.parent_path(), error);
     if (error) return failed(error.message());
   }
-  auto reserved = ReservedFile::create(destination);
-  if (auto* refused = std::get_if<std::error_code>(&reserved)) {
-    if (*refused == std::errc::file_exists) return GIFExportError{GIFExportError::Kind::destinationExists, {}};
-    return failed(refused->message());
-  }
-  ReservedFile& file = std::get<ReservedFile>(reserved);
-  auto fail = [&file](GIFExportError why) -> std::variant<Result, GIFExportError> {
-    file.discard();
-    return why;
-  };
-
-  GifEncoder::Writer writer(file.fd(), width, height);
-  for (std::size_t i = 0; i < times.size(); ++i) {
-    if (stop.stop_requested()) return fail({GIFExportError::Kind::cancelled, {}});
-    std::optional<QImage> picture = frames.at(times[i], width, height);
-    if (!picture) return fail(failed("A picture of the recording couldn't be decoded."));
-    if (!writer.add(*picture, delays[i])) return fail({GIFExportError::Kind::encodeFailed, {}});
-    if (progress) progress(static_cast<double>(i + 1) / static_cast<double>(times.size()));
-  }
-  if (stop.stop_requested()) return fail({GIFExportError::Kind::cancelled, {}});
-  if (!writer.finish() || file.close()) return fail({GIFExportError::Kind::encodeFailed, {}});
+  // Written under no name or a hidden one, and named only once whole: a
+  // reader never finds half a GIF, and a name taken meanwhile stays as it was.
+  std::optional<GIFExportError> failure;
+  std::error_code written = NewFile::create(destination, [&](int fd) -> std::error_code {
+    failure.reset();
+    auto stopWith = [&failure](GIFExportError why) {
+      failure = std::move(why);
+      return std::make_error_code(std::errc::operation_canceled);
+    };
+    GifEncoder::Writer writer(fd, width, height);
+    for (std::size_t i = 0; i < times.size(); ++i) {
+      if (stop.stop_requested()) return stopWith({GIFExportError::Kind::cancelled, {}});
+      std::optional<QImage> picture = frames.at(times[i], width, height);
+      if (!picture) return stopWith(failed("A picture of the recording couldn't be decoded."));
+      if (!writer.add(*picture, delays[i])) return stopWith({GIFExportError::Kind::encodeFailed, {}});
+      if (progress) progress(static_cast<double>(i + 1) / static_cast<double>(times.size()));
+    }
+    if (stop.stop_requested()) return stopWith({GIFExportError::Kind::cancelled, {}});
+    if (!writer.finish()) return stopWith({GIFExportError::Kind::encodeFailed, {}});
+    return {};
+  });
+  if (failure) return *failure;
+  if (written == std::errc::file_exists) return GIFExportError{GIFExportError::Kind::destinationExists, {}};
+  if (written) return failed(written.message());
 
   struct stat info {};
   std::int64_t bytes = ::stat(destination.c_str(), &info) == 0 ? static_cast<std::int64_t>(info.st_size) : 0;

@@ -1,14 +1,12 @@
 #include "App/AI/RecordingCaptions.h"
 
-#include <fstream>
-#include <sstream>
-
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
 
 #include "Core/AI/CaptionFileChoice.h"
 #include "Core/AI/CaptionFormatter.h"
+#include "Core/Base/SmallFile.h"
 #include "Core/Settings/OutputNaming.h"
 #include "Imaging/ImageExporter.h"
 
@@ -18,14 +16,8 @@ namespace {
 
 std::string fileName(const std::filesystem::path& path) { return path.filename().string(); }
 
-std::optional<std::string> readText(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return text.str();
-}
+// Far more than the captions of a day of speech.
+constexpr std::size_t maxCaptionBytes = 32 << 20;
 
 std::optional<std::filesystem::file_time_type> modified(const std::filesystem::path& file) {
   std::error_code error;
@@ -100,12 +92,28 @@ void RecordingCaptions::writeCaptions(const std::filesystem::path& recording, co
 
 void RecordingCaptions::copyTranscript(const std::filesystem::path& recording) {
   const auto remembered = captionsWritten(recording);
-  if (auto file = CaptionFileChoice::captionFile(recording, remembered, modified)) {
-    if (auto contents = readText(*file)) {
-      copy(CaptionFormatter::transcript(*contents));
-      Q_EMIT finished(QString::fromStdString(recording.string()));
-      return;
-    }
+  QPointer<RecordingCaptions> self(this);
+  // The caption file is looked for and read off the GUI thread, and only a
+  // regular file of sensible size: a pipe or a huge file is no caption file.
+  QThreadPool::globalInstance()->start([self, recording, remembered] {
+    std::optional<std::string> transcript;
+    if (auto file = CaptionFileChoice::captionFile(recording, remembered, modified))
+      if (auto contents = SmallFile::read(*file, maxCaptionBytes)) transcript = CaptionFormatter::transcript(*contents);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, recording, transcript = std::move(transcript)] {
+          if (self) self->copyTranscript(recording, transcript);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void RecordingCaptions::copyTranscript(const std::filesystem::path& recording,
+                                       const std::optional<std::string>& fromCaptions) {
+  if (fromCaptions) {
+    copy(*fromCaptions);
+    Q_EMIT finished(QString::fromStdString(recording.string()));
+    return;
   }
   transcribe(recording, [this](const SpeechTranscriber::Result& result) {
     if (result.error) {

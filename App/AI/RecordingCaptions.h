@@ -1,6 +1,6 @@
 #pragma once
 // Caption files beside finished recordings, and Copy Transcript. Speech is
-// decoded off the GUI thread; everything else happens on it. The caption file
+// decoded and caption files are read off the GUI thread. The caption file
 // written for each recording is remembered, so Copy Transcript never reads
 // captions left by another recording of the same name.
 #include <filesystem>
@@ -58,6 +58,8 @@ class RecordingCaptions final : public QObject {
   // Transcribes on a worker thread and hands the result back on this one.
   void transcribe(const std::filesystem::path& recording, Done done);
   void writeCaptions(const std::filesystem::path& recording, const SpeechTranscriber::Result& result);
+  // The transcript read from the recording's captions, or none: transcribed now.
+  void copyTranscript(const std::filesystem::path& recording, const std::optional<std::string>& fromCaptions);
   void copy(const std::string& transcript);
 
   std::shared_ptr<const SpeechTranscriber> transcriber_;

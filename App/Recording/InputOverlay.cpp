@@ -10,6 +10,7 @@
 
 #include "App/Shell/MakerPalette.h"
 #include "Core/Recording/KeystrokeLabel.h"
+#include "Core/Recording/KeystrokeLabelPlacement.h"
 
 namespace pictrove {
 
@@ -40,11 +41,13 @@ RingState ringState(double progress) {
 
 }  // namespace
 
-InputOverlay::InputOverlay(const QRect& frame, Options options, InputSource& source, FocusReader focus)
+InputOverlay::InputOverlay(const QRect& frame, const QRect& recorded, Options options, InputSource& source,
+                           FocusReader focus)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus |
                            Qt::WindowTransparentForInput),
       frame_(frame),
+      recorded_(recorded.translated(-frame.topLeft())),
       options_(options),
       source_(source),
       focus_(std::move(focus)) {
@@ -123,7 +126,9 @@ void InputOverlay::showKeys(const QString& text) {
   const int w = metrics.horizontalAdvance(text) + 40;
   const int h = metrics.height() + 18;
   labelText_ = text;
-  labelRect_ = QRect((width() - w) / 2, height() - labelAboveBottom - h, w, h);
+  Rect placed = KeystrokeLabelPlacement::frame(
+      {double(w), double(h)}, {double(recorded_.x()), double(recorded_.y()), double(recorded_.width()), double(recorded_.height())});
+  labelRect_ = QRect(int(std::lround(placed.minX())), int(std::lround(placed.minY())), w, h);
   labelShowing_ = true;
   hideLabel_.start();
   reshape();

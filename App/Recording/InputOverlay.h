@@ -1,6 +1,7 @@
 #pragma once
-// Clicks as short-lived rings and key presses as a label near the bottom,
-// drawn over the recorded display so they are part of the video. The X
+// Clicks as short-lived rings and key presses as a label near the bottom of
+// what is recorded, drawn over the recorded display so they are part of the
+// video. The X
 // server grabs every window on the screen, so the overlay is recorded like
 // any other; without a compositor nothing is see-through, so the window is
 // cut to what it draws now and hidden while it draws nothing.
@@ -22,7 +23,6 @@ class InputOverlay final : public QWidget {
  public:
   static constexpr int ringSide = 44;
   static constexpr double ringSeconds = 0.5;
-  static constexpr int labelAboveBottom = 90;
   static constexpr std::chrono::milliseconds labelShown{1200};
 
   struct Options {
@@ -34,8 +34,9 @@ class InputOverlay final : public QWidget {
   using FocusReader = std::function<void(std::int32_t pid, QObject* context,
                                          std::function<void(SecureInput::FocusedField)> done)>;
 
-  // `frame` is the display's frame in screen coordinates.
-  InputOverlay(const QRect& frame, Options options, InputSource& source, FocusReader focus);
+  // `frame` is the display's frame and `recorded` what is recorded of it
+  // (the area, or the display), both in screen coordinates.
+  InputOverlay(const QRect& frame, const QRect& recorded, Options options, InputSource& source, FocusReader focus);
   ~InputOverlay() override;
 
   void start();
@@ -72,6 +73,7 @@ class InputOverlay final : public QWidget {
   void reshape();
 
   QRect frame_;
+  QRect recorded_;  // in the overlay's own coordinates
   Options options_;
   InputSource& source_;
   FocusReader focus_;

@@ -33,11 +33,13 @@ void RecordingStage::showExtras(const RecordingTarget& target, const RecordingPr
   const bool keys = settings.showKeystrokes;
   if ((settings.showClicks || keys) && makeInputSource) input_ = makeInputSource();
   if (input_) {
-    // The whole display, also for an area: the key label sits on the display.
+    // The whole display, also for an area, so that clicks anywhere on it
+    // show; the key label sits inside what is recorded.
     QRect frame = ScreenPlacement::screenRect(target.display.frame, primary);
+    QRect recorded = ScreenPlacement::screenRect(CaptureGeometry::global(target.localRect(), target.display), primary);
     InputOverlay::Options options{settings.showClicks, keys, settings.showAllKeystrokes};
     ElementReader& reader = model_.elementReader();
-    overlay_ = new InputOverlay(frame, options, *input_,
+    overlay_ = new InputOverlay(frame, recorded, options, *input_,
                                 [&reader](std::int32_t pid, QObject* context,
                                           std::function<void(SecureInput::FocusedField)> done) {
                                   reader.readFocus(pid, context, std::move(done));

@@ -6,6 +6,14 @@
 namespace pictrove {
 
 void QtAlerts::show(const std::string& message, const std::string& informativeText) {
+  const QString text = QString::fromStdString(message), informative = QString::fromStdString(informativeText);
+  std::erase_if(shown_, [](const QPointer<QMessageBox>& box) { return box.isNull() || !box->isVisible(); });
+  for (const QPointer<QMessageBox>& box : shown_)
+    if (box->text() == text && box->informativeText() == informative) {
+      box->raise();
+      box->activateWindow();
+      return;
+    }
   auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Pictrove"), QString::fromStdString(message),
                               QMessageBox::Ok);
   box->setInformativeText(QString::fromStdString(informativeText));
@@ -13,6 +21,7 @@ void QtAlerts::show(const std::string& message, const std::string& informativeTe
   box->setWindowModality(Qt::ApplicationModal);
   box->setWindowFlag(Qt::WindowStaysOnTopHint);
   box->setAttribute(Qt::WA_DeleteOnClose);
+  shown_.push_back(box);
   box->show();
   box->raise();
   box->activateWindow();

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <fstream>
+#include <thread>
+
 
 #include <QLocale>
 #include <QSignalSpy>
@@ -277,6 +283,43 @@ TEST_F(Captions, CopyTranscriptSkipsAnotherRecordingsCaptions) {
   EXPECT_EQ(fixture.clipboard.text, CaptionFormatter::transcript(read(written)));
   EXPECT_NE(fixture.clipboard.text.find("marker"), std::string::npos);
   EXPECT_EQ(read(fixture.saveFolder() / "Clip.vtt"), old);
+}
+
+// A caption file that is a pipe nobody writes to, or far too large, is no
+// caption file: the GUI thread never waits on it and the recording is
+// transcribed instead.
+TEST_F(Captions, CopyTranscriptNeverWaitsOnAPipeOrReadsAHugeFile) {
+  const auto clip = place(clips().spoken, "Clip.mp4");
+  const auto captionsFile = fixture.saveFolder() / "Clip.vtt";
+  QSignalSpy done(&captions(), &RecordingCaptions::finished);
+  for (const char* kind : {"pipe", "huge"}) {
+    SCOPED_TRACE(kind);
+    std::filesystem::remove(captionsFile);
+    std::thread writer;
+    if (std::string(kind) == "pipe") {
+      ASSERT_EQ(::mkfifo(captionsFile.c_str(), 0600), 0);
+      // Two seconds on, whoever waits on the pipe gets captions from it.
+      writer = std::thread([captionsFile] {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        int fd = ::open(captionsFile.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return;
+        const std::string text = "WEBVTT\n\n00:00:00.000 --> 00:00:01.000\nfrom the pipe\n";
+        [[maybe_unused]] auto n = ::write(fd, text.data(), text.size());
+        ::close(fd);
+      });
+    } else {
+      std::ofstream(captionsFile) << "WEBVTT\n\n00:00:00.000 --> 00:00:01.000\nfrom a huge file\n";
+      std::filesystem::resize_file(captionsFile, std::uintmax_t(1) << 30);
+    }
+    fixture.clipboard.text.clear();
+    const int before = done.count();
+    captions().copyTranscript(clip);
+    waitFor(done, before + 1);
+    if (writer.joinable()) writer.join();
+    EXPECT_FALSE(fixture.clipboard.text.empty());
+    EXPECT_EQ(fixture.clipboard.text.find("from"), std::string::npos) << fixture.clipboard.text;
+  }
+  std::filesystem::remove(captionsFile);
 }
 
 TEST_F(Captions, CopyTranscriptOfAFileWithoutSoundShowsTheSentence) {

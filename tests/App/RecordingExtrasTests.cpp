@@ -16,6 +16,7 @@
 #include "App/Palette/ActionsInThisBuild.h"
 #include "App/Recording/CameraBubble.h"
 #include "App/Recording/InputOverlay.h"
+#include "Core/Recording/KeystrokeLabelPlacement.h"
 #include "App/Recording/RecordingStage.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "App/Settings/SettingsView.h"
@@ -54,8 +55,8 @@ struct Overlay {
   std::shared_ptr<FakeInputSource::State> input = std::make_shared<FakeInputSource::State>();
   FakeInputSource source{input};
   InputOverlay overlay;
-  explicit Overlay(InputOverlay::Options options, QRect frame = QRect(0, 0, 400, 300))
-      : overlay(frame, options, source, focusOf) {
+  explicit Overlay(InputOverlay::Options options, QRect frame = QRect(0, 0, 400, 300), QRect recorded = QRect())
+      : overlay(frame, recorded.isNull() ? frame : recorded, options, source, focusOf) {
     overlay.allowKeys(true);
     overlay.start();
   }
@@ -97,7 +98,7 @@ TEST(InputOverlay, TypingRunsOnInOneLabelBelowTheMiddleAndFades) {
   EXPECT_EQ(o.overlay.labelText(), "hey");
   const QRect label = o.overlay.labelRect();
   EXPECT_NEAR(label.center().x(), 400, 1);
-  EXPECT_EQ(label.bottom() + 1, 600 - InputOverlay::labelAboveBottom);
+  EXPECT_EQ(label.bottom() + 1, 600 - KeystrokeLabelPlacement::aboveBottom);
   EXPECT_TRUE(o.overlay.isVisible());
   QTest::qWait(static_cast<int>(InputOverlay::labelShown.count()) + 300);
   EXPECT_FALSE(o.overlay.labelShowing());

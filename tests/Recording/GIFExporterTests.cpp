@@ -206,9 +206,60 @@ TEST(GIFExporter, StoppingHalfwayLeavesNoFile) {
         }
       },
       stop.get_token());
-  EXPECT_TRUE(sawPartialFile);
+  EXPECT_FALSE(sawPartialFile) << "half a GIF had its name";
   EXPECT_EQ(std::get<GIFExportError>(outcome).kind, GIFExportError::Kind::cancelled);
   EXPECT_FALSE(std::filesystem::exists(gif));
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+    EXPECT_EQ(entry.path(), movie) << "left behind";
+}
+
+// A square crossing a still picture, as a screen recording mostly is.
+TEST(GIFExporter, FramesAfterTheFirstHoldOnlyWhatChangedAndStillShowTheWholePicture) {
+  TemporaryFolder folder;
+  auto movie = folder.path() / "still.mp4";
+  ProgramRun made = runProgram(
+      "/usr/bin/ffmpeg", {"-v", "error", "-f", "lavfi", "-i",
+                          "color=c=0x203040:s=640x360:r=30:d=2,drawbox=x='40+t*200':y=100:w=24:h=24:c=yellow:t=fill,"
+                          "drawbox=x=300:y=200:w=200:h=100:c=0xC08020:t=fill",
+                          "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", movie.string()});
+  ASSERT_EQ(made.status, 0) << made.err;
+  auto gif = folder.path() / "still.gif";
+  bool namedEarly = false;
+  auto outcome = GIFExporter::exportGIF(movie, gif, GIFExporter::Options{10, 640},
+                                        [&](double) { namedEarly = namedEarly || std::filesystem::exists(gif); });
+  ASSERT_TRUE(std::holds_alternative<Result>(outcome)) << std::get<GIFExportError>(outcome).message();
+  EXPECT_FALSE(namedEarly) << "the GIF had its name before it was whole";
+
+  ProgramRun info = runProgram("/usr/bin/gifsicle", {"--info", gif.string()});
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_TRUE(info.err.empty()) << info.err;
+  // "+ image #3 30x30 at 101,97 transparent 255": every frame after the first
+  // is a small part of the 640×360 screen, and shows through elsewhere.
+  const std::regex image(R"(\+ image #(\d+) (\d+)x(\d+)( at (\d+),(\d+))?)");
+  int frames = 0, small = 0;
+  for (std::sregex_iterator it(info.out.begin(), info.out.end(), image), end; it != end; ++it) {
+    ++frames;
+    const int n = std::stoi((*it)[1]), w = std::stoi((*it)[2]), h = std::stoi((*it)[3]);
+    if (n == 0) EXPECT_EQ(std::to_string(w) + "x" + std::to_string(h), "640x360");
+    else if (w * h <= 60 * 60) ++small;
+  }
+  EXPECT_EQ(frames, 20);
+  EXPECT_GE(small, 18) << info.out;
+  EXPECT_NE(info.out.find("transparent"), std::string::npos);
+  // One palette for all: no frame carries a colour table of its own.
+  EXPECT_NE(info.out.find("global color table"), std::string::npos) << info.out;
+  EXPECT_EQ(info.out.find("local color table"), std::string::npos) << info.out;
+
+  // Put together by another decoder, the last frame is the movie's last picture.
+  auto grey = [](const std::filesystem::path& file, const std::string& pick) {
+    return runProgram("/usr/bin/ffmpeg", {"-v", "error", "-i", file.string(), "-vf", pick, "-frames:v", "1", "-f",
+                                          "rawvideo", "-pix_fmt", "gray", "-"})
+        .out;
+  };
+  std::string fromGif = grey(gif, "select=eq(n\\,19)");
+  std::string fromMovie = grey(movie, "fps=10,select=eq(n\\,19)");
+  ASSERT_EQ(fromGif.size(), 640u * 360u);
+  EXPECT_LT(meanDifference(fromGif, fromMovie), 2.0);
 }
 
 }  // namespace

@@ -219,6 +219,15 @@ class AppOnX11 : public ::testing::Test {
     std::this_thread::sleep_for(150ms);
   }
 
+  // The record shortcut, and the area from (200, 150) to (601, 451) picked.
+  void pickRecordingArea() {
+    xdotool({"mousemove", "900", "700"});
+    press("ctrl+shift+6");
+    pickerOpens();
+    xdotool({"mousemove", "200", "150", "mousedown", "1", "mousemove", "400", "300", "mousemove", "601", "451",
+             "mouseup", "1"});
+  }
+
   // One new file in `folder`, named by the default pattern, equal to `expected`.
   fs::path expectNewCapture(const fs::path& folder, std::size_t before, const QImage& expected) {
     std::vector<fs::path> files;

@@ -44,11 +44,7 @@ class RecordingExtrasOnX11 : public AppOnX11 {
 
   // Records the area from (200, 150) to (601, 451).
   void startRecording() {
-    xdotool({"mousemove", "900", "700"});
-    press("ctrl+shift+6");
-    pickerOpens();
-    xdotool({"mousemove", "200", "150", "mousedown", "1", "mousemove", "400", "300", "mousemove", "601", "451",
-             "mouseup", "1"});
+    pickRecordingArea();
     ASSERT_TRUE(waitFor([] { return visibleWindowNamed("^Pictrove Recording Border$"); })) << "no recording";
     std::this_thread::sleep_for(500ms);
   }
@@ -174,6 +170,51 @@ TEST_F(RecordingExtrasOnX11, AClickIsDrawnIntoTheVideoWhereItHappened) {
   EXPECT_EQ(lastFrameChanged, 0) << "the ring stayed";
   EXPECT_GE(ringFrames, 1) << "no frame shows the ring";
   EXPECT_LE(ringFrames, 30) << "the ring outlived its half second";
+}
+
+// The frames of `movie` as ffmpeg decodes them, at 30 a second.
+std::vector<QImage> framesOf(const fs::path& movie, const fs::path& folder) {
+  fs::create_directories(folder);
+  ToolRun extract = run("ffmpeg", {"-v", "error", "-i", QString::fromStdString(movie.string()), "-vf", "fps=30",
+                                   QString::fromStdString((folder / "%03d.png").string())}, 30000);
+  EXPECT_EQ(extract.exitCode, 0);
+  std::vector<QImage> frames;
+  for (int n = 1;; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%03d.png", n);
+    QImage frame(QString::fromStdString((folder / name).string()));
+    if (frame.isNull()) break;
+    frames.push_back(frame);
+  }
+  return frames;
+}
+
+TEST_F(RecordingExtrasOnX11, AShortcutsLabelIsDrawnInsideTheRecordedArea) {
+  launchRecording(R"({"countdownSeconds": 0, "showKeystrokes": true, "showCursor": false})");
+  startRecording();
+  startTarget("plain");
+  press("ctrl+shift+l");
+  EXPECT_TRUE(waitFor([] { return visibleWindowNamed(overlayTitle); }, 10000ms)) << "the label never showed";
+  std::this_thread::sleep_for(500ms);
+  fs::path movie = stopRecording();
+  ASSERT_FALSE(movie.empty());
+
+  // The area is 401×301 pixels; the label is centred across it, its bottom
+  // 90 pixels above the area's: a row through its middle, in the area's pixels.
+  std::vector<QImage> frames = framesOf(movie, home / "frames");
+  ASSERT_FALSE(frames.empty());
+  const QImage& first = frames.front();
+  int labelled = 0;
+  for (const QImage& frame : frames) {
+    int differing = 0, looked = 0;
+    for (int x = 150; x <= 250; x += 5)
+      for (int y = 185; y <= 195; y += 5) {
+        ++looked;
+        if (changed(frame.pixelColor(x, y), first.pixelColor(x, y))) ++differing;
+      }
+    if (differing * 2 > looked) ++labelled;
+  }
+  EXPECT_GE(labelled, 5) << "no frame shows the label";
 }
 
 TEST_F(RecordingExtrasOnX11, KeysOfAPasswordFieldNeitherShowNorAreLoggedWhileAPlainFieldsDo) {

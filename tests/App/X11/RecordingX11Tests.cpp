@@ -16,11 +16,7 @@ std::vector<fs::path> filesIn(const fs::path& folder) {
 TEST_F(AppOnX11, EscapeInTheCountdownRecordsNothingAndLeavesNothing) {
   launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" + saveFolder.string() +
              R"(", "recording": {"countdownSeconds": 5}}})");
-  xdotool({"mousemove", "900", "700"});
-  press("ctrl+shift+6");
-  pickerOpens();
-  xdotool({"mousemove", "200", "150", "mousedown", "1", "mousemove", "400", "300", "mousemove", "601", "451",
-           "mouseup", "1"});
+  pickRecordingArea();
   ASSERT_TRUE(waitFor([] { return visibleWindowNamed("^Recording starts in$"); })) << "no countdown";
   press("Escape");
   ASSERT_TRUE(waitFor([] { return !visibleWindowNamed("^Recording starts in$"); })) << "Escape left the countdown";
@@ -39,6 +35,44 @@ TEST_F(AppOnX11, EscapeInTheCountdownRecordsNothingAndLeavesNothing) {
   press("Escape");
   EXPECT_TRUE(waitFor([] { return !visibleWindowNamed("^Pictrove Picker$"); }));
   EXPECT_TRUE(filesIn(saveFolder).empty());
+}
+
+// While a recording waits to be saved (here on the trim window) the record
+// shortcut says so, in one alert however often it is pressed.
+TEST_F(AppOnX11, TheRecordShortcutPressedWhileARecordingIsSavedShowsOneAlert) {
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" + saveFolder.string() +
+             R"(", "recording": {"countdownSeconds": 0, "trimBeforeSaving": true}}})");
+  const int before = visibleWindowsNamed("^Pictrove$");
+  pickRecordingArea();
+  ASSERT_TRUE(waitFor([] { return visibleWindowNamed("^Pictrove Recording Border$"); })) << "no recording";
+  std::this_thread::sleep_for(1000ms);
+  press("ctrl+shift+6");
+  ASSERT_TRUE(waitFor([] { return visibleWindowNamed("^Trim Recording$"); }, 15000ms)) << "no trim window";
+
+  for (int i = 0; i < 8; ++i) {
+    press("ctrl+shift+6");
+    std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_TRUE(waitFor([&] { return visibleWindowsNamed("^Pictrove$") > before; })) << "no alert";
+  std::this_thread::sleep_for(1000ms);
+  EXPECT_EQ(visibleWindowsNamed("^Pictrove$"), before + 1);
+
+  // Once it is answered, the recording is saved whole.
+  for (int i = 0; i < 5 && visibleWindowsNamed("^Pictrove$") > before; ++i) {
+    QList<QByteArray> ids = run("xdotool", {"search", "--onlyvisible", "--name", "^Pictrove$"}).output.trimmed().split('\n');
+    run("xdotool", {"windowactivate", "--sync", QString::fromLatin1(ids.back())});
+    press("Return");
+    std::this_thread::sleep_for(300ms);
+  }
+  ASSERT_EQ(visibleWindowsNamed("^Pictrove$"), before) << "the alert stays";
+  QByteArray trim = run("xdotool", {"search", "--onlyvisible", "--name", "^Trim Recording$"}).output.trimmed();
+  run("xdotool", {"windowactivate", "--sync", QString::fromLatin1(trim.split('\n').front())});
+  press("Escape");
+  EXPECT_TRUE(waitFor([&] {
+    for (const fs::path& file : filesIn(saveFolder))
+      if (file.extension() == ".mp4") return true;
+    return false;
+  }, 20000ms)) << "the recording was never saved";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "Core/Recording/FocusShortcuts.h"
 #include "Core/Recording/KeystrokeLabel.h"
+#include "Core/Recording/KeystrokeLabelPlacement.h"
 #include "Core/Recording/KeystrokeStream.h"
 #include "Core/Recording/RecordingCountdown.h"
 #include "Core/Base/Unicode.h"
@@ -63,6 +64,28 @@ TEST(KeystrokeLabel, WhatOneKeyPressShows) {
   }
   EXPECT_EQ(KeystrokeLabel::text(keyS, M::command(), "s"), "Super+S");
   EXPECT_EQ(KeystrokeLabel::text(keyA, M::shift(), "a"), std::nullopt);
+}
+
+TEST(KeystrokeLabelPlacement, TheLabelSitsInsideWhatIsRecorded) {
+  struct Case {
+    const char* what;
+    Size label;
+    Rect recorded;
+    Rect expected;
+  };
+  const Case cases[] = {
+      {"a whole display", {200, 50}, {0, 0, 1920, 1080}, {860, 940, 200, 50}},
+      {"an area away from the display's bottom", {200, 50}, {90, 120, 920, 610}, {450, 590, 200, 50}},
+      {"an area given from its bottom corner", {200, 50}, {1010, 730, -920, -610}, {450, 590, 200, 50}},
+      {"an area too low for the gap: centred up and down", {200, 50}, {100, 100, 400, 150}, {200, 150, 200, 50}},
+      {"a label wider than the area stays centred", {300, 50}, {100, 100, 200, 300}, {50, 260, 300, 50}},
+      {"a label taller than the area sits on its bottom", {100, 80}, {0, 0, 400, 60}, {150, -20, 100, 80}},
+  };
+  for (const Case& c : cases) {
+    Rect frame = KeystrokeLabelPlacement::frame(c.label, c.recorded);
+    EXPECT_EQ(frame.origin, c.expected.origin) << c.what;
+    EXPECT_EQ(frame.size, c.expected.size) << c.what;
+  }
 }
 
 TEST(KeystrokeStream, JoinsQuickTypingAndKeepsItShort) {
