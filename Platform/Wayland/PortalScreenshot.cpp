@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
 
 #include <QFile>
 #include <QPointer>
@@ -20,6 +19,13 @@ namespace {
 constexpr qint64 largestStill = qint64(1) << 30;
 
 const char* unreadable = "The desktop's screenshot couldn't be read.";
+
+// Removes the file read, and nothing else: not one that took its name since.
+void removeSame(const QByteArray& path, const struct stat& read) {
+  struct stat now {};
+  if (::lstat(path.constData(), &now) == 0 && now.st_dev == read.st_dev && now.st_ino == read.st_ino)
+    ::unlink(path.constData());
+}
 
 }  // namespace
 
@@ -38,10 +44,9 @@ std::variant<QImage, std::string> PortalScreenshot::readAndRemove(const QString&
     ::close(fd);
     return std::string(unreadable);
   }
-  std::error_code ignored;
   if (st.st_size > largestStill) {
     ::close(fd);
-    std::filesystem::remove(std::filesystem::path(path.toStdString()), ignored);
+    removeSame(path, st);
     return std::string(unreadable);
   }
   QByteArray bytes;
@@ -54,7 +59,7 @@ std::variant<QImage, std::string> PortalScreenshot::readAndRemove(const QString&
     got += n;
   }
   ::close(fd);
-  std::filesystem::remove(std::filesystem::path(path.toStdString()), ignored);
+  removeSame(path, st);
   bytes.truncate(got);
   QImage image = QImage::fromData(bytes);
   if (image.isNull()) return std::string(unreadable);
