@@ -1,5 +1,10 @@
 #include "Recording/Libav.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 namespace pictrove::Libav {
 
 Input openInput(const std::string& file, std::string& reason) {
@@ -29,6 +34,19 @@ Output openOutput(const std::string& file, std::string& reason) {
     reason = text(code);
     return nullptr;
   }
+  return output;
+}
+
+Output openOutput(const std::string& file, unsigned mode, std::string& reason) {
+  // libav's file protocol creates with 0666; made first, the file keeps its mode.
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) {
+    reason = errno == EEXIST ? "A file with that name already exists." : text(AVERROR(errno));
+    return nullptr;
+  }
+  ::close(fd);
+  Output output = openOutput(file, reason);
+  if (!output) ::unlink(file.c_str());
   return output;
 }
 

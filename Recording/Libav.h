@@ -49,7 +49,9 @@ inline std::string text(int code) {
 // is no movie libav reads.
 Input openInput(const std::string& file, std::string& reason);
 
-// An MP4 output of `file` (opened for writing) or the reason.
+// An MP4 output of `file` (opened for writing) or the reason. With a mode
+// the file must not exist and is made with it, less the umask.
 Output openOutput(const std::string& file, std::string& reason);
+Output openOutput(const std::string& file, unsigned mode, std::string& reason);
 
 }  // namespace pictrove::Libav

@@ -8,6 +8,10 @@ namespace {
 // at most about 2 s. Past that the recording begins, silent until it comes.
 constexpr double maxSoundWait = 2.5;
 
+std::string writeFailure(const std::string& reason) {
+  return "Its file couldn't be written (" + reason + ").";
+}
+
 }  // namespace
 
 PartRecorder::~PartRecorder() { stop(); }
@@ -32,8 +36,10 @@ void PartRecorder::frameArrived(const FrameSource::Frame& frame) {
     std::lock_guard lock(mutex_);
     if (!part_) return;
     if (!partStart_) {
-      if (setup_.writer.sound && !soundFlowing_ && frame.time - startedAt_ < maxSoundWait) return;
+      if (setup_.writer.sound && setup_.waitsForSound && !soundFlowing_ && frame.time - startedAt_ < maxSoundWait)
+        return;
       partStart_ = frame.time;
+      if (!firstPicture_) firstPicture_ = frame.time;
       // Under the lock, so that no later sound goes in before it.
       for (const Held& piece : held_)
         part_->addSamples(piece.samples.data(), piece.samples.size() / AudioSource::channels, piece.time - frame.time);
@@ -44,6 +50,12 @@ void PartRecorder::frameArrived(const FrameSource::Frame& frame) {
     start = *partStart_;
   }
   part->addFrame(frame.pixels, frame.stride, frame.width, frame.height, frame.time - start);
+  if (auto failure = part->failure()) stopWith(writeFailure(*failure));
+}
+
+void PartRecorder::stopWith(const std::string& reason) {
+  if (toldStopped_.exchange(true)) return;
+  if (stopped_) stopped_(reason);
 }
 
 void PartRecorder::soundArrived(const float* samples, std::size_t count, double time) {
@@ -74,18 +86,27 @@ void PartRecorder::endPart() {
     std::lock_guard lock(mutex_);
     part.swap(part_);
   }
-  if (part) endings_.push_back(std::async(std::launch::async, [part] { return part->finish(); }));
+  if (part)
+    endings_.push_back(std::async(std::launch::async, [this, part] {
+      auto failure = part->finish();
+      // A part that couldn't be ended while paused ends the recording too.
+      if (failure) stopWith(writeFailure(*failure));
+      return failure;
+    }));
 }
 
 std::optional<std::string> PartRecorder::start(const Setup& setup, const std::filesystem::path& firstPart,
                                                std::function<void(const std::string&)> stopped) {
   stop();
+  stopped_ = std::move(stopped);
+  toldStopped_ = false;
   setup_ = setup;
   setup_.writer.sound = setup.sound.microphone || setup.sound.systemAudio;
   if (auto reason = openPart(firstPart)) return reason;
   {
     std::lock_guard lock(mutex_);
     soundFlowing_ = false;
+    firstPicture_.reset();
     startedAt_ = FrameSource::now();
   }
   // The sound first: it is the one that may take a while to come.
@@ -98,7 +119,8 @@ std::optional<std::string> PartRecorder::start(const Setup& setup, const std::fi
     }
   }
   auto onFrame = [this](const FrameSource::Frame& frame) { frameArrived(frame); };
-  if (auto reason = frames_.start(setup.frames, onFrame, std::move(stopped))) {
+  auto onStopped = [this](const std::string& reason) { stopWith(reason); };
+  if (auto reason = frames_.start(setup.frames, onFrame, onStopped)) {
     sound_.stop();
     endPart();
     stop();
@@ -106,6 +128,11 @@ std::optional<std::string> PartRecorder::start(const Setup& setup, const std::fi
   }
   running_ = true;
   return std::nullopt;
+}
+
+std::optional<double> PartRecorder::firstPicture() {
+  std::lock_guard lock(mutex_);
+  return firstPicture_;
 }
 
 void PartRecorder::pause() { endPart(); }

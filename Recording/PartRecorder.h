@@ -7,6 +7,7 @@
 // had it render far ahead), so that the recording doesn't begin silent.
 #include <filesystem>
 #include <functional>
+#include <atomic>
 #include <deque>
 #include <future>
 #include <memory>
@@ -27,6 +28,9 @@ class PartRecorder {
     FrameSource::Request frames;
     PartWriter::Settings writer;
     AudioSource::Request sound;  // nothing asked: no sound track
+    // Whether the first picture waits for the sound to come; a stream opened
+    // well before flows already, and the recording starts with its picture.
+    bool waitsForSound = true;
   };
 
   // The sources must outlive the recorder.
@@ -37,7 +41,8 @@ class PartRecorder {
 
   // Starts the sources and the first part; the sentence why when something
   // won't start, with nothing left running. `stopped` is called once, on a
-  // source's thread, when the screen source stops by itself.
+  // source's thread, when the screen source stops by itself or a part can't
+  // be written (a full disk, a file-size limit): nothing more would be kept.
   std::optional<std::string> start(const Setup& setup, const std::filesystem::path& firstPart,
                                    std::function<void(const std::string&)> stopped);
   // Ends the current part in the background; nothing is recorded until resume.
@@ -48,6 +53,9 @@ class PartRecorder {
   // failure of any part, if there was one.
   std::optional<std::string> stop();
 
+  // When the first picture of the recording was taken, on the frames' clock.
+  std::optional<double> firstPicture();
+
   // The codec the parts are really written with (H.264 where HEVC is missing).
   PartWriter::Codec codec() const { return setup_.writer.codec; }
 
@@ -56,6 +64,8 @@ class PartRecorder {
   void endPart();
   void frameArrived(const FrameSource::Frame& frame);
   void soundArrived(const float* samples, std::size_t count, double time);
+  // Tells `stopped_` the first time only.
+  void stopWith(const std::string& reason);
 
   FrameSource& frames_;
   AudioSource& sound_;
@@ -64,6 +74,7 @@ class PartRecorder {
   std::shared_ptr<PartWriter> part_;  // the part being written, none while paused
   // A part begins with its first picture; before that, none.
   std::optional<double> partStart_;
+  std::optional<double> firstPicture_;
   // Sound waited for before the first part's first picture is let in.
   bool soundFlowing_ = false;
   double startedAt_ = 0;
@@ -76,6 +87,8 @@ class PartRecorder {
   std::size_t heldFrames_ = 0;
   std::vector<std::future<std::optional<std::string>>> endings_;
   bool running_ = false;
+  std::function<void(const std::string&)> stopped_;
+  std::atomic<bool> toldStopped_ = false;
 };
 
 }  // namespace pictrove

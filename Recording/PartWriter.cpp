@@ -173,7 +173,8 @@ std::string PartWriter::setUp(const std::filesystem::path& file) {
   const AVCodec* videoCodec = avcodec_find_encoder_by_name(encoderName(settings.codec));
   State& s = *state_;
   std::string reason;
-  s.output = Libav::openOutput(file.string(), reason);
+  // Only Pictrove reads its parts.
+  s.output = Libav::openOutput(file.string(), 0600, reason);
   if (!s.output) return reason;
 
   s.video.reset(avcodec_alloc_context3(videoCodec));

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "Core/Base/FileMode.h"
 #include "Core/Base/Uuid.h"
 #include "Core/Recording/RecordingPlan.h"
 #include "Core/Recording/RecordingTrim.h"
@@ -75,6 +76,8 @@ Outcome mp4(const std::filesystem::path& recording, VideoPreset preset, const st
     FileMove::Outcome moved = FileMove::withoutReplacing(result.url, destination);
     if (moved.error == std::errc::file_exists) continue;
     if (moved.error) return Failure{moved.error.message(), false};
+    // Encoded privately; beside the recording it is the person's.
+    FileMode::makeKept(destination);
     return Written{destination, result.width, result.height, sizeOf(destination)};
   }
   return taken;

@@ -5,16 +5,29 @@
 # Xvfb with a window that keeps changing. Goal: no drops at 1080p30 on two
 # cores, and at most 0.8× ffmpeg's CPU time.
 #
-#   bench/recording.sh              (after scripts/build; SECONDS_EACH=10 by default)
+# Then how soon an area recording of the built application begins, with the
+# computer's sound from a PulseAudio null sink a player renders far ahead
+# into: from the border's first paint to the first picture, and from the
+# mouse's release in the picker to the first picture, for the first
+# recording after the start (cold) and the ones after it (warm, median). The
+# application writes both times of each recording to PICTROVE_RECORDING_TIMES.
+# The picker stays up PICK_SECONDS (0.6) before the drag, as a person's
+# would; no countdown. Goal: border to first picture under 100 ms, cold and warm.
 #
-# Needs xvfb, openbox, ffmpeg (with ffprobe) and imagemagick.
+#   bench/recording.sh              (after scripts/build; SECONDS_EACH=10, RUNS=5 by default)
+#
+# Needs xvfb, openbox, trayer, xdotool, pulseaudio (with paplay), ffmpeg (with
+# ffprobe) and imagemagick.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bench="$root/build/bench/pictrove-recording-bench"
+app="$root/build/bundle/Pictrove"
 each=${SECONDS_EACH:-10}
+runs=${RUNS:-5}
+pick=${PICK_SECONDS:-0.6}
 
 if [ -z "${PICTROVE_BENCH_INSIDE:-}" ]; then
-  [ -x "$bench" ] || { echo "Build first: scripts/build" >&2; exit 1; }
+  [ -x "$bench" ] && [ -x "$app" ] || { echo "Build first: scripts/build" >&2; exit 1; }
   export PICTROVE_BENCH_INSIDE=1
   exec xvfb-run -a -s "-screen 0 3840x2160x24" "$0" "$@"
 fi
@@ -55,3 +68,73 @@ for size in 1920x1080 3840x2160; do
   printf "%-10s %-9s %12.3f %8s\n" "$size" ffmpeg "$theirs_rate" "$(drops "$work/ffmpeg-$size.mp4")"
   printf "%-10s ratio     %12.2f\n" "$size" "$(echo "$ours_rate / $theirs_rate" | bc -l)"
 done
+
+# --- How soon a recording begins -------------------------------------------
+home="$work/home"
+mkdir -p "$home/.config/pictrove" "$home/run" "$home/shots" "$home/pulse"
+chmod 700 "$home/run"
+export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run" \
+  XDG_CACHE_HOME="$home/cache" XDG_STATE_HOME="$home/state"
+export PULSE_SERVER="unix:$home/pulse/native"
+exec {bus}< <(exec dbus-daemon --session --nofork --print-address=1)
+pids+=($!)
+read -r -u "$bus" DBUS_SESSION_BUS_ADDRESS
+export DBUS_SESSION_BUS_ADDRESS
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes \
+  -L "module-native-protocol-unix socket=$home/pulse/native auth-anonymous=1" \
+  -L "module-null-sink sink_name=tone" >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -S "$home/pulse/native" ] && break; sleep 0.05; done
+pactl set-default-sink tone >/dev/null
+ffmpeg -v error -f lavfi -i "sine=frequency=440:duration=600" "$work/tone.wav"
+paplay --device=tone "$work/tone.wav" >/dev/null 2>&1 &
+pids+=($!)
+trayer --edge bottom --align right --widthtype request --height 24 >/dev/null 2>&1 &
+pids+=($!)
+
+cat > "$home/.config/pictrove/defaults.json" <<JSON
+{"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": "$home/shots",
+ "recording": {"countdownSeconds": 0, "systemAudio": true, "microphone": false}}}
+JSON
+times="$work/recording-times"
+PICTROVE_RECORDING_TIMES="$times" "$app" >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 200); do xdotool search --class '^Pictrove$' >/dev/null 2>&1 && break; sleep 0.05; done
+sleep 2
+
+releases=()
+for run in $(seq 0 "$runs"); do
+  before=$(ls "$home/shots" | wc -l)
+  xdotool mousemove 1900 1100 key ctrl+shift+6
+  for _ in $(seq 200); do xdotool search --onlyvisible --name '^Pictrove Picker$' >/dev/null 2>&1 && break; sleep 0.02; done
+  sleep "$pick"
+  xdotool mousemove 600 400 mousedown 1 mousemove 1200 800 mousemove 1800 1200 mouseup 1
+  releases+=(${EPOCHREALTIME/./})
+  sleep 2
+  xdotool key ctrl+shift+6
+  for _ in $(seq 600); do [ "$(ls "$home/shots" | wc -l)" -gt "$before" ] && break; sleep 0.05; done
+  sleep 1
+done
+
+# "recording received=<border's first paint, µs> firstFrame=<µs>", a line per recording.
+mapfile -t lines < "$times"
+[ "${#lines[@]}" -eq $((runs + 1)) ] || {
+  echo "expected $((runs + 1)) recordings, the application noted ${#lines[@]}:" >&2
+  printf '  %s\n' "${lines[@]}" >&2
+  ls -l "$home/shots" >&2
+  exit 1
+}
+field() { awk -v k="$2" '{ for (i = 2; i <= NF; i++) { split($i, p, "="); if (p[1] == k) print p[2] } }' <<<"$1"; }
+border_ms=() release_ms=()
+for i in "${!lines[@]}"; do
+  b=$(field "${lines[$i]}" received) f=$(field "${lines[$i]}" firstFrame)
+  border_ms+=("$(echo "($f - $b) / 1000" | bc -l)")
+  release_ms+=("$(echo "($f - ${releases[$i]}) / 1000" | bc -l)")
+done
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+echo
+echo "area recording start (picker up ${pick} s, no countdown; negative: the first picture came before the border)"
+printf "  %-6s %26s %26s\n" "" "border paint → 1st picture" "mouse release → 1st picture"
+printf "  %-6s %23.1f ms %23.1f ms\n" cold "${border_ms[0]}" "${release_ms[0]}"
+printf "  %-6s %23.1f ms %23.1f ms   (median of %d)\n" warm \
+  "$(printf '%s\n' "${border_ms[@]:1}" | median)" "$(printf '%s\n' "${release_ms[@]:1}" | median)" "$runs"

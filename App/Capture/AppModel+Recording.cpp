@@ -39,6 +39,8 @@ void AppModel::toggleRecording() {
     return;
   }
   if (!beginCapture()) return;
+  // What the recording takes a while to open gets ready while the person picks.
+  recorder.prepare();
   std::vector<DisplayInfo> displays = services_.screen.displays();
   // Without a compositor the picker can't dim the live screen: it picks over stills.
   if (services_.screen.composites()) pickRecordingTarget(displays, {});
@@ -48,6 +50,7 @@ void AppModel::toggleRecording() {
 void AppModel::pickRecordingTarget(const std::vector<DisplayInfo>& displays, const Stills& stills) {
   services_.surfaces.pickArea(displays, stills, AreaPurpose::recording, [this](std::optional<AreaSelection> picked) {
     if (!picked) {
+      recorder_->unprepare();
       endCapture();
       return;
     }
@@ -56,7 +59,10 @@ void AppModel::pickRecordingTarget(const std::vector<DisplayInfo>& displays, con
                                  : RecordingTarget::area(picked->display, picked->rect);
     recordingStage().prepare(target, [this, target](bool ready) {
       endCapture();
-      if (!ready) return;
+      if (!ready) {
+        recorder_->unprepare();
+        return;
+      }
       // X11 can't leave our windows out of the recording: they hide while it
       // runs and come back when it ends.
       services_.surfaces.hideOwnWindows([this, target] {

@@ -8,6 +8,7 @@
 #include "App/Shell/Alerts.h"
 #include "App/Shell/AppModel.h"
 #include "Core/Base/ByteCountText.h"
+#include "Core/Base/FileMode.h"
 #include "Core/Base/FilePath.h"
 #include "Core/Base/PrivateDirectory.h"
 #include "Core/QuickAccess/NotchDrop.h"
@@ -126,6 +127,17 @@ void NotchDropHandler::compress(const std::filesystem::path& file) {
       return;
     }
     const auto& result = std::get<VideoCompressor::Result>(outcome);
+    // A "compressed" copy as large as the original helps nobody: none is written.
+    std::error_code sizeError;
+    const auto original = std::filesystem::file_size(file, sizeError);
+    if (!sizeError && result.bytes >= 0 && std::uintmax_t(result.bytes) >= original) {
+      model_.alerts().show(text("About ") + nameOf(file),
+                           text("A compressed copy wouldn't be smaller (") + ByteCountText::file(result.bytes) +
+                               text(" against ") + ByteCountText::file(std::int64_t(original)) +
+                               text("), so none was written."));
+      finish(work);
+      return;
+    }
     std::filesystem::path folder = model_.preferences().saveFolder(model_.paths().home);
     std::error_code moveError;
     std::filesystem::create_directories(folder, moveError);
@@ -135,6 +147,8 @@ void NotchDropHandler::compress(const std::filesystem::path& file) {
                                        std::string(RecordingPlan::fileExtension), exists);
       // The compressed file sits in the work folder, which goes anyway.
       moveError = FileMove::withoutReplacing(result.file, target).error;
+      // Made private in the work folder; in the save folder it is the person's.
+      if (!moveError) FileMode::makeKept(target);
     }
     if (moveError) {
       model_.present(moveError.message());

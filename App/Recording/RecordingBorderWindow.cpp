@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QRegion>
 
+#include "Platform/FrameSource.h"
+
 namespace pictrove {
 
 RecordingBorderWindow::RecordingBorderWindow(const QRect& frame, QColor color)
@@ -25,6 +27,7 @@ RecordingBorderWindow::RecordingBorderWindow(const QRect& frame, QColor color)
 void RecordingBorderWindow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), color_);
+  if (!firstPainted_) firstPainted_ = FrameSource::now();
 }
 
 }  // namespace pictrove

@@ -1,4 +1,6 @@
 #pragma once
+#include <optional>
+
 #include <QColor>
 #include <QWidget>
 
@@ -11,12 +13,15 @@ class RecordingBorderWindow final : public QWidget {
  public:
   static constexpr int width = 2;
   RecordingBorderWindow(const QRect& frame, QColor color);
+  // When it was first drawn, on the clock the recording's pictures are timed by.
+  std::optional<double> firstPainted() const { return firstPainted_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   QColor color_;
+  std::optional<double> firstPainted_;
 };
 
 }  // namespace pictrove

@@ -6,22 +6,23 @@
 
 #include <algorithm>
 #include <map>
-#include <thread>
 
 #include <QCoreApplication>
 #include <QPointer>
 
+#include "App/Agents/AgentStageTimes.h"
 #include "App/Capture/CaptureSurfaces.h"
 #include "App/Capture/ScreenPlacement.h"
 #include "App/Notch/VideoCompressor.h"
 #include "App/Recording/RecordingBorderWindow.h"
 #include "App/Repro/ReproController.h"
 #include "App/Shell/AppModel.h"
-#include "Core/Base/PrivateDirectory.h"
+#include "Background/Background.h"
 #include "Core/Base/ByteCountText.h"
+#include "Core/Base/FileMode.h"
 #include "Core/Base/FilePath.h"
+#include "Core/Base/PrivateDirectory.h"
 #include "Core/Base/Uuid.h"
-#include "Core/Base/Whitespace.h"
 #include "Core/Capture/CaptureGeometry.h"
 #include "Core/Settings/FilenamePattern.h"
 #include "Platform/AudioSource.h"
@@ -29,6 +30,7 @@
 #include "Platform/FrameSource.h"
 #include "Platform/PrivateFolder.h"
 #include "Platform/ScreenBackend.h"
+#include "Platform/WarmAudioSource.h"
 #include "Recording/PartRecorder.h"
 #include "Recording/RecordingSegments.h"
 
@@ -49,32 +51,47 @@ bool isEmptyFile(const std::filesystem::path& path) {
 
 // Moves `file` to the place `name` gives for attempt 0, 1, 2...: a name
 // taken meanwhile takes the next, and nothing is ever replaced.
-std::variant<std::filesystem::path, std::string> place(const std::filesystem::path& file,
+std::variant<std::filesystem::path, std::string> place(const RecordingController::Move& move,
+                                                       const std::filesystem::path& file,
                                                        const std::function<std::filesystem::path()>& name) {
   std::error_code error;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::filesystem::path target = name();
-    error = FileMove::withoutReplacing(file, target).error;
+    error = move(file, target).error;
     if (!error) return target;
     if (error != std::errc::file_exists) break;
   }
   return error.message();
 }
 
-// Runs `work` on a thread of its own and `then` with its answer on the main
-// thread, unless `alive` is gone by then.
-template <class Result>
-void offMainThread(std::weak_ptr<int> alive, std::function<Result()> work, std::function<void(Result)> then) {
-  std::thread([alive, work = std::move(work), then = std::move(then)]() mutable {
-    Result result = work();
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [alive, then = std::move(then), result = std::move(result)]() mutable {
-          if (alive.lock()) then(std::move(result));
-        },
-        Qt::QueuedConnection);
-  }).detach();
+// Moves a file into "Unsaved Recordings" under "Recording <start date>",
+// never replacing anything; the new place or the reason. Only this user may
+// read what is kept there.
+std::variant<std::filesystem::path, std::string> keepUnsaved(const RecordingController::Move& move,
+                                                             const std::filesystem::path& unsavedFolder,
+                                                             const std::filesystem::path& file, Date startedAt,
+                                                             const TimeZone& timeZone) {
+  if (std::error_code error = PrivateDirectory::ensure(unsavedFolder)) return error.message();
+  std::string base = "Recording " + timeZone.format(startedAt, "yyyy-MM-dd HH.mm.ss");
+  std::string extension = FilePath::extension(file.filename().string());
+  int number = 1;
+  auto kept = place(move, file, [&] {
+    std::string name = base + (number > 1 ? " " + std::to_string(number) : "");
+    ++number;
+    std::filesystem::path candidate = unsavedFolder / (extension.empty() ? name : name + "." + extension);
+    while (isTaken(candidate)) {
+      name = base + " " + std::to_string(number++);
+      candidate = unsavedFolder / (extension.empty() ? name : name + "." + extension);
+    }
+    return candidate;
+  });
+  if (auto* path = std::get_if<std::filesystem::path>(&kept)) FileMode::makePrivate(*path);
+  return kept;
 }
+
+// Saving moves files that may be large, across file systems: one at a time,
+// off the GUI thread.
+Background::Where saving() { return Background::lane("Recording"); }
 
 const char* const couldNotCompress = "Couldn't compress the recording, so the full-size file was saved. ";
 
@@ -112,6 +129,26 @@ RecordingController::RecordingController(AppModel& model, Services services)
 
 RecordingController::~RecordingController() = default;
 
+void RecordingController::prepare() {
+  if (isRecording_ || isProcessing_ || isStarting_) return;
+  if (!mediaLoaded_) {
+    mediaLoaded_ = true;
+    // The encoders' libraries are paged in on first use.
+    Background::run(Background::pool(), [] { PartWriter::hasEncoder(PartWriter::Codec::h264); });
+  }
+  const RecordingPreferences& preferences = model_.preferences().recording;
+  const AudioSource::Request sound{preferences.microphone, preferences.systemAudio};
+  if (!sound.microphone && !sound.systemAudio) {
+    prepared_.reset();
+    return;
+  }
+  if (prepared_ && prepared_->isWarmFor(sound)) return;
+  prepared_ = std::make_unique<WarmAudioSource>(services_.makeAudioSource());
+  prepared_->warm(sound);
+}
+
+void RecordingController::unprepare() { prepared_.reset(); }
+
 double RecordingController::elapsed(Date now) const { return clock_ ? clock_->elapsed(now) : 0; }
 
 double RecordingController::elapsed() const { return elapsed(model_.now()); }
@@ -122,6 +159,7 @@ std::optional<RecordingError> RecordingController::start(const RecordingTarget& 
   setLastError(std::nullopt);
   auto fail = [this](RecordingError error) {
     isStarting_ = false;
+    prepared_.reset();
     setLastError(error.message());
     return error;
   };
@@ -162,6 +200,7 @@ std::optional<RecordingError> RecordingController::start(const RecordingTarget& 
   if (!error) error = PrivateDirectory::ensure(services_.scratchRoot);
   if (error) return fail(RecordingError::couldNotStart(error.message() + "."));
   session->scratchFolder = services_.scratchRoot / Uuid::random().string();
+  ownFolders_->add(session->scratchFolder);
   if ((error = PrivateDirectory::ensure(session->scratchFolder)))
     return fail(RecordingError::couldNotStart(error.message() + "."));
   auto removeScratch = [&session] {
@@ -177,7 +216,15 @@ std::optional<RecordingError> RecordingController::start(const RecordingTarget& 
   }
 
   session->frames = services_.makeFrameSource();
-  session->sound = services_.makeAudioSource();
+  const AudioSource::Request sound{plan.capturesMicrophone, plan.capturesSystemAudio};
+  // A stream opened while the area was picked flows already: the first
+  // picture needn't wait for it.
+  // A stream opened for other sound (an agent's silent clip) is closed, never
+  // left running unasked.
+  const bool warm = prepared_ && prepared_->isWarmFor(sound);
+  if (warm) session->sound = std::move(prepared_);
+  else session->sound = services_.makeAudioSource();
+  prepared_.reset();
   session->recorder = std::make_unique<PartRecorder>(*session->frames, *session->sound);
   PartRecorder::Setup setup;
   setup.frames = {root.x(), root.y(), root.width(), root.height(), static_cast<int>(plan.frameRate), plan.showsCursor};
@@ -185,7 +232,8 @@ std::optional<RecordingError> RecordingController::start(const RecordingTarget& 
   setup.writer.height = static_cast<int>(plan.height);
   setup.writer.frameRate = static_cast<int>(plan.frameRate);
   setup.writer.codec = plan.codec;
-  setup.sound = {plan.capturesMicrophone, plan.capturesSystemAudio};
+  setup.sound = sound;
+  setup.waitsForSound = !warm;
   session->parts.push_back(session->scratchFolder / partName(1));
   QPointer<RecordingController> self(this);
   std::uint64_t number = session->number;
@@ -264,6 +312,7 @@ void RecordingController::end(bool) {
   session_.reset();
   isRecording_ = false;
   isProcessing_ = true;
+  noteStartTimes(*session);
   session->border.reset();
   notify();
   if (auto handler = std::move(onEnd)) {
@@ -273,9 +322,7 @@ void RecordingController::end(bool) {
   // Our windows hidden for the recording come back.
   model_.surfaces().showOwnWindows();
 
-  std::weak_ptr<int> alive = alive_;
-  QPointer<RecordingController> self(this);
-  std::function<Finished()> work = [session, unsaved = services_.unsavedFolder, this] {
+  auto work = [session, move = services_.moveFile, unsaved = services_.unsavedFolder] {
     Finished outcome;
     outcome.firstError = session->recorder->stop();
     session->recorder.reset();
@@ -294,10 +341,10 @@ void RecordingController::end(bool) {
           kept.size() > 1 ? "The paused parts couldn't be joined, so only the first part was saved. "
                           : "The recording couldn't be finished, so it was saved as it was written. ";
       sentence += problem->message();
-      FileMove::withoutReplacing(kept.front(), session->joined());
+      move(kept.front(), session->joined());
       std::vector<std::string> keptElsewhere;
       for (std::size_t i = 1; i < kept.size(); ++i) {
-        auto moved = keepUnsaved(kept[i], session->startedAt, session->timeZone);
+        auto moved = keepUnsaved(move, unsaved, kept[i], session->startedAt, session->timeZone);
         if (auto* path = std::get_if<std::filesystem::path>(&moved)) keptElsewhere.push_back(path->string());
       }
       if (!keptElsewhere.empty()) {
@@ -309,14 +356,35 @@ void RecordingController::end(bool) {
     }
     return outcome;
   };
-  offMainThread<Finished>(alive, std::move(work), [self, session](Finished outcome) {
-    if (self) self->finished(session, std::move(outcome));
-  });
+  Background::run(saving(), this, std::move(work),
+                  [this, session](Finished outcome) { finished(session, std::move(outcome)); });
+}
+
+void RecordingController::noteStartTimes(Session& session) const {
+  // For bench/recording.sh: the border's first paint and the first picture,
+  // in the stage-times file's form ("recording received=<µs> firstFrame=<µs>").
+  const std::optional<std::string> file =
+      model_.paths().environment ? model_.paths().environment(timesVariable) : std::nullopt;
+  if (!file || !file->starts_with('/') || !session.border) return;
+  const std::optional<double> painted = session.border->firstPainted();
+  const std::optional<double> first = session.recorder ? session.recorder->firstPicture() : std::nullopt;
+  if (!painted || !first) return;
+  const double steadyNow = FrameSource::now();
+  const auto systemNow = std::chrono::system_clock::now();
+  auto onSystemClock = [&](double steady) {
+    return systemNow - std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                           std::chrono::duration<double>(steadyNow - steady));
+  };
+  AgentStageTimes times{std::filesystem::path(*file)};
+  times.begin("recording", onSystemClock(*painted));
+  times.mark("firstFrame", onSystemClock(*first));
+  times.finish();
 }
 
 void RecordingController::finished(std::shared_ptr<Session> session, Finished outcome) {
   if (outcome.nothingRecorded) {
-    setLastError(Whitespace::trimmedSpaces("The recording couldn't be saved. " + outcome.firstError.value_or("")));
+    setLastError("The recording couldn't be saved. " +
+                 outcome.firstError.value_or("It ended before the first picture of the screen was taken."));
     cleanUp(session, false);
     return;
   }
@@ -335,43 +403,39 @@ void RecordingController::saveFinished(std::shared_ptr<Session> session) {
   QPointer<RecordingController> self(this);
   save(session, [self, session](std::optional<std::string> failure) {
     if (!self) return;
+    if (failure) self->keepAfterFailure(session, *failure);
+    else self->cleanUp(session, false);
+  });
+}
+
+void RecordingController::keepAfterFailure(std::shared_ptr<Session> session, const std::string& failure) {
+  std::filesystem::path folder = model_.preferences().saveFolder(model_.paths().home);
+  std::string sentence = "Couldn't save the recording to " + folder.string() + ": " + failure;
+  using Kept = std::optional<std::variant<std::filesystem::path, std::string>>;
+  auto work = [session, move = services_.moveFile, unsaved = services_.unsavedFolder]() -> Kept {
+    if (!isTaken(session->joined())) return std::nullopt;
+    return keepUnsaved(move, unsaved, session->joined(), session->startedAt, session->timeZone);
+  };
+  Background::run(saving(), this, std::move(work), [this, session, sentence](Kept kept) mutable {
     bool keepScratch = false;
-    if (failure) {
-      std::filesystem::path folder = self->model_.preferences().saveFolder(self->model_.paths().home);
-      std::string sentence = "Couldn't save the recording to " + folder.string() + ": " + *failure;
-      std::filesystem::path recording = session->joined();
-      if (isTaken(recording)) {
-        auto kept = self->keepUnsaved(recording, session->startedAt, session->timeZone);
-        if (auto* path = std::get_if<std::filesystem::path>(&kept)) {
-          sentence += " It's kept in " + path->string() + ".";
-          // Its repro steps stay with it.
-          self->model_.repro().recordingFinished(*path);
-        } else {
-          keepScratch = true;
-          sentence += " It's kept in " + recording.string() + ".";
-        }
+    if (kept) {
+      if (auto* path = std::get_if<std::filesystem::path>(&*kept)) {
+        sentence += " It's kept in " + path->string() + ".";
+        // Its repro steps stay with it.
+        model_.repro().recordingFinished(*path);
+      } else {
+        keepScratch = true;
+        sentence += " It's kept in " + session->joined().string() + ".";
       }
-      self->setLastError(sentence);
     }
-    self->cleanUp(session, keepScratch);
+    setLastError(sentence);
+    cleanUp(session, keepScratch);
   });
 }
 
 void RecordingController::save(std::shared_ptr<Session> session,
                                std::function<void(std::optional<std::string>)> done) {
-  const CapturePreferences& preferences = model_.preferences();
-  std::filesystem::path folder = preferences.saveFolder(model_.paths().home);
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) {
-    done(error.message());
-    return;
-  }
   std::filesystem::path recording = session->joined();
-  if (!isTaken(recording)) {
-    done(std::string("the recording's file is missing."));
-    return;
-  }
   if (!session->plan.postProcessing.compress) {
     saveWhole(session, recording, std::move(done));
     return;
@@ -395,7 +459,7 @@ void RecordingController::save(std::shared_ptr<Session> session,
   };
   services_.compressor->compress(
       recording, session->plan.postProcessing, session->scratchFolder, compressedName, progress,
-      [self, session, recording, folder, done = std::move(done)](VideoCompressor::Outcome outcome) {
+      [self, session, recording, done = std::move(done)](VideoCompressor::Outcome outcome) {
         if (!self) return;
         self->setCompressing(false);
         if (auto* reason = std::get_if<std::string>(&outcome)) {
@@ -403,60 +467,116 @@ void RecordingController::save(std::shared_ptr<Session> session,
           self->setLastError(couldNotCompress + *reason);
           return;
         }
-        const auto& result = std::get<VideoCompressor::Result>(outcome);
-        std::optional<RecordingPlan::Destinations> destinations;
-        auto destination = [&] {
-          destinations = session->plan.destinations(folder, self->saveBaseName(session), self->takenIn(folder));
-          return destinations->final;
-        };
-        auto moved = place(result.file, destination);
-        if (auto* reason = std::get_if<std::string>(&moved)) {
-          self->saveWhole(session, recording, done);
-          self->setLastError(couldNotCompress + *reason);
-          return;
-        }
-        std::filesystem::path final = std::get<std::filesystem::path>(moved);
-        std::vector<std::string> notes;
-        if (!result.metTarget)
-          notes.push_back("The recording is too long to fit in " +
-                          ByteCountText::file(session->plan.postProcessing.targetBytes) + ", so the smallest copy (" +
-                          ByteCountText::file(result.bytes) + ") was saved.");
-        if (destinations && destinations->original) {
-          // Named after the copy's name as it landed, which a file made
-          // meanwhile may have pushed on.
-          auto original = place(recording, [&] {
-            return folder / RecordingPlan::originalName(final.filename().string(), self->takenIn(folder));
-          });
-          if (std::holds_alternative<std::string>(original)) {
-            // The uncompressed file can't stay beside its copy: kept, and said.
-            auto kept = self->keepUnsaved(recording, session->startedAt, session->timeZone);
-            if (auto* path = std::get_if<std::filesystem::path>(&kept))
-              notes.push_back("The uncompressed recording couldn't be saved beside the compressed one, so it's kept in " +
-                              path->string() + ".");
-          }
-        }
-        if (!notes.empty()) {
-          std::string text;
-          for (const auto& note : notes) text += (text.empty() ? "" : " ") + note;
-          self->setLastError(text);
-        }
-        self->delivered(session, final, QSize(static_cast<int>(result.pixelWidth), static_cast<int>(result.pixelHeight)),
-                        done);
+        self->placeCompressed(session, recording, std::get<VideoCompressor::Result>(outcome), done);
       });
+}
+
+struct RecordingController::Placed {
+  // The recording's size when the copy isn't smaller: nothing was moved.
+  std::optional<std::uintmax_t> notSmallerThan;
+  // Where the copy went, or why it couldn't.
+  std::variant<std::filesystem::path, std::string> copy = std::string();
+  // Where the uncompressed recording went when it couldn't stay beside it.
+  std::optional<std::filesystem::path> originalKeptIn;
+};
+
+void RecordingController::placeCompressed(std::shared_ptr<Session> session, const std::filesystem::path& recording,
+                                          const VideoCompressor::Result& result,
+                                          std::function<void(std::optional<std::string>)> done) {
+  std::filesystem::path folder = model_.preferences().saveFolder(model_.paths().home);
+  auto work = [session, recording, result, folder, base = saveBaseName(session), move = services_.moveFile,
+               unsaved = services_.unsavedFolder] {
+    Placed placed;
+    // A copy that isn't smaller helps nobody: the recording is saved as it is.
+    std::error_code error;
+    const auto recorded = std::filesystem::file_size(recording, error);
+    if (!error && result.bytes >= 0 && std::uintmax_t(result.bytes) >= recorded) {
+      placed.notSmallerThan = recorded;
+      return placed;
+    }
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+      placed.copy = error.message();
+      return placed;
+    }
+    std::optional<RecordingPlan::Destinations> destinations;
+    placed.copy = place(move, result.file, [&] {
+      destinations = session->plan.destinations(folder, base, takenIn(folder));
+      return destinations->final;
+    });
+    auto* final = std::get_if<std::filesystem::path>(&placed.copy);
+    if (!final) return placed;
+    // Made private in the scratch folder; in the save folder it is the person's.
+    FileMode::makeKept(*final);
+    if (destinations && destinations->original) {
+      // Named after the copy's name as it landed, which a file made
+      // meanwhile may have pushed on.
+      auto original = place(move, recording, [&] {
+        return folder / RecordingPlan::originalName(final->filename().string(), takenIn(folder));
+      });
+      if (auto* path = std::get_if<std::filesystem::path>(&original)) {
+        FileMode::makeKept(*path);
+      } else {
+        // The uncompressed file can't stay beside its copy: kept, and said.
+        auto kept = keepUnsaved(move, unsaved, recording, session->startedAt, session->timeZone);
+        if (auto* path = std::get_if<std::filesystem::path>(&kept)) placed.originalKeptIn = *path;
+      }
+    }
+    return placed;
+  };
+  Background::run(saving(), this, std::move(work), [this, session, recording, result, done](Placed placed) {
+    if (placed.notSmallerThan) {
+      saveWhole(session, recording, done);
+      setLastError("A compressed copy wouldn't be smaller than the recording (" + ByteCountText::file(result.bytes) +
+                   " against " + ByteCountText::file(std::int64_t(*placed.notSmallerThan)) +
+                   "), so the recording was saved as it is.");
+      return;
+    }
+    if (auto* reason = std::get_if<std::string>(&placed.copy)) {
+      saveWhole(session, recording, done);
+      setLastError(couldNotCompress + *reason);
+      return;
+    }
+    std::vector<std::string> notes;
+    if (!result.metTarget)
+      notes.push_back("The recording is too long to fit in " +
+                      ByteCountText::file(session->plan.postProcessing.targetBytes) + ", so the smallest copy (" +
+                      ByteCountText::file(result.bytes) + ") was saved.");
+    if (placed.originalKeptIn)
+      notes.push_back("The uncompressed recording couldn't be saved beside the compressed one, so it's kept in " +
+                      placed.originalKeptIn->string() + ".");
+    if (!notes.empty()) {
+      std::string text;
+      for (const auto& note : notes) text += (text.empty() ? "" : " ") + note;
+      setLastError(text);
+    }
+    delivered(session, std::get<std::filesystem::path>(placed.copy),
+              QSize(static_cast<int>(result.pixelWidth), static_cast<int>(result.pixelHeight)), done);
+  });
 }
 
 void RecordingController::saveWhole(std::shared_ptr<Session> session, const std::filesystem::path& recording,
                                     std::function<void(std::optional<std::string>)> done) {
   std::filesystem::path folder = model_.preferences().saveFolder(model_.paths().home);
-  auto moved = place(recording, [&] {
-    return session->plan.destinations(folder, saveBaseName(session), takenIn(folder)).final;
+  using Moved = std::variant<std::filesystem::path, std::string>;
+  auto work = [session, recording, folder, base = saveBaseName(session), move = services_.moveFile]() -> Moved {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) return error.message();
+    if (!isTaken(recording)) return std::string("the recording's file is missing.");
+    auto moved = place(move, recording, [&] { return session->plan.destinations(folder, base, takenIn(folder)).final; });
+    // Made private in the scratch folder; in the save folder it is the person's.
+    if (auto* path = std::get_if<std::filesystem::path>(&moved)) FileMode::makeKept(*path);
+    return moved;
+  };
+  Background::run(saving(), this, std::move(work), [this, session, done = std::move(done)](Moved moved) {
+    if (auto* reason = std::get_if<std::string>(&moved)) {
+      done(*reason);
+      return;
+    }
+    delivered(session, std::get<std::filesystem::path>(moved),
+              QSize(static_cast<int>(session->plan.width), static_cast<int>(session->plan.height)), done);
   });
-  if (auto* reason = std::get_if<std::string>(&moved)) {
-    done(*reason);
-    return;
-  }
-  delivered(session, std::get<std::filesystem::path>(moved),
-            QSize(static_cast<int>(session->plan.width), static_cast<int>(session->plan.height)), std::move(done));
 }
 
 void RecordingController::delivered(std::shared_ptr<Session>, const std::filesystem::path& file, QSize pixels,
@@ -481,10 +601,20 @@ std::function<bool(const std::string&)> RecordingController::takenIn(const std::
 }
 
 void RecordingController::cleanUp(std::shared_ptr<Session> session, bool keepScratch) {
-  if (!keepScratch) {
-    std::error_code ignored;
-    std::filesystem::remove_all(session->scratchFolder, ignored);
+  if (keepScratch) {
+    ended();
+    return;
   }
+  Background::run(
+      saving(), this,
+      [folder = session->scratchFolder] {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+      },
+      [this] { ended(); });
+}
+
+void RecordingController::ended() {
   isProcessing_ = false;
   isCompressing_ = false;
   progress_.reset();
@@ -497,38 +627,32 @@ void RecordingController::cleanUp(std::shared_ptr<Session> session, bool keepScr
   for (auto& done : waiting) done();
 }
 
-std::variant<std::filesystem::path, std::string> RecordingController::keepUnsaved(const std::filesystem::path& file,
-                                                                                   Date startedAt,
-                                                                                   const TimeZone& timeZone) const {
-  std::error_code error;
-  std::filesystem::create_directories(services_.unsavedFolder, error);
-  if (error) return error.message();
-  std::string base = "Recording " + timeZone.format(startedAt, "yyyy-MM-dd HH.mm.ss");
-  std::string extension = FilePath::extension(file.filename().string());
-  int number = 1;
-  return place(file, [&] {
-    std::string name = base + (number > 1 ? " " + std::to_string(number) : "");
-    ++number;
-    std::filesystem::path candidate = services_.unsavedFolder / (extension.empty() ? name : name + "." + extension);
-    while (isTaken(candidate)) {
-      name = base + " " + std::to_string(number++);
-      candidate = services_.unsavedFolder / (extension.empty() ? name : name + "." + extension);
-    }
-    return candidate;
+
+void RecordingController::recoverLeftovers(std::function<void(std::vector<std::filesystem::path>)> done) {
+  auto work = [scratchRoot = services_.scratchRoot, unsaved = services_.unsavedFolder, move = services_.moveFile,
+               ours = ownFolders_, now = model_.now(), timeZone = model_.timeZone()] {
+    return recover(scratchRoot, unsaved, move, *ours, now, timeZone);
+  };
+  Background::run(saving(), this, std::move(work), [done = std::move(done)](std::vector<std::filesystem::path> kept) {
+    if (done) done(kept);
   });
 }
 
-std::vector<std::filesystem::path> RecordingController::recoverLeftovers() {
+std::vector<std::filesystem::path> RecordingController::recover(const std::filesystem::path& scratchRoot,
+                                                                const std::filesystem::path& unsaved,
+                                                                const Move& move, const OwnFolders& ours, Date now,
+                                                                const TimeZone& timeZone) {
   std::vector<std::filesystem::path> kept;
   std::error_code error;
-  if (!std::filesystem::is_directory(services_.scratchRoot, error)) return kept;
-  for (const auto& entry : std::filesystem::directory_iterator(services_.scratchRoot, error)) {
+  if (!std::filesystem::is_directory(scratchRoot, error)) return kept;
+  for (const auto& entry : std::filesystem::directory_iterator(scratchRoot, error)) {
     std::filesystem::path folder = entry.path();
     if (!entry.is_directory(error) || entry.is_symlink(error)) continue;
-    if (session_ && session_->scratchFolder == folder) continue;
+    // This run's own recordings are never leftovers, locked yet or not.
+    if (ours.contains(folder)) continue;
     // A folder whose lock someone holds belongs to a running recording.
     int lock = ::open((folder / lockName).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    Date startedAt = model_.now();
+    Date startedAt = now;
     if (lock >= 0) {
       if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
         ::close(lock);
@@ -561,7 +685,7 @@ std::vector<std::filesystem::path> RecordingController::recoverLeftovers() {
     }
     bool allKept = true;
     for (const auto& file : files) {
-      auto moved = keepUnsaved(file, startedAt, model_.timeZone());
+      auto moved = keepUnsaved(move, unsaved, file, startedAt, timeZone);
       if (auto* path = std::get_if<std::filesystem::path>(&moved)) kept.push_back(*path);
       else allKept = false;
     }

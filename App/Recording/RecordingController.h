@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -17,24 +19,27 @@
 #include <QSize>
 
 #include "App/Notch/NotchRecorder.h"
+#include "App/Notch/VideoCompressor.h"
 #include "App/Recording/RecordingError.h"
 #include "App/Recording/RecordingTarget.h"
 #include "Core/Base/Date.h"
 #include "Core/Base/TimeZone.h"
 #include "Core/Recording/RecordingClock.h"
 #include "Core/Recording/RecordingPlan.h"
+#include "Platform/FileMove.h"
 
 namespace pictrove {
 
 class AppModel;
 class AudioSource;
+class WarmAudioSource;
 class FrameSource;
-class VideoCompressor;
 
 class RecordingController final : public QObject, public NotchRecorder {
   Q_OBJECT
 
  public:
+  using Move = std::function<FileMove::Outcome(const std::filesystem::path& from, const std::filesystem::path& to)>;
   struct Services {
     std::function<std::unique_ptr<FrameSource>()> makeFrameSource;
     std::function<std::unique_ptr<AudioSource>()> makeAudioSource;
@@ -44,6 +49,9 @@ class RecordingController final : public QObject, public NotchRecorder {
     std::filesystem::path scratchRoot;
     // "Unsaved Recordings": what couldn't be saved, or was left by a crash.
     std::filesystem::path unsavedFolder;
+    // Moves a finished file where it goes, replacing nothing; run off the
+    // GUI thread.
+    Move moveFile = FileMove::withoutReplacing;
   };
 
   // The file names inside a recording's scratch folder.
@@ -51,6 +59,8 @@ class RecordingController final : public QObject, public NotchRecorder {
   static constexpr const char* compressedName = "Compressed.mp4";
   static constexpr const char* lockName = "Recording.lock";
   static std::string partName(std::size_t number) { return "Part " + std::to_string(number) + ".mp4"; }
+  // Names a file that each area recording's start times are appended to.
+  static constexpr const char* timesVariable = "PICTROVE_RECORDING_TIMES";
 
   RecordingController(AppModel& model, Services services);
   ~RecordingController() override;
@@ -75,6 +85,13 @@ class RecordingController final : public QObject, public NotchRecorder {
     // An agent's clip: no sound whatever the settings say, settings untouched.
     bool withoutSound = false;
   };
+  // Gets what a recording takes a while to open ready while the person picks
+  // what to record: the media module, and the sound the settings ask for,
+  // opened and running so that the recording starts with its first picture.
+  // The next start takes them; `unprepare` lets them go unused.
+  void prepare();
+  void unprepare();
+
   // Starts recording `target` at once; the error when it can't (busy while a
   // recording starts, runs or is being finished).
   std::optional<RecordingError> start(const RecordingTarget& target, StartOptions options);
@@ -92,8 +109,9 @@ class RecordingController final : public QObject, public NotchRecorder {
   std::function<void()> onEnd;
 
   // Moves what a killed run left in the scratch folders into "Unsaved
-  // Recordings", joined where the parts join; the files it kept.
-  std::vector<std::filesystem::path> recoverLeftovers();
+  // Recordings", joined where the parts join, off the GUI thread; `done`
+  // gets the files it kept.
+  void recoverLeftovers(std::function<void(std::vector<std::filesystem::path>)> done = nullptr);
 
  Q_SIGNALS:
   void changed();
@@ -101,21 +119,44 @@ class RecordingController final : public QObject, public NotchRecorder {
  private:
   struct Session;
   struct Finished;
+  struct Placed;
+  // The scratch folders this run made: never taken for a killed run's.
+  class OwnFolders {
+   public:
+    void add(const std::filesystem::path& folder) {
+      std::lock_guard lock(mutex_);
+      folders_.insert(folder);
+    }
+    bool contains(const std::filesystem::path& folder) const {
+      std::lock_guard lock(mutex_);
+      return folders_.count(folder) > 0;
+    }
+
+   private:
+    mutable std::mutex mutex_;
+    std::set<std::filesystem::path> folders_;
+  };
 
   void end(bool streamStopped);
+  void noteStartTimes(Session& session) const;
   void streamStopped(const std::string& reason, std::uint64_t sessionNumber);
   void finished(std::shared_ptr<Session> session, Finished outcome);
   void saveFinished(std::shared_ptr<Session> session);
   void save(std::shared_ptr<Session> session, std::function<void(std::optional<std::string> failure)> done);
   void saveWhole(std::shared_ptr<Session> session, const std::filesystem::path& recording,
                  std::function<void(std::optional<std::string>)> done);
+  // Moves a compressed copy (and the original, when kept) into the save folder.
+  void placeCompressed(std::shared_ptr<Session> session, const std::filesystem::path& recording,
+                       const VideoCompressor::Result& result, std::function<void(std::optional<std::string>)> done);
+  // Keeps a recording that couldn't be saved in "Unsaved Recordings", and says where.
+  void keepAfterFailure(std::shared_ptr<Session> session, const std::string& failure);
   void delivered(std::shared_ptr<Session> session, const std::filesystem::path& file, QSize pixels,
                  std::function<void(std::optional<std::string>)> done);
   void cleanUp(std::shared_ptr<Session> session, bool keepScratch);
-  // Moves a file into "Unsaved Recordings" under "Recording <start date>",
-  // never replacing anything; the new place or the reason.
-  std::variant<std::filesystem::path, std::string> keepUnsaved(const std::filesystem::path& file, Date startedAt,
-                                                               const TimeZone& timeZone) const;
+  void ended();
+  static std::vector<std::filesystem::path> recover(const std::filesystem::path& scratchRoot,
+                                                    const std::filesystem::path& unsaved, const Move& move,
+                                                    const OwnFolders& ours, Date now, const TimeZone& timeZone);
   // The pattern's name for the session's recording.
   std::string saveBaseName(const std::shared_ptr<Session>& session) const;
   // Whether a file name is taken in `folder`.
@@ -141,6 +182,9 @@ class RecordingController final : public QObject, public NotchRecorder {
   std::shared_ptr<Session> session_;
   std::uint64_t sessions_ = 0;
   std::vector<std::function<void()>> whenFinished_;
+  std::unique_ptr<WarmAudioSource> prepared_;
+  bool mediaLoaded_ = false;
+  std::shared_ptr<OwnFolders> ownFolders_ = std::make_shared<OwnFolders>();
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

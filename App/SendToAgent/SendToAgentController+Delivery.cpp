@@ -45,7 +45,7 @@ std::optional<AgentError> SendToAgentController::deliver(const PackFolder& pack,
     case AgentDestinationKind::codex:
     case AgentDestinationKind::customCommand: break;
   }
-  std::optional<std::string> command = destination.shellCommand(
+  std::optional<ShellCommand> command = destination.shellCommand(
       pack.pack, pack.folder.string(), pack.markdown.string(), pack.json.string(), timeZone);
   if (!command) return AgentError::emptyCommand(destination.name);
   if (destination.kind == AgentDestinationKind::customCommand && destination.runsInBackground) {
@@ -85,7 +85,7 @@ std::variant<std::string, AgentError> SendToAgentController::writeMarkdownFile(c
   return markdownURL.filename().string();
 }
 
-std::optional<AgentError> SendToAgentController::runInTerminal(const std::string& command, TerminalApp terminal) {
+std::optional<AgentError> SendToAgentController::runInTerminal(const ShellCommand& command, TerminalApp terminal) {
   const std::string appTitle(title(terminal));
   // iTerm has no build for this desktop.
   if (terminal == TerminalApp::iTerm) return AgentError::terminalMissing(appTitle);
@@ -100,9 +100,9 @@ std::optional<AgentError> SendToAgentController::runInTerminal(const std::string
   return AgentError::terminalMissing(appTitle);
 }
 
-bool SendToAgentController::runInBackground(const std::string& command, const std::string& name) {
+bool SendToAgentController::runInBackground(const ShellCommand& command, const std::string& name) {
   std::weak_ptr<int> alive = alive_;
-  auto failure = launcher_.run({"/bin/sh", "-c", command}, [this, alive, name](int status) {
+  auto failure = launcher_.run(command.arguments("/bin/sh"), [this, alive, name](int status) {
     if (status == 0 || !alive.lock()) return;
     toast(tr("%1 stopped with exit code %2.").arg(q(name)).arg(status));
   });

@@ -122,9 +122,9 @@ class SendToAgentController final : public QObject, public AgentSending {
   // Hands the pack over and shows the confirmation; the failure, if any.
   std::optional<AgentError> deliver(const PackFolder& pack, const AgentDestination& destination);
   std::variant<std::string, AgentError> writeMarkdownFile(const PackFolder& pack, const AgentDestination& destination);
-  std::optional<AgentError> runInTerminal(const std::string& command, TerminalApp terminal);
+  std::optional<AgentError> runInTerminal(const ShellCommand& command, TerminalApp terminal);
   // False when the command could not be started; that was shown already.
-  bool runInBackground(const std::string& command, const std::string& name);
+  bool runInBackground(const ShellCommand& command, const std::string& name);
   void beep();
 
   AppModel& model_;

@@ -1,7 +1,6 @@
 #include "Core/SendToAgent/AgentDestination.h"
 
 #include "Core/SendToAgent/CommandTemplate.h"
-#include "Core/SendToAgent/ShellQuote.h"
 #include "Core/SendToAgent/TerminalScript.h"
 #include "Core/Base/Unicode.h"
 
@@ -30,29 +29,32 @@ const std::vector<AgentDestination>& AgentDestination::presets() {
   return list;
 }
 
-std::optional<std::string> AgentDestination::shellCommand(const ContextPack& pack, std::string_view folder,
-                                                          std::string_view markdownPath, std::string_view jsonPath,
-                                                          const TimeZone& timeZone) const {
-  std::string line;
+std::optional<ShellCommand> AgentDestination::shellCommand(const ContextPack& pack, std::string_view folder,
+                                                           std::string_view markdownPath, std::string_view jsonPath,
+                                                           const TimeZone& timeZone) const {
+  ShellCommand command;
   switch (kind) {
     case AgentDestinationKind::claudeCode:
-      line = "claude " + ShellQuote::quote(pack.commandLinePrompt(prompt, markdownPath));
-      break;
     case AgentDestinationKind::codex:
-      line = "codex " + ShellQuote::quote(pack.commandLinePrompt(prompt, markdownPath)) + " --image " +
-             ShellQuote::quote(pack.image.path);
+      command.set("PICTROVE_REQUEST", pack.commandLinePrompt(prompt, markdownPath));
+      command.line = (kind == AgentDestinationKind::claudeCode ? "claude" : "codex");
+      command.line += " \"${PICTROVE_REQUEST}\"";
+      if (kind == AgentDestinationKind::codex) {
+        command.set(ShellCommand::variable("image"), pack.image.path);
+        command.line += " --image \"${PICTROVE_IMAGE}\"";
+      }
       break;
     case AgentDestinationKind::customCommand: {
-      const std::string commandTemplate = Unicode::trimmed(command);
+      const std::string commandTemplate = Unicode::trimmed(this->command);
       if (commandTemplate.empty()) return std::nullopt;
       const std::string fullPrompt = pack.markdown(prompt, pack.image.path, false, timeZone);
-      line = CommandTemplate::expand(commandTemplate, pack.commandValues(folder, markdownPath, jsonPath, fullPrompt));
+      command = CommandTemplate::expand(commandTemplate, pack.commandValues(folder, markdownPath, jsonPath, fullPrompt));
       break;
     }
     case AgentDestinationKind::clipboard:
     case AgentDestinationKind::markdownFile: return std::nullopt;
   }
-  return TerminalScript::command(line, pack.repository ? pack.repository->path : std::string(folder));
+  return TerminalScript::command(std::move(command), pack.repository ? pack.repository->path : std::string(folder));
 }
 
 Json AgentDestination::toJson() const {

@@ -6,6 +6,7 @@
 
 #include "Core/SendToAgent/AgentDestinationKind.h"
 #include "Core/SendToAgent/ContextPack.h"
+#include "Core/SendToAgent/ShellCommand.h"
 #include "Core/SendToAgent/TerminalApp.h"
 #include "Core/Base/Json.h"
 #include "Core/Base/TimeZone.h"
@@ -35,13 +36,13 @@ struct AgentDestination {
   // Clipboard, Markdown file, Claude Code and Codex, built once.
   static const std::vector<AgentDestination>& presets();
 
-  // The shell command line that hands the pack to this destination, run in
-  // the pack's repository or else in `folder`; nothing for the clipboard and
-  // Markdown-file kinds and for a blank custom command. Every value from the
-  // pack enters the line as one quoted word.
-  std::optional<std::string> shellCommand(const ContextPack& pack, std::string_view folder,
-                                          std::string_view markdownPath, std::string_view jsonPath,
-                                          const TimeZone& timeZone) const;
+  // The shell command that hands the pack to this destination, run in the
+  // pack's repository or else in `folder`; nothing for the clipboard and
+  // Markdown-file kinds and for a blank custom command. The pack's values
+  // travel beside the line, which names them only as variables.
+  std::optional<ShellCommand> shellCommand(const ContextPack& pack, std::string_view folder,
+                                           std::string_view markdownPath, std::string_view jsonPath,
+                                           const TimeZone& timeZone) const;
 
   friend bool operator==(const AgentDestination&, const AgentDestination&) = default;
 

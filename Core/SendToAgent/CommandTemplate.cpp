@@ -2,63 +2,43 @@
 
 #include <algorithm>
 
-#include "Core/SendToAgent/ShellQuote.h"
+#include "Core/SendToAgent/ShellWriter.h"
 #include "Core/Base/Unicode.h"
 
 namespace pictrove::CommandTemplate {
 
 // The template is read byte by byte: every character the shell gives a
 // meaning to is ASCII, and UTF-8 never hides an ASCII byte inside another
-// character, so quote and escape state follow the shell exactly even where a
-// combining mark would join a quote into one user-perceived character.
-std::string expand(std::string_view t, const CommandValues& values) {
-  std::string out;
-  char open = 0;  // the open quote: 0, ' or "
-  bool escaped = false;
+// character, so the writer follows the shell exactly even where a combining
+// mark would join a quote into one user-perceived character.
+ShellCommand expand(std::string_view t, const CommandValues& values) {
+  ShellWriter writer;
+  ShellCommand command;
   std::size_t i = 0;
   while (i < t.size()) {
     const char c = t[i];
     if ((c == '{' || c == '}') && i + 1 < t.size() && t[i + 1] == c) {
-      out += c;
+      writer.writeBrace(c);
       i += 2;
       continue;
     }
-    if (escaped) {
-      out += c;
-      escaped = false;
-      ++i;
-      continue;
-    }
-    if (c == '{') {
+    if (c == '{' && writer.takesValue()) {
       const std::size_t close = t.find('}', i + 1);
       if (close != std::string_view::npos) {
         const std::string_view name = t.substr(i + 1, close - i - 1);
         if (CommandValues::isName(name)) {
-          const std::string quoted = ShellQuote::quote(values[name].value_or(""));
-          if (open != 0) {
-            out += open;
-            out += quoted;
-            out += open;
-          } else {
-            // bash and zsh read $'...' as a quote in which backslashes
-            // escape, so a value right after a bare $ could end it early.
-            if (!out.empty() && out.back() == '$') out += "\"\"";
-            out += quoted;
-          }
+          std::string variable = ShellCommand::variable(name);
+          if (writer.writeValue(variable)) command.set(std::move(variable), values[name].value_or(""));
           i = close + 1;
           continue;
         }
       }
-    } else if (c == '\\' && open != '\'') {
-      escaped = true;
-    } else if (c == '\'' || c == '"') {
-      if (open == 0) open = c;
-      else if (open == c) open = 0;
     }
-    out += c;
+    writer.write(c);
     ++i;
   }
-  return out;
+  command.line = writer.finish();
+  return command;
 }
 
 namespace {

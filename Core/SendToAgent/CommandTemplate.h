@@ -4,14 +4,16 @@
 #include <vector>
 
 #include "Core/SendToAgent/CommandValues.h"
+#include "Core/SendToAgent/ShellCommand.h"
 
 namespace pictrove::CommandTemplate {
 
-// The template with each known {placeholder} replaced by its value as one
-// quoted shell word, closing and reopening a quoted stretch the template has
-// open around it. "{{" and "}}" give single braces; unknown names and
-// escaped braces stay as written.
-std::string expand(std::string_view commandTemplate, const CommandValues& values);
+// The template as a command whose known {placeholders} each read as exactly
+// their value, wherever they stand (quoted or not, in a substitution, a
+// here-document or an eval's words), while the values travel beside the
+// line. "{{" and "}}" give single braces; unknown names and escaped braces
+// stay as written. An unset name gives the empty text.
+ShellCommand expand(std::string_view commandTemplate, const CommandValues& values);
 
 // Names written between braces that are no placeholder, each once, in order
 // of first appearance; only names of letters, digits and "_" count.

@@ -1,19 +1,21 @@
 #include "Core/SendToAgent/TerminalScript.h"
 
-#include "Core/SendToAgent/ShellQuote.h"
-
 namespace pictrove::TerminalScript {
 
-std::vector<std::string> arguments(std::string_view command, LinuxTerminal terminal) {
+std::vector<std::string> arguments(const ShellCommand& command, LinuxTerminal terminal) {
   // gnome-terminal takes the program after "--"; the others after "-e",
   // which with several arguments runs them as given.
   const char* execute = terminal == LinuxTerminal::gnomeTerminal ? "--" : "-e";
-  return {std::string(toString(terminal)), execute, "/bin/sh", "-c", std::string(command)};
+  std::vector<std::string> out{std::string(toString(terminal)), execute};
+  for (std::string& argument : command.arguments("/bin/sh")) out.push_back(std::move(argument));
+  return out;
 }
 
-std::string command(std::string_view command, const std::optional<std::string>& folder) {
-  if (!folder || folder->empty()) return std::string(command);
-  return "cd " + ShellQuote::quote(*folder) + " && " + std::string(command);
+ShellCommand command(ShellCommand command, const std::optional<std::string>& folder) {
+  if (!folder || folder->empty()) return command;
+  command.set("PICTROVE_WORKING_FOLDER", *folder);
+  command.line = "cd \"${PICTROVE_WORKING_FOLDER}\" && " + command.line;
+  return command;
 }
 
 }  // namespace pictrove::TerminalScript

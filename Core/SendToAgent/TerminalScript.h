@@ -5,16 +5,18 @@
 #include <vector>
 
 #include "Core/SendToAgent/LinuxTerminal.h"
+#include "Core/SendToAgent/ShellCommand.h"
 
 namespace pictrove::TerminalScript {
 
 // The argument list that opens a new window of `terminal` running the
-// command line. The terminal starts the shell itself with the line as one
-// argument, so the line is parsed by that one shell and by nothing else.
-std::vector<std::string> arguments(std::string_view command, LinuxTerminal terminal);
+// command. The terminal starts the shell itself with the script as one
+// argument and each value as another, so the script is parsed by that one
+// shell and the values by none.
+std::vector<std::string> arguments(const ShellCommand& command, LinuxTerminal terminal);
 
-// The command prefixed with "cd <quoted folder> && "; unchanged for an absent
-// or empty folder.
-std::string command(std::string_view command, const std::optional<std::string>& folder);
+// The command run in the folder: "cd <folder> && " before its line, the
+// folder travelling as a value; unchanged for an absent or empty folder.
+ShellCommand command(ShellCommand command, const std::optional<std::string>& folder);
 
 }  // namespace pictrove::TerminalScript

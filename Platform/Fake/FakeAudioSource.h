@@ -11,10 +11,12 @@
 namespace pictrove {
 
 // A 440 Hz tone in 10 ms pieces on a thread of its own; `failure` refuses
-// the start with that reason.
+// the start with that reason. With `lateBy`, the first piece comes only that
+// many seconds after the start, as a sound server may hand it out.
 class FakeAudioSource final : public AudioSource {
  public:
   std::optional<std::string> failure;
+  double lateBy = 0;
   Request started;
 
   ~FakeAudioSource() override { stop(); }
@@ -28,6 +30,8 @@ class FakeAudioSource final : public AudioSource {
       constexpr std::size_t piece = sampleRate / 100;
       std::vector<float> samples(piece * channels);
       std::int64_t made = 0;
+      for (double until = FrameSource::now() + lateBy; running_ && FrameSource::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
       const double first = FrameSource::now();
       while (running_) {
         for (std::size_t i = 0; i < piece; ++i) {

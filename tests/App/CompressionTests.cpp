@@ -1,5 +1,7 @@
 // The background compressor for real, on ffmpeg-made clips: alone, and
 // behind the notch's drop handler.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <QThread>
@@ -7,6 +9,7 @@
 
 #include "App/Compression/BackgroundCompressor.h"
 #include "App/Notch/NotchDropHandler.h"
+#include "Core/Base/FileMode.h"
 #include "tests/App/AppTestSupport.h"
 #include "tests/Support/ProgramRun.h"
 
@@ -100,9 +103,8 @@ TEST(BackgroundCompressor, AnUnreadableVideoIsTold) {
             "This file can't be read as a video. Try exporting it again from the app that made it.");
 }
 
-TEST(BackgroundCompressor, ADroppedClipLandsCompressedInTheSaveFolder) {
-  ModelFixture f;
-  fs::path clip = makeClip(f.folder.path() / "in", "Demo.mov", 2);
+// `clip` dropped on the notch and compressed for real: the files it saved.
+std::vector<fs::path> dropped(ModelFixture& f, const fs::path& clip) {
   std::vector<std::optional<double>> progress;
   NotchDropHandler handler(f.model(), [&](std::optional<double> p) { progress.push_back(p); });
   BackgroundCompressor compressor;
@@ -110,13 +112,43 @@ TEST(BackgroundCompressor, ADroppedClipLandsCompressedInTheSaveFolder) {
   std::vector<fs::path> finished;
   handler.recordingFinished = [&](const fs::path& p, Size) { finished.push_back(p); };
   handler.handle(clip);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !progress.empty() && !progress.back().has_value(); }, 60000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !progress.empty() && !progress.back().has_value(); }, 60000));
+  return finished;
+}
+
+TEST(BackgroundCompressor, ADroppedClipLandsCompressedInTheSaveFolder) {
+  ModelFixture f;
+  fs::path clip = makeClip(f.folder.path() / "in", "Demo.mov", 2);
+  std::vector<fs::path> finished = dropped(f, clip);
   ASSERT_EQ(finished.size(), 1u) << (f.alerts.shown.empty() ? "" : f.alerts.shown.front().first);
   EXPECT_EQ(finished[0], f.saveFolder() / "Demo compressed.mp4");
   EXPECT_TRUE(fs::exists(finished[0]));
   EXPECT_TRUE(ModelFixture::files(f.folder.path() / "run" / "pictrove" / "Pictrove Drops").empty());
   EXPECT_TRUE(fs::exists(clip));
   EXPECT_TRUE(f.alerts.shown.empty());
+  // Made privately, kept with the mode the person's files get.
+  struct stat info {};
+  ASSERT_EQ(::stat(finished[0].c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, FileMode::kept());
+}
+
+// A clip already smaller than a copy at the size limit would be: no copy,
+// and a note that says why.
+TEST(BackgroundCompressor, ACopyThatWouldntBeSmallerIsNotWritten) {
+  ModelFixture f;
+  fs::create_directories(f.folder.path() / "in");
+  fs::path clip = f.folder.path() / "in" / "Still.mp4";
+  ProgramRun made = runProgram("/usr/bin/ffmpeg", {"-v", "error", "-nostdin", "-f", "lavfi", "-i",
+                                                   "color=c=gray:s=320x240:r=30:d=2", "-c:v", "libx264", "-crf", "45",
+                                                   clip.string()});
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_TRUE(dropped(f, clip).empty());
+  EXPECT_TRUE(ModelFixture::files(f.saveFolder()).empty());
+  ASSERT_EQ(f.alerts.shown.size(), 1u);
+  EXPECT_EQ(f.alerts.shown[0].first, "About Still.mp4");
+  EXPECT_EQ(f.alerts.shown[0].second.rfind("A compressed copy wouldn't be smaller (", 0), 0u) << f.alerts.shown[0].second;
+  EXPECT_TRUE(f.alerts.shown[0].second.ends_with("), so none was written.")) << f.alerts.shown[0].second;
+  EXPECT_TRUE(ModelFixture::files(f.folder.path() / "run" / "pictrove" / "Pictrove Drops").empty());
 }
 
 }  // namespace

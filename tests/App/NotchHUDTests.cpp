@@ -81,6 +81,10 @@ struct FakeCompressor final : VideoCompressor {
   void finish(std::size_t i, bool metTarget = true) {
     std::filesystem::path out = calls[i].folder / "Compressed.mp4";
     std::ofstream(out) << "video " << i;
+    // The clip is larger than its copy (sparse), or no copy would be kept.
+    std::error_code ignored;
+    if (std::filesystem::file_size(calls[i].source, ignored) < 40'000'000)
+      std::filesystem::resize_file(calls[i].source, 40'000'000, ignored);
     calls[i].done(Result{out, 31'400'000, metTarget, 640, 360});
   }
 };

@@ -1,16 +1,26 @@
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+
+#include <atomic>
 #include <chrono>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include "App/Compression/BackgroundCompressor.h"
 #include "App/Recording/RecordingController.h"
 #include "App/Recording/RecordingStage.h"
+#include "Core/Base/FileMode.h"
 #include "Core/History/CaptureHistory.h"
 #include "Platform/Fake/FakeAudioSource.h"
 #include "Platform/Fake/FakeFrameSource.h"
+#include "Platform/FileMove.h"
 #include "Recording/RecordingTrimmer.h"
 #include "tests/App/AppTestSupport.h"
 #include "tests/Recording/MovieSupport.h"
@@ -33,6 +43,7 @@ class RecordingFixture : public ModelFixture {
     makeAudioSource = [this] {
       auto source = std::make_unique<FakeAudioSource>();
       source->failure = soundFailure;
+      source->lateBy = soundLateBy;
       sound = source.get();
       return std::unique_ptr<AudioSource>(std::move(source));
     };
@@ -62,8 +73,28 @@ class RecordingFixture : public ModelFixture {
     ASSERT_FALSE(recorder().isProcessing());
   }
   std::vector<std::filesystem::path> saved() { return files(saveFolder()); }
+  // What `recorder` kept of a killed run's leftovers, once it has answered.
+  static std::vector<std::filesystem::path> recover(RecordingController& recorder) {
+    std::optional<std::vector<std::filesystem::path>> kept;
+    recorder.recoverLeftovers([&](std::vector<std::filesystem::path> files) { kept = std::move(files); });
+    for (int i = 0; i < 3000 && !kept; ++i) {
+      settle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(kept) << "no answer from the recovery";
+    return kept.value_or(std::vector<std::filesystem::path>{});
+  }
+  // The parts of the recording under way.
+  std::vector<std::filesystem::path> parts() {
+    std::vector<std::filesystem::path> out;
+    for (const auto& folder : files(paths.recordingScratchFolder()))
+      for (const auto& file : files(folder))
+        if (file.filename().string().rfind("Part ", 0) == 0) out.push_back(file);
+    return out;
+  }
 
   std::optional<std::string> frameFailure, soundFailure;
+  double soundLateBy = 0;
   FakeFrameSource* frames = nullptr;
   FakeAudioSource* sound = nullptr;
 };
@@ -143,6 +174,90 @@ TEST(RecordingController, ADisplayThatGoesEndsTheRecordingAndSavesWhatWasRecorde
   EXPECT_EQ(f.saved().size(), 1u);
 }
 
+unsigned modeOf(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+TEST(RecordingController, PartsArePrivateAndTheSavedFileTakesTheModeOfTheUsersFiles) {
+  RecordingFixture f;
+  const mode_t before = ::umask(027);
+  ASSERT_FALSE(f.recorder().start(f.display()));
+  f.run(0.4);
+  ASSERT_EQ(f.parts().size(), 1u);
+  EXPECT_EQ(modeOf(f.parts().front()), 0600u);
+  f.recorder().stop();
+  f.waitUntilSaved();
+  ::umask(before);
+  ASSERT_EQ(f.saved().size(), 1u);
+  EXPECT_EQ(modeOf(f.saved().front()), 0640u);
+}
+
+// A part that can't grow (a full disk, here a file-size limit) ends the
+// recording as a display that goes would: what is whole is saved, and said.
+TEST(RecordingController, APartThatCantBeWrittenEndsTheRecordingAtOnce) {
+  RecordingFixture f(nullptr, /*noisyFrames=*/true);
+  ASSERT_FALSE(f.recorder().start(f.display()));
+  f.run(1.5);
+  ASSERT_EQ(f.parts().size(), 1u);
+  const auto written = std::filesystem::file_size(f.parts().front());
+  ASSERT_GT(written, 0u);
+
+  rlimit usual{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &usual), 0);
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit tight = usual;
+  tight.rlim_cur = written + 64 * 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+  // Lifted as the recording ends, before anything is joined or saved.
+  bool lifted = false;
+  QObject::connect(&f.recorder(), &RecordingController::changed, [&] {
+    if (!lifted && !f.recorder().isRecording()) {
+      ::setrlimit(RLIMIT_FSIZE, &usual);
+      lifted = true;
+    }
+  });
+  for (int i = 0; i < 500 && f.recorder().isRecording(); ++i) f.run(0.01);
+  if (!lifted) ::setrlimit(RLIMIT_FSIZE, &usual);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_FALSE(f.recorder().isRecording()) << "the recording ran on with nothing kept";
+  f.recorder().stop();
+  f.waitUntilSaved();
+
+  ASSERT_TRUE(f.recorder().lastError());
+  EXPECT_EQ(*f.recorder().lastError(), "The recording stopped early: Its file couldn't be written (File too large).");
+  auto files = f.saved();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_TRUE(decodesCleanly(files.front()));
+  EXPECT_GT(probedNumber(files.front(), "format=duration"), 0.2);
+}
+
+// A sound server may hand out the first sound a second or more after the
+// stream opened. Opened while the area was picked, the sound doesn't hold
+// the first picture back, so even a short recording has one; opened only at
+// the start, a recording that ends before its first picture says so.
+TEST(RecordingController, AShortRecordingWithLateSoundIsSavedWhenPreparedAndToldWhenNot) {
+  RecordingFixture f;
+  f.soundLateBy = 1.0;
+  f.recorder().prepare();
+  f.run(0.2);
+  ASSERT_FALSE(f.recorder().start(f.display()));
+  f.run(0.3);
+  f.recorder().stop();
+  f.waitUntilSaved();
+  EXPECT_FALSE(f.recorder().lastError()) << *f.recorder().lastError();
+  ASSERT_EQ(f.saved().size(), 1u);
+  EXPECT_TRUE(decodesCleanly(f.saved().front()));
+
+  ASSERT_FALSE(f.recorder().start(f.display()));
+  f.run(0.3);
+  f.recorder().stop();
+  f.waitUntilSaved();
+  EXPECT_EQ(f.saved().size(), 1u);
+  EXPECT_EQ(f.recorder().lastError(),
+            "The recording couldn't be saved. It ended before the first picture of the screen was taken.");
+}
+
 TEST(RecordingController, AnUnwritableSaveFolderKeepsTheRecordingAndSaysWhere) {
   RecordingFixture f;
   std::filesystem::create_directories(f.paths.home);
@@ -157,6 +272,9 @@ TEST(RecordingController, AnUnwritableSaveFolderKeepsTheRecordingAndSaysWhere) {
   ASSERT_TRUE(f.recorder().lastError());
   EXPECT_EQ(f.recorder().lastError()->rfind("Couldn't save the recording to " + f.saveFolder().string() + ": ", 0), 0u);
   EXPECT_NE(f.recorder().lastError()->find(" It's kept in " + kept.front().string() + "."), std::string::npos);
+  // Only this user may read what is kept.
+  EXPECT_EQ(modeOf(f.paths.unsavedRecordingsFolder()), 0700u);
+  EXPECT_EQ(modeOf(kept.front()), 0600u);
 }
 
 TEST(RecordingController, ALeftoverReproSidecarTakesItsNameAndCompressionWithoutACompressorSavesWhole) {
@@ -220,6 +338,29 @@ TEST(RecordingController, ARecordingOverTheLimitIsSavedCompressedWithTheOriginal
   EXPECT_TRUE(ModelFixture::files(f.paths.recordingScratchFolder()).empty());
 }
 
+// A still screen records small; a copy at the limit's rate would be larger,
+// so the recording itself is saved, and the note says why.
+TEST(RecordingController, ACompressedCopyThatWouldntBeSmallerIsNotSaved) {
+  BackgroundCompressor compressor;
+  RecordingFixture f(&compressor);
+  f.change([](CapturePreferences& p) {
+    p.filenamePattern = "Clip";
+    p.recording.systemAudio = false;
+    p.recording.autoCompress = true;
+    p.recording.compressTargetMB = 25;
+    p.recording.keepOriginal = true;
+  });
+  ASSERT_FALSE(f.recorder().start(f.display()));
+  f.run(1.0);
+  f.recorder().stop();
+  for (int i = 0; i < 3000 && f.recorder().isProcessing(); ++i) f.run(0.01);
+  ASSERT_FALSE(f.recorder().isProcessing());
+  ASSERT_EQ(f.saved(), std::vector<std::filesystem::path>{f.saveFolder() / "Clip.mp4"});
+  ASSERT_TRUE(f.recorder().lastError());
+  EXPECT_EQ(f.recorder().lastError()->rfind("A compressed copy wouldn't be smaller than the recording (", 0), 0u)
+      << *f.recorder().lastError();
+}
+
 // The scratch folder on a small disk of its own that fills mid-recording.
 // Mounting needs root.
 TEST(RecordingController, AFullDiskEndsThePartAndSavesWhatWasWritten) {
@@ -263,11 +404,126 @@ TEST(RecordingController, LeftoversOfAKilledRunGoToUnsavedRecordings) {
   writeMovie(folder / "Part 1.mp4", 0.5);
   writeMovie(folder / "Part 2.mp4", 0.5);
   std::ofstream(folder / RecordingController::lockName) << "2026-06-01T10:00:00Z";
-  auto kept = f.recorder().recoverLeftovers();
+  auto kept = RecordingFixture::recover(f.recorder());
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(kept.front(), f.paths.unsavedRecordingsFolder() / "Recording 2026-06-01 10.00.00.mp4");
   EXPECT_NEAR(std::get<RecordingTrimmer::Inspection>(RecordingTrimmer::inspect(kept.front())).duration, 1.0, 0.1);
   EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+// A run killed mid-write leaves its last part ending inside a sample: the
+// kept clip leaves out what the file doesn't hold and ends its picture and
+// sound together, so a strict decoder reads it through.
+TEST(RecordingController, ARecoveredClipLeavesOutTheSamplesItsFileCutShort) {
+  RecordingFixture f;
+  const std::vector<int> cuts{60, 700, 5000, 40000};
+  for (int cut : cuts) {
+    auto folder = f.paths.recordingScratchFolder() / ("8A3F0F5E-2B1C-4D5E-9F00-" + std::to_string(100000000000 + cut));
+    std::filesystem::create_directories(folder);
+    writeMovie(folder / "Part 1.mp4", 1.0);
+    writeMovie(folder / "Part 2.mp4", 2.5);
+    std::filesystem::resize_file(folder / "Part 2.mp4", std::filesystem::file_size(folder / "Part 2.mp4") - cut);
+    std::ofstream(folder / RecordingController::lockName) << "2026-06-01T10:00:00Z";
+  }
+  auto kept = RecordingFixture::recover(f.recorder());
+  ASSERT_EQ(kept.size(), cuts.size());
+  for (const auto& clip : kept) {
+    SCOPED_TRACE(clip.filename().string());
+    ProgramRun strict = runProgram("/usr/bin/ffmpeg", {"-v", "error", "-xerror", "-i", clip.string(), "-f", "null", "-"});
+    EXPECT_EQ(strict.status, 0) << strict.err;
+    EXPECT_TRUE(strict.err.empty()) << strict.err;
+    const double video = probedNumber(clip, "stream=duration", "v"), sound = probedNumber(clip, "stream=duration", "a");
+    EXPECT_GT(video, 1.5);
+    EXPECT_NEAR(sound, video, 0.03);
+  }
+}
+
+// Hands back a small clip made beforehand as the compressed copy, at once.
+class SmallCopyCompressor final : public VideoCompressor {
+ public:
+  explicit SmallCopyCompressor(std::filesystem::path clip) : clip_(std::move(clip)) {}
+  void compress(const std::filesystem::path&, const RecordingPlan::PostProcessing&, const std::filesystem::path& folder,
+                const std::string& fileName, std::function<void(double)>, std::function<void(Outcome)> done) override {
+    std::filesystem::copy_file(clip_, folder / fileName);
+    Result result{folder / fileName, std::int64_t(std::filesystem::file_size(clip_)), true, 320, 240};
+    QTimer::singleShot(0, [done, result] { done(result); });
+  }
+
+ private:
+  std::filesystem::path clip_;
+};
+
+// Moving a finished recording may take seconds (another file system, a slow
+// disk): the saved file, a compressed copy and a killed run's parts are all
+// moved off the GUI thread, whose timer keeps ticking meanwhile.
+TEST(RecordingController, SlowMovesLeaveTheGuiThreadFree) {
+  struct Case {
+    const char* name;
+    bool compress;
+    bool leftover;
+  };
+  for (const Case& c : {Case{"saved whole", false, false}, Case{"compressed copy", true, false},
+                        Case{"killed run's parts", false, true}}) {
+    SCOPED_TRACE(c.name);
+    RecordingFixture f(nullptr, /*noisyFrames=*/true);
+    const std::filesystem::path clip = f.folder.path() / "small.mp4";
+    writeMovie(clip, 0.2, 64, 48);
+    SmallCopyCompressor compressor(clip);
+    f.change([&](CapturePreferences& p) {
+      p.filenamePattern = "Clip";
+      p.recording.systemAudio = false;
+      p.recording.autoCompress = c.compress;
+    });
+    std::atomic<int> moves = 0;
+    RecordingController::Services services{f.makeFrameSource, f.makeAudioSource, &compressor,
+                                           f.paths.recordingScratchFolder(), f.paths.unsavedRecordingsFolder()};
+    services.moveFile = [&moves](const std::filesystem::path& from, const std::filesystem::path& to) {
+      ++moves;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+      return FileMove::withoutReplacing(from, to);
+    };
+    RecordingController recorder(f.model(), services);
+
+    std::vector<std::filesystem::path> kept;
+    if (c.leftover) {
+      auto folder = f.paths.recordingScratchFolder() / "8A3F0F5E-2B1C-4D5E-9F00-000000000001";
+      std::filesystem::create_directories(folder);
+      writeMovie(folder / "Part 1.mp4", 0.5);
+    } else {
+      ASSERT_FALSE(recorder.start(f.display()));
+      RecordingFixture::run(0.6);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, longestGap = 0;
+    QTimer ticks;
+    ticks.setInterval(20);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+      longestGap = std::max(longestGap, clock.elapsed() - last);
+      last = clock.elapsed();
+    });
+    ticks.start();
+    if (c.leftover) {
+      kept = RecordingFixture::recover(recorder);
+    } else {
+      recorder.stop();
+      for (int i = 0; i < 3000 && recorder.isProcessing(); ++i) {
+        ModelFixture::settle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      ASSERT_FALSE(recorder.isProcessing());
+    }
+    ticks.stop();
+    EXPECT_GE(moves.load(), 1);
+    EXPECT_GE(clock.elapsed(), 1200);
+    EXPECT_LT(longestGap, 600) << "the GUI thread stood still while a file moved";
+    if (c.leftover) {
+      EXPECT_EQ(kept.size(), 1u);
+    } else {
+      EXPECT_FALSE(recorder.lastError()) << *recorder.lastError();
+      EXPECT_EQ(f.saved(), std::vector<std::filesystem::path>{f.saveFolder() / "Clip.mp4"});
+    }
+  }
 }
 
 TEST(RecordingController, FinishBeforeQuitAnswersOnceTheRecordingIsSaved) {

@@ -292,18 +292,22 @@ TEST_F(SendToAgentTest, TerminalsAndCommandsFailWithTheirSentencesAndKeepThePack
   EXPECT_TRUE(fixture.launcher.started.empty());
   EXPECT_EQ(packFolders().size(), 3u);
 
-  // The first terminal of the list that is installed; one shell parses the line.
+  // The first terminal of the list that is installed; one shell parses the
+  // line, and the prompt and the folder come beside it.
   send(context(), false, claude.id);
   ASSERT_EQ(fixture.launcher.started.size(), 1u);
   const std::vector<std::string>& args = fixture.launcher.started[0];
-  ASSERT_EQ(args.size(), 5u);
+  ASSERT_EQ(args.size(), 8u);
   EXPECT_EQ(args[0], "/usr/bin/gnome-terminal");
   EXPECT_EQ(args[1], "--");
   EXPECT_EQ(args[2], "/bin/sh");
   EXPECT_EQ(args[3], "-c");
+  EXPECT_NE(args[4].find("cd \"${PICTROVE_WORKING_FOLDER}\" && claude \"${PICTROVE_REQUEST}\""), std::string::npos)
+      << args[4];
+  EXPECT_EQ(args[5], "/bin/sh");
+  EXPECT_EQ(args[6].rfind(std::string(AgentDestination::defaultPrompt), 0), 0u) << args[6];
   // Without a repository it runs in the pack's folder.
-  EXPECT_EQ(args[4].rfind("cd '" + packs().string() + "/", 0), 0u) << args[4];
-  EXPECT_NE(args[4].find("' && claude '"), std::string::npos) << args[4];
+  EXPECT_EQ(args[7].rfind(packs().string() + "/", 0), 0u) << args[7];
   EXPECT_EQ(toasts.back(), "Opened Open in Claude Code in Terminal.");
 }
 

@@ -17,10 +17,10 @@ CommandValues valuesOf(std::initializer_list<std::pair<const char*, const char*>
   return values;
 }
 
-// The arguments a shell line passes to printf, one per NUL-terminated piece.
-std::vector<std::string> argumentsThrough(const std::string& shell, const std::string& line) {
-  ChildResult r = runChild({shell, "-c", line});
-  EXPECT_EQ(r.status, 0) << shell << ": " << line;
+// The arguments a command passes to printf, one per NUL-terminated piece.
+std::vector<std::string> argumentsThrough(const std::string& shell, const ShellCommand& command) {
+  ChildResult r = runChild(command.arguments(shell));
+  EXPECT_EQ(r.status, 0) << shell << ": " << command.script();
   std::vector<std::string> out;
   std::size_t start = 0;
   for (std::size_t end; (end = r.output.find('\0', start)) != std::string::npos; start = end + 1)
@@ -35,6 +35,19 @@ std::vector<std::string> availableShells() {
   return out;
 }
 
+// Runs the command once for each value, every variable it names set to
+// that value, each run by its own `shell`, all from one process of that
+// shell; `afterEach` is shell text run after each.
+ChildResult runForEach(const std::string& shell, const ShellCommand& command, const std::vector<std::string>& values,
+                       const std::string& afterEach, const std::optional<std::string>& folder = {}) {
+  std::string each;
+  for (std::size_t i = 0; i < command.values.size(); ++i) each += " \"$v\"";
+  const std::string loop = "s=$1; shift; for v; do \"$0\" -c \"$s\" \"$0\"" + each + "; " + afterEach + "; done";
+  std::vector<std::string> argv{shell, "-c", loop, shell, command.script()};
+  argv.insert(argv.end(), values.begin(), values.end());
+  return runChild(argv, folder);
+}
+
 TEST(ShellQuote, QuotesEveryTextAsOneWord) {
   EXPECT_EQ(ShellQuote::quote(""), "''");
   EXPECT_EQ(ShellQuote::quote("it's"), "'it'\\''s'");
@@ -44,31 +57,49 @@ TEST(ShellQuote, QuotesEveryTextAsOneWord) {
 }
 
 TEST(CommandTemplate, ExpandsPlaceholdersWithinTheTemplatesQuoting) {
+  using Values = std::vector<std::pair<std::string, std::string>>;
   struct Case {
     const char* commandTemplate;
     CommandValues values;
-    const char* expected;
+    const char* line;
+    Values passed;
   };
+  const Values image{{"PICTROVE_IMAGE", "x"}};
   const Case cases[] = {
-      {"open -a Preview {image}", valuesOf({{"image", "/tmp/a b.png"}}), "open -a Preview '/tmp/a b.png'"},
-      {"echo '{title}'", valuesOf({{"title", "Inbox"}}), "echo '''Inbox'''"},
-      {"echo \"{title}\"", valuesOf({{"title", "Inbox"}}), "echo \"\"'Inbox'\"\""},
-      {"echo \"{title}\"", valuesOf({{"title", "Bob's"}}), "echo \"\"'Bob'\\''s'\"\""},
-      {"cat {markdown} {{text}}", valuesOf({{"markdown", "/p/context.md"}}), "cat '/p/context.md' {text}"},
-      {"echo {branch}", {}, "echo ''"},
-      {"echo {nothing}", valuesOf({{"nothing", "x"}}), "echo {nothing}"},
-      {"echo {image", valuesOf({{"image", "x"}}), "echo {image"},
-      {"echo '{{' \\{{x", {}, "echo '{' \\{x"},
-      {"echo \\{image} \"\\{image}\"", valuesOf({{"image", "x"}}), "echo \\{image} \"\\{image}\""},
-      {"echo '\\{image}'", valuesOf({{"image", "x"}}), "echo '\\''x'''"},
-      {"echo 'open", valuesOf({{"image", "x"}}), "echo 'open"},
+      {"open -a Preview {image}", valuesOf({{"image", "/tmp/a b.png"}}), "open -a Preview \"${PICTROVE_IMAGE}\"",
+       {{"PICTROVE_IMAGE", "/tmp/a b.png"}}},
+      {"echo '{title}'", valuesOf({{"title", "Inbox"}}), "echo ''\"${PICTROVE_TITLE}\"''", {{"PICTROVE_TITLE", "Inbox"}}},
+      {"echo \"{title}\"", valuesOf({{"title", "Inbox"}}), "echo \"\"\"${PICTROVE_TITLE}\"\"\"",
+       {{"PICTROVE_TITLE", "Inbox"}}},
+      {"echo \"{title}\"", valuesOf({{"title", "Bob's"}}), "echo \"\"\"${PICTROVE_TITLE}\"\"\"",
+       {{"PICTROVE_TITLE", "Bob's"}}},
+      {"cat {markdown} {{text}}", valuesOf({{"markdown", "/p/context.md"}}), "cat \"${PICTROVE_MARKDOWN}\" {text}",
+       {{"PICTROVE_MARKDOWN", "/p/context.md"}}},
+      {"echo {branch}", {}, "echo \"${PICTROVE_BRANCH}\"", {{"PICTROVE_BRANCH", ""}}},
+      {"echo {nothing}", valuesOf({{"nothing", "x"}}), "echo {nothing}", {}},
+      {"echo {image", valuesOf({{"image", "x"}}), "echo {image", {}},
+      {"echo '{{' \\{{x", {}, "echo '{' \\{x", {}},
+      {"echo \\{image} \"\\{image}\"", valuesOf({{"image", "x"}}), "echo \\{image} \"\\{image}\"", {}},
+      {"echo '\\{image}'", valuesOf({{"image", "x"}}), "echo '\\'\"${PICTROVE_IMAGE}\"''", image},
+      {"echo 'open", valuesOf({{"image", "x"}}), "echo 'open", {}},
+      {"cp {image} {image}", valuesOf({{"image", "x"}}), "cp \"${PICTROVE_IMAGE}\" \"${PICTROVE_IMAGE}\"", image},
       // A bare $ before a value would make it $'…', where a backslash escapes.
-      {"echo ${text}", valuesOf({{"text", "a"}}), "echo $\"\"'a'"},
-      {"echo \"${text}\"", valuesOf({{"text", "a"}}), "echo \"$\"'a'\"\""},
-      {"echo $'{text}'", valuesOf({{"text", "a"}}), "echo $'''a'''"},
+      {"echo ${text}", valuesOf({{"text", "a"}}), "echo $\"\"\"${PICTROVE_TEXT}\"", {{"PICTROVE_TEXT", "a"}}},
+      {"echo \"${text}\"", valuesOf({{"text", "a"}}), "echo \"$\"\"${PICTROVE_TEXT}\"\"\"",
+       {{"PICTROVE_TEXT", "a"}}},
+      {"echo $'{text}'", valuesOf({{"text", "a"}}), "echo $''\"${PICTROVE_TEXT}\"''", {{"PICTROVE_TEXT", "a"}}},
+      // Only a reference, never the value, wherever it stands.
+      {"echo \"$(echo {image})\"", valuesOf({{"image", "x"}}), "echo \"$(echo \"${PICTROVE_IMAGE}\")\"", image},
+      {"eval echo {image}", valuesOf({{"image", "x"}}), "eval echo '\"${PICTROVE_IMAGE}\"'", image},
+      {"cat <<'EOF'\n$ {image}\nEOF", valuesOf({{"image", "x"}}), "cat <<EOF\n\\$ ${PICTROVE_IMAGE}\nEOF", image},
+      // Bash evaluates an arithmetic operand's text: no value there.
+      {"echo $(( {image} ))", valuesOf({{"image", "x"}}), "echo $(( '' ))", {}},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(CommandTemplate::expand(c.commandTemplate, c.values), c.expected) << c.commandTemplate;
+  for (const auto& c : cases) {
+    ShellCommand command = CommandTemplate::expand(c.commandTemplate, c.values);
+    EXPECT_EQ(command.line, c.line) << c.commandTemplate;
+    EXPECT_EQ(command.values, c.passed) << c.commandTemplate;
+  }
 }
 
 TEST(CommandTemplate, ListsUnknownPlaceholdersOnce) {
@@ -136,15 +167,12 @@ TEST(CommandTemplate, HostileValuesStayOneArgumentInRealShells) {
   ASSERT_FALSE(shells.empty());
   for (const std::string& shell : shells) {
     for (const Form& form : forms) {
-      // One script per shell and form: each value's line, then a record separator.
-      std::string script;
-      for (const std::string& value : hostile) {
-        CommandValues values;
-        values.set("text", value);
-        script += CommandTemplate::expand(std::string("printf '%s\\0' ") + form.commandTemplate, values);
-        script += "\nprintf '\\036'\n";
-      }
-      ChildResult r = runChild({shell, "-c", script});
+      CommandValues values;
+      values.set("text", std::string("x"));
+      const ShellCommand command =
+          CommandTemplate::expand(std::string("printf '%s\\0' ") + form.commandTemplate, values);
+      // Each value's line, then a record separator.
+      ChildResult r = runForEach(shell, command, hostile, "printf '\\036'");
       EXPECT_EQ(r.status, 0) << shell << " | " << form.commandTemplate;
       std::size_t start = 0;
       for (const std::string& value : hostile) {
@@ -161,22 +189,168 @@ TEST(CommandTemplate, HostileValuesStayOneArgumentInRealShells) {
   }
 }
 
-TEST(TerminalScript, RunsTheLineInTheFolderThroughOneShell) {
-  EXPECT_EQ(TerminalScript::command("ls", std::nullopt), "ls");
-  EXPECT_EQ(TerminalScript::command("ls", std::string()), "ls");
-  EXPECT_EQ(TerminalScript::command("ls", std::string("/a b/it's")), "cd '/a b/it'\\''s' && ls");
+// Values from the screen, a window title or a branch never run, however the
+// template's own shell text surrounds them: inside a command substitution,
+// a ${…} word, backquotes, an eval, a comment, here-documents or arithmetic.
+TEST(CommandTemplate, NoValueRunsWhereverTheTemplatePutsIt) {
+  const char* forms[] = {
+      "echo \"first: $(echo {text} | head -c 20)\"",
+      "echo \"first: $(echo \"{text}\" | head -c 20)\"",
+      "echo $(echo '{text}')",
+      "echo sending # window: {title}",
+      "echo sending # it's {title}\necho '{text}'",
+      "cat <<EOF\nText: {text}\nEOF",
+      "cat <<'EOF'\nText: {text} $HOME `x`\nEOF",
+      "cat <<\"EOF\"\n{text}\nEOF\necho {title}",
+      "cat <<-\\EOF\n\t{text}\n\tEOF",
+      "cat <<A <<'B'\n{text}\nA\n{title}\nB",
+      "echo $(cat <<EOF\n{text}\nEOF\n)",
+      "cat <<<{text}",
+      "echo \"${NOPE:-{text}}\"",
+      "echo ${NOPE:-{text}}",
+      "echo \"${NOPE:-\"{text}\"}\"",
+      "echo \"${x:={text}}\" \"$x\"",
+      "echo ${x:+{text}} ${#NOPE}{title}",
+      "echo `echo {text}`",
+      "echo \"`echo {text}`\"",
+      "echo \"`echo \"{text}\"`\"",
+      "eval echo {text}",
+      "eval \"echo {text}\"",
+      "eval 'echo {text}'",
+      "eval eval echo {text}",
+      "X=1 eval \"printf '%s\\n' {text}\"",
+      "if true; then eval echo {text}; fi",
+      "echo $(( {text} + 1 ))",
+      "echo $(( \"{text}\" ))",
+      "echo $(({text}))",
+      "(( {text} )); echo done",
+      "let x={text}; echo $x",
+      "echo $[ {text} ]",
+      "echo ${HOME:{text}:1}",
+      "a[{text}]=1",
+      "echo ${a[{text}]}",
+      "printf '%s' $'{text}'",
+      "echo $\"{text}\"",
+      "echo {text}${title}",
+      "case {text} in *) echo matched;; esac",
+      "f() { echo \"$1\"; }; f {text}",
+  };
+  // Each marks the folder with the file "owned" if it ever runs.
+  const char* values[] = {
+      "$(touch owned)",
+      "`touch owned`",
+      "'; touch owned; '",
+      "\"; touch owned; \"",
+      "\"$(touch owned)\"'$(touch owned)'",
+      "\\'$(touch owned)\\\"$(touch owned)",
+      "line\ntouch owned\n",
+      "x${IFS}$(touch${IFS}owned)",
+      "\nEOF\ntouch owned\nEOF\n",
+      "\n\tEOF\ntouch owned\n",
+      "a[$(touch owned)]",
+      "x[`touch owned`]+1",
+      "}; touch owned; {",
+      ")); touch owned; ((",
+      "$((1))$(touch owned)",
+  };
+  std::vector<std::string> shells;
+  for (const char* shell : {"/bin/sh", "/bin/bash"})
+    if (std::filesystem::exists(shell)) shells.push_back(shell);
+  ASSERT_EQ(shells.size(), 2u);
+  const std::vector<std::string> hostile(std::begin(values), std::end(values));
+  TemporaryFolder folder;
+  for (const char* form : forms) {
+    CommandValues pack;
+    pack.set("text", std::string("x"));
+    pack.set("title", std::string("x"));
+    const ShellCommand command = CommandTemplate::expand(form, pack);
+    for (const std::string& value : hostile) {
+      CommandValues carrying;
+      carrying.set("text", value);
+      carrying.set("title", value);
+      const ShellCommand expanded = CommandTemplate::expand(form, carrying);
+      EXPECT_EQ(expanded.line, command.line) << form << " | " << value;
+      for (const auto& [variable, held] : expanded.values) EXPECT_EQ(held, value);
+    }
+    for (const std::string& shell : shells) {
+      // The file "owned" names the value that made a command run.
+      ChildResult r = runForEach(shell, command, hostile,
+                                 "if [ -e owned ]; then printf 'RAN: %s\\n' \"$v\"; rm -f owned; fi; printf '\\036'",
+                                 folder.path().string());
+      EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\036'), std::ptrdiff_t(hostile.size()))
+          << shell << " | " << form;
+      EXPECT_EQ(r.output.find("RAN: "), std::string::npos) << shell << " | " << form << "\n"
+                                                           << command.script() << "\n" << r.output;
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "owned"));
+}
 
-  const std::string line = "printf '%s' 'a b'";
+// What templates print with ordinary values, in both shells: the value where
+// the template puts it, as the same words as before values travelled beside
+// the line; in here-documents the value itself.
+TEST(CommandTemplate, TemplatesPrintTheirValues) {
+  struct Case {
+    const char* commandTemplate;
+    const char* expected;
+  };
+  // text is "a  b", title is "it's \"Inbox\"", branch is unset.
+  const Case cases[] = {
+      {"printf '[%s]' {text} '{title}' \"{text}\" {branch}", "[a  b][it's \"Inbox\"][a  b][]"},
+      {"echo \"first: $(echo {text} | head -c 3)\"", "first: a  \n"},
+      {"printf '[%s]' \"$(printf '%s' \"{title}\")\"", "[it's \"Inbox\"]"},
+      {"echo sending # window: {title}", "sending\n"},
+      {"cat <<EOF\nText: {text}; $(echo {title})\nEOF", "Text: a  b; it's \"Inbox\"\n"},
+      {"cat <<'EOF'\nText: {text} $HOME `x` \\n\nEOF", "Text: a  b $HOME `x` \\n\n"},
+      {"cat <<-EOF\n\t{title}\n\tEOF\necho after", "it's \"Inbox\"\nafter\n"},
+      {"cat <<'A B'\n{text}\nA B", "a  b\n"},
+      {"printf '[%s]' \"${NOPE:-{text}}\" ${NOPE:-\"{title}\"}", "[a  b][it's \"Inbox\"]"},
+      {"printf '[%s]' \"${x:={text}}\" \"$x\"", "[a  b][a  b]"},
+      {"printf '[%s]' \"`printf '%s' {text}`\"", "[a  b]"},
+      {"eval printf \"'[%s]'\" {title}", "[it's \"Inbox\"]"},
+      {"eval \"printf '[%s]' {title}\"", "[it's \"Inbox\"]"},
+      {"eval 'printf \"[%s]\" {title}'", "[it's \"Inbox\"]"},
+      {"eval eval printf \"'\\\"[%s]\\\"'\" {text}", "[a  b]"},
+      {"printf '[%s]' {text}{{x}}", "[a  b{x}]"},
+      {"echo $(( 2 + 3 ))", "5\n"},
+  };
+  CommandValues values;
+  values.set("text", std::string("a  b"));
+  values.set("title", std::string("it's \"Inbox\""));
+  for (const std::string& shell : {std::string("/bin/sh"), std::string("/bin/bash")}) {
+    for (const auto& c : cases) {
+      const ShellCommand command = CommandTemplate::expand(c.commandTemplate, values);
+      ChildResult r = runChild(command.arguments(shell));
+      EXPECT_EQ(r.status, 0) << shell << " | " << c.commandTemplate << "\n" << command.script();
+      EXPECT_EQ(r.output, c.expected) << shell << " | " << c.commandTemplate << "\n" << command.script();
+    }
+  }
+}
+
+TEST(TerminalScript, RunsTheLineInTheFolderThroughOneShell) {
+  ShellCommand ls{"ls", {}};
+  EXPECT_EQ(TerminalScript::command(ls, std::nullopt), ls);
+  EXPECT_EQ(TerminalScript::command(ls, std::string()), ls);
+  const ShellCommand inFolder = TerminalScript::command(ls, std::string("/a b/it's"));
+  EXPECT_EQ(inFolder.line, "cd \"${PICTROVE_WORKING_FOLDER}\" && ls");
+  EXPECT_EQ(inFolder.values, (std::vector<std::pair<std::string, std::string>>{{"PICTROVE_WORKING_FOLDER", "/a b/it's"}}));
+
+  const ShellCommand line{"printf '%s' \"${PICTROVE_TEXT}\"", {{"PICTROVE_TEXT", "a b"}}};
+  const std::string script = "PICTROVE_TEXT=${1}; set --; printf '%s' \"${PICTROVE_TEXT}\"";
   struct Case {
     LinuxTerminal terminal;
     std::vector<std::string> expected;
   };
   const Case cases[] = {
-      {LinuxTerminal::xTerminalEmulator, {"x-terminal-emulator", "-e", "/bin/sh", "-c", line}},
-      {LinuxTerminal::gnomeTerminal, {"gnome-terminal", "--", "/bin/sh", "-c", line}},
-      {LinuxTerminal::konsole, {"konsole", "-e", "/bin/sh", "-c", line}},
+      {LinuxTerminal::xTerminalEmulator, {"x-terminal-emulator", "-e", "/bin/sh", "-c", script, "/bin/sh", "a b"}},
+      {LinuxTerminal::gnomeTerminal, {"gnome-terminal", "--", "/bin/sh", "-c", script, "/bin/sh", "a b"}},
+      {LinuxTerminal::konsole, {"konsole", "-e", "/bin/sh", "-c", script, "/bin/sh", "a b"}},
   };
   for (const auto& c : cases) EXPECT_EQ(TerminalScript::arguments(line, c.terminal), c.expected);
+  // The positional parameters the values came in are cleared for the line.
+  EXPECT_EQ(runChild({"/bin/sh", "-c", ShellCommand{"printf '%s|%s' \"$#\" \"$PICTROVE_A\"", {{"PICTROVE_A", "v"}}}
+                                            .script(), "sh", "v"}).output,
+            "0|v");
 }
 
 ContextPack packWith(std::optional<RepositoryInfo> repository) {
@@ -202,27 +376,53 @@ TEST(AgentDestination, ShellCommandLines) {
   const std::string tail =
       " The screenshot is /packs/p 1/screenshot.png. Its context (app, window, address, repository, the text in it "
       "and any annotation steps) is in /packs/p 1/context.md.";
+  const std::string image = "/packs/p 1/screenshot.png";
+  const std::string inFolder = "cd \"${PICTROVE_WORKING_FOLDER}\" && ";
+  using Values = std::vector<std::pair<std::string, std::string>>;
 
   struct Case {
     const AgentDestination* destination;
     const ContextPack* pack;
     const char* folder;
-    std::optional<std::string> expected;
+    std::optional<ShellCommand> expected;
   };
   const Case cases[] = {
-      {&custom, &loose, "/p", "cd '/p' && open -a Preview '/packs/p 1/screenshot.png'"},
-      {&custom, &loose, "", "open -a Preview '/packs/p 1/screenshot.png'"},
-      {&custom, &inRepo, "/p", "cd '/Users/me/app' && open -a Preview '/packs/p 1/screenshot.png'"},
+      {&custom, &loose, "/p",
+       ShellCommand{inFolder + "open -a Preview \"${PICTROVE_IMAGE}\"",
+                    Values{{"PICTROVE_IMAGE", image}, {"PICTROVE_WORKING_FOLDER", "/p"}}}},
+      {&custom, &loose, "", ShellCommand{"open -a Preview \"${PICTROVE_IMAGE}\"", Values{{"PICTROVE_IMAGE", image}}}},
+      {&custom, &inRepo, "/p",
+       ShellCommand{inFolder + "open -a Preview \"${PICTROVE_IMAGE}\"",
+                    Values{{"PICTROVE_IMAGE", image}, {"PICTROVE_WORKING_FOLDER", "/Users/me/app"}}}},
       {&claude, &inRepo, "/p",
-       "cd '/Users/me/app' && claude '" + std::string(AgentDestination::defaultPrompt) + tail + "'"},
+       ShellCommand{inFolder + "claude \"${PICTROVE_REQUEST}\"",
+                    Values{{"PICTROVE_REQUEST", std::string(AgentDestination::defaultPrompt) + tail},
+                           {"PICTROVE_WORKING_FOLDER", "/Users/me/app"}}}},
       {&codex, &loose, "/p",
-       "cd '/p' && codex 'Fix Bob'\\''s bug" + tail + "' --image '/packs/p 1/screenshot.png'"},
+       ShellCommand{inFolder + "codex \"${PICTROVE_REQUEST}\" --image \"${PICTROVE_IMAGE}\"",
+                    Values{{"PICTROVE_REQUEST", "Fix Bob's bug" + tail},
+                           {"PICTROVE_IMAGE", image},
+                           {"PICTROVE_WORKING_FOLDER", "/p"}}}},
       {&blank, &loose, "/p", std::nullopt},
       {&AgentDestination::presets()[0], &loose, "/p", std::nullopt},
       {&AgentDestination::presets()[1], &loose, "/p", std::nullopt},
   };
   for (const auto& c : cases)
     EXPECT_EQ(c.destination->shellCommand(*c.pack, c.folder, md, js, utc), c.expected) << c.destination->name;
+
+  // The folder and prompt reach the agent as given, through a real shell.
+  TemporaryFolder repository;
+  const auto weird = repository.path() / "it's $(x) & `y`";
+  std::filesystem::create_directories(weird);
+  ContextPack there = packWith(RepositoryInfo{weird.string(), "app", "main", std::nullopt});
+  auto command = codex.shellCommand(there, "/p", md, js, utc);
+  ASSERT_TRUE(command);
+  command->line.replace(command->line.find("codex "), 6, "printf '%s\\0' \"$PWD\" ");
+  const auto args = argumentsThrough("/bin/sh", *command);
+  ASSERT_EQ(args.size(), 4u);
+  EXPECT_EQ(args[0], weird.string());
+  EXPECT_EQ(args[1], "Fix Bob's bug" + tail);
+  EXPECT_EQ(args[3], image);
 }
 
 // A custom command hands each pack value to its program as one argument.
@@ -231,11 +431,11 @@ TEST(AgentDestination, CustomCommandValuesArriveWhole) {
   custom.command = "printf '%s\\0' {title} \"{url}\" '{text}' ${app} {branch} {prompt}";
   const ContextPack pack = packWith(std::nullopt);
   const TimeZone utc;
-  auto line = custom.shellCommand(pack, "/", "/m.md", "/j.json", utc);
-  ASSERT_TRUE(line);
+  auto command = custom.shellCommand(pack, "/", "/m.md", "/j.json", utc);
+  ASSERT_TRUE(command);
   for (const std::string& shell : availableShells()) {
-    auto args = argumentsThrough(shell, *line);
-    ASSERT_EQ(args.size(), 6u) << shell << " | " << *line;
+    auto args = argumentsThrough(shell, *command);
+    ASSERT_EQ(args.size(), 6u) << shell << " | " << command->script();
     EXPECT_EQ(args[0], *pack.app->windowTitle);
     EXPECT_EQ(args[1], *pack.url);
     EXPECT_EQ(args[2], *pack.text);
