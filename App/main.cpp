@@ -171,7 +171,9 @@ int main(int argc, char** argv) {
     QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
     QCoreApplication::quit();
   };
-  QObject::connect(&application, &QCoreApplication::aboutToQuit, [&appDelegate] {
+  QObject::connect(&application, &QCoreApplication::aboutToQuit, [&appDelegate, &instance] {
+    // A launch while this one winds down becomes the running instance.
+    instance.release();
     appDelegate.applicationWillTerminate();
   });
   TerminationSignals::quitApplicationOnSignal([&model] { model.quit(); });

@@ -3,16 +3,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "AgentShared/AgentLink.h"
 #include "Core/Agents/AgentClientName.h"
 #include "Core/Agents/AgentCommandLine.h"
+#include "Core/Agents/HelpWrap.h"
 
 namespace pictrove::PictroveCLI {
 
 AgentWireResponse run(const std::vector<std::string>& words, const std::string& workingDirectory,
-                      const std::string& home) {
+                      const std::string& home, std::size_t width) {
   // A plain search of the words, so --json given as an option's value counts too.
   const bool json = std::find(words.begin(), words.end(), "--json") != words.end();
   AgentInvocation invocation;
@@ -21,10 +23,16 @@ AgentWireResponse run(const std::vector<std::string>& words, const std::string& 
   } catch (const AgentUsageError& error) {
     return AgentWireResponse::failure(AgentExitCode::usage, error.message(), json);
   }
-  if (const auto* help = invocation.help()) return {true, AgentExitCode::ok, help->text};
+  if (const auto* help = invocation.help()) return {true, AgentExitCode::ok, HelpWrap::wrapped(help->text, width)};
   // The application parses the same words again, against the same directory.
   return AgentLink::send(words, AgentChannel::commandLine, std::string(AgentClientName::commandLine),
                          workingDirectory, json);
+}
+
+std::size_t outputWidth() {
+  winsize size{};
+  if (::isatty(STDOUT_FILENO) && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return HelpWrap::defaultWidth;
 }
 
 void finish(const AgentWireResponse& response) {

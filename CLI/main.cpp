@@ -26,5 +26,5 @@ std::string currentDirectory() {
 
 int main(int argc, char** argv) {
   std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
-  pictrove::PictroveCLI::finish(pictrove::PictroveCLI::run(words, currentDirectory(), homeFolder()));
+  pictrove::PictroveCLI::finish(pictrove::PictroveCLI::run(words, currentDirectory(), homeFolder(), pictrove::PictroveCLI::outputWidth()));
 }

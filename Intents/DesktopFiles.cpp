@@ -35,6 +35,13 @@ std::string imageMimeTypes() {
   return types;
 }
 
+std::string videoMimeTypes() {
+  std::string types;
+  for (std::string_view type : UniformTypes::concreteTypes("public.movie"))
+    types += std::string(UniformTypes::mimeTypes(type).front()) + ";";
+  return types;
+}
+
 std::vector<NamedFile> serviceLaunchers(std::string_view program) {
   auto exec = DesktopEntry::execProgram(program);
   if (!exec) return {};
@@ -44,8 +51,9 @@ std::vector<NamedFile> serviceLaunchers(std::string_view program) {
     std::string lines = DesktopEntry::applicationLines(*exec + " --service=" + id + " %F");
     // The entry's own name is the service's title, not the application's.
     lines.replace(lines.find("Name=Pictrove\n"), 14, "Name=" + std::string(menuTitle(service)) + "\n");
-    files.push_back({"dev.lumvik.pictrove." + id + ".desktop",
-                     lines + "NoDisplay=true\nMimeType=" + imageMimeTypes() + "\n"});
+    // Compress shrinks videos as well as images.
+    std::string types = imageMimeTypes() + (service == ImageService::compress ? videoMimeTypes() : "");
+    files.push_back({"dev.lumvik.pictrove." + id + ".desktop", lines + "NoDisplay=true\nMimeType=" + types + "\n"});
   }
   return files;
 }

@@ -18,8 +18,10 @@ inline constexpr std::string_view busServiceFileName = "dev.lumvik.Pictrove.serv
 std::optional<std::string> launcher(std::string_view program);
 std::optional<std::string> busService(std::string_view program);
 
-// The MIME types of the images the application opens, each followed by ";".
+// The MIME types of the images the application opens, and of the videos it
+// compresses, each followed by ";".
 std::string imageMimeTypes();
+std::string videoMimeTypes();
 
 // One hidden launcher entry per image service, so that file managers offer
 // each under Open With; its file name and text. Empty when `program` can't

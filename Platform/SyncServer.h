@@ -9,6 +9,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
+
+#include "Core/Sync/SyncFileError.h"
 
 namespace pictrove {
 
@@ -26,6 +29,9 @@ enum class SyncServerError {
 
 // One sentence for the person.
 std::string_view message(SyncServerError error);
+
+// How a download failed: at the server, or on this computer's disk.
+using DownloadFailure = std::variant<SyncServerError, SyncFileError>;
 
 // A write's condition: only over this tag, or only where nothing is.
 struct WriteCondition {
@@ -46,8 +52,9 @@ class SyncServer {
   virtual std::optional<SyncServerError> read(const std::string& path, std::size_t limit, std::string& body,
                                               std::string& tag) = 0;
   // Writes the file's bytes into `to` (created 0600); more than `limit` bytes
-  // is `tooLarge` and `to` is removed.
-  virtual std::optional<SyncServerError> download(const std::string& path, std::int64_t limit,
+  // is `tooLarge`. A file that can't be created or written here fails with
+  // the disk's error. `to` is removed after any failure.
+  virtual std::optional<DownloadFailure> download(const std::string& path, std::int64_t limit,
                                                   const std::filesystem::path& to) = 0;
   // Writes a file under `condition`; `tag` is the new tag when the server
   // tells it, else empty.
@@ -59,6 +66,9 @@ class SyncServer {
   // Another connection to the same server, usable on another thread beside
   // this one; none when requests must go one at a time.
   virtual std::unique_ptr<SyncServer> connection() const { return nullptr; }
+  // Ends every request under way on this server and its connections, from
+  // any thread, and fails those that follow: the application is quitting.
+  virtual void cancel() {}
 };
 
 }  // namespace pictrove

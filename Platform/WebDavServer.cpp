@@ -1,6 +1,7 @@
 #include "Platform/WebDavServer.h"
 
 #include <curl/curl.h>
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,6 +14,10 @@ namespace pictrove {
 namespace {
 
 constexpr long connectTimeoutSeconds = 15;
+// However slowly a peer answers, a request ends: a status or a record after
+// two minutes, a capture's file (up to 100 MB) after an hour.
+constexpr long requestTimeoutSeconds = 120;
+constexpr long transferTimeoutSeconds = 3600;
 // A transfer slower than this many bytes a second for the time below ends.
 constexpr long lowSpeedBytes = 64;
 constexpr long lowSpeedSeconds = 30;
@@ -25,7 +30,7 @@ struct Sink {
   std::int64_t limit = 0;
   std::int64_t received = 0;
   bool overLimit = false;
-  bool failed = false;
+  int failed = 0;  // the errno of a failed write
 };
 
 size_t takeBody(char* data, size_t size, size_t count, void* context) {
@@ -40,8 +45,9 @@ size_t takeBody(char* data, size_t size, size_t count, void* context) {
     size_t done = 0;
     while (done < n) {
       ssize_t w = ::write(sink->fd, data + done, n - done);
+      if (w < 0 && errno == EINTR) continue;
       if (w <= 0) {
-        sink->failed = true;
+        sink->failed = w < 0 ? errno : ENOSPC;
         return 0;
       }
       done += size_t(w);
@@ -50,6 +56,10 @@ size_t takeBody(char* data, size_t size, size_t count, void* context) {
     sink->body->append(data, n);
   }
   return n;
+}
+
+int stopWhenCancelled(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::atomic<bool>*>(context)->load() ? 1 : 0;
 }
 
 size_t takeHeader(char* data, size_t size, size_t count, void* context) {
@@ -150,11 +160,13 @@ std::string_view message(SyncServerError error) {
 // One request on the shared handle.
 struct WebDavServer::Request {
   CURL* curl;
+  const std::atomic<bool>& cancelled;
   curl_slist* headers = nullptr;
   std::string tag;
   long status = 0;
 
-  Request(CURL* handle, const std::string& url, const char* method) : curl(handle) {
+  Request(CURL* handle, const std::string& url, const char* method, const std::atomic<bool>& cancelled)
+      : curl(handle), cancelled(cancelled) {
     curl_easy_reset(curl);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method);
@@ -166,6 +178,10 @@ struct WebDavServer::Request {
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, connectTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, lowSpeedBytes);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, lowSpeedSeconds);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, requestTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, stopWhenCancelled);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &cancelled);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, takeHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &tag);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, takeBody);
@@ -175,6 +191,7 @@ struct WebDavServer::Request {
   void header(const std::string& line) { headers = curl_slist_append(headers, line.c_str()); }
 
   std::optional<SyncServerError> perform(const WebDavAccount& account, Sink& sink) {
+    if (cancelled.load()) return SyncServerError::unreachable;
     curl_easy_setopt(curl, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
     curl_easy_setopt(curl, CURLOPT_USERNAME, account.user.c_str());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, account.password.c_str());
@@ -183,7 +200,6 @@ struct WebDavServer::Request {
     CURLcode code = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     if (sink.overLimit) return SyncServerError::tooLarge;
-    if (sink.failed) return SyncServerError::unreachable;
     if (code == CURLE_OK) return statusError(status);
     // An error status whose body was refused still reads as its status.
     if (status >= 300 && code == CURLE_WRITE_ERROR) return statusError(status);
@@ -218,7 +234,7 @@ std::string WebDavServer::url(const std::string& path, bool folder) const {
 
 std::optional<SyncServerError> WebDavServer::makeFolder(const std::string& path) {
   if (!usable_ || !curl_) return SyncServerError::notSet;
-  Request request(static_cast<CURL*>(curl_), url(path, true), "MKCOL");
+  Request request(static_cast<CURL*>(curl_), url(path, true), "MKCOL", *cancelled_);
   Sink sink{nullptr, -1, 1 << 20};
   auto error = request.perform(account_, sink);
   if (request.status == 405) return std::nullopt;  // already there
@@ -230,7 +246,7 @@ std::optional<SyncServerError> WebDavServer::list(const std::string& folder,
   tags.clear();
   if (!usable_ || !curl_) return SyncServerError::notSet;
   std::string target = url(folder, true);
-  Request request(static_cast<CURL*>(curl_), target, "PROPFIND");
+  Request request(static_cast<CURL*>(curl_), target, "PROPFIND", *cancelled_);
   static constexpr std::string_view query =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
       "<D:propfind xmlns:D=\"DAV:\"><D:prop><D:getetag/><D:resourcetype/></D:prop></D:propfind>";
@@ -295,7 +311,7 @@ std::optional<SyncServerError> WebDavServer::read(const std::string& path, std::
   body.clear();
   tag.clear();
   if (!usable_ || !curl_) return SyncServerError::notSet;
-  Request request(static_cast<CURL*>(curl_), url(path, false), "GET");
+  Request request(static_cast<CURL*>(curl_), url(path, false), "GET", *cancelled_);
   Sink sink{&body, -1, std::int64_t(limit)};
   auto error = request.perform(account_, sink);
   if (error) {
@@ -306,29 +322,33 @@ std::optional<SyncServerError> WebDavServer::read(const std::string& path, std::
   return std::nullopt;
 }
 
-std::optional<SyncServerError> WebDavServer::download(const std::string& path, std::int64_t limit,
+std::optional<DownloadFailure> WebDavServer::download(const std::string& path, std::int64_t limit,
                                                       const std::filesystem::path& to) {
   if (!usable_ || !curl_) return SyncServerError::notSet;
+  if (cancelled_->load()) return SyncServerError::unreachable;
   std::error_code ignored;
   std::filesystem::remove(to, ignored);
   int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return SyncServerError::unreachable;
-  Request request(static_cast<CURL*>(curl_), url(path, false), "GET");
+  if (fd < 0) return syncFileError(errno);
+  Request request(static_cast<CURL*>(curl_), url(path, false), "GET", *cancelled_);
   curl_easy_setopt(request.curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limit));
+  curl_easy_setopt(request.curl, CURLOPT_TIMEOUT, transferTimeoutSeconds);
   Sink sink{nullptr, fd, limit};
+  std::optional<DownloadFailure> failure;
   auto error = request.perform(account_, sink);
-  bool flushed = ::fsync(fd) == 0;
-  ::close(fd);
-  if (!error && !flushed) error = SyncServerError::unreachable;
-  if (error) std::filesystem::remove(to, ignored);
-  return error;
+  if (sink.failed) failure = syncFileError(sink.failed);
+  else if (error) failure = *error;
+  if (!failure && ::fsync(fd) != 0) failure = syncFileError(errno);
+  if (::close(fd) != 0 && !failure && errno != EINTR) failure = syncFileError(errno);
+  if (failure) std::filesystem::remove(to, ignored);
+  return failure;
 }
 
 std::optional<SyncServerError> WebDavServer::write(const std::string& path, std::string_view body,
                                                    const WriteCondition& condition, std::string& tag) {
   tag.clear();
   if (!usable_ || !curl_) return SyncServerError::notSet;
-  Request request(static_cast<CURL*>(curl_), url(path, false), "PUT");
+  Request request(static_cast<CURL*>(curl_), url(path, false), "PUT", *cancelled_);
   Source source{body};
   curl_easy_setopt(request.curl, CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(request.curl, CURLOPT_READFUNCTION, giveBody);
@@ -355,7 +375,8 @@ std::optional<SyncServerError> WebDavServer::upload(const std::string& path, con
   }
   std::error_code sizeError;
   auto size = std::filesystem::file_size(file, sizeError);
-  Request request(static_cast<CURL*>(curl_), url(path, false), "PUT");
+  Request request(static_cast<CURL*>(curl_), url(path, false), "PUT", *cancelled_);
+  curl_easy_setopt(request.curl, CURLOPT_TIMEOUT, transferTimeoutSeconds);
   curl_easy_setopt(request.curl, CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(request.curl, CURLOPT_READDATA, stream);
   if (!sizeError) curl_easy_setopt(request.curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(size));
@@ -367,11 +388,17 @@ std::optional<SyncServerError> WebDavServer::upload(const std::string& path, con
   return error;
 }
 
-std::unique_ptr<SyncServer> WebDavServer::connection() const { return std::make_unique<WebDavServer>(account_); }
+std::unique_ptr<SyncServer> WebDavServer::connection() const {
+  auto connection = std::make_unique<WebDavServer>(account_);
+  connection->cancelled_ = cancelled_;
+  return connection;
+}
+
+void WebDavServer::cancel() { cancelled_->store(true); }
 
 std::optional<SyncServerError> WebDavServer::remove(const std::string& path) {
   if (!usable_ || !curl_) return SyncServerError::notSet;
-  Request request(static_cast<CURL*>(curl_), url(path, false), "DELETE");
+  Request request(static_cast<CURL*>(curl_), url(path, false), "DELETE", *cancelled_);
   Sink sink{nullptr, -1, 1 << 20};
   return request.perform(account_, sink);
 }

@@ -24,7 +24,7 @@ requests=${REQUESTS:-500}
 
 if [ -z "${PICTROVE_BENCH_INSIDE:-}" ]; then
   export PICTROVE_BENCH_INSIDE=1
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- "$0" "$@"
+  exec "$root/tests/with-xvfb" --screen 1920x1080x24 dbus-run-session -- "$0" "$@"
 fi
 
 app="$root/build/bundle/Pictrove"

@@ -16,7 +16,7 @@ runs=${RUNS:-5}
 if [ -z "${PICTROVE_BENCH_INSIDE:-}" ]; then
   [ -x "$app" ] || { echo "Build first: scripts/build" >&2; exit 1; }
   export PICTROVE_BENCH_INSIDE=1
-  exec xvfb-run -a -s "-screen 0 3840x2160x24" dbus-run-session -- "$0" "$@"
+  exec "$root/tests/with-xvfb" --screen 3840x2160x24 dbus-run-session -- "$0" "$@"
 fi
 
 work=$(mktemp -d "$root/build/bench-beautify.XXXXXX")

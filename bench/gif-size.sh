@@ -19,7 +19,7 @@ side=720
 if [ -z "${PICTROVE_BENCH_INSIDE:-}" ]; then
   [ -x "$bench" ] || { echo "Build first: scripts/build" >&2; exit 1; }
   export PICTROVE_BENCH_INSIDE=1
-  exec xvfb-run -a -s "-screen 0 1280x720x24" "$0" "$@"
+  exec "$root/tests/with-xvfb" --screen 1280x720x24 "$0" "$@"
 fi
 
 work=$(mktemp -d "$root/build/bench-gif.XXXXXX")

@@ -23,7 +23,7 @@ if [ -z "${PICTROVE_BENCH_INSIDE:-}" ]; then
   [ -x "$bench" ] && [ -x "$app" ] || { echo "Build first: scripts/build" >&2; exit 1; }
   command -v rofi >/dev/null || { echo "Needs rofi (scripts/install-deps)" >&2; exit 1; }
   export PICTROVE_BENCH_INSIDE=1
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$@"
+  exec "$root/tests/with-xvfb" --screen 1920x1080x24 "$0" "$@"
 fi
 
 work=$(mktemp -d "$root/build/bench-palette.XXXXXX")

@@ -29,7 +29,7 @@ pick=${PICK_SECONDS:-0.6}
 if [ -z "${PICTROVE_BENCH_INSIDE:-}" ]; then
   [ -x "$bench" ] && [ -x "$app" ] || { echo "Build first: scripts/build" >&2; exit 1; }
   export PICTROVE_BENCH_INSIDE=1
-  exec xvfb-run -a -s "-screen 0 3840x2160x24" "$0" "$@"
+  exec "$root/tests/with-xvfb" --screen 3840x2160x24 "$0" "$@"
 fi
 
 work=$(mktemp -d "$root/build/bench-recording.XXXXXX")

@@ -8,4 +8,4 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bench="$root/build/bench/pictrove-scroll-bench"
 [ -x "$bench" ] || { echo "Build first: scripts/build" >&2; exit 1; }
-exec xvfb-run -a -s "-screen 0 1920x1080x24" "$bench" "$@"
+exec "$root/tests/with-xvfb" --screen 1920x1080x24 "$bench" "$@"

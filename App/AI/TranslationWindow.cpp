@@ -118,18 +118,18 @@ void TranslationWindow::start() {
     const bool same = detected && TranslationPairs::baseLanguage(*detected) == TranslationPairs::baseLanguage(target);
     if (!same) {
       const QString into = QString::fromStdString(OnDeviceProviders::languageName(target));
-      std::optional<TranslationPair> pair;
-      if (detected) pair = TranslationPairs::pair(translator.installedPairs(), *detected, target);
+      std::vector<TranslationPair> route;
+      if (detected) route = TranslationPairs::route(translator.installedPairs(), *detected, target);
       if (!detected) {
         problem = tr("Couldn't tell which language this text is in, so translating it into %1 isn't supported yet.")
                       .arg(into)
                       .toStdString();
-      } else if (!pair) {
+      } else if (route.empty()) {
         problem = tr("Translating %1 into %2 isn't supported yet.")
                       .arg(QString::fromStdString(OnDeviceProviders::languageName(*detected)), into)
                       .toStdString();
       } else {
-        auto result = translator.translate(text, *pair);
+        auto result = translator.translate(text, route);
         if (auto* done = std::get_if<std::string>(&result)) translated = std::move(*done);
         else
           problem = tr("Couldn't translate this text: %1")
@@ -158,7 +158,9 @@ void TranslationWindow::finish(std::optional<std::string> detected, std::optiona
 
 void TranslationWindow::refresh() {
   const bool same = alreadyInTarget();
-  QString shown = tr("Translating\u2026");
+  // Once it has ended without a translation, the area stops saying it is
+  // still translating; the problem line beneath says why.
+  QString shown = settled_ ? tr("No translation") : tr("Translating\u2026");
   const AdaptiveColor* colour = &MakerPalette::muted;
   if (same) shown = QString::fromStdString(sourceText_), colour = &MakerPalette::ink;
   else if (translated_) shown = QString::fromStdString(*translated_), colour = &MakerPalette::ink;
@@ -170,6 +172,8 @@ void TranslationWindow::refresh() {
   problemLine_->setText(QString::fromStdString(problem_.value_or("")));
   copy_->setEnabled(same || translated_.has_value());
 }
+
+QString TranslationWindow::areaText() const { return area_->toPlainText(); }
 
 void TranslationWindow::copyText(const std::string& text) {
   if (text.empty() || !copyToClipboard_) return;

@@ -37,6 +37,8 @@ class TranslationWindow final : public QWidget {
   bool alreadyInTarget() const;
   const std::optional<std::string>& translated() const { return translated_; }
   const std::optional<std::string>& problem() const { return problem_; }
+  // What the translation area shows.
+  QString areaText() const;
   QPushButton* copyButton() const { return copy_; }
   QPushButton* copyOriginalButton() const { return copyOriginal_; }
   QToolButton* originalToggle() const { return originalToggle_; }

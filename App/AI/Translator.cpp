@@ -52,6 +52,18 @@ std::variant<std::string, Translator::Failure> Translator::translate(const std::
   return translated;
 }
 
+std::variant<std::string, Translator::Failure> Translator::translate(const std::string& text,
+                                                                    const std::vector<TranslationPair>& route) const {
+  if (route.empty()) return Failure{"No translation mode leads there."};
+  std::string current = text;
+  for (const TranslationPair& step : route) {
+    auto result = translate(current, step);
+    if (auto* failure = std::get_if<Failure>(&result)) return *failure;
+    current = std::get<std::string>(std::move(result));
+  }
+  return current;
+}
+
 namespace LanguageDetector {
 
 std::optional<std::string> detect(const std::string& text) {

@@ -30,6 +30,8 @@ class Translator {
   // The translated text. The text goes on standard input and the program
   // runs in a process group of its own, stopped at the time limit.
   std::variant<std::string, Failure> translate(const std::string& text, const TranslationPair& pair) const;
+  // Through each mode of `route` in turn, each one's output the next one's input.
+  std::variant<std::string, Failure> translate(const std::string& text, const std::vector<TranslationPair>& route) const;
 };
 
 namespace LanguageDetector {

@@ -67,6 +67,7 @@ class AgentNoticePanel final : public QWidget {
                              Qt::X11BypassWindowManagerHint),
         open_(std::move(open)) {
     setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setAttribute(Qt::WA_TranslucentBackground);
     setObjectName(QStringLiteral("AgentNotice"));
     setWindowTitle(QStringLiteral("Pictrove Agent Notice"));

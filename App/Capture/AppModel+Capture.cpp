@@ -201,7 +201,9 @@ void AppModel::captureWindowWithDesktopPicker() {
 
 void AppModel::deliverWindow(const WindowCandidate& window) {
   services_.surfaces.clearForGrab([this, window] {
-    deliverWindowImage(services_.screen.grabWindow(window.id, preferences_.windowShadow), window.appName);
+    GrabResult grab = services_.screen.grabWindow(window.id, preferences_.windowShadow);
+    if (std::holds_alternative<GrabbedImage>(grab)) sendToAgent().noteWindow(window);
+    deliverWindowImage(grab, window.appName);
     endCapture();
   });
 }

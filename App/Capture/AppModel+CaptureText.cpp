@@ -32,9 +32,9 @@ void noTextFound() { toast(QString::fromStdString(CapturedText::note(CapturedTex
 
 }  // namespace
 
-void AppModel::pickFrozenArea(std::function<void(std::optional<AreaSelection>)> picked) {
+void AppModel::pickFrozenArea(AreaPurpose purpose, std::function<void(std::optional<AreaSelection>)> picked) {
   std::vector<DisplayInfo> displays = services_.screen.displays();
-  services_.surfaces.clearForGrab([this, displays, picked = std::move(picked)] {
+  services_.surfaces.clearForGrab([this, displays, purpose, picked = std::move(picked)] {
     // One display after another, without the pointer, which would hide words.
     Stills stills;
     for (const DisplayInfo& display : displays) {
@@ -45,7 +45,7 @@ void AppModel::pickFrozenArea(std::function<void(std::optional<AreaSelection>)> 
       }
       stills[display.id] = std::get<GrabbedImage>(grab).image;
     }
-    services_.surfaces.pickArea(displays, stills, AreaPurpose::screenshot,
+    services_.surfaces.pickArea(displays, stills, purpose,
                                 [picked](std::optional<AreaSelection> selection) {
                                   if (selection && !selection->frozenImage) selection.reset();
                                   picked(std::move(selection));
@@ -53,8 +53,8 @@ void AppModel::pickFrozenArea(std::function<void(std::optional<AreaSelection>)> 
   });
 }
 
-void AppModel::readPickedText(std::function<void(std::optional<RecognizedPage>)> read) {
-  pickFrozenArea([this, read = std::move(read)](std::optional<AreaSelection> selection) {
+void AppModel::readPickedText(AreaPurpose purpose, std::function<void(std::optional<RecognizedPage>)> read) {
+  pickFrozenArea(purpose, [this, read = std::move(read)](std::optional<AreaSelection> selection) {
     if (!selection) return endCapture();
     const QImage& still = *selection->frozenImage;
     auto pixels = CaptureGeometry::pixelRect(selection->rect, selection->display.scale,
@@ -82,7 +82,7 @@ void AppModel::readPickedText(std::function<void(std::optional<RecognizedPage>)>
 void AppModel::captureText() {
   if (!preferences_.captureModes.captureText) return windows().showSettings(SettingsTab::capture);
   if (!beginCapture()) return;
-  readPickedText([this](std::optional<RecognizedPage> page) {
+  readPickedText(AreaPurpose::captureText, [this](std::optional<RecognizedPage> page) {
     CapturedText::Outcome outcome =
         page ? CapturedText::outcome(page->text(), previewLength) : CapturedText::Outcome::noText();
     if (outcome.kind == CapturedText::Outcome::Kind::copied) {
@@ -98,7 +98,7 @@ void AppModel::captureText() {
 void AppModel::explainError() {
   if (!preferences_.ai.explainErrors || !ai().sibraAI().isOn()) return windows().showSettings(SettingsTab::ai);
   if (!beginCapture()) return;
-  readPickedText([this](std::optional<RecognizedPage> page) {
+  readPickedText(AreaPurpose::explainError, [this](std::optional<RecognizedPage> page) {
     std::string text = page ? page->text() : std::string();
     if (explainErrorText) explainErrorText(text);
     else ai().explainError(text);

@@ -35,7 +35,7 @@ void AppModel::captureScrolling() {
   if (!beginCapture()) return;
   std::vector<DisplayInfo> displays = services_.screen.displays();
   auto pick = [this, displays](const Stills& stills) {
-    services_.surfaces.pickArea(displays, stills, AreaPurpose::screenshot, [this](std::optional<AreaSelection> picked) {
+    services_.surfaces.pickArea(displays, stills, AreaPurpose::scrolling, [this](std::optional<AreaSelection> picked) {
       if (!picked) return endCapture();
       DisplayInfo display = picked->display;
       scrolling_ = std::make_unique<ScrollingCaptureSession>(*this, pointerInput(), display, picked->rect);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -35,9 +36,21 @@ AreaOverlayView::AreaOverlayView(const DisplayInfo& display, std::optional<QImag
 }
 
 QString AreaOverlayView::hint(AreaPurpose purpose) {
-  return purpose == AreaPurpose::screenshot
-             ? tr("Drag to select an area to capture. Click for the whole display. Shift keeps a square. Esc cancels.")
-             : tr("Drag to select an area to record. Click for the whole display. Shift keeps a square. Esc cancels.");
+  switch (purpose) {
+    case AreaPurpose::screenshot:
+      return tr("Drag to select an area to capture. Click for the whole display. Shift keeps a square. Esc cancels.");
+    case AreaPurpose::recording:
+      return tr("Drag to select an area to record. Click for the whole display. Shift keeps a square. Esc cancels.");
+    case AreaPurpose::scrolling:
+      return tr("Drag over the part that scrolls to capture all of it. Esc cancels.");
+    case AreaPurpose::captureText:
+      return tr("Drag over text to copy it. Esc cancels.");
+    case AreaPurpose::explainError:
+      return tr("Drag over an error to have it explained. Esc cancels.");
+    case AreaPurpose::sendToAgent:
+      return tr("Drag to select an area to send to your agent. Click for the whole display. Esc cancels.");
+  }
+  return {};
 }
 
 void AreaOverlayView::setPointer(std::optional<Point> pointer) {
@@ -57,6 +70,16 @@ void AreaOverlayView::mouseMoveEvent(QMouseEvent* event) {
   setPointer(at);
   if (dragStart_ && (event->buttons() & Qt::LeftButton))
     setSelection(CaptureGeometry::selection(*dragStart_, at, event->modifiers() & Qt::ShiftModifier, bounds()));
+  update();
+}
+
+void AreaOverlayView::showEvent(QShowEvent*) { updateGlass(); }
+
+void AreaOverlayView::resizeEvent(QResizeEvent*) { updateGlass(); }
+
+// Shown under a pointer that hasn't moved yet: the loupe and guides follow it from the start.
+void AreaOverlayView::enterEvent(QEnterEvent* event) {
+  setPointer(fromQt(event->position()));
   update();
 }
 
@@ -108,11 +131,15 @@ void AreaOverlayView::updateGlass() {
     sizePill_->hide();
   }
   updateMagnifier();
-  if (!selection_ && pointer_) {
+  // Until a drag begins the hint says what the pick is for, whether or not
+  // the pointer has moved yet; it steps aside to the bottom for a pointer near it.
+  if (!selection_) {
     QString text = hint(purpose_);
     QFont font = OverlayDrawing::font(13, QFont::Medium);
     QSize size = hintPill_->sizeFor(text, font);
-    hintPill_->show(text, font, QPoint((width() - size.width()) / 2, 48));
+    int top = 48;
+    if (pointer_ && pointer_->y < top + size.height() + 60) top = height() - 48 - size.height();
+    hintPill_->show(text, font, QPoint((width() - size.width()) / 2, top));
   } else {
     hintPill_->hide();
   }

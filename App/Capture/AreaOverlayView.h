@@ -39,6 +39,9 @@ class AreaOverlayView final : public QWidget {
   void mouseReleaseEvent(QMouseEvent*) override;
   void leaveEvent(QEvent*) override;
   void keyPressEvent(QKeyEvent*) override;
+  void showEvent(QShowEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+  void enterEvent(QEnterEvent*) override;
 
  private:
   Rect bounds() const { return {0, 0, display_.frame.width(), display_.frame.height()}; }

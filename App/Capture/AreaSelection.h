@@ -9,7 +9,7 @@
 namespace pictrove {
 
 // What an area is picked for; only the hint text differs.
-enum class AreaPurpose { screenshot, recording };
+enum class AreaPurpose { screenshot, recording, scrolling, captureText, explainError, sendToAgent };
 
 // A picked area: the display, the rectangle in its display-local points and
 // the display's still when the caller gave one.

@@ -53,7 +53,8 @@ void CaptureBarButtonView::paintEvent(QPaintEvent*) {
   small.setWeight(QFont::DemiBold);
   painter.setFont(small);
   painter.setPen(MakerPalette::muted.current());
-  painter.drawText(QRect(2, 1, 12, 12), Qt::AlignLeft | Qt::AlignTop, QString::number(digit_));
+  // Inside the selection's rounded corner, clear of its outline.
+  painter.drawText(QRect(6, 4, 12, 12), Qt::AlignLeft | Qt::AlignTop, QString::number(digit_));
 }
 
 CaptureBarPanel::CaptureBarPanel(CaptureBarState& state) : KeyPanel(18), state_(state) {

@@ -32,7 +32,7 @@ void GlassPill::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   QColor tint = OverlayDrawing::canvas();
-  tint.setAlphaF(0.55f);
+  tint.setAlphaF(opaque_ ? 1.0f : 0.55f);
   painter.setPen(Qt::NoPen);
   painter.setBrush(tint);
   painter.drawRoundedRect(QRectF(rect()), 7, 7);

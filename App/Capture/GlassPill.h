@@ -16,6 +16,9 @@ class GlassPill final : public QWidget {
   // The size `show` would give it.
   QSize sizeFor(const QString& text, const QFont& font) const;
   const QString& text() const { return text_; }
+  // An opaque plate, for a value that must read over any pixels.
+  void setOpaque(bool opaque) { opaque_ = opaque; }
+  bool isOpaque() const { return opaque_; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -24,6 +27,7 @@ class GlassPill final : public QWidget {
   QSize padding_;
   QString text_;
   QFont font_;
+  bool opaque_ = false;
 };
 
 }  // namespace pictrove

@@ -36,6 +36,7 @@ void show(const QString& message, double seconds, std::function<void()> undo) {
                                         Qt::WindowDoesNotAcceptFocus | Qt::BypassWindowManagerHint);
   note->setAttribute(Qt::WA_DeleteOnClose);
   note->setAttribute(Qt::WA_ShowWithoutActivating);
+  note->setAttribute(Qt::WA_AlwaysShowToolTips);
   note->setWindowTitle(QStringLiteral("Pictrove Undo"));
   note->setObjectName(QStringLiteral("UndoNote"));
   note->setStyleSheet(QStringLiteral("#UndoNote { background: %1; border: 1px solid %2; border-radius: 18px; }"

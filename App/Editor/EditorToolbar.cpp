@@ -271,7 +271,10 @@ EditorToolbar::EditorToolbar(EditorSession& session, std::function<void(EditorCo
   bar->addWidget(cropControls_);
   cropSize_ = new QLabel(cropControls_);
   cropSize_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  cropSize_->setForegroundRole(QPalette::PlaceholderText);
+  // Quieter than the buttons, yet readable: the placeholder grey is too faint.
+  QPalette quiet = cropSize_->palette();
+  quiet.setColor(QPalette::WindowText, MakerPalette::muted.current());
+  cropSize_->setPalette(quiet);
   row->addWidget(cropSize_);
   std::vector<QWidget*> cropButtons;
   auto addCropButton = [&](const QString& text, const QString& help, auto edit, bool prominent) {

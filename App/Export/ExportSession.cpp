@@ -155,7 +155,7 @@ void ExportSession::finish(RecordingOutputs::Outcome outcome) {
 }
 
 void ExportSession::reveal() {
-  if (exported_) FileManager::reveal(*exported_);
+  if (exported_) FileManager::reveal(model_, *exported_);
 }
 
 }  // namespace pictrove

@@ -6,16 +6,15 @@
 #include <unordered_set>
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QPointer>
 #include <QThreadPool>
-#include <QUrl>
 
 #include "App/AI/AIController.h"
 #include "App/Editor/EditorOpener.h"
 #include "App/Repro/ReproController.h"
 #include "App/SendToAgent/SendToAgentController.h"
 #include "App/Shell/AppModel.h"
+#include "App/Shell/FileManager.h"
 #include "Core/Base/FilePath.h"
 #include "Core/Base/LeftoverFiles.h"
 #include "Core/Base/NewFile.h"
@@ -262,7 +261,7 @@ void AppModel::openInDefaultApp(const HistoryEntry& entry) {
     pruneHistory();
     return;
   }
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(found->string())));
+  FileManager::open(*this, *found);
 }
 
 void AppModel::edit(const HistoryEntry& entry) {

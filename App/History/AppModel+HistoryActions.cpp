@@ -1,6 +1,7 @@
 // The History window's ways in and the actions its tiles offer on one entry.
 #include "App/AI/AIController.h"
 #include "App/History/HistoryWindow.h"
+#include "App/SendToAgent/SendToAgentController.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/FileManager.h"
 #include "Core/History/HistoryRetention.h"
@@ -34,13 +35,30 @@ void AppModel::copy(const HistoryEntry& entry) {
   else pruneHistory();
 }
 
+void AppModel::pin(const HistoryEntry& entry) {
+  if (auto item = captureItem(entry)) pin(*item);
+  else pruneHistory();
+}
+
+void AppModel::send(const HistoryEntry& entry, const std::optional<Uuid>& destination) {
+  auto found = file(entry);
+  if (!found) {
+    pruneHistory();
+    return;
+  }
+  // The context noted for the capture belongs to its own path, also when
+  // only History's copy is left.
+  SendToAgentController& agents = sendToAgent();
+  agents.send(*found, 0, entry.path, agents.redactionCanRun(), destination);
+}
+
 void AppModel::reveal(const HistoryEntry& entry) {
   auto found = file(entry);
   if (!found) {
     pruneHistory();
     return;
   }
-  FileManager::reveal(*found);
+  FileManager::reveal(*this, *found);
 }
 
 void AppModel::deleteFromHistory(const HistoryEntry& entry) {

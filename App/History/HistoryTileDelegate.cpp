@@ -160,12 +160,29 @@ void HistoryTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
   }
   painter->restore();
 
-  QColor border = hovering ? MakerPalette::accent.current() : MakerPalette::rule.current();
-  if (!hovering) border.setAlphaF(0.6);
-  qreal width = hovering ? 2 : 1;
+  const bool picked = isPicked && isPicked(entry.id);
+  QColor border = hovering || picked ? MakerPalette::accent.current() : MakerPalette::rule.current();
+  if (!hovering && !picked) border.setAlphaF(0.6);
+  qreal width = picked ? 3 : hovering ? 2 : 1;
   painter->setPen(QPen(border, width));
   painter->setBrush(Qt::NoBrush);
   painter->drawPath(rounded(frame.adjusted(width / 2, width / 2, -width / 2, -width / 2), 14));
+  if (picked) {
+    // The pick mark: a check on an accent disc in the top-trailing corner.
+    constexpr qreal side = 22;
+    QRectF disc(frame.right() - 8 - side, frame.top() + 8, side, side);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(MakerPalette::accent.current());
+    painter->drawEllipse(disc);
+    QPainterPath check;
+    check.moveTo(disc.left() + side * 0.28, disc.top() + side * 0.52);
+    check.lineTo(disc.left() + side * 0.44, disc.top() + side * 0.68);
+    check.lineTo(disc.left() + side * 0.74, disc.top() + side * 0.34);
+    // Ink made for the accent, so the check reads on the light dark-mode accent too.
+    painter->setPen(QPen(MakerPalette::accentInk.current(), 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawPath(check);
+  }
 
   QRect text(tile.left() + 4, tile.top() + frameHeight + textGap, tile.width() - 8, 0);
   QFont name = nameFont(option.font);
@@ -173,7 +190,7 @@ void HistoryTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
   painter->setFont(name);
   painter->setPen(MakerPalette::ink.current());
   painter->drawText(QRect(text.left(), text.top(), text.width(), nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                    nameMetrics.elidedText(HistoryTileText::name(entry), Qt::ElideRight, text.width()));
+                    nameMetrics.elidedText(HistoryTileText::name(entry), Qt::ElideMiddle, text.width()));
   QFont caption = captionFont(option.font);
   QFontMetrics captionMetrics(caption);
   painter->setFont(caption);
@@ -190,6 +207,10 @@ bool HistoryTileDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const 
   auto* mouse = static_cast<QMouseEvent*>(event);
   if (mouse->button() != Qt::LeftButton) return false;
   const HistoryEntry& entry = list_.entry(index.row());
+  if ((mouse->modifiers() & Qt::ControlModifier) && canPick && canPick(entry)) {
+    Q_EMIT pickRequested(index.row());
+    return true;
+  }
   for (const auto& [action, rect] : buttons(option.rect, entry.kind, option.font)) {
     if (!rect.contains(mouse->position().toPoint())) continue;
     Q_EMIT actionRequested(index.row(), action);

@@ -4,6 +4,7 @@
 // hover the Copy, Edit or Open and Show in Folder buttons; below it the name
 // and the date with where the file lies. Only painted tiles ask for their
 // thumbnails, so a long history costs nothing until it is scrolled to.
+#include <functional>
 #include <vector>
 
 #include <QRect>
@@ -42,8 +43,14 @@ class HistoryTileDelegate final : public QStyledItemDelegate {
                                                                   const QFont& font);
   static QString title(HistoryTileAction action);
 
+  // Whether an entry is picked for a pair, and whether it can be: a
+  // Ctrl-click on a tile that can be picks or unpicks it.
+  std::function<bool(const Uuid&)> isPicked;
+  std::function<bool(const HistoryEntry&)> canPick;
+
  Q_SIGNALS:
   void actionRequested(int row, HistoryTileAction action);
+  void pickRequested(int row);
 
  protected:
   bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,

@@ -1,5 +1,6 @@
 #include "App/History/HistoryWindow.h"
 
+#include <algorithm>
 #include <set>
 
 #include <QApplication>
@@ -27,6 +28,8 @@
 #include "App/History/HistoryTileDelegate.h"
 #include "App/History/HistoryTileText.h"
 #include "App/History/OtherComputerCaptures.h"
+#include "App/Repro/ReproController.h"
+#include "Core/SendToAgent/AgentDestination.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/MakerPalette.h"
@@ -118,6 +121,11 @@ HistoryWindow::HistoryWindow(AppModel& model, QWidget* parent) : QWidget(parent,
     perform(entry, entry.kind == CaptureKind::recording ? HistoryTileAction::open : HistoryTileAction::edit);
   });
   connect(grid_, &QWidget::customContextMenuRequested, this, &HistoryWindow::showMenu);
+  delegate_->isPicked = [this](const Uuid& id) {
+    return std::find(pairPicks_.begin(), pairPicks_.end(), id) != pairPicks_.end();
+  };
+  delegate_->canPick = [this](const HistoryEntry& entry) { return canPick(entry); };
+  connect(delegate_, &HistoryTileDelegate::pickRequested, this, [this](int row) { togglePick(list_->entry(row)); });
   connect(thumbnails_, &HistoryThumbnails::imageReady, list_, &HistoryListModel::refresh);
   // Loads waiting for tiles scrolled away are dropped once scrolling rests.
   visibleTimer_ = new QTimer(this);
@@ -144,12 +152,22 @@ QWidget* HistoryWindow::makeHeader() {
   filters_->setExclusive(true);
   auto* segments = new QHBoxLayout;
   segments->setSpacing(0);
+  // The chosen filter is filled with the action colour, plain to see in a
+  // light and in a dark palette alike.
+  const QString segmentStyle =
+      QStringLiteral(
+          "QToolButton { color: %1; background: transparent; border: 1px solid %2; padding: 3px 10px; }"
+          "QToolButton:checked { color: %3; background: %4; border-color: %4; }")
+          .arg(MakerPalette::ink.current().name(), MakerPalette::rule.current().name(),
+               MakerPalette::actionInk.current().name(), MakerPalette::action.current().name());
   for (const auto& c : EnumTraits<HistoryFilter>::cases) {
     auto* button = new QToolButton;
     button->setText(tr(std::string(title(c.value)).c_str()));
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setCheckable(true);
     button->setChecked(c.value == filter_);
     button->setObjectName(QStringLiteral("filter-") + QString::fromUtf8(c.raw.data(), qsizetype(c.raw.size())));
+    button->setStyleSheet(segmentStyle);
     filters_->addButton(button, int(c.value));
     segments->addWidget(button);
   }
@@ -260,6 +278,25 @@ QWidget* HistoryWindow::makeFooter() {
   historyOff_->setFont(summary_->font());
   row->addWidget(historyOff_);
   row->addStretch();
+  pairControls_ = new QWidget;
+  pairControls_->setObjectName(QStringLiteral("pairControls"));
+  auto* pairRow = new QHBoxLayout(pairControls_);
+  pairRow->setContentsMargins(0, 0, 0, 0);
+  pairHint_ = mutedLabel(tr("Ctrl-click another screenshot to pair."));
+  pairHint_->setObjectName(QStringLiteral("pairHint"));
+  pairRow->addWidget(pairHint_);
+  pairButton_ = new QPushButton(tr("Pair\u2026"));
+  pairButton_->setObjectName(QStringLiteral("pairButton"));
+  pairButton_->setToolTip(tr("Put these two screenshots side by side, before and after"));
+  pairButton_->setDefault(false);
+  connect(pairButton_, &QPushButton::clicked, this, &HistoryWindow::pairPicked);
+  pairRow->addWidget(pairButton_);
+  clearPicksButton_ = new QPushButton(tr("Clear"));
+  clearPicksButton_->setObjectName(QStringLiteral("clearPicks"));
+  clearPicksButton_->setToolTip(tr("Unpick both screenshots"));
+  connect(clearPicksButton_, &QPushButton::clicked, this, &HistoryWindow::clearPicks);
+  pairRow->addWidget(clearPicksButton_);
+  row->addWidget(pairControls_);
   otherButton_ = new QPushButton(tr("Captures on Other Computers\u2026"));
   otherButton_->setObjectName(QStringLiteral("otherComputersButton"));
   otherButton_->hide();
@@ -380,7 +417,53 @@ void HistoryWindow::updateTexts() {
                                : tr("%1 captures, %2. %3").arg(QLocale().toString(qulonglong(count)), usage, retention));
   historyOff_->setVisible(!model_.preferences().keepHistory);
   clearButton_->setEnabled(count > 0);
+  updatePairControls();
   updateOtherComputers();
+}
+
+bool HistoryWindow::canPick(const HistoryEntry& entry) const {
+  return model_.preferences().beforeAfterPairs && entry.kind == CaptureKind::screenshot;
+}
+
+void HistoryWindow::togglePick(const HistoryEntry& entry) {
+  auto found = std::find(pairPicks_.begin(), pairPicks_.end(), entry.id);
+  if (found != pairPicks_.end()) {
+    pairPicks_.erase(found);
+  } else {
+    pairPicks_.push_back(entry.id);
+    if (pairPicks_.size() > 2) pairPicks_.erase(pairPicks_.begin());
+  }
+  updatePairControls();
+  grid_->viewport()->update();
+}
+
+std::vector<HistoryEntry> HistoryWindow::resolvedPicks() const {
+  // Against the whole history, not only what the filter lists.
+  std::vector<HistoryEntry> out;
+  for (const Uuid& id : pairPicks_)
+    for (const HistoryEntry& entry : model_.history().entries)
+      if (entry.id == id) out.push_back(entry);
+  return out;
+}
+
+void HistoryWindow::updatePairControls() {
+  std::vector<HistoryEntry> picks = resolvedPicks();
+  pairControls_->setVisible(model_.preferences().beforeAfterPairs && !picks.empty());
+  pairHint_->setVisible(picks.size() == 1);
+  pairButton_->setVisible(picks.size() == 2);
+}
+
+void HistoryWindow::pairPicked() {
+  std::vector<HistoryEntry> picks = resolvedPicks();
+  if (picks.size() != 2) return;
+  clearPicks();
+  model_.pair(picks[0], picks[1]);
+}
+
+void HistoryWindow::clearPicks() {
+  pairPicks_.clear();
+  updatePairControls();
+  grid_->viewport()->update();
 }
 
 void HistoryWindow::updateOtherComputers() {
@@ -445,16 +528,40 @@ void HistoryWindow::showMenu(const QPoint& at) {
   if (!index.isValid()) return;
   HistoryEntry entry = list_->entry(index.row());
   QMenu menu(this);
-  menu.setObjectName(QStringLiteral("historyTileMenu"));
-  std::vector<HistoryTileAction> items = {HistoryTileAction::open};
-  if (entry.kind == CaptureKind::screenshot) items.push_back(HistoryTileAction::edit);
-  items.insert(items.end(), {HistoryTileAction::copy, HistoryTileAction::reveal});
-  for (HistoryTileAction action : items)
-    menu.addAction(HistoryTileDelegate::title(action), this, [this, entry, action] { perform(entry, action); });
-  menu.addSeparator();
-  menu.addAction(HistoryTileDelegate::title(HistoryTileAction::remove), this,
-                 [this, entry] { perform(entry, HistoryTileAction::remove); });
+  fillMenu(menu, entry);
   menu.exec(grid_->viewport()->mapToGlobal(at));
+}
+
+void HistoryWindow::fillMenu(QMenu& menu, const HistoryEntry& entry) {
+  menu.setObjectName(QStringLiteral("historyTileMenu"));
+  const bool screenshot = entry.kind == CaptureKind::screenshot;
+  auto add = [this, &menu, &entry](HistoryTileAction action) {
+    menu.addAction(HistoryTileDelegate::title(action), this, [this, entry, action] { perform(entry, action); });
+  };
+  add(HistoryTileAction::open);
+  if (screenshot) add(HistoryTileAction::edit);
+  add(HistoryTileAction::copy);
+  add(HistoryTileAction::reveal);
+  if (screenshot) {
+    menu.addAction(tr("Pin"), this, [this, entry] { model_.pin(entry); });
+    if (canPick(entry)) {
+      bool picked = std::find(pairPicks_.begin(), pairPicks_.end(), entry.id) != pairPicks_.end();
+      menu.addAction(picked ? tr("Unpick for Pair") : tr("Pick for Pair"), this, [this, entry] { togglePick(entry); });
+    }
+    QMenu* agents = menu.addMenu(tr("Send to Agent"));
+    agents->addAction(tr("Default Destination"), this, [this, entry] { model_.send(entry, std::nullopt); });
+    agents->addSeparator();
+    for (const AgentDestination& destination : model_.preferences().agent.destinations) {
+      Uuid id = destination.id;
+      agents->addAction(QString::fromStdString(destination.name), this, [this, entry, id] { model_.send(entry, id); });
+    }
+  } else if (auto steps = model_.repro().sidecar(entry)) {
+    menu.addAction(tr("Repro Steps\u2026"), this, [this, path = std::filesystem::path(entry.path)] {
+      model_.repro().show(path);
+    });
+  }
+  menu.addSeparator();
+  add(HistoryTileAction::remove);
 }
 
 QMessageBox* HistoryWindow::ask(const QString& title, const QString& message, const QString& destructive) {

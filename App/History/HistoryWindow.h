@@ -22,6 +22,7 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QListWidget;
+class QMenu;
 
 class QPushButton;
 class QStackedWidget;
@@ -63,6 +64,18 @@ class HistoryWindow final : public QWidget {
   // Return in the search field: the first listed capture opens.
   void openFirst();
 
+  // Screenshots picked for a before-and-after pair, in the order picked,
+  // never more than two: picking a third drops the oldest pick.
+  const std::vector<Uuid>& pairPicks() const { return pairPicks_; }
+  void togglePick(const HistoryEntry& entry);
+  // Whether a tile offers picking: pairs on, and a screenshot.
+  bool canPick(const HistoryEntry& entry) const;
+  // "Pair…": the two picks in the pair window, then no picks.
+  void pairPicked();
+  void clearPicks();
+  // The tile menu of a listed entry, built as it opens.
+  void fillMenu(QMenu& menu, const HistoryEntry& entry);
+
  protected:
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -79,6 +92,9 @@ class HistoryWindow final : public QWidget {
   void layOutGrid();
   void keepVisibleThumbnails();
   void measureUsage();
+  void updatePairControls();
+  // The picks still in the history, in pick order.
+  std::vector<HistoryEntry> resolvedPicks() const;
   void showMenu(const QPoint& at);
   QMessageBox* ask(const QString& title, const QString& message, const QString& destructive);
 
@@ -101,6 +117,11 @@ class HistoryWindow final : public QWidget {
   QListWidget* otherList_ = nullptr;
   QPushButton* otherButton_ = nullptr;
   QPushButton* clearButton_ = nullptr;
+  QWidget* pairControls_ = nullptr;
+  QLabel* pairHint_ = nullptr;
+  QPushButton* pairButton_ = nullptr;
+  QPushButton* clearPicksButton_ = nullptr;
+  std::vector<Uuid> pairPicks_;
   QTimer* visibleTimer_ = nullptr;
   QPointer<QMessageBox> question_;
   std::int64_t usage_ = 0;

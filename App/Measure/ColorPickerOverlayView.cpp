@@ -21,6 +21,8 @@ ColorPickerOverlayView::ColorPickerOverlayView(FrozenDisplay frozen, ColorFormat
       loupe_(new ColorLoupe(this)),
       readout_(new GlassPill(QSize(8, 5), this)) {
   readout_->hide();
+  // The value reads over busy pixels too.
+  readout_->setOpaque(true);
   hintPill_->raise();
 }
 

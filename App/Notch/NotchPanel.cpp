@@ -7,6 +7,7 @@ NotchPanel::NotchPanel()
                            Qt::WindowDoesNotAcceptFocus) {
   setWindowTitle(QStringLiteral("Pictrove Notch"));
   setAttribute(Qt::WA_ShowWithoutActivating);
+  setAttribute(Qt::WA_AlwaysShowToolTips);
   setAttribute(Qt::WA_QuitOnClose, false);
   setAttribute(Qt::WA_TranslucentBackground);
   setFocusPolicy(Qt::NoFocus);

@@ -19,6 +19,9 @@
 #include "App/SendToAgent/AgentToast.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/QtAlerts.h"
+#include "App/Notch/NotchDropHandler.h"
+#include "App/Notch/NotchHUDController.h"
+#include "App/Palette/CommandPalette.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/FileManager.h"
 #include "Core/Base/ByteCountText.h"
@@ -150,7 +153,7 @@ void writeEditedCopies(AppModel& model, const std::vector<std::string>& images, 
   }
   if (written.empty()) QApplication::beep();
   else if (model.revealFile) for (const fs::path& file : written) model.revealFile(file);
-  else FileManager::revealAll(written);
+  else FileManager::revealAll(model, written);
   std::string text = notes.size() == 1 ? notes.front()
                                        : std::to_string(written.size()) + " of " + std::to_string(images.size()) +
                                              " images done";
@@ -299,6 +302,12 @@ void runImageService(AppModel& model, ImageService service, const std::vector<st
       return;
     case ImageService::compress:
     case ImageService::redact:
+      // Videos are shrunk one at a time, as when they are dropped on the notch.
+      for (const std::string& video : route.videos) {
+        if (NotchHUDController* notch = model.palette().notch) notch->drops().handle(video);
+        else QApplication::beep();
+      }
+      if (route.images.empty()) return;
       QTimer::singleShot(0, &model, [&model, images = route.images, service = route.service] {
         writeEditedCopies(model, images, service);
       });

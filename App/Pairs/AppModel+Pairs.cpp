@@ -18,6 +18,12 @@ void AppModel::pairLastBeforeAndAfter() {
   showPair(pair->before, pair->after);
 }
 
+void AppModel::pair(const HistoryEntry& first, const HistoryEntry& second) {
+  auto labelOf = [this](const HistoryEntry& entry) { return captureLabel(entry); };
+  PairPicker::Pair ordered = PairPicker::ordered(first, second, labelOf);
+  showPair(ordered.before, ordered.after);
+}
+
 void AppModel::showPair(const HistoryEntry& before, const HistoryEntry& after) {
   if (!preferences_.beforeAfterPairs) return;
   auto exists = [](const std::filesystem::path& path) {

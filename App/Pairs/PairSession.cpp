@@ -150,7 +150,7 @@ void PairSession::copyMarkdown() {
 }
 
 void PairSession::reveal() {
-  if (auto file = save()) FileManager::reveal(*file);
+  if (auto file = save()) FileManager::reveal(model_, *file);
 }
 
 }  // namespace pictrove

@@ -7,6 +7,7 @@
 #include "App/Palette/CommandPalette.h"
 #include "App/Recording/RecordingController.h"
 #include "App/Shell/AppModel.h"
+#include "App/Sync/SyncController.h"
 
 namespace pictrove {
 
@@ -37,7 +38,7 @@ ActionContext AppModel::actionContext(const PaletteTarget& target) {
   }
   const CapturePreferences& p = preferences_;
   // Copy Text, Translate and Captions need engines this
-  // build lacks; sync and the import source are not here either.
+  // build lacks; the import source is not here either.
   if (p.ai.autoRedact || p.ai.copyText) met.insert(R::hideSensitiveInfo);
   if (p.ai.explainErrors) met.insert(R::explainError);
   if (p.ai.askAI && ai().sibraAI().isOn()) met.insert(R::askAI);
@@ -58,6 +59,8 @@ ActionContext AppModel::actionContext(const PaletteTarget& target) {
   for (const auto& set : {p.switchesOn(), p.captureModeRequirementsMet(), p.measureAndOpenSwitchesOn()})
     met.insert(set.begin(), set.end());
   if (OpenImages::clipboardImageSource()) met.insert(R::clipboardImage);
+  // Sync runs once it is on and knows its server.
+  if (sync().preferences().enabled && sync().hasServer()) met.insert(R::iCloudSync);
   return context;
 }
 

@@ -2,10 +2,8 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QScreen>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "App/Editor/EditorSession.h"
@@ -17,10 +15,14 @@
 #include "App/Palette/CommandPaletteView.h"
 #include "App/Palette/PalettePanel.h"
 #include "App/Palette/PaletteState.h"
+#include "App/Palette/RequirementSettingsTab.h"
+#include "App/Settings/WindowCoordinator.h"
 #include "App/QuickAccess/QuickAccessController.h"
 #include "App/Shell/AppModel.h"
+#include "App/Shell/FileManager.h"
 #include "Core/Actions/ActionCatalog.h"
 #include "Core/Actions/ActionHotkeyRules.h"
+#include "Core/Actions/ActionRules.h"
 #include "Core/Annotation/EditorShortcut.h"
 #include "Core/Base/FilePath.h"
 #include "Core/Hotkeys/ShortcutLabel.h"
@@ -31,9 +33,7 @@ CommandPalette::Desktop CommandPalette::Desktop::system(AppModel& model) {
   Desktop desktop;
   desktop.beep = [] { QApplication::beep(); };
   desktop.reveal = QuickAccessController::Desktop::system(model).reveal;
-  desktop.open = [](const std::filesystem::path& file) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string())));
-  };
+  desktop.open = [&model](const std::filesystem::path& file) { FileManager::open(model, file); };
   desktop.isActive = [] { return QApplication::activeWindow() != nullptr; };
   desktop.pressTime = [&model] { return model.hotkeyBackend().lastPressTime(); };
   return desktop;
@@ -188,7 +188,16 @@ void CommandPalette::close() {
 
 void CommandPalette::choose(const PaletteItem& item, const Target& target) {
   if (!item.availability.isEnabled()) {
-    desktop.beep();
+    // A row a setting turns on opens that setting; the others can't run here.
+    std::optional<ActionRequirement> unmet = ActionRules::unmetRequirement(item.action, model_.actionContext(target));
+    std::optional<SettingsTab> tab;
+    if (unmet && unmetReason(*unmet) == std::string_view(item.availability.reason)) tab = settingsTab(*unmet);
+    if (!tab) {
+      desktop.beep();
+      return;
+    }
+    close();
+    model_.windows().showSettings(*tab);
     return;
   }
   recents_.used(item.id());

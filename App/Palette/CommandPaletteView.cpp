@@ -37,17 +37,29 @@ class RowDelegate final : public QStyledItemDelegate {
     painter->setRenderHint(QPainter::Antialiasing);
     bool selected = option.state & QStyle::State_Selected;
     bool enabled = index.data(PaletteRows::enabled).toBool();
-    painter->setOpacity(enabled ? 1.0 : 0.6);
+    // A row that can't run reads in the quieter colours, never faded: its
+    // words keep their contrast, and chosen it sits on the selection colour
+    // rather than the action colour that says Return runs it.
     QRect r = option.rect;
     if (selected) {
       QPainterPath back;
       back.addRoundedRect(QRectF(r), 10, 10);
-      painter->fillPath(back, MakerPalette::action.current());
+      painter->fillPath(back, enabled ? MakerPalette::action.current() : MakerPalette::selection.current());
     }
-    QColor ink = selected ? MakerPalette::actionInk.current() : MakerPalette::ink.current();
-    QColor quiet = selected ? MakerPalette::actionInk.current() : MakerPalette::muted.current();
+    QColor ink, quiet, symbolColor;
+    if (selected && enabled) {
+      ink = quiet = symbolColor = MakerPalette::actionInk.current();
+    } else if (selected) {
+      ink = MakerPalette::ink.current();
+      quiet = symbolColor = MakerPalette::body.current();
+    } else if (enabled) {
+      ink = MakerPalette::ink.current();
+      quiet = MakerPalette::muted.current();
+      symbolColor = MakerPalette::accent.current();
+    } else {
+      ink = quiet = symbolColor = MakerPalette::muted.current();
+    }
     QRect inner = r.adjusted(10, 7, -10, -7);
-    QColor symbolColor = selected ? MakerPalette::actionInk.current() : MakerPalette::accent.current();
     QIcon icon = Symbols::icon(index.data(PaletteRows::symbol).toString().toStdString(), symbolColor);
     icon.paint(painter, QRect(inner.left() + 3, inner.center().y() - 8, 16, 16));
     int x = inner.left() + 22 + 10;
@@ -66,10 +78,8 @@ class RowDelegate final : public QStyledItemDelegate {
     if (!reason.isEmpty()) {
       QFont small = caption(option.font);
       QFontMetrics sm(small);
-      QColor reasonColor = quiet;
-      if (selected) reasonColor.setAlphaF(0.85);
       painter->setFont(small);
-      painter->setPen(reasonColor);
+      painter->setPen(quiet);
       QRect reasonRect(x, titleRect.bottom() + 2, textRight - x, sm.height());
       painter->drawText(reasonRect, Qt::AlignLeft | Qt::AlignVCenter,
                         sm.elidedText(reason, Qt::ElideRight, reasonRect.width()));

@@ -1,12 +1,10 @@
 #include "App/Palette/PalettePanel.h"
 
 #include <QApplication>
-#include <QBitmap>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QPainter>
-#include <QPainterPath>
 
+#include "App/Shell/RoundedWindowShape.h"
 #include "Platform/OwnWindows.h"
 
 namespace pictrove {
@@ -89,16 +87,7 @@ void PalettePanel::changeEvent(QEvent* event) {
 
 void PalettePanel::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  // Rounded without a compositor: the corners are cut from the window.
-  QBitmap mask(size());
-  mask.fill(Qt::color0);
-  QPainter painter(&mask);
-  painter.setRenderHint(QPainter::Antialiasing, false);
-  painter.setBrush(Qt::color1);
-  painter.setPen(Qt::NoPen);
-  painter.drawRoundedRect(rect(), radius, radius);
-  painter.end();
-  setMask(mask);
+  RoundedWindowShape::apply(*this, radius);
 }
 
 }  // namespace pictrove

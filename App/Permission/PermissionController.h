@@ -31,6 +31,7 @@ class PermissionController final : public QObject {
   bool firstRun() const { return firstRun_; }
   bool isPolling() const { return poll_.isActive(); }
   PermissionWindow* window() const { return window_.get(); }
+  AppModel& model() const { return model_; }
 
   // Starts this process again; set by the application (nothing by default).
   std::function<void()> relaunch;

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "App/Import/CleanShotImportWindow.h"
+#include "App/Import/CleanShotImporter.h"
 #include "App/Permission/PermissionController.h"
+#include "App/Shell/AppModel.h"
 #include "App/Shell/MakerPalette.h"
 #include "App/Shell/Symbols.h"
 
@@ -87,6 +91,9 @@ PermissionWindow::PermissionWindow(PermissionController& controller) : controlle
   steps_->setSpacing(6);
   column->addLayout(steps_);
 
+  importOffer_ = makeImportOffer();
+  column->addWidget(importOffer_);
+
   buttons_ = new QHBoxLayout;
   column->addLayout(buttons_);
 
@@ -94,10 +101,41 @@ PermissionWindow::PermissionWindow(PermissionController& controller) : controlle
   rebuild();
 }
 
+QWidget* PermissionWindow::makeImportOffer() {
+  bool dark = MakerPalette::isDarkAppearance();
+  auto* card = new QFrame;
+  card->setObjectName(QStringLiteral("importOffer"));
+  QColor glass = MakerPalette::canvas.resolved(dark);
+  glass.setAlphaF(0.3);
+  card->setStyleSheet(QStringLiteral("#importOffer { background: %1; border-radius: 10px; }").arg(glass.name(QColor::HexArgb)));
+  auto* row = new QHBoxLayout(card);
+  row->setContentsMargins(12, 10, 12, 10);
+  row->setSpacing(10);
+  auto* symbol = new QLabel;
+  symbol->setPixmap(
+      Symbols::icon("square.and.arrow.down.on.square", MakerPalette::accent.resolved(dark)).pixmap(20, 20));
+  row->addWidget(symbol);
+  auto* text = new QLabel(tr("Coming from CleanShot X? Bring your shortcuts and settings along."));
+  text->setWordWrap(true);
+  QPalette body = text->palette();
+  body.setColor(QPalette::WindowText, MakerPalette::body.resolved(dark));
+  text->setPalette(body);
+  row->addWidget(text, 1);
+  auto* import = new QPushButton(tr("Import\u2026"));
+  import->setObjectName(QStringLiteral("importOfferButton"));
+  connect(import, &QPushButton::clicked, this, [this] { CleanShotImportWindow::showFound(controller_.model()); });
+  row->addWidget(import);
+  card->hide();
+  return card;
+}
+
 void PermissionWindow::rebuild() {
   PermissionGuide guide = controller_.guide();
   bool dark = MakerPalette::isDarkAppearance();
   ScreenRecordingAccess access = controller_.access();
+  // Asked again at each redraw: the offer goes once the other tool is gone.
+  importOffer_->setVisible(controller_.firstRun() &&
+                           CleanShotImporter::isInstalled(controller_.model().paths().home));
 
   symbol_->setPixmap(Symbols::icon(symbolName(access), MakerPalette::accent.resolved(dark)).pixmap(34, 34));
   symbol_->setProperty("symbol", QString::fromLatin1(symbolName(access)));

@@ -22,9 +22,12 @@ class PermissionWindow final : public QWidget {
   // The button titles in order, "Later" first when shown.
   QStringList buttonTitles() const;
   QString titleText() const;
+  // The first-run banner that offers another tool's settings, while shown.
+  QWidget* importOffer() const { return importOffer_; }
 
  private:
   void rebuild();
+  QWidget* makeImportOffer();
 
   PermissionController& controller_;
   QLabel* symbol_;
@@ -32,6 +35,7 @@ class PermissionWindow final : public QWidget {
   QLabel* message_;
   QVBoxLayout* steps_;
   QHBoxLayout* buttons_;
+  QWidget* importOffer_;
 };
 
 }  // namespace pictrove

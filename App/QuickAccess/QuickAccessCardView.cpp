@@ -30,8 +30,12 @@ constexpr int inset = 6;
 QString rowStyle() {
   return QStringLiteral(
              "QPushButton, QToolButton { background: %1; color: %2; border: none; border-radius: 8px;"
-             " padding: 3px 8px; font-weight: 600; font-size: 11px; }")
-      .arg(MakerPalette::action.current().name(), MakerPalette::actionInk.current().name());
+             " padding: 3px 8px; font-weight: 600; font-size: 11px; }"
+             "QToolButton[popupMode=\"1\"] { padding-right: 20px; }"
+             "QToolButton::menu-button { border: none; border-left: 1px solid %3; width: 16px; }"
+             "QToolButton::menu-arrow { width: 8px; height: 8px; }")
+      .arg(MakerPalette::action.current().name(), MakerPalette::actionInk.current().name(),
+           MakerPalette::actionInk.current().name());
 }
 
 SymbolButton* rowButton(QWidget* parent, const QString& text, const char* symbol, const char* name) {
@@ -159,9 +163,14 @@ void QuickAccessCardView::build() {
   column->addLayout(top);
   column->addStretch(1);
 
+  // The two rows start at one edge, and the pair is centred as a block.
+  auto* rows = new QWidget(controls_);
+  rows->setObjectName(QStringLiteral("rows"));
+  auto* rowColumn = new QVBoxLayout(rows);
+  rowColumn->setContentsMargins(0, 0, 0, 0);
+  rowColumn->setSpacing(rowSpacing);
   auto* row1 = new QHBoxLayout;
   row1->setSpacing(rowSpacing);
-  row1->addStretch(1);
   copy_ = rowButton(controls_, tr("Copy"), "doc.on.doc", "copy");
   reveal_ = rowButton(controls_, tr("Show in Folder"), "folder", "reveal");
   save_ = rowButton(controls_, tr("Save"), "square.and.arrow.down", "save");
@@ -169,12 +178,12 @@ void QuickAccessCardView::build() {
   row1->addStretch(1);
   auto* row2 = new QHBoxLayout;
   row2->setSpacing(rowSpacing);
-  row2->addStretch(1);
   edit_ = rowButton(controls_, tr("Edit"), "pencil.tip.crop.circle", "edit");
   pin_ = rowButton(controls_, tr("Pin"), "pin", "pin");
   gif_ = rowButton(controls_, tr("Save GIF"), "photo.stack", "gif");
-  gif_->setToolTip(tr("Save a GIF (click), or pick a size or export an MP4 (hold)"));
-  gif_->setPopupMode(QToolButton::DelayedPopup);
+  gif_->setToolTip(tr("Save a GIF (click), or pick a size or export an MP4 (arrow)"));
+  // The arrow is a part of its own that opens the menu; the rest saves at once.
+  gif_->setPopupMode(QToolButton::MenuButtonPopup);
   auto* gifMenu = new QMenu(gif_);
   if (actions_.gifPreset)
     for (GIFPreset preset : allCases<GIFPreset>())
@@ -192,8 +201,9 @@ void QuickAccessCardView::build() {
   row2->addWidget(gif_);
   row2->addWidget(export_);
   row2->addStretch(1);
-  column->addLayout(row1);
-  column->addLayout(row2);
+  rowColumn->addLayout(row1);
+  rowColumn->addLayout(row2);
+  column->addWidget(rows, 0, Qt::AlignHCenter);
   column->addStretch(1);
 
   auto wire = [this](QAbstractButton* button, const std::function<void()>& action) {
@@ -213,8 +223,11 @@ void QuickAccessCardView::build() {
   hint_->setObjectName(QStringLiteral("hint"));
   hint_->setTextFormat(Qt::PlainText);
   hint_->setAlignment(Qt::AlignCenter);
-  hint_->setStyleSheet(QStringLiteral("color: rgba(255,255,255,85%); font-size: 10px; padding-bottom: 6px;"));
-  column->addWidget(hint_);
+  // On a plate of its own, so the words never lie on the picture's pixels.
+  hint_->setStyleSheet(QStringLiteral("color: rgba(255,255,255,92%); font-size: 10px; background: rgba(0,0,0,72%);"
+                                      " border-radius: 7px; padding: 1px 8px;"));
+  column->addWidget(hint_, 0, Qt::AlignHCenter);
+  column->addSpacing(2);
 
   controls_->hide();
   refreshRows();

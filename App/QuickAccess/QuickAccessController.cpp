@@ -56,7 +56,7 @@ QuickAccessController::Desktop QuickAccessController::Desktop::system(AppModel& 
     QUrl url = QUrl::fromLocalFile(QString::fromStdString(file.string()));
     return data->urls().contains(url);
   };
-  desktop.reveal = FileManager::reveal;
+  desktop.reveal = [&model](const std::filesystem::path& file) { FileManager::reveal(model, file); };
   desktop.beep = [] { QApplication::beep(); };
   return desktop;
 }

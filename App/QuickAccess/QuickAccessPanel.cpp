@@ -12,6 +12,8 @@ QuickAccessPanel::QuickAccessPanel()
                            Qt::WindowDoesNotAcceptFocus) {
   setWindowTitle(QStringLiteral("Pictrove Quick Access"));
   setAttribute(Qt::WA_ShowWithoutActivating);
+  // Never the active window, so Qt would show its buttons' tooltips only when asked to.
+  setAttribute(Qt::WA_AlwaysShowToolTips);
   setAttribute(Qt::WA_QuitOnClose, false);
   setFocusPolicy(Qt::NoFocus);
   setFixedSize(QuickAccessCardView::width, QuickAccessCardView::height);

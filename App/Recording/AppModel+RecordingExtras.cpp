@@ -3,6 +3,7 @@
 
 #include "App/Recording/RecordingController.h"
 #include "App/SendToAgent/AgentToast.h"
+#include "App/Recording/CameraFeed.h"
 #include "App/Shell/AppModel.h"
 #include "Platform/AccessibilityProbe.h"
 
@@ -21,6 +22,10 @@ CameraAuthorization AppModel::setCamera(bool on) {
   next.recording.camera.enabled = on;
   setPreferences(std::move(next));
   return CameraAuthorization::authorized;
+}
+
+std::vector<std::pair<std::string, std::string>> AppModel::cameras() const {
+  return listCameras ? listCameras() : availableCameras();
 }
 
 void AppModel::toggleRecordingExtra(const ActionID& id) {

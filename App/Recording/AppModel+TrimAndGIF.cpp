@@ -57,7 +57,7 @@ MediaJobs& AppModel::recordingJobs() {
 
 void AppModel::revealRecordingFile(const std::filesystem::path& file) {
   if (revealFile) revealFile(file);
-  else FileManager::reveal(file);
+  else FileManager::reveal(*this, file);
 }
 
 void AppModel::trimBeforeSaving(const std::filesystem::path& recording,

@@ -31,6 +31,7 @@ CameraBubble::CameraBubble(const QRect& targetRect, double scale, CameraBubbleSe
   setWindowTitle(QStringLiteral("Pictrove Camera"));
   setAttribute(Qt::WA_QuitOnClose, false);
   setAttribute(Qt::WA_ShowWithoutActivating);
+  setAttribute(Qt::WA_AlwaysShowToolTips);
   setProperty("pictroveShowsWhileRecording", true);
   setToolTip(tr("Drag to another corner"));
   setAccessibleName(tr("Camera"));

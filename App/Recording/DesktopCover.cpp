@@ -1,10 +1,14 @@
 #include "App/Recording/DesktopCover.h"
 
+#include <QImageReader>
 #include <QPainter>
+#include <QPixmap>
 #include <QUrl>
 
 #include "App/Capture/ScreenPlacement.h"
 #include "Core/Capture/DisplayInfo.h"
+#include "Core/Base/Environment.h"
+#include "Platform/DesktopWallpaperReader.h"
 #include "Platform/GnomeSettings.h"
 #include "Platform/ScreenBackend.h"
 
@@ -12,8 +16,7 @@ namespace pictrove {
 
 namespace {
 
-// One GNOME background setting.
-std::optional<QString> gnomeSetting(const char* key) {
+std::optional<QString> gnomeBackground(const char* key) {
   auto value = GnomeSettings::text("org.gnome.desktop.background", key);
   if (!value) return std::nullopt;
   return QString::fromStdString(*value);
@@ -21,23 +24,15 @@ std::optional<QString> gnomeSetting(const char* key) {
 
 }  // namespace
 
-std::optional<DesktopCover::Gravity> DesktopCover::gravity(const QString& option) {
-  if (option == QLatin1String("stretched")) return Gravity::stretch;
-  if (option == QLatin1String("centered")) return Gravity::center;
-  if (option == QLatin1String("scaled")) return Gravity::fit;
-  if (option == QLatin1String("zoom") || option == QLatin1String("spanned") || option == QLatin1String("wallpaper"))
-    return Gravity::fill;
-  return std::nullopt;
-}
-
-QRectF DesktopCover::placed(QSizeF picture, QSizeF area, Gravity gravity) {
+QRectF DesktopCover::placed(QSizeF picture, QSizeF area, WallpaperPlacement placement) {
   if (picture.isEmpty() || area.isEmpty()) return {QPointF(0, 0), area};
   QSizeF size = area;
-  switch (gravity) {
-    case Gravity::stretch: break;
-    case Gravity::center: size = picture; break;
-    case Gravity::fit: size = picture.scaled(area, Qt::KeepAspectRatio); break;
-    case Gravity::fill: size = picture.scaled(area, Qt::KeepAspectRatioByExpanding); break;
+  switch (placement) {
+    case WallpaperPlacement::stretch: break;
+    case WallpaperPlacement::center: size = picture; break;
+    case WallpaperPlacement::tile: return {QPointF(0, 0), picture};
+    case WallpaperPlacement::fit: size = picture.scaled(area, Qt::KeepAspectRatio); break;
+    case WallpaperPlacement::fill: size = picture.scaled(area, Qt::KeepAspectRatioByExpanding); break;
   }
   return {QPointF((area.width() - size.width()) / 2, (area.height() - size.height()) / 2), size};
 }
@@ -45,22 +40,25 @@ QRectF DesktopCover::placed(QSizeF picture, QSizeF area, Gravity gravity) {
 DesktopCover* DesktopCover::make(ScreenBackend& screen, const DisplayInfo& display) {
   QRect frame = ScreenPlacement::screenRect(display.frame, screen.primaryScreenRect());
   if (auto root = screen.desktopPicture(display))
-    return new DesktopCover(frame, *root, Gravity::stretch, Qt::black);
-  auto option = gnomeSetting("picture-options");
-  auto uri = gnomeSetting("picture-uri");
-  std::optional<Gravity> gravity = option ? DesktopCover::gravity(*option) : std::nullopt;
-  if (!gravity || !uri) return nullptr;
-  QImage picture(QUrl(*uri).toLocalFile());
+    return new DesktopCover(frame, *root, WallpaperPlacement::stretch, Qt::black);
+  std::optional<DesktopWallpaper> wallpaper = DesktopWallpaperReader::current(processEnvironment());
+  if (!wallpaper) return nullptr;
+  std::optional<std::filesystem::path> file = DesktopWallpaperReader::pictureFile(wallpaper->picture);
+  if (!file) return nullptr;
+  QImageReader reader(QString::fromStdString(file->string()));
+  reader.setAutoTransform(true);
+  QImage picture = reader.read();
   if (picture.isNull()) return nullptr;
-  QColor fill(gnomeSetting("primary-color").value_or(QStringLiteral("#000000")));
-  return new DesktopCover(frame, picture, *gravity, fill.isValid() ? fill : QColor(Qt::black));
+  // GNOME's shading colour fills around a picture that doesn't cover the screen.
+  QColor fill(gnomeBackground("primary-color").value_or(QStringLiteral("#000000")));
+  return new DesktopCover(frame, picture, wallpaper->placement, fill.isValid() ? fill : QColor(Qt::black));
 }
 
-DesktopCover::DesktopCover(const QRect& frame, QImage picture, Gravity gravity, QColor fill)
+DesktopCover::DesktopCover(const QRect& frame, QImage picture, WallpaperPlacement placement, QColor fill)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint |
                            Qt::WindowDoesNotAcceptFocus),
       picture_(std::move(picture)),
-      gravity_(gravity),
+      placement_(placement),
       fill_(fill) {
   setWindowTitle(QStringLiteral("Pictrove Desktop Cover"));
   setAttribute(Qt::WA_QuitOnClose, false);
@@ -75,7 +73,8 @@ void DesktopCover::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), fill_);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(placed(picture_.size(), size(), gravity_), picture_);
+  if (placement_ == WallpaperPlacement::tile) painter.drawTiledPixmap(rect(), QPixmap::fromImage(picture_));
+  else painter.drawImage(placed(picture_.size(), size(), placement_), picture_);
 }
 
 }  // namespace pictrove

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include "Core/Recording/DesktopWallpaper.h"
+
 namespace pictrove {
 
 class ScreenBackend;
@@ -15,26 +17,23 @@ struct DisplayInfo;
 // every ordinary window. It belongs in the video.
 class DesktopCover final : public QWidget {
  public:
-  // How a picture fills the display, after GNOME's "picture-options".
-  enum class Gravity { stretch, center, fit, fill };
-
   // A cover for `display`, or none when no desktop picture can be had: the
-  // root window's published background, else GNOME's background settings.
+  // root window's published background, else the picture the desktop's
+  // settings name (GNOME, Xfce, KDE Plasma).
   static DesktopCover* make(ScreenBackend& screen, const DisplayInfo& display);
 
-  DesktopCover(const QRect& frame, QImage picture, Gravity gravity, QColor fill);
+  DesktopCover(const QRect& frame, QImage picture, WallpaperPlacement placement, QColor fill);
 
-  // The picture's place on a display of `area`'s size.
-  static QRectF placed(QSizeF picture, QSizeF area, Gravity gravity);
-  // GNOME's option name; none for "none" or an unknown option.
-  static std::optional<Gravity> gravity(const QString& pictureOption);
+  // The picture's place on a display of `area`'s size (for a tiled picture,
+  // the first tile's).
+  static QRectF placed(QSizeF picture, QSizeF area, WallpaperPlacement placement);
 
  protected:
   void paintEvent(QPaintEvent*) override;
 
  private:
   QImage picture_;
-  Gravity gravity_;
+  WallpaperPlacement placement_;
   QColor fill_;
 };
 

@@ -110,7 +110,7 @@ void RecordingStage::prepare(const RecordingTarget& target, std::function<void(b
   };
   if (settings.doNotDisturb && runShortcut) {
     focusOffShortcut_ = settings.focusOffShortcut;
-    runShortcut(settings.focusOnShortcut, std::move(afterFocus));
+    runShortcut(settings.focusOnShortcut, true, std::move(afterFocus));
   } else {
     afterFocus();
   }
@@ -141,7 +141,7 @@ void RecordingStage::tearDown() {
     focusOffShortcut_.reset();
     focusOffRunning_ = true;
     std::weak_ptr<int> alive = alive_;
-    runShortcut(name, [this, alive] {
+    runShortcut(name, false, [this, alive] {
       if (!alive.lock()) return;
       focusOffRunning_ = false;
       auto waiting = std::move(afterFocusOff_);

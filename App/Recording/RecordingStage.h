@@ -23,9 +23,9 @@ class AppModel;
 
 class RecordingStage {
  public:
-  // Runs a Focus Shortcut by name and calls back when it is done (at most
-  // its time limit later). None runs no Shortcut.
-  using ShortcutRunner = std::function<void(const std::string& name, std::function<void()> done)>;
+  // Turns Do Not Disturb on (`on`) or off with the name from the settings and
+  // calls back when it is done (at most its time limit later). None turns nothing.
+  using ShortcutRunner = std::function<void(const std::string& name, bool on, std::function<void()> done)>;
 
   explicit RecordingStage(AppModel& model) : model_(model) {}
   ~RecordingStage();

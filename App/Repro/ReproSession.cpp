@@ -183,7 +183,7 @@ std::optional<std::filesystem::path> ReproSession::pickFolder(const QString& mes
 void ReproSession::showFile(const std::filesystem::path& file) {
   if (reveal) reveal(file);
   else if (model_.revealFile) model_.revealFile(file);
-  else FileManager::reveal(file);
+  else FileManager::reveal(model_, file);
 }
 
 void ReproSession::writeKeyFrames(const std::filesystem::path& folder, Names name,

@@ -58,6 +58,37 @@ QString fitted(const QString& text, const QFont& font, int width) {
   return lines.join(QLatin1Char('\n'));
 }
 
+// How many lines the text takes in `width`.
+int lineCount(const QString& text, const QFont& font, int width) {
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  int lines = 0;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    ++lines;
+  }
+  layout.endLayout();
+  return lines;
+}
+
+// The narrowest width up to `width` that keeps the text on as few lines as
+// `width` does, so that a wrapped text's lines come out even and no word is
+// left alone on the last one.
+int balancedWidth(const QString& text, const QFont& font, int width) {
+  int lines = lineCount(text, font, width);
+  if (lines <= 1 || lines > maxLines) return width;
+  int low = width / lines, high = width;
+  while (low < high) {
+    int middle = (low + high) / 2;
+    if (lineCount(text, font, middle) <= lines) high = middle;
+    else low = middle + 1;
+  }
+  return high;
+}
+
 class ToastView : public QWidget {
  public:
   ToastView(const QString& text, const QString& symbol)
@@ -85,7 +116,7 @@ class ToastView : public QWidget {
     label->setFont(font);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(ink.name()));
     label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
-    label->setText(fitted(text, font, maxWidth - iconSide - spacing));
+    label->setText(fitted(text, font, balancedWidth(text, font, maxWidth - iconSide - spacing)));
     layout->addWidget(icon);
     layout->addWidget(label, 1);
     adjustSize();

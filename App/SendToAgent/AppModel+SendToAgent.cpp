@@ -28,7 +28,7 @@ void AppModel::captureAndSendToAgent() {
   if (!beginCapture()) return;
   std::vector<DisplayInfo> displays = services_.screen.displays();
   freezeDisplays(displays, [this, displays, context](Stills stills) {
-    services_.surfaces.pickArea(displays, stills, AreaPurpose::screenshot,
+    services_.surfaces.pickArea(displays, stills, AreaPurpose::sendToAgent,
                                 [this, context](std::optional<AreaSelection> selection) {
       if (!selection || !selection->frozenImage) {
         endCapture();

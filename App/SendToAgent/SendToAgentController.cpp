@@ -165,6 +165,11 @@ std::optional<CaptureContext> SendToAgentController::context(const std::optional
 
 void SendToAgentController::noteFrontmost() { pending_ = frontmostContext(model_.screen(), model_.now()); }
 
+void SendToAgentController::noteWindow(const WindowCandidate& window) {
+  Date date = pending_ ? pending_->date : model_.now();
+  pending_ = windowContext(window, date);
+}
+
 void SendToAgentController::captured(const fs::path& file) {
   if (!pending_) return;
   CaptureContext context = std::move(*pending_);
@@ -194,12 +199,16 @@ void SendToAgentController::remember(const CaptureContext& context, const std::s
 std::optional<CaptureContext> SendToAgentController::frontmostContext(ScreenBackend& screen, Date date) {
   std::optional<WindowCandidate> front = screen.frontmostWindow();
   if (!front || front->ownerPID == screen.ownPid()) return std::nullopt;
+  return windowContext(*front, date);
+}
+
+CaptureContext SendToAgentController::windowContext(const WindowCandidate& window, Date date) {
   CaptureContext context;
   // The window class names the application on X11, as the tables of
   // editors, terminals and browsers list it.
-  context.appName = front->appName;
-  context.bundleIdentifier = front->appName;
-  if (front->title && !front->title->empty()) context.windowTitle = front->title;
+  context.appName = window.appName;
+  context.bundleIdentifier = window.appName;
+  if (window.title && !window.title->empty()) context.windowTitle = window.title;
   context.date = date;
   return context;
 }

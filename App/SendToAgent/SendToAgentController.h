@@ -21,6 +21,7 @@
 #include "App/SendToAgent/AgentError.h"
 #include "Core/Base/Date.h"
 #include "Core/Base/Uuid.h"
+#include "Core/Capture/WindowCandidate.h"
 #include "Core/SendToAgent/AgentDestination.h"
 #include "Core/SendToAgent/AnnotationInstructions.h"
 #include "Core/SendToAgent/CaptureContext.h"
@@ -71,6 +72,8 @@ class SendToAgentController final : public QObject, public AgentSending {
 
   std::optional<CaptureContext> context(const std::optional<std::filesystem::path>& file) const;
   void noteFrontmost();
+  // A window capture's context is the captured window's, whichever had the focus.
+  void noteWindow(const WindowCandidate& window);
   void captured(const std::filesystem::path& file);
   // A capture whose file comes later takes the noted context along.
   std::optional<CaptureContext> takePending() { return std::exchange(pending_, std::nullopt); }
@@ -80,6 +83,7 @@ class SendToAgentController final : public QObject, public AgentSending {
 
   // The window in front, unless it is ours.
   static std::optional<CaptureContext> frontmostContext(ScreenBackend& screen, Date date);
+  static CaptureContext windowContext(const WindowCandidate& window, Date date);
 
   // A saved image file; a zero scale means the file's own. `contextOf` names
   // the file whose context applies, empty for the file itself.

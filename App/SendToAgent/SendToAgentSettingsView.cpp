@@ -15,7 +15,8 @@ namespace {
 
 QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-// One destination: its kind's symbol, its name over the kind's title, and
+// One destination: its kind's symbol, its name over the kind's title (unless
+// the name is that title), and
 // "Default" on the default one. The whole row is the button.
 QPushButton* destinationRow(const AgentDestination& destination, bool isDefault, bool selected) {
   auto* row = new QPushButton;
@@ -39,9 +40,12 @@ QPushButton* destinationRow(const AgentDestination& destination, bool isDefault,
   name->setObjectName(QStringLiteral("name"));
   name->setTextFormat(Qt::PlainText);
   texts->addWidget(name);
-  QLabel* kind = SettingsForm::captionLabel(kindTitle);
-  kind->setObjectName(QStringLiteral("kind"));
-  texts->addWidget(kind);
+  // A name that is the kind's own title ("Claude Code") says it once.
+  if (QString::fromStdString(destination.name).compare(kindTitle, Qt::CaseInsensitive) != 0) {
+    QLabel* kind = SettingsForm::captionLabel(kindTitle);
+    kind->setObjectName(QStringLiteral("kind"));
+    texts->addWidget(kind);
+  }
   line->addLayout(texts, 1);
   if (isDefault) {
     QLabel* marker = SettingsForm::captionLabel(QObject::tr("Default"), MakerPalette::accent);

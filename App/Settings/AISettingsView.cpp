@@ -80,8 +80,7 @@ AISettingsView::AISettingsView(AppModel& model) : SettingsForm(model) {
 
   // The library's section draws its own "AI" header.
   QFormLayout* engine = section(QString());
-  engineSection_ = new sibra::SibraAISettingsSection(
-      ai.sibraAI(), {MakerPalette::leaf.current(), MakerPalette::warning.current(), MakerPalette::muted.current()});
+  engineSection_ = new sibra::SibraAISettingsSection(ai.sibraAI());
   engine->addRow(engineSection_);
 
   QFormLayout* withEngine = section(tr("With the AI engine"));

@@ -1,4 +1,8 @@
 // "Camera", "Trim" and "Exports" of the Recording tab.
+#include <memory>
+
+#include <QEvent>
+
 #include "App/Settings/RecordingSettingsView.h"
 #include "Core/Recording/CameraBubbleShape.h"
 #include "Core/Recording/CameraBubbleSize.h"
@@ -14,6 +18,65 @@ std::vector<std::pair<E, QString>> titled() {
   std::vector<std::pair<E, QString>> out;
   for (E e : allCases<E>()) out.emplace_back(e, QObject::tr(std::string(title(e)).c_str()));
   return out;
+}
+
+// Reads the cameras again each time the picker comes into view, so one
+// plugged in since shows up when the tab is opened.
+class CameraList final : public QObject {
+ public:
+  CameraList(QComboBox& picker, std::function<void()> refresh)
+      : QObject(&picker), refresh_(std::move(refresh)) {
+    picker.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Show) refresh_();
+    return false;
+  }
+
+ private:
+  std::function<void()> refresh_;
+};
+
+// "Camera": "Default camera" (the empty id), then each camera by its name.
+// A stored camera that isn't connected selects no row and stays stored.
+QComboBox* addCameraPicker(SettingsForm& form, QFormLayout* section) {
+  auto* picker = new QComboBox;
+  picker->setObjectName(QStringLiteral("cameraDevice"));
+  section->addRow(QObject::tr("Camera"), picker);
+  QLabel* none = SettingsForm::captionLabel(
+      QObject::tr("No camera is connected to this computer, so the bubble shows no picture."), MakerPalette::warning);
+  none->setObjectName(QStringLiteral("noCamera"));
+  none->setWordWrap(true);
+  section->addRow(none);
+  auto found = std::make_shared<bool>(true);
+  auto select = [picker](const CapturePreferences& p) {
+    QSignalBlocker block(picker);
+    picker->setCurrentIndex(picker->findData(QString::fromStdString(p.recording.camera.deviceID)));
+  };
+  AppModel& model = form.model();
+  auto refresh = [&form, &model, picker, found, select] {
+    std::vector<std::pair<std::string, std::string>> cameras = model.cameras();
+    QSignalBlocker block(picker);
+    picker->clear();
+    picker->addItem(QObject::tr("Default camera"), QString());
+    for (const auto& [id, name] : cameras) picker->addItem(QString::fromStdString(name), QString::fromStdString(id));
+    select(model.preferences());
+    *found = !cameras.empty();
+    form.redraw();
+  };
+  // Listed when the picker shows, not when Settings opens: the first look
+  // loads the media backend.
+  new CameraList(*picker, refresh);
+  form.follow(select);
+  form.showWhen(section, none, [found](const CapturePreferences& p) { return p.recording.camera.enabled && !*found; });
+  QObject::connect(picker, &QComboBox::activated, &form, [&form, picker](int index) {
+    if (index < 0) return;
+    std::string id = picker->itemData(index).toString().toStdString();
+    form.change([&id](CapturePreferences& p) { p.recording.camera.deviceID = id; });
+  });
+  return picker;
 }
 
 }  // namespace
@@ -32,7 +95,8 @@ void addRecordingCameraTrimExportSections(SettingsForm& form) {
   QComboBox* corner = form.picker<ScreenCorner>(
       camera, QObject::tr("Corner"), [](CapturePreferences& p) -> ScreenCorner& { return p.recording.camera.corner; },
       titled<ScreenCorner>());
-  for (QWidget* row : {shape, size, corner}) form.showWhen(camera, row, on);
+  QComboBox* device = addCameraPicker(form, camera);
+  for (QWidget* row : {shape, size, corner, device}) form.showWhen(camera, row, on);
   form.caption(camera, QObject::tr("A bubble with your camera in a corner of what you record, in the video. Drag it to "
                                    "another corner while recording. The camera is on only while recording."));
 

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "App/Recording/FocusSwitch.h"
 #include "Core/Capture/SelfTimer.h"
 #include "Core/Recording/FocusShortcuts.h"
 #include "Platform/AccessibilityProbe.h"
@@ -24,10 +25,33 @@ void addFocusSetup(SettingsForm& form, QFormLayout* during) {
   auto* stack = new QVBoxLayout(setup);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(8);
-  stack->addWidget(SettingsForm::captionLabel(QObject::tr(
-      "The desktop doesn't let apps switch Do Not Disturb, so Pictrove runs two programs you name here, one that "
-      "turns it on and one that turns it off. Each is looked up on your PATH and run without arguments. Do Not "
-      "Disturb is turned off when the recording stops, even if it was on before.")));
+  // How the names run on this desktop: its own switch while they are left
+  // as they came, else the programs.
+  AppModel& model = form.model();
+  QLabel* how = SettingsForm::captionLabel(QString());
+  how->setObjectName(QStringLiteral("focusWay"));
+  how->setWordWrap(true);
+  stack->addWidget(how);
+  form.follow([&model, how](const CapturePreferences& p) {
+    FocusSwitch& focus = model.focusSwitch();
+    const QString desktop = QString::fromStdString(focus.desktop().value_or(""));
+    switch (focus.way(p.recording.focusOnShortcut, true)) {
+      case FocusSwitch::Way::desktop:
+        how->setText(desktop == QLatin1String("GNOME")
+                         ? QObject::tr("Uses GNOME's notification banners: they are hidden while you record and "
+                                       "shown again after, as they were.")
+                         : QObject::tr("Uses %1's Do Not Disturb: it is on while you record and put back as it "
+                                       "was after.")
+                               .arg(desktop));
+        break;
+      case FocusSwitch::Way::program:
+      case FocusSwitch::Way::nothing:
+        how->setText(QObject::tr("Pictrove runs two programs you name here, one that turns Do Not Disturb on and "
+                                 "one that turns it off. Each is looked up on your PATH and run without arguments. "
+                                 "Do Not Disturb is turned off when the recording stops, even if it was on before."));
+        break;
+    }
+  });
   auto field = [&form, stack](const QString& label, std::string RecordingPreferences::*name, const char* id) {
     auto* edit = new QLineEdit;
     edit->setObjectName(QString::fromLatin1(id));
@@ -56,7 +80,6 @@ void addFocusSetup(SettingsForm& form, QFormLayout* during) {
   buttons->addStretch();
   stack->addLayout(buttons);
   stack->addWidget(status);
-  AppModel& model = form.model();
   QObject::connect(check, &QPushButton::clicked, status, [&model, status] {
     const RecordingPreferences& recording = model.preferences().recording;
     const char* path = std::getenv("PATH");
@@ -72,7 +95,11 @@ void addFocusSetup(SettingsForm& form, QFormLayout* during) {
     status->show();
   });
   during->addRow(setup);
-  form.showWhen(during, setup, [](const CapturePreferences& p) { return p.recording.doNotDisturb; });
+  // Where nothing can switch it, the names stay in reach: naming programs
+  // is how it becomes possible.
+  form.showWhen(during, setup, [&model](const CapturePreferences& p) {
+    return p.recording.doNotDisturb || !model.focusSwitch().canSwitch(p.recording);
+  });
 }
 
 }  // namespace
@@ -94,8 +121,20 @@ void addRecordingExtrasSections(SettingsForm& form) {
   form.caption(during, QObject::tr("Covers the icons on the recorded display with a still copy of your wallpaper, "
                                    "and removes it when you stop. The file manager isn't changed. A moving wallpaper "
                                    "shows as a still image."));
-  form.toggle(during, QObject::tr("Turn on Do Not Disturb while recording"),
-              [](CapturePreferences& p) -> bool& { return p.recording.doNotDisturb; });
+  QCheckBox* quiet = form.toggle(during, QObject::tr("Turn on Do Not Disturb while recording"),
+                                 [](CapturePreferences& p) -> bool& { return p.recording.doNotDisturb; });
+  quiet->setObjectName(QStringLiteral("doNotDisturb"));
+  AppModel& model = form.model();
+  // Off and nothing to switch it with: it can't be turned on until programs
+  // are named. Once on, it can always be turned off.
+  form.enableWhen(quiet, [&model](const CapturePreferences& p) {
+    return p.recording.doNotDisturb || model.focusSwitch().canSwitch(p.recording);
+  });
+  QLabel* none = form.caption(during, QObject::tr("This desktop has no Do Not Disturb that Pictrove can turn. Name "
+                                                  "a program that turns it on and one that turns it off below."),
+                              MakerPalette::warning);
+  none->setObjectName(QStringLiteral("noDoNotDisturb"));
+  form.showWhen(during, none, [&model](const CapturePreferences& p) { return !model.focusSwitch().canSwitch(p.recording); });
   addFocusSetup(form, during);
 
   QFormLayout* keys = form.section(QObject::tr("Clicks and keys in the video"));
@@ -115,7 +154,6 @@ void addRecordingExtrasSections(SettingsForm& form) {
                 [](const CapturePreferences& p) { return p.recording.showKeystrokes && p.recording.showAllKeystrokes; });
   auto* access = new QLabel;
   keys->addRow(QObject::tr("Accessibility"), access);
-  AppModel& model = form.model();
   form.follow([access, &model](const CapturePreferences&) {
     access->setText(model.accessibility().canPostEvents() ? QObject::tr("Allowed") : QObject::tr("Not allowed"));
   });

@@ -11,7 +11,23 @@ namespace {
 constexpr int spacing = 2;
 constexpr int iconSide = 24;
 // Room for a short label ("AI") looks as wide as its neighbours.
-constexpr int narrowest = 64;
+constexpr int narrowest = 56;
+// Each side of the label: what the style's frame takes and a little air.
+constexpr int padding = 6;
+
+// A tab button as wide as its label and a little air, not the style's wider
+// default, so that nine tabs share one row at the usual font sizes.
+class TabButton final : public QToolButton {
+ public:
+  using QToolButton::QToolButton;
+
+  QSize sizeHint() const override {
+    int label = fontMetrics().horizontalAdvance(text());
+    int w = std::max({narrowest, label + 2 * padding, iconSide + 2 * padding});
+    return {w, QToolButton::sizeHint().height()};
+  }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+};
 
 }  // namespace
 
@@ -28,7 +44,7 @@ SettingsTabBar::SettingsTabBar(QWidget* parent) : QWidget(parent) {
 }
 
 void SettingsTabBar::addTab(SettingsTab tab, const QIcon& icon, const QString& label) {
-  auto* button = new QToolButton(this);
+  auto* button = new TabButton(this);
   std::string_view raw = toString(tab);
   button->setObjectName(QStringLiteral("tab.") + QString::fromLatin1(raw.data(), qsizetype(raw.size())));
   button->setText(label);

@@ -1,5 +1,7 @@
 #include "App/Settings/SettingsView.h"
 
+#include <algorithm>
+
 #include <QFrame>
 #include <QVBoxLayout>
 
@@ -15,6 +17,7 @@
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/MakerPalette.h"
+#include "App/Shell/PageWheel.h"
 #include "App/Shell/Symbols.h"
 
 namespace pictrove {
@@ -60,8 +63,10 @@ QWidget* makePage(SettingsTab tab, AppModel& model) {
 
 SettingsView::SettingsView(AppModel& model, WindowCoordinator& coordinator) : coordinator_(coordinator) {
   setWindowTitle(tr("Pictrove Settings"));
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
-  setFixedSize(width, height);
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowMaximizeButtonHint);
+  setMinimumSize(minimumWidth, minimumHeight);
+  PageWheel::guard(*this);
   QPalette palette = this->palette();
   palette.setColor(QPalette::Highlight, MakerPalette::accent.current());
   setPalette(palette);
@@ -85,6 +90,10 @@ SettingsView::SettingsView(AppModel& model, WindowCoordinator& coordinator) : co
     tabs_->addWidget(page);
     tabBar_->addTab(tab, Symbols::icon(f.symbol), tr(f.title));
   }
+  // One row of tabs when it first opens, wider than usual for a large font.
+  resize(std::max(width, tabBar_->sizeHint().width() + layout->contentsMargins().left() +
+                             layout->contentsMargins().right()),
+         height);
   showSelectedTab();
   connect(&coordinator_, &WindowCoordinator::settingsTabChanged, this, &SettingsView::showSelectedTab);
   connect(tabBar_, &SettingsTabBar::chosen, this, [this](SettingsTab tab) {

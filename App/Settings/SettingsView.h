@@ -12,15 +12,18 @@ namespace pictrove {
 class AppModel;
 class WindowCoordinator;
 
-// The Settings window: a fixed 700 × 520 tab view whose selection follows the
-// coordinator both ways. The tab buttons wrap onto more rows rather than
-// scroll, so each stays whole and in reach.
+// The Settings window: a tab view, 700 × 520 when it first opens and as large
+// as the person makes it, whose selection follows the coordinator both ways.
+// The tab buttons wrap onto more rows rather than scroll, so each stays whole
+// and in reach in a narrow window.
 class SettingsView final : public QWidget {
   Q_OBJECT
 
  public:
   static constexpr int width = 700;
   static constexpr int height = 520;
+  static constexpr int minimumWidth = 480;
+  static constexpr int minimumHeight = 360;
 
   SettingsView(AppModel& model, WindowCoordinator& coordinator);
 

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "App/Settings/DesktopKeysSection.h"
 #include "App/Settings/RecordedKey.h"
 #include "App/Shortcuts/DesktopShortcuts.h"
 #include "App/Shortcuts/ShortcutSheetController.h"
@@ -71,6 +72,8 @@ ShortcutSettingsView::ShortcutSettingsView(AppModel& model) : SettingsForm(model
   caption(sheet, tr("Hold the keys your shortcuts use for about a second and a sheet lists every shortcut; let go to "
                     "hide it. Pressing a shortcut hides it. It only reads which modifier keys are down, so it needs no "
                     "permission. Keyboard Shortcuts in the command palette shows the same sheet."));
+
+  new DesktopKeysSection(*this);
 
   QFormLayout* restore = section(QString());
   auto* defaults = new QPushButton(tr("Restore Defaults"));

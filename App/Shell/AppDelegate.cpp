@@ -33,6 +33,7 @@
 #include "App/Shell/Alerts.h"
 #include "App/Shell/StatusMenu.h"
 #include "App/Shell/StatusWindow.h"
+#include "App/Shell/TrayIndicator.h"
 #include "App/Shell/WhatsNewWindow.h"
 #include "Core/Base/Rounding.h"
 #include "Core/Recording/ElapsedTime.h"
@@ -90,18 +91,6 @@ QIcon AppDelegate::menuBarIcon() {
     painter.setPen(Qt::NoPen);
     painter.setBrush(MakerPalette::accent.resolved(true));
     painter.drawEllipse(QPointF(8 * s, 8 * s), 2.2 * s, 2.2 * s);
-  });
-  return icon;
-}
-
-QIcon AppDelegate::recordingIcon() {
-  static const QIcon icon = drawnIcon([](QPainter& painter, double s) {
-    const QColor red(255, 59, 48);
-    painter.setPen(QPen(red, 1.4 * s));
-    painter.drawEllipse(QPointF(8 * s, 8 * s), 6.2 * s, 6.2 * s);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(red);
-    painter.drawEllipse(QPointF(8 * s, 8 * s), 3.8 * s, 3.8 * s);
   });
   return icon;
 }
@@ -218,7 +207,6 @@ void AppDelegate::updateIndicator() {
     if (!wasRecording_) shownRecordingError_.reset();
     wasRecording_ = true;
     statusItem_->setContextMenu(nullptr);
-    statusItem_->setIcon(recordingIcon());
     updateElapsed();
     if (!elapsedTimer_.isActive()) elapsedTimer_.start();
     return;
@@ -226,12 +214,18 @@ void AppDelegate::updateIndicator() {
   wasRecording_ = false;
   elapsedTimer_.stop();
   statusItem_->setContextMenu(&menu_);
-  statusItem_->setIcon(menuBarIcon());
   QString tip = QStringLiteral("Pictrove");
-  if (recorder.isCompressing())
-    tip = tr("Compressing\u2026 %1%").arg(Rounding::roundedInt(recorder.progress().value_or(0) * 100));
-  else if (recorder.isProcessing())
+  std::optional<TrayIndicator::State> shown;
+  if (recorder.isCompressing()) {
+    double progress = recorder.progress().value_or(0);
+    QString percent = tr("%1%").arg(Rounding::roundedInt(progress * 100));
+    tip = tr("Compressing\u2026 %1").arg(percent);
+    shown = TrayIndicator::State{TrayIndicator::Kind::compressing, percent, progress};
+  } else if (recorder.isProcessing()) {
     tip = tr("Saving\u2026");
+    shown = TrayIndicator::State{TrayIndicator::Kind::saving, QStringLiteral("\u2026")};
+  }
+  showIndicator(shown);
   statusItem_->setToolTip(tip);
   if (recorder.isProcessing() || !recorder.lastError() || recorder.lastError() == shownRecordingError_) return;
   shownRecordingError_ = recorder.lastError();
@@ -242,8 +236,17 @@ void AppDelegate::updateElapsed() {
   RecordingController& recorder = model_.recorder();
   if (!statusItem_ || !recorder.clock()) return;
   QString time = QString::fromStdString(ElapsedTime::format(recorder.elapsed(model_.now())));
-  if (recorder.isPaused()) time = tr("Paused %1").arg(time);
-  statusItem_->setToolTip(tr("Stop recording") + QStringLiteral(" \u2014 ") + time);
+  bool paused = recorder.isPaused();
+  showIndicator(TrayIndicator::State{paused ? TrayIndicator::Kind::paused : TrayIndicator::Kind::recording, time});
+  statusItem_->setToolTip(tr("Stop recording") + QStringLiteral(" \u2014 ") + (paused ? tr("Paused %1").arg(time) : time));
+}
+
+void AppDelegate::showIndicator(const std::optional<TrayIndicator::State>& state) {
+  // Redrawn only when it changes, so the tray doesn't flicker twice a second.
+  if (state == indicator_ && shownIcon_ == statusItem_->icon().cacheKey()) return;
+  indicator_ = state;
+  statusItem_->setIcon(state ? TrayIndicator::icon(*state) : menuBarIcon());
+  shownIcon_ = statusItem_->icon().cacheKey();
 }
 
 void AppDelegate::stopRecording() {

@@ -8,6 +8,8 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include "App/Shell/TrayIndicator.h"
+
 namespace pictrove {
 
 class AppModel;
@@ -38,9 +40,10 @@ class AppDelegate final : public QObject {
   void requestQuit();
   void applicationWillTerminate();
 
-  // The tray icon while recording: red, the time as its tool tip (a tray
-  // icon has no title), a click stops. Otherwise the menu, with the saving
-  // state as tool tip, and a recording problem told once per distinct text.
+  // The tray icon while recording: the red dot and the clock drawn into it
+  // (a tray icon has no title), the pause bars while paused, a click stops.
+  // Otherwise the menu, with the saving or compressing state drawn the same
+  // way, and a recording problem told once per distinct text.
   void updateIndicator();
   void updateElapsed();
   void stopRecording();
@@ -52,7 +55,6 @@ class AppDelegate final : public QObject {
 
   // The tray icon, drawn once.
   static QIcon menuBarIcon();
-  static QIcon recordingIcon();
 
  private:
   AppModel& model_;
@@ -66,7 +68,12 @@ class AppDelegate final : public QObject {
   std::unique_ptr<CaptureAI> captureAI_;
   std::unique_ptr<QuickAccessController> quickAccess_;
   std::unique_ptr<StatusWindow> statusWindow_;
+  void showIndicator(const std::optional<TrayIndicator::State>& state);
+
   QTimer elapsedTimer_;
+  // What the tray icon shows now; none for the plain icon.
+  std::optional<TrayIndicator::State> indicator_;
+  qint64 shownIcon_ = 0;
   std::optional<std::string> shownRecordingError_;
   bool wasRecording_ = false;
   bool quitting_ = false;

@@ -1,6 +1,7 @@
 #include "App/Shell/AppModel.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <QCoreApplication>
 
@@ -17,13 +18,14 @@
 #include "App/Permission/PermissionController.h"
 #include "App/Pin/Pins.h"
 #include "App/Recording/MediaJob.h"
-#include "App/Recording/FocusShortcutRunner.h"
+#include "App/Recording/FocusSwitch.h"
 #include "App/Recording/RecordingController.h"
 #include "App/Recording/CameraFeed.h"
 #include "App/Recording/RecordingStage.h"
 #include "App/Repro/DesktopReproInput.h"
 #include "App/Repro/ReproController.h"
 #include "App/Repro/ReproInput.h"
+#include "App/SendToAgent/AgentToast.h"
 #include "App/SendToAgent/SendToAgentController.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppUpdater.h"
@@ -33,6 +35,8 @@
 #include "App/Trim/PreviewPlayer.h"
 #include "App/Shell/WhatsNewWindow.h"
 #include "Core/Actions/ActionCatalog.h"
+#include "Core/Base/Environment.h"
+#include "Platform/DoNotDisturb.h"
 #include "Platform/CommandLauncher.h"
 #include "Platform/DesktopBackend.h"
 #include "Platform/FrameSource.h"
@@ -42,6 +46,7 @@
 #include "Platform/AccessibilityStatus.h"
 #include "Platform/AccessibilitySwitch.h"
 #include "Platform/DesktopAccessibilityProbe.h"
+#include "Platform/DesktopFileOpener.h"
 #include "Platform/FreedesktopTrash.h"
 #include "Platform/PointerInput.h"
 #include "Platform/ExtendedFileAttributes.h"
@@ -120,8 +125,8 @@ void AppModel::quit() {
 RecordingStage& AppModel::recordingStage() {
   if (!recordingStage_) {
     recordingStage_ = std::make_unique<RecordingStage>(*this);
-    recordingStage_->runShortcut = [this](const std::string& name, std::function<void()> done) {
-      FocusShortcutRunner::runThen(name, this, std::move(done));
+    recordingStage_->runShortcut = [this](const std::string& name, bool on, std::function<void()> done) {
+      focusSwitch().run(name, on, std::move(done));
     };
     recordingStage_->makeInputSource = services_.makeInputSource;
     if (!recordingStage_->makeInputSource && services_.desktop != nullptr)
@@ -129,6 +134,16 @@ RecordingStage& AppModel::recordingStage() {
     recordingStage_->makeCameraFeed = services_.makeCameraFeed ? services_.makeCameraFeed : makeQtCameraFeed;
   }
   return *recordingStage_;
+}
+
+FocusSwitch& AppModel::focusSwitch() {
+  if (!focusSwitch_) {
+    const char* path = std::getenv("PATH");
+    focusSwitch_ = std::make_unique<FocusSwitch>(
+        makeDoNotDisturb ? makeDoNotDisturb() : makeDesktopDoNotDisturb(processEnvironment()), path ? path : "");
+    focusSwitch_->warn = [](const QString& sentence) { AgentToast::show(sentence, QStringLiteral("bell.slash"), 6); };
+  }
+  return *focusSwitch_;
 }
 
 ReproController& AppModel::repro() {
@@ -251,6 +266,12 @@ Trash& AppModel::trash() {
   if (services_.trash) return *services_.trash;
   if (!ownTrash_) ownTrash_ = std::make_unique<FreedesktopTrash>();
   return *ownTrash_;
+}
+
+FileOpener& AppModel::opener() {
+  if (services_.opener) return *services_.opener;
+  if (!ownOpener_) ownOpener_ = std::make_unique<DesktopFileOpener>();
+  return *ownOpener_;
 }
 
 WindowCoordinator& AppModel::windows() {

@@ -69,6 +69,9 @@ class AudioSource;
 class FrameSource;
 class RecordingController;
 class RecordingStage;
+class FocusSwitch;
+class DoNotDisturb;
+class DesktopScreenshotKeys;
 class ReproController;
 class ReproInput;
 class VideoCompressor;
@@ -103,6 +106,7 @@ class SyncController;
 class SendToAgentController;
 class CommandLauncher;
 class Trash;
+class FileOpener;
 class WindowCoordinator;
 class WhatsNewWindow;
 struct DisplayInfo;
@@ -162,6 +166,8 @@ class AppModel final : public QObject {
     // clicks and keys, the keyboard, posted input, our windows' handling and
     // what the session doesn't allow. Null gives none of them (tests).
     DesktopBackend* desktop = nullptr;
+    // Opens files and shows them in the file manager; null gives the desktop's.
+    FileOpener* opener = nullptr;
   };
 
   explicit AppModel(Services services);
@@ -184,6 +190,9 @@ class AppModel final : public QObject {
   LoginItem& loginItem();
   AccessibilityProbe& accessibility();
   Trash& trash();
+  FileOpener& opener();
+  // Whether the model still lives, for answers that come back later.
+  std::weak_ptr<int> lifetime() const { return alive_; }
   DefaultsStore& defaults() { return services_.defaults; }
   HistoryStore& historyStore() { return historyStore_; }
   const AppPaths& paths() const { return services_.paths; }
@@ -210,6 +219,13 @@ class AppModel final : public QObject {
   AgentController& agents();
   RecordingController& recorder() { return *recorder_; }
   RecordingStage& recordingStage();
+  // Do Not Disturb around recordings: the named programs or the desktop's
+  // own switch, made on first use; the desktop's unless a test makes one.
+  FocusSwitch& focusSwitch();
+  std::function<std::unique_ptr<DoNotDisturb>()> makeDoNotDisturb;
+  // The desktop's own screenshot key bindings, for the Shortcuts tab; the
+  // desktop's unless a test makes one.
+  std::function<std::unique_ptr<DesktopScreenshotKeys>()> makeDesktopScreenshotKeys;
   // Repro steps: logged while recording, kept beside recordings, shown.
   ReproController& repro();
   // The updater of the bundle this program runs from.
@@ -304,6 +320,10 @@ class AppModel final : public QObject {
   // camera permission: turning the camera on always answers authorized.
   void toggleRecordingExtra(const ActionID& id);
   CameraAuthorization setCamera(bool on);
+  // The cameras to choose from, as (id, name) pairs in the system's order;
+  // Qt Multimedia's unless a test lists its own.
+  std::vector<std::pair<std::string, std::string>> cameras() const;
+  std::function<std::vector<std::pair<std::string, std::string>>()> listCameras;
   void saveGIF(const std::filesystem::path& recording, GIFPreset preset);
   void showNewRecording(const RecordingOutputs::Written& written);
   void exportRecording(const std::filesystem::path& recording);
@@ -350,6 +370,9 @@ class AppModel final : public QObject {
   void reveal(const HistoryEntry& entry);
   void copy(const HistoryEntry& entry);
   std::optional<CaptureItem> captureItem(const HistoryEntry& entry) const;
+  void pin(const HistoryEntry& entry);
+  // Sends a screenshot to the destination with that id, none for the default one.
+  void send(const HistoryEntry& entry, const std::optional<Uuid>& destination);
   // Forgets one capture and moves History's own files of it to the Trash.
   void deleteFromHistory(const HistoryEntry& entry);
   Keyboard& keyboard();
@@ -406,6 +429,9 @@ class AppModel final : public QObject {
   // Before and after pairs (App/Pairs/AppModel+Pairs.cpp).
   void pairLastBeforeAndAfter();
   void showPair(const HistoryEntry& before, const HistoryEntry& after);
+  // Two captures in either order: their labels, else their dates, say which
+  // is before.
+  void pair(const HistoryEntry& first, const HistoryEntry& second);
 
  Q_SIGNALS:
   void preferencesChanged();
@@ -442,10 +468,10 @@ class AppModel final : public QObject {
   void afterSelfTimer(std::function<void()> capture);
   // Freezes every display and picks over the stills; none when freezing
   // failed (said), the pick was cancelled or its display has no still.
-  void pickFrozenArea(std::function<void(std::optional<AreaSelection>)> picked);
+  void pickFrozenArea(AreaPurpose purpose, std::function<void(std::optional<AreaSelection>)> picked);
   // The text of a frozen pick, read off the main thread; none when reading
   // failed. A cancelled pick or an empty crop ends the capture instead.
-  void readPickedText(std::function<void(std::optional<RecognizedPage>)> read);
+  void readPickedText(AreaPurpose purpose, std::function<void(std::optional<RecognizedPage>)> read);
   // Grabs the window, pads it as the settings say and delivers it.
   void deliverWindow(const WindowCandidate& window);
   // A window's picture, padded as the settings say, delivered; an error told.
@@ -473,11 +499,13 @@ class AppModel final : public QObject {
   std::unique_ptr<LoginItem> ownLoginItem_;
   std::unique_ptr<AccessibilityProbe> ownAccessibility_;
   std::unique_ptr<Trash> ownTrash_;
+  std::unique_ptr<FileOpener> ownOpener_;
   std::unique_ptr<AccessibilityStatus> ownAccessibilityStatus_;
   std::unique_ptr<AccessibilitySwitch> accessibilitySwitch_;
   std::unique_ptr<ElementReader> elementReader_;
   std::unique_ptr<RecordingController> recorder_;
   std::unique_ptr<RecordingStage> recordingStage_;
+  std::unique_ptr<FocusSwitch> focusSwitch_;
   std::unique_ptr<AppUpdater> updates_;
   std::unique_ptr<HistoryWindow> historyWindow_;
   std::unique_ptr<SyncController> sync_;

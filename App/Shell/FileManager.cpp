@@ -1,25 +1,50 @@
 #include "App/Shell/FileManager.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDesktopServices>
-#include <QStringList>
-#include <QUrl>
+#include <QCoreApplication>
+
+#include "App/Shell/Alerts.h"
+#include "App/Shell/AppModel.h"
+#include "Core/Base/FilePath.h"
+#include "Platform/FileOpener.h"
 
 namespace pictrove::FileManager {
 
-void reveal(const std::filesystem::path& file) { revealAll({file}); }
+namespace {
 
-void revealAll(const std::vector<std::filesystem::path>& files) {
+std::string quoted(const std::filesystem::path& file) {
+  return "\u201C" + FilePath::lastComponent(file.string()) + "\u201D";
+}
+
+}  // namespace
+
+void open(AppModel& model, const std::filesystem::path& file) {
+  model.opener().open(file, [&model, file, alive = model.lifetime()](bool handled) {
+    if (handled || !alive.lock()) return;
+    model.alerts().show(
+        QCoreApplication::translate("FileManager", "Pictrove couldn't open %1").arg(QString::fromStdString(quoted(file))).toStdString(),
+        QCoreApplication::translate("FileManager",
+                                    "No program on this computer opens this kind of file. Install one, or choose one "
+                                    "for it in your desktop's settings.")
+            .toStdString());
+  });
+}
+
+void reveal(AppModel& model, const std::filesystem::path& file) { revealAll(model, {file}); }
+
+void revealAll(AppModel& model, const std::vector<std::filesystem::path>& files) {
   if (files.empty()) return;
-  QStringList urls;
-  for (const auto& file : files) urls << QUrl::fromLocalFile(QString::fromStdString(file.string())).toString();
-  QDBusMessage call = QDBusMessage::createMethodCall(
-      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-  call << urls << QString();
-  if (QDBusConnection::sessionBus().call(call, QDBus::Block, 3000).type() == QDBusMessage::ErrorMessage)
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(files.front().parent_path().string())));
+  std::filesystem::path first = files.front();
+  model.opener().reveal(files, [&model, first, alive = model.lifetime()](bool handled) {
+    if (handled || !alive.lock()) return;
+    model.alerts().show(QCoreApplication::translate("FileManager", "Pictrove couldn't show %1 in its folder")
+                            .arg(QString::fromStdString(quoted(first)))
+                            .toStdString(),
+                        QCoreApplication::translate("FileManager",
+                                                    "No file manager answered, and no program opens folders. It is "
+                                                    "in %1.")
+                            .arg(QString::fromStdString(first.parent_path().string()))
+                            .toStdString());
+  });
 }
 
 }  // namespace pictrove::FileManager

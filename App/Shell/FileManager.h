@@ -2,13 +2,21 @@
 #include <filesystem>
 #include <vector>
 
+namespace pictrove {
+class AppModel;
+}
+
 namespace pictrove::FileManager {
 
+// Opens the file in the desktop's program for its type; when nothing takes
+// it, an alert names the file.
+void open(AppModel& model, const std::filesystem::path& file);
 // Shows the file selected in the desktop's file manager
-// (org.freedesktop.FileManager1); without one that answers, opens its folder.
-void reveal(const std::filesystem::path& file);
+// (org.freedesktop.FileManager1); without one that answers, opens its folder;
+// when nothing does, an alert names the file.
+void reveal(AppModel& model, const std::filesystem::path& file);
 // Several files at once, selected together; without a file manager that
 // answers, opens the first one's folder.
-void revealAll(const std::vector<std::filesystem::path>& files);
+void revealAll(AppModel& model, const std::vector<std::filesystem::path>& files);
 
 }  // namespace pictrove::FileManager

@@ -69,6 +69,8 @@ void fillRecent(QMenu& recent, AppModel& model) {
 
 void fill(QMenu& menu, AppModel& model) {
   menu.clear();
+  // A disabled item's tool tip says why it can't run.
+  menu.setToolTipsVisible(true);
   const CapturePreferences& settings = model.preferences();
   const ActionPreferences& actions = settings.actions;
   if (actions.isOn(ActionID::showHistory))
@@ -82,20 +84,15 @@ void fill(QMenu& menu, AppModel& model) {
   if (actions.isOn(ActionID::captureWindow))
     item(menu, model, QObject::tr("Capture Window"), "macwindow", shortcut(model, HotkeyAction::captureWindow),
          [](AppModel& m) { m.perform(HotkeyAction::captureWindow); });
+  if (actions.isOn(ActionID::captureElement) && settings.elementCapture.enabled)
+    item(menu, model, QObject::tr("Capture Element"), "cursorarrow.rays", shortcut(model, HotkeyAction::captureElement),
+         [](AppModel& m) { m.perform(HotkeyAction::captureElement); });
   std::vector<CaptureModeMenu::Item> tools = CaptureModeMenu::items(settings);
   for (CaptureModeMenu::Item& measure : MeasureMenu::items(settings)) tools.push_back(std::move(measure));
   for (const CaptureModeMenu::Item& mode : tools) {
     HotkeyAction action = mode.action;
     item(menu, model, QString::fromStdString(mode.title), QString::fromStdString(mode.symbol), mode.hotkey,
          [action](AppModel& m) { m.perform(action); });
-  }
-  if (settings.openImages && actions.isOn(ActionID::editClipboardImage)) {
-    QAction* edit = item(menu, model, QObject::tr("Edit Image from Clipboard"), "doc.on.clipboard", std::nullopt,
-                         [](AppModel& m) { OpenImages::editClipboardImage(m); });
-    if (!OpenImages::clipboardImageSource()) {
-      edit->setEnabled(false);
-      edit->setToolTip(QString::fromUtf8(unmetReason(ActionRequirement::clipboardImage).value_or("").data()));
-    }
   }
   if (actions.isOn(ActionID::captureFullScreen))
     item(menu, model, QObject::tr("Capture Full Screen"), "display", shortcut(model, HotkeyAction::captureFullScreen),
@@ -128,10 +125,18 @@ void fill(QMenu& menu, AppModel& model) {
   for (AIMenu::Item& ai : AIMenu::items(model))
     item(menu, model, ai.title, ai.symbol, std::nullopt, [ai](AppModel& m) { AIMenu::choose(ai, m); });
   AgentMenu::addItems(menu, model);
+  DeleteLastMenu::addItems(menu, model);
+  if (settings.openImages && actions.isOn(ActionID::editClipboardImage)) {
+    QAction* edit = item(menu, model, QObject::tr("Edit Image from Clipboard"), "doc.on.clipboard", std::nullopt,
+                         [](AppModel& m) { OpenImages::editClipboardImage(m); });
+    if (!OpenImages::clipboardImageSource()) {
+      edit->setEnabled(false);
+      edit->setToolTip(QString::fromUtf8(unmetReason(ActionRequirement::clipboardImage).value_or("").data()));
+    }
+  }
   if (actions.isOn(ActionID::openCaptureFolder))
     item(menu, model, QObject::tr("Open Capture Folder"), "folder", std::nullopt,
          [](AppModel& m) { m.openCaptureFolder(); });
-  DeleteLastMenu::addItems(menu, model);
   menu.addSeparator();
 
   if (actions.isOn(ActionID::commandPalette)) {
@@ -147,6 +152,7 @@ void fill(QMenu& menu, AppModel& model) {
                                [](AppModel& m) { m.windows().showSettings(SettingsTab::general); });
   settingsItem->setShortcut(QKeySequence(QStringLiteral("Ctrl+,"), QKeySequence::PortableText));
   QAction* quit = menu.addAction(QObject::tr("Quit Pictrove"));
+  Symbols::apply(*quit, "rectangle.portrait.and.arrow.right");
   quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q"), QKeySequence::PortableText));
   QObject::connect(quit, &QAction::triggered, &model, [&model] { model.quit(); }, Qt::QueuedConnection);
 }

@@ -106,6 +106,7 @@ constexpr std::array entries{
     Entry{"rectangle", "draw-rectangle", "rectangle"},
     Entry{"rectangle.bottomhalf.inset.filled", "view-dual", ""},
     Entry{"rectangle.dashed", "select-rectangular", "rectangle.dashed"},
+    Entry{"rectangle.portrait.and.arrow.right", "application-exit", ""},
     Entry{"rectangle.split.2x1", "view-dual", ""},
     Entry{"rectangle.topthird.inset.filled", "focus-top-bar", ""},
     Entry{"ruler", "measure", "ruler"},

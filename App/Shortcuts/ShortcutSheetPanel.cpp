@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "App/Shell/MakerPalette.h"
+#include "App/Shell/RoundedWindowShape.h"
 #include "App/Shell/Symbols.h"
 
 namespace pictrove {
@@ -126,11 +127,16 @@ void ShortcutSheetPanel::changeEvent(QEvent* event) {
   else if (hadFocus_) requestClose();
 }
 
+void ShortcutSheetPanel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  RoundedWindowShape::apply(*this, radius);
+}
+
 void ShortcutSheetPanel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
-  shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 22, 22);
+  shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
   painter.fillPath(shape, MakerPalette::canvas.current());
   QColor border = MakerPalette::rule.current();
   border.setAlphaF(0.6);

@@ -23,8 +23,10 @@ class ShortcutSheetPanel final : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
   void changeEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  static constexpr int radius = 22;
   void requestClose();
   bool pinned_;
   bool hadFocus_ = false;

@@ -1,21 +1,49 @@
 #pragma once
-// Every capture the person's other computers share, grouped by computer.
-#include <QTreeWidget>
+// The captures the person's other computers share through sync, grouped by
+// computer, newest first: each opens, copies or shows in its folder once its
+// file is here. Below them, the sync status, Sync Now and the way to the
+// sync settings. One window, made on first use and kept.
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <QWidget>
+
+#include "Core/Sync/SyncedCapture.h"
 
 namespace pictrove {
 
-class OtherComputerCaptures;
+class AppModel;
+class SyncController;
 
 class OtherComputersWindow final : public QWidget {
+  Q_OBJECT
+
  public:
-  explicit OtherComputersWindow(OtherComputerCaptures& captures);
+  OtherComputersWindow(SyncController& sync, AppModel& model);
+
+  // Shows the window, centred the first time, in front.
+  void present();
 
  private:
+  QWidget* makeEmptyState();
+  QWidget* makeFooter();
+  QWidget* makeRow(const SyncedCapture& capture);
   void reload();
+  void updateFooter();
 
-  OtherComputerCaptures& captures_;
-  QTreeWidget* tree_ = nullptr;
+  SyncController& sync_;
+  AppModel& model_;
+  QStackedWidget* stack_ = nullptr;
+  QLabel* emptyDescription_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  QVBoxLayout* rows_ = nullptr;
+  QLabel* status_ = nullptr;
+  QPushButton* syncNow_ = nullptr;
+  QTimer clock_;
+  bool placed_ = false;
 };
 
 }  // namespace pictrove

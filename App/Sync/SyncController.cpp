@@ -8,6 +8,7 @@
 #include <QMimeDatabase>
 #include <QUrl>
 
+#include "App/Shell/Alerts.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/FileManager.h"
 #include "Core/Base/AtomicFile.h"
@@ -27,10 +28,17 @@ constexpr int periodSeconds = 900;
 
 std::string secretAccount(const SyncController::Server& server) { return server.user + "@" + server.address; }
 
-// Whether the file's own bytes say image or video; its name counts for nothing.
+// Whether the file is a picture or a movie by its bytes and by its name
+// alike: the desktop picks the program that opens it from the name, so a
+// picture named "page.html" or "tool.sh" must never reach it.
 bool isPictureOrMovie(const fs::path& file) {
-  QMimeType type = QMimeDatabase().mimeTypeForFile(QString::fromStdString(file.string()), QMimeDatabase::MatchContent);
-  return type.name().startsWith(QLatin1String("image/")) || type.name().startsWith(QLatin1String("video/"));
+  const QString path = QString::fromStdString(file.string());
+  QMimeDatabase types;
+  const QMimeType byContent = types.mimeTypeForFile(path, QMimeDatabase::MatchContent);
+  const QMimeType byName = types.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+  const bool pictureOrMovie = byContent.name().startsWith(QLatin1String("image/")) ||
+                              byContent.name().startsWith(QLatin1String("video/"));
+  return pictureOrMovie && byName.isValid() && byName == byContent;
 }
 
 }  // namespace
@@ -52,7 +60,7 @@ SyncController::SyncController(AppModel& model, Services services)
     services_.open = [](const fs::path& file) {
       QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string())));
     };
-  if (!services_.reveal) services_.reveal = FileManager::reveal;
+  if (!services_.reveal) services_.reveal = [&model](const fs::path& file) { FileManager::reveal(model, file); };
   if (!services_.beep) services_.beep = [] { QApplication::beep(); };
   pending_.setSingleShot(true);
   connect(&pending_, &QTimer::timeout, this, [this] { run(); });
@@ -61,6 +69,8 @@ SyncController::SyncController(AppModel& model, Services services)
 }
 
 SyncController::~SyncController() {
+  // Quitting never waits for the server: a transfer under way ends now.
+  if (auto server = runningServer_.lock()) server->cancel();
   if (worker_.joinable()) worker_.join();
 }
 
@@ -127,7 +137,10 @@ std::optional<std::string> SyncController::setServer(const Server& server, const
   record["user"] = server.user;
   model_.defaults().setRecord(serverKey, record);
   if (!(old && *old == server)) {
-    // Another server: what the old one held says nothing about it.
+    // Another server: what the old one held says nothing about it, and a run
+    // still under way against the old one leaves nothing of it behind.
+    ++generation_;
+    unwritable_.clear();
     state_.zoneReady = false;
     state_.changeToken.reset();
     state_.published.clear();
@@ -312,22 +325,27 @@ void SyncController::run(bool withdrawOnly) {
   // model's clock is thread-safe, so the time is taken here once.
   Date startedAt = model_.now();
   input.now = [startedAt] { return startedAt; };
+  for (const auto& [id, error] : unwritable_) input.unwritable.insert(id);
   std::shared_ptr<SyncServer> server = services_.makeServer(WebDavAccount{where.address, where.user, *password});
+  runningServer_ = server;
   int generation = generation_;
-  worker_ = std::thread([this, server, input = std::move(input), withdrawOnly, generation]() mutable {
+  worker_ = std::thread([this, server, input = std::move(input), withdrawOnly, generation, where]() mutable {
     SyncCycle::Output output = SyncCycle::run(*server, std::move(input));
     QMetaObject::invokeMethod(
-        this, [this, output = std::move(output), withdrawOnly, generation]() mutable {
-          finish(std::move(output), withdrawOnly, generation);
+        this, [this, output = std::move(output), withdrawOnly, generation, where]() mutable {
+          finish(std::move(output), withdrawOnly, generation, where);
         },
         Qt::QueuedConnection);
   });
 }
 
-void SyncController::finish(SyncCycle::Output output, bool withdrawOnly, int generation) {
+void SyncController::finish(SyncCycle::Output output, bool withdrawOnly, int generation, const Server& where) {
   running_ = false;
   syncing_ = false;
-  if (withdrawOnly) {
+  if (server() != where) {
+    // The server changed during the run: all it did concerns the old one.
+    state_.document = SyncDocument::merge(state_.document, output.state.document);
+  } else if (withdrawOnly) {
     // Names confirmed gone leave the list, unless sync came back on meanwhile.
     if (!preferences_.enabled) state_.unpublished = output.state.unpublished;
   } else if (generation != generation_) {
@@ -359,6 +377,7 @@ void SyncController::finish(SyncCycle::Output output, bool withdrawOnly, int gen
     }
     setOtherComputers(HistorySync::sorted(state_.remote));
     if (output.runAgain) runAgain_ = true;
+    tellAboutDownloads(output);
   }
   saveState();
   Q_EMIT changed();
@@ -371,6 +390,37 @@ void SyncController::finish(SyncCycle::Output output, bool withdrawOnly, int gen
   }
 }
 
+void SyncController::tellAboutDownloads(const SyncCycle::Output& output) {
+  std::vector<std::pair<Uuid, SyncFileError>> fresh;
+  for (const auto& [id, error] : output.unwritable)
+    if (unwritable_.emplace(id, error).second) fresh.emplace_back(id, error);
+  if (!fresh.empty()) {
+    std::string what;
+    if (fresh.size() == 1) {
+      auto capture = state_.remote.find(fresh.front().first);
+      what = capture == state_.remote.end()
+                 ? tr("A capture from another computer can't be saved on this computer.").toStdString()
+                 : tr("\u201c%1\u201d from %2 can't be saved on this computer.")
+                       .arg(QString::fromStdString(capture->second.name),
+                            QString::fromStdString(capture->second.deviceName))
+                       .toStdString();
+    } else {
+      what = tr("%1 captures from other computers can't be saved on this computer.").arg(fresh.size()).toStdString();
+    }
+    model_.alerts().show(what, std::string(message(fresh.front().second)) + " " +
+                                   tr("It stays on the sync server, and Pictrove tries again the next time it starts.")
+                                       .toStdString());
+  }
+  if (output.stoppedForSpace && !spaceTold_) {
+    spaceTold_ = true;
+    model_.alerts().show(tr("Pictrove stopped downloading captures from other computers.").toStdString(),
+                         tr("This computer's disk is nearly full. The rest download once there's room again.")
+                             .toStdString());
+  } else if (!output.stoppedForSpace && !output.error) {
+    spaceTold_ = false;
+  }
+}
+
 void SyncController::setOtherComputers(std::vector<SyncedCapture> captures) {
   if (captures == otherComputers_) return;
   otherComputers_ = std::move(captures);
@@ -379,15 +429,18 @@ void SyncController::setOtherComputers(std::vector<SyncedCapture> captures) {
 }
 
 void SyncController::showWindow() {
-  if (!window_) window_ = std::make_unique<OtherComputersWindow>(*this);
-  window_->show();
-  window_->raise();
-  window_->activateWindow();
+  if (!window_) window_ = std::make_unique<OtherComputersWindow>(*this, model_);
+  window_->present();
 }
+
+OtherComputersWindow* SyncController::window() const { return window_.get(); }
 
 void SyncController::loadState() {
   std::error_code error;
   auto text = AtomicFile::read(stateFile(), error);
+  // Only a missing file is no state: one that is there but can't be read
+  // (no access, an I/O error) is kept, never written over.
+  keepStateAside_ = !text && bool(error);
   if (!text) return;
   Json v = Json::parse(*text, nullptr, false);
   auto state = v.is_discarded() ? std::nullopt : SyncLocalState::fromJson(v);
@@ -402,6 +455,10 @@ void SyncController::saveState() {
   std::error_code ignored;
   fs::create_directories(folder(), ignored);
   ::chmod(folder().c_str(), 0700);
+  if (keepStateAside_) {
+    if (auto error = AtomicFile::moveAside(stateFile()); error && error != std::errc::no_such_file_or_directory) return;
+    keepStateAside_ = false;
+  }
   AtomicFile::write(stateFile(), state_.toJson().dump(), 0600);
 }
 

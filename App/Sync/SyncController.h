@@ -5,6 +5,7 @@
 // changed comes back to the main thread and is folded into the state there.
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@
 namespace pictrove {
 
 class AppModel;
+class OtherComputersWindow;
 
 class SyncController final : public QObject, public OtherComputerCaptures {
   Q_OBJECT
@@ -92,6 +94,8 @@ class SyncController final : public QObject, public OtherComputerCaptures {
   void open(const SyncedCapture& capture) override { open(capture.id); }
   void reveal(const SyncedCapture& capture) override { reveal(capture.id); }
   void showWindow() override;
+  // The window of other computers' captures, once shown.
+  OtherComputersWindow* window() const;
 
   std::string deviceID();
   bool noteLocalChange();
@@ -118,7 +122,10 @@ class SyncController final : public QObject, public OtherComputerCaptures {
   void removeUnpublished();
   void removeDownloadedFiles();
   void run(bool withdrawOnly = false);
-  void finish(SyncCycle::Output output, bool withdrawOnly, int generation);
+  void finish(SyncCycle::Output output, bool withdrawOnly, int generation, const Server& where);
+  // Tells the person, once, of files this disk refused and of downloads
+  // stopped for room.
+  void tellAboutDownloads(const SyncCycle::Output& output);
   void loadState();
   void saveState();
   void setOtherComputers(std::vector<SyncedCapture> captures);
@@ -132,7 +139,7 @@ class SyncController final : public QObject, public OtherComputerCaptures {
   std::optional<Date> lastSync_;
   std::optional<std::string> problem_;
   std::vector<SyncedCapture> otherComputers_;
-  std::unique_ptr<QWidget> window_;
+  std::unique_ptr<OtherComputersWindow> window_;
   SyncLocalState state_;
   QTimer pending_;
   QTimer timer_;
@@ -142,6 +149,12 @@ class SyncController final : public QObject, public OtherComputerCaptures {
   bool tokenDropped_ = false;
   int generation_ = 0;
   std::optional<std::size_t> historySignature_;
+  // Records of other computers whose file this disk refused, this launch.
+  std::map<Uuid, SyncFileError> unwritable_;
+  bool spaceTold_ = false;
+  // The state file is there but couldn't be read: moved aside before a save.
+  bool keepStateAside_ = false;
+  std::weak_ptr<SyncServer> runningServer_;
   std::thread worker_;
 };
 

@@ -1,7 +1,10 @@
 #include "App/Sync/SyncCycle.h"
 
+#include <algorithm>
+#include <atomic>
 #include <set>
 #include <system_error>
+#include <variant>
 
 #include "Core/Sync/HistorySync.h"
 #include "Core/Sync/PreferenceSync.h"
@@ -86,6 +89,8 @@ class Run {
       out_.runAgain = true;
       return;
     }
+    // The folder it goes in is gone (WebDAV answers 409): made again next run.
+    if (saved == SyncServerError::notFound) throw Failure{SyncServerError::zoneNotFound};
     check(saved);
   }
 
@@ -326,23 +331,32 @@ class Run {
     check(error);
   }
 
-  // Downloads the files of other computers' captures that are missing here.
+  struct Fetched {
+    bool done = false;
+    std::optional<SyncServerError> error;
+    std::optional<SyncFileError> fileError;
+  };
+
+  // Downloads the files of other computers' captures that are missing here,
+  // within the run's budget and while the disk keeps room. A file this disk
+  // refuses is skipped and reported; only the server's errors end the run.
   void fetchFiles() {
     std::vector<const SyncedCapture*> captures;
     for (const auto& [id, capture] : out_.state.remote)
-      if (capture.hasFile) captures.push_back(&capture);
-    struct Fetched {
-      bool done = false;
-      std::optional<SyncServerError> error;
-    };
+      if (capture.hasFile && !in_.unwritable.count(id)) captures.push_back(&capture);
     std::vector<Fetched> fetched(captures.size());
+    std::atomic<std::int64_t> budget{in_.downloadBudget};
+    std::atomic<bool> noRoom{false};
     SyncLanes::run(server_, captures.size(), [&](SyncServer& server, std::size_t i) {
-      fetched[i].error = fetchFile(server, *captures[i]);
+      fetchFile(server, *captures[i], fetched[i], budget, noRoom);
       fetched[i].done = true;
       auto error = fetched[i].error;
-      return error != SyncServerError::unreachable && error != SyncServerError::storageFull &&
+      return !noRoom.load() && error != SyncServerError::unreachable && error != SyncServerError::storageFull &&
              error != SyncServerError::noAccount;
     });
+    for (std::size_t i = 0; i < fetched.size(); ++i)
+      if (fetched[i].done && fetched[i].fileError) out_.unwritable.emplace_back(captures[i]->id, *fetched[i].fileError);
+    out_.stoppedForSpace = noRoom.load();
     for (const auto& one : fetched) {
       if (!one.done) break;  // after an error that ends the run
       auto got = call(one.error);
@@ -350,25 +364,61 @@ class Run {
     }
   }
 
-  // The download's error; none when the file is here already or can't be.
-  std::optional<SyncServerError> fetchFile(SyncServer& server, const SyncedCapture& capture) const {
+  std::int64_t keepFree(const fs::space_info& disk) const {
+    if (in_.keepFree) return *in_.keepFree;
+    return std::min<std::int64_t>(1'000'000'000, std::int64_t(disk.capacity / 20));
+  }
+
+  // One file; nothing when it is here already or can't be.
+  void fetchFile(SyncServer& server, const SyncedCapture& capture, Fetched& one, std::atomic<std::int64_t>& budget,
+                 std::atomic<bool>& noRoom) const {
     auto target = localFile(in_.filesFolder, capture);
-    if (!target) return std::nullopt;
+    if (!target) return;
     std::error_code error;
     if (capture.bytes && fs::is_regular_file(*target, error) && fs::file_size(*target, error) == std::uint64_t(*capture.bytes))
-      return std::nullopt;
-    fs::create_directories(target->parent_path(), error);
-    if (fs::is_symlink(target->parent_path(), error)) return std::nullopt;
-    fs::path part = target->string() + ".part";
-    std::string remotePath = std::string(filesRoot) + "/" + capture.id.string() + "/" + target->filename().string();
-    auto got = server.download(remotePath, HistorySync::perFileLimit, part);
-    if (got) {
-      fs::remove(part, error);
-      return got;
+      return;
+    // What the record says it weighs, and never more than a file may.
+    const std::int64_t expected = capture.bytes && *capture.bytes >= 0 && *capture.bytes <= HistorySync::perFileLimit
+                                      ? *capture.bytes
+                                      : HistorySync::perFileLimit;
+    if (budget.fetch_sub(expected) < expected) {
+      budget += expected;  // left for a later run
+      return;
     }
+    std::int64_t spent = expected;
+    auto settle = [&] { budget += expected - spent; };
+    fs::create_directories(target->parent_path(), error);
+    if (error) {
+      one.fileError = syncFileError(error.value());
+      spent = 0;
+      return settle();
+    }
+    if (fs::is_symlink(target->parent_path(), error)) {
+      spent = 0;
+      return settle();
+    }
+    if (auto disk = fs::space(target->parent_path(), error);
+        !error && std::int64_t(disk.available) < expected + keepFree(disk)) {
+      noRoom = true;
+      spent = 0;
+      return settle();
+    }
+    // Named by the record's id: any legal file name fits beside it.
+    fs::path part = target->parent_path() / ("." + capture.id.string() + ".part");
+    std::string remotePath = std::string(filesRoot) + "/" + capture.id.string() + "/" + target->filename().string();
+    if (auto got = server.download(remotePath, HistorySync::perFileLimit, part)) {
+      if (auto* disk = std::get_if<SyncFileError>(&*got)) one.fileError = *disk;
+      else one.error = std::get<SyncServerError>(*got);
+      spent = 0;
+      return settle();
+    }
+    if (auto size = fs::file_size(part, error); !error) spent = std::int64_t(size);
+    settle();
     fs::rename(part, *target, error);
-    if (error) fs::remove(part, error);
-    return std::nullopt;
+    if (error) {
+      one.fileError = syncFileError(error.value());
+      fs::remove(part, error);
+    }
   }
 
   SyncServer& server_;

@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Core/History/HistoryEntry.h"
@@ -34,6 +36,15 @@ struct Input {
   std::function<Date()> now;
   // Only withdraws the records listed in the state's "unpublished".
   bool withdrawOnly = false;
+  // Other computers' records whose file this computer's disk refused
+  // before: not downloaded again.
+  std::set<Uuid> unwritable{};
+  // The files downloaded in one run stop at this many bytes; the rest come
+  // with the runs that follow.
+  std::int64_t downloadBudget = 2'000'000'000;
+  // Downloads stop where less would stay free on the disk; absent: 1 GB,
+  // or a twentieth of a smaller disk.
+  std::optional<std::int64_t> keepFree{};
 };
 
 struct Output {
@@ -45,6 +56,10 @@ struct Output {
   // Another computer wrote the settings meanwhile, or a record of ours met
   // a changed tag: run again soon.
   bool runAgain = false;
+  // Other computers' records whose file this computer's disk refused, and why.
+  std::vector<std::pair<Uuid, SyncFileError>> unwritable;
+  // Downloads stopped to leave the disk room.
+  bool stoppedForSpace = false;
 };
 
 Output run(SyncServer& server, Input input);

@@ -1,6 +1,7 @@
 #include "App/Trim/Filmstrip.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -31,19 +32,23 @@ void Filmstrip::paintEvent(QPaintEvent*) {
   painter.setClipPath(clip);
   painter.fillRect(rect(), MakerPalette::ink.current());
 
-  // Each picture fills its cell, ratio kept, the overflow cropped.
+  // Whole frames, never crops: as many cells as frames of the strip's
+  // height fit across it, each showing the frame nearest its place in time,
+  // fitted with its ratio kept.
   const auto& frames = session_.frames();
-  double cell = w / std::max<std::size_t>(frames.size(), 1);
-  for (std::size_t i = 0; i < frames.size(); ++i) {
-    const QImage& picture = frames[i];
-    QRectF target(cell * double(i), 0, cell, h);
-    QSizeF fitted = QSizeF(picture.size()).scaled(target.size(), Qt::KeepAspectRatioByExpanding);
-    QRectF source(0, 0, picture.width(), picture.height());
-    double sx = picture.width() / fitted.width(), sy = picture.height() / fitted.height();
-    source.setWidth(target.width() * sx);
-    source.setHeight(target.height() * sy);
-    source.moveCenter(QPointF(picture.width() / 2.0, picture.height() / 2.0));
-    painter.drawImage(target, picture, source);
+  if (!frames.empty() && !frames.front().isNull() && frames.front().height() > 0) {
+    double ratio = double(frames.front().width()) / frames.front().height();
+    std::size_t cells = std::clamp<std::size_t>(std::size_t(std::lround(w / std::max(h * ratio, 1.0))), 1, frames.size());
+    double cell = w / double(cells);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (std::size_t i = 0; i < cells; ++i) {
+      const QImage& picture = frames[std::min(frames.size() - 1, (2 * i + 1) * frames.size() / (2 * cells))];
+      QRectF target(cell * double(i), 0, cell, h);
+      QSizeF fitted = QSizeF(picture.size()).scaled(target.size(), Qt::KeepAspectRatio);
+      QRectF placed(QPointF(0, 0), fitted);
+      placed.moveCenter(target.center());
+      painter.drawImage(placed, picture);
+    }
   }
 
   const double start = startX(), end = endX();

@@ -30,6 +30,9 @@ QWidget* MediaPreviewPlayer::surface(QWidget* parent) {
   auto* video = new QVideoWidget(parent);
   video->setAspectRatioMode(Qt::KeepAspectRatio);
   player_->setVideoOutput(video);
+  // Paused rather than stopped, the player shows the first frame at once
+  // instead of a black picture until Play.
+  player_->pause();
   return video;
 }
 

@@ -34,7 +34,13 @@ void AIPreferences::set(AIFeature feature, bool on) { this->*switchOf(feature) =
 
 std::string AIPreferences::translationTarget(const std::vector<std::string>& preferredLanguages) const {
   if (translationLanguage && !translationLanguage->empty()) return *translationLanguage;
-  if (!preferredLanguages.empty()) return preferredLanguages.front();
+  if (!preferredLanguages.empty()) {
+    // The C locale ("C", "C.UTF-8", "POSIX") names no language: its texts are English.
+    const std::string& first = preferredLanguages.front();
+    std::string_view name = std::string_view(first).substr(0, first.find_first_of(".@"));
+    if (name == "C" || name == "POSIX" || name.empty()) return "en";
+    return first;
+  }
   return "en";
 }
 

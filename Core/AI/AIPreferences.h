@@ -33,7 +33,7 @@ struct AIPreferences {
   bool showsRedactButton() const { return autoRedact || copyText; }
 
   // The language translations go into: the chosen one, else the first
-  // preferred language, else "en".
+  // preferred language (English for the C locale), else "en".
   std::string translationTarget(const std::vector<std::string>& preferredLanguages) const;
 
   // Whether two language identifiers share their base language ("fr-CA", "FR_fr").

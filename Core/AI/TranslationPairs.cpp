@@ -83,4 +83,19 @@ std::optional<TranslationPair> pair(const std::vector<TranslationPair>& pairs, s
   return std::nullopt;
 }
 
+std::vector<TranslationPair> route(const std::vector<TranslationPair>& pairs, std::string_view source,
+                                   std::string_view target) {
+  if (auto direct = pair(pairs, source, target)) return {*direct};
+  std::vector<std::string> middles;
+  for (const TranslationPair& p : pairs)
+    if (sameLanguage(p.source, source) && !sameLanguage(p.target, target)) middles.push_back(p.target);
+  std::sort(middles.begin(), middles.end());
+  for (const std::string& middle : middles) {
+    auto first = pair(pairs, source, middle);
+    auto second = pair(pairs, middle, target);
+    if (first && second) return {*first, *second};
+  }
+  return {};
+}
+
 }  // namespace pictrove::TranslationPairs

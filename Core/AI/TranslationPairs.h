@@ -34,6 +34,13 @@ std::vector<std::string> targets(const std::vector<TranslationPair>& pairs);
 std::optional<TranslationPair> pair(const std::vector<TranslationPair>& pairs, std::string_view source,
                                     std::string_view target);
 
+// The modes that take `source` to `target`, run one after the other: the
+// direct pair when there is one, else two through one intermediate language
+// ("fr-es" then "spa-eng"), the first such language by code. Empty when
+// neither reaches it.
+std::vector<TranslationPair> route(const std::vector<TranslationPair>& pairs, std::string_view source,
+                                   std::string_view target);
+
 }  // namespace TranslationPairs
 
 }  // namespace pictrove

@@ -21,6 +21,15 @@ ActionAvailability availability(const AppAction& row, const ActionContext& conte
   return ActionAvailability::enabled();
 }
 
+std::optional<ActionRequirement> unmetRequirement(const AppAction& row, const ActionContext& context) {
+  for (ActionRequirement requirement : row.requirements) {
+    if (context.met.contains(requirement)) continue;
+    if (unmetReason(requirement)) return requirement;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 std::vector<PaletteItem> items(const ActionContext& context, const ActionPreferences& preferences,
                                const std::vector<AgentDestination>& destinations,
                                const std::vector<AppAction>& catalog) {

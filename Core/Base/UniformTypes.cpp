@@ -107,4 +107,11 @@ std::vector<std::string_view> mimeTypes(std::string_view type) {
   return out;
 }
 
+std::vector<std::string_view> concreteTypes(std::string_view to) {
+  std::vector<std::string_view> out;
+  for (const auto& r : rows)
+    if (!r.mimeTypes.front().empty() && conforms(r.identifier, to)) out.push_back(r.identifier);
+  return out;
+}
+
 }  // namespace pictrove::UniformTypes

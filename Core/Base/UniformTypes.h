@@ -20,4 +20,7 @@ std::optional<std::string_view> forMimeType(std::string_view mimeType);
 // The MIME types that carry a type, preferred first; empty for abstract types.
 std::vector<std::string_view> mimeTypes(std::string_view type);
 
+// The known types that conform to `to` and carry a MIME type, in table order.
+std::vector<std::string_view> concreteTypes(std::string_view to);
+
 }  // namespace pictrove::UniformTypes

@@ -1,6 +1,7 @@
 #include "Core/Capture/ImageServiceRules.h"
 
 #include "Core/Base/FilePath.h"
+#include "Core/Base/UniformTypes.h"
 #include "Core/Capture/OpenImageRules.h"
 #include "Core/Base/Unicode.h"
 
@@ -12,8 +13,18 @@ ImageServiceRoute route(ImageService service, const std::vector<std::string>& it
   if (auto needed = requirement(service); needed && !met.contains(*needed))
     return ImageServiceRoute::turnedOff(std::string(beautifyOffReason));
   auto split = OpenImageRules::split(items);
-  if (split.images.empty()) return ImageServiceRoute::noImages(std::string(noImagesReason));
-  return ImageServiceRoute::run(service, std::move(split.images));
+  std::vector<std::string> videos;
+  if (service == ImageService::compress)
+    for (const std::string& item : split.others) {
+      // Local files only: web links keep their scheme's colon before any slash.
+      if (item.empty() || item.front() != '/') continue;
+      auto type = UniformTypes::forExtension(FilePath::extension(FilePath::lastComponent(item)));
+      if (type && UniformTypes::conforms(*type, "public.movie")) videos.push_back(item);
+    }
+  if (split.images.empty() && videos.empty())
+    return ImageServiceRoute::noImages(
+        std::string(service == ImageService::compress ? noImagesOrVideosReason : noImagesReason));
+  return ImageServiceRoute::run(service, std::move(split.images), std::move(videos));
 }
 
 ImageFormat outputFormat(ImageService service, std::string_view originalExtension) {

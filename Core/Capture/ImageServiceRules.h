@@ -17,8 +17,11 @@ namespace pictrove::ImageServiceRules {
 inline constexpr std::string_view openImagesOffReason = "Turn on Open images in Pictrove in Settings, General.";
 inline constexpr std::string_view beautifyOffReason = "Turn on Beautify in Settings, Capture.";
 inline constexpr std::string_view noImagesReason = "Choose PNG, JPEG, HEIC, TIFF, GIF or WebP images.";
+inline constexpr std::string_view noImagesOrVideosReason =
+    "Choose PNG, JPEG, HEIC, TIFF, GIF or WebP images, or videos.";
 
-// `items` as OpenImageRules::split takes them; only the images are kept.
+// `items` as OpenImageRules::split takes them; only the images are kept,
+// and for compress also the videos, which are shrunk like a dropped video.
 ImageServiceRoute route(ImageService service, const std::vector<std::string>& items, bool openImages,
                         const std::set<ActionRequirement>& met);
 

@@ -102,9 +102,16 @@ PermissionGuide PermissionGuide::guide(ScreenRecordingAccess access, bool firstR
                "Help\u2026"},
               {Action::relaunch}};
     case ScreenRecordingAccess::granted:
-      return {"You're all set",
-              allSetText(),
-              {},
+      // The welcome ends with the shortcuts; asked for later, the guide is
+      // help about the permission itself.
+      if (firstRun) return {"You're all set", allSetText(), {}, {Action::done}};
+      return {"Pictrove can see your screen",
+              "Screen Recording is allowed, so captures and recordings work. If a capture comes out empty or "
+              "black, or doesn't start:",
+              {"Take a capture with " + defaultKeys(HotkeyAction::captureFullScreen) +
+                   " and look at it in History.",
+               "If the desktop asks whether Pictrove may share the screen, allow it.",
+               "If captures still come out empty, quit Pictrove and open it again."},
               {Action::done}};
   }
   return {};

@@ -1,4 +1,5 @@
 #pragma once
+#include <cerrno>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -53,14 +54,15 @@ class FakeSyncServer final : public SyncServer {
     tag = it->second.tag;
     return std::nullopt;
   }
-  std::optional<SyncServerError> download(const std::string& path, std::int64_t limit,
+  std::optional<DownloadFailure> download(const std::string& path, std::int64_t limit,
                                           const std::filesystem::path& to) override {
     ++requests["GET"];
-    if (failWith) return failWith;
+    if (failWith) return *failWith;
     auto it = files.find(path);
     if (it == files.end()) return SyncServerError::notFound;
     if (std::int64_t(it->second.bytes.size()) > limit) return SyncServerError::tooLarge;
-    std::ofstream(to, std::ios::binary) << it->second.bytes;
+    std::ofstream out(to, std::ios::binary);
+    if (!(out << it->second.bytes) || !out.flush()) return syncFileError(errno);
     std::filesystem::permissions(to, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     return std::nullopt;
   }

@@ -1,5 +1,7 @@
 #include "SibraKit/SibraAI/AIUnavailableReason.h"
 
+#include "SibraKit/SibraAI/LocalModel.h"
+
 namespace sibra {
 
 std::string AIUnavailableReason::message() const {
@@ -19,9 +21,13 @@ std::string AIUnavailableReason::message() const {
     }
     case Kind::other:
       return std::get<std::string>(payload);
-    case Kind::appleIntelligenceOff:
-      return "The local model isn't running on this computer. Start its server, or pick another engine in "
-             "Settings, AI engine.";
+    case Kind::appleIntelligenceOff: {
+      // The program to start and where it must answer, so the person knows what to do.
+      const auto* address = std::get_if<std::string>(&payload);
+      return "The local model isn't running on this computer. Start its server (ollama serve) so that it answers "
+             "at " + (address ? *address : std::string(LocalModel::defaultAddress)) +
+             ", or pick another engine in Settings, AI engine.";
+    }
     case Kind::deviceNotEligible:
       return "This computer can't run the local model. Pick another engine in Settings, AI engine.";
     case Kind::modelNotReady:

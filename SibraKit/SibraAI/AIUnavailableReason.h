@@ -30,6 +30,10 @@ struct AIUnavailableReason {
   static AIUnavailableReason notSignedIn(CommandLineAITool t) { return {Kind::notSignedIn, t}; }
   static AIUnavailableReason other(std::string text) { return {Kind::other, std::move(text)}; }
   static AIUnavailableReason of(Kind kind) { return {kind, std::monostate{}}; }
+  // The local model's server doesn't answer at `address`.
+  static AIUnavailableReason localServerDown(std::string address) {
+    return {Kind::appleIntelligenceOff, std::move(address)};
+  }
 
   std::string message() const;
 

@@ -105,7 +105,7 @@ AIAvailability probe(const std::string& address, Cancellation& cancellation, std
   if (!isLoopback(address))
     return AIAvailability::unavailable(R::other("The local model's address must be on this computer."));
   auto tags = getJSON(address, "GET", "/api/tags", std::nullopt, 3, cancellation);
-  if (std::holds_alternative<AIFailure>(tags)) return AIAvailability::unavailable(R::of(R::Kind::appleIntelligenceOff));
+  if (std::holds_alternative<AIFailure>(tags)) return AIAvailability::unavailable(R::localServerDown(address));
   auto first = firstModel(std::get<json>(tags));
   if (!first) return AIAvailability::unavailable(R::of(R::Kind::modelNotReady));
   if (model != nullptr) *model = std::move(first);

@@ -1,5 +1,7 @@
 #include "SibraKit/SibraAI/SibraAISettingsSection.h"
 
+#include "SibraKit/SibraStyle/SibraPalette.h"
+
 #include <QClipboard>
 #include <QComboBox>
 #include <QFormLayout>
@@ -18,9 +20,11 @@ namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
-void paint(QLabel* label, const QColor& color) {
+namespace colors = pictrove::SibraPalette;
+
+void paint(QLabel* label, const pictrove::AdaptiveColor& color) {
   QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
+  palette.setColor(QPalette::WindowText, color.current());
   label->setPalette(palette);
 }
 
@@ -91,8 +95,7 @@ std::string SibraAISettingsSection::footer(const SibraAI& ai) {
   return text;
 }
 
-SibraAISettingsSection::SibraAISettingsSection(SibraAI& ai, Colors colors, QWidget* parent)
-    : QWidget(parent), ai_(ai), colors_(colors) {
+SibraAISettingsSection::SibraAISettingsSection(SibraAI& ai, QWidget* parent) : QWidget(parent), ai_(ai) {
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   auto* header = new QLabel(tr("AI"));
@@ -111,7 +114,11 @@ SibraAISettingsSection::SibraAISettingsSection(SibraAI& ai, Colors colors, QWidg
   });
 
   statusIcon_ = new QLabel;
+  // The icon keeps its own size beside the first line of the sentence.
+  statusIcon_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  statusIcon_->setAlignment(Qt::AlignTop);
   status_ = new QLabel;
+  status_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   status_->setWordWrap(true);
   status_->setTextFormat(Qt::PlainText);
   allow_ = new QPushButton;
@@ -226,7 +233,7 @@ SibraAISettingsSection::SibraAISettingsSection(SibraAI& ai, Colors colors, QWidg
   footer_ = new QLabel;
   footer_->setWordWrap(true);
   footer_->setTextFormat(Qt::PlainText);
-  paint(footer_, colors_.muted);
+  paint(footer_, colors::muted);
   outer->addWidget(footer_);
 
   connect(&ai_, &SibraAI::engineChanged, this, &SibraAISettingsSection::engineChanged);
@@ -293,11 +300,11 @@ void SibraAISettingsSection::redraw() {
   allow_->setVisible(route.kind == AIRoute::Kind::needsConsent);
   if (route.kind == AIRoute::Kind::unavailable) {
     status_->setText(q(route.reason->message()));
-    paint(status_, colors_.warning);
+    paint(status_, colors::warning);
     statusIcon_->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
   } else if (route.kind != AIRoute::Kind::off) {
     status_->setText(q(readyText(engine, ai_.consented().count(engine) > 0)));
-    paint(status_, colors_.leaf);
+    paint(status_, colors::leaf);
     statusIcon_->setPixmap(style()->standardIcon(QStyle::SP_DialogApplyButton).pixmap(16, 16));
     allow_->setText(tr("Allow sending to %1…").arg(q(engine.recipient().value_or(engine.title()))));
   }
@@ -320,7 +327,7 @@ void SibraAISettingsSection::redraw() {
     test_->setEnabled(!isChecking_);
     if (check_) {
       checkLine_->setText(q(checkText(*check_)));
-      paint(checkLine_, check_->kind == AIKeyCheck::Kind::works ? colors_.leaf : colors_.warning);
+      paint(checkLine_, check_->kind == AIKeyCheck::Kind::works ? colors::leaf : colors::warning);
     }
     keyField_->setPlaceholderText(tr("Paste your %1 API key").arg(name));
     keyField_->setEchoMode(showsKey_ ? QLineEdit::Normal : QLineEdit::Password);
@@ -331,7 +338,7 @@ void SibraAISettingsSection::redraw() {
     save_->setEnabled(!keyDraft_.trimmed().isEmpty());
     if (saveProblem_) {
       problem_->setText(q(storageText(*saveProblem_)));
-      paint(problem_, colors_.warning);
+      paint(problem_, colors::warning);
     }
     keyLink_->setText(QStringLiteral("<a href=\"%1\">%2</a>")
                           .arg(q(std::string(keyPage(*provider))).toHtmlEscaped(),

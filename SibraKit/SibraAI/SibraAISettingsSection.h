@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-#include <QColor>
 #include <QWidget>
 
 #include "SibraKit/SibraAI/AIKeyCheck.h"
@@ -26,14 +25,9 @@ class SibraAISettingsSection final : public QWidget {
   Q_OBJECT
 
  public:
-  // The host's colours for ready, warning and footer texts.
-  struct Colors {
-    QColor leaf{0x57, 0x79, 0x4F};
-    QColor warning{0x79, 0x5D, 0x2D};
-    QColor muted{0x54, 0x67, 0x4F};
-  };
-
-  explicit SibraAISettingsSection(SibraAI& ai, Colors colors, QWidget* parent = nullptr);
+  // Ready, warning and footer texts are drawn in the style library's
+  // leaf, warning and muted colours, light or dark as the window is.
+  explicit SibraAISettingsSection(SibraAI& ai, QWidget* parent = nullptr);
 
   static std::string readyText(const AIEngine& engine, bool allowed);
   static std::string storageText(AIKeyStorage storage);
@@ -76,7 +70,6 @@ class SibraAISettingsSection final : public QWidget {
   void setRowVisible(QWidget* field, bool visible);
 
   SibraAI& ai_;
-  Colors colors_;
   QString keyDraft_, modelDraft_;
   bool showsKey_ = false;
   std::optional<AIKeyCheck> check_;

@@ -1,5 +1,7 @@
 #include "SibraKit/SibraSettingsLink/SettingsLinkButton.h"
 
+#include "SibraKit/SibraStyle/SibraPalette.h"
+
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -30,7 +32,9 @@ SettingsLinkButton::SettingsLinkButton(const QString& title, SettingsDestination
     auto* label = new QLabel(QString::fromStdString(*place));
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setForegroundRole(QPalette::PlaceholderText);
+    QPalette muted = label->palette();
+    muted.setColor(QPalette::WindowText, SibraPalette::muted.current());
+    label->setPalette(muted);
     QFont small = label->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     label->setFont(small);

@@ -4,9 +4,13 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "SibraKit/SibraStyle/SibraPalette.h"
 #include "SibraKit/SibraWhatsNew/InlineMarkdown.h"
 
 namespace pictrove {
@@ -24,6 +28,32 @@ QLabel* notesLabel(const std::string& line) {
   return label;
 }
 
+void paint(QWidget* widget, const AdaptiveColor& color, QPalette::ColorRole role = QPalette::WindowText) {
+  QPalette palette = widget->palette();
+  palette.setColor(role, color.current());
+  widget->setPalette(palette);
+}
+
+// A check on an accent disc, the mark of each item.
+QPixmap checkMark(int side) {
+  QPixmap pixmap(side * 2, side * 2);
+  pixmap.setDevicePixelRatio(2);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(SibraPalette::accent.current());
+  painter.drawEllipse(QRectF(0, 0, side, side));
+  QPainterPath check;
+  check.moveTo(side * 0.28, side * 0.52);
+  check.lineTo(side * 0.44, side * 0.68);
+  check.lineTo(side * 0.74, side * 0.34);
+  painter.setPen(QPen(SibraPalette::accentInk.current(), side * 0.12, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawPath(check);
+  return pixmap;
+}
+
 QFont scaled(QFont font, double factor, bool bold = false) {
   font.setPointSizeF(font.pointSizeF() * factor);
   font.setBold(bold);
@@ -36,6 +66,8 @@ WhatsNewView::WhatsNewView(const QString& appName, const QString& version, const
                            const QIcon& icon, std::function<void()> close, QWidget* parent)
     : QWidget(parent) {
   setMaximumWidth(520);
+  setAutoFillBackground(true);
+  paint(this, SibraPalette::paper, QPalette::Window);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(28, 28, 28, 28);
   column->setSpacing(18);
@@ -53,9 +85,11 @@ WhatsNewView::WhatsNewView(const QString& appName, const QString& version, const
   title->setTextFormat(Qt::PlainText);
   title->setObjectName(QStringLiteral("whatsNewTitle"));
   title->setFont(scaled(title->font(), 1.5, true));
+  paint(title, SibraPalette::ink);
   auto* versionLabel = new QLabel(tr("Version %1").arg(version));
   versionLabel->setTextFormat(Qt::PlainText);
-  versionLabel->setForegroundRole(QPalette::PlaceholderText);
+  versionLabel->setObjectName(QStringLiteral("whatsNewVersion"));
+  paint(versionLabel, SibraPalette::muted);
   titles->addWidget(title);
   titles->addWidget(versionLabel);
   header->addLayout(titles, 1);
@@ -64,8 +98,10 @@ WhatsNewView::WhatsNewView(const QString& appName, const QString& version, const
   if (notes) {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("notesCard"));
-    card->setFrameShape(QFrame::StyledPanel);
-    card->setStyleSheet(QStringLiteral("#notesCard { border-radius: 14px; }"));
+    QColor glass = SibraPalette::canvas.current();
+    glass.setAlphaF(0.3);
+    card->setStyleSheet(QStringLiteral("#notesCard { background: %1; border-radius: 14px; }")
+                            .arg(glass.name(QColor::HexArgb)));
     auto* rows = new QVBoxLayout(card);
     rows->setContentsMargins(16, 16, 16, 16);
     rows->setSpacing(10);
@@ -73,10 +109,11 @@ WhatsNewView::WhatsNewView(const QString& appName, const QString& version, const
       auto* row = new QHBoxLayout;
       row->setSpacing(10);
       auto* check = new QLabel;
-      check->setPixmap(QIcon::fromTheme(QStringLiteral("emblem-ok")).pixmap(16, 16));
+      check->setPixmap(checkMark(16));
       row->addWidget(check, 0, Qt::AlignTop);
       QLabel* text = notesLabel(item);
       text->setObjectName(QStringLiteral("notesItem"));
+      paint(text, SibraPalette::body);
       row->addWidget(text, 1);
       rows->addLayout(row);
     }
@@ -84,13 +121,13 @@ WhatsNewView::WhatsNewView(const QString& appName, const QString& version, const
     for (const std::string& paragraph : notes->paragraphs) {
       QLabel* text = notesLabel(paragraph);
       text->setObjectName(QStringLiteral("notesParagraph"));
-      text->setForegroundRole(QPalette::PlaceholderText);
+      paint(text, SibraPalette::muted);
       column->addWidget(text);
     }
   } else {
     auto* missing = new QLabel(tr("The notes for this version aren't in this build."));
     missing->setObjectName(QStringLiteral("notesMissing"));
-    missing->setForegroundRole(QPalette::PlaceholderText);
+    paint(missing, SibraPalette::muted);
     column->addWidget(missing);
   }
 
@@ -100,6 +137,8 @@ WhatsNewView::WhatsNewView(const QString& appName, const QString& version, const
   done->setObjectName(QStringLiteral("whatsNewDone"));
   done->setDefault(true);
   done->setAutoDefault(true);
+  paint(done, SibraPalette::action, QPalette::Button);
+  paint(done, SibraPalette::actionInk, QPalette::ButtonText);
   connect(done, &QPushButton::clicked, this, [close = std::move(close)] {
     if (close) close();
   });

@@ -52,23 +52,31 @@ TEST(Translation, EnglishBecomesSpanishWithTheInstalledMode) {
 TEST(Translation, TheWindowTranslatesSkipsOrNamesTheMissingPair) {
   const std::string english =
       "The weather was lovely this morning, so we walked to the market and bought fresh bread and cheese.";
+  // Debian has no French to English mode: the window goes through Spanish.
+  const std::string french = "Le temps \u00e9tait magnifique ce matin, alors nous avons march\u00e9 jusqu'au march\u00e9 "
+                             "et achet\u00e9 du pain frais et du fromage.";
   struct Case {
+    std::string text;
     std::string target;
     bool already;
     std::optional<std::string> translated;  // its start
     std::optional<std::string> problemEnd;
   } cases[] = {
-      {"en-GB", true, std::nullopt, std::nullopt},
-      {"es", false, "El tiempo", std::nullopt},
-      {"ja", false, std::nullopt, "isn't supported yet."},
+      {english, "en-GB", true, std::nullopt, std::nullopt},
+      {english, "es", false, "El tiempo", std::nullopt},
+      {english, "ja", false, std::nullopt, "isn't supported yet."},
+      {french, "en", false, "The time was glorious this morning", std::nullopt},
   };
   for (const Case& c : cases) {
     std::string copied;
-    TranslationWindow window(english, c.target, "Shot.png", Translator{}, [&](const std::string& t) { copied = t; });
+    TranslationWindow window(c.text, c.target, "Shot.png", Translator{}, [&](const std::string& t) { copied = t; });
     bool settled = false;
     QObject::connect(&window, &TranslationWindow::settled, [&] { settled = true; });
     ASSERT_TRUE(waitFor([&] { return settled; })) << c.target;
-    EXPECT_EQ(window.detected(), std::optional<std::string>("en"));
+    EXPECT_EQ(window.detected(), std::optional<std::string>(c.text == french ? "fr" : "en"));
+    // Whatever the outcome, the area no longer says it is translating.
+    EXPECT_NE(window.areaText(), "Translating\u2026") << c.target;
+    if (c.translated) EXPECT_EQ(window.areaText().toStdString(), window.translated().value_or(""));
     EXPECT_EQ(window.alreadyInTarget(), c.already) << c.target;
     EXPECT_EQ(window.translated().has_value(), c.translated.has_value()) << c.target;
     if (c.translated && window.translated()) EXPECT_EQ(window.translated()->rfind(*c.translated, 0), 0u) << *window.translated();
@@ -80,7 +88,7 @@ TEST(Translation, TheWindowTranslatesSkipsOrNamesTheMissingPair) {
     }
     EXPECT_EQ(window.copyButton()->isEnabled(), c.already || c.translated.has_value());
     window.copyButton()->click();
-    EXPECT_EQ(copied, c.already ? english : window.translated().value_or("")) << c.target;
+    EXPECT_EQ(copied, c.already ? c.text : window.translated().value_or("")) << c.target;
   }
 }
 

@@ -60,5 +60,23 @@ TEST(AgentToast, LongTextIsCutAfterTheThirdLine) {
   AgentToast::current()->close();
 }
 
+// Words just past one line's room make two even lines, never a lone word on
+// the second.
+TEST(AgentToast, AWrappedNoticeHasEvenLines) {
+  QFont font = QApplication::font();
+  font.setWeight(QFont::Medium);
+  QFontMetrics metrics(font);
+  // Grows a word at a time until it needs a second line in the widest toast.
+  QString text = QStringLiteral("Copied");
+  for (int i = 0; metrics.horizontalAdvance(text) <= 420 - 16 - 6; ++i) text += QStringLiteral(" word%1").arg(i);
+  AgentToast::show(text, QStringLiteral("doc.on.clipboard"), 5);
+  QStringList lines = shownText().split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 2) << shownText().toStdString();
+  EXPECT_GT(lines[1].count(QLatin1Char(' ')), 1) << "a lone word on the second line: " << lines[1].toStdString();
+  EXPECT_LT(std::abs(metrics.horizontalAdvance(lines[0]) - metrics.horizontalAdvance(lines[1])),
+            metrics.horizontalAdvance(lines[0]) / 2);
+  AgentToast::current()->close();
+}
+
 }  // namespace
 }  // namespace pictrove

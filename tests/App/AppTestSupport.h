@@ -36,6 +36,7 @@
 #include "Platform/Fake/FakeLoginItem.h"
 #include "Platform/Fake/FakeScreenBackend.h"
 #include "Platform/Fake/FakeSoundPlayer.h"
+#include "Platform/Fake/FakeFileOpener.h"
 #include "Platform/Fake/FakeTrash.h"
 #include "tests/Support/TemporaryFolder.h"
 
@@ -201,6 +202,7 @@ class ModelFixture {
           &accessibilityStatus,
           makeReproInput};
       services.desktop = desktop;
+      services.opener = &opener;
       model_ = std::make_unique<AppModel>(std::move(services));
     }
     if (!model_->makeAIBackends) model_->makeAIBackends = [] { return offlineAIBackends(); };
@@ -267,6 +269,7 @@ class ModelFixture {
   FakeKeyboard keyboard;
   // The desktop session's other facilities; null gives none.
   DesktopBackend* desktop = nullptr;
+  FakeFileOpener opener;
   std::vector<std::filesystem::path>& trashed = trashCan.trashed;
   std::filesystem::path trashFolder() const { return trashCan.folder; }
   // Sync keeps its password in `secrets` and reaches no server unless a test

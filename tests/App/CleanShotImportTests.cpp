@@ -4,11 +4,15 @@
 
 #include <fstream>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
 
 #include "App/Import/CleanShotImportSection.h"
 #include "App/Import/CleanShotImporter.h"
+#include "App/Import/CleanShotImportWindow.h"
+#include "App/Permission/PermissionController.h"
+#include "App/Permission/PermissionWindow.h"
 #include "App/Settings/GeneralSettingsView.h"
 #include "tests/App/AppTestSupport.h"
 #include "tests/Support/ProgramRun.h"
@@ -145,6 +149,41 @@ TEST_F(CleanShotImportTest, PreferencesBroughtAlongAreFoundTheNewestEditionWinni
   section().start();
   ASSERT_NE(section().window(), nullptr);
   EXPECT_EQ(section().window()->subtitle(), "Here is exactly what will change. Uncheck anything you want to keep.");
+}
+
+// The first-run guide offers the import while the other tool's settings are
+// here; the guide opened later from the menu never does.
+TEST_F(CleanShotImportTest, TheFirstRunGuideOffersTheImportWhileTheOtherToolsSettingsAreHere) {
+  auto reviews = [] {
+    int open = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (qobject_cast<CleanShotImportWindow*>(w) && w->isVisible()) ++open;
+    return open;
+  };
+  PermissionController& permission = f.model().permission();
+  permission.showGuide(true);
+  ASSERT_NE(permission.window(), nullptr);
+  QWidget* offer = permission.window()->importOffer();
+  EXPECT_TRUE(offer->isHidden()) << "nothing to import";
+
+  fs::path folder = CleanShotImporter::preferencesFolder(f.paths.home);
+  binaryPlist(folder, std::string(CleanShotImport::bundleIDs[0]) + ".plist", preferencesXml);
+  permission.showGuide(false);
+  EXPECT_TRUE(offer->isHidden()) << "only the first-run guide offers it";
+  permission.showGuide(true);
+  EXPECT_FALSE(offer->isHidden());
+  auto* import = offer->findChild<QPushButton*>("importOfferButton");
+  ASSERT_NE(import, nullptr);
+  EXPECT_EQ(import->text(), "Import\u2026");
+  int before = reviews();
+  import->click();
+  EXPECT_EQ(reviews(), before + 1);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* review = qobject_cast<CleanShotImportWindow*>(w); review && review->isVisible()) {
+      EXPECT_EQ(review->subtitle(), "Here is exactly what will change. Uncheck anything you want to keep.");
+      review->close();
+    }
+  permission.window()->close();
 }
 
 TEST_F(CleanShotImportTest, TheReviewSaysWhenThereIsNothingToBringOver) {

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
 #include <QMessageBox>
 #include <QPushButton>
@@ -25,6 +26,7 @@
 #include "App/History/HistoryTileDelegate.h"
 #include "App/History/HistoryWindow.h"
 #include "App/History/OtherComputerCaptures.h"
+#include "App/Pin/Pins.h"
 #include "Core/Base/ByteCountText.h"
 #include "Core/History/HistoryRetention.h"
 #include "Core/History/HistoryStore.h"
@@ -276,6 +278,90 @@ TEST_F(HistoryWindowTest, ReturnOpensTheFirstListedAndTheMenuOffersWhatTheKindAl
   EXPECT_EQ(f.clipboard.copies, 0);
 }
 
+QStringList menuTitles(const QMenu& menu) {
+  QStringList out;
+  for (QAction* action : menu.actions()) out << (action->isSeparator() ? QStringLiteral("-") : action->text());
+  return out;
+}
+
+TEST_F(HistoryWindowTest, PicksForAPairAndTheTileMenuFollowTheKindAndTheSetting) {
+  HistoryWindow& w = window();
+  const std::vector<HistoryEntry> entries = f.model().history().entries;
+  const HistoryEntry &demo = entries[0], &login = entries[1], &kept = entries[2], &invoice = entries[3];
+  auto* hint = w.findChild<QLabel*>("pairHint");
+  auto* pair = w.findChild<QPushButton*>("pairButton");
+  auto* clear = w.findChild<QPushButton*>("clearPicks");
+  auto* controls = w.findChild<QWidget*>("pairControls");
+
+  // Pairs off: no picking and no pair controls, and the menu has no pick item.
+  EXPECT_FALSE(w.canPick(login));
+  QMenu menu;
+  w.fillMenu(menu, login);
+  EXPECT_EQ(menuTitles(menu), (QStringList{"Open", "Edit", "Copy", "Show in Folder", "Pin", "Send to Agent", "-",
+                                           "Delete\u2026"}));
+  QMenu* agents = menu.actions()[5]->menu();
+  ASSERT_NE(agents, nullptr);
+  QStringList destinations{"Default Destination", "-"};
+  for (const AgentDestination& d : f.model().preferences().agent.destinations) destinations << QString::fromStdString(d.name);
+  EXPECT_EQ(menuTitles(*agents), destinations);
+  f.change([](CapturePreferences& p) { p.agent.destinations.clear(); });
+  menu.clear();
+  w.fillMenu(menu, login);
+  EXPECT_EQ(menuTitles(*menu.actions()[5]->menu()), (QStringList{"Default Destination", "-"}));
+  // A recording: no editing, pinning, picking or sending; Repro Steps only
+  // with its steps beside it.
+  menu.clear();
+  w.fillMenu(menu, demo);
+  EXPECT_EQ(menuTitles(menu), (QStringList{"Open", "Copy", "Show in Folder", "-", "Delete\u2026"}));
+  std::ofstream(f.saveFolder() / "Demo.repro.json") << "{}";
+  menu.clear();
+  w.fillMenu(menu, demo);
+  EXPECT_EQ(menuTitles(menu), (QStringList{"Open", "Copy", "Show in Folder", "Repro Steps\u2026", "-", "Delete\u2026"}));
+
+  f.change([](CapturePreferences& p) {
+    p.beforeAfterPairs = true;
+    p.agent.destinations = {AgentDestination::make(Uuid::random(), AgentDestinationKind::clipboard, "Board")};
+  });
+  EXPECT_TRUE(w.canPick(login));
+  EXPECT_FALSE(w.canPick(demo)) << "recordings are never picked";
+  EXPECT_TRUE(controls->isHidden()) << "no picks, nothing to show";
+  w.togglePick(login);
+  EXPECT_FALSE(controls->isHidden());
+  EXPECT_FALSE(hint->isHidden());
+  EXPECT_EQ(hint->text(), "Ctrl-click another screenshot to pair.");
+  EXPECT_TRUE(pair->isHidden());
+  EXPECT_FALSE(clear->isHidden());
+  menu.clear();
+  w.fillMenu(menu, login);
+  EXPECT_TRUE(menuTitles(menu).contains("Unpick for Pair"));
+  EXPECT_EQ(menuTitles(*menu.actions()[6]->menu()), (QStringList{"Default Destination", "-", "Board"}));
+  // A third pick drops the oldest; picking a picked one unpicks it.
+  w.togglePick(kept);
+  w.togglePick(invoice);
+  EXPECT_EQ(w.pairPicks(), (std::vector<Uuid>{kept.id, invoice.id}));
+  EXPECT_TRUE(hint->isHidden());
+  EXPECT_FALSE(pair->isHidden());
+  w.togglePick(kept);
+  EXPECT_EQ(w.pairPicks(), std::vector<Uuid>{invoice.id});
+  // A pick that left the history is skipped by the controls.
+  w.togglePick(login);
+  CaptureHistory fewer = f.model().history();
+  fewer.remove(login.id);
+  f.model().setHistory(fewer);
+  EXPECT_FALSE(hint->isHidden());
+  EXPECT_TRUE(pair->isHidden());
+  clear->click();
+  EXPECT_TRUE(w.pairPicks().empty());
+  EXPECT_TRUE(controls->isHidden());
+
+  // Pin pins the screenshot's file.
+  menu.clear();
+  w.fillMenu(menu, invoice);
+  for (QAction* action : menu.actions())
+    if (action->text() == "Pin") action->trigger();
+  EXPECT_EQ(f.model().pins().panels().size(), 1u);
+}
+
 TEST_F(HistoryWindowTest, DeletingAsksFirstInWordsThatSayWhereTheFileStays) {
   HistoryWindow& w = window();
   const std::vector<HistoryEntry> entries = f.model().history().entries;
@@ -392,6 +478,34 @@ TEST_F(HistoryWindowTest, OtherComputersShowOnlyWhileSyncSaysSoAndFollowItsChang
   Q_EMIT list->itemActivated(list->item(0));
   EXPECT_EQ(others.opened, std::vector<std::string>{"Whiteboard"});
   f.model().otherComputers = nullptr;
+}
+
+// Open and Show in Folder hand the file to the desktop; when nothing takes
+// it, an alert names the file.
+TEST(HistoryFiles, OpenAndShowInFolderNameTheFileWhenNothingTakesIt) {
+  ModelFixture f;
+  const fs::path file = f.folder.path() / "Screen Recording 1.mp4";
+  std::ofstream(file) << "movie";
+  HistoryEntry entry;
+  entry.id = Uuid::random();
+  entry.kind = CaptureKind::recording;
+  entry.path = file.string();
+  f.model().setHistory(CaptureHistory{{entry}});
+
+  f.model().openInDefaultApp(entry);
+  f.model().reveal(entry);
+  EXPECT_EQ(f.opener.opened, std::vector<fs::path>{file});
+  ASSERT_EQ(f.opener.revealed.size(), 1u);
+  EXPECT_EQ(f.opener.revealed.front(), std::vector<fs::path>{file});
+  EXPECT_TRUE(f.alerts.shown.empty());
+
+  f.opener.handles = false;
+  f.model().openInDefaultApp(entry);
+  f.model().reveal(entry);
+  ASSERT_EQ(f.alerts.shown.size(), 2u);
+  for (const auto& [message, detail] : f.alerts.shown)
+    EXPECT_NE(message.find("\u201CScreen Recording 1.mp4\u201D"), std::string::npos) << message;
+  EXPECT_NE(f.alerts.shown[1].second.find(f.folder.path().string()), std::string::npos) << f.alerts.shown[1].second;
 }
 
 TEST(HistoryThumbnails, DecodesSmallAndUpright) {

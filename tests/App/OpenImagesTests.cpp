@@ -205,7 +205,8 @@ TEST_F(OpenImagesFixture, CompressWritesSmallerCopiesBesideTheImageOnly) {
   EXPECT_FALSE(fs::exists(images / "flat compressed.jpg"));
   EXPECT_TRUE(fs::exists(images / "photo compressed 3.jpg"));
 
-  EXPECT_EQ(runService(ImageService::compress, {path("notes.txt")}), "Choose PNG, JPEG, HEIC, TIFF, GIF or WebP images.");
+  EXPECT_EQ(runService(ImageService::compress, {path("notes.txt")}),
+            "Choose PNG, JPEG, HEIC, TIFF, GIF or WebP images, or videos.");
 }
 
 TEST_F(OpenImagesFixture, CopiesGoToTheSaveFolderWhenTheImagesFolderIsReadOnly) {

@@ -18,6 +18,7 @@
 #include "App/Palette/CommandPaletteView.h"
 #include "App/Palette/PalettePanel.h"
 #include "App/Palette/PaletteState.h"
+#include "App/Settings/WindowCoordinator.h"
 #include "App/QuickAccess/QuickAccessCardView.h"
 #include "App/QuickAccess/QuickAccessController.h"
 #include "App/QuickAccess/QuickAccessPanel.h"
@@ -481,6 +482,50 @@ TEST_F(PaletteTest, OpeningBuildsTheRowsOnceAndRefusesWhileSwitchedOff) {
   palette().showFromMenuBar();
   EXPECT_EQ(beeps, 3);
   EXPECT_FALSE(palette().isOpen());
+}
+
+// Return on a row that can't run opens the tab whose switch turns it on, as
+// its sentence says; a row no setting can help still beeps.
+TEST_F(PaletteTest, ReturnOnARowASettingTurnsOnOpensThatSetting) {
+  struct Case {
+    const char* query;
+    std::string id;
+    std::optional<SettingsTab> tab;
+  };
+  const Case cases[] = {
+      {"capture text", "captureText", SettingsTab::capture},
+      {"explain this error", "explainError", SettingsTab::ai},
+      {"clear recent", "clearRecentCaptures", std::nullopt},  // no captures yet: no setting helps
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    if (QWidget* open = f.model().windows().settingsWindow()) open->close();
+    palette().showFromMenuBar();
+    PaletteState* state = palette().state();
+    state->setQuery(c.query);
+    // Rows that can't run rank after those that can: the row is chosen where it is.
+    const std::vector<PaletteItem> rows = state->ranked();
+    auto found = std::find_if(rows.begin(), rows.end(), [&](const PaletteItem& r) { return r.id() == c.id; });
+    ASSERT_NE(found, rows.end());
+    const PaletteItem row = *found;
+    state->setSelection(int(found - rows.begin()));
+    ASSERT_FALSE(row.availability.isEnabled());
+    int beepsBefore = beeps;
+    state->runSelected();
+    f.settle();
+    QWidget* settings = f.model().windows().settingsWindow();
+    if (c.tab) {
+      EXPECT_FALSE(palette().isOpen());
+      ASSERT_NE(settings, nullptr);
+      EXPECT_TRUE(settings->isVisible());
+      EXPECT_EQ(f.model().windows().settingsTab(), *c.tab);
+      EXPECT_EQ(beeps, beepsBefore);
+    } else {
+      EXPECT_EQ(beeps, beepsBefore + 1);
+      EXPECT_TRUE(settings == nullptr || !settings->isVisible());
+      palette().close();
+    }
+  }
 }
 
 TEST_F(PaletteTest, ChoosingARowClosesFirstThenRunsAndItsRecentsSurviveARestart) {

@@ -22,6 +22,12 @@ TEST(Permission, AGrabThatWorksIsTheGrantAndTheWelcomeEndsWithDone) {
   EXPECT_TRUE(CapturePreferences::load(f.defaults).hasCompletedOnboarding);
   permission.showLaunchGuideIfNeeded();
   EXPECT_FALSE(permission.window()->isVisible());
+
+  // Show Permission Help, later on: the help about the permission, not the welcome.
+  permission.showGuide(false);
+  EXPECT_TRUE(permission.window()->isVisible());
+  EXPECT_EQ(permission.window()->titleText(), "Pictrove can see your screen");
+  EXPECT_EQ(permission.window()->buttonTitles(), QStringList{"Done"});
 }
 
 TEST(Permission, AFailingGrabShowsTheGuideUntilAGrabWorks) {

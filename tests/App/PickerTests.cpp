@@ -76,6 +76,24 @@ TEST(AreaPicker, TheGlassShowsSizeHintAndLoupe) {
   EXPECT_FALSE(view.hintPill().isVisible());
 }
 
+// Before the pointer moves, each picker already says what it picks for and
+// how to cancel; each says something of its own.
+TEST(AreaPicker, EachPurposeSaysWhatItWillDoFromTheStart) {
+  QStringList hints;
+  for (AreaPurpose purpose : {AreaPurpose::screenshot, AreaPurpose::recording, AreaPurpose::scrolling,
+                              AreaPurpose::captureText, AreaPurpose::explainError, AreaPurpose::sendToAgent}) {
+    AreaOverlayView view(display, patternImage(800, 600), purpose);
+    view.resize(400, 300);
+    view.show();
+    EXPECT_TRUE(view.hintPill().isVisible());
+    EXPECT_EQ(view.hintPill().text(), AreaOverlayView::hint(purpose));
+    EXPECT_TRUE(view.hintPill().text().endsWith("Esc cancels.")) << view.hintPill().text().toStdString();
+    hints << view.hintPill().text();
+  }
+  hints.removeDuplicates();
+  EXPECT_EQ(hints.size(), 6);
+}
+
 TEST(AreaPicker, EscapeOrARightClickCancelsOnceAndClosesEveryOverlay) {
   for (bool escape : {true, false}) {
     SCOPED_TRACE(escape ? "escape" : "right click");

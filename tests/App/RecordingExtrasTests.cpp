@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 
 #include "App/Palette/ActionsInThisBuild.h"
 #include "App/Recording/CameraBubble.h"
+#include "App/Recording/FocusSwitch.h"
 #include "App/Recording/InputOverlay.h"
 #include "Core/Recording/KeystrokeLabelPlacement.h"
 #include "App/Recording/RecordingStage.h"
@@ -24,6 +26,7 @@
 #include "App/Shell/MakerPalette.h"
 #include "Core/Hotkeys/HotkeyKey.h"
 #include "Platform/AccessibilitySwitch.h"
+#include "Platform/Fake/FakeDoNotDisturb.h"
 #include "Platform/Fake/FakeInputSource.h"
 #include "tests/App/AppTestSupport.h"
 
@@ -312,6 +315,70 @@ TEST(RecordingStageExtras, ActionsSwitchTheSettingsWithAToast) {
   EXPECT_EQ(AgentToast::currentMessage(), "Keystrokes show in recordings");
   // Read again after a restart.
   EXPECT_TRUE(f.restart().preferences().recording.showKeystrokes);
+}
+
+// The names as they came use the desktop's own switch where it has one and
+// put back what it was; a name that finds nothing is said as recording
+// starts; where nothing can switch it the setting can't be turned on.
+TEST(RecordingStageExtras, DoNotDisturbUsesTheDesktopsSwitchOrSaysWhyNot) {
+  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ModelFixture f;
+  const std::filesystem::path bin = f.folder.path() / "bin";
+  std::filesystem::create_directories(bin);
+  ::setenv("PATH", bin.string().c_str(), 1);
+  FakeDoNotDisturb* desktop = nullptr;
+  f.model().makeDoNotDisturb = [&desktop] {
+    auto made = std::make_unique<FakeDoNotDisturb>();
+    desktop = made.get();
+    return made;
+  };
+  std::vector<QString> warnings;
+  FocusSwitch& focus = f.model().focusSwitch();
+  focus.warn = [&](const QString& sentence) { warnings.push_back(sentence); };
+  int done = 0;
+  auto count = [&done] { ++done; };
+  const RecordingPreferences defaults;
+  EXPECT_EQ(focus.way(defaults.focusOnShortcut, true), FocusSwitch::Way::desktop);
+  focus.run(defaults.focusOnShortcut, true, count);
+  EXPECT_TRUE(desktop->on);
+  focus.run(defaults.focusOffShortcut, false, count);
+  EXPECT_FALSE(desktop->on);
+  EXPECT_EQ(desktop->restored, 1);
+  // Nothing turned on, nothing put back.
+  focus.run(defaults.focusOffShortcut, false, count);
+  EXPECT_EQ(desktop->restored, 1);
+  EXPECT_EQ(done, 3);
+  EXPECT_TRUE(warnings.empty());
+
+  // A name of one's own that PATH lacks: said, and nothing turned.
+  focus.run("my-dnd-on", true, count);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings.front(), "Do Not Disturb stays as it is: no program \u201cmy-dnd-on\u201d on your PATH.");
+  EXPECT_EQ(desktop->turnedOn, 1);
+  EXPECT_EQ(done, 4);
+
+  // A desktop without a switch: the setting says so and can't be turned on
+  // until a program is named that PATH has.
+  desktop->name.reset();
+  f.model().windows().showSettings(SettingsTab::recording);
+  QWidget* page = static_cast<SettingsView*>(f.model().windows().settingsWindow())->page(SettingsTab::recording);
+  auto* toggle = page->findChild<QCheckBox*>("doNotDisturb");
+  auto* none = page->findChild<QLabel*>("noDoNotDisturb");
+  auto* onField = page->findChild<QLineEdit*>("focusOnShortcut");
+  ASSERT_TRUE(toggle && none && onField);
+  EXPECT_FALSE(toggle->isEnabled());
+  EXPECT_FALSE(none->isHidden());
+  EXPECT_FALSE(onField->isHidden()) << "the names stay in reach";
+  focus.run(defaults.focusOnShortcut, true, count);
+  EXPECT_EQ(warnings.back(), "Do Not Disturb stays as it is: this desktop has no switch Pictrove can turn. Name a "
+                             "program that turns it on in Settings, Recording.");
+  { std::ofstream(bin / "quiet-on") << "#!/bin/sh\n"; }
+  std::filesystem::permissions(bin / "quiet-on", std::filesystem::perms::owner_all);
+  onField->clear();
+  QTest::keyClicks(onField, "quiet-on");
+  EXPECT_TRUE(toggle->isEnabled());
+  EXPECT_TRUE(none->isHidden());
+  ::setenv("PATH", oldPath.c_str(), 1);
 }
 
 TEST(RecordingStageExtras, FocusProgramsAreNamedAndCheckedOnPath) {

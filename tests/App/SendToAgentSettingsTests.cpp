@@ -50,7 +50,9 @@ class SendToAgentPane : public ::testing::Test {
         ADD_FAILURE() << "no row for " << d.name;
         continue;
       }
-      out.push_back({row->findChild<QLabel*>("name")->text(), row->findChild<QLabel*>("kind")->text(),
+      // A row whose name is its kind's title shows no second line.
+      auto* kind = row->findChild<QLabel*>("kind");
+      out.push_back({row->findChild<QLabel*>("name")->text(), kind ? kind->text() : QString(),
                      row->findChild<QLabel*>("default") != nullptr, row->isChecked()});
     }
     return out;
@@ -108,7 +110,7 @@ TEST_F(SendToAgentPane, SelectionDecidesWhichButtonsWorkAndWhereTheDefaultMarker
   EXPECT_EQ(enabled(), (std::vector<bool>{false, false, false, false, false})) << "nothing selected";
   EXPECT_TRUE(named("addDestination")->isEnabled());
   EXPECT_TRUE(named("restoreDestinations")->isEnabled());
-  EXPECT_EQ(rows().front(), (Row{"Clipboard prompt", "Clipboard prompt", true, false}));
+  EXPECT_EQ(rows().front(), (Row{"Clipboard prompt", "", true, false}));
 
   // Clicking a row selects it and opens its editor; clicking it again clears both.
   click(presets[0]);

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 
 #include "App/Agents/AgentController.h"
 #include "App/Agents/AgentSettingsView.h"
+#include "App/Settings/DesktopKeysSection.h"
 #include "App/Settings/GeneralSettingsView.h"
 #include "App/Settings/HistorySettingsSection.h"
 #include "App/Settings/SettingsView.h"
@@ -24,6 +26,7 @@
 #include "App/Shell/Symbols.h"
 #include "Core/Agents/AgentLogStore.h"
 #include "Platform/Fake/FakeAccessibilityProbe.h"
+#include "Platform/Fake/FakeDesktopScreenshotKeys.h"
 #include "Platform/Fake/FakeLoginItem.h"
 #include "tests/App/AppTestSupport.h"
 
@@ -55,7 +58,10 @@ TEST_F(SettingsFixture, OneWindowOnTheNamedTabKeptWhenClosed) {
   SettingsView& first = window(SettingsTab::capture);
   EXPECT_EQ(first.windowTitle(), "Pictrove Settings");
   EXPECT_EQ(first.size(), QSize(700, 520));
-  EXPECT_EQ(first.minimumSize(), first.maximumSize());
+  // The person may make it larger, or smaller down to a usable size.
+  EXPECT_LT(first.minimumSize().width(), 700);
+  EXPECT_GT(first.maximumSize().width(), 700);
+  EXPECT_GT(first.maximumSize().height(), 520);
   EXPECT_EQ(first.tabs().currentWidget(), first.page(SettingsTab::capture));
   QStringList labels;
   for (QToolButton* button : first.tabBar().buttons()) labels << button->text();
@@ -81,6 +87,35 @@ TEST_F(SettingsFixture, OneWindowOnTheNamedTabKeptWhenClosed) {
   EXPECT_EQ(&window(SettingsTab::recording), &first);
   EXPECT_EQ(first.pos(), moved);
   EXPECT_EQ(first.tabs().currentWidget(), first.page(SettingsTab::recording));
+}
+
+// At the usual font sizes the nine tabs share one row in the window as it first
+// opens: 700 wide at 9 and 10 points, as wide as the row needs at 11.
+TEST(SettingsTabRow, OneRowAtTheUsualFontSizes) {
+  const QFont original = QApplication::font();
+  for (double points : {9.0, 10.0, 11.0}) {
+    SCOPED_TRACE(points);
+    QFont font = original;
+    font.setPointSizeF(points);
+    QApplication::setFont(font);
+    ModelFixture fixture;
+    fixture.model().windows().showSettings(SettingsTab::general);
+    auto& shown = *static_cast<SettingsView*>(fixture.model().windows().settingsWindow());
+    QApplication::processEvents();
+    if (points <= 10) EXPECT_EQ(shown.size(), QSize(700, 520));
+    else EXPECT_EQ(shown.size().height(), 520);
+    QList<QToolButton*> buttons = shown.tabBar().buttons();
+    ASSERT_EQ(buttons.size(), 9);
+    for (QToolButton* button : buttons) {
+      EXPECT_EQ(button->y(), buttons.front()->y()) << button->text().toStdString() << " is on another row";
+      EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()) + 4)
+          << button->text().toStdString();
+      EXPECT_LE(button->mapTo(&shown, QPoint(button->width(), 0)).x(), shown.size().width())
+          << button->text().toStdString();
+    }
+    shown.close();
+  }
+  QApplication::setFont(original);
 }
 
 // What keeps a tab button from reading whole: hidden, outside the bar or the
@@ -310,6 +345,49 @@ TEST_F(SettingsFixture, AStoredValueOutsideAPickersChoicesStaysWithNoRowMarked) 
   EXPECT_EQ(f.model().preferences().windowPadding, 32);
 }
 
+TEST_F(SettingsFixture, TheCameraPickerListsTheCamerasFoundWhenShownAndStoresTheChosenId) {
+  std::vector<std::pair<std::string, std::string>> cameras{{"/dev/video4", "Desk Camera HD"},
+                                                           {"/dev/video0", "Integrated Camera"}};
+  int listed = 0;
+  f.model().listCameras = [&] {
+    ++listed;
+    return cameras;
+  };
+  f.change([](CapturePreferences& p) { p.recording.camera.enabled = true; });
+  QWidget* recording = window(SettingsTab::recording).page(SettingsTab::recording);
+  auto* picker = recording->findChild<QComboBox*>("cameraDevice");
+  auto* none = recording->findChild<QLabel*>("noCamera");
+  ASSERT_TRUE(picker && none);
+  QStringList rows;
+  for (int i = 0; i < picker->count(); ++i) rows << picker->itemText(i);
+  EXPECT_EQ(rows, (QStringList{"Default camera", "Desk Camera HD", "Integrated Camera"}));
+  EXPECT_EQ(picker->currentIndex(), 0) << "the stored empty id is the default camera";
+  EXPECT_TRUE(none->isHidden());
+
+  picker->setCurrentIndex(1);
+  Q_EMIT picker->activated(1);
+  EXPECT_EQ(f.model().preferences().recording.camera.deviceID, "/dev/video4");
+  auto saved = f.defaults.value("preferences.v1");
+  ASSERT_TRUE(saved);
+  EXPECT_EQ((*saved)["recording"]["camera"]["deviceID"], "/dev/video4");
+
+  // Unplugged: the next showing lists none, marks no row, keeps the stored
+  // id and says no camera was found.
+  cameras.clear();
+  int before = listed;
+  f.model().windows().settingsWindow()->close();
+  window(SettingsTab::recording);
+  EXPECT_GT(listed, before) << "read again when shown";
+  EXPECT_EQ(picker->count(), 1);
+  EXPECT_EQ(picker->currentIndex(), -1);
+  EXPECT_EQ(f.model().preferences().recording.camera.deviceID, "/dev/video4");
+  EXPECT_FALSE(none->isHidden());
+  // With the camera off, neither the picker nor the line shows.
+  f.change([](CapturePreferences& p) { p.recording.camera.enabled = false; });
+  EXPECT_TRUE(picker->isHidden());
+  EXPECT_TRUE(none->isHidden());
+}
+
 class ShortcutFixture : public SettingsFixture {
  protected:
   ShortcutFixture() {
@@ -357,6 +435,88 @@ TEST_F(ShortcutFixture, RecordingTurnsTheShortcutsOffAndStoresTheNewOne) {
   EXPECT_TRUE(registered(chosen));
   EXPECT_TRUE(registered(area));
   EXPECT_EQ(button->text(), "Ctrl+Alt+5");
+}
+
+// The desktop's screenshot bindings that hold one of Pictrove's keys are
+// named, handed over (only those keys go) and given back as they were.
+TEST_F(SettingsFixture, TheDesktopsScreenshotKeysThatClashAreNamedHandedOverAndGivenBack) {
+  auto desktop = std::make_shared<FakeDesktopScreenshotKeys::State>();
+  const DesktopKeyBinding area{"GNOME", "org.gnome.shell.keybindings screenshot", "Take a screenshot",
+                               {"<Shift>Print", "<Control><Shift>4"}};
+  const DesktopKeyBinding ofWindow{"GNOME", "org.gnome.shell.keybindings screenshot-window",
+                                   "Take a screenshot of a window", {"<Alt>Print"}};
+  desktop->bindings = {area, ofWindow};
+  f.model().makeDesktopScreenshotKeys = [desktop] { return std::make_unique<FakeDesktopScreenshotKeys>(desktop); };
+  QWidget* tab = window(SettingsTab::shortcuts).page(SettingsTab::shortcuts);
+  auto* section = tab->findChild<DesktopKeysSection*>();
+  auto* status = tab->findChild<QLabel*>("desktopKeysStatus");
+  auto* handOver = tab->findChild<QPushButton*>("handOverDesktopKeys");
+  auto* giveBack = tab->findChild<QPushButton*>("giveBackDesktopKeys");
+  ASSERT_TRUE(section && status && handOver && giveBack);
+  auto settle = [&] {
+    bool done = false;
+    QObject::connect(section, &DesktopKeysSection::settled, section, [&done] { done = true; }, Qt::SingleShotConnection);
+    return QTest::qWaitFor([&] { return done; }, 5000);
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !section->busy() && status->text().contains("holds"); }, 5000))
+      << status->text().toStdString();
+  EXPECT_EQ(status->text(), "GNOME's \u201cTake a screenshot\u201d holds Ctrl+Shift+4, which Capture Area uses.");
+  EXPECT_TRUE(handOver->isEnabled());
+  EXPECT_TRUE(giveBack->isHidden());
+
+  handOver->click();
+  ASSERT_TRUE(settle());
+  {
+    std::lock_guard guard(desktop->lock);
+    EXPECT_EQ(desktop->bindings[0].keys, std::vector<std::string>{"<Shift>Print"}) << "only Pictrove's key goes";
+    EXPECT_EQ(desktop->bindings[1], ofWindow);
+  }
+  EXPECT_EQ(status->text(), "None of GNOME's screenshot keys is one Pictrove's shortcuts use.");
+  EXPECT_FALSE(handOver->isEnabled());
+  EXPECT_FALSE(giveBack->isHidden());
+  // What it held is kept across a restart.
+  EXPECT_EQ(DesktopKeys::handedOver(f.defaults.value(std::string(DesktopKeys::handedOverKey))),
+            std::vector<DesktopKeyBinding>{area});
+
+  // Changing Pictrove's shortcut to a key the desktop holds names that one.
+  f.change([](CapturePreferences& p) { p.hotkeys[HotkeyAction::captureWindow] = *DesktopKeys::fromAccelerator("<Alt>F5"); });
+  {
+    std::lock_guard guard(desktop->lock);
+    desktop->bindings[1].keys.push_back("<Alt>F5");
+  }
+  section->refresh();
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(status->text(), "GNOME's \u201cTake a screenshot of a window\u201d holds Alt+F5, which Capture Window uses.");
+
+  giveBack->click();
+  ASSERT_TRUE(settle());
+  {
+    std::lock_guard guard(desktop->lock);
+    EXPECT_EQ(desktop->bindings[0], area) << "given back as it was";
+  }
+  EXPECT_FALSE(f.defaults.value(std::string(DesktopKeys::handedOverKey)));
+  EXPECT_TRUE(giveBack->isHidden());
+}
+
+TEST_F(SettingsFixture, WithoutAKnownDesktopTheSectionSaysWhereToLook) {
+  auto desktop = std::make_shared<FakeDesktopScreenshotKeys::State>();
+  desktop->desktop.reset();
+  f.model().makeDesktopScreenshotKeys = [desktop] { return std::make_unique<FakeDesktopScreenshotKeys>(desktop); };
+  QWidget* tab = window(SettingsTab::shortcuts).page(SettingsTab::shortcuts);
+  EXPECT_EQ(tab->findChild<QLabel*>("desktopKeysStatus")->text(),
+            "Pictrove can't read this desktop's screenshot keys. If a shortcut doesn't work, the desktop may hold its "
+            "keys: look in the desktop's keyboard settings.");
+  EXPECT_TRUE(tab->findChild<QPushButton*>("handOverDesktopKeys")->isHidden());
+  EXPECT_EQ(desktop->reads, 0);
+  // The replacement keys swap every shortcut; turning it off restores the defaults.
+  auto* replace = tab->findChild<QCheckBox*>("replaceSystemShortcuts");
+  ASSERT_NE(replace, nullptr);
+  EXPECT_EQ(replace->text(), "Use Shift+Super+3, Shift+Super+4 and Shift+Super+5 instead");
+  replace->click();
+  EXPECT_TRUE(f.model().preferences().systemShortcutsReplaced);
+  EXPECT_EQ(f.model().preferences().hotkeys, hotkeyActionSystemReplacements());
+  replace->click();
+  EXPECT_EQ(f.model().preferences().hotkeys, hotkeyActionDefaults());
 }
 
 TEST_F(ShortcutFixture, TheSheetButtonOpensThePinnedKeyboardShortcuts) {

@@ -9,6 +9,7 @@
 
 #include "App/History/HistoryWindow.h"
 #include "App/Permission/PermissionController.h"
+#include "App/Shell/AppUpdater.h"
 #include "App/Shell/StatusMenu.h"
 #include "App/Sync/SyncController.h"
 #include "Core/Capture/RememberedArea.h"
@@ -34,11 +35,15 @@ TEST(StatusMenu, ListsTheCapturesAndWhatIsSwitchedOn) {
   ModelFixture f;
   QMenu menu;
   StatusMenu::fill(menu, f.model());
-  EXPECT_EQ(titles(menu), (QStringList{"History\u2026", "Capture Area", "Capture Window", "Edit Image from Clipboard",
-                                       "Capture Full Screen",
-                                       "Capture Same Area Again", "Capture and Send to Agent", "Record Screen", "Recent Captures",
-                                       "Open Capture Folder", "Command Palette\u2026", "What's New in Pictrove",
-                                       "Check for Updates\u2026", "Settings\u2026", "Quit Pictrove"}));
+  // The captures first, Capture Full Screen among them; the clipboard image
+  // with the last capture's items, after Recent Captures.
+  EXPECT_EQ(titles(menu), (QStringList{"History\u2026", "Capture Area", "Capture Window", "Capture Full Screen",
+                                       "Capture Same Area Again", "Capture and Send to Agent", "Record Screen",
+                                       "Recent Captures", "Edit Image from Clipboard", "Open Capture Folder",
+                                       "Command Palette\u2026", "What's New in Pictrove", "Check for Updates\u2026",
+                                       "Settings\u2026", "Quit Pictrove"}));
+  EXPECT_FALSE(named(menu, "Quit Pictrove")->icon().isNull());
+  EXPECT_TRUE(menu.toolTipsVisible()) << "a disabled item's reason must show";
   EXPECT_EQ(named(menu, "Command Palette\u2026")->text(), "Command Palette\u2026\tCtrl+Shift+K");
   // With nothing on the clipboard the item says why it can't run.
   QGuiApplication::clipboard()->clear();
@@ -78,6 +83,7 @@ TEST(StatusMenu, ListsTheCapturesAndWhatIsSwitchedOn) {
   StatusMenu::fill(menu, f.model());
   QStringList now = titles(menu);
   EXPECT_FALSE(now.contains("Capture Window"));
+  EXPECT_FALSE(now.contains("Capture Element")) << "element capture is off in the settings";
   // Without the History item the menu starts with a separator.
   EXPECT_TRUE(menu.actions().front()->isSeparator());
   f.change([](CapturePreferences& p) { p.actions.set(ActionID::checkForUpdates, false); });
@@ -90,6 +96,21 @@ TEST(StatusMenu, ListsTheCapturesAndWhatIsSwitchedOn) {
   ASSERT_EQ(recents.size(), 11);
   EXPECT_EQ(recents.front(), "shot 10.png");
   EXPECT_EQ(recents.back(), "Show All in History\u2026");
+
+  // Element capture on in the settings: row 5, under the window capture.
+  f.change([](CapturePreferences& p) {
+    p.actions.set(ActionID::captureWindow, true);
+    p.elementCapture.enabled = true;
+  });
+  StatusMenu::fill(menu, f.model());
+  now = titles(menu);
+  ASSERT_TRUE(now.contains("Capture Element"));
+  EXPECT_EQ(now.indexOf("Capture Element"), now.indexOf("Capture Window") + 1);
+  EXPECT_EQ(named(menu, "Capture Element")->text(),
+            "Capture Element\t" + QString::fromStdString(f.model().preferences().hotkeys.at(HotkeyAction::captureElement).display()));
+  f.change([](CapturePreferences& p) { p.actions.set(ActionID::captureElement, false); });
+  StatusMenu::fill(menu, f.model());
+  EXPECT_FALSE(titles(menu).contains("Capture Element"));
 
   // Both ways open the one History window.
   EXPECT_EQ(f.model().historyWindow(), nullptr);

@@ -110,6 +110,7 @@ constexpr std::string_view symbolNames[] = {
     "rectangle",
     "rectangle.bottomhalf.inset.filled",
     "rectangle.dashed",
+    "rectangle.portrait.and.arrow.right",
     "rectangle.split.2x1",
     "rectangle.topthird.inset.filled",
     "ruler",

@@ -2,6 +2,9 @@
 // clip made by ffmpeg: it plays, seeks and pauses.
 #include <QApplication>
 #include <QTest>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <QVideoWidget>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -44,6 +47,31 @@ TEST(MediaPreviewPlayer, PlaysSeeksAndPausesAnH264Clip) {
   EXPECT_NEAR(player.position(), paused, 0.05);
   player.seek(1.0);
   ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(player.position() - 1.0) < 0.05; }, 5000)) << player.position();
+}
+
+// Before Play the preview already shows the clip's first frame, not black.
+TEST(MediaPreviewPlayer, ShowsTheFirstFrameBeforePlay) {
+  TemporaryFolder folder;
+  const std::filesystem::path clip = folder.path() / "Still.mp4";
+  ProgramRun made = runProgram("/usr/bin/ffmpeg", {"-v", "error", "-f", "lavfi", "-i",
+                                                   "color=c=white:size=160x120:rate=30:duration=2", "-c:v", "libx264",
+                                                   "-preset", "ultrafast", "-pix_fmt", "yuv420p", clip.string()});
+  ASSERT_EQ(made.status, 0) << made.err;
+  static TemporaryFolder registry;
+  qputenv("GST_REGISTRY_1_0", QByteArray::fromStdString((registry.path() / "registry.bin").string()));
+  MediaPreviewPlayer player(clip);
+  QWidget window;
+  window.resize(160, 120);
+  auto* video = qobject_cast<QVideoWidget*>(player.surface(&window));
+  ASSERT_NE(video, nullptr);
+  QImage shown;
+  QObject::connect(video->videoSink(), &QVideoSink::videoFrameChanged, &window,
+                   [&shown](const QVideoFrame& frame) { shown = frame.toImage(); });
+  window.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isNull(); }, 8000)) << "no frame without Play";
+  QColor middle = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+  EXPECT_GT(middle.lightness(), 200) << "the first frame is white, not black";
+  EXPECT_NEAR(player.position(), 0.0, 0.05);
 }
 
 }  // namespace

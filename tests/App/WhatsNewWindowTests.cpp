@@ -2,11 +2,15 @@
 
 #include <fstream>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 
 #include "App/Shell/WhatsNewWindow.h"
+#include "SibraKit/SibraStyle/SibraPalette.h"
+#include "SibraKit/SibraWhatsNew/ReleaseNotes.h"
 #include "SibraKit/SibraWhatsNew/WhatsNew.h"
+#include "SibraKit/SibraWhatsNew/WhatsNewView.h"
 #include "tests/App/AppTestSupport.h"
 
 namespace pictrove {
@@ -84,6 +88,46 @@ TEST(WhatsNewWindow, OneWindowKeptAcrossShowsWithTheNotesOrTheMissingSentence) {
   WhatsNewFixture none("2.1", std::nullopt);
   none.window->show();
   EXPECT_EQ(none.texts("notesMissing"), QStringList{"The notes for this version aren't in this build."});
+}
+
+// The library's view takes the style library's palette: light or dark as
+// the application is, the same values as the application's own colours.
+TEST(WhatsNewWindow, TheViewIsDrawnInThePalettesLightOrDarkColours) {
+  const QPalette light = QApplication::palette();
+  for (bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    QApplication::setPalette(dark ? darkPalette() : light);
+    ASSERT_EQ(isDarkAppearance(), dark);
+    WhatsNewView view(QStringLiteral("Pictrove"), QStringLiteral("2.0"), ReleaseNotes::parse("- One\nA paragraph."),
+                      QIcon(), [] {});
+    auto colour = [&](const char* name, QPalette::ColorRole role = QPalette::WindowText) {
+      auto* label = view.findChild<QWidget*>(QString::fromLatin1(name));
+      return label ? label->palette().color(role) : QColor();
+    };
+    EXPECT_EQ(view.palette().color(QPalette::Window), SibraPalette::paper.resolved(dark));
+    EXPECT_EQ(colour("whatsNewTitle"), SibraPalette::ink.resolved(dark));
+    EXPECT_EQ(colour("whatsNewVersion"), SibraPalette::muted.resolved(dark));
+    EXPECT_EQ(colour("notesItem"), SibraPalette::body.resolved(dark));
+    EXPECT_EQ(colour("notesParagraph"), SibraPalette::muted.resolved(dark));
+    EXPECT_EQ(colour("whatsNewDone", QPalette::Button), SibraPalette::action.resolved(dark));
+  }
+  QApplication::setPalette(light);
+  // The application's sixteen are the style library's, value for value.
+  EXPECT_EQ(MakerPalette::ink.resolved(true), QColor(238, 243, 225));
+  EXPECT_EQ(SibraPalette::actionInk.resolved(false), SibraPalette::actionInk.resolved(true));
+}
+
+// The bundle the build made carries the notes of its own version, so What's
+// New has something to show after an update to it.
+TEST(WhatsNewWindow, TheBuiltBundleHasTheNotesOfItsOwnVersion) {
+  ModelFixture f;
+  WhatsNewWindow window(f.model(), PICTROVE_BUNDLE);
+  ASSERT_FALSE(window.version().empty());
+  window.show();
+  ASSERT_NE(window.window(), nullptr);
+  EXPECT_GE(window.window()->findChildren<QLabel*>(QStringLiteral("notesItem")).size(), 3);
+  EXPECT_TRUE(window.window()->findChildren<QLabel*>(QStringLiteral("notesMissing")).isEmpty());
+  window.window()->close();
 }
 
 }  // namespace

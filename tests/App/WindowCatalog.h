@@ -10,7 +10,9 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QScreen>
+#include <QThread>
 #include <QToolButton>
 
 #include "App/AI/AIController.h"
@@ -20,7 +22,23 @@
 #include "App/Agents/AgentApprovalAlert.h"
 #include "App/Agents/AgentIndicator.h"
 #include "App/Capture/AreaOverlayView.h"
+#include "App/Capture/CaptureBarPanel.h"
+#include "App/Capture/CaptureBarWindow.h"
+#include "App/Export/ExportWindow.h"
+#include "App/History/HistoryWindow.h"
+#include "App/Measure/ColorPickerOverlayView.h"
+#include "App/Palette/CommandPalette.h"
+#include "App/Palette/PalettePanel.h"
+#include "App/Palette/PaletteState.h"
+#include "App/QuickAccess/QuickAccessPanel.h"
+#include "App/Shortcuts/ShortcutSheetController.h"
+#include "App/Shortcuts/ShortcutSheetPanel.h"
+#include "App/Trim/MediaPreviewPlayer.h"
+#include "App/Trim/TrimSession.h"
+#include "App/Trim/TrimWindow.h"
 #include "App/Editor/EditorHelp.h"
+#include "App/History/HistoryThumbnails.h"
+#include "App/History/HistoryWindow.h"
 #include "App/Editor/EditorSession.h"
 #include "App/Editor/EditorToast.h"
 #include "App/SendToAgent/AgentToast.h"
@@ -33,12 +51,16 @@
 #include "App/Recording/CameraBubble.h"
 #include "App/Permission/PermissionWindow.h"
 #include "App/QuickAccess/QuickAccessCardView.h"
+#include "App/Settings/SettingsForm.h"
 #include "App/Settings/SettingsView.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/StatusMenu.h"
+#include "App/Sync/OtherComputersWindow.h"
+#include "App/Sync/SyncController.h"
 #include "Core/Agents/AgentApprovalPrompt.h"
 #include "SibraKit/SibraUpdates/StandardUpdateDriver.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/Sync/OtherComputersState.h"
 
 namespace pictrove {
 
@@ -53,7 +75,13 @@ class WindowCatalog {
     firstRun();
     trayMenu();
     areaPicker();
+    colorPicker();
     quickAccess();
+    history();
+    palette();
+    shortcutSheet();
+    captureBar();
+    recordingWindows();
     editor();
     approvalAlert();
     agentIndicator();
@@ -61,7 +89,10 @@ class WindowCatalog {
     cameraBubble();
     updateWindows();
     aiWindows();
+    historyPicks();
+    otherComputers();
     settings();
+    recordingCamera();
   }
 
  private:
@@ -85,6 +116,10 @@ class WindowCatalog {
     fx_.screen.failure.reset();
     permission.refresh();
     visit(QStringLiteral("permission-granted"), *permission.window());
+    permission.window()->close();
+    // Asked for later, as Settings' Show Permission Help does.
+    permission.showGuide(false);
+    visit(QStringLiteral("permission-help"), *permission.window());
     permission.window()->close();
   }
 
@@ -119,13 +154,43 @@ class WindowCatalog {
     fx_.model().ai().sibraAI().setEngine(on ? sibra::AIEngine::local() : sibra::AIEngine::off());
   }
 
+  // The area picker as each of its callers shows it, before the pointer moves.
   void areaPicker() {
     QSize screen = QGuiApplication::primaryScreen()->size();
     DisplayInfo display{1, Rect(0, 0, screen.width(), screen.height()), 1};
-    AreaOverlayView overlay(display, patternImage(screen.width(), screen.height()), AreaPurpose::screenshot);
-    overlay.setGeometry(QRect(QPoint(0, 0), screen));
-    overlay.show();
-    visit(QStringLiteral("area-picker"), overlay);
+    const std::pair<AreaPurpose, const char*> purposes[] = {
+        {AreaPurpose::screenshot, "area-picker"},
+        {AreaPurpose::recording, "area-picker-recording"},
+        {AreaPurpose::scrolling, "area-picker-scrolling"},
+        {AreaPurpose::captureText, "area-picker-capture-text"},
+        {AreaPurpose::explainError, "area-picker-explain-error"},
+        {AreaPurpose::sendToAgent, "area-picker-send-to-agent"},
+    };
+    for (const auto& [purpose, name] : purposes) {
+      AreaOverlayView overlay(display, patternImage(screen.width(), screen.height()), purpose);
+      overlay.setGeometry(QRect(QPoint(0, 0), screen));
+      overlay.show();
+      visit(QString::fromLatin1(name), overlay);
+    }
+  }
+
+  // The colour picker over busy pixels, its value showing.
+  void colorPicker() {
+    QSize screen = QGuiApplication::primaryScreen()->size();
+    QImage still = patternImage(screen.width(), screen.height(), 9);
+    FrozenDisplay frozen{DisplayInfo{1, Rect(0, 0, screen.width(), screen.height()), 1}, still,
+                         PixelBuffer(still.width(), still.height(),
+                                     [&still](PixelPoint p) {
+                                       QRgb c = still.pixel(p.x, p.y);
+                                       return PixelColor{std::uint8_t(qRed(c)), std::uint8_t(qGreen(c)),
+                                                         std::uint8_t(qBlue(c)), 255};
+                                     }),
+                         PickedColorSpace::sRGB};
+    ColorPickerOverlayView picker(std::move(frozen), ColorFormat::hex);
+    picker.move(0, 0);
+    picker.show();
+    picker.pointerStarted(QPointF(screen.width() / 3.0, screen.height() / 3.0));
+    visit(QStringLiteral("color-picker"), picker);
   }
 
   void quickAccess() {
@@ -145,13 +210,110 @@ class WindowCatalog {
       actions.exportRecording = actions.trim = none;
       actions.sendToAgent = [](std::optional<Uuid>) {};
       actions.gifPreset = [](GIFPreset) {};
-      QuickAccessCardView card(item, fx_.model(), actions);
-      card.show();
-      card.setHovering(true);
+      // In its own panel, as the controller shows it.
+      QuickAccessPanel panel;
+      auto* card = new QuickAccessCardView(item, fx_.model(), actions);
+      panel.setContent(card);
+      panel.show();
+      card->setHovering(true);
       visit(kind == CaptureKind::screenshot ? QStringLiteral("quick-access-screenshot")
                                             : QStringLiteral("quick-access-recording"),
-            card);
+            panel);
+      // The arrow of Save GIF opens its menu.
+      if (auto* gif = card->findChild<QToolButton*>(QStringLiteral("gif")); gif && gif->isVisible() && gif->menu()) {
+        gif->menu()->popup(gif->mapToGlobal(QPoint(0, gif->height())));
+        visit(QStringLiteral("quick-access-gif-menu"), *gif->menu());
+        gif->menu()->close();
+      }
     }
+  }
+
+  // Four captures whose names differ only at the end, in every filter's light.
+  void history() {
+    CaptureHistory entries;
+    for (int i = 0; i < 4; ++i) {
+      const std::filesystem::path file =
+          fx_.folder.path() / ("Screenshot 2026-12-17 at 03.22.4" + std::to_string(i) + ".png");
+      patternImage(640, 400, 10 + i).save(QString::fromStdString(file.string()));
+      HistoryEntry entry;
+      entry.id = Uuid::random();
+      entry.path = file.string();
+      entry.kind = CaptureKind::screenshot;
+      entries.entries.push_back(entry);
+    }
+    fx_.model().setHistory(std::move(entries));
+    fx_.model().showHistory();
+    if (HistoryWindow* window = fx_.model().historyWindow()) {
+      window->setFilter(HistoryFilter::screenshots);
+      visit(QStringLiteral("history"), *window);
+      window->setFilter(HistoryFilter::all);
+      window->close();
+    }
+    fx_.model().setHistory(CaptureHistory{});
+  }
+
+  // The palette with a row that can run and one that can't, each chosen.
+  void palette() {
+    CommandPalette& palette = fx_.model().palette();
+    palette.showFromMenuBar();
+    if (palette.panel() == nullptr || palette.state() == nullptr) return;
+    visit(QStringLiteral("palette"), *palette.panel());
+    std::vector<PaletteItem> rows = palette.state()->ranked();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (!rows[i].availability.isEnabled()) {
+        palette.state()->setSelection(int(i));
+        visit(QStringLiteral("palette-disabled-chosen"), *palette.panel());
+        break;
+      }
+    palette.close();
+    settle();
+  }
+
+  void shortcutSheet() {
+    ShortcutSheetController& sheet = fx_.model().shortcutSheet();
+    sheet.showPinned();
+    if (sheet.panel() != nullptr) {
+      visit(QStringLiteral("shortcut-sheet"), *sheet.panel());
+      sheet.panel()->close();
+    }
+    settle();
+  }
+
+  void captureBar() {
+    fx_.change([](CapturePreferences& p) { p.captureModes.captureBar = true; });
+    CaptureBarWindow& bar = fx_.model().captureBar();
+    bar.show();
+    if (bar.panel() != nullptr) visit(QStringLiteral("capture-bar"), *bar.panel());
+    bar.close();
+    settle();
+  }
+
+  // The trim window over a short clip, with its filmstrip filled, and the
+  // export window for the same clip; made by ffmpeg when the machine has it.
+  void recordingWindows() {
+    const std::filesystem::path clip = fx_.folder.path() / "Recording 2026-06-12 at 03.22.47.mp4";
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=640x360:rate=30:duration=2",
+                                            "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                                            QString::fromStdString(clip.string())});
+    if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitCode() != 0) return;
+    auto session = std::make_unique<TrimSession>(clip, 2.0, 30.0, TrimSession::Purpose::savedRecording,
+                                                 std::make_unique<MediaPreviewPlayer>(clip));
+    TrimSession* frames = session.get();
+    TrimWindow trim(std::move(session), [](std::optional<RecordingTrim>) {});
+    trim.show();
+    for (int i = 0; i < 200 && frames->frames().empty(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    for (int i = 0; i < 10; ++i) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    visit(QStringLiteral("trim"), trim);
+    trim.hide();
+    fx_.model().exportRecording(clip);
+    if (ExportWindow* exported = fx_.model().exportWindow()) {
+      for (int i = 0; i < 100 && exported->sourceText().isEmpty(); ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+      visit(QStringLiteral("export"), *exported);
+      exported->close();
+    }
+    settle();
   }
 
   void editor() {
@@ -228,6 +390,13 @@ class WindowCatalog {
       visit(QStringLiteral("agent-toast"), *shown);
       shown->close();
     }
+    // A sentence a little longer than one line: its two lines come out even.
+    AgentToast::show(QObject::tr("Copied 12 lines of text from the capture. Paste them where you need them now."),
+                     QStringLiteral("doc.on.clipboard"), 30);
+    if (QWidget* shown = AgentToast::current()) {
+      visit(QStringLiteral("agent-toast-two-lines"), *shown);
+      shown->close();
+    }
   }
 
   // The camera bubble as it shows without a camera.
@@ -271,6 +440,83 @@ class WindowCatalog {
     CaptureSearchWindow& search = CaptureSearchWindow::show(fx_.model());
     visit(QStringLiteral("search-captures"), search);
     search.close();
+  }
+
+  // History with two screenshots picked for a pair, the footer offering Pair….
+  void historyPicks() {
+    fx_.change([](CapturePreferences& p) { p.beforeAfterPairs = true; });
+    CaptureHistory shots;
+    for (int i = 0; i < 4; ++i) {
+      const std::filesystem::path file =
+          fx_.folder.path() / ("Screenshot 2026-06-12 at 03.2" + std::to_string(i) + ".47.png");
+      patternImage(640, 400, 11 * i).save(QString::fromStdString(file.string()));
+      HistoryEntry entry;
+      entry.id = Uuid::random();
+      entry.path = file.string();
+      entry.kind = CaptureKind::screenshot;
+      entry.date = Date{1781234567.0 - 60 * i};
+      entry.pixelWidth = 640;
+      entry.pixelHeight = 400;
+      shots.entries.push_back(entry);
+    }
+    fx_.model().setHistory(shots);
+    fx_.model().showHistory();
+    HistoryWindow& window = *fx_.model().historyWindow();
+    window.togglePick(shots.entries[2]);
+    window.togglePick(shots.entries[0]);
+    // Thumbnails load off the main thread.
+    for (int i = 0; i < 40 && !window.thumbnails().image(shots.entries[0].id); ++i) {
+      QThread::msleep(25);
+      settle();
+    }
+    visit(QStringLiteral("history-picks"), window);
+    window.clearPicks();
+    window.close();
+    fx_.model().setHistory(CaptureHistory{});
+    fx_.change([](CapturePreferences& p) { p.beforeAfterPairs = false; });
+  }
+
+  // The Recording tab scrolled to its Camera section, with a camera on and
+  // two cameras to choose from.
+  void recordingCamera() {
+    fx_.model().listCameras = [] {
+      return std::vector<std::pair<std::string, std::string>>{{"/dev/video0", "Integrated Camera"},
+                                                              {"usb-0c45-6366", "Desk Camera HD"}};
+    };
+    fx_.change([](CapturePreferences& p) { p.recording.camera.enabled = true; });
+    fx_.model().windows().showSettings(SettingsTab::recording);
+    auto* window = static_cast<SettingsView*>(fx_.model().windows().settingsWindow());
+    if (auto* form = qobject_cast<SettingsForm*>(window->page(SettingsTab::recording)))
+      if (auto* picker = form->findChild<QComboBox*>(QStringLiteral("cameraDevice"))) {
+        settle();
+        form->ensureWidgetVisible(picker, 0, 160);
+      }
+    visit(QStringLiteral("settings-recording-camera"), *window);
+    window->close();
+    fx_.change([](CapturePreferences& p) { p.recording.camera.enabled = false; });
+    fx_.model().listCameras = nullptr;
+  }
+
+  // Captures on Other Computers with two computers' captures, then empty
+  // once sync is off.
+  void otherComputers() {
+    OtherComputersState state(fx_.paths.dataFolder / "Sync", fx_.now);
+    Json server = Json::object();
+    server["address"] = "https://dav.example/";
+    server["user"] = "me";
+    fx_.defaults.setValue(SyncController::serverKey, server);
+    SyncController& sync = fx_.model().sync();
+    sync.start();
+    SyncPreferences on = sync.preferences();
+    on.enabled = true;
+    sync.setPreferences(on);
+    sync.showWindow();
+    visit(QStringLiteral("other-computers"), *sync.window());
+    SyncPreferences off = sync.preferences();
+    off.enabled = false;
+    sync.setPreferences(off);
+    visit(QStringLiteral("other-computers-empty"), *sync.window());
+    sync.window()->close();
   }
 
   // Every tab of the one Settings window, each named after its tab.

@@ -1,13 +1,20 @@
 // Every window and panel reads whole, in a light and a dark palette, at its
 // default size and at its smallest: no visible button, label or menu item has
-// more text than room, and every control given a symbol shows its icon.
+// more text than room, every control given a symbol shows its icon, every
+// control that shows no words has a tooltip that can show, and text stands
+// out from what lies behind it (4.5:1, 3:1 for large text).
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <optional>
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLayout>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -32,6 +39,34 @@ QString describe(const QWidget& w) {
   return QString::fromLatin1(w.metaObject()->className()) + QStringLiteral(" \"") + name + u'"';
 }
 
+// WCAG's relative luminance and contrast ratio.
+double luminance(QColor c) {
+  auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+double contrast(QColor a, QColor b) {
+  double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+QColor over(QColor top, QColor bottom) {
+  double a = top.alphaF();
+  return QColor::fromRgbF(float(top.redF() * a + bottom.redF() * (1 - a)), float(top.greenF() * a + bottom.greenF() * (1 - a)),
+                          float(top.blueF() * a + bottom.blueF() * (1 - a)));
+}
+
+// The colour most of `area` shows, when one does: none over a busy picture
+// or where the window is see-through.
+std::optional<QColor> background(const QImage& shot, QRect area) {
+  area &= shot.rect();
+  if (area.isEmpty()) return std::nullopt;
+  std::map<QRgb, int> counts;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) ++counts[shot.pixel(x, y)];
+  auto most = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; });
+  if (qAlpha(most->first) < 255 || most->second * 4 < area.width() * area.height()) return std::nullopt;
+  return QColor::fromRgba(most->first);
+}
+
 int widestLine(const QFontMetrics& metrics, const QString& text) {
   int widest = 0;
   for (const QString& line : text.split(u'\n')) widest = std::max(widest, metrics.horizontalAdvance(line));
@@ -44,6 +79,8 @@ class Walker {
 
   void walk(const QString& window, QWidget& top) {
     window_ = window;
+    top_ = &top;
+    shot_ = qobject_cast<QMenu*>(&top) ? QImage() : top.grab().toImage().convertToFormat(QImage::Format_ARGB32);
     QList<QWidget*> widgets = top.findChildren<QWidget*>();
     widgets.prepend(&top);
     for (QWidget* w : widgets) {
@@ -53,7 +90,10 @@ class Walker {
       else if (auto* push = qobject_cast<QPushButton*>(w)) pushButton(*push);
       else if (auto* check = qobject_cast<QCheckBox*>(w)) checkLike(*check, QStyle::SE_CheckBoxContents);
       else if (auto* radio = qobject_cast<QRadioButton*>(w)) checkLike(*radio, QStyle::SE_RadioButtonContents);
-      else if (auto* label = qobject_cast<QLabel*>(w)) labelText(*label);
+      else if (auto* label = qobject_cast<QLabel*>(w)) {
+        labelText(*label);
+        labelContrast(*label);
+      } else if (auto* list = qobject_cast<QListView*>(w)) rowContrast(*list);
       else if (auto* combo = qobject_cast<QComboBox*>(w)) comboText(*combo);
       if (auto* button = qobject_cast<QAbstractButton*>(w)) symbol(*button);
     }
@@ -70,7 +110,9 @@ class Walker {
     if (symbol.isValid() && button.icon().isNull())
       fail(button, QStringLiteral("has no icon for ") + symbol.toString());
     auto* tool = qobject_cast<QToolButton*>(&button);
-    bool wordless = plain(button.text()).trimmed().isEmpty() || (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly);
+    // A tool button without an icon shows its words whatever its style.
+    bool wordless = plain(button.text()).trimmed().isEmpty() ||
+                    (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !button.icon().isNull());
     // A check box without words is a switch named by the row it sits in.
     bool isSwitch = qobject_cast<QCheckBox*>(&button) != nullptr;
     if (wordless && isSwitch && (button.accessibleName().isEmpty() || button.toolTip().isEmpty()))
@@ -79,6 +121,54 @@ class Walker {
     if (wordless && button.icon().isNull()) fail(button, QStringLiteral("shows neither words nor an icon"));
     if (wordless && (button.accessibleName().isEmpty() || button.toolTip().isEmpty()))
       fail(button, QStringLiteral("shows an icon alone without a name and a tooltip"));
+    // Qt shows tooltips only in the active window unless told otherwise.
+    QWidget* window = button.window();
+    bool neverActive = window->testAttribute(Qt::WA_ShowWithoutActivating) ||
+                       window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus);
+    if (!button.toolTip().isEmpty() && neverActive && !window->testAttribute(Qt::WA_AlwaysShowToolTips))
+      fail(button, QStringLiteral("has a tooltip that never shows: its window never becomes active"));
+  }
+
+  static bool isLarge(const QFont& font) {
+    double points = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 0.75;
+    return points >= 18 || (points >= 14 && font.weight() >= QFont::Bold);
+  }
+
+  void labelContrast(QLabel& label) {
+    if (shot_.isNull() || label.text().isEmpty() || !label.pixmap().isNull() || !label.isEnabled()) return;
+    QRect area(label.mapTo(top_, label.contentsRect().topLeft()), label.contentsRect().size());
+    std::optional<QColor> behind = background(shot_, area);
+    if (!behind) return;
+    QColor ink = over(label.palette().color(label.foregroundRole()), *behind);
+    double ratio = contrast(ink, *behind);
+    double needed = isLarge(label.font()) ? 3.0 : 4.5;
+    if (ratio < needed)
+      fail(label, QStringLiteral("reads %1:1 (%2 on %3), less than %4:1")
+                      .arg(ratio, 0, 'f', 1).arg(ink.name(), behind->name()).arg(needed));
+  }
+
+  // Rows drawn by a delegate: the strongest ink right of the row's symbol
+  // against the row's own background.
+  void rowContrast(QListView& list) {
+    if (shot_.isNull() || list.viewMode() != QListView::ListMode || list.model() == nullptr) return;
+    for (int row = 0; row < list.model()->rowCount(); ++row) {
+      QRect rect = list.visualRect(list.model()->index(row, 0));
+      if (!rect.intersects(list.viewport()->rect())) continue;
+      rect.setLeft(rect.left() + 42);
+      QRect area(list.viewport()->mapTo(top_, rect.topLeft()), rect.size());
+      std::optional<QColor> behind = background(shot_, area);
+      if (!behind) continue;
+      double strongest = 1;
+      for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+          if (shot_.rect().contains(x, y)) strongest = std::max(strongest, contrast(QColor(shot_.pixel(x, y)), *behind));
+      if (strongest < 4.5)
+        problems << window_ + QStringLiteral(": row %1 \"%2\" reads %3:1 on %4")
+                                  .arg(row)
+                                  .arg(list.model()->index(row, 0).data().toString())
+                                  .arg(strongest, 0, 'f', 1)
+                                  .arg(behind->name());
+    }
   }
 
   void toolButton(QToolButton& button) {
@@ -182,6 +272,8 @@ class Walker {
   }
 
   QString window_;
+  QWidget* top_ = nullptr;
+  QImage shot_;
 };
 
 TEST(WindowText, EveryWindowReadsWholeInALightAndADarkPalette) {
@@ -198,10 +290,12 @@ TEST(WindowText, EveryWindowReadsWholeInALightAndADarkPalette) {
       walker.walk(name, window);
     }).walk();
     // The catalogue itself still reaches every window.
-    for (const char* name : {"first-run", "tray-menu", "quick-access-screenshot", "quick-access-recording",
-                             "editor-rectangle", "editor-crop-smallest", "editor-help",
-                             "editor-save-as", "agent-approval", "agent-indicator", "toast", "settings-general",
-                             "settings-actions"})
+    for (const char* name : {"first-run", "permission-help", "tray-menu", "quick-access-screenshot",
+                             "quick-access-recording", "quick-access-gif-menu", "area-picker-capture-text",
+                             "area-picker-explain-error", "color-picker", "history", "palette",
+                             "palette-disabled-chosen", "shortcut-sheet", "capture-bar", "editor-rectangle",
+                             "editor-crop-smallest", "editor-help", "editor-save-as", "agent-approval",
+                             "agent-indicator", "toast", "settings-general", "settings-actions"})
       EXPECT_TRUE(visited.contains(QString::fromLatin1(name))) << name;
     EXPECT_TRUE(walker.problems.isEmpty()) << walker.problems.join(u'\n').toStdString();
   }

@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "Core/Agents/AgentCommandLine.h"
+#include "Core/Agents/HelpWrap.h"
+#include "Core/Base/Words.h"
 #include "Core/Base/Json.h"
 #include "tests/Support/TemporaryFolder.h"
 #include "tests/Support/ProgramRun.h"
@@ -21,8 +23,9 @@ ProgramRun run(const std::vector<std::string>& words, const std::filesystem::pat
 const std::string notRunning = "Pictrove isn't running. Open it, then try again.";
 
 TEST(CommandLineTool, AnswersHelpAndMistakesItself) {
-  const std::string general = AgentCommandLine::help() + "\n";
-  const std::string shotHelp = AgentCommandLine::help(*AgentCommandLine::command({"shot"})) + "\n";
+  // Not a terminal: the help is wrapped at 80 columns.
+  const std::string general = HelpWrap::wrapped(AgentCommandLine::help(), 80) + "\n";
+  const std::string shotHelp = HelpWrap::wrapped(AgentCommandLine::help(*AgentCommandLine::command({"shot"})), 80) + "\n";
   struct Case {
     std::vector<std::string> words;
     int status;
@@ -91,7 +94,48 @@ TEST(CommandLineTool, InstallCopiesTheBundleAndLinksTheTool) {
   EXPECT_EQ(std::filesystem::canonical(link), std::filesystem::canonical(bundle / "Helpers" / "pictrove"));
   auto help = run({"help"}, "/", link.string());
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out, AgentCommandLine::help() + "\n");
+  EXPECT_EQ(help.out, HelpWrap::wrapped(AgentCommandLine::help(), 80) + "\n");
+}
+
+std::size_t widestLine(const std::string& text) {
+  std::size_t widest = 0, at = 0;
+  while (at <= text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::size_t columns = 0;
+    for (std::size_t i = at; i < end; ++i)
+      if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++columns;
+    widest = std::max(widest, columns);
+    at = end + 1;
+  }
+  return widest;
+}
+
+// In a terminal of each width, run by script(1) with stty setting the width,
+// the help fits and keeps every word; piped, it fits in 80.
+TEST(CommandLineTool, HelpFitsTheTerminalAndKeepsEveryWord) {
+  const std::vector<std::string> words = Words::split(AgentCommandLine::help());
+  for (std::size_t width : {std::size_t(40), std::size_t(60), std::size_t(100), std::size_t(160)}) {
+    SCOPED_TRACE(width);
+    // script(1) hands its command to a shell: the tool's path goes in the
+    // environment, never into the command's text.
+    TemporaryFolder root;
+    ProgramOptions options;
+    options.environment = privateEnvironment(root.path());
+    options.environment->push_back(std::string("TOOL=") + PICTROVE_CLI);
+    ProgramRun shown = runProgram(
+        "/usr/bin/script", {"-qec", "stty cols " + std::to_string(width) + " && exec \"$TOOL\" --help", "/dev/null"},
+        options);
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    std::string out = shown.out;
+    std::erase(out, '\r');
+    EXPECT_LE(widestLine(out), width) << out;
+    EXPECT_EQ(Words::split(out), words);
+  }
+  ProgramRun piped = run({"--help"});
+  EXPECT_LE(widestLine(piped.out), 80u) << piped.out;
+  EXPECT_EQ(Words::split(piped.out), words);
+  EXPECT_GT(widestLine(AgentCommandLine::help()), 80u) << "the help needs no wrapping: the test shows nothing";
 }
 
 }  // namespace

@@ -136,7 +136,11 @@ TEST_F(DesktopFilesFixture, ImageEntriesValidateAndHandTheFilesOverAbsolute) {
       EXPECT_EQ(valid.status, 0) << valid.out << valid.err;
       EXPECT_EQ(valid.out, "");
       auto lines = groups(entry.text)["Desktop Entry"];
-      EXPECT_EQ(lines["MimeType"], types);
+      const bool compress = entry.fileName == "dev.lumvik.pictrove.compress.desktop";
+      EXPECT_EQ(lines["MimeType"],
+                types + (compress ? "video/quicktime;video/mp4;video/x-m4v;video/x-msvideo;video/mpeg;video/3gpp;"
+                                    "video/webm;video/x-matroska;"
+                                  : ""));
       EXPECT_EQ(lines.count("NoDisplay"), i == 0 ? 0u : 1u);
       if (i > 0) EXPECT_EQ(lines["NoDisplay"], "true");
 

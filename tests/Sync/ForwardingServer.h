@@ -7,7 +7,7 @@
 
 namespace pictrove {
 
-// Passes every call on to a server that outlives it; `onWrite` runs before a
+// Passes every call on to a server that outlives it (or that it owns); `onWrite` runs before a
 // write reaches that server. Its connections forward to connections of that
 // server and share the count of writes, so a cycle's lanes are watched too.
 class ForwardingServer final : public SyncServer {
@@ -22,6 +22,10 @@ class ForwardingServer final : public SyncServer {
 
  public:
   explicit ForwardingServer(SyncServer& inner) : inner_(inner), shared_(std::make_shared<Shared>()) {}
+  // One that owns the server it passes on to.
+  static std::unique_ptr<ForwardingServer> owning(std::unique_ptr<SyncServer> inner) {
+    return std::unique_ptr<ForwardingServer>(new ForwardingServer(std::move(inner), std::make_shared<Shared>()));
+  }
   std::function<void(const std::string& path, int count)>& onWrite = shared_->onWrite;
   int writes() const { return shared_->writes.load(); }
 
@@ -32,7 +36,7 @@ class ForwardingServer final : public SyncServer {
   std::optional<SyncServerError> read(const std::string& p, std::size_t l, std::string& b, std::string& t) override {
     return inner_.read(p, l, b, t);
   }
-  std::optional<SyncServerError> download(const std::string& p, std::int64_t l,
+  std::optional<DownloadFailure> download(const std::string& p, std::int64_t l,
                                           const std::filesystem::path& to) override {
     return inner_.download(p, l, to);
   }
@@ -46,6 +50,7 @@ class ForwardingServer final : public SyncServer {
     return inner_.upload(p, f);
   }
   std::optional<SyncServerError> remove(const std::string& p) override { return inner_.remove(p); }
+  void cancel() override { inner_.cancel(); }
   std::unique_ptr<SyncServer> connection() const override {
     auto inner = inner_.connection();
     if (!inner) return nullptr;

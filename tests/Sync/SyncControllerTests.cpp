@@ -7,6 +7,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -16,7 +19,10 @@
 #include "Platform/Fake/FakeSecretStore.h"
 #include "Platform/Fake/FakeSyncServer.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/Support/SmallDisk.h"
+#include "tests/Support/UnreadableFile.h"
 #include "tests/Sync/ForwardingServer.h"
+#include "tests/Sync/WebDavPeers.h"
 
 namespace pictrove {
 namespace {
@@ -25,26 +31,31 @@ namespace fs = std::filesystem;
 
 class SyncControllerTest : public ::testing::Test {
  protected:
-  SyncControllerTest() {
-    secrets.passwords[{"dev.lumvik.pictrove.sync", "me@https://dav.example/"}] = "pw";
+  SyncControllerTest() { useServer("https://dav.example/", "pw"); }
+
+  // The server the stored settings name, user "me", with its password.
+  void useServer(const std::string& address, const std::string& password) {
+    secrets.passwords[{"dev.lumvik.pictrove.sync", "me@" + address}] = password;
     Json server = Json::object();
-    server["address"] = "https://dav.example/";
+    server["address"] = address;
     server["user"] = "me";
     fixture.defaults.setValue(SyncController::serverKey, server);
   }
 
   SyncController& controller() {
-    if (!sync) {
-      SyncController::Services services;
-      services.makeServer = [this](const WebDavAccount&) { return std::make_unique<ForwardingServer>(server); };
-      services.secrets = &secrets;
-      services.computerName = [] { return "Desk"; };
-      services.open = [this](const fs::path& f) { opened.push_back(f); };
-      services.reveal = [this](const fs::path& f) { revealed.push_back(f); };
-      services.beep = [this] { ++beeps; };
-      sync = std::make_unique<SyncController>(fixture.model(), services);
-    }
+    if (!sync) sync = std::make_unique<SyncController>(fixture.model(), services());
     return *sync;
+  }
+
+  SyncController::Services services() {
+    SyncController::Services services;
+    services.makeServer = [this](const WebDavAccount&) { return std::make_unique<ForwardingServer>(server); };
+    services.secrets = &secrets;
+    services.computerName = [] { return "Desk"; };
+    services.open = [this](const fs::path& f) { opened.push_back(f); };
+    services.reveal = [this](const fs::path& f) { revealed.push_back(f); };
+    services.beep = [this] { ++beeps; };
+    return services;
   }
 
   void addCapture(const std::string& name) {
@@ -57,6 +68,29 @@ class SyncControllerTest : public ::testing::Test {
     CaptureHistory history = fixture.model().history();
     history.add(entry, std::nullopt);
     fixture.model().setHistory(history);
+  }
+
+  // Another computer's capture and its file, as that computer left them on the server.
+  SyncedCapture putRemote(const std::string& fileName, const std::string& bytes) {
+    SyncedCapture capture;
+    capture.id = Uuid::random();
+    capture.name = "From the laptop";
+    capture.fileName = fileName;
+    capture.device = "OTHER";
+    capture.deviceName = "Laptop";
+    capture.hasFile = true;
+    capture.bytes = std::int64_t(bytes.size());
+    capture.date = fixture.now;
+    server.put("Pictrove/captures/" + capture.id.string() + ".json", capture.text());
+    server.put("Pictrove/files/" + capture.id.string() + "/" + fileName, bytes);
+    return capture;
+  }
+
+  void turnOnWithFiles() {
+    SyncPreferences p = controller().preferences();
+    p.enabled = true;
+    p.historyFiles = true;
+    controller().setPreferences(p);
   }
 
   void turnOn() {
@@ -180,10 +214,17 @@ TEST_F(SyncControllerTest, OpenRunsOnlyPicturesAndMoviesAndRevealsTheRest) {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
   }
+  // The desktop picks the opener by the name: a picture by its bytes under
+  // another type's name is only shown in its folder.
   const Case cases[] = {
       {"shot.png", png.toStdString(), true},
       {"run me.desktop", "[Desktop Entry]\nType=Application\nExec=sh -c 'touch /tmp/owned'\n", false},
       {"picture.png", "#!/bin/sh\necho not a picture\n", false},
+      {"page.html", png.toStdString(), false},
+      {"launch.desktop", png.toStdString(), false},
+      {"tool.sh", png.toStdString(), false},
+      {"shot.jpg", png.toStdString(), false},
+      {"no extension", png.toStdString(), false},
   };
   std::vector<Uuid> ids;
   for (const auto& c : cases) {
@@ -202,7 +243,7 @@ TEST_F(SyncControllerTest, OpenRunsOnlyPicturesAndMoviesAndRevealsTheRest) {
   fs::create_directories(controller().folder());
   ASSERT_FALSE(AtomicFile::write(controller().stateFile(), state.toJson().dump()));
   controller().start();
-  ASSERT_EQ(controller().otherComputers().size(), 3u);
+  ASSERT_EQ(controller().otherComputers().size(), std::size(cases));
   for (std::size_t i = 0; i < ids.size(); ++i) {
     SCOPED_TRACE(cases[i].fileName);
     opened.clear();
@@ -212,6 +253,154 @@ TEST_F(SyncControllerTest, OpenRunsOnlyPicturesAndMoviesAndRevealsTheRest) {
     EXPECT_EQ(revealed.size(), cases[i].opens ? 0u : 1u);
   }
   EXPECT_FALSE(controller().open(Uuid::random()));
+}
+
+// Only a missing file is no state: one that is there but can't be read
+// survives the saves that follow.
+TEST_F(SyncControllerTest, AStateFileThatCantBeReadIsKeptNotWrittenOver) {
+  fs::create_directories(controller().folder());
+  SyncLocalState stored;
+  stored.zoneReady = true;
+  stored.lastSync = Date{1'700'000'000};
+  const std::string text = stored.toJson().dump();
+  {
+    UnreadableFile unreadable(controller().stateFile(), text);
+    controller().start();  // reads nothing, then saves the settings it stamped
+    EXPECT_FALSE(controller().state().zoneReady);
+  }
+  ::chmod((controller().stateFile().string() + ".unreadable").c_str(), 0600);
+  EXPECT_EQ(AtomicFile::read(controller().stateFile().string() + ".unreadable"), text);
+  EXPECT_TRUE(AtomicFile::read(controller().stateFile()));
+}
+
+// A file from another computer that this disk refuses (here a name longer
+// than the disk allows) is skipped: the person hears of it once, and this
+// computer's captures still go out.
+TEST_F(SyncControllerTest, AFileThisDiskRefusesIsToldOnceAndPublishingGoesOn) {
+  SyncedCapture far = putRemote(std::string(300, 'x') + ".png", "remote bytes");
+  SyncedCapture near = putRemote("Near.png", "near bytes");
+  addCapture("mine.png");
+  controller().start();
+  QSignalSpy runs(&controller(), &SyncController::runFinished);
+  turnOnWithFiles();
+  controller().syncNow();
+  ASSERT_TRUE(waitForRuns(runs, 1));
+  EXPECT_EQ(controller().problem(), std::nullopt);
+  EXPECT_EQ(controller().state().published.size(), 1u);
+  for (const auto& [id, capture] : controller().state().published)
+    EXPECT_TRUE(server.files.count("Pictrove/captures/" + id.string() + ".json"));
+  EXPECT_TRUE(controller().localFile(near));
+  EXPECT_FALSE(controller().localFile(far));
+  ASSERT_EQ(fixture.alerts.shown.size(), 1u);
+  EXPECT_EQ(fixture.alerts.shown[0].first, "\u201cFrom the laptop\u201d from Laptop can't be saved on this computer.");
+  EXPECT_EQ(fixture.alerts.shown[0].second,
+            "Its file name is too long for this computer's disk. It stays on the sync server, and Pictrove tries "
+            "again the next time it starts.");
+
+  addCapture("more.png");
+  controller().syncNow();
+  ASSERT_TRUE(waitForRuns(runs, 2));
+  EXPECT_EQ(controller().state().published.size(), 2u);
+  EXPECT_EQ(fixture.alerts.shown.size(), 1u);
+  for (const auto& entry : fs::recursive_directory_iterator(controller().filesFolder()))
+    EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+}
+
+// Downloads leave the disk room: they stop, and the person hears of it once.
+TEST_F(SyncControllerTest, DownloadsStopShortOfFillingTheDiskAndSaySoOnce) {
+  SmallDisk disk("1m");
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  fixture.paths.dataFolder = disk.path() / "Pictrove";
+  SyncedCapture first = putRemote("First.png", std::string(600'000, 'a'));
+  putRemote("Second.png", std::string(600'000, 'b'));
+  controller().start();
+  QSignalSpy runs(&controller(), &SyncController::runFinished);
+  turnOnWithFiles();
+  controller().syncNow();
+  ASSERT_TRUE(waitForRuns(runs, 1));
+  EXPECT_EQ(controller().problem(), std::nullopt);
+  EXPECT_EQ(controller().otherComputers().size(), 2u);
+  std::size_t here = 0;
+  for (const auto& capture : controller().otherComputers()) here += bool(controller().localFile(capture));
+  EXPECT_EQ(here, 1u);
+  ASSERT_EQ(fixture.alerts.shown.size(), 1u);
+  EXPECT_EQ(fixture.alerts.shown[0].first, "Pictrove stopped downloading captures from other computers.");
+  controller().syncNow();
+  ASSERT_TRUE(waitForRuns(runs, 2));
+  EXPECT_EQ(fixture.alerts.shown.size(), 1u);
+  (void)first;
+}
+
+// A new server while a run is under way against the old one: the old run's
+// answer is dropped, and the new server gets the settings and every capture.
+TEST_F(SyncControllerTest, AServerChangedDuringARunGetsEverythingAndLaterRunsWork) {
+  if (!WebDavPeer::installed(WebDavPeer::Kind::rclone)) GTEST_SKIP() << "rclone is not installed";
+  WebDavPeer first(WebDavPeer::Kind::rclone), second(WebDavPeer::Kind::rclone);
+  useServer(first.address(), WebDavPeer::password);
+
+  std::mutex mutex;
+  std::condition_variable opened;
+  bool gateClosed = false, blocked = false;
+  SyncController::Services services = this->services();
+  services.makeServer = [&](const WebDavAccount& account) {
+    WebDavAccount login = account;
+    login.user = WebDavPeer::user;
+    auto forwarding = ForwardingServer::owning(std::make_unique<WebDavServer>(login));
+    forwarding->onWrite = [&](const std::string&, int) {
+      std::unique_lock lock(mutex);
+      if (!gateClosed) return;
+      blocked = true;
+      opened.wait(lock, [&] { return !gateClosed; });
+    };
+    return forwarding;
+  };
+  sync = std::make_unique<SyncController>(fixture.model(), services);
+  addCapture("one.png");
+  addCapture("two.png");
+  controller().start();
+  QSignalSpy runs(&controller(), &SyncController::runFinished);
+  turnOn();
+  controller().syncNow();
+  ASSERT_TRUE(waitForRuns(runs, 1));
+  ASSERT_EQ(controller().problem(), std::nullopt) << first.errors();
+
+  {
+    std::lock_guard lock(mutex);
+    gateClosed = true;
+  }
+  addCapture("three.png");
+  controller().syncNow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { std::lock_guard lock(mutex); return blocked; }, 10000));
+  ASSERT_EQ(controller().setServer({second.address(), "me"}, WebDavPeer::password), std::nullopt);
+  {
+    std::lock_guard lock(mutex);
+    gateClosed = false;
+  }
+  opened.notify_all();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return runs.count() >= 3 && !controller().running(); }, 20000));
+  EXPECT_EQ(controller().problem(), std::nullopt);
+  EXPECT_EQ(controller().state().published.size(), 3u);
+  EXPECT_TRUE(fs::exists(second.served() / "Pictrove" / "settings.json"));
+  std::size_t records = 0;
+  for (const auto& entry : fs::directory_iterator(second.served() / "Pictrove" / "captures")) records += entry.is_regular_file();
+  EXPECT_EQ(records, 3u);
+}
+
+// Quitting never waits for a transfer, however slowly the server answers.
+TEST_F(SyncControllerTest, QuittingEndsATransferUnderWayAtOnce) {
+  BadAnswerServer stalling(BadAnswerServer::Fault::stalling);
+  useServer(stalling.address(), "pw");
+  SyncController::Services services = this->services();
+  services.makeServer = [](const WebDavAccount& account) { return std::make_unique<WebDavServer>(account); };
+  sync = std::make_unique<SyncController>(fixture.model(), services);
+  controller().start();
+  turnOn();
+  controller().syncNow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stalling.requests() > 0 && controller().running(); }, 10000));
+  QTest::qWait(300);
+  auto before = std::chrono::steady_clock::now();
+  sync.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3));
 }
 
 TEST_F(SyncControllerTest, AnUnreadableStateFileIsMovedAsideAndReadsAsEmpty) {

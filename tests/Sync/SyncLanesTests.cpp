@@ -40,7 +40,7 @@ class CountingServer final : public SyncServer {
   std::optional<SyncServerError> list(const std::string&, std::map<std::string, std::string>&) override {
     return std::nullopt;
   }
-  std::optional<SyncServerError> download(const std::string&, std::int64_t, const std::filesystem::path&) override {
+  std::optional<DownloadFailure> download(const std::string&, std::int64_t, const std::filesystem::path&) override {
     return std::nullopt;
   }
   std::optional<SyncServerError> write(const std::string&, std::string_view, const WriteCondition&,

@@ -206,10 +206,11 @@ class WebDavPeer {
 };
 
 // Answers every request with the same bad answer, as a broken proxy in front
-// of the server would.
+// of the server would; `stalling` answers every request at 100 bytes a
+// second, without end, as a server on a failing link would.
 class BadAnswerServer {
  public:
-  enum class Fault { htmlPage, serverError, truncated, oversized };
+  enum class Fault { htmlPage, serverError, truncated, oversized, stalling };
 
   explicit BadAnswerServer(Fault fault) : fault_(fault) {
     listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -233,12 +234,15 @@ class BadAnswerServer {
   }
 
   std::string address() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+  // Requests taken so far.
+  int requests() const { return requests_.load(); }
 
  private:
   void serve() {
     while (!stopping_) {
       int client = ::accept(listener_, nullptr, nullptr);
       if (client < 0) return;
+      ++requests_;
       // Reads the request head (and any small body) before answering.
       std::string request;
       char buffer[65536];
@@ -281,6 +285,14 @@ class BadAnswerServer {
              "HTTP/1.1 207 Multi-Status\r\nContent-Type: application/xml\r\nETag: \"cut\"\r\nContent-Length: "
              "4000\r\nConnection: close\r\n\r\n<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\"><D:resp");
         break;
+      case Fault::stalling:
+        send(client, "HTTP/1.1 207 Multi-Status\r\nContent-Type: application/xml\r\nContent-Length: 100000000\r\n"
+                     "Connection: close\r\n\r\n");
+        while (!stopping_) {
+          send(client, " ");
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        break;
       case Fault::oversized: {
         send(client, "HTTP/1.1 200 OK\r\nETag: \"big\"\r\nContent-Length: 40000000\r\nConnection: close\r\n\r\n");
         std::string chunk(1 << 16, ' ');
@@ -294,6 +306,7 @@ class BadAnswerServer {
   int listener_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
+  std::atomic<int> requests_{0};
   std::thread thread_;
 };
 

@@ -185,11 +185,85 @@ TEST_P(WebDavSync, DownloadsStopAtTheLimitAndLeaveNothing) {
   WebDavServer server({peer->address(), WebDavPeer::user, WebDavPeer::password});
   TemporaryFolder scratch;
   auto to = scratch.path() / "big.bin.part";
-  EXPECT_EQ(server.download("big.bin", 9999, to), SyncServerError::tooLarge);
+  EXPECT_EQ(server.download("big.bin", 9999, to), DownloadFailure{SyncServerError::tooLarge});
   EXPECT_FALSE(fs::exists(to));
   EXPECT_EQ(server.download("big.bin", 10000, to), std::nullopt);
   EXPECT_EQ(fs::file_size(to), 10000u);
   EXPECT_EQ(fs::status(to).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// A file of another computer that can't be written here is this disk's
+// problem: it is skipped and reported, the run goes on and this computer's
+// captures still reach the server. A name of 254 bytes is legal and arrives.
+TEST_P(WebDavSync, AFileThisDiskRefusesIsSkippedAndPublishingGoesOn) {
+  SyncHome desk("Desk"), laptop("Laptop");
+  const std::string longName = std::string(250, 'n') + ".png";
+  Uuid longOne = desk.capture(longName, "long name bytes").id;
+  Uuid blocked = desk.capture("Blocked.png", "blocked bytes").id;
+  ASSERT_FALSE(sync(desk).error) << peer->errors();
+  // Something of this computer's own stands where the file would go.
+  fs::create_directories(laptop.filesFolder() / blocked.string() / "Blocked.png" / "mine");
+  laptop.capture("From laptop.png", "laptop bytes");
+
+  auto out = sync(laptop);
+  ASSERT_FALSE(out.error) << message(*out.error);
+  ASSERT_EQ(out.unwritable.size(), 1u);
+  EXPECT_EQ(out.unwritable.front().first, blocked);
+  EXPECT_EQ(recordsOn(*peer), 3u);
+  EXPECT_EQ(laptop.state.published.size(), 1u);
+  EXPECT_EQ(slurpFile(laptop.filesFolder() / longOne.string() / longName), "long name bytes");
+  EXPECT_TRUE(fs::exists(laptop.filesFolder() / blocked.string() / "Blocked.png" / "mine"));
+  for (const auto& entry : fs::recursive_directory_iterator(laptop.filesFolder()))
+    EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+
+  // Remembered: not tried again, and the next capture goes out too.
+  laptop.capture("Second.png", "second");
+  SyncCycle::Input input = laptop.input();
+  input.unwritable = {blocked};
+  WebDavServer server({peer->address(), WebDavPeer::user, WebDavPeer::password});
+  ForwardingServer watched(server);
+  out = SyncCycle::run(watched, input);
+  ASSERT_FALSE(out.error);
+  EXPECT_TRUE(out.unwritable.empty());
+  EXPECT_EQ(recordsOn(*peer), 4u);
+}
+
+// Downloads stop at the run's budget, the rest coming with the next runs,
+// and never eat into the room the disk must keep.
+TEST_P(WebDavSync, DownloadsStayWithinTheRunsBudgetAndTheDisksRoom) {
+  SyncHome desk("Desk"), laptop("Laptop");
+  for (int i = 0; i < 5; ++i) desk.capture("shot " + std::to_string(i) + ".png", std::string(1000, char('a' + i)));
+  ASSERT_FALSE(sync(desk).error) << peer->errors();
+  auto filesHere = [&] {
+    std::size_t count = 0;
+    if (fs::exists(laptop.filesFolder()))
+      for (const auto& entry : fs::recursive_directory_iterator(laptop.filesFolder())) count += entry.is_regular_file();
+    return count;
+  };
+  auto runWith = [&](std::int64_t budget, std::optional<std::int64_t> keepFree) {
+    SyncCycle::Input input = laptop.input();
+    input.downloadBudget = budget;
+    input.keepFree = keepFree;
+    WebDavServer server({peer->address(), WebDavPeer::user, WebDavPeer::password});
+    SyncCycle::Output out = SyncCycle::run(server, input);
+    laptop.state = out.state;
+    return out;
+  };
+
+  // No room to spare: nothing comes, the captures are still listed, and the stop is reported.
+  auto out = runWith(1'000'000, std::int64_t(1) << 60);
+  ASSERT_FALSE(out.error);
+  EXPECT_TRUE(out.stoppedForSpace);
+  EXPECT_EQ(laptop.state.remote.size(), 5u);
+  EXPECT_EQ(filesHere(), 0u);
+
+  const std::size_t expected[] = {2, 4, 5};
+  for (std::size_t after : expected) {
+    out = runWith(2500, std::nullopt);
+    ASSERT_FALSE(out.error);
+    EXPECT_FALSE(out.stoppedForSpace);
+    EXPECT_EQ(filesHere(), after);
+  }
 }
 
 // A record whose tag no longer matches (a write that died half way, or

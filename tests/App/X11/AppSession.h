@@ -8,17 +8,21 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include <QCoreApplication>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 
+#include "Core/Base/Json.h"
 #include "Core/History/HistoryStore.h"
 
 namespace pictrove::x11test {
@@ -67,6 +71,36 @@ inline QString focusedWindowName() {
 inline int visibleWindowsNamed(const QString& pattern) {
   ToolRun r = run("xdotool", {"search", "--onlyvisible", "--name", pattern});
   return r.exitCode == 0 ? int(r.output.trimmed().split('\n').size()) : 0;
+}
+
+// The first visible window whose name matches, or none.
+inline QString windowId(const QString& pattern) {
+  ToolRun found = run("xdotool", {"search", "--onlyvisible", "--name", pattern});
+  return found.exitCode == 0 ? QString::fromUtf8(found.output.trimmed().split('\n').front()) : QString();
+}
+
+// Where a window lies on the screen, as the X server says.
+inline std::optional<QRect> geometryOf(const QString& id) {
+  ToolRun geometry = run("xdotool", {"getwindowgeometry", "--shell", id});
+  if (geometry.exitCode != 0) return std::nullopt;
+  int x = 0, y = 0, w = 0, h = 0;
+  for (const QByteArray& line : geometry.output.split('\n')) {
+    QList<QByteArray> pair = line.split('=');
+    if (pair.size() != 2) continue;
+    int v = pair[1].toInt();
+    if (pair[0] == "X") x = v;
+    if (pair[0] == "Y") y = v;
+    if (pair[0] == "WIDTH") w = v;
+    if (pair[0] == "HEIGHT") h = v;
+  }
+  return QRect(x, y, w, h);
+}
+
+// The frame of the first visible window whose name matches `pattern`.
+inline std::optional<QRect> visibleWindowFrame(const QString& pattern) {
+  QString id = windowId(pattern);
+  if (id.isEmpty()) return std::nullopt;
+  return geometryOf(id);
 }
 
 // The whole screen as another program sees it.
@@ -169,9 +203,24 @@ class AppOnX11 : public ::testing::Test {
                R"("}})");
   }
 
-  // Starts the application on the given defaults file text.
+  // The version of the bundle the build made.
+  static std::string bundleVersion() {
+    std::ifstream in(fs::path(PICTROVE_BUNDLE) / "Info.json");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Json info = Json::parse(text, nullptr, false);
+    return info.is_object() && info.contains("CFBundleShortVersionString") ? info["CFBundleShortVersionString"].get<std::string>()
+                                                                           : std::string();
+  }
+
+  // Starts the application on the given defaults file text. Unless the text
+  // says otherwise, this version's notes count as seen, so What's New doesn't
+  // open over what a test looks at.
   void launchWith(const std::string& defaultsJson) {
-    std::ofstream(home / ".config" / "pictrove" / "defaults.json") << defaultsJson;
+    Json defaults = Json::parse(defaultsJson, nullptr, false);
+    if (defaults.is_object() && !defaults.contains("whatsNew.lastSeenVersion"))
+      defaults["whatsNew.lastSeenVersion"] = bundleVersion();
+    std::ofstream(home / ".config" / "pictrove" / "defaults.json")
+        << (defaults.is_object() ? defaults.dump() : defaultsJson);
     app = std::make_unique<QProcess>();
     app->setProcessEnvironment(environment());
     app->setProcessChannelMode(QProcess::ForwardedChannels);
@@ -209,10 +258,38 @@ class AppOnX11 : public ::testing::Test {
     EXPECT_TRUE(fs::is_empty(home / "tmp"));
   }
 
+  // The settings file as the application last wrote it.
+  std::string defaultsText() const {
+    std::ifstream in(home / ".config" / "pictrove" / "defaults.json");
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
   fs::path heldFolder() const { return home / "state" / "pictrove" / "Pictrove Held"; }
   std::vector<HistoryEntry> history() const { return HistoryStore(home / "data" / "Pictrove" / "History.json").load().entries; }
 
   void press(const char* keys) { xdotool({"key", keys}); }
+
+  // Opens the tray menu and chooses the item `fromBottom` places up from its
+  // end. Keys reach the menu only once it is up: one more window of ours shows.
+  void chooseTrayItem(int fromBottom) {
+    ToolRun tray;
+    ASSERT_TRUE(waitFor([&] {
+      tray = run("xdotool", {"search", "--onlyvisible", "--class", "^Pictrove$"});
+      return tray.exitCode == 0;
+    })) << "no tray icon";
+    QString icon = QString::fromUtf8(tray.output.trimmed().split('\n').front());
+    auto ours = [] { return run("xdotool", {"search", "--onlyvisible", "--class", "^Pictrove$"}).output.count('\n'); };
+    const qsizetype closed = ours();
+    xdotool({"mousemove", "--window", icon, "5", "5", "click", "1"});
+    ASSERT_TRUE(waitFor([&] { return ours() > closed; })) << "no tray menu";
+    std::this_thread::sleep_for(200ms);
+    QStringList keys{"key"};
+    for (int i = 0; i < fromBottom; ++i) keys << "Up";
+    keys << "Return";
+    xdotool(keys);
+  }
 
   void pickerOpens() {
     ASSERT_TRUE(waitFor([] { return visibleWindowNamed("^Pictrove Picker$"); })) << "no picker";

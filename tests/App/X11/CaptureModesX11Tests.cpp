@@ -89,13 +89,6 @@ class CaptureModesOnX11 : public AppOnX11 {
     return QImage(QString::fromStdString(newest.string())).convertToFormat(QImage::Format_RGB32);
   }
 
-  std::string defaultsText() const {
-    std::ifstream in(home / ".config" / "pictrove" / "defaults.json");
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
   std::string clipboard() { return run("xclip", {"-o", "-selection", "clipboard"}, 5000).output.toStdString(); }
 
   QRect viewport;

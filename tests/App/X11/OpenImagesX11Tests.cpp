@@ -118,5 +118,36 @@ TEST_F(OpenImagesOnX11, CompressFromTheCommandLineAndItsHiddenEntryWritesNewCopi
       << wrong.output.toStdString();
 }
 
+// The file manager offers the hidden compress entry for videos too, and a
+// video it hands over is shrunk into the save folder like one dropped on the notch.
+TEST_F(OpenImagesOnX11, AVideoChosenInTheFileManagerIsCompressedIntoTheSaveFolder) {
+  ToolRun made = run("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=640x360:rate=30:duration=2",
+                                "-pix_fmt", "yuv420p", QString::fromStdString((work / "clip.mp4").string())},
+                     60000);
+  ASSERT_EQ(made.exitCode, 0);
+  // Installed as a package installs them: the entries with the desktop
+  // database GIO looks types up in.
+  fs::path applications = home / "data" / "applications";
+  fs::create_directories(applications);
+  for (const auto& e : fs::directory_iterator(fs::path(PICTROVE_SHARE) / "applications"))
+    fs::copy_file(e.path(), applications / e.path().filename());
+  ASSERT_EQ(run("update-desktop-database", {QString::fromStdString(applications.string())}).exitCode, 0);
+  QProcess mime;
+  mime.setProcessEnvironment(environment());
+  mime.start("gio", {"mime", "video/mp4"});
+  ASSERT_TRUE(mime.waitForFinished(20000));
+  EXPECT_TRUE(mime.readAllStandardOutput().contains("dev.lumvik.pictrove.compress.desktop"))
+      << "the file manager doesn't offer Compress for a video";
+
+  ToolRun launched = inFolder("gio", {"launch", entry("dev.lumvik.pictrove.compress.desktop"), "clip.mp4"});
+  ASSERT_EQ(launched.exitCode, 0) << launched.output.toStdString();
+  fs::path copy = saveFolder / "clip compressed.mp4";
+  ASSERT_TRUE(waitFor([&] { return fs::exists(copy); }, 60s)) << "no compressed copy";
+  ToolRun probe = run("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=codec_type",
+                                  "-of", "csv=p=0", QString::fromStdString(copy.string())});
+  EXPECT_EQ(probe.output.trimmed(), "video");
+  EXPECT_TRUE(fs::exists(work / "clip.mp4")) << "the chosen video stays";
+}
+
 }  // namespace
 }  // namespace pictrove::x11test

@@ -226,6 +226,40 @@ TEST_F(SendToAgentOnX11, TheBrowserAddressComesFromTheFrontWindowsAddressField) 
   }
 }
 
+// A window capture sent on is about the window captured, not the one that
+// had the focus when the capture began.
+TEST_F(SendToAgentOnX11, AWindowCapturesContextIsTheCapturedWindows) {
+  Json clipboard = {{"id", "6E1C1F66-4A3B-4C1D-9E2F-0123456789AE"}, {"name", "Clip"}, {"kind", "clipboard"}};
+  launchWith(Json{{"preferences.v1", preferencesWith(saveFolder, clipboard, false)}}.dump());
+  startWindow("browser");
+  QString focused = frontTerminal("Event Tester");
+  xdotool({"windowmove", "--sync", focused, "1100", "600"});
+  xdotool({"windowactivate", "--sync", focused});
+  std::this_thread::sleep_for(500ms);
+
+  // Capture Window, then a click on the browser's window.
+  xdotool({"mousemove", "250", "450"});
+  press("ctrl+shift+5");
+  pickerOpens();
+  xdotool({"mousemove", "260", "460", "click", "1"});
+  ASSERT_TRUE(waitFor([] { return !visibleWindowNamed("^Pictrove Picker$"); }));
+  ASSERT_TRUE(waitFor([&] { return !history().empty(); }, 10s)) << "no capture";
+
+  // The palette sends the last capture.
+  xdotool({"mousemove", "900", "700"});
+  press("ctrl+shift+k");
+  ASSERT_TRUE(waitFor([] { return focusedWindowName() == "Pictrove Command Palette"; }));
+  xdotool({"type", "--delay", "20", "Send to Agent: Clip"});
+  std::this_thread::sleep_for(300ms);
+  press("Return");
+  std::vector<fs::path> folders;
+  ASSERT_TRUE(waitFor([&] { return !(folders = packFolders()).empty(); }, 30s)) << "no pack";
+  std::string json = readAll(folders.front() / "context.json");
+  EXPECT_NE(json.find("Shop - Google Chrome"), std::string::npos) << json;
+  EXPECT_EQ(json.find("Event Tester"), std::string::npos) << json;
+  EXPECT_EQ(json.find("XTerm"), std::string::npos) << json;
+}
+
 TEST_F(SendToAgentOnX11, ADestinationThatCantRunSaysWhyAndKeepsThePack) {
   struct Case {
     const char* name;

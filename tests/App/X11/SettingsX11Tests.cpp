@@ -13,12 +13,6 @@ constexpr int fullScreenShortcutX = 578, fullScreenShortcutY = 175;
 
 class SettingsOnX11 : public AppOnX11 {
  protected:
-  std::string defaultsText() const {
-    std::ifstream in(home / ".config" / "pictrove" / "defaults.json");
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   bool stored(const std::string& text) const { return defaultsText().find(text) != std::string::npos; }
 
   QString settingsWindow() const {
@@ -52,14 +46,7 @@ class SettingsOnX11 : public AppOnX11 {
 TEST_F(SettingsOnX11, OneWindowNamesTheNextCaptureAndRecordsAShortcut) {
   launch(saveFolder.string());
   // The tray item opens Settings.
-  ToolRun tray;
-  ASSERT_TRUE(waitFor([&] {
-    tray = run("xdotool", {"search", "--onlyvisible", "--class", "^Pictrove$"});
-    return tray.exitCode == 0;
-  })) << "no tray icon";
-  QString trayIcon = QString::fromUtf8(tray.output.trimmed().split('\n').front());
-  clickIn(trayIcon, 5, 5);
-  xdotool({"key", "Up", "Up", "Return"});
+  ASSERT_NO_FATAL_FAILURE(chooseTrayItem(2));
   ASSERT_TRUE(waitFor([] { return visibleWindowNamed("^Pictrove Settings$"); })) << "no Settings from the tray";
   // Two more launches show the same window.
   launchAgain();

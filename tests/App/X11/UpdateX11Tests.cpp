@@ -56,9 +56,10 @@ class UpdateOnX11 : public AppOnX11 {
     return env;
   }
 
+  // What's New stays shut: the tray icon is then our only window.
   void launchInstalled() {
     std::ofstream(home / ".config" / "pictrove" / "defaults.json")
-        << R"({"preferences.v1": {"hasCompletedOnboarding": true}})";
+        << R"({"preferences.v1": {"hasCompletedOnboarding": true}, "whatsNew.lastSeenVersion": "1.0.0"})";
     app = std::make_unique<QProcess>();
     app->setProcessEnvironment(updateEnvironment());
     app->setProcessChannelMode(QProcess::ForwardedChannels);
@@ -85,15 +86,7 @@ class UpdateOnX11 : public AppOnX11 {
 
   // "Check for Updates…" from the tray menu, then "Install and Restart".
   void checkAndInstall() {
-    ToolRun tray;
-    ASSERT_TRUE(waitFor([&] {
-      tray = run("xdotool", {"search", "--onlyvisible", "--class", "^Pictrove$"});
-      return tray.exitCode == 0;
-    })) << "no tray icon";
-    QString icon = QString::fromUtf8(tray.output.trimmed().split('\n').front());
-    xdotool({"mousemove", "--window", icon, "5", "5", "click", "1"});
-    std::this_thread::sleep_for(300ms);
-    xdotool({"key", "Up", "Up", "Up", "Return"});
+    ASSERT_NO_FATAL_FAILURE(chooseTrayItem(3));
     ToolRun found;
     ASSERT_TRUE(waitFor([&] {
       found = run("xdotool", {"search", "--onlyvisible", "--name", "^Software Update$"});

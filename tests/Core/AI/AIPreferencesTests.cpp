@@ -66,6 +66,8 @@ TEST(AIPreferences, SwitchesAndLanguages) {
   AIPreferences p;
   EXPECT_EQ(p.translationTarget({"fr-CA", "en-US"}), "fr-CA");
   EXPECT_EQ(p.translationTarget({}), "en");
+  for (const char* c : {"C", "C.UTF-8", "POSIX", "C@euro"}) EXPECT_EQ(p.translationTarget({c, "fr"}), "en") << c;
+  EXPECT_EQ(p.translationTarget({"ca-ES"}), "ca-ES") << "Catalan is a language";
   p.translationLanguage = "";
   EXPECT_EQ(p.translationTarget({}), "en");
   p.translationLanguage = "xx-nonsense";

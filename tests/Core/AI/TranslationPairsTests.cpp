@@ -32,5 +32,28 @@ TEST(TranslationPairs, APairIsFoundByBaseLanguageWhateverTheRegion) {
   EXPECT_EQ(TranslationPairs::baseLanguage("pt_BR.UTF-8"), "pt");
 }
 
+TEST(TranslationPairs, ARouteGoesDirectOrThroughOneLanguageBetween) {
+  auto pairs = TranslationPairs::pairs({"fr-es", "spa-eng", "eng-spa", "es-pt", "rus-ukr", "es-fr", "spa-ita"});
+  struct Case {
+    std::string source, target;
+    std::vector<std::string> modes;
+  } cases[] = {
+      {"fr", "en", {"fr-es", "spa-eng"}},
+      {"en", "es", {"eng-spa"}},
+      {"en", "pt_BR", {"eng-spa", "es-pt"}},
+      {"fr", "pt", {"fr-es", "es-pt"}},
+      {"fr", "it", {"fr-es", "spa-ita"}},
+      // Two languages between are too many; an unknown source leads nowhere.
+      {"ru", "en", {}},
+      {"fr", "uk", {}},
+      {"", "en", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> modes;
+    for (const TranslationPair& p : TranslationPairs::route(pairs, c.source, c.target)) modes.push_back(p.mode);
+    EXPECT_EQ(modes, c.modes) << c.source << " > " << c.target;
+  }
+}
+
 }  // namespace
 }  // namespace pictrove

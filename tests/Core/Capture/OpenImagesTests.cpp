@@ -87,7 +87,17 @@ TEST(ImageServiceRules, RoutesRequests) {
       {"no requirement for the others", ImageService::redact, items, true, {},
        Route::run(ImageService::redact, {"/a/Shot.png", "/a/b.jpeg"})},
       {"nothing usable", ImageService::compress, {"/a/Report.pdf"}, true, {},
+       Route::noImages("Choose PNG, JPEG, HEIC, TIFF, GIF or WebP images, or videos.")},
+      {"nothing usable to redact", ImageService::redact, {"/a/Report.pdf", "/a/Demo.mp4"}, true, {},
        Route::noImages("Choose PNG, JPEG, HEIC, TIFF, GIF or WebP images.")},
+      // Compress also takes local videos; the other services leave them out.
+      {"compress videos too", ImageService::compress,
+       {"/a/Demo.MOV", "/a/Shot.png", "https://example.com/clip.mp4", "/a/Report.pdf", "/a/b.webm"}, true, {},
+       Route::run(ImageService::compress, {"/a/Shot.png"}, {"/a/Demo.MOV", "/a/b.webm"})},
+      {"videos alone", ImageService::compress, {"/a/Demo.mkv"}, true, {},
+       Route::run(ImageService::compress, {}, {"/a/Demo.mkv"})},
+      {"annotate leaves videos", ImageService::annotate, {"/a/Demo.mp4", "/a/Shot.png"}, true, {},
+       Route::run(ImageService::annotate, {"/a/Shot.png"})},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ImageServiceRules::route(c.service, c.items, c.openImages, c.met), c.expected) << c.name;

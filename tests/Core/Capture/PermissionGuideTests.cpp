@@ -65,7 +65,7 @@ TEST(PermissionGuide, GivesAGuideForEveryState) {
       {Access::notAsked, "Pictrove needs to see your screen", 3, {Action::requestAccess, Action::openSystemSettings}},
       {Access::denied, "Screen Recording is turned off", 3, {Action::openSystemSettings, Action::relaunch}},
       {Access::grantedNeedsRelaunch, "Almost there", 2, {Action::relaunch}},
-      {Access::granted, "You're all set", 0, {Action::done}},
+      {Access::granted, "Pictrove can see your screen", 3, {Action::done}},
   };
   for (const auto& c : cases) {
     auto later = PermissionGuide::guide(c.access, false);
@@ -73,14 +73,23 @@ TEST(PermissionGuide, GivesAGuideForEveryState) {
     EXPECT_EQ(later.title, c.title);
     EXPECT_EQ(later.steps.size(), c.steps) << c.title;
     EXPECT_EQ(later.actions, c.actions) << c.title;
-    // Only the not-asked title depends on the first run.
-    first.title = later.title;
-    EXPECT_EQ(first, later) << c.title;
+    // Only the not-asked title depends on the first run, and the granted
+    // guide, which welcomes at first and is help about the permission later.
+    if (c.access == Access::granted) {
+      EXPECT_EQ(first.title, "You're all set");
+      EXPECT_TRUE(first.steps.empty());
+      EXPECT_EQ(first.actions, c.actions);
+    } else {
+      first.title = later.title;
+      EXPECT_EQ(first, later) << c.title;
+    }
     EXPECT_EQ(PermissionGuide::launchGuide(c.access, true), std::nullopt);
   }
   EXPECT_EQ(PermissionGuide::guide(Access::notAsked, true).title, "Welcome to Pictrove");
   EXPECT_EQ(PermissionGuide::launchGuide(Access::notAsked, false)->title, "Welcome to Pictrove");
   EXPECT_EQ(PermissionGuide::launchGuide(Access::granted, false), PermissionGuide::guide(Access::granted, true));
+  EXPECT_EQ(PermissionGuide::guide(Access::granted, false).steps[0],
+            "Take a capture with Ctrl+Shift+3 and look at it in History.");
   EXPECT_EQ(PermissionGuide::guide(Access::notAsked, false).steps[0],
             "Click \"Allow Screen Recording\" or open System Settings.");
   EXPECT_EQ(PermissionGuide::guide(Access::denied, false).steps[1],

@@ -179,7 +179,11 @@ TEST(LocalModelAddress, OnlyLoopbackAddressesAreUsed) {
 TEST(LocalModelAddress, AvailabilityIsOffWithoutAServerAndNotReadyWithoutAModel) {
   using R = AIUnavailableReason;
   Cancellation never;
-  EXPECT_EQ(LocalModel::probe("http://127.0.0.1:1", never), AIAvailability::unavailable(R::of(R::Kind::appleIntelligenceOff)));
+  EXPECT_EQ(LocalModel::probe("http://127.0.0.1:1", never), AIAvailability::unavailable(R::localServerDown("http://127.0.0.1:1")));
+  // The sentence names the program to start and where it must answer.
+  EXPECT_EQ(R::localServerDown("http://127.0.0.1:1").message(),
+            "The local model isn't running on this computer. Start its server (ollama serve) so that it answers at "
+            "http://127.0.0.1:1, or pick another engine in Settings, AI engine.");
   test::StandInServer server(Json::array({{{"status", 200}, {"body", R"({"models":[]})"}}, tags}), false);
   EXPECT_EQ(LocalModel::probe(address(server), never), AIAvailability::unavailable(R::of(R::Kind::modelNotReady)));
   EXPECT_EQ(LocalModel::probe(address(server), never), AIAvailability::available());

@@ -45,7 +45,7 @@ class SettingsSection : public ::testing::Test {
  protected:
   void SetUp() override {
     ai = std::make_unique<SibraAI>("Pictrove", "the text", defaults, keys, fakeEnvironment(401));
-    section = std::make_unique<SibraAISettingsSection>(*ai, SibraAISettingsSection::Colors{});
+    section = std::make_unique<SibraAISettingsSection>(*ai);
     section->show();
     bool refreshed = false;
     ai->refresh([&] { refreshed = true; });

@@ -1,15 +1,15 @@
-#include "App/Shell/MakerPalette.h"
+#include "SibraKit/SibraStyle/AdaptiveColor.h"
 
 #include <QGuiApplication>
 #include <QPalette>
 
 namespace pictrove {
 
-bool MakerPalette::isDarkAppearance() {
+bool isDarkAppearance() {
   QPalette palette = QGuiApplication::palette();
   return palette.color(QPalette::WindowText).lightness() > palette.color(QPalette::Window).lightness();
 }
 
-QColor AdaptiveColor::current() const { return resolved(MakerPalette::isDarkAppearance()); }
+QColor AdaptiveColor::current() const { return resolved(isDarkAppearance()); }
 
 }  // namespace pictrove

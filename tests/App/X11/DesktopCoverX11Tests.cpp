@@ -1,0 +1,62 @@
+// Hiding the desktop icons while recording, in the built application: a
+// desktop program's icon window over the root window's published picture;
+// the cover lays the picture over the icons, on the screen and in the
+// video (read back by ffmpeg), and goes when the recording ends. Labelled x11.
+#include "tests/App/X11/AppSession.h"
+
+namespace pictrove::x11test {
+namespace {
+
+bool isMagenta(QRgb p) { return qRed(p) > 230 && qGreen(p) < 30 && qBlue(p) > 230; }
+// Loose enough for a video's colours.
+bool isTeal(QRgb p) { return qRed(p) < 60 && std::abs(qGreen(p) - 128) < 35 && std::abs(qBlue(p) - 128) < 35; }
+
+class DesktopCoverOnX11 : public AppOnX11 {
+ protected:
+  void TearDown() override {
+    if (icons) {
+      icons->kill();
+      icons->waitForFinished();
+    }
+    AppOnX11::TearDown();
+  }
+  std::unique_ptr<QProcess> icons;
+};
+
+TEST_F(DesktopCoverOnX11, TheRootPictureCoversTheIconsOnScreenAndInTheVideoUntilTheRecordingEnds) {
+  icons = std::make_unique<QProcess>();
+  icons->setProcessEnvironment(environment());
+  icons->start(PICTROVE_DESKTOP_ICONS, {});
+  ASSERT_TRUE(icons->waitForReadyRead(10000));
+  ASSERT_EQ(icons->readLine().trimmed(), "shown");
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" + saveFolder.string() +
+             R"(", "recording": {"countdownSeconds": 0, "hideDesktopIcons": true}}})");
+  // An icon at (92, 92); the picture beneath it is teal.
+  ASSERT_TRUE(waitFor([] { return isMagenta(screen().pixel(92, 92)); })) << "no icons on the desktop";
+
+  xdotool({"mousemove", "900", "700"});
+  press("ctrl+shift+6");
+  pickerOpens();
+  xdotool({"mousemove", "40", "40", "mousedown", "1", "mousemove", "300", "300", "mousemove", "441", "441", "mouseup",
+           "1"});
+  ASSERT_TRUE(waitFor([] { return isTeal(screen().pixel(92, 92)); }, 10s)) << "the icons still show";
+  EXPECT_TRUE(visibleWindowNamed("^Pictrove Desktop Cover$"));
+  std::this_thread::sleep_for(1500ms);
+  press("ctrl+shift+6");
+  std::vector<HistoryEntry> entries;
+  ASSERT_TRUE(waitFor([&] { return !(entries = history()).empty(); }, 60s)) << "the recording wasn't saved";
+  EXPECT_TRUE(waitFor([] { return isMagenta(screen().pixel(92, 92)); }, 10s)) << "the cover stays after recording";
+  EXPECT_FALSE(visibleWindowNamed("^Pictrove Desktop Cover$"));
+
+  // The video's last frame: the area starts at (40, 40), so the icon sat at (52, 52).
+  ToolRun frame = run("ffmpeg", {"-v", "error", "-sseof", "-0.5", "-i", QString::fromStdString(entries.front().path),
+                                 "-frames:v", "1", "-f", "image2pipe", "-vcodec", "png", "-"},
+                      60000);
+  QImage video = QImage::fromData(frame.output, "PNG");
+  ASSERT_FALSE(video.isNull()) << "ffmpeg read no frame";
+  QRgb inVideo = video.pixel(video.width() * 52 / 401, video.height() * 52 / 401);
+  EXPECT_TRUE(isTeal(inVideo)) << std::hex << inVideo;
+}
+
+}  // namespace
+}  // namespace pictrove::x11test
