@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -103,8 +104,7 @@ inline long differingPixels(const fs::path& a, const fs::path& b) {
 // Keys and the pointer as the desktop sees them from real devices. On GNOME
 // a helper of Mutter's remote desktop holds a keyboard and a pointer on the
 // seat for as long as it runs (a headless shell has none otherwise, and
-// without a keyboard no window gets the focus); on sway, wtype and sway's own
-// seat commands.
+// without a keyboard no window gets the focus); on sway, wtype's keyboard.
 class DesktopInput {
  public:
   void start() {
@@ -130,7 +130,9 @@ class DesktopInput {
     for (const QString& chord : chords) {
       QStringList parts = chord.split('+');
       QString key = parts.takeLast();
-      QStringList words;
+      // wtype's keyboard is new each time: keys sent at once may come
+      // before the desktop gave it its keymap.
+      QStringList words{"-s", "150"};
       for (const QString& m : parts) words << "-M" << modifiers.at(m);
       words << "-k" << key;
       for (auto it = parts.rbegin(); it != parts.rend(); ++it) words << "-m" << modifiers.at(*it);
@@ -140,39 +142,14 @@ class DesktopInput {
     }
   }
 
-  // A left-button drag on one output, in its own pixels.
+  // A left-button drag on one output, in its own pixels (GNOME: a headless
+  // sway's seat has no pointer).
   void drag(const QString& output, QPoint from, QPoint to) {
-    if (mutter_)
-      return send(QString("drag %1 %2 %3 %4 %5").arg(output).arg(from.x()).arg(from.y()).arg(to.x()).arg(to.y()));
-    // sway's seat commands take points of the whole layout; outputs are side by side.
-    QStringList all = outputs();
-    ToolRun layout = run("swaymsg", {"-t", "get_outputs", "-r"});
-    int offset = 0;
-    for (int i = 0; i < all.indexOf(output); ++i) offset += outputWidth(layout.output, all[i]);
-    auto sway = [](const QString& command) {
-      ToolRun r = run("swaymsg", {command});
-      ASSERT_EQ(r.exitCode, 0) << command.toStdString() << ": " << r.output.toStdString();
-      std::this_thread::sleep_for(40ms);
-    };
-    sway(QString("seat seat0 cursor set %1 %2").arg(offset + from.x()).arg(from.y()));
-    sway("seat seat0 cursor press button1");
-    for (int step = 1; step <= 10; ++step)
-      sway(QString("seat seat0 cursor set %1 %2")
-               .arg(offset + from.x() + (to.x() - from.x()) * step / 10)
-               .arg(from.y() + (to.y() - from.y()) * step / 10));
-    sway("seat seat0 cursor release button1");
+    ASSERT_TRUE(mutter_) << "no pointer on this desktop";
+    send(QString("drag %1 %2 %3 %4 %5").arg(output).arg(from.x()).arg(from.y()).arg(to.x()).arg(to.y()));
   }
 
  private:
-  static int outputWidth(const QByteArray& json, const QString& name) {
-    // "name": "HEADLESS-1", ... "current_mode": {"width": 1280, ...
-    std::string text = json.toStdString();
-    std::size_t at = text.find("\"name\": \"" + name.toStdString() + "\"");
-    std::size_t mode = text.find("\"current_mode\"", at);
-    std::size_t width = text.find("\"width\": ", mode);
-    return at == std::string::npos || width == std::string::npos ? 0 : std::stoi(text.substr(width + 9));
-  }
-
   QString answer() {
     if (!mutter_->canReadLine() && !mutter_->waitForReadyRead(15000)) return {};
     while (!mutter_->canReadLine() && mutter_->waitForReadyRead(1000)) {
@@ -236,29 +213,30 @@ class AppOnWayland : public ::testing::Test {
     std::ofstream(config / "defaults.json") << defaultsJson;
     app = std::make_unique<QProcess>();
     app->setProcessEnvironment(environment());
-    app->setProcessChannelMode(QProcess::SeparateChannels);
+    // Into a file: nothing reads a pipe here while a test waits.
+    app->setStandardErrorFile(QString::fromStdString(errorsFile().string()));
     app->start(QString::fromStdString(PICTROVE_APP), {});
     ASSERT_TRUE(app->waitForStarted());
     ASSERT_TRUE(waitFor([] {
       return run("gdbus", {"call", "--session", "-d", "org.freedesktop.DBus", "-o", "/org/freedesktop/DBus", "-m",
                            "org.freedesktop.DBus.NameHasOwner", "dev.lumvik.Pictrove"})
                  .output.contains("true");
-    })) << "the application didn't start: " << app->readAllStandardError().toStdString();
+    })) << "the application didn't start: " << errors();
     std::this_thread::sleep_for(300ms);
   }
 
   // What the application wrote to its standard error so far.
-  std::string errors() {
-    if (app) appErrors += app->readAllStandardError().toStdString();
-    return appErrors;
+  std::string errors() const {
+    std::ifstream in(errorsFile());
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
+  fs::path errorsFile() const { return home / "errors.txt"; }
 
   void quit() {
     if (!app) return;
     app->terminate();
     if (!app->waitForFinished(5000)) app->kill();
-    errors();
-    EXPECT_EQ(app->exitStatus(), QProcess::NormalExit) << appErrors;
+    EXPECT_EQ(app->exitStatus(), QProcess::NormalExit) << errors();
     app.reset();
     // Nothing of ours ever went through the temporary folder.
     EXPECT_TRUE(fs::is_empty(home / "tmp"));
@@ -330,7 +308,6 @@ class AppOnWayland : public ::testing::Test {
   fs::path root, home, config, saveFolder;
   std::map<QString, QString> extraEnvironment;
   std::unique_ptr<QProcess> app;
-  std::string appErrors;
   std::vector<std::unique_ptr<QProcess>> helpers;
 };
 
