@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <limits>
 
+#include <memory>
+
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -31,6 +33,7 @@
 #include "App/Shell/Symbols.h"
 #include "App/Shell/TerminationSignals.h"
 #include "Background/Background.h"
+#include "Background/StallWatch.h"
 #include "Core/Base/FileDefaultsStore.h"
 #include "Imaging/HeapThresholds.h"
 #include "Intents/AppIntent.h"
@@ -94,6 +97,8 @@ int main(int argc, char** argv) {
   // Ended after everything below: work still running is asked to stop and
   // waited for up to 3 s, then left to end with the process.
   Background::Shutdown background(std::chrono::seconds(3));
+  std::unique_ptr<Background::StallWatch> stalls;
+  if (auto file = Background::StallWatch::fileFromEnvironment()) stalls = std::make_unique<Background::StallWatch>(*file);
   QApplication::setApplicationName(QStringLiteral("Pictrove"));
   QApplication::setApplicationVersion(QStringLiteral(PICTROVE_VERSION));
   QApplication::setQuitOnLastWindowClosed(false);

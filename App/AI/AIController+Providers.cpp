@@ -2,12 +2,12 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QThreadPool>
 
 #include "App/AI/AIController.h"
 #include "App/AI/OnDeviceProviders.h"
 #include "App/Shell/AppModel.h"
 #include "Core/AI/AIRouter.h"
+#include "Background/Background.h"
 
 namespace pictrove {
 
@@ -16,34 +16,35 @@ void AIController::refreshAvailability(std::function<void()> done) {
   const std::string target =
       model_.preferences().ai.translationTarget(OnDeviceProviders::preferredLanguages());
   const std::uint64_t refresh = ++refreshes_;
-  QPointer<AIController> self(this);
   std::function<ProviderAvailability()> speech = speechAvailability;
   Translator reader = translator;
-  QThreadPool::globalInstance()->start([self, refresh, target, speech, reader, done = std::move(done)] {
+  struct Found {
+    ProviderAvailabilityMap answers;
+    std::vector<std::string> targets;
+  };
+  Background::run(
+      Background::pool(), this,
+      [target, speech, reader] {
     ProviderAvailabilityMap answers;
     answers[AIProviderID::vision] = OnDeviceProviders::vision();
     answers[AIProviderID::speech] =
         speech ? speech() : ProviderAvailability::unavailable(ProviderUnavailableReason::notSupportedOnThisMac());
     std::vector<TranslationPair> pairs = reader.installedPairs();
     answers[AIProviderID::translation] = OnDeviceProviders::translation(pairs, target);
-    std::vector<std::string> targets = TranslationPairs::targets(pairs);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, refresh, answers = std::move(answers), targets = std::move(targets), done] {
-          if (!self) return;
-          // An older refresh that ends late changes nothing.
-          if (refresh == self->refreshes_) {
-            ProviderAvailabilityMap next = self->availability_;
-            for (const auto& [id, answer] : answers) next[id] = answer;
-            const bool changed = next != self->availability_ || targets != self->translationTargets_;
-            self->availability_ = std::move(next);
-            self->translationTargets_ = targets;
-            if (changed) Q_EMIT self->availabilityChanged();
-          }
-          if (done) done();
-        },
-        Qt::QueuedConnection);
-  });
+    return Found{std::move(answers), TranslationPairs::targets(pairs)};
+      },
+      [this, refresh, done = std::move(done)](Found found) {
+        // An older refresh that ends late changes nothing.
+        if (refresh == refreshes_) {
+          ProviderAvailabilityMap next = availability_;
+          for (const auto& [id, answer] : found.answers) next[id] = answer;
+          const bool changed = next != availability_ || found.targets != translationTargets_;
+          availability_ = std::move(next);
+          translationTargets_ = std::move(found.targets);
+          if (changed) Q_EMIT availabilityChanged();
+        }
+        if (done) done();
+      });
 }
 
 bool AIController::canRun(AIFeature feature) const {

@@ -1,13 +1,13 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
-#include <QThreadPool>
 
 #include "App/AI/AIController.h"
 #include "App/Palette/CommandPalette.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "App/Shell/AppModel.h"
 #include "Core/Base/AtomicFile.h"
+#include "Background/Background.h"
 
 namespace pictrove {
 
@@ -77,24 +77,16 @@ void AIController::redactBeforeSaving(const CaptureItem& item, std::function<voi
 
 void AIController::redactionItems(const QImage& image, double scale,
                                   std::function<void(std::vector<AnnotationItem>)> done) {
-  QPointer<AIController> self(this);
-  auto find = findRegions;
-  QThreadPool::globalInstance()->start([self, find, image, scale, done = std::move(done)] {
-    auto found = find(image, scale);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, found = std::move(found), done] {
-          if (!self) return;
-          if (auto* error = std::get_if<RecognitionError>(&found)) {
-            self->reportProblem(Work::regionSearch,
-                                "Couldn't look for sensitive info: " + std::string(message(*error)));
-            return done({});
-          }
-          self->workSucceeded(Work::regionSearch);
-          done(std::get<std::vector<AnnotationItem>>(found));
-        },
-        Qt::QueuedConnection);
-  });
+  Background::run(
+      Background::pool(), this, [find = findRegions, image, scale] { return find(image, scale); },
+      [this, done = std::move(done)](auto found) {
+        if (auto* error = std::get_if<RecognitionError>(&found)) {
+          reportProblem(Work::regionSearch, "Couldn't look for sensitive info: " + std::string(message(*error)));
+          return done({});
+        }
+        workSucceeded(Work::regionSearch);
+        done(std::get<std::vector<AnnotationItem>>(found));
+      });
 }
 
 }  // namespace pictrove

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
 
 #include "App/AI/AIController.h"
@@ -13,6 +12,7 @@
 #include "Core/AI/SmartName.h"
 #include "Imaging/ImageExporter.h"
 #include "Platform/ClipboardWriter.h"
+#include "Background/Background.h"
 
 namespace pictrove {
 
@@ -23,18 +23,14 @@ using Reading = std::variant<RecognizedPage, RecognitionError>;
 // Reads the text away from the main thread; `done` runs on it while the controller lives.
 void readAway(AIController* controller, std::function<std::optional<QImage>()> load,
               std::function<void(std::optional<Reading>)> done) {
-  QPointer<AIController> self(controller);
-  auto read = controller->readText;
-  QThreadPool::globalInstance()->start([self, read, load = std::move(load), done = std::move(done)] {
-    std::optional<Reading> reading;
-    if (std::optional<QImage> image = load()) reading = read(*image);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, done, reading = std::move(reading)] {
-          if (self) done(reading);
-        },
-        Qt::QueuedConnection);
-  });
+  Background::run(
+      Background::pool(), controller,
+      [read = controller->readText, load = std::move(load)] {
+        std::optional<Reading> reading;
+        if (std::optional<QImage> image = load()) reading = read(*image);
+        return reading;
+      },
+      std::move(done));
 }
 
 const RecognizedPage* pageWithText(const std::optional<Reading>& reading) {

@@ -14,6 +14,7 @@
 #include "App/AI/SpeechTranscriber.h"
 #include "App/AI/AIWindows.h"
 #include "App/Shell/AppModel.h"
+#include "Background/Background.h"
 #include "Core/AI/AIEngineMigration.h"
 #include "Imaging/TextReader.h"
 #include "Platform/PrivateFolder.h"
@@ -21,10 +22,10 @@
 namespace pictrove {
 
 AIController::AIController(AppModel& model, std::unique_ptr<CapturePageReader> reader, AIBackends backends)
-    : model_(model), reader_(std::move(reader)), indexStore_(model.paths().searchIndexFile()) {
+    : model_(model), reader_(std::move(reader)), indexStore_(std::make_shared<SearchIndexStore>(model.paths().searchIndexFile())) {
   sibraAI_ = std::make_unique<sibra::SibraAI>(appName, sends, model.defaults(), std::move(backends.keys),
                                               std::move(backends.environment));
-  shared_->index = indexStore_.load();
+  shared_->index = indexStore_->load();
   searcher_ = std::make_unique<CaptureSearcher>(model, shared_);
   migrateEngine();
   consentAlert = [this](const sibra::AIEngine& engine, std::function<void(bool)> reply) {
@@ -169,8 +170,14 @@ void AIController::saveIndex() {
 void AIController::saveIndexNow() {
   if (!std::exchange(indexSavePending_, false)) return;
   indexSave_.stop();
-  if (auto error = indexStore_.save(index())) reportProblem(Work::index, "Couldn't save the search index: " + error.message());
-  else workSucceeded(Work::index);
+  // A copy is written off the GUI thread: the searcher's lock isn't held
+  // while a long index is encoded.
+  Background::run(
+      Background::lane(indexLane), this, [store = indexStore_, index = index()] { return store->save(index); },
+      [this](std::error_code error) {
+        if (error) reportProblem(Work::index, "Couldn't save the search index: " + error.message());
+        else workSucceeded(Work::index);
+      });
 }
 
 void AIController::reportProblem(Work work, std::string sentence) {
@@ -209,7 +216,8 @@ void AIController::clearIndex() {
   indexSavePending_ = false;
   indexSave_.stop();
   changeIndex([](CaptureSearchIndex& index) { index.clear(); });
-  indexStore_.remove();
+  // After any write still waiting, on the same lane.
+  Background::run(Background::lane(indexLane), [store = indexStore_] { store->remove(); });
 }
 
 }  // namespace pictrove

@@ -68,7 +68,9 @@ class AIController final : public QObject {
   // Searches the index and the history away from the GUI thread.
   CaptureSearcher& searcher() { return *searcher_; }
   const std::optional<std::string>& lastProblem() const { return lastProblem_; }
-  const SearchIndexStore& indexStore() const { return indexStore_; }
+  const SearchIndexStore& indexStore() const { return *indexStore_; }
+  // The lane the index file is written and removed on, in the order asked.
+  static constexpr const char* indexLane = "Search index";
 
   // Keyed by the capture file's path; the screenshot delivery adds entries.
   std::map<std::string, NamedCapture> namedCaptures;
@@ -171,7 +173,7 @@ class AIController final : public QObject {
 
   AppModel& model_;
   std::unique_ptr<CapturePageReader> reader_;
-  SearchIndexStore indexStore_;
+  std::shared_ptr<SearchIndexStore> indexStore_;  // used on the index's lane once loaded
   std::shared_ptr<CaptureSearcher::SharedIndex> shared_ = std::make_shared<CaptureSearcher::SharedIndex>();
   std::unique_ptr<CaptureSearcher> searcher_;
   std::optional<std::string> lastProblem_;

@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QThreadPool>
 
 #include "App/AI/AIController.h"
 #include "App/SendToAgent/SendToAgentController.h"
@@ -15,6 +14,7 @@
 #include "Core/SendToAgent/PackFiles.h"
 #include "Platform/PrivateFolder.h"
 #include "SibraKit/SibraAI/AIImageCoding.h"
+#include "Background/Background.h"
 
 namespace pictrove {
 
@@ -108,23 +108,23 @@ void AskAISession::ask() {
 
 void AskAISession::packMade(Run run, const std::string& question, const fs::path& pack, std::string context) {
   // Decoding and shrinking a large screenshot takes a while: not on the GUI thread.
-  QPointer<AskAISession> self(this);
-  QThreadPool::globalInstance()->start([self, run, question, pack, context = std::move(context)] {
-    std::optional<sibra::AIImage> image = packImage(pack);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, run, question, pack, context, image = std::move(image)] {
-          if (!self || !self->isCurrent(run)) return removePack(pack);
-          sibra::AIRequest request;
-          request.instructions = "";
-          request.prompt = AskAIPrompt::make(question, context);
-          request.image = image;
-          request.format = sibra::AIFormat::text();
-          request.maxOutputTokens = maxOutputTokens;
-          self->read(run, self->model_.ai().sibraAI().stream(request), [pack] { removePack(pack); });
-        },
-        Qt::QueuedConnection);
-  });
+  Background::run(
+      Background::pool(), this,
+      [pack](const Background::Token& token) {
+        std::optional<sibra::AIImage> image = packImage(pack);
+        if (token.stopRequested()) removePack(pack);  // the session is gone
+        return image;
+      },
+      [this, run, question, pack, context = std::move(context)](std::optional<sibra::AIImage> image) {
+        if (!isCurrent(run)) return removePack(pack);
+        sibra::AIRequest request;
+        request.instructions = "";
+        request.prompt = AskAIPrompt::make(question, context);
+        request.image = std::move(image);
+        request.format = sibra::AIFormat::text();
+        request.maxOutputTokens = maxOutputTokens;
+        read(run, model_.ai().sibraAI().stream(request), [pack] { removePack(pack); });
+      });
 }
 
 }  // namespace pictrove

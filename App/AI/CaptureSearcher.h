@@ -12,7 +12,6 @@
 #include <vector>
 
 #include <QObject>
-#include <QThreadPool>
 
 #include "Core/AI/CaptureSearchIndex.h"
 
@@ -39,6 +38,8 @@ class CaptureSearcher final : public QObject {
   void search(std::string query, std::size_t excerpts, std::function<void(std::vector<SearchHit>)> done);
   // Whether an answer is still to come.
   bool isSearching() const { return pending_ > 0; }
+  // The lane the searches run on, one at a time in the order asked.
+  static constexpr const char* lane = "Capture search";
 
  private:
   // What only the worker touches: the history matched up with the index,
@@ -53,10 +54,7 @@ class CaptureSearcher final : public QObject {
   // A copy of the history for the worker, made again after it changes.
   std::shared_ptr<const std::vector<HistoryEntry>> history_;
   std::shared_ptr<Prepared> prepared_ = std::make_shared<Prepared>();
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   int pending_ = 0;
-  // Last, so it is destroyed first and waits for a running search.
-  QThreadPool pool_;
 };
 
 }  // namespace pictrove

@@ -1,14 +1,11 @@
 #include "App/AI/RecordingCaptions.h"
 
-#include <QCoreApplication>
-#include <QPointer>
-#include <QThreadPool>
-
 #include "Core/AI/CaptionFileChoice.h"
 #include "Core/AI/CaptionFormatter.h"
 #include "Core/Base/SmallFile.h"
 #include "Core/Settings/OutputNaming.h"
 #include "Imaging/ImageExporter.h"
+#include "Background/Background.h"
 
 namespace pictrove {
 
@@ -39,20 +36,14 @@ std::optional<std::filesystem::path> RecordingCaptions::captionsWritten(const st
 }
 
 void RecordingCaptions::transcribe(const std::filesystem::path& recording, Done done) {
-  QPointer<RecordingCaptions> self(this);
-  std::shared_ptr<const SpeechTranscriber> transcriber = transcriber_;
   // Whether it has sound is asked on the worker too: opening a movie may be slow.
-  QThreadPool::globalInstance()->start([self, transcriber, recording, done = std::move(done)]() mutable {
-    SpeechTranscriber::Result result = transcriber->transcribe(recording);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, recording, done = std::move(done), result = std::move(result)] {
-          if (!self) return;
-          done(result);
-          Q_EMIT self->finished(QString::fromStdString(recording.string()));
-        },
-        Qt::QueuedConnection);
-  });
+  Background::run(
+      Background::pool(), this,
+      [transcriber = transcriber_, recording] { return transcriber->transcribe(recording); },
+      [this, recording, done = std::move(done)](SpeechTranscriber::Result result) {
+        done(result);
+        Q_EMIT finished(QString::fromStdString(recording.string()));
+      });
 }
 
 void RecordingCaptions::recordingFinished(const std::filesystem::path& recording) {
@@ -92,20 +83,18 @@ void RecordingCaptions::writeCaptions(const std::filesystem::path& recording, co
 
 void RecordingCaptions::copyTranscript(const std::filesystem::path& recording) {
   const auto remembered = captionsWritten(recording);
-  QPointer<RecordingCaptions> self(this);
   // The caption file is looked for and read off the GUI thread, and only a
   // regular file of sensible size: a pipe or a huge file is no caption file.
-  QThreadPool::globalInstance()->start([self, recording, remembered] {
-    std::optional<std::string> transcript;
-    if (auto file = CaptionFileChoice::captionFile(recording, remembered, modified))
-      if (auto contents = SmallFile::read(*file, maxCaptionBytes)) transcript = CaptionFormatter::transcript(*contents);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, recording, transcript = std::move(transcript)] {
-          if (self) self->copyTranscript(recording, transcript);
-        },
-        Qt::QueuedConnection);
-  });
+  Background::run(
+      Background::pool(), this,
+      [recording, remembered] {
+        std::optional<std::string> transcript;
+        if (auto file = CaptionFileChoice::captionFile(recording, remembered, modified))
+          if (auto contents = SmallFile::read(*file, maxCaptionBytes))
+            transcript = CaptionFormatter::transcript(*contents);
+        return transcript;
+      },
+      [this, recording](std::optional<std::string> transcript) { copyTranscript(recording, transcript); });
 }
 
 void RecordingCaptions::copyTranscript(const std::filesystem::path& recording,

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include <QPointer>
-#include <QThreadPool>
 
 #include "Core/Base/PrivateDirectory.h"
 #include "Core/Base/Uuid.h"
 #include "Imaging/ImageExporter.h"
+#include "Background/Background.h"
 
 namespace pictrove {
 
@@ -88,7 +88,7 @@ std::shared_ptr<ShareCopies::Job> ShareCopies::job(const fs::path& file, double 
   shared_->jobs[key] = made;
   std::shared_ptr<Shared> shared = shared_;
   Redactor redactor = shared_->redactor;
-  QThreadPool::globalInstance()->start([shared, made, key, file, scale, quality, redactor] {
+  Background::run(Background::pool(), [shared, made, key, file, scale, quality, redactor] {
     ShareOutcome outcome = make(file, scale, quality, shared->folder, redactor);
     if (outcome.kind == ShareOutcome::Kind::failed) {
       // Forgotten, so that the next request tries again.

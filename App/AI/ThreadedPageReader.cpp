@@ -1,9 +1,7 @@
 #include <memory>
 
-#include <QCoreApplication>
-#include <QThreadPool>
-
 #include "App/AI/CapturePageReader.h"
+#include "Background/Background.h"
 #include "Imaging/ImageExporter.h"
 #include "Imaging/TextReader.h"
 
@@ -14,31 +12,27 @@ namespace {
 class ThreadedPageReader final : public CapturePageReader {
  public:
   void read(const std::filesystem::path& path, std::function<void(PageReading)> done) override {
-    std::weak_ptr<int> alive = alive_;
-    QThreadPool::globalInstance()->start([path, done = std::move(done), alive]() mutable {
-      PageReading reading;
-      if (auto image = ImageExporter::load(path)) {
-        auto result = TextReader::read(*image, true);
-        if (auto* page = std::get_if<RecognizedPage>(&result)) {
-          reading.outcome = PageReading::Outcome::read;
-          reading.page = std::move(*page);
-        } else {
-          reading.outcome = PageReading::Outcome::notRead;
-        }
-      }
-      // Answered on the main thread, where the reader is also destroyed, so
-      // the check there cannot race.
-      QMetaObject::invokeMethod(
-          QCoreApplication::instance(),
-          [done = std::move(done), reading = std::move(reading), alive] {
-            if (alive.lock()) done(reading);
-          },
-          Qt::QueuedConnection);
-    });
+    Background::run(
+        Background::pool(), owner_,
+        [path] {
+          PageReading reading;
+          if (auto image = ImageExporter::load(path)) {
+            auto result = TextReader::read(*image, true);
+            if (auto* page = std::get_if<RecognizedPage>(&result)) {
+              reading.outcome = PageReading::Outcome::read;
+              reading.page = std::move(*page);
+            } else {
+              reading.outcome = PageReading::Outcome::notRead;
+            }
+          }
+          return reading;
+        },
+        std::move(done));
   }
 
  private:
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  // Ended with the reader, on the GUI thread: no answer comes after it.
+  Background::Owner owner_;
 };
 
 }  // namespace

@@ -6,12 +6,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
-#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "App/AI/OnDeviceProviders.h"
 #include "App/Shell/MakerPalette.h"
+#include "Background/Background.h"
 
 namespace pictrove {
 
@@ -111,8 +111,12 @@ bool TranslationWindow::alreadyInTarget() const {
 }
 
 void TranslationWindow::start() {
-  QPointer<TranslationWindow> self(this);
-  QThreadPool::globalInstance()->start([self, text = sourceText_, target = target_, translator = translator_] {
+  struct Outcome {
+    std::optional<std::string> detected, translated, problem;
+  };
+  Background::run(
+      Background::pool(), this,
+      [text = sourceText_, target = target_, translator = translator_] {
     std::optional<std::string> detected = LanguageDetector::detect(text);
     std::optional<std::string> translated, problem;
     const bool same = detected && TranslationPairs::baseLanguage(*detected) == TranslationPairs::baseLanguage(target);
@@ -137,13 +141,11 @@ void TranslationWindow::start() {
                         .toStdString();
       }
     }
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, detected, translated, problem] {
-          if (self) self->finish(detected, translated, problem);
-        },
-        Qt::QueuedConnection);
-  });
+    return Outcome{detected, translated, problem};
+      },
+      [this](Outcome outcome) {
+        finish(std::move(outcome.detected), std::move(outcome.translated), std::move(outcome.problem));
+      });
 }
 
 void TranslationWindow::finish(std::optional<std::string> detected, std::optional<std::string> translated,

@@ -62,99 +62,107 @@ AgentPlan AgentController::prepareEdit(const AgentEdit& edit, const AgentEditInp
   return plan;
 }
 
-AgentResult AgentController::performEdit(const AgentEdit& edit, const AgentCommand& command, const AgentPlan& plan) {
+AgentController::Work AgentController::performEdit(const AgentEdit& edit, const AgentCommand& command,
+                                                   const AgentPlan& plan) {
   if (!plan.input) throw AgentFailure(AgentExitCode::failed, "There is nothing to edit.");
   const std::filesystem::path input = *plan.input;
-  const Date now = model_.now();
-  const std::string name = input.filename().string();
-  const std::string base = AgentEdits::editedBaseName(FilePath::stem(name), edit);
-  const std::filesystem::path folder = input.parent_path();
-  const std::string inputExtension = FilePath::extension(name);
-
   if (AgentEdits::kind(input.string()) == CaptureKind::recording)
     throw AgentFailure(AgentExitCode::failed, noVideoCompression);
+  const Date now = model_.now();
+  const CapturePreferences preferences = model_.preferences();
+  std::optional<BeautifyStyle> style;
+  std::optional<QImage> wallpaper;
+  if (const auto* beautify = std::get_if<AgentEdit::Beautify>(&edit.value)) {
+    style = beautify->options.style(preferences.beautify);
+    if (style->background.kind == BeautifyBackground::Kind::wallpaper) wallpaper = model_.desktopPicture();
+  }
 
-  auto loaded = ImageExporter::load(input);
-  if (!loaded) throw AgentFailure(AgentExitCode::failed, "Couldn't open " + name + ".");
-  QImage image = *loaded;
-  double scale = AppModel::scale(image);
-  const ImageFormat sourceFormat =
-      AgentTargets::imageFormat(inputExtension).value_or(model_.preferences().imageFormat);
+  return [this, edit, command, input, now, imageFormat = preferences.imageFormat,
+          imageQuality = preferences.imageQuality, style, wallpaper]() -> Performed {
+    const std::string name = input.filename().string();
+    const std::string base = AgentEdits::editedBaseName(FilePath::stem(name), edit);
+    const std::filesystem::path folder = input.parent_path();
+    const std::string inputExtension = FilePath::extension(name);
 
-  std::string defaultExtension = inputExtension;
-  std::optional<std::int64_t> hiddenAreas;
-  const auto& value = edit.value;
-  if (const auto* crop = std::get_if<AgentEdit::Crop>(&value)) {
-    image = AgentImageEdits::crop(image, crop->rect);
-  } else if (const auto* annotate = std::get_if<AgentEdit::Annotate>(&value)) {
-    image = AgentImageEdits::annotate(image, annotate->marks, annotate->color, scale);
-  } else if (const auto* redact = std::get_if<AgentEdit::Redact>(&value)) {
-    try {
-      auto [redactedImage, count] = AgentImageEdits::redact(image, redact->regions, scale, command.redact);
-      image = redactedImage;
-      hiddenAreas = count;
-    } catch (RecognitionError error) {
-      throw AgentFailure(AgentExitCode::failed,
-                         "Couldn't look for sensitive info, so nothing was saved. " + std::string(message(error)));
+    auto loaded = ImageExporter::load(input);
+    if (!loaded) throw AgentFailure(AgentExitCode::failed, "Couldn't open " + name + ".");
+    QImage image = *loaded;
+    double scale = AppModel::scale(image);
+    const ImageFormat sourceFormat = AgentTargets::imageFormat(inputExtension).value_or(imageFormat);
+
+    std::string defaultExtension = inputExtension;
+    std::optional<std::int64_t> hiddenAreas;
+    const auto& value = edit.value;
+    if (const auto* crop = std::get_if<AgentEdit::Crop>(&value)) {
+      image = AgentImageEdits::crop(image, crop->rect);
+    } else if (const auto* annotate = std::get_if<AgentEdit::Annotate>(&value)) {
+      image = AgentImageEdits::annotate(image, annotate->marks, annotate->color, scale);
+    } else if (const auto* redact = std::get_if<AgentEdit::Redact>(&value)) {
+      try {
+        auto [redactedImage, count] = AgentImageEdits::redact(image, redact->regions, scale, command.redact);
+        image = redactedImage;
+        hiddenAreas = count;
+      } catch (RecognitionError error) {
+        throw AgentFailure(AgentExitCode::failed,
+                           "Couldn't look for sensitive info, so nothing was saved. " + std::string(message(error)));
+      }
+    } else if (const auto* resize = std::get_if<AgentEdit::Resize>(&value)) {
+      Size size = AgentEdits::pixelSize(resize->resize, {double(image.width()), double(image.height())});
+      image = AgentImageEdits::resize(image, size);
+    } else if (std::holds_alternative<AgentEdit::Beautify>(value)) {
+      ImageFormat outputFormat = BeautifyRules::outputFormat(*style, sourceFormat);
+      ImageFormat fillFormat = outputFormat;
+      if (command.out)
+        if (auto given = AgentTargets::imageFormat(FilePath::extension(FilePath::lastComponent(*command.out))))
+          fillFormat = *given;
+      auto rendered = Beautifier::render(image, scale, *style, wallpaper, BeautifyRules::needsOpaqueFill(fillFormat));
+      if (!rendered) throw AgentFailure(AgentExitCode::failed, "Couldn't beautify " + name + ".");
+      image = rendered->image;
+      scale = rendered->scale;
+      defaultExtension = std::string(info(outputFormat).fileExtension);
     }
-  } else if (const auto* resize = std::get_if<AgentEdit::Resize>(&value)) {
-    Size size = AgentEdits::pixelSize(resize->resize, {double(image.width()), double(image.height())});
-    image = AgentImageEdits::resize(image, size);
-  } else if (const auto* beautify = std::get_if<AgentEdit::Beautify>(&value)) {
-    BeautifyStyle style = beautify->options.style(model_.preferences().beautify);
-    ImageFormat outputFormat = BeautifyRules::outputFormat(style, sourceFormat);
-    ImageFormat fillFormat = outputFormat;
-    if (command.out)
-      if (auto given = AgentTargets::imageFormat(FilePath::extension(FilePath::lastComponent(*command.out))))
-        fillFormat = *given;
-    std::optional<QImage> wallpaper;
-    if (style.background.kind == BeautifyBackground::Kind::wallpaper) wallpaper = model_.desktopPicture();
-    auto rendered = Beautifier::render(image, scale, style, wallpaper, BeautifyRules::needsOpaqueFill(fillFormat));
-    if (!rendered) throw AgentFailure(AgentExitCode::failed, "Couldn't beautify " + name + ".");
-    image = rendered->image;
-    scale = rendered->scale;
-    defaultExtension = std::string(info(outputFormat).fileExtension);
-  }
 
-  const bool compress = std::holds_alternative<AgentEdit::Compress>(value);
-  if (command.redact && !std::holds_alternative<AgentEdit::Redact>(value)) {
-    Redaction shared = redacted(image, scale, true);
-    image = shared.image;
-    hiddenAreas = shared.hiddenAreas;
-  }
+    const bool compress = std::holds_alternative<AgentEdit::Compress>(value);
+    if (command.redact && !std::holds_alternative<AgentEdit::Redact>(value)) {
+      Redaction shared = redacted(image, scale, true);
+      image = shared.image;
+      hiddenAreas = shared.hiddenAreas;
+    }
 
-  std::filesystem::path url;
-  std::int64_t width = image.width(), height = image.height();
-  if (compress) {
-    const auto& options = std::get<AgentEdit::Compress>(value);
-    const bool heic = sourceFormat == ImageFormat::heic;
-    url = destination(command.out, folder, base, heic ? "heic" : "jpg", {"jpg", "jpeg", "heic"});
-    ImageFormat format = AgentTargets::imageFormat(FilePath::extension(url.filename().string()))
-                             .value_or(heic ? ImageFormat::heic : ImageFormat::jpeg);
-    std::optional<int> targetBytes;
-    if (options.targetMB) targetBytes = static_cast<int>(*options.targetMB * 1'000'000);
-    auto compressed = AgentImageEdits::compress(image, format, scale, targetBytes, options.quality);
-    if (auto error = ImageExporter::writeNew(compressed.data, url))
-      throw AgentFailure(AgentExitCode::failed, ImageExporter::message(*error));
-    width = compressed.width;
-    height = compressed.height;
-  } else {
-    url = destination(command.out, folder, base, defaultExtension, imageExtensions());
-    ImageFormat format = AgentTargets::imageFormat(FilePath::extension(url.filename().string())).value_or(sourceFormat);
-    writeImage(image, url, format, model_.preferences().imageQuality, scale);
-  }
+    std::filesystem::path url;
+    std::int64_t width = image.width(), height = image.height();
+    if (compress) {
+      const auto& options = std::get<AgentEdit::Compress>(value);
+      const bool heic = sourceFormat == ImageFormat::heic;
+      url = destination(command.out, folder, base, heic ? "heic" : "jpg", {"jpg", "jpeg", "heic"});
+      ImageFormat format = AgentTargets::imageFormat(FilePath::extension(url.filename().string()))
+                               .value_or(heic ? ImageFormat::heic : ImageFormat::jpeg);
+      std::optional<int> targetBytes;
+      if (options.targetMB) targetBytes = static_cast<int>(*options.targetMB * 1'000'000);
+      auto compressed = AgentImageEdits::compress(image, format, scale, targetBytes, options.quality);
+      if (auto error = ImageExporter::writeNew(compressed.data, url))
+        throw AgentFailure(AgentExitCode::failed, ImageExporter::message(*error));
+      width = compressed.width;
+      height = compressed.height;
+    } else {
+      url = destination(command.out, folder, base, defaultExtension, imageExtensions());
+      ImageFormat format =
+          AgentTargets::imageFormat(FilePath::extension(url.filename().string())).value_or(sourceFormat);
+      writeImage(image, url, format, imageQuality, scale);
+    }
 
-  rememberScreenshot(url, now, width, height);
-
-  AgentResult result(command.action.name());
-  result.file = url.string();
-  result.kind = CaptureKind::screenshot;
-  result.width = width;
-  result.height = height;
-  result.date = now;
-  result.redacted = command.redact;
-  result.hiddenAreas = hiddenAreas;
-  return result;
+    Performed performed;
+    performed.result = AgentResult(command.action.name());
+    performed.result.file = url.string();
+    performed.result.kind = CaptureKind::screenshot;
+    performed.result.width = width;
+    performed.result.height = height;
+    performed.result.date = now;
+    performed.result.redacted = command.redact;
+    performed.result.hiddenAreas = hiddenAreas;
+    performed.afterAnswer = [this, url, now, width, height] { rememberScreenshot(url, now, width, height); };
+    return performed;
+  };
 }
 
 }  // namespace pictrove

@@ -2,7 +2,6 @@
 // copy, and with --ocr its text) and the search of recent captures.
 #include "App/Agents/AgentController.h"
 #include "App/Agents/AgentFailure.h"
-#include "App/Agents/OffMainThread.h"
 #include "App/Agents/RedactedCopyCache.h"
 #include "App/Shell/AppModel.h"
 #include "Core/AI/CaptureSearchIndex.h"
@@ -15,68 +14,80 @@
 
 namespace pictrove {
 
-AgentResult AgentController::last(bool ocr, const AgentCommand& command, const AgentPlan& plan) {
+AgentController::Work AgentController::last(bool ocr, const AgentCommand& command, const AgentPlan& plan) {
   if (!plan.entry) throw AgentFailure(AgentExitCode::failed, "There are no recent captures yet.");
-  const HistoryEntry& entry = *plan.entry;
-  const std::filesystem::path source = entry.path;
-  const std::string name = source.filename().string();
-  std::filesystem::path handedBack = source;
+  const HistoryEntry entry = *plan.entry;
+  std::optional<std::filesystem::path> scratch;
+  if (entry.kind == CaptureKind::screenshot && command.redact) scratch = scratchFolder();
+  const RedactedCopyCache::Settings cacheSettings{model_.preferences().imageQuality, ""};
+  // The cache is read on the worker through a copy and told of a new copy
+  // back on the GUI thread.
+  return [this, ocr, command, entry, scratch, cacheSettings, cache = redactedCopies_, label = label(entry.path)]() {
+    Performed performed;
+    const std::filesystem::path source = entry.path;
+    const std::string name = source.filename().string();
+    std::filesystem::path handedBack = source;
 
-  AgentResult result("last");
-  result.kind = entry.kind;
-  result.width = entry.pixelWidth;
-  result.height = entry.pixelHeight;
-  result.date = entry.date;
-  result.redacted = entry.kind == CaptureKind::screenshot && command.redact;
+    AgentResult result("last");
+    result.kind = entry.kind;
+    result.width = entry.pixelWidth;
+    result.height = entry.pixelHeight;
+    result.date = entry.date;
+    result.redacted = entry.kind == CaptureKind::screenshot && command.redact;
 
-  if (entry.kind == CaptureKind::screenshot) {
-    std::optional<QImage> image;
-    auto loaded = [&]() -> const QImage& {
-      if (!image) image = ImageExporter::load(source);
-      if (!image) throw AgentFailure(AgentExitCode::failed, "Couldn't open " + name + ".");
-      return *image;
-    };
-    if (ocr) {
-      auto page = offMainThread([&] { return TextReader::read(loaded(), true); });
-      if (auto* error = std::get_if<RecognitionError>(&page)) throw *error;
-      result.text = AgentTargets::agentText(std::get<RecognizedPage>(page).text(), command.redact);
-    }
-    if (command.redact) {
-      std::filesystem::path copy =
-          destination(command.out, scratchFolder(), FilePath::stem(name), FilePath::extension(name), imageExtensions());
-      const std::string extension = Unicode::lowercased(FilePath::extension(copy.filename().string()));
-      ImageFormat format = AgentTargets::imageFormat(extension).value_or(ImageFormat::png);
-      const RedactedCopyCache::Settings settings{model_.preferences().imageQuality, extension};
-      if (auto hidden = redactedCopies_.reuse(source, settings, copy)) {
-        result.hiddenAreas = *hidden;
-        times_.mark("copied");
-      } else {
-        const double scale = AppModel::scale(loaded());
-        times_.mark("loaded");
-        Redaction shared = redacted(loaded(), scale, true, &times_);
-        writeImage(shared.image, copy, format, settings.quality, scale, &times_);
-        result.hiddenAreas = shared.hiddenAreas;
-        redactedCopies_.remember(source, settings, copy, shared.hiddenAreas.value_or(0));
+    if (entry.kind == CaptureKind::screenshot) {
+      std::optional<QImage> image;
+      auto loaded = [&]() -> const QImage& {
+        if (!image) image = ImageExporter::load(source);
+        if (!image) throw AgentFailure(AgentExitCode::failed, "Couldn't open " + name + ".");
+        return *image;
+      };
+      if (ocr) {
+        auto page = TextReader::read(loaded(), true);
+        if (auto* error = std::get_if<RecognitionError>(&page)) throw *error;
+        result.text = AgentTargets::agentText(std::get<RecognizedPage>(page).text(), command.redact);
       }
-      handedBack = copy;
-    } else {
-      loaded();  // handed back as it is, so it must at least open
+      if (command.redact) {
+        std::filesystem::path copy =
+            destination(command.out, *scratch, FilePath::stem(name), FilePath::extension(name), imageExtensions());
+        const std::string extension = Unicode::lowercased(FilePath::extension(copy.filename().string()));
+        ImageFormat format = AgentTargets::imageFormat(extension).value_or(ImageFormat::png);
+        RedactedCopyCache::Settings settings = cacheSettings;
+        settings.extension = extension;
+        if (auto hidden = cache.reuse(source, settings, copy)) {
+          result.hiddenAreas = *hidden;
+          performed.marks.mark("copied");
+        } else {
+          const double scale = AppModel::scale(loaded());
+          performed.marks.mark("loaded");
+          Redaction shared = redacted(loaded(), scale, true, &performed.marks);
+          writeImage(shared.image, copy, format, settings.quality, scale, &performed.marks);
+          result.hiddenAreas = shared.hiddenAreas;
+          performed.afterAnswer = [this, source, settings, copy, hidden = shared.hiddenAreas.value_or(0)] {
+            redactedCopies_.remember(source, settings, copy, hidden);
+          };
+        }
+        handedBack = copy;
+      } else {
+        loaded();  // handed back as it is, so it must at least open
+      }
     }
-  }
 
-  if (handedBack == source && command.out) {
-    const std::string extension = FilePath::extension(name);
-    std::filesystem::path copy = destination(command.out, source.parent_path(), FilePath::stem(name), extension,
-                                             {Unicode::lowercased(extension)});
-    std::error_code error;
-    std::filesystem::copy_file(source, copy, std::filesystem::copy_options::none, error);
-    if (error) throw AgentFailure(AgentExitCode::failed, ImagingError::writeFailed(error.message()).message());
-    handedBack = copy;
-  }
+    if (handedBack == source && command.out) {
+      const std::string extension = FilePath::extension(name);
+      std::filesystem::path copy = destination(command.out, source.parent_path(), FilePath::stem(name), extension,
+                                               {Unicode::lowercased(extension)});
+      std::error_code error;
+      std::filesystem::copy_file(source, copy, std::filesystem::copy_options::none, error);
+      if (error) throw AgentFailure(AgentExitCode::failed, ImagingError::writeFailed(error.message()).message());
+      handedBack = copy;
+    }
 
-  result.file = handedBack.string();
-  result.label = label(source);
-  return result;
+    result.file = handedBack.string();
+    result.label = label;
+    performed.result = result;
+    return performed;
+  };
 }
 
 AgentResult AgentController::searchResult(std::vector<SearchHit> hits, const AgentCommand& command) {

@@ -59,61 +59,66 @@ AgentPlan AgentController::preparePair(const PairInput& before, const PairInput&
   return plan;
 }
 
-AgentResult AgentController::performPair(const AgentCommand& command, const AgentPlan& plan) {
+AgentController::Work AgentController::performPair(const AgentCommand& command, const AgentPlan& plan) {
   const auto* pair = std::get_if<AgentAction::Pair>(&command.action.value);
   if (pair == nullptr || !plan.pairBefore || !plan.input)
     throw AgentFailure(AgentExitCode::failed, "There is nothing to pair.");
-  auto beforeImage = ImageExporter::load(*plan.pairBefore);
-  auto afterImage = beforeImage ? ImageExporter::load(*plan.input) : std::nullopt;
-  if (!afterImage) throw AgentFailure(AgentExitCode::failed, "Couldn't open both captures.");
-  const double beforeScale = AppModel::scale(*beforeImage), afterScale = AppModel::scale(*afterImage);
+  return [this, command, pair = *pair, beforeFile = *plan.pairBefore, afterFile = *plan.input, now = model_.now(),
+          imageQuality = model_.preferences().imageQuality]() -> Performed {
+    auto beforeImage = ImageExporter::load(beforeFile);
+    auto afterImage = beforeImage ? ImageExporter::load(afterFile) : std::nullopt;
+    if (!afterImage) throw AgentFailure(AgentExitCode::failed, "Couldn't open both captures.");
+    const double beforeScale = AppModel::scale(*beforeImage), afterScale = AppModel::scale(*afterImage);
 
-  Redaction before = redacted(*beforeImage, beforeScale, command.redact);
-  Redaction after = redacted(*afterImage, afterScale, command.redact);
-  std::optional<std::int64_t> hiddenAreas;
-  if (command.redact) hiddenAreas = before.hiddenAreas.value_or(0) + after.hiddenAreas.value_or(0);
+    Redaction before = redacted(*beforeImage, beforeScale, command.redact);
+    Redaction after = redacted(*afterImage, afterScale, command.redact);
+    std::optional<std::int64_t> hiddenAreas;
+    if (command.redact) hiddenAreas = before.hiddenAreas.value_or(0) + after.hiddenAreas.value_or(0);
 
-  const Size beforeSize{double(before.image.width()), double(before.image.height())};
-  const Size afterSize{double(after.image.width()), double(after.image.height())};
-  const std::string base = PairOutput::baseName(plan.input->filename().string());
-  const std::filesystem::path folder = plan.input->parent_path();
-  const Date now = model_.now();
+    const Size beforeSize{double(before.image.width()), double(before.image.height())};
+    const Size afterSize{double(after.image.width()), double(after.image.height())};
+    const std::string base = PairOutput::baseName(afterFile.filename().string());
+    const std::filesystem::path folder = afterFile.parent_path();
 
-  AgentResult result("pair");
-  result.date = now;
-  result.redacted = command.redact;
-  result.hiddenAreas = hiddenAreas;
+    Performed performed;
+    AgentResult& result = performed.result;
+    result = AgentResult("pair");
+    result.date = now;
+    result.redacted = command.redact;
+    result.hiddenAreas = hiddenAreas;
 
-  if (pair->gif) {
-    PairLayout layout = PairLayout::alternating(beforeSize, afterSize, PairLayout::maximumGIFSide);
-    std::filesystem::path url = destination(command.out, folder, base, "gif", {"gif"});
-    auto written = PairRenderer::writeGIF(PairRenderer::frames(before.image, after.image, layout), url, gifDelay);
-    if (auto* error = std::get_if<PairRenderError>(&written)) throw *error;
+    if (pair.gif) {
+      PairLayout layout = PairLayout::alternating(beforeSize, afterSize, PairLayout::maximumGIFSide);
+      std::filesystem::path url = destination(command.out, folder, base, "gif", {"gif"});
+      auto written = PairRenderer::writeGIF(PairRenderer::frames(before.image, after.image, layout), url, gifDelay);
+      if (auto* error = std::get_if<PairRenderError>(&written)) throw *error;
+      result.file = url.string();
+      result.width = static_cast<std::int64_t>(std::trunc(layout.canvas.width));
+      result.height = static_cast<std::int64_t>(std::trunc(layout.canvas.height));
+      result.note = std::to_string(std::get<int>(written)) + " frames, 1.2 seconds each, looping.";
+      result.markdown = PairOutput::markdown(url.string(), true);
+      return performed;
+    }
+
+    PairLayout layout = PairLayout::make(beforeSize, afterSize, pair.arrangement, PairLayout::maximumSide);
+    auto image = PairRenderer::render(before.image, after.image, layout);
+    if (!image) throw AgentFailure(AgentExitCode::failed, "Couldn't draw the before and after image.");
+    std::filesystem::path url = destination(command.out, folder, base, "png", imageExtensions());
+    ImageFormat format =
+        AgentTargets::imageFormat(FilePath::extension(url.filename().string())).value_or(ImageFormat::png);
+    writeImage(*image, url, format, imageQuality, std::min(beforeScale, afterScale));
+
     result.file = url.string();
-    result.width = static_cast<std::int64_t>(std::trunc(layout.canvas.width));
-    result.height = static_cast<std::int64_t>(std::trunc(layout.canvas.height));
-    result.note = std::to_string(std::get<int>(written)) + " frames, 1.2 seconds each, looping.";
-    result.markdown = PairOutput::markdown(url.string(), true);
-    return result;
-  }
-
-  PairLayout layout = PairLayout::make(beforeSize, afterSize, pair->arrangement, PairLayout::maximumSide);
-  auto image = PairRenderer::render(before.image, after.image, layout);
-  if (!image) throw AgentFailure(AgentExitCode::failed, "Couldn't draw the before and after image.");
-  std::filesystem::path url = destination(command.out, folder, base, "png", imageExtensions());
-  ImageFormat format =
-      AgentTargets::imageFormat(FilePath::extension(url.filename().string())).value_or(ImageFormat::png);
-  writeImage(*image, url, format, model_.preferences().imageQuality, std::min(beforeScale, afterScale));
-
-  rememberScreenshot(url, now, image->width(), image->height());
-
-  result.file = url.string();
-  result.kind = CaptureKind::screenshot;
-  result.width = image->width();
-  result.height = image->height();
-  result.note = layout.stacked ? "Stacked." : "Side by side.";
-  result.markdown = PairOutput::markdown(url.string(), false);
-  return result;
+    result.kind = CaptureKind::screenshot;
+    result.width = image->width();
+    result.height = image->height();
+    result.note = layout.stacked ? "Stacked." : "Side by side.";
+    result.markdown = PairOutput::markdown(url.string(), false);
+    performed.afterAnswer = [this, url, now, width = image->width(), height = image->height()] {
+      rememberScreenshot(url, now, width, height);
+    };
+    return performed;
+  };
 }
 
 }  // namespace pictrove

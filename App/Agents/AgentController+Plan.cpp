@@ -5,7 +5,6 @@
 #include "App/AI/AIController.h"
 #include "App/Agents/AgentController.h"
 #include "App/Agents/AgentFailure.h"
-#include "App/Agents/OffMainThread.h"
 #include "App/Recording/RecordingController.h"
 #include "App/Recording/RecordingStage.h"
 #include "App/Shell/AppModel.h"
@@ -215,20 +214,16 @@ AgentWireResponse AgentController::failure(std::exception_ptr error, bool json) 
 }
 
 AgentController::Redaction AgentController::redacted(const QImage& image, double scale, bool redact,
-                                                     AgentStageTimes* times) {
+                                                     StageMarks* marks) {
   if (!redact) return {image, std::nullopt};
   // Text reading first, then faces and the pixelation, timed apart.
-  std::optional<AgentStageTimes::Clock::time_point> read;
-  auto found = offMainThread([&]() -> SensitiveRegionFinder::RedactedResult {
+  auto found = [&]() -> SensitiveRegionFinder::RedactedResult {
     auto text = TextRecognition::recognize(image, false);
-    read = AgentStageTimes::Clock::now();
+    if (marks) marks->mark("text-read");
     if (auto* error = std::get_if<RecognitionError>(&text)) return *error;
     return SensitiveRegionFinder::redacted(std::get<RecognizedText>(text), image, scale, true);
-  });
-  if (times && read) {
-    times->mark("text-read", *read);
-    times->mark("redacted");
-  }
+  }();
+  if (marks) marks->mark("redacted");
   std::string reason;
   if (auto* recognition = std::get_if<RecognitionError>(&found)) reason = std::string(message(*recognition));
   else if (auto* drawing = std::get_if<RedactionFailed>(&found)) reason = drawing->message();

@@ -27,7 +27,7 @@ GrabbedImage grabbed(GrabResult grab) {
 
 }  // namespace
 
-AgentController::Performed AgentController::screenshot(const AgentCommand& command, const AgentPlan& plan) {
+AgentController::Work AgentController::screenshot(const AgentCommand& command, const AgentPlan& plan) {
   const Date started = model_.now();
   const CapturePreferences settings = model_.preferences();
 
@@ -61,39 +61,47 @@ AgentController::Performed AgentController::screenshot(const AgentCommand& comma
     throw AgentFailure(AgentExitCode::failed, "There is nothing to capture.");
   }
 
-  Redaction shared = redacted(image, scale, command.redact, &times_);
-
   FilenamePattern::Context context{CaptureKind::screenshot, plan.mode, plan.windowApp, started, model_.timeZone(),
                                    std::nullopt};
   std::string base = FilenamePattern(settings.filenamePattern).baseName(context);
-  std::filesystem::path folder = model_.preferences().saveFolder(home());
-  std::string extension(info(settings.imageFormat).fileExtension);
-  std::filesystem::path url = destination(command.out, folder, base, extension, imageExtensions());
+  std::filesystem::path folder = settings.saveFolder(home());
 
-  ImageFormat format =
-      AgentTargets::imageFormat(FilePath::extension(url.filename().string())).value_or(settings.imageFormat);
-  writeImage(shared.image, url, format, settings.imageQuality, scale, &times_);
+  // The grab is taken; the rest reads no screen and waits on the disk.
+  return [this, command, image, scale, settings, started, base, folder]() -> Performed {
+    Performed performed;
+    Redaction shared = redacted(image, scale, command.redact, &performed.marks);
 
-  const auto* same = std::get_if<AgentAction::SameArea>(&command.action.value);
-  if (same && same->label) setLabel(*same->label, url);
+    std::string extension(info(settings.imageFormat).fileExtension);
+    std::filesystem::path url = destination(command.out, folder, base, extension, imageExtensions());
+    ImageFormat format =
+        AgentTargets::imageFormat(FilePath::extension(url.filename().string())).value_or(settings.imageFormat);
+    writeImage(shared.image, url, format, settings.imageQuality, scale, &performed.marks);
 
-  AgentResult result(command.action.name());
-  result.file = url.string();
-  result.kind = CaptureKind::screenshot;
-  result.width = shared.image.width();
-  result.height = shared.image.height();
-  result.date = started;
-  result.redacted = command.redact;
-  result.hiddenAreas = shared.hiddenAreas;
-  if (same) result.label = same->label;
-  // The file is complete; the sound and the history follow the answer.
-  auto afterAnswer = [this, url, started, playSound = settings.playSound, width = shared.image.width(),
-                      height = shared.image.height()] {
-    if (playSound) model_.sound().play(SoundPlayer::Sound::screenCapture);
-    rememberScreenshot(url, started, width, height);
-    times_.mark("remembered");
+    const auto* same = std::get_if<AgentAction::SameArea>(&command.action.value);
+    AgentResult result(command.action.name());
+    result.file = url.string();
+    result.kind = CaptureKind::screenshot;
+    result.width = shared.image.width();
+    result.height = shared.image.height();
+    result.date = started;
+    result.redacted = command.redact;
+    result.hiddenAreas = shared.hiddenAreas;
+    if (same) result.label = same->label;
+    performed.result = result;
+    performed.picture = shared.image;
+    // The file is complete; the label, the sound and the history follow the
+    // answer, on the GUI thread.
+    std::optional<AgentCaptureLabel> label;
+    if (same) label = same->label;
+    performed.afterAnswer = [this, url, started, label, playSound = settings.playSound, width = shared.image.width(),
+                             height = shared.image.height()] {
+      if (label) setLabel(*label, url);
+      if (playSound) model_.sound().play(SoundPlayer::Sound::screenCapture);
+      rememberScreenshot(url, started, width, height);
+      times_.mark("remembered");
+    };
+    return performed;
   };
-  return {result, shared.image, afterAnswer};
 }
 
 }  // namespace pictrove

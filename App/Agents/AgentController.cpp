@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <variant>
 
 #include <QPointer>
 #include <QTimer>
@@ -268,7 +270,33 @@ void AgentController::performAndAnswer(const AgentCommand& command, const AgentP
         });
     return;
   }
-  answer(command, plan, client, std::move(reply), [&] { return perform(command, plan); });
+  // The model is read here; the files are read, edited and written on the
+  // agents' lane, and the answer is made back here.
+  using Outcome = std::variant<Performed, std::exception_ptr>;
+  Work work;
+  try {
+    work = perform(command, plan);
+  } catch (...) {
+    answer(command, plan, client, std::move(reply), [error = std::current_exception()]() -> Performed {
+      std::rethrow_exception(error);
+    });
+    return;
+  }
+  working_ = Background::run(
+      Background::lane("Agent requests"), this,
+      [work = std::move(work)]() -> Outcome {
+        try {
+          return work();
+        } catch (...) {
+          return std::current_exception();
+        }
+      },
+      [this, command, plan, client, reply = std::move(reply)](Outcome outcome) mutable {
+        answer(command, plan, client, std::move(reply), [&]() -> Performed {
+          if (auto* error = std::get_if<std::exception_ptr>(&outcome)) std::rethrow_exception(*error);
+          return std::move(std::get<Performed>(outcome));
+        });
+      });
 }
 
 void AgentController::answer(const AgentCommand& command, const AgentPlan& plan, const std::string& client,
@@ -288,6 +316,7 @@ void AgentController::answer(const AgentCommand& command, const AgentPlan& plan,
     times_.finish();
     return;
   }
+  performed.marks.markIn(times_);
   recordLog(client, command, plan.target, performed.result.file, command.isRedacted(), AgentLogOutcome::done);
   if (auto root = scratchRoot(); root && performed.result.file && FilePath::isInside(*performed.result.file, root->string())) {
     QPointer<AgentController> self(this);
@@ -312,13 +341,13 @@ void AgentController::answer(const AgentCommand& command, const AgentPlan& plan,
   times_.finish();
 }
 
-AgentController::Performed AgentController::perform(const AgentCommand& command, const AgentPlan& plan) {
+AgentController::Work AgentController::perform(const AgentCommand& command, const AgentPlan& plan) {
   const auto& action = command.action.value;
   if (std::holds_alternative<AgentAction::Shot>(action) || std::holds_alternative<AgentAction::SameArea>(action))
     return screenshot(command, plan);
-  if (const auto* last = std::get_if<AgentAction::Last>(&action)) return {this->last(last->ocr, command, plan), {}};
-  if (const auto* edit = std::get_if<AgentAction::Edit>(&action)) return {performEdit(edit->edit, command, plan), {}};
-  return {performPair(command, plan), {}};
+  if (const auto* last = std::get_if<AgentAction::Last>(&action)) return this->last(last->ocr, command, plan);
+  if (const auto* edit = std::get_if<AgentAction::Edit>(&action)) return performEdit(edit->edit, command, plan);
+  return performPair(command, plan);
 }
 
 std::filesystem::path AgentController::home() const { return model_.paths().home; }
@@ -339,13 +368,13 @@ bool AgentController::isRecentCapture(const std::string& path) const {
 }
 
 void AgentController::writeImage(const QImage& image, const std::filesystem::path& file, ImageFormat format,
-                                 double quality, double scale, AgentStageTimes* times) {
+                                 double quality, double scale, StageMarks* marks) {
   auto encoded = ImageExporter::encode(image, format, quality, scale);
   if (auto* error = std::get_if<ImagingError>(&encoded)) throw *error;
-  if (times) times->mark("encoded");
+  if (marks) marks->mark("encoded");
   if (auto error = ImageExporter::writeNew(std::get<QByteArray>(encoded), file))
     throw AgentFailure(AgentExitCode::failed, ImageExporter::message(*error));
-  if (times) times->mark("written");
+  if (marks) marks->mark("written");
 }
 
 void AgentController::rememberScreenshot(const std::filesystem::path& file, Date date, std::int64_t width,

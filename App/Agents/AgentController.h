@@ -32,6 +32,7 @@
 #include "Core/Agents/AgentSettings.h"
 #include "Core/Base/Date.h"
 #include "Core/Settings/ImageFormat.h"
+#include "Background/Background.h"
 
 class QSystemTrayIcon;
 
@@ -79,6 +80,8 @@ class AgentController final : public QObject {
   void handle(const AgentWireRequest& request, const std::optional<AgentCaller>& caller,
               std::function<void(AgentWireResponse)> reply);
   bool isHandling() const { return isHandling_; }
+  // Whether a request's files are being read or written off the GUI thread.
+  bool isWorking() const { return working_.pending(); }
 
   // While an agent's clip records, a finished recording is delivered as a
   // clip: saved, never copied or opened, and never offered for trimming.
@@ -108,7 +111,7 @@ class AgentController final : public QObject {
   };
   // The image to hand out: with `redact`, sensitive text and faces pixelated.
   // Throws AgentFailure when the search fails, so nothing goes out unredacted.
-  static Redaction redacted(const QImage& image, double scale, bool redact, AgentStageTimes* times = nullptr);
+  static Redaction redacted(const QImage& image, double scale, bool redact, StageMarks* marks = nullptr);
 
   // A new file's place for `--out`: never an existing file; its folder is made.
   static std::filesystem::path destination(const std::optional<std::string>& out, const std::filesystem::path& folder,
@@ -143,7 +146,12 @@ class AgentController final : public QObject {
     // What the agent doesn't wait for (the sound, the history entry): run
     // once the answer is written, before any other request is read.
     std::function<void()> afterAnswer;
+    StageMarks marks;
   };
+  // What a performer leaves to a worker once it has read the model: it
+  // reads, edits and writes files, touches only its copies, and throws as
+  // the performers do.
+  using Work = std::function<Performed()>;
   struct Clip;
 
   void updateServer();
@@ -157,9 +165,9 @@ class AgentController final : public QObject {
                 std::function<void(AgentWireResponse)> reply);
   void performAndAnswer(const AgentCommand& command, const AgentPlan& plan, const std::string& client,
                         std::function<void(AgentWireResponse)> reply);
-  // Performs every command but the history search, which `performAndAnswer`
-  // starts on the searcher.
-  Performed perform(const AgentCommand& command, const AgentPlan& plan);
+  // Every command but the history search, which `performAndAnswer` starts on
+  // the searcher.
+  Work perform(const AgentCommand& command, const AgentPlan& plan);
   // Logs and answers what `work` gives or throws.
   void answer(const AgentCommand& command, const AgentPlan& plan, const std::string& client,
               std::function<void(AgentWireResponse)> reply, const std::function<Performed()>& work);
@@ -173,19 +181,19 @@ class AgentController final : public QObject {
   static bool isFile(const std::string& path);
   // Encodes and writes a new file; throws on failure.
   static void writeImage(const QImage& image, const std::filesystem::path& file, ImageFormat format, double quality,
-                         double scale, AgentStageTimes* times = nullptr);
+                         double scale, StageMarks* marks = nullptr);
   void rememberScreenshot(const std::filesystem::path& file, Date date, std::int64_t width, std::int64_t height);
 
   // Performers, one file each.
-  Performed screenshot(const AgentCommand& command, const AgentPlan& plan);
-  AgentResult last(bool ocr, const AgentCommand& command, const AgentPlan& plan);
+  Work screenshot(const AgentCommand& command, const AgentPlan& plan);
+  Work last(bool ocr, const AgentCommand& command, const AgentPlan& plan);
   // The answer to a history search from its hits, best first.
   AgentResult searchResult(std::vector<SearchHit> hits, const AgentCommand& command);
   AgentPlan prepareEdit(const AgentEdit& edit, const AgentEditInput& input, const AgentCommand& command);
-  AgentResult performEdit(const AgentEdit& edit, const AgentCommand& command, const AgentPlan& plan);
+  Work performEdit(const AgentEdit& edit, const AgentCommand& command, const AgentPlan& plan);
   AgentPlan preparePair(const PairInput& before, const PairInput& after);
   std::filesystem::path pairFile(const PairInput& input);
-  AgentResult performPair(const AgentCommand& command, const AgentPlan& plan);
+  Work performPair(const AgentCommand& command, const AgentPlan& plan);
   // The record command runs over time and answers through `reply` itself.
   void recordClip(const AgentCommand& command, const AgentPlan& plan, const std::string& client,
                   std::function<void(AgentWireResponse)> reply);
@@ -211,6 +219,7 @@ class AgentController final : public QObject {
   // Where each request's time goes, for the benchmark; off unless the
   // environment names a file.
   AgentStageTimes times_;
+  Background::Job working_;
 };
 
 }  // namespace pictrove

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "Core/Base/Environment.h"
 
@@ -32,6 +34,21 @@ class AgentStageTimes {
  private:
   std::optional<std::filesystem::path> file_;
   std::string line_;
+};
+
+// Stage ends seen on a worker thread, marked in the request's times on the
+// GUI thread with the answer.
+class StageMarks {
+ public:
+  void mark(std::string_view stage, AgentStageTimes::Clock::time_point at = AgentStageTimes::Clock::now()) {
+    ends_.emplace_back(std::string(stage), at);
+  }
+  void markIn(AgentStageTimes& times) const {
+    for (const auto& [stage, at] : ends_) times.mark(stage, at);
+  }
+
+ private:
+  std::vector<std::pair<std::string, AgentStageTimes::Clock::time_point>> ends_;
 };
 
 }  // namespace pictrove

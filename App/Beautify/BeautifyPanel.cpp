@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -24,6 +23,7 @@
 #include "Core/Beautify/BeautifyPreferences.h"
 #include "Core/Beautify/BeautifySize.h"
 #include "Imaging/Beautifier.h"
+#include "Background/Background.h"
 
 namespace pictrove {
 
@@ -398,30 +398,28 @@ void BeautifyPanel::render() {
     if (wallpaper_) syncControls();
   }
   int started = *generation_;
-  std::shared_ptr<int> generation = generation_;
-  QPointer<BeautifyPanel> self(this);
-  QImage image = image_;
-  double scale = scale_;
-  BeautifyStyle style = style_;
-  std::optional<QImage> wallpaper = style.background.kind == BeautifyBackground::Kind::wallpaper ? wallpaper_ : std::nullopt;
-  QThreadPool::globalInstance()->start([=] {
-    auto rendered = Beautifier::render(image, scale, style, wallpaper, false);
-    std::optional<QImage> result;
-    if (rendered) result = rendered->image;
-    QMetaObject::invokeMethod(qApp, [=] {
-      // A newer style has started its own render; this one is dropped.
-      if (!self || *generation != started) return;
-      self->preview_ = result;
-      if (result) {
-        QPixmap pixmap = QPixmap::fromImage(*result);
-        QSize room = self->previewLabel_->size();
-        self->previewLabel_->setPixmap(pixmap.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-      } else {
-        self->previewLabel_->setPixmap({});
-        self->previewLabel_->setText(tr("Rendering\u2026"));
-      }
-    });
-  });
+  std::optional<QImage> wallpaper = style_.background.kind == BeautifyBackground::Kind::wallpaper ? wallpaper_ : std::nullopt;
+  Background::run(
+      Background::pool(), this,
+      [image = image_, scale = scale_, style = style_, wallpaper] {
+        auto rendered = Beautifier::render(image, scale, style, wallpaper, false);
+        std::optional<QImage> result;
+        if (rendered) result = rendered->image;
+        return result;
+      },
+      [this, started](std::optional<QImage> result) {
+        // A newer style has started its own render; this one is dropped.
+        if (*generation_ != started) return;
+        preview_ = result;
+        if (result) {
+          QPixmap pixmap = QPixmap::fromImage(*result);
+          QSize room = previewLabel_->size();
+          previewLabel_->setPixmap(pixmap.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        } else {
+          previewLabel_->setPixmap({});
+          previewLabel_->setText(tr("Rendering\u2026"));
+        }
+      });
 }
 
 std::optional<std::pair<QImage, double>> BeautifyPanel::finished() {

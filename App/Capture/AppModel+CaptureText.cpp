@@ -2,7 +2,6 @@
 // its text read away from the main thread, then copied or handed to the AI
 // feature that explains it.
 #include <QCoreApplication>
-#include <QThreadPool>
 
 #include "App/Capture/CaptureSurfaces.h"
 #include "App/SendToAgent/AgentToast.h"
@@ -16,6 +15,7 @@
 #include "Imaging/TextReader.h"
 #include "Platform/ClipboardWriter.h"
 #include "Platform/ScreenBackend.h"
+#include "Background/Background.h"
 
 namespace pictrove {
 
@@ -64,18 +64,15 @@ void AppModel::readPickedText(AreaPurpose purpose, std::function<void(std::optio
       palette().desktop.beep();
       return endCapture();
     }
-    std::weak_ptr<int> alive = alive_;
-    QThreadPool::globalInstance()->start([this, image = std::move(*crop), read, alive] {
-      auto result = TextReader::read(image, true);
-      std::optional<RecognizedPage> page;
-      if (auto* p = std::get_if<RecognizedPage>(&result)) page = std::move(*p);
-      QMetaObject::invokeMethod(
-          QCoreApplication::instance(),
-          [this, read, page = std::move(page), alive] {
-            if (alive.lock()) read(page);
-          },
-          Qt::QueuedConnection);
-    });
+    Background::run(
+        Background::pool(), this,
+        [image = std::move(*crop)] {
+          auto result = TextReader::read(image, true);
+          std::optional<RecognizedPage> page;
+          if (auto* p = std::get_if<RecognizedPage>(&result)) page = std::move(*p);
+          return page;
+        },
+        read);
   });
 }
 

@@ -1,8 +1,5 @@
 // The record command and the hand-back of a finished recording: placed by
 // the after-capture plan for recordings, remembered, copied and shown.
-#include <QCoreApplication>
-#include <QThreadPool>
-
 #include "App/AI/AIController.h"
 #include "App/Agents/AgentController.h"
 #include "App/Capture/CaptureSurfaces.h"
@@ -13,6 +10,7 @@
 #include "App/Recording/RecordingStage.h"
 #include "App/Repro/ReproController.h"
 #include "App/Shell/AppModel.h"
+#include "Background/Background.h"
 #include "Core/Base/FilePath.h"
 #include "Core/Settings/OutputNaming.h"
 #include "Platform/FileMove.h"
@@ -87,16 +85,12 @@ void AppModel::recordingFinished(const std::filesystem::path& file, QSize pixelS
     return;
   }
   // Not kept in the save folder: into the history folder, off the main thread.
-  std::weak_ptr<int> alive = alive_;
-  QThreadPool::globalInstance()->start([this, alive, file, pixelSize, plan] {
-    std::optional<std::filesystem::path> moved = moveIntoHistory(file);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [this, alive, file, moved, pixelSize, plan] {
-          if (alive.lock()) deliverRecording(moved.value_or(file), pixelSize, plan);
-        },
-        Qt::QueuedConnection);
-  });
+  Background::run(
+      Background::pool(), this,
+      [file, folder = services_.paths.historyFolder()] { return moveIntoHistory(file, folder); },
+      [this, file, pixelSize, plan](std::optional<std::filesystem::path> moved) {
+        deliverRecording(moved.value_or(file), pixelSize, plan);
+      });
 }
 
 void AppModel::deliverRecording(const std::filesystem::path& file, QSize pixelSize, const AfterCapturePlan& plan) {
@@ -114,16 +108,12 @@ void AppModel::deliverRecording(const std::filesystem::path& file, QSize pixelSi
   if (preferences_.ai.captions) ai().recordingFinished(file);
   if (plan.copy) copy(item);
   if (plan.showQuickAccess && quickAccess != nullptr) {
-    std::weak_ptr<int> alive = alive_;
-    QThreadPool::globalInstance()->start([this, alive, item]() mutable {
-      item.thumbnail = videoThumbnail(item.url);
-      QMetaObject::invokeMethod(
-          QCoreApplication::instance(),
-          [this, alive, item] {
-            if (alive.lock() && quickAccess != nullptr) quickAccess->show(item);
-          },
-          Qt::QueuedConnection);
-    });
+    Background::run(
+        Background::pool(), this, [movie = item.url] { return videoThumbnail(movie); },
+        [this, item](std::optional<QImage> thumbnail) mutable {
+          item.thumbnail = std::move(thumbnail);
+          if (quickAccess != nullptr) quickAccess->show(item);
+        });
   }
 }
 
@@ -131,8 +121,8 @@ std::optional<QImage> AppModel::videoThumbnail(const std::filesystem::path& movi
   return MovieThumbnail::firstFrame(movie, 600);
 }
 
-std::optional<std::filesystem::path> AppModel::moveIntoHistory(const std::filesystem::path& file) const {
-  std::filesystem::path folder = services_.paths.historyFolder();
+std::optional<std::filesystem::path> AppModel::moveIntoHistory(const std::filesystem::path& file,
+                                                               const std::filesystem::path& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) return std::nullopt;

@@ -131,8 +131,7 @@ void AppModel::forgetDeletedCapture(const HistoryEntry& entry) {
   CaptureHistory next = *history_;
   next.remove(entry.id);
   setHistory(std::move(next));
-  std::error_code ignored = historyStore_.save(*history_);
-  (void)ignored;
+  saveHistory(false);
   ai().historyChanged();
   if (auto* cards = dynamic_cast<QuickAccessController*>(quickAccess)) cards->dismiss(entry.id);
 }
@@ -142,8 +141,7 @@ void AppModel::restoreDeletedCapture(const HistoryEntry& entry) {
   CaptureHistory next = *history_;
   next.add(entry, std::nullopt);
   setHistory(std::move(next));
-  std::error_code ignored = historyStore_.save(*history_);
-  (void)ignored;
+  saveHistory(false);
   applyHistoryRetention();
   ai().captureRemembered(entry);
 }

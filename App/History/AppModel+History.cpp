@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QThreadPool>
 
 #include "App/AI/AIController.h"
 #include "App/Editor/EditorOpener.h"
@@ -15,6 +14,7 @@
 #include "App/SendToAgent/SendToAgentController.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/FileManager.h"
+#include "Background/Background.h"
 #include "Core/Base/FilePath.h"
 #include "Core/Base/LeftoverFiles.h"
 #include "Core/Base/NewFile.h"
@@ -42,9 +42,21 @@ std::filesystem::path sidecar(const std::filesystem::path& file) {
 
 std::optional<std::int64_t> AppModel::historyLimit() const { return HistoryRetention(preferences_).limit; }
 
-void AppModel::saveHistory() {
-  if (auto error = historyStore_.save(*history_)) tellHistoryProblem(HistoryProblem::notSaved, error);
-  else historyProblemsTold_.erase(HistoryProblem::notSaved);
+void AppModel::saveHistory(bool tell) {
+  // Written off the GUI thread in the order asked; a save still waiting when
+  // a newer one is asked leaves the writing to it.
+  const std::uint64_t asked = ++*historySaves_;
+  Background::run(
+      Background::lane(historyLane), this,
+      [store = historyStore_, history = history_, saves = historySaves_, asked]() -> std::optional<std::error_code> {
+        if (saves->load() != asked) return std::nullopt;
+        return store->save(*history);
+      },
+      [this, tell](std::optional<std::error_code> error) {
+        if (!error) return;
+        if (!*error) historyProblemsTold_.erase(HistoryProblem::notSaved);
+        else if (tell) tellHistoryProblem(HistoryProblem::notSaved, *error);
+      });
 }
 
 void AppModel::tellHistoryProblem(HistoryProblem problem, const std::error_code& error) {
@@ -189,22 +201,16 @@ void AppModel::clearHistory() {
 }
 
 void AppModel::historyDiskUsage(QObject* context, std::function<void(std::int64_t)> done) const {
-  QPointer<QObject> guard = context;
-  QThreadPool::globalInstance()->start(
-      [history = history_, folder = services_.paths.historyFolder(), guard, done = std::move(done)] {
-        std::int64_t bytes = HistoryRetention::diskUsage(history->entries, folder, [](const std::string& path) {
+  Background::run(
+      Background::pool(), context,
+      [history = history_, folder = services_.paths.historyFolder()] {
+        return HistoryRetention::diskUsage(history->entries, folder, [](const std::string& path) {
           std::error_code error;
           auto size = std::filesystem::file_size(path, error);
           return error ? std::optional<std::int64_t>() : std::optional<std::int64_t>(static_cast<std::int64_t>(size));
         });
-        if (!guard) return;
-        QMetaObject::invokeMethod(
-            guard.data(),
-            [guard, done, bytes] {
-              if (guard) done(bytes);
-            },
-            Qt::QueuedConnection);
-      });
+      },
+      std::move(done));
 }
 
 void AppModel::pruneHistory() { pruneHistory(fileExists); }
@@ -228,27 +234,23 @@ void AppModel::pruneHistory(const FileExistsTest& exists) {
 }
 
 void AppModel::pruneHistoryInBackground() {
-  QPointer<AppModel> self = this;
-  QThreadPool::globalInstance()->start([history = history_, self] {
-    auto gone = std::make_shared<std::unordered_set<std::string>>();
-    for (const HistoryEntry& entry : history->entries) {
-      if (fileExists(entry.path)) continue;
-      gone->insert(entry.path);
-      if (entry.copyPath && !fileExists(*entry.copyPath)) gone->insert(*entry.copyPath);
-    }
-    // Back on the main thread, where the model is known to be alive or gone.
-    QCoreApplication* application = QCoreApplication::instance();
-    if (!application) return;
-    QMetaObject::invokeMethod(
-        application,
-        [self, gone] {
-          if (!self || (gone->empty() && !self->historyProblemsTold_.contains(HistoryProblem::notSaved))) return;
-          // Only what was gone is looked at again: it may be back, and
-          // captures remembered meanwhile are there.
-          self->pruneHistory([gone](const std::string& path) { return !gone->contains(path) || fileExists(path); });
-        },
-        Qt::QueuedConnection);
-  });
+  Background::run(
+      Background::pool(), this,
+      [history = history_] {
+        auto gone = std::make_shared<std::unordered_set<std::string>>();
+        for (const HistoryEntry& entry : history->entries) {
+          if (fileExists(entry.path)) continue;
+          gone->insert(entry.path);
+          if (entry.copyPath && !fileExists(*entry.copyPath)) gone->insert(*entry.copyPath);
+        }
+        return gone;
+      },
+      [this](std::shared_ptr<std::unordered_set<std::string>> gone) {
+        if (gone->empty() && !historyProblemsTold_.contains(HistoryProblem::notSaved)) return;
+        // Only what was gone is looked at again: it may be back, and
+        // captures remembered meanwhile are there.
+        pruneHistory([gone](const std::string& path) { return !gone->contains(path) || fileExists(path); });
+      });
 }
 
 std::optional<std::filesystem::path> AppModel::file(const HistoryEntry& entry) const {

@@ -10,7 +10,9 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QImageReader>
+#include <QThread>
 
+#include "Background/Background.h"
 #include "Core/Base/AtomicFile.h"
 #include "Core/Base/PrivateDirectory.h"
 #include "Recording/MovieThumbnail.h"
@@ -54,16 +56,15 @@ void keep(const std::filesystem::path& folder, const std::filesystem::path& name
 
 HistoryThumbnails::HistoryThumbnails(Options options, QObject* parent) : QObject(parent), options_(std::move(options)) {
   images_.setMaxCost(std::max<std::int64_t>(1, options_.memoryBytes / 1024));
-  if (options_.threads > 0) pool_.setMaxThreadCount(options_.threads);
+  if (options_.threads <= 0) options_.threads = std::max(1, QThread::idealThreadCount());
   if (!options_.firstFrame) options_.firstFrame = MovieThumbnail::firstFrame;
   if (!options_.diskFolder.empty())
-    pool_.start([folder = options_.diskFolder, bytes = options_.diskBytes] { trimDisk(folder, bytes); });
+    Background::run(Background::pool(),
+                    [folder = options_.diskFolder, bytes = options_.diskBytes] { trimDisk(folder, bytes); });
 }
 
-HistoryThumbnails::~HistoryThumbnails() {
-  waiting_.clear();
-  pool_.waitForDone();
-}
+// The decodes under way work on copies and end on their own.
+HistoryThumbnails::~HistoryThumbnails() = default;
 
 const QImage* HistoryThumbnails::image(const Uuid& id) const { return images_.object(key(id)); }
 
@@ -99,16 +100,13 @@ void HistoryThumbnails::keepOnly(const std::set<Uuid>& wanted) {
 void HistoryThumbnails::startWaiting() {
   // Our own queue, newest first, rather than the pool's: what the person
   // scrolled to last is decoded first.
-  while (!waiting_.empty() && running_ < pool_.maxThreadCount()) {
+  while (!waiting_.empty() && running_ < options_.threads) {
     Request request = std::move(waiting_.front());
     waiting_.pop_front();
     ++running_;
-    pool_.start([this, request = std::move(request)] {
-      std::optional<QImage> image = make(request);
-      QMetaObject::invokeMethod(
-          this, [this, id = request.id, image = std::move(image)]() mutable { finished(id, std::move(image)); },
-          Qt::QueuedConnection);
-    });
+    Background::run(
+        Background::pool(), this, [options = options_, request] { return make(options, request); },
+        [this, id = request.id](std::optional<QImage> image) { finished(id, std::move(image)); });
   }
 }
 
@@ -123,16 +121,16 @@ void HistoryThumbnails::finished(const QString& id, std::optional<QImage> image)
   startWaiting();
 }
 
-std::optional<QImage> HistoryThumbnails::make(const Request& request) const {
+std::optional<QImage> HistoryThumbnails::make(const Options& options, const Request& request) {
   std::optional<std::filesystem::path> kept;
-  if (!options_.diskFolder.empty()) kept = diskName(options_.diskFolder, request.file);
+  if (!options.diskFolder.empty()) kept = diskName(options.diskFolder, request.file);
   if (kept) {
     if (auto image = readKept(*kept)) return image;
   }
   std::optional<QImage> image = request.kind == CaptureKind::recording
-                                    ? options_.firstFrame(request.file, recordingPixels)
+                                    ? options.firstFrame(request.file, recordingPixels)
                                     : decodeImage(request.file, screenshotPixels);
-  if (image && kept) keep(options_.diskFolder, *kept, *image);
+  if (image && kept) keep(options.diskFolder, *kept, *image);
   return image;
 }
 

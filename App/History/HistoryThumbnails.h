@@ -17,7 +17,6 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
 
 #include "Core/History/HistoryEntry.h"
 
@@ -82,14 +81,14 @@ class HistoryThumbnails final : public QObject {
   static QString key(const Uuid& id) { return QString::fromStdString(id.string()); }
   void startWaiting();
   void finished(const QString& id, std::optional<QImage> image);
-  std::optional<QImage> make(const Request& request) const;
+  // On a worker: from the kept picture, else decoded and kept.
+  static std::optional<QImage> make(const Options& options, const Request& request);
 
   Options options_;
   QCache<QString, QImage> images_;
   QSet<QString> loading_;
   std::deque<Request> waiting_;
   int running_ = 0;
-  QThreadPool pool_;
 };
 
 }  // namespace pictrove

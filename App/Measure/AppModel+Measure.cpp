@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QPointer>
-#include <QThreadPool>
 
 #include "App/Capture/CaptureSurfaces.h"
 #include "App/Measure/MeasureOverlay.h"
@@ -15,6 +14,7 @@
 #include "Imaging/PixelSampling.h"
 #include "Platform/ClipboardWriter.h"
 #include "Platform/ScreenBackend.h"
+#include "Background/Background.h"
 
 namespace pictrove {
 
@@ -40,17 +40,15 @@ void freeze(AppModel& model, std::vector<DisplayInfo> displays, std::shared_ptr<
     return;
   }
   QImage image = std::get<GrabbedImage>(grab).image;
-  QPointer<AppModel> self(&model);
-  QThreadPool::globalInstance()->start([self, image, display, displays = std::move(displays), out, done = std::move(done)]() mutable {
-    std::optional<PixelBuffer> pixels = PixelSampling::buffer(image);
-    QMetaObject::invokeMethod(qApp, [self, image, display, pixels = std::move(pixels), displays = std::move(displays), out,
-                                     done = std::move(done)]() mutable {
-      if (!self) return;
-      // A display that can't be drawn into a buffer is left out.
-      if (pixels) out->push_back(FrozenDisplay{display, image, std::move(*pixels), PixelSampling::colorSpace(image)});
-      freeze(*self, std::move(displays), out, std::move(done));
-    });
-  });
+  AppModel* owner = &model;
+  Background::run(
+      Background::pool(), owner, [image] { return PixelSampling::buffer(image); },
+      [owner, image, display, displays = std::move(displays), out,
+       done = std::move(done)](std::optional<PixelBuffer> pixels) mutable {
+        // A display that can't be drawn into a buffer is left out.
+        if (pixels) out->push_back(FrozenDisplay{display, image, std::move(*pixels), PixelSampling::colorSpace(image)});
+        freeze(*owner, std::move(displays), out, std::move(done));
+      });
 }
 
 }  // namespace

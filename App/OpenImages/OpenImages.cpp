@@ -8,12 +8,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
-#include <QPointer>
-#include <QThreadPool>
-#include <QTimer>
 #include <QUrl>
 
-#include "App/Agents/OffMainThread.h"
 #include "App/Beautify/BeautifyWindows.h"
 #include "App/Editor/EditorOpener.h"
 #include "App/SendToAgent/AgentToast.h"
@@ -24,6 +20,7 @@
 #include "App/Palette/CommandPalette.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/FileManager.h"
+#include "Background/Background.h"
 #include "Core/Base/ByteCountText.h"
 #include "Core/Base/UniformTypes.h"
 #include "Core/Capture/ClipboardImage.h"
@@ -66,17 +63,14 @@ void explainOff(AppModel& model, const std::string& reason, SettingsTab tab) {
 // huge or no file at all.
 void loadThen(AppModel& model, std::vector<std::string> images,
               std::function<void(std::vector<std::optional<QImage>>)> done) {
-  QPointer<AppModel> guard(&model);
-  QThreadPool::globalInstance()->start([guard, images = std::move(images), done = std::move(done)]() mutable {
-    std::vector<std::optional<QImage>> loaded;
-    for (const std::string& image : images) loaded.push_back(ImageExporter::load(image));
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [guard, done = std::move(done), loaded = std::move(loaded)]() mutable {
-          if (guard) done(std::move(loaded));
-        },
-        Qt::QueuedConnection);
-  });
+  Background::run(
+      Background::pool(), &model,
+      [images = std::move(images)] {
+        std::vector<std::optional<QImage>> loaded;
+        for (const std::string& image : images) loaded.push_back(ImageExporter::load(image));
+        return loaded;
+      },
+      std::move(done));
 }
 
 // One edited copy written, or why not.
@@ -88,7 +82,7 @@ struct EditOutcome {
 
 EditOutcome writeEdited(const fs::path& source, const fs::path& destination, ImageFormat format,
                         ImageService service) {
-  std::optional<QImage> image = offMainThread([&] { return ImageExporter::load(source); });
+  std::optional<QImage> image = ImageExporter::load(source);
   if (!image) return {EditOutcome::Kind::failed, "not a readable image"};
   const double scale = AppModel::scale(*image);
   std::error_code error;
@@ -97,7 +91,7 @@ EditOutcome writeEdited(const fs::path& source, const fs::path& destination, Ima
   std::string name = destination.filename().string();
   try {
     if (service == ImageService::compress) {
-      QByteArray data = offMainThread([&] { return AgentImageEdits::compress(*image, format, scale, std::nullopt, 0.7).data; });
+      QByteArray data = AgentImageEdits::compress(*image, format, scale, std::nullopt, 0.7).data;
       std::uintmax_t sourceBytes = fs::file_size(source, error);
       if (error) sourceBytes = 0;
       // A "compressed" copy as large as the original helps nobody.
@@ -108,12 +102,12 @@ EditOutcome writeEdited(const fs::path& source, const fs::path& destination, Ima
       return {EditOutcome::Kind::saved, "Saved " + name + " (" + ByteCountText::file(data.size()) + ", was " +
                                             ByteCountText::file(std::int64_t(sourceBytes)) + ")"};
     }
-    auto found = offMainThread([&] { return SensitiveRegionFinder::redacted(*image, scale, true); });
+    auto found = SensitiveRegionFinder::redacted(*image, scale, true);
     if (auto* problem = std::get_if<RecognitionError>(&found)) return {EditOutcome::Kind::failed, std::string(message(*problem))};
     if (auto* problem = std::get_if<RedactionFailed>(&found)) return {EditOutcome::Kind::failed, problem->message()};
     const auto& redacted = std::get<std::optional<SensitiveRegionFinder::Redacted>>(found);
     if (!redacted) return {EditOutcome::Kind::nothingSensitive, {}};
-    auto encoded = offMainThread([&] { return ImageExporter::encode(redacted->image, format, 0.9, scale); });
+    auto encoded = ImageExporter::encode(redacted->image, format, 0.9, scale);
     if (auto* problem = std::get_if<ImagingError>(&encoded)) return {EditOutcome::Kind::failed, problem->message()};
     if (auto failure = ImageExporter::writeNew(std::get<QByteArray>(encoded), destination))
       return {EditOutcome::Kind::failed, ImageExporter::message(*failure)};
@@ -124,14 +118,19 @@ EditOutcome writeEdited(const fs::path& source, const fs::path& destination, Ima
   }
 }
 
-void writeEditedCopies(AppModel& model, const std::vector<std::string>& images, ImageService service) {
+struct EditedCopies {
   std::vector<fs::path> written;
   std::vector<std::string> notes;
+};
+
+// Off the GUI thread: reads, edits and writes each copy in turn, so that a
+// copy's name sees the copies written before it.
+EditedCopies editedCopies(const std::vector<std::string>& images, ImageService service, const fs::path& saveFolder) {
+  EditedCopies copies;
   for (const std::string& image : images) {
     fs::path source(image);
-    fs::path folder = ImageServiceRules::outputFolder(
-        source, ::access(source.parent_path().c_str(), W_OK | X_OK) == 0,
-        model.preferences().saveFolder(model.paths().home));
+    fs::path folder =
+        ImageServiceRules::outputFolder(source, ::access(source.parent_path().c_str(), W_OK | X_OK) == 0, saveFolder);
     std::string extension = source.extension().string();
     if (!extension.empty()) extension.erase(0, 1);
     ImageFormat format = ImageServiceRules::outputFormat(service, extension);
@@ -144,48 +143,65 @@ void writeEditedCopies(AppModel& model, const std::vector<std::string>& images, 
     EditOutcome outcome = writeEdited(source, destination, format, service);
     switch (outcome.kind) {
       case EditOutcome::Kind::saved:
-        written.push_back(destination);
-        notes.push_back(outcome.text);
+        copies.written.push_back(destination);
+        copies.notes.push_back(outcome.text);
         break;
-      case EditOutcome::Kind::failed: notes.push_back(fileName(image) + ": " + outcome.text); break;
-      case EditOutcome::Kind::nothingSensitive: notes.push_back("Nothing sensitive found in " + fileName(image)); break;
+      case EditOutcome::Kind::failed: copies.notes.push_back(fileName(image) + ": " + outcome.text); break;
+      case EditOutcome::Kind::nothingSensitive:
+        copies.notes.push_back("Nothing sensitive found in " + fileName(image));
+        break;
     }
   }
-  if (written.empty()) QApplication::beep();
-  else if (model.revealFile) for (const fs::path& file : written) model.revealFile(file);
-  else FileManager::revealAll(model, written);
-  std::string text = notes.size() == 1 ? notes.front()
-                                       : std::to_string(written.size()) + " of " + std::to_string(images.size()) +
-                                             " images done";
-  toast(text, service == ImageService::compress ? "arrow.down.right.and.arrow.up.left" : "eye.slash", 5);
+  return copies;
 }
 
-void copyText(const std::vector<std::string>& images) {
-  std::vector<std::string> texts;
-  for (const std::string& image : images) {
-    auto page = offMainThread([&]() -> std::optional<RecognizedPage> {
-      std::optional<QImage> loaded = ImageExporter::load(image);
-      if (!loaded) return std::nullopt;
-      auto read = TextReader::read(*loaded, true);
-      if (auto* found = std::get_if<RecognizedPage>(&read)) return *found;
-      return std::nullopt;
-    });
-    if (!page || page->isEmpty()) continue;
-    std::string text = page->text();
-    if (!text.empty()) texts.push_back(std::move(text));
-  }
-  std::string message;
-  if (!texts.empty()) {
-    std::string joined;
-    for (const std::string& text : texts) joined += (joined.empty() ? "" : "\n\n") + text;
-    QGuiApplication::clipboard()->setText(QString::fromStdString(joined));
-    message = images.size() == 1 ? "Copied the text in " + fileName(images.front())
-                                 : "Copied the text in " + std::to_string(texts.size()) + " images";
-  } else {
-    QApplication::beep();
-    message = images.size() == 1 ? "No text found in " + fileName(images.front()) : "No text found";
-  }
-  toast(message, "text.viewfinder", 3.5);
+void writeEditedCopies(AppModel& model, const std::vector<std::string>& images, ImageService service) {
+  Background::run(
+      Background::lane("Image services"), &model,
+      [images, service, saveFolder = model.preferences().saveFolder(model.paths().home)] {
+        return editedCopies(images, service, saveFolder);
+      },
+      [&model, count = images.size(), service](EditedCopies copies) {
+        if (copies.written.empty()) QApplication::beep();
+        else if (model.revealFile) for (const fs::path& file : copies.written) model.revealFile(file);
+        else FileManager::revealAll(model, copies.written);
+        std::string text = copies.notes.size() == 1 ? copies.notes.front()
+                                                    : std::to_string(copies.written.size()) + " of " +
+                                                          std::to_string(count) + " images done";
+        toast(text, service == ImageService::compress ? "arrow.down.right.and.arrow.up.left" : "eye.slash", 5);
+      });
+}
+
+void copyText(AppModel& model, const std::vector<std::string>& images) {
+  Background::run(
+      Background::lane("Image services"), &model,
+      [images] {
+        std::vector<std::string> texts;
+        for (const std::string& image : images) {
+          std::optional<QImage> loaded = ImageExporter::load(image);
+          if (!loaded) continue;
+          auto read = TextReader::read(*loaded, true);
+          auto* page = std::get_if<RecognizedPage>(&read);
+          if (!page || page->isEmpty()) continue;
+          std::string text = page->text();
+          if (!text.empty()) texts.push_back(std::move(text));
+        }
+        return texts;
+      },
+      [images](std::vector<std::string> texts) {
+        std::string message;
+        if (!texts.empty()) {
+          std::string joined;
+          for (const std::string& text : texts) joined += (joined.empty() ? "" : "\n\n") + text;
+          QGuiApplication::clipboard()->setText(QString::fromStdString(joined));
+          message = images.size() == 1 ? "Copied the text in " + fileName(images.front())
+                                       : "Copied the text in " + std::to_string(texts.size()) + " images";
+        } else {
+          QApplication::beep();
+          message = images.size() == 1 ? "No text found in " + fileName(images.front()) : "No text found";
+        }
+        toast(message, "text.viewfinder", 3.5);
+      });
 }
 
 }  // namespace
@@ -308,12 +324,10 @@ void runImageService(AppModel& model, ImageService service, const std::vector<st
         else QApplication::beep();
       }
       if (route.images.empty()) return;
-      QTimer::singleShot(0, &model, [&model, images = route.images, service = route.service] {
-        writeEditedCopies(model, images, service);
-      });
+      writeEditedCopies(model, route.images, route.service);
       return;
     case ImageService::copyText:
-      QTimer::singleShot(0, &model, [images = route.images] { copyText(images); });
+      copyText(model, route.images);
       return;
   }
 }

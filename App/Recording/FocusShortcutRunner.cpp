@@ -10,8 +10,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include <QTimer>
-
+#include "Background/Background.h"
 #include "Core/Base/Unicode.h"
 #include "Core/Recording/FocusShortcuts.h"
 
@@ -19,30 +18,39 @@ extern char** environ;
 
 namespace pictrove::FocusShortcutRunner {
 
-std::future<void> run(const std::string& name, std::chrono::milliseconds limit) {
+namespace {
+
+// On one lane, in turn: the mode is turned on before it is turned off again.
+const char* const lane = "Focus shortcuts";
+
+std::optional<std::string> programFor(const std::string& name) {
   const char* path = std::getenv("PATH");
   const auto program = FocusShortcuts::programPath(name, path ? path : "");
-  if (!program) {
-    std::promise<void> done;
-    done.set_value();
-    return done.get_future();
-  }
-  return std::async(std::launch::async, [program = program->string(), limit] { execute(program, {}, limit); });
+  if (!program) return std::nullopt;
+  return program->string();
+}
+
+}  // namespace
+
+std::future<void> run(const std::string& name, std::chrono::milliseconds limit) {
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> finished = done->get_future();
+  Background::run(Background::lane(lane), [program = programFor(name), limit, done] {
+    if (program) execute(*program, {}, limit);
+    done->set_value();
+  });
+  return finished;
 }
 
 void runThen(const std::string& name, QObject* context, std::function<void()> done) {
-  auto finished = std::make_shared<std::future<void>>(run(name));
-  // Polled from the GUI thread, so the timer dies with `context` and never
-  // calls into it afterwards.
-  auto* timer = new QTimer(context);
-  timer->setInterval(50);
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, finished, done = std::move(done)] {
-    if (finished->wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
-    timer->stop();
-    timer->deleteLater();
-    if (done) done();
-  });
-  timer->start();
+  Background::run(
+      Background::lane(lane), context,
+      [program = programFor(name)] {
+        if (program) execute(*program, {}, timeLimit);
+      },
+      [done = std::move(done)] {
+        if (done) done();
+      });
 }
 
 Outcome execute(const std::string& program, const std::vector<std::string>& arguments,

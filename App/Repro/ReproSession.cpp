@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QPointer>
-#include <QThreadPool>
 
 #include "App/Repro/ReproController.h"
 #include "Core/Base/SmallFile.h"
@@ -21,6 +20,7 @@
 #include "Imaging/ImageExporter.h"
 #include "Platform/ClipboardWriter.h"
 #include "Recording/MovieFrames.h"
+#include "Background/Background.h"
 
 namespace pictrove {
 
@@ -190,8 +190,7 @@ void ReproSession::writeKeyFrames(const std::filesystem::path& folder, Names nam
                                   std::function<void(std::vector<std::string>)> done) {
   std::vector<double> times = ReproStepBuilder::keyFrameTimes(
       steps_, duration_.value_or(std::numeric_limits<double>::max()), keyFrameAfter, keyFrameLimit);
-  QPointer<ReproSession> self(this);
-  QThreadPool::globalInstance()->start([self, times, folder, name, recording = recording_, done = std::move(done)] {
+  Background::run(Background::pool(), this, [times, folder, name, recording = recording_] {
     std::vector<std::string> written;
     auto opened = MovieFrames::open(recording);
     if (auto* frames = std::get_if<std::unique_ptr<MovieFrames>>(&opened)) {
@@ -207,13 +206,8 @@ void ReproSession::writeKeyFrames(const std::filesystem::path& folder, Names nam
         written.push_back(file);
       }
     }
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, written, done] {
-          if (self) done(written);
-        },
-        Qt::QueuedConnection);
-  });
+    return written;
+  }, std::move(done));
 }
 
 void ReproSession::saveReport() {

@@ -13,7 +13,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include "App/Repro/ReproController.h"
@@ -22,6 +21,7 @@
 #include "Core/Base/FilePath.h"
 #include "Core/Repro/ReproTicket.h"
 #include "Core/Repro/ReproTime.h"
+#include "Background/Background.h"
 
 namespace pictrove {
 
@@ -164,17 +164,9 @@ void ReproWindow::bringForward() {
 }
 
 void ReproWindow::readDuration() {
-  QPointer<ReproWindow> self(this);
-  std::filesystem::path recording = session_->recording();
-  QThreadPool::globalInstance()->start([self, recording] {
-    std::optional<double> seconds = ReproController::duration(recording);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, seconds] {
-          if (self) self->session_->setDuration(seconds);
-        },
-        Qt::QueuedConnection);
-  });
+  Background::run(
+      Background::pool(), this, [recording = session_->recording()] { return ReproController::duration(recording); },
+      [this](std::optional<double> seconds) { session_->setDuration(seconds); });
 }
 
 QString ReproWindow::summaryText() const {

@@ -13,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QThreadPool>
 
 #include "App/Capture/ElementReader.h"
 #include "App/Palette/CommandPalette.h"
@@ -33,6 +32,7 @@
 #include "Imaging/TextReader.h"
 #include "Platform/ClipboardWriter.h"
 #include "Platform/ScreenBackend.h"
+#include "Background/Background.h"
 
 namespace pictrove {
 
@@ -79,13 +79,15 @@ std::optional<std::string> withinLimit(std::function<std::optional<std::string>(
     std::optional<std::string> value;
   };
   auto shared = std::make_shared<Shared>();
-  std::thread([shared, read = std::move(read)] {
+  // On a lane of its own: a browser that never answers holds up only the
+  // reads after it, each of which gives up at the limit too.
+  Background::run(Background::lane("Browser address"), [shared, read = std::move(read)] {
     std::optional<std::string> value = read();
     std::lock_guard guard(shared->lock);
     shared->value = std::move(value);
     shared->done = true;
     shared->answered.notify_all();
-  }).detach();
+  });
   std::unique_lock guard(shared->lock);
   if (!shared->answered.wait_for(guard, addressLimit, [&] { return shared->done; })) return std::nullopt;
   return shared->value;
@@ -282,13 +284,9 @@ void SendToAgentController::startPack(std::shared_ptr<PackJob> job, std::functio
   job->writtenAt = model_.now();
   job->timeZone = model_.timeZone();
   job->readers = readers;
-  QThreadPool::globalInstance()->start([job, done = std::move(done)]() mutable {
-    PackResult result = writePack(*job);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); },
-        Qt::QueuedConnection);
-  });
+  // Answered while the application runs: the callers clean up what outlives them.
+  Background::run(
+      Background::pool(), QCoreApplication::instance(), [job] { return writePack(*job); }, std::move(done));
 }
 
 SendToAgentController::PackResult SendToAgentController::writePack(const PackJob& job) {

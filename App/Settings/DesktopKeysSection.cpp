@@ -3,15 +3,13 @@
 #include <algorithm>
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
-#include <QThreadPool>
 
 #include "App/Settings/SettingsForm.h"
+#include "Background/Background.h"
 #include "Core/Base/Environment.h"
 #include "Platform/DesktopScreenshotKeys.h"
 
@@ -85,22 +83,15 @@ bool DesktopKeysSection::eventFilter(QObject*, QEvent* event) {
 void DesktopKeysSection::away(std::function<std::vector<DesktopKeyBinding>(DesktopScreenshotKeys&)> work) {
   busy_ = true;
   show(bindings_);
-  QPointer<DesktopKeysSection> self(this);
-  std::shared_ptr<DesktopScreenshotKeys> keys = keys_;
   // One piece of work at a time: `busy_` keeps the buttons off meanwhile.
-  QThreadPool::globalInstance()->start([self, keys, work = std::move(work)] {
-    std::vector<DesktopKeyBinding> read = work(*keys);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, read = std::move(read)]() mutable {
-          if (!self) return;
-          self->busy_ = false;
-          self->read_ = true;
-          self->show(std::move(read));
-          Q_EMIT self->settled();
-        },
-        Qt::QueuedConnection);
-  });
+  Background::run(
+      Background::lane("Desktop keys"), this, [keys = keys_, work = std::move(work)] { return work(*keys); },
+      [this](std::vector<DesktopKeyBinding> read) {
+        busy_ = false;
+        read_ = true;
+        show(std::move(read));
+        Q_EMIT settled();
+      });
 }
 
 void DesktopKeysSection::refresh() {

@@ -75,11 +75,11 @@ bool retentionChanged(const CapturePreferences& previous, const CapturePreferenc
 AppModel::AppModel(Services services)
     : services_(std::move(services)),
       hotkeys_(services_.hotkeyBackend),
-      historyStore_(services_.paths.historyFile()) {
+      historyStore_(std::make_shared<HistoryStore>(services_.paths.historyFile())) {
   preferences_ = CapturePreferences::load(services_.defaults);
   // Entries whose files went while we were not running drop out of memory
   // only; the file keeps them until the history is next saved.
-  history_ = std::make_shared<const CaptureHistory>(historyStore_.load());
+  history_ = std::make_shared<const CaptureHistory>(historyStore_->load());
   removeLeftoverFiles();
   // Copies that failed last time, while the list is still the stored one.
   restoreHistoryCopies();

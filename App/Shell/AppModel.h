@@ -3,6 +3,7 @@
 // picking flag that the whole application watches, the shortcut centre, and
 // the controllers, each made on first use. The capture and history operations
 // live in their own files beside the features they serve.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -194,7 +195,9 @@ class AppModel final : public QObject {
   // Whether the model still lives, for answers that come back later.
   std::weak_ptr<int> lifetime() const { return alive_; }
   DefaultsStore& defaults() { return services_.defaults; }
-  HistoryStore& historyStore() { return historyStore_; }
+  HistoryStore& historyStore() { return *historyStore_; }
+  // The lane History.json is rewritten on, in the order asked.
+  static constexpr const char* historyLane = "History";
   const AppPaths& paths() const { return services_.paths; }
   ScreenBackend& screen() { return services_.screen; }
   Alerts& alerts() { return services_.alerts; }
@@ -309,7 +312,8 @@ class AppModel final : public QObject {
   // The first picture, upright, at most 600 × 600; none when it can't be made.
   static std::optional<QImage> videoThumbnail(const std::filesystem::path& movie);
   // Moves a file into the history folder under a free name; its new place.
-  std::optional<std::filesystem::path> moveIntoHistory(const std::filesystem::path& file) const;
+  static std::optional<std::filesystem::path> moveIntoHistory(const std::filesystem::path& file,
+                                                              const std::filesystem::path& folder);
 
   // The recording extras that make new files beside a recording
   // (App/Recording/AppModel+TrimAndGIF.cpp): a trimmed copy shown as a new
@@ -440,7 +444,8 @@ class AppModel final : public QObject {
 
  private:
   void settingsChanged(const CapturePreferences& previous);
-  void saveHistory();
+  // Rewrites History.json on the history's lane; `tell` reports a failure.
+  void saveHistory(bool tell = true);
   bool needsHistoryCopy(const HistoryEntry& entry) const;
   void tellHistoryProblem(HistoryProblem problem, const std::error_code& error);
   void deleteHistoryCopies(const std::vector<HistoryEntry>& removed);
@@ -488,7 +493,9 @@ class AppModel final : public QObject {
   std::shared_ptr<const CaptureHistory> history_ = std::make_shared<const CaptureHistory>();
   bool isPicking_ = false;
   HotkeyCenter hotkeys_;
-  HistoryStore historyStore_;
+  // Used on the history's lane once loaded; the last save asked.
+  std::shared_ptr<HistoryStore> historyStore_;
+  std::shared_ptr<std::atomic<std::uint64_t>> historySaves_ = std::make_shared<std::atomic<std::uint64_t>>(0);
   std::set<HistoryProblem> historyProblemsTold_;
   std::unique_ptr<PermissionController> permission_;
   std::unique_ptr<WindowCoordinator> windows_;

@@ -1,5 +1,6 @@
 #include "App/Shell/UpdateMenu.h"
 
+#include <QAction>
 #include <QMenu>
 
 #include "App/Import/CleanShotImportWindow.h"
@@ -35,9 +36,15 @@ void addItems(QMenu& menu, AppModel& model) {
   if (actions.isOn(ActionID::whatsNew))
     StatusMenu::item(menu, model, QObject::tr("What's New in Pictrove"), "sparkles", std::nullopt,
                      [](AppModel& m) { m.whatsNew().show(); });
-  if (actions.isOn(ActionID::checkForUpdates))
-    StatusMenu::item(menu, model, QObject::tr("Check for Updates\u2026"), "arrow.triangle.2.circlepath", std::nullopt,
-                     [](AppModel& m) { m.updates().checkForUpdates(); });
+  if (actions.isOn(ActionID::checkForUpdates)) {
+    QAction* check = StatusMenu::item(menu, model, QObject::tr("Check for Updates\u2026"), "arrow.triangle.2.circlepath",
+                                      std::nullopt, [](AppModel& m) { m.updates().checkForUpdates(); });
+    // A build that names no feed can never check: say so instead of beeping.
+    if (const auto& why = model.updates().updater().startupError()) {
+      check->setEnabled(false);
+      check->setToolTip(QObject::tr(why->c_str()));
+    }
+  }
 }
 
 }  // namespace pictrove::UpdateMenu

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
-#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -16,35 +15,29 @@
 #include "App/Trim/Filmstrip.h"
 #include "App/Trim/MediaPreviewPlayer.h"
 #include "Recording/RecordingTrimmer.h"
+#include "Background/Background.h"
 
 namespace pictrove {
 
 void TrimWindow::ask(const std::filesystem::path& recording, TrimSession::Purpose purpose, Answer answer,
                      PlayerFactory makePlayer) {
-  QObject* app = QCoreApplication::instance();
-  QThreadPool::globalInstance()->start([app, recording, purpose, answer = std::move(answer),
-                                        makePlayer = std::move(makePlayer)]() mutable {
-    auto inspected = RecordingTrimmer::inspect(recording);
-    QMetaObject::invokeMethod(
-        app,
-        [recording, purpose, inspected = std::move(inspected), answer = std::move(answer),
-         makePlayer = std::move(makePlayer)]() mutable {
-          auto* facts = std::get_if<RecordingTrimmer::Inspection>(&inspected);
-          if (facts == nullptr || !(facts->duration > 0)) {
-            answer(std::nullopt);
-            return;
-          }
-          std::unique_ptr<PreviewPlayer> player =
-              makePlayer ? makePlayer(recording) : std::make_unique<MediaPreviewPlayer>(recording);
-          auto session = std::make_unique<TrimSession>(recording, facts->duration, facts->frameRate, purpose,
-                                                       std::move(player));
-          auto* window = new TrimWindow(std::move(session), std::move(answer));
-          window->show();
-          window->raise();
-          window->activateWindow();
-        },
-        Qt::QueuedConnection);
-  });
+  Background::run(
+      Background::pool(), QCoreApplication::instance(), [recording] { return RecordingTrimmer::inspect(recording); },
+      [recording, purpose, answer = std::move(answer), makePlayer = std::move(makePlayer)](auto inspected) mutable {
+        auto* facts = std::get_if<RecordingTrimmer::Inspection>(&inspected);
+        if (facts == nullptr || !(facts->duration > 0)) {
+          answer(std::nullopt);
+          return;
+        }
+        std::unique_ptr<PreviewPlayer> player =
+            makePlayer ? makePlayer(recording) : std::make_unique<MediaPreviewPlayer>(recording);
+        auto session = std::make_unique<TrimSession>(recording, facts->duration, facts->frameRate, purpose,
+                                                     std::move(player));
+        auto* window = new TrimWindow(std::move(session), std::move(answer));
+        window->show();
+        window->raise();
+        window->activateWindow();
+      });
 }
 
 TrimWindow::TrimWindow(std::unique_ptr<TrimSession> session, Answer answer)

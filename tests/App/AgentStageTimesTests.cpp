@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <QTest>
+
 #include "App/Agents/AgentStageTimes.h"
 #include "Imaging/ImageExporter.h"
 #include "tests/App/AgentTestSupport.h"
@@ -132,6 +134,8 @@ TEST_F(StageTimes, TheAnswerDoesNotWaitForTheHistoryOrTheLogFileButBothAreDoneWh
     EXPECT_TRUE(f.agents().isHandling()) << "a request read meanwhile is told busy, as before the answer";
     answer = response;
   });
+  // The file is written off the GUI thread; the answer comes back to it.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 10000));
   ASSERT_TRUE(answer && answer->ok) << (answer ? answer->output : "no answer");
   EXPECT_EQ(historyAtAnswer, 0u);
   EXPECT_FALSE(logFileAtAnswer);

@@ -107,9 +107,10 @@ class AgentFixture : public ModelFixture {
     AgentWireRequest request{"token", channel, std::move(client), std::move(words), folder.path().string()};
     late.reset();
     agents().handle(request, caller, [this](AgentWireResponse response) { late = response; });
-    // A history search answers once the searcher's thread is done.
+    // A history search answers once the searcher's thread is done, other
+    // commands once their files are read and written off the GUI thread.
     QDeadlineTimer deadline(10000);
-    while (!late && model().ai().searcher().isSearching() && !deadline.hasExpired())
+    while (!late && (model().ai().searcher().isSearching() || agents().isWorking()) && !deadline.hasExpired())
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return late;
   }

@@ -1,6 +1,7 @@
 #pragma once
 // A model on fakes: a display whose picture a test sets, pickers that answer
 // what the test says, alerts that are only recorded, and folders of its own.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,8 +12,10 @@
 #include <QApplication>
 #include <QImage>
 #include <QPalette>
+#include <QDeadlineTimer>
 #include <QStyle>
 
+#include "App/AI/AIController.h"
 #include "App/Agents/AgentLinkServer.h"
 #include "App/Capture/CaptureSurfaces.h"
 #include "App/Shell/Alerts.h"
@@ -38,6 +41,7 @@
 #include "Platform/Fake/FakeSoundPlayer.h"
 #include "Platform/Fake/FakeFileOpener.h"
 #include "Platform/Fake/FakeTrash.h"
+#include "Background/Background.h"
 #include "tests/Support/TemporaryFolder.h"
 
 namespace pictrove {
@@ -209,10 +213,30 @@ class ModelFixture {
     return *model_;
   }
 
-  // A new model on the same folders, as after quitting and starting again.
+  // The files written off the GUI thread are written before the folders go.
+  ~ModelFixture() {
+    model_.reset();
+    Background::stopAll(std::chrono::seconds(10));
+  }
+
+  // A new model on the same folders, as after quitting and starting again:
+  // what was being written is finished first.
   AppModel& restart() {
     model_.reset();
+    Background::stopAll(std::chrono::seconds(10));
     return model();
+  }
+
+  // Waits, serving events, until History.json and the search index hold
+  // what was saved so far and the answers of those saves have come back.
+  static bool settleFiles() {
+    QObject owner;
+    int done = 0;
+    for (const char* lane : {AppModel::historyLane, AIController::indexLane})
+      Background::run(Background::lane(lane), &owner, [] {}, [&done] { ++done; });
+    QDeadlineTimer deadline(10000);
+    while (done < 2 && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done == 2;
   }
 
   void change(const std::function<void(CapturePreferences&)>& edit) {

@@ -41,6 +41,7 @@ TEST(CaptureFlows, AreaCaptureSavesExactlyThePickedPixelsAndRemembersThem) {
   ASSERT_TRUE(entry.copyPath);
   EXPECT_TRUE(std::filesystem::exists(*entry.copyPath));
   EXPECT_EQ(std::filesystem::path(*entry.copyPath).parent_path(), f.paths.historyFolder());
+  ASSERT_TRUE(ModelFixture::settleFiles());
   EXPECT_EQ(HistoryStore(f.paths.historyFile()).load(), f.model().history());
   EXPECT_EQ(f.clipboard.file, saved);
   EXPECT_TRUE(samePixels(QImage::fromData(f.clipboard.png, "PNG"), loaded(saved)));

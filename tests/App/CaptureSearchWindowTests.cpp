@@ -199,6 +199,7 @@ TEST_F(CaptureSearch, IndexChangesAreSavedOnceABurstAndAtQuit) {
   EXPECT_EQ(writes.count(), 0) << "not at every change";
   ASSERT_TRUE(QTest::qWaitFor([&] { return writes.count() > 0; }, AIController::indexSaveDelayMs * 4));
   QTest::qWait(AIController::indexSaveDelayMs + 200);
+  ASSERT_TRUE(ModelFixture::settleFiles());
   EXPECT_EQ(writes.count(), 1);
   EXPECT_EQ(SearchIndexStore(f.paths.searchIndexFile()).load(), f.model().ai().index());
 

@@ -125,6 +125,7 @@ TEST(HeldCaptures, AFullSaveFolderHoldsTheNextCaptureAndLeavesTheSavedOnesAlone)
   // Nothing half written beside the saved capture, which is as it was.
   EXPECT_EQ(ModelFixture::files(folder), saved);
   EXPECT_EQ(AtomicFile::read(saved[0]).value_or(""), savedBytes);
+  ASSERT_TRUE(ModelFixture::settleFiles());
   auto stored = HistoryStore(f.paths.historyFile()).load().entries;
   ASSERT_EQ(stored.size(), 2u);
   EXPECT_EQ(stored[1], first);
@@ -142,6 +143,7 @@ TEST(HistoryCopies, AreForThisUserOnly) {
     ASSERT_TRUE(entry.copyPath);
     EXPECT_EQ(modeOf(*entry.copyPath), 0600u) << *entry.copyPath;
   }
+  ASSERT_TRUE(ModelFixture::settleFiles());
   EXPECT_EQ(modeOf(f.paths.historyFile()), 0600u);
 }
 
@@ -156,6 +158,7 @@ TEST(HistoryCopies, AFullDataFolderKeepsEveryEntryAndTheCopiesComeBackLater) {
   for (int i = 0; i < 3; ++i) f.restart().captureFullScreen();
   // (a restart between captures, so each capture starts from the stored history)
 
+  ASSERT_TRUE(ModelFixture::settleFiles());
   auto stored = HistoryStore(f.paths.historyFile()).load().entries;
   ASSERT_EQ(stored.size(), 3u);
   EXPECT_FALSE(stored[0].copyPath);
@@ -172,6 +175,7 @@ TEST(HistoryCopies, AFullDataFolderKeepsEveryEntryAndTheCopiesComeBackLater) {
   ASSERT_TRUE(disk.remount("size=8m"));
   f.alerts.shown.clear();
   f.restart();
+  ASSERT_TRUE(ModelFixture::settleFiles());
   stored = HistoryStore(f.paths.historyFile()).load().entries;
   ASSERT_EQ(stored.size(), 3u);
   for (const HistoryEntry& entry : stored) {
@@ -191,6 +195,7 @@ TEST(HistoryCopies, ATellingIsOncePerProblemWhileTheModelRuns) {
   f.screen.displayImages[1] = noiseImage(450, 450);
   for (int i = 0; i < 4; ++i) f.model().captureFullScreen();
   EXPECT_EQ(f.alerts.shown.size(), 1u);
+  ASSERT_TRUE(ModelFixture::settleFiles());
   EXPECT_EQ(HistoryStore(f.paths.historyFile()).load().entries.size(), 4u);
 }
 

@@ -72,6 +72,7 @@ TEST_F(DeleteLast, TrashesTheFileAndItsCopyAndUndoPutsBothBack) {
   EXPECT_FALSE(fs::exists(entry.path));
   ASSERT_EQ(f.model().history().entries.size(), 1u);
   EXPECT_EQ(f.model().history().entries.front().id, older.id);
+  ASSERT_TRUE(ModelFixture::settleFiles());
   EXPECT_EQ(f.model().historyStore().load().entries.size(), 1u);
   EXPECT_EQ(noteText(), "Deleted Shot");
 

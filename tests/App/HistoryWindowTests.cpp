@@ -430,6 +430,7 @@ TEST_F(HistoryWindowTest, FilesFoundGoneAfterTheWindowShowsLeaveItsGrid) {
   const std::vector<std::string> left = {"New.png", "Demo.mp4", "Login page.png", "Kept.png"};
   ASSERT_TRUE(QTest::qWaitFor([&] { return names(w.entries()) == left; })) << ::testing::PrintToString(names(w.entries()));
   EXPECT_EQ(w.entries()[2].path, copy.string());
+  ASSERT_TRUE(ModelFixture::settleFiles());
   EXPECT_EQ(names(HistoryStore(f.paths.historyFile()).load().entries), left);
 }
 

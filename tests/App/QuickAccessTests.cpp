@@ -9,6 +9,10 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QTest>
+#include <QToolButton>
+#include <QTimer>
+#include <QMenu>
+#include <QApplication>
 
 #include "App/Editor/EditorOpener.h"
 #include "App/QuickAccess/QuickAccessCardView.h"
@@ -352,6 +356,49 @@ TEST_F(QuickAccessTest, OptionalButtonsKeepTheirOrderWhateverTheKind) {
                                       "sendToAgent", "history", "beautify", "trim"};
   EXPECT_EQ(order, expected);
   EXPECT_EQ(view.accessibleName(), "Recording " + QString::fromStdString(item.url.filename().string()));
+}
+
+// The arrow of Save GIF opens the sizes and Export; only the button's body
+// saves at once.
+TEST_F(QuickAccessTest, SaveGIFsArrowOpensTheSizesAndItsBodySaves) {
+  CaptureItem item = capture();
+  item.kind = CaptureKind::recording;
+  int saved = 0;
+  std::vector<GIFPreset> presets;
+  QuickAccessCardView::Actions actions;
+  actions.gif = [&] { ++saved; };
+  actions.gifPreset = [&](GIFPreset p) { presets.push_back(p); };
+  actions.exportRecording = [] {};
+  QuickAccessCardView view(item, f.model(), actions);
+  view.show();
+  view.setHovering(true);
+  auto* gif = view.findChild<QToolButton*>("gif");
+  ASSERT_NE(gif, nullptr);
+  ASSERT_TRUE(gif->isVisible());
+
+  QStringList offered;
+  // The menu runs a loop of its own: read it and choose from inside.
+  QTimer::singleShot(0, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    QAction* large = nullptr;
+    for (QAction* a : menu->actions()) {
+      if (a->isSeparator()) continue;
+      offered << a->text();
+      if (a->text().endsWith(QString::fromUtf8(title(GIFPreset::large).data()))) large = a;
+    }
+    if (large) large->trigger();
+    menu->close();
+  });
+  QTest::mouseClick(gif, Qt::LeftButton, {}, QPoint(gif->width() - 4, gif->height() / 2));
+  EXPECT_EQ(saved, 0) << "the arrow saved at once";
+  EXPECT_EQ(presets, std::vector<GIFPreset>{GIFPreset::large});
+  EXPECT_EQ(offered.size(), int(allCases<GIFPreset>().size()) + 1) << offered.join(", ").toStdString();
+  EXPECT_TRUE(offered.contains("Export Recording\u2026"));
+
+  QTest::mouseClick(gif, Qt::LeftButton, {}, QPoint(6, gif->height() / 2));
+  EXPECT_EQ(saved, 1);
+  EXPECT_EQ(presets.size(), 1u);
 }
 
 TEST_F(QuickAccessTest, ADragCarriesAFileOrNothing) {

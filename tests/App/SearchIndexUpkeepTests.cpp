@@ -48,6 +48,7 @@ class SearchIndexUpkeep : public ::testing::Test {
   // What is on disk once the waiting save is written.
   CaptureSearchIndex stored() {
     ai().saveIndexNow();
+    EXPECT_TRUE(ModelFixture::settleFiles());
     return SearchIndexStore(indexFile()).load();
   }
 
@@ -177,10 +178,12 @@ TEST_F(SearchIndexUpkeep, SwitchingSearchOffClearsAndOnRebuilds) {
   remember("Old.png");
   answer(page("old text"));
   ai().saveIndexNow();
+  ASSERT_TRUE(ModelFixture::settleFiles());
   ASSERT_TRUE(std::filesystem::exists(indexFile()));
 
   search(false);
   EXPECT_TRUE(ai().index().entries().empty());
+  ASSERT_TRUE(ModelFixture::settleFiles());
   EXPECT_FALSE(std::filesystem::exists(indexFile()));
 
   remember("Middle.png");
@@ -227,6 +230,7 @@ TEST_F(SearchIndexUpkeep, SaveFailureIsReported) {
   remember("Shot.png");
   answer(page("text"));
   ai().saveIndexNow();
+  ASSERT_TRUE(ModelFixture::settleFiles());
   ASSERT_TRUE(ai().lastProblem());
   EXPECT_EQ(ai().lastProblem()->rfind("Couldn't save the search index: ", 0), 0u);
   EXPECT_NE(ai().index().entry((fixture.saveFolder() / "Shot.png").string()), nullptr);  // kept in memory

@@ -176,6 +176,16 @@ TEST(StatusMenu, TheLastGroupOffersOtherComputersImportAndUpdatesOnlyWhenTheyApp
       if (title == others || title == import || title == whatsNew || title == check) group << title;
     EXPECT_EQ(group, c.shown);
   }
+
+  // A build that names no update feed: the check can never run, and says so.
+  ModelFixture f;
+  QMenu menu;
+  StatusMenu::fill(menu, f.model());
+  EXPECT_TRUE(named(menu, check)->isEnabled()) << "not known before the updater starts";
+  f.model().updates().updater().start();
+  StatusMenu::fill(menu, f.model());
+  EXPECT_FALSE(named(menu, check)->isEnabled());
+  EXPECT_EQ(named(menu, check)->toolTip(), "Updates aren't set up in this build.");
 }
 
 }  // namespace

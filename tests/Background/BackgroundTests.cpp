@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <barrier>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include <QTimer>
 
 #include "Background/Background.h"
+#include "Background/StallWatch.h"
 #include "tests/Support/TemporaryFolder.h"
 
 namespace pictrove {
@@ -260,6 +262,24 @@ TEST(Background, StopAllGivesUpAtItsBoundAndLaterWorkRunsAsUsual) {
   Background::run(Background::pool(), &owner, [](const Background::Token& token) { return token.stopRequested(); },
                   [&](bool s) { stopped = s; });
   ASSERT_TRUE(QTest::qWaitFor([&] { return !stopped; }, 5000));
+}
+
+TEST(StallWatch, NotesOnlyTheTimesTheEventLoopStoodStillPastItsLimit) {
+  TemporaryFolder folder;
+  const fs::path log = folder.path() / "stalls.log";
+  Background::StallWatch watch(log);
+  QTest::qWait(300);  // turning: nothing to note
+  EXPECT_FALSE(fs::exists(log));
+  std::this_thread::sleep_for(450ms);  // the GUI thread blocked
+  QTest::qWait(100);
+  std::ifstream in(log);
+  std::string line;
+  ASSERT_TRUE(std::getline(in, line));
+  int ms = 0;
+  ASSERT_EQ(std::sscanf(line.c_str(), "stall %d ms at", &ms), 1) << line;
+  EXPECT_GE(ms, 450);
+  EXPECT_LT(ms, 2000);
+  EXPECT_FALSE(std::getline(in, line)) << "one stall, noted once";
 }
 
 }  // namespace

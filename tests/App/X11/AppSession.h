@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -241,6 +242,7 @@ class AppOnX11 : public ::testing::Test {
     set("XDG_CACHE_HOME", home / "cache");
     set("XDG_STATE_HOME", home / "state");
     set("TMPDIR", home / "tmp");
+    set("PICTROVE_STALL_LOG", stallLog());
     env.insert("DBUS_SESSION_BUS_ADDRESS", busAddress.value_or(suite->busAddress));
     env.remove("QT_QPA_PLATFORM");
     if (path) env.insert("PATH", *path);
@@ -254,8 +256,21 @@ class AppOnX11 : public ::testing::Test {
     if (!app->waitForFinished(5000)) app->kill();
     EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
     app.reset();
+    reportStalls();
     // Nothing of ours ever went through the temporary folder.
     EXPECT_TRUE(fs::is_empty(home / "tmp"));
+  }
+
+  // Where the application notes each time its event loop stood still for
+  // more than 200 ms; listed with the test, never failing it.
+  fs::path stallLog() const { return home / "stalls.log"; }
+  void reportStalls() const {
+    std::ifstream in(stallLog());
+    for (std::string line; std::getline(in, line);)
+      std::cout << "[  STALL   ] " << ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() << "."
+                << ::testing::UnitTest::GetInstance()->current_test_info()->name() << ": " << line << std::endl;
+    std::error_code ignored;
+    fs::remove(stallLog(), ignored);
   }
 
   // The settings file as the application last wrote it.
@@ -270,6 +285,20 @@ class AppOnX11 : public ::testing::Test {
   std::vector<HistoryEntry> history() const { return HistoryStore(home / "data" / "Pictrove" / "History.json").load().entries; }
 
   void press(const char* keys) { xdotool({"key", keys}); }
+
+  // The process that owns "dev.lumvik.Pictrove" on the test's bus, or 0.
+  qint64 busOwner() const {
+    QProcess gdbus;
+    gdbus.setProcessEnvironment(environment());
+    gdbus.start("gdbus", {"call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                          "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.GetConnectionUnixProcessID",
+                          "dev.lumvik.Pictrove"});
+    if (!gdbus.waitForFinished(5000) || gdbus.exitCode() != 0) return 0;
+    std::string text = gdbus.readAllStandardOutput().toStdString();  // "(uint32 1234,)"
+    std::smatch match;
+    if (!std::regex_search(text, match, std::regex(R"(uint32 (\d+))"))) return 0;
+    return std::stoll(match[1]);
+  }
 
   // Opens the tray menu and chooses the item `fromBottom` places up from its
   // end. Keys reach the menu only once it is up: one more window of ours shows.

@@ -1,10 +1,14 @@
 // Sync in the built application: the window of captures from other
 // computers as the palette opens it. Labelled x11.
+#include <signal.h>
+
 #include <QDateTime>
 #include <QUrl>
 
 #include "tests/App/X11/AppSession.h"
 #include "tests/Sync/OtherComputersState.h"
+#include "tests/Support/PrivateBus.h"
+#include "tests/Support/TemporaryFolder.h"
 #include "tests/Sync/WebDavPeers.h"
 
 namespace pictrove::x11test {
@@ -98,6 +102,61 @@ TEST_F(SyncOnX11, CapturesOnOtherComputersAreListedByComputerAndCopyTheFileThatI
     return clip.exitCode == 0 && !uri.isEmpty();
   })) << "nothing on the clipboard";
   EXPECT_EQ(QUrl(uri).toLocalFile().toStdString(), state.whiteboardFile.string());
+}
+
+// Quitting while a transfer crawls lets the name go first: a launch at once
+// becomes the running instance instead of deferring to the one winding down.
+// The sync password waits in an unlocked gnome-keyring on a bus of the test's.
+TEST_F(SyncOnX11, QuittingDuringATransferLetsALaunchAtOnceTakeOver) {
+  std::vector<std::string> entries;
+  for (const QString& entry : environment().toStringList()) entries.push_back(entry.toStdString());
+  PrivateBus bus(home / "bus", entries);
+  ASSERT_FALSE(bus.address().empty());
+  busAddress = QString::fromStdString(bus.address());
+  // The keyring's socket path must stay short: its runtime folder is in /tmp.
+  TemporaryFolder runtime;
+  auto tool = [&](const QString& program, const QStringList& arguments, const QByteArray& input) {
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment env = environment();
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path().string()));
+    process->setProcessEnvironment(env);
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start(program, arguments);
+    process->waitForStarted();
+    process->write(input);
+    process->waitForBytesWritten(3000);
+    process->closeWriteChannel();
+    return process;
+  };
+  auto keyring = tool("gnome-keyring-daemon", {"--foreground", "--components=secrets", "--unlock"}, "test");
+  BadAnswerServer stalling(BadAnswerServer::Fault::stalling);
+  const std::string address = stalling.address();
+  ASSERT_TRUE(waitFor([&] {
+    auto store = tool("secret-tool", {"store", "--label=sync", "xdg:schema", "dev.lumvik.pictrove.Password", "service", "dev.lumvik.pictrove.sync", "account",
+                                      QString::fromStdString("me@" + address)}, "pw");
+    return store->waitForFinished(5000) && store->exitCode() == 0;
+  })) << "no keyring on the test's bus";
+
+  launchWith(syncDefaults(address));
+  ASSERT_TRUE(waitFor([&] { return stalling.requests() > 0; }, 20000ms)) << "sync never reached the server";
+  const qint64 old = app->processId();
+  ASSERT_TRUE(waitFor([&] { return busOwner() == old; }));
+  std::this_thread::sleep_for(300ms);
+  ::kill(pid_t(old), SIGTERM);
+  ASSERT_TRUE(waitFor([&] { return busOwner() != old; }, 2000ms)) << "the name stays with the one quitting";
+
+  QProcess again;
+  again.setProcessEnvironment(environment());
+  again.setProcessChannelMode(QProcess::ForwardedChannels);
+  again.start(QString::fromStdString(PICTROVE_APP), {});
+  ASSERT_TRUE(again.waitForStarted());
+  EXPECT_TRUE(waitFor([&] { return busOwner() == again.processId(); }, 10000ms)) << "the new launch isn't the instance";
+  EXPECT_EQ(again.state(), QProcess::Running);
+  EXPECT_TRUE(app->waitForFinished(10000)) << "the old one still runs";
+  again.terminate();
+  if (!again.waitForFinished(5000)) again.kill();
+  keyring->terminate();
+  keyring->waitForFinished(3000);
 }
 
 }  // namespace

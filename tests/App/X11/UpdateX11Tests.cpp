@@ -69,21 +69,6 @@ class UpdateOnX11 : public AppOnX11 {
     ASSERT_TRUE(waitFor([&] { return busOwner() == app->processId(); }));
   }
 
-  // The process that owns "dev.lumvik.Pictrove" on the test's bus, or 0.
-  qint64 busOwner() const {
-    QProcess gdbus;
-    gdbus.setProcessEnvironment(updateEnvironment());
-    gdbus.start("gdbus", {"call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
-                          "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.GetConnectionUnixProcessID",
-                          "dev.lumvik.Pictrove"});
-    if (!gdbus.waitForFinished(5000) || gdbus.exitCode() != 0) return 0;
-    QByteArray out = gdbus.readAllStandardOutput();  // "(uint32 1234,)"
-    std::smatch match;
-    std::string text = out.toStdString();
-    if (!std::regex_search(text, match, std::regex(R"(uint32 (\d+))"))) return 0;
-    return std::stoll(match[1]);
-  }
-
   // "Check for Updates…" from the tray menu, then "Install and Restart".
   void checkAndInstall() {
     ASSERT_NO_FATAL_FAILURE(chooseTrayItem(3));
