@@ -7,9 +7,9 @@
 #include <cerrno>
 
 #include <QFile>
-#include <QPointer>
 #include <QUrl>
 
+#include "Background/Background.h"
 #include "Platform/Wayland/PortalRequest.h"
 
 namespace pictrove {
@@ -28,10 +28,6 @@ void removeSame(const QByteArray& path, const struct stat& read) {
 }
 
 }  // namespace
-
-PortalScreenshot::PortalScreenshot(QObject* parent) : QObject(parent) { reader_.setMaxThreadCount(1); }
-
-PortalScreenshot::~PortalScreenshot() = default;
 
 std::variant<QImage, std::string> PortalScreenshot::readAndRemove(const QString& uri) {
   QUrl url(uri);
@@ -68,10 +64,9 @@ std::variant<QImage, std::string> PortalScreenshot::readAndRemove(const QString&
 
 void PortalScreenshot::take(bool interactive, std::function<void(Result)> done) {
   QVariantMap options{{QStringLiteral("interactive"), interactive}, {QStringLiteral("modal"), interactive}};
-  QPointer<PortalScreenshot> self(this);
   PortalRequest::call(
       QStringLiteral("org.freedesktop.portal.Screenshot"), QStringLiteral("Screenshot"), {QString()}, options, this,
-      [self, interactive, done = std::move(done)](const PortalResponse& response) {
+      [this, interactive, done = std::move(done)](const PortalResponse& response) mutable {
         Result result;
         switch (response.outcome) {
           case PortalResponse::Outcome::success: break;
@@ -91,19 +86,17 @@ void PortalScreenshot::take(bool interactive, std::function<void(Result)> done) 
                 "-kde or -wlr).");
             return done(std::move(result));
         }
+        // The file is the desktop's answer: read and removed even when
+        // nobody waits for the picture any more.
         QString uri = response.results.value(QStringLiteral("uri")).toString();
-        self->reader_.start([self, uri, done = std::move(done)] {
-          std::variant<QImage, std::string> read = readAndRemove(uri);
-          QMetaObject::invokeMethod(
-              self.data(),
-              [read = std::move(read), done = std::move(done)] {
-                Result result;
-                if (auto* image = std::get_if<QImage>(&read)) result.image = *image;
-                else result.error = CaptureError::failed(std::get<std::string>(read));
-                done(std::move(result));
-              },
-              Qt::QueuedConnection);
-        });
+        Background::run(
+            Background::lane("Screenshot portal"), this, [uri] { return readAndRemove(uri); },
+            [done = std::move(done)](std::variant<QImage, std::string> read) {
+              Result result;
+              if (auto* image = std::get_if<QImage>(&read)) result.image = std::move(*image);
+              else result.error = CaptureError::failed(std::get<std::string>(read));
+              done(std::move(result));
+            });
       });
 }
 

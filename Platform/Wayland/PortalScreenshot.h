@@ -9,7 +9,6 @@
 
 #include <QImage>
 #include <QObject>
-#include <QThreadPool>
 
 #include "Platform/CaptureError.h"
 
@@ -23,19 +22,16 @@ class PortalScreenshot final : public QObject {
     bool cancelled = false;  // the person closed the desktop's own picker
   };
 
-  explicit PortalScreenshot(QObject* parent = nullptr);
-  ~PortalScreenshot() override;
+  explicit PortalScreenshot(QObject* parent = nullptr) : QObject(parent) {}
 
   // A still of every output; with `interactive` the desktop lets the person
-  // choose (a window, an area) first. `done` runs on the GUI thread.
+  // choose (a window, an area) first. `done` runs on the GUI thread, unless
+  // this goes first.
   void take(bool interactive, std::function<void(Result)> done);
 
   // The picture at `uri` (a file: address), which is then removed. A link is
   // neither read nor removed. The sentence why when there is no picture.
   static std::variant<QImage, std::string> readAndRemove(const QString& uri);
-
- private:
-  QThreadPool reader_;
 };
 
 }  // namespace pictrove

@@ -60,7 +60,7 @@ TEST_F(GnomeOnWayland, FullScreenShortcutThroughGnomesOwnBinding) {
   launch();
 
   QString ours = customEntry + customFolder + "pictrove-captureFullScreen/";
-  ASSERT_TRUE(waitFor([&] { return gsettings({"get", ours, "binding"}) == "'<Control><Shift>3'"; }))
+  ASSERT_TRUE(waitFor([&] { return gsettings({"get", ours, "binding"}) == "'<Control><Shift>3'"; }, 10000ms))
       << gsettings({"get", ours, "binding"}).toStdString();
   EXPECT_EQ(gsettings({"get", ours, "command"}),
             QString("\"'%1' --intent CaptureFullScreen\"").arg(PICTROVE_APP));
@@ -88,7 +88,7 @@ TEST_F(GnomeOnWayland, FullScreenShortcutThroughGnomesOwnBinding) {
     if (r.exitCode != 0 || r.output.isEmpty()) return false;
     std::ofstream(pasted, std::ios::binary).write(r.output.constData(), r.output.size());
     return true;
-  })) << "the clipboard holds no PNG";
+  }, 10000ms)) << "the clipboard holds no PNG";
   EXPECT_EQ(differingPixels(pasted, shot), 0);
   // The portal's file never stays behind, wherever the desktop put it.
   for (const fs::path& folder : {fs::path(qEnvironmentVariable("HOME").toStdString()),

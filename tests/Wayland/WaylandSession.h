@@ -24,6 +24,7 @@
 #include <QProcessEnvironment>
 
 #include "Core/History/HistoryStore.h"
+#include "tests/Support/LaunchedApp.h"
 #include "tests/Wayland/Peers/Pattern.h"
 
 namespace pictrove::waylandtest {
@@ -31,46 +32,10 @@ namespace pictrove::waylandtest {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-struct ToolRun {
-  int exitCode = -1;
-  QByteArray output, errors;
-};
-
-inline ToolRun run(const QString& program, const QStringList& arguments, int timeoutMs = 15000,
-                   const QByteArray& input = {}) {
-  QProcess process;
-  process.start(program, arguments);
-  if (!input.isEmpty()) process.write(input);
-  process.closeWriteChannel();
-  ToolRun result;
-  if (!process.waitForFinished(timeoutMs)) {
-    process.kill();
-    process.waitForFinished();
-    return result;
-  }
-  result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-  result.output = process.readAllStandardOutput();
-  result.errors = process.readAllStandardError();
-  return result;
-}
-
-inline bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 8000ms) {
-  auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return condition();
-}
-
-inline std::vector<fs::path> pngs(const fs::path& folder) {
-  std::vector<fs::path> out;
-  std::error_code error;
-  for (const auto& e : fs::directory_iterator(folder, error))
-    if (e.path().extension() == ".png") out.push_back(e.path());
-  std::sort(out.begin(), out.end());
-  return out;
-}
+using apptest::pngs;
+using apptest::run;
+using apptest::ToolRun;
+using apptest::waitFor;
 
 inline std::string desktop() { return qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString(); }
 
@@ -166,7 +131,7 @@ class DesktopInput {
   std::unique_ptr<QProcess> mutter_;
 };
 
-class AppOnWayland : public ::testing::Test {
+class AppOnWayland : public apptest::LaunchedApp {
  protected:
   void SetUp() override {
     if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) GTEST_SKIP() << "runs inside tests/Wayland/desktop-session";
@@ -179,11 +144,12 @@ class AppOnWayland : public ::testing::Test {
     config = fs::path(qEnvironmentVariable("XDG_CONFIG_HOME").toStdString()) / "pictrove";
     fs::remove_all(config);
     fs::create_directories(config);
+    keepErrors = true;
     input.start();
   }
 
   void TearDown() override {
-    quit();
+    LaunchedApp::TearDown();
     for (auto& helper : helpers) {
       helper->terminate();
       if (!helper->waitForFinished(3000)) helper->kill();
@@ -191,55 +157,24 @@ class AppOnWayland : public ::testing::Test {
     helpers.clear();
   }
 
-  QProcessEnvironment environment() const {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    auto set = [&](const char* name, const fs::path& p) { env.insert(name, QString::fromStdString(p.string())); };
-    set("HOME", home);
-    set("XDG_DATA_HOME", home / "data");
-    set("XDG_CACHE_HOME", home / "cache");
-    set("XDG_STATE_HOME", home / "state");
-    set("TMPDIR", home / "tmp");
-    for (const auto& [name, value] : extraEnvironment) env.insert(name, value);
-    return env;
-  }
+  fs::path configFolder() const override { return config; }
+  // The session's own runtime and configuration folders: the Wayland socket,
+  // and the settings its settings service writes.
+  void desktopEnvironment(QProcessEnvironment&) const override {}
 
-  void launch() {
-    launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" + saveFolder.string() +
-               R"("}})");
-  }
+  void launch() { LaunchedApp::launch(saveFolder.string()); }
 
-  // Starts the application on the given settings, up once it holds its bus name.
-  void launchWith(const std::string& defaultsJson) {
-    std::ofstream(config / "defaults.json") << defaultsJson;
-    app = std::make_unique<QProcess>();
-    app->setProcessEnvironment(environment());
-    // Into a file: nothing reads a pipe here while a test waits.
-    app->setStandardErrorFile(QString::fromStdString(errorsFile().string()));
-    app->start(QString::fromStdString(PICTROVE_APP), {});
-    ASSERT_TRUE(app->waitForStarted());
-    ASSERT_TRUE(waitFor([] {
-      return run("gdbus", {"call", "--session", "-d", "org.freedesktop.DBus", "-o", "/org/freedesktop/DBus", "-m",
-                           "org.freedesktop.DBus.NameHasOwner", "dev.lumvik.Pictrove"})
-                 .output.contains("true");
-    })) << "the application didn't start: " << errors();
+  // Up once it holds its bus name.
+  void waitUntilUp() override {
+    ASSERT_TRUE(waitFor(
+        [] {
+          return run("gdbus", {"call", "--session", "-d", "org.freedesktop.DBus", "-o", "/org/freedesktop/DBus", "-m",
+                               "org.freedesktop.DBus.NameHasOwner", "dev.lumvik.Pictrove"})
+                     .output.contains("true");
+        },
+        15000ms))
+        << "the application didn't start: " << errors();
     std::this_thread::sleep_for(300ms);
-  }
-
-  // What the application wrote to its standard error so far.
-  std::string errors() const {
-    std::ifstream in(errorsFile());
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
-  fs::path errorsFile() const { return home / "errors.txt"; }
-
-  void quit() {
-    if (!app) return;
-    app->terminate();
-    if (!app->waitForFinished(5000)) app->kill();
-    EXPECT_EQ(app->exitStatus(), QProcess::NormalExit) << errors();
-    app.reset();
-    // Nothing of ours ever went through the temporary folder.
-    EXPECT_TRUE(fs::is_empty(home / "tmp"));
   }
 
   // What the launcher's actions run: `Pictrove --intent <method>`.
@@ -298,16 +233,11 @@ class AppOnWayland : public ::testing::Test {
     EXPECT_TRUE(waitFor([&] { return (files = pngs(folder)).size() > before; }, limit))
         << "no new file in " << folder << "; " << errors();
     if (files.size() != before + 1) return {};
-    std::vector<fs::path> all = pngs(folder);
-    return *std::max_element(all.begin(), all.end(), [](const fs::path& a, const fs::path& b) {
-      return fs::last_write_time(a) < fs::last_write_time(b);
-    });
+    return apptest::newest(files);
   }
 
   DesktopInput input;
-  fs::path root, home, config, saveFolder;
-  std::map<QString, QString> extraEnvironment;
-  std::unique_ptr<QProcess> app;
+  fs::path root, config;
   std::vector<std::unique_ptr<QProcess>> helpers;
 };
 
