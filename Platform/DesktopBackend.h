@@ -61,6 +61,10 @@ class DesktopBackend {
   // The one sentence, in the person's words, saying why this desktop
   // doesn't allow what a feature needs; none where it does.
   virtual std::optional<std::string> withheld(DesktopAbility ability) const = 0;
+  // Whether recordings are made of the same pictures as stills, so that
+  // refused stills refuse them too; false where the desktop shares its
+  // screen for recordings apart (asking the person as one starts).
+  virtual bool recordsFromStills() const { return true; }
   // Said once at start when the session limits what Pictrove sees.
   virtual std::optional<std::string> startNotice() const { return std::nullopt; }
 };

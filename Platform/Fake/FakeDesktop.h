@@ -34,6 +34,7 @@ class FakeDesktop final : public DesktopBackend {
   std::map<DesktopAbility, std::string> withholds;
   ShortcutWay way = ShortcutWay::taken;
   DesktopKeyBindings* bindings = nullptr;
+  bool fromStills = true;
 
   DesktopKind kind() const override { return sessionKind; }
   ScreenBackend& screen() override { return screenBackend; }
@@ -48,6 +49,7 @@ class FakeDesktop final : public DesktopBackend {
   std::unique_ptr<PointerInput> makePointerInput() override { return std::make_unique<NoPointerInput>(); }
   ShortcutWay shortcutWay() const override { return way; }
   DesktopKeyBindings* keyBindings() override { return bindings; }
+  bool recordsFromStills() const override { return fromStills; }
   std::optional<std::string> withheld(DesktopAbility ability) const override {
     auto it = withholds.find(ability);
     if (it == withholds.end()) return std::nullopt;

@@ -30,6 +30,8 @@ class WaylandDesktop final : public DesktopBackend {
   std::unique_ptr<Keyboard> makeKeyboard() override;
   std::unique_ptr<PointerInput> makePointerInput() override;
   std::optional<std::string> withheld(DesktopAbility ability) const override;
+  // Recordings go through the ScreenCast portal, which asks on its own.
+  bool recordsFromStills() const override { return false; }
   ShortcutWay shortcutWay() const override;
   DesktopKeyBindings* keyBindings() override { return keyBindings_.get(); }
 

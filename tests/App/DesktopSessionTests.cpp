@@ -17,6 +17,7 @@
 #include "App/Palette/ActionsInThisBuild.h"
 #include "App/Permission/PermissionController.h"
 #include "App/Permission/PermissionWindow.h"
+#include "App/Recording/RecordingController.h"
 #include "App/Settings/SettingsView.h"
 #include "App/Settings/ShortcutSettingsView.h"
 #include "App/Settings/WindowCoordinator.h"
@@ -24,6 +25,7 @@
 #include "App/SendToAgent/AgentToast.h"
 #include "Core/Actions/ActionCatalog.h"
 #include "Platform/Fake/FakeDesktop.h"
+#include "Platform/Fake/FakeAudioSource.h"
 #include "Platform/Fake/FakeDesktopKeyBindings.h"
 #include "Platform/Wayland/WaylandClipboardWriter.h"
 #include "tests/App/AppTestSupport.h"
@@ -40,7 +42,8 @@ FakeDesktop waylandLike() {
                        {DesktopAbility::globalInput, "No global input here."},
                        {DesktopAbility::postedInput, "No posted input here."},
                        {DesktopAbility::elementPositions, "No element positions here."},
-                       {DesktopAbility::cleanCapture, "No clean captures here."}};
+                       {DesktopAbility::cleanCapture, "No clean captures here."},
+                       {DesktopAbility::windowPlacement, "No window places here."}};
   return desktop;
 }
 
@@ -88,6 +91,11 @@ TEST_F(DesktopSessionFixture, WithheldFeaturesAreOfferedDisabledWithTheirSentenc
     EXPECT_FALSE(box->isEnabled()) << c.control.toStdString();
     EXPECT_TRUE(withheldSentences(c.tab).contains(c.sentence)) << c.control.toStdString();
   }
+  // Quick Access's corner, where the desktop places the cards itself.
+  QComboBox* corner = settings(SettingsTab::quickAccess).page(SettingsTab::quickAccess)->findChild<QComboBox*>();
+  ASSERT_NE(corner, nullptr);
+  EXPECT_FALSE(corner->isEnabled());
+  EXPECT_TRUE(withheldSentences(SettingsTab::quickAccess).contains("No window places here."));
   // A change of the settings doesn't turn them back on.
   f.change([](CapturePreferences& p) { p.captureModes.scrolling = true; });
   EXPECT_FALSE(control<QCheckBox>(SettingsTab::capture, "Scrolling captures")->isEnabled());
@@ -225,6 +233,24 @@ TEST_F(DesktopSessionFixture, ThePermissionStepAsksTheDesktop) {
   permission.perform(PermissionGuide::Action::requestAccess);
   EXPECT_EQ(permission.access(), ScreenRecordingAccess::denied);
   EXPECT_EQ(permission.guide().title, "Screenshots are turned off");
+}
+
+// Refused stills stop a recording only where recordings are made of them:
+// a desktop that shares its screen for recordings apart asks as one starts.
+TEST_F(DesktopSessionFixture, RefusedStillsStopOnlyRecordingsMadeOfThem) {
+  f.makeFrameSource = [] { return std::make_unique<UnavailableFrameSource>("No frames in this test."); };
+  f.makeAudioSource = [] { return std::make_unique<FakeAudioSource>(); };
+  f.change([](CapturePreferences& p) { p.hasCompletedOnboarding = true; });
+  f.screen.failure = CaptureError::permissionMissing();
+  for (bool fromStills : {true, false}) {
+    desktop.fromStills = fromStills;
+    RecordingTarget display = RecordingTarget::wholeDisplay(f.screen.displayList.front());
+    std::optional<RecordingError> error = f.model().recorder().start(display);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind, fromStills ? RecordingError::Kind::screenRecordingDenied : RecordingError::Kind::couldNotStart)
+        << error->message();
+    if (!fromStills) EXPECT_NE(error->message().find("No frames in this test."), std::string::npos) << error->message();
+  }
 }
 
 // Launching Pictrove again where no tray shows it opens the tray menu's
