@@ -23,7 +23,7 @@ struct CaptureError {
       case Kind::failed: return detail;
       case Kind::noDisplay: return "That display isn't available anymore.";
       case Kind::windowGone: return "That window closed before it could be captured.";
-      case Kind::permissionMissing: return "Pictrove doesn't have Screen Recording permission.";
+      case Kind::permissionMissing: return "Pictrove doesn't have permission to share the screen.";
       case Kind::unsupportedDepth:
         return "Pictrove can't capture a screen with " + detail +
                "-bit color. Set the display to 16-bit color or more.";

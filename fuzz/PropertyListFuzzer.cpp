@@ -13,6 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!list) return 0;
   if (const auto* values = std::get_if<PropertyList::Dictionary>(&list->value))
     CleanShotImport::plan(*values, CapturePreferences(), [](const std::string&) { return true; }, false,
-                          "/home/someone");
+                          "/home/someone", {"/home/someone/Pictures/Screenshots", "/home/someone/Videos/Screencasts"});
   return 0;
 }

@@ -27,7 +27,7 @@ AgentPlan AgentController::prepareEdit(const AgentEdit& edit, const AgentEditInp
   std::filesystem::path file;
   if (input.file) {
     if (!isRecentCapture(*input.file))
-      throw AgentFailure(AgentExitCode::usage, "Agents can only edit captures in Recent Captures.");
+      throw AgentFailure(AgentRefusal::Kind::editOutsideHistory);
     if (!isFile(*input.file))
       throw AgentFailure(AgentExitCode::usage, FilePath::lastComponent(*input.file) + " doesn't exist anymore.");
     file = *input.file;
@@ -37,19 +37,17 @@ AgentPlan AgentController::prepareEdit(const AgentEdit& edit, const AgentEditInp
         file = entry.path;
         break;
       }
-    if (file.empty()) throw AgentFailure(AgentExitCode::failed, "There are no recent captures yet.");
+    if (file.empty()) throw AgentFailure(AgentRefusal::Kind::noCapturesYet);
   }
 
   auto kind = AgentEdits::kind(file.string());
   if (!kind)
-    throw AgentFailure(AgentExitCode::usage,
-                       "Agents can edit PNG, JPEG and HEIC screenshots and MP4 or MOV recordings.");
+    throw AgentFailure(AgentRefusal::Kind::editKind);
   const bool compress = std::holds_alternative<AgentEdit::Compress>(edit.value);
   if (*kind == CaptureKind::recording) {
-    if (!compress) throw AgentFailure(AgentExitCode::usage, "Only compress works on recordings.");
+    if (!compress) throw AgentFailure(AgentRefusal::Kind::recordingEdit);
     if (command.redact)
-      throw AgentFailure(AgentExitCode::usage,
-                         "Recordings can't be redacted. Ask again with --no-redact (redact false).");
+      throw AgentFailure(AgentRefusal::Kind::recordingRedaction);
     throw AgentFailure(AgentExitCode::failed, noVideoCompression);
   } else if (const auto* beautify = std::get_if<AgentEdit::Beautify>(&edit.value)) {
     // An unknown preset is refused before the person is asked.
@@ -64,7 +62,7 @@ AgentPlan AgentController::prepareEdit(const AgentEdit& edit, const AgentEditInp
 
 AgentController::Work AgentController::performEdit(const AgentEdit& edit, const AgentCommand& command,
                                                    const AgentPlan& plan) {
-  if (!plan.input) throw AgentFailure(AgentExitCode::failed, "There is nothing to edit.");
+  if (!plan.input) throw AgentFailure(AgentRefusal::Kind::nothingToEdit);
   const std::filesystem::path input = *plan.input;
   if (AgentEdits::kind(input.string()) == CaptureKind::recording)
     throw AgentFailure(AgentExitCode::failed, noVideoCompression);

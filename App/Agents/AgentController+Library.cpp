@@ -15,7 +15,7 @@
 namespace pictrove {
 
 AgentController::Work AgentController::last(bool ocr, const AgentCommand& command, const AgentPlan& plan) {
-  if (!plan.entry) throw AgentFailure(AgentExitCode::failed, "There are no recent captures yet.");
+  if (!plan.entry) throw AgentFailure(AgentRefusal::Kind::noCapturesYet);
   const HistoryEntry entry = *plan.entry;
   std::optional<std::filesystem::path> scratch;
   if (entry.kind == CaptureKind::screenshot && command.redact) scratch = scratchFolder();

@@ -37,21 +37,20 @@ std::filesystem::path AgentController::pairFile(const PairInput& input) {
   }
   const std::string& path = std::get<std::string>(input.value);
   if (!isRecentCapture(path))
-    throw AgentFailure(AgentExitCode::usage, "Agents can only pair captures in Recent Captures.");
+    throw AgentFailure(AgentRefusal::Kind::pairOutsideHistory);
   if (!isFile(path)) throw AgentFailure(AgentExitCode::usage, FilePath::lastComponent(path) + " doesn't exist anymore.");
   if (AgentEdits::kind(path) != CaptureKind::screenshot)
-    throw AgentFailure(AgentExitCode::usage, "Only screenshots can be paired: PNG, JPEG or HEIC.");
+    throw AgentFailure(AgentRefusal::Kind::pairKind);
   return path;
 }
 
 AgentPlan AgentController::preparePair(const PairInput& before, const PairInput& after) {
   if (!model_.preferences().beforeAfterPairs)
-    throw AgentFailure(AgentExitCode::featureOff,
-                       "Before and after pairs is off. Turn it on in Pictrove Settings, General.");
+    throw AgentFailure(AgentRefusal::Kind::pairsOff);
   std::filesystem::path beforeFile = pairFile(before);
   std::filesystem::path afterFile = pairFile(after);
   if (FilePath::standardized(beforeFile.string()) == FilePath::standardized(afterFile.string()))
-    throw AgentFailure(AgentExitCode::usage, "--before and --after are the same capture. Pick two different ones.");
+    throw AgentFailure(AgentRefusal::Kind::samePair);
   AgentPlan plan;
   plan.target = "Before: " + beforeFile.filename().string() + ". After: " + afterFile.filename().string() + ".";
   plan.input = afterFile;
@@ -62,7 +61,7 @@ AgentPlan AgentController::preparePair(const PairInput& before, const PairInput&
 AgentController::Work AgentController::performPair(const AgentCommand& command, const AgentPlan& plan) {
   const auto* pair = std::get_if<AgentAction::Pair>(&command.action.value);
   if (pair == nullptr || !plan.pairBefore || !plan.input)
-    throw AgentFailure(AgentExitCode::failed, "There is nothing to pair.");
+    throw AgentFailure(AgentRefusal::Kind::nothingToPair);
   return [this, command, pair = *pair, beforeFile = *plan.pairBefore, afterFile = *plan.input, now = model_.now(),
           imageQuality = model_.preferences().imageQuality]() -> Performed {
     auto beforeImage = ImageExporter::load(beforeFile);

@@ -43,7 +43,7 @@ std::int64_t displayNumber(std::uint32_t id, const std::vector<DisplayInfo>& dis
 AgentTargets::ResolvedArea area(const Rect& requested, const std::vector<DisplayInfo>& displays) {
   double primaryHeight = displays.empty() ? 0 : displays.front().frame.height();
   auto resolved = AgentTargets::resolveArea(requested, displays, primaryHeight);
-  if (!resolved) throw AgentFailure(AgentExitCode::usage, "That area isn't on any display.");
+  if (!resolved) throw AgentFailure(AgentRefusal::Kind::areaOffDisplays);
   return *resolved;
 }
 
@@ -63,14 +63,11 @@ AgentPlan AgentController::prepare(const AgentCommand& command) {
     DesktopBackend* desktop = model_.desktop();
     const bool needsStills = !std::holds_alternative<AgentAction::Record>(action) || desktop == nullptr ||
                              desktop->recordsFromStills();
-    if (needsStills && !model_.screen().probeGrab())
-      throw AgentFailure(AgentExitCode::failed,
-                         "Pictrove doesn't have Screen Recording permission yet. Open Pictrove and allow it first.");
+    if (needsStills && !model_.screen().probeGrab()) throw AgentFailure(AgentRefusal::Kind::noScreenAccess);
     const RecordingController& recorder = model_.recorder();
     if (model_.isPicking() || recorder.isRecording() || recorder.isStarting() || recorder.isProcessing() ||
         model_.recordingStage().countdown() != nullptr)
-      throw AgentFailure(AgentExitCode::busy,
-                         "Pictrove is busy with a capture or a recording. Try again when it's done.");
+      throw AgentFailure(AgentRefusal::Kind::busy);
   }
   const std::vector<DisplayInfo> displays = takesPicture ? model_.screen().displays() : std::vector<DisplayInfo>{};
 
@@ -93,7 +90,7 @@ AgentPlan AgentController::prepare(const AgentCommand& command) {
       plan.mode = CaptureMode::window;
     } else if (const auto* requested = std::get_if<AgentShotTarget::Area>(&target)) {
       auto resolved = area(requested->rect, displays);
-      plan.target = AgentAction::areaText(requested->rect) + " on display " +
+      plan.target = AgentAction::areaText(requested->rect, resolved.display.scale) + " on display " +
                     std::to_string(displayNumber(resolved.display.id, displays));
       plan.display = resolved.display;
       plan.rect = resolved.rect;
@@ -101,7 +98,7 @@ AgentPlan AgentController::prepare(const AgentCommand& command) {
       auto number = std::get<AgentShotTarget::Screen>(target).number;
       DisplayInfo display = AgentTargets::display(number, displays);
       plan.target = "Display " + std::to_string(number) + ", " + wholePoints(display.frame.width()) + " \u00D7 " +
-                    wholePoints(display.frame.height()) + " points";
+                    wholePoints(display.frame.height()) + (display.scale == 1 ? " pixels" : " logical pixels");
       plan.display = display;
       plan.rect = display.localBounds();
       plan.mode = CaptureMode::fullScreen;
@@ -110,11 +107,8 @@ AgentPlan AgentController::prepare(const AgentCommand& command) {
     auto remembered = RememberedArea::load(model_.defaults());
     auto pointer = CaptureGeometry::display(model_.screen().pointerLocation(), displays);
     auto resolved = remembered ? remembered->resolve(displays, pointer) : std::nullopt;
-    if (!resolved)
-      throw AgentFailure(AgentExitCode::usage,
-                         "There is no area to capture again yet. Capture an area once with Capture Area, or use "
-                         "shot --area.");
-    plan.target = "The last area (" + AgentAction::areaText(resolved->rect) + " on display " +
+    if (!resolved) throw AgentFailure(AgentRefusal::Kind::noAreaYet);
+    plan.target = "The last area (" + AgentAction::areaText(resolved->rect, resolved->display.scale) + " on display " +
                   std::to_string(displayNumber(resolved->display.id, displays)) + ")";
     if (same->label) plan.target += ", labelled " + std::string(toString(*same->label));
     plan.display = resolved->display;
@@ -122,14 +116,14 @@ AgentPlan AgentController::prepare(const AgentCommand& command) {
   } else if (const auto* record = std::get_if<AgentAction::Record>(&action)) {
     if (record->area) {
       auto resolved = area(*record->area, displays);
-      plan.target = AgentAction::areaText(*record->area) + " on display " +
+      plan.target = AgentAction::areaText(*record->area, resolved.display.scale) + " on display " +
                     std::to_string(displayNumber(resolved.display.id, displays));
       plan.display = resolved.display;
       plan.rect = resolved.rect;
     } else {
       auto display = CaptureGeometry::display(model_.screen().pointerLocation(), displays);
       if (!display && !displays.empty()) display = displays.front();
-      if (!display) throw AgentFailure(AgentExitCode::failed, "No display is connected.");
+      if (!display) throw AgentFailure(AgentRefusal::Kind::noDisplay);
       plan.target = "The display with the pointer (display " + std::to_string(displayNumber(display->id, displays)) + ")";
       plan.display = *display;
       plan.rect = display->localBounds();
@@ -138,9 +132,7 @@ AgentPlan AgentController::prepare(const AgentCommand& command) {
   } else if (const auto* last = std::get_if<AgentAction::Last>(&action)) {
     const auto& ai = model_.preferences().ai;
     if (last->ocr && !canRun(AIFeature::copyText))
-      throw AgentFailure(AgentExitCode::featureOff,
-                         ai.copyText ? "Copy Text can't run on this Mac right now. No provider on this Mac."
-                                     : "Reading text needs Copy Text. Turn it on in Pictrove Settings, AI.");
+      throw AgentFailure(ai.copyText ? AgentRefusal::Kind::copyTextUnavailable : AgentRefusal::Kind::copyTextOff);
     const HistoryEntry* chosen = nullptr;
     for (const HistoryEntry& entry : model_.history().entries) {
       if (!isFile(entry.path)) continue;
@@ -150,23 +142,17 @@ AgentPlan AgentController::prepare(const AgentCommand& command) {
     }
     if (chosen == nullptr) {
       if (!model_.preferences().keepHistory)
-        throw AgentFailure(AgentExitCode::failed,
-                           "Recent captures are off (Settings, General), so there is no last capture.");
-      if (last->ocr) throw AgentFailure(AgentExitCode::failed, "There is no recent screenshot to read.");
-      throw AgentFailure(AgentExitCode::failed, "There are no recent captures yet.");
+        throw AgentFailure(AgentRefusal::Kind::historyOff);
+      if (last->ocr) throw AgentFailure(AgentRefusal::Kind::noScreenshotToRead);
+      throw AgentFailure(AgentRefusal::Kind::noCapturesYet);
     }
     if (chosen->kind == CaptureKind::recording && command.redact)
-      throw AgentFailure(AgentExitCode::usage,
-                         "The last capture is a recording, which can't be redacted. Ask again with --no-redact "
-                         "(redact false).");
+      throw AgentFailure(AgentRefusal::Kind::lastIsRecording);
     plan.target = FilePath::lastComponent(chosen->path);
     plan.entry = *chosen;
   } else if (std::holds_alternative<AgentAction::Search>(action)) {
     if (!canRun(AIFeature::search))
-      throw AgentFailure(AgentExitCode::featureOff,
-                         model_.preferences().ai.search
-                             ? "Search Captures can't run on this Mac right now. No provider on this Mac."
-                             : "Searching captures needs Search Captures. Turn it on in Pictrove Settings, AI.");
+      throw AgentFailure(model_.preferences().ai.search ? AgentRefusal::Kind::searchUnavailable : AgentRefusal::Kind::searchOff);
     plan.target = command.action.target();
   } else if (const auto* edit = std::get_if<AgentAction::Edit>(&action)) {
     plan = prepareEdit(edit->edit, edit->input, command);
@@ -181,7 +167,9 @@ std::optional<std::string> AgentController::destinationText(const AgentCommand& 
   const std::string home = this->home().string();
   auto shown = [&](const std::string& path) { return FilePath::abbreviatingHome(path, home); };
   if (command.out) return shown(*command.out);
-  const std::string saveFolder = model_.preferences().saveFolder(this->home()).string();
+  const CaptureKind kind =
+      std::holds_alternative<AgentAction::Record>(action) ? CaptureKind::recording : CaptureKind::screenshot;
+  const std::string saveFolder = model_.preferences().saveFolder(model_.paths().saveFolders, kind).string();
   if (std::holds_alternative<AgentAction::Last>(action)) {
     if (command.redact) return std::string("a redacted copy in a temporary folder");
     return std::nullopt;

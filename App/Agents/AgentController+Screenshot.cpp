@@ -58,13 +58,13 @@ AgentController::Work AgentController::screenshot(const AgentCommand& command, c
     image = cut->size() == shot.image.size() ? shot.image : cut->copy();
     times_.mark("cropped");
   } else {
-    throw AgentFailure(AgentExitCode::failed, "There is nothing to capture.");
+    throw AgentFailure(AgentRefusal::Kind::nothingToCapture);
   }
 
   FilenamePattern::Context context{CaptureKind::screenshot, plan.mode, plan.windowApp, started, model_.timeZone(),
                                    std::nullopt};
   std::string base = FilenamePattern(settings.filenamePattern).baseName(context);
-  std::filesystem::path folder = settings.saveFolder(home());
+  std::filesystem::path folder = settings.saveFolder(model_.paths().saveFolders);
 
   // The grab is taken; the rest reads no screen and waits on the disk.
   return [this, command, image, scale, settings, started, base, folder]() -> Performed {

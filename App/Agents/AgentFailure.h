@@ -5,11 +5,14 @@
 #include <string>
 
 #include "Core/Agents/AgentExitCode.h"
+#include "Core/Agents/AgentRefusal.h"
 
 namespace pictrove {
 
 struct AgentFailure : std::exception {
   AgentFailure(AgentExitCode code, std::string message) : code(code), message(std::move(message)) {}
+  explicit AgentFailure(AgentRefusal::Kind kind)
+      : AgentFailure(AgentRefusal::exitCode(kind), AgentRefusal::sentence(kind)) {}
 
   AgentExitCode code;
   std::string message;

@@ -28,7 +28,7 @@ std::variant<std::filesystem::path, std::string> AppModel::saveBeautified(const 
                                                                           const std::string& baseName) {
   const CapturePreferences& settings = preferences_;
   ImageFormat format = BeautifyRules::outputFormat(style, settings.imageFormat);
-  std::filesystem::path folder = settings.saveFolder(services_.paths.home);
+  std::filesystem::path folder = settings.saveFolder(services_.paths.saveFolders);
   auto exists = [](const std::filesystem::path& path) {
     std::error_code error;
     return std::filesystem::exists(std::filesystem::symlink_status(path, error));

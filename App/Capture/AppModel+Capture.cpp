@@ -303,7 +303,7 @@ void AppModel::writeScreenshot(const NewScreenshot& shot, bool handOn) {
   std::optional<std::string> problem;
   if (!held) {
     std::filesystem::path folder =
-        plan.saveToFolder ? settings.saveFolder(services_.paths.home) : services_.paths.historyFolder();
+        plan.saveToFolder ? settings.saveFolder(services_.paths.saveFolders) : services_.paths.historyFolder();
     std::filesystem::path target = OutputNaming::uniqueURL(folder, base, extension, exists);
     // The history's own files are private; a saved one is the person's to share.
     std::error_code folderError;
@@ -402,7 +402,7 @@ void AppModel::edit(const CaptureItem& item) {
 
 std::optional<CaptureItem> AppModel::save(const CaptureItem& item) {
   if (item.isSaved) return item;
-  std::filesystem::path folder = preferences_.saveFolder(services_.paths.home);
+  std::filesystem::path folder = preferences_.saveFolder(services_.paths.saveFolders, item.kind);
   std::string name = item.url.filename().string();
   std::filesystem::path target =
       OutputNaming::uniqueURL(folder, FilePath::stem(name), FilePath::extension(name), exists);
@@ -433,7 +433,7 @@ void AppModel::discardIfHeld(const CaptureItem& item) {
 }
 
 void AppModel::openCaptureFolder() {
-  std::filesystem::path folder = preferences_.saveFolder(services_.paths.home);
+  std::filesystem::path folder = preferences_.saveFolder(services_.paths.saveFolders);
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));

@@ -41,7 +41,9 @@ void DeleteLastController::beep() {
 }
 
 std::vector<std::string> DeleteLastController::appFolders() const {
-  std::vector<std::string> folders{model_.preferences().saveFolder(model_.paths().home).string()};
+  const CapturePreferences& preferences = model_.preferences();
+  std::vector<std::string> folders{preferences.saveFolder(model_.paths().saveFolders).string(),
+                                   preferences.saveFolder(model_.paths().saveFolders, CaptureKind::recording).string()};
   for (const auto& held : model_.paths().holdingFolders()) folders.push_back(held.string());
   folders.push_back(model_.paths().historyFolder().string());
   return folders;

@@ -85,7 +85,7 @@ std::variant<std::filesystem::path, ImageExporter::WriteError> EditorSession::sa
   if (auto* error = std::get_if<ImagingError>(&made)) return ImageExporter::WriteError(*error);
   auto& [image, data] = std::get<0>(made);
 
-  std::filesystem::path folder = model_.preferences().saveFolder(model_.paths().home);
+  std::filesystem::path folder = model_.preferences().saveFolder(model_.paths().saveFolders);
   EditorSaveTarget target = EditorKeys::saveTarget(
       EditorSaveFormat::writeBackFile(fileURL_), folder, baseName(), EditorSaveFormat::fileExtension(format),
       [&folder](const std::string& name) { return fileExists(folder / name); });

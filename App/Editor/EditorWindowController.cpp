@@ -252,7 +252,7 @@ void EditorWindowController::showSavePanel() {
   auto* picker = new SaveFormatPicker(*panel, session_->saveFormat());
   const auto& file = session_->fileURL();
   std::filesystem::path folder =
-      file ? file->parent_path() : session_->model().preferences().saveFolder(session_->model().paths().home);
+      file ? file->parent_path() : session_->model().preferences().saveFolder(session_->model().paths().saveFolders);
   panel->setDirectory(QString::fromStdString(folder.string()));
   panel->selectFile(QString::fromStdString(session_->baseName()) + '.' +
                     QString::fromUtf8(EditorSaveFormat::fileExtension(picker->format()).data()));

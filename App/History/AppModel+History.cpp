@@ -115,8 +115,9 @@ void AppModel::restoreHistoryCopies() {
 
 void AppModel::removeLeftoverFiles() const {
   const AppPaths& paths = services_.paths;
-  for (const std::filesystem::path& folder : {preferences_.saveFolder(paths.home), paths.historyFolder(),
-                                               paths.dataFolder})
+  for (const std::filesystem::path& folder :
+       {preferences_.saveFolder(paths.saveFolders), preferences_.saveFolder(paths.saveFolders, CaptureKind::recording),
+        paths.historyFolder(), paths.dataFolder})
     LeftoverFiles::remove(folder);
   for (const std::filesystem::path& folder : paths.holdingFolders()) LeftoverFiles::remove(folder);
 }

@@ -96,7 +96,8 @@ CleanShotImport::Plan plan(const PropertyList::Dictionary& values, const AppMode
     std::error_code error;
     return std::filesystem::is_directory(path, error);
   };
-  return CleanShotImport::plan(values, model.preferences(), folderExists, true, model.paths().home.string());
+  return CleanShotImport::plan(values, model.preferences(), folderExists, true, model.paths().home.string(),
+                               model.paths().saveFolders);
 }
 
 void apply(const CleanShotImport::Plan& plan, const std::set<std::string>& selected, AppModel& model) {

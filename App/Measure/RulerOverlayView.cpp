@@ -73,11 +73,12 @@ void RulerOverlayView::refresh() {
   } else {
     sizePill_->hide();
   }
-  showHint(unit_ == MeasureUnit::pixels
+  // Logical pixels are pixels where the display isn't scaled.
+  showHint(unit_ == MeasureUnit::pixels || scale() <= 1
                ? tr("Point at anything to measure it. Drag for a box, Shift for a line. Ctrl+C copies W \u00D7 H in "
                     "pixels. Esc closes.")
                : tr("Point at anything to measure it. Drag for a box, Shift for a line. Ctrl+C copies W \u00D7 H in "
-                    "points. Esc closes."),
+                    "logical pixels. Esc closes."),
            pointer_);
 }
 

@@ -138,7 +138,7 @@ void NotchDropHandler::compress(const std::filesystem::path& file) {
       finish(work);
       return;
     }
-    std::filesystem::path folder = model_.preferences().saveFolder(model_.paths().home);
+    std::filesystem::path folder = model_.preferences().saveFolder(model_.paths().saveFolders, CaptureKind::recording);
     std::error_code moveError;
     std::filesystem::create_directories(folder, moveError);
     std::filesystem::path target;

@@ -158,7 +158,7 @@ EditedCopies editedCopies(const std::vector<std::string>& images, ImageService s
 void writeEditedCopies(AppModel& model, const std::vector<std::string>& images, ImageService service) {
   Background::run(
       Background::lane("Image services"), &model,
-      [images, service, saveFolder = model.preferences().saveFolder(model.paths().home)] {
+      [images, service, saveFolder = model.preferences().saveFolder(model.paths().saveFolders)] {
         return editedCopies(images, service, saveFolder);
       },
       [&model, count = images.size(), service](EditedCopies copies) {

@@ -86,7 +86,7 @@ void PairSession::swap() {
 std::optional<std::filesystem::path> PairSession::save() {
   if (saved_) return saved_;
   const CapturePreferences& settings = model_.preferences();
-  std::filesystem::path folder = settings.saveFolder(model_.paths().home);
+  std::filesystem::path folder = settings.saveFolder(model_.paths().saveFolders);
   auto exists = [](const std::filesystem::path& path) {
     std::error_code error;
     return std::filesystem::exists(std::filesystem::symlink_status(path, error));

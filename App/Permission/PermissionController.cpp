@@ -40,6 +40,14 @@ ScreenRecordingSignals PermissionController::gatherSignals() {
   return signals;
 }
 
+PermissionGuide PermissionController::guide() const {
+  const CapturePreferences& preferences = model_.preferences();
+  const AppPaths& paths = model_.paths();
+  SaveFolders savedIn{preferences.saveFolder(paths.saveFolders, CaptureKind::screenshot),
+                      preferences.saveFolder(paths.saveFolders, CaptureKind::recording)};
+  return PermissionGuide::guide(access_, firstRun_, savedIn, paths.home.string(), desktop());
+}
+
 void PermissionController::refresh() {
   ScreenRecordingAccess next = PermissionGuide::access(gatherSignals());
   if (next == access_) return;
@@ -75,7 +83,7 @@ void PermissionController::showGuide(bool firstRun) {
 
 void PermissionController::showLaunchGuideIfNeeded() {
   refresh();
-  if (!PermissionGuide::launchGuide(access_, model_.preferences().hasCompletedOnboarding, desktop())) return;
+  if (!PermissionGuide::launchGuide(access_, model_.preferences().hasCompletedOnboarding, {}, {}, desktop())) return;
   showGuide(true);
 }
 

@@ -44,7 +44,7 @@ class PermissionController final : public QObject {
   void finish();
 
   // The guide for the current state.
-  PermissionGuide guide() const { return PermissionGuide::guide(access_, firstRun_, desktop()); }
+  PermissionGuide guide() const;
 
  Q_SIGNALS:
   void changed();

@@ -31,8 +31,8 @@ const char* symbolName(ScreenRecordingAccess access) {
 
 QString buttonTitle(PermissionGuide::Action action) {
   switch (action) {
-    case PermissionGuide::Action::requestAccess: return QObject::tr("Allow Screen Recording");
-    case PermissionGuide::Action::openSystemSettings: return QObject::tr("Open System Settings");
+    case PermissionGuide::Action::requestAccess: return QObject::tr("Allow Screen Sharing");
+    case PermissionGuide::Action::openSystemSettings: return QObject::tr("Check Again");
     case PermissionGuide::Action::relaunch: return QObject::tr("Reopen Pictrove");
     case PermissionGuide::Action::done: return QObject::tr("Done");
   }

@@ -413,7 +413,7 @@ void RecordingController::saveFinished(std::shared_ptr<Session> session) {
 }
 
 void RecordingController::keepAfterFailure(std::shared_ptr<Session> session, const std::string& failure) {
-  std::filesystem::path folder = model_.preferences().saveFolder(model_.paths().home);
+  std::filesystem::path folder = model_.preferences().saveFolder(model_.paths().saveFolders, CaptureKind::recording);
   std::string sentence = "Couldn't save the recording to " + folder.string() + ": " + failure;
   using Kept = std::optional<std::variant<std::filesystem::path, std::string>>;
   auto work = [session, move = services_.moveFile, unsaved = services_.unsavedFolder]() -> Kept {
@@ -487,7 +487,7 @@ struct RecordingController::Placed {
 void RecordingController::placeCompressed(std::shared_ptr<Session> session, const std::filesystem::path& recording,
                                           const VideoCompressor::Result& result,
                                           std::function<void(std::optional<std::string>)> done) {
-  std::filesystem::path folder = model_.preferences().saveFolder(model_.paths().home);
+  std::filesystem::path folder = model_.preferences().saveFolder(model_.paths().saveFolders, CaptureKind::recording);
   auto work = [session, recording, result, folder, base = saveBaseName(session), move = services_.moveFile,
                unsaved = services_.unsavedFolder] {
     Placed placed;
@@ -561,7 +561,7 @@ void RecordingController::placeCompressed(std::shared_ptr<Session> session, cons
 
 void RecordingController::saveWhole(std::shared_ptr<Session> session, const std::filesystem::path& recording,
                                     std::function<void(std::optional<std::string>)> done) {
-  std::filesystem::path folder = model_.preferences().saveFolder(model_.paths().home);
+  std::filesystem::path folder = model_.preferences().saveFolder(model_.paths().saveFolders, CaptureKind::recording);
   using Moved = std::variant<std::filesystem::path, std::string>;
   auto work = [session, recording, folder, base = saveBaseName(session), move = services_.moveFile]() -> Moved {
     std::error_code error;

@@ -21,7 +21,7 @@ struct RecordingError {
       case Kind::couldNotStart: return "The recording couldn't start: " + detail;
       case Kind::busy: return "A recording is already running.";
       case Kind::screenRecordingDenied:
-        return "Pictrove needs Screen Recording permission. Allow it for Pictrove in your desktop's privacy "
+        return "Pictrove needs permission to share the screen. Allow it for Pictrove in your desktop's privacy "
                "settings.";
       case Kind::displayNotFound: return "That display isn't connected anymore.";
     }

@@ -156,8 +156,9 @@ DestinationEditor::DestinationEditor(SettingsForm& form, QFormLayout* section, B
 }
 
 QString DestinationEditor::folderText(const std::optional<std::string>& folderPath,
-                                      const CapturePreferences& preferences, const std::string& home) {
-  std::string path = folderPath ? *folderPath : preferences.saveFolder(home).string();
+                                      const CapturePreferences& preferences, const std::string& home,
+                                      const SaveFolders& saveFolders) {
+  std::string path = folderPath ? *folderPath : preferences.saveFolder(saveFolders).string();
   QString shown = QString::fromStdString(FilePath::abbreviatingHome(path, home));
   if (folderPath) return shown;
   return tr("%1 (capture folder)").arg(shown);
@@ -222,7 +223,7 @@ void DestinationEditor::refresh(const CapturePreferences& p) {
   }
 
   std::string home = form_.model().paths().home.string();
-  QString folder = folderText(d.folderPath, p, home);
+  QString folder = folderText(d.folderPath, p, home, form_.model().paths().saveFolders);
   folder_->setText(folder);
   folder_->setToolTip(folder);
   useCaptureFolder_->setVisible(d.folderPath.has_value());

@@ -9,6 +9,7 @@
 #include <QObject>
 
 #include "Core/SendToAgent/AgentDestination.h"
+#include "Core/Settings/SaveFolders.h"
 
 class QComboBox;
 class QFormLayout;
@@ -40,7 +41,7 @@ class DestinationEditor final : public QObject {
   // The Folder row's text: the destination's folder, else the capture folder
   // followed by " (capture folder)"; the home folder written "~".
   static QString folderText(const std::optional<std::string>& folderPath, const CapturePreferences& preferences,
-                            const std::string& home);
+                            const std::string& home, const SaveFolders& saveFolders);
   // "Unknown: {a}, {b}", or empty when every name is a placeholder.
   static QString unknownText(const std::string& command);
   static QString placeholderHelp();

@@ -61,7 +61,7 @@ std::variant<std::string, AgentError> SendToAgentController::writeMarkdownFile(c
                                                                                const AgentDestination& destination) {
   const std::string home = model_.paths().home.string();
   fs::path folder = destination.folderPath ? fs::path(ProjectLocator::expand(*destination.folderPath, home))
-                                           : model_.preferences().saveFolder(model_.paths().home);
+                                           : model_.preferences().saveFolder(model_.paths().saveFolders);
   const TimeZone timeZone = model_.timeZone();
   std::string stamp = PackFiles::folderName(pack.pack.capturedAt, Uuid::random(), timeZone);
   std::string base = "Screenshot context " + stamp.substr(0, stamp.size() - 9);

@@ -88,7 +88,7 @@ AISettingsView::AISettingsView(AppModel& model) : SettingsForm(model) {
   caption(withEngine, tr("Ask a question about a capture from Quick Access, the editor or the tray menu. Nothing is "
                          "sent until you press Ask."));
   toggle(withEngine, tr("Explain This Error"), [](CapturePreferences& p) -> bool& { return p.ai.explainErrors; });
-  caption(withEngine, tr("Box an error dialog, log or stack trace with its shortcut or Ctrl+K. The text is read on "
+  caption(withEngine, tr("Box an error dialog, log or stack trace with its shortcut or from the command palette. The text is read on "
                          "this computer, then the engine explains the likely cause and fix."));
   QLabel* engineProblem = caption(
       withEngine,

@@ -31,8 +31,8 @@ ActionSettingsView::ActionSettingsView(AppModel& model) : SettingsForm(model), r
           tr("Turning an action off removes it from the command palette, the tray menu, Quick Access and the "
              "editor's Send to Agent and AI buttons, and turns off its shortcut."),
           MakerPalette::body);
-  caption(intro, tr("Open the command palette with %1 while the pointer is over a Quick Access card or the notch, "
-                    "with %2 in the editor, or from the tray menu.")
+  caption(intro, tr("Open the command palette with %1 while the pointer is over a Quick Access card, with %2 in "
+                    "the editor, or from the tray menu.")
                      .arg(QString::fromStdString(palette.display()), QString::fromStdString(palette.inAppDisplay())));
   QLabel* message = caption(intro, QString(), MakerPalette::danger);
   message->setObjectName(QStringLiteral("actionMessage"));
@@ -79,11 +79,13 @@ QCheckBox* ActionSettingsView::switchOf(const ActionID& id) const {
 }
 
 QString ActionSettingsView::places(const AppAction& action) {
-  if (!action.listed) return tr("Menu bar and its shortcut");
+  if (!action.listed) return tr("Tray menu and its shortcut");
   if (action.surfaces.size() == allCases<ActionSurface>().size()) return tr("Everywhere");
   QStringList titles;
   for (ActionSurface surface : allCases<ActionSurface>())
-    if (action.surfaces.count(surface)) titles << tr(std::string(title(surface)).c_str());
+    // This computer's displays have no notch to show actions on.
+    if (action.surfaces.count(surface) && surface != ActionSurface::notchTray)
+      titles << tr(std::string(title(surface)).c_str());
   return titles.join(QStringLiteral(", "));
 }
 

@@ -21,7 +21,7 @@ void addAfterCaptureSections(SettingsForm& form) {
   AppModel& model = form.model();
   auto example = [&model](CaptureKind kind) {
     return [&model, kind](const CapturePreferences& p) {
-      std::string folder = FilePath::lastComponent(p.saveFolder(model.paths().home).string());
+      std::string folder = FilePath::lastComponent(p.saveFolder(model.paths().saveFolders, kind).string());
       return QString::fromStdString(AfterCaptureRouting::example(kind, p, folder));
     };
   };

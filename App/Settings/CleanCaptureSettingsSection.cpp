@@ -62,12 +62,13 @@ CleanCaptureSettingsSection::CleanCaptureSettingsSection(SettingsForm& form) : Q
   std::vector<std::pair<MenuBarCleanup, QString>> menuBar;
   for (MenuBarCleanup c : allCases<MenuBarCleanup>()) menuBar.emplace_back(c, tr(std::string(title(c)).c_str()));
   QComboBox* bar = form.picker<MenuBarCleanup>(
-      clean, tr("Menu bar in full-screen captures"),
+      clean, tr("Top panel in full-screen captures"),
       [](CapturePreferences& p) -> MenuBarCleanup& { return p.cleanCapture.menuBar; }, menuBar);
   form.withheldHere(clean, {notifications, icons, bar}, DesktopAbility::cleanCapture);
-  form.caption(clean, tr("Menu bar icons are the items on the right, such as Wi-Fi, the battery and the clock. The app "
-                         "menus on the left belong to the menu bar itself, so they can only go with the whole menu "
-                         "bar; what's behind it shows instead. This app's own icon is never in captures."));
+  form.caption(clean, tr("Tray icons are the items on the right of the top panel, such as Wi-Fi, the battery and the "
+                         "clock. The panel's own menus and buttons belong to the panel itself, so they can only go "
+                         "with the whole top panel; what's behind it shows instead. This app's own icon is never in "
+                         "captures."));
   form.caption(clean, tr("Applies to area, element and full-screen screenshots, Capture Same Area Again and agent "
                          "screenshots, without changing anything on your screen. Window captures never include these. "
                          "Recordings aren't changed: use Hide desktop icons and Do Not Disturb in Recording."));

@@ -34,8 +34,14 @@ GeneralSettingsView::GeneralSettingsView(AppModel& model) : SettingsForm(model) 
 }
 
 QString GeneralSettingsView::folderText() const {
-  std::string folder = preferences().saveFolder(model().paths().home).string();
-  return QString::fromStdString(FilePath::abbreviatingHome(folder, model().paths().home.string()));
+  const std::string home = model().paths().home.string();
+  auto shown = [&](CaptureKind kind) {
+    return QString::fromStdString(
+        FilePath::abbreviatingHome(preferences().saveFolder(model().paths().saveFolders, kind).string(), home));
+  };
+  QString screenshots = shown(CaptureKind::screenshot), recordings = shown(CaptureKind::recording);
+  if (screenshots == recordings) return screenshots;
+  return tr("%1, recordings in %2").arg(screenshots, recordings);
 }
 
 QString GeneralSettingsView::exampleText() const {
@@ -96,7 +102,7 @@ void GeneralSettingsView::chooseFolder() {
   panel.setFileMode(QFileDialog::Directory);
   panel.setOption(QFileDialog::ShowDirsOnly);
   panel.setLabelText(QFileDialog::Accept, tr("Save Here"));
-  panel.setDirectory(QString::fromStdString(preferences().saveFolder(model().paths().home).string()));
+  panel.setDirectory(QString::fromStdString(preferences().saveFolder(model().paths().saveFolders).string()));
   if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
   std::string chosen = panel.selectedFiles().front().toStdString();
   change([&](CapturePreferences& p) { p.saveFolderPath = chosen; });
@@ -131,7 +137,7 @@ void GeneralSettingsView::setLaunchAtLogin(bool on) {
 }
 
 void GeneralSettingsView::addPermission() {
-  QFormLayout* permission = section(tr("Screen Recording permission"));
+  QFormLayout* permission = section(tr("Screen sharing permission"));
   permissionText_ = new QLabel;
   permissionText_->setObjectName(QStringLiteral("permissionStatus"));
   permission->addRow(tr("Status"), permissionText_);
@@ -150,7 +156,7 @@ void GeneralSettingsView::showEvent(QShowEvent* event) {
     case ScreenRecordingAccess::granted: permissionText_->setText(tr("Allowed")); break;
     case ScreenRecordingAccess::notAsked: permissionText_->setText(tr("Not asked yet")); break;
     case ScreenRecordingAccess::denied:
-      permissionText_->setText(tr("Off", "Screen Recording permission status"));
+      permissionText_->setText(tr("Off", "Screen sharing permission status"));
       break;
     case ScreenRecordingAccess::grantedNeedsRelaunch: permissionText_->setText(tr("Allowed after reopening")); break;
   }

@@ -16,7 +16,8 @@ void addMeasureSections(SettingsForm& form) {
   form.showWhen(ruler, unit, [](const CapturePreferences& p) { return p.measure.pixelRuler; });
   form.caption(ruler, [](const CapturePreferences& p) {
     return QObject::tr("Pixel Ruler (%1) freezes the screen and measures: point at anything to see the distance "
-                       "between the nearest edges across and down, in points and pixels. Drag for a box, hold Shift "
+                       "between the nearest edges across and down, in pixels (and logical pixels on a scaled display). Drag "
+                       "for a box, hold Shift "
                        "for a straight line. Ctrl+C copies the last measurement as W \u00D7 H, Esc closes.")
         .arg(shortcutText(p, HotkeyAction::pixelRuler, QObject::tr("no shortcut")));
   });

@@ -18,7 +18,7 @@ void addBeforeAfterSection(SettingsForm& form) {
 void addOpenImagesSection(SettingsForm& form) {
   QFormLayout* open = form.section(QObject::tr("Open images"));
   form.toggle(open, QObject::tr("Open images in Pictrove"), [](CapturePreferences& p) -> bool& { return p.openImages; });
-  form.caption(open, QObject::tr("Edit Image from Clipboard (the menu and Ctrl+K) opens a copied image in the editor. "
+  form.caption(open, QObject::tr("Edit Image from Clipboard (in the tray menu and the command palette) opens a copied image in the editor. "
                                  "Drop image files on the tray icon to edit them. In the file manager, Open With lists "
                                  "Pictrove for PNG, JPEG, HEIC, TIFF, GIF and WebP without becoming the default app. "
                                  "Saving writes a new file in the capture folder, never over the image."));

@@ -110,7 +110,7 @@ void SettingsForm::redraw() {
 }
 
 QString pointsTitle(std::int64_t points) {
-  return points == 0 ? QObject::tr("None") : QObject::tr("%1 pt").arg(points);
+  return points == 0 ? QObject::tr("None") : QObject::tr("%1 px").arg(points);
 }
 
 QString shortcutText(const CapturePreferences& preferences, HotkeyAction action, const QString& none) {

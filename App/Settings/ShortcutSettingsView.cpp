@@ -13,6 +13,7 @@
 #include "App/Shortcuts/ShortcutSheetController.h"
 #include "App/Shell/Symbols.h"
 #include "Core/Actions/ActionCatalog.h"
+#include "Core/Hotkeys/AppShortcutClash.h"
 #include "Core/Hotkeys/HotkeyKey.h"
 #include "SibraKit/SibraSettingsLink/SettingsLinkButton.h"
 #include "Core/Hotkeys/ShortcutSheetTrigger.h"
@@ -169,15 +170,18 @@ void ShortcutSettingsView::addRow(QFormLayout* section, HotkeyAction action) {
   line->addWidget(clear);
   column->addLayout(line);
   QLabel* failure = captionLabel(QString(), MakerPalette::warning);
+  QLabel* clash = captionLabel(QString(), MakerPalette::warning);
+  clash->setObjectName(QStringLiteral("clash.") + QString::fromUtf8(toString(action).data()));
   QLabel* reason = captionLabel(QString());
   QLabel* off = captionLabel(QString());
   column->addWidget(failure);
+  column->addWidget(clash);
   column->addWidget(reason);
   column->addWidget(off);
   section->addRow(row);
   buttons_[action] = button;
 
-  follow([this, action, button, clear, failure, reason, off](const CapturePreferences& p) {
+  follow([this, action, button, clear, failure, clash, reason, off](const CapturePreferences& p) {
     auto it = p.hotkeys.find(action);
     if (recording_ == action) button->setText(tr("Press keys\u2026"));
     else if (it != p.hotkeys.end()) button->setText(QString::fromStdString(it->second.display()));
@@ -191,6 +195,9 @@ void ShortcutSettingsView::addRow(QFormLayout* section, HotkeyAction action) {
                      : failed == failures.end() ? QString()
                                                 : QString::fromStdString(failed->second));
     failure->setVisible((byDesktop || failed != failures.end()) && !recording_);
+    auto warning = it == p.hotkeys.end() ? std::nullopt : AppShortcutClash::warning(it->second);
+    clash->setText(warning ? QString::fromStdString(*warning) : QString());
+    clash->setVisible(warning.has_value());
     auto why = p.switchReason(action);
     reason->setText(why ? QString::fromStdString(*why) : QString());
     reason->setVisible(why.has_value());

@@ -1,6 +1,7 @@
 #include "App/Shell/AppPaths.h"
 
 #include "Core/Base/PrivateDirectory.h"
+#include "Core/Base/SmallFile.h"
 #include "Core/History/HistoryRetention.h"
 #include "Platform/PrivateFolder.h"
 
@@ -23,6 +24,8 @@ AppPaths AppPaths::fromEnvironment(Environment environment) {
   paths.dataFolder = base("XDG_DATA_HOME", ".local/share") / "Pictrove";
   paths.stateFolder = base("XDG_STATE_HOME", ".local/state") / "pictrove";
   paths.cacheFolder = base("XDG_CACHE_HOME", ".cache") / "pictrove";
+  std::optional<std::string> userDirs = SmallFile::read(base("XDG_CONFIG_HOME", ".config") / "user-dirs.dirs", 64 * 1024);
+  paths.saveFolders = SaveFolders::fromUserDirectories(userDirs, paths.home);
   return paths;
 }
 

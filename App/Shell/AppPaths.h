@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Core/Base/Environment.h"
+#include "Core/Settings/SaveFolders.h"
 
 namespace pictrove {
 
@@ -14,6 +15,8 @@ struct AppPaths {
   std::filesystem::path dataFolder;     // $XDG_DATA_HOME/Pictrove
   std::filesystem::path stateFolder;    // $XDG_STATE_HOME/pictrove
   std::filesystem::path cacheFolder;    // $XDG_CACHE_HOME/pictrove
+  // Where captures go when no folder was chosen, from user-dirs.dirs.
+  SaveFolders saveFolders;
   Environment environment;
 
   static AppPaths fromEnvironment(Environment environment);

@@ -145,15 +145,15 @@ void fill(QMenu& menu, AppModel& model) {
          [](AppModel& m) { m.palette().showFromMenuBar(); });
   }
   if (model.permission().access() != ScreenRecordingAccess::granted && actions.isOn(ActionID::permissionHelp))
-    item(menu, model, QObject::tr("Screen Recording Permission\u2026"), "exclamationmark.triangle", std::nullopt,
+    item(menu, model, QObject::tr("Screen Sharing Permission\u2026"), "exclamationmark.triangle", std::nullopt,
          [](AppModel& m) { m.permission().showGuide(false); });
   UpdateMenu::addItems(menu, model);
-  QAction* settingsItem = item(menu, model, QObject::tr("Settings\u2026"), "gearshape", std::nullopt,
-                               [](AppModel& m) { m.windows().showSettings(SettingsTab::general); });
-  settingsItem->setShortcut(QKeySequence(QStringLiteral("Ctrl+,"), QKeySequence::PortableText));
+  // Keys that would only work while this menu is open aren't shown: a tray
+  // menu's labels are read as shortcuts that work from anywhere.
+  item(menu, model, QObject::tr("Settings\u2026"), "gearshape", std::nullopt,
+       [](AppModel& m) { m.windows().showSettings(SettingsTab::general); });
   QAction* quit = menu.addAction(QObject::tr("Quit Pictrove"));
   Symbols::apply(*quit, "rectangle.portrait.and.arrow.right");
-  quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q"), QKeySequence::PortableText));
   QObject::connect(quit, &QAction::triggered, &model, [&model] { model.quit(); }, Qt::QueuedConnection);
 }
 

@@ -6,7 +6,7 @@ std::string ProviderAvailability::message() const {
   switch (kind) {
     case Kind::unavailable: return reason.message();
     case Kind::available: return "Ready";
-    case Kind::needsDownload: return "Ready. macOS downloads the language files the first time.";
+    case Kind::needsDownload: return "Ready. This computer downloads the language files the first time.";
   }
   return {};
 }

@@ -9,8 +9,8 @@ std::string ActionHotkeyIssue::message() const {
     case Kind::shortcut: return issue.message();
     case Kind::usedBy: return "Already used for " + title + ".";
     case Kind::paletteKey:
-      return ActionHotkeyRules::paletteKey().inAppDisplay() +
-             " opens the command palette on Quick Access, the notch and the editor. Pick another shortcut.";
+      return ActionHotkeyRules::paletteKey().display() +
+             " opens the command palette over Quick Access. Pick another shortcut.";
   }
   return {};
 }

@@ -25,7 +25,7 @@ std::optional<std::string_view> unmetReason(ActionRequirement requirement) {
     case R::smartPaste: return "Turn on Smart paste in Settings, Capture.";
     case R::deleteLastCapture: return "Turn on Delete Last Capture in Settings, Capture.";
     case R::elementCapture: return "Turn on Element captures in Settings, Capture.";
-    case R::iCloudSync: return "Turn on iCloud sync in Settings, General.";
+    case R::iCloudSync: return "Turn on Sync through my server in Settings, General.";
     case R::cleanShotInstalled: return std::nullopt;
     case R::scrollingCapture: return "Turn on Scrolling captures in Settings, Capture.";
     case R::selfTimer: return "Turn on Self-timer in Settings, Capture.";

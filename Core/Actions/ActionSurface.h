@@ -22,7 +22,7 @@ constexpr std::string_view title(ActionSurface surface) {
     case ActionSurface::quickAccess: return "Quick Access";
     case ActionSurface::notchTray: return "Notch";
     case ActionSurface::editor: return "Editor";
-    case ActionSurface::menuBar: return "Menu bar";
+    case ActionSurface::menuBar: return "Tray menu";
   }
   return {};
 }

@@ -85,7 +85,9 @@ std::string AgentAction::target() const {
   return "Before: " + pair.before.description() + ". After: " + pair.after.description() + ".";
 }
 
-std::string AgentAction::areaText(const Rect& area) { return AgentNumberText::rect(area, "points"); }
+std::string AgentAction::areaText(const Rect& area, double scale) {
+  return AgentNumberText::rect(area, scale == 1 ? "pixels" : "logical pixels");
+}
 
 std::string AgentAction::secondsText(double seconds) {
   if (std::isfinite(seconds) && std::trunc(seconds) == seconds) return AgentNumberText::whole(seconds);

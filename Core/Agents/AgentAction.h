@@ -67,8 +67,9 @@ struct AgentAction {
   // What the action touches, in plain words (not translated).
   std::string target() const;
 
-  // "x 10, y 21, 300 × 200 points", each number rounded halves away from zero.
-  static std::string areaText(const Rect& area);
+  // "x 10, y 21, 300 × 200 pixels" (logical pixels at another scale than 1),
+  // each number rounded halves away from zero.
+  static std::string areaText(const Rect& area, double scale = 1);
   // "5", or one decimal for anything not whole: "2.5".
   static std::string secondsText(double seconds);
 

@@ -223,7 +223,7 @@ Option valued(std::string name, std::string placeholder, std::string summary, bo
 Option flag(std::string name, std::string summary) { return {std::move(name), std::nullopt, std::move(summary), false}; }
 
 std::vector<Command> makeCommands() {
-  const std::string area = "Points from the top left of the main display.";
+  const std::string area = "Pixels from the top left of the main display (logical pixels on a scaled display).";
   return {
       {{"shot"},
        "shot --area x,y,w,h | --window <app or title> | --screen <n>",
@@ -316,19 +316,19 @@ std::vector<Command> makeCommands() {
         valued("--layout", "auto|side|stacked", "Side by side or stacked; auto picks by the shape.")},
        buildPair},
       {{"edit", "beautify"},
-       "edit beautify <file|last> --preset <name> | [--padding <pt>] [--background <color|gradient|wallpaper>] "
-       "[--corners <pt>] [--shadow <pt>] [--size <preset|WxH>]",
+       "edit beautify <file|last> --preset <name> | [--padding <px>] [--background <color|gradient|wallpaper>] "
+       "[--corners <px>] [--shadow <px>] [--size <preset|WxH>]",
        "Put a screenshot on a background with padding, rounded corners and a shadow, at a size such as an X post. "
        "Uses a Beautify preset (the default one when none is named) and any options over it. Writes a new file.",
        1,
        1,
        {valued("--preset", "<name>", "A Beautify preset from Settings, Capture (the default one when left out)."),
-        valued("--padding", "<pt>", "Space around the shot, 0 to 400."),
+        valued("--padding", "<px>", "Space around the shot, 0 to 400."),
         valued("--background", "<spec>",
                "transparent, wallpaper, #RRGGBB, a gradient name (Meadow, Forest, Daylight, Blossom, Moss) or "
                "gradient:#RRGGBB,#RRGGBB."),
-        valued("--corners", "<pt>", "Corner radius of the shot, 0 to 200."),
-        valued("--shadow", "<pt>", "Shadow blur, 0 (none) to 100."),
+        valued("--corners", "<px>", "Corner radius of the shot, 0 to 200."),
+        valued("--shadow", "<px>", "Shadow blur, 0 (none) to 100."),
         valued("--size", "<size>", "original, x (1600x900), x-square, linkedin, readme (1280 wide), WxH or Ww.")},
        buildBeautify},
   };
@@ -508,11 +508,11 @@ Rect parseArea(std::string_view text) {
   for (const auto& piece : split(text, ',')) {
     if (piece.empty()) continue;
     auto n = decimalNumber(SpacesAndTabs::trimmed(piece));
-    if (!isFinite(n)) fail("--area is x,y,w,h in points, for example 0,0,800,600.");
+    if (!isFinite(n)) fail("--area is x,y,w,h in pixels, for example 0,0,800,600.");
     numbers.push_back(*n);
   }
   if (numbers.size() != 4 || numbers[2] < 1 || numbers[3] < 1)
-    fail("--area is x,y,w,h in points, for example 0,0,800,600.");
+    fail("--area is x,y,w,h in pixels, for example 0,0,800,600.");
   return {numbers[0], numbers[1], numbers[2], numbers[3]};
 }
 

@@ -59,10 +59,10 @@ const AgentToolArgument file = text("file", true,
                                     1024);
 
 std::vector<AgentToolArgument> areaArguments(bool required) {
-  return {number("x", required, -100000, 100000, "Left edge in points from the left of the main display."),
-          number("y", required, -100000, 100000, "Top edge in points from the top of the main display."),
-          number("width", required, 1, 100000, "Width in points."),
-          number("height", required, 1, 100000, "Height in points.")};
+  return {number("x", required, -100000, 100000, "Left edge in pixels from the left of the main display (logical pixels on a scaled display)."),
+          number("y", required, -100000, 100000, "Top edge in pixels from the top of the main display (logical pixels on a scaled display)."),
+          number("width", required, 1, 100000, "Width in pixels (logical pixels on a scaled display)."),
+          number("height", required, 1, 100000, "Height in pixels (logical pixels on a scaled display).")};
 }
 
 std::vector<AgentToolArgument> rectArguments(bool required) {
@@ -276,11 +276,11 @@ std::vector<AgentTool> makeTools() {
        "Returns the file path.",
        false,
        {text("window", true,
-             "App name (for example Safari) or window title. The frontmost matching window is used.", 200),
+             "App name (for example Firefox) or window title. The frontmost matching window is used.", 200),
         out, redact},
        captureWindow},
       {"capture_area", "Capture an area",
-       "Screenshot an area of the screen given in points from the top left of the main display. The person approves "
+       "Screenshot an area of the screen given in pixels (logical pixels on a scaled display) from the top left of the main display. The person approves "
        "each request. Returns the file path.",
        false, joined({areaArguments(true), {out, redact}}), captureArea},
       {"capture_same_area", "Capture the same area again",
@@ -294,7 +294,7 @@ std::vector<AgentTool> makeTools() {
        "written and its path returned.",
        true, {out, redact}, getLastCapture},
       {"ocr_last", "Read the text of the last capture",
-       "Reads the text in the most recent screenshot on the Mac. Needs Copy Text turned on in Pictrove Settings, AI; "
+       "Reads the text in the most recent screenshot on this computer. Needs Copy Text turned on in Pictrove Settings, AI; "
        "otherwise it says so.",
        true, {out, redact}, ocrLast},
       {"search_captures", "Search captures",
@@ -368,13 +368,13 @@ std::vector<AgentTool> makeTools() {
        "one when left out) with any options given over it.",
        false,
        {file, text("preset", false, "The name of a Beautify preset in Pictrove Settings, Capture.", 60),
-        number("padding", false, 0, 400, "Space around the shot in points."),
+        number("padding", false, 0, 400, "Space around the shot in pixels (logical pixels on a scaled display)."),
         text("background", false,
              "transparent, wallpaper, #RRGGBB, a gradient name (Meadow, Forest, Daylight, Blossom, Moss) or "
              "gradient:#RRGGBB,#RRGGBB.",
              40),
-        number("corner_radius", false, 0, 200, "Corner radius of the shot in points."),
-        number("shadow", false, 0, 100, "Shadow blur in points; 0 for none."),
+        number("corner_radius", false, 0, 200, "Corner radius of the shot in pixels (logical pixels on a scaled display)."),
+        number("shadow", false, 0, 100, "Shadow blur in pixels (logical pixels on a scaled display); 0 for none."),
         text("size", false,
              "original, x (1600x900), x-square (1080x1080), linkedin (1200x627), readme (1280 wide), WxH or Ww in "
              "pixels.",
@@ -392,7 +392,7 @@ const std::vector<AgentTool>& tools() {
 }
 
 const std::string_view instructions =
-    "Pictrove takes screenshots and short clips on this Mac, reads the last capture and searches recent captures. "
+    "Pictrove takes screenshots and short clips on this computer, reads the last capture and searches recent captures. "
     "Every request is shown to the person, who allows or denies it in the app. Results hide sensitive info unless you "
     "pass redact false, which always asks. Nothing here clicks, types or controls apps. If a tool says Agents, the MCP "
     "server or an AI feature is off, tell the person where to turn it on instead of retrying.";

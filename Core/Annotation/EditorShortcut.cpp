@@ -17,7 +17,7 @@ std::string_view title(EditorShortcut shortcut) {
     case EditorShortcut::zoomOut: return "Zoom Out";
     case EditorShortcut::zoomToFit: return "Zoom to Fit";
     case EditorShortcut::deleteSelection: return "Delete the selected annotation";
-    case EditorShortcut::nudge: return "Nudge the selection (Shift for 10 points)";
+    case EditorShortcut::nudge: return "Nudge the selection (Shift for 10 pixels)";
     case EditorShortcut::applyCrop: return "Apply the crop, or edit the selected text";
     case EditorShortcut::copyText: return "Copy the selected words while typing a text";
     case EditorShortcut::chooseTool: return "Select, Arrow, Rectangle, Text, Highlight, Blur, Counter, Crop";

@@ -7,7 +7,7 @@
 namespace pictrove::ByteCountText {
 
 std::string file(std::int64_t bytes) {
-  if (bytes == 0) return "Zero KB";
+  if (bytes == 0) return "0 bytes";
   if (bytes < 0) return "-" + file(bytes == INT64_MIN ? INT64_MAX : -bytes);
   if (bytes == 1) return "1 byte";
   if (bytes < 1000) return std::to_string(bytes) + " bytes";

@@ -19,8 +19,8 @@ constexpr std::string_view title(MenuBarCleanup cleanup) {
   switch (cleanup) {
     case MenuBarCleanup::keep: return "Show everything";
     case MenuBarCleanup::hideClock: return "Hide the clock";
-    case MenuBarCleanup::hideIcons: return "Hide menu bar icons and the clock";
-    case MenuBarCleanup::hideMenuBar: return "Hide the whole menu bar";
+    case MenuBarCleanup::hideIcons: return "Hide tray icons and the clock";
+    case MenuBarCleanup::hideMenuBar: return "Hide the whole top panel";
   }
   return {};
 }

@@ -1,5 +1,6 @@
 #include "Core/Capture/PermissionGuide.h"
 
+#include "Core/Base/FilePath.h"
 #include "Core/Hotkeys/HotkeyAction.h"
 
 namespace pictrove {
@@ -24,9 +25,20 @@ std::string allSetText() {
          " explains an error once you turn on Explain This Error in Settings, AI. You can change these in Settings.";
 }
 
+// " Screenshots are saved in ~/Pictures/Screenshots and recordings in …", or
+// one folder for both; nothing when the folders aren't known.
+std::string whereFilesGo(const SaveFolders& savedIn, std::string_view home) {
+  if (savedIn.screenshots.empty()) return {};
+  auto shown = [&](const std::filesystem::path& folder) { return FilePath::abbreviatingHome(folder.string(), home); };
+  if (savedIn.screenshots == savedIn.recordings) return " Captures are saved in " + shown(savedIn.screenshots) + ".";
+  return " Screenshots are saved in " + shown(savedIn.screenshots) + " and recordings in " +
+         shown(savedIn.recordings) + ".";
+}
+
 // The desktop's own question, remembered by its portal, stands for the
 // permission; the tray icon needs an extension on GNOME.
-PermissionGuide waylandGuide(ScreenRecordingAccess access, bool firstRun) {
+PermissionGuide waylandGuide(ScreenRecordingAccess access, bool firstRun, const SaveFolders& savedIn,
+                             std::string_view home) {
   using Action = PermissionGuide::Action;
   const std::string tray =
       "If no Pictrove icon shows in the top bar (GNOME shows tray icons only with the AppIndicator extension, "
@@ -37,13 +49,13 @@ PermissionGuide waylandGuide(ScreenRecordingAccess access, bool firstRun) {
       return {firstRun ? "Welcome to Pictrove" : "Pictrove needs to see your screen",
               "On Wayland your desktop decides which programs may take screenshots, and asks you once. Captures "
               "stay on this computer; nothing is uploaded.",
-              {"Click \"Allow Screen Recording\".",
+              {"Click \"Allow Screen Sharing\".",
                "Your desktop asks whether Pictrove may take screenshots: choose Allow.", tray},
               {Action::requestAccess}};
     case ScreenRecordingAccess::denied:
       return {"Screenshots are turned off",
               "Your desktop isn't letting Pictrove take screenshots. It remembers the answer given when it asked.",
-              {"Click \"Allow Screen Recording\" to be asked again.",
+              {"Click \"Allow Screen Sharing\" to be asked again.",
                "If your desktop doesn't ask, let it forget that answer: run gdbus call --session --dest "
                "org.freedesktop.impl.portal.PermissionStore --object-path /org/freedesktop/impl/portal/PermissionStore "
                "--method org.freedesktop.impl.portal.PermissionStore.DeletePermission screenshot screenshot '' in a "
@@ -51,8 +63,8 @@ PermissionGuide waylandGuide(ScreenRecordingAccess access, bool firstRun) {
               {Action::requestAccess}};
     case ScreenRecordingAccess::granted:
       return {"You're all set",
-              allSetText() + " On Wayland your desktop runs the shortcuts: add them to it in Settings, Shortcuts. " +
-                  tray,
+              allSetText() + whereFilesGo(savedIn, home) +
+                  " On Wayland your desktop runs the shortcuts: add them to it in Settings, Shortcuts. " + tray,
               {},
               {Action::done}};
   }
@@ -75,38 +87,39 @@ bool PermissionGuide::mayVerifyCapture(const ScreenRecordingSignals& signals) {
   return !signals.preflight && signals.askedBefore;
 }
 
-PermissionGuide PermissionGuide::guide(ScreenRecordingAccess access, bool firstRun, Desktop desktop) {
-  if (desktop == Desktop::wayland) return waylandGuide(access, firstRun);
+PermissionGuide PermissionGuide::guide(ScreenRecordingAccess access, bool firstRun, const SaveFolders& savedIn,
+                                       std::string_view home, Desktop desktop) {
+  if (desktop == Desktop::wayland) return waylandGuide(access, firstRun, savedIn, home);
   switch (access) {
     case ScreenRecordingAccess::notAsked:
       return {firstRun ? "Welcome to Pictrove" : "Pictrove needs to see your screen",
-              "To take screenshots and recordings, macOS needs you to allow Screen Recording for Pictrove. Captures "
-              "stay on this Mac; nothing is uploaded.",
-              {"Click \"Allow Screen Recording\" or open System Settings.",
-               "Turn on Pictrove under Screen & System Audio Recording.",
-               "Reopen Pictrove when macOS asks, or with the button that appears here."},
+              "To take screenshots and recordings, Pictrove needs to see the screen, and some desktops ask you "
+              "first. Captures stay on this computer; nothing is uploaded.",
+              {"Click \"Allow Screen Sharing\", or \"Check Again\" once you've allowed it.",
+               "Allow Pictrove to share the screen when the desktop asks.",
+               "Reopen Pictrove when it says so, or with the button that appears here."},
               {Action::requestAccess, Action::openSystemSettings}};
     case ScreenRecordingAccess::denied:
-      return {"Screen Recording is turned off",
-              "macOS isn't letting Pictrove see the screen. This happens the first time, after the permission was "
-              "removed, and sometimes after a macOS update resets it.",
-              {"Open System Settings > Privacy & Security > Screen & System Audio Recording.",
-               "Turn on Pictrove. If it's already on, remove it with \u2212 and add it again.", "Reopen Pictrove."},
+      return {"Screen sharing is turned off",
+              "The desktop isn't letting Pictrove see the screen. This happens the first time, after screen sharing "
+              "was refused, and sometimes after the desktop's privacy settings were reset.",
+              {"Open the desktop's privacy settings, Screen Sharing.",
+               "Turn on Pictrove. If it's already on, turn it off and on again.", "Reopen Pictrove."},
               {Action::openSystemSettings, Action::relaunch}};
     case ScreenRecordingAccess::grantedNeedsRelaunch:
       return {"Almost there",
-              "Screen Recording is now on for Pictrove. macOS lets the app use it after it opens again, which takes "
-              "a second.",
-              {"Click \"Reopen Pictrove\". It closes and comes back in the menu bar.",
-               "Take a capture. If macOS still says no, open Pictrove's Settings > General > Show Permission "
+              "Screen sharing is now on for Pictrove. The desktop lets the app use it after it opens again, which "
+              "takes a second.",
+              {"Click \"Reopen Pictrove\". It closes and comes back in the tray.",
+               "Take a capture. If the desktop still says no, open Pictrove's Settings > General > Show Permission "
                "Help\u2026"},
               {Action::relaunch}};
     case ScreenRecordingAccess::granted:
-      // The welcome ends with the shortcuts; asked for later, the guide is
-      // help about the permission itself.
-      if (firstRun) return {"You're all set", allSetText(), {}, {Action::done}};
+      // The welcome ends with the shortcuts and where files go; asked for
+      // later, the guide is help about the permission itself.
+      if (firstRun) return {"You're all set", allSetText() + whereFilesGo(savedIn, home), {}, {Action::done}};
       return {"Pictrove can see your screen",
-              "Screen Recording is allowed, so captures and recordings work. If a capture comes out empty or "
+              "Screen sharing is allowed, so captures and recordings work. If a capture comes out empty or "
               "black, or doesn't start:",
               {"Take a capture with " + defaultKeys(HotkeyAction::captureFullScreen) +
                    " and look at it in History.",
@@ -118,9 +131,10 @@ PermissionGuide PermissionGuide::guide(ScreenRecordingAccess access, bool firstR
 }
 
 std::optional<PermissionGuide> PermissionGuide::launchGuide(ScreenRecordingAccess access,
-                                                            bool hasCompletedOnboarding, Desktop desktop) {
+                                                            bool hasCompletedOnboarding, const SaveFolders& savedIn,
+                                                            std::string_view home, Desktop desktop) {
   if (hasCompletedOnboarding) return std::nullopt;
-  return guide(access, true, desktop);
+  return guide(access, true, savedIn, home, desktop);
 }
 
 }  // namespace pictrove

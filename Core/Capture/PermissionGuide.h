@@ -7,6 +7,7 @@
 
 #include "Core/Capture/ScreenRecordingAccess.h"
 #include "Core/Capture/ScreenRecordingSignals.h"
+#include "Core/Settings/SaveFolders.h"
 
 namespace pictrove {
 
@@ -28,10 +29,14 @@ struct PermissionGuide {
   // Whether a test capture is worth making.
   static bool mayVerifyCapture(const ScreenRecordingSignals& signals);
 
-  static PermissionGuide guide(ScreenRecordingAccess access, bool firstRun, Desktop desktop = Desktop::x11);
+  // `savedIn` are the folders captures go to now, named in the guide that
+  // ends the first run; `home` is written "~" there.
+  static PermissionGuide guide(ScreenRecordingAccess access, bool firstRun, const SaveFolders& savedIn = {},
+                               std::string_view home = {}, Desktop desktop = Desktop::x11);
 
   // Nothing once onboarding is complete.
   static std::optional<PermissionGuide> launchGuide(ScreenRecordingAccess access, bool hasCompletedOnboarding,
+                                                    const SaveFolders& savedIn = {}, std::string_view home = {},
                                                     Desktop desktop = Desktop::x11);
 
   friend bool operator==(const PermissionGuide&, const PermissionGuide&) = default;

@@ -54,7 +54,11 @@ Hotkey tableKey(std::string_view name, HotkeyModifiers modifiers) {
 }  // namespace
 
 Hotkey defaultHotkey(HotkeyAction action) {
-  return tableKey(defaultKeyName(action), HotkeyModifiers::control() | HotkeyModifiers::shift());
+  // Digits keep Ctrl+Shift; letters take Super+Shift, since terminals, browsers
+  // and editors use Ctrl+Shift with letters themselves.
+  std::string_view name = defaultKeyName(action);
+  bool digit = name.size() == 1 && name[0] >= '0' && name[0] <= '9';
+  return tableKey(name, HotkeyModifiers::shift() | (digit ? HotkeyModifiers::control() : HotkeyModifiers::command()));
 }
 
 std::optional<Hotkey> systemEquivalent(HotkeyAction action) {

@@ -5,14 +5,14 @@
 
 namespace pictrove {
 
-// A problem of a candidate global shortcut. Only a macOS screenshot shortcut
+// A problem of a candidate global shortcut. Only a screenshot tool's shortcut
 // merely warns; every other problem keeps the shortcut from being stored.
 struct HotkeyIssue {
   enum class Kind { duplicate, systemScreenshot, system, needsModifier };
 
   Kind kind = Kind::needsModifier;
   HotkeyAction action = HotkeyAction::captureArea;  // duplicate: the action that has it
-  std::string name;                                 // systemScreenshot, system: the macOS shortcut
+  std::string name;                                 // systemScreenshot, system: what the shortcut does
 
   static HotkeyIssue duplicate(HotkeyAction owner) { return {Kind::duplicate, owner, {}}; }
   static HotkeyIssue systemScreenshot(std::string shortcutName) {

@@ -9,14 +9,14 @@
 
 namespace pictrove::HotkeyRules {
 
-// The six macOS screenshot shortcuts, by name.
+// The screenshot shortcuts other screenshot tools take, by name.
 const std::map<Hotkey, std::string>& systemScreenshotShortcuts();
-// Twenty other shortcuts macOS keeps for itself.
+// The shortcuts the desktop and the programs on it keep for themselves.
 const std::map<Hotkey, std::string>& otherSystemShortcuts();
 
 // The problems of `candidate` as the shortcut of `action`, given the current
-// global shortcuts: the missing modifier, a macOS shortcut, then every other
-// action that already has it, in case order.
+// global shortcuts: the missing modifier, a shortcut the desktop or its
+// programs keep, then every other action that already has it, in case order.
 std::vector<HotkeyIssue> issues(const Hotkey& candidate, HotkeyAction action,
                                 const std::map<HotkeyAction, Hotkey>& current);
 

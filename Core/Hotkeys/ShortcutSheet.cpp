@@ -23,8 +23,12 @@ ShortcutSheet ShortcutSheet::make(const std::map<HotkeyAction, Hotkey>& shortcut
     if (auto it = actionHotkeys.find(action.id); it != actionHotkeys.end())
       actions.rows.push_back(row(action.title, it->second));
 
-  Section palette{"Quick Access, notch and editor",
-                  {{"Command palette", ActionHotkeyRules::paletteKey().inAppDisplay(), false}}};
+  // The palette key is grabbed while the pointer is over Quick Access, so it
+  // takes Super there; the editor reads it as Ctrl.
+  const Hotkey paletteKey = ActionHotkeyRules::paletteKey();
+  Section palette{"Quick Access and editor",
+                  {{"Command palette over Quick Access", paletteKey.display(), false},
+                   {"Command palette in the editor", paletteKey.inAppDisplay(), false}}};
 
   Section editor{std::string(editorTitle), {}};
   for (EditorShortcut shortcut : allCases<EditorShortcut>())

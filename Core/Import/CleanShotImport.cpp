@@ -153,7 +153,8 @@ const std::array<Toggle, 7>& toggles() {
 }
 
 void planSaveFolder(const PropertyList::Dictionary& values, const CapturePreferences& current,
-                    const std::function<bool(const std::string&)>& folderExists, std::string_view home, Plan& plan) {
+                    const std::function<bool(const std::string&)>& folderExists, std::string_view home,
+                    const SaveFolders& saveFolders, Plan& plan) {
   const PropertyList* value = firstPresent(values, {"exportPath", "savePath", "saveLocation"});
   const auto* text = value ? value->as<std::string>() : nullptr;
   if (!text || text->empty()) return;
@@ -162,7 +163,7 @@ void planSaveFolder(const PropertyList::Dictionary& values, const CapturePrefere
     plan.notes.push_back("CleanShot's save folder no longer exists, so yours stays.");
     return;
   }
-  std::string present = current.saveFolder(std::filesystem::path(std::string(home))).string();
+  std::string present = current.saveFolder(saveFolders).string();
   if (FilePath::standardized(expanded) == FilePath::standardized(present)) return;
   plan.imported.saveFolderPath = expanded;
   plan.changes.push_back({"saveFolder", "Save to", FilePath::abbreviatingHome(present, home), FilePath::abbreviatingHome(expanded, home)});
@@ -275,9 +276,9 @@ void planShortcuts(const PropertyList::Dictionary& values, const CapturePreferen
 
 Plan plan(const PropertyList::Dictionary& values, const CapturePreferences& current,
           const std::function<bool(const std::string&)>& folderExists, bool systemScreenshotShortcutsOff,
-          std::string_view home) {
+          std::string_view home, const SaveFolders& saveFolders) {
   Plan result{{}, {}, current};
-  planSaveFolder(values, current, folderExists, home, result);
+  planSaveFolder(values, current, folderExists, home, saveFolders, result);
   planImageFormat(values, current, result);
   planFileName(values, current, result);
   planAfterCapture(values, current, result);

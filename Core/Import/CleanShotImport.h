@@ -48,10 +48,11 @@ struct Plan {
 
 // `values` are the other tool's preferences by key. `folderExists` tells
 // whether a folder path exists; `home` is the user's home folder path, which
-// also stands for a leading "~" in the other tool's save path.
+// also stands for a leading "~" in the other tool's save path; `saveFolders`
+// are where captures go when no folder was chosen.
 Plan plan(const PropertyList::Dictionary& values, const CapturePreferences& current,
           const std::function<bool(const std::string&)>& folderExists, bool systemScreenshotShortcutsOff,
-          std::string_view home);
+          std::string_view home, const SaveFolders& saveFolders);
 
 // A shortcut from JSON text, property-list data (a keyed archive included) or
 // a key-code dictionary; nothing for absent values and anything else.

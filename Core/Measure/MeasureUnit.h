@@ -15,7 +15,7 @@ struct EnumTraits<MeasureUnit> {
 
 constexpr std::string_view title(MeasureUnit unit) {
   switch (unit) {
-    case MeasureUnit::points: return "Points";
+    case MeasureUnit::points: return "Logical pixels";
     case MeasureUnit::pixels: return "Pixels";
   }
   return {};

@@ -31,7 +31,7 @@ std::string RulerMeasurement::copyText(MeasureUnit unit) const {
 std::string RulerMeasurement::label() const {
   std::string pixels = std::to_string(pixelWidth) + times + std::to_string(pixelHeight) + " px";
   if (scale == 1) return pixels;
-  return number(pointWidth()) + times + number(pointHeight()) + " pt  " + pixels;
+  return number(pointWidth()) + times + number(pointHeight()) + " logical px  " + pixels;
 }
 
 }  // namespace pictrove

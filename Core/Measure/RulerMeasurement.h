@@ -20,7 +20,7 @@ struct RulerMeasurement {
 
   // "W × H" in the unit, without the unit's name.
   std::string copyText(MeasureUnit unit) const;
-  // "W × H px", after "W × H pt  " when points and pixels differ.
+  // "W × H px", after "W × H logical px  " on a scaled display.
   std::string label() const;
 
   // Two decimals at most, trailing zeros dropped: 12.345 → "12.35", 3.0 → "3".

@@ -20,24 +20,24 @@ std::optional<RecordingStep> whenRecordingStarts(bool enabled, CameraAuthorizati
       return RecordingStep::skip("Recording without the camera. Allow it in Settings, Recording, Camera.");
     case CameraAuthorization::denied:
       return RecordingStep::skip(
-          "Recording without the camera. Turn on Pictrove in System Settings, Privacy & Security, Camera.");
+          "Recording without the camera. Turn on Pictrove in the desktop's privacy settings, Camera.");
     case CameraAuthorization::restricted: break;
   }
-  return RecordingStep::skip("Recording without the camera: this Mac doesn't allow camera use.");
+  return RecordingStep::skip("Recording without the camera: this computer doesn't allow camera use.");
 }
 
 Status status(CameraAuthorization authorization) {
   switch (authorization) {
     case CameraAuthorization::notDetermined:
-      return {"Camera: Not asked yet. macOS asks once, when you allow it.", true, false};
+      return {"Camera: Not asked yet. The desktop asks once, when you allow it.", true, false};
     case CameraAuthorization::authorized: return {"Camera: Allowed", false, false};
     case CameraAuthorization::denied:
-      return {"Camera: Off. Turn on Pictrove in System Settings, Privacy & Security, Camera. Recordings leave the "
+      return {"Camera: Off. Turn on Pictrove in the desktop's privacy settings, Camera. Recordings leave the "
               "bubble out until then.",
               false, true};
     case CameraAuthorization::restricted: break;
   }
-  return {"Camera: Not allowed on this Mac (a profile or Screen Time blocks it).", false, true};
+  return {"Camera: Not allowed on this computer (a policy of its administrator blocks it).", false, true};
 }
 
 }  // namespace pictrove::CameraPermission

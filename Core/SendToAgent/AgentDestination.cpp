@@ -79,6 +79,7 @@ std::optional<AgentDestination> AgentDestination::fromJson(const Json& v) {
   AgentDestination d = make(id, kind);
   json::field(v, "name", d.name);
   json::field(v, "prompt", d.prompt);
+  if (d.prompt == earlierDefaultPrompt) d.prompt = defaultPrompt;
   json::field(v, "folderPath", d.folderPath);
   json::field(v, "terminal", d.terminal);
   json::field(v, "command", d.command);

@@ -17,8 +17,12 @@ namespace pictrove {
 // Where Send to Agent delivers a capture.
 struct AgentDestination {
   static constexpr std::string_view defaultPrompt =
+      "Here is a screenshot from my computer with its context. Look at it and help me with what it shows.";
+  // The default of earlier versions, which a stored destination that kept it
+  // reads as the default of today.
+  static constexpr std::string_view earlierDefaultPrompt =
       "Here is a screenshot from my Mac with its context. Look at it and help me with what it shows.";
-  static constexpr std::string_view exampleCommand = "open -a Preview {image}";
+  static constexpr std::string_view exampleCommand = "xdg-open {image}";
 
   Uuid id;
   std::string name;

@@ -1,5 +1,6 @@
 #include "Core/Settings/AfterCaptureRouting.h"
 
+#include "Core/Annotation/EditorShortcut.h"
 #include "Core/Settings/CapturePreferences.h"
 
 namespace pictrove::AfterCaptureRouting {
@@ -50,7 +51,8 @@ std::string example(CaptureKind kind, const CapturePreferences& p, std::string_v
   std::string body;
   switch (action(kind, p)) {
     case AfterCaptureAction::openEditor:
-      body = "the editor opens. \u2318S saves to " + folder + ", \u2318C copies and closes.";
+      body = "the editor opens. " + keys(EditorShortcut::save) + " saves to " + folder + ", " +
+             keys(EditorShortcut::copy) + " copies and closes.";
       break;
     case AfterCaptureAction::copy:
       if (steps.saveToFolder) {

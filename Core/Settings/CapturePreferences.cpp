@@ -44,9 +44,9 @@ CapturePreferences CapturePreferences::load(const DefaultsStore& store) {
 
 void CapturePreferences::save(DefaultsStore& store) const { store.setRecord(defaultsKey, toJson()); }
 
-std::filesystem::path CapturePreferences::saveFolder(const std::filesystem::path& home) const {
+std::filesystem::path CapturePreferences::saveFolder(const SaveFolders& defaults, CaptureKind kind) const {
   if (saveFolderPath && !saveFolderPath->empty()) return expandTilde(*saveFolderPath);
-  return home / "Desktop";
+  return kind == CaptureKind::recording ? defaults.recordings : defaults.screenshots;
 }
 
 Json CapturePreferences::toJson() const {

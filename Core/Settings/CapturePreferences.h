@@ -14,6 +14,7 @@
 #include "Core/SendToAgent/AgentPreferences.h"
 #include "Core/AI/AIPreferences.h"
 #include "Core/Beautify/BeautifyPreferences.h"
+#include "Core/Settings/CaptureKind.h"
 #include "Core/Settings/CaptureModePreferences.h"
 #include "Core/Capture/CleanCapturePreferences.h"
 #include "Core/Base/DefaultsStore.h"
@@ -25,6 +26,7 @@
 #include "Core/Base/Json.h"
 #include "Core/Measure/MeasurePreferences.h"
 #include "Core/Settings/PaddingBackground.h"
+#include "Core/Settings/SaveFolders.h"
 #include "Core/Recording/RecordingPreferences.h"
 #include "Core/Base/ScreenCorner.h"
 #include "Core/Hotkeys/ShortcutSheetPreferences.h"
@@ -32,7 +34,7 @@
 namespace pictrove {
 
 struct CapturePreferences {
-  std::optional<std::string> saveFolderPath;  // "~" allowed; absent or empty means the Desktop
+  std::optional<std::string> saveFolderPath;  // "~" allowed; absent or empty: the desktop's folders
   std::string filenamePattern = "{kind} {date} at {time}";
   ImageFormat imageFormat = ImageFormat::png;
   double imageQuality = 0.9;
@@ -84,9 +86,10 @@ struct CapturePreferences {
   static CapturePreferences load(const DefaultsStore& store);
   void save(DefaultsStore& store) const;
 
-  // The folder for saved captures. A leading "~" always means the running
-  // user's home (or "~name", that user's); `home` only serves the Desktop default.
-  std::filesystem::path saveFolder(const std::filesystem::path& home) const;
+  // The folder for saved captures of `kind`: the chosen one for every kind,
+  // else the desktop's folder for that kind. A leading "~" always means the
+  // running user's home (or "~name", that user's).
+  std::filesystem::path saveFolder(const SaveFolders& defaults, CaptureKind kind = CaptureKind::screenshot) const;
 
   Json toJson() const;
   // Key by key with fallbacks, clamps and migrations; nullopt only when the

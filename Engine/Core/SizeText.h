@@ -5,7 +5,7 @@
 
 namespace pictrove::engine::SizeText {
 
-// Decimal units, zero spelled out ("25 MB", "Zero KB").
+// Decimal units, as the desktop shows them ("25 MB", "0 bytes").
 std::string bytes(std::int64_t count);
 // Whole percent saved; 0 when nothing was saved.
 std::int64_t percentSaved(std::int64_t original, std::int64_t result);

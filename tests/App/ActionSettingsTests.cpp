@@ -54,9 +54,9 @@ TEST_F(ActionPane, PlacesSwitchesAndGlobalSlotsFollowTheCatalogue) {
     const char* id;
     const char* places;
   } cases[] = {
-      {"commandPalette", "Menu bar and its shortcut"},
+      {"commandPalette", "Tray menu and its shortcut"},
       {"captureArea", "Everywhere"},
-      {"edit", "Quick Access, Notch, Menu bar"},
+      {"edit", "Quick Access, Tray menu"},
       {"undo", "Editor"},
       {"save", "Quick Access, Editor"},
   };
@@ -78,11 +78,11 @@ TEST_F(ActionPane, PlacesSwitchesAndGlobalSlotsFollowTheCatalogue) {
   EXPECT_EQ(f.model().windows().settingsTab(), SettingsTab::shortcuts);
 
   // Switching off stores it, disables the recorder and unregisters the shortcut.
-  EXPECT_EQ(view().shortcutButton(ActionID::commandPalette)->text(), "Ctrl+Shift+K");
+  EXPECT_EQ(view().shortcutButton(ActionID::commandPalette)->text(), "Shift+Super+K");
   view().switchOf(ActionID::commandPalette)->click();
   EXPECT_FALSE(f.model().preferences().actions.isOn(ActionID::commandPalette));
   EXPECT_FALSE(view().shortcutButton(ActionID::commandPalette)->isEnabled());
-  for (const auto& [key, hotkey] : f.hotkeys.registered) EXPECT_NE(hotkey, *Hotkey::parsing("ctrl+shift+k"));
+  for (const auto& [key, hotkey] : f.hotkeys.registered) EXPECT_NE(hotkey, *Hotkey::parsing("shift+cmd+k"));
 }
 
 TEST_F(ActionPane, RecordingRefusesClashesAndTheReservedKeyThenStoresTheNextCombination) {
@@ -100,9 +100,8 @@ TEST_F(ActionPane, RecordingRefusesClashesAndTheReservedKeyThenStoresTheNextComb
     const char* message;
   } refusals[] = {
       {Qt::Key_4, Qt::ControlModifier | Qt::ShiftModifier, "Ctrl+Shift+4: Already used for Capture Area."},
-      {Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier, "Ctrl+Shift+K: Already used for Command Palette\u2026."},
-      {Qt::Key_K, Qt::MetaModifier,
-       "Super+K: Ctrl+K opens the command palette on Quick Access, the notch and the editor. Pick another shortcut."},
+      {Qt::Key_K, Qt::MetaModifier | Qt::ShiftModifier, "Shift+Super+K: Already used for Command Palette\u2026."},
+      {Qt::Key_K, Qt::MetaModifier, "Super+K: Super+K opens the command palette over Quick Access. Pick another shortcut."},
   };
   for (const Refusal& r : refusals) {
     press(r.key, r.modifiers);
@@ -167,7 +166,7 @@ TEST_F(ActionPane, RestoreDefaultsTurnsEverythingOnAndSkipsShortcutsGlobalOnesUs
   f.change([](CapturePreferences& p) {
     p.actions.set(ActionID::copy, false);
     p.actions.hotkeys.clear();
-    p.hotkeys[HotkeyAction::captureWindow] = *Hotkey::parsing("ctrl+shift+k");
+    p.hotkeys[HotkeyAction::captureWindow] = *Hotkey::parsing("shift+cmd+k");
   });
   view().findChild<QPushButton*>(QStringLiteral("restoreActionDefaults"))->click();
   const ActionPreferences& actions = f.model().preferences().actions;

@@ -71,7 +71,7 @@ TEST(AgentPipeline, WithTheMcpSwitchOffACommandLineRequestStillRuns) {
   const AgentLogEntry& entry = f.agents().log().entries.front();
   EXPECT_EQ(entry.outcome, AgentLogOutcome::denied);
   // The plan's words, not the command's.
-  EXPECT_EQ(entry.target, "Display 1, 400 × 300 points");
+  EXPECT_EQ(entry.target, "Display 1, 400 × 300 pixels");
   EXPECT_EQ(entry.client, "cli");
   EXPECT_EQ(entry.action, "shot");
   EXPECT_TRUE(entry.redacted);

@@ -41,7 +41,7 @@ TEST(AgentPlan, RefusalsMadeWhilePlanning) {
          f.model().setPicking(true);
        },
        AgentExitCode::failed,
-       "Pictrove doesn't have Screen Recording permission yet. Open Pictrove and allow it first."},
+       "Pictrove doesn't have permission to share the screen yet. Open Pictrove and allow it first."},
       {"a picker is open", {"same-area"}, [](AgentFixture& f) { f.model().setPicking(true); }, AgentExitCode::busy,
        "Pictrove is busy with a capture or a recording. Try again when it's done."},
       {"no window matches and no other windows", {"shot", "--window", "Safari"}, [](AgentFixture&) {},

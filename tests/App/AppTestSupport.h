@@ -181,6 +181,8 @@ class ModelFixture {
     paths.dataFolder = folder.path() / "data" / "Pictrove";
     paths.stateFolder = folder.path() / "state" / "pictrove";
     paths.cacheFolder = folder.path() / "cache" / "pictrove";
+    // One folder for every kind, as a person who chose one has.
+    paths.saveFolders = {paths.home / "Desktop", paths.home / "Desktop"};
     std::filesystem::create_directories(folder.path() / "run");
     std::filesystem::permissions(folder.path() / "run", std::filesystem::perms::owner_all);
     std::string run = (folder.path() / "run").string();

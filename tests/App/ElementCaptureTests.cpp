@@ -236,7 +236,7 @@ TEST(CleanCapture, EachSwitchFlipsItsSettingAndOthersChangeNothing) {
       {ActionID::toggleHideDesktopIcons, {false, true, M::keep}, {false, false, M::keep},
        "Desktop icons show in captures"},
       {ActionID::toggleHideMenuBarIcons, {false, false, M::keep}, {false, false, M::hideIcons},
-       "Full-screen captures: Hide menu bar icons and the clock"},
+       "Full-screen captures: Hide tray icons and the clock"},
       {ActionID::toggleHideMenuBarIcons, {false, false, M::hideClock}, {false, false, M::keep},
        "Full-screen captures: Show everything"},
       {ActionID::toggleHideMenuBarIcons, {false, false, M::hideMenuBar}, {false, false, M::keep},

@@ -38,18 +38,20 @@ TEST(Permission, AFailingGrabShowsTheGuideUntilAGrabWorks) {
   permission.showLaunchGuideIfNeeded();
   EXPECT_EQ(permission.window()->titleText(), "Welcome to Pictrove");
   EXPECT_EQ(permission.window()->buttonTitles(),
-            (QStringList{"Later", "Allow Screen Recording", "Open System Settings"}));
+            (QStringList{"Later", "Allow Screen Sharing", "Check Again"}));
   EXPECT_TRUE(permission.isPolling());
 
   permission.perform(PermissionGuide::Action::requestAccess);
   EXPECT_EQ(f.defaults.boolValue(PermissionController::askedKey), true);
   EXPECT_EQ(permission.access(), ScreenRecordingAccess::denied);
-  EXPECT_EQ(permission.window()->titleText(), "Screen Recording is turned off");
+  EXPECT_EQ(permission.window()->titleText(), "Screen sharing is turned off");
 
   f.screen.failure.reset();
   permission.refresh();
   EXPECT_EQ(permission.access(), ScreenRecordingAccess::granted);
   EXPECT_EQ(permission.window()->titleText(), "You're all set");
+  // The guide that ends the first run names the folder captures go to.
+  EXPECT_TRUE(permission.guide().message.ends_with(" Captures are saved in ~/Desktop.")) << permission.guide().message;
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ class SendToAgentPane : public ::testing::Test {
 TEST_F(SendToAgentPane, TheTabOpensWithTheShortcutAndTheIncludeSwitchesWritingTheSettings) {
   SendToAgentSettingsView& view = pane();
   EXPECT_EQ(f.model().windows().settingsTab(), SettingsTab::sendToAgent);
-  EXPECT_EQ(named<QLabel>("sendToAgentShortcut")->text(), "Ctrl+Shift+A");
+  EXPECT_EQ(named<QLabel>("sendToAgentShortcut")->text(), "Shift+Super+A");
   CapturePreferences unbound = f.model().preferences();
   unbound.hotkeys.erase(HotkeyAction::sendToAgent);
   f.model().setPreferences(unbound);
@@ -203,12 +203,12 @@ TEST_F(SendToAgentPane, TheEditorStoresEveryKeystrokeAndShowsTheRowsOfItsKind) {
 
   auto* command = named<QPlainTextEdit>("destinationCommand");
   auto* unknown = named<QLabel>("unknownPlaceholders");
-  EXPECT_EQ(command->toPlainText(), "open -a Preview {image}") << "a new command starts from the example";
+  EXPECT_EQ(command->toPlainText(), "xdg-open {image}") << "a new command starts from the example";
   command->selectAll();
   QTest::keyClick(command, Qt::Key_Backspace);
   EXPECT_EQ(stored().command, "");
-  QTest::keyClicks(command, "open -a Preview {image}");
-  EXPECT_EQ(stored().command, "open -a Preview {image}");
+  QTest::keyClicks(command, "xdg-open {image}");
+  EXPECT_EQ(stored().command, "xdg-open {image}");
   EXPECT_TRUE(unknown->isHidden());
   QTest::keyClicks(command, " {size} {{x}} {title} {size} {page}");
   EXPECT_EQ(unknown->property("warning").toString(), "Unknown: {size}, {page}");
@@ -234,7 +234,7 @@ TEST_F(SendToAgentPane, TheEditorStoresEveryKeystrokeAndShowsTheRowsOfItsKind) {
   Q_EMIT kind->activated(4);
   EXPECT_EQ(command->toPlainText().toStdString(), stored().command);
   EXPECT_TRUE(named<QCheckBox>("runsInBackground")->isChecked());
-  EXPECT_TRUE(stored().command.starts_with("open -a Preview {image} {size}"));
+  EXPECT_TRUE(stored().command.starts_with("xdg-open {image} {size}"));
 
   // A Claude Code destination names its program; a stored iTerm marks nothing.
   kind->setCurrentIndex(2);
@@ -262,14 +262,17 @@ TEST_F(SendToAgentPane, TheFolderRowShortensOnlyTheHomeFolderAndTheChooserSetsAn
     const CapturePreferences& preferences;
     QString text;
   };
-  for (const Case& c : {Case{std::nullopt, noFolder, "~/Desktop (capture folder)"},
+  for (const Case& c : {Case{std::nullopt, noFolder, "~/Pictures/Screenshots (capture folder)"},
                         Case{std::nullopt, folder, "/srv/shots (capture folder)"},
                         Case{"/home/ann/Packs", noFolder, "~/Packs"},
                         Case{"/home/ann", noFolder, "~"},
                         Case{"/home/anna/Packs", noFolder, "/home/anna/Packs"},
                         Case{"/srv/home/ann/Packs", noFolder, "/srv/home/ann/Packs"},
                         Case{"/tmp/home/ann", noFolder, "/tmp/home/ann"}}) {
-    EXPECT_EQ(DestinationEditor::folderText(c.path, c.preferences, home), c.text) << c.path.value_or("none");
+    EXPECT_EQ(DestinationEditor::folderText(c.path, c.preferences, home,
+                                            {"/home/ann/Pictures/Screenshots", "/home/ann/Videos/Screencasts"}),
+              c.text)
+        << c.path.value_or("none");
   }
 
   SendToAgentSettingsView& view = pane();

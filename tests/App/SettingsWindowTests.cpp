@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -435,6 +436,18 @@ TEST_F(ShortcutFixture, RecordingTurnsTheShortcutsOffAndStoresTheNewOne) {
   EXPECT_TRUE(registered(chosen));
   EXPECT_TRUE(registered(area));
   EXPECT_EQ(button->text(), "Ctrl+Alt+5");
+}
+
+TEST_F(ShortcutFixture, AShortcutOtherProgramsUseIsKeptAndWarnedAbout) {
+  auto* clash = view().findChild<QLabel*>(QStringLiteral("clash.captureFullScreen"));
+  ASSERT_NE(clash, nullptr);
+  EXPECT_TRUE(clash->isHidden());
+  view().shortcutButton(HotkeyAction::captureFullScreen)->click();
+  press(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(f.model().preferences().hotkeys.at(HotkeyAction::captureFullScreen), *Hotkey::parsing("ctrl+shift+t"));
+  EXPECT_FALSE(clash->isHidden());
+  EXPECT_EQ(clash->text(), "Terminals, browsers and editors use Ctrl+Shift+T themselves, and it won't reach them while "
+                           "Pictrove has it. Shift+Super+T stays out of their way.");
 }
 
 // The desktop's screenshot bindings that hold one of Pictrove's keys are

@@ -44,7 +44,12 @@ TEST(StatusMenu, ListsTheCapturesAndWhatIsSwitchedOn) {
                                        "Settings\u2026", "Quit Pictrove"}));
   EXPECT_FALSE(named(menu, "Quit Pictrove")->icon().isNull());
   EXPECT_TRUE(menu.toolTipsVisible()) << "a disabled item's reason must show";
-  EXPECT_EQ(named(menu, "Command Palette\u2026")->text(), "Command Palette\u2026\tCtrl+Shift+K");
+  EXPECT_EQ(named(menu, "Command Palette\u2026")->text(), "Command Palette\u2026\tShift+Super+K");
+  // Keys that would work only while the menu is open aren't shown.
+  for (const char* title : {"Settings\u2026", "Quit Pictrove"}) {
+    EXPECT_EQ(named(menu, title)->text(), title);
+    EXPECT_TRUE(named(menu, title)->shortcut().isEmpty()) << title;
+  }
   // With nothing on the clipboard the item says why it can't run.
   QGuiApplication::clipboard()->clear();
   StatusMenu::fill(menu, f.model());
@@ -90,7 +95,7 @@ TEST(StatusMenu, ListsTheCapturesAndWhatIsSwitchedOn) {
   StatusMenu::fill(menu, f.model());
   EXPECT_FALSE(titles(menu).contains("Check for Updates\u2026"));
   EXPECT_TRUE(now.contains("Capture Text"));
-  EXPECT_TRUE(now.contains("Screen Recording Permission\u2026"));
+  EXPECT_TRUE(now.contains("Screen Sharing Permission\u2026"));
   EXPECT_TRUE(named(menu, "Capture Same Area Again")->isEnabled());
   QStringList recents = titles(*named(menu, "Recent Captures")->menu());
   ASSERT_EQ(recents.size(), 11);

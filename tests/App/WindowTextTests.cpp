@@ -11,6 +11,9 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QTabBar>
 #include <QComboBox>
 #include <QLabel>
 #include <QLayout>
@@ -25,6 +28,7 @@
 
 #include "App/Shell/MakerPalette.h"
 #include "tests/App/WindowCatalog.h"
+#include "tests/Support/MacWords.h"
 
 namespace pictrove {
 namespace {
@@ -300,6 +304,58 @@ TEST(WindowText, EveryWindowReadsWholeInALightAndADarkPalette) {
     EXPECT_TRUE(walker.problems.isEmpty()) << walker.problems.join(u'\n').toStdString();
   }
   QApplication::setPalette(original);
+}
+
+// Every text a window shows or tells on hover names this computer's things.
+class WordReader {
+ public:
+  QStringList problems;
+
+  void read(const QString& window, QWidget& top) {
+    QList<QWidget*> widgets = top.findChildren<QWidget*>();
+    widgets.prepend(&top);
+    for (QWidget* w : widgets) {
+      if (!w->isVisible()) continue;
+      check(window, w->windowTitle());
+      check(window, w->toolTip());
+      check(window, w->accessibleName());
+      if (auto* label = qobject_cast<QLabel*>(w)) check(window, label->text());
+      if (auto* button = qobject_cast<QAbstractButton*>(w)) check(window, button->text());
+      if (auto* box = qobject_cast<QGroupBox*>(w)) check(window, box->title());
+      if (auto* line = qobject_cast<QLineEdit*>(w)) check(window, line->placeholderText());
+      if (auto* combo = qobject_cast<QComboBox*>(w))
+        for (int i = 0; i < combo->count(); ++i) check(window, combo->itemText(i));
+      if (auto* tabs = qobject_cast<QTabBar*>(w))
+        for (int i = 0; i < tabs->count(); ++i) check(window, tabs->tabText(i));
+      for (QAction* action : w->actions()) {
+        if (!action->isVisible()) continue;
+        check(window, action->text());
+        check(window, action->toolTip());
+      }
+    }
+  }
+
+ private:
+  void check(const QString& window, const QString& text) {
+    if (text.isEmpty()) return;
+    // The notch's own switch says this computer has none; the import names
+    // the tool it reads.
+    static const std::vector<std::string_view> allowed{
+        "Notch", "Use the notch",
+        "This computer's displays have no notch, so Quick Access and the recording indicator stay in the corner "
+        "and the tray."};
+    std::string plainText = plain(text).toStdString();
+    for (const std::string& word : MacWords::found(plainText, allowed))
+      problems << window + QStringLiteral(": \"") + QString::fromStdString(word) + QStringLiteral("\" in \"") +
+                      QString::fromStdString(plainText).left(80) + u'"';
+  }
+};
+
+TEST(WindowText, NoWindowNamesAMac) {
+  ModelFixture fx;
+  WordReader reader;
+  WindowCatalog(fx, [&](const QString& name, QWidget& window) { reader.read(name, window); }).walk();
+  EXPECT_TRUE(reader.problems.isEmpty()) << reader.problems.join(u'\n').toStdString();
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ TEST(CommandLineTool, AnswersHelpAndMistakesItself) {
       {{"shot", "--json", "-h"}, 0, shotHelp, ""},
       {{"snap"}, 2, "", "error: Unknown command \"snap\". Run pictrove --help.\n"},
       {{"snap", "--json"}, 2, "", R"({"code":2,"error":"Unknown command \"snap\". Run pictrove --help."})" "\n"},
-      {{"shot", "--area", "--json"}, 2, "", R"({"code":2,"error":"--area is x,y,w,h in points, for example 0,0,800,600."})" "\n"},
+      {{"shot", "--area", "--json"}, 2, "", R"({"code":2,"error":"--area is x,y,w,h in pixels, for example 0,0,800,600."})" "\n"},
       {{"record", "61"}, 2, "", "error: A clip can be at most 60 seconds.\n"},
       {{"shot", "--screen", "1"}, 3, "", "error: " + notRunning + "\n"},
       {{"shot", "--window", "--json"}, 3, "", R"({"code":3,"error":")" + notRunning + "\"}\n"},

@@ -54,7 +54,7 @@ TEST(VideoSourceInfo, TrimScalesTheFileSize) {
 
 TEST(MediaError, SaysOneSentencePerCase) {
   using Code = MediaError::Code;
-  EXPECT_EQ(MediaError::notEnoughSpace(0).message(), "Not enough free space. Free up about Zero KB and try again.");
+  EXPECT_EQ(MediaError::notEnoughSpace(0).message(), "Not enough free space. Free up about 0 bytes and try again.");
   EXPECT_EQ(MediaError::notEnoughSpace(1500000).message(),
             "Not enough free space. Free up about 1.5 MB and try again.");
   EXPECT_EQ(MediaError::encodingFailed("unknown error.").message(), "Compression stopped: unknown error.");

@@ -310,7 +310,7 @@ TEST(HistoryStats, TargetLabels) {
            {"size", {}, "Email", 25'000'000, "Email"},
            {"size", {}, {}, 25'000'000, "25 MB limit"},
            {"size", {}, {}, {}, "Size limit"},
-           {"anything", {}, {}, 0, "Zero KB limit"},
+           {"anything", {}, {}, 0, "0 bytes limit"},
        }) {
     CompressionRecord r = record(march10);
     r.goal = c.goal;
@@ -323,8 +323,10 @@ TEST(HistoryStats, TargetLabels) {
   auto targets = HistoryStats(records, HistoryRange::all, march10, gregorian).targets();
   ASSERT_EQ(targets.size(), 8u);
   EXPECT_EQ(targets[0], (CountBucket{"Quality", 2}));
-  EXPECT_EQ(targets[1], (CountBucket{"25 MB limit", 1}));
-  EXPECT_EQ(targets.back(), (CountBucket{"Zero KB limit", 1}));
+  // Ties go by name.
+  EXPECT_EQ(targets[1], (CountBucket{"0 bytes limit", 1}));
+  EXPECT_EQ(targets[2], (CountBucket{"25 MB limit", 1}));
+  EXPECT_EQ(targets.back(), (CountBucket{"Smaller file", 1}));
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ TEST(SizeText, SavingsDurationsAndSizes) {
   EXPECT_EQ(SizeText::resolution(1920, 1080), "1080p");
   EXPECT_EQ(SizeText::resolution(1080, 1920), "1080p");
   EXPECT_EQ(SizeText::dimensions(1920, 1080), "1920 \u00d7 1080");
-  EXPECT_EQ(SizeText::bytes(0), "Zero KB");
+  EXPECT_EQ(SizeText::bytes(0), "0 bytes");
 }
 
 TEST(OutputNaming, NamesTheCompressedVideo) {

@@ -54,7 +54,7 @@ class CaptureModesOnX11 : public AppOnX11 {
   // Starts a scrolling capture of the page's viewport; the controls show.
   void startScrolling() {
     xdotool({"mousemove", "5", "5"});
-    press("ctrl+shift+s");
+    press("super+shift+s");
     pickerOpens();
     drag(viewport);
     ASSERT_TRUE(waitFor([] { return visibleWindowNamed("^Pictrove Scrolling Capture$"); })) << "no controls";
@@ -153,13 +153,13 @@ TEST_F(CaptureModesOnX11, CaptureTextPutsTheWordsOnTheClipboardAndAnEmptyAreaLea
   QRect shown = window("^Pictrove words$");
   launchWithModes(R"({"captureText": true})");
 
-  press("ctrl+shift+o");
+  press("super+shift+o");
   pickerOpens();
   drag(shown);
   EXPECT_TRUE(waitFor([this] { return clipboard() == "Pictrove reads words"; }, 20s)) << clipboard();
 
   // The window's white margin holds no words.
-  press("ctrl+shift+o");
+  press("super+shift+o");
   pickerOpens();
   drag(QRect(shown.x() + 100, shown.y() + 112, 300, 18));
   std::this_thread::sleep_for(3s);

@@ -29,7 +29,7 @@ class CaptureToolsOnX11 : public AppOnX11 {
   // Runs an action on the newest capture from the command palette.
   void runFromPalette(const char* title) {
     xdotool({"mousemove", "900", "700"});
-    press("ctrl+shift+k");
+    press("super+shift+k");
     ASSERT_TRUE(waitFor([] { return visibleWindowNamed("^Pictrove Command Palette$"); })) << "no palette";
     std::this_thread::sleep_for(300ms);
     xdotool({"type", "--delay", "20", title});

@@ -98,7 +98,7 @@ TEST_F(CaptureFlowsOnX11, APickedButtonIsItsExtentsAndUpGivesTheFrameAroundIt) {
   QImage before = screen();
 
   // The button under the pointer, clicked.
-  press("ctrl+shift+e");
+  press("super+shift+e");
   pickerOpens();
   moveTo(button.center() + QPoint(5, 0));
   moveTo(button.center());
@@ -111,7 +111,7 @@ TEST_F(CaptureFlowsOnX11, APickedButtonIsItsExtentsAndUpGivesTheFrameAroundIt) {
   // Up goes to the frame around it; Return picks.
   moveTo({1700, 900});
   std::this_thread::sleep_for(300ms);
-  press("ctrl+shift+e");
+  press("super+shift+e");
   pickerOpens();
   moveTo(button.center() + QPoint(5, 0));
   moveTo(button.center());
@@ -130,7 +130,7 @@ TEST_F(CaptureFlowsOnX11, AStoppedProgramNeverHoldsUpThePickerAndAClickGivesItsW
   moveTo({1700, 900});
   ASSERT_EQ(::kill(pid_t(targets.front()->processId()), SIGSTOP), 0);
 
-  press("ctrl+shift+e");
+  press("super+shift+e");
   pickerOpens();
   // Every move asks the stopped program; the picker keeps up regardless.
   auto started = std::chrono::steady_clock::now();
@@ -159,7 +159,7 @@ TEST_F(CaptureFlowsOnX11, WithoutTheAccessibilityBusTheRequestShowsOnceAndWholeW
   std::this_thread::sleep_for(300ms);
   QImage before = screen();
 
-  press("ctrl+shift+e");
+  press("super+shift+e");
   ASSERT_TRUE(waitFor([] { return visibleWindowNamed("^Pictrove$"); })) << "no request";
   EXPECT_TRUE(waitFor([this] {
     return std::regex_search(storedSettings(), std::regex(R"("elementCapture.askedForAccessibility"\s*:\s*true)"));
@@ -175,7 +175,7 @@ TEST_F(CaptureFlowsOnX11, WithoutTheAccessibilityBusTheRequestShowsOnceAndWholeW
   ASSERT_TRUE(waitFor([] { return !visibleWindowNamed("^Pictrove Picker$"); }));
 
   // Asked once: the next run goes straight to the picker.
-  press("ctrl+shift+e");
+  press("super+shift+e");
   pickerOpens();
   EXPECT_FALSE(visibleWindowNamed("^Pictrove$"));
   press("Escape");
@@ -222,7 +222,7 @@ TEST_F(CaptureFlowsOnX11, CleanCaptureLeavesBannersAndTheDesktopOutWhileItsSwitc
 
   // Both switches off again, through the palette, each with its note.
   for (const char* title : {"Hide or Show Notifications in Captures", "Hide or Show Desktop Icons in Captures"}) {
-    press("ctrl+shift+k");
+    press("super+shift+k");
     ASSERT_TRUE(waitFor([] { return visibleWindowNamed("^Pictrove Command Palette$"); }));
     std::this_thread::sleep_for(300ms);
     xdotool({"type", "--delay", "20", title});

@@ -38,7 +38,7 @@ class WindowsOnX11 : public AppOnX11 {
 
   void openPalette() {
     xdotool({"mousemove", "900", "700"});
-    press("ctrl+shift+k");
+    press("super+shift+k");
     ASSERT_TRUE(waitFor([] { return focusedWindowName() == "Pictrove Command Palette"; })) << "no palette";
   }
   void runFromPalette(const QString& title) {
@@ -133,7 +133,7 @@ TEST_F(WindowsOnX11, HistoryShowsEachTilesTimeAndMarksTheChosenFilterInTheDark) 
   extraEnvironment["XDG_CURRENT_DESKTOP"] = "KDE";
   extraEnvironment["KDE_SESSION_VERSION"] = "5";
   launchWithPreferences("");
-  press("ctrl+shift+h");
+  press("super+shift+h");
   QString id;
   ASSERT_TRUE(waitFor([&] { return !(id = windowId("^History$")).isEmpty(); })) << "no History window";
   xdotool({"windowsize", "--sync", id, "1100", "700"});

@@ -81,7 +81,7 @@ class HistoryTilesOnX11 : public HistoryOnX11 {
 
   void openHistory(const Json& preferences) {
     launchWith(Json{{"preferences.v1", preferences}}.dump());
-    press("ctrl+shift+h");
+    press("super+shift+h");
     ASSERT_TRUE(waitFor([&] { return bool(frame = visibleWindowFrame("^History$")); })) << "no History window";
     ASSERT_TRUE(waitFor([&] {
       red = colourBox(*frame, qRgb(220, 30, 30));
@@ -189,7 +189,7 @@ TEST_F(HistoryOnX11, ATurnedPhotoShowsUprightAndDeletingPutsItInTheTrash) {
   ASSERT_FALSE(HistoryStore(home / "data" / "Pictrove" / "History.json").save(stored));
 
   launch(saveFolder.string());
-  press("ctrl+shift+h");
+  press("super+shift+h");
   std::optional<QRect> frame;
   ASSERT_TRUE(waitFor([&] { return bool(frame = visibleWindowFrame("^History$")); })) << "no History window";
 

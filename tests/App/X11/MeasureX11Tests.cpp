@@ -75,13 +75,13 @@ TEST_F(MeasureOnX11, TheRulerCopiesTheRectanglesSizeAndEscapeCopiesNothing) {
   xdotool({"mousemove", QString::number(c.x()), QString::number(c.y())});
   setClipboardText("left alone");
 
-  overlayOpens("ctrl+shift+m");
+  overlayOpens("super+shift+m");
   press("Escape");
   overlayCloses();
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(clipboardText(), "left alone");
 
-  overlayOpens("ctrl+shift+m");
+  overlayOpens("super+shift+m");
   press("ctrl+c");
   overlayCloses();
   EXPECT_TRUE(waitFor([] { return clipboardText() == QString::fromUtf8("200 \u00D7 120"); })) << clipboardText().toStdString();
@@ -98,13 +98,13 @@ TEST_F(MeasureOnX11, ThePickerCopiesTheHexImportReadsAtThePointer) {
   QString expected = "#" + QString::fromStdString(m[1]).toUpper();
   setClipboardText("left alone");
 
-  overlayOpens("ctrl+shift+c");
+  overlayOpens("super+shift+c");
   press("Escape");
   overlayCloses();
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(clipboardText(), "left alone");
 
-  overlayOpens("ctrl+shift+c");
+  overlayOpens("super+shift+c");
   press("Return");
   overlayCloses();
   EXPECT_TRUE(waitFor([&] { return clipboardText() == expected; })) << clipboardText().toStdString() << " against "

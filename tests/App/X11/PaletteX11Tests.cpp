@@ -20,7 +20,7 @@ class PaletteOnX11 : public AppOnX11 {
  protected:
   void openPalette() {
     xdotool({"mousemove", "900", "700"});
-    press("ctrl+shift+k");
+    press("super+shift+k");
     ASSERT_TRUE(waitFor([] { return visibleWindowNamed(paletteTitle); })) << "no palette";
     // The window manager gave it the keyboard: typing reaches its field.
     ASSERT_TRUE(waitFor([] { return focusedWindowName() == "Pictrove Command Palette"; }))

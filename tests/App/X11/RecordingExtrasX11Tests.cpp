@@ -277,7 +277,7 @@ TEST_F(RecordingExtrasOnX11, AClickOnAGtkButtonIsLoggedWithItsRoleTitleAndPlaceI
 
 // Runs an action by its title through the command palette.
 void RecordingExtrasOnX11::runFromPalette(const char* title) {
-  press("ctrl+shift+k");
+  press("super+shift+k");
   ASSERT_TRUE(waitFor([] { return visibleWindowNamed("^Pictrove Command Palette$"); })) << "no palette";
   ASSERT_TRUE(waitFor([] { return focusedWindowName() == "Pictrove Command Palette"; }));
   xdotool({"type", "--delay", "20", title});

@@ -43,7 +43,7 @@ class SendToAgentOnX11 : public AppOnX11 {
   // Capture and Send over the area (left, top)–(right, bottom).
   void captureAndSend(int left, int top, int right, int bottom) {
     xdotool({"mousemove", "900", "700"});
-    press("ctrl+shift+a");
+    press("super+shift+a");
     pickerOpens();
     xdotool({"mousemove", QString::number(left), QString::number(top), "mousedown", "1", "mousemove",
              QString::number((left + right) / 2), QString::number((top + bottom) / 2), "mousemove",
@@ -105,7 +105,7 @@ TEST_F(SendToAgentOnX11, CaptureAndSendPacksTheFrontTerminalAndCopiesThePrompt) 
   QImage before = screen();
 
   // Escape leaves nothing and ends the pick.
-  press("ctrl+shift+a");
+  press("super+shift+a");
   pickerOpens();
   press("Escape");
   ASSERT_TRUE(waitFor([] { return !visibleWindowNamed("^Pictrove Picker$"); }));
@@ -247,7 +247,7 @@ TEST_F(SendToAgentOnX11, AWindowCapturesContextIsTheCapturedWindows) {
 
   // The palette sends the last capture.
   xdotool({"mousemove", "900", "700"});
-  press("ctrl+shift+k");
+  press("super+shift+k");
   ASSERT_TRUE(waitFor([] { return focusedWindowName() == "Pictrove Command Palette"; }));
   xdotool({"type", "--delay", "20", "Send to Agent: Clip"});
   std::this_thread::sleep_for(300ms);

@@ -58,7 +58,7 @@ class SyncOnX11 : public AppOnX11 {
 
   QString openWindow() {
     xdotool({"mousemove", "900", "700"});
-    press("ctrl+shift+k");
+    press("super+shift+k");
     EXPECT_TRUE(waitFor([] { return visibleWindowNamed("^Pictrove Command Palette$"); })) << "no palette";
     EXPECT_TRUE(waitFor([] { return focusedWindowName() == "Pictrove Command Palette"; }));
     xdotool({"type", "--delay", "20", "Captures on Other"});

@@ -83,7 +83,7 @@ TEST(ProviderAvailability, MessagesAndEquality) {
   struct Case { A availability; bool usable; const char* message; };
   const Case cases[] = {
       {A::available(), true, "Ready"},
-      {A::needsDownload(), true, "Ready. macOS downloads the language files the first time."},
+      {A::needsDownload(), true, "Ready. This computer downloads the language files the first time."},
       {A::unavailable(R::notSupportedOnThisMac()), false, "Not available on this computer."},
       {A::unavailable(R::languageNotSupported("Klingon")), false, "Klingon isn't supported yet."},
       {A::unavailable(R::other("Model files are missing")), false, "Model files are missing"},

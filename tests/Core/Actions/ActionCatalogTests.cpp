@@ -75,7 +75,7 @@ TEST(ActionCatalog, RowsMatchTheTable) {
        .input = ActionInput::nothing, .afterScreenshot = AfterCaptureAction::copyAndSave},
       {.id = "commandPalette", .title = "Command Palette…", .symbol = "command", .group = ActionGroup::app,
        .keywords = {"actions", "run"}, .surfaces = {S::menuBar}, .input = ActionInput::nothing,
-       .defaultHotkey = Hotkey{40, HotkeyModifiers::control() | HotkeyModifiers::shift()}, .listed = false},
+       .defaultHotkey = Hotkey{40, HotkeyModifiers::shift() | HotkeyModifiers::command()}, .listed = false},
       {.id = "quit", .title = "Quit Pictrove", .symbol = "power", .group = ActionGroup::app, .keywords = {"exit"},
        .surfaces = {S::menuBar}, .input = ActionInput::nothing, .canTurnOff = false},
       {.id = "deleteLastCapture", .title = "Delete Last Capture", .symbol = "trash", .group = ActionGroup::app,
@@ -135,7 +135,7 @@ TEST(ActionCatalog, FlagsSlotsAndDefaultShortcuts) {
   EXPECT_EQ(ActionCatalog::action(HotkeyAction::sendToAgent)->id, ActionID::captureAndSend);
 
   EXPECT_EQ(ActionCatalog::defaultHotkeys(),
-            (std::map<ActionID, Hotkey>{{ActionID::commandPalette, *Hotkey::parsing("ctrl+shift+k")},
+            (std::map<ActionID, Hotkey>{{ActionID::commandPalette, *Hotkey::parsing("shift+cmd+k")},
                                         {ActionID::pasteAsMarkdown, *Hotkey::parsing("option+cmd+v")},
                                         {ActionID::deleteLastCapture, *Hotkey::parsing("ctrl+shift+delete")}}));
 }

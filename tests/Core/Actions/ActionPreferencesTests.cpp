@@ -9,7 +9,7 @@ namespace {
 Hotkey key(const char* text) { return *Hotkey::parsing(text); }
 
 const std::map<ActionID, Hotkey> defaults{
-    {ActionID::commandPalette, key("ctrl+shift+k")},
+    {ActionID::commandPalette, key("shift+cmd+k")},
     {ActionID::pasteAsMarkdown, key("option+cmd+v")},
     {ActionID::deleteLastCapture, key("ctrl+shift+delete")},
 };
@@ -20,7 +20,7 @@ TEST(ActionPreferences, FreshValueAndItsStoredForm) {
   EXPECT_EQ(fresh.hotkeys, defaults);
   EXPECT_EQ(fresh.activeHotkeys(), defaults);
   EXPECT_EQ(json::dump(fresh.toJson()),
-            R"({"disabled":[],"hotkeys":{"commandPalette":"ctrl+shift+k","pasteAsMarkdown":"option+cmd+v",)"
+            R"({"disabled":[],"hotkeys":{"commandPalette":"shift+cmd+k","pasteAsMarkdown":"option+cmd+v",)"
             R"("deleteLastCapture":"ctrl+shift+delete"}})");
 
   // A removed default is written as "" and stays removed; entries for rows
@@ -34,7 +34,7 @@ TEST(ActionPreferences, FreshValueAndItsStoredForm) {
   Json stored = custom.toJson();
   EXPECT_EQ(json::dump(stored),
             R"({"disabled":["copy","gone","translate"],"hotkeys":{"pin":"shift+cmd+p",)"
-            R"("commandPalette":"ctrl+shift+k","pasteAsMarkdown":"","deleteLastCapture":"ctrl+shift+delete"}})");
+            R"("commandPalette":"shift+cmd+k","pasteAsMarkdown":"","deleteLastCapture":"ctrl+shift+delete"}})");
   auto read = ActionPreferences::fromJson(stored);
   ASSERT_TRUE(read);
   custom.hotkeys.erase(ActionID::captureArea);
@@ -62,7 +62,7 @@ TEST(ActionPreferences, DecodesMemberByMember) {
       {R"({"hotkeys": {"pin": "cmd+shift+p", "deleteLastCapture": null, "copy": ["cmd+c"]}})", {},
        without({}, {{ActionID::pin, key("cmd+shift+p")}})},
       // A default already taken by another row is not given again.
-      {R"({"hotkeys": {"pin": "⌃⇧K"}})", {}, without({ActionID::commandPalette}, {{ActionID::pin, key("ctrl+shift+k")}})},
+      {R"({"hotkeys": {"pin": "⇧⌘K"}})", {}, without({ActionID::commandPalette}, {{ActionID::pin, key("shift+cmd+k")}})},
       {R"({"hotkeys": {"captureArea": "cmd+1", "gone": "cmd+2"}})", {}, defaults},
       {R"({"hotkeys": "ctrl+shift+k"})", {}, defaults},
       {R"({"hotkeys": ["pin"]})", {}, defaults},
@@ -100,7 +100,7 @@ TEST(ActionPreferences, TurningOffAndActiveShortcuts) {
   prefs.hotkeys[ActionID("gone")] = key("cmd+2");
   prefs.hotkeys[ActionID::settings] = key("cmd+3");
   EXPECT_EQ(prefs.activeHotkeys(),
-            (std::map<ActionID, Hotkey>{{ActionID::commandPalette, key("ctrl+shift+k")},
+            (std::map<ActionID, Hotkey>{{ActionID::commandPalette, key("shift+cmd+k")},
                                         {ActionID::deleteLastCapture, key("ctrl+shift+delete")},
                                         {ActionID::settings, key("cmd+3")}}));
   EXPECT_EQ(prefs.hotkeys.size(), 6u);
@@ -113,7 +113,7 @@ TEST(ActionPreferences, TurningOffAndActiveShortcuts) {
 
   ActionPreferences restored;
   auto globals = hotkeyActionDefaults();
-  globals[HotkeyAction::pickColor] = key("ctrl+shift+k");
+  globals[HotkeyAction::pickColor] = key("shift+cmd+k");
   restored.dropHotkeys(globals);
   EXPECT_EQ(restored.hotkeys, (std::map<ActionID, Hotkey>{{ActionID::pasteAsMarkdown, key("option+cmd+v")},
                                                           {ActionID::deleteLastCapture, key("ctrl+shift+delete")}}));
@@ -132,8 +132,9 @@ TEST(ActionHotkeyRules, IssuesInOrder) {
   struct Case { const char* shortcut; ActionID action; Issues expected; };
   const Case cases[] = {
       {"cmd+k", ActionID::edit, {I::paletteKey()}},
-      {"cmd+shift+k", ActionID::edit, {}},
-      {"cmd+space", ActionID::edit, {I::shortcut(HotkeyIssue::system("Spotlight"))}},
+      {"cmd+shift+k", ActionID::edit, {I::usedBy("Command Palette\u2026")}},
+      {"ctrl+shift+k", ActionID::edit, {}},
+      {"cmd+space", ActionID::edit, {I::shortcut(HotkeyIssue::system("switching input sources"))}},
       {"shift+cmd+4", ActionID::edit, {I::shortcut(HotkeyIssue::systemScreenshot("Save picture of selected area"))}},
       {"ctrl+shift+4", ActionID::edit, {I::usedBy("Capture Area"), I::usedBy("Pin to Screen")}},
       {"ctrl+shift+4", ActionID::pin, {I::usedBy("Capture Area")}},
@@ -149,9 +150,10 @@ TEST(ActionHotkeyRules, IssuesInOrder) {
         << c.shortcut << " for " << c.action.rawValue;
 
   EXPECT_EQ(I::paletteKey().message(),
-            "Ctrl+K opens the command palette on Quick Access, the notch and the editor. Pick another shortcut.");
+            "Super+K opens the command palette over Quick Access. Pick another shortcut.");
   EXPECT_EQ(I::usedBy("Copy").message(), "Already used for Copy.");
-  EXPECT_EQ(I::shortcut(HotkeyIssue::system("Quit")).message(), "macOS uses this for Quit. Pick another shortcut.");
+  EXPECT_EQ(I::shortcut(HotkeyIssue::system("Quit")).message(),
+            "The desktop or the program in front uses this for Quit. Pick another shortcut.");
   EXPECT_EQ(ActionHotkeyRules::paletteKey(), key("cmd+k"));
 }
 

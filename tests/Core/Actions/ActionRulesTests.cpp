@@ -58,7 +58,7 @@ TEST(ActionRules, EveryRequirementUnmetGivesItsReasonOrHides) {
        A::disabled("Turn on Delete Last Capture in Settings, Capture.")},
       {R::elementCapture, ActionID::captureElement, S::notchTray, {},
        A::disabled("Turn on Element captures in Settings, Capture.")},
-      {R::iCloudSync, ActionID::syncNow, S::menuBar, {}, A::disabled("Turn on iCloud sync in Settings, General.")},
+      {R::iCloudSync, ActionID::syncNow, S::menuBar, {}, A::disabled("Turn on Sync through my server in Settings, General.")},
       {R::cleanShotInstalled, ActionID::importCleanShot, S::menuBar, {}, A::hidden()},
       {R::scrollingCapture, ActionID::captureScrolling, S::menuBar, {},
        A::disabled("Turn on Scrolling captures in Settings, Capture.")},

@@ -42,7 +42,7 @@ AgentAction edit(E e, AgentEditInput input = AgentEditInput::last()) {
 const std::string shotUsage = "Usage: pictrove shot --area x,y,w,h | --window <app or title> | --screen <n>";
 
 TEST(AgentCommandLine, EveryMessageWithWhatRaisesIt) {
-  const std::string area = "--area is x,y,w,h in points, for example 0,0,800,600.";
+  const std::string area = "--area is x,y,w,h in pixels, for example 0,0,800,600.";
   const std::string length = "record needs a length in seconds, for example record 10.";
   Words fiftyOne{"edit", "annotate", "last"};
   for (int i = 0; i < 51; ++i) {
@@ -74,8 +74,8 @@ TEST(AgentCommandLine, EveryMessageWithWhatRaisesIt) {
        "Usage: pictrove edit redact <file|last> [--region x,y,w,h]...\n"
        "Usage: pictrove edit resize <file|last> --width <px> | --height <px> | --scale <factor>\n"
        "Usage: pictrove edit compress <file|last> [--size <MB>] [--quality 0.1-1]\n"
-       "Usage: pictrove edit beautify <file|last> --preset <name> | [--padding <pt>] [--background "
-       "<color|gradient|wallpaper>] [--corners <pt>] [--shadow <pt>] [--size <preset|WxH>]"},
+       "Usage: pictrove edit beautify <file|last> --preset <name> | [--padding <px>] [--background "
+       "<color|gradient|wallpaper>] [--corners <px>] [--shadow <px>] [--size <preset|WxH>]"},
       {split("shot extra --screen 1"), shotUsage},
       {twentyOne, "Usage: pictrove history search <words>"},
       {split("record"), "Usage: pictrove record <seconds> [--area x,y,w,h]"},

@@ -164,14 +164,14 @@ TEST(AgentAction, PhrasesForTheApprovalQuestion) {
   };
   const Case cases[] = {
       {{AgentAction::Shot{AgentShotTarget::area({10.4, 20.5, 300, 199.5})}}, "capture an area of the screen",
-       "Target", "x 10, y 21, 300 \u00D7 200 points"},
+       "Target", "x 10, y 21, 300 \u00D7 200 pixels"},
       {{AgentAction::Shot{AgentShotTarget::window(" Safari ")}}, "capture a window", "Target", " Safari "},
       {{AgentAction::Shot{AgentShotTarget::screen(2)}}, "capture display 2", "Target", "Display 2"},
       {{AgentAction::SameArea{}}, "capture the same area again", "Target", "The last area"},
       {{AgentAction::SameArea{AgentCaptureLabel::after}}, "capture the same area again", "Target",
        "The last area, labelled after"},
       {{AgentAction::Record{2.5, Rect{0, 0, 10, 10}}}, "record a 2.5 second clip", "Target",
-       "x 0, y 0, 10 \u00D7 10 points"},
+       "x 0, y 0, 10 \u00D7 10 pixels"},
       {{AgentAction::Record{10, std::nullopt}}, "record a 10 second clip", "Target", "The display with the pointer"},
       {{AgentAction::Last{true}}, "read the text of your last capture", "Capture", "Your most recent capture"},
       {{AgentAction::Last{false}}, "get your last capture", "Capture", "Your most recent capture"},
@@ -202,6 +202,9 @@ TEST(AgentAction, PhrasesForTheApprovalQuestion) {
   EXPECT_EQ(AgentAction::secondsText(10), "10");
   EXPECT_EQ(AgentAction::secondsText(2.25), "2.2");
   EXPECT_EQ(AgentAction::areaText({-0.5, 1e30, 2.5, 3}).substr(0, 7), "x -1, y");  // huge values still print
+  // On a scaled display the numbers are logical pixels.
+  EXPECT_EQ(AgentAction::areaText({10, 20, 300, 200}, 2), "x 10, y 20, 300 \u00D7 200 logical pixels");
+  EXPECT_EQ(AgentAction::areaText({10, 20, 300, 200}, 1), "x 10, y 20, 300 \u00D7 200 pixels");
 }
 
 }  // namespace

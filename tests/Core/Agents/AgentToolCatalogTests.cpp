@@ -233,7 +233,7 @@ TEST(AgentToolCatalog, FourteenToolsWithValidSchemas) {
             AgentJSON({"red", "orange", "yellow", "green", "blue", "purple", "black", "white"}));
   EXPECT_EQ(AgentToolCatalog::tools()[0].arguments[0].schema(),
             AgentJSON({{"type", "string"},
-                       {"description", "App name (for example Safari) or window title. The frontmost matching window "
+                       {"description", "App name (for example Firefox) or window title. The frontmost matching window "
                                        "is used."},
                        {"maxLength", 200}}));
 }

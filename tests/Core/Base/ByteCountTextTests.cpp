@@ -13,7 +13,7 @@ TEST(ByteCountText, PicksTheUnitAndItsPrecisionBySize) {
     const char* text;
   };
   const Case cases[] = {
-      {0, "Zero KB"},           {1, "1 byte"},
+      {0, "0 bytes"},           {1, "1 byte"},
       {999, "999 bytes"},       {1000, "1 KB"},
       {1499, "1 KB"},           {1500, "2 KB"},
       {999'499, "999 KB"},      {999'500, "1 MB"},

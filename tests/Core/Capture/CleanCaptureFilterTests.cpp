@@ -74,7 +74,7 @@ TEST(CleanCaptureFilter, MapsWindowClassesOntoOwners) {
       {"", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(CleanCaptureFilter::bundleID(c.windowClass), c.bundle) << c.windowClass;
-  EXPECT_EQ(title(MenuBarCleanup::hideIcons), "Hide menu bar icons and the clock");
+  EXPECT_EQ(title(MenuBarCleanup::hideIcons), "Hide tray icons and the clock");
 }
 
 }  // namespace

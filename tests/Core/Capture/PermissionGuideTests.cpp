@@ -63,7 +63,7 @@ TEST(PermissionGuide, GivesAGuideForEveryState) {
   };
   const Case cases[] = {
       {Access::notAsked, "Pictrove needs to see your screen", 3, {Action::requestAccess, Action::openSystemSettings}},
-      {Access::denied, "Screen Recording is turned off", 3, {Action::openSystemSettings, Action::relaunch}},
+      {Access::denied, "Screen sharing is turned off", 3, {Action::openSystemSettings, Action::relaunch}},
       {Access::grantedNeedsRelaunch, "Almost there", 2, {Action::relaunch}},
       {Access::granted, "Pictrove can see your screen", 3, {Action::done}},
   };
@@ -91,9 +91,31 @@ TEST(PermissionGuide, GivesAGuideForEveryState) {
   EXPECT_EQ(PermissionGuide::guide(Access::granted, false).steps[0],
             "Take a capture with Ctrl+Shift+3 and look at it in History.");
   EXPECT_EQ(PermissionGuide::guide(Access::notAsked, false).steps[0],
-            "Click \"Allow Screen Recording\" or open System Settings.");
+            "Click \"Allow Screen Sharing\", or \"Check Again\" once you've allowed it.");
   EXPECT_EQ(PermissionGuide::guide(Access::denied, false).steps[1],
-            "Turn on Pictrove. If it's already on, remove it with − and add it again.");
+            "Turn on Pictrove. If it's already on, turn it off and on again.");
+}
+
+TEST(PermissionGuide, TheLastGuideOfTheFirstRunSaysWhereFilesGo) {
+  struct Case {
+    SaveFolders savedIn;
+    std::string ending;
+  };
+  const Case cases[] = {
+      {{"/home/ann/Pictures/Screenshots", "/home/ann/Videos/Screencasts"},
+       " Screenshots are saved in ~/Pictures/Screenshots and recordings in ~/Videos/Screencasts."},
+      {{"/home/ann/Shots", "/home/ann/Shots"}, " Captures are saved in ~/Shots."},
+      {{"/srv/shots", "/srv/shots"}, " Captures are saved in /srv/shots."},
+      {{}, " You can change these in Settings."},
+  };
+  for (const Case& c : cases) {
+    auto guide = PermissionGuide::launchGuide(Access::granted, false, c.savedIn, "/home/ann");
+    ASSERT_TRUE(guide);
+    EXPECT_TRUE(guide->message.ends_with(c.ending)) << guide->message;
+    // Only the welcome names them.
+    EXPECT_EQ(PermissionGuide::guide(Access::notAsked, true, c.savedIn, "/home/ann").message,
+              PermissionGuide::guide(Access::notAsked, true).message);
+  }
 }
 
 // On Wayland the desktop's own question is the permission step, in the
@@ -111,7 +133,7 @@ TEST(PermissionGuide, OnWaylandTheDesktopAsks) {
       {Access::granted, "You're all set", {Action::done}},
   };
   for (const auto& c : cases) {
-    PermissionGuide guide = PermissionGuide::guide(c.access, false, wayland);
+    PermissionGuide guide = PermissionGuide::guide(c.access, false, {}, {}, wayland);
     EXPECT_EQ(guide.title, c.title);
     EXPECT_EQ(guide.actions, c.actions) << c.title;
     std::string all = guide.message;
@@ -119,11 +141,12 @@ TEST(PermissionGuide, OnWaylandTheDesktopAsks) {
     for (const char* macWord : {"macOS", "Mac", "System Settings", "menu bar"})
       EXPECT_EQ(all.find(macWord), std::string::npos) << c.title << ": " << macWord;
   }
-  PermissionGuide first = *PermissionGuide::launchGuide(Access::notAsked, false, wayland);
+  PermissionGuide first = *PermissionGuide::launchGuide(Access::notAsked, false, {}, {}, wayland);
   EXPECT_EQ(first.title, "Welcome to Pictrove");
   EXPECT_EQ(first.steps[1], "Your desktop asks whether Pictrove may take screenshots: choose Allow.");
   EXPECT_NE(first.steps[2].find("AppIndicator"), std::string::npos);
-  EXPECT_NE(PermissionGuide::guide(Access::granted, true, wayland).message.find("open Pictrove again from your applications"),
+  EXPECT_NE(PermissionGuide::guide(Access::granted, true, {}, {}, wayland)
+                .message.find("open Pictrove again from your applications"),
             std::string::npos);
 }
 

@@ -169,15 +169,15 @@ TEST(HotkeyAction, RawValuesTitlesAndDefaults) {
       {HotkeyAction::captureFullScreen, "captureFullScreen", "Capture Full Screen", "ctrl+shift+3"},
       {HotkeyAction::recordScreen, "recordScreen", "Record Screen / Stop Recording", "ctrl+shift+6"},
       {HotkeyAction::captureSameArea, "captureSameArea", "Capture Same Area Again", "ctrl+shift+2"},
-      {HotkeyAction::showHistory, "showHistory", "Show History", "ctrl+shift+h"},
-      {HotkeyAction::captureElement, "captureElement", "Capture Element", "ctrl+shift+e"},
-      {HotkeyAction::captureScrolling, "captureScrolling", "Scrolling Capture", "ctrl+shift+s"},
-      {HotkeyAction::captureText, "captureText", "Capture Text", "ctrl+shift+o"},
+      {HotkeyAction::showHistory, "showHistory", "Show History", "shift+cmd+h"},
+      {HotkeyAction::captureElement, "captureElement", "Capture Element", "shift+cmd+e"},
+      {HotkeyAction::captureScrolling, "captureScrolling", "Scrolling Capture", "shift+cmd+s"},
+      {HotkeyAction::captureText, "captureText", "Capture Text", "shift+cmd+o"},
       {HotkeyAction::captureBar, "captureBar", "Show Capture Bar", "ctrl+shift+1"},
-      {HotkeyAction::pixelRuler, "pixelRuler", "Pixel Ruler", "ctrl+shift+m"},
-      {HotkeyAction::pickColor, "pickColor", "Pick a Color", "ctrl+shift+c"},
-      {HotkeyAction::explainError, "explainError", "Explain This Error", "ctrl+shift+x"},
-      {HotkeyAction::sendToAgent, "sendToAgent", "Capture and Send to Agent", "ctrl+shift+a"},
+      {HotkeyAction::pixelRuler, "pixelRuler", "Pixel Ruler", "shift+cmd+m"},
+      {HotkeyAction::pickColor, "pickColor", "Pick a Color", "shift+cmd+c"},
+      {HotkeyAction::explainError, "explainError", "Explain This Error", "shift+cmd+x"},
+      {HotkeyAction::sendToAgent, "sendToAgent", "Capture and Send to Agent", "shift+cmd+a"},
   };
   auto all = allCases<HotkeyAction>();
   ASSERT_EQ(all.size(), std::size(rows));
@@ -186,7 +186,9 @@ TEST(HotkeyAction, RawValuesTitlesAndDefaults) {
     EXPECT_EQ(toString(rows[i].action), rows[i].raw);
     EXPECT_EQ(title(rows[i].action), rows[i].title);
     EXPECT_EQ(defaultHotkey(rows[i].action).description(), rows[i].stored);
-    EXPECT_EQ(defaultHotkey(rows[i].action).modifiers.rawValue, 5);
+    // Digits with Ctrl+Shift, letters with Super+Shift.
+    EXPECT_EQ(defaultHotkey(rows[i].action).modifiers.rawValue,
+              std::string_view(rows[i].stored).starts_with("ctrl+") ? 5 : 12);
   }
   HotkeyAction parsed{};
   EXPECT_TRUE(fromString("captureArea", parsed));
@@ -211,9 +213,11 @@ TEST(HotkeyRules, IssuesInOrder) {
   struct Case { const char* shortcut; HotkeyAction action; Issues expected; };
   const Case cases[] = {
       {"shift+cmd+4", HotkeyAction::captureArea, {HotkeyIssue::systemScreenshot("Save picture of selected area")}},
-      {"cmd+space", HotkeyAction::pickColor, {HotkeyIssue::system("Spotlight")}},
-      {"cmd+q", HotkeyAction::captureArea, {HotkeyIssue::system("Quit")}},
-      {"ctrl+right", HotkeyAction::captureArea, {HotkeyIssue::system("switching Spaces")}},
+      {"cmd+space", HotkeyAction::pickColor, {HotkeyIssue::system("switching input sources")}},
+      {"ctrl+q", HotkeyAction::captureArea, {HotkeyIssue::system("Quit")}},
+      {"cmd+l", HotkeyAction::captureArea, {HotkeyIssue::system("locking the screen")}},
+      {"cmd+q", HotkeyAction::captureArea, {}},
+      {"ctrl+option+right", HotkeyAction::captureArea, {HotkeyIssue::system("switching workspaces")}},
       {"shift+q", HotkeyAction::captureArea, {HotkeyIssue::needsModifier()}},
       {"shift+a", HotkeyAction::captureArea, {HotkeyIssue::needsModifier()}},
       {"code105", HotkeyAction::captureArea, {HotkeyIssue::needsModifier()}},
@@ -221,8 +225,8 @@ TEST(HotkeyRules, IssuesInOrder) {
       {"f5", HotkeyAction::captureArea, {}},
       {"shift+f5", HotkeyAction::captureArea, {}},
       {"shift+4", HotkeyAction::captureText, {HotkeyIssue::needsModifier()}},
-      {"ctrl+shift+h", HotkeyAction::captureText, {HotkeyIssue::duplicate(HotkeyAction::showHistory)}},
-      {"ctrl+shift+h", HotkeyAction::showHistory, {}},
+      {"shift+cmd+h", HotkeyAction::captureText, {HotkeyIssue::duplicate(HotkeyAction::showHistory)}},
+      {"shift+cmd+h", HotkeyAction::showHistory, {}},
   };
   for (const auto& c : cases) {
     auto hotkey = Hotkey::parsing(c.shortcut);
@@ -240,13 +244,13 @@ TEST(HotkeyRules, IssuesInOrder) {
 }
 
 TEST(HotkeyRules, MessagesAndConflicts) {
-  EXPECT_EQ(HotkeyIssue::system("Spotlight").message(), "macOS uses this for Spotlight. Pick another shortcut.");
-  EXPECT_TRUE(HotkeyIssue::system("Spotlight").blocksSaving());
+  EXPECT_EQ(HotkeyIssue::system("locking the screen").message(),
+            "The desktop or the program in front uses this for locking the screen. Pick another shortcut.");
+  EXPECT_TRUE(HotkeyIssue::system("locking the screen").blocksSaving());
   EXPECT_EQ(HotkeyIssue::duplicate(HotkeyAction::showHistory).message(), "Already used for Show History.");
   EXPECT_FALSE(HotkeyIssue::systemScreenshot("x").blocksSaving());
   EXPECT_EQ(HotkeyIssue::systemScreenshot("Save picture of screen").message(),
-            "macOS uses this for Save picture of screen. Turn it off in System Settings > Keyboard > Keyboard "
-            "Shortcuts > Screenshots first, or pick another shortcut.");
+            "Screenshot tools may use this for Save picture of screen. Turn theirs off first, or pick another shortcut.");
   EXPECT_EQ(HotkeyIssue::needsModifier().message(), "Add Super, Ctrl or Alt so typing doesn't trigger it.");
   EXPECT_NE(HotkeyIssue::system("a"), HotkeyIssue::systemScreenshot("a"));
 
@@ -265,8 +269,8 @@ TEST(HotkeyRules, MessagesAndConflicts) {
                 {HotkeyAction::showHistory, {HotkeyIssue::duplicate(HotkeyAction::captureText)}},
                 {HotkeyAction::captureText, {HotkeyIssue::duplicate(HotkeyAction::showHistory)}},
             }));
-  EXPECT_EQ(HotkeyRules::systemScreenshotShortcuts().size(), 6u);
-  EXPECT_EQ(HotkeyRules::otherSystemShortcuts().size(), 20u);
+  EXPECT_EQ(HotkeyRules::systemScreenshotShortcuts().size(), 5u);
+  EXPECT_EQ(HotkeyRules::otherSystemShortcuts().size(), 27u);
 }
 
 }  // namespace

@@ -34,8 +34,8 @@ TEST(ShortcutSheetTrigger, MostUsedCombinationsFirst) {
   const Case cases[] = {
       {"none", {}, {controlShift}},
       {"single modifiers only", {key("a", M::command()), key("f5", M::none()), key("b", M::shift())}, {controlShift}},
-      {"defaults", values(hotkeyActionDefaults()), {controlShift}},
-      {"system replacements", values(hotkeyActionSystemReplacements()), {controlShift, shiftCommand}},
+      {"defaults", values(hotkeyActionDefaults()), {shiftCommand, controlShift}},
+      {"system replacements", values(hotkeyActionSystemReplacements()), {shiftCommand, controlShift}},
       {"ties by sort key",
        {key("a", optionCommand), key("b", controlShift), key("c", controlOption), key("d", optionCommand),
         key("e", controlShift), key("f", controlOption)},
@@ -123,8 +123,10 @@ std::vector<std::string> sectionTitles(const ShortcutSheet& sheet) {
 TEST(ShortcutSheet, SectionsRowsAndHighlights) {
   using Titles = std::vector<std::string>;
   auto bare = ShortcutSheet::make({}, {}, controlShift, false);
-  EXPECT_EQ(sectionTitles(bare), (Titles{"Quick Access, notch and editor", "Editor"}));
-  EXPECT_EQ(bare.sections[0].rows, (std::vector<ShortcutSheet::Row>{{"Command palette", "Ctrl+K", false}}));
+  EXPECT_EQ(sectionTitles(bare), (Titles{"Quick Access and editor", "Editor"}));
+  // The key that works in each place: Quick Access grabs it with Super, the editor reads Ctrl.
+  EXPECT_EQ(bare.sections[0].rows, (std::vector<ShortcutSheet::Row>{{"Command palette over Quick Access", "Super+K", false},
+                                                                    {"Command palette in the editor", "Ctrl+K", false}}));
   ASSERT_EQ(bare.sections[1].rows.size(), 14u);
   EXPECT_EQ(bare.sections[1].rows.front(), (ShortcutSheet::Row{"Save to the capture folder", "Ctrl+S", false}));
   EXPECT_EQ(bare.sections[1].rows.back().keys, "V A R T H B N C");
@@ -149,7 +151,7 @@ TEST(ShortcutSheet, SectionsRowsAndHighlights) {
   for (std::optional<M> held : {std::optional<M>(controlShift), std::optional<M>()}) {
     auto sheet = ShortcutSheet::make(shortcuts, actionHotkeys, held, true);
     EXPECT_EQ(sectionTitles(sheet),
-              (Titles{"Capture", "Actions", "Quick Access, notch and editor", "Editor", "Capture Element"}));
+              (Titles{"Capture", "Actions", "Quick Access and editor", "Editor", "Capture Element"}));
     const auto& capture = sheet.sections[0].rows;
     ASSERT_EQ(capture.size(), 13u);
     EXPECT_EQ(capture[0], (ShortcutSheet::Row{"Capture Area", "Ctrl+Shift+4", held.has_value()}));

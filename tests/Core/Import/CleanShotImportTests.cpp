@@ -184,7 +184,8 @@ struct Fixture {
 
   CleanShotImport::Plan run() const {
     return CleanShotImport::plan(
-        values, current, [this](const std::string& p) { return folders.contains(FilePath::standardized(p)); }, systemOff, "/home/me");
+        values, current, [this](const std::string& p) { return folders.contains(FilePath::standardized(p)); }, systemOff, "/home/me",
+        {"/home/me/Pictures/Screenshots", "/home/me/Videos/Screencasts"});
   }
 };
 
@@ -206,7 +207,7 @@ TEST(CleanShotImport, PlansEveryKindOfRow) {
   const Case cases[] = {
       {"nothing", {}, {}, {}, {}},
       {"save folder under home", {{"exportPath", "~/Pictures/Shots"}}, {},
-       {{"saveFolder", "Save to", "~/Desktop", "~/Pictures/Shots"}}, {}},
+       {{"saveFolder", "Save to", "~/Pictures/Screenshots", "~/Pictures/Shots"}}, {}},
       {"save folder elsewhere", {{"saveLocation", "/srv/shared"}}, shots,
        {{"saveFolder", "Save to", "~/Pictures/Shots", "/srv/shared"}}, {}},
       {"save folder unchanged", {{"savePath", "/home/me/Pictures/./Shots/"}}, shots, {}, {}},
@@ -264,7 +265,7 @@ TEST(CleanShotImport, PlansEveryKindOfRow) {
   // Only whole folder names are shortened to "~".
   Fixture sibling{{{"exportPath", "/home/meow"}}};
   sibling.folders.insert("/home/meow");
-  EXPECT_EQ(sibling.run().changes, (Changes{{"saveFolder", "Save to", "~/Desktop", "/home/meow"}}));
+  EXPECT_EQ(sibling.run().changes, (Changes{{"saveFolder", "Save to", "~/Pictures/Screenshots", "/home/meow"}}));
 }
 
 TEST(CleanShotImport, WeighsShortcutsAgainstTheRules) {
@@ -284,15 +285,16 @@ TEST(CleanShotImport, WeighsShortcutsAgainstTheRules) {
        {{"KeyboardShortcuts_ocrShortcut", codes(31, 0x0C0000)}}, false, {},
        {"CleanShot's ocr shortcut (Ctrl+Alt+O) has no match in Pictrove."}},
       {"system screenshot shortcut still on", {{"captureAreaShortcut", codes(21, 0x120000)}}, false, {},
-       {"Capture Area: Shift+Super+4 isn't imported. macOS uses this for Save picture of selected area. Turn it off in System "
-        "Settings > Keyboard > Keyboard Shortcuts > Screenshots first, or pick another shortcut."}},
+       {"Capture Area: Shift+Super+4 isn't imported. Screenshot tools may use this for Save picture of selected area. "
+        "Turn theirs off first, or pick another shortcut."}},
       {"system screenshot shortcut off", {{"captureAreaShortcut", codes(21, 0x120000)}}, true,
        {{"hotkey.captureArea", "Capture Area shortcut", "Ctrl+Shift+4", "Shift+Super+4"}}, {}},
       {"already the present shortcut", {{"captureWindowShortcut", codes(23, 0x60000)}}, false, {}, {}},
       {"used by another action", {{"captureWindowShortcut", Dict{{"carbonKeyCode", 20}, {"carbonModifiers", 0x1200}}}},
        false, {}, {"Capture Window: Ctrl+Shift+3 isn't imported. Already used for Capture Full Screen."}},
-      {"macOS keeps it", {{"historyShortcut", codes(4, 0x100000)}}, false, {},
-       {"Show History: Super+H isn't imported. macOS uses this for Hide. Pick another shortcut."}},
+      {"the desktop keeps it", {{"historyShortcut", codes(4, 0x100000)}}, false, {},
+       {"Show History: Super+H isn't imported. The desktop or the program in front uses this for hiding the window. "
+        "Pick another shortcut."}},
       {"case order, against what is already imported",
        {{"recordShortcut", codes(18, 0x0C0000)}, {"windowShortcut", codes(18, 0x0C0000)}, {"areaShortcut", codes(19, 0x0C0000)}},
        false,

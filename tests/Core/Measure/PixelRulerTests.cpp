@@ -60,8 +60,8 @@ TEST(RulerMeasurement, NumbersLabelsAndCopiedText) {
   for (const auto& c : numbers) EXPECT_EQ(RulerMeasurement::number(c.value), c.text) << c.value;
 
   EXPECT_EQ(RulerMeasurement(200, 100, 1).label(), "200 \u00D7 100 px");
-  EXPECT_EQ(RulerMeasurement(200, 100, 2).label(), "100 \u00D7 50 pt  200 \u00D7 100 px");
-  EXPECT_EQ(RulerMeasurement(3, 3, 2).label(), "1.5 \u00D7 1.5 pt  3 \u00D7 3 px");
+  EXPECT_EQ(RulerMeasurement(200, 100, 2).label(), "100 \u00D7 50 logical px  200 \u00D7 100 px");
+  EXPECT_EQ(RulerMeasurement(3, 3, 2).label(), "1.5 \u00D7 1.5 logical px  3 \u00D7 3 px");
   EXPECT_EQ(RulerMeasurement(3, 3, 2).copyText(MeasureUnit::points), "1.5 \u00D7 1.5");
   EXPECT_EQ(RulerMeasurement(3, 3, 2).copyText(MeasureUnit::pixels), "3 \u00D7 3");
   for (double scale : {0.5, 0.0, -2.0}) EXPECT_EQ(RulerMeasurement(7, 7, scale).scale, 1) << scale;

@@ -98,18 +98,18 @@ TEST(CameraPermission, StepsAndStatusForEveryAuthorization) {
   const Case cases[] = {
       {CameraAuthorization::notDetermined, TurnOnStep::request,
        RecordingStep::skip("Recording without the camera. Allow it in Settings, Recording, Camera."),
-       {"Camera: Not asked yet. macOS asks once, when you allow it.", true, false}},
+       {"Camera: Not asked yet. The desktop asks once, when you allow it.", true, false}},
       {CameraAuthorization::authorized, TurnOnStep::ready, RecordingStep::showBubble(),
        {"Camera: Allowed", false, false}},
       {CameraAuthorization::denied, TurnOnStep::explainDenied,
        RecordingStep::skip(
-           "Recording without the camera. Turn on Pictrove in System Settings, Privacy & Security, Camera."),
-       {"Camera: Off. Turn on Pictrove in System Settings, Privacy & Security, Camera. Recordings leave the bubble "
+           "Recording without the camera. Turn on Pictrove in the desktop's privacy settings, Camera."),
+       {"Camera: Off. Turn on Pictrove in the desktop's privacy settings, Camera. Recordings leave the bubble "
         "out until then.",
         false, true}},
       {CameraAuthorization::restricted, TurnOnStep::explainDenied,
-       RecordingStep::skip("Recording without the camera: this Mac doesn't allow camera use."),
-       {"Camera: Not allowed on this Mac (a profile or Screen Time blocks it).", false, true}},
+       RecordingStep::skip("Recording without the camera: this computer doesn't allow camera use."),
+       {"Camera: Not allowed on this computer (a policy of its administrator blocks it).", false, true}},
   };
   for (const auto& c : cases) {
     int which = static_cast<int>(c.authorization);

@@ -19,7 +19,7 @@ TEST(AgentDestination, PresetsAndRoundTrip) {
   EXPECT_EQ(presets[2].id.string(), "6A0C3F1E-4B7D-4C2A-9E51-0D1F2A3B4C03");
   EXPECT_EQ(presets[2].name, "Open in Claude Code");
   EXPECT_EQ(presets[3].kind, AgentDestinationKind::codex);
-  EXPECT_EQ(presets[0].prompt.size(), 93u);
+  EXPECT_EQ(presets[0].prompt, AgentDestination::defaultPrompt);
 
   AgentDestination custom = AgentDestination::make(Uuid::random(), AgentDestinationKind::customCommand, "Mine");
   custom.folderPath = "~/Desktop";
@@ -125,7 +125,7 @@ TEST(AgentPreferences, EditingKeepsNamesUniqueAndTheDefaultSound) {
 
   p.add(AgentDestinationKind::customCommand);
   Uuid second = p.add(AgentDestinationKind::customCommand);
-  EXPECT_EQ(p.destination(second)->command, "open -a Preview {image}");
+  EXPECT_EQ(p.destination(second)->command, "xdg-open {image}");
   auto copy1 = p.duplicate(codex);
   auto copy2 = p.duplicate(codex);
   ASSERT_TRUE(copy1 && copy2);

@@ -51,6 +51,9 @@ TEST(AfterCaptureRouting, ExampleSentences) {
   p.afterScreenshot = AfterCaptureAction::copyAndSave;
   EXPECT_EQ(AfterCaptureRouting::example(CaptureKind::screenshot, p, "Shots"),
             "After a screenshot: the screenshot is saved to Shots and copied.");
+  p.afterScreenshot = AfterCaptureAction::openEditor;
+  EXPECT_EQ(AfterCaptureRouting::example(CaptureKind::screenshot, p, "Screenshots"),
+            "After a screenshot: the editor opens. Ctrl+S saves to Screenshots, Ctrl+C copies and closes.");
 
   CapturePreferences r;
   std::string head = "After " + r.hotkeys.at(HotkeyAction::recordScreen).display() + ": ";

@@ -204,18 +204,25 @@ TEST(CapturePreferences, GlobalShortcutWinsOverAnEqualActionShortcut) {
 TEST(CapturePreferences, SaveFolder) {
   const char* home = std::getenv("HOME");
   ASSERT_NE(home, nullptr);
+  const SaveFolders desktop{"/home/other/Pictures/Screenshots", "/home/other/Videos/Screencasts"};
+  using Kind = CaptureKind;
   CapturePreferences p;
-  EXPECT_EQ(p.saveFolder("/home/other"), std::filesystem::path("/home/other/Desktop"));
+  // No folder chosen: the desktop's folder for each kind.
+  EXPECT_EQ(p.saveFolder(desktop), std::filesystem::path("/home/other/Pictures/Screenshots"));
+  EXPECT_EQ(p.saveFolder(desktop, Kind::recording), std::filesystem::path("/home/other/Videos/Screencasts"));
   p.saveFolderPath = "";
-  EXPECT_EQ(p.saveFolder("/home/other"), std::filesystem::path("/home/other/Desktop"));
+  EXPECT_EQ(p.saveFolder(desktop, Kind::screenshot), std::filesystem::path("/home/other/Pictures/Screenshots"));
+  EXPECT_EQ(p.saveFolder(desktop, Kind::recording), std::filesystem::path("/home/other/Videos/Screencasts"));
+  // A chosen folder takes every kind.
   p.saveFolderPath = "~/Shots";
-  EXPECT_EQ(p.saveFolder("/home/other"), std::filesystem::path(home) / "Shots");
+  EXPECT_EQ(p.saveFolder(desktop), std::filesystem::path(home) / "Shots");
+  EXPECT_EQ(p.saveFolder(desktop, Kind::recording), std::filesystem::path(home) / "Shots");
   p.saveFolderPath = "~";
-  EXPECT_EQ(p.saveFolder("/home/other"), std::filesystem::path(home));
+  EXPECT_EQ(p.saveFolder(desktop), std::filesystem::path(home));
   p.saveFolderPath = "~root/x";
-  EXPECT_EQ(p.saveFolder("/home/other"), std::filesystem::path("/root/x"));
+  EXPECT_EQ(p.saveFolder(desktop), std::filesystem::path("/root/x"));
   p.saveFolderPath = "/srv/shots";
-  EXPECT_EQ(p.saveFolder("/home/other"), std::filesystem::path("/srv/shots"));
+  EXPECT_EQ(p.saveFolder(desktop, Kind::recording), std::filesystem::path("/srv/shots"));
 }
 
 TEST(CapturePreferences, EnumerationTexts) {
