@@ -1,4 +1,4 @@
-// Pictrove: one tray application per user on an X11 desktop.
+// Pictrove: one tray application per user on an X11 or Wayland desktop.
 #include <cstdio>
 #include <limits>
 
@@ -38,12 +38,11 @@
 #include "Imaging/HeapThresholds.h"
 #include "Intents/AppIntent.h"
 #include "Platform/CanberraSoundPlayer.h"
+#include "Platform/ClipboardWriter.h"
 #include "Platform/DBusSingleInstance.h"
 #include "Platform/LockFileSingleInstance.h"
 #include "Platform/PrivateFolder.h"
-#include "Platform/QtClipboardWriter.h"
-#include "Platform/X11/X11HotkeyBackend.h"
-#include "Platform/X11/X11ScreenBackend.h"
+#include "Platform/DesktopLoader.h"
 
 using namespace pictrove;
 
@@ -76,10 +75,24 @@ std::optional<int> passToRunningInstance(const AppIntent& intent) {
   return 1;
 }
 
+// Qt's platform plugin follows the session chosen, so that our windows live
+// where we capture; one that is neither (offscreen, say) is left as it is.
+void followSession(const DesktopChoice& choice) {
+  const QByteArray asked = qgetenv("QT_QPA_PLATFORM");
+  if (asked.isEmpty() || asked.startsWith("xcb") || asked.startsWith("wayland"))
+    qputenv("QT_QPA_PLATFORM", choice.qtPlatform());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   HeapThresholds::fix();
+  const DesktopChoice session = DesktopChoice::from(processEnvironment());
+  if (session.problem) {
+    std::fprintf(stderr, "%s\n", session.problem->c_str());
+    return 2;
+  }
+  followSession(session);
   QApplication application(argc, argv);
   // Ended after everything below: work still running is asked to stop and
   // waited for up to 3 s, then left to end with the process.
@@ -121,29 +134,30 @@ int main(int argc, char** argv) {
       }) == SingleInstance::Claim::handedOver)
     return 0;
 
-  auto screen = X11ScreenBackend::connect();
-  auto hotkeyBackend = X11HotkeyBackend::connect();
-  if (!screen || !hotkeyBackend) {
-    std::fprintf(stderr, "Pictrove needs an X11 display.\n");
+  auto connected = DesktopLoader::connect(session, processEnvironment());
+  if (auto* problem = std::get_if<std::string>(&connected)) {
+    std::fprintf(stderr, "%s\n", problem->c_str());
     return 1;
   }
+  std::unique_ptr<DesktopBackend> desktop = std::move(std::get<std::unique_ptr<DesktopBackend>>(connected));
+  ScreenBackend& screen = desktop->screen();
 
   AppPaths paths = AppPaths::fromEnvironment(processEnvironment());
   FileDefaultsStore defaults(paths.settingsFile);
-  QtClipboardWriter clipboard;
   CanberraSoundPlayer sound;
-  QtCaptureSurfaces surfaces(*screen);
+  QtCaptureSurfaces surfaces(screen, desktop->ownWindows());
   QtAlerts alerts;
   // Made before the model so it outlives the recorder: at quit it stops a
   // compression still running and waits for it.
   BackgroundCompressor compressor;
-  AppModel::Services services{defaults, paths, *screen, *hotkeyBackend, clipboard, sound, surfaces, alerts,
+  AppModel::Services services{defaults, paths, screen, desktop->hotkeys(), desktop->clipboard(), sound, surfaces, alerts,
                               [] { return Date{QDateTime::currentMSecsSinceEpoch() / 1000.0}; },
                               [] {
                                 return TimeZone::named(QTimeZone::systemTimeZoneId().toStdString()).value_or(TimeZone());
                               },
                               [] { return std::make_unique<AgentServer>(); }};
   services.compressor = &compressor;
+  services.desktop = desktop.get();
   AppModel model(std::move(services));
   surfaces.recording = [&model] { return model.recorder().isRecording(); };
 
@@ -179,6 +193,10 @@ int main(int argc, char** argv) {
   if (bus.endpoint() != nullptr) new ImageFilesService(bus.endpoint(), model);
 
   appDelegate.applicationDidFinishLaunching();
+  if (auto notice = desktop->startNotice()) {
+    std::fprintf(stderr, "%s\n", notice->c_str());
+    alerts.show("Pictrove sees only part of this desktop", *notice);
+  }
   // Started for an intent with no instance running: this one performs it.
   if (intent)
     QTimer::singleShot(0, &intentRunner, [&intentRunner, command = intent->command] {

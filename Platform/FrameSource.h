@@ -42,3 +42,18 @@ class FrameSource {
 };
 
 }  // namespace pictrove
+
+namespace pictrove {
+
+// Where the session gives no pictures to record: says why at start.
+class UnavailableFrameSource final : public FrameSource {
+ public:
+  explicit UnavailableFrameSource(std::string reason) : reason_(std::move(reason)) {}
+  std::optional<std::string> start(const Request&, Sink, Stopped) override { return reason_; }
+  void stop() override {}
+
+ private:
+  std::string reason_;
+};
+
+}  // namespace pictrove

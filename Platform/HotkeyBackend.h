@@ -14,6 +14,7 @@ struct HotkeyStatus {
   enum class Kind { registered, taken, refused };
   Kind kind = Kind::registered;
   int code = 0;  // the backend's error number for `refused`
+  std::string reason;  // the backend's own sentence for `refused`, when it has one
 
   bool ok() const { return kind == Kind::registered; }
 };
@@ -29,6 +30,9 @@ class HotkeyBackend {
 
   // Called on the main thread for every press of a registered key.
   virtual void setHandler(std::function<void(std::uint32_t id)> handler) = 0;
+  // Called when what `add` answers may have changed (the desktop said late
+  // whether it takes shortcuts at all): every key is best added again.
+  virtual void setAvailabilityHandler(std::function<void()>) {}
 
   // The stored key code of the key with this scan code, as the keyboard's
   // first level names it; none when the backend cannot tell.

@@ -20,3 +20,15 @@ class PointerInput {
 };
 
 }  // namespace pictrove
+
+namespace pictrove {
+
+// Where nothing can be posted.
+class NoPointerInput final : public PointerInput {
+ public:
+  bool canPost() override { return false; }
+  bool scrollDown(int) override { return false; }
+  void warp(Point) override {}
+};
+
+}  // namespace pictrove

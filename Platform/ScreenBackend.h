@@ -1,7 +1,9 @@
 #pragma once
 // The display server as the capture code sees it: displays, windows, grabs
-// and the pointer. One implementation per backend (X11) plus a fake.
+// and the pointer. One implementation per session type (X11, Wayland) plus a
+// fake.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -68,6 +70,20 @@ class ScreenBackend {
   // A still of one window, covered parts included where the server can.
   // `shadow` keeps the decoration's shadow where the backend has one.
   virtual GrabResult grabWindow(std::uint32_t windowId, bool shadow) = 0;
+
+  // Where the display server hands out pictures only when asked (a Wayland
+  // desktop's Screenshot portal): takes one of every display now, which the
+  // grabs cut until the next call, and then runs `ready` on the GUI thread;
+  // the grabs answer with its error when there is none. Elsewhere `ready`
+  // runs at once and every grab reads the screen itself.
+  virtual void takeStill(std::function<void()> ready) { ready(); }
+
+  // Whether the desktop has a picker of its own in which the person chooses
+  // a window, where Pictrove has no window list to pick from.
+  virtual bool picksWindows() const { return false; }
+  // Opens that picker: the picture of the window chosen, or none when the
+  // person cancels. Runs `done` on the GUI thread.
+  virtual void pickWindow(std::function<void(std::optional<GrabResult>)> done) { done(std::nullopt); }
 
   // The pointer in global points.
   virtual Point pointerLocation() = 0;

@@ -3,10 +3,14 @@
 # at rest, beside maim and scrot saving the same 3840×2160 screen under Xvfb.
 #
 #   bench/app-capture.sh            (after scripts/build; RUNS=20 for more runs)
+#   bench/app-capture.sh wayland    the same on headless GNOME and sway, beside
+#                                   gnome-screenshot and grim (as root)
 #
-# Needs xvfb, openbox, trayer, xdotool, imagemagick, maim and scrot.
+# Needs xvfb, openbox, trayer, xdotool, imagemagick, maim and scrot; the
+# Wayland mode what scripts/packages.d/wayland.txt lists.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+[ "${1:-}" = wayland ] && exec "$root/bench/app-capture-wayland.sh"
 app="$root/build/bundle/Pictrove"
 runs=${RUNS:-10}
 

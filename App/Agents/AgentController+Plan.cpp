@@ -11,6 +11,7 @@
 #include "Core/AI/AIRouter.h"
 #include "Core/Agents/AgentTargets.h"
 #include "Core/Agents/AgentUsageError.h"
+#include "Platform/DesktopBackend.h"
 #include "Core/Capture/CaptureGeometry.h"
 #include "Core/Base/FilePath.h"
 #include "Core/Capture/RememberedArea.h"
@@ -58,8 +59,11 @@ AgentPlan AgentController::prepare(const AgentCommand& command) {
                             std::holds_alternative<AgentAction::SameArea>(action) ||
                             std::holds_alternative<AgentAction::Record>(action);
   if (takesPicture) {
-    if (!model_.screen().probeGrab())
-      throw AgentFailure(AgentRefusal::Kind::noScreenAccess);
+    // A recording the desktop shares apart from its stills is asked for as it starts.
+    DesktopBackend* desktop = model_.desktop();
+    const bool needsStills = !std::holds_alternative<AgentAction::Record>(action) || desktop == nullptr ||
+                             desktop->recordsFromStills();
+    if (needsStills && !model_.screen().probeGrab()) throw AgentFailure(AgentRefusal::Kind::noScreenAccess);
     const RecordingController& recorder = model_.recorder();
     if (model_.isPicking() || recorder.isRecording() || recorder.isStarting() || recorder.isProcessing() ||
         model_.recordingStage().countdown() != nullptr)

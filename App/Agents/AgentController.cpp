@@ -242,7 +242,7 @@ void AgentController::approved(const AgentCommand& command, const AgentPlan& pla
   }
   // Our own windows (a notice, Settings) are kept out of the picture.
   QPointer<AgentController> self(this);
-  model_.surfaces().hideOwnWindows([self, command, plan, client, reply = std::move(reply)]() mutable {
+  model_.surfaces().clearForGrab([self, command, plan, client, reply = std::move(reply)]() mutable {
     if (!self) {
       reply(AgentWireResponse::failure(AgentExitCode::failed, "Pictrove is quitting.", command.json));
       return;

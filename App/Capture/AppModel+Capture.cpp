@@ -17,6 +17,7 @@
 #include "App/Editor/EditorOpener.h"
 #include "App/Permission/PermissionController.h"
 #include "App/QuickAccess/QuickAccessPresenter.h"
+#include "App/SendToAgent/AgentToast.h"
 #include "App/SendToAgent/SendToAgentController.h"
 #include "App/Shell/Alerts.h"
 #include "App/Shell/AppModel.h"
@@ -35,6 +36,7 @@
 #include "Imaging/ImageCompositing.h"
 #include "Imaging/ImageExporter.h"
 #include "Platform/ClipboardWriter.h"
+#include "Platform/DesktopBackend.h"
 #include "Platform/FileMove.h"
 #include "Platform/ScreenBackend.h"
 #include "Platform/SoundPlayer.h"
@@ -96,7 +98,7 @@ void AppModel::endCapture() {
 }
 
 void AppModel::freezeDisplays(const std::vector<DisplayInfo>& displays, std::function<void(Stills)> then) {
-  services_.surfaces.hideOwnWindows([this, displays, then = std::move(then)] {
+  services_.surfaces.clearForGrab([this, displays, then = std::move(then)] {
     Stills stills;
     for (const DisplayInfo& display : displays) {
       GrabResult grab = grabDisplay(display, preferences_.showCursorInScreenshots, false);
@@ -151,7 +153,7 @@ void AppModel::selfTimedDisplayImage(const DisplayInfo& display, const QImage& f
       return;
     }
     // The picture is the screen as it is when the countdown ends.
-    services_.surfaces.hideOwnWindows([this, display, then] {
+    services_.surfaces.clearForGrab([this, display, then] {
       GrabResult grab = grabDisplay(display, preferences_.showCursorInScreenshots, false);
       if (auto* error = std::get_if<CaptureError>(&grab)) {
         present(*error);
@@ -164,6 +166,14 @@ void AppModel::selfTimedDisplayImage(const DisplayInfo& display, const QImage& f
 }
 
 void AppModel::captureWindow() {
+  if (auto why = withheld(DesktopAbility::windowList)) {
+    // No window list to pick from: the desktop's own picker where it has
+    // one, else an area.
+    if (services_.screen.picksWindows()) return captureWindowWithDesktopPicker();
+    AgentToast::show(QString::fromStdString(*why) + tr(" Pick the window's area instead."),
+                     QStringLiteral("macwindow"), 4);
+    return captureArea();
+  }
   if (!beginCapture()) return;
   std::vector<DisplayInfo> displays = services_.screen.displays();
   freezeDisplays(displays, [this, displays](Stills stills) {
@@ -179,27 +189,40 @@ void AppModel::captureWindow() {
   });
 }
 
-void AppModel::deliverWindow(const WindowCandidate& window) {
-  services_.surfaces.hideOwnWindows([this, window] {
-    GrabResult grab = services_.screen.grabWindow(window.id, preferences_.windowShadow);
-    if (auto* error = std::get_if<CaptureError>(&grab)) {
-      present(*error);
+void AppModel::captureWindowWithDesktopPicker() {
+  if (!beginCapture()) return;
+  services_.surfaces.hideOwnWindows([this] {
+    services_.screen.pickWindow([this](std::optional<GrabResult> grab) {
+      if (grab) deliverWindowImage(*grab, std::nullopt);
       endCapture();
-      return;
-    }
-    const GrabbedImage& shot = std::get<GrabbedImage>(grab);
-    QImage image = shot.image;
-    auto padding = static_cast<int>(Rounding::roundedInt(double(preferences_.windowPadding) * shot.scale));
-    if (padding >= 1) {
-      std::optional<QColor> background;
-      if (auto c = rgba(preferences_.windowPaddingBackground))
-        background = QColor::fromRgbF(float((*c)[0]), float((*c)[1]), float((*c)[2]), float((*c)[3]));
-      if (auto padded = ImageCompositing::pad(image, padding, background)) image = *padded;
-    }
-    sendToAgent().noteWindow(window);
-    deliverScreenshot(image, shot.scale, CaptureMode::window, window.appName);
+    });
+  });
+}
+
+void AppModel::deliverWindow(const WindowCandidate& window) {
+  services_.surfaces.clearForGrab([this, window] {
+    GrabResult grab = services_.screen.grabWindow(window.id, preferences_.windowShadow);
+    if (std::holds_alternative<GrabbedImage>(grab)) sendToAgent().noteWindow(window);
+    deliverWindowImage(grab, window.appName);
     endCapture();
   });
+}
+
+void AppModel::deliverWindowImage(const GrabResult& grab, const std::optional<std::string>& appName) {
+  if (auto* error = std::get_if<CaptureError>(&grab)) {
+    present(*error);
+    return;
+  }
+  const GrabbedImage& shot = std::get<GrabbedImage>(grab);
+  QImage image = shot.image;
+  auto padding = static_cast<int>(Rounding::roundedInt(double(preferences_.windowPadding) * shot.scale));
+  if (padding >= 1) {
+    std::optional<QColor> background;
+    if (auto c = rgba(preferences_.windowPaddingBackground))
+      background = QColor::fromRgbF(float((*c)[0]), float((*c)[1]), float((*c)[2]), float((*c)[3]));
+    if (auto padded = ImageCompositing::pad(image, padding, background)) image = *padded;
+  }
+  deliverScreenshot(image, shot.scale, CaptureMode::window, appName);
 }
 
 GrabResult AppModel::grabDisplay(const DisplayInfo& display, bool showCursor, bool fullScreen) {
@@ -214,7 +237,7 @@ void AppModel::captureFullScreen() {
   else if (auto display = CaptureGeometry::display(services_.screen.pointerLocation(), all)) targets = {*display};
 
   auto capture = [this, targets] {
-    services_.surfaces.hideOwnWindows([this, targets] {
+    services_.surfaces.clearForGrab([this, targets] {
       // Each display is a capture of its own; a failure keeps those before it.
       for (const DisplayInfo& display : targets) {
         GrabResult grab = grabDisplay(display, preferences_.showCursorInScreenshots, true);

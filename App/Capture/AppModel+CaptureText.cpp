@@ -34,7 +34,7 @@ void noTextFound() { toast(QString::fromStdString(CapturedText::note(CapturedTex
 
 void AppModel::pickFrozenArea(AreaPurpose purpose, std::function<void(std::optional<AreaSelection>)> picked) {
   std::vector<DisplayInfo> displays = services_.screen.displays();
-  services_.surfaces.hideOwnWindows([this, displays, purpose, picked = std::move(picked)] {
+  services_.surfaces.clearForGrab([this, displays, purpose, picked = std::move(picked)] {
     // One display after another, without the pointer, which would hide words.
     Stills stills;
     for (const DisplayInfo& display : displays) {

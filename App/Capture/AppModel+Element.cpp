@@ -17,6 +17,7 @@
 #include "Platform/ProcessAccessibilityElements.h"
 #include "Platform/ScreenBackend.h"
 #include "SibraKit/SibraSettingsLink/SibraSettingsLink.h"
+#include "Platform/DesktopBackend.h"
 
 #include <QProcess>
 
@@ -54,6 +55,7 @@ AccessibilitySwitch& AppModel::accessibilitySwitch() {
 }
 
 void AppModel::captureElement() {
+  if (auto why = withheld(DesktopAbility::elementPositions)) return present(*why);
   if (!preferences_.elementCapture.enabled) {
     windows().showSettings(SettingsTab::capture);
     return;
@@ -111,7 +113,7 @@ void AppModel::captureElementPick(const ElementPick& pick) {
       return;
     }
     std::optional<std::string> appName = pick.window ? pick.window->appName : std::nullopt;
-    services_.surfaces.hideOwnWindows([this, area = *area, appName] {
+    services_.surfaces.clearForGrab([this, area = *area, appName] {
       GrabResult grab = grabDisplay(area.display, preferences_.showCursorInScreenshots, false);
       if (auto* error = std::get_if<CaptureError>(&grab)) {
         present(*error);

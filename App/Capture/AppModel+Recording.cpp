@@ -9,10 +9,12 @@
 #include "App/Recording/RecordingController.h"
 #include "App/Recording/RecordingStage.h"
 #include "App/Repro/ReproController.h"
+#include "App/SendToAgent/SendToAgentController.h"
 #include "App/Shell/AppModel.h"
 #include "Background/Background.h"
 #include "Core/Base/FilePath.h"
 #include "Core/Settings/OutputNaming.h"
+#include "Platform/DesktopBackend.h"
 #include "Platform/FileMove.h"
 #include "Platform/ScreenBackend.h"
 #include "Recording/MovieThumbnail.h"
@@ -36,7 +38,16 @@ void AppModel::toggleRecording() {
     present(tr("The last recording is still being saved. Try again when it's done.").toStdString());
     return;
   }
-  if (!beginCapture()) return;
+  // Where the desktop shares its screen for recordings apart from its stills,
+  // refused stills don't stop one: the desktop asks as it starts. Without a
+  // compositor the pick is over stills all the same.
+  const bool needsStills =
+      services_.desktop == nullptr || services_.desktop->recordsFromStills() || !services_.screen.composites();
+  if (needsStills && !beginCapture()) return;
+  if (!needsStills) {
+    setPicking(true);
+    sendToAgent().noteFrontmost();
+  }
   // What the recording takes a while to open gets ready while the person picks.
   recorder.prepare();
   std::vector<DisplayInfo> displays = services_.screen.displays();

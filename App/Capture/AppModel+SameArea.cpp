@@ -22,7 +22,7 @@ void AppModel::captureSameArea() {
     endCapture();
     return;
   }
-  services_.surfaces.hideOwnWindows([this, area = *area] {
+  services_.surfaces.clearForGrab([this, area = *area] {
     GrabResult grab = grabDisplay(area.display, preferences_.showCursorInScreenshots, false);
     if (auto* error = std::get_if<CaptureError>(&grab)) {
       present(*error);

@@ -8,28 +8,17 @@
 #include "App/Capture/ScrollingCaptureSession.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppModel.h"
+#include "Platform/DesktopBackend.h"
 #include "Platform/PointerInput.h"
 #include "Platform/ScreenBackend.h"
-#include "Platform/X11/X11PointerInput.h"
 
 namespace pictrove {
-
-namespace {
-
-// Where no X server takes posted events: Scroll for Me is not offered.
-class NoPointerInput final : public PointerInput {
- public:
-  bool canPost() override { return false; }
-  bool scrollDown(int) override { return false; }
-  void warp(Point) override {}
-};
-
-}  // namespace
 
 PointerInput& AppModel::pointerInput() {
   if (!ownPointerInput_) {
     if (makePointerInput) ownPointerInput_ = makePointerInput();
-    else ownPointerInput_ = X11PointerInput::connect();
+    else if (services_.desktop != nullptr) ownPointerInput_ = services_.desktop->makePointerInput();
+    // Where nothing takes posted events, Scroll for Me is not offered.
     if (!ownPointerInput_) ownPointerInput_ = std::make_unique<NoPointerInput>();
   }
   return *ownPointerInput_;
@@ -41,6 +30,7 @@ CaptureBarWindow& AppModel::captureBar() {
 }
 
 void AppModel::captureScrolling() {
+  if (auto why = withheld(DesktopAbility::postedInput)) return present(*why);
   if (!preferences_.captureModes.scrolling) return windows().showSettings(SettingsTab::capture);
   if (!beginCapture()) return;
   std::vector<DisplayInfo> displays = services_.screen.displays();

@@ -54,7 +54,7 @@ void CaptureBarWindow::show() {
   QRect visible = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1440, 900);
   QSize size = panel_->size();
   panel_->move(visible.x() + (visible.width() - size.width()) / 2, visible.y() + 8);
-  panel_->present(model_.hotkeyBackend().lastPressTime());
+  panel_->present(model_.ownWindows(), model_.hotkeyBackend().lastPressTime());
 }
 
 void CaptureBarWindow::close() {

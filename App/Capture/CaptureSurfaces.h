@@ -49,6 +49,9 @@ class CaptureSurfaces {
   // runs `then` once the screen shows what lies beneath them (at once when
   // nothing of ours was on screen).
   virtual void hideOwnWindows(std::function<void()> then) = 0;
+  // As hideOwnWindows, for a grab: where the display server hands out
+  // pictures only when asked, the screen backend takes one before `then`.
+  virtual void clearForGrab(std::function<void()> then) { hideOwnWindows(std::move(then)); }
   // Shows again what `hideOwnWindows` hid.
   virtual void showOwnWindows() = 0;
   // A window of ours just left the screen: the next capture waits until

@@ -15,7 +15,9 @@ std::optional<std::string> HotkeyCenter::add(const Hotkey& hotkey, std::uint32_t
   switch (status.kind) {
     case HotkeyStatus::Kind::registered: return std::nullopt;
     case HotkeyStatus::Kind::taken: return "Another app already uses " + hotkey.display() + ".";
-    case HotkeyStatus::Kind::refused: break;
+    case HotkeyStatus::Kind::refused:
+      if (!status.reason.empty()) return status.reason;
+      break;
   }
   return "The X server didn't accept " + hotkey.display() + " (error " + std::to_string(status.code) + ").";
 }

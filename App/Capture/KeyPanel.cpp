@@ -6,7 +6,7 @@
 #include <QPainterPath>
 
 #include "App/Shell/MakerPalette.h"
-#include "Platform/X11/X11WindowActivation.h"
+#include "Platform/OwnWindows.h"
 
 namespace pictrove {
 
@@ -25,7 +25,8 @@ KeyPanel::KeyPanel(int radius)
   connect(&activation_, &QTimer::timeout, this, [this] { activate(); });
 }
 
-void KeyPanel::present(std::uint32_t time) {
+void KeyPanel::present(OwnWindows& windows, std::uint32_t time) {
+  windows_ = &windows;
   time_ = time;
   show();
   raise();
@@ -36,8 +37,7 @@ void KeyPanel::present(std::uint32_t time) {
 
 void KeyPanel::activate() {
   if (isActiveWindow() || !isVisible()) return;
-  if (QGuiApplication::platformName() == QLatin1String("xcb") && windowHandle() != nullptr)
-    X11WindowActivation::activate(static_cast<std::uint32_t>(winId()), time_);
+  if (windows_ != nullptr && windowHandle() != nullptr) windows_->activate(*windowHandle(), time_);
   if (++attempts_ < activationAttempts) activation_.start();
 }
 

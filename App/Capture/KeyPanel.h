@@ -11,6 +11,8 @@
 
 namespace pictrove {
 
+class OwnWindows;
+
 class KeyPanel : public QWidget {
  public:
   explicit KeyPanel(int radius);
@@ -18,9 +20,9 @@ class KeyPanel : public QWidget {
   // Told once the panel, after having had the focus, loses it.
   std::function<void()> onResignKey;
 
-  // Shows the panel and asks for the focus as of the key press at `time`
-  // (0: now).
-  void present(std::uint32_t time);
+  // Shows the panel and asks the window system for the focus as of the key
+  // press at `time` (0: now).
+  void present(OwnWindows& windows, std::uint32_t time);
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -34,6 +36,7 @@ class KeyPanel : public QWidget {
   QTimer activation_;
   int attempts_ = 0;
   std::uint32_t time_ = 0;
+  OwnWindows* windows_ = nullptr;
   bool hadFocus_ = false;
 };
 

@@ -17,7 +17,7 @@ void OverlayPick::begin() {
 }
 
 void OverlayPick::add(std::unique_ptr<OverlayWindow> window, bool key) {
-  window->show();
+  window->showOver(placesWindows);
   if (key) window->makeKey();
   windows_.push_back(std::move(window));
 }

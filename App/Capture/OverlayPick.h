@@ -17,6 +17,9 @@ class OverlayPick : public QObject {
   const std::vector<std::unique_ptr<OverlayWindow>>& windows() const { return windows_; }
   bool isPicking() const { return picking_; }
 
+  // Whether our windows go where they are put (see OwnWindows).
+  bool placesWindows = true;
+
  protected:
   void begin();
   void add(std::unique_ptr<OverlayWindow> window, bool key);

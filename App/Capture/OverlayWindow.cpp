@@ -1,6 +1,9 @@
 #include "App/Capture/OverlayWindow.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace pictrove {
 
@@ -20,6 +23,23 @@ OverlayWindow::OverlayWindow(const DisplayInfo& display, const QRect& screenRect
 }
 
 OverlayWindow::~OverlayWindow() = default;
+
+void OverlayWindow::showOver(bool placesWindows) {
+  if (placesWindows) {
+    show();
+    return;
+  }
+  const QRect wanted = geometry();
+  QScreen* output = nullptr;
+  for (QScreen* screen : QGuiApplication::screens()) {
+    if (screen->geometry() == wanted) output = screen;
+    else if (output == nullptr && screen->geometry().contains(wanted.center())) output = screen;
+  }
+  // The native window must exist before it can be sent to an output.
+  winId();
+  if (output != nullptr && windowHandle() != nullptr) windowHandle()->setScreen(output);
+  showFullScreen();
+}
 
 void OverlayWindow::makeKey() {
   raise();

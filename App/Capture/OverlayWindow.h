@@ -21,6 +21,10 @@ class OverlayWindow final : public QWidget {
   const DisplayInfo& display() const { return display_; }
   QWidget* content() const { return content_; }
 
+  // Shows it over its display: where it is put, or, where the desktop places
+  // windows itself, full screen on that display's output.
+  void showOver(bool placesWindows);
+
   // Shows it in front and takes the keyboard.
   void makeKey();
 

@@ -20,6 +20,7 @@ namespace pictrove {
 void QtCaptureSurfaces::pickArea(const std::vector<DisplayInfo>& displays, const Stills& frozen, AreaPurpose purpose,
                                  std::function<void(std::optional<AreaSelection>)> done) {
   auto* picker = new AreaPicker;
+  picker->placesWindows = windows_.placesWindows();
   picker->pick(displays, frozen, purpose, screen_.primaryScreenRect(), screen_.pointerLocation(),
                [this, picker, done = std::move(done)](std::optional<AreaSelection> selection) {
                  picker->deleteLater();
@@ -31,6 +32,7 @@ void QtCaptureSurfaces::pickArea(const std::vector<DisplayInfo>& displays, const
 void QtCaptureSurfaces::pickWindow(const std::vector<DisplayInfo>& displays, const Stills& stills,
                                    std::function<void(std::optional<WindowCandidate>)> done) {
   auto* picker = new WindowPicker;
+  picker->placesWindows = windows_.placesWindows();
   picker->pick(displays, stills, screen_.windowsFrontToBack(), screen_.ownPid(), screen_.primaryScreenRect(),
                screen_.pointerLocation(),
                [this, picker, done = std::move(done)](std::optional<WindowCandidate> window) {
@@ -44,6 +46,7 @@ void QtCaptureSurfaces::pickElement(const std::vector<DisplayInfo>& displays, co
                                     bool accessibilityAllowed, ElementReader& reader,
                                     std::function<void(std::optional<ElementPick>)> done) {
   auto* picker = new ElementPicker(reader);
+  picker->placesWindows = windows_.placesWindows();
   picker->pick(displays, stills, screen_.windowsFrontToBack(), screen_.ownPid(), screen_.primaryScreenRect(),
                screen_.pointerLocation(), accessibilityAllowed,
                [this, picker, done = std::move(done)](std::optional<ElementPick> pick) {
@@ -139,6 +142,10 @@ void QtCaptureSurfaces::hideOwnWindows(std::function<void()> then) {
   justClosed_ = false;
   if (wait) QTimer::singleShot(settleMilliseconds, this, std::move(then));
   else then();
+}
+
+void QtCaptureSurfaces::clearForGrab(std::function<void()> then) {
+  hideOwnWindows([this, then = std::move(then)]() mutable { screen_.takeStill(std::move(then)); });
 }
 
 void QtCaptureSurfaces::showOwnWindows() {

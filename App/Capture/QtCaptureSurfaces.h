@@ -7,12 +7,13 @@
 #include <QWidget>
 
 #include "App/Capture/CaptureSurfaces.h"
+#include "Platform/OwnWindows.h"
 
 namespace pictrove {
 
 class ScreenBackend;
 
-// The pickers and the countdown as windows on the X11 screen. While our
+// The pickers and the countdown as windows on the desktop. While our
 // windows are hidden, a card, toast or panel that comes up (a window that
 // takes no focus) stays off the screen until they come back; windows the
 // person opens (the editor, the settings, menus) show as usual.
@@ -21,7 +22,8 @@ class QtCaptureSurfaces final : public QObject, public CaptureSurfaces {
   // How long the screen takes to repaint what our windows covered.
   static constexpr int settleMilliseconds = 120;
 
-  explicit QtCaptureSurfaces(ScreenBackend& screen) : screen_(screen) {}
+  explicit QtCaptureSurfaces(ScreenBackend& screen) : screen_(screen), windows_(qtWindows_) {}
+  QtCaptureSurfaces(ScreenBackend& screen, OwnWindows& windows) : screen_(screen), windows_(windows) {}
 
   void pickArea(const std::vector<DisplayInfo>& displays, const Stills& frozen, AreaPurpose purpose,
                 std::function<void(std::optional<AreaSelection>)> done) override;
@@ -32,6 +34,7 @@ class QtCaptureSurfaces final : public QObject, public CaptureSurfaces {
   void askForElementAccessibility(bool canOpenSettings, std::function<void(bool)> done) override;
   void countdown(const std::vector<int>& ticks, std::function<void(bool)> done) override;
   void hideOwnWindows(std::function<void()> then) override;
+  void clearForGrab(std::function<void()> then) override;
   void showOwnWindows() override;
   void ownWindowClosed() override { justClosed_ = true; }
 
@@ -44,6 +47,8 @@ class QtCaptureSurfaces final : public QObject, public CaptureSurfaces {
 
  private:
   ScreenBackend& screen_;
+  QtOwnWindows qtWindows_;
+  OwnWindows& windows_;
   struct Hidden {
     QPointer<QWidget> widget;
     bool duringRecording = false;  // hidden for a capture taken while recording

@@ -86,7 +86,7 @@ void ScrollingCaptureSession::show() {
   // X11 can't leave the panel out of a grab: where it had to go inside the
   // area, the frames leave its band out.
   if (placed.intersects(area)) panelBand_ = placed.intersected(area);
-  control_->present(0);
+  control_->present(model_.ownWindows(), 0);
 }
 
 std::optional<Rect> ScrollingCaptureSession::framePixels() const {

@@ -7,6 +7,7 @@
 
 #include "App/Capture/CaptureSurfaces.h"
 #include "App/Measure/MeasureOverlay.h"
+#include "Platform/OwnWindows.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "App/Shell/AppModel.h"
@@ -54,7 +55,7 @@ void freeze(AppModel& model, std::vector<DisplayInfo> displays, std::shared_ptr<
 
 void AppModel::freezeForMeasuring(std::function<void(std::optional<std::vector<FrozenDisplay>>)> then) {
   // Our own cards and windows stay out of the stills.
-  services_.surfaces.hideOwnWindows([this, then = std::move(then)]() mutable {
+  services_.surfaces.clearForGrab([this, then = std::move(then)]() mutable {
     freeze(*this, services_.screen.displays(), std::make_shared<Frozen>(), std::move(then));
   });
 }
@@ -72,6 +73,7 @@ void AppModel::showPixelRuler() {
       return;
     }
     auto* overlay = new MeasureOverlay;
+    overlay->placesWindows = ownWindows().placesWindows();
     overlay->setParent(this);
     overlay->run(MeasureOverlay::Ruler{preferences_.measure.rulerCopyUnit}, std::move(*frozen),
                  services_.screen.primaryScreenRect(), services_.screen.pointerLocation(),
@@ -104,6 +106,7 @@ void AppModel::pickColor(std::optional<ColorFormat> format) {
       return;
     }
     auto* overlay = new MeasureOverlay;
+    overlay->placesWindows = ownWindows().placesWindows();
     overlay->setParent(this);
     QPointer<AppModel> self(this);
     overlay->onFormatChange = [self](ColorFormat chosen) {

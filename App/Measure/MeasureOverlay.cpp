@@ -45,7 +45,7 @@ void MeasureOverlay::run(const Mode& mode, std::vector<FrozenDisplay> frozen, co
     QRect screenRect = ScreenPlacement::screenRect(display.frame, primaryScreen);
     auto window = std::make_unique<OverlayWindow>(display, screenRect, view);
     views_.push_back(view);
-    window->show();
+    window->showOver(placesWindows);
     if (key && key->id == display.id) {
       window->makeKey();
       view->pointerStarted(view->mapFromGlobal(QCursor::pos()));

@@ -34,6 +34,9 @@ class MeasureOverlay final : public QObject {
   MeasureOverlay();
   ~MeasureOverlay() override;
 
+  // Whether our windows go where they are put (see OwnWindows).
+  bool placesWindows = true;
+
   // Told of every format picked with Tab.
   std::function<void(ColorFormat)> onFormatChange;
 

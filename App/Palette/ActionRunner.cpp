@@ -222,7 +222,7 @@ bool runIfEnabled(const ActionID& id, const PaletteTarget& target, AppModel& mod
   const AppAction* row = ActionCatalog::action(id);
   if (row == nullptr) return false;
   ActionAvailability availability =
-      ActionsInThisBuild::availability(*row, model.actionContext(target), model.preferences().actions);
+      ActionsInThisBuild::availability(*row, model.actionContext(target), model.preferences().actions, &model);
   if (!availability.isEnabled()) {
     beep(model);
     return false;

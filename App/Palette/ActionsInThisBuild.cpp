@@ -4,7 +4,9 @@
 
 #include <QCoreApplication>
 
+#include "App/Shell/AppModel.h"
 #include "Core/Actions/ActionRules.h"
+#include "Platform/DesktopBackend.h"
 
 namespace pictrove::ActionsInThisBuild {
 
@@ -18,9 +20,11 @@ const std::map<ActionID, const char*>& unbuilt() {
   return table;
 }
 
-ActionAvailability inThisBuild(const ActionID& id, ActionAvailability availability) {
+ActionAvailability inThisBuild(const ActionID& id, ActionAvailability availability, const AppModel* model) {
   if (availability.kind == ActionAvailability::Kind::hidden) return availability;
   if (auto why = missing(id)) return ActionAvailability::disabled(*why);
+  if (model != nullptr)
+    if (auto why = withheldHere(id, *model)) return ActionAvailability::disabled(*why);
   return availability;
 }
 
@@ -34,15 +38,24 @@ std::optional<std::string> missing(const ActionID& id) {
       .toStdString();
 }
 
+std::optional<std::string> withheldHere(const ActionID& id, const AppModel& model) {
+  // The features that need what a desktop may withhold.
+  static const std::map<ActionID, DesktopAbility> needs{{ActionID::captureScrolling, DesktopAbility::postedInput},
+                                                        {ActionID::captureElement, DesktopAbility::elementPositions}};
+  auto it = needs.find(id);
+  if (it == needs.end()) return std::nullopt;
+  return model.withheld(it->second);
+}
+
 ActionAvailability availability(const AppAction& row, const ActionContext& context,
-                                const ActionPreferences& preferences) {
-  return inThisBuild(row.id, ActionRules::availability(row, context, preferences));
+                                const ActionPreferences& preferences, const AppModel* model) {
+  return inThisBuild(row.id, ActionRules::availability(row, context, preferences), model);
 }
 
 std::vector<PaletteItem> items(const ActionContext& context, const ActionPreferences& preferences,
-                               const std::vector<AgentDestination>& destinations) {
+                               const std::vector<AgentDestination>& destinations, const AppModel* model) {
   std::vector<PaletteItem> out = ActionRules::items(context, preferences, destinations);
-  for (PaletteItem& item : out) item.availability = inThisBuild(item.action.id, item.availability);
+  for (PaletteItem& item : out) item.availability = inThisBuild(item.action.id, item.availability, model);
   return out;
 }
 

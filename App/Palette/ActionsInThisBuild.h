@@ -13,17 +13,25 @@
 #include "Core/Actions/PaletteItem.h"
 #include "Core/SendToAgent/AgentDestination.h"
 
+namespace pictrove {
+class AppModel;
+}
+
 namespace pictrove::ActionsInThisBuild {
 
 // "Pinning isn't available in this build of Pictrove." for an action whose
 // feature is missing; none for an action the runner carries out.
 std::optional<std::string> missing(const ActionID& id);
 
-// The catalogue's availability, then a missing feature disables what would
-// otherwise be offered.
+// The sentence why the desktop `model` runs on doesn't allow an action's
+// feature (a Wayland desktop and Scrolling Capture); none where it does.
+std::optional<std::string> withheldHere(const ActionID& id, const AppModel& model);
+
+// The catalogue's availability, then a missing feature, or one the desktop
+// doesn't allow (given the model), disables what would otherwise be offered.
 ActionAvailability availability(const AppAction& row, const ActionContext& context,
-                                const ActionPreferences& preferences);
+                                const ActionPreferences& preferences, const AppModel* model = nullptr);
 std::vector<PaletteItem> items(const ActionContext& context, const ActionPreferences& preferences,
-                               const std::vector<AgentDestination>& destinations);
+                               const std::vector<AgentDestination>& destinations, const AppModel* model = nullptr);
 
 }  // namespace pictrove::ActionsInThisBuild

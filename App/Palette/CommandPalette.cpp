@@ -122,7 +122,8 @@ void CommandPalette::show(const Target& target) {
   if (target.kind == Target::Kind::editor) editor_ = target.editor.data();
 
   std::vector<PaletteItem> rows =
-      ActionsInThisBuild::items(model_.actionContext(target), preferences.actions, preferences.agent.destinations);
+      ActionsInThisBuild::items(model_.actionContext(target), preferences.actions, preferences.agent.destinations,
+                                &model_);
   QPointer<CommandPalette> self(this);
   bool inEditor = target.kind == Target::Kind::editor;
   auto shortcut = [self, inEditor](const PaletteItem& item) -> std::optional<std::string> {
@@ -161,7 +162,7 @@ void CommandPalette::show(const Target& target) {
 
   QScreen* on = screen(target);
   panel_->setGeometry(placement(on != nullptr ? on->availableGeometry() : QRect(0, 0, 1440, 900)));
-  panel_->present(desktop.pressTime ? desktop.pressTime() : 0);
+  panel_->present(model_.ownWindows(), desktop.pressTime ? desktop.pressTime() : 0);
 }
 
 void CommandPalette::close() {

@@ -5,7 +5,7 @@
 #include <QKeyEvent>
 
 #include "App/Shell/RoundedWindowShape.h"
-#include "Platform/X11/X11WindowActivation.h"
+#include "Platform/OwnWindows.h"
 
 namespace pictrove {
 
@@ -58,7 +58,8 @@ bool PalettePanel::eventFilter(QObject* watched, QEvent* event) {
   return onKey(*key);
 }
 
-void PalettePanel::present(std::uint32_t time) {
+void PalettePanel::present(OwnWindows& windows, std::uint32_t time) {
+  windows_ = &windows;
   time_ = time;
   show();
   raise();
@@ -69,8 +70,7 @@ void PalettePanel::present(std::uint32_t time) {
 
 void PalettePanel::activate() {
   if (isActiveWindow() || !isVisible()) return;
-  if (QGuiApplication::platformName() == QLatin1String("xcb") && windowHandle() != nullptr)
-    X11WindowActivation::activate(static_cast<std::uint32_t>(winId()), time_);
+  if (windows_ != nullptr && windowHandle() != nullptr) windows_->activate(*windowHandle(), time_);
   if (++attempts_ < activationAttempts) activation_.start();
 }
 

@@ -12,6 +12,8 @@ class QKeyEvent;
 
 namespace pictrove {
 
+class OwnWindows;
+
 enum class PaletteKey { up, down, run, escape, toggle };
 
 class PalettePanel final : public QWidget {
@@ -34,8 +36,9 @@ class PalettePanel final : public QWidget {
   // without modifiers, Ctrl+K; none for every other (Shift+Return, Ctrl+Shift+K…).
   static std::optional<PaletteKey> keyOf(const QKeyEvent& event);
 
-  // Shows the panel and asks for the focus as of the key press at `time`.
-  void present(std::uint32_t time);
+  // Shows the panel and asks the window system for the focus as of the key
+  // press at `time`.
+  void present(OwnWindows& windows, std::uint32_t time);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -48,6 +51,7 @@ class PalettePanel final : public QWidget {
   QTimer activation_;
   int attempts_ = 0;
   std::uint32_t time_ = 0;
+  OwnWindows* windows_ = nullptr;
   bool hadFocus_ = false;
 };
 

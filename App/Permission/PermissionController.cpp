@@ -1,8 +1,11 @@
 #include "App/Permission/PermissionController.h"
 
+#include <QPointer>
+
 #include "App/Permission/PermissionWindow.h"
 #include "App/Shell/AppModel.h"
 #include "Core/Capture/ScreenRecordingSignals.h"
+#include "Platform/DesktopBackend.h"
 #include "Platform/ScreenBackend.h"
 
 namespace pictrove {
@@ -17,9 +20,19 @@ PermissionController::PermissionController(AppModel& model) : model_(model) {
 
 PermissionController::~PermissionController() = default;
 
+PermissionGuide::Desktop PermissionController::desktop() const {
+  DesktopBackend* desktop = model_.desktop();
+  return desktop != nullptr && desktop->kind() == DesktopKind::wayland ? PermissionGuide::Desktop::wayland
+                                                                        : PermissionGuide::Desktop::x11;
+}
+
 ScreenRecordingSignals PermissionController::gatherSignals() {
   ScreenRecordingSignals signals;
   signals.preflight = model_.screen().probeGrab();
+  // Where the desktop asks, the first run's guide is where it does.
+  if (desktop() == PermissionGuide::Desktop::wayland)
+    signals.preflight = signals.preflight && (model_.defaults().boolValue(askedKey).value_or(false) ||
+                                              model_.preferences().hasCompletedOnboarding);
   signals.captureWorks = captureWorks_;
   signals.askedBefore = model_.defaults().boolValue(askedKey).value_or(false);
   signals.missingAtLaunch = missingAtLaunch_;
@@ -32,7 +45,7 @@ PermissionGuide PermissionController::guide() const {
   const AppPaths& paths = model_.paths();
   SaveFolders savedIn{preferences.saveFolder(paths.saveFolders, CaptureKind::screenshot),
                       preferences.saveFolder(paths.saveFolders, CaptureKind::recording)};
-  return PermissionGuide::guide(access_, firstRun_, savedIn, paths.home.string());
+  return PermissionGuide::guide(access_, firstRun_, savedIn, paths.home.string(), desktop());
 }
 
 void PermissionController::refresh() {
@@ -70,7 +83,7 @@ void PermissionController::showGuide(bool firstRun) {
 
 void PermissionController::showLaunchGuideIfNeeded() {
   refresh();
-  if (!PermissionGuide::launchGuide(access_, model_.preferences().hasCompletedOnboarding)) return;
+  if (!PermissionGuide::launchGuide(access_, model_.preferences().hasCompletedOnboarding, {}, {}, desktop())) return;
   showGuide(true);
 }
 
@@ -94,6 +107,15 @@ void PermissionController::perform(PermissionGuide::Action action) {
   switch (action) {
     case PermissionGuide::Action::requestAccess:
       model_.defaults().setValue(askedKey, true);
+      if (desktop() == PermissionGuide::Desktop::wayland) {
+        // Asking is taking a still: the desktop's portal asks the person the
+        // first time, and remembers the answer.
+        QPointer<PermissionController> self(this);
+        model_.screen().takeStill([self] {
+          if (self) self->refresh();
+        });
+        return;
+      }
       // X11 has neither a system prompt nor a settings pane for this: asking
       // is trying a grab again. A yes is picked up by the next refresh.
       if (model_.screen().probeGrab()) return;

@@ -51,6 +51,7 @@ class PermissionController final : public QObject {
 
  private:
   ScreenRecordingSignals gatherSignals();
+  PermissionGuide::Desktop desktop() const;
   bool otherAppTitlesVisibleNow();
   void startPolling();
   void pollTick();

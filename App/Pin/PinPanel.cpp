@@ -18,7 +18,6 @@
 
 #include "App/Shell/MakerPalette.h"
 #include "App/Shell/Symbols.h"
-#include "Platform/X11/X11WindowDesktops.h"
 
 namespace pictrove {
 
@@ -82,8 +81,7 @@ PinPanel::PinPanel(const QImage& image, double scale, const QString& title)
 
 void PinPanel::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (QGuiApplication::platformName() == QLatin1String("xcb"))
-    X11WindowDesktops::showOnAll(static_cast<std::uint32_t>(winId()));
+  if (onShown) onShown();
 }
 
 void PinPanel::zoomToFit(std::optional<QPoint> centre) {

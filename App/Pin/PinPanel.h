@@ -22,6 +22,9 @@ class PinPanel final : public QWidget {
 
   // Runs once, when the pin closes.
   std::function<void()> onClose;
+  // Runs each time it shows: where the window system can, it is then put
+  // on every workspace.
+  std::function<void()> onShown;
 
   const QImage& image() const { return image_; }
   QSize naturalSize() const { return naturalSize_; }

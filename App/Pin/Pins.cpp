@@ -2,15 +2,17 @@
 
 #include <QCursor>
 #include <QPointer>
+#include <QWindow>
 
 #include "App/Pin/PinPanel.h"
 #include "App/Shell/AppModel.h"
 #include "Core/Base/FilePath.h"
 #include "Imaging/ImageExporter.h"
+#include "Platform/OwnWindows.h"
 
 namespace pictrove {
 
-Pins::Pins() = default;
+Pins::Pins(OwnWindows& windows) : windows_(windows) {}
 Pins::~Pins() = default;
 
 void Pins::pin(const QImage& image, double scale, const std::string& title) {
@@ -18,6 +20,9 @@ void Pins::pin(const QImage& image, double scale, const std::string& title) {
   auto panel = std::make_unique<PinPanel>(image, scale <= 0 ? 1 : scale, QString::fromStdString(title));
   PinPanel* raw = panel.get();
   QPointer<PinPanel> weak(raw);
+  raw->onShown = [this, weak] {
+    if (weak && weak->windowHandle() != nullptr) windows_.showOnAllDesktops(*weak->windowHandle());
+  };
   raw->onClose = [this, weak] {
     for (auto it = panels_.begin(); it != panels_.end(); ++it)
       if (it->get() == weak.data()) {
@@ -35,7 +40,7 @@ void Pins::pin(const QImage& image, double scale, const std::string& title) {
 }
 
 Pins& AppModel::pins() {
-  if (!pins_) pins_ = std::make_unique<Pins>();
+  if (!pins_) pins_ = std::make_unique<Pins>(ownWindows());
   return *pins_;
 }
 

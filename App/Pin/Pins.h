@@ -7,11 +7,12 @@
 
 namespace pictrove {
 
+class OwnWindows;
 class PinPanel;
 
 class Pins final : public CapturePins {
  public:
-  Pins();
+  explicit Pins(OwnWindows& windows);
   ~Pins() override;
 
   // A new pin, fitted around the pointer, in front and with the keyboard.
@@ -19,6 +20,7 @@ class Pins final : public CapturePins {
   const std::vector<std::unique_ptr<PinPanel>>& panels() const { return panels_; }
 
  private:
+  OwnWindows& windows_;
   std::vector<std::unique_ptr<PinPanel>> panels_;
 };
 

@@ -29,6 +29,7 @@
 #include "Platform/FileMove.h"
 #include "Platform/FrameSource.h"
 #include "Platform/PrivateFolder.h"
+#include "Platform/DesktopBackend.h"
 #include "Platform/ScreenBackend.h"
 #include "Platform/WarmAudioSource.h"
 #include "Recording/PartRecorder.h"
@@ -165,8 +166,11 @@ std::optional<RecordingError> RecordingController::start(const RecordingTarget& 
   };
 
   ScreenBackend& screen = model_.screen();
-  // On X11 the permission is whether a grab works at all.
-  if (!screen.probeGrab()) return fail(RecordingError::screenRecordingDenied());
+  // On X11 the permission is whether a grab works at all; a desktop that
+  // shares its screen for recordings apart asks as this one starts.
+  DesktopBackend* desktop = model_.desktop();
+  if ((desktop == nullptr || desktop->recordsFromStills()) && !screen.probeGrab())
+    return fail(RecordingError::screenRecordingDenied());
 
   RecordingPreferences preferences = model_.preferences().recording;
   if (options.withoutSound) preferences.systemAudio = preferences.microphone = false;

@@ -3,6 +3,7 @@
 #include "App/Settings/SettingsForm.h"
 #include "Core/Capture/ScrollingCapture.h"
 #include "Core/Capture/SelfTimer.h"
+#include "Platform/DesktopBackend.h"
 
 namespace pictrove {
 
@@ -11,7 +12,9 @@ void addCaptureModesSection(SettingsForm& form) {
     return [action](const CapturePreferences& p) { return shortcutText(p, action, QObject::tr("no shortcut")); };
   };
   QFormLayout* modes = form.section(QObject::tr("More ways to capture"));
-  form.toggle(modes, QObject::tr("Scrolling captures"), [](CapturePreferences& p) -> bool& { return p.captureModes.scrolling; });
+  QCheckBox* scrolling =
+      form.toggle(modes, QObject::tr("Scrolling captures"), [](CapturePreferences& p) -> bool& { return p.captureModes.scrolling; });
+  form.withheldHere(modes, {scrolling}, DesktopAbility::postedInput);
   form.caption(modes, [shortcut](const CapturePreferences& p) {
     return QObject::tr("Scrolling Capture (%1): pick an area, then scroll the page slowly. Pictrove takes pictures as "
                        "it moves and joins them into one tall screenshot, up to %2 pixels. Done or Esc finishes. "

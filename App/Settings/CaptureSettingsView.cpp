@@ -7,6 +7,7 @@
 #include "App/Settings/CleanCaptureSettingsSection.h"
 #include "App/Settings/MeasureSettingsSections.h"
 #include "Core/Settings/ImageFormat.h"
+#include "Platform/DesktopBackend.h"
 
 namespace pictrove {
 
@@ -43,7 +44,9 @@ CaptureSettingsView::CaptureSettingsView(AppModel& model) : SettingsForm(model) 
           [this](int value) { change([&](CapturePreferences& p) { p.imageQuality = value / 1000.0; }); });
   showWhen(shots, quality, [](const CapturePreferences& p) { return info(p.imageFormat).usesQuality; });
   toggle(shots, tr("Play a shutter sound"), [](CapturePreferences& p) -> bool& { return p.playSound; });
-  toggle(shots, tr("Include the pointer"), [](CapturePreferences& p) -> bool& { return p.showCursorInScreenshots; });
+  QCheckBox* pointer =
+      toggle(shots, tr("Include the pointer"), [](CapturePreferences& p) -> bool& { return p.showCursorInScreenshots; });
+  withheldHere(shots, {pointer}, DesktopAbility::pointerPosition);
 
   QFormLayout* windows = section(tr("Window captures"));
   toggle(windows, tr("Keep the window's shadow"), [](CapturePreferences& p) -> bool& { return p.windowShadow; });

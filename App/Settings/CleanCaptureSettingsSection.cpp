@@ -6,14 +6,16 @@
 #include "Core/Capture/MenuBarCleanup.h"
 #include "Platform/AccessibilityProbe.h"
 #include "SibraKit/SibraSettingsLink/SettingsLinkButton.h"
+#include "Platform/DesktopBackend.h"
 
 namespace pictrove {
 
 CleanCaptureSettingsSection::CleanCaptureSettingsSection(SettingsForm& form) : QObject(&form), form_(form) {
   accessibilityAllowed_ = form.model().accessibility().elementsAnswer();
   QFormLayout* element = form.section(tr("Element captures"));
-  form.toggle(element, tr("Capture buttons, panels and other parts of a window"),
-              [](CapturePreferences& p) -> bool& { return p.elementCapture.enabled; });
+  QCheckBox* elements = form.toggle(element, tr("Capture buttons, panels and other parts of a window"),
+                                    [](CapturePreferences& p) -> bool& { return p.elementCapture.enabled; });
+  form.withheldHere(element, {elements}, DesktopAbility::elementPositions);
   std::vector<std::pair<int, QString>> paddings;
   for (int points : ElementCapturePreferences::paddingChoices) paddings.emplace_back(points, pointsTitle(points));
   QComboBox* padding = form.picker<int>(
@@ -51,14 +53,18 @@ CleanCaptureSettingsSection::CleanCaptureSettingsSection(SettingsForm& form) : Q
   });
 
   QFormLayout* clean = form.section(tr("Clean captures"));
-  form.toggle(clean, tr("Hide notifications"), [](CapturePreferences& p) -> bool& { return p.cleanCapture.hideNotifications; });
+  QCheckBox* notifications =
+      form.toggle(clean, tr("Hide notifications"), [](CapturePreferences& p) -> bool& { return p.cleanCapture.hideNotifications; });
   form.caption(clean, tr("Leaves notification banners and alerts out; what's behind them shows instead."));
-  form.toggle(clean, tr("Hide desktop icons"), [](CapturePreferences& p) -> bool& { return p.cleanCapture.hideDesktopIcons; });
+  QCheckBox* icons =
+      form.toggle(clean, tr("Hide desktop icons"), [](CapturePreferences& p) -> bool& { return p.cleanCapture.hideDesktopIcons; });
   form.caption(clean, tr("Leaves the desktop's icons out; the wallpaper shows instead. Desktop widgets stay."));
   std::vector<std::pair<MenuBarCleanup, QString>> menuBar;
   for (MenuBarCleanup c : allCases<MenuBarCleanup>()) menuBar.emplace_back(c, tr(std::string(title(c)).c_str()));
-  form.picker<MenuBarCleanup>(clean, tr("Top panel in full-screen captures"),
-                              [](CapturePreferences& p) -> MenuBarCleanup& { return p.cleanCapture.menuBar; }, menuBar);
+  QComboBox* bar = form.picker<MenuBarCleanup>(
+      clean, tr("Top panel in full-screen captures"),
+      [](CapturePreferences& p) -> MenuBarCleanup& { return p.cleanCapture.menuBar; }, menuBar);
+  form.withheldHere(clean, {notifications, icons, bar}, DesktopAbility::cleanCapture);
   form.caption(clean, tr("Tray icons are the items on the right of the top panel, such as Wi-Fi, the battery and the "
                          "clock. The panel's own menus and buttons belong to the panel itself, so they can only go "
                          "with the whole top panel; what's behind it shows instead. This app's own icon is never in "

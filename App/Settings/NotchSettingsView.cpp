@@ -1,5 +1,7 @@
 #include "App/Settings/NotchSettingsView.h"
 
+#include "Platform/DesktopBackend.h"
+
 namespace pictrove {
 
 QuickAccessSettingsView::QuickAccessSettingsView(AppModel& model) : SettingsForm(model) {
@@ -8,8 +10,10 @@ QuickAccessSettingsView::QuickAccessSettingsView(AppModel& model) : SettingsForm
   caption(cards, tr("Quick Access shows when General, After capture is set to Show Quick Access."));
   std::vector<std::pair<ScreenCorner, QString>> corners;
   for (ScreenCorner corner : allCases<ScreenCorner>()) corners.emplace_back(corner, tr(std::string(title(corner)).c_str()));
-  picker<ScreenCorner>(cards, tr("Corner"), [](CapturePreferences& p) -> ScreenCorner& { return p.quickAccessCorner; },
-                       corners);
+  QComboBox* corner = picker<ScreenCorner>(
+      cards, tr("Corner"), [](CapturePreferences& p) -> ScreenCorner& { return p.quickAccessCorner; }, corners);
+  // Where the desktop places windows itself, the cards go where it puts them.
+  withheldHere(cards, {corner}, DesktopAbility::windowPlacement);
   std::vector<std::pair<std::int64_t, QString>> times;
   for (std::int64_t seconds : CapturePreferences::autoDismissChoices)
     times.emplace_back(seconds, seconds == 0 ? tr("Never") : tr("%1 seconds").arg(seconds));

@@ -11,6 +11,7 @@
 #include "Core/Capture/SelfTimer.h"
 #include "Core/Recording/FocusShortcuts.h"
 #include "Platform/AccessibilityProbe.h"
+#include "Platform/DesktopBackend.h"
 
 namespace pictrove {
 
@@ -137,11 +138,13 @@ void addRecordingExtrasSections(SettingsForm& form) {
   addFocusSetup(form, during);
 
   QFormLayout* keys = form.section(QObject::tr("Clicks and keys in the video"));
-  form.toggle(keys, QObject::tr("Show clicks"), [](CapturePreferences& p) -> bool& { return p.recording.showClicks; });
-  form.toggle(keys, QObject::tr("Show keyboard shortcuts"),
-              [](CapturePreferences& p) -> bool& { return p.recording.showKeystrokes; });
+  QCheckBox* clicks =
+      form.toggle(keys, QObject::tr("Show clicks"), [](CapturePreferences& p) -> bool& { return p.recording.showClicks; });
+  QCheckBox* shortcuts = form.toggle(keys, QObject::tr("Show keyboard shortcuts"),
+                                     [](CapturePreferences& p) -> bool& { return p.recording.showKeystrokes; });
   QCheckBox* all = form.toggle(keys, QObject::tr("Show all keystrokes, not only shortcuts"),
                                [](CapturePreferences& p) -> bool& { return p.recording.showAllKeystrokes; });
+  form.withheldHere(keys, {clicks, shortcuts, all}, DesktopAbility::globalInput);
   form.showWhen(keys, all, [](const CapturePreferences& p) { return p.recording.showKeystrokes; });
   QLabel* typing = form.caption(keys, QObject::tr("Everything you type shows in the video, so anyone who watches it "
                                                   "can read it. Password fields are never shown: while one has the "

@@ -1,12 +1,15 @@
 // "Repro steps" of the Recording tab.
 #include "App/Settings/RecordingSettingsView.h"
 #include "Platform/AccessibilityProbe.h"
+#include "Platform/DesktopBackend.h"
 
 namespace pictrove {
 
 void addReproSection(SettingsForm& form) {
   QFormLayout* repro = form.section(QObject::tr("Repro steps"));
-  form.toggle(repro, QObject::tr("Write repro steps"), [](CapturePreferences& p) -> bool& { return p.recording.writeReproSteps; });
+  QCheckBox* write = form.toggle(repro, QObject::tr("Write repro steps"),
+                                 [](CapturePreferences& p) -> bool& { return p.recording.writeReproSteps; });
+  form.withheldHere(repro, {write}, DesktopAbility::globalInput);
   form.caption(repro, QObject::tr("While you record, Pictrove notes each click (where, in which app and window) and "
                                   "each keyboard shortcut with its time, in a file next to the recording. Plain typing "
                                   "is never noted. Repro Steps on a recording (Quick Access, History, the command "

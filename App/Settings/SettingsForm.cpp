@@ -1,5 +1,7 @@
 #include "App/Settings/SettingsForm.h"
 
+#include "Platform/DesktopBackend.h"
+
 #include <QGroupBox>
 #include <QVBoxLayout>
 
@@ -72,6 +74,20 @@ QCheckBox* SettingsForm::toggle(QFormLayout* section, const QString& label, Fiel
   });
   connect(box, &QCheckBox::toggled, this, [this, field](bool on) { change([&](CapturePreferences& p) { field(p) = on; }); });
   return box;
+}
+
+bool SettingsForm::withheldHere(QFormLayout* section, std::initializer_list<QWidget*> controls,
+                                DesktopAbility ability) {
+  std::optional<std::string> why = model_.withheld(ability);
+  if (!why) return false;
+  for (QWidget* control : controls) {
+    control->setEnabled(false);
+    // Whatever the settings say, it stays off here.
+    followers_.push_back([control](const CapturePreferences&) { control->setEnabled(false); });
+  }
+  QLabel* label = caption(section, QString::fromStdString(*why), MakerPalette::warning);
+  label->setObjectName(QStringLiteral("withheldOnThisDesktop"));
+  return true;
 }
 
 void SettingsForm::showWhen(QFormLayout* section, QWidget* widget, Test test) {

@@ -67,6 +67,10 @@ class SettingsForm : public QScrollArea {
     return box;
   }
 
+  // Where this desktop doesn't allow what `controls` need: they are offered
+  // disabled, and a caption says why in one sentence. True when withheld.
+  bool withheldHere(QFormLayout* section, std::initializer_list<QWidget*> controls, DesktopAbility ability);
+
   // The row holding `widget` shows only while `test` holds.
   void showWhen(QFormLayout* section, QWidget* widget, Test test);
   void enableWhen(QWidget* widget, Test test);

@@ -1,6 +1,7 @@
 #include "App/Settings/ShortcutSettingsView.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -8,6 +9,7 @@
 
 #include "App/Settings/DesktopKeysSection.h"
 #include "App/Settings/RecordedKey.h"
+#include "App/Shortcuts/DesktopShortcuts.h"
 #include "App/Shortcuts/ShortcutSheetController.h"
 #include "App/Shell/Symbols.h"
 #include "Core/Actions/ActionCatalog.h"
@@ -16,6 +18,7 @@
 #include "SibraKit/SibraSettingsLink/SettingsLinkButton.h"
 #include "Core/Hotkeys/ShortcutSheetTrigger.h"
 #include "Core/Settings/ShortcutRecording.h"
+#include "Platform/DesktopBackend.h"
 
 namespace pictrove {
 
@@ -30,6 +33,9 @@ QString orList(const QStringList& items) {
 
 ShortcutSettingsView::ShortcutSettingsView(AppModel& model) : SettingsForm(model), recorder_(*this, model.hotkeys()) {
   setObjectName(QStringLiteral("shortcutSettings"));
+  if (DesktopBackend* desktop = model.desktop();
+      desktop != nullptr && desktop->shortcutWay() != DesktopBackend::ShortcutWay::taken)
+    addDesktopSection(*desktop);
   QFormLayout* global = section(tr("Global shortcuts"));
   for (HotkeyAction action : allCases<HotkeyAction>()) addRow(global, action);
   caption(global, tr("These work from any app. Click a shortcut, then press the new keys. Esc cancels, Backspace "
@@ -51,6 +57,8 @@ ShortcutSettingsView::ShortcutSettingsView(AppModel& model) : SettingsForm(model
 
   QFormLayout* sheet = section(tr("Keyboard shortcuts sheet"));
   QCheckBox* holding = toggle(sheet, QString(), [](CapturePreferences& p) -> bool& { return p.shortcutSheet.showWhileHolding; });
+  // Held keys are read from the whole desktop, which a Wayland desktop keeps to itself.
+  withheldHere(sheet, {holding}, DesktopAbility::globalInput);
   follow([holding](const CapturePreferences& p) {
     std::vector<Hotkey> shortcuts;
     for (const auto& [action, hotkey] : p.hotkeys) shortcuts.push_back(hotkey);
@@ -83,6 +91,62 @@ ShortcutSettingsView::ShortcutSettingsView(AppModel& model) : SettingsForm(model
 }
 
 ShortcutSettingsView::~ShortcutSettingsView() = default;
+
+void ShortcutSettingsView::addDesktopSection(DesktopBackend& desktop) {
+  QFormLayout* here = section(tr("Shortcuts on this desktop"));
+  const std::string application = QCoreApplication::applicationFilePath().toStdString();
+  if (DesktopKeyBindings* bindings = desktop.keyBindings();
+      bindings != nullptr && desktop.shortcutWay() == DesktopBackend::ShortcutWay::desktopBindings) {
+    desktopPlace_ = QString::fromStdString(bindings->place());
+    caption(here, tr("This Wayland desktop doesn't let programs take shortcuts, but it runs its own. Pictrove can add "
+                     "its capture and recording shortcuts to %1; they then follow the changes you make here, and "
+                     "clearing one here removes it there. Pictrove never touches shortcuts it didn't add.")
+                      .arg(desktopPlace_));
+    QLabel* added = caption(here, QString());
+    added->setObjectName(QStringLiteral("desktopShortcutsAdded"));
+    added->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* add = new QPushButton;
+    add->setObjectName(QStringLiteral("desktopShortcuts"));
+    here->addRow(add);
+    QLabel* others = caption(here, QString());
+    follow([this, bindings, added, add, others](const CapturePreferences& p) {
+      boundByDesktop_.clear();
+      QStringList lines;
+      for (const DesktopKeyBindings::Binding& binding : bindings->ours()) {
+        if (HotkeyAction action{}; fromString(binding.id, action)) boundByDesktop_.insert(action);
+        lines << QString::fromStdString(binding.name) + QStringLiteral(": ") + QString::fromStdString(binding.keys);
+      }
+      added->setText(lines.isEmpty() ? QString() : tr("Added to %1:").arg(desktopPlace_) + QLatin1Char('\n') + lines.join('\n'));
+      added->setVisible(!lines.isEmpty());
+      add->setText(lines.isEmpty() ? tr("Add to %1").arg(desktopPlace_) : tr("Remove from %1").arg(desktopPlace_));
+      QStringList names;
+      for (HotkeyAction action : DesktopShortcuts::withoutLauncherAction(p.hotkeys))
+        names << tr(std::string(title(action)).c_str());
+      others->setText(names.isEmpty() ? QString()
+                                      : tr("The desktop can't run these: %1.").arg(names.join(QStringLiteral(", "))));
+      others->setVisible(!names.isEmpty());
+    });
+    connect(add, &QPushButton::clicked, this, [this] {
+      if (boundByDesktop_.empty()) this->model().addDesktopShortcuts();
+      else this->model().removeDesktopShortcuts();
+      redraw();
+    });
+    return;
+  }
+  const bool sway = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(':').contains(QStringLiteral("sway"));
+  caption(here, sway ? tr("This Wayland desktop doesn't let programs take shortcuts. Add these lines to your sway "
+                          "configuration, then reload it, and sway runs the captures for Pictrove:")
+                     : tr("This Wayland desktop doesn't let programs take shortcuts. Bind these keys to these commands "
+                          "in your desktop's keyboard settings, and it runs the captures for Pictrove:"));
+  QLabel* lines = caption(here, [application, sway](const CapturePreferences& p) {
+    QStringList out;
+    for (const std::string& line : DesktopShortcuts::byHand(p.hotkeys, application, sway)) out << QString::fromStdString(line);
+    return out.join('\n');
+  }, MakerPalette::ink);
+  lines->setObjectName(QStringLiteral("desktopShortcutLines"));
+  lines->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  lines->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+}
 
 void ShortcutSettingsView::addRow(QFormLayout* section, HotkeyAction action) {
   QString title = tr(std::string(pictrove::title(action)).c_str());
@@ -125,8 +189,12 @@ void ShortcutSettingsView::addRow(QFormLayout* section, HotkeyAction action) {
     clear->setEnabled(it != p.hotkeys.end());
     const auto& failures = model().hotkeys().failures();
     auto failed = failures.find(action);
-    failure->setText(failed == failures.end() ? QString() : QString::fromStdString(failed->second));
-    failure->setVisible(failed != failures.end() && !recording_);
+    // The desktop runs it: what the key grab says doesn't matter.
+    bool byDesktop = boundByDesktop_.count(action) > 0;
+    failure->setText(byDesktop            ? tr("Added to %1.").arg(desktopPlace_)
+                     : failed == failures.end() ? QString()
+                                                : QString::fromStdString(failed->second));
+    failure->setVisible((byDesktop || failed != failures.end()) && !recording_);
     auto warning = it == p.hotkeys.end() ? std::nullopt : AppShortcutClash::warning(it->second);
     clash->setText(warning ? QString::fromStdString(*warning) : QString());
     clash->setVisible(warning.has_value());

@@ -6,6 +6,7 @@
 // whenever the window loses the focus.
 #include <map>
 #include <optional>
+#include <set>
 
 #include "App/Settings/ShortcutRecorder.h"
 
@@ -15,6 +16,8 @@ class QKeyEvent;
 class QPushButton;
 
 namespace pictrove {
+
+class DesktopBackend;
 
 class ShortcutSettingsView final : public SettingsForm {
   Q_OBJECT
@@ -36,12 +39,17 @@ class ShortcutSettingsView final : public SettingsForm {
 
  private:
   void addRow(QFormLayout* section, HotkeyAction action);
+  // Where the desktop lets no program take keys: the way it runs them.
+  void addDesktopSection(DesktopBackend& desktop);
   void handle(const QKeyEvent& event, HotkeyAction action);
   void setMessage(std::optional<QString> message);
 
   std::optional<HotkeyAction> recording_;
   std::optional<QString> message_;
   std::map<HotkeyAction, QPushButton*> buttons_;
+  // The shortcuts the desktop's own key bindings run, and where those are.
+  std::set<HotkeyAction> boundByDesktop_;
+  QString desktopPlace_;
   ShortcutRecorder recorder_;
 };
 

@@ -32,6 +32,7 @@
 #include "App/Shell/MakerPalette.h"
 #include "App/Shell/Alerts.h"
 #include "App/Shell/StatusMenu.h"
+#include "App/Shell/StatusWindow.h"
 #include "App/Shell/TrayIndicator.h"
 #include "App/Shell/WhatsNewWindow.h"
 #include "Core/Base/Rounding.h"
@@ -119,6 +120,9 @@ void AppDelegate::applicationDidFinishLaunching() {
   hotkeys.onCommand = [this](const ActionID& id) { model_.palette().hotkeyPressed(id); };
   model_.registerHotkeys();
   model_.onHotkeysChanged = [this] { model_.registerHotkeys(); };
+  model_.hotkeyBackend().setAvailabilityHandler([this] { model_.registerHotkeys(); });
+  // Shortcuts changed while we weren't running: the desktop's bindings of ours follow.
+  model_.followDesktopShortcuts();
   model_.sync().start();
 
   auto desktop = QuickAccessController::Desktop::system(model_);
@@ -171,7 +175,15 @@ void AppDelegate::applicationDidFinishLaunching() {
   model_.whatsNew().showAfterUpdateIfNeeded();
 }
 
-void AppDelegate::reopen() { model_.windows().showSettings(SettingsTab::general); }
+void AppDelegate::reopen() {
+  // Without a tray to hold the menu, launching Pictrove again is the way to it.
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (!statusWindow_) statusWindow_ = std::make_unique<StatusWindow>(model_);
+    statusWindow_->present();
+    return;
+  }
+  model_.windows().showSettings(SettingsTab::general);
+}
 
 void AppDelegate::requestQuit() {
   RecordingController& recorder = model_.recorder();
@@ -243,6 +255,7 @@ void AppDelegate::stopRecording() {
 
 void AppDelegate::applicationWillTerminate() {
   model_.onHotkeysChanged = nullptr;
+  model_.hotkeyBackend().setAvailabilityHandler(nullptr);
   model_.hotkeys().releaseAll();
   if (statusItem_) statusItem_->hide();
 }

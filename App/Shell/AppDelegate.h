@@ -19,6 +19,7 @@ class QuickAccessController;
 class RecordingTools;
 class CaptureAI;
 class BeautifyOpener;
+class StatusWindow;
 
 // Starts the application around its model: the tray icon and its menu, the
 // global shortcuts and the permission guide; answers a second launch; and
@@ -31,7 +32,8 @@ class AppDelegate final : public QObject {
   ~AppDelegate() override;
 
   void applicationDidFinishLaunching();
-  // Another launch while we run: Settings on its General tab.
+  // Another launch while we run: Settings on its General tab, or, where no
+  // tray shows our icon, the window with the tray menu's items.
   void reopen();
   // Quits at once when no recording runs, is being saved or being staged;
   // otherwise after the recording is saved and the stage is down.
@@ -65,6 +67,7 @@ class AppDelegate final : public QObject {
   std::unique_ptr<BeautifyOpener> beautifyOpener_;
   std::unique_ptr<CaptureAI> captureAI_;
   std::unique_ptr<QuickAccessController> quickAccess_;
+  std::unique_ptr<StatusWindow> statusWindow_;
   void showIndicator(const std::optional<TrayIndicator::State>& state);
 
   QTimer elapsedTimer_;

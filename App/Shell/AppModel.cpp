@@ -25,7 +25,6 @@
 #include "App/Repro/DesktopReproInput.h"
 #include "App/Repro/ReproController.h"
 #include "App/Repro/ReproInput.h"
-#include "Platform/X11/X11InputSource.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "App/SendToAgent/SendToAgentController.h"
 #include "App/Settings/WindowCoordinator.h"
@@ -39,17 +38,20 @@
 #include "Core/Base/Environment.h"
 #include "Platform/DoNotDisturb.h"
 #include "Platform/CommandLauncher.h"
+#include "Platform/DesktopBackend.h"
+#include "Platform/FrameSource.h"
+#include "Platform/InputSource.h"
+#include "Platform/Keyboard.h"
+#include "Platform/OwnWindows.h"
 #include "Platform/AccessibilityStatus.h"
 #include "Platform/AccessibilitySwitch.h"
 #include "Platform/DesktopAccessibilityProbe.h"
 #include "Platform/DesktopFileOpener.h"
 #include "Platform/FreedesktopTrash.h"
 #include "Platform/PointerInput.h"
-#include "Platform/X11/X11Keyboard.h"
 #include "Platform/ExtendedFileAttributes.h"
 #include "Platform/XdgLoginItem.h"
 #include "Platform/PulseAudioSource.h"
-#include "Platform/X11/X11FrameSource.h"
 
 namespace pictrove {
 
@@ -88,9 +90,12 @@ AppModel::AppModel(Services services)
   });
   history_ = std::make_shared<const CaptureHistory>(std::move(present));
   RecordingController::Services recording;
-  recording.makeFrameSource = services_.makeFrameSource
-                                  ? services_.makeFrameSource
-                                  : [] { return std::unique_ptr<FrameSource>(std::make_unique<X11FrameSource>()); };
+  recording.makeFrameSource = services_.makeFrameSource;
+  if (!recording.makeFrameSource)
+    recording.makeFrameSource = [desktop = services_.desktop]() -> std::unique_ptr<FrameSource> {
+      if (desktop != nullptr) return desktop->makeFrameSource();
+      return std::make_unique<UnavailableFrameSource>("There is no desktop session to record.");
+    };
   recording.makeAudioSource = services_.makeAudioSource
                                   ? services_.makeAudioSource
                                   : [] { return std::unique_ptr<AudioSource>(std::make_unique<PulseAudioSource>()); };
@@ -123,9 +128,9 @@ RecordingStage& AppModel::recordingStage() {
     recordingStage_->runShortcut = [this](const std::string& name, bool on, std::function<void()> done) {
       focusSwitch().run(name, on, std::move(done));
     };
-    recordingStage_->makeInputSource = services_.makeInputSource
-                                           ? services_.makeInputSource
-                                           : [] { return std::unique_ptr<InputSource>(X11InputSource::connect()); };
+    recordingStage_->makeInputSource = services_.makeInputSource;
+    if (!recordingStage_->makeInputSource && services_.desktop != nullptr)
+      recordingStage_->makeInputSource = [desktop = services_.desktop] { return desktop->makeInputSource(); };
     recordingStage_->makeCameraFeed = services_.makeCameraFeed ? services_.makeCameraFeed : makeQtCameraFeed;
   }
   return *recordingStage_;
@@ -146,7 +151,7 @@ ReproController& AppModel::repro() {
     auto makeInput = services_.makeReproInput;
     if (!makeInput)
       makeInput = [this]() -> std::unique_ptr<ReproInput> {
-        auto source = X11InputSource::connect();
+        auto source = services_.desktop != nullptr ? services_.desktop->makeInputSource() : nullptr;
         if (!source) return nullptr;
         return std::make_unique<DesktopReproInput>(std::move(source), elementReader());
       };
@@ -188,6 +193,7 @@ void AppModel::settingsChanged(const CapturePreferences& previous) {
   if (previous == preferences_) return;
   preferences_.save(services_.defaults);
   if (affectsShortcuts(previous, preferences_) && onHotkeysChanged) onHotkeysChanged();
+  if (previous.hotkeys != preferences_.hotkeys) followDesktopShortcuts();
   if (retentionChanged(previous, preferences_)) applyHistoryRetention();
   if (previous.elementCapture.enabled != preferences_.elementCapture.enabled)
     accessibilitySwitch().hold(elementCaptureUser, preferences_.elementCapture.enabled);
@@ -239,10 +245,21 @@ AccessibilityProbe& AppModel::accessibility() {
 Keyboard& AppModel::keyboard() {
   if (services_.keyboard) return *services_.keyboard;
   if (!ownKeyboard_) {
-    ownKeyboard_ = X11Keyboard::connect();
+    if (services_.desktop != nullptr) ownKeyboard_ = services_.desktop->makeKeyboard();
     if (!ownKeyboard_) ownKeyboard_ = std::make_unique<NoKeyboard>();
   }
   return *ownKeyboard_;
+}
+
+OwnWindows& AppModel::ownWindows() {
+  if (services_.desktop != nullptr) return services_.desktop->ownWindows();
+  if (!ownWindows_) ownWindows_ = std::make_unique<QtOwnWindows>();
+  return *ownWindows_;
+}
+
+std::optional<std::string> AppModel::withheld(DesktopAbility ability) const {
+  if (services_.desktop == nullptr) return std::nullopt;
+  return services_.desktop->withheld(ability);
 }
 
 Trash& AppModel::trash() {

@@ -59,6 +59,9 @@ class PreviewPlayer;
 class AccessibilityElements;
 class CameraFeed;
 class InputSource;
+class DesktopBackend;
+class OwnWindows;
+enum class DesktopAbility;
 class AccessibilityProbe;
 class AccessibilityStatus;
 class AccessibilitySwitch;
@@ -135,15 +138,15 @@ class AppModel final : public QObject {
     // null gives the XDG autostart entry and the desktop's own answers.
     LoginItem* loginItem = nullptr;
     AccessibilityProbe* accessibility = nullptr;
-    // Where recordings take their pictures and sound; null gives the X
-    // server's and libpulse's.
+    // Where recordings take their pictures and sound; null gives the
+    // desktop's and libpulse's.
     std::function<std::unique_ptr<FrameSource>()> makeFrameSource = nullptr;
     std::function<std::unique_ptr<AudioSource>()> makeAudioSource = nullptr;
     // Shrinks finished recordings when the settings ask; null saves them whole.
     VideoCompressor* compressor = nullptr;
     // Where deleted files go; null gives the freedesktop Trash.
     Trash* trash = nullptr;
-    // The keyboard's state and typing for the person; null gives the X server's.
+    // The keyboard's state and typing for the person; null gives the desktop's.
     Keyboard* keyboard = nullptr;
     // Sync with the person's other computers; null gives the WebDAV one.
     std::function<std::unique_ptr<SyncController>(AppModel&)> makeSync = nullptr;
@@ -154,12 +157,16 @@ class AppModel final : public QObject {
     std::function<std::unique_ptr<AccessibilityElements>()> makeAccessibilityElements = nullptr;
     AccessibilityStatus* accessibilityStatus = nullptr;
     // The presses the repro steps log while a recording runs; null gives
-    // XInput2's.
+    // the desktop's.
     std::function<std::unique_ptr<ReproInput>()> makeReproInput = nullptr;
     // Clicks and keys shown in recordings, and the camera bubble's picture;
-    // null gives XInput2's and Qt Multimedia's.
+    // null gives the desktop's and Qt Multimedia's.
     std::function<std::unique_ptr<InputSource>()> makeInputSource = nullptr;
     std::function<std::unique_ptr<CameraFeed>(const std::string& deviceID)> makeCameraFeed = nullptr;
+    // The desktop session's facilities, for what isn't set above: frames,
+    // clicks and keys, the keyboard, posted input, our windows' handling and
+    // what the session doesn't allow. Null gives none of them (tests).
+    DesktopBackend* desktop = nullptr;
     // Opens files and shows them in the file manager; null gives the desktop's.
     FileOpener* opener = nullptr;
   };
@@ -375,6 +382,19 @@ class AppModel final : public QObject {
   // Forgets one capture and moves History's own files of it to the Trash.
   void deleteFromHistory(const HistoryEntry& entry);
   Keyboard& keyboard();
+  // What the window system lets us do with our own windows.
+  OwnWindows& ownWindows();
+  // The desktop session's backend; null in tests that set none.
+  DesktopBackend* desktop() const { return services_.desktop; }
+  // The capture shortcuts in the desktop's own key bindings, where the
+  // desktop runs them for us: added, removed, and kept in line with the
+  // shortcuts once added (App/Shortcuts/AppModel+DesktopShortcuts.cpp).
+  void addDesktopShortcuts();
+  void removeDesktopShortcuts();
+  void followDesktopShortcuts();
+  // The sentence saying why this desktop doesn't allow what a feature
+  // needs; none where it does.
+  std::optional<std::string> withheld(DesktopAbility ability) const;
   // Smart paste (App/SmartPaste/), made on first use.
   SmartPasteController& smartPaste();
   // The shortcut cheat sheet (App/Shortcuts/), made on first use.
@@ -465,6 +485,10 @@ class AppModel final : public QObject {
   void readPickedText(AreaPurpose purpose, std::function<void(std::optional<RecognizedPage>)> read);
   // Grabs the window, pads it as the settings say and delivers it.
   void deliverWindow(const WindowCandidate& window);
+  // A window's picture, padded as the settings say, delivered; an error told.
+  void deliverWindowImage(const GrabResult& grab, const std::optional<std::string>& appName);
+  // Where there is no window list, the desktop's own picker chooses.
+  void captureWindowWithDesktopPicker();
   void pickElement(bool accessibilityAllowed);
   void captureElementPick(const struct ElementPick& pick);
   void pickRecordingTarget(const std::vector<DisplayInfo>& displays, const Stills& stills);
@@ -508,6 +532,7 @@ class AppModel final : public QObject {
   std::unique_ptr<DeleteLastController> deleteLast_;
   std::unique_ptr<Pins> pins_;
   std::unique_ptr<Keyboard> ownKeyboard_;
+  std::unique_ptr<OwnWindows> ownWindows_;
   std::unique_ptr<SmartPasteController> smartPaste_;
   std::unique_ptr<ShortcutSheetController> shortcutSheet_;
   std::map<std::uint64_t, NewScreenshot> waitingForNames_;

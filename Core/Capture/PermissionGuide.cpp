@@ -35,6 +35,42 @@ std::string whereFilesGo(const SaveFolders& savedIn, std::string_view home) {
          shown(savedIn.recordings) + ".";
 }
 
+// The desktop's own question, remembered by its portal, stands for the
+// permission; the tray icon needs an extension on GNOME.
+PermissionGuide waylandGuide(ScreenRecordingAccess access, bool firstRun, const SaveFolders& savedIn,
+                             std::string_view home) {
+  using Action = PermissionGuide::Action;
+  const std::string tray =
+      "If no Pictrove icon shows in the top bar (GNOME shows tray icons only with the AppIndicator extension, "
+      "gnome-shell-extension-appindicator), open Pictrove again from your applications to reach its menu.";
+  switch (access) {
+    case ScreenRecordingAccess::notAsked:
+    case ScreenRecordingAccess::grantedNeedsRelaunch:
+      return {firstRun ? "Welcome to Pictrove" : "Pictrove needs to see your screen",
+              "On Wayland your desktop decides which programs may take screenshots, and asks you once. Captures "
+              "stay on this computer; nothing is uploaded.",
+              {"Click \"Allow Screen Sharing\".",
+               "Your desktop asks whether Pictrove may take screenshots: choose Allow.", tray},
+              {Action::requestAccess}};
+    case ScreenRecordingAccess::denied:
+      return {"Screenshots are turned off",
+              "Your desktop isn't letting Pictrove take screenshots. It remembers the answer given when it asked.",
+              {"Click \"Allow Screen Sharing\" to be asked again.",
+               "If your desktop doesn't ask, let it forget that answer: run gdbus call --session --dest "
+               "org.freedesktop.impl.portal.PermissionStore --object-path /org/freedesktop/impl/portal/PermissionStore "
+               "--method org.freedesktop.impl.portal.PermissionStore.DeletePermission screenshot screenshot '' in a "
+               "terminal, then click it again."},
+              {Action::requestAccess}};
+    case ScreenRecordingAccess::granted:
+      return {"You're all set",
+              allSetText() + whereFilesGo(savedIn, home) +
+                  " On Wayland your desktop runs the shortcuts: add them to it in Settings, Shortcuts. " + tray,
+              {},
+              {Action::done}};
+  }
+  return {};
+}
+
 }  // namespace
 
 ScreenRecordingAccess PermissionGuide::access(const ScreenRecordingSignals& signals) {
@@ -52,7 +88,8 @@ bool PermissionGuide::mayVerifyCapture(const ScreenRecordingSignals& signals) {
 }
 
 PermissionGuide PermissionGuide::guide(ScreenRecordingAccess access, bool firstRun, const SaveFolders& savedIn,
-                                       std::string_view home) {
+                                       std::string_view home, Desktop desktop) {
+  if (desktop == Desktop::wayland) return waylandGuide(access, firstRun, savedIn, home);
   switch (access) {
     case ScreenRecordingAccess::notAsked:
       return {firstRun ? "Welcome to Pictrove" : "Pictrove needs to see your screen",
@@ -95,9 +132,9 @@ PermissionGuide PermissionGuide::guide(ScreenRecordingAccess access, bool firstR
 
 std::optional<PermissionGuide> PermissionGuide::launchGuide(ScreenRecordingAccess access,
                                                             bool hasCompletedOnboarding, const SaveFolders& savedIn,
-                                                            std::string_view home) {
+                                                            std::string_view home, Desktop desktop) {
   if (hasCompletedOnboarding) return std::nullopt;
-  return guide(access, true, savedIn, home);
+  return guide(access, true, savedIn, home, desktop);
 }
 
 }  // namespace pictrove

@@ -13,6 +13,10 @@ namespace pictrove {
 
 struct PermissionGuide {
   enum class Action { requestAccess, openSystemSettings, relaunch, done };
+  // Who decides whether Pictrove may see the screen: on X11 nobody, a grab
+  // just works or doesn't; on Wayland the desktop, which asks the person the
+  // first time through its screenshot portal and remembers the answer.
+  enum class Desktop { x11, wayland };
 
   std::string title;
   std::string message;
@@ -28,11 +32,12 @@ struct PermissionGuide {
   // `savedIn` are the folders captures go to now, named in the guide that
   // ends the first run; `home` is written "~" there.
   static PermissionGuide guide(ScreenRecordingAccess access, bool firstRun, const SaveFolders& savedIn = {},
-                               std::string_view home = {});
+                               std::string_view home = {}, Desktop desktop = Desktop::x11);
 
   // Nothing once onboarding is complete.
   static std::optional<PermissionGuide> launchGuide(ScreenRecordingAccess access, bool hasCompletedOnboarding,
-                                                    const SaveFolders& savedIn = {}, std::string_view home = {});
+                                                    const SaveFolders& savedIn = {}, std::string_view home = {},
+                                                    Desktop desktop = Desktop::x11);
 
   friend bool operator==(const PermissionGuide&, const PermissionGuide&) = default;
 };

@@ -74,6 +74,31 @@ const HotkeyKey* HotkeyKey::named(std::string_view text) {
   return nullptr;
 }
 
+std::string HotkeyKey::keysymName() const {
+  if (name.size() == 1 && ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= '0' && name[0] <= '9'))) return name;
+  if (isFunctionKey()) return "F" + name.substr(1);
+  constexpr std::array<std::pair<std::string_view, std::string_view>, 20> named{{
+      {"=", "equal"},       {"-", "minus"},       {"]", "bracketright"}, {"[", "bracketleft"}, {"'", "apostrophe"},
+      {";", "semicolon"},   {"\\", "backslash"}, {",", "comma"},        {"/", "slash"},       {".", "period"},
+      {"`", "grave"},       {"return", "Return"}, {"tab", "Tab"},        {"space", "space"},   {"delete", "BackSpace"},
+      {"escape", "Escape"}, {"left", "Left"},     {"right", "Right"},    {"down", "Down"},     {"up", "Up"},
+  }};
+  for (auto [ours, theirs] : named)
+    if (ours == name) return std::string(theirs);
+  return name;
+}
+
+std::optional<std::string> HotkeyKey::spelled(std::uint32_t code, std::int64_t modifierBits,
+                                              const std::array<std::string_view, 4>& names) {
+  const HotkeyKey* key = forCode(code);
+  if (key == nullptr) return std::nullopt;
+  std::string out;
+  // The bits of HotkeyModifiers: control 1, option 2, shift 4, command 8.
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (modifierBits & (std::int64_t(1) << i)) out += names[i];
+  return out + key->keysymName();
+}
+
 bool HotkeyKey::isFunctionKey() const {
   if (name.size() < 2 || name[0] != 'f') return false;
   for (std::size_t i = 1; i < name.size(); ++i)

@@ -1,5 +1,7 @@
 #pragma once
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +27,16 @@ struct HotkeyKey {
 
   // F1 to F12.
   bool isFunctionKey() const;
+
+  // The X key symbol's name, which desktops' key settings read ("4", "a",
+  // "F9", "bracketleft", "Return").
+  std::string keysymName() const;
+
+  // A shortcut as a desktop's settings spell it: `names` for control, option
+  // (Alt), shift and command (Super), those held in that order, then the
+  // key symbol's name; none for a code outside the key table.
+  static std::optional<std::string> spelled(std::uint32_t code, std::int64_t modifierBits,
+                                            const std::array<std::string_view, 4>& names);
 
   friend bool operator==(const HotkeyKey&, const HotkeyKey&) = default;
 };

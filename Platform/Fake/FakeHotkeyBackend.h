@@ -16,7 +16,7 @@ class FakeHotkeyBackend final : public HotkeyBackend {
   HotkeyStatus add(const Hotkey& hotkey, std::uint32_t id) override {
     ++addCount;
     registered.erase(id);
-    if (takenByOthers.count(hotkey)) return {HotkeyStatus::Kind::taken, 0};
+    if (takenByOthers.count(hotkey)) return {HotkeyStatus::Kind::taken, 0, {}};
     registered[id] = hotkey;
     return {};
   }

@@ -17,6 +17,11 @@ class FakeScreenBackend final : public ScreenBackend {
   int grabCount = 0;
   bool onlyBackground = false;  // what showsOnlyBackground answers
   std::optional<WindowCandidate> front;  // what frontmostWindow answers
+  // The desktop's own window picker, where it has one: the window's picture,
+  // none when the person cancels it.
+  bool desktopPicksWindows = false;
+  std::optional<QImage> desktopPickedWindow;
+  int stillsTaken = 0;
 
   std::vector<DisplayInfo> displays() override { return displayList; }
   std::vector<WindowCandidate> windowsFrontToBack() override { return windowList; }
@@ -34,6 +39,15 @@ class FakeScreenBackend final : public ScreenBackend {
     auto it = windowImages.find(id);
     if (it == windowImages.end()) return CaptureError::windowGone();
     return GrabbedImage{it->second, 1};
+  }
+  void takeStill(std::function<void()> ready) override {
+    ++stillsTaken;
+    ready();
+  }
+  bool picksWindows() const override { return desktopPicksWindows; }
+  void pickWindow(std::function<void(std::optional<GrabResult>)> done) override {
+    if (!desktopPickedWindow) return done(std::nullopt);
+    done(GrabResult(GrabbedImage{*desktopPickedWindow, 1}));
   }
   Point pointerLocation() override { return pointer; }
   bool probeGrab() override { return !failure || failure->kind != CaptureError::Kind::permissionMissing; }

@@ -118,13 +118,13 @@ std::uint16_t X11HotkeyBackend::numLockMask() {
 HotkeyStatus X11HotkeyBackend::add(const Hotkey& hotkey, std::uint32_t id) {
   remove(id);
   xcb_connection_t* c = x_->get();
-  if (xcb_connection_has_error(c)) return {HotkeyStatus::Kind::refused, 0};
+  if (xcb_connection_has_error(c)) return {HotkeyStatus::Kind::refused, 0, {}};
   std::uint32_t keysym = keysymFor(hotkey.keyCode);
   std::vector<xcb_keycode_t> codes = keysym != 0 ? keycodesFor(c, keysym) : std::vector<xcb_keycode_t>{};
   // Each round trip below may read events into the connection's queue, where
   // the socket notifier can't see them: they are read once this is done.
   readEventsLater();
-  if (codes.empty()) return {HotkeyStatus::Kind::refused, 0};
+  if (codes.empty()) return {HotkeyStatus::Kind::refused, 0, {}};
   const Combination combination{codes.front(), modifierMaskFor(hotkey.modifiers.rawValue)};
 
   auto it = held_.find(combination);
@@ -134,11 +134,11 @@ HotkeyStatus X11HotkeyBackend::add(const Hotkey& hotkey, std::uint32_t id) {
       xcb_void_cookie_t cookie = xcb_grab_key_checked(c, 1, x_->root(), modifiers, combination.keycode,
                                                       XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
       xcb_generic_error_t* error = xcb_request_check(c, cookie);
-      if (error == nullptr && xcb_connection_has_error(c)) return {HotkeyStatus::Kind::refused, 0};
+      if (error == nullptr && xcb_connection_has_error(c)) return {HotkeyStatus::Kind::refused, 0, {}};
       if (error != nullptr) {
         HotkeyStatus status = error->error_code == XCB_ACCESS
-                                  ? HotkeyStatus{HotkeyStatus::Kind::taken, 0}
-                                  : HotkeyStatus{HotkeyStatus::Kind::refused, error->error_code};
+                                  ? HotkeyStatus{HotkeyStatus::Kind::taken, 0, {}}
+                                  : HotkeyStatus{HotkeyStatus::Kind::refused, error->error_code, {}};
         std::free(error);
         ungrab(combination, held.grabbed);
         return status;

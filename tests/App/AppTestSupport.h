@@ -208,6 +208,7 @@ class ModelFixture {
                                                    std::make_unique<FakeAccessibilityElements>(elements)); },
           &accessibilityStatus,
           makeReproInput};
+      services.desktop = desktop;
       services.opener = &opener;
       model_ = std::make_unique<AppModel>(std::move(services));
     }
@@ -285,6 +286,8 @@ class ModelFixture {
   // What the model moved to the Trash: into a folder of the test's own.
   FakeTrash trashCan{folder.path() / "Trash"};
   FakeKeyboard keyboard;
+  // The desktop session's other facilities; null gives none.
+  DesktopBackend* desktop = nullptr;
   FakeFileOpener opener;
   std::vector<std::filesystem::path>& trashed = trashCan.trashed;
   std::filesystem::path trashFolder() const { return trashCan.folder; }

@@ -5,6 +5,7 @@
 
 #include "App/Pin/PinPanel.h"
 #include "App/Pin/Pins.h"
+#include "Platform/OwnWindows.h"
 
 namespace pictrove {
 namespace {
@@ -29,7 +30,8 @@ TEST(PinPanel, ScaleGivesTheNaturalSizeAndAPinIsNeverShownLarger) {
 }
 
 TEST(Pins, EscapeAndCtrlWCloseAPinButCtrlShiftWDoesNot) {
-  Pins pins;
+  QtOwnWindows windows;
+  Pins pins(windows);
   QImage image(80, 40, QImage::Format_RGB32);
   image.fill(Qt::red);
   pins.pin(image, 1, "One");

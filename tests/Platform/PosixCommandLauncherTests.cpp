@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 
 #include "Platform/PosixCommandLauncher.h"
+#include "tests/Support/Lanes.h"
 #include "tests/Support/TemporaryFolder.h"
 
 namespace pictrove {
@@ -58,11 +58,6 @@ TEST(PosixCommandLauncher, FindsProgramsOnlyInAbsolutePathFolders) {
 TEST(PosixCommandLauncher, AProgramsEndIsReapedAndToldOnTheEventLoop) {
   int argc = 0;
   QCoreApplication app(argc, nullptr);
-  auto serveUntil = [](const std::function<bool()>& done) {
-    QDeadlineTimer deadline(10000);
-    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-  };
   // No child of ours is left, ended or running (WNOWAIT leaves one to us).
   auto noChildren = [] {
     siginfo_t info{};
@@ -72,13 +67,13 @@ TEST(PosixCommandLauncher, AProgramsEndIsReapedAndToldOnTheEventLoop) {
   PosixCommandLauncher launcher;
   std::optional<int> status;
   ASSERT_EQ(launcher.run({"/bin/sh", "-c", "exit 3"}, [&](int s) { status = s; }), std::nullopt);
-  EXPECT_TRUE(serveUntil([&] { return status.has_value(); }));
+  EXPECT_TRUE(serveEventsUntil([&] { return status.has_value(); }));
   EXPECT_EQ(status, 3);
   EXPECT_TRUE(noChildren());
 
   ASSERT_EQ(launcher.start({"/bin/sh", "-c", "sleep 0.2"}), std::nullopt);
   EXPECT_FALSE(noChildren());
-  EXPECT_TRUE(serveUntil(noChildren)) << "left as a zombie";
+  EXPECT_TRUE(serveEventsUntil(noChildren)) << "left as a zombie";
 }
 
 }  // namespace

@@ -25,39 +25,17 @@
 
 #include "Core/Base/Json.h"
 #include "Core/History/HistoryStore.h"
+#include "tests/Support/LaunchedApp.h"
 
 namespace pictrove::x11test {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-struct ToolRun {
-  int exitCode = -1;
-  QByteArray output;
-};
-
-inline ToolRun run(const QString& program, const QStringList& arguments, int timeoutMs = 10000) {
-  QProcess process;
-  process.start(program, arguments);
-  ToolRun result;
-  if (!process.waitForFinished(timeoutMs)) {
-    process.kill();
-    process.waitForFinished();
-    return result;
-  }
-  result.exitCode = process.exitCode();
-  result.output = process.readAllStandardOutput();
-  return result;
-}
-
-inline bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5000ms) {
-  auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(30ms);
-  }
-  return condition();
-}
+using apptest::pngs;
+using apptest::run;
+using apptest::ToolRun;
+using apptest::waitFor;
 
 inline void xdotool(const QStringList& arguments) { ASSERT_EQ(run("xdotool", arguments).exitCode, 0) << arguments.join(' ').toStdString(); }
 
@@ -118,15 +96,6 @@ inline bool samePixels(const QImage& a, const QImage& b) {
   return true;
 }
 
-inline std::vector<fs::path> pngs(const fs::path& folder) {
-  std::vector<fs::path> out;
-  std::error_code error;
-  for (const auto& e : fs::directory_iterator(folder, error))
-    if (e.path().extension() == ".png") out.push_back(e.path());
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 class Suite {
  public:
   fs::path root;
@@ -174,7 +143,7 @@ class Suite {
 
 inline Suite* suite = nullptr;
 
-class AppOnX11 : public ::testing::Test {
+class AppOnX11 : public apptest::LaunchedApp {
  protected:
   static void SetUpTestSuite() {
     suite = new Suite;
@@ -197,80 +166,21 @@ class AppOnX11 : public ::testing::Test {
     saveFolder = home / "Shots";
   }
 
-  void TearDown() override { quit(); }
+  fs::path configFolder() const override { return home / ".config" / "pictrove"; }
 
-  void launch(const std::string& saveFolderPath) {
-    launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" + saveFolderPath +
-               R"("}})");
-  }
-
-  // The version of the bundle the build made.
-  static std::string bundleVersion() {
-    std::ifstream in(fs::path(PICTROVE_BUNDLE) / "Info.json");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Json info = Json::parse(text, nullptr, false);
-    return info.is_object() && info.contains("CFBundleShortVersionString") ? info["CFBundleShortVersionString"].get<std::string>()
-                                                                           : std::string();
-  }
-
-  // Starts the application on the given defaults file text. Unless the text
-  // says otherwise, this version's notes count as seen, so What's New doesn't
-  // open over what a test looks at.
-  void launchWith(const std::string& defaultsJson) {
-    Json defaults = Json::parse(defaultsJson, nullptr, false);
-    if (defaults.is_object() && !defaults.contains("whatsNew.lastSeenVersion"))
-      defaults["whatsNew.lastSeenVersion"] = bundleVersion();
-    std::ofstream(home / ".config" / "pictrove" / "defaults.json")
-        << (defaults.is_object() ? defaults.dump() : defaultsJson);
-    app = std::make_unique<QProcess>();
-    app->setProcessEnvironment(environment());
-    app->setProcessChannelMode(QProcess::ForwardedChannels);
-    app->start(QString::fromStdString(PICTROVE_APP), {});
-    ASSERT_TRUE(app->waitForStarted());
-    // Its tray icon shows once start-up, shortcuts included, is done.
-    ASSERT_TRUE(waitFor([] { return run("xdotool", {"search", "--class", "^Pictrove$"}).exitCode == 0; }));
-    std::this_thread::sleep_for(200ms);
-  }
-
-  QProcessEnvironment environment() const {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  void desktopEnvironment(QProcessEnvironment& env) const override {
     auto set = [&](const char* name, const fs::path& p) { env.insert(name, QString::fromStdString(p.string())); };
-    set("HOME", home);
     set("XDG_CONFIG_HOME", home / ".config");
-    set("XDG_DATA_HOME", home / "data");
     set("XDG_RUNTIME_DIR", home / "run");
-    set("XDG_CACHE_HOME", home / "cache");
-    set("XDG_STATE_HOME", home / "state");
-    set("TMPDIR", home / "tmp");
-    set("PICTROVE_STALL_LOG", stallLog());
     env.insert("DBUS_SESSION_BUS_ADDRESS", busAddress.value_or(suite->busAddress));
     env.remove("QT_QPA_PLATFORM");
     if (path) env.insert("PATH", *path);
-    for (const auto& [name, value] : extraEnvironment) env.insert(name, value);
-    return env;
   }
 
-  void quit() {
-    if (!app) return;
-    app->terminate();
-    if (!app->waitForFinished(5000)) app->kill();
-    EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
-    app.reset();
-    reportStalls();
-    // Nothing of ours ever went through the temporary folder.
-    EXPECT_TRUE(fs::is_empty(home / "tmp"));
-  }
-
-  // Where the application notes each time its event loop stood still for
-  // more than 200 ms; listed with the test, never failing it.
-  fs::path stallLog() const { return home / "stalls.log"; }
-  void reportStalls() const {
-    std::ifstream in(stallLog());
-    for (std::string line; std::getline(in, line);)
-      std::cout << "[  STALL   ] " << ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() << "."
-                << ::testing::UnitTest::GetInstance()->current_test_info()->name() << ": " << line << std::endl;
-    std::error_code ignored;
-    fs::remove(stallLog(), ignored);
+  // Its tray icon shows once start-up, shortcuts included, is done.
+  void waitUntilUp() override {
+    ASSERT_TRUE(waitFor([] { return run("xdotool", {"search", "--class", "^Pictrove$"}).exitCode == 0; }));
+    std::this_thread::sleep_for(200ms);
   }
 
   // The settings file as the application last wrote it.
@@ -345,10 +255,7 @@ class AppOnX11 : public ::testing::Test {
       ADD_FAILURE() << files.size() - before << " new files";
       return {};
     }
-    std::vector<fs::path> all = pngs(folder);
-    fs::path newest = *std::max_element(all.begin(), all.end(), [](const fs::path& a, const fs::path& b) {
-      return fs::last_write_time(a) < fs::last_write_time(b);
-    });
+    fs::path newest = apptest::newest(pngs(folder));
     EXPECT_TRUE(std::regex_match(newest.filename().string(),
                                  std::regex(R"(Screenshot \d{4}-\d\d-\d\d at \d\d\.\d\d\.\d\d( \d+)?\.png)")))
         << newest;
@@ -364,13 +271,8 @@ class AppOnX11 : public ::testing::Test {
     return newest;
   }
 
-  fs::path home;
-  fs::path saveFolder;
   std::optional<QString> busAddress;  // the suite's bus when unset
   std::optional<QString> path;        // the test runner's PATH when unset
-  // Set for the application on top of the private folders.
-  std::map<QString, QString> extraEnvironment;
-  std::unique_ptr<QProcess> app;
 };
 
 

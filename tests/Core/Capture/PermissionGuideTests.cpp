@@ -118,5 +118,37 @@ TEST(PermissionGuide, TheLastGuideOfTheFirstRunSaysWhereFilesGo) {
   }
 }
 
+// On Wayland the desktop's own question is the permission step, in the
+// person's words, and the guide says where the tray menu is.
+TEST(PermissionGuide, OnWaylandTheDesktopAsks) {
+  const auto wayland = PermissionGuide::Desktop::wayland;
+  struct Case {
+    Access access;
+    const char* title;
+    std::vector<Action> actions;
+  };
+  const Case cases[] = {
+      {Access::notAsked, "Pictrove needs to see your screen", {Action::requestAccess}},
+      {Access::denied, "Screenshots are turned off", {Action::requestAccess}},
+      {Access::granted, "You're all set", {Action::done}},
+  };
+  for (const auto& c : cases) {
+    PermissionGuide guide = PermissionGuide::guide(c.access, false, {}, {}, wayland);
+    EXPECT_EQ(guide.title, c.title);
+    EXPECT_EQ(guide.actions, c.actions) << c.title;
+    std::string all = guide.message;
+    for (const std::string& step : guide.steps) all += " " + step;
+    for (const char* macWord : {"macOS", "Mac", "System Settings", "menu bar"})
+      EXPECT_EQ(all.find(macWord), std::string::npos) << c.title << ": " << macWord;
+  }
+  PermissionGuide first = *PermissionGuide::launchGuide(Access::notAsked, false, {}, {}, wayland);
+  EXPECT_EQ(first.title, "Welcome to Pictrove");
+  EXPECT_EQ(first.steps[1], "Your desktop asks whether Pictrove may take screenshots: choose Allow.");
+  EXPECT_NE(first.steps[2].find("AppIndicator"), std::string::npos);
+  EXPECT_NE(PermissionGuide::guide(Access::granted, true, {}, {}, wayland)
+                .message.find("open Pictrove again from your applications"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace pictrove

@@ -1,0 +1,52 @@
+#include "App/Shortcuts/DesktopShortcuts.h"
+
+#include "Intents/DesktopShortcut.h"
+
+namespace pictrove::DesktopShortcuts {
+
+std::vector<DesktopKeyBindings::Binding> wanted(const std::map<HotkeyAction, Hotkey>& hotkeys,
+                                                const std::string& application) {
+  std::vector<DesktopKeyBindings::Binding> out;
+  for (const auto& [action, hotkey] : hotkeys) {
+    const AppIntent* intent = DesktopShortcut::intentFor(action);
+    auto keys = DesktopShortcut::gnomeAccelerator(hotkey);
+    if (intent == nullptr || !keys) continue;
+    out.push_back({std::string(toString(action)), "Pictrove: " + std::string(title(action)), *keys,
+                   DesktopShortcut::command(application, *intent)});
+  }
+  return out;
+}
+
+std::vector<HotkeyAction> withoutLauncherAction(const std::map<HotkeyAction, Hotkey>& hotkeys) {
+  std::vector<HotkeyAction> out;
+  for (const auto& [action, hotkey] : hotkeys)
+    if (DesktopShortcut::intentFor(action) == nullptr) out.push_back(action);
+  return out;
+}
+
+std::vector<std::string> byHand(const std::map<HotkeyAction, Hotkey>& hotkeys, const std::string& application,
+                                bool sway) {
+  std::vector<std::string> out;
+  for (const auto& [action, hotkey] : hotkeys) {
+    const AppIntent* intent = DesktopShortcut::intentFor(action);
+    if (intent == nullptr) continue;
+    std::string command = DesktopShortcut::command(application, *intent);
+    if (sway) {
+      if (auto keys = DesktopShortcut::swayKeys(hotkey)) out.push_back("bindsym " + *keys + " exec " + command);
+    } else {
+      out.push_back(hotkey.display() + ": " + command);
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> follow(DesktopKeyBindings& bindings, const std::map<HotkeyAction, Hotkey>& hotkeys,
+                                  const std::string& application) {
+  std::vector<DesktopKeyBindings::Binding> ours = bindings.ours();
+  if (ours.empty()) return std::nullopt;
+  std::vector<DesktopKeyBindings::Binding> next = wanted(hotkeys, application);
+  if (next == ours) return std::nullopt;
+  return bindings.replaceOurs(next);
+}
+
+}  // namespace pictrove::DesktopShortcuts

@@ -1,0 +1,31 @@
+#include "Intents/DesktopShortcut.h"
+
+#include "Core/Hotkeys/HotkeyKey.h"
+#include "Core/SendToAgent/ShellQuote.h"
+
+namespace pictrove::DesktopShortcut {
+
+const AppIntent* intentFor(HotkeyAction action) {
+  switch (action) {
+    case HotkeyAction::captureArea: return AppIntents::named("CaptureArea");
+    case HotkeyAction::captureWindow: return AppIntents::named("CaptureWindow");
+    case HotkeyAction::captureFullScreen: return AppIntents::named("CaptureFullScreen");
+    case HotkeyAction::captureSameArea: return AppIntents::named("CaptureSameAreaAgain");
+    case HotkeyAction::recordScreen: return AppIntents::named("StartOrStopRecording");
+    default: return nullptr;
+  }
+}
+
+std::string command(const std::string& application, const AppIntent& intent) {
+  return ShellQuote::quote(application) + " --intent " + std::string(intent.method);
+}
+
+std::optional<std::string> gnomeAccelerator(const Hotkey& hotkey) {
+  return HotkeyKey::spelled(hotkey.keyCode, hotkey.modifiers.rawValue, {"<Control>", "<Alt>", "<Shift>", "<Super>"});
+}
+
+std::optional<std::string> swayKeys(const Hotkey& hotkey) {
+  return HotkeyKey::spelled(hotkey.keyCode, hotkey.modifiers.rawValue, {"Ctrl+", "Mod1+", "Shift+", "Mod4+"});
+}
+
+}  // namespace pictrove::DesktopShortcut

@@ -1,0 +1,72 @@
+#pragma once
+// The desktop session as one object that hands out every facility that
+// depends on it: one class per session type (Platform/X11/X11Desktop,
+// Platform/Wayland/WaylandDesktop), made once at start by DesktopLoader, and
+// a fake for tests. Nothing outside Platform names a session's own classes.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Platform/DesktopChoice.h"
+#include "Platform/FrameSource.h"
+#include "Platform/InputSource.h"
+#include "Platform/Keyboard.h"
+#include "Platform/PointerInput.h"
+
+namespace pictrove {
+
+class ClipboardWriter;
+class DesktopKeyBindings;
+class HotkeyBackend;
+class OwnWindows;
+class ScreenBackend;
+
+// What a feature may need that a desktop can withhold.
+enum class DesktopAbility {
+  windowList,        // other programs' windows, their places and the one in front
+  pointerPosition,   // where the pointer is over other programs' windows
+  globalInput,       // clicks and key presses that go to other programs
+  postedInput,       // scrolling and typing for the person
+  windowPlacement,   // our windows at a place of our choosing
+  elementPositions,  // where accessibility's elements are on the screen
+  cleanCapture,      // a still that leaves chosen windows out
+};
+
+class DesktopBackend {
+ public:
+  virtual ~DesktopBackend() = default;
+
+  virtual DesktopKind kind() const = 0;
+
+  virtual ScreenBackend& screen() = 0;
+  virtual HotkeyBackend& hotkeys() = 0;
+  virtual ClipboardWriter& clipboard() = 0;
+  virtual OwnWindows& ownWindows() = 0;
+  // How global shortcuts reach Pictrove here.
+  enum class ShortcutWay {
+    taken,            // the hot key backend takes them
+    desktopBindings,  // keyBindings() adds them to the desktop's own settings
+    byHand,           // the person binds the launcher's commands themselves
+  };
+  virtual ShortcutWay shortcutWay() const { return ShortcutWay::taken; }
+  virtual DesktopKeyBindings* keyBindings() { return nullptr; }
+
+  // Made when a feature starts; each is the feature's own.
+  virtual std::unique_ptr<FrameSource> makeFrameSource() = 0;
+  // Null where the desktop doesn't tell us.
+  virtual std::unique_ptr<InputSource> makeInputSource() = 0;
+  virtual std::unique_ptr<Keyboard> makeKeyboard() = 0;
+  virtual std::unique_ptr<PointerInput> makePointerInput() = 0;
+
+  // The one sentence, in the person's words, saying why this desktop
+  // doesn't allow what a feature needs; none where it does.
+  virtual std::optional<std::string> withheld(DesktopAbility ability) const = 0;
+  // Whether recordings are made of the same pictures as stills, so that
+  // refused stills refuse them too; false where the desktop shares its
+  // screen for recordings apart (asking the person as one starts).
+  virtual bool recordsFromStills() const { return true; }
+  // Said once at start when the session limits what Pictrove sees.
+  virtual std::optional<std::string> startNotice() const { return std::nullopt; }
+};
+
+}  // namespace pictrove

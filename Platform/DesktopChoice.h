@@ -1,0 +1,28 @@
+#pragma once
+// Which desktop session Pictrove talks to, decided once at start from the
+// environment: Wayland when the session says so, X11 otherwise, and
+// PICTROVE_BACKEND=x11|wayland over both.
+#include <optional>
+#include <string>
+
+#include "Core/Base/Environment.h"
+
+namespace pictrove {
+
+enum class DesktopKind { x11, wayland };
+
+struct DesktopChoice {
+  DesktopKind kind = DesktopKind::x11;
+  // The sentence why PICTROVE_BACKEND can't be followed; the choice is then
+  // not to be used.
+  std::optional<std::string> problem;
+
+  static DesktopChoice from(const Environment& environment);
+
+  // Qt's platform plugin for the session: our windows live where we capture.
+  const char* qtPlatform() const { return kind == DesktopKind::wayland ? "wayland" : "xcb"; }
+  // The session's name as people know it.
+  const char* name() const { return kind == DesktopKind::wayland ? "Wayland" : "X11"; }
+};
+
+}  // namespace pictrove

@@ -1,0 +1,60 @@
+#pragma once
+#include <map>
+
+#include "Platform/DesktopBackend.h"
+#include "Platform/Fake/FakeClipboardWriter.h"
+#include "Platform/Fake/FakeHotkeyBackend.h"
+#include "Platform/Fake/FakeScreenBackend.h"
+#include "Platform/FrameSource.h"
+#include "Platform/Keyboard.h"
+#include "Platform/OwnWindows.h"
+#include "Platform/PointerInput.h"
+
+namespace pictrove {
+
+// A session of fakes: what a test sets in `withholds` is what it doesn't
+// allow, with the sentence given; windows are placed unless told otherwise.
+class FakeDesktop final : public DesktopBackend {
+ public:
+  class Windows final : public OwnWindows {
+   public:
+    bool places = true;
+    int activations = 0;
+    int onAllDesktops = 0;
+    bool activate(QWindow&, std::uint32_t) override { return ++activations, true; }
+    void showOnAllDesktops(QWindow&) override { ++onAllDesktops; }
+    bool placesWindows() const override { return places; }
+  };
+
+  DesktopKind sessionKind = DesktopKind::x11;
+  FakeScreenBackend screenBackend;
+  FakeHotkeyBackend hotkeyBackend;
+  FakeClipboardWriter clipboardWriter;
+  Windows windows;
+  std::map<DesktopAbility, std::string> withholds;
+  ShortcutWay way = ShortcutWay::taken;
+  DesktopKeyBindings* bindings = nullptr;
+  bool fromStills = true;
+
+  DesktopKind kind() const override { return sessionKind; }
+  ScreenBackend& screen() override { return screenBackend; }
+  HotkeyBackend& hotkeys() override { return hotkeyBackend; }
+  ClipboardWriter& clipboard() override { return clipboardWriter; }
+  OwnWindows& ownWindows() override { return windows; }
+  std::unique_ptr<FrameSource> makeFrameSource() override {
+    return std::make_unique<UnavailableFrameSource>("No frames in this test.");
+  }
+  std::unique_ptr<InputSource> makeInputSource() override { return nullptr; }
+  std::unique_ptr<Keyboard> makeKeyboard() override { return std::make_unique<NoKeyboard>(); }
+  std::unique_ptr<PointerInput> makePointerInput() override { return std::make_unique<NoPointerInput>(); }
+  ShortcutWay shortcutWay() const override { return way; }
+  DesktopKeyBindings* keyBindings() override { return bindings; }
+  bool recordsFromStills() const override { return fromStills; }
+  std::optional<std::string> withheld(DesktopAbility ability) const override {
+    auto it = withholds.find(ability);
+    if (it == withholds.end()) return std::nullopt;
+    return it->second;
+  }
+};
+
+}  // namespace pictrove

@@ -1,0 +1,41 @@
+#pragma once
+// The outputs of a Wayland desktop as Qt lists them (logical pixels, origin
+// at the top-left of the whole layout, y down) turned into displays, and each
+// display's part of a still the desktop took of the whole layout: portals
+// hand out one picture for every output together.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QImage>
+#include <QRect>
+
+#include "Core/Capture/DisplayInfo.h"
+
+namespace pictrove {
+
+struct Output {
+  std::string name;   // the connector, "HDMI-1"
+  QRect geometry;     // logical pixels
+  double scale = 1;   // device pixels per logical pixel
+};
+
+namespace OutputLayout {
+
+// Primary first; `primary` indexes `outputs`. Frames in global points (origin
+// at the primary display's bottom-left, y up), ids steady for a connector.
+std::vector<DisplayInfo> displays(const std::vector<Output>& outputs, std::size_t primary);
+
+// The primary output's geometry, where our windows' coordinates start.
+QRect primaryRect(const std::vector<Output>& outputs, std::size_t primary);
+
+// The pixels of `display` in a still of the whole layout, and how many of
+// them make a point; none when the still doesn't cover the display.
+struct Part {
+  QRect pixels;
+  double scale = 1;
+};
+std::optional<Part> part(const std::vector<Output>& outputs, const DisplayInfo& display, QSize still);
+
+}  // namespace OutputLayout
+}  // namespace pictrove

@@ -1,0 +1,129 @@
+#include "Platform/Wayland/PortalRequest.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QPointer>
+#include <QUuid>
+
+#include "Platform/Wayland/Portal.h"
+
+namespace pictrove {
+
+namespace {
+
+const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
+
+}  // namespace
+
+PortalRequest::PortalRequest(QObject* owner, Done done) : QObject(owner), done_(std::move(done)) {}
+
+QString PortalRequest::newToken() {
+  return QStringLiteral("pictrove_") + QString::fromLatin1(QUuid::createUuid().toRfc4122().toHex());
+}
+
+QString PortalRequest::expectedPath(const QString& token) {
+  // The unique name without its colon, dots as underscores.
+  QString sender = QDBusConnection::sessionBus().baseService().mid(1).replace(QLatin1Char('.'), QLatin1Char('_'));
+  return QStringLiteral("/org/freedesktop/portal/desktop/request/") + sender + QLatin1Char('/') + token;
+}
+
+PortalRequest* PortalRequest::call(const QString& interface, const QString& method, const QVariantList& arguments,
+                                   QVariantMap options, QObject* owner, Done done) {
+  auto* request = new PortalRequest(owner, std::move(done));
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) {
+    // Answered from the event loop, as every answer is.
+    QMetaObject::invokeMethod(
+        request,
+        [request] {
+          request->finish({PortalResponse::Outcome::unreachable, {}, QStringLiteral("There is no session bus.")});
+        },
+        Qt::QueuedConnection);
+    return request;
+  }
+  const QString token = newToken();
+  options.insert(QStringLiteral("handle_token"), token);
+  // Heard before the call goes out, so that an answer coming at once is not missed.
+  request->listen(expectedPath(token));
+
+  QDBusMessage message = QDBusMessage::createMethodCall(Portal::service, Portal::path, interface, method);
+  QVariantList all = arguments;
+  all.append(options);
+  message.setArguments(all);
+  // A dialog may stay up as long as the person likes: the call's own answer
+  // (the request's path) comes at once, the Response whenever it comes.
+  auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message), request);
+  QPointer<PortalRequest> self(request);
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, request, [self, watcher] {
+    watcher->deleteLater();
+    if (!self) return;
+    QDBusPendingReply<QDBusObjectPath> reply = *watcher;
+    if (reply.isError()) {
+      self->finish({PortalResponse::Outcome::unreachable, {}, reply.error().message()});
+      return;
+    }
+    // Portals older than the handle token answer on a path of their own.
+    const QString path = reply.value().path();
+    if (path != self->path_) self->listen(path);
+  });
+  return request;
+}
+
+void PortalRequest::listen(const QString& path) {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  // No sender named: matching on the portal's well-known name would have Qt
+  // ask the bus for its owner and wait. The path is ours alone.
+  if (!path_.isEmpty())
+    bus.disconnect(QString(), path_, requestInterface, QStringLiteral("Response"), this,
+                   SLOT(onResponse(uint, QVariantMap)));
+  path_ = path;
+  bus.connect(QString(), path_, requestInterface, QStringLiteral("Response"), this, SLOT(onResponse(uint, QVariantMap)));
+}
+
+void PortalRequest::onResponse(uint response, const QVariantMap& results) {
+  PortalResponse answer;
+  answer.outcome = response == 0   ? PortalResponse::Outcome::success
+                   : response == 1 ? PortalResponse::Outcome::cancelled
+                                   : PortalResponse::Outcome::ended;
+  answer.results = results;
+  finish(std::move(answer));
+}
+
+void PortalRequest::finish(PortalResponse response) {
+  if (!path_.isEmpty())
+    QDBusConnection::sessionBus().disconnect(QString(), path_, requestInterface, QStringLiteral("Response"), this,
+                                             SLOT(onResponse(uint, QVariantMap)));
+  Done done = std::move(done_);
+  done_ = nullptr;
+  deleteLater();
+  if (done) done(response);
+}
+
+void PortalRequest::cancel() {
+  if (!done_) return;
+  done_ = nullptr;
+  QDBusMessage close = QDBusMessage::createMethodCall(Portal::service, path_, requestInterface, QStringLiteral("Close"));
+  QDBusConnection::sessionBus().asyncCall(close);
+  finish({});
+}
+
+namespace Portal {
+
+void property(const QString& interface, const QString& name, QObject* owner, std::function<void(QVariant)> done) {
+  QDBusMessage get = QDBusMessage::createMethodCall(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                    QStringLiteral("Get"));
+  get.setArguments({interface, name});
+  auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(get), owner);
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, owner, [watcher, done = std::move(done)] {
+    watcher->deleteLater();
+    QDBusPendingReply<QDBusVariant> reply = *watcher;
+    done(reply.isError() ? QVariant() : reply.value().variant());
+  });
+}
+
+}  // namespace Portal
+
+}  // namespace pictrove

@@ -1,0 +1,61 @@
+#pragma once
+// One call of a desktop portal method that answers later, through the
+// Response signal of a Request object: the handle token, the signal heard
+// before the call goes out, and the answer handed back once, on the GUI
+// thread. Nothing here waits: the call and the answer are bus messages.
+#include <functional>
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+namespace pictrove {
+
+struct PortalResponse {
+  enum class Outcome {
+    success,      // the portal's 0
+    cancelled,    // 1: the person said no or closed the dialog
+    ended,        // 2: the desktop ended it another way
+    unreachable,  // the call itself failed: no portal, no such method, no bus
+  };
+  Outcome outcome = Outcome::ended;
+  QVariantMap results;
+  QString detail;  // the bus's error text, for unreachable
+
+  bool ok() const { return outcome == Outcome::success; }
+};
+
+class PortalRequest final : public QObject {
+  Q_OBJECT
+
+ public:
+  using Done = std::function<void(const PortalResponse&)>;
+
+  // Calls `method` of `interface` on the portal with `arguments` followed by
+  // `options`, to which the handle token is added. `done` runs once, unless
+  // `owner` goes first: the request is the owner's child.
+  static PortalRequest* call(const QString& interface, const QString& method, const QVariantList& arguments,
+                             QVariantMap options, QObject* owner, Done done);
+
+  // Asks the portal to drop the request (its dialog closes); `done` is not called.
+  void cancel();
+
+  // The Request object's path, as this connection will be told it.
+  static QString expectedPath(const QString& token);
+  // A token no other request of this connection uses.
+  static QString newToken();
+
+ private Q_SLOTS:
+  void onResponse(uint response, const QVariantMap& results);
+
+ private:
+  PortalRequest(QObject* owner, Done done);
+  void listen(const QString& path);
+  void finish(PortalResponse response);
+
+  Done done_;
+  QString path_;
+};
+
+}  // namespace pictrove

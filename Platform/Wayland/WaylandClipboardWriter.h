@@ -1,0 +1,46 @@
+#pragma once
+// The clipboard on a Wayland desktop, which takes a program's copy only
+// while one of its windows has the keyboard. A capture taken by a shortcut
+// leaves none of ours focused: the copy then waits for a one-pixel window of
+// ours to get the focus, is made, and the window goes. Nothing here waits:
+// the copy runs when the focus comes, or after a short while anyway.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QObject>
+#include <QTimer>
+
+#include "Platform/ClipboardWriter.h"
+
+class QWindow;
+
+namespace pictrove {
+
+class WaylandClipboardWriter final : public QObject, public ClipboardWriter {
+ public:
+  static constexpr int focusWaitMilliseconds = 2000;
+
+  explicit WaylandClipboardWriter(ClipboardWriter& inner);
+  ~WaylandClipboardWriter() override;
+
+  void copyImage(const QByteArray& png, const std::optional<std::filesystem::path>& file) override;
+  void copyFile(const std::filesystem::path& file) override;
+  void copyText(const std::string& text) override;
+  void copyFormats(const std::vector<std::pair<std::string, QByteArray>>& formats) override;
+  void copyImageWithMarkdown(const QByteArray& png, const std::filesystem::path& file,
+                             std::function<std::string()> markdown) override;
+  void copyMarkdown(const std::string& text) override;
+  bool holdsLastCopy() const override { return inner_.holdsLastCopy(); }
+
+ private:
+  void whenFocused(std::function<void()> copy);
+  void flush();
+
+  ClipboardWriter& inner_;
+  std::vector<std::function<void()>> pending_;
+  std::unique_ptr<QWindow> holder_;
+  QTimer giveUp_;
+};
+
+}  // namespace pictrove

@@ -1,0 +1,48 @@
+#pragma once
+// A Wayland session: stills from the Screenshot portal, shortcuts from the
+// GlobalShortcuts portal or the desktop's own key bindings, and no window
+// list, pointer position or global input, which Wayland keeps from other
+// programs.
+#include <memory>
+
+#include "Platform/DesktopBackend.h"
+#include "Platform/DesktopKeyBindings.h"
+#include "Platform/QtClipboardWriter.h"
+#include "Platform/Wayland/WaylandClipboardWriter.h"
+#include "Platform/Wayland/WaylandHotkeyBackend.h"
+#include "Platform/Wayland/WaylandOwnWindows.h"
+#include "Platform/Wayland/WaylandScreenBackend.h"
+
+namespace pictrove {
+
+class WaylandDesktop final : public DesktopBackend {
+ public:
+  // None without a Wayland display.
+  static std::unique_ptr<WaylandDesktop> connect(const Environment& environment);
+
+  DesktopKind kind() const override { return DesktopKind::wayland; }
+  ScreenBackend& screen() override { return *screen_; }
+  HotkeyBackend& hotkeys() override { return *hotkeys_; }
+  ClipboardWriter& clipboard() override { return focusedClipboard_; }
+  OwnWindows& ownWindows() override { return ownWindows_; }
+  std::unique_ptr<FrameSource> makeFrameSource() override;
+  std::unique_ptr<InputSource> makeInputSource() override { return nullptr; }
+  std::unique_ptr<Keyboard> makeKeyboard() override;
+  std::unique_ptr<PointerInput> makePointerInput() override;
+  std::optional<std::string> withheld(DesktopAbility ability) const override;
+  // Recordings go through the ScreenCast portal, which asks on its own.
+  bool recordsFromStills() const override { return false; }
+  ShortcutWay shortcutWay() const override;
+  DesktopKeyBindings* keyBindings() override { return keyBindings_.get(); }
+
+ private:
+  WaylandDesktop() = default;
+  std::unique_ptr<WaylandScreenBackend> screen_;
+  std::unique_ptr<WaylandHotkeyBackend> hotkeys_;
+  std::unique_ptr<DesktopKeyBindings> keyBindings_;
+  QtClipboardWriter clipboard_;
+  WaylandClipboardWriter focusedClipboard_{clipboard_};
+  WaylandOwnWindows ownWindows_;
+};
+
+}  // namespace pictrove

@@ -1,0 +1,51 @@
+#pragma once
+// The screen on a Wayland desktop. Other programs' windows, their places and
+// the pointer are the desktop's own: there is no window list, and the pointer
+// is taken to be on the primary display. Pictures come from the Screenshot
+// portal, one still of every output at a time (takeStill), which the grabs
+// then cut.
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "Platform/ScreenBackend.h"
+#include "Platform/Wayland/OutputLayout.h"
+#include "Platform/Wayland/PortalScreenshot.h"
+
+namespace pictrove {
+
+class WaylandScreenBackend final : public ScreenBackend {
+ public:
+  // `desktopPicksWindows`: the desktop's portal has a picker of its own in
+  // which the person can choose a window.
+  explicit WaylandScreenBackend(bool desktopPicksWindows);
+
+  std::vector<DisplayInfo> displays() override;
+  std::vector<WindowCandidate> windowsFrontToBack() override { return {}; }
+  GrabResult grabDisplay(const DisplayInfo& display, bool showCursor) override;
+  GrabResult grabWindow(std::uint32_t, bool) override { return CaptureError::windowGone(); }
+  Point pointerLocation() override;
+  // The desktop asks the person itself, on the first screenshot: grabs
+  // work unless it said no the last time.
+  bool probeGrab() override { return !refused_; }
+  Rect primaryScreenRect() override;
+  bool composites() override { return true; }
+  std::int32_t ownPid() const override;
+  bool showsOnlyBackground(const std::vector<Rect>&) override { return false; }
+  void takeStill(std::function<void()> ready) override;
+  bool picksWindows() const override { return desktopPicksWindows_; }
+  void pickWindow(std::function<void(std::optional<GrabResult>)> done) override;
+
+ private:
+  std::vector<Output> outputs(std::size_t& primary) const;
+
+  bool desktopPicksWindows_;
+  PortalScreenshot portal_;
+  std::vector<std::function<void()>> waiting_;
+  std::optional<QImage> still_;
+  std::optional<CaptureError> failure_;
+  bool refused_ = false;
+  std::vector<Output> stillOutputs_;  // the layout the still was taken of
+};
+
+}  // namespace pictrove

@@ -1,0 +1,47 @@
+#pragma once
+// An X11 session: the X server's screen, key grabs, XInput2 and XTest, and
+// the window manager's hints for our windows.
+#include <memory>
+
+#include "Platform/DesktopBackend.h"
+#include "Platform/OwnWindows.h"
+#include "Platform/QtClipboardWriter.h"
+#include "Platform/X11/X11HotkeyBackend.h"
+#include "Platform/X11/X11ScreenBackend.h"
+
+namespace pictrove {
+
+class X11OwnWindows final : public OwnWindows {
+ public:
+  bool activate(QWindow& window, std::uint32_t pressTime) override;
+  void showOnAllDesktops(QWindow& window) override;
+  bool placesWindows() const override { return true; }
+};
+
+class X11Desktop final : public DesktopBackend {
+ public:
+  // None without an X server; `environment` tells whether it is XWayland.
+  static std::unique_ptr<X11Desktop> connect(const Environment& environment);
+
+  DesktopKind kind() const override { return DesktopKind::x11; }
+  ScreenBackend& screen() override { return *screen_; }
+  HotkeyBackend& hotkeys() override { return *hotkeys_; }
+  ClipboardWriter& clipboard() override { return clipboard_; }
+  OwnWindows& ownWindows() override { return ownWindows_; }
+  std::unique_ptr<FrameSource> makeFrameSource() override;
+  std::unique_ptr<InputSource> makeInputSource() override;
+  std::unique_ptr<Keyboard> makeKeyboard() override;
+  std::unique_ptr<PointerInput> makePointerInput() override;
+  std::optional<std::string> withheld(DesktopAbility) const override { return std::nullopt; }
+  std::optional<std::string> startNotice() const override;
+
+ private:
+  X11Desktop() = default;
+  std::unique_ptr<X11ScreenBackend> screen_;
+  std::unique_ptr<X11HotkeyBackend> hotkeys_;
+  QtClipboardWriter clipboard_;
+  X11OwnWindows ownWindows_;
+  bool underWayland_ = false;
+};
+
+}  // namespace pictrove

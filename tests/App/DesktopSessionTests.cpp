@@ -1,0 +1,297 @@
+// What the model does with a desktop session that withholds what features
+// need (a Wayland desktop's): each is offered disabled with its sentence, the
+// window capture picks another way, the shortcuts go to the desktop's own key
+// bindings, the permission step is the desktop's question, and a launch
+// without a tray opens the tray menu's window.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include "App/Palette/ActionsInThisBuild.h"
+#include "App/Permission/PermissionController.h"
+#include "App/Permission/PermissionWindow.h"
+#include "App/Recording/RecordingController.h"
+#include "App/Settings/SettingsView.h"
+#include "App/Settings/ShortcutSettingsView.h"
+#include "App/Settings/WindowCoordinator.h"
+#include "App/Shell/StatusWindow.h"
+#include "App/SendToAgent/AgentToast.h"
+#include "Core/Actions/ActionCatalog.h"
+#include "Platform/Fake/FakeDesktop.h"
+#include "Platform/Fake/FakeAudioSource.h"
+#include "Platform/Fake/FakeDesktopKeyBindings.h"
+#include "Platform/Wayland/WaylandClipboardWriter.h"
+#include "tests/App/AppTestSupport.h"
+
+namespace pictrove {
+namespace {
+
+// The sentences of a Wayland desktop, as a test's desktop gives them.
+FakeDesktop waylandLike() {
+  FakeDesktop desktop;
+  desktop.sessionKind = DesktopKind::wayland;
+  desktop.withholds = {{DesktopAbility::windowList, "No window list here."},
+                       {DesktopAbility::pointerPosition, "No pointer here."},
+                       {DesktopAbility::globalInput, "No global input here."},
+                       {DesktopAbility::postedInput, "No posted input here."},
+                       {DesktopAbility::elementPositions, "No element positions here."},
+                       {DesktopAbility::cleanCapture, "No clean captures here."},
+                       {DesktopAbility::windowPlacement, "No window places here."}};
+  return desktop;
+}
+
+class DesktopSessionFixture : public ::testing::Test {
+ protected:
+  DesktopSessionFixture() : desktop(waylandLike()) { f.desktop = &desktop; }
+
+  SettingsView& settings(SettingsTab tab) {
+    f.model().windows().showSettings(tab);
+    return *static_cast<SettingsView*>(f.model().windows().settingsWindow());
+  }
+  // The control whose text is `text` on a Settings tab, and the sentences shown there.
+  template <class T>
+  T* control(SettingsTab tab, const QString& text) {
+    for (T* c : settings(tab).page(tab)->findChildren<T*>())
+      if (c->text() == text) return c;
+    return nullptr;
+  }
+  QStringList withheldSentences(SettingsTab tab) {
+    QStringList out;
+    for (QLabel* l : settings(tab).page(tab)->findChildren<QLabel*>("withheldOnThisDesktop")) out << l->text();
+    return out;
+  }
+
+  FakeDesktop desktop;
+  ModelFixture f;
+};
+
+TEST_F(DesktopSessionFixture, WithheldFeaturesAreOfferedDisabledWithTheirSentence) {
+  struct Case {
+    SettingsTab tab;
+    QString control;
+    const char* sentence;
+  } cases[] = {
+      {SettingsTab::capture, "Scrolling captures", "No posted input here."},
+      {SettingsTab::capture, "Capture buttons, panels and other parts of a window", "No element positions here."},
+      {SettingsTab::capture, "Hide notifications", "No clean captures here."},
+      {SettingsTab::capture, "Include the pointer", "No pointer here."},
+      {SettingsTab::recording, "Show clicks", "No global input here."},
+      {SettingsTab::recording, "Write repro steps", "No global input here."},
+  };
+  for (const Case& c : cases) {
+    QCheckBox* box = control<QCheckBox>(c.tab, c.control);
+    ASSERT_NE(box, nullptr) << c.control.toStdString();
+    EXPECT_FALSE(box->isEnabled()) << c.control.toStdString();
+    EXPECT_TRUE(withheldSentences(c.tab).contains(c.sentence)) << c.control.toStdString();
+  }
+  // Quick Access's corner, where the desktop places the cards itself.
+  QComboBox* corner = settings(SettingsTab::quickAccess).page(SettingsTab::quickAccess)->findChild<QComboBox*>();
+  ASSERT_NE(corner, nullptr);
+  EXPECT_FALSE(corner->isEnabled());
+  EXPECT_TRUE(withheldSentences(SettingsTab::quickAccess).contains("No window places here."));
+  // A change of the settings doesn't turn them back on.
+  f.change([](CapturePreferences& p) { p.captureModes.scrolling = true; });
+  EXPECT_FALSE(control<QCheckBox>(SettingsTab::capture, "Scrolling captures")->isEnabled());
+
+  // The palette offers them disabled, saying why; the shortcut says it too.
+  for (auto [id, sentence] : {std::pair{ActionID::captureScrolling, "No posted input here."},
+                              std::pair{ActionID::captureElement, "No element positions here."}}) {
+    const AppAction* row = ActionCatalog::action(id);
+    ASSERT_NE(row, nullptr);
+    ActionAvailability a = ActionsInThisBuild::availability(*row, {}, f.model().preferences().actions, &f.model());
+    EXPECT_EQ(a.kind, ActionAvailability::Kind::disabled) << id.rawValue;
+    EXPECT_EQ(a.reason, sentence) << id.rawValue;
+  }
+  f.model().captureScrolling();
+  f.model().captureElement();
+  ASSERT_EQ(f.alerts.shown.size(), 2u);
+  EXPECT_EQ(f.alerts.shown[0].second, "No posted input here.");
+  EXPECT_EQ(f.alerts.shown[1].second, "No element positions here.");
+  EXPECT_EQ(f.surfaces.areaPicks + f.surfaces.elementPicks, 0);
+
+  // Without the desktop, nothing is withheld.
+  ModelFixture plain;
+  QWidget* capture = [&] {
+    plain.model().windows().showSettings(SettingsTab::capture);
+    return static_cast<SettingsView*>(plain.model().windows().settingsWindow())->page(SettingsTab::capture);
+  }();
+  EXPECT_TRUE(capture->findChildren<QLabel*>("withheldOnThisDesktop").isEmpty());
+}
+
+TEST_F(DesktopSessionFixture, WindowCaptureWithoutAWindowListPicksAnotherWay) {
+  // The desktop's own picker chooses the window.
+  QImage window(120, 80, QImage::Format_RGB32);
+  window.fill(qRgb(10, 200, 30));
+  f.screen.desktopPicksWindows = true;
+  f.screen.desktopPickedWindow = window;
+  // Past the first run, whose guide asks the desktop first.
+  f.change([](CapturePreferences& p) {
+    p.windowPadding = 0;
+    p.hasCompletedOnboarding = true;
+  });
+  f.model().captureWindow();
+  ASSERT_EQ(f.model().history().entries.size(), 1u);
+  QImage saved(QString::fromStdString(f.model().history().entries[0].path));
+  EXPECT_EQ(saved.size(), window.size());
+  EXPECT_EQ(saved.pixel(60, 40), window.pixel(60, 40));
+  EXPECT_EQ(f.surfaces.windowPicks, 0);
+  EXPECT_FALSE(f.model().isPicking());
+
+  // Cancelled there: nothing, and no alert.
+  f.screen.desktopPickedWindow.reset();
+  f.model().captureWindow();
+  EXPECT_EQ(f.model().history().entries.size(), 1u);
+  EXPECT_TRUE(f.alerts.shown.empty());
+  EXPECT_FALSE(f.model().isPicking());
+
+  // No picker of the desktop's: it says so and an area is picked instead.
+  f.screen.desktopPicksWindows = false;
+  f.surfaces.area = Rect(10, 10, 50, 40);
+  f.model().captureWindow();
+  EXPECT_EQ(f.surfaces.areaPicks, 1);
+  EXPECT_EQ(f.surfaces.windowPicks, 0);
+  EXPECT_EQ(AgentToast::currentMessage(), QStringLiteral("No window list here. Pick the window's area instead."));
+  if (QWidget* toast = AgentToast::current()) toast->close();
+  ASSERT_EQ(f.model().history().entries.size(), 2u);
+}
+
+TEST_F(DesktopSessionFixture, ShortcutsGoToTheDesktopsOwnBindingsAndFollowThem) {
+  FakeDesktopKeyBindings bindings;
+  desktop.way = DesktopBackend::ShortcutWay::desktopBindings;
+  desktop.bindings = &bindings;
+  auto& view = *static_cast<ShortcutSettingsView*>(settings(SettingsTab::shortcuts).page(SettingsTab::shortcuts));
+  auto* add = view.findChild<QPushButton*>("desktopShortcuts");
+  ASSERT_NE(add, nullptr);
+  EXPECT_EQ(add->text(), "Add to the test's key bindings");
+  add->click();
+  std::vector<std::string> ids;
+  for (const auto& b : bindings.held) ids.push_back(b.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"captureArea", "captureWindow", "captureFullScreen", "recordScreen",
+                                           "captureSameArea"}));
+  EXPECT_EQ(add->text(), "Remove from the test's key bindings");
+  auto* added = view.findChild<QLabel*>("desktopShortcutsAdded");
+  ASSERT_NE(added, nullptr);
+  EXPECT_TRUE(added->text().contains("Pictrove: Capture Area: <Control><Shift>4")) << added->text().toStdString();
+
+  // Changing a shortcut here changes the desktop's binding; clearing one removes it.
+  f.change([](CapturePreferences& p) { p.hotkeys[HotkeyAction::captureArea] = *Hotkey::parsing("ctrl+alt+4"); });
+  EXPECT_EQ(bindings.held[0].keys, "<Control><Alt>4");
+  f.change([](CapturePreferences& p) { p.hotkeys.erase(HotkeyAction::captureArea); });
+  EXPECT_EQ(bindings.held.size(), 4u);
+  EXPECT_EQ(bindings.held[0].id, "captureWindow");
+
+  add->click();
+  EXPECT_TRUE(bindings.held.empty());
+  // Once removed, changes add nothing.
+  int writes = bindings.writes;
+  f.change([](CapturePreferences& p) { p.hotkeys[HotkeyAction::captureArea] = *Hotkey::parsing("ctrl+shift+4"); });
+  EXPECT_EQ(bindings.writes, writes);
+
+  // A desktop that can't be written says why.
+  bindings.refusal = "Those settings are read-only.";
+  add->click();
+  ASSERT_FALSE(f.alerts.shown.empty());
+  EXPECT_EQ(f.alerts.shown.back().second, "Those settings are read-only.");
+}
+
+TEST_F(DesktopSessionFixture, ElsewhereTheTabShowsTheCommandsToBind) {
+  desktop.way = DesktopBackend::ShortcutWay::byHand;
+  QByteArray before = qgetenv("XDG_CURRENT_DESKTOP");
+  qputenv("XDG_CURRENT_DESKTOP", "sway");
+  auto& view = *static_cast<ShortcutSettingsView*>(settings(SettingsTab::shortcuts).page(SettingsTab::shortcuts));
+  qputenv("XDG_CURRENT_DESKTOP", before);
+  auto* lines = view.findChild<QLabel*>("desktopShortcutLines");
+  ASSERT_NE(lines, nullptr);
+  QString app = QCoreApplication::applicationFilePath();
+  EXPECT_TRUE(lines->text().contains("bindsym Ctrl+Shift+3 exec '" + app + "' --intent CaptureFullScreen"))
+      << lines->text().toStdString();
+  EXPECT_EQ(view.findChild<QPushButton*>("desktopShortcuts"), nullptr);
+}
+
+// The first run's permission step is the desktop's own question: asking takes
+// a still, which the desktop answers.
+TEST_F(DesktopSessionFixture, ThePermissionStepAsksTheDesktop) {
+  PermissionController& permission = f.model().permission();
+  permission.showLaunchGuideIfNeeded();
+  EXPECT_EQ(permission.guide().title, "Welcome to Pictrove");
+  EXPECT_EQ(permission.guide().actions, std::vector<PermissionGuide::Action>{PermissionGuide::Action::requestAccess});
+  int before = f.screen.stillsTaken;
+  permission.perform(PermissionGuide::Action::requestAccess);
+  EXPECT_EQ(f.screen.stillsTaken, before + 1);
+  EXPECT_EQ(permission.access(), ScreenRecordingAccess::granted);
+  EXPECT_EQ(permission.guide().title, "You're all set");
+
+  // The desktop remembered a no: the guide says so, in its own words.
+  f.screen.failure = CaptureError::permissionMissing();
+  permission.perform(PermissionGuide::Action::requestAccess);
+  EXPECT_EQ(permission.access(), ScreenRecordingAccess::denied);
+  EXPECT_EQ(permission.guide().title, "Screenshots are turned off");
+}
+
+// Refused stills stop a recording only where recordings are made of them:
+// a desktop that shares its screen for recordings apart asks as one starts.
+TEST_F(DesktopSessionFixture, RefusedStillsStopOnlyRecordingsMadeOfThem) {
+  f.makeFrameSource = [] { return std::make_unique<UnavailableFrameSource>("No frames in this test."); };
+  f.makeAudioSource = [] { return std::make_unique<FakeAudioSource>(); };
+  f.change([](CapturePreferences& p) { p.hasCompletedOnboarding = true; });
+  f.screen.failure = CaptureError::permissionMissing();
+  for (bool fromStills : {true, false}) {
+    desktop.fromStills = fromStills;
+    RecordingTarget display = RecordingTarget::wholeDisplay(f.screen.displayList.front());
+    std::optional<RecordingError> error = f.model().recorder().start(display);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind, fromStills ? RecordingError::Kind::screenRecordingDenied : RecordingError::Kind::couldNotStart)
+        << error->message();
+    if (!fromStills) EXPECT_NE(error->message().find("No frames in this test."), std::string::npos) << error->message();
+  }
+}
+
+// Launching Pictrove again where no tray shows it opens the tray menu's
+// items in a window; an item runs as it does from the menu.
+TEST_F(DesktopSessionFixture, TheTrayMenuInAWindow) {
+  StatusWindow window(f.model());
+  window.present();
+  EXPECT_TRUE(window.isVisible());
+  QStringList items;
+  QToolButton* settingsItem = nullptr;
+  for (QToolButton* b : window.findChildren<QToolButton*>()) {
+    items << b->text();
+    if (b->text() == "Settings\u2026") settingsItem = b;
+  }
+  QStringList menuItems;
+  for (QAction* a : window.menu().actions())
+    if (a->isVisible() && !a->isSeparator()) menuItems << a->text().remove('&');
+  EXPECT_EQ(items, menuItems);
+  ASSERT_NE(settingsItem, nullptr) << items.join(", ").toStdString();
+  settingsItem->click();
+  EXPECT_FALSE(window.isVisible());
+  ASSERT_NE(f.model().windows().settingsWindow(), nullptr);
+  EXPECT_TRUE(f.model().windows().settingsWindow()->isVisible());
+}
+
+// A copy with none of our windows focused waits for a window of ours to
+// get the focus (or a while), then is made; copies keep their order.
+TEST(WaylandClipboard, ACopyWithoutFocusWaitsForAWindowOfOurs) {
+  FakeClipboardWriter inner;
+  WaylandClipboardWriter clipboard(inner);
+  ASSERT_EQ(QGuiApplication::focusWindow(), nullptr);
+  clipboard.copyText("first");
+  clipboard.copyImage(QByteArray("png"), std::nullopt);
+  EXPECT_EQ(inner.copies, 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return inner.copies == 2; }, WaylandClipboardWriter::focusWaitMilliseconds + 2000));
+  EXPECT_EQ(inner.text, "first");
+  EXPECT_EQ(inner.png, QByteArray("png"));
+  // The window that held the focus goes.
+  QTest::qWait(300);
+  for (QWindow* w : QGuiApplication::topLevelWindows()) EXPECT_FALSE(w->isVisible() && w->title() == "Pictrove" && w->width() == 1);
+}
+
+}  // namespace
+}  // namespace pictrove

@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include "App/Shortcuts/DesktopShortcuts.h"
+#include "Platform/Fake/FakeDesktopKeyBindings.h"
+
+namespace pictrove {
+namespace {
+
+const std::string app = "/opt/Pictrove/Pictrove";
+
+Hotkey key(const char* stored) { return *Hotkey::parsing(stored); }
+
+TEST(DesktopShortcuts, OneBindingPerShortcutTheLauncherCanRun) {
+  std::map<HotkeyAction, Hotkey> hotkeys{{HotkeyAction::captureFullScreen, key("ctrl+shift+3")},
+                                         {HotkeyAction::captureArea, key("ctrl+shift+4")},
+                                         {HotkeyAction::showHistory, key("ctrl+shift+h")},
+                                         {HotkeyAction::captureWindow, key("cmd+code105")}};
+  auto bindings = DesktopShortcuts::wanted(hotkeys, app);
+  ASSERT_EQ(bindings.size(), 2u);
+  EXPECT_EQ(bindings[0], (DesktopKeyBindings::Binding{"captureArea", "Pictrove: Capture Area", "<Control><Shift>4",
+                                                      "'/opt/Pictrove/Pictrove' --intent CaptureArea"}));
+  EXPECT_EQ(bindings[1].id, "captureFullScreen");
+  EXPECT_EQ(bindings[1].keys, "<Control><Shift>3");
+  EXPECT_EQ(DesktopShortcuts::withoutLauncherAction(hotkeys), std::vector<HotkeyAction>{HotkeyAction::showHistory});
+
+  EXPECT_EQ(DesktopShortcuts::byHand(hotkeys, app, true),
+            (std::vector<std::string>{"bindsym Ctrl+Shift+4 exec '/opt/Pictrove/Pictrove' --intent CaptureArea",
+                                      "bindsym Ctrl+Shift+3 exec '/opt/Pictrove/Pictrove' --intent CaptureFullScreen"}));
+  EXPECT_EQ(DesktopShortcuts::byHand({{HotkeyAction::captureArea, key("ctrl+shift+4")}}, app, false),
+            std::vector<std::string>{"Ctrl+Shift+4: '/opt/Pictrove/Pictrove' --intent CaptureArea"});
+}
+
+// Ours follow the shortcuts once added; nothing is ever added unasked.
+TEST(DesktopShortcuts, FollowChangesOnlyWhatWasAdded) {
+  std::map<HotkeyAction, Hotkey> before{{HotkeyAction::captureFullScreen, key("ctrl+shift+3")},
+                                        {HotkeyAction::captureArea, key("ctrl+shift+4")}};
+  struct Case {
+    const char* name;
+    bool added;
+    std::map<HotkeyAction, Hotkey> after;
+    std::vector<std::string> heldKeys;  // of ours afterwards, in order
+    int writes;
+  } cases[] = {
+      {"never added", false, {{HotkeyAction::captureArea, key("ctrl+alt+4")}}, {}, 0},
+      {"a key changed", true,
+       {{HotkeyAction::captureFullScreen, key("ctrl+shift+3")}, {HotkeyAction::captureArea, key("ctrl+alt+4")}},
+       {"<Control><Alt>4", "<Control><Shift>3"}, 1},
+      {"a shortcut cleared", true, {{HotkeyAction::captureFullScreen, key("ctrl+shift+3")}}, {"<Control><Shift>3"}, 1},
+      {"every shortcut cleared", true, {}, {}, 1},
+      {"unchanged", true, before, {"<Control><Shift>4", "<Control><Shift>3"}, 0},
+  };
+  for (const Case& c : cases) {
+    FakeDesktopKeyBindings bindings;
+    if (c.added) bindings.held = DesktopShortcuts::wanted(before, app);
+    EXPECT_EQ(DesktopShortcuts::follow(bindings, c.after, app), std::nullopt) << c.name;
+    std::vector<std::string> keys;
+    for (const auto& b : bindings.held) keys.push_back(b.keys);
+    EXPECT_EQ(keys, c.heldKeys) << c.name;
+    EXPECT_EQ(bindings.writes, c.writes) << c.name;
+  }
+  FakeDesktopKeyBindings refusing;
+  refusing.held = DesktopShortcuts::wanted(before, app);
+  refusing.refusal = "No writing here.";
+  EXPECT_EQ(DesktopShortcuts::follow(refusing, {}, app), "No writing here.");
+}
+
+}  // namespace
+}  // namespace pictrove

@@ -1,0 +1,75 @@
+// A window of one colour over every output, full screen, for tests that read
+// the screen's pixels back: prints "shown" once every output shows it, then
+// stays until ended or until its lifetime (in ms) is over. "pattern" paints
+// every pixel differently (patternPixel), so that a misplaced crop shows.
+//
+//   PictroveColourWindow '#2a7fd4' 30000
+//   PictroveColourWindow pattern 30000
+#include <QApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdio>
+
+#include <QPainter>
+
+#include "tests/Wayland/Peers/Pattern.h"
+
+namespace {
+
+class PatternView final : public QWidget {
+ public:
+  explicit PatternView(int output) : output_(output) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QImage image(size(), QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, pictrove::patternPixel(x, y, output_));
+    QPainter(this).drawImage(0, 0, image);
+  }
+
+ private:
+  int output_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s COLOUR LIFETIME_MS\n", argv[0]);
+    return 2;
+  }
+  const bool pattern = QString::fromUtf8(argv[1]) == QLatin1String("pattern");
+  const QColor colour(QString::fromUtf8(argv[1]));
+  std::vector<QWidget*> windows;
+  // Left to right, as the outputs' names number them.
+  QList<QScreen*> screens = QGuiApplication::screens();
+  std::sort(screens.begin(), screens.end(), [](QScreen* a, QScreen* b) { return a->geometry().x() < b->geometry().x(); });
+  for (QScreen* screen : screens) {
+    QWidget* window = pattern ? new PatternView(int(windows.size())) : new QWidget;
+    window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    window->setWindowTitle(QStringLiteral("Colour"));
+    if (!pattern) {
+      QPalette palette = window->palette();
+      palette.setColor(QPalette::Window, colour);
+      window->setPalette(palette);
+      window->setAutoFillBackground(true);
+    }
+    window->winId();
+    window->windowHandle()->setScreen(screen);
+    window->showFullScreen();
+    windows.push_back(window);
+  }
+  // Drawn and composited a moment after the windows are exposed.
+  QTimer::singleShot(700, [] {
+    std::printf("shown\n");
+    std::fflush(stdout);
+  });
+  QTimer::singleShot(std::atoi(argv[2]), &application, &QCoreApplication::quit);
+  return QApplication::exec();
+}

@@ -1,0 +1,81 @@
+// The application on a headless sway with two outputs and
+// xdg-desktop-portal-wlr (tests/Wayland/desktop-session -d sway -o 2 -a):
+// stills through the Screenshot portal and the area picker on each output,
+// checked with ImageMagick and sway's own tree, keys typed with wtype. sway
+// has no ScreenCast without DRM, so nothing here records. Labelled wayland.
+#include "tests/Wayland/WaylandSession.h"
+
+#include "Core/Base/Json.h"
+
+namespace pictrove::waylandtest {
+namespace {
+
+class SwayOnWayland : public AppOnWayland {
+ protected:
+  // The full-screen picker windows by output, where sway's tree has them.
+  static std::map<QString, QRect> pickerWindows() {
+    ToolRun tree = run("swaymsg", {"-t", "get_tree", "-r"});
+    std::map<QString, QRect> found;
+    std::function<void(const Json&, const QString&)> walk = [&](const Json& node, QString output) {
+      if (!node.is_object()) return;
+      if (node.value("type", "") == "output") output = QString::fromStdString(node.value("name", ""));
+      if (node.value("name", Json()).is_string() && node["name"] == "Pictrove Picker" &&
+          node.value("fullscreen_mode", 0) == 1) {
+        const Json& r = node["rect"];
+        found[output] = QRect(r.value("x", -1), r.value("y", -1), r.value("width", 0), r.value("height", 0));
+      }
+      for (const char* children : {"nodes", "floating_nodes"})
+        if (node.contains(children))
+          for (const Json& child : node[children]) walk(child, output);
+    };
+    walk(Json::parse(tree.output.toStdString(), nullptr, false), QString());
+    return found;
+  }
+
+  void SetUp() override {
+    AppOnWayland::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(desktop(), "sway");
+    ASSERT_EQ(outputs().size(), 2) << "the suite runs on two outputs";
+  }
+};
+
+// The desktop's command a person binds (the Shortcuts tab shows it) takes a
+// still of the display through the portal, whole and with its own pixels.
+TEST_F(SwayOnWayland, FullScreenStillThroughThePortal) {
+  launch();
+  cover("#2a7fd4");
+  ToolRun r = intent("CaptureFullScreen");
+  EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+  fs::path shot = newCapture(saveFolder, 0);
+  ASSERT_FALSE(shot.empty());
+  EXPECT_EQ(sizeOf(shot), "1280x720");
+  EXPECT_EQ(pixel(shot, 640, 360), "srgb(42,127,212)");
+  EXPECT_EQ(pixel(shot, 1, 1), "srgb(42,127,212)");
+  // grim wrote the still where the portal said; it's gone.
+  std::vector<fs::path> left = pngs("/tmp");
+  EXPECT_TRUE(std::none_of(left.begin(), left.end(), [](const fs::path& p) { return p.filename() == "out.png"; }));
+}
+
+// The picker covers each output with a full-screen window of its own, as
+// sway's own tree shows, and Escape cancels it without a file. (A headless
+// sway's seat has no pointer for a drag: the drag is shown on GNOME.)
+TEST_F(SwayOnWayland, AreaPickerCoversEachOutput) {
+  launch();
+  cover("pattern");
+  auto capture = startIntent("CaptureArea");
+  std::map<QString, QRect> pickers;
+  ASSERT_TRUE(waitFor([&] { return (pickers = pickerWindows()).size() == 2; }, 8000ms))
+      << pickers.size() << " picker windows; " << errors();
+  EXPECT_EQ(pickers[outputs()[0]], QRect(0, 0, 1280, 720));
+  EXPECT_EQ(pickers[outputs()[1]], QRect(1280, 0, 1280, 720));
+
+  input.keys({"Escape"});
+  EXPECT_TRUE(waitFor([&] { return pickerWindows().empty(); })) << "Escape left the picker up";
+  EXPECT_TRUE(capture->waitForFinished(10000));
+  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(pngs(saveFolder).empty());
+}
+
+}  // namespace
+}  // namespace pictrove::waylandtest

@@ -1,0 +1,244 @@
+#pragma once
+// The built application on a private headless Wayland desktop that
+// tests/Wayland/desktop-session started around the test executable: each
+// test with home, data and cache folders of its own. The session's own
+// folders stay shared: its runtime folder holds the Wayland socket, and
+// GSettings reads the configuration folder the desktop's settings service
+// writes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <thread>
+
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include "Core/History/HistoryStore.h"
+#include "tests/Support/LaunchedApp.h"
+#include "tests/Wayland/Peers/Pattern.h"
+
+namespace pictrove::waylandtest {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+using apptest::pngs;
+using apptest::run;
+using apptest::ToolRun;
+using apptest::waitFor;
+
+inline std::string desktop() { return qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString(); }
+
+// The outputs' names, left to right.
+inline QStringList outputs() {
+  return qEnvironmentVariable("DESKTOP_SESSION_OUTPUTS").split(' ', Qt::SkipEmptyParts);
+}
+
+// ImageMagick's reading of one pixel, "srgb(42,127,212)".
+inline std::string pixel(const fs::path& file, int x, int y) {
+  ToolRun r = run("convert", {QString::fromStdString(file.string()), "-alpha", "off", "-format",
+                              QString("%[pixel:p{%1,%2}]").arg(x).arg(y), "info:"});
+  return r.output.trimmed().toStdString();
+}
+
+inline std::string sizeOf(const fs::path& file) {
+  return run("identify", {"-format", "%wx%h", QString::fromStdString(file.string())}).output.trimmed().toStdString();
+}
+
+// How many pixels of two pictures differ, as ImageMagick counts them; -1
+// when it can't compare them (sizes differ, say).
+inline long differingPixels(const fs::path& a, const fs::path& b) {
+  ToolRun r = run("compare", {"-metric", "AE", QString::fromStdString(a.string()), QString::fromStdString(b.string()),
+                              "null:"});
+  if (r.exitCode != 0 && r.exitCode != 1) return -1;
+  bool ok = false;
+  long n = r.errors.trimmed().toLong(&ok);
+  return ok ? n : -1;
+}
+
+// Keys and the pointer as the desktop sees them from real devices. On GNOME
+// a helper of Mutter's remote desktop holds a keyboard and a pointer on the
+// seat for as long as it runs (a headless shell has none otherwise, and
+// without a keyboard no window gets the focus); on sway, wtype's keyboard.
+class DesktopInput {
+ public:
+  void start() {
+    if (desktop() != "GNOME") return;
+    mutter_ = std::make_unique<QProcess>();
+    mutter_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    mutter_->start(PICTROVE_MUTTER_INPUT, outputs());
+    ASSERT_TRUE(mutter_->waitForStarted());
+    ASSERT_TRUE(answer().startsWith("ready")) << "Mutter's remote desktop didn't start";
+  }
+
+  ~DesktopInput() {
+    if (!mutter_) return;
+    mutter_->closeWriteChannel();
+    if (!mutter_->waitForFinished(3000)) mutter_->kill();
+  }
+
+  // Chords as "Control_L+Shift_L+3", one after another.
+  void keys(const QStringList& chords) {
+    if (mutter_) return send("keys " + chords.join(' '));
+    static const std::map<QString, QString> modifiers{
+        {"Control_L", "ctrl"}, {"Shift_L", "shift"}, {"Alt_L", "alt"}, {"Super_L", "logo"}};
+    for (const QString& chord : chords) {
+      QStringList parts = chord.split('+');
+      QString key = parts.takeLast();
+      // wtype's keyboard is new each time: keys sent at once may come
+      // before the desktop gave it its keymap.
+      QStringList words{"-s", "150"};
+      for (const QString& m : parts) words << "-M" << modifiers.at(m);
+      words << "-k" << key;
+      for (auto it = parts.rbegin(); it != parts.rend(); ++it) words << "-m" << modifiers.at(*it);
+      words << "-s" << "100";
+      ToolRun r = run("wtype", words);
+      ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    }
+  }
+
+  // A left-button drag on one output, in its own pixels (GNOME: a headless
+  // sway's seat has no pointer).
+  void drag(const QString& output, QPoint from, QPoint to) {
+    ASSERT_TRUE(mutter_) << "no pointer on this desktop";
+    send(QString("drag %1 %2 %3 %4 %5").arg(output).arg(from.x()).arg(from.y()).arg(to.x()).arg(to.y()));
+  }
+
+ private:
+  QString answer() {
+    if (!mutter_->canReadLine() && !mutter_->waitForReadyRead(15000)) return {};
+    while (!mutter_->canReadLine() && mutter_->waitForReadyRead(1000)) {
+    }
+    return QString::fromUtf8(mutter_->readLine()).trimmed();
+  }
+
+  void send(const QString& line) {
+    mutter_->write((line + "\n").toUtf8());
+    QString reply = answer();
+    ASSERT_EQ(reply, "ok") << line.toStdString();
+  }
+
+  std::unique_ptr<QProcess> mutter_;
+};
+
+class AppOnWayland : public apptest::LaunchedApp {
+ protected:
+  void SetUp() override {
+    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) GTEST_SKIP() << "runs inside tests/Wayland/desktop-session";
+    root = fs::path(PICTROVE_WAYLAND_TEST_ROOT);
+    home = root / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(home);
+    fs::create_directories(home / "tmp");
+    saveFolder = home / "Shots";
+    // The application's settings live in the session's configuration folder.
+    config = fs::path(qEnvironmentVariable("XDG_CONFIG_HOME").toStdString()) / "pictrove";
+    fs::remove_all(config);
+    fs::create_directories(config);
+    keepErrors = true;
+    input.start();
+  }
+
+  void TearDown() override {
+    LaunchedApp::TearDown();
+    for (auto& helper : helpers) {
+      helper->terminate();
+      if (!helper->waitForFinished(3000)) helper->kill();
+    }
+    helpers.clear();
+  }
+
+  fs::path configFolder() const override { return config; }
+  // The session's own runtime and configuration folders: the Wayland socket,
+  // and the settings its settings service writes.
+  void desktopEnvironment(QProcessEnvironment&) const override {}
+
+  void launch() { LaunchedApp::launch(saveFolder.string()); }
+
+  // Up once it holds its bus name.
+  void waitUntilUp() override {
+    ASSERT_TRUE(waitFor(
+        [] {
+          return run("gdbus", {"call", "--session", "-d", "org.freedesktop.DBus", "-o", "/org/freedesktop/DBus", "-m",
+                               "org.freedesktop.DBus.NameHasOwner", "dev.lumvik.Pictrove"})
+                     .output.contains("true");
+        },
+        15000ms))
+        << "the application didn't start: " << errors();
+    std::this_thread::sleep_for(300ms);
+  }
+
+  // What the launcher's actions run: `Pictrove --intent <method>`.
+  ToolRun intent(const QString& method, int timeoutMs = 20000) {
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.start(QString::fromStdString(PICTROVE_APP), {"--intent", method});
+    ToolRun result;
+    if (!process.waitForFinished(timeoutMs)) {
+      process.kill();
+      process.waitForFinished();
+      return result;
+    }
+    result.exitCode = process.exitCode();
+    result.errors = process.readAllStandardError();
+    return result;
+  }
+
+  // A launcher action left running, as the desktop's binding starts it.
+  std::unique_ptr<QProcess> startIntent(const QString& method) {
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment());
+    process->start(QString::fromStdString(PICTROVE_APP), {"--intent", method});
+    EXPECT_TRUE(process->waitForStarted());
+    return process;
+  }
+
+  // What the coloured window's pattern shows over `area` of the output at
+  // `output` (0 the leftmost), as a PNG to compare with.
+  fs::path patternFile(QRect area, int output) {
+    QImage expected(area.size(), QImage::Format_RGB32);
+    for (int y = 0; y < expected.height(); ++y)
+      for (int x = 0; x < expected.width(); ++x)
+        expected.setPixel(x, y, patternPixel(area.x() + x, area.y() + y, output));
+    fs::path file = home / "expected.png";
+    expected.save(QString::fromStdString(file.string()));
+    return file;
+  }
+
+  // A window of `colour` over every output, shown once this returns.
+  void cover(const QString& colour) {
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "wayland");
+    process->setProcessEnvironment(env);
+    process->start(PICTROVE_COLOUR_WINDOW, {colour, "120000"});
+    ASSERT_TRUE(process->waitForStarted());
+    ASSERT_TRUE(waitFor([&] { return process->canReadLine() || process->waitForReadyRead(100); }, 15000ms))
+        << "the coloured window didn't show";
+    helpers.push_back(std::move(process));
+  }
+
+  // One new PNG in `folder` since there were `before`.
+  fs::path newCapture(const fs::path& folder, std::size_t before, std::chrono::milliseconds limit = 15000ms) {
+    std::vector<fs::path> files;
+    EXPECT_TRUE(waitFor([&] { return (files = pngs(folder)).size() > before; }, limit))
+        << "no new file in " << folder << "; " << errors();
+    if (files.size() != before + 1) return {};
+    return apptest::newest(files);
+  }
+
+  DesktopInput input;
+  fs::path root, config;
+  std::vector<std::unique_ptr<QProcess>> helpers;
+};
+
+}  // namespace pictrove::waylandtest
