@@ -230,9 +230,17 @@ class ModelFixture {
     return model();
   }
 
-  // Waits, serving events, until History.json and the search index hold
-  // what was saved so far and the answers of those saves have come back.
-  static bool settleFiles() { return settleLanes({AppModel::historyLane, AIController::indexLane}); }
+  // Waits, serving events, until the history's copies are made or deleted,
+  // History.json and the search index hold what was saved so far, and the
+  // answers of those have come back. Twice: a copy made may retry the
+  // copies that failed before.
+  static bool settleFiles() {
+    for (int round = 0; round < 2; ++round)
+      if (!settleLanes({AppModel::historyCopiesLane}) ||
+          !settleLanes({AppModel::historyLane, AIController::indexLane}))
+        return false;
+    return true;
+  }
 
   void change(const std::function<void(CapturePreferences&)>& edit) {
     CapturePreferences p = model().preferences();

@@ -79,6 +79,9 @@ class CaptureSearch : public ::testing::Test {
     line.text = text;
     f.model().ai().namedCaptures[entry.path] = {std::move(smartName), RecognizedPage({line})};
     f.model().remember(entry);
+    // The history's copy comes back as a change of the history, which an
+    // open window searches anew: done before the test looks.
+    EXPECT_TRUE(ModelFixture::settleFiles());
     return entry;
   }
 

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <random>
+#include <thread>
 
 #include "App/QuickAccess/QuickAccessPresenter.h"
 #include "Core/Base/AtomicFile.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/Support/GuiTicks.h"
 #include "tests/Support/SmallDisk.h"
 
 namespace pictrove {
@@ -147,6 +152,46 @@ TEST(HistoryCopies, AreForThisUserOnly) {
   }
   ASSERT_TRUE(ModelFixture::settleFiles());
   EXPECT_EQ(modeOf(f.paths.historyFile()), 0600u);
+}
+
+// A capture that is slow to open (here a FIFO, opened once someone writes
+// to it) holds up only the copies' lane: the windows keep answering, and
+// the copy that can't be made is told once, the entry kept without it.
+TEST(HistoryCopies, TheWindowsKeepAnsweringWhileACopyWaitsForItsCapture) {
+  ModelFixture f;
+  std::filesystem::create_directories(f.saveFolder());
+  const std::filesystem::path slow = f.saveFolder() / "Slow.png";
+  ASSERT_EQ(::mkfifo(slow.c_str(), 0600), 0);
+  GuiTicks ticks;
+  std::atomic<bool> sawTicks = false, opened = false;
+  std::thread writer([&, waiter = ticks.waiter(10)] {
+    sawTicks = waiter();
+    // Opens once the copy opened the FIFO for reading.
+    for (int i = 0; i < 1000 && !opened; ++i) {
+      int fd = ::open(slow.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        continue;
+      }
+      opened = true;
+      ::close(fd);
+    }
+  });
+  HistoryEntry entry;
+  entry.id = Uuid::random();
+  entry.path = slow.string();
+  f.model().remember(entry);
+  EXPECT_TRUE(ModelFixture::settleFiles());
+  writer.join();
+  EXPECT_TRUE(sawTicks);
+  EXPECT_TRUE(opened);
+  ASSERT_EQ(f.model().history().entries.size(), 1u);
+  EXPECT_FALSE(f.model().history().entries.front().copyPath);
+  EXPECT_EQ(ModelFixture::files(f.paths.historyFolder()), std::vector<std::filesystem::path>{});
+  ASSERT_EQ(f.alerts.shown.size(), 1u);
+  EXPECT_EQ(f.alerts.shown.front().second.rfind("The history couldn't keep its own copy of this capture", 0), 0u)
+      << f.alerts.shown.front().second;
+  EXPECT_EQ(HistoryStore(f.paths.historyFile()).load(), f.model().history());
 }
 
 TEST(HistoryCopies, AFullDataFolderKeepsEveryEntryAndTheCopiesComeBackLater) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
 #include <system_error>
 
 #include "MCP/CallPool.h"
@@ -51,6 +54,25 @@ TEST(CallPool, JobsBeyondTheWaitingLimitAreRefused) {
   pool.waitUntilIdle();
   EXPECT_TRUE(pool.submit([] {}));
   pool.waitUntilIdle();
+}
+
+TEST(CallPool, ItsEndWaitsUntilItsThreadsHaveReturned) {
+  std::atomic<int> running = 0;
+  {
+    CallPool pool(3, 10, [&running](std::function<void()> body) {
+      return CallPool::newThread([&running, body = std::move(body)] {
+        ++running;
+        body();
+        // Still running after the pool's own loop: the pool must not end first.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        --running;
+      });
+    });
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(pool.submit([] {}));
+    pool.waitUntilIdle();
+    EXPECT_GT(running, 0);
+  }
+  EXPECT_EQ(running, 0);
 }
 
 }  // namespace
