@@ -4,11 +4,11 @@
 #include <atomic>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <new>
 
 #include <libdeflate.h>
 
+#include "Core/Base/Shelf.h"
 #include "Imaging/Parallel.h"
 
 namespace pictrove::ParallelDeflate {
@@ -187,31 +187,21 @@ struct Worker {
   ~Worker() { libdeflate_free_compressor(compressor); }
 };
 
+// The workers of one compression, made as the threads first need them.
 class Workers {
  public:
   explicit Workers(int level) : level_(level) {}
   std::unique_ptr<Worker> take() {
-    {
-      std::lock_guard lock(mutex_);
-      if (!idle_.empty()) {
-        auto worker = std::move(idle_.back());
-        idle_.pop_back();
-        return worker;
-      }
-    }
+    if (auto kept = shelf_.take()) return std::move(*kept);
     auto worker = std::make_unique<Worker>();
     worker->compressor = libdeflate_alloc_compressor(level_);
     return worker;
   }
-  void give(std::unique_ptr<Worker> worker) {
-    std::lock_guard lock(mutex_);
-    idle_.push_back(std::move(worker));
-  }
+  void give(std::unique_ptr<Worker> worker) { shelf_.give(std::move(worker)); }
 
  private:
   int level_;
-  std::mutex mutex_;
-  std::vector<std::unique_ptr<Worker>> idle_;
+  Shelf<std::unique_ptr<Worker>> shelf_;
 };
 
 // Raw deflate of one piece; a piece that is not last ends on a byte boundary

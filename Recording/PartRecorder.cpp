@@ -1,5 +1,7 @@
 #include "Recording/PartRecorder.h"
 
+#include <system_error>
+
 namespace pictrove {
 
 namespace {
@@ -86,13 +88,20 @@ void PartRecorder::endPart() {
     std::lock_guard lock(mutex_);
     part.swap(part_);
   }
-  if (part)
-    endings_.push_back(std::async(std::launch::async, [this, part] {
-      auto failure = part->finish();
-      // A part that couldn't be ended while paused ends the recording too.
-      if (failure) stopWith(writeFailure(*failure));
-      return failure;
-    }));
+  if (!part) return;
+  auto ending = std::make_unique<Ending>();
+  Ending* e = ending.get();
+  auto finish = [this, part, e] {
+    e->failure = part->finish();
+    // A part that couldn't be ended while paused ends the recording too.
+    if (e->failure) stopWith(writeFailure(*e->failure));
+  };
+  try {
+    ending->thread = std::thread(finish);
+  } catch (const std::system_error&) {
+    finish();  // out of threads: ended here, before going on
+  }
+  endings_.push_back(std::move(ending));
 }
 
 std::optional<std::string> PartRecorder::start(const Setup& setup, const std::filesystem::path& firstPart,
@@ -150,8 +159,8 @@ std::optional<std::string> PartRecorder::stop() {
   endPart();
   std::optional<std::string> failure;
   for (auto& ending : endings_) {
-    auto reason = ending.get();
-    if (reason && !failure) failure = reason;
+    if (ending->thread.joinable()) ending->thread.join();
+    if (ending->failure && !failure) failure = ending->failure;
   }
   endings_.clear();
   return failure;

@@ -9,11 +9,11 @@
 #include <functional>
 #include <atomic>
 #include <deque>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/AudioSource.h"
@@ -85,7 +85,12 @@ class PartRecorder {
   };
   std::deque<Held> held_;
   std::size_t heldFrames_ = 0;
-  std::vector<std::future<std::optional<std::string>>> endings_;
+  // A part ended at a pause, on a thread of its own joined at stop.
+  struct Ending {
+    std::thread thread;
+    std::optional<std::string> failure;  // written by the thread, read once joined
+  };
+  std::vector<std::unique_ptr<Ending>> endings_;
   bool running_ = false;
   std::function<void(const std::string&)> stopped_;
   std::atomic<bool> toldStopped_ = false;

@@ -1,31 +1,31 @@
 #pragma once
-// Things kept between uses and let go together once none was used for a
-// quiet period, by a thread of its own that starts with the first thing put
-// back. Whatever is taken is the caller's until it is given back.
-#include <algorithm>
+// A shelf (Core/Base/Shelf) whose things are let go together once none was
+// used for a quiet period, by a thread of its own that starts with the first
+// thing put back.
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "Core/Base/Shelf.h"
+
 namespace pictrove {
 
 template <class Item>
-class IdleShelf {
+class IdleShelf final : public Shelf<Item> {
  public:
   // `release` lets go of what the shelf held, outside its lock.
   using Release = std::function<void(std::vector<Item>&)>;
 
   IdleShelf(std::chrono::milliseconds quiet, Release release) : quiet_(quiet), release_(std::move(release)) {}
 
-  ~IdleShelf() {
+  ~IdleShelf() override {
     {
-      std::lock_guard lock(mutex_);
+      std::lock_guard lock(this->mutex_);
       stopping_ = true;
     }
     changed_.notify_all();
@@ -33,57 +33,29 @@ class IdleShelf {
     releaseAll();
   }
 
-  IdleShelf(const IdleShelf&) = delete;
-  IdleShelf& operator=(const IdleShelf&) = delete;
-
-  // The newest item that `fits`, if any. Asking counts as a use.
-  template <class Fits>
-  std::optional<Item> take(Fits fits) {
-    std::lock_guard lock(mutex_);
-    lastUse_ = Clock::now();
-    auto found = std::find_if(items_.rbegin(), items_.rend(), fits);
-    if (found == items_.rend()) return std::nullopt;
-    Item item = std::move(*found);
-    items_.erase(std::next(found).base());
-    return item;
-  }
-
-  void give(Item item) {
-    std::lock_guard lock(mutex_);
-    items_.push_back(std::move(item));
-    usedLocked();
-  }
-
-  // A use that puts nothing back.
+  // Taking counts as a use, and so does giving. A use that puts nothing back.
   void used() {
-    std::lock_guard lock(mutex_);
-    usedLocked();
+    std::lock_guard lock(this->mutex_);
+    gaveLocked();
   }
 
   void setQuiet(std::chrono::milliseconds quiet) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(this->mutex_);
     quiet_ = quiet;
     changed_.notify_all();
   }
 
   void releaseAll() {
-    std::vector<Item> going;
-    {
-      std::lock_guard lock(mutex_);
-      going.swap(items_);
-    }
+    std::vector<Item> going = this->takeAll();
     if (!going.empty()) release_(going);
-  }
-
-  std::size_t size() {
-    std::lock_guard lock(mutex_);
-    return items_.size();
   }
 
  private:
   using Clock = std::chrono::steady_clock;
 
-  void usedLocked() {
+  void tookLocked() override { lastUse_ = Clock::now(); }
+
+  void gaveLocked() override {
     lastUse_ = Clock::now();
     try {
       if (!reaper_.joinable()) reaper_ = std::thread([this] { reap(); });
@@ -94,13 +66,14 @@ class IdleShelf {
   }
 
   void reap() {
-    std::unique_lock lock(mutex_);
+    std::unique_lock lock(this->mutex_);
+    auto& items = this->items_;
     while (!stopping_) {
-      if (items_.empty()) {
+      if (items.empty()) {
         changed_.wait(lock);
       } else if (Clock::now() >= lastUse_ + quiet_) {
         std::vector<Item> going;
-        going.swap(items_);
+        going.swap(items);
         lock.unlock();
         release_(going);
         lock.lock();
@@ -110,9 +83,7 @@ class IdleShelf {
     }
   }
 
-  std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<Item> items_;
   Clock::time_point lastUse_;
   std::chrono::milliseconds quiet_;
   Release release_;
