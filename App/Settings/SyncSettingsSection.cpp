@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include "App/Settings/SettingsForm.h"
@@ -96,12 +97,12 @@ void SyncSettingsSection::addServer() {
   password_ = new QLineEdit;
   password_->setObjectName(QStringLiteral("syncPassword"));
   password_->setEchoMode(QLineEdit::Password);
-  auto* save = new QPushButton(tr("Save Server"));
-  save->setObjectName(QStringLiteral("syncSaveServer"));
+  saveServer_ = new QPushButton(tr("Save Server"));
+  saveServer_->setObjectName(QStringLiteral("syncSaveServer"));
   section_->addRow(tr("Server address"), address_);
   section_->addRow(tr("User name"), user_);
   section_->addRow(tr("Password"), password_);
-  section_->addRow(save);
+  section_->addRow(saveServer_);
   serverMessage_ = SettingsForm::captionLabel(QString(), MakerPalette::warning);
   serverMessage_->setObjectName(QStringLiteral("syncServerMessage"));
   serverMessage_->setWordWrap(true);
@@ -110,17 +111,28 @@ void SyncSettingsSection::addServer() {
     address_->setText(QString::fromStdString(server->address));
     user_->setText(QString::fromStdString(server->user));
   }
-  connect(save, &QPushButton::clicked, this, &SyncSettingsSection::saveServer);
-  // Without a secret service sync can't keep a password: say so at once.
-  if (auto noKeyring = sync_.secretsUnavailable()) serverMessage_->setText(QString::fromStdString(*noKeyring));
+  connect(saveServer_, &QPushButton::clicked, this, &SyncSettingsSection::saveServer);
+  // Without a secret service sync can't keep a password: say so as soon as
+  // the service is asked.
+  sync_.askSecretsUnavailable(this, [this](std::optional<std::string> noKeyring) {
+    if (!noKeyring || !serverMessage_->text().isEmpty()) return;
+    serverMessage_->setText(QString::fromStdString(*noKeyring));
+    refresh();
+  });
 }
 
 void SyncSettingsSection::saveServer() {
-  auto failure = sync_.setServer({address_->text().trimmed().toStdString(), user_->text().toStdString()},
-                                 password_->text().toStdString());
+  const std::string password = password_->text().toStdString();
   password_->clear();
-  serverMessage_->setText(failure ? QString::fromStdString(*failure) : QString());
-  refresh();
+  saveServer_->setEnabled(false);
+  QPointer<SyncSettingsSection> self(this);
+  sync_.setServer({address_->text().trimmed().toStdString(), user_->text().toStdString()}, password,
+                  [self](std::optional<std::string> failure) {
+                    if (!self) return;
+                    self->saveServer_->setEnabled(true);
+                    self->serverMessage_->setText(failure ? QString::fromStdString(*failure) : QString());
+                    self->refresh();
+                  });
 }
 
 void SyncSettingsSection::refresh() {

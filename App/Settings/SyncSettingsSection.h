@@ -45,6 +45,7 @@ class SyncSettingsSection final : public QObject {
   QCheckBox* historyFiles_ = nullptr;
   QComboBox* cap_ = nullptr;
   QLabel* status_ = nullptr;
+  QPushButton* saveServer_ = nullptr;  // disabled while a save is under way
   QPushButton* syncNow_ = nullptr;
   QPushButton* otherComputers_ = nullptr;
 };

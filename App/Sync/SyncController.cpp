@@ -120,15 +120,30 @@ std::optional<SyncController::Server> SyncController::server() const {
   return server;
 }
 
-std::optional<std::string> SyncController::setServer(const Server& server, const std::string& password) {
-  if (!WebDavServer::acceptsAddress(server.address)) return std::string(message(SyncServerError::notSet));
-  if (!password.empty()) {
-    if (auto failure = secrets_->save(std::string(secretService), secretAccount(server),
-                                               "Pictrove sync server " + server.address, password))
-      return failure;
-  }
+void SyncController::setServer(const Server& server, const std::string& password,
+                               std::function<void(std::optional<std::string>)> done) {
+  if (!WebDavServer::acceptsAddress(server.address)) return done(std::string(message(SyncServerError::notSet)));
+  // The old server's password goes once the new one is kept.
+  std::optional<std::string> stale;
+  if (auto old = this->server(); old && !(*old == server)) stale = secretAccount(*old);
+  // The secret store may wait on a locked keyring: never on the GUI thread.
+  Background::run(
+      Background::lane(secretsLane), this,
+      [secrets = secrets_, account = secretAccount(server), label = "Pictrove sync server " + server.address,
+       password, stale]() -> std::optional<std::string> {
+        if (!password.empty())
+          if (auto failure = secrets->save(std::string(secretService), account, label, password)) return failure;
+        if (stale) secrets->remove(std::string(secretService), *stale);
+        return std::nullopt;
+      },
+      [this, server, done = std::move(done)](std::optional<std::string> failure) {
+        if (!failure) keepServer(server);
+        done(std::move(failure));
+      });
+}
+
+void SyncController::keepServer(const Server& server) {
   auto old = this->server();
-  if (old && !(*old == server)) secrets_->remove(std::string(secretService), secretAccount(*old));
   Json record = Json::object();
   record["address"] = server.address;
   record["user"] = server.user;
@@ -153,10 +168,13 @@ std::optional<std::string> SyncController::setServer(const Server& server, const
     else schedule(1);
   }
   Q_EMIT changed();
-  return std::nullopt;
 }
 
-std::optional<std::string> SyncController::secretsUnavailable() { return secrets_->unavailable(); }
+void SyncController::askSecretsUnavailable(QObject* owner, std::function<void(std::optional<std::string>)> answer) {
+  Background::run(
+      Background::lane(secretsLane), owner, [secrets = secrets_] { return secrets->unavailable(); },
+      [answer = std::move(answer)](std::optional<std::string> unavailable) { answer(std::move(unavailable)); });
+}
 
 void SyncController::syncNow() {
   if (preferences_.enabled && hasServer()) schedule(0);

@@ -77,11 +77,14 @@ class SyncController final : public QObject, public OtherComputerCaptures {
   // The server, when one is set (sync can't run without one).
   std::optional<Server> server() const;
   bool hasServer() const { return server().has_value(); }
-  // Keeps the address and user name, and the password in the secret
-  // service. Nullopt when kept, else the sentence to show.
-  std::optional<std::string> setServer(const Server& server, const std::string& password);
-  // The sentence to show when no secret service answers.
-  std::optional<std::string> secretsUnavailable();
+  // Keeps the password in the secret service, on its lane, and then the
+  // address and user name; `done` gets nullopt when kept, else the sentence
+  // to show (at once for an address refused).
+  void setServer(const Server& server, const std::string& password,
+                 std::function<void(std::optional<std::string>)> done);
+  // Asks on the secret store's lane for the sentence to show when no secret
+  // service answers; `answer` runs on the GUI thread while `owner` lives.
+  void askSecretsUnavailable(QObject* owner, std::function<void(std::optional<std::string>)> answer);
 
   void syncNow();
   void schedule(double seconds);
@@ -123,6 +126,8 @@ class SyncController final : public QObject, public OtherComputerCaptures {
   void end();
   void switched(const SyncPreferences& old);
   bool noteHistoryChange();
+  // Keeps the server's address and user name once its password is kept.
+  void keepServer(const Server& server);
   void removeUnpublished();
   void removeDownloadedFiles();
   void run(bool withdrawOnly = false);

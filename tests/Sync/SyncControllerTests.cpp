@@ -378,7 +378,11 @@ TEST_F(SyncControllerTest, AServerChangedDuringARunGetsEverythingAndLaterRunsWor
   addCapture("three.png");
   controller().syncNow();
   ASSERT_TRUE(QTest::qWaitFor([&] { std::lock_guard lock(mutex); return blocked; }, 10000));
-  ASSERT_EQ(controller().setServer({second.address(), "me"}, WebDavPeer::password), std::nullopt);
+  std::optional<std::optional<std::string>> kept;
+  controller().setServer({second.address(), "me"}, WebDavPeer::password,
+                         [&](std::optional<std::string> failure) { kept = failure; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return kept.has_value(); }, 10000));
+  ASSERT_EQ(*kept, std::nullopt);
   {
     std::lock_guard lock(mutex);
     gateClosed = false;

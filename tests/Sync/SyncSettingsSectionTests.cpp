@@ -1,12 +1,15 @@
 // The sync section of the General tab over the application's controller.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "App/Settings/GeneralSettingsView.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/Support/GuiTicks.h"
 
 namespace pictrove {
 namespace {
@@ -24,6 +27,11 @@ struct SectionFixture : ::testing::Test {
     return general().findChild<W*>(QString::fromLatin1(name));
   }
   QString status() { return find<QLabel>("syncStatus")->text(); }
+  // Clicks Save Server and waits for the secret store's answer.
+  void saveServer() {
+    find<QPushButton>("syncSaveServer")->click();
+    ASSERT_TRUE(settleLanes({SyncController::secretsLane}));
+  }
 };
 
 TEST_F(SectionFixture, OffShowsOnlyTheSwitchAndTheStatus) {
@@ -55,7 +63,7 @@ TEST_F(SectionFixture, AServerIsKeptWithItsPasswordOnlyInTheSecretStore) {
   find<QLineEdit>("syncAddress")->setText("https://dav.example/remote/");
   find<QLineEdit>("syncUser")->setText("me");
   find<QLineEdit>("syncPassword")->setText("hunter2-secret");
-  find<QPushButton>("syncSaveServer")->click();
+  saveServer();
   EXPECT_TRUE(find<QLineEdit>("syncPassword")->text().isEmpty());
   EXPECT_TRUE(fixture.model().sync().hasServer());
   EXPECT_EQ(fixture.secrets.passwords.size(), 1u);
@@ -65,7 +73,7 @@ TEST_F(SectionFixture, AServerIsKeptWithItsPasswordOnlyInTheSecretStore) {
   const char* refused[] = {"http://dav.example/", "https://me:pw@dav.example/", "ftp://dav.example/", "dav.example"};
   for (const char* address : refused) {
     find<QLineEdit>("syncAddress")->setText(QString::fromLatin1(address));
-    find<QPushButton>("syncSaveServer")->click();
+    saveServer();
     EXPECT_FALSE(find<QLabel>("syncServerMessage")->text().isEmpty()) << address;
   }
   EXPECT_EQ(fixture.model().sync().server()->address, "https://dav.example/remote/");
@@ -73,13 +81,38 @@ TEST_F(SectionFixture, AServerIsKeptWithItsPasswordOnlyInTheSecretStore) {
 
 TEST_F(SectionFixture, WithoutASecretServiceTheSectionSaysSoAndKeepsNothing) {
   fixture.secrets.missing = "No secret service (such as GNOME Keyring or KWallet) is running.";
+  general();
+  ASSERT_TRUE(settleLanes({SyncController::secretsLane}));
   EXPECT_EQ(find<QLabel>("syncServerMessage")->text().toStdString(), *fixture.secrets.missing);
   find<QLineEdit>("syncAddress")->setText("https://dav.example/");
   find<QLineEdit>("syncUser")->setText("me");
   find<QLineEdit>("syncPassword")->setText("pw");
-  find<QPushButton>("syncSaveServer")->click();
+  saveServer();
   EXPECT_FALSE(fixture.model().sync().hasServer());
   EXPECT_TRUE(fixture.secrets.passwords.empty());
+}
+
+// A locked keyring answers slowly: the windows keep answering while the
+// section asks whether a secret service runs and while the server is saved.
+TEST_F(SectionFixture, TheWindowsKeepAnsweringWhileTheSecretStoreSavesThePassword) {
+  GuiTicks ticks;
+  std::atomic<int> calls = 0, sawTicks = 0;
+  fixture.secrets.slowly = [&, waiter = ticks.waiter(5)] {
+    ++calls;
+    if (waiter()) ++sawTicks;
+  };
+  find<QLineEdit>("syncAddress")->setText("https://dav.example/");
+  find<QLineEdit>("syncUser")->setText("me");
+  find<QLineEdit>("syncPassword")->setText("slow-secret");
+  find<QPushButton>("syncSaveServer")->click();
+  EXPECT_FALSE(find<QPushButton>("syncSaveServer")->isEnabled()) << "one save at a time";
+  EXPECT_FALSE(fixture.model().sync().hasServer()) << "kept once the password is";
+  ASSERT_TRUE(settleLanes({SyncController::secretsLane}));
+  EXPECT_TRUE(find<QPushButton>("syncSaveServer")->isEnabled());
+  EXPECT_TRUE(fixture.model().sync().hasServer());
+  EXPECT_EQ(fixture.secrets.passwords.size(), 1u);
+  EXPECT_GE(calls, 2);  // the question at opening, the save
+  EXPECT_EQ(sawTicks, calls.load());
 }
 
 }  // namespace
