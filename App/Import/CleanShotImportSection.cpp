@@ -42,7 +42,7 @@ void CleanShotImportSection::start() {
 }
 
 void CleanShotImportSection::openFile(const std::filesystem::path& file) {
-  Background::run(Background::pool(), this, [file] { return CleanShotImporter::read(file); },
+  Background::run(Background::pool(), this, [file, read = read] { return read(file); },
                   [this](std::variant<PropertyList::Dictionary, ImportFileProblem> read) {
                     if (auto* problem = std::get_if<ImportFileProblem>(&read)) {
                       form_.model().alerts().show(tr("Couldn't import the settings").toStdString(), message(*problem));

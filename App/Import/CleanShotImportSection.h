@@ -4,11 +4,14 @@
 // ~/Library/Preferences when they were brought along, else from a file the
 // person chooses.
 #include <filesystem>
+#include <functional>
+#include <variant>
 
 #include <QObject>
 #include <QPointer>
 
 #include "App/Import/CleanShotImportWindow.h"
+#include "App/Import/CleanShotImporter.h"
 
 namespace pictrove {
 
@@ -27,6 +30,10 @@ class CleanShotImportSection final : public QObject {
   void openFile(const std::filesystem::path& file);
   // The review open now, if any.
   CleanShotImportWindow* window() const { return window_; }
+
+  // Reads the chosen file, off the GUI thread (a slow disk in tests).
+  std::function<std::variant<PropertyList::Dictionary, ImportFileProblem>(const std::filesystem::path&)> read =
+      CleanShotImporter::read;
 
  private:
   void review(std::optional<CleanShotImport::Plan> plan);

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <fstream>
+#include <memory>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,6 +18,7 @@
 #include "App/Permission/PermissionWindow.h"
 #include "App/Settings/GeneralSettingsView.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/Support/GuiTicks.h"
 #include "tests/Support/ProgramRun.h"
 
 namespace pictrove {
@@ -86,6 +89,21 @@ TEST_F(CleanShotImportTest, OnlyTheTickedChangesOfABinaryFileAreApplied) {
   EXPECT_FALSE(after.playSound);
   EXPECT_NE(after.windowShadow, before.windowShadow);
   EXPECT_EQ(f.defaults.value("cleanShot.imported"), Json(true));
+}
+
+// A slow disk holds up only the reading: the windows keep answering.
+TEST_F(CleanShotImportTest, TheWindowsKeepAnsweringWhileTheChosenFileIsRead) {
+  fs::path file = binaryPlist(f.folder.path() / "chosen", "prefs.plist", preferencesXml);
+  GuiTicks ticks;
+  auto sawTicks = std::make_shared<std::atomic<bool>>(false);
+  section().read = [sawTicks, waiter = ticks.waiter(10)](const fs::path& chosen) {
+    *sawTicks = waiter();
+    return CleanShotImporter::read(chosen);
+  };
+  CleanShotImportWindow* window = opened(file);
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(*sawTicks);
+  EXPECT_EQ(window->selected(), (std::set<std::string>{"imageFormat", "playSound"}));
 }
 
 TEST_F(CleanShotImportTest, UntickingEverythingDisablesImportAndCancelChangesNothing) {
