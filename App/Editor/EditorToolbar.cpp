@@ -1,6 +1,7 @@
 #include "App/Editor/EditorToolbar.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <QButtonGroup>
@@ -240,9 +241,9 @@ EditorToolbar::EditorToolbar(EditorSession& session, std::function<void(EditorCo
   }
   width_->setMenu(widths);
   row->addWidget(width_);
+  // An icon alone, like its neighbours: with every tool's controls shown the
+  // bar still fits a window on a 1280-pixel screen.
   fill_ = symbolButton(this, "square.fill", tr("Fill"), tr("Fill the rectangle"));
-  fill_->setText(tr("Fill"));
-  fill_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   fill_->setCheckable(true);
   connect(fill_, &QToolButton::clicked, this,
           [this](bool on) { change([on](AnnotationEditor& e) { e.setFillsRectangles(on); }); });
@@ -390,6 +391,19 @@ int EditorToolbar::neededWidth() {
   return layout()->sizeHint().width();
 }
 
+int EditorToolbar::measureWidestToolWidth() {
+  const std::array<QWidget*, 5> dependent{styleControls_, cropControls_, fill_, redactionStyle_, cropSize_};
+  std::array<bool, 5> was{};
+  for (std::size_t i = 0; i < dependent.size(); ++i) was[i] = !dependent[i]->isHidden();
+  auto measure = [&](std::initializer_list<QWidget*> shown) {
+    for (QWidget* w : dependent) w->setVisible(std::find(shown.begin(), shown.end(), w) != shown.end());
+    return neededWidth();
+  };
+  int widest = std::max(measure({styleControls_, fill_, redactionStyle_}), measure({cropControls_, cropSize_}));
+  for (std::size_t i = 0; i < dependent.size(); ++i) dependent[i]->setVisible(was[i]);
+  return widest;
+}
+
 void EditorToolbar::fitToWidth() {
   // Showing a control lays the window out again, which resizes the bar: the
   // nested call only asks for one more round.
@@ -421,10 +435,19 @@ void EditorToolbar::fitOnce() {
   for (QWidget* w : foldOrder_) w->setVisible(stateShows(w));
   folded_.clear();
   more_->setVisible(false);
-  if (neededWidth() <= width()) return;
+  // The outputs fold as if the widest tool controls were shown, so picking
+  // another tool never moves them in or out of the More menu.
+  widestToolWidth_ = measureWidestToolWidth();
+  int reserve = std::max(0, widestToolWidth_ - neededWidth());
+  auto outputs = std::find(foldOrder_.begin(), foldOrder_.end(), redactionStyle_);
+  auto fits = [&](std::vector<QWidget*>::iterator next) {
+    return neededWidth() + (next < outputs ? reserve : 0) <= width();
+  };
+  if (fits(foldOrder_.begin())) return;
   more_->setVisible(true);
-  for (QWidget* w : foldOrder_) {
-    if (neededWidth() <= width()) break;
+  for (auto it = foldOrder_.begin(); it != foldOrder_.end(); ++it) {
+    QWidget* w = *it;
+    if (fits(it)) break;
     if (w->isHidden() || !w->parentWidget()->isVisibleTo(this)) continue;
     w->hide();
     folded_.push_back(w);

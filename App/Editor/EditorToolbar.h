@@ -81,6 +81,11 @@ class EditorToolbar final : public QWidget {
   QToolButton* overflowButton() const { return more_; }
   QMenu* overflowMenu() const;
 
+  // The bar's width with the widest controls any tool shows (the style
+  // controls with both of their extras, or the crop controls): below it the
+  // outputs fold as if those were shown, so picking a tool never moves them.
+  int widestToolWidth() const { return widestToolWidth_; }
+
   // Room for the tools and the overflow button; the rest folds away.
   QSize minimumSizeHint() const override;
 
@@ -98,6 +103,8 @@ class EditorToolbar final : public QWidget {
   void fitToWidth();
   void fitOnce();
   int neededWidth();
+  // Measures `widestToolWidth` with the outputs shown.
+  int measureWidestToolWidth();
   void fillOverflowMenu();
 
   EditorSession& session_;
@@ -118,6 +125,7 @@ class EditorToolbar final : public QWidget {
   EditorHelpButton* help_ = nullptr;
   QToolButton* more_ = nullptr;
   std::vector<QWidget*> groups_;
+  int widestToolWidth_ = 0;
   // Folded first to last; the tools come last.
   std::vector<QWidget*> foldOrder_;
   std::vector<QWidget*> folded_;

@@ -114,10 +114,13 @@ void EditorWindowController::editorChanged() {
   window_->setWindowModified(session_->hasUnsavedChanges());
 }
 
-QSize EditorWindowController::contentSize(Size canvas, QSize visible) {
+QSize EditorWindowController::contentSize(Size canvas, QSize visible, int toolbarWidth) {
   double wantedWidth = std::max(960.0, canvas.width + 48);
   double wantedHeight = std::max(480.0, canvas.height + 110);
-  double width = std::max(std::min(wantedWidth, 0.85 * visible.width()), 920.0);
+  // The toolbar may take the whole screen's width: folding its outputs away
+  // costs more than a window a little wider than usual.
+  double width = std::max({std::min(wantedWidth, 0.85 * visible.width()),
+                           double(std::min(toolbarWidth, visible.width())), 920.0});
   double height = std::min(wantedHeight, 0.85 * visible.height());
   return {int(width), int(height)};
 }
@@ -136,7 +139,7 @@ void EditorWindowController::present() {
   QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen && !QGuiApplication::screens().isEmpty()) screen = QGuiApplication::screens().front();
   QSize visible = screen ? screen->availableGeometry().size() : QSize(1440, 900);
-  window_->resize(contentSize(canvas_->canvasSize(), visible));
+  window_->resize(contentSize(canvas_->canvasSize(), visible, toolbar_->widestToolWidth()));
   if (screen) {
     QRect frame = window_->frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());

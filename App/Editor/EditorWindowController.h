@@ -48,8 +48,10 @@ class EditorWindowController final : public QObject {
   void present();
   void perform(EditorCommand command);
 
-  // The window's content size for a canvas (points) on a screen's visible frame.
-  static QSize contentSize(Size canvas, QSize visibleFrame);
+  // The window's content size for a canvas (pixels) on a screen's visible
+  // frame, wide enough for the toolbar with every tool's controls where the
+  // screen allows.
+  static QSize contentSize(Size canvas, QSize visibleFrame, int toolbarWidth = 0);
   // The magnification that fits the canvas into the scroll area, never above
   // 1; none for a degenerate size.
   static std::optional<double> fitMagnification(Size canvas, QSize scroll);

@@ -323,6 +323,9 @@ TEST(EditorWindowSizing, ContentSizeAndZoom) {
   EXPECT_EQ(Ctl::contentSize({200, 100}, {1440, 900}), QSize(960, 480));
   EXPECT_EQ(Ctl::contentSize({3000, 2000}, {1440, 900}), QSize(1224, 765));
   EXPECT_EQ(Ctl::contentSize({3000, 2000}, {1000, 700}).width(), 920);
+  EXPECT_EQ(Ctl::contentSize({200, 100}, {1440, 900}, 1100), QSize(1100, 480)) << "room for the toolbar";
+  EXPECT_EQ(Ctl::contentSize({200, 100}, {1280, 720}, 1100).width(), 1100) << "up to the screen's whole width";
+  EXPECT_EQ(Ctl::contentSize({200, 100}, {1050, 700}, 1100).width(), 1050) << "but never beyond it";
 
   EXPECT_EQ(Ctl::fitMagnification({200, 100}, {900, 500}), 1.0);
   EXPECT_EQ(Ctl::fitMagnification({2032, 532}, {1048, 600}), 0.5);
@@ -505,8 +508,9 @@ TEST_F(EditorWindowTest, ToolbarFollowsTheEditor) {
 TEST_F(EditorWindowTest, ANarrowToolbarFoldsIntoItsMoreMenuAndKeepsEveryToolReachable) {
   EditorWindowController& controller = open(patternImage(400, 300));
   EditorToolbar& toolbar = controller.toolbar();
+  controller.window()->resize(toolbar.widestToolWidth(), 400);
   QApplication::processEvents();
-  EXPECT_TRUE(toolbar.overflowButton()->isHidden()) << "the default window has room for everything";
+  EXPECT_TRUE(toolbar.overflowButton()->isHidden()) << "a window as wide as the widest bar has room for everything";
 
   controller.window()->setMinimumSize(200, 200);
   controller.window()->resize(240, 400);
@@ -533,6 +537,42 @@ TEST_F(EditorWindowTest, ANarrowToolbarFoldsIntoItsMoreMenuAndKeepsEveryToolReac
   QApplication::processEvents();
   EXPECT_TRUE(toolbar.overflowButton()->isHidden());
   EXPECT_TRUE(toolbar.toolButton(AnnotationTool::crop)->isVisible());
+}
+
+TEST_F(EditorWindowTest, PickingAToolNeverMovesTheOutputsAtAnyWidth) {
+  EditorWindowController& controller = open(patternImage(400, 300));
+  EditorToolbar& toolbar = controller.toolbar();
+  QWidget& window = *controller.window();
+  window.setMinimumSize(200, 200);
+  QToolButton* copy = nullptr;
+  for (QToolButton* b : toolbar.findChildren<QToolButton*>())
+    if (b->accessibleName() == "Copy") copy = b;
+  ASSERT_NE(copy, nullptr);
+  // Where the right side of the bar stands: which outputs show, and where.
+  auto rightSide = [&] {
+    QApplication::processEvents();
+    QStringList shown;
+    for (QToolButton* b : toolbar.findChildren<QToolButton*>())
+      if (b->isVisible() && b->parentWidget() == copy->parentWidget())
+        shown << b->accessibleName() + "@" + QString::number(b->mapTo(&window, QPoint()).x());
+    shown << QString("More %1").arg(toolbar.overflowButton()->isVisible());
+    return shown.join(' ').toStdString();
+  };
+  const AnnotationTool tools[] = {AnnotationTool::arrow, AnnotationTool::rectangle, AnnotationTool::redact,
+                                  AnnotationTool::crop, AnnotationTool::text};
+  // Every width from folding nearly everything to folding nothing, through the
+  // widths where only the widest tool controls would not fit.
+  for (int width = 500; width <= 1300; width += 16) {
+    window.resize(width, 400);
+    toolbar.toolButton(AnnotationTool::arrow)->click();
+    std::string first = rightSide();
+    for (AnnotationTool tool : tools) {
+      toolbar.toolButton(tool)->click();
+      if (!toolbar.toolButton(tool)->isVisible()) continue;  // folded tools are picked from the menu
+      EXPECT_EQ(rightSide(), first) << "window " << width << ", " << title(tool);
+    }
+    controller.session().edit([](AnnotationEditor& e) { e.cancel(); });
+  }
 }
 
 TEST_F(EditorWindowTest, DragHandleMakesOneFilePerPressAndRemovesIt) {

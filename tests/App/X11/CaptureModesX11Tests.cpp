@@ -170,7 +170,8 @@ TEST_F(CaptureModesOnX11, CaptureTextPutsTheWordsOnTheClipboardAndAnEmptyAreaLea
 
 TEST_F(CaptureModesOnX11, TheCaptureBarRunsButtonsByDigitKeepsItsTimerAndCloses) {
   launchWithModes(R"({"captureBar": true})");
-  auto barShows = [] { return waitFor([] { return visibleWindowNamed("^Capture bar$"); }); };
+  // Up and taking keys: only then are keys pressed into it.
+  auto barShows = [] { return waitFor([] { return focusedWindowName() == "Capture bar"; }); };
   auto barGone = [] { return waitFor([] { return !visibleWindowNamed("^Capture bar$"); }); };
 
   press("ctrl+shift+1");
@@ -198,7 +199,6 @@ TEST_F(CaptureModesOnX11, TheCaptureBarRunsButtonsByDigitKeepsItsTimerAndCloses)
   ASSERT_TRUE(barGone());
   press("ctrl+shift+1");
   ASSERT_TRUE(barShows());
-  std::this_thread::sleep_for(300ms);
   press("Left");
   press("Return");
   EXPECT_TRUE(waitFor([&] { return std::regex_search(defaultsText(), std::regex(R"("selfTimer":\s*3\b)")); }));
@@ -216,12 +216,10 @@ TEST_F(CaptureModesOnX11, TheCaptureBarRunsButtonsByDigitKeepsItsTimerAndCloses)
   EXPECT_TRUE(barGone());
   press("ctrl+shift+1");
   ASSERT_TRUE(barShows());
-  std::this_thread::sleep_for(300ms);
   xdotool({"mousemove", "900", "900", "click", "1"});
   EXPECT_TRUE(barGone());
   press("ctrl+shift+1");
   ASSERT_TRUE(barShows());
-  std::this_thread::sleep_for(300ms);
   press("ctrl+shift+1");
   EXPECT_TRUE(barGone());
 
