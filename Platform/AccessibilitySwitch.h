@@ -2,7 +2,9 @@
 // Turns the session's accessibility on while something of ours needs other
 // programs' elements, and puts it back once nothing does. Each user holds it
 // under a name of its own; a session that had it on already is left alone.
-#include <optional>
+// The switch is asked and set on a lane of its own: a bus launcher slow to
+// answer holds up that lane, never the windows.
+#include <memory>
 #include <set>
 #include <string>
 
@@ -12,7 +14,9 @@ class AccessibilityStatus;
 
 class AccessibilitySwitch {
  public:
-  explicit AccessibilitySwitch(AccessibilityStatus& status) : status_(status) {}
+  static constexpr const char* lane = "Accessibility";
+
+  explicit AccessibilitySwitch(std::shared_ptr<AccessibilityStatus> status);
   // Puts the session back when it is dropped with holders left.
   ~AccessibilitySwitch();
   AccessibilitySwitch(const AccessibilitySwitch&) = delete;
@@ -23,12 +27,17 @@ class AccessibilitySwitch {
   bool isHeld() const { return !users_.empty(); }
 
  private:
+  // Touched on the lane only.
+  struct Session {
+    std::shared_ptr<AccessibilityStatus> status;
+    // We switched it on, so we switch it off again.
+    bool turnedOn = false;
+  };
+  void turnOn();
   void putBack();
 
-  AccessibilityStatus& status_;
+  std::shared_ptr<Session> session_;
   std::set<std::string> users_;
-  // We switched it on, so we switch it off again.
-  bool turnedOn_ = false;
 };
 
 }  // namespace pictrove

@@ -44,12 +44,10 @@ ElementReader& AppModel::elementReader() {
 
 AccessibilitySwitch& AppModel::accessibilitySwitch() {
   if (!accessibilitySwitch_) {
-    AccessibilityStatus* status = services_.accessibilityStatus;
-    if (status == nullptr) {
-      ownAccessibilityStatus_ = std::make_unique<DBusAccessibilityStatus>();
-      status = ownAccessibilityStatus_.get();
-    }
-    accessibilitySwitch_ = std::make_unique<AccessibilitySwitch>(*status);
+    // One given by the tests outlives the lane's work: they wait for the lanes.
+    std::shared_ptr<AccessibilityStatus> status(services_.accessibilityStatus, [](AccessibilityStatus*) {});
+    if (!status) status = std::make_shared<DBusAccessibilityStatus>();
+    accessibilitySwitch_ = std::make_unique<AccessibilitySwitch>(std::move(status));
   }
   return *accessibilitySwitch_;
 }

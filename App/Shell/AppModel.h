@@ -513,7 +513,6 @@ class AppModel final : public QObject {
   std::unique_ptr<AccessibilityProbe> ownAccessibility_;
   std::unique_ptr<Trash> ownTrash_;
   std::unique_ptr<FileOpener> ownOpener_;
-  std::unique_ptr<AccessibilityStatus> ownAccessibilityStatus_;
   std::unique_ptr<AccessibilitySwitch> accessibilitySwitch_;
   std::unique_ptr<ElementReader> elementReader_;
   std::unique_ptr<RecordingController> recorder_;

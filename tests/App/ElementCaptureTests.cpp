@@ -13,6 +13,7 @@
 #include "App/Palette/CommandPalette.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "App/Settings/WindowCoordinator.h"
+#include "Platform/AccessibilitySwitch.h"
 #include "Core/Actions/ActionID.h"
 #include "tests/App/AppTestSupport.h"
 
@@ -211,11 +212,14 @@ TEST(ElementCapture, TheSessionsAccessibilityIsOnExactlyWhileElementCaptureIs) {
   f.model();
   EXPECT_EQ(f.accessibilityStatus.enabled, false);
   f.change([](CapturePreferences& p) { p.elementCapture.enabled = true; });
+  ASSERT_TRUE(settleLanes({AccessibilitySwitch::lane}));
   EXPECT_EQ(f.accessibilityStatus.enabled, true);
   // Started again with it on, and quitting puts the session back.
   f.restart();
+  ASSERT_TRUE(settleLanes({AccessibilitySwitch::lane}));
   EXPECT_EQ(f.accessibilityStatus.enabled, true);
   f.change([](CapturePreferences& p) { p.elementCapture.enabled = false; });
+  ASSERT_TRUE(settleLanes({AccessibilitySwitch::lane}));
   EXPECT_EQ(f.accessibilityStatus.enabled, false);
 }
 
