@@ -80,6 +80,10 @@ class RecordingController final : public QObject, public NotchRecorder {
   // Seconds recorded up to `now`, pauses left out; 0 without a recording.
   double elapsed(Date now) const;
   double elapsed() const override;
+  // When the running recording's first picture was taken, on the frames'
+  // clock (FrameSource::now); none before it came, which may be a while
+  // where the desktop asks the person first.
+  std::optional<double> firstPicture() const;
 
   struct StartOptions {
     // An agent's clip: no sound whatever the settings say, settings untouched.
