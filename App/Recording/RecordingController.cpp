@@ -249,6 +249,14 @@ std::optional<RecordingError> RecordingController::start(const RecordingTarget& 
   session->parts.push_back(session->scratchFolder / partName(1));
   QPointer<RecordingController> self(this);
   std::uint64_t number = session->number;
+  setup.firstPicture = [self, number](double taken) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, number, taken] {
+          if (self) self->firstPictureTaken(number, taken);
+        },
+        Qt::QueuedConnection);
+  };
   auto stopped = [self, number](const std::string& reason) {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
@@ -322,6 +330,16 @@ void RecordingController::streamStopped(const std::string& reason, std::uint64_t
   setLastError(session_->refused ? RecordingError::couldNotStart(reason).message()
                                  : "The recording stopped early: " + reason);
   end(true);
+}
+
+void RecordingController::firstPictureTaken(std::uint64_t sessionNumber, double taken) {
+  if (!isRecording_ || !session_ || session_->number != sessionNumber || !clock_ || clock_->isPaused() ||
+      clock_->pausedTotal > 0)
+    return;
+  // The desktop may have asked the person first: the time shown counts from
+  // the first picture, as the recording does.
+  clock_ = RecordingClock(model_.now().adding(-std::max(0.0, FrameSource::now() - taken)));
+  notify();
 }
 
 void RecordingController::end(bool) {

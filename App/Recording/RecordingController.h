@@ -144,6 +144,7 @@ class RecordingController final : public QObject, public NotchRecorder {
   void end(bool streamStopped);
   void noteStartTimes(Session& session) const;
   void streamStopped(const std::string& reason, std::uint64_t sessionNumber);
+  void firstPictureTaken(std::uint64_t sessionNumber, double taken);
   void finished(std::shared_ptr<Session> session, Finished outcome);
   void saveFinished(std::shared_ptr<Session> session);
   void save(std::shared_ptr<Session> session, std::function<void(std::optional<std::string> failure)> done);

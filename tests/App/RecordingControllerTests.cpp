@@ -179,7 +179,7 @@ TEST(RecordingController, ADisplayThatGoesEndsTheRecordingAndSavesWhatWasRecorde
 // Where the desktop asks the person before it shares the screen, the source
 // starts at once and its answer comes later: a no ends the start with the
 // desktop's sentence and nothing saved; a yes after a while starts the
-// recording at its first picture.
+// recording, and its timer, at its first picture.
 TEST(RecordingController, ASourceThatAsksTheDesktopFirstFailsTheStartOnANoAndRecordsFromALateYes) {
   RecordingFixture f;
   f.frameRefusal = "The desktop didn't allow recording the screen.";
@@ -196,11 +196,15 @@ TEST(RecordingController, ASourceThatAsksTheDesktopFirstFailsTheStartOnANoAndRec
   f.frameRefusal.reset();
   f.firstFrameAfter = 1.0;
   ASSERT_FALSE(f.recorder().start(f.display()));
+  // The person takes a while over the desktop's question.
+  f.now = f.now.adding(10);
   f.run(0.5);
   EXPECT_TRUE(f.recorder().isRecording());
   EXPECT_FALSE(f.recorder().firstPicture());
   f.run(1.2);
   EXPECT_TRUE(f.recorder().firstPicture());
+  // The time shown counts from the first picture, as the recording does.
+  EXPECT_LT(f.recorder().elapsed(), 2.0);
   f.recorder().stop();
   f.waitUntilSaved();
   EXPECT_FALSE(f.recorder().lastError()) << *f.recorder().lastError();
