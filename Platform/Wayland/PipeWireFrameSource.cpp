@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -20,6 +22,9 @@ struct PipeWireFrameSource::Shared {
   Stopped stopped;
   std::atomic<bool> toldStopped{false};
   std::unique_ptr<PipeWireStream> stream;
+  // Opens the stream: PipeWire reads its settings and loads its modules from
+  // disk as it starts, which the GUI thread doesn't wait for. Joined by stop().
+  std::thread opener;
   ScreenCastSession* session = nullptr;  // on the GUI thread; deleted later by stop()
 
   // From the GUI thread or the stream's, whichever comes first.
@@ -52,18 +57,32 @@ std::optional<std::string> PipeWireFrameSource::start(const Request& request, Si
       return;
     }
     std::lock_guard lock(s->mutex);
-    if (s->stopping) {
+    if (s->stopping || s->opener.joinable()) {
       ::close(share.fd);
       return;
     }
     setup.fd = share.fd;
     setup.node = share.node;
-    auto opened = PipeWireStream::open(setup, s->sink, [weak](const std::string& reason) {
-      // Called on the stream's thread, which stop() joins before the shared state goes.
-      if (auto alive = weak.lock()) alive->end(reason);
-    });
-    if (auto* reason = std::get_if<std::string>(&opened)) s->end(*reason);
-    else s->stream = std::move(std::get<std::unique_ptr<PipeWireStream>>(opened));
+    auto open = [weak, setup, sink = s->sink] {
+      auto opened = PipeWireStream::open(setup, sink, [weak](const std::string& reason) {
+        // On the stream's thread, which stop() joins before the shared state goes.
+        if (auto alive = weak.lock()) alive->end(reason);
+      });
+      // stop() joins this thread before it lets the shared state go.
+      std::shared_ptr<Shared> s = weak.lock();
+      if (!s) return;
+      std::lock_guard lock(s->mutex);
+      // A stream opened too late goes as this thread ends, which stop() waits for.
+      if (s->stopping) return;
+      if (auto* reason = std::get_if<std::string>(&opened)) s->end(*reason);
+      else s->stream = std::move(std::get<std::unique_ptr<PipeWireStream>>(opened));
+    };
+    try {
+      s->opener = std::thread(std::move(open));
+    } catch (const std::system_error&) {
+      ::close(share.fd);
+      s->end("The screen stream's thread couldn't be started.");
+    }
   };
   auto ended = [weak](const std::string& reason) {
     std::shared_ptr<Shared> s = weak.lock();
@@ -79,14 +98,18 @@ void PipeWireFrameSource::stop() {
   std::shared_ptr<Shared> shared = std::move(shared_);
   if (!shared) return;
   std::unique_ptr<PipeWireStream> stream;
+  std::thread opener;
   ScreenCastSession* session = nullptr;
   {
     std::lock_guard lock(shared->mutex);
     shared->stopping = true;
     stream = std::move(shared->stream);
+    opener = std::move(shared->opener);
     session = std::exchange(shared->session, nullptr);
   }
-  // Waits for the stream's thread, so nothing is called once this returns.
+  // Waits for the opening and the stream's thread, so nothing is called
+  // once this returns.
+  if (opener.joinable()) opener.join();
   stream.reset();
   // The portal's session is closed on the GUI thread it lives on.
   if (session != nullptr) session->deleteLater();
