@@ -16,6 +16,7 @@
 namespace pictrove {
 
 class ClipboardWriter;
+class DefaultsStore;
 class DesktopKeyBindings;
 class HotkeyBackend;
 class OwnWindows;
@@ -51,8 +52,10 @@ class DesktopBackend {
   virtual ShortcutWay shortcutWay() const { return ShortcutWay::taken; }
   virtual DesktopKeyBindings* keyBindings() { return nullptr; }
 
-  // Made when a feature starts; each is the feature's own.
-  virtual std::unique_ptr<FrameSource> makeFrameSource() = 0;
+  // Made when a feature starts; each is the feature's own. A frame source
+  // may keep what the desktop hands it for the next recording (a ScreenCast
+  // restore token) in `settings`, used on the GUI thread only.
+  virtual std::unique_ptr<FrameSource> makeFrameSource(DefaultsStore& settings) = 0;
   // Null where the desktop doesn't tell us.
   virtual std::unique_ptr<InputSource> makeInputSource() = 0;
   virtual std::unique_ptr<Keyboard> makeKeyboard() = 0;

@@ -25,8 +25,11 @@ class FrameSource {
     double time = 0;  // on the steady clock, seconds
   };
 
-  // Both are called on the source's own thread. `stopped` comes at most
-  // once, with the sentence why, when the display or the connection goes.
+  // Both are called on the source's own thread; `stopped` may come on the
+  // GUI thread instead from a source that asks the desktop first, which may
+  // refuse before the first frame. `stopped` comes at most once, with the
+  // sentence why, when the display or the connection goes, and never once
+  // stop() has returned.
   using Sink = std::function<void(const Frame&)>;
   using Stopped = std::function<void(const std::string& reason)>;
 

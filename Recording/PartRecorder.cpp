@@ -34,6 +34,7 @@ std::optional<std::string> PartRecorder::openPart(const std::filesystem::path& f
 void PartRecorder::frameArrived(const FrameSource::Frame& frame) {
   std::shared_ptr<PartWriter> part;
   double start = 0;
+  bool first = false;
   {
     std::lock_guard lock(mutex_);
     if (!part_) return;
@@ -41,7 +42,8 @@ void PartRecorder::frameArrived(const FrameSource::Frame& frame) {
       if (setup_.writer.sound && setup_.waitsForSound && !soundFlowing_ && frame.time - startedAt_ < maxSoundWait)
         return;
       partStart_ = frame.time;
-      if (!firstPicture_) firstPicture_ = frame.time;
+      first = !firstPicture_;
+      if (first) firstPicture_ = frame.time;
       // Under the lock, so that no later sound goes in before it.
       for (const Held& piece : held_)
         part_->addSamples(piece.samples.data(), piece.samples.size() / AudioSource::channels, piece.time - frame.time);
@@ -51,6 +53,7 @@ void PartRecorder::frameArrived(const FrameSource::Frame& frame) {
     part = part_;
     start = *partStart_;
   }
+  if (first && setup_.firstPicture) setup_.firstPicture(frame.time);
   part->addFrame(frame.pixels, frame.stride, frame.width, frame.height, frame.time - start);
   if (auto failure = part->failure()) stopWith(writeFailure(*failure));
 }

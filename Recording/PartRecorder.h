@@ -31,6 +31,9 @@ class PartRecorder {
     // Whether the first picture waits for the sound to come; a stream opened
     // well before flows already, and the recording starts with its picture.
     bool waitsForSound = true;
+    // Told once, on the frames' thread, with the recording's first picture's
+    // time: a source that asks the desktop first may hand it over late.
+    std::function<void(double time)> firstPicture;
   };
 
   // The sources must outlive the recorder.

@@ -12,6 +12,7 @@
 #include "App/Shell/AppModel.h"
 #include "Core/Base/FilePath.h"
 #include "Core/Base/Unicode.h"
+#include "Platform/FrameSource.h"
 
 namespace pictrove {
 
@@ -30,10 +31,13 @@ struct AgentController::Clip {
   std::function<void(AgentWireResponse)> reply;
   double seconds = 0;
   Date started;
-  Date stopAt;
+  Date stopAt;  // once the first picture came
   Date giveUpAt;
   bool ranFullLength = false;
   bool stopped = false;
+  // The length counts from the first picture, which a desktop that asks
+  // the person first may hand over only a while after the start.
+  bool timedFromFirstPicture = false;
 };
 
 void AgentController::recordClip(const AgentCommand& command, const AgentPlan& plan, const std::string& client,
@@ -68,8 +72,6 @@ void AgentController::recordClip(const AgentCommand& command, const AgentPlan& p
       self->model_.surfaces().showOwnWindows();
       return fail(AgentExitCode::failed, error->message());
     }
-    Date now = self->model_.now();
-    clip->stopAt = now.adding(clip->seconds);
     clip->giveUpAt = self->requestArrived_.adding(helperPatience - answerMargin);
     self->waitForClip(clip);
   });
@@ -79,7 +81,13 @@ void AgentController::waitForClip(std::shared_ptr<Clip> clip) {
   RecordingController& recorder = model_.recorder();
   Date now = model_.now();
   if (!clip->stopped) {
-    if (recorder.isRecording() && now < clip->stopAt && now < clip->giveUpAt) {
+    if (auto first = recorder.firstPicture(); first && !clip->timedFromFirstPicture) {
+      clip->timedFromFirstPicture = true;
+      clip->stopAt = now.adding(clip->seconds - std::max(0.0, FrameSource::now() - *first));
+    }
+    // Before the first picture the desktop may still be asking the person.
+    const bool running = !clip->timedFromFirstPicture || now < clip->stopAt;
+    if (recorder.isRecording() && running && now < clip->giveUpAt) {
       QTimer::singleShot(pollMilliseconds, this, [this, clip] { waitForClip(clip); });
       return;
     }

@@ -28,6 +28,7 @@
 #include "Platform/AudioSource.h"
 #include "Platform/FileMove.h"
 #include "Platform/FrameSource.h"
+#include "Platform/OwnWindows.h"
 #include "Platform/PrivateFolder.h"
 #include "Platform/DesktopBackend.h"
 #include "Platform/ScreenBackend.h"
@@ -111,6 +112,9 @@ struct RecordingController::Session {
   TimeZone timeZone;
   std::unique_ptr<RecordingBorderWindow> border;
   int lock = -1;  // held while the recording is ours, so no later start takes it for a leftover
+  // The source stopped before its first picture (a desktop that said no):
+  // a start that failed, with nothing to save.
+  bool refused = false;
 
   Session(RecordingPlan plan) : plan(std::move(plan)) {}
   ~Session() {
@@ -153,6 +157,10 @@ void RecordingController::unprepare() { prepared_.reset(); }
 double RecordingController::elapsed(Date now) const { return clock_ ? clock_->elapsed(now) : 0; }
 
 double RecordingController::elapsed() const { return elapsed(model_.now()); }
+
+std::optional<double> RecordingController::firstPicture() const {
+  return session_ && session_->recorder ? session_->recorder->firstPicture() : std::nullopt;
+}
 
 std::optional<RecordingError> RecordingController::start(const RecordingTarget& target, StartOptions options) {
   if (isRecording_ || isProcessing_ || isStarting_) return RecordingError::busy();
@@ -241,6 +249,14 @@ std::optional<RecordingError> RecordingController::start(const RecordingTarget& 
   session->parts.push_back(session->scratchFolder / partName(1));
   QPointer<RecordingController> self(this);
   std::uint64_t number = session->number;
+  setup.firstPicture = [self, number](double taken) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, number, taken] {
+          if (self) self->firstPictureTaken(number, taken);
+        },
+        Qt::QueuedConnection);
+  };
   auto stopped = [self, number](const std::string& reason) {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
@@ -256,8 +272,10 @@ std::optional<RecordingError> RecordingController::start(const RecordingTarget& 
   }
 
   // An area's border lies just outside it; a whole display gets none, since
-  // X11 can't leave a window out of the recording.
-  if (target.kind == RecordingTarget::Kind::area) {
+  // X11 can't leave a window out of the recording. Where the desktop places
+  // windows itself, the border could land inside the area: none either.
+  const bool placesWindows = desktop == nullptr || desktop->ownWindows().placesWindows();
+  if (target.kind == RecordingTarget::Kind::area && placesWindows) {
     Rect grown(local.minX() - 2, local.minY() - 2, local.width() + 4, local.height() + 4);
     session->border = std::make_unique<RecordingBorderWindow>(
         ScreenPlacement::screenRect(CaptureGeometry::global(grown, *display), screen.primaryScreenRect()),
@@ -307,8 +325,21 @@ void RecordingController::finishBeforeQuit(std::function<void()> done) {
 
 void RecordingController::streamStopped(const std::string& reason, std::uint64_t sessionNumber) {
   if (!isRecording_ || !session_ || session_->number != sessionNumber) return;
-  setLastError("The recording stopped early: " + reason);
+  // A desktop that asks the person may say no before the first picture.
+  session_->refused = !session_->recorder->firstPicture();
+  setLastError(session_->refused ? RecordingError::couldNotStart(reason).message()
+                                 : "The recording stopped early: " + reason);
   end(true);
+}
+
+void RecordingController::firstPictureTaken(std::uint64_t sessionNumber, double taken) {
+  if (!isRecording_ || !session_ || session_->number != sessionNumber || !clock_ || clock_->isPaused() ||
+      clock_->pausedTotal > 0)
+    return;
+  // The desktop may have asked the person first: the time shown counts from
+  // the first picture, as the recording does.
+  clock_ = RecordingClock(model_.now().adding(-std::max(0.0, FrameSource::now() - taken)));
+  notify();
 }
 
 void RecordingController::end(bool) {
@@ -387,8 +418,9 @@ void RecordingController::noteStartTimes(Session& session) const {
 
 void RecordingController::finished(std::shared_ptr<Session> session, Finished outcome) {
   if (outcome.nothingRecorded) {
-    setLastError("The recording couldn't be saved. " +
-                 outcome.firstError.value_or("It ended before the first picture of the screen was taken."));
+    if (!session->refused)
+      setLastError("The recording couldn't be saved. " +
+                   outcome.firstError.value_or("It ended before the first picture of the screen was taken."));
     cleanUp(session, false);
     return;
   }

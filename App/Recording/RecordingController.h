@@ -80,6 +80,10 @@ class RecordingController final : public QObject, public NotchRecorder {
   // Seconds recorded up to `now`, pauses left out; 0 without a recording.
   double elapsed(Date now) const;
   double elapsed() const override;
+  // When the running recording's first picture was taken, on the frames'
+  // clock (FrameSource::now); none before it came, which may be a while
+  // where the desktop asks the person first.
+  std::optional<double> firstPicture() const;
 
   struct StartOptions {
     // An agent's clip: no sound whatever the settings say, settings untouched.
@@ -140,6 +144,7 @@ class RecordingController final : public QObject, public NotchRecorder {
   void end(bool streamStopped);
   void noteStartTimes(Session& session) const;
   void streamStopped(const std::string& reason, std::uint64_t sessionNumber);
+  void firstPictureTaken(std::uint64_t sessionNumber, double taken);
   void finished(std::shared_ptr<Session> session, Finished outcome);
   void saveFinished(std::shared_ptr<Session> session);
   void save(std::shared_ptr<Session> session, std::function<void(std::optional<std::string> failure)> done);

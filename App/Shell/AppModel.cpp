@@ -92,8 +92,9 @@ AppModel::AppModel(Services services)
   RecordingController::Services recording;
   recording.makeFrameSource = services_.makeFrameSource;
   if (!recording.makeFrameSource)
-    recording.makeFrameSource = [desktop = services_.desktop]() -> std::unique_ptr<FrameSource> {
-      if (desktop != nullptr) return desktop->makeFrameSource();
+    recording.makeFrameSource = [desktop = services_.desktop,
+                                 &settings = services_.defaults]() -> std::unique_ptr<FrameSource> {
+      if (desktop != nullptr) return desktop->makeFrameSource(settings);
       return std::make_unique<UnavailableFrameSource>("There is no desktop session to record.");
     };
   recording.makeAudioSource = services_.makeAudioSource

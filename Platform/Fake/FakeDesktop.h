@@ -41,7 +41,7 @@ class FakeDesktop final : public DesktopBackend {
   HotkeyBackend& hotkeys() override { return hotkeyBackend; }
   ClipboardWriter& clipboard() override { return clipboardWriter; }
   OwnWindows& ownWindows() override { return windows; }
-  std::unique_ptr<FrameSource> makeFrameSource() override {
+  std::unique_ptr<FrameSource> makeFrameSource(DefaultsStore&) override {
     return std::make_unique<UnavailableFrameSource>("No frames in this test.");
   }
   std::unique_ptr<InputSource> makeInputSource() override { return nullptr; }

@@ -12,10 +12,14 @@ namespace pictrove {
 // Frames of one colour that changes with every frame, at the asked rate on a
 // thread of its own; `failure` refuses the start, `disconnect()` stops it as
 // a display that went away would. With `noise`, every pixel is random, so
-// the recording is as large as a recording of that size gets.
+// the recording is as large as a recording of that size gets. Like a source
+// that asks the desktop first, `refusal` stops it before its first frame,
+// and `firstFrameAfter` holds the frames back for that many seconds.
 class FakeFrameSource final : public FrameSource {
  public:
   std::optional<std::string> failure;
+  std::optional<std::string> refusal;
+  double firstFrameAfter = 0;
   bool noise = false;
   std::atomic<int> delivered{0};
   Request started;
@@ -32,6 +36,12 @@ class FakeFrameSource final : public FrameSource {
       std::vector<std::uint8_t> pixels(static_cast<std::size_t>(request.width) * request.height * 4);
       const double interval = 1.0 / std::max(1, request.frameRate);
       std::uint64_t seed = 1;
+      for (double until = now() + firstFrameAfter; running_ && now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (refusal && running_) {
+        stopped(*refusal);
+        return;
+      }
       double next = now();
       while (running_) {
         if (disconnected_) {

@@ -60,4 +60,24 @@ std::optional<Part> part(const std::vector<Output>& outputs, const DisplayInfo& 
   return Part{pixels, sx};
 }
 
+std::optional<std::size_t> holding(const std::vector<Output>& outputs, const QRect& area) {
+  const QPoint middle = area.center();
+  for (std::size_t i = 0; i < outputs.size(); ++i)
+    if (outputs[i].geometry.contains(middle)) return i;
+  return std::nullopt;
+}
+
+QRect pixelsIn(const Output& output, const QRect& area, QSize picture) {
+  const QRect g = output.geometry;
+  if (g.isEmpty() || picture.isEmpty()) return {};
+  // The stream's own size says its scale, which may differ from Qt's
+  // rounded device pixel ratio.
+  const double sx = double(picture.width()) / g.width(), sy = double(picture.height()) / g.height();
+  const QRect local = area.translated(-g.topLeft());
+  const int left = int(std::lround(local.x() * sx)), top = int(std::lround(local.y() * sy));
+  const int right = int(std::lround((local.x() + local.width()) * sx));
+  const int bottom = int(std::lround((local.y() + local.height()) * sy));
+  return QRect(left, top, right - left, bottom - top).intersected(QRect(QPoint(0, 0), picture));
+}
+
 }  // namespace pictrove::OutputLayout

@@ -37,5 +37,13 @@ struct Part {
 };
 std::optional<Part> part(const std::vector<Output>& outputs, const DisplayInfo& display, QSize still);
 
+// The output showing the middle of `area` (logical pixels, as the outputs'
+// geometry); none when no output does.
+std::optional<std::size_t> holding(const std::vector<Output>& outputs, const QRect& area);
+
+// The pixels of `area` in a picture of the whole of `output` that is
+// `picture` big (a screen stream of that output), clipped to the picture.
+QRect pixelsIn(const Output& output, const QRect& area, QSize picture);
+
 }  // namespace OutputLayout
 }  // namespace pictrove

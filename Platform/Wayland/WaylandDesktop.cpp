@@ -6,6 +6,7 @@
 #include "Platform/GnomeKeyBindings.h"
 #include "Platform/Keyboard.h"
 #include "Platform/PointerInput.h"
+#include "Platform/Wayland/PipeWireFrameSource.h"
 
 namespace pictrove {
 
@@ -41,8 +42,8 @@ DesktopBackend::ShortcutWay WaylandDesktop::shortcutWay() const {
   return keyBindings_ ? ShortcutWay::desktopBindings : ShortcutWay::byHand;
 }
 
-std::unique_ptr<FrameSource> WaylandDesktop::makeFrameSource() {
-  return std::make_unique<UnavailableFrameSource>("Recording the screen on Wayland isn't available in this version.");
+std::unique_ptr<FrameSource> WaylandDesktop::makeFrameSource(DefaultsStore& settings) {
+  return std::make_unique<PipeWireFrameSource>(settings);
 }
 
 std::unique_ptr<Keyboard> WaylandDesktop::makeKeyboard() { return std::make_unique<NoKeyboard>(); }

@@ -1,8 +1,8 @@
 #pragma once
-// A Wayland session: stills from the Screenshot portal, shortcuts from the
-// GlobalShortcuts portal or the desktop's own key bindings, and no window
-// list, pointer position or global input, which Wayland keeps from other
-// programs.
+// A Wayland session: stills from the Screenshot portal, recordings from the
+// ScreenCast portal and PipeWire, shortcuts from the GlobalShortcuts portal
+// or the desktop's own key bindings, and no window list, pointer position or
+// global input, which Wayland keeps from other programs.
 #include <memory>
 
 #include "Platform/DesktopBackend.h"
@@ -25,7 +25,7 @@ class WaylandDesktop final : public DesktopBackend {
   HotkeyBackend& hotkeys() override { return *hotkeys_; }
   ClipboardWriter& clipboard() override { return focusedClipboard_; }
   OwnWindows& ownWindows() override { return ownWindows_; }
-  std::unique_ptr<FrameSource> makeFrameSource() override;
+  std::unique_ptr<FrameSource> makeFrameSource(DefaultsStore& settings) override;
   std::unique_ptr<InputSource> makeInputSource() override { return nullptr; }
   std::unique_ptr<Keyboard> makeKeyboard() override;
   std::unique_ptr<PointerInput> makePointerInput() override;

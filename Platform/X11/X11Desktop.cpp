@@ -30,7 +30,7 @@ std::unique_ptr<X11Desktop> X11Desktop::connect(const Environment& environment) 
   return desktop;
 }
 
-std::unique_ptr<FrameSource> X11Desktop::makeFrameSource() { return std::make_unique<X11FrameSource>(); }
+std::unique_ptr<FrameSource> X11Desktop::makeFrameSource(DefaultsStore&) { return std::make_unique<X11FrameSource>(); }
 
 std::unique_ptr<InputSource> X11Desktop::makeInputSource() { return X11InputSource::connect(); }
 

@@ -28,7 +28,7 @@ class X11Desktop final : public DesktopBackend {
   HotkeyBackend& hotkeys() override { return *hotkeys_; }
   ClipboardWriter& clipboard() override { return clipboard_; }
   OwnWindows& ownWindows() override { return ownWindows_; }
-  std::unique_ptr<FrameSource> makeFrameSource() override;
+  std::unique_ptr<FrameSource> makeFrameSource(DefaultsStore&) override;
   std::unique_ptr<InputSource> makeInputSource() override;
   std::unique_ptr<Keyboard> makeKeyboard() override;
   std::unique_ptr<PointerInput> makePointerInput() override;

@@ -36,6 +36,8 @@ class RecordingFixture : public ModelFixture {
     makeFrameSource = [this, noisyFrames] {
       auto source = std::make_unique<FakeFrameSource>();
       source->failure = frameFailure;
+      source->refusal = frameRefusal;
+      source->firstFrameAfter = firstFrameAfter;
       source->noise = noisyFrames;
       frames = source.get();
       return std::unique_ptr<FrameSource>(std::move(source));
@@ -93,8 +95,8 @@ class RecordingFixture : public ModelFixture {
     return out;
   }
 
-  std::optional<std::string> frameFailure, soundFailure;
-  double soundLateBy = 0;
+  std::optional<std::string> frameFailure, frameRefusal, soundFailure;
+  double soundLateBy = 0, firstFrameAfter = 0;
   FakeFrameSource* frames = nullptr;
   FakeAudioSource* sound = nullptr;
 };
@@ -172,6 +174,46 @@ TEST(RecordingController, ADisplayThatGoesEndsTheRecordingAndSavesWhatWasRecorde
   f.waitUntilSaved();
   EXPECT_EQ(f.recorder().lastError(), "The recording stopped early: That display isn't connected anymore.");
   EXPECT_EQ(f.saved().size(), 1u);
+}
+
+// Where the desktop asks the person before it shares the screen, the source
+// starts at once and its answer comes later: a no ends the start with the
+// desktop's sentence and nothing saved; a yes after a while starts the
+// recording, and its timer, at its first picture.
+TEST(RecordingController, ASourceThatAsksTheDesktopFirstFailsTheStartOnANoAndRecordsFromALateYes) {
+  RecordingFixture f;
+  f.frameRefusal = "The desktop didn't allow recording the screen.";
+  f.firstFrameAfter = 0.2;
+  ASSERT_FALSE(f.recorder().start(f.display()));
+  f.run(0.5);
+  EXPECT_FALSE(f.recorder().isRecording());
+  f.waitUntilSaved();
+  EXPECT_EQ(f.recorder().lastError(), "The recording couldn't start: The desktop didn't allow recording the screen.");
+  EXPECT_TRUE(f.saved().empty());
+  EXPECT_TRUE(f.model().history().entries.empty());
+  EXPECT_TRUE(ModelFixture::files(f.paths.recordingScratchFolder()).empty());
+
+  f.frameRefusal.reset();
+  f.firstFrameAfter = 1.0;
+  ASSERT_FALSE(f.recorder().start(f.display()));
+  // The person takes a while over the desktop's question.
+  f.now = f.now.adding(10);
+  f.run(0.5);
+  EXPECT_TRUE(f.recorder().isRecording());
+  EXPECT_FALSE(f.recorder().firstPicture());
+  f.run(1.2);
+  EXPECT_TRUE(f.recorder().firstPicture());
+  // The time shown counts from the first picture, as the recording does.
+  EXPECT_LT(f.recorder().elapsed(), 2.0);
+  f.recorder().stop();
+  f.waitUntilSaved();
+  EXPECT_FALSE(f.recorder().lastError()) << *f.recorder().lastError();
+  auto files = f.saved();
+  ASSERT_EQ(files.size(), 1u);
+  // From the first picture on: the wait isn't in it.
+  auto inspected = std::get<RecordingTrimmer::Inspection>(RecordingTrimmer::inspect(files.front()));
+  EXPECT_NEAR(inspected.duration, 0.7, 0.25);
+  EXPECT_EQ(probe(files.front(), "stream=codec_type"), "video\naudio\n");
 }
 
 unsigned modeOf(const std::filesystem::path& path) {

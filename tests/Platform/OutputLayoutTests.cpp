@@ -67,5 +67,33 @@ TEST(OutputLayout, IdsStayWithTheConnectorAndUnknownDisplaysHaveNoPart) {
   EXPECT_FALSE(OutputLayout::part(before, gone, {}));
 }
 
+// A recorded rectangle goes to the output showing its middle, and is cut
+// out of that output's own stream at the stream's scale.
+TEST(OutputLayout, ARecordedRectangleIsCutFromTheStreamOfTheOutputHoldingIt) {
+  const std::vector<Output> outputs{{"Meta-0", QRect(0, 0, 1280, 720), 1}, {"Meta-1", QRect(1280, 0, 1280, 720), 1},
+                                    {"eDP-1", QRect(0, 720, 1000, 500), 1.5}};
+  struct Case {
+    const char* name;
+    QRect area;
+    std::optional<std::size_t> output;
+    QSize stream;
+    QRect pixels;
+  } cases[] = {
+      {"a whole output", QRect(0, 0, 1280, 720), 0, {1280, 720}, QRect(0, 0, 1280, 720)},
+      {"an area of the second", QRect(1380, 120, 320, 220), 1, {1280, 720}, QRect(100, 120, 320, 220)},
+      {"an area over both, mostly on the second", QRect(1200, 10, 400, 100), 1, {1280, 720}, QRect(0, 10, 320, 100)},
+      {"a scaled output's stream", QRect(100, 820, 200, 100), 2, {1500, 750}, QRect(150, 150, 300, 150)},
+      {"off every output", QRect(3000, 3000, 10, 10), std::nullopt, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(OutputLayout::holding(outputs, c.area), c.output);
+    if (c.output) {
+      EXPECT_EQ(OutputLayout::pixelsIn(outputs[*c.output], c.area, c.stream), c.pixels);
+    }
+  }
+  EXPECT_TRUE(OutputLayout::pixelsIn(outputs[0], QRect(0, 0, 10, 10), {}).isEmpty());
+}
+
 }  // namespace
 }  // namespace pictrove

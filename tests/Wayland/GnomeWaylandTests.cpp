@@ -43,6 +43,37 @@ class GnomeOnWayland : public AppOnWayland {
     AppOnWayland::TearDown();
     gsettings({"reset", mediaKeys, "custom-keybindings"});
   }
+
+  // The file an agent's request (the command-line tool's `words`) answers
+  // with once the person allows it in the approval alert: Tab to Allow Once,
+  // then Space. Empty, the failure noted, when there is none.
+  fs::path allowedAgentFile(const QStringList& words) {
+    QProcess tool;
+    tool.setProcessEnvironment(environment());
+    tool.setWorkingDirectory(QString::fromStdString(home.string()));
+    tool.start(QString::fromStdString(PICTROVE_CLI), words);
+    if (!tool.waitForStarted()) {
+      ADD_FAILURE() << "the command-line tool didn't start";
+      return {};
+    }
+    // No answer before the person's.
+    EXPECT_FALSE(tool.waitForFinished(3000));
+    input.keys({"Tab", "space"});
+    if (!tool.waitForFinished(30000)) {
+      ADD_FAILURE() << "no answer after the alert: " << errors();
+      return {};
+    }
+    std::string out = tool.readAllStandardOutput().toStdString();
+    EXPECT_EQ(tool.exitCode(), 0) << out << tool.readAllStandardError().toStdString();
+    auto answer = json::parse(out);
+    if (!answer || !answer->is_object() || !answer->contains("file")) {
+      ADD_FAILURE() << "no file in the answer: " << out;
+      return {};
+    }
+    fs::path file = (*answer)["file"].get<std::string>();
+    EXPECT_EQ(file.parent_path(), saveFolder);
+    return file;
+  }
 };
 
 // The full-screen shortcut as a GNOME user has it: GNOME's own key binding
@@ -121,23 +152,75 @@ TEST_F(GnomeOnWayland, AgentShotAnsweredAfterTheApprovalAlert) {
   launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" + saveFolder.string() +
              R"("}, "agents.v1": {"enabled": true, "commandLine": true, "mcp": false}})");
   cover("#c83c28");
-  QProcess tool;
-  tool.setProcessEnvironment(environment());
-  tool.setWorkingDirectory(QString::fromStdString(home.string()));
-  tool.start(QString::fromStdString(PICTROVE_CLI), {"shot", "--screen", "1", "--no-redact", "--json"});
-  ASSERT_TRUE(tool.waitForStarted());
-  // No answer before the person's.
-  EXPECT_FALSE(tool.waitForFinished(3000));
-  input.keys({"Tab", "space"});
-  ASSERT_TRUE(tool.waitForFinished(30000)) << "no answer after the alert";
-  std::string out = tool.readAllStandardOutput().toStdString();
-  ASSERT_EQ(tool.exitCode(), 0) << out << tool.readAllStandardError().toStdString();
-  auto answer = json::parse(out);
-  ASSERT_TRUE(answer && answer->is_object()) << out;
-  fs::path file = (*answer)["file"].get<std::string>();
-  EXPECT_EQ(file.parent_path(), saveFolder);
+  fs::path file = allowedAgentFile({"shot", "--screen", "1", "--no-redact", "--json"});
+  ASSERT_FALSE(file.empty());
   EXPECT_EQ(sizeOf(file), "1280x720");
   EXPECT_EQ(pixel(file, 640, 360), "srgb(200,60,40)");
+}
+
+// ffprobe's values of `file`, "|" between them.
+std::string probe(const fs::path& file, const QString& entries, const QString& streams = "v") {
+  return run("ffprobe", {"-v", "error", "-select_streams", streams, "-show_entries", entries, "-of", "compact=p=0:nk=1",
+                         QString::fromStdString(file.string())})
+      .output.trimmed()
+      .toStdString();
+}
+
+// The three channels of ImageMagick's "srgb(42,127,212)".
+std::vector<int> channels(const std::string& srgb) {
+  std::vector<int> out;
+  std::smatch m;
+  if (std::regex_match(srgb, m, std::regex(R"(srgb\((\d+),(\d+),(\d+)\))")))
+    for (int i = 1; i <= 3; ++i) out.push_back(std::stoi(m[i]));
+  return out;
+}
+
+// Agent clips of the screen through the ScreenCast portal and PipeWire. The
+// desktop shows no chooser for the restore token it gave out (the session's
+// seeded one, kept in the settings as the desktop would have handed it over);
+// the token it hands back is kept there, and spares the chooser for the
+// second clip too. A chooser nobody answers would leave the clip without
+// pictures and the helper without an answer.
+TEST_F(GnomeOnWayland, AgentClipsRecordTheScreenThroughTheScreenCastPortalAndAskOnce) {
+  const std::string seeded = qEnvironmentVariable("DESKTOP_SCREENCAST_TOKEN").toStdString();
+  ASSERT_FALSE(seeded.empty()) << "the desktop session seeds a ScreenCast token";
+  const std::string first = outputs()[0].toStdString();
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" + saveFolder.string() +
+             R"("}, "agents.v1": {"enabled": true, "commandLine": true, "mcp": false}, "screenCastRestoreToken": {")" +
+             first + R"(": ")" + seeded + R"("}})");
+  cover("#2a7fd4");
+  for (int clip = 1; clip <= 2; ++clip) {
+    SCOPED_TRACE(clip);
+    // Recordings are always asked for.
+    fs::path file = allowedAgentFile({"record", "3", "--json"});
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(probe(file, "stream=codec_name,width,height"), "h264|1280|720");
+    EXPECT_NEAR(std::atof(probe(file, "format=duration", "v").c_str()), 3.0, 0.5);
+    fs::path frame = home / ("clip" + std::to_string(clip) + ".png");
+    ASSERT_EQ(run("ffmpeg", {"-v", "error", "-ss", "1.5", "-i", QString::fromStdString(file.string()), "-frames:v",
+                             "1", QString::fromStdString(frame.string())})
+                  .exitCode,
+              0);
+    // The window's colour, give or take what H.264 and its 4:2:0 make of it,
+    // away from the middle where the pointer may be drawn.
+    for (QPoint at : {QPoint(100, 100), QPoint(1180, 620), QPoint(300, 600)}) {
+      std::vector<int> seen = channels(pixel(frame, at.x(), at.y()));
+      ASSERT_EQ(seen.size(), 3u) << pixel(frame, at.x(), at.y());
+      EXPECT_NEAR(seen[0], 42, 6);
+      EXPECT_NEAR(seen[1], 127, 6);
+      EXPECT_NEAR(seen[2], 212, 6);
+    }
+    // The token the desktop handed back is kept for that output, and the
+    // desktop knows it.
+    Json settings = Json::parse(std::ifstream(config / "defaults.json"), nullptr, false);
+    ASSERT_TRUE(settings.is_object() && settings.contains("screenCastRestoreToken")) << settings.dump();
+    Json kept = settings["screenCastRestoreToken"];
+    ASSERT_TRUE(kept.is_object() && kept.contains(first) && kept[first].is_string()) << kept.dump();
+    ToolRun known = run("gdbus", permissionStore + QStringList{"org.freedesktop.impl.portal.PermissionStore.Lookup",
+                                                               "screencast",
+                                                               QString::fromStdString(kept[first].get<std::string>())});
+    EXPECT_EQ(known.exitCode, 0) << kept.dump() << ": " << known.errors.toStdString();
+  }
 }
 
 // The first run on Wayland: the guide's permission step is the desktop's

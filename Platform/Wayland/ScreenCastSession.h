@@ -1,0 +1,63 @@
+#pragma once
+// One share of an output through the ScreenCast portal: a session made, the
+// output chosen (the desktop's chooser shows unless the token kept from the
+// last share of that output spares it), the share started, and PipeWire's
+// remote opened for it. Every step answers later, on the GUI thread; nothing
+// waits. Deleting the object closes the share.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+
+#include "Platform/Wayland/OutputLayout.h"
+#include "Platform/Wayland/PortalRequest.h"
+
+namespace pictrove {
+
+class DefaultsStore;
+
+class ScreenCastSession final : public QObject {
+  Q_OBJECT
+
+ public:
+  struct Shared {
+    int fd = -1;  // PipeWire's remote, the receiver's to close
+    std::uint32_t node = 0;
+  };
+  using Ready = std::function<void(Shared)>;
+  // The sentence why sharing didn't start or has ended; at most once.
+  using Ended = std::function<void(const std::string& reason)>;
+
+  // `outputs[wanted]` is shared; `settings` keeps the restore tokens and
+  // must outlive the session.
+  ScreenCastSession(DefaultsStore& settings, std::vector<Output> outputs, std::size_t wanted, bool showsCursor);
+  ~ScreenCastSession() override;
+
+  void open(Ready ready, Ended ended);
+
+ private Q_SLOTS:
+  void onClosed(const QVariantMap& details);
+
+ private:
+  void select();
+  void start();
+  void openRemote(std::uint32_t node);
+  void fail(const PortalResponse& response);
+  void end(const std::string& reason);
+
+  DefaultsStore& settings_;
+  std::vector<Output> outputs_;
+  std::size_t wanted_;
+  bool showsCursor_;
+  Ready ready_;
+  Ended ended_;
+  QString handle_;
+  QPointer<PortalRequest> pending_;
+};
+
+}  // namespace pictrove

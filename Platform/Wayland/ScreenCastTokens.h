@@ -1,0 +1,21 @@
+#pragma once
+// The ScreenCast portal's restore tokens, one per output, kept in the
+// settings so that the desktop asks only the first time an output is
+// shared. A token is used up when it is used: the portal hands out the next
+// one with each share.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Core/Base/DefaultsStore.h"
+
+namespace pictrove::ScreenCastTokens {
+
+// An object: the output's name ("Meta-0") to its token.
+inline constexpr std::string_view key = "screenCastRestoreToken";
+
+std::optional<std::string> forOutput(const DefaultsStore& settings, const std::string& output);
+// Keeps `token` for `output` in place of the one it had; none forgets it.
+void keep(DefaultsStore& settings, const std::string& output, const std::optional<std::string>& token);
+
+}  // namespace pictrove::ScreenCastTokens

@@ -1,0 +1,258 @@
+// The conversation with the ScreenCast portal, against a portal of the
+// test's own on a private session bus: what is asked of the desktop, what
+// each of its answers becomes, and which restore token is kept.
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusUnixFileDescriptor>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
+
+#include "Core/Base/DefaultsStore.h"
+#include "Platform/Wayland/Portal.h"
+#include "Platform/Wayland/ScreenCastSession.h"
+#include "Platform/Wayland/ScreenCastTokens.h"
+#include "tests/Support/PrivateBus.h"
+#include "tests/Support/PrivateEnvironment.h"
+#include "tests/Support/TemporaryFolder.h"
+
+namespace pictrove::screencasttest {
+
+// The portal's (ii) and (ua{sv}).
+struct Pair {
+  int a = 0, b = 0;
+};
+struct Stream {
+  uint node = 0;
+  QVariantMap properties;
+};
+
+QDBusArgument& operator<<(QDBusArgument& out, const Pair& p) {
+  out.beginStructure();
+  out << p.a << p.b;
+  out.endStructure();
+  return out;
+}
+const QDBusArgument& operator>>(const QDBusArgument& in, Pair& p) {
+  in.beginStructure();
+  in >> p.a >> p.b;
+  in.endStructure();
+  return in;
+}
+QDBusArgument& operator<<(QDBusArgument& out, const Stream& s) {
+  out.beginStructure();
+  out << s.node << s.properties;
+  out.endStructure();
+  return out;
+}
+const QDBusArgument& operator>>(const QDBusArgument& in, Stream& s) {
+  in.beginStructure();
+  in >> s.node >> s.properties;
+  in.endStructure();
+  return in;
+}
+
+}  // namespace pictrove::screencasttest
+
+Q_DECLARE_METATYPE(pictrove::screencasttest::Pair)
+Q_DECLARE_METATYPE(pictrove::screencasttest::Stream)
+
+namespace pictrove::screencasttest {
+namespace {
+
+const QString screenCast = QStringLiteral("org.freedesktop.portal.ScreenCast");
+
+// ScreenCast as xdg-desktop-portal offers it: each request answered at once,
+// Start with what the test set.
+class FakePortal final : public QDBusVirtualObject {
+ public:
+  bool present = true;
+  uint startResponse = 0;
+  QList<Stream> streams;
+  QString nextToken;
+
+  QVariantMap selected;  // SelectSources' options
+  QString session;
+  QStringList closed;
+  int remote = -1;  // our end of the PipeWire remote handed out
+
+  ~FakePortal() override {
+    if (remote >= 0) ::close(remote);
+  }
+
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+    if (message.interface() == QStringLiteral("org.freedesktop.portal.Session") &&
+        message.member() == QStringLiteral("Close")) {
+      closed << message.path();
+      connection.send(message.createReply());
+      return true;
+    }
+    if (!present || message.interface() != screenCast) return false;
+    const QVariantList arguments = message.arguments();
+    if (message.member() == QStringLiteral("OpenPipeWireRemote")) {
+      int pair[2];
+      if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
+      remote = pair[1];
+      connection.send(message.createReply(QVariant::fromValue(QDBusUnixFileDescriptor(pair[0]))));
+      ::close(pair[0]);
+      return true;
+    }
+    QVariantMap options = qdbus_cast<QVariantMap>(arguments.last());
+    const QString sender = message.service().mid(1).replace(QLatin1Char('.'), QLatin1Char('_'));
+    const QString request = QStringLiteral("/org/freedesktop/portal/desktop/request/") + sender + QLatin1Char('/') +
+                            options.value(QStringLiteral("handle_token")).toString();
+    connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
+    uint response = 0;
+    QVariantMap results;
+    if (message.member() == QStringLiteral("CreateSession")) {
+      session = QStringLiteral("/org/freedesktop/portal/desktop/session/") + sender + QLatin1Char('/') +
+                options.value(QStringLiteral("session_handle_token")).toString();
+      results.insert(QStringLiteral("session_handle"), session);
+    } else if (message.member() == QStringLiteral("SelectSources")) {
+      selected = options;
+    } else if (message.member() == QStringLiteral("Start")) {
+      response = startResponse;
+      if (response == 0) {
+        results.insert(QStringLiteral("streams"), QVariant::fromValue(streams));
+        if (!nextToken.isEmpty()) results.insert(QStringLiteral("restore_token"), nextToken);
+      }
+    }
+    QDBusMessage answer =
+        QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
+    answer << response << results;
+    connection.send(answer);
+    return true;
+  }
+
+  QString introspect(const QString&) const override { return {}; }
+};
+
+Stream streamAt(uint node, QRect area) {
+  Stream s{node, {}};
+  s.properties.insert(QStringLiteral("position"), QVariant::fromValue(Pair{area.x(), area.y()}));
+  s.properties.insert(QStringLiteral("size"), QVariant::fromValue(Pair{area.width(), area.height()}));
+  return s;
+}
+
+template <class Done>
+bool turnUntil(Done done, int ms = 5000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+// One process, one bus: the application's session bus is the private one
+// from the first use on, and the portal answers on a connection of its own.
+TEST(ScreenCastSession, WhatTheDesktopIsAskedAndWhatItsAnswersBecome) {
+  TemporaryFolder folder;
+  PrivateBus bus(folder.path() / "bus", privateEnvironment(folder.path()));
+  ASSERT_FALSE(bus.address().empty());
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+  int argc = 0;
+  QCoreApplication app(argc, nullptr);
+  qDBusRegisterMetaType<Pair>();
+  qDBusRegisterMetaType<Stream>();
+  qDBusRegisterMetaType<QList<Stream>>();
+  QDBusConnection portalBus = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "portal");
+  ASSERT_TRUE(portalBus.isConnected());
+  FakePortal portal;
+  ASSERT_TRUE(portalBus.registerVirtualObject(Portal::path, &portal, QDBusConnection::SubPath));
+  ASSERT_TRUE(portalBus.registerService(Portal::service));
+
+  const std::vector<Output> outputs{{"Meta-0", QRect(0, 0, 1280, 720), 1}, {"Meta-1", QRect(1280, 0, 1280, 720), 1}};
+  struct Case {
+    const char* name;
+    std::optional<std::string> stored;  // Meta-0's token before
+    bool showsCursor;
+    bool present;
+    uint startResponse;
+    QList<Stream> streams;
+    std::optional<std::uint32_t> node;  // shared, or
+    std::string ended;                  // the sentence
+    std::optional<std::string> meta0, meta1;  // the tokens kept after
+  } cases[] = {
+      {"a share of the remembered output", "old", true, true, 0, {streamAt(42, outputs[0].geometry)}, 42u, "", "next",
+       std::nullopt},
+      {"a portal that doesn't say where its stream is", std::nullopt, false, true, 0, {Stream{7, {}}}, 7u, "", "next",
+       std::nullopt},
+      {"the person says no", "old", false, true, 1, {}, std::nullopt,
+       "The desktop didn't allow recording the screen.", std::nullopt, std::nullopt},
+      {"the desktop ends it another way", std::nullopt, true, true, 2, {}, std::nullopt,
+       "The desktop couldn't share the screen.", std::nullopt, std::nullopt},
+      {"another display chosen", "old", true, true, 0, {streamAt(3, outputs[1].geometry)}, std::nullopt,
+       "The desktop shared a different display from the one being recorded. Start the recording again and choose "
+       "that display.",
+       std::nullopt, "next"},
+      {"nothing shared", std::nullopt, true, true, 0, {}, std::nullopt, "The desktop shared no screen to record.",
+       std::nullopt, std::nullopt},
+      {"no ScreenCast portal", "old", true, false, 0, {}, std::nullopt,
+       "The desktop's screen sharing portal didn't answer (", "old", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryDefaultsStore settings;
+    if (c.stored) ScreenCastTokens::keep(settings, "Meta-0", *c.stored);
+    portal.present = c.present;
+    portal.startResponse = c.startResponse;
+    portal.streams = c.streams;
+    portal.nextToken = "next";
+    portal.selected.clear();
+    portal.closed.clear();
+    portal.session.clear();
+
+    auto* session = new ScreenCastSession(settings, outputs, 0, c.showsCursor);
+    std::optional<ScreenCastSession::Shared> shared;
+    std::optional<std::string> ended;
+    session->open([&](ScreenCastSession::Shared s) { shared = s; }, [&](const std::string& why) { ended = why; });
+    ASSERT_TRUE(turnUntil([&] { return shared || ended; })) << "no answer";
+
+    if (c.node) {
+      ASSERT_TRUE(shared) << ended.value_or("");
+      EXPECT_EQ(shared->node, *c.node);
+      EXPECT_GE(::fcntl(shared->fd, F_GETFD), 0) << "the remote's descriptor is ours";
+      ::close(shared->fd);
+    } else {
+      ASSERT_TRUE(ended);
+      EXPECT_EQ(ended->substr(0, c.ended.size()), c.ended);
+    }
+    if (c.present) {
+      EXPECT_EQ(portal.selected.value("types").toUInt(), 1u);
+      EXPECT_EQ(portal.selected.value("multiple").toBool(), false);
+      EXPECT_EQ(portal.selected.value("cursor_mode").toUInt(), c.showsCursor ? 2u : 1u);
+      EXPECT_EQ(portal.selected.value("persist_mode").toUInt(), 2u);
+      EXPECT_EQ(portal.selected.value("restore_token").toString().toStdString(), c.stored.value_or(""));
+    }
+    EXPECT_EQ(ScreenCastTokens::forOutput(settings, "Meta-0"), c.meta0);
+    EXPECT_EQ(ScreenCastTokens::forOutput(settings, "Meta-1"), c.meta1);
+
+    // The person stopping the share from the desktop ends it.
+    if (shared) {
+      ended.reset();
+      QDBusMessage closed = QDBusMessage::createSignal(portal.session, QStringLiteral("org.freedesktop.portal.Session"),
+                                                       QStringLiteral("Closed"));
+      closed << QVariantMap();
+      portalBus.send(closed);
+      ASSERT_TRUE(turnUntil([&] { return ended.has_value(); }));
+      EXPECT_EQ(*ended, "The desktop stopped sharing the screen.");
+    }
+    // Letting go of it closes the portal's session.
+    const QString made = portal.session;
+    delete session;
+    if (!made.isEmpty()) {
+      EXPECT_TRUE(turnUntil([&] { return portal.closed.contains(made); })) << made.toStdString();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pictrove::screencasttest
