@@ -44,30 +44,18 @@ class GnomeOnWayland : public AppOnWayland {
     gsettings({"reset", mediaKeys, "custom-keybindings"});
   }
 
-  // The file an agent's request (the command-line tool's `words`) answers
-  // with once the person allows it in the approval alert: Tab to Allow Once,
-  // then Space. Empty, the failure noted, when there is none.
+  // The file an agent's request answers with once the person allowed it;
+  // empty, the failure noted, when there is none.
   fs::path allowedAgentFile(const QStringList& words) {
-    QProcess tool;
-    tool.setProcessEnvironment(environment());
-    tool.setWorkingDirectory(QString::fromStdString(home.string()));
-    tool.start(QString::fromStdString(PICTROVE_CLI), words);
-    if (!tool.waitForStarted()) {
-      ADD_FAILURE() << "the command-line tool didn't start";
-      return {};
-    }
-    // No answer before the person's.
-    EXPECT_FALSE(tool.waitForFinished(3000));
-    input.keys({"Tab", "space"});
-    if (!tool.waitForFinished(30000)) {
+    AgentAnswer asked = askAllowed(words);
+    if (!asked.answered) {
       ADD_FAILURE() << "no answer after the alert: " << errors();
       return {};
     }
-    std::string out = tool.readAllStandardOutput().toStdString();
-    EXPECT_EQ(tool.exitCode(), 0) << out << tool.readAllStandardError().toStdString();
-    auto answer = json::parse(out);
+    EXPECT_EQ(asked.exitCode, 0) << asked.out << asked.err;
+    auto answer = json::parse(asked.out);
     if (!answer || !answer->is_object() || !answer->contains("file")) {
-      ADD_FAILURE() << "no file in the answer: " << out;
+      ADD_FAILURE() << "no file in the answer: " << asked.out;
       return {};
     }
     fs::path file = (*answer)["file"].get<std::string>();

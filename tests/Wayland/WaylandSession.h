@@ -202,6 +202,35 @@ class AppOnWayland : public apptest::LaunchedApp {
     return process;
   }
 
+  struct AgentAnswer {
+    bool answered = false;
+    int exitCode = -1;
+    std::string out, err;
+  };
+  // An agent's request (the command-line tool's `words`) as answered once the
+  // person allows it in the approval alert: Tab to Allow Once, then Space.
+  AgentAnswer askAllowed(const QStringList& words) {
+    AgentAnswer answer;
+    QProcess tool;
+    tool.setProcessEnvironment(environment());
+    tool.setWorkingDirectory(QString::fromStdString(home.string()));
+    tool.start(QString::fromStdString(PICTROVE_CLI), words);
+    if (!tool.waitForStarted()) return answer;
+    // No answer before the person's.
+    EXPECT_FALSE(tool.waitForFinished(3000));
+    input.keys({"Tab", "space"});
+    if (!tool.waitForFinished(30000)) {
+      tool.kill();
+      tool.waitForFinished();
+      return answer;
+    }
+    answer.answered = true;
+    answer.exitCode = tool.exitCode();
+    answer.out = tool.readAllStandardOutput().toStdString();
+    answer.err = tool.readAllStandardError().toStdString();
+    return answer;
+  }
+
   // What the coloured window's pattern shows over `area` of the output at
   // `output` (0 the leftmost), as a PNG to compare with.
   fs::path patternFile(QRect area, int output) {
