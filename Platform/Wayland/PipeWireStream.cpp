@@ -249,7 +249,9 @@ std::variant<std::unique_ptr<PipeWireStream>, std::string> PipeWireStream::open(
         SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&size, &smallest, &largest),
         SPA_FORMAT_VIDEO_framerate, SPA_POD_CHOICE_RANGE_Fraction(&rate, &slowest, &fastest)));
     if (pw_stream_connect(s.stream, PW_DIRECTION_INPUT, setup.node,
-                          static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS),
+                          // Not linked again to anything else once the desktop's stream goes.
+                          static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS |
+                                                       PW_STREAM_FLAG_DONT_RECONNECT),
                           params, 1) < 0)
       failure = "PipeWire couldn't connect to the desktop's screen stream.";
     // Until the first picture the ticker stands for its deadline.
