@@ -33,6 +33,11 @@ std::optional<StreamPixels> orderOf(spa_video_format format) {
   }
 }
 
+// Once the desktop has shared the screen its first picture comes at once; a
+// stream that agrees on no format (a portal that offers only GPU buffers)
+// would otherwise leave the recording waiting for good.
+constexpr double firstPictureWithin = 10;
+
 timespec after(double seconds) {
   timespec t{};
   t.tv_sec = static_cast<time_t>(seconds);
@@ -83,7 +88,11 @@ struct PipeWireStream::State {
 
   static void onTick(void* data, std::uint64_t expirations) {
     auto& s = *static_cast<State*>(data);
-    if (!s.hasPicture || s.toldStopped) return;
+    if (s.toldStopped) return;
+    if (!s.hasPicture) {
+      s.stop("The desktop's screen stream sent no pictures Pictrove can read.");
+      return;
+    }
     // Ticks missed while the thread was held up are skipped, not bunched.
     s.tick += static_cast<std::int64_t>(std::max<std::uint64_t>(expirations, 1));
     s.deliver(s.first + static_cast<double>(s.tick) * s.interval);
@@ -240,9 +249,15 @@ std::variant<std::unique_ptr<PipeWireStream>, std::string> PipeWireStream::open(
         SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&size, &smallest, &largest),
         SPA_FORMAT_VIDEO_framerate, SPA_POD_CHOICE_RANGE_Fraction(&rate, &slowest, &fastest)));
     if (pw_stream_connect(s.stream, PW_DIRECTION_INPUT, setup.node,
-                          static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS),
+                          // Not linked again to anything else once the desktop's stream goes.
+                          static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS |
+                                                       PW_STREAM_FLAG_DONT_RECONNECT),
                           params, 1) < 0)
       failure = "PipeWire couldn't connect to the desktop's screen stream.";
+    // Until the first picture the ticker stands for its deadline.
+    timespec deadline = after(firstPictureWithin), once{};
+    if (!failure && s.ticker != nullptr)
+      pw_loop_update_timer(pw_thread_loop_get_loop(s.loop), s.ticker, &deadline, &once, false);
   }
   pw_thread_loop_unlock(s.loop);
   if (failure) return *failure;  // the destructor takes down what was made

@@ -44,30 +44,49 @@ class GnomeOnWayland : public AppOnWayland {
     gsettings({"reset", mediaKeys, "custom-keybindings"});
   }
 
-  // The file an agent's request (the command-line tool's `words`) answers
-  // with once the person allows it in the approval alert: Tab to Allow Once,
-  // then Space. Empty, the failure noted, when there is none.
-  fs::path allowedAgentFile(const QStringList& words) {
-    QProcess tool;
-    tool.setProcessEnvironment(environment());
-    tool.setWorkingDirectory(QString::fromStdString(home.string()));
-    tool.start(QString::fromStdString(PICTROVE_CLI), words);
-    if (!tool.waitForStarted()) {
-      ADD_FAILURE() << "the command-line tool didn't start";
-      return {};
+  // Agents allowed, and the restore token the desktop session seeded kept in
+  // the settings for the first output, as the desktop would have handed it over.
+  void launchWithScreenCastToken() {
+    const std::string seeded = qEnvironmentVariable("DESKTOP_SCREENCAST_TOKEN").toStdString();
+    ASSERT_FALSE(seeded.empty()) << "the desktop session seeds a ScreenCast token";
+    launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" + saveFolder.string() +
+               R"("}, "agents.v1": {"enabled": true, "commandLine": true, "mcp": false}, "screenCastRestoreToken": {")" +
+               outputs()[0].toStdString() + R"(": ")" + seeded + R"("}})");
+  }
+
+  // The desktop's video stream that Pictrove's screen stream is linked to,
+  // as PipeWire lists them; none before they are linked.
+  static std::optional<int> linkedScreenStream() {
+    Json all = Json::parse(run("pw-dump", {}).output.toStdString(), nullptr, false);
+    if (!all.is_array()) return std::nullopt;
+    auto info = [](const Json& object) { return object.is_object() && object.contains("info") ? object["info"] : Json(); };
+    std::optional<int> ours;
+    for (const Json& object : all) {
+      Json props = info(object).is_object() && info(object).contains("props") ? info(object)["props"] : Json();
+      if (props.is_object() && props.value("media.role", "") == "Screen" &&
+          props.value("media.class", "") == "Stream/Input/Video")
+        ours = object.value("id", -1);
     }
-    // No answer before the person's.
-    EXPECT_FALSE(tool.waitForFinished(3000));
-    input.keys({"Tab", "space"});
-    if (!tool.waitForFinished(30000)) {
+    if (!ours) return std::nullopt;
+    for (const Json& object : all)
+      if (object.value("type", "") == "PipeWire:Interface:Link" && info(object).is_object() &&
+          info(object).value("input-node-id", -1) == *ours)
+        return info(object).value("output-node-id", -1);
+    return std::nullopt;
+  }
+
+  // The file an agent's request answers with once the person allowed it;
+  // empty, the failure noted, when there is none.
+  fs::path allowedAgentFile(const QStringList& words) {
+    AgentAnswer asked = askAllowed(words);
+    if (!asked.answered) {
       ADD_FAILURE() << "no answer after the alert: " << errors();
       return {};
     }
-    std::string out = tool.readAllStandardOutput().toStdString();
-    EXPECT_EQ(tool.exitCode(), 0) << out << tool.readAllStandardError().toStdString();
-    auto answer = json::parse(out);
+    EXPECT_EQ(asked.exitCode, 0) << asked.out << asked.err;
+    auto answer = json::parse(asked.out);
     if (!answer || !answer->is_object() || !answer->contains("file")) {
-      ADD_FAILURE() << "no file in the answer: " << out;
+      ADD_FAILURE() << "no file in the answer: " << asked.out;
       return {};
     }
     fs::path file = (*answer)["file"].get<std::string>();
@@ -182,12 +201,8 @@ std::vector<int> channels(const std::string& srgb) {
 // second clip too. A chooser nobody answers would leave the clip without
 // pictures and the helper without an answer.
 TEST_F(GnomeOnWayland, AgentClipsRecordTheScreenThroughTheScreenCastPortalAndAskOnce) {
-  const std::string seeded = qEnvironmentVariable("DESKTOP_SCREENCAST_TOKEN").toStdString();
-  ASSERT_FALSE(seeded.empty()) << "the desktop session seeds a ScreenCast token";
+  ASSERT_NO_FATAL_FAILURE(launchWithScreenCastToken());
   const std::string first = outputs()[0].toStdString();
-  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" + saveFolder.string() +
-             R"("}, "agents.v1": {"enabled": true, "commandLine": true, "mcp": false}, "screenCastRestoreToken": {")" +
-             first + R"(": ")" + seeded + R"("}})");
   cover("#2a7fd4");
   for (int clip = 1; clip <= 2; ++clip) {
     SCOPED_TRACE(clip);
@@ -221,6 +236,33 @@ TEST_F(GnomeOnWayland, AgentClipsRecordTheScreenThroughTheScreenCastPortalAndAsk
                                                                QString::fromStdString(kept[first].get<std::string>())});
     EXPECT_EQ(known.exitCode, 0) << kept.dump() << ": " << known.errors.toStdString();
   }
+}
+
+// The desktop's stream going while a clip runs (a display unplugged, the
+// share ended from the desktop; here its PipeWire node destroyed) ends the
+// recording, and what was recorded is saved.
+TEST_F(GnomeOnWayland, TheDesktopsStreamGoingEndsTheClipAndSavesWhatWasRecorded) {
+  ASSERT_NO_FATAL_FAILURE(launchWithScreenCastToken());
+  cover("#2a7fd4");
+  std::unique_ptr<QProcess> tool = startAllowed({"record", "20", "--json"});
+  ASSERT_TRUE(tool);
+  std::optional<int> shared;
+  ASSERT_TRUE(waitFor([&] { return (shared = linkedScreenStream()).has_value(); }, 15000ms))
+      << "Pictrove's stream wasn't linked to the desktop's: " << errors();
+  std::this_thread::sleep_for(2s);
+  ToolRun destroyed = run("pw-cli", {"destroy", QString::number(*shared)});
+  ASSERT_EQ(destroyed.exitCode, 0) << destroyed.errors.toStdString();
+  AgentAnswer answer = answerOf(*tool);
+  ASSERT_TRUE(answer.answered) << errors();
+  ASSERT_EQ(answer.exitCode, 0) << answer.out << answer.err;
+  auto result = json::parse(answer.out);
+  ASSERT_TRUE(result && result->is_object()) << answer.out;
+  EXPECT_EQ((*result)["note"], "Stopped early in Pictrove.");
+  fs::path file = (*result)["file"].get<std::string>();
+  EXPECT_EQ(probe(file, "stream=codec_name,width,height"), "h264|1280|720");
+  double seconds = std::atof(probe(file, "format=duration", "v").c_str());
+  EXPECT_GT(seconds, 1.5);
+  EXPECT_LT(seconds, 10.0);
 }
 
 // The first run on Wayland: the guide's permission step is the desktop's

@@ -2,7 +2,8 @@
 // xdg-desktop-portal-wlr (tests/Wayland/desktop-session -d sway -o 2 -a):
 // stills through the Screenshot portal and the area picker on each output,
 // checked with ImageMagick and sway's own tree, keys typed with wtype. sway
-// has no ScreenCast without DRM, so nothing here records. Labelled wayland.
+// has no ScreenCast without DRM, so a recording here fails to start.
+// Labelled wayland.
 #include "tests/Wayland/WaylandSession.h"
 
 #include "Core/Base/Json.h"
@@ -75,6 +76,25 @@ TEST_F(SwayOnWayland, AreaPickerCoversEachOutput) {
   EXPECT_TRUE(capture->waitForFinished(10000));
   std::this_thread::sleep_for(500ms);
   EXPECT_TRUE(pngs(saveFolder).empty());
+}
+
+// A desktop that won't share its screen: the recording's start fails with
+// the desktop's sentence, and no file is saved or left behind.
+TEST_F(SwayOnWayland, ARecordingTheDesktopWontShareFailsToStartAndLeavesNothing) {
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" + saveFolder.string() +
+             R"("}, "agents.v1": {"enabled": true, "commandLine": true, "mcp": false}})");
+  AgentAnswer answer = askAllowed({"record", "3", "--json"});
+  ASSERT_TRUE(answer.answered) << errors();
+  EXPECT_EQ(answer.exitCode, 1);
+  // The tool's JSON error goes to its standard error.
+  EXPECT_NE((answer.out + answer.err).find("The recording couldn't start: The desktop couldn't share the screen."),
+            std::string::npos)
+      << answer.out << answer.err;
+  std::error_code ignored;
+  EXPECT_FALSE(fs::exists(saveFolder, ignored) && !fs::is_empty(saveFolder, ignored));
+  fs::path scratch = home / "cache" / "pictrove" / "Pictrove Recordings";
+  EXPECT_FALSE(fs::exists(scratch, ignored) && !fs::is_empty(scratch, ignored)) << scratch;
+  EXPECT_EQ(errors().find("Segmentation"), std::string::npos);
 }
 
 }  // namespace

@@ -202,6 +202,43 @@ class AppOnWayland : public apptest::LaunchedApp {
     return process;
   }
 
+  struct AgentAnswer {
+    bool answered = false;
+    int exitCode = -1;
+    std::string out, err;
+  };
+  // An agent's request (the command-line tool's `words`) as answered once the
+  // person allows it in the approval alert: Tab to Allow Once, then Space.
+  AgentAnswer askAllowed(const QStringList& words) {
+    std::unique_ptr<QProcess> tool = startAllowed(words);
+    return tool ? answerOf(*tool) : AgentAnswer();
+  }
+  // The same request left running once allowed; none when the tool didn't start.
+  std::unique_ptr<QProcess> startAllowed(const QStringList& words) {
+    auto tool = std::make_unique<QProcess>();
+    tool->setProcessEnvironment(environment());
+    tool->setWorkingDirectory(QString::fromStdString(home.string()));
+    tool->start(QString::fromStdString(PICTROVE_CLI), words);
+    if (!tool->waitForStarted()) return nullptr;
+    // No answer before the person's.
+    EXPECT_FALSE(tool->waitForFinished(3000));
+    input.keys({"Tab", "space"});
+    return tool;
+  }
+  static AgentAnswer answerOf(QProcess& tool) {
+    AgentAnswer answer;
+    if (!tool.waitForFinished(30000)) {
+      tool.kill();
+      tool.waitForFinished();
+      return answer;
+    }
+    answer.answered = true;
+    answer.exitCode = tool.exitCode();
+    answer.out = tool.readAllStandardOutput().toStdString();
+    answer.err = tool.readAllStandardError().toStdString();
+    return answer;
+  }
+
   // What the coloured window's pattern shows over `area` of the output at
   // `output` (0 the leftmost), as a PNG to compare with.
   fs::path patternFile(QRect area, int output) {
