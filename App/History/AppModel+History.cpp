@@ -76,11 +76,16 @@ std::optional<std::filesystem::path> AppModel::makeHistoryCopy(const std::filesy
     return std::nullopt;
   }
   std::string name = source.filename().string();
-  std::filesystem::path target = OutputNaming::uniqueURL(
-      folder, FilePath::stem(name), FilePath::extension(name),
-      [](const std::filesystem::path& p) { return fileExists(p.string()); });
-  // A copy that fails (a full disk) leaves nothing behind.
-  error = NewFile::create(target, NewFile::copyOf(fd), 0600);
+  std::filesystem::path target;
+  // A capture kept straight in the history folder may take the free name
+  // between the look and the copy: the next free name is taken then.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    target = OutputNaming::uniqueURL(folder, FilePath::stem(name), FilePath::extension(name),
+                                     [](const std::filesystem::path& p) { return fileExists(p.string()); });
+    // A copy that fails (a full disk) leaves nothing behind.
+    error = NewFile::create(target, NewFile::copyOf(fd), 0600);
+    if (error != std::errc::file_exists) break;
+  }
   ::close(fd);
   if (error) return std::nullopt;
   ReproController::carrySidecar(source, target, false);
