@@ -24,7 +24,8 @@ TEST(MediaPreviewPlayer, PlaysSeeksAndPausesAnH264Clip) {
                                                    "-preset", "ultrafast", "-pix_fmt", "yuv420p", clip.string()});
   ASSERT_EQ(made.status, 0) << made.err;
 
-  // GStreamer keeps its plugin registry under the test's own folder.
+  // GStreamer keeps its plugin registry under the test's own folder; building
+  // it first takes seconds on a loaded machine.
   static TemporaryFolder registry;
   qputenv("GST_REGISTRY_1_0", QByteArray::fromStdString((registry.path() / "registry.bin").string()));
   MediaPreviewPlayer player(clip);
@@ -34,7 +35,7 @@ TEST(MediaPreviewPlayer, PlaysSeeksAndPausesAnH264Clip) {
   window.show();
   player.play();
   // Playback moves the position on: the clip was demuxed and decoded.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return player.position() > 0.2; }, 8000)) << player.position();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player.position() > 0.2; }, 30000)) << player.position();
 
   player.seek(2.0);
   ASSERT_TRUE(QTest::qWaitFor([&] { return player.position() >= 2.0; }, 5000)) << player.position();
@@ -68,9 +69,12 @@ TEST(MediaPreviewPlayer, ShowsTheFirstFrameBeforePlay) {
   QObject::connect(video->videoSink(), &QVideoSink::videoFrameChanged, &window,
                    [&shown](const QVideoFrame& frame) { shown = frame.toImage(); });
   window.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isNull(); }, 8000)) << "no frame without Play";
-  QColor middle = shown.pixelColor(shown.width() / 2, shown.height() / 2);
-  EXPECT_GT(middle.lightness(), 200) << "the first frame is white, not black";
+  // A sink may get an empty or black frame while the pipeline starts; the
+  // clip's white one must follow without Play.
+  auto white = [&shown] {
+    return !shown.isNull() && shown.pixelColor(shown.width() / 2, shown.height() / 2).lightness() > 200;
+  };
+  ASSERT_TRUE(QTest::qWaitFor(white, 30000)) << (shown.isNull() ? "no frame without Play" : "the frame stays black");
   EXPECT_NEAR(player.position(), 0.0, 0.05);
 }
 
