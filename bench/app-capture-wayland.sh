@@ -56,7 +56,13 @@ if [ "$desktop" = gnome ]; then
   press=(mutter Control_L+Shift_L+3)
   baseline=(mutter Control_L+Shift_L+F12)
 else
-  swaymsg "bindsym Ctrl+Shift+3 exec '$app' --intent CaptureFullScreen" >/dev/null
+  # sway runs as uid 1000 of a user namespace of its own (tests/Wayland/
+  # desktop-session), and a program it starts can't sign in to the session
+  # bus outside it. So its binding writes a line to a FIFO, and this script,
+  # outside, runs the command the Shortcuts tab shows for each line.
+  mkfifo "$work/keys"
+  (while read -r _; do "$app" --intent CaptureFullScreen >/dev/null 2>&1 & done <>"$work/keys") & pids+=($!)
+  swaymsg "bindsym Ctrl+Shift+3 exec echo >'$work/keys'" >/dev/null
   press=(wtype -M ctrl -M shift -k 3 -m shift -m ctrl)
   baseline=(wtype -M ctrl -M shift -k F12 -m shift -m ctrl)
 fi
