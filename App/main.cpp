@@ -131,8 +131,14 @@ int main(int argc, char** argv) {
   LockFileSingleInstance instance(runtime.empty() ? runtime : runtime / "Pictrove.lock", bus);
   if (instance.claim([&delegate] {
         if (delegate != nullptr) delegate->reopen();
-      }) == SingleInstance::Claim::handedOver)
+      }) == SingleInstance::Claim::handedOver) {
+    // Running, but not on this session bus: the intent reached nobody.
+    if (intent) {
+      std::fprintf(stderr, "Pictrove is running, but the session bus doesn't reach it, so nothing was done.\n");
+      return 1;
+    }
     return 0;
+  }
 
   auto connected = DesktopLoader::connect(session, processEnvironment());
   if (auto* problem = std::get_if<std::string>(&connected)) {

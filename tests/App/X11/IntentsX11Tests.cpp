@@ -181,6 +181,22 @@ TEST_F(IntentsOnX11, EachLauncherActionPerformsItsIntentInTheRunningApplication)
     if (!step.opens) EXPECT_EQ(pngs(saveFolder).size(), before + 1);
   }
   EXPECT_EQ(applicationPid(), app->processId()) << "the actions went to the running instance";
+
+  // An action whose session bus doesn't reach the running instance says so
+  // and fails, rather than ending as if it had captured.
+  QProcessEnvironment elsewhere = environment();
+  elsewhere.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QString::fromStdString((home / "no-bus").string()));
+  const std::size_t before = pngs(saveFolder).size();
+  QProcess stray;
+  stray.setProcessEnvironment(elsewhere);
+  QStringList exec = actionExec("CaptureFullScreen");
+  stray.start(exec.first(), exec.mid(1));
+  ASSERT_TRUE(stray.waitForFinished(10000)) << "the action never ended";
+  EXPECT_EQ(stray.exitCode(), 1);
+  EXPECT_EQ(stray.readAllStandardError().trimmed().toStdString(),
+            "Pictrove is running, but the session bus doesn't reach it, so nothing was done.");
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(pngs(saveFolder).size(), before);
 }
 
 }  // namespace
