@@ -178,7 +178,9 @@ TEST_F(IntentsOnX11, EachLauncherActionPerformsItsIntentInTheRunningApplication)
     }
     ASSERT_TRUE(action.waitForFinished(10000)) << "the action never ended";
     EXPECT_EQ(action.exitCode(), 0) << action.readAllStandardError().toStdString();
-    if (!step.opens) EXPECT_EQ(pngs(saveFolder).size(), before + 1);
+    if (!step.opens) {
+      EXPECT_EQ(pngs(saveFolder).size(), before + 1);
+    }
   }
   EXPECT_EQ(applicationPid(), app->processId()) << "the actions went to the running instance";
 
