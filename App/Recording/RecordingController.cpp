@@ -247,23 +247,21 @@ std::optional<RecordingError> RecordingController::start(const RecordingTarget& 
   setup.sound = sound;
   setup.waitsForSound = !warm;
   session->parts.push_back(session->scratchFolder / partName(1));
-  QPointer<RecordingController> self(this);
-  std::uint64_t number = session->number;
-  setup.firstPicture = [self, number](double taken) {
+  // The recorder's threads tell this recording's controller, on the GUI
+  // thread, while it lives.
+  auto later = [self = QPointer<RecordingController>(this), number = session->number](auto told) {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [self, number, taken] {
-          if (self) self->firstPictureTaken(number, taken);
+        [self, number, told = std::move(told)] {
+          if (self) told(*self, number);
         },
         Qt::QueuedConnection);
   };
-  auto stopped = [self, number](const std::string& reason) {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, number, reason] {
-          if (self) self->streamStopped(reason, number);
-        },
-        Qt::QueuedConnection);
+  setup.firstPicture = [later](double taken) {
+    later([taken](RecordingController& c, std::uint64_t number) { c.firstPictureTaken(number, taken); });
+  };
+  auto stopped = [later](const std::string& reason) {
+    later([reason](RecordingController& c, std::uint64_t number) { c.streamStopped(reason, number); });
   };
   if (auto reason = session->recorder->start(setup, session->parts.front(), stopped)) {
     session->recorder.reset();

@@ -15,12 +15,12 @@
 #include <QDBusObjectPath>
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVirtualObject>
-#include <QElapsedTimer>
 
 #include "Core/Base/DefaultsStore.h"
 #include "Platform/Wayland/Portal.h"
 #include "Platform/Wayland/ScreenCastSession.h"
 #include "Platform/Wayland/ScreenCastTokens.h"
+#include "tests/Support/Lanes.h"
 #include "tests/Support/PrivateBus.h"
 #include "tests/Support/PrivateEnvironment.h"
 #include "tests/Support/TemporaryFolder.h"
@@ -143,14 +143,6 @@ Stream streamAt(uint node, QRect area) {
   return s;
 }
 
-template <class Done>
-bool turnUntil(Done done, int ms = 5000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
-
 // One process, one bus: the application's session bus is the private one
 // from the first use on, and the portal answers on a connection of its own.
 TEST(ScreenCastSession, WhatTheDesktopIsAskedAndWhatItsAnswersBecome) {
@@ -214,7 +206,7 @@ TEST(ScreenCastSession, WhatTheDesktopIsAskedAndWhatItsAnswersBecome) {
     std::optional<ScreenCastSession::Shared> shared;
     std::optional<std::string> ended;
     session->open([&](ScreenCastSession::Shared s) { shared = s; }, [&](const std::string& why) { ended = why; });
-    ASSERT_TRUE(turnUntil([&] { return shared || ended; })) << "no answer";
+    ASSERT_TRUE(serveEventsUntil([&] { return shared || ended; })) << "no answer";
 
     if (c.node) {
       ASSERT_TRUE(shared) << ended.value_or("");
@@ -242,14 +234,14 @@ TEST(ScreenCastSession, WhatTheDesktopIsAskedAndWhatItsAnswersBecome) {
                                                        QStringLiteral("Closed"));
       closed << QVariantMap();
       portalBus.send(closed);
-      ASSERT_TRUE(turnUntil([&] { return ended.has_value(); }));
+      ASSERT_TRUE(serveEventsUntil([&] { return ended.has_value(); }));
       EXPECT_EQ(*ended, "The desktop stopped sharing the screen.");
     }
     // Letting go of it closes the portal's session.
     const QString made = portal.session;
     delete session;
     if (!made.isEmpty()) {
-      EXPECT_TRUE(turnUntil([&] { return portal.closed.contains(made); })) << made.toStdString();
+      EXPECT_TRUE(serveEventsUntil([&] { return portal.closed.contains(made); })) << made.toStdString();
     }
   }
 }
