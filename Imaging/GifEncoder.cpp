@@ -11,6 +11,7 @@
 
 #include <gif_lib.h>
 #include <libimagequant.h>
+#include <omp.h>
 
 namespace pictrove::GifEncoder {
 
@@ -30,6 +31,21 @@ struct ResultFree {
 };
 struct MapFree {
   void operator()(ColorMapObject* m) const { GifFreeMapObject(m); }
+};
+
+// libimagequant's OpenMP teams busy-wait between its steps, which on a busy
+// machine stretches a frame to many times its work; a GIF comes a frame at a
+// time anyway, so its colours are reduced on the calling thread alone.
+// libgomp keeps the setting per thread, and it is put back afterwards.
+class OnThisThreadOnly {
+ public:
+  OnThisThreadOnly() : levels_(omp_get_max_active_levels()) { omp_set_max_active_levels(0); }
+  ~OnThisThreadOnly() { omp_set_max_active_levels(levels_); }
+  OnThisThreadOnly(const OnThisThreadOnly&) = delete;
+  OnThisThreadOnly& operator=(const OnThisThreadOnly&) = delete;
+
+ private:
+  int levels_;
 };
 
 int appendBytes(GifFileType* gif, const GifByteType* data, int length) {
@@ -135,6 +151,7 @@ std::optional<QByteArray> encode(const std::vector<QImage>& frames, int delayCen
   }
   if (width > 0xffff || height > 0xffff) return std::nullopt;
 
+  OnThisThreadOnly oneThread;
   std::unique_ptr<liq_attr, AttrFree> attr(liq_attr_create());
   if (!attr) return std::nullopt;
   liq_set_max_colors(attr.get(), 256);
@@ -192,9 +209,7 @@ constexpr int changeThreshold = 4;
 constexpr double faithfulError = 6.5;
 constexpr double ditherAbove = 10;
 // libimagequant's effort: the first frame's palette shows for the whole
-// animation, a frame's own only until its pixels change; each of its
-// slower steps also waits on all of its threads, which a busy machine makes
-// long.
+// animation, a frame's own only until its pixels change.
 constexpr int firstSpeed = 4;
 constexpr int frameSpeed = 8;
 
@@ -255,6 +270,7 @@ double meanError(const std::uint8_t* rgba, const Quantised& q) {
 std::optional<Quantised> quantise(const std::uint8_t* rgba, int width, int height, int maximumColors, int speed) {
   const std::size_t pixels = std::size_t(width) * std::size_t(height);
   if (auto exact = exactly(rgba, pixels, maximumColors)) return exact;
+  OnThisThreadOnly oneThread;
   std::unique_ptr<liq_attr, AttrFree> attr(liq_attr_create());
   if (!attr) return std::nullopt;
   liq_set_max_colors(attr.get(), maximumColors);
