@@ -60,8 +60,11 @@ sleep 1
 home="$work/home"
 mkdir -p "$home/.config/pictrove" "$home/run" "$home/shots"
 chmod 700 "$home/run"
+# As after the first launch: the What's New window of a new installation, a
+# window the window manager frames, would stay open through every capture.
+version=$(sed -n 's/.*"CFBundleShortVersionString": *"\([^"]*\)".*/\1/p' "$root/build/bundle/Info.json")
 cat > "$home/.config/pictrove/defaults.json" <<JSON
-{"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": "$home/shots"}}
+{"whatsNew.lastSeenVersion": "$version", "preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": "$home/shots"}}
 JSON
 HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run" \
   XDG_CACHE_HOME="$home/cache" "$app" >/dev/null 2>&1 & app_pid=$!
