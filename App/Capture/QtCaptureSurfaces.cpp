@@ -104,8 +104,8 @@ bool staysForCaptures(QWidget* widget) {
          dynamic_cast<SelfTimerCountdown*>(widget) || widget->property("pictroveShowsWhileRecording").toBool();
 }
 
-// A window a capture hides that the window manager never sees: a card,
-// toast or panel.
+// A window a capture hides that the window manager never sees, such as a
+// Quick Access card.
 bool unmanagedHiddenForCaptures(QWidget* widget) {
   return widget->isWindow() && widget->isVisible() && widget->windowFlags().testFlag(Qt::X11BypassWindowManagerHint) &&
          !widget->testAttribute(Qt::WA_DontShowOnScreen) && !staysForCaptures(widget);
