@@ -105,7 +105,7 @@ AppModel::AppModel(Services services)
   recording.unsavedFolder = services_.paths.unsavedRecordingsFolder();
   recorder_ = std::make_unique<RecordingController>(*this, std::move(recording));
   if (preferences_.elementCapture.enabled) accessibilitySwitch().hold(elementCaptureUser, true);
-  services_.screen.keepWindowContents(preferences_.cleanCapture.leavesSomethingOut());
+  services_.surfaces.keepWindowContents(preferences_.cleanCapture.leavesSomethingOut());
 }
 
 AppModel::~AppModel() {
@@ -199,7 +199,7 @@ void AppModel::settingsChanged(const CapturePreferences& previous) {
   if (previous.elementCapture.enabled != preferences_.elementCapture.enabled)
     accessibilitySwitch().hold(elementCaptureUser, preferences_.elementCapture.enabled);
   if (previous.cleanCapture != preferences_.cleanCapture)
-    services_.screen.keepWindowContents(preferences_.cleanCapture.leavesSomethingOut());
+    services_.surfaces.keepWindowContents(preferences_.cleanCapture.leavesSomethingOut());
   if (previous.ai.search != preferences_.ai.search) {
     if (preferences_.ai.search) {
       ai().indexRecentCaptures();
