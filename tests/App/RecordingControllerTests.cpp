@@ -16,6 +16,7 @@
 #include "App/Compression/BackgroundCompressor.h"
 #include "App/Recording/RecordingController.h"
 #include "App/Recording/RecordingStage.h"
+#include "Background/Background.h"
 #include "Core/Base/FileMode.h"
 #include "Core/History/CaptureHistory.h"
 #include "Platform/Fake/FakeAudioSource.h"
@@ -130,6 +131,24 @@ TEST(RecordingController, RecordsPausesResumesAndSavesOneFileWithoutThePause) {
   EXPECT_EQ(f.model().history().entries.front().kind, CaptureKind::recording);
   // Nothing is left in the scratch folders.
   EXPECT_TRUE(ModelFixture::files(f.paths.recordingScratchFolder()).empty());
+}
+
+// The sources are stopped on the saving lane, which may be busy a while: the
+// video still ends where the stop was asked, not where the sources stopped.
+TEST(RecordingController, ARecordingEndsWhenTheStopIsAskedHoweverLateItsSourcesStop) {
+  RecordingFixture f;
+  ASSERT_FALSE(f.recorder().start(f.display()));
+  f.run(1.0);
+  Background::Owner busy;
+  Background::run(Background::lane("Recording"), busy, [] { std::this_thread::sleep_for(std::chrono::seconds(1)); },
+                  [] {});
+  ASSERT_TRUE(f.recorder().firstPicture());
+  const double recorded = FrameSource::now() - *f.recorder().firstPicture();
+  f.recorder().stop();
+  f.waitUntilSaved();
+  ASSERT_EQ(f.saved().size(), 1u);
+  EXPECT_NEAR(probedNumber(f.saved().front(), "stream=duration", "v"), recorded, 2.0 / 30);
+  EXPECT_NEAR(probedNumber(f.saved().front(), "stream=duration", "a"), recorded, 2.0 / 30);
 }
 
 TEST(RecordingController, StartsAreRefusedWhileOneStartsRunsOrFinishes) {
