@@ -1,5 +1,6 @@
-// Recordings started from the record shortcut of the built application,
-// read against a clock recorded with them. Labelled x11.
+// Recordings started from the record shortcut of the built application:
+// read against a clock recorded with them, and with a file-size limit.
+// Labelled x11.
 #include <cmath>
 
 #include "tests/App/X11/AppSession.h"
@@ -144,6 +145,41 @@ TEST_F(RecordingOnX11, ARecordingKeepsEverySecondUpToTheStop) {
                                                     QString::fromStdString(movie.string())}).output.constData());
   EXPECT_GE(duration, recorded - allowed) << "the video ends before the stop";
   EXPECT_LE(duration, secondsBetween(begun, afterStop) + allowed) << "the video runs on past the stop";
+}
+
+// A file-size limit stops a recording as a full disk does: the application
+// stays up, says why, and saves what fit, whole.
+TEST_F(RecordingOnX11, AFileSizeLimitEndsTheRecordingAndKeepsWhatFit) {
+  launcher = {"/bin/sh", "-c", "ulimit -f 4096 && exec \"$0\""};
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" + saveFolder.string() +
+             R"(", "recording": {"countdownSeconds": 0}}})");
+  std::ifstream limits("/proc/" + std::to_string(app->processId()) + "/limits");
+  std::string line;
+  std::uint64_t limit = 0;
+  while (std::getline(limits, line))
+    if (line.rfind("Max file size", 0) == 0) limit = std::strtoull(line.c_str() + 26, nullptr, 10);
+  ASSERT_GT(limit, 0u) << "no file-size limit";
+  // Noise over the area, which no encoder can make small.
+  startPeer("ffplay", {"-v", "error", "-an", "-noborder", "-left", "200", "-top", "150", "-f", "lavfi", "-i",
+                       "color=c=gray:s=400x300:r=30,noise=alls=100:allf=t"});
+  std::this_thread::sleep_for(1500ms);
+  const int alerts = visibleWindowsNamed("^Pictrove$");
+  pickRecordingArea();
+  ASSERT_TRUE(waitFor([] { return visibleWindowNamed("^Pictrove Recording Border$"); })) << "no recording";
+  EXPECT_TRUE(waitFor([] { return !visibleWindowNamed("^Pictrove Recording Border$"); }, 60s))
+      << "the recording ran on past the limit";
+  const fs::path movie = savedMovie();
+  ASSERT_FALSE(movie.empty());
+  EXPECT_EQ(app->state(), QProcess::Running) << "the limit ended the application";
+  EXPECT_LE(fs::file_size(movie), limit);
+  EXPECT_TRUE(waitFor([&] { return visibleWindowsNamed("^Pictrove$") > alerts; })) << "nothing said why it stopped";
+  ToolRun decoded = run("ffmpeg", {"-v", "error", "-i", QString::fromStdString(movie.string()), "-f", "null", "-"}, 60000);
+  EXPECT_EQ(decoded.exitCode, 0);
+  EXPECT_TRUE(decoded.errors.isEmpty()) << decoded.errors.toStdString();
+  EXPECT_GT(std::atof(run("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
+                                      QString::fromStdString(movie.string())}).output.constData()),
+            0.3);
+  EXPECT_FALSE(history().empty());
 }
 
 TEST_F(AppOnX11, EscapeInTheCountdownRecordsNothingAndLeavesNothing) {
