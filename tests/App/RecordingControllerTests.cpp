@@ -390,8 +390,11 @@ TEST(RecordingController, ARecordingOverTheLimitIsSavedCompressedWithTheOriginal
   ASSERT_EQ(f.saved(), (std::vector<std::filesystem::path>{original, copy}));  // sorted by name
   EXPECT_GT(std::filesystem::file_size(original), 500'000u);
   EXPECT_LE(std::filesystem::file_size(copy), 500'000u);
-  EXPECT_GT(std::filesystem::file_size(copy), 250'000u);
-  EXPECT_EQ(probe(copy, "stream=codec_name", "v"), "h264\n");
+  // How far under the limit the copy lands depends on the encoder's thread
+  // count (its rate control learns what a frame cost the later the more
+  // frames are under way), so the copy is held to the whole recording: every
+  // picture of it, for as long.
+  EXPECT_EQ(probe(copy, "stream=codec_name,nb_frames", "v"), "h264|" + probe(original, "stream=nb_frames", "v"));
   EXPECT_TRUE(decodesCleanly(copy));
   EXPECT_NEAR(probedNumber(copy, "format=duration"), probedNumber(original, "format=duration"), 0.1);
   ASSERT_FALSE(f.model().history().entries.empty());
