@@ -87,6 +87,7 @@ void followSession(const DesktopChoice& choice) {
 
 int main(int argc, char** argv) {
   HeapThresholds::fix();
+  TerminationSignals::failWritesPastFileSizeLimit();
   const DesktopChoice session = DesktopChoice::from(processEnvironment());
   if (session.problem) {
     std::fprintf(stderr, "%s\n", session.problem->c_str());
