@@ -409,11 +409,14 @@ void ShellWriter::takeInCommand(char c, bool afterLess) {
       endWord();
       append(c);
       if (afterLess) {
+        // "<<": a here-document, whose word is no argument and no target.
         hereStage_ = 1;
         reading_ = HereDocument{};
+        frame.redirect = frame.hereString = false;
       } else {
         lessBefore_ = true;
         frame.redirect = true;
+        frame.hereString = true;
       }
       return;
     case '>':

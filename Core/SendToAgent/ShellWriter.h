@@ -31,8 +31,8 @@ class ShellWriter {
 
   // One character of the source as written.
   void write(char c);
-  // One brace of a doubled pair in a template: written as one brace, and a
-  // pending backslash stays pending for the character after the pair.
+  // One brace of a doubled pair in a template: written as one brace, which
+  // a pending backslash escapes, as the shell reads it.
   void writeBrace(char c);
   // Whether a value may stand here: not right after a backslash, and not in a
   // here-document's delimiter word.
@@ -69,7 +69,7 @@ class ShellWriter {
     ShellArguments::Role role = ShellArguments::Role::program;
     bool redirect = false;      // the next word is a redirection's target
     bool target = false;        // the word is one
-    bool hereString = false;    // …of "<<<"
+    bool hereString = false;    // …of "<" or "<<<": the command's input
     std::string hereStringValue;
     bool afterPipe = false;
     std::string valueBefore;  // a value written in this frame so far

@@ -560,6 +560,7 @@ TEST(SecondShells, ValuesInTheirTextNeverRun) {
       "eval 'x=$(echo {title}); echo \"$x\"'",
       "sh -c \"echo \\$(( 1 + 1 )) {title}\"",
       "sh -c 'f() { echo \"$1\"; }; f {title}'",
+      "sh -c <<EOF \"echo {title}\"\nignored\nEOF",
   };
   TemporaryFolder folder;
   for (const char* form : forms) {
@@ -623,6 +624,7 @@ TEST(SecondShells, FormsThatCantBeMadeSafeAreRefused) {
       {"sh <<EOF\n{title}\nEOF", Form::input},
       {"cat <<EOF | bash\necho {title}\nEOF", Form::input},
       {"bash <<< {title}", Form::input},
+      {"sh < {title}", Form::input},
       {"eval \"$(echo {title})\"", Form::substitution},
       {"eval `echo {title}`", Form::substitution},
       {"sh -c \"$(printf %s {title})\"", Form::substitution},
