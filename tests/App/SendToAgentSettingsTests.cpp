@@ -219,7 +219,7 @@ TEST_F(SendToAgentPane, TheEditorStoresEveryKeystrokeAndShowsTheRowsOfItsKind) {
   QTest::keyClicks(command, " | sh");
   EXPECT_FALSE(refusal->isHidden());
   EXPECT_EQ(refusal->property("warning").toString(),
-            "This command isn't run: {title} reaches the input of a shell, eval, source or xargs, which would run it "
+            "This command isn't run: {image} reaches the input of a shell, eval, source or xargs, which would run it "
             "as commands.");
   EXPECT_TRUE(stored().command.ends_with(" | sh"));
   for (int i = 0; i < 5; ++i) QTest::keyClick(command, Qt::Key_Backspace);

@@ -289,6 +289,7 @@ TEST_F(SendToAgentTest, TerminalsAndCommandsFailWithTheirSentencesAndKeepThePack
   iTerm.terminal = TerminalApp::iTerm;
   AgentDestination empty = AgentDestination::make(Uuid::random(), AgentDestinationKind::customCommand, "Mine");
   useDestinations({claude, iTerm, empty});
+  fixture.launcher.programs["claude"] = "/usr/bin/claude";
 
   send(context(), false, claude.id);
   EXPECT_EQ(toasts.back(), "Terminal isn't installed. Pick another terminal in Settings, Send to Agent.");
@@ -302,6 +303,7 @@ TEST_F(SendToAgentTest, TerminalsAndCommandsFailWithTheirSentencesAndKeepThePack
   EXPECT_EQ(packFolders().size(), 3u);
 
   // An agent that isn't installed opens no terminal.
+  fixture.launcher.programs.erase("claude");
   send(context(), false, claude.id);
   EXPECT_EQ(toasts.back(),
             "claude isn't installed, so there is nothing to open. Install it or pick another destination in "
