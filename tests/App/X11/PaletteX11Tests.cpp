@@ -114,7 +114,10 @@ TEST_F(PaletteOnX11, SaveGIFSaysWhereAndCompressToSizeOnTheGIFSaysWhyNot) {
   const fs::path shot = home / "alert.png";
   ASSERT_EQ(run("import", {"-window", alert, "-resize", "300%", QString::fromStdString(shot.string())}, 20000).exitCode,
             0);
-  std::string said = run("tesseract", {QString::fromStdString(shot.string()), "-"}, 60000).output.simplified().toStdString();
+  // One thread: OpenMP's spinning threads crawl on a busy machine.
+  std::string said = run("env", {"OMP_THREAD_LIMIT=1", "tesseract", QString::fromStdString(shot.string()), "-"}, 180000)
+                         .output.simplified()
+                         .toStdString();
   EXPECT_NE(said.find("Compress to Size makes videos smaller"), std::string::npos) << said;
   EXPECT_NE(said.find("is a GIF"), std::string::npos) << said;
   // The alert is the only window of ours added: no editor.
