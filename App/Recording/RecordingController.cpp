@@ -477,11 +477,6 @@ void RecordingController::save(std::shared_ptr<Session> session,
     saveWhole(session, recording, std::move(done));
     return;
   }
-  if (services_.compressor == nullptr) {
-    saveWhole(session, recording, std::move(done));
-    setLastError(std::string(couldNotCompress) + "Compression isn't available in this build of Pictrove.");
-    return;
-  }
   setCompressing(true);
   setProgress(0.0);
   std::weak_ptr<int> alive = alive_;

@@ -9,6 +9,7 @@
 #include "App/Capture/CaptureBarWindow.h"
 #include "App/Capture/ScrollingCaptureSession.h"
 #include "App/Capture/ElementReader.h"
+#include "App/Compression/BackgroundCompressor.h"
 #include "App/Agents/AgentApprovalAlert.h"
 #include "App/Agents/AgentController.h"
 #include "App/DeleteLast/DeleteLastController.h"
@@ -100,6 +101,10 @@ AppModel::AppModel(Services services)
   recording.makeAudioSource = services_.makeAudioSource
                                   ? services_.makeAudioSource
                                   : [] { return std::unique_ptr<AudioSource>(std::make_unique<PulseAudioSource>()); };
+  if (services_.compressor == nullptr) {
+    ownCompressor_ = std::make_unique<BackgroundCompressor>();
+    services_.compressor = ownCompressor_.get();
+  }
   recording.compressor = services_.compressor;
   recording.scratchRoot = services_.paths.recordingScratchFolder();
   recording.unsavedFolder = services_.paths.unsavedRecordingsFolder();

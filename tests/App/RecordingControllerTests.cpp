@@ -338,12 +338,9 @@ TEST(RecordingController, AnUnwritableSaveFolderKeepsTheRecordingAndSaysWhere) {
   EXPECT_EQ(modeOf(kept.front()), 0600u);
 }
 
-TEST(RecordingController, ALeftoverReproSidecarTakesItsNameAndCompressionWithoutACompressorSavesWhole) {
+TEST(RecordingController, ALeftoverReproSidecarTakesItsName) {
   RecordingFixture f;
-  f.change([](CapturePreferences& p) {
-    p.filenamePattern = "Clip";
-    p.recording.autoCompress = true;
-  });
+  f.change([](CapturePreferences& p) { p.filenamePattern = "Clip"; });
   std::filesystem::create_directories(f.saveFolder());
   std::ofstream(f.saveFolder() / "Clip.repro.json") << "{}";
   ASSERT_FALSE(f.recorder().start(f.display()));
@@ -352,8 +349,6 @@ TEST(RecordingController, ALeftoverReproSidecarTakesItsNameAndCompressionWithout
   f.waitUntilSaved();
   EXPECT_TRUE(std::filesystem::exists(f.saveFolder() / "Clip 2.mp4"));
   EXPECT_FALSE(std::filesystem::exists(f.saveFolder() / "Clip.mp4"));
-  EXPECT_EQ(f.recorder().lastError(), "Couldn't compress the recording, so the full-size file was saved. "
-                                      "Compression isn't available in this build of Pictrove.");
 }
 
 // The application's compressor on a recording over the limit: the copy fits
