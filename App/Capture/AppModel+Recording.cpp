@@ -51,9 +51,12 @@ void AppModel::toggleRecording() {
   // What the recording takes a while to open gets ready while the person picks.
   recorder.prepare();
   std::vector<DisplayInfo> displays = services_.screen.displays();
-  // Without a compositor the picker can't dim the live screen: it picks over stills.
-  if (services_.screen.composites()) pickRecordingTarget(displays, {});
-  else freezeDisplays(displays, [this, displays](Stills stills) { pickRecordingTarget(displays, stills); });
+  auto pick = [this, displays](Stills stills) { pickRecordingTarget(displays, stills); };
+  // The picker dims a still of the screen, as the screenshot picker does.
+  // Where the desktop won't give one (its stills refused, recordings not),
+  // the picker dims the live screen instead.
+  if (needsStills) freezeDisplays(displays, pick);
+  else freezeDisplays(displays, pick, [pick](const CaptureError&) { pick({}); });
 }
 
 void AppModel::pickRecordingTarget(const std::vector<DisplayInfo>& displays, const Stills& stills) {

@@ -471,8 +471,12 @@ class AppModel final : public QObject {
   // for its name; those still waiting at quit are written without one.
   void writeWhenNamed(NewScreenshot shot);
   void writeWaitingScreenshots();
+  // A still of each display, taken with our windows out of the way; a grab
+  // that fails is presented and ends the capture, or, given `failed`, goes
+  // there instead.
   void freezeDisplays(const std::vector<DisplayInfo>& displays,
-                      std::function<void(std::map<std::uint32_t, QImage>)> then);
+                      std::function<void(std::map<std::uint32_t, QImage>)> then,
+                      std::function<void(const CaptureError&)> failed = nullptr);
   void selfTimedDisplayImage(const DisplayInfo& display, const QImage& frozen, int seconds,
                              std::function<void(std::optional<QImage>)> then);
   // Runs `capture` after the self-timer of the settings, if any; a cancelled
