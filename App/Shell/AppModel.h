@@ -70,6 +70,7 @@ class AudioSource;
 class FrameSource;
 class RecordingController;
 class RecordingStage;
+struct RecordingTarget;
 class FocusSwitch;
 class DoNotDisturb;
 class DesktopScreenshotKeys;
@@ -324,9 +325,12 @@ class AppModel final : public QObject {
   void trimRecording(const std::filesystem::path& recording);
   // Clicks, keys or the camera bubble on or off for the next recordings, with
   // a toast (App/Recording/AppModel+RecordingExtras.cpp). Linux asks no
-  // camera permission: turning the camera on always answers authorized.
+  // camera permission: the camera is allowed wherever there is one, and a
+  // computer without any doesn't allow camera use (restricted), which leaves
+  // the bubble off.
   void toggleRecordingExtra(const ActionID& id);
   CameraAuthorization setCamera(bool on);
+  CameraAuthorization cameraAuthorization() const;
   // The cameras to choose from, as (id, name) pairs in the system's order;
   // Qt Multimedia's unless a test lists its own.
   std::vector<std::pair<std::string, std::string>> cameras() const;
