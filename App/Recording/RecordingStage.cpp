@@ -110,6 +110,7 @@ void RecordingStage::prepare(const RecordingTarget& target, std::function<void(b
     QRect frame = ScreenPlacement::screenRect(CaptureGeometry::global(target.localRect(), target.display),
                                               model_.screen().primaryScreenRect());
     countdown_ = new CountdownWindow(frame, model_.hotkeys());
+    countdown_->takesKeyboard = model_.withheld(DesktopAbility::globalInput).has_value();
     countdown_->run(ticks, [this, alive, ready, done](bool ranOut) {
       if (!alive.lock()) return;
       if (countdown_) countdown_->deleteLater();

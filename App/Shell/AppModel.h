@@ -501,6 +501,8 @@ class AppModel final : public QObject {
   void pickElement(bool accessibilityAllowed);
   void captureElementPick(const struct ElementPick& pick);
   void pickRecordingTarget(const std::vector<DisplayInfo>& displays, const Stills& stills);
+  // The stage, then the recorder, for a target the desktop shares.
+  void stageRecording(const RecordingTarget& target);
   void deliverRecording(const std::filesystem::path& file, QSize pixelSize, const AfterCapturePlan& plan);
 
   Services services_;
