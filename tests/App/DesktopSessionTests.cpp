@@ -27,6 +27,7 @@
 #include "Core/Actions/ActionCatalog.h"
 #include "Platform/Fake/FakeDesktop.h"
 #include "Platform/Fake/FakeAudioSource.h"
+#include "Platform/Fake/FakeFrameSource.h"
 #include "Platform/Fake/FakeDesktopKeyBindings.h"
 #include "Platform/Wayland/WaylandClipboardWriter.h"
 #include "tests/App/AppTestSupport.h"
@@ -280,6 +281,51 @@ TEST_F(DesktopSessionFixture, TheTrayMenuInAWindow) {
   EXPECT_FALSE(window.isVisible());
   ASSERT_NE(f.model().windows().settingsWindow(), nullptr);
   EXPECT_TRUE(f.model().windows().settingsWindow()->isVisible());
+}
+
+// While a recording runs the window shows what the tray's indicator does:
+// the time recorded, kept up to date, and Pause or Resume and Stop, which
+// work on the recording; Space pauses and resumes as the button turns.
+TEST_F(DesktopSessionFixture, TheTrayStandInShowsTheRunningRecordingAndControlsIt) {
+  f.makeFrameSource = [] { return std::make_unique<FakeFrameSource>(); };
+  f.makeAudioSource = [] { return std::make_unique<FakeAudioSource>(); };
+  f.change([](CapturePreferences& p) { p.recording.countdownSeconds = 0; });
+  StatusWindow window(f.model());
+  RecordingController& recorder = f.model().recorder();
+  ASSERT_FALSE(recorder.start(RecordingTarget::wholeDisplay(f.screen.displayList.front())));
+  // The time counts from the first picture.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.firstPicture().has_value(); }));
+  QTest::qWait(50);
+  window.present();
+  auto* elapsed = window.findChild<QLabel*>("recordingElapsed");
+  auto* pause = window.findChild<QPushButton*>("pauseOrResume");
+  auto* stop = window.findChild<QPushButton*>("stopRecording");
+  ASSERT_TRUE(elapsed && pause && stop);
+  EXPECT_EQ(pause->text(), "Pause");
+  EXPECT_TRUE(pause->hasFocus() || QApplication::focusWidget() == nullptr);
+  f.now = f.now.adding(65);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return elapsed->text() == "1:05"; }, 2000)) << elapsed->text().toStdString();
+
+  QTest::keyClick(pause, Qt::Key_Space);
+  EXPECT_TRUE(recorder.isPaused());
+  pause = window.findChild<QPushButton*>("pauseOrResume");
+  ASSERT_NE(pause, nullptr);
+  EXPECT_EQ(pause->text(), "Resume");
+  elapsed = window.findChild<QLabel*>("recordingElapsed");
+  f.now = f.now.adding(30);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return elapsed->text() == "Paused 1:05"; }, 2000)) << elapsed->text().toStdString();
+  QTest::keyClick(pause, Qt::Key_Space);
+  EXPECT_FALSE(recorder.isPaused());
+  EXPECT_EQ(window.findChild<QPushButton*>("pauseOrResume")->text(), "Pause");
+
+  window.findChild<QPushButton*>("stopRecording")->click();
+  EXPECT_FALSE(recorder.isRecording());
+  EXPECT_FALSE(window.isVisible());
+  // Not recording: the menu's items alone.
+  window.present();
+  EXPECT_EQ(window.findChild<QPushButton*>("pauseOrResume"), nullptr);
+  EXPECT_EQ(window.findChild<QLabel*>("recordingElapsed"), nullptr);
+  for (int i = 0; i < 500 && recorder.isProcessing(); ++i) QTest::qWait(10);
 }
 
 // Where the desktop keeps no window below the others nor puts one at a
