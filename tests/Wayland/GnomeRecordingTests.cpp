@@ -96,11 +96,20 @@ class GnomeRecording : public AppOnWayland {
   }
   int looks = 0;
 
+  // The record shortcut's launcher action, left the time its still takes:
+  // gnome-screenshot flashes the screen white, and a still taken during a
+  // look of ours would be that flash.
+  std::unique_ptr<QProcess> startRecordingPicker() {
+    auto toggle = startIntent("StartOrStopRecording");
+    std::this_thread::sleep_for(2000ms);
+    return toggle;
+  }
+
   // The record shortcut's launcher action, then a drag over `area` of the
   // first output once the picker is up; without an area, a click there,
   // which takes the whole display.
   std::unique_ptr<QProcess> record(std::optional<QRect> area = std::nullopt) {
-    auto toggle = startIntent("StartOrStopRecording");
+    auto toggle = startRecordingPicker();
     EXPECT_TRUE(showsPicker(screenOnce(showsPicker))) << "no picker: " << errors();
     if (area) input.drag(outputs()[0], area->topLeft(), area->bottomRight() + QPoint(1, 1));
     else input.drag(outputs()[0], {640, 360}, {640, 360});
@@ -175,7 +184,7 @@ class GnomeRecording : public AppOnWayland {
 TEST_F(GnomeRecording, ThePickerDimsTheStillOfTheScreen) {
   ASSERT_NO_FATAL_FAILURE(launchRecording(R"({"countdownSeconds": 0})"));
   cover("#2a7fd4");
-  auto toggle = startIntent("StartOrStopRecording");
+  auto toggle = startRecordingPicker();
   QImage seen = screenOnce(showsPicker);
   ASSERT_FALSE(seen.isNull());
   for (QPoint at : {QPoint(100, 600), QPoint(1180, 620), QPoint(1180, 100), QPoint(640, 500)})
