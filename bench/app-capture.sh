@@ -76,6 +76,20 @@ after_kb=$(rss)
 echo "after the captures: $(breakdown)" >&2
 pictrove_file=$(ls -t "$home/shots"/*.png | head -1)
 
+# Memory as captures pile up: after 10 and after 100 of them, each left on
+# its card as the defaults leave it.
+captures_until() {
+  local have
+  have=$(ls "$home/shots"/*.png | wc -l)
+  [ "$have" -lt "$1" ] && shortcut_times "$home/shots" $(( $1 - have )) "$work/pause-$1"
+  sleep 3
+}
+captures_until 10
+ten_kb=$(rss)
+captures_until 100
+hundred_kb=$(rss)
+echo "after 100 captures: $(breakdown)" >&2
+
 # What starting xdotool alone costs, inside every Pictrove time above.
 xdotool_times=()
 for i in $(seq "$runs"); do
@@ -108,7 +122,7 @@ scrot_bytes=$(size "$work/scrot-1.png")
 
 awk -v p="$pictrove_ms" -v m="$maim_ms" -v s="$scrot_ms" -v x="$xdotool_ms" \
     -v pb="$pictrove_bytes" -v mb="$maim_bytes" -v sb="$scrot_bytes" \
-    -v rest="$rest_kb" -v after="$after_kb" -v runs="$runs" 'BEGIN {
+    -v rest="$rest_kb" -v after="$after_kb" -v runs="$runs" -v ten="$ten_kb" -v hundred="$hundred_kb" 'BEGIN {
   best = (m < s) ? m : s
   printf "3840×2160 full screen, median of %d runs\n", runs
   printf "  Pictrove shortcut → PNG  %8.1f ms  (%d bytes; xdotool itself %.1f ms of it)\n", p / 1000, pb, x / 1000
@@ -117,4 +131,5 @@ awk -v p="$pictrove_ms" -v m="$maim_ms" -v s="$scrot_ms" -v x="$xdotool_ms" \
   printf "  speed: %.1f× the faster tool (goal ≥ 4×)\n", best / p
   printf "  size:  %.2f× maim, %.2f× scrot (goal ≤ 1×)\n", pb / mb, pb / sb
   printf "  memory at rest: %.1f MB; after the captures: %.1f MB (goal ≤ 60 MB)\n", rest / 1024, after / 1024
+  printf "  memory after 10 captures: %.1f MB; after 100: %.1f MB, %.2f× (goal ≤ 1.2×)\n", ten / 1024, hundred / 1024, hundred / ten
 }'
