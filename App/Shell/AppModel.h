@@ -245,6 +245,9 @@ class AppModel final : public QObject {
   // held for a card stays held and nothing opens.
   QuickAccessPresenter* quickAccess = nullptr;
   EditorOpener* editor = nullptr;
+  // Whether image files dropped on the tray icon open: only where the icon
+  // is a window of ours. Set by the delegate once the icon shows.
+  bool trayTakesDrops = false;
   // Reads captures' text for the search index; the imaging library's on a
   // thread pool when not set.
   std::function<std::unique_ptr<CapturePageReader>()> makePageReader;
