@@ -143,7 +143,7 @@ AgentWireResponse send(const std::vector<std::string>& words, AgentChannel chann
   if (!bundle)
     return AgentWireResponse::failure(AgentExitCode::failed,
                                       "Run the " + std::string(AgentCommandLine::toolName) +
-                                          " tool that comes inside Pictrove.app.",
+                                          " tool that comes inside the Pictrove bundle.",
                                       json);
   auto folder = AgentEndpoint::directory();
   if (!folder)

@@ -52,7 +52,7 @@ int main(int argc, char**) {
   std::optional<std::filesystem::path> bundle;
   if (argc > 0) bundle = enclosingApp("/proc/self/exe");
   if (!bundle) {
-    writeAll(STDERR_FILENO, "Use the MCP server inside Pictrove.app.\n");
+    writeAll(STDERR_FILENO, "Use the MCP server inside the Pictrove bundle.\n");
     return 1;
   }
 

@@ -127,14 +127,20 @@ std::optional<std::string> nameOf(AtspiAccessible* element) {
   return name;
 }
 
-// A field a person types one line into: an entry, or editable one-line text.
-bool isLineField(AtspiAccessible* element) {
-  Error error;
-  AtspiRole role = atspi_accessible_get_role(element, &error);
-  if (error) return false;
-  if (role != ATSPI_ROLE_ENTRY && role != ATSPI_ROLE_TEXT) return false;
+// A field a person types one line into: an entry, editable one-line text,
+// or an editable one-line combo box (Firefox's address bar is one, its
+// suggestions the list below it).
+bool isLineField(AtspiAccessible* element, AtspiRole role) {
+  if (role != ATSPI_ROLE_ENTRY && role != ATSPI_ROLE_TEXT && role != ATSPI_ROLE_COMBO_BOX) return false;
   if (!hasState(element, ATSPI_STATE_EDITABLE)) return false;
   return role == ATSPI_ROLE_ENTRY || hasState(element, ATSPI_STATE_SINGLE_LINE);
+}
+
+// What never holds a browser's own address field: its menus and tabs, and
+// the pages, whose own fields only cost time to look through.
+bool holdsNoAddress(AtspiRole role) {
+  return role == ATSPI_ROLE_MENU || role == ATSPI_ROLE_MENU_BAR || role == ATSPI_ROLE_PAGE_TAB_LIST ||
+         role == ATSPI_ROLE_DOCUMENT_WEB || role == ATSPI_ROLE_DOCUMENT_FRAME;
 }
 
 std::optional<std::string> fieldText(AtspiAccessible* element) {
@@ -331,11 +337,17 @@ std::optional<std::string> AtspiAccessibilityElements::addressField(const std::o
   for (std::size_t visits = 0; !waiting.empty() && visits < maximumVisits && !late(); ++visits) {
     Ref element = std::move(waiting.front());
     waiting.pop_front();
-    if (isLineField(element.p)) {
+    AtspiRole role = atspi_accessible_get_role(element.p, &error);
+    if (error) {
+      error.clear();
+      continue;
+    }
+    if (isLineField(element.p, role)) {
       if (speaksOfAddress(nameOf(element.p))) return fieldText(element.p);
       if (!first) first = std::move(element);
       continue;
     }
+    if (holdsNoAddress(role)) continue;
     gint count = atspi_accessible_get_child_count(element.p, &error);
     for (gint i = 0; !error && i < count; ++i) {
       Ref child(atspi_accessible_get_child_at_index(element.p, i, &error));

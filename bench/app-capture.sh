@@ -83,6 +83,20 @@ after_kb=$(rss)
 echo "after the captures: $(breakdown)" >&2
 pictrove_file=$(ls -t "$home/shots"/*.png | head -1)
 
+# Memory as captures pile up: after 10 and after 100 of them, each left on
+# its card as the defaults leave it.
+captures_until() {
+  local have
+  have=$(ls "$home/shots"/*.png | wc -l)
+  [ "$have" -lt "$1" ] && shortcut_times "$home/shots" $(( $1 - have )) "$work/pause-$1"
+  sleep 3
+}
+captures_until 10
+ten_kb=$(rss)
+captures_until 100
+hundred_kb=$(rss)
+echo "after 100 captures: $(breakdown)" >&2
+
 # What starting xdotool alone costs, inside every Pictrove time above.
 xdotool_times=()
 for i in $(seq "$runs"); do
@@ -118,7 +132,7 @@ floor_bytes=$(size "$work/floor-1.png")
 
 awk -v p="$pictrove_ms" -v m="$maim_ms" -v s="$scrot_ms" -v f="$floor_ms" -v x="$xdotool_ms" \
     -v pb="$pictrove_bytes" -v mb="$maim_bytes" -v sb="$scrot_bytes" -v fb="$floor_bytes" \
-    -v rest="$rest_kb" -v after="$after_kb" -v runs="$runs" 'BEGIN {
+    -v rest="$rest_kb" -v after="$after_kb" -v runs="$runs" -v ten="$ten_kb" -v hundred="$hundred_kb" 'BEGIN {
   best = (m < s) ? m : s
   printf "3840×2160 full screen, median of %d runs\n", runs
   printf "  Pictrove shortcut → PNG  %8.1f ms  (%d bytes; xdotool itself %.1f ms of it)\n", p / 1000, pb, x / 1000
@@ -130,4 +144,5 @@ awk -v p="$pictrove_ms" -v m="$maim_ms" -v s="$scrot_ms" -v f="$floor_ms" -v x="
   printf "  floor: %.2f× the floor time (goal ≤ 1.5×); %.2f× the floor and the key press together\n", p / f, p / (f + x)
   printf "  size:  %.2f× maim, %.2f× scrot (goal ≤ 1×)\n", pb / mb, pb / sb
   printf "  memory at rest: %.1f MB; after the captures: %.1f MB (goal ≤ 60 MB)\n", rest / 1024, after / 1024
+  printf "  memory after 10 captures: %.1f MB; after 100: %.1f MB, %.2f× (goal ≤ 1.2×)\n", ten / 1024, hundred / 1024, hundred / ten
 }'

@@ -117,13 +117,14 @@ void TranslationWindow::start() {
   Background::run(
       Background::pool(), this,
       [text = sourceText_, target = target_, translator = translator_] {
-    std::optional<std::string> detected = LanguageDetector::detect(text);
+    const std::vector<TranslationPair> pairs = translator.installedPairs();
+    std::optional<std::string> detected = LanguageDetector::detect(text, target, pairs);
     std::optional<std::string> translated, problem;
     const bool same = detected && TranslationPairs::baseLanguage(*detected) == TranslationPairs::baseLanguage(target);
     if (!same) {
       const QString into = QString::fromStdString(OnDeviceProviders::languageName(target));
       std::vector<TranslationPair> route;
-      if (detected) route = TranslationPairs::route(translator.installedPairs(), *detected, target);
+      if (detected) route = TranslationPairs::route(pairs, *detected, target);
       if (!detected) {
         problem = tr("Couldn't tell which language this text is in, so translating it into %1 isn't supported yet.")
                       .arg(into)

@@ -1,9 +1,13 @@
 #include "App/AI/Translator.h"
 
-#include <mutex>
+#include <algorithm>
+#include <fstream>
+#include <limits>
+#include <sstream>
 
-#include <libexttextcat/textcat.h>
+#include <libexttextcat/fingerprint.h>
 
+#include "Core/AI/TextLanguage.h"
 #include "Core/Base/Environment.h"
 #include "Platform/PrivateFolder.h"
 #include "Core/Base/Uuid.h"
@@ -66,26 +70,72 @@ std::variant<std::string, Translator::Failure> Translator::translate(const std::
 
 namespace LanguageDetector {
 
-std::optional<std::string> detect(const std::string& text) {
-  static std::mutex lock;
-  static void* handle = nullptr;
-  static bool tried = false;
-  std::lock_guard guard(lock);
-  if (!tried) {
-    tried = true;
-    handle = special_textcat_Init("/usr/share/libexttextcat/fpdb.conf", "/usr/share/libexttextcat/");
-  }
-  if (handle == nullptr) return std::nullopt;
+namespace {
+
+constexpr const char* profiles = "/usr/share/libexttextcat/";
+// The n-grams a profile keeps, as the detector's own classifier reads them.
+constexpr int ngrams = 400;
+
+struct Profile {
+  void* fingerprint;
+  std::string language;
+};
+
+// Each language's profile, read once: the classifier's own answer names at
+// most five languages, and none when more are about as likely, which short
+// screenshot text often makes them.
+const std::vector<Profile>& loadedProfiles() {
+  static const std::vector<Profile> loaded = [] {
+    std::vector<Profile> out;
+    std::ifstream list(std::string(profiles) + "fpdb.conf");
+    std::string line;
+    while (std::getline(list, line)) {
+      std::istringstream fields(line.substr(0, line.find('#')));
+      std::string file, name;
+      if (!(fields >> file >> name)) continue;
+      void* fingerprint = fp_Init(name.c_str());
+      fp_SetProperty(fingerprint, TCPROP_UTF8AWARE, TC_TRUE);
+      if (fp_Read(fingerprint, (profiles + file).c_str(), ngrams) == 0) {
+        fp_Done(fingerprint);
+        continue;
+      }
+      // "en--utf8", "zh-CN-utf8": the language comes first.
+      out.push_back({fingerprint, TranslationPairs::baseLanguage(name)});
+    }
+    return out;
+  }();
+  return loaded;
+}
+
+}  // namespace
+
+std::vector<LanguageGuess> ranked(const std::string& text) {
+  const std::vector<Profile>& known = loadedProfiles();
+  if (known.empty()) return {};
   // A few hundred bytes decide; more only takes longer.
-  std::string sample = text.substr(0, 2000);
-  const char* answer = textcat_Classify(handle, sample.data(), sample.size());
-  if (answer == nullptr || answer[0] != '[') return std::nullopt;
-  std::string first(answer + 1);
-  first = first.substr(0, first.find(']'));
-  // "en--utf8", "zh-CN-utf8": the language comes first.
-  std::string code = TranslationPairs::baseLanguage(first);
-  if (code.empty()) return std::nullopt;
-  return code;
+  const std::string sample = text.substr(0, 2000);
+  struct Sample {
+    void* fingerprint = fp_Init("sample");
+    ~Sample() { fp_Done(fingerprint); }
+  } unknown;
+  fp_SetProperty(unknown.fingerprint, TCPROP_UTF8AWARE, TC_TRUE);
+  if (fp_Create(unknown.fingerprint, sample.data(), uint4(sample.size()), ngrams) == 0) return {};
+  std::vector<LanguageGuess> out;
+  for (const Profile& profile : known) {
+    if (profile.language.empty()) continue;
+    const long distance = fp_Compare(profile.fingerprint, unknown.fingerprint, std::numeric_limits<sint4>::max());
+    // A language with several profiles (scripts, regions) counts once, at its nearest.
+    auto same = std::find_if(out.begin(), out.end(), [&](const LanguageGuess& g) { return g.language == profile.language; });
+    if (same == out.end()) out.push_back({profile.language, distance});
+    else same->distance = std::min(same->distance, distance);
+  }
+  std::stable_sort(out.begin(), out.end(), [](const LanguageGuess& a, const LanguageGuess& b) { return a.distance < b.distance; });
+  return out;
+}
+
+std::optional<std::string> detect(const std::string& text, const std::string& target,
+                                  const std::vector<TranslationPair>& pairs) {
+  return TextLanguage::choose(ranked(text), target, pairs);
 }
 
 }  // namespace LanguageDetector

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "Core/AI/LanguageGuess.h"
 #include "Core/AI/TranslationPairs.h"
 
 namespace pictrove {
@@ -36,9 +37,15 @@ class Translator {
 
 namespace LanguageDetector {
 
-// The base language code of the text ("en"), or none when the text is too
-// short or in no language the detector knows.
-std::optional<std::string> detect(const std::string& text);
+// Every language the detector knows, the likeliest first, by base language
+// code ("en"); empty when the text is too short or the detector's profiles
+// are missing.
+std::vector<LanguageGuess> ranked(const std::string& text);
+
+// The language of the text for a translation into `target` with these pairs
+// (TextLanguage::choose of the ranked guesses).
+std::optional<std::string> detect(const std::string& text, const std::string& target,
+                                  const std::vector<TranslationPair>& pairs);
 
 }  // namespace LanguageDetector
 

@@ -170,7 +170,7 @@ void AgentController::handle(const AgentWireRequest& request, const std::optiona
         AgentExitCode::limit,
         "Too many agent requests: " + std::to_string(settings_.requestsPerMinute) +
             " a minute are allowed for all agents together (Settings, Agents). Try again in " +
-            std::to_string(static_cast<long long>(*wait)) + " seconds.",
+            std::to_string(static_cast<long long>(*wait)) + (*wait == 1 ? " second." : " seconds."),
         json));
     return;
   }

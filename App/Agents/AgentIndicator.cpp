@@ -169,7 +169,12 @@ QRect AgentIndicator::noticeFrame(const QRect& available, const std::optional<QR
     int centred = std::max(icon->x() + icon->width() / 2 - noticeWidth / 2, available.x() + edgeInset);
     x = std::min(x, centred);
   }
-  return {x, available.y() + belowBar, noticeWidth, noticeHeight};
+  // A tray on the lower half of the screen (a panel at the bottom, or low on
+  // a side) has the notice above it, at the bottom of the available area.
+  int y = available.y() + belowBar;
+  if (icon && icon->isValid() && icon->center().y() > available.center().y())
+    y = available.y() + available.height() - belowBar - noticeHeight;
+  return {x, y, noticeWidth, noticeHeight};
 }
 
 void AgentIndicator::show(const std::string& client, const AgentCommand& command,

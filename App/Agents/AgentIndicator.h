@@ -45,7 +45,8 @@ class AgentIndicator final : public QObject {
   static std::string detail(const AgentCommand& command);
 
   // The notice's place in the window system's coordinates (y down): 8 points
-  // below the top of the available area, under the tray icon when its place
+  // inside the top of the available area, or its bottom when the tray icon
+  // lies on the lower half of the screen; beside the tray icon when its place
   // is known and kept 12 points inside both edges, else at the right.
   static QRect noticeFrame(const QRect& available, const std::optional<QRect>& icon);
 

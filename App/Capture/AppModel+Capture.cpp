@@ -20,6 +20,7 @@
 #include "App/SendToAgent/AgentToast.h"
 #include "App/SendToAgent/SendToAgentController.h"
 #include "App/Shell/Alerts.h"
+#include "App/QuickAccess/QuickAccessController.h"
 #include "App/Shell/AppModel.h"
 #include "App/SmartPaste/SmartPasteController.h"
 #include "Core/Settings/AfterCaptureRouting.h"
@@ -346,7 +347,7 @@ void AppModel::writeScreenshot(const NewScreenshot& shot, bool handOn) {
   item.pixelSize = {double(image.width()), double(image.height())};
   item.scale = shot.scale;
   // Only the cards show the thumbnail.
-  if (showsCard && quickAccess != nullptr) item.thumbnail = ImageCompositing::thumbnail(image, 600);
+  if (showsCard && quickAccess != nullptr) item.thumbnail = ImageCompositing::thumbnail(image, QuickAccessController::thumbnailPixels);
 
   HistoryEntry entry = item.historyEntry(services_.now());
   entry.name = shot.smartName;

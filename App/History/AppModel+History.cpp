@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <algorithm>
 #include <unistd.h>
+#include <array>
+#include <fstream>
+#include <map>
 #include <unordered_set>
 
 #include <QCoreApplication>
@@ -107,32 +110,130 @@ struct HistoryCopy {
   bool sourceGone = false;
 };
 
+std::optional<std::uintmax_t> sizeOf(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+  std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) return std::nullopt;
+  return size;
+}
+
+bool sameBytes(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+  if (!x || !y) return false;
+  std::array<char, 64 * 1024> p{}, q{};
+  while (x && y) {
+    x.read(p.data(), p.size());
+    y.read(q.data(), q.size());
+    if (x.gcount() != y.gcount() || !std::equal(p.begin(), p.begin() + x.gcount(), q.begin())) return false;
+  }
+  return x.eof() && y.eof();
+}
+
+// A file of the history folder that no entry names: what a copy made as the
+// program ended, whose entry never heard of it, leaves.
+struct Stray {
+  std::filesystem::path path;
+  std::uintmax_t size = 0;
+};
+
+// Sidecars go with their capture, and hidden files are writes under way.
+std::vector<Stray> straysIn(const std::filesystem::path& folder, const std::unordered_set<std::string>& named) {
+  std::vector<Stray> out;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.starts_with('.') || name.ends_with(".repro.json") || named.contains(it->path().string())) continue;
+    if (auto size = sizeOf(it->path())) out.push_back({it->path(), *size});
+  }
+  return out;
+}
+
+// The stray holding the same capture as `file`, taken from the list.
+std::optional<std::filesystem::path> takeStray(std::vector<Stray>& strays, const std::filesystem::path& file) {
+  auto size = strays.empty() ? std::nullopt : sizeOf(file);
+  if (!size) return std::nullopt;
+  for (auto it = strays.begin(); it != strays.end(); ++it) {
+    if (it->size != *size || !sameBytes(it->path, file)) continue;
+    std::filesystem::path found = it->path;
+    strays.erase(it);
+    return found;
+  }
+  return std::nullopt;
+}
+
+void removeWithSidecar(const std::filesystem::path& file) {
+  std::error_code ignored;
+  std::filesystem::remove(file, ignored);
+  std::filesystem::remove(sidecar(file), ignored);
+}
+
+// Removes the strays whose capture a named file holds too; the others may
+// be the only copy of something and stay.
+void removeDuplicateStrays(const std::vector<Stray>& strays, const std::unordered_set<std::string>& named) {
+  if (strays.empty()) return;
+  std::multimap<std::uintmax_t, std::filesystem::path> bySize;
+  for (const std::string& path : named)
+    if (auto size = sizeOf(path)) bySize.emplace(*size, path);
+  for (const Stray& stray : strays) {
+    auto [from, to] = bySize.equal_range(stray.size);
+    if (std::any_of(from, to, [&](const auto& kept) { return sameBytes(stray.path, kept.second); }))
+      removeWithSidecar(stray.path);
+  }
+}
+
 }  // namespace
 
-void AppModel::copyIntoHistory(std::vector<HistoryEntry> entries, bool tell) {
-  if (entries.empty()) return;
+void AppModel::copyIntoHistory(std::vector<HistoryEntry> entries, bool tell, bool strays) {
+  std::erase_if(entries, [&](const HistoryEntry& entry) { return copiesUnderWay_.contains(entry.id); });
+  if (entries.empty() && !strays) return;
+  std::vector<Uuid> ids;
+  for (const HistoryEntry& entry : entries) {
+    copiesUnderWay_.insert(entry.id);
+    ids.push_back(entry.id);
+  }
+  std::unordered_set<std::string> named;
+  if (strays)
+    for (const HistoryEntry& entry : history_->entries) {
+      named.insert(entry.path);
+      if (entry.copyPath) named.insert(*entry.copyPath);
+    }
   // A large capture, or a slow disk, never holds the windows.
   Background::run(
       Background::lane(historyCopiesLane), this,
-      [entries = std::move(entries), folder = services_.paths.historyFolder()](const Background::Token& token) {
+      [entries = std::move(entries), named = std::move(named), strays, folder = services_.paths.historyFolder()](
+          const Background::Token& token) {
+        std::vector<Stray> found = strays ? straysIn(folder, named) : std::vector<Stray>{};
+        std::unordered_set<std::string> kept = named;
         std::vector<HistoryCopy> made;
         for (const HistoryEntry& entry : entries) {
           // Quitting: the copies not made are made at the next start, and
           // one made as the stop came goes, as no entry will name it.
           if (token.stopRequested()) break;
           HistoryCopy c{entry.id, entry.path, std::nullopt, {}, !fileExists(entry.path)};
-          if (!c.sourceGone) c.copy = makeHistoryCopy(entry.path, folder, c.error);
+          if (c.sourceGone) {
+            made.push_back(std::move(c));
+            continue;
+          }
+          // A copy an earlier run made and never got to name is this one's.
+          if ((c.copy = takeStray(found, entry.path))) {
+            kept.insert(c.copy->string());
+            made.push_back(std::move(c));
+            continue;
+          }
+          c.copy = makeHistoryCopy(entry.path, folder, c.error);
           if (c.copy && token.stopRequested()) {
-            std::error_code ignored;
-            std::filesystem::remove(*c.copy, ignored);
-            std::filesystem::remove(sidecar(*c.copy), ignored);
+            removeWithSidecar(*c.copy);
             break;
           }
+          if (c.copy) kept.insert(c.copy->string());
           made.push_back(std::move(c));
         }
+        if (!token.stopRequested()) removeDuplicateStrays(found, kept);
         return made;
       },
-      [this, tell](std::vector<HistoryCopy> made) {
+      [this, tell, ids = std::move(ids)](std::vector<HistoryCopy> made) {
+        for (const Uuid& id : ids) copiesUnderWay_.erase(id);
         CaptureHistory next = *history_;
         bool changed = false, failed = false;
         std::vector<std::string> unwanted;
@@ -173,12 +274,12 @@ void AppModel::copyIntoHistory(std::vector<HistoryEntry> entries, bool tell) {
       });
 }
 
-void AppModel::restoreHistoryCopies() {
+void AppModel::restoreHistoryCopies(bool strays) {
   // Quietly: the capture whose copy failed has told the person already.
   std::vector<HistoryEntry> missing;
   for (const HistoryEntry& entry : history_->entries)
     if (needsHistoryCopy(entry)) missing.push_back(entry);
-  copyIntoHistory(std::move(missing), false);
+  copyIntoHistory(std::move(missing), false, strays);
 }
 
 void AppModel::removeLeftoverFiles() const {

@@ -197,7 +197,7 @@ void HistoryTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
   painter->setPen(MakerPalette::muted.current());
   painter->drawText(QRect(text.left(), text.top() + nameMetrics.height() + 1, text.width(), captionMetrics.height()),
                     Qt::AlignLeft | Qt::AlignVCenter,
-                    captionMetrics.elidedText(HistoryTileText::detail(entry, paths_), Qt::ElideMiddle, text.width()));
+                    HistoryTileText::detail(entry, paths_, captionMetrics, text.width()));
   painter->restore();
 }
 

@@ -25,9 +25,27 @@ QString place(const HistoryEntry& entry, const AppPaths& paths) {
   return tr("in %1").arg(folderName(entry));
 }
 
+namespace {
+
+QString when(const HistoryEntry& entry) {
+  return QLocale().toString(QDateTime::fromMSecsSinceEpoch(qint64(entry.date.secondsSince1970 * 1000)),
+                            QLocale::ShortFormat);
+}
+
+}  // namespace
+
 QString detail(const HistoryEntry& entry, const AppPaths& paths) {
-  QDateTime when = QDateTime::fromMSecsSinceEpoch(qint64(entry.date.secondsSince1970 * 1000));
-  return tr("%1, %2").arg(QLocale().toString(when, QLocale::ShortFormat), place(entry, paths));
+  return tr("%1, %2").arg(when(entry), place(entry, paths));
+}
+
+QString detail(const HistoryEntry& entry, const AppPaths& paths, const QFontMetrics& metrics, int width) {
+  const QString whole = detail(entry, paths);
+  if (metrics.horizontalAdvance(whole) <= width) return whole;
+  const QString date = when(entry);
+  const QString lead = tr("%1, %2").arg(date, QString());
+  const QString shortPlace = metrics.elidedText(place(entry, paths), Qt::ElideRight, width - metrics.horizontalAdvance(lead));
+  if (!shortPlace.isEmpty()) return tr("%1, %2").arg(date, shortPlace);
+  return metrics.elidedText(date, Qt::ElideRight, width);
 }
 
 QString accessibleName(const HistoryEntry& entry) {

@@ -1,5 +1,6 @@
 #pragma once
 // The words a History tile and the History window's alerts show of one entry.
+#include <QFontMetrics>
 #include <QString>
 
 #include "App/Shell/AppPaths.h"
@@ -13,6 +14,9 @@ QString name(const HistoryEntry& entry);
 QString place(const HistoryEntry& entry, const AppPaths& paths);
 // The date in the locale's short form, a comma and the place.
 QString detail(const HistoryEntry& entry, const AppPaths& paths);
+// The detail line within `width`: the place gives way first, so the date
+// and time stay whole as long as they fit at all.
+QString detail(const HistoryEntry& entry, const AppPaths& paths, const QFontMetrics& metrics, int width);
 // "Screenshot <name>" or "Recording <name>".
 QString accessibleName(const HistoryEntry& entry);
 // The name of the folder that holds the entry's file.

@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDateTime>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -315,7 +318,23 @@ QWidget* HistoryWindow::makeFooter() {
   return footer;
 }
 
+QRect HistoryWindow::firstFrame(const QRect& available, QSize wanted, QSize least) {
+  const QSize fits(std::max(least.width(), std::min(wanted.width(), available.width() - frameRoom / 2)),
+                   std::max(least.height(), std::min(wanted.height(), available.height() - frameRoom)));
+  const int x = available.left() + std::max(0, (available.width() - fits.width()) / 2);
+  const int y = available.top() + frameRoom / 2 + std::max(0, (available.height() - fits.height() - frameRoom) / 2);
+  return QRect(QPoint(x, y), fits);
+}
+
 void HistoryWindow::bringForward() {
+  if (!placed_) {
+    placed_ = true;
+    // Centred on the screen with the pointer, and no larger than the part of
+    // it windows may take, with room for the window manager's title bar.
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    if (screen != nullptr) setGeometry(firstFrame(screen->availableGeometry(), size(), minimumSize()));
+  }
   show();
   if (isMinimized()) showNormal();
   raise();

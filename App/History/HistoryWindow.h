@@ -45,6 +45,11 @@ class HistoryWindow final : public QWidget {
   ~HistoryWindow() override;
 
   void bringForward();
+  // Room left around the window for the window manager's frame and title bar.
+  static constexpr int frameRoom = 48;
+  // Where the window first opens: `wanted` (no smaller than `least`) cut to
+  // what fits `available` with room for the frame, centred in it.
+  static QRect firstFrame(const QRect& available, QSize wanted, QSize least);
 
   HistoryFilter filter() const { return filter_; }
   void setFilter(HistoryFilter filter);
@@ -81,6 +86,8 @@ class HistoryWindow final : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // Whether the first showing has sized and placed the window on its screen.
+  bool placed_ = false;
   QWidget* makeHeader();
   QWidget* makeFooter();
   QWidget* makeEmptyState();

@@ -15,10 +15,12 @@
 #include "App/QuickAccess/QuickAccessPanel.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/FileManager.h"
+#include "Background/Background.h"
 #include "Core/Capture/CaptureGeometry.h"
 #include "Core/Base/FilePath.h"
 #include "Core/QuickAccess/NotchGeometry.h"
 #include "Core/QuickAccess/QuickAccessLayout.h"
+#include "Imaging/ImageCompositing.h"
 #include "Imaging/ImageExporter.h"
 #include "Platform/ScreenBackend.h"
 
@@ -93,6 +95,11 @@ void QuickAccessController::show(const CaptureItem& item) {
 
   render(item.id);
   layout(false, raw);
+  // A screen with no room for any card keeps it without a window.
+  if (find(item.id)->panel.get() != raw) {
+    restartTimer(item.id);
+    return;
+  }
   raw->setWindowOpacity(0);
   raw->show();
   raw->raise();
@@ -140,13 +147,28 @@ void QuickAccessController::layout(bool animated, QuickAccessPanel* newest) {
                                                       model_.preferences().quickAccessCorner, cardSize, margin, spacing);
   Rect primary = model_.screen().primaryScreenRect();
   for (std::size_t i = 0; i < cards_.size(); ++i) {
-    QuickAccessPanel* panel = cards_[i].panel.get();
+    Card& card = cards_[i];
     if (i >= slots.size()) {
-      // No room: hidden, but still timing out.
-      panel->hide();
+      // No room: still timing out, but its window and picture are let go,
+      // so that captures piling up don't pile up memory; they come back
+      // with a slot.
+      if (card.panel) {
+        card.panel->hide();
+        card.panel.release()->deleteLater();
+      }
+      card.item.thumbnail.reset();
       continue;
     }
     QRect frame = ScreenPlacement::screenRect(slots[i], primary);
+    if (!card.panel) {
+      card.panel = std::make_unique<QuickAccessPanel>();
+      render(card.item.id);
+      card.panel->move(frame.topLeft());
+      card.panel->show();
+      if (!card.item.thumbnail) readThumbnail(card.item.id);
+      continue;
+    }
+    QuickAccessPanel* panel = card.panel.get();
     if (animated && !desktop_.reduceMotion && panel != newest && panel->isVisible()) {
       auto* slide = new QPropertyAnimation(panel, "pos", panel);
       slide->setDuration(slideMilliseconds);
@@ -209,9 +231,11 @@ void QuickAccessController::dismiss(const Uuid& id) {
   Card card = std::move(*it);
   cards_.erase(it);
   card.timer.reset();
-  card.panel->hide();
-  // The window may be inside one of its own button handlers.
-  card.panel.release()->deleteLater();
+  if (card.panel) {
+    card.panel->hide();
+    // The window may be inside one of its own button handlers.
+    card.panel.release()->deleteLater();
+  }
   // A held file the clipboard offers stays until the clipboard moves on.
   bool lent = std::any_of(lent_.begin(), lent_.end(), [&](const CaptureItem& i) { return i.url == card.item.url; });
   if (!lent && !card.item.isSaved && desktop_.clipboardNames && desktop_.clipboardNames(card.item.url)) {
@@ -244,8 +268,25 @@ void QuickAccessController::update(const CaptureItem& item) {
 
 void QuickAccessController::render(const Uuid& id) {
   Card* card = find(id);
-  if (card == nullptr) return;
+  if (card == nullptr || !card->panel) return;
   card->panel->setContent(new QuickAccessCardView(card->item, model_, actionsFor(card->item)));
+}
+
+void QuickAccessController::readThumbnail(const Uuid& id) {
+  const Card* card = find(id);
+  if (card == nullptr) return;
+  Background::run(
+      Background::pool(), this,
+      [file = card->item.url, screenshot = card->item.kind == CaptureKind::screenshot] {
+        return screenshot ? ImageCompositing::thumbnail(file, thumbnailPixels) : AppModel::videoThumbnail(file);
+      },
+      [this, id](std::optional<QImage> thumbnail) {
+        Card* card = find(id);
+        // Gone again, or drawn meanwhile: nothing to do.
+        if (card == nullptr || !card->panel || card->item.thumbnail || !thumbnail) return;
+        card->item.thumbnail = std::move(thumbnail);
+        render(id);
+      });
 }
 
 QuickAccessCardView::Actions QuickAccessController::actionsFor(const CaptureItem& item) {
@@ -489,7 +530,8 @@ bool QuickAccessController::perform(const ActionID& action, const Uuid& id, cons
 
 std::vector<QuickAccessPanel*> QuickAccessController::panels() const {
   std::vector<QuickAccessPanel*> out;
-  for (const Card& card : cards_) out.push_back(card.panel.get());
+  for (const Card& card : cards_)
+    if (card.panel) out.push_back(card.panel.get());
   return out;
 }
 

@@ -79,7 +79,11 @@ class QuickAccessController final : public QObject, public QuickAccessPresenter 
   // stays until the clipboard no longer offers it.
   void clipboardChanged();
 
-  // For tests and the command palette: the cards' windows, newest first.
+  // The longest side of a card's picture, in pixels.
+  static constexpr int thumbnailPixels = 600;
+
+  // For tests and the command palette: the windows of the cards on screen,
+  // newest first; a card without a slot has none.
   std::vector<QuickAccessPanel*> panels() const;
   QuickAccessPanel* panel(const Uuid& id) const;
   QuickAccessCardView* view(const Uuid& id) const;
@@ -98,6 +102,9 @@ class QuickAccessController final : public QObject, public QuickAccessPresenter 
   const Card* find(const Uuid& id) const;
   QuickAccessCardView::Actions actionsFor(const CaptureItem& item);
   void tellPalette();
+  // Reads the card's picture again, off the GUI thread, for a card that
+  // comes back on screen.
+  void readThumbnail(const Uuid& id);
   void reveal(QuickAccessPanel* panel);
   // Copies and remembers a held file the clipboard now names.
   void copyToClipboard(const CaptureItem& item);

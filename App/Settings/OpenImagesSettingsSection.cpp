@@ -3,6 +3,7 @@
 #include "SibraKit/SibraSettingsLink/SettingsLinkButton.h"
 
 #include "App/Settings/SettingsForm.h"
+#include "Core/Capture/ImageService.h"
 
 namespace pictrove {
 
@@ -18,10 +19,20 @@ void addBeforeAfterSection(SettingsForm& form) {
 void addOpenImagesSection(SettingsForm& form) {
   QFormLayout* open = form.section(QObject::tr("Open images"));
   form.toggle(open, QObject::tr("Open images in Pictrove"), [](CapturePreferences& p) -> bool& { return p.openImages; });
-  form.caption(open, QObject::tr("Edit Image from Clipboard (in the tray menu and the command palette) opens a copied image in the editor. "
-                                 "Drop image files on the tray icon to edit them. In the file manager, Open With lists "
-                                 "Pictrove for PNG, JPEG, HEIC, TIFF, GIF and WebP without becoming the default app. "
-                                 "Saving writes a new file in the capture folder, never over the image."));
+  // Drops are promised only where the tray icon takes them.
+  const QString drops =
+      form.model().trayTakesDrops ? QObject::tr("Drop image files on the tray icon to edit them. ") : QString();
+  form.caption(open, QObject::tr("Edit Image from Clipboard (in the tray menu and the command palette) opens a copied "
+                                 "image in the editor. %1In the file manager, Open With lists Pictrove for PNG, JPEG, "
+                                 "HEIC, TIFF, GIF and WebP without becoming the default app. Saving writes a new file "
+                                 "in the capture folder, never over the image.")
+                         .arg(drops));
+  form.caption(open, QObject::tr("File manager services: right-click image files, then Open With (or Open With Other "
+                                 "Application)."));
+  for (ImageService service : allCases<ImageService>())
+    form.caption(open, QObject::tr("%1: %2.").arg(QString::fromUtf8(menuTitle(service).data(), menuTitle(service).size()),
+                                                  QString::fromUtf8(summary(service).data(), summary(service).size())));
+  form.caption(open, QObject::tr("They show up once Pictrove is installed. They need no permission."));
   auto* desktopShortcuts =
       new SettingsLinkButton(QObject::tr("Open Keyboard Shortcuts…"), SettingsDestination::Kind::keyboardShortcuts, false);
   open->addRow(desktopShortcuts);

@@ -9,6 +9,7 @@
 
 #include "App/Recording/FocusSwitch.h"
 #include "Core/Capture/SelfTimer.h"
+#include "Core/Base/Unicode.h"
 #include "Core/Recording/FocusShortcuts.h"
 #include "Platform/AccessibilityProbe.h"
 #include "Platform/DesktopBackend.h"
@@ -52,24 +53,32 @@ void addFocusSetup(SettingsForm& form, QFormLayout* during) {
         break;
     }
   });
-  auto field = [&form, stack](const QString& label, std::string RecordingPreferences::*name, const char* id) {
+  // The stored standard name is no program: it stands for the desktop's own
+  // switch, so the field shows it empty, and an emptied field stores it.
+  auto field = [&form, stack](const QString& label, std::string RecordingPreferences::*name, const char* id,
+                              std::string_view standard) {
     auto* edit = new QLineEdit;
     edit->setObjectName(QString::fromLatin1(id));
-    edit->setPlaceholderText(label);
+    edit->setPlaceholderText(QObject::tr("None: the desktop's own switch"));
     edit->setAccessibleName(label);
     auto* row = new QFormLayout;
     row->addRow(label, edit);
     stack->addLayout(row);
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [&form, name](const QString& text) {
-      form.change([&](CapturePreferences& p) { p.recording.*name = text.toStdString(); });
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [&form, name, standard](const QString& text) {
+      form.change([&](CapturePreferences& p) {
+        p.recording.*name = text.trimmed().isEmpty() ? std::string(standard) : text.toStdString();
+      });
     });
-    form.follow([edit, name](const CapturePreferences& p) {
-      const QString stored = QString::fromStdString(p.recording.*name);
-      if (edit->text() != stored) edit->setText(stored);
+    form.follow([edit, name, standard](const CapturePreferences& p) {
+      const std::string& value = p.recording.*name;
+      const QString shown = Unicode::trimmed(value) == standard ? QString() : QString::fromStdString(value);
+      if (edit->text() != shown) edit->setText(shown);
     });
   };
-  field(QObject::tr("Program to turn it on"), &RecordingPreferences::focusOnShortcut, "focusOnShortcut");
-  field(QObject::tr("Program to turn it off"), &RecordingPreferences::focusOffShortcut, "focusOffShortcut");
+  field(QObject::tr("Program to turn it on"), &RecordingPreferences::focusOnShortcut, "focusOnShortcut",
+        FocusShortcuts::defaultOnName);
+  field(QObject::tr("Program to turn it off"), &RecordingPreferences::focusOffShortcut, "focusOffShortcut",
+        FocusShortcuts::defaultOffName);
   auto* check = new QPushButton(QObject::tr("Check Programs"));
   check->setObjectName(QStringLiteral("checkFocusPrograms"));
   auto* status = SettingsForm::captionLabel(QString(), MakerPalette::body);
@@ -83,10 +92,17 @@ void addFocusSetup(SettingsForm& form, QFormLayout* during) {
   QObject::connect(check, &QPushButton::clicked, status, [&model, status] {
     const RecordingPreferences& recording = model.preferences().recording;
     const char* path = std::getenv("PATH");
-    std::vector<std::string> missing =
-        FocusShortcuts::missingPrograms({recording.focusOnShortcut, recording.focusOffShortcut}, path ? path : "");
-    if (missing.empty()) {
-      status->setText(QObject::tr("Both programs are ready."));
+    // The standard names are no programs to look for.
+    std::vector<std::string> named;
+    if (Unicode::trimmed(recording.focusOnShortcut) != FocusShortcuts::defaultOnName)
+      named.push_back(recording.focusOnShortcut);
+    if (Unicode::trimmed(recording.focusOffShortcut) != FocusShortcuts::defaultOffName)
+      named.push_back(recording.focusOffShortcut);
+    std::vector<std::string> missing = FocusShortcuts::missingPrograms(named, path ? path : "");
+    if (named.empty()) {
+      status->setText(QObject::tr("No programs are named: the desktop's own switch is used."));
+    } else if (missing.empty()) {
+      status->setText(named.size() == 2 ? QObject::tr("Both programs are ready.") : QObject::tr("The program is ready."));
     } else {
       QStringList quoted;
       for (const std::string& name : missing) quoted << QStringLiteral("\"%1\"").arg(QString::fromStdString(name));

@@ -18,6 +18,7 @@
 #include "App/AI/QuickAccessAI.h"
 #include "App/QuickAccess/QuickAccessServices.h"
 #include "App/Notch/NotchHUDController.h"
+#include "App/OpenImages/TrayDropTarget.h"
 #include "App/Palette/CommandPalette.h"
 #include "App/Pin/Pins.h"
 #include "App/Shortcuts/ShortcutSheetController.h"
@@ -74,6 +75,20 @@ QIcon drawnIcon(const std::function<void(QPainter&, double)>& draw) {
   return made;
 }
 
+// The icon while image files are dragged over it: the same viewfinder on a
+// plate of the accent colour.
+QIcon dropIcon() {
+  static const QIcon icon = drawnIcon([](QPainter& painter, double s) {
+    QColor plate = MakerPalette::accent.resolved(true);
+    plate.setAlphaF(0.35);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(plate);
+    painter.drawRoundedRect(QRectF(0.5 * s, 0.5 * s, 15 * s, 15 * s), 3 * s, 3 * s);
+    AppDelegate::menuBarIcon().paint(&painter, QRect(0, 0, int(16 * s), int(16 * s)));
+  });
+  return icon;
+}
+
 }  // namespace
 
 QIcon AppDelegate::menuBarIcon() {
@@ -113,6 +128,14 @@ void AppDelegate::applicationDidFinishLaunching() {
     else menu_.popup(QCursor::pos());
   });
   statusItem_->show();
+  // Image files dropped on the icon open, where the icon is a window of ours.
+  trayDrops_ = std::make_unique<TrayDropTarget>(model_);
+  trayDrops_->highlight = [this](bool on) {
+    if (on) statusItem_->setIcon(dropIcon());
+    else statusItem_->setIcon(indicator_ ? TrayIndicator::icon(*indicator_) : menuBarIcon());
+    shownIcon_ = statusItem_->icon().cacheKey();
+  };
+  trayDrops_->install();
 
   HotkeyCenter& hotkeys = model_.hotkeys();
   hotkeys.install();

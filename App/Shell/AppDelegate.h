@@ -20,6 +20,7 @@ class RecordingTools;
 class CaptureAI;
 class BeautifyOpener;
 class StatusWindow;
+class TrayDropTarget;
 
 // Starts the application around its model: the tray icon and its menu, the
 // global shortcuts and the permission guide; answers a second launch; and
@@ -68,6 +69,7 @@ class AppDelegate final : public QObject {
   std::unique_ptr<CaptureAI> captureAI_;
   std::unique_ptr<QuickAccessController> quickAccess_;
   std::unique_ptr<StatusWindow> statusWindow_;
+  std::unique_ptr<TrayDropTarget> trayDrops_;
   void showIndicator(const std::optional<TrayIndicator::State>& state);
 
   QTimer elapsedTimer_;

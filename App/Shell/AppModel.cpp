@@ -82,8 +82,9 @@ AppModel::AppModel(Services services)
   // only; the file keeps them until the history is next saved.
   history_ = std::make_shared<const CaptureHistory>(historyStore_->load());
   removeLeftoverFiles();
-  // Copies that failed last time, while the list is still the stored one.
-  restoreHistoryCopies();
+  // Copies that failed last time, or that a quit kept from their entries,
+  // while the list is still the stored one.
+  restoreHistoryCopies(true);
   CaptureHistory present = *history_;
   present.prune([](const std::string& path) {
     std::error_code error;

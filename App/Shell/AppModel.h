@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_set>
 #include <string>
 #include <utility>
 #include <variant>
@@ -246,6 +247,9 @@ class AppModel final : public QObject {
   // held for a card stays held and nothing opens.
   QuickAccessPresenter* quickAccess = nullptr;
   EditorOpener* editor = nullptr;
+  // Whether image files dropped on the tray icon open: only where the icon
+  // is a window of ours. Set by the delegate once the icon shows.
+  bool trayTakesDrops = false;
   // Reads captures' text for the search index; the imaging library's on a
   // thread pool when not set.
   std::function<std::unique_ptr<CapturePageReader>()> makePageReader;
@@ -366,8 +370,9 @@ class AppModel final : public QObject {
                                                               const std::filesystem::path& folder,
                                                               std::error_code& error);
   // Makes the copies that failed before (a full disk) for the entries whose
-  // captures are still there, on the copies' lane.
-  void restoreHistoryCopies();
+  // captures are still there, on the copies' lane; `strays` as for
+  // copyIntoHistory (at start).
+  void restoreHistoryCopies(bool strays = false);
   // Removes what writes killed half way left in our folders (Core/Base/LeftoverFiles).
   void removeLeftoverFiles() const;
   // The History window, made on first use; every call prunes, the files
@@ -455,9 +460,13 @@ class AppModel final : public QObject {
   void saveHistory(bool tell = true);
   bool needsHistoryCopy(const HistoryEntry& entry) const;
   // Copies these entries' captures on the copies' lane; each entry that
-  // still names the same capture then keeps its copy. `tell` reports a
-  // failure and, after a success, retries the copies that failed before.
-  void copyIntoHistory(std::vector<HistoryEntry> entries, bool tell);
+  // still names the same capture then keeps its copy. An entry whose copy is
+  // already under way is left out. `tell` reports a failure and, after a
+  // success, retries the copies that failed before. `strays` (at start)
+  // first looks at the files of the history folder that no entry names: one
+  // holding an entry's capture becomes its copy, and one holding a capture
+  // another file of the history already holds goes.
+  void copyIntoHistory(std::vector<HistoryEntry> entries, bool tell, bool strays = false);
   void tellHistoryProblem(HistoryProblem problem, const std::error_code& error);
   void deleteHistoryCopies(const std::vector<HistoryEntry>& removed);
   void pruneHistory(const FileExistsTest& fileExists);
@@ -514,6 +523,8 @@ class AppModel final : public QObject {
   std::shared_ptr<HistoryStore> historyStore_;
   std::shared_ptr<std::atomic<std::uint64_t>> historySaves_ = std::make_shared<std::atomic<std::uint64_t>>(0);
   std::set<HistoryProblem> historyProblemsTold_;
+  // The entries whose copy is being made, so that none is made twice.
+  std::unordered_set<Uuid> copiesUnderWay_;
   std::unique_ptr<PermissionController> permission_;
   std::unique_ptr<WindowCoordinator> windows_;
   std::unique_ptr<AIController> ai_;

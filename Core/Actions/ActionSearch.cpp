@@ -121,7 +121,6 @@ std::optional<double> score(const std::vector<std::string>& words, std::string_v
     const Characters p = charactersOf(word);
     const std::string composed = Unicode::nfc(word);
     std::optional<double> best = bestPlacement(p, foldedTitle.characters);
-    if (best && foldedTitle.hasWholeWord(composed)) *best += 3;
     for (const Text& keyword : foldedKeywords) {
       auto m = bestPlacement(p, keyword.characters);
       if (!m) continue;
@@ -129,6 +128,10 @@ std::optional<double> score(const std::vector<std::string>& words, std::string_v
       best = best ? std::max(*best, h) : h;
     }
     if (!best) return std::nullopt;
+    // A word the title itself holds counts above one only a keyword holds,
+    // however far into the title it stands: "claude" finds the row named
+    // after Claude Code before the rows that only list it among their words.
+    if (foldedTitle.hasWholeWord(composed)) *best += 3;
     total += *best;
   }
   return total - 0.02 * double(Unicode::graphemeCount(title));

@@ -1,5 +1,7 @@
 #include "Core/Agents/AgentApprovalPrompt.h"
 
+#include <set>
+
 #include <unicode/uchar.h>
 
 #include "Core/Agents/AgentApprovalPolicy.h"
@@ -26,10 +28,32 @@ std::string sensitiveNote(const AgentCommand& command) {
                 : "Sensitive info stays visible, because the agent asked for that. Pictrove asks every time.";
 }
 
-std::string capitalisedFirst(const std::string& text) {
-  auto characters = Unicode::graphemes(text);
-  if (characters.empty()) return text;
-  return Unicode::uppercased(characters.front()) + text.substr(characters.front().size());
+// A button's words in title case: each word of lower-case letters begins
+// with a capital, except the short joining words after the first; a word
+// already holding a capital ("iTerm2") is a name and stays as written.
+std::string titleCased(const std::string& text) {
+  static const std::set<std::string, std::less<>> joining{"a",  "an", "and", "as", "at", "but", "by",
+                                                          "for", "in", "of", "on", "or", "the", "to"};
+  std::string out;
+  std::size_t start = 0;
+  bool first = true;
+  while (start <= text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(start, end - start);
+    std::string bare = word;
+    while (!bare.empty() && (bare.back() == ',' || bare.back() == '.')) bare.pop_back();
+    const bool lower = Unicode::lowercased(word) == word;
+    if (!word.empty() && lower && (first || !joining.contains(bare))) {
+      auto characters = Unicode::graphemes(word);
+      word = Unicode::uppercased(characters.front()) + word.substr(characters.front().size());
+    }
+    if (!word.empty()) first = false;
+    out += word;
+    if (end < text.size()) out += ' ';
+    start = end + 1;
+  }
+  return out;
 }
 
 }  // namespace
@@ -44,7 +68,7 @@ AgentApprovalPrompt::AgentApprovalPrompt(const AgentCommand& command, const std:
   details += "\n" + sensitiveNote(command);
   details += "\nAgents can't click, type or control apps.";
   offersAlways = caller.has_value() && AgentApprovalPolicy::canRemember(command);
-  alwaysTitle = "Allow " + capitalisedFirst(scope.title()) + " Until Quit";
+  alwaysTitle = "Allow " + titleCased(scope.title()) + " Until Quit";
 }
 
 std::string AgentApprovalPrompt::clean(std::string_view text, std::size_t limit) {

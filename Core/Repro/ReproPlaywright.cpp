@@ -106,15 +106,7 @@ std::vector<std::string> interactionLines(const ReproStep& step, int number) {
 
 }  // namespace
 
-bool isBrowser(const std::optional<std::string>& bundleID) {
-  if (!bundleID) return false;
-  // Firefox and Chromium on Linux, by window class and desktop-file id.
-  static constexpr std::array<std::string_view, 8> linuxBrowsers{
-      "firefox", "Firefox", "firefox-esr", "Firefox-esr", "chromium", "Chromium", "chromium-browser", "Chromium-browser"};
-  auto in = [&](const auto& list) { return std::find(list.begin(), list.end(), *bundleID) != list.end(); };
-  return in(BrowserAddress::safari) || in(BrowserAddress::chromium) || in(linuxBrowsers) ||
-         *bundleID == "org.mozilla.firefox";
-}
+bool isBrowser(const std::optional<std::string>& bundleID) { return BrowserAddress::isBrowser(bundleID); }
 
 std::optional<std::string> role(const ReproStep& step) {
   if (step.subrole == "AXTabButton") return "tab";

@@ -30,7 +30,7 @@ std::optional<std::string> scheme(std::string_view text) {
 bool isBrowser(const std::optional<std::string>& identifier) {
   if (!identifier) return false;
   auto has = [&](const auto& set) { return std::find(set.begin(), set.end(), *identifier) != set.end(); };
-  return has(safari) || has(chromium);
+  return has(safari) || has(chromium) || has(firefox);
 }
 
 std::optional<std::string> clean(const std::optional<std::string>& answer) {

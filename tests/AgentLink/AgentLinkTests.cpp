@@ -182,7 +182,7 @@ TEST_F(AgentLinkTest, AToolOutsideTheBundleRefusesToSend) {
   fs::copy_file(tool, copy);
   auto result = run({"last"}, copy);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "error: Run the pictrove tool that comes inside Pictrove.app.\n");
+  EXPECT_EQ(result.err, "error: Run the pictrove tool that comes inside the Pictrove bundle.\n");
 }
 
 TEST_F(AgentLinkTest, AnUntrustedConnectionFileMeansAgentsIsOff) {

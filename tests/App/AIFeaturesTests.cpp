@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QLabel>
+#include <QPainter>
 #include <QMimeData>
 #include <QPushButton>
 #include <QUrl>
@@ -89,6 +90,64 @@ TEST(Translation, TheWindowTranslatesSkipsOrNamesTheMissingPair) {
     EXPECT_EQ(window.copyButton()->isEnabled(), c.already || c.translated.has_value());
     window.copyButton()->click();
     EXPECT_EQ(copied, c.already ? c.text : window.translated().value_or("")) << c.target;
+  }
+}
+
+// A capture's text, read and translated as the menu's Translate Last Capture
+// does. Screenshot text is short: the detector ranks Catalan above this
+// Spanish and Scots above this English, and the window still goes from
+// Spanish, and knows English needs no translating.
+TEST(Translation, TheLastCapturesLanguageIsOneThatCanBeTranslated) {
+  const QStringList spanish{"Archivo  Editar  Ver  Historial  Ayuda", "Guardar los cambios antes de cerrar",
+                            "Se perderan los cambios si no los guardas.", "Cancelar    No guardar    Guardar"};
+  const QStringList english{"Settings", "General  Appearance  Privacy", "Show hidden files", "Open at login",
+                            "Check for updates automatically"};
+  struct Case {
+    QStringList lines;
+    std::string target;
+    std::string detected;
+    bool already;
+  } cases[] = {{spanish, "en", "es", false}, {english, "en", "en", true}, {english, "es", "en", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target + " from " + c.detected);
+    ModelFixture fixture;
+    fixture.change([&](CapturePreferences& p) {
+      p.ai.translate = true;
+      p.ai.translationLanguage = c.target;
+    });
+    QImage image(900, 60 + 44 * c.lines.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+      QPainter painter(&image);
+      QFont font(QStringLiteral("DejaVu Sans"));
+      font.setPixelSize(26);
+      painter.setFont(font);
+      painter.setPen(QColor(20, 20, 20));
+      for (int i = 0; i < c.lines.size(); ++i) painter.drawText(QPoint(30, 50 + 44 * i), c.lines[i]);
+    }
+    fs::create_directories(fixture.saveFolder());
+    HistoryEntry entry;
+    entry.id = Uuid::random();
+    entry.path = (fixture.saveFolder() / "Menu.png").string();
+    ASSERT_FALSE(ImageExporter::write(image, entry.path, ImageFormat::png, 0.9, 1));
+    fixture.model().remember(entry);
+    const QPointer<TranslationWindow> before =
+        TranslationWindow::windows().empty() ? nullptr : TranslationWindow::windows().back();
+    std::optional<AIMenu::Item> translate;
+    for (const AIMenu::Item& item : AIMenu::items(fixture.model()))
+      if (item.action == ActionID::translate) translate = item;
+    ASSERT_TRUE(translate);
+    AIMenu::choose(*translate, fixture.model());
+    ASSERT_TRUE(waitFor([&] { return !TranslationWindow::windows().empty() && TranslationWindow::windows().back() != before; },
+                        60'000))
+        << "no window";
+    QPointer<TranslationWindow> window = TranslationWindow::windows().back();
+    ASSERT_TRUE(waitFor([&] { return window->detected() || window->problem(); }, 60'000));
+    EXPECT_EQ(window->detected(), c.detected);
+    EXPECT_EQ(window->alreadyInTarget(), c.already);
+    EXPECT_FALSE(window->problem()) << *window->problem();
+    EXPECT_EQ(window->translated().has_value(), !c.already);
+    window->close();
   }
 }
 

@@ -58,7 +58,7 @@ TEST(AgentApprovalAlert, OffersTheAlwaysButtonOnlyWhenThePromptDoes) {
 
   OpenAlert verified(true);
   ASSERT_TRUE(verified.button("alwaysAllow"));
-  EXPECT_EQ(verified.button("alwaysAllow")->text(), "Allow Areas and displays Until Quit");
+  EXPECT_EQ(verified.button("alwaysAllow")->text(), "Allow Areas and Displays Until Quit");
   verified.button("alwaysAllow")->click();
   EXPECT_FALSE(verified.alert.dialog() && verified.alert.dialog()->isVisible());
   ASSERT_TRUE(verified.answered());
@@ -127,21 +127,29 @@ TEST(AgentIndicator, SaysWhoDidWhatAndWhetherItWasRedacted) {
   }
 }
 
-TEST(AgentIndicator, TheNoticeSitsUnderTheTrayIconInsideTheScreenEdges) {
-  const QRect available(0, 24, 1920, 1056);
+TEST(AgentIndicator, TheNoticeSitsBesideTheTrayIconInsideTheScreenEdges) {
+  // A panel at the top (24 high), and one at the bottom (30 high).
+  const QRect belowTop(0, 24, 1920, 1056), aboveBottom(0, 0, 1920, 1050);
+  const int top = 24 + 8, bottom = 1050 - 8 - 58;
   struct Case {
     const char* name;
+    QRect available;
     std::optional<QRect> icon;
-    int x;
+    int x, y;
   } cases[] = {
-      {"no icon place: at the right", std::nullopt, 1920 - 300 - 12},
-      {"icon in the middle: centred under it", QRect(990, 0, 20, 20), 1000 - 150},
-      {"icon near the left: 12 inside", QRect(10, 0, 20, 20), 12},
-      {"icon near the right: 12 inside", QRect(1900, 0, 20, 20), 1920 - 300 - 12},
+      {"no icon place: at the top right", belowTop, std::nullopt, 1920 - 300 - 12, top},
+      {"icon in the middle: centred under it", belowTop, QRect(990, 0, 20, 20), 1000 - 150, top},
+      {"icon near the left: 12 inside", belowTop, QRect(10, 0, 20, 20), 12, top},
+      {"icon near the right: 12 inside", belowTop, QRect(1900, 0, 20, 20), 1920 - 300 - 12, top},
+      {"tray at the bottom right: above it", aboveBottom, QRect(1890, 1054, 22, 22), 1920 - 300 - 12, bottom},
+      {"tray at the bottom left: above it", aboveBottom, QRect(4, 1054, 22, 22), 12, bottom},
+      {"tray low on the right edge", QRect(0, 0, 1880, 1080), QRect(1890, 1000, 22, 22), 1880 - 300 - 12,
+       1080 - 8 - 58},
+      {"tray high on the left edge", QRect(40, 0, 1880, 1080), QRect(8, 12, 22, 22), 40 + 12, 8},
   };
   for (const Case& c : cases) {
-    QRect frame = AgentIndicator::noticeFrame(available, c.icon);
-    EXPECT_EQ(frame, QRect(c.x, 24 + 8, 300, 58)) << c.name;
+    QRect frame = AgentIndicator::noticeFrame(c.available, c.icon);
+    EXPECT_EQ(frame, QRect(c.x, c.y, 300, 58)) << c.name;
   }
 }
 

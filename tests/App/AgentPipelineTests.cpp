@@ -119,8 +119,14 @@ TEST(AgentPipeline, TheRateLimitLogsTheRefusalAndDoesNotCountIt) {
   EXPECT_EQ(f.agents().log().entries.front().target, "Display 1");
   EXPECT_EQ(f.approver.asked.size(), 2u);
 
+  // A last second to wait is one second.
+  f.now = Date{f.now.secondsSince1970 + 29};
+  auto soon = f.send({"shot", "--screen", "1"});
+  ASSERT_TRUE(soon);
+  EXPECT_TRUE(soon->output.ends_with(" Try again in 1 second.")) << soon->output;
+
   // Once the oldest is a minute old there is room again.
-  f.now = Date{f.now.secondsSince1970 + 30};
+  f.now = Date{f.now.secondsSince1970 + 1};
   auto admitted = f.send({"shot", "--screen", "1"});
   ASSERT_TRUE(admitted);
   EXPECT_EQ(admitted->code, AgentExitCode::denied);
@@ -184,7 +190,7 @@ TEST(AgentPipeline, AllowUntilQuitCoversOnlyTheVerifiedCallerAndTheScope) {
   ASSERT_TRUE(first);
   EXPECT_TRUE(first->ok) << first->output;
   EXPECT_TRUE(f.approver.asked.back().offersAlways);
-  EXPECT_EQ(f.approver.asked.back().alwaysTitle, "Allow Firefox windows Until Quit");
+  EXPECT_EQ(f.approver.asked.back().alwaysTitle, "Allow Firefox Windows Until Quit");
   ASSERT_EQ(f.agents().rules().size(), 1u);
   EXPECT_EQ(f.agents().rules().front(), (AgentRule{claude, AgentScope::window("Firefox"), 4242, 77}));
 

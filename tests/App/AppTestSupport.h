@@ -223,10 +223,11 @@ class ModelFixture {
   }
 
   // A new model on the same folders, as after quitting and starting again:
-  // what was being written is finished first.
-  AppModel& restart() {
+  // what was being written is finished first, then `whileStopped` runs.
+  AppModel& restart(const std::function<void()>& whileStopped = {}) {
     model_.reset();
     Background::stopAll(std::chrono::seconds(10));
+    if (whileStopped) whileStopped();
     return model();
   }
 

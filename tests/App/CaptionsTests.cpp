@@ -19,6 +19,7 @@
 #include "App/Palette/PaletteTarget.h"
 #include "Core/AI/CaptionFormatter.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/Support/Unprivileged.h"
 #include "tests/Support/ProgramRun.h"
 
 namespace pictrove {
@@ -207,12 +208,14 @@ TEST_F(Captions, AnotherLanguageIsNamedAndNothingIsWritten) {
 }
 
 TEST_F(Captions, ACaptionFileThatCantBeWrittenIsTheProblemSentence) {
+  // Root writes into read-only folders: it runs as nobody.
+  if (!Unprivileged::here()) return;
   const auto folder = fixture.saveFolder() / "Locked";
   std::filesystem::create_directories(folder);
   const auto clip = folder / "Clip.mp4";
   std::filesystem::copy_file(clips().spoken, clip);
   std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  if (::access(folder.c_str(), W_OK) == 0) GTEST_SKIP() << "running as a user who writes anywhere";
+  ASSERT_NE(::access(folder.c_str(), W_OK), 0) << "a user who writes anywhere";
   QSignalSpy done(&captions(), &RecordingCaptions::finished);
   captions().recordingFinished(clip);
   waitFor(done);

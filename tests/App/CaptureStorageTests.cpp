@@ -259,6 +259,50 @@ TEST(HistoryCopies, ATellingIsOncePerProblemWhileTheModelRuns) {
   EXPECT_EQ(f.model().history().entries.size(), 4u);
 }
 
+// What a quit in the middle of a burst of captures leaves: copies made whose
+// entries never heard of them, and a second copy of an entry that has one.
+// The next start gives each entry one copy and removes the copies no entry
+// names; a file of the folder holding nothing else's capture stays.
+TEST(HistoryCopies, AfterAQuitEachEntryHasOneCopyAndUnnamedCopiesGo) {
+  ModelFixture f;
+  for (int i = 0; i < 3; ++i) {
+    QImage image = noiseImage(400, 300);
+    image.setPixel(0, 0, 0xFF000000u + i);
+    f.screen.displayImages[1] = image;
+    f.model().captureFullScreen();
+  }
+  ASSERT_TRUE(ModelFixture::settleFiles());
+  std::vector<HistoryEntry> entries = f.model().history().entries;
+  ASSERT_EQ(entries.size(), 3u);
+  for (const HistoryEntry& entry : entries) ASSERT_TRUE(entry.copyPath) << entry.path;
+  const std::filesystem::path folder = f.paths.historyFolder();
+  const std::filesystem::path unnamed = *entries[0].copyPath, second = folder / "Second copy.png",
+                              alone = folder / "Alone.png";
+  f.restart([&] {
+    // The first entry's copy was made but the quit came before it was named.
+    CaptureHistory stored = HistoryStore(f.paths.historyFile()).load();
+    stored.update(entries[0].id, [](HistoryEntry& entry) { entry.copyPath.reset(); });
+    ASSERT_FALSE(HistoryStore(f.paths.historyFile()).save(stored));
+    // The second entry's copy was made twice; the spare carries a sidecar.
+    std::filesystem::copy_file(*entries[1].copyPath, second);
+    std::ofstream(folder / "Second copy.repro.json") << "{}";
+    std::ofstream(alone) << "nobody else holds this";
+  });
+  ASSERT_TRUE(ModelFixture::settleFiles());
+
+  std::vector<std::filesystem::path> expected{alone};
+  for (const HistoryEntry& entry : f.model().history().entries) {
+    ASSERT_TRUE(entry.copyPath) << entry.path;
+    EXPECT_EQ(AtomicFile::read(*entry.copyPath), AtomicFile::read(entry.path));
+    expected.push_back(*entry.copyPath);
+  }
+  // The unnamed copy became the first entry's: no second one was made.
+  EXPECT_EQ(f.model().history().entries[0].copyPath, unnamed.string());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(ModelFixture::files(folder), expected);
+  EXPECT_EQ(HistoryStore(f.paths.historyFile()).load(), f.model().history());
+}
+
 TEST(Start, LeftoversOfKilledWritesGoFromOurFolders) {
   ModelFixture f;
   const std::string uuid = "0F8C1B7E-2D4A-4C39-9E51-7A6B3C2D1E0F";

@@ -8,21 +8,26 @@
 #include <set>
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
 
 #include "App/Editor/EditorOpener.h"
 #include "App/History/HistoryThumbnails.h"
+#include "App/History/HistoryTileText.h"
 #include "App/History/HistoryTileDelegate.h"
 #include "App/History/HistoryWindow.h"
 #include "App/History/OtherComputerCaptures.h"
@@ -220,6 +225,48 @@ TEST_F(HistoryWindowTest, ListsFiltersSearchesAndSaysWhyNothingShows) {
   f.change([](CapturePreferences& p) { p.keepHistory = false; });
   EXPECT_EQ(text(w, "emptyDescription"), "Turn on Keep a history of captures in Settings, General.");
   EXPECT_FALSE(w.findChild<QLabel*>("historyOff")->isHidden());
+}
+
+// The window fits the screen it opens on (the test screen is 800 by 600,
+// smaller than the window's 860 by 620), and a tile too narrow for its
+// whole detail line cuts the place, never the date and time.
+TEST_F(HistoryWindowTest, OpensWithinTheScreenAndTilesKeepTheTime) {
+  HistoryWindow& w = window();
+  const QRect screen = w.screen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(w.geometry())) << w.x() << "," << w.y() << " " << w.width() << "x" << w.height();
+  // A laptop's 1366 × 768 under a 32-point panel, and a screen too small even
+  // for the least size.
+  struct Case {
+    QRect available;
+    QRect frame;
+  } cases[] = {
+      {QRect(0, 32, 1366, 736), QRect((1366 - 860) / 2, 32 + 24 + (736 - 620 - 48) / 2, 860, 620)},
+      {QRect(0, 0, 1024, 600), QRect((1024 - 860) / 2, 24, 860, 600 - 48)},
+      {QRect(100, 0, 500, 380), QRect(100, 24, 560, 400)},
+  };
+  for (const Case& c : cases) {
+    QRect frame = HistoryWindow::firstFrame(c.available, QSize(860, 620), QSize(560, 400));
+    EXPECT_EQ(frame, c.frame);
+    if (c.available.width() >= 560 && c.available.height() >= 400 + 48) {
+      EXPECT_TRUE(c.available.contains(frame.adjusted(0, -24, 0, 24))) << "the frame and title bar fit";
+    }
+  }
+
+  const HistoryEntry entry = entryAt(f.saveFolder() / "Login page.png", CaptureKind::screenshot, 30);
+  const QString date = QLocale().toString(QDateTime::fromMSecsSinceEpoch(qint64(entry.date.secondsSince1970 * 1000)),
+                                          QLocale::ShortFormat);
+  QFont caption = w.font();
+  caption.setPointSizeF(caption.pointSizeF() * 0.85);
+  const QFontMetrics metrics(caption);
+  const QString whole = HistoryTileText::detail(entry, f.paths);
+  const int dateWidth = metrics.horizontalAdvance(date + ", ");
+  for (int width : {metrics.horizontalAdvance(whole), dateWidth + metrics.horizontalAdvance(QStringLiteral("in D\u2026")),
+                    dateWidth + 4}) {
+    const QString shown = HistoryTileText::detail(entry, f.paths, metrics, width);
+    EXPECT_TRUE(shown.startsWith(date)) << shown.toStdString() << " in " << width;
+    EXPECT_LE(metrics.horizontalAdvance(shown), width) << shown.toStdString();
+  }
+  EXPECT_EQ(HistoryTileText::detail(entry, f.paths, metrics, metrics.horizontalAdvance(whole)), whole);
 }
 
 TEST_F(HistoryWindowTest, FooterCountsEveryEntryAndHistorysOwnBytes) {

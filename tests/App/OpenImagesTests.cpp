@@ -21,6 +21,7 @@
 #include "Core/Capture/OpenImageRules.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/Support/Unprivileged.h"
 
 namespace pictrove {
 namespace {
@@ -210,9 +211,11 @@ TEST_F(OpenImagesFixture, CompressWritesSmallerCopiesBesideTheImageOnly) {
 }
 
 TEST_F(OpenImagesFixture, CopiesGoToTheSaveFolderWhenTheImagesFolderIsReadOnly) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  // Root writes into read-only folders: it runs as nobody.
+  if (!Unprivileged::here()) return;
   writeNoise(images / "photo.png");
   fs::permissions(images, fs::perms::owner_read | fs::perms::owner_exec);
+  ASSERT_NE(::access(images.c_str(), W_OK), 0) << "a user who writes anywhere";
   std::string note = runService(ImageService::compress, {path("photo.png")});
   fs::permissions(images, fs::perms::owner_all);
   EXPECT_TRUE(fs::exists(f.saveFolder() / "photo compressed.jpg")) << note;

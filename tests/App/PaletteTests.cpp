@@ -498,6 +498,25 @@ TEST_F(PaletteTest, OpeningBuildsTheRowsOnceAndRefusesWhileSwitchedOff) {
   EXPECT_FALSE(palette().isOpen());
 }
 
+// Typing an agent's name puts the destination named after it on top, with
+// the rows that list the name among their words below it.
+TEST_F(PaletteTest, TypingAnAgentsNameRanksItsDestinationFirst) {
+  remember("Shot.png");
+  for (const auto& [query, title] : {std::pair{"claude", "Send to Agent: Open in Claude Code"},
+                                     std::pair{"codex", "Send to Agent: Open in Codex"}}) {
+    SCOPED_TRACE(query);
+    palette().showFromMenuBar();
+    PaletteState* state = palette().state();
+    ASSERT_NE(state, nullptr);
+    state->setQuery(query);
+    const std::vector<PaletteItem> rows = state->ranked();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front().title, title);
+    EXPECT_TRUE(rows.front().availability.isEnabled());
+    palette().close();
+  }
+}
+
 // Return on a row that can't run opens the tab whose switch turns it on, as
 // its sentence says; a row no setting can help still beeps.
 TEST_F(PaletteTest, ReturnOnARowASettingTurnsOnOpensThatSetting) {

@@ -134,23 +134,42 @@ TEST_F(QuickAccessTest, CardsStackFromTheCornerAndCloseTheGap) {
   EXPECT_EQ(position(a.id), QPoint(1456, 671));
 }
 
-TEST_F(QuickAccessTest, CardsWithoutRoomAreHiddenButStillTimeOut) {
+// Cards without room keep timing out, but hold neither a window nor a
+// picture while off screen (captures piling up would pile up memory); one
+// that gets a slot back shows again with its picture.
+TEST_F(QuickAccessTest, CardsWithoutRoomLetGoOfTheirWindowAndPictureButStillTimeOut) {
   f.screen.displayList = {DisplayInfo{1, Rect(0, 0, 600, 400), 1}};
   f.screen.pointer = {100, 100};
   f.change([](CapturePreferences& p) { p.quickAccessAutoDismiss = 5; });
   f.screen.displayImages[1] = patternImage(600, 400);
   f.surfaces.area = Rect(10, 10, 40, 30);
   std::vector<Uuid> ids;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 4; ++i) {
     f.model().captureArea();
     ids.push_back(lastShown().id);
   }
   // Two fit: 16 + 148 + 12 + 148 <= 400 - 16.
+  EXPECT_EQ(controller->panels().size(), 2u);
+  EXPECT_TRUE(controller->panel(ids[3])->isVisible());
   EXPECT_TRUE(controller->panel(ids[2])->isVisible());
+  for (int i : {0, 1}) {
+    EXPECT_EQ(controller->panel(ids[i]), nullptr) << i;
+    ASSERT_TRUE(controller->item(ids[i])) << i;
+    EXPECT_FALSE(controller->item(ids[i])->thumbnail) << i;
+    EXPECT_TRUE(controller->timerRunning(ids[i])) << i;
+  }
+  ASSERT_TRUE(controller->item(ids[3])->thumbnail);
+
+  controller->dismiss(ids[3]);
+  ASSERT_NE(controller->panel(ids[1]), nullptr);
   EXPECT_TRUE(controller->panel(ids[1])->isVisible());
-  EXPECT_FALSE(controller->panel(ids[0])->isVisible());
-  EXPECT_TRUE(controller->timerRunning(ids[0]));
+  EXPECT_EQ(position(ids[1]), QPoint(600 - 16 - 220, 400 - 16 - 148 - 12 - 148));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return controller->item(ids[1])->thumbnail.has_value(); }, 10'000));
+  EXPECT_TRUE(controller->view(ids[1])->item().thumbnail) << "the card draws its picture again";
+  EXPECT_EQ(controller->panel(ids[0]), nullptr);
+
   controller->autoDismiss(ids[0]);
+  EXPECT_FALSE(controller->item(ids[0]));
   EXPECT_EQ(ModelFixture::files(f.saveFolder()).size(), 1u);
 }
 

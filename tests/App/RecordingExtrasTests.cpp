@@ -442,7 +442,12 @@ TEST(RecordingStageExtras, FocusProgramsAreNamedAndCheckedOnPath) {
   auto* check = page->findChild<QPushButton*>("checkFocusPrograms");
   auto* status = page->findChild<QLabel*>("focusProgramsStatus");
   ASSERT_TRUE(onField && offField && check && status);
-  EXPECT_EQ(onField->text(), "Pictrove Focus On");
+  // The standard names stand for the desktop's own switch: no program.
+  EXPECT_EQ(onField->text(), "");
+  EXPECT_EQ(offField->text(), "");
+  EXPECT_EQ(onField->placeholderText(), "None: the desktop's own switch");
+  check->click();
+  EXPECT_EQ(status->text(), "No programs are named: the desktop's own switch is used.");
   onField->clear();
   QTest::keyClicks(onField, "  dnd on ");
   offField->clear();
@@ -459,6 +464,13 @@ TEST(RecordingStageExtras, FocusProgramsAreNamedAndCheckedOnPath) {
   QTest::keyClicks(offField, "../bin/quiet");
   check->click();
   EXPECT_EQ(status->text(), "Not found on your PATH: \"../bin/quiet\".");
+  // Emptied, a field goes back to the desktop's own switch.
+  offField->selectAll();
+  QTest::keyClick(offField, Qt::Key_Backspace);
+  EXPECT_EQ(f.model().preferences().recording.focusOffShortcut, "Pictrove Focus Off");
+  EXPECT_EQ(offField->text(), "");
+  check->click();
+  EXPECT_EQ(status->text(), "The program is ready.");
   ::setenv("PATH", oldPath.c_str(), 1);
 }
 

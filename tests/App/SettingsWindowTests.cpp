@@ -197,6 +197,32 @@ TEST_F(SettingsFixture, TheFileNameExampleFollowsThePatternAndTheFolderShortensO
   EXPECT_EQ(folder->toolTip().toStdString(), sibling);
 }
 
+// The Open images section tells of the file manager's entries, one line a
+// service, and promises drops on the tray icon only where the icon takes them.
+TEST_F(SettingsFixture, OpenImagesListsTheServicesAndPromisesDropsOnlyWhereTheTrayTakesThem) {
+  const QStringList services{
+      "File manager services: right-click image files, then Open With (or Open With Other Application).",
+      "Annotate in Pictrove: opens each image in the editor.",
+      "Beautify in Pictrove: opens the Beautify window (needs Beautify on in Settings, Capture).",
+      "Compress with Pictrove: writes a smaller JPEG (HEIC stays HEIC) next to the image.",
+      "Copy Text with Pictrove: copies the text in the images.",
+      "Hide Sensitive Info with Pictrove: writes a copy with emails, keys, card numbers and faces pixelated next to "
+      "the image.",
+      "They show up once Pictrove is installed. They need no permission."};
+  for (bool drops : {false, true}) {
+    SCOPED_TRACE(drops ? "a tray that takes drops" : "a tray that doesn't");
+    f.model().trayTakesDrops = drops;
+    GeneralSettingsView general(f.model());
+    QStringList texts;
+    for (QLabel* label : general.findChildren<QLabel*>()) texts << label->text();
+    const qsizetype first = texts.indexOf(services.front());
+    ASSERT_GE(first, 0) << texts.join('\n').toStdString();
+    EXPECT_EQ(texts.mid(first, services.size()), services);
+    EXPECT_EQ(texts.filter("Drop image files on the tray icon to edit them.").size(), drops ? 1 : 0);
+    EXPECT_EQ(texts.filter("Open With lists Pictrove for PNG").size(), 1);
+  }
+}
+
 TEST_F(SettingsFixture, OpeningAtLoginShowsAFailureAndTheRealState) {
   auto& general = page<GeneralSettingsView>(SettingsTab::general);
   auto* login = general.findChild<QCheckBox*>("launchAtLogin");

@@ -101,7 +101,7 @@ TEST(McpProgram, RefusesToRunOutsideItsBundle) {
     if (c.info) std::ofstream(copy.path() / "Info.json") << R"({"CFBundleIdentifier":")" + c.identifier + "\"}";
     auto run = serve(session, program.string());
     EXPECT_EQ(run.status, 1) << c.name;
-    EXPECT_EQ(run.err, "Use the MCP server inside Pictrove.app.\n") << c.name;
+    EXPECT_EQ(run.err, "Use the MCP server inside the Pictrove bundle.\n") << c.name;
     EXPECT_EQ(run.out, "") << c.name;
   }
 }

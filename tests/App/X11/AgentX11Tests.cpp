@@ -148,6 +148,15 @@ TEST_F(AgentOnX11, ShotApprovedDeniedBusyAndLimited) {
   QImage saved(QString::fromStdString(file.string()));
   EXPECT_TRUE(samePixels(saved.convertToFormat(QImage::Format_RGB32), shown)) << file;
   EXPECT_FALSE(visibleWindowNamed("^Pictrove Agent Request$"));
+  // The tray stands at the bottom right of this screen: the notice shows
+  // above it, not at the top.
+  std::optional<QRect> notice;
+  EXPECT_TRUE(waitFor([&] { return (notice = visibleWindowFrame("^Pictrove Agent Notice$")).has_value(); }, 5000ms))
+      << "no notice";
+  if (notice) {
+    EXPECT_GT(notice->top(), shown.height() / 2) << notice->y();
+    EXPECT_GT(notice->left(), shown.width() / 2) << notice->x();
+  }
 
   // While one request waits for the person, another is busy at once.
   auto waiting = ask({"shot", "--screen", "1", "--json"});

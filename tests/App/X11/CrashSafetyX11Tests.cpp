@@ -1,6 +1,7 @@
 // What the built application leaves when it is killed in the middle of its
 // work, and what it does when the save folder's disk is full. Labelled x11.
 #include <random>
+#include <set>
 
 #include <QFile>
 #include <QJsonDocument>
@@ -100,6 +101,47 @@ TEST_F(KilledApp, InABurstOfHeldCapturesKeepsThemForTheNextStart) {
   killInABurstOfCaptures(settings(saveFolder, false), heldFolder());
   EXPECT_TRUE(pngs(saveFolder).empty());
   startAgainAndFindEverything(settings(saveFolder, false), heldFolder());
+}
+
+// A quit (SIGTERM) in the middle of a burst of saved captures, with AI search
+// and Copy Text reading each: after the next start every entry has one copy
+// in the history folder, and no file there is a copy no entry names.
+TEST_F(KilledApp, ATermDuringABurstWithAIOnLeavesOneHistoryCopyPerEntry) {
+  const std::string withAI = R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" +
+                             saveFolder.string() +
+                             R"(", "afterScreenshot": "quickAccess", "quickAccessAutoDismiss": 0, "saveAutomatically": )"
+                             R"(true, "ai": {"search": true, "copyText": true}}})";
+  const fs::path copies = home / "data" / "Pictrove" / "History";
+  launchWith(withAI);
+  xdotool({"mousemove", "900", "700"});
+  QStringList keys{"key", "--delay", "60"};
+  for (int i = 0; i < 16; ++i) keys << "ctrl+shift+3";
+  QProcess presser;
+  presser.start("xdotool", keys);
+  ASSERT_TRUE(waitFor([&] { return pngs(copies).size() >= 4; }, 30000ms)) << "the copies didn't start";
+  app->terminate();
+  ASSERT_TRUE(app->waitForFinished(15000));
+  app.reset();
+  presser.waitForFinished();
+
+  launchWith(withAI);
+  auto named = [&] {
+    std::set<fs::path> out;
+    for (const HistoryEntry& entry : history())
+      if (entry.copyPath) out.insert(*entry.copyPath);
+    return out;
+  };
+  const std::size_t entries = history().size();
+  ASSERT_GT(entries, 0u);
+  EXPECT_TRUE(waitFor([&] { return named().size() == history().size(); }, 30000ms)) << "copies missing";
+  std::this_thread::sleep_for(1s);
+  quit();
+  const std::vector<fs::path> files = pngs(copies);
+  const std::set<fs::path> kept = named();
+  EXPECT_EQ(history().size(), entries);
+  EXPECT_EQ(files.size(), history().size()) << "one copy per entry";
+  for (const fs::path& file : files) EXPECT_TRUE(kept.contains(file)) << file << " is named by no entry";
+  expectWholePngs(copies);
 }
 
 // A save folder on a 1 MB disk: an earlier capture fills most of it, so the

@@ -76,6 +76,58 @@ TEST_F(OpenImagesOnX11, TheLauncherHandsFilesToTheRunningInstance) {
   EXPECT_EQ(app->state(), QProcess::Running);
 }
 
+// Image files dragged from another program onto the tray icon open in the
+// editor; the drag is Qt's own, over the X server's drag and drop. With
+// Open images off the icon takes nothing.
+TEST_F(OpenImagesOnX11, ImageFilesDroppedOnTheTrayIconOpenInTheEditor) {
+  struct Case {
+    const char* name;
+    bool openImages;
+  } cases[] = {{"on", true}, {"off", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    quit();
+    launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "openImages": )" +
+               std::string(c.openImages ? "true" : "false") + R"(, "saveFolderPath": ")" + saveFolder.string() +
+               R"("}})");
+    std::optional<QRect> tray;
+    ASSERT_TRUE(waitFor([&] {
+      for (const QByteArray& id : run("xdotool", {"search", "--onlyvisible", "--class", "^Pictrove$"}).output.split('\n'))
+        if (auto frame = geometryOf(QString::fromUtf8(id.trimmed()));
+            frame && frame->width() >= 8 && frame->width() <= 64 && frame->height() <= 64)
+          tray = frame;
+      return tray.has_value();
+    })) << "no tray icon";
+    QProcess source;
+    source.setProcessEnvironment(environment());
+    source.start(PICTROVE_DRAG_SOURCE, {QString::fromStdString((work / "photo.png").string()),
+                                        QString::fromStdString((work / "notes.txt").string())});
+    ASSERT_TRUE(waitFor([] { return visibleWindowNamed("^Pictrove drag source$"); })) << "no drag source";
+    const QRect from = *visibleWindowFrame("^Pictrove drag source$");
+    const QPoint start = from.center(), end = tray->center();
+    QStringList steps{"mousemove", QString::number(start.x()), QString::number(start.y()), "mousedown", "1"};
+    for (int i = 1; i <= 12; ++i) {
+      QPoint at = start + (end - start) * i / 12;
+      steps << "sleep" << "0.05" << "mousemove" << QString::number(at.x()) << QString::number(at.y());
+    }
+    steps << "sleep" << "0.3" << "mousemove" << QString::number(end.x() + 1) << QString::number(end.y()) << "sleep"
+          << "0.3" << "mouseup" << "1";
+    xdotool(steps);
+    ASSERT_TRUE(source.waitForReadyRead(10000)) << "the drag didn't end";
+    EXPECT_EQ(source.readAllStandardOutput().trimmed().toStdString(), c.openImages ? "copy" : "none");
+    if (c.openImages) {
+      EXPECT_TRUE(waitFor([] { return visibleWindowNamed("^photo$"); }, 10000ms)) << "no editor";
+    } else {
+      std::this_thread::sleep_for(1s);
+      EXPECT_FALSE(visibleWindowNamed("^photo$"));
+    }
+    // The text file was left alone: no alert names it.
+    EXPECT_FALSE(visibleWindowNamed("^Pictrove$"));
+    source.kill();
+    source.waitForFinished();
+  }
+}
+
 TEST_F(OpenImagesOnX11, TheBusRefusesWhatIsNoAbsoluteFilePath) {
   struct Case {
     const char* name;

@@ -280,6 +280,29 @@ TEST_F(SendToAgentOnX11, TheBrowserAddressComesFromTheFrontWindowsAddressField) 
   }
 }
 
+// Firefox's address bar: an editable combo box named "Search or enter
+// address" in a window of its class whose title ends in the browser's name.
+TEST_F(SendToAgentOnX11, TheBrowserAddressComesFromFirefoxsAddressBar) {
+  Json clipboard = {{"id", "6E1C1F66-4A3B-4C1D-9E2F-0123456789AF"}, {"name", "Clip"}, {"kind", "clipboard"}};
+  launchWith(Json{{"preferences.v1", preferencesWith(saveFolder, clipboard, true)}}.dump());
+  startWindow("firefox");
+  QString id = QString::fromUtf8(run("xdotool", {"search", "--onlyvisible", "--name", "^Shop .* Mozilla Firefox$"})
+                                     .output.trimmed()
+                                     .split('\n')
+                                     .front());
+  ASSERT_FALSE(id.isEmpty());
+  xdotool({"windowactivate", "--sync", id});
+  std::this_thread::sleep_for(500ms);
+  captureAndSend(220, 220, 500, 300);
+
+  std::vector<fs::path> folders;
+  ASSERT_TRUE(waitFor([&] { return !(folders = packFolders()).empty(); }, 30s)) << "no pack";
+  std::string json = readAll(folders.front() / "context.json");
+  EXPECT_NE(json.find("\"file:///srv/shop/cart.html?item=7&size=m\""), std::string::npos) << json;
+  EXPECT_EQ(json.find("wrong.example"), std::string::npos) << "the page's own field";
+  EXPECT_NE(json.find("firefox-esr"), std::string::npos) << json;
+}
+
 // A window capture sent on is about the window captured, not the one that
 // had the focus when the capture began.
 TEST_F(SendToAgentOnX11, AWindowCapturesContextIsTheCapturedWindows) {

@@ -9,6 +9,9 @@ nautilus, each one flat colour; prints "shown" once both are on screen.
 browser: a window of a browser's class titled "Shop - Google Chrome", with an
 address field named as a browser names it above a search field of the page;
 prints "shown" once it is on screen.
+firefox: the same page in a window of Firefox's class titled "Shop — Mozilla
+Firefox", its address in the editable combo box Firefox names "Search or
+enter address".
 Every look that could change with hover or focus is pinned, so that two
 grabs of the same place agree."""
 import json
@@ -116,8 +119,29 @@ def browser():
     GLib.timeout_add(800, lambda: print("shown", flush=True) and False)
 
 
+def firefox():
+    window = Gtk.Window(title="Shop \u2014 Mozilla Firefox")
+    window.set_wmclass("firefox-esr", "firefox-esr")
+    window.move(200, 200)
+    window.set_default_size(600, 300)
+    column = Gtk.Box(orientation=Gtk.Orientation.VERTICAL, spacing=8)
+    address = Gtk.ComboBoxText.new_with_entry()
+    address.append_text("https://shop.example/")
+    address.get_child().set_text("file:///srv/shop/cart.html?item=7&size=m")
+    address.get_child().get_accessible().set_name("Search or enter address")
+    search = Gtk.Entry()
+    search.set_text("https://wrong.example/search")
+    search.get_accessible().set_name("Search the shop")
+    column.pack_start(search, False, False, 0)
+    column.pack_start(address, False, False, 0)
+    window.add(column)
+    window.connect("destroy", Gtk.main_quit)
+    window.show_all()
+    GLib.timeout_add(800, lambda: print("shown", flush=True) and False)
+
+
 if __name__ == "__main__":
     Gtk.init(sys.argv)
     style()
-    {"element": element, "clean": clean, "browser": browser}[sys.argv[1]]()
+    {"element": element, "clean": clean, "browser": browser, "firefox": firefox}[sys.argv[1]]()
     Gtk.main()

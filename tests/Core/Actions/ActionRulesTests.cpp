@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Core/Actions/ActionRules.h"
+#include "Core/Actions/ActionSearch.h"
 
 namespace pictrove {
 namespace {
@@ -186,6 +187,22 @@ TEST(ActionRules, PaletteRowsExpandDestinationsInPlace) {
   changed.keywords.clear();
   changed.action.symbol = "other";
   EXPECT_EQ(changed, items.front());
+}
+
+// Typing an agent's name finds the destination named after it first, ahead
+// of the rows that only list that name among their words, whatever the
+// surface and with the preset destinations.
+TEST(ActionRules, AnAgentsNameFindsItsDestinationFirst) {
+  for (ActionSurface surface : {S::menuBar, S::quickAccess, S::editor}) {
+    auto items = ActionRules::items({surface, shot, allRequirements()}, ActionPreferences{},
+                                    AgentDestination::presets());
+    for (const auto& [query, title] : {std::pair{"claude", "Send to Agent: Open in Claude Code"},
+                                       std::pair{"codex", "Send to Agent: Open in Codex"}}) {
+      auto ranked = ActionSearch::rank(items, query, {});
+      ASSERT_FALSE(ranked.empty()) << query;
+      EXPECT_EQ(ranked.front().title, title) << query << " on surface " << int(surface);
+    }
+  }
 }
 
 }  // namespace

@@ -103,7 +103,12 @@ TEST(AgentApprovalPrompt, Question) {
             "Target: Safari\nSaved to: /home/me/Desktop/Screenshot.png\nRun by: Terminal\n"
             "Sensitive info (emails, keys, card numbers, faces) is hidden.\nAgents can't click, type or control apps.");
   EXPECT_TRUE(verified.offersAlways);
-  EXPECT_EQ(verified.alwaysTitle, "Allow Safari windows Until Quit");
+  EXPECT_EQ(verified.alwaysTitle, "Allow Safari Windows Until Quit");
+  // A name with a capital of its own is left as written.
+  EXPECT_EQ(AgentApprovalPrompt(command(windowShot), "claude", "Terminal", AgentScope::window("iTerm2"), "iTerm2",
+                                std::nullopt)
+                .alwaysTitle,
+            "Allow iTerm2 Windows Until Quit");
 
   AgentApprovalPrompt unverified(command({AgentAction::Shot{AgentShotTarget::screen(1)}}), "mcp client", std::nullopt,
                                  AgentScope::screen(), "Display 1", std::nullopt);
@@ -112,7 +117,7 @@ TEST(AgentApprovalPrompt, Question) {
             "Target: Display 1\nRun by: a program Pictrove couldn't verify\n"
             "Sensitive info (emails, keys, card numbers, faces) is hidden.\nAgents can't click, type or control apps.");
   EXPECT_FALSE(unverified.offersAlways);
-  EXPECT_EQ(unverified.alwaysTitle, "Allow Areas and displays Until Quit");
+  EXPECT_EQ(unverified.alwaysTitle, "Allow Areas and Displays Until Quit");
 
   AgentApprovalPrompt clip(command(recordClip, false), "cli", "bash", AgentScope::recording(),
                            "The display with the pointer", std::nullopt);
@@ -125,7 +130,7 @@ TEST(AgentApprovalPrompt, Question) {
   EXPECT_NE(search.details.find("Search for: \u201Cx\u201D\n"), std::string::npos);
   EXPECT_NE(search.details.find("Sensitive text in the results stays visible, because the agent asked for that."),
             std::string::npos);
-  EXPECT_EQ(search.alwaysTitle, "Allow Recent captures, their text and search Until Quit");
+  EXPECT_EQ(search.alwaysTitle, "Allow Recent Captures, Their Text and Search Until Quit");
 }
 
 TEST(AgentApprovalPrompt, CleanKeepsOneLine) {

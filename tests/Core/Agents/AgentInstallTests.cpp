@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
 #include "Core/Agents/AgentInstall.h"
 #include "Core/Base/Json.h"
 
@@ -84,6 +89,34 @@ TEST(AgentInstall, ShellLines) {
             "sudo ln -s '/o'\\''n/pictrove' '/usr/local/bin//pictrove'");
   EXPECT_EQ(AgentInstall::pathHint(cli), "export PATH=\"$PATH:/opt/Pictrove/Helpers\"");
   EXPECT_EQ(AgentInstall::pathHint("/a$b`c\"d\\e/pictrove"), "export PATH=\"$PATH:/a\\$b\\`c\\\"d\\\\e\"");
+}
+
+// The README tells how to add Pictrove to an agent with the very texts
+// Settings, Agents copies for a bundle installed under /usr/local.
+TEST(AgentInstall, TheReadmeShowsTheSnippetsForAnInstalledBundle) {
+  const char* data = std::getenv("PICTROVE_TEST_DATA");
+  ASSERT_NE(data, nullptr);
+  std::ifstream in(std::filesystem::path(data) / ".." / ".." / "README.md");
+  ASSERT_TRUE(in);
+  std::stringstream text;
+  text << in.rdbuf();
+  // The fenced blocks, without their fences.
+  std::vector<std::string> blocks;
+  const std::string readme = text.str();
+  for (std::size_t at = readme.find("\n```"); at != std::string::npos;) {
+    const std::size_t start = readme.find('\n', at + 1);
+    const std::size_t end = readme.find("\n```", start);
+    if (start == std::string::npos || end == std::string::npos) break;
+    blocks.push_back(readme.substr(start + 1, end - start - 1));
+    at = readme.find("\n```", end + 4);
+  }
+  const auto helpers = AgentInstall::helpers("/usr/local/lib/pictrove");
+  for (const std::string& snippet :
+       {AgentInstall::snippet(AgentInstallTarget::claudeCode, helpers.mcp),
+        AgentInstall::snippet(AgentInstallTarget::codex, helpers.mcp),
+        AgentInstall::snippet(AgentInstallTarget::cursor, helpers.mcp),
+        AgentInstall::commandLineLink(helpers.cli, "/usr/local/bin")})
+    EXPECT_NE(std::find(blocks.begin(), blocks.end(), snippet), blocks.end()) << "the README lacks:\n" << snippet;
 }
 
 }  // namespace

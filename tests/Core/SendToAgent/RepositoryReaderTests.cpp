@@ -203,9 +203,10 @@ TEST_F(GitRepositories, BranchesAreOnlyNamesGitTakes) {
 }
 
 TEST(BrowserAddress, KnowsBrowsersAndCleansAnswers) {
-  for (const char* id : {"com.apple.Safari", "company.thebrowser.Browser", "google-chrome", "Brave-browser"})
+  for (const char* id : {"com.apple.Safari", "company.thebrowser.Browser", "google-chrome", "Brave-browser",
+                         "Chromium", "firefox-esr", "firefox", "org.mozilla.firefox"})
     EXPECT_TRUE(BrowserAddress::isBrowser(std::string(id))) << id;
-  for (std::optional<std::string> id : {std::optional<std::string>("org.mozilla.firefox"),
+  for (std::optional<std::string> id : {std::optional<std::string>("Navigator"),
                                         std::optional<std::string>("Google-Chrome"), std::optional<std::string>()})
     EXPECT_FALSE(BrowserAddress::isBrowser(id));
 
