@@ -12,6 +12,7 @@ function(pictrove_tests name dir)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE "${PICTROVE_ROOT}")
+  target_compile_definitions(${name} PRIVATE PICTROVE_TEST_DATA_DIR="${PICTROVE_ROOT}/tests/data")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "PICTROVE_TEST_DATA=${PICTROVE_ROOT}/tests/data")
 endfunction()

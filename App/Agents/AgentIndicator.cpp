@@ -1,8 +1,5 @@
 #include "App/Agents/AgentIndicator.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,13 +9,13 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppDelegate.h"
 #include "App/Shell/AppModel.h"
+#include "App/Shell/FileManager.h"
 #include "App/Shell/MakerPalette.h"
 #include "Core/Agents/AgentClientName.h"
 
@@ -118,17 +115,6 @@ class AgentNoticePanel final : public QWidget {
  private:
   std::function<void()> open_;
 };
-
-void revealInFileManager(const std::filesystem::path& file) {
-  QDBusMessage call = QDBusMessage::createMethodCall(
-      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-  call << QStringList{QUrl::fromLocalFile(QString::fromStdString(file.string())).toString()} << QString();
-  QDBusMessage answer = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
-  if (answer.type() == QDBusMessage::ReplyMessage) return;
-  // Without a file manager service, its folder opens instead.
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.parent_path().string())));
-}
 
 }  // namespace
 
@@ -230,7 +216,7 @@ void AgentIndicator::open(const std::optional<std::filesystem::path>& file) {
   if (panel_) panel_->hide();
   std::error_code error;
   if (file && std::filesystem::exists(*file, error)) {
-    revealInFileManager(*file);
+    FileManager::reveal(model_, *file);
     return;
   }
   model_.windows().showSettings(SettingsTab::agents);

@@ -5,6 +5,7 @@
 #include <sys/xattr.h>
 
 #include <fstream>
+#include <thread>
 
 #include <QApplication>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include "Core/Agents/AgentCommandLine.h"
 #include "Platform/ExtendedFileAttributes.h"
 #include "tests/App/AgentTestSupport.h"
+#include "tests/Support/GuiTicks.h"
 
 namespace pictrove {
 namespace {
@@ -181,6 +183,38 @@ TEST(AgentIndicator, TheEyeGoesBackOnlyWhenNothingElseChangedTheIcon) {
   tray.setIcon(other);
   QTest::qWait(AgentIndicator::shownMilliseconds + 300);
   EXPECT_EQ(tray.icon().cacheKey(), other.cacheKey());
+}
+
+// Clicking a notice shows its file through the desktop, whose answer comes
+// later: the windows keep answering while the file manager is slow, and a
+// desktop where nothing showed it says so, naming the file.
+TEST(AgentIndicator, TheWindowsKeepAnsweringWhileTheFileManagerShowsTheFile) {
+  ModelFixture fixture;
+  const std::filesystem::path file = fixture.folder.path() / "Shot.png";
+  std::ofstream(file) << "png";
+  GuiTicks ticks;
+  std::optional<bool> ticked;
+  std::thread slow;
+  fixture.opener.handles = false;
+  fixture.opener.later = [&](std::function<void()> answer) {
+    slow = std::thread([&ticked, wait = ticks.waiter(5), answer = std::move(answer)] {
+      const bool came = wait();
+      QMetaObject::invokeMethod(qApp, [&ticked, came, answer] {
+        ticked = came;
+        answer();
+      });
+    });
+  };
+  AgentIndicator indicator(fixture.model());
+  indicator.show("cli", parsed({"shot", "--screen", "1"}), file, std::nullopt);
+  ASSERT_TRUE(indicator.panel());
+  QTest::mouseClick(indicator.panel(), Qt::LeftButton);
+  EXPECT_EQ(fixture.opener.revealed, std::vector<std::vector<std::filesystem::path>>{{file}});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ticked.has_value(); }, 15000));
+  if (slow.joinable()) slow.join();
+  EXPECT_EQ(ticked, true) << "the GUI thread waited for the file manager";
+  ASSERT_EQ(fixture.alerts.shown.size(), 1u);
+  EXPECT_NE(fixture.alerts.shown.front().first.find("Shot.png"), std::string::npos);
 }
 
 TEST(CaptureLabels, OnlyTheExactWordsReadAsALabel) {

@@ -7,6 +7,8 @@
 #include <QVideoWidget>
 #include <QWidget>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "App/Trim/MediaPreviewPlayer.h"
@@ -65,16 +67,28 @@ TEST(MediaPreviewPlayer, ShowsTheFirstFrameBeforePlay) {
   window.resize(160, 120);
   auto* video = qobject_cast<QVideoWidget*>(player.surface(&window));
   ASSERT_NE(video, nullptr);
-  QImage shown;
+  // The middle of the frame's luma plane, read from the mapped frame: Qt's
+  // QVideoFrame::toImage() on these frames corrupted the heap now and then.
+  std::optional<int> luma;
+  QString format;
   QObject::connect(video->videoSink(), &QVideoSink::videoFrameChanged, &window,
-                   [&shown](const QVideoFrame& frame) { shown = frame.toImage(); });
+                   [&luma, &format](const QVideoFrame& shown) {
+                     QVideoFrame frame = shown;
+                     const auto pixels = frame.surfaceFormat().pixelFormat();
+                     format = QVideoFrameFormat::pixelFormatToString(pixels);
+                     const bool lumaFirst = pixels == QVideoFrameFormat::Format_YUV420P ||
+                                            pixels == QVideoFrameFormat::Format_YV12 ||
+                                            pixels == QVideoFrameFormat::Format_NV12 ||
+                                            pixels == QVideoFrameFormat::Format_NV21;
+                     if (!lumaFirst || !frame.map(QVideoFrame::ReadOnly)) return;
+                     luma = frame.bits(0)[(frame.height() / 2) * frame.bytesPerLine(0) + frame.width() / 2];
+                     frame.unmap();
+                   });
   window.show();
   // A sink may get an empty or black frame while the pipeline starts; the
   // clip's white one must follow without Play.
-  auto white = [&shown] {
-    return !shown.isNull() && shown.pixelColor(shown.width() / 2, shown.height() / 2).lightness() > 200;
-  };
-  ASSERT_TRUE(QTest::qWaitFor(white, 30000)) << (shown.isNull() ? "no frame without Play" : "the frame stays black");
+  ASSERT_TRUE(QTest::qWaitFor([&luma] { return luma && *luma > 200; }, 30000))
+      << (luma ? "the frame stays black" : "no frame without Play, or one in " + format.toStdString());
   EXPECT_NEAR(player.position(), 0.0, 0.05);
 }
 

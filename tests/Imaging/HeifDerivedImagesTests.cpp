@@ -5,6 +5,7 @@
 #include "Imaging/HeifDerivedImages.h"
 #include "Imaging/ImageExporter.h"
 #include "tests/Imaging/ImagingTestSupport.h"
+#include "tests/Support/TestData.h"
 
 namespace pictrove {
 namespace {
@@ -112,7 +113,7 @@ TEST(HeifDerivedImages, ReadsTheCanvasThatGridsAndOverlaysDeclare) {
 // A 671-byte file whose primary image says 16×12 while its grid declares a
 // 29552×25868 canvas: the decoder took 4.5 GB and most of a minute on it.
 TEST(HeifDerivedImages, ImageWithAHugeGridCanvasIsRefusedBeforeDecoding) {
-  auto path = std::filesystem::path(std::getenv("PICTROVE_TEST_DATA")) / "heif" / "HugeGridCanvas.heic";
+  auto path = testData("heif/HugeGridCanvas.heic");
   QFile file(qpath(path));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(HeifDerivedImages::outputSizes(file.readAll()), (std::vector<QSize>{{29552, 25868}}));
@@ -123,7 +124,7 @@ TEST(HeifDerivedImages, ImageWithAHugeGridCanvasIsRefusedBeforeDecoding) {
 // 16384×16384 where 'ispe' still says 64×64: the HEVC decoder sizes its
 // pictures from the parameter set, and took a gigabyte and many seconds.
 TEST(HeifDerivedImages, ImageWhoseParameterSetsDeclareAHugePictureIsRefusedBeforeDecoding) {
-  auto path = std::filesystem::path(std::getenv("PICTROVE_TEST_DATA")) / "heif" / "HugeCodedPicture.heic";
+  auto path = testData("heif/HugeCodedPicture.heic");
   QFile file(qpath(path));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QByteArray bytes = file.readAll();

@@ -1,3 +1,4 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -6,19 +7,29 @@
 #include "Core/Base/AtomicFile.h"
 #include "Core/History/HistoryStore.h"
 #include "tests/Support/TemporaryFolder.h"
+#include "tests/Support/TestData.h"
 
 namespace pictrove {
 namespace {
 
-std::filesystem::path fixture(const char* name) {
-  return std::filesystem::path(std::getenv("PICTROVE_TEST_DATA")) / "history" / name;
-}
+std::filesystem::path fixture(const char* name) { return testData(std::filesystem::path("history") / name); }
 
 std::string readText(const std::filesystem::path& path) { return AtomicFile::read(path).value_or("<missing>"); }
 
 void writeText(const std::filesystem::path& path, const std::string& text) { std::ofstream(path) << text; }
 
 std::filesystem::path aside(std::filesystem::path path) { return path += ".unreadable"; }
+
+// Run by hand, without the variable CTest sets, the fixtures are still
+// found; one that isn't there fails the test by name.
+TEST(TestData, FixturesAreFoundWithoutTheVariableAndAMissingOneFailsByName) {
+  const char* given = std::getenv("PICTROVE_TEST_DATA");
+  const std::optional<std::string> saved = given != nullptr ? std::optional<std::string>(given) : std::nullopt;
+  ::unsetenv("PICTROVE_TEST_DATA");
+  EXPECT_EQ(HistoryStore(fixture("History.json")).load().entries.size(), 3u);
+  if (saved) ::setenv("PICTROVE_TEST_DATA", saved->c_str(), 1);
+  EXPECT_NONFATAL_FAILURE(testData("history/Nowhere.json"), "Nowhere.json\" is missing");
+}
 
 TEST(HistoryStore, ReadsTheThreeEntryFileAndWritesItBackByteForByte) {
   HistoryStore store(fixture("History.json"));

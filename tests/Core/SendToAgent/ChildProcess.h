@@ -20,7 +20,23 @@ struct ChildResult {
   std::string output;
 };
 
-inline ChildResult runChild(const std::vector<std::string>& argv, const std::optional<std::string>& folder = {}) {
+// A private home and XDG folders for the programs a test starts. One serves
+// many runs of programs that keep nothing there, such as shells given -c.
+class ChildHome {
+ public:
+  ChildHome() : environment_(privateEnvironment(folder_.path())) {}
+  ChildHome(const ChildHome&) = delete;
+  ChildHome& operator=(const ChildHome&) = delete;
+
+  std::vector<std::string>& environment() { return environment_; }
+
+ private:
+  TemporaryFolder folder_;
+  std::vector<std::string> environment_;
+};
+
+inline ChildResult runChild(const std::vector<std::string>& argv, const std::optional<std::string>& folder,
+                            ChildHome& home) {
   ChildResult result;
   int pipeEnds[2];
   if (::pipe(pipeEnds) != 0) return result;
@@ -33,9 +49,7 @@ inline ChildResult runChild(const std::vector<std::string>& argv, const std::opt
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
-  TemporaryFolder home;
-  std::vector<std::string> environment = privateEnvironment(home.path());
-  std::vector<char*> envp = environmentBlock(environment);
+  std::vector<char*> envp = environmentBlock(home.environment());
   pid_t pid = 0;
   const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
@@ -48,6 +62,12 @@ inline ChildResult runChild(const std::vector<std::string>& argv, const std::opt
   ::waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+// Runs the program with a home of its own.
+inline ChildResult runChild(const std::vector<std::string>& argv, const std::optional<std::string>& folder = {}) {
+  ChildHome home;
+  return runChild(argv, folder, home);
 }
 
 }  // namespace pictrove

@@ -29,25 +29,82 @@ std::vector<std::string> argumentsThrough(const std::string& shell, const ShellC
   return out;
 }
 
-std::vector<std::string> availableShells() {
+// The shells among `candidates` that are there, each program once: /bin/sh
+// is dash on Debian and /bin is /usr/bin, so running both names would run
+// the same program twice. Dash reads a script the same whatever its name; a
+// bash or zsh named sh reads as sh, so that name is kept beside its own.
+std::vector<std::string> distinctShells(std::initializer_list<const char*> candidates) {
   std::vector<std::string> out;
-  for (const char* shell : {"/bin/sh", "/bin/dash", "/bin/bash", "/bin/zsh", "/usr/bin/zsh"})
-    if (std::filesystem::exists(shell)) out.push_back(shell);
+  std::vector<std::pair<std::filesystem::path, std::filesystem::path>> seen;
+  for (const char* shell : candidates) {
+    std::error_code missing;
+    const std::filesystem::path program = std::filesystem::canonical(shell, missing);
+    if (missing) continue;
+    const std::filesystem::path name =
+        program.filename() == "dash" ? program.filename() : std::filesystem::path(shell).filename();
+    if (std::find(seen.begin(), seen.end(), std::pair{program, name}) != seen.end()) continue;
+    seen.emplace_back(program, name);
+    out.push_back(shell);
+  }
   return out;
 }
 
-// Runs the command once for each value, every variable it names set to
-// that value, each run by its own `shell`, all from one process of that
-// shell; `afterEach` is shell text run after each.
-ChildResult runForEach(const std::string& shell, const ShellCommand& command, const std::vector<std::string>& values,
-                       const std::string& afterEach, const std::optional<std::string>& folder = {}) {
-  std::string each;
-  for (std::size_t i = 0; i < command.values.size(); ++i) each += " \"$v\"";
-  const std::string loop = "s=$1; shift; for v; do \"$0\" -c \"$s\" \"$0\"" + each + "; " + afterEach + "; done";
-  std::vector<std::string> argv{shell, "-c", loop, shell, command.script()};
-  argv.insert(argv.end(), values.begin(), values.end());
-  return runChild(argv, folder);
+// The four shells a command meets: the line's own and the ones it starts.
+std::vector<std::string> availableShells() {
+  return distinctShells({"/bin/sh", "/bin/dash", "/bin/bash", "/bin/zsh", "/usr/bin/zsh"});
 }
+
+// A script and the values that travel with it, as ShellCommand::arguments
+// hands them to the shell.
+struct ShellRun {
+  std::string script;
+  std::vector<std::string> values;
+};
+
+ShellRun runOf(const ShellCommand& command) {
+  ShellRun run{command.script(), {}};
+  for (const auto& [name, value] : command.values) run.values.push_back(value);
+  return run;
+}
+
+// The command's script with `value` in every one of its values.
+ShellRun runOf(const ShellCommand& command, const std::string& value) {
+  return ShellRun{command.script(), std::vector<std::string>(command.values.size(), value)};
+}
+
+// Starts each run as delivery does, `shell -c script shell value…`, one
+// after another from one /bin/sh rather than one spawn of the test's each;
+// `afterEach` is shell text run after each, which ends its record with \036.
+// The output of each run, or nothing when a record is missing.
+std::vector<std::string> runEach(const std::string& shell, const std::vector<ShellRun>& runs,
+                                 const std::string& afterEach, ChildHome& home,
+                                 const std::optional<std::string>& folder = {}) {
+  if (runs.empty()) return {};
+  const std::size_t count = runs.front().values.size();
+  std::string each;
+  for (std::size_t i = 1; i <= count; ++i) each += " \"${" + std::to_string(i) + "}\"";
+  const std::string loop = "while [ $# -gt 0 ]; do s=$1; shift; \"$0\" -c \"$s\" \"$0\"" + each + "; shift " +
+                           std::to_string(count) + "; " + afterEach + "; done";
+  std::vector<std::string> argv{"/bin/sh", "-c", loop, shell};
+  for (const ShellRun& run : runs) {
+    EXPECT_EQ(run.values.size(), count) << run.script;
+    argv.push_back(run.script);
+    argv.insert(argv.end(), run.values.begin(), run.values.end());
+  }
+  ChildResult r = runChild(argv, folder, home);
+  EXPECT_EQ(r.status, 0) << shell;
+  std::vector<std::string> records;
+  std::size_t start = 0;
+  for (std::size_t end; (end = r.output.find('\036', start)) != std::string::npos; start = end + 1)
+    records.push_back(r.output.substr(start, end - start));
+  EXPECT_EQ(start, r.output.size()) << shell << ": output after the last record";
+  EXPECT_EQ(records.size(), runs.size()) << shell;
+  if (records.size() != runs.size()) records.clear();
+  return records;
+}
+
+// Marks a record "RAN" when the run left the file "owned" in its folder.
+const char* const ranCheck = "if [ -e owned ]; then printf RAN; rm -f owned; fi; printf '\\036'";
 
 TEST(ShellQuote, QuotesEveryTextAsOneWord) {
   EXPECT_EQ(ShellQuote::quote(""), "''");
@@ -170,26 +227,26 @@ TEST(CommandTemplate, HostileValuesStayOneArgumentInRealShells) {
   };
   const auto shells = availableShells();
   ASSERT_FALSE(shells.empty());
+  ChildHome home;
   for (const std::string& shell : shells) {
+    std::vector<ShellRun> runs;
     for (const Form& form : forms) {
       CommandValues values;
       values.set("text", std::string("x"));
       const ShellCommand command =
           CommandTemplate::expand(std::string("printf '%s\\0' ") + form.commandTemplate, values);
-      // Each value's line, then a record separator.
-      ChildResult r = runForEach(shell, command, hostile, "printf '\\036'");
-      EXPECT_EQ(r.status, 0) << shell << " | " << form.commandTemplate;
-      std::size_t start = 0;
+      for (const std::string& value : hostile) runs.push_back(runOf(command, value));
+    }
+    // Each value's line, then a record separator.
+    const std::vector<std::string> records = runEach(shell, runs, "printf '\\036'", home);
+    ASSERT_EQ(records.size(), runs.size()) << shell;
+    auto record = records.begin();
+    for (const Form& form : forms) {
       for (const std::string& value : hostile) {
-        const std::size_t end = r.output.find('\036', start);
-        ASSERT_NE(end, std::string::npos) << shell << " | " << form.commandTemplate;
-        const std::string record = r.output.substr(start, end - start);
-        start = end + 1;
         std::string expected = form.before + value + form.after;
-        if (form.dollarMayLead && record == "$" + expected + '\0') expected = "$" + expected;
-        EXPECT_EQ(record, expected + '\0') << shell << " | " << form.commandTemplate << " | " << value;
+        if (form.dollarMayLead && *record == "$" + expected + '\0') expected = "$" + expected;
+        EXPECT_EQ(*record++, expected + '\0') << shell << " | " << form.commandTemplate << " | " << value;
       }
-      EXPECT_EQ(start, r.output.size()) << shell << " | " << form.commandTemplate;
     }
   }
 }
@@ -264,12 +321,14 @@ TEST(CommandTemplate, NoValueRunsWhereverTheTemplatePutsIt) {
   ASSERT_EQ(shells.size(), 2u);
   const std::vector<std::string> hostile(std::begin(values), std::end(values));
   TemporaryFolder folder;
+  std::vector<ShellRun> runs;
   for (const char* form : forms) {
     CommandValues pack;
     pack.set("text", std::string("x"));
     pack.set("title", std::string("x"));
     const ShellCommand command = CommandTemplate::expand(form, pack);
     for (const std::string& value : hostile) {
+      runs.push_back(runOf(command, value));
       CommandValues carrying;
       carrying.set("text", value);
       carrying.set("title", value);
@@ -278,16 +337,15 @@ TEST(CommandTemplate, NoValueRunsWhereverTheTemplatePutsIt) {
       for (const auto& [variable, held] : expanded.values)
         if (variable == "PICTROVE_TEXT" || variable == "PICTROVE_TITLE") EXPECT_EQ(held, value);
     }
-    for (const std::string& shell : shells) {
-      // The file "owned" names the value that made a command run.
-      ChildResult r = runForEach(shell, command, hostile,
-                                 "if [ -e owned ]; then printf 'RAN: %s\\n' \"$v\"; rm -f owned; fi; printf '\\036'",
-                                 folder.path().string());
-      EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\036'), std::ptrdiff_t(hostile.size()))
-          << shell << " | " << form;
-      EXPECT_EQ(r.output.find("RAN: "), std::string::npos) << shell << " | " << form << "\n"
-                                                           << command.script() << "\n" << r.output;
-    }
+  }
+  ChildHome home;
+  for (const std::string& shell : shells) {
+    // A record says RAN when its value made a command run.
+    const std::vector<std::string> records = runEach(shell, runs, ranCheck, home, folder.path().string());
+    for (std::size_t i = 0; i < records.size(); ++i)
+      EXPECT_EQ(records[i].find("RAN"), std::string::npos)
+          << shell << " | " << forms[i / hostile.size()] << " | " << hostile[i % hostile.size()] << "\n"
+          << runs[i].script << "\n" << records[i];
   }
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "owned"));
 }
@@ -469,14 +527,6 @@ TEST(AgentDestination, CustomCommandValuesArriveWhole) {
 namespace pictrove {
 namespace {
 
-// The four shells a command meets: the line's own and the ones it starts.
-std::vector<std::string> fourShells() {
-  std::vector<std::string> out;
-  for (const char* shell : {"/bin/sh", "/bin/dash", "/bin/bash", "/usr/bin/zsh"})
-    if (std::filesystem::exists(shell)) out.push_back(shell);
-  return out;
-}
-
 // Values that run something wherever a shell reads them as source.
 const std::vector<std::string>& hostileValues() {
   static const std::vector<std::string> values = {
@@ -495,22 +545,26 @@ const std::vector<std::string>& hostileValues() {
   return values;
 }
 
-// Runs the template with every hostile value in every one of the four
-// shells (as the shell the line is given to); the names of the values
-// that made something run, for each shell.
-std::string whatRan(const std::string& commandTemplate, const std::filesystem::path& folder) {
-  std::string ran;
-  for (const std::string& shell : fourShells()) {
+// Runs each template with every hostile value in all its placeholders, in
+// each of the four shells (as the shell the line is given to); a line for
+// each form, shell and value that made something run.
+std::string whatRan(const std::vector<const char*>& forms, const std::filesystem::path& folder) {
+  std::vector<ShellRun> runs;
+  for (const char* form : forms) {
     for (const std::string& value : hostileValues()) {
       CommandValues values;
       for (const auto& [name, meaning] : CommandValues::placeholders) values.set(name, value);
-      const ShellCommand command = CommandTemplate::expand(commandTemplate, values);
-      runChild(command.arguments(shell), folder.string());
-      if (std::filesystem::exists(folder / "owned")) {
-        ran += shell + " ran " + value + "\n";
-        std::filesystem::remove(folder / "owned");
-      }
+      runs.push_back(runOf(CommandTemplate::expand(form, values)));
     }
+  }
+  ChildHome home;
+  std::string ran;
+  const std::size_t count = hostileValues().size();
+  for (const std::string& shell : availableShells()) {
+    const std::vector<std::string> records = runEach(shell, runs, ranCheck, home, folder.string());
+    for (std::size_t i = 0; i < records.size(); ++i)
+      if (records[i].find("RAN") != std::string::npos)
+        ran += shell + " ran " + hostileValues()[i % count] + " in " + forms[i / count] + "\n" + runs[i].script + "\n";
   }
   return ran;
 }
@@ -562,14 +616,14 @@ TEST(SecondShells, ValuesInTheirTextNeverRun) {
       "sh -c 'f() { echo \"$1\"; }; f {title}'",
       "sh -c <<EOF \"echo {title}\"\nignored\nEOF",
   };
-  TemporaryFolder folder;
   for (const char* form : forms) {
     CommandValues plain;
     plain.set("title", std::string("x"));
     const ShellCommand command = CommandTemplate::expand(form, plain);
     EXPECT_FALSE(command.refusal) << form << ": " << command.refusal->message();
-    EXPECT_EQ(whatRan(form, folder.path()), "") << form << "\n" << command.script();
   }
+  TemporaryFolder folder;
+  EXPECT_EQ(whatRan(std::vector<const char*>(std::begin(forms), std::end(forms)), folder.path()), "");
 }
 
 // What the second shell prints is the value itself.
@@ -589,20 +643,25 @@ TEST(SecondShells, ReadTheValueExactly) {
       "sh -c 'cat <<EOF\n{title}\nEOF' | tr -d '\\n'",
   };
   const std::string values[] = {"plain", "it's \"quoted\" $HOME `x` \\ a[1]", "$(touch owned)\nnext", ""};
-  for (const std::string& shell : fourShells()) {
-    for (const char* form : forms) {
-      for (const std::string& value : values) {
-        CommandValues pack;
-        pack.set("title", value);
-        const ShellCommand command = CommandTemplate::expand(form, pack);
-        ASSERT_FALSE(command.refusal) << form;
-        ChildResult r = runChild(command.arguments(shell));
-        std::string expected = value;
-        if (std::string(form).find("env -i") != std::string::npos) expected = "unused";
-        if (std::string(form).find("tr -d") != std::string::npos) std::erase(expected, '\n');
-        EXPECT_EQ(r.output, expected) << shell << " | " << form << "\n" << command.script();
-      }
+  std::vector<ShellRun> runs;
+  std::vector<std::string> expected;
+  for (const char* form : forms) {
+    for (const std::string& value : values) {
+      CommandValues pack;
+      pack.set("title", value);
+      const ShellCommand command = CommandTemplate::expand(form, pack);
+      ASSERT_FALSE(command.refusal) << form;
+      runs.push_back(runOf(command));
+      expected.push_back(value);
+      if (std::string(form).find("env -i") != std::string::npos) expected.back() = "unused";
+      if (std::string(form).find("tr -d") != std::string::npos) std::erase(expected.back(), '\n');
     }
+  }
+  ChildHome home;
+  for (const std::string& shell : availableShells()) {
+    const std::vector<std::string> records = runEach(shell, runs, "printf '\\036'", home);
+    for (std::size_t i = 0; i < records.size(); ++i)
+      EXPECT_EQ(records[i], expected[i]) << shell << " | " << forms[i / std::size(values)] << "\n" << runs[i].script;
   }
 }
 

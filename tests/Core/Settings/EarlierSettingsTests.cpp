@@ -10,6 +10,7 @@
 #include "Core/Base/FileDefaultsStore.h"
 #include "Core/Settings/CapturePreferences.h"
 #include "tests/Support/TemporaryFolder.h"
+#include "tests/Support/TestData.h"
 
 namespace pictrove {
 namespace {
@@ -37,8 +38,7 @@ void expectKept(const Json& before, const Json& after, const std::string& where,
 }
 
 TEST(EarlierSettings, KeepEveryValueThePersonSetAndTakeTheNewDefaultsForTheRest) {
-  const std::filesystem::path fixture = std::filesystem::path(std::getenv("PICTROVE_TEST_DATA")) / "settings" /
-                                        "defaults-before.json";
+  const std::filesystem::path fixture = testData("settings/defaults-before.json");
   TemporaryFolder folder;
   const std::filesystem::path file = folder.path() / "pictrove" / "defaults.json";
   std::filesystem::create_directories(file.parent_path());
