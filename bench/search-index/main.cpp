@@ -1,25 +1,27 @@
-// Times the capture search index on a synthetic history of 10,000 captures
-// with 4,000 characters of recognised text each, and beside each query the
-// same query through SQLite FTS5 (a ranked query over the same texts and
-// names, in memory). Also the time to load the index file and to add one
-// entry, and the heap the index takes.
+// Times the capture search index on synthetic histories of 10,000 and 50,000
+// captures with 4,000 characters of recognised text each, beside SQLite FTS5
+// over the same texts and names, in memory, in the same run.
 //
-//   pictrove-search-bench [runs]
+//   pictrove-search-bench [runs] [captures…]
 //
-// Each figure is the median of `runs` runs (default 15), in wall-clock and
-// processor time. "prepared" searches a history matched up with the index
-// beforehand, as the application's searcher does; "one-shot" matches the
-// history up inside the timing. The ratio is prepared over FTS5; below 0.5 is
-// the goal.
+// Each time is the median of `runs` runs (default 9), wall clock and, in
+// brackets, processor time. For each query:
+//   every hit   the whole result list, every hit with its snippet, on a history
+//               matched up with the index beforehand (as the searcher keeps it);
+//   first       the same, matching the history up inside the timing;
+//   FTS5 200    FTS5's ranked query for the best 200 rows with their snippets.
+// Goals, printed as ratios: every hit no slower than FTS5 200 (ratio ≤ 1);
+// a word found nowhere answered at once, also on the first search; the
+// loaded index no more than 1.5 times its text in memory; loading under
+// 0.3 s at 10,000 captures.
 #include <malloc.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
@@ -33,8 +35,9 @@ namespace {
 
 using namespace pictrove;
 
-constexpr std::size_t captureCount = 10000;
 constexpr std::uint32_t seed = 20240517;
+constexpr double loadGoalSeconds = 0.3;
+constexpr double memoryGoal = 1.5;
 
 double processorSeconds() {
   timespec now{};
@@ -87,6 +90,12 @@ struct Corpus {
   std::vector<HistoryEntry> history;
 };
 
+std::discrete_distribution<std::size_t> skewedPick() {
+  std::vector<double> weights;
+  for (std::size_t rank = 0; rank < screenWords.size(); ++rank) weights.push_back(1.0 / static_cast<double>(rank + 3));
+  return {weights.begin(), weights.end()};
+}
+
 std::string screenText(std::mt19937& random, std::discrete_distribution<std::size_t>& pick) {
   std::string text;
   std::size_t lineWords = 0;
@@ -111,13 +120,11 @@ std::string screenText(std::mt19937& random, std::discrete_distribution<std::siz
   return text;
 }
 
-Corpus makeCorpus() {
+Corpus makeCorpus(std::size_t count) {
   std::mt19937 random(seed);
-  std::vector<double> weights;
-  for (std::size_t rank = 0; rank < screenWords.size(); ++rank) weights.push_back(1.0 / static_cast<double>(rank + 3));
-  std::discrete_distribution<std::size_t> pick(weights.begin(), weights.end());
+  auto pick = skewedPick();
   Corpus corpus;
-  for (std::size_t i = 0; i < captureCount; ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     HistoryEntry entry;
     entry.id = Uuid::random();
     entry.date = Date{1.7e9 - static_cast<double>(i) * 600};
@@ -140,17 +147,11 @@ std::size_t heapInUse() {
   return mallinfo2().uordblks;
 }
 
-std::size_t residentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  std::size_t size = 0, resident = 0;
-  statm >> size >> resident;
-  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-}
-
 double mib(std::size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 
 struct Fts {
   sqlite3* db = nullptr;
+  sqlite3_stmt* best = nullptr;
 
   explicit Fts(const Corpus& corpus) {
     sqlite3_open(":memory:", &db);
@@ -169,110 +170,129 @@ struct Fts {
     }
     sqlite3_finalize(insert);
     exec("COMMIT");
+    exec("INSERT INTO captures(captures) VALUES('optimize')");
+    // The snippet is about as long as ours: some 14 words around the match.
+    sqlite3_prepare_v2(db,
+                       "SELECT rowid, snippet(captures, 1, '', '', '…', 14) FROM captures WHERE captures MATCH ? "
+                       "ORDER BY rank LIMIT 200",
+                       -1, &best, nullptr);
   }
-  ~Fts() { sqlite3_close(db); }
+  ~Fts() {
+    sqlite3_finalize(best);
+    sqlite3_close(db);
+  }
 
   void exec(const char* sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
 
-  // Every match, best first, as a tool would ask for it.
-  std::size_t ranked(const std::string& match) {
-    sqlite3_stmt* query = nullptr;
-    sqlite3_prepare_v2(db, "SELECT rowid FROM captures WHERE captures MATCH ? ORDER BY rank", -1, &query, nullptr);
-    sqlite3_bind_text(query, 1, match.c_str(), -1, SQLITE_TRANSIENT);
+  // The best 200 rows with their snippets, as a search box would ask.
+  std::size_t best200(const std::string& match) {
+    sqlite3_reset(best);
+    sqlite3_bind_text(best, 1, match.c_str(), -1, SQLITE_TRANSIENT);
     std::size_t rows = 0;
-    while (sqlite3_step(query) == SQLITE_ROW) ++rows;
-    sqlite3_finalize(query);
+    while (sqlite3_step(best) == SQLITE_ROW) {
+      ++rows;
+      (void)sqlite3_column_text(best, 1);
+    }
     return rows;
   }
 };
 
-}  // namespace
+struct Query {
+  const char* what;
+  std::string query;
+  std::string match;
+};
 
-int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
-  std::printf("Capture search on %zu captures of 4,000 characters, median of %d runs\n", captureCount, runs);
+const std::vector<Query> queries = {
+    {"two words", "kubernetes crash", "kubernetes crash"},
+    {"one common word", "invoice", "invoice"},
+    {"three words", "connection timed out", "connection timed out"},
+    {"a word found nowhere", "zyxwvut", "zyxwvut"},
+    {"a two-letter prefix", "co", "co*"},
+    {"an accented word", "Größe", "größe"},
+};
 
-  const std::size_t heapBefore = heapInUse();
-  const std::size_t residentBefore = residentBytes();
-  Corpus corpus = makeCorpus();
+// Everything for one size; returns whether every goal was met.
+bool benchmark(std::size_t captureCount, int runs) {
+  std::printf("\n== %zu captures of 4,000 characters, median of %d runs ==\n", captureCount, runs);
+  Corpus corpus = makeCorpus(captureCount);
   std::size_t textBytes = 0;
   for (const auto& entry : corpus.entries) textBytes += entry.text.size();
 
-  // What the index held before its words were kept: the entries alone.
-  const std::size_t heapCorpus = heapInUse();
-  std::map<std::string, SearchIndexEntry> entriesOnly;
-  for (const auto& entry : corpus.entries) entriesOnly.emplace(entry.path, entry);
-  const std::size_t entriesHeap = heapInUse() - heapCorpus;
-  entriesOnly.clear();
-
-  const std::size_t heapBeforeIndex = heapInUse();
-  const std::size_t residentBeforeIndex = residentBytes();
-  auto built = std::chrono::steady_clock::now();
-  CaptureSearchIndex index(corpus.entries);
-  const double buildSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - built).count();
-  const std::size_t indexHeap = heapInUse() - heapBeforeIndex;
-  const std::size_t indexResident = residentBytes() - residentBeforeIndex;
-  (void)heapBefore;
-  (void)residentBefore;
-
-  std::printf("\nStored text: %.1f MiB\n", mib(textBytes));
-  std::printf("Heap of the entries alone (the index before): %.1f MiB\n", mib(entriesHeap));
-  std::printf("Heap of the index with its words:             %.1f MiB (%.2f x the stored text)\n", mib(indexHeap),
-              static_cast<double>(indexHeap) / static_cast<double>(textBytes));
-  std::printf("Resident growth while building the index:     %.1f MiB\n", mib(indexResident));
-  std::printf("Building the index from the entries:          %.0f ms\n", buildSeconds * 1e3);
-
   const auto folder = std::filesystem::temp_directory_path() / ("pictrove-search-bench-" + std::to_string(getpid()));
   SearchIndexStore store(folder / "SearchIndex.json");
-  if (auto error = store.save(index)) {
+  if (auto error = store.save(CaptureSearchIndex(corpus.entries))) {
     std::fprintf(stderr, "Couldn't write the index: %s\n", error.message().c_str());
-    return 1;
+    return false;
   }
+  const std::size_t fileBytes = std::filesystem::file_size(store.url());
   const Timing load = timing(std::min(runs, 5), [&] { (void)store.load(); });
-  std::printf("Loading the index file (%.1f MiB):           %.0f ms (processor %.0f ms)\n",
-              mib(std::filesystem::file_size(store.url())), load.wall * 1e3, load.cpu * 1e3);
+
+  // The index as the application holds it: loaded from its file.
+  const std::size_t heapBefore = heapInUse();
+  CaptureSearchIndex index = store.load();
+  const std::size_t indexHeap = heapInUse() - heapBefore;
   std::filesystem::remove_all(folder);
+  const double memoryRatio = static_cast<double>(indexHeap) / static_cast<double>(textBytes);
+
+  std::printf("Recognised text %.1f MiB, index file %.1f MiB\n", mib(textBytes), mib(fileBytes));
+  std::printf("Index in memory: %.1f MiB = %.2f x its text (goal <= %.1f: %s)\n", mib(indexHeap), memoryRatio,
+              memoryGoal, memoryRatio <= memoryGoal ? "met" : "NOT met");
+  const bool loadCounts = captureCount <= 10000;
+  std::printf("Loading the index file: %.0f ms (processor %.0f ms)", load.wall * 1e3, load.cpu * 1e3);
+  if (loadCounts) {
+    std::printf(" = %.2f x the goal of %.1f s (%s)", load.wall / loadGoalSeconds, loadGoalSeconds,
+                load.wall <= loadGoalSeconds ? "met" : "NOT met");
+  }
+  std::printf("\n");
 
   std::mt19937 random(seed + 1);
-  std::vector<double> weights;
-  for (std::size_t rank = 0; rank < screenWords.size(); ++rank) weights.push_back(1.0 / static_cast<double>(rank + 3));
-  std::discrete_distribution<std::size_t> pick(weights.begin(), weights.end());
+  auto pick = skewedPick();
   int added = 0;
   const std::string addedText = screenText(random, pick);
+  CaptureSearchIndex grown = index;
   const Timing add = timing(std::max(runs, 51), [&] {
-    index.update(SearchIndexEntry::make("/home/jo/Pictures/Added " + std::to_string(added++) + ".png", addedText));
+    grown.update(SearchIndexEntry::make("/home/jo/Pictures/Added " + std::to_string(added++) + ".png", addedText));
   });
-  std::printf("Adding one entry:                             %.3f ms (processor %.3f ms)\n", add.wall * 1e3,
-              add.cpu * 1e3);
+  std::printf("Adding one entry: %.3f ms (processor %.3f ms)\n", add.wall * 1e3, add.cpu * 1e3);
 
+  const Timing matchUp = timing(runs, [&] { SearchableHistory(index, corpus.history); });
+  std::printf("Matching the history up with the index: %.2f ms (processor %.2f ms)\n", matchUp.wall * 1e3,
+              matchUp.cpu * 1e3);
   const SearchableHistory searchable(index, corpus.history);
   Fts fts(corpus);
 
-  struct Query {
-    const char* what;
-    std::string query;
-    std::string match;
-  };
-  const std::vector<Query> queries = {
-      {"two words", "kubernetes crash", "kubernetes crash"},
-      {"one common word", "invoice", "invoice"},
-      {"three words", "connection timed out", "connection timed out"},
-      {"a word found nowhere", "zyxwvut", "zyxwvut"},
-      {"a two-letter prefix", "co", "co*"},
-  };
-  std::printf("\nMilliseconds, wall clock (processor):\n");
-  std::printf("%-21s %6s %6s %17s %17s %17s %6s %6s\n", "query", "hits", "FTS5", "prepared", "one-shot", "FTS5",
-              "ratio", "(cpu)");
+  std::printf("\nMilliseconds, wall clock (processor); ratios of wall clock (processor) over FTS5 200:\n");
+  std::printf("%-21s %6s %17s %17s %17s %15s %15s\n", "query", "hits", "every hit", "first", "FTS5 200",
+              "every hit/FTS5", "first/FTS5");
+  bool met = memoryRatio <= memoryGoal && (!loadCounts || load.wall <= loadGoalSeconds);
   for (const Query& q : queries) {
-    std::size_t hits = 0, rows = 0;
-    const Timing prepared = timing(runs, [&] { hits = index.search(q.query, searchable, 10).size(); });
-    const Timing oneShot = timing(runs, [&] { (void)index.search(q.query, corpus.history, 10); });
-    const Timing ranked = timing(runs, [&] { rows = fts.ranked(q.match); });
-    std::printf("%-21s %6zu %6zu %8.3f (%6.3f) %8.3f (%6.3f) %8.3f (%6.3f) %6.3f %6.3f\n", q.what, hits, rows,
-                prepared.wall * 1e3, prepared.cpu * 1e3, oneShot.wall * 1e3, oneShot.cpu * 1e3, ranked.wall * 1e3,
-                ranked.cpu * 1e3, prepared.wall / ranked.wall, prepared.cpu / ranked.cpu);
+    std::size_t hits = 0;
+    const Timing every = timing(runs, [&] { hits = index.search(q.query, searchable).size(); });
+    const Timing first = timing(runs, [&] { (void)index.search(q.query, corpus.history); });
+    const Timing peer = timing(runs, [&] { (void)fts.best200(q.match); });
+    const double everyRatio = every.wall / peer.wall, firstRatio = first.wall / peer.wall;
+    std::printf("%-21s %6zu %8.3f (%6.3f) %8.3f (%6.3f) %8.3f (%6.3f) %6.2f (%6.2f) %6.2f (%6.2f)\n", q.what, hits,
+                every.wall * 1e3, every.cpu * 1e3, first.wall * 1e3, first.cpu * 1e3, peer.wall * 1e3,
+                peer.cpu * 1e3, everyRatio, every.cpu / peer.cpu, firstRatio, first.cpu / peer.cpu);
+    met = met && everyRatio <= 1.0;
+    if (q.query == "zyxwvut") met = met && firstRatio <= 1.0;
   }
+  std::printf("Goals at %zu captures: %s\n", captureCount, met ? "all met" : "NOT all met");
+  return met;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+  std::vector<std::size_t> sizes;
+  for (int i = 2; i < argc; ++i) sizes.push_back(static_cast<std::size_t>(std::atol(argv[i])));
+  if (sizes.empty()) sizes = {10000, 50000};
+  std::printf("Capture search beside SQLite FTS5 %s\n", sqlite3_libversion());
+  bool met = true;
+  for (std::size_t size : sizes) met = benchmark(size, runs) && met;
   std::printf("\nHits differ from FTS5's rows where a word matches inside other words or only\n"
-              "in the file name; both list every match, best first.\n");
-  return 0;
+              "in the file name; ours lists every match with its snippet, FTS5 the best 200.\n");
+  return met ? 0 : 1;
 }
