@@ -3,17 +3,14 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "Core/AI/SnippetFinder.h"
 #include "Core/Base/StrictJson.h"
 #include "Core/Base/Unicode.h"
-#include "Core/Base/Whitespace.h"
 #include "Core/Base/Words.h"
 
 namespace pictrove {
 
 namespace {
-
-constexpr std::size_t charactersBefore = 30;
-constexpr std::size_t charactersAfter = 50;
 
 using Slot = SearchWordIndex::Slot;
 
@@ -26,67 +23,6 @@ bool isAsciiLetterOrNumber(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' 
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool isAsciiWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// Case and accents only: the excerpt search is not width-insensitive.
-std::string foldedCaseAndMarks(std::string_view character) {
-  return Unicode::withoutDiacritics(Unicode::caseFolded(character));
-}
-
-// The text's lines, split at every line break, empty ones dropped, joined
-// with single spaces.
-std::string flattened(std::string_view text) {
-  if (!Unicode::isValidUtf8(text)) {
-    std::vector<std::string> pieces;
-    for (auto& line : Whitespace::lines(text))
-      if (!line.empty()) pieces.push_back(std::move(line));
-    return Words::joined(pieces);
-  }
-  std::string flat;
-  flat.reserve(text.size());
-  bool apart = false;
-  for (std::size_t i = 0; i < text.size();) {
-    // LF, VT, FF, CR; NEL; line and paragraph separators.
-    std::size_t lineBreak = 0;
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x0A && byte <= 0x0D) {
-      lineBreak = 1;
-    } else if (text.substr(i, 2) == "\xC2\x85") {
-      lineBreak = 2;
-    } else if (text.substr(i, 3) == "\u2028" || text.substr(i, 3) == "\u2029") {
-      lineBreak = 3;
-    }
-    if (lineBreak > 0) {
-      apart = !flat.empty();
-      i += lineBreak;
-      continue;
-    }
-    if (apart) flat += ' ';
-    apart = false;
-    flat += text[i++];
-  }
-  return flat;
-}
-
-// The characters of `text`. Between two ASCII bytes there is always a
-// character boundary, so only the stretches around other bytes need the
-// full rules.
-std::vector<std::string_view> charactersOf(std::string_view text) {
-  std::vector<std::string_view> characters;
-  characters.reserve(text.size());
-  auto ascii = [&](std::size_t i) { return static_cast<unsigned char>(text[i]) < 0x80; };
-  for (std::size_t begin = 0; begin < text.size();) {
-    std::size_t end = begin + 1;
-    while (end < text.size() && !(ascii(end - 1) && ascii(end))) ++end;
-    if (end - begin == 1) {
-      characters.push_back(text.substr(begin, 1));
-    } else {
-      for (std::string_view character : Unicode::graphemes(text.substr(begin, end - begin)))
-        characters.push_back(character);
-    }
-    begin = end;
-  }
-  return characters;
-}
 
 bool isLetterOrNumber(std::string_view character) {
   std::u32string scalars = Unicode::toUtf32(character);
@@ -141,19 +77,6 @@ std::string nameSource(const std::string& path, const std::optional<std::string>
   name += ' ';
   if (smartName) name += *smartName;
   return name;
-}
-
-// The excerpt window around characters [begin, end) of `characters`.
-template <typename Characters>
-std::string window(const Characters& characters, std::size_t begin, std::size_t end) {
-  const std::size_t windowBegin = begin > charactersBefore ? begin - charactersBefore : 0;
-  const std::size_t windowEnd = std::min<std::size_t>(characters.size(), end + charactersAfter);
-  std::string text;
-  for (std::size_t i = windowBegin; i < windowEnd; ++i) text += characters[i];
-  std::string result = Whitespace::trimmedSpaces(text);
-  if (windowBegin > 0) result = "\u2026" + result;
-  if (windowEnd < characters.size()) result += "\u2026";
-  return result;
 }
 
 }  // namespace
@@ -295,56 +218,7 @@ std::string CaptureSearchIndex::normalize(std::string_view text, Foldings* foldi
 }
 
 std::optional<std::string> CaptureSearchIndex::snippet(const std::vector<std::string>& words, std::string_view text) {
-  const std::string flat = flattened(text);
-  if (isAscii(flat)) {
-    // Every byte is a character of its own: line breaks, the only ASCII pair
-    // that forms one, are gone.
-    std::string folded = flat;
-    for (char& c : folded) c = asciiLower(c);
-    for (const std::string& word : words) {
-      if (word.empty()) continue;
-      const std::size_t position = folded.find(word);
-      if (position == std::string::npos) continue;
-      return window(flat, position, position + word.size());
-    }
-    return std::nullopt;
-  }
-
-  const std::vector<std::string_view> characters = charactersOf(flat);
-  // The folded text with the byte offset where each character's folding starts.
-  std::string folded;
-  folded.reserve(flat.size());
-  std::vector<std::size_t> starts;
-  starts.reserve(characters.size() + 1);
-  std::vector<std::pair<std::string_view, std::string>> foldings;
-  for (std::string_view character : characters) {
-    starts.push_back(folded.size());
-    if (character.size() == 1 && static_cast<unsigned char>(character[0]) < 0x80) {
-      folded += asciiLower(character[0]);
-      continue;
-    }
-    // A text repeats its few accented letters: each is folded once.
-    auto known = std::find_if(foldings.begin(), foldings.end(), [&](const auto& f) { return f.first == character; });
-    if (known == foldings.end()) known = foldings.insert(foldings.end(), {character, foldedCaseAndMarks(character)});
-    folded += known->second;
-  }
-  starts.push_back(folded.size());
-
-  for (const std::string& word : words) {
-    if (word.empty()) continue;
-    for (std::size_t position = folded.find(word); position != std::string::npos;
-         position = folded.find(word, position + 1)) {
-      // Only occurrences that begin on a character count.
-      auto first = std::lower_bound(starts.begin(), starts.end() - 1, position);
-      if (first == starts.end() - 1 || *first != position) continue;
-      const std::size_t begin = static_cast<std::size_t>(first - starts.begin());
-      // The character holding the occurrence's last byte ends it.
-      auto last = std::upper_bound(starts.begin(), starts.end(), position + word.size() - 1);
-      const std::size_t end = static_cast<std::size_t>(last - starts.begin());
-      return window(characters, begin, end);
-    }
-  }
-  return std::nullopt;
+  return SnippetFinder().find(words, text);
 }
 
 std::vector<SearchHit> CaptureSearchIndex::search(std::string_view query, const std::vector<HistoryEntry>& history,
@@ -447,11 +321,12 @@ std::vector<SearchHit> CaptureSearchIndex::search(std::string_view query, const 
   });
 
   hits.reserve(found.size());
+  SnippetFinder snippets;
   for (const Found& item : found) {
     const HistoryEntry& historyEntry = entries[item.position];
     std::optional<std::string> excerpt;
     if (hits.size() < excerpts && item.slot != SearchableHistory::none && mentioned[item.slot] != 0)
-      excerpt = snippet(words, entries_.at(historyEntry.path).text);
+      excerpt = snippets.find(words, entries_.at(historyEntry.path).text);
     hits.push_back(SearchHit{historyEntry, item.score, std::move(excerpt)});
   }
   return hits;

@@ -244,6 +244,48 @@ TEST(CaptureSearchReference, NormalizeAndSnippetMatch) {
     EXPECT_EQ(CaptureSearchIndex::normalize(text), reference::normalize(text)) << text;
 }
 
+// Long texts pieced together from words, every kind of line break and
+// space, characters that fold to several letters or to nothing, clusters
+// that a line break splits, and now and then a byte that is no UTF-8, so
+// that an excerpt is cut wherever the text is read piece by piece.
+TEST(CaptureSearchReference, SnippetMatchesOnLongMixedTexts) {
+  const std::vector<std::string> pieces = {
+      "kubernetes", "Crash", "invoice", "a", "e", "ss", "fi", "cafe", "x1", "KUBE", "ete", "ι",
+      " ", "  ", "\t", "\n", "\r\n", "\r", "\v", "\f", "\u0085", "\u2028", "\u2029", "\n\n\n", ", ", "-",
+      "\u00A0", "\u3000", "\u00E9", "e\u0301", "\u0301", "\u00C9T\u00C9", "\u00DF", "Stra\u00DFe", "\uFB01",
+      "\uFF2B\uFF35\uFF22\uFF25", "\u6771\u4EAC", "\U0001F680", "\U0001F44D\U0001F3FD", "\u0130", "\u03A3",
+      "\u03C2", "\u200D", "a\u200Db", "\U0001F1EB\U0001F1F7", "\u01C5", "\u0345", "\u0903"};
+  const std::vector<std::string> broken = {"\xFF", "\xC3", "\xE2\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80"};
+  const std::vector<std::string> queries = {"kubernetes crash", "e", "ss", "fi", "cafe", "\u6771\u4EAC", "\u03B9",
+                                            "i", "\u03C3", "ete", "a", "strasse", "x1", "kube", "invoice e"};
+  std::mt19937 random(11);
+  for (int round = 0; round < 150; ++round) {
+    std::string text;
+    const std::size_t count = 20 + random() % 500;
+    for (std::size_t i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
+    if (round % 3 == 0) {
+      const std::string& bad = broken[random() % broken.size()];
+      text.insert(text.size() - random() % std::min<std::size_t>(text.size(), 200), bad);
+    }
+    for (int q = 0; q < 2; ++q) {
+      const auto words = reference::splitAtSpaces(reference::normalize(queries[random() % queries.size()]));
+      ASSERT_EQ(CaptureSearchIndex::snippet(words, text), reference::snippet(words, text))
+          << "round " << round << ": " << text;
+    }
+  }
+}
+
+// A cluster, a match and a line break at every distance from the text's
+// start, so that some place where the text is cut falls inside each.
+TEST(CaptureSearchReference, SnippetMatchesWhereverTheTextIsCut) {
+  const std::vector<std::string> words = {"ete"};
+  for (std::size_t length = 0; length < 1100; ++length) {
+    const std::string text =
+        std::string(length, 'x') + "e\u0301te\u0301 \n\u0301" + std::string(length % 97, 'y') + "\r\n";
+    ASSERT_EQ(CaptureSearchIndex::snippet(words, text), reference::snippet(words, text)) << length;
+  }
+}
+
 TEST(CaptureSearchReference, SearchMatches) {
   for (unsigned seed : {1u, 2u, 3u}) {
     Corpus corpus(seed, 120);
