@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <filesystem>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "Core/AI/MarkedRuns.h"
 #include "Core/AI/SnippetFinder.h"
+#include "Core/Base/AsciiRuns.h"
 #include "Core/Base/StrictJson.h"
 #include "Core/Base/Unicode.h"
 #include "Core/Base/Words.h"
@@ -14,11 +20,9 @@ namespace {
 
 using Slot = SearchWordIndex::Slot;
 
-bool isAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+bool isAsciiLetterOrNumber(char c) {
+  return static_cast<unsigned char>((c | 0x20) - 'a') < 26 || static_cast<unsigned char>(c - '0') < 10;
 }
-
-bool isAsciiLetterOrNumber(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -57,6 +61,99 @@ std::string normalizedThroughIcu(std::string_view text) {
   return Words::joined(splitAtSpaces(spaced));
 }
 
+// Writes ASCII `text` lowered to `out` and sets a bit in `marks` for each
+// letter or number.
+void lowerMarking(std::string_view text, char* out, std::uint64_t* marks) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i caseBit = _mm_set1_epi8(0x20);
+  const __m128i a = _mm_set1_epi8('a');
+  const __m128i zero = _mm_set1_epi8('0');
+  const __m128i letterSpan = _mm_set1_epi8(25);
+  const __m128i digitSpan = _mm_set1_epi8(9);
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const __m128i lower = _mm_or_si128(bytes, caseBit);
+    const __m128i fromA = _mm_sub_epi8(lower, a);
+    const __m128i letter = _mm_cmpeq_epi8(_mm_min_epu8(fromA, letterSpan), fromA);
+    const __m128i fromZero = _mm_sub_epi8(bytes, zero);
+    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(fromZero, digitSpan), fromZero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                     _mm_or_si128(_mm_and_si128(letter, lower), _mm_and_si128(digit, bytes)));
+    const auto mask = static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_or_si128(letter, digit)));
+    marks[i / 64] |= mask << (i % 64);
+  }
+#endif
+  for (; i < text.size(); ++i) {
+    out[i] = asciiLower(text[i]);
+    if (isAsciiLetterOrNumber(text[i])) marks[i / 64] |= std::uint64_t{1} << (i % 64);
+  }
+}
+
+// Hands the folded words of `text` to `sink`: runs of lowered ASCII with
+// their letters and numbers marked (`lowered`), and single words (`word`). ASCII folds byte
+// by byte. Text beyond ASCII folds in runs that end only after an ASCII
+// white-space byte that an ASCII byte follows: no folding, composition or
+// character reaches across such a place, so each run folds on its own.
+template <typename Sink>
+void foldWords(std::string_view text, std::unordered_map<std::string, std::string>* foldings, Sink&& sink) {
+  std::string lowered;
+  std::vector<std::uint64_t> marks;
+  auto ascii = [&](std::size_t begin, std::size_t end) {
+    // Lowered in one pass that also marks the letters and numbers; the words
+    // are the runs of marks.
+    const std::size_t length = end - begin;
+    lowered.resize(length);
+    marks.assign(length / 64 + 1, 0);
+    lowerMarking(text.substr(begin, length), lowered.data(), marks.data());
+    sink.lowered(std::string_view(lowered), marks.data());
+  };
+  auto folded = [&](std::string_view run) {
+    std::string once;
+    const std::string* words = &once;
+    if (foldings == nullptr) {
+      once = normalizedThroughIcu(run);
+    } else {
+      auto [found, added] = foldings->try_emplace(std::string(run));
+      if (added) found->second = normalizedThroughIcu(run);
+      words = &found->second;
+    }
+    const std::string_view all = *words;
+    for (std::size_t start = 0; start < all.size();) {
+      std::size_t end = all.find(' ', start);
+      if (end == std::string_view::npos) end = all.size();
+      if (end > start) sink.word(all.substr(start, end - start));
+      start = end + 1;
+    }
+  };
+  for (std::size_t begin = 0; begin < text.size();) {
+    const std::size_t beyond = AsciiRuns::nextBeyond(text, begin);
+    if (beyond == text.size()) {
+      ascii(begin, beyond);
+      break;
+    }
+    // The run holding it starts after the last white space before it that
+    // an ASCII byte follows, and ends after the first white space after it
+    // that an ASCII byte (or the end) follows.
+    std::size_t start = beyond;
+    while (start > begin && !isAsciiWhiteSpace(text[start - 1])) --start;
+    if (start == beyond && start > begin) {
+      // White space right before it: that place is no cut.
+      --start;
+      while (start > begin && !isAsciiWhiteSpace(text[start - 1])) --start;
+    }
+    ascii(begin, start);
+    std::size_t end = beyond;
+    while (end < text.size() &&
+           !(isAsciiWhiteSpace(text[end]) &&
+             (end + 1 == text.size() || static_cast<unsigned char>(text[end + 1]) < 0x80)))
+      ++end;
+    end = std::min(end + 1, text.size());
+    folded(text.substr(start, end - start));
+    begin = end;
+  }
+}
+
 // 0 when absent, `atStart` when some occurrence begins a word, else `inside`.
 int wordScore(const std::string& text, const std::string& word, int atStart, int inside) {
   std::size_t position = text.find(word);
@@ -89,11 +186,40 @@ CaptureSearchIndex::CaptureSearchIndex(const std::vector<SearchIndexEntry>& list
 
 CaptureSearchIndex::CaptureSearchIndex(std::map<std::string, SearchIndexEntry> entries) : entries_(std::move(entries)) {
   Foldings foldings;
-  for (const auto& [path, item] : entries_) {
-    const std::string text = normalize(item.text, &foldings);
-    slots_.emplace(path, words_.add(text, normalize(nameSource(path, item.smartName), &foldings), true));
-  }
-  words_.rebuildPostings();
+  for (const auto& node : entries_) slots_.insert(addWords(node.first, node.second, &foldings, true), node);
+  // Nothing was removed: the slots keep their numbers.
+  (void)words_.rebuild();
+}
+
+CaptureSearchIndex::CaptureSearchIndex(const CaptureSearchIndex& other)
+    : entries_(other.entries_), words_(other.words_), revision_(other.revision_) {
+  link(other);
+}
+
+CaptureSearchIndex& CaptureSearchIndex::operator=(const CaptureSearchIndex& other) {
+  if (this == &other) return *this;
+  const std::uint64_t before = revision_;
+  entries_ = other.entries_;
+  words_ = other.words_;
+  link(other);
+  revision_ = std::max(before, other.revision_) + 1;
+  return *this;
+}
+
+CaptureSearchIndex& CaptureSearchIndex::operator=(CaptureSearchIndex&& other) noexcept {
+  if (this == &other) return *this;
+  const std::uint64_t before = revision_;
+  // The map's nodes move along, so the paths the slots are keyed by stay.
+  entries_ = std::move(other.entries_);
+  slots_ = std::move(other.slots_);
+  words_ = std::move(other.words_);
+  revision_ = std::max(before, other.revision_) + 1;
+  return *this;
+}
+
+void CaptureSearchIndex::link(const CaptureSearchIndex& other) {
+  slots_.clear();
+  for (const auto& node : entries_) slots_.insert(other.slots_.find(node.first), node);
 }
 
 const SearchIndexEntry* CaptureSearchIndex::entry(const std::string& path) const {
@@ -103,18 +229,38 @@ const SearchIndexEntry* CaptureSearchIndex::entry(const std::string& path) const
 
 void CaptureSearchIndex::put(const std::string& path, SearchIndexEntry item, Foldings* foldings) {
   drop(path);
-  slots_.emplace(path, words_.add(normalize(item.text, foldings), normalize(nameSource(path, item.smartName), foldings)));
-  entries_.insert_or_assign(path, std::move(item));
+  auto stored = entries_.insert_or_assign(path, std::move(item)).first;
+  const Slot slot = addWords(path, stored->second, foldings, false);
+  slots_.insert(slot, *stored);
   ++revision_;
+  tidy();
+}
+
+SearchWordIndex::Slot CaptureSearchIndex::addWords(const std::string& path, const SearchIndexEntry& item,
+                                                  Foldings* foldings, bool deferring) {
+  struct Words {
+    SearchWordIndex& index;
+    void word(std::string_view word) { index.addWord(word); }
+    void lowered(std::string_view text, const std::uint64_t* marks) { index.addLowered(text, marks); }
+  } words{words_};
+  foldWords(nameSource(path, item.smartName), foldings, words);
+  words_.startText();
+  foldWords(item.text, foldings, words);
+  return words_.finish(deferring);
 }
 
 void CaptureSearchIndex::drop(const std::string& path) {
-  auto found = slots_.find(path);
-  if (found == slots_.end()) return;
-  words_.remove(found->second);
-  slots_.erase(found);
+  const Slot slot = slots_.find(path);
+  if (slot == SlotsByPath::none) return;
+  words_.remove(slot);
+  slots_.erase(path);
   entries_.erase(path);
   ++revision_;
+}
+
+void CaptureSearchIndex::tidy() {
+  if (!words_.worn()) return;
+  slots_.renumber(words_.rebuild(), words_.slotCount());
 }
 
 void CaptureSearchIndex::update(const SearchIndexEntry& incoming) {
@@ -131,39 +277,41 @@ void CaptureSearchIndex::move(const std::string& from, const std::string& to) {
   auto found = entries_.find(from);
   if (found == entries_.end()) return;
   SearchIndexEntry moved = std::move(found->second);
-  const Slot slot = slots_.at(from);
-  entries_.erase(found);
+  const Slot slot = slots_.find(from);
   slots_.erase(from);
+  entries_.erase(found);
   drop(to);
   // The text's words stay; only the file name part of the name changes.
   moved.path = to;
-  words_.rename(slot, normalize(nameSource(to, moved.smartName)));
-  slots_.emplace(to, slot);
-  entries_.insert_or_assign(to, std::move(moved));
+  const Slot renamed = words_.renamed(slot, normalize(nameSource(to, moved.smartName)));
+  words_.remove(slot);
+  auto stored = entries_.insert_or_assign(to, std::move(moved)).first;
+  slots_.insert(renamed, *stored);
   ++revision_;
+  tidy();
 }
 
 void CaptureSearchIndex::prune(const std::set<std::string>& keeping) {
-  std::vector<Slot> dropped;
+  bool dropped = false;
   for (auto it = entries_.begin(); it != entries_.end();) {
     if (keeping.contains(it->first)) {
       ++it;
       continue;
     }
-    auto slot = slots_.find(it->first);
-    dropped.push_back(slot->second);
-    slots_.erase(slot);
+    words_.remove(slots_.find(it->first));
+    slots_.erase(it->first);
     it = entries_.erase(it);
+    dropped = true;
   }
-  if (dropped.empty()) return;
-  words_.remove(dropped);
+  if (!dropped) return;
   ++revision_;
+  tidy();
 }
 
 void CaptureSearchIndex::clear() {
   if (entries_.empty()) return;
-  entries_.clear();
   slots_.clear();
+  entries_.clear();
   words_.clear();
   ++revision_;
 }
@@ -171,50 +319,21 @@ void CaptureSearchIndex::clear() {
 std::string CaptureSearchIndex::normalize(std::string_view text) { return normalize(text, nullptr); }
 
 std::string CaptureSearchIndex::normalize(std::string_view text, Foldings* foldings) {
-  // ASCII folds byte by byte. The text is cut into runs only after an ASCII
-  // white-space byte that an ASCII byte follows: no folding, composition or
-  // character reaches across such a place, so each run folds on its own.
-  std::string out;
-  out.reserve(text.size());
-  auto append = [&](std::string_view run) {
-    if (isAscii(run)) {
-      // Written in place: at most one byte per byte of the run and a space.
-      std::size_t length = out.size();
-      out.resize(length + run.size() + 1);
-      bool apart = length > 0;
-      for (char c : run) {
-        if (!isAsciiLetterOrNumber(c)) {
-          apart = length > 0;
-          continue;
-        }
-        if (apart) out[length++] = ' ';
-        apart = false;
-        out[length++] = asciiLower(c);
-      }
-      out.resize(length);
-      return;
+  struct Joined {
+    std::string out;
+    void word(std::string_view word) {
+      if (!out.empty()) out += ' ';
+      out += word;
     }
-    std::string words;
-    if (foldings == nullptr) {
-      words = normalizedThroughIcu(run);
-    } else {
-      auto [found, added] = foldings->try_emplace(std::string(run));
-      if (added) found->second = normalizedThroughIcu(run);
-      words = found->second;
+    void lowered(std::string_view text, const std::uint64_t* marks) {
+      MarkedRuns::forEach(marks, text.size(), [&](std::size_t begin, std::size_t end) {
+        word(text.substr(begin, end - begin));
+      });
     }
-    if (words.empty()) return;
-    if (!out.empty()) out += ' ';
-    out += words;
-  };
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (!isAsciiWhiteSpace(text[i])) continue;
-    if (i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80) continue;
-    append(text.substr(start, i + 1 - start));
-    start = i + 1;
-  }
-  if (start < text.size()) append(text.substr(start));
-  return out;
+  } joined;
+  joined.out.reserve(text.size());
+  foldWords(text, foldings, joined);
+  return joined.out;
 }
 
 std::optional<std::string> CaptureSearchIndex::snippet(const std::vector<std::string>& words, std::string_view text) {
@@ -326,21 +445,21 @@ std::vector<SearchHit> CaptureSearchIndex::search(std::string_view query, const 
     const HistoryEntry& historyEntry = entries[item.position];
     std::optional<std::string> excerpt;
     if (hits.size() < excerpts && item.slot != SearchableHistory::none && mentioned[item.slot] != 0)
-      excerpt = snippets.find(words, entries_.at(historyEntry.path).text);
+      excerpt = snippets.find(words, slots_.entry(item.slot).text);
     hits.push_back(SearchHit{historyEntry, item.score, std::move(excerpt)});
   }
   return hits;
 }
 
 std::optional<std::string> CaptureSearchIndex::excerpt(std::string_view query, const std::string& path) const {
-  auto found = slots_.find(path);
-  if (found == slots_.end()) return std::nullopt;
+  const Slot slot = slots_.find(path);
+  if (slot == SlotsByPath::none) return std::nullopt;
   const std::vector<std::string> words = splitAtSpaces(normalize(query));
-  const std::string folded = words_.foldedText(found->second);
+  const std::string folded = words_.foldedText(slot);
   const bool mentioned = std::any_of(words.begin(), words.end(),
                                      [&](const std::string& word) { return folded.find(word) != std::string::npos; });
   if (!mentioned) return std::nullopt;
-  return snippet(words, entries_.at(path).text);
+  return snippet(words, slots_.entry(slot).text);
 }
 
 Json CaptureSearchIndex::toJson() const {

@@ -18,6 +18,7 @@
 #include "Core/AI/SearchIndexEntry.h"
 #include "Core/AI/SearchWordIndex.h"
 #include "Core/AI/SearchableHistory.h"
+#include "Core/AI/SlotsByPath.h"
 #include "Core/History/HistoryEntry.h"
 #include "Core/Base/Json.h"
 
@@ -30,6 +31,12 @@ class CaptureSearchIndex {
   static constexpr std::size_t everyHit = std::numeric_limits<std::size_t>::max();
 
   CaptureSearchIndex() = default;
+  CaptureSearchIndex(const CaptureSearchIndex& other);
+  CaptureSearchIndex(CaptureSearchIndex&& other) noexcept = default;
+  // An index given a new value counts as changed, so that what was matched
+  // up with the old one is matched again.
+  CaptureSearchIndex& operator=(const CaptureSearchIndex& other);
+  CaptureSearchIndex& operator=(CaptureSearchIndex&& other) noexcept;
   // Each entry under its own path; of two with the same path the later wins.
   explicit CaptureSearchIndex(const std::vector<SearchIndexEntry>& list);
   // Entries under the keys given, as a stored file holds them.
@@ -89,11 +96,17 @@ class CaptureSearchIndex {
   // Stores `entry` under `path` (replacing what is there) with its folded words.
   void put(const std::string& path, SearchIndexEntry entry, Foldings* foldings = nullptr);
   void drop(const std::string& path);
-  std::optional<std::string> excerpt(const std::vector<std::string>& words, SearchWordIndex::Slot slot,
-                                     const std::string& text) const;
+  SearchWordIndex::Slot addWords(const std::string& path, const SearchIndexEntry& item, Foldings* foldings,
+                                 bool deferring);
+  // After a change: the word lists are written again once they are worn.
+  void tidy();
+  // Points the slots at this index's own entries, which hold the same as
+  // `other`'s.
+  void link(const CaptureSearchIndex& other);
 
   std::map<std::string, SearchIndexEntry> entries_;
-  std::unordered_map<std::string, SearchWordIndex::Slot> slots_;
+  // The slots by the paths that entries_ holds, and its entries by slot.
+  SlotsByPath slots_;
   SearchWordIndex words_;
   std::uint64_t revision_ = 0;
 };

@@ -12,9 +12,9 @@ SearchableHistory::SearchableHistory(const CaptureSearchIndex& index, std::vecto
   nextAt_.assign(entries_.size(), none);
   for (std::uint32_t position = 0; position < entries_.size(); ++position) {
     const std::string& path = entries_[position].path;
-    if (auto found = index.slots_.find(path); found != index.slots_.end()) {
-      nextAt_[position] = firstAt_[found->second];
-      firstAt_[found->second] = position;
+    if (const auto slot = index.slots_.find(path); slot != SlotsByPath::none) {
+      nextAt_[position] = firstAt_[slot];
+      firstAt_[slot] = position;
       continue;
     }
     std::string name = std::filesystem::path(path).filename().stem().string() + ' ';

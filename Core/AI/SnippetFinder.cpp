@@ -7,7 +7,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "Core/Base/AsciiRuns.h"
 #include "Core/Base/Unicode.h"
+#include "Core/Base/Utf8Sequence.h"
 #include "Core/Base/Whitespace.h"
 #include "Core/Base/Words.h"
 
@@ -25,33 +27,6 @@ constexpr std::size_t readAhead = 512;
 bool isAscii(unsigned char byte) { return byte < 0x80; }
 
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// The length of the well-formed UTF-8 sequence at `i` (a byte beyond ASCII),
-// 0 when it is not one.
-std::size_t sequenceLength(std::string_view text, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + length > text.size()) return 0;
-  if (byte(i + 1) < low || byte(i + 1) > high) return 0;
-  for (std::size_t k = 2; k < length; ++k)
-    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
-  return length;
-}
 
 // The first byte at or after `i` that is a line break of ASCII or lies beyond
 // ASCII.
@@ -74,18 +49,6 @@ std::size_t nextSpecial(std::string_view text, std::size_t i) {
     if (byte >= 0x80 || (byte >= 0x0A && byte <= 0x0D)) return i;
   }
   return n;
-}
-
-std::size_t nextBeyondAscii(std::string_view text, std::size_t i) {
-  const std::size_t n = text.size();
-#if defined(__SSE2__)
-  for (; i + 16 <= n; i += 16) {
-    const int mask = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i)));
-    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-  }
-#endif
-  while (i < n && isAscii(static_cast<unsigned char>(text[i]))) ++i;
-  return i;
 }
 
 // Appends ASCII `text` in lower case.
@@ -163,7 +126,7 @@ bool SnippetFinder::readTo(std::size_t rawEnd) {
       read_ += lineBreak;
       continue;
     }
-    const std::size_t length = sequenceLength(raw_, read_);
+    const std::size_t length = Utf8Sequence::length(raw_, read_);
     if (length == 0) return false;
     append(raw_.substr(read_, length));
     read_ += length;
@@ -228,7 +191,7 @@ void SnippetFinder::fold(std::size_t flatEnd) {
   };
   const auto isAsciiAt = [&](std::size_t i) { return isAscii(static_cast<unsigned char>(flat[i])); };
   for (std::size_t begin = flatFolded_; begin < flat.size();) {
-    const std::size_t beyond = nextBeyondAscii(flat, begin);
+    const std::size_t beyond = AsciiRuns::nextBeyond(flat, begin);
     if (beyond == flat.size()) {
       ascii(begin, beyond);
       break;

@@ -144,7 +144,9 @@ Corpus makeCorpus(std::size_t count) {
 // Bytes of heap in use.
 std::size_t heapInUse() {
   malloc_trim(0);
-  return mallinfo2().uordblks;
+  const struct mallinfo2 heap = mallinfo2();
+  // Large blocks are mapped on their own and counted apart.
+  return heap.uordblks + heap.hblkhd;
 }
 
 double mib(std::size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }

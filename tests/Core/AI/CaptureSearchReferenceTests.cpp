@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <random>
 
 #include "Core/AI/CaptureSearchIndex.h"
@@ -290,7 +291,42 @@ TEST(CaptureSearchReference, SearchMatches) {
   for (unsigned seed : {1u, 2u, 3u}) {
     Corpus corpus(seed, 120);
     expectSameAsReference(corpus.index, corpus.history, "seed " + std::to_string(seed));
+    // Read from a file, all entries come in at once.
+    expectSameAsReference(CaptureSearchIndex(corpus.index.entries()), corpus.history,
+                          "all at once, seed " + std::to_string(seed));
   }
+}
+
+// Words are kept as numbers of one to three bytes: a phrase is found where
+// its words stand, not where the bytes of one word's number end another's.
+TEST(CaptureSearchReference, PhrasesAmongManyWords) {
+  std::map<std::string, SearchIndexEntry> entries;
+  std::vector<HistoryEntry> history;
+  auto add = [&](const std::string& text) {
+    const std::string path = "/p/" + std::to_string(history.size()) + ".png";
+    history.push_back(capture(path, static_cast<double>(history.size() % 5)));
+    entries.emplace(path, SearchIndexEntry{path, text, std::nullopt});
+  };
+  for (int block = 0; block < 40; ++block) {
+    std::string filler;
+    for (int k = 0; k < 500; ++k) filler += "f" + std::to_string(block * 500 + k) + " ";
+    add(filler);
+  }
+  for (const std::string text :
+       {"a f5 b", "a f645 b", "x f5 y f645 a f5 b", "f645 f5 b", "a f19999 f5 b f645", "b a f5", "ca f5 bd",
+        "a f645 f5 b", "f5 b a f5 f645 b", "a\nf5\n\nb", "alpha f16384 beta", "alpha f128 beta f16384"})
+    add(text);
+  // Words whose numbers end in the byte that is the whole number of "f5".
+  for (int k = 700; k < 1000; ++k) add("f" + std::to_string(k) + " b f5");
+  const std::vector<std::string> queries = {"a f5 b",  "f5 b", "a f5",  "a f645 b", "f645 b", "a f19999 f5",
+                                            "f5 f645", "a f5 b f645", "alpha f16384 beta", "f128 beta",
+                                            "lpha f16384 bet", "f12 beta"};
+  CaptureSearchIndex all(entries);
+  CaptureSearchIndex oneByOne;
+  for (const auto& [path, entry] : entries) oneByOne.update(entry);
+  for (const CaptureSearchIndex* index : {&all, &oneByOne})
+    for (const std::string& query : queries)
+      EXPECT_EQ(index->search(query, history), reference::search(entries, query, history)) << query;
 }
 
 TEST(CaptureSearchReference, SearchMatchesAfterChanges) {
@@ -342,6 +378,19 @@ TEST(CaptureSearchReference, StaleSearchableHistoryIsMatchedAgain) {
   corpus.index.update(SearchIndexEntry::make(corpus.history[4].path, "newly indexed zebra"));
   EXPECT_FALSE(searchable.matches(corpus.index));
   EXPECT_EQ(corpus.index.search("zebra", searchable), reference::search(corpus.index.entries(), "zebra", corpus.history));
+
+  // An index given another value, as one read from its file replaces the
+  // empty one it started with, is another index to what was matched up
+  // with it before.
+  CaptureSearchIndex replaced;
+  const SearchableHistory early(replaced, corpus.history);
+  replaced = CaptureSearchIndex(corpus.index.entries());
+  EXPECT_FALSE(early.matches(replaced));
+  EXPECT_EQ(replaced.search("kubernetes", early), reference::search(replaced.entries(), "kubernetes", corpus.history));
+  const SearchableHistory copied(replaced, corpus.history);
+  replaced = corpus.index;
+  EXPECT_FALSE(copied.matches(replaced));
+  EXPECT_EQ(replaced.search("zebra", copied), reference::search(replaced.entries(), "zebra", corpus.history));
 }
 
 }  // namespace
