@@ -402,18 +402,16 @@ std::vector<SearchHit> CaptureSearchIndex::search(std::string_view query, const 
     }
   }
 
-  struct Found {
-    int score;
-    Date date;
-    std::uint32_t position;
-    Slot slot;
-  };
-  std::vector<Found> found;
-  found.reserve(candidates.size());
+  // Each hit by its place in the history.
+  constexpr Slot byName = SearchableHistory::none - 1;
+  std::vector<Slot> hitSlot(entries.size(), SearchableHistory::none);
+  std::vector<int> hitScore(entries.size(), 0);
   for (Slot slot : candidates) {
     if (slot >= history.firstAt_.size()) continue;
-    for (std::uint32_t at = history.firstAt_[slot]; at != SearchableHistory::none; at = history.nextAt_[at])
-      found.push_back({scores[slot], entries[at].date, at, slot});
+    for (std::uint32_t at = history.firstAt_[slot]; at != SearchableHistory::none; at = history.nextAt_[at]) {
+      hitSlot[at] = slot;
+      hitScore[at] = scores[slot];
+    }
   }
   // Captures the index doesn't hold are found by their file names alone.
   for (const auto& unindexed : history.unindexed_) {
@@ -429,23 +427,55 @@ std::vector<SearchHit> CaptureSearchIndex::search(std::string_view query, const 
     }
     if (!everyWord) continue;
     if (words.size() >= 2 && unindexed.name.find(phraseText) != std::string::npos) score += 6;
-    found.push_back({score, entries[unindexed.position].date, unindexed.position, SearchableHistory::none});
+    hitSlot[unindexed.position] = byName;
+    hitScore[unindexed.position] = score;
   }
 
-  // Best first, newest first among equals, then in the history's order.
-  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-    if (a.score != b.score) return a.score > b.score;
-    if (a.date != b.date) return a.date > b.date;
-    return a.position < b.position;
-  });
+  // Best first, newest first among equals, then in the history's order: by
+  // score into runs that keep the history's order, and each run by date
+  // unless the history already has it newest first, as it mostly does.
+  struct Found {
+    int score;
+    std::uint32_t position;
+  };
+  std::vector<Found> found;
+  int best = 0;
+  for (std::uint32_t at = 0; at < entries.size(); ++at) {
+    if (hitSlot[at] == SearchableHistory::none) continue;
+    found.push_back({hitScore[at], at});
+    best = std::max(best, hitScore[at]);
+  }
+  std::vector<std::uint32_t> runStart(static_cast<std::size_t>(best) + 2, 0);
+  for (const Found& item : found) ++runStart[static_cast<std::size_t>(best - item.score) + 1];
+  for (std::size_t run = 1; run < runStart.size(); ++run) runStart[run] += runStart[run - 1];
+  std::vector<Found> ordered(found.size());
+  {
+    std::vector<std::uint32_t> next(runStart.begin(), runStart.end() - 1);
+    for (const Found& item : found) ordered[next[static_cast<std::size_t>(best - item.score)]++] = item;
+  }
+  for (std::size_t run = 0; run + 1 < runStart.size(); ++run) {
+    const auto begin = ordered.begin() + runStart[run], end = ordered.begin() + runStart[run + 1];
+    const auto newer = [&](const Found& a, const Found& b) { return entries[a.position].date > entries[b.position].date; };
+    if (std::is_sorted(begin, end, newer)) continue;
+    std::stable_sort(begin, end, newer);
+  }
+  found = std::move(ordered);
 
   hits.reserve(found.size());
   SnippetFinder snippets;
-  for (const Found& item : found) {
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    const Found& item = found[i];
+    // The next hit's text is fetched while this one is cut.
+    if (i + 1 < found.size() && hitSlot[found[i + 1].position] < byName) {
+      const std::string& next = slots_.entry(hitSlot[found[i + 1].position]).text;
+      for (std::size_t line = 0; line < std::min<std::size_t>(next.size(), 512); line += 64)
+        __builtin_prefetch(next.data() + line);
+    }
     const HistoryEntry& historyEntry = entries[item.position];
+    const Slot slot = hitSlot[item.position];
     std::optional<std::string> excerpt;
-    if (hits.size() < excerpts && item.slot != SearchableHistory::none && mentioned[item.slot] != 0)
-      excerpt = snippets.find(words, slots_.entry(item.slot).text);
+    if (hits.size() < excerpts && slot != byName && mentioned[slot] != 0)
+      excerpt = snippets.find(words, slots_.entry(slot).text);
     hits.push_back(SearchHit{historyEntry, item.score, std::move(excerpt)});
   }
   return hits;

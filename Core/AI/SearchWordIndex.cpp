@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Core/AI/MarkedRuns.h"
 
 namespace pictrove {
@@ -69,6 +73,29 @@ std::uint32_t take(const std::uint8_t*& at) {
   std::uint32_t value = *at & 0x7F;
   for (int shift = 7; (*at++ & 0x80) != 0; shift += 7) value |= static_cast<std::uint32_t>(*at & 0x7F) << shift;
   return value;
+}
+
+// The first place at or after `from` where `text` holds `word`: places where
+// its first two bytes stand are found sixteen at a time.
+std::size_t findIn(std::string_view text, std::size_t from, std::string_view word) {
+  std::size_t at = from;
+#if defined(__SSE2__)
+  if (word.size() >= 2) {
+    const __m128i first = _mm_set1_epi8(word[0]);
+    const __m128i second = _mm_set1_epi8(word[1]);
+    for (; at + 17 <= text.size(); at += 16) {
+      const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at + 1));
+      auto mask = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, first), _mm_cmpeq_epi8(next, second))));
+      for (; mask != 0; mask &= mask - 1) {
+        const std::size_t candidate = at + static_cast<std::size_t>(__builtin_ctz(mask));
+        if (text.substr(candidate, word.size()) == word) return candidate;
+      }
+    }
+  }
+#endif
+  return text.find(word, at);
 }
 
 // Lists are written again once this many slots, and at least an eighth of
@@ -435,11 +462,10 @@ SearchWordIndex::Matches SearchWordIndex::matches(std::string_view text) const {
   }
   // The words stand one after another with a space after each, so an
   // occurrence never spans two.
-  const char* letters = letters_.data();
   for (std::size_t from = 0; from < letters_.size();) {
-    const void* at = memmem(letters + from, letters_.size() - from, text.data(), text.size());
-    if (at == nullptr) break;
-    const auto position = static_cast<std::uint32_t>(static_cast<const char*>(at) - letters);
+    const std::size_t at = findIn(letters_, from, text);
+    if (at == std::string_view::npos) break;
+    const auto position = static_cast<std::uint32_t>(at);
     const auto id = static_cast<WordId>(std::upper_bound(wordStart_.begin(), wordStart_.end(), position) -
                                         wordStart_.begin() - 1);
     (position == wordStart_[id] ? found.atStart : found.inside).push_back(id);

@@ -260,7 +260,7 @@ TEST(CaptureSearchReference, SnippetMatchesOnLongMixedTexts) {
   const std::vector<std::string> queries = {"kubernetes crash", "e", "ss", "fi", "cafe", "\u6771\u4EAC", "\u03B9",
                                             "i", "\u03C3", "ete", "a", "strasse", "x1", "kube", "invoice e"};
   std::mt19937 random(11);
-  for (int round = 0; round < 150; ++round) {
+  for (int round = 0; round < 400; ++round) {
     std::string text;
     const std::size_t count = 20 + random() % 500;
     for (std::size_t i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
@@ -274,6 +274,32 @@ TEST(CaptureSearchReference, SnippetMatchesOnLongMixedTexts) {
           << "round " << round << ": " << text;
     }
   }
+}
+
+// Where the excerpt can be cut without reading the whole text, and where it
+// can't: a word that starts inside what one character folds to, characters
+// that join the word or the window's last character, line breaks of every
+// kind and bytes that are no UTF-8 near the window, and windows that end
+// exactly where the text does.
+TEST(CaptureSearchReference, SnippetEdgeCases) {
+  const std::string thirty(30, 'b'), fifty(50, 'a');
+  const std::vector<std::string> texts = {
+      "Stra\u00DFe se sse", "\uFB01 then i", "Gro\u00DFe grosse", "x\u0600abc abc", "x\u200Dabc abc",
+      "abc\u0301 tail", fifty.substr(0, 30) + "abc" + fifty + "\u0301x", "a\u0085abc\u2028tail\u2029",
+      "\r\n\r\nabc\r\n\r\n", "abc" + fifty + "\n\n\n", "abc" + fifty + "\xFF", "abc" + fifty.substr(0, 10) + "\xFF tail",
+      "\xFF abc", thirty + "abc", "c" + thirty + "abc", thirty.substr(0, 29) + "\u00E9abc", "\u00E9" + thirty + "abc",
+      "abc" + fifty.substr(0, 49) + "\u00E9", "abc" + fifty + "\u00E9", "caf\u00E9 cafe", "CAF\u00C9 abc cafe",
+      "\u00E9" + std::string(3, ' ') + "abc   ", "tab\tabc\u00A0", "\u00A0\u00A0abc\u3000\u3000",
+      "ab\u00E9c abc abe\u0301c", "\U0001F680abc\U0001F680", "\U0001F44D\U0001F3FDabc"};
+  const std::vector<std::string> queries = {"se", "i", "sse", "abc", "cafe", "ete abc", "zz abc", "e"};
+  for (const std::string& bare : texts)
+    // Alone, and far enough into a longer text that where the window starts
+    // shows in it.
+    for (const std::string& text : {bare, std::string(40, 'q') + " " + bare + " " + std::string(60, 'z') + " " + bare})
+      for (const std::string& query : queries) {
+        const auto words = reference::splitAtSpaces(reference::normalize(query));
+        EXPECT_EQ(CaptureSearchIndex::snippet(words, text), reference::snippet(words, text)) << text << " / " << query;
+      }
 }
 
 // A cluster, a match and a line break at every distance from the text's
