@@ -95,10 +95,19 @@ void lowerMarking(std::string_view text, char* out, std::uint64_t* marks) {
 // by byte. Text beyond ASCII folds in runs that end only after an ASCII
 // white-space byte that an ASCII byte follows: no folding, composition or
 // character reaches across such a place, so each run folds on its own.
-template <typename Sink>
-void foldWords(std::string_view text, std::unordered_map<std::string, std::string>* foldings, Sink&& sink) {
+struct FoldScratch {
+  std::unordered_map<std::string, std::string> runs;
   std::string lowered;
   std::vector<std::uint64_t> marks;
+};
+
+template <typename Sink>
+void foldWords(std::string_view text, FoldScratch* scratch, Sink&& sink) {
+  FoldScratch once;
+  FoldScratch& kept = scratch != nullptr ? *scratch : once;
+  std::string& lowered = kept.lowered;
+  std::vector<std::uint64_t>& marks = kept.marks;
+  auto* foldings = scratch != nullptr ? &scratch->runs : nullptr;
   auto ascii = [&](std::size_t begin, std::size_t end) {
     // Lowered in one pass that also marks the letters and numbers; the words
     // are the runs of marks.
@@ -178,6 +187,8 @@ std::string nameSource(const std::string& path, const std::optional<std::string>
 
 }  // namespace
 
+struct CaptureSearchIndex::Foldings : FoldScratch {};
+
 CaptureSearchIndex::CaptureSearchIndex(const std::vector<SearchIndexEntry>& list) {
   std::map<std::string, SearchIndexEntry> entries;
   for (const auto& item : list) entries.insert_or_assign(item.path, item);
@@ -186,6 +197,9 @@ CaptureSearchIndex::CaptureSearchIndex(const std::vector<SearchIndexEntry>& list
 
 CaptureSearchIndex::CaptureSearchIndex(std::map<std::string, SearchIndexEntry> entries) : entries_(std::move(entries)) {
   Foldings foldings;
+  std::size_t letters = 0;
+  for (const auto& node : entries_) letters += node.second.text.size();
+  words_.reserve(entries_.size(), letters);
   for (const auto& node : entries_) slots_.insert(addWords(node.first, node.second, &foldings, true), node);
   // Nothing was removed: the slots keep their numbers.
   (void)words_.rebuild();
@@ -340,15 +354,101 @@ std::optional<std::string> CaptureSearchIndex::snippet(const std::vector<std::st
   return SnippetFinder().find(words, text);
 }
 
+namespace {
+
+// The score of a capture the index doesn't hold, by its folded file name
+// alone; none when a word is missing from it.
+std::optional<int> nameOnlyScore(const std::string& name, const std::vector<std::string>& words,
+                                 const std::string& phrase) {
+  int score = 0;
+  for (const auto& word : words) {
+    const int points = wordScore(name, word, 6, 3);
+    if (points == 0) return std::nullopt;
+    score += points;
+  }
+  if (words.size() >= 2 && name.find(phrase) != std::string::npos) score += 6;
+  return score;
+}
+
+// Whether `word`, lower-case ASCII, may stand in the file name of `path`:
+// false only when it surely doesn't.
+bool mayName(const std::string& path, const std::string& word) {
+  const std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
+  if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) return true;
+  const auto lowered = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return std::search(name.begin(), name.end(), word.begin(), word.end(),
+                     [&](char a, char b) { return lowered(a) == b; }) != name.end();
+}
+
+}  // namespace
+
+// Best first, newest first among equals, then in the history's order: in
+// the history's order first, then by score into runs that keep it, and each
+// run by date unless the history already has it newest first, as it mostly
+// does.
+void CaptureSearchIndex::order(std::vector<Found>& found, const std::vector<HistoryEntry>& entries) {
+  if (found.size() * 16 < entries.size()) {
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.position < b.position; });
+  } else {
+    std::vector<std::uint32_t> at(entries.size(), UINT32_MAX);
+    for (std::uint32_t i = 0; i < found.size(); ++i) at[found[i].position] = i;
+    std::vector<Found> inOrder;
+    inOrder.reserve(found.size());
+    for (std::uint32_t index : at)
+      if (index != UINT32_MAX) inOrder.push_back(found[index]);
+    found = std::move(inOrder);
+  }
+  int best = 0;
+  for (const Found& item : found) best = std::max(best, item.score);
+  std::vector<std::uint32_t> runStart(static_cast<std::size_t>(best) + 2, 0);
+  for (const Found& item : found) ++runStart[static_cast<std::size_t>(best - item.score) + 1];
+  for (std::size_t run = 1; run < runStart.size(); ++run) runStart[run] += runStart[run - 1];
+  std::vector<Found> ordered(found.size());
+  std::vector<std::uint32_t> next(runStart.begin(), runStart.end() - 1);
+  for (const Found& item : found) ordered[next[static_cast<std::size_t>(best - item.score)]++] = item;
+  const auto newer = [&](const Found& a, const Found& b) { return entries[a.position].date > entries[b.position].date; };
+  for (std::size_t run = 0; run + 1 < runStart.size(); ++run) {
+    const auto begin = ordered.begin() + runStart[run], end = ordered.begin() + runStart[run + 1];
+    if (!std::is_sorted(begin, end, newer)) std::stable_sort(begin, end, newer);
+  }
+  found = std::move(ordered);
+}
+
 std::vector<SearchHit> CaptureSearchIndex::search(std::string_view query, const std::vector<HistoryEntry>& history,
                                                   std::size_t excerpts) const {
-  if (normalize(query).empty()) {
+  const std::vector<std::string> words = splitAtSpaces(normalize(query));
+  if (words.empty()) {
     std::vector<SearchHit> hits;
     hits.reserve(history.size());
     for (const auto& item : history) hits.push_back(SearchHit{item, 0, std::nullopt});
     return hits;
   }
-  return search(query, SearchableHistory(*this, history), excerpts);
+  // A word that no indexed capture holds leaves only the captures the index
+  // doesn't hold, found by their file names: told from the index at once,
+  // and from the file names without matching the history up.
+  const auto absent = std::find_if(words.begin(), words.end(),
+                                   [&](const std::string& word) { return words_.matches(word).empty(); });
+  if (absent != words.end()) {
+    const bool ascii = std::all_of(absent->begin(), absent->end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const std::string phrase = Words::joined(words);
+    std::vector<Found> found;
+    for (std::uint32_t at = 0; at < history.size(); ++at) {
+      const std::string& path = history[at].path;
+      // An indexed capture's file name words are all words of the index.
+      if (ascii && !mayName(path, *absent)) continue;
+      const std::string name = normalize(std::filesystem::path(path).filename().stem().string() + ' ');
+      if (const auto score = nameOnlyScore(name, words, phrase)) found.push_back({*score, at, byName});
+    }
+    order(found, history);
+    std::vector<SearchHit> hits;
+    hits.reserve(found.size());
+    for (const Found& item : found) hits.push_back(SearchHit{history[item.position], item.score, std::nullopt});
+    return hits;
+  }
+  // Matched up in place: the history lives as long as this call.
+  return search(query, SearchableHistory(*this, std::shared_ptr<const std::vector<HistoryEntry>>(
+                                                    std::shared_ptr<void>(), &history)),
+                excerpts);
 }
 
 std::vector<SearchHit> CaptureSearchIndex::search(std::string_view query, const SearchableHistory& history,
@@ -361,33 +461,41 @@ std::vector<SearchHit> CaptureSearchIndex::search(std::string_view query, const 
     for (const auto& item : entries) hits.push_back(SearchHit{item, 0, std::nullopt});
     return hits;
   }
-  if (!history.matches(*this)) return search(query, SearchableHistory(*this, entries), excerpts);
+  if (!history.matches(*this)) return search(query, SearchableHistory(*this, history.entries_), excerpts);
+
+  std::vector<SearchWordIndex::Matches> matches;
+  for (const std::string& word : words) matches.push_back(words_.matches(word));
+  // A word that no indexed capture holds is told from the index at once.
+  const bool indexedMayHit = std::none_of(matches.begin(), matches.end(), [](const auto& m) { return m.empty(); });
 
   // Per slot: how many of the words, in order, it holds, and its score.
-  const std::size_t slotCount = words_.slotCount();
-  std::vector<std::uint32_t> held(slotCount, 0);
-  std::vector<int> scores(slotCount, 0);
-  std::vector<std::uint8_t> mentioned(slotCount, 0);
-  std::vector<SearchWordIndex::Matches> matches;
+  std::vector<std::uint32_t> held;
+  std::vector<int> scores;
+  std::vector<std::uint8_t> mentioned;
   std::vector<Slot> candidates;
-  SearchWordIndex::Levels levels;
-  words_.prepare(levels);
-  for (std::uint32_t k = 0; k < words.size(); ++k) {
-    matches.push_back(words_.matches(words[k]));
-    words_.levels(matches.back(), levels);
-    candidates.clear();
-    for (Slot slot : levels.touched) {
-      if (held[slot] == k) {
-        held[slot] = k + 1;
-        scores[slot] += nameScore(levels.name[slot]) + levels.text[slot];
-        if (levels.text[slot] != SearchWordIndex::absent) mentioned[slot] = 1;
-        candidates.push_back(slot);
+  if (indexedMayHit) {
+    const std::size_t slotCount = words_.slotCount();
+    held.assign(slotCount, 0);
+    scores.assign(slotCount, 0);
+    mentioned.assign(slotCount, 0);
+    SearchWordIndex::Levels levels;
+    words_.prepare(levels);
+    for (std::uint32_t k = 0; k < words.size(); ++k) {
+      words_.levels(matches[k], levels);
+      candidates.clear();
+      for (Slot slot : levels.touched) {
+        if (held[slot] == k) {
+          held[slot] = k + 1;
+          scores[slot] += nameScore(levels.name[slot]) + levels.text[slot];
+          if (levels.text[slot] != SearchWordIndex::absent) mentioned[slot] = 1;
+          candidates.push_back(slot);
+        }
+        levels.text[slot] = SearchWordIndex::absent;
+        levels.name[slot] = SearchWordIndex::absent;
       }
-      levels.text[slot] = SearchWordIndex::absent;
-      levels.name[slot] = SearchWordIndex::absent;
+      levels.touched.clear();
+      if (candidates.empty()) break;
     }
-    levels.touched.clear();
-    if (candidates.empty()) break;
   }
 
   const std::string phraseText = Words::joined(words);
@@ -402,81 +510,47 @@ std::vector<SearchHit> CaptureSearchIndex::search(std::string_view query, const 
     }
   }
 
-  // Each hit by its place in the history.
-  constexpr Slot byName = SearchableHistory::none - 1;
-  std::vector<Slot> hitSlot(entries.size(), SearchableHistory::none);
-  std::vector<int> hitScore(entries.size(), 0);
+  std::vector<Found> found;
+  found.reserve(candidates.size());
   for (Slot slot : candidates) {
     if (slot >= history.firstAt_.size()) continue;
-    for (std::uint32_t at = history.firstAt_[slot]; at != SearchableHistory::none; at = history.nextAt_[at]) {
-      hitSlot[at] = slot;
-      hitScore[at] = scores[slot];
-    }
+    for (std::uint32_t at = history.firstAt_[slot]; at != SearchableHistory::none; at = history.nextAt_[at])
+      found.push_back({scores[slot], at, slot});
   }
   // Captures the index doesn't hold are found by their file names alone.
-  for (const auto& unindexed : history.unindexed_) {
-    int score = 0;
-    bool everyWord = true;
-    for (const auto& word : words) {
-      const int points = wordScore(unindexed.name, word, 6, 3);
-      if (points == 0) {
-        everyWord = false;
-        break;
-      }
-      score += points;
-    }
-    if (!everyWord) continue;
-    if (words.size() >= 2 && unindexed.name.find(phraseText) != std::string::npos) score += 6;
-    hitSlot[unindexed.position] = byName;
-    hitScore[unindexed.position] = score;
-  }
-
-  // Best first, newest first among equals, then in the history's order: by
-  // score into runs that keep the history's order, and each run by date
-  // unless the history already has it newest first, as it mostly does.
-  struct Found {
-    int score;
-    std::uint32_t position;
-  };
-  std::vector<Found> found;
-  int best = 0;
-  for (std::uint32_t at = 0; at < entries.size(); ++at) {
-    if (hitSlot[at] == SearchableHistory::none) continue;
-    found.push_back({hitScore[at], at});
-    best = std::max(best, hitScore[at]);
-  }
-  std::vector<std::uint32_t> runStart(static_cast<std::size_t>(best) + 2, 0);
-  for (const Found& item : found) ++runStart[static_cast<std::size_t>(best - item.score) + 1];
-  for (std::size_t run = 1; run < runStart.size(); ++run) runStart[run] += runStart[run - 1];
-  std::vector<Found> ordered(found.size());
-  {
-    std::vector<std::uint32_t> next(runStart.begin(), runStart.end() - 1);
-    for (const Found& item : found) ordered[next[static_cast<std::size_t>(best - item.score)]++] = item;
-  }
-  for (std::size_t run = 0; run + 1 < runStart.size(); ++run) {
-    const auto begin = ordered.begin() + runStart[run], end = ordered.begin() + runStart[run + 1];
-    const auto newer = [&](const Found& a, const Found& b) { return entries[a.position].date > entries[b.position].date; };
-    if (std::is_sorted(begin, end, newer)) continue;
-    std::stable_sort(begin, end, newer);
-  }
-  found = std::move(ordered);
+  for (const auto& unindexed : history.unindexed_)
+    if (const auto score = nameOnlyScore(unindexed.name, words, phraseText))
+      found.push_back({*score, unindexed.position, byName});
+  order(found, entries);
 
   hits.reserve(found.size());
   SnippetFinder snippets;
+  // What the hits ahead need is fetched while this one is cut: their
+  // entries first, then what the entries point to.
+  const auto fetch = [&](std::size_t i, bool deep) {
+    if (i >= found.size()) return;
+    const HistoryEntry& entry = entries[found[i].position];
+    if (!deep) {
+      __builtin_prefetch(&entry);
+      if (found[i].slot != byName) __builtin_prefetch(&slots_.entry(found[i].slot));
+      return;
+    }
+    __builtin_prefetch(entry.path.data());
+    if (found[i].slot == byName) return;
+    const std::string& text = slots_.entry(found[i].slot).text;
+    for (std::size_t line = 0; line < std::min<std::size_t>(text.size(), 512); line += 64)
+      __builtin_prefetch(text.data() + line);
+  };
+  for (std::size_t i = 0; i < std::min<std::size_t>(found.size(), 8); ++i) fetch(i, false);
+  for (std::size_t i = 0; i < std::min<std::size_t>(found.size(), 4); ++i) fetch(i, true);
   for (std::size_t i = 0; i < found.size(); ++i) {
     const Found& item = found[i];
-    // The next hit's text is fetched while this one is cut.
-    if (i + 1 < found.size() && hitSlot[found[i + 1].position] < byName) {
-      const std::string& next = slots_.entry(hitSlot[found[i + 1].position]).text;
-      for (std::size_t line = 0; line < std::min<std::size_t>(next.size(), 512); line += 64)
-        __builtin_prefetch(next.data() + line);
-    }
-    const HistoryEntry& historyEntry = entries[item.position];
-    const Slot slot = hitSlot[item.position];
+    fetch(i + 8, false);
+    fetch(i + 4, true);
     std::optional<std::string> excerpt;
-    if (hits.size() < excerpts && slot != byName && mentioned[slot] != 0)
-      excerpt = snippets.find(words, slots_.entry(slot).text);
-    hits.push_back(SearchHit{historyEntry, item.score, std::move(excerpt)});
+    if (hits.size() < excerpts && item.slot != byName && mentioned[item.slot] != 0)
+      excerpt = snippets.find(words, slots_.entry(item.slot).text);
+    hits.push_back(SearchHit{entries[item.position], item.score, std::move(excerpt)});
   }
   return hits;
 }

@@ -88,9 +88,21 @@ class CaptureSearchIndex {
  private:
   friend class SearchableHistory;
 
-  // Foldings of the runs of text beyond ASCII already met while many
-  // entries come in at once; such runs (accented words) repeat a lot.
-  using Foldings = std::unordered_map<std::string, std::string>;
+  // A hit before it is made: its score, its place in the history and its
+  // slot (`byName` for one found by its file name alone).
+  struct Found {
+    int score;
+    std::uint32_t position;
+    SearchWordIndex::Slot slot;
+  };
+  static constexpr SearchWordIndex::Slot byName = SearchWordIndex::none;
+  // Best first, newest first among equals, then in the history's order.
+  static void order(std::vector<Found>& found, const std::vector<HistoryEntry>& entries);
+
+  // What folding keeps while many entries come in at once: the foldings of
+  // runs of text beyond ASCII met so far (accented words repeat a lot) and
+  // the scratch of the ASCII runs.
+  struct Foldings;
 
   static std::string normalize(std::string_view text, Foldings* foldings);
   // Stores `entry` under `path` (replacing what is there) with its folded words.

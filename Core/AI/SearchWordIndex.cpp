@@ -117,9 +117,8 @@ std::size_t SearchWordIndex::cellOf(std::uint32_t hash) const {
 
 std::size_t SearchWordIndex::nextCell(std::size_t at) const { return at + 1 == table_.size() ? 0 : at + 1; }
 
-void SearchWordIndex::rehash() {
-  // About three cells for every two words.
-  table_.assign(std::max<std::size_t>(1024, (wordStart_.size() - 1) * 3 / 2), 0);
+void SearchWordIndex::rehash(std::size_t cells) {
+  table_.assign(std::max<std::size_t>(1024, cells), 0);
   for (WordId id = 0; id + 1 < wordStart_.size(); ++id) {
     std::size_t at = cellOf(hashOf(word(id)));
     while (table_[at] != 0) at = nextCell(at);
@@ -166,9 +165,11 @@ SearchWordIndex::WordId SearchWordIndex::internAgain(std::string_view text, std:
   wordStart_.push_back(static_cast<std::uint32_t>(letters_.size()));
   markGrams(text);
   table_[at] = id + 1;
-  recent = {head, static_cast<std::uint32_t>(text.size()), id + 1};
-  // Fuller than four words in five cells, it is laid out again.
-  if ((id + 1) * 5 > table_.size() * 4) rehash();
+  // Fuller than four words in five cells, it is laid out again with room to
+  // grow; `rebuild` leaves it about two thirds full.
+  if ((id + 1) * 5 > table_.size() * 4) rehash((id + 1) * 2);
+  // Only a word that comes again takes the place of another one here.
+  if (recent.id == 0) recent = {head, static_cast<std::uint32_t>(text.size()), id + 1};
   return id;
 }
 
@@ -185,6 +186,17 @@ inline void SearchWordIndex::note(WordId id) {
   if ((bits & bit) != 0) return;
   bits |= bit;
   (adding_.inText ? adding_.textWords : adding_.nameWords).push_back(id);
+}
+
+void SearchWordIndex::reserve(std::size_t slots, std::size_t letters) {
+  documents_.reserve(documents_.size() + slots);
+  // Texts hold a new word about every 30 bytes; grown in steps, such long
+  // lists would be copied again and again.
+  if (pendingTexts_.start.size() == documents_.size() + 1) {
+    pendingTexts_.start.reserve(documents_.size() + slots + 1);
+    pendingTexts_.words.reserve(pendingTexts_.words.size() + letters / 24);
+    pendingNames_.start.reserve(documents_.size() + slots + 1);
+  }
 }
 
 void SearchWordIndex::addWord(std::string_view word) {
@@ -410,7 +422,7 @@ std::vector<SearchWordIndex::Slot> SearchWordIndex::rebuild() {
     wordStart_ = std::move(starts);
     grams_.assign(grams_.size(), 0);
     for (WordId id = 0; id + 1 < wordStart_.size(); ++id) markGrams(word(id));
-    rehash();
+    rehash((wordStart_.size() - 1) * 3 / 2);
     for (Document& document : documents_) {
       std::vector<std::uint8_t> words;
       for (bool name : {true, false}) {
@@ -424,6 +436,11 @@ std::vector<SearchWordIndex::Slot> SearchWordIndex::rebuild() {
 
   letters_.shrink_to_fit();
   wordStart_.shrink_to_fit();
+  // About three cells for every two words.
+  if (table_.size() > (wordStart_.size() - 1) * 3 / 2 + 1024) {
+    table_ = {};
+    rehash((wordStart_.size() - 1) * 3 / 2);
+  }
   texts_ = pack(false);
   names_ = pack(true);
   forgetPending();
@@ -436,18 +453,31 @@ std::vector<SearchWordIndex::Slot> SearchWordIndex::rebuild() {
   return renumbered;
 }
 
-std::size_t SearchWordIndex::gramBit(std::string_view text, std::size_t at, std::size_t length) {
-  std::uint64_t key = length;
-  for (std::size_t i = at; i < at + length; ++i) key = (key << 8) | static_cast<unsigned char>(text[i]);
+std::size_t SearchWordIndex::gramBit(std::uint64_t key) {
   return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - gramBits));
 }
 
+std::uint64_t SearchWordIndex::gramKey(std::string_view text, std::size_t at, std::size_t length) {
+  std::uint64_t key = length;
+  for (std::size_t i = at; i < at + length; ++i) key = (key << 8) | static_cast<unsigned char>(text[i]);
+  return key;
+}
+
 void SearchWordIndex::markGrams(std::string_view text) {
-  for (std::size_t length = 1; length <= 3; ++length)
-    for (std::size_t at = 0; at + length <= text.size(); ++at) {
-      const std::size_t bit = gramBit(text, at, length);
+  // The keys of the runs ending at each byte, kept as the bytes go by.
+  std::uint64_t one = 0, two = 0, three = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    three = (std::uint64_t{3} << 24) | ((two & 0xFFFF) << 8) | byte;
+    two = (std::uint64_t{2} << 16) | ((one & 0xFF) << 8) | byte;
+    one = (std::uint64_t{1} << 8) | byte;
+    for (const std::uint64_t key : {one, two, three}) {
+      if (key == two && at < 1) continue;
+      if (key == three && at < 2) continue;
+      const std::size_t bit = gramBit(key);
       grams_[bit / 64] |= std::uint64_t{1} << (bit % 64);
     }
+  }
 }
 
 SearchWordIndex::Matches SearchWordIndex::matches(std::string_view text) const {
@@ -457,7 +487,7 @@ SearchWordIndex::Matches SearchWordIndex::matches(std::string_view text) const {
   // held by none: most words found nowhere end here.
   const std::size_t length = std::min<std::size_t>(text.size(), 3);
   for (std::size_t at = 0; at + length <= text.size(); ++at) {
-    const std::size_t bit = gramBit(text, at, length);
+    const std::size_t bit = gramBit(gramKey(text, at, length));
     if ((grams_[bit / 64] >> (bit % 64) & 1) == 0) return found;
   }
   // The words stand one after another with a space after each, so an

@@ -56,6 +56,9 @@ class SearchWordIndex {
   // A capture's folded words as they come: its name's, then, after
   // `startText`, its text's. `finish` stores them and returns the slot;
   // while `deferring`, the slot is listed only by the next `rebuild`.
+  // Room for `slots` more slots holding about `letters` bytes of text in
+  // all, when many are added at once.
+  void reserve(std::size_t slots, std::size_t letters);
   void addWord(std::string_view word);
   // The words of lowered ASCII text: the runs of bytes whose bit in `marks`
   // is set.
@@ -120,7 +123,7 @@ class SearchWordIndex {
   WordId internAgain(std::string_view word, std::uint32_t hash);
   std::size_t cellOf(std::uint32_t hash) const;
   std::size_t nextCell(std::size_t at) const;
-  void rehash();
+  void rehash(std::size_t cells);
   void encode(std::string_view folded, std::vector<std::uint8_t>& out);
   std::vector<WordId> decode(const Document& document, bool name) const;
   // Each word of the slot's text or name once.
@@ -131,8 +134,9 @@ class SearchWordIndex {
   void forgetPending();
   Packed pack(bool name);
   static constexpr std::size_t gramBits = 21;
-  // The bit of the `length` bytes at `at`, one to three.
-  static std::size_t gramBit(std::string_view text, std::size_t at, std::size_t length);
+  // The key of the `length` bytes at `at`, one to three, and its bit.
+  static std::uint64_t gramKey(std::string_view text, std::size_t at, std::size_t length);
+  static std::size_t gramBit(std::uint64_t key);
   void markGrams(std::string_view word);
   template <typename Visit>
   void visitSlots(WordId id, bool name, Visit&& visit) const;

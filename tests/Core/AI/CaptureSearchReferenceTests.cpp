@@ -183,7 +183,8 @@ const std::vector<std::string> corpusQueries = {
     "payment declined", "declined payment", "istanbul", "\u03C3\u03B9\u03C3\u03C5\u03C6\u03BF\u03C3", "zyxwvut",
     "kubernetes zyxwvut", "error", "error error", "crash kubernetes", "crashed crashing", "report",
     "screenshot", "png", "shot 1", "a b c", "   ", "!!!", "", "ecran", "e\u0301cran", "menu", "dialog error",
-    "\uFF49\uFF4E\uFF56\uFF4F\uFF49\uFF43\uFF45",
+    "\uFF49\uFF4E\uFF56\uFF4F\uFF49\uFF43\uFF45", "quokka", "QUOKKA photo", "okka pho", "photo quokka",
+    "\u00E9cureuil",
 };
 
 const std::vector<std::string> corpusFiles = {
@@ -203,6 +204,10 @@ struct Corpus {
       const std::string path =
           "/home/jo/Pictures/" + pick(corpusFiles) + " " + std::to_string(i) + (i % 3 == 0 ? ".png" : ".jpg");
       history.push_back(capture(path, static_cast<double>(random() % 8)));
+      // Some the index doesn't hold have words in their names that no
+      // indexed capture has.
+      if (i % 25 == 24) history.back().path = "/home/jo/Pictures/Quokka photo " + std::to_string(i) + ".png";
+      if (i % 25 == 19) history.back().path = "/home/jo/Pictures/\u00C9cureuil " + std::to_string(i) + ".png";
       if (i % 5 == 4) continue;
       std::string text = pick(corpusTexts) + (random() % 2 ? "\n" + pick(corpusTexts) : std::string());
       std::optional<std::string> name;
