@@ -29,6 +29,7 @@ enum class DesktopAbility {
   globalInput,       // clicks and key presses that go to other programs
   postedInput,       // scrolling and typing for the person
   windowPlacement,   // our windows at a place of our choosing
+  windowStacking,    // a window of ours kept below every other one
   elementPositions,  // where accessibility's elements are on the screen
   cleanCapture,      // a still that leaves chosen windows out
 };

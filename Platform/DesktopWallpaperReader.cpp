@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <vector>
 
@@ -92,13 +91,11 @@ long long pixels(const std::string& stem) {
 std::optional<DesktopWallpaper> current(const Environment& environment) {
   std::string desktop = environment("XDG_CURRENT_DESKTOP").value_or("");
   std::transform(desktop.begin(), desktop.end(), desktop.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-  auto readPlasma = [&environment] { return plasma(environment); };
-  std::vector<std::function<std::optional<DesktopWallpaper>()>> order;
-  if (desktop.find("XFCE") != std::string::npos) order = {xfce, gnome, readPlasma};
-  else if (desktop.find("KDE") != std::string::npos) order = {readPlasma, gnome, xfce};
-  else order = {gnome, xfce, readPlasma};
-  for (const auto& read : order)
-    if (auto found = read()) return found;
+  // Only the running desktop's: GNOME's settings name a picture (its default)
+  // wherever they are installed, which another desktop never showed.
+  if (desktop.find("XFCE") != std::string::npos) return xfce();
+  if (desktop.find("KDE") != std::string::npos) return plasma(environment);
+  if (desktop.find("GNOME") != std::string::npos || desktop.find("UNITY") != std::string::npos) return gnome();
   return std::nullopt;
 }
 

@@ -10,10 +10,10 @@
 
 namespace pictrove::DesktopWallpaperReader {
 
-// GNOME's (in-process through GIO, its dark picture when the desktop prefers
-// dark), Xfce's (from xfconf on the session bus, only when it already runs)
-// or Plasma's (its desktop file in the configuration folder); the desktop
-// named by XDG_CURRENT_DESKTOP is asked first.
+// The picture of the desktop XDG_CURRENT_DESKTOP names: GNOME's (in-process
+// through GIO, its dark picture when the desktop prefers dark), Xfce's (from
+// xfconf on the session bus, only when it already runs) or Plasma's (its
+// desktop file in the configuration folder). None for any other desktop.
 std::optional<DesktopWallpaper> current(const Environment& environment);
 
 // The local file of a stored picture: a file URL or an absolute path; a

@@ -14,6 +14,8 @@ class FrameSource {
     int x = 0, y = 0, width = 0, height = 0;
     int frameRate = 30;
     bool showsCursor = true;
+
+    friend bool operator==(const Request&, const Request&) = default;
   };
 
   // 32-bit pixels in the order B, G, R, x; valid only during the call.
@@ -32,8 +34,17 @@ class FrameSource {
   // stop() has returned.
   using Sink = std::function<void(const Frame&)>;
   using Stopped = std::function<void(const std::string& reason)>;
+  // The desktop's answer to a share: none once it shares, else the sentence why not.
+  using Answered = std::function<void(std::optional<std::string> refusal)>;
 
   virtual ~FrameSource() = default;
+
+  // Asks ahead for what `request` would record, where the desktop asks the
+  // person before it shares its screen, so that a recording's countdown
+  // comes after the question; `answered` on the GUI thread. A start() with
+  // the same request then records the share at once; one that never comes
+  // lets it go with the source. Sources that ask nobody answer at once.
+  virtual void share(const Request&, Answered answered) { answered(std::nullopt); }
 
   // Starts delivering; the sentence why when it can't.
   virtual std::optional<std::string> start(const Request& request, Sink sink, Stopped stopped) = 0;

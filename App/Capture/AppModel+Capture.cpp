@@ -97,12 +97,14 @@ void AppModel::endCapture() {
   setPicking(false);
 }
 
-void AppModel::freezeDisplays(const std::vector<DisplayInfo>& displays, std::function<void(Stills)> then) {
-  services_.surfaces.clearForGrab([this, displays, then = std::move(then)] {
+void AppModel::freezeDisplays(const std::vector<DisplayInfo>& displays, std::function<void(Stills)> then,
+                              std::function<void(const CaptureError&)> failed) {
+  services_.surfaces.clearForGrab([this, displays, then = std::move(then), failed = std::move(failed)] {
     Stills stills;
     for (const DisplayInfo& display : displays) {
       GrabResult grab = grabDisplay(display, preferences_.showCursorInScreenshots, false);
       if (auto* error = std::get_if<CaptureError>(&grab)) {
+        if (failed) return failed(*error);
         present(*error);
         endCapture();
         return;

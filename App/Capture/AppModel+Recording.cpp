@@ -51,9 +51,12 @@ void AppModel::toggleRecording() {
   // What the recording takes a while to open gets ready while the person picks.
   recorder.prepare();
   std::vector<DisplayInfo> displays = services_.screen.displays();
-  // Without a compositor the picker can't dim the live screen: it picks over stills.
-  if (services_.screen.composites()) pickRecordingTarget(displays, {});
-  else freezeDisplays(displays, [this, displays](Stills stills) { pickRecordingTarget(displays, stills); });
+  auto pick = [this, displays](Stills stills) { pickRecordingTarget(displays, stills); };
+  // The picker dims a still of the screen, as the screenshot picker does.
+  // Where the desktop won't give one (its stills refused, recordings not),
+  // the picker dims the live screen instead.
+  if (needsStills) freezeDisplays(displays, pick);
+  else freezeDisplays(displays, pick, [pick](const CaptureError&) { pick({}); });
 }
 
 void AppModel::pickRecordingTarget(const std::vector<DisplayInfo>& displays, const Stills& stills) {
@@ -66,23 +69,38 @@ void AppModel::pickRecordingTarget(const std::vector<DisplayInfo>& displays, con
     RecordingTarget target = picked->rect == picked->display.localBounds()
                                  ? RecordingTarget::wholeDisplay(picked->display)
                                  : RecordingTarget::area(picked->display, picked->rect);
-    recordingStage().prepare(target, [this, target](bool ready) {
-      endCapture();
-      if (!ready) {
+    // A desktop that asks the person before it shares its screen asks now,
+    // before any countdown; its "no" ends the start here, said as a start
+    // that failed is.
+    recorder_->share(target, [this, target](std::optional<RecordingError> refused) {
+      if (refused) {
         recorder_->unprepare();
+        endCapture();
         return;
       }
-      // X11 can't leave our windows out of the recording: they hide while it
-      // runs and come back when it ends.
-      services_.surfaces.hideOwnWindows([this, target] {
-        if (auto error = recorder_->start(target)) {
-          services_.surfaces.showOwnWindows();
-          recordingStage().tearDown();
-          if (error->kind == RecordingError::Kind::busy) return;
-          if (error->kind == RecordingError::Kind::screenRecordingDenied) permission().showGuide(false);
-          else present(error->message());
-        }
-      });
+      stageRecording(target);
+    });
+  });
+}
+
+void AppModel::stageRecording(const RecordingTarget& target) {
+  recordingStage().prepare(target, [this, target](bool ready) {
+    endCapture();
+    if (!ready) {
+      recorder_->unprepare();
+      return;
+    }
+    // X11 can't leave our windows out of the recording: they hide while it
+    // runs and come back when it ends.
+    services_.surfaces.hideOwnWindows([this, target] {
+      if (auto error = recorder_->start(target)) {
+        recorder_->unprepare();
+        services_.surfaces.showOwnWindows();
+        recordingStage().tearDown();
+        if (error->kind == RecordingError::Kind::busy) return;
+        if (error->kind == RecordingError::Kind::screenRecordingDenied) permission().showGuide(false);
+        else present(error->message());
+      }
     });
   });
 }

@@ -23,6 +23,9 @@ void AreaPicker::pick(const std::vector<DisplayInfo>& displays, const Stills& fr
     };
     view->onCancel = [this] { finish(std::nullopt); };
     auto window = std::make_unique<OverlayWindow>(display, ScreenPlacement::screenRect(display.frame, primaryScreen), view);
+    // Over the live screen the overlay is see-through: the view draws the
+    // dimming itself, which a window's opacity can't do everywhere.
+    if (!still) window->setAttribute(Qt::WA_TranslucentBackground);
     add(std::move(window), underPointer && underPointer->id == display.id);
   }
 }

@@ -1,66 +1,51 @@
 #include "App/Compression/BackgroundCompressor.h"
 
-#include <QMetaObject>
+#include <optional>
+
 #include <QPointer>
 
+#include "Background/Background.h"
 #include "Recording/RecordingCompressor.h"
 
 namespace pictrove {
 
 BackgroundCompressor::BackgroundCompressor(QObject* parent) : QObject(parent) {}
 
-BackgroundCompressor::~BackgroundCompressor() {
-  cancelAll();
-  // Each thread sees its stop token and ends; the jthreads join here.
-  jobs_.clear();
-}
-
 void BackgroundCompressor::cancelAll() {
-  for (auto& job : jobs_) job.thread.request_stop();
+  for (auto& [id, cancel] : jobs_) cancel->request_stop();
 }
 
 void BackgroundCompressor::compress(const std::filesystem::path& source, const RecordingPlan::PostProcessing& settings,
                                     const std::filesystem::path& folder, const std::string& fileName,
                                     std::function<void(double)> progress, std::function<void(Outcome)> done) {
   std::uint64_t id = ++nextId_;
-  QPointer<BackgroundCompressor> self(this);
   engine::CompressionSettings engineSettings = RecordingCompressor::settings(settings);
-  auto work = [self, id, source, engineSettings, folder, fileName, progress = std::move(progress),
-               done = std::move(done)](std::stop_token stop) mutable {
+  auto cancel = std::make_shared<std::stop_source>();
+  auto work = [source, engineSettings, folder, fileName, progress = std::move(progress),
+               cancel](const Background::Token& token) {
+    // The compressor's end and quitting stop it as a cancel does.
+    std::stop_callback stopped(token.stopToken(), [cancel] { cancel->request_stop(); });
     // Nothing relayed yet: subtracting the clock's minimum from now overflows.
     std::optional<std::chrono::steady_clock::time_point> last;
     auto relay = [&](double fraction) {
       auto now = std::chrono::steady_clock::now();
       if (fraction < 1 && last && now - *last < progressInterval) return;
       last = now;
-      // Queued to the main thread; dropped once the compressor is gone.
-      QMetaObject::invokeMethod(self, [progress, fraction] { if (progress) progress(fraction); }, Qt::QueuedConnection);
+      if (progress) token.post([progress, fraction] { progress(fraction); });
     };
-    auto outcome = RecordingCompressor::compress(source, engineSettings, folder, fileName, relay, stop);
-    Outcome result;
-    if (auto* failure = std::get_if<engine::EngineFailure>(&outcome)) {
-      result = failure->message();
-    } else {
-      const auto& r = std::get<RecordingCompressor::Result>(outcome);
-      result = Result{r.url, r.bytes, r.metLimit, r.width, r.height};
-    }
-    QMetaObject::invokeMethod(
-        self,
-        [self, id, done = std::move(done), result = std::move(result)] {
-          if (done) done(result);
-          if (self) self->finished(id);
-        },
-        Qt::QueuedConnection);
+    auto outcome = RecordingCompressor::compress(source, engineSettings, folder, fileName, relay, cancel->get_token());
+    if (auto* failure = std::get_if<engine::EngineFailure>(&outcome)) return Outcome(failure->message());
+    const auto& r = std::get<RecordingCompressor::Result>(outcome);
+    return Outcome(Result{r.url, r.bytes, r.metLimit, r.width, r.height});
   };
-  jobs_.push_back(Job{id, std::jthread(std::move(work))});
-}
-
-void BackgroundCompressor::finished(std::uint64_t id) {
-  for (auto it = jobs_.begin(); it != jobs_.end(); ++it)
-    if (it->id == id) {
-      jobs_.erase(it);  // the thread has returned; joining is immediate
-      return;
-    }
+  QPointer<BackgroundCompressor> self(this);
+  auto finished = [self, id, done = std::move(done)](Outcome outcome) {
+    if (done) done(outcome);
+    // `done` may have ended the compressor.
+    if (self) self->jobs_.erase(id);
+  };
+  Background::run(Background::pool(), this, std::move(work), std::move(finished));
+  jobs_.emplace(id, std::move(cancel));
 }
 
 }  // namespace pictrove

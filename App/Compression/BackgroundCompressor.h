@@ -1,18 +1,18 @@
 #pragma once
-// Runs the recording compressor for the notch's drop handler: each video on
-// a worker thread of its own, progress handed to the main thread at most 20
-// times a second, `done` once on the main thread. Destroying it (at quit)
-// stops every running compression and waits for it to end.
+// Runs the recording compressor for the notch's drop handler and for
+// finished recordings: each video in the background, progress handed to the
+// main thread at most 20 times a second, `done` once on the main thread
+// while the compressor lives. Its end asks every running compression to
+// stop; quitting waits for them.
 #include <chrono>
 #include <cstdint>
-#include <list>
+#include <map>
 #include <memory>
-#include <thread>
+#include <stop_token>
 
 #include <QObject>
 
 #include "App/Notch/VideoCompressor.h"
-#include "Engine/Core/CompressionSettings.h"
 
 namespace pictrove {
 
@@ -21,7 +21,6 @@ class BackgroundCompressor final : public QObject, public VideoCompressor {
 
  public:
   explicit BackgroundCompressor(QObject* parent = nullptr);
-  ~BackgroundCompressor() override;
 
   void compress(const std::filesystem::path& source, const RecordingPlan::PostProcessing& settings,
                 const std::filesystem::path& folder, const std::string& fileName, std::function<void(double)> progress,
@@ -34,13 +33,9 @@ class BackgroundCompressor final : public QObject, public VideoCompressor {
   static constexpr std::chrono::milliseconds progressInterval{50};
 
  private:
-  struct Job {
-    std::uint64_t id = 0;
-    std::jthread thread;
-  };
-  void finished(std::uint64_t id);
-
-  std::list<Job> jobs_;
+  // Each running compression's cancel, which unlike the compressor's end
+  // keeps its answer.
+  std::map<std::uint64_t, std::shared_ptr<std::stop_source>> jobs_;
   std::uint64_t nextId_ = 0;
 };
 

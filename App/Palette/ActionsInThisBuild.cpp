@@ -41,7 +41,8 @@ std::optional<std::string> missing(const ActionID& id) {
 std::optional<std::string> withheldHere(const ActionID& id, const AppModel& model) {
   // The features that need what a desktop may withhold.
   static const std::map<ActionID, DesktopAbility> needs{{ActionID::captureScrolling, DesktopAbility::postedInput},
-                                                        {ActionID::captureElement, DesktopAbility::elementPositions}};
+                                                        {ActionID::captureElement, DesktopAbility::elementPositions},
+                                                        {ActionID::toggleCamera, DesktopAbility::windowPlacement}};
   auto it = needs.find(id);
   if (it == needs.end()) return std::nullopt;
   return model.withheld(it->second);

@@ -5,6 +5,7 @@
 #include "App/SendToAgent/AgentToast.h"
 #include "App/Recording/CameraFeed.h"
 #include "App/Shell/AppModel.h"
+#include "Core/Recording/CameraPermission.h"
 #include "Platform/AccessibilityProbe.h"
 
 namespace pictrove {
@@ -18,10 +19,17 @@ QString text(const char* source) { return QCoreApplication::translate("Recording
 }  // namespace
 
 CameraAuthorization AppModel::setCamera(bool on) {
+  const CameraAuthorization authorization = on ? cameraAuthorization() : CameraAuthorization::authorized;
+  // No camera to show: it isn't turned on, so no recording waits for one.
+  if (on && authorization == CameraAuthorization::restricted) return authorization;
   CapturePreferences next = preferences();
   next.recording.camera.enabled = on;
   setPreferences(std::move(next));
-  return CameraAuthorization::authorized;
+  return authorization;
+}
+
+CameraAuthorization AppModel::cameraAuthorization() const {
+  return cameras().empty() ? CameraAuthorization::restricted : CameraAuthorization::authorized;
 }
 
 std::vector<std::pair<std::string, std::string>> AppModel::cameras() const {
@@ -39,6 +47,12 @@ void AppModel::toggleRecordingExtra(const ActionID& id) {
   if (id == ActionID::toggleCamera) {
     const bool on = !recording.camera.enabled;
     const CameraAuthorization answer = setCamera(on);
+    // Without a camera it stays off, and the toast says what recordings do.
+    if (auto skipped = CameraPermission::whenRecordingStarts(true, answer);
+        on && answer == CameraAuthorization::restricted && skipped) {
+      AgentToast::show(QString::fromStdString(skipped->message), QStringLiteral("web.camera"), toastSeconds);
+      return;
+    }
     const char* message = !on ? QT_TRANSLATE_NOOP("RecordingExtras", "The camera is left out of recordings")
                           : answer == CameraAuthorization::authorized
                               ? QT_TRANSLATE_NOOP("RecordingExtras", "The camera shows in recordings")

@@ -42,8 +42,13 @@ void CountdownWindow::run(std::vector<int> ticks, std::function<void(bool)> done
   ticks_ = std::move(ticks);
   done_ = std::move(done);
   hotkeys_.setTransient(Hotkey{escapeKeyCode, {}}, [this] { cancel(); });
+  if (takesKeyboard) {
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus, false);
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
+  }
   show();
   raise();
+  if (takesKeyboard) activateWindow();
   step();
 }
 

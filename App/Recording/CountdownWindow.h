@@ -21,6 +21,11 @@ class CountdownWindow final : public QWidget {
   CountdownWindow(const QRect& target, HotkeyCenter& hotkeys);
   ~CountdownWindow() override;
 
+  // Where Escape can't be taken from the other programs (a Wayland desktop),
+  // the box takes the keyboard so that Escape reaches it; the desktop then
+  // shows it in front, as it does the window it gives the keyboard to.
+  bool takesKeyboard = false;
+
   // Shows the numbers one a second and answers true when they ran out,
   // false when cancelled; the window is off the screen when it answers.
   void run(std::vector<int> ticks, std::function<void(bool ranOut)> done);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -123,6 +124,11 @@ struct RecordingController::Session {
   std::filesystem::path joined() const { return scratchFolder / joinedName; }
 };
 
+struct RecordingController::Ahead {
+  std::unique_ptr<FrameSource> frames;
+  FrameSource::Request request;
+};
+
 struct RecordingController::Finished {
   std::optional<std::string> firstError;  // the first part that failed
   bool nothingRecorded = false;
@@ -152,7 +158,10 @@ void RecordingController::prepare() {
   prepared_->warm(sound);
 }
 
-void RecordingController::unprepare() { prepared_.reset(); }
+void RecordingController::unprepare() {
+  prepared_.reset();
+  ahead_.reset();
+}
 
 double RecordingController::elapsed(Date now) const { return clock_ ? clock_->elapsed(now) : 0; }
 
@@ -160,6 +169,68 @@ double RecordingController::elapsed() const { return elapsed(model_.now()); }
 
 std::optional<double> RecordingController::firstPicture() const {
   return session_ && session_->recorder ? session_->recorder->firstPicture() : std::nullopt;
+}
+
+struct RecordingController::Planned {
+  RecordingPlan plan;
+  DisplayInfo display;
+  Rect local;  // the area in the display's points, clipped to it
+  FrameSource::Request frames;
+};
+
+std::variant<RecordingController::Planned, RecordingError> RecordingController::planFor(const RecordingTarget& target,
+                                                                                        StartOptions options) const {
+  ScreenBackend& screen = model_.screen();
+  RecordingPreferences preferences = model_.preferences().recording;
+  if (options.withoutSound) preferences.systemAudio = preferences.microphone = false;
+  if (preferences.codec == RecordingPreferences::Codec::hevc && !PartWriter::hasEncoder(preferences.codec))
+    preferences.codec = RecordingPreferences::Codec::h264;
+
+  std::optional<DisplayInfo> display;
+  for (const DisplayInfo& d : screen.displays())
+    if (d.id == target.display.id) display = d;
+  if (!display) return RecordingError::displayNotFound();
+
+  RecordingPlan::Target planTarget = target.kind == RecordingTarget::Kind::display
+                                         ? RecordingPlan::Target::display(display->pixelSize())
+                                         : RecordingPlan::Target::area(target.rect, display->scale);
+  Planned planned{RecordingPlan(planTarget, preferences), *display, {}, {}};
+  // The area on the root, clipped to its display.
+  planned.local = target.localRect().intersection(display->localBounds());
+  if (planned.local.isEmpty()) return RecordingError::couldNotStart("the area isn't on its display.");
+  QRect root =
+      ScreenPlacement::screenRect(CaptureGeometry::global(planned.local, *display), screen.primaryScreenRect());
+  planned.frames = {root.x(), root.y(), root.width(), root.height(), static_cast<int>(planned.plan.frameRate),
+                    planned.plan.showsCursor};
+  return planned;
+}
+
+void RecordingController::share(const RecordingTarget& target,
+                                std::function<void(std::optional<RecordingError>)> answered) {
+  ahead_.reset();
+  if (isRecording_ || isProcessing_ || isStarting_) return answered(RecordingError::busy());
+  auto planned = planFor(target, StartOptions());
+  if (auto* error = std::get_if<RecordingError>(&planned)) {
+    // Said as a start that failed is said.
+    setLastError(error->message());
+    return answered(*error);
+  }
+  auto ahead = std::make_unique<Ahead>();
+  ahead->frames = services_.makeFrameSource();
+  ahead->request = std::get<Planned>(planned).frames;
+  FrameSource& frames = *ahead->frames;
+  const FrameSource::Request request = ahead->request;
+  ahead_ = std::move(ahead);
+  // The answer of this share only: a later one replaces it.
+  QPointer<RecordingController> self(this);
+  frames.share(request, [self, asked = &frames, answered = std::move(answered)](std::optional<std::string> refusal) {
+    if (!self || !self->ahead_ || self->ahead_->frames.get() != asked) return;
+    if (!refusal) return answered(std::nullopt);
+    self->ahead_.reset();
+    RecordingError error = RecordingError::couldNotStart(*refusal);
+    self->setLastError(error.message());
+    answered(error);
+  });
 }
 
 std::optional<RecordingError> RecordingController::start(const RecordingTarget& target, StartOptions options) {
@@ -180,31 +251,17 @@ std::optional<RecordingError> RecordingController::start(const RecordingTarget& 
   if ((desktop == nullptr || desktop->recordsFromStills()) && !screen.probeGrab())
     return fail(RecordingError::screenRecordingDenied());
 
-  RecordingPreferences preferences = model_.preferences().recording;
-  if (options.withoutSound) preferences.systemAudio = preferences.microphone = false;
-  if (preferences.codec == RecordingPreferences::Codec::hevc && !PartWriter::hasEncoder(preferences.codec))
-    preferences.codec = RecordingPreferences::Codec::h264;
-
-  std::optional<DisplayInfo> display;
-  for (const DisplayInfo& d : screen.displays())
-    if (d.id == target.display.id) display = d;
-  if (!display) return fail(RecordingError::displayNotFound());
-
-  RecordingPlan::Target planTarget = target.kind == RecordingTarget::Kind::display
-                                         ? RecordingPlan::Target::display(display->pixelSize())
-                                         : RecordingPlan::Target::area(target.rect, display->scale);
-  auto session = std::make_shared<Session>(RecordingPlan(planTarget, preferences));
+  auto planned = planFor(target, options);
+  if (auto* error = std::get_if<RecordingError>(&planned)) return fail(*error);
+  const DisplayInfo* display = &std::get<Planned>(planned).display;
+  const Rect local = std::get<Planned>(planned).local;
+  auto session = std::make_shared<Session>(std::get<Planned>(planned).plan);
   session->number = ++sessions_;
   session->target = target;
   session->target.display = *display;
   session->startedAt = model_.now();
   session->timeZone = model_.timeZone();
   const RecordingPlan& plan = session->plan;
-
-  // The area on the root, clipped to its display.
-  Rect local = target.localRect().intersection(display->localBounds());
-  if (local.isEmpty()) return fail(RecordingError::couldNotStart("the area isn't on its display."));
-  QRect root = ScreenPlacement::screenRect(CaptureGeometry::global(local, *display), screen.primaryScreenRect());
 
   std::error_code error;
   std::filesystem::create_directories(services_.scratchRoot.parent_path().parent_path(), error);
@@ -227,7 +284,10 @@ std::optional<RecordingError> RecordingController::start(const RecordingTarget& 
     [[maybe_unused]] auto written = ::write(session->lock, started.data(), started.size());
   }
 
-  session->frames = services_.makeFrameSource();
+  // A share asked ahead is taken only by the start it was asked for.
+  const FrameSource::Request& request = std::get<Planned>(planned).frames;
+  if (ahead_ && ahead_->request == request) session->frames = std::move(std::exchange(ahead_, nullptr)->frames);
+  else session->frames = services_.makeFrameSource();
   const AudioSource::Request sound{plan.capturesMicrophone, plan.capturesSystemAudio};
   // A stream opened while the area was picked flows already: the first
   // picture needn't wait for it.
@@ -239,7 +299,7 @@ std::optional<RecordingError> RecordingController::start(const RecordingTarget& 
   prepared_.reset();
   session->recorder = std::make_unique<PartRecorder>(*session->frames, *session->sound);
   PartRecorder::Setup setup;
-  setup.frames = {root.x(), root.y(), root.width(), root.height(), static_cast<int>(plan.frameRate), plan.showsCursor};
+  setup.frames = request;
   setup.writer.width = static_cast<int>(plan.width);
   setup.writer.height = static_cast<int>(plan.height);
   setup.writer.frameRate = static_cast<int>(plan.frameRate);

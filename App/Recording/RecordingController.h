@@ -96,6 +96,13 @@ class RecordingController final : public QObject, public NotchRecorder {
   void prepare();
   void unprepare();
 
+  // Where the desktop asks the person before it shares its screen, asks now
+  // for what a recording of `target` takes, so that the question comes before
+  // a countdown. `answered` on the GUI thread: none once the desktop shares it
+  // (the next start of `target` records it at once; `unprepare` lets it go),
+  // else the error, which `lastError` holds too. Elsewhere it answers at once.
+  void share(const RecordingTarget& target, std::function<void(std::optional<RecordingError>)> answered);
+
   // Starts recording `target` at once; the error when it can't (busy while a
   // recording starts, runs or is being finished).
   std::optional<RecordingError> start(const RecordingTarget& target, StartOptions options);
@@ -124,6 +131,10 @@ class RecordingController final : public QObject, public NotchRecorder {
   struct Session;
   struct Finished;
   struct Placed;
+  struct Ahead;
+  struct Planned;
+  // What a recording of `target` is with the settings as they are.
+  std::variant<Planned, RecordingError> planFor(const RecordingTarget& target, StartOptions options) const;
   // The scratch folders this run made: never taken for a killed run's.
   class OwnFolders {
    public:
@@ -188,6 +199,7 @@ class RecordingController final : public QObject, public NotchRecorder {
   std::uint64_t sessions_ = 0;
   std::vector<std::function<void()>> whenFinished_;
   std::unique_ptr<WarmAudioSource> prepared_;
+  std::unique_ptr<Ahead> ahead_;
   bool mediaLoaded_ = false;
   std::shared_ptr<OwnFolders> ownFolders_ = std::make_shared<OwnFolders>();
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);

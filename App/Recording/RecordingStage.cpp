@@ -9,7 +9,10 @@
 #include "App/Shell/AppModel.h"
 #include "Core/Capture/CaptureGeometry.h"
 #include "Core/Capture/SelfTimer.h"
+#include "Core/Recording/CameraPermission.h"
+#include "App/SendToAgent/AgentToast.h"
 #include "Platform/AccessibilitySwitch.h"
+#include "Platform/DesktopBackend.h"
 #include "Platform/ScreenBackend.h"
 
 namespace pictrove {
@@ -53,10 +56,19 @@ void RecordingStage::showExtras(const RecordingTarget& target, const RecordingPr
     }
     overlay_->start();
   }
-  if (settings.camera.enabled && makeCameraFeed) {
+  // Where the desktop places windows itself the bubble can't keep to its
+  // corner: Settings says so, and recordings go without it.
+  if (settings.camera.enabled && makeCameraFeed && !model_.withheld(DesktopAbility::windowPlacement)) {
+    std::unique_ptr<CameraFeed> feed = makeCameraFeed(settings.camera.deviceID);
+    // No camera, no bubble: an empty one would only cover what is recorded.
+    if (!feed->hasCamera()) {
+      if (auto skipped = CameraPermission::whenRecordingStarts(true, CameraAuthorization::restricted))
+        AgentToast::show(QString::fromStdString(skipped->message), QStringLiteral("web.camera"), 3.5);
+      return;
+    }
     QRect area = ScreenPlacement::screenRect(CaptureGeometry::global(target.localRect(), target.display), primary);
     std::weak_ptr<int> alive = alive_;
-    bubble_ = new CameraBubble(area, target.display.scale, settings.camera, makeCameraFeed(settings.camera.deviceID),
+    bubble_ = new CameraBubble(area, target.display.scale, settings.camera, std::move(feed),
                                [this, alive](ScreenCorner corner) {
                                  if (!alive.lock()) return;
                                  CapturePreferences preferences = model_.preferences();
@@ -72,7 +84,9 @@ void RecordingStage::showExtras(const RecordingTarget& target, const RecordingPr
 void RecordingStage::prepare(const RecordingTarget& target, std::function<void(bool)> done) {
   tearDown();
   const RecordingPreferences settings = model_.preferences().recording;
-  if (settings.hideDesktopIcons) {
+  // A cover the desktop may put above the windows would record only the
+  // wallpaper: where it can't be kept below them there is none.
+  if (settings.hideDesktopIcons && !model_.withheld(DesktopAbility::windowStacking)) {
     cover_ = DesktopCover::make(model_.screen(), target.display);
     if (cover_) cover_->show();
   }
@@ -96,6 +110,7 @@ void RecordingStage::prepare(const RecordingTarget& target, std::function<void(b
     QRect frame = ScreenPlacement::screenRect(CaptureGeometry::global(target.localRect(), target.display),
                                               model_.screen().primaryScreenRect());
     countdown_ = new CountdownWindow(frame, model_.hotkeys());
+    countdown_->takesKeyboard = model_.withheld(DesktopAbility::globalInput).has_value();
     countdown_->run(ticks, [this, alive, ready, done](bool ranOut) {
       if (!alive.lock()) return;
       if (countdown_) countdown_->deleteLater();

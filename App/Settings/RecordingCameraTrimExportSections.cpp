@@ -6,8 +6,10 @@
 #include "App/Settings/RecordingSettingsView.h"
 #include "Core/Recording/CameraBubbleShape.h"
 #include "Core/Recording/CameraBubbleSize.h"
+#include "Core/Recording/CameraPermission.h"
 #include "Core/Recording/GIFPreset.h"
 #include "Core/Recording/VideoPreset.h"
+#include "Platform/DesktopBackend.h"
 
 namespace pictrove {
 
@@ -41,12 +43,14 @@ class CameraList final : public QObject {
 
 // "Camera": "Default camera" (the empty id), then each camera by its name.
 // A stored camera that isn't connected selects no row and stays stored.
-QComboBox* addCameraPicker(SettingsForm& form, QFormLayout* section) {
+// Without any camera, or when turning it on found none (`refused`), the
+// status says so.
+QComboBox* addCameraPicker(SettingsForm& form, QFormLayout* section, std::shared_ptr<bool> refused) {
   auto* picker = new QComboBox;
   picker->setObjectName(QStringLiteral("cameraDevice"));
   section->addRow(QObject::tr("Camera"), picker);
   QLabel* none = SettingsForm::captionLabel(
-      QObject::tr("No camera is connected to this computer, so the bubble shows no picture."), MakerPalette::warning);
+      QString::fromStdString(CameraPermission::status(CameraAuthorization::restricted).text), MakerPalette::warning);
   none->setObjectName(QStringLiteral("noCamera"));
   none->setWordWrap(true);
   section->addRow(none);
@@ -70,7 +74,9 @@ QComboBox* addCameraPicker(SettingsForm& form, QFormLayout* section) {
   // loads the media backend.
   new CameraList(*picker, refresh);
   form.follow(select);
-  form.showWhen(section, none, [found](const CapturePreferences& p) { return p.recording.camera.enabled && !*found; });
+  form.showWhen(section, none, [found, refused](const CapturePreferences& p) {
+    return (p.recording.camera.enabled && !*found) || *refused;
+  });
   QObject::connect(picker, &QComboBox::activated, &form, [&form, picker](int index) {
     if (index < 0) return;
     std::string id = picker->itemData(index).toString().toStdString();
@@ -83,8 +89,20 @@ QComboBox* addCameraPicker(SettingsForm& form, QFormLayout* section) {
 
 void addRecordingCameraTrimExportSections(SettingsForm& form) {
   QFormLayout* camera = form.section(QObject::tr("Camera"));
-  form.toggle(camera, QObject::tr("Show the camera while recording"),
-              [](CapturePreferences& p) -> bool& { return p.recording.camera.enabled; });
+  // Turned on through the model, which leaves it off where there is no camera.
+  auto* show = new QCheckBox(QObject::tr("Show the camera while recording"));
+  show->setObjectName(QStringLiteral("showCamera"));
+  camera->addRow(show);
+  form.follow([show](const CapturePreferences& p) {
+    QSignalBlocker block(show);
+    show->setChecked(p.recording.camera.enabled);
+  });
+  auto refused = std::make_shared<bool>(false);
+  AppModel& model = form.model();
+  QObject::connect(show, &QCheckBox::toggled, &form, [&form, &model, refused](bool wanted) {
+    *refused = model.setCamera(wanted) == CameraAuthorization::restricted;
+    form.redraw();
+  });
   auto on = [](const CapturePreferences& p) { return p.recording.camera.enabled; };
   QComboBox* shape = form.picker<CameraBubbleShape>(
       camera, QObject::tr("Shape"), [](CapturePreferences& p) -> CameraBubbleShape& { return p.recording.camera.shape; },
@@ -95,8 +113,10 @@ void addRecordingCameraTrimExportSections(SettingsForm& form) {
   QComboBox* corner = form.picker<ScreenCorner>(
       camera, QObject::tr("Corner"), [](CapturePreferences& p) -> ScreenCorner& { return p.recording.camera.corner; },
       titled<ScreenCorner>());
-  QComboBox* device = addCameraPicker(form, camera);
+  QComboBox* device = addCameraPicker(form, camera, refused);
   for (QWidget* row : {shape, size, corner, device}) form.showWhen(camera, row, on);
+  // Where the desktop places windows itself, the bubble can't sit in its corner.
+  form.withheldHere(camera, {show, shape, size, corner, device}, DesktopAbility::windowPlacement);
   form.caption(camera, QObject::tr("A bubble with your camera in a corner of what you record, in the video. Drag it to "
                                    "another corner while recording. The camera is on only while recording."));
 

@@ -116,11 +116,13 @@ void addRecordingExtrasSections(SettingsForm& form) {
                                    "record shortcut cancels it."));
 
   QFormLayout* during = form.section(QObject::tr("While recording"));
-  form.toggle(during, QObject::tr("Hide desktop icons while recording"),
-              [](CapturePreferences& p) -> bool& { return p.recording.hideDesktopIcons; });
+  QCheckBox* icons = form.toggle(during, QObject::tr("Hide desktop icons while recording"),
+                                 [](CapturePreferences& p) -> bool& { return p.recording.hideDesktopIcons; });
   form.caption(during, QObject::tr("Covers the icons on the recorded display with a still copy of your wallpaper, "
                                    "and removes it when you stop. The file manager isn't changed. A moving wallpaper "
                                    "shows as a still image."));
+  // The copy must stay under every window, which only some desktops allow.
+  form.withheldHere(during, {icons}, DesktopAbility::windowStacking);
   QCheckBox* quiet = form.toggle(during, QObject::tr("Turn on Do Not Disturb while recording"),
                                  [](CapturePreferences& p) -> bool& { return p.recording.doNotDisturb; });
   quiet->setObjectName(QStringLiteral("doNotDisturb"));

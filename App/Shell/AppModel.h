@@ -70,6 +70,7 @@ class AudioSource;
 class FrameSource;
 class RecordingController;
 class RecordingStage;
+struct RecordingTarget;
 class FocusSwitch;
 class DoNotDisturb;
 class DesktopScreenshotKeys;
@@ -324,9 +325,12 @@ class AppModel final : public QObject {
   void trimRecording(const std::filesystem::path& recording);
   // Clicks, keys or the camera bubble on or off for the next recordings, with
   // a toast (App/Recording/AppModel+RecordingExtras.cpp). Linux asks no
-  // camera permission: turning the camera on always answers authorized.
+  // camera permission: the camera is allowed wherever there is one, and a
+  // computer without any doesn't allow camera use (restricted), which leaves
+  // the bubble off.
   void toggleRecordingExtra(const ActionID& id);
   CameraAuthorization setCamera(bool on);
+  CameraAuthorization cameraAuthorization() const;
   // The cameras to choose from, as (id, name) pairs in the system's order;
   // Qt Multimedia's unless a test lists its own.
   std::vector<std::pair<std::string, std::string>> cameras() const;
@@ -471,8 +475,12 @@ class AppModel final : public QObject {
   // for its name; those still waiting at quit are written without one.
   void writeWhenNamed(NewScreenshot shot);
   void writeWaitingScreenshots();
+  // A still of each display, taken with our windows out of the way; a grab
+  // that fails is presented and ends the capture, or, given `failed`, goes
+  // there instead.
   void freezeDisplays(const std::vector<DisplayInfo>& displays,
-                      std::function<void(std::map<std::uint32_t, QImage>)> then);
+                      std::function<void(std::map<std::uint32_t, QImage>)> then,
+                      std::function<void(const CaptureError&)> failed = nullptr);
   void selfTimedDisplayImage(const DisplayInfo& display, const QImage& frozen, int seconds,
                              std::function<void(std::optional<QImage>)> then);
   // Runs `capture` after the self-timer of the settings, if any; a cancelled
@@ -493,6 +501,8 @@ class AppModel final : public QObject {
   void pickElement(bool accessibilityAllowed);
   void captureElementPick(const struct ElementPick& pick);
   void pickRecordingTarget(const std::vector<DisplayInfo>& displays, const Stills& stills);
+  // The stage, then the recorder, for a target the desktop shares.
+  void stageRecording(const RecordingTarget& target);
   void deliverRecording(const std::filesystem::path& file, QSize pixelSize, const AfterCapturePlan& plan);
 
   Services services_;

@@ -1,20 +1,46 @@
 #include "App/Shell/StatusWindow.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "App/Recording/RecordingController.h"
+#include "App/Shell/AppModel.h"
 #include "App/Shell/StatusMenu.h"
+#include "App/Shell/Symbols.h"
+#include "Core/Recording/ElapsedTime.h"
 
 namespace pictrove {
+
+namespace {
+
+QFrame* separator() {
+  auto* line = new QFrame;
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+  return line;
+}
+
+}  // namespace
 
 StatusWindow::StatusWindow(AppModel& model) : QWidget(nullptr, Qt::Window), model_(model) {
   setWindowTitle(QString::fromLatin1(title));
   setObjectName(QStringLiteral("statusWindow"));
   setAttribute(Qt::WA_QuitOnClose, false);
   new QVBoxLayout(this);
+  // The indicator's clock, twice a second.
+  clock_.setInterval(500);
+  connect(&clock_, &QTimer::timeout, this, [this] { updateElapsed(); });
+  // A recording that starts, pauses, resumes or ends changes what is offered.
+  connect(&model_.recorder(), &RecordingController::changed, this, [this] {
+    const RecordingController& recorder = model_.recorder();
+    const std::pair<bool, bool> now{recorder.isRecording(), recorder.isPaused()};
+    if (now == shownRecording_ || !isVisible()) return;
+    rebuild();
+  });
 }
 
 StatusWindow::~StatusWindow() = default;
@@ -26,21 +52,67 @@ void StatusWindow::present() {
   activateWindow();
 }
 
+void StatusWindow::addRecordingControls() {
+  RecordingController& recorder = model_.recorder();
+  auto* row = new QWidget;
+  auto* controls = new QHBoxLayout(row);
+  controls->setContentsMargins(0, 0, 0, 0);
+  elapsed_ = new QLabel;
+  elapsed_->setObjectName(QStringLiteral("recordingElapsed"));
+  controls->addWidget(elapsed_, 1);
+  const bool paused = recorder.isPaused();
+  const QString pauseTitle = paused ? tr("Resume") : tr("Pause");
+  auto* pause = new QPushButton(pauseTitle);
+  pause->setObjectName(QStringLiteral("pauseOrResume"));
+  Symbols::apply(*pause, paused ? "play.circle" : "pause.circle", pauseTitle);
+  connect(pause, &QPushButton::clicked, this, [this] {
+    RecordingController& r = model_.recorder();
+    if (r.isPaused()) r.resume();
+    else r.pause();
+  });
+  auto* stop = new QPushButton(tr("Stop"));
+  stop->setObjectName(QStringLiteral("stopRecording"));
+  Symbols::apply(*stop, "stop.circle", tr("Stop"));
+  connect(stop, &QPushButton::clicked, this, [this] {
+    hide();
+    model_.recorder().stop();
+  });
+  controls->addWidget(pause);
+  controls->addWidget(stop);
+  layout()->addWidget(row);
+  layout()->addWidget(separator());
+  // What the person most likely came for takes the keyboard: Space pauses
+  // or resumes, and keeps doing so as the button turns.
+  pause->setDefault(true);
+  pause->setFocus(Qt::OtherFocusReason);
+  updateElapsed();
+  clock_.start();
+}
+
+void StatusWindow::updateElapsed() {
+  RecordingController& recorder = model_.recorder();
+  if (!elapsed_ || !recorder.isRecording()) return;
+  const QString time = QString::fromStdString(ElapsedTime::format(recorder.elapsed(model_.now())));
+  elapsed_->setText(recorder.isPaused() ? tr("Paused %1").arg(time) : time);
+  elapsed_->setAccessibleName(elapsed_->text());
+}
+
 void StatusWindow::rebuild() {
   QLayout* column = layout();
   while (QLayoutItem* item = column->takeAt(0)) {
     delete item->widget();
     delete item;
   }
+  clock_.stop();
+  const RecordingController& recorder = model_.recorder();
+  shownRecording_ = {recorder.isRecording(), recorder.isPaused()};
+  if (recorder.isRecording()) addRecordingControls();
   menu_.clear();
   StatusMenu::fill(menu_, model_);
   for (QAction* action : menu_.actions()) {
     if (!action->isVisible()) continue;
     if (action->isSeparator()) {
-      auto* line = new QFrame;
-      line->setFrameShape(QFrame::HLine);
-      line->setFrameShadow(QFrame::Sunken);
-      column->addWidget(line);
+      column->addWidget(separator());
       continue;
     }
     // An item of the menu, run once this window is out of the way.

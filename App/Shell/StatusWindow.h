@@ -1,8 +1,15 @@
 #pragma once
 // Where no tray shows Pictrove's icon (GNOME without an extension that hosts
 // tray icons): the tray menu's items in a small window, which launching
-// Pictrove again opens. Filled afresh each time, as the menu is.
+// Pictrove again opens. Filled afresh each time, as the menu is, and while a
+// recording runs it shows what the tray's indicator does: the time recorded,
+// Pause or Resume, and Stop, kept up to date.
+#include <utility>
+
+#include <QLabel>
 #include <QMenu>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 namespace pictrove {
@@ -24,9 +31,15 @@ class StatusWindow final : public QWidget {
 
  private:
   void rebuild();
+  void addRecordingControls();
+  void updateElapsed();
 
   AppModel& model_;
   QMenu menu_;
+  QPointer<QLabel> elapsed_;
+  QTimer clock_;
+  // Whether it showed a recording, and a paused one, when last filled.
+  std::pair<bool, bool> shownRecording_{false, false};
 };
 
 }  // namespace pictrove

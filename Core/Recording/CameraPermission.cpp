@@ -37,7 +37,8 @@ Status status(CameraAuthorization authorization) {
               false, true};
     case CameraAuthorization::restricted: break;
   }
-  return {"Camera: Not allowed on this computer (a policy of its administrator blocks it).", false, true};
+  // Linux asks no permission: what isn't allowed here is a camera that isn't there.
+  return {"Camera: None on this computer that Pictrove can use.", false, true};
 }
 
 }  // namespace pictrove::CameraPermission

@@ -14,17 +14,33 @@ namespace pictrove {
 // a display that went away would. With `noise`, every pixel is random, so
 // the recording is as large as a recording of that size gets. Like a source
 // that asks the desktop first, `refusal` stops it before its first frame,
-// and `firstFrameAfter` holds the frames back for that many seconds.
+// and `firstFrameAfter` holds the frames back for that many seconds. With
+// `asksFirst` a share waits for the test's answerShare(), as one waits for
+// the person.
 class FakeFrameSource final : public FrameSource {
  public:
   std::optional<std::string> failure;
   std::optional<std::string> refusal;
   double firstFrameAfter = 0;
   bool noise = false;
+  bool asksFirst = false;
   std::atomic<int> delivered{0};
   Request started;
+  std::optional<Request> shared;
 
   ~FakeFrameSource() override { stop(); }
+
+  void share(const Request& request, Answered answered) override {
+    shared = request;
+    if (!asksFirst) return answered(std::nullopt);
+    pendingShare_ = std::move(answered);
+  }
+  // The desktop's answer to the share waiting for it: none for yes.
+  void answerShare(std::optional<std::string> refusal) {
+    Answered answered = std::move(pendingShare_);
+    pendingShare_ = nullptr;
+    if (answered) answered(std::move(refusal));
+  }
 
   std::optional<std::string> start(const Request& request, Sink sink, Stopped stopped) override {
     stop();
@@ -77,6 +93,7 @@ class FakeFrameSource final : public FrameSource {
 
  private:
   std::thread thread_;
+  Answered pendingShare_;
   std::atomic<bool> running_{false};
   std::atomic<bool> disconnected_{false};
 };

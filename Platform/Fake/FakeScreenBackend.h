@@ -24,8 +24,10 @@ class FakeScreenBackend final : public ScreenBackend {
   bool desktopPicksWindows = false;
   std::optional<QImage> desktopPickedWindow;
   int stillsTaken = 0;
+  std::optional<QImage> wallpaper;  // the root window's published picture
 
   std::vector<DisplayInfo> displays() override { return displayList; }
+  std::optional<QImage> desktopPicture(const DisplayInfo&) override { return wallpaper; }
   std::vector<WindowCandidate> windowsFrontToBack() override { return windowList; }
   std::optional<WindowCandidate> frontmostWindow() override { return front; }
   GrabResult grabDisplay(const DisplayInfo& display, bool) override {

@@ -6,35 +6,118 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "Platform/Wayland/PipeWireDaemon.h"
 #include "Platform/Wayland/PipeWireStream.h"
 #include "Platform/Wayland/ScreenCastSession.h"
 
 namespace pictrove {
 
-struct PipeWireFrameSource::Shared {
-  std::mutex mutex;
+struct PipeWireFrameSource::Shared : std::enable_shared_from_this<Shared> {
+  Request request;
+  std::mutex mutex;  // guards what follows, up to `receiver`
   bool stopping = false;
-  Sink sink;
-  Stopped stopped;
-  std::atomic<bool> toldStopped{false};
   std::unique_ptr<PipeWireStream> stream;
-  // Opens the stream: PipeWire reads its settings and loads its modules from
-  // disk as it starts, which the GUI thread doesn't wait for. Joined by stop().
-  std::thread opener;
+  // Open the stream, and ask whether PipeWire answers at all: PipeWire reads
+  // its settings and loads its modules from disk as it starts, which the GUI
+  // thread doesn't wait for. Joined by stop().
+  std::thread opener, probe;
   ScreenCastSession* session = nullptr;  // on the GUI thread; deleted later by stop()
 
-  // From the GUI thread or the stream's, whichever comes first.
+  // Who takes the pictures and the stop: until start() nobody, and pictures
+  // are dropped while the stop waits for it.
+  std::mutex receiver;
+  Sink sink;
+  Stopped stopped;
+  Answered answered;  // the share's, until it is told
+  std::optional<std::string> endedWith;
+  bool pictured = false;
+  std::atomic<bool> toldStopped{false};
+
+  // On the stream's thread.
+  void picture(const Frame& frame) {
+    Answered ask;
+    {
+      std::lock_guard lock(receiver);
+      if (sink) sink(frame);
+      if (!pictured) {
+        pictured = true;
+        ask = std::exchange(answered, nullptr);
+      }
+    }
+    // The share is answered once it really brings pictures.
+    if (ask) tell(std::move(ask), std::nullopt);
+  }
+
+  // From the GUI thread or a thread of ours, whichever comes first.
   void end(const std::string& reason) {
-    if (!toldStopped.exchange(true)) stopped(reason);
+    if (toldStopped.exchange(true)) return;
+    Stopped stop;
+    Answered ask;
+    {
+      std::lock_guard lock(receiver);
+      if (stopped) stop = stopped;
+      else endedWith = reason;
+      ask = std::exchange(answered, nullptr);
+    }
+    if (stop) stop(reason);
+    if (ask) tell(std::move(ask), reason);
+  }
+
+  // The share's answer, on the GUI thread, unless the source stopped meanwhile.
+  void tell(Answered ask, std::optional<std::string> refusal) {
+    std::weak_ptr<Shared> weak = weak_from_this();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [weak, ask = std::move(ask), refusal] {
+          std::shared_ptr<Shared> s = weak.lock();
+          if (!s) return;
+          {
+            std::lock_guard lock(s->mutex);
+            if (s->stopping) return;
+          }
+          ask(refusal);
+        },
+        Qt::QueuedConnection);
   }
 };
 
-std::optional<std::string> PipeWireFrameSource::start(const Request& request, Sink sink, Stopped stopped) {
+void PipeWireFrameSource::share(const Request& request, Answered answered) {
   stop();
+  auto shared = std::make_shared<Shared>();
+  shared->answered = answered;
+  if (auto why = ask(request, shared)) answered(why);
+}
+
+std::optional<std::string> PipeWireFrameSource::start(const Request& request, Sink sink, Stopped stopped) {
+  if (std::shared_ptr<Shared> s = shared_; s && s->request == request) {
+    // Shared ahead: its pictures go to the recording from now on.
+    std::optional<std::string> ended;
+    {
+      std::lock_guard lock(s->receiver);
+      s->answered = nullptr;
+      ended = s->endedWith;
+      if (!ended) {
+        s->sink = std::move(sink);
+        s->stopped = std::move(stopped);
+      }
+    }
+    if (ended) stop();
+    return ended;
+  }
+  stop();
+  auto shared = std::make_shared<Shared>();
+  shared->sink = std::move(sink);
+  shared->stopped = std::move(stopped);
+  return ask(request, shared);
+}
+
+std::optional<std::string> PipeWireFrameSource::ask(const Request& request, std::shared_ptr<Shared> shared) {
   std::vector<Output> outputs;
   for (QScreen* screen : QGuiApplication::screens())
     outputs.push_back({screen->name().toStdString(), screen->geometry(), screen->devicePixelRatio()});
@@ -42,13 +125,23 @@ std::optional<std::string> PipeWireFrameSource::start(const Request& request, Si
   std::optional<std::size_t> output = OutputLayout::holding(outputs, area);
   if (area.isEmpty() || !output) return "That area isn't on the screen.";
 
-  auto shared = std::make_shared<Shared>();
-  shared->sink = std::move(sink);
-  shared->stopped = std::move(stopped);
+  shared->request = request;
   shared->session = new ScreenCastSession(settings_, outputs, *output, request.showsCursor);
   shared_ = shared;
 
   std::weak_ptr<Shared> weak = shared;
+  try {
+    // Without PipeWire the desktop never answers the share: say so instead.
+    shared->probe = std::thread([weak] {
+      std::optional<std::string> why = PipeWireDaemon::unreachable();
+      std::shared_ptr<Shared> s = weak.lock();
+      if (!why || !s) return;
+      std::lock_guard lock(s->mutex);
+      if (!s->stopping) s->end(*why);
+    });
+  } catch (const std::system_error&) {
+    // Only the quick answer is lost: the share goes on.
+  }
   PipeWireStream::Setup setup{-1, 0, outputs[*output], area.intersected(outputs[*output].geometry), request.frameRate};
   auto ready = [weak, setup](ScreenCastSession::Shared share) mutable {
     std::shared_ptr<Shared> s = weak.lock();
@@ -63,11 +156,16 @@ std::optional<std::string> PipeWireFrameSource::start(const Request& request, Si
     }
     setup.fd = share.fd;
     setup.node = share.node;
-    auto open = [weak, setup, sink = s->sink] {
-      auto opened = PipeWireStream::open(setup, sink, [weak](const std::string& reason) {
-        // On the stream's thread, which stop() joins before the shared state goes.
-        if (auto alive = weak.lock()) alive->end(reason);
-      });
+    auto open = [weak, setup] {
+      // On the stream's thread, which stop() joins before the shared state goes.
+      auto opened = PipeWireStream::open(
+          setup,
+          [weak](const Frame& frame) {
+            if (auto alive = weak.lock()) alive->picture(frame);
+          },
+          [weak](const std::string& reason) {
+            if (auto alive = weak.lock()) alive->end(reason);
+          });
       // stop() joins this thread before it lets the shared state go.
       std::shared_ptr<Shared> s = weak.lock();
       if (!s) return;
@@ -98,18 +196,20 @@ void PipeWireFrameSource::stop() {
   std::shared_ptr<Shared> shared = std::move(shared_);
   if (!shared) return;
   std::unique_ptr<PipeWireStream> stream;
-  std::thread opener;
+  std::thread opener, probe;
   ScreenCastSession* session = nullptr;
   {
     std::lock_guard lock(shared->mutex);
     shared->stopping = true;
     stream = std::move(shared->stream);
     opener = std::move(shared->opener);
+    probe = std::move(shared->probe);
     session = std::exchange(shared->session, nullptr);
   }
-  // Waits for the opening and the stream's thread, so nothing is called
-  // once this returns.
+  // Waits for the opening, the probe and the stream's thread, so nothing is
+  // called once this returns.
   if (opener.joinable()) opener.join();
+  if (probe.joinable()) probe.join();
   stream.reset();
   // The portal's session is closed on the GUI thread it lives on.
   if (session != nullptr) session->deleteLater();

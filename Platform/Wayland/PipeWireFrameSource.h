@@ -2,8 +2,10 @@
 // Recording on a Wayland desktop: the display holding the rectangle is
 // shared through the ScreenCast portal (the desktop may ask the person
 // first) and its pictures read from PipeWire, the rectangle cut out of them.
-// start() only asks: the share comes later, and a refusal, or the person
-// ending the share, arrives through `stopped` like a display that went away.
+// share() asks ahead and answers once the first picture came; start() with
+// the same request then records at once. A start() without a share asks
+// then: a refusal, or the person ending the share, arrives through `stopped`
+// like a display that went away.
 #include <memory>
 
 #include "Platform/FrameSource.h"
@@ -20,12 +22,15 @@ class PipeWireFrameSource final : public FrameSource {
   ~PipeWireFrameSource() override { stop(); }
 
   // On the GUI thread.
+  void share(const Request& request, Answered answered) override;
   std::optional<std::string> start(const Request& request, Sink sink, Stopped stopped) override;
   // On any thread.
   void stop() override;
 
  private:
   struct Shared;
+  // Asks the desktop for `request`'s display; the sentence why not at once.
+  std::optional<std::string> ask(const Request& request, std::shared_ptr<Shared> shared);
   DefaultsStore& settings_;
   std::shared_ptr<Shared> shared_;
 };

@@ -104,11 +104,11 @@ void ScreenCastSession::select() {
                       {QStringLiteral("multiple"), false},
                       {QStringLiteral("cursor_mode"), showsCursor_ ? cursorEmbedded : cursorHidden},
                       {QStringLiteral("persist_mode"), persistUntilRevoked}};
-  if (auto token = ScreenCastTokens::forOutput(settings_, output)) {
+  if (auto token = ScreenCastTokens::forOutput(settings_, output))
     options.insert(QStringLiteral("restore_token"), QString::fromStdString(*token));
-    // Used up now, whatever comes of it.
-    ScreenCastTokens::keep(settings_, output, std::nullopt);
-  }
+  // Used up now, whatever comes of it; one the portal couldn't take goes too,
+  // and the desktop asks the person again.
+  ScreenCastTokens::keep(settings_, output, std::nullopt);
   pending_ = PortalRequest::call(screenCast, QStringLiteral("SelectSources"),
                                  {QVariant::fromValue(QDBusObjectPath(handle_))}, options, this,
                                  [this](const PortalResponse& response) {

@@ -1,12 +1,30 @@
 #include "Platform/Wayland/ScreenCastTokens.h"
 
+#include <cctype>
+
 namespace pictrove::ScreenCastTokens {
+
+namespace {
+
+// The portal hands out UUIDs and refuses anything else ("Restore token is
+// not a valid UUID string"), failing the share rather than asking anew.
+bool usable(const std::string& token) {
+  constexpr std::string_view shape = "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx";
+  if (token.size() != shape.size()) return false;
+  for (std::size_t i = 0; i < shape.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(token[i]);
+    if (shape[i] == '-' ? c != '-' : !std::isxdigit(c)) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 std::optional<std::string> forOutput(const DefaultsStore& settings, const std::string& output) {
   std::optional<Json> tokens = settings.value(key);
   if (!tokens || !tokens->is_object()) return std::nullopt;
   auto found = tokens->find(output);
-  if (found == tokens->end() || !found->is_string() || found->get<std::string>().empty()) return std::nullopt;
+  if (found == tokens->end() || !found->is_string() || !usable(found->get<std::string>())) return std::nullopt;
   return found->get<std::string>();
 }
 

@@ -14,6 +14,8 @@ namespace pictrove::ScreenCastTokens {
 // An object: the output's name ("Meta-0") to its token.
 inline constexpr std::string_view key = "screenCastRestoreToken";
 
+// The output's token, when it has one the portal can take: a UUID, as the
+// portal hands out; anything else (3 MB of text, a NUL) is none.
 std::optional<std::string> forOutput(const DefaultsStore& settings, const std::string& output);
 // Keeps `token` for `output` in place of the one it had; none forgets it.
 void keep(DefaultsStore& settings, const std::string& output, const std::optional<std::string>& token);

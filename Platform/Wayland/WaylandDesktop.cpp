@@ -62,6 +62,9 @@ std::optional<std::string> WaylandDesktop::withheld(DesktopAbility ability) cons
       return "A Wayland desktop doesn't let other programs scroll or type for you.";
     case DesktopAbility::windowPlacement:
       return "A Wayland desktop places windows itself, so Pictrove can't put them at a corner of the screen.";
+    case DesktopAbility::windowStacking:
+      return "A Wayland desktop decides how windows stack, so Pictrove can't keep a copy of the wallpaper under the "
+             "other windows to hide the desktop icons.";
     case DesktopAbility::elementPositions:
       return "On a Wayland desktop, accessibility doesn't say where buttons and panels are on the screen.";
     case DesktopAbility::cleanCapture:

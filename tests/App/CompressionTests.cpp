@@ -9,6 +9,7 @@
 
 #include "App/Compression/BackgroundCompressor.h"
 #include "App/Notch/NotchDropHandler.h"
+#include "Background/Background.h"
 #include "Core/Base/FileMode.h"
 #include "tests/App/AppTestSupport.h"
 #include "tests/Support/ProgramRun.h"
@@ -80,11 +81,38 @@ TEST(BackgroundCompressor, QuittingStopsAndWaitsLeavingNoFile) {
     compressor.compress(clip, tenMegabytes(), folder.path() / "out", "Compressed.mp4", {},
                         [&](VideoCompressor::Outcome) { called = true; });
     QTest::qWait(200);
-  }
+  }  // its end asks the compression to stop
+  // As at quit, once the compressor is gone: the background work is waited for.
+  ASSERT_TRUE(Background::stopAll(std::chrono::seconds(10)));
   QTest::qWait(20);
   EXPECT_FALSE(called) << "nothing reaches a compressor that is gone";
   EXPECT_FALSE(fs::exists(folder.path() / "out" / "Compressed.mp4"));
   // A stop before the work began leaves no folder at all.
+  if (fs::exists(folder.path() / "out"))
+    for (const auto& entry : fs::directory_iterator(folder.path() / "out"))
+      ADD_FAILURE() << "left behind: " << entry.path();
+}
+
+// Cancelling stops the work, yet each compression still answers, once.
+TEST(BackgroundCompressor, CancellingStopsEveryCompressionAndEachAnswersOnce) {
+  TemporaryFolder folder;
+  fs::path clip = makeClip(folder.path(), "clip.mp4", 6);
+  BackgroundCompressor compressor;
+  std::vector<VideoCompressor::Outcome> outcomes;
+  for (std::string name : {"One.mp4", "Two.mp4"})
+    compressor.compress(clip, tenMegabytes(), folder.path() / "out", name, {},
+                        [&](VideoCompressor::Outcome o) { outcomes.push_back(std::move(o)); });
+  QTest::qWait(200);
+  EXPECT_EQ(compressor.running(), 2u);
+  compressor.cancelAll();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return outcomes.size() == 2; }, 20000));
+  QTest::qWait(50);
+  EXPECT_EQ(outcomes.size(), 2u);
+  for (const auto& outcome : outcomes) {
+    ASSERT_TRUE(std::holds_alternative<std::string>(outcome));
+    EXPECT_EQ(std::get<std::string>(outcome), "Compression was cancelled.");
+  }
+  EXPECT_EQ(compressor.running(), 0u);
   if (fs::exists(folder.path() / "out"))
     for (const auto& entry : fs::directory_iterator(folder.path() / "out"))
       ADD_FAILURE() << "left behind: " << entry.path();

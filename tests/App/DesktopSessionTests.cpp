@@ -18,6 +18,7 @@
 #include "App/Permission/PermissionController.h"
 #include "App/Permission/PermissionWindow.h"
 #include "App/Recording/RecordingController.h"
+#include "App/Recording/RecordingStage.h"
 #include "App/Settings/SettingsView.h"
 #include "App/Settings/ShortcutSettingsView.h"
 #include "App/Settings/WindowCoordinator.h"
@@ -26,9 +27,11 @@
 #include "Core/Actions/ActionCatalog.h"
 #include "Platform/Fake/FakeDesktop.h"
 #include "Platform/Fake/FakeAudioSource.h"
+#include "Platform/Fake/FakeFrameSource.h"
 #include "Platform/Fake/FakeDesktopKeyBindings.h"
 #include "Platform/Wayland/WaylandClipboardWriter.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/App/FakeCameraFeed.h"
 
 namespace pictrove {
 namespace {
@@ -43,7 +46,8 @@ FakeDesktop waylandLike() {
                        {DesktopAbility::postedInput, "No posted input here."},
                        {DesktopAbility::elementPositions, "No element positions here."},
                        {DesktopAbility::cleanCapture, "No clean captures here."},
-                       {DesktopAbility::windowPlacement, "No window places here."}};
+                       {DesktopAbility::windowPlacement, "No window places here."},
+                       {DesktopAbility::windowStacking, "No window kept below here."}};
   return desktop;
 }
 
@@ -84,6 +88,8 @@ TEST_F(DesktopSessionFixture, WithheldFeaturesAreOfferedDisabledWithTheirSentenc
       {SettingsTab::capture, "Include the pointer", "No pointer here."},
       {SettingsTab::recording, "Show clicks", "No global input here."},
       {SettingsTab::recording, "Write repro steps", "No global input here."},
+      {SettingsTab::recording, "Hide desktop icons while recording", "No window kept below here."},
+      {SettingsTab::recording, "Show the camera while recording", "No window places here."},
   };
   for (const Case& c : cases) {
     QCheckBox* box = control<QCheckBox>(c.tab, c.control);
@@ -102,7 +108,8 @@ TEST_F(DesktopSessionFixture, WithheldFeaturesAreOfferedDisabledWithTheirSentenc
 
   // The palette offers them disabled, saying why; the shortcut says it too.
   for (auto [id, sentence] : {std::pair{ActionID::captureScrolling, "No posted input here."},
-                              std::pair{ActionID::captureElement, "No element positions here."}}) {
+                              std::pair{ActionID::captureElement, "No element positions here."},
+                              std::pair{ActionID::toggleCamera, "No window places here."}}) {
     const AppAction* row = ActionCatalog::action(id);
     ASSERT_NE(row, nullptr);
     ActionAvailability a = ActionsInThisBuild::availability(*row, {}, f.model().preferences().actions, &f.model());
@@ -274,6 +281,81 @@ TEST_F(DesktopSessionFixture, TheTrayMenuInAWindow) {
   EXPECT_FALSE(window.isVisible());
   ASSERT_NE(f.model().windows().settingsWindow(), nullptr);
   EXPECT_TRUE(f.model().windows().settingsWindow()->isVisible());
+}
+
+// While a recording runs the window shows what the tray's indicator does:
+// the time recorded, kept up to date, and Pause or Resume and Stop, which
+// work on the recording; Space pauses and resumes as the button turns.
+TEST_F(DesktopSessionFixture, TheTrayStandInShowsTheRunningRecordingAndControlsIt) {
+  f.makeFrameSource = [] { return std::make_unique<FakeFrameSource>(); };
+  f.makeAudioSource = [] { return std::make_unique<FakeAudioSource>(); };
+  f.change([](CapturePreferences& p) { p.recording.countdownSeconds = 0; });
+  StatusWindow window(f.model());
+  RecordingController& recorder = f.model().recorder();
+  ASSERT_FALSE(recorder.start(RecordingTarget::wholeDisplay(f.screen.displayList.front())));
+  // The time counts from the first picture.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.firstPicture().has_value(); }));
+  QTest::qWait(50);
+  window.present();
+  auto* elapsed = window.findChild<QLabel*>("recordingElapsed");
+  auto* pause = window.findChild<QPushButton*>("pauseOrResume");
+  auto* stop = window.findChild<QPushButton*>("stopRecording");
+  ASSERT_TRUE(elapsed && pause && stop);
+  EXPECT_EQ(pause->text(), "Pause");
+  EXPECT_TRUE(pause->hasFocus() || QApplication::focusWidget() == nullptr);
+  f.now = f.now.adding(65);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return elapsed->text() == "1:05"; }, 2000)) << elapsed->text().toStdString();
+
+  QTest::keyClick(pause, Qt::Key_Space);
+  EXPECT_TRUE(recorder.isPaused());
+  pause = window.findChild<QPushButton*>("pauseOrResume");
+  ASSERT_NE(pause, nullptr);
+  EXPECT_EQ(pause->text(), "Resume");
+  elapsed = window.findChild<QLabel*>("recordingElapsed");
+  f.now = f.now.adding(30);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return elapsed->text() == "Paused 1:05"; }, 2000)) << elapsed->text().toStdString();
+  QTest::keyClick(pause, Qt::Key_Space);
+  EXPECT_FALSE(recorder.isPaused());
+  EXPECT_EQ(window.findChild<QPushButton*>("pauseOrResume")->text(), "Pause");
+
+  window.findChild<QPushButton*>("stopRecording")->click();
+  EXPECT_FALSE(recorder.isRecording());
+  EXPECT_FALSE(window.isVisible());
+  // Not recording: the menu's items alone.
+  window.present();
+  EXPECT_EQ(window.findChild<QPushButton*>("pauseOrResume"), nullptr);
+  EXPECT_EQ(window.findChild<QLabel*>("recordingElapsed"), nullptr);
+  for (int i = 0; i < 500 && recorder.isProcessing(); ++i) QTest::qWait(10);
+}
+
+// Where the desktop keeps no window below the others nor puts one at a
+// corner, a recording gets neither the desktop cover, which would cover
+// every window, nor the camera bubble, whatever the settings say.
+TEST_F(DesktopSessionFixture, NoCoverAndNoBubbleWhereTheDesktopPlacesWindowsItself) {
+  QImage picture(64, 64, QImage::Format_RGB32);
+  picture.fill(Qt::darkCyan);
+  f.screen.wallpaper = picture;
+  f.change([](CapturePreferences& p) {
+    p.recording.countdownSeconds = 0;
+    p.recording.hideDesktopIcons = true;
+    p.recording.camera.enabled = true;
+  });
+  RecordingStage& stage = f.model().recordingStage();
+  auto camera = std::make_shared<FakeCameraFeed::Log>();
+  stage.makeCameraFeed = [camera](const std::string&) { return std::make_unique<FakeCameraFeed>(camera); };
+  for (bool withheld : {false, true}) {
+    SCOPED_TRACE(withheld);
+    desktop.withholds.erase(DesktopAbility::windowPlacement);
+    desktop.withholds.erase(DesktopAbility::windowStacking);
+    if (withheld) desktop = waylandLike();
+    bool ready = false;
+    stage.prepare(RecordingTarget::wholeDisplay(f.screen.displayList.front()), [&](bool ok) { ready = ok; });
+    ASSERT_TRUE(ready);
+    EXPECT_EQ(stage.cover() != nullptr, !withheld);
+    EXPECT_EQ(stage.bubble() != nullptr, !withheld);
+    stage.tearDown();
+  }
+  EXPECT_EQ(camera->starts, 1);
 }
 
 // A copy with none of our windows focused waits for a window of ours to

@@ -40,7 +40,9 @@ class RecordingFixture : public ModelFixture {
       source->refusal = frameRefusal;
       source->firstFrameAfter = firstFrameAfter;
       source->noise = noisyFrames;
+      source->asksFirst = framesAskFirst;
       frames = source.get();
+      ++framesMade;
       return std::unique_ptr<FrameSource>(std::move(source));
     };
     makeAudioSource = [this] {
@@ -98,6 +100,8 @@ class RecordingFixture : public ModelFixture {
 
   std::optional<std::string> frameFailure, frameRefusal, soundFailure;
   double soundLateBy = 0, firstFrameAfter = 0;
+  bool framesAskFirst = false;
+  int framesMade = 0;
   FakeFrameSource* frames = nullptr;
   FakeAudioSource* sound = nullptr;
 };
@@ -233,6 +237,48 @@ TEST(RecordingController, ASourceThatAsksTheDesktopFirstFailsTheStartOnANoAndRec
   auto inspected = std::get<RecordingTrimmer::Inspection>(RecordingTrimmer::inspect(files.front()));
   EXPECT_NEAR(inspected.duration, 0.7, 0.25);
   EXPECT_EQ(probe(files.front(), "stream=codec_type"), "video\naudio\n");
+}
+
+// The record command on a desktop that asks the person before it shares its
+// screen: the question comes before the countdown, its "no" ends the start
+// there, said once, and its "yes" is what the recording then records.
+TEST(RecordingController, TheDesktopsQuestionComesBeforeTheCountdownAndItsNoEndsTheStart) {
+  RecordingFixture f;
+  f.framesAskFirst = true;
+  f.change([](CapturePreferences& p) { p.recording.countdownSeconds = 1; });
+  f.surfaces.area = Rect(10, 20, 200, 100);
+  AppModel& model = f.model();
+
+  model.toggleRecording();
+  ASSERT_EQ(f.framesMade, 1);
+  ASSERT_TRUE(f.frames->shared);
+  EXPECT_EQ(f.frames->shared->width, 200);
+  EXPECT_EQ(model.recordingStage().countdown(), nullptr) << "counting down before the desktop answered";
+  f.frames->answerShare("The desktop didn't allow recording the screen.");
+  f.run(0.2);
+  EXPECT_EQ(model.recordingStage().countdown(), nullptr);
+  EXPECT_FALSE(f.recorder().isRecording());
+  EXPECT_FALSE(model.isPicking());
+  EXPECT_EQ(f.recorder().lastError(), "The recording couldn't start: The desktop didn't allow recording the screen.");
+  EXPECT_TRUE(f.alerts.shown.empty()) << "said twice: the recorder's problem is shown by the tray";
+
+  model.toggleRecording();
+  ASSERT_EQ(f.framesMade, 2);
+  FakeFrameSource* asked = f.frames;
+  EXPECT_EQ(model.recordingStage().countdown(), nullptr);
+  asked->answerShare(std::nullopt);
+  ASSERT_NE(model.recordingStage().countdown(), nullptr);
+  EXPECT_EQ(model.recordingStage().countdown()->value(), 1);
+  for (int i = 0; i < 300 && !f.recorder().isRecording(); ++i) f.run(0.01);
+  ASSERT_TRUE(f.recorder().isRecording());
+  // The share the desktop agreed to is the one recorded.
+  EXPECT_EQ(f.framesMade, 2);
+  EXPECT_EQ(asked->started, *asked->shared);
+  EXPECT_FALSE(f.recorder().lastError());
+  f.run(0.4);
+  f.recorder().stop();
+  f.waitUntilSaved();
+  EXPECT_EQ(f.saved().size(), 1u);
 }
 
 unsigned modeOf(const std::filesystem::path& path) {

@@ -29,6 +29,7 @@
 #include "Platform/Fake/FakeDoNotDisturb.h"
 #include "Platform/Fake/FakeInputSource.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/App/FakeCameraFeed.h"
 
 namespace pictrove {
 namespace {
@@ -143,21 +144,6 @@ TEST(InputOverlay, ClicksOnTheDisplayRingWhereTheyHappened) {
   EXPECT_FALSE(o.overlay.isVisible());
 }
 
-// A camera a test feeds by hand; none when `camera` is false.
-struct FakeCameraFeed final : CameraFeed {
-  struct Log {
-    bool camera = true;
-    int starts = 0, stops = 0;
-    FakeCameraFeed* feed = nullptr;
-  };
-  std::shared_ptr<Log> log;
-  explicit FakeCameraFeed(std::shared_ptr<Log> l) : log(std::move(l)) { log->feed = this; }
-  ~FakeCameraFeed() override { log->feed = nullptr; }
-  void start() override { ++log->starts; }
-  void stop() override { ++log->stops; }
-  bool hasCamera() const override { return log->camera; }
-};
-
 void mouse(QWidget& w, QEvent::Type type, QPoint global) {
   QMouseEvent event(type, QPointF(global - w.geometry().topLeft()), QPointF(global), Qt::LeftButton,
                     type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
@@ -232,7 +218,6 @@ TEST(RecordingStageExtras, StagePutsUpOverlayAndBubbleAndTakesThemDown) {
   });
   auto input = std::make_shared<FakeInputSource::State>();
   auto camera = std::make_shared<FakeCameraFeed::Log>();
-  camera->camera = false;
   RecordingStage& stage = f.model().recordingStage();
   stage.makeInputSource = [input] { return std::make_unique<FakeInputSource>(input); };
   stage.makeCameraFeed = [camera](const std::string&) { return std::make_unique<FakeCameraFeed>(camera); };
@@ -284,6 +269,7 @@ TEST(RecordingStageExtras, StageWithoutExtrasStartsNoInput) {
 TEST(RecordingStageExtras, ActionsSwitchTheSettingsWithAToast) {
   ModelFixture f;
   AppModel& model = f.model();
+  model.listCameras = [] { return std::vector<std::pair<std::string, std::string>>{{"/dev/video0", "Camera"}}; };
   f.accessibility.answers = false;
   struct Step {
     ActionID id;
@@ -315,6 +301,59 @@ TEST(RecordingStageExtras, ActionsSwitchTheSettingsWithAToast) {
   EXPECT_EQ(AgentToast::currentMessage(), "Keystrokes show in recordings");
   // Read again after a restart.
   EXPECT_TRUE(f.restart().preferences().recording.showKeystrokes);
+}
+
+// A computer without a camera doesn't allow camera use: turning the bubble
+// on, by the action or in Settings, says so and leaves it off, and a
+// recording with it still on from before goes without it, said once,
+// rather than recording an empty bubble over what it shows.
+TEST(RecordingStageExtras, ACameraThatIsntThereIsNeitherTurnedOnNorRecorded) {
+  ModelFixture f;
+  AppModel& model = f.model();
+  model.listCameras = [] { return std::vector<std::pair<std::string, std::string>>{}; };
+  const QString sentence = "Recording without the camera: this computer doesn't allow camera use.";
+
+  model.toggleRecordingExtra(ActionID::toggleCamera);
+  EXPECT_EQ(AgentToast::currentMessage(), sentence);
+  EXPECT_FALSE(model.preferences().recording.camera.enabled);
+  EXPECT_FALSE(f.restart().preferences().recording.camera.enabled) << "stored as on";
+
+  f.model().windows().showSettings(SettingsTab::recording);
+  QWidget* page = static_cast<SettingsView*>(f.model().windows().settingsWindow())->page(SettingsTab::recording);
+  auto* show = page->findChild<QCheckBox*>("showCamera");
+  auto* none = page->findChild<QLabel*>("noCamera");
+  ASSERT_TRUE(show && none);
+  show->click();
+  EXPECT_FALSE(show->isChecked());
+  EXPECT_FALSE(f.model().preferences().recording.camera.enabled);
+  EXPECT_FALSE(none->isHidden());
+  EXPECT_EQ(none->text(), "Camera: None on this computer that Pictrove can use.");
+  f.model().windows().settingsWindow()->close();
+
+  // On from before, and the camera gone since.
+  f.change([](CapturePreferences& p) {
+    p.recording.countdownSeconds = 0;
+    p.recording.camera.enabled = true;
+  });
+  auto camera = std::make_shared<FakeCameraFeed::Log>();
+  camera->camera = false;
+  RecordingStage& stage = f.model().recordingStage();
+  stage.makeCameraFeed = [camera](const std::string&) { return std::make_unique<FakeCameraFeed>(camera); };
+  bool ready = false;
+  stage.prepare(RecordingTarget::wholeDisplay(f.screen.displayList[0]), [&](bool ok) { ready = ok; });
+  ASSERT_TRUE(ready);
+  EXPECT_EQ(stage.bubble(), nullptr);
+  EXPECT_EQ(camera->starts, 0);
+  EXPECT_EQ(AgentToast::currentMessage(), sentence);
+  stage.tearDown();
+
+  // Plugged in: it turns on.
+  f.model().listCameras = [] { return std::vector<std::pair<std::string, std::string>>{{"/dev/video0", "Camera"}}; };
+  f.change([](CapturePreferences& p) { p.recording.camera.enabled = false; });
+  f.model().toggleRecordingExtra(ActionID::toggleCamera);
+  EXPECT_EQ(AgentToast::currentMessage(), "The camera shows in recordings");
+  EXPECT_TRUE(f.model().preferences().recording.camera.enabled);
+  if (QWidget* toast = AgentToast::current()) toast->close();
 }
 
 // The names as they came use the desktop's own switch where it has one and

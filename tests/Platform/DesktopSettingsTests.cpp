@@ -161,6 +161,10 @@ TEST_F(DesktopSettings, GnomesDarkPictureIsTheWallpaperWhileTheDesktopPrefersDar
   gsettings({"set", "org.gnome.desktop.interface", "color-scheme", "prefer-dark"});
   gsettings({"set", "org.gnome.desktop.background", "picture-uri-dark", ""});
   EXPECT_EQ(DesktopWallpaperReader::current(desktop("GNOME"))->picture, "file:///pictures/light.png");
+  // GNOME's settings name a picture wherever they are installed; another
+  // desktop never showed it.
+  for (const char* other : {"", "LXQt", "sway", "openbox"})
+    EXPECT_EQ(DesktopWallpaperReader::current(desktop(other)), std::nullopt) << other;
 }
 
 TEST_F(DesktopSettings, XfceScreenshotKeysDoNotDisturbAndWallpaperAsXfconfQueryReadsThem) {

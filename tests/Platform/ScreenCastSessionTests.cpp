@@ -161,6 +161,9 @@ TEST(ScreenCastSession, WhatTheDesktopIsAskedAndWhatItsAnswersBecome) {
   ASSERT_TRUE(portalBus.registerVirtualObject(Portal::path, &portal, QDBusConnection::SubPath));
   ASSERT_TRUE(portalBus.registerService(Portal::service));
 
+  // Tokens as the portal hands them out.
+  const std::string oldToken = "3b1f2c4d-5e6f-4a7b-8c9d-0e1f2a3b4c5d";
+  const std::string nextToken = "9e8d7c6b-5a4f-4e3d-8c2b-1a0f9e8d7c6b";
   const std::vector<Output> outputs{{"Meta-0", QRect(0, 0, 1280, 720), 1}, {"Meta-1", QRect(1280, 0, 1280, 720), 1}};
   struct Case {
     const char* name;
@@ -172,23 +175,31 @@ TEST(ScreenCastSession, WhatTheDesktopIsAskedAndWhatItsAnswersBecome) {
     std::optional<std::uint32_t> node;  // shared, or
     std::string ended;                  // the sentence
     std::optional<std::string> meta0, meta1;  // the tokens kept after
+    std::string asked = stored.value_or("");  // the token the desktop is given
   } cases[] = {
-      {"a share of the remembered output", "old", true, true, 0, {streamAt(42, outputs[0].geometry)}, 42u, "", "next",
-       std::nullopt},
-      {"a portal that doesn't say where its stream is", std::nullopt, false, true, 0, {Stream{7, {}}}, 7u, "", "next",
-       std::nullopt},
-      {"the person says no", "old", false, true, 1, {}, std::nullopt,
+      {"a share of the remembered output", oldToken, true, true, 0, {streamAt(42, outputs[0].geometry)}, 42u, "",
+       nextToken, std::nullopt},
+      {"a portal that doesn't say where its stream is", std::nullopt, false, true, 0, {Stream{7, {}}}, 7u, "",
+       nextToken, std::nullopt},
+      {"the person says no", oldToken, false, true, 1, {}, std::nullopt,
        "The desktop didn't allow recording the screen.", std::nullopt, std::nullopt},
       {"the desktop ends it another way", std::nullopt, true, true, 2, {}, std::nullopt,
        "The desktop couldn't share the screen.", std::nullopt, std::nullopt},
-      {"another display chosen", "old", true, true, 0, {streamAt(3, outputs[1].geometry)}, std::nullopt,
+      {"another display chosen", oldToken, true, true, 0, {streamAt(3, outputs[1].geometry)}, std::nullopt,
        "The desktop shared a different display from the one being recorded. Start the recording again and choose "
        "that display.",
-       std::nullopt, "next"},
+       std::nullopt, nextToken},
       {"nothing shared", std::nullopt, true, true, 0, {}, std::nullopt, "The desktop shared no screen to record.",
        std::nullopt, std::nullopt},
-      {"no ScreenCast portal", "old", true, false, 0, {}, std::nullopt,
-       "The desktop's screen sharing portal didn't answer (", "old", std::nullopt},
+      {"no ScreenCast portal", oldToken, true, false, 0, {}, std::nullopt,
+       "The desktop's screen sharing portal didn't answer (", oldToken, std::nullopt},
+      // A kept token the portal couldn't take is dropped, and the desktop asked anew.
+      {"a token of 3 MB", std::string(3 * 1024 * 1024, 'a'), true, true, 0, {streamAt(42, outputs[0].geometry)}, 42u,
+       "", nextToken, std::nullopt, ""},
+      {"a token with a NUL", oldToken.substr(0, 9) + '\0' + oldToken.substr(10), true, true, 0,
+       {streamAt(42, outputs[0].geometry)}, 42u, "", nextToken, std::nullopt, ""},
+      {"a token that isn't a UUID, and a share that fails", std::string("old"), true, true, 2, {}, std::nullopt,
+       "The desktop couldn't share the screen.", std::nullopt, std::nullopt, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -197,7 +208,7 @@ TEST(ScreenCastSession, WhatTheDesktopIsAskedAndWhatItsAnswersBecome) {
     portal.present = c.present;
     portal.startResponse = c.startResponse;
     portal.streams = c.streams;
-    portal.nextToken = "next";
+    portal.nextToken = QString::fromStdString(nextToken);
     portal.selected.clear();
     portal.closed.clear();
     portal.session.clear();
@@ -222,7 +233,7 @@ TEST(ScreenCastSession, WhatTheDesktopIsAskedAndWhatItsAnswersBecome) {
       EXPECT_EQ(portal.selected.value("multiple").toBool(), false);
       EXPECT_EQ(portal.selected.value("cursor_mode").toUInt(), c.showsCursor ? 2u : 1u);
       EXPECT_EQ(portal.selected.value("persist_mode").toUInt(), 2u);
-      EXPECT_EQ(portal.selected.value("restore_token").toString().toStdString(), c.stored.value_or(""));
+      EXPECT_EQ(portal.selected.value("restore_token").toString().toStdString(), c.asked);
     }
     EXPECT_EQ(ScreenCastTokens::forOutput(settings, "Meta-0"), c.meta0);
     EXPECT_EQ(ScreenCastTokens::forOutput(settings, "Meta-1"), c.meta1);

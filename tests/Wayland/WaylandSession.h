@@ -72,19 +72,25 @@ inline long differingPixels(const fs::path& a, const fs::path& b) {
 // without a keyboard no window gets the focus); on sway, wtype's keyboard.
 class DesktopInput {
  public:
-  void start() {
+  // The pointer on `pointerOutputs` (none: keys only, which need no
+  // PipeWire); a helper already running goes first.
+  void start(const QStringList& pointerOutputs = outputs()) {
     if (desktop() != "GNOME") return;
+    stop();
     mutter_ = std::make_unique<QProcess>();
     mutter_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    mutter_->start(PICTROVE_MUTTER_INPUT, outputs());
+    mutter_->start(PICTROVE_MUTTER_INPUT, pointerOutputs);
     ASSERT_TRUE(mutter_->waitForStarted());
     ASSERT_TRUE(answer().startsWith("ready")) << "Mutter's remote desktop didn't start";
   }
 
-  ~DesktopInput() {
+  ~DesktopInput() { stop(); }
+
+  void stop() {
     if (!mutter_) return;
     mutter_->closeWriteChannel();
     if (!mutter_->waitForFinished(3000)) mutter_->kill();
+    mutter_.reset();
   }
 
   // Chords as "Control_L+Shift_L+3", one after another.
@@ -112,6 +118,10 @@ class DesktopInput {
   void drag(const QString& output, QPoint from, QPoint to) {
     ASSERT_TRUE(mutter_) << "no pointer on this desktop";
     send(QString("drag %1 %2 %3 %4 %5").arg(output).arg(from.x()).arg(from.y()).arg(to.x()).arg(to.y()));
+  }
+  void click(const QString& output, QPoint at) {
+    ASSERT_TRUE(mutter_) << "no pointer on this desktop";
+    send(QString("click %1 %2 %3").arg(output).arg(at.x()).arg(at.y()));
   }
 
  private:

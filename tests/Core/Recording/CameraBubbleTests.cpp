@@ -109,7 +109,7 @@ TEST(CameraPermission, StepsAndStatusForEveryAuthorization) {
         false, true}},
       {CameraAuthorization::restricted, TurnOnStep::explainDenied,
        RecordingStep::skip("Recording without the camera: this computer doesn't allow camera use."),
-       {"Camera: Not allowed on this computer (a policy of its administrator blocks it).", false, true}},
+       {"Camera: None on this computer that Pictrove can use.", false, true}},
   };
   for (const auto& c : cases) {
     int which = static_cast<int>(c.authorization);

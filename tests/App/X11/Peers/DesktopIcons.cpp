@@ -2,9 +2,10 @@
 // as _XROOTPMAP_ID (teal on the left half, orange on the right), and over it
 // a full-screen window of the desktop type showing the same picture with
 // magenta icons on it. Prints "shown" once both are up, then draws until it
-// is ended.
+// is ended. With --unpublished the root keeps its picture to itself, as a
+// desktop that draws its own background does.
 //
-//   PictroveDesktopIcons
+//   PictroveDesktopIcons [--unpublished]
 #include <xcb/xcb.h>
 
 #include <cstdint>
@@ -43,7 +44,8 @@ void draw(xcb_connection_t* c, xcb_drawable_t target, xcb_gcontext_t gc, std::ui
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool published = !(argc > 1 && std::strcmp(argv[1], "--unpublished") == 0);
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
   if (xcb_connection_has_error(c)) return std::fprintf(stderr, "no X server\n"), 2;
   xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
@@ -55,8 +57,12 @@ int main() {
   xcb_pixmap_t pixmap = xcb_generate_id(c);
   xcb_create_pixmap(c, screen->root_depth, pixmap, screen->root, w, h);
   draw(c, pixmap, gc, w, h, false);
-  for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"})
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, atom(c, name), XCB_ATOM_PIXMAP, 32, 1, &pixmap);
+  for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) {
+    if (published)
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, atom(c, name), XCB_ATOM_PIXMAP, 32, 1, &pixmap);
+    else
+      xcb_delete_property(c, screen->root, atom(c, name));
+  }
   xcb_change_window_attributes(c, screen->root, XCB_CW_BACK_PIXMAP, &pixmap);
   xcb_clear_area(c, 0, screen->root, 0, 0, 0, 0);
 

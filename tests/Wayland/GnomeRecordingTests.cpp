@@ -1,0 +1,311 @@
+// Recording on a headless GNOME Shell as a person does it: the record
+// shortcut's launcher action, the picker, the desktop's share question, the
+// countdown, the window standing in for the tray, and the file. Pixels are
+// read back with gnome-screenshot and ImageMagick, videos with ffprobe and
+// ffmpeg (tests/Wayland/desktop-session -d gnome). Labelled wayland.
+#include <QElapsedTimer>
+
+#include "tests/Wayland/WaylandSession.h"
+
+#include "Core/Base/Json.h"
+
+namespace pictrove::waylandtest {
+namespace {
+
+// The window's colour, and what the picker's dimming of a still (alpha 89
+// of 255) makes of it.
+const QRgb blue = qRgb(42, 127, 212);
+const QRgb dimmedBlue = qRgb(27, 83, 138);
+
+bool near(QRgb seen, QRgb wanted, int tolerance) {
+  return std::abs(qRed(seen) - qRed(wanted)) <= tolerance && std::abs(qGreen(seen) - qGreen(wanted)) <= tolerance &&
+         std::abs(qBlue(seen) - qBlue(wanted)) <= tolerance;
+}
+
+std::string hex(QRgb colour) { return QColor(colour).name().toStdString(); }
+
+// How many pixels of `image` are near `colour`.
+int pixelsNear(const QImage& image, QRgb colour, int tolerance) {
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x) count += near(line[x], colour, tolerance) ? 1 : 0;
+  }
+  return count;
+}
+
+// The picker over the blue window, away from its hint and loupe.
+bool showsPicker(const QImage& screen) {
+  return screen.valid(1180, 620) && near(screen.pixel(1180, 620), dimmedBlue, 8);
+}
+// The countdown's box, wherever the desktop put it: most of its 150 × 170
+// is the dark canvas (which the picker's labels share). The desktop's
+// chooser is light.
+bool showsCountdown(const QImage& screen) {
+  return !showsPicker(screen) && pixelsNear(screen, qRgb(0x17, 0x2D, 0x25), 12) > 5000;
+}
+bool showsChooser(const QImage& screen) { return pixelsNear(screen, qRgb(250, 250, 250), 8) > 20000; }
+
+class GnomeRecording : public AppOnWayland {
+ protected:
+  void SetUp() override {
+    AppOnWayland::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(desktop(), "GNOME");
+  }
+
+  // Started with the settings' recording group and, unless `token` is
+  // false, the restore token the desktop session seeded for the first
+  // output, as the desktop would have handed it over: no chooser then.
+  void launchRecording(const std::string& recording, bool token = true) {
+    const std::string seeded = qEnvironmentVariable("DESKTOP_SCREENCAST_TOKEN").toStdString();
+    ASSERT_FALSE(token && seeded.empty()) << "the desktop session seeds a ScreenCast token";
+    Json settings = {{"preferences.v1",
+                      {{"hasCompletedOnboarding", true},
+                       {"saveFolderPath", saveFolder.string()},
+                       {"recording", Json::parse(recording)}}}};
+    if (token) settings["screenCastRestoreToken"] = {{outputs()[0].toStdString(), seeded}};
+    launchWith(settings.dump());
+  }
+
+  // The screen as GNOME's own tool takes it.
+  QImage screenshot() {
+    const fs::path file = home / "screen.png";
+    fs::remove(file);
+    ToolRun r = run("gnome-screenshot", {"-f", QString::fromStdString(file.string())}, 20000);
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    return QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB32);
+  }
+
+  // The restore token kept for the first output now.
+  std::string keptToken() {
+    Json settings = Json::parse(std::ifstream(config / "defaults.json"), nullptr, false);
+    if (!settings.is_object() || !settings.contains("screenCastRestoreToken")) return {};
+    Json kept = settings["screenCastRestoreToken"];
+    const std::string first = outputs()[0].toStdString();
+    return kept.is_object() && kept.contains(first) && kept[first].is_string() ? kept[first].get<std::string>() : "";
+  }
+
+  // The screen once `shows` says so of it, or the last look after 15 s,
+  // kept beside the test's files for a look afterwards.
+  QImage screenOnce(const std::function<bool(const QImage&)>& shows) {
+    QImage seen;
+    if (!waitFor([&] { return shows(seen = screenshot()); }, 15000ms))
+      seen.save(QString::fromStdString((home / ("unexpected-" + std::to_string(++looks) + ".png")).string()));
+    return seen;
+  }
+  int looks = 0;
+
+  // The record shortcut's launcher action, left the time its still takes:
+  // gnome-screenshot flashes the screen white, and a still taken during a
+  // look of ours would be that flash.
+  std::unique_ptr<QProcess> startRecordingPicker() {
+    auto toggle = startIntent("StartOrStopRecording");
+    std::this_thread::sleep_for(2000ms);
+    return toggle;
+  }
+
+  // The record shortcut's launcher action, then a drag over `area` of the
+  // first output once the picker is up; without an area, a click there,
+  // which takes the whole display.
+  std::unique_ptr<QProcess> record(std::optional<QRect> area = std::nullopt) {
+    auto toggle = startRecordingPicker();
+    EXPECT_TRUE(showsPicker(screenOnce(showsPicker))) << "no picker: " << errors();
+    if (area) input.drag(outputs()[0], area->topLeft(), area->bottomRight() + QPoint(1, 1));
+    else input.drag(outputs()[0], {640, 360}, {640, 360});
+    return toggle;
+  }
+
+  // The desktop's chooser up, and no countdown for longer than one of 3 s
+  // would take.
+  void expectTheDesktopAsksWithoutACountdown() {
+    EXPECT_TRUE(showsChooser(screenOnce(showsChooser))) << "the desktop's chooser never showed: " << errors();
+    QElapsedTimer asking;
+    asking.start();
+    while (asking.elapsed() < 4000) {
+      QImage seen = screenshot();
+      EXPECT_FALSE(showsCountdown(seen)) << "counting down while the desktop asks";
+      EXPECT_TRUE(showsChooser(seen)) << "the chooser went by itself";
+    }
+  }
+
+  // Picks the one display in GNOME 43's chooser (centred on a 1280 × 720
+  // output: the display's row, then Share).
+  void shareInTheChooser() {
+    input.click(outputs()[0], {460, 402});
+    std::this_thread::sleep_for(500ms);
+    input.click(outputs()[0], {852, 248});
+  }
+
+  // The record shortcut's launcher action again, and the recording saved.
+  fs::path stoppedRecording() {
+    auto stop = startIntent("StartOrStopRecording");
+    EXPECT_TRUE(stop->waitForFinished(20000));
+    fs::path video = savedRecording();
+    EXPECT_FALSE(video.empty()) << errors();
+    return video;
+  }
+
+  // The newest recording in the save folder, once one is there.
+  fs::path savedRecording(std::chrono::milliseconds limit = 60000ms) {
+    fs::path found;
+    waitFor(
+        [&] {
+          std::error_code error;
+          for (const auto& e : fs::directory_iterator(saveFolder, error))
+            if (e.path().extension() == ".mp4") found = e.path();
+          return !found.empty();
+        },
+        limit);
+    return found;
+  }
+
+  // ffprobe's values of the video stream's `entries` (or the format's), "x" between them.
+  static std::string probe(const fs::path& video, const QString& entries) {
+    return run("ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries", entries, "-of", "csv=p=0:s=x",
+                           QString::fromStdString(video.string())})
+        .output.trimmed()
+        .toStdString();
+  }
+  static double duration(const fs::path& video) { return std::atof(probe(video, "format=duration").c_str()); }
+
+  // The frame `seconds` into `video`.
+  QImage frameAt(const fs::path& video, double seconds) {
+    ToolRun r = run("ffmpeg", {"-v", "error", "-ss", QString::number(seconds), "-i",
+                               QString::fromStdString(video.string()), "-frames:v", "1", "-f", "image2pipe", "-vcodec",
+                               "png", "-"},
+                    60000);
+    return QImage::fromData(r.output, "PNG").convertToFormat(QImage::Format_RGB32);
+  }
+};
+
+// The record picker shows the screen as it was, dimmed as the screenshot
+// picker dims it, not a grey sheet over everything.
+TEST_F(GnomeRecording, ThePickerDimsTheStillOfTheScreen) {
+  ASSERT_NO_FATAL_FAILURE(launchRecording(R"({"countdownSeconds": 0})"));
+  cover("#2a7fd4");
+  auto toggle = startRecordingPicker();
+  QImage seen = screenOnce(showsPicker);
+  ASSERT_FALSE(seen.isNull());
+  for (QPoint at : {QPoint(100, 600), QPoint(1180, 620), QPoint(1180, 100), QPoint(640, 500)})
+    EXPECT_TRUE(near(seen.pixel(at), dimmedBlue, 8)) << at.x() << "," << at.y() << ": " << hex(seen.pixel(at));
+  input.keys({"Escape"});
+  EXPECT_TRUE(near(screenOnce([](const QImage& screen) { return near(screen.pixel(100, 600), blue, 4); }).pixel(100, 600),
+                   blue, 4))
+      << "the picker stayed";
+  EXPECT_TRUE(toggle->waitForFinished(10000));
+}
+
+// The desktop's share question comes first: no countdown while its chooser
+// is up, and the person's "no" there ends the start with no countdown at
+// all and nothing recorded.
+TEST_F(GnomeRecording, NoCountdownBeforeTheDesktopAnswersAndNoneAfterItsNo) {
+  ASSERT_NO_FATAL_FAILURE(launchRecording(R"({"countdownSeconds": 3})", /*token=*/false));
+  cover("#2a7fd4");
+  auto toggle = record(QRect(40, 40, 400, 300));
+  expectTheDesktopAsksWithoutACountdown();
+  input.keys({"Escape"});
+  QElapsedTimer after;
+  after.start();
+  while (after.elapsed() < 4000) EXPECT_FALSE(showsCountdown(screenshot())) << "a countdown after the desktop's no";
+  EXPECT_FALSE(showsChooser(screenshot())) << "the chooser stayed";
+  EXPECT_TRUE(toggle->waitForFinished(10000)) << "the start didn't end";
+  EXPECT_TRUE(savedRecording(1000ms).empty());
+}
+
+// Allowed in the chooser: the countdown comes after the desktop's answer,
+// and the recording holds the window, not the countdown.
+TEST_F(GnomeRecording, TheCountdownComesOnceTheDesktopHasAnswered) {
+  ASSERT_NO_FATAL_FAILURE(launchRecording(R"({"countdownSeconds": 3})", /*token=*/false));
+  cover("#2a7fd4");
+  auto toggle = record(QRect(40, 40, 400, 300));
+  expectTheDesktopAsksWithoutACountdown();
+  shareInTheChooser();
+  ASSERT_TRUE(showsCountdown(screenOnce(showsCountdown))) << "no countdown after the desktop's yes: " << errors();
+  std::this_thread::sleep_for(4500ms);
+  fs::path video = stoppedRecording();
+  ASSERT_FALSE(video.empty());
+  EXPECT_EQ(probe(video, "stream=width,height"), "400x300");
+  QImage first = frameAt(video, 0);
+  ASSERT_FALSE(first.isNull());
+  EXPECT_FALSE(showsCountdown(first)) << "the countdown is in the video";
+  EXPECT_TRUE(near(first.pixel(20, 20), blue, 8)) << hex(first.pixel(20, 20));
+  // The desktop's token for the next share is kept.
+  EXPECT_EQ(keptToken().size(), 36u) << keptToken();
+}
+
+// A kept token the portal would refuse (it takes only UUIDs) is dropped:
+// the desktop asks again, and the recording is made, where the token once
+// failed the first recording.
+TEST_F(GnomeRecording, AKeptTokenThePortalWouldRefuseIsDroppedAndTheDesktopAsksAgain) {
+  Json settings = {{"preferences.v1",
+                    {{"hasCompletedOnboarding", true},
+                     {"saveFolderPath", saveFolder.string()},
+                     {"recording", {{"countdownSeconds", 0}}}}},
+                   {"screenCastRestoreToken", {{outputs()[0].toStdString(), std::string("4f0c3e2a\0b9d1", 13)}}}};
+  launchWith(settings.dump());
+  cover("#2a7fd4");
+  auto toggle = record(QRect(40, 40, 400, 300));
+  ASSERT_TRUE(showsChooser(screenOnce(showsChooser))) << "the desktop didn't ask: " << errors();
+  shareInTheChooser();
+  std::this_thread::sleep_for(2500ms);
+  fs::path video = stoppedRecording();
+  ASSERT_FALSE(video.empty());
+  EXPECT_EQ(probe(video, "stream=width,height"), "400x300");
+  // The desktop's new token is kept in its place.
+  EXPECT_EQ(keptToken().size(), 36u) << keptToken();
+}
+
+// Without a tray, launching Pictrove again while recording opens the window
+// with the tray menu's items and the recording's controls: Pause there
+// (Space, its default) pauses, Resume resumes, and the video leaves the
+// pause out.
+TEST_F(GnomeRecording, PauseAndResumeFromTheWindowThatStandsInForTheTray) {
+  ASSERT_NO_FATAL_FAILURE(launchRecording(R"({"countdownSeconds": 0})"));
+  cover("#2a7fd4");
+  auto toggle = record();
+  QElapsedTimer wall;
+  wall.start();
+  std::this_thread::sleep_for(1500ms);
+  QProcess reopen;
+  reopen.setProcessEnvironment(environment());
+  reopen.start(QString::fromStdString(PICTROVE_APP), {});
+  ASSERT_TRUE(reopen.waitForFinished(15000));
+  std::this_thread::sleep_for(1000ms);
+  input.keys({"space"});
+  std::this_thread::sleep_for(4000ms);
+  input.keys({"space"});
+  std::this_thread::sleep_for(1500ms);
+  auto stop = startIntent("StartOrStopRecording");
+  EXPECT_TRUE(stop->waitForFinished(20000));
+  const double ran = wall.elapsed() / 1000.0;
+  fs::path video = savedRecording();
+  ASSERT_FALSE(video.empty()) << errors();
+  // What ran, less the pause of 4 s, give or take the starting and stopping.
+  const double seconds = duration(video);
+  EXPECT_GT(seconds, 2.0);
+  EXPECT_LT(seconds, ran - 2.5) << "the pause was recorded: " << ran << " s in all";
+}
+
+// "Hide desktop icons" can't keep a copy of the wallpaper under the windows
+// here, so it is off for recordings whatever the settings say: the video
+// shows the window, not the wallpaper; and no empty camera bubble either.
+TEST_F(GnomeRecording, HideDesktopIconsNeverRecordsTheWallpaper) {
+  ASSERT_NO_FATAL_FAILURE(
+      launchRecording(R"({"countdownSeconds": 0, "hideDesktopIcons": true, "camera": {"enabled": true}})"));
+  cover("#2a7fd4");
+  auto toggle = record();
+  std::this_thread::sleep_for(3000ms);
+  fs::path video = stoppedRecording();
+  ASSERT_FALSE(video.empty());
+  EXPECT_EQ(probe(video, "stream=width,height"), "1280x720");
+  QImage frame = frameAt(video, 1.0);
+  ASSERT_FALSE(frame.isNull());
+  // The middle of the display, and each corner where a bubble would sit.
+  for (QPoint at : {QPoint(320, 180), QPoint(960, 540), QPoint(150, 150), QPoint(1130, 570), QPoint(150, 570),
+                    QPoint(1130, 150)})
+    EXPECT_TRUE(near(frame.pixel(at), blue, 8)) << at.x() << "," << at.y() << ": " << hex(frame.pixel(at));
+}
+
+}  // namespace
+}  // namespace pictrove::waylandtest
