@@ -31,6 +31,7 @@ AIController::AIController(AppModel& model, std::unique_ptr<CapturePageReader> r
       Background::lane(indexLane), this, [store = indexStore_] { return store->load(); },
       [this](CaptureSearchIndex loaded) { indexLoaded(std::move(loaded)); });
   searcher_ = std::make_unique<CaptureSearcher>(model, shared_);
+  connect(this, &AIController::indexChanged, searcher_.get(), &CaptureSearcher::prepare);
   migrateEngine();
   consentAlert = [this](const sibra::AIEngine& engine, std::function<void(bool)> reply) {
     showConsentAlert(engine, std::move(reply));

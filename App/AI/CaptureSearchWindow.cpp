@@ -26,8 +26,6 @@ namespace pictrove {
 
 namespace {
 
-// Hits beyond these get their snippet when their row is first drawn.
-constexpr std::size_t excerptsAhead = 200;
 constexpr int hitRole = Qt::UserRole;
 
 // One row: the kind's symbol, the title, the snippet when there is one and
@@ -132,11 +130,7 @@ CaptureSearchWindow::CaptureSearchWindow(AppModel& model) : QWidget(nullptr, Qt:
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   list_->setItemDelegate(new HitDelegate(*this, [this](std::size_t at) -> std::optional<std::string> {
     if (at >= hits_.size()) return std::nullopt;
-    SearchHit& hit = hits_[at];
-    // Rows far down get their excerpt only when they are drawn.
-    if (!hit.snippet && at >= excerptsAhead)
-      hit.snippet = model_.ai().index().excerpt(shownQuery_, hit.entry.path);
-    return hit.snippet;
+    return hits_[at].snippet;
   }));
   stack_->addWidget(list_);
 
@@ -217,14 +211,17 @@ void CaptureSearchWindow::search() {
   const std::uint64_t number = ++asked_;
   awaiting_ = number;
   std::string query = field_->text().toStdString();
-  model_.ai().searcher().search(query, excerptsAhead,
-                                [this, number, query](std::vector<SearchHit> hits) {
-                                  // An answer to an earlier query is dropped.
-                                  if (number != asked_) return;
-                                  awaiting_.reset();
-                                  shownQuery_ = query;
-                                  showHits(std::move(hits));
-                                });
+  // Every hit comes with its snippet; a search still waiting for its turn
+  // when the next key is typed is skipped.
+  searching_.cancel();
+  searching_ = model_.ai().searcher().search(query, CaptureSearchIndex::everyHit,
+                                             [this, number, query](std::vector<SearchHit> hits) {
+                                               // An answer to an earlier query is dropped.
+                                               if (number != asked_) return;
+                                               awaiting_.reset();
+                                               shownQuery_ = query;
+                                               showHits(std::move(hits));
+                                             });
 }
 
 void CaptureSearchWindow::showHits(std::vector<SearchHit> hits) {

@@ -10,6 +10,7 @@
 
 #include <QWidget>
 
+#include "Background/Background.h"
 #include "Core/AI/SearchHit.h"
 
 class QLabel;
@@ -75,6 +76,7 @@ class CaptureSearchWindow final : public QWidget {
   // The number of the latest search asked, while its answer is awaited.
   std::uint64_t asked_ = 0;
   std::optional<std::uint64_t> awaiting_;
+  Background::Job searching_;
   int answersShown_ = 0;
 };
 

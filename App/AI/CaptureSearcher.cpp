@@ -1,36 +1,69 @@
 #include "App/AI/CaptureSearcher.h"
 
+#include <algorithm>
+
 #include "App/Shell/AppModel.h"
-#include "Background/Background.h"
 
 namespace pictrove {
 
 CaptureSearcher::CaptureSearcher(AppModel& model, std::shared_ptr<SharedIndex> index)
     : model_(model), index_(std::move(index)) {
-  connect(&model_, &AppModel::historyChanged, this, [this] { history_.reset(); });
+  connect(&model_, &AppModel::historyChanged, this, [this] {
+    history_.reset();
+    prepare();
+  });
 }
 
 CaptureSearcher::~CaptureSearcher() = default;
 
-void CaptureSearcher::search(std::string query, std::size_t excerpts,
-                             std::function<void(std::vector<SearchHit>)> done) {
+const SearchableHistory& CaptureSearcher::Prepared::matched(
+    const CaptureSearchIndex& index, const std::shared_ptr<const std::vector<HistoryEntry>>& now) {
+  if (history != now || !searchable || !searchable->matches(index)) {
+    searchable.emplace(index, now);
+    history = now;
+  }
+  return *searchable;
+}
+
+const std::shared_ptr<const std::vector<HistoryEntry>>& CaptureSearcher::history() {
   if (!history_) history_ = std::make_shared<const std::vector<HistoryEntry>>(model_.history().entries);
-  ++pending_;
-  // One search at a time, in the order asked.
+  return history_;
+}
+
+void CaptureSearcher::prepare() {
+  const std::uint64_t number = ++*latestPrepare_;
   Background::run(
       Background::lane(lane), this,
-      [index = index_, prepared = prepared_, history = history_, query = std::move(query), excerpts] {
+      [index = index_, prepared = prepared_, history = history(), latest = latestPrepare_,
+       number](const Background::Token& token) {
+        // A later change asked for its own.
+        if (token.stopRequested() || latest->load() != number) return;
         std::shared_lock lock(index->lock);
-        if (prepared->history != history || !prepared->searchable || !prepared->searchable->matches(index->index)) {
-          prepared->searchable.emplace(index->index, *history);
-          prepared->history = history;
-        }
-        return index->index.search(query, *prepared->searchable, excerpts);
+        prepared->matched(index->index, history);
       },
-      [this, done = std::move(done)](std::vector<SearchHit> hits) {
-        --pending_;
-        done(std::move(hits));
-      });
+      [] {});
+}
+
+bool CaptureSearcher::isSearching() const {
+  return std::any_of(searches_.begin(), searches_.end(), [](const Background::Job& job) { return job.pending(); });
+}
+
+Background::Job CaptureSearcher::search(std::string query, std::size_t excerpts,
+                                        std::function<void(std::vector<SearchHit>)> done) {
+  std::erase_if(searches_, [](const Background::Job& job) { return !job.pending(); });
+  // One search at a time, in the order asked.
+  Background::Job job = Background::run(
+      Background::lane(lane), this,
+      [index = index_, prepared = prepared_, history = history(), query = std::move(query),
+       excerpts](const Background::Token& token) {
+        // Replaced by a later question before it began.
+        if (token.stopRequested()) return std::vector<SearchHit>{};
+        std::shared_lock lock(index->lock);
+        return index->index.search(query, prepared->matched(index->index, history), excerpts);
+      },
+      [done = std::move(done)](std::vector<SearchHit> hits) { done(std::move(hits)); });
+  searches_.push_back(job);
+  return job;
 }
 
 }  // namespace pictrove

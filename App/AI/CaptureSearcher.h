@@ -3,7 +3,9 @@
 // keystrokes nor an agent's history search make the GUI thread wait. The AI
 // controller changes the index on the GUI thread under the write lock; a
 // search holds the read lock while it runs, and answers on the GUI thread.
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +15,7 @@
 
 #include <QObject>
 
+#include "Background/Background.h"
 #include "Core/AI/CaptureSearchIndex.h"
 
 namespace pictrove {
@@ -34,10 +37,17 @@ class CaptureSearcher final : public QObject {
 
   // The hits for `query` among the capture history as it is now, best first,
   // the first `excerpts` with their snippets. `done` is called on this thread,
-  // later, unless the searcher is gone by then.
-  void search(std::string query, std::size_t excerpts, std::function<void(std::vector<SearchHit>)> done);
+  // later, unless the searcher is gone by then or the job was cancelled; a
+  // search cancelled before it began is skipped.
+  Background::Job search(std::string query, std::size_t excerpts,
+                         std::function<void(std::vector<SearchHit>)> done);
   // Whether an answer is still to come.
-  bool isSearching() const { return pending_ > 0; }
+  bool isSearching() const;
+  // Matches the history up with the index on the worker, after either
+  // changed, so that the next search, the first one too, reads only the
+  // entries that match. Called for each change of the history; the owner of
+  // the index calls it for each change of the index.
+  void prepare();
   // The lane the searches run on, one at a time in the order asked.
   static constexpr const char* lane = "Capture search";
 
@@ -47,14 +57,20 @@ class CaptureSearcher final : public QObject {
   struct Prepared {
     std::shared_ptr<const std::vector<HistoryEntry>> history;
     std::optional<SearchableHistory> searchable;
+    const SearchableHistory& matched(const CaptureSearchIndex& index,
+                                     const std::shared_ptr<const std::vector<HistoryEntry>>& now);
   };
+
+  // The history as it is now, shared with the worker; copied again after it changes.
+  const std::shared_ptr<const std::vector<HistoryEntry>>& history();
 
   AppModel& model_;
   std::shared_ptr<SharedIndex> index_;
-  // A copy of the history for the worker, made again after it changes.
   std::shared_ptr<const std::vector<HistoryEntry>> history_;
   std::shared_ptr<Prepared> prepared_ = std::make_shared<Prepared>();
-  int pending_ = 0;
+  // The number of the latest matching asked: an earlier one still waiting is skipped.
+  std::shared_ptr<std::atomic<std::uint64_t>> latestPrepare_ = std::make_shared<std::atomic<std::uint64_t>>(0);
+  std::vector<Background::Job> searches_;
 };
 
 }  // namespace pictrove

@@ -3,90 +3,30 @@
 #include <algorithm>
 #include <filesystem>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "Core/AI/MarkedRuns.h"
+#include "Core/AI/SnippetFinder.h"
+#include "Core/Base/AsciiRuns.h"
 #include "Core/Base/StrictJson.h"
 #include "Core/Base/Unicode.h"
-#include "Core/Base/Whitespace.h"
 #include "Core/Base/Words.h"
 
 namespace pictrove {
 
 namespace {
 
-constexpr std::size_t charactersBefore = 30;
-constexpr std::size_t charactersAfter = 50;
-
 using Slot = SearchWordIndex::Slot;
 
-bool isAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+bool isAsciiLetterOrNumber(char c) {
+  return static_cast<unsigned char>((c | 0x20) - 'a') < 26 || static_cast<unsigned char>(c - '0') < 10;
 }
-
-bool isAsciiLetterOrNumber(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool isAsciiWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// Case and accents only: the excerpt search is not width-insensitive.
-std::string foldedCaseAndMarks(std::string_view character) {
-  return Unicode::withoutDiacritics(Unicode::caseFolded(character));
-}
-
-// The text's lines, split at every line break, empty ones dropped, joined
-// with single spaces.
-std::string flattened(std::string_view text) {
-  if (!Unicode::isValidUtf8(text)) {
-    std::vector<std::string> pieces;
-    for (auto& line : Whitespace::lines(text))
-      if (!line.empty()) pieces.push_back(std::move(line));
-    return Words::joined(pieces);
-  }
-  std::string flat;
-  flat.reserve(text.size());
-  bool apart = false;
-  for (std::size_t i = 0; i < text.size();) {
-    // LF, VT, FF, CR; NEL; line and paragraph separators.
-    std::size_t lineBreak = 0;
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x0A && byte <= 0x0D) {
-      lineBreak = 1;
-    } else if (text.substr(i, 2) == "\xC2\x85") {
-      lineBreak = 2;
-    } else if (text.substr(i, 3) == "\u2028" || text.substr(i, 3) == "\u2029") {
-      lineBreak = 3;
-    }
-    if (lineBreak > 0) {
-      apart = !flat.empty();
-      i += lineBreak;
-      continue;
-    }
-    if (apart) flat += ' ';
-    apart = false;
-    flat += text[i++];
-  }
-  return flat;
-}
-
-// The characters of `text`. Between two ASCII bytes there is always a
-// character boundary, so only the stretches around other bytes need the
-// full rules.
-std::vector<std::string_view> charactersOf(std::string_view text) {
-  std::vector<std::string_view> characters;
-  characters.reserve(text.size());
-  auto ascii = [&](std::size_t i) { return static_cast<unsigned char>(text[i]) < 0x80; };
-  for (std::size_t begin = 0; begin < text.size();) {
-    std::size_t end = begin + 1;
-    while (end < text.size() && !(ascii(end - 1) && ascii(end))) ++end;
-    if (end - begin == 1) {
-      characters.push_back(text.substr(begin, 1));
-    } else {
-      for (std::string_view character : Unicode::graphemes(text.substr(begin, end - begin)))
-        characters.push_back(character);
-    }
-    begin = end;
-  }
-  return characters;
-}
 
 bool isLetterOrNumber(std::string_view character) {
   std::u32string scalars = Unicode::toUtf32(character);
@@ -121,6 +61,108 @@ std::string normalizedThroughIcu(std::string_view text) {
   return Words::joined(splitAtSpaces(spaced));
 }
 
+// Writes ASCII `text` lowered to `out` and sets a bit in `marks` for each
+// letter or number.
+void lowerMarking(std::string_view text, char* out, std::uint64_t* marks) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i caseBit = _mm_set1_epi8(0x20);
+  const __m128i a = _mm_set1_epi8('a');
+  const __m128i zero = _mm_set1_epi8('0');
+  const __m128i letterSpan = _mm_set1_epi8(25);
+  const __m128i digitSpan = _mm_set1_epi8(9);
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const __m128i lower = _mm_or_si128(bytes, caseBit);
+    const __m128i fromA = _mm_sub_epi8(lower, a);
+    const __m128i letter = _mm_cmpeq_epi8(_mm_min_epu8(fromA, letterSpan), fromA);
+    const __m128i fromZero = _mm_sub_epi8(bytes, zero);
+    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(fromZero, digitSpan), fromZero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                     _mm_or_si128(_mm_and_si128(letter, lower), _mm_and_si128(digit, bytes)));
+    const auto mask = static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_or_si128(letter, digit)));
+    marks[i / 64] |= mask << (i % 64);
+  }
+#endif
+  for (; i < text.size(); ++i) {
+    out[i] = asciiLower(text[i]);
+    if (isAsciiLetterOrNumber(text[i])) marks[i / 64] |= std::uint64_t{1} << (i % 64);
+  }
+}
+
+// Hands the folded words of `text` to `sink`: runs of lowered ASCII with
+// their letters and numbers marked (`lowered`), and single words (`word`). ASCII folds byte
+// by byte. Text beyond ASCII folds in runs that end only after an ASCII
+// white-space byte that an ASCII byte follows: no folding, composition or
+// character reaches across such a place, so each run folds on its own.
+struct FoldScratch {
+  std::unordered_map<std::string, std::string> runs;
+  std::string lowered;
+  std::vector<std::uint64_t> marks;
+};
+
+template <typename Sink>
+void foldWords(std::string_view text, FoldScratch* scratch, Sink&& sink) {
+  FoldScratch once;
+  FoldScratch& kept = scratch != nullptr ? *scratch : once;
+  std::string& lowered = kept.lowered;
+  std::vector<std::uint64_t>& marks = kept.marks;
+  auto* foldings = scratch != nullptr ? &scratch->runs : nullptr;
+  auto ascii = [&](std::size_t begin, std::size_t end) {
+    // Lowered in one pass that also marks the letters and numbers; the words
+    // are the runs of marks.
+    const std::size_t length = end - begin;
+    lowered.resize(length);
+    marks.assign(length / 64 + 1, 0);
+    lowerMarking(text.substr(begin, length), lowered.data(), marks.data());
+    sink.lowered(std::string_view(lowered), marks.data());
+  };
+  auto folded = [&](std::string_view run) {
+    std::string once;
+    const std::string* words = &once;
+    if (foldings == nullptr) {
+      once = normalizedThroughIcu(run);
+    } else {
+      auto [found, added] = foldings->try_emplace(std::string(run));
+      if (added) found->second = normalizedThroughIcu(run);
+      words = &found->second;
+    }
+    const std::string_view all = *words;
+    for (std::size_t start = 0; start < all.size();) {
+      std::size_t end = all.find(' ', start);
+      if (end == std::string_view::npos) end = all.size();
+      if (end > start) sink.word(all.substr(start, end - start));
+      start = end + 1;
+    }
+  };
+  for (std::size_t begin = 0; begin < text.size();) {
+    const std::size_t beyond = AsciiRuns::nextBeyond(text, begin);
+    if (beyond == text.size()) {
+      ascii(begin, beyond);
+      break;
+    }
+    // The run holding it starts after the last white space before it that
+    // an ASCII byte follows, and ends after the first white space after it
+    // that an ASCII byte (or the end) follows.
+    std::size_t start = beyond;
+    while (start > begin && !isAsciiWhiteSpace(text[start - 1])) --start;
+    if (start == beyond && start > begin) {
+      // White space right before it: that place is no cut.
+      --start;
+      while (start > begin && !isAsciiWhiteSpace(text[start - 1])) --start;
+    }
+    ascii(begin, start);
+    std::size_t end = beyond;
+    while (end < text.size() &&
+           !(isAsciiWhiteSpace(text[end]) &&
+             (end + 1 == text.size() || static_cast<unsigned char>(text[end + 1]) < 0x80)))
+      ++end;
+    end = std::min(end + 1, text.size());
+    folded(text.substr(start, end - start));
+    begin = end;
+  }
+}
+
 // 0 when absent, `atStart` when some occurrence begins a word, else `inside`.
 int wordScore(const std::string& text, const std::string& word, int atStart, int inside) {
   std::size_t position = text.find(word);
@@ -143,20 +185,9 @@ std::string nameSource(const std::string& path, const std::optional<std::string>
   return name;
 }
 
-// The excerpt window around characters [begin, end) of `characters`.
-template <typename Characters>
-std::string window(const Characters& characters, std::size_t begin, std::size_t end) {
-  const std::size_t windowBegin = begin > charactersBefore ? begin - charactersBefore : 0;
-  const std::size_t windowEnd = std::min<std::size_t>(characters.size(), end + charactersAfter);
-  std::string text;
-  for (std::size_t i = windowBegin; i < windowEnd; ++i) text += characters[i];
-  std::string result = Whitespace::trimmedSpaces(text);
-  if (windowBegin > 0) result = "\u2026" + result;
-  if (windowEnd < characters.size()) result += "\u2026";
-  return result;
-}
-
 }  // namespace
+
+struct CaptureSearchIndex::Foldings : FoldScratch {};
 
 CaptureSearchIndex::CaptureSearchIndex(const std::vector<SearchIndexEntry>& list) {
   std::map<std::string, SearchIndexEntry> entries;
@@ -166,11 +197,43 @@ CaptureSearchIndex::CaptureSearchIndex(const std::vector<SearchIndexEntry>& list
 
 CaptureSearchIndex::CaptureSearchIndex(std::map<std::string, SearchIndexEntry> entries) : entries_(std::move(entries)) {
   Foldings foldings;
-  for (const auto& [path, item] : entries_) {
-    const std::string text = normalize(item.text, &foldings);
-    slots_.emplace(path, words_.add(text, normalize(nameSource(path, item.smartName), &foldings), true));
-  }
-  words_.rebuildPostings();
+  std::size_t letters = 0;
+  for (const auto& node : entries_) letters += node.second.text.size();
+  words_.reserve(entries_.size(), letters);
+  for (const auto& node : entries_) slots_.insert(addWords(node.first, node.second, &foldings, true), node);
+  // Nothing was removed: the slots keep their numbers.
+  (void)words_.rebuild();
+}
+
+CaptureSearchIndex::CaptureSearchIndex(const CaptureSearchIndex& other)
+    : entries_(other.entries_), words_(other.words_), revision_(other.revision_) {
+  link(other);
+}
+
+CaptureSearchIndex& CaptureSearchIndex::operator=(const CaptureSearchIndex& other) {
+  if (this == &other) return *this;
+  const std::uint64_t before = revision_;
+  entries_ = other.entries_;
+  words_ = other.words_;
+  link(other);
+  revision_ = std::max(before, other.revision_) + 1;
+  return *this;
+}
+
+CaptureSearchIndex& CaptureSearchIndex::operator=(CaptureSearchIndex&& other) noexcept {
+  if (this == &other) return *this;
+  const std::uint64_t before = revision_;
+  // The map's nodes move along, so the paths the slots are keyed by stay.
+  entries_ = std::move(other.entries_);
+  slots_ = std::move(other.slots_);
+  words_ = std::move(other.words_);
+  revision_ = std::max(before, other.revision_) + 1;
+  return *this;
+}
+
+void CaptureSearchIndex::link(const CaptureSearchIndex& other) {
+  slots_.clear();
+  for (const auto& node : entries_) slots_.insert(other.slots_.find(node.first), node);
 }
 
 const SearchIndexEntry* CaptureSearchIndex::entry(const std::string& path) const {
@@ -180,18 +243,38 @@ const SearchIndexEntry* CaptureSearchIndex::entry(const std::string& path) const
 
 void CaptureSearchIndex::put(const std::string& path, SearchIndexEntry item, Foldings* foldings) {
   drop(path);
-  slots_.emplace(path, words_.add(normalize(item.text, foldings), normalize(nameSource(path, item.smartName), foldings)));
-  entries_.insert_or_assign(path, std::move(item));
+  auto stored = entries_.insert_or_assign(path, std::move(item)).first;
+  const Slot slot = addWords(path, stored->second, foldings, false);
+  slots_.insert(slot, *stored);
   ++revision_;
+  tidy();
+}
+
+SearchWordIndex::Slot CaptureSearchIndex::addWords(const std::string& path, const SearchIndexEntry& item,
+                                                  Foldings* foldings, bool deferring) {
+  struct Words {
+    SearchWordIndex& index;
+    void word(std::string_view word) { index.addWord(word); }
+    void lowered(std::string_view text, const std::uint64_t* marks) { index.addLowered(text, marks); }
+  } words{words_};
+  foldWords(nameSource(path, item.smartName), foldings, words);
+  words_.startText();
+  foldWords(item.text, foldings, words);
+  return words_.finish(deferring);
 }
 
 void CaptureSearchIndex::drop(const std::string& path) {
-  auto found = slots_.find(path);
-  if (found == slots_.end()) return;
-  words_.remove(found->second);
-  slots_.erase(found);
+  const Slot slot = slots_.find(path);
+  if (slot == SlotsByPath::none) return;
+  words_.remove(slot);
+  slots_.erase(path);
   entries_.erase(path);
   ++revision_;
+}
+
+void CaptureSearchIndex::tidy() {
+  if (!words_.worn()) return;
+  slots_.renumber(words_.rebuild(), words_.slotCount());
 }
 
 void CaptureSearchIndex::update(const SearchIndexEntry& incoming) {
@@ -208,39 +291,41 @@ void CaptureSearchIndex::move(const std::string& from, const std::string& to) {
   auto found = entries_.find(from);
   if (found == entries_.end()) return;
   SearchIndexEntry moved = std::move(found->second);
-  const Slot slot = slots_.at(from);
-  entries_.erase(found);
+  const Slot slot = slots_.find(from);
   slots_.erase(from);
+  entries_.erase(found);
   drop(to);
   // The text's words stay; only the file name part of the name changes.
   moved.path = to;
-  words_.rename(slot, normalize(nameSource(to, moved.smartName)));
-  slots_.emplace(to, slot);
-  entries_.insert_or_assign(to, std::move(moved));
+  const Slot renamed = words_.renamed(slot, normalize(nameSource(to, moved.smartName)));
+  words_.remove(slot);
+  auto stored = entries_.insert_or_assign(to, std::move(moved)).first;
+  slots_.insert(renamed, *stored);
   ++revision_;
+  tidy();
 }
 
 void CaptureSearchIndex::prune(const std::set<std::string>& keeping) {
-  std::vector<Slot> dropped;
+  bool dropped = false;
   for (auto it = entries_.begin(); it != entries_.end();) {
     if (keeping.contains(it->first)) {
       ++it;
       continue;
     }
-    auto slot = slots_.find(it->first);
-    dropped.push_back(slot->second);
-    slots_.erase(slot);
+    words_.remove(slots_.find(it->first));
+    slots_.erase(it->first);
     it = entries_.erase(it);
+    dropped = true;
   }
-  if (dropped.empty()) return;
-  words_.remove(dropped);
+  if (!dropped) return;
   ++revision_;
+  tidy();
 }
 
 void CaptureSearchIndex::clear() {
   if (entries_.empty()) return;
-  entries_.clear();
   slots_.clear();
+  entries_.clear();
   words_.clear();
   ++revision_;
 }
@@ -248,114 +333,122 @@ void CaptureSearchIndex::clear() {
 std::string CaptureSearchIndex::normalize(std::string_view text) { return normalize(text, nullptr); }
 
 std::string CaptureSearchIndex::normalize(std::string_view text, Foldings* foldings) {
-  // ASCII folds byte by byte. The text is cut into runs only after an ASCII
-  // white-space byte that an ASCII byte follows: no folding, composition or
-  // character reaches across such a place, so each run folds on its own.
-  std::string out;
-  out.reserve(text.size());
-  auto append = [&](std::string_view run) {
-    if (isAscii(run)) {
-      // Written in place: at most one byte per byte of the run and a space.
-      std::size_t length = out.size();
-      out.resize(length + run.size() + 1);
-      bool apart = length > 0;
-      for (char c : run) {
-        if (!isAsciiLetterOrNumber(c)) {
-          apart = length > 0;
-          continue;
-        }
-        if (apart) out[length++] = ' ';
-        apart = false;
-        out[length++] = asciiLower(c);
-      }
-      out.resize(length);
-      return;
+  struct Joined {
+    std::string out;
+    void word(std::string_view word) {
+      if (!out.empty()) out += ' ';
+      out += word;
     }
-    std::string words;
-    if (foldings == nullptr) {
-      words = normalizedThroughIcu(run);
-    } else {
-      auto [found, added] = foldings->try_emplace(std::string(run));
-      if (added) found->second = normalizedThroughIcu(run);
-      words = found->second;
+    void lowered(std::string_view text, const std::uint64_t* marks) {
+      MarkedRuns::forEach(marks, text.size(), [&](std::size_t begin, std::size_t end) {
+        word(text.substr(begin, end - begin));
+      });
     }
-    if (words.empty()) return;
-    if (!out.empty()) out += ' ';
-    out += words;
-  };
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (!isAsciiWhiteSpace(text[i])) continue;
-    if (i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80) continue;
-    append(text.substr(start, i + 1 - start));
-    start = i + 1;
-  }
-  if (start < text.size()) append(text.substr(start));
-  return out;
+  } joined;
+  joined.out.reserve(text.size());
+  foldWords(text, foldings, joined);
+  return joined.out;
 }
 
 std::optional<std::string> CaptureSearchIndex::snippet(const std::vector<std::string>& words, std::string_view text) {
-  const std::string flat = flattened(text);
-  if (isAscii(flat)) {
-    // Every byte is a character of its own: line breaks, the only ASCII pair
-    // that forms one, are gone.
-    std::string folded = flat;
-    for (char& c : folded) c = asciiLower(c);
-    for (const std::string& word : words) {
-      if (word.empty()) continue;
-      const std::size_t position = folded.find(word);
-      if (position == std::string::npos) continue;
-      return window(flat, position, position + word.size());
-    }
-    return std::nullopt;
-  }
+  return SnippetFinder().find(words, text);
+}
 
-  const std::vector<std::string_view> characters = charactersOf(flat);
-  // The folded text with the byte offset where each character's folding starts.
-  std::string folded;
-  folded.reserve(flat.size());
-  std::vector<std::size_t> starts;
-  starts.reserve(characters.size() + 1);
-  std::vector<std::pair<std::string_view, std::string>> foldings;
-  for (std::string_view character : characters) {
-    starts.push_back(folded.size());
-    if (character.size() == 1 && static_cast<unsigned char>(character[0]) < 0x80) {
-      folded += asciiLower(character[0]);
-      continue;
-    }
-    // A text repeats its few accented letters: each is folded once.
-    auto known = std::find_if(foldings.begin(), foldings.end(), [&](const auto& f) { return f.first == character; });
-    if (known == foldings.end()) known = foldings.insert(foldings.end(), {character, foldedCaseAndMarks(character)});
-    folded += known->second;
-  }
-  starts.push_back(folded.size());
+namespace {
 
-  for (const std::string& word : words) {
-    if (word.empty()) continue;
-    for (std::size_t position = folded.find(word); position != std::string::npos;
-         position = folded.find(word, position + 1)) {
-      // Only occurrences that begin on a character count.
-      auto first = std::lower_bound(starts.begin(), starts.end() - 1, position);
-      if (first == starts.end() - 1 || *first != position) continue;
-      const std::size_t begin = static_cast<std::size_t>(first - starts.begin());
-      // The character holding the occurrence's last byte ends it.
-      auto last = std::upper_bound(starts.begin(), starts.end(), position + word.size() - 1);
-      const std::size_t end = static_cast<std::size_t>(last - starts.begin());
-      return window(characters, begin, end);
-    }
+// The score of a capture the index doesn't hold, by its folded file name
+// alone; none when a word is missing from it.
+std::optional<int> nameOnlyScore(const std::string& name, const std::vector<std::string>& words,
+                                 const std::string& phrase) {
+  int score = 0;
+  for (const auto& word : words) {
+    const int points = wordScore(name, word, 6, 3);
+    if (points == 0) return std::nullopt;
+    score += points;
   }
-  return std::nullopt;
+  if (words.size() >= 2 && name.find(phrase) != std::string::npos) score += 6;
+  return score;
+}
+
+// Whether `word`, lower-case ASCII, may stand in the file name of `path`:
+// false only when it surely doesn't.
+bool mayName(const std::string& path, const std::string& word) {
+  const std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
+  if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) return true;
+  const auto lowered = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return std::search(name.begin(), name.end(), word.begin(), word.end(),
+                     [&](char a, char b) { return lowered(a) == b; }) != name.end();
+}
+
+}  // namespace
+
+// Best first, newest first among equals, then in the history's order: in
+// the history's order first, then by score into runs that keep it, and each
+// run by date unless the history already has it newest first, as it mostly
+// does.
+void CaptureSearchIndex::order(std::vector<Found>& found, const std::vector<HistoryEntry>& entries) {
+  if (found.size() * 16 < entries.size()) {
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.position < b.position; });
+  } else {
+    std::vector<std::uint32_t> at(entries.size(), UINT32_MAX);
+    for (std::uint32_t i = 0; i < found.size(); ++i) at[found[i].position] = i;
+    std::vector<Found> inOrder;
+    inOrder.reserve(found.size());
+    for (std::uint32_t index : at)
+      if (index != UINT32_MAX) inOrder.push_back(found[index]);
+    found = std::move(inOrder);
+  }
+  int best = 0;
+  for (const Found& item : found) best = std::max(best, item.score);
+  std::vector<std::uint32_t> runStart(static_cast<std::size_t>(best) + 2, 0);
+  for (const Found& item : found) ++runStart[static_cast<std::size_t>(best - item.score) + 1];
+  for (std::size_t run = 1; run < runStart.size(); ++run) runStart[run] += runStart[run - 1];
+  std::vector<Found> ordered(found.size());
+  std::vector<std::uint32_t> next(runStart.begin(), runStart.end() - 1);
+  for (const Found& item : found) ordered[next[static_cast<std::size_t>(best - item.score)]++] = item;
+  const auto newer = [&](const Found& a, const Found& b) { return entries[a.position].date > entries[b.position].date; };
+  for (std::size_t run = 0; run + 1 < runStart.size(); ++run) {
+    const auto begin = ordered.begin() + runStart[run], end = ordered.begin() + runStart[run + 1];
+    if (!std::is_sorted(begin, end, newer)) std::stable_sort(begin, end, newer);
+  }
+  found = std::move(ordered);
 }
 
 std::vector<SearchHit> CaptureSearchIndex::search(std::string_view query, const std::vector<HistoryEntry>& history,
                                                   std::size_t excerpts) const {
-  if (normalize(query).empty()) {
+  const std::vector<std::string> words = splitAtSpaces(normalize(query));
+  if (words.empty()) {
     std::vector<SearchHit> hits;
     hits.reserve(history.size());
     for (const auto& item : history) hits.push_back(SearchHit{item, 0, std::nullopt});
     return hits;
   }
-  return search(query, SearchableHistory(*this, history), excerpts);
+  // A word that no indexed capture holds leaves only the captures the index
+  // doesn't hold, found by their file names: told from the index at once,
+  // and from the file names without matching the history up.
+  const auto absent = std::find_if(words.begin(), words.end(),
+                                   [&](const std::string& word) { return words_.matches(word).empty(); });
+  if (absent != words.end()) {
+    const bool ascii = std::all_of(absent->begin(), absent->end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const std::string phrase = Words::joined(words);
+    std::vector<Found> found;
+    for (std::uint32_t at = 0; at < history.size(); ++at) {
+      const std::string& path = history[at].path;
+      // An indexed capture's file name words are all words of the index.
+      if (ascii && !mayName(path, *absent)) continue;
+      const std::string name = normalize(std::filesystem::path(path).filename().stem().string() + ' ');
+      if (const auto score = nameOnlyScore(name, words, phrase)) found.push_back({*score, at, byName});
+    }
+    order(found, history);
+    std::vector<SearchHit> hits;
+    hits.reserve(found.size());
+    for (const Found& item : found) hits.push_back(SearchHit{history[item.position], item.score, std::nullopt});
+    return hits;
+  }
+  // Matched up in place: the history lives as long as this call.
+  return search(query, SearchableHistory(*this, std::shared_ptr<const std::vector<HistoryEntry>>(
+                                                    std::shared_ptr<void>(), &history)),
+                excerpts);
 }
 
 std::vector<SearchHit> CaptureSearchIndex::search(std::string_view query, const SearchableHistory& history,
@@ -368,33 +461,41 @@ std::vector<SearchHit> CaptureSearchIndex::search(std::string_view query, const 
     for (const auto& item : entries) hits.push_back(SearchHit{item, 0, std::nullopt});
     return hits;
   }
-  if (!history.matches(*this)) return search(query, SearchableHistory(*this, entries), excerpts);
+  if (!history.matches(*this)) return search(query, SearchableHistory(*this, history.entries_), excerpts);
+
+  std::vector<SearchWordIndex::Matches> matches;
+  for (const std::string& word : words) matches.push_back(words_.matches(word));
+  // A word that no indexed capture holds is told from the index at once.
+  const bool indexedMayHit = std::none_of(matches.begin(), matches.end(), [](const auto& m) { return m.empty(); });
 
   // Per slot: how many of the words, in order, it holds, and its score.
-  const std::size_t slotCount = words_.slotCount();
-  std::vector<std::uint32_t> held(slotCount, 0);
-  std::vector<int> scores(slotCount, 0);
-  std::vector<std::uint8_t> mentioned(slotCount, 0);
-  std::vector<SearchWordIndex::Matches> matches;
+  std::vector<std::uint32_t> held;
+  std::vector<int> scores;
+  std::vector<std::uint8_t> mentioned;
   std::vector<Slot> candidates;
-  SearchWordIndex::Levels levels;
-  words_.prepare(levels);
-  for (std::uint32_t k = 0; k < words.size(); ++k) {
-    matches.push_back(words_.matches(words[k]));
-    words_.levels(matches.back(), levels);
-    candidates.clear();
-    for (Slot slot : levels.touched) {
-      if (held[slot] == k) {
-        held[slot] = k + 1;
-        scores[slot] += nameScore(levels.name[slot]) + levels.text[slot];
-        if (levels.text[slot] != SearchWordIndex::absent) mentioned[slot] = 1;
-        candidates.push_back(slot);
+  if (indexedMayHit) {
+    const std::size_t slotCount = words_.slotCount();
+    held.assign(slotCount, 0);
+    scores.assign(slotCount, 0);
+    mentioned.assign(slotCount, 0);
+    SearchWordIndex::Levels levels;
+    words_.prepare(levels);
+    for (std::uint32_t k = 0; k < words.size(); ++k) {
+      words_.levels(matches[k], levels);
+      candidates.clear();
+      for (Slot slot : levels.touched) {
+        if (held[slot] == k) {
+          held[slot] = k + 1;
+          scores[slot] += nameScore(levels.name[slot]) + levels.text[slot];
+          if (levels.text[slot] != SearchWordIndex::absent) mentioned[slot] = 1;
+          candidates.push_back(slot);
+        }
+        levels.text[slot] = SearchWordIndex::absent;
+        levels.name[slot] = SearchWordIndex::absent;
       }
-      levels.text[slot] = SearchWordIndex::absent;
-      levels.name[slot] = SearchWordIndex::absent;
+      levels.touched.clear();
+      if (candidates.empty()) break;
     }
-    levels.touched.clear();
-    if (candidates.empty()) break;
   }
 
   const std::string phraseText = Words::joined(words);
@@ -409,63 +510,60 @@ std::vector<SearchHit> CaptureSearchIndex::search(std::string_view query, const 
     }
   }
 
-  struct Found {
-    int score;
-    Date date;
-    std::uint32_t position;
-    Slot slot;
-  };
   std::vector<Found> found;
   found.reserve(candidates.size());
   for (Slot slot : candidates) {
     if (slot >= history.firstAt_.size()) continue;
     for (std::uint32_t at = history.firstAt_[slot]; at != SearchableHistory::none; at = history.nextAt_[at])
-      found.push_back({scores[slot], entries[at].date, at, slot});
+      found.push_back({scores[slot], at, slot});
   }
   // Captures the index doesn't hold are found by their file names alone.
-  for (const auto& unindexed : history.unindexed_) {
-    int score = 0;
-    bool everyWord = true;
-    for (const auto& word : words) {
-      const int points = wordScore(unindexed.name, word, 6, 3);
-      if (points == 0) {
-        everyWord = false;
-        break;
-      }
-      score += points;
-    }
-    if (!everyWord) continue;
-    if (words.size() >= 2 && unindexed.name.find(phraseText) != std::string::npos) score += 6;
-    found.push_back({score, entries[unindexed.position].date, unindexed.position, SearchableHistory::none});
-  }
-
-  // Best first, newest first among equals, then in the history's order.
-  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-    if (a.score != b.score) return a.score > b.score;
-    if (a.date != b.date) return a.date > b.date;
-    return a.position < b.position;
-  });
+  for (const auto& unindexed : history.unindexed_)
+    if (const auto score = nameOnlyScore(unindexed.name, words, phraseText))
+      found.push_back({*score, unindexed.position, byName});
+  order(found, entries);
 
   hits.reserve(found.size());
-  for (const Found& item : found) {
-    const HistoryEntry& historyEntry = entries[item.position];
+  SnippetFinder snippets;
+  // What the hits ahead need is fetched while this one is cut: their
+  // entries first, then what the entries point to.
+  const auto fetch = [&](std::size_t i, bool deep) {
+    if (i >= found.size()) return;
+    const HistoryEntry& entry = entries[found[i].position];
+    if (!deep) {
+      __builtin_prefetch(&entry);
+      if (found[i].slot != byName) __builtin_prefetch(&slots_.entry(found[i].slot));
+      return;
+    }
+    __builtin_prefetch(entry.path.data());
+    if (found[i].slot == byName) return;
+    const std::string& text = slots_.entry(found[i].slot).text;
+    for (std::size_t line = 0; line < std::min<std::size_t>(text.size(), 512); line += 64)
+      __builtin_prefetch(text.data() + line);
+  };
+  for (std::size_t i = 0; i < std::min<std::size_t>(found.size(), 8); ++i) fetch(i, false);
+  for (std::size_t i = 0; i < std::min<std::size_t>(found.size(), 4); ++i) fetch(i, true);
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    const Found& item = found[i];
+    fetch(i + 8, false);
+    fetch(i + 4, true);
     std::optional<std::string> excerpt;
-    if (hits.size() < excerpts && item.slot != SearchableHistory::none && mentioned[item.slot] != 0)
-      excerpt = snippet(words, entries_.at(historyEntry.path).text);
-    hits.push_back(SearchHit{historyEntry, item.score, std::move(excerpt)});
+    if (hits.size() < excerpts && item.slot != byName && mentioned[item.slot] != 0)
+      excerpt = snippets.find(words, slots_.entry(item.slot).text);
+    hits.push_back(SearchHit{entries[item.position], item.score, std::move(excerpt)});
   }
   return hits;
 }
 
 std::optional<std::string> CaptureSearchIndex::excerpt(std::string_view query, const std::string& path) const {
-  auto found = slots_.find(path);
-  if (found == slots_.end()) return std::nullopt;
+  const Slot slot = slots_.find(path);
+  if (slot == SlotsByPath::none) return std::nullopt;
   const std::vector<std::string> words = splitAtSpaces(normalize(query));
-  const std::string folded = words_.foldedText(found->second);
+  const std::string folded = words_.foldedText(slot);
   const bool mentioned = std::any_of(words.begin(), words.end(),
                                      [&](const std::string& word) { return folded.find(word) != std::string::npos; });
   if (!mentioned) return std::nullopt;
-  return snippet(words, entries_.at(path).text);
+  return snippet(words, slots_.entry(slot).text);
 }
 
 Json CaptureSearchIndex::toJson() const {

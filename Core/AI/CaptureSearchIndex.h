@@ -18,6 +18,7 @@
 #include "Core/AI/SearchIndexEntry.h"
 #include "Core/AI/SearchWordIndex.h"
 #include "Core/AI/SearchableHistory.h"
+#include "Core/AI/SlotsByPath.h"
 #include "Core/History/HistoryEntry.h"
 #include "Core/Base/Json.h"
 
@@ -30,6 +31,12 @@ class CaptureSearchIndex {
   static constexpr std::size_t everyHit = std::numeric_limits<std::size_t>::max();
 
   CaptureSearchIndex() = default;
+  CaptureSearchIndex(const CaptureSearchIndex& other);
+  CaptureSearchIndex(CaptureSearchIndex&& other) noexcept = default;
+  // An index given a new value counts as changed, so that what was matched
+  // up with the old one is matched again.
+  CaptureSearchIndex& operator=(const CaptureSearchIndex& other);
+  CaptureSearchIndex& operator=(CaptureSearchIndex&& other) noexcept;
   // Each entry under its own path; of two with the same path the later wins.
   explicit CaptureSearchIndex(const std::vector<SearchIndexEntry>& list);
   // Entries under the keys given, as a stored file holds them.
@@ -81,19 +88,37 @@ class CaptureSearchIndex {
  private:
   friend class SearchableHistory;
 
-  // Foldings of the runs of text beyond ASCII already met while many
-  // entries come in at once; such runs (accented words) repeat a lot.
-  using Foldings = std::unordered_map<std::string, std::string>;
+  // A hit before it is made: its score, its place in the history and its
+  // slot (`byName` for one found by its file name alone).
+  struct Found {
+    int score;
+    std::uint32_t position;
+    SearchWordIndex::Slot slot;
+  };
+  static constexpr SearchWordIndex::Slot byName = SearchWordIndex::none;
+  // Best first, newest first among equals, then in the history's order.
+  static void order(std::vector<Found>& found, const std::vector<HistoryEntry>& entries);
+
+  // What folding keeps while many entries come in at once: the foldings of
+  // runs of text beyond ASCII met so far (accented words repeat a lot) and
+  // the scratch of the ASCII runs.
+  struct Foldings;
 
   static std::string normalize(std::string_view text, Foldings* foldings);
   // Stores `entry` under `path` (replacing what is there) with its folded words.
   void put(const std::string& path, SearchIndexEntry entry, Foldings* foldings = nullptr);
   void drop(const std::string& path);
-  std::optional<std::string> excerpt(const std::vector<std::string>& words, SearchWordIndex::Slot slot,
-                                     const std::string& text) const;
+  SearchWordIndex::Slot addWords(const std::string& path, const SearchIndexEntry& item, Foldings* foldings,
+                                 bool deferring);
+  // After a change: the word lists are written again once they are worn.
+  void tidy();
+  // Points the slots at this index's own entries, which hold the same as
+  // `other`'s.
+  void link(const CaptureSearchIndex& other);
 
   std::map<std::string, SearchIndexEntry> entries_;
-  std::unordered_map<std::string, SearchWordIndex::Slot> slots_;
+  // The slots by the paths that entries_ holds, and its entries by slot.
+  SlotsByPath slots_;
   SearchWordIndex words_;
   std::uint64_t revision_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "Core/AI/SearchIndexScanner.h"
 #include "Core/Base/AtomicFile.h"
 #include "Core/Base/StoredJsonText.h"
 
@@ -156,6 +157,8 @@ class EntriesReader {
 };
 
 std::optional<CaptureSearchIndex> readIndex(std::string_view text) {
+  // Laid out as written here, the file is read in one pass.
+  if (auto entries = SearchIndexScanner::entries(text)) return CaptureSearchIndex(std::move(*entries));
   EntriesReader reader;
   if (!Json::sax_parse(text.begin(), text.end(), &reader)) return std::nullopt;
   auto entries = reader.result();

@@ -1,269 +1,531 @@
 #include "Core/AI/SearchWordIndex.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "Core/AI/MarkedRuns.h"
+
 namespace pictrove {
 
 namespace {
 
-std::uint32_t hashOf(std::string_view word) {
-  return static_cast<std::uint32_t>(std::hash<std::string_view>{}(word));
+using WordId = SearchWordIndex::WordId;
+using Slot = SearchWordIndex::Slot;
+
+// Up to eight bytes at `at` as one number, read in place without a call.
+[[gnu::always_inline]] inline std::uint64_t loadShort(const char* at, std::size_t length) {
+  const auto byte = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(at[i])}; };
+  if (length >= 4) {
+    std::uint32_t low, high;
+    std::memcpy(&low, at, 4);
+    std::memcpy(&high, at + length - 4, 4);
+    return low | (std::uint64_t{high} << (8 * (length - 4)));
+  }
+  if (length == 0) return 0;
+  return byte(0) | (byte(length / 2) << (8 * (length / 2))) | (byte(length - 1) << (8 * (length - 1)));
 }
 
-void eraseOne(std::vector<SearchWordIndex::Slot>& slots, SearchWordIndex::Slot slot) {
-  auto found = std::find(slots.begin(), slots.end(), slot);
-  if (found == slots.end()) return;
-  *found = slots.back();
-  slots.pop_back();
+[[gnu::always_inline]] inline std::uint64_t load8(const char* at) {
+  std::uint64_t value;
+  std::memcpy(&value, at, 8);
+  return value;
 }
 
-std::size_t pair(unsigned char a, unsigned char b) { return (std::size_t{a} << 8) | b; }
-
-// Two bits for a pair of neighbouring words in one slot's filter. The slot is
-// mixed in so that a pair whose bits a very common pair also sets in one
-// text doesn't collide in every text.
-std::pair<std::size_t, std::size_t> pairBits(SearchWordIndex::Slot slot, SearchWordIndex::WordId a,
-                                             SearchWordIndex::WordId b, std::size_t bits) {
-  std::uint64_t x = (std::uint64_t{a} * 0x9E3779B97F4A7C15ULL) ^ (std::uint64_t{b} * 0xC2B2AE3D27D4EB4FULL) ^
-                    ((std::uint64_t{slot} + 1) * 0x165667B19E3779F9ULL);
-  x ^= x >> 29;
-  x *= 0xBF58476D1CE4E5B9ULL;
-  x ^= x >> 32;
-  return {static_cast<std::size_t>(x) & (bits - 1), static_cast<std::size_t>(x >> 40) & (bits - 1)};
+// `head` is the word's first eight bytes, as `loadShort` reads them.
+[[gnu::always_inline]] inline std::uint32_t hashOf(std::string_view word, std::uint64_t head) {
+  std::uint64_t hash = (head ^ (0x9E3779B97F4A7C15ULL * (word.size() + 1))) * 0x94D049BB133111EBULL;
+  for (std::size_t i = 8; i < word.size(); i += 8) {
+    hash ^= hash >> 31;
+    hash = (hash ^ loadShort(word.data() + i, std::min<std::size_t>(word.size() - i, 8))) * 0xBF58476D1CE4E5B9ULL;
+  }
+  hash ^= hash >> 29;
+  return static_cast<std::uint32_t>(hash) ^ static_cast<std::uint32_t>(hash >> 32);
 }
 
-// Past this many words with no capture left, the word lists are rebuilt.
+[[gnu::always_inline]] inline std::uint64_t headOf(std::string_view word) {
+  return loadShort(word.data(), std::min<std::size_t>(word.size(), 8));
+}
+
+std::uint32_t hashOf(std::string_view word) { return hashOf(word, headOf(word)); }
+
+// Writes `value` in 7-bit groups, low group first, the high bit set on all
+// but the last byte.
+inline std::uint8_t* write(std::uint8_t* out, std::uint32_t value) {
+  for (; value >= 0x80; value >>= 7) *out++ = static_cast<std::uint8_t>(value | 0x80);
+  *out++ = static_cast<std::uint8_t>(value);
+  return out;
+}
+
+std::size_t putLength(std::uint32_t value) {
+  std::size_t length = 1;
+  while (value >= 0x80) {
+    value >>= 7;
+    ++length;
+  }
+  return length;
+}
+
+std::uint32_t take(const std::uint8_t*& at) {
+  std::uint32_t value = *at & 0x7F;
+  for (int shift = 7; (*at++ & 0x80) != 0; shift += 7) value |= static_cast<std::uint32_t>(*at & 0x7F) << shift;
+  return value;
+}
+
+// The first place at or after `from` where `text` holds `word`: places where
+// its first two bytes stand are found sixteen at a time.
+std::size_t findIn(std::string_view text, std::size_t from, std::string_view word) {
+  std::size_t at = from;
+#if defined(__SSE2__)
+  if (word.size() >= 2) {
+    const __m128i first = _mm_set1_epi8(word[0]);
+    const __m128i second = _mm_set1_epi8(word[1]);
+    for (; at + 17 <= text.size(); at += 16) {
+      const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at + 1));
+      auto mask = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, first), _mm_cmpeq_epi8(next, second))));
+      for (; mask != 0; mask &= mask - 1) {
+        const std::size_t candidate = at + static_cast<std::size_t>(__builtin_ctz(mask));
+        if (text.substr(candidate, word.size()) == word) return candidate;
+      }
+    }
+  }
+#endif
+  return text.find(word, at);
+}
+
+// Lists are written again once this many slots, and at least an eighth of
+// those still there, came or went since.
+constexpr std::size_t fewestWorn = 256;
+// Words no slot holds any more are forgotten past this many, when they also
+// outnumber the others.
 constexpr std::size_t deadWordsKept = 4096;
 
 }  // namespace
 
-std::vector<SearchWordIndex::WordId> SearchWordIndex::words(std::string_view folded) {
-  std::vector<WordId> ids;
-  if (folded.empty()) return ids;
-  ids.reserve(static_cast<std::size_t>(std::count(folded.begin(), folded.end(), ' ')) + 1);
-  std::size_t start = 0;
-  while (start < folded.size()) {
-    std::size_t end = folded.find(' ', start);
-    if (end == std::string_view::npos) end = folded.size();
-    if (end > start) ids.push_back(intern(folded.substr(start, end - start)));
-    start = end + 1;
-  }
-  return ids;
+std::string_view SearchWordIndex::word(WordId id) const {
+  return std::string_view(letters_).substr(wordStart_[id], wordStart_[id + 1] - wordStart_[id] - 1);
 }
 
-const SearchWordIndex::Word* SearchWordIndex::find(std::string_view word, WordId* id) const {
-  const std::uint32_t hash = hashOf(word);
-  const std::size_t mask = table_.size() - 1;
-  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-    const Cell& cell = table_[at];
-    if (cell.id == 0) return nullptr;
-    if (cell.hash == hash && words_[cell.id - 1].text == word) {
-      if (id != nullptr) *id = cell.id - 1;
-      return &words_[cell.id - 1];
+std::size_t SearchWordIndex::cellOf(std::uint32_t hash) const {
+  return static_cast<std::size_t>((std::uint64_t{hash} * table_.size()) >> 32);
+}
+
+std::size_t SearchWordIndex::nextCell(std::size_t at) const { return at + 1 == table_.size() ? 0 : at + 1; }
+
+void SearchWordIndex::rehash(std::size_t cells) {
+  table_.assign(std::max<std::size_t>(1024, cells), 0);
+  for (WordId id = 0; id + 1 < wordStart_.size(); ++id) {
+    std::size_t at = cellOf(hashOf(word(id)));
+    while (table_[at] != 0) at = nextCell(at);
+    table_[at] = id + 1;
+  }
+}
+
+bool SearchWordIndex::is(WordId id, std::string_view text) const {
+  const std::uint32_t start = wordStart_[id];
+  if (wordStart_[id + 1] - start - 1 != text.size()) return false;
+  // Words are short: compared in place rather than through a call.
+  const char* letters = letters_.data() + start;
+  std::size_t i = 0;
+  for (; i + 8 < text.size(); i += 8)
+    if (load8(letters + i) != load8(text.data() + i)) return false;
+  return loadShort(letters + i, text.size() - i) == loadShort(text.data() + i, text.size() - i);
+}
+
+[[gnu::always_inline]] inline SearchWordIndex::WordId SearchWordIndex::intern(std::string_view text) {
+  const std::uint64_t head = headOf(text);
+  const std::uint32_t hash = hashOf(text, head);
+  // Most words of a text are a few common ones: they are found here first,
+  // those of up to eight letters without reading the word list.
+  const RecentWord& recent = recentWords_[hash & (recentWords_.size() - 1)];
+  if (recent.head == head && recent.length == text.size() && recent.id != 0 &&
+      (text.size() <= 8 || is(recent.id - 1, text)))
+    return recent.id - 1;
+  return internAgain(text, hash);
+}
+
+SearchWordIndex::WordId SearchWordIndex::internAgain(std::string_view text, std::uint32_t hash) {
+  RecentWord& recent = recentWords_[hash & (recentWords_.size() - 1)];
+  const std::uint64_t head = headOf(text);
+  std::size_t at = cellOf(hash);
+  for (; table_[at] != 0; at = nextCell(at)) {
+    if (is(table_[at] - 1, text)) {
+      recent = {head, static_cast<std::uint32_t>(text.size()), table_[at]};
+      return table_[at] - 1;
     }
   }
-}
-
-void SearchWordIndex::rehash(std::size_t size) {
-  table_.assign(size, Cell{});
-  const std::size_t mask = size - 1;
-  for (WordId id = 0; id < words_.size(); ++id) {
-    const std::uint32_t hash = hashOf(words_[id].text);
-    std::size_t at = hash & mask;
-    while (table_[at].id != 0) at = (at + 1) & mask;
-    table_[at] = {hash, id + 1};
-  }
-}
-
-SearchWordIndex::WordId SearchWordIndex::intern(std::string_view word) {
-  const std::uint32_t hash = hashOf(word);
-  const std::size_t mask = table_.size() - 1;
-  std::size_t at = hash & mask;
-  for (; table_[at].id != 0; at = (at + 1) & mask)
-    if (table_[at].hash == hash && words_[table_[at].id - 1].text == word) return table_[at].id - 1;
-  const auto id = static_cast<WordId>(words_.size());
-  words_.push_back(Word{std::string(word), {}, {}});
-  seen_.push_back(0);
-  table_[at] = {hash, id + 1};
-  if (words_.size() * 2 > table_.size()) rehash(table_.size() * 2);
-  std::vector<std::size_t> seen;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(word[i]);
-    seen.push_back(0x10000 + byte);
-    if (i + 1 < word.size()) seen.push_back(pair(byte, static_cast<unsigned char>(word[i + 1])));
-  }
-  std::sort(seen.begin(), seen.end());
-  seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
-  for (std::size_t key : seen) {
-    if (key >= 0x10000) {
-      byByte_[key - 0x10000].push_back(id);
-    } else {
-      byPair_[key].push_back(id);
-    }
-  }
+  const auto id = static_cast<WordId>(wordStart_.size() - 1);
+  letters_ += text;
+  letters_ += ' ';
+  wordStart_.push_back(static_cast<std::uint32_t>(letters_.size()));
+  markGrams(text);
+  table_[at] = id + 1;
+  // Fuller than four words in five cells, it is laid out again with room to
+  // grow; `rebuild` leaves it about two thirds full.
+  if ((id + 1) * 5 > table_.size() * 4) rehash((id + 1) * 2);
+  // Only a word that comes again takes the place of another one here.
+  if (recent.id == 0) recent = {head, static_cast<std::uint32_t>(text.size()), id + 1};
   return id;
 }
 
-const std::vector<SearchWordIndex::WordId>& SearchWordIndex::distinct(const std::vector<WordId>& ids) {
-  if (++round_ == 0) {
-    std::fill(seen_.begin(), seen_.end(), 0);
-    round_ = 1;
+std::uint8_t* SearchWordIndex::room(std::size_t bytes) {
+  if (adding_.bytes.size() < adding_.length + bytes)
+    adding_.bytes.resize(std::max(adding_.bytes.size() * 2, adding_.length + bytes));
+  return adding_.bytes.data() + adding_.length;
+}
+
+inline void SearchWordIndex::note(WordId id) {
+  if (id / 64 >= seen_.size()) seen_.resize(id / 64 + 1024, 0);
+  std::uint64_t& bits = seen_[id / 64];
+  const std::uint64_t bit = std::uint64_t{1} << (id % 64);
+  if ((bits & bit) != 0) return;
+  bits |= bit;
+  (adding_.inText ? adding_.textWords : adding_.nameWords).push_back(id);
+}
+
+void SearchWordIndex::reserve(std::size_t slots, std::size_t letters) {
+  documents_.reserve(documents_.size() + slots);
+  // Texts hold a new word about every 30 bytes; grown in steps, such long
+  // lists would be copied again and again.
+  if (pendingTexts_.start.size() == documents_.size() + 1) {
+    pendingTexts_.start.reserve(documents_.size() + slots + 1);
+    pendingTexts_.words.reserve(pendingTexts_.words.size() + letters / 24);
+    pendingNames_.start.reserve(documents_.size() + slots + 1);
   }
+}
+
+void SearchWordIndex::addWord(std::string_view word) {
+  const WordId id = intern(word);
+  note(id);
+  adding_.length = static_cast<std::size_t>(write(room(5), id) - adding_.bytes.data());
+}
+
+void SearchWordIndex::addLowered(std::string_view text, const std::uint64_t* marks) {
+  // At most one word for every two bytes, each of at most five bytes.
+  std::uint8_t* out = room(5 * (text.size() / 2 + 1));
+  MarkedRuns::forEach(marks, text.size(), [&](std::size_t begin, std::size_t end) {
+    const WordId id = intern(text.substr(begin, end - begin));
+    note(id);
+    out = write(out, id);
+  });
+  adding_.length = static_cast<std::size_t>(out - adding_.bytes.data());
+}
+
+void SearchWordIndex::startText() {
+  adding_.nameBytes = static_cast<std::uint32_t>(adding_.length);
+  for (WordId id : adding_.nameWords) seen_[id / 64] = 0;
+  adding_.inText = true;
+}
+
+void SearchWordIndex::encode(std::string_view folded, std::vector<std::uint8_t>& out) {
+  for (std::size_t start = 0; start < folded.size();) {
+    std::size_t end = folded.find(' ', start);
+    if (end == std::string_view::npos) end = folded.size();
+    if (end > start) put(out, intern(folded.substr(start, end - start)));
+    start = end + 1;
+  }
+}
+
+std::vector<SearchWordIndex::WordId> SearchWordIndex::decode(const Document& document, bool name) const {
+  const std::uint8_t* at = document.words.data() + (name ? 0 : document.nameBytes);
+  const std::uint8_t* end = document.words.data() + (name ? document.nameBytes : document.words.size());
+  std::vector<WordId> ids;
+  while (at < end) ids.push_back(take(at));
+  return ids;
+}
+
+const std::vector<SearchWordIndex::WordId>& SearchWordIndex::distinctWords(const Document& document, bool name) {
+  // One bit a word, cleared again after: small enough to stay in the cache.
+  const std::size_t wordCount = wordStart_.size() - 1;
+  if (seen_.size() * 64 < wordCount) seen_.resize(wordCount / 64 + 1024, 0);
   distinct_.clear();
-  for (WordId id : ids) {
-    if (seen_[id] == round_) continue;
-    seen_[id] = round_;
+  const std::uint8_t* at = document.words.data() + (name ? 0 : document.nameBytes);
+  const std::uint8_t* end = document.words.data() + (name ? document.nameBytes : document.words.size());
+  while (at < end) {
+    const WordId id = take(at);
+    std::uint64_t& bits = seen_[id / 64];
+    const std::uint64_t bit = std::uint64_t{1} << (id % 64);
+    if ((bits & bit) != 0) continue;
+    bits |= bit;
     distinct_.push_back(id);
   }
+  for (WordId id : distinct_) seen_[id / 64] = 0;
   return distinct_;
 }
 
-void SearchWordIndex::post(Slot slot, const std::vector<WordId>& ids, bool name) {
-  for (WordId id : distinct(ids)) {
-    Word& word = words_[id];
-    if (word.inTexts.empty() && word.inNames.empty()) ++liveWords_;
-    (name ? word.inNames : word.inTexts).push_back(slot);
+SearchWordIndex::Slot SearchWordIndex::finish(bool deferring) {
+  if (!adding_.inText) startText();
+  for (WordId id : adding_.textWords) seen_[id / 64] = 0;
+  const auto slot = static_cast<Slot>(documents_.size());
+  // Sized to fit: the words of every capture stay in memory.
+  documents_.push_back(Document{
+      std::vector<std::uint8_t>(adding_.bytes.begin(), adding_.bytes.begin() + static_cast<std::ptrdiff_t>(adding_.length)),
+      adding_.nameBytes, true});
+  ++liveSlots_;
+  if (!deferring) {
+    listRecent(slot, adding_.textWords, adding_.nameWords);
+  } else if (pendingTexts_.start.size() == slot + 1) {
+    // Kept for the lists the next rebuild writes.
+    for (auto [pending, words] : {std::pair{&pendingTexts_, &adding_.textWords},
+                                  std::pair{&pendingNames_, &adding_.nameWords}}) {
+      pending->words.insert(pending->words.end(), words->begin(), words->end());
+      pending->start.push_back(static_cast<std::uint32_t>(pending->words.size()));
+    }
   }
-}
-
-void SearchWordIndex::unpost(Slot slot, const std::vector<WordId>& ids, bool name) {
-  for (WordId id : distinct(ids)) {
-    Word& word = words_[id];
-    eraseOne(name ? word.inNames : word.inTexts, slot);
-    if (word.inNames.empty() && word.inTexts.empty()) --liveWords_;
-  }
-}
-
-SearchWordIndex::Slot SearchWordIndex::add(std::string_view foldedText, std::string_view foldedName, bool deferring) {
-  Slot slot;
-  if (freeSlots_.empty()) {
-    slot = static_cast<Slot>(documents_.size());
-    documents_.emplace_back();
-  } else {
-    slot = freeSlots_.back();
-    freeSlots_.pop_back();
-  }
-  Document& document = documents_[slot];
-  document.text = words(foldedText);
-  document.pairs = pairFilter(slot, document.text);
-  document.name = words(foldedName);
-  document.live = true;
-  if (deferring) return slot;
-  post(slot, document.text, false);
-  post(slot, document.name, true);
+  adding_.length = 0;
+  adding_.nameBytes = 0;
+  adding_.nameWords.clear();
+  adding_.textWords.clear();
+  adding_.inText = false;
   return slot;
+}
+
+SearchWordIndex::Slot SearchWordIndex::renamed(Slot slot, std::string_view foldedName) {
+  std::vector<std::uint8_t> words;
+  encode(foldedName, words);
+  const auto nameBytes = static_cast<std::uint32_t>(words.size());
+  const Document& old = documents_[slot];
+  words.insert(words.end(), old.words.begin() + old.nameBytes, old.words.end());
+  words.shrink_to_fit();
+  const auto moved = static_cast<Slot>(documents_.size());
+  documents_.push_back(Document{std::move(words), nameBytes, true});
+  ++liveSlots_;
+  const std::vector<WordId> textWords = distinctWords(documents_[moved], false);
+  listRecent(moved, textWords, distinctWords(documents_[moved], true));
+  return moved;
+}
+
+void SearchWordIndex::forgetPending() {
+  pendingTexts_ = Pending{{}, {}};
+  pendingNames_ = Pending{{}, {}};
+}
+
+void SearchWordIndex::listRecent(Slot slot, const std::vector<WordId>& textWords,
+                                 const std::vector<WordId>& nameWords) {
+  forgetPending();
+  for (WordId id : textWords) recentTexts_[id].push_back(slot);
+  for (WordId id : nameWords) recentNames_[id].push_back(slot);
+  ++recentSlots_;
 }
 
 void SearchWordIndex::remove(Slot slot) {
   if (slot >= documents_.size() || !documents_[slot].live) return;
-  Document& document = documents_[slot];
-  unpost(slot, document.text, false);
-  unpost(slot, document.name, true);
-  document = Document{};
-  freeSlots_.push_back(slot);
-  if (words_.size() - liveWords_ > deadWordsKept && words_.size() - liveWords_ > liveWords_) compactWords();
-}
-
-void SearchWordIndex::remove(const std::vector<Slot>& slots) {
-  // One at a time scans each word's list; many at once, rebuilding is cheaper.
-  if (slots.size() < 64) {
-    for (Slot slot : slots) remove(slot);
-    return;
-  }
-  for (Slot slot : slots) {
-    if (slot >= documents_.size() || !documents_[slot].live) continue;
-    documents_[slot] = Document{};
-    freeSlots_.push_back(slot);
-  }
-  rebuildPostings();
-  if (words_.size() - liveWords_ > deadWordsKept && words_.size() - liveWords_ > liveWords_) compactWords();
-}
-
-void SearchWordIndex::rename(Slot slot, std::string_view foldedName) {
-  if (slot >= documents_.size() || !documents_[slot].live) return;
-  Document& document = documents_[slot];
-  unpost(slot, document.name, true);
-  document.name = words(foldedName);
-  post(slot, document.name, true);
+  forgetPending();
+  documents_[slot] = Document{};
+  --liveSlots_;
+  ++removedSlots_;
 }
 
 void SearchWordIndex::clear() { *this = SearchWordIndex(); }
 
-void SearchWordIndex::rebuildPostings() {
-  for (Word& word : words_) {
-    word.inTexts = {};
-    word.inNames = {};
-  }
-  liveWords_ = 0;
-  // Counted first, so each list is allocated once at its size.
-  std::vector<std::uint32_t> inTexts(words_.size(), 0);
-  std::vector<std::uint32_t> inNames(words_.size(), 0);
-  for (const Document& document : documents_) {
-    if (!document.live) continue;
-    for (WordId id : distinct(document.text)) ++inTexts[id];
-    for (WordId id : distinct(document.name)) ++inNames[id];
-  }
-  for (WordId id = 0; id < words_.size(); ++id) {
-    words_[id].inTexts.reserve(inTexts[id]);
-    words_[id].inNames.reserve(inNames[id]);
-  }
-  for (Slot slot = 0; slot < documents_.size(); ++slot) {
-    if (!documents_[slot].live) continue;
-    post(slot, documents_[slot].text, false);
-    post(slot, documents_[slot].name, true);
-  }
+bool SearchWordIndex::worn() const {
+  const std::size_t limit = std::max(fewestWorn, liveSlots_ / 8);
+  return recentSlots_ > limit || removedSlots_ > limit;
 }
 
-void SearchWordIndex::compactWords() {
-  std::vector<WordId> renumbered(words_.size(), 0);
-  for (auto& list : byByte_) list.clear();
-  for (auto& list : byPair_) list.clear();
-  std::vector<Word> old = std::move(words_);
-  words_.clear();
-  seen_.clear();
-  round_ = 0;
-  table_.assign(1024, Cell{});
-  for (WordId id = 0; id < old.size(); ++id) {
-    if (old[id].inTexts.empty() && old[id].inNames.empty()) continue;
-    renumbered[id] = intern(old[id].text);
-    words_[renumbered[id]].inTexts = std::move(old[id].inTexts);
-    words_[renumbered[id]].inNames = std::move(old[id].inNames);
-  }
-  for (Slot slot = 0; slot < documents_.size(); ++slot) {
-    Document& document = documents_[slot];
-    for (WordId& id : document.text) id = renumbered[id];
-    for (WordId& id : document.name) id = renumbered[id];
-    document.pairs = pairFilter(slot, document.text);
-  }
-}
-
-const std::vector<SearchWordIndex::WordId>& SearchWordIndex::candidates(std::string_view word) const {
-  const auto* best = &byByte_[static_cast<unsigned char>(word[0])];
-  for (std::size_t i = 0; i + 1 < word.size(); ++i) {
-    const auto& list = byPair_[pair(static_cast<unsigned char>(word[i]), static_cast<unsigned char>(word[i + 1]))];
-    if (list.size() < best->size()) best = &list;
-  }
-  return *best;
-}
-
-SearchWordIndex::Matches SearchWordIndex::matches(std::string_view word) const {
-  Matches found;
-  if (word.empty()) return found;
-  for (WordId id : candidates(word)) {
-    const Word& candidate = words_[id];
-    if (candidate.inTexts.empty() && candidate.inNames.empty()) continue;
-    const std::size_t position = candidate.text.find(word);
-    if (position == 0) {
-      found.atStart.push_back(id);
-    } else if (position != std::string::npos) {
-      found.inside.push_back(id);
+SearchWordIndex::Packed SearchWordIndex::pack(bool name) {
+  // Each slot's distinct words are read once, unless they were read as the
+  // slots came; the lists are sized first, so each is written once in place.
+  Pending& pending = name ? pendingNames_ : pendingTexts_;
+  Pending read;
+  if (pending.start.size() != documents_.size() + 1) {
+    read.start.reserve(documents_.size() + 1);
+    for (const Document& document : documents_) {
+      const auto& words = distinctWords(document, name);
+      read.words.insert(read.words.end(), words.begin(), words.end());
+      read.start.push_back(static_cast<std::uint32_t>(read.words.size()));
     }
   }
+  const Pending& slots = pending.start.size() == documents_.size() + 1 ? pending : read;
+  const std::vector<WordId>& distinct = slots.words;
+  const std::vector<std::uint32_t>& slotStart = slots.start;
+  const std::size_t wordCount = wordStart_.size() - 1;
+  std::vector<Slot> last(wordCount, none);
+  std::vector<std::uint32_t> cursor(wordCount + 1, 0);
+  for (Slot slot = 0; slot < documents_.size(); ++slot) {
+    for (std::uint32_t i = slotStart[slot]; i < slotStart[slot + 1]; ++i) {
+      const WordId id = distinct[i];
+      cursor[id + 1] += static_cast<std::uint32_t>(putLength(slot - last[id]));
+      last[id] = slot;
+    }
+  }
+  for (std::size_t id = 0; id < wordCount; ++id) cursor[id + 1] += cursor[id];
+  Packed packed{cursor, std::vector<std::uint8_t>(cursor.back()), {}};
+  std::fill(last.begin(), last.end(), none);
+  for (Slot slot = 0; slot < documents_.size(); ++slot) {
+    for (std::uint32_t i = slotStart[slot]; i < slotStart[slot + 1]; ++i) {
+      const WordId id = distinct[i];
+      std::uint32_t gap = slot - last[id];
+      std::uint8_t* out = packed.bytes.data() + cursor[id];
+      for (; gap >= 0x80; gap >>= 7) *out++ = static_cast<std::uint8_t>(gap | 0x80);
+      *out++ = static_cast<std::uint8_t>(gap);
+      cursor[id] = static_cast<std::uint32_t>(out - packed.bytes.data());
+      last[id] = slot;
+    }
+  }
+  if (name) {
+    // Names hold few of the words: only theirs are listed.
+    Packed sparse;
+    for (WordId id = 0; id < wordCount; ++id) {
+      if (packed.start[id + 1] == packed.start[id]) continue;
+      sparse.words.push_back(id);
+      sparse.start.push_back(packed.start[id]);
+    }
+    sparse.start.push_back(packed.start[wordCount]);
+    sparse.bytes = std::move(packed.bytes);
+    return sparse;
+  }
+  return packed;
+}
+
+std::vector<SearchWordIndex::Slot> SearchWordIndex::rebuild() {
+  std::vector<Slot> renumbered(documents_.size(), none);
+  std::vector<Document> kept;
+  kept.reserve(liveSlots_);
+  for (Slot slot = 0; slot < documents_.size(); ++slot) {
+    if (!documents_[slot].live) continue;
+    renumbered[slot] = static_cast<Slot>(kept.size());
+    kept.push_back(std::move(documents_[slot]));
+  }
+  documents_ = std::move(kept);
+
+  recentWords_.assign(recentWords_.size(), RecentWord{});
+  // Words no slot holds any more, once they are many, are forgotten and the
+  // others numbered afresh. Only removed slots leave such words behind.
+  const std::size_t wordCount = wordStart_.size() - 1;
+  std::vector<std::uint8_t> held(wordCount, 0);
+  if (removedSlots_ > 0) {
+    for (const Document& document : documents_) {
+      const std::uint8_t* at = document.words.data();
+      const std::uint8_t* end = at + document.words.size();
+      while (at < end) held[take(at)] = 1;
+    }
+  }
+  const auto heldCount = static_cast<std::size_t>(std::count(held.begin(), held.end(), 1));
+  if (removedSlots_ > 0 && wordCount - heldCount > deadWordsKept && wordCount - heldCount > heldCount) {
+    std::vector<WordId> renamedWords(wordCount, 0);
+    std::string letters;
+    std::vector<std::uint32_t> starts = {0};
+    for (WordId id = 0; id < wordCount; ++id) {
+      if (held[id] == 0) continue;
+      renamedWords[id] = static_cast<WordId>(starts.size() - 1);
+      letters += word(id);
+      letters += ' ';
+      starts.push_back(static_cast<std::uint32_t>(letters.size()));
+    }
+    letters_ = std::move(letters);
+    wordStart_ = std::move(starts);
+    grams_.assign(grams_.size(), 0);
+    for (WordId id = 0; id + 1 < wordStart_.size(); ++id) markGrams(word(id));
+    rehash((wordStart_.size() - 1) * 3 / 2);
+    for (Document& document : documents_) {
+      std::vector<std::uint8_t> words;
+      for (bool name : {true, false}) {
+        for (WordId id : decode(document, name)) put(words, renamedWords[id]);
+        if (name) document.nameBytes = static_cast<std::uint32_t>(words.size());
+      }
+      words.shrink_to_fit();
+      document.words = std::move(words);
+    }
+  }
+
+  letters_.shrink_to_fit();
+  wordStart_.shrink_to_fit();
+  // About three cells for every two words.
+  if (table_.size() > (wordStart_.size() - 1) * 3 / 2 + 1024) {
+    table_ = {};
+    rehash((wordStart_.size() - 1) * 3 / 2);
+  }
+  texts_ = pack(false);
+  names_ = pack(true);
+  forgetPending();
+  listedSlots_ = static_cast<Slot>(documents_.size());
+  listedWords_ = static_cast<WordId>(wordStart_.size() - 1);
+  recentTexts_.clear();
+  recentNames_.clear();
+  recentSlots_ = 0;
+  removedSlots_ = 0;
+  return renumbered;
+}
+
+std::size_t SearchWordIndex::gramBit(std::uint64_t key) {
+  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - gramBits));
+}
+
+std::uint64_t SearchWordIndex::gramKey(std::string_view text, std::size_t at, std::size_t length) {
+  std::uint64_t key = length;
+  for (std::size_t i = at; i < at + length; ++i) key = (key << 8) | static_cast<unsigned char>(text[i]);
+  return key;
+}
+
+void SearchWordIndex::markGrams(std::string_view text) {
+  // The keys of the runs ending at each byte, kept as the bytes go by.
+  std::uint64_t one = 0, two = 0, three = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    three = (std::uint64_t{3} << 24) | ((two & 0xFFFF) << 8) | byte;
+    two = (std::uint64_t{2} << 16) | ((one & 0xFF) << 8) | byte;
+    one = (std::uint64_t{1} << 8) | byte;
+    for (const std::uint64_t key : {one, two, three}) {
+      if (key == two && at < 1) continue;
+      if (key == three && at < 2) continue;
+      const std::size_t bit = gramBit(key);
+      grams_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
+  }
+}
+
+SearchWordIndex::Matches SearchWordIndex::matches(std::string_view text) const {
+  Matches found;
+  if (text.empty()) return found;
+  // No word holds it when one of its letters, pairs or runs of three is
+  // held by none: most words found nowhere end here.
+  const std::size_t length = std::min<std::size_t>(text.size(), 3);
+  for (std::size_t at = 0; at + length <= text.size(); ++at) {
+    const std::size_t bit = gramBit(gramKey(text, at, length));
+    if ((grams_[bit / 64] >> (bit % 64) & 1) == 0) return found;
+  }
+  // The words stand one after another with a space after each, so an
+  // occurrence never spans two.
+  for (std::size_t from = 0; from < letters_.size();) {
+    const std::size_t at = findIn(letters_, from, text);
+    if (at == std::string_view::npos) break;
+    const auto position = static_cast<std::uint32_t>(at);
+    const auto id = static_cast<WordId>(std::upper_bound(wordStart_.begin(), wordStart_.end(), position) -
+                                        wordStart_.begin() - 1);
+    (position == wordStart_[id] ? found.atStart : found.inside).push_back(id);
+    from = wordStart_[id + 1];
+  }
   return found;
+}
+
+template <typename Visit>
+void SearchWordIndex::visitSlots(WordId id, bool name, Visit&& visit) const {
+  const Packed& packed = name ? names_ : texts_;
+  std::size_t list = id;
+  if (name) {
+    auto found = std::lower_bound(packed.words.begin(), packed.words.end(), id);
+    list = found != packed.words.end() && *found == id ? static_cast<std::size_t>(found - packed.words.begin())
+                                                       : packed.start.size();
+  }
+  if (id < listedWords_ && list + 1 < packed.start.size()) {
+    const std::uint8_t* at = packed.bytes.data() + packed.start[list];
+    const std::uint8_t* end = packed.bytes.data() + packed.start[list + 1];
+    Slot slot = none;
+    while (at < end) {
+      slot += take(at);
+      visit(slot);
+    }
+  }
+  const auto& recent = name ? recentNames_ : recentTexts_;
+  if (recent.empty()) return;
+  if (auto found = recent.find(id); found != recent.end())
+    for (Slot slot : found->second) visit(slot);
 }
 
 void SearchWordIndex::prepare(Levels& levels) const {
@@ -274,16 +536,15 @@ void SearchWordIndex::prepare(Levels& levels) const {
 
 void SearchWordIndex::levels(const Matches& matches, Levels& levels) const {
   auto mark = [&](std::vector<std::uint8_t>& field, Slot slot, Level level) {
+    if (!documents_[slot].live) return;
     if (levels.text[slot] == absent && levels.name[slot] == absent) levels.touched.push_back(slot);
     field[slot] = std::max<std::uint8_t>(field[slot], level);
   };
-  for (WordId id : matches.atStart) {
-    for (Slot slot : words_[id].inTexts) mark(levels.text, slot, atStart);
-    for (Slot slot : words_[id].inNames) mark(levels.name, slot, atStart);
-  }
-  for (WordId id : matches.inside) {
-    for (Slot slot : words_[id].inTexts) mark(levels.text, slot, inside);
-    for (Slot slot : words_[id].inNames) mark(levels.name, slot, inside);
+  for (const auto& [ids, level] : {std::pair{&matches.atStart, atStart}, std::pair{&matches.inside, inside}}) {
+    for (WordId id : *ids) {
+      visitSlots(id, false, [&](Slot slot) { mark(levels.text, slot, level); });
+      visitSlots(id, true, [&](Slot slot) { mark(levels.name, slot, level); });
+    }
   }
 }
 
@@ -294,30 +555,21 @@ SearchWordIndex::Phrase SearchWordIndex::phrase(const std::vector<std::string>& 
   Phrase phrase;
   phrase.length = words.size();
   for (std::size_t i = 1; i + 1 < words.size(); ++i) {
-    WordId id = 0;
-    if (find(words[i], &id) == nullptr) return phrase;
-    phrase.middle.push_back(id);
+    std::size_t at = cellOf(hashOf(words[i]));
+    while (table_[at] != 0 && word(table_[at] - 1) != words[i]) at = nextCell(at);
+    if (table_[at] == 0) return phrase;
+    phrase.middle.push_back(table_[at] - 1);
   }
-  phrase.marks.assign(words_.size(), 0);
+  phrase.marks.assign(wordStart_.size() - 1, 0);
   const std::string& head = words.front();
   std::vector<WordId> ending;
   for (const auto* list : {&first.atStart, &first.inside})
     for (WordId id : *list)
-      if (words_[id].text.ends_with(head)) {
+      if (word(id).ends_with(head)) {
         phrase.marks[id] |= 1;
         ending.push_back(id);
       }
   for (WordId id : last.atStart) phrase.marks[id] |= 2;
-  // The words that can stand at each place of the phrase.
-  std::vector<std::vector<WordId>> places{ending};
-  for (WordId id : phrase.middle) places.push_back({id});
-  places.push_back(last.atStart);
-  for (std::size_t k = 0; k + 1 < places.size(); ++k) {
-    if (places[k].size() * places[k + 1].size() > 16) continue;
-    auto& group = phrase.neighbours.emplace_back();
-    for (WordId a : places[k])
-      for (WordId b : places[k + 1]) group.emplace_back(a, b);
-  }
   if (!phrase.middle.empty()) {
     phrase.anchor = {phrase.middle.front(), 1};
   } else if (ending.size() == 1) {
@@ -332,74 +584,71 @@ SearchWordIndex::Phrase SearchWordIndex::phrase(const std::vector<std::string>& 
 bool SearchWordIndex::holds(const std::vector<WordId>& tokens, const Phrase& phrase) {
   if (!phrase.possible || tokens.size() < phrase.length) return false;
   const std::size_t n = phrase.length;
-  auto at = [&](std::size_t i) {
-    return (phrase.marks[tokens[i]] & 1) != 0 && (phrase.marks[tokens[i + n - 1]] & 2) != 0 &&
-           std::equal(phrase.middle.begin(), phrase.middle.end(), tokens.begin() + static_cast<std::ptrdiff_t>(i + 1));
-  };
-  if (phrase.anchor) {
-    // A plain search for one word runs much faster than a lookup per word.
-    const auto [id, offset] = *phrase.anchor;
-    const std::size_t last = tokens.size() - (n - 1 - offset);
-    std::size_t i = offset;
-#if defined(__SSE2__)
-    const __m128i wanted = _mm_set1_epi32(static_cast<int>(id));
-    for (; i + 4 <= last; i += 4) {
-      const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tokens.data() + i));
-      int found = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(four, wanted)));
-      while (found != 0) {
-        const int lane = __builtin_ctz(static_cast<unsigned>(found));
-        if (at(i + static_cast<std::size_t>(lane) - offset)) return true;
-        found &= found - 1;
-      }
-    }
-#endif
-    for (; i < last; ++i)
-      if (tokens[i] == id && at(i - offset)) return true;
-    return false;
+  for (std::size_t i = 0; i + n <= tokens.size(); ++i) {
+    if ((phrase.marks[tokens[i]] & 1) != 0 && (phrase.marks[tokens[i + n - 1]] & 2) != 0 &&
+        std::equal(phrase.middle.begin(), phrase.middle.end(), tokens.begin() + static_cast<std::ptrdiff_t>(i + 1)))
+      return true;
   }
-  for (std::size_t i = 0; i + n <= tokens.size(); ++i)
-    if (at(i)) return true;
   return false;
 }
 
-std::vector<std::uint64_t> SearchWordIndex::pairFilter(Slot slot, const std::vector<WordId>& tokens) {
-  // About eight bits a pair, two set: one text in twenty that lacks a pair passes.
-  std::size_t bits = 64;
-  while (bits < tokens.size() * 8) bits *= 2;
-  std::vector<std::uint64_t> filter(bits / 64, 0);
-  for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
-    const auto [first, second] = pairBits(slot, tokens[i], tokens[i + 1], bits);
-    filter[first / 64] |= std::uint64_t{1} << (first % 64);
-    filter[second / 64] |= std::uint64_t{1} << (second % 64);
+bool SearchWordIndex::codedHolds(const std::uint8_t* begin, const std::uint8_t* end, const Phrase& phrase) const {
+  if (!phrase.possible) return false;
+  if (!phrase.anchor) {
+    std::vector<WordId> tokens;
+    for (const std::uint8_t* at = begin; at < end;) tokens.push_back(take(at));
+    return holds(tokens, phrase);
   }
-  return filter;
-}
-
-bool SearchWordIndex::mayHold(Slot slot, const std::vector<std::uint64_t>& filter, const Phrase& phrase) {
-  const std::size_t bits = filter.size() * 64;
-  auto set = [&](std::size_t bit) { return (filter[bit / 64] >> (bit % 64) & 1) != 0; };
-  for (const auto& group : phrase.neighbours) {
-    const bool any = std::any_of(group.begin(), group.end(), [&](const auto& pair) {
-      const auto [first, second] = pairBits(slot, pair.first, pair.second, bits);
-      return set(first) && set(second);
-    });
-    if (!any) return false;
+  // The anchor's bytes are looked for as they are written: a word starts
+  // after the last byte of the one before, which has no high bit.
+  const auto [id, offset] = *phrase.anchor;
+  std::vector<std::uint8_t> code;
+  put(code, id);
+  const std::size_t n = phrase.length;
+  std::vector<WordId> window(n);
+  for (const std::uint8_t* at = begin; at < end; ++at) {
+    at = static_cast<const std::uint8_t*>(std::memchr(at, code[0], static_cast<std::size_t>(end - at)));
+    if (at == nullptr) return false;
+    if (static_cast<std::size_t>(end - at) < code.size() || std::memcmp(at, code.data(), code.size()) != 0) continue;
+    if (at != begin && (at[-1] & 0x80) != 0) continue;
+    // Back to the phrase's first word, then the phrase's words in order.
+    const std::uint8_t* first = at;
+    bool room = true;
+    for (std::size_t k = 0; k < offset && room; ++k) {
+      if (first == begin) {
+        room = false;
+        break;
+      }
+      --first;
+      while (first > begin && (first[-1] & 0x80) != 0) --first;
+    }
+    if (!room) continue;
+    const std::uint8_t* next = first;
+    std::size_t taken = 0;
+    while (taken < n && next < end) window[taken++] = take(next);
+    if (taken < n) return false;
+    if ((phrase.marks[window.front()] & 1) != 0 && (phrase.marks[window.back()] & 2) != 0 &&
+        std::equal(phrase.middle.begin(), phrase.middle.end(), window.begin() + 1))
+      return true;
   }
-  return true;
+  return false;
 }
 
 bool SearchWordIndex::textHolds(Slot slot, const Phrase& phrase) const {
   const Document& document = documents_[slot];
-  return phrase.possible && mayHold(slot, document.pairs, phrase) && holds(document.text, phrase);
+  return codedHolds(document.words.data() + document.nameBytes, document.words.data() + document.words.size(),
+                    phrase);
 }
 
-bool SearchWordIndex::nameHolds(Slot slot, const Phrase& phrase) const { return holds(documents_[slot].name, phrase); }
+bool SearchWordIndex::nameHolds(Slot slot, const Phrase& phrase) const {
+  return holds(decode(documents_[slot], true), phrase);
+}
 
 std::string SearchWordIndex::foldedText(Slot slot) const {
   std::string text;
-  for (WordId id : documents_[slot].text) {
+  for (WordId id : decode(documents_[slot], false)) {
     if (!text.empty()) text += ' ';
-    text += words_[id].text;
+    text += word(id);
   }
   return text;
 }

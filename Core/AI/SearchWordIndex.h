@@ -1,13 +1,19 @@
 #pragma once
 // The folded words of the indexed captures, each with the captures whose text
-// or name holds it. A query word is matched against the distinct words, found
-// through the letters they hold, instead of against every capture's text; a
-// capture's folded text is kept as the list of its words.
-#include <array>
+// or name holds it. A query word is matched against the distinct words
+// instead of against every capture's text. A capture's folded text is kept as the list of its words, each word a
+// number written in one to five bytes, the words met first the shortest.
+//
+// Kept small: the lists of captures by word are written once, packed, when
+// many captures come in at once or enough came and went since; captures
+// added in between are listed beside them, and removed ones are skipped
+// until the next time.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace pictrove {
@@ -16,6 +22,7 @@ class SearchWordIndex {
  public:
   using Slot = std::uint32_t;
   using WordId = std::uint32_t;
+  static constexpr Slot none = UINT32_MAX;
 
   // Where a query word occurs in a folded text: nowhere, only inside words,
   // or at the start of one.
@@ -25,6 +32,7 @@ class SearchWordIndex {
   struct Matches {
     std::vector<WordId> atStart;  // words beginning with it
     std::vector<WordId> inside;   // words holding it only further in
+    bool empty() const { return atStart.empty() && inside.empty(); }
   };
 
   // One query word's level in the text and in the name of every slot that
@@ -43,22 +51,32 @@ class SearchWordIndex {
     bool possible = false;
     // A place in the phrase only one word can fill, looked for first.
     std::optional<std::pair<WordId, std::size_t>> anchor;
-    // For each two neighbouring places, the pairs of words that could fill
-    // them, when there are few: a text holding none of one group's pairs
-    // can't hold the phrase.
-    std::vector<std::vector<std::pair<WordId, WordId>>> neighbours;
   };
 
-  // Stores a capture's folded text and folded name (words joined by single
-  // spaces) and returns its slot. While `deferring`, the word lists are left
-  // for `rebuildPostings`, which sizes each list once.
-  Slot add(std::string_view foldedText, std::string_view foldedName, bool deferring = false);
-  void rebuildPostings();
+  // A capture's folded words as they come: its name's, then, after
+  // `startText`, its text's. `finish` stores them and returns the slot;
+  // while `deferring`, the slot is listed only by the next `rebuild`.
+  // Room for `slots` more slots holding about `letters` bytes of text in
+  // all, when many are added at once.
+  void reserve(std::size_t slots, std::size_t letters);
+  void addWord(std::string_view word);
+  // The words of lowered ASCII text: the runs of bytes whose bit in `marks`
+  // is set.
+  void addLowered(std::string_view text, const std::uint64_t* marks);
+  void startText();
+  Slot finish(bool deferring = false);
+  // A new slot with the text of `slot` and another name; `slot` stays.
+  Slot renamed(Slot slot, std::string_view foldedName);
   void remove(Slot slot);
-  // Several at once; many are dropped by rebuilding the word lists.
-  void remove(const std::vector<Slot>& slots);
-  void rename(Slot slot, std::string_view foldedName);
   void clear();
+
+  // Whether enough slots came or went since the lists were written that
+  // writing them again pays.
+  bool worn() const;
+  // Writes the lists again over the slots still there, numbered afresh, and
+  // forgets words no slot holds any more. Returns each old slot's new one,
+  // `none` for removed slots.
+  std::vector<Slot> rebuild();
 
   // Slots are below this.
   std::size_t slotCount() const { return documents_.size(); }
@@ -76,50 +94,107 @@ class SearchWordIndex {
   std::string foldedText(Slot slot) const;
 
  private:
-  struct Word {
-    std::string text;
-    std::vector<Slot> inTexts;
-    std::vector<Slot> inNames;
-  };
   struct Document {
-    std::vector<WordId> text;
-    std::vector<WordId> name;
-    // A filter of the text's neighbouring word pairs (one bit each, hashed):
-    // most texts that lack a phrase are ruled out without reading them.
-    std::vector<std::uint64_t> pairs;
+    // The name's words, then the text's, each written in 7-bit groups, low
+    // group first, the high bit set on all but a word's last byte.
+    std::vector<std::uint8_t> words;
+    std::uint32_t nameBytes = 0;
     bool live = false;
   };
-  std::vector<WordId> words(std::string_view folded);
-  WordId intern(std::string_view word);
-  void rehash(std::size_t size);
-  // Each word id once, in the order they first appear.
-  const std::vector<WordId>& distinct(const std::vector<WordId>& ids);
-  void post(Slot slot, const std::vector<WordId>& ids, bool name);
-  void unpost(Slot slot, const std::vector<WordId>& ids, bool name);
-  void compactWords();
-  const std::vector<WordId>& candidates(std::string_view word) const;
-  const Word* find(std::string_view word, WordId* id) const;
-  static bool holds(const std::vector<WordId>& tokens, const Phrase& phrase);
-  static std::vector<std::uint64_t> pairFilter(Slot slot, const std::vector<WordId>& tokens);
-  static bool mayHold(Slot slot, const std::vector<std::uint64_t>& filter, const Phrase& phrase);
+  // Lists of slots by word, packed one after another, each slot written as
+  // its distance from the one before; `start` has one more entry. Each word
+  // has a list, or, when `words` is not empty, each word it holds in order.
+  struct Packed {
+    std::vector<std::uint32_t> start;
+    std::vector<std::uint8_t> bytes;
+    std::vector<WordId> words;
+  };
 
-  // Open addressing: each cell holds a word's hash and id + 1, 0 when free.
-  struct Cell {
-    std::uint32_t hash = 0;
+  static void put(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    while (value >= 0x80) {
+      out.push_back(static_cast<std::uint8_t>(value | 0x80));
+      value >>= 7;
+    }
+    out.push_back(static_cast<std::uint8_t>(value));
+  }
+  std::string_view word(WordId id) const;
+  bool is(WordId id, std::string_view text) const;
+  WordId intern(std::string_view word);
+  WordId internAgain(std::string_view word, std::uint32_t hash);
+  std::size_t cellOf(std::uint32_t hash) const;
+  std::size_t nextCell(std::size_t at) const;
+  void rehash(std::size_t cells);
+  void encode(std::string_view folded, std::vector<std::uint8_t>& out);
+  std::vector<WordId> decode(const Document& document, bool name) const;
+  // Each word of the slot's text or name once.
+  const std::vector<WordId>& distinctWords(const Document& document, bool name);
+  std::uint8_t* room(std::size_t bytes);
+  void note(WordId id);
+  void listRecent(Slot slot, const std::vector<WordId>& textWords, const std::vector<WordId>& nameWords);
+  void forgetPending();
+  Packed pack(bool name);
+  static constexpr std::size_t gramBits = 21;
+  // The key of the `length` bytes at `at`, one to three, and its bit.
+  static std::uint64_t gramKey(std::string_view text, std::size_t at, std::size_t length);
+  static std::size_t gramBit(std::uint64_t key);
+  void markGrams(std::string_view word);
+  template <typename Visit>
+  void visitSlots(WordId id, bool name, Visit&& visit) const;
+  static bool holds(const std::vector<WordId>& tokens, const Phrase& phrase);
+  bool codedHolds(const std::uint8_t* begin, const std::uint8_t* end, const Phrase& phrase) const;
+
+  // The words one after another, each with a space after it; word i starts
+  // at wordStart_[i] and ends before the space before wordStart_[i + 1].
+  std::string letters_;
+  std::vector<std::uint32_t> wordStart_ = {0};
+  // Open addressing: each cell holds a word's id + 1, 0 when free.
+  std::vector<std::uint32_t> table_ = std::vector<std::uint32_t>(1024, 0);
+  // A bit, hashed, for each letter, pair of letters and run of three that
+  // some word holds.
+  std::vector<std::uint64_t> grams_ = std::vector<std::uint64_t>((std::size_t{1} << gramBits) / 64, 0);
+
+  std::vector<Document> documents_;
+  // Packed lists of the slots below listedSlots_ by word, each the distance
+  // from the slot before, for the words below listedWords_.
+  Packed texts_;
+  Packed names_;
+  Slot listedSlots_ = 0;
+  WordId listedWords_ = 0;
+  // Slots added since.
+  std::unordered_map<WordId, std::vector<Slot>> recentTexts_;
+  std::unordered_map<WordId, std::vector<Slot>> recentNames_;
+  std::size_t recentSlots_ = 0;
+  std::size_t removedSlots_ = 0;
+  std::size_t liveSlots_ = 0;
+  // Words last met, by their hash: their first eight bytes, length and id + 1.
+  struct RecentWord {
+    std::uint64_t head = 0;
+    std::uint32_t length = 0;
     std::uint32_t id = 0;
   };
-  std::vector<Cell> table_ = std::vector<Cell>(1024);
-  std::vector<Word> words_;
-  // Scratch for `distinct`: the round in which a word was last seen.
-  std::vector<std::uint32_t> seen_;
-  std::uint32_t round_ = 0;
+  std::vector<RecentWord> recentWords_ = std::vector<RecentWord>(4096);
+  // Scratch of `distinctWords`: a bit for each word seen.
+  std::vector<std::uint64_t> seen_;
   std::vector<WordId> distinct_;
-  std::size_t liveWords_ = 0;
-  // Word ids by a byte they hold, and by a pair of neighbouring bytes.
-  std::array<std::vector<WordId>, 256> byByte_;
-  std::vector<std::vector<WordId>> byPair_ = std::vector<std::vector<WordId>>(65536);
-  std::vector<Document> documents_;
-  std::vector<Slot> freeSlots_;
+  // The capture being added: its words as they are written, and each of
+  // its name's and its text's words once.
+  struct Adding {
+    std::vector<std::uint8_t> bytes;  // grown, never shrunk
+    std::size_t length = 0;
+    std::uint32_t nameBytes = 0;
+    std::vector<WordId> nameWords;
+    std::vector<WordId> textWords;
+    bool inText = false;
+  };
+  Adding adding_;
+  // Each slot's distinct words, text and name, as the slots were added for
+  // the next `rebuild`, while nothing else happened in between.
+  struct Pending {
+    std::vector<WordId> words;
+    std::vector<std::uint32_t> start = {0};
+  };
+  Pending pendingTexts_;
+  Pending pendingNames_;
 };
 
 }  // namespace pictrove

@@ -7,14 +7,19 @@
 namespace pictrove {
 
 SearchableHistory::SearchableHistory(const CaptureSearchIndex& index, std::vector<HistoryEntry> entries)
+    : SearchableHistory(index, std::make_shared<const std::vector<HistoryEntry>>(std::move(entries))) {}
+
+SearchableHistory::SearchableHistory(const CaptureSearchIndex& index,
+                                     std::shared_ptr<const std::vector<HistoryEntry>> entries)
     : entries_(std::move(entries)), index_(&index), revision_(index.revision()) {
+  const std::vector<HistoryEntry>& history = *entries_;
   firstAt_.assign(index.words_.slotCount(), none);
-  nextAt_.assign(entries_.size(), none);
-  for (std::uint32_t position = 0; position < entries_.size(); ++position) {
-    const std::string& path = entries_[position].path;
-    if (auto found = index.slots_.find(path); found != index.slots_.end()) {
-      nextAt_[position] = firstAt_[found->second];
-      firstAt_[found->second] = position;
+  nextAt_.assign(history.size(), none);
+  for (std::uint32_t position = 0; position < history.size(); ++position) {
+    const std::string& path = history[position].path;
+    if (const auto slot = index.slots_.find(path); slot != SlotsByPath::none) {
+      nextAt_[position] = firstAt_[slot];
+      firstAt_[slot] = position;
       continue;
     }
     std::string name = std::filesystem::path(path).filename().stem().string() + ' ';

@@ -4,6 +4,7 @@
 // search field searches the same history at every keystroke; with this it
 // reads only the entries that match.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,10 @@ class SearchableHistory {
  public:
   // Valid until `index` changes; the index matches a stale one again.
   SearchableHistory(const CaptureSearchIndex& index, std::vector<HistoryEntry> entries);
+  // Shares a history that does not change.
+  SearchableHistory(const CaptureSearchIndex& index, std::shared_ptr<const std::vector<HistoryEntry>> entries);
 
-  const std::vector<HistoryEntry>& entries() const { return entries_; }
+  const std::vector<HistoryEntry>& entries() const { return *entries_; }
   bool matches(const CaptureSearchIndex& index) const;
 
  private:
@@ -30,7 +33,7 @@ class SearchableHistory {
     std::string name;  // folded
   };
 
-  std::vector<HistoryEntry> entries_;
+  std::shared_ptr<const std::vector<HistoryEntry>> entries_;
   // By index slot: the first history position with it; by position: the next.
   std::vector<std::uint32_t> firstAt_;
   std::vector<std::uint32_t> nextAt_;

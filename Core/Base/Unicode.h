@@ -37,6 +37,9 @@ bool isAlphabetic(char32_t c);        // Alphabetic property
 bool hasNumericType(char32_t c);      // Numeric_Type other than None
 bool isEmoji(char32_t c);             // Emoji property
 bool isEmojiPresentation(char32_t c); // Emoji_Presentation property
+// Grapheme break class Other or Control: a character boundary on both sides
+// unless a neighbour's own class joins it (a mark after it, say).
+bool breaksAround(char32_t c);
 
 // User-perceived characters whose first code point is alphabetic.
 std::size_t letterCount(std::string_view text);

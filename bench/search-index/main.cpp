@@ -1,28 +1,39 @@
-// Times the capture search index on a synthetic history of 10,000 captures
-// with 4,000 characters of recognised text each, and beside each query the
-// same query through SQLite FTS5 (a ranked query over the same texts and
-// names, in memory). Also the time to load the index file and to add one
-// entry, and the heap the index takes.
+// Times the capture search index on synthetic histories of 10,000 and 50,000
+// captures with 4,000 characters of recognised text each, beside SQLite FTS5
+// over the same texts and names, in memory, in the same run.
 //
-//   pictrove-search-bench [runs]
+//   pictrove-search-bench [runs] [captures…]
 //
-// Each figure is the median of `runs` runs (default 15), in wall-clock and
-// processor time. "prepared" searches a history matched up with the index
-// beforehand, as the application's searcher does; "one-shot" matches the
-// history up inside the timing. The ratio is prepared over FTS5; below 0.5 is
-// the goal.
+// Each time is the median of `runs` runs (default 9), wall clock and, in
+// brackets, processor time. For each query:
+//   every hit   the whole result list, every hit with its snippet, on a history
+//               matched up with the index beforehand (as the searcher keeps it);
+//   first       the same, matching the history up inside the timing (a
+//               one-shot search over a plain list of history entries);
+//   FTS5 200    FTS5's ranked query for the best 200 rows with their snippets.
+// Goals, printed as ratios: every hit no slower than FTS5 200 (ratio ≤ 1);
+// a word found nowhere answered at once, also on the application's first
+// search: one search on an index just loaded from its file, with the history
+// matched up ahead as the searcher does after each change; the loaded index
+// no more than 1.5 times its text in memory; loading under 0.3 s at 10,000
+// captures, in a fresh process as the application loads it at start.
+//
+//   pictrove-search-bench --load FILE
+// loads FILE once and prints its wall-clock and processor seconds.
 #include <malloc.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -33,8 +44,9 @@ namespace {
 
 using namespace pictrove;
 
-constexpr std::size_t captureCount = 10000;
 constexpr std::uint32_t seed = 20240517;
+constexpr double loadGoalSeconds = 0.3;
+constexpr double memoryGoal = 1.5;
 
 double processorSeconds() {
   timespec now{};
@@ -63,6 +75,48 @@ Timing timing(int runs, const std::function<void()>& work) {
   return {walls[walls.size() / 2], cpus[cpus.size() / 2]};
 }
 
+// Loads `file` in a process of its own, as the application does at start,
+// before anything else fills its heap.
+std::optional<Timing> loadInFreshProcess(const std::filesystem::path& file) {
+  int out[2];
+  if (pipe(out) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string path = file.string();
+  char* argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>("--load"), const_cast<char*>(path.c_str()),
+                  nullptr};
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string answer;
+  char buffer[256];
+  for (ssize_t n; spawned == 0 && (n = read(out[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, std::size_t(n));
+  close(out[0]);
+  int status = 0;
+  if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return std::nullopt;
+  Timing t;
+  if (std::sscanf(answer.c_str(), "%lf %lf", &t.wall, &t.cpu) != 2) return std::nullopt;
+  return t;
+}
+
+std::optional<Timing> freshLoads(int runs, const std::filesystem::path& file) {
+  std::vector<double> walls, cpus;
+  for (int i = 0; i < runs; ++i) {
+    const auto t = loadInFreshProcess(file);
+    if (!t) return std::nullopt;
+    walls.push_back(t->wall);
+    cpus.push_back(t->cpu);
+  }
+  std::sort(walls.begin(), walls.end());
+  std::sort(cpus.begin(), cpus.end());
+  return Timing{walls[walls.size() / 2], cpus[cpus.size() / 2]};
+}
+
 // Words a text-heavy screen shows: interface words, log and code words, a
 // few with accents, in a skewed mix where a few words are everywhere.
 const std::vector<std::string> screenWords = {
@@ -86,6 +140,12 @@ struct Corpus {
   std::vector<SearchIndexEntry> entries;
   std::vector<HistoryEntry> history;
 };
+
+std::discrete_distribution<std::size_t> skewedPick() {
+  std::vector<double> weights;
+  for (std::size_t rank = 0; rank < screenWords.size(); ++rank) weights.push_back(1.0 / static_cast<double>(rank + 3));
+  return {weights.begin(), weights.end()};
+}
 
 std::string screenText(std::mt19937& random, std::discrete_distribution<std::size_t>& pick) {
   std::string text;
@@ -111,13 +171,11 @@ std::string screenText(std::mt19937& random, std::discrete_distribution<std::siz
   return text;
 }
 
-Corpus makeCorpus() {
+Corpus makeCorpus(std::size_t count) {
   std::mt19937 random(seed);
-  std::vector<double> weights;
-  for (std::size_t rank = 0; rank < screenWords.size(); ++rank) weights.push_back(1.0 / static_cast<double>(rank + 3));
-  std::discrete_distribution<std::size_t> pick(weights.begin(), weights.end());
+  auto pick = skewedPick();
   Corpus corpus;
-  for (std::size_t i = 0; i < captureCount; ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     HistoryEntry entry;
     entry.id = Uuid::random();
     entry.date = Date{1.7e9 - static_cast<double>(i) * 600};
@@ -137,20 +195,16 @@ Corpus makeCorpus() {
 // Bytes of heap in use.
 std::size_t heapInUse() {
   malloc_trim(0);
-  return mallinfo2().uordblks;
-}
-
-std::size_t residentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  std::size_t size = 0, resident = 0;
-  statm >> size >> resident;
-  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const struct mallinfo2 heap = mallinfo2();
+  // Large blocks are mapped on their own and counted apart.
+  return heap.uordblks + heap.hblkhd;
 }
 
 double mib(std::size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 
 struct Fts {
   sqlite3* db = nullptr;
+  sqlite3_stmt* best = nullptr;
 
   explicit Fts(const Corpus& corpus) {
     sqlite3_open(":memory:", &db);
@@ -169,110 +223,162 @@ struct Fts {
     }
     sqlite3_finalize(insert);
     exec("COMMIT");
+    exec("INSERT INTO captures(captures) VALUES('optimize')");
+    // The snippet is about as long as ours: some 14 words around the match.
+    sqlite3_prepare_v2(db,
+                       "SELECT rowid, snippet(captures, 1, '', '', '…', 14) FROM captures WHERE captures MATCH ? "
+                       "ORDER BY rank LIMIT 200",
+                       -1, &best, nullptr);
   }
-  ~Fts() { sqlite3_close(db); }
+  ~Fts() {
+    sqlite3_finalize(best);
+    sqlite3_close(db);
+  }
 
   void exec(const char* sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
 
-  // Every match, best first, as a tool would ask for it.
-  std::size_t ranked(const std::string& match) {
-    sqlite3_stmt* query = nullptr;
-    sqlite3_prepare_v2(db, "SELECT rowid FROM captures WHERE captures MATCH ? ORDER BY rank", -1, &query, nullptr);
-    sqlite3_bind_text(query, 1, match.c_str(), -1, SQLITE_TRANSIENT);
+  // The best 200 rows with their snippets, as a search box would ask.
+  std::size_t best200(const std::string& match) {
+    sqlite3_reset(best);
+    sqlite3_bind_text(best, 1, match.c_str(), -1, SQLITE_TRANSIENT);
     std::size_t rows = 0;
-    while (sqlite3_step(query) == SQLITE_ROW) ++rows;
-    sqlite3_finalize(query);
+    while (sqlite3_step(best) == SQLITE_ROW) {
+      ++rows;
+      (void)sqlite3_column_text(best, 1);
+    }
     return rows;
   }
 };
 
-}  // namespace
+struct Query {
+  const char* what;
+  std::string query;
+  std::string match;
+};
 
-int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
-  std::printf("Capture search on %zu captures of 4,000 characters, median of %d runs\n", captureCount, runs);
+const std::vector<Query> queries = {
+    {"two words", "kubernetes crash", "kubernetes crash"},
+    {"one common word", "invoice", "invoice"},
+    {"three words", "connection timed out", "connection timed out"},
+    {"a word found nowhere", "zyxwvut", "zyxwvut"},
+    {"a two-letter prefix", "co", "co*"},
+    {"an accented word", "Größe", "größe"},
+};
 
-  const std::size_t heapBefore = heapInUse();
-  const std::size_t residentBefore = residentBytes();
-  Corpus corpus = makeCorpus();
+// Everything for one size; returns whether every goal was met.
+bool benchmark(std::size_t captureCount, int runs) {
+  std::printf("\n== %zu captures of 4,000 characters, median of %d runs ==\n", captureCount, runs);
+  Corpus corpus = makeCorpus(captureCount);
   std::size_t textBytes = 0;
   for (const auto& entry : corpus.entries) textBytes += entry.text.size();
 
-  // What the index held before its words were kept: the entries alone.
-  const std::size_t heapCorpus = heapInUse();
-  std::map<std::string, SearchIndexEntry> entriesOnly;
-  for (const auto& entry : corpus.entries) entriesOnly.emplace(entry.path, entry);
-  const std::size_t entriesHeap = heapInUse() - heapCorpus;
-  entriesOnly.clear();
-
-  const std::size_t heapBeforeIndex = heapInUse();
-  const std::size_t residentBeforeIndex = residentBytes();
-  auto built = std::chrono::steady_clock::now();
-  CaptureSearchIndex index(corpus.entries);
-  const double buildSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - built).count();
-  const std::size_t indexHeap = heapInUse() - heapBeforeIndex;
-  const std::size_t indexResident = residentBytes() - residentBeforeIndex;
-  (void)heapBefore;
-  (void)residentBefore;
-
-  std::printf("\nStored text: %.1f MiB\n", mib(textBytes));
-  std::printf("Heap of the entries alone (the index before): %.1f MiB\n", mib(entriesHeap));
-  std::printf("Heap of the index with its words:             %.1f MiB (%.2f x the stored text)\n", mib(indexHeap),
-              static_cast<double>(indexHeap) / static_cast<double>(textBytes));
-  std::printf("Resident growth while building the index:     %.1f MiB\n", mib(indexResident));
-  std::printf("Building the index from the entries:          %.0f ms\n", buildSeconds * 1e3);
-
   const auto folder = std::filesystem::temp_directory_path() / ("pictrove-search-bench-" + std::to_string(getpid()));
   SearchIndexStore store(folder / "SearchIndex.json");
-  if (auto error = store.save(index)) {
+  if (auto error = store.save(CaptureSearchIndex(corpus.entries))) {
     std::fprintf(stderr, "Couldn't write the index: %s\n", error.message().c_str());
-    return 1;
+    return false;
   }
-  const Timing load = timing(std::min(runs, 5), [&] { (void)store.load(); });
-  std::printf("Loading the index file (%.1f MiB):           %.0f ms (processor %.0f ms)\n",
-              mib(std::filesystem::file_size(store.url())), load.wall * 1e3, load.cpu * 1e3);
-  std::filesystem::remove_all(folder);
+  const std::size_t fileBytes = std::filesystem::file_size(store.url());
+  const std::optional<Timing> fresh = freshLoads(std::min(runs, 5), store.url());
+  if (!fresh) {
+    std::fprintf(stderr, "Couldn't load the index in a process of its own\n");
+    std::filesystem::remove_all(folder);
+    return false;
+  }
+  const Timing load = *fresh;
+  const Timing warmLoad = timing(std::min(runs, 5), [&] { (void)store.load(); });
+
+  // The index as the application holds it: loaded from its file.
+  const std::size_t heapBefore = heapInUse();
+  CaptureSearchIndex index = store.load();
+  const std::size_t indexHeap = heapInUse() - heapBefore;
+  const double memoryRatio = static_cast<double>(indexHeap) / static_cast<double>(textBytes);
+
+  std::printf("Recognised text %.1f MiB, index file %.1f MiB\n", mib(textBytes), mib(fileBytes));
+  std::printf("Index in memory: %.1f MiB = %.2f x its text (goal <= %.1f: %s)\n", mib(indexHeap), memoryRatio,
+              memoryGoal, memoryRatio <= memoryGoal ? "met" : "NOT met");
+  const bool loadCounts = captureCount <= 10000;
+  std::printf("Loading the index file in a fresh process: %.0f ms (processor %.0f ms)", load.wall * 1e3,
+              load.cpu * 1e3);
+  if (loadCounts) {
+    std::printf(" = %.2f x the goal of %.1f s (%s)", load.wall / loadGoalSeconds, loadGoalSeconds,
+                load.wall <= loadGoalSeconds ? "met" : "NOT met");
+  }
+  std::printf("\nLoading it again in this process: %.0f ms (processor %.0f ms)\n", warmLoad.wall * 1e3,
+              warmLoad.cpu * 1e3);
 
   std::mt19937 random(seed + 1);
-  std::vector<double> weights;
-  for (std::size_t rank = 0; rank < screenWords.size(); ++rank) weights.push_back(1.0 / static_cast<double>(rank + 3));
-  std::discrete_distribution<std::size_t> pick(weights.begin(), weights.end());
+  auto pick = skewedPick();
   int added = 0;
   const std::string addedText = screenText(random, pick);
+  CaptureSearchIndex grown = index;
   const Timing add = timing(std::max(runs, 51), [&] {
-    index.update(SearchIndexEntry::make("/home/jo/Pictures/Added " + std::to_string(added++) + ".png", addedText));
+    grown.update(SearchIndexEntry::make("/home/jo/Pictures/Added " + std::to_string(added++) + ".png", addedText));
   });
-  std::printf("Adding one entry:                             %.3f ms (processor %.3f ms)\n", add.wall * 1e3,
-              add.cpu * 1e3);
+  std::printf("Adding one entry: %.3f ms (processor %.3f ms)\n", add.wall * 1e3, add.cpu * 1e3);
 
+  const Timing matchUp = timing(runs, [&] { SearchableHistory(index, corpus.history); });
+  std::printf("Matching the history up with the index: %.2f ms (processor %.2f ms)\n", matchUp.wall * 1e3,
+              matchUp.cpu * 1e3);
   const SearchableHistory searchable(index, corpus.history);
   Fts fts(corpus);
 
-  struct Query {
-    const char* what;
-    std::string query;
-    std::string match;
-  };
-  const std::vector<Query> queries = {
-      {"two words", "kubernetes crash", "kubernetes crash"},
-      {"one common word", "invoice", "invoice"},
-      {"three words", "connection timed out", "connection timed out"},
-      {"a word found nowhere", "zyxwvut", "zyxwvut"},
-      {"a two-letter prefix", "co", "co*"},
-  };
-  std::printf("\nMilliseconds, wall clock (processor):\n");
-  std::printf("%-21s %6s %6s %17s %17s %17s %6s %6s\n", "query", "hits", "FTS5", "prepared", "one-shot", "FTS5",
-              "ratio", "(cpu)");
+  std::printf("\nMilliseconds, wall clock (processor); ratios of wall clock (processor) over FTS5 200:\n");
+  std::printf("%-21s %6s %17s %17s %17s %15s %15s\n", "query", "hits", "every hit", "first", "FTS5 200",
+              "every hit/FTS5", "first/FTS5");
+  bool met = memoryRatio <= memoryGoal && (!loadCounts || load.wall <= loadGoalSeconds);
   for (const Query& q : queries) {
-    std::size_t hits = 0, rows = 0;
-    const Timing prepared = timing(runs, [&] { hits = index.search(q.query, searchable, 10).size(); });
-    const Timing oneShot = timing(runs, [&] { (void)index.search(q.query, corpus.history, 10); });
-    const Timing ranked = timing(runs, [&] { rows = fts.ranked(q.match); });
-    std::printf("%-21s %6zu %6zu %8.3f (%6.3f) %8.3f (%6.3f) %8.3f (%6.3f) %6.3f %6.3f\n", q.what, hits, rows,
-                prepared.wall * 1e3, prepared.cpu * 1e3, oneShot.wall * 1e3, oneShot.cpu * 1e3, ranked.wall * 1e3,
-                ranked.cpu * 1e3, prepared.wall / ranked.wall, prepared.cpu / ranked.cpu);
+    std::size_t hits = 0;
+    const Timing every = timing(runs, [&] { hits = index.search(q.query, searchable).size(); });
+    const Timing first = timing(runs, [&] { (void)index.search(q.query, corpus.history); });
+    const Timing peer = timing(runs, [&] { (void)fts.best200(q.match); });
+    const double everyRatio = every.wall / peer.wall, firstRatio = first.wall / peer.wall;
+    std::printf("%-21s %6zu %8.3f (%6.3f) %8.3f (%6.3f) %8.3f (%6.3f) %6.2f (%6.2f) %6.2f (%6.2f)\n", q.what, hits,
+                every.wall * 1e3, every.cpu * 1e3, first.wall * 1e3, first.cpu * 1e3, peer.wall * 1e3,
+                peer.cpu * 1e3, everyRatio, every.cpu / peer.cpu, firstRatio, first.cpu / peer.cpu);
+    met = met && everyRatio <= 1.0;
   }
+
+  // The application's first search for a word found nowhere: on an index
+  // just loaded, with the history matched up ahead.
+  std::vector<double> firstWalls, firstCpus;
+  for (int i = 0; i < std::min(runs, 3); ++i) {
+    const CaptureSearchIndex loaded = store.load();
+    const SearchableHistory ahead(loaded, corpus.history);
+    const Timing once = timing(1, [&] { (void)loaded.search("zyxwvut", ahead); });
+    firstWalls.push_back(once.wall);
+    firstCpus.push_back(once.cpu);
+  }
+  std::sort(firstWalls.begin(), firstWalls.end());
+  std::sort(firstCpus.begin(), firstCpus.end());
+  const Timing nowherePeer = timing(runs, [&] { (void)fts.best200("zyxwvut"); });
+  const double nowhereRatio = firstWalls[firstWalls.size() / 2] / nowherePeer.wall;
+  std::printf("A word found nowhere, the application's first search (index just loaded, history matched ahead): "
+              "%.3f ms (processor %.3f ms) = %.2f x FTS5 200 (%s)\n",
+              firstWalls[firstWalls.size() / 2] * 1e3, firstCpus[firstCpus.size() / 2] * 1e3, nowhereRatio,
+              nowhereRatio <= 1.0 ? "met" : "NOT met");
+  met = met && nowhereRatio <= 1.0;
+  std::filesystem::remove_all(folder);
+  std::printf("Goals at %zu captures: %s\n", captureCount, met ? "all met" : "NOT all met");
+  return met;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--load") {
+    const Timing once = timing(1, [&] { (void)SearchIndexStore(argv[2]).load(); });
+    std::printf("%.6f %.6f\n", once.wall, once.cpu);
+    return 0;
+  }
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+  std::vector<std::size_t> sizes;
+  for (int i = 2; i < argc; ++i) sizes.push_back(static_cast<std::size_t>(std::atol(argv[i])));
+  if (sizes.empty()) sizes = {10000, 50000};
+  std::printf("Capture search beside SQLite FTS5 %s\n", sqlite3_libversion());
+  bool met = true;
+  for (std::size_t size : sizes) met = benchmark(size, runs) && met;
   std::printf("\nHits differ from FTS5's rows where a word matches inside other words or only\n"
-              "in the file name; both list every match, best first.\n");
-  return 0;
+              "in the file name; ours lists every match with its snippet, FTS5 the best 200.\n");
+  return met ? 0 : 1;
 }

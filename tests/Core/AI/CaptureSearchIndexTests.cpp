@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 
 #include "Core/AI/CaptureSearchIndex.h"
@@ -274,6 +275,15 @@ TEST(SearchIndexStore, Reads) {
       {"an entry that is no object empties all", R"({"entries":{"/a":"text"}})", {}},
       {"a list at the top", R"([{"entries":{}}])", {}},
       {"text after the value", R"({"entries":{}} x)", {}},
+      // Laid out as this program writes it, with what such a file may hold.
+      {"escapes, a byte order mark and white space",
+       "\xEF\xBB\xBF {\n \"entries\" : {\"\\/a\" : {\"path\":\"\\/a\", \"smartName\":\"N\\u00e9\","
+       "\"text\":\"l\\n\\\"q\\\" \\\\ \\t\\ud83d\\ude80 caf\xC3\xA9\"} } }\r\n",
+       CaptureSearchIndex{std::vector<SearchIndexEntry>{
+           {"/a", "l\n\"q\" \\ \t\U0001F680 caf\u00E9", "N\u00E9"}}}},
+      {"a byte that is no UTF-8 empties all", "{\"entries\":{\"/a\":{\"path\":\"/a\",\"text\":\"a\xFF" "b\"}}}", {}},
+      {"a lone surrogate empties all", R"({"entries":{"/a":{"path":"/a","text":"\ud83d x"}}})", {}},
+      {"a raw line break in a string empties all", "{\"entries\":{\"/a\":{\"path\":\"/a\",\"text\":\"a\nb\"}}}", {}},
   };
   for (const auto& c : cases) {
     TemporaryFolder folder;
@@ -284,6 +294,37 @@ TEST(SearchIndexStore, Reads) {
     const bool unreadable = c.file && c.expected == CaptureSearchIndex{};
     EXPECT_EQ(std::filesystem::exists(store.url().string() + ".unreadable"), unreadable) << c.name;
     EXPECT_EQ(std::filesystem::exists(store.url()), c.file && !unreadable) << c.name;
+  }
+  TemporaryFolder folder;
+  SearchIndexStore store(folder.path() / "SearchIndex.json");
+  writeFile(store.url(), R"({"entries":{}})");
+  EXPECT_EQ(store.load(), CaptureSearchIndex{});
+  EXPECT_TRUE(std::filesystem::exists(store.url()));
+}
+
+// The reader takes files as they are written here in one pass and leaves
+// all others to a general reader; both must read any file as a general JSON
+// reader does. Files with one byte changed, anywhere, to bytes that matter
+// to JSON.
+TEST(SearchIndexStore, ReadsEveryFileAsAGeneralReaderDoes) {
+  const std::string written =
+      R"({"entries":{"\/a b.png":{"path":"\/a b.png","smartName":"Caf\u00e9 \ud83d\ude80","text":"one\n\"two\"\t)"
+      "caf\xC3\xA9 \xE2\x82\xAC\xF0\x9F\x9A\x80\"},\"\\/c.png\":{\"path\":\"\\/c.png\",\"smartName\":null,\"text\":\"x\\\\y\"}}}";
+  const std::string bytes = "\"\\{}[],:u0n /\x01\x7F\x80\xC3\xE2\xFF";
+  std::mt19937 random(7);
+  TemporaryFolder folder;
+  for (int round = 0; round < 400; ++round) {
+    std::string text = written;
+    text[random() % text.size()] = bytes[random() % bytes.size()];
+    if (round % 4 == 0) text.insert(random() % text.size(), 1, bytes[random() % bytes.size()]);
+    CaptureSearchIndex expected;
+    try {
+      expected = CaptureSearchIndex::fromJson(Json::parse(text)).value_or(CaptureSearchIndex{});
+    } catch (const Json::exception&) {
+    }
+    SearchIndexStore store(folder.path() / ("SearchIndex" + std::to_string(round) + ".json"));
+    writeFile(store.url(), text);
+    ASSERT_EQ(store.load(), expected) << text;
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <random>
 
 #include "Core/AI/CaptureSearchIndex.h"
@@ -182,7 +183,8 @@ const std::vector<std::string> corpusQueries = {
     "payment declined", "declined payment", "istanbul", "\u03C3\u03B9\u03C3\u03C5\u03C6\u03BF\u03C3", "zyxwvut",
     "kubernetes zyxwvut", "error", "error error", "crash kubernetes", "crashed crashing", "report",
     "screenshot", "png", "shot 1", "a b c", "   ", "!!!", "", "ecran", "e\u0301cran", "menu", "dialog error",
-    "\uFF49\uFF4E\uFF56\uFF4F\uFF49\uFF43\uFF45",
+    "\uFF49\uFF4E\uFF56\uFF4F\uFF49\uFF43\uFF45", "quokka", "QUOKKA photo", "okka pho", "photo quokka",
+    "\u00E9cureuil",
 };
 
 const std::vector<std::string> corpusFiles = {
@@ -202,6 +204,10 @@ struct Corpus {
       const std::string path =
           "/home/jo/Pictures/" + pick(corpusFiles) + " " + std::to_string(i) + (i % 3 == 0 ? ".png" : ".jpg");
       history.push_back(capture(path, static_cast<double>(random() % 8)));
+      // Some the index doesn't hold have words in their names that no
+      // indexed capture has.
+      if (i % 25 == 24) history.back().path = "/home/jo/Pictures/Quokka photo " + std::to_string(i) + ".png";
+      if (i % 25 == 19) history.back().path = "/home/jo/Pictures/\u00C9cureuil " + std::to_string(i) + ".png";
       if (i % 5 == 4) continue;
       std::string text = pick(corpusTexts) + (random() % 2 ? "\n" + pick(corpusTexts) : std::string());
       std::optional<std::string> name;
@@ -244,11 +250,114 @@ TEST(CaptureSearchReference, NormalizeAndSnippetMatch) {
     EXPECT_EQ(CaptureSearchIndex::normalize(text), reference::normalize(text)) << text;
 }
 
+// Long texts pieced together from words, every kind of line break and
+// space, characters that fold to several letters or to nothing, clusters
+// that a line break splits, and now and then a byte that is no UTF-8, so
+// that an excerpt is cut wherever the text is read piece by piece.
+TEST(CaptureSearchReference, SnippetMatchesOnLongMixedTexts) {
+  const std::vector<std::string> pieces = {
+      "kubernetes", "Crash", "invoice", "a", "e", "ss", "fi", "cafe", "x1", "KUBE", "ete", "ι",
+      " ", "  ", "\t", "\n", "\r\n", "\r", "\v", "\f", "\u0085", "\u2028", "\u2029", "\n\n\n", ", ", "-",
+      "\u00A0", "\u3000", "\u00E9", "e\u0301", "\u0301", "\u00C9T\u00C9", "\u00DF", "Stra\u00DFe", "\uFB01",
+      "\uFF2B\uFF35\uFF22\uFF25", "\u6771\u4EAC", "\U0001F680", "\U0001F44D\U0001F3FD", "\u0130", "\u03A3",
+      "\u03C2", "\u200D", "a\u200Db", "\U0001F1EB\U0001F1F7", "\u01C5", "\u0345", "\u0903"};
+  const std::vector<std::string> broken = {"\xFF", "\xC3", "\xE2\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80"};
+  const std::vector<std::string> queries = {"kubernetes crash", "e", "ss", "fi", "cafe", "\u6771\u4EAC", "\u03B9",
+                                            "i", "\u03C3", "ete", "a", "strasse", "x1", "kube", "invoice e"};
+  std::mt19937 random(11);
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    const std::size_t count = 20 + random() % 500;
+    for (std::size_t i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
+    if (round % 3 == 0) {
+      const std::string& bad = broken[random() % broken.size()];
+      text.insert(text.size() - random() % std::min<std::size_t>(text.size(), 200), bad);
+    }
+    for (int q = 0; q < 2; ++q) {
+      const auto words = reference::splitAtSpaces(reference::normalize(queries[random() % queries.size()]));
+      ASSERT_EQ(CaptureSearchIndex::snippet(words, text), reference::snippet(words, text))
+          << "round " << round << ": " << text;
+    }
+  }
+}
+
+// Where the excerpt can be cut without reading the whole text, and where it
+// can't: a word that starts inside what one character folds to, characters
+// that join the word or the window's last character, line breaks of every
+// kind and bytes that are no UTF-8 near the window, and windows that end
+// exactly where the text does.
+TEST(CaptureSearchReference, SnippetEdgeCases) {
+  const std::string thirty(30, 'b'), fifty(50, 'a');
+  const std::vector<std::string> texts = {
+      "Stra\u00DFe se sse", "\uFB01 then i", "Gro\u00DFe grosse", "x\u0600abc abc", "x\u200Dabc abc",
+      "abc\u0301 tail", fifty.substr(0, 30) + "abc" + fifty + "\u0301x", "a\u0085abc\u2028tail\u2029",
+      "\r\n\r\nabc\r\n\r\n", "abc" + fifty + "\n\n\n", "abc" + fifty + "\xFF", "abc" + fifty.substr(0, 10) + "\xFF tail",
+      "\xFF abc", thirty + "abc", "c" + thirty + "abc", thirty.substr(0, 29) + "\u00E9abc", "\u00E9" + thirty + "abc",
+      "abc" + fifty.substr(0, 49) + "\u00E9", "abc" + fifty + "\u00E9", "caf\u00E9 cafe", "CAF\u00C9 abc cafe",
+      "\u00E9" + std::string(3, ' ') + "abc   ", "tab\tabc\u00A0", "\u00A0\u00A0abc\u3000\u3000",
+      "ab\u00E9c abc abe\u0301c", "\U0001F680abc\U0001F680", "\U0001F44D\U0001F3FDabc"};
+  const std::vector<std::string> queries = {"se", "i", "sse", "abc", "cafe", "ete abc", "zz abc", "e"};
+  for (const std::string& bare : texts)
+    // Alone, and far enough into a longer text that where the window starts
+    // shows in it.
+    for (const std::string& text : {bare, std::string(40, 'q') + " " + bare + " " + std::string(60, 'z') + " " + bare})
+      for (const std::string& query : queries) {
+        const auto words = reference::splitAtSpaces(reference::normalize(query));
+        EXPECT_EQ(CaptureSearchIndex::snippet(words, text), reference::snippet(words, text)) << text << " / " << query;
+      }
+}
+
+// A cluster, a match and a line break at every distance from the text's
+// start, so that some place where the text is cut falls inside each.
+TEST(CaptureSearchReference, SnippetMatchesWhereverTheTextIsCut) {
+  const std::vector<std::string> words = {"ete"};
+  for (std::size_t length = 0; length < 1100; ++length) {
+    const std::string text =
+        std::string(length, 'x') + "e\u0301te\u0301 \n\u0301" + std::string(length % 97, 'y') + "\r\n";
+    ASSERT_EQ(CaptureSearchIndex::snippet(words, text), reference::snippet(words, text)) << length;
+  }
+}
+
 TEST(CaptureSearchReference, SearchMatches) {
   for (unsigned seed : {1u, 2u, 3u}) {
     Corpus corpus(seed, 120);
     expectSameAsReference(corpus.index, corpus.history, "seed " + std::to_string(seed));
+    // Read from a file, all entries come in at once.
+    expectSameAsReference(CaptureSearchIndex(corpus.index.entries()), corpus.history,
+                          "all at once, seed " + std::to_string(seed));
   }
+}
+
+// Words are kept as numbers of one to three bytes: a phrase is found where
+// its words stand, not where the bytes of one word's number end another's.
+TEST(CaptureSearchReference, PhrasesAmongManyWords) {
+  std::map<std::string, SearchIndexEntry> entries;
+  std::vector<HistoryEntry> history;
+  auto add = [&](const std::string& text) {
+    const std::string path = "/p/" + std::to_string(history.size()) + ".png";
+    history.push_back(capture(path, static_cast<double>(history.size() % 5)));
+    entries.emplace(path, SearchIndexEntry{path, text, std::nullopt});
+  };
+  for (int block = 0; block < 40; ++block) {
+    std::string filler;
+    for (int k = 0; k < 500; ++k) filler += "f" + std::to_string(block * 500 + k) + " ";
+    add(filler);
+  }
+  for (const std::string text :
+       {"a f5 b", "a f645 b", "x f5 y f645 a f5 b", "f645 f5 b", "a f19999 f5 b f645", "b a f5", "ca f5 bd",
+        "a f645 f5 b", "f5 b a f5 f645 b", "a\nf5\n\nb", "alpha f16384 beta", "alpha f128 beta f16384"})
+    add(text);
+  // Words whose numbers end in the byte that is the whole number of "f5".
+  for (int k = 700; k < 1000; ++k) add("f" + std::to_string(k) + " b f5");
+  const std::vector<std::string> queries = {"a f5 b",  "f5 b", "a f5",  "a f645 b", "f645 b", "a f19999 f5",
+                                            "f5 f645", "a f5 b f645", "alpha f16384 beta", "f128 beta",
+                                            "lpha f16384 bet", "f12 beta"};
+  CaptureSearchIndex all(entries);
+  CaptureSearchIndex oneByOne;
+  for (const auto& [path, entry] : entries) oneByOne.update(entry);
+  for (const CaptureSearchIndex* index : {&all, &oneByOne})
+    for (const std::string& query : queries)
+      EXPECT_EQ(index->search(query, history), reference::search(entries, query, history)) << query;
 }
 
 TEST(CaptureSearchReference, SearchMatchesAfterChanges) {
@@ -300,6 +409,19 @@ TEST(CaptureSearchReference, StaleSearchableHistoryIsMatchedAgain) {
   corpus.index.update(SearchIndexEntry::make(corpus.history[4].path, "newly indexed zebra"));
   EXPECT_FALSE(searchable.matches(corpus.index));
   EXPECT_EQ(corpus.index.search("zebra", searchable), reference::search(corpus.index.entries(), "zebra", corpus.history));
+
+  // An index given another value, as one read from its file replaces the
+  // empty one it started with, is another index to what was matched up
+  // with it before.
+  CaptureSearchIndex replaced;
+  const SearchableHistory early(replaced, corpus.history);
+  replaced = CaptureSearchIndex(corpus.index.entries());
+  EXPECT_FALSE(early.matches(replaced));
+  EXPECT_EQ(replaced.search("kubernetes", early), reference::search(replaced.entries(), "kubernetes", corpus.history));
+  const SearchableHistory copied(replaced, corpus.history);
+  replaced = corpus.index;
+  EXPECT_FALSE(copied.matches(replaced));
+  EXPECT_EQ(replaced.search("zebra", copied), reference::search(replaced.entries(), "zebra", corpus.history));
 }
 
 }  // namespace

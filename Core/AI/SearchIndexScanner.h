@@ -1,0 +1,21 @@
+#pragma once
+// Reads the search index file in one pass when it is laid out as this program
+// writes it: an object whose only member is "entries", each entry an object
+// of "path", "text" and maybe "smartName", nothing else. The file holds the
+// text of every capture, tens of megabytes; read this way it takes a fraction
+// of the time a general JSON reader needs. Anything else (another member, a
+// repeated member, a value of another type, a character a JSON reader must
+// judge) is left to the general reader, which answers for every other file.
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Core/AI/SearchIndexEntry.h"
+
+namespace pictrove::SearchIndexScanner {
+
+// The entries by key, or none when the text is not laid out so.
+std::optional<std::map<std::string, SearchIndexEntry>> entries(std::string_view text);
+
+}  // namespace pictrove::SearchIndexScanner

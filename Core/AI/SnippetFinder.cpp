@@ -1,0 +1,638 @@
+#include "Core/AI/SnippetFinder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "Core/Base/AsciiRuns.h"
+#include "Core/Base/Unicode.h"
+#include "Core/Base/Utf8Sequence.h"
+#include "Core/Base/Whitespace.h"
+#include "Core/Base/Words.h"
+
+namespace pictrove {
+
+namespace {
+
+constexpr std::uint32_t charactersBefore = 30;
+constexpr std::uint32_t charactersAfter = 50;
+// Longer runs beyond ASCII (whole lines of other scripts) rarely come again.
+constexpr std::size_t keptStretch = 64;
+// Bytes of text read between two looks for the first word.
+constexpr std::size_t readAhead = 256;
+
+bool isAscii(unsigned char byte) { return byte < 0x80; }
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The first byte at or after `i` that is a line break of ASCII or lies beyond
+// ASCII.
+std::size_t nextSpecial(std::string_view text, std::size_t i) {
+  const std::size_t n = text.size();
+#if defined(__SSE2__)
+  const __m128i shift = _mm_set1_epi8(static_cast<char>(0x0A));
+  const __m128i three = _mm_set1_epi8(3);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    // LF, VT, FF and CR are the bytes whose distance above LF is at most 3.
+    const __m128i above = _mm_sub_epi8(bytes, shift);
+    const __m128i breaks = _mm_cmpeq_epi8(_mm_min_epu8(above, three), above);
+    const int mask = _mm_movemask_epi8(_mm_or_si128(breaks, bytes));
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  for (; i < n; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x80 || (byte >= 0x0A && byte <= 0x0D)) return i;
+  }
+  return n;
+}
+
+// Writes ASCII `text` in lower case to `to`.
+void writeLower(char* to, std::string_view text) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i a = _mm_set1_epi8('A');
+  const __m128i z = _mm_set1_epi8('Z' - 'A');
+  const __m128i caseBit = _mm_set1_epi8(0x20);
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const __m128i fromA = _mm_sub_epi8(bytes, a);
+    const __m128i upper = _mm_cmpeq_epi8(_mm_min_epu8(fromA, z), fromA);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_add_epi8(bytes, _mm_and_si128(upper, caseBit)));
+  }
+#endif
+  for (; i < text.size(); ++i) to[i] = asciiLower(text[i]);
+}
+
+// The code point of the well-formed sequence `bytes`.
+char32_t decoded(std::string_view bytes) {
+  const auto byte = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(bytes[i])); };
+  switch (bytes.size()) {
+    case 1: return byte(0);
+    case 2: return ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
+    case 3: return ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+    default: return ((byte(0) & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) | (byte(3) & 0x3F);
+  }
+}
+
+// Space separators and tabs trimmed from both ends of well-formed `text`,
+// as `Whitespace::trimmedSpaces` does, reading only the code points at the
+// ends.
+std::string trimmedSpaces(std::string_view text) {
+  std::size_t begin = 0, end = text.size();
+  while (begin < end) {
+    const auto byte = static_cast<unsigned char>(text[begin]);
+    const std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+    if (!Whitespace::isSpace(decoded(text.substr(begin, length)))) break;
+    begin += length;
+  }
+  while (end > begin) {
+    std::size_t start = end - 1;
+    while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    if (!Whitespace::isSpace(decoded(text.substr(start, end - start)))) break;
+    end = start;
+  }
+  return std::string(text.substr(begin, end - begin));
+}
+
+bool isBreakByte(unsigned char byte) { return byte >= 0x0A && byte <= 0x0D; }
+
+// NEL, line and paragraph separators: the line breaks beyond ASCII.
+bool isBreakBeyondAscii(std::string_view codePoint) {
+  return codePoint == "\xC2\x85" || codePoint == "\u2028" || codePoint == "\u2029";
+}
+
+// The length of the line break at `at`, 0 when none stands there.
+std::size_t breakLength(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return 0;
+  const auto byte = static_cast<unsigned char>(text[at]);
+  if (byte < 0x80) return isBreakByte(byte) ? 1 : 0;
+  if (byte == 0xC2) return text.substr(at, 2) == "\xC2\x85" ? 2 : 0;
+  if (byte == 0xE2) return text.substr(at, 3) == "\u2028" || text.substr(at, 3) == "\u2029" ? 3 : 0;
+  return 0;
+}
+
+bool isAsciiLetter(char c) { return c >= 'a' && c <= 'z'; }
+
+// The first place where `word`, lower-case ASCII letters and digits, stands
+// in `text` in either case.
+std::size_t findIgnoringCase(std::string_view text, std::string_view word) {
+  if (word.empty() || word.size() > text.size()) return std::string_view::npos;
+  const auto matchesAt = [&](std::size_t at) {
+    for (std::size_t k = 0; k < word.size(); ++k) {
+      const char c = text[at + k];
+      if (isAsciiLetter(word[k]) ? static_cast<char>(c | 0x20) != word[k] : c != word[k]) return false;
+    }
+    return true;
+  };
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  if (word.size() >= 2) {
+    // Letters are compared with their case bit set.
+    const auto probe = [](char c) { return _mm_set1_epi8(isAsciiLetter(c) ? 0x20 : 0); };
+    const __m128i firstCase = probe(word[0]), secondCase = probe(word[1]);
+    const __m128i first = _mm_set1_epi8(word[0]), second = _mm_set1_epi8(word[1]);
+    for (; at + 17 <= text.size(); at += 16) {
+      const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at + 1));
+      auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(here, firstCase), first),
+                        _mm_cmpeq_epi8(_mm_or_si128(next, secondCase), second))));
+      for (; mask != 0; mask &= mask - 1) {
+        const std::size_t candidate = at + static_cast<std::size_t>(__builtin_ctz(mask));
+        if (candidate + word.size() <= text.size() && matchesAt(candidate)) return candidate;
+      }
+    }
+  }
+#endif
+  for (; at + word.size() <= text.size(); ++at)
+    if (matchesAt(at)) return at;
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+SnippetFinder::SnippetFinder() = default;
+SnippetFinder::~SnippetFinder() = default;
+
+char* SnippetFinder::Bytes::room(std::size_t more) {
+  if (size + more > capacity) {
+    capacity = std::max(capacity * 2, size + more);
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+    if (size > 0) std::memcpy(grown.get(), data.get(), size);
+    data = std::move(grown);
+  }
+  return data.get() + size;
+}
+
+void SnippetFinder::start(std::string_view text) {
+  raw_ = text;
+  read_ = 0;
+  apart_ = false;
+  // The flattened text is never longer than the text.
+  flat_.size = 0;
+  flat_.room(text.size());
+  flatFolded_ = 0;
+  folded_.size = 0;
+  pieces_.clear();
+  once_.clear();
+  characterCount_ = 0;
+}
+
+bool SnippetFinder::readTo(std::size_t rawEnd) {
+  // Split at line breaks, empty pieces dropped, joined with single spaces.
+  const std::string_view until = raw_.substr(0, std::max(read_, std::min(rawEnd, raw_.size())));
+  char* out = flat_.data.get() + flat_.size;
+  auto append = [&](std::string_view bytes) {
+    if (apart_) *out++ = ' ';
+    apart_ = false;
+    std::memcpy(out, bytes.data(), bytes.size());
+    out += bytes.size();
+  };
+  while (read_ < until.size()) {
+    const std::size_t special = nextSpecial(until, read_);
+    if (special > read_) append(until.substr(read_, special - read_));
+    read_ = special;
+    if (read_ == until.size()) break;
+    const auto byte = static_cast<unsigned char>(raw_[read_]);
+    std::size_t lineBreak = 0;
+    if (byte < 0x80) {
+      lineBreak = 1;
+    } else if (raw_.substr(read_, 2) == "\xC2\x85") {
+      lineBreak = 2;
+    } else if (raw_.substr(read_, 3) == "\u2028" || raw_.substr(read_, 3) == "\u2029") {
+      lineBreak = 3;
+    }
+    if (lineBreak > 0) {
+      apart_ = out != flat_.data.get();
+      read_ += lineBreak;
+      continue;
+    }
+    const std::size_t length = Utf8Sequence::length(raw_, read_);
+    if (length == 0) return false;
+    append(raw_.substr(read_, length));
+    read_ += length;
+  }
+  flat_.size = static_cast<std::size_t>(out - flat_.data.get());
+  // What follows can still join the characters after the last place where
+  // two ASCII bytes meet.
+  std::size_t flatEnd = flat_.size;
+  if (!done()) {
+    const auto asciiAt = [&](std::size_t i) { return isAscii(static_cast<unsigned char>(flat_.data[i])); };
+    while (flatEnd > flatFolded_ + 1 && !(asciiAt(flatEnd - 2) && asciiAt(flatEnd - 1))) --flatEnd;
+    flatEnd = flatEnd > flatFolded_ + 1 ? flatEnd - 1 : flatFolded_;
+  }
+  fold(flatEnd);
+  return true;
+}
+
+const std::string& SnippetFinder::foldedCharacter(std::string_view character) {
+  auto found = characters_.find(character);
+  if (found == characters_.end()) {
+    // Case and accents only: the excerpt search is not width-insensitive.
+    found = characters_.emplace(std::string(character),
+                                Unicode::withoutDiacritics(Unicode::caseFolded(character))).first;
+  }
+  return found->second;
+}
+
+const SnippetFinder::Stretch& SnippetFinder::stretch(std::string_view run) {
+  if (run.size() <= keptStretch) {
+    if (auto found = stretches_.find(run); found != stretches_.end()) return *found->second;
+  }
+  auto made = std::make_unique<Stretch>();
+  for (std::string_view character : Unicode::graphemes(run)) {
+    made->byteStarts.push_back(static_cast<std::uint32_t>(character.data() - run.data()));
+    made->foldStarts.push_back(static_cast<std::uint32_t>(made->folded.size()));
+    if (character.size() == 1 && isAscii(static_cast<unsigned char>(character[0]))) {
+      made->folded += asciiLower(character[0]);
+    } else {
+      made->folded += foldedCharacter(character);
+    }
+  }
+  const Stretch& result = *made;
+  if (run.size() <= keptStretch) {
+    stretches_.emplace(std::string(run), std::move(made));
+  } else {
+    once_.push_back(std::move(made));
+  }
+  return result;
+}
+
+bool SnippetFinder::alone(std::string_view codePoint) {
+  const char32_t value = decoded(codePoint);
+  auto found = alone_.find(value);
+  if (found == alone_.end()) found = alone_.emplace(value, Unicode::breaksAround(value)).first;
+  return found->second;
+}
+
+const SnippetFinder::Stretch& SnippetFinder::codePoint(std::string_view bytes) {
+  const char32_t value = decoded(bytes);
+  auto found = codePoints_.find(value);
+  if (found == codePoints_.end()) {
+    Stretch one;
+    one.byteStarts = {0};
+    one.foldStarts = {0};
+    one.folded = foldedCharacter(bytes);
+    found = codePoints_.emplace(value, std::move(one)).first;
+  }
+  return found->second;
+}
+
+void SnippetFinder::fold(std::size_t flatEnd) {
+  // Between two ASCII bytes there is always a character boundary, so only
+  // the stretches around other bytes need the full rules: a stretch starts at
+  // the ASCII byte before one beyond ASCII and ends where two ASCII bytes meet.
+  const std::string_view flat = flat_.view().substr(0, flatEnd);
+  auto ascii = [&](std::size_t begin, std::size_t end) {
+    if (end <= begin) return;
+    const auto count = static_cast<std::uint32_t>(end - begin);
+    pieces_.push_back({static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(folded_.size), characterCount_,
+                       count, count, nullptr});
+    writeLower(folded_.room(count), flat.substr(begin, end - begin));
+    folded_.size += count;
+    characterCount_ += count;
+  };
+  const auto isAsciiAt = [&](std::size_t i) { return isAscii(static_cast<unsigned char>(flat[i])); };
+  for (std::size_t begin = flatFolded_; begin < flat.size();) {
+    const std::size_t beyond = AsciiRuns::nextBeyond(flat, begin);
+    if (beyond == flat.size()) {
+      ascii(begin, beyond);
+      break;
+    }
+    // A run of code points each of which is a character of its own, with
+    // ASCII on both sides, is folded one code point at a time.
+    std::size_t simpleEnd = beyond;
+    while (simpleEnd < flat.size() && !isAsciiAt(simpleEnd)) {
+      const std::size_t length = Utf8Sequence::length(flat, simpleEnd);
+      if (length == 0 || !alone(flat.substr(simpleEnd, length))) break;
+      simpleEnd += length;
+    }
+    if (simpleEnd == flat.size() || isAsciiAt(simpleEnd)) {
+      ascii(begin, beyond);
+      for (std::size_t at = beyond; at < simpleEnd;) {
+        const std::size_t length = Utf8Sequence::length(flat, at);
+        const Stretch& one = codePoint(flat.substr(at, length));
+        pieces_.push_back({static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(folded_.size), characterCount_, 1,
+                           static_cast<std::uint32_t>(one.folded.size()), &one});
+        std::memcpy(folded_.room(one.folded.size()), one.folded.data(), one.folded.size());
+        folded_.size += one.folded.size();
+        ++characterCount_;
+        at += length;
+      }
+      begin = simpleEnd;
+      continue;
+    }
+    const std::size_t start = beyond > begin ? beyond - 1 : beyond;
+    ascii(begin, start);
+    std::size_t end = beyond + 1;
+    while (end < flat.size() && !(isAsciiAt(end - 1) && isAsciiAt(end))) ++end;
+    const Stretch& run = stretch(flat.substr(start, end - start));
+    const auto count = static_cast<std::uint32_t>(run.byteStarts.size());
+    pieces_.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(folded_.size), characterCount_,
+                       count, static_cast<std::uint32_t>(run.folded.size()), &run});
+    std::memcpy(folded_.room(run.folded.size()), run.folded.data(), run.folded.size());
+    folded_.size += run.folded.size();
+    characterCount_ += count;
+    begin = end;
+  }
+  flatFolded_ = flat.size();
+}
+
+std::optional<std::uint32_t> SnippetFinder::characterStartingAt(std::size_t at) const {
+  // Pieces before the first one reaching `at` start all their characters
+  // before it; characters that fold to nothing may share their start with
+  // the next one, and the first of them counts.
+  auto piece = std::lower_bound(pieces_.begin(), pieces_.end(), at,
+                                [](const Piece& p, std::size_t offset) { return p.foldStart + p.foldLength < offset; });
+  for (; piece != pieces_.end() && piece->foldStart <= at; ++piece) {
+    const std::size_t inside = at - piece->foldStart;
+    if (piece->stretch == nullptr) {
+      if (inside < piece->foldLength) return piece->firstCharacter + static_cast<std::uint32_t>(inside);
+      continue;
+    }
+    const auto& starts = piece->stretch->foldStarts;
+    auto found = std::lower_bound(starts.begin(), starts.end(), inside);
+    if (found != starts.end() && *found == inside)
+      return piece->firstCharacter + static_cast<std::uint32_t>(found - starts.begin());
+  }
+  return std::nullopt;
+}
+
+std::uint32_t SnippetFinder::characterEndAfter(std::size_t at) const {
+  // The piece whose folding holds byte `at`.
+  auto piece = std::upper_bound(pieces_.begin(), pieces_.end(), at,
+                                [](std::size_t offset, const Piece& p) { return offset < p.foldStart + p.foldLength; });
+  if (piece == pieces_.end()) return characterCount_;
+  const std::size_t inside = at - piece->foldStart;
+  if (piece->stretch == nullptr) return piece->firstCharacter + static_cast<std::uint32_t>(inside) + 1;
+  const auto& starts = piece->stretch->foldStarts;
+  return piece->firstCharacter +
+         static_cast<std::uint32_t>(std::upper_bound(starts.begin(), starts.end(), inside) - starts.begin());
+}
+
+std::size_t SnippetFinder::flatOffset(std::uint32_t character) const {
+  if (character >= characterCount_) return flat_.size;
+  auto piece = std::upper_bound(pieces_.begin(), pieces_.end(), character,
+                                [](std::uint32_t c, const Piece& p) { return c < p.firstCharacter + p.characters; });
+  const std::uint32_t inside = character - piece->firstCharacter;
+  return piece->flatStart + (piece->stretch == nullptr ? inside : piece->stretch->byteStarts[inside]);
+}
+
+bool SnippetFinder::excerpt(std::uint32_t begin, std::size_t last, std::optional<std::string>& excerpt) {
+  const std::uint32_t end = characterEndAfter(last);
+  // The window's characters, and one more when the text goes on after it.
+  while (characterCount_ <= end + charactersAfter && !(done() && flatFolded_ == flat_.size))
+    if (!readTo(read_ + readAhead)) return false;
+  const std::uint32_t windowBegin = begin > charactersBefore ? begin - charactersBefore : 0;
+  const std::uint32_t windowEnd = std::min(characterCount_, end + charactersAfter);
+  const std::size_t from = flatOffset(windowBegin);
+  const std::size_t to = flatOffset(windowEnd);
+  std::string text;
+  text.reserve(to - from + 6);
+  if (windowBegin > 0) text = "\u2026";
+  text += trimmedSpaces(flat_.view().substr(from, to - from));
+  if (windowEnd < characterCount_) text += "\u2026";
+  excerpt = std::move(text);
+  return true;
+}
+
+bool SnippetFinder::search(const std::vector<std::string>& words, std::optional<std::string>& excerpt) {
+  // Only occurrences that begin on a character count; the character holding
+  // the occurrence's last byte ends it. The first word is looked for while
+  // the text is read: a text that holds it mostly does so early on.
+  auto first = std::find_if(words.begin(), words.end(), [](const std::string& word) { return !word.empty(); });
+  std::size_t searched = 0;
+  while (true) {
+    if (!readTo(read_ + readAhead)) return false;
+    if (first != words.end()) {
+      const std::string& word = *first;
+      const std::string_view folded = folded_.view();
+      for (std::size_t at = folded.find(word, searched > word.size() ? searched - word.size() + 1 : 0);
+           at != std::string::npos; at = folded.find(word, at + 1)) {
+        if (const auto begin = characterStartingAt(at)) return this->excerpt(*begin, at + word.size() - 1, excerpt);
+      }
+      searched = folded_.size;
+    }
+    if (done() && flatFolded_ == flat_.size) break;
+  }
+  for (auto word = first; word != words.end(); ++word) {
+    if (word == first || word->empty()) continue;
+    const std::string_view folded = folded_.view();
+    for (std::size_t at = folded.find(*word); at != std::string::npos; at = folded.find(*word, at + 1)) {
+      if (const auto begin = characterStartingAt(at)) return this->excerpt(*begin, at + word->size() - 1, excerpt);
+    }
+  }
+  excerpt.reset();
+  return true;
+}
+
+std::optional<SnippetFinder::Span> SnippetFinder::occurrenceAround(std::string_view word, std::string_view text,
+                                                                   std::size_t begin, std::size_t end) {
+  // The run's foldings with the ASCII on either side that the word could
+  // reach: the first occurrence that starts a character and takes in some of
+  // the run. Each unit (an ASCII byte or a code point) keeps where its
+  // folding starts and where it lies in the text.
+  local_.clear();
+  const std::size_t from = begin > word.size() ? begin - (word.size() - 1) : 0;
+  std::size_t to = end;
+  while (to < text.size() && to < end + word.size() - 1 && isAscii(static_cast<unsigned char>(text[to]))) ++to;
+  std::size_t runFrom = 0, runTo = 0;
+  const auto lay = [&](bool keepUnits) {
+    for (std::size_t at = from; at < to;) {
+      if (at == begin) runFrom = local_.size();
+      const auto byte = static_cast<unsigned char>(text[at]);
+      const std::size_t length = isAscii(byte) ? 1 : Utf8Sequence::length(text, at);
+      if (keepUnits)
+        units_.push_back({static_cast<std::uint32_t>(local_.size()), static_cast<std::uint32_t>(at),
+                          static_cast<std::uint32_t>(at + length)});
+      if (isAscii(byte)) {
+        local_ += isBreakByte(byte) ? ' ' : asciiLower(static_cast<char>(byte));
+      } else {
+        local_ += codePoint(text.substr(at, length)).folded;
+      }
+      at += length;
+      if (at == end) runTo = local_.size();
+    }
+  };
+  const auto candidate = [&](std::size_t from) {
+    for (std::size_t at = local_.find(word, from); at != std::string::npos; at = local_.find(word, at + 1))
+      if (at < runTo && at + word.size() > runFrom) return at;
+    return std::string::npos;
+  };
+  lay(false);
+  if (candidate(0) == std::string::npos) return std::nullopt;
+  // Only now are the characters told apart.
+  local_.clear();
+  units_.clear();
+  lay(true);
+  for (std::size_t at = candidate(0); at != std::string::npos; at = candidate(at + 1)) {
+    const auto first = std::lower_bound(units_.begin(), units_.end(), at,
+                                        [](const Unit& unit, std::size_t offset) { return unit.folded < offset; });
+    if (first == units_.end() || first->folded != at) continue;
+    const std::size_t last = at + word.size() - 1;
+    const auto holding = std::upper_bound(units_.begin(), units_.end(), last,
+                                          [](std::size_t offset, const Unit& unit) { return offset < unit.folded; });
+    return Span{first->begin, (holding - 1)->end};
+  }
+  return std::nullopt;
+}
+
+std::optional<std::optional<SnippetFinder::Span>> SnippetFinder::firstOccurrence(std::string_view word,
+                                                                               std::string_view text) {
+  // The first place the word stands in ASCII in either case, unless a run
+  // beyond ASCII before it, folded, makes it stand earlier. Runs closer
+  // together than the word is long are looked at as one.
+  const std::size_t match = findIgnoringCase(text, word);
+  const std::string_view before = text.substr(0, match == std::string_view::npos ? text.size() : match);
+  for (std::size_t from = AsciiRuns::nextBeyond(before, 0); from < before.size();) {
+    std::size_t end = from;
+    std::size_t next;
+    while (true) {
+      while (end < before.size() && !isAscii(static_cast<unsigned char>(text[end]))) {
+        const std::size_t length = Utf8Sequence::length(text, end);
+        if (length == 0) return std::nullopt;
+        const std::string_view one = text.substr(end, length);
+        if (isBreakBeyondAscii(one) || !alone(one)) return std::nullopt;
+        end += length;
+      }
+      next = AsciiRuns::nextBeyond(before, end);
+      if (next < before.size() && next - end < word.size()) {
+        end = next;
+        continue;
+      }
+      break;
+    }
+    if (auto found = occurrenceAround(word, text, from, end)) return found;
+    from = next;
+  }
+  if (match == std::string_view::npos) return std::optional<Span>{};
+  return Span{match, match + word.size()};
+}
+
+bool SnippetFinder::quick(const std::vector<std::string>& words, std::string_view text,
+                          std::optional<std::string>& excerpt) {
+  // Text read from screens is mostly ASCII with a few other characters that
+  // each stand alone (accented letters, dashes, currency signs): the words
+  // are looked for in ASCII in either case and, folded, around those
+  // characters, without reading the rest of the text. Anything else (marks
+  // that join a letter, other line breaks, bytes that are no UTF-8) is left
+  // to the full reading.
+  for (const std::string& word : words) {
+    if (word.empty()) continue;
+    if (!std::all_of(word.begin(), word.end(), [](char c) { return isAscii(static_cast<unsigned char>(c)); }))
+      return false;
+    const auto found = firstOccurrence(word, text);
+    if (!found) return false;
+    if (*found) return window(text, **found, excerpt);
+  }
+  excerpt.reset();
+  return true;
+}
+
+bool SnippetFinder::window(std::string_view text, Span found, std::optional<std::string>& excerpt) {
+  // Back over up to 30 characters, and whether more stand before them; every
+  // character before the word stands alone. A run of line breaks is one
+  // space, or nothing at the start.
+  std::size_t windowStart = found.begin;
+  std::uint32_t behind = 0;
+  bool cutBefore = false;
+  while (windowStart > 0) {
+    std::size_t at = windowStart - 1;
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (isBreakByte(byte)) {
+      while (at > 0 && isBreakByte(static_cast<unsigned char>(text[at - 1]))) --at;
+      if (at == 0) break;
+    } else if (!isAscii(byte)) {
+      while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+    }
+    if (behind == charactersBefore) {
+      cutBefore = true;
+      break;
+    }
+    windowStart = at;
+    ++behind;
+  }
+
+  // On over up to 50 characters after the word, and whether more follow; a
+  // character that joins the one before it is left to the full reading.
+  std::size_t windowEnd = found.end;
+  std::uint32_t ahead = 0;
+  bool cutAfter = false;
+  bool breaks = false;
+  while (windowEnd < text.size()) {
+    std::size_t next = windowEnd;
+    const auto byte = static_cast<unsigned char>(text[next]);
+    if (isAscii(byte) && !isBreakByte(byte)) {
+      ++next;
+    } else if (const std::size_t lineBreak = breakLength(text, next)) {
+      for (std::size_t more = lineBreak; more > 0; more = breakLength(text, next)) next += more;
+      if (next == text.size()) break;
+      breaks = true;
+    } else {
+      const std::size_t length = Utf8Sequence::length(text, next);
+      // Bytes that are no UTF-8 still make a character after the window.
+      if (length == 0 && ahead == charactersAfter) {
+        cutAfter = true;
+        break;
+      }
+      if (length == 0 || !alone(text.substr(next, length))) return false;
+      next += length;
+    }
+    if (ahead == charactersAfter) {
+      cutAfter = true;
+      break;
+    }
+    windowEnd = next;
+    ++ahead;
+  }
+
+  // Line breaks before the word are ASCII (others were left to the full
+  // reading); each run of them is one space.
+  std::string window;
+  window.reserve(windowEnd - windowStart);
+  for (std::size_t at = windowStart; at < windowEnd;) {
+    std::size_t plain = at;
+    while (plain < found.begin && !isBreakByte(static_cast<unsigned char>(text[plain]))) ++plain;
+    if (plain >= found.begin) {
+      if (!breaks) {
+        plain = windowEnd;
+      } else {
+        while (plain < windowEnd && breakLength(text, plain) == 0) ++plain;
+      }
+    }
+    window.append(text.substr(at, plain - at));
+    if (plain == windowEnd) break;
+    window += ' ';
+    at = plain;
+    while (std::size_t length = at < windowEnd ? breakLength(text, at) : 0) at += length;
+  }
+  std::string result;
+  result.reserve(window.size() + 6);
+  if (cutBefore) result = "\u2026";
+  result += trimmedSpaces(window);
+  if (cutAfter) result += "\u2026";
+  excerpt = std::move(result);
+  return true;
+}
+
+std::optional<std::string> SnippetFinder::find(const std::vector<std::string>& words, std::string_view text) {
+  std::optional<std::string> found;
+  if (quick(words, text, found)) return found;
+  start(text);
+  if (search(words, found)) return found;
+  // Text that is no UTF-8 is read line by line, with replacement characters.
+  std::vector<std::string> pieces;
+  for (auto& line : Whitespace::lines(text))
+    if (!line.empty()) pieces.push_back(std::move(line));
+  lines_ = Words::joined(pieces);
+  start(lines_);
+  search(words, found);
+  return found;
+}
+
+}  // namespace pictrove
