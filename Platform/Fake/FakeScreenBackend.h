@@ -22,12 +22,18 @@ class FakeScreenBackend final : public ScreenBackend {
   bool desktopPicksWindows = false;
   std::optional<QImage> desktopPickedWindow;
   int stillsTaken = 0;
+  int answersForgotten = 0;
+  // Runs in every grab of a display: a slow screen, say.
+  std::function<void()> whileGrabbing;
+  // What the desktop says when asked to forget the person's answer.
+  std::optional<std::string> forgetProblem;
 
   std::vector<DisplayInfo> displays() override { return displayList; }
   std::vector<WindowCandidate> windowsFrontToBack() override { return windowList; }
   std::optional<WindowCandidate> frontmostWindow() override { return front; }
   GrabResult grabDisplay(const DisplayInfo& display, bool) override {
     ++grabCount;
+    if (whileGrabbing) whileGrabbing();
     if (failure) return *failure;
     auto it = displayImages.find(display.id);
     if (it == displayImages.end()) return CaptureError::noDisplay();
@@ -43,6 +49,10 @@ class FakeScreenBackend final : public ScreenBackend {
   void takeStill(std::function<void()> ready) override {
     ++stillsTaken;
     ready();
+  }
+  void forgetStillsAnswer(std::function<void(std::optional<std::string>)> done) override {
+    ++answersForgotten;
+    done(forgetProblem);
   }
   bool picksWindows() const override { return desktopPicksWindows; }
   void pickWindow(std::function<void(std::optional<GrabResult>)> done) override {
