@@ -2,11 +2,13 @@
 # The Wayland mode of bench/app-capture.sh: time from the full-screen
 # shortcut to the PNG on disk on private headless desktops, beside the
 # desktop's own tool saving the same screen: GNOME's custom shortcut running
-# Pictrove's launcher action against gnome-screenshot, and sway's bindsym
-# against grim. Run by `bench/app-capture.sh wayland`.
+# the command Pictrove binds (its forwarder, Helpers/pictrove-intent) against
+# gnome-screenshot, and sway's bindsym against grim. Run by
+# `bench/app-capture.sh wayland`.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 app="$root/build/bundle/Pictrove"
+forwarder="$root/build/bundle/Helpers/pictrove-intent"
 input="$root/build/tests/PictroveMutterInput"
 cover="$root/build/tests/PictroveColourWindow"
 session="$root/tests/Wayland/desktop-session"
@@ -14,7 +16,7 @@ runs=${RUNS:-10}
 size=${SIZE:-1920x1080}
 
 if [ -z "${PICTROVE_BENCH_DESKTOP:-}" ]; then
-  for f in "$app" "$input" "$cover"; do [ -x "$f" ] || { echo "Build first: scripts/build ($f)" >&2; exit 1; }; done
+  for f in "$app" "$forwarder" "$input" "$cover"; do [ -x "$f" ] || { echo "Build first: scripts/build ($f)" >&2; exit 1; }; done
   out=$(mktemp -d)
   trap 'rm -rf "$out"' EXIT
   PICTROVE_BENCH_DESKTOP=gnome RUNS=$runs "$session" -d gnome -s "$size" -a -- "$0" >"$out/gnome"
@@ -61,7 +63,7 @@ else
   # bus outside it. So its binding writes a line to a FIFO, and this script,
   # outside, runs the command the Shortcuts tab shows for each line.
   mkfifo "$work/keys"
-  (while read -r _; do "$app" --intent CaptureFullScreen >/dev/null 2>&1 & done <>"$work/keys") & pids+=($!)
+  (while read -r _; do "$forwarder" CaptureFullScreen >/dev/null 2>&1 & done <>"$work/keys") & pids+=($!)
   swaymsg "bindsym Ctrl+Shift+3 exec echo >'$work/keys'" >/dev/null
   press=(wtype -M ctrl -M shift -k 3 -m shift -m ctrl)
   baseline=(wtype -M ctrl -M shift -k F12 -m shift -m ctrl)
