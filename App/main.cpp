@@ -17,7 +17,6 @@
 
 #include "App/Agents/AgentServer.h"
 #include "App/Capture/QtCaptureSurfaces.h"
-#include "App/Compression/BackgroundCompressor.h"
 #include "App/Editor/EditorWindows.h"
 #include "App/OpenImages/ImageFilesService.h"
 #include "App/OpenImages/ImageLaunch.h"
@@ -89,6 +88,7 @@ void followSession(const DesktopChoice& choice) {
 
 int main(int argc, char** argv) {
   HeapThresholds::fix();
+  TerminationSignals::failWritesPastFileSizeLimit();
   const DesktopChoice session = DesktopChoice::from(processEnvironment());
   if (session.problem) {
     std::fprintf(stderr, "%s\n", session.problem->c_str());
@@ -161,16 +161,12 @@ int main(int argc, char** argv) {
   CanberraSoundPlayer sound;
   QtCaptureSurfaces surfaces(screen, desktop->ownWindows());
   QtAlerts alerts;
-  // Made before the model so it outlives the recorder: at quit it stops a
-  // compression still running and waits for it.
-  BackgroundCompressor compressor;
   AppModel::Services services{defaults, paths, screen, desktop->hotkeys(), desktop->clipboard(), sound, surfaces, alerts,
                               [] { return Date{QDateTime::currentMSecsSinceEpoch() / 1000.0}; },
                               [] {
                                 return TimeZone::named(QTimeZone::systemTimeZoneId().toStdString()).value_or(TimeZone());
                               },
                               [] { return std::make_unique<AgentServer>(); }};
-  services.compressor = &compressor;
   services.desktop = desktop.get();
   AppModel model(std::move(services));
   surfaces.recording = [&model] { return model.recorder().isRecording(); };

@@ -79,9 +79,11 @@ QImage resize(const QImage& image, Size size) {
 }
 
 Compressed compress(const QImage& image, ImageFormat format, double scale, std::optional<int> targetBytes,
-                    std::optional<double> quality) {
+                    std::optional<double> quality, std::optional<std::int64_t> sourceBytes) {
   if (format == ImageFormat::png) throw AgentUsageError("Compressing writes JPEG or HEIC, not PNG.");
-  if (!targetBytes) return {encoded(image, format, quality.value_or(0.7), scale), image.width(), image.height()};
+  auto once = [&](double at) { return Compressed{encoded(image, format, at, scale), image.width(), image.height()}; };
+  if (!targetBytes) return once(quality.value_or(0.7));
+  if (sourceBytes && *sourceBytes <= *targetBytes) return once(qualitySteps[0]);
 
   // At most eight sizes, each at nine qualities, largest and best first.
   QImage current = image;

@@ -4,6 +4,7 @@
 // thrown: AgentUsageError with this file's sentences (and the rules' own),
 // and, unchanged, ImagingError from the encoder and RecognitionError from
 // text and face recognition.
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -43,8 +44,10 @@ struct Compressed {
 
 // JPEG or HEIC bytes: at the given quality (0.7 without one), or, with a
 // byte target, the largest size and highest quality that fit it, shrinking
-// the image to three quarters at a time.
+// the image to three quarters at a time. An image from a file of
+// `sourceBytes` that already meets the target is encoded once, at the best
+// quality and its own size: less quality or fewer pixels weren't asked for.
 Compressed compress(const QImage& image, ImageFormat format, double scale, std::optional<int> targetBytes,
-                    std::optional<double> quality);
+                    std::optional<double> quality, std::optional<std::int64_t> sourceBytes = std::nullopt);
 
 }  // namespace pictrove::AgentImageEdits

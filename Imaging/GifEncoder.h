@@ -14,11 +14,14 @@ namespace pictrove::GifEncoder {
 std::optional<QByteArray> encode(const std::vector<QImage>& frames, int delayCentiseconds);
 
 // A GIF89a that loops forever, written into an open file a frame at a time,
-// so memory holds about one frame however long the animation is. After the
-// first, a frame stores only the rectangle around the pixels that changed,
-// with the unchanged ones inside it transparent, in the first frame's palette
-// while that still fits its colours and in a palette of its own otherwise.
-// Every call answers false once anything failed.
+// so memory holds about one frame however long the animation is. The first
+// frame's colours make the global palette; after it, a frame stores only the
+// rectangle around the pixels that changed, with the unchanged ones inside it
+// transparent, in the global palette while that holds their colours about as
+// faithfully as it holds the first frame's, and in a palette of its own
+// otherwise. Pixels take their palette's nearest colour, with error diffusion
+// only where a palette is too coarse for smooth colour. Every call answers
+// false once anything failed.
 class Writer {
  public:
   // Writes to `fd`, which stays the caller's; every frame is `width` × `height`.

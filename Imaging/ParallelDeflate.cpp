@@ -1,6 +1,8 @@
 #include "Imaging/ParallelDeflate.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 #include <atomic>
 #include <exception>
 #include <memory>
@@ -17,67 +19,131 @@ namespace {
 
 constexpr std::size_t pieceSize = 1 << 20;
 
-// Reads a deflate stream bit by bit, least significant bit first, only to
-// find where its blocks begin and end.
+// Reads a deflate stream, least significant bit first, only to find where
+// its blocks begin and end: a 64-bit window refilled a word at a time, and
+// Huffman codes looked up by their first bits.
 class BitReader {
  public:
-  BitReader(const std::uint8_t* data, std::size_t size) : data_(data), bits_(size * 8) {}
-  bool ok() const { return ok_; }
-  std::size_t position() const { return position_; }
+  BitReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  // Whether nothing was read past the end.
+  bool ok() const { return position() <= size_ * 8; }
+  std::size_t position() const { return next_ * 8 - count_; }
+  // The next `count` bits (at most 32) without taking them.
+  unsigned peek(int count) {
+    if (count_ < 32) refill();
+    return static_cast<unsigned>(window_ & ((std::uint64_t{1} << count) - 1));
+  }
+  void take(int count) {
+    window_ >>= count;
+    count_ -= count;
+  }
   unsigned bits(int count) {
-    unsigned value = 0;
-    for (int i = 0; i < count; ++i) {
-      if (position_ >= bits_) {
-        ok_ = false;
-        return 0;
-      }
-      value |= static_cast<unsigned>((data_[position_ >> 3] >> (position_ & 7)) & 1) << i;
-      ++position_;
-    }
+    unsigned value = peek(count);
+    take(count);
     return value;
   }
-  void alignToByte() { position_ = (position_ + 7) & ~std::size_t{7}; }
-  void skip(std::size_t count) {
-    position_ += count;
-    if (position_ > bits_) ok_ = false;
+  void alignToByte() { take(count_ & 7); }
+  // Skips whole bytes; only on a byte boundary.
+  void skipBytes(std::size_t bytes) {
+    std::size_t buffered = static_cast<std::size_t>(count_) / 8;
+    if (bytes <= buffered) {
+      take(static_cast<int>(bytes * 8));
+      return;
+    }
+    next_ += bytes - buffered;
+    window_ = 0;
+    count_ = 0;
   }
 
  private:
+  // Past the end the window fills with zeros; position() then tells.
+  void refill() {
+    if (next_ + 8 <= size_) {
+      std::uint64_t word;
+      std::memcpy(&word, data_ + next_, 8);
+      if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+      window_ |= word << count_;
+      next_ += static_cast<std::size_t>(63 - count_) >> 3;
+      count_ |= 56;
+      return;
+    }
+    while (count_ <= 56) {
+      std::uint64_t byte = next_ < size_ ? data_[next_] : 0;
+      window_ |= byte << count_;
+      ++next_;
+      count_ += 8;
+    }
+  }
+
   const std::uint8_t* data_;
-  std::size_t bits_;
-  std::size_t position_ = 0;
-  bool ok_ = true;
+  std::size_t size_;
+  std::size_t next_ = 0;  // the next byte to enter the window
+  std::uint64_t window_ = 0;
+  int count_ = 0;  // bits in the window
 };
 
-// A canonical Huffman code as counts per length and symbols in code order.
-struct Huffman {
-  std::array<int, 16> counts{};
-  std::array<int, 320> symbols{};
+// A canonical Huffman code: codes of up to `tableBits` bits from one table
+// indexed by the next bits of the stream, longer ones by counting.
+class Huffman {
+ public:
+  static constexpr int tableBits = 10;
 
+  // False for lengths that make no prefix code.
   bool build(const int* lengths, int n) {
-    counts.fill(0);
-    for (int i = 0; i < n; ++i) ++counts[lengths[i]];
+    counts_.fill(0);
+    for (int i = 0; i < n; ++i) ++counts_[lengths[i]];
+    counts_[0] = 0;
     std::array<int, 16> offsets{};
-    for (int len = 1; len < 15; ++len) offsets[len + 1] = offsets[len] + counts[len];
+    int left = 1;
+    for (int len = 1; len <= 15; ++len) {
+      left = (left << 1) - counts_[len];
+      if (left < 0) return false;
+      if (len < 15) offsets[len + 1] = offsets[len] + counts_[len];
+    }
     for (int i = 0; i < n; ++i)
-      if (lengths[i] != 0) symbols[offsets[lengths[i]]++] = i;
+      if (lengths[i] != 0) symbols_[offsets[lengths[i]]++] = i;
+    table_.fill(0);
+    int code = 0, index = 0;
+    for (int len = 1; len <= tableBits; ++len) {
+      for (int k = 0; k < counts_[len]; ++k, ++code, ++index) {
+        int reversed = 0;
+        for (int b = 0; b < len; ++b) reversed |= ((code >> b) & 1) << (len - 1 - b);
+        auto entry = static_cast<std::uint16_t>(symbols_[index] << 4 | len);
+        for (int fill = reversed; fill < (1 << tableBits); fill += 1 << len) table_[fill] = entry;
+      }
+      code <<= 1;
+    }
     return true;
   }
 
+  // The next symbol, or -1 when the bits are no code.
   int decode(BitReader& in) const {
+    std::uint16_t entry = table_[in.peek(tableBits)];
+    if (entry != 0) {
+      in.take(entry & 15);
+      return entry >> 4;
+    }
+    return slowDecode(in);
+  }
+
+ private:
+  int slowDecode(BitReader& in) const {
     int code = 0, first = 0, index = 0;
     for (int len = 1; len <= 15; ++len) {
       code |= static_cast<int>(in.bits(1));
-      int count = counts[len];
-      if (code - count < first) return symbols[index + (code - first)];
+      int count = counts_[len];
+      if (code - count < first) return symbols_[index + (code - first)];
       index += count;
       first += count;
       first <<= 1;
       code <<= 1;
-      if (!in.ok()) return -1;
     }
     return -1;
   }
+
+  std::array<int, 16> counts_{};
+  std::array<int, 320> symbols_{};
+  std::array<std::uint16_t, 1 << tableBits> table_{};
 };
 
 int lengthExtraBits(int symbol) { return symbol < 265 || symbol == 285 ? 0 : (symbol - 261) / 4; }
@@ -90,10 +156,10 @@ bool skipCodes(BitReader& in, const Huffman& lengths, const Huffman& distances) 
     if (symbol == 256) return true;
     if (symbol < 256) continue;
     if (symbol > 285) return false;
-    in.skip(static_cast<std::size_t>(lengthExtraBits(symbol)));
+    in.bits(lengthExtraBits(symbol));
     int distance = distances.decode(in);
     if (distance < 0 || distance > 29) return false;
-    in.skip(static_cast<std::size_t>(distanceExtraBits(distance)));
+    in.bits(distanceExtraBits(distance));
   }
 }
 
@@ -104,7 +170,7 @@ bool skipDynamicBlock(BitReader& in) {
   int lengths[320] = {};
   for (int i = 0; i < codeLengths; ++i) lengths[order[i]] = static_cast<int>(in.bits(3));
   Huffman lengthCode;
-  lengthCode.build(lengths, 19);
+  if (!lengthCode.build(lengths, 19)) return false;
   int all[320] = {};
   for (int i = 0; i < literals + distances;) {
     int symbol = lengthCode.decode(in);
@@ -127,8 +193,7 @@ bool skipDynamicBlock(BitReader& in) {
     while (repeat-- > 0) all[i++] = value;
   }
   Huffman literalCode, distanceCode;
-  literalCode.build(all, literals);
-  distanceCode.build(all + literals, distances);
+  if (!literalCode.build(all, literals) || !distanceCode.build(all + literals, distances)) return false;
   return skipCodes(in, literalCode, distanceCode);
 }
 
@@ -162,7 +227,7 @@ std::optional<Blocks> walk(const std::uint8_t* data, std::size_t size) {
       in.alignToByte();
       unsigned length = in.bits(16), complement = in.bits(16);
       ok = in.ok() && (length ^ 0xffff) == complement;
-      in.skip(static_cast<std::size_t>(length) * 8);
+      in.skipBytes(length);
     } else if (type == 1) {
       ok = skipFixedBlock(in);
     } else if (type == 2) {
@@ -183,7 +248,7 @@ struct Compressed {
 // are large) and the buffer the piece is made in.
 struct Worker {
   libdeflate_compressor* compressor = nullptr;
-  std::vector<std::uint8_t> bytes;
+  PieceBytes bytes;
   ~Worker() { libdeflate_free_compressor(compressor); }
 };
 
@@ -260,7 +325,7 @@ std::optional<std::vector<std::uint8_t>> joined(std::size_t pieces, const Produc
   Parallel::forEach(pieces, [&](std::size_t i) {
     std::unique_ptr<Worker> worker = workers.take();
     // Pieces are alike in size: a reused buffer is seldom filled anew.
-    std::vector<std::uint8_t>& bytes = worker->bytes;
+    PieceBytes& bytes = worker->bytes;
     if (produce(i, bytes)) {
       done[i].adler = libdeflate_adler32(1, bytes.data(), bytes.size());
       done[i].length = bytes.size();
@@ -286,6 +351,15 @@ std::optional<std::vector<std::uint8_t>> joined(std::size_t pieces, const Produc
 
 }  // namespace
 
+std::uint8_t* PieceBytes::resize(std::size_t size) {
+  if (size > capacity_) {
+    data_.reset(new std::uint8_t[size]);
+    capacity_ = size;
+  }
+  size_ = size;
+  return data_.get();
+}
+
 std::optional<std::vector<std::uint8_t>> zlibCompress(std::size_t pieces, const Producer& produce, int level) {
   try {
     return joined(pieces, produce, level);
@@ -297,9 +371,10 @@ std::optional<std::vector<std::uint8_t>> zlibCompress(std::size_t pieces, const 
 
 std::optional<std::vector<std::uint8_t>> zlibCompress(const std::uint8_t* data, std::size_t size, int level) {
   std::size_t pieces = (size + pieceSize - 1) / pieceSize;
-  return zlibCompress(pieces, [&](std::size_t i, std::vector<std::uint8_t>& bytes) {
+  return zlibCompress(pieces, [&](std::size_t i, PieceBytes& bytes) {
     std::size_t start = i * pieceSize, length = std::min(pieceSize, size - start);
-    bytes.assign(data + start, data + start + length);
+    if (length > 0) std::memcpy(bytes.resize(length), data + start, length);
+    else bytes.resize(0);
     return true;
   }, level);
 }

@@ -2,14 +2,30 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace pictrove::ParallelDeflate {
 
-// Fills `bytes` with piece number `piece` of the data (it may still hold an
-// earlier piece: set its size); false when it cannot.
-using Producer = std::function<bool(std::size_t piece, std::vector<std::uint8_t>& bytes)>;
+// The bytes of one piece, reused from piece to piece. Growing leaves the new
+// bytes unset, since the producer writes every byte it asks for.
+class PieceBytes {
+ public:
+  // Room for exactly `size` bytes; the earlier contents are not kept.
+  std::uint8_t* resize(std::size_t size);
+  std::uint8_t* data() { return data_.get(); }
+  const std::uint8_t* data() const { return data_.get(); }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::unique_ptr<std::uint8_t[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+// Fills `bytes` with piece number `piece` of the data; false when it cannot.
+using Producer = std::function<bool(std::size_t piece, PieceBytes& bytes)>;
 
 // One zlib stream of the pieces in order. The pieces are made and
 // compressed at the same time with libdeflate, and joined into one deflate

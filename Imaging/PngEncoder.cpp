@@ -1,15 +1,20 @@
 #include "Imaging/PngEncoder.h"
 
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
 #include <QColorSpace>
 #include <libdeflate.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "Imaging/Parallel.h"
 #include "Imaging/ParallelDeflate.h"
@@ -69,44 +74,135 @@ bool allOpaque(const QImage& image) {
   return opaque;
 }
 
-// One row as straight RGB or RGBA bytes.
-void unpackRow(const QImage& image, int y, bool alpha, std::uint8_t* out) {
-  const int w = image.width();
-  const std::uint8_t* src = image.constScanLine(y);
-  const QImage::Format f = image.format();
-  const bool premultiplied = isPremultiplied(f);
-  if (f == QImage::Format_RGB888) {
-    std::memcpy(out, src, static_cast<std::size_t>(w) * 3);
-    return;
+// Turns one row of the image into straight RGB or RGBA bytes. One is chosen
+// for the whole image, so that no test is made for each pixel.
+using Unpack = void (*)(const std::uint8_t* source, int width, std::uint8_t* out);
+
+// The 32-bit pixel 0xAARRGGBB as the bytes R, G, B, A in a little-endian word.
+inline std::uint32_t bytesOfArgb(std::uint32_t p) { return (p & 0xff00ff00u) | (p >> 16 & 0xffu) | (p & 0xffu) << 16; }
+
+// Little-endian words of R, G, B (and anything) make packed RGB, four pixels
+// to three words.
+inline void packRgb(const std::uint32_t* rgb, std::uint8_t* out) {
+  const std::uint32_t words[3] = {(rgb[0] & 0xffffffu) | rgb[1] << 24, (rgb[1] >> 8 & 0xffffu) | rgb[2] << 16,
+                                  (rgb[2] >> 16 & 0xffu) | rgb[3] << 8};
+  std::memcpy(out, words, sizeof words);
+}
+
+template <bool argb>
+void opaqueRgb(const std::uint8_t* source, int width, std::uint8_t* out) {
+  int x = 0;
+  for (; x + 4 <= width; x += 4, source += 16, out += 12) {
+    std::uint32_t rgb[4];
+    std::memcpy(rgb, source, sizeof rgb);
+    if constexpr (argb)
+      for (std::uint32_t& p : rgb) p = bytesOfArgb(p);
+    packRgb(rgb, out);
   }
-  if (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied) {
-    const QRgb* px = reinterpret_cast<const QRgb*>(src);
-    for (int x = 0; x < w; ++x) {
-      QRgb p = px[x];
-      unsigned a = f == QImage::Format_RGB32 ? 255u : static_cast<unsigned>(qAlpha(p));
-      unsigned r = static_cast<unsigned>(qRed(p)), g = static_cast<unsigned>(qGreen(p)),
-               b = static_cast<unsigned>(qBlue(p));
-      if (premultiplied) r = unpremultiplied(r, a), g = unpremultiplied(g, a), b = unpremultiplied(b, a);
-      *out++ = static_cast<std::uint8_t>(r);
-      *out++ = static_cast<std::uint8_t>(g);
-      *out++ = static_cast<std::uint8_t>(b);
-      if (alpha) *out++ = static_cast<std::uint8_t>(a);
-    }
-    return;
+  for (; x < width; ++x, source += 4, out += 3) {
+    std::uint32_t p;
+    std::memcpy(&p, source, 4);
+    if constexpr (argb) p = bytesOfArgb(p);
+    std::memcpy(out, &p, 3);
   }
-  for (int x = 0; x < w; ++x, src += 4) {  // RGBX8888, RGBA8888, RGBA8888_Premultiplied
-    unsigned a = f == QImage::Format_RGBX8888 ? 255u : src[3];
-    if (premultiplied) {
-      *out++ = unpremultiplied(src[0], a);
-      *out++ = unpremultiplied(src[1], a);
-      *out++ = unpremultiplied(src[2], a);
-    } else {
-      *out++ = src[0];
-      *out++ = src[1];
-      *out++ = src[2];
-    }
-    if (alpha) *out++ = static_cast<std::uint8_t>(a);
+}
+
+#if defined(__x86_64__)
+// Four pixels to twelve bytes in one shuffle, where the processor has it.
+template <bool argb>
+__attribute__((target("ssse3"))) void opaqueRgbShuffled(const std::uint8_t* source, int width, std::uint8_t* out) {
+  const __m128i order = argb ? _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1)
+                             : _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  int x = 0;
+  // Each store writes four bytes past its pixels, which the next one covers:
+  // the last few pixels go one by one.
+  for (; x + 6 <= width; x += 4, source += 16, out += 12) {
+    __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(pixels, order));
   }
+  opaqueRgb<argb>(source, width - x, out);
+}
+#endif
+
+void straightRgba(const std::uint8_t* source, int width, std::uint8_t* out) {
+  std::memcpy(out, source, static_cast<std::size_t>(width) * 4);
+}
+
+void straightArgb(const std::uint8_t* source, int width, std::uint8_t* out) {
+  for (int x = 0; x < width; ++x, source += 4, out += 4) {
+    std::uint32_t p;
+    std::memcpy(&p, source, 4);
+    p = bytesOfArgb(p);
+    std::memcpy(out, &p, 4);
+  }
+}
+
+// Premultiplied RGBA bytes, in place.
+void unpremultiply(std::uint8_t* rgba, int width) {
+  for (int x = 0; x < width; ++x, rgba += 4) {
+    unsigned a = rgba[3];
+    if (a == 255) continue;
+    for (int i = 0; i < 3; ++i) rgba[i] = unpremultiplied(rgba[i], a);
+  }
+}
+
+void premultipliedArgb(const std::uint8_t* source, int width, std::uint8_t* out) {
+  straightArgb(source, width, out);
+  unpremultiply(out, width);
+}
+
+void premultipliedRgba(const std::uint8_t* source, int width, std::uint8_t* out) {
+  straightRgba(source, width, out);
+  unpremultiply(out, width);
+}
+
+void packedRgb(const std::uint8_t* source, int width, std::uint8_t* out) {
+  std::memcpy(out, source, static_cast<std::size_t>(width) * 3);
+}
+
+// The words above are little-endian: elsewhere one pixel at a time.
+void portableRgb(const std::uint8_t* source, int width, std::uint8_t* out) {
+  const auto* px = reinterpret_cast<const QRgb*>(source);
+  for (int x = 0; x < width; ++x) {
+    *out++ = static_cast<std::uint8_t>(qRed(px[x]));
+    *out++ = static_cast<std::uint8_t>(qGreen(px[x]));
+    *out++ = static_cast<std::uint8_t>(qBlue(px[x]));
+  }
+}
+
+void portableArgb(const std::uint8_t* source, int width, std::uint8_t* out) {
+  const auto* px = reinterpret_cast<const QRgb*>(source);
+  for (int x = 0; x < width; ++x) {
+    *out++ = static_cast<std::uint8_t>(qRed(px[x]));
+    *out++ = static_cast<std::uint8_t>(qGreen(px[x]));
+    *out++ = static_cast<std::uint8_t>(qBlue(px[x]));
+    *out++ = static_cast<std::uint8_t>(qAlpha(px[x]));
+  }
+}
+
+void portablePremultipliedArgb(const std::uint8_t* source, int width, std::uint8_t* out) {
+  portableArgb(source, width, out);
+  unpremultiply(out, width);
+}
+
+void portableRgbOfRgba(const std::uint8_t* source, int width, std::uint8_t* out) {
+  for (int x = 0; x < width; ++x, source += 4, out += 3) std::memcpy(out, source, 3);
+}
+
+// Premultiplied pixels of an opaque image are straight already.
+Unpack unpacker(QImage::Format f, bool alpha) {
+  const bool argb = f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
+  if (f == QImage::Format_RGB888) return packedRgb;
+  if constexpr (std::endian::native != std::endian::little) {
+    if (argb) return alpha ? (isPremultiplied(f) ? portablePremultipliedArgb : portableArgb) : portableRgb;
+    if (!alpha) return portableRgbOfRgba;
+  }
+#if defined(__x86_64__)
+  if (!alpha && __builtin_cpu_supports("ssse3")) return argb ? opaqueRgbShuffled<true> : opaqueRgbShuffled<false>;
+#endif
+  if (!alpha) return argb ? opaqueRgb<true> : opaqueRgb<false>;
+  if (argb) return isPremultiplied(f) ? premultipliedArgb : straightArgb;
+  return isPremultiplied(f) ? premultipliedRgba : straightRgba;
 }
 
 inline unsigned cost(const std::uint8_t* row, std::size_t n) {
@@ -204,14 +300,19 @@ std::optional<QByteArray> encoded(const QImage& source, double dpi) {
   const std::size_t stride = rowBytes + 1;
   const std::size_t rowsPerPiece = std::max<std::size_t>(1, (std::size_t{1} << 20) / stride);
   const std::size_t pieces = (height + rowsPerPiece - 1) / rowsPerPiece;
-  auto compressed = ParallelDeflate::zlibCompress(pieces, [&](std::size_t piece, std::vector<std::uint8_t>& bytes) {
+  const Unpack unpack = unpacker(image.format(), alpha);
+  const int width = image.width();
+  auto compressed = ParallelDeflate::zlibCompress(pieces, [&](std::size_t piece, ParallelDeflate::PieceBytes& bytes) {
     std::size_t first = piece * rowsPerPiece, end = std::min(height, first + rowsPerPiece);
-    std::vector<std::uint8_t> prev(rowBytes, 0), cur(rowBytes), scratch(sampleSpan);
-    bytes.resize((end - first) * stride);
-    if (first > 0) unpackRow(image, static_cast<int>(first - 1), alpha, prev.data());
-    for (std::size_t y = first; y < end; ++y) {
-      unpackRow(image, static_cast<int>(y), alpha, cur.data());
-      filterRow(cur.data(), prev.data(), rowBytes, bpp, scratch.data(), bytes.data() + (y - first) * stride);
+    // Two unpacked rows in turn; the one above the first row of the image is zero.
+    std::unique_ptr<std::uint8_t[]> rows(new std::uint8_t[2 * rowBytes + sampleSpan]);
+    std::uint8_t *prev = rows.get(), *cur = prev + rowBytes, *scratch = cur + rowBytes;
+    std::uint8_t* out = bytes.resize((end - first) * stride);
+    if (first > 0) unpack(image.constScanLine(static_cast<int>(first - 1)), width, prev);
+    else std::memset(prev, 0, rowBytes);
+    for (std::size_t y = first; y < end; ++y, out += stride) {
+      unpack(image.constScanLine(static_cast<int>(y)), width, cur);
+      filterRow(cur, prev, rowBytes, bpp, scratch, out);
       std::swap(prev, cur);
     }
     return true;

@@ -105,8 +105,9 @@ void readPiece(const QImage& rgb, const QRect& piece, bool correctsLanguage, Pie
   // levels, every parallel region this thread enters runs on it alone.
   // libgomp keeps this setting per thread since GCC 11 (Debian 12 has 12),
   // so each reader sets it, the calling thread included, which keeps it
-  // afterwards. Tesseract is our only OpenMP user: a runtime that kept it
-  // per process would serialise nothing else.
+  // afterwards. Our only other OpenMP user, libimagequant in the GIF writer,
+  // runs on one thread too, so a runtime that kept it per process would
+  // serialise nothing else.
   omp_set_max_active_levels(0);
   auto engine = EnginePool::shared().take(correctsLanguage);
   if (!engine) {

@@ -35,7 +35,7 @@ struct Part;
 // module beside a new program is refused instead of called wrongly. The
 // version comes first.
 struct MediaFunctions {
-  static constexpr int currentVersion = 2;
+  static constexpr int currentVersion = 3;
   static constexpr const char* entryName = "pictroveMediaFunctions";
   static constexpr const char* fileName = "pictrove-media.so";
   int version = currentVersion;
@@ -77,7 +77,6 @@ struct MediaFunctions {
   void (*addSamples)(Part* part, const float* samples, std::size_t frames, double seconds) = nullptr;
   std::optional<std::string> (*finishPart)(Part* part) = nullptr;
   std::optional<std::string> (*partFailure)(const Part* part) = nullptr;
-  std::int64_t (*droppedFrames)(const Part* part) = nullptr;
   // Speech
   decltype(&SpeechAudio::hasSound) hasSound = nullptr;
   decltype(&SpeechAudio::extract) extractSpeech = nullptr;

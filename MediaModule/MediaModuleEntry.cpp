@@ -59,7 +59,6 @@ MediaFunctions makeFunctions() {
   };
   f.finishPart = [](Part* part) { return writer(part)->finish(); };
   f.partFailure = [](const Part* part) { return writer(part)->failure(); };
-  f.droppedFrames = [](const Part* part) { return writer(part)->droppedFrames(); };
   f.hasSound = &SpeechAudio::hasSound;
   f.extractSpeech = &SpeechAudio::extract;
   f.readWav = &SpeechAudio::readWav;

@@ -118,8 +118,9 @@ class ScreenBackend {
 
   // Whether the screen under these areas (the window system's screen
   // coordinates) shows only what the window system paints itself, such as
-  // the desktop background, so that a window just taken off them needs no
-  // other program to redraw before a grab. Answers false when unsure.
+  // the desktop background or windows whose contents it keeps, so that a
+  // window just taken off them needs no other program to redraw before a
+  // grab. Answers false when unsure.
   virtual bool showsOnlyBackground(const std::vector<Rect>& areas) = 0;
 };
 

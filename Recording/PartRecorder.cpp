@@ -37,7 +37,7 @@ void PartRecorder::frameArrived(const FrameSource::Frame& frame) {
   bool first = false;
   {
     std::lock_guard lock(mutex_);
-    if (!part_) return;
+    if (!part_ || (endsAt_ && frame.time > *endsAt_)) return;
     if (!partStart_) {
       if (setup_.writer.sound && setup_.waitsForSound && !soundFlowing_ && frame.time - startedAt_ < maxSoundWait)
         return;
@@ -119,6 +119,7 @@ std::optional<std::string> PartRecorder::start(const Setup& setup, const std::fi
     std::lock_guard lock(mutex_);
     soundFlowing_ = false;
     firstPicture_.reset();
+    endsAt_.reset();
     startedAt_ = FrameSource::now();
   }
   // The sound first: it is the one that may take a while to come.
@@ -151,6 +152,11 @@ void PartRecorder::pause() { endPart(); }
 
 std::optional<std::string> PartRecorder::resume(const std::filesystem::path& nextPart) {
   return openPart(nextPart);
+}
+
+void PartRecorder::endAt(double time) {
+  std::lock_guard lock(mutex_);
+  endsAt_ = time;
 }
 
 std::optional<std::string> PartRecorder::stop() {

@@ -52,6 +52,10 @@ class PartRecorder {
   void pause();
   // Starts the next part; the reason when it can't be made.
   std::optional<std::string> resume(const std::filesystem::path& nextPart);
+  // Ends the recording at `time`, on the frames' clock: pictures taken after
+  // it are left out, those taken before and still on their way are kept.
+  // The sound ends with the pictures. `stop` finishes the parts.
+  void endAt(double time);
   // Stops the sources and waits until every part is written out; the first
   // failure of any part, if there was one.
   std::optional<std::string> stop();
@@ -78,6 +82,7 @@ class PartRecorder {
   // A part begins with its first picture; before that, none.
   std::optional<double> partStart_;
   std::optional<double> firstPicture_;
+  std::optional<double> endsAt_;
   // Sound waited for before the first part's first picture is let in.
   bool soundFlowing_ = false;
   double startedAt_ = 0;

@@ -19,10 +19,9 @@ namespace {
 
 const char* encoderName(PartWriter::Codec codec) { return codec == PartWriter::Codec::hevc ? "libx265" : "libx264"; }
 
-// Frames waiting for the encoder; more means it can't keep up and the newest
-// frame is let go rather than the memory. Up to a second of pictures, so
-// that a moment when the computer is busy costs none, within 64 MB (at
-// least 8 frames).
+// Frames waiting for the encoder: up to a second of pictures within 64 MB
+// (at least 8 frames). Past that the caller waits for room, so that a busy
+// moment delays the next picture rather than losing one already taken.
 std::size_t maxQueuedFrames(const PartWriter::Settings& settings) {
   const std::size_t frameBytes = static_cast<std::size_t>(settings.width) * settings.height * 3 / 2;
   const std::size_t budget = std::size_t{64} << 20;
@@ -55,7 +54,6 @@ struct PartWriter::State {
   std::int64_t videoEndPts = 0;     // end of the last frame handed in
   bool finishing = false;
   std::optional<std::string> failure;
-  std::int64_t dropped = 0;
 
   // The encoder's thread.
   std::int64_t audioPts = 0;
@@ -247,11 +245,6 @@ void PartWriter::addFrame(const std::uint8_t* pixels, int stride, int width, int
   {
     std::unique_lock lock(s.mutex);
     if (s.finishing || s.failure) return;
-    if (settings_.dropsLateFrames && s.frames.size() >= maxQueuedFrames(settings_)) {
-      ++s.dropped;
-      return;
-    }
-    // Without dropping, the caller waits for the encoder instead.
     s.room.wait(lock, [&] { return s.frames.size() < maxQueuedFrames(settings_) || s.finishing || s.failure; });
     if (s.finishing || s.failure) return;
     while (!s.spare.empty() && !frame) {
@@ -324,47 +317,51 @@ void PartWriter::addSamples(const float* samples, std::size_t frames, double sec
 void PartWriter::run() {
   State& s = *state_;
   const int frameSize = s.audio && s.audio->frame_size > 0 ? s.audio->frame_size : 1024;
-  bool finishing = false;
-  while (!finishing) {
-    std::deque<Libav::Frame> frames;
+  for (bool last = false; !last;) {
+    // One picture at a time, so that its room is free again at once: an
+    // encoder that can't keep up slows the pictures down evenly rather than
+    // holding them back a queue at a time.
+    Libav::Frame frame;
     std::vector<float> samples;
     {
       std::unique_lock lock(s.mutex);
       s.wake.wait(lock, [&] {
         return s.finishing || !s.frames.empty() || s.samples.size() >= static_cast<std::size_t>(frameSize) * channels;
       });
-      finishing = s.finishing;
-      frames.swap(s.frames);
-      s.room.notify_all();
+      if (!s.frames.empty()) {
+        frame = std::move(s.frames.front());
+        s.frames.pop_front();
+        s.room.notify_all();
+      }
+      last = s.finishing && s.frames.empty();
       if (s.audio) {
         double videoSeconds = static_cast<double>(s.videoEndPts) / settings_.frameRate;
         // The priming the encoder puts first counts towards the length.
         std::int64_t end = std::llround(videoSeconds * sampleRate) - s.audio->initial_padding;
         std::int64_t behind = std::llround((videoSeconds - maxSoundLag) * sampleRate) - s.audio->initial_padding - s.samplesIn;
-        if (finishing) behind = end - s.samplesIn;
+        if (last) behind = end - s.samplesIn;
         if (behind > 0) {
           s.samples.insert(s.samples.end(), static_cast<std::size_t>(behind) * channels, 0.0f);
           s.samplesIn += behind;
         }
-        if (finishing) {
+        if (last) {
           // The sound ends with the pictures.
           std::int64_t extra = s.samplesIn - end;
           std::size_t cut = std::min(s.samples.size(), static_cast<std::size_t>(std::max<std::int64_t>(extra, 0)) * channels);
           s.samples.resize(s.samples.size() - cut);
         }
-        std::size_t whole = finishing ? s.samples.size() : s.samples.size() / (frameSize * channels) * (frameSize * channels);
+        std::size_t whole = last ? s.samples.size() : s.samples.size() / (frameSize * channels) * (frameSize * channels);
         samples.assign(s.samples.begin(), s.samples.begin() + static_cast<std::ptrdiff_t>(whole));
         s.samples.erase(s.samples.begin(), s.samples.begin() + static_cast<std::ptrdiff_t>(whole));
       }
     }
     if (s.failed()) continue;
-    for (auto& frame : frames) {
-      if (!s.encode(s.video.get(), s.videoStream, frame.get())) break;
+    if (frame && s.encode(s.video.get(), s.videoStream, frame.get())) {
       std::lock_guard lock(s.mutex);
       s.spare.push_back(std::move(frame));
     }
     std::size_t offset = 0;
-    if (s.audio && !s.failed()) s.encodeSamples(samples, offset, finishing);
+    if (s.audio && !s.failed()) s.encodeSamples(samples, offset, last);
   }
   if (!s.failed()) s.encode(s.video.get(), s.videoStream, nullptr);
   if (s.audio && !s.failed()) s.encode(s.audio.get(), s.audioStream, nullptr);
@@ -392,11 +389,6 @@ std::optional<std::string> PartWriter::finish() {
 std::optional<std::string> PartWriter::failure() const {
   std::lock_guard lock(state_->mutex);
   return state_->failure;
-}
-
-std::int64_t PartWriter::droppedFrames() const {
-  std::lock_guard lock(state_->mutex);
-  return state_->dropped;
 }
 
 }  // namespace pictrove

@@ -32,8 +32,6 @@ class PartWriter {
     int frameRate = 30;
     Codec codec = Codec::h264;
     bool sound = false;
-    // Live sources drop a frame the encoder has no room for; files wait.
-    bool dropsLateFrames = true;
 
     friend bool operator==(const Settings&, const Settings&) = default;
   };
@@ -56,9 +54,10 @@ class PartWriter {
 
   // A frame of 32-bit pixels in the X server's byte order (B, G, R, x),
   // scaled to the part's size when it differs, taken `seconds` after the
-  // part began. A frame whose time rounds to an earlier one's is dropped.
-  // Called from one thread; the conversion runs there, the encoding on the
-  // writer's own thread.
+  // part began, on the frame rate's ticks. A frame whose time rounds to an
+  // earlier one's is left out. Called from one thread; the conversion runs
+  // there, the encoding on the writer's own thread. While the encoder is a
+  // second behind, the call waits for it: every frame handed in is kept.
   void addFrame(const std::uint8_t* pixels, int stride, int width, int height, double seconds);
 
   // Interleaved stereo samples at `sampleRate`, the first taken `seconds`
@@ -73,9 +72,6 @@ class PartWriter {
 
   // The first failure so far, if any; once there is one, nothing more is written.
   std::optional<std::string> failure() const;
-
-  // Frames dropped because they came faster than the frame rate.
-  std::int64_t droppedFrames() const;
 
   struct State;
 

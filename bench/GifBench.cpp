@@ -1,5 +1,5 @@
 // Turns a movie into a GIF as Save GIF does and prints its frames and bytes.
-// bench/gif-size.sh runs it beside ImageMagick and gifsicle.
+// bench/gif-size.sh runs it beside ffmpeg, ImageMagick and gifsicle.
 //
 //   pictrove-gif-bench <movie> <file.gif> <frames per second> <long side>
 #include <cstdio>

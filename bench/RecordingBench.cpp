@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
   PartRecorder recorder(frames, sound);
   PartRecorder::Setup setup;
   setup.frames = {0, 0, width, height, 30, true};
-  setup.writer = {width, height, 30, PartWriter::Codec::h264, false, true};
+  setup.writer = {width, height, 30, PartWriter::Codec::h264, false};
   double before = cpuSeconds();
   if (auto reason = recorder.start(setup, argv[1], [](const std::string& why) { std::fprintf(stderr, "%s\n", why.c_str()); })) {
     std::fprintf(stderr, "%s\n", reason->c_str());

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Time from the full-screen shortcut to the PNG on disk, and Pictrove's memory
-# at rest, beside maim and scrot saving the same 3840×2160 screen under Xvfb.
+# at rest, beside maim and scrot saving the same 3840×2160 screen under Xvfb,
+# and beside the floor: a program of ours that only grabs the screen through
+# shared memory, compresses it on one thread with libdeflate at level 1 and
+# writes the file (bench/CaptureFloor.cpp).
 #
 #   bench/app-capture.sh            (after scripts/build; RUNS=20 for more runs)
 #   bench/app-capture.sh wayland    the same on headless GNOME and sway, beside
@@ -12,10 +15,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 [ "${1:-}" = wayland ] && exec "$root/bench/app-capture-wayland.sh"
 app="$root/build/bundle/Pictrove"
+floor="$root/build/bench/pictrove-capture-floor"
 runs=${RUNS:-10}
 
 if [ -z "${PICTROVE_BENCH_INSIDE:-}" ]; then
-  [ -x "$app" ] || { echo "Build first: scripts/build" >&2; exit 1; }
+  [ -x "$app" ] && [ -x "$floor" ] || { echo "Build first: scripts/build" >&2; exit 1; }
   export PICTROVE_BENCH_INSIDE=1
   exec "$root/tests/with-xvfb" --screen 3840x2160x24 dbus-run-session -- "$0" "$@"
 fi
@@ -56,8 +60,11 @@ sleep 1
 home="$work/home"
 mkdir -p "$home/.config/pictrove" "$home/run" "$home/shots"
 chmod 700 "$home/run"
+# As after the first launch: the What's New window of a new installation, a
+# window the window manager frames, would stay open through every capture.
+version=$(sed -n 's/.*"CFBundleShortVersionString": *"\([^"]*\)".*/\1/p' "$root/build/bundle/Info.json")
 cat > "$home/.config/pictrove/defaults.json" <<JSON
-{"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": "$home/shots"}}
+{"whatsNew.lastSeenVersion": "$version", "preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": "$home/shots"}}
 JSON
 HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run" \
   XDG_CACHE_HOME="$home/cache" "$app" >/dev/null 2>&1 & app_pid=$!
@@ -91,6 +98,7 @@ tool_times() {
     case $tool in
       maim) maim "$work/maim-$i.png" ;;
       scrot) scrot "$work/scrot-$i.png" ;;
+      floor) "$floor" "$work/floor-$i.png" ;;
     esac
     t1=${EPOCHREALTIME/./}
     echo $(( t1 - t0 ))
@@ -98,6 +106,7 @@ tool_times() {
 }
 maim_ms=$(tool_times maim | median)
 scrot_ms=$(tool_times scrot | median)
+floor_ms=$(tool_times floor | median)
 pictrove_ms=$(printf '%s\n' "${pictrove_times[@]}" | median)
 xdotool_ms=$(printf '%s\n' "${xdotool_times[@]}" | median)
 
@@ -105,16 +114,20 @@ size() { stat -c %s "$1"; }
 pictrove_bytes=$(size "$pictrove_file")
 maim_bytes=$(size "$work/maim-1.png")
 scrot_bytes=$(size "$work/scrot-1.png")
+floor_bytes=$(size "$work/floor-1.png")
 
-awk -v p="$pictrove_ms" -v m="$maim_ms" -v s="$scrot_ms" -v x="$xdotool_ms" \
-    -v pb="$pictrove_bytes" -v mb="$maim_bytes" -v sb="$scrot_bytes" \
+awk -v p="$pictrove_ms" -v m="$maim_ms" -v s="$scrot_ms" -v f="$floor_ms" -v x="$xdotool_ms" \
+    -v pb="$pictrove_bytes" -v mb="$maim_bytes" -v sb="$scrot_bytes" -v fb="$floor_bytes" \
     -v rest="$rest_kb" -v after="$after_kb" -v runs="$runs" 'BEGIN {
   best = (m < s) ? m : s
   printf "3840×2160 full screen, median of %d runs\n", runs
   printf "  Pictrove shortcut → PNG  %8.1f ms  (%d bytes; xdotool itself %.1f ms of it)\n", p / 1000, pb, x / 1000
   printf "  maim                     %8.1f ms  (%d bytes)\n", m / 1000, mb
   printf "  scrot                    %8.1f ms  (%d bytes)\n", s / 1000, sb
+  printf "  floor: grab, 1 thread    %8.1f ms  (%d bytes)\n", f / 1000, fb
+  printf "         of libdeflate -1, write\n"
   printf "  speed: %.1f× the faster tool (goal ≥ 4×)\n", best / p
+  printf "  floor: %.2f× the floor time (goal ≤ 1.5×); %.2f× the floor and the key press together\n", p / f, p / (f + x)
   printf "  size:  %.2f× maim, %.2f× scrot (goal ≤ 1×)\n", pb / mb, pb / sb
   printf "  memory at rest: %.1f MB; after the captures: %.1f MB (goal ≤ 60 MB)\n", rest / 1024, after / 1024
 }'

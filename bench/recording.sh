@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# CPU time per recorded second and dropped frames (gaps between picture
-# timestamps, by ffprobe) of Pictrove's recorder beside `ffmpeg -f x11grab`
-# with the same encoder settings, at 1920×1080 and 3840×2160, 30 fps, under
-# Xvfb with a window that keeps changing. Goal: no drops at 1080p30 on two
-# cores, and at most 0.8× ffmpeg's CPU time.
+# CPU time per recorded second, frames delivered and the longest gap between
+# two of them of Pictrove's recorder beside `ffmpeg -f x11grab` with the same
+# encoder settings, at 1920×1080 and 3840×2160, 30 fps, under Xvfb with a
+# window that keeps changing. Both files are counted from their own picture
+# timestamps (ffprobe): ffmpeg keeps the time of each grab
+# (-fps_mode passthrough), since its usual constant-rate output fills a grab
+# it missed with a copy of the one before. ffmpeg makes up for grabs it
+# missed with a burst of grabs a few milliseconds apart, Pictrove doesn't:
+# "ticks" counts the 1/30 s ticks that have a picture. Goal: every frame at
+# 1080p30 on two cores, and at most 0.8× ffmpeg's CPU time.
 #
 # Then how soon an area recording of the built application begins, with the
 # computer's sound from a PulseAudio null sink a player renders far ahead
@@ -17,7 +22,7 @@
 #   bench/recording.sh              (after scripts/build; SECONDS_EACH=10, RUNS=5 by default)
 #
 # Needs xvfb, openbox, trayer, xdotool, pulseaudio (with paplay), ffmpeg (with
-# ffprobe) and imagemagick.
+# ffprobe and ffplay) and imagemagick.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bench="$root/build/bench/pictrove-recording-bench"
@@ -43,30 +48,40 @@ trap cleanup EXIT
 
 openbox >/dev/null 2>&1 &
 pids+=($!)
-# Something that moves: a window redrawn with a new picture several times a second.
-ffmpeg -v error -f lavfi -i "testsrc2=size=1280x720:rate=30" -f xv -window_x 100 -window_y 100 Motion \
+# Something that moves: a window with a new picture 30 times a second
+# (Xvfb has no XVideo, so ffplay draws it).
+ffplay -v error -an -noborder -left 100 -top 100 -window_title Motion -f lavfi -i "testsrc2=size=1280x720:rate=30" \
   >/dev/null 2>&1 &
 pids+=($!)
 sleep 1
 
-# Frames whose timestamp follows the previous one by more than 1.5 frames.
-drops() {
+# "<frames> <ticks with a frame> <longest gap in ms>" from the file's picture timestamps.
+delivered() {
   ffprobe -v error -select_streams v -show_entries packet=pts_time -of csv=p=0 "$1" | sort -n |
-    awk -v step="$(echo "1/30" | bc -l)" 'NR > 1 { gap = ($1 - last) / step; if (gap > 1.5) d += int(gap + 0.5) - 1 } { last = $1 } END { print d + 0 }'
+    awk 'NR > 1 && $1 - last > gap { gap = $1 - last } { last = $1; tick[int($1 * 30 + 0.5)] = 1 }
+         END { printf "%d %d %.0f\n", NR, length(tick), gap * 1000 }'
 }
 
-printf "%-10s %-9s %12s %8s\n" size recorder "cpu s/s" drops
+expected=$(echo "$each * 30 / 1" | bc)
+printf "%-10s %-9s %12s %14s %7s %12s\n" size recorder "cpu s/s" "frames" ticks "longest gap"
 for size in 1920x1080 3840x2160; do
   w=${size%x*} h=${size#*x}
   ours=$("$bench" "$work/ours-$size.mp4" "$each" "$w" "$h")
   theirs=$( { /usr/bin/time -f "%U %S" ffmpeg -v error -f x11grab -framerate 30 -video_size "$size" -i "$DISPLAY" \
               -t "$each" -c:v libx264 -preset veryfast -crf 23 -bf 0 -g 60 -pix_fmt yuv420p \
-              "$work/ffmpeg-$size.mp4" ; } 2>&1 | tail -1 | awk '{ print $1 + $2 }')
+              -fps_mode passthrough -enc_time_base -1 "$work/ffmpeg-$size.mp4" ; } 2>&1 | tail -1 |
+            awk '{ print $1 + $2 }')
   ours_rate=$(echo "$ours / $each" | bc -l)
   theirs_rate=$(echo "$theirs / $each" | bc -l)
-  printf "%-10s %-9s %12.3f %8s\n" "$size" pictrove "$ours_rate" "$(drops "$work/ours-$size.mp4")"
-  printf "%-10s %-9s %12.3f %8s\n" "$size" ffmpeg "$theirs_rate" "$(drops "$work/ffmpeg-$size.mp4")"
-  printf "%-10s ratio     %12.2f\n" "$size" "$(echo "$ours_rate / $theirs_rate" | bc -l)"
+  read -r ours_frames ours_ticks ours_gap < <(delivered "$work/ours-$size.mp4")
+  read -r theirs_frames theirs_ticks theirs_gap < <(delivered "$work/ffmpeg-$size.mp4")
+  printf "%-10s %-9s %12.3f %7d of %-4d %7d %9d ms\n" "$size" pictrove "$ours_rate" "$ours_frames" "$expected" \
+    "$ours_ticks" "$ours_gap"
+  printf "%-10s %-9s %12.3f %7d of %-4d %7d %9d ms\n" "$size" ffmpeg "$theirs_rate" "$theirs_frames" "$expected" \
+    "$theirs_ticks" "$theirs_gap"
+  printf "%-10s ratio     %12.2f %14.2f %7.2f %12.2f\n" "$size" "$(echo "$ours_rate / $theirs_rate" | bc -l)" \
+    "$(echo "$ours_frames / $theirs_frames" | bc -l)" "$(echo "$ours_ticks / $theirs_ticks" | bc -l)" \
+    "$(echo "$ours_gap / $theirs_gap" | bc -l)"
 done
 
 # --- How soon a recording begins -------------------------------------------

@@ -1,26 +1,26 @@
 // Edits of a recent capture: crop, annotate, redact, resize, compress and
-// beautify. The source is never changed; every edit writes a new file.
+// beautify. The source is never changed; every edit writes a new file, and a
+// compressed copy only when it is smaller than the capture.
 #include "App/Agents/AgentController.h"
 #include "App/Agents/AgentFailure.h"
+#include "App/Recording/RecordingController.h"
 #include "App/Shell/AppModel.h"
 #include "Core/Agents/AgentEdits.h"
 #include "Core/Agents/AgentTargets.h"
 #include "Core/Agents/AgentUsageError.h"
 #include "Core/Beautify/BeautifyRules.h"
+#include "Core/Base/FileMode.h"
 #include "Core/Base/FilePath.h"
+#include "Core/Base/PrivateDirectory.h"
 #include "Imaging/AgentImageEdits.h"
 #include "Imaging/Beautifier.h"
 #include "Imaging/ImageExporter.h"
+#include "Imaging/ImagingError.h"
 #include "Imaging/RecognitionError.h"
+#include "Platform/FileMove.h"
+#include "Recording/RecordingCompressor.h"
 
 namespace pictrove {
-
-namespace {
-
-// Recordings are compressed by the recording engine, which this build lacks.
-const char* const noVideoCompression = "Compressing recordings isn't available in this build of Pictrove.";
-
-}  // namespace
 
 AgentPlan AgentController::prepareEdit(const AgentEdit& edit, const AgentEditInput& input,
                                        const AgentCommand& command) {
@@ -48,7 +48,8 @@ AgentPlan AgentController::prepareEdit(const AgentEdit& edit, const AgentEditInp
     if (!compress) throw AgentFailure(AgentRefusal::Kind::recordingEdit);
     if (command.redact)
       throw AgentFailure(AgentRefusal::Kind::recordingRedaction);
-    throw AgentFailure(AgentExitCode::failed, noVideoCompression);
+    // A finished recording is still being joined, compressed or saved.
+    if (model_.recorder().isProcessing()) throw AgentFailure(AgentRefusal::Kind::recordingBeingSaved);
   } else if (const auto* beautify = std::get_if<AgentEdit::Beautify>(&edit.value)) {
     // An unknown preset is refused before the person is asked.
     (void)beautify->options.style(model_.preferences().beautify);
@@ -64,8 +65,10 @@ AgentController::Work AgentController::performEdit(const AgentEdit& edit, const 
                                                    const AgentPlan& plan) {
   if (!plan.input) throw AgentFailure(AgentRefusal::Kind::nothingToEdit);
   const std::filesystem::path input = *plan.input;
-  if (AgentEdits::kind(input.string()) == CaptureKind::recording)
-    throw AgentFailure(AgentExitCode::failed, noVideoCompression);
+  if (AgentEdits::kind(input.string()) == CaptureKind::recording) {
+    if (!std::holds_alternative<AgentEdit::Compress>(edit.value)) throw AgentFailure(AgentRefusal::Kind::recordingEdit);
+    return compressRecording(edit, command, input);
+  }
   const Date now = model_.now();
   const CapturePreferences preferences = model_.preferences();
   std::optional<BeautifyStyle> style;
@@ -76,7 +79,7 @@ AgentController::Work AgentController::performEdit(const AgentEdit& edit, const 
   }
 
   return [this, edit, command, input, now, imageFormat = preferences.imageFormat,
-          imageQuality = preferences.imageQuality, style, wallpaper]() -> Performed {
+          imageQuality = preferences.imageQuality, style, wallpaper](const std::stop_token&) -> Performed {
     const std::string name = input.filename().string();
     const std::string base = AgentEdits::editedBaseName(FilePath::stem(name), edit);
     const std::filesystem::path folder = input.parent_path();
@@ -137,7 +140,11 @@ AgentController::Work AgentController::performEdit(const AgentEdit& edit, const 
                                .value_or(heic ? ImageFormat::heic : ImageFormat::jpeg);
       std::optional<int> targetBytes;
       if (options.targetMB) targetBytes = static_cast<int>(*options.targetMB * 1'000'000);
-      auto compressed = AgentImageEdits::compress(image, format, scale, targetBytes, options.quality);
+      const std::optional<std::int64_t> sourceBytes = size(input);
+      auto compressed = AgentImageEdits::compress(image, format, scale, targetBytes, options.quality, sourceBytes);
+      if (sourceBytes)
+        if (auto note = AgentEdits::copyNotSmaller(name, *sourceBytes, compressed.data.size(), targetBytes))
+          return unwritten(command, CaptureKind::screenshot, now, *note);
       if (auto error = ImageExporter::writeNew(compressed.data, url))
         throw AgentFailure(AgentExitCode::failed, ImageExporter::message(*error));
       width = compressed.width;
@@ -158,9 +165,83 @@ AgentController::Work AgentController::performEdit(const AgentEdit& edit, const 
     performed.result.date = now;
     performed.result.redacted = command.redact;
     performed.result.hiddenAreas = hiddenAreas;
-    performed.afterAnswer = [this, url, now, width, height] { rememberScreenshot(url, now, width, height); };
+    performed.afterAnswer = [this, url, now, width, height] {
+      rememberCapture(url, CaptureKind::screenshot, now, width, height);
+    };
     return performed;
   };
+}
+
+AgentController::Work AgentController::compressRecording(const AgentEdit& edit, const AgentCommand& command,
+                                                         const std::filesystem::path& input) {
+  const auto& options = std::get<AgentEdit::Compress>(edit.value);
+  const Date now = model_.now();
+  // Decimal megabytes, the bytes truncated.
+  const double goal = options.targetMB.value_or(model_.preferences().recording.compressTargetMB);
+  const auto limit = static_cast<std::int64_t>(goal * 1'000'000);
+  const std::filesystem::path scratch = scratchFolder();
+  return [this, edit, command, input, now, limit, scratch](const std::stop_token& stop) -> Performed {
+    const std::string name = input.filename().string();
+    const std::string base = AgentEdits::editedBaseName(FilePath::stem(name), edit);
+    const std::filesystem::path folder = input.parent_path();
+    auto output = [&] { return destination(command.out, folder, base, "mp4", {"mp4"}); };
+    // A wrong --out is refused before the encode, not after it.
+    std::filesystem::path url = output();
+
+    // The encode happens away from the output, which never holds half a video.
+    struct RemoveFolder {
+      std::filesystem::path path;
+      ~RemoveFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+      }
+    } removeFolder{scratch};
+    if (std::error_code error = PrivateDirectory::ensure(scratch))
+      throw AgentFailure(AgentExitCode::failed, ImagingError::writeFailed(error.message()).message());
+    auto compressed = RecordingCompressor::compress(input, limit, scratch, "Compressed.mp4", nullptr, stop);
+    if (auto* failure = std::get_if<engine::EngineFailure>(&compressed))
+      throw AgentFailure(AgentExitCode::failed, failure->message());
+    const auto& result = std::get<RecordingCompressor::Result>(compressed);
+
+    if (auto sourceBytes = size(input))
+      if (auto note = AgentEdits::copyNotSmaller(name, *sourceBytes, result.bytes, limit))
+        return unwritten(command, CaptureKind::recording, now, *note);
+
+    // A name taken while the encode ran moves the copy on to the next one.
+    for (int attempt = 0;; ++attempt) {
+      FileMove::Outcome moved = FileMove::withoutReplacing(result.url, url);
+      if (!moved.error) break;
+      if (moved.error != std::errc::file_exists || attempt == 100)
+        throw AgentFailure(AgentExitCode::failed, ImagingError::writeFailed(moved.error.message()).message());
+      url = output();
+    }
+    // Encoded privately; beside the recording it is the person's.
+    FileMode::makeKept(url);
+
+    Performed performed;
+    performed.result = AgentResult(command.action.name());
+    performed.result.file = url.string();
+    performed.result.kind = CaptureKind::recording;
+    performed.result.width = result.width;
+    performed.result.height = result.height;
+    performed.result.date = now;
+    performed.result.redacted = false;
+    if (!result.metLimit) performed.result.note = "The recording is too long to fit, so this is the smallest copy.";
+    performed.afterAnswer = [this, url, now, width = result.width, height = result.height] {
+      rememberCapture(url, CaptureKind::recording, now, width, height);
+    };
+    return performed;
+  };
+}
+
+AgentController::Performed AgentController::unwritten(const AgentCommand& command, CaptureKind kind, Date now,
+                                                      std::string note) {
+  Performed performed;
+  performed.result = AgentResult(command.action.name());
+  performed.result.kind = kind;
+  performed.result.date = now;
+  performed.result.note = std::move(note);
+  return performed;
 }
 
 }  // namespace pictrove

@@ -22,7 +22,7 @@ AgentController::Work AgentController::last(bool ocr, const AgentCommand& comman
   const RedactedCopyCache::Settings cacheSettings{model_.preferences().imageQuality, ""};
   // The cache is read on the worker through a copy and told of a new copy
   // back on the GUI thread.
-  return [this, ocr, command, entry, scratch, cacheSettings, cache = redactedCopies_, label = label(entry.path)]() {
+  return [this, ocr, command, entry, scratch, cacheSettings, cache = redactedCopies_, label = label(entry.path)](const std::stop_token&) {
     Performed performed;
     const std::filesystem::path source = entry.path;
     const std::string name = source.filename().string();

@@ -63,7 +63,7 @@ AgentController::Work AgentController::performPair(const AgentCommand& command, 
   if (pair == nullptr || !plan.pairBefore || !plan.input)
     throw AgentFailure(AgentRefusal::Kind::nothingToPair);
   return [this, command, pair = *pair, beforeFile = *plan.pairBefore, afterFile = *plan.input, now = model_.now(),
-          imageQuality = model_.preferences().imageQuality]() -> Performed {
+          imageQuality = model_.preferences().imageQuality](const std::stop_token&) -> Performed {
     auto beforeImage = ImageExporter::load(beforeFile);
     auto afterImage = beforeImage ? ImageExporter::load(afterFile) : std::nullopt;
     if (!afterImage) throw AgentFailure(AgentExitCode::failed, "Couldn't open both captures.");
@@ -114,7 +114,7 @@ AgentController::Work AgentController::performPair(const AgentCommand& command, 
     result.note = layout.stacked ? "Stacked." : "Side by side.";
     result.markdown = PairOutput::markdown(url.string(), false);
     performed.afterAnswer = [this, url, now, width = image->width(), height = image->height()] {
-      rememberScreenshot(url, now, width, height);
+      rememberCapture(url, CaptureKind::screenshot, now, width, height);
     };
     return performed;
   };

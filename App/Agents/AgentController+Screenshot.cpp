@@ -67,7 +67,7 @@ AgentController::Work AgentController::screenshot(const AgentCommand& command, c
   std::filesystem::path folder = settings.saveFolder(model_.paths().saveFolders);
 
   // The grab is taken; the rest reads no screen and waits on the disk.
-  return [this, command, image, scale, settings, started, base, folder]() -> Performed {
+  return [this, command, image, scale, settings, started, base, folder](const std::stop_token&) -> Performed {
     Performed performed;
     Redaction shared = redacted(image, scale, command.redact, &performed.marks);
 
@@ -97,7 +97,7 @@ AgentController::Work AgentController::screenshot(const AgentCommand& command, c
                              height = shared.image.height()] {
       if (label) setLabel(*label, url);
       if (playSound) model_.sound().play(SoundPlayer::Sound::screenCapture);
-      rememberScreenshot(url, started, width, height);
+      rememberCapture(url, CaptureKind::screenshot, started, width, height);
       times_.mark("remembered");
     };
     return performed;

@@ -284,9 +284,9 @@ void AgentController::performAndAnswer(const AgentCommand& command, const AgentP
   }
   working_ = Background::run(
       Background::lane("Agent requests"), this,
-      [work = std::move(work)]() -> Outcome {
+      [work = std::move(work)](const Background::Token& token) -> Outcome {
         try {
-          return work();
+          return work(token.stopToken());
         } catch (...) {
           return std::current_exception();
         }
@@ -377,12 +377,12 @@ void AgentController::writeImage(const QImage& image, const std::filesystem::pat
   if (marks) marks->mark("written");
 }
 
-void AgentController::rememberScreenshot(const std::filesystem::path& file, Date date, std::int64_t width,
-                                         std::int64_t height) {
+void AgentController::rememberCapture(const std::filesystem::path& file, CaptureKind kind, Date date,
+                                      std::int64_t width, std::int64_t height) {
   HistoryEntry entry;
   entry.id = Uuid::random();
   entry.path = file.string();
-  entry.kind = CaptureKind::screenshot;
+  entry.kind = kind;
   entry.date = date;
   entry.pixelWidth = width;
   entry.pixelHeight = height;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -150,8 +151,8 @@ class AgentController final : public QObject {
   };
   // What a performer leaves to a worker once it has read the model: it
   // reads, edits and writes files, touches only its copies, and throws as
-  // the performers do.
-  using Work = std::function<Performed()>;
+  // the performers do. Long work gives up when the stop is asked (at quit).
+  using Work = std::function<Performed(const std::stop_token&)>;
   struct Clip;
 
   void updateServer();
@@ -182,7 +183,8 @@ class AgentController final : public QObject {
   // Encodes and writes a new file; throws on failure.
   static void writeImage(const QImage& image, const std::filesystem::path& file, ImageFormat format, double quality,
                          double scale, StageMarks* marks = nullptr);
-  void rememberScreenshot(const std::filesystem::path& file, Date date, std::int64_t width, std::int64_t height);
+  void rememberCapture(const std::filesystem::path& file, CaptureKind kind, Date date, std::int64_t width,
+                       std::int64_t height);
 
   // Performers, one file each.
   Work screenshot(const AgentCommand& command, const AgentPlan& plan);
@@ -191,6 +193,9 @@ class AgentController final : public QObject {
   AgentResult searchResult(std::vector<SearchHit> hits, const AgentCommand& command);
   AgentPlan prepareEdit(const AgentEdit& edit, const AgentEditInput& input, const AgentCommand& command);
   Work performEdit(const AgentEdit& edit, const AgentCommand& command, const AgentPlan& plan);
+  Work compressRecording(const AgentEdit& edit, const AgentCommand& command, const std::filesystem::path& input);
+  // The answer when a compressed copy wasn't written: no file, and why.
+  static Performed unwritten(const AgentCommand& command, CaptureKind kind, Date now, std::string note);
   AgentPlan preparePair(const PairInput& before, const PairInput& after);
   std::filesystem::path pairFile(const PairInput& input);
   Work performPair(const AgentCommand& command, const AgentPlan& plan);

@@ -57,6 +57,10 @@ class CaptureSurfaces {
   // A window of ours just left the screen: the next capture waits until
   // the screen has been painted again where it was.
   virtual void ownWindowClosed() {}
+  // Whether the clean-capture settings need the windows' own contents kept
+  // (ScreenBackend::keepWindowContents); the surfaces keep them as well
+  // while windows of ours that a capture hides are up.
+  virtual void keepWindowContents(bool /*forCleanCapture*/) {}
 };
 
 }  // namespace pictrove

@@ -17,6 +17,14 @@
 
 namespace pictrove {
 
+QtCaptureSurfaces::QtCaptureSurfaces(ScreenBackend& screen) : screen_(screen), windows_(qtWindows_) {
+  qApp->installEventFilter(this);
+}
+
+QtCaptureSurfaces::QtCaptureSurfaces(ScreenBackend& screen, OwnWindows& windows) : screen_(screen), windows_(windows) {
+  qApp->installEventFilter(this);
+}
+
 void QtCaptureSurfaces::pickArea(const std::vector<DisplayInfo>& displays, const Stills& frozen, AreaPurpose purpose,
                                  std::function<void(std::optional<AreaSelection>)> done) {
   auto* picker = new AreaPicker;
@@ -96,9 +104,34 @@ bool staysForCaptures(QWidget* widget) {
          dynamic_cast<SelfTimerCountdown*>(widget) || widget->property("pictroveShowsWhileRecording").toBool();
 }
 
+// A window a capture hides that the window manager never sees, such as a
+// Quick Access card.
+bool unmanagedHiddenForCaptures(QWidget* widget) {
+  return widget->isWindow() && widget->isVisible() && widget->windowFlags().testFlag(Qt::X11BypassWindowManagerHint) &&
+         !widget->testAttribute(Qt::WA_DontShowOnScreen) && !staysForCaptures(widget);
+}
+
 }  // namespace
 
+void QtCaptureSurfaces::keepWindowContents(bool forCleanCapture) {
+  forCleanCapture_ = forCleanCapture;
+  updateKeptContents();
+}
+
+void QtCaptureSurfaces::updateKeptContents() {
+  bool keep = forCleanCapture_;
+  for (QWidget* widget : QApplication::topLevelWidgets()) keep = keep || unmanagedHiddenForCaptures(widget);
+  // What a capture hid comes back: until then nothing is let go.
+  if (hiding_ && !keep) return;
+  screen_.keepWindowContents(keep);
+}
+
 bool QtCaptureSurfaces::eventFilter(QObject* watched, QEvent* event) {
+  // The show event comes just before the window is mapped: the contents
+  // under it are kept from before it covers them.
+  if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->isWindow())
+    updateKeptContents();
   if (event->type() == QEvent::Show && hiding_ && watched->isWidgetType()) {
     auto* widget = static_cast<QWidget*>(watched);
     // Only what comes up by itself: a window the person works in takes focus.
@@ -114,10 +147,7 @@ bool QtCaptureSurfaces::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void QtCaptureSurfaces::hideOwnWindows(std::function<void()> then) {
-  if (!hiding_) {
-    hiding_ = true;
-    qApp->installEventFilter(this);
-  }
+  hiding_ = true;
   bool hidOne = false;
   // Windows the window manager never sees go as soon as the server has read
   // their unmapping; the others wait for it.
@@ -158,10 +188,7 @@ void QtCaptureSurfaces::showOwnWindows() {
     });
     return;
   }
-  if (hiding_) {
-    hiding_ = false;
-    qApp->removeEventFilter(this);
-  }
+  hiding_ = false;
   for (const Hidden& hidden : hidden_)
     if (hidden.widget) hidden.widget->show();
   hidden_.clear();
@@ -175,6 +202,7 @@ void QtCaptureSurfaces::showOwnWindows() {
     }
   }
   heldBack_.clear();
+  updateKeptContents();
 }
 
 }  // namespace pictrove

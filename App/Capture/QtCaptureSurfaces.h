@@ -22,8 +22,8 @@ class QtCaptureSurfaces final : public QObject, public CaptureSurfaces {
   // How long the screen takes to repaint what our windows covered.
   static constexpr int settleMilliseconds = 120;
 
-  explicit QtCaptureSurfaces(ScreenBackend& screen) : screen_(screen), windows_(qtWindows_) {}
-  QtCaptureSurfaces(ScreenBackend& screen, OwnWindows& windows) : screen_(screen), windows_(windows) {}
+  explicit QtCaptureSurfaces(ScreenBackend& screen);
+  QtCaptureSurfaces(ScreenBackend& screen, OwnWindows& windows);
 
   void pickArea(const std::vector<DisplayInfo>& displays, const Stills& frozen, AreaPurpose purpose,
                 std::function<void(std::optional<AreaSelection>)> done) override;
@@ -37,6 +37,7 @@ class QtCaptureSurfaces final : public QObject, public CaptureSurfaces {
   void clearForGrab(std::function<void()> then) override;
   void showOwnWindows() override;
   void ownWindowClosed() override { justClosed_ = true; }
+  void keepWindowContents(bool forCleanCapture) override;
 
   // Whether a recording runs: what was hidden for it stays hidden when a
   // capture taken meanwhile ends, until the recording's own end shows it.
@@ -46,6 +47,13 @@ class QtCaptureSurfaces final : public QObject, public CaptureSurfaces {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Asks the screen to keep the windows' contents while the clean-capture
+  // settings need them, a capture hides our windows, or a window of ours
+  // that the window manager never sees is up: the server then paints what
+  // such a window covered by itself as soon as it goes, and a capture need
+  // not wait for other programs to redraw.
+  void updateKeptContents();
+
   ScreenBackend& screen_;
   QtOwnWindows qtWindows_;
   OwnWindows& windows_;
@@ -57,6 +65,7 @@ class QtCaptureSurfaces final : public QObject, public CaptureSurfaces {
   // Came up while hidden: shown but kept off the screen.
   std::vector<QPointer<QWidget>> heldBack_;
   bool hiding_ = false;
+  bool forCleanCapture_ = false;
   // A picker or badge of ours just left the screen.
   bool justClosed_ = false;
 };

@@ -31,6 +31,9 @@
 #include "App/Shell/WhatsNewWindow.h"
 #include "App/Sync/SyncController.h"
 #include "Core/Actions/ActionCatalog.h"
+#include "Core/Base/FilePath.h"
+#include "Core/Base/Unicode.h"
+#include "Core/QuickAccess/NotchDrop.h"
 
 namespace pictrove::ActionRunner {
 
@@ -121,6 +124,24 @@ bool runWithoutSubject(const ActionID& id, AppModel& model) {
   return true;
 }
 
+// Compress to Size makes a video smaller. Save GIF's files are recordings
+// in the history too, but an animated picture: the person is told why
+// nothing happens, and nothing opens in its place.
+void compressToSize(const std::filesystem::path& file, AppModel& model) {
+  const std::string name = FilePath::lastComponent(file.string());
+  if (NotchDrop::action(FilePath::extension(name)) != DroppedFileAction::compress) {
+    QString why = QObject::tr("Compress to Size makes videos smaller, and %1 isn't a video.").arg(QString::fromStdString(name));
+    if (Unicode::lowercased(FilePath::extension(name)) == "gif")
+      why = QObject::tr("Compress to Size makes videos smaller, and %1 is a GIF. For a smaller GIF, pick a smaller GIF "
+                        "size in Settings, Recording, and use Save GIF on the recording again.")
+                .arg(QString::fromStdString(name));
+    model.present(why.toStdString());
+    return;
+  }
+  if (NotchHUDController* notch = model.palette().notch) notch->drops().handle(file);
+  else beep(model);
+}
+
 void runOnFile(const ActionID& id, const CaptureItem& item, AppModel& model,
                const std::optional<Uuid>& destination = std::nullopt) {
   CommandPalette& palette = model.palette();
@@ -135,8 +156,7 @@ void runOnFile(const ActionID& id, const CaptureItem& item, AppModel& model,
   else if (id == ID::pin && item.kind == CaptureKind::screenshot) model.pin(item);
   else if (id == ID::beautify && item.kind == CaptureKind::screenshot) BeautifyEntries::beautify(item.url, model);
   else if (id == ID::askAI && item.kind == CaptureKind::screenshot) model.ai().askAI(item.url);
-  else if (id == ID::compress && item.kind == CaptureKind::recording && palette.notch != nullptr)
-    palette.notch->drops().handle(item.url);
+  else if (id == ID::compress && item.kind == CaptureKind::recording) compressToSize(item.url, model);
   else if (id == ID::saveGIF && item.kind == CaptureKind::recording)
     model.saveGIF(item.url, model.preferences().recording.gifPreset);
   else if (id == ID::trimRecording && item.kind == CaptureKind::recording) model.trimRecording(item.url);

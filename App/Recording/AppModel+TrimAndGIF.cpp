@@ -14,12 +14,16 @@
 #include "App/Shell/FileManager.h"
 #include "App/Trim/TrimWindow.h"
 #include "Core/Actions/ActionRequirement.h"
+#include "Core/Base/FilePath.h"
 #include "Recording/RecordingOutputs.h"
 #include "Recording/RecordingTrimmer.h"
 
 namespace pictrove {
 
 namespace {
+
+// Long enough to reach for the notice's button.
+constexpr double gifToastSeconds = 5;
 
 HistoryEntry newFileEntry(const RecordingOutputs::Written& written, Date now) {
   HistoryEntry entry;
@@ -133,7 +137,16 @@ void AppModel::saveGIF(const std::filesystem::path& recording, GIFPreset preset)
         }
         const auto& written = std::get<RecordingOutputs::Written>(outcome);
         remember(newFileEntry(written, now()));
-        revealRecordingFile(written.url);
+        // Says where it went; the folder opens only when asked.
+        const std::filesystem::path file = written.url;
+        const QString folder = QString::fromStdString(
+            FilePath::abbreviatingHome(file.parent_path().string(), paths().home.string()));
+        std::weak_ptr<int> alive = alive_;
+        AgentToast::show(tr("Saved %1 in %2").arg(QString::fromStdString(file.filename().string()), folder),
+                         QStringLiteral("photo.stack"), gifToastSeconds,
+                         {tr("Show in Folder"), [this, alive, file] {
+                            if (alive.lock()) revealRecordingFile(file);
+                          }});
       });
 }
 

@@ -340,7 +340,10 @@ void RecordingController::firstPictureTaken(std::uint64_t sessionNumber, double 
   notify();
 }
 
-void RecordingController::end(bool) {
+void RecordingController::end(bool streamStopped) {
+  // What was on the screen when the person stopped is the end, however long
+  // the sources take to stop.
+  if (!streamStopped) session_->recorder->endAt(FrameSource::now());
   std::shared_ptr<Session> session = std::move(session_);
   session_.reset();
   isRecording_ = false;
@@ -472,11 +475,6 @@ void RecordingController::save(std::shared_ptr<Session> session,
   std::filesystem::path recording = session->joined();
   if (!session->plan.postProcessing.compress) {
     saveWhole(session, recording, std::move(done));
-    return;
-  }
-  if (services_.compressor == nullptr) {
-    saveWhole(session, recording, std::move(done));
-    setLastError(std::string(couldNotCompress) + "Compression isn't available in this build of Pictrove.");
     return;
   }
   setCompressing(true);

@@ -43,7 +43,7 @@ class RecordingController final : public QObject, public NotchRecorder {
   struct Services {
     std::function<std::unique_ptr<FrameSource>()> makeFrameSource;
     std::function<std::unique_ptr<AudioSource>()> makeAudioSource;
-    // Shrinks a finished recording when the settings ask; none saves it whole.
+    // Shrinks a finished recording when the settings ask; never null.
     VideoCompressor* compressor = nullptr;
     // "Pictrove Recordings": a folder per recording, private, on disk.
     std::filesystem::path scratchRoot;

@@ -19,6 +19,12 @@ std::string AgentError::message() const {
     case Kind::automationDenied:
       // Nothing on this desktop asks before one program starts another.
       return QCoreApplication::translate("AgentError", "Pictrove isn't allowed to control %1.").arg(v).toStdString();
+    case Kind::programMissing:
+      return QCoreApplication::translate(
+                 "AgentError", "%1 isn't installed, so there is nothing to open. Install it or pick another "
+                               "destination in Settings, Send to Agent.")
+          .arg(v)
+          .toStdString();
     case Kind::script: return value;
   }
   return value;

@@ -1,5 +1,7 @@
 #include "App/SendToAgent/AgentToast.h"
 
+#include <optional>
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -7,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QTextLayout>
 #include <QTimer>
@@ -91,12 +94,14 @@ int balancedWidth(const QString& text, const QFont& font, int width) {
 
 class ToastView : public QWidget {
  public:
-  ToastView(const QString& text, const QString& symbol)
+  ToastView(const QString& text, const QString& symbol, std::optional<Action> action)
       : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                             Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput) {
+                             Qt::WindowDoesNotAcceptFocus |
+                             (action ? Qt::WindowFlags() : Qt::WindowTransparentForInput)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Clicks go through to what lies below, unless there is a button to click.
+    if (!action) setAttribute(Qt::WA_TransparentForMouseEvents);
     setObjectName(QStringLiteral("AgentToast"));
     // Its words name the window too, for screen readers and window lists.
     setWindowTitle(text);
@@ -116,9 +121,25 @@ class ToastView : public QWidget {
     label->setFont(font);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(ink.name()));
     label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
-    label->setText(fitted(text, font, balancedWidth(text, font, maxWidth - iconSide - spacing)));
+    QPushButton* button = nullptr;
+    int room = maxWidth - iconSide - spacing;
+    if (action) {
+      button = new QPushButton(action->title, this);
+      button->setObjectName(QStringLiteral("ToastAction"));
+      button->setFocusPolicy(Qt::NoFocus);
+      button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 10px; "
+                                           "padding: 3px 12px; }")
+                                .arg(MakerPalette::action.current().name(), MakerPalette::actionInk.current().name()));
+      room -= button->sizeHint().width() + spacing;
+      connect(button, &QPushButton::clicked, this, [this, run = std::move(action->run)] {
+        close();
+        if (run) run();
+      });
+    }
+    label->setText(fitted(text, font, balancedWidth(text, font, room)));
     layout->addWidget(icon);
     layout->addWidget(label, 1);
+    if (button != nullptr) layout->addWidget(button, 0, Qt::AlignVCenter);
     adjustSize();
     // Nothing is see-through without a compositor: the window is the capsule.
     setMask(QRegion(capsule().toFillPolygon().toPolygon()));
@@ -147,14 +168,12 @@ class ToastView : public QWidget {
   }
 };
 
-}  // namespace
-
-void show(const QString& text, const QString& symbol, double seconds) {
+void showToast(const QString& text, const QString& symbol, double seconds, std::optional<Action> action) {
   if (shown()) {
     shown()->hide();
     shown()->deleteLater();
   }
-  auto* toast = new ToastView(text, symbol);
+  auto* toast = new ToastView(text, symbol, std::move(action));
   toast->setProperty("message", text);
   QPoint pointer = QCursor::pos();
   QScreen* screen = QGuiApplication::screenAt(pointer);
@@ -171,8 +190,15 @@ void show(const QString& text, const QString& symbol, double seconds) {
   QTimer::singleShot(int(seconds * 1000), toast, [toast] { toast->close(); });
 }
 
-QWidget* current() { return shown(); }
+}  // namespace
 
+void show(const QString& text, const QString& symbol, double seconds) { showToast(text, symbol, seconds, std::nullopt); }
+
+void show(const QString& text, const QString& symbol, double seconds, Action action) {
+  showToast(text, symbol, seconds, std::move(action));
+}
+
+QWidget* current() { return shown(); }
 QString currentMessage() { return shown() ? shown()->property("message").toString() : QString(); }
 
 }  // namespace pictrove::AgentToast

@@ -122,6 +122,10 @@ DestinationEditor::DestinationEditor(SettingsForm& form, QFormLayout* section, B
   unknown_->setObjectName(QStringLiteral("unknownPlaceholders"));
   unknown_->setText(QString());
   section->addRow(unknown_);
+  refusal_ = SettingsForm::captionLabel(QString(), MakerPalette::warning);
+  refusal_->setObjectName(QStringLiteral("commandRefusal"));
+  refusal_->setWordWrap(true);
+  section->addRow(refusal_);
   help_ = form.caption(section, placeholderHelp());
   help_->setObjectName(QStringLiteral("placeholderHelp"));
   help_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -170,6 +174,13 @@ QString DestinationEditor::unknownText(const std::string& command) {
   QStringList braced;
   for (const std::string& name : names) braced << QStringLiteral("{") + QString::fromStdString(name) + QStringLiteral("}");
   return tr("Unknown: %1").arg(braced.join(QStringLiteral(", ")));
+}
+
+QString DestinationEditor::refusalText(const std::string& command) {
+  // Whether a command is refused depends on where its placeholders stand,
+  // never on the values.
+  std::optional<ShellRefusal> refusal = CommandTemplate::expand(command, {}).refusal;
+  return refusal ? QString::fromStdString(refusal->message()) : QString();
 }
 
 QString DestinationEditor::placeholderHelp() {
@@ -230,9 +241,12 @@ void DestinationEditor::refresh(const CapturePreferences& p) {
   QString unknown = unknownText(d.command);
   unknown_->setText(unknown.isEmpty() ? QString() : QStringLiteral("\u26A0 ") + unknown);
   unknown_->setProperty("warning", unknown);
+  QString refusal = refusalText(d.command);
+  refusal_->setText(refusal.isEmpty() ? QString() : QStringLiteral("\u26A0 ") + refusal);
+  refusal_->setProperty("warning", refusal);
 
   QString terminalTitle = tr(std::string(title(d.terminal)).c_str());
-  QString agent = d.kind == AgentDestinationKind::codex ? QStringLiteral("codex") : QStringLiteral("claude");
+  QString agent = qs(agentProgram(d.kind));
   terminalNote_->setText(tr("Opens a new %1 window in the repository (or the pack's folder) and starts %2 with the "
                             "prompt, the screenshot and the context file.")
                              .arg(terminalTitle, agent));
@@ -243,6 +257,7 @@ void DestinationEditor::refresh(const CapturePreferences& p) {
   section_->setRowVisible(markdownNote_, d.kind == AgentDestinationKind::markdownFile);
   section_->setRowVisible(command_, custom);
   section_->setRowVisible(unknown_, custom && !unknown.isEmpty());
+  section_->setRowVisible(refusal_, custom && !refusal.isEmpty());
   section_->setRowVisible(help_, custom);
   section_->setRowVisible(background_, custom);
   section_->setRowVisible(terminal_, opensTerminal(d.kind) || (custom && !d.runsInBackground));

@@ -44,6 +44,8 @@ class DestinationEditor final : public QObject {
                             const std::string& home, const SaveFolders& saveFolders);
   // "Unknown: {a}, {b}", or empty when every name is a placeholder.
   static QString unknownText(const std::string& command);
+  // The sentence that says why the command won't be run, or empty.
+  static QString refusalText(const std::string& command);
   static QString placeholderHelp();
 
   // Asks for a folder; the destination keeps its folder when none is chosen.
@@ -71,6 +73,7 @@ class DestinationEditor final : public QObject {
   QLabel* terminalNote_ = nullptr;
   QPlainTextEdit* command_ = nullptr;
   QLabel* unknown_ = nullptr;
+  QLabel* refusal_ = nullptr;
   QLabel* help_ = nullptr;
   QCheckBox* background_ = nullptr;
 };

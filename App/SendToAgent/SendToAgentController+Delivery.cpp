@@ -2,6 +2,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <QTimer>
+
 #include "App/SendToAgent/SendToAgentController.h"
 #include "App/Shell/AppModel.h"
 #include "Core/Base/Uuid.h"
@@ -48,13 +50,26 @@ std::optional<AgentError> SendToAgentController::deliver(const PackFolder& pack,
   std::optional<ShellCommand> command = destination.shellCommand(
       pack.pack, pack.folder.string(), pack.markdown.string(), pack.json.string(), timeZone);
   if (!command) return AgentError::emptyCommand(destination.name);
+  // Nothing runs whose values another shell would read as code.
+  if (command->refusal) return AgentError::script(command->refusal->message());
   if (destination.kind == AgentDestinationKind::customCommand && destination.runsInBackground) {
     if (runInBackground(*command, destination.name)) toast(tr("Sent to %1.").arg(q(destination.name)));
     return std::nullopt;
   }
-  if (auto error = runInTerminal(*command, destination.terminal)) return error;
-  toast(tr("Opened %1 in %2.").arg(q(destination.name), q(std::string(title(destination.terminal)))));
-  return std::nullopt;
+  // An agent that isn't there would only flash a terminal window.
+  if (opensTerminal(destination.kind)) {
+    const std::string program(agentProgram(destination.kind));
+    if (!launcher_.find(program)) return AgentError::programMissing(program);
+  }
+  const QString terminal = q(std::string(title(destination.terminal)));
+  // The agent kinds' names already say "Open in…": the toast names the agent.
+  const QString opened = opensTerminal(destination.kind)
+                             ? tr("Opened %1 in %2.").arg(q(std::string(agentName(destination.kind))), terminal)
+                             : tr("Started \u201C%1\u201D in %2.").arg(q(destination.name), terminal);
+  std::weak_ptr<int> alive = alive_;
+  return runInTerminal(*command, destination.terminal, [this, alive, opened] {
+    if (alive.lock()) toast(opened);
+  });
 }
 
 std::variant<std::string, AgentError> SendToAgentController::writeMarkdownFile(const PackFolder& pack,
@@ -85,7 +100,8 @@ std::variant<std::string, AgentError> SendToAgentController::writeMarkdownFile(c
   return markdownURL.filename().string();
 }
 
-std::optional<AgentError> SendToAgentController::runInTerminal(const ShellCommand& command, TerminalApp terminal) {
+std::optional<AgentError> SendToAgentController::runInTerminal(const ShellCommand& command, TerminalApp terminal,
+                                                               std::function<void()> opened) {
   const std::string appTitle(title(terminal));
   // iTerm has no build for this desktop.
   if (terminal == TerminalApp::iTerm) return AgentError::terminalMissing(appTitle);
@@ -94,7 +110,22 @@ std::optional<AgentError> SendToAgentController::runInTerminal(const ShellComman
     if (!program) continue;
     std::vector<std::string> arguments = TerminalScript::arguments(command, known.value);
     arguments.front() = *program;
-    if (launcher_.start(arguments)) return AgentError::script(tr("%1 didn't run the command.").arg(q(appTitle)).toStdString());
+    // Settled once: by a quick end of the terminal, or by its staying open.
+    auto settled = std::make_shared<bool>(false);
+    std::weak_ptr<int> alive = alive_;
+    const QString name = q(std::string(known.raw));
+    auto failure = launcher_.run(arguments, [this, alive, settled, opened, name](int status) {
+      if (std::exchange(*settled, true) || !alive.lock()) return;
+      if (status == 0) {
+        opened();
+        return;
+      }
+      toast(tr("%1 closed at once with exit code %2, so nothing ran in it.").arg(name).arg(status));
+    });
+    if (failure) return AgentError::script(tr("%1 didn't run the command.").arg(q(appTitle)).toStdString());
+    QTimer::singleShot(terminalSettleMs, this, [settled, opened] {
+      if (!std::exchange(*settled, true)) opened();
+    });
     return std::nullopt;
   }
   return AgentError::terminalMissing(appTitle);

@@ -40,6 +40,8 @@ class SendToAgentController final : public QObject, public AgentSending {
  public:
   // How many capture files keep their context.
   static constexpr std::size_t remembered = 50;
+  // How long a terminal must stay open before its window counts as opened.
+  static constexpr int terminalSettleMs = 1500;
   // What a redacted send writes in place of sensitive text.
   static constexpr const char* hidden = "[hidden]";
 
@@ -126,7 +128,11 @@ class SendToAgentController final : public QObject, public AgentSending {
   // Hands the pack over and shows the confirmation; the failure, if any.
   std::optional<AgentError> deliver(const PackFolder& pack, const AgentDestination& destination);
   std::variant<std::string, AgentError> writeMarkdownFile(const PackFolder& pack, const AgentDestination& destination);
-  std::optional<AgentError> runInTerminal(const ShellCommand& command, TerminalApp terminal);
+  // Opens the terminal; `opened` runs once it has stayed open past its first
+  // moments (or handed the command on and ended well). A terminal that
+  // closes at once with a failure says so instead.
+  std::optional<AgentError> runInTerminal(const ShellCommand& command, TerminalApp terminal,
+                                          std::function<void()> opened);
   // False when the command could not be started; that was shown already.
   bool runInBackground(const ShellCommand& command, const std::string& name);
   void beep();

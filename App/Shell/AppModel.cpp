@@ -9,6 +9,7 @@
 #include "App/Capture/CaptureBarWindow.h"
 #include "App/Capture/ScrollingCaptureSession.h"
 #include "App/Capture/ElementReader.h"
+#include "App/Compression/BackgroundCompressor.h"
 #include "App/Agents/AgentApprovalAlert.h"
 #include "App/Agents/AgentController.h"
 #include "App/DeleteLast/DeleteLastController.h"
@@ -100,12 +101,16 @@ AppModel::AppModel(Services services)
   recording.makeAudioSource = services_.makeAudioSource
                                   ? services_.makeAudioSource
                                   : [] { return std::unique_ptr<AudioSource>(std::make_unique<PulseAudioSource>()); };
+  if (services_.compressor == nullptr) {
+    ownCompressor_ = std::make_unique<BackgroundCompressor>();
+    services_.compressor = ownCompressor_.get();
+  }
   recording.compressor = services_.compressor;
   recording.scratchRoot = services_.paths.recordingScratchFolder();
   recording.unsavedFolder = services_.paths.unsavedRecordingsFolder();
   recorder_ = std::make_unique<RecordingController>(*this, std::move(recording));
   if (preferences_.elementCapture.enabled) accessibilitySwitch().hold(elementCaptureUser, true);
-  services_.screen.keepWindowContents(preferences_.cleanCapture.leavesSomethingOut());
+  services_.surfaces.keepWindowContents(preferences_.cleanCapture.leavesSomethingOut());
 }
 
 AppModel::~AppModel() {
@@ -199,7 +204,7 @@ void AppModel::settingsChanged(const CapturePreferences& previous) {
   if (previous.elementCapture.enabled != preferences_.elementCapture.enabled)
     accessibilitySwitch().hold(elementCaptureUser, preferences_.elementCapture.enabled);
   if (previous.cleanCapture != preferences_.cleanCapture)
-    services_.screen.keepWindowContents(preferences_.cleanCapture.leavesSomethingOut());
+    services_.surfaces.keepWindowContents(preferences_.cleanCapture.leavesSomethingOut());
   if (previous.ai.search != preferences_.ai.search) {
     if (preferences_.ai.search) {
       ai().indexRecentCaptures();

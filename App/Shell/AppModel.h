@@ -143,7 +143,8 @@ class AppModel final : public QObject {
     // desktop's and libpulse's.
     std::function<std::unique_ptr<FrameSource>()> makeFrameSource = nullptr;
     std::function<std::unique_ptr<AudioSource>()> makeAudioSource = nullptr;
-    // Shrinks finished recordings when the settings ask; null saves them whole.
+    // Shrinks finished recordings when the settings ask; null gives the
+    // recording compressor on threads of its own.
     VideoCompressor* compressor = nullptr;
     // Where deleted files go; null gives the freedesktop Trash.
     Trash* trash = nullptr;
@@ -527,6 +528,8 @@ class AppModel final : public QObject {
   std::unique_ptr<AccessibilityProbe> ownAccessibility_;
   std::unique_ptr<Trash> ownTrash_;
   std::unique_ptr<FileOpener> ownOpener_;
+  // Outlives the recorder that hands it recordings.
+  std::unique_ptr<VideoCompressor> ownCompressor_;
   std::unique_ptr<AccessibilitySwitch> accessibilitySwitch_;
   std::unique_ptr<ElementReader> elementReader_;
   std::unique_ptr<RecordingController> recorder_;

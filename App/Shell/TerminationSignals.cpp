@@ -13,6 +13,8 @@ namespace {
 
 int pipeEnds[2] = {-1, -1};
 
+void ignore(int) {}
+
 void onSignal(int) {
   char byte = 1;
   // Only async-signal-safe work here: the event loop does the rest.
@@ -36,6 +38,15 @@ void quitApplicationOnSignal(std::function<void()> quit) {
   action.sa_flags = SA_RESTART;
   ::sigaction(SIGTERM, &action, nullptr);
   ::sigaction(SIGINT, &action, nullptr);
+}
+
+void failWritesPastFileSizeLimit() {
+  // A handler rather than SIG_IGN, which every program started would inherit.
+  struct sigaction action {};
+  action.sa_handler = ignore;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGXFSZ, &action, nullptr);
 }
 
 }  // namespace pictrove::TerminationSignals

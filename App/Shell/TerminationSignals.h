@@ -8,4 +8,9 @@ namespace pictrove::TerminationSignals {
 // go and a recording is saved first.
 void quitApplicationOnSignal(std::function<void()> quit);
 
+// A write past the file-size limit (`ulimit -f`) fails with EFBIG, as on a
+// full disk, instead of SIGXFSZ ending the application with a recording
+// half written. Programs it starts get the signal's usual effect back.
+void failWritesPastFileSizeLimit();
+
 }  // namespace pictrove::TerminationSignals

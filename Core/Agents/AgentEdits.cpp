@@ -7,6 +7,7 @@
 #include "Core/Agents/AgentTargets.h"
 #include "Core/Agents/AgentUsageError.h"
 #include "Core/Annotation/AnnotationDocument.h"
+#include "Core/Base/ByteCountText.h"
 #include "Core/Base/Rounding.h"
 #include "Core/Base/Unicode.h"
 
@@ -121,6 +122,17 @@ std::string describe(const AgentEdit& edit) {
     return "compress at quality " + AgentNumberText::shortest(compress->quality.value_or(0.7));
   }
   return "beautify with " + std::get<AgentEdit::Beautify>(edit.value).options.summary();
+}
+
+std::optional<std::string> copyNotSmaller(std::string_view name, std::int64_t sourceBytes, std::int64_t copyBytes,
+                                          std::optional<std::int64_t> goalBytes) {
+  if (copyBytes < sourceBytes) return std::nullopt;
+  const std::string file(name);
+  if (goalBytes && sourceBytes <= *goalBytes)
+    return file + " is already smaller than " + ByteCountText::file(*goalBytes) + " (" +
+           ByteCountText::file(sourceBytes) + "), so nothing was written.";
+  return "A compressed copy of " + file + " wouldn't be smaller (" + ByteCountText::file(copyBytes) + " against " +
+         ByteCountText::file(sourceBytes) + "), so nothing was written.";
 }
 
 }  // namespace pictrove::AgentEdits

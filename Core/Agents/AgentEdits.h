@@ -3,6 +3,7 @@
 // an agent's edit of a capture. The rules that refuse their input throw
 // AgentUsageError with the sentence to show.
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -45,5 +46,11 @@ std::string editedBaseName(std::string_view baseName, const AgentEdit& edit);
 
 // One line for the approval question and the log: "3 marks in red".
 std::string describe(const AgentEdit& edit);
+
+// Why a compressed copy of `copyBytes` isn't written for a capture named
+// `name` of `sourceBytes`: a copy that isn't smaller helps nobody. Nothing
+// when it is smaller. `goalBytes` is the size asked for, when one was.
+std::optional<std::string> copyNotSmaller(std::string_view name, std::int64_t sourceBytes, std::int64_t copyBytes,
+                                          std::optional<std::int64_t> goalBytes);
 
 }  // namespace pictrove::AgentEdits

@@ -26,6 +26,7 @@ std::string sentence(Kind kind) {
     case Kind::editKind: return "Agents can edit PNG, JPEG and HEIC screenshots and MP4 or MOV recordings.";
     case Kind::recordingEdit: return "Only compress works on recordings.";
     case Kind::recordingRedaction: return "Recordings can't be redacted. Ask again with --no-redact (redact false).";
+    case Kind::recordingBeingSaved: return "Pictrove is saving a recording. Try again when it's done.";
     case Kind::nothingToEdit: return "There is nothing to edit.";
     case Kind::pairOutsideHistory: return "Agents can only pair captures in Recent Captures.";
     case Kind::pairKind: return "Only screenshots can be paired: PNG, JPEG or HEIC.";
@@ -39,7 +40,8 @@ std::string sentence(Kind kind) {
 
 AgentExitCode exitCode(Kind kind) {
   switch (kind) {
-    case Kind::busy: return AgentExitCode::busy;
+    case Kind::busy:
+    case Kind::recordingBeingSaved: return AgentExitCode::busy;
     case Kind::copyTextUnavailable:
     case Kind::copyTextOff:
     case Kind::searchUnavailable:

@@ -95,4 +95,9 @@ std::string abbreviatingHome(std::string_view path, std::string_view home) {
   return "~" + std::string(path.substr(home.size()));
 }
 
+std::string notAnOption(std::string_view path) {
+  if (!path.starts_with('-')) return std::string(path);
+  return "./" + std::string(path);
+}
+
 }  // namespace pictrove::FilePath

@@ -34,4 +34,8 @@ std::string abbreviatingHome(std::string_view path, std::string_view home);
 // `folder` and `name` joined by one separator.
 std::string appending(std::string_view folder, std::string_view name);
 
+// The path written so that no program reads it as an option: one that
+// starts with "-" gets "./" before it.
+std::string notAnOption(std::string_view path);
+
 }  // namespace pictrove::FilePath

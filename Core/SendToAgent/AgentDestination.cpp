@@ -37,7 +37,7 @@ std::optional<ShellCommand> AgentDestination::shellCommand(const ContextPack& pa
     case AgentDestinationKind::claudeCode:
     case AgentDestinationKind::codex:
       command.set("PICTROVE_REQUEST", pack.commandLinePrompt(prompt, markdownPath));
-      command.line = (kind == AgentDestinationKind::claudeCode ? "claude" : "codex");
+      command.line = std::string(agentProgram(kind));
       command.line += " \"${PICTROVE_REQUEST}\"";
       if (kind == AgentDestinationKind::codex) {
         command.set(ShellCommand::variable("image"), pack.image.path);

@@ -39,6 +39,14 @@ constexpr std::string_view symbolName(AgentDestinationKind kind) {
   return {};
 }
 
+// The agent a terminal kind starts, as people call it and as its program is named.
+constexpr std::string_view agentName(AgentDestinationKind kind) {
+  return kind == AgentDestinationKind::codex ? "Codex" : "Claude Code";
+}
+constexpr std::string_view agentProgram(AgentDestinationKind kind) {
+  return kind == AgentDestinationKind::codex ? "codex" : "claude";
+}
+
 constexpr bool opensTerminal(AgentDestinationKind kind) {
   return kind == AgentDestinationKind::claudeCode || kind == AgentDestinationKind::codex;
 }

@@ -14,6 +14,10 @@ namespace pictrove::CommandTemplate {
 ShellCommand expand(std::string_view t, const CommandValues& values) {
   ShellWriter writer;
   ShellCommand command;
+  // Every value is exported, named or not, so that a shell the command
+  // starts can name it itself.
+  for (const auto& [name, meaning] : CommandValues::placeholders)
+    command.set(ShellCommand::variable(name), values[name].value_or(""));
   std::size_t i = 0;
   while (i < t.size()) {
     const char c = t[i];
@@ -27,8 +31,7 @@ ShellCommand expand(std::string_view t, const CommandValues& values) {
       if (close != std::string_view::npos) {
         const std::string_view name = t.substr(i + 1, close - i - 1);
         if (CommandValues::isName(name)) {
-          std::string variable = ShellCommand::variable(name);
-          if (writer.writeValue(variable)) command.set(std::move(variable), values[name].value_or(""));
+          writer.writeValue(ShellCommand::variable(name));
           i = close + 1;
           continue;
         }
@@ -38,6 +41,7 @@ ShellCommand expand(std::string_view t, const CommandValues& values) {
     ++i;
   }
   command.line = writer.finish();
+  command.refusal = writer.refusal();
   return command;
 }
 

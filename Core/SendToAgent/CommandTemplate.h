@@ -11,8 +11,10 @@ namespace pictrove::CommandTemplate {
 // The template as a command whose known {placeholders} each read as exactly
 // their value, wherever they stand (quoted or not, in a substitution, a
 // here-document or an eval's words), while the values travel beside the
-// line. "{{" and "}}" give single braces; unknown names and escaped braces
-// stay as written. An unset name gives the empty text.
+// line, all twelve exported. "{{" and "}}" give single braces; unknown names
+// and escaped braces stay as written. An unset name gives the empty text. A
+// value that no reference keeps a value where it stands leaves the command
+// with a refusal, and it must not run.
 ShellCommand expand(std::string_view commandTemplate, const CommandValues& values);
 
 // Names written between braces that are no placeholder, each once, in order

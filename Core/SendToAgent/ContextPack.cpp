@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Core/SendToAgent/AgentDestination.h"
+#include "Core/Base/FilePath.h"
 #include "Core/Base/StrictJson.h"
 #include "Core/Base/Unicode.h"
 #include "Core/Base/Whitespace.h"
@@ -149,15 +150,16 @@ std::string ContextPack::commandLinePrompt(std::string_view request, std::string
 CommandValues ContextPack::commandValues(std::string_view folder, std::string_view markdownPath,
                                          std::string_view jsonPath, std::string_view prompt) const {
   CommandValues values;
-  values.set("image", image.path);
-  values.set("markdown", std::string(markdownPath));
-  values.set("json", std::string(jsonPath));
-  values.set("folder", std::string(folder));
+  // No path may be taken for an option by the program it is given to.
+  values.set("image", FilePath::notAnOption(image.path));
+  values.set("markdown", FilePath::notAnOption(markdownPath));
+  values.set("json", FilePath::notAnOption(jsonPath));
+  values.set("folder", FilePath::notAnOption(folder));
   values.set("prompt", std::string(prompt));
   values.set("text", text);
   if (instructions) values.set("instructions", instructions->markdown(2));
   if (repository) {
-    values.set("repo", repository->path);
+    values.set("repo", FilePath::notAnOption(repository->path));
     values.set("branch", repository->branch);
   }
   values.set("url", url);

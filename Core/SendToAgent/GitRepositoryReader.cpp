@@ -34,12 +34,33 @@ std::optional<std::string> gitDirectory(const std::optional<std::string>& text, 
 
 }  // namespace
 
+bool isReferenceName(std::string_view name) {
+  if (name.empty() || name == "@" || name.back() == '.' || name.find("..") != std::string_view::npos ||
+      name.find("@{") != std::string_view::npos)
+    return false;
+  for (char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F || std::string_view(" ~^:?*[\\").find(c) != std::string_view::npos) return false;
+  }
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = std::min(name.find('/', start), name.size());
+    const std::string_view component = name.substr(start, end - start);
+    if (component.empty() || component.front() == '.' || component.ends_with(".lock")) return false;
+    if (end == name.size()) return true;
+    start = end + 1;
+  }
+}
+
 std::pair<std::optional<std::string>, std::optional<std::string>> parseHead(std::string_view text) {
   const std::string head = Unicode::trimmed(text);
   if (startsWith(head, "ref:")) {
     std::string ref = Whitespace::trimmedSpaces(std::string_view(head).substr(4));
+    // Only a name git itself takes: anything else (an option, spaces, a
+    // line break) stays out of every command the branch is given to.
+    if (!isReferenceName(ref)) return {};
     if (startsWith(ref, "refs/heads/")) ref.erase(0, 11);
-    if (ref.empty()) return {};
+    if (ref.empty() || ref.front() == '-' || ref == "HEAD") return {};
     return {ref, std::nullopt};
   }
   if (head.size() > 6 && std::all_of(head.begin(), head.end(), isHexDigit)) return {std::nullopt, head.substr(0, 7)};

@@ -20,7 +20,13 @@ using ReadFile = std::function<std::optional<std::string>(const std::string& pat
 std::optional<RepositoryInfo> repository(std::string_view folder, std::string_view stopAt,
                                          const IsDirectory& isDirectory, const ReadFile& readFile);
 
-// The branch a HEAD file names, or the commit of a detached HEAD.
+// Whether git takes the text as a reference's name (git check-ref-format
+// with --allow-onelevel): no control characters, spaces, "~^:?*[\", "..",
+// "@{", empty components, components starting with "." or ending ".lock".
+bool isReferenceName(std::string_view name);
+
+// The branch a HEAD file names, or the commit of a detached HEAD. A branch
+// git would refuse, or one that starts with "-", gives neither.
 std::pair<std::optional<std::string>, std::optional<std::string>> parseHead(std::string_view text);
 
 }  // namespace pictrove::GitRepositoryReader

@@ -10,6 +10,8 @@ namespace pictrove {
 
 namespace {
 
+using ShellArguments::Role;
+
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isNameCharacter(char c) {
   return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -18,23 +20,7 @@ bool endsWord(char c) { return isBlank(c) || c == '\n' || (c != 0 && std::strchr
 
 bool isName(std::string_view word) {
   if (word.empty() || (word[0] >= '0' && word[0] <= '9')) return false;
-  for (char c : word)
-    if (!isNameCharacter(c)) return false;
-  return true;
-}
-
-// NAME=… or NAME[…]=…: an assignment, after which a command may still follow.
-bool isAssignment(std::string_view word) {
-  std::size_t end = word.find_first_of("=[");
-  return end != std::string_view::npos && isName(word.substr(0, end));
-}
-
-// Words after which the next word is still a command.
-bool keepsCommandPosition(std::string_view word) {
-  for (std::string_view kept : {"if", "then", "else", "elif", "do", "while", "until", "!", "{", "time", "command",
-                                "builtin"})
-    if (word == kept) return true;
-  return false;
+  return std::all_of(word.begin(), word.end(), isNameCharacter);
 }
 
 std::string escaped(std::string_view text, std::string_view specials) {
@@ -54,6 +40,8 @@ std::string inSingleQuotes(std::string_view text) {
   }
   return out;
 }
+
+bool isSubstitution(char closer) { return closer == ')' || closer == '`'; }
 
 }  // namespace
 
@@ -79,17 +67,154 @@ void ShellWriter::pop() {
   if (frames_.size() > 1) frames_.pop_back();
 }
 
-void ShellWriter::write(char c) { take(c); }
+void ShellWriter::refuse(ShellRefusal::Form form, std::string_view variable, std::string program) {
+  if (!root_->refusal_) root_->refusal_ = ShellRefusal{form, std::string(variable), std::move(program)};
+}
+
+void ShellWriter::write(char c) {
+  take(c);
+  previous_ = c;
+}
 
 void ShellWriter::writeBrace(char c) {
   if (escaped_) {
-    append(c);
+    takeEscaped(c);
     return;
   }
-  take(c);
+  write(c);
 }
 
 bool ShellWriter::takesValue() const { return !escaped_ && hereStage_ == 0; }
+
+// Words
+
+ShellWriter::Frame* ShellWriter::wordBase(bool& direct) {
+  direct = true;
+  for (auto frame = frames_.rbegin(); frame != frames_.rend(); ++frame) {
+    switch (frame->kind) {
+      case Kind::command: return frame->inWord ? &*frame : nullptr;
+      case Kind::single:
+      case Kind::doubleQuoted: break;
+      case Kind::ansi:
+      case Kind::parameter: direct = false; break;
+      default: return nullptr;
+    }
+    if (frame->kind == Kind::parameter && frame->stage == 2) return nullptr;
+  }
+  return nullptr;
+}
+
+void ShellWriter::yield(char c) {
+  bool direct = false;
+  Frame* base = wordBase(direct);
+  if (base == nullptr || !direct) return;
+  base->current.text += c;
+  if (base->forwarding && !suppress_) base->child->write(c);
+}
+
+void ShellWriter::yieldUnknown() {
+  bool direct = false;
+  Frame* base = wordBase(direct);
+  if (base == nullptr) return;
+  if (base->current.known()) base->current.literal = base->current.text.size();
+  base->current.dynamic = true;
+  if (base->forwarding && !suppress_) base->child->poison();
+}
+
+void ShellWriter::beginWord() {
+  Frame& frame = top();
+  frame.inWord = true;
+  frame.wordQuoted = false;
+  frame.current = {};
+  frame.target = std::exchange(frame.redirect, false);
+  if (frame.target) {
+    frame.role = Role::data;
+    return;
+  }
+  frame.role = ShellArguments::role(frame.words, frame.current, integers_).role;
+  if (poisoned_ || (frame.role != Role::script && frame.role != Role::source)) return;
+  if (frame.role == Role::source && frame.child) {
+    frame.child->write(' ');  // eval joins its words with spaces
+  } else {
+    if (frame.child) frame.child->endNested();
+    frame.child.reset(new ShellWriter(root_));
+  }
+  frame.forwarding = true;
+}
+
+void ShellWriter::endWord() {
+  Frame& frame = top();
+  if (frame.kind != Kind::command || !frame.inWord) return;
+  frame.inWord = false;
+  frame.forwarding = false;
+  // A backslash before a line break leaves no word behind.
+  const bool word = frame.wordQuoted || !frame.current.known() || !frame.current.text.empty();
+  if (frame.role == Role::script && frame.child && (word || frame.target)) {
+    frame.child->endNested();
+    frame.child.reset();
+  }
+  if (!word) return;
+  if (frame.target) {
+    if (frame.hereString && frame.current.hasValue) frame.hereStringValue = frame.current.variable;
+    frame.hereString = false;
+    return;
+  }
+  frame.words.push_back(std::move(frame.current));
+  frame.current = {};
+  frame.commandPosition = ShellArguments::role(frame.words, frame.current, integers_).role == Role::program;
+}
+
+void ShellWriter::endCommand(char separator) {
+  Frame& frame = top();
+  if (frame.kind != Kind::command) return;
+  endWord();
+  if (!frame.words.empty()) {
+    const bool reads = ShellArguments::readsInputAsCode(frame.words);
+    if (reads && frame.afterPipe && !frame.pipedValue.empty()) refuse(ShellRefusal::Form::input, frame.pipedValue);
+    if (reads && !frame.hereStringValue.empty()) refuse(ShellRefusal::Form::input, frame.hereStringValue);
+    if (reads) lineReadsInput_ = true;
+    if (std::string compared = ShellArguments::comparedValue(frame.words); !compared.empty())
+      refuse(ShellRefusal::Form::arithmetic, compared);
+    for (std::string& name : ShellArguments::integerNames(frame.words)) integers_.insert(std::move(name));
+  }
+  if (frame.child) frame.child->endNested();
+  frame.child.reset();
+  frame.forwarding = false;
+  frame.words.clear();
+  frame.current = {};
+  frame.commandPosition = true;
+  frame.redirect = frame.target = frame.hereString = false;
+  frame.hereStringValue.clear();
+  frame.pipedValue = frame.valueBefore;
+  // "|" and "|&" pipe, into a subshell too; "||" does not.
+  if (separator == '|') frame.afterPipe = previous_ != '|';
+  else if (!(separator == '&' && previous_ == '|') && separator != '(') frame.afterPipe = false;
+}
+
+void ShellWriter::endNested() {
+  while (frames_.size() > 1 && top().kind != Kind::command) pop();
+  endCommand(0);
+}
+
+// Reading
+
+void ShellWriter::takeEscaped(char c) {
+  escaped_ = false;
+  const Kind kind = top().kind;
+  if (kind == Kind::command && c != '\n') {
+    top().wordQuoted = true;
+    yield(c);
+  } else if (kind == Kind::doubleQuoted) {
+    if (c == '\n') {
+    } else if (std::strchr("$`\"\\", c) != nullptr) {
+      yield(c);
+    } else {
+      yield('\\');
+      yield(c);
+    }
+  }
+  append(c);
+}
 
 void ShellWriter::take(char c) {
   const bool afterParen = std::exchange(parenAtCommand_, false);
@@ -104,12 +229,7 @@ void ShellWriter::take(char c) {
     return;
   }
   if (escaped_) {
-    escaped_ = false;
-    if (top().kind == Kind::command) {
-      top().word += c;
-      top().wordStart = false;
-    }
-    append(c);
+    takeEscaped(c);
     return;
   }
   if (opened && c == '(' && top().kind == Kind::command && top().closer == ')') {
@@ -117,7 +237,11 @@ void ShellWriter::take(char c) {
     append(c);
     return;
   }
-  if (std::exchange(dollar_, false) && takeAfterDollar(c)) return;
+  if (std::exchange(dollar_, false)) {
+    if (takeAfterDollar(c)) return;
+    if (isNameCharacter(c) || std::strchr("@*#?$!-", c) != nullptr) yieldUnknown();
+    else yield('$');
+  }
   switch (top().kind) {
     case Kind::command:
       if (c == '(' && afterParen) {
@@ -132,6 +256,7 @@ void ShellWriter::take(char c) {
     case Kind::single:
       append(c);
       if (c == '\'') pop();
+      else yield(c);
       return;
     case Kind::ansi:
       if (c == '\\') escaped_ = true;
@@ -140,10 +265,18 @@ void ShellWriter::take(char c) {
       return;
     case Kind::doubleQuoted:
       append(c);
-      if (c == '\\') escaped_ = true;
-      else if (c == '$') dollar_ = true;
-      else if (c == '"') pop();
-      else if (c == '`') push(Kind::command, '`');
+      if (c == '\\') {
+        escaped_ = true;
+      } else if (c == '$') {
+        dollar_ = true;
+      } else if (c == '"') {
+        pop();
+      } else if (c == '`') {
+        yieldUnknown();
+        push(Kind::command, '`');
+      } else {
+        yield(c);
+      }
       return;
     case Kind::parameter: takeInParameter(c); return;
     case Kind::arithmetic: takeInArithmetic(c); return;
@@ -165,131 +298,167 @@ bool ShellWriter::takeAfterDollar(char c) {
                         (kind == Kind::parameter && top().insideDouble);
   switch (c) {
     case '(':
+      yieldUnknown();
       append(c);
       push(Kind::command, ')');
       justOpened_ = true;
       return true;
     case '{':
+      yieldUnknown();
       append(c);
       push(Kind::parameter);
       top().insideDouble = inDouble;
       return true;
     case '[':
+      yieldUnknown();
       append(c);
       push(Kind::arithmetic, ']');
       return true;
     case '\'':
       if (inDouble || kind == Kind::arithmetic) return false;
+      yieldUnknown();
       append(c);
       push(Kind::ansi);
       return true;
+    case '"':
+      // $"…": a translated string in bash, "$" and a string elsewhere.
+      if (kind == Kind::command) yieldUnknown();
+      return false;
     default: return false;
   }
 }
 
 void ShellWriter::takeInCommand(char c, bool afterLess) {
   Frame& frame = top();
-  auto inWord = [&] {
-    frame.word += c;
-    frame.wordStart = false;
-  };
+  if (c == '`' && frame.closer == '`') {
+    endCommand(0);
+    append(c);
+    pop();
+    return;
+  }
+  if (!endsWord(c)) {
+    if (c == '#' && !frame.inWord) {
+      append(c);
+      push(Kind::comment);
+      return;
+    }
+    if (!frame.inWord) beginWord();
+  }
   switch (c) {
     case '\\':
-      inWord();
       append(c);
       escaped_ = true;
       return;
     case '\'':
     case '"':
-      inWord();
+      frame.wordQuoted = true;
       append(c);
       push(c == '"' ? Kind::doubleQuoted : Kind::single);
       return;
     case '`':
-      if (frame.closer == '`') {
-        endWord();
-        append(c);
-        pop();
-        return;
-      }
-      inWord();
+      yieldUnknown();
       append(c);
       push(Kind::command, '`');
       return;
     case '$':
-      inWord();
       append(c);
       dollar_ = true;
       return;
-    case '#':
-      if (frame.wordStart) {
-        append(c);
-        push(Kind::comment);
-        return;
-      }
-      inWord();
-      append(c);
-      return;
     case '[':
-      if (frame.commandPosition && !frame.wordHasValue && isName(frame.word)) {
+      if (frame.commandPosition && frame.current.known() && isName(frame.current.text)) {
         // NAME[…]= : bash reads the subscript as arithmetic.
-        inWord();
+        yield(c);
         append(c);
         push(Kind::arithmetic, ']');
         return;
       }
-      inWord();
+      [[fallthrough]];
+    case '*':
+    case '?':
+      // A pattern this shell may replace with file names.
+      if (frame.forwarding) yieldUnknown();
+      else yield(c);
+      append(c);
+      return;
+    case '~':
+      if (frame.current.text.empty() && frame.current.known()) yieldUnknown();
+      else yield(c);
       append(c);
       return;
     case '(': {
       endWord();
-      const bool atCommand = frame.commandPosition;
+      const bool atCommand =
+          frame.commandPosition ||
+          (frame.words.size() == 1 && frame.words[0].known() && frame.words[0].text == "for");
       if (frame.closer == ')') ++frame.depth;
-      newCommand();
+      endCommand('(');
       append(c);
       parenAtCommand_ = atCommand;
       return;
     }
     case ')':
-      endWord();
+      endCommand(')');
       append(c);
       if (frame.closer == ')' && frame.depth == 0) {
         pop();
         return;
       }
       if (frame.depth > 0) --frame.depth;
-      newCommand();
       return;
     case '<':
       endWord();
       append(c);
       if (afterLess) {
+        // "<<": a here-document, whose word is no argument and no target.
         hereStage_ = 1;
         reading_ = HereDocument{};
+        frame.redirect = frame.hereString = false;
       } else {
         lessBefore_ = true;
+        frame.redirect = true;
+        frame.hereString = true;
       }
       return;
-    case ';':
+    case '>':
+      endWord();
+      // A digit just before names the descriptor ("2>"): it was no word,
+      // and the text another shell reads may have had it already.
+      if (!frame.words.empty() && previous_ >= '0' && previous_ <= '9' && frame.words.back().known() &&
+          std::all_of(frame.words.back().text.begin(), frame.words.back().text.end(),
+                      [](char d) { return d >= '0' && d <= '9'; })) {
+        frame.words.pop_back();
+        if (frame.child) frame.child->poison();
+      }
+      append(c);
+      frame.redirect = true;
+      return;
     case '&':
     case '|':
-      endWord();
-      newCommand();
+      if (frame.redirect && (previous_ == '>' || previous_ == '<')) {
+        append(c);  // ">&2", ">|": still the redirection
+        return;
+      }
+      endCommand(c);
+      append(c);
+      return;
+    case ';':
+      endCommand(c);
       append(c);
       return;
     case '\n':
-      endWord();
-      newCommand();
+      endCommand(c);
       append(c);
+      for (HereDocument& document : pending_) document.intoShell = document.intoShell || lineReadsInput_;
+      lineReadsInput_ = false;
       nextHereDocument();
       return;
     default:
-      if (isBlank(c) || c == '>') {
+      if (isBlank(c)) {
         endWord();
         append(c);
         return;
       }
-      inWord();
+      yield(c);
       append(c);
       return;
   }
@@ -384,7 +553,7 @@ bool ShellWriter::atDelimiterLine() {
   if (document.stripTabs)
     while (tabs < line.size() && line[tabs] == '\t') ++tabs;
   if (line.substr(tabs) != document.delimiter) return false;
-  if (document.quoted) out_.replace(lineAt_, std::string::npos, std::string(tabs, '\t') + document.written);
+  if (document.quoted && !nested_) out_.replace(lineAt_, std::string::npos, std::string(tabs, '\t') + document.written);
   return true;
 }
 
@@ -398,8 +567,8 @@ void ShellWriter::takeInHereDocument(char c) {
   }
   if (document.quoted) {
     // The operator no longer quotes the delimiter, so the body is escaped
-    // to stay exactly as written.
-    if (c == '\\' || c == '$' || c == '`') out_ += '\\';
+    // to stay exactly as written. Text another shell reads is its own.
+    if (!nested_ && (c == '\\' || c == '$' || c == '`')) out_ += '\\';
     append(c);
     return;
   }
@@ -413,6 +582,8 @@ void ShellWriter::readDelimiter(char c) {
   if (hereStage_ == 1) {
     if (c == '<') {  // "<<<": a here-string, not a here-document
       hereStage_ = 0;
+      top().redirect = true;
+      top().hereString = true;
       append(c);
       return;
     }
@@ -464,7 +635,7 @@ void ShellWriter::readDelimiter(char c) {
 void ShellWriter::endDelimiter() {
   hereStage_ = 0;
   reading_.written = reading_.delimiter;
-  if (reading_.quoted) {
+  if (reading_.quoted && !nested_) {
     // A quoted delimiter keeps the body from every expansion, so no value
     // could be named in it: it is written unquoted and the body escaped.
     if (reading_.delimiter.empty() || !std::all_of(reading_.delimiter.begin(), reading_.delimiter.end(), isNameCharacter))
@@ -475,86 +646,128 @@ void ShellWriter::endDelimiter() {
   reading_ = HereDocument{};
 }
 
-void ShellWriter::endWord() {
-  Frame& frame = top();
-  if (frame.word.empty() && !frame.wordHasValue) return;
-  if (frame.commandPosition) {
-    if (frame.wordHasValue) {
-      frame.commandPosition = false;
-    } else if (frame.word == "eval") {
-      ++frame.evals;
-    } else if (frame.word == "let") {
-      frame.let = true;
-      frame.commandPosition = false;
-    } else if (!keepsCommandPosition(frame.word) && !isAssignment(frame.word)) {
-      frame.commandPosition = false;
-    }
-  }
-  frame.word.clear();
-  frame.wordHasValue = false;
-  frame.wordStart = true;
-}
-
-void ShellWriter::newCommand() {
-  Frame& frame = top();
-  frame.commandPosition = true;
-  frame.evals = 0;
-  frame.let = false;
-}
-
 bool ShellWriter::inArithmetic() const {
   for (auto frame = frames_.rbegin(); frame != frames_.rend(); ++frame) {
     if (frame->kind == Kind::arithmetic || (frame->kind == Kind::parameter && frame->stage == 2)) return true;
-    if (frame->kind == Kind::command) return frame->let;
-    if (frame->kind == Kind::hereDocument) return false;
+    if (frame->kind == Kind::command || frame->kind == Kind::hereDocument) return false;
   }
   return false;
 }
 
-int ShellWriter::evals() const {
-  for (auto frame = frames_.rbegin(); frame != frames_.rend(); ++frame) {
-    if (frame->kind == Kind::command) return frame->evals;
-    if (frame->kind == Kind::hereDocument) return 0;
+// Values
+
+void ShellWriter::markValue(std::string_view variable) {
+  lineHasValue_ = true;
+  for (Frame& frame : frames_)
+    if (frame.kind == Kind::command && frame.valueBefore.empty()) frame.valueBefore = std::string(variable);
+  bool direct = false;
+  if (Frame* base = wordBase(direct)) {
+    if (base->current.known()) base->current.literal = base->current.text.size();
+    if (!base->current.hasValue) base->current.variable = std::string(variable);
+    base->current.hasValue = true;
   }
-  return 0;
 }
 
-bool ShellWriter::writeValue(std::string_view variable) {
-  const std::string reference = "\"${" + std::string(variable) + "}\"";
-  const Kind kind = top().kind;
+std::optional<ShellRefusal::Form> ShellWriter::forbidden(std::string& program) {
+  using Form = ShellRefusal::Form;
+  if (inArithmetic()) return Form::arithmetic;
+  if (top().kind == Kind::hereDocument) {
+    const HereDocument& document = top().document;
+    if (document.intoShell) return Form::input;
+    if (nested_ && (document.quoted || dollar_)) return Form::unclear;
+  }
+  // The word the value is part of, and what its command makes of it.
+  bool direct = false;
+  if (Frame* base = wordBase(direct); base != nullptr && !base->target) {
+    if (base->forwarding) return Form::unclear;
+    ShellArguments::Reading reading = ShellArguments::role(base->words, base->current, integers_);
+    switch (reading.role) {
+      case Role::data:
+      case Role::script:
+      case Role::source: break;
+      case Role::program: return Form::program;
+      case Role::file: return Form::file;
+      case Role::name:
+      case Role::arithmetic: return Form::arithmetic;
+      case Role::unknownProgram: return Form::unknownProgram;
+      case Role::shellText: program = reading.program; return Form::shellText;
+    }
+  }
+  // What each command substitution around it prints is read by whatever
+  // holds the substitution.
+  for (std::size_t i = frames_.size(); i-- > 1;) {
+    const Frame& frame = frames_[i];
+    if (frame.kind != Kind::command || !isSubstitution(frame.closer)) continue;
+    for (std::size_t j = i; j-- > 0;) {
+      const Frame& holder = frames_[j];
+      if (holder.kind == Kind::single || holder.kind == Kind::doubleQuoted ||
+          (holder.kind == Kind::parameter && holder.stage != 2))
+        continue;
+      if (holder.kind == Kind::arithmetic || holder.kind == Kind::parameter) return Form::substitution;
+      if (holder.kind == Kind::hereDocument && holder.document.intoShell) return Form::substitution;
+      if (holder.kind == Kind::command && holder.inWord && !holder.target &&
+          (holder.forwarding || ShellArguments::role(holder.words, holder.current, integers_).role != Role::data))
+        return Form::substitution;
+      break;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string ShellWriter::place(std::string_view variable) {
+  const std::size_t before = out_.size();
+  placeHere(variable);
+  return out_.size() >= before ? out_.substr(before) : std::string();
+}
+
+void ShellWriter::placeHere(std::string_view variable) {
   justOpened_ = parenAtCommand_ = swallowParen_ = lessBefore_ = false;
+  const Kind kind = top().kind;
   // ${x:{…}}: no -, =, ? or + after the colon, so an offset (arithmetic).
   if (kind == Kind::parameter && std::exchange(colon_, false)) top().stage = 2;
-  const bool given = !inArithmetic();
+  if (kind == Kind::command && !top().inWord) beginWord();
+  if (poisoned_) {
+    refuse(ShellRefusal::Form::unclear, variable);
+    out_ += "''";
+    return;
+  }
+  bool direct = false;
+  Frame* base = wordBase(direct);
+  if (base != nullptr && base->forwarding && direct && !base->target) {
+    // Text another shell reads: this shell hands it the reference.
+    const bool dollar = std::exchange(dollar_, false);
+    if (dollar) yield('$');
+    const std::string inner = base->child->place(variable);
+    std::string text = kind == Kind::single         ? inSingleQuotes(inner)
+                       : kind == Kind::doubleQuoted ? escaped(inner, "\\$`\"")
+                                                    : ShellQuote::quote(inner);
+    if (dollar && kind == Kind::command) text = "\"\"" + text;
+    suppress_ = true;
+    for (char c : text) write(c);
+    suppress_ = false;
+    markValue(variable);
+    return;
+  }
+  std::string program;
+  if (auto form = forbidden(program)) {
+    refuse(*form, variable, std::move(program));
+    dollar_ = false;
+    out_ += "''";
+    markValue(variable);
+    return;
+  }
+  const std::string reference = "\"${" + std::string(variable) + "}\"";
   std::string text;
-  if (!given) {
-    text = "''";
-  } else if (const int levels = evals(); levels > 0) {
-    // Each eval parses its words once more: what the first parse leaves
-    // must still read as the reference after the evals that follow.
-    std::string needed = reference;
-    for (int i = 1; i < levels; ++i) needed = ShellQuote::quote(needed);
-    switch (kind) {
-      case Kind::single: text = inSingleQuotes(needed); break;
-      case Kind::ansi: text = escaped(needed, "\\'"); break;
-      case Kind::doubleQuoted: text = escaped(needed, "\\$`\""); break;
-      case Kind::parameter:
-        text = top().insideDouble ? escaped(needed, "\\$`\"") : ShellQuote::quote(needed);
-        break;
-      default: text = ShellQuote::quote(needed); break;
-    }
-  } else {
-    switch (kind) {
-      case Kind::single: text = "'" + reference + "'"; break;
-      case Kind::ansi:
-        // Reopened as a plain quote, as every shell reads it (dash has no $'…').
-        text = "'" + reference + "'";
-        top().kind = Kind::single;
-        break;
-      case Kind::doubleQuoted: text = "\"" + reference + "\""; break;
-      case Kind::hereDocument: text = "${" + std::string(variable) + "}"; break;
-      default: text = reference; break;
-    }
+  switch (kind) {
+    case Kind::single: text = "'" + reference + "'"; break;
+    case Kind::ansi:
+      // Reopened as a plain quote, as every shell reads it (dash has no $'…').
+      text = "'" + reference + "'";
+      top().kind = Kind::single;
+      break;
+    case Kind::doubleQuoted: text = "\"" + reference + "\""; break;
+    case Kind::hereDocument: text = "${" + std::string(variable) + "}"; break;
+    default: text = reference; break;
   }
   if (std::exchange(dollar_, false)) {
     // A bare $ just before: kept a plain $, never the start of $'…' or ${…}.
@@ -562,17 +775,18 @@ bool ShellWriter::writeValue(std::string_view variable) {
     else if (kind == Kind::command || kind == Kind::parameter) text = "\"\"" + text;
   }
   out_ += text;
-  lineHasValue_ = true;
-  if (kind == Kind::command) {
-    top().wordStart = false;
-    top().wordHasValue = true;
-  }
-  return given;
+  markValue(variable);
+}
+
+void ShellWriter::writeValue(std::string_view variable) {
+  placeHere(variable);
+  previous_ = 0;
 }
 
 std::string ShellWriter::finish() {
   if (hereStage_ == 3) endDelimiter();
   if (top().kind == Kind::hereDocument) atDelimiterLine();
+  endNested();
   return out_;
 }
 

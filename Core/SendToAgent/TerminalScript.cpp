@@ -1,5 +1,7 @@
 #include "Core/SendToAgent/TerminalScript.h"
 
+#include "Core/Base/FilePath.h"
+
 namespace pictrove::TerminalScript {
 
 std::vector<std::string> arguments(const ShellCommand& command, LinuxTerminal terminal) {
@@ -13,7 +15,7 @@ std::vector<std::string> arguments(const ShellCommand& command, LinuxTerminal te
 
 ShellCommand command(ShellCommand command, const std::optional<std::string>& folder) {
   if (!folder || folder->empty()) return command;
-  command.set("PICTROVE_WORKING_FOLDER", *folder);
+  command.set("PICTROVE_WORKING_FOLDER", FilePath::notAnOption(*folder));
   command.line = "cd \"${PICTROVE_WORKING_FOLDER}\" && " + command.line;
   return command;
 }

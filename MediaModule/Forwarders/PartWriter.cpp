@@ -47,6 +47,4 @@ std::optional<std::string> PartWriter::finish() { return state_->module->finishP
 
 std::optional<std::string> PartWriter::failure() const { return state_->module->partFailure(state_->part); }
 
-std::int64_t PartWriter::droppedFrames() const { return state_->module->droppedFrames(state_->part); }
-
 }  // namespace pictrove

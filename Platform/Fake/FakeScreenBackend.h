@@ -16,6 +16,8 @@ class FakeScreenBackend final : public ScreenBackend {
   std::optional<CaptureError> failure;  // every grab fails with it when set
   int grabCount = 0;
   bool onlyBackground = false;  // what showsOnlyBackground answers
+  bool keepsContents = false;   // what keepWindowContents was last told
+  std::function<void()> keepingContents;  // runs when it is told anew
   std::optional<WindowCandidate> front;  // what frontmostWindow answers
   // The desktop's own window picker, where it has one: the window's picture,
   // none when the person cancels it.
@@ -69,6 +71,11 @@ class FakeScreenBackend final : public ScreenBackend {
   }
   std::int32_t ownPid() const override { return 4242; }
   bool showsOnlyBackground(const std::vector<Rect>&) override { return onlyBackground; }
+  void keepWindowContents(bool on) override {
+    if (on == keepsContents) return;
+    keepsContents = on;
+    if (keepingContents) keepingContents();
+  }
 };
 
 }  // namespace pictrove

@@ -55,27 +55,28 @@ std::optional<std::string> X11FrameSource::start(const Request& request, Sink si
     const double interval = 1.0 / std::max(1, request.frameRate);
     const double first = now();
     double lastCheck = first;
-    std::int64_t tick = 0;
+    std::int64_t tick = -1;  // the tick of the last picture
     const bool drawsCursor = request.showsCursor && X11Cursor::negotiate(c);
     while (running_) {
+      const double due = first + static_cast<double>(tick + 1) * interval;
+      if (const double early = due - now(); early > 0) std::this_thread::sleep_for(std::chrono::duration<double>(early));
+      if (!running_) return;
       if (xcb_connection_has_error(c)) {
         stopped("The connection to the X server was lost.");
         return;
       }
-      double taken = now();
-      if (taken - lastCheck >= 1) {
-        lastCheck = taken;
+      if (now() - lastCheck >= 1) {
+        lastCheck = now();
         if (!onAMonitor(c, x->root(), request)) {
           stopped("That display isn't connected anymore.");
           return;
         }
       }
-      // A grab less than a whole interval late still stands for its tick,
-      // so a busy moment doesn't leave a hole; one later than that skips to
-      // the latest tick passed.
-      if (taken - (first + static_cast<double>(tick) * interval) >= interval)
-        tick = static_cast<std::int64_t>(std::floor((taken - first) / interval));
-      const double due = first + static_cast<double>(tick) * interval;
+      // The tick nearest to the moment of the grab: a late picture is taken
+      // late and keeps its time, and the ticks it missed stay empty rather
+      // than being made up in a burst.
+      const double taken = now();
+      tick = std::max(tick + 1, static_cast<std::int64_t>(std::llround((taken - first) / interval)));
       std::optional<QImage> image =
           grabber->grab(x->root(), request.x, request.y, request.width, request.height, format);
       if (!image) {
@@ -84,11 +85,8 @@ std::optional<std::string> X11FrameSource::start(const Request& request, Sink si
         return;
       }
       if (drawsCursor) X11Cursor::paint(c, *image, request.x, request.y);
-      sink(Frame{image->constBits(), static_cast<int>(image->bytesPerLine()), image->width(), image->height(), due});
-      image.reset();
-      double next = first + static_cast<double>(++tick) * interval;
-      double after = now();
-      if (next > after) std::this_thread::sleep_for(std::chrono::duration<double>(next - after));
+      sink(Frame{image->constBits(), static_cast<int>(image->bytesPerLine()), image->width(), image->height(),
+                 first + static_cast<double>(tick) * interval});
     }
   });
   return std::nullopt;

@@ -7,10 +7,12 @@
 namespace pictrove {
 
 // Grabs the rectangle through MIT-SHM on a connection and thread of its own,
-// once per frame interval on a fixed grid, each picture timed by its tick: a
-// grab up to an interval late still stands for its tick, a later one skips
-// the ticks it missed rather than bunching frames. Stops by itself when the X connection
-// breaks or no RandR monitor shows the rectangle anymore.
+// on the ticks of a fixed grid of the frame interval, each picture timed by
+// the tick nearest to the moment it was grabbed, each tick at most once. A
+// grab that comes late is made late and keeps its time; the ticks missed
+// before it stay empty rather than being made up in a burst.
+// Stops by itself when the X connection breaks or no RandR monitor shows the
+// rectangle anymore.
 class X11FrameSource final : public FrameSource {
  public:
   ~X11FrameSource() override { stop(); }

@@ -297,6 +297,8 @@ bool X11ScreenBackend::showsOnlyBackground(const std::vector<Rect>& areas) {
   Freed<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c, xcb_query_tree(c, x_->root()), nullptr)};
   Freed<xcb_get_selection_owner_reply_t> ownerReply{xcb_get_selection_owner_reply(c, owner, nullptr)};
   if (!tree || !ownerReply || ownerReply->owner != XCB_NONE) return false;
+  // Every window's contents are kept, and the server paints them back itself.
+  if (keptContents_) return true;
 
   const xcb_window_t* children = xcb_query_tree_children(tree.p);
   const int count = xcb_query_tree_children_length(tree.p);

@@ -3,17 +3,23 @@
 // capture it starts from.
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <QTimer>
 
 #include <fstream>
 
 #include "App/AI/AIController.h"
+#include "App/Recording/RecordingController.h"
 #include "Core/Agents/AgentTargets.h"
+#include "Core/Base/ByteCountText.h"
 #include "Core/Base/FilePath.h"
 #include "Core/Capture/RememberedArea.h"
 #include "Imaging/ImageExporter.h"
 #include "Imaging/ImagingError.h"
+#include "Platform/Fake/FakeAudioSource.h"
+#include "Platform/Fake/FakeFrameSource.h"
 #include "tests/App/AgentTestSupport.h"
+#include "tests/Recording/MovieSupport.h"
 
 namespace pictrove {
 namespace {
@@ -23,6 +29,29 @@ using Choice = AgentApprovalChoice;
 std::string bytesOf(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every pixel its own: large as PNG, smaller as JPEG.
+QImage noiseImage(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  std::uint32_t state = 12345;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      state = state * 1664525u + 1013904223u;
+      image.setPixel(x, y, qRgb(int(state >> 24), int(state >> 16) & 255, int(state >> 8) & 255));
+    }
+  return image;
+}
+
+// `file` among the recent captures, as a recording of the fixture's time.
+void rememberRecording(AgentFixture& f, const std::filesystem::path& file) {
+  HistoryEntry entry;
+  entry.id = Uuid::random();
+  entry.path = file.string();
+  entry.kind = CaptureKind::recording;
+  entry.date = f.now;
+  f.model().remember(entry);
+  f.now = Date{f.now.secondsSince1970 + 1};
 }
 
 class Performers : public ::testing::Test {
@@ -52,6 +81,24 @@ class Performers : public ::testing::Test {
     auto answer = f.send(std::move(words));
     EXPECT_TRUE(answer && answer->ok) << (answer ? answer->output : "no answer");
     return AgentFixture::result(answer);
+  }
+
+  // A recording the history knows: `seconds` of noise, which compresses
+  // badly, made by ffmpeg.
+  std::filesystem::path recording(const std::string& name, double seconds) {
+    std::filesystem::path file = f.saveFolder() / name;
+    std::filesystem::create_directories(file.parent_path());
+    ProgramRun made = runProgram("/usr/bin/ffmpeg", {"-v", "error", "-nostdin", "-f", "lavfi", "-i",
+                                                     "nullsrc=s=320x240:r=30,geq=random(1)*255:128:128", "-t",
+                                                     std::to_string(seconds), "-c:v", "libx264", "-crf", "10",
+                                                     "-pix_fmt", "yuv420p", file.string()});
+    EXPECT_EQ(made.status, 0) << made.err;
+    rememberRecording(f, file);
+    return file;
+  }
+
+  std::vector<std::filesystem::path> scratchLeft() {
+    return ModelFixture::files(f.folder.path() / "run" / "pictrove" / "Pictrove Agent");
   }
 
   AgentWireResponse refused(std::vector<std::string> words) {
@@ -295,8 +342,10 @@ TEST_F(Performers, EditsWriteBesideTheCaptureUnderNewNames) {
   ASSERT_TRUE(cropped);
   EXPECT_TRUE(samePixels(*cropped, patternImage(80, 60).copy(10, 10, 30, 20)));
 
-  Json compressed = ok({"edit", "compress", shot.string(), "--no-redact", "--json"});
-  EXPECT_EQ(compressed["file"], (f.saveFolder() / "Shot compressed.jpg").string());
+  // The pattern is smaller as PNG than as JPEG; noise is not.
+  std::filesystem::path noisy = capture("Noisy.png", noiseImage(80, 60));
+  Json compressed = ok({"edit", "compress", noisy.string(), "--no-redact", "--json"});
+  EXPECT_EQ(compressed["file"], (f.saveFolder() / "Noisy compressed.jpg").string());
 }
 
 TEST_F(Performers, EditsRefuseFilesOutsideRecentCaptures) {
@@ -316,6 +365,162 @@ TEST_F(Performers, EditsRefuseFilesOutsideRecentCaptures) {
   std::filesystem::remove(shot);
   auto gone = refused({"edit", "crop", shot.string(), "--rect", "0,0,5,5"});
   EXPECT_EQ(gone.output, "error: Shot.png doesn't exist anymore.");
+}
+
+// Compressing never writes a file larger than the capture: a flat picture is
+// smaller as PNG than as any JPEG, and stays the only file.
+TEST_F(Performers, ACompressedImageIsWrittenOnlyWhenItIsSmaller) {
+  QImage flatPicture(400, 300, QImage::Format_RGB32);
+  flatPicture.fill(qRgb(40, 90, 200));
+  const std::filesystem::path flat = capture("Flat.png", flatPicture);
+  const auto before = ModelFixture::files(f.saveFolder());
+  const std::size_t remembered = f.model().history().entries.size();
+  const std::string size = ByteCountText::file(std::int64_t(std::filesystem::file_size(flat)));
+  struct Case {
+    std::vector<std::string> words;
+    std::string note;
+  } cases[] = {
+      {{"edit", "compress", flat.string(), "--size", "5", "--no-redact", "--json"},
+       "Flat.png is already smaller than 5 MB (" + size + "), so nothing was written."},
+      {{"edit", "compress", flat.string(), "--quality", "0.7", "--no-redact", "--json"},
+       "A compressed copy of Flat.png wouldn't be smaller ("},
+  };
+  for (const Case& c : cases) {
+    Json result = ok(c.words);
+    EXPECT_FALSE(result.contains("file")) << result.dump();
+    EXPECT_EQ(result["kind"], "screenshot");
+    EXPECT_EQ(result["note"].get<std::string>().rfind(c.note, 0), 0u) << result["note"];
+  }
+  EXPECT_EQ(ModelFixture::files(f.saveFolder()), before);
+  EXPECT_EQ(f.model().history().entries.size(), remembered);
+  EXPECT_FALSE(f.agents().log().entries.front().file);
+
+  // Noise is large as PNG: a copy within the goal is smaller, and written.
+  const std::filesystem::path busy = capture("Busy.png", noiseImage(300, 200));
+  const auto busyBytes = std::filesystem::file_size(busy);
+  for (const std::string goal : {std::string("5"), std::to_string(double(busyBytes) / 4 / 1'000'000)}) {
+    Json written = ok({"edit", "compress", busy.string(), "--size", goal, "--no-redact", "--json"});
+    ASSERT_TRUE(written.contains("file")) << written.dump();
+    const auto bytes = std::filesystem::file_size(written["file"].get<std::string>());
+    EXPECT_LT(bytes, busyBytes);
+    EXPECT_LE(double(bytes), std::stod(goal) * 1'000'000);
+    EXPECT_EQ(f.model().history().entries.front().path, written["file"]);
+  }
+}
+
+TEST_F(Performers, ARecordingIsCompressedToItsGoalAsAnMp4BesideIt) {
+  f.change([](CapturePreferences& p) { p.recording.compressTargetMB = 0.3; });
+  const std::filesystem::path clip = recording("Demo.mov", 2);
+  const auto clipBytes = std::filesystem::file_size(clip);
+  ASSERT_GT(clipBytes, 300'000u) << "the fixture: larger than the goal";
+
+  // Without --size, the Recording size limit; a MOV becomes an MP4.
+  Json fitted = ok({"edit", "compress", clip.string(), "--no-redact", "--json"});
+  const std::filesystem::path copy = f.saveFolder() / "Demo compressed.mp4";
+  EXPECT_EQ(fitted["file"], copy.string());
+  EXPECT_EQ(fitted["kind"], "recording");
+  EXPECT_EQ(fitted["redacted"], false);
+  EXPECT_FALSE(fitted.contains("note")) << fitted["note"];
+  EXPECT_LE(std::filesystem::file_size(copy), 300'000u);
+  EXPECT_EQ(probe(copy, "stream=codec_name", "v"), "h264\n");
+  EXPECT_NEAR(probedNumber(copy, "format=duration"), 2.0, 1.0 / 30 + 0.01);
+  EXPECT_TRUE(decodesCleanly(copy));
+  EXPECT_EQ(fitted["width"], std::stoll(probe(copy, "stream=width", "v")));
+  const HistoryEntry& entry = f.model().history().entries.front();
+  EXPECT_EQ(entry.path, copy.string());
+  EXPECT_EQ(entry.kind, CaptureKind::recording);
+  EXPECT_EQ(entry.bytes, std::int64_t(std::filesystem::file_size(copy)));
+  EXPECT_EQ(std::filesystem::file_size(clip), clipBytes) << "the source is never changed";
+
+  // A goal no copy can meet: the smallest one, and the note says so.
+  Json smallest = ok({"edit", "compress", clip.string(), "--size", "0.01", "--no-redact", "--json"});
+  EXPECT_EQ(smallest["file"], (f.saveFolder() / "Demo compressed 2.mp4").string());
+  EXPECT_EQ(smallest["note"], "The recording is too long to fit, so this is the smallest copy.");
+  EXPECT_LT(std::filesystem::file_size(smallest["file"].get<std::string>()), clipBytes);
+  EXPECT_TRUE(scratchLeft().empty());
+
+  struct Refusal {
+    std::vector<std::string> words;
+    AgentExitCode code;
+    std::string output;
+  } refusals[] = {
+      {{"edit", "crop", clip.string(), "--rect", "0,0,5,5", "--no-redact"}, AgentExitCode::usage,
+       "error: Only compress works on recordings."},
+      {{"edit", "compress", clip.string()}, AgentExitCode::usage,
+       "error: Recordings can't be redacted. Ask again with --no-redact (redact false)."},
+      {{"edit", "compress", clip.string(), "--no-redact", "--out", (f.folder.path() / "a.mov").string()},
+       AgentExitCode::usage, "error: --out must end in .mp4, or be a folder."},
+  };
+  for (const Refusal& r : refusals) {
+    auto answer = refused(r.words);
+    EXPECT_EQ(answer.code, r.code) << r.output;
+    EXPECT_EQ(answer.output, r.output);
+  }
+  EXPECT_FALSE(std::filesystem::exists(f.folder.path() / "a.mov"));
+  EXPECT_TRUE(scratchLeft().empty());
+}
+
+// A recording that already meets the goal gets no larger copy: a still
+// picture with faint sound, each at a rate below what a copy is given.
+TEST_F(Performers, ARecordingWithinItsGoalIsLeftAlone) {
+  const std::filesystem::path clip = f.saveFolder() / "Still.mp4";
+  std::filesystem::create_directories(f.saveFolder());
+  ProgramRun made = runProgram("/usr/bin/ffmpeg", {"-v", "error", "-nostdin", "-f", "lavfi", "-i",
+                                                   "color=c=blue:s=320x240:r=30", "-f", "lavfi", "-i",
+                                                   "sine=r=44100", "-t", "3", "-c:v", "libx264", "-crf", "51",
+                                                   "-c:a", "aac", "-b:a", "16k", "-ac", "1", clip.string()});
+  ASSERT_EQ(made.status, 0) << made.err;
+  rememberRecording(f, clip);
+  const auto before = ModelFixture::files(f.saveFolder());
+  Json left = ok({"edit", "compress", "last", "--size", "50", "--no-redact", "--json"});
+  EXPECT_FALSE(left.contains("file")) << left.dump();
+  EXPECT_EQ(left["kind"], "recording");
+  EXPECT_EQ(left["note"], "Still.mp4 is already smaller than 50 MB (" +
+                              ByteCountText::file(std::int64_t(std::filesystem::file_size(clip))) +
+                              "), so nothing was written.");
+  EXPECT_EQ(ModelFixture::files(f.saveFolder()), before);
+  EXPECT_TRUE(scratchLeft().empty());
+}
+
+// Holds a finished recording in its save until told.
+struct HeldCompressor final : VideoCompressor {
+  void compress(const std::filesystem::path&, const RecordingPlan::PostProcessing&, const std::filesystem::path&,
+                const std::string&, std::function<void(double)>, std::function<void(Outcome)> finish) override {
+    done = std::move(finish);
+  }
+  std::function<void(Outcome)> done;
+};
+
+TEST(AgentEdits, ARecordingIsntCompressedWhileOneIsBeingSaved) {
+  AgentFixture f;
+  HeldCompressor held;
+  f.compressor = &held;
+  f.makeFrameSource = [] { return std::unique_ptr<FrameSource>(std::make_unique<FakeFrameSource>()); };
+  f.makeAudioSource = [] { return std::unique_ptr<AudioSource>(std::make_unique<FakeAudioSource>()); };
+  f.approver.answers = {AgentApprovalChoice::allowOnce};
+  f.change([](CapturePreferences& p) {
+    p.recording.countdownSeconds = 0;
+    p.recording.autoCompress = true;
+  });
+  const std::filesystem::path clip = f.saveFolder() / "Earlier.mp4";
+  std::filesystem::create_directories(f.saveFolder());
+  writeMovie(clip, 1, 320, 240, false);
+  rememberRecording(f, clip);
+
+  RecordingController& recorder = f.model().recorder();
+  ASSERT_FALSE(recorder.start(RecordingTarget::wholeDisplay(f.screen.displayList.front())));
+  QTest::qWait(400);
+  recorder.stop();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bool(held.done); }, 20000)) << "the save never reached compression";
+  ASSERT_TRUE(recorder.isProcessing());
+  auto busy = f.send({"edit", "compress", clip.string(), "--no-redact"});
+  ASSERT_TRUE(busy);
+  EXPECT_EQ(busy->code, AgentExitCode::busy);
+  EXPECT_EQ(busy->output, "error: Pictrove is saving a recording. Try again when it's done.");
+  EXPECT_TRUE(f.approver.asked.empty()) << "refused before the person is asked";
+
+  held.done(std::string("Stopped for the test."));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !recorder.isProcessing(); }, 20000));
 }
 
 TEST_F(Performers, ApprovalShowsTheEditFolderWithALeadingHomeOnly) {

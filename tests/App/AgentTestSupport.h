@@ -108,8 +108,9 @@ class AgentFixture : public ModelFixture {
     late.reset();
     agents().handle(request, caller, [this](AgentWireResponse response) { late = response; });
     // A history search answers once the searcher's thread is done, other
-    // commands once their files are read and written off the GUI thread.
-    QDeadlineTimer deadline(10000);
+    // commands once their files are read and written off the GUI thread (a
+    // video's compression takes a while on a busy machine).
+    QDeadlineTimer deadline(60000);
     while (!late && (model().ai().searcher().isSearching() || agents().isWorking()) && !deadline.hasExpired())
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return late;

@@ -90,5 +90,40 @@ TEST(OwnWindows, CardsToastsAndPanelsThatComeUpWhileHiddenStayOffTheScreenUntilT
   toast->hide();
 }
 
+// While a window of ours that the window manager never sees is up, the
+// contents of the windows under it are kept, from before it covers them, so
+// that the server paints them back itself once a capture hides it.
+TEST(OwnWindows, WindowContentsAreKeptWhileACardIsUpOrCleanCaptureNeedsThem) {
+  Surfaces s;
+  auto card = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
+                                                     Qt::X11BypassWindowManagerHint);
+  bool cardWasMapped = false;
+  s.screen.keepingContents = [&] { cardWasMapped = onScreen(card.get()); };
+  EXPECT_FALSE(s.screen.keepsContents);
+
+  // The editor and the like the window manager sees: a capture waits for them.
+  auto managed = panel();
+  managed->show();
+  EXPECT_FALSE(s.screen.keepsContents) << "a managed window";
+
+  card->show();
+  EXPECT_TRUE(s.screen.keepsContents) << "a card";
+  EXPECT_FALSE(cardWasMapped) << "kept only once the card covered them";
+  s.hide();
+  EXPECT_TRUE(s.screen.keepsContents) << "the card is hidden for a capture";
+  s.surfaces.showOwnWindows();
+  EXPECT_TRUE(s.screen.keepsContents) << "the card is back";
+  card->hide();
+  EXPECT_FALSE(s.screen.keepsContents) << "no card is up";
+
+  s.surfaces.keepWindowContents(true);
+  EXPECT_TRUE(s.screen.keepsContents) << "for clean capture";
+  card->show();
+  card->hide();
+  EXPECT_TRUE(s.screen.keepsContents) << "for clean capture, after a card";
+  s.surfaces.keepWindowContents(false);
+  EXPECT_FALSE(s.screen.keepsContents) << "clean capture off";
+}
+
 }  // namespace
 }  // namespace pictrove

@@ -333,6 +333,20 @@ TEST_F(PaletteTest, FileActionsRunOnHistoryEntriesAndBeepWhereTheyMeanNothing) {
   EXPECT_EQ(f.clipboard.file, fs::path(shot.path));
 }
 
+// Save GIF's files are recordings in the history: Compress to Size says why it
+// can't shrink one, and opens nothing in its place.
+TEST_F(PaletteTest, CompressToSizeOnAGifSaysWhyAndOpensNothing) {
+  HistoryEntry gif = remember("Demo medium.gif", CaptureKind::recording);
+  run("compress", PaletteTarget::of(gif));
+  ASSERT_EQ(f.alerts.shown.size(), 1u);
+  EXPECT_EQ(f.alerts.shown[0].first, "Pictrove couldn't finish that");
+  EXPECT_EQ(f.alerts.shown[0].second,
+            "Compress to Size makes videos smaller, and Demo medium.gif is a GIF. For a smaller GIF, pick a smaller "
+            "GIF size in Settings, Recording, and use Save GIF on the recording again.");
+  EXPECT_EQ(beeps, 0);
+  EXPECT_TRUE(editors->controllers().empty());
+}
+
 TEST_F(PaletteTest, ACardIsAskedFirstAndAGoneCardFallsBackToItsFile) {
   CaptureItem item = card();
   EXPECT_FALSE(item.isSaved);

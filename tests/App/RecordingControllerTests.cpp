@@ -16,6 +16,7 @@
 #include "App/Compression/BackgroundCompressor.h"
 #include "App/Recording/RecordingController.h"
 #include "App/Recording/RecordingStage.h"
+#include "Background/Background.h"
 #include "Core/Base/FileMode.h"
 #include "Core/History/CaptureHistory.h"
 #include "Platform/Fake/FakeAudioSource.h"
@@ -130,6 +131,24 @@ TEST(RecordingController, RecordsPausesResumesAndSavesOneFileWithoutThePause) {
   EXPECT_EQ(f.model().history().entries.front().kind, CaptureKind::recording);
   // Nothing is left in the scratch folders.
   EXPECT_TRUE(ModelFixture::files(f.paths.recordingScratchFolder()).empty());
+}
+
+// The sources are stopped on the saving lane, which may be busy a while: the
+// video still ends where the stop was asked, not where the sources stopped.
+TEST(RecordingController, ARecordingEndsWhenTheStopIsAskedHoweverLateItsSourcesStop) {
+  RecordingFixture f;
+  ASSERT_FALSE(f.recorder().start(f.display()));
+  f.run(1.0);
+  Background::Owner busy;
+  Background::run(Background::lane("Recording"), busy, [] { std::this_thread::sleep_for(std::chrono::seconds(1)); },
+                  [] {});
+  ASSERT_TRUE(f.recorder().firstPicture());
+  const double recorded = FrameSource::now() - *f.recorder().firstPicture();
+  f.recorder().stop();
+  f.waitUntilSaved();
+  ASSERT_EQ(f.saved().size(), 1u);
+  EXPECT_NEAR(probedNumber(f.saved().front(), "stream=duration", "v"), recorded, 2.0 / 30);
+  EXPECT_NEAR(probedNumber(f.saved().front(), "stream=duration", "a"), recorded, 2.0 / 30);
 }
 
 TEST(RecordingController, StartsAreRefusedWhileOneStartsRunsOrFinishes) {
@@ -319,12 +338,9 @@ TEST(RecordingController, AnUnwritableSaveFolderKeepsTheRecordingAndSaysWhere) {
   EXPECT_EQ(modeOf(kept.front()), 0600u);
 }
 
-TEST(RecordingController, ALeftoverReproSidecarTakesItsNameAndCompressionWithoutACompressorSavesWhole) {
+TEST(RecordingController, ALeftoverReproSidecarTakesItsName) {
   RecordingFixture f;
-  f.change([](CapturePreferences& p) {
-    p.filenamePattern = "Clip";
-    p.recording.autoCompress = true;
-  });
+  f.change([](CapturePreferences& p) { p.filenamePattern = "Clip"; });
   std::filesystem::create_directories(f.saveFolder());
   std::ofstream(f.saveFolder() / "Clip.repro.json") << "{}";
   ASSERT_FALSE(f.recorder().start(f.display()));
@@ -333,8 +349,6 @@ TEST(RecordingController, ALeftoverReproSidecarTakesItsNameAndCompressionWithout
   f.waitUntilSaved();
   EXPECT_TRUE(std::filesystem::exists(f.saveFolder() / "Clip 2.mp4"));
   EXPECT_FALSE(std::filesystem::exists(f.saveFolder() / "Clip.mp4"));
-  EXPECT_EQ(f.recorder().lastError(), "Couldn't compress the recording, so the full-size file was saved. "
-                                      "Compression isn't available in this build of Pictrove.");
 }
 
 // The application's compressor on a recording over the limit: the copy fits
@@ -371,8 +385,11 @@ TEST(RecordingController, ARecordingOverTheLimitIsSavedCompressedWithTheOriginal
   ASSERT_EQ(f.saved(), (std::vector<std::filesystem::path>{original, copy}));  // sorted by name
   EXPECT_GT(std::filesystem::file_size(original), 500'000u);
   EXPECT_LE(std::filesystem::file_size(copy), 500'000u);
-  EXPECT_GT(std::filesystem::file_size(copy), 250'000u);
-  EXPECT_EQ(probe(copy, "stream=codec_name", "v"), "h264\n");
+  // How far under the limit the copy lands depends on the encoder's thread
+  // count (its rate control learns what a frame cost the later the more
+  // frames are under way), so the copy is held to the whole recording: every
+  // picture of it, for as long.
+  EXPECT_EQ(probe(copy, "stream=codec_name,nb_frames", "v"), "h264|" + probe(original, "stream=nb_frames", "v"));
   EXPECT_TRUE(decodesCleanly(copy));
   EXPECT_NEAR(probedNumber(copy, "format=duration"), probedNumber(original, "format=duration"), 0.1);
   ASSERT_FALSE(f.model().history().entries.empty());

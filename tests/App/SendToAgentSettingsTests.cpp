@@ -213,6 +213,17 @@ TEST_F(SendToAgentPane, TheEditorStoresEveryKeystrokeAndShowsTheRowsOfItsKind) {
   QTest::keyClicks(command, " {size} {{x}} {title} {size} {page}");
   EXPECT_EQ(unknown->property("warning").toString(), "Unknown: {size}, {page}");
   EXPECT_FALSE(unknown->isHidden());
+  // A form the command can't be run in says so under it, and is stored as typed.
+  auto* refusal = named<QLabel>("commandRefusal");
+  EXPECT_TRUE(refusal->isHidden());
+  QTest::keyClicks(command, " | sh");
+  EXPECT_FALSE(refusal->isHidden());
+  EXPECT_EQ(refusal->property("warning").toString(),
+            "This command isn't run: {image} reaches the input of a shell, eval, source or xargs, which would run it "
+            "as commands.");
+  EXPECT_TRUE(stored().command.ends_with(" | sh"));
+  for (int i = 0; i < 5; ++i) QTest::keyClick(command, Qt::Key_Backspace);
+  EXPECT_TRUE(refusal->isHidden());
   EXPECT_TRUE(named<QLabel>("placeholderHelp")->text().startsWith(
       "Placeholders: {image} the screenshot (PNG), {markdown} the context as a Markdown file,"));
 

@@ -85,6 +85,15 @@ class SendToAgentTest : public ::testing::Test {
     ASSERT_GT(finished, before) << "the send never ended";
   }
 
+  static void waitMs(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+      QCoreApplication::processEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
   fs::path packs() { return controller().packsFolder(); }
   std::vector<fs::path> packFolders() { return ModelFixture::files(packs()); }
 
@@ -280,6 +289,7 @@ TEST_F(SendToAgentTest, TerminalsAndCommandsFailWithTheirSentencesAndKeepThePack
   iTerm.terminal = TerminalApp::iTerm;
   AgentDestination empty = AgentDestination::make(Uuid::random(), AgentDestinationKind::customCommand, "Mine");
   useDestinations({claude, iTerm, empty});
+  fixture.launcher.programs["claude"] = "/usr/bin/claude";
 
   send(context(), false, claude.id);
   EXPECT_EQ(toasts.back(), "Terminal isn't installed. Pick another terminal in Settings, Send to Agent.");
@@ -291,6 +301,15 @@ TEST_F(SendToAgentTest, TerminalsAndCommandsFailWithTheirSentencesAndKeepThePack
   EXPECT_EQ(toasts.back(), "Mine has no command yet. Add one in Settings, Send to Agent.");
   EXPECT_TRUE(fixture.launcher.started.empty());
   EXPECT_EQ(packFolders().size(), 3u);
+
+  // An agent that isn't installed opens no terminal.
+  fixture.launcher.programs.erase("claude");
+  send(context(), false, claude.id);
+  EXPECT_EQ(toasts.back(),
+            "claude isn't installed, so there is nothing to open. Install it or pick another destination in "
+            "Settings, Send to Agent.");
+  EXPECT_TRUE(fixture.launcher.started.empty());
+  fixture.launcher.programs["claude"] = "/usr/bin/claude";
 
   // The first terminal of the list that is installed; one shell parses the
   // line, and the prompt and the folder come beside it.
@@ -308,7 +327,58 @@ TEST_F(SendToAgentTest, TerminalsAndCommandsFailWithTheirSentencesAndKeepThePack
   EXPECT_EQ(args[6].rfind(std::string(AgentDestination::defaultPrompt), 0), 0u) << args[6];
   // Without a repository it runs in the pack's folder.
   EXPECT_EQ(args[7].rfind(packs().string() + "/", 0), 0u) << args[7];
-  EXPECT_EQ(toasts.back(), "Opened Open in Claude Code in Terminal.");
+  // Confirmed once the terminal has stayed open a moment, naming the agent once.
+  const std::size_t shown = toasts.size();
+  waitMs(SendToAgentController::terminalSettleMs + 300);
+  ASSERT_EQ(toasts.size(), shown + 1);
+  EXPECT_EQ(toasts.back(), "Opened Claude Code in Terminal.");
+  fixture.launcher.running[0](0);  // closed later by the person: nothing more
+  EXPECT_EQ(toasts.size(), shown + 1);
+}
+
+// A terminal that ends at once with a failure is an error, not "Opened"; one
+// that hands the command on and ends well is opened at once.
+TEST_F(SendToAgentTest, ATerminalThatClosesAtOnceSaysSo) {
+  AgentDestination mine = AgentDestination::make(Uuid::random(), AgentDestinationKind::customCommand, "Viewer");
+  mine.command = "xdg-open {image}";
+  useDestinations({mine});
+  fixture.launcher.programs["x-terminal-emulator"] = "/usr/bin/x-terminal-emulator";
+  send(context());
+  ASSERT_EQ(fixture.launcher.running.size(), 1u);
+  const std::size_t shown = toasts.size();
+  fixture.launcher.running[0](1);
+  ASSERT_EQ(toasts.size(), shown + 1);
+  EXPECT_EQ(toasts.back(), "x-terminal-emulator closed at once with exit code 1, so nothing ran in it.");
+  waitMs(SendToAgentController::terminalSettleMs + 300);
+  EXPECT_EQ(toasts.size(), shown + 1) << "no confirmation after it";
+
+  send(context());
+  ASSERT_EQ(fixture.launcher.running.size(), 2u);
+  fixture.launcher.running[1](0);
+  EXPECT_EQ(toasts.back(), "Started \u201CViewer\u201D in Terminal.");
+}
+
+// A command whose values another shell would read as code never starts; the
+// toast says which placeholder and which form.
+TEST_F(SendToAgentTest, ARefusedCommandRunsNothingAndSaysWhy) {
+  AgentDestination piped = AgentDestination::make(Uuid::random(), AgentDestinationKind::customCommand, "Piped");
+  piped.command = "echo {title} | sh";
+  AgentDestination remote = piped;
+  remote.id = Uuid::random();
+  remote.command = "ssh host \"claude {prompt}\"";
+  remote.runsInBackground = true;
+  useDestinations({piped, remote});
+  fixture.launcher.programs["x-terminal-emulator"] = "/usr/bin/x-terminal-emulator";
+  send(context(), false, piped.id);
+  EXPECT_EQ(toasts.back(),
+            "This command isn't run: {title} reaches the input of a shell, eval, source or xargs, which would run "
+            "it as commands.");
+  send(context(), false, remote.id);
+  EXPECT_EQ(toasts.back(),
+            "This command isn't run: {prompt} is handed to ssh, which runs it as shell text of its own where a value "
+            "can't be kept apart.");
+  EXPECT_TRUE(fixture.launcher.started.empty());
+  EXPECT_EQ(packFolders().size(), 2u) << "the packs stay";
 }
 
 TEST_F(SendToAgentTest, ABackgroundCommandReportsItsExitStatus) {

@@ -2,6 +2,7 @@
 // on real clips made by ffmpeg and a fake preview player.
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -305,19 +306,30 @@ TEST_F(RecordingExtras, TrimmingASavedRecordingWritesNumberedCopiesAndNothingFor
   EXPECT_TRUE(texts.contains("Turn on Trim recordings before saving in Settings, Recording.")) << texts.join("|").toStdString();
 }
 
-TEST_F(RecordingExtras, SaveGIFWritesBesideTheRecordingRemembersAndReveals) {
+// Save GIF says where the GIF went; its folder opens only from the notice.
+TEST_F(RecordingExtras, SaveGIFWritesBesideTheRecordingRemembersAndSaysWhere) {
   AppModel& model = fixture.model();
-  model.saveGIF(movie, GIFPreset::medium);
-  ASSERT_TRUE(waitFor([&] { return !revealed.empty(); }));
-  EXPECT_EQ(revealed.front(), movies / "Demo medium.gif");
-  const HistoryEntry& entry = model.history().entries.front();
-  EXPECT_EQ(entry.path, (movies / "Demo medium.gif").string());
-  EXPECT_EQ(entry.kind, CaptureKind::recording);
-  EXPECT_EQ(entry.pixelWidth, 320);
-  EXPECT_EQ(entry.bytes, static_cast<std::int64_t>(std::filesystem::file_size(movies / "Demo medium.gif")));
-  model.saveGIF(movie, GIFPreset::medium);
-  ASSERT_TRUE(waitFor([&] { return revealed.size() == 2; }));
-  EXPECT_EQ(revealed.back(), movies / "Demo medium 2.gif");
+  auto newest = [&] { return model.history().entries.empty() ? std::string() : model.history().entries.front().path; };
+  for (std::string name : {"Demo medium.gif", "Demo medium 2.gif"}) {
+    model.saveGIF(movie, GIFPreset::medium);
+    ASSERT_TRUE(waitFor([&] { return newest() == (movies / name).string(); })) << name;
+    const HistoryEntry& entry = model.history().entries.front();
+    EXPECT_EQ(entry.kind, CaptureKind::recording);
+    EXPECT_EQ(entry.pixelWidth, 320);
+    EXPECT_EQ(entry.bytes, static_cast<std::int64_t>(std::filesystem::file_size(movies / name)));
+    EXPECT_EQ(AgentToast::currentMessage().toStdString(), "Saved " + name + " in " + movies.string());
+    EXPECT_TRUE(revealed.empty()) << "a folder opened by itself";
+  }
+  QPointer<QWidget> toast = AgentToast::current();
+  ASSERT_TRUE(toast);
+  EXPECT_FALSE(toast->windowFlags().testFlag(Qt::WindowTransparentForInput));
+  EXPECT_TRUE(toast->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+  auto* show = toast->findChild<QPushButton*>(QStringLiteral("ToastAction"));
+  ASSERT_NE(show, nullptr);
+  EXPECT_EQ(show->text(), "Show in Folder");
+  QTest::mouseClick(show, Qt::LeftButton);
+  EXPECT_EQ(revealed, std::vector<std::filesystem::path>{movies / "Demo medium 2.gif"});
+  EXPECT_TRUE(waitFor([&] { return toast.isNull() || !toast->isVisible(); }));
 
   auto text = movies / "Notes.mp4";
   std::ofstream(text) << "no movie";

@@ -79,6 +79,16 @@ TEST(AgentImageEdits, CompressToQualityOrByteTarget) {
   for (auto format : {ImageFormat::jpeg, ImageFormat::heic})
     EXPECT_EQ(thrownMessage([&] { Edits::compress(base, format, 1, 10, std::nullopt); }),
               "The image can't be made that small. Try a larger --size.");
+
+  // A file that already meets the target: the best quality at full size,
+  // whatever a smaller file would take.
+  const std::int64_t small = lowest.size() - 200;
+  auto kept = Edits::compress(base, ImageFormat::jpeg, 1, 5'000'000, 0.2, small);
+  EXPECT_EQ(kept.data, best);
+  EXPECT_EQ(kept.width, 100);
+  // One over the target is searched for as before.
+  auto searched = Edits::compress(base, ImageFormat::jpeg, 1, target, std::nullopt, target + 1);
+  EXPECT_EQ(searched.data, shrunk.data);
 }
 
 }  // namespace

@@ -116,6 +116,44 @@ TEST(ImageExporter, PngKeepsPixelsAlphaAndColourSpace) {
   }
 }
 
+// Pixels are turned into rows a few at a time, with the last of each row
+// one by one: every layout and every width up to two groups and a bit
+// decodes to the pixels it came from, opaque and not.
+TEST(ImageExporter, PngOfEveryPixelLayoutAndWidthDecodesToItsPixels) {
+  const QImage::Format formats[] = {QImage::Format_RGB32,         QImage::Format_ARGB32,
+                                    QImage::Format_ARGB32_Premultiplied, QImage::Format_RGBX8888,
+                                    QImage::Format_RGBA8888,      QImage::Format_RGBA8888_Premultiplied,
+                                    QImage::Format_RGB888};
+  for (QImage::Format format : formats)
+    for (bool translucent : {false, true})
+      for (int width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13}) {
+        QImage straight(width, 3, QImage::Format_ARGB32);
+        for (int y = 0; y < 3; ++y)
+          for (int x = 0; x < width; ++x) {
+            int alpha = translucent ? (x * 97 + y * 31) % 256 : 255;
+            straight.setPixel(x, y, qRgba((x * 53 + 7) % 256, (y * 71 + x * 13) % 256, (x * 29 + y * 3 + 200) % 256, alpha));
+          }
+        QImage image = straight.convertToFormat(format);
+        QByteArray png = encoded(image, ImageFormat::png);
+        QImage back = QImage::fromData(png, "PNG").convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(back.size(), image.size()) << format << " " << width;
+        QImage expected = image.convertToFormat(QImage::Format_ARGB32);
+        const bool premultiplied =
+            format == QImage::Format_ARGB32_Premultiplied || format == QImage::Format_RGBA8888_Premultiplied;
+        for (int y = 0; y < 3; ++y)
+          for (int x = 0; x < width; ++x) {
+            QRgb e = expected.pixel(x, y), a = back.pixel(x, y);
+            ASSERT_EQ(qAlpha(a), qAlpha(e)) << format << " width " << width << " at " << x << "," << y;
+            if (qAlpha(e) == 0) continue;
+            // Qt and the encoder may round a premultiplied colour apart by one.
+            int tolerance = premultiplied && qAlpha(e) < 255 ? 1 : 0;
+            ASSERT_TRUE(near(qRed(a), qRed(e), tolerance) && near(qGreen(a), qGreen(e), tolerance) &&
+                        near(qBlue(a), qBlue(e), tolerance))
+                << format << " width " << width << " at " << x << "," << y << std::hex << ": " << a << " for " << e;
+          }
+      }
+}
+
 // Large enough to be compressed in several pieces: noise (stored blocks),
 // a gradient and flat colour (compressed blocks), with and without alpha.
 TEST(ImageExporter, LargePngIsOneValidStreamAndLossless) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include <QByteArray>
 
 #include "Imaging/ParallelDeflate.h"
@@ -7,15 +9,23 @@
 namespace pictrove {
 namespace {
 
-// Piece `i` of `sizes`: text-like runs with some noise, different in every piece.
+// Piece `i` of `sizes`: text-like runs with some noise, different in every
+// piece, and in every third piece bytes whose frequencies halve from one
+// value to the next, so that the rarest get codes of up to 15 bits.
 std::vector<std::uint8_t> pieceBytes(std::size_t i, std::size_t size) {
   std::vector<std::uint8_t> bytes(size);
   std::uint32_t state = 2463534242u + static_cast<std::uint32_t>(i);
   for (std::size_t k = 0; k < size; ++k) {
     state ^= state << 13, state ^= state >> 17, state ^= state << 5;
-    bytes[k] = (k / 37) % 3 == 0 ? static_cast<std::uint8_t>(state) : static_cast<std::uint8_t>('a' + (k + i) % 7);
+    if (i % 3 == 2) bytes[k] = static_cast<std::uint8_t>(std::countr_zero(state | 1u << 20) * 11);
+    else bytes[k] = (k / 37) % 3 == 0 ? static_cast<std::uint8_t>(state) : static_cast<std::uint8_t>('a' + (k + i) % 7);
   }
   return bytes;
+}
+
+void fill(ParallelDeflate::PieceBytes& bytes, const std::vector<std::uint8_t>& from) {
+  std::uint8_t* out = bytes.resize(from.size());
+  std::copy(from.begin(), from.end(), out);
 }
 
 QByteArray inflated(const std::vector<std::uint8_t>& zlib, std::size_t expected) {
@@ -41,9 +51,10 @@ TEST(ParallelDeflate, PiecesOfAnySizeJoinIntoOneStream) {
       auto bytes = pieceBytes(i, sizes[i]);
       whole.insert(whole.end(), bytes.begin(), bytes.end());
     }
-    for (int level : {1, 7}) {
-      auto zlib = ParallelDeflate::zlibCompress(sizes.size(), [&](std::size_t i, std::vector<std::uint8_t>& bytes) {
-        bytes = pieceBytes(i, sizes[i]);
+    // Stored blocks only, the fastest, the one images use, and the slowest.
+    for (int level : {0, 1, 7, 12}) {
+      auto zlib = ParallelDeflate::zlibCompress(sizes.size(), [&](std::size_t i, ParallelDeflate::PieceBytes& bytes) {
+        fill(bytes, pieceBytes(i, sizes[i]));
         return true;
       }, level);
       ASSERT_TRUE(zlib);
@@ -55,8 +66,8 @@ TEST(ParallelDeflate, PiecesOfAnySizeJoinIntoOneStream) {
 }
 
 TEST(ParallelDeflate, APieceThatCannotBeMadeFailsTheWhole) {
-  auto zlib = ParallelDeflate::zlibCompress(4, [](std::size_t i, std::vector<std::uint8_t>& bytes) {
-    bytes.assign(100, static_cast<std::uint8_t>(i));
+  auto zlib = ParallelDeflate::zlibCompress(4, [](std::size_t i, ParallelDeflate::PieceBytes& bytes) {
+    fill(bytes, std::vector<std::uint8_t>(100, static_cast<std::uint8_t>(i)));
     return i != 2;
   }, 7);
   EXPECT_FALSE(zlib);

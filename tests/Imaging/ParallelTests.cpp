@@ -41,9 +41,10 @@ TEST(Parallel, AThrowingBodyReachesTheCallerAfterEveryThreadHasEnded) {
 TEST(ParallelDeflate, AProducerThatThrowsFailsTheStream) {
   auto compressed = ParallelDeflate::zlibCompress(
       32,
-      [](std::size_t i, std::vector<std::uint8_t>& bytes) {
+      [](std::size_t i, ParallelDeflate::PieceBytes& bytes) {
         if (i == 5) throw std::bad_alloc();
-        bytes.assign(1000, static_cast<std::uint8_t>(i));
+        std::uint8_t* out = bytes.resize(1000);
+        std::fill(out, out + 1000, static_cast<std::uint8_t>(i));
         return true;
       },
       6);

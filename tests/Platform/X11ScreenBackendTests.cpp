@@ -104,6 +104,38 @@ TEST(X11ScreenBackend, OnlyTheBackgroundUnderAreasWithoutWindowsOrCompositor) {
   std::free(atom);
 }
 
+// A window of ours over one of another program that draws only once: with
+// the windows' contents kept, the server paints the covered part back
+// itself as soon as ours goes, so a grab needs no wait; without, the screen
+// keeps showing ours there until the program draws again.
+TEST(X11ScreenBackend, KeptContentsAreBackAtOnceWhereAWindowWent) {
+  auto backend = X11ScreenBackend::connect();
+  ASSERT_TRUE(backend) << "no X server";
+  const DisplayInfo primary = backend->displays().front();
+  x11test::TestWindows other;
+  ASSERT_TRUE(other.ok());
+  for (bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "kept" : "not kept");
+    backend->keepWindowContents(kept);
+    xcb_window_t drawn = other.addDrawnOnce(100, 100, 200, 150, red & 0xffffff);
+    other.sync();
+    x11test::TestWindows ours;
+    xcb_window_t cover = ours.add(150, 130, 100, 100, blue & 0xffffff);
+    ours.sync();
+    xcb_unmap_window(ours.get(), cover);
+    ours.sync();
+    EXPECT_EQ(backend->showsOnlyBackground({Rect(150, 130, 100, 100)}), kept);
+    auto grab = backend->grabDisplay(primary, false);
+    ASSERT_TRUE(std::holds_alternative<GrabbedImage>(grab));
+    const QImage& image = std::get<GrabbedImage>(grab).image;
+    EXPECT_EQ(image.pixel(120, 120), red) << "where nothing covered it";
+    EXPECT_EQ(image.pixel(200, 180), kept ? red : blue) << "where ours was";
+    xcb_destroy_window(other.get(), drawn);
+    other.sync();
+  }
+  backend->keepWindowContents(false);
+}
+
 TEST(X11ScreenBackend, WindowGrabUnderACompositorKeepsTheCoveredPart) {
   auto backend = X11ScreenBackend::connect();
   ASSERT_TRUE(backend) << "no X server";

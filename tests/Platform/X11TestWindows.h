@@ -45,6 +45,27 @@ class TestWindows {
     return window;
   }
 
+  // A mapped, unmanaged window without a background, which this connection
+  // fills with `rgb` once and never draws again: a part of it that is
+  // uncovered shows what lay there before, unless the server kept its
+  // contents.
+  xcb_window_t addDrawnOnce(int x, int y, int w, int h, std::uint32_t rgb) {
+    if (!ok()) return XCB_WINDOW_NONE;
+    xcb_window_t window = xcb_generate_id(c_);
+    const std::uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 1};  // no background, override-redirect
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, window, root(), static_cast<int16_t>(x), static_cast<int16_t>(y),
+                      static_cast<uint16_t>(w), static_cast<uint16_t>(h), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen_->root_visual, XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(c_, window);
+    xcb_gcontext_t gc = xcb_generate_id(c_);
+    xcb_create_gc(c_, gc, window, XCB_GC_FOREGROUND, &rgb);
+    const xcb_rectangle_t all{0, 0, static_cast<uint16_t>(w), static_cast<uint16_t>(h)};
+    xcb_poly_fill_rectangle(c_, window, gc, 1, &all);
+    xcb_free_gc(c_, gc);
+    windows_.push_back(window);
+    return window;
+  }
+
   // Lists the windows as a window manager would, bottom first.
   void publishStacking() {
     if (!ok()) return;

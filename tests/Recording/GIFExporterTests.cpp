@@ -262,5 +262,55 @@ TEST(GIFExporter, FramesAfterTheFirstHoldOnlyWhatChangedAndStillShowTheWholePict
   EXPECT_LT(meanDifference(fromGif, fromMovie), 2.0);
 }
 
+// ffmpeg's PSNR, in dB over RGB, of each GIF frame against the movie's
+// picture at the same time and size, converted as the exporter converts it.
+double psnrAgainstSource(const std::filesystem::path& gif, const std::filesystem::path& movie, double rate, int width,
+                         int height) {
+  const std::string source = "fps=" + std::to_string(rate) + ":round=up,scale=" + std::to_string(width) + ":" +
+                             std::to_string(height) + ":flags=area+accurate_rnd,format=bgra";
+  ProgramRun run = runProgram("/usr/bin/ffmpeg", {"-v", "info", "-nostdin", "-i", gif.string(), "-i", movie.string(),
+                                                  "-lavfi",
+                                                  "[0:v]setpts=N/TB,format=rgb24[a];[1:v]" + source +
+                                                      ",setpts=N/TB,format=rgb24[b];[a][b]psnr",
+                                                  "-f", "null", "-"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::smatch m;
+  if (!std::regex_search(run.err, m, std::regex(R"(PSNR .* average:([0-9.]+|inf))"))) {
+    ADD_FAILURE() << run.err;
+    return 0;
+  }
+  return m[1] == "inf" ? 1e9 : std::stod(m[1]);
+}
+
+// Desktop-like clips: smooth colour the first frame's palette can't hold
+// exactly, and later colours it lacks altogether.
+TEST(GIFExporter, StaysFaithfulToTheSourceFrames) {
+  TemporaryFolder folder;
+  struct Case {
+    std::string name, picture;
+  };
+  const std::string gradient =
+      "gradients=s=320x240:r=30:d=2:c0=0x2050a0:c1=0xe0a040:nb_colors=2:speed=0.01:seed=7";
+  for (const Case& c : {
+           // A cursor and a line of "text" moving over a smooth background.
+           Case{"typing", gradient + ",drawbox=x='20+t*100':y=60:w=6:h=14:c=white:t=fill,"
+                                     "drawbox=x=20:y=100:w='10+t*120':h=10:c=0x102030:t=fill"},
+           // Halfway, a colourful picture opens over it.
+           Case{"picture",
+                gradient + "[bg];testsrc2=s=160x120:r=30:d=2[fg];[bg][fg]overlay=x=120:y=80:enable='gte(t,1)'"},
+       }) {
+    auto movie = folder.path() / (c.name + ".mp4");
+    ProgramRun made = runProgram("/usr/bin/ffmpeg", {"-v", "error", "-f", "lavfi", "-i", c.picture, "-c:v", "libx264",
+                                                     "-preset", "ultrafast", "-crf", "18", "-pix_fmt", "yuv420p",
+                                                     movie.string()});
+    ASSERT_EQ(made.status, 0) << made.err;
+    auto gif = folder.path() / (c.name + ".gif");
+    auto outcome = GIFExporter::exportGIF(movie, gif, GIFExporter::Options{10, 320}, nullptr);
+    ASSERT_TRUE(std::holds_alternative<Result>(outcome)) << std::get<GIFExportError>(outcome).message();
+    EXPECT_EQ(gifsicleInfo(gif).frames, 20) << c.name;
+    EXPECT_GE(psnrAgainstSource(gif, movie, 10, 320, 240), 40) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace pictrove

@@ -16,7 +16,7 @@ namespace pictrove {
 // fast as the encoder takes them.
 inline void writeMovie(const std::filesystem::path& file, double seconds, int width = 320, int height = 240,
                        bool sound = true, PartWriter::Codec codec = PartWriter::Codec::h264) {
-  PartWriter::Settings settings{width - width % 2, height - height % 2, 30, codec, sound, false};
+  PartWriter::Settings settings{width - width % 2, height - height % 2, 30, codec, sound};
   auto opened = PartWriter::open(file, settings);
   ASSERT_TRUE(std::holds_alternative<std::unique_ptr<PartWriter>>(opened)) << std::get<std::string>(opened);
   auto& writer = *std::get<std::unique_ptr<PartWriter>>(opened);

@@ -30,12 +30,40 @@ TEST(PartWriter, OddAreaBecomesEvenYuv420WithTheAskedRateLengthAndSound) {
   for (std::size_t i = 1; i < times.size(); ++i) EXPECT_NEAR(times[i] - times[i - 1], 1.0 / 30, 0.002);
 }
 
+// Pictures with gaps between them (a stall, one just before the key frame
+// at 2 s, then every other tick), handed in much faster than the encoder
+// takes them (at 8 frames a second it holds only 8): each is kept, at its
+// time.
+TEST(PartWriter, KeepsEveryPictureHandedInAtItsTime) {
+  std::vector<int> ticks{0, 1, 2};
+  for (int t = 6; t < 15; ++t) ticks.push_back(t);
+  for (int t = 17; t < 70; t += 2) ticks.push_back(t);
+  for (int t = 70; t < 120; ++t) ticks.push_back(t);
+  TemporaryFolder folder;
+  auto file = folder.path() / "Part 1.mp4";
+  auto opened = PartWriter::open(file, {320, 240, 8, PartWriter::Codec::h264, false});
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<PartWriter>>(opened));
+  auto& writer = *std::get<std::unique_ptr<PartWriter>>(opened);
+  // Noise, which is slow to encode.
+  std::vector<std::uint8_t> pixels(320 * 240 * 4);
+  std::uint64_t seed = 1;
+  for (int tick : ticks) {
+    for (auto& p : pixels) p = static_cast<std::uint8_t>((seed = seed * 6364136223846793005ull + 1) >> 56);
+    writer.addFrame(pixels.data(), 320 * 4, 320, 240, tick / 8.0);
+  }
+  ASSERT_FALSE(writer.finish());
+  EXPECT_TRUE(decodesCleanly(file));
+  std::vector<double> kept = pictureTimes(file);
+  ASSERT_EQ(kept.size(), ticks.size());
+  for (std::size_t i = 0; i < ticks.size(); ++i) EXPECT_NEAR(kept[i], ticks[i] / 8.0, 1e-3) << i;
+}
+
 TEST(PartWriter, SoundPlaysAtTheTimeItWasTaken) {
   // A tone from before the part began is left out; one from a second in
   // starts a second in, not later by the encoder's priming.
   TemporaryFolder folder;
   auto file = folder.path() / "Part 1.mp4";
-  auto opened = PartWriter::open(file, {64, 64, 30, PartWriter::Codec::h264, true, false});
+  auto opened = PartWriter::open(file, {64, 64, 30, PartWriter::Codec::h264, true});
   ASSERT_TRUE(std::holds_alternative<std::unique_ptr<PartWriter>>(opened));
   auto& writer = *std::get<std::unique_ptr<PartWriter>>(opened);
   std::vector<std::uint8_t> pixels(64 * 64 * 4);
@@ -85,7 +113,7 @@ TEST(PartWriter, RefusesAnExistingFileAndLeavesItAlone) {
   TemporaryFolder folder;
   auto file = folder.path() / "Part 1.mp4";
   std::ofstream(file) << "mine";
-  auto opened = PartWriter::open(file, {64, 64, 30, PartWriter::Codec::h264, false, false});
+  auto opened = PartWriter::open(file, {64, 64, 30, PartWriter::Codec::h264, false});
   ASSERT_TRUE(std::holds_alternative<std::string>(opened));
   EXPECT_EQ(slurp(file), "mine");
 }
@@ -96,7 +124,7 @@ TEST(PartWriter, AKilledWriterLeavesAPartThatDecodesToItsEnd) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    auto opened = PartWriter::open(file, {160, 120, 30, PartWriter::Codec::h264, true, false});
+    auto opened = PartWriter::open(file, {160, 120, 30, PartWriter::Codec::h264, true});
     auto& writer = *std::get<std::unique_ptr<PartWriter>>(opened);
     std::vector<std::uint8_t> pixels(160 * 120 * 4);
     std::vector<float> silence(1600 * 2, 0.1f);

@@ -75,7 +75,7 @@ class SoundServer : public ::testing::Test {
   static PartRecorder::Setup toneSetup() {
     PartRecorder::Setup setup;
     setup.frames = {0, 0, 64, 64, 30, false};
-    setup.writer = {64, 64, 30, PartWriter::Codec::h264, true, true};
+    setup.writer = {64, 64, 30, PartWriter::Codec::h264, true};
     setup.sound = {false, true};
     return setup;
   }

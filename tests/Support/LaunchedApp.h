@@ -132,7 +132,8 @@ class LaunchedApp : public ::testing::Test {
     // test waits.
     if (keepErrors) app->setStandardErrorFile(QString::fromStdString(errorsFile().string()));
     else app->setProcessChannelMode(QProcess::ForwardedChannels);
-    app->start(QString::fromStdString(PICTROVE_APP), {});
+    if (launcher.isEmpty()) app->start(QString::fromStdString(PICTROVE_APP), {});
+    else app->start(launcher.front(), launcher.mid(1) << QString::fromStdString(PICTROVE_APP));
     ASSERT_TRUE(app->waitForStarted());
     waitUntilUp();
   }
@@ -181,6 +182,9 @@ class LaunchedApp : public ::testing::Test {
   std::map<QString, QString> extraEnvironment;
   // Its standard error kept in `errorsFile` rather than passed on.
   bool keepErrors = false;
+  // A program and its arguments that start the application, given its path
+  // last (a shell that sets a limit first); none starts it directly.
+  QStringList launcher;
   std::unique_ptr<QProcess> app;
 };
 

@@ -27,11 +27,11 @@ class AgentOnX11 : public AppOnX11 {
   }
 
   // Recordings ask for the computer's sound, which no sound server here gives.
-  void launchAgents(bool enabled) {
+  void launchAgents(bool enabled, int perMinute = 2) {
     launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" + saveFolder.string() +
                R"(", "recording": {"systemAudio": true, "countdownSeconds": 0}}, "agents.v1": {"enabled": )" +
-               (enabled ? "true" : "false") +
-               R"(, "commandLine": true, "mcp": false, "requestsPerMinute": 2, "longestClip": 30}})");
+               (enabled ? "true" : "false") + R"(, "commandLine": true, "mcp": true, "requestsPerMinute": )" +
+               std::to_string(perMinute) + R"(, "longestClip": 30}})");
   }
 
   static std::string probe(const fs::path& file, const QString& entries, const QString& streams = {}) {
@@ -65,6 +65,44 @@ class AgentOnX11 : public AppOnX11 {
   }
 
   Answer request(const QStringList& words) { return finish(*ask(words)); }
+
+  // A tool call as an agent makes it through the bundle's MCP server.
+  std::unique_ptr<QProcess> callTool(const std::string& name, const Json& arguments) {
+    auto server = std::make_unique<QProcess>();
+    server->setProcessEnvironment(environment());
+    server->start(QString::fromStdString((fs::path(PICTROVE_BUNDLE) / "Helpers" / "pictrove-mcp").string()), {});
+    EXPECT_TRUE(server->waitForStarted());
+    Json call = {{"jsonrpc", "2.0"}, {"id", 2}, {"method", "tools/call"},
+                 {"params", {{"name", name}, {"arguments", arguments}}}};
+    server->write(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18",)"
+                  R"("capabilities":{},"clientInfo":{"name":"test-agent","version":"1"}}})"
+                  "\n"
+                  R"({"jsonrpc":"2.0","method":"notifications/initialized"})"
+                  "\n");
+    server->write(QByteArray::fromStdString(call.dump() + "\n"));
+    // Nothing turns the event loop here to write it later.
+    while (server->bytesToWrite() > 0 && server->waitForBytesWritten(5000)) {
+    }
+    return server;
+  }
+
+  // The call's result, once the server has answered it.
+  static Json toolResult(QProcess& server) {
+    Json result;
+    QByteArray pending;
+    waitFor([&] {
+      server.waitForReadyRead(200);
+      pending += server.readAllStandardOutput();
+      for (qsizetype end; (end = pending.indexOf('\n')) >= 0; pending.remove(0, end + 1)) {
+        auto message = json::parse(pending.left(end).toStdString());
+        if (message && (*message)["id"] == 2) result = (*message)["result"];
+      }
+      return !result.is_null();
+    }, 60000ms);
+    server.closeWriteChannel();
+    if (!server.waitForFinished(5000)) server.kill();
+    return result;
+  }
 
   // The first part file of the recording running in `scratch`, once written.
   static fs::path firstPart(const fs::path& scratch) {
@@ -257,6 +295,60 @@ TEST_F(AgentOnX11, AFullDiskEndsTheRecordingAndKeepsWhatWasWritten) {
   EXPECT_LT(seconds, 6.0);
   // The person is told why it ended early, in an alert of its own.
   EXPECT_TRUE(waitFor([] { return visibleWindowNamed("^Pictrove$"); }));
+}
+
+// An agent asks for a recording to fit a size through the tool, and for an
+// image already under its goal through the MCP server: the recording is
+// compressed, the image left alone.
+TEST_F(AgentOnX11, AnAgentCompressesARecordingAndLeavesASmallImageAlone) {
+  const fs::path clip =
+      makeClip(saveFolder / "Demo.mp4", "nullsrc=s=640x360:r=30,geq=random(1)*255:128:128", 3);
+  // A two-colour checkerboard: small as PNG, far larger as any JPEG.
+  QImage board(400, 300, QImage::Format_RGB32);
+  for (int y = 0; y < board.height(); ++y)
+    for (int x = 0; x < board.width(); ++x) board.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(20, 20, 20));
+  const fs::path picture = saveFolder / "Board.png";
+  ASSERT_TRUE(board.save(QString::fromStdString(picture.string())));
+  seedHistory({{clip, CaptureKind::recording}, {picture, CaptureKind::screenshot}});
+  const auto clipBytes = fs::file_size(clip);
+  ASSERT_GT(clipBytes, 1'000'000u) << "the fixture: larger than the goal";
+  launchAgents(true, 10);
+  if (!waitFor([this] { return fs::exists(connectionFile()); }, 5000ms))
+    GTEST_SKIP() << "this build starts no agent link";
+
+  auto compress = ask({"edit", "compress", QString::fromStdString(clip.string()), "--size", "0.5", "--no-redact",
+                       "--json"});
+  answerAlert({"Tab", "space"});
+  Answer answer = finish(*compress);
+  ASSERT_EQ(answer.exitCode, 0) << answer.out << answer.err;
+  auto result = json::parse(answer.out);
+  ASSERT_TRUE(result && result->is_object()) << answer.out;
+  const fs::path copy = saveFolder / "Demo compressed.mp4";
+  EXPECT_EQ((*result)["file"], copy.string());
+  EXPECT_EQ((*result)["kind"], "recording");
+  EXPECT_FALSE(result->contains("note")) << (*result)["note"];
+  EXPECT_LE(fs::file_size(copy), 500'000u);
+  EXPECT_EQ(probe(copy, "stream=codec_name", "v"), "h264\n");
+  EXPECT_NEAR(std::atof(probe(copy, "format=duration").c_str()), std::atof(probe(clip, "format=duration").c_str()),
+              0.1);
+  EXPECT_EQ(fs::file_size(clip), clipBytes);
+  EXPECT_TRUE(waitFor([&] { return !history().empty() && history().front().path == copy.string(); }))
+      << "the copy isn't among the recent captures";
+
+  const auto pictureBytes = fs::file_size(picture);
+  auto server = callTool("compress_capture", {{"file", picture.string()}, {"size_mb", 5}, {"redact", false}});
+  answerAlert({"Tab", "space"});
+  Json called = toolResult(*server);
+  ASSERT_TRUE(called.is_object()) << "no answer";
+  EXPECT_EQ(called["isError"], false);
+  const std::string text = called["content"][0]["text"].get<std::string>();
+  EXPECT_NE(text.find("Board.png is already smaller than 5 MB"), std::string::npos) << text;
+  EXPECT_NE(text.find("so nothing was written."), std::string::npos) << text;
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(saveFolder)) files.push_back(entry.path().filename());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<fs::path>{"Board.png", "Demo compressed.mp4", "Demo.mp4"}));
+  EXPECT_EQ(fs::file_size(picture), pictureBytes);
 }
 
 TEST_F(AgentOnX11, WithAgentsOffTheToolSaysSo) {

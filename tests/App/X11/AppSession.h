@@ -192,7 +192,34 @@ class AppOnX11 : public apptest::LaunchedApp {
   }
 
   fs::path heldFolder() const { return home / "state" / "pictrove" / "Pictrove Held"; }
-  std::vector<HistoryEntry> history() const { return HistoryStore(home / "data" / "Pictrove" / "History.json").load().entries; }
+  fs::path historyFile() const { return home / "data" / "Pictrove" / "History.json"; }
+  std::vector<HistoryEntry> history() const { return HistoryStore(historyFile()).load().entries; }
+
+  // Recent captures the application finds as it starts, newest first.
+  void seedHistory(const std::vector<std::pair<fs::path, CaptureKind>>& captures) const {
+    CaptureHistory seeded;
+    double date = 1781234567;
+    for (const auto& [file, kind] : captures) {
+      HistoryEntry entry;
+      entry.id = Uuid::random();
+      entry.path = file.string();
+      entry.kind = kind;
+      entry.date = Date{date--};
+      seeded.entries.push_back(entry);
+    }
+    ASSERT_FALSE(HistoryStore(historyFile()).save(seeded));
+  }
+
+  // `seconds` of ffmpeg's `source` filter as an H.264 MP4, no sound.
+  static fs::path makeClip(const fs::path& file, const QString& source, double seconds) {
+    fs::create_directories(file.parent_path());
+    ToolRun made = run("ffmpeg", {"-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i", source, "-t",
+                                  QString::number(seconds), "-c:v", "libx264", "-pix_fmt", "yuv420p",
+                                  QString::fromStdString(file.string())},
+                       60000);
+    EXPECT_EQ(made.exitCode, 0) << made.errors.toStdString();
+    return file;
+  }
 
   void press(const char* keys) { xdotool({"key", keys}); }
 

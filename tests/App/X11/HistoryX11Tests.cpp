@@ -154,18 +154,20 @@ TEST_F(HistoryTilesOnX11, TheTileMenuSendsTheScreenshotToTheChosenDestination) {
   press("Down");
   press("Down");
   press("Return");
+  // The picture lands before its note, so wait for both.
   std::vector<fs::path> pictures;
+  bool markdown = false;
   ASSERT_TRUE(waitFor([&] {
     pictures = pngs(notes);
-    return !pictures.empty();
-  }, 30s)) << "nothing reached the Markdown destination";
+    markdown = false;
+    std::error_code error;
+    for (const auto& e : fs::directory_iterator(notes, error)) markdown |= e.path().extension() == ".md";
+    return !pictures.empty() && markdown;
+  }, 30s)) << "nothing reached the Markdown destination (picture: " << !pictures.empty() << ")";
   QImage sent(QString::fromStdString(pictures.front().string()));
   ASSERT_FALSE(sent.isNull());
   EXPECT_EQ(sent.size(), QSize(160, 240));
   EXPECT_EQ(sent.pixel(80, 120) & 0xFFFFFF, qRgb(220, 30, 30) & 0xFFFFFF) << "not the red capture";
-  bool markdown = false;
-  for (const auto& e : fs::directory_iterator(notes)) markdown |= e.path().extension() == ".md";
-  EXPECT_TRUE(markdown);
 }
 
 TEST_F(HistoryOnX11, ATurnedPhotoShowsUprightAndDeletingPutsItInTheTrash) {

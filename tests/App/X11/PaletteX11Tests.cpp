@@ -63,6 +63,68 @@ TEST_F(PaletteOnX11, TypingATitleAndReturnRunsItAfterThePaletteIsGone) {
   expectNewCapture(saveFolder, 0, before);
 }
 
+// Save GIF from the palette: a notice says where the GIF is, and its folder
+// opens only from the notice's button. Compress to Size on that GIF says why
+// it can't and opens nothing.
+TEST_F(PaletteOnX11, SaveGIFSaysWhereAndCompressToSizeOnTheGIFSaysWhyNot) {
+  const fs::path clip = makeClip(saveFolder / "Demo.mp4", "testsrc2=s=320x240:r=30", 2);
+  seedHistory({{clip, CaptureKind::recording}});
+  // Whatever opens folders for this person writes down that it ran.
+  const fs::path opened = home / "folder-opened";
+  fs::create_directories(home / "data" / "applications");
+  std::ofstream(home / "data" / "applications" / "test-folders.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Test Folders\nExec=/usr/bin/touch " << opened.string()
+      << "\nMimeType=inode/directory;\n";
+  std::ofstream(home / ".config" / "mimeapps.list") << "[Default Applications]\ninode/directory=test-folders.desktop\n";
+  launch(saveFolder.string());
+
+  openPalette();
+  xdotool({"type", "--delay", "20", "Save GIF"});
+  press("Return");
+  fs::path gif;
+  ASSERT_TRUE(waitFor([&] {
+    for (const HistoryEntry& entry : history())
+      if (fs::path(entry.path).extension() == ".gif") gif = entry.path;
+    return !gif.empty();
+  }, 30000ms)) << "no GIF among the recent captures";
+  EXPECT_EQ(gif.parent_path(), saveFolder);
+  const QString notice = "^Saved " + QRegularExpression::escape(QString::fromStdString(gif.filename().string())) +
+                         " in ~/Shots$";
+  ASSERT_TRUE(waitFor([&] { return visibleWindowNamed(notice); })) << "no notice saying where";
+  std::this_thread::sleep_for(1s);
+  EXPECT_FALSE(fs::exists(opened)) << "a folder opened by itself";
+
+  // The notice's button sits at its right end.
+  std::optional<QRect> frame = visibleWindowFrame(notice);
+  ASSERT_TRUE(frame);
+  xdotool({"mousemove", QString::number(frame->right() - 24 - 25), QString::number(frame->center().y()), "click", "1"});
+  EXPECT_TRUE(waitFor([&] { return fs::exists(opened); })) << "Show in Folder opened nothing";
+  EXPECT_TRUE(waitFor([&] { return !visibleWindowNamed(notice); }));
+
+  // The GIF is now the last capture.
+  auto ours = [] { return run("xdotool", {"search", "--onlyvisible", "--class", "^Pictrove$"}).output.count('\n'); };
+  const qsizetype before = ours();
+  openPalette();
+  xdotool({"type", "--delay", "20", "Compress to Size"});
+  press("Return");
+  ASSERT_TRUE(waitFor([] { return visibleWindowNamed("^Pictrove$"); })) << "no word on why";
+  // What the alert says, as tesseract reads it off the screen.
+  QString alert = windowId("^Pictrove$");
+  std::this_thread::sleep_for(500ms);
+  const fs::path shot = home / "alert.png";
+  ASSERT_EQ(run("import", {"-window", alert, "-resize", "300%", QString::fromStdString(shot.string())}, 20000).exitCode,
+            0);
+  // One thread: OpenMP's spinning threads crawl on a busy machine.
+  std::string said = run("env", {"OMP_THREAD_LIMIT=1", "tesseract", QString::fromStdString(shot.string()), "-"}, 180000)
+                         .output.simplified()
+                         .toStdString();
+  EXPECT_NE(said.find("Compress to Size makes videos smaller"), std::string::npos) << said;
+  EXPECT_NE(said.find("is a GIF"), std::string::npos) << said;
+  // The alert is the only window of ours added: no editor.
+  EXPECT_EQ(ours(), before + 1);
+  press("Return");
+}
+
 TEST_F(PaletteOnX11, EscapeAndAClickElsewhereCloseItAndLeaveNothing) {
   launch(saveFolder.string());
   QImage before = screen();

@@ -82,5 +82,30 @@ TEST_F(AppOnX11, ACardWaitsWhileThePointerRestsOnIt) {
   EXPECT_TRUE(pngs(heldFolder()).empty());
 }
 
+// The usual run of screenshots: the next is taken while the last one's card
+// is up, over a window of another program, and holds that window where the
+// card was, not the card.
+TEST_F(AppOnX11, ACaptureTakenWhileACardShowsHoldsWhatLiesUnderTheCard) {
+  launchWith(settings(saveFolder, 0));
+  QString pictureFile = QString::fromStdString((home / "under-the-card.png").string());
+  screen().copy(300, 200, 600, 400).mirrored(true, false).save(pictureFile);
+  QProcess viewer;
+  viewer.start("display", {"-geometry", "+1300+0", "-title", "Under the card", pictureFile});
+  ASSERT_TRUE(waitFor([] { return visibleWindowNamed("^Under the card$"); }));
+  std::this_thread::sleep_for(500ms);
+  xdotool({"mousemove", "900", "700"});
+  QImage withoutCard = screen();
+
+  press("ctrl+shift+3");
+  ASSERT_TRUE(waitFor([] { return cards().size() == 1; })) << "no card";
+  std::optional<QRect> card = visibleWindowFrame("^Pictrove Quick Access$");
+  ASSERT_TRUE(card);
+  ASSERT_TRUE(visibleWindowFrame("^Under the card$")->intersects(*card)) << "the card lies beside the window";
+  press("ctrl+shift+3");
+  expectNewCapture(heldFolder(), 1, withoutCard);
+  viewer.terminate();
+  viewer.waitForFinished();
+}
+
 }  // namespace
 }  // namespace pictrove::x11test

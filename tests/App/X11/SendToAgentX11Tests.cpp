@@ -155,7 +155,8 @@ TEST_F(SendToAgentOnX11, CaptureAndSendPacksTheFrontTerminalAndCopiesThePrompt) 
 TEST_F(SendToAgentOnX11, HostileValuesReachACustomCommandInXtermAsSingleArguments) {
   // Each value would run something if any shell parsed it twice.
   const std::string marker = (home / "ran").string();
-  const std::string branch = "-n'\"$(touch " + marker + ")`touch " + marker + "`";
+  // A HEAD written by hand to name an option and shell text: no branch at all.
+  const std::string branch = "--output=" + marker + "'\"$(touch " + marker + ")`touch " + marker + "`";
   const std::string title = "~/Projects/evil - it's \"$(touch " + marker + ")\" `touch " + marker + "` $HOME\n-rf";
   const std::string prompt = "--help 'a' \"b\" $(touch " + marker + ") `touch " + marker + "`\nnext line";
   makeRepository(home / "Projects" / "evil", branch);
@@ -198,9 +199,62 @@ TEST_F(SendToAgentOnX11, HostileValuesReachACustomCommandInXtermAsSingleArgument
   EXPECT_EQ(arguments[1], title);
   EXPECT_EQ(arguments[2], title);
   EXPECT_TRUE(arguments[3] == title || arguments[3] == "$" + title) << arguments[3];
-  EXPECT_EQ(arguments[4], branch);
+  EXPECT_EQ(arguments[4], "") << "no branch from that HEAD";
   EXPECT_NE(arguments[5].find(prompt), std::string::npos) << arguments[5];
   EXPECT_FALSE(fs::exists(marker)) << "a value ran as a command";
+}
+
+// A custom command that hands the window title to a second shell: the title
+// reaches it whole and nothing in it runs, from an xterm's title and from a
+// 200 KB one, which is cut where it says so rather than keeping the command
+// from starting.
+TEST_F(SendToAgentOnX11, AHostileTitleThroughASecondShellNeverRuns) {
+  const std::string marker = (home / "ran-title").string();
+  const fs::path out = home / "title";
+  Json destination = {{"id", "6E1C1F66-4A3B-4C1D-9E2F-0123456789B0"},
+                      {"name", "Second shell"},
+                      {"kind", "customCommand"},
+                      {"terminal", "terminal"},
+                      {"command", "sh -c \"printf '%s' {title} > '" + out.string() + "'\""},
+                      {"runsInBackground", true}};
+  launchWith(Json{{"preferences.v1", preferencesWith(saveFolder, destination, false)}}.dump());
+
+  const std::string title = "~/Projects/evil - $(touch " + marker + ") `touch " + marker + "` \"; touch " + marker +
+                            "; #' a[$(touch " + marker + ")]";
+  frontTerminal(QString::fromStdString(title));
+  captureAndSend(320, 320, 520, 400);
+  std::string written;
+  ASSERT_TRUE(waitFor([&] { return (written = readAll(out)) == title; }, 30s)) << "wrote: " << written;
+  EXPECT_FALSE(fs::exists(marker)) << "the title ran as a command";
+  terminal->kill();
+  terminal->waitForFinished();
+
+  // 200 KB of title, set through a file: no argument list holds that much.
+  std::string huge = "$(touch " + marker + ") ";
+  while (huge.size() < 200 * 1024) huge += "a long title ";
+  std::ofstream(home / "huge-title") << huge;
+  fs::remove(out);
+  window = std::make_unique<QProcess>();
+  window->setProcessEnvironment(environment());
+  window->start("/usr/bin/python3", {"-c",
+                                     "import gi,sys\n"
+                                     "gi.require_version('Gtk','3.0')\n"
+                                     "from gi.repository import Gtk\n"
+                                     "w=Gtk.Window(title=open(sys.argv[1]).read())\n"
+                                     "w.move(300,300); w.resize(400,200); w.show_all()\n"
+                                     "Gtk.main()\n",
+                                     QString::fromStdString((home / "huge-title").string())});
+  ASSERT_TRUE(waitFor([] { return visibleWindowNamed("^\\$\\(touch"); }, 20s));
+  QString id = windowId("^\\$\\(touch");
+  xdotool({"windowactivate", "--sync", id});
+  std::this_thread::sleep_for(700ms);
+  captureAndSend(320, 320, 520, 400);
+  ASSERT_TRUE(waitFor([&] { return (written = readAll(out)).ends_with("64 KiB.]"); }, 30s))
+      << "the command never ran: " << written.size() << " bytes";
+  EXPECT_LE(written.size(), 64u * 1024);
+  EXPECT_EQ(written.substr(0, 40), huge.substr(0, 40));
+  EXPECT_TRUE(written.ends_with("\n[Cut here: this value is longer than 64 KiB.]"));
+  EXPECT_FALSE(fs::exists(marker)) << "the title ran as a command";
 }
 
 TEST_F(SendToAgentOnX11, TheBrowserAddressComesFromTheFrontWindowsAddressField) {
@@ -263,25 +317,40 @@ TEST_F(SendToAgentOnX11, AWindowCapturesContextIsTheCapturedWindows) {
 TEST_F(SendToAgentOnX11, ADestinationThatCantRunSaysWhyAndKeepsThePack) {
   struct Case {
     const char* name;
+    const char* kind;
     std::string command;
-    bool terminalOnPath;
+    const char* terminalFolder;  // the PATH
     QString toast;
   };
   const Case cases[] = {
-      {"no terminal", "printf done", false, "^Terminal isn't installed. Pick another terminal in Settings, Send to Agent.$"},
-      {"empty command", " \n\t", true, "^Recorder has no command yet. Add one in Settings, Send to Agent.$"},
+      {"no terminal", "customCommand", "printf done", "empty",
+       "^Terminal isn't installed. Pick another terminal in Settings, Send to Agent.$"},
+      {"empty command", "customCommand", " \n\t", "bin",
+       "^Recorder has no command yet. Add one in Settings, Send to Agent.$"},
+      {"no claude", "claudeCode", "", "bin",
+       "^claude isn't installed, so there is nothing to open. Install it or pick another destination in Settings, "
+       "Send to Agent.$"},
+      {"a terminal that closes at once", "customCommand", "printf done", "failing",
+       "^x-terminal-emulator closed at once with exit code 1, so nothing ran in it.$"},
+      {"a pipe into a shell", "customCommand", "echo {title} | sh", "bin",
+       "^This command isn't run: \\{title\\} reaches the input of a shell"},
   };
   fs::create_directories(home / "bin");
   fs::create_directories(home / "empty");
+  fs::create_directories(home / "failing");
   fs::create_symlink("/usr/bin/xterm", home / "bin" / "x-terminal-emulator");
+  // A terminal that can't open its window ends at once with a failure.
+  std::ofstream(home / "failing" / "x-terminal-emulator") << "#!/bin/sh\nexec /usr/bin/xterm -no-such-option \"$@\"\n";
+  fs::permissions(home / "failing" / "x-terminal-emulator", fs::perms::owner_all);
   startWindow("browser");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(packs());
     Json destination = {{"id", "6E1C1F66-4A3B-4C1D-9E2F-0123456789AD"}, {"name", "Recorder"},
-                        {"kind", "customCommand"},                        {"terminal", "terminal"},
+                        {"kind", c.kind},                                 {"terminal", "terminal"},
                         {"command", c.command},                          {"runsInBackground", false}};
-    path = QString::fromStdString((home / (c.terminalOnPath ? "bin" : "empty")).string());
+    path = QString::fromStdString((home / c.terminalFolder).string() + ":/usr/bin:/bin");
+    if (std::string(c.terminalFolder) == "empty") path = QString::fromStdString((home / "empty").string());
     launchWith(Json{{"preferences.v1", preferencesWith(saveFolder, destination, false)}}.dump());
     captureAndSend(220, 220, 500, 300);
     EXPECT_TRUE(waitFor([&] { return visibleWindowNamed(c.toast); }, 20s)) << "no toast";

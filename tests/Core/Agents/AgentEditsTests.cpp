@@ -123,6 +123,29 @@ TEST(AgentEdits, CaptureFilesCompareResolvedPaths) {
   EXPECT_FALSE(AgentEdits::isCaptureFile("/real/A.png", {"/real/a.png"}, resolved));
 }
 
+// A compressed copy is written only when it is smaller than the capture; the
+// answer says why not, by the size asked for when the capture already meets it.
+TEST(AgentEdits, ACopyThatIsntSmallerIsNotWritten) {
+  struct Case {
+    std::int64_t source, copy;
+    std::optional<std::int64_t> goal;
+    std::optional<std::string> note;
+  } cases[] = {
+      {31'745, 30'000, 5'000'000, std::nullopt},
+      {31'745, 31'744, std::nullopt, std::nullopt},
+      {31'745, 57'147, 5'000'000, "Shot.png is already smaller than 5 MB (32 KB), so nothing was written."},
+      // The goal itself, met exactly, is still met.
+      {5'000'000, 5'000'000, 5'000'000, "Shot.png is already smaller than 5 MB (5 MB), so nothing was written."},
+      {31'745, 31'745, std::nullopt,
+       "A compressed copy of Shot.png wouldn't be smaller (32 KB against 32 KB), so nothing was written."},
+      // Over the goal, yet no smaller: the goal isn't what stopped it.
+      {31'745, 40'000, 10'000,
+       "A compressed copy of Shot.png wouldn't be smaller (40 KB against 32 KB), so nothing was written."},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(AgentEdits::copyNotSmaller("Shot.png", c.source, c.copy, c.goal), c.note) << c.source << " " << c.copy;
+}
+
 TEST(AgentBeautify, StyleFromPresetAndOptions) {
   BeautifyPreferences preferences;
   ASSERT_FALSE(preferences.presets.empty());

@@ -173,6 +173,35 @@ TEST_F(GitRepositories, AgreeWithGit) {
   EXPECT_EQ(read(root + "/linked")->branch, "fix/one");
 }
 
+// A HEAD names a branch only when git itself would take the name; the
+// rest (options, spaces, line breaks, shell text) give no branch at all.
+TEST_F(GitRepositories, BranchesAreOnlyNamesGitTakes) {
+  const std::string names[] = {
+      "main", "feature/login", "fix-1.2", "a@b", "caf\u00e9", "--output=/tmp/x", "-n", "a b", "a\tb", "a~1",
+      "a^", "a:b", "a?", "a*", "a[1]", "a\\b", "a..b", ".hidden", "a/.b", "a.lock", "a/b.lock/c", "a/", "/a",
+      "a//b", "a.", "@", "a@{1}", "HEAD", "x\x7f", "$(touch owned)", "`touch owned`", "it's", "a\"b",
+      "a;touch owned", "a|b", "-",
+  };
+  for (const std::string& name : names) {
+    // git check-ref-format --branch: a branch's name as git takes it.
+    const bool gitTakes = runChild({"git", "check-ref-format", "--branch", name}, root).status == 0;
+    const auto [branch, commit] = GitRepositoryReader::parseHead("ref: refs/heads/" + name + "\n");
+    EXPECT_EQ(branch.has_value(), gitTakes) << name;
+    if (branch) EXPECT_EQ(*branch, name);
+    EXPECT_FALSE(commit) << name;
+  }
+
+  // A repository whose HEAD was written by hand to name an option.
+  const std::string hostile = root + "/hostile";
+  makeRepository(hostile);
+  std::ofstream(hostile + "/.git/HEAD") << "ref: refs/heads/--output=" << root << "/victim\n";
+  auto found = read(hostile);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->path, hostile);
+  EXPECT_FALSE(found->branch);
+  EXPECT_FALSE(found->commit);
+}
+
 TEST(BrowserAddress, KnowsBrowsersAndCleansAnswers) {
   for (const char* id : {"com.apple.Safari", "company.thebrowser.Browser", "google-chrome", "Brave-browser"})
     EXPECT_TRUE(BrowserAddress::isBrowser(std::string(id))) << id;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "Core/SendToAgent/AgentDestination.h"
 #include "Core/SendToAgent/CommandTemplate.h"
@@ -98,7 +99,11 @@ TEST(CommandTemplate, ExpandsPlaceholdersWithinTheTemplatesQuoting) {
   for (const auto& c : cases) {
     ShellCommand command = CommandTemplate::expand(c.commandTemplate, c.values);
     EXPECT_EQ(command.line, c.line) << c.commandTemplate;
-    EXPECT_EQ(command.values, c.passed) << c.commandTemplate;
+    // All twelve travel, named or not; the named ones hold their values.
+    EXPECT_EQ(command.values.size(), CommandValues::placeholders.size()) << c.commandTemplate;
+    for (const auto& pair : c.passed)
+      EXPECT_NE(std::find(command.values.begin(), command.values.end(), pair), command.values.end())
+          << c.commandTemplate << " | " << pair.first;
   }
 }
 
@@ -270,7 +275,8 @@ TEST(CommandTemplate, NoValueRunsWhereverTheTemplatePutsIt) {
       carrying.set("title", value);
       const ShellCommand expanded = CommandTemplate::expand(form, carrying);
       EXPECT_EQ(expanded.line, command.line) << form << " | " << value;
-      for (const auto& [variable, held] : expanded.values) EXPECT_EQ(held, value);
+      for (const auto& [variable, held] : expanded.values)
+        if (variable == "PICTROVE_TEXT" || variable == "PICTROVE_TITLE") EXPECT_EQ(held, value);
     }
     for (const std::string& shell : shells) {
       // The file "owned" names the value that made a command run.
@@ -336,7 +342,7 @@ TEST(TerminalScript, RunsTheLineInTheFolderThroughOneShell) {
   EXPECT_EQ(inFolder.values, (std::vector<std::pair<std::string, std::string>>{{"PICTROVE_WORKING_FOLDER", "/a b/it's"}}));
 
   const ShellCommand line{"printf '%s' \"${PICTROVE_TEXT}\"", {{"PICTROVE_TEXT", "a b"}}};
-  const std::string script = "PICTROVE_TEXT=${1}; set --; printf '%s' \"${PICTROVE_TEXT}\"";
+  const std::string script = "PICTROVE_TEXT=${1}; export PICTROVE_TEXT; set --; printf '%s' \"${PICTROVE_TEXT}\"";
   struct Case {
     LinuxTerminal terminal;
     std::vector<std::string> expected;
@@ -407,8 +413,20 @@ TEST(AgentDestination, ShellCommandLines) {
       {&AgentDestination::presets()[0], &loose, "/p", std::nullopt},
       {&AgentDestination::presets()[1], &loose, "/p", std::nullopt},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(c.destination->shellCommand(*c.pack, c.folder, md, js, utc), c.expected) << c.destination->name;
+  for (const auto& c : cases) {
+    const std::optional<ShellCommand> command = c.destination->shellCommand(*c.pack, c.folder, md, js, utc);
+    ASSERT_EQ(command.has_value(), c.expected.has_value()) << c.destination->name;
+    if (!command) continue;
+    EXPECT_EQ(command->line, c.expected->line) << c.destination->name;
+    EXPECT_FALSE(command->refusal) << c.destination->name;
+    // The agents get what they name; a custom command all twelve besides.
+    for (const auto& pair : c.expected->values)
+      EXPECT_NE(std::find(command->values.begin(), command->values.end(), pair), command->values.end())
+          << c.destination->name << " | " << pair.first;
+    const std::size_t twelve = c.destination->kind == AgentDestinationKind::customCommand ? 12 : 0;
+    EXPECT_EQ(command->values.size(), c.expected->values.size() + twelve - (twelve > 0 ? 1 : 0))
+        << c.destination->name;
+  }
 
   // The folder and prompt reach the agent as given, through a real shell.
   TemporaryFolder repository;
@@ -443,6 +461,252 @@ TEST(AgentDestination, CustomCommandValuesArriveWhole) {
     EXPECT_EQ(args[4], "");
     EXPECT_EQ(args[5], pack.markdown(custom.prompt, pack.image.path, false, utc));
   }
+}
+
+}  // namespace
+}  // namespace pictrove
+
+namespace pictrove {
+namespace {
+
+// The four shells a command meets: the line's own and the ones it starts.
+std::vector<std::string> fourShells() {
+  std::vector<std::string> out;
+  for (const char* shell : {"/bin/sh", "/bin/dash", "/bin/bash", "/usr/bin/zsh"})
+    if (std::filesystem::exists(shell)) out.push_back(shell);
+  return out;
+}
+
+// Values that run something wherever a shell reads them as source.
+const std::vector<std::string>& hostileValues() {
+  static const std::vector<std::string> values = {
+      "$(touch owned)",
+      "`touch owned`",
+      "\"; touch owned; #",
+      "'; touch owned; #",
+      "x\ntouch owned\n",
+      "a[$(touch owned)]",
+      "EOF\ntouch owned\nEOF\n",
+      "\\\"; touch owned; #",
+      "$'\\x27'; touch owned",
+      "}; touch owned; {",
+      ")); touch owned; ((",
+  };
+  return values;
+}
+
+// Runs the template with every hostile value in every one of the four
+// shells (as the shell the line is given to); the names of the values
+// that made something run, for each shell.
+std::string whatRan(const std::string& commandTemplate, const std::filesystem::path& folder) {
+  std::string ran;
+  for (const std::string& shell : fourShells()) {
+    for (const std::string& value : hostileValues()) {
+      CommandValues values;
+      for (const auto& [name, meaning] : CommandValues::placeholders) values.set(name, value);
+      const ShellCommand command = CommandTemplate::expand(commandTemplate, values);
+      runChild(command.arguments(shell), folder.string());
+      if (std::filesystem::exists(folder / "owned")) {
+        ran += shell + " ran " + value + "\n";
+        std::filesystem::remove(folder / "owned");
+      }
+    }
+  }
+  return ran;
+}
+
+// Text handed to a second shell, or to a later evaluation, still holds each
+// value as exactly its value: the second shell expands the exported
+// variable itself. Each form is run with hostile values by sh, dash, bash
+// and zsh, and nothing runs.
+TEST(SecondShells, ValuesInTheirTextNeverRun) {
+  const char* forms[] = {
+      "sh -c \"echo {title}\"",
+      "sh -c 'echo {title}'",
+      "sh -c \"echo '{title}'\"",
+      "sh -c 'echo \"{title}\"'",
+      "bash -c \"printf '%s\\n' \\\"{title}\\\"\"",
+      "dash -c 'echo {title}; echo \"{text}\"'",
+      "zsh -c \"echo {title}\"",
+      "bash -lc 'echo {prompt}; exec true'",
+      "/bin/sh -e -c 'echo {title}'",
+      "bash -o pipefail -c \"echo {title} | cat\"",
+      "sh -c -- \"echo {title}\" sh {text}",
+      "env X=1 sh -c \"echo {title}\"",
+      "nohup sh -c \"echo {title}\" >/dev/null 2>&1",
+      "timeout 5 bash -c \"echo {title}\"",
+      "timeout -s KILL 5 dash -c \"echo {title}\"",
+      "setsid -w sh -c \"echo {title}\"",
+      "find . -maxdepth 0 -exec sh -c 'echo {title}' \\;",
+      "echo x | xargs sh -c 'echo {title}'",
+      "command sh -c \"echo {title}\"",
+      "exec sh -c \"echo {title}\"",
+      "sh -c 2>/dev/null \"echo {title}\"",
+      "sh -c \"sh -c 'echo {title}'\"",
+      "bash -c 'sh -c \"echo {title}\"'",
+      "sh -c \"eval 'echo {title}'\"",
+      "sh -c \"cat <<EOF\n{title}\nEOF\"",
+      "sh -c 'cat <<EOF\n$(echo {title})\nEOF'",
+      "trap 'echo {title}' EXIT",
+      "trap \"echo {title}\" EXIT; echo start",
+      "eval \"echo {title}\"",
+      "eval 'echo {title}'",
+      "eval echo {title}",
+      "\"eval\" \"echo {title}\"",
+      "e\\val \"echo {title}\"",
+      "command eval \"echo {title}\"",
+      "eval eval echo {title}",
+      "eval \"echo \\\"{title}\\\"\"",
+      "eval 'x=$(echo {title}); echo \"$x\"'",
+      "sh -c \"echo \\$(( 1 + 1 )) {title}\"",
+      "sh -c 'f() { echo \"$1\"; }; f {title}'",
+      "sh -c <<EOF \"echo {title}\"\nignored\nEOF",
+  };
+  TemporaryFolder folder;
+  for (const char* form : forms) {
+    CommandValues plain;
+    plain.set("title", std::string("x"));
+    const ShellCommand command = CommandTemplate::expand(form, plain);
+    EXPECT_FALSE(command.refusal) << form << ": " << command.refusal->message();
+    EXPECT_EQ(whatRan(form, folder.path()), "") << form << "\n" << command.script();
+  }
+}
+
+// What the second shell prints is the value itself.
+TEST(SecondShells, ReadTheValueExactly) {
+  const char* forms[] = {
+      "sh -c \"printf '%s' {title}\"",
+      "sh -c 'printf \"%s\" \"{title}\"'",
+      "bash -c \"printf '%s' '{title}'\"",
+      "zsh -c 'printf %s {title}'",
+      "dash -c \"printf '%s' \\\"{title}\\\"\"",
+      "env -i PATH=/usr/bin:/bin PICTROVE_TITLE=unused sh -c 'printf %s \"$PICTROVE_TITLE\"'",
+      "eval \"printf '%s' {title}\"",
+      "eval printf %s {title}",
+      "trap 'printf %s {title}' EXIT",
+      "sh -c \"sh -c 'printf %s {title}'\"",
+      "bash -c 'printf %s \"$PICTROVE_TITLE\"'",
+      "sh -c 'cat <<EOF\n{title}\nEOF' | tr -d '\\n'",
+  };
+  const std::string values[] = {"plain", "it's \"quoted\" $HOME `x` \\ a[1]", "$(touch owned)\nnext", ""};
+  for (const std::string& shell : fourShells()) {
+    for (const char* form : forms) {
+      for (const std::string& value : values) {
+        CommandValues pack;
+        pack.set("title", value);
+        const ShellCommand command = CommandTemplate::expand(form, pack);
+        ASSERT_FALSE(command.refusal) << form;
+        ChildResult r = runChild(command.arguments(shell));
+        std::string expected = value;
+        if (std::string(form).find("env -i") != std::string::npos) expected = "unused";
+        if (std::string(form).find("tr -d") != std::string::npos) std::erase(expected, '\n');
+        EXPECT_EQ(r.output, expected) << shell << " | " << form << "\n" << command.script();
+      }
+    }
+  }
+}
+
+// Where no reference can keep a value a value, the command is refused with
+// the sentence naming the form; nothing is guessed.
+TEST(SecondShells, FormsThatCantBeMadeSafeAreRefused) {
+  using Form = ShellRefusal::Form;
+  struct Case {
+    const char* commandTemplate;
+    Form form;
+  };
+  const Case cases[] = {
+      {"echo {title} | sh", Form::input},
+      {"printf '%s' {title} | bash -s", Form::input},
+      {"echo {title} | (sh)", Form::input},
+      {"echo \"$(echo {title})\" | sh", Form::input},
+      {"echo {title} | xargs -I% sh -c 'echo %'", Form::input},
+      {"echo {title} | eval \"$(cat)\"", Form::input},
+      {"sh <<EOF\n{title}\nEOF", Form::input},
+      {"cat <<EOF | bash\necho {title}\nEOF", Form::input},
+      {"bash <<< {title}", Form::input},
+      {"sh < {title}", Form::input},
+      {"eval \"$(echo {title})\"", Form::substitution},
+      {"eval `echo {title}`", Form::substitution},
+      {"sh -c \"$(printf %s {title})\"", Form::substitution},
+      {"echo $(( $(echo {title}) ))", Form::substitution},
+      {"$(echo {title}) --help", Form::substitution},
+      {"ssh host \"echo {title}\"", Form::shellText},
+      {"tmux new-window \"claude {title}\"", Form::shellText},
+      {"sudo -s echo {title}", Form::shellText},
+      {"env -S 'sh -c {title}'", Form::shellText},
+      {"gnome-terminal -e \"echo {title}\"", Form::shellText},
+      {"watch echo {title}", Form::shellText},
+      {"$CMD {title}", Form::unknownProgram},
+      {"x=eval; $x \"echo {title}\"", Form::unknownProgram},
+      {"\"$HOME/bin/$tool\" {title}", Form::unknownProgram},
+      {"{title} --help", Form::program},
+      {"xterm -e \"echo {title}\"", Form::program},
+      {"env {title}", Form::program},
+      {"find . -exec {title} \\;", Form::program},
+      {". {title}", Form::file},
+      {"source {title}", Form::file},
+      {"sh {title}", Form::file},
+      {"[[ {title} -eq 1 ]]", Form::arithmetic},
+      {"[[ 1 -lt {title} ]]", Form::arithmetic},
+      {"[ {title} -eq 1 ]", Form::arithmetic},
+      {"test -v {title}", Form::arithmetic},
+      {"let x={title}", Form::arithmetic},
+      {"declare -i n={title}", Form::arithmetic},
+      {"declare -i n; n={title}", Form::arithmetic},
+      {"printf -v {title} x", Form::arithmetic},
+      {"read {title} <<< x", Form::arithmetic},
+      {"for ((i={title}; i<2; i++)); do :; done", Form::arithmetic},
+      {"echo $(( {title} ))", Form::arithmetic},
+      {"bash -c 'echo $(( {title} ))'", Form::arithmetic},
+      {"bash -c '[[ {title} -eq 1 ]]'", Form::arithmetic},
+      {"eval 'let x={title}'", Form::arithmetic},
+      {"sh -c \"cd $HOME && echo {title}\"", Form::unclear},
+      {"eval echo $x {title}", Form::unclear},
+      {"sh -c \"${X:-echo {title}}\"", Form::unclear},
+      {"sh -c $'echo {title}'", Form::unclear},
+      {"bash -c \"cat <<'EOF'\n{title}\nEOF\"", Form::unclear},
+  };
+  TemporaryFolder folder;
+  for (const auto& c : cases) {
+    CommandValues values;
+    values.set("title", std::string("x"));
+    const ShellCommand command = CommandTemplate::expand(c.commandTemplate, values);
+    ASSERT_TRUE(command.refusal) << c.commandTemplate << "\n" << command.line;
+    EXPECT_EQ(command.refusal->form, c.form) << c.commandTemplate << ": " << command.refusal->message();
+    EXPECT_EQ(command.refusal->placeholder(), "{title}") << c.commandTemplate;
+  }
+  const ShellCommand tmux = CommandTemplate::expand("tmux new-window \"claude {prompt}\"", {});
+  EXPECT_EQ(tmux.refusal->message(),
+            "This command isn't run: {prompt} is handed to tmux, which runs it as shell text of its own where a "
+            "value can't be kept apart.");
+}
+
+// The values are exported, and one too long for a program's arguments is
+// cut where it says so, so the command still starts.
+TEST(SecondShells, LongValuesAreCutAndSaySo) {
+  std::string title(200 * 1024, 't');
+  title.replace(ShellCommand::valueLimit - ShellCommand::cutNote.size() - 1, 2, "\u00e9");
+  CommandValues values;
+  values.set("title", title);
+  values.set("prompt", std::string(300 * 1024, 'p'));
+  const ShellCommand command =
+      CommandTemplate::expand("printf '%s' {title} | wc -c; sh -c 'printf %s \"$PICTROVE_PROMPT\" | wc -c'", values);
+  ChildResult r = runChild(command.arguments("/bin/sh"));
+  EXPECT_EQ(r.status, 0);
+  std::istringstream counts(r.output);
+  std::size_t titleBytes = 0, promptBytes = 0;
+  counts >> titleBytes >> promptBytes;
+  EXPECT_EQ(titleBytes, ShellCommand::passed(title).size());
+  EXPECT_EQ(promptBytes, ShellCommand::valueLimit);
+  const std::string& passed = std::find_if(command.values.begin(), command.values.end(), [](const auto& pair) {
+                                return pair.first == "PICTROVE_TITLE";
+                              })->second;
+  EXPECT_TRUE(passed.ends_with(ShellCommand::cutNote));
+  EXPECT_LE(passed.size(), ShellCommand::valueLimit);
+  // Cut before the two bytes of é, not through them.
+  EXPECT_EQ(passed.substr(0, passed.size() - ShellCommand::cutNote.size()),
+            title.substr(0, ShellCommand::valueLimit - ShellCommand::cutNote.size() - 1));
+  EXPECT_EQ(ShellCommand::passed("short"), "short");
 }
 
 }  // namespace

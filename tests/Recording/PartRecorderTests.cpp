@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include "Platform/Fake/FakeAudioSource.h"
+#include "Recording/PartRecorder.h"
+#include "tests/Recording/MovieSupport.h"
+#include "tests/Support/TemporaryFolder.h"
+
+namespace pictrove {
+namespace {
+
+// Hands the recorder the pictures the test gives it, each with the time the
+// test says it was taken, on the test's thread.
+class ScriptedFrames final : public FrameSource {
+ public:
+  std::optional<std::string> start(const Request& request, Sink sink, Stopped) override {
+    request_ = request;
+    sink_ = std::move(sink);
+    return std::nullopt;
+  }
+  void stop() override {}
+
+  void deliver(double time) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(request_.width) * request_.height * 4,
+                                     static_cast<std::uint8_t>(time * 300));
+    sink_(Frame{pixels.data(), request_.width * 4, request_.width, request_.height, time});
+  }
+
+ private:
+  Request request_;
+  Sink sink_;
+};
+
+// The end falls where the person stopped: a picture taken before it that
+// arrives after is kept, one taken after it is not, and the sound ends with
+// the last picture.
+TEST(PartRecorder, EndsWithThePictureTakenWhenItWasStopped) {
+  TemporaryFolder folder;
+  ScriptedFrames frames;
+  FakeAudioSource sound;
+  PartRecorder recorder(frames, sound);
+  PartRecorder::Setup setup;
+  setup.frames = {0, 0, 64, 64, 30, false};
+  setup.writer = {64, 64, 30, PartWriter::Codec::h264, true};
+  setup.sound = {false, true};
+  setup.waitsForSound = false;
+  auto part = folder.path() / "Part 1.mp4";
+  ASSERT_FALSE(recorder.start(setup, part, [](const std::string&) {}));
+  const double begun = FrameSource::now();
+  for (int i = 0; i < 30; ++i) frames.deliver(begun + i / 30.0);
+  recorder.endAt(begun + 1.01);
+  frames.deliver(begun + 1.0);
+  frames.deliver(begun + 1.0 + 1 / 30.0);
+  frames.deliver(begun + 2.0);
+  ASSERT_FALSE(recorder.stop());
+
+  std::vector<double> times = pictureTimes(part);
+  ASSERT_EQ(times.size(), 31u);
+  EXPECT_NEAR(times.back() - times.front(), 1.0, 1e-3);
+  EXPECT_NEAR(probedNumber(part, "stream=duration", "a"), 1.0 + 1 / 30.0, 0.03);
+}
+
+}  // namespace
+}  // namespace pictrove
