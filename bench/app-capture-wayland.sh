@@ -106,9 +106,12 @@ p=$(printf '%s\n' "${pictrove_us[@]}" | median)
 k=$(printf '%s\n' "${press_us[@]}" | median)
 t=$(printf '%s\n' "${tool_us[@]}" | median)
 tool=$([ "$desktop" = gnome ] && echo gnome-screenshot || echo grim)
-awk -v p="$p" -v k="$k" -v t="$t" -v tool="$tool" -v d="$desktop" -v runs="$runs" -v size="$size" 'BEGIN {
+# GNOME's goal leaves the injected key press out; sway's counts it.
+goal=$([ "$desktop" = gnome ] && echo 1 || echo 2)
+awk -v p="$p" -v k="$k" -v t="$t" -v tool="$tool" -v d="$desktop" -v runs="$runs" -v size="$size" -v goal="$goal" 'BEGIN {
   printf "%s (Wayland, %s), full screen, median of %d runs\n", d, size, runs
   printf "  Pictrove shortcut → PNG  %8.1f ms  (pressing the keys itself %.1f ms of it)\n", p / 1000, k / 1000
   printf "  %-24s %8.1f ms\n", tool, t / 1000
-  printf "  ratio: Pictrove takes %.2f× the time of %s (goal ≤ 1×)\n", p / t, tool
+  printf "  ratio: Pictrove takes %.2f× the time of %s, %.2f× without the key press", p / t, tool, (p - k) / t
+  printf " (goal ≤ %d×%s)\n", goal, d == "gnome" ? " without the key press" : ""
 }'

@@ -74,6 +74,12 @@ GuideShortcuts AppModel::guideShortcuts(bool welcomeAddsThem) {
   }
   shortcuts.toBind = shortcutCommands();
   shortcuts.work = shortcuts.toBind.empty();
+  if (shortcuts.work && bindings != nullptr &&
+      desktop->shortcutWay() == DesktopBackend::ShortcutWay::desktopBindings)
+    for (const DesktopKeyBindings::Binding& binding : bindings->ours())
+      if (HotkeyAction action{}; fromString(binding.id, action))
+        if (auto it = preferences_.hotkeys.find(action); it != preferences_.hotkeys.end())
+          shortcuts.runByDesktop.emplace(action, it->second);
   return shortcuts;
 }
 

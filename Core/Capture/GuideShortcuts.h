@@ -1,6 +1,10 @@
 #pragma once
+#include <map>
 #include <string>
 #include <vector>
+
+#include "Core/Hotkeys/Hotkey.h"
+#include "Core/Hotkeys/HotkeyAction.h"
 
 namespace pictrove {
 
@@ -17,6 +21,9 @@ struct GuideShortcuts {
   std::string removedIn;
   // Where they don't work: the commands to bind, one line each.
   std::vector<std::string> toBind;
+  // Where the desktop's own key bindings run them rather than Pictrove: the
+  // ones they run, with their keys (the others have none there).
+  std::map<HotkeyAction, Hotkey> runByDesktop;
 
   friend bool operator==(const GuideShortcuts&, const GuideShortcuts&) = default;
 };

@@ -38,6 +38,25 @@ std::string whereFilesGo(const SaveFolders& savedIn, std::string_view home) {
 // What the welcome says of the shortcuts once it's done: the keys where
 // pressing them works, else the commands to bind, never keys that do nothing.
 std::string shortcutsText(const PermissionGuide::Shortcuts& shortcuts) {
+  if (shortcuts.work && !shortcuts.runByDesktop.empty()) {
+    // Only what the desktop's bindings run has a key.
+    static const std::pair<HotkeyAction, const char*> phrases[] = {
+        {HotkeyAction::captureArea, "to capture an area"},
+        {HotkeyAction::captureWindow, "for a window"},
+        {HotkeyAction::captureFullScreen, "for the whole screen"},
+        {HotkeyAction::captureSameArea, "for the same area again"},
+        {HotkeyAction::recordScreen, "to record"}};
+    std::vector<std::string> parts;
+    for (const auto& [action, phrase] : phrases)
+      if (auto it = shortcuts.runByDesktop.find(action); it != shortcuts.runByDesktop.end())
+        parts.push_back(it->second.display() + " " + phrase);
+    std::string keys;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+      keys += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    return "Pictrove lives in the system tray. Your desktop runs its shortcuts: press " + keys +
+           ". History, Send to Agent and the other commands are in Pictrove's menu. You can change the keys in "
+           "Settings.";
+  }
   if (shortcuts.work) return allSetText();
   std::string text =
       "Pictrove lives in the system tray. This desktop doesn't let programs take keys for themselves, so the "

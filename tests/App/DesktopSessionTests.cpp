@@ -273,7 +273,13 @@ TEST_F(DesktopSessionFixture, TheWelcomesFirstButtonAddsTheShortcutsAndAsksTheDe
   EXPECT_EQ(f.screen.stillsTaken, stills + 1);
   EXPECT_EQ(permission.access(), ScreenRecordingAccess::granted);
   EXPECT_EQ(permission.guide().title, "You're all set");
-  EXPECT_NE(permission.guide().message.find("Press Ctrl+Shift+4 to capture an area"), std::string::npos);
+  // Only the keys GNOME's bindings now run: History's runs nothing there.
+  const std::string message = permission.guide().message;
+  EXPECT_NE(message.find("press Ctrl+Shift+4 to capture an area, Ctrl+Shift+5 for a window, Ctrl+Shift+3 for the "
+                         "whole screen, Ctrl+Shift+2 for the same area again and Ctrl+Shift+6 to record."),
+            std::string::npos)
+      << message;
+  EXPECT_EQ(message.find("Shift+Super+H"), std::string::npos) << message;
 
   TrayWindowShortcuts after = trayWindowShortcuts(f.model());
   EXPECT_TRUE(after.keys.contains("Ctrl+Shift+3")) << after.keys.join(", ").toStdString();

@@ -2,6 +2,8 @@
 
 #include "Core/Capture/PermissionGuide.h"
 
+#include <regex>
+
 namespace pictrove {
 namespace {
 
@@ -180,19 +182,32 @@ TEST(PermissionGuide, TheWelcomeListsOnlyShortcutsThatWork) {
   EXPECT_EQ(PermissionGuide::guide(Access::notAsked, true, {}, {}, Desktop::wayland).steps[0],
             "Click \"Allow Screen Sharing\".");
 
+  // GNOME's bindings run the capture shortcuts only, with the person's keys.
+  GuideShortcuts bound = added;
+  bound.runByDesktop = {{HotkeyAction::captureArea, *Hotkey::parsing("ctrl+alt+4")},
+                        {HotkeyAction::recordScreen, *Hotkey::parsing("ctrl+shift+6")}};
   struct Case {
     const char* name;
     Desktop desktop;
     GuideShortcuts shortcuts;
-    bool listsKeys;
+    std::vector<std::string> keys;  // the keys its sentences name, in order
   } cases[] = {
-      {"X11, keys held", Desktop::x11, {}, true},
-      {"GNOME, bindings added", Desktop::wayland, added, true},
-      {"sway", Desktop::wayland, byHand, false},
+      {"X11, keys held", Desktop::x11, {},
+       {"Ctrl+Shift+4", "Ctrl+Shift+5", "Ctrl+Shift+3", "Ctrl+Shift+2", "Ctrl+Shift+6", "Shift+Super+A",
+        "Shift+Super+H", "Shift+Super+E", "Shift+Super+S", "Shift+Super+O", "Ctrl+Shift+1", "Shift+Super+M",
+        "Shift+Super+C", "Shift+Super+X"}},
+      {"GNOME, some run by its bindings", Desktop::wayland, bound, {"Ctrl+Alt+4", "Ctrl+Shift+6"}},
+      {"sway", Desktop::wayland, byHand, {}},
   };
+  const std::regex key(R"((?:(?:Ctrl|Alt|Shift|Super)\+)+\w+)");
   for (const Case& c : cases) {
     std::string message = PermissionGuide::guide(Access::granted, true, {}, {}, c.desktop, c.shortcuts).message;
-    EXPECT_EQ(message.find("Press Ctrl+Shift+4 to capture an area") != std::string::npos, c.listsKeys) << c.name;
+    // The lines to bind name keys too: only the sentences before them count.
+    const std::string sentences = message.substr(0, message.find('\n'));
+    std::vector<std::string> named;
+    for (auto it = std::sregex_iterator(sentences.begin(), sentences.end(), key); it != std::sregex_iterator(); ++it)
+      named.push_back(it->str());
+    EXPECT_EQ(named, c.keys) << c.name << ": " << message;
     for (const std::string& line : c.shortcuts.toBind)
       EXPECT_NE(message.find("\n" + line + "\n"), std::string::npos) << c.name << ": " << message;
   }
