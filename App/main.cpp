@@ -29,6 +29,7 @@
 #include "App/Shell/IntentService.h"
 #include "App/Shell/ModelIntentRecorder.h"
 #include "App/Shell/QtAlerts.h"
+#include "App/Shell/ReturnPressesDefault.h"
 #include "App/Shell/Symbols.h"
 #include "App/Shell/TerminationSignals.h"
 #include "Background/Background.h"
@@ -36,6 +37,7 @@
 #include "Core/Base/FileDefaultsStore.h"
 #include "Imaging/HeapThresholds.h"
 #include "Intents/AppIntent.h"
+#include "Intents/DesktopFiles.h"
 #include "Platform/CanberraSoundPlayer.h"
 #include "Platform/ClipboardWriter.h"
 #include "Platform/DBusSingleInstance.h"
@@ -102,6 +104,12 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Pictrove"));
   QApplication::setApplicationVersion(QStringLiteral(PICTROVE_VERSION));
   QApplication::setQuitOnLastWindowClosed(false);
+  // Every window of ours names the launcher entry it belongs to, so the
+  // desktop shows Pictrove's icon and name on it and groups them.
+  QGuiApplication::setDesktopFileName(
+      QString::fromUtf8(DesktopFiles::launcherFileName.data(), qsizetype(DesktopFiles::launcherFileName.size()))
+          .chopped(int(std::string_view(".desktop").size())));
+  application.installEventFilter(new ReturnPressesDefault(&application));
   Symbols::installThemes();
 
   bool malformed = false;

@@ -16,8 +16,8 @@ const AppIntent* intentFor(HotkeyAction action) {
   }
 }
 
-std::string command(const std::string& application, const AppIntent& intent) {
-  return ShellQuote::quote(application) + " --intent " + std::string(intent.method);
+std::string command(const std::string& forwarder, const AppIntent& intent) {
+  return ShellQuote::quote(forwarder) + " " + std::string(intent.method);
 }
 
 std::optional<std::string> gnomeAccelerator(const Hotkey& hotkey) {

@@ -1,7 +1,8 @@
 #pragma once
 // A global shortcut that the desktop runs for Pictrove, where it lets no
 // program take keys (a Wayland desktop without the GlobalShortcuts portal):
-// the desktop's own key binding runs the launcher's action for that capture.
+// the desktop's own key binding runs the forwarder (pictrove-intent), which
+// hands the launcher's action for that capture to the running Pictrove.
 #include <optional>
 #include <string>
 
@@ -15,9 +16,9 @@ namespace pictrove::DesktopShortcut {
 // no action for it.
 const AppIntent* intentFor(HotkeyAction action);
 
-// The command that runs it: the application, quoted as one shell word (GLib
-// and sh read it alike), then `--intent` and the action.
-std::string command(const std::string& application, const AppIntent& intent);
+// The command that runs it: the forwarder, quoted as one shell word (GLib
+// and sh read it alike), then the action.
+std::string command(const std::string& forwarder, const AppIntent& intent);
 
 // The key as the desktop's settings spell it: GNOME's "<Control><Shift>4",
 // sway's "Ctrl+Shift+4"; none for a key without a name there.

@@ -22,6 +22,8 @@ class DesktopKeyBindings {
   virtual ~DesktopKeyBindings() = default;
   // The desktop's name for its own keyboard settings: "GNOME's keyboard shortcuts".
   virtual std::string place() const = 0;
+  // Where the person finds and removes them there, in the desktop's own words.
+  virtual std::string removedIn() const = 0;
   // The bindings of ours the desktop holds now.
   virtual std::vector<Binding> ours() = 0;
   // Makes `bindings` the whole set of ours; the others stay as they are.

@@ -14,6 +14,9 @@ class GnomeKeyBindings final : public DesktopKeyBindings {
   static std::unique_ptr<GnomeKeyBindings> open();
 
   std::string place() const override { return "GNOME's keyboard shortcuts"; }
+  std::string removedIn() const override {
+    return "Settings, Keyboard, View and Customize Shortcuts, Custom Shortcuts";
+  }
   std::vector<Binding> ours() override;
   std::optional<std::string> replaceOurs(const std::vector<Binding>& bindings) override;
 

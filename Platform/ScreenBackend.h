@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -77,6 +78,13 @@ class ScreenBackend {
   // the grabs answer with its error when there is none. Elsewhere `ready`
   // runs at once and every grab reads the screen itself.
   virtual void takeStill(std::function<void()> ready) { ready(); }
+
+  // Where the desktop remembers whether the person lets Pictrove take stills
+  // (a Wayland desktop's permission store): has it forget that answer, so
+  // that the next still asks the person again. `done` runs on the GUI thread,
+  // with the sentence why when the desktop couldn't forget; elsewhere there
+  // is nothing to forget and it runs at once.
+  virtual void forgetStillsAnswer(std::function<void(std::optional<std::string>)> done) { done(std::nullopt); }
 
   // Whether the desktop has a picker of its own in which the person chooses
   // a window, where Pictrove has no window list to pick from.

@@ -75,6 +75,11 @@ AgentPlan AgentController::prepare(const AgentCommand& command) {
   if (const auto* shot = std::get_if<AgentAction::Shot>(&action)) {
     const auto& target = shot->target.value;
     if (const auto* window = std::get_if<AgentShotTarget::Window>(&target)) {
+      // No window list to match the name in: say so, rather than "no match".
+      if (model_.withheld(DesktopAbility::windowList))
+        throw AgentFailure(AgentExitCode::usage,
+                           "This desktop doesn't let Pictrove see other windows, so it can't capture one by name; ask "
+                           "for an area or a display instead.");
       auto windows = model_.screen().windowsFrontToBack();
       auto own = model_.screen().ownPid();
       auto match = AgentTargets::matchWindow(window->name, windows, own);

@@ -126,9 +126,10 @@ void CommandPalette::show(const Target& target) {
                                 &model_);
   QPointer<CommandPalette> self(this);
   bool inEditor = target.kind == Target::Kind::editor;
-  auto shortcut = [self, inEditor](const PaletteItem& item) -> std::optional<std::string> {
+  // Keys shown only where pressing them works.
+  auto shortcut = [self, inEditor, working = model_.workingHotkeys()](const PaletteItem& item) -> std::optional<std::string> {
     if (!self) return std::nullopt;
-    if (auto hotkey = self->model_.hotkey(item.action)) return hotkey->display();
+    if (auto hotkey = self->model_.workingHotkey(item.action, working)) return hotkey->display();
     EditorShortcut key{};
     if (inEditor && item.action.editorKey && fromString(*item.action.editorKey, key)) return keys(key);
     return std::nullopt;

@@ -35,6 +35,8 @@ ScreenRecordingSignals PermissionController::gatherSignals() {
                                               model_.preferences().hasCompletedOnboarding);
   signals.captureWorks = captureWorks_;
   signals.askedBefore = model_.defaults().boolValue(askedKey).value_or(false);
+  // A desktop that refused stills has asked the person, whoever asked it.
+  if (desktop() == PermissionGuide::Desktop::wayland && !model_.screen().probeGrab()) signals.askedBefore = true;
   signals.missingAtLaunch = missingAtLaunch_;
   signals.otherAppTitlesVisible = otherAppTitlesVisible_;
   return signals;
@@ -45,7 +47,8 @@ PermissionGuide PermissionController::guide() const {
   const AppPaths& paths = model_.paths();
   SaveFolders savedIn{preferences.saveFolder(paths.saveFolders, CaptureKind::screenshot),
                       preferences.saveFolder(paths.saveFolders, CaptureKind::recording)};
-  return PermissionGuide::guide(access_, firstRun_, savedIn, paths.home.string(), desktop());
+  return PermissionGuide::guide(access_, firstRun_, savedIn, paths.home.string(), desktop(),
+                                model_.guideShortcuts(welcomeAddsShortcuts()));
 }
 
 void PermissionController::refresh() {
@@ -103,17 +106,32 @@ void PermissionController::pollTick() {
   poll_.stop();
 }
 
+bool PermissionController::welcomeAddsShortcuts() const {
+  DesktopBackend* desktop = model_.desktop();
+  return firstRun_ && desktop != nullptr && desktop->shortcutWay() == DesktopBackend::ShortcutWay::desktopBindings;
+}
+
+void PermissionController::askDesktop() {
+  // Asking is taking a still: the desktop's portal asks the person while it
+  // remembers no answer, and then remembers it.
+  QPointer<PermissionController> self(this);
+  model_.screen().takeStill([self] {
+    if (!self) return;
+    self->refresh();
+    // Back in front of the desktop's dialog, saying what it answered.
+    if (self->window_ && self->window_->isVisible()) self->window_->present();
+  });
+}
+
 void PermissionController::perform(PermissionGuide::Action action) {
   switch (action) {
     case PermissionGuide::Action::requestAccess:
       model_.defaults().setValue(askedKey, true);
       if (desktop() == PermissionGuide::Desktop::wayland) {
-        // Asking is taking a still: the desktop's portal asks the person the
-        // first time, and remembers the answer.
-        QPointer<PermissionController> self(this);
-        model_.screen().takeStill([self] {
-          if (self) self->refresh();
-        });
+        // The welcome's first button has the desktop run the shortcuts too,
+        // as the welcome says.
+        if (welcomeAddsShortcuts()) model_.addDesktopShortcuts();
+        askDesktop();
         return;
       }
       // X11 has neither a system prompt nor a settings pane for this: asking
@@ -123,6 +141,17 @@ void PermissionController::perform(PermissionGuide::Action action) {
       return;
     case PermissionGuide::Action::openSystemSettings:
       model_.defaults().setValue(askedKey, true);
+      if (desktop() == PermissionGuide::Desktop::wayland) {
+        // The desktop asks only while it remembers no answer: it forgets its
+        // "no", then asks again.
+        QPointer<PermissionController> self(this);
+        model_.screen().forgetStillsAnswer([self](std::optional<std::string> problem) {
+          if (!self) return;
+          if (problem) return self->model_.present(*problem);
+          self->askDesktop();
+        });
+        return;
+      }
       otherAppTitlesVisible_ = otherAppTitlesVisibleNow();
       verifyCaptureIfAllowed();
       refresh();

@@ -45,13 +45,18 @@ class PermissionController final : public QObject {
 
   // The guide for the current state.
   PermissionGuide guide() const;
+  // Who decides whether Pictrove may see the screen here.
+  PermissionGuide::Desktop desktop() const;
 
  Q_SIGNALS:
   void changed();
 
  private:
   ScreenRecordingSignals gatherSignals();
-  PermissionGuide::Desktop desktop() const;
+  // Whether the guide's first button adds the shortcuts to the desktop's own
+  // key bindings: on the welcome, where the desktop runs them.
+  bool welcomeAddsShortcuts() const;
+  void askDesktop();
   bool otherAppTitlesVisibleNow();
   void startPolling();
   void pollTick();

@@ -29,16 +29,6 @@ const char* symbolName(ScreenRecordingAccess access) {
   return "";
 }
 
-QString buttonTitle(PermissionGuide::Action action) {
-  switch (action) {
-    case PermissionGuide::Action::requestAccess: return QObject::tr("Allow Screen Sharing");
-    case PermissionGuide::Action::openSystemSettings: return QObject::tr("Check Again");
-    case PermissionGuide::Action::relaunch: return QObject::tr("Reopen Pictrove");
-    case PermissionGuide::Action::done: return QObject::tr("Done");
-  }
-  return {};
-}
-
 // A button may be clearing the row it sits in: widgets go later.
 void clear(QLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {
@@ -166,7 +156,7 @@ void PermissionWindow::rebuild() {
   buttons_->addStretch();
   bool first = true;
   for (PermissionGuide::Action action : guide.actions) {
-    auto* button = new QPushButton(buttonTitle(action));
+    auto* button = new QPushButton(tr(PermissionGuide::buttonTitle(action, controller_.desktop()).c_str()));
     if (first) {
       button->setDefault(true);
       QPalette tint = button->palette();

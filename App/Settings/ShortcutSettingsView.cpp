@@ -94,7 +94,7 @@ ShortcutSettingsView::~ShortcutSettingsView() = default;
 
 void ShortcutSettingsView::addDesktopSection(DesktopBackend& desktop) {
   QFormLayout* here = section(tr("Shortcuts on this desktop"));
-  const std::string application = QCoreApplication::applicationFilePath().toStdString();
+  const std::string forwarder = DesktopShortcuts::forwarder();
   if (DesktopKeyBindings* bindings = desktop.keyBindings();
       bindings != nullptr && desktop.shortcutWay() == DesktopBackend::ShortcutWay::desktopBindings) {
     desktopPlace_ = QString::fromStdString(bindings->place());
@@ -133,14 +133,14 @@ void ShortcutSettingsView::addDesktopSection(DesktopBackend& desktop) {
     });
     return;
   }
-  const bool sway = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(':').contains(QStringLiteral("sway"));
+  const bool sway = DesktopShortcuts::onSway();
   caption(here, sway ? tr("This Wayland desktop doesn't let programs take shortcuts. Add these lines to your sway "
                           "configuration, then reload it, and sway runs the captures for Pictrove:")
                      : tr("This Wayland desktop doesn't let programs take shortcuts. Bind these keys to these commands "
                           "in your desktop's keyboard settings, and it runs the captures for Pictrove:"));
-  QLabel* lines = caption(here, [application, sway](const CapturePreferences& p) {
+  QLabel* lines = caption(here, [forwarder, sway](const CapturePreferences& p) {
     QStringList out;
-    for (const std::string& line : DesktopShortcuts::byHand(p.hotkeys, application, sway)) out << QString::fromStdString(line);
+    for (const std::string& line : DesktopShortcuts::byHand(p.hotkeys, forwarder, sway)) out << QString::fromStdString(line);
     return out.join('\n');
   }, MakerPalette::ink);
   lines->setObjectName(QStringLiteral("desktopShortcutLines"));

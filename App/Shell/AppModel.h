@@ -33,6 +33,7 @@
 #include "Core/AI/RecognizedPage.h"
 #include "Core/Agents/AgentCaptureLabel.h"
 #include "Core/Beautify/BeautifyStyle.h"
+#include "Core/Capture/GuideShortcuts.h"
 #include "Core/Measure/ColorFormat.h"
 #include "Core/History/CaptureHistory.h"
 #include "Core/Recording/GIFPreset.h"
@@ -402,6 +403,19 @@ class AppModel final : public QObject {
   void addDesktopShortcuts();
   void removeDesktopShortcuts();
   void followDesktopShortcuts();
+  // The capture shortcuts that work when pressed: the ones Pictrove holds
+  // and the ones the desktop's own key bindings run. Menus and guides show
+  // keys only for these.
+  std::map<HotkeyAction, Hotkey> workingHotkeys();
+  // An action's shortcut when pressing it works (`working` as
+  // workingHotkeys answered); none otherwise.
+  std::optional<Hotkey> workingHotkey(const AppAction& action, const std::map<HotkeyAction, Hotkey>& working) const;
+  // Where the desktop lets no program take keys and runs none of ours
+  // itself: the commands to bind by hand, one line each; none elsewhere.
+  std::vector<std::string> shortcutCommands();
+  // What the permission guide says of the shortcuts; `welcomeAddsThem`
+  // where its first button adds them to the desktop's own key bindings.
+  GuideShortcuts guideShortcuts(bool welcomeAddsThem);
   // The sentence saying why this desktop doesn't allow what a feature
   // needs; none where it does.
   std::optional<std::string> withheld(DesktopAbility ability) const;

@@ -17,6 +17,11 @@ IntentService::IntentService(QObject* object, QDBusConnection bus, QString path,
       recorder_(recorder),
       announced_(recorder.isRecording()) {
   recorder_.changed = [this] { recorderChanged(); };
+  // A timer, not a posted call: the loop takes its own turn between two
+  // flows (posted calls would all run in one pass).
+  next_.setSingleShot(true);
+  next_.setInterval(0);
+  connect(&next_, &QTimer::timeout, this, [this] { runNext(); });
 }
 
 IntentService::~IntentService() { recorder_.changed = nullptr; }
@@ -37,6 +42,14 @@ void IntentService::recorderChanged() {
 void IntentService::perform(IntentCommand command, const QDBusMessage& message) {
   // The caller waits for the flow, which may wait for the person.
   message.setDelayedReply(true);
+  waiting_.emplace_back(command, message);
+  if (!next_.isActive()) next_.start();
+}
+
+void IntentService::runNext() {
+  if (waiting_.empty()) return;
+  auto [command, message] = std::move(waiting_.front());
+  waiting_.pop_front();
   QDBusConnection bus = bus_;
   runner_.run(command, [bus, message](std::optional<IntentProblem> problem) mutable {
     if (problem)
@@ -45,6 +58,8 @@ void IntentService::perform(IntentCommand command, const QDBusMessage& message) 
           QString::fromStdString(problem->message)));
     else bus.send(message.createReply());
   });
+  // Armed once this flow has begun: the next comes in a later turn.
+  if (!waiting_.empty()) next_.start();
 }
 
 void IntentService::CaptureArea(const QDBusMessage& message) { perform(IntentCommand::captureArea, message); }

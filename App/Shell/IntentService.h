@@ -4,10 +4,17 @@
 // and object. Each method answers when its flow has ended; an IntentProblem
 // becomes the error "dev.lumvik.Pictrove.Error.Problem" with its sentence.
 // The property Recording follows the recorder, and its change is announced
-// only when the value differs from the last one announced.
+// only when the value differs from the last one announced. Calls that come
+// together (a burst of key presses) start their flows one at a time in the
+// order they came, each in a turn of the event loop of its own, so that a
+// burst never holds the loop for the time of all its captures.
+#include <deque>
+#include <utility>
+
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QTimer>
 
 #include "Intents/IntentCommand.h"
 
@@ -40,6 +47,7 @@ class IntentService final : public QDBusAbstractAdaptor {
 
  private:
   void perform(IntentCommand command, const QDBusMessage& message);
+  void runNext();
   void recorderChanged();
 
   QDBusConnection bus_;
@@ -47,6 +55,8 @@ class IntentService final : public QDBusAbstractAdaptor {
   IntentRunner& runner_;
   IntentRecorder& recorder_;
   bool announced_;
+  std::deque<std::pair<IntentCommand, QDBusMessage>> waiting_;
+  QTimer next_;
 };
 
 }  // namespace pictrove

@@ -1,9 +1,60 @@
 #include "App/Shell/QtAlerts.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWindow>
+
+#include "App/Shell/StatusWindow.h"
 
 namespace pictrove {
+
+namespace {
+
+// A window an alert can stand on: an ordinary one of ours, on screen.
+bool standsOn(const QWidget* window) {
+  if (window == nullptr || !window->isVisible() || !window->isWindow()) return false;
+  const Qt::WindowType type = window->windowType();
+  return type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen &&
+         !window->windowFlags().testFlag(Qt::WindowTransparentForInput) && qobject_cast<const QMessageBox*>(window) == nullptr;
+}
+
+QWidget* widgetOf(const QWindow* window) {
+  if (window == nullptr) return nullptr;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (widget->windowHandle() == window) return widget;
+  return nullptr;
+}
+
+}  // namespace
+
+QtAlerts::QtAlerts() {
+  QObject::connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
+    if (window != nullptr && standsOn(widgetOf(window))) lastActive_ = window;
+  });
+}
+
+QWidget* QtAlerts::parentForAlert() const {
+  if (QWidget* active = QApplication::activeWindow(); standsOn(active)) return active;
+  if (QWidget* last = widgetOf(lastActive_); standsOn(last)) return last;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (qobject_cast<StatusWindow*>(widget) != nullptr && standsOn(widget)) return widget;
+  return nullptr;
+}
+
+void QtAlerts::present(QMessageBox* box) {
+  if (QWidget* parent = parentForAlert()) {
+    // Still a window of its own, now transient for that one.
+    box->setParent(parent, box->windowFlags());
+  }
+  box->setTextFormat(Qt::PlainText);
+  box->setWindowModality(Qt::ApplicationModal);
+  box->setWindowFlag(Qt::WindowStaysOnTopHint);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->show();
+  box->raise();
+  box->activateWindow();
+}
 
 void QtAlerts::show(const std::string& message, const std::string& informativeText) {
   const QString text = QString::fromStdString(message), informative = QString::fromStdString(informativeText);
@@ -14,36 +65,23 @@ void QtAlerts::show(const std::string& message, const std::string& informativeTe
       box->activateWindow();
       return;
     }
-  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Pictrove"), QString::fromStdString(message),
-                              QMessageBox::Ok);
-  box->setInformativeText(QString::fromStdString(informativeText));
-  box->setTextFormat(Qt::PlainText);
-  box->setWindowModality(Qt::ApplicationModal);
-  box->setWindowFlag(Qt::WindowStaysOnTopHint);
-  box->setAttribute(Qt::WA_DeleteOnClose);
+  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Pictrove"), text, QMessageBox::Ok);
+  box->setInformativeText(informative);
   shown_.push_back(box);
-  box->show();
-  box->raise();
-  box->activateWindow();
+  present(box);
 }
 
 void QtAlerts::offer(const std::string& message, const std::string& informativeText, const std::string& actionTitle,
                      std::function<void()> action) {
   auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Pictrove"), QString::fromStdString(message));
   box->setInformativeText(QString::fromStdString(informativeText));
-  box->setTextFormat(Qt::PlainText);
   QPushButton* act = box->addButton(QString::fromStdString(actionTitle), QMessageBox::AcceptRole);
   box->addButton(QMessageBox::Cancel);
   box->setDefaultButton(act);
-  box->setWindowModality(Qt::ApplicationModal);
-  box->setWindowFlag(Qt::WindowStaysOnTopHint);
-  box->setAttribute(Qt::WA_DeleteOnClose);
   QObject::connect(box, &QMessageBox::buttonClicked, box, [box, act, action = std::move(action)](QAbstractButton* b) {
     if (b == act && action) action();
   });
-  box->show();
-  box->raise();
-  box->activateWindow();
+  present(box);
 }
 
 }  // namespace pictrove

@@ -39,10 +39,11 @@ QAction* item(QMenu& menu, AppModel& model, const QString& title, const QString&
 
 namespace {
 
-std::optional<Hotkey> shortcut(const AppModel& model, HotkeyAction action) {
-  const auto& hotkeys = model.preferences().hotkeys;
-  auto it = hotkeys.find(action);
-  if (it == hotkeys.end()) return std::nullopt;
+// Only a key that works is shown: where the desktop runs none of them, a
+// key beside an item would promise what pressing it doesn't do.
+std::optional<Hotkey> shortcut(const std::map<HotkeyAction, Hotkey>& working, HotkeyAction action) {
+  auto it = working.find(action);
+  if (it == working.end()) return std::nullopt;
   return it->second;
 }
 
@@ -73,33 +74,34 @@ void fill(QMenu& menu, AppModel& model) {
   menu.setToolTipsVisible(true);
   const CapturePreferences& settings = model.preferences();
   const ActionPreferences& actions = settings.actions;
+  const std::map<HotkeyAction, Hotkey> working = model.workingHotkeys();
   if (actions.isOn(ActionID::showHistory))
-    item(menu, model, QObject::tr("History\u2026"), "clock.arrow.circlepath", shortcut(model, HotkeyAction::showHistory),
+    item(menu, model, QObject::tr("History\u2026"), "clock.arrow.circlepath", shortcut(working, HotkeyAction::showHistory),
          [](AppModel& m) { m.showHistory(); });
   menu.addSeparator();
 
   if (actions.isOn(ActionID::captureArea))
-    item(menu, model, QObject::tr("Capture Area"), "rectangle.dashed", shortcut(model, HotkeyAction::captureArea),
+    item(menu, model, QObject::tr("Capture Area"), "rectangle.dashed", shortcut(working, HotkeyAction::captureArea),
          [](AppModel& m) { m.perform(HotkeyAction::captureArea); });
   if (actions.isOn(ActionID::captureWindow))
-    item(menu, model, QObject::tr("Capture Window"), "macwindow", shortcut(model, HotkeyAction::captureWindow),
+    item(menu, model, QObject::tr("Capture Window"), "macwindow", shortcut(working, HotkeyAction::captureWindow),
          [](AppModel& m) { m.perform(HotkeyAction::captureWindow); });
   if (actions.isOn(ActionID::captureElement) && settings.elementCapture.enabled)
-    item(menu, model, QObject::tr("Capture Element"), "cursorarrow.rays", shortcut(model, HotkeyAction::captureElement),
+    item(menu, model, QObject::tr("Capture Element"), "cursorarrow.rays", shortcut(working, HotkeyAction::captureElement),
          [](AppModel& m) { m.perform(HotkeyAction::captureElement); });
   std::vector<CaptureModeMenu::Item> tools = CaptureModeMenu::items(settings);
   for (CaptureModeMenu::Item& measure : MeasureMenu::items(settings)) tools.push_back(std::move(measure));
   for (const CaptureModeMenu::Item& mode : tools) {
     HotkeyAction action = mode.action;
-    item(menu, model, QString::fromStdString(mode.title), QString::fromStdString(mode.symbol), mode.hotkey,
+    item(menu, model, QString::fromStdString(mode.title), QString::fromStdString(mode.symbol), shortcut(working, action),
          [action](AppModel& m) { m.perform(action); });
   }
   if (actions.isOn(ActionID::captureFullScreen))
-    item(menu, model, QObject::tr("Capture Full Screen"), "display", shortcut(model, HotkeyAction::captureFullScreen),
+    item(menu, model, QObject::tr("Capture Full Screen"), "display", shortcut(working, HotkeyAction::captureFullScreen),
          [](AppModel& m) { m.perform(HotkeyAction::captureFullScreen); });
   if (actions.isOn(ActionID::captureSameArea)) {
     QAction* same = item(menu, model, QObject::tr("Capture Same Area Again"), "arrow.counterclockwise",
-                         shortcut(model, HotkeyAction::captureSameArea),
+                         shortcut(working, HotkeyAction::captureSameArea),
                          [](AppModel& m) { m.perform(HotkeyAction::captureSameArea); });
     if (!RememberedArea::load(model.defaults())) {
       same->setEnabled(false);
@@ -107,14 +109,14 @@ void fill(QMenu& menu, AppModel& model) {
     }
   }
   if (actions.isOn(ActionID::captureAndSend))
-    item(menu, model, QObject::tr("Capture and Send to Agent"), "paperplane", shortcut(model, HotkeyAction::sendToAgent),
+    item(menu, model, QObject::tr("Capture and Send to Agent"), "paperplane", shortcut(working, HotkeyAction::sendToAgent),
          [](AppModel& m) { m.perform(HotkeyAction::sendToAgent); });
   menu.addSeparator();
 
   bool recording = model.recorder().isRecording();
   if (recording ? actions.isOn(ActionID::stopRecording) : actions.isOn(ActionID::recordScreen)) {
     item(menu, model, recording ? QObject::tr("Stop Recording") : QObject::tr("Record Screen"),
-         recording ? "stop.circle" : "record.circle", shortcut(model, HotkeyAction::recordScreen),
+         recording ? "stop.circle" : "record.circle", shortcut(working, HotkeyAction::recordScreen),
          [](AppModel& m) { m.perform(HotkeyAction::recordScreen); });
     menu.addSeparator();
   }
@@ -141,7 +143,7 @@ void fill(QMenu& menu, AppModel& model) {
 
   if (actions.isOn(ActionID::commandPalette)) {
     const AppAction* palette = ActionCatalog::action(ActionID::commandPalette);
-    item(menu, model, QObject::tr(palette->title.c_str()), "command", model.hotkey(*palette),
+    item(menu, model, QObject::tr(palette->title.c_str()), "command", model.workingHotkey(*palette, working),
          [](AppModel& m) { m.palette().showFromMenuBar(); });
   }
   if (model.permission().access() != ScreenRecordingAccess::granted && actions.isOn(ActionID::permissionHelp))

@@ -1,5 +1,6 @@
 #include "App/Shell/StatusWindow.h"
 
+#include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,6 +23,25 @@ QFrame* separator() {
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Sunken);
   return line;
+}
+
+// Where nothing runs the capture shortcuts, the commands to bind to keys in
+// their place: the items above show no keys then.
+void addShortcutCommands(QLayout& column, AppModel& model) {
+  std::vector<std::string> commands = model.shortcutCommands();
+  if (commands.empty()) return;
+  auto* intro = new QLabel(QObject::tr("This desktop doesn't let programs take keys. Bind these commands to keys "
+                                       "in its settings to capture with shortcuts:"));
+  intro->setWordWrap(true);
+  column.addWidget(intro);
+  QStringList lines;
+  for (const std::string& line : commands) lines << QString::fromStdString(line);
+  auto* text = new QLabel(lines.join(QLatin1Char('\n')));
+  text->setObjectName(QStringLiteral("shortcutCommands"));
+  text->setTextFormat(Qt::PlainText);
+  text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  column.addWidget(text);
 }
 
 }  // namespace
@@ -135,6 +155,7 @@ void StatusWindow::rebuild() {
     }
     column->addWidget(button);
   }
+  addShortcutCommands(*column, model_);
   adjustSize();
 }
 

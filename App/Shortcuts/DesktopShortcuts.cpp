@@ -1,18 +1,27 @@
 #include "App/Shortcuts/DesktopShortcuts.h"
 
+#include <QCoreApplication>
+#include <QStringList>
+
 #include "Intents/DesktopShortcut.h"
 
 namespace pictrove::DesktopShortcuts {
 
+std::string forwarder() {
+  return QCoreApplication::applicationDirPath().toStdString() + "/Helpers/pictrove-intent";
+}
+
+bool onSway() { return qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(':').contains(QStringLiteral("sway")); }
+
 std::vector<DesktopKeyBindings::Binding> wanted(const std::map<HotkeyAction, Hotkey>& hotkeys,
-                                                const std::string& application) {
+                                                const std::string& forwarder) {
   std::vector<DesktopKeyBindings::Binding> out;
   for (const auto& [action, hotkey] : hotkeys) {
     const AppIntent* intent = DesktopShortcut::intentFor(action);
     auto keys = DesktopShortcut::gnomeAccelerator(hotkey);
     if (intent == nullptr || !keys) continue;
     out.push_back({std::string(toString(action)), "Pictrove: " + std::string(title(action)), *keys,
-                   DesktopShortcut::command(application, *intent)});
+                   DesktopShortcut::command(forwarder, *intent)});
   }
   return out;
 }
@@ -24,13 +33,13 @@ std::vector<HotkeyAction> withoutLauncherAction(const std::map<HotkeyAction, Hot
   return out;
 }
 
-std::vector<std::string> byHand(const std::map<HotkeyAction, Hotkey>& hotkeys, const std::string& application,
+std::vector<std::string> byHand(const std::map<HotkeyAction, Hotkey>& hotkeys, const std::string& forwarder,
                                 bool sway) {
   std::vector<std::string> out;
   for (const auto& [action, hotkey] : hotkeys) {
     const AppIntent* intent = DesktopShortcut::intentFor(action);
     if (intent == nullptr) continue;
-    std::string command = DesktopShortcut::command(application, *intent);
+    std::string command = DesktopShortcut::command(forwarder, *intent);
     if (sway) {
       if (auto keys = DesktopShortcut::swayKeys(hotkey)) out.push_back("bindsym " + *keys + " exec " + command);
     } else {
@@ -41,10 +50,10 @@ std::vector<std::string> byHand(const std::map<HotkeyAction, Hotkey>& hotkeys, c
 }
 
 std::optional<std::string> follow(DesktopKeyBindings& bindings, const std::map<HotkeyAction, Hotkey>& hotkeys,
-                                  const std::string& application) {
+                                  const std::string& forwarder) {
   std::vector<DesktopKeyBindings::Binding> ours = bindings.ours();
   if (ours.empty()) return std::nullopt;
-  std::vector<DesktopKeyBindings::Binding> next = wanted(hotkeys, application);
+  std::vector<DesktopKeyBindings::Binding> next = wanted(hotkeys, forwarder);
   if (next == ours) return std::nullopt;
   return bindings.replaceOurs(next);
 }

@@ -14,24 +14,31 @@ namespace pictrove {
 
 namespace DesktopShortcuts {
 
+// What the desktop's bindings run: the forwarder in the bundle's Helpers
+// folder, beside this application.
+std::string forwarder();
+
+// Whether the desktop is sway, whose configuration takes the lines to bind.
+bool onSway();
+
 // One binding per shortcut whose action the launcher has, running
-// `application`, in GNOME's spelling.
+// `forwarder`, in GNOME's spelling.
 std::vector<DesktopKeyBindings::Binding> wanted(const std::map<HotkeyAction, Hotkey>& hotkeys,
-                                                const std::string& application);
+                                                const std::string& forwarder);
 
 // The actions whose shortcuts no desktop binding can run.
 std::vector<HotkeyAction> withoutLauncherAction(const std::map<HotkeyAction, Hotkey>& hotkeys);
 
 // What to bind by hand, one line a shortcut: sway's configuration lines on
 // sway, else "Ctrl+Shift+4: <command>".
-std::vector<std::string> byHand(const std::map<HotkeyAction, Hotkey>& hotkeys, const std::string& application,
+std::vector<std::string> byHand(const std::map<HotkeyAction, Hotkey>& hotkeys, const std::string& forwarder,
                                 bool sway);
 
 // After the shortcuts changed: where some of ours are in the desktop's
 // settings, they follow (a cleared shortcut's binding goes); where none are,
 // nothing is added. The sentence why when the settings can't be written.
 std::optional<std::string> follow(DesktopKeyBindings& bindings, const std::map<HotkeyAction, Hotkey>& hotkeys,
-                                  const std::string& application);
+                                  const std::string& forwarder);
 
 }  // namespace DesktopShortcuts
 

@@ -17,10 +17,11 @@ namespace pictrove {
 namespace {
 
 // The global shortcuts the application registers: those whose action and
-// feature are on.
-std::map<HotkeyAction, Hotkey> activeShortcuts(const CapturePreferences& preferences) {
+// feature are on, among `hotkeys`.
+std::map<HotkeyAction, Hotkey> activeShortcuts(const CapturePreferences& preferences,
+                                               const std::map<HotkeyAction, Hotkey>& hotkeys) {
   std::map<HotkeyAction, Hotkey> active;
-  for (const auto& [action, hotkey] : preferences.hotkeys) {
+  for (const auto& [action, hotkey] : hotkeys) {
     const AppAction* row = ActionCatalog::action(action);
     if ((row == nullptr || preferences.actions.isOn(row->id)) && preferences.isSwitchedOn(action))
       active.emplace(action, hotkey);
@@ -50,7 +51,7 @@ void ShortcutSheetController::start() {
 std::vector<HotkeyModifiers> ShortcutSheetController::triggers() const {
   const CapturePreferences& preferences = model_.preferences();
   std::vector<Hotkey> shortcuts;
-  for (const auto& [action, hotkey] : activeShortcuts(preferences)) shortcuts.push_back(hotkey);
+  for (const auto& [action, hotkey] : activeShortcuts(preferences, preferences.hotkeys)) shortcuts.push_back(hotkey);
   for (const auto& [id, hotkey] : preferences.registeredActionHotkeys()) shortcuts.push_back(hotkey);
   return ShortcutSheetTrigger::modifierSets(shortcuts);
 }
@@ -105,7 +106,10 @@ void ShortcutSheetController::closePanel(bool evenPinned) {
 void ShortcutSheetController::present(std::optional<HotkeyModifiers> held, bool pinned) {
   closePanel(true);
   const CapturePreferences& preferences = model_.preferences();
-  ShortcutSheet sheet = ShortcutSheet::make(activeShortcuts(preferences), preferences.registeredActionHotkeys(), held,
+  // The sheet lists only keys that work when pressed.
+  auto commands = preferences.registeredActionHotkeys();
+  std::erase_if(commands, [&](const auto& entry) { return model_.hotkeys().commandFailures().count(entry.first) > 0; });
+  ShortcutSheet sheet = ShortcutSheet::make(activeShortcuts(preferences, model_.workingHotkeys()), commands, held,
                                             preferences.elementCapture.enabled);
   QString footer = pinned ? tr("Esc or any key closes this.")
                           : tr("Let go of %1 to close this.").arg(QString::fromStdString(held->symbols()));

@@ -35,38 +35,67 @@ std::string whereFilesGo(const SaveFolders& savedIn, std::string_view home) {
          shown(savedIn.recordings) + ".";
 }
 
+// What the welcome says of the shortcuts once it's done: the keys where
+// pressing them works, else the commands to bind, never keys that do nothing.
+std::string shortcutsText(const PermissionGuide::Shortcuts& shortcuts) {
+  if (shortcuts.work && !shortcuts.runByDesktop.empty()) {
+    // Only what the desktop's bindings run has a key.
+    static const std::pair<HotkeyAction, const char*> phrases[] = {
+        {HotkeyAction::captureArea, "to capture an area"},
+        {HotkeyAction::captureWindow, "for a window"},
+        {HotkeyAction::captureFullScreen, "for the whole screen"},
+        {HotkeyAction::captureSameArea, "for the same area again"},
+        {HotkeyAction::recordScreen, "to record"}};
+    std::vector<std::string> parts;
+    for (const auto& [action, phrase] : phrases)
+      if (auto it = shortcuts.runByDesktop.find(action); it != shortcuts.runByDesktop.end())
+        parts.push_back(it->second.display() + " " + phrase);
+    std::string keys;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+      keys += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    return "Pictrove lives in the system tray. Your desktop runs its shortcuts: press " + keys +
+           ". History, Send to Agent and the other commands are in Pictrove's menu. You can change the keys in "
+           "Settings.";
+  }
+  if (shortcuts.work) return allSetText();
+  std::string text =
+      "Pictrove lives in the system tray. This desktop doesn't let programs take keys for themselves, so the "
+      "capture shortcuts work once you bind these commands to keys in its settings:";
+  for (const std::string& line : shortcuts.toBind) text += "\n" + line;
+  return text + "\nSettings, Shortcuts shows them too.";
+}
+
 // The desktop's own question, remembered by its portal, stands for the
 // permission; the tray icon needs an extension on GNOME.
 PermissionGuide waylandGuide(ScreenRecordingAccess access, bool firstRun, const SaveFolders& savedIn,
-                             std::string_view home) {
+                             std::string_view home, const PermissionGuide::Shortcuts& shortcuts) {
   using Action = PermissionGuide::Action;
   const std::string tray =
       "If no Pictrove icon shows in the top bar (GNOME shows tray icons only with the AppIndicator extension, "
       "gnome-shell-extension-appindicator), open Pictrove again from your applications to reach its menu.";
   switch (access) {
     case ScreenRecordingAccess::notAsked:
-    case ScreenRecordingAccess::grantedNeedsRelaunch:
+    case ScreenRecordingAccess::grantedNeedsRelaunch: {
+      std::string first = "Click \"Allow Screen Sharing\".";
+      if (!shortcuts.addedTo.empty())
+        first += " It also adds Pictrove's capture shortcuts to " + shortcuts.addedTo + "; remove them there (" +
+                 shortcuts.removedIn + ") or in Pictrove's Settings, Shortcuts.";
       return {firstRun ? "Welcome to Pictrove" : "Pictrove needs to see your screen",
               "On Wayland your desktop decides which programs may take screenshots, and asks you once. Captures "
               "stay on this computer; nothing is uploaded.",
-              {"Click \"Allow Screen Sharing\".",
-               "Your desktop asks whether Pictrove may take screenshots: choose Allow.", tray},
+              {first, "Your desktop asks whether Pictrove may take screenshots: choose Allow.", tray},
               {Action::requestAccess}};
+    }
     case ScreenRecordingAccess::denied:
+      // The desktop asks only while it remembers no answer: asking again
+      // has it forget the one it keeps.
       return {"Screenshots are turned off",
-              "Your desktop isn't letting Pictrove take screenshots. It remembers the answer given when it asked.",
-              {"Click \"Allow Screen Sharing\" to be asked again.",
-               "If your desktop doesn't ask, let it forget that answer: run gdbus call --session --dest "
-               "org.freedesktop.impl.portal.PermissionStore --object-path /org/freedesktop/impl/portal/PermissionStore "
-               "--method org.freedesktop.impl.portal.PermissionStore.DeletePermission screenshot screenshot '' in a "
-               "terminal, then click it again."},
-              {Action::requestAccess}};
+              "Your desktop isn't letting Pictrove take screenshots: it remembers the \"no\" given when it asked.",
+              {"Click \"Ask Again\". Pictrove has your desktop forget that answer and ask once more.",
+               "Choose Allow when your desktop asks."},
+              {Action::openSystemSettings}};
     case ScreenRecordingAccess::granted:
-      return {"You're all set",
-              allSetText() + whereFilesGo(savedIn, home) +
-                  " On Wayland your desktop runs the shortcuts: add them to it in Settings, Shortcuts. " + tray,
-              {},
-              {Action::done}};
+      return {"You're all set", shortcutsText(shortcuts) + whereFilesGo(savedIn, home) + " " + tray, {}, {Action::done}};
   }
   return {};
 }
@@ -88,8 +117,8 @@ bool PermissionGuide::mayVerifyCapture(const ScreenRecordingSignals& signals) {
 }
 
 PermissionGuide PermissionGuide::guide(ScreenRecordingAccess access, bool firstRun, const SaveFolders& savedIn,
-                                       std::string_view home, Desktop desktop) {
-  if (desktop == Desktop::wayland) return waylandGuide(access, firstRun, savedIn, home);
+                                       std::string_view home, Desktop desktop, const Shortcuts& shortcuts) {
+  if (desktop == Desktop::wayland) return waylandGuide(access, firstRun, savedIn, home, shortcuts);
   switch (access) {
     case ScreenRecordingAccess::notAsked:
       return {firstRun ? "Welcome to Pictrove" : "Pictrove needs to see your screen",
@@ -100,11 +129,14 @@ PermissionGuide PermissionGuide::guide(ScreenRecordingAccess access, bool firstR
                "Reopen Pictrove when it says so, or with the button that appears here."},
               {Action::requestAccess, Action::openSystemSettings}};
     case ScreenRecordingAccess::denied:
-      return {"Screen sharing is turned off",
-              "The desktop isn't letting Pictrove see the screen. This happens the first time, after screen sharing "
-              "was refused, and sometimes after the desktop's privacy settings were reset.",
-              {"Open the desktop's privacy settings, Screen Sharing.",
-               "Turn on Pictrove. If it's already on, turn it off and on again.", "Reopen Pictrove."},
+      // An X server has no permission to grant: a grab fails when the server
+      // doesn't trust this client.
+      return {"Pictrove can't read the screen",
+              "The display server didn't let Pictrove read the screen. X11 desktops have no setting for this: it "
+              "happens when Pictrove runs as an untrusted X client (through ssh -X, say) or in a sandbox that hides "
+              "the display.",
+              {"Start Pictrove from the desktop itself, not through a remote connection or a sandbox.",
+               "Click \"Check Again\".", "If captures still fail, reopen Pictrove."},
               {Action::openSystemSettings, Action::relaunch}};
     case ScreenRecordingAccess::grantedNeedsRelaunch:
       return {"Almost there",
@@ -117,7 +149,7 @@ PermissionGuide PermissionGuide::guide(ScreenRecordingAccess access, bool firstR
     case ScreenRecordingAccess::granted:
       // The welcome ends with the shortcuts and where files go; asked for
       // later, the guide is help about the permission itself.
-      if (firstRun) return {"You're all set", allSetText() + whereFilesGo(savedIn, home), {}, {Action::done}};
+      if (firstRun) return {"You're all set", shortcutsText(shortcuts) + whereFilesGo(savedIn, home), {}, {Action::done}};
       return {"Pictrove can see your screen",
               "Screen sharing is allowed, so captures and recordings work. If a capture comes out empty or "
               "black, or doesn't start:",
@@ -132,9 +164,20 @@ PermissionGuide PermissionGuide::guide(ScreenRecordingAccess access, bool firstR
 
 std::optional<PermissionGuide> PermissionGuide::launchGuide(ScreenRecordingAccess access,
                                                             bool hasCompletedOnboarding, const SaveFolders& savedIn,
-                                                            std::string_view home, Desktop desktop) {
+                                                            std::string_view home, Desktop desktop,
+                                                            const Shortcuts& shortcuts) {
   if (hasCompletedOnboarding) return std::nullopt;
-  return guide(access, true, savedIn, home, desktop);
+  return guide(access, true, savedIn, home, desktop, shortcuts);
+}
+
+std::string PermissionGuide::buttonTitle(Action action, Desktop desktop) {
+  switch (action) {
+    case Action::requestAccess: return "Allow Screen Sharing";
+    case Action::openSystemSettings: return desktop == Desktop::wayland ? "Ask Again" : "Check Again";
+    case Action::relaunch: return "Reopen Pictrove";
+    case Action::done: return "Done";
+  }
+  return {};
 }
 
 }  // namespace pictrove

@@ -7,6 +7,7 @@
 
 #include "Core/Capture/ScreenRecordingAccess.h"
 #include "Core/Capture/ScreenRecordingSignals.h"
+#include "Core/Capture/GuideShortcuts.h"
 #include "Core/Settings/SaveFolders.h"
 
 namespace pictrove {
@@ -17,6 +18,8 @@ struct PermissionGuide {
   // just works or doesn't; on Wayland the desktop, which asks the person the
   // first time through its screenshot portal and remembers the answer.
   enum class Desktop { x11, wayland };
+
+  using Shortcuts = GuideShortcuts;
 
   std::string title;
   std::string message;
@@ -32,12 +35,17 @@ struct PermissionGuide {
   // `savedIn` are the folders captures go to now, named in the guide that
   // ends the first run; `home` is written "~" there.
   static PermissionGuide guide(ScreenRecordingAccess access, bool firstRun, const SaveFolders& savedIn = {},
-                               std::string_view home = {}, Desktop desktop = Desktop::x11);
+                               std::string_view home = {}, Desktop desktop = Desktop::x11,
+                               const Shortcuts& shortcuts = {});
 
   // Nothing once onboarding is complete.
   static std::optional<PermissionGuide> launchGuide(ScreenRecordingAccess access, bool hasCompletedOnboarding,
                                                     const SaveFolders& savedIn = {}, std::string_view home = {},
-                                                    Desktop desktop = Desktop::x11);
+                                                    Desktop desktop = Desktop::x11, const Shortcuts& shortcuts = {});
+
+  // A button's title: the same action reads differently where the desktop
+  // asks the person itself.
+  static std::string buttonTitle(Action action, Desktop desktop);
 
   friend bool operator==(const PermissionGuide&, const PermissionGuide&) = default;
 };

@@ -12,6 +12,7 @@ class FakeDesktopKeyBindings final : public DesktopKeyBindings {
   std::optional<std::string> refusal;
 
   std::string place() const override { return "the test's key bindings"; }
+  std::string removedIn() const override { return "the test's settings"; }
   std::vector<Binding> ours() override { return held; }
   std::optional<std::string> replaceOurs(const std::vector<Binding>& bindings) override {
     if (refusal) return refusal;

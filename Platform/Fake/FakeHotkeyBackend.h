@@ -1,5 +1,7 @@
 #pragma once
 #include <map>
+#include <optional>
+#include <string>
 #include <set>
 
 #include "Platform/HotkeyBackend.h"
@@ -11,11 +13,15 @@ class FakeHotkeyBackend final : public HotkeyBackend {
  public:
   std::map<std::uint32_t, Hotkey> registered;
   std::set<Hotkey> takenByOthers;
+  // Every key refused with this sentence, as a desktop that lets no program
+  // take keys refuses them.
+  std::optional<std::string> refusal;
   int addCount = 0;
 
   HotkeyStatus add(const Hotkey& hotkey, std::uint32_t id) override {
     ++addCount;
     registered.erase(id);
+    if (refusal) return {HotkeyStatus::Kind::refused, 0, *refusal};
     if (takenByOthers.count(hotkey)) return {HotkeyStatus::Kind::taken, 0, {}};
     registered[id] = hotkey;
     return {};

@@ -25,6 +25,11 @@ class FakeScreenBackend final : public ScreenBackend {
   std::optional<QImage> desktopPickedWindow;
   int stillsTaken = 0;
   std::optional<QImage> wallpaper;  // the root window's published picture
+  int answersForgotten = 0;
+  // Runs in every grab of a display: a slow screen, say.
+  std::function<void()> whileGrabbing;
+  // What the desktop says when asked to forget the person's answer.
+  std::optional<std::string> forgetProblem;
 
   std::vector<DisplayInfo> displays() override { return displayList; }
   std::optional<QImage> desktopPicture(const DisplayInfo&) override { return wallpaper; }
@@ -32,6 +37,7 @@ class FakeScreenBackend final : public ScreenBackend {
   std::optional<WindowCandidate> frontmostWindow() override { return front; }
   GrabResult grabDisplay(const DisplayInfo& display, bool) override {
     ++grabCount;
+    if (whileGrabbing) whileGrabbing();
     if (failure) return *failure;
     auto it = displayImages.find(display.id);
     if (it == displayImages.end()) return CaptureError::noDisplay();
@@ -47,6 +53,10 @@ class FakeScreenBackend final : public ScreenBackend {
   void takeStill(std::function<void()> ready) override {
     ++stillsTaken;
     ready();
+  }
+  void forgetStillsAnswer(std::function<void(std::optional<std::string>)> done) override {
+    ++answersForgotten;
+    done(forgetProblem);
   }
   bool picksWindows() const override { return desktopPicksWindows; }
   void pickWindow(std::function<void(std::optional<GrabResult>)> done) override {

@@ -39,7 +39,7 @@ PortalRequest* PortalRequest::call(const QString& interface, const QString& meth
     QMetaObject::invokeMethod(
         request,
         [request] {
-          request->finish({PortalResponse::Outcome::unreachable, {}, QStringLiteral("There is no session bus.")});
+          request->finish({PortalResponse::Outcome::unreachable, {}, QStringLiteral("There is no session bus."), {}});
         },
         Qt::QueuedConnection);
     return request;
@@ -62,20 +62,31 @@ PortalRequest* PortalRequest::call(const QString& interface, const QString& meth
     if (!self) return;
     QDBusPendingReply<QDBusObjectPath> reply = *watcher;
     if (reply.isError()) {
-      self->finish({PortalResponse::Outcome::unreachable, {}, reply.error().message()});
+      self->finish({PortalResponse::Outcome::unreachable, {}, reply.error().message(), {}});
       return;
     }
     // Portals older than the handle token answer on a path of their own.
     const QString path = reply.value().path();
     if (path != self->path_) self->listen(path);
+    // The bus hands the call only to the name's owner, so whoever answered it
+    // is the portal.
+    self->answered(reply.reply().service());
   });
   return request;
+}
+
+void PortalRequest::answered(const QString& portal) {
+  portal_ = portal;
+  std::vector<std::pair<QString, PortalResponse>> early;
+  early.swap(early_);
+  for (auto& [sender, response] : early)
+    if (sender == portal_) return finish(std::move(response));
 }
 
 void PortalRequest::listen(const QString& path) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   // No sender named: matching on the portal's well-known name would have Qt
-  // ask the bus for its owner and wait. The path is ours alone.
+  // ask the bus for its owner and wait. The sender is checked as it comes.
   if (!path_.isEmpty())
     bus.disconnect(QString(), path_, requestInterface, QStringLiteral("Response"), this,
                    SLOT(onResponse(uint, QVariantMap)));
@@ -84,11 +95,20 @@ void PortalRequest::listen(const QString& path) {
 }
 
 void PortalRequest::onResponse(uint response, const QVariantMap& results) {
+  if (!calledFromDBus()) return;
+  const QString sender = message().service();
   PortalResponse answer;
   answer.outcome = response == 0   ? PortalResponse::Outcome::success
                    : response == 1 ? PortalResponse::Outcome::cancelled
                                    : PortalResponse::Outcome::ended;
   answer.results = results;
+  answer.portal = sender;
+  // A signal may overtake the call's answer on its way to us: it waits.
+  if (portal_.isEmpty()) {
+    early_.emplace_back(sender, std::move(answer));
+    return;
+  }
+  if (sender != portal_) return;
   finish(std::move(answer));
 }
 

@@ -3,8 +3,13 @@
 // Response signal of a Request object: the handle token, the signal heard
 // before the call goes out, and the answer handed back once, on the GUI
 // thread. Nothing here waits: the call and the answer are bus messages.
+// Only the portal's own Response counts: any program on the bus can send a
+// signal on the request's path, but only the portal answers the call.
 #include <functional>
+#include <utility>
+#include <vector>
 
+#include <QDBusContext>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -22,11 +27,14 @@ struct PortalResponse {
   Outcome outcome = Outcome::ended;
   QVariantMap results;
   QString detail;  // the bus's error text, for unreachable
+  // The portal's unique name on the bus, the sender of its later signals
+  // (a session's Closed, a shortcut's Activated); empty for unreachable.
+  QString portal;
 
   bool ok() const { return outcome == Outcome::success; }
 };
 
-class PortalRequest final : public QObject {
+class PortalRequest final : public QObject, protected QDBusContext {
   Q_OBJECT
 
  public:
@@ -52,10 +60,15 @@ class PortalRequest final : public QObject {
  private:
   PortalRequest(QObject* owner, Done done);
   void listen(const QString& path);
+  void answered(const QString& portal);
   void finish(PortalResponse response);
 
   Done done_;
   QString path_;
+  QString portal_;  // who answered the call, once it did
+  // Responses heard before the call's answer said who the portal is, with
+  // their senders.
+  std::vector<std::pair<QString, PortalResponse>> early_;
 };
 
 }  // namespace pictrove

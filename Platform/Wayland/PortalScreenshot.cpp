@@ -6,10 +6,13 @@
 
 #include <cerrno>
 
+#include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include "Background/Background.h"
+#include "Platform/Wayland/PermissionStore.h"
 #include "Platform/Wayland/PortalRequest.h"
 
 namespace pictrove {
@@ -19,6 +22,20 @@ namespace {
 constexpr qint64 largestStill = qint64(1) << 30;
 
 const char* unreadable = "The desktop's screenshot couldn't be read.";
+// A file's time may lag the clock by a tick of the file system's.
+constexpr std::chrono::seconds clockSlack{2};
+
+bool sameFolder(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code error;
+  return std::filesystem::equivalent(a, b, error);
+}
+
+bool inPlace(const std::filesystem::path& file, const PortalScreenshot::Place& place) {
+  const std::filesystem::path parent = file.parent_path();
+  for (const auto& folder : place.folders)
+    if (sameFolder(parent, folder)) return true;
+  return !place.pictures.empty() && sameFolder(parent.parent_path(), place.pictures);
+}
 
 // Removes the file read, and nothing else: not one that took its name since.
 void removeSame(const QByteArray& path, const struct stat& read) {
@@ -29,14 +46,29 @@ void removeSame(const QByteArray& path, const struct stat& read) {
 
 }  // namespace
 
-std::variant<QImage, std::string> PortalScreenshot::readAndRemove(const QString& uri) {
+PortalScreenshot::Place PortalScreenshot::stillPlace(std::chrono::system_clock::time_point since) {
+  Place place;
+  place.since = since;
+  auto path = [](const QString& folder) { return std::filesystem::path(QFile::encodeName(folder).toStdString()); };
+  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  if (!pictures.isEmpty()) place.pictures = path(pictures);
+  for (const QString& folder : {pictures, QDir::homePath(), QDir::tempPath(), QStringLiteral("/tmp")})
+    if (!folder.isEmpty()) place.folders.push_back(path(folder));
+  return place;
+}
+
+std::variant<QImage, std::string> PortalScreenshot::readAndRemove(const QString& uri, const Place& place) {
   QUrl url(uri);
   if (!url.isValid() || !url.isLocalFile()) return std::string(unreadable);
   const QByteArray path = QFile::encodeName(url.toLocalFile());
-  int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (!inPlace(std::filesystem::path(path.toStdString()), place)) return std::string(unreadable);
+  int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::string(unreadable);
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  // The portal's still is new, ours, and has no other name.
+  const auto since = std::chrono::system_clock::to_time_t(place.since - clockSlack);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1 ||
+      st.st_mtim.tv_sec < since) {
     ::close(fd);
     return std::string(unreadable);
   }
@@ -64,9 +96,10 @@ std::variant<QImage, std::string> PortalScreenshot::readAndRemove(const QString&
 
 void PortalScreenshot::take(bool interactive, std::function<void(Result)> done) {
   QVariantMap options{{QStringLiteral("interactive"), interactive}, {QStringLiteral("modal"), interactive}};
+  const auto asked = std::chrono::system_clock::now();
   PortalRequest::call(
       QStringLiteral("org.freedesktop.portal.Screenshot"), QStringLiteral("Screenshot"), {QString()}, options, this,
-      [this, interactive, done = std::move(done)](const PortalResponse& response) mutable {
+      [this, interactive, asked, done = std::move(done)](const PortalResponse& response) mutable {
         Result result;
         switch (response.outcome) {
           case PortalResponse::Outcome::success: break;
@@ -77,8 +110,22 @@ void PortalScreenshot::take(bool interactive, std::function<void(Result)> done) 
             else result.error = CaptureError::permissionMissing();
             return done(std::move(result));
           case PortalResponse::Outcome::ended:
-            result.error = CaptureError::failed("The desktop didn't take the screenshot.");
-            return done(std::move(result));
+            if (interactive) {
+              result.error = CaptureError::failed("The desktop didn't take the screenshot.");
+              return done(std::move(result));
+            }
+            // The portal ends the request this way both when the person
+            // refuses in its dialog and when it remembers a refusal; its
+            // permission store tells those from a failure.
+            return PermissionStore::lookup(
+                QStringLiteral("screenshot"), QStringLiteral("screenshot"), this,
+                [done = std::move(done)](PermissionStore::Answer answer) {
+                  Result refused;
+                  refused.error = answer == PermissionStore::Answer::no
+                                      ? CaptureError::permissionMissing()
+                                      : CaptureError::failed("The desktop didn't take the screenshot.");
+                  done(std::move(refused));
+                });
           case PortalResponse::Outcome::unreachable:
             result.error = CaptureError::failed(
                 "Pictrove takes screenshots on Wayland through the desktop's screenshot portal, which isn't "
@@ -90,7 +137,7 @@ void PortalScreenshot::take(bool interactive, std::function<void(Result)> done) 
         // nobody waits for the picture any more.
         QString uri = response.results.value(QStringLiteral("uri")).toString();
         Background::run(
-            Background::lane("Screenshot portal"), this, [uri] { return readAndRemove(uri); },
+            Background::lane("Screenshot portal"), this, [uri, asked] { return readAndRemove(uri, stillPlace(asked)); },
             [done = std::move(done)](std::variant<QImage, std::string> read) {
               Result result;
               if (auto* image = std::get_if<QImage>(&read)) result.image = std::move(*image);

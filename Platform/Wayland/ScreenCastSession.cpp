@@ -89,6 +89,7 @@ void ScreenCastSession::open(Ready ready, Ended ended) {
                                  [this](const PortalResponse& response) {
                                    if (!response.ok()) return fail(response);
                                    handle_ = response.results.value(QStringLiteral("session_handle")).toString();
+                                   portal_ = response.portal;
                                    if (handle_.isEmpty()) return end("The desktop's screen sharing portal made no session.");
                                    // The person may stop sharing from the desktop's own menu.
                                    QDBusConnection::sessionBus().connect(QString(), handle_, sessionInterface,
@@ -166,7 +167,11 @@ void ScreenCastSession::fail(const PortalResponse& response) {
   end("The desktop couldn't share the screen.");
 }
 
-void ScreenCastSession::onClosed(const QVariantMap&) { end("The desktop stopped sharing the screen."); }
+void ScreenCastSession::onClosed(const QVariantMap&) {
+  // Any program on the bus can send the signal; only the portal's counts.
+  if (!calledFromDBus() || message().service() != portal_) return;
+  end("The desktop stopped sharing the screen.");
+}
 
 void ScreenCastSession::end(const std::string& reason) {
   ready_ = nullptr;

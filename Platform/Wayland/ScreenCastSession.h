@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <QDBusContext>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -21,7 +22,7 @@ namespace pictrove {
 
 class DefaultsStore;
 
-class ScreenCastSession final : public QObject {
+class ScreenCastSession final : public QObject, protected QDBusContext {
   Q_OBJECT
 
  public:
@@ -57,6 +58,7 @@ class ScreenCastSession final : public QObject {
   Ready ready_;
   Ended ended_;
   QString handle_;
+  QString portal_;  // who made the session: only its Closed counts
   QPointer<PortalRequest> pending_;
 };
 

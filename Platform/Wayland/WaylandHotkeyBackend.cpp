@@ -96,6 +96,7 @@ void WaylandHotkeyBackend::bind() {
                           creating_ = false;
                           if (!response.ok()) return;
                           session_ = response.results.value(QStringLiteral("session_handle")).toString();
+                          sessionPortal_ = response.portal;
                           if (!session_.isEmpty()) bind();
                         });
     return;
@@ -114,6 +115,8 @@ void WaylandHotkeyBackend::bind() {
 
 void WaylandHotkeyBackend::onActivated(const QDBusObjectPath& session, const QString& shortcut, qulonglong,
                                        const QVariantMap&) {
+  // Any program on the bus can send the signal; only the portal's counts.
+  if (!calledFromDBus() || message().service() != sessionPortal_) return;
   if (session.path() != session_ || !shortcut.startsWith(idPrefix)) return;
   bool ok = false;
   std::uint32_t id = shortcut.mid(idPrefix.size()).toUInt(&ok);

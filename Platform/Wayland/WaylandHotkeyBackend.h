@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include <QDBusContext>
 #include <QDBusObjectPath>
 #include <QObject>
 #include <QTimer>
@@ -15,7 +16,7 @@
 
 namespace pictrove {
 
-class WaylandHotkeyBackend final : public QObject, public HotkeyBackend {
+class WaylandHotkeyBackend final : public QObject, public HotkeyBackend, protected QDBusContext {
   Q_OBJECT
 
  public:
@@ -50,6 +51,7 @@ class WaylandHotkeyBackend final : public QObject, public HotkeyBackend {
   std::function<void(std::uint32_t)> handler_;
   std::function<void()> availability_;
   QString session_;
+  QString sessionPortal_;  // who made the session: only its Activated counts
   bool creating_ = false;
   QTimer bindSoon_;
 };

@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "Platform/Wayland/PermissionStore.h"
+
 namespace pictrove {
 
 WaylandScreenBackend::WaylandScreenBackend(bool desktopPicksWindows) : desktopPicksWindows_(desktopPicksWindows) {}
@@ -56,6 +58,16 @@ void WaylandScreenBackend::takeStill(std::function<void()> ready) {
     waiting.swap(waiting_);
     for (auto& ready : waiting) ready();
   });
+}
+
+void WaylandScreenBackend::forgetStillsAnswer(std::function<void(std::optional<std::string>)> done) {
+  // The Screenshot portal keeps its answers under its own name in a table
+  // of its own name.
+  PermissionStore::forget(QStringLiteral("screenshot"), QStringLiteral("screenshot"), &portal_,
+                          [this, done = std::move(done)](std::optional<std::string> problem) {
+                            if (!problem) refused_ = false;
+                            done(std::move(problem));
+                          });
 }
 
 GrabResult WaylandScreenBackend::grabDisplay(const DisplayInfo& display, bool) {

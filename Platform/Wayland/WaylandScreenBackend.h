@@ -33,6 +33,7 @@ class WaylandScreenBackend final : public ScreenBackend {
   std::int32_t ownPid() const override;
   bool showsOnlyBackground(const std::vector<Rect>&) override { return false; }
   void takeStill(std::function<void()> ready) override;
+  void forgetStillsAnswer(std::function<void(std::optional<std::string>)> done) override;
   bool picksWindows() const override { return desktopPicksWindows_; }
   void pickWindow(std::function<void(std::optional<GrabResult>)> done) override;
 

@@ -10,6 +10,7 @@
 #include "Imaging/ImagingError.h"
 #include "Imaging/PairRenderer.h"
 #include "Imaging/RecognitionError.h"
+#include "Platform/Fake/FakeDesktop.h"
 #include "tests/App/AgentTestSupport.h"
 
 namespace pictrove {
@@ -53,6 +54,15 @@ TEST(AgentPlan, RefusalsMadeWhilePlanning) {
                                 WindowCandidate{5, Rect(0, 0, 50, 50), 0, 78, "Files", "Home", 1}};
        },
        AgentExitCode::usage, "No window matches \u201CSafari\u201D. Windows on screen: Terminal, Files."},
+      {"a desktop that shows nobody its windows", {"shot", "--window", "Safari"},
+       [](AgentFixture& f) {
+         static FakeDesktop wayland;
+         wayland.withholds = {{DesktopAbility::windowList, "No window list here."}};
+         f.desktop = &wayland;
+       },
+       AgentExitCode::usage,
+       "This desktop doesn't let Pictrove see other windows, so it can't capture one by name; ask for an area or a "
+       "display instead."},
       {"an area on no display", {"shot", "--area", "5000,5000,40,40"}, [](AgentFixture&) {}, AgentExitCode::usage,
        "That area isn't on any display."},
       {"a display that isn't there", {"shot", "--screen", "2"}, [](AgentFixture&) {}, AgentExitCode::usage,

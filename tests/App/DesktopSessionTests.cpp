@@ -22,6 +22,7 @@
 #include "App/Settings/SettingsView.h"
 #include "App/Settings/ShortcutSettingsView.h"
 #include "App/Settings/WindowCoordinator.h"
+#include "App/Shell/ReturnPressesDefault.h"
 #include "App/Shell/StatusWindow.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "Core/Actions/ActionCatalog.h"
@@ -216,30 +217,132 @@ TEST_F(DesktopSessionFixture, ElsewhereTheTabShowsTheCommandsToBind) {
   qputenv("XDG_CURRENT_DESKTOP", before);
   auto* lines = view.findChild<QLabel*>("desktopShortcutLines");
   ASSERT_NE(lines, nullptr);
-  QString app = QCoreApplication::applicationFilePath();
-  EXPECT_TRUE(lines->text().contains("bindsym Ctrl+Shift+3 exec '" + app + "' --intent CaptureFullScreen"))
+  QString forwarder = QCoreApplication::applicationDirPath() + "/Helpers/pictrove-intent";
+  EXPECT_TRUE(lines->text().contains("bindsym Ctrl+Shift+3 exec '" + forwarder + "' CaptureFullScreen"))
       << lines->text().toStdString();
   EXPECT_EQ(view.findChild<QPushButton*>("desktopShortcuts"), nullptr);
 }
 
+// The keys the tray's window shows beside its items, and the commands it
+// lists to bind.
+struct TrayWindowShortcuts {
+  QStringList keys;
+  QString commands;
+};
+TrayWindowShortcuts trayWindowShortcuts(AppModel& model) {
+  StatusWindow window(model);
+  window.present();
+  TrayWindowShortcuts shown;
+  for (QAction* a : window.menu().actions())
+    if (a->text().contains('\t')) shown.keys << a->text().section('\t', 1);
+  if (auto* commands = window.findChild<QLabel*>("shortcutCommands")) shown.commands = commands->text();
+  return shown;
+}
+
 // The first run's permission step is the desktop's own question: asking takes
-// a still, which the desktop answers.
-TEST_F(DesktopSessionFixture, ThePermissionStepAsksTheDesktop) {
+// a still, which the desktop answers. Where the desktop runs its own key
+// bindings, the welcome's first button (Return presses it, whichever button
+// has the focus) adds the shortcuts there first, and says so. Until
+// something runs them no window shows their keys: the tray's window lists
+// the commands to bind instead.
+TEST_F(DesktopSessionFixture, TheWelcomesFirstButtonAddsTheShortcutsAndAsksTheDesktop) {
+  ReturnPressesDefault returnKey;
+  qApp->installEventFilter(&returnKey);
+  FakeDesktopKeyBindings bindings;
+  desktop.way = DesktopBackend::ShortcutWay::desktopBindings;
+  desktop.bindings = &bindings;
+  f.hotkeys.refusal = "No keys here.";
+  f.model().registerHotkeys();
+
+  TrayWindowShortcuts before = trayWindowShortcuts(f.model());
+  EXPECT_TRUE(before.keys.isEmpty()) << before.keys.join(", ").toStdString();
+  const QString forwarder = QCoreApplication::applicationDirPath() + "/Helpers/pictrove-intent";
+  EXPECT_TRUE(before.commands.contains("Ctrl+Shift+3: '" + forwarder + "' CaptureFullScreen"))
+      << before.commands.toStdString();
+
   PermissionController& permission = f.model().permission();
   permission.showLaunchGuideIfNeeded();
   EXPECT_EQ(permission.guide().title, "Welcome to Pictrove");
-  EXPECT_EQ(permission.guide().actions, std::vector<PermissionGuide::Action>{PermissionGuide::Action::requestAccess});
-  int before = f.screen.stillsTaken;
-  permission.perform(PermissionGuide::Action::requestAccess);
-  EXPECT_EQ(f.screen.stillsTaken, before + 1);
+  EXPECT_EQ(permission.guide().steps[0],
+            "Click \"Allow Screen Sharing\". It also adds Pictrove's capture shortcuts to the test's key bindings; "
+            "remove them there (the test's settings) or in Pictrove's Settings, Shortcuts.");
+  EXPECT_EQ(permission.window()->buttonTitles(), (QStringList{"Later", "Allow Screen Sharing"}));
+  QPushButton* later = nullptr;
+  for (QPushButton* b : permission.window()->findChildren<QPushButton*>())
+    if (b->text() == "Later") later = b;
+  ASSERT_NE(later, nullptr);
+  later->setFocus();
+  int stills = f.screen.stillsTaken;
+  QTest::keyClick(later, Qt::Key_Return);
+  EXPECT_FALSE(f.model().preferences().hasCompletedOnboarding) << "Return pressed Later";
+  ASSERT_EQ(bindings.held.size(), 5u);
+  EXPECT_EQ(bindings.held[2].command, "'" + forwarder.toStdString() + "' CaptureFullScreen");
+  EXPECT_EQ(f.screen.stillsTaken, stills + 1);
   EXPECT_EQ(permission.access(), ScreenRecordingAccess::granted);
   EXPECT_EQ(permission.guide().title, "You're all set");
+  // Only the keys GNOME's bindings now run: History's runs nothing there.
+  const std::string message = permission.guide().message;
+  EXPECT_NE(message.find("press Ctrl+Shift+4 to capture an area, Ctrl+Shift+5 for a window, Ctrl+Shift+3 for the "
+                         "whole screen, Ctrl+Shift+2 for the same area again and Ctrl+Shift+6 to record."),
+            std::string::npos)
+      << message;
+  EXPECT_EQ(message.find("Shift+Super+H"), std::string::npos) << message;
 
-  // The desktop remembered a no: the guide says so, in its own words.
-  f.screen.failure = CaptureError::permissionMissing();
+  TrayWindowShortcuts after = trayWindowShortcuts(f.model());
+  EXPECT_TRUE(after.keys.contains("Ctrl+Shift+3")) << after.keys.join(", ").toStdString();
+  EXPECT_TRUE(after.commands.isEmpty());
+  qApp->removeEventFilter(&returnKey);
+}
+
+// Elsewhere nothing runs them: the welcome ends with the commands to bind,
+// not keys that do nothing.
+TEST_F(DesktopSessionFixture, WhereNothingRunsTheShortcutsTheWelcomeEndsWithTheCommands) {
+  desktop.way = DesktopBackend::ShortcutWay::byHand;
+  f.hotkeys.refusal = "No keys here.";
+  f.model().registerHotkeys();
+  PermissionController& permission = f.model().permission();
+  permission.showLaunchGuideIfNeeded();
+  EXPECT_EQ(permission.guide().steps[0], "Click \"Allow Screen Sharing\".");
   permission.perform(PermissionGuide::Action::requestAccess);
+  ASSERT_EQ(permission.guide().title, "You're all set");
+  const std::string message = permission.guide().message;
+  EXPECT_EQ(message.find("Press Ctrl+Shift"), std::string::npos) << message;
+  const std::string forwarder = QCoreApplication::applicationDirPath().toStdString() + "/Helpers/pictrove-intent";
+  EXPECT_NE(message.find("\nCtrl+Shift+4: '" + forwarder + "' CaptureArea\n"), std::string::npos) << message;
+}
+
+// A "no" the desktop remembers is a refusal: a capture opens the guide in its
+// denied state, whose one button has the desktop forget the answer and ask
+// again.
+TEST_F(DesktopSessionFixture, ARefusalOpensTheDeniedGuideWhichAsksAgain) {
+  f.change([](CapturePreferences& p) { p.hasCompletedOnboarding = true; });
+  f.screen.failure = CaptureError::permissionMissing();
+  f.model().captureFullScreen();
+  PermissionController& permission = f.model().permission();
+  ASSERT_NE(permission.window(), nullptr);
+  EXPECT_TRUE(permission.window()->isVisible());
   EXPECT_EQ(permission.access(), ScreenRecordingAccess::denied);
-  EXPECT_EQ(permission.guide().title, "Screenshots are turned off");
+  EXPECT_EQ(permission.window()->titleText(), "Screenshots are turned off");
+  EXPECT_EQ(permission.window()->buttonTitles(), (QStringList{"Later", "Ask Again"}));
+  EXPECT_TRUE(f.alerts.shown.empty());
+
+  // The desktop can't forget: it says why, and asks nothing.
+  int stills = f.screen.stillsTaken;
+  f.screen.forgetProblem = "The store is read-only.";
+  permission.perform(PermissionGuide::Action::openSystemSettings);
+  EXPECT_EQ(f.screen.answersForgotten, 1);
+  EXPECT_EQ(f.screen.stillsTaken, stills);
+  ASSERT_EQ(f.alerts.shown.size(), 1u);
+  EXPECT_EQ(f.alerts.shown[0].second, "The store is read-only.");
+
+  // It forgets, asks, and the person allows it this time.
+  f.screen.forgetProblem.reset();
+  f.screen.failure.reset();
+  permission.perform(PermissionGuide::Action::openSystemSettings);
+  EXPECT_EQ(f.screen.answersForgotten, 2);
+  EXPECT_EQ(f.screen.stillsTaken, stills + 1);
+  EXPECT_EQ(permission.access(), ScreenRecordingAccess::granted);
+  EXPECT_EQ(permission.window()->titleText(), "You're all set");
 }
 
 // Refused stills stop a recording only where recordings are made of them:

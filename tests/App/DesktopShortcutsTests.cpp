@@ -6,7 +6,7 @@
 namespace pictrove {
 namespace {
 
-const std::string app = "/opt/Pictrove/Pictrove";
+const std::string forwarder = "/opt/Pictrove/Helpers/pictrove-intent";
 
 Hotkey key(const char* stored) { return *Hotkey::parsing(stored); }
 
@@ -15,19 +15,19 @@ TEST(DesktopShortcuts, OneBindingPerShortcutTheLauncherCanRun) {
                                          {HotkeyAction::captureArea, key("ctrl+shift+4")},
                                          {HotkeyAction::showHistory, key("ctrl+shift+h")},
                                          {HotkeyAction::captureWindow, key("cmd+code105")}};
-  auto bindings = DesktopShortcuts::wanted(hotkeys, app);
+  auto bindings = DesktopShortcuts::wanted(hotkeys, forwarder);
   ASSERT_EQ(bindings.size(), 2u);
   EXPECT_EQ(bindings[0], (DesktopKeyBindings::Binding{"captureArea", "Pictrove: Capture Area", "<Control><Shift>4",
-                                                      "'/opt/Pictrove/Pictrove' --intent CaptureArea"}));
+                                                      "'/opt/Pictrove/Helpers/pictrove-intent' CaptureArea"}));
   EXPECT_EQ(bindings[1].id, "captureFullScreen");
   EXPECT_EQ(bindings[1].keys, "<Control><Shift>3");
   EXPECT_EQ(DesktopShortcuts::withoutLauncherAction(hotkeys), std::vector<HotkeyAction>{HotkeyAction::showHistory});
 
-  EXPECT_EQ(DesktopShortcuts::byHand(hotkeys, app, true),
-            (std::vector<std::string>{"bindsym Ctrl+Shift+4 exec '/opt/Pictrove/Pictrove' --intent CaptureArea",
-                                      "bindsym Ctrl+Shift+3 exec '/opt/Pictrove/Pictrove' --intent CaptureFullScreen"}));
-  EXPECT_EQ(DesktopShortcuts::byHand({{HotkeyAction::captureArea, key("ctrl+shift+4")}}, app, false),
-            std::vector<std::string>{"Ctrl+Shift+4: '/opt/Pictrove/Pictrove' --intent CaptureArea"});
+  EXPECT_EQ(DesktopShortcuts::byHand(hotkeys, forwarder, true),
+            (std::vector<std::string>{"bindsym Ctrl+Shift+4 exec '/opt/Pictrove/Helpers/pictrove-intent' CaptureArea",
+                                      "bindsym Ctrl+Shift+3 exec '/opt/Pictrove/Helpers/pictrove-intent' CaptureFullScreen"}));
+  EXPECT_EQ(DesktopShortcuts::byHand({{HotkeyAction::captureArea, key("ctrl+shift+4")}}, forwarder, false),
+            std::vector<std::string>{"Ctrl+Shift+4: '/opt/Pictrove/Helpers/pictrove-intent' CaptureArea"});
 }
 
 // Ours follow the shortcuts once added; nothing is ever added unasked.
@@ -51,17 +51,17 @@ TEST(DesktopShortcuts, FollowChangesOnlyWhatWasAdded) {
   };
   for (const Case& c : cases) {
     FakeDesktopKeyBindings bindings;
-    if (c.added) bindings.held = DesktopShortcuts::wanted(before, app);
-    EXPECT_EQ(DesktopShortcuts::follow(bindings, c.after, app), std::nullopt) << c.name;
+    if (c.added) bindings.held = DesktopShortcuts::wanted(before, forwarder);
+    EXPECT_EQ(DesktopShortcuts::follow(bindings, c.after, forwarder), std::nullopt) << c.name;
     std::vector<std::string> keys;
     for (const auto& b : bindings.held) keys.push_back(b.keys);
     EXPECT_EQ(keys, c.heldKeys) << c.name;
     EXPECT_EQ(bindings.writes, c.writes) << c.name;
   }
   FakeDesktopKeyBindings refusing;
-  refusing.held = DesktopShortcuts::wanted(before, app);
+  refusing.held = DesktopShortcuts::wanted(before, forwarder);
   refusing.refusal = "No writing here.";
-  EXPECT_EQ(DesktopShortcuts::follow(refusing, {}, app), "No writing here.");
+  EXPECT_EQ(DesktopShortcuts::follow(refusing, {}, forwarder), "No writing here.");
 }
 
 }  // namespace

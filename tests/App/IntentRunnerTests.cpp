@@ -7,6 +7,10 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <thread>
 
 #include "App/Editor/EditorOpener.h"
 #include "App/Shell/IntentRecorder.h"
@@ -288,6 +292,41 @@ TEST(IntentService, MethodsAnswerOnTheBusAndAProblemIsTheProblemError) {
 
   QDBusMessage unknown = f.call(QStringLiteral("CaptureEverything"));
   EXPECT_EQ(unknown.type(), QDBusMessage::ErrorMessage);
+}
+
+// A burst of calls (key presses that come together) starts its flows one at
+// a time, in the order they came, with a turn of the event loop between two:
+// a 20 ms timer ticks between every two captures of a slow screen, and every
+// call gets its capture and its answer.
+TEST(IntentService, ABurstOfCallsLetsTheEventLoopTurnBetweenFlows) {
+  IntentServiceFixture f;
+  ASSERT_TRUE(f.server.isConnected());
+  int ticks = 0;
+  QTimer tick;
+  tick.setInterval(20);
+  QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+  tick.start();
+  std::vector<int> ticksAtGrab;
+  f.screen.whileGrabbing = [&] {
+    ticksAtGrab.push_back(ticks);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  };
+  std::vector<QDBusPendingCall> calls;
+  for (int i = 0; i < 20; ++i)
+    calls.push_back(f.client.asyncCall(QDBusMessage::createMethodCall(f.server.baseService(), f.path,
+                                                                      QStringLiteral("dev.lumvik.Pictrove.Intents"),
+                                                                      QStringLiteral("CaptureFullScreen")),
+                                       20000));
+  QElapsedTimer clock;
+  clock.start();
+  auto answered = [&] { return std::all_of(calls.begin(), calls.end(), [](const QDBusPendingCall& c) { return c.isFinished(); }); };
+  while (!answered() && clock.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_TRUE(answered());
+  for (const QDBusPendingCall& c : calls) EXPECT_EQ(c.reply().type(), QDBusMessage::ReplyMessage);
+  ASSERT_EQ(ticksAtGrab.size(), 20u);
+  for (std::size_t i = 1; i < ticksAtGrab.size(); ++i)
+    EXPECT_GT(ticksAtGrab[i], ticksAtGrab[i - 1]) << "captures " << i << " and " << i + 1 << " in one turn";
+  EXPECT_EQ(f.model().history().entries.size(), 20u);
 }
 
 TEST(IntentService, RecordingIsAPropertyAnnouncedOnlyWhenItChanges) {

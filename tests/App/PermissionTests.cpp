@@ -44,7 +44,7 @@ TEST(Permission, AFailingGrabShowsTheGuideUntilAGrabWorks) {
   permission.perform(PermissionGuide::Action::requestAccess);
   EXPECT_EQ(f.defaults.boolValue(PermissionController::askedKey), true);
   EXPECT_EQ(permission.access(), ScreenRecordingAccess::denied);
-  EXPECT_EQ(permission.window()->titleText(), "Screen sharing is turned off");
+  EXPECT_EQ(permission.window()->titleText(), "Pictrove can't read the screen");
 
   f.screen.failure.reset();
   permission.refresh();

@@ -47,15 +47,16 @@ TEST(DesktopShortcut, TheLauncherActionsOfTheCaptureShortcuts) {
   }
 }
 
-// The shell reads the command back as the application's path whatever it
+// The shell reads the command back as the forwarder's path whatever it
 // holds, then the action.
 TEST(DesktopShortcut, TheCommandIsReadBackWordForWord) {
   const AppIntent* intent = DesktopShortcut::intentFor(HotkeyAction::captureFullScreen);
   ASSERT_NE(intent, nullptr);
-  for (std::string application : {"/opt/Pictrove/Pictrove", "/home/a b/it's \"here\"/$HOME;`x`/Pictrove"}) {
-    std::string command = DesktopShortcut::command(application, *intent);
+  for (std::string forwarder :
+       {"/opt/Pictrove/Helpers/pictrove-intent", "/home/a b/it's \"here\"/$HOME;`x`/Helpers/pictrove-intent"}) {
+    std::string command = DesktopShortcut::command(forwarder, *intent);
     ProgramRun r = runProgram("/bin/sh", {"-c", "for w in " + command + "; do printf '%s\\n' \"$w\"; done"});
-    EXPECT_EQ(r.out, application + "\n--intent\nCaptureFullScreen\n") << command;
+    EXPECT_EQ(r.out, forwarder + "\nCaptureFullScreen\n") << command;
   }
 }
 

@@ -30,7 +30,7 @@ TEST(PortalStillFile, ReadsTheStillAndLeavesNothingBehind) {
   fs::path still = folder.path() / "Screenshot from portal.png";
   ASSERT_EQ(makePng("7x5", "#3366cc", still), 0);
 
-  auto read = PortalScreenshot::readAndRemove(uriOf(still));
+  auto read = PortalScreenshot::readAndRemove(uriOf(still), {{folder.path()}, {}, std::chrono::system_clock::now()});
   ASSERT_TRUE(std::holds_alternative<QImage>(read)) << std::get<std::string>(read);
   const QImage& image = std::get<QImage>(read);
   EXPECT_EQ(image.size(), QSize(7, 5));
@@ -59,7 +59,7 @@ TEST(PortalStillFile, RefusesWhatIsNoStillOfItsOwn) {
       {QString(), false, {}},
   };
   for (const Case& c : cases) {
-    auto read = PortalScreenshot::readAndRemove(c.uri);
+    auto read = PortalScreenshot::readAndRemove(c.uri, {{folder.path()}, {}, std::chrono::system_clock::now()});
     ASSERT_TRUE(std::holds_alternative<std::string>(read)) << c.uri.toStdString();
     EXPECT_EQ(std::get<std::string>(read), "The desktop's screenshot couldn't be read.");
     if (!c.file.empty()) {

@@ -23,6 +23,7 @@
 #include "tests/Support/Lanes.h"
 #include "tests/Support/PrivateBus.h"
 #include "tests/Support/PrivateEnvironment.h"
+#include "tests/Support/ProgramRun.h"
 #include "tests/Support/TemporaryFolder.h"
 
 namespace pictrove::screencasttest {
@@ -238,9 +239,16 @@ TEST(ScreenCastSession, WhatTheDesktopIsAskedAndWhatItsAnswersBecome) {
     EXPECT_EQ(ScreenCastTokens::forOutput(settings, "Meta-0"), c.meta0);
     EXPECT_EQ(ScreenCastTokens::forOutput(settings, "Meta-1"), c.meta1);
 
-    // The person stopping the share from the desktop ends it.
+    // The person stopping the share from the desktop ends it; another
+    // program on the bus sending the same signal doesn't.
     if (shared) {
       ended.reset();
+      ProgramRun spoofed = runProgram("/usr/bin/gdbus", {"emit", "--session", "--object-path",
+                                                          portal.session.toStdString(), "--signal",
+                                                          "org.freedesktop.portal.Session.Closed", "@a{sv} {}"});
+      ASSERT_EQ(spoofed.status, 0) << spoofed.err;
+      serveEventsUntil([] { return false; }, std::chrono::milliseconds(300));
+      EXPECT_FALSE(ended) << "a spoofed Closed ended the share";
       QDBusMessage closed = QDBusMessage::createSignal(portal.session, QStringLiteral("org.freedesktop.portal.Session"),
                                                        QStringLiteral("Closed"));
       closed << QVariantMap();

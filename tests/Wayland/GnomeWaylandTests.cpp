@@ -29,6 +29,50 @@ void rememberScreenshotAnswer(bool yes) {
   ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
 }
 
+// The desktop's answer for unsandboxed programs: "yes", "no", or empty when
+// it remembers none and so asks.
+std::string rememberedScreenshotAnswer() {
+  ToolRun r = run("gdbus", permissionStore + QStringList{"org.freedesktop.impl.portal.PermissionStore.Lookup",
+                                                         "screenshot", "screenshot"});
+  std::smatch m;
+  const std::string out = r.output.toStdString();
+  if (r.exitCode != 0 || !std::regex_search(out, m, std::regex(R"('': \['(\w+)'\])"))) return {};
+  return m[1];
+}
+
+// What the desktop's key bindings run: the forwarder beside the application.
+QString forwarder() {
+  return QString::fromStdString((fs::path(PICTROVE_APP).parent_path() / "Helpers" / "pictrove-intent").string());
+}
+
+// The desktop's own access dialog, each time its portal asks for it, as
+// dbus-monitor sees the call on the session bus.
+class AccessDialogs {
+ public:
+  AccessDialogs() {
+    monitor_.start("dbus-monitor", {"--session", "type='method_call',interface='org.freedesktop.impl.portal.Access',"
+                                                 "member='AccessDialog'"});
+    EXPECT_TRUE(monitor_.waitForStarted());
+    // It says nothing once it listens: give it a moment.
+    std::this_thread::sleep_for(500ms);
+  }
+  ~AccessDialogs() {
+    monitor_.terminate();
+    if (!monitor_.waitForFinished(3000)) monitor_.kill();
+  }
+  // How many have been asked for so far.
+  int shown() {
+    // Read in only when waited for: the test runs no event loop.
+    monitor_.waitForReadyRead(50);
+    seen_ += QString::fromUtf8(monitor_.readAllStandardOutput());
+    return seen_.count("member=AccessDialog");
+  }
+
+ private:
+  QProcess monitor_;
+  QString seen_;
+};
+
 class GnomeOnWayland : public AppOnWayland {
  protected:
   void SetUp() override {
@@ -42,6 +86,86 @@ class GnomeOnWayland : public AppOnWayland {
   void TearDown() override {
     AppOnWayland::TearDown();
     gsettings({"reset", mediaKeys, "custom-keybindings"});
+  }
+
+  // The desktop remembers no answer: its next screenshot for us asks.
+  static void forgetScreenshotAnswer() {
+    run("gdbus", permissionStore + QStringList{"org.freedesktop.impl.portal.PermissionStore.DeletePermission",
+                                               "screenshot", "screenshot", ""});
+    ASSERT_EQ(rememberedScreenshotAnswer(), "");
+  }
+
+  // The desktop's access dialog has the focus, on Deny: Allow is the next
+  // button.
+  bool allowInTheDesktopsDialog() {
+    return pressUntil({"Tab", "space"}, [] { return rememberedScreenshotAnswer() == "yes"; });
+  }
+
+  // Returns once a window of ours covers the middle of an output over the
+  // cover of `colour`, as GNOME's own screenshot tool sees it. (New windows
+  // open in the middle of the output the pointer is on.)
+  void waitForOurWindowOver(const std::string& colour) {
+    const fs::path seen = home / "seen.png";
+    std::string last;
+    ASSERT_TRUE(waitFor(
+        [&] {
+          ToolRun shot = run("gnome-screenshot", {"-f", QString::fromStdString(seen.string())});
+          if (shot.exitCode != 0 || !fs::exists(seen)) {
+            last = shot.errors.toStdString();
+            return false;
+          }
+          last = pixel(seen, 640, 360) + " " + pixel(seen, 1920, 360);
+          return pixel(seen, 640, 360) != colour || pixel(seen, 1920, 360) != colour;
+        },
+        20000ms))
+        << "no window of ours showed: " << last << "; " << errors();
+    fs::remove(seen);
+    // Mapped is not yet focused.
+    std::this_thread::sleep_for(500ms);
+  }
+
+  // Presses `keys` until `done` holds, waiting `each` for it after every
+  // press: on a loaded machine a window may take its time to get the focus,
+  // and a press before that lands nowhere.
+  bool pressUntil(const QStringList& keys, const std::function<bool()>& done, std::chrono::milliseconds each = 6000ms) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      input.keys(keys);
+      if (waitFor(done, each)) return true;
+    }
+    return false;
+  }
+
+  // A first start over a cover of `colour` (`seen` as ImageMagick reads
+  // it), the desktop remembering no answer: Return on the welcome, and the
+  // desktop asks.
+  void startFreshAndAsk(const QString& colour, const std::string& seen, AccessDialogs& dialogs) {
+    forgetScreenshotAnswer();
+    cover(colour);
+    launchWith(R"({"preferences.v1": {"saveFolderPath": ")" + saveFolder.string() + R"("}})");
+    ASSERT_NO_FATAL_FAILURE(waitForOurWindowOver(seen));
+    ASSERT_TRUE(pressUntil({"Return"}, [&] { return dialogs.shown() == 1; }, 10000ms)) << "the desktop didn't ask";
+  }
+
+  // The PNG that GNOME's binding of the full-screen shortcut writes, the
+  // whole primary display in `colour`; empty, the failure noted, when none.
+  fs::path fullScreenShortcutShot(const std::string& colour) {
+    // The media-keys daemon takes the binding's key once it reads the change.
+    std::this_thread::sleep_for(1500ms);
+    input.keys({"Control_L+Shift_L+3"});
+    fs::path shot = newCapture(saveFolder, 0);
+    if (shot.empty()) return shot;
+    // The display under the pointer is taken to be the primary one.
+    EXPECT_EQ(sizeOf(shot), "1280x720");
+    for (QPoint at : {QPoint(640, 360), QPoint(2, 2), QPoint(1277, 717)})
+      EXPECT_EQ(pixel(shot, at.x(), at.y()), colour) << at.x() << "," << at.y();
+    return shot;
+  }
+
+  // The welcome was finished, as the settings file says.
+  bool onboarded() const {
+    Json settings = Json::parse(std::ifstream(config / "defaults.json"), nullptr, false);
+    return settings.is_object() && settings.contains("preferences.v1") &&
+           settings["preferences.v1"].value("hasCompletedOnboarding", false);
   }
 
   // Agents allowed, and the restore token the desktop session seeded kept in
@@ -112,8 +236,7 @@ TEST_F(GnomeOnWayland, FullScreenShortcutThroughGnomesOwnBinding) {
   QString ours = customEntry + customFolder + "pictrove-captureFullScreen/";
   ASSERT_TRUE(waitFor([&] { return gsettings({"get", ours, "binding"}) == "'<Control><Shift>3'"; }, 10000ms))
       << gsettings({"get", ours, "binding"}).toStdString();
-  EXPECT_EQ(gsettings({"get", ours, "command"}),
-            QString("\"'%1' --intent CaptureFullScreen\"").arg(PICTROVE_APP));
+  EXPECT_EQ(gsettings({"get", ours, "command"}), QString("\"'%1' CaptureFullScreen\"").arg(forwarder()));
   QString list = gsettings({"get", mediaKeys, "custom-keybindings"});
   EXPECT_TRUE(list.startsWith("['" + customFolder + "custom0/'")) << list.toStdString();
   EXPECT_TRUE(list.contains("pictrove-captureArea/")) << list.toStdString();
@@ -121,16 +244,8 @@ TEST_F(GnomeOnWayland, FullScreenShortcutThroughGnomesOwnBinding) {
   EXPECT_EQ(gsettings({"get", customEntry + customFolder + "custom0/", "command"}), "'true'");
 
   cover("#2a7fd4");
-  // The media-keys daemon takes the binding's key once it reads the change.
-  std::this_thread::sleep_for(1500ms);
-  input.keys({"Control_L+Shift_L+3"});
-  fs::path shot = newCapture(saveFolder, 0);
+  fs::path shot = fullScreenShortcutShot("srgb(42,127,212)");
   ASSERT_FALSE(shot.empty());
-  // The display under the pointer is taken to be the primary one.
-  EXPECT_EQ(sizeOf(shot), "1280x720");
-  EXPECT_EQ(pixel(shot, 640, 360), "srgb(42,127,212)");
-  EXPECT_EQ(pixel(shot, 2, 2), "srgb(42,127,212)");
-  EXPECT_EQ(pixel(shot, 1277, 717), "srgb(42,127,212)");
 
   fs::path pasted = home / "pasted.png";
   ASSERT_TRUE(waitFor([&] {
@@ -263,6 +378,59 @@ TEST_F(GnomeOnWayland, TheDesktopsStreamGoingEndsTheClipAndSavesWhatWasRecorded)
   double seconds = std::atof(probe(file, "format=duration", "v").c_str());
   EXPECT_GT(seconds, 1.5);
   EXPECT_LT(seconds, 10.0);
+}
+
+// A fresh start as a person meets it: Return on the welcome adds the capture
+// shortcuts to GNOME's own and asks the desktop, whose dialog is answered
+// Allow; back on the welcome, now all set, Return finishes it, and GNOME's
+// binding of the full-screen shortcut writes a PNG of the screen.
+TEST_F(GnomeOnWayland, AFreshStartAddsTheShortcutsAndTheDesktopAsksOnce) {
+  AccessDialogs dialogs;
+  ASSERT_NO_FATAL_FAILURE(startFreshAndAsk("#2a7fd4", "srgb(42,127,212)", dialogs));
+  const QString ours = customEntry + customFolder + "pictrove-captureFullScreen/";
+  EXPECT_TRUE(gsettings({"get", mediaKeys, "custom-keybindings"}).contains("pictrove-"));
+  EXPECT_EQ(gsettings({"get", ours, "command"}), QString("\"'%1' CaptureFullScreen\"").arg(forwarder()));
+  ASSERT_TRUE(allowInTheDesktopsDialog());
+  // The welcome, now all set, is in front again: Return is its Done.
+  ASSERT_TRUE(pressUntil({"Return"}, [&] { return onboarded(); })) << "the welcome didn't finish: " << errors();
+  EXPECT_EQ(dialogs.shown(), 1);
+
+  fullScreenShortcutShot("srgb(42,127,212)");
+}
+
+// Deny in the desktop's dialog is a refusal: the welcome turns to its denied
+// state, whose one button (Return) has the desktop forget the "no" and ask
+// again; Allow this time, and the guide is done.
+TEST_F(GnomeOnWayland, ADenialIsUndoneByAskingAgain) {
+  AccessDialogs dialogs;
+  ASSERT_NO_FATAL_FAILURE(startFreshAndAsk("#c83c28", "srgb(200,60,40)", dialogs));
+  ASSERT_TRUE(pressUntil({"Escape"}, [] { return rememberedScreenshotAnswer() == "no"; }));
+
+  // Back on the guide, denied now: its default button asks again, the
+  // desktop's "no" forgotten first.
+  ASSERT_TRUE(pressUntil({"Return"}, [&] { return dialogs.shown() == 2; }, 10000ms))
+      << "the desktop didn't ask again: " << errors();
+  EXPECT_EQ(rememberedScreenshotAnswer(), "") << "the desktop asked with its no still kept";
+  ASSERT_TRUE(allowInTheDesktopsDialog());
+  EXPECT_TRUE(pressUntil({"Return"}, [&] { return onboarded(); })) << "the guide didn't end all set: " << errors();
+  EXPECT_TRUE(pngs(saveFolder).empty());
+}
+
+// An agent asking for a window by name hears why there is none to find.
+TEST_F(GnomeOnWayland, AWindowByNameIsAnsweredWithWhyNot) {
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" + saveFolder.string() +
+             R"("}, "agents.v1": {"enabled": true, "commandLine": true, "mcp": false}})");
+  QProcess tool;
+  tool.setProcessEnvironment(environment());
+  tool.start(PICTROVE_CLI, {"shot", "--window", "Terminal", "--json"});
+  ASSERT_TRUE(tool.waitForFinished(20000));
+  EXPECT_EQ(tool.exitCode(), 2);
+  const std::string said = (tool.readAllStandardOutput() + tool.readAllStandardError()).toStdString();
+  EXPECT_NE(said.find("This desktop doesn't let Pictrove see other windows, so it can't capture one by name; ask for "
+                      "an area or a display instead."),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("No window matches"), std::string::npos);
 }
 
 // The first run on Wayland: the guide's permission step is the desktop's

@@ -33,6 +33,23 @@ class SwayOnWayland : public AppOnWayland {
     return found;
   }
 
+  // The app_id of every window of this process in sway's tree.
+  static QStringList appIdsOf(qint64 pid) {
+    ToolRun tree = run("swaymsg", {"-t", "get_tree", "-r"});
+    QStringList ids;
+    std::function<void(const Json&)> walk = [&](const Json& node) {
+      if (!node.is_object()) return;
+      if (node.value("pid", -1) == pid) ids << QString::fromStdString(node.value("app_id", Json("")).is_string()
+                                                                          ? node["app_id"].get<std::string>()
+                                                                          : std::string());
+      for (const char* children : {"nodes", "floating_nodes"})
+        if (node.contains(children))
+          for (const Json& child : node[children]) walk(child);
+    };
+    walk(Json::parse(tree.output.toStdString(), nullptr, false));
+    return ids;
+  }
+
   void SetUp() override {
     AppOnWayland::SetUp();
     if (HasFatalFailure()) return;
@@ -41,13 +58,18 @@ class SwayOnWayland : public AppOnWayland {
   }
 };
 
-// The desktop's command a person binds (the Shortcuts tab shows it) takes a
-// still of the display through the portal, whole and with its own pixels.
+// The desktop's command a person binds (the Shortcuts tab shows it: the
+// forwarder beside the application) takes a still of the display through the
+// portal, whole and with its own pixels.
 TEST_F(SwayOnWayland, FullScreenStillThroughThePortal) {
   launch();
   cover("#2a7fd4");
-  ToolRun r = intent("CaptureFullScreen");
-  EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+  QProcess bound;
+  bound.setProcessEnvironment(environment());
+  bound.start(QString::fromStdString((fs::path(PICTROVE_APP).parent_path() / "Helpers" / "pictrove-intent").string()),
+              {"CaptureFullScreen"});
+  ASSERT_TRUE(bound.waitForFinished(20000));
+  EXPECT_EQ(bound.exitCode(), 0) << bound.readAllStandardError().toStdString();
   fs::path shot = newCapture(saveFolder, 0);
   ASSERT_FALSE(shot.empty());
   EXPECT_EQ(sizeOf(shot), "1280x720");
@@ -70,6 +92,10 @@ TEST_F(SwayOnWayland, AreaPickerCoversEachOutput) {
       << pickers.size() << " picker windows; " << errors();
   EXPECT_EQ(pickers[outputs()[0]], QRect(0, 0, 1280, 720));
   EXPECT_EQ(pickers[outputs()[1]], QRect(1280, 0, 1280, 720));
+  // Each names the application's launcher entry, as every window of ours does.
+  QStringList ids = appIdsOf(app->processId());
+  EXPECT_GE(ids.size(), 2) << ids.join(", ").toStdString();
+  for (const QString& id : ids) EXPECT_EQ(id, "dev.lumvik.pictrove");
 
   input.keys({"Escape"});
   EXPECT_TRUE(waitFor([&] { return pickerWindows().empty(); })) << "Escape left the picker up";

@@ -2,6 +2,8 @@
 
 #include "Core/Capture/PermissionGuide.h"
 
+#include <regex>
+
 namespace pictrove {
 namespace {
 
@@ -63,7 +65,7 @@ TEST(PermissionGuide, GivesAGuideForEveryState) {
   };
   const Case cases[] = {
       {Access::notAsked, "Pictrove needs to see your screen", 3, {Action::requestAccess, Action::openSystemSettings}},
-      {Access::denied, "Screen sharing is turned off", 3, {Action::openSystemSettings, Action::relaunch}},
+      {Access::denied, "Pictrove can't read the screen", 3, {Action::openSystemSettings, Action::relaunch}},
       {Access::grantedNeedsRelaunch, "Almost there", 2, {Action::relaunch}},
       {Access::granted, "Pictrove can see your screen", 3, {Action::done}},
   };
@@ -92,8 +94,13 @@ TEST(PermissionGuide, GivesAGuideForEveryState) {
             "Take a capture with Ctrl+Shift+3 and look at it in History.");
   EXPECT_EQ(PermissionGuide::guide(Access::notAsked, false).steps[0],
             "Click \"Allow Screen Sharing\", or \"Check Again\" once you've allowed it.");
-  EXPECT_EQ(PermissionGuide::guide(Access::denied, false).steps[1],
-            "Turn on Pictrove. If it's already on, turn it off and on again.");
+  // An X server has no privacy setting to send the person to.
+  PermissionGuide denied = PermissionGuide::guide(Access::denied, false);
+  std::string all = denied.message;
+  for (const std::string& step : denied.steps) all += " " + step;
+  for (const char* missing : {"privacy", "Screen Sharing", "Turn on Pictrove"})
+    EXPECT_EQ(all.find(missing), std::string::npos) << missing;
+  EXPECT_EQ(denied.steps[1], "Click \"Check Again\".");
 }
 
 TEST(PermissionGuide, TheLastGuideOfTheFirstRunSaysWhereFilesGo) {
@@ -129,7 +136,7 @@ TEST(PermissionGuide, OnWaylandTheDesktopAsks) {
   };
   const Case cases[] = {
       {Access::notAsked, "Pictrove needs to see your screen", {Action::requestAccess}},
-      {Access::denied, "Screenshots are turned off", {Action::requestAccess}},
+      {Access::denied, "Screenshots are turned off", {Action::openSystemSettings}},
       {Access::granted, "You're all set", {Action::done}},
   };
   for (const auto& c : cases) {
@@ -148,6 +155,62 @@ TEST(PermissionGuide, OnWaylandTheDesktopAsks) {
   EXPECT_NE(PermissionGuide::guide(Access::granted, true, {}, {}, wayland)
                 .message.find("open Pictrove again from your applications"),
             std::string::npos);
+  // A refusal the desktop remembers is undone by asking again, which the
+  // guide's one button does: no command for the person to type.
+  PermissionGuide denied = PermissionGuide::guide(Access::denied, false, {}, {}, wayland);
+  EXPECT_EQ(denied.steps[0], "Click \"Ask Again\". Pictrove has your desktop forget that answer and ask once more.");
+  EXPECT_EQ(PermissionGuide::buttonTitle(denied.actions[0], wayland), "Ask Again");
+  EXPECT_EQ(PermissionGuide::buttonTitle(Action::openSystemSettings, PermissionGuide::Desktop::x11), "Check Again");
+  EXPECT_EQ(denied.message.find("gdbus"), std::string::npos);
+  for (const std::string& step : denied.steps) EXPECT_EQ(step.find("gdbus"), std::string::npos) << step;
+}
+
+// The welcome's words about the shortcuts: where its first button adds them
+// to the desktop's own bindings it says so and where they go again; once it
+// is done it lists keys only where pressing them works, else the commands
+// to bind.
+TEST(PermissionGuide, TheWelcomeListsOnlyShortcutsThatWork) {
+  using Desktop = PermissionGuide::Desktop;
+  const GuideShortcuts added{true, "GNOME's keyboard shortcuts", "Settings, Keyboard, Custom Shortcuts", {}};
+  const GuideShortcuts byHand{false, {}, {}, {"bindsym Ctrl+Shift+4 exec '/b/Helpers/pictrove-intent' CaptureArea",
+                                              "bindsym Ctrl+Shift+3 exec '/b/Helpers/pictrove-intent' CaptureFullScreen"}};
+
+  PermissionGuide welcome = *PermissionGuide::launchGuide(Access::notAsked, false, {}, {}, Desktop::wayland, added);
+  EXPECT_EQ(welcome.steps[0],
+            "Click \"Allow Screen Sharing\". It also adds Pictrove's capture shortcuts to GNOME's keyboard shortcuts; "
+            "remove them there (Settings, Keyboard, Custom Shortcuts) or in Pictrove's Settings, Shortcuts.");
+  EXPECT_EQ(PermissionGuide::guide(Access::notAsked, true, {}, {}, Desktop::wayland).steps[0],
+            "Click \"Allow Screen Sharing\".");
+
+  // GNOME's bindings run the capture shortcuts only, with the person's keys.
+  GuideShortcuts bound = added;
+  bound.runByDesktop = {{HotkeyAction::captureArea, *Hotkey::parsing("ctrl+alt+4")},
+                        {HotkeyAction::recordScreen, *Hotkey::parsing("ctrl+shift+6")}};
+  struct Case {
+    const char* name;
+    Desktop desktop;
+    GuideShortcuts shortcuts;
+    std::vector<std::string> keys;  // the keys its sentences name, in order
+  } cases[] = {
+      {"X11, keys held", Desktop::x11, {},
+       {"Ctrl+Shift+4", "Ctrl+Shift+5", "Ctrl+Shift+3", "Ctrl+Shift+2", "Ctrl+Shift+6", "Shift+Super+A",
+        "Shift+Super+H", "Shift+Super+E", "Shift+Super+S", "Shift+Super+O", "Ctrl+Shift+1", "Shift+Super+M",
+        "Shift+Super+C", "Shift+Super+X"}},
+      {"GNOME, some run by its bindings", Desktop::wayland, bound, {"Ctrl+Alt+4", "Ctrl+Shift+6"}},
+      {"sway", Desktop::wayland, byHand, {}},
+  };
+  const std::regex key(R"((?:(?:Ctrl|Alt|Shift|Super)\+)+\w+)");
+  for (const Case& c : cases) {
+    std::string message = PermissionGuide::guide(Access::granted, true, {}, {}, c.desktop, c.shortcuts).message;
+    // The lines to bind name keys too: only the sentences before them count.
+    const std::string sentences = message.substr(0, message.find('\n'));
+    std::vector<std::string> named;
+    for (auto it = std::sregex_iterator(sentences.begin(), sentences.end(), key); it != std::sregex_iterator(); ++it)
+      named.push_back(it->str());
+    EXPECT_EQ(named, c.keys) << c.name << ": " << message;
+    for (const std::string& line : c.shortcuts.toBind)
+      EXPECT_NE(message.find("\n" + line + "\n"), std::string::npos) << c.name << ": " << message;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,87 @@
+// pictrove-intent <Method>: what the desktop's own key bindings run for a
+// capture shortcut. One call of the intent's method on the session bus to
+// the running Pictrove, which answers once its flow has ended; a press costs
+// this small program's start, not the application's. With no Pictrove
+// holding its bus name, Pictrove itself is started in this process to do it.
+#include <dbus/dbus.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "Intents/AppIntent.h"
+
+namespace {
+
+// The running instance's name and object (Platform/DBusSingleInstance).
+constexpr const char* busName = "dev.lumvik.Pictrove";
+constexpr const char* objectPath = "/dev/lumvik/Pictrove";
+
+// The application beside the folder this program is in.
+std::string application() {
+  char self[PATH_MAX];
+  ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return {};
+  std::string path(self, std::size_t(length));
+  path.erase(path.rfind('/'));  // this program's folder, Helpers
+  return path.substr(0, path.rfind('/') + 1) + "Pictrove";
+}
+
+// Becomes Pictrove, which performs the intent itself (or says why not).
+int startApplication(const char* method) {
+  const std::string path = application();
+  ::execl(path.c_str(), path.c_str(), "--intent", method, static_cast<char*>(nullptr));
+  std::fprintf(stderr, "Pictrove couldn't be started from %s (%s).\n", path.c_str(), std::strerror(errno));
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const pictrove::AppIntent* intent = argc == 2 ? pictrove::AppIntents::named(argv[1]) : nullptr;
+  if (intent == nullptr || intent->takesValue()) {
+    std::string names;
+    for (const pictrove::AppIntent& known : pictrove::AppIntents::all())
+      if (!known.takesValue()) names += (names.empty() ? "" : ", ") + std::string(known.method);
+    std::fprintf(stderr, "pictrove-intent takes one of: %s.\n", names.c_str());
+    return 2;
+  }
+  DBusError error;
+  dbus_error_init(&error);
+  DBusConnection* bus = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
+  // Without a bus, Pictrove itself says what it can do.
+  if (bus == nullptr) {
+    dbus_error_free(&error);
+    return startApplication(argv[1]);
+  }
+  dbus_connection_set_exit_on_disconnect(bus, FALSE);
+  const std::string interface(pictrove::AppIntents::interfaceName);
+  const std::string method(intent->method);
+  DBusMessage* call = dbus_message_new_method_call(busName, objectPath, interface.c_str(), method.c_str());
+  // Nothing running: the application starts in this process, as the
+  // launcher's action starts it, rather than however the bus would.
+  dbus_message_set_auto_start(call, FALSE);
+  // The flow may wait for the person as long as they like.
+  DBusMessage* reply = dbus_connection_send_with_reply_and_block(bus, call, DBUS_TIMEOUT_INFINITE, &error);
+  dbus_message_unref(call);
+  int status = 0;
+  if (reply != nullptr) {
+    dbus_message_unref(reply);
+  } else if (dbus_error_has_name(&error, DBUS_ERROR_SERVICE_UNKNOWN) ||
+             dbus_error_has_name(&error, DBUS_ERROR_NAME_HAS_NO_OWNER)) {
+    dbus_error_free(&error);
+    dbus_connection_close(bus);
+    dbus_connection_unref(bus);
+    return startApplication(argv[1]);
+  } else {
+    std::fprintf(stderr, "%s\n", error.message != nullptr ? error.message : "Pictrove didn't answer.");
+    status = 1;
+  }
+  dbus_error_free(&error);
+  dbus_connection_close(bus);
+  dbus_connection_unref(bus);
+  return status;
+}
