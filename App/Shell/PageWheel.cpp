@@ -35,12 +35,14 @@ PageWheel::PageWheel(QWidget& window) : QObject(&window), window_(&window) {
 void PageWheel::guard(QWidget& window) { new PageWheel(window); }
 
 bool PageWheel::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::Wheel && event->type() != QEvent::Polish) return false;
+  const QEvent::Type type = event->type();
+  if (type != QEvent::Wheel && type != QEvent::Polish && type != QEvent::Show) return false;
   auto* w = qobject_cast<QWidget*>(watched);
   if (w == nullptr || window_ == nullptr || w->window() != window_ || !takesTheWheel(*w) || !inScrollingPage(*w))
     return false;
-  if (event->type() == QEvent::Polish) {
-    // The wheel alone no longer gives it the focus.
+  if (type != QEvent::Wheel) {
+    // The wheel alone no longer gives it the focus. A control polished
+    // before its page was in the window is caught when it first shows there.
     if ((w->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus) w->setFocusPolicy(Qt::StrongFocus);
     return false;
   }

@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -10,8 +12,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QToolButton>
 
 #include "App/Agents/AgentController.h"
@@ -372,6 +376,44 @@ TEST_F(SettingsFixture, AStoredValueOutsideAPickersChoicesStaysWithNoRowMarked) 
   padding->setCurrentIndex(2);
   Q_EMIT padding->activated(2);
   EXPECT_EQ(f.model().preferences().windowPadding, 32);
+}
+
+// Scrolling a page over a pop-up, a spin box or a slider the person never
+// gave the focus moves the page and changes no setting, on every tab and for
+// rows a section makes after the others (the Beautify default preset).
+TEST_F(SettingsFixture, TheWheelOverAnUnfocusedControlChangesNoSetting) {
+  f.change([](CapturePreferences& p) {
+    p.beautify.enabled = true;
+    p.beautify.presets = BeautifyPreset::builtIn();
+    p.beautify.presets.push_back({Uuid::random(), "Second", p.beautify.presets.front().style});
+    p.beautify.defaultPresetID = p.beautify.presets.front().id;
+  });
+  const SettingsTab tabs[] = {SettingsTab::general,   SettingsTab::capture, SettingsTab::shortcuts,
+                              SettingsTab::quickAccess, SettingsTab::recording, SettingsTab::ai,
+                              SettingsTab::agents,    SettingsTab::sendToAgent, SettingsTab::actions};
+  QStringList tried;
+  for (SettingsTab tab : tabs) {
+    SettingsView& shown = window(tab);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+    for (QWidget* control : shown.page(tab)->findChildren<QWidget*>()) {
+      const bool takesWheel = qobject_cast<QComboBox*>(control) || qobject_cast<QAbstractSpinBox*>(control) ||
+                              (qobject_cast<QAbstractSlider*>(control) && !qobject_cast<QScrollBar*>(control));
+      if (!takesWheel || !control->isVisible() || !control->isEnabled()) continue;
+      SCOPED_TRACE(control->objectName().toStdString());
+      tried << control->objectName();
+      shown.setFocus();
+      const CapturePreferences before = f.model().preferences();
+      for (int notch : {-120, 120}) {
+        const QPointF at = QRectF(control->rect()).center();
+        QWheelEvent wheel(at, control->mapToGlobal(at), QPoint(), QPoint(0, notch), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(control, &wheel);
+      }
+      EXPECT_FALSE(control->hasFocus());
+      EXPECT_TRUE(f.model().preferences() == before);
+    }
+  }
+  EXPECT_TRUE(tried.contains("defaultPreset")) << tried.join(", ").toStdString();
 }
 
 TEST_F(SettingsFixture, TheCameraPickerListsTheCamerasFoundWhenShownAndStoresTheChosenId) {
