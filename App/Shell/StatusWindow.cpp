@@ -44,6 +44,20 @@ void addShortcutCommands(QLayout& column, AppModel& model) {
   column.addWidget(text);
 }
 
+// The keys of a button's item, right-aligned inside it; clicks go through
+// to the button.
+void addShortcutLabel(QToolButton& button, const QString& keys) {
+  auto* label = new QLabel(keys, &button);
+  label->setObjectName(QStringLiteral("itemShortcut"));
+  label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* row = new QHBoxLayout(&button);
+  const int gap = button.fontMetrics().horizontalAdvance(QStringLiteral("MM"));
+  row->setContentsMargins(0, 0, gap / 2, 0);
+  row->addStretch();
+  row->addWidget(label);
+  button.setMinimumWidth(button.sizeHint().width() + gap + label->sizeHint().width());
+}
+
 }  // namespace
 
 StatusWindow::StatusWindow(AppModel& model) : QWidget(nullptr, Qt::Window), model_(model) {
@@ -137,11 +151,15 @@ void StatusWindow::rebuild() {
     }
     // An item of the menu, run once this window is out of the way.
     auto* button = new QToolButton;
-    button->setText(action->text().remove(QLatin1Char('&')));
+    // The menu's text is "title<Tab>keys": the keys go to the right edge, as
+    // the menu shows them, and the button is wide enough for both whole.
+    const QString text = action->text().remove(QLatin1Char('&'));
+    button->setText(text.section(QLatin1Char('\t'), 0, 0));
     button->setIcon(action->icon());
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setAutoRaise(true);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    if (text.contains(QLatin1Char('\t'))) addShortcutLabel(*button, text.section(QLatin1Char('\t'), 1));
     button->setEnabled(action->isEnabled());
     button->setToolTip(action->toolTip());
     if (QMenu* submenu = action->menu()) {

@@ -372,7 +372,8 @@ TEST_F(DesktopSessionFixture, TheTrayMenuInAWindow) {
   QStringList items;
   QToolButton* settingsItem = nullptr;
   for (QToolButton* b : window.findChildren<QToolButton*>()) {
-    items << b->text();
+    auto* keys = b->findChild<QLabel*>("itemShortcut");
+    items << (keys ? b->text() + '\t' + keys->text() : b->text());
     if (b->text() == "Settings\u2026") settingsItem = b;
   }
   QStringList menuItems;
@@ -384,6 +385,31 @@ TEST_F(DesktopSessionFixture, TheTrayMenuInAWindow) {
   EXPECT_FALSE(window.isVisible());
   ASSERT_NE(f.model().windows().settingsWindow(), nullptr);
   EXPECT_TRUE(f.model().windows().settingsWindow()->isVisible());
+}
+
+// Every item of that window reads whole at the window's size, its keys
+// (the menu's text after the tab) right-aligned beside it, as in the menu.
+TEST_F(DesktopSessionFixture, EveryItemOfTheTrayWindowShowsWhole) {
+  StatusWindow window(f.model());
+  window.present();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  int withKeys = 0;
+  for (QToolButton* b : window.findChildren<QToolButton*>()) {
+    SCOPED_TRACE(b->text().toStdString());
+    const QFontMetrics metrics = b->fontMetrics();
+    const int icon = b->icon().isNull() ? 0 : b->iconSize().width() + metrics.horizontalAdvance(' ');
+    const int text = metrics.horizontalAdvance(b->text()) + icon;
+    // Where the keys begin, the title's room ends.
+    int room = b->contentsRect().width();
+    if (auto* keys = b->findChild<QLabel*>("itemShortcut")) {
+      ++withKeys;
+      EXPECT_GE(keys->width(), keys->sizeHint().width());
+      EXPECT_TRUE(b->rect().contains(keys->geometry())) << keys->text().toStdString();
+      room = keys->geometry().left() - b->contentsRect().left();
+    }
+    EXPECT_LE(text, room);
+  }
+  EXPECT_GT(withKeys, 0);
 }
 
 // While a recording runs the window shows what the tray's indicator does:
