@@ -135,5 +135,48 @@ TEST_F(UpdateOnX11, ANewVersionThatExitsAtStartIsUndone) {
   EXPECT_TRUE(namesIn(home / "run" / "pictrove" / "Pictrove Updates").empty());
 }
 
+// A first start on a fresh install: the welcome, never What's New, neither
+// once the welcome is done nor at the next start; the running version is
+// stored as seen, so only a later update shows its notes.
+class FirstStartOnX11 : public AppOnX11 {
+ protected:
+  // Starts the build's application on whatever defaults file is there, none
+  // at first, as a fresh install finds it.
+  void start() {
+    app = std::make_unique<QProcess>();
+    app->setProcessEnvironment(environment());
+    app->setProcessChannelMode(QProcess::ForwardedChannels);
+    app->start(QString::fromStdString(PICTROVE_APP), {});
+    ASSERT_TRUE(app->waitForStarted());
+    waitUntilUp();
+  }
+};
+
+TEST_F(FirstStartOnX11, AFreshInstallShowsTheWelcomeAndNeverWhatsNew) {
+  ASSERT_FALSE(fs::exists(configFolder() / "defaults.json"));
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_TRUE(waitFor([] { return visibleWindowNamed("^Pictrove$"); }, 10000ms)) << "no welcome";
+  EXPECT_FALSE(visibleWindowNamed("^What's New$"));
+  // Its default button finishes the welcome where the screen can be read.
+  xdotool({"windowactivate", "--sync", windowId("^Pictrove$")});
+  std::this_thread::sleep_for(300ms);
+  press("Return");
+  ASSERT_TRUE(waitFor([&] { return defaultsText().find("\"hasCompletedOnboarding\": true") != std::string::npos; },
+                      10000ms))
+      << defaultsText();
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_FALSE(visibleWindowNamed("^What's New$"));
+  auto stored = json::parse(defaultsText());
+  ASSERT_TRUE(stored);
+  EXPECT_EQ((*stored)["whatsNew.lastSeenVersion"], bundleVersion());
+  quit();
+
+  ASSERT_NO_FATAL_FAILURE(start());
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_FALSE(visibleWindowNamed("^What's New$"));
+  EXPECT_FALSE(visibleWindowNamed("^Pictrove$")) << "the welcome again";
+  quit();
+}
+
 }  // namespace
 }  // namespace pictrove::x11test
