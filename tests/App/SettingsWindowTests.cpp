@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QSpontaneKeyEvent>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QToolButton>
@@ -394,7 +395,9 @@ TEST_F(SettingsFixture, TheWheelOverAnUnfocusedControlChangesNoSetting) {
   QStringList tried;
   for (SettingsTab tab : tabs) {
     SettingsView& shown = window(tab);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+    // In the active window, where the wheel would give a control the focus.
+    shown.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shown));
     for (QWidget* control : shown.page(tab)->findChildren<QWidget*>()) {
       const bool takesWheel = qobject_cast<QComboBox*>(control) || qobject_cast<QAbstractSpinBox*>(control) ||
                               (qobject_cast<QAbstractSlider*>(control) && !qobject_cast<QScrollBar*>(control));
@@ -407,8 +410,12 @@ TEST_F(SettingsFixture, TheWheelOverAnUnfocusedControlChangesNoSetting) {
         const QPointF at = QRectF(control->rect()).center();
         QWheelEvent wheel(at, control->mapToGlobal(at), QPoint(), QPoint(0, notch), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
+        // As from the mouse: only such a wheel gives the focus and moves on to the page.
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
         QApplication::sendEvent(control, &wheel);
       }
+      // The wheel must not be what gives it the focus.
+      EXPECT_NE(control->focusPolicy() & Qt::WheelFocus, Qt::WheelFocus);
       EXPECT_FALSE(control->hasFocus());
       EXPECT_TRUE(f.model().preferences() == before);
     }
