@@ -19,6 +19,7 @@ std::string readAll(const fs::path& file) {
 
 class SendToAgentOnX11 : public AppOnX11 {
  protected:
+  fs::path sendFromBrowser(const char* window, const char* title, const char* destinationId);
   // A git working folder under the test's home whose HEAD names `branch`.
   void makeRepository(const fs::path& folder, const std::string& branch) {
     fs::create_directories(folder / ".git");
@@ -257,21 +258,36 @@ TEST_F(SendToAgentOnX11, AHostileTitleThroughASecondShellNeverRuns) {
   EXPECT_FALSE(fs::exists(marker)) << "the title ran as a command";
 }
 
-TEST_F(SendToAgentOnX11, TheBrowserAddressComesFromTheFrontWindowsAddressField) {
-  Json clipboard = {{"id", "6E1C1F66-4A3B-4C1D-9E2F-0123456789AC"}, {"name", "Clip"}, {"kind", "clipboard"}};
+// Starts the stand-in browser `window`, whose title matches `title`, sends a
+// capture of it on and answers the pack's folder.
+fs::path SendToAgentOnX11::sendFromBrowser(const char* window, const char* title, const char* destinationId) {
+  Json clipboard = {{"id", destinationId}, {"name", "Clip"}, {"kind", "clipboard"}};
   launchWith(Json{{"preferences.v1", preferencesWith(saveFolder, clipboard, true)}}.dump());
-  startWindow("browser");
-  QString id = QString::fromUtf8(
-      run("xdotool", {"search", "--onlyvisible", "--name", "^Shop - Google Chrome$"}).output.trimmed().split('\n').front());
-  ASSERT_FALSE(id.isEmpty());
+  startWindow(window);
+  QString id = QString::fromUtf8(run("xdotool", {"search", "--onlyvisible", "--name", title})
+                                     .output.trimmed()
+                                     .split('\n')
+                                     .front());
+  if (id.isEmpty()) {
+    ADD_FAILURE() << "no window titled " << title;
+    return {};
+  }
   xdotool({"windowactivate", "--sync", id});
   std::this_thread::sleep_for(500ms);
   captureAndSend(220, 220, 500, 300);
-
   std::vector<fs::path> folders;
-  ASSERT_TRUE(waitFor([&] { return !(folders = packFolders()).empty(); }, 30s)) << "no pack";
-  std::string json = readAll(folders.front() / "context.json");
-  std::string markdown = readAll(folders.front() / "context.md");
+  if (!waitFor([&] { return !(folders = packFolders()).empty(); }, 30s)) {
+    ADD_FAILURE() << "no pack";
+    return {};
+  }
+  return folders.front();
+}
+
+TEST_F(SendToAgentOnX11, TheBrowserAddressComesFromTheFrontWindowsAddressField) {
+  fs::path pack = sendFromBrowser("browser", "^Shop - Google Chrome$", "6E1C1F66-4A3B-4C1D-9E2F-0123456789AC");
+  ASSERT_FALSE(pack.empty());
+  std::string json = readAll(pack / "context.json");
+  std::string markdown = readAll(pack / "context.md");
   for (const std::string& text : {json, markdown}) {
     EXPECT_NE(text.find("https://shop.example/cart?item=7&size=m"), std::string::npos) << text;
     EXPECT_EQ(text.find("  https://"), std::string::npos) << "cleaned";
@@ -283,21 +299,9 @@ TEST_F(SendToAgentOnX11, TheBrowserAddressComesFromTheFrontWindowsAddressField) 
 // Firefox's address bar: an editable combo box named "Search or enter
 // address" in a window of its class whose title ends in the browser's name.
 TEST_F(SendToAgentOnX11, TheBrowserAddressComesFromFirefoxsAddressBar) {
-  Json clipboard = {{"id", "6E1C1F66-4A3B-4C1D-9E2F-0123456789AF"}, {"name", "Clip"}, {"kind", "clipboard"}};
-  launchWith(Json{{"preferences.v1", preferencesWith(saveFolder, clipboard, true)}}.dump());
-  startWindow("firefox");
-  QString id = QString::fromUtf8(run("xdotool", {"search", "--onlyvisible", "--name", "^Shop .* Mozilla Firefox$"})
-                                     .output.trimmed()
-                                     .split('\n')
-                                     .front());
-  ASSERT_FALSE(id.isEmpty());
-  xdotool({"windowactivate", "--sync", id});
-  std::this_thread::sleep_for(500ms);
-  captureAndSend(220, 220, 500, 300);
-
-  std::vector<fs::path> folders;
-  ASSERT_TRUE(waitFor([&] { return !(folders = packFolders()).empty(); }, 30s)) << "no pack";
-  std::string json = readAll(folders.front() / "context.json");
+  fs::path pack = sendFromBrowser("firefox", "^Shop .* Mozilla Firefox$", "6E1C1F66-4A3B-4C1D-9E2F-0123456789AF");
+  ASSERT_FALSE(pack.empty());
+  std::string json = readAll(pack / "context.json");
   EXPECT_NE(json.find("\"file:///srv/shop/cart.html?item=7&size=m\""), std::string::npos) << json;
   EXPECT_EQ(json.find("wrong.example"), std::string::npos) << "the page's own field";
   EXPECT_NE(json.find("firefox-esr"), std::string::npos) << json;
