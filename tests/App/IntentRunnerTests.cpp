@@ -18,6 +18,7 @@
 #include "App/Shell/IntentService.h"
 #include "Core/Capture/RememberedArea.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/Support/Lanes.h"
 #include "tests/Support/PrivateBus.h"
 #include "tests/Support/ProgramRun.h"
 
@@ -317,11 +318,8 @@ TEST(IntentService, ABurstOfCallsLetsTheEventLoopTurnBetweenFlows) {
                                                                       QStringLiteral("dev.lumvik.Pictrove.Intents"),
                                                                       QStringLiteral("CaptureFullScreen")),
                                        20000));
-  QElapsedTimer clock;
-  clock.start();
   auto answered = [&] { return std::all_of(calls.begin(), calls.end(), [](const QDBusPendingCall& c) { return c.isFinished(); }); };
-  while (!answered() && clock.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  ASSERT_TRUE(answered());
+  ASSERT_TRUE(serveEventsUntil(answered, std::chrono::seconds(20)));
   for (const QDBusPendingCall& c : calls) EXPECT_EQ(c.reply().type(), QDBusMessage::ReplyMessage);
   ASSERT_EQ(ticksAtGrab.size(), 20u);
   for (std::size_t i = 1; i < ticksAtGrab.size(); ++i)

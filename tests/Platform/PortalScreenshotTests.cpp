@@ -156,7 +156,7 @@ TEST(PortalScreenshot, OnlyThePortalsAnswerCountsAndOnlyItsStill) {
     };
     if (c.spoof == Spoof::beforeTheCallsAnswer) spoof();
     // The spoofed signal is in before the call's answer.
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    serveEventsUntil([] { return false; }, std::chrono::milliseconds(100));
     desktop.answerCall();
     if (c.spoof == Spoof::afterIt) {
       serveEventsUntil([] { return false; }, std::chrono::milliseconds(200));
