@@ -1,6 +1,7 @@
 #include "Core/AI/SnippetFinder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -82,7 +83,7 @@ char32_t decoded(std::string_view bytes) {
 // Space separators and tabs trimmed from both ends of well-formed `text`,
 // as `Whitespace::trimmedSpaces` does, reading only the code points at the
 // ends.
-std::string trimmedSpaces(std::string_view text) {
+std::string_view trimmedSpaces(std::string_view text) {
   std::size_t begin = 0, end = text.size();
   while (begin < end) {
     const auto byte = static_cast<unsigned char>(text[begin]);
@@ -96,7 +97,7 @@ std::string trimmedSpaces(std::string_view text) {
     if (!Whitespace::isSpace(decoded(text.substr(start, end - start)))) break;
     end = start;
   }
-  return std::string(text.substr(begin, end - begin));
+  return text.substr(begin, end - begin);
 }
 
 bool isBreakByte(unsigned char byte) { return byte >= 0x0A && byte <= 0x0D; }
@@ -118,6 +119,19 @@ std::size_t breakLength(std::string_view text, std::size_t at) {
 
 bool isAsciiLetter(char c) { return c >= 'a' && c <= 'z'; }
 
+// How often a lower-case ASCII byte stands in text read from screens, about:
+// letters by their English frequency, digits in between, the rest rare.
+constexpr auto commonnessTable = [] {
+  std::array<std::uint8_t, 256> table{};
+  constexpr std::string_view byFrequency = "zqjxkvbpygfwmucldrhsnioate";
+  for (std::size_t rank = 0; rank < byFrequency.size(); ++rank)
+    table[static_cast<unsigned char>(byFrequency[rank])] = static_cast<std::uint8_t>(rank + 1);
+  for (char digit = '0'; digit <= '9'; ++digit) table[static_cast<unsigned char>(digit)] = 14;
+  return table;
+}();
+
+int commonness(char c) { return commonnessTable[static_cast<unsigned char>(c)]; }
+
 // The first place where `word`, lower-case ASCII letters and digits, stands
 // in `text` in either case.
 std::size_t findIgnoringCase(std::string_view text, std::string_view word) {
@@ -132,19 +146,28 @@ std::size_t findIgnoringCase(std::string_view text, std::string_view word) {
   std::size_t at = 0;
 #if defined(__SSE2__)
   if (word.size() >= 2) {
+    // Places are sought by the word's two rarest bytes, so that common
+    // letters ("in", "co") don't stop the scan at every other word.
+    std::size_t p = 0, q = 1;
+    for (std::size_t i = 0; i < word.size(); ++i)
+      for (std::size_t j = i + 1; j < word.size(); ++j)
+        if (commonness(word[i]) + commonness(word[j]) < commonness(word[p]) + commonness(word[q])) {
+          p = i;
+          q = j;
+        }
     // Letters are compared with their case bit set.
     const auto probe = [](char c) { return _mm_set1_epi8(isAsciiLetter(c) ? 0x20 : 0); };
-    const __m128i firstCase = probe(word[0]), secondCase = probe(word[1]);
-    const __m128i first = _mm_set1_epi8(word[0]), second = _mm_set1_epi8(word[1]);
-    for (; at + 17 <= text.size(); at += 16) {
-      const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at + 1));
+    const __m128i firstCase = probe(word[p]), secondCase = probe(word[q]);
+    const __m128i first = _mm_set1_epi8(word[p]), second = _mm_set1_epi8(word[q]);
+    for (; at + word.size() - 1 + 16 <= text.size(); at += 16) {
+      const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at + p));
+      const __m128i there = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at + q));
       auto mask = static_cast<unsigned>(_mm_movemask_epi8(
           _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(here, firstCase), first),
-                        _mm_cmpeq_epi8(_mm_or_si128(next, secondCase), second))));
+                        _mm_cmpeq_epi8(_mm_or_si128(there, secondCase), second))));
       for (; mask != 0; mask &= mask - 1) {
         const std::size_t candidate = at + static_cast<std::size_t>(__builtin_ctz(mask));
-        if (candidate + word.size() <= text.size() && matchesAt(candidate)) return candidate;
+        if (matchesAt(candidate)) return candidate;
       }
     }
   }
@@ -593,8 +616,8 @@ bool SnippetFinder::window(std::string_view text, Span found, std::optional<std:
 
   // Line breaks before the word are ASCII (others were left to the full
   // reading); each run of them is one space.
-  std::string window;
-  window.reserve(windowEnd - windowStart);
+  std::string& window = window_;
+  window.clear();
   for (std::size_t at = windowStart; at < windowEnd;) {
     std::size_t plain = at;
     while (plain < found.begin && !isBreakByte(static_cast<unsigned char>(text[plain]))) ++plain;
@@ -611,10 +634,11 @@ bool SnippetFinder::window(std::string_view text, Span found, std::optional<std:
     at = plain;
     while (std::size_t length = at < windowEnd ? breakLength(text, at) : 0) at += length;
   }
+  const std::string_view trimmed = trimmedSpaces(window);
   std::string result;
-  result.reserve(window.size() + 6);
+  result.reserve(trimmed.size() + 6);
   if (cutBefore) result = "\u2026";
-  result += trimmedSpaces(window);
+  result += trimmed;
   if (cutAfter) result += "\u2026";
   excerpt = std::move(result);
   return true;

@@ -116,6 +116,8 @@ class SnippetFinder {
   };
   std::string local_;
   std::vector<Unit> units_;
+  // Scratch of `window`.
+  std::string window_;
   std::unordered_map<char32_t, Stretch> codePoints_;
   // Long stretches are not kept between texts.
   std::vector<std::unique_ptr<Stretch>> once_;

@@ -19,7 +19,9 @@
 // captures, in a fresh process as the application loads it at start.
 //
 //   pictrove-search-bench --load FILE
-// loads FILE once and prints its wall-clock and processor seconds.
+// loads FILE once and prints its wall-clock and processor seconds;
+//   pictrove-search-bench --write FILE COUNT
+// writes the index file of COUNT synthetic captures to FILE, to profile.
 #include <malloc.h>
 #include <sqlite3.h>
 
@@ -369,6 +371,14 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--load") {
     const Timing once = timing(1, [&] { (void)SearchIndexStore(argv[2]).load(); });
     std::printf("%.6f %.6f\n", once.wall, once.cpu);
+    return 0;
+  }
+  if (argc == 4 && std::string(argv[1]) == "--write") {
+    const Corpus corpus = makeCorpus(static_cast<std::size_t>(std::atol(argv[3])));
+    if (auto error = SearchIndexStore(argv[2]).save(CaptureSearchIndex(corpus.entries))) {
+      std::fprintf(stderr, "Couldn't write the index: %s\n", error.message().c_str());
+      return 1;
+    }
     return 0;
   }
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;

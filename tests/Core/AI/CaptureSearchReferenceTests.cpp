@@ -318,6 +318,30 @@ TEST(CaptureSearchReference, SnippetMatchesWhereverTheTextIsCut) {
   }
 }
 
+// Words are sought by their two rarest letters: the word found first must
+// still be the first one, in either case, near the text's end, after
+// near-misses that share those letters, and where the rare letters come
+// late in the word.
+TEST(CaptureSearchReference, SnippetFindsTheFirstOccurrenceByRareLetters) {
+  const std::vector<std::string> words = {"invoice", "zq", "kubernetes", "x1", "quiz", "jazz9"};
+  const std::vector<std::string> decoys = {"",          "invoic ",   "nvoice ",   "INVOIC3 ", "zzq ",
+                                           "kubernete", "ubernetes", "x 1 ",      "qu iz ",   "jaz z9 "};
+  for (const std::string& word : words) {
+    std::string upper = word;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const std::string& decoy : decoys)
+      for (std::size_t before = 0; before < 40; before += 3)
+        for (std::size_t after : {0, 1, 7, 15, 16, 17, 60}) {
+          const std::string lead(before, before % 2 == 0 ? 'a' : ' ');
+          const std::string tail(after, 'w');
+          for (const std::string& text : {lead + decoy + word + tail, lead + decoy + upper + tail + " " + word,
+                                          lead + decoy + tail, decoy + lead + word.substr(0, word.size() - 1)})
+            ASSERT_EQ(CaptureSearchIndex::snippet({word}, text), reference::snippet({word}, text))
+                << word << " in \"" << text << "\"";
+        }
+  }
+}
+
 TEST(CaptureSearchReference, SearchMatches) {
   for (unsigned seed : {1u, 2u, 3u}) {
     Corpus corpus(seed, 120);
