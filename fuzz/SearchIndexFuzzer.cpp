@@ -1,5 +1,7 @@
 // The capture search index file, then searches over what was read. A file the
-// one-pass reader takes must read the same with the general JSON reader.
+// one-pass reader takes must read the same with the general JSON reader, and
+// read a few bytes at a time the same as read whole.
+#include <algorithm>
 #include <cstdlib>
 
 #include "Core/AI/SearchIndexScanner.h"
@@ -10,7 +12,16 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace pictrove;
   const std::string_view text = fuzz::text(data, size);
-  if (auto quick = SearchIndexScanner::entries(text)) {
+  std::size_t at = 0;
+  const SearchIndexScanner::Source pieces = [&](char* into, std::size_t room) -> std::optional<std::size_t> {
+    const std::size_t n = std::min({room, text.size() - at, std::size_t{1} + at % 5});
+    std::copy_n(text.data() + at, n, into);
+    at += n;
+    return n;
+  };
+  const auto quick = SearchIndexScanner::entries(text);
+  if (SearchIndexScanner::entries(pieces, 1 + size % 7) != quick) std::abort();
+  if (quick) {
     const Json json = Json::parse(text.begin(), text.end(), nullptr, false);
     const auto general = json.is_discarded() ? std::nullopt : CaptureSearchIndex::fromJson(json);
     if (!general || general->entries() != *quick) std::abort();

@@ -1,5 +1,7 @@
 #include "Core/AI/SearchIndexScanner.h"
 
+#include <algorithm>
+
 #include "Core/Base/Utf8Sequence.h"
 
 #if defined(__SSE2__)
@@ -12,8 +14,29 @@ namespace {
 
 class Scanner {
  public:
-  explicit Scanner(std::string_view text) : text_(text) {
-    if (text_.starts_with("\xEF\xBB\xBF")) at_ = 3;
+  explicit Scanner(std::string_view text) : text_(text) { skipMark(); }
+  // Reads `source` a block at a time, keeping only what the step being read
+  // needs.
+  Scanner(const Source& source, std::size_t block) : source_(&source), block_(std::max<std::size_t>(block, 1)) {
+    more_ = true;
+    // Enough to tell a byte order mark.
+    for (std::size_t mark = 0; buffer_.size() < 3 && refill(mark);) {
+    }
+    skipMark();
+  }
+
+  // Runs `step` over what is read; when it fails with more to read, reads on
+  // and runs it again from where it began. A step never succeeds for lack of
+  // bytes, so only what it needs is read; every read takes in as much again
+  // as is kept, so a long step is read again only a few times.
+  template <typename Step>
+  bool attempt(Step&& step) {
+    for (;;) {
+      std::size_t mark = at_;
+      if (step()) return true;
+      at_ = mark;
+      if (!refill(mark)) return false;
+    }
   }
 
   // Past white space, the byte `c`.
@@ -33,7 +56,13 @@ class Scanner {
 
   bool atEnd() {
     skipSpace();
-    return at_ == text_.size();
+    return at_ == text_.size() && !more_;
+  }
+
+  // Past white space, some byte to read.
+  bool ahead() {
+    skipSpace();
+    return at_ < text_.size();
   }
 
   // A string without characters a JSON reader must judge: the bytes up to
@@ -71,6 +100,33 @@ class Scanner {
   }
 
  private:
+  void skipMark() {
+    if (text_.starts_with("\xEF\xBB\xBF")) at_ = 3;
+  }
+
+  // Drops what lies before `mark` and reads on; false when nothing is left.
+  bool refill(std::size_t& mark) {
+    if (!more_) return false;
+    buffer_.erase(0, mark);
+    at_ -= mark;
+    mark = 0;
+    const std::size_t kept = buffer_.size();
+    const std::size_t wanted = std::max(block_, kept);
+    buffer_.resize(kept + wanted);
+    std::size_t got = 0;
+    while (got < wanted) {
+      const std::optional<std::size_t> read = (*source_)(buffer_.data() + kept + got, wanted - got);
+      if (!read || *read == 0) {
+        more_ = false;
+        break;
+      }
+      got += *read;
+    }
+    buffer_.resize(kept + got);
+    text_ = buffer_;
+    return true;
+  }
+
   void skipSpace() {
     while (at_ < text_.size() &&
            (text_[at_] == ' ' || text_[at_] == '\n' || text_[at_] == '\r' || text_[at_] == '\t'))
@@ -167,6 +223,11 @@ class Scanner {
   std::string_view text_;
   std::size_t at_ = 0;
   std::string scratch_;
+  // When reading from a source: what is held of it, and whether more comes.
+  const Source* source_ = nullptr;
+  std::size_t block_ = 0;
+  std::string buffer_;
+  bool more_ = false;
 };
 
 std::optional<SearchIndexEntry> entry(Scanner& scanner) {
@@ -197,26 +258,43 @@ std::optional<SearchIndexEntry> entry(Scanner& scanner) {
   return entry;
 }
 
+std::optional<std::map<std::string, SearchIndexEntry>> entries(Scanner& scanner) {
+  std::string key;
+  if (!scanner.attempt([&] {
+        return scanner.take('{') && scanner.string(key) && key == "entries" && scanner.take(':') &&
+               scanner.take('{') && scanner.ahead();
+      }))
+    return std::nullopt;
+  std::map<std::string, SearchIndexEntry> entries;
+  if (!scanner.take('}')) {
+    bool last = false;
+    do {
+      std::optional<SearchIndexEntry> found;
+      const bool read = scanner.attempt([&] {
+        if (!scanner.string(key) || !scanner.take(':') || !(found = entry(scanner))) return false;
+        if (scanner.take(',')) return true;
+        last = scanner.take('}');
+        return last;
+      });
+      if (!read) return std::nullopt;
+      // Of repeated keys the last counts, as with any reader.
+      entries.insert_or_assign(std::move(key), std::move(*found));
+    } while (!last);
+  }
+  if (!scanner.attempt([&] { return scanner.take('}') && scanner.atEnd(); })) return std::nullopt;
+  return entries;
+}
+
 }  // namespace
 
 std::optional<std::map<std::string, SearchIndexEntry>> entries(std::string_view text) {
   Scanner scanner(text);
-  std::string key;
-  if (!scanner.take('{') || !scanner.string(key) || key != "entries" || !scanner.take(':') || !scanner.take('{'))
-    return std::nullopt;
-  std::map<std::string, SearchIndexEntry> entries;
-  if (!scanner.take('}')) {
-    do {
-      if (!scanner.string(key) || !scanner.take(':')) return std::nullopt;
-      auto found = entry(scanner);
-      if (!found) return std::nullopt;
-      // Of repeated keys the last counts, as with any reader.
-      entries.insert_or_assign(std::move(key), std::move(*found));
-    } while (scanner.take(','));
-    if (!scanner.take('}')) return std::nullopt;
-  }
-  if (!scanner.take('}') || !scanner.atEnd()) return std::nullopt;
-  return entries;
+  return entries(scanner);
+}
+
+std::optional<std::map<std::string, SearchIndexEntry>> entries(const Source& source, std::size_t block) {
+  Scanner scanner(source, block);
+  return entries(scanner);
 }
 
 }  // namespace pictrove::SearchIndexScanner

@@ -6,6 +6,8 @@
 // of the time a general JSON reader needs. Anything else (another member, a
 // repeated member, a value of another type, a character a JSON reader must
 // judge) is left to the general reader, which answers for every other file.
+#include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,5 +19,13 @@ namespace pictrove::SearchIndexScanner {
 
 // The entries by key, or none when the text is not laid out so.
 std::optional<std::map<std::string, SearchIndexEntry>> entries(std::string_view text);
+
+// Fills up to `room` bytes at `into` with the next bytes of the file: how
+// many, 0 at its end, none when it can't be read.
+using Source = std::function<std::optional<std::size_t>(char* into, std::size_t room)>;
+// The same, read from `source` about `block` bytes at a time, so that the
+// whole file is never held at once. A source that fails ends the reading
+// as if the file ended there.
+std::optional<std::map<std::string, SearchIndexEntry>> entries(const Source& source, std::size_t block = 1 << 20);
 
 }  // namespace pictrove::SearchIndexScanner

@@ -1,5 +1,9 @@
 #include "Core/AI/SearchIndexStore.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <map>
 
 #include "Core/AI/SearchIndexScanner.h"
@@ -157,8 +161,6 @@ class EntriesReader {
 };
 
 std::optional<CaptureSearchIndex> readIndex(std::string_view text) {
-  // Laid out as written here, the file is read in one pass.
-  if (auto entries = SearchIndexScanner::entries(text)) return CaptureSearchIndex(std::move(*entries));
   EntriesReader reader;
   if (!Json::sax_parse(text.begin(), text.end(), &reader)) return std::nullopt;
   auto entries = reader.result();
@@ -166,10 +168,46 @@ std::optional<CaptureSearchIndex> readIndex(std::string_view text) {
   return CaptureSearchIndex(std::move(*entries));
 }
 
+// The entries of a file laid out as written here, read in one pass a block
+// at a time: the file is tens of megabytes, and a copy of it all would cost
+// more than reading it. None when it is laid out otherwise; `error` tells
+// when it could not be opened or read.
+std::optional<std::map<std::string, SearchIndexEntry>> scanEntries(const std::filesystem::path& url,
+                                                                   std::error_code& error) {
+  const int fd = ::open(url.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT) error = {errno, std::generic_category()};
+    return std::nullopt;
+  }
+  const SearchIndexScanner::Source source = [&](char* into, std::size_t room) -> std::optional<std::size_t> {
+    for (;;) {
+      const ssize_t n = ::read(fd, into, room);
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno != EINTR) {
+        error = {errno, std::generic_category()};
+        return std::nullopt;
+      }
+    }
+  };
+  auto entries = SearchIndexScanner::entries(source);
+  ::close(fd);
+  if (error) return std::nullopt;
+  return entries;
+}
+
 }  // namespace
 
 CaptureSearchIndex SearchIndexStore::load() {
   std::error_code error;
+  if (auto entries = scanEntries(url_, error)) {
+    moveAsideBeforeSave_ = false;
+    return CaptureSearchIndex(std::move(*entries));
+  }
+  if (error) {
+    moveAsideBeforeSave_ = true;
+    return {};
+  }
+  // Laid out otherwise, or missing: read whole by the general reader.
   auto bytes = AtomicFile::read(url_, error);
   moveAsideBeforeSave_ = bool(error);
   if (!bytes) return {};

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "Core/AI/CaptureSearchIndex.h"
+#include "Core/AI/SearchIndexScanner.h"
 #include "Core/AI/SearchIndexStore.h"
 #include "Core/Base/Unicode.h"
 #include "tests/Support/TemporaryFolder.h"
@@ -326,6 +327,59 @@ TEST(SearchIndexStore, ReadsEveryFileAsAGeneralReaderDoes) {
     writeFile(store.url(), text);
     ASSERT_EQ(store.load(), expected) << text;
   }
+}
+
+// The file is read a block at a time: a step cut off at a block's end is
+// read again with more, whatever falls at the cut (an escape, a surrogate
+// pair, a byte order mark, an entry longer than a block), and reads must
+// come out as the whole file read at once, short reads included.
+TEST(SearchIndexScanner, ReadsBlockByBlockAsWhole) {
+  const std::string longText(5000, 'y');
+  std::vector<std::string> files = {
+      R"({"entries":{}})",
+      "\xEF\xBB\xBF {\n \"entries\" : {\"\\/a\" : {\"path\":\"\\/a\", \"smartName\":\"N\\u00e9\","
+      "\"text\":\"l\\n\\\"q\\\" \\\\ \\t\\ud83d\\ude80 caf\xC3\xA9\"} } }\r\n",
+      R"({"entries":{"/a":{"path":"/a","text":")" + longText + R"("},"/b":{"path":"/b","smartName":null,"text":"\u00e9"}}})",
+      R"({"entries":{"/a":{"path":"/a","text":"one"},"/a":{"path":"/a","text":"two"}}})",
+      R"({"entries":{"/a":{"path":"/a","text":"cut short)",
+      R"({"entries":{"/a":{"path":"/a","text":"x"}}} trailing)",
+      R"({"entries":{"/a":{"path":"/a","text":"x","other":1}}})",
+      R"({"entries":{"/a":{"path":"/a","text":"\ud83d"}}})",
+      "{\"entries\":{}}   \n\n   ",
+      "\xEF\xBB",
+      "",
+  };
+  std::mt19937 random(3);
+  for (int round = 0; round < 60; ++round) {
+    std::string text = files[2];
+    text[random() % text.size()] = "\"\\{}:,u "[random() % 9];
+    files.push_back(text);
+  }
+  for (const std::string& file : files) {
+    const auto whole = SearchIndexScanner::entries(file);
+    for (const std::size_t block : {1, 2, 3, 5, 17, 100, 1 << 20})
+      for (const std::size_t most : {std::size_t{1}, std::size_t{7}, file.size() + 1}) {
+        std::size_t at = 0;
+        const SearchIndexScanner::Source source = [&](char* into, std::size_t room) -> std::optional<std::size_t> {
+          const std::size_t n = std::min({room, most, file.size() - at});
+          std::copy_n(file.data() + at, n, into);
+          at += n;
+          return n;
+        };
+        ASSERT_EQ(SearchIndexScanner::entries(source, block), whole) << block << "/" << most << ": " << file;
+      }
+  }
+  // A source that fails ends the reading there.
+  const std::string file = files[2];
+  std::size_t at = 0;
+  const SearchIndexScanner::Source failing = [&](char* into, std::size_t room) -> std::optional<std::size_t> {
+    if (at >= 100) return std::nullopt;
+    const std::size_t n = std::min<std::size_t>(room, 10);
+    std::copy_n(file.data() + at, n, into);
+    at += n;
+    return n;
+  };
+  EXPECT_EQ(SearchIndexScanner::entries(failing, 16), std::nullopt);
 }
 
 TEST(SearchIndexStore, FailedSaveKeepsOldFile) {
