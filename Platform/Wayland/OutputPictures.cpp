@@ -36,8 +36,17 @@ std::optional<QImage> fromShm(const void* data, std::size_t size, std::uint32_t 
   QImage view(static_cast<const uchar*>(data), width, height, stride, *qt);
   // Both copy the pixels out of the buffer, which is unmapped next.
   QImage copy = yInvert ? view.mirrored(false, true) : view.copy();
+  setOpaque(copy.bits(), width, height, int(copy.bytesPerLine()));
   if (copy.format() != QImage::Format_RGB32) copy.convertTo(QImage::Format_RGB32);
   return copy;
+}
+
+void setOpaque(void* pixels, int width, int height, int stride) {
+  auto* bytes = static_cast<uchar*>(pixels);
+  for (int y = 0; y < height; ++y) {
+    uchar* row = bytes + std::size_t(y) * std::size_t(stride);
+    for (int x = 0; x < width; ++x) row[x * 4 + 3] = 0xff;
+  }
 }
 
 std::variant<QImage, std::string> compose(const std::vector<Output>& layout, std::vector<Piece> pieces) {

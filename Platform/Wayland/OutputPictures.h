@@ -20,6 +20,10 @@ namespace pictrove::OutputPictures {
 std::optional<QImage> fromShm(const void* data, std::size_t size, std::uint32_t format, int width, int height,
                               int stride, bool yInvert);
 
+// Sets the fourth byte of every 32-bit pixel, where these formats keep the
+// alpha or nothing, to opaque, as Qt's formats without alpha expect.
+void setOpaque(void* pixels, int width, int height, int stride);
+
 // One output's picture and the connector it shows ("HDMI-1"); the name may
 // be empty when the compositor gives none.
 struct Piece {

@@ -59,6 +59,17 @@ struct Globals {
   }
 };
 
+void geometry(void* data, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, const char*,
+              const char*, std::int32_t transform) {
+  static_cast<Head*>(data)->transform = transform;
+}
+void mode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {}
+void headDone(void*, wl_output*) {}
+void scale(void*, wl_output*, std::int32_t) {}
+void name(void* data, wl_output*, const char* name) { static_cast<Head*>(data)->name = name; }
+void description(void*, wl_output*, const char*) {}
+const wl_output_listener outputListener{geometry, mode, headDone, scale, name, description};
+
 void announced(void* data, wl_registry* registry, std::uint32_t id, const char* interface, std::uint32_t version) {
   auto* globals = static_cast<Globals*>(data);
   if (std::strcmp(interface, wl_shm_interface.name) == 0 && globals->shm == nullptr) {
@@ -70,22 +81,12 @@ void announced(void* data, wl_registry* registry, std::uint32_t id, const char* 
     auto head = std::make_unique<Head>();
     head->output = static_cast<wl_output*>(
         wl_registry_bind(registry, id, &wl_output_interface, std::min<std::uint32_t>(version, 4)));
+    wl_output_add_listener(head->output, &outputListener, head.get());
     globals->heads.push_back(std::move(head));
   }
 }
 void withdrawn(void*, wl_registry*, std::uint32_t) {}
 const wl_registry_listener registryListener{announced, withdrawn};
-
-void geometry(void* data, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, const char*,
-              const char*, std::int32_t transform) {
-  static_cast<Head*>(data)->transform = transform;
-}
-void mode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {}
-void headDone(void*, wl_output*) {}
-void scale(void*, wl_output*, std::int32_t) {}
-void name(void* data, wl_output*, const char* name) { static_cast<Head*>(data)->name = name; }
-void description(void*, wl_output*, const char*) {}
-const wl_output_listener outputListener{geometry, mode, headDone, scale, name, description};
 
 void buffer(void* data, zwlr_screencopy_frame_v1*, std::uint32_t format, std::uint32_t width, std::uint32_t height,
             std::uint32_t stride) {
@@ -172,6 +173,31 @@ bool makeBuffer(wl_shm* shm, Copy& copy) {
   return made;
 }
 
+// The shared memory itself as the picture's pixels, in the common form
+// (rows top down, blue green red and an unused byte): an 8 MB copy saved.
+// It is unmapped with the last copy of the picture.
+std::optional<QImage> adopted(Copy& copy) {
+  if (copy.yInvert || (copy.format != WL_SHM_FORMAT_XRGB8888 && copy.format != WL_SHM_FORMAT_ARGB8888) ||
+      copy.width == 0 || copy.height == 0 || copy.stride < copy.width * 4 ||
+      std::size_t(copy.stride) * copy.height > copy.size)
+    return std::nullopt;
+  struct Mapping {
+    void* address;
+    std::size_t size;
+  };
+  OutputPictures::setOpaque(copy.pixels, int(copy.width), int(copy.height), int(copy.stride));
+  auto* mapping = new Mapping{copy.pixels, copy.size};
+  copy.pixels = MAP_FAILED;
+  return QImage(
+      static_cast<uchar*>(mapping->address), int(copy.width), int(copy.height), int(copy.stride), QImage::Format_RGB32,
+      [](void* info) {
+        auto* mapping = static_cast<Mapping*>(info);
+        ::munmap(mapping->address, mapping->size);
+        delete mapping;
+      },
+      mapping);
+}
+
 }  // namespace
 
 std::variant<QImage, NotOffered, std::string> take(const std::vector<Output>& layout, std::stop_token stop,
@@ -188,15 +214,9 @@ std::variant<QImage, NotOffered, std::string> take(const std::vector<Output>& la
   wl_registry_destroy(registry);
   if (!listed) return broke;
   if (globals.manager == nullptr || globals.shm == nullptr) return NotOffered{};
-  for (auto& head : globals.heads) wl_output_add_listener(head->output, &outputListener, head.get());
-  // The outputs' descriptions, and each frame's buffer wishes, come on the
-  // next round trips.
+  // Each output's description comes before its frame's wishes for a buffer.
   std::vector<std::unique_ptr<Copy>> copies;
-  if (!roundtrip(display.get(), deadline, stop)) return broke;
   for (auto& head : globals.heads) {
-    // A turned output's copy is in its unturned orientation: the portal
-    // turns it.
-    if (head->transform != WL_OUTPUT_TRANSFORM_NORMAL) return "An output is turned; the compositor copies it unturned.";
     auto copy = std::make_unique<Copy>();
     copy->head = head.get();
     copy->frame = zwlr_screencopy_manager_v1_capture_output(globals.manager, 0, head->output);
@@ -211,6 +231,10 @@ std::variant<QImage, NotOffered, std::string> take(const std::vector<Output>& la
     return broke;
   for (auto& copy : copies) {
     if (copy->failed) return std::string("The compositor couldn't copy the screen.");
+    // A turned output's copy is in its unturned orientation: the portal
+    // turns it.
+    if (copy->head->transform != WL_OUTPUT_TRANSFORM_NORMAL)
+      return std::string("An output is turned; the compositor copies it unturned.");
     if (!makeBuffer(globals.shm, *copy)) return std::string("There was no memory for the screen's picture.");
     zwlr_screencopy_frame_v1_copy(copy->frame, copy->buffer);
   }
@@ -221,12 +245,11 @@ std::variant<QImage, NotOffered, std::string> take(const std::vector<Output>& la
   std::vector<OutputPictures::Piece> pieces;
   for (auto& copy : copies) {
     if (copy->failed) return std::string("The compositor couldn't copy the screen.");
-    std::optional<QImage> image = OutputPictures::fromShm(copy->pixels, copy->size, copy->format, int(copy->width),
-                                                          int(copy->height), int(copy->stride), copy->yInvert);
+    std::optional<QImage> image = adopted(*copy);
     if (!image)
-      return std::string(
-          "The compositor copied the screen in a pixel format "
-          "Pictrove doesn't read.");
+      image = OutputPictures::fromShm(copy->pixels, copy->size, copy->format, int(copy->width), int(copy->height),
+                                      int(copy->stride), copy->yInvert);
+    if (!image) return std::string("The compositor copied the screen in a pixel format Pictrove doesn't read.");
     pieces.push_back({copy->head->name, std::move(*image)});
   }
   std::variant<QImage, std::string> still = OutputPictures::compose(layout, std::move(pieces));

@@ -83,6 +83,12 @@ TEST(OutputPictures, SharedMemoryPixelsBecomeTheColoursShown) {
       EXPECT_EQ(image->pixel(x, 0), *c.top_seen) << x;
       EXPECT_EQ(image->pixel(x, 1), *c.bottom_seen) << x;
     }
+    // Qt's opaque format wants its unused byte set; a compositor's may be
+    // anything.
+    EXPECT_EQ(image->format(), QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        EXPECT_EQ(qAlpha(reinterpret_cast<const QRgb*>(image->constScanLine(y))[x]), 255) << x << "," << y;
   }
 }
 
