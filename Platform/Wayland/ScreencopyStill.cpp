@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -153,9 +154,12 @@ bool roundtrip(wl_display* display, Clock::time_point deadline, const std::stop_
   return ok;
 }
 
-// Shared memory of `size` bytes for the compositor to copy into, mapped.
+// Shared memory as big as the frame asked for the compositor to copy into,
+// mapped; false when it can't be had.
 bool makeBuffer(wl_shm* shm, Copy& copy) {
   copy.size = std::size_t(copy.stride) * copy.height;
+  // A pool's size is a 32-bit signed number on the wire.
+  if (copy.size == 0 || copy.size > std::size_t(INT32_MAX)) return false;
   const int fd = ::memfd_create("pictrove-still", MFD_CLOEXEC);
   if (fd < 0) return false;
   bool made = false;
