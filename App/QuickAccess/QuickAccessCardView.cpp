@@ -104,8 +104,14 @@ QuickAccessCardView::QuickAccessCardView(CaptureItem item, AppModel& model, Acti
   setAttribute(Qt::WA_Hover);
   QString name = QString::fromStdString(FilePath::lastComponent(item_.url.string()));
   setAccessibleName((item_.kind == CaptureKind::recording ? tr("Recording ") : tr("Screenshot ")) + name);
-  build();
-  connect(&model_, &AppModel::preferencesChanged, this, [this] { refreshRows(); });
+  connect(&model_, &AppModel::preferencesChanged, this, [this] {
+    if (controls_ != nullptr) refreshRows();
+  });
+}
+
+QWidget* QuickAccessCardView::controls() {
+  if (controls_ == nullptr) build();
+  return controls_;
 }
 
 void QuickAccessCardView::build() {
@@ -257,8 +263,11 @@ void QuickAccessCardView::refreshRows() {
 void QuickAccessCardView::setHovering(bool hovering) {
   if (hovering == hovering_) return;
   hovering_ = hovering;
-  if (hovering) refreshRows();
-  controls_->setVisible(hovering);
+  if (hovering) {
+    if (controls_ == nullptr) build();
+    else refreshRows();
+  }
+  if (controls_ != nullptr) controls_->setVisible(hovering);
   update();
   if (actions_.hover) actions_.hover(hovering);
 }

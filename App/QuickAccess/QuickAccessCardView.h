@@ -66,6 +66,10 @@ class QuickAccessCardView final : public QWidget {
   QMimeData* dragData() const;
   // The hint under the controls.
   QString hint() const;
+  // The buttons and the hint shown while hovered, made at first use: most
+  // cards go without ever being hovered, and a burst of captures would
+  // otherwise style a dozen buttons per card.
+  QWidget* controls();
 
  protected:
   void paintEvent(QPaintEvent*) override;

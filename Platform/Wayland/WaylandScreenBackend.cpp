@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <QGuiApplication>
 #include <QScreen>
 
 #include "Platform/Wayland/PermissionStore.h"
+#include "Platform/Wayland/ScreencopyStill.h"
 
 namespace pictrove {
 
@@ -48,16 +51,40 @@ void WaylandScreenBackend::takeStill(std::function<void()> ready) {
   waiting_.push_back(std::move(ready));
   // One request answers every grab waiting for it.
   if (waiting_.size() > 1) return;
+  if (!copyOffered_) return stillFromPortal();
+  std::size_t primary = 0;
+  std::vector<Output> layout = outputs(primary);
+  Background::run(
+      Background::lane("Screen copy"), copies_,
+      [layout](Background::Token token) { return ScreencopyStill::take(layout, token.stopToken()); },
+      [this, layout](std::variant<QImage, ScreencopyStill::NotOffered, std::string> copied) {
+        if (auto* image = std::get_if<QImage>(&copied)) return stillTaken(std::move(*image), std::nullopt, layout);
+        // A failed copy may be the moment's (an output going away): the
+        // next still tries again.
+        if (std::holds_alternative<ScreencopyStill::NotOffered>(copied)) copyOffered_ = false;
+        else
+          std::fprintf(stderr, "Screen copy: %s The screenshot portal is asked.\n",
+                       std::get<std::string>(copied).c_str());
+        stillFromPortal();
+      });
+}
+
+void WaylandScreenBackend::stillFromPortal() {
   portal_.take(false, [this](PortalScreenshot::Result result) {
     std::size_t primary = 0;
-    stillOutputs_ = outputs(primary);
-    still_ = std::move(result.image);
-    failure_ = std::move(result.error);
-    refused_ = failure_ && failure_->kind == CaptureError::Kind::permissionMissing;
-    std::vector<std::function<void()>> waiting;
-    waiting.swap(waiting_);
-    for (auto& ready : waiting) ready();
+    stillTaken(std::move(result.image), std::move(result.error), outputs(primary));
   });
+}
+
+void WaylandScreenBackend::stillTaken(std::optional<QImage> image, std::optional<CaptureError> error,
+                                      std::vector<Output> layout) {
+  stillOutputs_ = std::move(layout);
+  still_ = std::move(image);
+  failure_ = std::move(error);
+  refused_ = failure_ && failure_->kind == CaptureError::Kind::permissionMissing;
+  std::vector<std::function<void()>> waiting;
+  waiting.swap(waiting_);
+  for (auto& ready : waiting) ready();
 }
 
 void WaylandScreenBackend::forgetStillsAnswer(std::function<void(std::optional<std::string>)> done) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/ScreenBackend.h"
+#include "Background/Background.h"
 #include "Platform/Wayland/OutputLayout.h"
 #include "Platform/Wayland/PortalScreenshot.h"
 
@@ -39,9 +40,13 @@ class WaylandScreenBackend final : public ScreenBackend {
 
  private:
   std::vector<Output> outputs(std::size_t& primary) const;
+  void stillFromPortal();
+  void stillTaken(std::optional<QImage> image, std::optional<CaptureError> error, std::vector<Output> layout);
 
   bool desktopPicksWindows_;
   PortalScreenshot portal_;
+  bool copyOffered_ = true;  // until the compositor shows it isn't
+  Background::Owner copies_;
   std::vector<std::function<void()>> waiting_;
   std::optional<QImage> still_;
   std::optional<CaptureError> failure_;

@@ -93,7 +93,7 @@ class QuickAccessTest : public ::testing::Test {
   QPoint position(const Uuid& id) { return controller->panel(id)->pos(); }
   template <typename T = QAbstractButton>
   T* control(const Uuid& id, const char* name) {
-    return controller->view(id)->findChild<T*>(QString::fromLatin1(name));
+    return controller->view(id)->controls()->findChild<T*>(QString::fromLatin1(name));
   }
 
   ModelFixture f;
@@ -275,7 +275,7 @@ TEST_F(QuickAccessTest, CopyKeepsTheHeldFileWhileTheClipboardNamesIt) {
 TEST_F(QuickAccessTest, SaveKeepsTheCardForTheSavedFile) {
   f.change([](CapturePreferences& p) { p.quickAccessAutoDismiss = 30; });
   CaptureItem item = capture();
-  EXPECT_EQ(controller->view(item.id)->findChild<QLabel*>("hint")->text(), "Not saved yet. Drag, copy or save it");
+  EXPECT_EQ(control<QLabel>(item.id, "hint")->text(), "Not saved yet. Drag, copy or save it");
   controller->view(item.id)->setHovering(true);
   EXPECT_TRUE(control(item.id, "save")->isVisible());
   EXPECT_FALSE(control(item.id, "reveal")->isVisible());
@@ -288,7 +288,7 @@ TEST_F(QuickAccessTest, SaveKeepsTheCardForTheSavedFile) {
   EXPECT_TRUE(controller->timerRunning(item.id));
   QuickAccessCardView* view = controller->view(item.id);
   EXPECT_EQ(view->item(), *saved);
-  EXPECT_EQ(view->findChild<QLabel*>("hint")->text(), "Drag anywhere");
+  EXPECT_EQ(control<QLabel>(item.id, "hint")->text(), "Drag anywhere");
   view->setHovering(true);
   EXPECT_FALSE(control(item.id, "save")->isVisible());
   EXPECT_TRUE(control(item.id, "reveal")->isVisible());
@@ -321,6 +321,31 @@ TEST_F(QuickAccessTest, EditSavesFirstAndAFailedSaveOpensANewDocument) {
   EXPECT_TRUE(editor.opened[1].unsaved);
   EXPECT_EQ(editor.opened[1].baseName, FilePath::stem(unsaved.url.filename().string()));
   EXPECT_FALSE(controller->item(unsaved.id));
+}
+
+// A card makes its buttons when the pointer first rests on it: most cards
+// go without a hover, and a burst of captures would otherwise style a dozen
+// buttons per card on the GUI thread.
+TEST_F(QuickAccessTest, ACardMakesItsButtonsWhenFirstHovered) {
+  std::vector<CaptureItem> items;
+  for (int i = 0; i < 3; ++i) items.push_back(capture(i));
+  for (const CaptureItem& item : items)
+    EXPECT_TRUE(controller->view(item.id)->findChildren<QWidget*>().isEmpty()) << "nothing made before a hover";
+
+  QuickAccessCardView* hovered = controller->view(items[1].id);
+  hovered->setHovering(true);
+  ASSERT_NE(control(items[1].id, "copy"), nullptr);
+  EXPECT_TRUE(control(items[1].id, "copy")->isVisible());
+  EXPECT_TRUE(control(items[1].id, "dismiss")->isVisible());
+  hovered->setHovering(false);
+  EXPECT_FALSE(control(items[1].id, "copy")->isVisible());
+  EXPECT_TRUE(controller->view(items[2].id)->findChildren<QWidget*>().isEmpty()) << "only the hovered card";
+
+  // A switch changed before a card's first hover holds at that hover.
+  f.change([](CapturePreferences& p) { p.actions.set(ActionID::copy, false); });
+  controller->view(items[0].id)->setHovering(true);
+  EXPECT_FALSE(control(items[0].id, "copy")->isVisible());
+  EXPECT_TRUE(control(items[0].id, "save")->isVisible());
 }
 
 TEST_F(QuickAccessTest, ButtonsFollowTheSwitchesAndTheFeaturesThatExist) {
@@ -369,7 +394,7 @@ TEST_F(QuickAccessTest, OptionalButtonsKeepTheirOrderWhateverTheKind) {
   item.kind = CaptureKind::recording;
   QuickAccessCardView view(item, f.model(), all);
   std::vector<QString> order;
-  for (QAbstractButton* b : view.findChildren<QAbstractButton*>(Qt::FindChildrenRecursively))
+  for (QAbstractButton* b : view.controls()->findChildren<QAbstractButton*>(Qt::FindChildrenRecursively))
     if (b->width() == 24 || b->objectName() == "sendToAgent") order.push_back(b->objectName());
   const std::vector<QString> expected{"copyText", "translate", "copyTranscript", "reproSteps", "askAI",
                                       "sendToAgent", "history", "beautify", "trim"};

@@ -1,6 +1,6 @@
 // The application on a headless sway with two outputs and
 // xdg-desktop-portal-wlr (tests/Wayland/desktop-session -d sway -o 2 -a):
-// stills through the Screenshot portal and the area picker on each output,
+// stills copied from the compositor and the area picker on each output,
 // checked with ImageMagick and sway's own tree, keys typed with wtype. sway
 // has no ScreenCast without DRM, so a recording here fails to start.
 // Labelled wayland.
@@ -59,11 +59,18 @@ class SwayOnWayland : public AppOnWayland {
 };
 
 // The desktop's command a person binds (the Shortcuts tab shows it: the
-// forwarder beside the application) takes a still of the display through the
-// portal, whole and with its own pixels.
-TEST_F(SwayOnWayland, FullScreenStillThroughThePortal) {
+// forwarder beside the application) takes a still of the display straight
+// from sway's screencopy, without asking the Screenshot portal, as the
+// session bus's own monitor shows. The still is the display's own pixels,
+// each in its place, the right way up and in the right channels.
+TEST_F(SwayOnWayland, FullScreenStillCopiedFromTheCompositorWithoutThePortal) {
+  QProcess monitor;
+  monitor.start("dbus-monitor", {"--session", "interface='org.freedesktop.portal.Screenshot'"});
+  ASSERT_TRUE(monitor.waitForStarted());
+  // Up once it has said it listens.
+  ASSERT_TRUE(monitor.waitForReadyRead(10000)) << "dbus-monitor didn't start";
   launch();
-  cover("#2a7fd4");
+  cover("pattern");
   QProcess bound;
   bound.setProcessEnvironment(environment());
   bound.start(QString::fromStdString((fs::path(PICTROVE_APP).parent_path() / "Helpers" / "pictrove-intent").string()),
@@ -73,11 +80,12 @@ TEST_F(SwayOnWayland, FullScreenStillThroughThePortal) {
   fs::path shot = newCapture(saveFolder, 0);
   ASSERT_FALSE(shot.empty());
   EXPECT_EQ(sizeOf(shot), "1280x720");
-  EXPECT_EQ(pixel(shot, 640, 360), "srgb(42,127,212)");
-  EXPECT_EQ(pixel(shot, 1, 1), "srgb(42,127,212)");
-  // grim wrote the still where the portal said; it's gone.
-  std::vector<fs::path> left = pngs("/tmp");
-  EXPECT_TRUE(std::none_of(left.begin(), left.end(), [](const fs::path& p) { return p.filename() == "out.png"; }));
+  EXPECT_EQ(differingPixels(patternFile({0, 0, 1280, 720}, 0), shot), 0);
+  EXPECT_EQ(errors().find("Screen copy:"), std::string::npos) << errors();
+  monitor.terminate();
+  monitor.waitForFinished(3000);
+  const QByteArray seen = monitor.readAll();
+  EXPECT_FALSE(seen.contains("member=Screenshot")) << seen.toStdString();
 }
 
 // The picker covers each output with a full-screen window of its own, as
