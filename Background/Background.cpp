@@ -102,6 +102,12 @@ void Job::cancel() {
   state_->stop.request_stop();
 }
 
+void Job::stop() {
+  if (state_) state_->stop.request_stop();
+}
+
+bool Job::stopRequested() const { return state_ && state_->stop.stop_requested(); }
+
 bool Job::pending() const { return state_ && state_->wanted() && !state_->answered; }
 
 Shutdown::Shutdown(std::chrono::milliseconds bound) : bound_(bound) {

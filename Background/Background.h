@@ -90,14 +90,18 @@ class Guard {
   Owner* owner_ = nullptr;
 };
 
-// A job given: cancel it (the stop is asked and the answer dropped), or ask
-// whether its answer is still to come. Copies name the same job; dropping
-// them changes nothing.
+// A job given: cancel it (the stop is asked and the answer dropped), stop it
+// (the stop is asked and the answer, saying how the work ended, still comes),
+// or ask whether its answer is still to come. Copies name the same job;
+// dropping them changes nothing.
 class Job {
  public:
   Job() = default;
   explicit Job(std::shared_ptr<detail::JobState> state) : state_(std::move(state)) {}
   void cancel();
+  void stop();
+  // A stop was asked of it, by any of the ways above, its owner's end or quit.
+  bool stopRequested() const;
   bool pending() const;  // GUI thread
 
  private:

@@ -11,6 +11,7 @@
 
 #include "Core/Base/NewFile.h"
 #include "Core/Base/Rounding.h"
+#include "Core/Pairs/PairStyle.h"
 #include "Imaging/AnnotationFont.h"
 #include "Imaging/GifEncoder.h"
 #include "Imaging/ImageCompositing.h"
@@ -29,13 +30,15 @@ namespace PairRenderer {
 
 namespace {
 
-const QColor canvasColour(237, 242, 229);
-const QColor backing(247, 246, 240);
-const QColor outline(209, 214, 202);
-const QColor beforeFill(247, 246, 240);
-const QColor beforeText(33, 58, 43);
-const QColor afterFill(56, 101, 69);
-const QColor afterText(247, 248, 239);
+QColor colour(const PairStyle::Color& c) { return QColor::fromRgbF(float(c[0]), float(c[1]), float(c[2])); }
+
+const QColor canvasColour = colour(PairStyle::canvas);
+const QColor backing = colour(PairStyle::paper);
+const QColor outline = colour(PairStyle::rule);
+const QColor beforeFill = colour(PairStyle::paper);
+const QColor beforeText = colour(PairStyle::ink);
+const QColor afterFill = colour(PairStyle::accent);
+const QColor afterText = colour(PairStyle::accentInk);
 
 enum class Side { before, after };
 

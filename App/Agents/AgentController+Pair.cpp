@@ -12,16 +12,11 @@
 #include "Core/Pairs/PairLayout.h"
 #include "Core/Pairs/PairOutput.h"
 #include "Core/Pairs/PairPicker.h"
+#include "Core/Pairs/PairStyle.h"
 #include "Imaging/ImageExporter.h"
 #include "Imaging/PairRenderer.h"
 
 namespace pictrove {
-
-namespace {
-
-constexpr double gifDelay = 1.2;  // seconds per frame
-
-}  // namespace
 
 std::filesystem::path AgentController::pairFile(const PairInput& input) {
   if (const auto* label = std::get_if<AgentCaptureLabel>(&input.value)) {
@@ -89,7 +84,8 @@ AgentController::Work AgentController::performPair(const AgentCommand& command, 
     if (pair.gif) {
       PairLayout layout = PairLayout::alternating(beforeSize, afterSize, PairLayout::maximumGIFSide);
       std::filesystem::path url = destination(command.out, folder, base, "gif", {"gif"});
-      auto written = PairRenderer::writeGIF(PairRenderer::frames(before.image, after.image, layout), url, gifDelay);
+      auto written = PairRenderer::writeGIF(PairRenderer::frames(before.image, after.image, layout), url,
+                                            PairStyle::gifFrameDelay);
       if (auto* error = std::get_if<PairRenderError>(&written)) throw *error;
       result.file = url.string();
       result.width = static_cast<std::int64_t>(std::trunc(layout.canvas.width));

@@ -4,7 +4,6 @@
 
 #include <QPointer>
 
-#include "Background/Background.h"
 #include "Recording/RecordingCompressor.h"
 
 namespace pictrove {
@@ -12,7 +11,7 @@ namespace pictrove {
 BackgroundCompressor::BackgroundCompressor(QObject* parent) : QObject(parent) {}
 
 void BackgroundCompressor::cancelAll() {
-  for (auto& [id, cancel] : jobs_) cancel->request_stop();
+  for (auto& [id, job] : jobs_) job.stop();
 }
 
 void BackgroundCompressor::compress(const std::filesystem::path& source, const RecordingPlan::PostProcessing& settings,
@@ -20,11 +19,7 @@ void BackgroundCompressor::compress(const std::filesystem::path& source, const R
                                     std::function<void(double)> progress, std::function<void(Outcome)> done) {
   std::uint64_t id = ++nextId_;
   engine::CompressionSettings engineSettings = RecordingCompressor::settings(settings);
-  auto cancel = std::make_shared<std::stop_source>();
-  auto work = [source, engineSettings, folder, fileName, progress = std::move(progress),
-               cancel](const Background::Token& token) {
-    // The compressor's end and quitting stop it as a cancel does.
-    std::stop_callback stopped(token.stopToken(), [cancel] { cancel->request_stop(); });
+  auto work = [source, engineSettings, folder, fileName, progress = std::move(progress)](const Background::Token& token) {
     // Nothing relayed yet: subtracting the clock's minimum from now overflows.
     std::optional<std::chrono::steady_clock::time_point> last;
     auto relay = [&](double fraction) {
@@ -33,7 +28,7 @@ void BackgroundCompressor::compress(const std::filesystem::path& source, const R
       last = now;
       if (progress) token.post([progress, fraction] { progress(fraction); });
     };
-    auto outcome = RecordingCompressor::compress(source, engineSettings, folder, fileName, relay, cancel->get_token());
+    auto outcome = RecordingCompressor::compress(source, engineSettings, folder, fileName, relay, token.stopToken());
     if (auto* failure = std::get_if<engine::EngineFailure>(&outcome)) return Outcome(failure->message());
     const auto& r = std::get<RecordingCompressor::Result>(outcome);
     return Outcome(Result{r.url, r.bytes, r.metLimit, r.width, r.height});
@@ -44,8 +39,7 @@ void BackgroundCompressor::compress(const std::filesystem::path& source, const R
     // `done` may have ended the compressor.
     if (self) self->jobs_.erase(id);
   };
-  Background::run(Background::pool(), this, std::move(work), std::move(finished));
-  jobs_.emplace(id, std::move(cancel));
+  jobs_.emplace(id, Background::run(Background::pool(), this, std::move(work), std::move(finished)));
 }
 
 }  // namespace pictrove

@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <stop_token>
 
 #include <QObject>
 
 #include "App/Notch/VideoCompressor.h"
+#include "Background/Background.h"
 
 namespace pictrove {
 
@@ -33,9 +33,9 @@ class BackgroundCompressor final : public QObject, public VideoCompressor {
   static constexpr std::chrono::milliseconds progressInterval{50};
 
  private:
-  // Each running compression's cancel, which unlike the compressor's end
+  // The running compressions; stopping one, unlike the compressor's end,
   // keeps its answer.
-  std::map<std::uint64_t, std::shared_ptr<std::stop_source>> jobs_;
+  std::map<std::uint64_t, Background::Job> jobs_;
   std::uint64_t nextId_ = 0;
 };
 

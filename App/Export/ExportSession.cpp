@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "App/Recording/MediaJob.h"
+#include <QPointer>
+
 #include "App/Shell/AppModel.h"
 #include "App/Shell/FileManager.h"
 #include "Core/Base/ByteCountText.h"
@@ -18,6 +19,29 @@ struct Facts {
   std::optional<QImage> thumbnail;
 };
 
+// A file finished as the stop came is taken back: a stopped export leaves
+// nothing and says so.
+RecordingOutputs::Outcome takenBack(RecordingOutputs::Outcome outcome) {
+  if (auto* written = std::get_if<RecordingOutputs::Written>(&outcome)) {
+    std::error_code ignored;
+    std::filesystem::remove(written->url, ignored);
+  } else if (std::get<RecordingOutputs::Failure>(outcome).stopped) {
+    return outcome;
+  }
+  return RecordingOutputs::Failure{"The export was stopped.", true};
+}
+
+// The export as its work: progress goes to `report` on the GUI thread, and a
+// stop that came as it finished leaves nothing.
+template <class Export>
+auto exporting(std::function<void(double)> report, Export run) {
+  return [report = std::move(report), run = std::move(run)](const Background::Token& token) {
+    auto relay = [&token, &report](double fraction) { token.post([report, fraction] { report(fraction); }); };
+    RecordingOutputs::Outcome outcome = run(relay, token.stopToken());
+    return token.stopRequested() ? takenBack(std::move(outcome)) : outcome;
+  };
+}
+
 }  // namespace
 
 ExportSession::ExportSession(std::filesystem::path url, AppModel& model)
@@ -26,9 +50,9 @@ ExportSession::ExportSession(std::filesystem::path url, AppModel& model)
       gifPreset_(model.preferences().recording.gifPreset),
       videoPreset_(model.preferences().recording.videoPreset) {
   std::filesystem::path movie = url_;
-  loadJob_ = std::make_unique<MediaJob>(
-      this,
-      [movie](std::stop_token) {
+  Background::run(
+      Background::pool(), this,
+      [movie] {
         Facts facts;
         auto inspected = RecordingTrimmer::inspect(movie);
         if (auto* inspection = std::get_if<RecordingTrimmer::Inspection>(&inspected)) facts.inspection = *inspection;
@@ -46,7 +70,7 @@ ExportSession::ExportSession(std::filesystem::path url, AppModel& model)
       });
 }
 
-ExportSession::~ExportSession() = default;
+ExportSession::~ExportSession() { exportJob_.stop(); }
 
 void ExportSession::setFormat(Format format) {
   if (format_ == format || isExporting()) return;
@@ -90,18 +114,26 @@ void ExportSession::startExport() {
   Q_EMIT changed();
 
   std::filesystem::path movie = url_;
-  auto report = relayProgress(this, [this](double fraction) {
-    // A report that arrives after the end never brings the bar back.
-    if (!progress_ || exportJob_ == nullptr || exportJob_->isStopping()) return;
-    progress_ = fraction;
-    Q_EMIT changed();
-  });
-  auto done = [this](RecordingOutputs::Outcome outcome) { finish(std::move(outcome)); };
+  // The export's answer comes while the model lives, so that an export that
+  // ended as its session went is still taken back.
+  QPointer<ExportSession> self(this);
+  auto report = [self](double fraction) {
+    // A report that comes as the export stops never brings the bar back.
+    if (!self || !self->progress_ || self->exportJob_.stopRequested()) return;
+    self->progress_ = fraction;
+    Q_EMIT self->changed();
+  };
+  auto done = [self](RecordingOutputs::Outcome outcome) {
+    if (self) self->finish(std::move(outcome));
+    else takenBack(std::move(outcome));
+  };
   if (format_ == Format::gif) {
     GIFPreset preset = gifPreset_;
-    exportJob_ = std::make_unique<MediaJob>(
-        this, [movie, preset, report](std::stop_token stop) { return RecordingOutputs::gif(movie, preset, report, stop); },
-        done);
+    exportJob_ = Background::run(Background::pool(), &model_,
+                                 exporting(report, [movie, preset](const auto& relay, std::stop_token stop) {
+                                   return RecordingOutputs::gif(movie, preset, relay, stop);
+                                 }),
+                                 done);
     return;
   }
   VideoPreset preset = videoPreset_;
@@ -111,21 +143,19 @@ void ExportSession::startExport() {
     finish(RecordingOutputs::Failure{error.message(), false});
     return;
   }
-  exportJob_ = std::make_unique<MediaJob>(
-      this,
-      [movie, preset, scratch, report](std::stop_token stop) {
-        return RecordingOutputs::mp4(movie, preset, scratch, report, stop);
-      },
-      done);
+  exportJob_ = Background::run(Background::pool(), &model_,
+                               exporting(report, [movie, preset, scratch](const auto& relay, std::stop_token stop) {
+                                 return RecordingOutputs::mp4(movie, preset, scratch, relay, stop);
+                               }),
+                               done);
 }
 
-void ExportSession::stop() {
-  if (exportJob_) exportJob_->stop();
-}
+void ExportSession::stop() { exportJob_.stop(); }
 
 void ExportSession::finish(RecordingOutputs::Outcome outcome) {
-  bool stopped = exportJob_ != nullptr && exportJob_->isStopping();
-  if (auto* written = std::get_if<RecordingOutputs::Written>(&outcome); written != nullptr && !stopped) {
+  // The stop may have come after the work ended, before its answer.
+  if (exportJob_.stopRequested()) outcome = takenBack(std::move(outcome));
+  if (auto* written = std::get_if<RecordingOutputs::Written>(&outcome)) {
     HistoryEntry entry;
     entry.id = Uuid::random();
     entry.path = written->url.string();
@@ -139,12 +169,7 @@ void ExportSession::finish(RecordingOutputs::Outcome outcome) {
     status_ = tr("Saved %1 (%2).")
                   .arg(QString::fromStdString(written->url.filename().string()),
                        QString::fromStdString(ByteCountText::file(written->bytes)));
-  } else if (auto* failure = std::get_if<RecordingOutputs::Failure>(&outcome); stopped || failure->stopped) {
-    // A file finished as the stop came is taken back: nothing stays.
-    if (written != nullptr) {
-      std::error_code ignored;
-      std::filesystem::remove(written->url, ignored);
-    }
+  } else if (auto* failure = std::get_if<RecordingOutputs::Failure>(&outcome); failure->stopped) {
     status_ = tr("Stopped. Nothing was saved.");
   } else {
     status_ = tr("Couldn't export: %1").arg(QString::fromStdString(failure->message));

@@ -2,8 +2,8 @@
 // One export window's state and work: the chosen format and presets (GIF and
 // the settings' presets at first, never written back), what the recording
 // is, the running export's progress, and the outcome of the last one. The
-// export runs on a thread of its own; Stop leaves nothing beside the
-// recording and nothing in the history.
+// export runs in the background; Stop, or the session's end, leaves nothing
+// beside the recording and nothing in the history.
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 
+#include "Background/Background.h"
 #include "Core/Base/Geometry.h"
 #include "Core/Recording/GIFPreset.h"
 #include "Core/Recording/VideoPreset.h"
@@ -20,7 +21,6 @@
 namespace pictrove {
 
 class AppModel;
-class MediaJob;
 
 class ExportSession final : public QObject {
   Q_OBJECT
@@ -80,8 +80,7 @@ class ExportSession final : public QObject {
   std::optional<double> progress_;
   std::optional<QString> status_;
   std::optional<std::filesystem::path> exported_;
-  std::unique_ptr<MediaJob> loadJob_;
-  std::unique_ptr<MediaJob> exportJob_;
+  Background::Job exportJob_;
 };
 
 }  // namespace pictrove

@@ -13,6 +13,7 @@
 #include "App/Shell/FileManager.h"
 #include "Core/Pairs/PairLayout.h"
 #include "Core/Pairs/PairOutput.h"
+#include "Core/Pairs/PairStyle.h"
 #include "Core/Settings/OutputNaming.h"
 #include "Imaging/ImageExporter.h"
 #include "Imaging/PairRenderer.h"
@@ -103,7 +104,8 @@ std::optional<std::filesystem::path> PairSession::save() {
   if (folderError) return fail(folderError.message());
   if (gif_) {
     PairLayout layout = PairLayout::alternating(sizeOf(beforeImage_), sizeOf(afterImage_), PairLayout::maximumGIFSide);
-    auto written = PairRenderer::writeGIF(PairRenderer::frames(beforeImage_, afterImage_, layout), url, 1.2);
+    auto written = PairRenderer::writeGIF(PairRenderer::frames(beforeImage_, afterImage_, layout), url,
+                                         PairStyle::gifFrameDelay);
     if (auto* error = std::get_if<PairRenderError>(&written)) return fail(std::string(message(*error)));
   } else {
     if (!preview_) return fail(std::string(message(PairRenderError::drawFailed)));

@@ -21,7 +21,8 @@ QString text(const char* source) { return QCoreApplication::translate("Recording
 CameraAuthorization AppModel::setCamera(bool on) {
   const CameraAuthorization authorization = on ? cameraAuthorization() : CameraAuthorization::authorized;
   // No camera to show: it isn't turned on, so no recording waits for one.
-  if (on && authorization == CameraAuthorization::restricted) return authorization;
+  if (on && CameraPermission::whenTurnedOn(authorization) == CameraPermission::TurnOnStep::explainDenied)
+    return authorization;
   CapturePreferences next = preferences();
   next.recording.camera.enabled = on;
   setPreferences(std::move(next));

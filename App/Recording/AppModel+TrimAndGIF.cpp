@@ -1,18 +1,18 @@
 // The recording extras that make new files: the trim step of a finished
 // recording, trimming a saved recording into a copy, Save GIF and the
-// export window. The movie work runs on threads of its own; its outcome
-// comes back here.
+// export window. The movie work runs in the background; its outcome comes
+// back here while the model lives.
 #include <cerrno>
 #include <cstdio>
 
 #include "App/Agents/AgentController.h"
 #include "App/Export/ExportWindow.h"
 #include "App/QuickAccess/QuickAccessPresenter.h"
-#include "App/Recording/MediaJob.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/FileManager.h"
 #include "App/Trim/TrimWindow.h"
+#include "Background/Background.h"
 #include "Core/Actions/ActionRequirement.h"
 #include "Core/Base/FilePath.h"
 #include "Recording/RecordingOutputs.h"
@@ -54,11 +54,6 @@ std::optional<std::string> trimInPlace(const std::filesystem::path& recording, d
 
 }  // namespace
 
-MediaJobs& AppModel::recordingJobs() {
-  if (!recordingJobs_) recordingJobs_ = std::make_unique<MediaJobs>();
-  return *recordingJobs_;
-}
-
 void AppModel::revealRecordingFile(const std::filesystem::path& file) {
   if (revealFile) revealFile(file);
   else FileManager::reveal(*this, file);
@@ -80,8 +75,8 @@ void AppModel::trimBeforeSaving(const std::filesystem::path& recording,
           return;
         }
         double start = range->start, end = range->end;
-        recordingJobs().start(
-            this, [recording, start, end](std::stop_token) { return trimInPlace(recording, start, end); }, done);
+        Background::run(
+            Background::pool(), this, [recording, start, end] { return trimInPlace(recording, start, end); }, done);
       },
       makePreviewPlayer);
 }
@@ -98,8 +93,9 @@ void AppModel::trimRecording(const std::filesystem::path& recording) {
       [this, alive, recording](std::optional<RecordingTrim> range) {
         if (!alive.lock() || !range || range->isWholeRecording()) return;
         double start = range->start, end = range->end;
-        recordingJobs().start(
-            this, [recording, start, end](std::stop_token) { return RecordingOutputs::trimmed(recording, start, end); },
+        Background::run(
+            Background::pool(), this,
+            [recording, start, end] { return RecordingOutputs::trimmed(recording, start, end); },
             [this](RecordingOutputs::Outcome outcome) {
               if (auto* failure = std::get_if<RecordingOutputs::Failure>(&outcome)) present(failure->message);
               else showNewRecording(std::get<RecordingOutputs::Written>(outcome));
@@ -119,8 +115,8 @@ void AppModel::showNewRecording(const RecordingOutputs::Written& written) {
   item.pixelSize = {double(written.width), double(written.height)};
   item.scale = 1;
   std::filesystem::path movie = written.url;
-  recordingJobs().start(
-      this, [movie](std::stop_token) { return videoThumbnail(movie); },
+  Background::run(
+      Background::pool(), this, [movie] { return videoThumbnail(movie); },
       [this, item](std::optional<QImage> thumbnail) mutable {
         item.thumbnail = std::move(thumbnail);
         if (quickAccess != nullptr) quickAccess->show(item);
@@ -128,8 +124,11 @@ void AppModel::showNewRecording(const RecordingOutputs::Written& written) {
 }
 
 void AppModel::saveGIF(const std::filesystem::path& recording, GIFPreset preset) {
-  recordingJobs().start(
-      this, [recording, preset](std::stop_token stop) { return RecordingOutputs::gif(recording, preset, nullptr, stop); },
+  Background::run(
+      Background::pool(), this,
+      [recording, preset](const Background::Token& token) {
+        return RecordingOutputs::gif(recording, preset, nullptr, token.stopToken());
+      },
       [this](RecordingOutputs::Outcome outcome) {
         if (auto* failure = std::get_if<RecordingOutputs::Failure>(&outcome)) {
           present(failure->message);

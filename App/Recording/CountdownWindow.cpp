@@ -38,7 +38,7 @@ CountdownWindow::~CountdownWindow() {
   if (done_) hotkeys_.setTransient(std::nullopt, nullptr);
 }
 
-void CountdownWindow::run(std::vector<int> ticks, std::function<void(bool)> done) {
+void CountdownWindow::run(std::vector<std::int64_t> ticks, std::function<void(bool)> done) {
   ticks_ = std::move(ticks);
   done_ = std::move(done);
   hotkeys_.setTransient(Hotkey{escapeKeyCode, {}}, [this] { cancel(); });

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -28,12 +29,12 @@ class CountdownWindow final : public QWidget {
 
   // Shows the numbers one a second and answers true when they ran out,
   // false when cancelled; the window is off the screen when it answers.
-  void run(std::vector<int> ticks, std::function<void(bool ranOut)> done);
+  void run(std::vector<std::int64_t> ticks, std::function<void(bool ranOut)> done);
   // Takes the box off the screen; the run answers false at the end of the
   // current second.
   void cancel();
   bool cancelled() const { return cancelled_; }
-  int value() const { return value_; }
+  std::int64_t value() const { return value_; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -44,9 +45,9 @@ class CountdownWindow final : public QWidget {
   void finish(bool ranOut);
 
   HotkeyCenter& hotkeys_;
-  std::vector<int> ticks_;
+  std::vector<std::int64_t> ticks_;
   std::size_t next_ = 0;
-  int value_ = 0;
+  std::int64_t value_ = 0;
   bool cancelled_ = false;
   std::function<void(bool)> done_;
   QTimer second_;

@@ -8,8 +8,8 @@
 #include "App/Repro/ReproController.h"
 #include "App/Shell/AppModel.h"
 #include "Core/Capture/CaptureGeometry.h"
-#include "Core/Capture/SelfTimer.h"
 #include "Core/Recording/CameraPermission.h"
+#include "Core/Recording/RecordingCountdown.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "Platform/AccessibilitySwitch.h"
 #include "Platform/DesktopBackend.h"
@@ -102,7 +102,7 @@ void RecordingStage::prepare(const RecordingTarget& target, std::function<void(b
       };
       done(true);
     };
-    std::vector<int> ticks = SelfTimer::ticks(static_cast<int>(settings.countdownSeconds));
+    std::vector<std::int64_t> ticks = RecordingCountdown::ticks(settings.countdownSeconds);
     if (ticks.empty()) {
       ready();
       return;

@@ -8,9 +8,9 @@
 #include <QVBoxLayout>
 
 #include "App/Recording/FocusSwitch.h"
-#include "Core/Capture/SelfTimer.h"
 #include "Core/Base/Unicode.h"
 #include "Core/Recording/FocusShortcuts.h"
+#include "Core/Recording/RecordingCountdown.h"
 #include "Platform/AccessibilityProbe.h"
 #include "Platform/DesktopBackend.h"
 
@@ -124,7 +124,7 @@ void addRecordingExtrasSections(SettingsForm& form) {
   QFormLayout* before = form.section(QObject::tr("Before recording"));
   std::vector<std::pair<std::int64_t, QString>> countdowns;
   for (std::int64_t seconds : RecordingPreferences::countdownChoices)
-    countdowns.emplace_back(seconds, QString::fromStdString(SelfTimer::title(seconds)));
+    countdowns.emplace_back(seconds, QString::fromStdString(RecordingCountdown::title(seconds)));
   form.picker<std::int64_t>(before, QObject::tr("Countdown"),
                             [](CapturePreferences& p) -> std::int64_t& { return p.recording.countdownSeconds; },
                             countdowns);

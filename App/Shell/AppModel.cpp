@@ -18,7 +18,6 @@
 #include "App/Palette/CommandPalette.h"
 #include "App/Permission/PermissionController.h"
 #include "App/Pin/Pins.h"
-#include "App/Recording/MediaJob.h"
 #include "App/Recording/FocusSwitch.h"
 #include "App/Recording/RecordingController.h"
 #include "App/Recording/CameraFeed.h"

@@ -56,7 +56,6 @@ struct Written;
 
 class AIController;
 class ExportWindow;
-class MediaJobs;
 class PreviewPlayer;
 class AccessibilityElements;
 class CameraFeed;
@@ -576,10 +575,8 @@ class AppModel final : public QObject {
   std::uint64_t namings_ = 0;
   // Work that comes back to the main thread checks the model is still there.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-  // Trims and GIFs under way, and the export window; they go first.
-  MediaJobs& recordingJobs();
+  // The export window goes first.
   void revealRecordingFile(const std::filesystem::path& file);
-  std::unique_ptr<MediaJobs> recordingJobs_;
   std::unique_ptr<ExportWindow> exportWindow_;
   std::unique_ptr<ReproController> repro_;
 };

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/Recording/MediaJob.h"
 #include "Recording/MovieFrames.h"
 
 namespace pictrove {
@@ -50,8 +49,9 @@ TrimSession::~TrimSession() = default;
 void TrimSession::loadFrames() {
   std::filesystem::path movie = url_;
   double duration = trim_.duration;
-  frameJob_ = std::make_unique<MediaJob>(
-      this, [movie, duration](std::stop_token stop) { return filmstrip(movie, duration, stop); },
+  frameJob_ = Background::run(
+      Background::pool(), this,
+      [movie, duration](const Background::Token& token) { return filmstrip(movie, duration, token.stopToken()); },
       [this](std::vector<QImage> pictures) {
         frames_ = std::move(pictures);
         Q_EMIT framesLoaded();
@@ -112,7 +112,7 @@ void TrimSession::close() {
   closed_ = true;
   player_->pause();
   ticker_.stop();
-  if (frameJob_) frameJob_->stop();
+  frameJob_.stop();
 }
 
 }  // namespace pictrove

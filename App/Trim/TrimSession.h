@@ -1,7 +1,7 @@
 #pragma once
 // The model behind one trim window: the range being chosen, the preview that
 // loops between the handles while it plays, the playhead and the ten
-// pictures of the filmstrip, decoded on a thread of their own.
+// pictures of the filmstrip, decoded in the background.
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -12,11 +12,10 @@
 #include <QTimer>
 
 #include "App/Trim/PreviewPlayer.h"
+#include "Background/Background.h"
 #include "Core/Recording/RecordingTrim.h"
 
 namespace pictrove {
-
-class MediaJob;
 
 class TrimSession final : public QObject {
   Q_OBJECT
@@ -74,7 +73,7 @@ class TrimSession final : public QObject {
   bool closed_ = false;
   std::unique_ptr<PreviewPlayer> player_;
   QTimer ticker_;
-  std::unique_ptr<MediaJob> frameJob_;
+  Background::Job frameJob_;
 };
 
 }  // namespace pictrove

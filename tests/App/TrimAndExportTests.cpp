@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "App/Export/ExportWindow.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "App/Trim/Filmstrip.h"
@@ -374,6 +377,44 @@ TEST_F(RecordingExtras, TheExportWindowWritesNumberedGIFsAndStopLeavesNothing) {
   EXPECT_EQ(names(), (std::vector<std::string>{"Demo medium 2.gif", "Demo medium.gif", "Demo.mp4"}));
   EXPECT_EQ(model.history().entries.size(), remembered);
   EXPECT_TRUE(ModelFixture::files(fixture.folder.path() / "run" / "pictrove" / "Pictrove Exports").empty());
+}
+
+// The stop can come when the GIF is already whole on disk and its answer not
+// yet back on the GUI thread: the file is still taken back, whether Stop was
+// pressed or a new export window replaced the session.
+TEST_F(RecordingExtras, AnExportStoppedAsItFinishesLeavesNothing) {
+  AppModel& model = fixture.model();
+  struct Way {
+    const char* name;
+    bool sessionStays;
+    std::function<void()> stop;
+  };
+  const Way ways[] = {
+      {"Stop", true, [&] { model.exportWindow()->session().stop(); }},
+      {"a new export window", false, [&] { model.exportRecording(movie); }},
+  };
+  const std::filesystem::path gif = movies / "Demo medium.gif";
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    model.exportRecording(movie);
+    ExportWindow* window = model.exportWindow();
+    ASSERT_TRUE(waitFor([&] { return !window->sourceText().isEmpty(); }));
+    window->session().startExport();
+    // The GUI thread stands still, as a busy one does, until the GIF is there.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!std::filesystem::exists(gif) && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(std::filesystem::exists(gif));
+    way.stop();
+    if (way.sessionStays) {
+      ASSERT_TRUE(waitFor([&] { return !window->session().isExporting(); }));
+      EXPECT_EQ(window->statusText(), "Stopped. Nothing was saved.");
+    }
+    EXPECT_TRUE(waitFor([&] { return !std::filesystem::exists(gif); }, 5000)) << "the stopped export's file stayed";
+    QTest::qWait(50);
+    EXPECT_TRUE(model.history().entries.empty());
+    EXPECT_EQ(names(), std::vector<std::string>{"Demo.mp4"});
+  }
 }
 
 TEST_F(RecordingExtras, ANewExportWindowStopsTheRunningExportAndStartsFresh) {

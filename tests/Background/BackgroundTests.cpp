@@ -136,6 +136,39 @@ TEST(Background, AnEndedOwnerOrACancelStopsTheWorkAndDropsTheAnswer) {
   }
 }
 
+// Unlike a cancel, a stop keeps the answer: the work says how it ended.
+TEST(Background, AStoppedJobSeesTheStopAndStillAnswers) {
+  QObject owner;
+  auto started = std::make_shared<std::atomic<bool>>(false);
+  std::optional<bool> finishedWhole;
+  Background::Job job = Background::run(
+      Background::pool(), &owner,
+      [started](const Background::Token& token) {
+        *started = true;
+        return sleepUnlessStopped(token, 5s);
+      },
+      [&](bool whole) { finishedWhole = whole; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return started->load(); }, 5000));
+  EXPECT_FALSE(job.stopRequested());
+  job.stop();
+  EXPECT_TRUE(job.stopRequested());
+  EXPECT_TRUE(job.pending());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return finishedWhole.has_value(); }, 2000)) << "the stop dropped the answer";
+  EXPECT_FALSE(*finishedWhole);
+  EXPECT_FALSE(job.pending());
+
+  // A job never given, or one that ran to its end, has no stop to report.
+  EXPECT_FALSE(Background::Job().stopRequested());
+  Background::Job().stop();
+  std::optional<bool> second;
+  Background::Job whole = Background::run(Background::pool(), &owner, [](const Background::Token& token) {
+    return !token.stopRequested();
+  }, [&](bool b) { second = b; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return second.has_value(); }, 5000));
+  EXPECT_TRUE(*second);
+  EXPECT_FALSE(whole.stopRequested());
+}
+
 TEST(Background, AfterCancelAllTheOwnerTakesNewWorkAsUsual) {
   Background::Owner owner;
   owner.cancelAll();

@@ -1,13 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <fstream>
-
 #include "Engine/Core/CompressionRecord.h"
 #include "Engine/Core/HistoryPolicy.h"
-#include "Engine/Media/CompressionHistoryStore.h"
-#include "tests/Support/TemporaryFolder.h"
 
 namespace pictrove::engine {
 namespace {
@@ -135,29 +129,6 @@ TEST(HistoryPolicy, AdmitsWhatThePersonAllows) {
   r.capture = CaptureDetails{};
   EXPECT_FALSE(withPlace.admit(r)->place);
   EXPECT_FALSE(withPlace.admit(r)->capture);
-}
-
-TEST(CompressionHistoryStore, KeepsRecordsPrivatelyAndSurvivesBadFiles) {
-  TemporaryFolder folder;
-  auto file = CompressionHistoryStore::file(folder.path() / "Pictrove");
-  EXPECT_EQ(file.filename(), "Compressions.json");
-  EXPECT_TRUE(CompressionHistoryStore::load(file).empty());
-  ASSERT_FALSE(CompressionHistoryStore::append(file, record()));
-  ASSERT_FALSE(CompressionHistoryStore::append(file, record(500, 100)));
-  EXPECT_EQ(CompressionHistoryStore::load(file).size(), 2u);
-  struct stat info {};
-  ASSERT_EQ(::stat(file.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0600u);
-
-  // One broken record costs only itself.
-  Json stored = Json::array({record().toJson(), Json{{"id", "broken"}}});
-  std::ofstream(file) << stored.dump();
-  EXPECT_EQ(CompressionHistoryStore::load(file).size(), 1u);
-
-  // A file that isn't a list is moved aside before it reads as empty.
-  std::ofstream(file) << "{ not json";
-  EXPECT_TRUE(CompressionHistoryStore::load(file).empty());
-  EXPECT_TRUE(std::filesystem::exists(file.string() + ".unreadable"));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "Core/Sync/CloudEntitlement.h"
+#include "Unused/CloudEntitlement.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "Core/Sync/ContainerEntitlements.h"
+#include "Unused/ContainerEntitlements.h"
 
 namespace pictrove::CloudEntitlement {
 

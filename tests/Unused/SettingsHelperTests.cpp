@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "Core/Capture/SettingsDeepLink.h"
-#include "Core/Capture/SettingsHelperTracker.h"
-#include "Core/Capture/SettingsWindowFinder.h"
+#include "Unused/SettingsDeepLink.h"
+#include "Unused/SettingsHelperTracker.h"
+#include "Unused/SettingsWindowFinder.h"
 
 namespace pictrove {
 namespace {

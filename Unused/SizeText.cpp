@@ -1,4 +1,4 @@
-#include "Engine/Core/SizeText.h"
+#include "Unused/SizeText.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "Engine/Core/DestinationPreset.h"
-#include "Engine/Core/OutputNaming.h"
-#include "Engine/Core/SizeScale.h"
-#include "Engine/Core/SizeText.h"
+#include <tuple>
+
+#include "Unused/SizeScale.h"
+#include "Unused/SizeText.h"
 
 namespace pictrove::engine {
 namespace {
@@ -56,27 +56,6 @@ TEST(SizeText, SavingsDurationsAndSizes) {
   EXPECT_EQ(SizeText::resolution(1080, 1920), "1080p");
   EXPECT_EQ(SizeText::dimensions(1920, 1080), "1920 \u00d7 1080");
   EXPECT_EQ(SizeText::bytes(0), "0 bytes");
-}
-
-TEST(OutputNaming, NamesTheCompressedVideo) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"Holiday.mov", "Holiday compressed.mp4"},
-      {"clip.final.mov", "clip.final compressed.mp4"},
-      {"   .mov", "Video compressed.mp4"},
-      {"", "Video compressed.mp4"},
-  };
-  for (auto [in, out] : cases) EXPECT_EQ(OutputNaming::fileName(in), out) << in;
-}
-
-TEST(DestinationPreset, DecodesOnlyWholeObjects) {
-  EXPECT_EQ(DestinationPreset::defaults().size(), 7u);
-  EXPECT_EQ(DestinationPreset::defaults()[3], (DestinationPreset{"discord-nitro-basic", "Nitro Basic", 50000000}));
-  EXPECT_EQ(DestinationPreset::imageDefaults().back().maximumBytes, 20000000);
-  DestinationPreset preset{"email", "Email", 18000000};
-  EXPECT_EQ(preset.toJson().dump(), R"({"id":"email","name":"Email","maximumBytes":18000000})");
-  EXPECT_EQ(DestinationPreset::fromJson(preset.toJson()), preset);
-  EXPECT_FALSE(DestinationPreset::fromJson(Json::parse(R"({"id":"email","name":"Email"})")));
-  EXPECT_FALSE(DestinationPreset::fromJson(Json::parse(R"({"id":"email","name":"Email","maximumBytes":"18"})")));
 }
 
 }  // namespace

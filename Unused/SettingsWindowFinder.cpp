@@ -1,4 +1,4 @@
-#include "Core/Capture/SettingsWindowFinder.h"
+#include "Unused/SettingsWindowFinder.h"
 
 namespace pictrove::SettingsWindowFinder {
 

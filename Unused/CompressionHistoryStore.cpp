@@ -1,4 +1,4 @@
-#include "Engine/Media/CompressionHistoryStore.h"
+#include "Unused/CompressionHistoryStore.h"
 
 #include "Core/Base/AtomicFile.h"
 

@@ -1,4 +1,4 @@
-#include "Core/Capture/SettingsDeepLink.h"
+#include "Unused/SettingsDeepLink.h"
 
 namespace pictrove::SettingsDeepLink {
 

@@ -2,7 +2,7 @@
 
 #include <QImage>
 
-#include "Engine/Media/SmartPreview.h"
+#include "Unused/SmartPreview.h"
 #include "tests/Engine/MediaProbe.h"
 #include "tests/Support/TemporaryFolder.h"
 

@@ -1,4 +1,4 @@
-#include "Core/Capture/SettingsHelperPlacement.h"
+#include "Unused/SettingsHelperPlacement.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 #include <optional>
 #include <vector>
 
-#include "Core/Capture/SettingsHelperPlacement.h"
+#include "Unused/SettingsHelperPlacement.h"
 
 namespace pictrove {
 

@@ -1,4 +1,4 @@
-#include "Engine/Media/SmartPreview.h"
+#include "Unused/SmartPreview.h"
 
 #include <QImage>
 

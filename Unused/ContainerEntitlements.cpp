@@ -1,4 +1,4 @@
-#include "Core/Sync/ContainerEntitlements.h"
+#include "Unused/ContainerEntitlements.h"
 
 namespace pictrove {
 

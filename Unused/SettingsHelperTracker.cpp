@@ -1,4 +1,4 @@
-#include "Core/Capture/SettingsHelperTracker.h"
+#include "Unused/SettingsHelperTracker.h"
 
 namespace pictrove {
 

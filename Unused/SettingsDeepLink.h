@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Core/Capture/PrivacyPane.h"
+#include "Unused/PrivacyPane.h"
 
 namespace pictrove::SettingsDeepLink {
 

@@ -1,4 +1,4 @@
-#include "Engine/Core/SizeScale.h"
+#include "Unused/SizeScale.h"
 
 #include <algorithm>
 #include <cmath>
