@@ -162,8 +162,9 @@ std::optional<GrabResult> X11ScreenBackend::grabAroundOwnWindows(const DisplayIn
                                                                  const CleanCapturePreferences& clean,
                                                                  bool fullScreen) {
   // Only a window whose contents the server keeps can be read where ours
-  // cover it.
-  if (!keptContents_ && !composites()) return std::nullopt;
+  // cover it. A compositing manager keeps them too, but draws some (a tray
+  // icon embedded in a panel) otherwise than they are kept.
+  if (!keptContents_ || composites()) return std::nullopt;
   return composedGrab(display, showCursor, clean, fullScreen);
 }
 
