@@ -73,12 +73,13 @@ std::variant<QByteArray, ImagingError> encode(const QImage& image, ImageFormat f
   return bytes;
 }
 
-std::optional<WriteError> writeNew(const QByteArray& bytes, const std::filesystem::path& path, unsigned mode) {
+std::optional<WriteError> writeNew(const QByteArray& bytes, const std::filesystem::path& path, unsigned mode,
+                                   NewFile::FolderFlush flush) {
   std::error_code folderError;
   std::filesystem::create_directories(path.parent_path().empty() ? "." : path.parent_path(), folderError);
   if (folderError) return WriteError{folderError};
 
-  if (auto error = NewFile::write(path, std::string_view(bytes.constData(), std::size_t(bytes.size())), mode))
+  if (auto error = NewFile::write(path, std::string_view(bytes.constData(), std::size_t(bytes.size())), mode, flush))
     return WriteError{ImagingError::writeFailed(error.message())};
   return std::nullopt;
 }

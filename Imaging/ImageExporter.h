@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QImage>
 
+#include "Core/Base/NewFile.h"
 #include "Core/Settings/ImageFormat.h"
 #include "Imaging/ImagingError.h"
 
@@ -29,7 +30,8 @@ std::variant<QByteArray, ImagingError> encode(const QImage& image, ImageFormat f
 // Creates the folder if needed and writes a file that must not exist yet
 // (Core/Base/NewFile), so a failed write never leaves a partial file under the
 // target's name. The mode is taken less the umask.
-std::optional<WriteError> writeNew(const QByteArray& bytes, const std::filesystem::path& path, unsigned mode = 0666);
+std::optional<WriteError> writeNew(const QByteArray& bytes, const std::filesystem::path& path, unsigned mode = 0666,
+                                   NewFile::FolderFlush flush = NewFile::FolderFlush::now);
 
 // encode, then writeNew; the first error ends it.
 std::optional<WriteError> write(const QImage& image, const std::filesystem::path& path, ImageFormat format,

@@ -64,6 +64,15 @@ class ScreenBackend {
                                       const CleanCapturePreferences& /*clean*/, bool /*fullScreen*/) {
     return grabDisplay(display, showCursor);
   }
+  // As grabCleanDisplay while our own windows stay on screen, from the
+  // contents the server keeps of the other windows. None where it keeps
+  // them not, or can't give one of them: our windows then go off screen
+  // before a grab.
+  virtual std::optional<GrabResult> grabAroundOwnWindows(const DisplayInfo& /*display*/, bool /*showCursor*/,
+                                                         const CleanCapturePreferences& /*clean*/,
+                                                         bool /*fullScreen*/) {
+    return std::nullopt;
+  }
   // While on, windows keep their own contents off screen where nothing else
   // makes them, so that a clean capture can be composed from them.
   virtual void keepWindowContents(bool /*on*/) {}

@@ -25,6 +25,8 @@
 #include "App/SmartPaste/SmartPasteController.h"
 #include "Core/Settings/AfterCaptureRouting.h"
 #include "Core/Capture/CaptureGeometry.h"
+#include "Background/Background.h"
+#include "Core/Base/AtomicFile.h"
 #include "Core/Base/FilePath.h"
 #include "Core/Base/NewFile.h"
 #include "Core/Base/PrivateDirectory.h"
@@ -156,15 +158,38 @@ void AppModel::selfTimedDisplayImage(const DisplayInfo& display, const QImage& f
       return;
     }
     // The picture is the screen as it is when the countdown ends.
-    services_.surfaces.clearForGrab([this, display, then] {
-      GrabResult grab = grabDisplay(display, preferences_.showCursorInScreenshots, false);
-      if (auto* error = std::get_if<CaptureError>(&grab)) {
+    grabForDelivery({display}, false, [this, then](std::vector<GrabResult> grabs) {
+      if (auto* error = std::get_if<CaptureError>(&grabs.front())) {
         present(*error);
         then(std::nullopt);
         return;
       }
-      then(std::get<GrabbedImage>(grab).image);
+      then(std::get<GrabbedImage>(grabs.front()).image);
     });
+  });
+}
+
+void AppModel::grabForDelivery(const std::vector<DisplayInfo>& displays, bool fullScreen,
+                               std::function<void(std::vector<GrabResult>)> then) {
+  bool cursor = preferences_.showCursorInScreenshots;
+  auto around = [this, displays, fullScreen, cursor, then] {
+    std::vector<GrabResult> grabs;
+    for (const DisplayInfo& display : displays) {
+      auto grab = services_.screen.grabAroundOwnWindows(display, cursor, preferences_.cleanCapture, fullScreen);
+      if (!grab) return false;
+      grabs.push_back(std::move(*grab));
+      if (std::holds_alternative<CaptureError>(grabs.back())) break;
+    }
+    then(std::move(grabs));
+    return true;
+  };
+  services_.surfaces.clearAroundOwnWindows(std::move(around), [this, displays, fullScreen, cursor, then] {
+    std::vector<GrabResult> grabs;
+    for (const DisplayInfo& display : displays) {
+      grabs.push_back(grabDisplay(display, cursor, fullScreen));
+      if (std::holds_alternative<CaptureError>(grabs.back())) break;
+    }
+    then(std::move(grabs));
   });
 }
 
@@ -240,15 +265,15 @@ void AppModel::captureFullScreen() {
   else if (auto display = CaptureGeometry::display(services_.screen.pointerLocation(), all)) targets = {*display};
 
   auto capture = [this, targets] {
-    services_.surfaces.clearForGrab([this, targets] {
+    grabForDelivery(targets, true, [this, targets](std::vector<GrabResult> grabs) {
       // Each display is a capture of its own; a failure keeps those before it.
-      for (const DisplayInfo& display : targets) {
-        GrabResult grab = grabDisplay(display, preferences_.showCursorInScreenshots, true);
-        if (auto* error = std::get_if<CaptureError>(&grab)) {
+      for (std::size_t i = 0; i < grabs.size(); ++i) {
+        if (auto* error = std::get_if<CaptureError>(&grabs[i])) {
           present(*error);
           break;
         }
-        deliverScreenshot(std::get<GrabbedImage>(grab).image, display.scale, CaptureMode::fullScreen, std::nullopt);
+        deliverScreenshot(std::get<GrabbedImage>(grabs[i]).image, targets[i].scale, CaptureMode::fullScreen,
+                          std::nullopt);
       }
       endCapture();
     });
@@ -312,9 +337,13 @@ void AppModel::writeScreenshot(const NewScreenshot& shot, bool handOn) {
     std::error_code folderError;
     if (!plan.saveToFolder) folderError = PrivateDirectory::ensure(folder);
     if (folderError) problem = writeFailedSentence(folderError.message());
-    else if (auto error = ImageExporter::writeNew(bytes, target, plan.saveToFolder ? 0666 : 0600))
+    else if (auto error = ImageExporter::writeNew(bytes, target, plan.saveToFolder ? 0666 : 0600,
+                                                  NewFile::FolderFlush::byCaller))
       problem = sentence(*error);
     else url = target;
+    // The file was flushed whole before it got its name; the folder's flush,
+    // which keeps the name through a crash, need not hold up the card.
+    if (url) Background::run(Background::lane(folderFlushLane), [folder] { AtomicFile::syncFolder(folder); });
   }
   if (!url) {
     // A capture that could not go where the plan says waits in a holding

@@ -52,6 +52,14 @@ class CaptureSurfaces {
   // As hideOwnWindows, for a grab: where the display server hands out
   // pictures only when asked, the screen backend takes one before `then`.
   virtual void clearForGrab(std::function<void()> then) { hideOwnWindows(std::move(then)); }
+  // For grabs that can leave our windows out themselves: where hiding them
+  // would mean waiting for the screen to settle, `around` runs first with
+  // them on screen, and answers false, having done nothing, when it can't
+  // leave them out; otherwise, or then, this is clearForGrab(then).
+  virtual void clearAroundOwnWindows(std::function<bool()> around, std::function<void()> then) {
+    (void)around;
+    clearForGrab(std::move(then));
+  }
   // Shows again what `hideOwnWindows` hid.
   virtual void showOwnWindows() = 0;
   // A window of ours just left the screen: the next capture waits until

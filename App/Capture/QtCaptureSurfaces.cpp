@@ -104,12 +104,13 @@ bool staysForCaptures(QWidget* widget) {
          dynamic_cast<SelfTimerCountdown*>(widget) || widget->property("pictroveShowsWhileRecording").toBool();
 }
 
-// A window a capture hides that the window manager never sees, such as a
-// Quick Access card.
-bool unmanagedHiddenForCaptures(QWidget* widget) {
-  return widget->isWindow() && widget->isVisible() && widget->windowFlags().testFlag(Qt::X11BypassWindowManagerHint) &&
-         !widget->testAttribute(Qt::WA_DontShowOnScreen) && !staysForCaptures(widget);
+// A window of ours on the screen that a capture hides.
+bool hiddenForCaptures(QWidget* widget) {
+  return widget->isWindow() && widget->isVisible() && !widget->testAttribute(Qt::WA_DontShowOnScreen) &&
+         !staysForCaptures(widget);
 }
+
+bool unmanaged(QWidget* widget) { return widget->windowFlags().testFlag(Qt::X11BypassWindowManagerHint); }
 
 }  // namespace
 
@@ -120,7 +121,7 @@ void QtCaptureSurfaces::keepWindowContents(bool forCleanCapture) {
 
 void QtCaptureSurfaces::updateKeptContents() {
   bool keep = forCleanCapture_;
-  for (QWidget* widget : QApplication::topLevelWidgets()) keep = keep || unmanagedHiddenForCaptures(widget);
+  for (QWidget* widget : QApplication::topLevelWidgets()) keep = keep || hiddenForCaptures(widget);
   // What a capture hid comes back: until then nothing is let go.
   if (hiding_ && !keep) return;
   screen_.keepWindowContents(keep);
@@ -151,11 +152,11 @@ void QtCaptureSurfaces::hideOwnWindows(std::function<void()> then) {
   bool hidOne = false;
   // Windows the window manager never sees go as soon as the server has read
   // their unmapping; the others wait for it.
-  bool unmanaged = true;
+  bool allUnmanaged = true;
   std::vector<Rect> uncovered;
   for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (!widget->isVisible() || widget->testAttribute(Qt::WA_DontShowOnScreen) || staysForCaptures(widget)) continue;
-    unmanaged = unmanaged && widget->windowFlags().testFlag(Qt::X11BypassWindowManagerHint);
+    if (!hiddenForCaptures(widget)) continue;
+    allUnmanaged = allUnmanaged && unmanaged(widget);
     QRect frame = widget->frameGeometry();
     double ratio = widget->devicePixelRatioF();
     uncovered.push_back(Rect(frame.x() * ratio, frame.y() * ratio, frame.width() * ratio, frame.height() * ratio));
@@ -164,7 +165,7 @@ void QtCaptureSurfaces::hideOwnWindows(std::function<void()> then) {
     hidOne = true;
   }
   // What only the server paints back is there at once: no settling.
-  if (hidOne && !justClosed_ && unmanaged) {
+  if (hidOne && !justClosed_ && allUnmanaged) {
     QGuiApplication::sync();
     if (screen_.showsOnlyBackground(uncovered)) hidOne = false;
   }
@@ -176,6 +177,28 @@ void QtCaptureSurfaces::hideOwnWindows(std::function<void()> then) {
 
 void QtCaptureSurfaces::clearForGrab(std::function<void()> then) {
   hideOwnWindows([this, then = std::move(then)]() mutable { screen_.takeStill(std::move(then)); });
+}
+
+bool QtCaptureSurfaces::grabsAroundOwnWindows() {
+  bool any = false, managed = false;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    // What shows in every capture would be left out of a grab around ours.
+    if (widget->isVisible() && staysForCaptures(widget) && !widget->inherits("QSystemTrayIconSys")) return false;
+    if (!hiddenForCaptures(widget)) continue;
+    any = true;
+    managed = managed || !unmanaged(widget);
+  }
+  if (justClosed_) return true;
+  // Cards alone the server paints over at once where it keeps the contents.
+  return any && (managed || screen_.composites());
+}
+
+void QtCaptureSurfaces::clearAroundOwnWindows(std::function<bool()> around, std::function<void()> then) {
+  // A recording shows some of our windows in its captures and hides others
+  // until it ends: hiding sorts them.
+  bool recordingRuns = recording && recording();
+  if (!recordingRuns && grabsAroundOwnWindows() && around()) return;
+  clearForGrab(std::move(then));
 }
 
 void QtCaptureSurfaces::showOwnWindows() {

@@ -35,6 +35,7 @@ class QtCaptureSurfaces final : public QObject, public CaptureSurfaces {
   void countdown(const std::vector<int>& ticks, std::function<void(bool)> done) override;
   void hideOwnWindows(std::function<void()> then) override;
   void clearForGrab(std::function<void()> then) override;
+  void clearAroundOwnWindows(std::function<bool()> around, std::function<void()> then) override;
   void showOwnWindows() override;
   void ownWindowClosed() override { justClosed_ = true; }
   void keepWindowContents(bool forCleanCapture) override;
@@ -49,10 +50,15 @@ class QtCaptureSurfaces final : public QObject, public CaptureSurfaces {
  private:
   // Asks the screen to keep the windows' contents while the clean-capture
   // settings need them, a capture hides our windows, or a window of ours
-  // that the window manager never sees is up: the server then paints what
-  // such a window covered by itself as soon as it goes, and a capture need
-  // not wait for other programs to redraw.
+  // that a capture would hide is up: the server then paints what a window
+  // that the window manager never sees covered by itself as soon as it
+  // goes, and a grab can read what any of ours covers without hiding it, so
+  // that a capture need not wait for other programs to redraw.
   void updateKeptContents();
+  // Whether a grab should leave our windows out with them on screen: hiding
+  // them would mean waiting for other programs or a compositing manager to
+  // paint what they covered, and none of ours that every capture shows is up.
+  bool grabsAroundOwnWindows();
 
   ScreenBackend& screen_;
   QtOwnWindows qtWindows_;

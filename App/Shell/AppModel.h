@@ -203,6 +203,8 @@ class AppModel final : public QObject {
   static constexpr const char* historyLane = "History";
   // The lane the history's own copies of captures are made and deleted on.
   static constexpr const char* historyCopiesLane = "History copies";
+  // Flushes of the folders new captures went to, one after another.
+  static constexpr const char* folderFlushLane = "Folder flush";
   const AppPaths& paths() const { return services_.paths; }
   ScreenBackend& screen() { return services_.screen; }
   Alerts& alerts() { return services_.alerts; }
@@ -505,6 +507,11 @@ class AppModel final : public QObject {
                       std::function<void(const CaptureError&)> failed = nullptr);
   void selfTimedDisplayImage(const DisplayInfo& display, const QImage& frozen, int seconds,
                              std::function<void(std::optional<QImage>)> then);
+  // Stills of `displays` for delivery, without our windows: grabbed around
+  // them where the screen can be made without them, else once they are
+  // hidden. One answer a display, up to and with the first error.
+  void grabForDelivery(const std::vector<DisplayInfo>& displays, bool fullScreen,
+                       std::function<void(std::vector<GrabResult>)> then);
   // Runs `capture` after the self-timer of the settings, if any; a cancelled
   // countdown ends the flow.
   void afterSelfTimer(std::function<void()> capture);

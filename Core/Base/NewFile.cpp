@@ -119,19 +119,19 @@ std::error_code createInPlace(const std::filesystem::path& path, const Fill& fil
 
 }  // namespace
 
-std::error_code create(const std::filesystem::path& path, const Fill& fill, unsigned mode) {
+std::error_code create(const std::filesystem::path& path, const Fill& fill, unsigned mode, FolderFlush flush) {
   // Refuse early so that nothing is written for a name that is taken.
   struct stat existing {};
   if (::lstat(path.c_str(), &existing) == 0) return std::make_error_code(std::errc::file_exists);
   std::optional<std::error_code> result = createUnnamed(path, fill, mode);
   if (!result) result = createThroughTemporary(path, fill, mode);
   if (!result) result = createInPlace(path, fill, mode);
-  if (!*result) AtomicFile::syncFolder(path.parent_path());
+  if (!*result && flush == FolderFlush::now) AtomicFile::syncFolder(path.parent_path());
   return *result;
 }
 
-std::error_code write(const std::filesystem::path& path, std::string_view bytes, unsigned mode) {
-  return create(path, [bytes](int fd) { return writeAll(fd, bytes.data(), bytes.size()); }, mode);
+std::error_code write(const std::filesystem::path& path, std::string_view bytes, unsigned mode, FolderFlush flush) {
+  return create(path, [bytes](int fd) { return writeAll(fd, bytes.data(), bytes.size()); }, mode, flush);
 }
 
 Fill copyOf(int source) {

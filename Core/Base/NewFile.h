@@ -17,11 +17,20 @@ namespace pictrove::NewFile {
 // file isn't available.
 using Fill = std::function<std::error_code(int fd)>;
 
+// Whether `create` flushes the folder, so that the new name outlasts a crash,
+// before it returns, or leaves that to the caller (AtomicFile::syncFolder),
+// which may do it off a path that waits on the file. The contents are
+// flushed before the name is given either way: a name that survives always
+// holds the whole file.
+enum class FolderFlush { now, byCaller };
+
 // Creates `path`, which must not exist: an existing name, a dangling link
 // included, fails with file_exists. The folder must exist. The mode is taken
 // as open(2) takes it, less the umask.
-std::error_code create(const std::filesystem::path& path, const Fill& fill, unsigned mode = 0666);
-std::error_code write(const std::filesystem::path& path, std::string_view bytes, unsigned mode = 0666);
+std::error_code create(const std::filesystem::path& path, const Fill& fill, unsigned mode = 0666,
+                       FolderFlush flush = FolderFlush::now);
+std::error_code write(const std::filesystem::path& path, std::string_view bytes, unsigned mode = 0666,
+                      FolderFlush flush = FolderFlush::now);
 
 // Fills with the bytes of the open file `source`, read from its start.
 Fill copyOf(int source);

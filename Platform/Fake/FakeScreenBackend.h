@@ -16,6 +16,7 @@ class FakeScreenBackend final : public ScreenBackend {
   std::optional<CaptureError> failure;  // every grab fails with it when set
   int grabCount = 0;
   bool onlyBackground = false;  // what showsOnlyBackground answers
+  bool compositing = false;     // what composites answers
   bool keepsContents = false;   // what keepWindowContents was last told
   std::function<void()> keepingContents;  // runs when it is told anew
   std::optional<WindowCandidate> front;  // what frontmostWindow answers
@@ -73,6 +74,7 @@ class FakeScreenBackend final : public ScreenBackend {
   }
   std::int32_t ownPid() const override { return 4242; }
   bool showsOnlyBackground(const std::vector<Rect>&) override { return onlyBackground; }
+  bool composites() override { return compositing; }
   void keepWindowContents(bool on) override {
     if (on == keepsContents) return;
     keepsContents = on;

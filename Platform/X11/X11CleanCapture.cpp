@@ -154,6 +154,22 @@ GrabResult X11ScreenBackend::grabCleanDisplay(const DisplayInfo& display, bool s
   // Our own windows are off screen before any grab; the rest stays unless
   // a switch is on.
   if (!clean.leavesSomethingOut()) return grabDisplay(display, showCursor);
+  if (auto grab = composedGrab(display, showCursor, clean, fullScreen)) return std::move(*grab);
+  return grabDisplay(display, showCursor);
+}
+
+std::optional<GrabResult> X11ScreenBackend::grabAroundOwnWindows(const DisplayInfo& display, bool showCursor,
+                                                                 const CleanCapturePreferences& clean,
+                                                                 bool fullScreen) {
+  // Only a window whose contents the server keeps can be read where ours
+  // cover it. A compositing manager keeps them too, but draws some (a tray
+  // icon embedded in a panel) otherwise than they are kept.
+  if (!keptContents_ || composites()) return std::nullopt;
+  return composedGrab(display, showCursor, clean, fullScreen);
+}
+
+std::optional<GrabResult> X11ScreenBackend::composedGrab(const DisplayInfo& display, bool showCursor,
+                                                         const CleanCapturePreferences& clean, bool fullScreen) {
   Rect primary = x_->primaryRootRect();
   std::optional<Rect> rootRect;
   for (const DisplayInfo& d : displays())
@@ -200,7 +216,7 @@ GrabResult X11ScreenBackend::grabCleanDisplay(const DisplayInfo& display, bool s
     if (has(plan.excluded, w.id) && w.frame.intersects(x_->rootToQuartz(*rootRect, primary))) excluded.push_back(w.id);
   if (excluded.empty()) return grabDisplay(display, showCursor);
   std::optional<QImage> image = composedDisplay(*rootRect, excluded);
-  if (!image) return grabDisplay(display, showCursor);
+  if (!image) return std::nullopt;
   if (showCursor)
     X11Cursor::draw(x_->get(), *image, static_cast<int>(rootRect->origin.x), static_cast<int>(rootRect->origin.y));
   return GrabbedImage{std::move(*image), 1};

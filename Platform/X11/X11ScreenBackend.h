@@ -24,6 +24,8 @@ class X11ScreenBackend final : public ScreenBackend {
   GrabResult grabDisplayArea(const DisplayInfo& display, const Rect& pixels) override;
   GrabResult grabCleanDisplay(const DisplayInfo& display, bool showCursor, const CleanCapturePreferences& clean,
                               bool fullScreen) override;
+  std::optional<GrabResult> grabAroundOwnWindows(const DisplayInfo& display, bool showCursor,
+                                                 const CleanCapturePreferences& clean, bool fullScreen) override;
   void keepWindowContents(bool on) override;
   GrabResult grabWindow(std::uint32_t windowId, bool shadow) override;
   Point pointerLocation() override;
@@ -38,14 +40,19 @@ class X11ScreenBackend final : public ScreenBackend {
   explicit X11ScreenBackend(std::unique_ptr<X11Connection> x);
   // The window's process id, title and class.
   void describe(xcb_window_t w, WindowCandidate& window);
-  // Pixels of a root-coordinate rectangle.
-  GrabResult grabRoot(const Rect& rootRect, bool showCursor, X11ShmGrabber& shm);
+  // Pixels of a root-coordinate rectangle; through `shm` where given.
+  GrabResult grabRoot(const Rect& rootRect, bool showCursor, X11ShmGrabber* shm);
   // A window's own pixels, covered parts included, when a compositing
   // manager redirects it; nullopt otherwise.
   std::optional<QImage> composedWindow(xcb_window_t window, const Rect& rootFrame);
   // Clean capture (X11CleanCapture.cpp): the display composed from the
   // windows' own contents over the root's background, without `excluded`.
   std::optional<QImage> composedDisplay(const Rect& rootRect, const std::vector<std::uint32_t>& excluded);
+  // The display without what the clean-capture rules leave out (our own
+  // windows always): a plain grab where none of that lies on it, none where
+  // a window that stays can't be read.
+  std::optional<GrabResult> composedGrab(const DisplayInfo& display, bool showCursor,
+                                         const CleanCapturePreferences& clean, bool fullScreen);
   // What the server paints where no window is, read through a window of
   // ours that shows the root's background and is never on screen.
   std::optional<QImage> rootBackground(const Rect& rootRect);

@@ -101,11 +101,6 @@ TEST(OwnWindows, WindowContentsAreKeptWhileACardIsUpOrCleanCaptureNeedsThem) {
   s.screen.keepingContents = [&] { cardWasMapped = onScreen(card.get()); };
   EXPECT_FALSE(s.screen.keepsContents);
 
-  // The editor and the like the window manager sees: a capture waits for them.
-  auto managed = panel();
-  managed->show();
-  EXPECT_FALSE(s.screen.keepsContents) << "a managed window";
-
   card->show();
   EXPECT_TRUE(s.screen.keepsContents) << "a card";
   EXPECT_FALSE(cardWasMapped) << "kept only once the card covered them";
@@ -123,6 +118,62 @@ TEST(OwnWindows, WindowContentsAreKeptWhileACardIsUpOrCleanCaptureNeedsThem) {
   EXPECT_TRUE(s.screen.keepsContents) << "for clean capture, after a card";
   s.surfaces.keepWindowContents(false);
   EXPECT_FALSE(s.screen.keepsContents) << "clean capture off";
+
+  // The editor and the like the window manager frames: a grab reads what
+  // they cover without taking them off the screen.
+  auto managed = panel();
+  managed->show();
+  EXPECT_TRUE(s.screen.keepsContents) << "a managed window";
+  managed->hide();
+  EXPECT_FALSE(s.screen.keepsContents) << "nothing of ours is up";
+}
+
+// Where hiding our windows would mean waiting for the screen to settle, a
+// grab is tried around them first; where that can't be had, or hiding costs
+// nothing, they go off the screen as before.
+TEST(OwnWindows, AGrabIsTriedAroundOurWindowsWhereHidingThemWouldWait) {
+  struct Case {
+    const char* name;
+    bool card, framed, compositing, recording, aroundWorks;
+    bool tried, hidden;
+  };
+  const Case cases[] = {
+      {"nothing of ours up", false, false, false, false, true, false, false},
+      {"a card, which the server paints over at once", true, false, false, false, true, false, true},
+      {"a card under a compositing manager", true, false, true, false, true, true, false},
+      {"a framed window", false, true, false, false, true, true, false},
+      {"a framed window, the grab around it can't be had", false, true, false, false, false, true, true},
+      {"a framed window while recording", false, true, false, true, true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Surfaces s;
+    s.screen.compositing = c.compositing;
+    s.recording = c.recording;
+    auto card = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
+                                                       Qt::X11BypassWindowManagerHint);
+    auto framed = panel();
+    if (c.card) card->show();
+    if (c.framed) framed->show();
+    bool tried = false, hiddenWhileTried = false, ran = false;
+    s.surfaces.clearAroundOwnWindows(
+        [&] {
+          tried = true;
+          hiddenWhileTried = (c.card && !onScreen(card.get())) || (c.framed && !onScreen(framed.get()));
+          return c.aroundWorks;
+        },
+        [&] { ran = true; });
+    bool grabbedAround = tried && c.aroundWorks;
+    for (int i = 0; i < 50 && !ran && !grabbedAround; ++i) QTest::qWait(20);
+    EXPECT_EQ(tried, c.tried);
+    EXPECT_FALSE(hiddenWhileTried);
+    EXPECT_EQ(ran, !grabbedAround) << "one way or the other, once";
+    QWidget* shown = c.card ? card.get() : c.framed ? framed.get() : nullptr;
+    if (shown != nullptr) EXPECT_EQ(onScreen(shown), !c.hidden);
+    s.recording = false;
+    s.surfaces.showOwnWindows();
+    if (shown != nullptr) EXPECT_TRUE(onScreen(shown));
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Runs against a real X server (Xvfb in CI); labelled x11.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <xcb/composite.h>
 
 #include "Platform/X11/X11ScreenBackend.h"
@@ -104,10 +106,21 @@ TEST(X11ScreenBackend, OnlyTheBackgroundUnderAreasWithoutWindowsOrCompositor) {
   std::free(atom);
 }
 
-// A window of ours over one of another program that draws only once: with
-// the windows' contents kept, the server paints the covered part back
-// itself as soon as ours goes, so a grab needs no wait; without, the screen
-// keeps showing ours there until the program draws again.
+// Marks a window as this process's, as toolkits mark their windows.
+void ownedByUs(x11test::TestWindows& windows, xcb_window_t window) {
+  auto* atom = xcb_intern_atom_reply(windows.get(), xcb_intern_atom(windows.get(), 0, 11, "_NET_WM_PID"), nullptr);
+  ASSERT_NE(atom, nullptr);
+  const auto pid = static_cast<std::uint32_t>(::getpid());
+  xcb_change_property(windows.get(), XCB_PROP_MODE_REPLACE, window, atom->atom, XCB_ATOM_CARDINAL, 32, 1, &pid);
+  std::free(atom);
+}
+
+// A window of ours over one of another program that draws only once. With
+// the windows' contents kept, a grab around ours reads what it covers while
+// it stays on the screen, and once it goes the server paints the covered
+// part back itself, so a grab needs no wait; without, there is no grab
+// around it, and the screen keeps showing ours there until the program
+// draws again.
 TEST(X11ScreenBackend, KeptContentsAreBackAtOnceWhereAWindowWent) {
   auto backend = X11ScreenBackend::connect();
   ASSERT_TRUE(backend) << "no X server";
@@ -118,10 +131,28 @@ TEST(X11ScreenBackend, KeptContentsAreBackAtOnceWhereAWindowWent) {
     SCOPED_TRACE(kept ? "kept" : "not kept");
     backend->keepWindowContents(kept);
     xcb_window_t drawn = other.addDrawnOnce(100, 100, 200, 150, red & 0xffffff);
+    xcb_window_t theirs = other.add(400, 300, 50, 50, blue & 0xffffff);
     other.sync();
     x11test::TestWindows ours;
     xcb_window_t cover = ours.add(150, 130, 100, 100, blue & 0xffffff);
+    ownedByUs(ours, cover);
     ours.sync();
+
+    std::optional<GrabResult> around = backend->grabAroundOwnWindows(primary, false, CleanCapturePreferences{}, true);
+    auto plain = backend->grabDisplay(primary, false);
+    ASSERT_TRUE(std::holds_alternative<GrabbedImage>(plain));
+    const QImage& screen = std::get<GrabbedImage>(plain).image;
+    EXPECT_EQ(screen.pixel(200, 180), blue) << "ours is on the screen";
+    EXPECT_EQ(around.has_value(), kept);
+    if (around) {
+      ASSERT_TRUE(std::holds_alternative<GrabbedImage>(*around));
+      const QImage& image = std::get<GrabbedImage>(*around).image;
+      ASSERT_EQ(image.size(), screen.size());
+      EXPECT_EQ(image.pixel(200, 180), red) << "around ours";
+      EXPECT_EQ(image.pixel(420, 320), blue) << "another program's window";
+      EXPECT_EQ(image.pixel(20, 20), screen.pixel(20, 20)) << "the background";
+    }
+
     xcb_unmap_window(ours.get(), cover);
     ours.sync();
     EXPECT_EQ(backend->showsOnlyBackground({Rect(150, 130, 100, 100)}), kept);
@@ -131,6 +162,7 @@ TEST(X11ScreenBackend, KeptContentsAreBackAtOnceWhereAWindowWent) {
     EXPECT_EQ(image.pixel(120, 120), red) << "where nothing covered it";
     EXPECT_EQ(image.pixel(200, 180), kept ? red : blue) << "where ours was";
     xcb_destroy_window(other.get(), drawn);
+    xcb_destroy_window(other.get(), theirs);
     other.sync();
   }
   backend->keepWindowContents(false);

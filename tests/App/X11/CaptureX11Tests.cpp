@@ -72,6 +72,45 @@ TEST_F(AppOnX11, EachKindOfCaptureSavesWhatIsOnTheScreen) {
   for (const HistoryEntry& entry : history()) EXPECT_EQ(fs::path(entry.path).parent_path(), saveFolder);
 }
 
+// The settings, a window of ours the window manager frames, stay up through
+// a full-screen capture: the capture leaves them out without taking them off
+// the screen, so it needn't wait for the screen to be painted again where
+// they were.
+TEST_F(AppOnX11, AFullScreenCaptureLeavesOurFramedWindowOutWithoutTakingItOffTheScreen) {
+  launch(saveFolder.string());
+  xdotool({"mousemove", "900", "700"});
+  // The screen without any window of ours but the tray icon (cards that
+  // come up after a capture are ours too).
+  QImage plain = screen();
+  QProcess second;
+  second.setProcessEnvironment(environment());
+  second.start(QString::fromStdString(PICTROVE_APP), {});
+  ASSERT_TRUE(second.waitForFinished(10000));
+  ASSERT_TRUE(waitFor([] { return visibleWindowNamed("^Pictrove Settings$"); }));
+  std::this_thread::sleep_for(500ms);
+  QString settings = windowId("^Pictrove Settings$");
+  ASSERT_FALSE(settings.isEmpty());
+  ASSERT_FALSE(samePixels(screen(), plain)) << "the window isn't on the screen";
+
+  // Twice: the first capture's card is up for the second.
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    QProcess watcher;
+    watcher.start("stdbuf", {"-oL", "xev", "-id", settings, "-event", "structure"});
+    ASSERT_TRUE(watcher.waitForStarted());
+    std::this_thread::sleep_for(300ms);
+    std::size_t count = pngs(saveFolder).size();
+    press("ctrl+shift+3");
+    expectNewCapture(saveFolder, count, plain);
+    std::this_thread::sleep_for(300ms);
+    watcher.terminate();
+    watcher.waitForFinished();
+    QString events = QString::fromUtf8(watcher.readAllStandardOutput());
+    EXPECT_FALSE(events.contains("UnmapNotify")) << events.toStdString();
+    EXPECT_TRUE(visibleWindowNamed("^Pictrove Settings$"));
+  }
+}
+
 TEST_F(AppOnX11, EscapeLeavesNothingAndASecondPressWhilePickingIsHarmless) {
   launch(saveFolder.string());
   QImage before = screen();
