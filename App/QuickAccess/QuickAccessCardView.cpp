@@ -105,7 +105,7 @@ QuickAccessCardView::QuickAccessCardView(CaptureItem item, AppModel& model, Acti
   QString name = QString::fromStdString(FilePath::lastComponent(item_.url.string()));
   setAccessibleName((item_.kind == CaptureKind::recording ? tr("Recording ") : tr("Screenshot ")) + name);
   build();
-  connect(&model_, &AppModel::preferencesChanged, this, [this] { refreshRows(); });
+  connect(&model_.state(), &AppState::preferencesChanged, this, [this] { refreshRows(); });
 }
 
 void QuickAccessCardView::build() {
