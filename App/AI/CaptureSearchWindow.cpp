@@ -174,7 +174,7 @@ CaptureSearchWindow::CaptureSearchWindow(AppModel& model) : QWidget(nullptr, Qt:
   });
   connect(list_, &QListWidget::customContextMenuRequested, this, &CaptureSearchWindow::contextMenu);
   connect(&model_, &AppModel::historyChanged, this, &CaptureSearchWindow::search);
-  connect(&model_, &AppModel::preferencesChanged, this, [this] {
+  connect(&model_.state(), &AppState::preferencesChanged, this, [this] {
     footnote_->setVisible(!model_.preferences().ai.search);
     search();
   });

@@ -59,7 +59,7 @@ EditorAIControls::EditorAIControls(EditorSession& session, QWidget* parent) : QW
       });
     });
   });
-  connect(&session_.model(), &AppModel::preferencesChanged, this, &EditorAIControls::update);
+  connect(&session_.model().state(), &AppState::preferencesChanged, this, &EditorAIControls::update);
   update();
 }
 

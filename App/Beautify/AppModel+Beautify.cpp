@@ -12,7 +12,7 @@
 namespace pictrove {
 
 std::pair<QImage, double> AppModel::beautifiedAutomatically(const QImage& image, double scale) {
-  const CapturePreferences& settings = preferences_;
+  const CapturePreferences& settings = preferences();
   std::optional<BeautifyStyle> style = BeautifyRules::automaticStyle(CaptureKind::screenshot, true, settings.beautify);
   if (!style) return {image, scale};
   std::optional<QImage> wallpaper;
@@ -26,7 +26,7 @@ std::pair<QImage, double> AppModel::beautifiedAutomatically(const QImage& image,
 std::variant<std::filesystem::path, std::string> AppModel::saveBeautified(const QImage& image, double scale,
                                                                           const BeautifyStyle& style,
                                                                           const std::string& baseName) {
-  const CapturePreferences& settings = preferences_;
+  const CapturePreferences& settings = preferences();
   ImageFormat format = BeautifyRules::outputFormat(style, settings.imageFormat);
   std::filesystem::path folder = settings.saveFolder(services_.paths.saveFolders);
   auto exists = [](const std::filesystem::path& path) {

@@ -59,7 +59,7 @@ QWidget* editorButton(EditorSession& session) {
   button->setToolButtonStyle(Qt::ToolButtonIconOnly);
   AppModel& model = session.model();
   button->setVisible(buttonShown(model.preferences()));
-  QObject::connect(&model, &AppModel::preferencesChanged, button,
+  QObject::connect(&model.state(), &AppState::preferencesChanged, button,
                    [button, &model] { button->setVisible(buttonShown(model.preferences())); });
   QObject::connect(button, &QToolButton::clicked, button, [&session] { beautify(session); });
   return button;

@@ -35,6 +35,7 @@
 #include "Core/Settings/PaddingBackground.h"
 #include "Core/Capture/RememberedArea.h"
 #include "Core/Base/Rounding.h"
+#include "Imaging/BackingScale.h"
 #include "Core/Capture/SelfTimer.h"
 #include "Imaging/ImageCompositing.h"
 #include "Imaging/ImageExporter.h"
@@ -82,7 +83,7 @@ void AppModel::present(const std::string& sentence) {
 }
 
 bool AppModel::beginCapture() {
-  if (isPicking_) return false;
+  if (isPicking()) return false;
   PermissionController& guard = permission();
   guard.refresh();
   if (guard.access() != ScreenRecordingAccess::granted) {
@@ -105,7 +106,7 @@ void AppModel::freezeDisplays(const std::vector<DisplayInfo>& displays, std::fun
   services_.surfaces.clearForGrab([this, displays, then = std::move(then), failed = std::move(failed)] {
     Stills stills;
     for (const DisplayInfo& display : displays) {
-      GrabResult grab = grabDisplay(display, preferences_.showCursorInScreenshots, false);
+      GrabResult grab = grabDisplay(display, preferences().showCursorInScreenshots, false);
       if (auto* error = std::get_if<CaptureError>(&grab)) {
         if (failed) return failed(*error);
         present(*error);
@@ -130,7 +131,7 @@ void AppModel::captureArea(std::optional<int> timer) {
       }
       // Remembered before any countdown, so a cancelled one still leaves it.
       RememberedArea(selection->display, selection->rect).save(services_.defaults);
-      int seconds = timer ? *timer : preferences_.captureModes.selfTimer;
+      int seconds = timer ? *timer : preferences().captureModes.selfTimer;
       DisplayInfo display = selection->display;
       Rect rect = selection->rect;
       selfTimedDisplayImage(display, *selection->frozenImage, seconds,
@@ -229,7 +230,7 @@ void AppModel::captureWindowWithDesktopPicker() {
 
 void AppModel::deliverWindow(const WindowCandidate& window) {
   services_.surfaces.clearForGrab([this, window] {
-    GrabResult grab = services_.screen.grabWindow(window.id, preferences_.windowShadow);
+    GrabResult grab = services_.screen.grabWindow(window.id, preferences().windowShadow);
     if (std::holds_alternative<GrabbedImage>(grab)) sendToAgent().noteWindow(window);
     deliverWindowImage(grab, window.appName);
     endCapture();
@@ -243,10 +244,10 @@ void AppModel::deliverWindowImage(const GrabResult& grab, const std::optional<st
   }
   const GrabbedImage& shot = std::get<GrabbedImage>(grab);
   QImage image = shot.image;
-  auto padding = static_cast<int>(Rounding::roundedInt(double(preferences_.windowPadding) * shot.scale));
+  auto padding = static_cast<int>(Rounding::roundedInt(double(preferences().windowPadding) * shot.scale));
   if (padding >= 1) {
     std::optional<QColor> background;
-    if (auto c = rgba(preferences_.windowPaddingBackground))
+    if (auto c = rgba(preferences().windowPaddingBackground))
       background = QColor::fromRgbF(float((*c)[0]), float((*c)[1]), float((*c)[2]), float((*c)[3]));
     if (auto padded = ImageCompositing::pad(image, padding, background)) image = *padded;
   }
@@ -254,14 +255,14 @@ void AppModel::deliverWindowImage(const GrabResult& grab, const std::optional<st
 }
 
 GrabResult AppModel::grabDisplay(const DisplayInfo& display, bool showCursor, bool fullScreen) {
-  return services_.screen.grabCleanDisplay(display, showCursor, preferences_.cleanCapture, fullScreen);
+  return services_.screen.grabCleanDisplay(display, showCursor, preferences().cleanCapture, fullScreen);
 }
 
 void AppModel::captureFullScreen() {
   if (!beginCapture()) return;
   std::vector<DisplayInfo> all = services_.screen.displays();
   std::vector<DisplayInfo> targets;
-  if (preferences_.fullScreenScope == FullScreenScope::allDisplays) targets = all;
+  if (preferences().fullScreenScope == FullScreenScope::allDisplays) targets = all;
   else if (auto display = CaptureGeometry::display(services_.screen.pointerLocation(), all)) targets = {*display};
 
   auto capture = [this, targets] {
@@ -282,7 +283,7 @@ void AppModel::captureFullScreen() {
 }
 
 void AppModel::afterSelfTimer(std::function<void()> capture) {
-  int seconds = preferences_.captureModes.selfTimer;
+  int seconds = preferences().captureModes.selfTimer;
   if (seconds <= 0) {
     capture();
     return;
@@ -301,13 +302,13 @@ void AppModel::deliverScreenshot(const QImage& captured, double capturedScale, C
   shot.appName = appName;
   shot.date = services_.now();
   // The switch first: a screenshot without smart names never wakes the AI.
-  if (preferences_.ai.smartNames && ai().canRun(AIFeature::smartNames)) return writeWhenNamed(std::move(shot));
+  if (preferences().ai.smartNames && ai().canRun(AIFeature::smartNames)) return writeWhenNamed(std::move(shot));
   writeScreenshot(shot, true);
 }
 
 void AppModel::writeScreenshot(const NewScreenshot& shot, bool handOn) {
   const QImage& image = shot.image;
-  const CapturePreferences& settings = preferences_;
+  const CapturePreferences& settings = preferences();
   AfterCapturePlan plan = AfterCaptureRouting::plan(CaptureKind::screenshot, settings);
   // At quit no card will show, so none holds the file.
   const bool showsCard = plan.showQuickAccess && handOn;
@@ -434,7 +435,7 @@ void AppModel::edit(const CaptureItem& item) {
 
 std::optional<CaptureItem> AppModel::save(const CaptureItem& item) {
   if (item.isSaved) return item;
-  std::filesystem::path folder = preferences_.saveFolder(services_.paths.saveFolders, item.kind);
+  std::filesystem::path folder = preferences().saveFolder(services_.paths.saveFolders, item.kind);
   std::string name = item.url.filename().string();
   std::filesystem::path target =
       OutputNaming::uniqueURL(folder, FilePath::stem(name), FilePath::extension(name), exists);
@@ -465,21 +466,14 @@ void AppModel::discardIfHeld(const CaptureItem& item) {
 }
 
 void AppModel::openCaptureFolder() {
-  std::filesystem::path folder = preferences_.saveFolder(services_.paths.saveFolders);
+  std::filesystem::path folder = preferences().saveFolder(services_.paths.saveFolders);
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
 }
 
-double AppModel::scale(const std::filesystem::path& imageFile) {
-  auto image = ImageExporter::load(imageFile);
-  return image ? scale(*image) : 1;
-}
+double AppModel::scale(const std::filesystem::path& imageFile) { return BackingScale::of(imageFile); }
 
-double AppModel::scale(const QImage& image) {
-  if (image.dotsPerMeterX() <= 0) return 1;
-  double dpi = image.dotsPerMeterX() * 0.0254;
-  return std::max<double>(1, double(Rounding::roundedInt(dpi / 72)));
-}
+double AppModel::scale(const QImage& image) { return BackingScale::of(image); }
 
 }  // namespace pictrove

@@ -77,7 +77,7 @@ void AppModel::readPickedText(AreaPurpose purpose, std::function<void(std::optio
 }
 
 void AppModel::captureText() {
-  if (!preferences_.captureModes.captureText) return windows().showSettings(SettingsTab::capture);
+  if (!preferences().captureModes.captureText) return windows().showSettings(SettingsTab::capture);
   if (!beginCapture()) return;
   readPickedText(AreaPurpose::captureText, [this](std::optional<RecognizedPage> page) {
     CapturedText::Outcome outcome =
@@ -93,7 +93,7 @@ void AppModel::captureText() {
 }
 
 void AppModel::explainError() {
-  if (!preferences_.ai.explainErrors || !ai().sibraAI().isOn()) return windows().showSettings(SettingsTab::ai);
+  if (!preferences().ai.explainErrors || !ai().sibraAI().isOn()) return windows().showSettings(SettingsTab::ai);
   if (!beginCapture()) return;
   readPickedText(AreaPurpose::explainError, [this](std::optional<RecognizedPage> page) {
     std::string text = page ? page->text() : std::string();

@@ -22,7 +22,7 @@ void AppModel::perform(HotkeyAction action) {
     case HotkeyAction::captureElement: task(&AppModel::captureElement); return;
     case HotkeyAction::recordScreen: task(&AppModel::toggleRecording); return;
     case HotkeyAction::captureBar:
-      if (!preferences_.captureModes.captureBar) windows().showSettings(SettingsTab::capture);
+      if (!preferences().captureModes.captureBar) windows().showSettings(SettingsTab::capture);
       else captureBar().toggle();
       return;
     case HotkeyAction::captureScrolling: task(&AppModel::captureScrolling); return;

@@ -54,7 +54,7 @@ AccessibilitySwitch& AppModel::accessibilitySwitch() {
 
 void AppModel::captureElement() {
   if (auto why = withheld(DesktopAbility::elementPositions)) return present(*why);
-  if (!preferences_.elementCapture.enabled) {
+  if (!preferences().elementCapture.enabled) {
     windows().showSettings(SettingsTab::capture);
     return;
   }
@@ -104,7 +104,7 @@ void AppModel::captureElementPick(const ElementPick& pick) {
     std::vector<DisplayInfo> displays = services_.screen.displays();
     double primaryHeight = displays.empty() ? 0 : displays.front().frame.height();
     std::optional<DisplayArea> area = ElementPicking::captureRect(
-        pick.target.frame, preferences_.elementCapture.padding, displays, primaryHeight);
+        pick.target.frame, preferences().elementCapture.padding, displays, primaryHeight);
     if (!area) {
       palette().desktop.beep();
       endCapture();
@@ -112,7 +112,7 @@ void AppModel::captureElementPick(const ElementPick& pick) {
     }
     std::optional<std::string> appName = pick.window ? pick.window->appName : std::nullopt;
     services_.surfaces.clearForGrab([this, area = *area, appName] {
-      GrabResult grab = grabDisplay(area.display, preferences_.showCursorInScreenshots, false);
+      GrabResult grab = grabDisplay(area.display, preferences().showCursorInScreenshots, false);
       if (auto* error = std::get_if<CaptureError>(&grab)) {
         present(*error);
         endCapture();
@@ -136,7 +136,7 @@ void AppModel::captureElementPick(const ElementPick& pick) {
 }
 
 void AppModel::toggleCleanCapture(const ActionID& id) {
-  CapturePreferences preferences = preferences_;
+  CapturePreferences preferences = this->preferences();
   CleanCapturePreferences& clean = preferences.cleanCapture;
   QString text;
   if (id == ActionID::toggleHideNotifications) {

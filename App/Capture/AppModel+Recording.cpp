@@ -31,7 +31,7 @@ void AppModel::toggleRecording() {
     countdown->cancel();
     return;
   }
-  if (isPicking_) return;
+  if (isPicking()) return;
   // A new recording can't start until the last one is saved: no picker, no
   // countdown, only word of it.
   if (recorder.isProcessing()) {
@@ -106,7 +106,7 @@ void AppModel::stageRecording(const RecordingTarget& target) {
 }
 
 void AppModel::recordingFinished(const std::filesystem::path& file, QSize pixelSize) {
-  AfterCapturePlan plan = AfterCaptureRouting::plan(CaptureKind::recording, preferences_);
+  AfterCapturePlan plan = AfterCaptureRouting::plan(CaptureKind::recording, preferences());
   bool clip = agents().isRecordingClip();
   if (clip || plan.saveToFolder) {
     AfterCapturePlan now{true, plan.copy && !clip, plan.showQuickAccess, plan.openEditor && !clip};
@@ -134,7 +134,7 @@ void AppModel::deliverRecording(const std::filesystem::path& file, QSize pixelSi
   repro().recordingFinished(file);
   agents().setFinishedRecording(file);
   // Captions are written beside it; with them off the AI stays unloaded.
-  if (preferences_.ai.captions) ai().recordingFinished(file);
+  if (preferences().ai.captions) ai().recordingFinished(file);
   if (plan.copy) copy(item);
   if (plan.showQuickAccess && quickAccess != nullptr) {
     Background::run(

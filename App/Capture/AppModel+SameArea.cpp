@@ -23,7 +23,7 @@ void AppModel::captureSameArea() {
     return;
   }
   services_.surfaces.clearForGrab([this, area = *area] {
-    GrabResult grab = grabDisplay(area.display, preferences_.showCursorInScreenshots, false);
+    GrabResult grab = grabDisplay(area.display, preferences().showCursorInScreenshots, false);
     if (auto* error = std::get_if<CaptureError>(&grab)) {
       present(*error);
       endCapture();

@@ -31,7 +31,7 @@ CaptureBarWindow& AppModel::captureBar() {
 
 void AppModel::captureScrolling() {
   if (auto why = withheld(DesktopAbility::postedInput)) return present(*why);
-  if (!preferences_.captureModes.scrolling) return windows().showSettings(SettingsTab::capture);
+  if (!preferences().captureModes.scrolling) return windows().showSettings(SettingsTab::capture);
   if (!beginCapture()) return;
   std::vector<DisplayInfo> displays = services_.screen.displays();
   auto pick = [this, displays](const Stills& stills) {

@@ -14,7 +14,7 @@
 namespace pictrove {
 
 void AppModel::writeWhenNamed(NewScreenshot shot) {
-  if (preferences_.playSound) services_.sound.play(SoundPlayer::Sound::screenCapture);
+  if (preferences().playSound) services_.sound.play(SoundPlayer::Sound::screenCapture);
   shot.waitedForName = true;
   shot.context = sendToAgent().takePending();
   // Quitting never loses a screenshot that is still waiting.

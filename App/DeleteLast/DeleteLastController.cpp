@@ -139,7 +139,7 @@ void AppModel::forgetDeletedCapture(const HistoryEntry& entry) {
 }
 
 void AppModel::restoreDeletedCapture(const HistoryEntry& entry) {
-  if (!preferences_.keepHistory) return;
+  if (!preferences().keepHistory) return;
   CaptureHistory next = *history_;
   next.add(entry, std::nullopt);
   setHistory(std::move(next));

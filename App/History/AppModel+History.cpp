@@ -43,7 +43,7 @@ std::filesystem::path sidecar(const std::filesystem::path& file) {
 
 }  // namespace
 
-std::optional<std::int64_t> AppModel::historyLimit() const { return HistoryRetention(preferences_).limit; }
+std::optional<std::int64_t> AppModel::historyLimit() const { return HistoryRetention(preferences()).limit; }
 
 void AppModel::saveHistory(bool tell) {
   // Written off the GUI thread in the order asked; a save still waiting when
@@ -285,14 +285,14 @@ void AppModel::restoreHistoryCopies(bool strays) {
 void AppModel::removeLeftoverFiles() const {
   const AppPaths& paths = services_.paths;
   for (const std::filesystem::path& folder :
-       {preferences_.saveFolder(paths.saveFolders), preferences_.saveFolder(paths.saveFolders, CaptureKind::recording),
+       {preferences().saveFolder(paths.saveFolders), preferences().saveFolder(paths.saveFolders, CaptureKind::recording),
         paths.historyFolder(), paths.dataFolder})
     LeftoverFiles::remove(folder);
   for (const std::filesystem::path& folder : paths.holdingFolders()) LeftoverFiles::remove(folder);
 }
 
 void AppModel::remember(HistoryEntry entry) {
-  if (!preferences_.keepHistory) return;
+  if (!preferences().keepHistory) return;
   CaptureHistory next = *history_;
   bool known = std::any_of(next.entries.begin(), next.entries.end(), [&](const auto& e) { return e.id == entry.id; });
   if (known) {

@@ -138,7 +138,7 @@ HistoryWindow::HistoryWindow(AppModel& model, QWidget* parent) : QWidget(parent,
   connect(grid_->verticalScrollBar(), &QScrollBar::valueChanged, visibleTimer_, qOverload<>(&QTimer::start));
 
   connect(&model_, &AppModel::historyChanged, this, &HistoryWindow::historyChanged);
-  connect(&model_, &AppModel::preferencesChanged, this, [this] {
+  connect(&model_.state(), &AppState::preferencesChanged, this, [this] {
     relist();
     updateTexts();
   });

@@ -61,7 +61,7 @@ void AppModel::freezeForMeasuring(std::function<void(std::optional<std::vector<F
 }
 
 void AppModel::showPixelRuler() {
-  if (!preferences_.measure.pixelRuler) {
+  if (!preferences().measure.pixelRuler) {
     windows().showSettings(SettingsTab::capture);
     return;
   }
@@ -75,7 +75,7 @@ void AppModel::showPixelRuler() {
     auto* overlay = new MeasureOverlay;
     overlay->placesWindows = ownWindows().placesWindows();
     overlay->setParent(this);
-    overlay->run(MeasureOverlay::Ruler{preferences_.measure.rulerCopyUnit}, std::move(*frozen),
+    overlay->run(MeasureOverlay::Ruler{preferences().measure.rulerCopyUnit}, std::move(*frozen),
                  services_.screen.primaryScreenRect(), services_.screen.pointerLocation(),
                  [this, overlay](std::optional<std::string> text) {
       overlay->deleteLater();
@@ -89,12 +89,12 @@ void AppModel::showPixelRuler() {
 }
 
 void AppModel::pickColor(std::optional<ColorFormat> format) {
-  if (!preferences_.measure.colorPicker) {
+  if (!preferences().measure.colorPicker) {
     windows().showSettings(SettingsTab::capture);
     return;
   }
   if (format) {
-    CapturePreferences changed = preferences_;
+    CapturePreferences changed = preferences();
     changed.measure.colorFormat = *format;
     setPreferences(changed);
   }
@@ -115,7 +115,7 @@ void AppModel::pickColor(std::optional<ColorFormat> format) {
       changed.measure.colorFormat = chosen;
       self->setPreferences(changed);
     };
-    overlay->run(MeasureOverlay::ColorPicker{preferences_.measure.colorFormat}, std::move(*frozen),
+    overlay->run(MeasureOverlay::ColorPicker{preferences().measure.colorFormat}, std::move(*frozen),
                  services_.screen.primaryScreenRect(), services_.screen.pointerLocation(),
                  [this, overlay](std::optional<std::string> text) {
       overlay->deleteLater();

@@ -276,7 +276,7 @@ void NotchHUDController::start() {
   connect(qApp, &QGuiApplication::screenAdded, this, screensChanged);
   connect(qApp, &QGuiApplication::screenRemoved, this, screensChanged);
   connect(qApp, &QGuiApplication::primaryScreenChanged, this, screensChanged);
-  connect(&model_, &AppModel::preferencesChanged, this, [this] { refresh(); });
+  connect(&model_.state(), &AppState::preferencesChanged, this, [this] { refresh(); });
   if (recorder != nullptr) recorder->changed = [this] { refresh(); };
   refresh();
 }

@@ -25,7 +25,7 @@ void AppModel::pair(const HistoryEntry& first, const HistoryEntry& second) {
 }
 
 void AppModel::showPair(const HistoryEntry& before, const HistoryEntry& after) {
-  if (!preferences_.beforeAfterPairs) return;
+  if (!preferences().beforeAfterPairs) return;
   auto exists = [](const std::filesystem::path& path) {
     std::error_code error;
     return std::filesystem::exists(path, error);

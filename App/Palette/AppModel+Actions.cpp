@@ -36,7 +36,7 @@ ActionContext AppModel::actionContext(const PaletteTarget& target) {
       if (target.editor && target.editor->session().fileURL()) met.insert(R::savedFile);
       break;
   }
-  const CapturePreferences& p = preferences_;
+  const CapturePreferences& p = preferences();
   // Copy Text, Translate and Captions need engines this
   // build lacks; the import source is not here either.
   if (p.ai.autoRedact || p.ai.copyText) met.insert(R::hideSensitiveInfo);
@@ -66,12 +66,12 @@ ActionContext AppModel::actionContext(const PaletteTarget& target) {
 
 std::optional<Hotkey> AppModel::hotkey(const AppAction& action) const {
   if (action.shortcut) {
-    auto it = preferences_.hotkeys.find(*action.shortcut);
-    if (it != preferences_.hotkeys.end()) return it->second;
+    auto it = preferences().hotkeys.find(*action.shortcut);
+    if (it != preferences().hotkeys.end()) return it->second;
     return std::nullopt;
   }
-  auto it = preferences_.actions.hotkeys.find(action.id);
-  if (it != preferences_.actions.hotkeys.end()) return it->second;
+  auto it = preferences().actions.hotkeys.find(action.id);
+  if (it != preferences().actions.hotkeys.end()) return it->second;
   return std::nullopt;
 }
 

@@ -104,7 +104,7 @@ QuickAccessCardView::QuickAccessCardView(CaptureItem item, AppModel& model, Acti
   setAttribute(Qt::WA_Hover);
   QString name = QString::fromStdString(FilePath::lastComponent(item_.url.string()));
   setAccessibleName((item_.kind == CaptureKind::recording ? tr("Recording ") : tr("Screenshot ")) + name);
-  connect(&model_, &AppModel::preferencesChanged, this, [this] {
+  connect(&model_.state(), &AppState::preferencesChanged, this, [this] {
     if (controls_ != nullptr) refreshRows();
   });
 }

@@ -61,7 +61,7 @@ void AppModel::revealRecordingFile(const std::filesystem::path& file) {
 
 void AppModel::trimBeforeSaving(const std::filesystem::path& recording,
                                 std::function<void(std::optional<std::string>)> done) {
-  if (!preferences_.recording.trimBeforeSaving || agents().isRecordingClip()) {
+  if (!preferences().recording.trimBeforeSaving || agents().isRecordingClip()) {
     done(std::nullopt);
     return;
   }
@@ -82,7 +82,7 @@ void AppModel::trimBeforeSaving(const std::filesystem::path& recording,
 }
 
 void AppModel::trimRecording(const std::filesystem::path& recording) {
-  if (!preferences_.recording.trimBeforeSaving) {
+  if (!preferences().recording.trimBeforeSaving) {
     AgentToast::show(QString::fromStdString(std::string(unmetReason(ActionRequirement::trimRecordings).value_or(""))),
                      QStringLiteral("scissors"), 3.5);
     return;

@@ -42,7 +42,7 @@ void AppModel::captureAndSendToAgent() {
         endCapture();
         return;
       }
-      if (preferences_.playSound) services_.sound.play(SoundPlayer::Sound::screenCapture);
+      if (preferences().playSound) services_.sound.play(SoundPlayer::Sound::screenCapture);
       SendToAgentController& agents = sendToAgent();
       agents.send(*crop, display.scale, context, std::nullopt, agents.redactionCanRun(), std::nullopt);
       endCapture();

@@ -42,7 +42,7 @@ EditorAgentControls::EditorAgentControls(EditorSession& session, QWidget* parent
   connect(ask_, &QToolButton::clicked, this, [this] { session_.askAI(); });
   row->addWidget(ask_);
 
-  connect(&session_.model(), &AppModel::preferencesChanged, this, &EditorAgentControls::update);
+  connect(&session_.model().state(), &AppState::preferencesChanged, this, &EditorAgentControls::update);
   update();
 }
 

@@ -16,7 +16,7 @@ SettingsForm::SettingsForm(AppModel& model, QWidget* parent) : QScrollArea(paren
   setWidgetResizable(true);
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  connect(&model_, &AppModel::preferencesChanged, this, &SettingsForm::redraw);
+  connect(&model_.state(), &AppState::preferencesChanged, this, &SettingsForm::redraw);
 }
 
 void SettingsForm::change(const std::function<void(CapturePreferences&)>& edit) {

@@ -74,9 +74,10 @@ bool retentionChanged(const CapturePreferences& previous, const CapturePreferenc
 
 AppModel::AppModel(Services services)
     : services_(std::move(services)),
+      state_(services_.defaults),
       hotkeys_(services_.hotkeyBackend),
       historyStore_(std::make_shared<HistoryStore>(services_.paths.historyFile())) {
-  preferences_ = CapturePreferences::load(services_.defaults);
+  connect(&state_, &AppState::settingsReplaced, this, &AppModel::settingsChanged);
   // Entries whose files went while we were not running drop out of memory
   // only; the file keeps them until the history is next saved.
   history_ = std::make_shared<const CaptureHistory>(historyStore_->load());
@@ -109,8 +110,8 @@ AppModel::AppModel(Services services)
   recording.scratchRoot = services_.paths.recordingScratchFolder();
   recording.unsavedFolder = services_.paths.unsavedRecordingsFolder();
   recorder_ = std::make_unique<RecordingController>(*this, std::move(recording));
-  if (preferences_.elementCapture.enabled) accessibilitySwitch().hold(elementCaptureUser, true);
-  services_.surfaces.keepWindowContents(preferences_.cleanCapture.leavesSomethingOut());
+  if (preferences().elementCapture.enabled) accessibilitySwitch().hold(elementCaptureUser, true);
+  services_.surfaces.keepWindowContents(preferences().cleanCapture.leavesSomethingOut());
 }
 
 AppModel::~AppModel() {
@@ -183,30 +184,20 @@ SyncController& AppModel::sync() {
 
 WhatsNewWindow& AppModel::whatsNew() {
   if (!whatsNew_)
-    whatsNew_ = std::make_unique<WhatsNewWindow>(*this, QCoreApplication::applicationDirPath().toStdString());
+    whatsNew_ = std::make_unique<WhatsNewWindow>(state_, services_.defaults, QCoreApplication::applicationDirPath().toStdString());
   return *whatsNew_;
 }
 
-void AppModel::setPreferences(CapturePreferences preferences) {
-  CapturePreferences previous = preferences_;
-  bool changed = !(preferences == preferences_);
-  preferences_ = std::move(preferences);
-  if (changed) Q_EMIT preferencesChanged();
-  settingsChanged(previous);
-}
-
 void AppModel::settingsChanged(const CapturePreferences& previous) {
-  if (previous == preferences_) return;
-  preferences_.save(services_.defaults);
-  if (affectsShortcuts(previous, preferences_) && onHotkeysChanged) onHotkeysChanged();
-  if (previous.hotkeys != preferences_.hotkeys) followDesktopShortcuts();
-  if (retentionChanged(previous, preferences_)) applyHistoryRetention();
-  if (previous.elementCapture.enabled != preferences_.elementCapture.enabled)
-    accessibilitySwitch().hold(elementCaptureUser, preferences_.elementCapture.enabled);
-  if (previous.cleanCapture != preferences_.cleanCapture)
-    services_.surfaces.keepWindowContents(preferences_.cleanCapture.leavesSomethingOut());
-  if (previous.ai.search != preferences_.ai.search) {
-    if (preferences_.ai.search) {
+  if (affectsShortcuts(previous, preferences()) && onHotkeysChanged) onHotkeysChanged();
+  if (previous.hotkeys != preferences().hotkeys) followDesktopShortcuts();
+  if (retentionChanged(previous, preferences())) applyHistoryRetention();
+  if (previous.elementCapture.enabled != preferences().elementCapture.enabled)
+    accessibilitySwitch().hold(elementCaptureUser, preferences().elementCapture.enabled);
+  if (previous.cleanCapture != preferences().cleanCapture)
+    services_.surfaces.keepWindowContents(preferences().cleanCapture.leavesSomethingOut());
+  if (previous.ai.search != preferences().ai.search) {
+    if (preferences().ai.search) {
       ai().indexRecentCaptures();
     } else {
       ai().clearIndex();
@@ -219,12 +210,6 @@ void AppModel::setHistory(CaptureHistory history) {
   // A new value each time: those holding the old one keep it unchanged.
   history_ = std::make_shared<const CaptureHistory>(std::move(history));
   Q_EMIT historyChanged();
-}
-
-void AppModel::setPicking(bool picking) {
-  if (picking == isPicking_) return;
-  isPicking_ = picking;
-  Q_EMIT isPickingChanged();
 }
 
 PermissionController& AppModel::permission() {
@@ -312,13 +297,13 @@ std::optional<AgentCaptureLabel> AppModel::captureLabel(const HistoryEntry& entr
 
 void AppModel::registerHotkeys() {
   std::map<HotkeyAction, Hotkey> global;
-  for (const auto& [action, hotkey] : preferences_.hotkeys) {
+  for (const auto& [action, hotkey] : preferences().hotkeys) {
     const AppAction* row = ActionCatalog::action(action);
-    bool actionOn = row == nullptr || preferences_.actions.isOn(row->id);
-    if (actionOn && preferences_.isSwitchedOn(action)) global.emplace(action, hotkey);
+    bool actionOn = row == nullptr || preferences().actions.isOn(row->id);
+    if (actionOn && preferences().isSwitchedOn(action)) global.emplace(action, hotkey);
   }
   std::map<ActionID, Hotkey> commands;
-  for (const auto& [id, hotkey] : preferences_.registeredActionHotkeys()) {
+  for (const auto& [id, hotkey] : preferences().registeredActionHotkeys()) {
     bool clashes = std::any_of(global.begin(), global.end(), [&](const auto& g) { return g.second == hotkey; });
     if (!clashes) commands.emplace(id, hotkey);
   }

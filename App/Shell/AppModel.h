@@ -27,6 +27,7 @@
 #include "App/Capture/NewScreenshot.h"
 #include "App/Measure/FrozenDisplay.h"
 #include "App/Shell/AppPaths.h"
+#include "App/Shell/AppState.h"
 #include "Core/Actions/ActionContext.h"
 #include "Core/Actions/AppAction.h"
 #include "Core/Recording/CameraAuthorization.h"
@@ -177,17 +178,18 @@ class AppModel final : public QObject {
   explicit AppModel(Services services);
   ~AppModel() override;
 
-  // Observed state. An equal write notifies nobody; every write of the
-  // settings then runs the settings observer with the previous value.
-  const CapturePreferences& preferences() const { return preferences_; }
-  void setPreferences(CapturePreferences preferences);
+  // Observed state: the settings and the picking flag live in `state`; a
+  // saved change of the settings then runs the model's settings observer.
+  AppState& state() { return state_; }
+  const CapturePreferences& preferences() const { return state_.preferences(); }
+  void setPreferences(CapturePreferences preferences) { state_.setPreferences(std::move(preferences)); }
   const CaptureHistory& history() const { return *history_; }
   // The history as it is now, kept alive for whoever holds it: a window's
   // list or a check off the UI thread takes it without a copy.
   std::shared_ptr<const CaptureHistory> sharedHistory() const { return history_; }
   void setHistory(CaptureHistory history);
-  bool isPicking() const { return isPicking_; }
-  void setPicking(bool picking);
+  bool isPicking() const { return state_.isPicking(); }
+  void setPicking(bool picking) { state_.setPicking(picking); }
 
   HotkeyCenter& hotkeys() { return hotkeys_; }
   HotkeyBackend& hotkeyBackend() { return services_.hotkeyBackend; }
@@ -465,9 +467,7 @@ class AppModel final : public QObject {
   void pair(const HistoryEntry& first, const HistoryEntry& second);
 
  Q_SIGNALS:
-  void preferencesChanged();
   void historyChanged();
-  void isPickingChanged();
 
  private:
   void settingsChanged(const CapturePreferences& previous);
@@ -535,9 +535,8 @@ class AppModel final : public QObject {
   void deliverRecording(const std::filesystem::path& file, QSize pixelSize, const AfterCapturePlan& plan);
 
   Services services_;
-  CapturePreferences preferences_;
+  AppState state_;
   std::shared_ptr<const CaptureHistory> history_ = std::make_shared<const CaptureHistory>();
-  bool isPicking_ = false;
   HotkeyCenter hotkeys_;
   // Used on the history's lane once loaded; the last save asked.
   std::shared_ptr<HistoryStore> historyStore_;

@@ -18,9 +18,19 @@ std::string quoted(const std::filesystem::path& file) {
 }  // namespace
 
 void open(AppModel& model, const std::filesystem::path& file) {
-  model.opener().open(file, [&model, file, alive = model.lifetime()](bool handled) {
+  open(model.opener(), model.alerts(), model.lifetime(), file);
+}
+
+void reveal(AppModel& model, const std::filesystem::path& file) { revealAll(model, {file}); }
+
+void revealAll(AppModel& model, const std::vector<std::filesystem::path>& files) {
+  revealAll(model.opener(), model.alerts(), model.lifetime(), files);
+}
+
+void open(FileOpener& opener, Alerts& alerts, std::weak_ptr<int> alive, const std::filesystem::path& file) {
+  opener.open(file, [&alerts, file, alive = std::move(alive)](bool handled) {
     if (handled || !alive.lock()) return;
-    model.alerts().show(
+    alerts.show(
         QCoreApplication::translate("FileManager", "Pictrove couldn't open %1").arg(QString::fromStdString(quoted(file))).toStdString(),
         QCoreApplication::translate("FileManager",
                                     "No program on this computer opens this kind of file. Install one, or choose one "
@@ -29,14 +39,17 @@ void open(AppModel& model, const std::filesystem::path& file) {
   });
 }
 
-void reveal(AppModel& model, const std::filesystem::path& file) { revealAll(model, {file}); }
+void reveal(FileOpener& opener, Alerts& alerts, std::weak_ptr<int> alive, const std::filesystem::path& file) {
+  revealAll(opener, alerts, std::move(alive), {file});
+}
 
-void revealAll(AppModel& model, const std::vector<std::filesystem::path>& files) {
+void revealAll(FileOpener& opener, Alerts& alerts, std::weak_ptr<int> alive,
+               const std::vector<std::filesystem::path>& files) {
   if (files.empty()) return;
   std::filesystem::path first = files.front();
-  model.opener().reveal(files, [&model, first, alive = model.lifetime()](bool handled) {
+  opener.reveal(files, [&alerts, first, alive = std::move(alive)](bool handled) {
     if (handled || !alive.lock()) return;
-    model.alerts().show(QCoreApplication::translate("FileManager", "Pictrove couldn't show %1 in its folder")
+    alerts.show(QCoreApplication::translate("FileManager", "Pictrove couldn't show %1 in its folder")
                             .arg(QString::fromStdString(quoted(first)))
                             .toStdString(),
                         QCoreApplication::translate("FileManager",

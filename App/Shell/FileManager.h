@@ -1,9 +1,12 @@
 #pragma once
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 namespace pictrove {
+class Alerts;
 class AppModel;
+class FileOpener;
 }
 
 namespace pictrove::FileManager {
@@ -18,5 +21,10 @@ void reveal(AppModel& model, const std::filesystem::path& file);
 // Several files at once, selected together; without a file manager that
 // answers, opens the first one's folder.
 void revealAll(AppModel& model, const std::vector<std::filesystem::path>& files);
+// The same through the given opener; the alert is shown only while `alive` is.
+void open(FileOpener& opener, Alerts& alerts, std::weak_ptr<int> alive, const std::filesystem::path& file);
+void reveal(FileOpener& opener, Alerts& alerts, std::weak_ptr<int> alive, const std::filesystem::path& file);
+void revealAll(FileOpener& opener, Alerts& alerts, std::weak_ptr<int> alive,
+               const std::vector<std::filesystem::path>& files);
 
 }  // namespace pictrove::FileManager

@@ -15,7 +15,7 @@ void IntentRunner::whenFlowEnds(AppModel& model, QObject* context, std::function
     return;
   }
   auto connection = std::make_shared<QMetaObject::Connection>();
-  *connection = connect(&model, &AppModel::isPickingChanged, context, [&model, connection, done = std::move(done)] {
+  *connection = connect(&model.state(), &AppState::isPickingChanged, context, [&model, connection, done = std::move(done)] {
     if (model.isPicking()) return;
     disconnect(*connection);
     done();

@@ -7,7 +7,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "App/Shell/AppModel.h"
+#include "App/Shell/AppState.h"
 #include "Core/Base/Json.h"
 #include "SibraKit/SibraWhatsNew/ReleaseNotes.h"
 #include "SibraKit/SibraWhatsNew/WhatsNew.h"
@@ -15,8 +15,8 @@
 
 namespace pictrove {
 
-WhatsNewWindow::WhatsNewWindow(AppModel& model, std::filesystem::path bundle)
-    : model_(model), bundle_(std::move(bundle)) {}
+WhatsNewWindow::WhatsNewWindow(const AppState& state, DefaultsStore& defaults, std::filesystem::path bundle)
+    : state_(state), defaults_(defaults), bundle_(std::move(bundle)) {}
 
 WhatsNewWindow::~WhatsNewWindow() = default;
 
@@ -58,7 +58,7 @@ void WhatsNewWindow::show() {
 void WhatsNewWindow::showAfterUpdateIfNeeded() {
   std::string current = version();
   bool hasNotes = ReleaseNotes::bundled(current, bundle_ / "Resources").has_value();
-  if (WhatsNew::launch(current, model_.preferences().hasCompletedOnboarding, hasNotes, model_.defaults())) show();
+  if (WhatsNew::launch(current, state_.preferences().hasCompletedOnboarding, hasNotes, defaults_)) show();
 }
 
 }  // namespace pictrove

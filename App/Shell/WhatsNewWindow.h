@@ -10,12 +10,13 @@
 
 namespace pictrove {
 
-class AppModel;
+class AppState;
+class DefaultsStore;
 
 class WhatsNewWindow {
  public:
   // `bundle` holds Info.json and Resources/.
-  WhatsNewWindow(AppModel& model, std::filesystem::path bundle);
+  WhatsNewWindow(const AppState& state, DefaultsStore& defaults, std::filesystem::path bundle);
   ~WhatsNewWindow();
 
   // The bundle's "CFBundleShortVersionString", or empty.
@@ -27,7 +28,8 @@ class WhatsNewWindow {
   QWidget* window() const { return window_.get(); }
 
  private:
-  AppModel& model_;
+  const AppState& state_;
+  DefaultsStore& defaults_;
   std::filesystem::path bundle_;
   std::unique_ptr<QWidget> window_;
 };

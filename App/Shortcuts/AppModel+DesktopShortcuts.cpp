@@ -14,7 +14,7 @@ namespace pictrove {
 void AppModel::addDesktopShortcuts() {
   DesktopKeyBindings* bindings = services_.desktop != nullptr ? services_.desktop->keyBindings() : nullptr;
   if (bindings == nullptr) return;
-  if (auto problem = bindings->replaceOurs(DesktopShortcuts::wanted(preferences_.hotkeys, DesktopShortcuts::forwarder())))
+  if (auto problem = bindings->replaceOurs(DesktopShortcuts::wanted(preferences().hotkeys, DesktopShortcuts::forwarder())))
     present(*problem);
 }
 
@@ -27,7 +27,7 @@ void AppModel::removeDesktopShortcuts() {
 void AppModel::followDesktopShortcuts() {
   DesktopKeyBindings* bindings = services_.desktop != nullptr ? services_.desktop->keyBindings() : nullptr;
   if (bindings == nullptr) return;
-  if (auto problem = DesktopShortcuts::follow(*bindings, preferences_.hotkeys, DesktopShortcuts::forwarder()))
+  if (auto problem = DesktopShortcuts::follow(*bindings, preferences().hotkeys, DesktopShortcuts::forwarder()))
     present(*problem);
 }
 
@@ -38,7 +38,7 @@ std::map<HotkeyAction, Hotkey> AppModel::workingHotkeys() {
   if (bindings != nullptr && !refused.empty())
     for (const DesktopKeyBindings::Binding& binding : bindings->ours()) bound.insert(binding.id);
   std::map<HotkeyAction, Hotkey> out;
-  for (const auto& [action, hotkey] : preferences_.hotkeys)
+  for (const auto& [action, hotkey] : preferences().hotkeys)
     if (!refused.count(action) || bound.count(std::string(toString(action)))) out.emplace(action, hotkey);
   return out;
 }
@@ -60,7 +60,7 @@ std::vector<std::string> AppModel::shortcutCommands() {
   if (desktop->shortcutWay() == DesktopBackend::ShortcutWay::desktopBindings && bindings != nullptr &&
       !bindings->ours().empty())
     return {};
-  return DesktopShortcuts::byHand(preferences_.hotkeys, DesktopShortcuts::forwarder(), DesktopShortcuts::onSway());
+  return DesktopShortcuts::byHand(preferences().hotkeys, DesktopShortcuts::forwarder(), DesktopShortcuts::onSway());
 }
 
 GuideShortcuts AppModel::guideShortcuts(bool welcomeAddsThem) {
@@ -78,7 +78,7 @@ GuideShortcuts AppModel::guideShortcuts(bool welcomeAddsThem) {
       desktop->shortcutWay() == DesktopBackend::ShortcutWay::desktopBindings)
     for (const DesktopKeyBindings::Binding& binding : bindings->ours())
       if (HotkeyAction action{}; fromString(binding.id, action))
-        if (auto it = preferences_.hotkeys.find(action); it != preferences_.hotkeys.end())
+        if (auto it = preferences().hotkeys.find(action); it != preferences().hotkeys.end())
           shortcuts.runByDesktop.emplace(action, it->second);
   return shortcuts;
 }

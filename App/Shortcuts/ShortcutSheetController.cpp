@@ -44,7 +44,7 @@ void ShortcutSheetController::start() {
   model_.hotkeys().onFire = [self = QPointer<ShortcutSheetController>(this)] {
     if (self) self->hotkeyFired();
   };
-  connect(&model_, &AppModel::preferencesChanged, this, [this] { updateWatching(); });
+  connect(&model_.state(), &AppState::preferencesChanged, this, [this] { updateWatching(); });
   updateWatching();
 }
 

@@ -86,7 +86,7 @@ void SyncController::start() {
     bool history = noteHistoryChange();
     if (preferences_.enabled && hasServer() && (settings || history)) schedule(5);
   };
-  connect(&model_, &AppModel::preferencesChanged, this, changedHere);
+  connect(&model_.state(), &AppState::preferencesChanged, this, changedHere);
   connect(&model_, &AppModel::historyChanged, this, changedHere);
   if (preferences_.enabled && hasServer()) begin();
   else removeUnpublished();

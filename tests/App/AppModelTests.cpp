@@ -35,7 +35,7 @@ TEST(AppModel, SettingsChangesSaveAndReRegisterOnlyWhenTheyMatter) {
     ModelFixture f;
     int calls = 0;
     f.model().onHotkeysChanged = [&] { ++calls; };
-    QSignalSpy notified(&f.model(), &AppModel::preferencesChanged);
+    QSignalSpy notified(&f.model().state(), &AppState::preferencesChanged);
     f.change(c.edit);
     EXPECT_EQ(f.defaults.record(CapturePreferences::defaultsKey).has_value(), c.saved);
     EXPECT_EQ(notified.count(), c.saved ? 1 : 0);

@@ -27,7 +27,7 @@ class WhatsNewFixture : public ModelFixture {
     std::ofstream(bundle / "Info.json") << R"({"CFBundleIdentifier": "dev.lumvik.pictrove", "CFBundleShortVersionString": ")"
                                         << version << R"("})";
     if (notes) std::ofstream(bundle / "Resources" / "ReleaseNotes" / (version + ".md")) << *notes;
-    window = std::make_unique<WhatsNewWindow>(model(), bundle);
+    window = std::make_unique<WhatsNewWindow>(model().state(), defaults, bundle);
   }
 
   QStringList texts(const char* name) const {
@@ -121,7 +121,7 @@ TEST(WhatsNewWindow, TheViewIsDrawnInThePalettesLightOrDarkColours) {
 // New has something to show after an update to it.
 TEST(WhatsNewWindow, TheBuiltBundleHasTheNotesOfItsOwnVersion) {
   ModelFixture f;
-  WhatsNewWindow window(f.model(), PICTROVE_BUNDLE);
+  WhatsNewWindow window(f.model().state(), f.defaults, PICTROVE_BUNDLE);
   ASSERT_FALSE(window.version().empty());
   window.show();
   ASSERT_NE(window.window(), nullptr);
