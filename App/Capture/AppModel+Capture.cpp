@@ -172,11 +172,11 @@ void AppModel::selfTimedDisplayImage(const DisplayInfo& display, const QImage& f
 
 void AppModel::grabForDelivery(const std::vector<DisplayInfo>& displays, bool fullScreen,
                                std::function<void(std::vector<GrabResult>)> then) {
-  bool cursor = preferences_.showCursorInScreenshots;
+  bool cursor = preferences().showCursorInScreenshots;
   auto around = [this, displays, fullScreen, cursor, then] {
     std::vector<GrabResult> grabs;
     for (const DisplayInfo& display : displays) {
-      auto grab = services_.screen.grabAroundOwnWindows(display, cursor, preferences_.cleanCapture, fullScreen);
+      auto grab = services_.screen.grabAroundOwnWindows(display, cursor, preferences().cleanCapture, fullScreen);
       if (!grab) return false;
       grabs.push_back(std::move(*grab));
       if (std::holds_alternative<CaptureError>(grabs.back())) break;
