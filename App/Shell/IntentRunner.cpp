@@ -22,6 +22,12 @@ void IntentRunner::whenFlowEnds(AppModel& model, QObject* context, std::function
   });
 }
 
+bool IntentRunner::busy() const { return services_.model.isPicking(); }
+
+void IntentRunner::whenIdle(QObject* context, std::function<void()> done) {
+  whenFlowEnds(services_.model, context, std::move(done));
+}
+
 void IntentRunner::afterFlow(Done done) {
   whenFlowEnds(services_.model, this, [done = std::move(done)] { done(std::nullopt); });
 }

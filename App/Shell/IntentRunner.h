@@ -36,6 +36,9 @@ class IntentRunner final : public QObject {
   // Runs `done` once the model's capture flow has ended: at once when none
   // runs. Nothing runs when `context` goes first.
   static void whenFlowEnds(AppModel& model, QObject* context, std::function<void()> done);
+  // Whether a capture flow runs now, started by anyone, and its end.
+  bool busy() const;
+  void whenIdle(QObject* context, std::function<void()> done);
 
  private:
   void afterFlow(Done done);

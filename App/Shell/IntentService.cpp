@@ -48,6 +48,12 @@ void IntentService::perform(IntentCommand command, const QDBusMessage& message) 
 
 void IntentService::runNext() {
   if (waiting_.empty()) return;
+  // A capture still under way would turn the next one away unseen, so it
+  // starts once that one has ended.
+  if (runner_.busy()) {
+    runner_.whenIdle(this, [this] { next_.start(); });
+    return;
+  }
   auto [command, message] = std::move(waiting_.front());
   waiting_.pop_front();
   QDBusConnection bus = bus_;

@@ -327,6 +327,30 @@ TEST(IntentService, ABurstOfCallsLetsTheEventLoopTurnBetweenFlows) {
   EXPECT_EQ(f.model().history().entries.size(), 20u);
 }
 
+// Intents that come while a capture is still under way (one started from the
+// menu, or the one before in a burst) wait for it instead of being turned
+// away with a success answer and no capture.
+TEST(IntentService, CallsDuringACaptureWaitForItsEnd) {
+  IntentServiceFixture f;
+  ASSERT_TRUE(f.server.isConnected());
+  f.model().setPicking(true);
+  std::vector<QDBusPendingCall> calls;
+  for (int i = 0; i < 3; ++i)
+    calls.push_back(f.client.asyncCall(QDBusMessage::createMethodCall(f.server.baseService(), f.path,
+                                                                      QStringLiteral("dev.lumvik.Pictrove.Intents"),
+                                                                      QStringLiteral("CaptureFullScreen")),
+                                       20000));
+  auto answered = [&] { return std::all_of(calls.begin(), calls.end(), [](const QDBusPendingCall& c) { return c.isFinished(); }); };
+  // While the other capture runs, nothing is answered and nothing taken.
+  serveEventsUntil([] { return false; }, std::chrono::milliseconds(300));
+  EXPECT_FALSE(std::any_of(calls.begin(), calls.end(), [](const QDBusPendingCall& c) { return c.isFinished(); }));
+  EXPECT_TRUE(f.model().history().entries.empty());
+  f.model().setPicking(false);
+  ASSERT_TRUE(serveEventsUntil(answered, std::chrono::seconds(20)));
+  for (const QDBusPendingCall& c : calls) EXPECT_EQ(c.reply().type(), QDBusMessage::ReplyMessage);
+  EXPECT_EQ(f.model().history().entries.size(), 3u);
+}
+
 TEST(IntentService, RecordingIsAPropertyAnnouncedOnlyWhenItChanges) {
   IntentServiceFixture f;
   ASSERT_TRUE(f.server.isConnected());
