@@ -243,6 +243,20 @@ class IntentServiceFixture : public IntentFixture {
     return pending.reply();
   }
 
+  // `count` full-screen intents sent at once, and whether all were answered.
+  std::vector<QDBusPendingCall> captureFullScreen(int count) {
+    std::vector<QDBusPendingCall> calls;
+    for (int i = 0; i < count; ++i)
+      calls.push_back(client.asyncCall(QDBusMessage::createMethodCall(server.baseService(), path,
+                                                                      QStringLiteral("dev.lumvik.Pictrove.Intents"),
+                                                                      QStringLiteral("CaptureFullScreen")),
+                                       20000));
+    return calls;
+  }
+  static bool answered(const std::vector<QDBusPendingCall>& calls) {
+    return std::all_of(calls.begin(), calls.end(), [](const QDBusPendingCall& c) { return c.isFinished(); });
+  }
+
   static void settleFor(int ms) {
     QElapsedTimer clock;
     clock.start();
@@ -312,14 +326,8 @@ TEST(IntentService, ABurstOfCallsLetsTheEventLoopTurnBetweenFlows) {
     ticksAtGrab.push_back(ticks);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
   };
-  std::vector<QDBusPendingCall> calls;
-  for (int i = 0; i < 20; ++i)
-    calls.push_back(f.client.asyncCall(QDBusMessage::createMethodCall(f.server.baseService(), f.path,
-                                                                      QStringLiteral("dev.lumvik.Pictrove.Intents"),
-                                                                      QStringLiteral("CaptureFullScreen")),
-                                       20000));
-  auto answered = [&] { return std::all_of(calls.begin(), calls.end(), [](const QDBusPendingCall& c) { return c.isFinished(); }); };
-  ASSERT_TRUE(serveEventsUntil(answered, std::chrono::seconds(20)));
+  std::vector<QDBusPendingCall> calls = f.captureFullScreen(20);
+  ASSERT_TRUE(serveEventsUntil([&] { return f.answered(calls); }, std::chrono::seconds(20)));
   for (const QDBusPendingCall& c : calls) EXPECT_EQ(c.reply().type(), QDBusMessage::ReplyMessage);
   ASSERT_EQ(ticksAtGrab.size(), 20u);
   for (std::size_t i = 1; i < ticksAtGrab.size(); ++i)
@@ -334,19 +342,13 @@ TEST(IntentService, CallsDuringACaptureWaitForItsEnd) {
   IntentServiceFixture f;
   ASSERT_TRUE(f.server.isConnected());
   f.model().setPicking(true);
-  std::vector<QDBusPendingCall> calls;
-  for (int i = 0; i < 3; ++i)
-    calls.push_back(f.client.asyncCall(QDBusMessage::createMethodCall(f.server.baseService(), f.path,
-                                                                      QStringLiteral("dev.lumvik.Pictrove.Intents"),
-                                                                      QStringLiteral("CaptureFullScreen")),
-                                       20000));
-  auto answered = [&] { return std::all_of(calls.begin(), calls.end(), [](const QDBusPendingCall& c) { return c.isFinished(); }); };
+  std::vector<QDBusPendingCall> calls = f.captureFullScreen(3);
   // While the other capture runs, nothing is answered and nothing taken.
   serveEventsUntil([] { return false; }, std::chrono::milliseconds(300));
   EXPECT_FALSE(std::any_of(calls.begin(), calls.end(), [](const QDBusPendingCall& c) { return c.isFinished(); }));
   EXPECT_TRUE(f.model().history().entries.empty());
   f.model().setPicking(false);
-  ASSERT_TRUE(serveEventsUntil(answered, std::chrono::seconds(20)));
+  ASSERT_TRUE(serveEventsUntil([&] { return f.answered(calls); }, std::chrono::seconds(20)));
   for (const QDBusPendingCall& c : calls) EXPECT_EQ(c.reply().type(), QDBusMessage::ReplyMessage);
   EXPECT_EQ(f.model().history().entries.size(), 3u);
 }
