@@ -141,7 +141,7 @@ std::optional<WindowCandidate> X11ScreenBackend::frontmostWindow() {
   return window;
 }
 
-GrabResult X11ScreenBackend::grabRoot(const Rect& rootRect, bool showCursor, X11ShmGrabber* shm) {
+GrabResult X11ScreenBackend::grabRoot(const Rect& rootRect, bool showCursor, X11ShmGrabber& shm) {
   xcb_connection_t* c = x_->get();
   Rect screen(0, 0, x_->screen()->width_in_pixels, x_->screen()->height_in_pixels);
   Rect r = rootRect.standardized().intersection(screen);
@@ -149,8 +149,7 @@ GrabResult X11ScreenBackend::grabRoot(const Rect& rootRect, bool showCursor, X11
   int w = static_cast<int>(r.size.width), h = static_cast<int>(r.size.height);
   if (w <= 0 || h <= 0) return CaptureError::noDisplay();
   if (!rootFormat_ || !rootFormat_->readable()) return CaptureError::unsupportedDepth(x_->screen()->root_depth);
-  std::optional<QImage> image;
-  if (shm != nullptr) image = shm->grab(x_->root(), x, y, w, h, *rootFormat_);
+  std::optional<QImage> image = shm.grab(x_->root(), x, y, w, h, *rootFormat_);
   if (!image) image = plainGrab(c, x_->root(), x, y, w, h, *rootFormat_);
   if (!image) {
     if (xcb_connection_has_error(c)) return CaptureError::failed("The connection to the X server was lost.");
@@ -162,7 +161,7 @@ GrabResult X11ScreenBackend::grabRoot(const Rect& rootRect, bool showCursor, X11
 
 GrabResult X11ScreenBackend::grabDisplay(const DisplayInfo& display, bool showCursor) {
   for (const DisplayInfo& d : displays())
-    if (d.id == display.id) return grabRoot(x_->globalToRoot(d.frame, x_->primaryRootRect()), showCursor, &shm_);
+    if (d.id == display.id) return grabRoot(x_->globalToRoot(d.frame, x_->primaryRootRect()), showCursor, shm_);
   return CaptureError::noDisplay();
 }
 
@@ -173,7 +172,7 @@ GrabResult X11ScreenBackend::grabDisplayArea(const DisplayInfo& display, const R
     Rect root = x_->globalToRoot(d.frame, x_->primaryRootRect());
     Rect area = pixels.offsetBy(root.minX(), root.minY()).intersection(root);
     if (area.isEmpty()) return CaptureError::noDisplay();
-    return grabRoot(area, false, &areaShm_);
+    return grabRoot(area, false, areaShm_);
   }
   return CaptureError::noDisplay();
 }
@@ -236,7 +235,7 @@ GrabResult X11ScreenBackend::grabWindow(std::uint32_t windowId, bool /*shadow: X
     Rect primary = x_->primaryRootRect();
     Rect rootFrame = w.frame.offsetBy(primary.origin.x, primary.origin.y);
     if (auto image = composedWindow(windowId, rootFrame)) return GrabbedImage{std::move(*image), 1};
-    return grabRoot(rootFrame, false, &shm_);
+    return grabRoot(rootFrame, false, shm_);
   }
   return CaptureError::windowGone();
 }
@@ -256,10 +255,8 @@ bool X11ScreenBackend::probeGrab() {
     shm_.prepare(x_->root(), x_->screen()->width_in_pixels, x_->screen()->height_in_pixels, *rootFormat_);
   }
   // Only a refusal is about permission; a screen that can't be read says why
-  // when a capture is tried. A pixel is one plain request: lent the kept
-  // segment, it would give back the pages of a whole screen just before the
-  // capture that reads them.
-  GrabResult probe = grabRoot(Rect(0, 0, 1, 1), false, nullptr);
+  // when a capture is tried.
+  GrabResult probe = grabRoot(Rect(0, 0, 1, 1), false, shm_);
   auto* error = std::get_if<CaptureError>(&probe);
   return error == nullptr || error->kind != CaptureError::Kind::permissionMissing;
 }

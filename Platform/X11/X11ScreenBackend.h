@@ -40,8 +40,8 @@ class X11ScreenBackend final : public ScreenBackend {
   explicit X11ScreenBackend(std::unique_ptr<X11Connection> x);
   // The window's process id, title and class.
   void describe(xcb_window_t w, WindowCandidate& window);
-  // Pixels of a root-coordinate rectangle; through `shm` where given.
-  GrabResult grabRoot(const Rect& rootRect, bool showCursor, X11ShmGrabber* shm);
+  // Pixels of a root-coordinate rectangle.
+  GrabResult grabRoot(const Rect& rootRect, bool showCursor, X11ShmGrabber& shm);
   // A window's own pixels, covered parts included, when a compositing
   // manager redirects it; nullopt otherwise.
   std::optional<QImage> composedWindow(xcb_window_t window, const Rect& rootFrame);

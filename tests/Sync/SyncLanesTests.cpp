@@ -18,6 +18,9 @@ class CountingServer final : public SyncServer {
  public:
   struct Shared {
     std::atomic<int> now{0}, most{0};
+    // Reads hold until this many were under way at once (or a while has
+    // passed), so a loaded machine's late lanes still overlap.
+    int gather = 0;
   };
   explicit CountingServer(bool connects, std::shared_ptr<Shared> shared = std::make_shared<Shared>())
       : shared(std::move(shared)), connects_(connects) {}
@@ -28,6 +31,9 @@ class CountingServer final : public SyncServer {
     int most = shared->most.load();
     while (now > most && !shared->most.compare_exchange_weak(most, now)) {
     }
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (shared->most.load() < shared->gather && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     --shared->now;
     return std::nullopt;
@@ -69,6 +75,7 @@ TEST(SyncLanes, AFewRequestsAreInFlightAndEachItemIsDoneOnce) {
   };
   for (const Case& c : {Case{true, 24, 4}, Case{true, 2, 2}, Case{false, 24, 1}, Case{true, 0, 0}}) {
     CountingServer server(c.connects);
+    server.shared->gather = c.most;
     Done done;
     SyncLanes::run(server, c.count, [&](SyncServer& lane, std::size_t i) {
       std::string body, tag;
