@@ -1,4 +1,5 @@
 #include "App/AI/CaptureSearchWindow.h"
+#include "App/History/HistoryService.h"
 
 #include <QDateTime>
 #include <QFrame>
@@ -173,7 +174,7 @@ CaptureSearchWindow::CaptureSearchWindow(AppModel& model) : QWidget(nullptr, Qt:
     open(entry);
   });
   connect(list_, &QListWidget::customContextMenuRequested, this, &CaptureSearchWindow::contextMenu);
-  connect(&model_, &AppModel::historyChanged, this, &CaptureSearchWindow::search);
+  connect(&model_.historyService(), &HistoryService::historyChanged, this, &CaptureSearchWindow::search);
   connect(&model_.state(), &AppState::preferencesChanged, this, [this] {
     footnote_->setVisible(!model_.preferences().ai.search);
     search();
@@ -187,7 +188,7 @@ CaptureSearchWindow& CaptureSearchWindow::show(AppModel& model) {
   std::unique_ptr<CaptureSearchWindow>& window = model.ai().windows().search;
   const bool made = !window;
   if (made) window = std::make_unique<CaptureSearchWindow>(model);
-  model.pruneHistory();
+  model.historyService().pruneHistory();
   // Centred when made; where the person left it afterwards.
   if (made) bringUp(*window);
   else {
@@ -257,8 +258,8 @@ QString CaptureSearchWindow::metaLine(const HistoryEntry& entry) {
 }
 
 void CaptureSearchWindow::open(const HistoryEntry& entry) {
-  if (entry.kind == CaptureKind::recording) model_.openInDefaultApp(entry);
-  else model_.edit(entry);
+  if (entry.kind == CaptureKind::recording) model_.historyService().openInDefaultApp(entry);
+  else model_.historyService().edit(entry);
 }
 
 void CaptureSearchWindow::reveal(const HistoryEntry& entry) {

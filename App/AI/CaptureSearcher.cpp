@@ -1,4 +1,5 @@
 #include "App/AI/CaptureSearcher.h"
+#include "App/History/HistoryService.h"
 
 #include <algorithm>
 
@@ -8,7 +9,7 @@ namespace pictrove {
 
 CaptureSearcher::CaptureSearcher(AppModel& model, std::shared_ptr<SharedIndex> index)
     : model_(model), index_(std::move(index)) {
-  connect(&model_, &AppModel::historyChanged, this, [this] {
+  connect(&model_.historyService(), &HistoryService::historyChanged, this, [this] {
     history_.reset();
     prepare();
   });

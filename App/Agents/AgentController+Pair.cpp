@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "App/Agents/AgentController.h"
+#include "App/History/HistoryService.h"
 #include "App/Agents/AgentFailure.h"
 #include "App/Shell/AppModel.h"
 #include "Core/Agents/AgentEdits.h"
@@ -22,7 +23,7 @@ std::filesystem::path AgentController::pairFile(const PairInput& input) {
   if (const auto* label = std::get_if<AgentCaptureLabel>(&input.value)) {
     auto labelOf = [this](const HistoryEntry& entry) { return model_.captureLabel(entry); };
     auto entry = PairPicker::newest(*label, model_.history().entries, labelOf);
-    auto url = entry ? model_.file(*entry) : std::nullopt;
+    auto url = entry ? model_.historyService().file(*entry) : std::nullopt;
     if (!url) {
       std::string word(toString(*label));
       throw AgentFailure(AgentExitCode::usage, "There is no capture labelled " + word +

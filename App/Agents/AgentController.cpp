@@ -1,6 +1,7 @@
 // The request pipeline: parse, switches, busy, rate limit, plan, approval,
 // performing, log and answer.
 #include "App/Agents/AgentController.h"
+#include "App/History/HistoryService.h"
 
 #include <algorithm>
 #include <cmath>
@@ -387,7 +388,7 @@ void AgentController::rememberCapture(const std::filesystem::path& file, Capture
   entry.pixelWidth = width;
   entry.pixelHeight = height;
   entry.bytes = size(file);
-  model_.remember(entry);
+  model_.historyService().remember(entry);
 }
 
 std::vector<std::string> AgentController::recentPaths() const {

@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "App/Beautify/BeautifyWallpaper.h"
+#include "App/History/HistoryService.h"
 #include "App/Shell/AppModel.h"
 #include "Core/Beautify/BeautifyRules.h"
 #include "Core/Settings/OutputNaming.h"
@@ -53,7 +54,7 @@ std::variant<std::filesystem::path, std::string> AppModel::saveBeautified(const 
   std::error_code sizeError;
   auto bytes = std::filesystem::file_size(url, sizeError);
   if (!sizeError) entry.bytes = std::int64_t(bytes);
-  remember(entry);
+  historyService_->remember(entry);
   return url;
 }
 

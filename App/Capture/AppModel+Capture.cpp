@@ -21,6 +21,7 @@
 #include "App/SendToAgent/SendToAgentController.h"
 #include "App/Shell/Alerts.h"
 #include "App/QuickAccess/QuickAccessController.h"
+#include "App/History/HistoryService.h"
 #include "App/Shell/AppModel.h"
 #include "App/SmartPaste/SmartPasteController.h"
 #include "Core/Settings/AfterCaptureRouting.h"
@@ -381,7 +382,7 @@ void AppModel::writeScreenshot(const NewScreenshot& shot, bool handOn) {
 
   HistoryEntry entry = item.historyEntry(services_.now());
   entry.name = shot.smartName;
-  remember(entry);
+  historyService_->remember(entry);
   if (!handOn) return;
   if (plan.copy) copy(item);
   if (plan.showQuickAccess && quickAccess != nullptr) quickAccess->show(item);
@@ -453,7 +454,7 @@ std::optional<CaptureItem> AppModel::save(const CaptureItem& item) {
   CaptureItem saved = item;
   saved.url = target;
   saved.isSaved = true;
-  remember(saved.historyEntry(services_.now()));
+  historyService_->remember(saved.historyEntry(services_.now()));
   return saved;
 }
 
@@ -462,7 +463,7 @@ void AppModel::discardIfHeld(const CaptureItem& item) {
   std::error_code error;
   std::filesystem::remove(item.url, error);
   if (item.kind == CaptureKind::recording) ReproController::removeSidecar(item.url);
-  pruneHistory();
+  historyService_->pruneHistory();
 }
 
 void AppModel::openCaptureFolder() {

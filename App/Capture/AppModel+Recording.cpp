@@ -10,6 +10,7 @@
 #include "App/Recording/RecordingStage.h"
 #include "App/Repro/ReproController.h"
 #include "App/SendToAgent/SendToAgentController.h"
+#include "App/History/HistoryService.h"
 #include "App/Shell/AppModel.h"
 #include "Background/Background.h"
 #include "Core/Base/FilePath.h"
@@ -130,7 +131,7 @@ void AppModel::deliverRecording(const std::filesystem::path& file, QSize pixelSi
   item.isSaved = plan.saveToFolder;
   item.pixelSize = {double(pixelSize.width()), double(pixelSize.height())};
   item.scale = 1;
-  remember(item.historyEntry(services_.now()));
+  historyService_->remember(item.historyEntry(services_.now()));
   repro().recordingFinished(file);
   agents().setFinishedRecording(file);
   // Captions are written beside it; with them off the AI stays unloaded.

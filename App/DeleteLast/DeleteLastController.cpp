@@ -8,6 +8,7 @@
 #include "App/SendToAgent/AgentToast.h"
 #include "App/Palette/CommandPalette.h"
 #include "App/QuickAccess/QuickAccessController.h"
+#include "App/History/HistoryService.h"
 #include "App/Shell/AppModel.h"
 #include "Core/Base/FilePath.h"
 #include "Core/History/DeleteLastCapture.h"
@@ -50,7 +51,7 @@ std::vector<std::string> DeleteLastController::appFolders() const {
 }
 
 void DeleteLastController::deleteLast() {
-  model_.pruneHistory();
+  model_.historyService().pruneHistory();
   if (model_.history().entries.empty()) {
     beep();
     toast(std::string(DeleteLastCapture::nothingNote), "trash", 3.5);
@@ -130,22 +131,10 @@ DeleteLastController& AppModel::deleteLast() {
 }
 
 void AppModel::forgetDeletedCapture(const HistoryEntry& entry) {
-  CaptureHistory next = *history_;
-  next.remove(entry.id);
-  setHistory(std::move(next));
-  saveHistory(false);
-  ai().historyChanged();
+  historyService_->forgetDeleted(entry);
   if (auto* cards = dynamic_cast<QuickAccessController*>(quickAccess)) cards->dismiss(entry.id);
 }
 
-void AppModel::restoreDeletedCapture(const HistoryEntry& entry) {
-  if (!preferences().keepHistory) return;
-  CaptureHistory next = *history_;
-  next.add(entry, std::nullopt);
-  setHistory(std::move(next));
-  saveHistory(false);
-  applyHistoryRetention();
-  ai().captureRemembered(entry);
-}
+void AppModel::restoreDeletedCapture(const HistoryEntry& entry) { historyService_->restoreDeleted(entry); }
 
 }  // namespace pictrove

@@ -1,4 +1,5 @@
 #include "App/Editor/EditorSession.h"
+#include "App/History/HistoryService.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -136,7 +137,7 @@ void EditorSession::didSave(const std::filesystem::path& url, const QImage& imag
   entry.pixelWidth = image.width();
   entry.pixelHeight = image.height();
   entry.bytes = bytes;
-  model_.remember(entry);
+  model_.historyService().remember(entry);
   if (onChange) onChange();
 }
 

@@ -1,4 +1,5 @@
 #include "App/Export/ExportSession.h"
+#include "App/History/HistoryService.h"
 
 #include <cmath>
 
@@ -164,7 +165,7 @@ void ExportSession::finish(RecordingOutputs::Outcome outcome) {
     entry.pixelWidth = written->width;
     entry.pixelHeight = written->height;
     entry.bytes = written->bytes;
-    model_.remember(entry);
+    model_.historyService().remember(entry);
     exported_ = written->url;
     status_ = tr("Saved %1 (%2).")
                   .arg(QString::fromStdString(written->url.filename().string()),

@@ -1,4 +1,5 @@
 #include "App/History/HistoryWindow.h"
+#include "App/History/HistoryService.h"
 
 #include <algorithm>
 #include <set>
@@ -137,7 +138,7 @@ HistoryWindow::HistoryWindow(AppModel& model, QWidget* parent) : QWidget(parent,
   connect(visibleTimer_, &QTimer::timeout, this, &HistoryWindow::keepVisibleThumbnails);
   connect(grid_->verticalScrollBar(), &QScrollBar::valueChanged, visibleTimer_, qOverload<>(&QTimer::start));
 
-  connect(&model_, &AppModel::historyChanged, this, &HistoryWindow::historyChanged);
+  connect(&model_.historyService(), &HistoryService::historyChanged, this, &HistoryWindow::historyChanged);
   connect(&model_.state(), &AppState::preferencesChanged, this, [this] {
     relist();
     updateTexts();
@@ -400,7 +401,7 @@ void HistoryWindow::relist() {
     index = &ai.index();
     connect(&ai, &AIController::indexChanged, this, &HistoryWindow::relist, Qt::UniqueConnection);
   }
-  std::shared_ptr<const CaptureHistory> history = model_.sharedHistory();
+  std::shared_ptr<const CaptureHistory> history = model_.historyService().sharedHistory();
   std::vector<const HistoryEntry*> listed =
       HistoryBrowser::listed(history->entries, filter_, search_->text().toStdString(), index);
   list_->setEntries(HistoryRows(std::move(history), std::move(listed)));
@@ -514,7 +515,7 @@ void HistoryWindow::measureUsage() {
   for (const HistoryEntry& entry : model_.history().entries) ids.push_back(entry.id);
   if (measuredIDs_ == ids) return;
   measuredIDs_ = std::move(ids);
-  model_.historyDiskUsage(this, [this](std::int64_t bytes) {
+  model_.historyService().historyDiskUsage(this, [this](std::int64_t bytes) {
     usage_ = bytes;
     updateTexts();
   });
@@ -530,14 +531,14 @@ void HistoryWindow::perform(const HistoryEntry& chosen, HistoryTileAction action
   // A copy: the action may change the history and so the list it came from.
   HistoryEntry entry = chosen;
   switch (action) {
-    case HistoryTileAction::open: model_.openInDefaultApp(entry); return;
+    case HistoryTileAction::open: model_.historyService().openInDefaultApp(entry); return;
     case HistoryTileAction::edit:
       // Without the editor a screenshot opens like a recording.
-      if (model_.editor == nullptr) model_.openInDefaultApp(entry);
-      else model_.edit(entry);
+      if (model_.editor == nullptr) model_.historyService().openInDefaultApp(entry);
+      else model_.historyService().edit(entry);
       return;
-    case HistoryTileAction::copy: model_.copy(entry); return;
-    case HistoryTileAction::reveal: model_.reveal(entry); return;
+    case HistoryTileAction::copy: model_.historyService().copy(entry); return;
+    case HistoryTileAction::reveal: model_.historyService().reveal(entry); return;
     case HistoryTileAction::remove: askToDelete(entry); return;
   }
 }
@@ -562,17 +563,17 @@ void HistoryWindow::fillMenu(QMenu& menu, const HistoryEntry& entry) {
   add(HistoryTileAction::copy);
   add(HistoryTileAction::reveal);
   if (screenshot) {
-    menu.addAction(tr("Pin"), this, [this, entry] { model_.pin(entry); });
+    menu.addAction(tr("Pin"), this, [this, entry] { model_.historyService().pin(entry); });
     if (canPick(entry)) {
       bool picked = std::find(pairPicks_.begin(), pairPicks_.end(), entry.id) != pairPicks_.end();
       menu.addAction(picked ? tr("Unpick for Pair") : tr("Pick for Pair"), this, [this, entry] { togglePick(entry); });
     }
     QMenu* agents = menu.addMenu(tr("Send to Agent"));
-    agents->addAction(tr("Default Destination"), this, [this, entry] { model_.send(entry, std::nullopt); });
+    agents->addAction(tr("Default Destination"), this, [this, entry] { model_.historyService().send(entry, std::nullopt); });
     agents->addSeparator();
     for (const AgentDestination& destination : model_.preferences().agent.destinations) {
       Uuid id = destination.id;
-      agents->addAction(QString::fromStdString(destination.name), this, [this, entry, id] { model_.send(entry, id); });
+      agents->addAction(QString::fromStdString(destination.name), this, [this, entry, id] { model_.historyService().send(entry, id); });
     }
   } else if (auto steps = model_.repro().sidecar(entry)) {
     menu.addAction(tr("Repro Steps\u2026"), this, [this, path = std::filesystem::path(entry.path)] {
@@ -607,7 +608,7 @@ void HistoryWindow::askToDelete(const HistoryEntry& entry) {
                 tr("The file in %1 stays. History's copy goes to the Trash.").arg(HistoryTileText::folderName(entry)),
                 tr("Remove"));
   connect(box, &QMessageBox::finished, this, [this, box, entry] {
-    if (box->buttonRole(box->clickedButton()) == QMessageBox::DestructiveRole) model_.deleteFromHistory(entry);
+    if (box->buttonRole(box->clickedButton()) == QMessageBox::DestructiveRole) model_.historyService().deleteFromHistory(entry);
   });
   box->open();
 }
@@ -620,7 +621,7 @@ void HistoryWindow::askToClear() {
                              .arg(count),
                          tr("Clear History"));
   connect(box, &QMessageBox::finished, this, [this, box] {
-    if (box->buttonRole(box->clickedButton()) == QMessageBox::DestructiveRole) model_.clearHistory();
+    if (box->buttonRole(box->clickedButton()) == QMessageBox::DestructiveRole) model_.historyService().clearHistory();
   });
   box->open();
 }

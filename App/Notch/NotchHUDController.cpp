@@ -1,4 +1,5 @@
 #include "App/Notch/NotchHUDController.h"
+#include "App/History/HistoryService.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -251,8 +252,8 @@ NotchHUDView::Actions NotchHUDController::actions() {
   };
   a.open = [self](const HistoryEntry& entry) {
     if (!self) return;
-    if (entry.kind == CaptureKind::recording) self->model_.openInDefaultApp(entry);
-    else self->model_.edit(entry);
+    if (entry.kind == CaptureKind::recording) self->model_.historyService().openInDefaultApp(entry);
+    else self->model_.historyService().edit(entry);
   };
   a.showHistory = [self] {
     if (self && self->showHistory) self->showHistory();

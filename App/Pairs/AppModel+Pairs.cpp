@@ -2,15 +2,16 @@
 #include "App/Pairs/PairSession.h"
 #include "App/Pairs/PairWindow.h"
 #include "App/SendToAgent/AgentToast.h"
+#include "App/History/HistoryService.h"
 #include "App/Shell/AppModel.h"
 #include "Core/Pairs/PairPicker.h"
 
 namespace pictrove {
 
 void AppModel::pairLastBeforeAndAfter() {
-  pruneHistory();
+  historyService_->pruneHistory();
   auto labelOf = [this](const HistoryEntry& entry) { return captureLabel(entry); };
-  std::optional<PairPicker::Pair> pair = PairPicker::lastPair(history_->entries, labelOf);
+  std::optional<PairPicker::Pair> pair = PairPicker::lastPair(history().entries, labelOf);
   if (!pair) {
     AgentToast::show(tr("Take two screenshots first, then pair them."), QStringLiteral("rectangle.split.2x1"), 3.5);
     return;

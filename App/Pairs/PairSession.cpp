@@ -1,4 +1,5 @@
 #include "App/Pairs/PairSession.h"
+#include "App/History/HistoryService.h"
 
 #include <fstream>
 #include <iterator>
@@ -120,7 +121,7 @@ std::optional<std::filesystem::path> PairSession::save() {
     entry.date = model_.now();
     entry.pixelWidth = preview_->width();
     entry.pixelHeight = preview_->height();
-    model_.remember(entry);
+    model_.historyService().remember(entry);
   }
   saved_ = url;
   return saved_;

@@ -1,4 +1,5 @@
 #include "App/Palette/ActionRunner.h"
+#include "App/History/HistoryService.h"
 
 #include <QImage>
 #include <QTimer>
@@ -70,12 +71,12 @@ bool runWithoutSubject(const ActionID& id, AppModel& model) {
     if (model.recorder().isRecording()) model.recorder().resume();
   } else if (id == ID::editDestinations) model.windows().showSettings(SettingsTab::sendToAgent);
   else if (id == ID::openLastCapture) {
-    model.pruneHistory();
+    model.historyService().pruneHistory();
     std::vector<HistoryEntry> newest = model.history().recent(1);
     if (newest.empty()) beep(model);
-    else if (newest.front().kind == CaptureKind::recording) model.openInDefaultApp(newest.front());
-    else model.edit(newest.front());
-  } else if (id == ID::clearRecentCaptures) model.clearHistory();
+    else if (newest.front().kind == CaptureKind::recording) model.historyService().openInDefaultApp(newest.front());
+    else model.historyService().edit(newest.front());
+  } else if (id == ID::clearRecentCaptures) model.historyService().clearHistory();
   else if (id == ID::openCaptureFolder) model.openCaptureFolder();
   else if (id == ID::permissionHelp) model.permission().showGuide(false);
   else if (id == ID::commandPalette) model.palette().showFromMenuBar();

@@ -51,7 +51,7 @@ ActionContext AppModel::actionContext(const PaletteTarget& target) {
   } else {
     met.insert(R::notRecording);
   }
-  if (!history_->entries.empty()) met.insert(R::history);
+  if (!history().entries.empty()) met.insert(R::history);
   if (p.recording.writeReproSteps) met.insert(R::reproSteps);
   if (p.beforeAfterPairs) met.insert(R::beforeAfter);
   if (p.elementCapture.enabled) met.insert(R::elementCapture);

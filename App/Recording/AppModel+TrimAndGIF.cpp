@@ -9,6 +9,7 @@
 #include "App/Export/ExportWindow.h"
 #include "App/QuickAccess/QuickAccessPresenter.h"
 #include "App/SendToAgent/AgentToast.h"
+#include "App/History/HistoryService.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/FileManager.h"
 #include "App/Trim/TrimWindow.h"
@@ -105,7 +106,7 @@ void AppModel::trimRecording(const std::filesystem::path& recording) {
 }
 
 void AppModel::showNewRecording(const RecordingOutputs::Written& written) {
-  remember(newFileEntry(written, now()));
+  historyService_->remember(newFileEntry(written, now()));
   if (quickAccess == nullptr) return;
   CaptureItem item;
   item.id = Uuid::random();
@@ -135,7 +136,7 @@ void AppModel::saveGIF(const std::filesystem::path& recording, GIFPreset preset)
           return;
         }
         const auto& written = std::get<RecordingOutputs::Written>(outcome);
-        remember(newFileEntry(written, now()));
+        historyService_->remember(newFileEntry(written, now()));
         // Says where it went; the folder opens only when asked.
         const std::filesystem::path file = written.url;
         const QString folder = QString::fromStdString(

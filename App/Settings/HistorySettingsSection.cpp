@@ -1,4 +1,5 @@
 #include "App/Settings/HistorySettingsSection.h"
+#include "App/History/HistoryService.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -73,7 +74,7 @@ HistorySettingsSection::HistorySettingsSection(SettingsForm& form) : QObject(&fo
     measureUsage();
   };
   followHistory();
-  connect(&model, &AppModel::historyChanged, this, followHistory);
+  connect(&model.historyService(), &HistoryService::historyChanged, this, followHistory);
   draft_ = form.preferences().historyLimit;
   showDraft();
 }
@@ -157,7 +158,7 @@ void HistorySettingsSection::askToClear() {
   connect(question_, &QMessageBox::finished, this, [this, clear] {
     bool cleared = question_ && question_->clickedButton() == clear;
     question_.clear();
-    if (cleared) form_.model().clearHistory();
+    if (cleared) form_.model().historyService().clearHistory();
   });
   question_->open();
 }
@@ -169,7 +170,7 @@ void HistorySettingsSection::measureUsage() {
   measured_ = true;
   measuredIDs_ = ids;
   QPointer<QLabel> label = usage_;
-  form_.model().historyDiskUsage(this, [label](std::int64_t bytes) {
+  form_.model().historyService().historyDiskUsage(this, [label](std::int64_t bytes) {
     if (label) label->setText(QString::fromStdString(ByteCountText::file(bytes)));
   });
 }

@@ -14,6 +14,7 @@
 #include "App/Agents/AgentController.h"
 #include "App/DeleteLast/DeleteLastController.h"
 #include "App/Export/ExportWindow.h"
+#include "App/History/HistoryService.h"
 #include "App/History/HistoryWindow.h"
 #include "App/Palette/CommandPalette.h"
 #include "App/Permission/PermissionController.h"
@@ -75,22 +76,30 @@ bool retentionChanged(const CapturePreferences& previous, const CapturePreferenc
 AppModel::AppModel(Services services)
     : services_(std::move(services)),
       state_(services_.defaults),
-      hotkeys_(services_.hotkeyBackend),
-      historyStore_(std::make_shared<HistoryStore>(services_.paths.historyFile())) {
+      hotkeys_(services_.hotkeyBackend) {
   connect(&state_, &AppState::settingsReplaced, this, &AppModel::settingsChanged);
-  // Entries whose files went while we were not running drop out of memory
-  // only; the file keeps them until the history is next saved.
-  history_ = std::make_shared<const CaptureHistory>(historyStore_->load());
-  removeLeftoverFiles();
-  // Copies that failed last time, or that a quit kept from their entries,
-  // while the list is still the stored one.
-  restoreHistoryCopies(true);
-  CaptureHistory present = *history_;
-  present.prune([](const std::string& path) {
-    std::error_code error;
-    return std::filesystem::exists(path, error);
+  HistoryService::Handoff handoff;
+  handoff.copy = [this](const CaptureItem& item) { copy(item); };
+  handoff.pin = [this](const CaptureItem& item) { pin(item); };
+  handoff.send = [this](const std::filesystem::path& file, const std::string& original,
+                        const std::optional<Uuid>& destination) {
+    SendToAgentController& agents = sendToAgent();
+    agents.send(file, 0, original, agents.redactionCanRun(), destination);
+  };
+  handoff.editor = [this] { return editor; };
+  historyService_ = std::make_unique<HistoryService>(state_, services_.paths, services_.alerts, trash(), opener(),
+                                                     std::move(handoff));
+  HistoryService* history = historyService_.get();
+  connect(history, &HistoryService::captureRemembered, this,
+          [this](const HistoryEntry& entry) { ai().captureRemembered(entry); });
+  connect(history, &HistoryService::captureMoved, this, [this](const std::string& from, const std::string& to) {
+    ai().captureMoved(from, to);
+    sendToAgent().captureMoved(from, to);
   });
-  history_ = std::make_shared<const CaptureHistory>(std::move(present));
+  connect(history, &HistoryService::entryRepointed, this,
+          [this](const std::string& from, const std::string& to) { ai().captureMoved(from, to); });
+  connect(history, &HistoryService::capturesForgotten, this, [this] { ai().historyChanged(); });
+  connect(history, &HistoryService::cleared, this, [this] { ai().clearIndex(); });
   RecordingController::Services recording;
   recording.makeFrameSource = services_.makeFrameSource;
   if (!recording.makeFrameSource)
@@ -191,7 +200,7 @@ WhatsNewWindow& AppModel::whatsNew() {
 void AppModel::settingsChanged(const CapturePreferences& previous) {
   if (affectsShortcuts(previous, preferences()) && onHotkeysChanged) onHotkeysChanged();
   if (previous.hotkeys != preferences().hotkeys) followDesktopShortcuts();
-  if (retentionChanged(previous, preferences())) applyHistoryRetention();
+  if (retentionChanged(previous, preferences())) historyService_->applyHistoryRetention();
   if (previous.elementCapture.enabled != preferences().elementCapture.enabled)
     accessibilitySwitch().hold(elementCaptureUser, preferences().elementCapture.enabled);
   if (previous.cleanCapture != preferences().cleanCapture)
@@ -205,12 +214,9 @@ void AppModel::settingsChanged(const CapturePreferences& previous) {
   }
 }
 
-void AppModel::setHistory(CaptureHistory history) {
-  if (history == *history_) return;
-  // A new value each time: those holding the old one keep it unchanged.
-  history_ = std::make_shared<const CaptureHistory>(std::move(history));
-  Q_EMIT historyChanged();
-}
+const CaptureHistory& AppModel::history() const { return historyService_->history(); }
+
+void AppModel::setHistory(CaptureHistory history) { historyService_->setHistory(std::move(history)); }
 
 PermissionController& AppModel::permission() {
   if (!permission_) permission_ = std::make_unique<PermissionController>(*this);
@@ -287,6 +293,14 @@ AgentController& AppModel::agents() {
     agents_ = std::make_unique<AgentController>(*this, std::move(server), *approver, *attributes);
   }
   return *agents_;
+}
+
+void AppModel::showHistory() {
+  if (!historyWindow_) historyWindow_ = std::make_unique<HistoryWindow>(*this);
+  historyWindow_->bringForward();
+  // Captures whose files have gone drop out once they are found, without
+  // holding up the window with a look at every file of a long history.
+  historyService_->pruneHistoryInBackground();
 }
 
 std::optional<AgentCaptureLabel> AppModel::captureLabel(const HistoryEntry& entry) {

@@ -96,6 +96,7 @@ class CaptureSurfaces;
 class ClipboardWriter;
 class EditorOpener;
 class FileAttributes;
+class HistoryService;
 class HistoryWindow;
 class OtherComputerCaptures;
 class LoginItem;
@@ -183,10 +184,9 @@ class AppModel final : public QObject {
   AppState& state() { return state_; }
   const CapturePreferences& preferences() const { return state_.preferences(); }
   void setPreferences(CapturePreferences preferences) { state_.setPreferences(std::move(preferences)); }
-  const CaptureHistory& history() const { return *history_; }
-  // The history as it is now, kept alive for whoever holds it: a window's
-  // list or a check off the UI thread takes it without a copy.
-  std::shared_ptr<const CaptureHistory> sharedHistory() const { return history_; }
+  // The capture history; the list itself is also answered here.
+  HistoryService& historyService() { return *historyService_; }
+  const CaptureHistory& history() const;
   void setHistory(CaptureHistory history);
   bool isPicking() const { return state_.isPicking(); }
   void setPicking(bool picking) { state_.setPicking(picking); }
@@ -200,11 +200,6 @@ class AppModel final : public QObject {
   // Whether the model still lives, for answers that come back later.
   std::weak_ptr<int> lifetime() const { return alive_; }
   DefaultsStore& defaults() { return services_.defaults; }
-  HistoryStore& historyStore() { return *historyStore_; }
-  // The lane History.json is rewritten on, in the order asked.
-  static constexpr const char* historyLane = "History";
-  // The lane the history's own copies of captures are made and deleted on.
-  static constexpr const char* historyCopiesLane = "History copies";
   // Flushes of the folders new captures went to, one after another.
   static constexpr const char* folderFlushLane = "Folder flush";
   const AppPaths& paths() const { return services_.paths; }
@@ -352,49 +347,12 @@ class AppModel final : public QObject {
   std::function<std::unique_ptr<PreviewPlayer>(const std::filesystem::path&)> makePreviewPlayer;
   std::function<void(const std::filesystem::path&)> revealFile;
 
-  // History.
-  void remember(HistoryEntry entry);
-  void applyHistoryRetention();
-  // Forgets every capture, deletes History's own copies (never the person's
-  // files) and empties the search index.
-  void clearHistory();
-  // The bytes History's own files take, summed on a worker thread; `done`
-  // runs on the main thread unless `context` is gone by then.
-  void historyDiskUsage(QObject* context, std::function<void(std::int64_t)> done) const;
-  void pruneHistory();
-  // The same, with the files looked at on a worker thread and what is gone
-  // dropped afterwards on the main thread.
-  void pruneHistoryInBackground();
-  void openInDefaultApp(const HistoryEntry& entry);
-  void edit(const HistoryEntry& entry);
-  std::optional<std::filesystem::path> file(const HistoryEntry& entry) const;
-  // Copies a capture into `folder` under its own name made unique, mode 0600
-  // in a folder of mode 0700; a failed copy leaves nothing. Any thread.
-  static std::optional<std::filesystem::path> makeHistoryCopy(const std::filesystem::path& source,
-                                                              const std::filesystem::path& folder,
-                                                              std::error_code& error);
-  // Makes the copies that failed before (a full disk) for the entries whose
-  // captures are still there, on the copies' lane; `strays` as for
-  // copyIntoHistory (at start).
-  void restoreHistoryCopies(bool strays = false);
-  // Removes what writes killed half way left in our folders (Core/Base/LeftoverFiles).
-  void removeLeftoverFiles() const;
   // The History window, made on first use; every call prunes, the files
   // looked at while the window shows.
   void showHistory();
   HistoryWindow* historyWindow() const { return historyWindow_.get(); }
   // The captures other computers share, for the History window; set by sync.
   OtherComputerCaptures* otherComputers = nullptr;
-  // Per-entry actions on the entry's file, else its copy; with neither the
-  // history is pruned instead.
-  void reveal(const HistoryEntry& entry);
-  void copy(const HistoryEntry& entry);
-  std::optional<CaptureItem> captureItem(const HistoryEntry& entry) const;
-  void pin(const HistoryEntry& entry);
-  // Sends a screenshot to the destination with that id, none for the default one.
-  void send(const HistoryEntry& entry, const std::optional<Uuid>& destination);
-  // Forgets one capture and moves History's own files of it to the Trash.
-  void deleteFromHistory(const HistoryEntry& entry);
   Keyboard& keyboard();
   // What the window system lets us do with our own windows.
   OwnWindows& ownWindows();
@@ -467,26 +425,9 @@ class AppModel final : public QObject {
   void pair(const HistoryEntry& first, const HistoryEntry& second);
 
  Q_SIGNALS:
-  void historyChanged();
 
  private:
   void settingsChanged(const CapturePreferences& previous);
-  // Rewrites History.json on the history's lane; `tell` reports a failure.
-  void saveHistory(bool tell = true);
-  bool needsHistoryCopy(const HistoryEntry& entry) const;
-  // Copies these entries' captures on the copies' lane; each entry that
-  // still names the same capture then keeps its copy. An entry whose copy is
-  // already under way is left out. `tell` reports a failure and, after a
-  // success, retries the copies that failed before. `strays` (at start)
-  // first looks at the files of the history folder that no entry names: one
-  // holding an entry's capture becomes its copy, and one holding a capture
-  // another file of the history already holds goes.
-  void copyIntoHistory(std::vector<HistoryEntry> entries, bool tell, bool strays = false);
-  void tellHistoryProblem(HistoryProblem problem, const std::error_code& error);
-  void deleteHistoryCopies(const std::vector<HistoryEntry>& removed);
-  void pruneHistory(const FileExistsTest& fileExists);
-  std::optional<std::int64_t> historyLimit() const;
-
   void endCapture();
   // Writes a capture into the first holding folder that takes it.
   std::optional<std::filesystem::path> hold(const QByteArray& bytes, const std::string& base,
@@ -536,14 +477,8 @@ class AppModel final : public QObject {
 
   Services services_;
   AppState state_;
-  std::shared_ptr<const CaptureHistory> history_ = std::make_shared<const CaptureHistory>();
   HotkeyCenter hotkeys_;
-  // Used on the history's lane once loaded; the last save asked.
-  std::shared_ptr<HistoryStore> historyStore_;
-  std::shared_ptr<std::atomic<std::uint64_t>> historySaves_ = std::make_shared<std::atomic<std::uint64_t>>(0);
-  std::set<HistoryProblem> historyProblemsTold_;
-  // The entries whose copy is being made, so that none is made twice.
-  std::unordered_set<Uuid> copiesUnderWay_;
+  std::unique_ptr<HistoryService> historyService_;
   std::unique_ptr<PermissionController> permission_;
   std::unique_ptr<WindowCoordinator> windows_;
   std::unique_ptr<AIController> ai_;

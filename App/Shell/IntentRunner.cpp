@@ -1,4 +1,5 @@
 #include "App/Shell/IntentRunner.h"
+#include "App/History/HistoryService.h"
 
 #include <memory>
 
@@ -68,16 +69,16 @@ void IntentRunner::run(IntentCommand command, Done done) {
 
 void IntentRunner::openLastCapture(const Done& done) {
   AppModel& model = services_.model;
-  model.pruneHistory();
+  model.historyService().pruneHistory();
   std::vector<HistoryEntry> newest = model.history().recent(1);
   if (newest.empty()) return done(IntentProblem::noCaptures());
   const HistoryEntry& entry = newest.front();
   if (services_.activate) services_.activate();
   if (entry.kind == CaptureKind::recording) {
     if (services_.openInDefaultApp) services_.openInDefaultApp(entry);
-    else model.openInDefaultApp(entry);
+    else model.historyService().openInDefaultApp(entry);
   } else {
-    model.edit(entry);
+    model.historyService().edit(entry);
   }
   done(std::nullopt);
 }

@@ -1,4 +1,5 @@
 #include "App/AI/AIMenu.h"
+#include "App/History/HistoryService.h"
 #include "App/Shell/StatusMenu.h"
 
 #include <map>
@@ -56,8 +57,8 @@ void fillRecent(QMenu& recent, AppModel& model) {
     QAction* action = item(recent, model, title, recording ? "film" : "photo", std::nullopt,
                            [entry, recording](AppModel& m) {
                              // Until the editor exists a screenshot opens like a recording.
-                             if (recording || m.editor == nullptr) m.openInDefaultApp(entry);
-                             else m.edit(entry);
+                             if (recording || m.editor == nullptr) m.historyService().openInDefaultApp(entry);
+                             else m.historyService().edit(entry);
                            });
     action->setToolTip(QString::fromStdString(entry.path));
   }

@@ -1,4 +1,5 @@
 #include "App/Sync/SyncController.h"
+#include "App/History/HistoryService.h"
 #include "App/Sync/OtherComputersWindow.h"
 
 #include <sys/stat.h>
@@ -87,7 +88,7 @@ void SyncController::start() {
     if (preferences_.enabled && hasServer() && (settings || history)) schedule(5);
   };
   connect(&model_.state(), &AppState::preferencesChanged, this, changedHere);
-  connect(&model_, &AppModel::historyChanged, this, changedHere);
+  connect(&model_.historyService(), &HistoryService::historyChanged, this, changedHere);
   if (preferences_.enabled && hasServer()) begin();
   else removeUnpublished();
   Q_EMIT changed();

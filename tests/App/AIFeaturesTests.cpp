@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include "App/AI/AIController.h"
+#include "App/History/HistoryService.h"
 #include "App/AI/AIMenu.h"
 #include "App/AI/EditorAIControls.h"
 #include "App/AI/QuickAccessAI.h"
@@ -130,7 +131,7 @@ TEST(Translation, TheLastCapturesLanguageIsOneThatCanBeTranslated) {
     entry.id = Uuid::random();
     entry.path = (fixture.saveFolder() / "Menu.png").string();
     ASSERT_FALSE(ImageExporter::write(image, entry.path, ImageFormat::png, 0.9, 1));
-    fixture.model().remember(entry);
+    fixture.model().historyService().remember(entry);
     const QPointer<TranslationWindow> before =
         TranslationWindow::windows().empty() ? nullptr : TranslationWindow::windows().back();
     std::optional<AIMenu::Item> translate;
@@ -287,13 +288,13 @@ TEST(AIMenuItems, FollowTheLatestCaptureAndBothSwitches) {
       older.path = "/nowhere/older.mp4";
       older.kind = CaptureKind::recording;
       older.date = Date{1};
-      fixture.model().remember(older);
+      fixture.model().historyService().remember(older);
       HistoryEntry entry = older;
       entry.id = Uuid::random();
       entry.path = "/nowhere/latest";
       entry.kind = *c.latest;
       entry.date = Date{2};
-      fixture.model().remember(entry);
+      fixture.model().historyService().remember(entry);
     }
     std::vector<QString> titles;
     for (const AIMenu::Item& item : AIMenu::items(fixture.model())) titles.push_back(item.title);

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "App/AI/AIController.h"
+#include "App/History/HistoryService.h"
 #include "App/Recording/RecordingController.h"
 #include "Core/Agents/AgentTargets.h"
 #include "Core/Base/ByteCountText.h"
@@ -50,7 +51,7 @@ void rememberRecording(AgentFixture& f, const std::filesystem::path& file) {
   entry.path = file.string();
   entry.kind = CaptureKind::recording;
   entry.date = f.now;
-  f.model().remember(entry);
+  f.model().historyService().remember(entry);
   f.now = Date{f.now.secondsSince1970 + 1};
 }
 
@@ -72,7 +73,7 @@ class Performers : public ::testing::Test {
     entry.date = f.now;
     entry.pixelWidth = image.width();
     entry.pixelHeight = image.height();
-    f.model().remember(entry);
+    f.model().historyService().remember(entry);
     f.now = Date{f.now.secondsSince1970 + 1};
     return file;
   }

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "App/Agents/AgentFailure.h"
+#include "App/History/HistoryService.h"
 #include "Core/Agents/AgentCommandLine.h"
 #include "Core/Agents/AgentUsageError.h"
 #include "Imaging/ImagingError.h"
@@ -24,7 +25,7 @@ HistoryEntry remembered(AgentFixture& f, const std::string& name, CaptureKind ki
   entry.id = Uuid::random();
   entry.path = (f.saveFolder() / name).string();
   entry.kind = kind;
-  f.model().remember(entry);
+  f.model().historyService().remember(entry);
   return entry;
 }
 

@@ -16,6 +16,7 @@
 #include <QStyle>
 
 #include "App/AI/AIController.h"
+#include "App/History/HistoryService.h"
 #include "App/Agents/AgentLinkServer.h"
 #include "App/Capture/CaptureSurfaces.h"
 #include "App/Shell/Alerts.h"
@@ -237,8 +238,8 @@ class ModelFixture {
   // copies that failed before.
   static bool settleFiles() {
     for (int round = 0; round < 2; ++round)
-      if (!settleLanes({AppModel::historyCopiesLane}) ||
-          !settleLanes({AppModel::historyLane, AIController::indexLane}))
+      if (!settleLanes({HistoryService::historyCopiesLane}) ||
+          !settleLanes({HistoryService::historyLane, AIController::indexLane}))
         return false;
     return true;
   }

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 
 #include "App/AI/AIController.h"
+#include "App/History/HistoryService.h"
 #include "App/Palette/ActionRunner.h"
 #include "App/Palette/ActionsInThisBuild.h"
 #include "App/Palette/CommandPalette.h"
@@ -103,7 +104,7 @@ class Captions : public ::testing::Test {
     entry.path = file.string();
     entry.kind = CaptureKind::recording;
     entry.date = fixture.now;
-    model().remember(entry);
+    model().historyService().remember(entry);
     return entry;
   }
 

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "App/AI/AIController.h"
+#include "App/History/HistoryService.h"
 #include "App/AI/AIWindows.h"
 #include "App/AI/CaptureSearchWindow.h"
 #include "App/Editor/EditorOpener.h"
@@ -78,7 +79,7 @@ class CaptureSearch : public ::testing::Test {
     RecognizedLine line;
     line.text = text;
     f.model().ai().namedCaptures[entry.path] = {std::move(smartName), RecognizedPage({line})};
-    f.model().remember(entry);
+    f.model().historyService().remember(entry);
     // The history's copy comes back as a change of the history, which an
     // open window searches anew: done before the test looks.
     EXPECT_TRUE(ModelFixture::settleFiles());

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "App/QuickAccess/QuickAccessPresenter.h"
+#include "App/History/HistoryService.h"
 #include "Core/Base/AtomicFile.h"
 #include "tests/App/AppTestSupport.h"
 #include "tests/Support/GuiTicks.h"
@@ -182,7 +183,7 @@ TEST(HistoryCopies, TheWindowsKeepAnsweringWhileACopyWaitsForItsCapture) {
   HistoryEntry entry;
   entry.id = Uuid::random();
   entry.path = slow.string();
-  f.model().remember(entry);
+  f.model().historyService().remember(entry);
   EXPECT_TRUE(ModelFixture::settleFiles());
   writer.join();
   EXPECT_TRUE(sawTicks);

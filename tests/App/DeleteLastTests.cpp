@@ -5,6 +5,7 @@
 #include <QLabel>
 
 #include "App/DeleteLast/DeleteLastController.h"
+#include "App/History/HistoryService.h"
 #include "App/DeleteLast/UndoNote.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "App/Palette/CommandPalette.h"
@@ -73,7 +74,7 @@ TEST_F(DeleteLast, TrashesTheFileAndItsCopyAndUndoPutsBothBack) {
   ASSERT_EQ(f.model().history().entries.size(), 1u);
   EXPECT_EQ(f.model().history().entries.front().id, older.id);
   ASSERT_TRUE(ModelFixture::settleFiles());
-  EXPECT_EQ(f.model().historyStore().load().entries.size(), 1u);
+  EXPECT_EQ(f.model().historyService().store().load().entries.size(), 1u);
   EXPECT_EQ(noteText(), "Deleted Shot");
 
   f.now = f.now.adding(4.9);

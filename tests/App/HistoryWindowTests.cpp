@@ -26,6 +26,7 @@
 #include <QThreadPool>
 
 #include "App/Editor/EditorOpener.h"
+#include "App/History/HistoryService.h"
 #include "App/History/HistoryThumbnails.h"
 #include "App/History/HistoryTileText.h"
 #include "App/History/HistoryTileDelegate.h"
@@ -110,14 +111,14 @@ TEST(HistoryDelete, TrashesOnlyHistorysOwnFilesThatNoOtherEntryUses) {
   HistoryEntry b = entryAt(desktop / "B.png", CaptureKind::screenshot, 2, history / "Shared.png");
   f.model().setHistory(CaptureHistory({only, saved, a, b}));
 
-  f.model().deleteFromHistory(only);
+  f.model().historyService().deleteFromHistory(only);
   EXPECT_EQ(f.trashed, std::vector<fs::path>{history / "Only here.png"});
   EXPECT_FALSE(fs::exists(history / "Only here.repro.json")) << "the sidecar goes for good";
-  f.model().deleteFromHistory(saved);
+  f.model().historyService().deleteFromHistory(saved);
   EXPECT_EQ(f.trashed.back(), history / "Saved.png");
   EXPECT_TRUE(fs::exists(desktop / "Saved.png")) << "the person's own file stays";
   // A copy another entry still uses stays.
-  f.model().deleteFromHistory(a);
+  f.model().historyService().deleteFromHistory(a);
   EXPECT_EQ(f.trashed.size(), 2u);
   EXPECT_TRUE(fs::exists(history / "Shared.png"));
   EXPECT_EQ(names(f.model().history().entries), std::vector<std::string>{"B.png"});
@@ -125,7 +126,7 @@ TEST(HistoryDelete, TrashesOnlyHistorysOwnFilesThatNoOtherEntryUses) {
 
   // An entry no longer in the history changes nothing, not even the file.
   fs::remove(f.paths.historyFile());
-  f.model().deleteFromHistory(a);
+  f.model().historyService().deleteFromHistory(a);
   EXPECT_FALSE(fs::exists(f.paths.historyFile()));
 }
 
@@ -134,7 +135,7 @@ TEST(HistoryRemember, AFileThatWasItsOwnCopyGetsAFreshCopyWhenItLeavesTheHistory
   fs::path inHistory = f.paths.historyFolder() / "Shot.png";
   writeImage(inHistory);
   HistoryEntry entry = entryAt(inHistory, CaptureKind::screenshot, 1);
-  f.model().remember(entry);
+  f.model().historyService().remember(entry);
   ASSERT_EQ(f.model().history().entries.front().copyPath, inHistory.string());
 
   // Saved out of History: the file moves to the Desktop.
@@ -143,7 +144,7 @@ TEST(HistoryRemember, AFileThatWasItsOwnCopyGetsAFreshCopyWhenItLeavesTheHistory
   fs::rename(inHistory, saved);
   HistoryEntry moved = entry;
   moved.path = saved.string();
-  f.model().remember(moved);
+  f.model().historyService().remember(moved);
   ASSERT_TRUE(ModelFixture::settleFiles());  // the copy is made off the GUI thread
   const HistoryEntry& now = f.model().history().entries.front();
   EXPECT_EQ(now.path, saved.string());
@@ -153,7 +154,7 @@ TEST(HistoryRemember, AFileThatWasItsOwnCopyGetsAFreshCopyWhenItLeavesTheHistory
 
   // Deleting the saved file leaves the copy to work on.
   fs::remove(saved);
-  EXPECT_EQ(f.model().file(now), fs::path(*now.copyPath));
+  EXPECT_EQ(f.model().historyService().file(now), fs::path(*now.copyPath));
 }
 
 class HistoryWindowTest : public ::testing::Test {
@@ -473,7 +474,7 @@ TEST_F(HistoryWindowTest, FilesFoundGoneAfterTheWindowShowsLeaveItsGrid) {
   std::ofstream(f.saveFolder() / "Demo.mp4") << "back again";
   // A capture taken meanwhile was never looked at, and stays.
   writeImage(f.saveFolder() / "New.png");
-  f.model().remember(entryAt(f.saveFolder() / "New.png", CaptureKind::screenshot, 50));
+  f.model().historyService().remember(entryAt(f.saveFolder() / "New.png", CaptureKind::screenshot, 50));
 
   const std::vector<std::string> left = {"New.png", "Demo.mp4", "Login page.png", "Kept.png"};
   ASSERT_TRUE(QTest::qWaitFor([&] { return names(w.entries()) == left; })) << ::testing::PrintToString(names(w.entries()));
@@ -541,16 +542,16 @@ TEST(HistoryFiles, OpenAndShowInFolderNameTheFileWhenNothingTakesIt) {
   entry.path = file.string();
   f.model().setHistory(CaptureHistory{{entry}});
 
-  f.model().openInDefaultApp(entry);
-  f.model().reveal(entry);
+  f.model().historyService().openInDefaultApp(entry);
+  f.model().historyService().reveal(entry);
   EXPECT_EQ(f.opener.opened, std::vector<fs::path>{file});
   ASSERT_EQ(f.opener.revealed.size(), 1u);
   EXPECT_EQ(f.opener.revealed.front(), std::vector<fs::path>{file});
   EXPECT_TRUE(f.alerts.shown.empty());
 
   f.opener.handles = false;
-  f.model().openInDefaultApp(entry);
-  f.model().reveal(entry);
+  f.model().historyService().openInDefaultApp(entry);
+  f.model().historyService().reveal(entry);
   ASSERT_EQ(f.alerts.shown.size(), 2u);
   for (const auto& [message, detail] : f.alerts.shown)
     EXPECT_NE(message.find("\u201CScreen Recording 1.mp4\u201D"), std::string::npos) << message;

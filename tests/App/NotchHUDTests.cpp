@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include "App/Editor/EditorOpener.h"
+#include "App/History/HistoryService.h"
 #include "App/Notch/DesktopNotchScreens.h"
 #include "App/Notch/NotchDropHandler.h"
 #include "App/Notch/NotchHUDController.h"
@@ -120,7 +121,7 @@ class NotchTest : public ::testing::Test {
       entry.path = (f.folder.path() / ("shot" + std::to_string(i) + ".png")).string();
       patternImage(40, 30, i).save(QString::fromStdString(entry.path));
       entry.date = Date{1000.0 + i};
-      f.model().remember(entry);
+      f.model().historyService().remember(entry);
     }
   }
 

@@ -7,6 +7,7 @@
 #include <QMimeData>
 
 #include "App/Pairs/PairSession.h"
+#include "App/History/HistoryService.h"
 #include "App/Pairs/PairWindow.h"
 #include "Core/Pairs/PairLayout.h"
 #include "tests/App/AppTestSupport.h"
@@ -49,7 +50,7 @@ TEST(Pairs, LabelledCapturesMakeAPNGInHistoryAndALoopingGIFOutsideIt) {
   label(before, "before");
   // Only the exact word counts.
   label(newest, "Before");
-  for (const HistoryEntry& entry : {after, before, newest}) f.model().remember(entry);
+  for (const HistoryEntry& entry : {after, before, newest}) f.model().historyService().remember(entry);
 
   f.model().pairLastBeforeAndAfter();
   PairWindow* window = PairWindow::current();

@@ -10,6 +10,7 @@
 #include <QThreadPool>
 
 #include "App/AI/AIController.h"
+#include "App/History/HistoryService.h"
 #include "Core/AI/SearchIndexStore.h"
 #include "tests/App/AppTestSupport.h"
 
@@ -68,7 +69,7 @@ class SearchIndexUpkeep : public ::testing::Test {
     entry.path = (fixture.saveFolder() / name).string();
     entry.kind = kind;
     entry.date = Date{static_cast<double>(++clock)};
-    model().remember(entry);
+    model().historyService().remember(entry);
     return entry;
   }
 
@@ -156,7 +157,7 @@ TEST_F(SearchIndexUpkeep, FollowsTheHistory) {
   // A known capture reported with a new path takes its entry along.
   HistoryEntry moved = first;
   moved.path = (fixture.saveFolder() / "Moved.png").string();
-  model().remember(moved);
+  model().historyService().remember(moved);
   EXPECT_EQ(ai().index().entry(first.path), nullptr);
   ASSERT_NE(ai().index().entry(moved.path), nullptr);
   EXPECT_EQ(ai().index().entry(moved.path)->text, "first text");
@@ -185,7 +186,7 @@ TEST_F(SearchIndexUpkeep, ChangesMadeWhileTheFileIsReadApplyToWhatWasRead) {
   ASSERT_TRUE(ai().indexLoading());
   HistoryEntry moved = first;
   moved.path = (fixture.saveFolder() / "Moved.png").string();
-  model().remember(moved);
+  model().historyService().remember(moved);
   model().ai().captureRemembered(second);  // read again: the text comes while the file is still read
   answer(page("second text, read again"));
   ASSERT_TRUE(ModelFixture::settleFiles());

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "App/AI/CapturePageReader.h"
+#include "App/History/HistoryService.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "App/Palette/CommandPalette.h"
 #include "App/SmartPaste/SmartPasteController.h"
@@ -117,7 +118,7 @@ TEST_F(SmartPasteFlow, ModifiersHeldOverASecondStillEndInAPaste) {
 TEST_F(SmartPasteFlow, AfterAnotherCopyTheNewestCaptureIsPasted) {
   f.model().copy(shot("Copied.png"));
   CaptureItem newest = shot("Newest.mp4", CaptureKind::recording);
-  f.model().remember(newest.historyEntry(f.now));
+  f.model().historyService().remember(newest.historyEntry(f.now));
   f.clipboard.holds = false;
   f.keyboard.canPost = false;
   f.model().smartPaste().pasteAsMarkdown();

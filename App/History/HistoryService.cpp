@@ -9,14 +9,11 @@
 #include <unordered_set>
 
 #include <QCoreApplication>
-#include <QPointer>
 
-#include "App/AI/AIController.h"
-#include "App/Editor/EditorOpener.h"
+#include "App/History/HistoryService.h"
 #include "App/Repro/ReproController.h"
-#include "App/SendToAgent/SendToAgentController.h"
-#include "App/Shell/AppModel.h"
-#include "App/Shell/FileManager.h"
+#include "App/Shell/Alerts.h"
+#include "App/Shell/AppState.h"
 #include "Background/Background.h"
 #include "Core/Base/FilePath.h"
 #include "Core/Base/LeftoverFiles.h"
@@ -24,7 +21,6 @@
 #include "Core/Base/PrivateDirectory.h"
 #include "Core/History/HistoryRetention.h"
 #include "Core/Settings/OutputNaming.h"
-#include "Imaging/ImageExporter.h"
 
 namespace pictrove {
 
@@ -43,32 +39,60 @@ std::filesystem::path sidecar(const std::filesystem::path& file) {
 
 }  // namespace
 
-std::optional<std::int64_t> AppModel::historyLimit() const { return HistoryRetention(preferences()).limit; }
+HistoryService::HistoryService(AppState& state, AppPaths paths, Alerts& alerts, Trash& trash, FileOpener& opener,
+                               Handoff handoff)
+    : state_(state),
+      paths_(std::move(paths)),
+      alerts_(alerts),
+      trash_(trash),
+      opener_(opener),
+      handoff_(std::move(handoff)),
+      store_(std::make_shared<HistoryStore>(paths_.historyFile())) {
+  history_ = std::make_shared<const CaptureHistory>(store_->load());
+  removeLeftoverFiles();
+  // Copies that failed last time, or that a quit kept from their entries,
+  // while the list is still the stored one.
+  restoreHistoryCopies(true);
+  CaptureHistory present = *history_;
+  present.prune(fileExists);
+  history_ = std::make_shared<const CaptureHistory>(std::move(present));
+}
 
-void AppModel::saveHistory(bool tell) {
+HistoryService::~HistoryService() = default;
+
+void HistoryService::setHistory(CaptureHistory history) {
+  if (history == *history_) return;
+  // A new value each time: those holding the old one keep it unchanged.
+  history_ = std::make_shared<const CaptureHistory>(std::move(history));
+  Q_EMIT historyChanged();
+}
+
+std::optional<std::int64_t> HistoryService::historyLimit() const { return HistoryRetention(state_.preferences()).limit; }
+
+void HistoryService::saveHistory(bool tell) {
   // Written off the GUI thread in the order asked; a save still waiting when
   // a newer one is asked leaves the writing to it.
-  const std::uint64_t asked = ++*historySaves_;
+  const std::uint64_t asked = ++*saves_;
   Background::run(
       Background::lane(historyLane), this,
-      [store = historyStore_, history = history_, saves = historySaves_, asked]() -> std::optional<std::error_code> {
+      [store = store_, history = history_, saves = saves_, asked]() -> std::optional<std::error_code> {
         if (saves->load() != asked) return std::nullopt;
         return store->save(*history);
       },
       [this, tell](std::optional<std::error_code> error) {
         if (!error) return;
-        if (!*error) historyProblemsTold_.erase(HistoryProblem::notSaved);
+        if (!*error) problemsTold_.erase(HistoryProblem::notSaved);
         else if (tell) tellHistoryProblem(HistoryProblem::notSaved, *error);
       });
 }
 
-void AppModel::tellHistoryProblem(HistoryProblem problem, const std::error_code& error) {
+void HistoryService::tellHistoryProblem(HistoryProblem problem, const std::error_code& error) {
   // Once until it works again: a full disk fails every capture the same way.
-  if (!historyProblemsTold_.insert(problem).second) return;
-  present(message(problem, error.message()));
+  if (!problemsTold_.insert(problem).second) return;
+  alerts_.show(tr("Pictrove couldn't finish that").toStdString(), message(problem, error.message()));
 }
 
-std::optional<std::filesystem::path> AppModel::makeHistoryCopy(const std::filesystem::path& source,
+std::optional<std::filesystem::path> HistoryService::makeHistoryCopy(const std::filesystem::path& source,
                                                                const std::filesystem::path& folder,
                                                                std::error_code& error) {
   // The copies are the person's screenshots: for this user only.
@@ -95,9 +119,9 @@ std::optional<std::filesystem::path> AppModel::makeHistoryCopy(const std::filesy
   return target;
 }
 
-bool AppModel::needsHistoryCopy(const HistoryEntry& entry) const {
+bool HistoryService::needsHistoryCopy(const HistoryEntry& entry) const {
   return entry.kind == CaptureKind::screenshot && !entry.copyPath &&
-         !HistoryRetention::isInside(entry.path, services_.paths.historyFolder());
+         !HistoryRetention::isInside(entry.path, paths_.historyFolder());
 }
 
 namespace {
@@ -184,7 +208,7 @@ void removeDuplicateStrays(const std::vector<Stray>& strays, const std::unordere
 
 }  // namespace
 
-void AppModel::copyIntoHistory(std::vector<HistoryEntry> entries, bool tell, bool strays) {
+void HistoryService::copyIntoHistory(std::vector<HistoryEntry> entries, bool tell, bool strays) {
   std::erase_if(entries, [&](const HistoryEntry& entry) { return copiesUnderWay_.contains(entry.id); });
   if (entries.empty() && !strays) return;
   std::vector<Uuid> ids;
@@ -201,7 +225,7 @@ void AppModel::copyIntoHistory(std::vector<HistoryEntry> entries, bool tell, boo
   // A large capture, or a slow disk, never holds the windows.
   Background::run(
       Background::lane(historyCopiesLane), this,
-      [entries = std::move(entries), named = std::move(named), strays, folder = services_.paths.historyFolder()](
+      [entries = std::move(entries), named = std::move(named), strays, folder = paths_.historyFolder()](
           const Background::Token& token) {
         std::vector<Stray> found = strays ? straysIn(folder, named) : std::vector<Stray>{};
         std::unordered_set<std::string> kept = named;
@@ -268,13 +292,13 @@ void AppModel::copyIntoHistory(std::vector<HistoryEntry> entries, bool tell, boo
           saveHistory();
         }
         if (tell && !failed) {
-          historyProblemsTold_.erase(HistoryProblem::copyFailed);
+          problemsTold_.erase(HistoryProblem::copyFailed);
           restoreHistoryCopies();
         }
       });
 }
 
-void AppModel::restoreHistoryCopies(bool strays) {
+void HistoryService::restoreHistoryCopies(bool strays) {
   // Quietly: the capture whose copy failed has told the person already.
   std::vector<HistoryEntry> missing;
   for (const HistoryEntry& entry : history_->entries)
@@ -282,23 +306,23 @@ void AppModel::restoreHistoryCopies(bool strays) {
   copyIntoHistory(std::move(missing), false, strays);
 }
 
-void AppModel::removeLeftoverFiles() const {
-  const AppPaths& paths = services_.paths;
+void HistoryService::removeLeftoverFiles() const {
+  const AppPaths& paths = paths_;
   for (const std::filesystem::path& folder :
-       {preferences().saveFolder(paths.saveFolders), preferences().saveFolder(paths.saveFolders, CaptureKind::recording),
+       {state_.preferences().saveFolder(paths.saveFolders), state_.preferences().saveFolder(paths.saveFolders, CaptureKind::recording),
         paths.historyFolder(), paths.dataFolder})
     LeftoverFiles::remove(folder);
   for (const std::filesystem::path& folder : paths.holdingFolders()) LeftoverFiles::remove(folder);
 }
 
-void AppModel::remember(HistoryEntry entry) {
-  if (!preferences().keepHistory) return;
+void HistoryService::remember(HistoryEntry entry) {
+  if (!state_.preferences().keepHistory) return;
   CaptureHistory next = *history_;
   bool known = std::any_of(next.entries.begin(), next.entries.end(), [&](const auto& e) { return e.id == entry.id; });
   if (known) {
     std::string oldPath;
     std::optional<HistoryEntry> toCopy;
-    const std::filesystem::path folder = services_.paths.historyFolder();
+    const std::filesystem::path folder = paths_.historyFolder();
     next.update(entry.id, [&](HistoryEntry& stored) {
       oldPath = stored.path;
       stored.path = entry.path;
@@ -315,12 +339,11 @@ void AppModel::remember(HistoryEntry entry) {
     saveHistory();
     if (toCopy) copyIntoHistory({*toCopy}, false);
     if (oldPath != entry.path) {
-      ai().captureMoved(oldPath, entry.path);
-      sendToAgent().captureMoved(oldPath, entry.path);
+      Q_EMIT captureMoved(oldPath, entry.path);
     }
     return;
   }
-  if (HistoryRetention::isInside(entry.path, services_.paths.historyFolder())) entry.copyPath = entry.path;
+  if (HistoryRetention::isInside(entry.path, paths_.historyFolder())) entry.copyPath = entry.path;
   std::vector<HistoryEntry> left = next.add(entry, historyLimit());
   setHistory(std::move(next));
   deleteHistoryCopies(left);
@@ -328,14 +351,14 @@ void AppModel::remember(HistoryEntry entry) {
   // Without a copy the entry still keeps its own path; the copy is tried
   // again at the next capture and the next start.
   if (needsHistoryCopy(entry)) copyIntoHistory({entry}, true);
-  ai().captureRemembered(entry);
-  if (!left.empty()) ai().historyChanged();
+  Q_EMIT captureRemembered(entry);
+  if (!left.empty()) Q_EMIT capturesForgotten();
 }
 
-void AppModel::deleteHistoryCopies(const std::vector<HistoryEntry>& removed) {
+void HistoryService::deleteHistoryCopies(const std::vector<HistoryEntry>& removed) {
   if (removed.empty()) return;
   std::vector<std::string> files =
-      HistoryRetention::deletableFiles(removed, history_->entries, services_.paths.historyFolder());
+      HistoryRetention::deletableFiles(removed, history_->entries, paths_.historyFolder());
   if (files.empty()) return;
   // After the copies asked before, on their lane.
   Background::run(Background::lane(historyCopiesLane), [files = std::move(files)] {
@@ -347,28 +370,28 @@ void AppModel::deleteHistoryCopies(const std::vector<HistoryEntry>& removed) {
   });
 }
 
-void AppModel::applyHistoryRetention() {
+void HistoryService::applyHistoryRetention() {
   CaptureHistory next = *history_;
   std::vector<HistoryEntry> removed = next.apply(historyLimit());
   if (removed.empty()) return;
   setHistory(std::move(next));
   deleteHistoryCopies(removed);
   saveHistory();
-  ai().historyChanged();
+  Q_EMIT capturesForgotten();
 }
 
-void AppModel::clearHistory() {
+void HistoryService::clearHistory() {
   std::vector<HistoryEntry> removed = history_->entries;
   setHistory(CaptureHistory{});
   deleteHistoryCopies(removed);
   saveHistory();
-  ai().clearIndex();
+  Q_EMIT cleared();
 }
 
-void AppModel::historyDiskUsage(QObject* context, std::function<void(std::int64_t)> done) const {
+void HistoryService::historyDiskUsage(QObject* context, std::function<void(std::int64_t)> done) const {
   Background::run(
       Background::pool(), context,
-      [history = history_, folder = services_.paths.historyFolder()] {
+      [history = history_, folder = paths_.historyFolder()] {
         return HistoryRetention::diskUsage(history->entries, folder, [](const std::string& path) {
           std::error_code error;
           auto size = std::filesystem::file_size(path, error);
@@ -378,27 +401,27 @@ void AppModel::historyDiskUsage(QObject* context, std::function<void(std::int64_
       std::move(done));
 }
 
-void AppModel::pruneHistory() { pruneHistory(fileExists); }
+void HistoryService::pruneHistory() { pruneHistory(fileExists); }
 
-void AppModel::pruneHistory(const FileExistsTest& exists) {
+void HistoryService::pruneHistory(const FileExistsTest& exists) {
   // Pruning changes only entries whose file is gone: when every file is
   // there, a long history isn't copied and compared for nothing.
   bool allThere = std::all_of(history_->entries.begin(), history_->entries.end(),
                               [&](const HistoryEntry& entry) { return exists(entry.path); });
-  if (allThere && !historyProblemsTold_.contains(HistoryProblem::notSaved)) return;
+  if (allThere && !problemsTold_.contains(HistoryProblem::notSaved)) return;
   CaptureHistory next = *history_;
   CaptureHistory::Pruned pruned = next.prune(exists);
   // Nothing gone or moved: the file already holds this, unless it couldn't be written.
-  if (next == *history_ && !historyProblemsTold_.contains(HistoryProblem::notSaved)) return;
+  if (next == *history_ && !problemsTold_.contains(HistoryProblem::notSaved)) return;
   setHistory(std::move(next));
   deleteHistoryCopies(pruned.removed);
   saveHistory();
   // Entries that now point at their history copy take their index entry along.
-  for (const HistoryMove& move : pruned.moved) ai().captureMoved(move.oldPath, move.newPath);
-  if (!pruned.removed.empty()) ai().historyChanged();
+  for (const HistoryMove& move : pruned.moved) Q_EMIT entryRepointed(move.oldPath, move.newPath);
+  if (!pruned.removed.empty()) Q_EMIT capturesForgotten();
 }
 
-void AppModel::pruneHistoryInBackground() {
+void HistoryService::pruneHistoryInBackground() {
   Background::run(
       Background::pool(), this,
       [history = history_] {
@@ -411,39 +434,29 @@ void AppModel::pruneHistoryInBackground() {
         return gone;
       },
       [this](std::shared_ptr<std::unordered_set<std::string>> gone) {
-        if (gone->empty() && !historyProblemsTold_.contains(HistoryProblem::notSaved)) return;
+        if (gone->empty() && !problemsTold_.contains(HistoryProblem::notSaved)) return;
         // Only what was gone is looked at again: it may be back, and
         // captures remembered meanwhile are there.
         pruneHistory([gone](const std::string& path) { return !gone->contains(path) || fileExists(path); });
       });
 }
 
-std::optional<std::filesystem::path> AppModel::file(const HistoryEntry& entry) const {
-  return entry.existingURL(fileExists);
+void HistoryService::forgetDeleted(const HistoryEntry& entry) {
+  CaptureHistory next = *history_;
+  next.remove(entry.id);
+  setHistory(std::move(next));
+  saveHistory(false);
+  Q_EMIT capturesForgotten();
 }
 
-void AppModel::openInDefaultApp(const HistoryEntry& entry) {
-  auto found = file(entry);
-  if (!found) {
-    pruneHistory();
-    return;
-  }
-  FileManager::open(*this, *found);
-}
-
-void AppModel::edit(const HistoryEntry& entry) {
-  auto found = entry.kind == CaptureKind::screenshot ? file(entry) : std::nullopt;
-  auto image = found ? ImageExporter::load(*found) : std::nullopt;
-  if (!image) {
-    pruneHistory();
-    return;
-  }
-  if (editor == nullptr) return;
-  // Never write back into the holding or the history folder.
-  std::optional<std::filesystem::path> writeBack = *found;
-  if (services_.paths.isHeld(*found) || HistoryRetention::isInside(found->string(), services_.paths.historyFolder()))
-    writeBack.reset();
-  editor->open(*image, scale(*image), writeBack, FilePath::stem(found->filename().string()), entry.id);
+void HistoryService::restoreDeleted(const HistoryEntry& entry) {
+  if (!state_.preferences().keepHistory) return;
+  CaptureHistory next = *history_;
+  next.add(entry, std::nullopt);
+  setHistory(std::move(next));
+  saveHistory(false);
+  applyHistoryRetention();
+  Q_EMIT captureRemembered(entry);
 }
 
 }  // namespace pictrove
