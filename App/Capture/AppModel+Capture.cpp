@@ -1,19 +1,18 @@
 // The capture gate, the area, window and full-screen flows, delivery by the
 // after-capture plan, and what other features do with a delivered capture.
-#include <fcntl.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <tuple>
 
 #include <QColor>
 #include <QDesktopServices>
-#include <QFile>
 #include <QUrl>
 
 #include "App/AI/AIController.h"
 #include "App/Repro/ReproController.h"
 #include "App/Capture/CaptureSurfaces.h"
+#include "App/Capture/ScreenshotFile.h"
+#include "App/Capture/ScreenshotUnderWay.h"
 #include "App/Editor/EditorOpener.h"
 #include "App/Permission/PermissionController.h"
 #include "App/QuickAccess/QuickAccessPresenter.h"
@@ -26,11 +25,8 @@
 #include "App/SmartPaste/SmartPasteController.h"
 #include "Core/Settings/AfterCaptureRouting.h"
 #include "Core/Capture/CaptureGeometry.h"
-#include "Background/Background.h"
 #include "Core/Base/AtomicFile.h"
 #include "Core/Base/FilePath.h"
-#include "Core/Base/NewFile.h"
-#include "Core/Base/PrivateDirectory.h"
 #include "Core/Settings/FilenamePattern.h"
 #include "Core/Settings/OutputNaming.h"
 #include "Core/Settings/PaddingBackground.h"
@@ -45,6 +41,7 @@
 #include "Platform/FileMove.h"
 #include "Platform/ScreenBackend.h"
 #include "Platform/SoundPlayer.h"
+#include "Background/Background.h"
 
 namespace pictrove {
 
@@ -61,13 +58,6 @@ std::string writeFailedSentence(const std::string& description) {
 
 // Said only of a capture that was kept.
 std::string keptSentence(const std::filesystem::path& file) { return " It's kept in " + file.string() + "."; }
-
-// The sentence for a file that could not be written. A folder that cannot be
-// made reads like any other failed save.
-std::string sentence(const ImageExporter::WriteError& error) {
-  if (auto* code = std::get_if<std::error_code>(&error)) return writeFailedSentence(code->message());
-  return std::get<ImagingError>(error).message();
-}
 
 }  // namespace
 
@@ -308,118 +298,120 @@ void AppModel::deliverScreenshot(const QImage& captured, double capturedScale, C
 }
 
 void AppModel::writeScreenshot(const NewScreenshot& shot, bool handOn) {
-  const QImage& image = shot.image;
   const CapturePreferences& settings = preferences();
-  AfterCapturePlan plan = AfterCaptureRouting::plan(CaptureKind::screenshot, settings);
+  auto underWay = std::make_shared<ScreenshotUnderWay>();
+  underWay->plan = AfterCaptureRouting::plan(CaptureKind::screenshot, settings);
+  const AfterCapturePlan& plan = underWay->plan;
+  underWay->handOn = handOn;
+  // Taken now: the next capture notes its own front window before this
+  // one has a file.
+  underWay->context = shot.waitedForName ? shot.context : sendToAgent().takePending();
   // At quit no card will show, so none holds the file.
   const bool showsCard = plan.showQuickAccess && handOn;
 
   FilenamePattern::Context context{CaptureKind::screenshot, shot.mode, shot.appName, shot.date, services_.timeZone(),
                                    shot.smartName};
-  std::string base = FilenamePattern(settings.filenamePattern).baseName(context);
-  std::string extension(info(settings.imageFormat).fileExtension);
-
-  auto encoded = ImageExporter::encode(image, settings.imageFormat, settings.imageQuality, shot.scale);
-  if (auto* error = std::get_if<ImagingError>(&encoded)) {
-    present(error->message());
-    return;
-  }
-  const QByteArray& bytes = std::get<QByteArray>(encoded);
-
+  ScreenshotFile::Order order;
+  order.image = shot.image;
+  order.scale = shot.scale;
+  order.format = settings.imageFormat;
+  order.quality = settings.imageQuality;
+  order.base = FilenamePattern(settings.filenamePattern).baseName(context);
+  order.extension = std::string(info(settings.imageFormat).fileExtension);
   // Saved, held for its card (or because there is no history), or kept
   // straight in the history folder.
-  bool held = !plan.saveToFolder && (showsCard || !settings.keepHistory);
-  std::optional<std::filesystem::path> url;
-  std::optional<std::string> problem;
-  if (!held) {
-    std::filesystem::path folder =
-        plan.saveToFolder ? settings.saveFolder(services_.paths.saveFolders) : services_.paths.historyFolder();
-    std::filesystem::path target = OutputNaming::uniqueURL(folder, base, extension, exists);
-    // The history's own files are private; a saved one is the person's to share.
-    std::error_code folderError;
-    if (!plan.saveToFolder) folderError = PrivateDirectory::ensure(folder);
-    if (folderError) problem = writeFailedSentence(folderError.message());
-    else if (auto error = ImageExporter::writeNew(bytes, target, plan.saveToFolder ? 0666 : 0600,
-                                                  NewFile::FolderFlush::byCaller))
-      problem = sentence(*error);
-    else url = target;
-    // The file was flushed whole before it got its name; the folder's flush,
-    // which keeps the name through a crash, need not hold up the card.
-    if (url) Background::run(Background::lane(folderFlushLane), [folder] { AtomicFile::syncFolder(folder); });
-  }
-  if (!url) {
-    // A capture that could not go where the plan says waits in a holding
-    // folder, so that a full disk or a bad folder never loses it: the first
-    // of them that takes it.
-    std::error_code error;
-    url = hold(bytes, base, extension, error);
-    if (!url) {
-      present(problem.value_or(writeFailedSentence(error.message())));
-      return;
-    }
-    if (problem) present(*problem + keptSentence(*url));
-  }
+  if (plan.saveToFolder) order.folder = settings.saveFolder(services_.paths.saveFolders);
+  else if (!showsCard && settings.keepHistory) order.folder = services_.paths.historyFolder();
+  order.privateFolder = !plan.saveToFolder;
+  order.paths = services_.paths;
+  // Only the cards show the thumbnail.
+  if (showsCard && quickAccess != nullptr) order.thumbnailPixels = QuickAccessController::thumbnailPixels;
+  order.forClipboard = handOn && plan.copy;
 
-  if (!shot.waitedForName) {
-    if (settings.playSound) services_.sound.play(SoundPlayer::Sound::screenCapture);
-    sendToAgent().captured(*url);
-  } else {
-    // The shutter sounded when it was taken.
-    if (shot.context) sendToAgent().captured(*url, *shot.context);
-    if (settings.keepHistory && (shot.smartName || shot.page))
-      ai().namedCaptures[url->string()] = {shot.smartName, shot.page};
+  underWay->shot = shot;
+  underWay->shot.image = QImage();
+  underWay->pixelSize = {double(shot.image.width()), double(shot.image.height())};
+  screenshotsUnderWay_.push_back(underWay);
+  // One lane, so that files are named and remembered in the order taken.
+  Background::run(Background::lane("Screenshots"), this,
+                  [order = std::move(order), underWay] { underWay->made(ScreenshotFile::write(order)); },
+                  [this, underWay] {
+                    auto found = std::find(screenshotsUnderWay_.begin(), screenshotsUnderWay_.end(), underWay);
+                    if (found == screenshotsUnderWay_.end()) return;  // taken at quit
+                    screenshotsUnderWay_.erase(found);
+                    screenshotWritten(*underWay, underWay->take(), underWay->handOn);
+                    Q_EMIT screenshotWrittenOrFailed();
+                  });
+}
+
+void AppModel::whenScreenshotsWritten(QObject* context, std::function<void()> done) {
+  if (screenshotsUnderWay_.empty()) {
+    done();
+    return;
   }
+  // The lane answers in the order taken, so the newest one gone means all of
+  // them are.
+  auto last = screenshotsUnderWay_.back();
+  auto connection = std::make_shared<QMetaObject::Connection>();
+  *connection = connect(this, &AppModel::screenshotWrittenOrFailed, context,
+                        [this, last = std::move(last), connection, done = std::move(done)] {
+                          if (std::find(screenshotsUnderWay_.begin(), screenshotsUnderWay_.end(), last) !=
+                              screenshotsUnderWay_.end())
+                            return;
+                          disconnect(*connection);
+                          done();
+                        });
+}
+
+void AppModel::writeScreenshotsUnderWay() {
+  for (const auto& underWay : std::exchange(screenshotsUnderWay_, {}))
+    screenshotWritten(*underWay, underWay->take(), false);
+}
+
+void AppModel::screenshotWritten(const ScreenshotUnderWay& underWay, ScreenshotFile file, bool handOn) {
+  if (file.failure) {
+    present(*file.failure);
+    return;
+  }
+  const std::filesystem::path& url = *file.url;
+  if (file.problem) present(*file.problem + keptSentence(url));
+  if (file.folderToFlush)
+    Background::run(Background::lane(folderFlushLane), [folder = *file.folderToFlush] { AtomicFile::syncFolder(folder); });
+
+  const NewScreenshot& shot = underWay.shot;
+  const AfterCapturePlan& plan = underWay.plan;
+  // A screenshot that waited for its name sounded when it was taken.
+  if (!shot.waitedForName && handOn && preferences().playSound)
+    services_.sound.play(SoundPlayer::Sound::screenCapture);
+  if (underWay.context) sendToAgent().captured(url, *underWay.context);
+  if (shot.waitedForName && preferences().keepHistory && (shot.smartName || shot.page))
+    ai().namedCaptures[url.string()] = {shot.smartName, shot.page};
 
   CaptureItem item;
   item.id = Uuid::random();
-  item.url = *url;
+  item.url = url;
   item.kind = CaptureKind::screenshot;
-  item.isSaved = plan.saveToFolder && !problem;
-  item.pixelSize = {double(image.width()), double(image.height())};
+  item.isSaved = plan.saveToFolder && !file.problem;
+  item.pixelSize = underWay.pixelSize;
   item.scale = shot.scale;
-  // Only the cards show the thumbnail.
-  if (showsCard && quickAccess != nullptr) item.thumbnail = ImageCompositing::thumbnail(image, QuickAccessController::thumbnailPixels);
+  item.thumbnail = std::move(file.thumbnail);
 
   HistoryEntry entry = item.historyEntry(services_.now());
   entry.name = shot.smartName;
   historyService_->remember(entry);
   if (!handOn) return;
-  if (plan.copy) copy(item);
+  if (plan.copy) copy(item, std::move(file.png));
   if (plan.showQuickAccess && quickAccess != nullptr) quickAccess->show(item);
   if (plan.openEditor) edit(item);
 }
 
-std::optional<std::filesystem::path> AppModel::hold(const QByteArray& bytes, const std::string& base,
-                                                    const std::string& extension, std::error_code& error) {
-  const std::string_view data(bytes.constData(), std::size_t(bytes.size()));
-  for (const std::filesystem::path& folder : services_.paths.holdingFolders()) {
-    if ((error = services_.paths.makeHoldingFolder(folder))) continue;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      std::filesystem::path target = OutputNaming::uniqueURL(folder, base, extension, exists);
-      error = NewFile::write(target, data, 0600);
-      if (!error) return target;
-      if (error != std::errc::file_exists) break;
-    }
-  }
-  if (!error) error = std::make_error_code(std::errc::no_such_file_or_directory);
-  return std::nullopt;
-}
-
-void AppModel::copy(const CaptureItem& item) {
+void AppModel::copy(const CaptureItem& item, QByteArray png) {
   std::function<std::string()> markdown = smartPaste().extend(item);
   if (item.kind == CaptureKind::recording) {
     services_.clipboard.copyFile(item.url);
     return;
   }
-  QByteArray png;
-  QFile file(QString::fromStdString(item.url.string()));
-  if (FilePath::extension(item.url.filename().string()) == "png") {
-    if (file.open(QIODevice::ReadOnly)) png = file.readAll();
-  } else if (auto image = ImageExporter::load(item.url)) {
-    // Other formats go to the clipboard as PNG, which every program reads.
-    auto encoded = ImageExporter::encode(*image, ImageFormat::png, 1, item.scale);
-    if (auto* data = std::get_if<QByteArray>(&encoded)) png = *data;
-  }
+  if (png.isEmpty()) png = ScreenshotFile::pngOf(item.url, item.scale);
   if (png.isEmpty()) services_.clipboard.copyFile(item.url);
   else if (markdown) services_.clipboard.copyImageWithMarkdown(png, item.url, std::move(markdown));
   else services_.clipboard.copyImage(png, item.url);

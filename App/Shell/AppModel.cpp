@@ -124,8 +124,10 @@ AppModel::AppModel(Services services)
 }
 
 AppModel::~AppModel() {
-  // Whatever ended the run, a screenshot still waiting for its name is kept.
+  // Whatever ended the run, a screenshot still waiting for its name or its
+  // file is kept, however long its write takes.
   writeWaitingScreenshots();
+  writeScreenshotsUnderWay();
   repro_.reset();
   historyWindow_.reset();
   palette_.reset();

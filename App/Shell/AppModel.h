@@ -5,6 +5,7 @@
 // live in their own files beside the features they serve.
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -25,6 +26,7 @@
 #include "App/Capture/CaptureSurfaces.h"
 #include "App/Capture/HotkeyCenter.h"
 #include "App/Capture/NewScreenshot.h"
+#include "App/Capture/ScreenshotUnderWay.h"
 #include "App/Measure/FrozenDisplay.h"
 #include "App/Shell/AppPaths.h"
 #include "App/Shell/AppState.h"
@@ -190,6 +192,10 @@ class AppModel final : public QObject {
   void setHistory(CaptureHistory history);
   bool isPicking() const { return state_.isPicking(); }
   void setPicking(bool picking) { state_.setPicking(picking); }
+  // Runs `done` once every screenshot taken so far has its file (or has
+  // failed) and has been handed on: at once when none is being written.
+  // Nothing runs when `context` goes first.
+  void whenScreenshotsWritten(QObject* context, std::function<void()> done);
 
   HotkeyCenter& hotkeys() { return hotkeys_; }
   HotkeyBackend& hotkeyBackend() { return services_.hotkeyBackend; }
@@ -300,7 +306,8 @@ class AppModel final : public QObject {
   GrabResult grabDisplay(const DisplayInfo& display, bool showCursor, bool fullScreen);
   void deliverScreenshot(const QImage& image, double scale, CaptureMode mode,
                          const std::optional<std::string>& appName);
-  void copy(const CaptureItem& item);
+  // `png`: the picture as PNG when it is already at hand.
+  void copy(const CaptureItem& item, QByteArray png = {});
   void edit(const CaptureItem& item);
   std::optional<CaptureItem> save(const CaptureItem& item);
   void discardIfHeld(const CaptureItem& item);
@@ -425,17 +432,19 @@ class AppModel final : public QObject {
   void pair(const HistoryEntry& first, const HistoryEntry& second);
 
  Q_SIGNALS:
+  // A screenshot's file was written, or could not be, and it was handed on.
+  void screenshotWrittenOrFailed();
 
  private:
   void settingsChanged(const CapturePreferences& previous);
   void endCapture();
-  // Writes a capture into the first holding folder that takes it.
-  std::optional<std::filesystem::path> hold(const QByteArray& bytes, const std::string& base,
-                                            const std::string& extension, std::error_code& error);
-  // The file of a new screenshot, named and placed by the after-capture plan,
-  // then handed on as the plan says; at quit (`handOn` false) it is only
-  // written and remembered.
+  // The file of a new screenshot, named and placed by the after-capture plan
+  // on the screenshots' lane, then handed on as the plan says; at quit
+  // (`handOn` false) it is only written and remembered.
   void writeScreenshot(const NewScreenshot& shot, bool handOn);
+  void screenshotWritten(const ScreenshotUnderWay& underWay, ScreenshotFile file, bool handOn);
+  // At quit: waits for the files still being made and remembers them.
+  void writeScreenshotsUnderWay();
   // The smart-name road (App/Capture/AppModel+SmartName.cpp): the file waits
   // for its name; those still waiting at quit are written without one.
   void writeWhenNamed(NewScreenshot shot);
@@ -513,6 +522,8 @@ class AppModel final : public QObject {
   std::unique_ptr<SmartPasteController> smartPaste_;
   std::unique_ptr<ShortcutSheetController> shortcutSheet_;
   std::map<std::uint64_t, NewScreenshot> waitingForNames_;
+  // In the order taken.
+  std::deque<std::shared_ptr<ScreenshotUnderWay>> screenshotsUnderWay_;
   std::uint64_t namings_ = 0;
   // Work that comes back to the main thread checks the model is still there.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);

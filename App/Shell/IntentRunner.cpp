@@ -11,16 +11,19 @@ namespace pictrove {
 IntentRunner::IntentRunner(Services services, QObject* parent) : QObject(parent), services_(std::move(services)) {}
 
 void IntentRunner::whenFlowEnds(AppModel& model, QObject* context, std::function<void()> done) {
+  // The flow's screenshot is written off the GUI thread after the flow
+  // ends; whoever asked for the capture expects its file.
   if (!model.isPicking()) {
-    done();
+    model.whenScreenshotsWritten(context, std::move(done));
     return;
   }
   auto connection = std::make_shared<QMetaObject::Connection>();
-  *connection = connect(&model.state(), &AppState::isPickingChanged, context, [&model, connection, done = std::move(done)] {
-    if (model.isPicking()) return;
-    disconnect(*connection);
-    done();
-  });
+  *connection = connect(&model.state(), &AppState::isPickingChanged, context,
+                        [&model, context, connection, done = std::move(done)] {
+                          if (model.isPicking()) return;
+                          disconnect(*connection);
+                          model.whenScreenshotsWritten(context, done);
+                        });
 }
 
 bool IntentRunner::busy() const { return services_.model.isPicking(); }

@@ -33,8 +33,9 @@ class IntentRunner final : public QObject {
 
   void run(IntentCommand command, Done done);
 
-  // Runs `done` once the model's capture flow has ended: at once when none
-  // runs. Nothing runs when `context` goes first.
+  // Runs `done` once the model's capture flow has ended and the screenshots
+  // it took have their files: at once when none runs. Nothing runs when
+  // `context` goes first.
   static void whenFlowEnds(AppModel& model, QObject* context, std::function<void()> done);
   // Whether a capture flow runs now, started by anyone, and its end.
   bool busy() const;

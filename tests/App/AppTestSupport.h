@@ -232,11 +232,17 @@ class ModelFixture {
     return model();
   }
 
-  // Waits, serving events, until the history's copies are made or deleted,
+  // Waits, serving events, until the screenshots taken so far have their
+  // files and have been handed on.
+  static bool settleScreenshots() { return settleLanes({"Screenshots"}); }
+
+  // Waits, serving events, until the screenshots are handed on, the
+  // history's copies are made or deleted,
   // History.json and the search index hold what was saved so far, and the
   // answers of those have come back. Twice: a copy made may retry the
   // copies that failed before.
   static bool settleFiles() {
+    if (!settleScreenshots()) return false;
     for (int round = 0; round < 2; ++round)
       if (!settleLanes({HistoryService::historyCopiesLane}) ||
           !settleLanes({HistoryService::historyLane, AIController::indexLane}))

@@ -24,6 +24,7 @@ TEST(CaptureFlows, AreaCaptureSavesExactlyThePickedPixelsAndRemembersThem) {
   ModelFixture f;
   f.surfaces.area = Rect(10, 20, 100, 50);
   f.model().captureArea();
+  EXPECT_TRUE(ModelFixture::settleScreenshots());
 
   std::filesystem::path saved = f.saveFolder() / shotName;
   ASSERT_EQ(ModelFixture::files(f.saveFolder()), std::vector{saved});
@@ -117,6 +118,7 @@ TEST(CaptureFlows, TheSelfTimerCapturesTheScreenAsItIsWhenItEnds) {
   QImage later = patternImage(400, 300, 99);
   f.surfaces.duringCountdown = [&] { f.screen.displayImages[1] = later; };
   f.model().captureArea();
+  EXPECT_TRUE(ModelFixture::settleScreenshots());
 
   ASSERT_EQ(f.surfaces.countdowns, (std::vector<std::vector<int>>{{3, 2, 1}}));
   auto saved = ModelFixture::files(f.saveFolder());
@@ -126,8 +128,10 @@ TEST(CaptureFlows, TheSelfTimerCapturesTheScreenAsItIsWhenItEnds) {
   // A timer given by the caller wins over the setting; same area ignores both.
   f.surfaces.countdowns.clear();
   f.model().captureArea(5);
+  EXPECT_TRUE(ModelFixture::settleScreenshots());
   EXPECT_EQ(f.surfaces.countdowns, (std::vector<std::vector<int>>{{5, 4, 3, 2, 1}}));
   f.model().captureSameArea();
+  EXPECT_TRUE(ModelFixture::settleScreenshots());
   EXPECT_EQ(f.surfaces.countdowns.size(), 1u);
 }
 
@@ -160,6 +164,7 @@ TEST(CaptureFlows, TheAfterCapturePlanDecidesWhereTheFileGoes) {
       p.saveAutomatically = c.saveAutomatically;
     });
     f.model().captureFullScreen();
+    EXPECT_TRUE(ModelFixture::settleScreenshots());
 
     std::filesystem::path folder = c.place == Place::save   ? f.saveFolder()
                                    : c.place == Place::held ? f.heldFolder()
@@ -189,6 +194,7 @@ TEST(CaptureFlows, AFileThatCannotBeSavedIsKeptInTheHoldingFolder) {
   std::ofstream(f.paths.home / "not-a-folder") << "x";
   f.change([&](CapturePreferences& p) { p.saveFolderPath = (f.paths.home / "not-a-folder" / "Shots").string(); });
   f.model().captureFullScreen();
+  EXPECT_TRUE(ModelFixture::settleScreenshots());
 
   ASSERT_EQ(f.alerts.shown.size(), 1u);
   EXPECT_EQ(f.alerts.shown[0].first, "Pictrove couldn't finish that");
@@ -249,6 +255,7 @@ TEST(CaptureFlows, WithoutScreenAccessTheGuideOpensInsteadOfAnAlert) {
   f.screen.failure.reset();
   f.surfaces.area = Rect(0, 0, 10, 10);
   f.model().captureArea();
+  EXPECT_TRUE(ModelFixture::settleScreenshots());
   EXPECT_EQ(f.surfaces.areaPicks, 1);
 }
 
@@ -258,12 +265,14 @@ TEST(CaptureFlows, FullScreenTakesThePointerDisplayOrEveryDisplay) {
   f.screen.displayImages[2] = patternImage(200, 100, 7);
   f.screen.pointer = {450, 50};
   f.model().captureFullScreen();
+  EXPECT_TRUE(ModelFixture::settleScreenshots());
   auto one = ModelFixture::files(f.saveFolder());
   ASSERT_EQ(one.size(), 1u);
   EXPECT_TRUE(samePixels(loaded(one[0]), f.screen.displayImages[2]));
 
   f.change([](CapturePreferences& p) { p.fullScreenScope = FullScreenScope::allDisplays; });
   f.model().captureFullScreen();
+  EXPECT_TRUE(ModelFixture::settleScreenshots());
   EXPECT_EQ(ModelFixture::files(f.saveFolder()).size(), 3u);
   EXPECT_EQ(f.model().history().entries.size(), 3u);
   // Same second, same pattern: the later files get " 2" and " 3".
@@ -280,6 +289,7 @@ TEST(CaptureFlows, WindowCaptureAddsThePaddingInTheChosenColour) {
     p.filenamePattern = "{app} {mode}";
   });
   f.model().captureWindow();
+  EXPECT_TRUE(ModelFixture::settleScreenshots());
   auto saved = ModelFixture::files(f.saveFolder());
   ASSERT_EQ(saved.size(), 1u);
   QImage image = loaded(saved[0]);
@@ -296,11 +306,13 @@ TEST(CaptureFlows, SameAreaTakesTheRememberedAreaWithoutAPicker) {
   // Nothing remembered yet: the ordinary picker, whose area is then kept.
   f.surfaces.area = Rect(30, 40, 20, 10);
   f.model().captureSameArea();
+  EXPECT_TRUE(ModelFixture::settleScreenshots());
   EXPECT_EQ(f.surfaces.areaPicks, 1);
 
   QImage now = patternImage(400, 300, 42);
   f.screen.displayImages[1] = now;
   f.model().captureSameArea();
+  EXPECT_TRUE(ModelFixture::settleScreenshots());
   EXPECT_EQ(f.surfaces.areaPicks, 1);
   ASSERT_EQ(ModelFixture::files(f.saveFolder()).size(), 2u);
   EXPECT_TRUE(samePixels(loaded(f.saveFolder() / "Screenshot 2026-06-12 at 03.22.47 2.png"), now.copy(30, 40, 20, 10)));
@@ -308,6 +320,7 @@ TEST(CaptureFlows, SameAreaTakesTheRememberedAreaWithoutAPicker) {
   // An area that no longer fits anywhere does nothing.
   RememberedArea(1, Size{0, 0}, Rect(0, 0, 10, 10)).save(f.defaults);
   f.model().captureSameArea();
+  EXPECT_TRUE(ModelFixture::settleScreenshots());
   EXPECT_EQ(ModelFixture::files(f.saveFolder()).size(), 2u);
   EXPECT_FALSE(f.model().isPicking());
 }
@@ -318,7 +331,9 @@ TEST(CaptureFlows, AHeldCaptureIsSavedOrDiscardedOnlyFromTheHoldingFolder) {
   f.model().quickAccess = &cards;
   f.change([](CapturePreferences& p) { p.saveAutomatically = false; });
   f.model().captureFullScreen();
+  EXPECT_TRUE(ModelFixture::settleScreenshots());
   f.model().captureFullScreen();
+  EXPECT_TRUE(ModelFixture::settleScreenshots());
   ASSERT_EQ(cards.shown.size(), 2u);
   ASSERT_TRUE(ModelFixture::settleFiles());  // the history's copies made
 

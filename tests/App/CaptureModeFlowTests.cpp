@@ -206,6 +206,7 @@ TEST(ScrollingCaptureFlow, ScrollForMeRunsToTheEndAndSavesTheWholePage) {
   ScrollingPage::button("Scroll for Me")->click();
   EXPECT_NE(ScrollingPage::button("Stop Scrolling"), nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return page.ended(); }, 20000));
+  ASSERT_TRUE(ModelFixture::settleScreenshots());
 
   ASSERT_EQ(saved(f).size(), 1u);
   QImage result(QString::fromStdString(saved(f).front().string()));
@@ -243,6 +244,7 @@ TEST(ScrollingCaptureFlow, EachEndingKeepsOrDropsWhatItShould) {
     QTest::qWait(300);
     c.end();
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.ended(); }, 5000));
+    ASSERT_TRUE(ModelFixture::settleScreenshots());
     if (c.keeps) {
       ASSERT_EQ(saved(f).size(), 1u);
       QImage result(QString::fromStdString(saved(f).front().string()));
@@ -271,6 +273,7 @@ TEST(ScrollingCaptureFlow, WithThePointerOffTheAreaThePageStays) {
   ASSERT_NE(ScrollingPage::panel(), nullptr);
   ScrollingPage::button("Done")->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return page.ended(); }, 5000));
+  ASSERT_TRUE(ModelFixture::settleScreenshots());
   EXPECT_EQ(saved(f).size(), 1u);
 }
 

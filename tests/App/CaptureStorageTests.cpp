@@ -8,12 +8,14 @@
 
 #include <atomic>
 #include <fstream>
+#include <future>
 #include <random>
 #include <thread>
 
 #include "App/QuickAccess/QuickAccessPresenter.h"
 #include "App/History/HistoryService.h"
 #include "Core/Base/AtomicFile.h"
+#include "Imaging/ImageExporter.h"
 #include "tests/App/AppTestSupport.h"
 #include "tests/Support/GuiTicks.h"
 #include "tests/Support/SmallDisk.h"
@@ -52,6 +54,7 @@ TEST(HeldCaptures, WaitInTheStateFolderWhichOutlivesTheSession) {
   f.model().quickAccess = &cards;
   f.change([](CapturePreferences& p) { p.saveAutomatically = false; });
   f.model().captureFullScreen();
+  EXPECT_TRUE(ModelFixture::settleScreenshots());
   ASSERT_EQ(cards.shown.size(), 1u);
   EXPECT_EQ(cards.shown[0].url.parent_path(), f.folder.path() / "state" / "pictrove" / "Pictrove Held");
   EXPECT_EQ(modeOf(f.paths.stateFolder), 0700u);
@@ -86,6 +89,7 @@ TEST(HeldCaptures, WhenTheHoldingFolderFailsAnotherTakesTheCaptureAndOnlyAKeptOn
     if (!c.dataFolderWorks) f.paths.dataFolder = root / "blocked" / "data";
     if (!c.temporaryFolderWorks) makeFile(root / "run" / "pictrove");
     f.restart().captureFullScreen();
+    ASSERT_TRUE(ModelFixture::settleScreenshots());
 
     ASSERT_EQ(f.alerts.shown.size(), 1u);
     if (c.keptIn) {
@@ -117,6 +121,7 @@ TEST(HeldCaptures, AFullSaveFolderHoldsTheNextCaptureAndLeavesTheSavedOnesAlone)
   const auto folder = disk.path() / "Shots";
   f.change([&](CapturePreferences& p) { p.saveFolderPath = folder.string(); });
   f.model().captureFullScreen();
+  EXPECT_TRUE(ModelFixture::settleScreenshots());
   const auto saved = ModelFixture::files(folder);
   ASSERT_EQ(saved.size(), 1u);
   const std::string savedBytes = AtomicFile::read(saved[0]).value_or("");
@@ -124,6 +129,7 @@ TEST(HeldCaptures, AFullSaveFolderHoldsTheNextCaptureAndLeavesTheSavedOnesAlone)
   const HistoryEntry first = f.model().history().entries.at(0);
   f.now = f.now.adding(1);
   f.model().captureFullScreen();
+  EXPECT_TRUE(ModelFixture::settleScreenshots());
 
   const auto held = ModelFixture::files(f.heldFolder());
   ASSERT_EQ(held.size(), 1u);
@@ -271,6 +277,7 @@ TEST(HistoryCopies, AfterAQuitEachEntryHasOneCopyAndUnnamedCopiesGo) {
     image.setPixel(0, 0, 0xFF000000u + i);
     f.screen.displayImages[1] = image;
     f.model().captureFullScreen();
+    EXPECT_TRUE(ModelFixture::settleScreenshots());
   }
   ASSERT_TRUE(ModelFixture::settleFiles());
   std::vector<HistoryEntry> entries = f.model().history().entries;
@@ -302,6 +309,78 @@ TEST(HistoryCopies, AfterAQuitEachEntryHasOneCopyAndUnnamedCopiesGo) {
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(ModelFixture::files(folder), expected);
   EXPECT_EQ(HistoryStore(f.paths.historyFile()).load(), f.model().history());
+}
+
+// Holds the screenshots' lane until let go, as a slow disk or encoder would.
+struct HeldScreenshotLane {
+  std::promise<void> go;
+  HeldScreenshotLane() {
+    Background::run(Background::lane("Screenshots"), [held = go.get_future().share()] { held.wait(); });
+  }
+  void letGo() { go.set_value(); }
+};
+
+TEST(ScreenshotFiles, AreMadeWhileTheGuiThreadTurnsAndRememberedInTheOrderTaken) {
+  ModelFixture f;
+  RecordingCards cards;
+  f.model().quickAccess = &cards;
+  f.change([](CapturePreferences& p) { p.playSound = true; });
+  HeldScreenshotLane lane;
+  // Two in the same second, as a burst takes them.
+  for (int i = 0; i < 2; ++i) {
+    QImage image = patternImage(400, 300, i);
+    f.screen.displayImages[1] = image;
+    f.model().captureFullScreen();
+  }
+  GuiTicks ticks;
+  ASSERT_TRUE(serveEventsUntil([&] { return *ticks.count >= 3; }));
+  EXPECT_TRUE(ModelFixture::files(f.saveFolder()).empty());
+  EXPECT_TRUE(f.model().history().entries.empty());
+  EXPECT_TRUE(cards.shown.empty());
+  EXPECT_EQ(f.sound.played.size(), 0u);
+
+  lane.letGo();
+  ASSERT_TRUE(ModelFixture::settleScreenshots());
+  std::vector<std::filesystem::path> saved = ModelFixture::files(f.saveFolder());
+  ASSERT_EQ(saved.size(), 2u);
+  ASSERT_EQ(cards.shown.size(), 2u);
+  ASSERT_EQ(f.model().history().entries.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    // Each card and entry (newest first) names the file of its own picture.
+    EXPECT_TRUE(samePixels(*ImageExporter::load(cards.shown[i].url), patternImage(400, 300, i)));
+    EXPECT_TRUE(cards.shown[i].thumbnail);
+    EXPECT_EQ(f.model().history().entries[1 - i].path, cards.shown[i].url.string());
+  }
+  EXPECT_NE(cards.shown[0].url, cards.shown[1].url);
+  EXPECT_EQ(f.sound.played.size(), 2u);
+}
+
+TEST(ScreenshotFiles, AQuitWhileTheyAreBeingWrittenKeepsEveryFileAndEntry) {
+  ModelFixture f;
+  auto lane = std::make_unique<HeldScreenshotLane>();
+  for (int i = 0; i < 3; ++i) {
+    f.screen.displayImages[1] = patternImage(400, 300, i);
+    f.model().captureFullScreen();
+  }
+  // Let go only once the quit has begun; no event is served before it.
+  std::thread later([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    lane->letGo();
+  });
+  AppModel& again = f.restart();
+  later.join();
+  ASSERT_TRUE(ModelFixture::settleFiles());
+  const std::vector<HistoryEntry>& entries = again.history().entries;
+  ASSERT_EQ(entries.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    // Newest first, each holding its own picture.
+    auto image = ImageExporter::load(entries[2 - i].path);
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(samePixels(*image, patternImage(400, 300, i)));
+  }
+  EXPECT_EQ(ModelFixture::files(f.saveFolder()).size(), 3u);
 }
 
 TEST(Start, LeftoversOfKilledWritesGoFromOurFolders) {

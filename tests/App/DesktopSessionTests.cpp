@@ -145,6 +145,7 @@ TEST_F(DesktopSessionFixture, WindowCaptureWithoutAWindowListPicksAnotherWay) {
     p.hasCompletedOnboarding = true;
   });
   f.model().captureWindow();
+  EXPECT_TRUE(ModelFixture::settleScreenshots());
   ASSERT_EQ(f.model().history().entries.size(), 1u);
   QImage saved(QString::fromStdString(f.model().history().entries[0].path));
   EXPECT_EQ(saved.size(), window.size());
@@ -163,6 +164,7 @@ TEST_F(DesktopSessionFixture, WindowCaptureWithoutAWindowListPicksAnotherWay) {
   f.screen.desktopPicksWindows = false;
   f.surfaces.area = Rect(10, 10, 50, 40);
   f.model().captureWindow();
+  EXPECT_TRUE(ModelFixture::settleScreenshots());
   EXPECT_EQ(f.surfaces.areaPicks, 1);
   EXPECT_EQ(f.surfaces.windowPicks, 0);
   EXPECT_EQ(AgentToast::currentMessage(), QStringLiteral("No window list here. Pick the window's area instead."));

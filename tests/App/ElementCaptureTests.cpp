@@ -152,6 +152,7 @@ struct ElementFlow : ModelFixture {
   void capture() {
     model().captureElement();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model().isPicking(); }, 3000));
+    EXPECT_TRUE(ModelFixture::settleScreenshots());
   }
 };
 

@@ -143,6 +143,7 @@ TEST(IntentRunner, CapturesAnswerAfterTheFileIsWrittenAndAfterACancelledPick) {
     EXPECT_EQ(problem, std::nullopt);
     fileWhenAnswered = ModelFixture::files(f.saveFolder()).size() == 1;
   });
+  ASSERT_TRUE(ModelFixture::settleScreenshots());
   EXPECT_TRUE(fileWhenAnswered);
   EXPECT_FALSE(f.model().isPicking());
 

@@ -207,6 +207,7 @@ class PaletteTest : public ::testing::Test {
     palette().quickAccess = cards.get();
     f.surfaces.area = Rect(10, 10, 40, 30);
     f.model().captureArea();
+    EXPECT_TRUE(ModelFixture::settleScreenshots());
     f.settle();
     EXPECT_EQ(cards->panels().size(), 1u);
     return static_cast<QuickAccessCardView*>(cards->panels().front()->content())->item();

@@ -81,6 +81,7 @@ class QuickAccessTest : public ::testing::Test {
     f.screen.displayImages[1] = patternImage(1440, 875, seed);
     f.surfaces.area = Rect(10, 10, 40, 30);
     f.model().captureArea();
+    EXPECT_TRUE(ModelFixture::settleScreenshots());
     f.settle();
     EXPECT_FALSE(lastShown().url.empty());
     return lastShown();
@@ -127,6 +128,7 @@ TEST_F(QuickAccessTest, CardsStackFromTheCornerAndCloseTheGap) {
   f.screen.pointer = {1800, 300};
   f.screen.displayImages[2] = patternImage(1000, 700);
   f.model().captureFullScreen();
+  EXPECT_TRUE(ModelFixture::settleScreenshots());
   f.settle();
   CaptureItem e = lastShown();
   // That display is shorter: its top lies 875 - 700 points down.
@@ -146,6 +148,7 @@ TEST_F(QuickAccessTest, CardsWithoutRoomLetGoOfTheirWindowAndPictureButStillTime
   std::vector<Uuid> ids;
   for (int i = 0; i < 4; ++i) {
     f.model().captureArea();
+    EXPECT_TRUE(ModelFixture::settleScreenshots());
     ids.push_back(lastShown().id);
   }
   // Two fit: 16 + 148 + 12 + 148 <= 400 - 16.

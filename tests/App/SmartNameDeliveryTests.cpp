@@ -64,6 +64,7 @@ TEST(SmartNames, TheFileWaitsForTheNameAndIsWrittenUnderIt) {
   std::ofstream(f.saveFolder() / "Sign-in error-2FA 2026-06-12 at 03.22.47.png") << "older";
 
   f.model().captureArea();
+
   EXPECT_FALSE(f.model().isPicking()) << "the next capture may start";
   EXPECT_EQ(f.sound.played.size(), 1u) << "the shutter sounds at once";
   EXPECT_TRUE(f.model().history().entries.empty()) << "no file before the name";
@@ -118,6 +119,7 @@ TEST(SmartNames, WithoutANameInTimeThePatternNamesTheFileAndNothingIsSaid) {
     if (!c.engineChosen) f.model().ai().sibraAI().setEngine(sibra::AIEngine::off());
 
     f.model().captureArea();
+    EXPECT_TRUE(ModelFixture::settleScreenshots());
     EXPECT_FALSE(f.model().isPicking());
     ASSERT_TRUE(n.delivered());
     const HistoryEntry& entry = f.model().history().entries.front();
@@ -159,6 +161,7 @@ TEST(SmartNames, EachScreenshotKeepsTheWindowThatWasInFrontWhenItWasTaken) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return n.requests().size() == 1; }, 10000));
   inFront("Firefox");
   f.model().captureArea();
+  EXPECT_TRUE(ModelFixture::settleScreenshots());
   ASSERT_TRUE(QTest::qWaitFor([&] { return f.model().history().entries.size() == 2; }, 15000));
 
   const std::pair<std::string, const char*> expected[] = {
@@ -176,6 +179,7 @@ TEST(SmartNames, SwitchedOffTheFileIsWrittenAtOnceAndTheEngineNeverAsked) {
   ASSERT_NO_FATAL_FAILURE(n.serve(Json::array({anthropicAnswer("Sign-in error")}), false));
   ModelFixture& f = n.f;
   f.model().captureArea();
+  EXPECT_TRUE(ModelFixture::settleScreenshots());
   ASSERT_EQ(f.model().history().entries.size(), 1u) << "no waiting";
   EXPECT_EQ(f.model().history().entries.front().path, (f.saveFolder() / patternName).string());
   QTest::qWait(200);

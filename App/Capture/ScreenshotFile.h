@@ -1,0 +1,54 @@
+#pragma once
+// The file of a new screenshot, made off the GUI thread: encoded, written
+// where the after-capture plan says, or kept in a holding folder when that
+// place can't take it, and the thumbnail its card shows.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <QByteArray>
+#include <QImage>
+
+#include "App/Shell/AppPaths.h"
+#include "Core/Settings/ImageFormat.h"
+
+namespace pictrove {
+
+struct ScreenshotFile {
+  // What the write needs, taken when the screenshot was delivered.
+  struct Order {
+    QImage image;
+    double scale = 1;
+    ImageFormat format = ImageFormat::png;
+    double quality = 1;
+    std::string base, extension;
+    // Where the plan puts it; none when it is held for its card.
+    std::optional<std::filesystem::path> folder;
+    // The history's own folder is private; a save folder is the person's.
+    bool privateFolder = false;
+    AppPaths paths;
+    int thumbnailPixels = 0;  // none when no card shows it
+    bool forClipboard = false;  // the plan copies it
+  };
+
+  // The file, when one was written; `problem` says why it isn't where the
+  // plan put it, `failure` why there is none.
+  std::optional<std::filesystem::path> url;
+  std::optional<std::string> problem, failure;
+  // The folder whose flush keeps the file's name through a crash; left to
+  // the caller, so that it holds up neither the card nor the next capture.
+  std::optional<std::filesystem::path> folderToFlush;
+  std::optional<QImage> thumbnail;
+  // The picture as PNG for the clipboard, when the order asked for it.
+  QByteArray png;
+
+  // Names the file in its folder, so it must run where screenshots are
+  // written one at a time.
+  static ScreenshotFile write(const Order& order);
+
+  // A screenshot file's picture as PNG, for the clipboard; empty when it
+  // can't be read.
+  static QByteArray pngOf(const std::filesystem::path& file, double scale);
+};
+
+}  // namespace pictrove
