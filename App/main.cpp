@@ -38,11 +38,11 @@
 #include "Imaging/HeapThresholds.h"
 #include "Intents/AppIntent.h"
 #include "Intents/DesktopFiles.h"
-#include "Platform/CanberraSoundPlayer.h"
+#include "Platform/Linux/Sound/CanberraSoundPlayer.h"
 #include "Platform/ClipboardWriter.h"
-#include "Platform/DBusSingleInstance.h"
-#include "Platform/LockFileSingleInstance.h"
-#include "Platform/PrivateFolder.h"
+#include "Platform/Linux/SingleInstance/DBusSingleInstance.h"
+#include "Platform/Linux/SingleInstance/LockFileSingleInstance.h"
+#include "Platform/Linux/Files/PrivateFolder.h"
 #include "Platform/DesktopLoader.h"
 
 using namespace pictrove;

@@ -14,8 +14,8 @@
 #include <cerrno>
 #include <string>
 
-#include "Platform/AccessibilityElementsWire.h"
-#include "Platform/AtspiAccessibilityElements.h"
+#include "Platform/Linux/Accessibility/AccessibilityElementsWire.h"
+#include "Platform/Linux/Accessibility/AtspiAccessibilityElements.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-// The running instance's name and object (Platform/DBusSingleInstance).
+// The running instance's name and object (Platform/Linux/SingleInstance/DBusSingleInstance).
 constexpr const char* busName = "dev.lumvik.Pictrove";
 constexpr const char* objectPath = "/dev/lumvik/Pictrove";
 

@@ -1,5 +1,6 @@
 #pragma once
 // Pictures of a rectangle of the screen at a steady rate, for recording.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -52,7 +53,9 @@ class FrameSource {
   virtual void stop() = 0;
 
   // Seconds on the steady clock the frames and sound are timed by.
-  static double now();
+  static double now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  }
 };
 
 }  // namespace pictrove

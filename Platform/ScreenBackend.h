@@ -15,7 +15,7 @@
 #include "Core/Capture/DisplayInfo.h"
 #include "Core/Base/Geometry.h"
 #include "Core/Capture/WindowCandidate.h"
-#include "Platform/CaptureError.h"
+#include "Core/Capture/CaptureError.h"
 
 namespace pictrove {
 

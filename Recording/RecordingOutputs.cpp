@@ -7,7 +7,7 @@
 #include "Core/Recording/RecordingPlan.h"
 #include "Core/Recording/RecordingTrim.h"
 #include "Core/Settings/OutputNaming.h"
-#include "Platform/FileMove.h"
+#include "Platform/Linux/Files/FileMove.h"
 #include "Recording/RecordingCompressor.h"
 #include "Recording/RecordingTrimmer.h"
 #include "Recording/ReservedFile.h"

@@ -7,7 +7,7 @@
 #include "Engine/Core/CompressionPlanner.h"
 #include "Engine/Media/Transcoder.h"
 #include "Engine/Media/VideoInspector.h"
-#include "Platform/FileMove.h"
+#include "Platform/Linux/Files/FileMove.h"
 #include "Recording/StreamCopy.h"
 
 extern "C" {

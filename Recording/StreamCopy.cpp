@@ -1,6 +1,6 @@
 #include "Recording/StreamCopy.h"
 
-#include "Platform/FileMove.h"
+#include "Platform/Linux/Files/FileMove.h"
 
 namespace pictrove {
 

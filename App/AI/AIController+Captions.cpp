@@ -4,7 +4,7 @@
 #include "App/Shell/AppModel.h"
 #include "Core/AI/AIRouter.h"
 #include "Platform/ClipboardWriter.h"
-#include "Platform/PrivateFolder.h"
+#include "Platform/Linux/Files/PrivateFolder.h"
 
 namespace pictrove {
 

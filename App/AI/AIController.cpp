@@ -17,7 +17,7 @@
 #include "Background/Background.h"
 #include "Core/AI/AIEngineMigration.h"
 #include "Imaging/TextReader.h"
-#include "Platform/PrivateFolder.h"
+#include "Platform/Linux/Files/PrivateFolder.h"
 
 namespace pictrove {
 

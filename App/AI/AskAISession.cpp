@@ -12,7 +12,7 @@
 #include "Core/AI/AskAIPrompt.h"
 #include "Core/Base/Unicode.h"
 #include "Core/SendToAgent/PackFiles.h"
-#include "Platform/PrivateFolder.h"
+#include "Platform/Linux/Files/PrivateFolder.h"
 #include "SibraKit/SibraAI/AIImageCoding.h"
 #include "Background/Background.h"
 

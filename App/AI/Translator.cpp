@@ -9,7 +9,7 @@
 
 #include "Core/AI/TextLanguage.h"
 #include "Core/Base/Environment.h"
-#include "Platform/PrivateFolder.h"
+#include "Platform/Linux/Files/PrivateFolder.h"
 #include "Core/Base/Uuid.h"
 #include "SibraKit/SibraAI/CommandLineRun.h"
 

@@ -17,7 +17,7 @@
 #include "Imaging/ImageExporter.h"
 #include "Imaging/ImagingError.h"
 #include "Imaging/RecognitionError.h"
-#include "Platform/FileMove.h"
+#include "Platform/Linux/Files/FileMove.h"
 #include "Recording/RecordingCompressor.h"
 
 namespace pictrove {

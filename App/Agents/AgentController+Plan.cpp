@@ -20,7 +20,7 @@
 #include "Imaging/RecognitionError.h"
 #include "Imaging/SensitiveRegionFinder.h"
 #include "Imaging/TextRecognition.h"
-#include "Platform/PrivateFolder.h"
+#include "Platform/Linux/Files/PrivateFolder.h"
 #include "Platform/ScreenBackend.h"
 
 namespace pictrove {

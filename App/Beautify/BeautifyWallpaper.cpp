@@ -4,7 +4,7 @@
 #include <QUrl>
 
 #include "Core/Capture/CaptureGeometry.h"
-#include "Platform/GnomeSettings.h"
+#include "Platform/Linux/DesktopSettings/GnomeSettings.h"
 #include "Platform/ScreenBackend.h"
 
 namespace pictrove::BeautifyWallpaper {

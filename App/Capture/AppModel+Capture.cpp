@@ -38,7 +38,7 @@
 #include "Imaging/ImageExporter.h"
 #include "Platform/ClipboardWriter.h"
 #include "Platform/DesktopBackend.h"
-#include "Platform/FileMove.h"
+#include "Platform/Linux/Files/FileMove.h"
 #include "Platform/ScreenBackend.h"
 #include "Platform/SoundPlayer.h"
 #include "Background/Background.h"

@@ -16,7 +16,7 @@
 #include "Core/Base/FilePath.h"
 #include "Core/Settings/OutputNaming.h"
 #include "Platform/DesktopBackend.h"
-#include "Platform/FileMove.h"
+#include "Platform/Linux/Files/FileMove.h"
 #include "Platform/ScreenBackend.h"
 #include "Recording/MovieThumbnail.h"
 

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "App/Capture/CaptureSurfaces.h"
+#include "Platform/Linux/Windows/QtOwnWindows.h"
 #include "Platform/OwnWindows.h"
 
 namespace pictrove {

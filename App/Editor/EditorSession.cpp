@@ -14,7 +14,7 @@
 #include "Imaging/AnnotationFont.h"
 #include "Imaging/AnnotationRenderer.h"
 #include "Platform/ClipboardWriter.h"
-#include "Platform/PrivateFolder.h"
+#include "Platform/Linux/Files/PrivateFolder.h"
 
 namespace pictrove {
 

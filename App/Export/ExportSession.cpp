@@ -8,7 +8,7 @@
 #include "App/Shell/AppModel.h"
 #include "App/Shell/FileManager.h"
 #include "Core/Base/ByteCountText.h"
-#include "Platform/PrivateFolder.h"
+#include "Platform/Linux/Files/PrivateFolder.h"
 #include "Recording/RecordingTrimmer.h"
 
 namespace pictrove {

@@ -15,8 +15,8 @@
 #include "Core/Settings/OutputNaming.h"
 #include "Core/Base/Uuid.h"
 #include "Imaging/ImageExporter.h"
-#include "Platform/FileMove.h"
-#include "Platform/PrivateFolder.h"
+#include "Platform/Linux/Files/FileMove.h"
+#include "Platform/Linux/Files/PrivateFolder.h"
 
 namespace pictrove {
 

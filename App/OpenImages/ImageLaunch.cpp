@@ -9,7 +9,7 @@
 
 #include "App/OpenImages/ImageFilesService.h"
 #include "App/OpenImages/OpenImages.h"
-#include "Platform/DBusSingleInstance.h"
+#include "Platform/Linux/SingleInstance/DBusSingleInstance.h"
 
 namespace pictrove {
 

@@ -8,8 +8,8 @@
 #include "App/Capture/ScreenPlacement.h"
 #include "Core/Capture/DisplayInfo.h"
 #include "Core/Base/Environment.h"
-#include "Platform/DesktopWallpaperReader.h"
-#include "Platform/GnomeSettings.h"
+#include "Platform/Linux/DesktopSettings/DesktopWallpaperReader.h"
+#include "Platform/Linux/DesktopSettings/GnomeSettings.h"
 #include "Platform/ScreenBackend.h"
 
 namespace pictrove {

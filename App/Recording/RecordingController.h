@@ -26,7 +26,7 @@
 #include "Core/Base/TimeZone.h"
 #include "Core/Recording/RecordingClock.h"
 #include "Core/Recording/RecordingPlan.h"
-#include "Platform/FileMove.h"
+#include "Platform/Linux/Files/FileMove.h"
 
 namespace pictrove {
 

@@ -11,7 +11,7 @@
 #include "Core/Recording/CameraPermission.h"
 #include "Core/Recording/RecordingCountdown.h"
 #include "App/SendToAgent/AgentToast.h"
-#include "Platform/AccessibilitySwitch.h"
+#include "Platform/Linux/Accessibility/AccessibilitySwitch.h"
 #include "Platform/DesktopBackend.h"
 #include "Platform/ScreenBackend.h"
 

@@ -23,7 +23,7 @@
 #include "Core/Base/Unicode.h"
 #include "Imaging/ImageExporter.h"
 #include "Platform/AccessibilityProbe.h"
-#include "Platform/AccessibilitySwitch.h"
+#include "Platform/Linux/Accessibility/AccessibilitySwitch.h"
 #include "Recording/MovieFrames.h"
 
 namespace pictrove {

@@ -7,7 +7,7 @@
 #include "Core/Capture/CaptureGeometry.h"
 #include "Core/Capture/RememberedArea.h"
 #include "Imaging/ImageCompositing.h"
-#include "Platform/PosixCommandLauncher.h"
+#include "Platform/Linux/Commands/PosixCommandLauncher.h"
 #include "Platform/ScreenBackend.h"
 #include "Platform/SoundPlayer.h"
 

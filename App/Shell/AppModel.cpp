@@ -45,14 +45,15 @@
 #include "Platform/Keyboard.h"
 #include "Platform/OwnWindows.h"
 #include "Platform/AccessibilityStatus.h"
-#include "Platform/AccessibilitySwitch.h"
-#include "Platform/DesktopAccessibilityProbe.h"
-#include "Platform/DesktopFileOpener.h"
-#include "Platform/FreedesktopTrash.h"
+#include "Platform/Linux/Accessibility/AccessibilitySwitch.h"
+#include "Platform/Linux/Accessibility/DesktopAccessibilityProbe.h"
+#include "Platform/Linux/Files/DesktopFileOpener.h"
+#include "Platform/Linux/Files/FreedesktopTrash.h"
 #include "Platform/PointerInput.h"
-#include "Platform/ExtendedFileAttributes.h"
-#include "Platform/XdgLoginItem.h"
-#include "Platform/PulseAudioSource.h"
+#include "Platform/Linux/Files/ExtendedFileAttributes.h"
+#include "Platform/Linux/Login/XdgLoginItem.h"
+#include "Platform/Linux/Sound/PulseAudioSource.h"
+#include "Platform/Linux/Windows/QtOwnWindows.h"
 
 namespace pictrove {
 

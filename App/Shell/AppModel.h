@@ -48,7 +48,7 @@
 #include "Core/History/HistoryProblem.h"
 #include "Core/History/HistoryStore.h"
 #include "Core/Base/TimeZone.h"
-#include "Platform/CaptureError.h"
+#include "Core/Capture/CaptureError.h"
 #include "Platform/ScreenBackend.h"
 
 namespace pictrove {

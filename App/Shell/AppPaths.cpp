@@ -3,7 +3,7 @@
 #include "Core/Base/PrivateDirectory.h"
 #include "Core/Base/SmallFile.h"
 #include "Core/History/HistoryRetention.h"
-#include "Platform/PrivateFolder.h"
+#include "Platform/Linux/Files/PrivateFolder.h"
 
 namespace pictrove {
 

@@ -9,8 +9,8 @@
 
 #include "AgentShared/AgentBundle.h"
 #include "App/Shell/AppModel.h"
-#include "Platform/DBusSingleInstance.h"
-#include "Platform/PrivateFolder.h"
+#include "Platform/Linux/Files/PrivateFolder.h"
+#include "Platform/Linux/SingleInstance/DBusSingleInstance.h"
 
 namespace pictrove {
 

@@ -17,8 +17,8 @@
 #include "Core/Base/StoredJsonText.h"
 #include "Core/Sync/HistorySync.h"
 #include "Core/Sync/PreferenceSync.h"
-#include "Platform/ComputerName.h"
-#include "Platform/LibsecretStore.h"
+#include "Platform/Linux/Secrets/LibsecretStore.h"
+#include "Platform/Linux/System/ComputerName.h"
 
 namespace pictrove {
 

@@ -19,8 +19,8 @@
 #include "App/Sync/SyncCycle.h"
 #include "Core/Sync/SyncPreferences.h"
 #include "Core/Sync/SyncStatus.h"
+#include "Platform/Linux/Sync/WebDavServer.h"
 #include "Platform/SecretStore.h"
-#include "Platform/WebDavServer.h"
 
 namespace pictrove {
 

@@ -15,7 +15,7 @@
 #include <QImage>
 #include <QObject>
 
-#include "Platform/CaptureError.h"
+#include "Core/Capture/CaptureError.h"
 
 namespace pictrove {
 

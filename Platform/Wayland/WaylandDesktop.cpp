@@ -3,8 +3,8 @@
 #include <QGuiApplication>
 
 #include "Platform/FrameSource.h"
-#include "Platform/GnomeKeyBindings.h"
 #include "Platform/Keyboard.h"
+#include "Platform/Linux/KeyBindings/GnomeKeyBindings.h"
 #include "Platform/PointerInput.h"
 #include "Platform/Wayland/PipeWireFrameSource.h"
 

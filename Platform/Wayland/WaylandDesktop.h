@@ -7,7 +7,7 @@
 
 #include "Platform/DesktopBackend.h"
 #include "Platform/DesktopKeyBindings.h"
-#include "Platform/QtClipboardWriter.h"
+#include "Platform/Linux/Clipboard/QtClipboardWriter.h"
 #include "Platform/Wayland/WaylandClipboardWriter.h"
 #include "Platform/Wayland/WaylandHotkeyBackend.h"
 #include "Platform/Wayland/WaylandOwnWindows.h"

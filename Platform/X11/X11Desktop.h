@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "Platform/DesktopBackend.h"
+#include "Platform/Linux/Clipboard/QtClipboardWriter.h"
 #include "Platform/OwnWindows.h"
-#include "Platform/QtClipboardWriter.h"
 #include "Platform/X11/X11HotkeyBackend.h"
 #include "Platform/X11/X11ScreenBackend.h"
 

@@ -15,7 +15,7 @@
 #include "Core/Base/Unicode.h"
 #include "Core/Base/Uuid.h"
 #include "Core/Base/Whitespace.h"
-#include "Platform/PrivateFolder.h"
+#include "Platform/Linux/Files/PrivateFolder.h"
 
 namespace sibra::CommandLineRun {
 

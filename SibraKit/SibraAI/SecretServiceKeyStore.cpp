@@ -1,7 +1,7 @@
 #include "SibraKit/SibraAI/SecretServiceKeyStore.h"
 
 #include "Core/Base/Unicode.h"
-#include "Platform/LibsecretStore.h"
+#include "Platform/Linux/Secrets/LibsecretStore.h"
 
 namespace sibra {
 

@@ -18,7 +18,7 @@
 #include "App/Agents/AgentIndicator.h"
 #include "App/Shell/AppDelegate.h"
 #include "Core/Agents/AgentCommandLine.h"
-#include "Platform/ExtendedFileAttributes.h"
+#include "Platform/Linux/Files/ExtendedFileAttributes.h"
 #include "tests/App/AgentTestSupport.h"
 #include "tests/Support/GuiTicks.h"
 

@@ -13,7 +13,7 @@
 #include "App/Palette/CommandPalette.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "App/Settings/WindowCoordinator.h"
-#include "Platform/AccessibilitySwitch.h"
+#include "Platform/Linux/Accessibility/AccessibilitySwitch.h"
 #include "Core/Actions/ActionID.h"
 #include "tests/App/AppTestSupport.h"
 

@@ -5,6 +5,7 @@
 
 #include "App/Pin/PinPanel.h"
 #include "App/Pin/Pins.h"
+#include "Platform/Linux/Windows/QtOwnWindows.h"
 #include "Platform/OwnWindows.h"
 
 namespace pictrove {

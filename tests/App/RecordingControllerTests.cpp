@@ -21,7 +21,7 @@
 #include "Core/History/CaptureHistory.h"
 #include "Platform/Fake/FakeAudioSource.h"
 #include "Platform/Fake/FakeFrameSource.h"
-#include "Platform/FileMove.h"
+#include "Platform/Linux/Files/FileMove.h"
 #include "Recording/RecordingTrimmer.h"
 #include "tests/App/AppTestSupport.h"
 #include "tests/Recording/MovieSupport.h"

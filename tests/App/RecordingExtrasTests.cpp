@@ -25,7 +25,7 @@
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/MakerPalette.h"
 #include "Core/Hotkeys/HotkeyKey.h"
-#include "Platform/AccessibilitySwitch.h"
+#include "Platform/Linux/Accessibility/AccessibilitySwitch.h"
 #include "Platform/Fake/FakeDoNotDisturb.h"
 #include "Platform/Fake/FakeInputSource.h"
 #include "tests/App/AppTestSupport.h"

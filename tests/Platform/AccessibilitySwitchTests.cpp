@@ -7,8 +7,8 @@
 #include <QCoreApplication>
 
 #include "Background/Background.h"
-#include "Platform/AccessibilitySwitch.h"
 #include "Platform/Fake/FakeAccessibilityStatus.h"
+#include "Platform/Linux/Accessibility/AccessibilitySwitch.h"
 
 namespace pictrove {
 namespace {

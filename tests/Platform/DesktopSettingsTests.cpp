@@ -14,8 +14,8 @@
 #include <QElapsedTimer>
 
 #include "Platform/DesktopScreenshotKeys.h"
-#include "Platform/DesktopWallpaperReader.h"
 #include "Platform/DoNotDisturb.h"
+#include "Platform/Linux/DesktopSettings/DesktopWallpaperReader.h"
 #include "tests/Support/PrivateBus.h"
 #include "tests/Support/ProgramRun.h"
 

@@ -6,8 +6,8 @@
 #include <random>
 
 #include "Core/Base/AtomicFile.h"
-#include "Platform/ExtendedFileAttributes.h"
-#include "Platform/FileMove.h"
+#include "Platform/Linux/Files/ExtendedFileAttributes.h"
+#include "Platform/Linux/Files/FileMove.h"
 #include "tests/Support/SmallDisk.h"
 #include "tests/Support/TemporaryFolder.h"
 

@@ -4,7 +4,7 @@
 
 #include <QStandardPaths>
 
-#include "Platform/GnomeKeyBindings.h"
+#include "Platform/Linux/KeyBindings/GnomeKeyBindings.h"
 #include "tests/Support/ProgramRun.h"
 #include "tests/Support/TemporaryFolder.h"
 

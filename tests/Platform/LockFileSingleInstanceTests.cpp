@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "Platform/Fake/FakeSingleInstance.h"
-#include "Platform/LockFileSingleInstance.h"
+#include "Platform/Linux/SingleInstance/LockFileSingleInstance.h"
 #include "tests/Support/TemporaryFolder.h"
 
 namespace pictrove {

@@ -11,7 +11,7 @@
 
 #include <QCoreApplication>
 
-#include "Platform/PosixCommandLauncher.h"
+#include "Platform/Linux/Commands/PosixCommandLauncher.h"
 #include "tests/Support/Lanes.h"
 #include "tests/Support/TemporaryFolder.h"
 

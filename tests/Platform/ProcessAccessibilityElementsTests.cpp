@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Platform/AccessibilityElementsWire.h"
 #include "Platform/Fake/FakeAccessibilityElements.h"
-#include "Platform/ProcessAccessibilityElements.h"
+#include "Platform/Linux/Accessibility/AccessibilityElementsWire.h"
+#include "Platform/Linux/Accessibility/ProcessAccessibilityElements.h"
 #include "tests/Support/TemporaryFolder.h"
 
 namespace pictrove {

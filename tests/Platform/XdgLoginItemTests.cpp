@@ -4,7 +4,7 @@
 #include <fstream>
 #include <thread>
 
-#include "Platform/XdgLoginItem.h"
+#include "Platform/Linux/Login/XdgLoginItem.h"
 #include "tests/Support/ProgramRun.h"
 #include "tests/Support/TemporaryFolder.h"
 

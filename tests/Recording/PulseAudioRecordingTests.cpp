@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Fake/FakeFrameSource.h"
-#include "Platform/PulseAudioSource.h"
+#include "Platform/Linux/Sound/PulseAudioSource.h"
 #include "Recording/PartRecorder.h"
 #include "tests/Recording/MovieSupport.h"
 #include "tests/Support/TemporaryFolder.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <thread>
 
-#include "Platform/LibsecretStore.h"
+#include "Platform/Linux/Secrets/LibsecretStore.h"
 #include "tests/Support/PrivateEnvironment.h"
 #include "tests/Support/ProgramRun.h"
 #include "tests/Support/TemporaryFolder.h"

@@ -7,7 +7,7 @@
 
 #include "App/Sync/SyncCycle.h"
 #include "Core/Sync/SettingsSync.h"
-#include "Platform/WebDavServer.h"
+#include "Platform/Linux/Sync/WebDavServer.h"
 #include "tests/Support/TemporaryFolder.h"
 
 namespace pictrove {

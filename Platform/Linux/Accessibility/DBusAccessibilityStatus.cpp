@@ -1,0 +1,41 @@
+#include "Platform/Linux/Accessibility/DBusAccessibilityStatus.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+
+namespace pictrove {
+
+namespace {
+
+const QString service = QStringLiteral("org.a11y.Bus");
+const QString path = QStringLiteral("/org/a11y/bus");
+const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString status = QStringLiteral("org.a11y.Status");
+const QString property = QStringLiteral("IsEnabled");
+// A bus launcher that doesn't answer must not hold up the caller.
+constexpr int timeoutMilliseconds = 500;
+
+}  // namespace
+
+std::optional<bool> DBusAccessibilityStatus::isEnabled() {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) return std::nullopt;
+  QDBusMessage call = QDBusMessage::createMethodCall(service, path, properties, QStringLiteral("Get"));
+  call << status << property;
+  QDBusMessage reply = bus.call(call, QDBus::Block, timeoutMilliseconds);
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+  QVariant value = reply.arguments().front().value<QDBusVariant>().variant();
+  if (value.typeId() != QMetaType::Bool) return std::nullopt;
+  return value.toBool();
+}
+
+bool DBusAccessibilityStatus::setEnabled(bool enabled) {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) return false;
+  QDBusMessage call = QDBusMessage::createMethodCall(service, path, properties, QStringLiteral("Set"));
+  call << status << property << QVariant::fromValue(QDBusVariant(enabled));
+  return bus.call(call, QDBus::Block, timeoutMilliseconds).type() == QDBusMessage::ReplyMessage;
+}
+
+}  // namespace pictrove

@@ -1,0 +1,77 @@
+#include "Platform/Linux/Files/FileMove.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "Core/Base/NewFile.h"
+
+namespace pictrove::FileMove {
+
+namespace {
+
+std::error_code lastError() { return {errno, std::generic_category()}; }
+
+// The user's attributes travel with the file; a target that can't hold them
+// takes the file without.
+void copyAttributes(int from, int to) {
+  ssize_t size = ::flistxattr(from, nullptr, 0);
+  if (size <= 0) return;
+  std::vector<char> names(static_cast<std::size_t>(size));
+  size = ::flistxattr(from, names.data(), names.size());
+  if (size <= 0) return;
+  for (std::size_t at = 0; at < static_cast<std::size_t>(size);) {
+    std::string name(names.data() + at);
+    at += name.size() + 1;
+    if (!name.starts_with("user.")) continue;
+    ssize_t length = ::fgetxattr(from, name.c_str(), nullptr, 0);
+    if (length < 0) continue;
+    std::vector<char> value(static_cast<std::size_t>(length));
+    length = ::fgetxattr(from, name.c_str(), value.data(), value.size());
+    if (length >= 0) ::fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(length), 0);
+  }
+}
+
+Outcome copyThenRemove(const std::filesystem::path& from, const std::filesystem::path& to) {
+  int source = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (source < 0) return {lastError(), {}};
+  struct stat info {};
+  std::error_code error;
+  if (::fstat(source, &info) != 0) error = lastError();
+  else if (!S_ISREG(info.st_mode)) error = std::make_error_code(std::errc::invalid_argument);
+  if (error) {
+    ::close(source);
+    return {error, {}};
+  }
+  const mode_t mode = info.st_mode & 07777;
+  NewFile::Fill copy = NewFile::copyOf(source);
+  error = NewFile::create(
+      to,
+      [&](int fd) -> std::error_code {
+        if (auto failed = copy(fd)) return failed;
+        copyAttributes(source, fd);
+        if (::fchmod(fd, mode) != 0) return lastError();
+        return {};
+      },
+      mode);
+  ::close(source);
+  if (error) return {error, {}};
+  if (::unlink(from.c_str()) != 0) return {{}, lastError()};
+  return {};
+}
+
+}  // namespace
+
+Outcome withoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::error_code error = NewFile::move(from, to);
+  if (error == std::errc::cross_device_link || error == std::errc::operation_not_supported)
+    return copyThenRemove(from, to);
+  return {error, {}};
+}
+
+}  // namespace pictrove::FileMove
