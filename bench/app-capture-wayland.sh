@@ -38,8 +38,10 @@ trap cleanup EXIT
 QT_QPA_PLATFORM=wayland "$cover" '#476c4e' 600000 >/dev/null 2>&1 & pids+=($!)
 home="$work/home"
 mkdir -p "$XDG_CONFIG_HOME/pictrove" "$home/shots"
+# The version seen keeps What's New from opening over the first capture.
+version=$(sed -n 's/.*"CFBundleShortVersionString": *"\([^"]*\)".*/\1/p' "$root/build/bundle/Info.json")
 cat >"$XDG_CONFIG_HOME/pictrove/defaults.json" <<JSON
-{"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": "$home/shots"}}
+{"whatsNew.lastSeenVersion": "$version", "preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": "$home/shots"}}
 JSON
 desktop=$PICTROVE_BENCH_DESKTOP
 media=org.gnome.settings-daemon.plugins.media-keys
