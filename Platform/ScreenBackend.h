@@ -64,6 +64,13 @@ class ScreenBackend {
                                       const CleanCapturePreferences& /*clean*/, bool /*fullScreen*/) {
     return grabDisplay(display, showCursor);
   }
+  // grabCleanDisplay as a call a worker thread may make, one at a time,
+  // while this thread goes on using the backend, and even after the backend
+  // has gone (it then grabs nothing). None where grabs must stay on this
+  // thread.
+  using Grabber = std::function<GrabResult(const DisplayInfo&, bool showCursor, const CleanCapturePreferences&,
+                                           bool fullScreen)>;
+  virtual Grabber offThreadGrabber() { return nullptr; }
   // As grabCleanDisplay while our own windows stay on screen, from the
   // contents the server keeps of the other windows. None where it keeps
   // them not, or can't give one of them: our windows then go off screen
