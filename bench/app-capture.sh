@@ -143,6 +143,6 @@ awk -v p="$pictrove_ms" -v m="$maim_ms" -v s="$scrot_ms" -v f="$floor_ms" -v x="
   printf "  speed: %.1f× the faster tool (goal ≥ 4×)\n", best / p
   printf "  floor: %.2f× the floor time (goal ≤ 1.5×); %.2f× the floor and the key press together\n", p / f, p / (f + x)
   printf "  size:  %.2f× maim, %.2f× scrot (goal ≤ 1×)\n", pb / mb, pb / sb
-  printf "  memory at rest: %.1f MB; after the captures: %.1f MB (goal ≤ 60 MB)\n", rest / 1024, after / 1024
+  printf "  memory at rest: %.1f MB (goal ≤ 60 MB); after the captures: %.1f MB\n", rest / 1024, after / 1024
   printf "  memory after 10 captures: %.1f MB; after 100: %.1f MB, %.2f× (goal ≤ 1.2×)\n", ten / 1024, hundred / 1024, hundred / ten
 }'
