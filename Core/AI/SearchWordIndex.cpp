@@ -424,11 +424,14 @@ std::vector<SearchWordIndex::Slot> SearchWordIndex::rebuild() {
     for (WordId id = 0; id + 1 < wordStart_.size(); ++id) markGrams(word(id));
     rehash((wordStart_.size() - 1) * 3 / 2);
     for (Document& document : documents_) {
+      // Both parts are read before the name's new length is set: numbered
+      // afresh, the name may take fewer bytes.
+      const std::vector<WordId> name = decode(document, true);
+      const std::vector<WordId> text = decode(document, false);
       std::vector<std::uint8_t> words;
-      for (bool name : {true, false}) {
-        for (WordId id : decode(document, name)) put(words, renamedWords[id]);
-        if (name) document.nameBytes = static_cast<std::uint32_t>(words.size());
-      }
+      for (WordId id : name) put(words, renamedWords[id]);
+      document.nameBytes = static_cast<std::uint32_t>(words.size());
+      for (WordId id : text) put(words, renamedWords[id]);
       words.shrink_to_fit();
       document.words = std::move(words);
     }
