@@ -422,7 +422,8 @@ TEST(CaptureSearchReference, SearchMatchesAfterChanges) {
 
   // Texts read again and again: so many captures came and went that the
   // word lists are written again, the words of the captures pruned above
-  // forgotten and the others numbered afresh (names shrink to fewer bytes).
+  // forgotten and the others numbered afresh (names shrink to fewer bytes),
+  // and the texts replaced, outweighing the others, are given back.
   for (int round = 0; round < 400; ++round) {
     const HistoryEntry& capture = history[static_cast<std::size_t>(6 + round % 3)];
     std::string text;
