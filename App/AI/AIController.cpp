@@ -174,7 +174,7 @@ void AIController::updateIndex(const std::string& path, const std::string& text,
 
 void AIController::captureMoved(const std::string& from, const std::string& to) {
   if (waitsForLoad([this, from, to] { captureMoved(from, to); })) return;
-  if (index().entry(from) == nullptr) return;
+  if (!index().holds(from)) return;
   changeIndex([&](CaptureSearchIndex& index) { index.move(from, to); });
   saveIndex();
 }
@@ -225,7 +225,7 @@ void AIController::indexRecentCaptures() {
   if (waitsForLoad([this] { indexRecentCaptures(); })) return;
   auto paths = std::make_shared<std::vector<std::string>>();
   for (const auto& entry : model_.history().entries)
-    if (entry.kind == CaptureKind::screenshot && index().entry(entry.path) == nullptr) paths->push_back(entry.path);
+    if (entry.kind == CaptureKind::screenshot && !index().holds(entry.path)) paths->push_back(entry.path);
   catchUp(std::move(paths), 0);
 }
 

@@ -246,8 +246,7 @@ void CaptureSearchWindow::showHits(std::vector<SearchHit> hits) {
 }
 
 QString CaptureSearchWindow::title(const HistoryEntry& entry) const {
-  if (const SearchIndexEntry* indexed = model_.ai().index().entry(entry.path); indexed && indexed->smartName)
-    return QString::fromStdString(*indexed->smartName);
+  if (const auto name = model_.ai().index().smartName(entry.path)) return QString::fromStdString(*name);
   return QString::fromStdString(entry.fileName());
 }
 

@@ -99,8 +99,7 @@ AgentResult AgentController::searchResult(std::vector<SearchHit> hits, const Age
   for (const SearchHit& hit : hits) {
     AgentSearchMatch match;
     match.file = hit.entry.path;
-    if (const SearchIndexEntry* known = index.entry(hit.entry.path); known && known->smartName)
-      match.name = AgentTargets::agentText(*known->smartName, command.redact);
+    if (const auto name = index.smartName(hit.entry.path)) match.name = AgentTargets::agentText(*name, command.redact);
     if (hit.snippet) match.snippet = AgentTargets::agentText(*hit.snippet, command.redact);
     match.date = hit.entry.date;
     result.matches->push_back(std::move(match));

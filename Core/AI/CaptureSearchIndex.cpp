@@ -195,10 +195,22 @@ CaptureSearchIndex::CaptureSearchIndex(const std::vector<SearchIndexEntry>& list
   *this = CaptureSearchIndex(std::move(entries));
 }
 
-CaptureSearchIndex::CaptureSearchIndex(std::map<std::string, SearchIndexEntry> entries) : entries_(std::move(entries)) {
+CaptureSearchIndex::CaptureSearchIndex(const std::map<std::string, SearchIndexEntry>& entries) {
+  ByteArena texts;
+  std::size_t letters = 0;
+  for (const auto& node : entries) letters += node.second.text.size();
+  texts.reserve(letters);
+  std::map<std::string, IndexedCapture> indexed;
+  for (const auto& [key, item] : entries)
+    indexed.emplace_hint(indexed.end(), key, IndexedCapture{item.path, texts.add(item.text), item.smartName});
+  *this = CaptureSearchIndex(std::move(texts), std::move(indexed));
+}
+
+CaptureSearchIndex::CaptureSearchIndex(ByteArena texts, std::map<std::string, IndexedCapture> entries)
+    : entries_(std::move(entries)), texts_(std::move(texts)) {
   Foldings foldings;
   std::size_t letters = 0;
-  for (const auto& node : entries_) letters += node.second.text.size();
+  for (const auto& node : entries_) letters += node.second.text.length;
   words_.reserve(entries_.size(), letters);
   for (const auto& node : entries_) slots_.insert(addWords(node.first, node.second, &foldings, true), node);
   // Nothing was removed: the slots keep their numbers.
@@ -206,7 +218,7 @@ CaptureSearchIndex::CaptureSearchIndex(std::map<std::string, SearchIndexEntry> e
 }
 
 CaptureSearchIndex::CaptureSearchIndex(const CaptureSearchIndex& other)
-    : entries_(other.entries_), words_(other.words_), revision_(other.revision_) {
+    : entries_(other.entries_), texts_(other.texts_), words_(other.words_), revision_(other.revision_) {
   link(other);
 }
 
@@ -214,6 +226,7 @@ CaptureSearchIndex& CaptureSearchIndex::operator=(const CaptureSearchIndex& othe
   if (this == &other) return *this;
   const std::uint64_t before = revision_;
   entries_ = other.entries_;
+  texts_ = other.texts_;
   words_ = other.words_;
   link(other);
   revision_ = std::max(before, other.revision_) + 1;
@@ -226,6 +239,7 @@ CaptureSearchIndex& CaptureSearchIndex::operator=(CaptureSearchIndex&& other) no
   // The map's nodes move along, so the paths the slots are keyed by stay.
   entries_ = std::move(other.entries_);
   slots_ = std::move(other.slots_);
+  texts_ = std::move(other.texts_);
   words_ = std::move(other.words_);
   revision_ = std::max(before, other.revision_) + 1;
   return *this;
@@ -236,21 +250,47 @@ void CaptureSearchIndex::link(const CaptureSearchIndex& other) {
   for (const auto& node : entries_) slots_.insert(other.slots_.find(node.first), node);
 }
 
-const SearchIndexEntry* CaptureSearchIndex::entry(const std::string& path) const {
-  auto found = entries_.find(path);
-  return found == entries_.end() ? nullptr : &found->second;
+SearchIndexEntry CaptureSearchIndex::made(const IndexedCapture& item) const {
+  return {item.path, std::string(texts_.view(item.text)), item.smartName};
 }
 
-void CaptureSearchIndex::put(const std::string& path, SearchIndexEntry item, Foldings* foldings) {
+std::optional<SearchIndexEntry> CaptureSearchIndex::entry(const std::string& path) const {
+  auto found = entries_.find(path);
+  if (found == entries_.end()) return std::nullopt;
+  return made(found->second);
+}
+
+std::optional<std::string> CaptureSearchIndex::smartName(const std::string& path) const {
+  auto found = entries_.find(path);
+  return found == entries_.end() ? std::nullopt : found->second.smartName;
+}
+
+std::map<std::string, SearchIndexEntry> CaptureSearchIndex::entries() const {
+  std::map<std::string, SearchIndexEntry> all;
+  for (const auto& [path, item] : entries_) all.emplace_hint(all.end(), path, made(item));
+  return all;
+}
+
+bool operator==(const CaptureSearchIndex& a, const CaptureSearchIndex& b) {
+  return std::equal(a.entries_.begin(), a.entries_.end(), b.entries_.begin(), b.entries_.end(),
+                    [&](const auto& x, const auto& y) {
+                      return x.first == y.first && x.second.path == y.second.path &&
+                             x.second.smartName == y.second.smartName &&
+                             a.texts_.view(x.second.text) == b.texts_.view(y.second.text);
+                    });
+}
+
+void CaptureSearchIndex::put(const std::string& path, const SearchIndexEntry& item) {
   drop(path);
-  auto stored = entries_.insert_or_assign(path, std::move(item)).first;
-  const Slot slot = addWords(path, stored->second, foldings, false);
+  auto stored =
+      entries_.insert_or_assign(path, IndexedCapture{item.path, texts_.add(item.text), item.smartName}).first;
+  const Slot slot = addWords(path, stored->second, nullptr, false);
   slots_.insert(slot, *stored);
   ++revision_;
   tidy();
 }
 
-SearchWordIndex::Slot CaptureSearchIndex::addWords(const std::string& path, const SearchIndexEntry& item,
+SearchWordIndex::Slot CaptureSearchIndex::addWords(const std::string& path, const IndexedCapture& item,
                                                   Foldings* foldings, bool deferring) {
   struct Words {
     SearchWordIndex& index;
@@ -259,7 +299,7 @@ SearchWordIndex::Slot CaptureSearchIndex::addWords(const std::string& path, cons
   } words{words_};
   foldWords(nameSource(path, item.smartName), foldings, words);
   words_.startText();
-  foldWords(item.text, foldings, words);
+  foldWords(texts_.view(item.text), foldings, words);
   return words_.finish(deferring);
 }
 
@@ -268,29 +308,40 @@ void CaptureSearchIndex::drop(const std::string& path) {
   if (slot == SlotsByPath::none) return;
   words_.remove(slot);
   slots_.erase(path);
-  entries_.erase(path);
+  if (auto found = entries_.find(path); found != entries_.end()) {
+    texts_.release(found->second.text);
+    entries_.erase(found);
+  }
   ++revision_;
 }
 
 void CaptureSearchIndex::tidy() {
+  // Texts replaced or dropped are given back once they are as many as half
+  // the others.
+  if (texts_.unused() > (std::size_t{1} << 20) && texts_.unused() * 2 > texts_.size()) {
+    std::vector<ByteArena::Ref*> refs;
+    refs.reserve(entries_.size());
+    for (auto& node : entries_) refs.push_back(&node.second.text);
+    texts_.compact(refs);
+  }
   if (!words_.worn()) return;
   slots_.renumber(words_.rebuild(), words_.slotCount());
 }
 
 void CaptureSearchIndex::update(const SearchIndexEntry& incoming) {
   SearchIndexEntry stored = incoming;
-  if (const SearchIndexEntry* old = entry(incoming.path)) {
+  if (const auto old = entry(incoming.path)) {
     if (stored.text.empty()) stored.text = old->text;
     if (!stored.smartName) stored.smartName = old->smartName;
     if (stored == *old) return;
   }
-  put(incoming.path, std::move(stored));
+  put(incoming.path, stored);
 }
 
 void CaptureSearchIndex::move(const std::string& from, const std::string& to) {
   auto found = entries_.find(from);
   if (found == entries_.end()) return;
-  SearchIndexEntry moved = std::move(found->second);
+  IndexedCapture moved = std::move(found->second);
   const Slot slot = slots_.find(from);
   slots_.erase(from);
   entries_.erase(found);
@@ -314,6 +365,7 @@ void CaptureSearchIndex::prune(const std::set<std::string>& keeping) {
     }
     words_.remove(slots_.find(it->first));
     slots_.erase(it->first);
+    texts_.release(it->second.text);
     it = entries_.erase(it);
     dropped = true;
   }
@@ -326,6 +378,7 @@ void CaptureSearchIndex::clear() {
   if (entries_.empty()) return;
   slots_.clear();
   entries_.clear();
+  texts_ = ByteArena();
   words_.clear();
   ++revision_;
 }
@@ -537,7 +590,7 @@ std::vector<SearchHit> CaptureSearchIndex::search(std::string_view query, const 
     }
     __builtin_prefetch(entry.path.data());
     if (found[i].slot == byName) return;
-    const std::string& text = slots_.entry(found[i].slot).text;
+    const std::string_view text = texts_.view(slots_.entry(found[i].slot).text);
     for (std::size_t line = 0; line < std::min<std::size_t>(text.size(), 512); line += 64)
       __builtin_prefetch(text.data() + line);
   };
@@ -549,7 +602,7 @@ std::vector<SearchHit> CaptureSearchIndex::search(std::string_view query, const 
     fetch(i + 4, true);
     std::optional<std::string> excerpt;
     if (hits.size() < excerpts && item.slot != byName && mentioned[item.slot] != 0)
-      excerpt = snippets.find(words, slots_.entry(item.slot).text);
+      excerpt = snippets.find(words, texts_.view(slots_.entry(item.slot).text));
     hits.push_back(SearchHit{entries[item.position], item.score, std::move(excerpt)});
   }
   return hits;
@@ -563,12 +616,12 @@ std::optional<std::string> CaptureSearchIndex::excerpt(std::string_view query, c
   const bool mentioned = std::any_of(words.begin(), words.end(),
                                      [&](const std::string& word) { return folded.find(word) != std::string::npos; });
   if (!mentioned) return std::nullopt;
-  return snippet(words, slots_.entry(slot).text);
+  return snippet(words, texts_.view(slots_.entry(slot).text));
 }
 
 Json CaptureSearchIndex::toJson() const {
   Json map = Json::object();
-  for (const auto& [path, item] : entries_) map[path] = item.toJson();
+  for (const auto& [path, item] : entries_) map[path] = made(item).toJson();
   Json object = Json::object();
   object["entries"] = std::move(map);
   return object;

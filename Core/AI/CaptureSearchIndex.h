@@ -14,8 +14,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Core/AI/IndexedCapture.h"
 #include "Core/AI/SearchHit.h"
 #include "Core/AI/SearchIndexEntry.h"
+#include "Core/Base/ByteArena.h"
 #include "Core/AI/SearchWordIndex.h"
 #include "Core/AI/SearchableHistory.h"
 #include "Core/AI/SlotsByPath.h"
@@ -40,11 +42,16 @@ class CaptureSearchIndex {
   // Each entry under its own path; of two with the same path the later wins.
   explicit CaptureSearchIndex(const std::vector<SearchIndexEntry>& list);
   // Entries under the keys given, as a stored file holds them.
-  explicit CaptureSearchIndex(std::map<std::string, SearchIndexEntry> entries);
+  explicit CaptureSearchIndex(const std::map<std::string, SearchIndexEntry>& entries);
+  // The same, their texts laid down in `texts` already.
+  CaptureSearchIndex(ByteArena texts, std::map<std::string, IndexedCapture> entries);
 
-  // Keyed by the capture file's path.
-  const std::map<std::string, SearchIndexEntry>& entries() const { return entries_; }
-  const SearchIndexEntry* entry(const std::string& path) const;
+  // Keyed by the capture file's path; made afresh on each call.
+  std::map<std::string, SearchIndexEntry> entries() const;
+  std::optional<SearchIndexEntry> entry(const std::string& path) const;
+  bool holds(const std::string& path) const { return entries_.contains(path); }
+  // The smart name of the capture at `path`, none when it has none or isn't held.
+  std::optional<std::string> smartName(const std::string& path) const;
 
   // Inserts or refreshes: an empty text keeps the stored text, no smart name
   // keeps the stored name.
@@ -78,7 +85,7 @@ class CaptureSearchIndex {
   // "…" where the text goes on.
   static std::optional<std::string> snippet(const std::vector<std::string>& words, std::string_view text);
 
-  friend bool operator==(const CaptureSearchIndex& a, const CaptureSearchIndex& b) { return a.entries_ == b.entries_; }
+  friend bool operator==(const CaptureSearchIndex& a, const CaptureSearchIndex& b);
 
   Json toJson() const;
   // Strict: "entries" must be an object of entries; one bad entry fails the
@@ -106,17 +113,19 @@ class CaptureSearchIndex {
 
   static std::string normalize(std::string_view text, Foldings* foldings);
   // Stores `entry` under `path` (replacing what is there) with its folded words.
-  void put(const std::string& path, SearchIndexEntry entry, Foldings* foldings = nullptr);
+  void put(const std::string& path, const SearchIndexEntry& entry);
   void drop(const std::string& path);
-  SearchWordIndex::Slot addWords(const std::string& path, const SearchIndexEntry& item, Foldings* foldings,
+  SearchWordIndex::Slot addWords(const std::string& path, const IndexedCapture& item, Foldings* foldings,
                                  bool deferring);
+  SearchIndexEntry made(const IndexedCapture& item) const;
   // After a change: the word lists are written again once they are worn.
   void tidy();
   // Points the slots at this index's own entries, which hold the same as
   // `other`'s.
   void link(const CaptureSearchIndex& other);
 
-  std::map<std::string, SearchIndexEntry> entries_;
+  std::map<std::string, IndexedCapture> entries_;
+  ByteArena texts_;
   // The slots by the paths that entries_ holds, and its entries by slot.
   SlotsByPath slots_;
   SearchWordIndex words_;

@@ -68,11 +68,28 @@ class Scanner {
   // A string without characters a JSON reader must judge: the bytes up to
   // the closing quote, escapes decoded. Sized to fit.
   bool string(std::string& out) {
+    std::string_view read;
+    if (!view(read)) return false;
+    out = std::string(read);
+    return true;
+  }
+
+  // The same, laid down after the texts in `texts`.
+  bool text(ByteArena& texts, ByteArena::Ref& ref) {
+    std::string_view read;
+    if (!view(read)) return false;
+    ref = texts.add(read);
+    return true;
+  }
+
+ private:
+  // The string read, valid until the next is read.
+  bool view(std::string_view& out) {
     if (!take('"')) return false;
     std::size_t from = at_;
     std::size_t special = nextSpecial(from);
     if (special < text_.size() && text_[special] == '"') {
-      out = std::string(text_.substr(from, special - from));
+      out = text_.substr(from, special - from);
       at_ = special + 1;
       return true;
     }
@@ -82,7 +99,7 @@ class Scanner {
       const auto byte = static_cast<unsigned char>(text_[special]);
       std::size_t length = 0;
       if (byte == '"') {
-        out = std::string(scratch_);
+        out = scratch_;
         at_ = special + 1;
         return true;
       }
@@ -99,7 +116,6 @@ class Scanner {
     return false;
   }
 
- private:
   void skipMark() {
     if (text_.starts_with("\xEF\xBB\xBF")) at_ = 3;
   }
@@ -230,9 +246,9 @@ class Scanner {
   bool more_ = false;
 };
 
-std::optional<SearchIndexEntry> entry(Scanner& scanner) {
+std::optional<IndexedCapture> entry(Scanner& scanner, ByteArena& texts) {
   if (!scanner.take('{')) return std::nullopt;
-  SearchIndexEntry entry;
+  IndexedCapture entry;
   bool path = false, text = false, smartName = false;
   std::string field;
   do {
@@ -241,7 +257,7 @@ std::optional<SearchIndexEntry> entry(Scanner& scanner) {
       if (!scanner.string(entry.path)) return std::nullopt;
       path = true;
     } else if (field == "text" && !text) {
-      if (!scanner.string(entry.text)) return std::nullopt;
+      if (!scanner.text(texts, entry.text)) return std::nullopt;
       text = true;
     } else if (field == "smartName" && !smartName) {
       if (!scanner.takeNull()) {
@@ -258,30 +274,47 @@ std::optional<SearchIndexEntry> entry(Scanner& scanner) {
   return entry;
 }
 
-std::optional<std::map<std::string, SearchIndexEntry>> entries(Scanner& scanner) {
+std::optional<std::map<std::string, IndexedCapture>> entries(Scanner& scanner, ByteArena& texts) {
   std::string key;
   if (!scanner.attempt([&] {
         return scanner.take('{') && scanner.string(key) && key == "entries" && scanner.take(':') &&
                scanner.take('{') && scanner.ahead();
       }))
     return std::nullopt;
-  std::map<std::string, SearchIndexEntry> entries;
+  std::map<std::string, IndexedCapture> entries;
   if (!scanner.take('}')) {
     bool last = false;
     do {
-      std::optional<SearchIndexEntry> found;
+      std::optional<IndexedCapture> found;
+      // A step read again lays its text down again in the same place.
+      const std::size_t laid = texts.size();
       const bool read = scanner.attempt([&] {
-        if (!scanner.string(key) || !scanner.take(':') || !(found = entry(scanner))) return false;
+        texts.truncate(laid);
+        if (!scanner.string(key) || !scanner.take(':') || !(found = entry(scanner, texts))) return false;
         if (scanner.take(',')) return true;
         last = scanner.take('}');
         return last;
       });
       if (!read) return std::nullopt;
       // Of repeated keys the last counts, as with any reader.
-      entries.insert_or_assign(std::move(key), std::move(*found));
+      auto [at, added] = entries.try_emplace(std::move(key), std::move(*found));
+      if (!added) {
+        texts.release(at->second.text);
+        at->second = std::move(*found);
+      }
     } while (!last);
   }
   if (!scanner.attempt([&] { return scanner.take('}') && scanner.atEnd(); })) return std::nullopt;
+  return entries;
+}
+
+std::optional<std::map<std::string, SearchIndexEntry>> made(
+    const std::optional<std::map<std::string, IndexedCapture>>& read, const ByteArena& texts) {
+  if (!read) return std::nullopt;
+  std::map<std::string, SearchIndexEntry> entries;
+  for (const auto& [key, item] : *read)
+    entries.emplace_hint(entries.end(), key,
+                         SearchIndexEntry{item.path, std::string(texts.view(item.text)), item.smartName});
   return entries;
 }
 
@@ -289,12 +322,19 @@ std::optional<std::map<std::string, SearchIndexEntry>> entries(Scanner& scanner)
 
 std::optional<std::map<std::string, SearchIndexEntry>> entries(std::string_view text) {
   Scanner scanner(text);
-  return entries(scanner);
+  ByteArena texts;
+  return made(entries(scanner, texts), texts);
 }
 
 std::optional<std::map<std::string, SearchIndexEntry>> entries(const Source& source, std::size_t block) {
+  ByteArena texts;
+  return made(entries(source, texts, block), texts);
+}
+
+std::optional<std::map<std::string, IndexedCapture>> entries(const Source& source, ByteArena& texts,
+                                                              std::size_t block) {
   Scanner scanner(source, block);
-  return entries(scanner);
+  return entries(scanner, texts);
 }
 
 }  // namespace pictrove::SearchIndexScanner

@@ -13,7 +13,9 @@
 #include <string>
 #include <string_view>
 
+#include "Core/AI/IndexedCapture.h"
 #include "Core/AI/SearchIndexEntry.h"
+#include "Core/Base/ByteArena.h"
 
 namespace pictrove::SearchIndexScanner {
 
@@ -27,5 +29,8 @@ using Source = std::function<std::optional<std::size_t>(char* into, std::size_t 
 // whole file is never held at once. A source that fails ends the reading
 // as if the file ended there.
 std::optional<std::map<std::string, SearchIndexEntry>> entries(const Source& source, std::size_t block = 1 << 20);
+// The same, each text laid down after those `texts` holds.
+std::optional<std::map<std::string, IndexedCapture>> entries(const Source& source, ByteArena& texts,
+                                                              std::size_t block = 1 << 20);
 
 }  // namespace pictrove::SearchIndexScanner

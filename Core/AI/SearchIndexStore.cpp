@@ -1,6 +1,7 @@
 #include "Core/AI/SearchIndexStore.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -168,17 +169,21 @@ std::optional<CaptureSearchIndex> readIndex(std::string_view text) {
   return CaptureSearchIndex(std::move(*entries));
 }
 
-// The entries of a file laid out as written here, read in one pass a block
+// The index of a file laid out as written here, read in one pass a block
 // at a time: the file is tens of megabytes, and a copy of it all would cost
 // more than reading it. None when it is laid out otherwise; `error` tells
 // when it could not be opened or read.
-std::optional<std::map<std::string, SearchIndexEntry>> scanEntries(const std::filesystem::path& url,
-                                                                   std::error_code& error) {
+std::optional<CaptureSearchIndex> scanIndex(const std::filesystem::path& url, std::error_code& error) {
   const int fd = ::open(url.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno != ENOENT) error = {errno, std::generic_category()};
     return std::nullopt;
   }
+  // The texts take no more room than the file: laid down in one buffer
+  // sized once.
+  ByteArena texts;
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && status.st_size > 0) texts.reserve(static_cast<std::size_t>(status.st_size));
   const SearchIndexScanner::Source source = [&](char* into, std::size_t room) -> std::optional<std::size_t> {
     for (;;) {
       const ssize_t n = ::read(fd, into, room);
@@ -189,19 +194,20 @@ std::optional<std::map<std::string, SearchIndexEntry>> scanEntries(const std::fi
       }
     }
   };
-  auto entries = SearchIndexScanner::entries(source);
+  auto entries = SearchIndexScanner::entries(source, texts);
   ::close(fd);
-  if (error) return std::nullopt;
-  return entries;
+  if (error || !entries) return std::nullopt;
+  texts.shrinkToFit();
+  return CaptureSearchIndex(std::move(texts), std::move(*entries));
 }
 
 }  // namespace
 
 CaptureSearchIndex SearchIndexStore::load() {
   std::error_code error;
-  if (auto entries = scanEntries(url_, error)) {
+  if (auto index = scanIndex(url_, error)) {
     moveAsideBeforeSave_ = false;
-    return CaptureSearchIndex(std::move(*entries));
+    return std::move(*index);
   }
   if (error) {
     moveAsideBeforeSave_ = true;

@@ -8,6 +8,7 @@
 #endif
 
 #include "Core/AI/MarkedRuns.h"
+#include "Core/Base/HugePages.h"
 
 namespace pictrove {
 
@@ -118,11 +119,12 @@ std::size_t SearchWordIndex::cellOf(std::uint32_t hash) const {
 std::size_t SearchWordIndex::nextCell(std::size_t at) const { return at + 1 == table_.size() ? 0 : at + 1; }
 
 void SearchWordIndex::rehash(std::size_t cells) {
-  table_.assign(std::max<std::size_t>(1024, cells), 0);
+  table_.assign(std::max<std::size_t>(1024, cells), Cell{});
   for (WordId id = 0; id + 1 < wordStart_.size(); ++id) {
-    std::size_t at = cellOf(hashOf(word(id)));
-    while (table_[at] != 0) at = nextCell(at);
-    table_[at] = id + 1;
+    const std::uint32_t hash = hashOf(word(id));
+    std::size_t at = cellOf(hash);
+    while (table_[at].id != 0) at = nextCell(at);
+    table_[at] = {id + 1, hash};
   }
 }
 
@@ -153,10 +155,10 @@ SearchWordIndex::WordId SearchWordIndex::internAgain(std::string_view text, std:
   RecentWord& recent = recentWords_[hash & (recentWords_.size() - 1)];
   const std::uint64_t head = headOf(text);
   std::size_t at = cellOf(hash);
-  for (; table_[at] != 0; at = nextCell(at)) {
-    if (is(table_[at] - 1, text)) {
-      recent = {head, static_cast<std::uint32_t>(text.size()), table_[at]};
-      return table_[at] - 1;
+  for (; table_[at].id != 0; at = nextCell(at)) {
+    if (table_[at].hash == hash && is(table_[at].id - 1, text)) {
+      recent = {head, static_cast<std::uint32_t>(text.size()), table_[at].id};
+      return table_[at].id - 1;
     }
   }
   const auto id = static_cast<WordId>(wordStart_.size() - 1);
@@ -164,7 +166,7 @@ SearchWordIndex::WordId SearchWordIndex::internAgain(std::string_view text, std:
   letters_ += ' ';
   wordStart_.push_back(static_cast<std::uint32_t>(letters_.size()));
   markGrams(text);
-  table_[at] = id + 1;
+  table_[at] = {id + 1, hash};
   // Fuller than four words in five cells, it is laid out again with room to
   // grow; `rebuild` leaves it about two thirds full.
   if ((id + 1) * 5 > table_.size() * 4) rehash((id + 1) * 2);
@@ -190,11 +192,14 @@ inline void SearchWordIndex::note(WordId id) {
 
 void SearchWordIndex::reserve(std::size_t slots, std::size_t letters) {
   documents_.reserve(documents_.size() + slots);
-  // Texts hold a new word about every 30 bytes; grown in steps, such long
+  // Words take a byte or two and stand about six bytes apart.
+  coded_.reserve(letters / 3);
+  // Texts hold a new word about every 20 bytes; grown in steps, such long
   // lists would be copied again and again.
   if (pendingTexts_.start.size() == documents_.size() + 1) {
     pendingTexts_.start.reserve(documents_.size() + slots + 1);
-    pendingTexts_.words.reserve(pendingTexts_.words.size() + letters / 24);
+    pendingTexts_.words.reserve(pendingTexts_.words.size() + letters / 16);
+    HugePages::prefer(pendingTexts_.words.data(), pendingTexts_.words.capacity() * sizeof(WordId));
     pendingNames_.start.reserve(documents_.size() + slots + 1);
   }
 }
@@ -232,8 +237,8 @@ void SearchWordIndex::encode(std::string_view folded, std::vector<std::uint8_t>&
 }
 
 std::vector<SearchWordIndex::WordId> SearchWordIndex::decode(const Document& document, bool name) const {
-  const std::uint8_t* at = document.words.data() + (name ? 0 : document.nameBytes);
-  const std::uint8_t* end = document.words.data() + (name ? document.nameBytes : document.words.size());
+  const std::uint8_t* at = codedBegin(document) + (name ? 0 : document.nameBytes);
+  const std::uint8_t* end = name ? codedBegin(document) + document.nameBytes : codedEnd(document);
   std::vector<WordId> ids;
   while (at < end) ids.push_back(take(at));
   return ids;
@@ -244,8 +249,8 @@ const std::vector<SearchWordIndex::WordId>& SearchWordIndex::distinctWords(const
   const std::size_t wordCount = wordStart_.size() - 1;
   if (seen_.size() * 64 < wordCount) seen_.resize(wordCount / 64 + 1024, 0);
   distinct_.clear();
-  const std::uint8_t* at = document.words.data() + (name ? 0 : document.nameBytes);
-  const std::uint8_t* end = document.words.data() + (name ? document.nameBytes : document.words.size());
+  const std::uint8_t* at = codedBegin(document) + (name ? 0 : document.nameBytes);
+  const std::uint8_t* end = name ? codedBegin(document) + document.nameBytes : codedEnd(document);
   while (at < end) {
     const WordId id = take(at);
     std::uint64_t& bits = seen_[id / 64];
@@ -262,9 +267,8 @@ SearchWordIndex::Slot SearchWordIndex::finish(bool deferring) {
   if (!adding_.inText) startText();
   for (WordId id : adding_.textWords) seen_[id / 64] = 0;
   const auto slot = static_cast<Slot>(documents_.size());
-  // Sized to fit: the words of every capture stay in memory.
   documents_.push_back(Document{
-      std::vector<std::uint8_t>(adding_.bytes.begin(), adding_.bytes.begin() + static_cast<std::ptrdiff_t>(adding_.length)),
+      coded_.add(std::string_view(reinterpret_cast<const char*>(adding_.bytes.data()), adding_.length)),
       adding_.nameBytes, true});
   ++liveSlots_;
   if (!deferring) {
@@ -290,10 +294,11 @@ SearchWordIndex::Slot SearchWordIndex::renamed(Slot slot, std::string_view folde
   encode(foldedName, words);
   const auto nameBytes = static_cast<std::uint32_t>(words.size());
   const Document& old = documents_[slot];
-  words.insert(words.end(), old.words.begin() + old.nameBytes, old.words.end());
-  words.shrink_to_fit();
+  words.insert(words.end(), codedBegin(old) + old.nameBytes, codedEnd(old));
   const auto moved = static_cast<Slot>(documents_.size());
-  documents_.push_back(Document{std::move(words), nameBytes, true});
+  documents_.push_back(
+      Document{coded_.add(std::string_view(reinterpret_cast<const char*>(words.data()), words.size())), nameBytes,
+               true});
   ++liveSlots_;
   const std::vector<WordId> textWords = distinctWords(documents_[moved], false);
   listRecent(moved, textWords, distinctWords(documents_[moved], true));
@@ -316,6 +321,7 @@ void SearchWordIndex::listRecent(Slot slot, const std::vector<WordId>& textWords
 void SearchWordIndex::remove(Slot slot) {
   if (slot >= documents_.size() || !documents_[slot].live) return;
   forgetPending();
+  coded_.release(documents_[slot].words);
   documents_[slot] = Document{};
   --liveSlots_;
   ++removedSlots_;
@@ -355,7 +361,10 @@ SearchWordIndex::Packed SearchWordIndex::pack(bool name) {
     }
   }
   for (std::size_t id = 0; id < wordCount; ++id) cursor[id + 1] += cursor[id];
-  Packed packed{cursor, std::vector<std::uint8_t>(cursor.back()), {}};
+  Packed packed{cursor, {}, {}};
+  packed.bytes.reserve(cursor.back());
+  HugePages::prefer(packed.bytes.data(), cursor.back());
+  packed.bytes.resize(cursor.back());
   std::fill(last.begin(), last.end(), none);
   for (Slot slot = 0; slot < documents_.size(); ++slot) {
     for (std::uint32_t i = slotStart[slot]; i < slotStart[slot + 1]; ++i) {
@@ -401,8 +410,8 @@ std::vector<SearchWordIndex::Slot> SearchWordIndex::rebuild() {
   std::vector<std::uint8_t> held(wordCount, 0);
   if (removedSlots_ > 0) {
     for (const Document& document : documents_) {
-      const std::uint8_t* at = document.words.data();
-      const std::uint8_t* end = at + document.words.size();
+      const std::uint8_t* at = codedBegin(document);
+      const std::uint8_t* end = codedEnd(document);
       while (at < end) held[take(at)] = 1;
     }
   }
@@ -423,16 +432,28 @@ std::vector<SearchWordIndex::Slot> SearchWordIndex::rebuild() {
     grams_.assign(grams_.size(), 0);
     for (WordId id = 0; id + 1 < wordStart_.size(); ++id) markGrams(word(id));
     rehash((wordStart_.size() - 1) * 3 / 2);
+    ByteArena coded;
+    coded.reserve(coded_.size() - coded_.unused());
+    std::vector<std::uint8_t> words;
     for (Document& document : documents_) {
-      std::vector<std::uint8_t> words;
-      for (bool name : {true, false}) {
-        for (WordId id : decode(document, name)) put(words, renamedWords[id]);
-        if (name) document.nameBytes = static_cast<std::uint32_t>(words.size());
-      }
-      words.shrink_to_fit();
-      document.words = std::move(words);
+      // Both parts are read before the name's new length is set: numbered
+      // afresh, the name may take fewer bytes.
+      const std::vector<WordId> name = decode(document, true);
+      const std::vector<WordId> text = decode(document, false);
+      words.clear();
+      for (WordId id : name) put(words, renamedWords[id]);
+      document.nameBytes = static_cast<std::uint32_t>(words.size());
+      for (WordId id : text) put(words, renamedWords[id]);
+      document.words = coded.add(std::string_view(reinterpret_cast<const char*>(words.data()), words.size()));
     }
+    coded_ = std::move(coded);
+  } else if (coded_.unused() > 0) {
+    std::vector<ByteArena::Ref*> refs;
+    refs.reserve(documents_.size());
+    for (Document& document : documents_) refs.push_back(&document.words);
+    coded_.compact(refs);
   }
+  coded_.shrinkToFit();
 
   letters_.shrink_to_fit();
   wordStart_.shrink_to_fit();
@@ -555,10 +576,11 @@ SearchWordIndex::Phrase SearchWordIndex::phrase(const std::vector<std::string>& 
   Phrase phrase;
   phrase.length = words.size();
   for (std::size_t i = 1; i + 1 < words.size(); ++i) {
-    std::size_t at = cellOf(hashOf(words[i]));
-    while (table_[at] != 0 && word(table_[at] - 1) != words[i]) at = nextCell(at);
-    if (table_[at] == 0) return phrase;
-    phrase.middle.push_back(table_[at] - 1);
+    const std::uint32_t hash = hashOf(words[i]);
+    std::size_t at = cellOf(hash);
+    while (table_[at].id != 0 && (table_[at].hash != hash || word(table_[at].id - 1) != words[i])) at = nextCell(at);
+    if (table_[at].id == 0) return phrase;
+    phrase.middle.push_back(table_[at].id - 1);
   }
   phrase.marks.assign(wordStart_.size() - 1, 0);
   const std::string& head = words.front();
@@ -578,10 +600,12 @@ SearchWordIndex::Phrase SearchWordIndex::phrase(const std::vector<std::string>& 
     phrase.anchor = {last.atStart.front(), phrase.length - 1};
   }
   phrase.possible = !ending.empty() && !last.atStart.empty();
+  if (phrase.anchor) put(phrase.anchorCode, phrase.anchor->first);
+  phrase.tokens.reserve(phrase.length);
   return phrase;
 }
 
-bool SearchWordIndex::holds(const std::vector<WordId>& tokens, const Phrase& phrase) {
+bool SearchWordIndex::holds(std::span<const WordId> tokens, const Phrase& phrase) {
   if (!phrase.possible || tokens.size() < phrase.length) return false;
   const std::size_t n = phrase.length;
   for (std::size_t i = 0; i + n <= tokens.size(); ++i) {
@@ -594,18 +618,19 @@ bool SearchWordIndex::holds(const std::vector<WordId>& tokens, const Phrase& phr
 
 bool SearchWordIndex::codedHolds(const std::uint8_t* begin, const std::uint8_t* end, const Phrase& phrase) const {
   if (!phrase.possible) return false;
+  std::vector<WordId>& tokens = phrase.tokens;
+  tokens.clear();
   if (!phrase.anchor) {
-    std::vector<WordId> tokens;
     for (const std::uint8_t* at = begin; at < end;) tokens.push_back(take(at));
     return holds(tokens, phrase);
   }
   // The anchor's bytes are looked for as they are written: a word starts
   // after the last byte of the one before, which has no high bit.
-  const auto [id, offset] = *phrase.anchor;
-  std::vector<std::uint8_t> code;
-  put(code, id);
+  const std::size_t offset = phrase.anchor->second;
+  const std::vector<std::uint8_t>& code = phrase.anchorCode;
   const std::size_t n = phrase.length;
-  std::vector<WordId> window(n);
+  std::vector<WordId>& window = tokens;
+  window.resize(n);
   for (const std::uint8_t* at = begin; at < end; ++at) {
     at = static_cast<const std::uint8_t*>(std::memchr(at, code[0], static_cast<std::size_t>(end - at)));
     if (at == nullptr) return false;
@@ -636,12 +661,12 @@ bool SearchWordIndex::codedHolds(const std::uint8_t* begin, const std::uint8_t* 
 
 bool SearchWordIndex::textHolds(Slot slot, const Phrase& phrase) const {
   const Document& document = documents_[slot];
-  return codedHolds(document.words.data() + document.nameBytes, document.words.data() + document.words.size(),
-                    phrase);
+  return codedHolds(codedBegin(document) + document.nameBytes, codedEnd(document), phrase);
 }
 
 bool SearchWordIndex::nameHolds(Slot slot, const Phrase& phrase) const {
-  return holds(decode(documents_[slot], true), phrase);
+  const Document& document = documents_[slot];
+  return codedHolds(codedBegin(document), codedBegin(document) + document.nameBytes, phrase);
 }
 
 std::string SearchWordIndex::foldedText(Slot slot) const {

@@ -10,11 +10,14 @@
 // until the next time.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "Core/Base/ByteArena.h"
 
 namespace pictrove {
 
@@ -49,8 +52,13 @@ class SearchWordIndex {
     std::vector<WordId> middle;       // the exact words between
     std::size_t length = 0;
     bool possible = false;
-    // A place in the phrase only one word can fill, looked for first.
+    // A place in the phrase only one word can fill, looked for first, and
+    // that word's bytes as the slots' words are written.
     std::optional<std::pair<WordId, std::size_t>> anchor;
+    std::vector<std::uint8_t> anchorCode;
+    // Scratch of each look: a slot's words, one window of them. A phrase
+    // serves one search.
+    mutable std::vector<WordId> tokens;
   };
 
   // A capture's folded words as they come: its name's, then, after
@@ -96,8 +104,8 @@ class SearchWordIndex {
  private:
   struct Document {
     // The name's words, then the text's, each written in 7-bit groups, low
-    // group first, the high bit set on all but a word's last byte.
-    std::vector<std::uint8_t> words;
+    // group first, the high bit set on all but a word's last byte; in `coded_`.
+    ByteArena::Ref words;
     std::uint32_t nameBytes = 0;
     bool live = false;
   };
@@ -126,6 +134,12 @@ class SearchWordIndex {
   void rehash(std::size_t cells);
   void encode(std::string_view folded, std::vector<std::uint8_t>& out);
   std::vector<WordId> decode(const Document& document, bool name) const;
+  const std::uint8_t* codedBegin(const Document& document) const {
+    return reinterpret_cast<const std::uint8_t*>(coded_.view(document.words).data());
+  }
+  const std::uint8_t* codedEnd(const Document& document) const {
+    return codedBegin(document) + document.words.length;
+  }
   // Each word of the slot's text or name once.
   const std::vector<WordId>& distinctWords(const Document& document, bool name);
   std::uint8_t* room(std::size_t bytes);
@@ -140,20 +154,27 @@ class SearchWordIndex {
   void markGrams(std::string_view word);
   template <typename Visit>
   void visitSlots(WordId id, bool name, Visit&& visit) const;
-  static bool holds(const std::vector<WordId>& tokens, const Phrase& phrase);
+  static bool holds(std::span<const WordId> tokens, const Phrase& phrase);
   bool codedHolds(const std::uint8_t* begin, const std::uint8_t* end, const Phrase& phrase) const;
 
   // The words one after another, each with a space after it; word i starts
   // at wordStart_[i] and ends before the space before wordStart_[i + 1].
   std::string letters_;
   std::vector<std::uint32_t> wordStart_ = {0};
-  // Open addressing: each cell holds a word's id + 1, 0 when free.
-  std::vector<std::uint32_t> table_ = std::vector<std::uint32_t>(1024, 0);
+  // Open addressing: each cell holds a word's id + 1 (0 when free) and its
+  // hash, so that cells of other words are passed without reading
+  // those words.
+  struct Cell {
+    std::uint32_t id = 0;
+    std::uint32_t hash = 0;
+  };
+  std::vector<Cell> table_ = std::vector<Cell>(1024);
   // A bit, hashed, for each letter, pair of letters and run of three that
   // some word holds.
   std::vector<std::uint64_t> grams_ = std::vector<std::uint64_t>((std::size_t{1} << gramBits) / 64, 0);
 
   std::vector<Document> documents_;
+  ByteArena coded_;
   // Packed lists of the slots below listedSlots_ by word, each the distance
   // from the slot before, for the words below listedWords_.
   Packed texts_;

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "Core/AI/SearchIndexEntry.h"
+#include "Core/AI/IndexedCapture.h"
 
 namespace pictrove {
 
@@ -16,11 +16,11 @@ class SlotsByPath {
  public:
   using Slot = std::uint32_t;
   // An entry of the index's map, which keeps it in place while it is there.
-  using Node = std::pair<const std::string, SearchIndexEntry>;
+  using Node = std::pair<const std::string, IndexedCapture>;
   static constexpr Slot none = UINT32_MAX;
 
   Slot find(std::string_view path) const;
-  const SearchIndexEntry& entry(Slot slot) const { return nodes_[slot]->second; }
+  const IndexedCapture& entry(Slot slot) const { return nodes_[slot]->second; }
   void insert(Slot slot, const Node& node);
   void erase(std::string_view path);
   void clear();

@@ -30,7 +30,7 @@ std::vector<const HistoryEntry*> listed(const std::vector<HistoryEntry>& entries
   for (const HistoryEntry* entry : order) {
     shown.push_back(*entry);
     byID.emplace(entry->id, entry);
-    const SearchIndexEntry* known = textIndex ? textIndex->entry(entry->path) : nullptr;
+    const std::optional<SearchIndexEntry> known = textIndex ? textIndex->entry(entry->path) : std::nullopt;
     std::optional<std::string> name = entry->name;
     if (!name && known) name = known->smartName;
     list.push_back(

@@ -141,8 +141,8 @@ TEST_F(Captions, ASpokenRecordingGetsCaptionsBesideItThatFFprobeReadsBack) {
   EXPECT_FALSE(model().ai().lastProblem());
   EXPECT_TRUE(noAudioLeft());
   // The spoken text is found by search.
-  const SearchIndexEntry* indexed = model().ai().index().entry(clip.string());
-  ASSERT_NE(indexed, nullptr);
+  const auto indexed = model().ai().index().entry(clip.string());
+  ASSERT_TRUE(indexed);
   EXPECT_EQ(indexed->text, CaptionFormatter::transcript(text));
 
   // SubRip with its name taken: numbered, and read back the same way.

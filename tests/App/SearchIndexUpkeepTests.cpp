@@ -100,7 +100,7 @@ TEST_F(SearchIndexUpkeep, NamedScreenshotIsIndexedWithoutReadingAgain) {
   EXPECT_TRUE(reads.empty());
   EXPECT_TRUE(ai().namedCaptures.empty());
   const SearchIndexEntry expected{path, "Card declined", "Payment error"};
-  ASSERT_NE(ai().index().entry(path), nullptr);
+  ASSERT_NE(ai().index().entry(path), std::nullopt);
   EXPECT_EQ(*ai().index().entry(path), expected);
   EXPECT_EQ(stored(), ai().index());
 }
@@ -136,11 +136,11 @@ TEST_F(SearchIndexUpkeep, NewCaptures) {
     if (c.expected) {
       SearchIndexEntry expected = *c.expected;
       expected.path = full;
-      ASSERT_NE(ai().index().entry(full), nullptr) << c.name;
+      ASSERT_NE(ai().index().entry(full), std::nullopt) << c.name;
       EXPECT_EQ(*ai().index().entry(full), expected) << c.name;
       EXPECT_EQ(stored(), ai().index()) << c.name;
     } else {
-      EXPECT_EQ(ai().index().entry(full), nullptr) << c.name;
+      EXPECT_EQ(ai().index().entry(full), std::nullopt) << c.name;
     }
     ai().clearIndex();
     reads.clear();
@@ -158,14 +158,14 @@ TEST_F(SearchIndexUpkeep, FollowsTheHistory) {
   HistoryEntry moved = first;
   moved.path = (fixture.saveFolder() / "Moved.png").string();
   model().historyService().remember(moved);
-  EXPECT_EQ(ai().index().entry(first.path), nullptr);
-  ASSERT_NE(ai().index().entry(moved.path), nullptr);
+  EXPECT_EQ(ai().index().entry(first.path), std::nullopt);
+  ASSERT_NE(ai().index().entry(moved.path), std::nullopt);
   EXPECT_EQ(ai().index().entry(moved.path)->text, "first text");
   EXPECT_EQ(stored(), ai().index());
 
   // Dropping the oldest capture when the history is full drops its entry.
   fixture.change([](CapturePreferences& p) { p.historyLimit = 1; });
-  EXPECT_EQ(ai().index().entry(moved.path), nullptr);
+  EXPECT_EQ(ai().index().entry(moved.path), std::nullopt);
   EXPECT_EQ(stored().entries().size(), 1u);
 }
 
@@ -191,10 +191,10 @@ TEST_F(SearchIndexUpkeep, ChangesMadeWhileTheFileIsReadApplyToWhatWasRead) {
   answer(page("second text, read again"));
   ASSERT_TRUE(ModelFixture::settleFiles());
   ASSERT_FALSE(ai().indexLoading());
-  EXPECT_EQ(ai().index().entry(first.path), nullptr);
-  ASSERT_NE(ai().index().entry(moved.path), nullptr);
+  EXPECT_EQ(ai().index().entry(first.path), std::nullopt);
+  ASSERT_NE(ai().index().entry(moved.path), std::nullopt);
   EXPECT_EQ(ai().index().entry(moved.path)->text, "first text");
-  ASSERT_NE(ai().index().entry(second.path), nullptr);
+  ASSERT_NE(ai().index().entry(second.path), std::nullopt);
   EXPECT_EQ(ai().index().entry(second.path)->text, "second text, read again");
   EXPECT_EQ(stored(), ai().index());
 }
@@ -239,7 +239,7 @@ TEST_F(SearchIndexUpkeep, SwitchingSearchOffClearsAndOnRebuilds) {
   answer(page("old text again"));
   EXPECT_TRUE(reads.empty());
   EXPECT_EQ(stored().entries().size(), 2u);
-  EXPECT_EQ(ai().index().entry((fixture.saveFolder() / "Middle.png").string()), nullptr);
+  EXPECT_EQ(ai().index().entry((fixture.saveFolder() / "Middle.png").string()), std::nullopt);
 
   // Switched off midway, the catch-up stops.
   search(false);
@@ -270,7 +270,7 @@ TEST_F(SearchIndexUpkeep, SaveFailureIsReported) {
   ASSERT_TRUE(ModelFixture::settleFiles());
   ASSERT_TRUE(ai().lastProblem());
   EXPECT_EQ(ai().lastProblem()->rfind("Couldn't save the search index: ", 0), 0u);
-  EXPECT_NE(ai().index().entry((fixture.saveFolder() / "Shot.png").string()), nullptr);  // kept in memory
+  EXPECT_NE(ai().index().entry((fixture.saveFolder() / "Shot.png").string()), std::nullopt);  // kept in memory
 }
 
 TEST(ThreadedPageReader, AnswersOnTheMainThreadAndNeverAfterItIsGone) {

@@ -88,8 +88,9 @@ TEST(SmartNames, TheFileWaitsForTheNameAndIsWrittenUnderIt) {
             "Text in the screenshot:\nSign in to continue\nPassword incorrect");
 
   // The search index has the page read while naming; the image isn't read again.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return f.model().ai().index().entry(expected.string()) != nullptr; }, 5000));
-  const SearchIndexEntry* indexed = f.model().ai().index().entry(expected.string());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.model().ai().index().holds(expected.string()); }, 5000));
+  const auto indexed = f.model().ai().index().entry(expected.string());
+  ASSERT_TRUE(indexed);
   EXPECT_EQ(indexed->smartName, std::optional<std::string>("Sign-in error-2FA"));
   EXPECT_EQ(indexed->text, "Sign in to continue\nPassword incorrect");
   EXPECT_EQ(n.reads.load(), 1);

@@ -420,6 +420,24 @@ TEST(CaptureSearchReference, SearchMatchesAfterChanges) {
   index.update(SearchIndexEntry::make(history[2].path, "w1 after compaction crash", std::nullopt));
   expectSameAsReference(index, extended, "after the words left");
 
+  // Texts read again and again: so many captures came and went that the
+  // word lists are written again, the words of the captures pruned above
+  // forgotten and the others numbered afresh (names shrink to fewer bytes),
+  // and the texts replaced, outweighing the others, are given back.
+  for (int round = 0; round < 400; ++round) {
+    const HistoryEntry& capture = history[static_cast<std::size_t>(6 + round % 3)];
+    std::string text;
+    for (std::size_t k = static_cast<std::size_t>(round); text.size() < 3900; ++k)
+      text += corpusTexts[k % corpusTexts.size()] + "\n";
+    index.update(SearchIndexEntry::make(capture.path, text + "round " + std::to_string(round) + " crash", "Again"));
+  }
+  for (const auto& [at, last] : {std::pair{6, "round 399 crash"}, {7, "round 397 crash"}, {8, "round 398 crash"}}) {
+    const auto entry = index.entry(history[static_cast<std::size_t>(at)].path);
+    ASSERT_TRUE(entry) << at;
+    EXPECT_TRUE(entry->text.ends_with(last)) << at;
+  }
+  expectSameAsReference(index, history, "after many texts replaced");
+
   // A copy searches on its own; the cleared original finds only file names.
   const CaptureSearchIndex copy = index;
   index.clear();
