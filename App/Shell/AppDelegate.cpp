@@ -1,7 +1,7 @@
 #include "App/Shell/AppDelegate.h"
 
 #include "App/SendToAgent/EditorAgentControls.h"
-#include "App/SendToAgent/SendToAgentController.h"
+#include "App/SendToAgent/SendToAgentService.h"
 #include "App/Sync/SyncController.h"
 
 #include <QClipboard>

@@ -110,7 +110,7 @@ class QuickAccessPresenter;
 class ScreenBackend;
 class SoundPlayer;
 class SyncController;
-class SendToAgentController;
+class SendToAgentService;
 class CommandLauncher;
 class Trash;
 class FileOpener;
@@ -188,6 +188,9 @@ class AppModel final : public QObject {
   void setPreferences(CapturePreferences preferences) { state_.setPreferences(std::move(preferences)); }
   // The capture history; the list itself is also answered here.
   HistoryService& historyService() { return *historyService_; }
+  // Send to Agent: the context noted for each capture, packs and their
+  // destinations.
+  SendToAgentService& sendToAgent() { return *sendToAgent_; }
   const CaptureHistory& history() const;
   void setHistory(CaptureHistory history);
   bool isPicking() const { return state_.isPicking(); }
@@ -244,7 +247,6 @@ class AppModel final : public QObject {
   // The updater of the bundle this program runs from.
   AppUpdater& updates();
   SyncController& sync();
-  SendToAgentController& sendToAgent();
   // The notes of this version, from the bundle the application runs from.
   WhatsNewWindow& whatsNew();
 
@@ -509,7 +511,7 @@ class AppModel final : public QObject {
   std::unique_ptr<HistoryWindow> historyWindow_;
   std::unique_ptr<SyncController> sync_;
   std::unique_ptr<CommandLauncher> ownLauncher_;
-  std::unique_ptr<SendToAgentController> sendToAgent_;
+  std::unique_ptr<SendToAgentService> sendToAgent_;
   std::unique_ptr<CommandPalette> palette_;
   std::unique_ptr<WhatsNewWindow> whatsNew_;
   std::unique_ptr<PointerInput> ownPointerInput_;
