@@ -30,7 +30,7 @@
 #include "App/Shell/AppModel.h"
 #include "App/Shell/AppUpdater.h"
 #include "App/Shell/WhatsNewWindow.h"
-#include "App/Sync/SyncController.h"
+#include "App/Sync/SyncService.h"
 #include "Core/Actions/ActionCatalog.h"
 #include "Core/Base/FilePath.h"
 #include "Core/Base/Unicode.h"

@@ -2,7 +2,7 @@
 
 #include "App/SendToAgent/EditorAgentControls.h"
 #include "App/SendToAgent/SendToAgentService.h"
-#include "App/Sync/SyncController.h"
+#include "App/Sync/SyncService.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

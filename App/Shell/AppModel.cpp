@@ -32,7 +32,7 @@
 #include "App/Shell/AppUpdater.h"
 #include "App/Shortcuts/ShortcutSheetController.h"
 #include "App/SmartPaste/SmartPasteController.h"
-#include "App/Sync/SyncController.h"
+#include "App/Sync/SyncService.h"
 #include "App/Trim/PreviewPlayer.h"
 #include "App/Shell/WhatsNewWindow.h"
 #include "Core/Actions/ActionCatalog.h"
@@ -202,9 +202,17 @@ AppUpdater& AppModel::updates() {
   return *updates_;
 }
 
-SyncController& AppModel::sync() {
+SyncService& AppModel::sync() {
   if (!sync_) {
-    sync_ = services_.makeSync ? services_.makeSync(*this) : std::make_unique<SyncController>(*this);
+    SyncService::Hooks hooks;
+    hooks.now = services_.now;
+    hooks.showSettings = [this] { windows().showSettings(SettingsTab::general); };
+    SyncService::Services seams;
+    seams.makeServer = services_.makeSyncServer;
+    seams.secrets = services_.syncSecrets;
+    sync_ = std::make_unique<SyncService>(services_.defaults, services_.paths, state_, *historyService_,
+                                          services_.alerts, services_.clipboard, opener(), std::move(hooks),
+                                          std::move(seams));
     otherComputers = sync_.get();
   }
   return *sync_;

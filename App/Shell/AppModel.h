@@ -109,7 +109,10 @@ class ScrollingCaptureSession;
 class QuickAccessPresenter;
 class ScreenBackend;
 class SoundPlayer;
-class SyncController;
+class SyncService;
+class SyncServer;
+class SecretStore;
+struct WebDavAccount;
 class SendToAgentService;
 class CommandLauncher;
 class Trash;
@@ -155,8 +158,10 @@ class AppModel final : public QObject {
     Trash* trash = nullptr;
     // The keyboard's state and typing for the person; null gives the desktop's.
     Keyboard* keyboard = nullptr;
-    // Sync with the person's other computers; null gives the WebDAV one.
-    std::function<std::unique_ptr<SyncController>(AppModel&)> makeSync = nullptr;
+    // Sync's server for one run and the keeper of its password; null gives
+    // the WebDAV client and the desktop's secret service.
+    std::function<std::unique_ptr<SyncServer>(const WebDavAccount&)> makeSyncServer = nullptr;
+    SecretStore* syncSecrets = nullptr;
     // Starts terminals and commands for Send to Agent; null gives posix_spawn.
     CommandLauncher* launcher = nullptr;
     // Other programs' elements, read on a thread of their own, and the
@@ -246,7 +251,7 @@ class AppModel final : public QObject {
   ReproController& repro();
   // The updater of the bundle this program runs from.
   AppUpdater& updates();
-  SyncController& sync();
+  SyncService& sync();
   // The notes of this version, from the bundle the application runs from.
   WhatsNewWindow& whatsNew();
 
@@ -509,7 +514,7 @@ class AppModel final : public QObject {
   std::unique_ptr<FocusSwitch> focusSwitch_;
   std::unique_ptr<AppUpdater> updates_;
   std::unique_ptr<HistoryWindow> historyWindow_;
-  std::unique_ptr<SyncController> sync_;
+  std::unique_ptr<SyncService> sync_;
   std::unique_ptr<CommandLauncher> ownLauncher_;
   std::unique_ptr<SendToAgentService> sendToAgent_;
   std::unique_ptr<CommandPalette> palette_;
