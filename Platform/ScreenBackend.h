@@ -64,6 +64,13 @@ class ScreenBackend {
                                       const CleanCapturePreferences& /*clean*/, bool /*fullScreen*/) {
     return grabDisplay(display, showCursor);
   }
+  // grabCleanDisplay as a call a worker thread may make, one at a time,
+  // while this thread goes on using the backend, and even after the backend
+  // has gone (it then grabs nothing). None where grabs must stay on this
+  // thread.
+  using Grabber = std::function<GrabResult(const DisplayInfo&, bool showCursor, const CleanCapturePreferences&,
+                                           bool fullScreen)>;
+  virtual Grabber offThreadGrabber() { return nullptr; }
   // As grabCleanDisplay while our own windows stay on screen, from the
   // contents the server keeps of the other windows. None where it keeps
   // them not, or can't give one of them: our windows then go off screen
@@ -87,6 +94,13 @@ class ScreenBackend {
   // the grabs answer with its error when there is none. Elsewhere `ready`
   // runs at once and every grab reads the screen itself.
   virtual void takeStill(std::function<void()> ready) { ready(); }
+  // Whether a still taken once the display server has read that windows of
+  // ours went off the screen (OwnWindows::whenServerCaughtUp) is without
+  // them, with no wait for the screen to settle: the desktop paints the
+  // still anew when asked and takes windows down without an animation. Only
+  // for windows of one fixed size, which a tiling desktop floats, so that
+  // their going moves no other window.
+  virtual bool stillsFollowHiding() const { return false; }
 
   // Where the desktop remembers whether the person lets Pictrove take stills
   // (a Wayland desktop's permission store): has it forget that answer, so

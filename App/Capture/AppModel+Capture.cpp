@@ -176,12 +176,24 @@ void AppModel::grabForDelivery(const std::vector<DisplayInfo>& displays, bool fu
     return true;
   };
   services_.surfaces.clearAroundOwnWindows(std::move(around), [this, displays, fullScreen, cursor, then] {
-    std::vector<GrabResult> grabs;
-    for (const DisplayInfo& display : displays) {
-      grabs.push_back(grabDisplay(display, cursor, fullScreen));
-      if (std::holds_alternative<CaptureError>(grabs.back())) break;
-    }
-    then(std::move(grabs));
+    ScreenBackend::Grabber grabber = services_.screen.offThreadGrabber();
+    const bool offThread = bool(grabber);
+    if (!offThread)
+      grabber = [this](const DisplayInfo& display, bool showCursor, const CleanCapturePreferences&, bool whole) {
+        return grabDisplay(display, showCursor, whole);
+      };
+    auto grabAll = [grabber, displays, cursor, clean = preferences().cleanCapture, fullScreen] {
+      std::vector<GrabResult> grabs;
+      for (const DisplayInfo& display : displays) {
+        grabs.push_back(grabber(display, cursor, clean, fullScreen));
+        if (std::holds_alternative<CaptureError>(grabs.back())) break;
+      }
+      return grabs;
+    };
+    // The server's copy of a whole screen holds up only the grabs' lane; our
+    // windows stay off screen until the capture ends.
+    if (offThread) Background::run(Background::lane("Screen grabs"), this, std::move(grabAll), then);
+    else then(grabAll());
   });
 }
 

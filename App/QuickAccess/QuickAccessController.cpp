@@ -33,6 +33,7 @@ constexpr double margin = 16;
 constexpr double spacing = 12;
 constexpr int fadeMilliseconds = 180;
 constexpr int slideMilliseconds = 200;
+constexpr std::size_t maxSpare = 8;
 
 std::string stem(const std::filesystem::path& file) { return FilePath::stem(file.filename().string()); }
 
@@ -86,7 +87,7 @@ void QuickAccessController::show(const CaptureItem& item) {
   // The whole stack moves to the display of the newest capture.
   if (display) screen_ = display;
 
-  auto panel = std::make_unique<QuickAccessPanel>();
+  auto panel = takePanel();
   QuickAccessPanel* raw = panel.get();
   cards_.insert(cards_.begin(), Card{item, std::move(panel), nullptr, false});
 
@@ -128,6 +129,23 @@ void QuickAccessController::show(const CaptureItem& item) {
   restartTimer(item.id);
 }
 
+std::unique_ptr<QuickAccessPanel> QuickAccessController::takePanel() {
+  if (spare_.empty()) return std::make_unique<QuickAccessPanel>();
+  std::unique_ptr<QuickAccessPanel> panel = std::move(spare_.back());
+  spare_.pop_back();
+  panel->setSpare(false);
+  return panel;
+}
+
+void QuickAccessController::putBack(std::unique_ptr<QuickAccessPanel> panel) {
+  // Its card goes later: the window may be inside one of its buttons'
+  // handlers.
+  panel->setSpare(true);
+  // As many as a screen has slots is plenty; the rest go.
+  if (spare_.size() < maxSpare) spare_.push_back(std::move(panel));
+  else panel.release()->deleteLater();
+}
+
 void QuickAccessController::reveal(QuickAccessPanel* panel) {
   if (desktop_.reduceMotion) {
     panel->setWindowOpacity(1);
@@ -152,16 +170,13 @@ void QuickAccessController::layout(bool animated, QuickAccessPanel* newest) {
       // No room: still timing out, but its window and picture are let go,
       // so that captures piling up don't pile up memory; they come back
       // with a slot.
-      if (card.panel) {
-        card.panel->hide();
-        card.panel.release()->deleteLater();
-      }
+      if (card.panel) putBack(std::move(card.panel));
       card.item.thumbnail.reset();
       continue;
     }
     QRect frame = ScreenPlacement::screenRect(slots[i], primary);
     if (!card.panel) {
-      card.panel = std::make_unique<QuickAccessPanel>();
+      card.panel = takePanel();
       render(card.item.id);
       card.panel->move(frame.topLeft());
       card.panel->show();
@@ -231,11 +246,7 @@ void QuickAccessController::dismiss(const Uuid& id) {
   Card card = std::move(*it);
   cards_.erase(it);
   card.timer.reset();
-  if (card.panel) {
-    card.panel->hide();
-    // The window may be inside one of its own button handlers.
-    card.panel.release()->deleteLater();
-  }
+  if (card.panel) putBack(std::move(card.panel));
   // A held file the clipboard offers stays until the clipboard moves on.
   bool lent = std::any_of(lent_.begin(), lent_.end(), [&](const CaptureItem& i) { return i.url == card.item.url; });
   if (!lent && !card.item.isSaved && desktop_.clipboardNames && desktop_.clipboardNames(card.item.url)) {

@@ -109,10 +109,15 @@ class QuickAccessController final : public QObject, public QuickAccessPresenter 
   // Copies and remembers a held file the clipboard now names.
   void copyToClipboard(const CaptureItem& item);
   void openUnsaved(const CaptureItem& item);
+  // Card windows are made once and kept for the next card: a burst of
+  // captures would otherwise make and map a new window for each.
+  std::unique_ptr<QuickAccessPanel> takePanel();
+  void putBack(std::unique_ptr<QuickAccessPanel> panel);
 
   AppModel& model_;
   Desktop desktop_;
   std::vector<Card> cards_;
+  std::vector<std::unique_ptr<QuickAccessPanel>> spare_;
   std::optional<DisplayInfo> screen_;
   std::vector<CaptureItem> lent_;
 };

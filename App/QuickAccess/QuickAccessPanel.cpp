@@ -1,6 +1,7 @@
 #include "App/QuickAccess/QuickAccessPanel.h"
 
 #include <QPainterPath>
+#include <QPropertyAnimation>
 #include <QRegion>
 
 #include "App/QuickAccess/QuickAccessCardView.h"
@@ -30,6 +31,21 @@ void QuickAccessPanel::setContent(QWidget* content) {
   content_->setParent(this);
   content_->move(0, 0);
   content_->show();
+}
+
+void QuickAccessPanel::setSpare(bool spare) {
+  spare_ = spare;
+  if (!spare) return;
+  // A fade or a slide of its last card ends here, so none moves it later.
+  for (auto* animation : findChildren<QPropertyAnimation*>(Qt::FindDirectChildrenOnly)) animation->stop();
+  hide();
+  setWindowOpacity(1);
+  setContent(nullptr);
+}
+
+void QuickAccessPanel::setVisible(bool visible) {
+  if (visible && spare_) return;
+  QWidget::setVisible(visible);
 }
 
 }  // namespace pictrove

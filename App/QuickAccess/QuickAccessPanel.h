@@ -16,8 +16,15 @@ class QuickAccessPanel final : public QWidget {
   void setContent(QWidget* content);
   QWidget* content() const { return content_; }
 
+  // A spare window waits, hidden, for the next card; whatever shows our
+  // windows again after a capture leaves it hidden.
+  void setSpare(bool spare);
+  bool isSpare() const { return spare_; }
+  void setVisible(bool visible) override;
+
  private:
   QWidget* content_ = nullptr;
+  bool spare_ = false;
 };
 
 }  // namespace pictrove

@@ -1,8 +1,10 @@
 #include "Platform/X11/X11ScreenBackend.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <unistd.h>
 
 #include <xcb/composite.h>
@@ -53,12 +55,44 @@ std::unique_ptr<X11ScreenBackend> X11ScreenBackend::connect() {
   return std::unique_ptr<X11ScreenBackend>(new X11ScreenBackend(std::move(x)));
 }
 
+struct X11ScreenBackend::Grabs {
+  std::mutex mutex;
+  std::condition_variable ended;
+  int underWay = 0;
+  bool closed = false;
+};
+
 X11ScreenBackend::X11ScreenBackend(std::unique_ptr<X11Connection> x)
     : x_(std::move(x)),
       shm_(x_->get()),
       areaShm_(x_->get(), true),
       rootFormat_(X11PixelFormat::of(xcb_get_setup(x_->get()), x_->screen(), x_->screen()->root_depth,
-                                     x_->screen()->root_visual)) {}
+                                     x_->screen()->root_visual)),
+      grabs_(std::make_shared<Grabs>()) {}
+
+X11ScreenBackend::~X11ScreenBackend() {
+  // A grab asks the server a few things: it ends soon, even when the server
+  // has gone.
+  std::unique_lock lock(grabs_->mutex);
+  grabs_->closed = true;
+  grabs_->ended.wait(lock, [this] { return grabs_->underWay == 0; });
+}
+
+ScreenBackend::Grabber X11ScreenBackend::offThreadGrabber() {
+  return [this, grabs = grabs_](const DisplayInfo& display, bool showCursor, const CleanCapturePreferences& clean,
+                                bool fullScreen) -> GrabResult {
+    {
+      std::lock_guard lock(grabs->mutex);
+      if (grabs->closed) return CaptureError::noDisplay();
+      ++grabs->underWay;
+    }
+    GrabResult grab = grabCleanDisplay(display, showCursor, clean, fullScreen);
+    std::lock_guard lock(grabs->mutex);
+    --grabs->underWay;
+    grabs->ended.notify_all();
+    return grab;
+  };
+}
 
 std::vector<DisplayInfo> X11ScreenBackend::displays() {
   xcb_connection_t* c = x_->get();

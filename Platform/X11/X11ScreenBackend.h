@@ -16,6 +16,8 @@ class X11ScreenBackend final : public ScreenBackend {
  public:
   // nullptr when there is no X server.
   static std::unique_ptr<X11ScreenBackend> connect();
+  // Waits for a grab still under way on another thread.
+  ~X11ScreenBackend() override;
 
   std::vector<DisplayInfo> displays() override;
   std::vector<WindowCandidate> windowsFrontToBack() override;
@@ -35,8 +37,13 @@ class X11ScreenBackend final : public ScreenBackend {
   bool composites() override;
   std::optional<QImage> desktopPicture(const DisplayInfo& display) override;
   bool showsOnlyBackground(const std::vector<Rect>& areas) override;
+  // The connection is xcb's, which threads may share.
+  Grabber offThreadGrabber() override;
 
  private:
+  // The grabs made through offThreadGrabber: none starts once the backend
+  // is going, which waits for those under way.
+  struct Grabs;
   explicit X11ScreenBackend(std::unique_ptr<X11Connection> x);
   // The window's process id, title and class.
   void describe(xcb_window_t w, WindowCandidate& window);
@@ -64,6 +71,7 @@ class X11ScreenBackend final : public ScreenBackend {
   std::optional<X11PixelFormat> rootFormat_;  // nullopt when the server describes no root visual
   bool prepared_ = false;
   bool compositeReady_ = false;
+  std::shared_ptr<Grabs> grabs_;
 };
 
 }  // namespace pictrove

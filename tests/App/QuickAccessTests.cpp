@@ -2,6 +2,7 @@
 // action does to the capture and to the card.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 
@@ -174,6 +175,66 @@ TEST_F(QuickAccessTest, CardsWithoutRoomLetGoOfTheirWindowAndPictureButStillTime
   controller->autoDismiss(ids[0]);
   EXPECT_FALSE(controller->item(ids[0]));
   EXPECT_EQ(ModelFixture::files(f.saveFolder()).size(), 1u);
+}
+
+// A burst of captures: every card shows once, newest in the corner, each
+// window drawing its own card, and windows of cards that went are used again
+// rather than made anew.
+TEST_F(QuickAccessTest, ABurstShowsEachCardOnceInOrderInWindowsUsedAgain) {
+  f.screen.displayList = {DisplayInfo{1, Rect(0, 0, 600, 400), 1}};
+  f.screen.pointer = {100, 100};
+  f.screen.displayImages[1] = patternImage(600, 400);
+  std::set<QuickAccessPanel*> windows;
+  std::vector<Uuid> ids;
+  for (int i = 0; i < 7; ++i) {
+    f.model().captureFullScreen();
+    ASSERT_TRUE(ModelFixture::settleScreenshots());
+    f.settle();
+    CaptureItem shown = lastShown();
+    ASSERT_TRUE(std::find(ids.begin(), ids.end(), shown.id) == ids.end()) << "capture " << i << " shows a new card";
+    ids.push_back(shown.id);
+    for (QuickAccessPanel* panel : controller->panels()) windows.insert(panel);
+  }
+  // Two slots: the two newest, newest in the corner, each window with its card.
+  std::vector<QuickAccessPanel*> panels = controller->panels();
+  ASSERT_EQ(panels.size(), 2u);
+  EXPECT_EQ(panels[0], controller->panel(ids[6]));
+  EXPECT_EQ(panels[1], controller->panel(ids[5]));
+  EXPECT_EQ(position(ids[6]), QPoint(600 - 16 - 220, 400 - 16 - 148));
+  EXPECT_EQ(position(ids[5]), QPoint(600 - 16 - 220, 400 - 16 - 148 - 12 - 148));
+  for (int i : {5, 6}) {
+    EXPECT_TRUE(controller->panel(ids[i])->isVisible()) << i;
+    EXPECT_EQ(controller->view(ids[i])->item().id, ids[i]) << i;
+  }
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(controller->item(ids[i])) << "card " << i << " still times out";
+  EXPECT_EQ(windows.size(), 3u) << "two slots and the one the newest card took over";
+
+  // Dismissing the newest gives the next one its slot, in a window of its own.
+  controller->dismiss(ids[6]);
+  f.settle();
+  ASSERT_NE(controller->panel(ids[4]), nullptr);
+  EXPECT_EQ(controller->view(ids[4])->item().id, ids[4]);
+  EXPECT_EQ(position(ids[5]), QPoint(600 - 16 - 220, 400 - 16 - 148));
+  EXPECT_EQ(position(ids[4]), QPoint(600 - 16 - 220, 400 - 16 - 148 - 12 - 148));
+}
+
+// A capture takes our windows off screen and puts them back after: a card
+// closed meanwhile stays closed, and its window serves the next card.
+TEST_F(QuickAccessTest, AWindowPutBackAfterACaptureStaysHiddenOnceItsCardWent) {
+  CaptureItem a = capture(1);
+  QuickAccessPanel* window = controller->panel(a.id);
+  ASSERT_NE(window, nullptr);
+  window->hide();
+  controller->dismiss(a.id);
+  window->show();
+  EXPECT_FALSE(window->isVisible());
+  f.settle();
+
+  CaptureItem b = capture(2);
+  EXPECT_EQ(controller->panel(b.id), window);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(controller->view(b.id)->item().id, b.id);
+  EXPECT_EQ(position(b.id), QPoint(1204, 711));
 }
 
 TEST_F(QuickAccessTest, TheTimerPausesWhileHoveredAndRestartsInFull) {

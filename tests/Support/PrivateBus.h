@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -49,9 +50,17 @@ class PrivateBus {
   }
   ~PrivateBus() {
     if (pid_ > 0) {
+      // Services the bus started outlive it for a moment and may write into
+      // the test's folder as they go: wait for them, so the folder's removal
+      // after this is final.
+      std::vector<pid_t> started = children(pid_);
       ::kill(pid_, SIGTERM);
       int status = 0;
       ::waitpid(pid_, &status, 0);
+      auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      for (pid_t child : started)
+        while (running(child) && std::chrono::steady_clock::now() < end)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     std::error_code ignored;
     if (!socketFolder_.empty()) std::filesystem::remove_all(socketFolder_, ignored);
@@ -63,6 +72,30 @@ class PrivateBus {
   const std::string& address() const { return address_; }
 
  private:
+  static std::vector<pid_t> children(pid_t parent) {
+    std::vector<pid_t> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      // The parent's pid is the second field after the command's closing parenthesis.
+      const std::string stat = slurp(entry.path() / "stat");
+      const std::size_t close = stat.rfind(')');
+      if (close == std::string::npos) continue;
+      int ppid = 0;
+      char state = 0;
+      if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent)
+        found.push_back(static_cast<pid_t>(std::stoi(name)));
+    }
+    return found;
+  }
+  // Gone, or a zombie nobody reaped yet.
+  static bool running(pid_t pid) {
+    const std::string stat = slurp("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+  }
+
   pid_t pid_ = -1;
   std::filesystem::path socketFolder_;
   std::string address_;

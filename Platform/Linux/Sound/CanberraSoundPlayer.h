@@ -1,11 +1,13 @@
 #pragma once
-#include "Platform/SoundPlayer.h"
+#include <memory>
 
-struct ca_context;
+#include "Platform/SoundPlayer.h"
 
 namespace pictrove {
 
 // Event sounds through libcanberra; silent where no sound server answers.
+// Sounds are played on a lane of their own: opening the sound system reads
+// its settings and theme from disk and may wait on the sound server.
 class CanberraSoundPlayer final : public SoundPlayer {
  public:
   CanberraSoundPlayer();
@@ -13,8 +15,10 @@ class CanberraSoundPlayer final : public SoundPlayer {
   void play(Sound sound) override;
 
  private:
-  ca_context* context_ = nullptr;
-  bool failed_ = false;
+  // Used by the lane's jobs one at a time; the last of them or the player
+  // closes it.
+  struct Context;
+  std::shared_ptr<Context> context_;
 };
 
 }  // namespace pictrove
