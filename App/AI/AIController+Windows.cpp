@@ -3,7 +3,7 @@
 #include "App/AI/AIWindows.h"
 #include "App/Palette/CommandPalette.h"
 #include "App/SendToAgent/AgentToast.h"
-#include "App/SendToAgent/SendToAgentController.h"
+#include "App/SendToAgent/SendToAgentService.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppModel.h"
 #include "Core/AI/ExplainError.h"

@@ -7,7 +7,7 @@
 #include <QPointer>
 
 #include "App/AI/AIController.h"
-#include "App/SendToAgent/SendToAgentController.h"
+#include "App/SendToAgent/SendToAgentService.h"
 #include "App/Shell/AppModel.h"
 #include "Core/AI/AskAIPrompt.h"
 #include "Core/Base/Unicode.h"
@@ -94,12 +94,12 @@ void AskAISession::ask() {
   const TimeZone timeZone = model_.timeZone();
   model_.sendToAgent().makePack(
       image_, scale_, context_, instructions_, folder,
-      [self, run, question, timeZone](SendToAgentController::PackResult result) {
+      [self, run, question, timeZone](SendToAgentService::PackResult result) {
         if (auto* sentence = std::get_if<std::string>(&result)) {
           if (self) self->fail(run, *sentence);
           return;
         }
-        const auto& pack = std::get<SendToAgentController::PackFolder>(result);
+        const auto& pack = std::get<SendToAgentService::PackFolder>(result);
         if (!self || !self->isCurrent(run)) return removePack(pack.folder);
         self->packMade(run, question, pack.folder,
                        pack.pack.markdown(std::nullopt, "the attached image", false, timeZone));

@@ -17,7 +17,7 @@
 #include "App/Permission/PermissionController.h"
 #include "App/QuickAccess/QuickAccessPresenter.h"
 #include "App/SendToAgent/AgentToast.h"
-#include "App/SendToAgent/SendToAgentController.h"
+#include "App/SendToAgent/SendToAgentService.h"
 #include "App/Shell/Alerts.h"
 #include "App/QuickAccess/QuickAccessController.h"
 #include "App/History/HistoryService.h"

@@ -9,7 +9,7 @@
 #include "App/Recording/RecordingController.h"
 #include "App/Recording/RecordingStage.h"
 #include "App/Repro/ReproController.h"
-#include "App/SendToAgent/SendToAgentController.h"
+#include "App/SendToAgent/SendToAgentService.h"
 #include "App/History/HistoryService.h"
 #include "App/Shell/AppModel.h"
 #include "Background/Background.h"

@@ -7,7 +7,7 @@
 #include <QCoreApplication>
 
 #include "App/AI/AIController.h"
-#include "App/SendToAgent/SendToAgentController.h"
+#include "App/SendToAgent/SendToAgentService.h"
 #include "App/Shell/AppModel.h"
 #include "Platform/SoundPlayer.h"
 

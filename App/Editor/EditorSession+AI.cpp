@@ -3,7 +3,7 @@
 #include "App/AI/AIController.h"
 #include "App/AI/AskAIWindows.h"
 #include "App/Editor/EditorSession.h"
-#include "App/SendToAgent/SendToAgentController.h"
+#include "App/SendToAgent/SendToAgentService.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppModel.h"
 #include "Core/SendToAgent/AnnotationInstructions.h"

@@ -1,7 +1,7 @@
 // What the editor hands to Send to Agent: the rendered image with the steps
 // its annotations describe.
 #include "App/Editor/EditorSession.h"
-#include "App/SendToAgent/SendToAgentController.h"
+#include "App/SendToAgent/SendToAgentService.h"
 #include "App/Shell/AppModel.h"
 #include "Core/SendToAgent/AnnotationInstructions.h"
 #include "Imaging/AnnotationFont.h"
@@ -11,7 +11,7 @@ namespace pictrove {
 void EditorSession::sendToAgent(const std::optional<Uuid>& destination) {
   std::optional<QImage> image = render();
   if (!image) return;
-  SendToAgentController& agents = model_.sendToAgent();
+  SendToAgentService& agents = model_.sendToAgent();
   AnnotationInstructions instructions = AnnotationInstructions::from(editor_.document(), AnnotationFont());
   agents.send(*image, scale_, agents.context(fileURL_), instructions, false, destination);
 }

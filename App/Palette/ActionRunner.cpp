@@ -25,12 +25,12 @@
 #include "App/QuickAccess/QuickAccessController.h"
 #include "App/Recording/RecordingController.h"
 #include "App/Repro/ReproController.h"
-#include "App/SendToAgent/SendToAgentController.h"
+#include "App/SendToAgent/SendToAgentService.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/AppUpdater.h"
 #include "App/Shell/WhatsNewWindow.h"
-#include "App/Sync/SyncController.h"
+#include "App/Sync/SyncService.h"
 #include "Core/Actions/ActionCatalog.h"
 #include "Core/Base/FilePath.h"
 #include "Core/Base/Unicode.h"
@@ -148,7 +148,7 @@ void runOnFile(const ActionID& id, const CaptureItem& item, AppModel& model,
   CommandPalette& palette = model.palette();
   if (id == ID::copy) model.copy(item);
   else if ((id == ID::sendToAgent || id == ID::sendToDestination) && item.kind == CaptureKind::screenshot) {
-    SendToAgentController& agents = model.sendToAgent();
+    SendToAgentService& agents = model.sendToAgent();
     agents.send(item.url, item.scale, {}, agents.redactionCanRun(), destination);
   }
   else if (id == ID::showInFinder) palette.desktop.reveal(item.url);

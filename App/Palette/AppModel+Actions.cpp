@@ -7,7 +7,7 @@
 #include "App/Palette/CommandPalette.h"
 #include "App/Recording/RecordingController.h"
 #include "App/Shell/AppModel.h"
-#include "App/Sync/SyncController.h"
+#include "App/Sync/SyncService.h"
 
 namespace pictrove {
 

@@ -4,7 +4,7 @@
 #include <QMenu>
 
 #include "App/AI/AIController.h"
-#include "App/SendToAgent/SendToAgentController.h"
+#include "App/SendToAgent/SendToAgentService.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/Symbols.h"
@@ -21,7 +21,7 @@ void addItems(QMenu& menu, AppModel& model) {
     QMenu* destinations = destinationsMenu(
         model,
         [&model, file](const Uuid& id) {
-          SendToAgentController& agents = model.sendToAgent();
+          SendToAgentService& agents = model.sendToAgent();
           agents.send(file, 0, {}, agents.redactionCanRun(), id);
         },
         &menu);

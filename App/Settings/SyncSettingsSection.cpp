@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "App/Settings/SettingsForm.h"
-#include "App/Sync/SyncController.h"
+#include "App/Sync/SyncService.h"
 #include "Core/Base/ByteCountText.h"
 
 namespace pictrove {
@@ -81,10 +81,10 @@ SyncSettingsSection::SyncSettingsSection(SettingsForm& form)
     p.historyFilesCapMB = cap_->itemData(index).toLongLong();
     sync_.setPreferences(p);
   });
-  connect(syncNow_, &QPushButton::clicked, &sync_, &SyncController::syncNow);
+  connect(syncNow_, &QPushButton::clicked, &sync_, &SyncService::syncNow);
   connect(otherComputers_, &QPushButton::clicked, this, &SyncSettingsSection::otherComputersRequested);
-  connect(this, &SyncSettingsSection::otherComputersRequested, &sync_, &SyncController::showWindow);
-  connect(&sync_, &SyncController::changed, this, &SyncSettingsSection::refresh);
+  connect(this, &SyncSettingsSection::otherComputersRequested, &sync_, &SyncService::showWindow);
+  connect(&sync_, &SyncService::changed, this, &SyncSettingsSection::refresh);
   refresh();
 }
 

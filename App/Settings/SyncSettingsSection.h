@@ -15,7 +15,7 @@ class QPushButton;
 namespace pictrove {
 
 class SettingsForm;
-class SyncController;
+class SyncService;
 
 class SyncSettingsSection final : public QObject {
   Q_OBJECT
@@ -33,7 +33,7 @@ class SyncSettingsSection final : public QObject {
   void refresh();
 
   SettingsForm& form_;
-  SyncController& sync_;
+  SyncService& sync_;
   QFormLayout* section_ = nullptr;
   QLineEdit* address_ = nullptr;
   QLineEdit* user_ = nullptr;

@@ -1,8 +1,8 @@
 #include "App/Shell/AppDelegate.h"
 
 #include "App/SendToAgent/EditorAgentControls.h"
-#include "App/SendToAgent/SendToAgentController.h"
-#include "App/Sync/SyncController.h"
+#include "App/SendToAgent/SendToAgentService.h"
+#include "App/Sync/SyncService.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -27,16 +27,19 @@
 #include "App/Repro/ReproController.h"
 #include "App/Repro/ReproInput.h"
 #include "App/SendToAgent/AgentToast.h"
-#include "App/SendToAgent/SendToAgentController.h"
+#include "App/SendToAgent/SendToAgentService.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppUpdater.h"
 #include "App/Shortcuts/ShortcutSheetController.h"
 #include "App/SmartPaste/SmartPasteController.h"
-#include "App/Sync/SyncController.h"
+#include "App/Sync/SyncService.h"
 #include "App/Trim/PreviewPlayer.h"
 #include "App/Shell/WhatsNewWindow.h"
 #include "Core/Actions/ActionCatalog.h"
 #include "Core/Base/Environment.h"
+#include "Core/Capture/CaptureGeometry.h"
+#include "Core/Capture/RememberedArea.h"
+#include "Imaging/ImageCompositing.h"
 #include "Platform/DoNotDisturb.h"
 #include "Platform/CommandLauncher.h"
 #include "Platform/DesktopBackend.h"
@@ -47,9 +50,11 @@
 #include "Platform/AccessibilityStatus.h"
 #include "Platform/Linux/Accessibility/AccessibilitySwitch.h"
 #include "Platform/Linux/Accessibility/DesktopAccessibilityProbe.h"
+#include "Platform/Linux/Commands/PosixCommandLauncher.h"
 #include "Platform/Linux/Files/DesktopFileOpener.h"
 #include "Platform/Linux/Files/FreedesktopTrash.h"
 #include "Platform/PointerInput.h"
+#include "Platform/SoundPlayer.h"
 #include "Platform/Linux/Files/ExtendedFileAttributes.h"
 #include "Platform/Linux/Login/XdgLoginItem.h"
 #include "Platform/Linux/Sound/PulseAudioSource.h"
@@ -79,12 +84,23 @@ AppModel::AppModel(Services services)
       state_(services_.defaults),
       hotkeys_(services_.hotkeyBackend) {
   connect(&state_, &AppState::settingsReplaced, this, &AppModel::settingsChanged);
+  CommandLauncher* launcher = services_.launcher;
+  if (launcher == nullptr) launcher = (ownLauncher_ = std::make_unique<PosixCommandLauncher>()).get();
+  SendToAgentService::Hooks agentHooks;
+  agentHooks.now = services_.now;
+  agentHooks.timeZone = services_.timeZone;
+  agentHooks.redactionCanRun = [this] { return ai().canRun(AIFeature::autoRedact); };
+  agentHooks.beep = [this] {
+    if (auto& beep = palette().desktop.beep) beep();
+  };
+  sendToAgent_ = std::make_unique<SendToAgentService>(state_, services_.paths, services_.screen, services_.clipboard,
+                                                      *launcher, elementReader(), std::move(agentHooks));
   HistoryService::Handoff handoff;
   handoff.copy = [this](const CaptureItem& item) { copy(item); };
   handoff.pin = [this](const CaptureItem& item) { pin(item); };
   handoff.send = [this](const std::filesystem::path& file, const std::string& original,
                         const std::optional<Uuid>& destination) {
-    SendToAgentController& agents = sendToAgent();
+    SendToAgentService& agents = sendToAgent();
     agents.send(file, 0, original, agents.redactionCanRun(), destination);
   };
   handoff.editor = [this] { return editor; };
@@ -186,12 +202,50 @@ AppUpdater& AppModel::updates() {
   return *updates_;
 }
 
-SyncController& AppModel::sync() {
+SyncService& AppModel::sync() {
   if (!sync_) {
-    sync_ = services_.makeSync ? services_.makeSync(*this) : std::make_unique<SyncController>(*this);
+    SyncService::Hooks hooks;
+    hooks.now = services_.now;
+    hooks.showSettings = [this] { windows().showSettings(SettingsTab::general); };
+    SyncService::Services seams;
+    seams.makeServer = services_.makeSyncServer;
+    seams.secrets = services_.syncSecrets;
+    sync_ = std::make_unique<SyncService>(services_.defaults, services_.paths, state_, *historyService_,
+                                          services_.alerts, services_.clipboard, opener(), std::move(hooks),
+                                          std::move(seams));
     otherComputers = sync_.get();
   }
   return *sync_;
+}
+
+// Capture and Send to Agent: an area picked over frozen displays goes
+// straight to the default destination with the context of the window that
+// was in front. No file, history entry or card.
+void AppModel::captureAndSendToAgent() {
+  // Taken first, while the person's window is still in front.
+  std::optional<CaptureContext> context = SendToAgentService::frontmostContext(services_.screen, services_.now());
+  if (!beginCapture()) return;
+  std::vector<DisplayInfo> displays = services_.screen.displays();
+  freezeDisplays(displays, [this, displays, context](Stills stills) {
+    services_.surfaces.pickArea(displays, stills, AreaPurpose::sendToAgent,
+                                [this, context](std::optional<AreaSelection> selection) {
+      if (!selection || !selection->frozenImage) {
+        endCapture();
+        return;
+      }
+      RememberedArea(selection->display, selection->rect).save(services_.defaults);
+      const DisplayInfo& display = selection->display;
+      auto pixels = CaptureGeometry::pixelRect(selection->rect, display.scale, display.pixelSize());
+      auto crop = pixels ? ImageCompositing::crop(*selection->frozenImage, *pixels) : std::nullopt;
+      if (!crop) {
+        endCapture();
+        return;
+      }
+      if (preferences().playSound) services_.sound.play(SoundPlayer::Sound::screenCapture);
+      sendToAgent_->send(*crop, display.scale, context, std::nullopt, sendToAgent_->redactionCanRun(), std::nullopt);
+      endCapture();
+    });
+  });
 }
 
 WhatsNewWindow& AppModel::whatsNew() {

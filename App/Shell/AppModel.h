@@ -109,8 +109,11 @@ class ScrollingCaptureSession;
 class QuickAccessPresenter;
 class ScreenBackend;
 class SoundPlayer;
-class SyncController;
-class SendToAgentController;
+class SyncService;
+class SyncServer;
+class SecretStore;
+struct WebDavAccount;
+class SendToAgentService;
 class CommandLauncher;
 class Trash;
 class FileOpener;
@@ -155,8 +158,10 @@ class AppModel final : public QObject {
     Trash* trash = nullptr;
     // The keyboard's state and typing for the person; null gives the desktop's.
     Keyboard* keyboard = nullptr;
-    // Sync with the person's other computers; null gives the WebDAV one.
-    std::function<std::unique_ptr<SyncController>(AppModel&)> makeSync = nullptr;
+    // Sync's server for one run and the keeper of its password; null gives
+    // the WebDAV client and the desktop's secret service.
+    std::function<std::unique_ptr<SyncServer>(const WebDavAccount&)> makeSyncServer = nullptr;
+    SecretStore* syncSecrets = nullptr;
     // Starts terminals and commands for Send to Agent; null gives posix_spawn.
     CommandLauncher* launcher = nullptr;
     // Other programs' elements, read on a thread of their own, and the
@@ -188,6 +193,9 @@ class AppModel final : public QObject {
   void setPreferences(CapturePreferences preferences) { state_.setPreferences(std::move(preferences)); }
   // The capture history; the list itself is also answered here.
   HistoryService& historyService() { return *historyService_; }
+  // Send to Agent: the context noted for each capture, packs and their
+  // destinations.
+  SendToAgentService& sendToAgent() { return *sendToAgent_; }
   const CaptureHistory& history() const;
   void setHistory(CaptureHistory history);
   bool isPicking() const { return state_.isPicking(); }
@@ -243,8 +251,7 @@ class AppModel final : public QObject {
   ReproController& repro();
   // The updater of the bundle this program runs from.
   AppUpdater& updates();
-  SyncController& sync();
-  SendToAgentController& sendToAgent();
+  SyncService& sync();
   // The notes of this version, from the bundle the application runs from.
   WhatsNewWindow& whatsNew();
 
@@ -507,9 +514,9 @@ class AppModel final : public QObject {
   std::unique_ptr<FocusSwitch> focusSwitch_;
   std::unique_ptr<AppUpdater> updates_;
   std::unique_ptr<HistoryWindow> historyWindow_;
-  std::unique_ptr<SyncController> sync_;
+  std::unique_ptr<SyncService> sync_;
   std::unique_ptr<CommandLauncher> ownLauncher_;
-  std::unique_ptr<SendToAgentController> sendToAgent_;
+  std::unique_ptr<SendToAgentService> sendToAgent_;
   std::unique_ptr<CommandPalette> palette_;
   std::unique_ptr<WhatsNewWindow> whatsNew_;
   std::unique_ptr<PointerInput> ownPointerInput_;

@@ -9,7 +9,7 @@
 #include "App/Shell/AppUpdater.h"
 #include "App/Shell/StatusMenu.h"
 #include "App/Shell/WhatsNewWindow.h"
-#include "App/Sync/SyncController.h"
+#include "App/Sync/SyncService.h"
 
 namespace pictrove::UpdateMenu {
 

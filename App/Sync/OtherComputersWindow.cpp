@@ -11,11 +11,9 @@
 #include <QToolButton>
 
 #include "App/Settings/SettingsForm.h"
-#include "App/Settings/WindowCoordinator.h"
-#include "App/Shell/AppModel.h"
 #include "App/Shell/MakerPalette.h"
 #include "App/Shell/Symbols.h"
-#include "App/Sync/SyncController.h"
+#include "App/Sync/SyncService.h"
 #include "Platform/ClipboardWriter.h"
 
 namespace pictrove {
@@ -36,7 +34,9 @@ QLabel* caption(const QString& text) {
 
 }  // namespace
 
-OtherComputersWindow::OtherComputersWindow(SyncController& sync, AppModel& model) : sync_(sync), model_(model) {
+OtherComputersWindow::OtherComputersWindow(SyncService& sync, ClipboardWriter& clipboard, std::function<Date()> now,
+                                           std::function<void()> showSettings)
+    : sync_(sync), clipboard_(clipboard), now_(std::move(now)), showSettings_(std::move(showSettings)) {
   setWindowTitle(tr("Captures on Other Computers"));
   setObjectName(QStringLiteral("otherComputersWindow"));
   setAttribute(Qt::WA_QuitOnClose, false);
@@ -72,9 +72,9 @@ OtherComputersWindow::OtherComputersWindow(SyncController& sync, AppModel& model
   column->addWidget(makeFooter());
 
   // A run may bring files without changing the list: rows follow its end.
-  connect(&sync_, &SyncController::otherComputersChanged, this, &OtherComputersWindow::reload);
-  connect(&sync_, &SyncController::runFinished, this, &OtherComputersWindow::reload);
-  connect(&sync_, &SyncController::changed, this, &OtherComputersWindow::updateFooter);
+  connect(&sync_, &SyncService::otherComputersChanged, this, &OtherComputersWindow::reload);
+  connect(&sync_, &SyncService::runFinished, this, &OtherComputersWindow::reload);
+  connect(&sync_, &SyncService::changed, this, &OtherComputersWindow::updateFooter);
   // "Synced 2 minutes ago" moves on while the window is open.
   clock_.setInterval(30'000);
   connect(&clock_, &QTimer::timeout, this, &OtherComputersWindow::updateFooter);
@@ -138,7 +138,7 @@ QWidget* OtherComputersWindow::makeFooter() {
   row->addWidget(syncNow_);
   auto* settings = new QPushButton(tr("Sync Settings\u2026"));
   settings->setObjectName(QStringLiteral("syncSettings"));
-  connect(settings, &QPushButton::clicked, this, [this] { model_.windows().showSettings(SettingsTab::general); });
+  connect(settings, &QPushButton::clicked, this, [this] { showSettings_(); });
   row->addWidget(settings);
   return footer;
 }
@@ -184,7 +184,7 @@ QWidget* OtherComputersWindow::makeRow(const SyncedCapture& capture) {
     row->addWidget(open);
     auto* copy = new QPushButton(tr("Copy"));
     copy->setObjectName(QStringLiteral("copy"));
-    connect(copy, &QPushButton::clicked, this, [this, file = *file] { model_.clipboard().copyFile(file); });
+    connect(copy, &QPushButton::clicked, this, [this, file = *file] { clipboard_.copyFile(file); });
     row->addWidget(copy);
     auto* reveal = new QToolButton;
     reveal->setObjectName(QStringLiteral("reveal"));
@@ -239,7 +239,7 @@ void OtherComputersWindow::updateFooter() {
   emptyDescription_->setText(
       live ? tr("Captures you take on your other computers show up here after they sync.")
            : tr("Turn on sync and History list in Settings, General, on this computer and your other computers."));
-  status_->setText(QString::fromStdString(sync_.status().text(model_.now())));
+  status_->setText(QString::fromStdString(sync_.status().text(now_())));
   syncNow_->setEnabled(sync_.preferences().enabled && sync_.hasServer() && !sync_.syncing());
 }
 

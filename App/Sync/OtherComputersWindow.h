@@ -3,6 +3,8 @@
 // computer, newest first: each opens, copies or shows in its folder once its
 // file is here. Below them, the sync status, Sync Now and the way to the
 // sync settings. One window, made on first use and kept.
+#include <functional>
+
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -11,18 +13,21 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "Core/Base/Date.h"
 #include "Core/Sync/SyncedCapture.h"
 
 namespace pictrove {
 
-class AppModel;
-class SyncController;
+class ClipboardWriter;
+class SyncService;
 
 class OtherComputersWindow final : public QWidget {
   Q_OBJECT
 
  public:
-  OtherComputersWindow(SyncController& sync, AppModel& model);
+  // Copies go through `clipboard`; `showSettings` opens sync's settings.
+  OtherComputersWindow(SyncService& sync, ClipboardWriter& clipboard, std::function<Date()> now,
+                       std::function<void()> showSettings);
 
   // Shows the window, centred the first time, in front.
   void present();
@@ -34,8 +39,10 @@ class OtherComputersWindow final : public QWidget {
   void reload();
   void updateFooter();
 
-  SyncController& sync_;
-  AppModel& model_;
+  SyncService& sync_;
+  ClipboardWriter& clipboard_;
+  std::function<Date()> now_;
+  std::function<void()> showSettings_;
   QStackedWidget* stack_ = nullptr;
   QLabel* emptyDescription_ = nullptr;
   QScrollArea* scroll_ = nullptr;

@@ -20,7 +20,7 @@
 #include "App/Palette/PaletteTarget.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/SendToAgent/AgentToast.h"
-#include "App/SendToAgent/SendToAgentController.h"
+#include "App/SendToAgent/SendToAgentService.h"
 #include "Core/Base/Base64.h"
 #include "SibraKit/SibraAI/AIImageCoding.h"
 #include "tests/App/EditorSupport.h"

@@ -17,6 +17,7 @@
 
 #include "App/AI/AIController.h"
 #include "App/History/HistoryService.h"
+#include "App/Settings/WindowCoordinator.h"
 #include "App/Agents/AgentLinkServer.h"
 #include "App/Capture/CaptureSurfaces.h"
 #include "App/Shell/Alerts.h"
@@ -24,7 +25,7 @@
 #include "App/Shell/MakerPalette.h"
 #include "App/Repro/ReproInput.h"
 #include "App/Shell/AppModel.h"
-#include "App/Sync/SyncController.h"
+#include "App/Sync/SyncService.h"
 #include "Platform/Fake/FakeSecretStore.h"
 #include "Platform/Fake/FakeSyncServer.h"
 #include "Core/Base/DefaultsStore.h"
@@ -203,7 +204,7 @@ class ModelFixture {
           defaults, paths, screen, hotkeys, clipboard, sound, surfaces, alerts,
           [this] { return now; }, [] { return TimeZone(); }, makeAgentServer, agentApprover, fileAttributes,
           &loginItem, &accessibility, makeFrameSource, makeAudioSource, compressor,
-          &trashCan, &keyboard, makeSync, &launcher,
+          &trashCan, &keyboard, makeSyncServer, &secrets, &launcher,
           makeAccessibilityElements ? makeAccessibilityElements
                                     : [this] { return std::unique_ptr<AccessibilityElements>(
                                                    std::make_unique<FakeAccessibilityElements>(elements)); },
@@ -308,14 +309,20 @@ class ModelFixture {
   std::vector<std::filesystem::path>& trashed = trashCan.trashed;
   std::filesystem::path trashFolder() const { return trashCan.folder; }
   // Sync keeps its password in `secrets` and reaches no server unless a test
-  // sets `makeSync`.
+  // sets `makeSyncServer`.
   FakeSecretStore secrets;
-  std::function<std::unique_ptr<SyncController>(AppModel&)> makeSync = [this](AppModel& model) {
-    SyncController::Services services;
-    services.secrets = &secrets;
-    services.makeServer = [](const WebDavAccount&) { return std::make_unique<FakeSyncServer>(); };
-    return std::make_unique<SyncController>(model, services);
+  std::function<std::unique_ptr<SyncServer>(const WebDavAccount&)> makeSyncServer = [](const WebDavAccount&) {
+    return std::make_unique<FakeSyncServer>();
   };
+  // A sync service of the test's own beside the model's, following the
+  // model's settings and history, with the fixture's fakes and `services`.
+  std::unique_ptr<SyncService> makeSyncService(SyncService::Services services) {
+    SyncService::Hooks hooks;
+    hooks.now = [this] { return now; };
+    hooks.showSettings = [this] { model().windows().showSettings(SettingsTab::general); };
+    return std::make_unique<SyncService>(defaults, paths, model().state(), model().historyService(), alerts,
+                                         clipboard, opener, std::move(hooks), std::move(services));
+  }
 
  private:
   std::unique_ptr<AppModel> model_;

@@ -21,7 +21,7 @@
 #include "App/SendToAgent/AgentMenu.h"
 #include "App/SendToAgent/EditorAgentControls.h"
 #include "App/Shell/StatusMenu.h"
-#include "App/SendToAgent/SendToAgentController.h"
+#include "App/SendToAgent/SendToAgentService.h"
 #include "Core/Capture/RememberedArea.h"
 #include "Core/SendToAgent/ContextPack.h"
 #include "Core/SendToAgent/PackFiles.h"
@@ -49,7 +49,7 @@ unsigned mode(const fs::path& path) {
 class SendToAgentTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SendToAgentController& agents = controller();
+    SendToAgentService& agents = controller();
     agents.toast = [this](const QString& text) { toasts.push_back(text.toStdString()); };
     agents.readers.text = [](const QImage&) -> std::optional<std::string> { return "Build failed at step 3"; };
     agents.readers.redact = [](const QImage& image, double) -> std::variant<std::optional<QImage>, std::string> {
@@ -60,7 +60,7 @@ class SendToAgentTest : public ::testing::Test {
     fixture.model().palette().desktop.beep = [this] { ++beeps; };
   }
 
-  SendToAgentController& controller() { return fixture.model().sendToAgent(); }
+  SendToAgentService& controller() { return fixture.model().sendToAgent(); }
 
   void useDestinations(std::vector<AgentDestination> list) {
     fixture.change([&](CapturePreferences& p) {
@@ -73,7 +73,7 @@ class SendToAgentTest : public ::testing::Test {
   void send(const std::optional<CaptureContext>& context, bool redacting = false,
             const std::optional<Uuid>& to = std::nullopt) {
     int before = finished;
-    auto connection = QObject::connect(&controller(), &SendToAgentController::sendFinished, [this] { ++finished; });
+    auto connection = QObject::connect(&controller(), &SendToAgentService::sendFinished, [this] { ++finished; });
     controller().send(patternImage(80, 40), 1, context, std::nullopt, redacting, to);
     QElapsedTimer timer;
     timer.start();
@@ -113,7 +113,7 @@ class SendToAgentTest : public ::testing::Test {
 };
 
 TEST_F(SendToAgentTest, ContextsFollowTheirFilesAndTheOldestIsForgotten) {
-  SendToAgentController& agents = controller();
+  SendToAgentService& agents = controller();
   fixture.screen.front = WindowCandidate{};
   fixture.screen.front->appName = "Code";
   fixture.screen.front->title = "";
@@ -329,7 +329,7 @@ TEST_F(SendToAgentTest, TerminalsAndCommandsFailWithTheirSentencesAndKeepThePack
   EXPECT_EQ(args[7].rfind(packs().string() + "/", 0), 0u) << args[7];
   // Confirmed once the terminal has stayed open a moment, naming the agent once.
   const std::size_t shown = toasts.size();
-  waitMs(SendToAgentController::terminalSettleMs + 300);
+  waitMs(SendToAgentService::terminalSettleMs + 300);
   ASSERT_EQ(toasts.size(), shown + 1);
   EXPECT_EQ(toasts.back(), "Opened Claude Code in Terminal.");
   fixture.launcher.running[0](0);  // closed later by the person: nothing more
@@ -349,7 +349,7 @@ TEST_F(SendToAgentTest, ATerminalThatClosesAtOnceSaysSo) {
   fixture.launcher.running[0](1);
   ASSERT_EQ(toasts.size(), shown + 1);
   EXPECT_EQ(toasts.back(), "x-terminal-emulator closed at once with exit code 1, so nothing ran in it.");
-  waitMs(SendToAgentController::terminalSettleMs + 300);
+  waitMs(SendToAgentService::terminalSettleMs + 300);
   EXPECT_EQ(toasts.size(), shown + 1) << "no confirmation after it";
 
   send(context());
@@ -448,7 +448,7 @@ TEST_F(SendToAgentTest, CaptureAndSendSavesNothingAndCancellingEndsThePick) {
 
   fixture.surfaces.area = Rect(10, 20, 30, 40);
   int before = finished;
-  QObject::connect(&controller(), &SendToAgentController::sendFinished, [this] { ++finished; });
+  QObject::connect(&controller(), &SendToAgentService::sendFinished, [this] { ++finished; });
   fixture.model().captureAndSendToAgent();
   EXPECT_FALSE(fixture.model().isPicking());
   QElapsedTimer timer;
@@ -584,7 +584,7 @@ TEST_F(SendToAgentTest, EditorControlsFollowTheActionsAndSendTheAnnotatedImage) 
   useDestinations({AgentDestination::make(Uuid::random(), AgentDestinationKind::clipboard)});
   drawMark(*session, AnnotationTool::rectangle, {10, 10}, {60, 50});
   int before = finished;
-  QObject::connect(&controller(), &SendToAgentController::sendFinished, [this] { ++finished; });
+  QObject::connect(&controller(), &SendToAgentService::sendFinished, [this] { ++finished; });
   controls.sendButton()->click();
   QElapsedTimer timer;
   timer.start();

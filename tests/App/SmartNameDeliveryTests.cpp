@@ -9,7 +9,7 @@
 
 #include "App/AI/AIController.h"
 #include "App/SendToAgent/AgentToast.h"
-#include "App/SendToAgent/SendToAgentController.h"
+#include "App/SendToAgent/SendToAgentService.h"
 #include "Core/AI/SmartName.h"
 #include "tests/App/StandInProvider.h"
 

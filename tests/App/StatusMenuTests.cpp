@@ -11,7 +11,7 @@
 #include "App/Permission/PermissionController.h"
 #include "App/Shell/AppUpdater.h"
 #include "App/Shell/StatusMenu.h"
-#include "App/Sync/SyncController.h"
+#include "App/Sync/SyncService.h"
 #include "Core/Capture/RememberedArea.h"
 #include "tests/App/AppTestSupport.h"
 

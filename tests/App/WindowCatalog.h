@@ -56,7 +56,7 @@
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/StatusMenu.h"
 #include "App/Sync/OtherComputersWindow.h"
-#include "App/Sync/SyncController.h"
+#include "App/Sync/SyncService.h"
 #include "Core/Agents/AgentApprovalPrompt.h"
 #include "SibraKit/SibraUpdates/StandardUpdateDriver.h"
 #include "tests/App/AppTestSupport.h"
@@ -504,8 +504,8 @@ class WindowCatalog {
     Json server = Json::object();
     server["address"] = "https://dav.example/";
     server["user"] = "me";
-    fx_.defaults.setValue(SyncController::serverKey, server);
-    SyncController& sync = fx_.model().sync();
+    fx_.defaults.setValue(SyncService::serverKey, server);
+    SyncService& sync = fx_.model().sync();
     sync.start();
     SyncPreferences on = sync.preferences();
     on.enabled = true;

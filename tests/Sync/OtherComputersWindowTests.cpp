@@ -14,7 +14,7 @@
 
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Sync/OtherComputersWindow.h"
-#include "App/Sync/SyncController.h"
+#include "App/Sync/SyncService.h"
 #include "Platform/Fake/FakeSecretStore.h"
 #include "Platform/Fake/FakeSyncServer.h"
 #include "tests/App/AppTestSupport.h"
@@ -32,15 +32,15 @@ struct OtherComputersWindowTest : ::testing::Test {
     Json server = Json::object();
     server["address"] = "https://dav.example/";
     server["user"] = "me";
-    fixture.defaults.setValue(SyncController::serverKey, server);
-    SyncController::Services services;
+    fixture.defaults.setValue(SyncService::serverKey, server);
+    SyncService::Services services;
     services.makeServer = [this](const WebDavAccount&) { return std::make_unique<ForwardingServer>(fake); };
     services.secrets = &secrets;
     services.computerName = [] { return "Here"; };
     services.open = [this](const fs::path& f) { opened.push_back(f); };
     services.reveal = [this](const fs::path& f) { revealed.push_back(f); };
     services.beep = [] {};
-    sync = std::make_unique<SyncController>(fixture.model(), services);
+    sync = fixture.makeSyncService(services);
   }
   // The run under way uses the test's server: it ends before the server goes.
   ~OtherComputersWindowTest() override {
@@ -71,7 +71,7 @@ struct OtherComputersWindowTest : ::testing::Test {
   FakeSecretStore secrets;
   FakeSyncServer fake;
   std::vector<fs::path> opened, revealed;
-  std::unique_ptr<SyncController> sync;
+  std::unique_ptr<SyncService> sync;
 };
 
 TEST_F(OtherComputersWindowTest, CapturesGroupByComputerAndOnlyFilesHereHaveButtons) {
@@ -124,7 +124,7 @@ TEST_F(OtherComputersWindowTest, TheEmptyStateAndTheFooterFollowSync) {
   EXPECT_EQ(find<QLabel>("syncStatus")->text(), "Off");
   EXPECT_FALSE(find<QPushButton>("syncNow")->isEnabled());
 
-  QSignalSpy runs(sync.get(), &SyncController::runFinished);
+  QSignalSpy runs(sync.get(), &SyncService::runFinished);
   switchSync(true);
   EXPECT_EQ(find<QLabel>("emptyDescription")->text(),
             "Captures you take on your other computers show up here after they sync.");

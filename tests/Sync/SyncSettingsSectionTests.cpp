@@ -30,7 +30,7 @@ struct SectionFixture : ::testing::Test {
   // Clicks Save Server and waits for the secret store's answer.
   void saveServer() {
     find<QPushButton>("syncSaveServer")->click();
-    ASSERT_TRUE(settleLanes({SyncController::secretsLane}));
+    ASSERT_TRUE(settleLanes({SyncService::secretsLane}));
   }
 };
 
@@ -43,7 +43,7 @@ TEST_F(SectionFixture, OffShowsOnlyTheSwitchAndTheStatus) {
 
 TEST_F(SectionFixture, TheSwitchesWriteTheControllersChoicesAndFollowThem) {
   find<QCheckBox>("syncEnabled")->setChecked(true);
-  SyncController& sync = fixture.model().sync();
+  SyncService& sync = fixture.model().sync();
   EXPECT_TRUE(sync.preferences().enabled);
   EXPECT_EQ(SyncPreferences::load(fixture.defaults).enabled, true);
   EXPECT_EQ(status(), "Enter the sync server's address, user name and password to sync.");
@@ -82,7 +82,7 @@ TEST_F(SectionFixture, AServerIsKeptWithItsPasswordOnlyInTheSecretStore) {
 TEST_F(SectionFixture, WithoutASecretServiceTheSectionSaysSoAndKeepsNothing) {
   fixture.secrets.missing = "No secret service (such as GNOME Keyring or KWallet) is running.";
   general();
-  ASSERT_TRUE(settleLanes({SyncController::secretsLane}));
+  ASSERT_TRUE(settleLanes({SyncService::secretsLane}));
   EXPECT_EQ(find<QLabel>("syncServerMessage")->text().toStdString(), *fixture.secrets.missing);
   find<QLineEdit>("syncAddress")->setText("https://dav.example/");
   find<QLineEdit>("syncUser")->setText("me");
@@ -107,7 +107,7 @@ TEST_F(SectionFixture, TheWindowsKeepAnsweringWhileTheSecretStoreSavesThePasswor
   find<QPushButton>("syncSaveServer")->click();
   EXPECT_FALSE(find<QPushButton>("syncSaveServer")->isEnabled()) << "one save at a time";
   EXPECT_FALSE(fixture.model().sync().hasServer()) << "kept once the password is";
-  ASSERT_TRUE(settleLanes({SyncController::secretsLane}));
+  ASSERT_TRUE(settleLanes({SyncService::secretsLane}));
   EXPECT_TRUE(find<QPushButton>("syncSaveServer")->isEnabled());
   EXPECT_TRUE(fixture.model().sync().hasServer());
   EXPECT_EQ(fixture.secrets.passwords.size(), 1u);

@@ -1,5 +1,5 @@
 #pragma once
-// The application's one Send to Agent object: it remembers what was in front
+// Send to Agent, one for the application: it remembers what was in front
 // when each capture was taken, writes context packs and hands them to a
 // destination. Reading text, finding the repository and asking the browser
 // for its address run on a worker, so the application never waits on them.
@@ -19,7 +19,9 @@
 
 #include "App/QuickAccess/QuickAccessServices.h"
 #include "App/SendToAgent/AgentError.h"
+#include "App/Shell/AppPaths.h"
 #include "Core/Base/Date.h"
+#include "Core/Base/TimeZone.h"
 #include "Core/Base/Uuid.h"
 #include "Core/Capture/WindowCandidate.h"
 #include "Core/SendToAgent/AgentDestination.h"
@@ -30,11 +32,13 @@
 
 namespace pictrove {
 
-class AppModel;
+class AppState;
+class ClipboardWriter;
 class CommandLauncher;
+class ElementReader;
 class ScreenBackend;
 
-class SendToAgentController final : public QObject, public AgentSending {
+class SendToAgentService final : public QObject, public AgentSending {
   Q_OBJECT
 
  public:
@@ -65,8 +69,21 @@ class SendToAgentController final : public QObject, public AgentSending {
     std::function<std::optional<std::string>(const CaptureContext& context)> browserAddress;
   };
 
-  SendToAgentController(AppModel& model, CommandLauncher& launcher);
-  ~SendToAgentController() override;
+  // The clock, and what lies beyond Send to Agent.
+  struct Hooks {
+    std::function<Date()> now;
+    std::function<TimeZone()> timeZone;
+    // Whether the AI engines can hide sensitive places now.
+    std::function<bool()> redactionCanRun;
+    // The desktop's alert sound; may be unset.
+    std::function<void()> beep;
+  };
+
+  // `launcher` starts the terminals and commands of the destinations;
+  // `elements` reads a browser's address field.
+  SendToAgentService(AppState& state, AppPaths paths, ScreenBackend& screen, ClipboardWriter& clipboard,
+                     CommandLauncher& launcher, ElementReader& elements, Hooks hooks);
+  ~SendToAgentService() override;
 
   Readers readers;
   // The confirmation and failure notices; the application's toast unless a test replaces it.
@@ -137,8 +154,12 @@ class SendToAgentController final : public QObject, public AgentSending {
   bool runInBackground(const ShellCommand& command, const std::string& name);
   void beep();
 
-  AppModel& model_;
+  AppState& state_;
+  AppPaths paths_;
+  ScreenBackend& screen_;
+  ClipboardWriter& clipboard_;
   CommandLauncher& launcher_;
+  Hooks hooks_;
   std::optional<CaptureContext> pending_;
   std::map<std::string, CaptureContext> contexts_;
   std::vector<std::string> contextOrder_;  // oldest first

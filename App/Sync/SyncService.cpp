@@ -1,4 +1,4 @@
-#include "App/Sync/SyncController.h"
+#include "App/Sync/SyncService.h"
 #include "App/History/HistoryService.h"
 #include "App/Sync/OtherComputersWindow.h"
 
@@ -10,7 +10,7 @@
 #include <QUrl>
 
 #include "App/Shell/Alerts.h"
-#include "App/Shell/AppModel.h"
+#include "App/Shell/AppState.h"
 #include "App/Shell/FileManager.h"
 #include "Background/Background.h"
 #include "Core/Base/AtomicFile.h"
@@ -28,7 +28,7 @@ namespace {
 
 constexpr int periodSeconds = 900;
 
-std::string secretAccount(const SyncController::Server& server) { return server.user + "@" + server.address; }
+std::string secretAccount(const SyncService::Server& server) { return server.user + "@" + server.address; }
 
 // Whether the file is a picture or a movie by its bytes and by its name
 // alike: the desktop picks the program that opens it from the name, so a
@@ -45,22 +45,33 @@ bool isPictureOrMovie(const fs::path& file) {
 
 }  // namespace
 
-SyncController::SyncController(AppModel& model) : SyncController(model, Services{}) {}
-
-SyncController::SyncController(AppModel& model, Services services)
-    : model_(model), services_(std::move(services)), preferences_(SyncPreferences::load(model.defaults())) {
+SyncService::SyncService(DefaultsStore& defaults, AppPaths paths, AppState& state, HistoryService& history,
+                         Alerts& alerts, ClipboardWriter& clipboard, FileOpener& opener, Hooks hooks,
+                         Services services)
+    : defaults_(defaults),
+      paths_(std::move(paths)),
+      appState_(state),
+      history_(history),
+      alerts_(alerts),
+      clipboard_(clipboard),
+      hooks_(std::move(hooks)),
+      services_(std::move(services)),
+      preferences_(SyncPreferences::load(defaults)) {
   if (services_.secrets) secrets_ = std::shared_ptr<SecretStore>(services_.secrets, [](SecretStore*) {});
   else secrets_ = std::make_shared<LibsecretStore>();
   if (!services_.makeServer)
     services_.makeServer = [](const WebDavAccount& account) { return std::make_unique<WebDavServer>(account); };
   if (!services_.computerName) services_.computerName = [] { return computerName(); };
   // The History window's section shows while sync is on with a server.
-  connect(this, &SyncController::changed, this, [this] { notifyChanged(); });
+  connect(this, &SyncService::changed, this, [this] { notifyChanged(); });
   if (!services_.open)
     services_.open = [](const fs::path& file) {
       QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string())));
     };
-  if (!services_.reveal) services_.reveal = [&model](const fs::path& file) { FileManager::reveal(model, file); };
+  if (!services_.reveal)
+    services_.reveal = [&opener, &alerts, alive = std::weak_ptr<int>(alive_)](const fs::path& file) {
+      FileManager::reveal(opener, alerts, alive, file);
+    };
   if (!services_.beep) services_.beep = [] { QApplication::beep(); };
   pending_.setSingleShot(true);
   connect(&pending_, &QTimer::timeout, this, [this] { run(); });
@@ -70,11 +81,11 @@ SyncController::SyncController(AppModel& model, Services services)
 
 // Quitting never waits for the server: the end of this object asks the run
 // under way to stop, which cancels its transfer.
-SyncController::~SyncController() = default;
+SyncService::~SyncService() = default;
 
-fs::path SyncController::folder() const { return model_.paths().dataFolder / "Sync"; }
+fs::path SyncService::folder() const { return paths_.dataFolder / "Sync"; }
 
-void SyncController::start() {
+void SyncService::start() {
   if (started_) return;
   started_ = true;
   loadState();
@@ -87,23 +98,23 @@ void SyncController::start() {
     bool history = noteHistoryChange();
     if (preferences_.enabled && hasServer() && (settings || history)) schedule(5);
   };
-  connect(&model_.state(), &AppState::preferencesChanged, this, changedHere);
-  connect(&model_.historyService(), &HistoryService::historyChanged, this, changedHere);
+  connect(&appState_, &AppState::preferencesChanged, this, changedHere);
+  connect(&history_, &HistoryService::historyChanged, this, changedHere);
   if (preferences_.enabled && hasServer()) begin();
   else removeUnpublished();
   Q_EMIT changed();
 }
 
-void SyncController::setPreferences(SyncPreferences preferences) {
+void SyncService::setPreferences(SyncPreferences preferences) {
   if (preferences == preferences_) return;
   SyncPreferences old = preferences_;
   preferences_ = preferences;
-  preferences_.save(model_.defaults());
+  preferences_.save(defaults_);
   switched(old);
   Q_EMIT changed();
 }
 
-SyncStatus SyncController::status() const {
+SyncStatus SyncService::status() const {
   // A failure before the server answered at all (it can't be reached) shows
   // as that failure, not as a check that never ends.
   std::optional<bool> account = accountAvailable_;
@@ -111,8 +122,8 @@ SyncStatus SyncController::status() const {
   return SyncStatus::resolve(preferences_.enabled, hasServer(), account, syncing_, lastSync_, problem_);
 }
 
-std::optional<SyncController::Server> SyncController::server() const {
-  auto record = model_.defaults().record(serverKey);
+std::optional<SyncService::Server> SyncService::server() const {
+  auto record = defaults_.record(serverKey);
   if (!record || !record->is_object()) return std::nullopt;
   Server server;
   if (!json::field(*record, "address", server.address) || !json::field(*record, "user", server.user) ||
@@ -121,7 +132,7 @@ std::optional<SyncController::Server> SyncController::server() const {
   return server;
 }
 
-void SyncController::setServer(const Server& server, const std::string& password,
+void SyncService::setServer(const Server& server, const std::string& password,
                                std::function<void(std::optional<std::string>)> done) {
   if (!WebDavServer::acceptsAddress(server.address)) return done(std::string(message(SyncServerError::notSet)));
   // The old server's password goes once the new one is kept.
@@ -143,12 +154,12 @@ void SyncController::setServer(const Server& server, const std::string& password
       });
 }
 
-void SyncController::keepServer(const Server& server) {
+void SyncService::keepServer(const Server& server) {
   auto old = this->server();
   Json record = Json::object();
   record["address"] = server.address;
   record["user"] = server.user;
-  model_.defaults().setRecord(serverKey, record);
+  defaults_.setRecord(serverKey, record);
   if (!(old && *old == server)) {
     // Another server: what the old one held says nothing about it, and a run
     // still under way against the old one leaves nothing of it behind.
@@ -171,18 +182,18 @@ void SyncController::keepServer(const Server& server) {
   Q_EMIT changed();
 }
 
-void SyncController::askSecretsUnavailable(QObject* owner, std::function<void(std::optional<std::string>)> answer) {
+void SyncService::askSecretsUnavailable(QObject* owner, std::function<void(std::optional<std::string>)> answer) {
   Background::run(
       Background::lane(secretsLane), owner, [secrets = secrets_] { return secrets->unavailable(); },
       [answer = std::move(answer)](std::optional<std::string> unavailable) { answer(std::move(unavailable)); });
 }
 
-void SyncController::syncNow() {
+void SyncService::syncNow() {
   if (preferences_.enabled && hasServer()) schedule(0);
   else services_.beep();
 }
 
-void SyncController::schedule(double seconds) {
+void SyncService::schedule(double seconds) {
   // A run under way is never cut short: it runs once more when it ends.
   if (running_) {
     runAgain_ = true;
@@ -191,20 +202,20 @@ void SyncController::schedule(double seconds) {
   pending_.start(int(seconds * 1000));
 }
 
-std::optional<fs::path> SyncController::localFile(const SyncedCapture& capture) const {
+std::optional<fs::path> SyncService::localFile(const SyncedCapture& capture) const {
   auto file = SyncCycle::localFile(filesFolder(), capture);
   std::error_code error;
   if (!file || !fs::is_regular_file(fs::symlink_status(*file, error))) return std::nullopt;
   return file;
 }
 
-std::optional<fs::path> SyncController::fileOf(const Uuid& id) const {
+std::optional<fs::path> SyncService::fileOf(const Uuid& id) const {
   for (const auto& capture : otherComputers_)
     if (capture.id == id) return localFile(capture);
   return std::nullopt;
 }
 
-bool SyncController::open(const Uuid& id) {
+bool SyncService::open(const Uuid& id) {
   auto file = fileOf(id);
   if (!file) return false;
   if (isPictureOrMovie(*file)) services_.open(*file);
@@ -212,31 +223,31 @@ bool SyncController::open(const Uuid& id) {
   return true;
 }
 
-bool SyncController::reveal(const Uuid& id) {
+bool SyncService::reveal(const Uuid& id) {
   auto file = fileOf(id);
   if (file) services_.reveal(*file);
   return file.has_value();
 }
 
-std::string SyncController::deviceID() {
-  if (auto id = model_.defaults().stringValue(deviceKey); id && !id->empty()) return *id;
+std::string SyncService::deviceID() {
+  if (auto id = defaults_.stringValue(deviceKey); id && !id->empty()) return *id;
   std::string id = Uuid::random().string();
-  model_.defaults().setValue(deviceKey, id);
+  defaults_.setValue(deviceKey, id);
   return id;
 }
 
-bool SyncController::noteLocalChange() {
-  SyncValues fields = PreferenceSync::fields(model_.preferences());
+bool SyncService::noteLocalChange() {
+  SyncValues fields = PreferenceSync::fields(appState_.preferences());
   if (state_.lastFields && *state_.lastFields == fields) return false;
-  state_.document.stamp(fields, state_.lastFields, model_.now(), deviceID());
+  state_.document.stamp(fields, state_.lastFields, hooks_.now(), deviceID());
   state_.lastFields = std::move(fields);
   saveState();
   return true;
 }
 
-bool SyncController::noteHistoryChange() {
+bool SyncService::noteHistoryChange() {
   std::string identity;
-  for (const auto& entry : model_.history().entries) {
+  for (const auto& entry : history_.history().entries) {
     identity += entry.id.string();
     identity += '\0' + entry.path + '\0';
     identity += entry.name ? "1" + *entry.name : "0";
@@ -250,7 +261,7 @@ bool SyncController::noteHistoryChange() {
   return changedNow;
 }
 
-std::string SyncController::describe(SyncServerError error) {
+std::string SyncService::describe(SyncServerError error) {
   switch (error) {
     case SyncServerError::unreachable: return "Can't reach the sync server right now. Pictrove tries again later.";
     case SyncServerError::noAccount: return "The sync server didn't accept the user name or password.";
@@ -260,7 +271,7 @@ std::string SyncController::describe(SyncServerError error) {
   }
 }
 
-void SyncController::begin() {
+void SyncService::begin() {
   // A withdrawal still pending stays queued: the first run deletes what it
   // doesn't publish again.
   saveState();
@@ -268,7 +279,7 @@ void SyncController::begin() {
   schedule(2);
 }
 
-void SyncController::end() {
+void SyncService::end() {
   ++generation_;
   timer_.stop();
   pending_.stop();
@@ -285,7 +296,7 @@ void SyncController::end() {
   removeUnpublished();
 }
 
-void SyncController::switched(const SyncPreferences& old) {
+void SyncService::switched(const SyncPreferences& old) {
   if (!hasServer()) return;
   if (!old.enabled && preferences_.enabled) return begin();
   if (old.enabled && !preferences_.enabled) return end();
@@ -297,17 +308,17 @@ void SyncController::switched(const SyncPreferences& old) {
   if (preferences_.enabled) schedule(1);
 }
 
-void SyncController::removeUnpublished() {
+void SyncService::removeUnpublished() {
   if (!hasServer() || !state_.unpublished || state_.unpublished->empty()) return;
   run(true);
 }
 
-void SyncController::removeDownloadedFiles() {
+void SyncService::removeDownloadedFiles() {
   std::error_code ignored;
   fs::remove_all(filesFolder(), ignored);
 }
 
-void SyncController::run(bool withdrawOnly) {
+void SyncService::run(bool withdrawOnly) {
   if (!withdrawOnly && (!preferences_.enabled || !hasServer())) return;
   if (running_) {
     runAgain_ = true;
@@ -329,7 +340,7 @@ void SyncController::run(bool withdrawOnly) {
       });
 }
 
-void SyncController::cycle(bool withdrawOnly, const Server& where, std::optional<std::string> password,
+void SyncService::cycle(bool withdrawOnly, const Server& where, std::optional<std::string> password,
                            std::optional<std::string> unavailable) {
   running_ = false;
   if (server() != where) {
@@ -352,16 +363,16 @@ void SyncController::cycle(bool withdrawOnly, const Server& where, std::optional
 
   SyncCycle::Input input{state_,
                          preferences_,
-                         model_.preferences(),
-                         model_.history().entries,
+                         appState_.preferences(),
+                         history_.history().entries,
                          deviceID(),
                          services_.computerName(),
                          filesFolder(),
-                         [clock = &model_] { return clock->now(); },
+                         hooks_.now,
                          withdrawOnly};
-  // The clock is the model's; a worker reading it is fine only when the
-  // model's clock is thread-safe, so the time is taken here once.
-  Date startedAt = model_.now();
+  // A worker may read the clock only when it is thread-safe, so the time
+  // is taken here once.
+  Date startedAt = hooks_.now();
   input.now = [startedAt] { return startedAt; };
   for (const auto& [id, error] : unwritable_) input.unwritable.insert(id);
   std::shared_ptr<SyncServer> server = services_.makeServer(WebDavAccount{where.address, where.user, *password});
@@ -377,7 +388,7 @@ void SyncController::cycle(bool withdrawOnly, const Server& where, std::optional
       });
 }
 
-void SyncController::finish(SyncCycle::Output output, bool withdrawOnly, int generation, const Server& where) {
+void SyncService::finish(SyncCycle::Output output, bool withdrawOnly, int generation, const Server& where) {
   running_ = false;
   syncing_ = false;
   if (server() != where) {
@@ -409,9 +420,9 @@ void SyncController::finish(SyncCycle::Output output, bool withdrawOnly, int gen
       lastSync_ = state_.lastSync;
     }
     if (preferences_.syncsSettings()) {
-      CapturePreferences applied = PreferenceSync::apply(state_.document, model_.preferences());
+      CapturePreferences applied = PreferenceSync::apply(state_.document, appState_.preferences());
       state_.lastFields = PreferenceSync::fields(applied);
-      if (!(applied == model_.preferences())) model_.setPreferences(applied);
+      if (!(applied == appState_.preferences())) appState_.setPreferences(applied);
     }
     setOtherComputers(HistorySync::sorted(state_.remote));
     if (output.runAgain) runAgain_ = true;
@@ -428,7 +439,7 @@ void SyncController::finish(SyncCycle::Output output, bool withdrawOnly, int gen
   }
 }
 
-void SyncController::tellAboutDownloads(const SyncCycle::Output& output) {
+void SyncService::tellAboutDownloads(const SyncCycle::Output& output) {
   std::vector<std::pair<Uuid, SyncFileError>> fresh;
   for (const auto& [id, error] : output.unwritable)
     if (unwritable_.emplace(id, error).second) fresh.emplace_back(id, error);
@@ -445,35 +456,34 @@ void SyncController::tellAboutDownloads(const SyncCycle::Output& output) {
     } else {
       what = tr("%1 captures from other computers can't be saved on this computer.").arg(fresh.size()).toStdString();
     }
-    model_.alerts().show(what, std::string(message(fresh.front().second)) + " " +
-                                   tr("It stays on the sync server, and Pictrove tries again the next time it starts.")
-                                       .toStdString());
+    alerts_.show(what, std::string(message(fresh.front().second)) + " " +
+                           tr("It stays on the sync server, and Pictrove tries again the next time it starts.")
+                               .toStdString());
   }
   if (output.stoppedForSpace && !spaceTold_) {
     spaceTold_ = true;
-    model_.alerts().show(tr("Pictrove stopped downloading captures from other computers.").toStdString(),
-                         tr("This computer's disk is nearly full. The rest download once there's room again.")
-                             .toStdString());
+    alerts_.show(tr("Pictrove stopped downloading captures from other computers.").toStdString(),
+                 tr("This computer's disk is nearly full. The rest download once there's room again.").toStdString());
   } else if (!output.stoppedForSpace && !output.error) {
     spaceTold_ = false;
   }
 }
 
-void SyncController::setOtherComputers(std::vector<SyncedCapture> captures) {
+void SyncService::setOtherComputers(std::vector<SyncedCapture> captures) {
   if (captures == otherComputers_) return;
   otherComputers_ = std::move(captures);
   Q_EMIT otherComputersChanged();
   notifyChanged();
 }
 
-void SyncController::showWindow() {
-  if (!window_) window_ = std::make_unique<OtherComputersWindow>(*this, model_);
+void SyncService::showWindow() {
+  if (!window_) window_ = std::make_unique<OtherComputersWindow>(*this, clipboard_, hooks_.now, hooks_.showSettings);
   window_->present();
 }
 
-OtherComputersWindow* SyncController::window() const { return window_.get(); }
+OtherComputersWindow* SyncService::window() const { return window_.get(); }
 
-void SyncController::loadState() {
+void SyncService::loadState() {
   std::error_code error;
   auto text = AtomicFile::read(stateFile(), error);
   // Only a missing file is no state: one that is there but can't be read
@@ -489,7 +499,7 @@ void SyncController::loadState() {
   AtomicFile::moveAside(stateFile());
 }
 
-void SyncController::saveState() {
+void SyncService::saveState() {
   std::error_code ignored;
   fs::create_directories(folder(), ignored);
   ::chmod(folder().c_str(), 0700);

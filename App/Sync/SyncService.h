@@ -16,7 +16,9 @@
 #include <QTimer>
 
 #include "App/History/OtherComputerCaptures.h"
+#include "App/Shell/AppPaths.h"
 #include "App/Sync/SyncCycle.h"
+#include "Core/Base/Date.h"
 #include "Core/Sync/SyncPreferences.h"
 #include "Core/Sync/SyncStatus.h"
 #include "Platform/Linux/Sync/WebDavServer.h"
@@ -24,10 +26,15 @@
 
 namespace pictrove {
 
-class AppModel;
+class Alerts;
+class AppState;
+class ClipboardWriter;
+class DefaultsStore;
+class FileOpener;
+class HistoryService;
 class OtherComputersWindow;
 
-class SyncController final : public QObject, public OtherComputerCaptures {
+class SyncService final : public QObject, public OtherComputerCaptures {
   Q_OBJECT
 
  public:
@@ -40,6 +47,13 @@ class SyncController final : public QObject, public OtherComputerCaptures {
     std::function<void(const std::filesystem::path&)> open = nullptr;
     std::function<void(const std::filesystem::path&)> reveal = nullptr;
     std::function<void()> beep = nullptr;
+  };
+
+  // What lies beyond sync; each must be set.
+  struct Hooks {
+    std::function<Date()> now;
+    // The Settings window on its General tab, where sync is set up.
+    std::function<void()> showSettings;
   };
 
   // Where the server is; the password is in the secret service.
@@ -56,9 +70,13 @@ class SyncController final : public QObject, public OtherComputerCaptures {
   static constexpr const char* secretsLane = "Secret store";
   static constexpr const char* syncLane = "Sync";
 
-  explicit SyncController(AppModel& model);
-  SyncController(AppModel& model, Services services);
-  ~SyncController() override;
+  // Sync follows the settings in `state` and the history in `history`;
+  // `defaults` keeps its own switches, the server and this computer's id.
+  // `opener` and `alerts` show files in their folders; the window of other
+  // computers' captures copies through `clipboard`.
+  SyncService(DefaultsStore& defaults, AppPaths paths, AppState& state, HistoryService& history, Alerts& alerts,
+              ClipboardWriter& clipboard, FileOpener& opener, Hooks hooks, Services services);
+  ~SyncService() override;
 
   void start();
 
@@ -143,7 +161,13 @@ class SyncController final : public QObject, public OtherComputerCaptures {
   void saveState();
   void setOtherComputers(std::vector<SyncedCapture> captures);
 
-  AppModel& model_;
+  DefaultsStore& defaults_;
+  AppPaths paths_;
+  AppState& appState_;
+  HistoryService& history_;
+  Alerts& alerts_;
+  ClipboardWriter& clipboard_;
+  Hooks hooks_;
   Services services_;
   // Shared with the lookups under way on the secret store's lane.
   std::shared_ptr<SecretStore> secrets_;
@@ -168,6 +192,8 @@ class SyncController final : public QObject, public OtherComputerCaptures {
   bool spaceTold_ = false;
   // The state file is there but couldn't be read: moved aside before a save.
   bool keepStateAside_ = false;
+  // Answers that come back later check the service is still there.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace pictrove

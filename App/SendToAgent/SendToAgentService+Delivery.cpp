@@ -4,8 +4,8 @@
 
 #include <QTimer>
 
-#include "App/SendToAgent/SendToAgentController.h"
-#include "App/Shell/AppModel.h"
+#include "App/SendToAgent/SendToAgentService.h"
+#include "App/Shell/AppState.h"
 #include "Core/Base/Uuid.h"
 #include "Core/SendToAgent/LinuxTerminal.h"
 #include "Core/SendToAgent/PackFiles.h"
@@ -30,8 +30,8 @@ QString q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
-std::optional<AgentError> SendToAgentController::deliver(const PackFolder& pack, const AgentDestination& destination) {
-  const TimeZone timeZone = model_.timeZone();
+std::optional<AgentError> SendToAgentService::deliver(const PackFolder& pack, const AgentDestination& destination) {
+  const TimeZone timeZone = hooks_.timeZone();
   switch (destination.kind) {
     case AgentDestinationKind::clipboard:
       copy(pack.pack.markdown(destination.prompt, pack.pack.image.path, false, timeZone), pack.pack.image.path);
@@ -72,12 +72,12 @@ std::optional<AgentError> SendToAgentController::deliver(const PackFolder& pack,
   });
 }
 
-std::variant<std::string, AgentError> SendToAgentController::writeMarkdownFile(const PackFolder& pack,
+std::variant<std::string, AgentError> SendToAgentService::writeMarkdownFile(const PackFolder& pack,
                                                                                const AgentDestination& destination) {
-  const std::string home = model_.paths().home.string();
+  const std::string home = paths_.home.string();
   fs::path folder = destination.folderPath ? fs::path(ProjectLocator::expand(*destination.folderPath, home))
-                                           : model_.preferences().saveFolder(model_.paths().saveFolders);
-  const TimeZone timeZone = model_.timeZone();
+                                           : state_.preferences().saveFolder(paths_.saveFolders);
+  const TimeZone timeZone = hooks_.timeZone();
   std::string stamp = PackFiles::folderName(pack.pack.capturedAt, Uuid::random(), timeZone);
   std::string base = "Screenshot context " + stamp.substr(0, stamp.size() - 9);
   fs::path imageURL = OutputNaming::uniqueURL(folder, base, "png", isThere);
@@ -100,7 +100,7 @@ std::variant<std::string, AgentError> SendToAgentController::writeMarkdownFile(c
   return markdownURL.filename().string();
 }
 
-std::optional<AgentError> SendToAgentController::runInTerminal(const ShellCommand& command, TerminalApp terminal,
+std::optional<AgentError> SendToAgentService::runInTerminal(const ShellCommand& command, TerminalApp terminal,
                                                                std::function<void()> opened) {
   const std::string appTitle(title(terminal));
   // iTerm has no build for this desktop.
@@ -131,7 +131,7 @@ std::optional<AgentError> SendToAgentController::runInTerminal(const ShellComman
   return AgentError::terminalMissing(appTitle);
 }
 
-bool SendToAgentController::runInBackground(const ShellCommand& command, const std::string& name) {
+bool SendToAgentService::runInBackground(const ShellCommand& command, const std::string& name) {
   std::weak_ptr<int> alive = alive_;
   auto failure = launcher_.run(command.arguments("/bin/sh"), [this, alive, name](int status) {
     if (status == 0 || !alive.lock()) return;

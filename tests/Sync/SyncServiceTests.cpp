@@ -14,7 +14,7 @@
 #include <fstream>
 #include <mutex>
 
-#include "App/Sync/SyncController.h"
+#include "App/Sync/SyncService.h"
 #include "Core/Base/AtomicFile.h"
 #include "Platform/Fake/FakeSecretStore.h"
 #include "Platform/Fake/FakeSyncServer.h"
@@ -30,12 +30,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SyncControllerTest : public ::testing::Test {
+class SyncServiceTest : public ::testing::Test {
  protected:
-  SyncControllerTest() { useServer("https://dav.example/", "pw"); }
+  SyncServiceTest() { useServer("https://dav.example/", "pw"); }
   // The secret store and the server are the test's: the lookups and the run
   // under way end before they go.
-  ~SyncControllerTest() override {
+  ~SyncServiceTest() override {
     sync.reset();
     Background::stopAll(std::chrono::seconds(10));
   }
@@ -46,16 +46,16 @@ class SyncControllerTest : public ::testing::Test {
     Json server = Json::object();
     server["address"] = address;
     server["user"] = "me";
-    fixture.defaults.setValue(SyncController::serverKey, server);
+    fixture.defaults.setValue(SyncService::serverKey, server);
   }
 
-  SyncController& controller() {
-    if (!sync) sync = std::make_unique<SyncController>(fixture.model(), services());
+  SyncService& controller() {
+    if (!sync) sync = fixture.makeSyncService(services());
     return *sync;
   }
 
-  SyncController::Services services() {
-    SyncController::Services services;
+  SyncService::Services services() {
+    SyncService::Services services;
     services.makeServer = [this](const WebDavAccount&) { return std::make_unique<ForwardingServer>(server); };
     services.secrets = &secrets;
     services.computerName = [] { return "Desk"; };
@@ -115,10 +115,10 @@ class SyncControllerTest : public ::testing::Test {
   FakeSyncServer server;
   std::vector<fs::path> opened, revealed;
   int beeps = 0;
-  std::unique_ptr<SyncController> sync;
+  std::unique_ptr<SyncService> sync;
 };
 
-TEST_F(SyncControllerTest, ARunAskedForDuringARunFinishesItAndRunsOnceMore) {
+TEST_F(SyncServiceTest, ARunAskedForDuringARunFinishesItAndRunsOnceMore) {
   std::mutex mutex;
   std::condition_variable released;
   bool go = false, blocked = false;
@@ -128,7 +128,7 @@ TEST_F(SyncControllerTest, ARunAskedForDuringARunFinishesItAndRunsOnceMore) {
     released.wait(lock, [&] { return go; });
   };
   controller().start();
-  QSignalSpy runs(&controller(), &SyncController::runFinished);
+  QSignalSpy runs(&controller(), &SyncService::runFinished);
   turnOn();
   controller().syncNow();
   ASSERT_TRUE(QTest::qWaitFor([&] { std::lock_guard lock(mutex); return blocked; }, 10000));
@@ -145,12 +145,12 @@ TEST_F(SyncControllerTest, ARunAskedForDuringARunFinishesItAndRunsOnceMore) {
   EXPECT_TRUE(server.files.count("Pictrove/settings.json"));
 }
 
-TEST_F(SyncControllerTest, AWithdrawalLeftPendingIsFinishedByTheFirstRunAfterSwitchingBackOn) {
+TEST_F(SyncServiceTest, AWithdrawalLeftPendingIsFinishedByTheFirstRunAfterSwitchingBackOn) {
   addCapture("one.png");
   addCapture("two.png");
   addCapture("three.png");
   controller().start();
-  QSignalSpy runs(&controller(), &SyncController::runFinished);
+  QSignalSpy runs(&controller(), &SyncService::runFinished);
   turnOn();
   controller().syncNow();
   ASSERT_TRUE(waitForRuns(runs, 1));
@@ -182,7 +182,7 @@ TEST_F(SyncControllerTest, AWithdrawalLeftPendingIsFinishedByTheFirstRunAfterSwi
   EXPECT_EQ(records, 2u);
 }
 
-TEST_F(SyncControllerTest, OnlyARefusedLoginReadsAsNoAccount) {
+TEST_F(SyncServiceTest, OnlyARefusedLoginReadsAsNoAccount) {
   const std::pair<SyncServerError, SyncStatus::Case> cases[] = {
       {SyncServerError::noAccount, SyncStatus::Case::noAccount},
       {SyncServerError::unreachable, SyncStatus::Case::problem},
@@ -193,7 +193,7 @@ TEST_F(SyncControllerTest, OnlyARefusedLoginReadsAsNoAccount) {
     sync.reset();
     server.failWith = error;
     controller().start();
-    QSignalSpy runs(&controller(), &SyncController::runFinished);
+    QSignalSpy runs(&controller(), &SyncService::runFinished);
     turnOn();
     controller().syncNow();
     ASSERT_TRUE(waitForRuns(runs, 1));
@@ -201,11 +201,11 @@ TEST_F(SyncControllerTest, OnlyARefusedLoginReadsAsNoAccount) {
     ++finished;
   }
   EXPECT_EQ(finished, 3);
-  EXPECT_EQ(SyncController::describe(SyncServerError::unreachable),
+  EXPECT_EQ(SyncService::describe(SyncServerError::unreachable),
             "Can't reach the sync server right now. Pictrove tries again later.");
 }
 
-TEST_F(SyncControllerTest, OpenRunsOnlyPicturesAndMoviesAndRevealsTheRest) {
+TEST_F(SyncServiceTest, OpenRunsOnlyPicturesAndMoviesAndRevealsTheRest) {
   SyncLocalState state;
   state.zoneReady = true;
   struct Case {
@@ -264,7 +264,7 @@ TEST_F(SyncControllerTest, OpenRunsOnlyPicturesAndMoviesAndRevealsTheRest) {
 
 // Only a missing file is no state: one that is there but can't be read
 // survives the saves that follow.
-TEST_F(SyncControllerTest, AStateFileThatCantBeReadIsKeptNotWrittenOver) {
+TEST_F(SyncServiceTest, AStateFileThatCantBeReadIsKeptNotWrittenOver) {
   fs::create_directories(controller().folder());
   SyncLocalState stored;
   stored.zoneReady = true;
@@ -283,12 +283,12 @@ TEST_F(SyncControllerTest, AStateFileThatCantBeReadIsKeptNotWrittenOver) {
 // A file from another computer that this disk refuses (here a name longer
 // than the disk allows) is skipped: the person hears of it once, and this
 // computer's captures still go out.
-TEST_F(SyncControllerTest, AFileThisDiskRefusesIsToldOnceAndPublishingGoesOn) {
+TEST_F(SyncServiceTest, AFileThisDiskRefusesIsToldOnceAndPublishingGoesOn) {
   SyncedCapture far = putRemote(std::string(300, 'x') + ".png", "remote bytes");
   SyncedCapture near = putRemote("Near.png", "near bytes");
   addCapture("mine.png");
   controller().start();
-  QSignalSpy runs(&controller(), &SyncController::runFinished);
+  QSignalSpy runs(&controller(), &SyncService::runFinished);
   turnOnWithFiles();
   controller().syncNow();
   ASSERT_TRUE(waitForRuns(runs, 1));
@@ -314,14 +314,14 @@ TEST_F(SyncControllerTest, AFileThisDiskRefusesIsToldOnceAndPublishingGoesOn) {
 }
 
 // Downloads leave the disk room: they stop, and the person hears of it once.
-TEST_F(SyncControllerTest, DownloadsStopShortOfFillingTheDiskAndSaySoOnce) {
+TEST_F(SyncServiceTest, DownloadsStopShortOfFillingTheDiskAndSaySoOnce) {
   SmallDisk disk("1m");
   if (!disk.mounted()) GTEST_SKIP() << disk.why();
   fixture.paths.dataFolder = disk.path() / "Pictrove";
   SyncedCapture first = putRemote("First.png", std::string(600'000, 'a'));
   putRemote("Second.png", std::string(600'000, 'b'));
   controller().start();
-  QSignalSpy runs(&controller(), &SyncController::runFinished);
+  QSignalSpy runs(&controller(), &SyncService::runFinished);
   turnOnWithFiles();
   controller().syncNow();
   ASSERT_TRUE(waitForRuns(runs, 1));
@@ -340,7 +340,7 @@ TEST_F(SyncControllerTest, DownloadsStopShortOfFillingTheDiskAndSaySoOnce) {
 
 // A new server while a run is under way against the old one: the old run's
 // answer is dropped, and the new server gets the settings and every capture.
-TEST_F(SyncControllerTest, AServerChangedDuringARunGetsEverythingAndLaterRunsWork) {
+TEST_F(SyncServiceTest, AServerChangedDuringARunGetsEverythingAndLaterRunsWork) {
   if (!WebDavPeer::installed(WebDavPeer::Kind::rclone)) GTEST_SKIP() << "rclone is not installed";
   WebDavPeer first(WebDavPeer::Kind::rclone), second(WebDavPeer::Kind::rclone);
   useServer(first.address(), WebDavPeer::password);
@@ -348,7 +348,7 @@ TEST_F(SyncControllerTest, AServerChangedDuringARunGetsEverythingAndLaterRunsWor
   std::mutex mutex;
   std::condition_variable opened;
   bool gateClosed = false, blocked = false;
-  SyncController::Services services = this->services();
+  SyncService::Services services = this->services();
   services.makeServer = [&](const WebDavAccount& account) {
     WebDavAccount login = account;
     login.user = WebDavPeer::user;
@@ -361,11 +361,11 @@ TEST_F(SyncControllerTest, AServerChangedDuringARunGetsEverythingAndLaterRunsWor
     };
     return forwarding;
   };
-  sync = std::make_unique<SyncController>(fixture.model(), services);
+  sync = fixture.makeSyncService(services);
   addCapture("one.png");
   addCapture("two.png");
   controller().start();
-  QSignalSpy runs(&controller(), &SyncController::runFinished);
+  QSignalSpy runs(&controller(), &SyncService::runFinished);
   turnOn();
   controller().syncNow();
   ASSERT_TRUE(waitForRuns(runs, 1));
@@ -399,14 +399,14 @@ TEST_F(SyncControllerTest, AServerChangedDuringARunGetsEverythingAndLaterRunsWor
 
 // A locked keyring answers slowly: the windows keep answering meanwhile, and
 // the run goes ahead once the password comes, or says there is none.
-TEST_F(SyncControllerTest, TheWindowsKeepAnsweringWhileTheSecretStoreLooksUpThePassword) {
+TEST_F(SyncServiceTest, TheWindowsKeepAnsweringWhileTheSecretStoreLooksUpThePassword) {
   GuiTicks ticks;
   std::atomic<int> lookups = 0, sawTicks = 0;
   secrets.slowly = [&, waiter = ticks.waiter(10)] {
     ++lookups;
     if (waiter()) ++sawTicks;
   };
-  QSignalSpy runs(&controller(), &SyncController::runFinished);
+  QSignalSpy runs(&controller(), &SyncService::runFinished);
   controller().start();
   turnOn();
   controller().syncNow();
@@ -425,12 +425,12 @@ TEST_F(SyncControllerTest, TheWindowsKeepAnsweringWhileTheSecretStoreLooksUpTheP
 }
 
 // Quitting never waits for a transfer, however slowly the server answers.
-TEST_F(SyncControllerTest, QuittingEndsATransferUnderWayAtOnce) {
+TEST_F(SyncServiceTest, QuittingEndsATransferUnderWayAtOnce) {
   BadAnswerServer stalling(BadAnswerServer::Fault::stalling);
   useServer(stalling.address(), "pw");
-  SyncController::Services services = this->services();
+  SyncService::Services services = this->services();
   services.makeServer = [](const WebDavAccount& account) { return std::make_unique<WebDavServer>(account); };
-  sync = std::make_unique<SyncController>(fixture.model(), services);
+  sync = fixture.makeSyncService(services);
   controller().start();
   turnOn();
   controller().syncNow();
@@ -441,7 +441,7 @@ TEST_F(SyncControllerTest, QuittingEndsATransferUnderWayAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3));
 }
 
-TEST_F(SyncControllerTest, AnUnreadableStateFileIsMovedAsideAndReadsAsEmpty) {
+TEST_F(SyncServiceTest, AnUnreadableStateFileIsMovedAsideAndReadsAsEmpty) {
   fs::create_directories(controller().folder());
   std::ofstream(controller().stateFile()) << "{\"document\": {\"fields\": {}}, \"published\": [";
   controller().start();
@@ -450,8 +450,8 @@ TEST_F(SyncControllerTest, AnUnreadableStateFileIsMovedAsideAndReadsAsEmpty) {
   EXPECT_FALSE(controller().state().zoneReady);
 }
 
-TEST_F(SyncControllerTest, SyncNowWithoutAServerBeeps) {
-  fixture.defaults.removeValue(SyncController::serverKey);
+TEST_F(SyncServiceTest, SyncNowWithoutAServerBeeps) {
+  fixture.defaults.removeValue(SyncService::serverKey);
   controller().start();
   turnOn();
   controller().syncNow();

@@ -1,4 +1,4 @@
-#include "App/SendToAgent/SendToAgentController.h"
+#include "App/SendToAgent/SendToAgentService.h"
 
 #include <sys/stat.h>
 
@@ -15,11 +15,8 @@
 #include <QMetaObject>
 
 #include "App/Capture/ElementReader.h"
-#include "App/Palette/CommandPalette.h"
-#include "App/AI/AIController.h"
 #include "App/SendToAgent/AgentToast.h"
-#include "App/Shell/AppModel.h"
-#include "Core/AI/AIRouter.h"
+#include "App/Shell/AppState.h"
 #include "Core/AI/SensitiveTextDetector.h"
 #include "Core/Base/PrivateDirectory.h"
 #include "Core/SendToAgent/BrowserAddress.h"
@@ -27,6 +24,7 @@
 #include "Core/SendToAgent/PackFiles.h"
 #include "Core/SendToAgent/ProjectLocator.h"
 #include "Core/SendToAgent/WindowTitleParser.h"
+#include "Imaging/BackingScale.h"
 #include "Imaging/ImageExporter.h"
 #include "Imaging/SensitiveRegionFinder.h"
 #include "Imaging/TextReader.h"
@@ -95,7 +93,7 @@ std::optional<std::string> withinLimit(std::function<std::optional<std::string>(
 
 std::optional<std::string> hideSensitive(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
-  return SensitiveTextDetector::redacted(*text, SendToAgentController::hidden);
+  return SensitiveTextDetector::redacted(*text, SendToAgentService::hidden);
 }
 
 std::string writeError(const ImageExporter::WriteError& error) { return ImageExporter::message(error); }
@@ -109,7 +107,7 @@ QByteArray pngOf(const QImage& image, double scale) {
 }  // namespace
 
 // Everything a pack needs, copied on the main thread for the worker.
-struct SendToAgentController::PackJob {
+struct SendToAgentService::PackJob {
   QImage image;
   double scale = 1;
   std::optional<CaptureContext> context;
@@ -125,8 +123,15 @@ struct SendToAgentController::PackJob {
   Readers readers;
 };
 
-SendToAgentController::SendToAgentController(AppModel& model, CommandLauncher& launcher)
-    : model_(model), launcher_(launcher) {
+SendToAgentService::SendToAgentService(AppState& state, AppPaths paths, ScreenBackend& screen,
+                                       ClipboardWriter& clipboard, CommandLauncher& launcher,
+                                       ElementReader& elements, Hooks hooks)
+    : state_(state),
+      paths_(std::move(paths)),
+      screen_(screen),
+      clipboard_(clipboard),
+      launcher_(launcher),
+      hooks_(std::move(hooks)) {
   readers.text = [](const QImage& image) -> std::optional<std::string> {
     auto page = TextReader::read(image, true);
     if (auto* read = std::get_if<RecognizedPage>(&page)) return read->text();
@@ -142,8 +147,7 @@ SendToAgentController::SendToAgentController(AppModel& model, CommandLauncher& l
     return std::get<RedactionFailed>(result).message();
   };
   // The thread that owns the accessibility connection reads the field.
-  ElementReader* elements = &model.elementReader();
-  readers.browserAddress = [elements](const CaptureContext& context) -> std::optional<std::string> {
+  readers.browserAddress = [elements = &elements](const CaptureContext& context) -> std::optional<std::string> {
     auto answer = std::make_shared<std::promise<std::optional<std::string>>>();
     std::future<std::optional<std::string>> future = answer->get_future();
     elements->readAddress(context.windowTitle,
@@ -154,32 +158,32 @@ SendToAgentController::SendToAgentController(AppModel& model, CommandLauncher& l
   toast = [](const QString& text) { AgentToast::show(text, QStringLiteral("paperplane"), 3.5); };
 }
 
-SendToAgentController::~SendToAgentController() = default;
+SendToAgentService::~SendToAgentService() = default;
 
 // Contexts
 
-std::optional<CaptureContext> SendToAgentController::context(const std::optional<fs::path>& file) const {
+std::optional<CaptureContext> SendToAgentService::context(const std::optional<fs::path>& file) const {
   if (!file) return std::nullopt;
   auto it = contexts_.find(file->string());
   if (it == contexts_.end()) return std::nullopt;
   return it->second;
 }
 
-void SendToAgentController::noteFrontmost() { pending_ = frontmostContext(model_.screen(), model_.now()); }
+void SendToAgentService::noteFrontmost() { pending_ = frontmostContext(screen_, hooks_.now()); }
 
-void SendToAgentController::noteWindow(const WindowCandidate& window) {
-  Date date = pending_ ? pending_->date : model_.now();
+void SendToAgentService::noteWindow(const WindowCandidate& window) {
+  Date date = pending_ ? pending_->date : hooks_.now();
   pending_ = windowContext(window, date);
 }
 
-void SendToAgentController::captured(const fs::path& file) {
+void SendToAgentService::captured(const fs::path& file) {
   if (!pending_) return;
   CaptureContext context = std::move(*pending_);
   pending_.reset();
   remember(context, file.string());
 }
 
-void SendToAgentController::captureMoved(const fs::path& from, const fs::path& to) {
+void SendToAgentService::captureMoved(const fs::path& from, const fs::path& to) {
   auto it = contexts_.find(from.string());
   if (it == contexts_.end()) return;
   CaptureContext context = std::move(it->second);
@@ -188,7 +192,7 @@ void SendToAgentController::captureMoved(const fs::path& from, const fs::path& t
   remember(context, to.string());
 }
 
-void SendToAgentController::remember(const CaptureContext& context, const std::string& path) {
+void SendToAgentService::remember(const CaptureContext& context, const std::string& path) {
   contexts_[path] = context;
   std::erase(contextOrder_, path);
   contextOrder_.push_back(path);
@@ -198,13 +202,13 @@ void SendToAgentController::remember(const CaptureContext& context, const std::s
   }
 }
 
-std::optional<CaptureContext> SendToAgentController::frontmostContext(ScreenBackend& screen, Date date) {
+std::optional<CaptureContext> SendToAgentService::frontmostContext(ScreenBackend& screen, Date date) {
   std::optional<WindowCandidate> front = screen.frontmostWindow();
   if (!front || front->ownerPID == screen.ownPid()) return std::nullopt;
   return windowContext(*front, date);
 }
 
-CaptureContext SendToAgentController::windowContext(const WindowCandidate& window, Date date) {
+CaptureContext SendToAgentService::windowContext(const WindowCandidate& window, Date date) {
   CaptureContext context;
   // The window class names the application on X11, as the tables of
   // editors, terminals and browsers list it.
@@ -217,21 +221,21 @@ CaptureContext SendToAgentController::windowContext(const WindowCandidate& windo
 
 // Sending
 
-void SendToAgentController::send(const fs::path& file, double scale, const fs::path& contextOf, bool redacting,
+void SendToAgentService::send(const fs::path& file, double scale, const fs::path& contextOf, bool redacting,
                                  const std::optional<Uuid>& destination) {
   std::optional<QImage> image = ImageExporter::load(file);
   if (!image) {
     beep();
     return;
   }
-  double s = scale > 0 ? scale : AppModel::scale(*image);
+  double s = scale > 0 ? scale : BackingScale::of(*image);
   send(*image, s, context(contextOf.empty() ? file : contextOf), std::nullopt, redacting, destination);
 }
 
-void SendToAgentController::send(const QImage& image, double scale, const std::optional<CaptureContext>& context,
+void SendToAgentService::send(const QImage& image, double scale, const std::optional<CaptureContext>& context,
                                  const std::optional<AnnotationInstructions>& instructions, bool redacting,
                                  const std::optional<Uuid>& to) {
-  const AgentPreferences& preferences = model_.preferences().agent;
+  const AgentPreferences& preferences = state_.preferences().agent;
   std::optional<AgentDestination> destination;
   if (to) destination = preferences.destination(*to);
   if (!destination) destination = preferences.defaultDestination();
@@ -263,7 +267,7 @@ void SendToAgentController::send(const QImage& image, double scale, const std::o
   });
 }
 
-void SendToAgentController::makePack(const QImage& image, double scale, const std::optional<CaptureContext>& context,
+void SendToAgentService::makePack(const QImage& image, double scale, const std::optional<CaptureContext>& context,
                                      const std::optional<AnnotationInstructions>& instructions, const fs::path& folder,
                                      std::function<void(PackResult)> done) {
   auto job = std::make_shared<PackJob>();
@@ -275,21 +279,21 @@ void SendToAgentController::makePack(const QImage& image, double scale, const st
   startPack(job, std::move(done));
 }
 
-void SendToAgentController::startPack(std::shared_ptr<PackJob> job, std::function<void(PackResult)> done) {
-  const AgentPreferences& preferences = model_.preferences().agent;
+void SendToAgentService::startPack(std::shared_ptr<PackJob> job, std::function<void(PackResult)> done) {
+  const AgentPreferences& preferences = state_.preferences().agent;
   job->includeText = preferences.includeText;
   job->includeRepository = preferences.includeRepository;
   job->includeBrowserAddress = preferences.includeBrowserAddress;
-  job->home = model_.paths().home.string();
-  job->writtenAt = model_.now();
-  job->timeZone = model_.timeZone();
+  job->home = paths_.home.string();
+  job->writtenAt = hooks_.now();
+  job->timeZone = hooks_.timeZone();
   job->readers = readers;
   // Answered while the application runs: the callers clean up what outlives them.
   Background::run(
       Background::pool(), QCoreApplication::instance(), [job] { return writePack(*job); }, std::move(done));
 }
 
-SendToAgentController::PackResult SendToAgentController::writePack(const PackJob& job) {
+SendToAgentService::PackResult SendToAgentService::writePack(const PackJob& job) {
   QImage image = job.image;
   std::optional<CaptureContext> context = job.context;
   if (job.redacting) {
@@ -315,7 +319,7 @@ SendToAgentController::PackResult SendToAgentController::writePack(const PackJob
   std::optional<RepositoryInfo> repository;
   std::optional<std::string> url;
   if (job.includeText && job.readers.text) text = job.readers.text(image);
-  if (job.includeRepository) repository = SendToAgentController::repository(context, job.home);
+  if (job.includeRepository) repository = SendToAgentService::repository(context, job.home);
   if (job.includeBrowserAddress && context && BrowserAddress::isBrowser(context->bundleIdentifier) &&
       job.readers.browserAddress) {
     auto read = job.readers.browserAddress;
@@ -342,9 +346,9 @@ SendToAgentController::PackResult SendToAgentController::writePack(const PackJob
   return PackFolder{std::move(pack), folder, markdown, json};
 }
 
-fs::path SendToAgentController::packsFolder() const { return model_.paths().dataFolder / "Packs"; }
+fs::path SendToAgentService::packsFolder() const { return paths_.dataFolder / "Packs"; }
 
-void SendToAgentController::pruneOldPacks(const fs::path& folder, const std::string& sparing) {
+void SendToAgentService::pruneOldPacks(const fs::path& folder, const std::string& sparing) {
   std::vector<std::string> names;
   std::error_code error;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
@@ -359,7 +363,7 @@ void SendToAgentController::pruneOldPacks(const fs::path& folder, const std::str
   }
 }
 
-std::optional<RepositoryInfo> SendToAgentController::repository(const std::optional<CaptureContext>& context,
+std::optional<RepositoryInfo> SendToAgentService::repository(const std::optional<CaptureContext>& context,
                                                                 const std::string& home) {
   std::optional<std::string> identifier = context ? context->bundleIdentifier : std::nullopt;
   std::optional<std::string> title = context ? context->windowTitle : std::nullopt;
@@ -373,11 +377,11 @@ std::optional<RepositoryInfo> SendToAgentController::repository(const std::optio
   return std::nullopt;
 }
 
-bool SendToAgentController::redactionCanRun() const { return model_.ai().canRun(AIFeature::autoRedact); }
+bool SendToAgentService::redactionCanRun() const { return hooks_.redactionCanRun(); }
 
 // The clipboard
 
-void SendToAgentController::copyInstructions(const AnnotationInstructions& instructions, const QImage& image,
+void SendToAgentService::copyInstructions(const AnnotationInstructions& instructions, const QImage& image,
                                              double scale, bool asJSON) {
   if (instructions.isEmpty()) {
     beep();
@@ -388,20 +392,20 @@ void SendToAgentController::copyInstructions(const AnnotationInstructions& instr
   if (png.isEmpty()) return;
   std::string json = instructions.json();
   std::string text = asJSON ? json : instructions.prompt();
-  model_.clipboard().copyFormats(
+  clipboard_.copyFormats(
       {{"text/plain", QByteArray::fromStdString(text)}, {"application/json", QByteArray::fromStdString(json)},
        {"image/png", png}});
   toast(asJSON ? tr("Copied the instructions as JSON and the image.") : tr("Copied the instructions and the image."));
 }
 
-void SendToAgentController::copy(const std::string& text, const fs::path& imageAt) {
+void SendToAgentService::copy(const std::string& text, const fs::path& imageAt) {
   std::vector<std::pair<std::string, QByteArray>> formats{{"text/plain", QByteArray::fromStdString(text)}};
   if (auto bytes = readFile(imageAt.string())) formats.emplace_back("image/png", QByteArray::fromStdString(*bytes));
-  model_.clipboard().copyFormats(formats);
+  clipboard_.copyFormats(formats);
 }
 
-void SendToAgentController::beep() {
-  if (auto& beep = model_.palette().desktop.beep) beep();
+void SendToAgentService::beep() {
+  if (hooks_.beep) hooks_.beep();
 }
 
 }  // namespace pictrove
