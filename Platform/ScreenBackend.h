@@ -94,13 +94,6 @@ class ScreenBackend {
   // the grabs answer with its error when there is none. Elsewhere `ready`
   // runs at once and every grab reads the screen itself.
   virtual void takeStill(std::function<void()> ready) { ready(); }
-  // Whether a still taken once the display server has read that windows of
-  // ours went off the screen (OwnWindows::whenServerCaughtUp) is without
-  // them, with no wait for the screen to settle: the desktop paints the
-  // still anew when asked and takes windows down without an animation. Only
-  // for windows of one fixed size, which a tiling desktop floats, so that
-  // their going moves no other window.
-  virtual bool stillsFollowHiding() const { return false; }
 
   // Where the desktop remembers whether the person lets Pictrove take stills
   // (a Wayland desktop's permission store): has it forget that answer, so

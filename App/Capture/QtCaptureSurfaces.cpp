@@ -112,10 +112,6 @@ bool hiddenForCaptures(QWidget* widget) {
 
 bool unmanaged(QWidget* widget) { return widget->windowFlags().testFlag(Qt::X11BypassWindowManagerHint); }
 
-// A window of one size floats where the desktop tiles windows: its going
-// moves no other window, so none has to be drawn anew for it.
-bool fixedSize(QWidget* widget) { return widget->minimumSize() == widget->maximumSize(); }
-
 }  // namespace
 
 void QtCaptureSurfaces::keepWindowContents(bool forCleanCapture) {
@@ -151,19 +147,16 @@ bool QtCaptureSurfaces::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-void QtCaptureSurfaces::hideOwnWindows(std::function<void()> then) { hide(false, std::move(then)); }
-
-void QtCaptureSurfaces::hide(bool forStill, std::function<void()> then) {
+void QtCaptureSurfaces::hideOwnWindows(std::function<void()> then) {
   hiding_ = true;
   bool hidOne = false;
   // Windows the window manager never sees go as soon as the server has read
   // their unmapping; the others wait for it.
-  bool allUnmanaged = true, allFixedSize = true;
+  bool allUnmanaged = true;
   std::vector<Rect> uncovered;
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     if (!hiddenForCaptures(widget)) continue;
     allUnmanaged = allUnmanaged && unmanaged(widget);
-    allFixedSize = allFixedSize && fixedSize(widget);
     QRect frame = widget->frameGeometry();
     double ratio = widget->devicePixelRatioF();
     uncovered.push_back(Rect(frame.x() * ratio, frame.y() * ratio, frame.width() * ratio, frame.height() * ratio));
@@ -176,13 +169,6 @@ void QtCaptureSurfaces::hide(bool forStill, std::function<void()> then) {
     QGuiApplication::sync();
     if (screen_.showsOnlyBackground(uncovered)) hidOne = false;
   }
-  // A still the desktop paints anew once it has read that they went is
-  // without them: no settling.
-  if (hidOne && !justClosed_ && forStill && allFixedSize && screen_.stillsFollowHiding() &&
-      windows_.whenServerCaughtUp([self = QPointer<QtCaptureSurfaces>(this), then] {
-        if (self) then();
-      }))
-    return;
   bool wait = hidOne || justClosed_;
   justClosed_ = false;
   if (wait) QTimer::singleShot(settleMilliseconds, this, std::move(then));
@@ -190,7 +176,7 @@ void QtCaptureSurfaces::hide(bool forStill, std::function<void()> then) {
 }
 
 void QtCaptureSurfaces::clearForGrab(std::function<void()> then) {
-  hide(true, [this, then = std::move(then)]() mutable { screen_.takeStill(std::move(then)); });
+  hideOwnWindows([this, then = std::move(then)]() mutable { screen_.takeStill(std::move(then)); });
 }
 
 bool QtCaptureSurfaces::grabsAroundOwnWindows() {

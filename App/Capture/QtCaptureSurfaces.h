@@ -20,8 +20,7 @@ class ScreenBackend;
 // person opens (the editor, the settings, menus) show as usual.
 class QtCaptureSurfaces final : public QObject, public CaptureSurfaces {
  public:
-  // How long the screen takes to repaint what our windows covered, where the
-  // desktop gives no sign that it has.
+  // How long the screen takes to repaint what our windows covered.
   static constexpr int settleMilliseconds = 120;
 
   explicit QtCaptureSurfaces(ScreenBackend& screen);
@@ -57,9 +56,6 @@ class QtCaptureSurfaces final : public QObject, public CaptureSurfaces {
   // goes, and a grab can read what any of ours covers without hiding it, so
   // that a capture need not wait for other programs to redraw.
   void updateKeptContents();
-  // Hides our windows; `then` runs once the screen is without them, or,
-  // `forStill`, once a still taken then is.
-  void hide(bool forStill, std::function<void()> then);
   // Whether a grab should leave our windows out with them on screen: hiding
   // them would mean waiting for other programs or a compositing manager to
   // paint what they covered, and none of ours that every capture shows is up.

@@ -18,7 +18,6 @@ class FakeScreenBackend final : public ScreenBackend {
   bool onlyBackground = false;  // what showsOnlyBackground answers
   bool compositing = false;     // what composites answers
   bool keepsContents = false;   // what keepWindowContents was last told
-  bool followsHiding = false;   // what stillsFollowHiding answers
   std::function<void()> keepingContents;  // runs when it is told anew
   std::optional<WindowCandidate> front;  // what frontmostWindow answers
   // The desktop's own window picker, where it has one: the window's picture,
@@ -76,7 +75,6 @@ class FakeScreenBackend final : public ScreenBackend {
   std::int32_t ownPid() const override { return 4242; }
   bool showsOnlyBackground(const std::vector<Rect>&) override { return onlyBackground; }
   bool composites() override { return compositing; }
-  bool stillsFollowHiding() const override { return followsHiding; }
   void keepWindowContents(bool on) override {
     if (on == keepsContents) return;
     keepsContents = on;

@@ -29,8 +29,7 @@ std::unique_ptr<WaylandDesktop> WaylandDesktop::connect(const Environment& envir
   // Qt's own connection, made with the application: ours are its windows.
   if (QGuiApplication::platformName() != QLatin1String("wayland")) return nullptr;
   std::unique_ptr<WaylandDesktop> desktop(new WaylandDesktop);
-  // sway draws no window's going.
-  desktop->screen_ = std::make_unique<WaylandScreenBackend>(picksWindows(environment), isDesktop(environment, "sway"));
+  desktop->screen_ = std::make_unique<WaylandScreenBackend>(picksWindows(environment));
   desktop->hotkeys_ = std::make_unique<WaylandHotkeyBackend>(
       "A Wayland desktop doesn't let programs take shortcuts for themselves.");
   // GNOME's own shortcuts run the launcher's actions where the portal isn't there.

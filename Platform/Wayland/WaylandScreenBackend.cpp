@@ -12,8 +12,7 @@
 
 namespace pictrove {
 
-WaylandScreenBackend::WaylandScreenBackend(bool desktopPicksWindows, bool takesWindowsDownAtOnce)
-    : desktopPicksWindows_(desktopPicksWindows), takesWindowsDownAtOnce_(takesWindowsDownAtOnce) {}
+WaylandScreenBackend::WaylandScreenBackend(bool desktopPicksWindows) : desktopPicksWindows_(desktopPicksWindows) {}
 
 std::vector<Output> WaylandScreenBackend::outputs(std::size_t& primary) const {
   std::vector<Output> out;
@@ -59,7 +58,6 @@ void WaylandScreenBackend::takeStill(std::function<void()> ready) {
       Background::lane("Screen copy"), copies_,
       [layout](Background::Token token) { return ScreencopyStill::take(layout, token.stopToken()); },
       [this, layout](std::variant<QImage, ScreencopyStill::NotOffered, std::string> copied) {
-        copied_ = std::holds_alternative<QImage>(copied);
         if (auto* image = std::get_if<QImage>(&copied)) return stillTaken(std::move(*image), std::nullopt, layout);
         // A failed copy may be the moment's (an output going away): the
         // next still tries again.

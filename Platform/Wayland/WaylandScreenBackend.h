@@ -18,10 +18,8 @@ namespace pictrove {
 class WaylandScreenBackend final : public ScreenBackend {
  public:
   // `desktopPicksWindows`: the desktop's portal has a picker of its own in
-  // which the person can choose a window. `takesWindowsDownAtOnce`: a window
-  // that goes leaves the screen in the next frame the desktop paints (no
-  // animation of its going).
-  WaylandScreenBackend(bool desktopPicksWindows, bool takesWindowsDownAtOnce);
+  // which the person can choose a window.
+  explicit WaylandScreenBackend(bool desktopPicksWindows);
 
   std::vector<DisplayInfo> displays() override;
   std::vector<WindowCandidate> windowsFrontToBack() override { return {}; }
@@ -36,9 +34,6 @@ class WaylandScreenBackend final : public ScreenBackend {
   std::int32_t ownPid() const override;
   bool showsOnlyBackground(const std::vector<Rect>&) override { return false; }
   void takeStill(std::function<void()> ready) override;
-  // Screencopy copies the next frame the compositor paints after the copy
-  // was asked for, from what it has read of our windows by then.
-  bool stillsFollowHiding() const override { return takesWindowsDownAtOnce_ && copied_; }
   void forgetStillsAnswer(std::function<void(std::optional<std::string>)> done) override;
   bool picksWindows() const override { return desktopPicksWindows_; }
   void pickWindow(std::function<void(std::optional<GrabResult>)> done) override;
@@ -49,10 +44,8 @@ class WaylandScreenBackend final : public ScreenBackend {
   void stillTaken(std::optional<QImage> image, std::optional<CaptureError> error, std::vector<Output> layout);
 
   bool desktopPicksWindows_;
-  bool takesWindowsDownAtOnce_;
   PortalScreenshot portal_;
   bool copyOffered_ = true;  // until the compositor shows it isn't
-  bool copied_ = false;      // the last still came from screencopy
   Background::Owner copies_;
   std::vector<std::function<void()>> waiting_;
   std::optional<QImage> still_;

@@ -9,7 +9,6 @@
 
 #include "App/Capture/QtCaptureSurfaces.h"
 #include "App/SendToAgent/AgentToast.h"
-#include "Platform/Fake/FakeOwnWindows.h"
 #include "Platform/Fake/FakeScreenBackend.h"
 
 namespace pictrove {
@@ -26,8 +25,7 @@ std::unique_ptr<QWidget> panel() {
 
 struct Surfaces {
   FakeScreenBackend screen;
-  FakeOwnWindows windows;
-  QtCaptureSurfaces surfaces{screen, windows};
+  QtCaptureSurfaces surfaces{screen};
   bool recording = false;
   Surfaces() {
     screen.onlyBackground = true;
@@ -175,53 +173,6 @@ TEST(OwnWindows, AGrabIsTriedAroundOurWindowsWhereHidingThemWouldWait) {
     s.recording = false;
     s.surfaces.showOwnWindows();
     if (shown != nullptr) EXPECT_TRUE(onScreen(shown));
-  }
-}
-
-// Where the desktop paints a still anew when asked and takes a window down
-// at once, a grab waits for the display server to have read that our
-// windows went, not for the screen to settle; elsewhere, or for windows
-// whose going may move others, it waits as before.
-TEST(OwnWindows, AGrabWaitsForTheServerWhereTheDesktopPaintsTheStillAnew) {
-  struct Case {
-    const char* name;
-    bool fixedSize, followsHiding, serverAnswers, forStill;
-    bool asksServer;
-  };
-  const Case cases[] = {
-      {"a card of one size, stills painted anew", true, true, true, true, true},
-      {"a window the desktop may tile", false, true, true, true, false},
-      {"stills that show the screen as it is", true, false, true, true, false},
-      {"a server that can't be asked", true, true, false, true, false},
-      {"hidden for a recording, not a still", true, true, true, false, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Surfaces s;
-    s.screen.onlyBackground = false;
-    s.screen.followsHiding = c.followsHiding;
-    s.windows.answers = c.serverAnswers;
-    auto card = panel();
-    if (c.fixedSize) card->setFixedSize(120, 80);
-    card->show();
-    bool ran = false;
-    if (c.forStill) s.surfaces.clearForGrab([&] { ran = true; });
-    else s.surfaces.hideOwnWindows([&] { ran = true; });
-    EXPECT_FALSE(onScreen(card.get()));
-    EXPECT_EQ(s.windows.unanswered.size(), c.asksServer ? 1u : 0u);
-    if (c.asksServer) {
-      // Longer than the screen is given to settle: only the answer lets it on.
-      QTest::qWait(3 * QtCaptureSurfaces::settleMilliseconds);
-      EXPECT_FALSE(ran);
-      EXPECT_EQ(s.screen.stillsTaken, 0);
-      s.windows.answer();
-    }
-    for (int i = 0; i < 50 && !ran; ++i) QTest::qWait(20);
-    EXPECT_TRUE(ran);
-    EXPECT_EQ(s.screen.stillsTaken, c.forStill ? 1 : 0);
-    EXPECT_FALSE(onScreen(card.get())) << "still hidden when the grab runs";
-    s.surfaces.showOwnWindows();
-    EXPECT_TRUE(onScreen(card.get()));
   }
 }
 
