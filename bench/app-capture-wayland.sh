@@ -39,7 +39,8 @@ QT_QPA_PLATFORM=wayland "$cover" '#476c4e' 600000 >/dev/null 2>&1 & pids+=($!)
 home="$work/home"
 mkdir -p "$XDG_CONFIG_HOME/pictrove" "$home/shots"
 # The version seen keeps What's New from opening over the first capture.
-version=$(sed -n 's/.*"CFBundleShortVersionString": *"\([^"]*\)".*/\1/p' "$root/build/bundle/Info.json")
+source "$root/bench/shortcut-times.sh"
+version=$(bundle_version "$root/build/bundle")
 cat >"$XDG_CONFIG_HOME/pictrove/defaults.json" <<JSON
 {"whatsNew.lastSeenVersion": "$version", "preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": "$home/shots"}}
 JSON

@@ -62,7 +62,7 @@ mkdir -p "$home/.config/pictrove" "$home/run" "$home/shots"
 chmod 700 "$home/run"
 # As after the first launch: the What's New window of a new installation, a
 # window the window manager frames, would stay open through every capture.
-version=$(sed -n 's/.*"CFBundleShortVersionString": *"\([^"]*\)".*/\1/p' "$root/build/bundle/Info.json")
+version=$(bundle_version "$root/build/bundle")
 cat > "$home/.config/pictrove/defaults.json" <<JSON
 {"whatsNew.lastSeenVersion": "$version", "preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": "$home/shots"}}
 JSON

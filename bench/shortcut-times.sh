@@ -1,4 +1,5 @@
-# Sourced by the benches that press the full-screen shortcut.
+# Sourced by the benches that press the full-screen shortcut (and, for
+# bundle_version, the Wayland one).
 #
 # shortcut_times FOLDER RUNS PAUSE: presses Ctrl+Shift+3 RUNS times and puts
 # the time from each press to a new PNG in FOLDER, in microseconds, in the
@@ -24,4 +25,10 @@ shortcut_times() {
     sleep 0.5
   done
   exec {pause}<&-
+}
+
+# bundle_version BUNDLE: the version in the bundle's Info.json, which a
+# bench's settings name as seen so that What's New stays shut.
+bundle_version() {
+  sed -n 's/.*"CFBundleShortVersionString": *"\([^"]*\)".*/\1/p' "$1/Info.json"
 }
