@@ -8,10 +8,15 @@
 #include <map>
 #include <random>
 
+#include <sys/stat.h>
+
 #include "Core/AI/CaptureSearchIndex.h"
+#include "Core/AI/SearchIndexStore.h"
+#include "Core/AI/SearchWordsFile.h"
 #include "Core/Base/Unicode.h"
 #include "Core/Base/Whitespace.h"
 #include "Core/Base/Words.h"
+#include "tests/Support/TemporaryFolder.h"
 
 namespace pictrove {
 namespace {
@@ -342,6 +347,27 @@ TEST(CaptureSearchReference, SnippetFindsTheFirstOccurrenceByRareLetters) {
   }
 }
 
+ino_t inode(const std::filesystem::path& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+// The index saved and loaded again, its folded words read from the file
+// beside the index file rather than folded anew.
+CaptureSearchIndex reloaded(const CaptureSearchIndex& index) {
+  TemporaryFolder folder;
+  SearchIndexStore store(folder.path() / "SearchIndex.json");
+  EXPECT_FALSE(store.save(index));
+  const auto words = SearchWordsFile::beside(store.url());
+  const ino_t saved = inode(words);
+  CaptureSearchIndex loaded = store.load();
+  // A file that was not used is written again, under a new inode.
+  EXPECT_NE(saved, 0u);
+  EXPECT_EQ(inode(words), saved) << "the saved words were not used";
+  EXPECT_EQ(loaded, index);
+  return loaded;
+}
+
 TEST(CaptureSearchReference, SearchMatches) {
   for (unsigned seed : {1u, 2u, 3u}) {
     Corpus corpus(seed, 120);
@@ -349,6 +375,7 @@ TEST(CaptureSearchReference, SearchMatches) {
     // Read from a file, all entries come in at once.
     expectSameAsReference(CaptureSearchIndex(corpus.index.entries()), corpus.history,
                           "all at once, seed " + std::to_string(seed));
+    expectSameAsReference(reloaded(corpus.index), corpus.history, "reloaded, seed " + std::to_string(seed));
   }
 }
 
@@ -394,6 +421,9 @@ TEST(CaptureSearchReference, SearchMatchesAfterChanges) {
   index.move(history[2].path, history[3].path);
   index.move(history[5].path, "/home/jo/Pictures/moved crash.png");
   expectSameAsReference(index, history, "after updates and moves");
+  // Saved while slots stand out of the keys' order, with captures listed
+  // apart since the last rebuild.
+  expectSameAsReference(reloaded(index), history, "reloaded after updates and moves");
 
   std::set<std::string> keeping;
   for (std::size_t i = 0; i < history.size(); i += 2) keeping.insert(history[i].path);
@@ -437,6 +467,7 @@ TEST(CaptureSearchReference, SearchMatchesAfterChanges) {
     EXPECT_TRUE(entry->text.ends_with(last)) << at;
   }
   expectSameAsReference(index, history, "after many texts replaced");
+  expectSameAsReference(reloaded(index), history, "reloaded after many texts replaced");
 
   // A copy searches on its own; the cleared original finds only file names.
   const CaptureSearchIndex copy = index;
