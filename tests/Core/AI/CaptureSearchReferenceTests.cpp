@@ -300,8 +300,15 @@ TEST(CaptureSearchReference, SnippetEdgeCases) {
       "\xFF abc", thirty + "abc", "c" + thirty + "abc", thirty.substr(0, 29) + "\u00E9abc", "\u00E9" + thirty + "abc",
       "abc" + fifty.substr(0, 49) + "\u00E9", "abc" + fifty + "\u00E9", "caf\u00E9 cafe", "CAF\u00C9 abc cafe",
       "\u00E9" + std::string(3, ' ') + "abc   ", "tab\tabc\u00A0", "\u00A0\u00A0abc\u3000\u3000",
-      "ab\u00E9c abc abe\u0301c", "\U0001F680abc\U0001F680", "\U0001F44D\U0001F3FDabc"};
-  const std::vector<std::string> queries = {"se", "i", "sse", "abc", "cafe", "ete abc", "zz abc", "e"};
+      "ab\u00E9c abc abe\u0301c", "\U0001F680abc\U0001F680", "\U0001F44D\U0001F3FDabc",
+      // One accented letter at a time, at either end of the text and of a
+      // word, folding to one letter or two, next to a line break.
+      "\u00E9", "\u00E9e", "e\u00E9", "Stra\u00DFe", "\u00DFtras", "stra\u00DF", "Gr\u00F6\u00DFe GROSSE gro\u00DF",
+      "na\u00EFve\nNA\u00CFVE", "S\u00E3o\r\nsao", "r\u00E9sum\u00E9 resume", "\u00C5ngstr\u00F6m", "\u00E0 \u00E9 \u00E8",
+      "caf\u00E9\u20AC cafe", "x\u00E9se\u00DF\u00E9", "\u00E9\u00E9abc", "abc\u00C9\u00C9", "e\u00E9e", "s\u00DFs"};
+  const std::vector<std::string> queries = {"se",     "i",     "sse",   "abc",   "cafe", "ete abc", "zz abc",
+                                            "e",      "stras", "grosse", "gross", "naive", "sao",    "resume",
+                                            "angstrom", "ee",  "ss",    "es",    "tras"};
   for (const std::string& bare : texts)
     // Alone, and far enough into a longer text that where the window starts
     // shows in it.
