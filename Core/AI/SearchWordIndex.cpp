@@ -774,7 +774,7 @@ std::optional<std::vector<Number>> numbers(SavedReader& reader, std::uint64_t mo
   const auto bytes = reader.bytes(*count * sizeof(Number));
   if (!bytes) return std::nullopt;
   std::vector<Number> out(static_cast<std::size_t>(*count));
-  std::memcpy(out.data(), bytes->data(), bytes->size());
+  if (!out.empty()) std::memcpy(out.data(), bytes->data(), bytes->size());
   return out;
 }
 

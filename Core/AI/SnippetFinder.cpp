@@ -155,31 +155,43 @@ class CaseBlindWord {
 #endif
   }
 
-  // The first place where the word stands wholly inside text[begin, end).
-  std::size_t find(std::string_view text, std::size_t begin, std::size_t end) const {
+  // The first place at or after `at` where the word stands before the first
+  // byte beyond ASCII from `at` on; none, with `beyond` set to where that
+  // byte (or the end) lies. One pass finds both.
+  std::size_t findBeforeBeyond(std::string_view text, std::size_t at, std::size_t& beyond) const {
     const std::size_t length = word_.size();
-    if (length == 0 || end - begin < length) return std::string_view::npos;
-    const std::size_t last = end - length;  // the last place it may start
-    std::size_t at = begin;
 #if defined(__SSE2__)
     if (length >= 2) {
-      // Sixteen places at a time, reading past `end` while the text goes on.
-      for (; at <= last && at + q_ + 16 <= text.size(); at += 16) {
+      for (; at + q_ + 16 <= text.size(); at += 16) {
+        const auto high = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at))));
         const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at + p_));
         const __m128i there = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at + q_));
         auto mask = static_cast<unsigned>(
             _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(here, firstCase_), first_),
                                             _mm_cmpeq_epi8(_mm_or_si128(there, secondCase_), second_))));
-        if (last - at < 15) mask &= (2u << (last - at)) - 1;
+        // A byte beyond ASCII never matches: a place before it that matches
+        // lies wholly before it.
+        if (high != 0) mask &= (1u << __builtin_ctz(high)) - 1;
         for (; mask != 0; mask &= mask - 1) {
           const std::size_t candidate = at + static_cast<std::size_t>(__builtin_ctz(mask));
-          if (matchesAt(text, candidate)) return candidate;
+          if (candidate + length <= text.size() && matchesAt(text, candidate)) return candidate;
+        }
+        if (high != 0) {
+          beyond = at + static_cast<std::size_t>(__builtin_ctz(high));
+          return std::string_view::npos;
         }
       }
     }
 #endif
-    for (; at <= last; ++at)
-      if (matchesAt(text, at)) return at;
+    for (; at < text.size(); ++at) {
+      if (!isAscii(static_cast<unsigned char>(text[at]))) {
+        beyond = at;
+        return std::string_view::npos;
+      }
+      if (length > 0 && at + length <= text.size() && matchesAt(text, at)) return at;
+    }
+    beyond = text.size();
     return std::string_view::npos;
   }
 
@@ -579,12 +591,12 @@ std::optional<std::optional<SnippetFinder::Span>> SnippetFinder::firstOccurrence
   // than the word is long are looked at as one, with no room for the word
   // between them.
   const CaseBlindWord ascii(word);
-  for (std::size_t gap = 0, from = AsciiRuns::nextBeyond(text, 0);;) {
-    if (const std::size_t match = ascii.find(text, gap, from); match != std::string_view::npos)
+  for (std::size_t gap = 0;;) {
+    std::size_t from = 0;
+    if (const std::size_t match = ascii.findBeforeBeyond(text, gap, from); match != std::string_view::npos)
       return Span{match, match + word.size()};
     if (from == text.size()) return std::optional<Span>{};
     std::size_t end = from;
-    std::size_t next;
     while (true) {
       while (end < text.size() && !isAscii(static_cast<unsigned char>(text[end]))) {
         const std::size_t length = Utf8Sequence::length(text, end);
@@ -593,8 +605,9 @@ std::optional<std::optional<SnippetFinder::Span>> SnippetFinder::firstOccurrence
         if (isBreakBeyondAscii(one) || !alone(one)) return std::nullopt;
         end += length;
       }
-      next = AsciiRuns::nextBeyond(text, end);
-      if (next < text.size() && next - end < word.size()) {
+      // Only a run within the word's length joins this one.
+      const std::string_view near = text.substr(0, std::min(text.size(), end + word.size()));
+      if (const std::size_t next = AsciiRuns::nextBeyond(near, end); next < near.size()) {
         end = next;
         continue;
       }
@@ -602,7 +615,6 @@ std::optional<std::optional<SnippetFinder::Span>> SnippetFinder::firstOccurrence
     }
     if (auto found = occurrenceAround(word, text, from, end)) return found;
     gap = end;
-    from = next;
   }
 }
 
