@@ -669,6 +669,15 @@ bool SnippetFinder::window(std::string_view text, Span found, std::optional<std:
   bool cutAfter = false;
   bool breaks = false;
   while (windowEnd < text.size()) {
+    if (ahead < charactersAfter) {
+      // Plain ASCII, a character a byte, goes in one step.
+      const std::string_view reach = text.substr(0, std::min(text.size(), windowEnd + (charactersAfter - ahead)));
+      if (const std::size_t plainEnd = nextSpecial(reach, windowEnd); plainEnd > windowEnd) {
+        ahead += static_cast<std::uint32_t>(plainEnd - windowEnd);
+        windowEnd = plainEnd;
+        continue;
+      }
+    }
     std::size_t next = windowEnd;
     const auto byte = static_cast<unsigned char>(text[next]);
     if (isAscii(byte) && !isBreakByte(byte)) {
@@ -701,12 +710,15 @@ bool SnippetFinder::window(std::string_view text, Span found, std::optional<std:
   window.clear();
   for (std::size_t at = windowStart; at < windowEnd;) {
     std::size_t plain = at;
-    while (plain < found.begin && !isBreakByte(static_cast<unsigned char>(text[plain]))) ++plain;
+    const std::string_view beforeWord = text.substr(0, std::max(found.begin, at));
+    while (plain < found.begin && !isBreakByte(static_cast<unsigned char>(text[plain])))
+      plain = std::min(found.begin, nextSpecial(beforeWord, plain + 1));
     if (plain >= found.begin) {
       if (!breaks) {
         plain = windowEnd;
       } else {
-        while (plain < windowEnd && breakLength(text, plain) == 0) ++plain;
+        const std::string_view inWindow = text.substr(0, windowEnd);
+        while (plain < windowEnd && breakLength(text, plain) == 0) plain = nextSpecial(inWindow, plain + 1);
       }
     }
     window.append(text.substr(at, plain - at));
