@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "App/Recording/RecordingService.h"
 #include "App/Palette/ActionsInThisBuild.h"
 #include "App/Recording/CameraBubble.h"
 #include "App/Recording/FocusSwitch.h"
@@ -218,7 +219,7 @@ TEST(RecordingStageExtras, StagePutsUpOverlayAndBubbleAndTakesThemDown) {
   });
   auto input = std::make_shared<FakeInputSource::State>();
   auto camera = std::make_shared<FakeCameraFeed::Log>();
-  RecordingStage& stage = f.model().recordingStage();
+  RecordingStage& stage = f.model().recording().stage();
   stage.makeInputSource = [input] { return std::make_unique<FakeInputSource>(input); };
   stage.makeCameraFeed = [camera](const std::string&) { return std::make_unique<FakeCameraFeed>(camera); };
   f.elements->focus[editorPid] = Field::other;
@@ -257,7 +258,7 @@ TEST(RecordingStageExtras, StageWithoutExtrasStartsNoInput) {
   ModelFixture f;
   f.change([](CapturePreferences& p) { p.recording.countdownSeconds = 0; });
   auto input = std::make_shared<FakeInputSource::State>();
-  RecordingStage& stage = f.model().recordingStage();
+  RecordingStage& stage = f.model().recording().stage();
   stage.makeInputSource = [input] { return std::make_unique<FakeInputSource>(input); };
   stage.prepare(RecordingTarget::wholeDisplay(f.screen.displayList[0]), [](bool) {});
   EXPECT_EQ(stage.overlay(), nullptr);
@@ -269,7 +270,7 @@ TEST(RecordingStageExtras, StageWithoutExtrasStartsNoInput) {
 TEST(RecordingStageExtras, ActionsSwitchTheSettingsWithAToast) {
   ModelFixture f;
   AppModel& model = f.model();
-  model.listCameras = [] { return std::vector<std::pair<std::string, std::string>>{{"/dev/video0", "Camera"}}; };
+  model.recording().listCameras = [] { return std::vector<std::pair<std::string, std::string>>{{"/dev/video0", "Camera"}}; };
   f.accessibility.answers = false;
   struct Step {
     ActionID id;
@@ -287,7 +288,7 @@ TEST(RecordingStageExtras, ActionsSwitchTheSettingsWithAToast) {
   for (const Step& step : steps) {
     SCOPED_TRACE(step.toast.toStdString());
     EXPECT_FALSE(ActionsInThisBuild::missing(step.id));
-    model.toggleRecordingExtra(step.id);
+    model.recording().toggleRecordingExtra(step.id);
     if (step.id == ActionID::toggleShowClicks) expectedClicks = !expectedClicks;
     if (step.id == ActionID::toggleShowKeystrokes) expectedKeys = !expectedKeys;
     if (step.id == ActionID::toggleCamera) expectedCamera = !expectedCamera;
@@ -297,7 +298,7 @@ TEST(RecordingStageExtras, ActionsSwitchTheSettingsWithAToast) {
     EXPECT_EQ(model.preferences().recording.camera.enabled, expectedCamera);
   }
   f.accessibility.answers = true;
-  model.toggleRecordingExtra(ActionID::toggleShowKeystrokes);
+  model.recording().toggleRecordingExtra(ActionID::toggleShowKeystrokes);
   EXPECT_EQ(AgentToast::currentMessage(), "Keystrokes show in recordings");
   // Read again after a restart.
   EXPECT_TRUE(f.restart().preferences().recording.showKeystrokes);
@@ -310,10 +311,10 @@ TEST(RecordingStageExtras, ActionsSwitchTheSettingsWithAToast) {
 TEST(RecordingStageExtras, ACameraThatIsntThereIsNeitherTurnedOnNorRecorded) {
   ModelFixture f;
   AppModel& model = f.model();
-  model.listCameras = [] { return std::vector<std::pair<std::string, std::string>>{}; };
+  model.recording().listCameras = [] { return std::vector<std::pair<std::string, std::string>>{}; };
   const QString sentence = "Recording without the camera: this computer doesn't allow camera use.";
 
-  model.toggleRecordingExtra(ActionID::toggleCamera);
+  model.recording().toggleRecordingExtra(ActionID::toggleCamera);
   EXPECT_EQ(AgentToast::currentMessage(), sentence);
   EXPECT_FALSE(model.preferences().recording.camera.enabled);
   EXPECT_FALSE(f.restart().preferences().recording.camera.enabled) << "stored as on";
@@ -337,7 +338,7 @@ TEST(RecordingStageExtras, ACameraThatIsntThereIsNeitherTurnedOnNorRecorded) {
   });
   auto camera = std::make_shared<FakeCameraFeed::Log>();
   camera->camera = false;
-  RecordingStage& stage = f.model().recordingStage();
+  RecordingStage& stage = f.model().recording().stage();
   stage.makeCameraFeed = [camera](const std::string&) { return std::make_unique<FakeCameraFeed>(camera); };
   bool ready = false;
   stage.prepare(RecordingTarget::wholeDisplay(f.screen.displayList[0]), [&](bool ok) { ready = ok; });
@@ -348,9 +349,9 @@ TEST(RecordingStageExtras, ACameraThatIsntThereIsNeitherTurnedOnNorRecorded) {
   stage.tearDown();
 
   // Plugged in: it turns on.
-  f.model().listCameras = [] { return std::vector<std::pair<std::string, std::string>>{{"/dev/video0", "Camera"}}; };
+  f.model().recording().listCameras = [] { return std::vector<std::pair<std::string, std::string>>{{"/dev/video0", "Camera"}}; };
   f.change([](CapturePreferences& p) { p.recording.camera.enabled = false; });
-  f.model().toggleRecordingExtra(ActionID::toggleCamera);
+  f.model().recording().toggleRecordingExtra(ActionID::toggleCamera);
   EXPECT_EQ(AgentToast::currentMessage(), "The camera shows in recordings");
   EXPECT_TRUE(f.model().preferences().recording.camera.enabled);
   if (QWidget* toast = AgentToast::current()) toast->close();
@@ -366,13 +367,13 @@ TEST(RecordingStageExtras, DoNotDisturbUsesTheDesktopsSwitchOrSaysWhyNot) {
   std::filesystem::create_directories(bin);
   ::setenv("PATH", bin.string().c_str(), 1);
   FakeDoNotDisturb* desktop = nullptr;
-  f.model().makeDoNotDisturb = [&desktop] {
+  f.model().recording().makeDoNotDisturb = [&desktop] {
     auto made = std::make_unique<FakeDoNotDisturb>();
     desktop = made.get();
     return made;
   };
   std::vector<QString> warnings;
-  FocusSwitch& focus = f.model().focusSwitch();
+  FocusSwitch& focus = f.model().recording().focusSwitch();
   focus.warn = [&](const QString& sentence) { warnings.push_back(sentence); };
   int done = 0;
   auto count = [&done] { ++done; };

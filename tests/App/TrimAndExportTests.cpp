@@ -15,6 +15,7 @@
 #include <chrono>
 #include <thread>
 
+#include "App/Recording/RecordingService.h"
 #include "App/Export/ExportWindow.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "App/Trim/Filmstrip.h"
@@ -252,7 +253,7 @@ TEST(TrimWindow, HandlesDragAndClicksPauseWithinTheRange) {
 class RecordingExtras : public ::testing::Test {
  protected:
   void SetUp() override {
-    fixture.model().makePreviewPlayer = [](const std::filesystem::path&) {
+    fixture.model().recording().makePreviewPlayer = [](const std::filesystem::path&) {
       return std::make_unique<FakePreviewPlayer>();
     };
     fixture.model().revealFile = [this](const std::filesystem::path& file) { revealed.push_back(file); };
@@ -279,7 +280,7 @@ TEST_F(RecordingExtras, TrimmingASavedRecordingWritesNumberedCopiesAndNothingFor
   AppModel& model = fixture.model();
   std::string before = slurp(movie);
   for (std::string expected : {"Demo trimmed.mp4", "Demo trimmed 2.mp4"}) {
-    model.trimRecording(movie);
+    model.recording().trimRecording(movie);
     ASSERT_TRUE(waitFor([] { return !trimWindows().empty(); }));
     TrimWindow* window = trimWindows().front();
     window->session().moveStart(0.5);
@@ -290,7 +291,7 @@ TEST_F(RecordingExtras, TrimmingASavedRecordingWritesNumberedCopiesAndNothingFor
   EXPECT_EQ(slurp(movie), before);
   std::size_t remembered = model.history().entries.size();
 
-  model.trimRecording(movie);
+  model.recording().trimRecording(movie);
   ASSERT_TRUE(waitFor([] { return !trimWindows().empty(); }));
   QTest::mouseClick(trimWindows().front()->saveButton(), Qt::LeftButton);
   QTest::qWait(300);
@@ -299,7 +300,7 @@ TEST_F(RecordingExtras, TrimmingASavedRecordingWritesNumberedCopiesAndNothingFor
   EXPECT_TRUE(fixture.alerts.shown.empty());
 
   fixture.change([](CapturePreferences& p) { p.recording.trimBeforeSaving = false; });
-  model.trimRecording(movie);
+  model.recording().trimRecording(movie);
   QTest::qWait(200);
   EXPECT_TRUE(trimWindows().empty());
   QWidget* toast = AgentToast::current();
@@ -314,7 +315,7 @@ TEST_F(RecordingExtras, SaveGIFWritesBesideTheRecordingRemembersAndSaysWhere) {
   AppModel& model = fixture.model();
   auto newest = [&] { return model.history().entries.empty() ? std::string() : model.history().entries.front().path; };
   for (std::string name : {"Demo medium.gif", "Demo medium 2.gif"}) {
-    model.saveGIF(movie, GIFPreset::medium);
+    model.recording().saveGIF(movie, GIFPreset::medium);
     ASSERT_TRUE(waitFor([&] { return newest() == (movies / name).string(); })) << name;
     const HistoryEntry& entry = model.history().entries.front();
     EXPECT_EQ(entry.kind, CaptureKind::recording);
@@ -336,15 +337,15 @@ TEST_F(RecordingExtras, SaveGIFWritesBesideTheRecordingRemembersAndSaysWhere) {
 
   auto text = movies / "Notes.mp4";
   std::ofstream(text) << "no movie";
-  model.saveGIF(text, GIFPreset::small);
+  model.recording().saveGIF(text, GIFPreset::small);
   ASSERT_TRUE(waitFor([&] { return !fixture.alerts.shown.empty(); }));
   EXPECT_FALSE(std::filesystem::exists(movies / "Notes small.gif"));
 }
 
 TEST_F(RecordingExtras, TheExportWindowWritesNumberedGIFsAndStopLeavesNothing) {
   AppModel& model = fixture.model();
-  model.exportRecording(movie);
-  ExportWindow* window = model.exportWindow();
+  model.recording().exportRecording(movie);
+  ExportWindow* window = model.recording().exportWindow();
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->windowTitle(), "Export Demo");
   ASSERT_TRUE(waitFor([&] { return !window->sourceText().isEmpty(); }));
@@ -390,14 +391,14 @@ TEST_F(RecordingExtras, AnExportStoppedAsItFinishesLeavesNothing) {
     std::function<void()> stop;
   };
   const Way ways[] = {
-      {"Stop", true, [&] { model.exportWindow()->session().stop(); }},
-      {"a new export window", false, [&] { model.exportRecording(movie); }},
+      {"Stop", true, [&] { model.recording().exportWindow()->session().stop(); }},
+      {"a new export window", false, [&] { model.recording().exportRecording(movie); }},
   };
   const std::filesystem::path gif = movies / "Demo medium.gif";
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
-    model.exportRecording(movie);
-    ExportWindow* window = model.exportWindow();
+    model.recording().exportRecording(movie);
+    ExportWindow* window = model.recording().exportWindow();
     ASSERT_TRUE(waitFor([&] { return !window->sourceText().isEmpty(); }));
     window->session().startExport();
     // The GUI thread stands still, as a busy one does, until the GIF is there.
@@ -420,11 +421,11 @@ TEST_F(RecordingExtras, AnExportStoppedAsItFinishesLeavesNothing) {
 TEST_F(RecordingExtras, ANewExportWindowStopsTheRunningExportAndStartsFresh) {
   AppModel& model = fixture.model();
   auto other = makeClip(movies / "Other.mp4", 3);
-  model.exportRecording(other);
-  model.exportWindow()->session().setGifPreset(GIFPreset::large);
-  model.exportWindow()->session().startExport();
-  model.exportRecording(movie);
-  ExportWindow* window = model.exportWindow();
+  model.recording().exportRecording(other);
+  model.recording().exportWindow()->session().setGifPreset(GIFPreset::large);
+  model.recording().exportWindow()->session().startExport();
+  model.recording().exportRecording(movie);
+  ExportWindow* window = model.recording().exportWindow();
   EXPECT_EQ(window->windowTitle(), "Export Demo");
   EXPECT_EQ(window->session().format(), ExportSession::Format::gif);
   EXPECT_EQ(window->session().gifPreset(), GIFPreset::medium);
@@ -434,8 +435,8 @@ TEST_F(RecordingExtras, ANewExportWindowStopsTheRunningExportAndStartsFresh) {
 
   auto text = movies / "Notes.mp4";
   std::ofstream(text) << "no movie";
-  model.exportRecording(text);
-  window = model.exportWindow();
+  model.recording().exportRecording(text);
+  window = model.recording().exportWindow();
   QTest::qWait(200);
   EXPECT_TRUE(window->sourceText().isEmpty());
   EXPECT_TRUE(window->summaryText().isEmpty());
