@@ -25,7 +25,7 @@
 #include "App/Shortcuts/ShortcutSheetController.h"
 #include "App/Permission/PermissionController.h"
 #include "App/QuickAccess/QuickAccessController.h"
-#include "App/Recording/ModelRecordingTools.h"
+#include "App/Recording/RecordingCardTools.h"
 #include "App/Recording/RecordingController.h"
 #include "App/Recording/RecordingStage.h"
 #include "App/Settings/WindowCoordinator.h"
@@ -164,7 +164,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   quickAccess_->services.agents = &model_.sendToAgent();
   captureAI_ = std::make_unique<QuickAccessAI>(model_);
   quickAccess_->services.ai = captureAI_.get();
-  recordingTools_ = std::make_unique<ModelRecordingTools>(model_);
+  recordingTools_ = std::make_unique<RecordingCardTools>(model_.recording());
   quickAccess_->services.recordings = recordingTools_.get();
   model_.quickAccess = quickAccess_.get();
   CommandPalette& palette = model_.palette();
