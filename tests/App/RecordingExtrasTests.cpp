@@ -30,6 +30,7 @@
 #include "Platform/Fake/FakeDoNotDisturb.h"
 #include "Platform/Fake/FakeInputSource.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/App/RecordingServiceFixture.h"
 #include "tests/App/FakeCameraFeed.h"
 
 namespace pictrove {
@@ -210,7 +211,7 @@ TEST(CameraBubble, ShowsInkWithoutCameraAndTheCameraMirrored) {
 }
 
 TEST(RecordingStageExtras, StagePutsUpOverlayAndBubbleAndTakesThemDown) {
-  ModelFixture f;
+  RecordingServiceFixture f;
   f.change([](CapturePreferences& p) {
     p.recording.countdownSeconds = 0;
     p.recording.showClicks = true;
@@ -219,19 +220,19 @@ TEST(RecordingStageExtras, StagePutsUpOverlayAndBubbleAndTakesThemDown) {
   });
   auto input = std::make_shared<FakeInputSource::State>();
   auto camera = std::make_shared<FakeCameraFeed::Log>();
-  RecordingStage& stage = f.model().recording().stage();
+  RecordingStage& stage = f.recording().stage();
   stage.makeInputSource = [input] { return std::make_unique<FakeInputSource>(input); };
   stage.makeCameraFeed = [camera](const std::string&) { return std::make_unique<FakeCameraFeed>(camera); };
-  f.elements->focus[editorPid] = Field::other;
+  f.fakes.elements->focus[editorPid] = Field::other;
   bool ready = false;
-  stage.prepare(RecordingTarget::wholeDisplay(f.screen.displayList[0]), [&](bool ok) { ready = ok; });
+  stage.prepare(RecordingTarget::wholeDisplay(f.fakes.screen.displayList[0]), [&](bool ok) { ready = ok; });
   ASSERT_TRUE(ready);
   ASSERT_NE(stage.overlay(), nullptr);
   ASSERT_NE(stage.bubble(), nullptr);
   EXPECT_TRUE(input->started);
   EXPECT_EQ(camera->starts, 1);
   // Keys need the session's accessibility and wait for the bus to answer.
-  EXPECT_TRUE(f.model().accessibilitySwitch().isHeld());
+  EXPECT_TRUE(f.recording().desktop().accessibilitySwitch.isHeld());
   ASSERT_TRUE(QTest::qWaitFor([&] {
     input->key(key("s", HotkeyModifiers::control(), editorPid));
     return stage.overlay()->labelShowing();
@@ -244,23 +245,23 @@ TEST(RecordingStageExtras, StagePutsUpOverlayAndBubbleAndTakesThemDown) {
   mouse(*bubble, QEvent::MouseButtonPress, bubble->geometry().center());
   mouse(*bubble, QEvent::MouseMove, QPoint(0, 0));
   mouse(*bubble, QEvent::MouseButtonRelease, QPoint(0, 0));
-  EXPECT_EQ(f.model().preferences().recording.camera.corner, ScreenCorner::topLeft);
+  EXPECT_EQ(f.state().preferences().recording.camera.corner, ScreenCorner::topLeft);
 
   stage.tearDown();
   EXPECT_EQ(stage.overlay(), nullptr);
   EXPECT_EQ(stage.bubble(), nullptr);
   EXPECT_FALSE(input->started);
   EXPECT_GE(camera->stops, 1);
-  EXPECT_FALSE(f.model().accessibilitySwitch().isHeld());
+  EXPECT_FALSE(f.recording().desktop().accessibilitySwitch.isHeld());
 }
 
 TEST(RecordingStageExtras, StageWithoutExtrasStartsNoInput) {
-  ModelFixture f;
+  RecordingServiceFixture f;
   f.change([](CapturePreferences& p) { p.recording.countdownSeconds = 0; });
   auto input = std::make_shared<FakeInputSource::State>();
-  RecordingStage& stage = f.model().recording().stage();
+  RecordingStage& stage = f.recording().stage();
   stage.makeInputSource = [input] { return std::make_unique<FakeInputSource>(input); };
-  stage.prepare(RecordingTarget::wholeDisplay(f.screen.displayList[0]), [](bool) {});
+  stage.prepare(RecordingTarget::wholeDisplay(f.fakes.screen.displayList[0]), [](bool) {});
   EXPECT_EQ(stage.overlay(), nullptr);
   EXPECT_EQ(stage.bubble(), nullptr);
   EXPECT_FALSE(input->started);
@@ -268,10 +269,10 @@ TEST(RecordingStageExtras, StageWithoutExtrasStartsNoInput) {
 }
 
 TEST(RecordingStageExtras, ActionsSwitchTheSettingsWithAToast) {
-  ModelFixture f;
-  AppModel& model = f.model();
-  model.recording().listCameras = [] { return std::vector<std::pair<std::string, std::string>>{{"/dev/video0", "Camera"}}; };
-  f.accessibility.answers = false;
+  RecordingServiceFixture f;
+  RecordingService& recording = f.recording();
+  recording.listCameras = [] { return std::vector<std::pair<std::string, std::string>>{{"/dev/video0", "Camera"}}; };
+  f.fakes.accessibility.answers = false;
   struct Step {
     ActionID id;
     QString toast;
@@ -288,20 +289,20 @@ TEST(RecordingStageExtras, ActionsSwitchTheSettingsWithAToast) {
   for (const Step& step : steps) {
     SCOPED_TRACE(step.toast.toStdString());
     EXPECT_FALSE(ActionsInThisBuild::missing(step.id));
-    model.recording().toggleRecordingExtra(step.id);
+    recording.toggleRecordingExtra(step.id);
     if (step.id == ActionID::toggleShowClicks) expectedClicks = !expectedClicks;
     if (step.id == ActionID::toggleShowKeystrokes) expectedKeys = !expectedKeys;
     if (step.id == ActionID::toggleCamera) expectedCamera = !expectedCamera;
     EXPECT_EQ(AgentToast::currentMessage(), step.toast);
-    EXPECT_EQ(model.preferences().recording.showClicks, expectedClicks);
-    EXPECT_EQ(model.preferences().recording.showKeystrokes, expectedKeys);
-    EXPECT_EQ(model.preferences().recording.camera.enabled, expectedCamera);
+    EXPECT_EQ(f.state().preferences().recording.showClicks, expectedClicks);
+    EXPECT_EQ(f.state().preferences().recording.showKeystrokes, expectedKeys);
+    EXPECT_EQ(f.state().preferences().recording.camera.enabled, expectedCamera);
   }
-  f.accessibility.answers = true;
-  model.recording().toggleRecordingExtra(ActionID::toggleShowKeystrokes);
+  f.fakes.accessibility.answers = true;
+  recording.toggleRecordingExtra(ActionID::toggleShowKeystrokes);
   EXPECT_EQ(AgentToast::currentMessage(), "Keystrokes show in recordings");
   // Read again after a restart.
-  EXPECT_TRUE(f.restart().preferences().recording.showKeystrokes);
+  EXPECT_TRUE(AppState(f.fakes.defaults).preferences().recording.showKeystrokes);
 }
 
 // A computer without a camera doesn't allow camera use: turning the bubble
