@@ -25,11 +25,11 @@ bool picksWindows(const Environment& environment) { return isGnome(environment) 
 
 // sway applies a change to its windows once each window it concerns has
 // drawn anew, or after its transaction timeout (200 ms unless set
-// otherwise), and paints the screen as it was until then; two frames more
-// for the painting.
+// otherwise), and paints the screen as it was until then; 100 ms more for
+// the painting on a busy machine (two frames were seen to be too few).
 std::optional<std::chrono::milliseconds> changeHold(const Environment& environment) {
   if (!isDesktop(environment, "sway")) return std::nullopt;
-  return std::chrono::milliseconds(200 + 2 * 17);
+  return std::chrono::milliseconds(200 + 100);
 }
 
 }  // namespace
