@@ -14,6 +14,9 @@ class FocusHolder final : public QRasterWindow {
   FocusHolder() {
     setFlags(Qt::Window | Qt::FramelessWindowHint);
     setTitle(QStringLiteral("Pictrove"));
+    // A fixed size makes tiling desktops float it, so it moves no other window.
+    setMinimumSize(QSize(1, 1));
+    setMaximumSize(QSize(1, 1));
     resize(1, 1);
   }
 

@@ -145,6 +145,44 @@ TEST_F(SwayOnWayland, TheCardOfTheShotBeforeIsNotInTheNextStill) {
   EXPECT_EQ(errors().find("Screen copy:"), std::string::npos) << errors();
 }
 
+// A shot copied to the clipboard makes a small window of ours to get the
+// keyboard, which Wayland's clipboard needs. It floats: tiled, sway would give
+// it half the screen and resize every window beside it for the moment it is
+// up. sway's own window events show every window of ours as it came.
+TEST_F(SwayOnWayland, TheClipboardsWindowFloatsAndMovesNoOtherWindow) {
+  QProcess events;
+  events.start("swaymsg", {"-t", "subscribe", "-m", "-r", "[\"window\"]"});
+  ASSERT_TRUE(events.waitForStarted());
+  launch();
+  QProcess bound;
+  bound.setProcessEnvironment(environment());
+  bound.start(QString::fromStdString((fs::path(PICTROVE_APP).parent_path() / "Helpers" / "pictrove-intent").string()),
+              {"CaptureFullScreen"});
+  ASSERT_TRUE(bound.waitForFinished(20000));
+  ASSERT_FALSE(newCapture(saveFolder, 0).empty());
+  std::this_thread::sleep_for(1500ms);
+  events.terminate();
+  events.waitForFinished(3000);
+  // Each window of ours by sway's id: its title and whether it was tiled.
+  std::map<int, std::pair<std::string, bool>> ours;
+  for (const QByteArray& line : events.readAllStandardOutput().split('\n')) {
+    Json event = Json::parse(line.toStdString(), nullptr, false);
+    if (!event.is_object() || !event["container"].is_object()) continue;
+    const Json& window = event["container"];
+    if (window.value("pid", -1) != app->processId()) continue;
+    auto& [title, tiled] = ours[window.value("id", -1)];
+    if (window["name"].is_string()) title = window["name"].get<std::string>();
+    const Json& rect = window["rect"];
+    tiled = tiled || (window.value("type", "") == "con" && rect.value("width", 0) > 1);
+  }
+  bool holderSeen = false;
+  for (const auto& [id, window] : ours) {
+    holderSeen = holderSeen || window.first == "Pictrove";
+    EXPECT_FALSE(window.second) << "tiled: " << window.first;
+  }
+  EXPECT_TRUE(holderSeen) << "no clipboard window was seen; " << errors();
+}
+
 // The picker covers each output with a full-screen window of its own, as
 // sway's own tree shows, and Escape cancels it without a file. (A headless
 // sway's seat has no pointer for a drag: the drag is shown on GNOME.)
