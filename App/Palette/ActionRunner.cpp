@@ -91,7 +91,7 @@ bool runWithoutSubject(const ActionID& id, AppModel& model) {
     if (CleanShotImporter::isInstalled(model.paths().home)) CleanShotImportWindow::showFound(model);
     else model.windows().showSettings(SettingsTab::general);
   }
-  else if (id == ID::searchCaptures) CaptureSearchWindow::show(model);
+  else if (id == ID::searchCaptures) CaptureSearchWindow::show(model.ai());
   else if (id == ID::explainError) task(model, [&model] { model.explainError(); });
   else if (id == ID::quit) model.quit();
   else if (id == ID::deleteLastCapture) model.deleteLast().deleteLast();

@@ -30,6 +30,7 @@
 #include "App/SendToAgent/SendToAgentService.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppUpdater.h"
+#include "App/Shell/FileManager.h"
 #include "App/Shortcuts/ShortcutSheetController.h"
 #include "App/SmartPaste/SmartPasteController.h"
 #include "App/Sync/SyncService.h"
@@ -334,9 +335,22 @@ WindowCoordinator& AppModel::windows() {
 }
 
 AIController& AppModel::ai() {
-  if (!ai_)
-    ai_ = std::make_unique<AIController>(*this, makePageReader ? makePageReader() : makeThreadedPageReader(),
+  if (!ai_) {
+    AIController::Hooks hooks;
+    hooks.beep = [this] {
+      if (auto& beep = palette().desktop.beep) beep();
+    };
+    hooks.reveal = [this](const std::filesystem::path& file) {
+      if (auto& reveal = palette().desktop.reveal) reveal(file);
+    };
+    hooks.present = [this](const std::string& sentence) { present(sentence); };
+    hooks.showSettings = [this] { windows().showSettings(SettingsTab::ai); };
+    hooks.timeZone = services_.timeZone;
+    ai_ = std::make_unique<AIController>(state_, services_.paths, services_.defaults, *historyService_,
+                                         services_.clipboard, *sendToAgent_, std::move(hooks),
+                                         makePageReader ? makePageReader() : makeThreadedPageReader(),
                                          makeAIBackends ? makeAIBackends() : AIBackends::live(defaults()));
+  }
   return *ai_;
 }
 
@@ -346,8 +360,20 @@ AgentController& AppModel::agents() {
     if (approver == nullptr) approver = (ownApprover_ = std::make_unique<AgentApprovalAlert>()).get();
     FileAttributes* attributes = services_.fileAttributes;
     if (attributes == nullptr) attributes = (ownAttributes_ = std::make_unique<ExtendedFileAttributes>()).get();
+    AgentController::Uses uses{state_,           services_.paths,    services_.defaults, *historyService_,
+                               services_.screen, services_.surfaces, services_.sound,    *recorder_,
+                               *approver,        *attributes,        services_.desktop};
+    AgentController::Hooks hooks;
+    hooks.ai = [this]() -> AIController& { return ai(); };
+    hooks.now = services_.now;
+    hooks.timeZone = services_.timeZone;
+    hooks.grabDisplay = [this](const DisplayInfo& display) { return grabDisplay(display, false, false); };
+    hooks.desktopPicture = [this] { return desktopPicture(); };
+    hooks.countingDown = [this] { return recordingStage().countdown() != nullptr; };
+    hooks.reveal = [this](const std::filesystem::path& file) { FileManager::reveal(*this, file); };
+    hooks.showSettings = [this] { windows().showSettings(SettingsTab::agents); };
     auto server = services_.makeAgentServer ? services_.makeAgentServer() : nullptr;
-    agents_ = std::make_unique<AgentController>(*this, std::move(server), *approver, *attributes);
+    agents_ = std::make_unique<AgentController>(std::move(uses), std::move(hooks), std::move(server));
   }
   return *agents_;
 }
@@ -361,9 +387,7 @@ void AppModel::showHistory() {
 }
 
 std::optional<AgentCaptureLabel> AppModel::captureLabel(const HistoryEntry& entry) {
-  if (auto label = agents().label(entry.path)) return label;
-  if (entry.copyPath) return agents().label(*entry.copyPath);
-  return std::nullopt;
+  return agents().captureLabel(entry);
 }
 
 void AppModel::registerHotkeys() {
