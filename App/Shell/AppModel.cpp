@@ -12,11 +12,15 @@
 #include "App/Compression/BackgroundCompressor.h"
 #include "App/Agents/AgentApprovalAlert.h"
 #include "App/Agents/AgentController.h"
+#include "App/Beautify/BeautifyService.h"
 #include "App/DeleteLast/DeleteLastController.h"
 #include "App/Export/ExportWindow.h"
 #include "App/History/HistoryService.h"
 #include "App/History/HistoryWindow.h"
+#include "App/Measure/MeasureService.h"
+#include "App/Pairs/PairService.h"
 #include "App/Palette/CommandPalette.h"
+#include "App/Palette/LiveActionContext.h"
 #include "App/Permission/PermissionController.h"
 #include "App/Pin/Pins.h"
 #include "App/Recording/FocusSwitch.h"
@@ -31,6 +35,7 @@
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppUpdater.h"
 #include "App/Shell/FileManager.h"
+#include "App/Shortcuts/DesktopShortcutService.h"
 #include "App/Shortcuts/ShortcutSheetController.h"
 #include "App/SmartPaste/SmartPasteController.h"
 #include "App/Sync/SyncService.h"
@@ -116,8 +121,26 @@ AppModel::AppModel(Services services)
   });
   connect(history, &HistoryService::entryRepointed, this,
           [this](const std::string& from, const std::string& to) { ai().captureMoved(from, to); });
+  beautify_ = std::make_unique<BeautifyService>(state_, services_.paths, services_.screen, services_.clipboard,
+                                                *historyService_, services_.now);
   connect(history, &HistoryService::capturesForgotten, this, [this] { ai().historyChanged(); });
   connect(history, &HistoryService::cleared, this, [this] { ai().clearIndex(); });
+  desktopShortcuts_ = std::make_unique<DesktopShortcutService>(
+      state_, hotkeys_, services_.desktop, [this](const std::string& sentence) { present(sentence); });
+  PairService::Hooks pairHooks;
+  pairHooks.now = services_.now;
+  pairHooks.label = [this](const HistoryEntry& entry) { return captureLabel(entry); };
+  pairHooks.reveal = [this](const std::filesystem::path& file) { FileManager::reveal(*this, file); };
+  pairs_ = std::make_unique<PairService>(state_, services_.paths, *historyService_, services_.clipboard,
+                                         std::move(pairHooks));
+  MeasureService::Hooks measureHooks;
+  measureHooks.beginCapture = [this] { return beginCapture(); };
+  measureHooks.endCapture = [this] { endCapture(); };
+  measureHooks.present = [this](const CaptureError& error) { present(error); };
+  measureHooks.showSettings = [this] { windows().showSettings(SettingsTab::capture); };
+  measureHooks.placesWindows = [this] { return ownWindows().placesWindows(); };
+  measure_ = std::make_unique<MeasureService>(state_, services_.screen, services_.surfaces, services_.clipboard,
+                                              std::move(measureHooks));
   RecordingController::Services recording;
   recording.makeFrameSource = services_.makeFrameSource;
   if (!recording.makeFrameSource)
@@ -257,7 +280,7 @@ WhatsNewWindow& AppModel::whatsNew() {
 
 void AppModel::settingsChanged(const CapturePreferences& previous) {
   if (affectsShortcuts(previous, preferences()) && onHotkeysChanged) onHotkeysChanged();
-  if (previous.hotkeys != preferences().hotkeys) followDesktopShortcuts();
+  if (previous.hotkeys != preferences().hotkeys) desktopShortcuts_->followDesktopShortcuts();
   if (retentionChanged(previous, preferences())) historyService_->applyHistoryRetention();
   if (previous.elementCapture.enabled != preferences().elementCapture.enabled)
     accessibilitySwitch().hold(elementCaptureUser, preferences().elementCapture.enabled);
@@ -334,6 +357,17 @@ WindowCoordinator& AppModel::windows() {
   return *windows_;
 }
 
+CommandPalette& AppModel::palette() {
+  if (!palette_) palette_ = std::make_unique<CommandPalette>(*this);
+  return *palette_;
+}
+
+ActionContext AppModel::actionContext(const PaletteTarget& target) {
+  LiveActionContext::State live{preferences(), *recorder_, history(), [this] { return ai().sibraAI().isOn(); },
+                                [this] { return sync().preferences().enabled && sync().hasServer(); }};
+  return LiveActionContext::of(target, live);
+}
+
 AIController& AppModel::ai() {
   if (!ai_) {
     AIController::Hooks hooks;
@@ -368,7 +402,7 @@ AgentController& AppModel::agents() {
     hooks.now = services_.now;
     hooks.timeZone = services_.timeZone;
     hooks.grabDisplay = [this](const DisplayInfo& display) { return grabDisplay(display, false, false); };
-    hooks.desktopPicture = [this] { return desktopPicture(); };
+    hooks.desktopPicture = [this] { return beautify_->desktopPicture(); };
     hooks.countingDown = [this] { return recordingStage().countdown() != nullptr; };
     hooks.reveal = [this](const std::filesystem::path& file) { FileManager::reveal(*this, file); };
     hooks.showSettings = [this] { windows().showSettings(SettingsTab::agents); };
