@@ -128,7 +128,8 @@ void CommandPalette::show(const Target& target) {
   QPointer<CommandPalette> self(this);
   bool inEditor = target.kind == Target::Kind::editor;
   // Keys shown only where pressing them works.
-  auto shortcut = [self, inEditor, working = model_.desktopShortcuts().workingHotkeys()](const PaletteItem& item) -> std::optional<std::string> {
+  auto shortcut = [self, inEditor, working = model_.desktopShortcuts().workingHotkeys()](
+                      const PaletteItem& item) -> std::optional<std::string> {
     if (!self) return std::nullopt;
     if (auto hotkey = self->model_.desktopShortcuts().workingHotkey(item.action, working)) return hotkey->display();
     EditorShortcut key{};
