@@ -1,8 +1,9 @@
 #pragma once
 // What the window system lets us do with our own windows: take the focus
-// for one the person just asked for, keep one on every workspace, and put
-// one where we say.
+// for one the person just asked for, keep one on every workspace, put one
+// where we say, and know when the server has taken in that one went.
 #include <cstdint>
+#include <functional>
 
 class QWindow;
 
@@ -19,6 +20,16 @@ class OwnWindows {
   // Whether a window goes where it is put; otherwise the desktop places it
   // and a window over a whole display is shown full screen on it.
   virtual bool placesWindows() const = 0;
+  // Whether a window has to draw itself anew each time the window system
+  // exposes it, even unchanged: a Wayland compositor takes the answer to
+  // the state it sent a window only with the window's next frame, and sway
+  // holds every change to the screen until the windows it concerns have
+  // answered, or a timeout passes.
+  virtual bool redrawsWhenExposed() const { return false; }
+  // Runs `then` on the GUI thread once the display server has read every
+  // request sent to it so far, windows of ours hidden just now among them:
+  // true. False where that can't be known; `then` is then dropped.
+  virtual bool whenServerCaughtUp(const std::function<void()>& /*then*/) { return false; }
 };
 
 }  // namespace pictrove

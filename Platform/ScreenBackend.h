@@ -2,6 +2,7 @@
 // The display server as the capture code sees it: displays, windows, grabs
 // and the pointer. One implementation per session type (X11, Wayland) plus a
 // fake.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -94,6 +95,14 @@ class ScreenBackend {
   // the grabs answer with its error when there is none. Elsewhere `ready`
   // runs at once and every grab reads the screen itself.
   virtual void takeStill(std::function<void()> ready) { ready(); }
+  // Where a still is the next frame the compositor paints once it has read
+  // that windows of ours went (OwnWindows::whenServerCaughtUp), so that no
+  // settling wait is needed: how long the compositor may go on painting
+  // windows as they were before a change to them, while it waits for the
+  // windows the change concerns to draw anew (sway holds a change until
+  // they have, or a timeout passes). None where a still waits for the
+  // screen to settle.
+  virtual std::optional<std::chrono::milliseconds> changeHold() const { return std::nullopt; }
 
   // Where the desktop remembers whether the person lets Pictrove take stills
   // (a Wayland desktop's permission store): has it forget that answer, so

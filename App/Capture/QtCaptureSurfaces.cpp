@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 #include "App/Capture/AreaPicker.h"
 #include "App/Capture/ElementPicker.h"
@@ -112,6 +113,16 @@ bool hiddenForCaptures(QWidget* widget) {
 
 bool unmanaged(QWidget* widget) { return widget->windowFlags().testFlag(Qt::X11BypassWindowManagerHint); }
 
+// A window of one size floats where the desktop tiles windows: its going
+// moves no other window, so none has to draw anew for it.
+bool fixedSize(QWidget* widget) { return widget->minimumSize() == widget->maximumSize(); }
+
+QWidget* widgetOf(QObject* window) {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (widget->windowHandle() == window) return widget;
+  return nullptr;
+}
+
 }  // namespace
 
 void QtCaptureSurfaces::keepWindowContents(bool forCleanCapture) {
@@ -128,6 +139,17 @@ void QtCaptureSurfaces::updateKeptContents() {
 }
 
 bool QtCaptureSurfaces::eventFilter(QObject* watched, QEvent* event) {
+  // A window of ours came or went, or the desktop told one its new state
+  // (an expose): the next change the desktop makes to its windows may
+  // follow on this one.
+  if ((event->type() == QEvent::Show || event->type() == QEvent::Hide || event->type() == QEvent::Expose) &&
+      watched->isWindowType())
+    lastChange_ = Clock::now();
+  // Qt answers the desktop's configure with its next frame, and draws none
+  // for a window whose contents didn't change: one is drawn, so that the
+  // desktop doesn't hold the screen waiting for it.
+  if (event->type() == QEvent::Expose && watched->isWindowType() && windows_.redrawsWhenExposed())
+    if (QWidget* widget = widgetOf(watched); widget != nullptr && widget->isVisible()) widget->update();
   // The show event comes just before the window is mapped: the contents
   // under it are kept from before it covers them.
   if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && watched->isWidgetType() &&
@@ -147,16 +169,20 @@ bool QtCaptureSurfaces::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-void QtCaptureSurfaces::hideOwnWindows(std::function<void()> then) {
+void QtCaptureSurfaces::hideOwnWindows(std::function<void()> then) { hide(false, std::move(then)); }
+
+void QtCaptureSurfaces::hide(bool forStill, std::function<void()> then) {
   hiding_ = true;
+  const Clock::time_point changedBefore = lastChange_;
   bool hidOne = false;
   // Windows the window manager never sees go as soon as the server has read
   // their unmapping; the others wait for it.
-  bool allUnmanaged = true;
+  bool allUnmanaged = true, allFixedSize = true;
   std::vector<Rect> uncovered;
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     if (!hiddenForCaptures(widget)) continue;
     allUnmanaged = allUnmanaged && unmanaged(widget);
+    allFixedSize = allFixedSize && fixedSize(widget);
     QRect frame = widget->frameGeometry();
     double ratio = widget->devicePixelRatioF();
     uncovered.push_back(Rect(frame.x() * ratio, frame.y() * ratio, frame.width() * ratio, frame.height() * ratio));
@@ -171,12 +197,27 @@ void QtCaptureSurfaces::hideOwnWindows(std::function<void()> then) {
   }
   bool wait = hidOne || justClosed_;
   justClosed_ = false;
+  // A still the compositor paints anew is without our windows once it has
+  // read that they went, and has let go of every change to them it may
+  // still hold. The going of a window that may be tiled moves others, which
+  // must draw anew first, other programs' among them: that may be held too.
+  std::optional<std::chrono::milliseconds> hold = forStill ? screen_.changeHold() : std::nullopt;
+  if (wait && hold) {
+    const Clock::time_point due = (allFixedSize ? changedBefore : Clock::now()) + *hold;
+    auto whenDue = [self = QPointer<QtCaptureSurfaces>(this), due, then]() {
+      if (!self) return;
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now());
+      if (left.count() > 0) QTimer::singleShot(left, self.data(), then);
+      else then();
+    };
+    if (windows_.whenServerCaughtUp(whenDue)) return;
+  }
   if (wait) QTimer::singleShot(settleMilliseconds, this, std::move(then));
   else then();
 }
 
 void QtCaptureSurfaces::clearForGrab(std::function<void()> then) {
-  hideOwnWindows([this, then = std::move(then)]() mutable { screen_.takeStill(std::move(then)); });
+  hide(true, [this, then = std::move(then)]() mutable { screen_.takeStill(std::move(then)); });
 }
 
 bool QtCaptureSurfaces::grabsAroundOwnWindows() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -49,6 +50,10 @@ class QtCaptureSurfaces final : public QObject, public CaptureSurfaces {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  using Clock = std::chrono::steady_clock;
+  // Hides our windows, then runs `then` once a grab can't see them; for a
+  // still (`forStill`) the screen backend's way of knowing when that is.
+  void hide(bool forStill, std::function<void()> then);
   // Asks the screen to keep the windows' contents while the clean-capture
   // settings need them, a capture hides our windows, or a window of ours
   // that a capture would hide is up: the server then paints what a window
@@ -75,6 +80,8 @@ class QtCaptureSurfaces final : public QObject, public CaptureSurfaces {
   bool forCleanCapture_ = false;
   // A picker or badge of ours just left the screen.
   bool justClosed_ = false;
+  // When a window of ours last came, went or was exposed.
+  Clock::time_point lastChange_;
 };
 
 }  // namespace pictrove

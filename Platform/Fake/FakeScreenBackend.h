@@ -18,6 +18,7 @@ class FakeScreenBackend final : public ScreenBackend {
   bool onlyBackground = false;  // what showsOnlyBackground answers
   bool compositing = false;     // what composites answers
   bool keepsContents = false;   // what keepWindowContents was last told
+  std::optional<std::chrono::milliseconds> hold;  // what changeHold answers
   std::function<void()> keepingContents;  // runs when it is told anew
   std::optional<WindowCandidate> front;  // what frontmostWindow answers
   // The desktop's own window picker, where it has one: the window's picture,
@@ -75,6 +76,7 @@ class FakeScreenBackend final : public ScreenBackend {
   std::int32_t ownPid() const override { return 4242; }
   bool showsOnlyBackground(const std::vector<Rect>&) override { return onlyBackground; }
   bool composites() override { return compositing; }
+  std::optional<std::chrono::milliseconds> changeHold() const override { return hold; }
   void keepWindowContents(bool on) override {
     if (on == keepsContents) return;
     keepsContents = on;

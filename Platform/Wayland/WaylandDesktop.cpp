@@ -23,13 +23,22 @@ bool isGnome(const Environment& environment) { return isDesktop(environment, "GN
 // Desktops whose Screenshot portal lets the person choose a window.
 bool picksWindows(const Environment& environment) { return isGnome(environment) || isDesktop(environment, "KDE"); }
 
+// sway applies a change to its windows once each window it concerns has
+// drawn anew, or after its transaction timeout (200 ms unless set
+// otherwise), and paints the screen as it was until then; 100 ms more for
+// the painting on a busy machine (two frames were seen to be too few).
+std::optional<std::chrono::milliseconds> changeHold(const Environment& environment) {
+  if (!isDesktop(environment, "sway")) return std::nullopt;
+  return std::chrono::milliseconds(200 + 100);
+}
+
 }  // namespace
 
 std::unique_ptr<WaylandDesktop> WaylandDesktop::connect(const Environment& environment) {
   // Qt's own connection, made with the application: ours are its windows.
   if (QGuiApplication::platformName() != QLatin1String("wayland")) return nullptr;
   std::unique_ptr<WaylandDesktop> desktop(new WaylandDesktop);
-  desktop->screen_ = std::make_unique<WaylandScreenBackend>(picksWindows(environment));
+  desktop->screen_ = std::make_unique<WaylandScreenBackend>(picksWindows(environment), changeHold(environment));
   desktop->hotkeys_ = std::make_unique<WaylandHotkeyBackend>(
       "A Wayland desktop doesn't let programs take shortcuts for themselves.");
   // GNOME's own shortcuts run the launcher's actions where the portal isn't there.

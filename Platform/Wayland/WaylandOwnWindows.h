@@ -11,6 +11,10 @@ class WaylandOwnWindows final : public OwnWindows {
   // Workspaces are the desktop's: a window stays where it was opened.
   void showOnAllDesktops(QWindow&) override {}
   bool placesWindows() const override { return false; }
+  bool redrawsWhenExposed() const override { return true; }
+  // A sync on Qt's own connection: the compositor answers it once it has
+  // read everything sent before on that connection.
+  bool whenServerCaughtUp(const std::function<void()>& then) override;
 };
 
 }  // namespace pictrove

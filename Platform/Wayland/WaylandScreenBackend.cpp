@@ -12,7 +12,9 @@
 
 namespace pictrove {
 
-WaylandScreenBackend::WaylandScreenBackend(bool desktopPicksWindows) : desktopPicksWindows_(desktopPicksWindows) {}
+WaylandScreenBackend::WaylandScreenBackend(bool desktopPicksWindows,
+                                           std::optional<std::chrono::milliseconds> changeHold)
+    : desktopPicksWindows_(desktopPicksWindows), changeHold_(changeHold) {}
 
 std::vector<Output> WaylandScreenBackend::outputs(std::size_t& primary) const {
   std::vector<Output> out;

@@ -18,8 +18,11 @@ namespace pictrove {
 class WaylandScreenBackend final : public ScreenBackend {
  public:
   // `desktopPicksWindows`: the desktop's portal has a picker of its own in
-  // which the person can choose a window.
-  explicit WaylandScreenBackend(bool desktopPicksWindows);
+  // which the person can choose a window. `changeHold`: how long the
+  // compositor may hold a change to the windows on screen (changeHold),
+  // where it is known; stills then follow our windows' hiding without a
+  // settling wait while screencopy takes them.
+  WaylandScreenBackend(bool desktopPicksWindows, std::optional<std::chrono::milliseconds> changeHold);
 
   std::vector<DisplayInfo> displays() override;
   std::vector<WindowCandidate> windowsFrontToBack() override { return {}; }
@@ -34,6 +37,12 @@ class WaylandScreenBackend final : public ScreenBackend {
   std::int32_t ownPid() const override;
   bool showsOnlyBackground(const std::vector<Rect>&) override { return false; }
   void takeStill(std::function<void()> ready) override;
+  // Screencopy copies the next frame the compositor paints after the copy
+  // was asked for; the portal's tool may be another program's, with waits
+  // of its own.
+  std::optional<std::chrono::milliseconds> changeHold() const override {
+    return copyOffered_ ? changeHold_ : std::nullopt;
+  }
   void forgetStillsAnswer(std::function<void(std::optional<std::string>)> done) override;
   bool picksWindows() const override { return desktopPicksWindows_; }
   void pickWindow(std::function<void(std::optional<GrabResult>)> done) override;
@@ -44,6 +53,7 @@ class WaylandScreenBackend final : public ScreenBackend {
   void stillTaken(std::optional<QImage> image, std::optional<CaptureError> error, std::vector<Output> layout);
 
   bool desktopPicksWindows_;
+  std::optional<std::chrono::milliseconds> changeHold_;
   PortalScreenshot portal_;
   bool copyOffered_ = true;  // until the compositor shows it isn't
   Background::Owner copies_;

@@ -9,6 +9,7 @@
 
 #include "App/Capture/QtCaptureSurfaces.h"
 #include "App/SendToAgent/AgentToast.h"
+#include "Platform/Fake/FakeOwnWindows.h"
 #include "Platform/Fake/FakeScreenBackend.h"
 
 namespace pictrove {
@@ -25,7 +26,8 @@ std::unique_ptr<QWidget> panel() {
 
 struct Surfaces {
   FakeScreenBackend screen;
-  QtCaptureSurfaces surfaces{screen};
+  FakeOwnWindows windows;
+  QtCaptureSurfaces surfaces{screen, windows};
   bool recording = false;
   Surfaces() {
     screen.onlyBackground = true;
@@ -173,6 +175,92 @@ TEST(OwnWindows, AGrabIsTriedAroundOurWindowsWhereHidingThemWouldWait) {
     s.recording = false;
     s.surfaces.showOwnWindows();
     if (shown != nullptr) EXPECT_TRUE(onScreen(shown));
+  }
+}
+
+// Where a still is the compositor's next frame and the compositor may hold
+// a change to its windows for a while (sway), the still waits for the
+// server to have read that our windows went and for every change of ours it
+// may still hold, not for the screen to settle; elsewhere it settles as
+// before.
+TEST(OwnWindows, AStillWaitsForTheServerAndForAChangeItMayStillHold) {
+  using namespace std::chrono_literals;
+  constexpr auto hold = 400ms;
+  struct Case {
+    const char* name;
+    bool held, fixedSize, serverAnswers, forStill, upLongBefore;
+    bool asksServer;
+    // How long after the hiding the grab may run at the soonest.
+    std::chrono::milliseconds notBefore;
+  };
+  const Case cases[] = {
+      {"a card up for a while", true, true, true, true, true, true, 0ms},
+      {"a card that just came, its coming may be held", true, true, true, true, false, true, hold - 30ms},
+      {"a window that may be tiled: its going moves others", true, false, true, true, true, true, hold - 30ms},
+      {"a desktop that holds nothing: the screen settles", false, true, true, true, true, false, 0ms},
+      {"a server that can't be asked", true, true, false, true, true, false, 0ms},
+      {"hidden for a recording, not a still", true, true, true, false, true, false, 0ms},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Surfaces s;
+    s.screen.onlyBackground = false;
+    if (c.held) s.screen.hold = hold;
+    s.windows.answers = c.serverAnswers;
+    auto card = panel();
+    if (c.fixedSize) card->setFixedSize(120, 80);
+    card->show();
+    if (c.upLongBefore) QTest::qWait(int((hold + 100ms).count()));
+    bool ran = false;
+    const auto hidden = std::chrono::steady_clock::now();
+    if (c.forStill) s.surfaces.clearForGrab([&] { ran = true; });
+    else s.surfaces.hideOwnWindows([&] { ran = true; });
+    EXPECT_FALSE(onScreen(card.get()));
+    ASSERT_EQ(s.windows.unanswered.size(), c.asksServer ? 1u : 0u);
+    if (c.asksServer) {
+      // Longer than the screen is given to settle: only the answer lets it on.
+      QTest::qWait(3 * QtCaptureSurfaces::settleMilliseconds);
+      EXPECT_FALSE(ran);
+      EXPECT_EQ(s.screen.stillsTaken, 0);
+      s.windows.answer();
+      if (c.notBefore > 0ms) {
+        while (std::chrono::steady_clock::now() < hidden + c.notBefore && !ran) QTest::qWait(10);
+        EXPECT_FALSE(ran) << "ran before a change the desktop may hold was let go";
+      } else {
+        EXPECT_TRUE(ran) << "the server's answer is enough";
+      }
+    }
+    for (int i = 0; i < 100 && !ran; ++i) QTest::qWait(20);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(s.screen.stillsTaken, c.forStill ? 1 : 0);
+    EXPECT_FALSE(onScreen(card.get())) << "still hidden when the grab runs";
+    s.surfaces.showOwnWindows();
+    EXPECT_TRUE(onScreen(card.get()));
+  }
+}
+
+// Where the desktop waits for a window's next frame to take in the state it
+// sent (a Wayland configure), an exposed window of ours draws anew even
+// unchanged; elsewhere an expose only puts back what was drawn.
+TEST(OwnWindows, AnExposedWindowDrawsAnewWhereTheDesktopWaitsForItsFrame) {
+  struct Counting : QWidget {
+    int paints = 0;
+    void paintEvent(QPaintEvent*) override { ++paints; }
+  };
+  for (bool redraws : {true, false}) {
+    SCOPED_TRACE(redraws ? "the desktop waits for a frame" : "it doesn't");
+    Surfaces s;
+    s.windows.redraws = redraws;
+    Counting window;
+    window.resize(120, 80);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(50);
+    window.paints = 0;
+    QExposeEvent expose(QRegion(0, 0, 120, 80));
+    QCoreApplication::sendEvent(window.windowHandle(), &expose);
+    QTest::qWait(50);
+    EXPECT_EQ(window.paints > 0, redraws);
   }
 }
 

@@ -6,6 +6,8 @@
 // Labelled wayland.
 #include "tests/Wayland/WaylandSession.h"
 
+#include <string_view>
+
 #include "Core/Base/Json.h"
 
 namespace pictrove::waylandtest {
@@ -13,41 +15,58 @@ namespace {
 
 class SwayOnWayland : public AppOnWayland {
  protected:
-  // The full-screen picker windows by output, where sway's tree has them.
-  static std::map<QString, QRect> pickerWindows() {
+  // Every window in sway's tree, with the output it is on and whether it floats.
+  static void eachWindow(const std::function<void(const Json&, const QString& output, bool floating)>& seen) {
     ToolRun tree = run("swaymsg", {"-t", "get_tree", "-r"});
-    std::map<QString, QRect> found;
-    std::function<void(const Json&, const QString&)> walk = [&](const Json& node, QString output) {
+    std::function<void(const Json&, QString, bool)> walk = [&](const Json& node, QString output, bool floating) {
       if (!node.is_object()) return;
       if (node.value("type", "") == "output") output = QString::fromStdString(node.value("name", ""));
-      if (node.value("name", Json()).is_string() && node["name"] == "Pictrove Picker" &&
-          node.value("fullscreen_mode", 0) == 1) {
-        const Json& r = node["rect"];
-        found[output] = QRect(r.value("x", -1), r.value("y", -1), r.value("width", 0), r.value("height", 0));
-      }
+      if (node.value("name", Json()).is_string()) seen(node, output, floating);
       for (const char* children : {"nodes", "floating_nodes"})
         if (node.contains(children))
-          for (const Json& child : node[children]) walk(child, output);
+          for (const Json& child : node[children])
+            walk(child, output, floating || std::string_view(children) == "floating_nodes");
     };
-    walk(Json::parse(tree.output.toStdString(), nullptr, false), QString());
+    walk(Json::parse(tree.output.toStdString(), nullptr, false), QString(), false);
+  }
+
+  static QRect rectOf(const Json& node) {
+    const Json& r = node["rect"];
+    return QRect(r.value("x", -1), r.value("y", -1), r.value("width", 0), r.value("height", 0));
+  }
+
+  // The full-screen picker windows by output, where sway's tree has them.
+  static std::map<QString, QRect> pickerWindows() {
+    std::map<QString, QRect> found;
+    eachWindow([&](const Json& node, const QString& output, bool) {
+      if (node["name"] == "Pictrove Picker" && node.value("fullscreen_mode", 0) == 1) found[output] = rectOf(node);
+    });
     return found;
   }
 
   // The app_id of every window of this process in sway's tree.
   static QStringList appIdsOf(qint64 pid) {
-    ToolRun tree = run("swaymsg", {"-t", "get_tree", "-r"});
     QStringList ids;
-    std::function<void(const Json&)> walk = [&](const Json& node) {
-      if (!node.is_object()) return;
-      if (node.value("pid", -1) == pid) ids << QString::fromStdString(node.value("app_id", Json("")).is_string()
-                                                                          ? node["app_id"].get<std::string>()
-                                                                          : std::string());
-      for (const char* children : {"nodes", "floating_nodes"})
-        if (node.contains(children))
-          for (const Json& child : node[children]) walk(child);
-    };
-    walk(Json::parse(tree.output.toStdString(), nullptr, false));
+    eachWindow([&](const Json& node, const QString&, bool) {
+      if (node.value("pid", -1) == pid)
+        ids << QString::fromStdString(node.value("app_id", Json("")).is_string() ? node["app_id"].get<std::string>()
+                                                                                  : std::string());
+    });
     return ids;
+  }
+
+  struct ShownWindow {
+    QString output;
+    QRect rect;
+    bool floating = false;
+  };
+  // The window called `name` where sway shows it.
+  static std::optional<ShownWindow> shown(const std::string& name) {
+    std::optional<ShownWindow> found;
+    eachWindow([&](const Json& node, const QString& output, bool floating) {
+      if (node["name"] == name && node.value("visible", false)) found = ShownWindow{output, rectOf(node), floating};
+    });
+    return found;
   }
 
   void SetUp() override {
@@ -86,6 +105,44 @@ TEST_F(SwayOnWayland, FullScreenStillCopiedFromTheCompositorWithoutThePortal) {
   monitor.waitForFinished(3000);
   const QByteArray seen = monitor.readAll();
   EXPECT_FALSE(seen.contains("member=Screenshot")) << seen.toStdString();
+}
+
+// The card of the shot before is up when the next shot is taken, soon after
+// it came: it leaves the screen for the still, which shows the desktop's
+// background alone, and comes back. (The card floats: its going moves no
+// other window.) The stills are looked at once all are taken, so that each
+// shot follows the card before as closely as a person's second press can.
+TEST_F(SwayOnWayland, TheCardOfTheShotBeforeIsNotInTheNextStill) {
+  launch();
+  const fs::path forwarder = fs::path(PICTROVE_APP).parent_path() / "Helpers" / "pictrove-intent";
+  const QRect firstOutput(0, 0, 1280, 720);
+  std::vector<fs::path> stills;
+  for (std::size_t shot = 0; shot < 8; ++shot) {
+    SCOPED_TRACE(shot);
+    if (shot > 0) {
+      std::optional<ShownWindow> card;
+      ASSERT_TRUE(waitFor([&] { return (card = shown("Pictrove Quick Access")).has_value(); }, 8000ms))
+          << "no card after the shot before; " << errors();
+      EXPECT_TRUE(card->floating);
+      ASSERT_TRUE(firstOutput.contains(card->rect)) << "the card isn't on the display the shot is of";
+    }
+    QProcess bound;
+    bound.setProcessEnvironment(environment());
+    bound.start(QString::fromStdString(forwarder.string()), {"CaptureFullScreen"});
+    ASSERT_TRUE(bound.waitForFinished(20000));
+    EXPECT_EQ(bound.exitCode(), 0) << bound.readAllStandardError().toStdString();
+    stills.push_back(newCapture(saveFolder, shot));
+    ASSERT_FALSE(stills.back().empty());
+  }
+  for (std::size_t shot = 0; shot < stills.size(); ++shot) {
+    SCOPED_TRACE(shot);
+    EXPECT_EQ(sizeOf(stills[shot]), "1280x720");
+    // sway's background (tests/Wayland/desktop-session) and nothing else.
+    EXPECT_EQ(run("convert", {QString::fromStdString(stills[shot].string()), "-format", "%k", "info:"}).output.trimmed(),
+              "1");
+    EXPECT_EQ(pixel(stills[shot], 640, 360), "srgb(32,48,64)");
+  }
+  EXPECT_EQ(errors().find("Screen copy:"), std::string::npos) << errors();
 }
 
 // The picker covers each output with a full-screen window of its own, as
