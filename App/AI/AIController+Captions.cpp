@@ -1,7 +1,6 @@
 #include "App/AI/AIController.h"
 
-#include "App/Palette/CommandPalette.h"
-#include "App/Shell/AppModel.h"
+#include "App/Shell/AppState.h"
 #include "Core/AI/AIRouter.h"
 #include "Platform/ClipboardWriter.h"
 #include "Platform/Linux/Files/PrivateFolder.h"
@@ -10,14 +9,14 @@ namespace pictrove {
 
 RecordingCaptions& AIController::captions() {
   if (captions_) return *captions_;
-  const Environment environment = model_.paths().environment;
+  const Environment environment = paths_.environment;
   auto transcriber = std::make_shared<const SpeechTranscriber>([environment](std::error_code& error) {
     return PrivateFolder::folder(environment, "Pictrove Transcripts", error);
   });
   RecordingCaptions::Hooks hooks;
-  hooks.preferences = [this] { return model_.preferences().ai; };
+  hooks.preferences = [this] { return state_.preferences().ai; };
   hooks.canRun = [this, transcriber] {
-    return AIRouter::canRun(AIFeature::captions, model_.preferences().ai,
+    return AIRouter::canRun(AIFeature::captions, state_.preferences().ai,
                             {{AIProviderID::speech, transcriber->availability()}});
   };
   hooks.problem = [this](const std::string& sentence) {
@@ -28,9 +27,9 @@ RecordingCaptions& AIController::captions() {
   hooks.index = [this](const std::filesystem::path& recording, const std::string& transcript) {
     updateIndex(recording.string(), transcript, std::nullopt);
   };
-  hooks.copy = [this](const std::string& text) { model_.clipboard().copyText(text); };
-  hooks.beep = [this] { model_.palette().desktop.beep(); };
-  hooks.present = [this](const std::string& sentence) { model_.present(sentence); };
+  hooks.copy = [this](const std::string& text) { clipboard_.copyText(text); };
+  hooks.beep = hooks_.beep;
+  hooks.present = hooks_.present;
   captions_ = std::make_unique<RecordingCaptions>(std::move(transcriber), std::move(hooks));
   return *captions_;
 }

@@ -5,7 +5,7 @@
 
 #include "App/AI/AIController.h"
 #include "App/AI/OnDeviceProviders.h"
-#include "App/Shell/AppModel.h"
+#include "App/Shell/AppState.h"
 #include "Core/AI/AIRouter.h"
 #include "Background/Background.h"
 
@@ -14,7 +14,7 @@ namespace pictrove {
 void AIController::refreshAvailability(std::function<void()> done) {
   sibraAI_->refresh();
   const std::string target =
-      model_.preferences().ai.translationTarget(OnDeviceProviders::preferredLanguages());
+      state_.preferences().ai.translationTarget(OnDeviceProviders::preferredLanguages());
   const std::uint64_t refresh = ++refreshes_;
   std::function<ProviderAvailability()> speech = speechAvailability;
   Translator reader = translator;
@@ -48,7 +48,7 @@ void AIController::refreshAvailability(std::function<void()> done) {
 }
 
 bool AIController::canRun(AIFeature feature) const {
-  return AIRouter::canRun(feature, model_.preferences().ai, availability_);
+  return AIRouter::canRun(feature, state_.preferences().ai, availability_);
 }
 
 std::optional<std::string> AIController::problem(AIFeature feature) const {

@@ -3,9 +3,8 @@
 #include <QPointer>
 
 #include "App/AI/AIController.h"
-#include "App/Palette/CommandPalette.h"
 #include "App/SendToAgent/AgentToast.h"
-#include "App/Shell/AppModel.h"
+#include "App/Shell/AppState.h"
 #include "Core/Base/AtomicFile.h"
 #include "Background/Background.h"
 
@@ -21,7 +20,7 @@ bool redacts(const AIController& ai, const CaptureItem& item) {
 
 void AIController::refuseShare(Work work, const std::string& sentence, const QString& notice) {
   reportProblem(work, sentence);
-  if (auto& beep = model_.palette().desktop.beep) beep();
+  hooks_.beep();
   AgentToast::show(notice, QStringLiteral("eye.slash"), 3.5);
 }
 
@@ -31,13 +30,13 @@ void AIController::refuseDrag(const std::string& problem) {
 
 void AIController::prepareShare(const CaptureItem& item) {
   if (!redacts(*this, item)) return;
-  shares_->outcome(item.url, item.scale, model_.preferences().imageQuality, this, [](const ShareOutcome&) {});
+  shares_->outcome(item.url, item.scale, state_.preferences().imageQuality, this, [](const ShareOutcome&) {});
 }
 
 void AIController::fileToShare(const CaptureItem& item,
                                std::function<void(std::optional<std::filesystem::path>)> then) {
   if (!redacts(*this, item)) return then(item.url);
-  shares_->outcome(item.url, item.scale, model_.preferences().imageQuality, this,
+  shares_->outcome(item.url, item.scale, state_.preferences().imageQuality, this,
                    [this, then = std::move(then)](const ShareOutcome& outcome) {
                      if (outcome.kind == ShareOutcome::Kind::failed) {
                        // Nothing unredacted leaves instead.

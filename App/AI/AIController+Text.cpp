@@ -7,8 +7,7 @@
 #include "App/AI/AIController.h"
 #include "App/AI/OnDeviceProviders.h"
 #include "App/AI/TranslationWindow.h"
-#include "App/Palette/CommandPalette.h"
-#include "App/Shell/AppModel.h"
+#include "App/Shell/AppState.h"
 #include "Core/AI/SmartName.h"
 #include "Imaging/ImageExporter.h"
 #include "Platform/ClipboardWriter.h"
@@ -46,16 +45,16 @@ void AIController::copyText(const std::filesystem::path& file) {
   readAway(this, [file] { return ImageExporter::load(file); },
            [this](std::optional<Reading> reading) {
              if (!reading) return;
-             if (const RecognizedPage* page = pageWithText(reading)) model_.clipboard().copyText(page->text());
-             else if (auto& beep = model_.palette().desktop.beep) beep();
+             if (const RecognizedPage* page = pageWithText(reading)) clipboard_.copyText(page->text());
+             else hooks_.beep();
            });
 }
 
 void AIController::copyText(const QImage& image, std::function<void()> done) {
   readAway(this, [image] { return std::optional<QImage>(image); },
            [this, done = std::move(done)](std::optional<Reading> reading) {
-             if (const RecognizedPage* page = pageWithText(reading)) model_.clipboard().copyText(page->text());
-             else if (auto& beep = model_.palette().desktop.beep) beep();
+             if (const RecognizedPage* page = pageWithText(reading)) clipboard_.copyText(page->text());
+             else hooks_.beep();
              if (done) done();
            });
 }
@@ -78,13 +77,13 @@ void AIController::translate(const QImage& image, const std::string& title, std:
 
 void AIController::openTranslation(const RecognizedPage* page, const std::string& title) {
   if (page == nullptr) {
-    if (auto& beep = model_.palette().desktop.beep) beep();
+    hooks_.beep();
     return;
   }
-  const std::string target = model_.preferences().ai.translationTarget(OnDeviceProviders::preferredLanguages());
-  AppModel* model = &model_;
+  const std::string target = state_.preferences().ai.translationTarget(OnDeviceProviders::preferredLanguages());
+  ClipboardWriter* clipboard = &clipboard_;
   TranslationWindow::show(page->text(), target, title, translator,
-                          [model](const std::string& text) { model->clipboard().copyText(text); });
+                          [clipboard](const std::string& text) { clipboard->copyText(text); });
 }
 
 void AIController::smartName(const QImage& image, std::function<void(NamedCapture)> done) {
@@ -98,7 +97,7 @@ void AIController::smartName(const QImage& image, std::function<void(NamedCaptur
              if (route.kind != sibra::AIRoute::Kind::ready && route.kind != sibra::AIRoute::Kind::needsConsent)
                return done(answer);
              const sibra::AIEngine& engine = sibraAI_->engine();
-             const bool hide = model_.preferences().ai.autoRedact || engine.needsConsent();
+             const bool hide = state_.preferences().ai.autoRedact || engine.needsConsent();
              auto prompt = SmartName::prompt(page->text(), hide);
              if (!prompt) return done(answer);
              sibra::AIRequest request{std::string(SmartName::instructions), *prompt, std::nullopt,

@@ -13,7 +13,8 @@
 #include "App/AI/OnDeviceProviders.h"
 #include "App/AI/SpeechTranscriber.h"
 #include "App/AI/AIWindows.h"
-#include "App/Shell/AppModel.h"
+#include "App/History/HistoryService.h"
+#include "App/Shell/AppState.h"
 #include "Background/Background.h"
 #include "Core/AI/AIEngineMigration.h"
 #include "Imaging/TextReader.h"
@@ -21,16 +22,26 @@
 
 namespace pictrove {
 
-AIController::AIController(AppModel& model, std::unique_ptr<CapturePageReader> reader, AIBackends backends)
-    : model_(model), reader_(std::move(reader)), indexStore_(std::make_shared<SearchIndexStore>(model.paths().searchIndexFile())) {
-  sibraAI_ = std::make_unique<sibra::SibraAI>(appName, sends, model.defaults(), std::move(backends.keys),
+AIController::AIController(AppState& state, AppPaths paths, DefaultsStore& defaults, HistoryService& history,
+                           ClipboardWriter& clipboard, SendToAgentService& sendToAgent, Hooks hooks,
+                           std::unique_ptr<CapturePageReader> reader, AIBackends backends)
+    : state_(state),
+      paths_(std::move(paths)),
+      defaults_(defaults),
+      history_(history),
+      clipboard_(clipboard),
+      sendToAgent_(sendToAgent),
+      hooks_(std::move(hooks)),
+      reader_(std::move(reader)),
+      indexStore_(std::make_shared<SearchIndexStore>(paths_.searchIndexFile())) {
+  sibraAI_ = std::make_unique<sibra::SibraAI>(appName, sends, defaults_, std::move(backends.keys),
                                               std::move(backends.environment));
   // The file may be long (about a second at 10,000 entries): it is read on
   // the index's lane, and what changes the index meanwhile waits for it.
   Background::run(
       Background::lane(indexLane), this, [store = indexStore_] { return store->load(); },
       [this](CaptureSearchIndex loaded) { indexLoaded(std::move(loaded)); });
-  searcher_ = std::make_unique<CaptureSearcher>(model, shared_);
+  searcher_ = std::make_unique<CaptureSearcher>(history_, shared_);
   connect(this, &AIController::indexChanged, searcher_.get(), &CaptureSearcher::prepare);
   migrateEngine();
   consentAlert = [this](const sibra::AIEngine& engine, std::function<void(bool)> reply) {
@@ -49,7 +60,7 @@ AIController::AIController(AppModel& model, std::unique_ptr<CapturePageReader> r
   findRegions = [](const QImage& image, double scale) {
     return SensitiveRegionFinder::redactionItems(image, scale, true);
   };
-  auto location = PrivateFolder::location(model.paths().environment);
+  auto location = PrivateFolder::location(paths_.environment);
   shares_ = std::make_unique<ShareCopies>(location ? *location / "Pictrove Shared" : std::filesystem::path(),
                                           [](const QImage& image, double scale) {
                                             return SensitiveRegionFinder::redacted(image, scale, true);
@@ -71,8 +82,8 @@ AIController::~AIController() {
 }
 
 void AIController::migrateEngine() {
-  if (model_.defaults().value("sibraAI.engine")) return;
-  const AIPreferences& preferences = model_.preferences().ai;
+  if (defaults_.value("sibraAI.engine")) return;
+  const AIPreferences& preferences = state_.preferences().ai;
   const auto& environment = sibraAI_->environment();
   auto isInstalled = [&](std::string_view name) {
     for (sibra::CommandLineAITool tool : sibra::allCommandLineTools) {
@@ -114,7 +125,7 @@ void AIController::showConsentAlert(const sibra::AIEngine& engine, std::function
   alert->activateWindow();
 }
 
-bool AIController::searchIsOn() const { return model_.preferences().ai.search; }
+bool AIController::searchIsOn() const { return state_.preferences().ai.search; }
 
 void AIController::indexLoaded(CaptureSearchIndex loaded) {
   {
@@ -166,7 +177,7 @@ void AIController::updateIndex(const std::string& path, const std::string& text,
                                const std::optional<std::string>& smartName) {
   if (!searchIsOn()) return;
   if (waitsForLoad([this, path, text, smartName] { updateIndex(path, text, smartName); })) return;
-  const auto& entries = model_.history().entries;
+  const auto& entries = history_.history().entries;
   if (std::none_of(entries.begin(), entries.end(), [&](const HistoryEntry& e) { return e.path == path; })) return;
   changeIndex([&](CaptureSearchIndex& index) { index.update(SearchIndexEntry::make(path, text, smartName)); });
   historyChanged();
@@ -182,7 +193,7 @@ void AIController::captureMoved(const std::string& from, const std::string& to) 
 void AIController::historyChanged() {
   if (waitsForLoad([this] { historyChanged(); })) return;
   std::set<std::string> paths;
-  for (const auto& entry : model_.history().entries) paths.insert(entry.path);
+  for (const auto& entry : history_.history().entries) paths.insert(entry.path);
   changeIndex([&](CaptureSearchIndex& index) { index.prune(paths); });
   saveIndex();
 }
@@ -224,7 +235,7 @@ void AIController::workSucceeded(Work work) {
 void AIController::indexRecentCaptures() {
   if (waitsForLoad([this] { indexRecentCaptures(); })) return;
   auto paths = std::make_shared<std::vector<std::string>>();
-  for (const auto& entry : model_.history().entries)
+  for (const auto& entry : history_.history().entries)
     if (entry.kind == CaptureKind::screenshot && !index().holds(entry.path)) paths->push_back(entry.path);
   catchUp(std::move(paths), 0);
 }

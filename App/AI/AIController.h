@@ -22,17 +22,23 @@
 #include "App/AI/ShareCopies.h"
 #include "App/AI/Translator.h"
 #include "App/Capture/CaptureItem.h"
+#include "App/Shell/AppPaths.h"
 #include "Core/AI/AIFeature.h"
 #include "Core/AI/ProviderAvailability.h"
 #include "App/AI/RecordingCaptions.h"
 #include "Core/AI/CaptureSearchIndex.h"
 #include "Core/AI/SearchIndexStore.h"
+#include "Core/Base/TimeZone.h"
 #include "Core/History/HistoryEntry.h"
 #include "SibraKit/SibraAI/SibraAI.h"
 
 namespace pictrove {
 
-class AppModel;
+class AppState;
+class ClipboardWriter;
+class DefaultsStore;
+class HistoryService;
+class SendToAgentService;
 struct AIWindows;
 
 class AIController final : public QObject {
@@ -46,7 +52,24 @@ class AIController final : public QObject {
     std::optional<RecognizedPage> page;
   };
 
-  AIController(AppModel& model, std::unique_ptr<CapturePageReader> reader, AIBackends backends);
+  // What lies beyond AI; each must be set.
+  struct Hooks {
+    std::function<void()> beep;
+    // Shows a file in its folder.
+    std::function<void(const std::filesystem::path&)> reveal;
+    // Tells the person why something couldn't be finished.
+    std::function<void(const std::string& sentence)> present;
+    // The Settings window on its AI tab.
+    std::function<void()> showSettings;
+    std::function<TimeZone()> timeZone;
+  };
+
+  // The settings in `state` say what runs; the index follows `history`; the
+  // engine's choices are kept in `defaults`; Ask AI's packs are made by
+  // `sendToAgent`.
+  AIController(AppState& state, AppPaths paths, DefaultsStore& defaults, HistoryService& history,
+               ClipboardWriter& clipboard, SendToAgentService& sendToAgent, Hooks hooks,
+               std::unique_ptr<CapturePageReader> reader, AIBackends backends);
   ~AIController() override;
 
   // How long changes of the index gather before one save writes them all.
@@ -92,6 +115,13 @@ class AIController final : public QObject {
 
   // The Ask AI, Explain This Error and Search Captures windows of the run.
   AIWindows& windows() { return *windows_; }
+  // What the AI windows work with.
+  AppState& state() { return state_; }
+  const AppPaths& paths() const { return paths_; }
+  HistoryService& history() { return history_; }
+  ClipboardWriter& clipboard() { return clipboard_; }
+  SendToAgentService& sendToAgent() { return sendToAgent_; }
+  const Hooks& hooks() const { return hooks_; }
   // Opens Ask AI about an image file, or Settings at the AI tab when Ask AI
   // is off or no engine is chosen; an unreadable image only beeps.
   void askAI(const std::filesystem::path& file);
@@ -176,7 +206,13 @@ class AIController final : public QObject {
   // While the index file is read: keeps `change` for after, and says so.
   bool waitsForLoad(std::function<void()> change);
 
-  AppModel& model_;
+  AppState& state_;
+  AppPaths paths_;
+  DefaultsStore& defaults_;
+  HistoryService& history_;
+  ClipboardWriter& clipboard_;
+  SendToAgentService& sendToAgent_;
+  Hooks hooks_;
   std::unique_ptr<CapturePageReader> reader_;
   std::shared_ptr<SearchIndexStore> indexStore_;  // used on the index's lane once loaded
   std::shared_ptr<CaptureSearcher::SharedIndex> shared_ = std::make_shared<CaptureSearcher::SharedIndex>();

@@ -8,7 +8,6 @@
 
 #include "App/AI/AIController.h"
 #include "App/SendToAgent/SendToAgentService.h"
-#include "App/Shell/AppModel.h"
 #include "Core/AI/AskAIPrompt.h"
 #include "Core/Base/Unicode.h"
 #include "Core/SendToAgent/PackFiles.h"
@@ -38,9 +37,9 @@ std::optional<sibra::AIImage> packImage(const fs::path& pack) {
 
 }  // namespace
 
-AskAISession::AskAISession(AppModel& model, QImage image, double scale, std::optional<CaptureContext> context,
+AskAISession::AskAISession(AIController& ai, QImage image, double scale, std::optional<CaptureContext> context,
                            std::optional<AnnotationInstructions> instructions, std::string title)
-    : model_(model),
+    : ai_(ai),
       image_(std::move(image)),
       scale_(scale),
       context_(std::move(context)),
@@ -54,7 +53,7 @@ void AskAISession::setQuestion(std::string question) {
 }
 
 std::optional<std::string> AskAISession::engineProblem() const {
-  const sibra::AIRoute route = model_.ai().sibraAI().route();
+  const sibra::AIRoute route = ai_.sibraAI().route();
   switch (route.kind) {
     case sibra::AIRoute::Kind::ready:
     case sibra::AIRoute::Kind::needsConsent:
@@ -69,7 +68,7 @@ std::optional<std::string> AskAISession::engineProblem() const {
 }
 
 QString AskAISession::disclosure() const {
-  const sibra::AIEngine& engine = model_.ai().sibraAI().engine();
+  const sibra::AIEngine& engine = ai_.sibraAI().engine();
   if (auto recipient = engine.recipient())
     return tr("Sends the screenshot, its text and context and your question to %1 through %2. Nothing is sent "
               "until you press Ask.")
@@ -79,7 +78,7 @@ QString AskAISession::disclosure() const {
 
 QString AskAISession::placeholder() const {
   if (isAsking())
-    return tr("Asking %1…").arg(QString::fromStdString(model_.ai().sibraAI().engine().title()));
+    return tr("Asking %1…").arg(QString::fromStdString(ai_.sibraAI().engine().title()));
   return tr("The answer appears here.");
 }
 
@@ -88,11 +87,11 @@ void AskAISession::ask() {
   if (question.empty() || isBusy()) return;
   const Run run = begin();
   std::error_code error;
-  fs::path folder = PrivateFolder::folder(model_.paths().environment, packsFolderName, error);
+  fs::path folder = PrivateFolder::folder(ai_.paths().environment, packsFolderName, error);
   if (error) return fail(run, error.message());
   QPointer<AskAISession> self(this);
-  const TimeZone timeZone = model_.timeZone();
-  model_.sendToAgent().makePack(
+  const TimeZone timeZone = ai_.hooks().timeZone();
+  ai_.sendToAgent().makePack(
       image_, scale_, context_, instructions_, folder,
       [self, run, question, timeZone](SendToAgentService::PackResult result) {
         if (auto* sentence = std::get_if<std::string>(&result)) {
@@ -123,7 +122,7 @@ void AskAISession::packMade(Run run, const std::string& question, const fs::path
         request.image = std::move(image);
         request.format = sibra::AIFormat::text();
         request.maxOutputTokens = maxOutputTokens;
-        read(run, model_.ai().sibraAI().stream(request), [pack] { removePack(pack); });
+        read(run, ai_.sibraAI().stream(request), [pack] { removePack(pack); });
       });
 }
 

@@ -15,7 +15,7 @@
 
 namespace pictrove {
 
-class AppModel;
+class AIController;
 
 class AskAISession final : public AnswerSession {
   Q_OBJECT
@@ -27,10 +27,10 @@ class AskAISession final : public AnswerSession {
   // The folder inside the private temporary folder that holds the packs.
   static constexpr const char* packsFolderName = "Pictrove Ask AI";
 
-  AskAISession(AppModel& model, QImage image, double scale, std::optional<CaptureContext> context,
+  AskAISession(AIController& ai, QImage image, double scale, std::optional<CaptureContext> context,
                std::optional<AnnotationInstructions> instructions, std::string title);
 
-  AppModel& model() const { return model_; }
+  AIController& ai() const { return ai_; }
   const QImage& image() const { return image_; }
   double scale() const { return scale_; }
   const std::string& title() const { return title_; }
@@ -55,7 +55,7 @@ class AskAISession final : public AnswerSession {
  private:
   void packMade(Run run, const std::string& question, const std::filesystem::path& pack, std::string context);
 
-  AppModel& model_;
+  AIController& ai_;
   QImage image_;
   double scale_;
   std::optional<CaptureContext> context_;

@@ -14,7 +14,6 @@
 #include "App/AI/AIController.h"
 #include "App/AI/AIWindows.h"
 #include "App/AI/AnswerPanel.h"
-#include "App/Shell/AppModel.h"
 #include "Core/Base/Unicode.h"
 
 namespace pictrove {
@@ -87,7 +86,7 @@ AskAIWindow::AskAIWindow(std::unique_ptr<AskAISession> session, ClipboardWriter&
   });
   connect(s, &AskAISession::questionChanged, panel_, &AnswerPanel::refresh);
   connect(s, &AskAISession::busyChanged, this, &AskAIWindow::refresh);
-  sibra::SibraAI& ai = s->model().ai().sibraAI();
+  sibra::SibraAI& ai = s->ai().sibraAI();
   for (auto signal : {&sibra::SibraAI::engineChanged, &sibra::SibraAI::routeChanged, &sibra::SibraAI::consentedChanged})
     connect(&ai, signal, this, &AskAIWindow::refresh);
   fitQuestion();
@@ -128,11 +127,11 @@ bool AskAIWindow::eventFilter(QObject* watched, QEvent* event) {
 
 namespace AskAIWindows {
 
-std::vector<std::unique_ptr<AskAIWindow>>& windows(AppModel& model) { return model.ai().windows().askAI; }
+std::vector<std::unique_ptr<AskAIWindow>>& windows(AIController& ai) { return ai.windows().askAI; }
 
 AskAIWindow& show(std::unique_ptr<AskAISession> session) {
-  AppModel& model = session->model();
-  return showFurther(windows(model), std::make_unique<AskAIWindow>(std::move(session), model.clipboard()));
+  AIController& ai = session->ai();
+  return showFurther(windows(ai), std::make_unique<AskAIWindow>(std::move(session), ai.clipboard()));
 }
 
 }  // namespace AskAIWindows

@@ -14,7 +14,7 @@ class QPlainTextEdit;
 namespace pictrove {
 
 class AnswerPanel;
-class AppModel;
+class AIController;
 class ClipboardWriter;
 
 class AskAIWindow final : public QWidget {
@@ -46,7 +46,7 @@ class AskAIWindow final : public QWidget {
 namespace AskAIWindows {
 
 // The windows opened in this run, strong references; main thread only.
-std::vector<std::unique_ptr<AskAIWindow>>& windows(AppModel& model);
+std::vector<std::unique_ptr<AskAIWindow>>& windows(AIController& ai);
 // Opens a further window for the session; windows no longer shown are let go.
 AskAIWindow& show(std::unique_ptr<AskAISession> session);
 

@@ -17,9 +17,8 @@
 #include "App/AI/AIController.h"
 #include "App/AI/AIWindows.h"
 #include "App/AI/AnswerPanel.h"
-#include "App/Palette/CommandPalette.h"
 #include "App/Settings/SettingsForm.h"
-#include "App/Shell/AppModel.h"
+#include "App/Shell/AppState.h"
 #include "App/Shell/MakerPalette.h"
 #include "App/Shell/Symbols.h"
 
@@ -85,7 +84,9 @@ class HitDelegate final : public QStyledItemDelegate {
 
 }  // namespace
 
-CaptureSearchWindow::CaptureSearchWindow(AppModel& model) : QWidget(nullptr, Qt::Window), model_(model) {
+CaptureSearchWindow::CaptureSearchWindow(HistoryService& history, AppState& state, AIController& ai,
+                                         std::function<void(const std::filesystem::path&)> reveal)
+    : QWidget(nullptr, Qt::Window), history_(history), state_(state), ai_(ai), reveal_(std::move(reveal)) {
   setObjectName(QStringLiteral("captureSearchWindow"));
   setWindowTitle(tr("Search Captures"));
   setMinimumSize(420, 320);
@@ -163,7 +164,7 @@ CaptureSearchWindow::CaptureSearchWindow(AppModel& model) : QWidget(nullptr, Qt:
   footnote_->setObjectName(QStringLiteral("footnote"));
   footnote_->setContentsMargins(10, 10, 10, 10);
   layout->addWidget(footnote_);
-  footnote_->setVisible(!model_.preferences().ai.search);
+  footnote_->setVisible(!state_.preferences().ai.search);
 
   connect(field_, &QLineEdit::textChanged, this, &CaptureSearchWindow::search);
   connect(field_, &QLineEdit::returnPressed, this, &CaptureSearchWindow::openFirst);
@@ -174,21 +175,21 @@ CaptureSearchWindow::CaptureSearchWindow(AppModel& model) : QWidget(nullptr, Qt:
     open(entry);
   });
   connect(list_, &QListWidget::customContextMenuRequested, this, &CaptureSearchWindow::contextMenu);
-  connect(&model_.historyService(), &HistoryService::historyChanged, this, &CaptureSearchWindow::search);
-  connect(&model_.state(), &AppState::preferencesChanged, this, [this] {
-    footnote_->setVisible(!model_.preferences().ai.search);
+  connect(&history_, &HistoryService::historyChanged, this, &CaptureSearchWindow::search);
+  connect(&state_, &AppState::preferencesChanged, this, [this] {
+    footnote_->setVisible(!state_.preferences().ai.search);
     search();
   });
-  connect(&model_.ai(), &AIController::indexChanged, this, &CaptureSearchWindow::search);
+  connect(&ai_, &AIController::indexChanged, this, &CaptureSearchWindow::search);
 }
 
 CaptureSearchWindow::~CaptureSearchWindow() = default;
 
-CaptureSearchWindow& CaptureSearchWindow::show(AppModel& model) {
-  std::unique_ptr<CaptureSearchWindow>& window = model.ai().windows().search;
+CaptureSearchWindow& CaptureSearchWindow::show(AIController& ai) {
+  std::unique_ptr<CaptureSearchWindow>& window = ai.windows().search;
   const bool made = !window;
-  if (made) window = std::make_unique<CaptureSearchWindow>(model);
-  model.historyService().pruneHistory();
+  if (made) window = std::make_unique<CaptureSearchWindow>(ai.history(), ai.state(), ai, ai.hooks().reveal);
+  ai.history().pruneHistory();
   // Centred when made; where the person left it afterwards.
   if (made) bringUp(*window);
   else {
@@ -215,7 +216,7 @@ void CaptureSearchWindow::search() {
   // Every hit comes with its snippet; a search still waiting for its turn
   // when the next key is typed is skipped.
   searching_.cancel();
-  searching_ = model_.ai().searcher().search(query, CaptureSearchIndex::everyHit,
+  searching_ = ai_.searcher().search(query, CaptureSearchIndex::everyHit,
                                              [this, number, query](std::vector<SearchHit> hits) {
                                                // An answer to an earlier query is dropped.
                                                if (number != asked_) return;
@@ -246,7 +247,7 @@ void CaptureSearchWindow::showHits(std::vector<SearchHit> hits) {
 }
 
 QString CaptureSearchWindow::title(const HistoryEntry& entry) const {
-  if (const auto name = model_.ai().index().smartName(entry.path)) return QString::fromStdString(*name);
+  if (const auto name = ai_.index().smartName(entry.path)) return QString::fromStdString(*name);
   return QString::fromStdString(entry.fileName());
 }
 
@@ -257,12 +258,12 @@ QString CaptureSearchWindow::metaLine(const HistoryEntry& entry) {
 }
 
 void CaptureSearchWindow::open(const HistoryEntry& entry) {
-  if (entry.kind == CaptureKind::recording) model_.historyService().openInDefaultApp(entry);
-  else model_.historyService().edit(entry);
+  if (entry.kind == CaptureKind::recording) history_.openInDefaultApp(entry);
+  else history_.edit(entry);
 }
 
 void CaptureSearchWindow::reveal(const HistoryEntry& entry) {
-  if (auto& reveal = model_.palette().desktop.reveal) reveal(entry.path);
+  if (reveal_) reveal_(entry.path);
 }
 
 void CaptureSearchWindow::openFirst() {

@@ -4,6 +4,8 @@
 // first. Searches run on the searcher's worker; only the answer to the latest
 // query is shown, so a slow answer to an earlier one never replaces it.
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,17 +22,22 @@ class QStackedWidget;
 
 namespace pictrove {
 
-class AppModel;
+class AIController;
+class AppState;
+class HistoryService;
 
 class CaptureSearchWindow final : public QWidget {
   Q_OBJECT
 
  public:
-  explicit CaptureSearchWindow(AppModel& model);
+  // Searches `history` through the index `ai` keeps; `state` says whether
+  // the captures' text is searched; `reveal` shows a file in its folder.
+  CaptureSearchWindow(HistoryService& history, AppState& state, AIController& ai,
+                      std::function<void(const std::filesystem::path&)> reveal);
   ~CaptureSearchWindow() override;
 
   // Makes the window on first use, prunes the history and brings it up.
-  static CaptureSearchWindow& show(AppModel& model);
+  static CaptureSearchWindow& show(AIController& ai);
 
   QLineEdit* field() const { return field_; }
   QListWidget* list() const { return list_; }
@@ -64,7 +71,10 @@ class CaptureSearchWindow final : public QWidget {
   void openFirst();
   void contextMenu(const QPoint& at);
 
-  AppModel& model_;
+  HistoryService& history_;
+  AppState& state_;
+  AIController& ai_;
+  std::function<void(const std::filesystem::path&)> reveal_;
   QLineEdit* field_;
   QStackedWidget* stack_;
   QListWidget* list_;

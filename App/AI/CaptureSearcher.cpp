@@ -3,13 +3,12 @@
 
 #include <algorithm>
 
-#include "App/Shell/AppModel.h"
 
 namespace pictrove {
 
-CaptureSearcher::CaptureSearcher(AppModel& model, std::shared_ptr<SharedIndex> index)
-    : model_(model), index_(std::move(index)) {
-  connect(&model_.historyService(), &HistoryService::historyChanged, this, [this] {
+CaptureSearcher::CaptureSearcher(HistoryService& history, std::shared_ptr<SharedIndex> index)
+    : historyService_(history), index_(std::move(index)) {
+  connect(&historyService_, &HistoryService::historyChanged, this, [this] {
     history_.reset();
     prepare();
   });
@@ -27,7 +26,7 @@ const SearchableHistory& CaptureSearcher::Prepared::matched(
 }
 
 const std::shared_ptr<const std::vector<HistoryEntry>>& CaptureSearcher::history() {
-  if (!history_) history_ = std::make_shared<const std::vector<HistoryEntry>>(model_.history().entries);
+  if (!history_) history_ = std::make_shared<const std::vector<HistoryEntry>>(historyService_.history().entries);
   return history_;
 }
 

@@ -20,7 +20,7 @@
 
 namespace pictrove {
 
-class AppModel;
+class HistoryService;
 
 class CaptureSearcher final : public QObject {
   Q_OBJECT
@@ -32,7 +32,7 @@ class CaptureSearcher final : public QObject {
     CaptureSearchIndex index;
   };
 
-  CaptureSearcher(AppModel& model, std::shared_ptr<SharedIndex> index);
+  CaptureSearcher(HistoryService& history, std::shared_ptr<SharedIndex> index);
   ~CaptureSearcher() override;
 
   // The hits for `query` among the capture history as it is now, best first,
@@ -64,7 +64,7 @@ class CaptureSearcher final : public QObject {
   // The history as it is now, shared with the worker; copied again after it changes.
   const std::shared_ptr<const std::vector<HistoryEntry>>& history();
 
-  AppModel& model_;
+  HistoryService& historyService_;
   std::shared_ptr<SharedIndex> index_;
   std::shared_ptr<const std::vector<HistoryEntry>> history_;
   std::shared_ptr<Prepared> prepared_ = std::make_shared<Prepared>();

@@ -11,7 +11,6 @@
 #include "App/AI/AIWindows.h"
 #include "App/AI/AnswerPanel.h"
 #include "App/Settings/SettingsForm.h"
-#include "App/Shell/AppModel.h"
 #include "SibraKit/SibraAI/SibraAI.h"
 
 namespace pictrove {
@@ -80,13 +79,13 @@ void ExplainErrorWindow::closeEvent(QCloseEvent* event) {
 
 namespace ExplainErrorWindows {
 
-std::vector<std::unique_ptr<ExplainErrorWindow>>& windows(AppModel& model) {
-  return model.ai().windows().explainError;
+std::vector<std::unique_ptr<ExplainErrorWindow>>& windows(AIController& ai) {
+  return ai.windows().explainError;
 }
 
-ExplainErrorWindow& show(AppModel& model, std::unique_ptr<ExplainErrorSession> session) {
+ExplainErrorWindow& show(AIController& ai, std::unique_ptr<ExplainErrorSession> session) {
   ExplainErrorWindow& shown =
-      showFurther(windows(model), std::make_unique<ExplainErrorWindow>(std::move(session), model.clipboard()));
+      showFurther(windows(ai), std::make_unique<ExplainErrorWindow>(std::move(session), ai.clipboard()));
   shown.session().explain();
   return shown;
 }

@@ -16,7 +16,7 @@ class QToolButton;
 namespace pictrove {
 
 class AnswerPanel;
-class AppModel;
+class AIController;
 class ClipboardWriter;
 
 class ExplainErrorWindow final : public QWidget {
@@ -46,9 +46,9 @@ class ExplainErrorWindow final : public QWidget {
 
 namespace ExplainErrorWindows {
 
-std::vector<std::unique_ptr<ExplainErrorWindow>>& windows(AppModel& model);
+std::vector<std::unique_ptr<ExplainErrorWindow>>& windows(AIController& ai);
 // Opens a further window for the session and starts explaining.
-ExplainErrorWindow& show(AppModel& model, std::unique_ptr<ExplainErrorSession> session);
+ExplainErrorWindow& show(AIController& ai, std::unique_ptr<ExplainErrorSession> session);
 
 }  // namespace ExplainErrorWindows
 }  // namespace pictrove

@@ -4,13 +4,13 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "App/Recording/RecordingService.h"
 #include "App/Agents/AgentController.h"
 #include "App/Agents/AgentFailure.h"
 #include "App/Agents/AgentIndicator.h"
 #include "App/Capture/CaptureSurfaces.h"
 #include "App/Recording/RecordingController.h"
-#include "App/Shell/AppModel.h"
+#include "App/History/HistoryService.h"
+#include "Recording/MovieThumbnail.h"
 #include "Core/Base/FilePath.h"
 #include "Core/Base/Unicode.h"
 #include "Platform/FrameSource.h"
@@ -61,16 +61,16 @@ void AgentController::recordClip(const AgentCommand& command, const AgentPlan& p
                                : RecordingTarget::area(*plan.display, *plan.rect);
   finishedRecording_.reset();
   isRecordingClip_ = true;
-  clip->started = model_.now();
+  clip->started = hooks_.now();
   QPointer<AgentController> self(this);
   // Our windows hide for the recording; the recorder shows them again when it ends.
-  model_.surfaces().hideOwnWindows([self, clip, target, fail] {
+  uses_.surfaces.hideOwnWindows([self, clip, target, fail] {
     if (!self) return;
     // Sound is off for this recording only; the settings stay as they are.
     RecordingController::StartOptions options;
     options.withoutSound = true;
-    if (auto error = self->model_.recording().recorder().start(target, options)) {
-      self->model_.surfaces().showOwnWindows();
+    if (auto error = self->uses_.recorder.start(target, options)) {
+      self->uses_.surfaces.showOwnWindows();
       return fail(AgentExitCode::failed, error->message());
     }
     clip->giveUpAt = self->requestArrived_.adding(helperPatience - answerMargin);
@@ -79,8 +79,8 @@ void AgentController::recordClip(const AgentCommand& command, const AgentPlan& p
 }
 
 void AgentController::waitForClip(std::shared_ptr<Clip> clip) {
-  RecordingController& recorder = model_.recording().recorder();
-  Date now = model_.now();
+  RecordingController& recorder = uses_.recorder;
+  Date now = hooks_.now();
   if (!clip->stopped) {
     if (auto first = recorder.firstPicture(); first && !clip->timedFromFirstPicture) {
       clip->timedFromFirstPicture = true;
@@ -111,7 +111,7 @@ void AgentController::finishClip(std::shared_ptr<Clip> clip) {
     clip->reply(failure(error, clip->command.json));
   };
   if (!finishedRecording_) {
-    std::string message = model_.recording().recorder().lastError().value_or("The recording couldn't be saved.");
+    std::string message = uses_.recorder.lastError().value_or("The recording couldn't be saved.");
     return answerFailure(std::make_exception_ptr(AgentFailure(AgentExitCode::failed, message)));
   }
   std::filesystem::path saved = *finishedRecording_;
@@ -132,7 +132,7 @@ void AgentController::finishClip(std::shared_ptr<Clip> clip) {
     return answerFailure(std::current_exception());
   }
   result.kind = CaptureKind::recording;
-  for (const HistoryEntry& entry : model_.history().entries) {
+  for (const HistoryEntry& entry : uses_.history.history().entries) {
     if (entry.path != saved.string()) continue;
     result.width = entry.pixelWidth;
     result.height = entry.pixelHeight;
@@ -141,7 +141,7 @@ void AgentController::finishClip(std::shared_ptr<Clip> clip) {
   result.date = clip->started;
   result.redacted = false;
   result.note = clip->ranFullLength ? "Video only. Recordings can't be redacted." : "Stopped early in Pictrove.";
-  std::optional<QImage> preview = RecordingService::videoThumbnail(saved);
+  std::optional<QImage> preview = MovieThumbnail::firstFrame(saved, 600);
   addLog(clip->client, clip->command, clip->plan.target, result.file, false, AgentLogOutcome::done);
   indicator().show(clip->client, clip->command, std::filesystem::path(*result.file), preview);
   isHandling_ = false;

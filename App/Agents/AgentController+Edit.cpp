@@ -1,11 +1,12 @@
 // Edits of a recent capture: crop, annotate, redact, resize, compress and
 // beautify. The source is never changed; every edit writes a new file, and a
 // compressed copy only when it is smaller than the capture.
-#include "App/Recording/RecordingService.h"
 #include "App/Agents/AgentController.h"
 #include "App/Agents/AgentFailure.h"
 #include "App/Recording/RecordingController.h"
-#include "App/Shell/AppModel.h"
+#include "App/History/HistoryService.h"
+#include "App/Shell/AppState.h"
+#include "Imaging/BackingScale.h"
 #include "Core/Agents/AgentEdits.h"
 #include "Core/Agents/AgentTargets.h"
 #include "Core/Agents/AgentUsageError.h"
@@ -33,7 +34,7 @@ AgentPlan AgentController::prepareEdit(const AgentEdit& edit, const AgentEditInp
       throw AgentFailure(AgentExitCode::usage, FilePath::lastComponent(*input.file) + " doesn't exist anymore.");
     file = *input.file;
   } else {
-    for (const HistoryEntry& entry : model_.history().entries)
+    for (const HistoryEntry& entry : uses_.history.history().entries)
       if (isFile(entry.path)) {
         file = entry.path;
         break;
@@ -50,10 +51,10 @@ AgentPlan AgentController::prepareEdit(const AgentEdit& edit, const AgentEditInp
     if (command.redact)
       throw AgentFailure(AgentRefusal::Kind::recordingRedaction);
     // A finished recording is still being joined, compressed or saved.
-    if (model_.recording().recorder().isProcessing()) throw AgentFailure(AgentRefusal::Kind::recordingBeingSaved);
+    if (uses_.recorder.isProcessing()) throw AgentFailure(AgentRefusal::Kind::recordingBeingSaved);
   } else if (const auto* beautify = std::get_if<AgentEdit::Beautify>(&edit.value)) {
     // An unknown preset is refused before the person is asked.
-    (void)beautify->options.style(model_.preferences().beautify);
+    (void)beautify->options.style(uses_.state.preferences().beautify);
   }
 
   AgentPlan plan;
@@ -70,13 +71,13 @@ AgentController::Work AgentController::performEdit(const AgentEdit& edit, const 
     if (!std::holds_alternative<AgentEdit::Compress>(edit.value)) throw AgentFailure(AgentRefusal::Kind::recordingEdit);
     return compressRecording(edit, command, input);
   }
-  const Date now = model_.now();
-  const CapturePreferences preferences = model_.preferences();
+  const Date now = hooks_.now();
+  const CapturePreferences preferences = uses_.state.preferences();
   std::optional<BeautifyStyle> style;
   std::optional<QImage> wallpaper;
   if (const auto* beautify = std::get_if<AgentEdit::Beautify>(&edit.value)) {
     style = beautify->options.style(preferences.beautify);
-    if (style->background.kind == BeautifyBackground::Kind::wallpaper) wallpaper = model_.desktopPicture();
+    if (style->background.kind == BeautifyBackground::Kind::wallpaper) wallpaper = hooks_.desktopPicture();
   }
 
   return [this, edit, command, input, now, imageFormat = preferences.imageFormat,
@@ -89,7 +90,7 @@ AgentController::Work AgentController::performEdit(const AgentEdit& edit, const 
     auto loaded = ImageExporter::load(input);
     if (!loaded) throw AgentFailure(AgentExitCode::failed, "Couldn't open " + name + ".");
     QImage image = *loaded;
-    double scale = AppModel::scale(image);
+    double scale = BackingScale::of(image);
     const ImageFormat sourceFormat = AgentTargets::imageFormat(inputExtension).value_or(imageFormat);
 
     std::string defaultExtension = inputExtension;
@@ -176,9 +177,9 @@ AgentController::Work AgentController::performEdit(const AgentEdit& edit, const 
 AgentController::Work AgentController::compressRecording(const AgentEdit& edit, const AgentCommand& command,
                                                          const std::filesystem::path& input) {
   const auto& options = std::get<AgentEdit::Compress>(edit.value);
-  const Date now = model_.now();
+  const Date now = hooks_.now();
   // Decimal megabytes, the bytes truncated.
-  const double goal = options.targetMB.value_or(model_.preferences().recording.compressTargetMB);
+  const double goal = options.targetMB.value_or(uses_.state.preferences().recording.compressTargetMB);
   const auto limit = static_cast<std::int64_t>(goal * 1'000'000);
   const std::filesystem::path scratch = scratchFolder();
   return [this, edit, command, input, now, limit, scratch](const std::stop_token& stop) -> Performed {

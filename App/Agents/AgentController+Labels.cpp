@@ -6,16 +6,22 @@
 namespace pictrove {
 
 void AgentController::setLabel(AgentCaptureLabel label, const std::filesystem::path& file) {
-  attributes_.set(file, labelAttribute, toString(label));
+  uses_.attributes.set(file, labelAttribute, toString(label));
 }
 
 std::optional<AgentCaptureLabel> AgentController::label(const std::filesystem::path& file) const {
-  auto value = attributes_.get(file, labelAttribute, labelMaxBytes);
+  auto value = uses_.attributes.get(file, labelAttribute, labelMaxBytes);
   if (!value || value->empty()) return std::nullopt;
   // Exact words only: "Before" or "before " are no label.
   AgentCaptureLabel label;
   if (!fromString(*value, label)) return std::nullopt;
   return label;
+}
+
+std::optional<AgentCaptureLabel> AgentController::captureLabel(const HistoryEntry& entry) const {
+  if (auto found = label(entry.path)) return found;
+  if (entry.copyPath) return label(*entry.copyPath);
+  return std::nullopt;
 }
 
 }  // namespace pictrove

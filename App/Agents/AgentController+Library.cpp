@@ -3,7 +3,8 @@
 #include "App/Agents/AgentController.h"
 #include "App/Agents/AgentFailure.h"
 #include "App/Agents/RedactedCopyCache.h"
-#include "App/Shell/AppModel.h"
+#include "App/Shell/AppState.h"
+#include "Imaging/BackingScale.h"
 #include "Core/AI/CaptureSearchIndex.h"
 #include "App/AI/AIController.h"
 #include "Core/Agents/AgentTargets.h"
@@ -19,7 +20,7 @@ AgentController::Work AgentController::last(bool ocr, const AgentCommand& comman
   const HistoryEntry entry = *plan.entry;
   std::optional<std::filesystem::path> scratch;
   if (entry.kind == CaptureKind::screenshot && command.redact) scratch = scratchFolder();
-  const RedactedCopyCache::Settings cacheSettings{model_.preferences().imageQuality, ""};
+  const RedactedCopyCache::Settings cacheSettings{uses_.state.preferences().imageQuality, ""};
   // The cache is read on the worker through a copy and told of a new copy
   // back on the GUI thread.
   return [this, ocr, command, entry, scratch, cacheSettings, cache = redactedCopies_, label = label(entry.path)](const std::stop_token&) {
@@ -58,7 +59,7 @@ AgentController::Work AgentController::last(bool ocr, const AgentCommand& comman
           result.hiddenAreas = *hidden;
           performed.marks.mark("copied");
         } else {
-          const double scale = AppModel::scale(loaded());
+          const double scale = BackingScale::of(loaded());
           performed.marks.mark("loaded");
           Redaction shared = redacted(loaded(), scale, true, &performed.marks);
           writeImage(shared.image, copy, format, settings.quality, scale, &performed.marks);
@@ -91,7 +92,7 @@ AgentController::Work AgentController::last(bool ocr, const AgentCommand& comman
 }
 
 AgentResult AgentController::searchResult(std::vector<SearchHit> hits, const AgentCommand& command) {
-  const CaptureSearchIndex& index = model_.ai().index();
+  const CaptureSearchIndex& index = hooks_.ai().index();
   if (hits.size() > maxMatches) hits.resize(maxMatches);
 
   AgentResult result("history search");

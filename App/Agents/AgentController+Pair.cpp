@@ -6,7 +6,8 @@
 #include "App/Agents/AgentController.h"
 #include "App/History/HistoryService.h"
 #include "App/Agents/AgentFailure.h"
-#include "App/Shell/AppModel.h"
+#include "App/Shell/AppState.h"
+#include "Imaging/BackingScale.h"
 #include "Core/Agents/AgentEdits.h"
 #include "Core/Agents/AgentTargets.h"
 #include "Core/Base/FilePath.h"
@@ -21,9 +22,9 @@ namespace pictrove {
 
 std::filesystem::path AgentController::pairFile(const PairInput& input) {
   if (const auto* label = std::get_if<AgentCaptureLabel>(&input.value)) {
-    auto labelOf = [this](const HistoryEntry& entry) { return model_.captureLabel(entry); };
-    auto entry = PairPicker::newest(*label, model_.history().entries, labelOf);
-    auto url = entry ? model_.historyService().file(*entry) : std::nullopt;
+    auto labelOf = [this](const HistoryEntry& entry) { return captureLabel(entry); };
+    auto entry = PairPicker::newest(*label, uses_.history.history().entries, labelOf);
+    auto url = entry ? uses_.history.file(*entry) : std::nullopt;
     if (!url) {
       std::string word(toString(*label));
       throw AgentFailure(AgentExitCode::usage, "There is no capture labelled " + word +
@@ -41,7 +42,7 @@ std::filesystem::path AgentController::pairFile(const PairInput& input) {
 }
 
 AgentPlan AgentController::preparePair(const PairInput& before, const PairInput& after) {
-  if (!model_.preferences().beforeAfterPairs)
+  if (!uses_.state.preferences().beforeAfterPairs)
     throw AgentFailure(AgentRefusal::Kind::pairsOff);
   std::filesystem::path beforeFile = pairFile(before);
   std::filesystem::path afterFile = pairFile(after);
@@ -58,12 +59,12 @@ AgentController::Work AgentController::performPair(const AgentCommand& command, 
   const auto* pair = std::get_if<AgentAction::Pair>(&command.action.value);
   if (pair == nullptr || !plan.pairBefore || !plan.input)
     throw AgentFailure(AgentRefusal::Kind::nothingToPair);
-  return [this, command, pair = *pair, beforeFile = *plan.pairBefore, afterFile = *plan.input, now = model_.now(),
-          imageQuality = model_.preferences().imageQuality](const std::stop_token&) -> Performed {
+  return [this, command, pair = *pair, beforeFile = *plan.pairBefore, afterFile = *plan.input, now = hooks_.now(),
+          imageQuality = uses_.state.preferences().imageQuality](const std::stop_token&) -> Performed {
     auto beforeImage = ImageExporter::load(beforeFile);
     auto afterImage = beforeImage ? ImageExporter::load(afterFile) : std::nullopt;
     if (!afterImage) throw AgentFailure(AgentExitCode::failed, "Couldn't open both captures.");
-    const double beforeScale = AppModel::scale(*beforeImage), afterScale = AppModel::scale(*afterImage);
+    const double beforeScale = BackingScale::of(*beforeImage), afterScale = BackingScale::of(*afterImage);
 
     Redaction before = redacted(*beforeImage, beforeScale, command.redact);
     Redaction after = redacted(*afterImage, afterScale, command.redact);

@@ -2,13 +2,13 @@
 // where new files go.
 #include <cmath>
 
-#include "App/Recording/RecordingService.h"
 #include "App/AI/AIController.h"
 #include "App/Agents/AgentController.h"
 #include "App/Agents/AgentFailure.h"
 #include "App/Recording/RecordingController.h"
-#include "App/Recording/RecordingStage.h"
-#include "App/Shell/AppModel.h"
+#include "App/History/HistoryService.h"
+#include "App/Shell/AppState.h"
+#include "Core/Base/DefaultsStore.h"
 #include "Core/AI/AIRouter.h"
 #include "Core/Agents/AgentTargets.h"
 #include "Core/Agents/AgentUsageError.h"
@@ -52,7 +52,7 @@ std::string wholePoints(double value) { return std::to_string(static_cast<long l
 
 }  // namespace
 
-bool AgentController::canRun(AIFeature feature) const { return model_.ai().canRun(feature); }
+bool AgentController::canRun(AIFeature feature) const { return hooks_.ai().canRun(feature); }
 
 AgentPlan AgentController::prepare(const AgentCommand& command) {
   const auto& action = command.action.value;
@@ -61,28 +61,28 @@ AgentPlan AgentController::prepare(const AgentCommand& command) {
                             std::holds_alternative<AgentAction::Record>(action);
   if (takesPicture) {
     // A recording the desktop shares apart from its stills is asked for as it starts.
-    DesktopBackend* desktop = model_.desktop();
+    DesktopBackend* desktop = uses_.desktop;
     const bool needsStills = !std::holds_alternative<AgentAction::Record>(action) || desktop == nullptr ||
                              desktop->recordsFromStills();
-    if (needsStills && !model_.screen().probeGrab()) throw AgentFailure(AgentRefusal::Kind::noScreenAccess);
-    const RecordingController& recorder = model_.recording().recorder();
-    if (model_.isPicking() || recorder.isRecording() || recorder.isStarting() || recorder.isProcessing() ||
-        model_.recording().stage().countdown() != nullptr)
+    if (needsStills && !uses_.screen.probeGrab()) throw AgentFailure(AgentRefusal::Kind::noScreenAccess);
+    const RecordingController& recorder = uses_.recorder;
+    if (uses_.state.isPicking() || recorder.isRecording() || recorder.isStarting() || recorder.isProcessing() ||
+        hooks_.countingDown())
       throw AgentFailure(AgentRefusal::Kind::busy);
   }
-  const std::vector<DisplayInfo> displays = takesPicture ? model_.screen().displays() : std::vector<DisplayInfo>{};
+  const std::vector<DisplayInfo> displays = takesPicture ? uses_.screen.displays() : std::vector<DisplayInfo>{};
 
   AgentPlan plan;
   if (const auto* shot = std::get_if<AgentAction::Shot>(&action)) {
     const auto& target = shot->target.value;
     if (const auto* window = std::get_if<AgentShotTarget::Window>(&target)) {
       // No window list to match the name in: say so, rather than "no match".
-      if (model_.withheld(DesktopAbility::windowList))
+      if (uses_.desktop != nullptr && uses_.desktop->withheld(DesktopAbility::windowList))
         throw AgentFailure(AgentExitCode::usage,
                            "This desktop doesn't let Pictrove see other windows, so it can't capture one by name; ask "
                            "for an area or a display instead.");
-      auto windows = model_.screen().windowsFrontToBack();
-      auto own = model_.screen().ownPid();
+      auto windows = uses_.screen.windowsFrontToBack();
+      auto own = uses_.screen.ownPid();
       auto match = AgentTargets::matchWindow(window->name, windows, own);
       if (!match) {
         std::string message = "No window matches \u201C" + window->name + "\u201D.";
@@ -110,8 +110,8 @@ AgentPlan AgentController::prepare(const AgentCommand& command) {
       plan.mode = CaptureMode::fullScreen;
     }
   } else if (const auto* same = std::get_if<AgentAction::SameArea>(&action)) {
-    auto remembered = RememberedArea::load(model_.defaults());
-    auto pointer = CaptureGeometry::display(model_.screen().pointerLocation(), displays);
+    auto remembered = RememberedArea::load(uses_.defaults);
+    auto pointer = CaptureGeometry::display(uses_.screen.pointerLocation(), displays);
     auto resolved = remembered ? remembered->resolve(displays, pointer) : std::nullopt;
     if (!resolved) throw AgentFailure(AgentRefusal::Kind::noAreaYet);
     plan.target = "The last area (" + AgentAction::areaText(resolved->rect, resolved->display.scale) + " on display " +
@@ -127,7 +127,7 @@ AgentPlan AgentController::prepare(const AgentCommand& command) {
       plan.display = resolved.display;
       plan.rect = resolved.rect;
     } else {
-      auto display = CaptureGeometry::display(model_.screen().pointerLocation(), displays);
+      auto display = CaptureGeometry::display(uses_.screen.pointerLocation(), displays);
       if (!display && !displays.empty()) display = displays.front();
       if (!display) throw AgentFailure(AgentRefusal::Kind::noDisplay);
       plan.target = "The display with the pointer (display " + std::to_string(displayNumber(display->id, displays)) + ")";
@@ -136,18 +136,18 @@ AgentPlan AgentController::prepare(const AgentCommand& command) {
       plan.mode = CaptureMode::fullScreen;
     }
   } else if (const auto* last = std::get_if<AgentAction::Last>(&action)) {
-    const auto& ai = model_.preferences().ai;
+    const auto& ai = uses_.state.preferences().ai;
     if (last->ocr && !canRun(AIFeature::copyText))
       throw AgentFailure(ai.copyText ? AgentRefusal::Kind::copyTextUnavailable : AgentRefusal::Kind::copyTextOff);
     const HistoryEntry* chosen = nullptr;
-    for (const HistoryEntry& entry : model_.history().entries) {
+    for (const HistoryEntry& entry : uses_.history.history().entries) {
       if (!isFile(entry.path)) continue;
       if (last->ocr && entry.kind != CaptureKind::screenshot) continue;
       chosen = &entry;
       break;
     }
     if (chosen == nullptr) {
-      if (!model_.preferences().keepHistory)
+      if (!uses_.state.preferences().keepHistory)
         throw AgentFailure(AgentRefusal::Kind::historyOff);
       if (last->ocr) throw AgentFailure(AgentRefusal::Kind::noScreenshotToRead);
       throw AgentFailure(AgentRefusal::Kind::noCapturesYet);
@@ -158,7 +158,7 @@ AgentPlan AgentController::prepare(const AgentCommand& command) {
     plan.entry = *chosen;
   } else if (std::holds_alternative<AgentAction::Search>(action)) {
     if (!canRun(AIFeature::search))
-      throw AgentFailure(model_.preferences().ai.search ? AgentRefusal::Kind::searchUnavailable : AgentRefusal::Kind::searchOff);
+      throw AgentFailure(uses_.state.preferences().ai.search ? AgentRefusal::Kind::searchUnavailable : AgentRefusal::Kind::searchOff);
     plan.target = command.action.target();
   } else if (const auto* edit = std::get_if<AgentAction::Edit>(&action)) {
     plan = prepareEdit(edit->edit, edit->input, command);
@@ -175,7 +175,7 @@ std::optional<std::string> AgentController::destinationText(const AgentCommand& 
   if (command.out) return shown(*command.out);
   const CaptureKind kind =
       std::holds_alternative<AgentAction::Record>(action) ? CaptureKind::recording : CaptureKind::screenshot;
-  const std::string saveFolder = model_.preferences().saveFolder(model_.paths().saveFolders, kind).string();
+  const std::string saveFolder = uses_.state.preferences().saveFolder(uses_.paths.saveFolders, kind).string();
   if (std::holds_alternative<AgentAction::Last>(action)) {
     if (command.redact) return std::string("a redacted copy in a temporary folder");
     return std::nullopt;
@@ -255,7 +255,7 @@ std::filesystem::path AgentController::destination(const std::optional<std::stri
 
 std::optional<std::filesystem::path> AgentController::scratchRoot(std::error_code* why) const {
   std::error_code error;
-  std::filesystem::path folder = PrivateFolder::folder(model_.paths().environment, "Pictrove Agent", error);
+  std::filesystem::path folder = PrivateFolder::folder(uses_.paths.environment, "Pictrove Agent", error);
   if (why != nullptr) *why = error;
   if (error) return std::nullopt;
   return folder;

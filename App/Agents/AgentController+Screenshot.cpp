@@ -4,7 +4,7 @@
 
 #include "App/Agents/AgentController.h"
 #include "App/Agents/AgentFailure.h"
-#include "App/Shell/AppModel.h"
+#include "App/Shell/AppState.h"
 #include "Core/Agents/AgentTargets.h"
 #include "Core/Capture/CaptureGeometry.h"
 #include "Core/Base/FilePath.h"
@@ -28,13 +28,13 @@ GrabbedImage grabbed(GrabResult grab) {
 }  // namespace
 
 AgentController::Work AgentController::screenshot(const AgentCommand& command, const AgentPlan& plan) {
-  const Date started = model_.now();
-  const CapturePreferences settings = model_.preferences();
+  const Date started = hooks_.now();
+  const CapturePreferences settings = uses_.state.preferences();
 
   QImage image;
   double scale = 1;
   if (plan.window) {
-    GrabbedImage shot = grabbed(model_.screen().grabWindow(plan.window->id, settings.windowShadow));
+    GrabbedImage shot = grabbed(uses_.screen.grabWindow(plan.window->id, settings.windowShadow));
     times_.mark("grabbed");
     image = shot.image;
     scale = shot.scale;
@@ -47,7 +47,7 @@ AgentController::Work AgentController::screenshot(const AgentCommand& command, c
     }
   } else if (plan.display && plan.rect) {
     // Never the pointer, whatever the screenshot settings say.
-    GrabbedImage shot = grabbed(model_.grabDisplay(*plan.display, false, false));
+    GrabbedImage shot = grabbed(hooks_.grabDisplay(*plan.display));
     times_.mark("grabbed");
     scale = plan.display->scale;
     auto pixels = CaptureGeometry::pixelRect(*plan.rect, scale, plan.display->pixelSize());
@@ -61,10 +61,10 @@ AgentController::Work AgentController::screenshot(const AgentCommand& command, c
     throw AgentFailure(AgentRefusal::Kind::nothingToCapture);
   }
 
-  FilenamePattern::Context context{CaptureKind::screenshot, plan.mode, plan.windowApp, started, model_.timeZone(),
+  FilenamePattern::Context context{CaptureKind::screenshot, plan.mode, plan.windowApp, started, hooks_.timeZone(),
                                    std::nullopt};
   std::string base = FilenamePattern(settings.filenamePattern).baseName(context);
-  std::filesystem::path folder = settings.saveFolder(model_.paths().saveFolders);
+  std::filesystem::path folder = settings.saveFolder(uses_.paths.saveFolders);
 
   // The grab is taken; the rest reads no screen and waits on the disk.
   return [this, command, image, scale, settings, started, base, folder](const std::stop_token&) -> Performed {
@@ -96,7 +96,7 @@ AgentController::Work AgentController::screenshot(const AgentCommand& command, c
     performed.afterAnswer = [this, url, started, label, playSound = settings.playSound, width = shared.image.width(),
                              height = shared.image.height()] {
       if (label) setLabel(*label, url);
-      if (playSound) model_.sound().play(SoundPlayer::Sound::screenCapture);
+      if (playSound) uses_.sound.play(SoundPlayer::Sound::screenCapture);
       rememberCapture(url, CaptureKind::screenshot, started, width, height);
       times_.mark("remembered");
     };

@@ -16,7 +16,7 @@
 #include "App/Agents/AgentFailure.h"
 #include "App/Agents/AgentIndicator.h"
 #include "App/Capture/CaptureSurfaces.h"
-#include "App/Shell/AppModel.h"
+#include "Core/Base/DefaultsStore.h"
 #include "Core/Agents/AgentApprovalPolicy.h"
 #include "Core/Agents/AgentApprovalPrompt.h"
 #include "Core/Agents/AgentClientName.h"
@@ -29,15 +29,13 @@
 
 namespace pictrove {
 
-AgentController::AgentController(AppModel& model, std::unique_ptr<AgentLinkServer> server, AgentApprover& approver,
-                                 FileAttributes& attributes)
-    : model_(model),
-      settings_(AgentSettings::load(model.defaults())),
-      logStore_(model.paths().dataFolder / "Agent Log.json"),
+AgentController::AgentController(Uses uses, Hooks hooks, std::unique_ptr<AgentLinkServer> server)
+    : uses_(std::move(uses)),
+      hooks_(std::move(hooks)),
+      settings_(AgentSettings::load(uses_.defaults)),
+      logStore_(uses_.paths.dataFolder / "Agent Log.json"),
       server_(std::move(server)),
-      approver_(approver),
-      attributes_(attributes),
-      times_(AgentStageTimes::fromEnvironment(model.paths().environment)) {
+      times_(AgentStageTimes::fromEnvironment(uses_.paths.environment)) {
   log_ = logStore_.load();
 }
 
@@ -48,7 +46,7 @@ AgentController::~AgentController() {
 }
 
 AgentIndicator& AgentController::indicator() {
-  if (!indicator_) indicator_ = std::make_unique<AgentIndicator>(model_);
+  if (!indicator_) indicator_ = std::make_unique<AgentIndicator>(hooks_.reveal, hooks_.showSettings);
   return *indicator_;
 }
 
@@ -56,7 +54,7 @@ void AgentController::setSettings(AgentSettings settings) {
   if (settings == settings_) return;
   bool switched = settings.enabled != settings_.enabled;
   settings_ = settings;
-  settings_.save(model_.defaults());
+  settings_.save(uses_.defaults);
   Q_EMIT settingsChanged();
   if (switched) updateServer();
 }
@@ -123,7 +121,7 @@ void AgentController::recordLog(const std::string& client, const AgentCommand& c
                                 std::optional<std::string> file, bool redacted, AgentLogOutcome outcome) {
   AgentLogEntry entry;
   entry.id = Uuid::random();
-  entry.date = model_.now();
+  entry.date = hooks_.now();
   entry.client = client;
   entry.action = command.action.name();
   entry.target = target;
@@ -165,7 +163,7 @@ void AgentController::handle(const AgentWireRequest& request, const std::optiona
     return;
   }
 
-  if (auto wait = limiter_.admit(model_.now(), settings_.requestsPerMinute)) {
+  if (auto wait = limiter_.admit(hooks_.now(), settings_.requestsPerMinute)) {
     addLog(client, command, command.action.target(), std::nullopt, command.isRedacted(), AgentLogOutcome::limited);
     reply(AgentWireResponse::failure(
         AgentExitCode::limit,
@@ -185,7 +183,7 @@ void AgentController::handle(const AgentWireRequest& request, const std::optiona
   }
 
   isHandling_ = true;
-  requestArrived_ = model_.now();
+  requestArrived_ = hooks_.now();
   times_.begin(command.action.name(), arrived);
   AgentPlan plan;
   try {
@@ -211,7 +209,7 @@ void AgentController::handle(const AgentWireRequest& request, const std::optiona
   AgentApprovalPrompt prompt(command, client, callerName, scope, plan.target, destinationText(command, plan));
   if (caller && !caller->mayBeRemembered) prompt.offersAlways = false;
   QPointer<AgentController> self(this);
-  approver_.ask(prompt, [self, command, plan, client, caller, scope, json,
+  uses_.approver.ask(prompt, [self, command, plan, client, caller, scope, json,
                          reply = std::move(reply)](AgentApprovalChoice choice) mutable {
     if (!self) {
       reply(AgentWireResponse::failure(AgentExitCode::failed, "Pictrove is quitting.", json));
@@ -243,14 +241,14 @@ void AgentController::approved(const AgentCommand& command, const AgentPlan& pla
   }
   // Our own windows (a notice, Settings) are kept out of the picture.
   QPointer<AgentController> self(this);
-  model_.surfaces().clearForGrab([self, command, plan, client, reply = std::move(reply)]() mutable {
+  uses_.surfaces.clearForGrab([self, command, plan, client, reply = std::move(reply)]() mutable {
     if (!self) {
       reply(AgentWireResponse::failure(AgentExitCode::failed, "Pictrove is quitting.", command.json));
       return;
     }
     self->times_.mark("windows-hidden");
     self->performAndAnswer(command, plan, client, std::move(reply));
-    self->model_.surfaces().showOwnWindows();
+    self->uses_.surfaces.showOwnWindows();
   });
 }
 
@@ -259,7 +257,7 @@ void AgentController::performAndAnswer(const AgentCommand& command, const AgentP
   if (const auto* search = std::get_if<AgentAction::Search>(&command.action.value)) {
     // The search runs away from the GUI thread; the answer is made here.
     QPointer<AgentController> self(this);
-    model_.ai().searcher().search(
+    hooks_.ai().searcher().search(
         search->query, maxMatches,
         [self, command, plan, client, reply = std::move(reply)](std::vector<SearchHit> hits) mutable {
           if (!self) {
@@ -351,7 +349,7 @@ AgentController::Work AgentController::perform(const AgentCommand& command, cons
   return performPair(command, plan);
 }
 
-std::filesystem::path AgentController::home() const { return model_.paths().home; }
+std::filesystem::path AgentController::home() const { return uses_.paths.home; }
 
 
 bool AgentController::isFile(const std::string& path) {
@@ -388,12 +386,12 @@ void AgentController::rememberCapture(const std::filesystem::path& file, Capture
   entry.pixelWidth = width;
   entry.pixelHeight = height;
   entry.bytes = size(file);
-  model_.historyService().remember(entry);
+  uses_.history.remember(entry);
 }
 
 std::vector<std::string> AgentController::recentPaths() const {
   std::vector<std::string> paths;
-  for (const HistoryEntry& entry : model_.history().entries) {
+  for (const HistoryEntry& entry : uses_.history.history().entries) {
     paths.push_back(entry.path);
     if (entry.copyPath) paths.push_back(*entry.copyPath);
   }

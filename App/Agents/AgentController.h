@@ -21,6 +21,7 @@
 #include "App/Agents/AgentPlan.h"
 #include "App/Agents/AgentStageTimes.h"
 #include "App/Agents/RedactedCopyCache.h"
+#include "App/Shell/AppPaths.h"
 #include "Core/AI/AIFeature.h"
 #include "Core/AI/SearchHit.h"
 #include "Core/Agents/AgentCaptureLabel.h"
@@ -32,17 +33,27 @@
 #include "Core/Agents/AgentRule.h"
 #include "Core/Agents/AgentSettings.h"
 #include "Core/Base/Date.h"
+#include "Core/Base/TimeZone.h"
+#include "Core/History/HistoryEntry.h"
 #include "Core/Settings/ImageFormat.h"
 #include "Background/Background.h"
+#include "Platform/ScreenBackend.h"
 
 class QSystemTrayIcon;
 
 namespace pictrove {
 
+class AIController;
 class AgentApprover;
 class AgentIndicator;
-class AppModel;
+class AppState;
+class CaptureSurfaces;
+class DefaultsStore;
+class DesktopBackend;
 class FileAttributes;
+class HistoryService;
+class RecordingController;
+class SoundPlayer;
 
 class AgentController final : public QObject {
   Q_OBJECT
@@ -54,10 +65,48 @@ class AgentController final : public QObject {
   // The best matches a history search answers with.
   static constexpr std::size_t maxMatches = 10;
 
-  // `server` may be null (no link). `approver` and `attributes` must outlive
-  // the controller.
-  AgentController(AppModel& model, std::unique_ptr<AgentLinkServer> server, AgentApprover& approver,
-                  FileAttributes& attributes);
+  // What requests work with; each must outlive the controller.
+  struct Uses {
+    // The settings and the picking flag.
+    AppState& state;
+    AppPaths paths;
+    // Keeps the agent settings and the last area.
+    DefaultsStore& defaults;
+    HistoryService& history;
+    ScreenBackend& screen;
+    // Our windows, kept out of what is grabbed.
+    CaptureSurfaces& surfaces;
+    SoundPlayer& sound;
+    RecordingController& recorder;
+    // Asks the person about a request.
+    AgentApprover& approver;
+    // Keeps captures' before and after labels.
+    FileAttributes& attributes;
+    // The desktop session; null in tests that set none.
+    DesktopBackend* desktop = nullptr;
+  };
+
+  // What lies beyond the agents; each must be set.
+  struct Hooks {
+    // Search, Copy Text and redaction, made on first use.
+    std::function<AIController&()> ai;
+    std::function<Date()> now;
+    std::function<TimeZone()> timeZone;
+    // A still of a display as the clean-capture settings have it, never
+    // with the pointer.
+    std::function<GrabResult(const DisplayInfo&)> grabDisplay;
+    // The desktop picture under the pointer, for a wallpaper background.
+    std::function<std::optional<QImage>()> desktopPicture;
+    // Whether a recording's countdown shows.
+    std::function<bool()> countingDown;
+    // The indicator's click: a file shown in its folder, else the Settings
+    // window on its Agents tab.
+    std::function<void(const std::filesystem::path&)> reveal;
+    std::function<void()> showSettings;
+  };
+
+  // `server` may be null (no link).
+  AgentController(Uses uses, Hooks hooks, std::unique_ptr<AgentLinkServer> server);
   ~AgentController() override;
 
   // Observed state.
@@ -97,6 +146,8 @@ class AgentController final : public QObject {
   // read as no label, and a failed write is ignored.
   void setLabel(AgentCaptureLabel label, const std::filesystem::path& file);
   std::optional<AgentCaptureLabel> label(const std::filesystem::path& file) const;
+  // The label of the capture's file, else of its history copy.
+  std::optional<AgentCaptureLabel> captureLabel(const HistoryEntry& entry) const;
 
   // The checked plan of a command, or a thrown AgentFailure or AgentUsageError.
   AgentPlan prepare(const AgentCommand& command);
@@ -205,15 +256,14 @@ class AgentController final : public QObject {
   void waitForClip(std::shared_ptr<Clip> clip);
   void finishClip(std::shared_ptr<Clip> clip);
 
-  AppModel& model_;
+  Uses uses_;
+  Hooks hooks_;
   AgentSettings settings_;
   AgentLog log_;
   std::vector<AgentRule> rules_;
   std::optional<std::string> serverProblem_;
   AgentLogStore logStore_;
   std::unique_ptr<AgentLinkServer> server_;
-  AgentApprover& approver_;
-  FileAttributes& attributes_;
   AgentRateLimiter limiter_;
   bool isHandling_ = false;
   bool isRecordingClip_ = false;

@@ -12,10 +12,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppDelegate.h"
-#include "App/Shell/AppModel.h"
-#include "App/Shell/FileManager.h"
 #include "App/Shell/MakerPalette.h"
 #include "Core/Agents/AgentClientName.h"
 
@@ -118,7 +115,9 @@ class AgentNoticePanel final : public QWidget {
 
 }  // namespace
 
-AgentIndicator::AgentIndicator(AppModel& model) : model_(model) {}
+AgentIndicator::AgentIndicator(std::function<void(const std::filesystem::path&)> reveal,
+                               std::function<void()> showSettings)
+    : reveal_(std::move(reveal)), showSettings_(std::move(showSettings)) {}
 
 AgentIndicator::~AgentIndicator() = default;
 
@@ -216,10 +215,10 @@ void AgentIndicator::open(const std::optional<std::filesystem::path>& file) {
   if (panel_) panel_->hide();
   std::error_code error;
   if (file && std::filesystem::exists(*file, error)) {
-    FileManager::reveal(model_, *file);
+    reveal_(*file);
     return;
   }
-  model_.windows().showSettings(SettingsTab::agents);
+  showSettings_();
 }
 
 }  // namespace pictrove

@@ -3,6 +3,7 @@
 // for four seconds, and a small notice near it says who did what and whether
 // sensitive info was hidden; clicking the notice shows the new file.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,7 +21,6 @@ class QWidget;
 
 namespace pictrove {
 
-class AppModel;
 
 class AgentIndicator final : public QObject {
   Q_OBJECT
@@ -30,7 +30,9 @@ class AgentIndicator final : public QObject {
   static constexpr int noticeWidth = 300;
   static constexpr int noticeHeight = 58;
 
-  explicit AgentIndicator(AppModel& model);
+  // A notice's click shows its file with `reveal`, else `showSettings` (the
+  // Agents tab).
+  AgentIndicator(std::function<void(const std::filesystem::path&)> reveal, std::function<void()> showSettings);
   ~AgentIndicator() override;
 
   void setStatusItem(QSystemTrayIcon* statusItem);
@@ -64,7 +66,8 @@ class AgentIndicator final : public QObject {
                const QRect& frame, int generation);
   void open(const std::optional<std::filesystem::path>& file);
 
-  AppModel& model_;
+  std::function<void(const std::filesystem::path&)> reveal_;
+  std::function<void()> showSettings_;
   QPointer<QSystemTrayIcon> statusItem_;
   std::unique_ptr<QWidget> panel_;
   int generation_ = 0;

@@ -4,26 +4,28 @@
 #include <QApplication>
 #include <QToolButton>
 
+#include "App/Beautify/BeautifyService.h"
 #include "App/Beautify/BeautifyWindows.h"
 #include "App/Editor/EditorSession.h"
 #include "App/QuickAccess/QuickAccessServices.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/Symbols.h"
+#include "Imaging/BackingScale.h"
 #include "Imaging/ImageExporter.h"
 
 namespace pictrove::BeautifyEntries {
 
 namespace {
 
-class ModelOpener final : public BeautifyOpener {
+class ServiceOpener final : public BeautifyOpener {
  public:
-  explicit ModelOpener(AppModel& model) : model_(model) {}
+  explicit ServiceOpener(BeautifyService& service) : service_(service) {}
   void show(const QImage& image, double scale, const std::string& baseName) override {
-    BeautifyWindows::show(image, scale, baseName, model_);
+    BeautifyWindows::show(image, scale, baseName, service_);
   }
 
  private:
-  AppModel& model_;
+  BeautifyService& service_;
 };
 
 bool buttonShown(const CapturePreferences& settings) {
@@ -38,16 +40,16 @@ void beautify(EditorSession& session) {
     QApplication::beep();
     return;
   }
-  BeautifyWindows::show(*rendered, session.scale(), session.baseName(), session.model());
+  BeautifyWindows::show(*rendered, session.scale(), session.baseName(), session.model().beautify());
 }
 
-void beautify(const std::filesystem::path& file, AppModel& model) {
+void beautify(const std::filesystem::path& file, BeautifyService& service) {
   std::optional<QImage> image = ImageExporter::load(file);
   if (!image) {
     QApplication::beep();
     return;
   }
-  BeautifyWindows::show(*image, AppModel::scale(*image), file.stem().string(), model);
+  BeautifyWindows::show(*image, BackingScale::of(*image), file.stem().string(), service);
 }
 
 QWidget* editorButton(EditorSession& session) {
@@ -65,6 +67,8 @@ QWidget* editorButton(EditorSession& session) {
   return button;
 }
 
-std::unique_ptr<BeautifyOpener> opener(AppModel& model) { return std::make_unique<ModelOpener>(model); }
+std::unique_ptr<BeautifyOpener> opener(BeautifyService& service) {
+  return std::make_unique<ServiceOpener>(service);
+}
 
 }  // namespace pictrove::BeautifyEntries

@@ -7,7 +7,7 @@ class QWidget;
 
 namespace pictrove {
 
-class AppModel;
+class BeautifyService;
 class BeautifyOpener;
 class EditorSession;
 
@@ -17,11 +17,11 @@ namespace BeautifyEntries {
 // when it can't be rendered.
 void beautify(EditorSession& session);
 // An image file opened in a Beautify window; a beep when it doesn't load.
-void beautify(const std::filesystem::path& file, AppModel& model);
+void beautify(const std::filesystem::path& file, BeautifyService& service);
 // The editor toolbar's button, shown while Beautify and its action are on.
 QWidget* editorButton(EditorSession& session);
 // What Quick Access cards open the window through.
-std::unique_ptr<BeautifyOpener> opener(AppModel& model);
+std::unique_ptr<BeautifyOpener> opener(BeautifyService& service);
 
 }  // namespace BeautifyEntries
 }  // namespace pictrove

@@ -16,7 +16,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "App/Shell/AppModel.h"
+#include "App/Beautify/BeautifyService.h"
+#include "App/Shell/AppState.h"
 #include "App/Shell/MakerPalette.h"
 #include "Core/Beautify/BeautifyGradient.h"
 #include "Core/Beautify/BeautifyLayout.h"
@@ -75,10 +76,15 @@ QPushButton* swatch(const QString& name, const QBrush& fill, bool selected, QWid
 
 }  // namespace
 
-BeautifyPanel::BeautifyPanel(QImage image, double scale, std::string baseName, AppModel& model, QWidget* parent)
-    : QWidget(parent, Qt::Window), image_(std::move(image)), scale_(scale), baseName_(std::move(baseName)), model_(model) {
+BeautifyPanel::BeautifyPanel(QImage image, double scale, std::string baseName, BeautifyService& beautify,
+                             QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      image_(std::move(image)),
+      scale_(scale),
+      baseName_(std::move(baseName)),
+      beautify_(beautify) {
   setAttribute(Qt::WA_QuitOnClose, false);
-  style_ = startingStyle(model_.preferences().beautify, presetID_);
+  style_ = startingStyle(beautify_.state().preferences().beautify, presetID_);
 
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
@@ -122,7 +128,7 @@ void BeautifyPanel::buildControls(QVBoxLayout* column) {
   connect(presetPicker_, &QComboBox::activated, this, [this](int index) {
     if (syncing_) return;
     QString id = presetPicker_->itemData(index).toString();
-    for (const BeautifyPreset& preset : model_.preferences().beautify.presets)
+    for (const BeautifyPreset& preset : beautify_.state().preferences().beautify.presets)
       if (QString::fromStdString(preset.id.string()) == id) {
         presetID_ = preset.id;
         setStyle(preset.style);
@@ -258,7 +264,7 @@ void BeautifyPanel::buildControls(QVBoxLayout* column) {
 void BeautifyPanel::fillPresets() {
   syncing_ = true;
   presetPicker_->clear();
-  for (const BeautifyPreset& preset : model_.preferences().beautify.presets)
+  for (const BeautifyPreset& preset : beautify_.state().preferences().beautify.presets)
     presetPicker_->addItem(QString::fromStdString(preset.name), QString::fromStdString(preset.id.string()));
   presetPicker_->addItem(tr("Custom"), QString());
   int index = presetID_ ? presetPicker_->findData(QString::fromStdString(presetID_->string())) : -1;
@@ -394,7 +400,7 @@ void BeautifyPanel::styleChanged() {
 
 void BeautifyPanel::render() {
   if (style_.background.kind == BeautifyBackground::Kind::wallpaper && !wallpaper_) {
-    wallpaper_ = model_.desktopPicture();
+    wallpaper_ = beautify_.desktopPicture();
     if (wallpaper_) syncControls();
   }
   int started = *generation_;
@@ -425,7 +431,7 @@ void BeautifyPanel::render() {
 std::optional<std::pair<QImage, double>> BeautifyPanel::finished() {
   std::optional<QImage> wallpaper;
   if (style_.background.kind == BeautifyBackground::Kind::wallpaper) {
-    if (!wallpaper_) wallpaper_ = model_.desktopPicture();
+    if (!wallpaper_) wallpaper_ = beautify_.desktopPicture();
     wallpaper = wallpaper_;
   }
   auto rendered = Beautifier::render(image_, scale_, style_, wallpaper, false);
@@ -441,7 +447,7 @@ void BeautifyPanel::setNote(const QString& note) {
 
 void BeautifyPanel::copy() {
   auto output = finished();
-  if (!output || model_.copyBeautified(output->first, output->second)) {
+  if (!output || beautify_.copyBeautified(output->first, output->second)) {
     QApplication::beep();
     return;
   }
@@ -454,7 +460,7 @@ void BeautifyPanel::save() {
     QApplication::beep();
     return;
   }
-  auto saved = model_.saveBeautified(output->first, output->second, style_, baseName_);
+  auto saved = beautify_.saveBeautified(output->first, output->second, style_, baseName_);
   if (auto* problem = std::get_if<std::string>(&saved)) {
     setNote(QString::fromStdString(*problem));
     return;
@@ -465,14 +471,14 @@ void BeautifyPanel::save() {
 }
 
 void BeautifyPanel::savePreset(const QString& name) {
-  CapturePreferences preferences = model_.preferences();
+  CapturePreferences preferences = beautify_.state().preferences();
   auto saved = preferences.beautify.save(style_, name.toStdString());
   if (auto* error = std::get_if<BeautifyNameError>(&saved)) {
     setNote(QString::fromStdString(error->message));
     return;
   }
   const BeautifyPreset& preset = std::get<BeautifyPreset>(saved);
-  model_.setPreferences(preferences);
+  beautify_.state().setPreferences(preferences);
   presetID_ = preset.id;
   fillPresets();
   presetName_->clear();

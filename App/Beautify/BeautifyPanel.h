@@ -22,11 +22,11 @@ class QVBoxLayout;
 
 namespace pictrove {
 
-class AppModel;
+class BeautifyService;
 
 class BeautifyPanel final : public QWidget {
  public:
-  BeautifyPanel(QImage image, double scale, std::string baseName, AppModel& model, QWidget* parent = nullptr);
+  BeautifyPanel(QImage image, double scale, std::string baseName, BeautifyService& beautify, QWidget* parent = nullptr);
 
   const BeautifyStyle& style() const { return style_; }
   void setStyle(const BeautifyStyle& style);
@@ -52,7 +52,7 @@ class BeautifyPanel final : public QWidget {
   QImage image_;
   double scale_;
   std::string baseName_;
-  AppModel& model_;
+  BeautifyService& beautify_;
   BeautifyStyle style_;
   std::optional<Uuid> presetID_;
   std::optional<QImage> preview_;

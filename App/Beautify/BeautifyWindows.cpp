@@ -20,13 +20,13 @@ std::vector<QPointer<BeautifyPanel>>& windows() {
 
 }  // namespace
 
-BeautifyPanel* show(const QImage& image, double scale, const std::string& baseName, AppModel& model) {
+BeautifyPanel* show(const QImage& image, double scale, const std::string& baseName, BeautifyService& beautify) {
   auto& list = windows();
   for (auto& window : list)
     if (window && !window->isVisible()) window->deleteLater();
   list.erase(std::remove_if(list.begin(), list.end(), [](const QPointer<BeautifyPanel>& w) { return !w || !w->isVisible(); }),
              list.end());
-  auto* panel = new BeautifyPanel(image, scale, baseName, model);
+  auto* panel = new BeautifyPanel(image, scale, baseName, beautify);
   panel->setWindowTitle(QObject::tr("Beautify %1").arg(QString::fromStdString(baseName)));
   panel->resize(860, 600);
   if (QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -6,13 +6,13 @@
 
 namespace pictrove {
 
-class AppModel;
+class BeautifyService;
 class BeautifyPanel;
 
 namespace BeautifyWindows {
 
 // A new window on the image each time; closed windows are dropped at the next call.
-BeautifyPanel* show(const QImage& image, double scale, const std::string& baseName, AppModel& model);
+BeautifyPanel* show(const QImage& image, double scale, const std::string& baseName, BeautifyService& beautify);
 
 }  // namespace BeautifyWindows
 }  // namespace pictrove

@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include "App/Beautify/BeautifyService.h"
 #include "App/AI/AIController.h"
 #include "App/Repro/ReproController.h"
 #include "App/Capture/CaptureSurfaces.h"
@@ -300,7 +301,7 @@ void AppModel::afterSelfTimer(std::function<void()> capture) {
 void AppModel::deliverScreenshot(const QImage& captured, double capturedScale, CaptureMode mode,
                                  const std::optional<std::string>& appName) {
   NewScreenshot shot;
-  std::tie(shot.image, shot.scale) = beautifiedAutomatically(captured, capturedScale);
+  std::tie(shot.image, shot.scale) = beautify_->beautifiedAutomatically(captured, capturedScale);
   shot.mode = mode;
   shot.appName = appName;
   shot.date = services_.now();

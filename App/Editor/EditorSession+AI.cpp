@@ -44,7 +44,7 @@ void EditorSession::askAI() {
   if (!model_.preferences().ai.askAI || !model_.ai().sibraAI().isOn())
     return model_.windows().showSettings(SettingsTab::ai);
   AnnotationInstructions instructions = AnnotationInstructions::from(editor_.document(), AnnotationFont());
-  AskAIWindows::show(std::make_unique<AskAISession>(model_, std::move(*image), scale_,
+  AskAIWindows::show(std::make_unique<AskAISession>(model_.ai(), std::move(*image), scale_,
                                                     model_.sendToAgent().context(fileURL_), std::move(instructions),
                                                     title()));
 }

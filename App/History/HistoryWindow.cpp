@@ -33,6 +33,7 @@
 #include "App/History/HistoryTileDelegate.h"
 #include "App/History/HistoryTileText.h"
 #include "App/History/OtherComputerCaptures.h"
+#include "App/Pairs/PairService.h"
 #include "App/Repro/ReproController.h"
 #include "Core/SendToAgent/AgentDestination.h"
 #include "App/Settings/WindowCoordinator.h"
@@ -478,7 +479,7 @@ void HistoryWindow::pairPicked() {
   std::vector<HistoryEntry> picks = resolvedPicks();
   if (picks.size() != 2) return;
   clearPicks();
-  model_.pair(picks[0], picks[1]);
+  model_.pairs().pair(picks[0], picks[1]);
 }
 
 void HistoryWindow::clearPicks() {

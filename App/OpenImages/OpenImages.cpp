@@ -1,4 +1,5 @@
 #include "App/OpenImages/OpenImages.h"
+#include "App/Beautify/BeautifyService.h"
 
 #include <unistd.h>
 
@@ -312,7 +313,7 @@ void runImageService(AppModel& model, ImageService service, const std::vector<st
             QApplication::beep();
             continue;
           }
-          BeautifyWindows::show(*loaded[i], AppModel::scale(*loaded[i]), OpenImageRules::baseName(images[i]), model);
+          BeautifyWindows::show(*loaded[i], AppModel::scale(*loaded[i]), OpenImageRules::baseName(images[i]), model.beautify());
         }
       });
       return;

@@ -10,12 +10,13 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "App/Shell/AppModel.h"
-#include "App/Shell/FileManager.h"
+#include "App/Pairs/PairService.h"
+#include "App/Shell/AppState.h"
 #include "Core/Pairs/PairLayout.h"
 #include "Core/Pairs/PairOutput.h"
 #include "Core/Pairs/PairStyle.h"
 #include "Core/Settings/OutputNaming.h"
+#include "Imaging/BackingScale.h"
 #include "Imaging/ImageExporter.h"
 #include "Imaging/PairRenderer.h"
 #include "Platform/ClipboardWriter.h"
@@ -31,23 +32,23 @@ QString tr(const char* text) { return QCoreApplication::translate("PairSession",
 }  // namespace
 
 std::unique_ptr<PairSession> PairSession::make(std::filesystem::path before, std::filesystem::path after,
-                                               AppModel& model) {
+                                               PairService& pairs) {
   std::optional<QImage> beforeImage = ImageExporter::load(before);
   std::optional<QImage> afterImage = ImageExporter::load(after);
   if (!beforeImage || !afterImage) return nullptr;
   std::unique_ptr<PairSession> session(
-      new PairSession(std::move(before), std::move(after), std::move(*beforeImage), std::move(*afterImage), model));
+      new PairSession(std::move(before), std::move(after), std::move(*beforeImage), std::move(*afterImage), pairs));
   session->refresh();
   return session;
 }
 
 PairSession::PairSession(std::filesystem::path before, std::filesystem::path after, QImage beforeImage,
-                         QImage afterImage, AppModel& model)
+                         QImage afterImage, PairService& pairs)
     : before_(std::move(before)),
       after_(std::move(after)),
       beforeImage_(std::move(beforeImage)),
       afterImage_(std::move(afterImage)),
-      model_(model) {}
+      pairs_(pairs) {}
 
 void PairSession::changed() {
   if (onChange) onChange();
@@ -87,8 +88,8 @@ void PairSession::swap() {
 
 std::optional<std::filesystem::path> PairSession::save() {
   if (saved_) return saved_;
-  const CapturePreferences& settings = model_.preferences();
-  std::filesystem::path folder = settings.saveFolder(model_.paths().saveFolders);
+  const CapturePreferences& settings = pairs_.state().preferences();
+  std::filesystem::path folder = settings.saveFolder(pairs_.paths().saveFolders);
   auto exists = [](const std::filesystem::path& path) {
     std::error_code error;
     return std::filesystem::exists(std::filesystem::symlink_status(path, error));
@@ -110,7 +111,7 @@ std::optional<std::filesystem::path> PairSession::save() {
     if (auto* error = std::get_if<PairRenderError>(&written)) return fail(std::string(message(*error)));
   } else {
     if (!preview_) return fail(std::string(message(PairRenderError::drawFailed)));
-    double scale = std::min(AppModel::scale(beforeImage_), AppModel::scale(afterImage_));
+    double scale = std::min(BackingScale::of(beforeImage_), BackingScale::of(afterImage_));
     auto encoded = ImageExporter::encode(*preview_, ImageFormat::png, 0.9, scale);
     if (auto* error = std::get_if<ImagingError>(&encoded)) return fail(error->message());
     if (auto error = ImageExporter::writeNew(std::get<QByteArray>(encoded), url)) return fail(ImageExporter::message(*error));
@@ -118,10 +119,10 @@ std::optional<std::filesystem::path> PairSession::save() {
     entry.id = Uuid::random();
     entry.path = url.string();
     entry.kind = CaptureKind::screenshot;
-    entry.date = model_.now();
+    entry.date = pairs_.hooks().now();
     entry.pixelWidth = preview_->width();
     entry.pixelHeight = preview_->height();
-    model_.historyService().remember(entry);
+    pairs_.history().remember(entry);
   }
   saved_ = url;
   return saved_;
@@ -146,14 +147,14 @@ void PairSession::copyForPullRequest() {
 void PairSession::copyMarkdown() {
   std::optional<std::filesystem::path> file = save();
   if (!file) return;
-  model_.clipboard().copyText(PairOutput::markdown(file->string(), gif_));
+  pairs_.clipboard().copyText(PairOutput::markdown(file->string(), gif_));
   status_ = tr("Copied the Markdown for %1. Attach the file where you paste it.")
                 .arg(QString::fromStdString(file->filename().string()));
   changed();
 }
 
 void PairSession::reveal() {
-  if (auto file = save()) FileManager::reveal(model_, *file);
+  if (auto file = save()) pairs_.hooks().reveal(*file);
 }
 
 }  // namespace pictrove

@@ -13,12 +13,13 @@
 
 namespace pictrove {
 
-class AppModel;
+class PairService;
 
 class PairSession final {
  public:
   // Nothing when either image doesn't load.
-  static std::unique_ptr<PairSession> make(std::filesystem::path before, std::filesystem::path after, AppModel& model);
+  static std::unique_ptr<PairSession> make(std::filesystem::path before, std::filesystem::path after,
+                                           PairService& pairs);
 
   const std::filesystem::path& before() const { return before_; }
   const std::filesystem::path& after() const { return after_; }
@@ -44,7 +45,7 @@ class PairSession final {
 
  private:
   PairSession(std::filesystem::path before, std::filesystem::path after, QImage beforeImage, QImage afterImage,
-              AppModel& model);
+              PairService& pairs);
   void changed();
 
   std::filesystem::path before_;
@@ -56,7 +57,7 @@ class PairSession final {
   std::optional<QImage> preview_;
   std::optional<std::filesystem::path> saved_;
   std::optional<QString> status_;
-  AppModel& model_;
+  PairService& pairs_;
 };
 
 }  // namespace pictrove

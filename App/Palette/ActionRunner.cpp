@@ -1,4 +1,7 @@
 #include "App/Palette/ActionRunner.h"
+#include "App/Beautify/BeautifyService.h"
+#include "App/Measure/MeasureService.h"
+#include "App/Pairs/PairService.h"
 #include "App/History/HistoryService.h"
 #include "App/Recording/RecordingService.h"
 
@@ -92,19 +95,19 @@ bool runWithoutSubject(const ActionID& id, AppModel& model) {
     if (CleanShotImporter::isInstalled(model.paths().home)) CleanShotImportWindow::showFound(model);
     else model.windows().showSettings(SettingsTab::general);
   }
-  else if (id == ID::searchCaptures) CaptureSearchWindow::show(model);
+  else if (id == ID::searchCaptures) CaptureSearchWindow::show(model.ai());
   else if (id == ID::explainError) task(model, [&model] { model.explainError(); });
   else if (id == ID::quit) model.quit();
   else if (id == ID::deleteLastCapture) model.deleteLast().deleteLast();
   else if (id == ID::pasteAsMarkdown) model.smartPaste().pasteAsMarkdown();
   else if (id == ID::keyboardShortcuts) model.shortcutSheet().showPinned();
-  else if (id == ID::pixelRuler) task(model, [&model] { model.showPixelRuler(); });
-  else if (id == ID::pickColor) task(model, [&model] { model.pickColor(std::nullopt); });
-  else if (id == ID::pickColorHex) task(model, [&model] { model.pickColor(ColorFormat::hex); });
-  else if (id == ID::pickColorRGB) task(model, [&model] { model.pickColor(ColorFormat::rgb); });
-  else if (id == ID::pickColorSwiftUI) task(model, [&model] { model.pickColor(ColorFormat::swiftUI); });
-  else if (id == ID::pickColorNSColor) task(model, [&model] { model.pickColor(ColorFormat::nsColor); });
-  else if (id == ID::pairBeforeAfter) task(model, [&model] { model.pairLastBeforeAndAfter(); });
+  else if (id == ID::pixelRuler) task(model, [&model] { model.measure().showPixelRuler(); });
+  else if (id == ID::pickColor) task(model, [&model] { model.measure().pickColor(std::nullopt); });
+  else if (id == ID::pickColorHex) task(model, [&model] { model.measure().pickColor(ColorFormat::hex); });
+  else if (id == ID::pickColorRGB) task(model, [&model] { model.measure().pickColor(ColorFormat::rgb); });
+  else if (id == ID::pickColorSwiftUI) task(model, [&model] { model.measure().pickColor(ColorFormat::swiftUI); });
+  else if (id == ID::pickColorNSColor) task(model, [&model] { model.measure().pickColor(ColorFormat::nsColor); });
+  else if (id == ID::pairBeforeAfter) task(model, [&model] { model.pairs().pairLastBeforeAndAfter(); });
   else if (id == ID::editClipboardImage) OpenImages::editClipboardImage(model);
   else if (id == ID::captureAreaIn3 || id == ID::captureAreaIn5 || id == ID::captureAreaIn10) {
     int seconds = id == ID::captureAreaIn3 ? 3 : id == ID::captureAreaIn5 ? 5 : 10;
@@ -156,7 +159,7 @@ void runOnFile(const ActionID& id, const CaptureItem& item, AppModel& model,
   else if (id == ID::edit && item.kind == CaptureKind::screenshot) model.edit(item);
   else if (id == ID::openRecording) palette.desktop.open(item.url);
   else if (id == ID::pin && item.kind == CaptureKind::screenshot) model.pin(item);
-  else if (id == ID::beautify && item.kind == CaptureKind::screenshot) BeautifyEntries::beautify(item.url, model);
+  else if (id == ID::beautify && item.kind == CaptureKind::screenshot) BeautifyEntries::beautify(item.url, model.beautify());
   else if (id == ID::askAI && item.kind == CaptureKind::screenshot) model.ai().askAI(item.url);
   else if (id == ID::compress && item.kind == CaptureKind::recording) compressToSize(item.url, model);
   else if (id == ID::saveGIF && item.kind == CaptureKind::recording)

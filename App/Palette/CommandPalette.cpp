@@ -1,4 +1,5 @@
 #include "App/Palette/CommandPalette.h"
+#include "App/Shortcuts/DesktopShortcutService.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -127,9 +128,10 @@ void CommandPalette::show(const Target& target) {
   QPointer<CommandPalette> self(this);
   bool inEditor = target.kind == Target::Kind::editor;
   // Keys shown only where pressing them works.
-  auto shortcut = [self, inEditor, working = model_.workingHotkeys()](const PaletteItem& item) -> std::optional<std::string> {
+  auto shortcut = [self, inEditor, working = model_.desktopShortcuts().workingHotkeys()](
+                      const PaletteItem& item) -> std::optional<std::string> {
     if (!self) return std::nullopt;
-    if (auto hotkey = self->model_.workingHotkey(item.action, working)) return hotkey->display();
+    if (auto hotkey = self->model_.desktopShortcuts().workingHotkey(item.action, working)) return hotkey->display();
     EditorShortcut key{};
     if (inEditor && item.action.editorKey && fromString(*item.action.editorKey, key)) return keys(key);
     return std::nullopt;

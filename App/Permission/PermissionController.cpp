@@ -1,4 +1,5 @@
 #include "App/Permission/PermissionController.h"
+#include "App/Shortcuts/DesktopShortcutService.h"
 
 #include <QPointer>
 
@@ -48,7 +49,7 @@ PermissionGuide PermissionController::guide() const {
   SaveFolders savedIn{preferences.saveFolder(paths.saveFolders, CaptureKind::screenshot),
                       preferences.saveFolder(paths.saveFolders, CaptureKind::recording)};
   return PermissionGuide::guide(access_, firstRun_, savedIn, paths.home.string(), desktop(),
-                                model_.guideShortcuts(welcomeAddsShortcuts()));
+                                model_.desktopShortcuts().guideShortcuts(welcomeAddsShortcuts()));
 }
 
 void PermissionController::refresh() {
@@ -130,7 +131,7 @@ void PermissionController::perform(PermissionGuide::Action action) {
       if (desktop() == PermissionGuide::Desktop::wayland) {
         // The welcome's first button has the desktop run the shortcuts too,
         // as the welcome says.
-        if (welcomeAddsShortcuts()) model_.addDesktopShortcuts();
+        if (welcomeAddsShortcuts()) model_.desktopShortcuts().addDesktopShortcuts();
         askDesktop();
         return;
       }

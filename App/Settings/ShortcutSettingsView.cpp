@@ -1,4 +1,5 @@
 #include "App/Settings/ShortcutSettingsView.h"
+#include "App/Shortcuts/DesktopShortcutService.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -127,8 +128,8 @@ void ShortcutSettingsView::addDesktopSection(DesktopBackend& desktop) {
       others->setVisible(!names.isEmpty());
     });
     connect(add, &QPushButton::clicked, this, [this] {
-      if (boundByDesktop_.empty()) this->model().addDesktopShortcuts();
-      else this->model().removeDesktopShortcuts();
+      if (boundByDesktop_.empty()) this->model().desktopShortcuts().addDesktopShortcuts();
+      else this->model().desktopShortcuts().removeDesktopShortcuts();
       redraw();
     });
     return;

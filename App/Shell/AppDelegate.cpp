@@ -1,4 +1,6 @@
 #include "App/Shell/AppDelegate.h"
+#include "App/Shortcuts/DesktopShortcutService.h"
+#include "App/Beautify/BeautifyService.h"
 
 #include "App/Recording/RecordingService.h"
 #include "App/SendToAgent/EditorAgentControls.h"
@@ -146,7 +148,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   model_.onHotkeysChanged = [this] { model_.registerHotkeys(); };
   model_.hotkeyBackend().setAvailabilityHandler([this] { model_.registerHotkeys(); });
   // Shortcuts changed while we weren't running: the desktop's bindings of ours follow.
-  model_.followDesktopShortcuts();
+  model_.desktopShortcuts().followDesktopShortcuts();
   model_.sync().start();
 
   auto desktop = QuickAccessController::Desktop::system(model_);
@@ -187,7 +189,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   }
   if (auto* editors = dynamic_cast<EditorWindows*>(model_.editor))
     editors->hooks.beautifyButton = [](EditorSession& session) { return BeautifyEntries::editorButton(session); };
-  beautifyOpener_ = BeautifyEntries::opener(model_);
+  beautifyOpener_ = BeautifyEntries::opener(model_.beautify());
   quickAccess_->services.beautify = beautifyOpener_.get();
   connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, quickAccess_.get(),
           [this] { quickAccess_->clipboardChanged(); });

@@ -11,17 +11,24 @@
 #include "App/Compression/BackgroundCompressor.h"
 #include "App/Agents/AgentApprovalAlert.h"
 #include "App/Agents/AgentController.h"
+#include "App/Beautify/BeautifyService.h"
 #include "App/DeleteLast/DeleteLastController.h"
 #include "App/History/HistoryService.h"
 #include "App/History/HistoryWindow.h"
+#include "App/Measure/MeasureService.h"
+#include "App/Pairs/PairService.h"
 #include "App/Palette/CommandPalette.h"
+#include "App/Palette/LiveActionContext.h"
 #include "App/Permission/PermissionController.h"
+#include "App/Recording/RecordingController.h"
 #include "App/Recording/RecordingService.h"
+#include "App/Recording/RecordingStage.h"
 #include "App/Pin/Pins.h"
 #include "App/SendToAgent/SendToAgentService.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppUpdater.h"
 #include "App/Shell/FileManager.h"
+#include "App/Shortcuts/DesktopShortcutService.h"
 #include "App/Shortcuts/ShortcutSheetController.h"
 #include "App/SmartPaste/SmartPasteController.h"
 #include "App/Sync/SyncService.h"
@@ -102,8 +109,26 @@ AppModel::AppModel(Services services)
   });
   connect(history, &HistoryService::entryRepointed, this,
           [this](const std::string& from, const std::string& to) { ai().captureMoved(from, to); });
+  beautify_ = std::make_unique<BeautifyService>(state_, services_.paths, services_.screen, services_.clipboard,
+                                                *historyService_, services_.now);
   connect(history, &HistoryService::capturesForgotten, this, [this] { ai().historyChanged(); });
   connect(history, &HistoryService::cleared, this, [this] { ai().clearIndex(); });
+  desktopShortcuts_ = std::make_unique<DesktopShortcutService>(
+      state_, hotkeys_, services_.desktop, [this](const std::string& sentence) { present(sentence); });
+  PairService::Hooks pairHooks;
+  pairHooks.now = services_.now;
+  pairHooks.label = [this](const HistoryEntry& entry) { return captureLabel(entry); };
+  pairHooks.reveal = [this](const std::filesystem::path& file) { FileManager::reveal(*this, file); };
+  pairs_ = std::make_unique<PairService>(state_, services_.paths, *historyService_, services_.clipboard,
+                                         std::move(pairHooks));
+  MeasureService::Hooks measureHooks;
+  measureHooks.beginCapture = [this] { return beginCapture(); };
+  measureHooks.endCapture = [this] { endCapture(); };
+  measureHooks.present = [this](const CaptureError& error) { present(error); };
+  measureHooks.showSettings = [this] { windows().showSettings(SettingsTab::capture); };
+  measureHooks.placesWindows = [this] { return ownWindows().placesWindows(); };
+  measure_ = std::make_unique<MeasureService>(state_, services_.screen, services_.surfaces, services_.clipboard,
+                                              std::move(measureHooks));
   makeRecording();
   if (preferences().elementCapture.enabled) accessibilitySwitch().hold(elementCaptureUser, true);
   services_.surfaces.keepWindowContents(preferences().cleanCapture.leavesSomethingOut());
@@ -234,7 +259,7 @@ WhatsNewWindow& AppModel::whatsNew() {
 
 void AppModel::settingsChanged(const CapturePreferences& previous) {
   if (affectsShortcuts(previous, preferences()) && onHotkeysChanged) onHotkeysChanged();
-  if (previous.hotkeys != preferences().hotkeys) followDesktopShortcuts();
+  if (previous.hotkeys != preferences().hotkeys) desktopShortcuts_->followDesktopShortcuts();
   if (retentionChanged(previous, preferences())) historyService_->applyHistoryRetention();
   if (previous.elementCapture.enabled != preferences().elementCapture.enabled)
     accessibilitySwitch().hold(elementCaptureUser, preferences().elementCapture.enabled);
@@ -311,10 +336,35 @@ WindowCoordinator& AppModel::windows() {
   return *windows_;
 }
 
+CommandPalette& AppModel::palette() {
+  if (!palette_) palette_ = std::make_unique<CommandPalette>(*this);
+  return *palette_;
+}
+
+ActionContext AppModel::actionContext(const PaletteTarget& target) {
+  LiveActionContext::State live{preferences(), recording_->recorder(), history(),
+                                [this] { return ai().sibraAI().isOn(); },
+                                [this] { return sync().preferences().enabled && sync().hasServer(); }};
+  return LiveActionContext::of(target, live);
+}
+
 AIController& AppModel::ai() {
-  if (!ai_)
-    ai_ = std::make_unique<AIController>(*this, makePageReader ? makePageReader() : makeThreadedPageReader(),
+  if (!ai_) {
+    AIController::Hooks hooks;
+    hooks.beep = [this] {
+      if (auto& beep = palette().desktop.beep) beep();
+    };
+    hooks.reveal = [this](const std::filesystem::path& file) {
+      if (auto& reveal = palette().desktop.reveal) reveal(file);
+    };
+    hooks.present = [this](const std::string& sentence) { present(sentence); };
+    hooks.showSettings = [this] { windows().showSettings(SettingsTab::ai); };
+    hooks.timeZone = services_.timeZone;
+    ai_ = std::make_unique<AIController>(state_, services_.paths, services_.defaults, *historyService_,
+                                         services_.clipboard, *sendToAgent_, std::move(hooks),
+                                         makePageReader ? makePageReader() : makeThreadedPageReader(),
                                          makeAIBackends ? makeAIBackends() : AIBackends::live(defaults()));
+  }
   return *ai_;
 }
 
@@ -324,8 +374,28 @@ AgentController& AppModel::agents() {
     if (approver == nullptr) approver = (ownApprover_ = std::make_unique<AgentApprovalAlert>()).get();
     FileAttributes* attributes = services_.fileAttributes;
     if (attributes == nullptr) attributes = (ownAttributes_ = std::make_unique<ExtendedFileAttributes>()).get();
+    AgentController::Uses uses{state_,
+                               services_.paths,
+                               services_.defaults,
+                               *historyService_,
+                               services_.screen,
+                               services_.surfaces,
+                               services_.sound,
+                               recording_->recorder(),
+                               *approver,
+                               *attributes,
+                               services_.desktop};
+    AgentController::Hooks hooks;
+    hooks.ai = [this]() -> AIController& { return ai(); };
+    hooks.now = services_.now;
+    hooks.timeZone = services_.timeZone;
+    hooks.grabDisplay = [this](const DisplayInfo& display) { return grabDisplay(display, false, false); };
+    hooks.desktopPicture = [this] { return beautify_->desktopPicture(); };
+    hooks.countingDown = [this] { return recording_->stage().countdown() != nullptr; };
+    hooks.reveal = [this](const std::filesystem::path& file) { FileManager::reveal(*this, file); };
+    hooks.showSettings = [this] { windows().showSettings(SettingsTab::agents); };
     auto server = services_.makeAgentServer ? services_.makeAgentServer() : nullptr;
-    agents_ = std::make_unique<AgentController>(*this, std::move(server), *approver, *attributes);
+    agents_ = std::make_unique<AgentController>(std::move(uses), std::move(hooks), std::move(server));
   }
   return *agents_;
 }
@@ -339,9 +409,7 @@ void AppModel::showHistory() {
 }
 
 std::optional<AgentCaptureLabel> AppModel::captureLabel(const HistoryEntry& entry) {
-  if (auto label = agents().label(entry.path)) return label;
-  if (entry.copyPath) return agents().label(*entry.copyPath);
-  return std::nullopt;
+  return agents().captureLabel(entry);
 }
 
 void AppModel::registerHotkeys() {

@@ -27,16 +27,12 @@
 #include "App/Capture/HotkeyCenter.h"
 #include "App/Capture/NewScreenshot.h"
 #include "App/Capture/ScreenshotUnderWay.h"
-#include "App/Measure/FrozenDisplay.h"
 #include "App/Shell/AppPaths.h"
 #include "App/Shell/AppState.h"
 #include "Core/Actions/ActionContext.h"
 #include "Core/Actions/AppAction.h"
 #include "Core/AI/RecognizedPage.h"
 #include "Core/Agents/AgentCaptureLabel.h"
-#include "Core/Beautify/BeautifyStyle.h"
-#include "Core/Capture/GuideShortcuts.h"
-#include "Core/Measure/ColorFormat.h"
 #include "Core/History/CaptureHistory.h"
 #include "Core/Settings/AfterCaptureRouting.h"
 #include "Core/Settings/CaptureMode.h"
@@ -52,6 +48,10 @@
 namespace pictrove {
 
 class AIController;
+class DesktopShortcutService;
+class PairService;
+class MeasureService;
+class BeautifyService;
 class AccessibilityElements;
 class CameraFeed;
 class InputSource;
@@ -252,12 +252,10 @@ class AppModel final : public QObject {
   // Shortcuts (registration of what is switched on).
   void registerHotkeys();
 
-  // The command palette and what decides which actions it offers
-  // (App/Palette/AppModel+Actions.cpp).
+  // The command palette and what the live state meets of the actions'
+  // requirements.
   CommandPalette& palette();
   ActionContext actionContext(const PaletteTarget& target);
-  // The shortcut shown beside an action: its global one, else its own.
-  std::optional<Hotkey> hotkey(const AppAction& action) const;
 
   // Dispatch of a global shortcut or a menu item; returns at once.
   void perform(HotkeyAction action);
@@ -319,25 +317,9 @@ class AppModel final : public QObject {
   OwnWindows& ownWindows();
   // The desktop session's backend; null in tests that set none.
   DesktopBackend* desktop() const { return services_.desktop; }
-  // The capture shortcuts in the desktop's own key bindings, where the
-  // desktop runs them for us: added, removed, and kept in line with the
-  // shortcuts once added (App/Shortcuts/AppModel+DesktopShortcuts.cpp).
-  void addDesktopShortcuts();
-  void removeDesktopShortcuts();
-  void followDesktopShortcuts();
-  // The capture shortcuts that work when pressed: the ones Pictrove holds
-  // and the ones the desktop's own key bindings run. Menus and guides show
-  // keys only for these.
-  std::map<HotkeyAction, Hotkey> workingHotkeys();
-  // An action's shortcut when pressing it works (`working` as
-  // workingHotkeys answered); none otherwise.
-  std::optional<Hotkey> workingHotkey(const AppAction& action, const std::map<HotkeyAction, Hotkey>& working) const;
-  // Where the desktop lets no program take keys and runs none of ours
-  // itself: the commands to bind by hand, one line each; none elsewhere.
-  std::vector<std::string> shortcutCommands();
-  // What the permission guide says of the shortcuts; `welcomeAddsThem`
-  // where its first button adds them to the desktop's own key bindings.
-  GuideShortcuts guideShortcuts(bool welcomeAddsThem);
+  // The capture shortcuts in the desktop's own key bindings, and which
+  // shortcuts work.
+  DesktopShortcutService& desktopShortcuts() { return *desktopShortcuts_; }
   // The sentence saying why this desktop doesn't allow what a feature
   // needs; none where it does.
   std::optional<std::string> withheld(DesktopAbility ability) const;
@@ -357,33 +339,14 @@ class AppModel final : public QObject {
   // The before or after label of the capture's file, else of its history copy.
   std::optional<AgentCaptureLabel> captureLabel(const HistoryEntry& entry);
 
-  // Beautify (App/Beautify/AppModel+Beautify.cpp). A new screenshot on the
-  // default preset's canvas when the settings ask for it, else as it came.
-  std::pair<QImage, double> beautifiedAutomatically(const QImage& image, double scale);
-  // A beautified image as a new " beautified" file in the save folder,
-  // remembered in History; or the sentence saying why it wasn't written.
-  std::variant<std::filesystem::path, std::string> saveBeautified(const QImage& image, double scale,
-                                                                  const BeautifyStyle& style,
-                                                                  const std::string& baseName);
-  // The image alone on the clipboard as PNG; the sentence of a failed encoding.
-  std::optional<std::string> copyBeautified(const QImage& image, double scale);
-  // The desktop picture of the display under the pointer, at most 4096 pixels.
-  std::optional<QImage> desktopPicture();
+  // Beautify: new screenshots on the default canvas, beautified images out.
+  BeautifyService& beautify() { return *beautify_; }
 
-  // Measuring (App/Measure/AppModel+Measure.cpp): each runs over stills of
-  // every display and copies what the person ends with.
-  void showPixelRuler();
-  void pickColor(std::optional<ColorFormat> format);
-  // Every display's still with its pixels, or nothing when a grab failed
-  // (told already); empty when none could be frozen.
-  void freezeForMeasuring(std::function<void(std::optional<std::vector<FrozenDisplay>>)> then);
+  // The pixel ruler and the colour picker.
+  MeasureService& measure() { return *measure_; }
 
-  // Before and after pairs (App/Pairs/AppModel+Pairs.cpp).
-  void pairLastBeforeAndAfter();
-  void showPair(const HistoryEntry& before, const HistoryEntry& after);
-  // Two captures in either order: their labels, else their dates, say which
-  // is before.
-  void pair(const HistoryEntry& first, const HistoryEntry& second);
+  // Before and after pairs from the history.
+  PairService& pairs() { return *pairs_; }
 
  Q_SIGNALS:
   // A screenshot's file was written, or could not be, and it was handed on.
@@ -441,6 +404,10 @@ class AppModel final : public QObject {
   AppState state_;
   HotkeyCenter hotkeys_;
   std::unique_ptr<HistoryService> historyService_;
+  std::unique_ptr<BeautifyService> beautify_;
+  std::unique_ptr<MeasureService> measure_;
+  std::unique_ptr<PairService> pairs_;
+  std::unique_ptr<DesktopShortcutService> desktopShortcuts_;
   std::unique_ptr<PermissionController> permission_;
   std::unique_ptr<WindowCoordinator> windows_;
   std::unique_ptr<AIController> ai_;

@@ -1,4 +1,5 @@
 #include "App/AI/AIMenu.h"
+#include "App/Shortcuts/DesktopShortcutService.h"
 #include "App/History/HistoryService.h"
 #include "App/Shell/StatusMenu.h"
 
@@ -76,7 +77,7 @@ void fill(QMenu& menu, AppModel& model) {
   menu.setToolTipsVisible(true);
   const CapturePreferences& settings = model.preferences();
   const ActionPreferences& actions = settings.actions;
-  const std::map<HotkeyAction, Hotkey> working = model.workingHotkeys();
+  const std::map<HotkeyAction, Hotkey> working = model.desktopShortcuts().workingHotkeys();
   if (actions.isOn(ActionID::showHistory))
     item(menu, model, QObject::tr("History\u2026"), "clock.arrow.circlepath", shortcut(working, HotkeyAction::showHistory),
          [](AppModel& m) { m.showHistory(); });
@@ -145,7 +146,7 @@ void fill(QMenu& menu, AppModel& model) {
 
   if (actions.isOn(ActionID::commandPalette)) {
     const AppAction* palette = ActionCatalog::action(ActionID::commandPalette);
-    item(menu, model, QObject::tr(palette->title.c_str()), "command", model.workingHotkey(*palette, working),
+    item(menu, model, QObject::tr(palette->title.c_str()), "command", model.desktopShortcuts().workingHotkey(*palette, working),
          [](AppModel& m) { m.palette().showFromMenuBar(); });
   }
   if (model.permission().access() != ScreenRecordingAccess::granted && actions.isOn(ActionID::permissionHelp))

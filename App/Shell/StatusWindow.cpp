@@ -1,4 +1,5 @@
 #include "App/Shell/StatusWindow.h"
+#include "App/Shortcuts/DesktopShortcutService.h"
 
 #include <QFontDatabase>
 #include <QFrame>
@@ -29,7 +30,7 @@ QFrame* separator() {
 // Where nothing runs the capture shortcuts, the commands to bind to keys in
 // their place: the items above show no keys then.
 void addShortcutCommands(QLayout& column, AppModel& model) {
-  std::vector<std::string> commands = model.shortcutCommands();
+  std::vector<std::string> commands = model.desktopShortcuts().shortcutCommands();
   if (commands.empty()) return;
   auto* intro = new QLabel(QObject::tr("This desktop doesn't let programs take keys. Bind these commands to keys "
                                        "in its settings to capture with shortcuts:"));

@@ -1,4 +1,5 @@
 #include "App/Shortcuts/ShortcutSheetController.h"
+#include "App/Shortcuts/DesktopShortcutService.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -109,7 +110,8 @@ void ShortcutSheetController::present(std::optional<HotkeyModifiers> held, bool 
   // The sheet lists only keys that work when pressed.
   auto commands = preferences.registeredActionHotkeys();
   std::erase_if(commands, [&](const auto& entry) { return model_.hotkeys().commandFailures().count(entry.first) > 0; });
-  ShortcutSheet sheet = ShortcutSheet::make(activeShortcuts(preferences, model_.workingHotkeys()), commands, held,
+  const auto working = model_.desktopShortcuts().workingHotkeys();
+  ShortcutSheet sheet = ShortcutSheet::make(activeShortcuts(preferences, working), commands, held,
                                             preferences.elementCapture.enabled);
   QString footer = pinned ? tr("Esc or any key closes this.")
                           : tr("Let go of %1 to close this.").arg(QString::fromStdString(held->symbols()));

@@ -70,7 +70,7 @@ class AIAnswerWindows : public ::testing::Test {
     context.appName = "Terminal";
     context.windowTitle = "npm run build";
     context.date = f.now;
-    return std::make_unique<AskAISession>(f.model(), std::move(image), 1.0, context, std::nullopt, "Shot.png");
+    return std::make_unique<AskAISession>(f.model().ai(), std::move(image), 1.0, context, std::nullopt, "Shot.png");
   }
 
   static bool waitIdle(const AnswerSession& s) {

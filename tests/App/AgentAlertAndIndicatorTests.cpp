@@ -157,7 +157,7 @@ TEST(AgentIndicator, TheNoticeSitsBesideTheTrayIconInsideTheScreenEdges) {
 
 TEST(AgentIndicator, TheEyeGoesBackOnlyWhenNothingElseChangedTheIcon) {
   ModelFixture fixture;
-  AgentIndicator indicator(fixture.model());
+  AgentIndicator& indicator = fixture.model().agents().indicator();
   QSystemTrayIcon tray(AppDelegate::menuBarIcon());
   indicator.setStatusItem(&tray);
   AgentCommand shot = parsed({"shot", "--screen", "1"});
@@ -205,7 +205,7 @@ TEST(AgentIndicator, TheWindowsKeepAnsweringWhileTheFileManagerShowsTheFile) {
       });
     });
   };
-  AgentIndicator indicator(fixture.model());
+  AgentIndicator& indicator = fixture.model().agents().indicator();
   indicator.show("cli", parsed({"shot", "--screen", "1"}), file, std::nullopt);
   ASSERT_TRUE(indicator.panel());
   QTest::mouseClick(indicator.panel(), Qt::LeftButton);

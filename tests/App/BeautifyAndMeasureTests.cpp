@@ -2,6 +2,7 @@
 // measure menu's items.
 #include <gtest/gtest.h>
 
+#include "App/Beautify/BeautifyService.h"
 #include "App/Beautify/BeautifyWallpaper.h"
 #include "App/Measure/MeasureMenu.h"
 #include "Core/Beautify/BeautifyLayout.h"
@@ -43,7 +44,7 @@ TEST(AutomaticBeautify, OnlyWithBeautifyAutoApplyAndAPresetTheCaptureChanges) {
     SCOPED_TRACE(c.name);
     ModelFixture f;
     automaticStyle(f, BeautifyBackground::solid(BeautifyColor::rgb(0x336699)), c.enabled, c.autoApply, c.presets);
-    auto [image, scale] = f.model().beautifiedAutomatically(capture, 2);
+    auto [image, scale] = f.model().beautify().beautifiedAutomatically(capture, 2);
     if (!c.changes) {
       EXPECT_EQ(image, capture);
       EXPECT_EQ(scale, 2);
@@ -65,7 +66,7 @@ TEST(AutomaticBeautify, ATransparentCanvasIsFilledOnlyForJPEG) {
     ModelFixture f;
     automaticStyle(f, BeautifyBackground::transparent(), true, true, true);
     f.change([&](CapturePreferences& p) { p.imageFormat = format; });
-    auto [image, scale] = f.model().beautifiedAutomatically(patternImage(50, 50), 1);
+    auto [image, scale] = f.model().beautify().beautifiedAutomatically(patternImage(50, 50), 1);
     EXPECT_EQ(qAlpha(image.pixel(0, 0)), format == ImageFormat::jpeg ? 255 : 0) << int(format);
   }
 }
@@ -76,9 +77,9 @@ TEST(AutomaticBeautify, SavedBeautifiedFilesAreNewAndRemembered) {
   QImage image = patternImage(80, 60);
   BeautifyStyle transparent(20, BeautifyBackground::transparent(), 0, 0, BeautifySize::original());
   BeautifyStyle white(20, BeautifyBackground::solid(BeautifyColor::rgb(0xFFFFFF)), 0, 0, BeautifySize::original());
-  auto first = f.model().saveBeautified(image, 1, transparent, "shot");
-  auto second = f.model().saveBeautified(image, 1, transparent, "shot");
-  auto third = f.model().saveBeautified(image, 1, white, "shot");
+  auto first = f.model().beautify().saveBeautified(image, 1, transparent, "shot");
+  auto second = f.model().beautify().saveBeautified(image, 1, transparent, "shot");
+  auto third = f.model().beautify().saveBeautified(image, 1, white, "shot");
   ASSERT_TRUE(std::holds_alternative<fs::path>(first));
   ASSERT_TRUE(std::holds_alternative<fs::path>(second));
   ASSERT_TRUE(std::holds_alternative<fs::path>(third));
@@ -90,7 +91,7 @@ TEST(AutomaticBeautify, SavedBeautifiedFilesAreNewAndRemembered) {
 
   std::ofstream(f.folder.path() / "a-file") << "no folder";
   f.change([&](CapturePreferences& p) { p.saveFolderPath = (f.folder.path() / "a-file" / "inside").string(); });
-  auto failed = f.model().saveBeautified(image, 1, white, "shot");
+  auto failed = f.model().beautify().saveBeautified(image, 1, white, "shot");
   ASSERT_TRUE(std::holds_alternative<std::string>(failed));
   EXPECT_EQ(std::get<std::string>(failed).rfind("Couldn't save the file: ", 0), 0u) << std::get<std::string>(failed);
   EXPECT_EQ(f.model().history().entries.size(), 3u);

@@ -86,7 +86,7 @@ class CaptureSearch : public ::testing::Test {
     return entry;
   }
 
-  CaptureSearchWindow& window() { return CaptureSearchWindow::show(f.model()); }
+  CaptureSearchWindow& window() { return CaptureSearchWindow::show(f.model().ai()); }
   bool settle(CaptureSearchWindow& w) {
     return QTest::qWaitFor([&] { return !w.isSearching(); }, 10000);
   }

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include "App/Pairs/PairService.h"
 #include "App/Pairs/PairSession.h"
 #include "App/History/HistoryService.h"
 #include "App/Pairs/PairWindow.h"
@@ -52,7 +53,7 @@ TEST(Pairs, LabelledCapturesMakeAPNGInHistoryAndALoopingGIFOutsideIt) {
   label(newest, "Before");
   for (const HistoryEntry& entry : {after, before, newest}) f.model().historyService().remember(entry);
 
-  f.model().pairLastBeforeAndAfter();
+  f.model().pairs().pairLastBeforeAndAfter();
   PairWindow* window = PairWindow::current();
   ASSERT_NE(window, nullptr);
   PairSession& session = window->session();
@@ -104,7 +105,7 @@ TEST(Pairs, OneScreenshotOrAMissingFileOpensNoWindow) {
   HistoryEntry gone = screenshot(f, "gone.png", {100, 80}, 2);
   fs::remove(gone.path);
   PairWindow* before = PairWindow::current();
-  f.model().showPair(only, gone);
+  f.model().pairs().showPair(only, gone);
   EXPECT_EQ(PairWindow::current(), before);
 }
 

@@ -374,7 +374,7 @@ class WindowCatalog {
   }
 
   void agentIndicator() {
-    AgentIndicator indicator(fx_.model());
+    AgentIndicator indicator([](const std::filesystem::path&) {}, [] {});
     AgentCommand command(AgentAction{AgentAction::Shot{AgentShotTarget::screen(1)}});
     indicator.show("claude", command, std::nullopt, std::nullopt);
     if (indicator.panel()) visit(QStringLiteral("agent-indicator"), *indicator.panel());
@@ -429,7 +429,7 @@ class WindowCatalog {
   void aiWindows() {
     AIController& ai = fx_.model().ai();
     AskAIWindow& ask = AskAIWindows::show(std::make_unique<AskAISession>(
-        fx_.model(), patternImage(1280, 800, 7), 1.0, std::nullopt, std::nullopt, "Screenshot 2026-06-12 at 03.22.47.png"));
+        ai, patternImage(1280, 800, 7), 1.0, std::nullopt, std::nullopt, "Screenshot 2026-06-12 at 03.22.47.png"));
     ask.questionField()->setPlainText(QObject::tr("Why does the build stop at the second step, and what should I change?"));
     visit(QStringLiteral("ask-ai"), ask);
     ask.close();
@@ -438,7 +438,7 @@ class WindowCatalog {
     explain.textToggle()->click();
     visit(QStringLiteral("explain-error"), explain);
     explain.close();
-    CaptureSearchWindow& search = CaptureSearchWindow::show(fx_.model());
+    CaptureSearchWindow& search = CaptureSearchWindow::show(ai);
     visit(QStringLiteral("search-captures"), search);
     search.close();
   }

@@ -1,40 +1,56 @@
-// The capture shortcuts as the desktop's own key bindings (GNOME on Wayland
-// without the GlobalShortcuts portal): each runs the launcher's action
-// through the forwarder. And which shortcuts work at all, so that nothing
-// shows a key that does nothing.
-#include <QStringList>
+#include "App/Shortcuts/DesktopShortcutService.h"
 
-#include "App/Shell/AppModel.h"
+#include <set>
+
+#include "App/Capture/HotkeyCenter.h"
+#include "App/Shell/AppState.h"
 #include "App/Shortcuts/DesktopShortcuts.h"
 #include "Core/Actions/ActionCatalog.h"
 #include "Platform/DesktopBackend.h"
 
 namespace pictrove {
 
-void AppModel::addDesktopShortcuts() {
-  DesktopKeyBindings* bindings = services_.desktop != nullptr ? services_.desktop->keyBindings() : nullptr;
+DesktopShortcutService::DesktopShortcutService(AppState& state, HotkeyCenter& hotkeys, DesktopBackend* desktop,
+                                               std::function<void(const std::string& sentence)> present)
+    : state_(state), hotkeys_(hotkeys), desktop_(desktop), present_(std::move(present)) {}
+
+const CapturePreferences& DesktopShortcutService::preferences() const { return state_.preferences(); }
+
+std::optional<Hotkey> DesktopShortcutService::hotkey(const AppAction& action) const {
+  if (action.shortcut) {
+    auto it = preferences().hotkeys.find(*action.shortcut);
+    if (it != preferences().hotkeys.end()) return it->second;
+    return std::nullopt;
+  }
+  auto it = preferences().actions.hotkeys.find(action.id);
+  if (it != preferences().actions.hotkeys.end()) return it->second;
+  return std::nullopt;
+}
+
+void DesktopShortcutService::addDesktopShortcuts() {
+  DesktopKeyBindings* bindings = desktop_ != nullptr ? desktop_->keyBindings() : nullptr;
   if (bindings == nullptr) return;
   if (auto problem = bindings->replaceOurs(DesktopShortcuts::wanted(preferences().hotkeys, DesktopShortcuts::forwarder())))
-    present(*problem);
+    present_(*problem);
 }
 
-void AppModel::removeDesktopShortcuts() {
-  DesktopKeyBindings* bindings = services_.desktop != nullptr ? services_.desktop->keyBindings() : nullptr;
+void DesktopShortcutService::removeDesktopShortcuts() {
+  DesktopKeyBindings* bindings = desktop_ != nullptr ? desktop_->keyBindings() : nullptr;
   if (bindings == nullptr) return;
-  if (auto problem = bindings->replaceOurs({})) present(*problem);
+  if (auto problem = bindings->replaceOurs({})) present_(*problem);
 }
 
-void AppModel::followDesktopShortcuts() {
-  DesktopKeyBindings* bindings = services_.desktop != nullptr ? services_.desktop->keyBindings() : nullptr;
+void DesktopShortcutService::followDesktopShortcuts() {
+  DesktopKeyBindings* bindings = desktop_ != nullptr ? desktop_->keyBindings() : nullptr;
   if (bindings == nullptr) return;
   if (auto problem = DesktopShortcuts::follow(*bindings, preferences().hotkeys, DesktopShortcuts::forwarder()))
-    present(*problem);
+    present_(*problem);
 }
 
-std::map<HotkeyAction, Hotkey> AppModel::workingHotkeys() {
+std::map<HotkeyAction, Hotkey> DesktopShortcutService::workingHotkeys() {
   const auto& refused = hotkeys_.failures();
   std::set<std::string> bound;
-  DesktopKeyBindings* bindings = services_.desktop != nullptr ? services_.desktop->keyBindings() : nullptr;
+  DesktopKeyBindings* bindings = desktop_ != nullptr ? desktop_->keyBindings() : nullptr;
   if (bindings != nullptr && !refused.empty())
     for (const DesktopKeyBindings::Binding& binding : bindings->ours()) bound.insert(binding.id);
   std::map<HotkeyAction, Hotkey> out;
@@ -43,8 +59,8 @@ std::map<HotkeyAction, Hotkey> AppModel::workingHotkeys() {
   return out;
 }
 
-std::optional<Hotkey> AppModel::workingHotkey(const AppAction& action,
-                                              const std::map<HotkeyAction, Hotkey>& working) const {
+std::optional<Hotkey> DesktopShortcutService::workingHotkey(const AppAction& action,
+                                                            const std::map<HotkeyAction, Hotkey>& working) const {
   if (action.shortcut) {
     auto it = working.find(*action.shortcut);
     return it != working.end() ? std::optional<Hotkey>(it->second) : std::nullopt;
@@ -53,8 +69,8 @@ std::optional<Hotkey> AppModel::workingHotkey(const AppAction& action,
   return hotkey(action);
 }
 
-std::vector<std::string> AppModel::shortcutCommands() {
-  DesktopBackend* desktop = services_.desktop;
+std::vector<std::string> DesktopShortcutService::shortcutCommands() {
+  DesktopBackend* desktop = desktop_;
   if (desktop == nullptr || desktop->shortcutWay() == DesktopBackend::ShortcutWay::taken) return {};
   DesktopKeyBindings* bindings = desktop->keyBindings();
   if (desktop->shortcutWay() == DesktopBackend::ShortcutWay::desktopBindings && bindings != nullptr &&
@@ -63,9 +79,9 @@ std::vector<std::string> AppModel::shortcutCommands() {
   return DesktopShortcuts::byHand(preferences().hotkeys, DesktopShortcuts::forwarder(), DesktopShortcuts::onSway());
 }
 
-GuideShortcuts AppModel::guideShortcuts(bool welcomeAddsThem) {
+GuideShortcuts DesktopShortcutService::guideShortcuts(bool welcomeAddsThem) {
   GuideShortcuts shortcuts;
-  DesktopBackend* desktop = services_.desktop;
+  DesktopBackend* desktop = desktop_;
   DesktopKeyBindings* bindings = desktop != nullptr ? desktop->keyBindings() : nullptr;
   if (welcomeAddsThem && bindings != nullptr &&
       desktop->shortcutWay() == DesktopBackend::ShortcutWay::desktopBindings) {

@@ -1,9 +1,9 @@
-// Automatic beautify of new screenshots, and the output of beautified images.
-#include <filesystem>
+#include "App/Beautify/BeautifyService.h"
+
 
 #include "App/Beautify/BeautifyWallpaper.h"
 #include "App/History/HistoryService.h"
-#include "App/Shell/AppModel.h"
+#include "App/Shell/AppState.h"
 #include "Core/Beautify/BeautifyRules.h"
 #include "Core/Settings/OutputNaming.h"
 #include "Imaging/Beautifier.h"
@@ -12,8 +12,17 @@
 
 namespace pictrove {
 
-std::pair<QImage, double> AppModel::beautifiedAutomatically(const QImage& image, double scale) {
-  const CapturePreferences& settings = preferences();
+BeautifyService::BeautifyService(AppState& state, AppPaths paths, ScreenBackend& screen, ClipboardWriter& clipboard,
+                                 HistoryService& history, std::function<Date()> now)
+    : state_(state),
+      paths_(std::move(paths)),
+      screen_(screen),
+      clipboard_(clipboard),
+      history_(history),
+      now_(std::move(now)) {}
+
+std::pair<QImage, double> BeautifyService::beautifiedAutomatically(const QImage& image, double scale) {
+  const CapturePreferences& settings = state_.preferences();
   std::optional<BeautifyStyle> style = BeautifyRules::automaticStyle(CaptureKind::screenshot, true, settings.beautify);
   if (!style) return {image, scale};
   std::optional<QImage> wallpaper;
@@ -24,12 +33,12 @@ std::pair<QImage, double> AppModel::beautifiedAutomatically(const QImage& image,
   return {rendered->image, rendered->scale};
 }
 
-std::variant<std::filesystem::path, std::string> AppModel::saveBeautified(const QImage& image, double scale,
+std::variant<std::filesystem::path, std::string> BeautifyService::saveBeautified(const QImage& image, double scale,
                                                                           const BeautifyStyle& style,
                                                                           const std::string& baseName) {
-  const CapturePreferences& settings = preferences();
+  const CapturePreferences& settings = state_.preferences();
   ImageFormat format = BeautifyRules::outputFormat(style, settings.imageFormat);
-  std::filesystem::path folder = settings.saveFolder(services_.paths.saveFolders);
+  std::filesystem::path folder = settings.saveFolder(paths_.saveFolders);
   auto exists = [](const std::filesystem::path& path) {
     std::error_code error;
     return std::filesystem::exists(std::filesystem::symlink_status(path, error));
@@ -48,23 +57,23 @@ std::variant<std::filesystem::path, std::string> AppModel::saveBeautified(const 
   entry.id = Uuid::random();
   entry.path = url.string();
   entry.kind = CaptureKind::screenshot;
-  entry.date = services_.now();
+  entry.date = now_();
   entry.pixelWidth = image.width();
   entry.pixelHeight = image.height();
   std::error_code sizeError;
   auto bytes = std::filesystem::file_size(url, sizeError);
   if (!sizeError) entry.bytes = std::int64_t(bytes);
-  historyService_->remember(entry);
+  history_.remember(entry);
   return url;
 }
 
-std::optional<std::string> AppModel::copyBeautified(const QImage& image, double scale) {
+std::optional<std::string> BeautifyService::copyBeautified(const QImage& image, double scale) {
   auto encoded = ImageExporter::encode(image, ImageFormat::png, 0.9, scale);
   if (auto* error = std::get_if<ImagingError>(&encoded)) return error->message();
-  services_.clipboard.copyImage(std::get<QByteArray>(encoded), std::nullopt);
+  clipboard_.copyImage(std::get<QByteArray>(encoded), std::nullopt);
   return std::nullopt;
 }
 
-std::optional<QImage> AppModel::desktopPicture() { return BeautifyWallpaper::current(services_.screen); }
+std::optional<QImage> BeautifyService::desktopPicture() { return BeautifyWallpaper::current(screen_); }
 
 }  // namespace pictrove

@@ -1,17 +1,29 @@
-// Before-and-after pairs from the capture history.
+#include "App/Pairs/PairService.h"
+
+#include <QCoreApplication>
+
 #include "App/Pairs/PairSession.h"
 #include "App/Pairs/PairWindow.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "App/History/HistoryService.h"
-#include "App/Shell/AppModel.h"
+#include "App/Shell/AppState.h"
 #include "Core/Pairs/PairPicker.h"
 
 namespace pictrove {
 
-void AppModel::pairLastBeforeAndAfter() {
-  historyService_->pruneHistory();
-  auto labelOf = [this](const HistoryEntry& entry) { return captureLabel(entry); };
-  std::optional<PairPicker::Pair> pair = PairPicker::lastPair(history().entries, labelOf);
+namespace {
+
+QString tr(const char* text) { return QCoreApplication::translate("PairService", text); }
+
+}  // namespace
+
+PairService::PairService(AppState& state, AppPaths paths, HistoryService& history, ClipboardWriter& clipboard,
+                         Hooks hooks)
+    : state_(state), paths_(std::move(paths)), history_(history), clipboard_(clipboard), hooks_(std::move(hooks)) {}
+
+void PairService::pairLastBeforeAndAfter() {
+  history_.pruneHistory();
+  std::optional<PairPicker::Pair> pair = PairPicker::lastPair(history_.history().entries, hooks_.label);
   if (!pair) {
     AgentToast::show(tr("Take two screenshots first, then pair them."), QStringLiteral("rectangle.split.2x1"), 3.5);
     return;
@@ -19,14 +31,13 @@ void AppModel::pairLastBeforeAndAfter() {
   showPair(pair->before, pair->after);
 }
 
-void AppModel::pair(const HistoryEntry& first, const HistoryEntry& second) {
-  auto labelOf = [this](const HistoryEntry& entry) { return captureLabel(entry); };
-  PairPicker::Pair ordered = PairPicker::ordered(first, second, labelOf);
+void PairService::pair(const HistoryEntry& first, const HistoryEntry& second) {
+  PairPicker::Pair ordered = PairPicker::ordered(first, second, hooks_.label);
   showPair(ordered.before, ordered.after);
 }
 
-void AppModel::showPair(const HistoryEntry& before, const HistoryEntry& after) {
-  if (!preferences().beforeAfterPairs) return;
+void PairService::showPair(const HistoryEntry& before, const HistoryEntry& after) {
+  if (!state_.preferences().beforeAfterPairs) return;
   auto exists = [](const std::filesystem::path& path) {
     std::error_code error;
     return std::filesystem::exists(path, error);
