@@ -351,6 +351,13 @@ void AppModel::writeScreenshot(const NewScreenshot& shot, bool handOn) {
                     auto found = std::find(screenshotsUnderWay_.begin(), screenshotsUnderWay_.end(), underWay);
                     if (found == screenshotsUnderWay_.end()) return;  // taken at quit
                     screenshotsUnderWay_.erase(found);
+                    // A newer screenshot whose file is made takes the
+                    // clipboard straight after: offering this one too would
+                    // only hold the windows for the display server.
+                    if (std::any_of(screenshotsUnderWay_.begin(), screenshotsUnderWay_.end(), [](const auto& later) {
+                          return later->handOn && later->plan.copy && later->madeFile();
+                        }))
+                      underWay->plan.copy = false;
                     screenshotWritten(*underWay, underWay->take(), underWay->handOn);
                     Q_EMIT screenshotWrittenOrFailed();
                   });
