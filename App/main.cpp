@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QTimeZone>
 
+#include "App/Recording/RecordingService.h"
 #include "App/Agents/AgentServer.h"
 #include "App/Capture/QtCaptureSurfaces.h"
 #include "App/Editor/EditorWindows.h"
@@ -169,7 +170,7 @@ int main(int argc, char** argv) {
                               [] { return std::make_unique<AgentServer>(); }};
   services.desktop = desktop.get();
   AppModel model(std::move(services));
-  surfaces.recording = [&model] { return model.recorder().isRecording(); };
+  surfaces.recording = [&model] { return model.recording().recorder().isRecording(); };
 
   EditorWindows editorWindows(model);
   model.editor = &editorWindows;

@@ -1,9 +1,11 @@
-// The capture search index file, then searches over what was read. A file the
-// one-pass reader takes must read the same with the general JSON reader, and
-// read a few bytes at a time the same as read whole.
+// The capture search index file, then searches over what was read; then the
+// same bytes as the index's saved folded words. A file the one-pass reader
+// takes must read the same with the general JSON reader, and read a few
+// bytes at a time the same as read whole.
 #include <algorithm>
 #include <cstdlib>
 
+#include "Core/AI/CaptureSearchIndex.h"
 #include "Core/AI/SearchIndexScanner.h"
 #include "Core/AI/SearchIndexStore.h"
 #include "Core/History/HistoryEntry.h"
@@ -36,6 +38,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     history.push_back(capture);
   }
   for (std::string_view query : {"invoice crash", "k", "\"error log\"", ""}) index.search(query, history);
+  // The same bytes as the folded words kept beside the file, for what was
+  // read or for two fixed entries: refused, or taken and searched.
+  const auto entries = index.entries().empty()
+                           ? std::map<std::string, SearchIndexEntry>{{"/a", {"/a", "invoice crash", "Log"}},
+                                                                     {"/b", {"/b", "caf\u00E9 k", std::nullopt}}}
+                           : index.entries();
+  ByteArena texts;
+  std::map<std::string, IndexedCapture> indexed;
+  for (const auto& [path, entry] : entries)
+    indexed.emplace(path, IndexedCapture{entry.path, texts.add(entry.text), entry.smartName});
+  if (auto restored = CaptureSearchIndex::withSavedWords(std::move(texts), std::move(indexed), text)) {
+    if (restored->entries() != entries) std::abort();
+    for (std::string_view query : {"invoice crash", "k", "cafe"}) restored->search(query, history);
+  }
   scratch.clear();
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "App/Recording/RecordingService.h"
 #include "App/Agents/AgentController.h"
 #include "App/Agents/AgentFailure.h"
 #include "App/Agents/AgentIndicator.h"
@@ -68,7 +69,7 @@ void AgentController::recordClip(const AgentCommand& command, const AgentPlan& p
     // Sound is off for this recording only; the settings stay as they are.
     RecordingController::StartOptions options;
     options.withoutSound = true;
-    if (auto error = self->model_.recorder().start(target, options)) {
+    if (auto error = self->model_.recording().recorder().start(target, options)) {
       self->model_.surfaces().showOwnWindows();
       return fail(AgentExitCode::failed, error->message());
     }
@@ -78,7 +79,7 @@ void AgentController::recordClip(const AgentCommand& command, const AgentPlan& p
 }
 
 void AgentController::waitForClip(std::shared_ptr<Clip> clip) {
-  RecordingController& recorder = model_.recorder();
+  RecordingController& recorder = model_.recording().recorder();
   Date now = model_.now();
   if (!clip->stopped) {
     if (auto first = recorder.firstPicture(); first && !clip->timedFromFirstPicture) {
@@ -110,7 +111,7 @@ void AgentController::finishClip(std::shared_ptr<Clip> clip) {
     clip->reply(failure(error, clip->command.json));
   };
   if (!finishedRecording_) {
-    std::string message = model_.recorder().lastError().value_or("The recording couldn't be saved.");
+    std::string message = model_.recording().recorder().lastError().value_or("The recording couldn't be saved.");
     return answerFailure(std::make_exception_ptr(AgentFailure(AgentExitCode::failed, message)));
   }
   std::filesystem::path saved = *finishedRecording_;
@@ -140,7 +141,7 @@ void AgentController::finishClip(std::shared_ptr<Clip> clip) {
   result.date = clip->started;
   result.redacted = false;
   result.note = clip->ranFullLength ? "Video only. Recordings can't be redacted." : "Stopped early in Pictrove.";
-  std::optional<QImage> preview = AppModel::videoThumbnail(saved);
+  std::optional<QImage> preview = RecordingService::videoThumbnail(saved);
   addLog(clip->client, clip->command, clip->plan.target, result.file, false, AgentLogOutcome::done);
   indicator().show(clip->client, clip->command, std::filesystem::path(*result.file), preview);
   isHandling_ = false;

@@ -1,6 +1,7 @@
 // Edits of a recent capture: crop, annotate, redact, resize, compress and
 // beautify. The source is never changed; every edit writes a new file, and a
 // compressed copy only when it is smaller than the capture.
+#include "App/Recording/RecordingService.h"
 #include "App/Agents/AgentController.h"
 #include "App/Agents/AgentFailure.h"
 #include "App/Recording/RecordingController.h"
@@ -49,7 +50,7 @@ AgentPlan AgentController::prepareEdit(const AgentEdit& edit, const AgentEditInp
     if (command.redact)
       throw AgentFailure(AgentRefusal::Kind::recordingRedaction);
     // A finished recording is still being joined, compressed or saved.
-    if (model_.recorder().isProcessing()) throw AgentFailure(AgentRefusal::Kind::recordingBeingSaved);
+    if (model_.recording().recorder().isProcessing()) throw AgentFailure(AgentRefusal::Kind::recordingBeingSaved);
   } else if (const auto* beautify = std::get_if<AgentEdit::Beautify>(&edit.value)) {
     // An unknown preset is refused before the person is asked.
     (void)beautify->options.style(model_.preferences().beautify);

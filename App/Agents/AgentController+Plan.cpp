@@ -2,6 +2,7 @@
 // where new files go.
 #include <cmath>
 
+#include "App/Recording/RecordingService.h"
 #include "App/AI/AIController.h"
 #include "App/Agents/AgentController.h"
 #include "App/Agents/AgentFailure.h"
@@ -64,9 +65,9 @@ AgentPlan AgentController::prepare(const AgentCommand& command) {
     const bool needsStills = !std::holds_alternative<AgentAction::Record>(action) || desktop == nullptr ||
                              desktop->recordsFromStills();
     if (needsStills && !model_.screen().probeGrab()) throw AgentFailure(AgentRefusal::Kind::noScreenAccess);
-    const RecordingController& recorder = model_.recorder();
+    const RecordingController& recorder = model_.recording().recorder();
     if (model_.isPicking() || recorder.isRecording() || recorder.isStarting() || recorder.isProcessing() ||
-        model_.recordingStage().countdown() != nullptr)
+        model_.recording().stage().countdown() != nullptr)
       throw AgentFailure(AgentRefusal::Kind::busy);
   }
   const std::vector<DisplayInfo> displays = takesPicture ? model_.screen().displays() : std::vector<DisplayInfo>{};

@@ -4,6 +4,7 @@
 #include "App/Palette/ActionRunner.h"
 #include "App/Capture/CaptureBarWindow.h"
 #include "App/Settings/WindowCoordinator.h"
+#include "App/Recording/RecordingService.h"
 #include "App/Shell/AppModel.h"
 
 namespace pictrove {
@@ -20,7 +21,9 @@ void AppModel::perform(HotkeyAction action) {
     case HotkeyAction::captureFullScreen: task(&AppModel::captureFullScreen); return;
     case HotkeyAction::captureSameArea: task(&AppModel::captureSameArea); return;
     case HotkeyAction::captureElement: task(&AppModel::captureElement); return;
-    case HotkeyAction::recordScreen: task(&AppModel::toggleRecording); return;
+    case HotkeyAction::recordScreen:
+      QTimer::singleShot(0, this, [this] { recording().toggleRecording(); });
+      return;
     case HotkeyAction::captureBar:
       if (!preferences().captureModes.captureBar) windows().showSettings(SettingsTab::capture);
       else captureBar().toggle();

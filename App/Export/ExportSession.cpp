@@ -5,7 +5,7 @@
 
 #include <QPointer>
 
-#include "App/Shell/AppModel.h"
+#include "App/Recording/RecordingService.h"
 #include "App/Shell/FileManager.h"
 #include "Core/Base/ByteCountText.h"
 #include "Platform/Linux/Files/PrivateFolder.h"
@@ -45,11 +45,11 @@ auto exporting(std::function<void(double)> report, Export run) {
 
 }  // namespace
 
-ExportSession::ExportSession(std::filesystem::path url, AppModel& model)
+ExportSession::ExportSession(std::filesystem::path url, RecordingService& service)
     : url_(std::move(url)),
-      model_(model),
-      gifPreset_(model.preferences().recording.gifPreset),
-      videoPreset_(model.preferences().recording.videoPreset) {
+      service_(service),
+      gifPreset_(service.preferences().recording.gifPreset),
+      videoPreset_(service.preferences().recording.videoPreset) {
   std::filesystem::path movie = url_;
   Background::run(
       Background::pool(), this,
@@ -57,7 +57,7 @@ ExportSession::ExportSession(std::filesystem::path url, AppModel& model)
         Facts facts;
         auto inspected = RecordingTrimmer::inspect(movie);
         if (auto* inspection = std::get_if<RecordingTrimmer::Inspection>(&inspected)) facts.inspection = *inspection;
-        facts.thumbnail = AppModel::videoThumbnail(movie);
+        facts.thumbnail = RecordingService::videoThumbnail(movie);
         return facts;
       },
       [this](Facts facts) {
@@ -115,7 +115,7 @@ void ExportSession::startExport() {
   Q_EMIT changed();
 
   std::filesystem::path movie = url_;
-  // The export's answer comes while the model lives, so that an export that
+  // The export's answer comes while the recording service lives, so that an export that
   // ended as its session went is still taken back.
   QPointer<ExportSession> self(this);
   auto report = [self](double fraction) {
@@ -130,7 +130,7 @@ void ExportSession::startExport() {
   };
   if (format_ == Format::gif) {
     GIFPreset preset = gifPreset_;
-    exportJob_ = Background::run(Background::pool(), &model_,
+    exportJob_ = Background::run(Background::pool(), &service_,
                                  exporting(report, [movie, preset](const auto& relay, std::stop_token stop) {
                                    return RecordingOutputs::gif(movie, preset, relay, stop);
                                  }),
@@ -139,12 +139,12 @@ void ExportSession::startExport() {
   }
   VideoPreset preset = videoPreset_;
   std::error_code error;
-  std::filesystem::path scratch = PrivateFolder::folder(model_.paths().environment, "Pictrove Exports", error);
+  std::filesystem::path scratch = PrivateFolder::folder(service_.paths().environment, "Pictrove Exports", error);
   if (error) {
     finish(RecordingOutputs::Failure{error.message(), false});
     return;
   }
-  exportJob_ = Background::run(Background::pool(), &model_,
+  exportJob_ = Background::run(Background::pool(), &service_,
                                exporting(report, [movie, preset, scratch](const auto& relay, std::stop_token stop) {
                                  return RecordingOutputs::mp4(movie, preset, scratch, relay, stop);
                                }),
@@ -161,11 +161,11 @@ void ExportSession::finish(RecordingOutputs::Outcome outcome) {
     entry.id = Uuid::random();
     entry.path = written->url.string();
     entry.kind = CaptureKind::recording;
-    entry.date = model_.now();
+    entry.date = service_.now();
     entry.pixelWidth = written->width;
     entry.pixelHeight = written->height;
     entry.bytes = written->bytes;
-    model_.historyService().remember(entry);
+    service_.history().remember(entry);
     exported_ = written->url;
     status_ = tr("Saved %1 (%2).")
                   .arg(QString::fromStdString(written->url.filename().string()),
@@ -181,7 +181,7 @@ void ExportSession::finish(RecordingOutputs::Outcome outcome) {
 }
 
 void ExportSession::reveal() {
-  if (exported_) FileManager::reveal(model_, *exported_);
+  if (exported_) FileManager::reveal(service_.desktop().opener, service_.alerts(), service_.lifetime(), *exported_);
 }
 
 }  // namespace pictrove

@@ -20,7 +20,7 @@
 
 namespace pictrove {
 
-class AppModel;
+class RecordingService;
 
 class ExportSession final : public QObject {
   Q_OBJECT
@@ -29,7 +29,7 @@ class ExportSession final : public QObject {
   enum class Format { gif, mp4 };
 
   // Starts reading the recording's size, rate and first picture.
-  ExportSession(std::filesystem::path url, AppModel& model);
+  ExportSession(std::filesystem::path url, RecordingService& service);
   ~ExportSession() override;
 
   const std::filesystem::path& url() const { return url_; }
@@ -70,7 +70,7 @@ class ExportSession final : public QObject {
   void finish(RecordingOutputs::Outcome outcome);
 
   std::filesystem::path url_;
-  AppModel& model_;
+  RecordingService& service_;
   Format format_ = Format::gif;
   GIFPreset gifPreset_;
   VideoPreset videoPreset_;

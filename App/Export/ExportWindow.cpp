@@ -31,8 +31,8 @@ QLabel* textLine(QWidget* parent, const AdaptiveColor& colour, double scale) {
 
 }  // namespace
 
-ExportWindow::ExportWindow(const std::filesystem::path& recording, AppModel& model)
-    : session_(std::make_unique<ExportSession>(recording, model)) {
+ExportWindow::ExportWindow(const std::filesystem::path& recording, RecordingService& service)
+    : session_(std::make_unique<ExportSession>(recording, service)) {
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setWindowTitle(tr("Export %1").arg(QString::fromStdString(recording.stem().string())));
   setFixedWidth(440);

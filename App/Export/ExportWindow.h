@@ -1,7 +1,7 @@
 #pragma once
 // The export window: one recording turned into a GIF or an MP4 by a preset,
 // written beside it under a new name and remembered in the history. The
-// application model keeps at most one; a new one, or Close, stops the
+// recording service keeps at most one; a new one, or Close, stops the
 // running export first. The title bar's close button only hides the
 // window: a running export goes on to its end.
 #include <filesystem>
@@ -21,13 +21,13 @@ class QVBoxLayout;
 
 namespace pictrove {
 
-class AppModel;
+class RecordingService;
 
 class ExportWindow final : public QWidget {
   Q_OBJECT
 
  public:
-  ExportWindow(const std::filesystem::path& recording, AppModel& model);
+  ExportWindow(const std::filesystem::path& recording, RecordingService& service);
   ~ExportWindow() override;
 
   ExportSession& session() { return *session_; }

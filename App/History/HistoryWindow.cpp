@@ -1,5 +1,6 @@
 #include "App/History/HistoryWindow.h"
 #include "App/History/HistoryService.h"
+#include "App/Recording/RecordingService.h"
 
 #include <algorithm>
 #include <set>
@@ -575,9 +576,9 @@ void HistoryWindow::fillMenu(QMenu& menu, const HistoryEntry& entry) {
       Uuid id = destination.id;
       agents->addAction(QString::fromStdString(destination.name), this, [this, entry, id] { model_.historyService().send(entry, id); });
     }
-  } else if (auto steps = model_.repro().sidecar(entry)) {
+  } else if (auto steps = model_.recording().repro().sidecar(entry)) {
     menu.addAction(tr("Repro Steps\u2026"), this, [this, path = std::filesystem::path(entry.path)] {
-      model_.repro().show(path);
+      model_.recording().repro().show(path);
     });
   }
   menu.addSeparator();

@@ -1,5 +1,6 @@
 #include "App/Palette/ActionRunner.h"
 #include "App/History/HistoryService.h"
+#include "App/Recording/RecordingService.h"
 
 #include <QImage>
 #include <QTimer>
@@ -56,19 +57,19 @@ bool runWithoutSubject(const ActionID& id, AppModel& model) {
   else if (id == ID::captureElement) task(model, [&model] { model.captureElement(); });
   else if (id == ID::toggleHideNotifications || id == ID::toggleHideDesktopIcons || id == ID::toggleHideMenuBarIcons)
     model.toggleCleanCapture(id);
-  else if (id == ID::recordScreen) task(model, [&model] { model.toggleRecording(); });
+  else if (id == ID::recordScreen) task(model, [&model] { model.recording().toggleRecording(); });
   else if (id == ID::toggleShowClicks || id == ID::toggleShowKeystrokes || id == ID::toggleCamera)
-    model.toggleRecordingExtra(id);
+    model.recording().toggleRecordingExtra(id);
   else if (id == ID::captureAndSend) task(model, [&model] { model.captureAndSendToAgent(); });
   else if (id == ID::captureScrolling) task(model, [&model] { model.captureScrolling(); });
   else if (id == ID::captureText) task(model, [&model] { model.captureText(); });
   else if (id == ID::captureBar) model.perform(HotkeyAction::captureBar);
   else if (id == ID::stopRecording) {
-    if (model.recorder().isRecording()) model.recorder().stop();
+    if (model.recording().recorder().isRecording()) model.recording().recorder().stop();
   } else if (id == ID::pauseRecording) {
-    if (model.recorder().isRecording()) model.recorder().pause();
+    if (model.recording().recorder().isRecording()) model.recording().recorder().pause();
   } else if (id == ID::resumeRecording) {
-    if (model.recorder().isRecording()) model.recorder().resume();
+    if (model.recording().recorder().isRecording()) model.recording().recorder().resume();
   } else if (id == ID::editDestinations) model.windows().showSettings(SettingsTab::sendToAgent);
   else if (id == ID::openLastCapture) {
     model.historyService().pruneHistory();
@@ -159,10 +160,10 @@ void runOnFile(const ActionID& id, const CaptureItem& item, AppModel& model,
   else if (id == ID::askAI && item.kind == CaptureKind::screenshot) model.ai().askAI(item.url);
   else if (id == ID::compress && item.kind == CaptureKind::recording) compressToSize(item.url, model);
   else if (id == ID::saveGIF && item.kind == CaptureKind::recording)
-    model.saveGIF(item.url, model.preferences().recording.gifPreset);
-  else if (id == ID::trimRecording && item.kind == CaptureKind::recording) model.trimRecording(item.url);
-  else if (id == ID::exportRecording && item.kind == CaptureKind::recording) model.exportRecording(item.url);
-  else if (id == ID::reproSteps && item.kind == CaptureKind::recording) model.repro().show(item.url);
+    model.recording().saveGIF(item.url, model.preferences().recording.gifPreset);
+  else if (id == ID::trimRecording && item.kind == CaptureKind::recording) model.recording().trimRecording(item.url);
+  else if (id == ID::exportRecording && item.kind == CaptureKind::recording) model.recording().exportRecording(item.url);
+  else if (id == ID::reproSteps && item.kind == CaptureKind::recording) model.recording().repro().show(item.url);
   else if (id == ID::copyText && item.kind == CaptureKind::screenshot) model.ai().copyText(item.url);
   else if (id == ID::translate && item.kind == CaptureKind::screenshot) model.ai().translate(item.url);
   else if (id == ID::copyTranscript && item.kind == CaptureKind::recording) model.ai().copyTranscript(item.url);

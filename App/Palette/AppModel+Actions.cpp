@@ -6,6 +6,7 @@
 #include "App/OpenImages/OpenImages.h"
 #include "App/Palette/CommandPalette.h"
 #include "App/Recording/RecordingController.h"
+#include "App/Recording/RecordingService.h"
 #include "App/Shell/AppModel.h"
 #include "App/Sync/SyncService.h"
 
@@ -44,7 +45,7 @@ ActionContext AppModel::actionContext(const PaletteTarget& target) {
   if (p.ai.askAI && ai().sibraAI().isOn()) met.insert(R::askAI);
   // Text reading is always there, so the switch alone decides.
   if (p.ai.search) met.insert(R::search);
-  const RecordingController& recorder = *recorder_;
+  const RecordingController& recorder = recording_->recorder();
   if (recorder.isRecording()) {
     met.insert(R::recording);
     met.insert(recorder.isPaused() ? R::paused : R::recordingRunning);

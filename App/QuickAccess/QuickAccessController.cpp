@@ -13,6 +13,7 @@
 #include "App/Editor/EditorOpener.h"
 #include "App/Notch/NotchHUDController.h"
 #include "App/QuickAccess/QuickAccessPanel.h"
+#include "App/Recording/RecordingService.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/FileManager.h"
 #include "Background/Background.h"
@@ -297,7 +298,7 @@ void QuickAccessController::readThumbnail(const Uuid& id) {
   Background::run(
       Background::pool(), this,
       [file = card->item.url, screenshot = card->item.kind == CaptureKind::screenshot] {
-        return screenshot ? ImageCompositing::thumbnail(file, thumbnailPixels) : AppModel::videoThumbnail(file);
+        return screenshot ? ImageCompositing::thumbnail(file, thumbnailPixels) : RecordingService::videoThumbnail(file);
       },
       [this, id](std::optional<QImage> thumbnail) {
         Card* card = find(id);

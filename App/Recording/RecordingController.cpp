@@ -17,7 +17,7 @@
 #include "App/Notch/VideoCompressor.h"
 #include "App/Recording/RecordingBorderWindow.h"
 #include "App/Repro/ReproController.h"
-#include "App/Shell/AppModel.h"
+#include "App/Recording/RecordingService.h"
 #include "Background/Background.h"
 #include "Core/Base/ByteCountText.h"
 #include "Core/Base/FileMode.h"
@@ -135,8 +135,8 @@ struct RecordingController::Finished {
   std::optional<std::string> joinProblem;  // the sentence about parts that didn't join
 };
 
-RecordingController::RecordingController(AppModel& model, Services services)
-    : model_(model), services_(std::move(services)) {}
+RecordingController::RecordingController(RecordingService& service, Services services)
+    : service_(service), services_(std::move(services)) {}
 
 RecordingController::~RecordingController() = default;
 
@@ -147,7 +147,7 @@ void RecordingController::prepare() {
     // The encoders' libraries are paged in on first use.
     Background::run(Background::pool(), [] { PartWriter::hasEncoder(PartWriter::Codec::h264); });
   }
-  const RecordingPreferences& preferences = model_.preferences().recording;
+  const RecordingPreferences& preferences = service_.preferences().recording;
   const AudioSource::Request sound{preferences.microphone, preferences.systemAudio};
   if (!sound.microphone && !sound.systemAudio) {
     prepared_.reset();
@@ -165,7 +165,7 @@ void RecordingController::unprepare() {
 
 double RecordingController::elapsed(Date now) const { return clock_ ? clock_->elapsed(now) : 0; }
 
-double RecordingController::elapsed() const { return elapsed(model_.now()); }
+double RecordingController::elapsed() const { return elapsed(service_.now()); }
 
 std::optional<double> RecordingController::firstPicture() const {
   return session_ && session_->recorder ? session_->recorder->firstPicture() : std::nullopt;
@@ -180,8 +180,8 @@ struct RecordingController::Planned {
 
 std::variant<RecordingController::Planned, RecordingError> RecordingController::planFor(const RecordingTarget& target,
                                                                                         StartOptions options) const {
-  ScreenBackend& screen = model_.screen();
-  RecordingPreferences preferences = model_.preferences().recording;
+  ScreenBackend& screen = service_.desktop().screen;
+  RecordingPreferences preferences = service_.preferences().recording;
   if (options.withoutSound) preferences.systemAudio = preferences.microphone = false;
   if (preferences.codec == RecordingPreferences::Codec::hevc && !PartWriter::hasEncoder(preferences.codec))
     preferences.codec = RecordingPreferences::Codec::h264;
@@ -244,10 +244,10 @@ std::optional<RecordingError> RecordingController::start(const RecordingTarget& 
     return error;
   };
 
-  ScreenBackend& screen = model_.screen();
+  ScreenBackend& screen = service_.desktop().screen;
   // On X11 the permission is whether a grab works at all; a desktop that
   // shares its screen for recordings apart asks as this one starts.
-  DesktopBackend* desktop = model_.desktop();
+  DesktopBackend* desktop = service_.desktop().backend;
   if ((desktop == nullptr || desktop->recordsFromStills()) && !screen.probeGrab())
     return fail(RecordingError::screenRecordingDenied());
 
@@ -259,8 +259,8 @@ std::optional<RecordingError> RecordingController::start(const RecordingTarget& 
   session->number = ++sessions_;
   session->target = target;
   session->target.display = *display;
-  session->startedAt = model_.now();
-  session->timeZone = model_.timeZone();
+  session->startedAt = service_.now();
+  session->timeZone = service_.timeZone();
   const RecordingPlan& plan = session->plan;
 
   std::error_code error;
@@ -352,7 +352,7 @@ std::optional<RecordingError> RecordingController::start(const RecordingTarget& 
 void RecordingController::pause() {
   if (!isRecording_ || isPaused_ || !session_) return;
   session_->recorder->pause();
-  if (clock_) clock_->pause(model_.now());
+  if (clock_) clock_->pause(service_.now());
   setPaused(true);
 }
 
@@ -364,7 +364,7 @@ void RecordingController::resume() {
     return;
   }
   session_->parts.push_back(next);
-  if (clock_) clock_->resume(model_.now());
+  if (clock_) clock_->resume(service_.now());
   setPaused(false);
 }
 
@@ -396,7 +396,7 @@ void RecordingController::firstPictureTaken(std::uint64_t sessionNumber, double 
     return;
   // The desktop may have asked the person first: the time shown counts from
   // the first picture, as the recording does.
-  clock_ = RecordingClock(model_.now().adding(-std::max(0.0, FrameSource::now() - taken)));
+  clock_ = RecordingClock(service_.now().adding(-std::max(0.0, FrameSource::now() - taken)));
   notify();
 }
 
@@ -416,7 +416,7 @@ void RecordingController::end(bool streamStopped) {
     handler();
   }
   // Our windows hidden for the recording come back.
-  model_.surfaces().showOwnWindows();
+  service_.desktop().surfaces.showOwnWindows();
 
   auto work = [session, move = services_.moveFile, unsaved = services_.unsavedFolder] {
     Finished outcome;
@@ -460,7 +460,7 @@ void RecordingController::noteStartTimes(Session& session) const {
   // For bench/recording.sh: the border's first paint and the first picture,
   // in the stage-times file's form ("recording received=<µs> firstFrame=<µs>").
   const std::optional<std::string> file =
-      model_.paths().environment ? model_.paths().environment(timesVariable) : std::nullopt;
+      service_.paths().environment ? service_.paths().environment(timesVariable) : std::nullopt;
   if (!file || !file->starts_with('/') || !session.border) return;
   const std::optional<double> painted = session.border->firstPainted();
   const std::optional<double> first = session.recorder ? session.recorder->firstPicture() : std::nullopt;
@@ -489,7 +489,7 @@ void RecordingController::finished(std::shared_ptr<Session> session, Finished ou
   if (outcome.joinProblem) setLastError(*outcome.joinProblem);
   QPointer<RecordingController> self(this);
   // The trim window may be asked first; saving goes on once it answered.
-  model_.trimBeforeSaving(session->joined(), [self, session](std::optional<std::string> problem) {
+  service_.trimBeforeSaving(session->joined(), [self, session](std::optional<std::string> problem) {
     if (!self) return;
     if (problem && !self->lastError_) self->setLastError(*problem);
     self->saveFinished(session);
@@ -506,7 +506,7 @@ void RecordingController::saveFinished(std::shared_ptr<Session> session) {
 }
 
 void RecordingController::keepAfterFailure(std::shared_ptr<Session> session, const std::string& failure) {
-  std::filesystem::path folder = model_.preferences().saveFolder(model_.paths().saveFolders, CaptureKind::recording);
+  std::filesystem::path folder = service_.preferences().saveFolder(service_.paths().saveFolders, CaptureKind::recording);
   std::string sentence = "Couldn't save the recording to " + folder.string() + ": " + failure;
   using Kept = std::optional<std::variant<std::filesystem::path, std::string>>;
   auto work = [session, move = services_.moveFile, unsaved = services_.unsavedFolder]() -> Kept {
@@ -519,7 +519,7 @@ void RecordingController::keepAfterFailure(std::shared_ptr<Session> session, con
       if (auto* path = std::get_if<std::filesystem::path>(&*kept)) {
         sentence += " It's kept in " + path->string() + ".";
         // Its repro steps stay with it.
-        model_.repro().recordingFinished(*path);
+        service_.repro().recordingFinished(*path);
       } else {
         keepScratch = true;
         sentence += " It's kept in " + session->joined().string() + ".";
@@ -575,7 +575,7 @@ struct RecordingController::Placed {
 void RecordingController::placeCompressed(std::shared_ptr<Session> session, const std::filesystem::path& recording,
                                           const VideoCompressor::Result& result,
                                           std::function<void(std::optional<std::string>)> done) {
-  std::filesystem::path folder = model_.preferences().saveFolder(model_.paths().saveFolders, CaptureKind::recording);
+  std::filesystem::path folder = service_.preferences().saveFolder(service_.paths().saveFolders, CaptureKind::recording);
   auto work = [session, recording, result, folder, base = saveBaseName(session), move = services_.moveFile,
                unsaved = services_.unsavedFolder] {
     Placed placed;
@@ -649,7 +649,7 @@ void RecordingController::placeCompressed(std::shared_ptr<Session> session, cons
 
 void RecordingController::saveWhole(std::shared_ptr<Session> session, const std::filesystem::path& recording,
                                     std::function<void(std::optional<std::string>)> done) {
-  std::filesystem::path folder = model_.preferences().saveFolder(model_.paths().saveFolders, CaptureKind::recording);
+  std::filesystem::path folder = service_.preferences().saveFolder(service_.paths().saveFolders, CaptureKind::recording);
   using Moved = std::variant<std::filesystem::path, std::string>;
   auto work = [session, recording, folder, base = saveBaseName(session), move = services_.moveFile]() -> Moved {
     std::error_code error;
@@ -673,7 +673,7 @@ void RecordingController::saveWhole(std::shared_ptr<Session> session, const std:
 
 void RecordingController::delivered(std::shared_ptr<Session>, const std::filesystem::path& file, QSize pixels,
                                     std::function<void(std::optional<std::string>)> done) {
-  model_.recordingFinished(file, pixels);
+  service_.recordingFinished(file, pixels);
   done(std::nullopt);
 }
 
@@ -681,7 +681,7 @@ std::string RecordingController::saveBaseName(const std::shared_ptr<Session>& se
   CaptureMode mode = session->target.kind == RecordingTarget::Kind::area ? CaptureMode::area : CaptureMode::fullScreen;
   FilenamePattern::Context context{CaptureKind::recording, mode, std::nullopt, session->startedAt, session->timeZone,
                                    std::nullopt};
-  return FilenamePattern(model_.preferences().filenamePattern).baseName(context);
+  return FilenamePattern(service_.preferences().filenamePattern).baseName(context);
 }
 
 std::function<bool(const std::string&)> RecordingController::takenIn(const std::filesystem::path& folder) {
@@ -722,7 +722,7 @@ void RecordingController::ended() {
 
 void RecordingController::recoverLeftovers(std::function<void(std::vector<std::filesystem::path>)> done) {
   auto work = [scratchRoot = services_.scratchRoot, unsaved = services_.unsavedFolder, move = services_.moveFile,
-               ours = ownFolders_, now = model_.now(), timeZone = model_.timeZone()] {
+               ours = ownFolders_, now = service_.now(), timeZone = service_.timeZone()] {
     return recover(scratchRoot, unsaved, move, *ours, now, timeZone);
   };
   Background::run(saving(), this, std::move(work), [done = std::move(done)](std::vector<std::filesystem::path> kept) {

@@ -4,7 +4,7 @@
 // recording state watches it. A recording is written as part files in a
 // private scratch folder, one part per stretch between pauses; when it ends
 // the parts are joined, compressed when the settings ask, saved under the
-// file-name pattern and handed to the application model's delivery.
+// file-name pattern and handed to the recording service's delivery.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -30,7 +30,7 @@
 
 namespace pictrove {
 
-class AppModel;
+class RecordingService;
 class AudioSource;
 class WarmAudioSource;
 class FrameSource;
@@ -62,7 +62,7 @@ class RecordingController final : public QObject, public NotchRecorder {
   // Names a file that each area recording's start times are appended to.
   static constexpr const char* timesVariable = "PICTROVE_RECORDING_TIMES";
 
-  RecordingController(AppModel& model, Services services);
+  RecordingController(RecordingService& service, Services services);
   ~RecordingController() override;
 
   // Observed state: `changed` (and NotchRecorder's `changed`) follows every
@@ -184,7 +184,7 @@ class RecordingController final : public QObject, public NotchRecorder {
   void setLastError(std::optional<std::string> value);
   void notify();
 
-  AppModel& model_;
+  RecordingService& service_;
   Services services_;
   bool isRecording_ = false;
   bool isPaused_ = false;

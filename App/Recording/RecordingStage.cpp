@@ -6,7 +6,7 @@
 #include "App/Recording/DesktopCover.h"
 #include "App/Recording/RecordingController.h"
 #include "App/Repro/ReproController.h"
-#include "App/Shell/AppModel.h"
+#include "App/Recording/RecordingService.h"
 #include "Core/Capture/CaptureGeometry.h"
 #include "Core/Recording/CameraPermission.h"
 #include "Core/Recording/RecordingCountdown.h"
@@ -32,7 +32,7 @@ RecordingStage::~RecordingStage() {
 }
 
 void RecordingStage::showExtras(const RecordingTarget& target, const RecordingPreferences& settings) {
-  const Rect primary = model_.screen().primaryScreenRect();
+  const Rect primary = service_.desktop().screen.primaryScreenRect();
   const bool keys = settings.showKeystrokes;
   if ((settings.showClicks || keys) && makeInputSource) input_ = makeInputSource();
   if (input_) {
@@ -41,7 +41,7 @@ void RecordingStage::showExtras(const RecordingTarget& target, const RecordingPr
     QRect frame = ScreenPlacement::screenRect(target.display.frame, primary);
     QRect recorded = ScreenPlacement::screenRect(CaptureGeometry::global(target.localRect(), target.display), primary);
     InputOverlay::Options options{settings.showClicks, keys, settings.showAllKeystrokes};
-    ElementReader& reader = model_.elementReader();
+    ElementReader& reader = service_.desktop().elementReader;
     overlay_ = new InputOverlay(frame, recorded, options, *input_,
                                 [&reader](std::int32_t pid, QObject* context,
                                           std::function<void(SecureInput::FocusedField)> done) {
@@ -49,7 +49,7 @@ void RecordingStage::showExtras(const RecordingTarget& target, const RecordingPr
                                 });
     if (keys) {
       // Programs answer for their fields only with the session's accessibility on.
-      model_.accessibilitySwitch().hold(overlayUser, true);
+      service_.desktop().accessibilitySwitch.hold(overlayUser, true);
       reader.askAllowed(overlay_, [overlay = overlay_](bool answers) {
         if (overlay) overlay->allowKeys(answers);
       });
@@ -58,7 +58,7 @@ void RecordingStage::showExtras(const RecordingTarget& target, const RecordingPr
   }
   // Where the desktop places windows itself the bubble can't keep to its
   // corner: Settings says so, and recordings go without it.
-  if (settings.camera.enabled && makeCameraFeed && !model_.withheld(DesktopAbility::windowPlacement)) {
+  if (settings.camera.enabled && makeCameraFeed && !service_.withheld(DesktopAbility::windowPlacement)) {
     std::unique_ptr<CameraFeed> feed = makeCameraFeed(settings.camera.deviceID);
     // No camera, no bubble: an empty one would only cover what is recorded.
     if (!feed->hasCamera()) {
@@ -71,9 +71,9 @@ void RecordingStage::showExtras(const RecordingTarget& target, const RecordingPr
     bubble_ = new CameraBubble(area, target.display.scale, settings.camera, std::move(feed),
                                [this, alive](ScreenCorner corner) {
                                  if (!alive.lock()) return;
-                                 CapturePreferences preferences = model_.preferences();
+                                 CapturePreferences preferences = service_.preferences();
                                  preferences.recording.camera.corner = corner;
-                                 model_.setPreferences(std::move(preferences));
+                                 service_.setPreferences(std::move(preferences));
                                });
     bubble_->show();
     bubble_->raise();
@@ -83,21 +83,21 @@ void RecordingStage::showExtras(const RecordingTarget& target, const RecordingPr
 
 void RecordingStage::prepare(const RecordingTarget& target, std::function<void(bool)> done) {
   tearDown();
-  const RecordingPreferences settings = model_.preferences().recording;
+  const RecordingPreferences settings = service_.preferences().recording;
   // A cover the desktop may put above the windows would record only the
   // wallpaper: where it can't be kept below them there is none.
-  if (settings.hideDesktopIcons && !model_.withheld(DesktopAbility::windowStacking)) {
-    cover_ = DesktopCover::make(model_.screen(), target.display);
+  if (settings.hideDesktopIcons && !service_.withheld(DesktopAbility::windowStacking)) {
+    cover_ = DesktopCover::make(service_.desktop().screen, target.display);
     if (cover_) cover_->show();
   }
   std::weak_ptr<int> alive = alive_;
   auto afterFocus = [this, alive, target, settings, done = std::move(done)]() mutable {
     if (!alive.lock()) return;
     auto ready = [this, done, target, settings] {
-      model_.repro().recordingWillStart(target);
+      service_.repro().recordingWillStart(target);
       showExtras(target, settings);
       // The recording's end takes the stage down.
-      model_.recorder().onEnd = [this, alive = std::weak_ptr<int>(alive_)] {
+      service_.recorder().onEnd = [this, alive = std::weak_ptr<int>(alive_)] {
         if (alive.lock()) tearDown();
       };
       done(true);
@@ -108,9 +108,9 @@ void RecordingStage::prepare(const RecordingTarget& target, std::function<void(b
       return;
     }
     QRect frame = ScreenPlacement::screenRect(CaptureGeometry::global(target.localRect(), target.display),
-                                              model_.screen().primaryScreenRect());
-    countdown_ = new CountdownWindow(frame, model_.hotkeys());
-    countdown_->takesKeyboard = model_.withheld(DesktopAbility::globalInput).has_value();
+                                              service_.desktop().screen.primaryScreenRect());
+    countdown_ = new CountdownWindow(frame, service_.desktop().hotkeys);
+    countdown_->takesKeyboard = service_.withheld(DesktopAbility::globalInput).has_value();
     countdown_->run(ticks, [this, alive, ready, done](bool ranOut) {
       if (!alive.lock()) return;
       if (countdown_) countdown_->deleteLater();
@@ -132,12 +132,12 @@ void RecordingStage::prepare(const RecordingTarget& target, std::function<void(b
 }
 
 void RecordingStage::tearDown() {
-  model_.repro().recordingDidEnd();
+  service_.repro().recordingDidEnd();
   if (overlay_) {
     overlay_->stop();
     delete overlay_;
     overlay_ = nullptr;
-    model_.accessibilitySwitch().hold(overlayUser, false);
+    service_.desktop().accessibilitySwitch.hold(overlayUser, false);
   }
   input_.reset();
   if (bubble_) {

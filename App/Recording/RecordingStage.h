@@ -19,7 +19,7 @@
 
 namespace pictrove {
 
-class AppModel;
+class RecordingService;
 
 class RecordingStage {
  public:
@@ -27,7 +27,7 @@ class RecordingStage {
   // calls back when it is done (at most its time limit later). None turns nothing.
   using ShortcutRunner = std::function<void(const std::string& name, bool on, std::function<void()> done)>;
 
-  explicit RecordingStage(AppModel& model) : model_(model) {}
+  explicit RecordingStage(RecordingService& service) : service_(service) {}
   ~RecordingStage();
   RecordingStage(const RecordingStage&) = delete;
   RecordingStage& operator=(const RecordingStage&) = delete;
@@ -57,7 +57,7 @@ class RecordingStage {
   }
 
  private:
-  AppModel& model_;
+  RecordingService& service_;
   QPointer<CountdownWindow> countdown_;
   QPointer<DesktopCover> cover_;
   // Put up once the countdown is over, so neither shows in it.

@@ -13,10 +13,10 @@
 #include "App/Repro/ReproRecorder.h"
 #include "App/Repro/ReproSession.h"
 #include "App/Repro/ReproWindow.h"
+#include "App/History/HistoryService.h"
 #include "Core/Base/SmallFile.h"
 #include "App/SendToAgent/AgentToast.h"
-#include "App/Settings/WindowCoordinator.h"
-#include "App/Shell/AppModel.h"
+#include "App/Recording/RecordingService.h"
 #include "Core/Base/FilePath.h"
 #include "Core/Repro/CaptionFileReader.h"
 #include "Core/Repro/OsRelease.h"
@@ -49,8 +49,8 @@ std::string recorderName() {
 
 }  // namespace
 
-ReproController::ReproController(AppModel& model, std::function<std::unique_ptr<ReproInput>()> makeInput)
-    : model_(model), makeInput_(std::move(makeInput)) {}
+ReproController::ReproController(RecordingService& service, std::function<std::unique_ptr<ReproInput>()> makeInput)
+    : service_(service), makeInput_(std::move(makeInput)) {}
 
 ReproController::~ReproController() {
   windows_.clear();
@@ -60,20 +60,20 @@ ReproController::~ReproController() {
 }
 
 void ReproController::recordingWillStart(const RecordingTarget& target) {
-  if (!model_.preferences().recording.writeReproSteps) return;
-  RecordingController& recording = model_.recorder();
+  if (!service_.preferences().recording.writeReproSteps) return;
+  RecordingController& recording = service_.recorder();
   // An earlier recording still being finished keeps its pending log.
   if (recording.isProcessing() || recorder_) return;
   pending_.reset();
-  model_.accessibilitySwitch().hold(accessibilityUser, true);
-  bool accessibility = model_.accessibility().elementsAnswer();
-  ReproLog header = ReproRecorder::header(target, model_.now(), systemName(), recorderName(), accessibility);
-  ReproRecorder::Services services{model_.screen(),
+  service_.desktop().accessibilitySwitch.hold(accessibilityUser, true);
+  bool accessibility = service_.desktop().accessibility.elementsAnswer();
+  ReproLog header = ReproRecorder::header(target, service_.now(), systemName(), recorderName(), accessibility);
+  ReproRecorder::Services services{service_.desktop().screen,
                                    [&recording, this]() -> std::optional<double> {
                                      if (!recording.isRecording() || recording.isPaused()) return std::nullopt;
-                                     return recording.elapsed(model_.now());
+                                     return recording.elapsed(service_.now());
                                    },
-                                   &model_.elementReader()};
+                                   &service_.desktop().elementReader};
   recorder_ = std::make_unique<ReproRecorder>(target, std::move(header), std::move(services));
   if (makeInput_) input_ = makeInput_();
   recorder_->start(input_.get());
@@ -84,8 +84,8 @@ void ReproController::recordingDidEnd() {
   ReproLog log = recorder_->stop();
   recorder_.reset();
   input_.reset();
-  model_.accessibilitySwitch().hold(accessibilityUser, false);
-  if (model_.recorder().isProcessing()) pending_ = std::move(log);
+  service_.desktop().accessibilitySwitch.hold(accessibilityUser, false);
+  if (service_.recorder().isProcessing()) pending_ = std::move(log);
   else pending_.reset();
 }
 
@@ -158,7 +158,7 @@ ReproSession* ReproController::session(const std::filesystem::path& file) const 
 
 void ReproController::show(const std::filesystem::path& file) {
   std::optional<std::filesystem::path> found;
-  for (const HistoryEntry& entry : model_.history().entries) {
+  for (const HistoryEntry& entry : service_.history().history().entries) {
     if (entry.path == file.string() || entry.copyPath == file.string()) {
       found = sidecar(entry);
       break;
@@ -171,14 +171,14 @@ void ReproController::show(const std::filesystem::path& file) {
   if (log) {
     auto it = windows_.find(file.string());
     if (it == windows_.end()) {
-      auto window = std::make_unique<ReproWindow>(std::make_unique<ReproSession>(file, *log, model_));
+      auto window = std::make_unique<ReproWindow>(std::make_unique<ReproSession>(file, *log, service_));
       window->readDuration();
       it = windows_.emplace(file.string(), std::move(window)).first;
     }
     it->second->bringForward();
     return;
   }
-  bool on = model_.preferences().recording.writeReproSteps;
+  bool on = service_.preferences().recording.writeReproSteps;
   std::string message = QObject::tr("No repro steps for this recording").toStdString();
   std::string informative =
       on ? QObject::tr("Pictrove writes repro steps for recordings made while Write repro steps is on. This one was "
@@ -200,7 +200,7 @@ void ReproController::show(const std::filesystem::path& file) {
     box.exec();
     openSettings = settings != nullptr && box.clickedButton() == settings;
   }
-  if (openSettings) model_.windows().showSettings(SettingsTab::recording);
+  if (openSettings) service_.showRecordingSettings();
 }
 
 }  // namespace pictrove

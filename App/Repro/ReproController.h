@@ -19,7 +19,7 @@
 
 namespace pictrove {
 
-class AppModel;
+class RecordingService;
 class ReproInput;
 class ReproRecorder;
 class ReproSession;
@@ -33,7 +33,7 @@ class ReproController final : public QObject {
   static constexpr std::size_t readCap = 16 * 1024 * 1024;
 
   // `makeInput` gives the presses of the desktop; null logs nothing.
-  ReproController(AppModel& model, std::function<std::unique_ptr<ReproInput>()> makeInput);
+  ReproController(RecordingService& service, std::function<std::unique_ptr<ReproInput>()> makeInput);
   ~ReproController() override;
 
   // The stage's calls around one recording.
@@ -70,7 +70,7 @@ class ReproController final : public QObject {
   std::function<bool(const std::string& message, const std::string& informative, bool offerSettings)> askNoSteps;
 
  private:
-  AppModel& model_;
+  RecordingService& service_;
   std::function<std::unique_ptr<ReproInput>()> makeInput_;
   std::unique_ptr<ReproRecorder> recorder_;
   std::unique_ptr<ReproInput> input_;

@@ -9,8 +9,7 @@
 
 #include "App/Repro/ReproController.h"
 #include "Core/Base/SmallFile.h"
-#include "App/Shell/AppModel.h"
-#include "App/Shell/FileManager.h"
+#include "App/Recording/RecordingService.h"
 #include "Core/Base/Unicode.h"
 #include "Core/Repro/ReproPlaywright.h"
 #include "Core/Repro/ReproReport.h"
@@ -86,9 +85,9 @@ Size fitted(Size shown, int side) {
 
 }  // namespace
 
-ReproSession::ReproSession(std::filesystem::path recording, ReproLog log, AppModel& model)
-    : recording_(std::move(recording)), log_(std::move(log)), model_(model) {
-  steps_ = ReproStepBuilder::steps(log_, ReproController::captions(recording_), stopShortcuts(model_.preferences()));
+ReproSession::ReproSession(std::filesystem::path recording, ReproLog log, RecordingService& service)
+    : recording_(std::move(recording)), log_(std::move(log)), service_(service) {
+  steps_ = ReproStepBuilder::steps(log_, ReproController::captions(recording_), stopShortcuts(service_.preferences()));
   title_ = ReproReport::suggestedTitle(steps_);
 }
 
@@ -142,7 +141,7 @@ ReproDocument ReproSession::document(std::vector<std::string> keyFrames) const {
   document.recordingName = recording_.filename().string();
   document.duration = duration_;
   document.keyFrames = std::move(keyFrames);
-  document.timeZone = model_.timeZone();
+  document.timeZone = service_.timeZone();
   return document;
 }
 
@@ -152,8 +151,8 @@ std::string ReproSession::text() const {
     case ReproOutput::bugReport: return ReproReport::markdown(document({}));
     case ReproOutput::ticket:
       return ReproTicket::issue(document({}), ReproTicket::normalizedID(ticketID_).value_or("new"), priority_,
-                                model_.now());
-    case ReproOutput::playwright: return ReproPlaywright::skeleton(document({}), model_.now());
+                                service_.now());
+    case ReproOutput::playwright: return ReproPlaywright::skeleton(document({}), service_.now());
   }
   return {};
 }
@@ -164,7 +163,7 @@ std::string ReproSession::heading() const {
 }
 
 void ReproSession::copy() {
-  model_.clipboard().copyText(text());
+  service_.desktop().clipboard.copyText(text());
   setStatus(tr("Copied.").toStdString());
 }
 
@@ -182,8 +181,7 @@ std::optional<std::filesystem::path> ReproSession::pickFolder(const QString& mes
 
 void ReproSession::showFile(const std::filesystem::path& file) {
   if (reveal) reveal(file);
-  else if (model_.revealFile) model_.revealFile(file);
-  else FileManager::reveal(model_, file);
+  else service_.reveal(file);
 }
 
 void ReproSession::writeKeyFrames(const std::filesystem::path& folder, Names name,
@@ -285,7 +283,7 @@ void ReproSession::saveTicket() {
   writeKeyFrames(folder, [](std::size_t i) { return ReproTicket::keyFrameName(int(i) + 1); },
                  [this, folder, folderName, id = *id, project, fromReadme](std::vector<std::string> names) {
                    std::string issue =
-                       ReproTicket::issue(document(std::move(names)), id, priority_, model_.now(), project);
+                       ReproTicket::issue(document(std::move(names)), id, priority_, service_.now(), project);
                    if (auto failure = ImageExporter::writeNew(QByteArray::fromStdString(issue), folder / "issue.md")) {
                      setStatus(tr("Couldn't write the ticket: %1")
                                    .arg(QString::fromStdString(ImageExporter::message(*failure)))

@@ -17,7 +17,7 @@
 
 namespace pictrove {
 
-class AppModel;
+class RecordingService;
 
 enum class ReproOutput { steps, bugReport, ticket, playwright };
 
@@ -36,7 +36,7 @@ class ReproSession final : public QObject {
   static constexpr std::size_t keyFrameLimit = 20;
   static constexpr int keyFrameSide = 1920;
 
-  ReproSession(std::filesystem::path recording, ReproLog log, AppModel& model);
+  ReproSession(std::filesystem::path recording, ReproLog log, RecordingService& service);
 
   const std::filesystem::path& recording() const { return recording_; }
   const ReproLog& log() const { return log_; }
@@ -92,7 +92,7 @@ class ReproSession final : public QObject {
   std::filesystem::path recording_;
   ReproLog log_;
   ReproSteps steps_;
-  AppModel& model_;
+  RecordingService& service_;
   std::string title_;
   ReproOutput output_ = ReproOutput::steps;
   std::string ticketID_;

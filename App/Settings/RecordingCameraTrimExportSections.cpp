@@ -3,6 +3,7 @@
 
 #include <QEvent>
 
+#include "App/Recording/RecordingService.h"
 #include "App/Settings/RecordingSettingsView.h"
 #include "Core/Recording/CameraBubbleShape.h"
 #include "Core/Recording/CameraBubbleSize.h"
@@ -61,7 +62,7 @@ QComboBox* addCameraPicker(SettingsForm& form, QFormLayout* section, std::shared
   };
   AppModel& model = form.model();
   auto refresh = [&form, &model, picker, found, select] {
-    std::vector<std::pair<std::string, std::string>> cameras = model.cameras();
+    std::vector<std::pair<std::string, std::string>> cameras = model.recording().cameras();
     QSignalBlocker block(picker);
     picker->clear();
     picker->addItem(QObject::tr("Default camera"), QString());
@@ -100,7 +101,7 @@ void addRecordingCameraTrimExportSections(SettingsForm& form) {
   auto refused = std::make_shared<bool>(false);
   AppModel& model = form.model();
   QObject::connect(show, &QCheckBox::toggled, &form, [&form, &model, refused](bool wanted) {
-    *refused = model.setCamera(wanted) == CameraAuthorization::restricted;
+    *refused = model.recording().setCamera(wanted) == CameraAuthorization::restricted;
     form.redraw();
   });
   auto on = [](const CapturePreferences& p) { return p.recording.camera.enabled; };

@@ -1,4 +1,5 @@
 // "Before recording", "While recording" and "Clicks and keys in the video".
+#include "App/Recording/RecordingService.h"
 #include "App/Settings/RecordingSettingsView.h"
 #include <cstdlib>
 
@@ -34,7 +35,7 @@ void addFocusSetup(SettingsForm& form, QFormLayout* during) {
   how->setWordWrap(true);
   stack->addWidget(how);
   form.follow([&model, how](const CapturePreferences& p) {
-    FocusSwitch& focus = model.focusSwitch();
+    FocusSwitch& focus = model.recording().focusSwitch();
     const QString desktop = QString::fromStdString(focus.desktop().value_or(""));
     switch (focus.way(p.recording.focusOnShortcut, true)) {
       case FocusSwitch::Way::desktop:
@@ -114,7 +115,7 @@ void addFocusSetup(SettingsForm& form, QFormLayout* during) {
   // Where nothing can switch it, the names stay in reach: naming programs
   // is how it becomes possible.
   form.showWhen(during, setup, [&model](const CapturePreferences& p) {
-    return p.recording.doNotDisturb || !model.focusSwitch().canSwitch(p.recording);
+    return p.recording.doNotDisturb || !model.recording().focusSwitch().canSwitch(p.recording);
   });
 }
 
@@ -146,13 +147,13 @@ void addRecordingExtrasSections(SettingsForm& form) {
   // Off and nothing to switch it with: it can't be turned on until programs
   // are named. Once on, it can always be turned off.
   form.enableWhen(quiet, [&model](const CapturePreferences& p) {
-    return p.recording.doNotDisturb || model.focusSwitch().canSwitch(p.recording);
+    return p.recording.doNotDisturb || model.recording().focusSwitch().canSwitch(p.recording);
   });
   QLabel* none = form.caption(during, QObject::tr("This desktop has no Do Not Disturb that Pictrove can turn. Name "
                                                   "a program that turns it on and one that turns it off below."),
                               MakerPalette::warning);
   none->setObjectName(QStringLiteral("noDoNotDisturb"));
-  form.showWhen(during, none, [&model](const CapturePreferences& p) { return !model.focusSwitch().canSwitch(p.recording); });
+  form.showWhen(during, none, [&model](const CapturePreferences& p) { return !model.recording().focusSwitch().canSwitch(p.recording); });
   addFocusSetup(form, during);
 
   QFormLayout* keys = form.section(QObject::tr("Clicks and keys in the video"));

@@ -1,5 +1,6 @@
 #include "App/Shell/AppDelegate.h"
 
+#include "App/Recording/RecordingService.h"
 #include "App/SendToAgent/EditorAgentControls.h"
 #include "App/SendToAgent/SendToAgentService.h"
 #include "App/Sync/SyncService.h"
@@ -24,7 +25,7 @@
 #include "App/Shortcuts/ShortcutSheetController.h"
 #include "App/Permission/PermissionController.h"
 #include "App/QuickAccess/QuickAccessController.h"
-#include "App/Recording/ModelRecordingTools.h"
+#include "App/Recording/RecordingCardTools.h"
 #include "App/Recording/RecordingController.h"
 #include "App/Recording/RecordingStage.h"
 #include "App/Settings/WindowCoordinator.h"
@@ -112,7 +113,7 @@ QIcon AppDelegate::menuBarIcon() {
 
 void AppDelegate::applicationDidFinishLaunching() {
   // What a killed run left behind goes to "Unsaved Recordings" first.
-  model_.recorder().recoverLeftovers();
+  model_.recording().recorder().recoverLeftovers();
   statusItem_ = std::make_unique<QSystemTrayIcon>(menuBarIcon());
   statusItem_->setToolTip(QStringLiteral("Pictrove"));
   connect(&menu_, &QMenu::aboutToShow, this, [this] {
@@ -124,7 +125,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   // A left click opens the same menu.
   connect(statusItem_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
     if (reason != QSystemTrayIcon::Trigger) return;
-    if (model_.recorder().isRecording()) stopRecording();
+    if (model_.recording().recorder().isRecording()) stopRecording();
     else menu_.popup(QCursor::pos());
   });
   statusItem_->show();
@@ -151,11 +152,11 @@ void AppDelegate::applicationDidFinishLaunching() {
   auto desktop = QuickAccessController::Desktop::system(model_);
   notchScreens_ = std::make_unique<DesktopNotchScreens>(model_.screen(), desktop.visibleFrame);
   notch_ = std::make_unique<NotchHUDController>(model_, *notchScreens_);
-  notch_->recorder = &model_.recorder();
+  notch_->recorder = &model_.recording().recorder();
   notch_->showHistory = [this] { model_.showHistory(); };
   notch_->start();
   model_.shortcutSheet().start();
-  connect(&model_.recorder(), &RecordingController::changed, this, [this] { updateIndicator(); });
+  connect(&model_.recording().recorder(), &RecordingController::changed, this, [this] { updateIndicator(); });
   model_.onQuit = [this] { requestQuit(); };
   quickAccess_ = std::make_unique<QuickAccessController>(model_, std::move(desktop));
   quickAccess_->services.notch = notch_.get();
@@ -163,7 +164,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   quickAccess_->services.agents = &model_.sendToAgent();
   captureAI_ = std::make_unique<QuickAccessAI>(model_);
   quickAccess_->services.ai = captureAI_.get();
-  recordingTools_ = std::make_unique<ModelRecordingTools>(model_);
+  recordingTools_ = std::make_unique<RecordingCardTools>(model_.recording());
   quickAccess_->services.recordings = recordingTools_.get();
   model_.quickAccess = quickAccess_.get();
   CommandPalette& palette = model_.palette();
@@ -211,8 +212,8 @@ void AppDelegate::reopen() {
 }
 
 void AppDelegate::requestQuit() {
-  RecordingController& recorder = model_.recorder();
-  RecordingStage& stage = model_.recordingStage();
+  RecordingController& recorder = model_.recording().recorder();
+  RecordingStage& stage = model_.recording().stage();
   if (!recorder.isRecording() && !recorder.isProcessing() && stage.isIdle()) {
     QCoreApplication::quit();
     return;
@@ -220,13 +221,13 @@ void AppDelegate::requestQuit() {
   if (quitting_) return;
   quitting_ = true;
   recorder.finishBeforeQuit([this] {
-    model_.recordingStage().tearDownBeforeQuit([] { QCoreApplication::quit(); });
+    model_.recording().stage().tearDownBeforeQuit([] { QCoreApplication::quit(); });
   });
 }
 
 void AppDelegate::updateIndicator() {
   if (!statusItem_) return;
-  RecordingController& recorder = model_.recorder();
+  RecordingController& recorder = model_.recording().recorder();
   if (recorder.isRecording()) {
     // Each recording's failure is told, even when it reads like the last one's.
     if (!wasRecording_) shownRecordingError_.reset();
@@ -258,7 +259,7 @@ void AppDelegate::updateIndicator() {
 }
 
 void AppDelegate::updateElapsed() {
-  RecordingController& recorder = model_.recorder();
+  RecordingController& recorder = model_.recording().recorder();
   if (!statusItem_ || !recorder.clock()) return;
   QString time = QString::fromStdString(ElapsedTime::format(recorder.elapsed(model_.now())));
   bool paused = recorder.isPaused();
@@ -275,7 +276,7 @@ void AppDelegate::showIndicator(const std::optional<TrayIndicator::State>& state
 }
 
 void AppDelegate::stopRecording() {
-  if (model_.recorder().isRecording()) model_.recorder().stop();
+  if (model_.recording().recorder().isRecording()) model_.recording().recorder().stop();
 }
 
 void AppDelegate::applicationWillTerminate() {

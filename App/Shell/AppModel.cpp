@@ -1,7 +1,6 @@
 #include "App/Shell/AppModel.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include <QCoreApplication>
 
@@ -13,38 +12,27 @@
 #include "App/Agents/AgentApprovalAlert.h"
 #include "App/Agents/AgentController.h"
 #include "App/DeleteLast/DeleteLastController.h"
-#include "App/Export/ExportWindow.h"
 #include "App/History/HistoryService.h"
 #include "App/History/HistoryWindow.h"
 #include "App/Palette/CommandPalette.h"
 #include "App/Permission/PermissionController.h"
+#include "App/Recording/RecordingService.h"
 #include "App/Pin/Pins.h"
-#include "App/Recording/FocusSwitch.h"
-#include "App/Recording/RecordingController.h"
-#include "App/Recording/CameraFeed.h"
-#include "App/Recording/RecordingStage.h"
-#include "App/Repro/DesktopReproInput.h"
-#include "App/Repro/ReproController.h"
-#include "App/Repro/ReproInput.h"
-#include "App/SendToAgent/AgentToast.h"
 #include "App/SendToAgent/SendToAgentService.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppUpdater.h"
+#include "App/Shell/FileManager.h"
 #include "App/Shortcuts/ShortcutSheetController.h"
 #include "App/SmartPaste/SmartPasteController.h"
 #include "App/Sync/SyncService.h"
-#include "App/Trim/PreviewPlayer.h"
 #include "App/Shell/WhatsNewWindow.h"
 #include "Core/Actions/ActionCatalog.h"
-#include "Core/Base/Environment.h"
 #include "Core/Capture/CaptureGeometry.h"
 #include "Core/Capture/RememberedArea.h"
 #include "Imaging/ImageCompositing.h"
-#include "Platform/DoNotDisturb.h"
 #include "Platform/CommandLauncher.h"
 #include "Platform/DesktopBackend.h"
 #include "Platform/FrameSource.h"
-#include "Platform/InputSource.h"
 #include "Platform/Keyboard.h"
 #include "Platform/OwnWindows.h"
 #include "Platform/AccessibilityStatus.h"
@@ -57,7 +45,6 @@
 #include "Platform/SoundPlayer.h"
 #include "Platform/Linux/Files/ExtendedFileAttributes.h"
 #include "Platform/Linux/Login/XdgLoginItem.h"
-#include "Platform/Linux/Sound/PulseAudioSource.h"
 #include "Platform/Linux/Windows/QtOwnWindows.h"
 
 namespace pictrove {
@@ -117,25 +104,7 @@ AppModel::AppModel(Services services)
           [this](const std::string& from, const std::string& to) { ai().captureMoved(from, to); });
   connect(history, &HistoryService::capturesForgotten, this, [this] { ai().historyChanged(); });
   connect(history, &HistoryService::cleared, this, [this] { ai().clearIndex(); });
-  RecordingController::Services recording;
-  recording.makeFrameSource = services_.makeFrameSource;
-  if (!recording.makeFrameSource)
-    recording.makeFrameSource = [desktop = services_.desktop,
-                                 &settings = services_.defaults]() -> std::unique_ptr<FrameSource> {
-      if (desktop != nullptr) return desktop->makeFrameSource(settings);
-      return std::make_unique<UnavailableFrameSource>("There is no desktop session to record.");
-    };
-  recording.makeAudioSource = services_.makeAudioSource
-                                  ? services_.makeAudioSource
-                                  : [] { return std::unique_ptr<AudioSource>(std::make_unique<PulseAudioSource>()); };
-  if (services_.compressor == nullptr) {
-    ownCompressor_ = std::make_unique<BackgroundCompressor>();
-    services_.compressor = ownCompressor_.get();
-  }
-  recording.compressor = services_.compressor;
-  recording.scratchRoot = services_.paths.recordingScratchFolder();
-  recording.unsavedFolder = services_.paths.unsavedRecordingsFolder();
-  recorder_ = std::make_unique<RecordingController>(*this, std::move(recording));
+  makeRecording();
   if (preferences().elementCapture.enabled) accessibilitySwitch().hold(elementCaptureUser, true);
   services_.surfaces.keepWindowContents(preferences().cleanCapture.leavesSomethingOut());
 }
@@ -145,11 +114,9 @@ AppModel::~AppModel() {
   // file is kept, however long its write takes.
   writeWaitingScreenshots();
   writeScreenshotsUnderWay();
-  repro_.reset();
   historyWindow_.reset();
   palette_.reset();
-  recordingStage_.reset();
-  recorder_.reset();
+  recording_.reset();
 }
 
 void AppModel::quit() {
@@ -157,42 +124,53 @@ void AppModel::quit() {
   else QCoreApplication::quit();
 }
 
-RecordingStage& AppModel::recordingStage() {
-  if (!recordingStage_) {
-    recordingStage_ = std::make_unique<RecordingStage>(*this);
-    recordingStage_->runShortcut = [this](const std::string& name, bool on, std::function<void()> done) {
-      focusSwitch().run(name, on, std::move(done));
+void AppModel::makeRecording() {
+  RecordingService::Services made;
+  made.makeFrameSource = services_.makeFrameSource;
+  if (!made.makeFrameSource)
+    made.makeFrameSource = [desktop = services_.desktop,
+                            &settings = services_.defaults]() -> std::unique_ptr<FrameSource> {
+      if (desktop != nullptr) return desktop->makeFrameSource(settings);
+      return std::make_unique<UnavailableFrameSource>("There is no desktop session to record.");
     };
-    recordingStage_->makeInputSource = services_.makeInputSource;
-    if (!recordingStage_->makeInputSource && services_.desktop != nullptr)
-      recordingStage_->makeInputSource = [desktop = services_.desktop] { return desktop->makeInputSource(); };
-    recordingStage_->makeCameraFeed = services_.makeCameraFeed ? services_.makeCameraFeed : makeQtCameraFeed;
+  made.makeAudioSource = services_.makeAudioSource;
+  if (services_.compressor == nullptr) {
+    ownCompressor_ = std::make_unique<BackgroundCompressor>();
+    services_.compressor = ownCompressor_.get();
   }
-  return *recordingStage_;
-}
-
-FocusSwitch& AppModel::focusSwitch() {
-  if (!focusSwitch_) {
-    const char* path = std::getenv("PATH");
-    focusSwitch_ = std::make_unique<FocusSwitch>(
-        makeDoNotDisturb ? makeDoNotDisturb() : makeDesktopDoNotDisturb(processEnvironment()), path ? path : "");
-    focusSwitch_->warn = [](const QString& sentence) { AgentToast::show(sentence, QStringLiteral("bell.slash"), 6); };
-  }
-  return *focusSwitch_;
-}
-
-ReproController& AppModel::repro() {
-  if (!repro_) {
-    auto makeInput = services_.makeReproInput;
-    if (!makeInput)
-      makeInput = [this]() -> std::unique_ptr<ReproInput> {
-        auto source = services_.desktop != nullptr ? services_.desktop->makeInputSource() : nullptr;
-        if (!source) return nullptr;
-        return std::make_unique<DesktopReproInput>(std::move(source), elementReader());
-      };
-    repro_ = std::make_unique<ReproController>(*this, std::move(makeInput));
-  }
-  return *repro_;
+  made.compressor = services_.compressor;
+  made.makeReproInput = services_.makeReproInput;
+  made.makeInputSource = services_.makeInputSource;
+  made.makeCameraFeed = services_.makeCameraFeed;
+  RecordingService::Handoff handoff;
+  handoff.beginCapture = [this] { return beginCapture(); };
+  handoff.endCapture = [this] { endCapture(); };
+  handoff.freezeDisplays = [this](const std::vector<DisplayInfo>& displays, std::function<void(Stills)> then,
+                                  std::function<void(const CaptureError&)> failed) {
+    freezeDisplays(displays, std::move(then), std::move(failed));
+  };
+  handoff.noteFrontmost = [this] { sendToAgent().noteFrontmost(); };
+  handoff.present = [this](const std::string& sentence) { present(sentence); };
+  handoff.showPermissionGuide = [this] { permission().showGuide(false); };
+  handoff.copy = [this](const CaptureItem& item) { copy(item); };
+  handoff.quickAccess = [this] { return quickAccess; };
+  handoff.reveal = [this](const std::filesystem::path& file) {
+    if (revealFile) revealFile(file);
+    else FileManager::reveal(*this, file);
+  };
+  handoff.isAgentClip = [this] { return agents().isRecordingClip(); };
+  handoff.saved = [this](const std::filesystem::path& file) {
+    agents().setFinishedRecording(file);
+    // Captions are written beside it; with them off the AI stays unloaded.
+    if (preferences().ai.captions) ai().recordingFinished(file);
+  };
+  handoff.showRecordingSettings = [this] { windows().showSettings(SettingsTab::recording); };
+  RecordingService::Desktop desktop{services_.screen,   services_.surfaces, services_.clipboard,     opener(),
+                                    hotkeys_,           elementReader(),    accessibilitySwitch(),   accessibility(),
+                                    services_.desktop};
+  recording_ = std::make_unique<RecordingService>(state_, services_.paths, services_.alerts, *historyService_, desktop,
+                                                  services_.now, services_.timeZone, std::move(handoff),
+                                                  std::move(made));
 }
 
 AppUpdater& AppModel::updates() {

@@ -32,14 +32,12 @@
 #include "App/Shell/AppState.h"
 #include "Core/Actions/ActionContext.h"
 #include "Core/Actions/AppAction.h"
-#include "Core/Recording/CameraAuthorization.h"
 #include "Core/AI/RecognizedPage.h"
 #include "Core/Agents/AgentCaptureLabel.h"
 #include "Core/Beautify/BeautifyStyle.h"
 #include "Core/Capture/GuideShortcuts.h"
 #include "Core/Measure/ColorFormat.h"
 #include "Core/History/CaptureHistory.h"
-#include "Core/Recording/GIFPreset.h"
 #include "Core/Settings/AfterCaptureRouting.h"
 #include "Core/Settings/CaptureMode.h"
 #include "Core/Settings/CapturePreferences.h"
@@ -53,13 +51,7 @@
 
 namespace pictrove {
 
-namespace RecordingOutputs {
-struct Written;
-}
-
 class AIController;
-class ExportWindow;
-class PreviewPlayer;
 class AccessibilityElements;
 class CameraFeed;
 class InputSource;
@@ -72,13 +64,7 @@ class AccessibilitySwitch;
 class ElementReader;
 class AudioSource;
 class FrameSource;
-class RecordingController;
-class RecordingStage;
-struct RecordingTarget;
-class FocusSwitch;
-class DoNotDisturb;
 class DesktopScreenshotKeys;
-class ReproController;
 class ReproInput;
 class VideoCompressor;
 class AgentApprover;
@@ -109,6 +95,7 @@ class ScrollingCaptureSession;
 class QuickAccessPresenter;
 class ScreenBackend;
 class SoundPlayer;
+class RecordingService;
 class SyncService;
 class SyncServer;
 class SecretStore;
@@ -238,17 +225,11 @@ class AppModel final : public QObject {
   WindowCoordinator& windows();
   AIController& ai();
   AgentController& agents();
-  RecordingController& recorder() { return *recorder_; }
-  RecordingStage& recordingStage();
-  // Do Not Disturb around recordings: the named programs or the desktop's
-  // own switch, made on first use; the desktop's unless a test makes one.
-  FocusSwitch& focusSwitch();
-  std::function<std::unique_ptr<DoNotDisturb>()> makeDoNotDisturb;
+  // Screen recording, its extras and repro steps.
+  RecordingService& recording() { return *recording_; }
   // The desktop's own screenshot key bindings, for the Shortcuts tab; the
   // desktop's unless a test makes one.
   std::function<std::unique_ptr<DesktopScreenshotKeys>()> makeDesktopScreenshotKeys;
-  // Repro steps: logged while recording, kept beside recordings, shown.
-  ReproController& repro();
   // The updater of the bundle this program runs from.
   AppUpdater& updates();
   SyncService& sync();
@@ -324,41 +305,7 @@ class AppModel final : public QObject {
   // Decodes the file: where the image is at hand, ask it instead.
   static double scale(const std::filesystem::path& imageFile);
 
-  // Recording: the record command, the trim step of a finished recording
-  // (the trim window when the settings ask; `done` hears the sentence for a
-  // trim that failed), and the hand-back of a saved recording to delivery.
-  void toggleRecording();
-  void trimBeforeSaving(const std::filesystem::path& recording, std::function<void(std::optional<std::string>)> done);
-  void recordingFinished(const std::filesystem::path& file, QSize pixelSize);
-  // The first picture, upright, at most 600 × 600; none when it can't be made.
-  static std::optional<QImage> videoThumbnail(const std::filesystem::path& movie);
-  // Moves a file into the history folder under a free name; its new place.
-  static std::optional<std::filesystem::path> moveIntoHistory(const std::filesystem::path& file,
-                                                              const std::filesystem::path& folder);
-
-  // The recording extras that make new files beside a recording
-  // (App/Recording/AppModel+TrimAndGIF.cpp): a trimmed copy shown as a new
-  // capture, Save GIF, and the one export window.
-  void trimRecording(const std::filesystem::path& recording);
-  // Clicks, keys or the camera bubble on or off for the next recordings, with
-  // a toast (App/Recording/AppModel+RecordingExtras.cpp). Linux asks no
-  // camera permission: the camera is allowed wherever there is one, and a
-  // computer without any doesn't allow camera use (restricted), which leaves
-  // the bubble off.
-  void toggleRecordingExtra(const ActionID& id);
-  CameraAuthorization setCamera(bool on);
-  CameraAuthorization cameraAuthorization() const;
-  // The cameras to choose from, as (id, name) pairs in the system's order;
-  // Qt Multimedia's unless a test lists its own.
-  std::vector<std::pair<std::string, std::string>> cameras() const;
-  std::function<std::vector<std::pair<std::string, std::string>>()> listCameras;
-  void saveGIF(const std::filesystem::path& recording, GIFPreset preset);
-  void showNewRecording(const RecordingOutputs::Written& written);
-  void exportRecording(const std::filesystem::path& recording);
-  ExportWindow* exportWindow() const { return exportWindow_.get(); }
-  // The trim window's preview and how a new file is shown in its folder;
-  // null gives Qt Multimedia and the desktop's file manager.
-  std::function<std::unique_ptr<PreviewPlayer>(const std::filesystem::path&)> makePreviewPlayer;
+  // How a new file is shown in its folder; null gives the desktop's file manager.
   std::function<void(const std::filesystem::path&)> revealFile;
 
   // The History window, made on first use; every call prunes, the files
@@ -444,6 +391,9 @@ class AppModel final : public QObject {
 
  private:
   void settingsChanged(const CapturePreferences& previous);
+  // Builds the recording service with what it uses and what it shares with
+  // the capture flows.
+  void makeRecording();
   void endCapture();
   // The file of a new screenshot, named and placed by the after-capture plan
   // on the screenshots' lane, then handed on as the plan says; at quit
@@ -488,10 +438,6 @@ class AppModel final : public QObject {
   void captureWindowWithDesktopPicker();
   void pickElement(bool accessibilityAllowed);
   void captureElementPick(const struct ElementPick& pick);
-  void pickRecordingTarget(const std::vector<DisplayInfo>& displays, const Stills& stills);
-  // The stage, then the recorder, for a target the desktop shares.
-  void stageRecording(const RecordingTarget& target);
-  void deliverRecording(const std::filesystem::path& file, QSize pixelSize, const AfterCapturePlan& plan);
 
   Services services_;
   AppState state_;
@@ -511,9 +457,7 @@ class AppModel final : public QObject {
   std::unique_ptr<VideoCompressor> ownCompressor_;
   std::unique_ptr<AccessibilitySwitch> accessibilitySwitch_;
   std::unique_ptr<ElementReader> elementReader_;
-  std::unique_ptr<RecordingController> recorder_;
-  std::unique_ptr<RecordingStage> recordingStage_;
-  std::unique_ptr<FocusSwitch> focusSwitch_;
+  std::unique_ptr<RecordingService> recording_;
   std::unique_ptr<AppUpdater> updates_;
   std::unique_ptr<HistoryWindow> historyWindow_;
   std::unique_ptr<SyncService> sync_;
@@ -537,10 +481,6 @@ class AppModel final : public QObject {
   std::uint64_t namings_ = 0;
   // Work that comes back to the main thread checks the model is still there.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-  // The export window goes first.
-  void revealRecordingFile(const std::filesystem::path& file);
-  std::unique_ptr<ExportWindow> exportWindow_;
-  std::unique_ptr<ReproController> repro_;
 };
 
 }  // namespace pictrove

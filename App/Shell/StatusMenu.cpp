@@ -14,6 +14,7 @@
 #include "App/Palette/CommandPalette.h"
 #include "App/Permission/PermissionController.h"
 #include "App/Recording/RecordingController.h"
+#include "App/Recording/RecordingService.h"
 #include "App/SendToAgent/AgentMenu.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppModel.h"
@@ -114,7 +115,7 @@ void fill(QMenu& menu, AppModel& model) {
          [](AppModel& m) { m.perform(HotkeyAction::sendToAgent); });
   menu.addSeparator();
 
-  bool recording = model.recorder().isRecording();
+  bool recording = model.recording().recorder().isRecording();
   if (recording ? actions.isOn(ActionID::stopRecording) : actions.isOn(ActionID::recordScreen)) {
     item(menu, model, recording ? QObject::tr("Stop Recording") : QObject::tr("Record Screen"),
          recording ? "stop.circle" : "record.circle", shortcut(working, HotkeyAction::recordScreen),

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "App/Recording/RecordingController.h"
+#include "App/Recording/RecordingService.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/StatusMenu.h"
 #include "App/Shell/Symbols.h"
@@ -69,8 +70,8 @@ StatusWindow::StatusWindow(AppModel& model) : QWidget(nullptr, Qt::Window), mode
   clock_.setInterval(500);
   connect(&clock_, &QTimer::timeout, this, [this] { updateElapsed(); });
   // A recording that starts, pauses, resumes or ends changes what is offered.
-  connect(&model_.recorder(), &RecordingController::changed, this, [this] {
-    const RecordingController& recorder = model_.recorder();
+  connect(&model_.recording().recorder(), &RecordingController::changed, this, [this] {
+    const RecordingController& recorder = model_.recording().recorder();
     const std::pair<bool, bool> now{recorder.isRecording(), recorder.isPaused()};
     if (now == shownRecording_ || !isVisible()) return;
     rebuild();
@@ -87,7 +88,7 @@ void StatusWindow::present() {
 }
 
 void StatusWindow::addRecordingControls() {
-  RecordingController& recorder = model_.recorder();
+  RecordingController& recorder = model_.recording().recorder();
   auto* row = new QWidget;
   auto* controls = new QHBoxLayout(row);
   controls->setContentsMargins(0, 0, 0, 0);
@@ -100,7 +101,7 @@ void StatusWindow::addRecordingControls() {
   pause->setObjectName(QStringLiteral("pauseOrResume"));
   Symbols::apply(*pause, paused ? "play.circle" : "pause.circle", pauseTitle);
   connect(pause, &QPushButton::clicked, this, [this] {
-    RecordingController& r = model_.recorder();
+    RecordingController& r = model_.recording().recorder();
     if (r.isPaused()) r.resume();
     else r.pause();
   });
@@ -109,7 +110,7 @@ void StatusWindow::addRecordingControls() {
   Symbols::apply(*stop, "stop.circle", tr("Stop"));
   connect(stop, &QPushButton::clicked, this, [this] {
     hide();
-    model_.recorder().stop();
+    model_.recording().recorder().stop();
   });
   controls->addWidget(pause);
   controls->addWidget(stop);
@@ -124,7 +125,7 @@ void StatusWindow::addRecordingControls() {
 }
 
 void StatusWindow::updateElapsed() {
-  RecordingController& recorder = model_.recorder();
+  RecordingController& recorder = model_.recording().recorder();
   if (!elapsed_ || !recorder.isRecording()) return;
   const QString time = QString::fromStdString(ElapsedTime::format(recorder.elapsed(model_.now())));
   elapsed_->setText(recorder.isPaused() ? tr("Paused %1").arg(time) : time);
@@ -138,7 +139,7 @@ void StatusWindow::rebuild() {
     delete item;
   }
   clock_.stop();
-  const RecordingController& recorder = model_.recorder();
+  const RecordingController& recorder = model_.recording().recorder();
   shownRecording_ = {recorder.isRecording(), recorder.isPaused()};
   if (recorder.isRecording()) addRecordingControls();
   menu_.clear();

@@ -217,6 +217,27 @@ CaptureSearchIndex::CaptureSearchIndex(ByteArena texts, std::map<std::string, In
   (void)words_.rebuild();
 }
 
+std::optional<CaptureSearchIndex> CaptureSearchIndex::withSavedWords(ByteArena&& texts,
+                                                                    std::map<std::string, IndexedCapture>&& entries,
+                                                                    std::string_view words) {
+  auto restored = SearchWordIndex::restored(words, entries.size());
+  if (!restored) return std::nullopt;
+  CaptureSearchIndex index;
+  index.entries_ = std::move(entries);
+  index.texts_ = std::move(texts);
+  index.words_ = std::move(*restored);
+  Slot slot = 0;
+  for (const auto& node : index.entries_) index.slots_.insert(slot++, node);
+  return index;
+}
+
+std::string CaptureSearchIndex::savedWords() const {
+  std::vector<Slot> order;
+  order.reserve(entries_.size());
+  for (const auto& node : entries_) order.push_back(slots_.find(node.first));
+  return words_.saved(order);
+}
+
 CaptureSearchIndex::CaptureSearchIndex(const CaptureSearchIndex& other)
     : entries_(other.entries_), texts_(other.texts_), words_(other.words_), revision_(other.revision_) {
   link(other);

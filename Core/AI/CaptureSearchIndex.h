@@ -45,6 +45,14 @@ class CaptureSearchIndex {
   explicit CaptureSearchIndex(const std::map<std::string, SearchIndexEntry>& entries);
   // The same, their texts laid down in `texts` already.
   CaptureSearchIndex(ByteArena texts, std::map<std::string, IndexedCapture> entries);
+  // The same with the folded words `savedWords` gave for these entries, so
+  // that no text is folded again; none when the words don't fit them.
+  // `texts` and `entries` are taken only then.
+  static std::optional<CaptureSearchIndex> withSavedWords(ByteArena&& texts,
+                                                          std::map<std::string, IndexedCapture>&& entries,
+                                                          std::string_view words);
+  // The folded words of every entry, in the order of their keys.
+  std::string savedWords() const;
 
   // Keyed by the capture file's path; made afresh on each call.
   std::map<std::string, SearchIndexEntry> entries() const;

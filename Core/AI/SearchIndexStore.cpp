@@ -8,7 +8,9 @@
 #include <map>
 
 #include "Core/AI/SearchIndexScanner.h"
+#include "Core/AI/SearchWordsFile.h"
 #include "Core/Base/AtomicFile.h"
+#include "Core/Base/ContentHash.h"
 #include "Core/Base/StoredJsonText.h"
 
 namespace pictrove {
@@ -169,11 +171,18 @@ std::optional<CaptureSearchIndex> readIndex(std::string_view text) {
   return CaptureSearchIndex(std::move(*entries));
 }
 
-// The index of a file laid out as written here, read in one pass a block
+// The entries of a file laid out as written here, read in one pass a block
 // at a time: the file is tens of megabytes, and a copy of it all would cost
-// more than reading it. None when it is laid out otherwise; `error` tells
-// when it could not be opened or read.
-std::optional<CaptureSearchIndex> scanIndex(const std::filesystem::path& url, std::error_code& error) {
+// more than reading it.
+struct Scanned {
+  ByteArena texts;
+  std::map<std::string, IndexedCapture> entries;
+  SearchWordsFile::Origin origin;
+};
+
+// None when the file is laid out otherwise; `error` tells when it could not
+// be opened or read.
+std::optional<Scanned> scanIndex(const std::filesystem::path& url, std::error_code& error) {
   const int fd = ::open(url.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno != ENOENT) error = {errno, std::generic_category()};
@@ -181,33 +190,56 @@ std::optional<CaptureSearchIndex> scanIndex(const std::filesystem::path& url, st
   }
   // The texts take no more room than the file: laid down in one buffer
   // sized once.
-  ByteArena texts;
+  Scanned scanned;
   struct stat status {};
-  if (::fstat(fd, &status) == 0 && status.st_size > 0) texts.reserve(static_cast<std::size_t>(status.st_size));
+  if (::fstat(fd, &status) == 0 && status.st_size > 0)
+    scanned.texts.reserve(static_cast<std::size_t>(status.st_size));
+  // Hashed as it is read, for the folded words kept beside it.
+  ContentHash hash;
   const SearchIndexScanner::Source source = [&](char* into, std::size_t room) -> std::optional<std::size_t> {
     for (;;) {
       const ssize_t n = ::read(fd, into, room);
-      if (n >= 0) return static_cast<std::size_t>(n);
+      if (n >= 0) {
+        hash.add(std::string_view(into, static_cast<std::size_t>(n)));
+        scanned.origin.size += static_cast<std::uint64_t>(n);
+        return static_cast<std::size_t>(n);
+      }
       if (errno != EINTR) {
         error = {errno, std::generic_category()};
         return std::nullopt;
       }
     }
   };
-  auto entries = SearchIndexScanner::entries(source, texts);
+  auto entries = SearchIndexScanner::entries(source, scanned.texts);
   ::close(fd);
   if (error || !entries) return std::nullopt;
-  texts.shrinkToFit();
-  return CaptureSearchIndex(std::move(texts), std::move(*entries));
+  scanned.texts.shrinkToFit();
+  scanned.entries = std::move(*entries);
+  scanned.origin.hash = hash.value();
+  return scanned;
+}
+
+// The index of what was scanned, its words read from the file beside it
+// when that file was made from this one, else folded again and that file
+// written afresh.
+CaptureSearchIndex indexOf(Scanned scanned, const std::filesystem::path& wordsFile) {
+  if (const auto file = AtomicFile::read(wordsFile))
+    if (const auto words = SearchWordsFile::words(*file, scanned.origin))
+      if (auto index = CaptureSearchIndex::withSavedWords(std::move(scanned.texts), std::move(scanned.entries), *words))
+        return std::move(*index);
+  CaptureSearchIndex index(std::move(scanned.texts), std::move(scanned.entries));
+  // A failure costs only the next start's time.
+  (void)AtomicFile::write(wordsFile, SearchWordsFile::framed(index.savedWords(), scanned.origin), 0600);
+  return index;
 }
 
 }  // namespace
 
 CaptureSearchIndex SearchIndexStore::load() {
   std::error_code error;
-  if (auto index = scanIndex(url_, error)) {
+  if (auto scanned = scanIndex(url_, error)) {
     moveAsideBeforeSave_ = false;
-    return std::move(*index);
+    return indexOf(std::move(*scanned), SearchWordsFile::beside(url_));
   }
   if (error) {
     moveAsideBeforeSave_ = true;
@@ -234,12 +266,19 @@ std::error_code SearchIndexStore::save(const CaptureSearchIndex& index) {
     moveAsideBeforeSave_ = false;
   }
   // Text read from the person's screenshots: private like the history.
-  return AtomicFile::write(url_, StoredJsonText::compact(index.toJson()), 0600);
+  const std::string text = StoredJsonText::compact(index.toJson());
+  if ((error = AtomicFile::write(url_, text, 0600))) return error;
+  // A failure costs only the next start's time: a file beside it made from
+  // another is not used.
+  (void)AtomicFile::write(SearchWordsFile::beside(url_),
+                          SearchWordsFile::framed(index.savedWords(), SearchWordsFile::originOf(text)), 0600);
+  return {};
 }
 
 void SearchIndexStore::remove() const {
   std::error_code ignored;
   std::filesystem::remove(url_, ignored);
+  std::filesystem::remove(SearchWordsFile::beside(url_), ignored);
 }
 
 }  // namespace pictrove

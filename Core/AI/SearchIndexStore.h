@@ -1,5 +1,6 @@
 #pragma once
-// The search index file: compact JSON with sorted keys.
+// The search index file: compact JSON with sorted keys, and beside it the
+// index's folded words, which spare a start folding every text again.
 #include <filesystem>
 #include <system_error>
 
@@ -22,7 +23,8 @@ class SearchIndexStore {
   // Writes nothing while a file that couldn't be read can't be moved aside.
   std::error_code save(const CaptureSearchIndex& index);
 
-  // Removes the file; a missing file or a failure is ignored.
+  // Removes the file and the words beside it; a missing file or a failure is
+  // ignored.
   void remove() const;
 
  private:

@@ -249,18 +249,24 @@ const std::vector<SearchWordIndex::WordId>& SearchWordIndex::distinctWords(const
   const std::size_t wordCount = wordStart_.size() - 1;
   if (seen_.size() * 64 < wordCount) seen_.resize(wordCount / 64 + 1024, 0);
   distinct_.clear();
+  distinctWords(document, name, seen_, distinct_);
+  return distinct_;
+}
+
+void SearchWordIndex::distinctWords(const Document& document, bool name, std::vector<std::uint64_t>& seen,
+                                    std::vector<WordId>& out) const {
+  const std::size_t first = out.size();
   const std::uint8_t* at = codedBegin(document) + (name ? 0 : document.nameBytes);
   const std::uint8_t* end = name ? codedBegin(document) + document.nameBytes : codedEnd(document);
   while (at < end) {
     const WordId id = take(at);
-    std::uint64_t& bits = seen_[id / 64];
+    std::uint64_t& bits = seen[id / 64];
     const std::uint64_t bit = std::uint64_t{1} << (id % 64);
     if ((bits & bit) != 0) continue;
     bits |= bit;
-    distinct_.push_back(id);
+    out.push_back(id);
   }
-  for (WordId id : distinct_) seen_[id / 64] = 0;
-  return distinct_;
+  for (std::size_t i = first; i < out.size(); ++i) seen[out[i] / 64] = 0;
 }
 
 SearchWordIndex::Slot SearchWordIndex::finish(bool deferring) {
@@ -338,22 +344,36 @@ SearchWordIndex::Packed SearchWordIndex::pack(bool name) {
   // Each slot's distinct words are read once, unless they were read as the
   // slots came; the lists are sized first, so each is written once in place.
   Pending& pending = name ? pendingNames_ : pendingTexts_;
+  if (pending.start.size() == documents_.size() + 1) return pack(pending, name);
   Pending read;
-  if (pending.start.size() != documents_.size() + 1) {
-    read.start.reserve(documents_.size() + 1);
-    for (const Document& document : documents_) {
-      const auto& words = distinctWords(document, name);
-      read.words.insert(read.words.end(), words.begin(), words.end());
-      read.start.push_back(static_cast<std::uint32_t>(read.words.size()));
-    }
+  read.start.reserve(documents_.size() + 1);
+  for (const Document& document : documents_) {
+    const auto& words = distinctWords(document, name);
+    read.words.insert(read.words.end(), words.begin(), words.end());
+    read.start.push_back(static_cast<std::uint32_t>(read.words.size()));
   }
-  const Pending& slots = pending.start.size() == documents_.size() + 1 ? pending : read;
+  return pack(read, name);
+}
+
+SearchWordIndex::Packed SearchWordIndex::pack(bool name, const std::vector<Slot>& order) const {
+  std::vector<std::uint64_t> seen(wordStart_.size() / 64 + 1, 0);
+  Pending read;
+  read.start.reserve(order.size() + 1);
+  for (Slot slot : order) {
+    distinctWords(documents_[slot], name, seen, read.words);
+    read.start.push_back(static_cast<std::uint32_t>(read.words.size()));
+  }
+  return pack(read, name);
+}
+
+SearchWordIndex::Packed SearchWordIndex::pack(const Pending& slots, bool name) const {
   const std::vector<WordId>& distinct = slots.words;
   const std::vector<std::uint32_t>& slotStart = slots.start;
+  const auto slotCount = static_cast<Slot>(slotStart.size() - 1);
   const std::size_t wordCount = wordStart_.size() - 1;
   std::vector<Slot> last(wordCount, none);
   std::vector<std::uint32_t> cursor(wordCount + 1, 0);
-  for (Slot slot = 0; slot < documents_.size(); ++slot) {
+  for (Slot slot = 0; slot < slotCount; ++slot) {
     for (std::uint32_t i = slotStart[slot]; i < slotStart[slot + 1]; ++i) {
       const WordId id = distinct[i];
       cursor[id + 1] += static_cast<std::uint32_t>(putLength(slot - last[id]));
@@ -366,7 +386,7 @@ SearchWordIndex::Packed SearchWordIndex::pack(bool name) {
   HugePages::prefer(packed.bytes.data(), cursor.back());
   packed.bytes.resize(cursor.back());
   std::fill(last.begin(), last.end(), none);
-  for (Slot slot = 0; slot < documents_.size(); ++slot) {
+  for (Slot slot = 0; slot < slotCount; ++slot) {
     for (std::uint32_t i = slotStart[slot]; i < slotStart[slot + 1]; ++i) {
       const WordId id = distinct[i];
       std::uint32_t gap = slot - last[id];
@@ -676,6 +696,197 @@ std::string SearchWordIndex::foldedText(Slot slot) const {
     text += word(id);
   }
   return text;
+}
+
+namespace {
+
+// Numbers are written low byte first, as on every machine this runs on; a
+// file written elsewhere fails its checks and is made again.
+template <typename Number>
+void putNumber(std::string& out, Number value) {
+  char bytes[sizeof(Number)];
+  std::memcpy(bytes, &value, sizeof(Number));
+  out.append(bytes, sizeof(Number));
+}
+
+// Reads what `putNumber` wrote, each read checked against the end.
+class SavedReader {
+ public:
+  explicit SavedReader(std::string_view bytes) : bytes_(bytes) {}
+  template <typename Number>
+  std::optional<Number> number() {
+    if (bytes_.size() - at_ < sizeof(Number)) return std::nullopt;
+    Number value;
+    std::memcpy(&value, bytes_.data() + at_, sizeof(Number));
+    at_ += sizeof(Number);
+    return value;
+  }
+  std::optional<std::string_view> bytes(std::uint64_t length) {
+    if (bytes_.size() - at_ < length) return std::nullopt;
+    const std::string_view part = bytes_.substr(at_, static_cast<std::size_t>(length));
+    at_ += static_cast<std::size_t>(length);
+    return part;
+  }
+  bool atEnd() const { return at_ == bytes_.size(); }
+
+ private:
+  std::string_view bytes_;
+  std::size_t at_ = 0;
+};
+
+// Calls `visit` with each number of `coded`, written as `write` writes them,
+// while it answers true; false when a number takes more than five bytes or
+// runs past the end, or `visit` answered false.
+template <typename Visit>
+bool eachNumber(std::string_view coded, Visit&& visit) {
+  const auto* at = reinterpret_cast<const std::uint8_t*>(coded.data());
+  const auto* end = at + coded.size();
+  // The last byte has no high bit, so no number runs past the end.
+  if (!coded.empty() && (end[-1] & 0x80) != 0) return false;
+  while (at < end) {
+    std::uint64_t value = 0;
+    for (int shift = 0;; shift += 7) {
+      if (shift > 28) return false;
+      const std::uint8_t byte = *at++;
+      value |= std::uint64_t{byte & 0x7Fu} << shift;
+      if ((byte & 0x80) == 0) break;
+    }
+    if (!visit(value)) return false;
+  }
+  return true;
+}
+
+// Whether `coded` is words below `wordCount`.
+bool wellCoded(std::string_view coded, std::size_t wordCount) {
+  return eachNumber(coded, [&](std::uint64_t id) { return id < wordCount; });
+}
+
+template <typename Number>
+void putNumbers(std::string& out, const std::vector<Number>& numbers) {
+  putNumber<std::uint64_t>(out, numbers.size());
+  out.append(reinterpret_cast<const char*>(numbers.data()), numbers.size() * sizeof(Number));
+}
+
+template <typename Number>
+std::optional<std::vector<Number>> numbers(SavedReader& reader, std::uint64_t most) {
+  const auto count = reader.number<std::uint64_t>();
+  if (!count || *count > most) return std::nullopt;
+  const auto bytes = reader.bytes(*count * sizeof(Number));
+  if (!bytes) return std::nullopt;
+  std::vector<Number> out(static_cast<std::size_t>(*count));
+  if (!out.empty()) std::memcpy(out.data(), bytes->data(), bytes->size());
+  return out;
+}
+
+// Whether `start` cuts `bytes` into lists of slots below `slots`, each slot
+// written as its distance from the one before, as `pack` writes them.
+bool wellListed(const std::vector<std::uint32_t>& start, std::string_view bytes, std::size_t slots) {
+  if (start.empty() || start.front() != 0 || start.back() != bytes.size()) return false;
+  for (std::size_t list = 0; list + 1 < start.size(); ++list) {
+    if (start[list + 1] < start[list]) return false;
+    // Rising: each slot after the one before, the first after none.
+    std::int64_t slot = -1;
+    const std::string_view listed = bytes.substr(start[list], start[list + 1] - start[list]);
+    const bool well = eachNumber(listed, [&](std::uint64_t gap) {
+      slot += static_cast<std::int64_t>(gap);
+      return gap != 0 && slot < static_cast<std::int64_t>(slots);
+    });
+    if (!well) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string SearchWordIndex::saved(const std::vector<Slot>& order) const {
+  std::string out;
+  std::size_t coded = 0;
+  for (Slot slot : order) coded += documents_[slot].words.length;
+  const Packed texts = pack(false, order);
+  const Packed names = pack(true, order);
+  out.reserve(letters_.size() + order.size() * 8 + coded + texts.start.size() * 4 + texts.bytes.size() +
+              names.start.size() * 8 + names.bytes.size() + 64);
+  putNumber<std::uint64_t>(out, letters_.size());
+  out += letters_;
+  putNumber<std::uint64_t>(out, order.size());
+  for (Slot slot : order) {
+    putNumber<std::uint32_t>(out, static_cast<std::uint32_t>(documents_[slot].words.length));
+    putNumber<std::uint32_t>(out, documents_[slot].nameBytes);
+  }
+  for (Slot slot : order) out += coded_.view(documents_[slot].words);
+  for (const Packed* packed : {&texts, &names}) {
+    putNumbers(out, packed->start);
+    putNumbers(out, packed->words);
+    putNumbers(out, packed->bytes);
+  }
+  return out;
+}
+
+std::optional<SearchWordIndex> SearchWordIndex::restored(std::string_view bytes, std::size_t slots) {
+  SavedReader reader(bytes);
+  const auto lettersLength = reader.number<std::uint64_t>();
+  const auto letters = lettersLength ? reader.bytes(*lettersLength) : std::nullopt;
+  // Words are stored with a space after each, never empty.
+  if (!letters || letters->size() >= UINT32_MAX || (!letters->empty() && letters->back() != ' ')) return std::nullopt;
+  SearchWordIndex index;
+  index.letters_ = std::string(*letters);
+  index.wordStart_.reserve(static_cast<std::size_t>(std::count(letters->begin(), letters->end(), ' ')) + 1);
+  for (std::size_t space = letters->find(' '); space != std::string_view::npos; space = letters->find(' ', space + 1)) {
+    if (space == index.wordStart_.back()) return std::nullopt;
+    index.wordStart_.push_back(static_cast<std::uint32_t>(space + 1));
+  }
+  const std::size_t wordCount = index.wordStart_.size() - 1;
+
+  const auto count = reader.number<std::uint64_t>();
+  if (!count || *count != slots) return std::nullopt;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> lengths(slots);
+  std::uint64_t total = 0;
+  for (auto& [length, nameBytes] : lengths) {
+    const auto l = reader.number<std::uint32_t>();
+    const auto n = reader.number<std::uint32_t>();
+    if (!l || !n || *n > *l) return std::nullopt;
+    length = *l;
+    nameBytes = *n;
+    total += *l;
+  }
+  const auto coded = reader.bytes(total);
+  if (!coded) return std::nullopt;
+  index.coded_.reserve(coded->size());
+  index.documents_.reserve(slots);
+  std::size_t at = 0;
+  for (const auto& [length, nameBytes] : lengths) {
+    // Name and text each end on a word's last byte.
+    const std::string_view words = coded->substr(at, length);
+    if (!wellCoded(words.substr(0, nameBytes), wordCount) || !wellCoded(words.substr(nameBytes), wordCount))
+      return std::nullopt;
+    index.documents_.push_back(Document{index.coded_.add(words), nameBytes, true});
+    at += length;
+  }
+
+  // The lists by word: every word has one of the text's; the name's list
+  // only the words names hold, in order.
+  for (const bool name : {false, true}) {
+    auto start = numbers<std::uint32_t>(reader, wordCount + 1);
+    auto words = numbers<WordId>(reader, wordCount);
+    auto listed = numbers<std::uint8_t>(reader, bytes.size());
+    if (!start || !words || !listed) return std::nullopt;
+    const std::size_t lists = name ? words->size() : wordCount;
+    if ((!name && !words->empty()) || start->size() != lists + 1) return std::nullopt;
+    for (std::size_t i = 0; i < words->size(); ++i)
+      if ((*words)[i] >= wordCount || (i > 0 && (*words)[i] <= (*words)[i - 1])) return std::nullopt;
+    if (!wellListed(*start, std::string_view(reinterpret_cast<const char*>(listed->data()), listed->size()), slots))
+      return std::nullopt;
+    (name ? index.names_ : index.texts_) = Packed{std::move(*start), std::move(*listed), std::move(*words)};
+  }
+  if (!reader.atEnd()) return std::nullopt;
+
+  index.liveSlots_ = slots;
+  index.listedSlots_ = static_cast<Slot>(slots);
+  index.listedWords_ = static_cast<WordId>(wordCount);
+  index.forgetPending();
+  for (WordId id = 0; id < wordCount; ++id) index.markGrams(index.word(id));
+  index.rehash(wordCount * 3 / 2);
+  return index;
 }
 
 }  // namespace pictrove

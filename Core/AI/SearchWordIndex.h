@@ -101,6 +101,14 @@ class SearchWordIndex {
   // The slot's folded text, words joined by single spaces.
   std::string foldedText(Slot slot) const;
 
+  // The words, the coded words of the slots in `order` and the lists of
+  // them by word, as bytes `restored` reads back without folding a text.
+  std::string saved(const std::vector<Slot>& order) const;
+  // What `saved` wrote, its slots numbered in the order saved, when `bytes`
+  // hold exactly `slots` well-formed slots; none for anything else, since
+  // the bytes come from a file.
+  static std::optional<SearchWordIndex> restored(std::string_view bytes, std::size_t slots);
+
  private:
   struct Document {
     // The name's words, then the text's, each written in 7-bit groups, low
@@ -142,11 +150,21 @@ class SearchWordIndex {
   }
   // Each word of the slot's text or name once.
   const std::vector<WordId>& distinctWords(const Document& document, bool name);
+  // Appends each word of the slot's text or name once to `out`; `seen` is
+  // a bit for each word, all clear before and after.
+  void distinctWords(const Document& document, bool name, std::vector<std::uint64_t>& seen,
+                     std::vector<WordId>& out) const;
   std::uint8_t* room(std::size_t bytes);
   void note(WordId id);
   void listRecent(Slot slot, const std::vector<WordId>& textWords, const std::vector<WordId>& nameWords);
   void forgetPending();
   Packed pack(bool name);
+  // Each word's list of the slots in `order` (their place in it) whose text,
+  // or name, holds it.
+  Packed pack(bool name, const std::vector<Slot>& order) const;
+  // The lists of slots by word from each slot's distinct words.
+  struct Pending;
+  Packed pack(const Pending& slots, bool name) const;
   static constexpr std::size_t gramBits = 21;
   // The key of the `length` bytes at `at`, one to three, and its bit.
   static std::uint64_t gramKey(std::string_view text, std::size_t at, std::size_t length);

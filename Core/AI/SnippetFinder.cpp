@@ -108,7 +108,7 @@ bool isBreakBeyondAscii(std::string_view codePoint) {
 }
 
 // The length of the line break at `at`, 0 when none stands there.
-std::size_t breakLength(std::string_view text, std::size_t at) {
+[[gnu::always_inline]] inline std::size_t breakLength(std::string_view text, std::size_t at) {
   if (at >= text.size()) return 0;
   const auto byte = static_cast<unsigned char>(text[at]);
   if (byte < 0x80) return isBreakByte(byte) ? 1 : 0;
@@ -132,50 +132,84 @@ constexpr auto commonnessTable = [] {
 
 int commonness(char c) { return commonnessTable[static_cast<unsigned char>(c)]; }
 
-// The first place where `word`, lower-case ASCII letters and digits, stands
-// in `text` in either case.
-std::size_t findIgnoringCase(std::string_view text, std::string_view word) {
-  if (word.empty() || word.size() > text.size()) return std::string_view::npos;
-  const auto matchesAt = [&](std::size_t at) {
-    for (std::size_t k = 0; k < word.size(); ++k) {
-      const char c = text[at + k];
-      if (isAsciiLetter(word[k]) ? static_cast<char>(c | 0x20) != word[k] : c != word[k]) return false;
-    }
-    return true;
-  };
-  std::size_t at = 0;
+// Finds `word`, lower-case ASCII letters and digits, in text in either case.
+class CaseBlindWord {
+ public:
+  explicit CaseBlindWord(std::string_view word) : word_(word) {
 #if defined(__SSE2__)
-  if (word.size() >= 2) {
+    if (word.size() < 2) return;
     // Places are sought by the word's two rarest bytes, so that common
     // letters ("in", "co") don't stop the scan at every other word.
-    std::size_t p = 0, q = 1;
     for (std::size_t i = 0; i < word.size(); ++i)
       for (std::size_t j = i + 1; j < word.size(); ++j)
-        if (commonness(word[i]) + commonness(word[j]) < commonness(word[p]) + commonness(word[q])) {
-          p = i;
-          q = j;
+        if (commonness(word[i]) + commonness(word[j]) < commonness(word[p_]) + commonness(word[q_])) {
+          p_ = i;
+          q_ = j;
         }
     // Letters are compared with their case bit set.
     const auto probe = [](char c) { return _mm_set1_epi8(isAsciiLetter(c) ? 0x20 : 0); };
-    const __m128i firstCase = probe(word[p]), secondCase = probe(word[q]);
-    const __m128i first = _mm_set1_epi8(word[p]), second = _mm_set1_epi8(word[q]);
-    for (; at + word.size() - 1 + 16 <= text.size(); at += 16) {
-      const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at + p));
-      const __m128i there = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at + q));
-      auto mask = static_cast<unsigned>(_mm_movemask_epi8(
-          _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(here, firstCase), first),
-                        _mm_cmpeq_epi8(_mm_or_si128(there, secondCase), second))));
-      for (; mask != 0; mask &= mask - 1) {
-        const std::size_t candidate = at + static_cast<std::size_t>(__builtin_ctz(mask));
-        if (matchesAt(candidate)) return candidate;
+    firstCase_ = probe(word[p_]);
+    secondCase_ = probe(word[q_]);
+    first_ = _mm_set1_epi8(word[p_]);
+    second_ = _mm_set1_epi8(word[q_]);
+#endif
+  }
+
+  // The first place at or after `at` where the word stands before the first
+  // byte beyond ASCII from `at` on; none, with `beyond` set to where that
+  // byte (or the end) lies. One pass finds both.
+  std::size_t findBeforeBeyond(std::string_view text, std::size_t at, std::size_t& beyond) const {
+    const std::size_t length = word_.size();
+#if defined(__SSE2__)
+    if (length >= 2) {
+      for (; at + q_ + 16 <= text.size(); at += 16) {
+        const auto high = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at))));
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at + p_));
+        const __m128i there = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at + q_));
+        auto mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(here, firstCase_), first_),
+                                            _mm_cmpeq_epi8(_mm_or_si128(there, secondCase_), second_))));
+        // A byte beyond ASCII never matches: a place before it that matches
+        // lies wholly before it.
+        if (high != 0) mask &= (1u << __builtin_ctz(high)) - 1;
+        for (; mask != 0; mask &= mask - 1) {
+          const std::size_t candidate = at + static_cast<std::size_t>(__builtin_ctz(mask));
+          if (candidate + length <= text.size() && matchesAt(text, candidate)) return candidate;
+        }
+        if (high != 0) {
+          beyond = at + static_cast<std::size_t>(__builtin_ctz(high));
+          return std::string_view::npos;
+        }
       }
     }
-  }
 #endif
-  for (; at + word.size() <= text.size(); ++at)
-    if (matchesAt(at)) return at;
-  return std::string_view::npos;
-}
+    for (; at < text.size(); ++at) {
+      if (!isAscii(static_cast<unsigned char>(text[at]))) {
+        beyond = at;
+        return std::string_view::npos;
+      }
+      if (length > 0 && at + length <= text.size() && matchesAt(text, at)) return at;
+    }
+    beyond = text.size();
+    return std::string_view::npos;
+  }
+
+ private:
+  bool matchesAt(std::string_view text, std::size_t at) const {
+    for (std::size_t k = 0; k < word_.size(); ++k) {
+      const char c = text[at + k];
+      if (isAsciiLetter(word_[k]) ? static_cast<char>(c | 0x20) != word_[k] : c != word_[k]) return false;
+    }
+    return true;
+  }
+
+  std::string_view word_;
+#if defined(__SSE2__)
+  std::size_t p_ = 0, q_ = 1;
+  __m128i firstCase_{}, secondCase_{}, first_{}, second_{};
+#endif
+};
 
 }  // namespace
 
@@ -288,6 +322,12 @@ const SnippetFinder::Stretch& SnippetFinder::stretch(std::string_view run) {
 
 bool SnippetFinder::alone(std::string_view codePoint) {
   const char32_t value = decoded(codePoint);
+  if (value < tabled) {
+    if (tabledAlone_.empty()) tabledAlone_.assign(tabled, -1);
+    std::int8_t& known = tabledAlone_[value];
+    if (known < 0) known = Unicode::breaksAround(value) ? 1 : 0;
+    return known != 0;
+  }
   auto found = alone_.find(value);
   if (found == alone_.end()) found = alone_.emplace(value, Unicode::breaksAround(value)).first;
   return found->second;
@@ -295,6 +335,16 @@ bool SnippetFinder::alone(std::string_view codePoint) {
 
 const SnippetFinder::Stretch& SnippetFinder::codePoint(std::string_view bytes) {
   const char32_t value = decoded(bytes);
+  if (value < tabled) {
+    if (tabledPoints_.empty()) tabledPoints_.assign(tabled, nullptr);
+    const Stretch*& known = tabledPoints_[value];
+    if (known == nullptr) known = &codePointFolded(bytes, value);
+    return *known;
+  }
+  return codePointFolded(bytes, value);
+}
+
+const SnippetFinder::Stretch& SnippetFinder::codePointFolded(std::string_view bytes, char32_t value) {
   auto found = codePoints_.find(value);
   if (found == codePoints_.end()) {
     Stretch one;
@@ -456,6 +506,10 @@ bool SnippetFinder::search(const std::vector<std::string>& words, std::optional<
 
 std::optional<SnippetFinder::Span> SnippetFinder::occurrenceAround(std::string_view word, std::string_view text,
                                                                    std::size_t begin, std::size_t end) {
+  // Most runs are one code point: tried in place.
+  if (Utf8Sequence::length(text, begin) == end - begin)
+    if (const std::string& folded = codePoint(text.substr(begin, end - begin)).folded; !folded.empty())
+      return occurrenceAroundOne(word, text, begin, end, folded);
   // The run's foldings with the ASCII on either side that the word could
   // reach: the first occurrence that starts a character and takes in some of
   // the run. Each unit (an ASCII byte or a code point) keeps where its
@@ -505,36 +559,63 @@ std::optional<SnippetFinder::Span> SnippetFinder::occurrenceAround(std::string_v
   return std::nullopt;
 }
 
+std::optional<SnippetFinder::Span> SnippetFinder::occurrenceAroundOne(std::string_view word, std::string_view text,
+                                                                      std::size_t begin, std::size_t end,
+                                                                      std::string_view folded) {
+  // The word takes in the code point's folding from its first byte, at some
+  // place `j` of the word, with ASCII before and after it; the largest `j`
+  // starts first. Within a word's length of the code point all is ASCII.
+  const std::size_t length = word.size();
+  const auto lowered = [&](std::size_t at) { return asciiLower(text[at]); };
+  for (std::size_t j = length; j-- > 0;) {
+    if (word[j] != folded[0] || j > begin) continue;
+    const std::size_t inside = std::min(length - j, folded.size());
+    if (word.substr(j, inside) != folded.substr(0, inside)) continue;
+    const std::size_t after = length - j - inside;
+    if (end + after > text.size()) continue;
+    bool same = true;
+    for (std::size_t k = 0; k < j && same; ++k) same = lowered(begin - j + k) == word[k];
+    for (std::size_t k = 0; k < after && same; ++k) same = lowered(end + k) == word[j + inside + k];
+    if (same) return Span{begin - j, end + after};
+  }
+  return std::nullopt;
+}
+
 std::optional<std::optional<SnippetFinder::Span>> SnippetFinder::firstOccurrence(std::string_view word,
                                                                                std::string_view text) {
-  // The first place the word stands in ASCII in either case, unless a run
-  // beyond ASCII before it, folded, makes it stand earlier. Runs closer
-  // together than the word is long are looked at as one.
-  const std::size_t match = findIgnoringCase(text, word);
-  const std::string_view before = text.substr(0, match == std::string_view::npos ? text.size() : match);
-  for (std::size_t from = AsciiRuns::nextBeyond(before, 0); from < before.size();) {
+  // The stretches of ASCII and the runs beyond it in turn, so that the text
+  // is read only up to the first occurrence: a place where the word stands
+  // in ASCII in either case lies wholly in one stretch and comes before any
+  // occurrence that takes in a later run; an occurrence that takes in a run,
+  // folded, comes before any in the stretches after it. Runs closer together
+  // than the word is long are looked at as one, with no room for the word
+  // between them.
+  const CaseBlindWord ascii(word);
+  for (std::size_t gap = 0;;) {
+    std::size_t from = 0;
+    if (const std::size_t match = ascii.findBeforeBeyond(text, gap, from); match != std::string_view::npos)
+      return Span{match, match + word.size()};
+    if (from == text.size()) return std::optional<Span>{};
     std::size_t end = from;
-    std::size_t next;
     while (true) {
-      while (end < before.size() && !isAscii(static_cast<unsigned char>(text[end]))) {
+      while (end < text.size() && !isAscii(static_cast<unsigned char>(text[end]))) {
         const std::size_t length = Utf8Sequence::length(text, end);
         if (length == 0) return std::nullopt;
         const std::string_view one = text.substr(end, length);
         if (isBreakBeyondAscii(one) || !alone(one)) return std::nullopt;
         end += length;
       }
-      next = AsciiRuns::nextBeyond(before, end);
-      if (next < before.size() && next - end < word.size()) {
+      // Only a run within the word's length joins this one.
+      const std::string_view near = text.substr(0, std::min(text.size(), end + word.size()));
+      if (const std::size_t next = AsciiRuns::nextBeyond(near, end); next < near.size()) {
         end = next;
         continue;
       }
       break;
     }
     if (auto found = occurrenceAround(word, text, from, end)) return found;
-    from = next;
+    gap = end;
   }
-  if (match == std::string_view::npos) return std::optional<Span>{};
-  return Span{match, match + word.size()};
 }
 
 bool SnippetFinder::quick(const std::vector<std::string>& words, std::string_view text,
@@ -588,6 +669,15 @@ bool SnippetFinder::window(std::string_view text, Span found, std::optional<std:
   bool cutAfter = false;
   bool breaks = false;
   while (windowEnd < text.size()) {
+    if (ahead < charactersAfter) {
+      // Plain ASCII, a character a byte, goes in one step.
+      const std::string_view reach = text.substr(0, std::min(text.size(), windowEnd + (charactersAfter - ahead)));
+      if (const std::size_t plainEnd = nextSpecial(reach, windowEnd); plainEnd > windowEnd) {
+        ahead += static_cast<std::uint32_t>(plainEnd - windowEnd);
+        windowEnd = plainEnd;
+        continue;
+      }
+    }
     std::size_t next = windowEnd;
     const auto byte = static_cast<unsigned char>(text[next]);
     if (isAscii(byte) && !isBreakByte(byte)) {
@@ -620,12 +710,15 @@ bool SnippetFinder::window(std::string_view text, Span found, std::optional<std:
   window.clear();
   for (std::size_t at = windowStart; at < windowEnd;) {
     std::size_t plain = at;
-    while (plain < found.begin && !isBreakByte(static_cast<unsigned char>(text[plain]))) ++plain;
+    const std::string_view beforeWord = text.substr(0, std::max(found.begin, at));
+    while (plain < found.begin && !isBreakByte(static_cast<unsigned char>(text[plain])))
+      plain = std::min(found.begin, nextSpecial(beforeWord, plain + 1));
     if (plain >= found.begin) {
       if (!breaks) {
         plain = windowEnd;
       } else {
-        while (plain < windowEnd && breakLength(text, plain) == 0) ++plain;
+        const std::string_view inWindow = text.substr(0, windowEnd);
+        while (plain < windowEnd && breakLength(text, plain) == 0) plain = nextSpecial(inWindow, plain + 1);
       }
     }
     window.append(text.substr(at, plain - at));

@@ -62,6 +62,9 @@ class SnippetFinder {
   // Where `word` first stands, folded, taking in some of text[begin, end).
   std::optional<Span> occurrenceAround(std::string_view word, std::string_view text, std::size_t begin,
                                        std::size_t end);
+  // The same for a run of one code point that folds to `folded`, not empty.
+  static std::optional<Span> occurrenceAroundOne(std::string_view word, std::string_view text, std::size_t begin,
+                                                 std::size_t end, std::string_view folded);
   bool window(std::string_view text, Span found, std::optional<std::string>& excerpt);
   void start(std::string_view text);
   // Reads on to about `rawEnd`, then folds what can't change any more.
@@ -78,6 +81,7 @@ class SnippetFinder {
   // and its folding as a character.
   bool alone(std::string_view codePoint);
   const Stretch& codePoint(std::string_view bytes);
+  const Stretch& codePointFolded(std::string_view bytes, char32_t value);
   const std::string& foldedCharacter(std::string_view character);
   // The first character whose folding starts at `at`, if any.
   std::optional<std::uint32_t> characterStartingAt(std::size_t at) const;
@@ -119,6 +123,12 @@ class SnippetFinder {
   // Scratch of `window`.
   std::string window_;
   std::unordered_map<char32_t, Stretch> codePoints_;
+  // Code points below this (nearly all beyond ASCII that screens show) are
+  // looked up by value, without hashing: whether each stands alone (-1 not
+  // yet known) and its folding among `codePoints_`. Sized on first use.
+  static constexpr char32_t tabled = 0x3000;
+  std::vector<std::int8_t> tabledAlone_;
+  std::vector<const Stretch*> tabledPoints_;
   // Long stretches are not kept between texts.
   std::vector<std::unique_ptr<Stretch>> once_;
 };

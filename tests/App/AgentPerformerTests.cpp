@@ -8,6 +8,7 @@
 
 #include <fstream>
 
+#include "App/Recording/RecordingService.h"
 #include "App/AI/AIController.h"
 #include "App/History/HistoryService.h"
 #include "App/Recording/RecordingController.h"
@@ -508,7 +509,7 @@ TEST(AgentEdits, ARecordingIsntCompressedWhileOneIsBeingSaved) {
   writeMovie(clip, 1, 320, 240, false);
   rememberRecording(f, clip);
 
-  RecordingController& recorder = f.model().recorder();
+  RecordingController& recorder = f.model().recording().recorder();
   ASSERT_FALSE(recorder.start(RecordingTarget::wholeDisplay(f.screen.displayList.front())));
   QTest::qWait(400);
   recorder.stop();

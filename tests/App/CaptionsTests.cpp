@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QSignalSpy>
 
+#include "App/Recording/RecordingService.h"
 #include "App/AI/AIController.h"
 #include "App/History/HistoryService.h"
 #include "App/Palette/ActionRunner.h"
@@ -159,7 +160,7 @@ TEST_F(Captions, ASpokenRecordingGetsCaptionsBesideItThatFFprobeReadsBack) {
 TEST_F(Captions, TheRecordingDeliveryAsksForCaptions) {
   const auto clip = place(clips().spoken, "Delivered.mp4");
   QSignalSpy done(&captions(), &RecordingCaptions::finished);
-  model().recordingFinished(clip, QSize(160, 120));
+  model().recording().recordingFinished(clip, QSize(160, 120));
   waitFor(done);
   EXPECT_TRUE(std::filesystem::exists(fixture.saveFolder() / "Delivered.vtt"));
 }

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "App/Recording/RecordingService.h"
 #include "App/Palette/ActionsInThisBuild.h"
 #include "App/Permission/PermissionController.h"
 #include "App/Permission/PermissionWindow.h"
@@ -357,7 +358,7 @@ TEST_F(DesktopSessionFixture, RefusedStillsStopOnlyRecordingsMadeOfThem) {
   for (bool fromStills : {true, false}) {
     desktop.fromStills = fromStills;
     RecordingTarget display = RecordingTarget::wholeDisplay(f.screen.displayList.front());
-    std::optional<RecordingError> error = f.model().recorder().start(display);
+    std::optional<RecordingError> error = f.model().recording().recorder().start(display);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind, fromStills ? RecordingError::Kind::screenRecordingDenied : RecordingError::Kind::couldNotStart)
         << error->message();
@@ -422,7 +423,7 @@ TEST_F(DesktopSessionFixture, TheTrayStandInShowsTheRunningRecordingAndControlsI
   f.makeAudioSource = [] { return std::make_unique<FakeAudioSource>(); };
   f.change([](CapturePreferences& p) { p.recording.countdownSeconds = 0; });
   StatusWindow window(f.model());
-  RecordingController& recorder = f.model().recorder();
+  RecordingController& recorder = f.model().recording().recorder();
   ASSERT_FALSE(recorder.start(RecordingTarget::wholeDisplay(f.screen.displayList.front())));
   // The time counts from the first picture.
   ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.firstPicture().has_value(); }));
@@ -471,7 +472,7 @@ TEST_F(DesktopSessionFixture, NoCoverAndNoBubbleWhereTheDesktopPlacesWindowsItse
     p.recording.hideDesktopIcons = true;
     p.recording.camera.enabled = true;
   });
-  RecordingStage& stage = f.model().recordingStage();
+  RecordingStage& stage = f.model().recording().stage();
   auto camera = std::make_shared<FakeCameraFeed::Log>();
   stage.makeCameraFeed = [camera](const std::string&) { return std::make_unique<FakeCameraFeed>(camera); };
   for (bool withheld : {false, true}) {

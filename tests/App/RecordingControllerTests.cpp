@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include "App/Recording/RecordingService.h"
 #include "App/Compression/BackgroundCompressor.h"
 #include "App/Recording/RecordingController.h"
 #include "App/Recording/RecordingStage.h"
@@ -58,7 +59,7 @@ class RecordingFixture : public ModelFixture {
     });
   }
 
-  RecordingController& recorder() { return model().recorder(); }
+  RecordingController& recorder() { return model().recording().recorder(); }
   RecordingTarget display() { return RecordingTarget::wholeDisplay(screen.displayList.front()); }
 
   // Lets the sources run for real time while the event loop turns.
@@ -249,26 +250,26 @@ TEST(RecordingController, TheDesktopsQuestionComesBeforeTheCountdownAndItsNoEnds
   f.surfaces.area = Rect(10, 20, 200, 100);
   AppModel& model = f.model();
 
-  model.toggleRecording();
+  model.recording().toggleRecording();
   ASSERT_EQ(f.framesMade, 1);
   ASSERT_TRUE(f.frames->shared);
   EXPECT_EQ(f.frames->shared->width, 200);
-  EXPECT_EQ(model.recordingStage().countdown(), nullptr) << "counting down before the desktop answered";
+  EXPECT_EQ(model.recording().stage().countdown(), nullptr) << "counting down before the desktop answered";
   f.frames->answerShare("The desktop didn't allow recording the screen.");
   f.run(0.2);
-  EXPECT_EQ(model.recordingStage().countdown(), nullptr);
+  EXPECT_EQ(model.recording().stage().countdown(), nullptr);
   EXPECT_FALSE(f.recorder().isRecording());
   EXPECT_FALSE(model.isPicking());
   EXPECT_EQ(f.recorder().lastError(), "The recording couldn't start: The desktop didn't allow recording the screen.");
   EXPECT_TRUE(f.alerts.shown.empty()) << "said twice: the recorder's problem is shown by the tray";
 
-  model.toggleRecording();
+  model.recording().toggleRecording();
   ASSERT_EQ(f.framesMade, 2);
   FakeFrameSource* asked = f.frames;
-  EXPECT_EQ(model.recordingStage().countdown(), nullptr);
+  EXPECT_EQ(model.recording().stage().countdown(), nullptr);
   asked->answerShare(std::nullopt);
-  ASSERT_NE(model.recordingStage().countdown(), nullptr);
-  EXPECT_EQ(model.recordingStage().countdown()->value(), 1);
+  ASSERT_NE(model.recording().stage().countdown(), nullptr);
+  EXPECT_EQ(model.recording().stage().countdown()->value(), 1);
   for (int i = 0; i < 300 && !f.recorder().isRecording(); ++i) f.run(0.01);
   ASSERT_TRUE(f.recorder().isRecording());
   // The share the desktop agreed to is the one recorded.
@@ -587,7 +588,7 @@ TEST(RecordingController, SlowMovesLeaveTheGuiThreadFree) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1200));
       return FileMove::withoutReplacing(from, to);
     };
-    RecordingController recorder(f.model(), services);
+    RecordingController recorder(f.model().recording(), services);
 
     std::vector<std::filesystem::path> kept;
     if (c.leftover) {

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "App/Recording/RecordingService.h"
 #include "App/Palette/ActionsInThisBuild.h"
 #include "App/Recording/CameraBubble.h"
 #include "App/Recording/FocusSwitch.h"
@@ -29,6 +30,7 @@
 #include "Platform/Fake/FakeDoNotDisturb.h"
 #include "Platform/Fake/FakeInputSource.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/App/RecordingServiceFixture.h"
 #include "tests/App/FakeCameraFeed.h"
 
 namespace pictrove {
@@ -209,7 +211,7 @@ TEST(CameraBubble, ShowsInkWithoutCameraAndTheCameraMirrored) {
 }
 
 TEST(RecordingStageExtras, StagePutsUpOverlayAndBubbleAndTakesThemDown) {
-  ModelFixture f;
+  RecordingServiceFixture f;
   f.change([](CapturePreferences& p) {
     p.recording.countdownSeconds = 0;
     p.recording.showClicks = true;
@@ -218,19 +220,19 @@ TEST(RecordingStageExtras, StagePutsUpOverlayAndBubbleAndTakesThemDown) {
   });
   auto input = std::make_shared<FakeInputSource::State>();
   auto camera = std::make_shared<FakeCameraFeed::Log>();
-  RecordingStage& stage = f.model().recordingStage();
+  RecordingStage& stage = f.recording().stage();
   stage.makeInputSource = [input] { return std::make_unique<FakeInputSource>(input); };
   stage.makeCameraFeed = [camera](const std::string&) { return std::make_unique<FakeCameraFeed>(camera); };
-  f.elements->focus[editorPid] = Field::other;
+  f.fakes.elements->focus[editorPid] = Field::other;
   bool ready = false;
-  stage.prepare(RecordingTarget::wholeDisplay(f.screen.displayList[0]), [&](bool ok) { ready = ok; });
+  stage.prepare(RecordingTarget::wholeDisplay(f.fakes.screen.displayList[0]), [&](bool ok) { ready = ok; });
   ASSERT_TRUE(ready);
   ASSERT_NE(stage.overlay(), nullptr);
   ASSERT_NE(stage.bubble(), nullptr);
   EXPECT_TRUE(input->started);
   EXPECT_EQ(camera->starts, 1);
   // Keys need the session's accessibility and wait for the bus to answer.
-  EXPECT_TRUE(f.model().accessibilitySwitch().isHeld());
+  EXPECT_TRUE(f.recording().desktop().accessibilitySwitch.isHeld());
   ASSERT_TRUE(QTest::qWaitFor([&] {
     input->key(key("s", HotkeyModifiers::control(), editorPid));
     return stage.overlay()->labelShowing();
@@ -243,23 +245,23 @@ TEST(RecordingStageExtras, StagePutsUpOverlayAndBubbleAndTakesThemDown) {
   mouse(*bubble, QEvent::MouseButtonPress, bubble->geometry().center());
   mouse(*bubble, QEvent::MouseMove, QPoint(0, 0));
   mouse(*bubble, QEvent::MouseButtonRelease, QPoint(0, 0));
-  EXPECT_EQ(f.model().preferences().recording.camera.corner, ScreenCorner::topLeft);
+  EXPECT_EQ(f.state().preferences().recording.camera.corner, ScreenCorner::topLeft);
 
   stage.tearDown();
   EXPECT_EQ(stage.overlay(), nullptr);
   EXPECT_EQ(stage.bubble(), nullptr);
   EXPECT_FALSE(input->started);
   EXPECT_GE(camera->stops, 1);
-  EXPECT_FALSE(f.model().accessibilitySwitch().isHeld());
+  EXPECT_FALSE(f.recording().desktop().accessibilitySwitch.isHeld());
 }
 
 TEST(RecordingStageExtras, StageWithoutExtrasStartsNoInput) {
-  ModelFixture f;
+  RecordingServiceFixture f;
   f.change([](CapturePreferences& p) { p.recording.countdownSeconds = 0; });
   auto input = std::make_shared<FakeInputSource::State>();
-  RecordingStage& stage = f.model().recordingStage();
+  RecordingStage& stage = f.recording().stage();
   stage.makeInputSource = [input] { return std::make_unique<FakeInputSource>(input); };
-  stage.prepare(RecordingTarget::wholeDisplay(f.screen.displayList[0]), [](bool) {});
+  stage.prepare(RecordingTarget::wholeDisplay(f.fakes.screen.displayList[0]), [](bool) {});
   EXPECT_EQ(stage.overlay(), nullptr);
   EXPECT_EQ(stage.bubble(), nullptr);
   EXPECT_FALSE(input->started);
@@ -267,10 +269,10 @@ TEST(RecordingStageExtras, StageWithoutExtrasStartsNoInput) {
 }
 
 TEST(RecordingStageExtras, ActionsSwitchTheSettingsWithAToast) {
-  ModelFixture f;
-  AppModel& model = f.model();
-  model.listCameras = [] { return std::vector<std::pair<std::string, std::string>>{{"/dev/video0", "Camera"}}; };
-  f.accessibility.answers = false;
+  RecordingServiceFixture f;
+  RecordingService& recording = f.recording();
+  recording.listCameras = [] { return std::vector<std::pair<std::string, std::string>>{{"/dev/video0", "Camera"}}; };
+  f.fakes.accessibility.answers = false;
   struct Step {
     ActionID id;
     QString toast;
@@ -287,20 +289,20 @@ TEST(RecordingStageExtras, ActionsSwitchTheSettingsWithAToast) {
   for (const Step& step : steps) {
     SCOPED_TRACE(step.toast.toStdString());
     EXPECT_FALSE(ActionsInThisBuild::missing(step.id));
-    model.toggleRecordingExtra(step.id);
+    recording.toggleRecordingExtra(step.id);
     if (step.id == ActionID::toggleShowClicks) expectedClicks = !expectedClicks;
     if (step.id == ActionID::toggleShowKeystrokes) expectedKeys = !expectedKeys;
     if (step.id == ActionID::toggleCamera) expectedCamera = !expectedCamera;
     EXPECT_EQ(AgentToast::currentMessage(), step.toast);
-    EXPECT_EQ(model.preferences().recording.showClicks, expectedClicks);
-    EXPECT_EQ(model.preferences().recording.showKeystrokes, expectedKeys);
-    EXPECT_EQ(model.preferences().recording.camera.enabled, expectedCamera);
+    EXPECT_EQ(f.state().preferences().recording.showClicks, expectedClicks);
+    EXPECT_EQ(f.state().preferences().recording.showKeystrokes, expectedKeys);
+    EXPECT_EQ(f.state().preferences().recording.camera.enabled, expectedCamera);
   }
-  f.accessibility.answers = true;
-  model.toggleRecordingExtra(ActionID::toggleShowKeystrokes);
+  f.fakes.accessibility.answers = true;
+  recording.toggleRecordingExtra(ActionID::toggleShowKeystrokes);
   EXPECT_EQ(AgentToast::currentMessage(), "Keystrokes show in recordings");
   // Read again after a restart.
-  EXPECT_TRUE(f.restart().preferences().recording.showKeystrokes);
+  EXPECT_TRUE(AppState(f.fakes.defaults).preferences().recording.showKeystrokes);
 }
 
 // A computer without a camera doesn't allow camera use: turning the bubble
@@ -310,10 +312,10 @@ TEST(RecordingStageExtras, ActionsSwitchTheSettingsWithAToast) {
 TEST(RecordingStageExtras, ACameraThatIsntThereIsNeitherTurnedOnNorRecorded) {
   ModelFixture f;
   AppModel& model = f.model();
-  model.listCameras = [] { return std::vector<std::pair<std::string, std::string>>{}; };
+  model.recording().listCameras = [] { return std::vector<std::pair<std::string, std::string>>{}; };
   const QString sentence = "Recording without the camera: this computer doesn't allow camera use.";
 
-  model.toggleRecordingExtra(ActionID::toggleCamera);
+  model.recording().toggleRecordingExtra(ActionID::toggleCamera);
   EXPECT_EQ(AgentToast::currentMessage(), sentence);
   EXPECT_FALSE(model.preferences().recording.camera.enabled);
   EXPECT_FALSE(f.restart().preferences().recording.camera.enabled) << "stored as on";
@@ -337,7 +339,7 @@ TEST(RecordingStageExtras, ACameraThatIsntThereIsNeitherTurnedOnNorRecorded) {
   });
   auto camera = std::make_shared<FakeCameraFeed::Log>();
   camera->camera = false;
-  RecordingStage& stage = f.model().recordingStage();
+  RecordingStage& stage = f.model().recording().stage();
   stage.makeCameraFeed = [camera](const std::string&) { return std::make_unique<FakeCameraFeed>(camera); };
   bool ready = false;
   stage.prepare(RecordingTarget::wholeDisplay(f.screen.displayList[0]), [&](bool ok) { ready = ok; });
@@ -348,9 +350,9 @@ TEST(RecordingStageExtras, ACameraThatIsntThereIsNeitherTurnedOnNorRecorded) {
   stage.tearDown();
 
   // Plugged in: it turns on.
-  f.model().listCameras = [] { return std::vector<std::pair<std::string, std::string>>{{"/dev/video0", "Camera"}}; };
+  f.model().recording().listCameras = [] { return std::vector<std::pair<std::string, std::string>>{{"/dev/video0", "Camera"}}; };
   f.change([](CapturePreferences& p) { p.recording.camera.enabled = false; });
-  f.model().toggleRecordingExtra(ActionID::toggleCamera);
+  f.model().recording().toggleRecordingExtra(ActionID::toggleCamera);
   EXPECT_EQ(AgentToast::currentMessage(), "The camera shows in recordings");
   EXPECT_TRUE(f.model().preferences().recording.camera.enabled);
   if (QWidget* toast = AgentToast::current()) toast->close();
@@ -366,13 +368,13 @@ TEST(RecordingStageExtras, DoNotDisturbUsesTheDesktopsSwitchOrSaysWhyNot) {
   std::filesystem::create_directories(bin);
   ::setenv("PATH", bin.string().c_str(), 1);
   FakeDoNotDisturb* desktop = nullptr;
-  f.model().makeDoNotDisturb = [&desktop] {
+  f.model().recording().makeDoNotDisturb = [&desktop] {
     auto made = std::make_unique<FakeDoNotDisturb>();
     desktop = made.get();
     return made;
   };
   std::vector<QString> warnings;
-  FocusSwitch& focus = f.model().focusSwitch();
+  FocusSwitch& focus = f.model().recording().focusSwitch();
   focus.warn = [&](const QString& sentence) { warnings.push_back(sentence); };
   int done = 0;
   auto count = [&done] { ++done; };

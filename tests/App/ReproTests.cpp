@@ -11,6 +11,7 @@
 
 #include <QtTest/QTest>
 
+#include "App/Recording/RecordingService.h"
 #include "App/Recording/RecordingController.h"
 #include "App/Recording/RecordingStage.h"
 #include "App/Repro/ReproController.h"
@@ -69,13 +70,13 @@ class ReproFixture : public ModelFixture {
     });
   }
 
-  RecordingController& recorder() { return model().recorder(); }
+  RecordingController& recorder() { return model().recording().recorder(); }
   RecordingTarget display() { return RecordingTarget::wholeDisplay(screen.displayList.front()); }
 
   // Puts the stage up and starts recording, as the record command does.
   void startRecording() {
     bool ready = false;
-    model().recordingStage().prepare(display(), [&](bool ok) { ready = ok; });
+    model().recording().stage().prepare(display(), [&](bool ok) { ready = ok; });
     ASSERT_TRUE(ready);
     ASSERT_FALSE(recorder().start(display()));
   }
@@ -100,11 +101,11 @@ class ReproFixture : public ModelFixture {
   }
   // Turns the event loop until the log holds `count` events.
   void waitForEvents(std::size_t count) {
-    for (int i = 0; i < 300 && model().repro().recorder()->log().events.size() < count; ++i) run(0.01);
-    ASSERT_EQ(model().repro().recorder()->log().events.size(), count);
+    for (int i = 0; i < 300 && model().recording().repro().recorder()->log().events.size() < count; ++i) run(0.01);
+    ASSERT_EQ(model().recording().repro().recorder()->log().events.size(), count);
   }
   std::optional<ReproLog> sidecarOf(const fs::path& recording) {
-    auto found = model().repro().sidecar(recording);
+    auto found = model().recording().repro().sidecar(recording);
     if (!found) return std::nullopt;
     return ReproLog::decode(read(*found));
   }
@@ -137,7 +138,7 @@ TEST(ReproRecording, ClicksAndShortcutsWhileRecordingLandInThePrivateSidecarBesi
   f.waitForEvents(4);
   double beforeStop = f.recorder().elapsed(f.model().now());
   f.recorder().stop();
-  EXPECT_FALSE(f.model().repro().recorder()) << "the stage's end stops logging";
+  EXPECT_FALSE(f.model().recording().repro().recorder()) << "the stage's end stops logging";
   EXPECT_EQ(f.input->stops, 1);
   f.waitUntilSaved();
 
@@ -187,19 +188,19 @@ TEST(ReproRecording, NothingIsLoggedWithTheSettingOffOrBeforeTheRecordingRuns) {
   f.run(0.2);
   f.recorder().stop();
   f.waitUntilSaved();
-  EXPECT_FALSE(f.model().repro().sidecar(f.savedRecording()));
+  EXPECT_FALSE(f.model().recording().repro().sidecar(f.savedRecording()));
 
   // On, but the stage is up and the recording hasn't started.
   ReproFixture g;
   bool ready = false;
-  g.model().recordingStage().prepare(g.display(), [&](bool ok) { ready = ok; });
+  g.model().recording().stage().prepare(g.display(), [&](bool ok) { ready = ok; });
   ASSERT_TRUE(ready);
   g.click(10, 10);
-  EXPECT_TRUE(g.model().repro().recorder()->log().events.empty());
+  EXPECT_TRUE(g.model().recording().repro().recorder()->log().events.empty());
   // A start that fails leaves no pending log.
-  g.model().recordingStage().tearDown();
-  EXPECT_FALSE(g.model().repro().recorder());
-  EXPECT_FALSE(g.model().repro().pending());
+  g.model().recording().stage().tearDown();
+  EXPECT_FALSE(g.model().recording().repro().recorder());
+  EXPECT_FALSE(g.model().recording().repro().pending());
 }
 
 TEST(ReproRecording, WithoutTheAccessibilityBusClicksAreUnnamedAndKeysUnheard) {
@@ -209,8 +210,8 @@ TEST(ReproRecording, WithoutTheAccessibilityBusClicksAreUnnamedAndKeysUnheard) {
   EXPECT_FALSE(f.input->keys);
   f.run(0.2);
   f.click(50, 60);
-  ASSERT_EQ(f.model().repro().recorder()->log().events.size(), 1u) << "added at once, no lookup";
-  const ReproEvent& e = f.model().repro().recorder()->log().events[0];
+  ASSERT_EQ(f.model().recording().repro().recorder()->log().events.size(), 1u) << "added at once, no lookup";
+  const ReproEvent& e = f.model().recording().repro().recorder()->log().events[0];
   EXPECT_EQ(e.app, "gedit");
   EXPECT_FALSE(e.role);
   EXPECT_FALSE(e.title);
@@ -224,13 +225,13 @@ TEST(ReproRecording, WithoutTheAccessibilityBusClicksAreUnnamedAndKeysUnheard) {
 TEST(ReproRecording, AnAreaRecordingKeepsNothingOfWhatLayOutsideIt) {
   ReproFixture f;
   RecordingTarget area = RecordingTarget::area(f.screen.displayList.front(), Rect(100, 100, 200, 100));
-  f.model().repro().recordingWillStart(area);
+  f.model().recording().repro().recordingWillStart(area);
   ASSERT_FALSE(f.recorder().start(area));
   f.run(0.2);
   f.click(300, 150);  // the right edge
   f.click(150, 120);
   f.waitForEvents(2);
-  const auto& events = f.model().repro().recorder()->log().events;
+  const auto& events = f.model().recording().repro().recorder()->log().events;
   EXPECT_EQ(events[0].x, 200);
   EXPECT_EQ(events[0].inRecording, false);
   EXPECT_FALSE(events[0].app || events[0].bundleID || events[0].window || events[0].role);
@@ -238,13 +239,13 @@ TEST(ReproRecording, AnAreaRecordingKeepsNothingOfWhatLayOutsideIt) {
   EXPECT_EQ(events[1].y, 20);
   EXPECT_EQ(events[1].title, "Save");
   f.recorder().stop();
-  f.model().repro().recordingDidEnd();
+  f.model().recording().repro().recordingDidEnd();
   f.waitUntilSaved();
 }
 
 TEST(ReproRecording, ASidecarNameAlreadyTakenIsLeftAsItWasAndTheToastSaysSo) {
   ReproFixture f;
-  ReproController other(f.model(), [&f] { return std::unique_ptr<ReproInput>(new FakeReproInput(f.input)); });
+  ReproController other(f.model().recording(), [&f] { return std::unique_ptr<ReproInput>(new FakeReproInput(f.input)); });
   other.recordingWillStart(f.display());
   ASSERT_FALSE(f.recorder().start(f.display()));
   f.run(0.2);
@@ -292,9 +293,9 @@ TEST(ReproSidecars, FollowTheirRecordingWithoutEverReplacingAnotherOne) {
   HistoryEntry entry;
   entry.path = (f.folder.path() / "gone" / "Clip.mp4").string();
   entry.copyPath = (f.folder.path() / "copy" / "Clip.mp4").string();
-  EXPECT_FALSE(f.model().repro().sidecar(entry));
+  EXPECT_FALSE(f.model().recording().repro().sidecar(entry));
   write(ReproLog::sidecarURL(*entry.copyPath), "x");
-  EXPECT_EQ(f.model().repro().sidecar(entry), ReproLog::sidecarURL(*entry.copyPath));
+  EXPECT_EQ(f.model().recording().repro().sidecar(entry), ReproLog::sidecarURL(*entry.copyPath));
 }
 
 TEST(ReproSidecars, CaptionsPreferWebVTTAndALengthNeedsAMovie) {
@@ -376,29 +377,29 @@ TEST(ReproWindow, ASidecarOpensOneWindowPerRecordingAndMissingOrDamagedStepsAler
   ReproFixture f;
   std::vector<std::pair<std::string, bool>> asked;
   bool openSettings = false;
-  f.model().repro().askNoSteps = [&](const std::string& message, const std::string& informative, bool offer) {
+  f.model().recording().repro().askNoSteps = [&](const std::string& message, const std::string& informative, bool offer) {
     asked.emplace_back(message + " | " + informative, offer);
     return openSettings;
   };
   fs::path movie = recordingWithSteps(f);
-  f.model().repro().show(movie);
-  ReproSession* session = f.model().repro().session(movie);
+  f.model().recording().repro().show(movie);
+  ReproSession* session = f.model().recording().repro().session(movie);
   ASSERT_TRUE(session);
   EXPECT_TRUE(asked.empty());
   session->setTitle("Edited");
-  f.model().repro().show(movie);
-  EXPECT_EQ(f.model().repro().session(movie), session) << "the same window, edits kept";
+  f.model().recording().repro().show(movie);
+  EXPECT_EQ(f.model().recording().repro().session(movie), session) << "the same window, edits kept";
   EXPECT_EQ(session->title(), "Edited");
   ASSERT_EQ(session->steps().steps.size(), 2u);
 
   // Damaged, then missing: the alert, with the wording of the setting.
   fs::path damaged = f.folder.path() / "rec" / "Damaged.mp4";
   write(ReproLog::sidecarURL(damaged), R"({"version": 1, "events": [{"kind": "hover", "time": 1}]})");
-  f.model().repro().show(damaged);
+  f.model().recording().repro().show(damaged);
   fs::path missing = f.folder.path() / "rec" / "Missing.mp4";
   f.change([](CapturePreferences& p) { p.recording.writeReproSteps = false; });
   openSettings = true;
-  f.model().repro().show(missing);
+  f.model().recording().repro().show(missing);
   ASSERT_EQ(asked.size(), 2u);
   EXPECT_EQ(asked[0].first,
             "No repro steps for this recording | Pictrove writes repro steps for recordings made while Write repro "
@@ -409,13 +410,13 @@ TEST(ReproWindow, ASidecarOpensOneWindowPerRecordingAndMissingOrDamagedStepsAler
             "problem again.");
   EXPECT_TRUE(asked[1].second);
   EXPECT_EQ(f.model().windows().settingsTab(), SettingsTab::recording);
-  EXPECT_FALSE(f.model().repro().session(damaged));
+  EXPECT_FALSE(f.model().recording().repro().session(damaged));
 }
 
 TEST(ReproWindow, SaveReportWritesOnePicturePerStepAndTheReportIntoANewFolder) {
   ReproFixture f;
   fs::path movie = recordingWithSteps(f, "Save fails.mp4");
-  ReproSession session(movie, *ReproLog::decode(read(ReproLog::sidecarURL(movie))), f.model());
+  ReproSession session(movie, *ReproLog::decode(read(ReproLog::sidecarURL(movie))), f.model().recording());
   fs::path parent = f.folder.path() / "reports";
   fs::create_directories(parent);
   std::optional<fs::path> chosen = parent;
@@ -466,7 +467,7 @@ TEST(ReproWindow, SaveReportWritesOnePicturePerStepAndTheReportIntoANewFolder) {
 TEST(ReproWindow, TicketsTakeTheReadmesNextIdOnceAndAStrangeReadmeGivesTheHint) {
   ReproFixture f;
   fs::path movie = recordingWithSteps(f);
-  ReproSession session(movie, *ReproLog::decode(read(ReproLog::sidecarURL(movie))), f.model());
+  ReproSession session(movie, *ReproLog::decode(read(ReproLog::sidecarURL(movie))), f.model().recording());
   fs::path board = f.folder.path() / "todos" / "pictrove", column = board / "backlog";
   fs::create_directories(column);
   session.chooseFolder = [&](const QString&, const fs::path&) { return std::optional<fs::path>(column); };
@@ -500,7 +501,7 @@ TEST(ReproWindow, TicketsTakeTheReadmesNextIdOnceAndAStrangeReadmeGivesTheHint) 
 TEST(ReproWindow, TheRouteFileNeverReplacesOneAndCopyTakesTheShownText) {
   ReproFixture f;
   fs::path movie = recordingWithSteps(f);
-  ReproSession session(movie, *ReproLog::decode(read(ReproLog::sidecarURL(movie))), f.model());
+  ReproSession session(movie, *ReproLog::decode(read(ReproLog::sidecarURL(movie))), f.model().recording());
   session.setOutput(ReproOutput::playwright);
   fs::path route = f.folder.path() / "route.ts";
   write(route, "mine");

@@ -19,6 +19,7 @@
 #include <QWheelEvent>
 #include <QToolButton>
 
+#include "App/Recording/RecordingService.h"
 #include "App/Agents/AgentController.h"
 #include "App/Agents/AgentSettingsView.h"
 #include "App/Settings/DesktopKeysSection.h"
@@ -427,7 +428,7 @@ TEST_F(SettingsFixture, TheCameraPickerListsTheCamerasFoundWhenShownAndStoresThe
   std::vector<std::pair<std::string, std::string>> cameras{{"/dev/video4", "Desk Camera HD"},
                                                            {"/dev/video0", "Integrated Camera"}};
   int listed = 0;
-  f.model().listCameras = [&] {
+  f.model().recording().listCameras = [&] {
     ++listed;
     return cameras;
   };

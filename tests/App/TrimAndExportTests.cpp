@@ -15,11 +15,13 @@
 #include <chrono>
 #include <thread>
 
+#include "App/Recording/RecordingService.h"
 #include "App/Export/ExportWindow.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "App/Trim/Filmstrip.h"
 #include "App/Trim/TrimWindow.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/App/RecordingServiceFixture.h"
 #include "tests/Support/ProgramRun.h"
 
 namespace pictrove {
@@ -248,16 +250,15 @@ TEST(TrimWindow, HandlesDragAndClicksPauseWithinTheRange) {
   EXPECT_NEAR((*asked.answer)->start, s.trim().duration / 2, 0.1);
 }
 
-// A model with a recording "Demo.mp4" in a folder of its own.
+// The recording service with a recording "Demo.mp4" in a folder of its own.
 class RecordingExtras : public ::testing::Test {
  protected:
   void SetUp() override {
-    fixture.model().makePreviewPlayer = [](const std::filesystem::path&) {
+    fixture.recording().makePreviewPlayer = [](const std::filesystem::path&) {
       return std::make_unique<FakePreviewPlayer>();
     };
-    fixture.model().revealFile = [this](const std::filesystem::path& file) { revealed.push_back(file); };
     fixture.change([](CapturePreferences& p) { p.recording.trimBeforeSaving = true; });
-    movies = fixture.folder.path() / "Movies";
+    movies = fixture.fakes.folder.path() / "Movies";
     movie = makeClip(movies / "Demo.mp4", 2);
   }
   void TearDown() override {
@@ -270,36 +271,36 @@ class RecordingExtras : public ::testing::Test {
     return out;
   }
 
-  ModelFixture fixture;
+  RecordingServiceFixture fixture;
   std::filesystem::path movies, movie;
-  std::vector<std::filesystem::path> revealed;
+  std::vector<std::filesystem::path>& revealed = fixture.revealed;
 };
 
 TEST_F(RecordingExtras, TrimmingASavedRecordingWritesNumberedCopiesAndNothingForTheWholeRange) {
-  AppModel& model = fixture.model();
+  RecordingService& recording = fixture.recording();
   std::string before = slurp(movie);
   for (std::string expected : {"Demo trimmed.mp4", "Demo trimmed 2.mp4"}) {
-    model.trimRecording(movie);
+    recording.trimRecording(movie);
     ASSERT_TRUE(waitFor([] { return !trimWindows().empty(); }));
     TrimWindow* window = trimWindows().front();
     window->session().moveStart(0.5);
     QTest::mouseClick(window->saveButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(movies / expected) && !model.history().entries.empty() &&
-                                      model.history().entries.front().path == (movies / expected).string(); }));
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(movies / expected) && !fixture.history().entries.empty() &&
+                                      fixture.history().entries.front().path == (movies / expected).string(); }));
   }
   EXPECT_EQ(slurp(movie), before);
-  std::size_t remembered = model.history().entries.size();
+  std::size_t remembered = fixture.history().entries.size();
 
-  model.trimRecording(movie);
+  recording.trimRecording(movie);
   ASSERT_TRUE(waitFor([] { return !trimWindows().empty(); }));
   QTest::mouseClick(trimWindows().front()->saveButton(), Qt::LeftButton);
   QTest::qWait(300);
   EXPECT_EQ(names(), (std::vector<std::string>{"Demo trimmed 2.mp4", "Demo trimmed.mp4", "Demo.mp4"}));
-  EXPECT_EQ(model.history().entries.size(), remembered);
-  EXPECT_TRUE(fixture.alerts.shown.empty());
+  EXPECT_EQ(fixture.history().entries.size(), remembered);
+  EXPECT_TRUE(fixture.fakes.alerts.shown.empty());
 
   fixture.change([](CapturePreferences& p) { p.recording.trimBeforeSaving = false; });
-  model.trimRecording(movie);
+  recording.trimRecording(movie);
   QTest::qWait(200);
   EXPECT_TRUE(trimWindows().empty());
   QWidget* toast = AgentToast::current();
@@ -311,12 +312,12 @@ TEST_F(RecordingExtras, TrimmingASavedRecordingWritesNumberedCopiesAndNothingFor
 
 // Save GIF says where the GIF went; its folder opens only from the notice.
 TEST_F(RecordingExtras, SaveGIFWritesBesideTheRecordingRemembersAndSaysWhere) {
-  AppModel& model = fixture.model();
-  auto newest = [&] { return model.history().entries.empty() ? std::string() : model.history().entries.front().path; };
+  RecordingService& recording = fixture.recording();
+  auto newest = [&] { return fixture.history().entries.empty() ? std::string() : fixture.history().entries.front().path; };
   for (std::string name : {"Demo medium.gif", "Demo medium 2.gif"}) {
-    model.saveGIF(movie, GIFPreset::medium);
+    recording.saveGIF(movie, GIFPreset::medium);
     ASSERT_TRUE(waitFor([&] { return newest() == (movies / name).string(); })) << name;
-    const HistoryEntry& entry = model.history().entries.front();
+    const HistoryEntry& entry = fixture.history().entries.front();
     EXPECT_EQ(entry.kind, CaptureKind::recording);
     EXPECT_EQ(entry.pixelWidth, 320);
     EXPECT_EQ(entry.bytes, static_cast<std::int64_t>(std::filesystem::file_size(movies / name)));
@@ -336,15 +337,15 @@ TEST_F(RecordingExtras, SaveGIFWritesBesideTheRecordingRemembersAndSaysWhere) {
 
   auto text = movies / "Notes.mp4";
   std::ofstream(text) << "no movie";
-  model.saveGIF(text, GIFPreset::small);
-  ASSERT_TRUE(waitFor([&] { return !fixture.alerts.shown.empty(); }));
+  recording.saveGIF(text, GIFPreset::small);
+  ASSERT_TRUE(waitFor([&] { return !fixture.fakes.alerts.shown.empty(); }));
   EXPECT_FALSE(std::filesystem::exists(movies / "Notes small.gif"));
 }
 
 TEST_F(RecordingExtras, TheExportWindowWritesNumberedGIFsAndStopLeavesNothing) {
-  AppModel& model = fixture.model();
-  model.exportRecording(movie);
-  ExportWindow* window = model.exportWindow();
+  RecordingService& recording = fixture.recording();
+  recording.exportRecording(movie);
+  ExportWindow* window = recording.exportWindow();
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->windowTitle(), "Export Demo");
   ASSERT_TRUE(waitFor([&] { return !window->sourceText().isEmpty(); }));
@@ -360,9 +361,9 @@ TEST_F(RecordingExtras, TheExportWindowWritesNumberedGIFsAndStopLeavesNothing) {
     EXPECT_TRUE(std::filesystem::exists(movies / expected)) << window->statusText().toStdString();
     EXPECT_TRUE(window->statusText().startsWith(QString::fromStdString("Saved " + expected + " (")));
     EXPECT_FALSE(window->revealButton()->isHidden());
-    EXPECT_EQ(model.history().entries.front().path, (movies / expected).string());
+    EXPECT_EQ(fixture.history().entries.front().path, (movies / expected).string());
   }
-  std::size_t remembered = model.history().entries.size();
+  std::size_t remembered = fixture.history().entries.size();
 
   QTest::mouseClick(window->formatButton(ExportSession::Format::mp4), Qt::LeftButton);
   EXPECT_EQ(window->presetButtons().size(), 4u);
@@ -375,29 +376,29 @@ TEST_F(RecordingExtras, TheExportWindowWritesNumberedGIFsAndStopLeavesNothing) {
   EXPECT_EQ(window->statusText(), "Stopped. Nothing was saved.");
   EXPECT_TRUE(window->revealButton()->isHidden());
   EXPECT_EQ(names(), (std::vector<std::string>{"Demo medium 2.gif", "Demo medium.gif", "Demo.mp4"}));
-  EXPECT_EQ(model.history().entries.size(), remembered);
-  EXPECT_TRUE(ModelFixture::files(fixture.folder.path() / "run" / "pictrove" / "Pictrove Exports").empty());
+  EXPECT_EQ(fixture.history().entries.size(), remembered);
+  EXPECT_TRUE(ModelFixture::files(fixture.fakes.folder.path() / "run" / "pictrove" / "Pictrove Exports").empty());
 }
 
 // The stop can come when the GIF is already whole on disk and its answer not
 // yet back on the GUI thread: the file is still taken back, whether Stop was
 // pressed or a new export window replaced the session.
 TEST_F(RecordingExtras, AnExportStoppedAsItFinishesLeavesNothing) {
-  AppModel& model = fixture.model();
+  RecordingService& recording = fixture.recording();
   struct Way {
     const char* name;
     bool sessionStays;
     std::function<void()> stop;
   };
   const Way ways[] = {
-      {"Stop", true, [&] { model.exportWindow()->session().stop(); }},
-      {"a new export window", false, [&] { model.exportRecording(movie); }},
+      {"Stop", true, [&] { recording.exportWindow()->session().stop(); }},
+      {"a new export window", false, [&] { recording.exportRecording(movie); }},
   };
   const std::filesystem::path gif = movies / "Demo medium.gif";
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
-    model.exportRecording(movie);
-    ExportWindow* window = model.exportWindow();
+    recording.exportRecording(movie);
+    ExportWindow* window = recording.exportWindow();
     ASSERT_TRUE(waitFor([&] { return !window->sourceText().isEmpty(); }));
     window->session().startExport();
     // The GUI thread stands still, as a busy one does, until the GIF is there.
@@ -412,30 +413,30 @@ TEST_F(RecordingExtras, AnExportStoppedAsItFinishesLeavesNothing) {
     }
     EXPECT_TRUE(waitFor([&] { return !std::filesystem::exists(gif); }, 5000)) << "the stopped export's file stayed";
     QTest::qWait(50);
-    EXPECT_TRUE(model.history().entries.empty());
+    EXPECT_TRUE(fixture.history().entries.empty());
     EXPECT_EQ(names(), std::vector<std::string>{"Demo.mp4"});
   }
 }
 
 TEST_F(RecordingExtras, ANewExportWindowStopsTheRunningExportAndStartsFresh) {
-  AppModel& model = fixture.model();
+  RecordingService& recording = fixture.recording();
   auto other = makeClip(movies / "Other.mp4", 3);
-  model.exportRecording(other);
-  model.exportWindow()->session().setGifPreset(GIFPreset::large);
-  model.exportWindow()->session().startExport();
-  model.exportRecording(movie);
-  ExportWindow* window = model.exportWindow();
+  recording.exportRecording(other);
+  recording.exportWindow()->session().setGifPreset(GIFPreset::large);
+  recording.exportWindow()->session().startExport();
+  recording.exportRecording(movie);
+  ExportWindow* window = recording.exportWindow();
   EXPECT_EQ(window->windowTitle(), "Export Demo");
   EXPECT_EQ(window->session().format(), ExportSession::Format::gif);
   EXPECT_EQ(window->session().gifPreset(), GIFPreset::medium);
   QTest::qWait(200);
   EXPECT_FALSE(std::filesystem::exists(movies / "Other large.gif"));
-  EXPECT_TRUE(model.history().entries.empty());
+  EXPECT_TRUE(fixture.history().entries.empty());
 
   auto text = movies / "Notes.mp4";
   std::ofstream(text) << "no movie";
-  model.exportRecording(text);
-  window = model.exportWindow();
+  recording.exportRecording(text);
+  window = recording.exportWindow();
   QTest::qWait(200);
   EXPECT_TRUE(window->sourceText().isEmpty());
   EXPECT_TRUE(window->summaryText().isEmpty());

@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QToolButton>
 
+#include "App/Recording/RecordingService.h"
 #include "App/AI/AIController.h"
 #include "App/AI/AIWindows.h"
 #include "App/AI/EditorAIControls.h"
@@ -306,8 +307,8 @@ class WindowCatalog {
     for (int i = 0; i < 10; ++i) QApplication::processEvents(QEventLoop::AllEvents, 50);
     visit(QStringLiteral("trim"), trim);
     trim.hide();
-    fx_.model().exportRecording(clip);
-    if (ExportWindow* exported = fx_.model().exportWindow()) {
+    fx_.model().recording().exportRecording(clip);
+    if (ExportWindow* exported = fx_.model().recording().exportWindow()) {
       for (int i = 0; i < 100 && exported->sourceText().isEmpty(); ++i)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
       visit(QStringLiteral("export"), *exported);
@@ -479,7 +480,7 @@ class WindowCatalog {
   // The Recording tab scrolled to its Camera section, with a camera on and
   // two cameras to choose from.
   void recordingCamera() {
-    fx_.model().listCameras = [] {
+    fx_.model().recording().listCameras = [] {
       return std::vector<std::pair<std::string, std::string>>{{"/dev/video0", "Integrated Camera"},
                                                               {"usb-0c45-6366", "Desk Camera HD"}};
     };
@@ -494,7 +495,7 @@ class WindowCatalog {
     visit(QStringLiteral("settings-recording-camera"), *window);
     window->close();
     fx_.change([](CapturePreferences& p) { p.recording.camera.enabled = false; });
-    fx_.model().listCameras = nullptr;
+    fx_.model().recording().listCameras = nullptr;
   }
 
   // Captures on Other Computers with two computers' captures, then empty

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "Core/AI/CaptureSearchIndex.h"
 #include "Core/AI/SearchIndexScanner.h"
 #include "Core/AI/SearchIndexStore.h"
+#include "Core/AI/SearchWordsFile.h"
 #include "Core/Base/Unicode.h"
 #include "tests/Support/TemporaryFolder.h"
 
@@ -380,6 +382,141 @@ TEST(SearchIndexScanner, ReadsBlockByBlockAsWhole) {
     return n;
   };
   EXPECT_EQ(SearchIndexScanner::entries(failing, 16), std::nullopt);
+}
+
+ino_t inode(const std::filesystem::path& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+// The folded words kept beside the index file are used only when they were
+// made from that very file and are whole; any other file beside it is
+// passed over, the texts folded again and the file written afresh.
+TEST(SearchIndexStore, WordsBesideTheFileAreUsedOnlyWhenTheyFit) {
+  const std::vector<SearchIndexEntry> list = {
+      SearchIndexEntry::make("/p/Screenshot 1.png", "Kubernetes pod crash\nGr\u00F6\u00DFe: 12 caf\u00E9", "Crash log"),
+      SearchIndexEntry::make("/p/b.png", "Invoice total 120 EUR, na\u00EFve r\u00E9sum\u00E9"),
+      SearchIndexEntry::make("/p/\u00C5ngstr\u00F6m.png", ""),
+  };
+  const CaptureSearchIndex index(list);
+  const CaptureSearchIndex other(std::vector<SearchIndexEntry>{SearchIndexEntry::make("/p/b.png", "other words")});
+  std::vector<HistoryEntry> history;
+  for (const auto& entry : list) history.push_back(capture(entry.path));
+  const std::vector<std::string> queries = {"kubernetes crash", "grosse", "cafe",    "resume", "angstrom",
+                                            "crash log",        "invoice", "xnvoice", "zzz"};
+  const auto searches = [&](const CaptureSearchIndex& searched) {
+    std::vector<std::vector<SearchHit>> all;
+    for (const auto& query : queries) all.push_back(searched.search(query, history));
+    return all;
+  };
+  const auto expected = searches(index);
+
+  TemporaryFolder folder;
+  const auto json = folder.path() / "SearchIndex.json";
+  const auto words = SearchWordsFile::beside(json);
+  ASSERT_FALSE(SearchIndexStore(folder.path() / "other.json").save(other));
+  const std::string otherWords = readFile(SearchWordsFile::beside(folder.path() / "other.json"));
+  ASSERT_FALSE(SearchIndexStore(json).save(index));
+  const std::string good = readFile(words);
+  const std::string jsonText = readFile(json);
+  EXPECT_EQ(std::filesystem::status(words).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    bool used;
+  };
+  const auto flip = [&](std::size_t at) {
+    std::string bytes = good;
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x01);
+    writeFile(words, bytes);
+  };
+  const Case cases[] = {
+      {"as saved", [] {}, true},
+      {"missing", [&] { std::filesystem::remove(words); }, false},
+      {"empty", [&] { writeFile(words, ""); }, false},
+      {"cut short by a byte", [&] { writeFile(words, good.substr(0, good.size() - 1)); }, false},
+      {"cut in half", [&] { writeFile(words, good.substr(0, good.size() / 2)); }, false},
+      {"a byte added", [&] { writeFile(words, good + "x"); }, false},
+      {"a byte of its head changed", [&] { flip(3); }, false},
+      {"the size it names changed", [&] { flip(24); }, false},
+      {"a byte of the words changed", [&] { flip(good.size() / 2); }, false},
+      {"its check changed", [&] { flip(good.size() - 1); }, false},
+      {"made from another index file", [&] { writeFile(words, otherWords); }, false},
+      {"the index file changed since, same size",
+       [&] {
+         std::string changed = jsonText;
+         changed[changed.find("Invoice")] = 'X';
+         writeFile(json, changed);
+       },
+       false},
+      {"a folder in its place",
+       [&] {
+         std::filesystem::remove(words);
+         std::filesystem::create_directory(words);
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_FALSE(SearchIndexStore(json).save(index));
+    c.change();
+    const ino_t before = inode(words);
+    SearchIndexStore store(json);
+    const CaptureSearchIndex loaded = store.load();
+    const bool folder = std::filesystem::is_directory(words);
+    if (folder) std::filesystem::remove(words);
+    const CaptureSearchIndex fromJson = CaptureSearchIndex::fromJson(Json::parse(readFile(json))).value();
+    EXPECT_EQ(loaded, fromJson) << c.name;
+    EXPECT_EQ(searches(loaded), searches(fromJson)) << c.name;
+    if (!c.used) {
+      if (!folder) EXPECT_NE(inode(words), before) << c.name << ": not written afresh";
+      // What was written afresh is used by the next start.
+      const ino_t rewritten = inode(words);
+      EXPECT_EQ(SearchIndexStore(json).load(), fromJson) << c.name;
+      if (!folder) EXPECT_EQ(inode(words), rewritten) << c.name << ": the words written afresh were not used";
+    } else {
+      EXPECT_EQ(inode(words), before) << c.name << ": not used";
+      EXPECT_EQ(searches(loaded), expected) << c.name;
+    }
+  }
+
+  SearchIndexStore(json).remove();
+  EXPECT_FALSE(std::filesystem::exists(json));
+  EXPECT_FALSE(std::filesystem::exists(words));
+}
+
+// Words with a whole frame but other bytes inside, as a file made on purpose
+// could hold: each is taken or refused, never read out of bounds, and what
+// is taken keeps the entries and searches without fault.
+TEST(SearchIndexStore, SavedWordsOfAnyShapeAreCheckedBeforeUse) {
+  const CaptureSearchIndex index(std::vector<SearchIndexEntry>{
+      SearchIndexEntry::make("/p/a.png", "Kubernetes pod crash Gr\u00F6\u00DFe 12", "Crash log"),
+      SearchIndexEntry::make("/p/b.png", "Invoice total 120 EUR"),
+  });
+  const std::vector<HistoryEntry> history = {capture("/p/a.png"), capture("/p/b.png"), capture("/p/c.png")};
+  const auto restore = [&](std::string_view words) {
+    ByteArena texts;
+    std::map<std::string, IndexedCapture> entries;
+    for (const auto& [path, entry] : index.entries())
+      entries.emplace(path, IndexedCapture{entry.path, texts.add(entry.text), entry.smartName});
+    return CaptureSearchIndex::withSavedWords(std::move(texts), std::move(entries), words);
+  };
+  const std::string body = index.savedWords();
+  ASSERT_EQ(restore(body), index);
+  std::mt19937 random(9);
+  for (std::size_t at = 0; at < body.size(); ++at) {
+    for (const char value : {static_cast<char>(body[at] ^ (1 << (random() % 8))), '\xFF', '\x80', '\0', ' '}) {
+      std::string crafted = body;
+      crafted[at] = value;
+      if (const auto restored = restore(crafted)) {
+        ASSERT_EQ(restored->entries(), index.entries()) << at;
+        for (const char* query : {"crash", "grosse", "invoice total", "12"}) (void)restored->search(query, history);
+      }
+    }
+  }
+  for (std::size_t length = 0; length < body.size(); ++length) ASSERT_FALSE(restore(body.substr(0, length))) << length;
+  ASSERT_FALSE(restore(body + '\0'));
 }
 
 TEST(SearchIndexStore, FailedSaveKeepsOldFile) {

@@ -8,10 +8,15 @@
 #include <map>
 #include <random>
 
+#include <sys/stat.h>
+
 #include "Core/AI/CaptureSearchIndex.h"
+#include "Core/AI/SearchIndexStore.h"
+#include "Core/AI/SearchWordsFile.h"
 #include "Core/Base/Unicode.h"
 #include "Core/Base/Whitespace.h"
 #include "Core/Base/Words.h"
+#include "tests/Support/TemporaryFolder.h"
 
 namespace pictrove {
 namespace {
@@ -295,8 +300,15 @@ TEST(CaptureSearchReference, SnippetEdgeCases) {
       "\xFF abc", thirty + "abc", "c" + thirty + "abc", thirty.substr(0, 29) + "\u00E9abc", "\u00E9" + thirty + "abc",
       "abc" + fifty.substr(0, 49) + "\u00E9", "abc" + fifty + "\u00E9", "caf\u00E9 cafe", "CAF\u00C9 abc cafe",
       "\u00E9" + std::string(3, ' ') + "abc   ", "tab\tabc\u00A0", "\u00A0\u00A0abc\u3000\u3000",
-      "ab\u00E9c abc abe\u0301c", "\U0001F680abc\U0001F680", "\U0001F44D\U0001F3FDabc"};
-  const std::vector<std::string> queries = {"se", "i", "sse", "abc", "cafe", "ete abc", "zz abc", "e"};
+      "ab\u00E9c abc abe\u0301c", "\U0001F680abc\U0001F680", "\U0001F44D\U0001F3FDabc",
+      // One accented letter at a time, at either end of the text and of a
+      // word, folding to one letter or two, next to a line break.
+      "\u00E9", "\u00E9e", "e\u00E9", "Stra\u00DFe", "\u00DFtras", "stra\u00DF", "Gr\u00F6\u00DFe GROSSE gro\u00DF",
+      "na\u00EFve\nNA\u00CFVE", "S\u00E3o\r\nsao", "r\u00E9sum\u00E9 resume", "\u00C5ngstr\u00F6m", "\u00E0 \u00E9 \u00E8",
+      "caf\u00E9\u20AC cafe", "x\u00E9se\u00DF\u00E9", "\u00E9\u00E9abc", "abc\u00C9\u00C9", "e\u00E9e", "s\u00DFs"};
+  const std::vector<std::string> queries = {"se",     "i",     "sse",   "abc",   "cafe", "ete abc", "zz abc",
+                                            "e",      "stras", "grosse", "gross", "naive", "sao",    "resume",
+                                            "angstrom", "ee",  "ss",    "es",    "tras"};
   for (const std::string& bare : texts)
     // Alone, and far enough into a longer text that where the window starts
     // shows in it.
@@ -342,6 +354,27 @@ TEST(CaptureSearchReference, SnippetFindsTheFirstOccurrenceByRareLetters) {
   }
 }
 
+ino_t inode(const std::filesystem::path& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+// The index saved and loaded again, its folded words read from the file
+// beside the index file rather than folded anew.
+CaptureSearchIndex reloaded(const CaptureSearchIndex& index) {
+  TemporaryFolder folder;
+  SearchIndexStore store(folder.path() / "SearchIndex.json");
+  EXPECT_FALSE(store.save(index));
+  const auto words = SearchWordsFile::beside(store.url());
+  const ino_t saved = inode(words);
+  CaptureSearchIndex loaded = store.load();
+  // A file that was not used is written again, under a new inode.
+  EXPECT_NE(saved, 0u);
+  EXPECT_EQ(inode(words), saved) << "the saved words were not used";
+  EXPECT_EQ(loaded, index);
+  return loaded;
+}
+
 TEST(CaptureSearchReference, SearchMatches) {
   for (unsigned seed : {1u, 2u, 3u}) {
     Corpus corpus(seed, 120);
@@ -349,6 +382,7 @@ TEST(CaptureSearchReference, SearchMatches) {
     // Read from a file, all entries come in at once.
     expectSameAsReference(CaptureSearchIndex(corpus.index.entries()), corpus.history,
                           "all at once, seed " + std::to_string(seed));
+    expectSameAsReference(reloaded(corpus.index), corpus.history, "reloaded, seed " + std::to_string(seed));
   }
 }
 
@@ -394,6 +428,9 @@ TEST(CaptureSearchReference, SearchMatchesAfterChanges) {
   index.move(history[2].path, history[3].path);
   index.move(history[5].path, "/home/jo/Pictures/moved crash.png");
   expectSameAsReference(index, history, "after updates and moves");
+  // Saved while slots stand out of the keys' order, with captures listed
+  // apart since the last rebuild.
+  expectSameAsReference(reloaded(index), history, "reloaded after updates and moves");
 
   std::set<std::string> keeping;
   for (std::size_t i = 0; i < history.size(); i += 2) keeping.insert(history[i].path);
@@ -437,6 +474,7 @@ TEST(CaptureSearchReference, SearchMatchesAfterChanges) {
     EXPECT_TRUE(entry->text.ends_with(last)) << at;
   }
   expectSameAsReference(index, history, "after many texts replaced");
+  expectSameAsReference(reloaded(index), history, "reloaded after many texts replaced");
 
   // A copy searches on its own; the cleared original finds only file names.
   const CaptureSearchIndex copy = index;

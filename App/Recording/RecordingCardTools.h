@@ -1,15 +1,15 @@
 #pragma once
 // What a recording's Quick Access card does with its file, through the
-// application model.
+// recording service.
 #include "App/QuickAccess/QuickAccessServices.h"
 
 namespace pictrove {
 
-class AppModel;
+class RecordingService;
 
-class ModelRecordingTools final : public RecordingTools {
+class RecordingCardTools final : public RecordingTools {
  public:
-  explicit ModelRecordingTools(AppModel& model) : model_(model) {}
+  explicit RecordingCardTools(RecordingService& recording) : recording_(recording) {}
 
   void saveGIF(const std::filesystem::path& file, GIFPreset preset) override;
   void exportRecording(const std::filesystem::path& file) override;
@@ -18,7 +18,7 @@ class ModelRecordingTools final : public RecordingTools {
   void showReproSteps(const std::filesystem::path& file) override;
 
  private:
-  AppModel& model_;
+  RecordingService& recording_;
 };
 
 }  // namespace pictrove

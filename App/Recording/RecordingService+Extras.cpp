@@ -4,7 +4,7 @@
 #include "App/Recording/RecordingController.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "App/Recording/CameraFeed.h"
-#include "App/Shell/AppModel.h"
+#include "App/Recording/RecordingService.h"
 #include "Core/Recording/CameraPermission.h"
 #include "Platform/AccessibilityProbe.h"
 
@@ -18,7 +18,7 @@ QString text(const char* source) { return QCoreApplication::translate("Recording
 
 }  // namespace
 
-CameraAuthorization AppModel::setCamera(bool on) {
+CameraAuthorization RecordingService::setCamera(bool on) {
   const CameraAuthorization authorization = on ? cameraAuthorization() : CameraAuthorization::authorized;
   // No camera to show: it isn't turned on, so no recording waits for one.
   if (on && CameraPermission::whenTurnedOn(authorization) == CameraPermission::TurnOnStep::explainDenied)
@@ -29,17 +29,17 @@ CameraAuthorization AppModel::setCamera(bool on) {
   return authorization;
 }
 
-CameraAuthorization AppModel::cameraAuthorization() const {
+CameraAuthorization RecordingService::cameraAuthorization() const {
   return cameras().empty() ? CameraAuthorization::restricted : CameraAuthorization::authorized;
 }
 
-std::vector<std::pair<std::string, std::string>> AppModel::cameras() const {
+std::vector<std::pair<std::string, std::string>> RecordingService::cameras() const {
   return listCameras ? listCameras() : availableCameras();
 }
 
-void AppModel::toggleRecordingExtra(const ActionID& id) {
+void RecordingService::toggleRecordingExtra(const ActionID& id) {
   // Decided before anything changes: a running recording keeps what it shows.
-  const QString suffix = recorder().isRecording()
+  const QString suffix = recorder_->isRecording()
                              ? QCoreApplication::translate("RecordingExtras", ". From the next recording.",
                                                            "Added after a toast while a recording runs")
                              : QString();
@@ -76,7 +76,7 @@ void AppModel::toggleRecordingExtra(const ActionID& id) {
     // Keys show only where the accessibility bus can tell a password field.
     const char* message =
         !on ? QT_TRANSLATE_NOOP("RecordingExtras", "Keystrokes are left out of recordings")
-        : accessibility().elementsAnswer()
+        : desktop_.accessibility.elementsAnswer()
             ? QT_TRANSLATE_NOOP("RecordingExtras", "Keystrokes show in recordings")
             : QT_TRANSLATE_NOOP("RecordingExtras",
                                 "Keystrokes show once Accessibility is allowed in Settings, Recording");

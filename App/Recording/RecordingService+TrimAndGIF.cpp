@@ -1,17 +1,15 @@
 // The recording extras that make new files: the trim step of a finished
 // recording, trimming a saved recording into a copy, Save GIF and the
 // export window. The movie work runs in the background; its outcome comes
-// back here while the model lives.
+// back here while the service lives.
 #include <cerrno>
 #include <cstdio>
 
-#include "App/Agents/AgentController.h"
 #include "App/Export/ExportWindow.h"
 #include "App/QuickAccess/QuickAccessPresenter.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "App/History/HistoryService.h"
-#include "App/Shell/AppModel.h"
-#include "App/Shell/FileManager.h"
+#include "App/Recording/RecordingService.h"
 #include "App/Trim/TrimWindow.h"
 #include "Background/Background.h"
 #include "Core/Actions/ActionRequirement.h"
@@ -55,14 +53,9 @@ std::optional<std::string> trimInPlace(const std::filesystem::path& recording, d
 
 }  // namespace
 
-void AppModel::revealRecordingFile(const std::filesystem::path& file) {
-  if (revealFile) revealFile(file);
-  else FileManager::reveal(*this, file);
-}
-
-void AppModel::trimBeforeSaving(const std::filesystem::path& recording,
+void RecordingService::trimBeforeSaving(const std::filesystem::path& recording,
                                 std::function<void(std::optional<std::string>)> done) {
-  if (!preferences().recording.trimBeforeSaving || agents().isRecordingClip()) {
+  if (!preferences().recording.trimBeforeSaving || handoff_.isAgentClip()) {
     done(std::nullopt);
     return;
   }
@@ -82,7 +75,7 @@ void AppModel::trimBeforeSaving(const std::filesystem::path& recording,
       makePreviewPlayer);
 }
 
-void AppModel::trimRecording(const std::filesystem::path& recording) {
+void RecordingService::trimRecording(const std::filesystem::path& recording) {
   if (!preferences().recording.trimBeforeSaving) {
     AgentToast::show(QString::fromStdString(std::string(unmetReason(ActionRequirement::trimRecordings).value_or(""))),
                      QStringLiteral("scissors"), 3.5);
@@ -98,16 +91,16 @@ void AppModel::trimRecording(const std::filesystem::path& recording) {
             Background::pool(), this,
             [recording, start, end] { return RecordingOutputs::trimmed(recording, start, end); },
             [this](RecordingOutputs::Outcome outcome) {
-              if (auto* failure = std::get_if<RecordingOutputs::Failure>(&outcome)) present(failure->message);
+              if (auto* failure = std::get_if<RecordingOutputs::Failure>(&outcome)) handoff_.present(failure->message);
               else showNewRecording(std::get<RecordingOutputs::Written>(outcome));
             });
       },
       makePreviewPlayer);
 }
 
-void AppModel::showNewRecording(const RecordingOutputs::Written& written) {
-  historyService_->remember(newFileEntry(written, now()));
-  if (quickAccess == nullptr) return;
+void RecordingService::showNewRecording(const RecordingOutputs::Written& written) {
+  history_.remember(newFileEntry(written, now()));
+  if (handoff_.quickAccess() == nullptr) return;
   CaptureItem item;
   item.id = Uuid::random();
   item.url = written.url;
@@ -115,16 +108,10 @@ void AppModel::showNewRecording(const RecordingOutputs::Written& written) {
   item.isSaved = true;
   item.pixelSize = {double(written.width), double(written.height)};
   item.scale = 1;
-  std::filesystem::path movie = written.url;
-  Background::run(
-      Background::pool(), this, [movie] { return videoThumbnail(movie); },
-      [this, item](std::optional<QImage> thumbnail) mutable {
-        item.thumbnail = std::move(thumbnail);
-        if (quickAccess != nullptr) quickAccess->show(item);
-      });
+  showCard(std::move(item));
 }
 
-void AppModel::saveGIF(const std::filesystem::path& recording, GIFPreset preset) {
+void RecordingService::saveGIF(const std::filesystem::path& recording, GIFPreset preset) {
   Background::run(
       Background::pool(), this,
       [recording, preset](const Background::Token& token) {
@@ -132,25 +119,25 @@ void AppModel::saveGIF(const std::filesystem::path& recording, GIFPreset preset)
       },
       [this](RecordingOutputs::Outcome outcome) {
         if (auto* failure = std::get_if<RecordingOutputs::Failure>(&outcome)) {
-          present(failure->message);
+          handoff_.present(failure->message);
           return;
         }
         const auto& written = std::get<RecordingOutputs::Written>(outcome);
-        historyService_->remember(newFileEntry(written, now()));
+        history_.remember(newFileEntry(written, now()));
         // Says where it went; the folder opens only when asked.
         const std::filesystem::path file = written.url;
         const QString folder = QString::fromStdString(
-            FilePath::abbreviatingHome(file.parent_path().string(), paths().home.string()));
+            FilePath::abbreviatingHome(file.parent_path().string(), paths_.home.string()));
         std::weak_ptr<int> alive = alive_;
         AgentToast::show(tr("Saved %1 in %2").arg(QString::fromStdString(file.filename().string()), folder),
                          QStringLiteral("photo.stack"), gifToastSeconds,
                          {tr("Show in Folder"), [this, alive, file] {
-                            if (alive.lock()) revealRecordingFile(file);
+                            if (alive.lock()) handoff_.reveal(file);
                           }});
       });
 }
 
-void AppModel::exportRecording(const std::filesystem::path& recording) {
+void RecordingService::exportRecording(const std::filesystem::path& recording) {
   // One export window: a new one stops the running export first.
   if (exportWindow_) {
     exportWindow_->session().stop();

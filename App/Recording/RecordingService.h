@@ -1,0 +1,223 @@
+#pragma once
+// Screen recording: the record command over the area picker, the recorder
+// and the stage around it, Do Not Disturb, repro steps, and what a finished
+// recording becomes (placed by the after-capture plan, remembered, copied and
+// shown on a card), with the extras that make new files beside a recording
+// (a trimmed copy, Save GIF, the export window). What it shares with the
+// screenshot flows and the other features is reached through Handoff.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QImage>
+#include <QObject>
+#include <QSize>
+
+#include "App/Capture/CaptureItem.h"
+#include "App/Capture/CaptureSurfaces.h"
+#include "App/Shell/AppPaths.h"
+#include "Core/Actions/AppAction.h"
+#include "Core/Base/Date.h"
+#include "Core/Base/TimeZone.h"
+#include "Core/Capture/CaptureError.h"
+#include "Core/Recording/CameraAuthorization.h"
+#include "Core/Recording/GIFPreset.h"
+#include "Core/Settings/AfterCaptureRouting.h"
+#include "Core/Settings/CapturePreferences.h"
+
+namespace pictrove {
+
+namespace RecordingOutputs {
+struct Written;
+}
+
+class AccessibilityProbe;
+class AccessibilitySwitch;
+class Alerts;
+class AppState;
+class AudioSource;
+class CameraFeed;
+class ClipboardWriter;
+class DesktopBackend;
+class DoNotDisturb;
+class ElementReader;
+class ExportWindow;
+class FileOpener;
+class FocusSwitch;
+class FrameSource;
+class HistoryService;
+class HotkeyCenter;
+class InputSource;
+class PreviewPlayer;
+class QuickAccessPresenter;
+class RecordingController;
+class RecordingStage;
+class ReproController;
+class ReproInput;
+class ScreenBackend;
+class VideoCompressor;
+enum class DesktopAbility;
+struct DisplayInfo;
+struct RecordingTarget;
+
+class RecordingService final : public QObject {
+  Q_OBJECT
+
+ public:
+  // The desktop's facilities recording works through.
+  struct Desktop {
+    ScreenBackend& screen;
+    CaptureSurfaces& surfaces;
+    ClipboardWriter& clipboard;
+    FileOpener& opener;
+    // The countdown's Escape.
+    HotkeyCenter& hotkeys;
+    ElementReader& elementReader;
+    AccessibilitySwitch& accessibilitySwitch;
+    AccessibilityProbe& accessibility;
+    // The session's backend; null in tests that set none.
+    DesktopBackend* backend = nullptr;
+  };
+
+  // Where recordings take their pictures, sound and presses; null gives the
+  // desktop's (libpulse's for sound, Qt Multimedia's for the camera).
+  struct Services {
+    std::function<std::unique_ptr<FrameSource>()> makeFrameSource;
+    std::function<std::unique_ptr<AudioSource>()> makeAudioSource;
+    // Shrinks finished recordings when the settings ask; never null.
+    VideoCompressor* compressor = nullptr;
+    std::function<std::unique_ptr<ReproInput>()> makeReproInput;
+    std::function<std::unique_ptr<InputSource>()> makeInputSource;
+    std::function<std::unique_ptr<CameraFeed>(const std::string& deviceID)> makeCameraFeed;
+  };
+
+  // What recording shares with the screenshot flows and reaches beyond
+  // itself; each must be set.
+  struct Handoff {
+    // The capture flow's start (screen access, the picking flag, the window
+    // in front) and end (our windows back, the flag down); false when none
+    // may start.
+    std::function<bool()> beginCapture;
+    std::function<void()> endCapture;
+    // A still of each display with our windows out of the way; a grab that
+    // fails goes to `failed`, or without one is presented and ends the capture.
+    std::function<void(const std::vector<DisplayInfo>&, std::function<void(Stills)> then,
+                       std::function<void(const CaptureError&)> failed)>
+        freezeDisplays;
+    // Notes the window in front for Send to Agent.
+    std::function<void()> noteFrontmost;
+    // The capture flows' alert for what couldn't be finished.
+    std::function<void(const std::string&)> present;
+    std::function<void()> showPermissionGuide;
+    // Delivery as the after-capture plan has it: the clipboard and the card.
+    std::function<void(const CaptureItem&)> copy;
+    std::function<QuickAccessPresenter*()> quickAccess;
+    // A new file shown in its folder.
+    std::function<void(const std::filesystem::path&)> reveal;
+    // Whether the recording running is an agent's clip, which skips the trim
+    // step and the save folder's copy and editor.
+    std::function<bool()> isAgentClip;
+    // A recording saved and remembered: the agents and the captions follow.
+    std::function<void(const std::filesystem::path&)> saved;
+    std::function<void()> showRecordingSettings;
+  };
+
+  RecordingService(AppState& state, AppPaths paths, Alerts& alerts, HistoryService& history, Desktop desktop,
+                   std::function<Date()> now, std::function<TimeZone()> timeZone, Handoff handoff,
+                   Services services);
+  ~RecordingService() override;
+
+  // What the recording's own parts read.
+  AppState& state() { return state_; }
+  const CapturePreferences& preferences() const;
+  void setPreferences(CapturePreferences preferences);
+  const AppPaths& paths() const { return paths_; }
+  Alerts& alerts() { return alerts_; }
+  HistoryService& history() { return history_; }
+  const Desktop& desktop() const { return desktop_; }
+  Date now() const { return now_(); }
+  TimeZone timeZone() const { return timeZone_(); }
+  // The sentence saying why this desktop doesn't allow what a feature
+  // needs; none where it does.
+  std::optional<std::string> withheld(DesktopAbility ability) const;
+  void reveal(const std::filesystem::path& file) { handoff_.reveal(file); }
+  void showRecordingSettings() { handoff_.showRecordingSettings(); }
+  // Whether the service still lives, for answers that come back later.
+  std::weak_ptr<int> lifetime() const { return alive_; }
+
+  RecordingController& recorder() { return *recorder_; }
+  // Made on first use.
+  RecordingStage& stage();
+  // Do Not Disturb around recordings: the named programs or the desktop's
+  // own switch, made on first use; the desktop's unless a test makes one.
+  FocusSwitch& focusSwitch();
+  std::function<std::unique_ptr<DoNotDisturb>()> makeDoNotDisturb;
+  // Repro steps: logged while recording, kept beside recordings, shown.
+  ReproController& repro();
+
+  // The record command: stops a running recording, cancels a countdown, or
+  // picks what to record and starts it.
+  void toggleRecording();
+  // The trim step of a finished recording: the trim window when the settings
+  // ask; `done` hears the sentence for a trim that failed.
+  void trimBeforeSaving(const std::filesystem::path& recording, std::function<void(std::optional<std::string>)> done);
+  // The hand-back of a saved recording to delivery.
+  void recordingFinished(const std::filesystem::path& file, QSize pixelSize);
+  // The first picture, upright, at most 600 × 600; none when it can't be made.
+  static std::optional<QImage> videoThumbnail(const std::filesystem::path& movie);
+  // Moves a file into the history folder under a free name; its new place.
+  static std::optional<std::filesystem::path> moveIntoHistory(const std::filesystem::path& file,
+                                                              const std::filesystem::path& folder);
+
+  // A trimmed copy shown as a new capture, Save GIF, and the one export window.
+  void trimRecording(const std::filesystem::path& recording);
+  void saveGIF(const std::filesystem::path& recording, GIFPreset preset);
+  void showNewRecording(const RecordingOutputs::Written& written);
+  void exportRecording(const std::filesystem::path& recording);
+  ExportWindow* exportWindow() const { return exportWindow_.get(); }
+  // The trim window's preview; null gives Qt Multimedia.
+  std::function<std::unique_ptr<PreviewPlayer>(const std::filesystem::path&)> makePreviewPlayer;
+
+  // Clicks, keys or the camera bubble on or off for the next recordings, with
+  // a toast. Linux asks no camera permission: the camera is allowed wherever
+  // there is one, and a computer without any doesn't allow camera use
+  // (restricted), which leaves the bubble off.
+  void toggleRecordingExtra(const ActionID& id);
+  CameraAuthorization setCamera(bool on);
+  CameraAuthorization cameraAuthorization() const;
+  // The cameras to choose from, as (id, name) pairs in the system's order;
+  // Qt Multimedia's unless a test lists its own.
+  std::vector<std::pair<std::string, std::string>> cameras() const;
+  std::function<std::vector<std::pair<std::string, std::string>>()> listCameras;
+
+ private:
+  void pickRecordingTarget(const std::vector<DisplayInfo>& displays, const Stills& stills);
+  // The stage, then the recorder, for a target the desktop shares.
+  void stageRecording(const RecordingTarget& target);
+  void deliverRecording(const std::filesystem::path& file, QSize pixelSize, const AfterCapturePlan& plan);
+  // The card of a recording, once its first picture is read.
+  void showCard(CaptureItem item);
+
+  AppState& state_;
+  AppPaths paths_;
+  Alerts& alerts_;
+  HistoryService& history_;
+  Desktop desktop_;
+  std::function<Date()> now_;
+  std::function<TimeZone()> timeZone_;
+  Handoff handoff_;
+  Services services_;
+  std::unique_ptr<RecordingController> recorder_;
+  std::unique_ptr<RecordingStage> stage_;
+  std::unique_ptr<FocusSwitch> focusSwitch_;
+  std::unique_ptr<ReproController> repro_;
+  std::unique_ptr<ExportWindow> exportWindow_;
+  // Work that comes back to the main thread checks the service is still there.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace pictrove
