@@ -352,13 +352,20 @@ void AppModel::writeScreenshot(const NewScreenshot& shot, bool handOn) {
                     auto found = std::find(screenshotsUnderWay_.begin(), screenshotsUnderWay_.end(), underWay);
                     if (found == screenshotsUnderWay_.end()) return;  // taken at quit
                     screenshotsUnderWay_.erase(found);
-                    screenshotWritten(*underWay, underWay->take(), underWay->handOn);
-                    Q_EMIT screenshotWrittenOrFailed();
+                    // A newer screenshot whose file is made takes the
+                    // clipboard straight after: offering this one too would
+                    // only hold the windows for the display server.
+                    if (std::any_of(screenshotsUnderWay_.begin(), screenshotsUnderWay_.end(), [](const auto& later) {
+                          return later->handOn && later->plan.copy && later->madeFile();
+                        }))
+                      underWay->plan.copy = false;
+                    if (!screenshotWritten(*underWay, underWay->take(), underWay->handOn))
+                      Q_EMIT screenshotWrittenOrFailed();
                   });
 }
 
 void AppModel::whenScreenshotsWritten(QObject* context, std::function<void()> done) {
-  if (screenshotsUnderWay_.empty()) {
+  if (screenshotsUnderWay_.empty() && screenshotWindowsToOpen_ == 0) {
     done();
     return;
   }
@@ -369,7 +376,8 @@ void AppModel::whenScreenshotsWritten(QObject* context, std::function<void()> do
   *connection = connect(this, &AppModel::screenshotWrittenOrFailed, context,
                         [this, last = std::move(last), connection, done = std::move(done)] {
                           if (std::find(screenshotsUnderWay_.begin(), screenshotsUnderWay_.end(), last) !=
-                              screenshotsUnderWay_.end())
+                                  screenshotsUnderWay_.end() ||
+                              screenshotWindowsToOpen_ > 0)
                             return;
                           disconnect(*connection);
                           done();
@@ -381,10 +389,10 @@ void AppModel::writeScreenshotsUnderWay() {
     screenshotWritten(*underWay, underWay->take(), false);
 }
 
-void AppModel::screenshotWritten(const ScreenshotUnderWay& underWay, ScreenshotFile file, bool handOn) {
+bool AppModel::screenshotWritten(const ScreenshotUnderWay& underWay, ScreenshotFile file, bool handOn) {
   if (file.failure) {
     present(*file.failure);
-    return;
+    return false;
   }
   const std::filesystem::path& url = *file.url;
   if (file.problem) present(*file.problem + keptSentence(url));
@@ -412,10 +420,23 @@ void AppModel::screenshotWritten(const ScreenshotUnderWay& underWay, ScreenshotF
   HistoryEntry entry = item.historyEntry(services_.now());
   entry.name = shot.smartName;
   historyService_->remember(entry);
-  if (!handOn) return;
+  if (!handOn) return false;
   if (plan.copy) copy(item, std::move(file.png));
-  if (plan.showQuickAccess && quickAccess != nullptr) quickAccess->show(item);
-  if (plan.openEditor) edit(item);
+  const bool card = plan.showQuickAccess && quickAccess != nullptr;
+  if (!card && !plan.openEditor) return false;
+  // The card and the editor in a turn of their own: each waits on the
+  // display server, and on a busy one the windows turn in between.
+  ++screenshotWindowsToOpen_;
+  QMetaObject::invokeMethod(
+      this,
+      [this, item, card, editor = plan.openEditor] {
+        --screenshotWindowsToOpen_;
+        if (card && quickAccess != nullptr) quickAccess->show(item);
+        if (editor) edit(item);
+        Q_EMIT screenshotWrittenOrFailed();
+      },
+      Qt::QueuedConnection);
+  return true;
 }
 
 void AppModel::copy(const CaptureItem& item, QByteArray png) {

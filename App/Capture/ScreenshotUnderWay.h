@@ -33,6 +33,11 @@ struct ScreenshotUnderWay {
     ready_.wait(lock, [this] { return file_.has_value(); });
     return std::move(*file_);
   }
+  // Whether the write ended with a file; false while it is still going.
+  bool madeFile() {
+    std::lock_guard lock(mutex_);
+    return file_.has_value() && file_->url.has_value();
+  }
 
  private:
   std::mutex mutex_;

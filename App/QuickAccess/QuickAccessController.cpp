@@ -138,6 +138,14 @@ std::unique_ptr<QuickAccessPanel> QuickAccessController::takePanel() {
   return panel;
 }
 
+void QuickAccessController::prepareWindow() {
+  if (!spare_.empty() || !cards_.empty()) return;
+  auto panel = std::make_unique<QuickAccessPanel>();
+  panel->ensurePolished();
+  panel->winId();
+  putBack(std::move(panel));
+}
+
 void QuickAccessController::putBack(std::unique_ptr<QuickAccessPanel> panel) {
   // Its card goes later: the window may be inside one of its buttons'
   // handlers.

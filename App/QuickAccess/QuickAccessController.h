@@ -51,6 +51,9 @@ class QuickAccessController final : public QObject, public QuickAccessPresenter 
   QuickAccessServices services;
 
   void show(const CaptureItem& item) override;
+  // Makes the first card's window ahead, with its window-system side, so
+  // that the first capture doesn't wait for it.
+  void prepareWindow();
   void dismiss(const Uuid& id);
   std::optional<CaptureItem> hoveredItem() const;
   std::optional<CaptureItem> item(const Uuid& id) const;

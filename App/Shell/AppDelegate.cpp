@@ -193,6 +193,8 @@ void AppDelegate::applicationDidFinishLaunching() {
   quickAccess_->services.beautify = beautifyOpener_.get();
   connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, quickAccess_.get(),
           [this] { quickAccess_->clipboardChanged(); });
+  // Once the start is over, not inside the first capture.
+  QTimer::singleShot(std::chrono::seconds(1), quickAccess_.get(), [this] { quickAccess_->prepareWindow(); });
 
   model_.agents().start(statusItem_.get());
   model_.updates().start();

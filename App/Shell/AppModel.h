@@ -362,7 +362,9 @@ class AppModel final : public QObject {
   // on the screenshots' lane, then handed on as the plan says; at quit
   // (`handOn` false) it is only written and remembered.
   void writeScreenshot(const NewScreenshot& shot, bool handOn);
-  void screenshotWritten(const ScreenshotUnderWay& underWay, ScreenshotFile file, bool handOn);
+  // True when its card or editor opens in a later turn, which tells when
+  // it is done.
+  bool screenshotWritten(const ScreenshotUnderWay& underWay, ScreenshotFile file, bool handOn);
   // At quit: waits for the files still being made and remembers them.
   void writeScreenshotsUnderWay();
   // The smart-name road (App/Capture/AppModel+SmartName.cpp): the file waits
@@ -442,6 +444,7 @@ class AppModel final : public QObject {
   std::map<std::uint64_t, NewScreenshot> waitingForNames_;
   // In the order taken.
   std::deque<std::shared_ptr<ScreenshotUnderWay>> screenshotsUnderWay_;
+  int screenshotWindowsToOpen_ = 0;
   std::uint64_t namings_ = 0;
   // Work that comes back to the main thread checks the model is still there.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);

@@ -29,7 +29,7 @@ bool isScreenshotFile(const std::filesystem::path& file) {
 
 }  // namespace
 
-SmartPasteController::SmartPasteController(AppModel& model, Keyboard& keyboard) : model_(model), keyboard_(keyboard) {}
+SmartPasteController::SmartPasteController(AppModel& model) : model_(model) {}
 
 SmartPasteController::~SmartPasteController() = default;
 
@@ -116,7 +116,7 @@ void SmartPasteController::paste(const std::filesystem::path& file, const std::o
   std::string link = SmartPaste::markdown(file, SmartPaste::altText(text, file), isScreenshotFile(file));
   model_.clipboard().copyMarkdown(link);
   copiedOnClipboard_ = false;
-  if (keyboard_.canPostKeys()) {
+  if (model_.keyboard().canPostKeys()) {
     pasteWhenReleased(33);
     return;
   }
@@ -125,15 +125,16 @@ void SmartPasteController::paste(const std::filesystem::path& file, const std::o
 }
 
 void SmartPasteController::pasteWhenReleased(int checksLeft) {
-  if (checksLeft > 0 && !keyboard_.heldModifiers().isEmpty()) {
+  Keyboard& keyboard = model_.keyboard();
+  if (checksLeft > 0 && !keyboard.heldModifiers().isEmpty()) {
     QTimer::singleShot(30, this, [this, checksLeft] { pasteWhenReleased(checksLeft - 1); });
     return;
   }
-  keyboard_.postPaste();
+  keyboard.postPaste();
 }
 
 SmartPasteController& AppModel::smartPaste() {
-  if (!smartPaste_) smartPaste_ = std::make_unique<SmartPasteController>(*this, keyboard());
+  if (!smartPaste_) smartPaste_ = std::make_unique<SmartPasteController>(*this);
   return *smartPaste_;
 }
 

@@ -17,13 +17,14 @@ namespace pictrove {
 
 class AppModel;
 class CapturePageReader;
-class Keyboard;
 
 class SmartPasteController final : public QObject {
   Q_OBJECT
 
  public:
-  SmartPasteController(AppModel& model, Keyboard& keyboard);
+  // The keyboard is taken only to type a paste: on X11 it is a connection of
+  // its own, which a copy need not wait for.
+  explicit SmartPasteController(AppModel& model);
   ~SmartPasteController() override;
 
   // For the copy of a capture: what makes its Markdown when a program asks,
@@ -49,7 +50,6 @@ class SmartPasteController final : public QObject {
   CapturePageReader& reader();
 
   AppModel& model_;
-  Keyboard& keyboard_;
   std::optional<std::filesystem::path> copiedURL_;
   bool copiedOnClipboard_ = false;
   std::map<std::filesystem::path, std::string> recognized_;

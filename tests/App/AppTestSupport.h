@@ -234,8 +234,12 @@ class ModelFixture {
   }
 
   // Waits, serving events, until the screenshots taken so far have their
-  // files and have been handed on.
-  static bool settleScreenshots() { return settleLanes({"Screenshots"}); }
+  // files and have been handed on (their cards and editors a turn later).
+  static bool settleScreenshots() {
+    if (!settleLanes({"Screenshots"})) return false;
+    QCoreApplication::sendPostedEvents();
+    return true;
+  }
 
   // Waits, serving events, until the screenshots are handed on, the
   // history's copies are made or deleted,

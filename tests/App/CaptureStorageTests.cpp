@@ -356,6 +356,35 @@ TEST(ScreenshotFiles, AreMadeWhileTheGuiThreadTurnsAndRememberedInTheOrderTaken)
   EXPECT_EQ(f.sound.played.size(), 2u);
 }
 
+TEST(ScreenshotFiles, ABurstWrittenTogetherIsHandedOnInOrderWithOnlyTheNewestCopied) {
+  ModelFixture f;
+  RecordingCards cards;
+  f.model().quickAccess = &cards;
+  HeldScreenshotLane lane;
+  for (int i = 0; i < 3; ++i) {
+    f.screen.displayImages[1] = patternImage(400, 300, i);
+    f.model().captureFullScreen();
+  }
+  // All three files are made before the GUI thread hears of the first.
+  std::promise<void> written;
+  Background::run(Background::lane("Screenshots"), [&written] { written.set_value(); });
+  lane.letGo();
+  written.get_future().wait();
+  ASSERT_TRUE(ModelFixture::settleScreenshots());
+
+  ASSERT_EQ(cards.shown.size(), 3u);
+  ASSERT_EQ(f.model().history().entries.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(samePixels(*ImageExporter::load(cards.shown[i].url), patternImage(400, 300, i)));
+    EXPECT_EQ(f.model().history().entries[2 - i].path, cards.shown[i].url.string());
+  }
+  // The clipboard ends with the newest, offered once.
+  EXPECT_EQ(f.clipboard.file, cards.shown[2].url);
+  EXPECT_TRUE(samePixels(QImage::fromData(f.clipboard.png, "PNG"), patternImage(400, 300, 2)));
+  EXPECT_EQ(f.clipboard.copies, 1);
+}
+
 TEST(ScreenshotFiles, AQuitWhileTheyAreBeingWrittenKeepsEveryFileAndEntry) {
   ModelFixture f;
   auto lane = std::make_unique<HeldScreenshotLane>();
