@@ -39,6 +39,7 @@
 #include "Core/Base/FilePath.h"
 #include "Core/Base/Unicode.h"
 #include "Core/QuickAccess/NotchDrop.h"
+#include "Imaging/BackingScale.h"
 
 namespace pictrove::ActionRunner {
 
@@ -212,7 +213,7 @@ CaptureItem itemOf(const HistoryEntry& entry) {
   item.pixelSize = Size{double(entry.pixelWidth), double(entry.pixelHeight)};
   if (entry.kind == CaptureKind::screenshot) {
     QImage image(QString::fromStdString(entry.path));
-    if (!image.isNull()) item.scale = AppModel::scale(image);
+    if (!image.isNull()) item.scale = BackingScale::of(image);
   }
   return item;
 }
