@@ -28,7 +28,7 @@
 #include "App/Shell/AppUpdater.h"
 #include "App/Shell/IntentRunner.h"
 #include "App/Shell/IntentService.h"
-#include "App/Shell/ModelIntentRecorder.h"
+#include "App/Shell/RecordingIntentRecorder.h"
 #include "App/Shell/QtAlerts.h"
 #include "App/Shell/ReturnPressesDefault.h"
 #include "App/Shell/Symbols.h"
@@ -195,8 +195,8 @@ int main(int argc, char** argv) {
   TerminationSignals::quitApplicationOnSignal([&model] { model.quit(); });
 
   // The intents on the instance's bus object, when it holds the name.
-  ModelIntentRecorder intentRecorder(model);
-  IntentRunner intentRunner({model, intentRecorder});
+  RecordingIntentRecorder intentRecorder(model.recording(), model.state(), model.capture());
+  IntentRunner intentRunner({model.state(), model.capture(), model.historyService(), intentRecorder});
   QPointer<IntentService> intents;
   if (bus.endpoint() != nullptr)
     intents = new IntentService(bus.endpoint(), QDBusConnection::sessionBus(),
