@@ -235,7 +235,9 @@ void AppModel::makeRecording() {
 AppUpdater& AppModel::updates() {
   // The program sits at its bundle's root.
   if (!updates_)
-    updates_ = std::make_unique<AppUpdater>(*this, QCoreApplication::applicationDirPath().toStdString());
+    updates_ = std::make_unique<AppUpdater>(
+        AppUpdater::Uses{services_.defaults, services_.paths.environment, hotkeys_, services_.now, [this] { quit(); }},
+        QCoreApplication::applicationDirPath().toStdString());
   return *updates_;
 }
 
