@@ -22,6 +22,7 @@
 #include "App/Palette/CommandPalette.h"
 #include "Imaging/ImageExporter.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/App/EditorUses.h"
 
 namespace pictrove {
 namespace {
@@ -305,7 +306,8 @@ TEST(AIMenuItems, FollowTheLatestCaptureAndBothSwitches) {
 // The editor's AI row.
 TEST(EditorAIRow, ButtonsFollowTheSwitchesAndHideReportsWhatItFound) {
   ModelFixture fixture;
-  EditorSession session(filled(80, 60, Qt::white), 1, std::nullopt, fixture.model(), std::nullopt, std::nullopt);
+  EditorSession session(filled(80, 60, Qt::white), 1, std::nullopt, editorUses(fixture.model()), std::nullopt,
+                        std::nullopt);
   EditorAIControls row(session);
   struct Case {
     bool copyText, autoRedact, translate;
