@@ -19,6 +19,7 @@
 #include "App/AI/QuickAccessAI.h"
 #include "App/AI/TranslationWindow.h"
 #include "App/Editor/EditorSession.h"
+#include "App/Palette/ActionRunner.h"
 #include "App/Palette/CommandPalette.h"
 #include "Imaging/ImageExporter.h"
 #include "tests/App/AppTestSupport.h"
@@ -28,6 +29,13 @@ namespace pictrove {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The action runner on the model, as the tray and the cards run actions.
+std::function<void(const ActionID&, const PaletteTarget&)> runner(AppModel& model) {
+  return [&model](const ActionID& id, const PaletteTarget& target) {
+    ActionRunner::run(id, std::nullopt, target, model);
+  };
+}
 
 template <class Done>
 bool waitFor(Done done, int ms = 20'000) {
@@ -136,10 +144,10 @@ TEST(Translation, TheLastCapturesLanguageIsOneThatCanBeTranslated) {
     const QPointer<TranslationWindow> before =
         TranslationWindow::windows().empty() ? nullptr : TranslationWindow::windows().back();
     std::optional<AIMenu::Item> translate;
-    for (const AIMenu::Item& item : AIMenu::items(fixture.model()))
+    for (const AIMenu::Item& item : AIMenu::items(fixture.model().preferences(), fixture.model().history()))
       if (item.action == ActionID::translate) translate = item;
     ASSERT_TRUE(translate);
-    AIMenu::choose(*translate, fixture.model());
+    AIMenu::choose(*translate, runner(fixture.model()));
     ASSERT_TRUE(waitFor([&] { return !TranslationWindow::windows().empty() && TranslationWindow::windows().back() != before; },
                         60'000))
         << "no window";
@@ -184,7 +192,8 @@ class Redaction : public ::testing::Test {
   }
 
   ModelFixture fixture;
-  QuickAccessAI quickAccess{fixture.model()};
+  QuickAccessAI quickAccess{fixture.model().state(),
+                            {[this]() -> AIController& { return fixture.model().ai(); }, runner(fixture.model())}};
   fs::path file;
   CaptureItem item;
   ShareCopies::Redactor redactor;
@@ -298,7 +307,8 @@ TEST(AIMenuItems, FollowTheLatestCaptureAndBothSwitches) {
       fixture.model().historyService().remember(entry);
     }
     std::vector<QString> titles;
-    for (const AIMenu::Item& item : AIMenu::items(fixture.model())) titles.push_back(item.title);
+    for (const AIMenu::Item& item : AIMenu::items(fixture.model().preferences(), fixture.model().history()))
+      titles.push_back(item.title);
     EXPECT_EQ(titles, c.titles) << c.name;
   }
 }
