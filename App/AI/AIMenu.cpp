@@ -36,7 +36,7 @@ void choose(const Item& item, AppModel& model) {
   target.kind = PaletteTarget::Kind::entry;
   target.entry = item.entry;
   target.surface = ActionSurface::menuBar;
-  ActionRunner::run(item.action, std::nullopt, target, model);
+  model.actions().run(item.action, std::nullopt, target);
 }
 
 }  // namespace pictrove::AIMenu

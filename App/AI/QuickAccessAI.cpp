@@ -52,7 +52,7 @@ void QuickAccessAI::runOnFile(const ActionID& id, const std::filesystem::path& f
   PaletteTarget target;
   target.kind = PaletteTarget::Kind::entry;
   target.entry = entry;
-  ActionRunner::run(id, std::nullopt, target, model_);
+  model_.actions().run(id, std::nullopt, target);
 }
 
 SharedCopyMimeData::SharedCopyMimeData(AppModel& model, CaptureItem item) : model_(model), item_(std::move(item)) {}
