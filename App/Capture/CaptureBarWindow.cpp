@@ -80,7 +80,7 @@ void CaptureBarWindow::run(const CaptureBarButton& button) {
       std::vector<HistoryEntry> newest = model.history().recent(1);
       std::optional<HistoryEntry> subject;
       if (!newest.empty()) subject = newest.front();
-      ActionRunner::runIfEnabled(chosen, PaletteTarget::of(subject), model);
+      model.actions().runIfEnabled(chosen, PaletteTarget::of(subject));
     });
     return;
   }

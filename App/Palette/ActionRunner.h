@@ -1,26 +1,112 @@
 #pragma once
 // The one place where a catalogue action becomes the application's
 // operation: on its subject, or on nothing for the actions that need none.
+#include <filesystem>
+#include <functional>
 #include <optional>
 
+#include <QObject>
+
+#include "App/Capture/CaptureItem.h"
 #include "App/Palette/PaletteTarget.h"
+#include "App/Settings/SettingsTab.h"
+#include "App/Shell/AppPaths.h"
+#include "Core/Actions/ActionContext.h"
 #include "Core/Actions/ActionID.h"
 #include "Core/Base/Uuid.h"
 
 namespace pictrove {
 
-class AppModel;
+class AIController;
+class AppState;
+class AppUpdater;
+class BeautifyService;
+class CaptureService;
+class CommandPalette;
+class DeleteLastController;
+class DesktopBackend;
+class HistoryService;
+class MeasureService;
+class PairService;
+class PermissionController;
+class RecordingService;
+class SendToAgentService;
+class ShortcutSheetController;
+class SmartPasteController;
+class SyncService;
+class WhatsNewWindow;
 
-namespace ActionRunner {
+class ActionRunner final : public QObject {
+ public:
+  // The features whose operations the actions are; each must outlive the runner.
+  struct Uses {
+    // The settings the actions read, and After a Screenshot's choice.
+    AppState& state;
+    AppPaths paths;
+    CaptureService& capture;
+    HistoryService& history;
+    RecordingService& recording;
+    SendToAgentService& sendToAgent;
+    BeautifyService& beautify;
+    MeasureService& measure;
+    PairService& pairs;
+    // The session's backend, for what it withholds; null in tests that set none.
+    const DesktopBackend* desktop = nullptr;
+  };
 
-// Runs the action; asks nothing about its availability (callers do), and
-// beeps where it has no meaning for its subject. `destination` is the
-// Send to Agent destination of a palette row that names one.
-void run(const ActionID& id, const std::optional<Uuid>& destination, const PaletteTarget& target, AppModel& model);
+  // What lies beyond the features, much of it made on first use; each must be set.
+  struct Hooks {
+    // The palette: its desktop (the beep, showing and opening files), the
+    // cards and the notch, and its own panel.
+    std::function<CommandPalette&()> palette;
+    std::function<AIController&()> ai;
+    std::function<SyncService&()> sync;
+    std::function<PermissionController&()> permission;
+    std::function<DeleteLastController&()> deleteLast;
+    std::function<SmartPasteController&()> smartPaste;
+    std::function<ShortcutSheetController&()> shortcutSheet;
+    std::function<AppUpdater&()> updates;
+    std::function<WhatsNewWindow&()> whatsNew;
+    std::function<void(SettingsTab)> showSettings;
+    // The History window, brought forward.
+    std::function<void()> showHistory;
+    // A capture's file pinned; a recording or a file that won't load pins nothing.
+    std::function<void(const CaptureItem&)> pin;
+    std::function<void()> quit;
+    // The capture bar's shortcut: the bar, or its setting while the bar is off.
+    std::function<void()> captureBar;
+    // The review of the other tool's preferences found in the home folder.
+    std::function<void()> showCleanShotImport;
+    // The clipboard's picture opened in an editor.
+    std::function<void()> editClipboardImage;
+  };
 
-// What every caller outside the palette's own rows uses: runs the action
-// only when it is enabled for the subject, else beeps. True when it ran.
-bool runIfEnabled(const ActionID& id, const PaletteTarget& target, AppModel& model);
+  ActionRunner(Uses uses, Hooks hooks);
 
-}  // namespace ActionRunner
+  // Runs the action; asks nothing about its availability (callers do), and
+  // beeps where it has no meaning for its subject. `destination` is the
+  // Send to Agent destination of a palette row that names one.
+  void run(const ActionID& id, const std::optional<Uuid>& destination, const PaletteTarget& target);
+
+  // What every caller outside the palette's own rows uses: runs the action
+  // only when it is enabled for the subject, else beeps. True when it ran.
+  bool runIfEnabled(const ActionID& id, const PaletteTarget& target);
+
+  // What the live state meets of the actions' requirements for the subject.
+  ActionContext context(const PaletteTarget& target);
+
+ private:
+  // Flows start after the caller returns.
+  void later(std::function<void()> work);
+  void beep();
+  // The actions that need no subject; false for every other.
+  bool runWithoutSubject(const ActionID& id);
+  void compressToSize(const std::filesystem::path& file);
+  void runOnFile(const ActionID& id, const CaptureItem& item, const std::optional<Uuid>& destination = std::nullopt);
+  void runInEditor(const ActionID& id, EditorWindowController& controller, const std::optional<Uuid>& destination);
+
+  Uses uses_;
+  Hooks hooks_;
+};
+
 }  // namespace pictrove

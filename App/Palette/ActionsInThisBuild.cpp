@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 
-#include "App/Shell/AppModel.h"
 #include "Core/Actions/ActionRules.h"
 #include "Platform/DesktopBackend.h"
 
@@ -20,11 +19,11 @@ const std::map<ActionID, const char*>& unbuilt() {
   return table;
 }
 
-ActionAvailability inThisBuild(const ActionID& id, ActionAvailability availability, const AppModel* model) {
+ActionAvailability inThisBuild(const ActionID& id, ActionAvailability availability, const DesktopBackend* desktop) {
   if (availability.kind == ActionAvailability::Kind::hidden) return availability;
   if (auto why = missing(id)) return ActionAvailability::disabled(*why);
-  if (model != nullptr)
-    if (auto why = withheldHere(id, *model)) return ActionAvailability::disabled(*why);
+  if (desktop != nullptr)
+    if (auto why = withheldHere(id, *desktop)) return ActionAvailability::disabled(*why);
   return availability;
 }
 
@@ -38,25 +37,25 @@ std::optional<std::string> missing(const ActionID& id) {
       .toStdString();
 }
 
-std::optional<std::string> withheldHere(const ActionID& id, const AppModel& model) {
+std::optional<std::string> withheldHere(const ActionID& id, const DesktopBackend& desktop) {
   // The features that need what a desktop may withhold.
   static const std::map<ActionID, DesktopAbility> needs{{ActionID::captureScrolling, DesktopAbility::postedInput},
                                                         {ActionID::captureElement, DesktopAbility::elementPositions},
                                                         {ActionID::toggleCamera, DesktopAbility::windowPlacement}};
   auto it = needs.find(id);
   if (it == needs.end()) return std::nullopt;
-  return model.withheld(it->second);
+  return desktop.withheld(it->second);
 }
 
 ActionAvailability availability(const AppAction& row, const ActionContext& context,
-                                const ActionPreferences& preferences, const AppModel* model) {
-  return inThisBuild(row.id, ActionRules::availability(row, context, preferences), model);
+                                const ActionPreferences& preferences, const DesktopBackend* desktop) {
+  return inThisBuild(row.id, ActionRules::availability(row, context, preferences), desktop);
 }
 
 std::vector<PaletteItem> items(const ActionContext& context, const ActionPreferences& preferences,
-                               const std::vector<AgentDestination>& destinations, const AppModel* model) {
+                               const std::vector<AgentDestination>& destinations, const DesktopBackend* desktop) {
   std::vector<PaletteItem> out = ActionRules::items(context, preferences, destinations);
-  for (PaletteItem& item : out) item.availability = inThisBuild(item.action.id, item.availability, model);
+  for (PaletteItem& item : out) item.availability = inThisBuild(item.action.id, item.availability, desktop);
   return out;
 }
 

@@ -14,7 +14,7 @@
 #include "Core/SendToAgent/AgentDestination.h"
 
 namespace pictrove {
-class AppModel;
+class DesktopBackend;
 }
 
 namespace pictrove::ActionsInThisBuild {
@@ -23,15 +23,16 @@ namespace pictrove::ActionsInThisBuild {
 // feature is missing; none for an action the runner carries out.
 std::optional<std::string> missing(const ActionID& id);
 
-// The sentence why the desktop `model` runs on doesn't allow an action's
+// The sentence why the `desktop` we run on doesn't allow an action's
 // feature (a Wayland desktop and Scrolling Capture); none where it does.
-std::optional<std::string> withheldHere(const ActionID& id, const AppModel& model);
+std::optional<std::string> withheldHere(const ActionID& id, const DesktopBackend& desktop);
 
 // The catalogue's availability, then a missing feature, or one the desktop
-// doesn't allow (given the model), disables what would otherwise be offered.
+// doesn't allow (given one), disables what would otherwise be offered.
 ActionAvailability availability(const AppAction& row, const ActionContext& context,
-                                const ActionPreferences& preferences, const AppModel* model = nullptr);
+                                const ActionPreferences& preferences, const DesktopBackend* desktop = nullptr);
 std::vector<PaletteItem> items(const ActionContext& context, const ActionPreferences& preferences,
-                               const std::vector<AgentDestination>& destinations, const AppModel* model = nullptr);
+                               const std::vector<AgentDestination>& destinations,
+                               const DesktopBackend* desktop = nullptr);
 
 }  // namespace pictrove::ActionsInThisBuild

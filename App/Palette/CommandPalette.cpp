@@ -7,9 +7,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "App/Capture/CaptureSurfaces.h"
+#include "App/Capture/HotkeyCenter.h"
 #include "App/Editor/EditorSession.h"
 #include "App/Editor/EditorWindow.h"
 #include "App/Editor/EditorWindows.h"
+#include "App/History/HistoryService.h"
 #include "App/Notch/NotchHUDController.h"
 #include "App/Palette/ActionRunner.h"
 #include "App/Palette/ActionsInThisBuild.h"
@@ -17,44 +20,46 @@
 #include "App/Palette/PalettePanel.h"
 #include "App/Palette/PaletteState.h"
 #include "App/Palette/RequirementSettingsTab.h"
-#include "App/Settings/WindowCoordinator.h"
 #include "App/QuickAccess/QuickAccessController.h"
-#include "App/Shell/AppModel.h"
-#include "App/Shell/FileManager.h"
+#include "App/Shell/AppState.h"
 #include "Core/Actions/ActionCatalog.h"
 #include "Core/Actions/ActionHotkeyRules.h"
 #include "Core/Actions/ActionRules.h"
 #include "Core/Annotation/EditorShortcut.h"
 #include "Core/Base/FilePath.h"
 #include "Core/Hotkeys/ShortcutLabel.h"
+#include "Platform/OwnWindows.h"
 
 namespace pictrove {
 
-CommandPalette::Desktop CommandPalette::Desktop::system(AppModel& model) {
+CommandPalette::Desktop CommandPalette::Desktop::system(HotkeyBackend& hotkeys,
+                                                       std::function<void(const std::filesystem::path&)> reveal,
+                                                       std::function<void(const std::filesystem::path&)> open) {
   Desktop desktop;
   desktop.beep = [] { QApplication::beep(); };
-  desktop.reveal = QuickAccessController::Desktop::system(model).reveal;
-  desktop.open = [&model](const std::filesystem::path& file) { FileManager::open(model, file); };
+  desktop.reveal = std::move(reveal);
+  desktop.open = std::move(open);
   desktop.isActive = [] { return QApplication::activeWindow() != nullptr; };
-  desktop.pressTime = [&model] { return model.hotkeyBackend().lastPressTime(); };
+  desktop.pressTime = [&hotkeys] { return hotkeys.lastPressTime(); };
   return desktop;
 }
 
-CommandPalette::CommandPalette(AppModel& model) : CommandPalette(model, Desktop::system(model)) {}
-
-CommandPalette::CommandPalette(AppModel& model, Desktop desktop)
-    : desktop(std::move(desktop)), model_(model), recents_(ActionRecents::load(model.defaults())) {}
+CommandPalette::CommandPalette(Uses uses, Hooks hooks, Desktop desktop)
+    : desktop(std::move(desktop)),
+      uses_(uses),
+      hooks_(std::move(hooks)),
+      recents_(ActionRecents::load(uses.defaults)) {}
 
 CommandPalette::~CommandPalette() {
   // The panel's closures reach back here; they go first.
   panel_.reset();
-  if (!hovered_.empty()) model_.hotkeys().setTransient(std::nullopt, nullptr);
+  if (!hovered_.empty()) uses_.hotkeys.setTransient(std::nullopt, nullptr);
 }
 
 EditorWindowController* CommandPalette::frontEditor() const {
   // Only while we are active: the key window, when it is an editor's.
   QWidget* active = QApplication::activeWindow();
-  auto* editors = dynamic_cast<EditorWindows*>(model_.editor);
+  auto* editors = dynamic_cast<EditorWindows*>(hooks_.editor());
   if (active == nullptr || editors == nullptr) return nullptr;
   for (EditorWindowController* controller : editors->controllers())
     if (controller->window() == active) return controller;
@@ -63,7 +68,7 @@ EditorWindowController* CommandPalette::frontEditor() const {
 
 CommandPalette::Target CommandPalette::frontTarget() const {
   if (EditorWindowController* editor = frontEditor()) return Target::inEditor(*editor);
-  std::vector<HistoryEntry> newest = model_.history().recent(1);
+  std::vector<HistoryEntry> newest = uses_.history.history().recent(1);
   return Target::of(newest.empty() ? std::nullopt : std::optional(newest.front()), ActionSurface::menuBar);
 }
 
@@ -110,11 +115,11 @@ void CommandPalette::hotkeyPressed(const ActionID& id) {
     return;
   }
   if (ActionCatalog::action(id) == nullptr) return;
-  ActionRunner::runIfEnabled(id, frontTarget(), model_);
+  uses_.actions.runIfEnabled(id, frontTarget());
 }
 
 void CommandPalette::show(const Target& target) {
-  const CapturePreferences& preferences = model_.preferences();
+  const CapturePreferences& preferences = uses_.state.preferences();
   if (!preferences.actions.isOn(ActionID::commandPalette)) {
     desktop.beep();
     return;
@@ -123,15 +128,15 @@ void CommandPalette::show(const Target& target) {
   if (target.kind == Target::Kind::editor) editor_ = target.editor.data();
 
   std::vector<PaletteItem> rows =
-      ActionsInThisBuild::items(model_.actionContext(target), preferences.actions, preferences.agent.destinations,
-                                &model_);
+      ActionsInThisBuild::items(uses_.actions.context(target), preferences.actions, preferences.agent.destinations,
+                                uses_.desktopSession);
   QPointer<CommandPalette> self(this);
   bool inEditor = target.kind == Target::Kind::editor;
   // Keys shown only where pressing them works.
-  auto shortcut = [self, inEditor, working = model_.desktopShortcuts().workingHotkeys()](
+  auto shortcut = [self, inEditor, working = uses_.desktopShortcuts.workingHotkeys()](
                       const PaletteItem& item) -> std::optional<std::string> {
     if (!self) return std::nullopt;
-    if (auto hotkey = self->model_.desktopShortcuts().workingHotkey(item.action, working)) return hotkey->display();
+    if (auto hotkey = self->uses_.desktopShortcuts.workingHotkey(item.action, working)) return hotkey->display();
     EditorShortcut key{};
     if (inEditor && item.action.editorKey && fromString(*item.action.editorKey, key)) return keys(key);
     return std::nullopt;
@@ -165,7 +170,7 @@ void CommandPalette::show(const Target& target) {
 
   QScreen* on = screen(target);
   panel_->setGeometry(placement(on != nullptr ? on->availableGeometry() : QRect(0, 0, 1440, 900)));
-  panel_->present(model_.ownWindows(), desktop.pressTime ? desktop.pressTime() : 0);
+  panel_->present(hooks_.ownWindows(), desktop.pressTime ? desktop.pressTime() : 0);
 }
 
 void CommandPalette::close() {
@@ -176,7 +181,7 @@ void CommandPalette::close() {
   panel->onKey = nullptr;
   panel->onResignKey = nullptr;
   panel->hide();
-  model_.surfaces().ownWindowClosed();
+  uses_.surfaces.ownWindowClosed();
   QTimer::singleShot(0, [panel, state] {
     delete panel;
     delete state;
@@ -192,7 +197,7 @@ void CommandPalette::close() {
 void CommandPalette::choose(const PaletteItem& item, const Target& target) {
   if (!item.availability.isEnabled()) {
     // A row a setting turns on opens that setting; the others can't run here.
-    std::optional<ActionRequirement> unmet = ActionRules::unmetRequirement(item.action, model_.actionContext(target));
+    std::optional<ActionRequirement> unmet = ActionRules::unmetRequirement(item.action, uses_.actions.context(target));
     std::optional<SettingsTab> tab;
     if (unmet && unmetReason(*unmet) == std::string_view(item.availability.reason)) tab = settingsTab(*unmet);
     if (!tab) {
@@ -200,30 +205,30 @@ void CommandPalette::choose(const PaletteItem& item, const Target& target) {
       return;
     }
     close();
-    model_.windows().showSettings(*tab);
+    hooks_.showSettings(*tab);
     return;
   }
   recents_.used(item.id());
-  recents_.save(model_.defaults());
+  recents_.save(uses_.defaults);
   close();
   QPointer<CommandPalette> self(this);
   ActionID id = item.action.id;
   std::optional<Uuid> destination = item.destination;
-  QTimer::singleShot(0, &model_, [&model = model_, id, destination, target] {
-    ActionRunner::run(id, destination, target, model);
+  QTimer::singleShot(0, &uses_.actions, [&actions = uses_.actions, id, destination, target] {
+    actions.run(id, destination, target);
   });
 }
 
 void CommandPalette::hoverChanged(ActionSurface surface, bool hovering) {
   if (hovering) hovered_.insert(surface);
   else hovered_.erase(surface);
-  if (!hovered_.empty() && model_.preferences().actions.isOn(ActionID::commandPalette)) {
+  if (!hovered_.empty() && uses_.state.preferences().actions.isOn(ActionID::commandPalette)) {
     QPointer<CommandPalette> self(this);
-    model_.hotkeys().setTransient(ActionHotkeyRules::paletteKey(), [self] {
+    uses_.hotkeys.setTransient(ActionHotkeyRules::paletteKey(), [self] {
       if (self) self->showFromHover();
     });
   } else {
-    model_.hotkeys().setTransient(std::nullopt, nullptr);
+    uses_.hotkeys.setTransient(std::nullopt, nullptr);
   }
 }
 
@@ -237,7 +242,7 @@ void CommandPalette::showFromHover() {
   if (!hovered_.count(ActionSurface::notchTray)) return showFromMenuBar();
   std::optional<HistoryEntry> entry = notchEntry();
   if (!entry) {
-    std::vector<HistoryEntry> newest = model_.history().recent(1);
+    std::vector<HistoryEntry> newest = uses_.history.history().recent(1);
     if (!newest.empty()) entry = newest.front();
   }
   show(Target::of(entry, ActionSurface::notchTray));

@@ -14,6 +14,7 @@
 #include <QRect>
 
 #include "App/Palette/PaletteTarget.h"
+#include "App/Settings/SettingsTab.h"
 #include "Core/Actions/ActionRecents.h"
 #include "Core/Actions/PaletteItem.h"
 
@@ -21,8 +22,18 @@ class QScreen;
 
 namespace pictrove {
 
-class AppModel;
+class ActionRunner;
+class AppState;
+class CaptureSurfaces;
+class DefaultsStore;
+class DesktopBackend;
+class DesktopShortcutService;
+class EditorOpener;
+class HistoryService;
+class HotkeyBackend;
+class HotkeyCenter;
 class NotchHUDController;
+class OwnWindows;
 class PalettePanel;
 class PaletteState;
 class QuickAccessController;
@@ -33,6 +44,36 @@ class CommandPalette final : public QObject {
  public:
   using Target = PaletteTarget;
 
+  // What the palette works with; each must outlive it.
+  struct Uses {
+    // The settings: the palette's switch, its actions and destinations.
+    AppState& state;
+    // The newest capture, the subject when no editor is in front.
+    HistoryService& history;
+    // Keeps the recent rows.
+    DefaultsStore& defaults;
+    // The transient palette key over a card or the notch.
+    HotkeyCenter& hotkeys;
+    // Which shortcuts work, shown beside their rows.
+    DesktopShortcutService& desktopShortcuts;
+    // Told when the panel leaves the screen.
+    CaptureSurfaces& surfaces;
+    // Runs the chosen row and says what the live state meets.
+    ActionRunner& actions;
+    // The session's backend, for what it withholds; null in tests that set none.
+    const DesktopBackend* desktopSession = nullptr;
+  };
+
+  // What lies beyond the palette; each must be set.
+  struct Hooks {
+    // The editor windows, once the shell has them; until then null.
+    std::function<EditorOpener*()> editor;
+    // What the window system lets us do with our own windows.
+    std::function<OwnWindows&()> ownWindows;
+    // A row a setting turns on opens that setting.
+    std::function<void(SettingsTab)> showSettings;
+  };
+
   // What the palette needs of the desktop; tests hand in their own.
   struct Desktop {
     std::function<void()> beep;
@@ -42,11 +83,12 @@ class CommandPalette final : public QObject {
     std::function<bool()> isActive;
     // The key press that opened the panel, for the window manager.
     std::function<std::uint32_t()> pressTime;
-    static Desktop system(AppModel& model);
+    // The desktop's, with showing and opening a file as the shell does them.
+    static Desktop system(HotkeyBackend& hotkeys, std::function<void(const std::filesystem::path&)> reveal,
+                          std::function<void(const std::filesystem::path&)> open);
   };
 
-  explicit CommandPalette(AppModel& model);
-  CommandPalette(AppModel& model, Desktop desktop);
+  CommandPalette(Uses uses, Hooks hooks, Desktop desktop);
   ~CommandPalette() override;
 
   Desktop desktop;
@@ -81,7 +123,8 @@ class CommandPalette final : public QObject {
   std::optional<HistoryEntry> notchEntry() const;
 
  private:
-  AppModel& model_;
+  Uses uses_;
+  Hooks hooks_;
   // The panel's view draws the state: the panel goes first.
   std::unique_ptr<PaletteState> state_;
   std::unique_ptr<PalettePanel> panel_;

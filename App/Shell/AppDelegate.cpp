@@ -168,7 +168,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   captureAI_ = std::make_unique<QuickAccessAI>(
       model_.state(), QuickAccessAI::Hooks{[this]() -> AIController& { return model_.ai(); },
                                            [this](const ActionID& id, const PaletteTarget& target) {
-                                             ActionRunner::run(id, std::nullopt, target, model_);
+                                             model_.actions().run(id, std::nullopt, target);
                                            }});
   quickAccess_->services.ai = captureAI_.get();
   recordingTools_ = std::make_unique<RecordingCardTools>(model_.recording());

@@ -17,11 +17,12 @@
 #include "App/DeleteLast/DeleteLastController.h"
 #include "App/History/HistoryService.h"
 #include "App/History/HistoryWindow.h"
+#include "App/Import/CleanShotImportWindow.h"
 #include "App/Measure/MeasureService.h"
+#include "App/OpenImages/OpenImages.h"
 #include "App/Pairs/PairService.h"
 #include "App/Palette/ActionRunner.h"
 #include "App/Palette/CommandPalette.h"
-#include "App/Palette/LiveActionContext.h"
 #include "App/Permission/PermissionController.h"
 #include "App/Recording/RecordingController.h"
 #include "App/Recording/RecordingService.h"
@@ -136,6 +137,7 @@ AppModel::AppModel(Services services)
   measure_ = std::make_unique<MeasureService>(state_, services_.screen, services_.surfaces, services_.clipboard,
                                               std::move(measureHooks));
   makeRecording();
+  makeActions();
   if (preferences().elementCapture.enabled) accessibilitySwitch().hold(CaptureService::elementCaptureUser, true);
   services_.surfaces.keepWindowContents(preferences().cleanCapture.leavesSomethingOut());
 }
@@ -230,6 +232,30 @@ void AppModel::makeRecording() {
   recording_ = std::make_unique<RecordingService>(state_, services_.paths, services_.alerts, *historyService_, desktop,
                                                   services_.now, services_.timeZone, std::move(handoff),
                                                   std::move(made));
+}
+
+void AppModel::makeActions() {
+  ActionRunner::Uses uses{state_,     services_.paths, *capture_, *historyService_,
+                          *recording_, *sendToAgent_,   *beautify_, *measure_,
+                          *pairs_,     services_.desktop};
+  ActionRunner::Hooks hooks;
+  hooks.palette = [this]() -> CommandPalette& { return palette(); };
+  hooks.ai = [this]() -> AIController& { return ai(); };
+  hooks.sync = [this]() -> SyncService& { return sync(); };
+  hooks.permission = [this]() -> PermissionController& { return permission(); };
+  hooks.deleteLast = [this]() -> DeleteLastController& { return deleteLast(); };
+  hooks.smartPaste = [this]() -> SmartPasteController& { return smartPaste(); };
+  hooks.shortcutSheet = [this]() -> ShortcutSheetController& { return shortcutSheet(); };
+  hooks.updates = [this]() -> AppUpdater& { return updates(); };
+  hooks.whatsNew = [this]() -> WhatsNewWindow& { return whatsNew(); };
+  hooks.showSettings = [this](SettingsTab tab) { windows().showSettings(tab); };
+  hooks.showHistory = [this] { showHistory(); };
+  hooks.pin = [this](const CaptureItem& item) { pin(item); };
+  hooks.quit = [this] { quit(); };
+  hooks.captureBar = [this] { perform(HotkeyAction::captureBar); };
+  hooks.showCleanShotImport = [this] { CleanShotImportWindow::showFound(*this); };
+  hooks.editClipboardImage = [this] { OpenImages::editClipboardImage(*this); };
+  actions_ = std::make_unique<ActionRunner>(std::move(uses), std::move(hooks));
 }
 
 AppUpdater& AppModel::updates() {
@@ -343,16 +369,28 @@ WindowCoordinator& AppModel::windows() {
 }
 
 CommandPalette& AppModel::palette() {
-  if (!palette_) palette_ = std::make_unique<CommandPalette>(*this);
+  if (!palette_) {
+    CommandPalette::Uses uses{state_,
+                              *historyService_,
+                              services_.defaults,
+                              hotkeys_,
+                              *desktopShortcuts_,
+                              services_.surfaces,
+                              *actions_,
+                              services_.desktop};
+    CommandPalette::Hooks hooks;
+    hooks.editor = [this] { return editor; };
+    hooks.ownWindows = [this]() -> OwnWindows& { return ownWindows(); };
+    hooks.showSettings = [this](SettingsTab tab) { windows().showSettings(tab); };
+    auto desktop = CommandPalette::Desktop::system(
+        services_.hotkeyBackend, [this](const std::filesystem::path& file) { FileManager::reveal(*this, file); },
+        [this](const std::filesystem::path& file) { FileManager::open(*this, file); });
+    palette_ = std::make_unique<CommandPalette>(std::move(uses), std::move(hooks), std::move(desktop));
+  }
   return *palette_;
 }
 
-ActionContext AppModel::actionContext(const PaletteTarget& target) {
-  LiveActionContext::State live{preferences(), recording_->recorder(), history(),
-                                [this] { return ai().sibraAI().isOn(); },
-                                [this] { return sync().preferences().enabled && sync().hasServer(); }};
-  return LiveActionContext::of(target, live);
-}
+ActionContext AppModel::actionContext(const PaletteTarget& target) { return actions_->context(target); }
 
 AIController& AppModel::ai() {
   if (!ai_) {
@@ -515,14 +553,14 @@ void AppModel::perform(HotkeyAction action) {
     case HotkeyAction::explainError: task(&AppModel::explainError); return;
     case HotkeyAction::showHistory: QTimer::singleShot(0, this, [this] { showHistory(); }); return;
     case HotkeyAction::sendToAgent:
-      ActionRunner::run(ActionID::captureAndSend, std::nullopt, PaletteTarget{}, *this);
+      actions().run(ActionID::captureAndSend, std::nullopt, PaletteTarget{});
       return;
     // The measuring tools run as their catalogue actions do.
     case HotkeyAction::pixelRuler:
-      ActionRunner::run(ActionID::pixelRuler, std::nullopt, PaletteTarget{}, *this);
+      actions().run(ActionID::pixelRuler, std::nullopt, PaletteTarget{});
       return;
     case HotkeyAction::pickColor:
-      ActionRunner::run(ActionID::pickColor, std::nullopt, PaletteTarget{}, *this);
+      actions().run(ActionID::pickColor, std::nullopt, PaletteTarget{});
       return;
     default: return;
   }

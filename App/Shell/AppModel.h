@@ -45,6 +45,7 @@
 namespace pictrove {
 
 class AIController;
+class ActionRunner;
 class DesktopShortcutService;
 class PairService;
 class MeasureService;
@@ -252,6 +253,8 @@ class AppModel final : public QObject {
   // requirements.
   CommandPalette& palette();
   ActionContext actionContext(const PaletteTarget& target);
+  // Turns a catalogue action into the operation of the feature that owns it.
+  ActionRunner& actions() { return *actions_; }
 
   // Dispatch of a global shortcut or a menu item; returns at once.
   void perform(HotkeyAction action);
@@ -340,6 +343,8 @@ class AppModel final : public QObject {
   // Builds the recording service with what it uses and what it shares with
   // the capture flows.
   void makeRecording();
+  // Builds the action runner with the features it runs.
+  void makeActions();
   Services services_;
   AppState state_;
   HotkeyCenter hotkeys_;
@@ -378,6 +383,7 @@ class AppModel final : public QObject {
   std::unique_ptr<OwnWindows> ownWindows_;
   std::unique_ptr<SmartPasteController> smartPaste_;
   std::unique_ptr<ShortcutSheetController> shortcutSheet_;
+  std::unique_ptr<ActionRunner> actions_;
   // Work that comes back to the main thread checks the model is still there.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -131,7 +131,7 @@ void fill(QMenu& menu, AppModel& model) {
   for (AIMenu::Item& ai : AIMenu::items(model.preferences(), model.history()))
     item(menu, model, ai.title, ai.symbol, std::nullopt, [ai](AppModel& m) {
       AIMenu::choose(ai, [&m](const ActionID& id, const PaletteTarget& target) {
-        ActionRunner::run(id, std::nullopt, target, m);
+        m.actions().run(id, std::nullopt, target);
       });
     });
   AgentMenu::addItems(menu, {model.state(), model.historyService(), model.sendToAgent(),

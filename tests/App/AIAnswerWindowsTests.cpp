@@ -261,7 +261,7 @@ TEST_F(AIAnswerWindows, AskAIFromTheEditorAsksAboutTheAnnotatedImageWithItsSteps
 
   // Switched off, or without an engine: Settings at the AI tab instead.
   f.change([](CapturePreferences& p) { p.ai.askAI = false; });
-  ActionRunner::run(ActionID::askAI, std::nullopt, PaletteTarget::inEditor(editor), f.model());
+  f.model().actions().run(ActionID::askAI, std::nullopt, PaletteTarget::inEditor(editor));
   EXPECT_TRUE(f.model().ai().windows().askAI.empty());
   ASSERT_NE(f.model().windows().settingsWindow(), nullptr);
   EXPECT_TRUE(f.model().windows().settingsWindow()->isVisible());
@@ -269,7 +269,7 @@ TEST_F(AIAnswerWindows, AskAIFromTheEditorAsksAboutTheAnnotatedImageWithItsSteps
   f.model().windows().settingsWindow()->hide();
 
   f.change([](CapturePreferences& p) { p.ai.askAI = true; });
-  ActionRunner::run(ActionID::askAI, std::nullopt, PaletteTarget::inEditor(editor), f.model());
+  f.model().actions().run(ActionID::askAI, std::nullopt, PaletteTarget::inEditor(editor));
   EXPECT_EQ(beeps, 0);
   EXPECT_FALSE(f.model().windows().settingsWindow()->isVisible());
   ASSERT_EQ(f.model().ai().windows().askAI.size(), 1u);

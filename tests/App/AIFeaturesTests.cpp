@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 // The action runner on the model, as the tray and the cards run actions.
 std::function<void(const ActionID&, const PaletteTarget&)> runner(AppModel& model) {
   return [&model](const ActionID& id, const PaletteTarget& target) {
-    ActionRunner::run(id, std::nullopt, target, model);
+    model.actions().run(id, std::nullopt, target);
   };
 }
 

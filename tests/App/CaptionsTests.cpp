@@ -346,7 +346,7 @@ TEST_F(Captions, TheCopyTranscriptActionIsBuiltAndRunsOnARecording) {
   const auto clip = place(clips().spoken, "Clip.mp4");
   std::ofstream(fixture.saveFolder() / "Clip.vtt") << "WEBVTT\n\n00:00:00.000 --> 00:00:01.000\nfrom the action\n";
   QSignalSpy done(&captions(), &RecordingCaptions::finished);
-  ActionRunner::run(ActionID::copyTranscript, std::nullopt, PaletteTarget::of(remember(clip)), model());
+  model().actions().run(ActionID::copyTranscript, std::nullopt, PaletteTarget::of(remember(clip)));
   waitFor(done);
   EXPECT_EQ(fixture.clipboard.text, "from the action");
 }

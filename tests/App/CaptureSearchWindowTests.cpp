@@ -185,7 +185,7 @@ TEST_F(CaptureSearch, OneWindowKeepsItsQueryPrunesEachTimeAndFollowsTheTextSearc
   first.close();
   std::filesystem::remove(gone.path);
   std::filesystem::remove_all(f.paths.historyFolder());
-  EXPECT_TRUE(ActionRunner::runIfEnabled(ActionID::searchCaptures, PaletteTarget{}, f.model()));
+  EXPECT_TRUE(f.model().actions().runIfEnabled(ActionID::searchCaptures, PaletteTarget{}));
   CaptureSearchWindow& second = *f.model().ai().windows().search;
   EXPECT_EQ(&first, &second);
   EXPECT_EQ(second.field()->text(), QStringLiteral("shot"));

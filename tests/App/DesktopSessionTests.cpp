@@ -114,7 +114,8 @@ TEST_F(DesktopSessionFixture, WithheldFeaturesAreOfferedDisabledWithTheirSentenc
                               std::pair{ActionID::toggleCamera, "No window places here."}}) {
     const AppAction* row = ActionCatalog::action(id);
     ASSERT_NE(row, nullptr);
-    ActionAvailability a = ActionsInThisBuild::availability(*row, {}, f.model().preferences().actions, &f.model());
+    ActionAvailability a =
+        ActionsInThisBuild::availability(*row, {}, f.model().preferences().actions, f.model().desktop());
     EXPECT_EQ(a.kind, ActionAvailability::Kind::disabled) << id.rawValue;
     EXPECT_EQ(a.reason, sentence) << id.rawValue;
   }

@@ -221,7 +221,7 @@ class PaletteTest : public ::testing::Test {
   }
 
   void run(const char* id, const PaletteTarget& target) {
-    ActionRunner::run(ActionID(id), std::nullopt, target, f.model());
+    f.model().actions().run(ActionID(id), std::nullopt, target);
     f.settle();
   }
 
@@ -458,7 +458,7 @@ TEST_F(PaletteTest, AnActionShortcutRunsOnlyWhatIsEnabledForTheFrontSubject) {
   EXPECT_FALSE(palette().isOpen());
 
   // The capture bar's entry asks the same question.
-  EXPECT_FALSE(ActionRunner::runIfEnabled(ActionID::openCaptureFolder, PaletteTarget::of(entry), f.model()));
+  EXPECT_FALSE(f.model().actions().runIfEnabled(ActionID::openCaptureFolder, PaletteTarget::of(entry)));
   EXPECT_EQ(beeps, 4);
 }
 
