@@ -92,7 +92,8 @@ bool runWithoutSubject(const ActionID& id, AppModel& model) {
   else if (id == ID::otherMacs) model.sync().showWindow();
   else if (id == ID::importCleanShot) {
     // Without the other tool's preferences here, the settings section lets the person choose the file.
-    if (CleanShotImporter::isInstalled(model.paths().home)) CleanShotImportWindow::showFound(model);
+    if (CleanShotImporter::isInstalled(model.paths().home))
+      CleanShotImportWindow::showFound({model.state(), model.defaults(), model.paths()});
     else model.windows().showSettings(SettingsTab::general);
   }
   else if (id == ID::searchCaptures) CaptureSearchWindow::show(model.ai());

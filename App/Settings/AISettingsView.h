@@ -14,6 +14,8 @@ class SibraAISettingsSection;
 
 namespace pictrove {
 
+class AIController;
+
 // The AI tab: each feature's switch and why it can't run, the caption and
 // translation choices, what this computer offers, the engine library's own
 // section, Ask AI and Explain This Error, and the last background problem.
@@ -21,7 +23,7 @@ class AISettingsView final : public SettingsForm {
   Q_OBJECT
 
  public:
-  explicit AISettingsView(AppModel& model);
+  AISettingsView(AppState& state, AIController& ai);
 
   sibra::SibraAISettingsSection& engineSection() const { return *engineSection_; }
   QComboBox* translateInto() const { return translateInto_; }
@@ -36,6 +38,7 @@ class AISettingsView final : public SettingsForm {
   void refreshProviders();
   void fillLanguages();
 
+  AIController& ai_;
   sibra::SibraAISettingsSection* engineSection_ = nullptr;
   QComboBox* translateInto_ = nullptr;
   std::vector<std::pair<AIProviderID, QLabel*>> providerRows_;

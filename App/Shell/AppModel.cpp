@@ -39,6 +39,7 @@
 #include "Imaging/ImageCompositing.h"
 #include "Platform/CommandLauncher.h"
 #include "Platform/DesktopBackend.h"
+#include "Platform/DesktopScreenshotKeys.h"
 #include "Platform/FrameSource.h"
 #include "Platform/Keyboard.h"
 #include "Platform/OwnWindows.h"
@@ -332,7 +333,36 @@ FileOpener& AppModel::opener() {
 }
 
 WindowCoordinator& AppModel::windows() {
-  if (!windows_) windows_ = std::make_unique<WindowCoordinator>(*this);
+  if (!windows_) {
+    SettingsUses uses{state_,
+                      services_.paths,
+                      services_.defaults,
+                      *historyService_,
+                      services_.alerts,
+                      hotkeys_,
+                      services_.hotkeyBackend,
+                      *recording_,
+                      *desktopShortcuts_,
+                      accessibility(),
+                      services_.desktop};
+    uses.ai = [this]() -> AIController& { return ai(); };
+    uses.agents = [this]() -> AgentController& { return agents(); };
+    uses.sync = [this]() -> SyncService& { return sync(); };
+    uses.updates = [this]() -> AppUpdater& { return updates(); };
+    uses.whatsNew = [this]() -> WhatsNewWindow& { return whatsNew(); };
+    uses.permission = [this]() -> PermissionController& { return permission(); };
+    uses.shortcutSheet = [this]() -> ShortcutSheetController& { return shortcutSheet(); };
+    uses.loginItem = [this]() -> LoginItem& { return loginItem(); };
+    uses.now = services_.now;
+    uses.timeZone = services_.timeZone;
+    uses.showHistory = [this] { showHistory(); };
+    uses.registerHotkeys = [this] { registerHotkeys(); };
+    uses.trayTakesDrops = [this] { return trayTakesDrops; };
+    uses.desktopScreenshotKeys = [this] {
+      return makeDesktopScreenshotKeys ? makeDesktopScreenshotKeys() : nullptr;
+    };
+    windows_ = std::make_unique<WindowCoordinator>(std::move(uses));
+  }
   return *windows_;
 }
 
