@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -23,7 +24,8 @@ class AISettingsView final : public SettingsForm {
   Q_OBJECT
 
  public:
-  AISettingsView(AppState& state, AIController& ai);
+  // `makeAI` gives the AI controller, made with the tab if it isn't yet.
+  AISettingsView(AppState& state, const std::function<AIController&()>& makeAI);
 
   sibra::SibraAISettingsSection& engineSection() const { return *engineSection_; }
   QComboBox* translateInto() const { return translateInto_; }
