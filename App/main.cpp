@@ -23,12 +23,13 @@
 #include "App/OpenImages/ImageLaunch.h"
 #include "App/Permission/PermissionController.h"
 #include "App/Recording/RecordingController.h"
+#include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppDelegate.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/AppUpdater.h"
 #include "App/Shell/IntentRunner.h"
 #include "App/Shell/IntentService.h"
-#include "App/Shell/ModelIntentRecorder.h"
+#include "App/Shell/RecordingIntentRecorder.h"
 #include "App/Shell/QtAlerts.h"
 #include "App/Shell/ReturnPressesDefault.h"
 #include "App/Shell/Symbols.h"
@@ -172,7 +173,10 @@ int main(int argc, char** argv) {
   AppModel model(std::move(services));
   surfaces.recording = [&model] { return model.recording().recorder().isRecording(); };
 
-  EditorWindows editorWindows(model);
+  EditorWindows editorWindows({model.state(), model.paths(), model.clipboard(), model.historyService(),
+                               model.sendToAgent(), [&model] { return model.now(); },
+                               [&model] { return model.timeZone(); }, [&model]() -> AIController& { return model.ai(); },
+                               [&model](SettingsTab tab) { model.windows().showSettings(tab); }});
   model.editor = &editorWindows;
 
   AppDelegate appDelegate(model);
@@ -195,8 +199,8 @@ int main(int argc, char** argv) {
   TerminationSignals::quitApplicationOnSignal([&model] { model.quit(); });
 
   // The intents on the instance's bus object, when it holds the name.
-  ModelIntentRecorder intentRecorder(model);
-  IntentRunner intentRunner({model, intentRecorder});
+  RecordingIntentRecorder intentRecorder(model.recording(), model.state(), model.capture());
+  IntentRunner intentRunner({model.state(), model.capture(), model.historyService(), intentRecorder});
   QPointer<IntentService> intents;
   if (bus.endpoint() != nullptr)
     intents = new IntentService(bus.endpoint(), QDBusConnection::sessionBus(),

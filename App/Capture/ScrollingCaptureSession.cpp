@@ -9,7 +9,7 @@
 #include "App/Capture/ScrollStitchWorker.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "App/Recording/RecordingBorderWindow.h"
-#include "App/Shell/AppModel.h"
+#include "Platform/OwnWindows.h"
 #include "App/Shell/MakerPalette.h"
 #include "Core/Capture/CaptureGeometry.h"
 #include "Core/Capture/ScrollingCapture.h"
@@ -31,8 +31,15 @@ Rect globalRect(const QRect& screen, const Rect& primaryScreen) {
 
 }  // namespace
 
-ScrollingCaptureSession::ScrollingCaptureSession(AppModel& model, PointerInput& pointer, DisplayInfo display, Rect rect)
-    : model_(model), pointer_(pointer), display_(std::move(display)), rect_(rect) {}
+ScrollingCaptureSession::ScrollingCaptureSession(ScreenBackend& screen, OwnWindows& windows,
+                                                 std::function<void(const CaptureError&)> present,
+                                                 PointerInput& pointer, DisplayInfo display, Rect rect)
+    : screen_(screen),
+      windows_(windows),
+      present_(std::move(present)),
+      pointer_(pointer),
+      display_(std::move(display)),
+      rect_(rect) {}
 
 ScrollingCaptureSession::~ScrollingCaptureSession() { tearDown(); }
 
@@ -56,11 +63,11 @@ void ScrollingCaptureSession::run(std::function<void(std::optional<QImage>)> don
 }
 
 QRect ScrollingCaptureSession::screenArea() const {
-  return ScreenPlacement::screenRect(CaptureGeometry::global(rect_, display_), model_.screen().primaryScreenRect());
+  return ScreenPlacement::screenRect(CaptureGeometry::global(rect_, display_), screen_.primaryScreenRect());
 }
 
 void ScrollingCaptureSession::show() {
-  Rect primary = model_.screen().primaryScreenRect();
+  Rect primary = screen_.primaryScreenRect();
   QRect area = screenArea();
   // The outline lies just outside the area, so no frame holds it.
   int grow = RecordingBorderWindow::width;
@@ -86,7 +93,7 @@ void ScrollingCaptureSession::show() {
   // X11 can't leave the panel out of a grab: where it had to go inside the
   // area, the frames leave its band out.
   if (placed.intersects(area)) panelBand_ = placed.intersected(area);
-  control_->present(model_.ownWindows(), 0);
+  control_->present(windows_, 0);
 }
 
 std::optional<Rect> ScrollingCaptureSession::framePixels() const {
@@ -103,9 +110,9 @@ std::optional<Rect> ScrollingCaptureSession::framePixels() const {
 std::optional<QImage> ScrollingCaptureSession::frame() {
   std::optional<Rect> pixels = framePixels();
   if (!pixels) return std::nullopt;
-  GrabResult grab = model_.screen().grabDisplayArea(display_, *pixels);
+  GrabResult grab = screen_.grabDisplayArea(display_, *pixels);
   if (auto* error = std::get_if<CaptureError>(&grab)) {
-    model_.present(*error);
+    present_(*error);
     return std::nullopt;
   }
   QImage image = std::get<GrabbedImage>(grab).image;
@@ -144,7 +151,7 @@ void ScrollingCaptureSession::stitched(ScrollStep step, int height) {
 }
 
 bool ScrollingCaptureSession::pointerInArea() {
-  return CaptureGeometry::global(rect_, display_).contains(model_.screen().pointerLocation());
+  return CaptureGeometry::global(rect_, display_).contains(screen_.pointerLocation());
 }
 
 bool ScrollingCaptureSession::postScroll() {

@@ -14,13 +14,15 @@
 
 #include "App/Capture/ScrollControlState.h"
 #include "Core/Base/Geometry.h"
+#include "Core/Capture/CaptureError.h"
 #include "Core/Capture/DisplayInfo.h"
 #include "Core/Capture/ScrollNotches.h"
 #include "Core/Capture/ScrollSession.h"
 
 namespace pictrove {
 
-class AppModel;
+class OwnWindows;
+class ScreenBackend;
 class PointerInput;
 class RecordingBorderWindow;
 class ScrollControlPanel;
@@ -30,8 +32,11 @@ class ScrollingCaptureSession final : public QObject {
  public:
   enum class Ending { done, cancelled };
 
-  // `rect` is the area in the display's own points (origin at its top-left).
-  ScrollingCaptureSession(AppModel& model, PointerInput& pointer, DisplayInfo display, Rect rect);
+  // `rect` is the area in the display's own points (origin at its top-left);
+  // a frame that can't be grabbed is told through `present`.
+  ScrollingCaptureSession(ScreenBackend& screen, OwnWindows& windows,
+                          std::function<void(const CaptureError&)> present, PointerInput& pointer, DisplayInfo display,
+                          Rect rect);
   ~ScrollingCaptureSession() override;
 
   // Shows the outline and the panel and runs until the session ends; `done`
@@ -59,7 +64,9 @@ class ScrollingCaptureSession final : public QObject {
   void finish();
   void tearDown();
 
-  AppModel& model_;
+  ScreenBackend& screen_;
+  OwnWindows& windows_;
+  std::function<void(const CaptureError&)> present_;
   PointerInput& pointer_;
   DisplayInfo display_;
   Rect rect_;

@@ -17,6 +17,7 @@
 #include "Imaging/ImageExporter.h"
 #include "Platform/Linux/Files/FileMove.h"
 #include "Platform/Linux/Files/PrivateFolder.h"
+#include "Imaging/BackingScale.h"
 
 namespace pictrove {
 
@@ -50,7 +51,7 @@ void NotchDropHandler::handle(const std::filesystem::path& file) {
         return;
       }
       // A new, unsaved document: the dropped file itself is never written.
-      if (model_.editor != nullptr) model_.editor->open(*image, AppModel::scale(*image), std::nullopt, "", std::nullopt);
+      if (model_.editor != nullptr) model_.editor->open(*image, BackingScale::of(*image), std::nullopt, "", std::nullopt);
       return;
     }
     case DroppedFileAction::compress:

@@ -33,6 +33,7 @@
 #include "Imaging/RecognitionError.h"
 #include "Imaging/SensitiveRegionFinder.h"
 #include "Imaging/TextReader.h"
+#include "Imaging/BackingScale.h"
 
 namespace pictrove::OpenImages {
 
@@ -85,7 +86,7 @@ EditOutcome writeEdited(const fs::path& source, const fs::path& destination, Ima
                         ImageService service) {
   std::optional<QImage> image = ImageExporter::load(source);
   if (!image) return {EditOutcome::Kind::failed, "not a readable image"};
-  const double scale = AppModel::scale(*image);
+  const double scale = BackingScale::of(*image);
   std::error_code error;
   fs::create_directories(destination.parent_path(), error);
   if (error) return {EditOutcome::Kind::failed, error.message()};
@@ -225,7 +226,7 @@ void openImageFiles(AppModel& model, const std::vector<std::string>& items) {
       }
       // A new, unsaved document named after the file: the file itself is never written back.
       if (model.editor != nullptr)
-        model.editor->open(*loaded[i], AppModel::scale(*loaded[i]), std::nullopt, OpenImageRules::baseName(images[i]),
+        model.editor->open(*loaded[i], BackingScale::of(*loaded[i]), std::nullopt, OpenImageRules::baseName(images[i]),
                            std::nullopt);
     }
     if (leftOut > 0)
@@ -286,7 +287,7 @@ void editClipboardImage(AppModel& model) {
     toast("Pictrove couldn't read the image on the clipboard.", "exclamationmark.triangle", 3.5);
     return;
   }
-  model.editor->open(*image, AppModel::scale(*image), std::nullopt, "", std::nullopt);
+  model.editor->open(*image, BackingScale::of(*image), std::nullopt, "", std::nullopt);
 }
 
 void runImageService(AppModel& model, ImageService service, const std::vector<std::string>& items) {
@@ -313,7 +314,7 @@ void runImageService(AppModel& model, ImageService service, const std::vector<st
             QApplication::beep();
             continue;
           }
-          BeautifyWindows::show(*loaded[i], AppModel::scale(*loaded[i]), OpenImageRules::baseName(images[i]), model.beautify());
+          BeautifyWindows::show(*loaded[i], BackingScale::of(*loaded[i]), OpenImageRules::baseName(images[i]), model.beautify());
         }
       });
       return;

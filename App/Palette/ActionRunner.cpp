@@ -39,6 +39,7 @@
 #include "Core/Base/FilePath.h"
 #include "Core/Base/Unicode.h"
 #include "Core/QuickAccess/NotchDrop.h"
+#include "Imaging/BackingScale.h"
 
 namespace pictrove::ActionRunner {
 
@@ -190,7 +191,7 @@ void runInEditor(const ActionID& id, EditorWindowController& controller, AppMode
     if (session.fileURL()) model.palette().desktop.reveal(*session.fileURL());
     else beep(model);
   } else if (id == ID::pin) controller.perform(EditorCommand::pin);
-  else if (id == ID::beautify) BeautifyEntries::beautify(session);
+  else if (id == ID::beautify) BeautifyEntries::beautify(session, model.beautify());
   else if (id == ID::copyText) session.copyText();
   else if (id == ID::translate) session.translate();
   else if (id == ID::hideSensitiveInfo) session.hideSensitiveInfo();
@@ -213,7 +214,7 @@ CaptureItem itemOf(const HistoryEntry& entry) {
   item.pixelSize = Size{double(entry.pixelWidth), double(entry.pixelHeight)};
   if (entry.kind == CaptureKind::screenshot) {
     QImage image(QString::fromStdString(entry.path));
-    if (!image.isNull()) item.scale = AppModel::scale(image);
+    if (!image.isNull()) item.scale = BackingScale::of(image);
   }
   return item;
 }

@@ -24,6 +24,7 @@
 #include "Imaging/ImageCompositing.h"
 #include "Imaging/ImageExporter.h"
 #include "Platform/ScreenBackend.h"
+#include "Imaging/BackingScale.h"
 
 namespace pictrove {
 
@@ -380,7 +381,7 @@ QuickAccessCardView::Actions QuickAccessController::actionsFor(const CaptureItem
         if (beep) beep();
         return;
       }
-      beautify->show(*image, AppModel::scale(*image), stem(f));
+      beautify->show(*image, BackingScale::of(*image), stem(f));
     });
   }
   if (recordings != nullptr)

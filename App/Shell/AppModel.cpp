@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include "App/AI/AIController.h"
 #include "App/Capture/CaptureBarWindow.h"
+#include "App/Capture/CaptureService.h"
 #include "App/Capture/ScrollingCaptureSession.h"
 #include "App/Capture/ElementReader.h"
 #include "App/Compression/BackgroundCompressor.h"
@@ -17,6 +19,7 @@
 #include "App/History/HistoryWindow.h"
 #include "App/Measure/MeasureService.h"
 #include "App/Pairs/PairService.h"
+#include "App/Palette/ActionRunner.h"
 #include "App/Palette/CommandPalette.h"
 #include "App/Palette/LiveActionContext.h"
 #include "App/Permission/PermissionController.h"
@@ -46,6 +49,8 @@
 #include "Platform/AccessibilityStatus.h"
 #include "Platform/Linux/Accessibility/AccessibilitySwitch.h"
 #include "Platform/Linux/Accessibility/DesktopAccessibilityProbe.h"
+#include "Platform/Linux/Accessibility/DBusAccessibilityStatus.h"
+#include "Platform/Linux/Accessibility/ProcessAccessibilityElements.h"
 #include "Platform/Linux/Commands/PosixCommandLauncher.h"
 #include "Platform/Linux/Files/DesktopFileOpener.h"
 #include "Platform/Linux/Files/FreedesktopTrash.h"
@@ -112,6 +117,7 @@ AppModel::AppModel(Services services)
           [this](const std::string& from, const std::string& to) { ai().captureMoved(from, to); });
   beautify_ = std::make_unique<BeautifyService>(state_, services_.paths, services_.screen, services_.clipboard,
                                                 *historyService_, services_.now);
+  makeCapture();
   connect(history, &HistoryService::capturesForgotten, this, [this] { ai().historyChanged(); });
   connect(history, &HistoryService::cleared, this, [this] { ai().clearIndex(); });
   desktopShortcuts_ = std::make_unique<DesktopShortcutService>(
@@ -123,23 +129,21 @@ AppModel::AppModel(Services services)
   pairs_ = std::make_unique<PairService>(state_, services_.paths, *historyService_, services_.clipboard,
                                          std::move(pairHooks));
   MeasureService::Hooks measureHooks;
-  measureHooks.beginCapture = [this] { return beginCapture(); };
-  measureHooks.endCapture = [this] { endCapture(); };
-  measureHooks.present = [this](const CaptureError& error) { present(error); };
+  measureHooks.beginCapture = [this] { return capture_->beginCapture(); };
+  measureHooks.endCapture = [this] { capture_->endCapture(); };
+  measureHooks.present = [this](const CaptureError& error) { capture_->present(error); };
   measureHooks.showSettings = [this] { windows().showSettings(SettingsTab::capture); };
   measureHooks.placesWindows = [this] { return ownWindows().placesWindows(); };
   measure_ = std::make_unique<MeasureService>(state_, services_.screen, services_.surfaces, services_.clipboard,
                                               std::move(measureHooks));
   makeRecording();
-  if (preferences().elementCapture.enabled) accessibilitySwitch().hold(elementCaptureUser, true);
+  if (preferences().elementCapture.enabled) accessibilitySwitch().hold(CaptureService::elementCaptureUser, true);
   services_.surfaces.keepWindowContents(preferences().cleanCapture.leavesSomethingOut());
 }
 
 AppModel::~AppModel() {
-  // Whatever ended the run, a screenshot still waiting for its name or its
-  // file is kept, however long its write takes.
-  writeWaitingScreenshots();
-  writeScreenshotsUnderWay();
+  // First, while what a screenshot's delivery reaches is still there.
+  capture_.reset();
   historyWindow_.reset();
   palette_.reset();
   recording_.reset();
@@ -148,6 +152,36 @@ AppModel::~AppModel() {
 void AppModel::quit() {
   if (onQuit) onQuit();
   else QCoreApplication::quit();
+}
+
+void AppModel::makeCapture() {
+  CaptureService::Uses uses{state_,
+                            services_.paths,
+                            services_.defaults,
+                            services_.screen,
+                            services_.surfaces,
+                            services_.clipboard,
+                            services_.sound,
+                            services_.alerts,
+                            *historyService_,
+                            *sendToAgent_,
+                            *beautify_,
+                            elementReader(),
+                            services_.desktop};
+  CaptureService::Hooks hooks;
+  hooks.now = services_.now;
+  hooks.timeZone = services_.timeZone;
+  hooks.permission = [this]() -> PermissionController& { return permission(); };
+  hooks.ai = [this]() -> AIController& { return ai(); };
+  hooks.smartPaste = [this]() -> SmartPasteController& { return smartPaste(); };
+  hooks.showSettings = [this](SettingsTab tab) { windows().showSettings(tab); };
+  hooks.beep = [this] {
+    if (auto& beep = palette().desktop.beep) beep();
+  };
+  hooks.quickAccess = [this] { return quickAccess; };
+  hooks.editor = [this] { return editor; };
+  hooks.ownWindows = [this]() -> OwnWindows& { return ownWindows(); };
+  capture_ = std::make_unique<CaptureService>(std::move(uses), std::move(hooks));
 }
 
 void AppModel::makeRecording() {
@@ -169,11 +203,11 @@ void AppModel::makeRecording() {
   made.makeInputSource = services_.makeInputSource;
   made.makeCameraFeed = services_.makeCameraFeed;
   RecordingService::Handoff handoff;
-  handoff.beginCapture = [this] { return beginCapture(); };
-  handoff.endCapture = [this] { endCapture(); };
+  handoff.beginCapture = [this] { return capture_->beginCapture(); };
+  handoff.endCapture = [this] { capture_->endCapture(); };
   handoff.freezeDisplays = [this](const std::vector<DisplayInfo>& displays, std::function<void(Stills)> then,
                                   std::function<void(const CaptureError&)> failed) {
-    freezeDisplays(displays, std::move(then), std::move(failed));
+    capture_->freezeDisplays(displays, std::move(then), std::move(failed));
   };
   handoff.noteFrontmost = [this] { sendToAgent().noteFrontmost(); };
   handoff.present = [this](const std::string& sentence) { present(sentence); };
@@ -202,7 +236,9 @@ void AppModel::makeRecording() {
 AppUpdater& AppModel::updates() {
   // The program sits at its bundle's root.
   if (!updates_)
-    updates_ = std::make_unique<AppUpdater>(*this, QCoreApplication::applicationDirPath().toStdString());
+    updates_ = std::make_unique<AppUpdater>(
+        AppUpdater::Uses{services_.defaults, services_.paths.environment, hotkeys_, services_.now, [this] { quit(); }},
+        QCoreApplication::applicationDirPath().toStdString());
   return *updates_;
 }
 
@@ -222,36 +258,6 @@ SyncService& AppModel::sync() {
   return *sync_;
 }
 
-// Capture and Send to Agent: an area picked over frozen displays goes
-// straight to the default destination with the context of the window that
-// was in front. No file, history entry or card.
-void AppModel::captureAndSendToAgent() {
-  // Taken first, while the person's window is still in front.
-  std::optional<CaptureContext> context = SendToAgentService::frontmostContext(services_.screen, services_.now());
-  if (!beginCapture()) return;
-  std::vector<DisplayInfo> displays = services_.screen.displays();
-  freezeDisplays(displays, [this, displays, context](Stills stills) {
-    services_.surfaces.pickArea(displays, stills, AreaPurpose::sendToAgent,
-                                [this, context](std::optional<AreaSelection> selection) {
-      if (!selection || !selection->frozenImage) {
-        endCapture();
-        return;
-      }
-      RememberedArea(selection->display, selection->rect).save(services_.defaults);
-      const DisplayInfo& display = selection->display;
-      auto pixels = CaptureGeometry::pixelRect(selection->rect, display.scale, display.pixelSize());
-      auto crop = pixels ? ImageCompositing::crop(*selection->frozenImage, *pixels) : std::nullopt;
-      if (!crop) {
-        endCapture();
-        return;
-      }
-      if (preferences().playSound) services_.sound.play(SoundPlayer::Sound::screenCapture);
-      sendToAgent_->send(*crop, display.scale, context, std::nullopt, sendToAgent_->redactionCanRun(), std::nullopt);
-      endCapture();
-    });
-  });
-}
-
 WhatsNewWindow& AppModel::whatsNew() {
   if (!whatsNew_)
     whatsNew_ = std::make_unique<WhatsNewWindow>(state_, services_.defaults, QCoreApplication::applicationDirPath().toStdString());
@@ -263,7 +269,7 @@ void AppModel::settingsChanged(const CapturePreferences& previous) {
   if (previous.hotkeys != preferences().hotkeys) desktopShortcuts_->followDesktopShortcuts();
   if (retentionChanged(previous, preferences())) historyService_->applyHistoryRetention();
   if (previous.elementCapture.enabled != preferences().elementCapture.enabled)
-    accessibilitySwitch().hold(elementCaptureUser, preferences().elementCapture.enabled);
+    accessibilitySwitch().hold(CaptureService::elementCaptureUser, preferences().elementCapture.enabled);
   if (previous.cleanCapture != preferences().cleanCapture)
     services_.surfaces.keepWindowContents(preferences().cleanCapture.leavesSomethingOut());
   if (previous.ai.search != preferences().ai.search) {
@@ -455,6 +461,101 @@ void AppModel::registerHotkeys() {
     if (!clashes) commands.emplace(id, hotkey);
   }
   hotkeys_.registerHotkeys(global, commands);
+}
+
+ElementReader& AppModel::elementReader() {
+  if (!elementReader_) {
+    ElementReader::Make make = services_.makeAccessibilityElements;
+    if (!make)
+      make = [] {
+        return std::unique_ptr<AccessibilityElements>(
+            new ProcessAccessibilityElements(ProcessAccessibilityElements::besideApplication()));
+      };
+    elementReader_ = std::make_unique<ElementReader>(std::move(make));
+  }
+  return *elementReader_;
+}
+
+AccessibilitySwitch& AppModel::accessibilitySwitch() {
+  if (!accessibilitySwitch_) {
+    // One given by the tests outlives the lane's work: they wait for the lanes.
+    std::shared_ptr<AccessibilityStatus> status(services_.accessibilityStatus, [](AccessibilityStatus*) {});
+    if (!status) status = std::make_shared<DBusAccessibilityStatus>();
+    accessibilitySwitch_ = std::make_unique<AccessibilitySwitch>(std::move(status));
+  }
+  return *accessibilitySwitch_;
+}
+
+
+void AppModel::present(const CaptureError& error) { capture_->present(error); }
+void AppModel::present(const std::string& sentence) { capture_->present(sentence); }
+bool AppModel::beginCapture() { return capture_->beginCapture(); }
+void AppModel::captureArea(std::optional<int> timer) { capture_->captureArea(timer); }
+void AppModel::captureWindow() { capture_->captureWindow(); }
+void AppModel::captureFullScreen() { capture_->captureFullScreen(); }
+void AppModel::captureSameArea() { capture_->captureSameArea(); }
+void AppModel::captureAndSendToAgent() { capture_->captureAndSendToAgent(); }
+void AppModel::captureScrolling() { capture_->captureScrolling(); }
+void AppModel::captureText() { capture_->captureText(); }
+void AppModel::explainError() { capture_->explainError(); }
+void AppModel::captureElement() { capture_->captureElement(); }
+void AppModel::toggleCleanCapture(const ActionID& id) { capture_->toggleCleanCapture(id); }
+GrabResult AppModel::grabDisplay(const DisplayInfo& display, bool showCursor, bool fullScreen) {
+  return capture_->grabDisplay(display, showCursor, fullScreen);
+}
+void AppModel::deliverScreenshot(const QImage& image, double scale, CaptureMode mode,
+                                 const std::optional<std::string>& appName) {
+  capture_->deliverScreenshot(image, scale, mode, appName);
+}
+void AppModel::copy(const CaptureItem& item, QByteArray png) { capture_->copy(item, std::move(png)); }
+void AppModel::edit(const CaptureItem& item) { capture_->edit(item); }
+std::optional<CaptureItem> AppModel::save(const CaptureItem& item) { return capture_->save(item); }
+void AppModel::discardIfHeld(const CaptureItem& item) { capture_->discardIfHeld(item); }
+void AppModel::openCaptureFolder() { capture_->openCaptureFolder(); }
+void AppModel::whenScreenshotsWritten(QObject* context, std::function<void()> done) {
+  capture_->whenScreenshotsWritten(context, std::move(done));
+}
+
+CaptureBarWindow& AppModel::captureBar() {
+  if (!captureBar_) captureBar_ = std::make_unique<CaptureBarWindow>(*this);
+  return *captureBar_;
+}
+
+void AppModel::perform(HotkeyAction action) {
+  // Flows start after the caller returns; a second one is turned away by the
+  // capture gate while the first is picking.
+  auto task = [this](void (AppModel::*flow)()) { QTimer::singleShot(0, this, [this, flow] { (this->*flow)(); }); };
+  switch (action) {
+    case HotkeyAction::captureArea:
+      QTimer::singleShot(0, this, [this] { captureArea(); });
+      return;
+    case HotkeyAction::captureWindow: task(&AppModel::captureWindow); return;
+    case HotkeyAction::captureFullScreen: task(&AppModel::captureFullScreen); return;
+    case HotkeyAction::captureSameArea: task(&AppModel::captureSameArea); return;
+    case HotkeyAction::captureElement: task(&AppModel::captureElement); return;
+    case HotkeyAction::recordScreen:
+      QTimer::singleShot(0, this, [this] { recording().toggleRecording(); });
+      return;
+    case HotkeyAction::captureBar:
+      if (!preferences().captureModes.captureBar) windows().showSettings(SettingsTab::capture);
+      else captureBar().toggle();
+      return;
+    case HotkeyAction::captureScrolling: task(&AppModel::captureScrolling); return;
+    case HotkeyAction::captureText: task(&AppModel::captureText); return;
+    case HotkeyAction::explainError: task(&AppModel::explainError); return;
+    case HotkeyAction::showHistory: QTimer::singleShot(0, this, [this] { showHistory(); }); return;
+    case HotkeyAction::sendToAgent:
+      ActionRunner::run(ActionID::captureAndSend, std::nullopt, PaletteTarget{}, *this);
+      return;
+    // The measuring tools run as their catalogue actions do.
+    case HotkeyAction::pixelRuler:
+      ActionRunner::run(ActionID::pixelRuler, std::nullopt, PaletteTarget{}, *this);
+      return;
+    case HotkeyAction::pickColor:
+      ActionRunner::run(ActionID::pickColor, std::nullopt, PaletteTarget{}, *this);
+      return;
+    default: return;
+  }
 }
 
 }  // namespace pictrove

@@ -5,7 +5,6 @@
 // live in their own files beside the features they serve.
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -25,8 +24,6 @@
 #include "App/Capture/CaptureItem.h"
 #include "App/Capture/CaptureSurfaces.h"
 #include "App/Capture/HotkeyCenter.h"
-#include "App/Capture/NewScreenshot.h"
-#include "App/Capture/ScreenshotUnderWay.h"
 #include "App/Shell/AppPaths.h"
 #include "App/Shell/AppState.h"
 #include "Core/Actions/ActionContext.h"
@@ -91,6 +88,7 @@ class LoginItem;
 class PermissionController;
 class PointerInput;
 class CaptureBarWindow;
+class CaptureService;
 class ScrollingCaptureSession;
 class QuickAccessPresenter;
 class ScreenBackend;
@@ -201,8 +199,6 @@ class AppModel final : public QObject {
   // Whether the model still lives, for answers that come back later.
   std::weak_ptr<int> lifetime() const { return alive_; }
   DefaultsStore& defaults() { return services_.defaults; }
-  // Flushes of the folders new captures went to, one after another.
-  static constexpr const char* folderFlushLane = "Folder flush";
   const AppPaths& paths() const { return services_.paths; }
   ScreenBackend& screen() { return services_.screen; }
   Alerts& alerts() { return services_.alerts; }
@@ -260,7 +256,8 @@ class AppModel final : public QObject {
   // Dispatch of a global shortcut or a menu item; returns at once.
   void perform(HotkeyAction action);
 
-  // Capture flows.
+  // The screenshot flows; the model's own ones below pass through to it.
+  CaptureService& capture() { return *capture_; }
   void present(const CaptureError& error);
   void present(const std::string& sentence);
   bool beginCapture();
@@ -275,19 +272,11 @@ class AppModel final : public QObject {
   void explainError();
   // The capture bar, made on first use.
   CaptureBarWindow& captureBar();
-  // Where Explain This Error hands the text it read; unset, the AI
-  // controller's window explains it.
-  std::function<void(const std::string& text)> explainErrorText;
-  // Posts the wheel for Scroll for Me; the X server's unless a test makes one.
-  PointerInput& pointerInput();
-  std::function<std::unique_ptr<PointerInput>()> makePointerInput;
-  // Element capture and the clean-capture switches (App/Capture/AppModel+Element.cpp).
   void captureElement();
   void toggleCleanCapture(const ActionID& id);
   ElementReader& elementReader();
   // Held by each feature that needs other programs' elements.
   AccessibilitySwitch& accessibilitySwitch();
-  static constexpr const char* elementCaptureUser = "elementCapture";
   // A still of a display as the clean-capture settings have it.
   GrabResult grabDisplay(const DisplayInfo& display, bool showCursor, bool fullScreen);
   void deliverScreenshot(const QImage& image, double scale, CaptureMode mode,
@@ -298,10 +287,6 @@ class AppModel final : public QObject {
   std::optional<CaptureItem> save(const CaptureItem& item);
   void discardIfHeld(const CaptureItem& item);
   void openCaptureFolder();
-  // 72 dpi per point of backing scale; 1 when the file says nothing.
-  static double scale(const QImage& image);
-  // Decodes the file: where the image is at hand, ask it instead.
-  static double scale(const std::filesystem::path& imageFile);
 
   // How a new file is shown in its folder; null gives the desktop's file manager.
   std::function<void(const std::filesystem::path&)> revealFile;
@@ -348,60 +333,13 @@ class AppModel final : public QObject {
   // Before and after pairs from the history.
   PairService& pairs() { return *pairs_; }
 
- Q_SIGNALS:
-  // A screenshot's file was written, or could not be, and it was handed on.
-  void screenshotWrittenOrFailed();
-
  private:
   void settingsChanged(const CapturePreferences& previous);
+  // Builds the screenshot flows with what they use.
+  void makeCapture();
   // Builds the recording service with what it uses and what it shares with
   // the capture flows.
   void makeRecording();
-  void endCapture();
-  // The file of a new screenshot, named and placed by the after-capture plan
-  // on the screenshots' lane, then handed on as the plan says; at quit
-  // (`handOn` false) it is only written and remembered.
-  void writeScreenshot(const NewScreenshot& shot, bool handOn);
-  // True when its card or editor opens in a later turn, which tells when
-  // it is done.
-  bool screenshotWritten(const ScreenshotUnderWay& underWay, ScreenshotFile file, bool handOn);
-  // At quit: waits for the files still being made and remembers them.
-  void writeScreenshotsUnderWay();
-  // The smart-name road (App/Capture/AppModel+SmartName.cpp): the file waits
-  // for its name; those still waiting at quit are written without one.
-  void writeWhenNamed(NewScreenshot shot);
-  void writeWaitingScreenshots();
-  // A still of each display, taken with our windows out of the way; a grab
-  // that fails is presented and ends the capture, or, given `failed`, goes
-  // there instead.
-  void freezeDisplays(const std::vector<DisplayInfo>& displays,
-                      std::function<void(std::map<std::uint32_t, QImage>)> then,
-                      std::function<void(const CaptureError&)> failed = nullptr);
-  void selfTimedDisplayImage(const DisplayInfo& display, const QImage& frozen, int seconds,
-                             std::function<void(std::optional<QImage>)> then);
-  // Stills of `displays` for delivery, without our windows: grabbed around
-  // them where the screen can be made without them, else once they are
-  // hidden. One answer a display, up to and with the first error.
-  void grabForDelivery(const std::vector<DisplayInfo>& displays, bool fullScreen,
-                       std::function<void(std::vector<GrabResult>)> then);
-  // Runs `capture` after the self-timer of the settings, if any; a cancelled
-  // countdown ends the flow.
-  void afterSelfTimer(std::function<void()> capture);
-  // Freezes every display and picks over the stills; none when freezing
-  // failed (said), the pick was cancelled or its display has no still.
-  void pickFrozenArea(AreaPurpose purpose, std::function<void(std::optional<AreaSelection>)> picked);
-  // The text of a frozen pick, read off the main thread; none when reading
-  // failed. A cancelled pick or an empty crop ends the capture instead.
-  void readPickedText(AreaPurpose purpose, std::function<void(std::optional<RecognizedPage>)> read);
-  // Grabs the window, pads it as the settings say and delivers it.
-  void deliverWindow(const WindowCandidate& window);
-  // A window's picture, padded as the settings say, delivered; an error told.
-  void deliverWindowImage(const GrabResult& grab, const std::optional<std::string>& appName);
-  // Where there is no window list, the desktop's own picker chooses.
-  void captureWindowWithDesktopPicker();
-  void pickElement(bool accessibilityAllowed);
-  void captureElementPick(const struct ElementPick& pick);
-
   Services services_;
   AppState state_;
   HotkeyCenter hotkeys_;
@@ -432,8 +370,7 @@ class AppModel final : public QObject {
   std::unique_ptr<SendToAgentService> sendToAgent_;
   std::unique_ptr<CommandPalette> palette_;
   std::unique_ptr<WhatsNewWindow> whatsNew_;
-  std::unique_ptr<PointerInput> ownPointerInput_;
-  std::unique_ptr<ScrollingCaptureSession> scrolling_;
+  std::unique_ptr<CaptureService> capture_;
   std::unique_ptr<CaptureBarWindow> captureBar_;
   std::unique_ptr<DeleteLastController> deleteLast_;
   std::unique_ptr<Pins> pins_;
@@ -441,11 +378,6 @@ class AppModel final : public QObject {
   std::unique_ptr<OwnWindows> ownWindows_;
   std::unique_ptr<SmartPasteController> smartPaste_;
   std::unique_ptr<ShortcutSheetController> shortcutSheet_;
-  std::map<std::uint64_t, NewScreenshot> waitingForNames_;
-  // In the order taken.
-  std::deque<std::shared_ptr<ScreenshotUnderWay>> screenshotsUnderWay_;
-  int screenshotWindowsToOpen_ = 0;
-  std::uint64_t namings_ = 0;
   // Work that comes back to the main thread checks the model is still there.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -8,7 +8,7 @@
 #include <QProcess>
 
 #include "AgentShared/AgentBundle.h"
-#include "App/Shell/AppModel.h"
+#include "App/Capture/HotkeyCenter.h"
 #include "Platform/Linux/Files/PrivateFolder.h"
 #include "Platform/Linux/SingleInstance/DBusSingleInstance.h"
 
@@ -25,13 +25,13 @@ bool running(qint64 pid) { return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errn
 
 }  // namespace
 
-AppUpdater::AppUpdater(AppModel& model, std::filesystem::path bundle,
+AppUpdater::AppUpdater(Uses uses, std::filesystem::path bundle,
                        std::function<std::unique_ptr<UpdateUserDriver>(const std::filesystem::path&)> userDriver)
-    : beep([] { QApplication::beep(); }), model_(model) {
-  Environment environment = model.paths().environment;
+    : beep([] { QApplication::beep(); }), uses_(std::move(uses)) {
+  const Environment& environment = uses_.environment;
   updater_ = std::make_unique<SibraUpdater>(
       std::move(bundle),
-      SibraUpdater::Services{model.defaults(), environment, downloadsFolder(environment), [&model] { return model.now(); }},
+      SibraUpdater::Services{uses_.defaults, environment, downloadsFolder(environment), uses_.now},
       std::move(userDriver));
   updater_->cycleObserver = this;
   updater_->install = [this](std::shared_ptr<UpdateInstaller> installer, StagedUpdate staged) {
@@ -64,7 +64,7 @@ void AppUpdater::restart(std::shared_ptr<UpdateInstaller> installer, StagedUpdat
     updater_->userDriver()->showFailed(sentence(*problem));
     return;
   }
-  model_.hotkeys().suspend();
+  uses_.hotkeys.suspend();
   if (releaseInstance) releaseInstance();
   qint64 pid = 0;
   QString program = QString::fromStdString((staged.bundle / AgentBundle::applicationName).string());
@@ -84,7 +84,7 @@ void AppUpdater::restart(std::shared_ptr<UpdateInstaller> installer, StagedUpdat
       waiting_->stop();
       UpdateInstaller::finish(staged);
       // As any quit: a recording under way is saved first.
-      model_.quit();
+      uses_.quit();
       return;
     }
     if (running(pid) && std::chrono::steady_clock::now() - started < startLimit) return;
@@ -100,7 +100,7 @@ void AppUpdater::restartFailed(const std::shared_ptr<UpdateInstaller>& installer
   if (running(pid)) ::kill(pid_t(pid), SIGKILL);
   std::optional<UpdateProblem> problem = installer->swapBack(staged);
   if (reclaimInstance) reclaimInstance();
-  model_.hotkeys().resume();
+  uses_.hotkeys.resume();
   updater_->userDriver()->showFailed(sentence(problem.value_or(UpdateProblem::didNotStart)));
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The application model's owner of the updater for its own bundle, and the
+// The owner of the updater for the application's own bundle, and the
 // restart that puts a prepared update in place: exchange the folders, let the
 // shortcuts and the bus name go, start the new bundle and wait for it to take
 // the bus name; then delete the old folder and quit, or else put everything
@@ -13,17 +13,31 @@
 #include <QObject>
 #include <QTimer>
 
+#include "Core/Base/Date.h"
+#include "Core/Base/Environment.h"
 #include "SibraKit/SibraUpdates/SibraUpdater.h"
 
 namespace pictrove {
 
-class AppModel;
+class DefaultsStore;
+class HotkeyCenter;
 
 class AppUpdater final : public QObject, public UpdateCycleObserver {
   Q_OBJECT
 
  public:
-  AppUpdater(AppModel& model, std::filesystem::path bundle,
+  // What the updater and its restart use: the updater's own settings, the
+  // environment, the shortcuts let go and taken back around the restart,
+  // the clock and the quit that ends this version.
+  struct Uses {
+    DefaultsStore& defaults;
+    Environment environment;
+    HotkeyCenter& hotkeys;
+    std::function<Date()> now;
+    std::function<void()> quit;
+  };
+
+  AppUpdater(Uses uses, std::filesystem::path bundle,
              std::function<std::unique_ptr<UpdateUserDriver>(const std::filesystem::path&)> userDriver = nullptr);
   ~AppUpdater() override;
 
@@ -49,7 +63,7 @@ class AppUpdater final : public QObject, public UpdateCycleObserver {
   void restart(std::shared_ptr<UpdateInstaller> installer, StagedUpdate staged);
   void restartFailed(const std::shared_ptr<UpdateInstaller>& installer, StagedUpdate& staged, qint64 pid);
 
-  AppModel& model_;
+  Uses uses_;
   std::unique_ptr<SibraUpdater> updater_;
   bool userCheckPending_ = false;
   QTimer* waiting_ = nullptr;

@@ -1,56 +1,58 @@
 #include "App/Shell/IntentRunner.h"
-#include "App/History/HistoryService.h"
 
 #include <memory>
 
-#include "App/Shell/AppModel.h"
+#include "App/Capture/CaptureService.h"
+#include "App/History/HistoryService.h"
+#include "App/Shell/AppState.h"
 #include "App/Shell/IntentRecorder.h"
 
 namespace pictrove {
 
 IntentRunner::IntentRunner(Services services, QObject* parent) : QObject(parent), services_(std::move(services)) {}
 
-void IntentRunner::whenFlowEnds(AppModel& model, QObject* context, std::function<void()> done) {
+void IntentRunner::whenFlowEnds(AppState& state, CaptureService& capture, QObject* context,
+                                std::function<void()> done) {
   // The flow's screenshot is written off the GUI thread after the flow
   // ends; whoever asked for the capture expects its file.
-  if (!model.isPicking()) {
-    model.whenScreenshotsWritten(context, std::move(done));
+  if (!state.isPicking()) {
+    capture.whenScreenshotsWritten(context, std::move(done));
     return;
   }
   auto connection = std::make_shared<QMetaObject::Connection>();
-  *connection = connect(&model.state(), &AppState::isPickingChanged, context,
-                        [&model, context, connection, done = std::move(done)] {
-                          if (model.isPicking()) return;
+  *connection = connect(&state, &AppState::isPickingChanged, context,
+                        [&state, &capture, context, connection, done = std::move(done)] {
+                          if (state.isPicking()) return;
                           disconnect(*connection);
-                          model.whenScreenshotsWritten(context, done);
+                          capture.whenScreenshotsWritten(context, done);
                         });
 }
 
-bool IntentRunner::busy() const { return services_.model.isPicking(); }
+bool IntentRunner::busy() const { return services_.state.isPicking(); }
 
 void IntentRunner::whenIdle(QObject* context, std::function<void()> done) {
-  whenFlowEnds(services_.model, context, std::move(done));
+  whenFlowEnds(services_.state, services_.capture, context, std::move(done));
 }
 
 void IntentRunner::afterFlow(Done done) {
-  whenFlowEnds(services_.model, this, [done = std::move(done)] { done(std::nullopt); });
+  whenFlowEnds(services_.state, services_.capture, this, [done = std::move(done)] { done(std::nullopt); });
 }
 
 void IntentRunner::run(IntentCommand command, Done done) {
-  AppModel& model = services_.model;
+  CaptureService& capture = services_.capture;
   IntentRecorder& recorder = services_.recorder;
   switch (command) {
     case IntentCommand::captureArea:
-      model.captureArea();
+      capture.captureArea();
       return afterFlow(std::move(done));
     case IntentCommand::captureWindow:
-      model.captureWindow();
+      capture.captureWindow();
       return afterFlow(std::move(done));
     case IntentCommand::captureFullScreen:
-      model.captureFullScreen();
+      capture.captureFullScreen();
       return afterFlow(std::move(done));
     case IntentCommand::captureSameArea:
-      model.captureSameArea();
+      capture.captureSameArea();
       return afterFlow(std::move(done));
     case IntentCommand::toggleRecording:
       recorder.toggle([done = std::move(done)] { done(std::nullopt); });
@@ -71,17 +73,17 @@ void IntentRunner::run(IntentCommand command, Done done) {
 }
 
 void IntentRunner::openLastCapture(const Done& done) {
-  AppModel& model = services_.model;
-  model.historyService().pruneHistory();
-  std::vector<HistoryEntry> newest = model.history().recent(1);
+  HistoryService& history = services_.history;
+  history.pruneHistory();
+  std::vector<HistoryEntry> newest = history.history().recent(1);
   if (newest.empty()) return done(IntentProblem::noCaptures());
   const HistoryEntry& entry = newest.front();
   if (services_.activate) services_.activate();
   if (entry.kind == CaptureKind::recording) {
     if (services_.openInDefaultApp) services_.openInDefaultApp(entry);
-    else model.historyService().openInDefaultApp(entry);
+    else history.openInDefaultApp(entry);
   } else {
-    model.historyService().edit(entry);
+    history.edit(entry);
   }
   done(std::nullopt);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Carries an intent's command out on the application model and answers when
+// Carries an intent's command out through the capture flows and the recorder and answers when
 // the flow it started has ended: a picker closed, a capture delivered, a
 // recording started or stopped.
 #include <functional>
@@ -13,17 +13,21 @@
 
 namespace pictrove {
 
-class AppModel;
+class AppState;
+class CaptureService;
+class HistoryService;
 class IntentRecorder;
 
 class IntentRunner final : public QObject {
  public:
   struct Services {
-    AppModel& model;
+    AppState& state;
+    CaptureService& capture;
+    HistoryService& history;
     IntentRecorder& recorder;
     // Brings the application forward before it opens a capture.
     std::function<void()> activate = nullptr;
-    // Opens a recording in its default application; the model's when null.
+    // Opens a recording in its default application; the history's when null.
     std::function<void(const HistoryEntry&)> openInDefaultApp = nullptr;
   };
 
@@ -33,10 +37,10 @@ class IntentRunner final : public QObject {
 
   void run(IntentCommand command, Done done);
 
-  // Runs `done` once the model's capture flow has ended and the screenshots
-  // it took have their files: at once when none runs. Nothing runs when
-  // `context` goes first.
-  static void whenFlowEnds(AppModel& model, QObject* context, std::function<void()> done);
+  // Runs `done` once the capture flow has ended and the screenshots it took
+  // have their files: at once when none runs. Nothing runs when `context`
+  // goes first.
+  static void whenFlowEnds(AppState& state, CaptureService& capture, QObject* context, std::function<void()> done);
   // Whether a capture flow runs now, started by anyone, and its end.
   bool busy() const;
   void whenIdle(QObject* context, std::function<void()> done);

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "App/AI/AIController.h"
+#include "App/Capture/CaptureService.h"
 #include "App/Capture/ScrollControlPanel.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "App/Recording/RecordingBorderWindow.h"
@@ -103,7 +104,7 @@ TEST(ExplainErrorFlow, HandsTheTextOverOnlyWithTheSwitchAndAnEngine) {
   f.screen.displayImages[1] = page(QStringLiteral("Segmentation fault"));
   f.surfaces.area = Rect(0, 0, 400, 150);
   std::vector<std::string> handed;
-  f.model().explainErrorText = [&](const std::string& text) { handed.push_back(text); };
+  f.model().capture().explainErrorText = [&](const std::string& text) { handed.push_back(text); };
 
   // Settings opens (on the AI tab where this build has one) and nothing is picked.
   f.model().explainError();
@@ -165,7 +166,7 @@ struct ScrollingPage {
       paint();
     };
     auto owned = std::make_shared<std::unique_ptr<FakePointerInput>>(std::move(input));
-    f.model().makePointerInput = [owned] { return std::move(*owned); };
+    f.model().capture().makePointerInput = [owned] { return std::move(*owned); };
     f.change([](CapturePreferences& p) { p.captureModes.scrolling = true; });
     f.surfaces.area = Rect(window.x(), window.y(), window.width(), window.height());
   }

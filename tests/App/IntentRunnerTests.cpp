@@ -68,7 +68,7 @@ class IntentFixture : public ModelFixture {
   IntentFixture() {
     model().editor = &editor;
     runner = std::make_unique<IntentRunner>(IntentRunner::Services{
-        model(), recorder, [this] { steps.push_back("activate"); },
+        model().state(), model().capture(), model().historyService(), recorder, [this] { steps.push_back("activate"); },
         [this](const HistoryEntry& entry) { steps.push_back("open " + entry.path); }});
   }
 

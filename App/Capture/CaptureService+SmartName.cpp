@@ -8,22 +8,22 @@
 
 #include "App/AI/AIController.h"
 #include "App/SendToAgent/SendToAgentService.h"
-#include "App/Shell/AppModel.h"
+#include "App/Capture/CaptureService.h"
 #include "Platform/SoundPlayer.h"
 
 namespace pictrove {
 
-void AppModel::writeWhenNamed(NewScreenshot shot) {
-  if (preferences().playSound) services_.sound.play(SoundPlayer::Sound::screenCapture);
+void CaptureService::writeWhenNamed(NewScreenshot shot) {
+  if (preferences().playSound) uses_.sound.play(SoundPlayer::Sound::screenCapture);
   shot.waitedForName = true;
-  shot.context = sendToAgent().takePending();
+  shot.context = uses_.sendToAgent.takePending();
   // Quitting never loses a screenshot that is still waiting.
   if (QCoreApplication* app = QCoreApplication::instance())
-    connect(app, &QCoreApplication::aboutToQuit, this, &AppModel::writeWaitingScreenshots, Qt::UniqueConnection);
+    connect(app, &QCoreApplication::aboutToQuit, this, &CaptureService::writeWaitingScreenshots, Qt::UniqueConnection);
   const std::uint64_t id = ++namings_;
   QImage image = shot.image;
   waitingForNames_.emplace(id, std::move(shot));
-  ai().smartName(image, [this, id](AIController::NamedCapture named) {
+  hooks_.ai().smartName(image, [this, id](AIController::NamedCapture named) {
     auto waiting = waitingForNames_.find(id);
     if (waiting == waitingForNames_.end()) return;  // written at quit
     NewScreenshot ready = std::move(waiting->second);
@@ -34,7 +34,7 @@ void AppModel::writeWhenNamed(NewScreenshot shot) {
   });
 }
 
-void AppModel::writeWaitingScreenshots() {
+void CaptureService::writeWaitingScreenshots() {
   std::map<std::uint64_t, NewScreenshot> waiting = std::exchange(waitingForNames_, {});
   for (const auto& [id, shot] : waiting) writeScreenshot(shot, false);
 }

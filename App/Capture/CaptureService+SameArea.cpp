@@ -1,6 +1,8 @@
 // Capture Same Area: the area picked last, again, without a picker.
 #include "App/Capture/CaptureSurfaces.h"
-#include "App/Shell/AppModel.h"
+#include "App/Capture/CaptureService.h"
+#include "App/Shell/AppState.h"
+#include "Core/Base/DefaultsStore.h"
 #include "Core/Capture/CaptureGeometry.h"
 #include "Core/Capture/RememberedArea.h"
 #include "Imaging/ImageCompositing.h"
@@ -8,21 +10,21 @@
 
 namespace pictrove {
 
-void AppModel::captureSameArea() {
-  auto remembered = RememberedArea::load(services_.defaults);
+void CaptureService::captureSameArea() {
+  auto remembered = RememberedArea::load(uses_.defaults);
   if (!remembered) {
     captureArea();
     return;
   }
   if (!beginCapture()) return;
-  std::vector<DisplayInfo> displays = services_.screen.displays();
-  auto fallback = CaptureGeometry::display(services_.screen.pointerLocation(), displays);
+  std::vector<DisplayInfo> displays = uses_.screen.displays();
+  auto fallback = CaptureGeometry::display(uses_.screen.pointerLocation(), displays);
   auto area = remembered->resolve(displays, fallback);
   if (!area) {
     endCapture();
     return;
   }
-  services_.surfaces.clearForGrab([this, area = *area] {
+  uses_.surfaces.clearForGrab([this, area = *area] {
     GrabResult grab = grabDisplay(area.display, preferences().showCursorInScreenshots, false);
     if (auto* error = std::get_if<CaptureError>(&grab)) {
       present(*error);

@@ -5,12 +5,15 @@
 
 namespace pictrove {
 
-class AppModel;
+class AppState;
+class CaptureService;
+class RecordingService;
 
 // The application's recorder and recording stage behind the intents' seam.
-class ModelIntentRecorder final : public QObject, public IntentRecorder {
+class RecordingIntentRecorder final : public QObject, public IntentRecorder {
  public:
-  explicit ModelIntentRecorder(AppModel& model);
+  // `state` and `capture` tell when the flow a toggle started has ended.
+  RecordingIntentRecorder(RecordingService& recording, AppState& state, CaptureService& capture);
 
   bool isRecording() const override;
   bool isCountingDown() const override;
@@ -19,7 +22,9 @@ class ModelIntentRecorder final : public QObject, public IntentRecorder {
   void cancelCountdown() override;
 
  private:
-  AppModel& model_;
+  RecordingService& recording_;
+  AppState& state_;
+  CaptureService& capture_;
 };
 
 }  // namespace pictrove

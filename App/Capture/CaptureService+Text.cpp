@@ -6,9 +6,7 @@
 #include "App/Capture/CaptureSurfaces.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "App/AI/AIController.h"
-#include "App/Palette/CommandPalette.h"
-#include "App/Settings/WindowCoordinator.h"
-#include "App/Shell/AppModel.h"
+#include "App/Capture/CaptureService.h"
 #include "Core/Capture/CaptureGeometry.h"
 #include "Core/Capture/CapturedText.h"
 #include "Imaging/ImageCompositing.h"
@@ -32,20 +30,20 @@ void noTextFound() { toast(QString::fromStdString(CapturedText::note(CapturedTex
 
 }  // namespace
 
-void AppModel::pickFrozenArea(AreaPurpose purpose, std::function<void(std::optional<AreaSelection>)> picked) {
-  std::vector<DisplayInfo> displays = services_.screen.displays();
-  services_.surfaces.clearForGrab([this, displays, purpose, picked = std::move(picked)] {
+void CaptureService::pickFrozenArea(AreaPurpose purpose, std::function<void(std::optional<AreaSelection>)> picked) {
+  std::vector<DisplayInfo> displays = uses_.screen.displays();
+  uses_.surfaces.clearForGrab([this, displays, purpose, picked = std::move(picked)] {
     // One display after another, without the pointer, which would hide words.
     Stills stills;
     for (const DisplayInfo& display : displays) {
-      GrabResult grab = services_.screen.grabDisplay(display, false);
+      GrabResult grab = uses_.screen.grabDisplay(display, false);
       if (auto* error = std::get_if<CaptureError>(&grab)) {
         present(*error);
         return picked(std::nullopt);
       }
       stills[display.id] = std::get<GrabbedImage>(grab).image;
     }
-    services_.surfaces.pickArea(displays, stills, purpose,
+    uses_.surfaces.pickArea(displays, stills, purpose,
                                 [picked](std::optional<AreaSelection> selection) {
                                   if (selection && !selection->frozenImage) selection.reset();
                                   picked(std::move(selection));
@@ -53,7 +51,7 @@ void AppModel::pickFrozenArea(AreaPurpose purpose, std::function<void(std::optio
   });
 }
 
-void AppModel::readPickedText(AreaPurpose purpose, std::function<void(std::optional<RecognizedPage>)> read) {
+void CaptureService::readPickedText(AreaPurpose purpose, std::function<void(std::optional<RecognizedPage>)> read) {
   pickFrozenArea(purpose, [this, read = std::move(read)](std::optional<AreaSelection> selection) {
     if (!selection) return endCapture();
     const QImage& still = *selection->frozenImage;
@@ -61,7 +59,7 @@ void AppModel::readPickedText(AreaPurpose purpose, std::function<void(std::optio
                                              {double(still.width()), double(still.height())});
     auto crop = pixels ? ImageCompositing::crop(still, *pixels) : std::nullopt;
     if (!crop) {
-      palette().desktop.beep();
+      hooks_.beep();
       return endCapture();
     }
     Background::run(
@@ -76,14 +74,14 @@ void AppModel::readPickedText(AreaPurpose purpose, std::function<void(std::optio
   });
 }
 
-void AppModel::captureText() {
-  if (!preferences().captureModes.captureText) return windows().showSettings(SettingsTab::capture);
+void CaptureService::captureText() {
+  if (!preferences().captureModes.captureText) return hooks_.showSettings(SettingsTab::capture);
   if (!beginCapture()) return;
   readPickedText(AreaPurpose::captureText, [this](std::optional<RecognizedPage> page) {
     CapturedText::Outcome outcome =
         page ? CapturedText::outcome(page->text(), previewLength) : CapturedText::Outcome::noText();
     if (outcome.kind == CapturedText::Outcome::Kind::copied) {
-      services_.clipboard.copyText(outcome.text);
+      uses_.clipboard.copyText(outcome.text);
       toast(QString::fromStdString(CapturedText::note(outcome)), "doc.on.clipboard");
     } else {
       noTextFound();
@@ -92,13 +90,13 @@ void AppModel::captureText() {
   });
 }
 
-void AppModel::explainError() {
-  if (!preferences().ai.explainErrors || !ai().sibraAI().isOn()) return windows().showSettings(SettingsTab::ai);
+void CaptureService::explainError() {
+  if (!preferences().ai.explainErrors || !hooks_.ai().sibraAI().isOn()) return hooks_.showSettings(SettingsTab::ai);
   if (!beginCapture()) return;
   readPickedText(AreaPurpose::explainError, [this](std::optional<RecognizedPage> page) {
     std::string text = page ? page->text() : std::string();
     if (explainErrorText) explainErrorText(text);
-    else ai().explainError(text);
+    else hooks_.ai().explainError(text);
     endCapture();
   });
 }

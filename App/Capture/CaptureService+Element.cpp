@@ -1,20 +1,18 @@
 // Element capture: the one-time accessibility request, the element picker
 // and the capture of what it gives; and the three clean-capture switches.
+#include "App/Capture/CaptureService.h"
+#include "App/Shell/AppState.h"
+#include "Core/Base/DefaultsStore.h"
+
 #include "App/Capture/CaptureSurfaces.h"
 #include "App/Capture/ElementPick.h"
 #include "App/Capture/ElementReader.h"
-#include "App/Palette/CommandPalette.h"
 #include "App/SendToAgent/AgentToast.h"
-#include "App/Settings/WindowCoordinator.h"
-#include "App/Shell/AppModel.h"
 #include "Core/Base/Environment.h"
 #include "Core/Capture/CaptureGeometry.h"
 #include "Core/Capture/ElementPicking.h"
 #include "Core/Capture/MenuBarCleanup.h"
 #include "Imaging/ImageCompositing.h"
-#include "Platform/Linux/Accessibility/AccessibilitySwitch.h"
-#include "Platform/Linux/Accessibility/DBusAccessibilityStatus.h"
-#include "Platform/Linux/Accessibility/ProcessAccessibilityElements.h"
 #include "Platform/ScreenBackend.h"
 #include "SibraKit/SibraSettingsLink/SibraSettingsLink.h"
 #include "Platform/DesktopBackend.h"
@@ -29,46 +27,23 @@ constexpr const char* askedForAccessibility = "elementCapture.askedForAccessibil
 
 }  // namespace
 
-ElementReader& AppModel::elementReader() {
-  if (!elementReader_) {
-    ElementReader::Make make = services_.makeAccessibilityElements;
-    if (!make)
-      make = [] {
-        return std::unique_ptr<AccessibilityElements>(
-            new ProcessAccessibilityElements(ProcessAccessibilityElements::besideApplication()));
-      };
-    elementReader_ = std::make_unique<ElementReader>(std::move(make));
-  }
-  return *elementReader_;
-}
-
-AccessibilitySwitch& AppModel::accessibilitySwitch() {
-  if (!accessibilitySwitch_) {
-    // One given by the tests outlives the lane's work: they wait for the lanes.
-    std::shared_ptr<AccessibilityStatus> status(services_.accessibilityStatus, [](AccessibilityStatus*) {});
-    if (!status) status = std::make_shared<DBusAccessibilityStatus>();
-    accessibilitySwitch_ = std::make_unique<AccessibilitySwitch>(std::move(status));
-  }
-  return *accessibilitySwitch_;
-}
-
-void AppModel::captureElement() {
+void CaptureService::captureElement() {
   if (auto why = withheld(DesktopAbility::elementPositions)) return present(*why);
   if (!preferences().elementCapture.enabled) {
-    windows().showSettings(SettingsTab::capture);
+    hooks_.showSettings(SettingsTab::capture);
     return;
   }
   if (!beginCapture()) return;
   // The registry is asked off this thread: a bus that hangs holds up nothing.
-  elementReader().askAllowed(this, [this](bool allowed) {
-    if (allowed || services_.defaults.boolValue(askedForAccessibility).value_or(false)) {
+  uses_.elementReader.askAllowed(this, [this](bool allowed) {
+    if (allowed || uses_.defaults.boolValue(askedForAccessibility).value_or(false)) {
       pickElement(allowed);
       return;
     }
-    services_.defaults.setValue(askedForAccessibility, Json(true));
+    uses_.defaults.setValue(askedForAccessibility, Json(true));
     std::optional<std::vector<std::string>> settings =
         SibraSettingsLink::command(SettingsDestination::Kind::accessibility, processEnvironment());
-    services_.surfaces.askForElementAccessibility(settings.has_value(), [this, settings](bool openSettings) {
+    uses_.surfaces.askForElementAccessibility(settings.has_value(), [this, settings](bool openSettings) {
       if (openSettings && settings && !settings->empty()) {
         QStringList words;
         for (const std::string& word : *settings) words << QString::fromStdString(word);
@@ -81,10 +56,10 @@ void AppModel::captureElement() {
   });
 }
 
-void AppModel::pickElement(bool accessibilityAllowed) {
-  std::vector<DisplayInfo> displays = services_.screen.displays();
+void CaptureService::pickElement(bool accessibilityAllowed) {
+  std::vector<DisplayInfo> displays = uses_.screen.displays();
   auto pick = [this, displays, accessibilityAllowed](Stills stills) {
-    services_.surfaces.pickElement(displays, stills, accessibilityAllowed, elementReader(),
+    uses_.surfaces.pickElement(displays, stills, accessibilityAllowed, uses_.elementReader,
                                    [this](std::optional<ElementPick> pick) {
                                      if (!pick) {
                                        endCapture();
@@ -95,23 +70,23 @@ void AppModel::pickElement(bool accessibilityAllowed) {
   };
   // Over the live screen where a compositing manager lets the overlay be
   // see-through; over a fresh still otherwise.
-  if (services_.screen.composites()) services_.surfaces.hideOwnWindows([pick] { pick({}); });
+  if (uses_.screen.composites()) uses_.surfaces.hideOwnWindows([pick] { pick({}); });
   else freezeDisplays(displays, pick);
 }
 
-void AppModel::captureElementPick(const ElementPick& pick) {
+void CaptureService::captureElementPick(const ElementPick& pick) {
   if (pick.target.kind == ElementTarget::Kind::element) {
-    std::vector<DisplayInfo> displays = services_.screen.displays();
+    std::vector<DisplayInfo> displays = uses_.screen.displays();
     double primaryHeight = displays.empty() ? 0 : displays.front().frame.height();
     std::optional<DisplayArea> area = ElementPicking::captureRect(
         pick.target.frame, preferences().elementCapture.padding, displays, primaryHeight);
     if (!area) {
-      palette().desktop.beep();
+      hooks_.beep();
       endCapture();
       return;
     }
     std::optional<std::string> appName = pick.window ? pick.window->appName : std::nullopt;
-    services_.surfaces.clearForGrab([this, area = *area, appName] {
+    uses_.surfaces.clearForGrab([this, area = *area, appName] {
       GrabResult grab = grabDisplay(area.display, preferences().showCursorInScreenshots, false);
       if (auto* error = std::get_if<CaptureError>(&grab)) {
         present(*error);
@@ -122,7 +97,7 @@ void AppModel::captureElementPick(const ElementPick& pick) {
       auto pixels = CaptureGeometry::pixelRect(area.rect, area.display.scale,
                                                Size{double(image.width()), double(image.height())});
       auto crop = pixels ? ImageCompositing::crop(image, *pixels) : std::nullopt;
-      if (!crop) palette().desktop.beep();
+      if (!crop) hooks_.beep();
       else deliverScreenshot(*crop, area.display.scale, CaptureMode::area, appName);
       endCapture();
     });
@@ -135,7 +110,7 @@ void AppModel::captureElementPick(const ElementPick& pick) {
   deliverWindow(pick.target.window);
 }
 
-void AppModel::toggleCleanCapture(const ActionID& id) {
+void CaptureService::toggleCleanCapture(const ActionID& id) {
   CapturePreferences preferences = this->preferences();
   CleanCapturePreferences& clean = preferences.cleanCapture;
   QString text;
@@ -151,7 +126,7 @@ void AppModel::toggleCleanCapture(const ActionID& id) {
   } else {
     return;
   }
-  setPreferences(std::move(preferences));
+  uses_.state.setPreferences(std::move(preferences));
   AgentToast::show(text, QStringLiteral("checkmark.circle"), 3.5);
 }
 

@@ -1,0 +1,253 @@
+// Delivery of a new screenshot by the after-capture plan, and what other
+// features do with a delivered capture.
+#include "App/Capture/CaptureService.h"
+
+#include <algorithm>
+
+#include <QDesktopServices>
+#include <QUrl>
+
+#include "App/AI/AIController.h"
+#include "App/Beautify/BeautifyService.h"
+#include "App/Capture/ScreenshotFile.h"
+#include "App/Capture/ScreenshotUnderWay.h"
+#include "App/Editor/EditorOpener.h"
+#include "App/History/HistoryService.h"
+#include "App/QuickAccess/QuickAccessController.h"
+#include "App/QuickAccess/QuickAccessPresenter.h"
+#include "App/Repro/ReproController.h"
+#include "App/SendToAgent/SendToAgentService.h"
+#include "App/Shell/AppState.h"
+#include "App/SmartPaste/SmartPasteController.h"
+#include "Background/Background.h"
+#include "Core/Base/AtomicFile.h"
+#include "Core/Base/FilePath.h"
+#include "Core/Settings/AfterCaptureRouting.h"
+#include "Core/Settings/FilenamePattern.h"
+#include "Core/Settings/OutputNaming.h"
+#include "Imaging/ImageExporter.h"
+#include "Platform/ClipboardWriter.h"
+#include "Platform/Linux/Files/FileMove.h"
+#include "Platform/SoundPlayer.h"
+
+namespace pictrove {
+
+namespace {
+
+bool exists(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
+std::string writeFailedSentence(const std::string& description) {
+  return ImagingError::writeFailed(description).message();
+}
+
+// Said only of a capture that was kept.
+std::string keptSentence(const std::filesystem::path& file) { return " It's kept in " + file.string() + "."; }
+
+}  // namespace
+
+void CaptureService::deliverScreenshot(const QImage& captured, double capturedScale, CaptureMode mode,
+                                 const std::optional<std::string>& appName) {
+  NewScreenshot shot;
+  std::tie(shot.image, shot.scale) = uses_.beautify.beautifiedAutomatically(captured, capturedScale);
+  shot.mode = mode;
+  shot.appName = appName;
+  shot.date = hooks_.now();
+  // The switch first: a screenshot without smart names never wakes the AI.
+  if (preferences().ai.smartNames && hooks_.ai().canRun(AIFeature::smartNames)) return writeWhenNamed(std::move(shot));
+  writeScreenshot(shot, true);
+}
+
+void CaptureService::writeScreenshot(const NewScreenshot& shot, bool handOn) {
+  const CapturePreferences& settings = preferences();
+  auto underWay = std::make_shared<ScreenshotUnderWay>();
+  underWay->plan = AfterCaptureRouting::plan(CaptureKind::screenshot, settings);
+  const AfterCapturePlan& plan = underWay->plan;
+  underWay->handOn = handOn;
+  // Taken now: the next capture notes its own front window before this
+  // one has a file.
+  underWay->context = shot.waitedForName ? shot.context : uses_.sendToAgent.takePending();
+  // At quit no card will show, so none holds the file.
+  const bool showsCard = plan.showQuickAccess && handOn;
+
+  FilenamePattern::Context context{CaptureKind::screenshot, shot.mode, shot.appName, shot.date, hooks_.timeZone(),
+                                   shot.smartName};
+  ScreenshotFile::Order order;
+  order.image = shot.image;
+  order.scale = shot.scale;
+  order.format = settings.imageFormat;
+  order.quality = settings.imageQuality;
+  order.base = FilenamePattern(settings.filenamePattern).baseName(context);
+  order.extension = std::string(info(settings.imageFormat).fileExtension);
+  // Saved, held for its card (or because there is no history), or kept
+  // straight in the history folder.
+  if (plan.saveToFolder) order.folder = settings.saveFolder(uses_.paths.saveFolders);
+  else if (!showsCard && settings.keepHistory) order.folder = uses_.paths.historyFolder();
+  order.privateFolder = !plan.saveToFolder;
+  order.paths = uses_.paths;
+  // Only the cards show the thumbnail.
+  if (showsCard && hooks_.quickAccess() != nullptr) order.thumbnailPixels = QuickAccessController::thumbnailPixels;
+  order.forClipboard = handOn && plan.copy;
+
+  underWay->shot = shot;
+  underWay->shot.image = QImage();
+  underWay->pixelSize = {double(shot.image.width()), double(shot.image.height())};
+  screenshotsUnderWay_.push_back(underWay);
+  // One lane, so that files are named and remembered in the order taken.
+  Background::run(Background::lane("Screenshots"), this,
+                  [order = std::move(order), underWay] { underWay->made(ScreenshotFile::write(order)); },
+                  [this, underWay] {
+                    auto found = std::find(screenshotsUnderWay_.begin(), screenshotsUnderWay_.end(), underWay);
+                    if (found == screenshotsUnderWay_.end()) return;  // taken at quit
+                    screenshotsUnderWay_.erase(found);
+                    // A newer screenshot whose file is made takes the
+                    // clipboard straight after: offering this one too would
+                    // only hold the windows for the display server.
+                    if (std::any_of(screenshotsUnderWay_.begin(), screenshotsUnderWay_.end(), [](const auto& later) {
+                          return later->handOn && later->plan.copy && later->madeFile();
+                        }))
+                      underWay->plan.copy = false;
+                    if (!screenshotWritten(*underWay, underWay->take(), underWay->handOn))
+                      Q_EMIT screenshotWrittenOrFailed();
+                  });
+}
+
+void CaptureService::whenScreenshotsWritten(QObject* context, std::function<void()> done) {
+  if (screenshotsUnderWay_.empty() && screenshotWindowsToOpen_ == 0) {
+    done();
+    return;
+  }
+  // The lane answers in the order taken, so the newest one gone means all of
+  // them are.
+  auto last = screenshotsUnderWay_.back();
+  auto connection = std::make_shared<QMetaObject::Connection>();
+  *connection = connect(this, &CaptureService::screenshotWrittenOrFailed, context,
+                        [this, last = std::move(last), connection, done = std::move(done)] {
+                          if (std::find(screenshotsUnderWay_.begin(), screenshotsUnderWay_.end(), last) !=
+                                  screenshotsUnderWay_.end() ||
+                              screenshotWindowsToOpen_ > 0)
+                            return;
+                          disconnect(*connection);
+                          done();
+                        });
+}
+
+void CaptureService::writeScreenshotsUnderWay() {
+  for (const auto& underWay : std::exchange(screenshotsUnderWay_, {}))
+    screenshotWritten(*underWay, underWay->take(), false);
+}
+
+bool CaptureService::screenshotWritten(const ScreenshotUnderWay& underWay, ScreenshotFile file, bool handOn) {
+  if (file.failure) {
+    present(*file.failure);
+    return false;
+  }
+  const std::filesystem::path& url = *file.url;
+  if (file.problem) present(*file.problem + keptSentence(url));
+  if (file.folderToFlush)
+    Background::run(Background::lane(folderFlushLane), [folder = *file.folderToFlush] { AtomicFile::syncFolder(folder); });
+
+  const NewScreenshot& shot = underWay.shot;
+  const AfterCapturePlan& plan = underWay.plan;
+  // A screenshot that waited for its name sounded when it was taken.
+  if (!shot.waitedForName && handOn && preferences().playSound)
+    uses_.sound.play(SoundPlayer::Sound::screenCapture);
+  if (underWay.context) uses_.sendToAgent.captured(url, *underWay.context);
+  if (shot.waitedForName && preferences().keepHistory && (shot.smartName || shot.page))
+    hooks_.ai().namedCaptures[url.string()] = {shot.smartName, shot.page};
+
+  CaptureItem item;
+  item.id = Uuid::random();
+  item.url = url;
+  item.kind = CaptureKind::screenshot;
+  item.isSaved = plan.saveToFolder && !file.problem;
+  item.pixelSize = underWay.pixelSize;
+  item.scale = shot.scale;
+  item.thumbnail = std::move(file.thumbnail);
+
+  HistoryEntry entry = item.historyEntry(hooks_.now());
+  entry.name = shot.smartName;
+  uses_.history.remember(entry);
+  if (!handOn) return false;
+  if (plan.copy) copy(item, std::move(file.png));
+  const bool card = plan.showQuickAccess && hooks_.quickAccess() != nullptr;
+  if (!card && !plan.openEditor) return false;
+  // The card and the editor in a turn of their own: each waits on the
+  // display server, and on a busy one the windows turn in between.
+  ++screenshotWindowsToOpen_;
+  QMetaObject::invokeMethod(
+      this,
+      [this, item, card, editor = plan.openEditor] {
+        --screenshotWindowsToOpen_;
+        if (QuickAccessPresenter* cards = hooks_.quickAccess(); card && cards != nullptr) cards->show(item);
+        if (editor) edit(item);
+        Q_EMIT screenshotWrittenOrFailed();
+      },
+      Qt::QueuedConnection);
+  return true;
+}
+
+void CaptureService::copy(const CaptureItem& item, QByteArray png) {
+  std::function<std::string()> markdown = hooks_.smartPaste().extend(item);
+  if (item.kind == CaptureKind::recording) {
+    uses_.clipboard.copyFile(item.url);
+    return;
+  }
+  if (png.isEmpty()) png = ScreenshotFile::pngOf(item.url, item.scale);
+  if (png.isEmpty()) uses_.clipboard.copyFile(item.url);
+  else if (markdown) uses_.clipboard.copyImageWithMarkdown(png, item.url, std::move(markdown));
+  else uses_.clipboard.copyImage(png, item.url);
+}
+
+void CaptureService::edit(const CaptureItem& item) {
+  EditorOpener* editor = hooks_.editor();
+  if (item.kind == CaptureKind::recording || editor == nullptr) return;
+  auto image = ImageExporter::load(item.url);
+  if (!image) return;
+  std::optional<std::filesystem::path> writeBack;
+  if (item.isSaved) writeBack = item.url;
+  editor->open(*image, item.scale, writeBack, FilePath::stem(item.url.filename().string()), item.id);
+}
+
+std::optional<CaptureItem> CaptureService::save(const CaptureItem& item) {
+  if (item.isSaved) return item;
+  std::filesystem::path folder = preferences().saveFolder(uses_.paths.saveFolders, item.kind);
+  std::string name = item.url.filename().string();
+  std::filesystem::path target =
+      OutputNaming::uniqueURL(folder, FilePath::stem(name), FilePath::extension(name), exists);
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  FileMove::Outcome moved;
+  if (!error) moved = FileMove::withoutReplacing(item.url, target);
+  if (error || moved.error) {
+    present(writeFailedSentence((error ? error : moved.error).message()));
+    return std::nullopt;
+  }
+  if (moved.originalLeft)
+    present("The capture was saved, but its held file couldn't be removed: " + moved.originalLeft.message());
+  if (item.kind == CaptureKind::recording) ReproController::carrySidecar(item.url, target, true);
+  CaptureItem saved = item;
+  saved.url = target;
+  saved.isSaved = true;
+  uses_.history.remember(saved.historyEntry(hooks_.now()));
+  return saved;
+}
+
+void CaptureService::discardIfHeld(const CaptureItem& item) {
+  if (item.isSaved || !uses_.paths.isHeld(item.url)) return;
+  std::error_code error;
+  std::filesystem::remove(item.url, error);
+  if (item.kind == CaptureKind::recording) ReproController::removeSidecar(item.url);
+  uses_.history.pruneHistory();
+}
+
+void CaptureService::openCaptureFolder() {
+  std::filesystem::path folder = preferences().saveFolder(uses_.paths.saveFolders);
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+}
+
+}  // namespace pictrove

@@ -1,0 +1,221 @@
+#pragma once
+// The screenshot flows: the capture gate, the area, window, full-screen,
+// same-area, element, scrolling and text captures, Capture and Send, and
+// delivery of a new screenshot by the after-capture plan (its file written
+// off the GUI thread in the order taken, remembered, copied, shown on a card
+// or in the editor), with what the other features do with a delivered
+// capture (copy, edit, save, discard).
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QByteArray>
+#include <QImage>
+#include <QObject>
+
+#include "App/Capture/AreaSelection.h"
+#include "App/Capture/CaptureItem.h"
+#include "App/Capture/CaptureSurfaces.h"
+#include "App/Capture/NewScreenshot.h"
+#include "App/Shell/AppPaths.h"
+#include "App/Settings/SettingsTab.h"
+#include "Core/Actions/AppAction.h"
+#include "Core/AI/RecognizedPage.h"
+#include "Core/Base/Date.h"
+#include "Core/Base/TimeZone.h"
+#include "Core/Capture/CaptureError.h"
+#include "Core/Settings/CaptureMode.h"
+#include "Core/Settings/CapturePreferences.h"
+#include "Platform/ScreenBackend.h"
+
+namespace pictrove {
+
+class AIController;
+class Alerts;
+class AppState;
+class BeautifyService;
+class ClipboardWriter;
+class DefaultsStore;
+class DesktopBackend;
+class EditorOpener;
+class ElementReader;
+class HistoryService;
+class OwnWindows;
+class PermissionController;
+class PointerInput;
+class QuickAccessPresenter;
+class ScrollingCaptureSession;
+class SendToAgentService;
+class SmartPasteController;
+class SoundPlayer;
+struct ElementPick;
+struct ScreenshotFile;
+struct ScreenshotUnderWay;
+enum class DesktopAbility;
+
+class CaptureService final : public QObject {
+  Q_OBJECT
+
+ public:
+  struct Uses {
+    AppState& state;
+    AppPaths paths;
+    // The area picked last and the one-time accessibility question.
+    DefaultsStore& defaults;
+    ScreenBackend& screen;
+    CaptureSurfaces& surfaces;
+    ClipboardWriter& clipboard;
+    SoundPlayer& sound;
+    Alerts& alerts;
+    HistoryService& history;
+    // The window in front of each capture and Capture and Send's delivery.
+    SendToAgentService& sendToAgent;
+    // New screenshots on the default canvas.
+    BeautifyService& beautify;
+    ElementReader& elementReader;
+    // The session's backend; null in tests that set none.
+    DesktopBackend* desktop = nullptr;
+  };
+
+  // What lies beyond the flows, much of it made on first use; each must be set.
+  struct Hooks {
+    std::function<Date()> now;
+    std::function<TimeZone()> timeZone;
+    // The screen-access guide, which the gate asks.
+    std::function<PermissionController&()> permission;
+    // Smart names, the text read for a named capture, Explain This Error.
+    std::function<AIController&()> ai;
+    // What a copy adds for the person's paste targets.
+    std::function<SmartPasteController&()> smartPaste;
+    std::function<void(SettingsTab)> showSettings;
+    std::function<void()> beep;
+    // Filled in once the cards and the editor are up; until then null.
+    std::function<QuickAccessPresenter*()> quickAccess;
+    std::function<EditorOpener*()> editor;
+    // What the window system lets us do with our own windows.
+    std::function<OwnWindows&()> ownWindows;
+  };
+
+  CaptureService(Uses uses, Hooks hooks);
+  // Whatever ended the run, a screenshot still waiting for its name or its
+  // file is kept, however long its write takes.
+  ~CaptureService() override;
+
+  // The alert for what a flow couldn't finish; missing screen access shows
+  // the permission guide instead.
+  void present(const CaptureError& error);
+  void present(const std::string& sentence);
+
+  // The gate every flow passes: screen access, the picking flag, the window
+  // in front; false when no flow may start. The end brings our windows back.
+  bool beginCapture();
+  void endCapture();
+
+  void captureArea(std::optional<int> timer = std::nullopt);
+  void captureWindow();
+  void captureFullScreen();
+  void captureSameArea();
+  // Picks an area and sends it to the default agent destination; saves nothing.
+  void captureAndSendToAgent();
+  void captureScrolling();
+  void captureText();
+  void explainError();
+  void captureElement();
+  void toggleCleanCapture(const ActionID& id);
+  static constexpr const char* elementCaptureUser = "elementCapture";
+
+  // Where Explain This Error hands the text it read; unset, the AI
+  // controller's window explains it.
+  std::function<void(const std::string& text)> explainErrorText;
+  // Posts the wheel for Scroll for Me; the desktop's unless a test makes one.
+  std::function<std::unique_ptr<PointerInput>()> makePointerInput;
+
+  // A still of each display, taken with our windows out of the way; a grab
+  // that fails is presented and ends the capture, or, given `failed`, goes
+  // there instead.
+  void freezeDisplays(const std::vector<DisplayInfo>& displays,
+                      std::function<void(Stills)> then,
+                      std::function<void(const CaptureError&)> failed = nullptr);
+  // A still of a display as the clean-capture settings have it.
+  GrabResult grabDisplay(const DisplayInfo& display, bool showCursor, bool fullScreen);
+  void deliverScreenshot(const QImage& image, double scale, CaptureMode mode,
+                         const std::optional<std::string>& appName);
+  // Runs `done` once every screenshot taken so far has its file (or has
+  // failed) and has been handed on: at once when none is being written.
+  // Nothing runs when `context` goes first.
+  void whenScreenshotsWritten(QObject* context, std::function<void()> done);
+
+  // `png`: the picture as PNG when it is already at hand.
+  void copy(const CaptureItem& item, QByteArray png = {});
+  void edit(const CaptureItem& item);
+  std::optional<CaptureItem> save(const CaptureItem& item);
+  void discardIfHeld(const CaptureItem& item);
+  void openCaptureFolder();
+
+  // Flushes of the folders new captures went to, one after another.
+  static constexpr const char* folderFlushLane = "Folder flush";
+
+ Q_SIGNALS:
+  // A screenshot's file was written, or could not be, and it was handed on.
+  void screenshotWrittenOrFailed();
+
+ private:
+  const CapturePreferences& preferences() const;
+  std::optional<std::string> withheld(DesktopAbility ability) const;
+  PointerInput& pointerInput();
+  // The file of a new screenshot, named and placed by the after-capture plan
+  // on the screenshots' lane, then handed on as the plan says; at quit
+  // (`handOn` false) it is only written and remembered.
+  void writeScreenshot(const NewScreenshot& shot, bool handOn);
+  // True when its card or editor opens in a later turn, which tells when
+  // it is done.
+  bool screenshotWritten(const ScreenshotUnderWay& underWay, ScreenshotFile file, bool handOn);
+  // At quit: waits for the files still being made and remembers them.
+  void writeScreenshotsUnderWay();
+  // The smart-name road: the file waits for its name; those still waiting
+  // at quit are written without one.
+  void writeWhenNamed(NewScreenshot shot);
+  void writeWaitingScreenshots();
+  void selfTimedDisplayImage(const DisplayInfo& display, const QImage& frozen, int seconds,
+                             std::function<void(std::optional<QImage>)> then);
+  // Stills of `displays` for delivery, without our windows: grabbed around
+  // them where the screen can be made without them, else once they are
+  // hidden. One answer a display, up to and with the first error.
+  void grabForDelivery(const std::vector<DisplayInfo>& displays, bool fullScreen,
+                       std::function<void(std::vector<GrabResult>)> then);
+  // Runs `capture` after the self-timer of the settings, if any; a cancelled
+  // countdown ends the flow.
+  void afterSelfTimer(std::function<void()> capture);
+  // Freezes every display and picks over the stills; none when freezing
+  // failed (said), the pick was cancelled or its display has no still.
+  void pickFrozenArea(AreaPurpose purpose, std::function<void(std::optional<AreaSelection>)> picked);
+  // The text of a frozen pick, read off the main thread; none when reading
+  // failed. A cancelled pick or an empty crop ends the capture instead.
+  void readPickedText(AreaPurpose purpose, std::function<void(std::optional<RecognizedPage>)> read);
+  // Grabs the window, pads it as the settings say and delivers it.
+  void deliverWindow(const WindowCandidate& window);
+  // A window's picture, padded as the settings say, delivered; an error told.
+  void deliverWindowImage(const GrabResult& grab, const std::optional<std::string>& appName);
+  // Where there is no window list, the desktop's own picker chooses.
+  void captureWindowWithDesktopPicker();
+  void pickElement(bool accessibilityAllowed);
+  void captureElementPick(const ElementPick& pick);
+
+  Uses uses_;
+  Hooks hooks_;
+  std::unique_ptr<PointerInput> ownPointerInput_;
+  std::unique_ptr<ScrollingCaptureSession> scrolling_;
+  std::map<std::uint64_t, NewScreenshot> waitingForNames_;
+  // In the order taken.
+  std::deque<std::shared_ptr<ScreenshotUnderWay>> screenshotsUnderWay_;
+  int screenshotWindowsToOpen_ = 0;
+  std::uint64_t namings_ = 0;
+};
+
+}  // namespace pictrove
