@@ -1,5 +1,7 @@
 #include "App/Import/CleanShotImportSection.h"
 
+#include <utility>
+
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QPushButton>
@@ -7,12 +9,12 @@
 #include "App/Import/CleanShotImporter.h"
 #include "App/Settings/SettingsForm.h"
 #include "App/Shell/Alerts.h"
-#include "App/Shell/AppModel.h"
 #include "Background/Background.h"
 
 namespace pictrove {
 
-CleanShotImportSection::CleanShotImportSection(SettingsForm& form) : QObject(&form), form_(form) {
+CleanShotImportSection::CleanShotImportSection(SettingsForm& form, CleanShotImporter::Target target, Alerts& alerts)
+    : QObject(&form), form_(form), target_(std::move(target)), alerts_(alerts) {
   QFormLayout* section = form.section(tr("CleanShot X"));
   auto* button = new QPushButton(tr("Import from CleanShot X\u2026"));
   button->setObjectName(QStringLiteral("importCleanShot"));
@@ -25,10 +27,10 @@ CleanShotImportSection::CleanShotImportSection(SettingsForm& form) : QObject(&fo
 }
 
 void CleanShotImportSection::start() {
-  const std::filesystem::path& home = form_.model().paths().home;
+  const std::filesystem::path& home = target_.paths.home;
   if (CleanShotImporter::isInstalled(home)) {
     QPointer<CleanShotImportSection> self(this);
-    CleanShotImportWindow::showFound(form_.model(), [self](CleanShotImportWindow* window) {
+    CleanShotImportWindow::showFound(target_, [self](CleanShotImportWindow* window) {
       if (!self) return;
       if (self->window_) self->window_->close();
       self->window_ = window;
@@ -45,17 +47,17 @@ void CleanShotImportSection::openFile(const std::filesystem::path& file) {
   Background::run(Background::pool(), this, [file, read = read] { return read(file); },
                   [this](std::variant<PropertyList::Dictionary, ImportFileProblem> read) {
                     if (auto* problem = std::get_if<ImportFileProblem>(&read)) {
-                      form_.model().alerts().show(tr("Couldn't import the settings").toStdString(), message(*problem));
+                      alerts_.show(tr("Couldn't import the settings").toStdString(), message(*problem));
                       return;
                     }
-                    review(CleanShotImporter::plan(std::get<PropertyList::Dictionary>(read), form_.model()));
+                    review(CleanShotImporter::plan(std::get<PropertyList::Dictionary>(read), target_));
                   });
 }
 
 void CleanShotImportSection::review(std::optional<CleanShotImport::Plan> plan) {
   // One review at a time, always of the settings as they are now.
   if (window_) window_->close();
-  window_ = new CleanShotImportWindow(form_.model(), std::move(plan));
+  window_ = new CleanShotImportWindow(target_, std::move(plan));
   window_->show();
   window_->raise();
   window_->activateWindow();

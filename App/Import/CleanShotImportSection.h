@@ -15,13 +15,15 @@
 
 namespace pictrove {
 
+class Alerts;
 class SettingsForm;
 
 class CleanShotImportSection final : public QObject {
   Q_OBJECT
 
  public:
-  explicit CleanShotImportSection(SettingsForm& form);
+  // `alerts` says why a chosen file can't be used.
+  CleanShotImportSection(SettingsForm& form, CleanShotImporter::Target target, Alerts& alerts);
 
   // The review of the preferences found, or the file dialog without them.
   void start();
@@ -39,6 +41,8 @@ class CleanShotImportSection final : public QObject {
   void review(std::optional<CleanShotImport::Plan> plan);
 
   SettingsForm& form_;
+  CleanShotImporter::Target target_;
+  Alerts& alerts_;
   QPointer<CleanShotImportWindow> window_;
 };
 

@@ -10,7 +10,7 @@
 
 #include "App/Import/CleanShotImporter.h"
 #include "Background/Background.h"
-#include "App/Shell/AppModel.h"
+#include "App/Shell/AppState.h"
 #include "App/Shell/MakerPalette.h"
 #include "App/Shell/Symbols.h"
 
@@ -36,9 +36,9 @@ QString html(const std::string& text) { return QString::fromStdString(text).toHt
 
 }  // namespace
 
-CleanShotImportWindow::CleanShotImportWindow(AppModel& model, std::optional<CleanShotImport::Plan> plan,
-                                             QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), model_(model),
+CleanShotImportWindow::CleanShotImportWindow(CleanShotImporter::Target target,
+                                             std::optional<CleanShotImport::Plan> plan, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), target_(std::move(target)),
       plan_(std::move(plan)) {
   setObjectName(QStringLiteral("cleanShotImport"));
   setWindowTitle(tr("Import from CleanShot X"));
@@ -138,17 +138,20 @@ void CleanShotImportWindow::update() {
 }
 
 void CleanShotImportWindow::importSelected() {
-  if (plan_ && !selected_.empty()) CleanShotImporter::apply(*plan_, selected_, model_);
+  if (plan_ && !selected_.empty()) CleanShotImporter::apply(*plan_, selected_, target_);
   close();
 }
 
-void CleanShotImportWindow::showFound(AppModel& model, std::function<void(CleanShotImportWindow*)> shown) {
+void CleanShotImportWindow::showFound(CleanShotImporter::Target target,
+                                      std::function<void(CleanShotImportWindow*)> shown) {
+  QObject* context = &target.state;
+  std::filesystem::path home = target.paths.home;
   Background::run(
-      Background::pool(), &model, [home = model.paths().home] { return CleanShotImporter::values(home); },
-      [&model, shown = std::move(shown)](std::optional<PropertyList::Dictionary> values) {
+      Background::pool(), context, [home] { return CleanShotImporter::values(home); },
+      [target = std::move(target), shown = std::move(shown)](std::optional<PropertyList::Dictionary> values) {
         // The plan is made against the settings of this moment.
         auto* window = new CleanShotImportWindow(
-            model, values ? std::optional(CleanShotImporter::plan(*values, model)) : std::nullopt);
+            target, values ? std::optional(CleanShotImporter::plan(*values, target)) : std::nullopt);
         window->show();
         window->raise();
         window->activateWindow();

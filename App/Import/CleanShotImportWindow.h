@@ -9,6 +9,7 @@
 
 #include <QWidget>
 
+#include "App/Import/CleanShotImporter.h"
 #include "Core/Import/CleanShotImport.h"
 
 class QLabel;
@@ -16,17 +17,16 @@ class QPushButton;
 
 namespace pictrove {
 
-class AppModel;
-
 class CleanShotImportWindow final : public QWidget {
   Q_OBJECT
 
  public:
   // Without a plan the window says CleanShot X's settings aren't here.
-  CleanShotImportWindow(AppModel& model, std::optional<CleanShotImport::Plan> plan, QWidget* parent = nullptr);
+  CleanShotImportWindow(CleanShotImporter::Target target, std::optional<CleanShotImport::Plan> plan,
+                        QWidget* parent = nullptr);
   // A new review of the preferences found in the home folder, shown once
   // they were read off the GUI thread; `shown` hears of it.
-  static void showFound(AppModel& model, std::function<void(CleanShotImportWindow*)> shown = {});
+  static void showFound(CleanShotImporter::Target target, std::function<void(CleanShotImportWindow*)> shown = {});
 
   const std::set<std::string>& selected() const { return selected_; }
   void setTicked(const std::string& id, bool ticked);
@@ -38,7 +38,7 @@ class CleanShotImportWindow final : public QWidget {
  private:
   void update();
 
-  AppModel& model_;
+  CleanShotImporter::Target target_;
   std::optional<CleanShotImport::Plan> plan_;
   std::set<std::string> selected_;
   QPushButton* import_ = nullptr;

@@ -8,7 +8,7 @@
 #include <QWidget>
 
 #include "App/SendToAgent/AgentToast.h"
-#include "App/Shell/AppModel.h"
+#include "App/Shell/AppState.h"
 
 namespace pictrove::CleanShotImporter {
 
@@ -91,18 +91,18 @@ std::optional<PropertyList::Dictionary> values(const std::filesystem::path& home
   return kept;
 }
 
-CleanShotImport::Plan plan(const PropertyList::Dictionary& values, const AppModel& model) {
+CleanShotImport::Plan plan(const PropertyList::Dictionary& values, const Target& target) {
   auto folderExists = [](const std::string& path) {
     std::error_code error;
     return std::filesystem::is_directory(path, error);
   };
-  return CleanShotImport::plan(values, model.preferences(), folderExists, true, model.paths().home.string(),
-                               model.paths().saveFolders);
+  return CleanShotImport::plan(values, target.state.preferences(), folderExists, true, target.paths.home.string(),
+                               target.paths.saveFolders);
 }
 
-void apply(const CleanShotImport::Plan& plan, const std::set<std::string>& selected, AppModel& model) {
-  model.setPreferences(plan.apply(selected, model.preferences()));
-  model.defaults().setValue("cleanShot.imported", true);
+void apply(const CleanShotImport::Plan& plan, const std::set<std::string>& selected, const Target& target) {
+  target.state.setPreferences(plan.apply(selected, target.state.preferences()));
+  target.defaults.setValue("cleanShot.imported", true);
   QString text = selected.size() == 1
                      ? QCoreApplication::translate("CleanShotImport", "Imported 1 setting from CleanShot X")
                      : QCoreApplication::translate("CleanShotImport", "Imported %1 settings from CleanShot X")

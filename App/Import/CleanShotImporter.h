@@ -9,18 +9,28 @@
 #include <string>
 #include <variant>
 
+#include "App/Shell/AppPaths.h"
 #include "Core/Import/CleanShotImport.h"
 #include "Core/Import/ImportFileProblem.h"
 #include "Core/Import/PropertyList.h"
 
 namespace pictrove {
 
-class AppModel;
+class AppState;
+class DefaultsStore;
 
 namespace CleanShotImporter {
 
 // Larger is no preferences file; reading stops there.
 inline constexpr std::int64_t sizeLimit = 16 << 20;
+
+// Where an import goes: the settings, the store that notes it was done, and
+// the folders its plan is weighed against.
+struct Target {
+  AppState& state;
+  DefaultsStore& defaults;
+  AppPaths paths;
+};
 
 std::filesystem::path preferencesFolder(const std::filesystem::path& home);
 // One of the editions' preferences files is in the preferences folder.
@@ -37,11 +47,11 @@ std::optional<PropertyList::Dictionary> values(const std::filesystem::path& home
 
 // The plan for `values` against the current settings. There are no system
 // screenshot shortcuts here to be in the way.
-CleanShotImport::Plan plan(const PropertyList::Dictionary& values, const AppModel& model);
+CleanShotImport::Plan plan(const PropertyList::Dictionary& values, const Target& target);
 
 // The ticked rows applied to the settings of this moment; marks the import
 // done and says how many settings came over.
-void apply(const CleanShotImport::Plan& plan, const std::set<std::string>& selected, AppModel& model);
+void apply(const CleanShotImport::Plan& plan, const std::set<std::string>& selected, const Target& target);
 
 }  // namespace CleanShotImporter
 }  // namespace pictrove

@@ -113,7 +113,10 @@ QWidget* PermissionWindow::makeImportOffer() {
   row->addWidget(text, 1);
   auto* import = new QPushButton(tr("Import\u2026"));
   import->setObjectName(QStringLiteral("importOfferButton"));
-  connect(import, &QPushButton::clicked, this, [this] { CleanShotImportWindow::showFound(controller_.model()); });
+  connect(import, &QPushButton::clicked, this, [this] {
+    AppModel& model = controller_.model();
+    CleanShotImportWindow::showFound({model.state(), model.defaults(), model.paths()});
+  });
   row->addWidget(import);
   card->hide();
   return card;

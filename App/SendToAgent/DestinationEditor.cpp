@@ -51,8 +51,8 @@ constexpr std::array offeredTerminals{TerminalApp::terminal};
 
 }  // namespace
 
-DestinationEditor::DestinationEditor(SettingsForm& form, QFormLayout* section, Binding binding)
-    : QObject(&form), form_(form), section_(section), binding_(std::move(binding)) {
+DestinationEditor::DestinationEditor(SettingsForm& form, QFormLayout* section, Binding binding, AppPaths paths)
+    : QObject(&form), form_(form), section_(section), binding_(std::move(binding)), paths_(std::move(paths)) {
   box_ = qobject_cast<QGroupBox*>(section->parentWidget());
   if (box_ != nullptr) box_->setObjectName(QStringLiteral("destinationEditor"));
 
@@ -233,8 +233,8 @@ void DestinationEditor::refresh(const CapturePreferences& p) {
     terminal_->setCurrentIndex(it == offeredTerminals.end() ? -1 : static_cast<int>(it - offeredTerminals.begin()));
   }
 
-  std::string home = form_.model().paths().home.string();
-  QString folder = folderText(d.folderPath, p, home, form_.model().paths().saveFolders);
+  std::string home = paths_.home.string();
+  QString folder = folderText(d.folderPath, p, home, paths_.saveFolders);
   folder_->setText(folder);
   folder_->setToolTip(folder);
   useCaptureFolder_->setVisible(d.folderPath.has_value());

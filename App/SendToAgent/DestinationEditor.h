@@ -8,6 +8,7 @@
 
 #include <QObject>
 
+#include "App/Shell/AppPaths.h"
 #include "Core/SendToAgent/AgentDestination.h"
 #include "Core/Settings/SaveFolders.h"
 
@@ -36,7 +37,8 @@ class DestinationEditor final : public QObject {
     std::function<void(const AgentDestination&)> write;
   };
 
-  DestinationEditor(SettingsForm& form, QFormLayout* section, Binding binding);
+  // `paths` give the home folder and the capture folder the Folder row shows.
+  DestinationEditor(SettingsForm& form, QFormLayout* section, Binding binding, AppPaths paths);
 
   // The Folder row's text: the destination's folder, else the capture folder
   // followed by " (capture folder)"; the home folder written "~".
@@ -60,6 +62,7 @@ class DestinationEditor final : public QObject {
   SettingsForm& form_;
   QFormLayout* section_;
   Binding binding_;
+  AppPaths paths_;
   QGroupBox* box_ = nullptr;
   QLineEdit* name_ = nullptr;
   QComboBox* kind_ = nullptr;

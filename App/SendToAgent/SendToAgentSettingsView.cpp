@@ -68,7 +68,7 @@ QPushButton* destinationRow(const AgentDestination& destination, bool isDefault,
 
 }  // namespace
 
-SendToAgentSettingsView::SendToAgentSettingsView(AppModel& model) : SettingsForm(model) {
+SendToAgentSettingsView::SendToAgentSettingsView(AppState& state, AppPaths paths) : SettingsForm(state, nullptr) {
   setObjectName(QStringLiteral("sendToAgentSettings"));
 
   QFormLayout* shortcut = section(tr("Shortcut"));
@@ -177,7 +177,8 @@ SendToAgentSettingsView::SendToAgentSettingsView(AppModel& model) : SettingsForm
        [this](const AgentDestination& d) {
          if (!selection_) return;
          if (auto bound = binding(*selection_)) bound->write(d);
-       }});
+       }},
+      std::move(paths));
   follow([this](const CapturePreferences& p) {
     bool shown = selection_ && p.agent.destination(*selection_);
     editorSection_->parentWidget()->setVisible(shown);

@@ -7,6 +7,7 @@
 
 #include "App/SendToAgent/DestinationEditor.h"
 #include "App/Settings/SettingsForm.h"
+#include "App/Shell/AppPaths.h"
 #include "Core/Base/Uuid.h"
 
 class QPushButton;
@@ -19,7 +20,8 @@ class SendToAgentSettingsView final : public SettingsForm {
   Q_OBJECT
 
  public:
-  explicit SendToAgentSettingsView(AppModel& model);
+  // `paths` give the folders a destination's Folder row shows.
+  SendToAgentSettingsView(AppState& state, AppPaths paths);
 
   const std::optional<Uuid>& selection() const { return selection_; }
   // What a row click does: the selected row clears the selection.

@@ -10,8 +10,9 @@
 
 namespace pictrove {
 
-AISettingsView::AISettingsView(AppModel& model) : SettingsForm(model) {
-  AIController& ai = model.ai();
+AISettingsView::AISettingsView(AppState& state, const std::function<AIController&()>& makeAI)
+    : SettingsForm(state, nullptr), ai_(makeAI()) {
+  AIController& ai = ai_;
   QFormLayout* intro = section(QString());
   caption(intro, tr("On this computer unless you pick otherwise"), MakerPalette::ink);
   caption(intro,
@@ -65,7 +66,7 @@ AISettingsView::AISettingsView(AppModel& model) : SettingsForm(model) {
     if (!code.isEmpty()) language = code.toStdString();
     if (preferences().ai.translationLanguage == language) return;
     change([&](CapturePreferences& p) { p.ai.translationLanguage = language; });
-    this->model().ai().refreshAvailability();
+    ai_.refreshAvailability();
   });
 
   QFormLayout* onDevice = section(tr("On this computer"));
@@ -121,7 +122,7 @@ AISettingsView::AISettingsView(AppModel& model) : SettingsForm(model) {
 }
 
 void AISettingsView::refreshProviders() {
-  const ProviderAvailabilityMap& availability = model().ai().availability();
+  const ProviderAvailabilityMap& availability = ai_.availability();
   for (const auto& [id, label] : providerRows_) {
     auto known = availability.find(id);
     if (known == availability.end()) {
@@ -144,7 +145,7 @@ void AISettingsView::fillLanguages() {
   noChoice.translationLanguage.reset();
   const QString system = QString::fromStdString(OnDeviceProviders::languageName(noChoice.translationTarget(preferred)));
   std::vector<std::pair<QString, QString>> languages;
-  for (const std::string& code : model().ai().translationTargets())
+  for (const std::string& code : ai_.translationTargets())
     languages.emplace_back(QString::fromStdString(OnDeviceProviders::languageName(code)), QString::fromStdString(code));
   std::sort(languages.begin(), languages.end());
   QSignalBlocker block(translateInto_);

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,8 @@ class SibraAISettingsSection;
 
 namespace pictrove {
 
+class AIController;
+
 // The AI tab: each feature's switch and why it can't run, the caption and
 // translation choices, what this computer offers, the engine library's own
 // section, Ask AI and Explain This Error, and the last background problem.
@@ -21,7 +24,8 @@ class AISettingsView final : public SettingsForm {
   Q_OBJECT
 
  public:
-  explicit AISettingsView(AppModel& model);
+  // `makeAI` gives the AI controller, made with the tab if it isn't yet.
+  AISettingsView(AppState& state, const std::function<AIController&()>& makeAI);
 
   sibra::SibraAISettingsSection& engineSection() const { return *engineSection_; }
   QComboBox* translateInto() const { return translateInto_; }
@@ -36,6 +40,7 @@ class AISettingsView final : public SettingsForm {
   void refreshProviders();
   void fillLanguages();
 
+  AIController& ai_;
   sibra::SibraAISettingsSection* engineSection_ = nullptr;
   QComboBox* translateInto_ = nullptr;
   std::vector<std::pair<AIProviderID, QLabel*>> providerRows_;

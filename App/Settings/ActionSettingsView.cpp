@@ -1,13 +1,15 @@
 #include "App/Settings/ActionSettingsView.h"
 
+#include <utility>
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QToolButton>
 
+#include "App/Capture/HotkeyCenter.h"
 #include "App/Settings/RecordedKey.h"
-#include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/Symbols.h"
 #include "Core/Actions/ActionCatalog.h"
 #include "Core/Actions/ActionHotkeyRules.h"
@@ -23,7 +25,13 @@ constexpr std::uint32_t forwardDeleteCode = 117;
 
 }  // namespace
 
-ActionSettingsView::ActionSettingsView(AppModel& model) : SettingsForm(model), recorder_(*this, model.hotkeys()) {
+ActionSettingsView::ActionSettingsView(AppState& state, HotkeyCenter& hotkeys, HotkeyBackend& backend,
+                                       std::function<void(SettingsTab)> showSettings)
+    : SettingsForm(state, nullptr),
+      hotkeys_(hotkeys),
+      backend_(backend),
+      showSettings_(std::move(showSettings)),
+      recorder_(*this, hotkeys) {
   setObjectName(QStringLiteral("actionSettings"));
   QFormLayout* intro = section(QString());
   Hotkey palette = ActionHotkeyRules::paletteKey();
@@ -90,7 +98,7 @@ QString ActionSettingsView::places(const AppAction& action) {
 }
 
 std::optional<QString> ActionSettingsView::problem(const AppAction& action) const {
-  const auto& failures = model().hotkeys().commandFailures();
+  const auto& failures = hotkeys_.commandFailures();
   if (auto it = failures.find(action.id); it != failures.end()) return QString::fromStdString(it->second);
   const CapturePreferences& p = preferences();
   if (!action.takesHotkey()) return std::nullopt;
@@ -134,7 +142,7 @@ void ActionSettingsView::addRow(QFormLayout* section, const AppAction& action) {
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setToolTip(tr("Set in Shortcuts"));
-    connect(button, &QPushButton::clicked, this, [this] { model().windows().showSettings(SettingsTab::shortcuts); });
+    connect(button, &QPushButton::clicked, this, [this] { showSettings_(SettingsTab::shortcuts); });
     line->addWidget(button);
   } else {
     button->setAccessibleName(tr("Shortcut for %1").arg(name));
@@ -210,7 +218,7 @@ void ActionSettingsView::setMessage(std::optional<QString> message) {
 void ActionSettingsView::handle(const QKeyEvent& event) {
   if (!recording_) return;
   const ActionID id = *recording_;
-  std::optional<std::uint32_t> code = RecordedKey::keyCode(event, model().hotkeyBackend());
+  std::optional<std::uint32_t> code = RecordedKey::keyCode(event, backend_);
   if (!code) return;  // a modifier alone is no shortcut yet
   HotkeyModifiers modifiers = RecordedKey::modifiers(event.modifiers());
   if (modifiers.isEmpty() && *code == escapeCode) return stopRecording();

@@ -3,10 +3,12 @@
 // where it shows and its own shortcut. While a row records, the global
 // shortcuts are off and the keyboard is ours, so a combination that is
 // already a shortcut is recorded, not run.
+#include <functional>
 #include <map>
 #include <optional>
 
 #include "App/Settings/SettingsForm.h"
+#include "App/Settings/SettingsTab.h"
 #include "App/Settings/ShortcutRecorder.h"
 #include "Core/Actions/AppAction.h"
 
@@ -16,11 +18,17 @@ class QToolButton;
 
 namespace pictrove {
 
+class HotkeyBackend;
+class HotkeyCenter;
+
 class ActionSettingsView final : public SettingsForm {
   Q_OBJECT
 
  public:
-  explicit ActionSettingsView(AppModel& model);
+  // `backend` reads the keys a shortcut is recorded with; `showSettings`
+  // opens another tab.
+  ActionSettingsView(AppState& state, HotkeyCenter& hotkeys, HotkeyBackend& backend,
+                     std::function<void(SettingsTab)> showSettings);
   ~ActionSettingsView() override;
 
   const std::optional<ActionID>& recording() const { return recording_; }
@@ -43,6 +51,9 @@ class ActionSettingsView final : public SettingsForm {
   void addRow(QFormLayout* section, const AppAction& action);
   void setMessage(std::optional<QString> message);
 
+  HotkeyCenter& hotkeys_;
+  HotkeyBackend& backend_;
+  std::function<void(SettingsTab)> showSettings_;
   std::optional<ActionID> recording_;
   std::optional<QString> message_;
   std::map<ActionID, QPushButton*> buttons_;

@@ -17,11 +17,10 @@ std::vector<std::pair<AfterCaptureAction, QString>> choices(CaptureKind kind) {
 
 }  // namespace
 
-void addAfterCaptureSections(SettingsForm& form) {
-  AppModel& model = form.model();
-  auto example = [&model](CaptureKind kind) {
-    return [&model, kind](const CapturePreferences& p) {
-      std::string folder = FilePath::lastComponent(p.saveFolder(model.paths().saveFolders, kind).string());
+void addAfterCaptureSections(SettingsForm& form, SaveFolders saveFolders) {
+  auto example = [saveFolders](CaptureKind kind) {
+    return [saveFolders, kind](const CapturePreferences& p) {
+      std::string folder = FilePath::lastComponent(p.saveFolder(saveFolders, kind).string());
       return QString::fromStdString(AfterCaptureRouting::example(kind, p, folder));
     };
   };

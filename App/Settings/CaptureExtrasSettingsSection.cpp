@@ -13,7 +13,8 @@
 
 namespace pictrove {
 
-CaptureExtrasSettingsSection::CaptureExtrasSettingsSection(SettingsForm& form) : QObject(&form), form_(form) {
+CaptureExtrasSettingsSection::CaptureExtrasSettingsSection(SettingsForm& form, AccessibilityProbe& accessibility)
+    : QObject(&form), form_(form), accessibility_(accessibility) {
   addBeautify();
   addSmartPaste();
   addDeleteLast();
@@ -169,7 +170,7 @@ void CaptureExtrasSettingsSection::addSmartPaste() {
   smart->addRow(tr("Paste as Markdown"), shortcut);
   form_.follow([this, shortcut](const CapturePreferences&) { shortcut->setText(shortcutText("pasteAsMarkdown")); });
   QLabel* note = form_.caption(smart, [this](const CapturePreferences&) {
-    return form_.model().accessibility().canPostEvents()
+    return accessibility_.canPostEvents()
                ? tr("Pictrove can press keys on this desktop, so Paste as Markdown pastes for you.")
                : tr("Pictrove can't press keys on this desktop, so Paste as Markdown copies the Markdown and you press "
                     "Ctrl+V.");

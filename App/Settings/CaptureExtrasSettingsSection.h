@@ -12,6 +12,7 @@ class QWidget;
 
 namespace pictrove {
 
+class AccessibilityProbe;
 class SettingsForm;
 struct BeautifyStyle;
 
@@ -19,7 +20,7 @@ class CaptureExtrasSettingsSection final : public QObject {
   Q_OBJECT
 
  public:
-  explicit CaptureExtrasSettingsSection(SettingsForm& form);
+  CaptureExtrasSettingsSection(SettingsForm& form, AccessibilityProbe& accessibility);
 
   // "Paper, padding 64, Original size".
   static QString summary(const BeautifyStyle& style);
@@ -33,6 +34,8 @@ class CaptureExtrasSettingsSection final : public QObject {
   QString shortcutText(const std::string& action) const;
 
   SettingsForm& form_;
+  // Whether Paste as Markdown can press the keys.
+  AccessibilityProbe& accessibility_;
   QFormLayout* beautify_ = nullptr;
   QWidget* presetRows_ = nullptr;
   std::optional<Uuid> renaming_;

@@ -22,7 +22,8 @@ std::vector<std::pair<E, QString>> titled() {
 
 }  // namespace
 
-CaptureSettingsView::CaptureSettingsView(AppModel& model) : SettingsForm(model) {
+CaptureSettingsView::CaptureSettingsView(AppState& state, DesktopBackend* desktop, AccessibilityProbe& accessibility)
+    : SettingsForm(state, desktop) {
   setObjectName(QStringLiteral("captureSettings"));
   QFormLayout* shots = section(tr("Screenshots"));
   std::vector<std::pair<ImageFormat, QString>> formats;
@@ -64,8 +65,8 @@ CaptureSettingsView::CaptureSettingsView(AppModel& model) : SettingsForm(model) 
   picker<FullScreenScope>(full, tr("Capture"), [](CapturePreferences& p) -> FullScreenScope& { return p.fullScreenScope; },
                           titled<FullScreenScope>());
 
-  new CaptureExtrasSettingsSection(*this);
-  new CleanCaptureSettingsSection(*this);
+  new CaptureExtrasSettingsSection(*this, accessibility);
+  new CleanCaptureSettingsSection(*this, accessibility);
   addCaptureModesSection(*this);
   addMeasureSections(*this);
 }

@@ -10,8 +10,9 @@
 
 namespace pictrove {
 
-CleanCaptureSettingsSection::CleanCaptureSettingsSection(SettingsForm& form) : QObject(&form), form_(form) {
-  accessibilityAllowed_ = form.model().accessibility().elementsAnswer();
+CleanCaptureSettingsSection::CleanCaptureSettingsSection(SettingsForm& form, AccessibilityProbe& accessibility)
+    : QObject(&form), form_(form), accessibility_(accessibility) {
+  accessibilityAllowed_ = accessibility_.elementsAnswer();
   QFormLayout* element = form.section(tr("Element captures"));
   QCheckBox* elements = form.toggle(element, tr("Capture buttons, panels and other parts of a window"),
                                     [](CapturePreferences& p) -> bool& { return p.elementCapture.enabled; });
@@ -75,7 +76,7 @@ CleanCaptureSettingsSection::CleanCaptureSettingsSection(SettingsForm& form) : Q
 }
 
 void CleanCaptureSettingsSection::checkAccessibility() {
-  accessibilityAllowed_ = form_.model().accessibility().elementsAnswer();
+  accessibilityAllowed_ = accessibility_.elementsAnswer();
   form_.redraw();
 }
 

@@ -8,18 +8,21 @@ class QWidget;
 
 namespace pictrove {
 
+class AccessibilityProbe;
 class SettingsForm;
 
 class CleanCaptureSettingsSection final : public QObject {
   Q_OBJECT
 
  public:
-  explicit CleanCaptureSettingsSection(SettingsForm& form);
+  CleanCaptureSettingsSection(SettingsForm& form, AccessibilityProbe& accessibility);
 
  private:
   void checkAccessibility();
 
   SettingsForm& form_;
+  // Asked whether other programs' elements can be read.
+  AccessibilityProbe& accessibility_;
   bool accessibilityAllowed_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "App/Settings/DesktopKeysSection.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QCheckBox>
 #include <QEvent>
@@ -10,16 +11,18 @@
 
 #include "App/Settings/SettingsForm.h"
 #include "Background/Background.h"
+#include "Core/Base/DefaultsStore.h"
 #include "Core/Base/Environment.h"
 #include "Platform/DesktopScreenshotKeys.h"
 
 namespace pictrove {
 
-DesktopKeysSection::DesktopKeysSection(SettingsForm& form)
-    : QObject(&form), form_(form) {
-  AppModel& model = form.model();
-  keys_ = model.makeDesktopScreenshotKeys ? model.makeDesktopScreenshotKeys()
-                                          : makeDesktopScreenshotKeys(processEnvironment());
+DesktopKeysSection::DesktopKeysSection(SettingsForm& form, DefaultsStore& defaults,
+                                       const std::function<std::unique_ptr<DesktopScreenshotKeys>()>& makeKeys,
+                                       std::function<void()> registerHotkeys)
+    : QObject(&form), form_(form), defaults_(defaults), registerHotkeys_(std::move(registerHotkeys)) {
+  if (makeKeys) keys_ = makeKeys();
+  if (!keys_) keys_ = makeDesktopScreenshotKeys(processEnvironment());
   desktop_ = keys_->desktop();
 
   QFormLayout* section = form.section(tr("The desktop's screenshot keys"));
@@ -101,9 +104,8 @@ void DesktopKeysSection::refresh() {
 
 void DesktopKeysSection::handOver() {
   if (clashes_.empty() || busy_) return;
-  AppModel& model = form_.model();
   // What each binding held is kept once: a second hand-over keeps the first.
-  std::vector<DesktopKeyBinding> kept = DesktopKeys::handedOver(model.defaults().value(DesktopKeys::handedOverKey));
+  std::vector<DesktopKeyBinding> kept = DesktopKeys::handedOver(defaults_.value(DesktopKeys::handedOverKey));
   std::vector<DesktopKeyBinding> changes;
   for (const DesktopKeyBinding& binding : bindings_) {
     DesktopKeyBinding left = DesktopKeys::without(binding, clashes_);
@@ -114,26 +116,24 @@ void DesktopKeysSection::handOver() {
     });
     if (!known) kept.push_back(binding);
   }
-  model.defaults().setValue(std::string(DesktopKeys::handedOverKey), DesktopKeys::storing(kept));
+  defaults_.setValue(std::string(DesktopKeys::handedOverKey), DesktopKeys::storing(kept));
   away([changes](DesktopScreenshotKeys& keys) {
     for (const DesktopKeyBinding& change : changes) keys.setKeys(change);
     return keys.bindings();
   });
   // Ours may have failed to register while the desktop held them.
-  connect(this, &DesktopKeysSection::settled, &model, [&model] { model.registerHotkeys(); },
-          Qt::SingleShotConnection);
+  connect(this, &DesktopKeysSection::settled, this, [this] { registerHotkeys_(); }, Qt::SingleShotConnection);
 }
 
 void DesktopKeysSection::giveBack() {
-  AppModel& model = form_.model();
-  std::vector<DesktopKeyBinding> kept = DesktopKeys::handedOver(model.defaults().value(DesktopKeys::handedOverKey));
+  std::vector<DesktopKeyBinding> kept = DesktopKeys::handedOver(defaults_.value(DesktopKeys::handedOverKey));
   if (kept.empty() || busy_) return;
   std::vector<DesktopKeyBinding> mine;
   std::vector<DesktopKeyBinding> others;
   for (const DesktopKeyBinding& binding : kept) (binding.desktop == desktop_ ? mine : others).push_back(binding);
   // Another desktop's bindings wait for a session of that desktop.
-  if (others.empty()) model.defaults().removeValue(std::string(DesktopKeys::handedOverKey));
-  else model.defaults().setValue(std::string(DesktopKeys::handedOverKey), DesktopKeys::storing(others));
+  if (others.empty()) defaults_.removeValue(std::string(DesktopKeys::handedOverKey));
+  else defaults_.setValue(std::string(DesktopKeys::handedOverKey), DesktopKeys::storing(others));
   away([mine](DesktopScreenshotKeys& keys) {
     for (const DesktopKeyBinding& binding : mine) keys.setKeys(binding);
     return keys.bindings();
@@ -164,7 +164,7 @@ void DesktopKeysSection::show(std::vector<DesktopKeyBinding> bindings) {
     }
   }
   status_->setText(lines.join(QLatin1Char('\n')));
-  const bool kept = !DesktopKeys::handedOver(form_.model().defaults().value(DesktopKeys::handedOverKey)).empty();
+  const bool kept = !DesktopKeys::handedOver(defaults_.value(DesktopKeys::handedOverKey)).empty();
   handOver_->setEnabled(!busy_ && !clashes_.empty());
   handOver_->setVisible(desktop_.has_value());
   giveBack_->setVisible(kept && desktop_.has_value());

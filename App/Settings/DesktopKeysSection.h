@@ -5,6 +5,7 @@
 // those keys off the desktop's bindings, keeping what they held, and one
 // that gives them back. The desktop is read and written away from the GUI
 // thread, and again each time the tab shows.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@ class QPushButton;
 
 namespace pictrove {
 
+class DefaultsStore;
 class DesktopScreenshotKeys;
 class SettingsForm;
 
@@ -26,7 +28,12 @@ class DesktopKeysSection final : public QObject {
   Q_OBJECT
 
  public:
-  explicit DesktopKeysSection(SettingsForm& form);
+  // `defaults` keeps what the bindings held before a hand-over; `makeKeys`
+  // makes the desktop's bindings (null, or none made, gives the desktop's);
+  // `registerHotkeys` registers ours again once the desktop let go.
+  DesktopKeysSection(SettingsForm& form, DefaultsStore& defaults,
+                     const std::function<std::unique_ptr<DesktopScreenshotKeys>()>& makeKeys,
+                     std::function<void()> registerHotkeys);
   ~DesktopKeysSection() override;
 
   // Reads the desktop's bindings again.
@@ -50,6 +57,8 @@ class DesktopKeysSection final : public QObject {
   void away(std::function<std::vector<DesktopKeyBinding>(DesktopScreenshotKeys&)> work);
 
   SettingsForm& form_;
+  DefaultsStore& defaults_;
+  std::function<void()> registerHotkeys_;
   std::shared_ptr<DesktopScreenshotKeys> keys_;
   std::optional<std::string> desktop_;
   std::vector<DesktopKeyBinding> bindings_;

@@ -1,5 +1,7 @@
 #include "App/Settings/GeneralSettingsView.h"
 
+#include <utility>
+
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -19,25 +21,26 @@
 
 namespace pictrove {
 
-GeneralSettingsView::GeneralSettingsView(AppModel& model) : SettingsForm(model) {
+GeneralSettingsView::GeneralSettingsView(Uses uses, Hooks hooks)
+    : SettingsForm(uses.state, nullptr), uses_(std::move(uses)), hooks_(std::move(hooks)) {
   setObjectName(QStringLiteral("generalSettings"));
   addSaving();
-  addAfterCaptureSections(*this);
-  new HistorySettingsSection(*this);
-  new SyncSettingsSection(*this);
+  addAfterCaptureSections(*this, uses_.paths.saveFolders);
+  new HistorySettingsSection(*this, uses_.history, hooks_.showHistory);
+  new SyncSettingsSection(*this, hooks_.sync(), hooks_.now);
   addBeforeAfterSection(*this);
-  addOpenImagesSection(*this);
+  addOpenImagesSection(*this, uses_.trayTakesDrops);
   addApp();
-  addUpdatesSection(*this);
+  addUpdatesSection(*this, hooks_.updates(), hooks_.whatsNew, hooks_.now);
   addPermission();
-  new CleanShotImportSection(*this);
+  new CleanShotImportSection(*this, {uses_.state, uses_.defaults, uses_.paths}, uses_.alerts);
 }
 
 QString GeneralSettingsView::folderText() const {
-  const std::string home = model().paths().home.string();
+  const std::string home = uses_.paths.home.string();
   auto shown = [&](CaptureKind kind) {
     return QString::fromStdString(
-        FilePath::abbreviatingHome(preferences().saveFolder(model().paths().saveFolders, kind).string(), home));
+        FilePath::abbreviatingHome(preferences().saveFolder(uses_.paths.saveFolders, kind).string(), home));
   };
   QString screenshots = shown(CaptureKind::screenshot), recordings = shown(CaptureKind::recording);
   if (screenshots == recordings) return screenshots;
@@ -49,8 +52,8 @@ QString GeneralSettingsView::exampleText() const {
   FilenamePattern::Context context;
   context.kind = CaptureKind::screenshot;
   context.mode = CaptureMode::area;
-  context.date = model().now();
-  context.timeZone = model().timeZone();
+  context.date = hooks_.now();
+  context.timeZone = hooks_.timeZone();
   std::string name = FilenamePattern(p.filenamePattern).baseName(context);
   QStringList tokens;
   for (std::string_view token : FilenamePattern::tokens) tokens << QString::fromUtf8(token.data(), int(token.size()));
@@ -102,7 +105,7 @@ void GeneralSettingsView::chooseFolder() {
   panel.setFileMode(QFileDialog::Directory);
   panel.setOption(QFileDialog::ShowDirsOnly);
   panel.setLabelText(QFileDialog::Accept, tr("Save Here"));
-  panel.setDirectory(QString::fromStdString(preferences().saveFolder(model().paths().saveFolders).string()));
+  panel.setDirectory(QString::fromStdString(preferences().saveFolder(uses_.paths.saveFolders).string()));
   if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
   std::string chosen = panel.selectedFiles().front().toStdString();
   change([&](CapturePreferences& p) { p.saveFolderPath = chosen; });
@@ -112,7 +115,7 @@ void GeneralSettingsView::addApp() {
   QFormLayout* app = section(tr("App"));
   launchAtLogin_ = new QCheckBox(tr("Open Pictrove at login"));
   launchAtLogin_->setObjectName(QStringLiteral("launchAtLogin"));
-  launchAtLogin_->setChecked(model().loginItem().isEnabled());
+  launchAtLogin_->setChecked(hooks_.loginItem().isEnabled());
   app->addRow(launchAtLogin_);
   launchError_ = captionLabel(QString(), MakerPalette::warning);
   launchError_->setObjectName(QStringLiteral("launchError"));
@@ -122,7 +125,7 @@ void GeneralSettingsView::addApp() {
 }
 
 void GeneralSettingsView::setLaunchAtLogin(bool on) {
-  LoginItem& item = model().loginItem();
+  LoginItem& item = hooks_.loginItem();
   std::optional<std::string> failure = item.setEnabled(on);
   auto* section = qobject_cast<QFormLayout*>(launchError_->parentWidget()->layout());
   if (!failure) {
@@ -143,16 +146,16 @@ void GeneralSettingsView::addPermission() {
   permission->addRow(tr("Status"), permissionText_);
   auto* help = new QPushButton(tr("Show Permission Help\u2026"));
   permission->addRow(help);
-  connect(help, &QPushButton::clicked, this, [this] { model().permission().showGuide(false); });
-  connect(&model().permission(), &PermissionController::changed, this, [this] { showEvent(nullptr); });
+  connect(help, &QPushButton::clicked, this, [this] { hooks_.permission().showGuide(false); });
+  connect(&hooks_.permission(), &PermissionController::changed, this, [this] { showEvent(nullptr); });
 }
 
 void GeneralSettingsView::showEvent(QShowEvent* event) {
   if (event) {
-    model().permission().refresh();
+    hooks_.permission().refresh();
     SettingsForm::showEvent(event);
   }
-  switch (model().permission().access()) {
+  switch (hooks_.permission().access()) {
     case ScreenRecordingAccess::granted: permissionText_->setText(tr("Allowed")); break;
     case ScreenRecordingAccess::notAsked: permissionText_->setText(tr("Not asked yet")); break;
     case ScreenRecordingAccess::denied:

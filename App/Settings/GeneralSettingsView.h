@@ -1,9 +1,23 @@
 #pragma once
+#include <functional>
+
 #include "App/Settings/SettingsForm.h"
+#include "App/Shell/AppPaths.h"
+#include "Core/Base/Date.h"
+#include "Core/Base/TimeZone.h"
 
 class QCheckBox;
 
 namespace pictrove {
+
+class Alerts;
+class AppUpdater;
+class DefaultsStore;
+class HistoryService;
+class LoginItem;
+class PermissionController;
+class SyncService;
+class WhatsNewWindow;
 
 // The General tab: where captures go and how they are named, what happens
 // after a capture, the history, pairs, opening images, opening at login and
@@ -12,7 +26,32 @@ class GeneralSettingsView final : public SettingsForm {
   Q_OBJECT
 
  public:
-  explicit GeneralSettingsView(AppModel& model);
+  // What the tab works with; each must outlive it.
+  struct Uses {
+    // The settings and the picking flag.
+    AppState& state;
+    AppPaths paths;
+    // Notes that an import was done.
+    DefaultsStore& defaults;
+    HistoryService& history;
+    Alerts& alerts;
+    // Whether image files dropped on the tray icon open, as it is now.
+    bool trayTakesDrops = false;
+  };
+  struct Hooks {
+    std::function<Date()> now;
+    std::function<TimeZone()> timeZone;
+    // Made on first use, by the section that needs each.
+    std::function<LoginItem&()> loginItem;
+    std::function<SyncService&()> sync;
+    std::function<AppUpdater&()> updates;
+    std::function<WhatsNewWindow&()> whatsNew;
+    std::function<PermissionController&()> permission;
+    // Opens the History window.
+    std::function<void()> showHistory;
+  };
+
+  GeneralSettingsView(Uses uses, Hooks hooks);
 
   // The folder as shown: a leading home folder written as "~".
   QString folderText() const;
@@ -29,6 +68,8 @@ class GeneralSettingsView final : public SettingsForm {
   void chooseFolder();
   void setLaunchAtLogin(bool on);
 
+  Uses uses_;
+  Hooks hooks_;
   QCheckBox* launchAtLogin_ = nullptr;
   QLabel* launchError_ = nullptr;
   QLabel* permissionText_ = nullptr;

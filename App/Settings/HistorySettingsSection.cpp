@@ -14,8 +14,9 @@
 
 namespace pictrove {
 
-HistorySettingsSection::HistorySettingsSection(SettingsForm& form) : QObject(&form), form_(form) {
-  AppModel& model = form.model();
+HistorySettingsSection::HistorySettingsSection(SettingsForm& form, HistoryService& service,
+                                               std::function<void()> showHistory)
+    : QObject(&form), form_(form), history_(service) {
   QFormLayout* history = form.section(tr("History"));
   form.toggle(history, tr("Keep a history of captures"), [](CapturePreferences& p) -> bool& { return p.keepHistory; });
 
@@ -54,7 +55,7 @@ HistorySettingsSection::HistorySettingsSection(SettingsForm& form) : QObject(&fo
   auto* show = new QPushButton(tr("Show History\u2026"));
   show->setObjectName(QStringLiteral("showHistory"));
   row->addWidget(show);
-  connect(show, &QPushButton::clicked, this, [&model = form.model()] { model.showHistory(); });
+  connect(show, &QPushButton::clicked, this, [showHistory = std::move(showHistory)] { showHistory(); });
   auto* clear = new QPushButton(tr("Clear History\u2026"));
   clear->setObjectName(QStringLiteral("clearHistory"));
   row->addWidget(clear);
@@ -69,12 +70,12 @@ HistorySettingsSection::HistorySettingsSection(SettingsForm& form) : QObject(&fo
         .arg(shortcutText(p, HotkeyAction::showHistory, tr("the menu")));
   });
 
-  auto followHistory = [this, clear, &model] {
-    clear->setEnabled(!model.history().entries.empty());
+  auto followHistory = [this, clear] {
+    clear->setEnabled(!history_.history().entries.empty());
     measureUsage();
   };
   followHistory();
-  connect(&model.historyService(), &HistoryService::historyChanged, this, followHistory);
+  connect(&history_, &HistoryService::historyChanged, this, followHistory);
   draft_ = form.preferences().historyLimit;
   showDraft();
 }
@@ -94,7 +95,7 @@ void HistorySettingsSection::limitEdited() {
 
 void HistorySettingsSection::request(std::int64_t value, bool leavingUnlimited) {
   const CapturePreferences& p = form_.preferences();
-  HistoryLimitRequest r = HistoryLimitRequest::make(value, leavingUnlimited, p, form_.model().history().entries.size());
+  HistoryLimitRequest r = HistoryLimitRequest::make(value, leavingUnlimited, p, history_.history().entries.size());
   draft_ = r.limit;
   showDraft();
   if (!r.asks) {
@@ -102,7 +103,7 @@ void HistorySettingsSection::request(std::int64_t value, bool leavingUnlimited) 
     return;
   }
   pendingLimit_ = r.limit;
-  std::int64_t removed = HistoryLimitRequest::removedBy(r.limit, form_.model().history().entries.size());
+  std::int64_t removed = HistoryLimitRequest::removedBy(r.limit, history_.history().entries.size());
   question_ = ask(tr("Keep only the last %1 captures?").arg(r.limit),
                   tr("History's copies of the %1 oldest captures are deleted. Files you saved in your folders stay.")
                       .arg(removed));
@@ -147,7 +148,7 @@ void HistorySettingsSection::cancelLimit() {
 }
 
 void HistorySettingsSection::askToClear() {
-  std::size_t count = form_.model().history().entries.size();
+  std::size_t count = history_.history().entries.size();
   question_ = ask(tr("Clear History?"), tr("This deletes History's copies of %1 captures. Files you saved in your "
                                              "folders stay where they are.")
                                               .arg(count));
@@ -158,19 +159,19 @@ void HistorySettingsSection::askToClear() {
   connect(question_, &QMessageBox::finished, this, [this, clear] {
     bool cleared = question_ && question_->clickedButton() == clear;
     question_.clear();
-    if (cleared) form_.model().historyService().clearHistory();
+    if (cleared) history_.clearHistory();
   });
   question_->open();
 }
 
 void HistorySettingsSection::measureUsage() {
   std::vector<std::string> ids;
-  for (const HistoryEntry& entry : form_.model().history().entries) ids.push_back(entry.id.string());
+  for (const HistoryEntry& entry : history_.history().entries) ids.push_back(entry.id.string());
   if (measured_ && ids == measuredIDs_) return;
   measured_ = true;
   measuredIDs_ = ids;
   QPointer<QLabel> label = usage_;
-  form_.model().historyService().historyDiskUsage(this, [label](std::int64_t bytes) {
+  history_.historyDiskUsage(this, [label](std::int64_t bytes) {
     if (label) label->setText(QString::fromStdString(ByteCountText::file(bytes)));
   });
 }

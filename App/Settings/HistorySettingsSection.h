@@ -2,6 +2,7 @@
 // The "History" section: whether and how many captures are remembered, the
 // space History's own copies take, and clearing it. Anything that would
 // delete copies is asked about first.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,13 +19,15 @@ class QPushButton;
 
 namespace pictrove {
 
+class HistoryService;
 class SettingsForm;
 
 class HistorySettingsSection final : public QObject {
   Q_OBJECT
 
  public:
-  explicit HistorySettingsSection(SettingsForm& form);
+  // `showHistory` opens the History window.
+  HistorySettingsSection(SettingsForm& form, HistoryService& service, std::function<void()> showHistory);
 
   std::int64_t draft() const { return draft_; }
   std::optional<std::int64_t> pendingLimit() const { return pendingLimit_; }
@@ -42,6 +45,7 @@ class HistorySettingsSection final : public QObject {
   void measureUsage();
 
   SettingsForm& form_;
+  HistoryService& history_;
   std::int64_t draft_ = 50;
   std::optional<std::int64_t> pendingLimit_;
   QLineEdit* limitField_ = nullptr;

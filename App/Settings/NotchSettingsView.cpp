@@ -4,7 +4,8 @@
 
 namespace pictrove {
 
-QuickAccessSettingsView::QuickAccessSettingsView(AppModel& model) : SettingsForm(model) {
+QuickAccessSettingsView::QuickAccessSettingsView(AppState& state, DesktopBackend* desktop)
+    : SettingsForm(state, desktop) {
   setObjectName(QStringLiteral("quickAccessSettings"));
   QFormLayout* cards = section(QString());
   caption(cards, tr("Quick Access shows when General, After capture is set to Show Quick Access."));

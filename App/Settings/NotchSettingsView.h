@@ -9,7 +9,7 @@ class QuickAccessSettingsView final : public SettingsForm {
   Q_OBJECT
 
  public:
-  explicit QuickAccessSettingsView(AppModel& model);
+  QuickAccessSettingsView(AppState& state, DesktopBackend* desktop);
 };
 
 }  // namespace pictrove

@@ -16,12 +16,12 @@ void addBeforeAfterSection(SettingsForm& form) {
                                   "Before and After, and agents can use pictrove pair (Settings, Agents)."));
 }
 
-void addOpenImagesSection(SettingsForm& form) {
+void addOpenImagesSection(SettingsForm& form, bool trayTakesDrops) {
   QFormLayout* open = form.section(QObject::tr("Open images"));
   form.toggle(open, QObject::tr("Open images in Pictrove"), [](CapturePreferences& p) -> bool& { return p.openImages; });
   // Drops are promised only where the tray icon takes them.
   const QString drops =
-      form.model().trayTakesDrops ? QObject::tr("Drop image files on the tray icon to edit them. ") : QString();
+      trayTakesDrops ? QObject::tr("Drop image files on the tray icon to edit them. ") : QString();
   form.caption(open, QObject::tr("Edit Image from Clipboard (in the tray menu and the command palette) opens a copied "
                                  "image in the editor. %1In the file manager, Open With lists Pictrove for PNG, JPEG, "
                                  "HEIC, TIFF, GIF and WebP without becoming the default app. Saving writes a new file "

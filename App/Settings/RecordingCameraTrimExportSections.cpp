@@ -46,7 +46,8 @@ class CameraList final : public QObject {
 // A stored camera that isn't connected selects no row and stays stored.
 // Without any camera, or when turning it on found none (`refused`), the
 // status says so.
-QComboBox* addCameraPicker(SettingsForm& form, QFormLayout* section, std::shared_ptr<bool> refused) {
+QComboBox* addCameraPicker(SettingsForm& form, RecordingService& recording, QFormLayout* section,
+                           std::shared_ptr<bool> refused) {
   auto* picker = new QComboBox;
   picker->setObjectName(QStringLiteral("cameraDevice"));
   section->addRow(QObject::tr("Camera"), picker);
@@ -60,14 +61,13 @@ QComboBox* addCameraPicker(SettingsForm& form, QFormLayout* section, std::shared
     QSignalBlocker block(picker);
     picker->setCurrentIndex(picker->findData(QString::fromStdString(p.recording.camera.deviceID)));
   };
-  AppModel& model = form.model();
-  auto refresh = [&form, &model, picker, found, select] {
-    std::vector<std::pair<std::string, std::string>> cameras = model.recording().cameras();
+  auto refresh = [&form, &recording, picker, found, select] {
+    std::vector<std::pair<std::string, std::string>> cameras = recording.cameras();
     QSignalBlocker block(picker);
     picker->clear();
     picker->addItem(QObject::tr("Default camera"), QString());
     for (const auto& [id, name] : cameras) picker->addItem(QString::fromStdString(name), QString::fromStdString(id));
-    select(model.preferences());
+    select(form.preferences());
     *found = !cameras.empty();
     form.redraw();
   };
@@ -88,9 +88,9 @@ QComboBox* addCameraPicker(SettingsForm& form, QFormLayout* section, std::shared
 
 }  // namespace
 
-void addRecordingCameraTrimExportSections(SettingsForm& form) {
+void addRecordingCameraTrimExportSections(SettingsForm& form, RecordingService& recording) {
   QFormLayout* camera = form.section(QObject::tr("Camera"));
-  // Turned on through the model, which leaves it off where there is no camera.
+  // Turned on through the recording service, which leaves it off where there is no camera.
   auto* show = new QCheckBox(QObject::tr("Show the camera while recording"));
   show->setObjectName(QStringLiteral("showCamera"));
   camera->addRow(show);
@@ -99,9 +99,8 @@ void addRecordingCameraTrimExportSections(SettingsForm& form) {
     show->setChecked(p.recording.camera.enabled);
   });
   auto refused = std::make_shared<bool>(false);
-  AppModel& model = form.model();
-  QObject::connect(show, &QCheckBox::toggled, &form, [&form, &model, refused](bool wanted) {
-    *refused = model.recording().setCamera(wanted) == CameraAuthorization::restricted;
+  QObject::connect(show, &QCheckBox::toggled, &form, [&form, &recording, refused](bool wanted) {
+    *refused = recording.setCamera(wanted) == CameraAuthorization::restricted;
     form.redraw();
   });
   auto on = [](const CapturePreferences& p) { return p.recording.camera.enabled; };
@@ -114,7 +113,7 @@ void addRecordingCameraTrimExportSections(SettingsForm& form) {
   QComboBox* corner = form.picker<ScreenCorner>(
       camera, QObject::tr("Corner"), [](CapturePreferences& p) -> ScreenCorner& { return p.recording.camera.corner; },
       titled<ScreenCorner>());
-  QComboBox* device = addCameraPicker(form, camera, refused);
+  QComboBox* device = addCameraPicker(form, recording, camera, refused);
   for (QWidget* row : {shape, size, corner, device}) form.showWhen(camera, row, on);
   // Where the desktop places windows itself, the bubble can't sit in its corner.
   form.withheldHere(camera, {show, shape, size, corner, device}, DesktopAbility::windowPlacement);

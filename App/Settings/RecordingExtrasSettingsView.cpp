@@ -22,20 +22,19 @@ namespace {
 // The programs that turn Do Not Disturb on and off, named as free text:
 // there is nothing to list them from, so the check looks each up on PATH the
 // way the recording runs it.
-void addFocusSetup(SettingsForm& form, QFormLayout* during) {
+void addFocusSetup(SettingsForm& form, RecordingService& recording, QFormLayout* during) {
   auto* setup = new QWidget;
   auto* stack = new QVBoxLayout(setup);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(8);
   // How the names run on this desktop: its own switch while they are left
   // as they came, else the programs.
-  AppModel& model = form.model();
   QLabel* how = SettingsForm::captionLabel(QString());
   how->setObjectName(QStringLiteral("focusWay"));
   how->setWordWrap(true);
   stack->addWidget(how);
-  form.follow([&model, how](const CapturePreferences& p) {
-    FocusSwitch& focus = model.recording().focusSwitch();
+  form.follow([&recording, how](const CapturePreferences& p) {
+    FocusSwitch& focus = recording.focusSwitch();
     const QString desktop = QString::fromStdString(focus.desktop().value_or(""));
     switch (focus.way(p.recording.focusOnShortcut, true)) {
       case FocusSwitch::Way::desktop:
@@ -90,8 +89,8 @@ void addFocusSetup(SettingsForm& form, QFormLayout* during) {
   buttons->addStretch();
   stack->addLayout(buttons);
   stack->addWidget(status);
-  QObject::connect(check, &QPushButton::clicked, status, [&model, status] {
-    const RecordingPreferences& recording = model.preferences().recording;
+  QObject::connect(check, &QPushButton::clicked, status, [&form, status] {
+    const RecordingPreferences& recording = form.preferences().recording;
     const char* path = std::getenv("PATH");
     // The standard names are no programs to look for.
     std::vector<std::string> named;
@@ -114,14 +113,14 @@ void addFocusSetup(SettingsForm& form, QFormLayout* during) {
   during->addRow(setup);
   // Where nothing can switch it, the names stay in reach: naming programs
   // is how it becomes possible.
-  form.showWhen(during, setup, [&model](const CapturePreferences& p) {
-    return p.recording.doNotDisturb || !model.recording().focusSwitch().canSwitch(p.recording);
+  form.showWhen(during, setup, [&recording](const CapturePreferences& p) {
+    return p.recording.doNotDisturb || !recording.focusSwitch().canSwitch(p.recording);
   });
 }
 
 }  // namespace
 
-void addRecordingExtrasSections(SettingsForm& form) {
+void addRecordingExtrasSections(SettingsForm& form, RecordingService& recording, AccessibilityProbe& accessibility) {
   QFormLayout* before = form.section(QObject::tr("Before recording"));
   std::vector<std::pair<std::int64_t, QString>> countdowns;
   for (std::int64_t seconds : RecordingPreferences::countdownChoices)
@@ -143,18 +142,17 @@ void addRecordingExtrasSections(SettingsForm& form) {
   QCheckBox* quiet = form.toggle(during, QObject::tr("Turn on Do Not Disturb while recording"),
                                  [](CapturePreferences& p) -> bool& { return p.recording.doNotDisturb; });
   quiet->setObjectName(QStringLiteral("doNotDisturb"));
-  AppModel& model = form.model();
   // Off and nothing to switch it with: it can't be turned on until programs
   // are named. Once on, it can always be turned off.
-  form.enableWhen(quiet, [&model](const CapturePreferences& p) {
-    return p.recording.doNotDisturb || model.recording().focusSwitch().canSwitch(p.recording);
+  form.enableWhen(quiet, [&recording](const CapturePreferences& p) {
+    return p.recording.doNotDisturb || recording.focusSwitch().canSwitch(p.recording);
   });
   QLabel* none = form.caption(during, QObject::tr("This desktop has no Do Not Disturb that Pictrove can turn. Name "
                                                   "a program that turns it on and one that turns it off below."),
                               MakerPalette::warning);
   none->setObjectName(QStringLiteral("noDoNotDisturb"));
-  form.showWhen(during, none, [&model](const CapturePreferences& p) { return !model.recording().focusSwitch().canSwitch(p.recording); });
-  addFocusSetup(form, during);
+  form.showWhen(during, none, [&recording](const CapturePreferences& p) { return !recording.focusSwitch().canSwitch(p.recording); });
+  addFocusSetup(form, recording, during);
 
   QFormLayout* keys = form.section(QObject::tr("Clicks and keys in the video"));
   QCheckBox* clicks =
@@ -173,8 +171,8 @@ void addRecordingExtrasSections(SettingsForm& form) {
                 [](const CapturePreferences& p) { return p.recording.showKeystrokes && p.recording.showAllKeystrokes; });
   auto* access = new QLabel;
   keys->addRow(QObject::tr("Accessibility"), access);
-  form.follow([access, &model](const CapturePreferences&) {
-    access->setText(model.accessibility().canPostEvents() ? QObject::tr("Allowed") : QObject::tr("Not allowed"));
+  form.follow([access, &accessibility](const CapturePreferences&) {
+    access->setText(accessibility.canPostEvents() ? QObject::tr("Allowed") : QObject::tr("Not allowed"));
   });
   form.showWhen(keys, access, [](const CapturePreferences& p) { return p.recording.showKeystrokes; });
   form.caption(keys, [](const CapturePreferences& p) {

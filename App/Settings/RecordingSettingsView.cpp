@@ -2,7 +2,9 @@
 
 namespace pictrove {
 
-RecordingSettingsView::RecordingSettingsView(AppModel& model) : SettingsForm(model) {
+RecordingSettingsView::RecordingSettingsView(AppState& state, DesktopBackend* desktop, RecordingService& recording,
+                                             AccessibilityProbe& accessibility)
+    : SettingsForm(state, desktop) {
   setObjectName(QStringLiteral("recordingSettings"));
   using Codec = RecordingPreferences::Codec;
   QFormLayout* video = section(tr("Video"));
@@ -16,9 +18,9 @@ RecordingSettingsView::RecordingSettingsView(AppModel& model) : SettingsForm(mod
       ->setObjectName(QStringLiteral("frameRate"));
   toggle(video, tr("Show the pointer"), [](CapturePreferences& p) -> bool& { return p.recording.showCursor; });
 
-  addRecordingExtrasSections(*this);
-  addRecordingCameraTrimExportSections(*this);
-  addReproSection(*this);
+  addRecordingExtrasSections(*this, recording, accessibility);
+  addRecordingCameraTrimExportSections(*this, recording);
+  addReproSection(*this, accessibility);
 
   QFormLayout* sound = section(tr("Sound"));
   toggle(sound, tr("Record system audio"), [](CapturePreferences& p) -> bool& { return p.recording.systemAudio; });

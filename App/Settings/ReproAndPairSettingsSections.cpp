@@ -5,7 +5,7 @@
 
 namespace pictrove {
 
-void addReproSection(SettingsForm& form) {
+void addReproSection(SettingsForm& form, AccessibilityProbe& accessibility) {
   QFormLayout* repro = form.section(QObject::tr("Repro steps"));
   QCheckBox* write = form.toggle(repro, QObject::tr("Write repro steps"),
                                  [](CapturePreferences& p) -> bool& { return p.recording.writeReproSteps; });
@@ -15,12 +15,11 @@ void addReproSection(SettingsForm& form) {
                                   "is never noted. Repro Steps on a recording (Quick Access, History, the command "
                                   "palette) turns it into numbered steps, a bug report, a ticket or a Playwright "
                                   "skeleton, with what you said under each step when Captions is on."));
-  AppModel& model = form.model();
   QLabel* warning = form.caption(repro, QObject::tr("The desktop's accessibility bus (AT-SPI) isn't answering, so "
                                                     "steps name places instead of buttons."),
                                  MakerPalette::warning);
-  form.showWhen(repro, warning, [&model](const CapturePreferences& p) {
-    return p.recording.writeReproSteps && !model.accessibility().elementsAnswer();
+  form.showWhen(repro, warning, [&accessibility](const CapturePreferences& p) {
+    return p.recording.writeReproSteps && !accessibility.elementsAnswer();
   });
 }
 

@@ -7,7 +7,8 @@
 
 namespace pictrove {
 
-SettingsForm::SettingsForm(AppModel& model, QWidget* parent) : QScrollArea(parent), model_(model) {
+SettingsForm::SettingsForm(AppState& state, DesktopBackend* desktop, QWidget* parent)
+    : QScrollArea(parent), state_(state), desktop_(desktop) {
   auto* content = new QWidget;
   column_ = new QVBoxLayout(content);
   column_->setSpacing(12);
@@ -16,13 +17,13 @@ SettingsForm::SettingsForm(AppModel& model, QWidget* parent) : QScrollArea(paren
   setWidgetResizable(true);
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  connect(&model_.state(), &AppState::preferencesChanged, this, &SettingsForm::redraw);
+  connect(&state_, &AppState::preferencesChanged, this, &SettingsForm::redraw);
 }
 
 void SettingsForm::change(const std::function<void(CapturePreferences&)>& edit) {
-  CapturePreferences next = model_.preferences();
+  CapturePreferences next = state_.preferences();
   edit(next);
-  model_.setPreferences(std::move(next));
+  state_.setPreferences(std::move(next));
 }
 
 QFormLayout* SettingsForm::section(const QString& header) {
@@ -78,7 +79,7 @@ QCheckBox* SettingsForm::toggle(QFormLayout* section, const QString& label, Fiel
 
 bool SettingsForm::withheldHere(QFormLayout* section, std::initializer_list<QWidget*> controls,
                                 DesktopAbility ability) {
-  std::optional<std::string> why = model_.withheld(ability);
+  std::optional<std::string> why = desktop_ ? desktop_->withheld(ability) : std::nullopt;
   if (!why) return false;
   for (QWidget* control : controls) {
     control->setEnabled(false);
@@ -99,13 +100,13 @@ void SettingsForm::enableWhen(QWidget* widget, Test test) {
 }
 
 void SettingsForm::follow(std::function<void(const CapturePreferences&)> refresh) {
-  refresh(model_.preferences());
+  refresh(state_.preferences());
   followers_.push_back(std::move(refresh));
 }
 
 void SettingsForm::redraw() {
   // A copy: a follower may cause another change of the settings.
-  CapturePreferences current = model_.preferences();
+  CapturePreferences current = state_.preferences();
   for (const auto& follower : followers_) follower(current);
 }
 

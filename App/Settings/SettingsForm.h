@@ -1,7 +1,7 @@
 #pragma once
 // The frame every Settings tab shares: one scrolling column of titled
 // sections, and controls that each show one field of the settings record and
-// write the whole record back through the model on every change.
+// write the whole record back on every change.
 #include <functional>
 #include <string>
 #include <utility>
@@ -14,10 +14,14 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 
-#include "App/Shell/AppModel.h"
+#include "App/Shell/AppState.h"
 #include "App/Shell/MakerPalette.h"
+#include "Core/Settings/CapturePreferences.h"
 
 namespace pictrove {
+
+class DesktopBackend;
+enum class DesktopAbility;
 
 class SettingsForm : public QScrollArea {
   Q_OBJECT
@@ -27,10 +31,10 @@ class SettingsForm : public QScrollArea {
   using Field = std::function<T&(CapturePreferences&)>;
   using Test = std::function<bool(const CapturePreferences&)>;
 
-  explicit SettingsForm(AppModel& model, QWidget* parent = nullptr);
+  // `desktop` says what this desktop withholds; null withholds nothing.
+  SettingsForm(AppState& state, DesktopBackend* desktop, QWidget* parent = nullptr);
 
-  AppModel& model() const { return model_; }
-  const CapturePreferences& preferences() const { return model_.preferences(); }
+  const CapturePreferences& preferences() const { return state_.preferences(); }
   // One change of the whole record.
   void change(const std::function<void(CapturePreferences&)>& edit);
 
@@ -84,7 +88,8 @@ class SettingsForm : public QScrollArea {
   static QLabel* captionLabel(const QString& text, const AdaptiveColor& color = MakerPalette::muted);
 
  private:
-  AppModel& model_;
+  AppState& state_;
+  DesktopBackend* desktop_;
   QVBoxLayout* column_ = nullptr;
   std::vector<std::function<void(const CapturePreferences&)>> followers_;
 };

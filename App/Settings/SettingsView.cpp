@@ -1,6 +1,7 @@
 #include "App/Settings/SettingsView.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QFrame>
 #include <QVBoxLayout>
@@ -15,7 +16,6 @@
 #include "App/Settings/RecordingSettingsView.h"
 #include "App/Settings/ShortcutSettingsView.h"
 #include "App/Settings/WindowCoordinator.h"
-#include "App/Shell/AppModel.h"
 #include "App/Shell/MakerPalette.h"
 #include "App/Shell/PageWheel.h"
 #include "App/Shell/Symbols.h"
@@ -44,24 +44,52 @@ TabFace face(SettingsTab tab) {
   return {"", ""};
 }
 
-QWidget* makePage(SettingsTab tab, AppModel& model) {
+GeneralSettingsView* makeGeneral(const SettingsUses& uses) {
+  GeneralSettingsView::Uses made{uses.state,   uses.paths,  uses.defaults,
+                                 uses.history, uses.alerts, uses.trayTakesDrops && uses.trayTakesDrops()};
+  GeneralSettingsView::Hooks hooks;
+  hooks.now = uses.now;
+  hooks.timeZone = uses.timeZone;
+  hooks.loginItem = uses.loginItem;
+  hooks.sync = uses.sync;
+  hooks.updates = uses.updates;
+  hooks.whatsNew = uses.whatsNew;
+  hooks.permission = uses.permission;
+  hooks.showHistory = uses.showHistory;
+  return new GeneralSettingsView(std::move(made), std::move(hooks));
+}
+
+ShortcutSettingsView* makeShortcuts(const SettingsUses& uses) {
+  ShortcutSettingsView::Uses made{uses.state,         uses.desktop,          uses.hotkeys,
+                                  uses.hotkeyBackend, uses.desktopShortcuts, uses.defaults};
+  ShortcutSettingsView::Hooks hooks;
+  hooks.shortcutSheet = uses.shortcutSheet;
+  hooks.registerHotkeys = uses.registerHotkeys;
+  hooks.desktopScreenshotKeys = uses.desktopScreenshotKeys;
+  return new ShortcutSettingsView(made, std::move(hooks));
+}
+
+QWidget* makePage(SettingsTab tab, const SettingsUses& uses, WindowCoordinator& coordinator) {
   switch (tab) {
-    case SettingsTab::general: return new GeneralSettingsView(model);
-    case SettingsTab::capture: return new CaptureSettingsView(model);
-    case SettingsTab::shortcuts: return new ShortcutSettingsView(model);
-    case SettingsTab::quickAccess: return new QuickAccessSettingsView(model);
-    case SettingsTab::recording: return new RecordingSettingsView(model);
-    case SettingsTab::agents: return new AgentSettingsView(model.agents());
-    case SettingsTab::ai: return new AISettingsView(model);
-    case SettingsTab::actions: return new ActionSettingsView(model);
-    case SettingsTab::sendToAgent: return new SendToAgentSettingsView(model);
+    case SettingsTab::general: return makeGeneral(uses);
+    case SettingsTab::capture: return new CaptureSettingsView(uses.state, uses.desktop, uses.accessibility);
+    case SettingsTab::shortcuts: return makeShortcuts(uses);
+    case SettingsTab::quickAccess: return new QuickAccessSettingsView(uses.state, uses.desktop);
+    case SettingsTab::recording:
+      return new RecordingSettingsView(uses.state, uses.desktop, uses.recording, uses.accessibility);
+    case SettingsTab::agents: return new AgentSettingsView(uses.agents());
+    case SettingsTab::ai: return new AISettingsView(uses.state, uses.ai);
+    case SettingsTab::actions:
+      return new ActionSettingsView(uses.state, uses.hotkeys, uses.hotkeyBackend,
+                                    [&coordinator](SettingsTab to) { coordinator.showSettings(to); });
+    case SettingsTab::sendToAgent: return new SendToAgentSettingsView(uses.state, uses.paths);
   }
   return nullptr;
 }
 
 }  // namespace
 
-SettingsView::SettingsView(AppModel& model, WindowCoordinator& coordinator) : coordinator_(coordinator) {
+SettingsView::SettingsView(const SettingsUses& uses, WindowCoordinator& coordinator) : coordinator_(coordinator) {
   setWindowTitle(tr("Pictrove Settings"));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowMaximizeButtonHint);
@@ -83,7 +111,7 @@ SettingsView::SettingsView(AppModel& model, WindowCoordinator& coordinator) : co
   tabs_ = new QStackedWidget;
   layout->addWidget(tabs_, 1);
   for (SettingsTab tab : SettingsTabs::shownOrder) {
-    QWidget* page = makePage(tab, model);
+    QWidget* page = makePage(tab, uses, coordinator_);
     if (page == nullptr) continue;
     TabFace f = face(tab);
     pages_[tab] = page;

@@ -6,10 +6,10 @@
 
 #include "App/Settings/SettingsTab.h"
 #include "App/Settings/SettingsTabBar.h"
+#include "App/Settings/SettingsUses.h"
 
 namespace pictrove {
 
-class AppModel;
 class WindowCoordinator;
 
 // The Settings window: a tab view, 700 × 520 when it first opens and as large
@@ -25,7 +25,7 @@ class SettingsView final : public QWidget {
   static constexpr int minimumWidth = 480;
   static constexpr int minimumHeight = 360;
 
-  SettingsView(AppModel& model, WindowCoordinator& coordinator);
+  SettingsView(const SettingsUses& uses, WindowCoordinator& coordinator);
 
   // The panes, one shown at a time; choosing one here selects its tab.
   QStackedWidget& tabs() { return *tabs_; }

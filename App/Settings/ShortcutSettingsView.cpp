@@ -1,6 +1,8 @@
 #include "App/Settings/ShortcutSettingsView.h"
 #include "App/Shortcuts/DesktopShortcutService.h"
 
+#include <utility>
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -8,6 +10,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "App/Capture/HotkeyCenter.h"
 #include "App/Settings/DesktopKeysSection.h"
 #include "App/Settings/RecordedKey.h"
 #include "App/Shortcuts/DesktopShortcuts.h"
@@ -32,9 +35,15 @@ QString orList(const QStringList& items) {
 
 }  // namespace
 
-ShortcutSettingsView::ShortcutSettingsView(AppModel& model) : SettingsForm(model), recorder_(*this, model.hotkeys()) {
+ShortcutSettingsView::ShortcutSettingsView(const Uses& uses, Hooks hooks)
+    : SettingsForm(uses.state, uses.desktop),
+      hotkeys_(uses.hotkeys),
+      hotkeyBackend_(uses.hotkeyBackend),
+      desktopShortcuts_(uses.desktopShortcuts),
+      hooks_(std::move(hooks)),
+      recorder_(*this, uses.hotkeys) {
   setObjectName(QStringLiteral("shortcutSettings"));
-  if (DesktopBackend* desktop = model.desktop();
+  if (DesktopBackend* desktop = uses.desktop;
       desktop != nullptr && desktop->shortcutWay() != DesktopBackend::ShortcutWay::taken)
     addDesktopSection(*desktop);
   QFormLayout* global = section(tr("Global shortcuts"));
@@ -70,12 +79,12 @@ ShortcutSettingsView::ShortcutSettingsView(AppModel& model) : SettingsForm(model
   auto* showSheet = new QPushButton(tr("Show Keyboard Shortcuts"));
   showSheet->setObjectName(QStringLiteral("showKeyboardShortcuts"));
   sheet->addRow(showSheet);
-  connect(showSheet, &QPushButton::clicked, this, [this] { this->model().shortcutSheet().showPinned(); });
+  connect(showSheet, &QPushButton::clicked, this, [this] { hooks_.shortcutSheet().showPinned(); });
   caption(sheet, tr("Hold the keys your shortcuts use for about a second and a sheet lists every shortcut; let go to "
                     "hide it. Pressing a shortcut hides it. It only reads which modifier keys are down, so it needs no "
                     "permission. Keyboard Shortcuts in the command palette shows the same sheet."));
 
-  new DesktopKeysSection(*this);
+  new DesktopKeysSection(*this, uses.defaults, hooks_.desktopScreenshotKeys, hooks_.registerHotkeys);
 
   QFormLayout* restore = section(QString());
   auto* defaults = new QPushButton(tr("Restore Defaults"));
@@ -128,8 +137,8 @@ void ShortcutSettingsView::addDesktopSection(DesktopBackend& desktop) {
       others->setVisible(!names.isEmpty());
     });
     connect(add, &QPushButton::clicked, this, [this] {
-      if (boundByDesktop_.empty()) this->model().desktopShortcuts().addDesktopShortcuts();
-      else this->model().desktopShortcuts().removeDesktopShortcuts();
+      if (boundByDesktop_.empty()) desktopShortcuts_.addDesktopShortcuts();
+      else desktopShortcuts_.removeDesktopShortcuts();
       redraw();
     });
     return;
@@ -188,7 +197,7 @@ void ShortcutSettingsView::addRow(QFormLayout* section, HotkeyAction action) {
     else if (it != p.hotkeys.end()) button->setText(QString::fromStdString(it->second.display()));
     else button->setText(tr("None", "No keyboard shortcut"));
     clear->setEnabled(it != p.hotkeys.end());
-    const auto& failures = model().hotkeys().failures();
+    const auto& failures = hotkeys_.failures();
     auto failed = failures.find(action);
     // The desktop runs it: what the key grab says doesn't matter.
     bool byDesktop = boundByDesktop_.count(action) > 0;
@@ -235,7 +244,7 @@ void ShortcutSettingsView::setMessage(std::optional<QString> message) {
 }
 
 std::optional<std::uint32_t> ShortcutSettingsView::keyCode(const QKeyEvent& event) const {
-  return RecordedKey::keyCode(event, model().hotkeyBackend());
+  return RecordedKey::keyCode(event, hotkeyBackend_);
 }
 
 void ShortcutSettingsView::handle(const QKeyEvent& event, HotkeyAction action) {

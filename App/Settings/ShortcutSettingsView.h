@@ -4,7 +4,9 @@
 // off, so a combination that is already a shortcut is recorded, not run;
 // recording ends with Esc, an accepted key, another tab, a closed window and
 // whenever the window loses the focus.
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -17,13 +19,44 @@ class QPushButton;
 
 namespace pictrove {
 
+class DefaultsStore;
 class DesktopBackend;
+class DesktopScreenshotKeys;
+class DesktopShortcutService;
+class HotkeyBackend;
+class HotkeyCenter;
+class ShortcutSheetController;
 
 class ShortcutSettingsView final : public SettingsForm {
   Q_OBJECT
 
  public:
-  explicit ShortcutSettingsView(AppModel& model);
+  // What the tab works with; each must outlive it.
+  struct Uses {
+    // The settings and the picking flag.
+    AppState& state;
+    // What the desktop session withholds and how it runs shortcuts; null
+    // withholds nothing.
+    DesktopBackend* desktop;
+    HotkeyCenter& hotkeys;
+    // Reads the keys a shortcut is recorded with.
+    HotkeyBackend& hotkeyBackend;
+    // Adds our shortcuts to the desktop's own key bindings and takes them out.
+    DesktopShortcutService& desktopShortcuts;
+    // Keeps what the desktop's screenshot keys held before they were handed over.
+    DefaultsStore& defaults;
+  };
+  struct Hooks {
+    // Made on first use, when Show Keyboard Shortcuts is pressed.
+    std::function<ShortcutSheetController&()> shortcutSheet;
+    // Registers the global shortcuts that are switched on anew.
+    std::function<void()> registerHotkeys;
+    // The desktop's own screenshot key bindings; null, or none made, gives
+    // the desktop's.
+    std::function<std::unique_ptr<DesktopScreenshotKeys>()> desktopScreenshotKeys;
+  };
+
+  ShortcutSettingsView(const Uses& uses, Hooks hooks);
   ~ShortcutSettingsView() override;
 
   std::optional<HotkeyAction> recording() const { return recording_; }
@@ -44,6 +77,10 @@ class ShortcutSettingsView final : public SettingsForm {
   void handle(const QKeyEvent& event, HotkeyAction action);
   void setMessage(std::optional<QString> message);
 
+  HotkeyCenter& hotkeys_;
+  HotkeyBackend& hotkeyBackend_;
+  DesktopShortcutService& desktopShortcuts_;
+  Hooks hooks_;
   std::optional<HotkeyAction> recording_;
   std::optional<QString> message_;
   std::map<HotkeyAction, QPushButton*> buttons_;

@@ -1,5 +1,7 @@
 #include "App/Settings/SyncSettingsSection.h"
 
+#include <utility>
+
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -28,8 +30,8 @@ void setColor(QLabel* label, const AdaptiveColor& color) {
 
 }  // namespace
 
-SyncSettingsSection::SyncSettingsSection(SettingsForm& form)
-    : QObject(&form), form_(form), sync_(form.model().sync()) {
+SyncSettingsSection::SyncSettingsSection(SettingsForm& form, SyncService& sync, std::function<Date()> now)
+    : QObject(&form), sync_(sync), now_(std::move(now)) {
   section_ = form.section(tr("Sync"));
   enabled_ = switchRow(section_, tr("Sync through my server"), "syncEnabled");
   addServer();
@@ -155,7 +157,7 @@ void SyncSettingsSection::refresh() {
   section_->setRowVisible(serverMessage_, !serverMessage_->text().isEmpty());
 
   SyncStatus status = sync_.status();
-  status_->setText(QString::fromStdString(status.text(form_.model().now())));
+  status_->setText(QString::fromStdString(status.text(now_())));
   bool warn = status.kind == SyncStatus::Case::noAccount || status.kind == SyncStatus::Case::problem;
   setColor(status_, warn ? MakerPalette::warning : MakerPalette::body);
   bool live = p.enabled && sync_.hasServer();

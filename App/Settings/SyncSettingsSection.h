@@ -3,7 +3,11 @@
 // sync switches, the status with Sync Now, and the way to other computers'
 // captures. It keeps no state: every control reads and writes the sync
 // controller.
+#include <functional>
+
 #include <QObject>
+
+#include "Core/Base/Date.h"
 
 class QCheckBox;
 class QComboBox;
@@ -21,7 +25,8 @@ class SyncSettingsSection final : public QObject {
   Q_OBJECT
 
  public:
-  explicit SyncSettingsSection(SettingsForm& form);
+  // `now` dates the status.
+  SyncSettingsSection(SettingsForm& form, SyncService& sync, std::function<Date()> now);
 
  Q_SIGNALS:
   // "Captures on Other Computers…": the window that lists them opens.
@@ -32,8 +37,8 @@ class SyncSettingsSection final : public QObject {
   void saveServer();
   void refresh();
 
-  SettingsForm& form_;
   SyncService& sync_;
+  std::function<Date()> now_;
   QFormLayout* section_ = nullptr;
   QLineEdit* address_ = nullptr;
   QLineEdit* user_ = nullptr;

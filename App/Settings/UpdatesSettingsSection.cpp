@@ -1,5 +1,7 @@
 #include "App/Settings/UpdatesSettingsSection.h"
 
+#include <utility>
+
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -7,7 +9,6 @@
 
 #include "AgentShared/AgentBundle.h"
 #include "App/Settings/SettingsForm.h"
-#include "App/Shell/AppModel.h"
 #include "App/Shell/WhatsNewWindow.h"
 #include "App/Shell/AppUpdater.h"
 #include "Core/Sync/SyncStatus.h"
@@ -39,9 +40,9 @@ std::optional<std::string> entry(const std::optional<Json>& information, const c
 
 }  // namespace
 
-void addUpdatesSection(SettingsForm& form) {
-  AppModel& model = form.model();
-  SibraUpdater& updater = model.updates().updater();
+void addUpdatesSection(SettingsForm& form, AppUpdater& updates, std::function<WhatsNewWindow&()> whatsNew,
+                       std::function<Date()> now) {
+  SibraUpdater& updater = updates.updater();
   QFormLayout* section = form.section(QObject::tr("Updates"));
 
   auto* automatic = new QCheckBox(QObject::tr("Check for updates automatically"));
@@ -55,23 +56,23 @@ void addUpdatesSection(SettingsForm& form) {
   auto* checkNow = new QPushButton(QObject::tr("Check Now"));
   checkNow->setObjectName(QStringLiteral("checkNow"));
   section->addRow(QObject::tr("Version %1").arg(version), checkNow);
-  QObject::connect(checkNow, &QPushButton::clicked, &model, [&model] { model.updates().checkForUpdates(); });
-  auto* whatsNew = new QPushButton(QObject::tr("What's New\u2026"));
-  whatsNew->setObjectName(QStringLiteral("whatsNew"));
-  section->addRow(QString(), whatsNew);
-  QObject::connect(whatsNew, &QPushButton::clicked, &model, [&model] { model.whatsNew().show(); });
+  QObject::connect(checkNow, &QPushButton::clicked, &form, [&updates] { updates.checkForUpdates(); });
+  auto* notes = new QPushButton(QObject::tr("What's New\u2026"));
+  notes->setObjectName(QStringLiteral("whatsNew"));
+  section->addRow(QString(), notes);
+  QObject::connect(notes, &QPushButton::clicked, &form, [whatsNew = std::move(whatsNew)] { whatsNew().show(); });
 
   QLabel* footer = form.caption(section, QString());
   footer->setObjectName(QStringLiteral("updatesFooter"));
   footer->setWordWrap(true);
 
-  auto refresh = [&model, &updater, automatic, checkNow, footer] {
+  auto refresh = [now = std::move(now), &updater, automatic, checkNow, footer] {
     QSignalBlocker block(automatic);
     automatic->setChecked(updater.automaticallyChecksForUpdates());
     automatic->setEnabled(!updater.startupError());
     checkNow->setEnabled(updater.canCheckForUpdates());
     footer->setText(QObject::tr(UpdatesSettings::footer(updater.startupError(), updater.lastUpdateCheckDate(),
-                                                        updater.feedHost(), model.now())
+                                                        updater.feedHost(), now())
                                     .c_str()));
   };
   QObject::connect(&updater, &SibraUpdater::changed, footer, refresh);

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -6,12 +7,16 @@
 
 namespace pictrove {
 
+class AppUpdater;
 class SettingsForm;
 class SibraUpdater;
+class WhatsNewWindow;
 
 // "Updates" in the General tab: the automatic-check switch, the version with
-// "Check Now", and a footer saying when the last check was.
-void addUpdatesSection(SettingsForm& form);
+// "Check Now", and a footer saying when the last check was. What's New is
+// made when its button is first pressed.
+void addUpdatesSection(SettingsForm& form, AppUpdater& updates, std::function<WhatsNewWindow&()> whatsNew,
+                       std::function<Date()> now);
 
 namespace UpdatesSettings {
 

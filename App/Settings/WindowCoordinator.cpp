@@ -1,5 +1,7 @@
 #include "App/Settings/WindowCoordinator.h"
 
+#include <utility>
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -7,7 +9,7 @@
 
 namespace pictrove {
 
-WindowCoordinator::WindowCoordinator(AppModel& model) : model_(model) {}
+WindowCoordinator::WindowCoordinator(SettingsUses uses) : uses_(std::move(uses)) {}
 
 WindowCoordinator::~WindowCoordinator() = default;
 
@@ -23,7 +25,7 @@ QWidget* WindowCoordinator::settingsWindow() const { return settingsWindow_.get(
 void WindowCoordinator::showSettings(SettingsTab tab) {
   setSettingsTab(tab);
   if (!settingsWindow_) {
-    settingsWindow_ = std::make_unique<SettingsView>(model_, *this);
+    settingsWindow_ = std::make_unique<SettingsView>(uses_, *this);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
       QRect area = screen->availableGeometry();
       settingsWindow_->move(area.center() - settingsWindow_->rect().center());

@@ -5,10 +5,10 @@
 #include <QWidget>
 
 #include "App/Settings/SettingsTab.h"
+#include "App/Settings/SettingsUses.h"
 
 namespace pictrove {
 
-class AppModel;
 class SettingsView;
 
 // Owner of the one Settings window and the tab it shows; the only way to open
@@ -18,7 +18,8 @@ class WindowCoordinator final : public QObject {
   Q_OBJECT
 
  public:
-  explicit WindowCoordinator(AppModel& model);
+  // `uses` is what the window's pages work with.
+  explicit WindowCoordinator(SettingsUses uses);
   ~WindowCoordinator() override;
 
   SettingsTab settingsTab() const { return settingsTab_; }
@@ -31,13 +32,11 @@ class WindowCoordinator final : public QObject {
   void showSettings(SettingsTab tab);
   QWidget* settingsWindow() const;
 
-  AppModel& model() { return model_; }
-
  Q_SIGNALS:
   void settingsTabChanged();
 
  private:
-  AppModel& model_;
+  SettingsUses uses_;
   SettingsTab settingsTab_ = SettingsTab::general;
   std::unique_ptr<SettingsView> settingsWindow_;
 };

@@ -43,6 +43,7 @@
 #include "Imaging/ImageCompositing.h"
 #include "Platform/CommandLauncher.h"
 #include "Platform/DesktopBackend.h"
+#include "Platform/DesktopScreenshotKeys.h"
 #include "Platform/FrameSource.h"
 #include "Platform/Keyboard.h"
 #include "Platform/OwnWindows.h"
@@ -253,7 +254,7 @@ void AppModel::makeActions() {
   hooks.pin = [this](const CaptureItem& item) { pin(item); };
   hooks.quit = [this] { quit(); };
   hooks.captureBar = [this] { perform(HotkeyAction::captureBar); };
-  hooks.showCleanShotImport = [this] { CleanShotImportWindow::showFound(*this); };
+  hooks.showCleanShotImport = [this] { CleanShotImportWindow::showFound({state_, services_.defaults, services_.paths}); };
   hooks.editClipboardImage = [this] { OpenImages::editClipboardImage(*this); };
   actions_ = std::make_unique<ActionRunner>(std::move(uses), std::move(hooks));
 }
@@ -364,7 +365,36 @@ FileOpener& AppModel::opener() {
 }
 
 WindowCoordinator& AppModel::windows() {
-  if (!windows_) windows_ = std::make_unique<WindowCoordinator>(*this);
+  if (!windows_) {
+    SettingsUses uses{state_,
+                      services_.paths,
+                      services_.defaults,
+                      *historyService_,
+                      services_.alerts,
+                      hotkeys_,
+                      services_.hotkeyBackend,
+                      *recording_,
+                      *desktopShortcuts_,
+                      accessibility(),
+                      services_.desktop};
+    uses.ai = [this]() -> AIController& { return ai(); };
+    uses.agents = [this]() -> AgentController& { return agents(); };
+    uses.sync = [this]() -> SyncService& { return sync(); };
+    uses.updates = [this]() -> AppUpdater& { return updates(); };
+    uses.whatsNew = [this]() -> WhatsNewWindow& { return whatsNew(); };
+    uses.permission = [this]() -> PermissionController& { return permission(); };
+    uses.shortcutSheet = [this]() -> ShortcutSheetController& { return shortcutSheet(); };
+    uses.loginItem = [this]() -> LoginItem& { return loginItem(); };
+    uses.now = services_.now;
+    uses.timeZone = services_.timeZone;
+    uses.showHistory = [this] { showHistory(); };
+    uses.registerHotkeys = [this] { registerHotkeys(); };
+    uses.trayTakesDrops = [this] { return trayTakesDrops; };
+    uses.desktopScreenshotKeys = [this] {
+      return makeDesktopScreenshotKeys ? makeDesktopScreenshotKeys() : nullptr;
+    };
+    windows_ = std::make_unique<WindowCoordinator>(std::move(uses));
+  }
   return *windows_;
 }
 

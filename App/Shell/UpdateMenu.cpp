@@ -32,7 +32,7 @@ void addItems(QMenu& menu, AppModel& model) {
       !imported(model))
     StatusMenu::item(menu, model, QObject::tr("Import Settings from CleanShot X\u2026"),
                      "square.and.arrow.down.on.square", std::nullopt,
-                     [](AppModel& m) { CleanShotImportWindow::showFound(m); });
+                     [](AppModel& m) { CleanShotImportWindow::showFound({m.state(), m.defaults(), m.paths()}); });
   if (actions.isOn(ActionID::whatsNew))
     StatusMenu::item(menu, model, QObject::tr("What's New in Pictrove"), "sparkles", std::nullopt,
                      [](AppModel& m) { m.whatsNew().show(); });

@@ -18,6 +18,7 @@
 #include "App/Permission/PermissionWindow.h"
 #include "App/Settings/GeneralSettingsView.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/App/SettingsPageUses.h"
 #include "tests/Support/GuiTicks.h"
 #include "tests/Support/ProgramRun.h"
 
@@ -51,7 +52,7 @@ fs::path binaryPlist(const fs::path& folder, const std::string& name, const std:
 class CleanShotImportTest : public ::testing::Test {
  protected:
   CleanShotImportSection& section() {
-    if (!view_) view_ = std::make_unique<GeneralSettingsView>(f.model());
+    if (!view_) view_ = std::make_unique<GeneralSettingsView>(generalUses(f.model()), generalHooks(f.model()));
     return *view_->findChild<CleanShotImportSection*>();
   }
   // The file is read off the GUI thread: its review, or the alert that it
@@ -211,13 +212,13 @@ TEST_F(CleanShotImportTest, TheFirstRunGuideOffersTheImportWhileTheOtherToolsSet
 }
 
 TEST_F(CleanShotImportTest, TheReviewSaysWhenThereIsNothingToBringOver) {
-  CleanShotImportWindow none(f.model(), std::nullopt);
+  CleanShotImportWindow none(importTarget(f.model()), std::nullopt);
   EXPECT_EQ(none.subtitle(), "CleanShot X's settings aren't on this computer.");
   EXPECT_EQ(none.importTitle(), "Import 0 Settings");
   EXPECT_FALSE(none.importButton()->isEnabled());
   CleanShotImport::Plan empty;
   empty.notes = {"Something stays."};
-  CleanShotImportWindow nothing(f.model(), empty);
+  CleanShotImportWindow nothing(importTarget(f.model()), empty);
   EXPECT_EQ(nothing.subtitle(), "Your settings already match, or nothing could be brought over.");
   EXPECT_NE(nothing.findChild<QWidget*>("notImported"), nullptr);
   EXPECT_FALSE(nothing.importButton()->isEnabled());

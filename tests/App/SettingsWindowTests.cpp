@@ -36,6 +36,7 @@
 #include "Platform/Fake/FakeDesktopScreenshotKeys.h"
 #include "Platform/Fake/FakeLoginItem.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/App/SettingsPageUses.h"
 
 namespace pictrove {
 namespace {
@@ -218,7 +219,7 @@ TEST_F(SettingsFixture, OpenImagesListsTheServicesAndPromisesDropsOnlyWhereTheTr
   for (bool drops : {false, true}) {
     SCOPED_TRACE(drops ? "a tray that takes drops" : "a tray that doesn't");
     f.model().trayTakesDrops = drops;
-    GeneralSettingsView general(f.model());
+    GeneralSettingsView general(generalUses(f.model()), generalHooks(f.model()));
     QStringList texts;
     for (QLabel* label : general.findChildren<QLabel*>()) texts << label->text();
     const qsizetype first = texts.indexOf(services.front());

@@ -9,6 +9,7 @@
 
 #include "App/Settings/GeneralSettingsView.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/App/SettingsPageUses.h"
 #include "tests/Support/GuiTicks.h"
 
 namespace pictrove {
@@ -19,7 +20,8 @@ struct SectionFixture : ::testing::Test {
   std::unique_ptr<GeneralSettingsView> view;
 
   GeneralSettingsView& general() {
-    if (!view) view = std::make_unique<GeneralSettingsView>(fixture.model());
+    if (!view)
+      view = std::make_unique<GeneralSettingsView>(generalUses(fixture.model()), generalHooks(fixture.model()));
     return *view;
   }
   template <class W>

@@ -1,0 +1,76 @@
+#pragma once
+// What the Settings window's pages work with, handed to the window
+// coordinator by the composition root; each must outlive the window.
+#include <functional>
+#include <memory>
+
+#include "App/Shell/AppPaths.h"
+#include "Core/Base/Date.h"
+#include "Core/Base/TimeZone.h"
+
+namespace pictrove {
+
+class AIController;
+class AccessibilityProbe;
+class AgentController;
+class Alerts;
+class AppState;
+class AppUpdater;
+class DefaultsStore;
+class DesktopBackend;
+class DesktopScreenshotKeys;
+class DesktopShortcutService;
+class HistoryService;
+class HotkeyBackend;
+class HotkeyCenter;
+class LoginItem;
+class PermissionController;
+class RecordingService;
+class ShortcutSheetController;
+class SyncService;
+class WhatsNewWindow;
+
+struct SettingsUses {
+  // The settings and the picking flag.
+  AppState& state;
+  AppPaths paths;
+  // Keeps what the desktop's screenshot keys held and that an import was done.
+  DefaultsStore& defaults;
+  HistoryService& history;
+  Alerts& alerts;
+  HotkeyCenter& hotkeys;
+  // Reads the keys a recorded shortcut is pressed with.
+  HotkeyBackend& hotkeyBackend;
+  // The camera, the Do Not Disturb switch and the recorder's settings.
+  RecordingService& recording;
+  // The capture shortcuts in the desktop's own key bindings.
+  DesktopShortcutService& desktopShortcuts;
+  // Whether we may post input and read other programs' elements.
+  AccessibilityProbe& accessibility;
+  // What the desktop session withholds; null withholds nothing.
+  DesktopBackend* desktop;
+
+  // Made on first use, when a page needs them.
+  std::function<AIController&()> ai = nullptr;
+  std::function<AgentController&()> agents = nullptr;
+  std::function<SyncService&()> sync = nullptr;
+  std::function<AppUpdater&()> updates = nullptr;
+  std::function<WhatsNewWindow&()> whatsNew = nullptr;
+  std::function<PermissionController&()> permission = nullptr;
+  std::function<ShortcutSheetController&()> shortcutSheet = nullptr;
+  std::function<LoginItem&()> loginItem = nullptr;
+
+  std::function<Date()> now = nullptr;
+  std::function<TimeZone()> timeZone = nullptr;
+  // Opens the History window.
+  std::function<void()> showHistory = nullptr;
+  // Registers the global shortcuts that are switched on anew.
+  std::function<void()> registerHotkeys = nullptr;
+  // Whether image files dropped on the tray icon open.
+  std::function<bool()> trayTakesDrops = nullptr;
+  // The desktop's own screenshot key bindings; null, or none made, gives the
+  // desktop's.
+  std::function<std::unique_ptr<DesktopScreenshotKeys>()> desktopScreenshotKeys = nullptr;
+};
+
+}  // namespace pictrove
