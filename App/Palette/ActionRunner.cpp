@@ -109,7 +109,7 @@ bool runWithoutSubject(const ActionID& id, AppModel& model) {
   else if (id == ID::pickColorSwiftUI) task(model, [&model] { model.measure().pickColor(ColorFormat::swiftUI); });
   else if (id == ID::pickColorNSColor) task(model, [&model] { model.measure().pickColor(ColorFormat::nsColor); });
   else if (id == ID::pairBeforeAfter) task(model, [&model] { model.pairs().pairLastBeforeAndAfter(); });
-  else if (id == ID::editClipboardImage) OpenImages::editClipboardImage(model);
+  else if (id == ID::editClipboardImage) OpenImages::editClipboardImage(model.openImages());
   else if (id == ID::captureAreaIn3 || id == ID::captureAreaIn5 || id == ID::captureAreaIn10) {
     int seconds = id == ID::captureAreaIn3 ? 3 : id == ID::captureAreaIn5 ? 5 : 10;
     task(model, [&model, seconds] { model.captureArea(seconds); });
