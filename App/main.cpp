@@ -23,6 +23,7 @@
 #include "App/OpenImages/ImageLaunch.h"
 #include "App/Permission/PermissionController.h"
 #include "App/Recording/RecordingController.h"
+#include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppDelegate.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/AppUpdater.h"
@@ -172,7 +173,10 @@ int main(int argc, char** argv) {
   AppModel model(std::move(services));
   surfaces.recording = [&model] { return model.recording().recorder().isRecording(); };
 
-  EditorWindows editorWindows(model);
+  EditorWindows editorWindows({model.state(), model.paths(), model.clipboard(), model.historyService(),
+                               model.sendToAgent(), [&model] { return model.now(); },
+                               [&model] { return model.timeZone(); }, [&model]() -> AIController& { return model.ai(); },
+                               [&model](SettingsTab tab) { model.windows().showSettings(tab); }});
   model.editor = &editorWindows;
 
   AppDelegate appDelegate(model);

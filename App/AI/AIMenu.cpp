@@ -2,17 +2,16 @@
 
 #include <QObject>
 
-#include "App/Palette/ActionRunner.h"
 #include "App/Palette/PaletteTarget.h"
-#include "App/Shell/AppModel.h"
+#include "Core/History/CaptureHistory.h"
+#include "Core/Settings/CapturePreferences.h"
 
 namespace pictrove::AIMenu {
 
-std::vector<Item> items(AppModel& model) {
-  const CapturePreferences& preferences = model.preferences();
+std::vector<Item> items(const CapturePreferences& preferences, const CaptureHistory& history) {
   const AIPreferences& ai = preferences.ai;
   const ActionPreferences& actions = preferences.actions;
-  const auto& entries = model.history().entries;
+  const auto& entries = history.entries;
   std::optional<HistoryEntry> latest;
   if (!entries.empty()) latest = entries.front();
 
@@ -31,12 +30,12 @@ std::vector<Item> items(AppModel& model) {
   return out;
 }
 
-void choose(const Item& item, AppModel& model) {
+void choose(const Item& item, const std::function<void(const ActionID&, const PaletteTarget&)>& run) {
   PaletteTarget target;
   target.kind = PaletteTarget::Kind::entry;
   target.entry = item.entry;
   target.surface = ActionSurface::menuBar;
-  ActionRunner::run(item.action, std::nullopt, target, model);
+  run(item.action, target);
 }
 
 }  // namespace pictrove::AIMenu

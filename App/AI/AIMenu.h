@@ -12,7 +12,9 @@
 
 namespace pictrove {
 
-class AppModel;
+struct CaptureHistory;
+struct CapturePreferences;
+struct PaletteTarget;
 
 namespace AIMenu {
 
@@ -24,10 +26,10 @@ struct Item {
   std::optional<HistoryEntry> entry;
 };
 
-std::vector<Item> items(AppModel& model);
+std::vector<Item> items(const CapturePreferences& preferences, const CaptureHistory& history);
 
-// Runs the item's action through the action runner.
-void choose(const Item& item, AppModel& model);
+// Runs the item's action through `run`, the action runner.
+void choose(const Item& item, const std::function<void(const ActionID&, const PaletteTarget&)>& run);
 
 }  // namespace AIMenu
 

@@ -7,7 +7,7 @@
 #include <QToolButton>
 
 #include "App/Editor/EditorSession.h"
-#include "App/Shell/AppModel.h"
+#include "App/Shell/AppState.h"
 #include "App/Shell/MakerPalette.h"
 #include "App/Shell/Symbols.h"
 
@@ -59,7 +59,7 @@ EditorAIControls::EditorAIControls(EditorSession& session, QWidget* parent) : QW
       });
     });
   });
-  connect(&session_.model().state(), &AppState::preferencesChanged, this, &EditorAIControls::update);
+  connect(&session_.uses().state, &AppState::preferencesChanged, this, &EditorAIControls::update);
   update();
 }
 
@@ -75,7 +75,7 @@ void EditorAIControls::setWorking(bool working) {
 }
 
 void EditorAIControls::update() {
-  const CapturePreferences& preferences = session_.model().preferences();
+  const CapturePreferences& preferences = session_.uses().state.preferences();
   const AIPreferences& ai = preferences.ai;
   const ActionPreferences& actions = preferences.actions;
   copyText_->setVisible(ai.copyText && actions.isOn(ActionID::copyText));

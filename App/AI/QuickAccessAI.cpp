@@ -3,43 +3,42 @@
 #include <QUrl>
 
 #include "App/AI/AIController.h"
-#include "App/Palette/ActionRunner.h"
 #include "App/Palette/PaletteTarget.h"
-#include "App/Shell/AppModel.h"
+#include "App/Shell/AppState.h"
 
 namespace pictrove {
 
-bool QuickAccessAI::canRun(AIFeature feature) const { return model_.ai().canRun(feature); }
+bool QuickAccessAI::canRun(AIFeature feature) const { return hooks_.ai().canRun(feature); }
 
-bool QuickAccessAI::canAsk() const { return model_.ai().sibraAI().isOn(); }
+bool QuickAccessAI::canAsk() const { return hooks_.ai().sibraAI().isOn(); }
 
-void QuickAccessAI::prepareShare(const CaptureItem& item) { model_.ai().prepareShare(item); }
+void QuickAccessAI::prepareShare(const CaptureItem& item) { hooks_.ai().prepareShare(item); }
 
 void QuickAccessAI::fileToShare(const CaptureItem& item, std::function<void(std::filesystem::path)> then) {
-  model_.ai().fileToShare(item, [then = std::move(then)](std::optional<std::filesystem::path> file) {
+  hooks_.ai().fileToShare(item, [then = std::move(then)](std::optional<std::filesystem::path> file) {
     if (file) then(*file);
   });
 }
 
 void QuickAccessAI::redactBeforeSaving(const CaptureItem& item, std::function<void()> then) {
-  model_.ai().redactBeforeSaving(item, [then = std::move(then)](bool saved) {
+  hooks_.ai().redactBeforeSaving(item, [then = std::move(then)](bool saved) {
     if (saved) then();
   });
 }
 
 std::optional<std::filesystem::path> QuickAccessAI::dragFile(const CaptureItem& item) {
   if (item.kind != CaptureKind::screenshot || !canRun(AIFeature::autoRedact)) return std::nullopt;
-  return model_.ai().shares().wait(item.url, item.scale, model_.preferences().imageQuality).file;
+  return hooks_.ai().shares().wait(item.url, item.scale, state_.preferences().imageQuality).file;
 }
 
 QMimeData* QuickAccessAI::dragData(const CaptureItem& item) {
   if (item.kind != CaptureKind::screenshot || !canRun(AIFeature::autoRedact)) return nullptr;
-  return new SharedCopyMimeData(model_, item);
+  return new SharedCopyMimeData(hooks_.ai(), state_, item);
 }
 
-void QuickAccessAI::copyText(const std::filesystem::path& file) { model_.ai().copyText(file); }
+void QuickAccessAI::copyText(const std::filesystem::path& file) { hooks_.ai().copyText(file); }
 
-void QuickAccessAI::translate(const std::filesystem::path& file) { model_.ai().translate(file); }
+void QuickAccessAI::translate(const std::filesystem::path& file) { hooks_.ai().translate(file); }
 
 void QuickAccessAI::askAI(const std::filesystem::path& file) { runOnFile(ActionID("askAI"), file); }
 
@@ -52,10 +51,11 @@ void QuickAccessAI::runOnFile(const ActionID& id, const std::filesystem::path& f
   PaletteTarget target;
   target.kind = PaletteTarget::Kind::entry;
   target.entry = entry;
-  ActionRunner::run(id, std::nullopt, target, model_);
+  hooks_.runAction(id, target);
 }
 
-SharedCopyMimeData::SharedCopyMimeData(AppModel& model, CaptureItem item) : model_(model), item_(std::move(item)) {}
+SharedCopyMimeData::SharedCopyMimeData(AIController& ai, const AppState& state, CaptureItem item)
+    : ai_(ai), state_(state), item_(std::move(item)) {}
 
 QStringList SharedCopyMimeData::formats() const { return {QStringLiteral("text/uri-list")}; }
 
@@ -67,10 +67,10 @@ QVariant SharedCopyMimeData::retrieveData(const QString& mimeType, QMetaType typ
   if (mimeType != QLatin1String("text/uri-list")) return {};
   if (!file_) {
     // Asked during the drop: the copy is made, or waited for, now.
-    ShareOutcome outcome = model_.ai().shares().wait(item_.url, item_.scale, model_.preferences().imageQuality);
+    ShareOutcome outcome = ai_.shares().wait(item_.url, item_.scale, state_.preferences().imageQuality);
     if (outcome.kind == ShareOutcome::Kind::failed) {
       file_.emplace(std::nullopt);
-      AIController* ai = &model_.ai();
+      AIController* ai = &ai_;
       QMetaObject::invokeMethod(
           ai, [ai, outcome] { ai->refuseDrag(outcome.problem); }, Qt::QueuedConnection);
     } else {

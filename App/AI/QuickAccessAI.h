@@ -2,6 +2,8 @@
 // The AI controller as Quick Access sees it. A redacted copy that can't be
 // made stops the copy, drag, send or save instead of handing out the capture
 // unredacted.
+#include <functional>
+
 #include <QMimeData>
 
 #include "Core/Actions/ActionID.h"
@@ -10,11 +12,22 @@
 
 namespace pictrove {
 
-class AppModel;
+class AIController;
+class AppState;
+struct PaletteTarget;
 
 class QuickAccessAI final : public CaptureAI {
  public:
-  explicit QuickAccessAI(AppModel& model) : model_(model) {}
+  // What lies beyond the cards; each must be set.
+  struct Hooks {
+    // The AI work itself, made on first use.
+    std::function<AIController&()> ai;
+    // Runs an action on its subject through the action runner.
+    std::function<void(const ActionID&, const PaletteTarget&)> runAction;
+  };
+
+  // `state` gives the settings' image quality for shared copies.
+  QuickAccessAI(const AppState& state, Hooks hooks) : state_(state), hooks_(std::move(hooks)) {}
 
   bool canRun(AIFeature feature) const override;
   bool canAsk() const override;
@@ -31,7 +44,8 @@ class QuickAccessAI final : public CaptureAI {
  private:
   void runOnFile(const ActionID& id, const std::filesystem::path& file);
 
-  AppModel& model_;
+  const AppState& state_;
+  Hooks hooks_;
 };
 
 // A drag's data that makes the redacted copy only when the drop asks for it.
@@ -39,7 +53,7 @@ class SharedCopyMimeData final : public QMimeData {
   Q_OBJECT
 
  public:
-  SharedCopyMimeData(AppModel& model, CaptureItem item);
+  SharedCopyMimeData(AIController& ai, const AppState& state, CaptureItem item);
   QStringList formats() const override;
   bool hasFormat(const QString& mimeType) const override;
 
@@ -47,7 +61,8 @@ class SharedCopyMimeData final : public QMimeData {
   QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
 
  private:
-  AppModel& model_;
+  AIController& ai_;
+  const AppState& state_;
   CaptureItem item_;
   mutable std::optional<std::optional<std::filesystem::path>> file_;
 };

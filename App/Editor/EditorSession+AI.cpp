@@ -4,8 +4,7 @@
 #include "App/AI/AskAIWindows.h"
 #include "App/Editor/EditorSession.h"
 #include "App/SendToAgent/SendToAgentService.h"
-#include "App/Settings/WindowCoordinator.h"
-#include "App/Shell/AppModel.h"
+#include "App/Shell/AppState.h"
 #include "Core/SendToAgent/AnnotationInstructions.h"
 #include "Imaging/AnnotationFont.h"
 
@@ -17,7 +16,7 @@ void EditorSession::copyText(std::function<void()> done) {
     if (done) done();
     return;
   }
-  model_.ai().copyText(*image, std::move(done));
+  uses_.ai().copyText(*image, std::move(done));
 }
 
 void EditorSession::translate(std::function<void()> done) {
@@ -26,12 +25,12 @@ void EditorSession::translate(std::function<void()> done) {
     if (done) done();
     return;
   }
-  model_.ai().translate(*image, title(), std::move(done));
+  uses_.ai().translate(*image, title(), std::move(done));
 }
 
 void EditorSession::hideSensitiveInfo(std::function<void(int found)> done) {
   QPointer<EditorSession> self(this);
-  model_.ai().redactionItems(baseImage_, scale_, [self, done = std::move(done)](std::vector<AnnotationItem> items) {
+  uses_.ai().redactionItems(baseImage_, scale_, [self, done = std::move(done)](std::vector<AnnotationItem> items) {
     if (!self) return;
     if (!items.empty()) self->edit([&](AnnotationEditor& editor) { editor.addItems(items); });
     if (done) done(int(items.size()));
@@ -41,11 +40,11 @@ void EditorSession::hideSensitiveInfo(std::function<void(int found)> done) {
 void EditorSession::askAI() {
   std::optional<QImage> image = render();
   if (!image) return;
-  if (!model_.preferences().ai.askAI || !model_.ai().sibraAI().isOn())
-    return model_.windows().showSettings(SettingsTab::ai);
+  if (!uses_.state.preferences().ai.askAI || !uses_.ai().sibraAI().isOn())
+    return uses_.showSettings(SettingsTab::ai);
   AnnotationInstructions instructions = AnnotationInstructions::from(editor_.document(), AnnotationFont());
-  AskAIWindows::show(std::make_unique<AskAISession>(model_.ai(), std::move(*image), scale_,
-                                                    model_.sendToAgent().context(fileURL_), std::move(instructions),
+  AskAIWindows::show(std::make_unique<AskAISession>(uses_.ai(), std::move(*image), scale_,
+                                                    uses_.sendToAgent.context(fileURL_), std::move(instructions),
                                                     title()));
 }
 

@@ -2,7 +2,6 @@
 // its annotations describe.
 #include "App/Editor/EditorSession.h"
 #include "App/SendToAgent/SendToAgentService.h"
-#include "App/Shell/AppModel.h"
 #include "Core/SendToAgent/AnnotationInstructions.h"
 #include "Imaging/AnnotationFont.h"
 
@@ -11,7 +10,7 @@ namespace pictrove {
 void EditorSession::sendToAgent(const std::optional<Uuid>& destination) {
   std::optional<QImage> image = render();
   if (!image) return;
-  SendToAgentService& agents = model_.sendToAgent();
+  SendToAgentService& agents = uses_.sendToAgent;
   AnnotationInstructions instructions = AnnotationInstructions::from(editor_.document(), AnnotationFont());
   agents.send(*image, scale_, agents.context(fileURL_), instructions, false, destination);
 }
@@ -20,7 +19,7 @@ void EditorSession::copyInstructions(bool asJSON) {
   std::optional<QImage> image = render();
   if (!image) return;
   AnnotationInstructions instructions = AnnotationInstructions::from(editor_.document(), AnnotationFont());
-  model_.sendToAgent().copyInstructions(instructions, *image, scale_, asJSON);
+  uses_.sendToAgent.copyInstructions(instructions, *image, scale_, asJSON);
 }
 
 }  // namespace pictrove

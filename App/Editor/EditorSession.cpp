@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-#include "App/Shell/AppModel.h"
+#include "App/Shell/AppState.h"
 #include "Core/Base/AtomicFile.h"
 #include "Core/Annotation/EditorKeys.h"
 #include "Core/Annotation/EditorSaveFormat.h"
@@ -32,7 +32,7 @@ bool fileExists(const std::filesystem::path& path) {
 }  // namespace
 
 EditorSession::EditorSession(QImage image, double scale, std::optional<std::filesystem::path> fileURL,
-                             AppModel& model, std::optional<std::string> baseName, std::optional<Uuid> historyID)
+                             Uses uses, std::optional<std::string> baseName, std::optional<Uuid> historyID)
     : baseImage_(std::move(image)),
       scale_(scale > 0 ? scale : 1),
       editor_(documentFor(baseImage_, scale_), undoLimit, std::make_shared<AnnotationFont>()),
@@ -40,7 +40,7 @@ EditorSession::EditorSession(QImage image, double scale, std::optional<std::file
       savedDocument_(editor_.document()),
       suggestedBaseName_(fileURL_ ? std::nullopt : std::move(baseName)),
       historyID_(historyID),
-      model_(model) {}
+      uses_(std::move(uses)) {}
 
 std::string EditorSession::title() const {
   if (fileURL_) return fileURL_->filename().string();
@@ -53,13 +53,13 @@ std::string EditorSession::baseName() const {
   if (suggestedBaseName_) return *suggestedBaseName_;
   FilenamePattern::Context context;
   context.kind = CaptureKind::screenshot;
-  context.date = model_.now();
-  context.timeZone = model_.timeZone();
-  return FilenamePattern(model_.preferences().filenamePattern).baseName(context);
+  context.date = uses_.now();
+  context.timeZone = uses_.timeZone();
+  return FilenamePattern(uses_.state.preferences().filenamePattern).baseName(context);
 }
 
 ImageFormat EditorSession::saveFormat() const {
-  return EditorSaveFormat::saveFormat(EditorSaveFormat::writeBackFile(fileURL_), model_.preferences().imageFormat);
+  return EditorSaveFormat::saveFormat(EditorSaveFormat::writeBackFile(fileURL_), uses_.state.preferences().imageFormat);
 }
 
 void EditorSession::edit(const std::function<void(AnnotationEditor&)>& change) {
@@ -75,7 +75,7 @@ std::optional<QImage> EditorSession::render() const {
 std::variant<std::pair<QImage, QByteArray>, ImagingError> EditorSession::encoded(ImageFormat format) const {
   auto image = render();
   if (!image) return ImagingError::emptyImage();
-  auto data = ImageExporter::encode(*image, format, model_.preferences().imageQuality, scale_);
+  auto data = ImageExporter::encode(*image, format, uses_.state.preferences().imageQuality, scale_);
   if (auto* error = std::get_if<ImagingError>(&data)) return *error;
   return std::pair{*image, std::get<QByteArray>(data)};
 }
@@ -86,7 +86,7 @@ std::variant<std::filesystem::path, ImageExporter::WriteError> EditorSession::sa
   if (auto* error = std::get_if<ImagingError>(&made)) return ImageExporter::WriteError(*error);
   auto& [image, data] = std::get<0>(made);
 
-  std::filesystem::path folder = model_.preferences().saveFolder(model_.paths().saveFolders);
+  std::filesystem::path folder = uses_.state.preferences().saveFolder(uses_.paths.saveFolders);
   EditorSaveTarget target = EditorKeys::saveTarget(
       EditorSaveFormat::writeBackFile(fileURL_), folder, baseName(), EditorSaveFormat::fileExtension(format),
       [&folder](const std::string& name) { return fileExists(folder / name); });
@@ -133,23 +133,23 @@ void EditorSession::didSave(const std::filesystem::path& url, const QImage& imag
   entry.id = *historyID_;
   entry.path = url.string();
   entry.kind = CaptureKind::screenshot;
-  entry.date = model_.now();
+  entry.date = uses_.now();
   entry.pixelWidth = image.width();
   entry.pixelHeight = image.height();
   entry.bytes = bytes;
-  model_.historyService().remember(entry);
+  uses_.history.remember(entry);
   if (onChange) onChange();
 }
 
 std::optional<ImagingError> EditorSession::copyToPasteboard() {
   auto made = encoded(ImageFormat::png);
   if (auto* error = std::get_if<ImagingError>(&made)) return *error;
-  model_.clipboard().copyImage(std::get<0>(made).second, std::nullopt);
+  uses_.clipboard.copyImage(std::get<0>(made).second, std::nullopt);
   return std::nullopt;
 }
 
 std::filesystem::path EditorSession::dragsFolder(std::error_code& error) const {
-  return PrivateFolder::folder(model_.paths().environment, "Pictrove drags", error);
+  return PrivateFolder::folder(uses_.paths.environment, "Pictrove drags", error);
 }
 
 std::optional<std::filesystem::path> EditorSession::exportForDrag() {

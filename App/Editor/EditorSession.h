@@ -12,15 +12,23 @@
 #include <QImage>
 #include <QObject>
 
+#include "App/Settings/SettingsTab.h"
+#include "App/Shell/AppPaths.h"
 #include "Core/Annotation/AnnotationEditor.h"
 #include "Core/Settings/ImageFormat.h"
+#include "Core/Base/Date.h"
+#include "Core/Base/TimeZone.h"
 #include "Core/Base/Uuid.h"
 #include "Imaging/ImageExporter.h"
 #include "Imaging/ImagingError.h"
 
 namespace pictrove {
 
-class AppModel;
+class AIController;
+class AppState;
+class ClipboardWriter;
+class HistoryService;
+class SendToAgentService;
 
 class EditorSession final : public QObject {
   Q_OBJECT
@@ -28,8 +36,27 @@ class EditorSession final : public QObject {
  public:
   static constexpr int undoLimit = 100;
 
+  // What the editor and its toolbar controls read and call.
+  struct Uses {
+    // The settings: formats, save folder and name pattern, and the editor's own switches.
+    AppState& state;
+    AppPaths paths;
+    ClipboardWriter& clipboard;
+    // Remembers each file saved.
+    HistoryService& history;
+    // The context noted for a capture, sending and copying instructions.
+    SendToAgentService& sendToAgent;
+    // The moment and zone a new file's name is made for.
+    std::function<Date()> now;
+    std::function<TimeZone()> timeZone;
+    // Copy Text, Translate, redaction and Ask AI, made on first use.
+    std::function<AIController&()> ai;
+    // Opens the Settings window at a tab.
+    std::function<void(SettingsTab)> showSettings;
+  };
+
   // A scale not above 0 becomes 1; the base name is kept only without a file.
-  EditorSession(QImage image, double scale, std::optional<std::filesystem::path> fileURL, AppModel& model,
+  EditorSession(QImage image, double scale, std::optional<std::filesystem::path> fileURL, Uses uses,
                 std::optional<std::string> baseName, std::optional<Uuid> historyID);
 
   const QImage& baseImage() const { return baseImage_; }
@@ -38,7 +65,7 @@ class EditorSession final : public QObject {
   const std::optional<std::filesystem::path>& fileURL() const { return fileURL_; }
   const AnnotationDocument& savedDocument() const { return savedDocument_; }
   const std::optional<Uuid>& historyID() const { return historyID_; }
-  AppModel& model() const { return model_; }
+  const Uses& uses() const { return uses_; }
 
   bool hasUnsavedChanges() const { return neverSaved_ || !(editor_.document() == savedDocument_); }
   // The image itself exists nowhere else: unsaved until the first save.
@@ -116,7 +143,7 @@ class EditorSession final : public QObject {
   std::optional<std::string> suggestedBaseName_;
   std::optional<Uuid> historyID_;
   bool neverSaved_ = false;
-  AppModel& model_;
+  Uses uses_;
 };
 
 }  // namespace pictrove

@@ -20,7 +20,7 @@
 #include "App/Editor/EditorToolbar.h"
 #include "App/Editor/EditorWindow.h"
 #include "App/Editor/SaveFormatPicker.h"
-#include "App/Shell/AppModel.h"
+#include "App/Shell/AppState.h"
 #include "App/Shell/MakerPalette.h"
 #include "Core/Annotation/EditorKeys.h"
 #include "Core/Annotation/EditorSaveFormat.h"
@@ -200,7 +200,7 @@ void EditorWindowController::closeWithoutAsking() {
 
 void EditorWindowController::perform(EditorCommand command) {
   if (command != EditorCommand::focusCanvas) canvas_->commitTextEditing();
-  AppModel& model = session_->model();
+  const EditorSession::Uses& uses = session_->uses();
   switch (command) {
     case EditorCommand::undo: session_->edit([](AnnotationEditor& e) { e.undo(); }); break;
     case EditorCommand::redo: session_->edit([](AnnotationEditor& e) { e.redo(); }); break;
@@ -209,9 +209,9 @@ void EditorWindowController::perform(EditorCommand command) {
       break;
     case EditorCommand::save:
       if (auto url = runSave()) {
-        EditorToast::show(QString::fromStdString(EditorKeys::savedNote(url->parent_path(), model.paths().home)),
+        EditorToast::show(QString::fromStdString(EditorKeys::savedNote(url->parent_path(), uses.paths.home)),
                           QStringLiteral("checkmark.circle"), 2, window_.get());
-        if (model.preferences().closeEditorAfterSaving) {
+        if (uses.state.preferences().closeEditorAfterSaving) {
           closeWithoutAsking();
           return;
         }
@@ -255,7 +255,7 @@ void EditorWindowController::showSavePanel() {
   auto* picker = new SaveFormatPicker(*panel, session_->saveFormat());
   const auto& file = session_->fileURL();
   std::filesystem::path folder =
-      file ? file->parent_path() : session_->model().preferences().saveFolder(session_->model().paths().saveFolders);
+      file ? file->parent_path() : session_->uses().state.preferences().saveFolder(session_->uses().paths.saveFolders);
   panel->setDirectory(QString::fromStdString(folder.string()));
   panel->selectFile(QString::fromStdString(session_->baseName()) + '.' +
                     QString::fromUtf8(EditorSaveFormat::fileExtension(picker->format()).data()));
@@ -272,8 +272,8 @@ void EditorWindowController::showSavePanel() {
 bool EditorWindowController::windowShouldClose() {
   canvas_->commitTextEditing();
   if (closing_) return true;
-  AppModel& model = session_->model();
-  if (!EditorKeys::asksBeforeClosing(session_->hasUnsavedChanges(), model.preferences().confirmEditorDiscard))
+  AppState& state = session_->uses().state;
+  if (!EditorKeys::asksBeforeClosing(session_->hasUnsavedChanges(), state.preferences().confirmEditorDiscard))
     return true;
 
   auto* alert = new QMessageBox(window_.get());
@@ -298,10 +298,10 @@ bool EditorWindowController::windowShouldClose() {
       if (self->runSave()) self->closeWithoutAsking();
     } else if (answer == discard) {
       if (alert->checkBox()->isChecked()) {
-        AppModel& model = self->session_->model();
-        CapturePreferences preferences = model.preferences();
+        AppState& state = self->session_->uses().state;
+        CapturePreferences preferences = state.preferences();
         preferences.confirmEditorDiscard = false;
-        model.setPreferences(preferences);
+        state.setPreferences(preferences);
       }
       self->closeWithoutAsking();
     }

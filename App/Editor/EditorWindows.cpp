@@ -8,7 +8,8 @@
 
 namespace pictrove {
 
-EditorWindows::EditorWindows(AppModel& model, EditorHooks editorHooks) : hooks(std::move(editorHooks)), model_(model) {}
+EditorWindows::EditorWindows(EditorSession::Uses uses, EditorHooks editorHooks)
+    : hooks(std::move(editorHooks)), uses_(std::move(uses)) {}
 
 EditorWindows::~EditorWindows() {
   for (auto& controller : controllers_) delete controller.data();
@@ -37,13 +38,13 @@ void EditorWindows::open(const QImage& image, double scale, const std::optional<
   }
   std::optional<std::string> name;
   if (!baseName.empty()) name = baseName;
-  show(std::make_unique<EditorSession>(image, scale, fileURL, model_, name, historyID));
+  show(std::make_unique<EditorSession>(image, scale, fileURL, uses_, name, historyID));
 }
 
 void EditorWindows::openUnsaved(const QImage& image, double scale, const std::string& baseName) {
   std::optional<std::string> name;
   if (!baseName.empty()) name = baseName;
-  auto session = std::make_unique<EditorSession>(image, scale, std::nullopt, model_, name, std::nullopt);
+  auto session = std::make_unique<EditorSession>(image, scale, std::nullopt, uses_, name, std::nullopt);
   session->markNeverSaved();
   show(std::move(session));
 }

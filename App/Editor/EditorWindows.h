@@ -8,15 +8,15 @@
 
 #include "App/Editor/EditorHooks.h"
 #include "App/Editor/EditorOpener.h"
+#include "App/Editor/EditorSession.h"
 #include "App/Editor/EditorWindowController.h"
 
 namespace pictrove {
 
-class AppModel;
-
 class EditorWindows final : public EditorOpener {
  public:
-  explicit EditorWindows(AppModel& model, EditorHooks hooks = {});
+  // Every session opened works through `uses`.
+  explicit EditorWindows(EditorSession::Uses uses, EditorHooks hooks = {});
   ~EditorWindows() override;
 
   // Brings forward a window already showing the file or the history entry;
@@ -33,7 +33,7 @@ class EditorWindows final : public EditorOpener {
  private:
   void show(std::unique_ptr<EditorSession> session);
 
-  AppModel& model_;
+  EditorSession::Uses uses_;
   std::vector<QPointer<EditorWindowController>> controllers_;
 };
 

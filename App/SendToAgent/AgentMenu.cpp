@@ -4,24 +4,23 @@
 #include <QMenu>
 
 #include "App/AI/AIController.h"
+#include "App/History/HistoryService.h"
 #include "App/SendToAgent/SendToAgentService.h"
-#include "App/Settings/WindowCoordinator.h"
-#include "App/Shell/AppModel.h"
+#include "App/Shell/AppState.h"
 #include "App/Shell/Symbols.h"
 
 namespace pictrove::AgentMenu {
 
-void addItems(QMenu& menu, AppModel& model) {
-  std::vector<HistoryEntry> latest = model.history().recent(1);
+void addItems(QMenu& menu, const Uses& uses) {
+  std::vector<HistoryEntry> latest = uses.history.history().recent(1);
   if (latest.empty() || latest.front().kind == CaptureKind::recording) return;
-  const CapturePreferences& preferences = model.preferences();
+  const CapturePreferences& preferences = uses.state.preferences();
   const ActionPreferences& actions = preferences.actions;
   std::filesystem::path file = latest.front().path;
   if (actions.isOn(ActionID::sendToAgent) || actions.isOn(ActionID::sendToDestination)) {
     QMenu* destinations = destinationsMenu(
-        model,
-        [&model, file](const Uuid& id) {
-          SendToAgentService& agents = model.sendToAgent();
+        preferences.agent, uses.showSettings,
+        [&agents = uses.sendToAgent, file](const Uuid& id) {
           agents.send(file, 0, {}, agents.redactionCanRun(), id);
         },
         &menu);
@@ -29,16 +28,16 @@ void addItems(QMenu& menu, AppModel& model) {
     Symbols::apply(*destinations->menuAction(), "paperplane");
     menu.addMenu(destinations);
   }
-  if (preferences.ai.askAI && actions.isOn(ActionID::askAI) && model.ai().sibraAI().isOn()) {
+  if (preferences.ai.askAI && actions.isOn(ActionID::askAI) && uses.ai().sibraAI().isOn()) {
     QAction* ask = menu.addAction(QObject::tr("Ask AI about Last Capture\u2026"));
     Symbols::apply(*ask, "bubble.left.and.text.bubble.right");
-    QObject::connect(ask, &QAction::triggered, &model, [&model, file] { model.ai().askAI(file); });
+    QObject::connect(ask, &QAction::triggered, ask, [ai = uses.ai, file] { ai().askAI(file); });
   }
 }
 
-QMenu* destinationsMenu(AppModel& model, std::function<void(const Uuid&)> send, QWidget* parent) {
+QMenu* destinationsMenu(const AgentPreferences& preferences, std::function<void(SettingsTab)> showSettings,
+                        std::function<void(const Uuid&)> send, QWidget* parent) {
   auto* menu = new QMenu(parent);
-  const AgentPreferences& preferences = model.preferences().agent;
   std::optional<AgentDestination> chosen = preferences.defaultDestination();
   for (const AgentDestination& destination : preferences.destinations) {
     QAction* item = menu->addAction(QString::fromStdString(destination.name));
@@ -50,12 +49,12 @@ QMenu* destinationsMenu(AppModel& model, std::function<void(const Uuid&)> send, 
       item->setToolTip(QObject::tr("The default destination"));
     }
     Uuid id = destination.id;
-    QObject::connect(item, &QAction::triggered, &model, [send, id] { send(id); });
+    QObject::connect(item, &QAction::triggered, item, [send, id] { send(id); });
   }
   if (!preferences.destinations.empty()) menu->addSeparator();
   QAction* edit = menu->addAction(QObject::tr("Edit Destinations\u2026"));
-  QObject::connect(edit, &QAction::triggered, &model,
-                   [&model] { model.windows().showSettings(SettingsTab::sendToAgent); });
+  QObject::connect(edit, &QAction::triggered, edit,
+                   [showSettings = std::move(showSettings)] { showSettings(SettingsTab::sendToAgent); });
   return menu;
 }
 

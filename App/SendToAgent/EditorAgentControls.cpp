@@ -6,8 +6,7 @@
 
 #include "App/AI/AIController.h"
 #include "App/Editor/EditorSession.h"
-#include "App/Settings/WindowCoordinator.h"
-#include "App/Shell/AppModel.h"
+#include "App/Shell/AppState.h"
 #include "App/Shell/Symbols.h"
 
 namespace pictrove {
@@ -42,18 +41,18 @@ EditorAgentControls::EditorAgentControls(EditorSession& session, QWidget* parent
   connect(ask_, &QToolButton::clicked, this, [this] { session_.askAI(); });
   row->addWidget(ask_);
 
-  connect(&session_.model().state(), &AppState::preferencesChanged, this, &EditorAgentControls::update);
+  connect(&session_.uses().state, &AppState::preferencesChanged, this, &EditorAgentControls::update);
   update();
 }
 
 void EditorAgentControls::update() {
-  const ActionPreferences& actions = session_.model().preferences().actions;
+  const ActionPreferences& actions = session_.uses().state.preferences().actions;
   send_->setVisible(actions.isOn(ActionID::sendToAgent) || actions.isOn(ActionID::sendToDestination));
   copy_->setVisible(actions.isOn(ActionID::copyInstructions));
   // The engine is asked only once Ask AI could show, and followed from then on.
-  bool ask = session_.model().preferences().ai.askAI && actions.isOn(ActionID::askAI);
+  bool ask = session_.uses().state.preferences().ai.askAI && actions.isOn(ActionID::askAI);
   if (ask) {
-    sibra::SibraAI& library = session_.model().ai().sibraAI();
+    sibra::SibraAI& library = session_.uses().ai().sibraAI();
     connect(&library, &sibra::SibraAI::engineChanged, this, &EditorAgentControls::update, Qt::UniqueConnection);
     ask = library.isOn();
   }
@@ -64,7 +63,7 @@ void EditorAgentControls::fillMenu() {
   QMenu* menu = send_->menu();
   menu->clear();
   // Names as typed, in list order; the default is not marked here.
-  for (const AgentDestination& destination : session_.model().preferences().agent.destinations) {
+  for (const AgentDestination& destination : session_.uses().state.preferences().agent.destinations) {
     QAction* item = menu->addAction(QString::fromStdString(destination.name));
     Symbols::apply(*item, symbolName(destination.kind));
     Uuid id = destination.id;
@@ -76,7 +75,7 @@ void EditorAgentControls::fillMenu() {
   connect(json, &QAction::triggered, this, [this] { session_.copyInstructions(true); });
   QAction* edit = menu->addAction(tr("Edit Destinations\u2026"));
   connect(edit, &QAction::triggered, this,
-          [this] { session_.model().windows().showSettings(SettingsTab::sendToAgent); });
+          [this] { session_.uses().showSettings(SettingsTab::sendToAgent); });
 }
 
 }  // namespace pictrove

@@ -22,6 +22,7 @@
 #include "App/QuickAccess/QuickAccessServices.h"
 #include "App/Notch/NotchHUDController.h"
 #include "App/OpenImages/TrayDropTarget.h"
+#include "App/Palette/ActionRunner.h"
 #include "App/Palette/CommandPalette.h"
 #include "App/Pin/Pins.h"
 #include "App/Shortcuts/ShortcutSheetController.h"
@@ -167,7 +168,11 @@ void AppDelegate::applicationDidFinishLaunching() {
   quickAccess_->services.notch = notch_.get();
   quickAccess_->services.showHistory = [this] { model_.showHistory(); };
   quickAccess_->services.agents = &model_.sendToAgent();
-  captureAI_ = std::make_unique<QuickAccessAI>(model_);
+  captureAI_ = std::make_unique<QuickAccessAI>(
+      model_.state(), QuickAccessAI::Hooks{[this]() -> AIController& { return model_.ai(); },
+                                           [this](const ActionID& id, const PaletteTarget& target) {
+                                             ActionRunner::run(id, std::nullopt, target, model_);
+                                           }});
   quickAccess_->services.ai = captureAI_.get();
   recordingTools_ = std::make_unique<RecordingCardTools>(model_.recording());
   quickAccess_->services.recordings = recordingTools_.get();
@@ -191,7 +196,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     editors->hooks.aiControls = [](EditorSession& session) { return new EditorAIControls(session); };
   }
   if (auto* editors = dynamic_cast<EditorWindows*>(model_.editor))
-    editors->hooks.beautifyButton = [](EditorSession& session) { return BeautifyEntries::editorButton(session); };
+    editors->hooks.beautifyButton = [this](EditorSession& session) {
+      return BeautifyEntries::editorButton(session, model_.beautify());
+    };
   beautifyOpener_ = BeautifyEntries::opener(model_.beautify());
   quickAccess_->services.beautify = beautifyOpener_.get();
   connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, quickAccess_.get(),

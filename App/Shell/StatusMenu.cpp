@@ -12,6 +12,7 @@
 
 #include "App/Capture/CaptureModeMenu.h"
 #include "App/DeleteLast/DeleteLastMenu.h"
+#include "App/Palette/ActionRunner.h"
 #include "App/Palette/CommandPalette.h"
 #include "App/Permission/PermissionController.h"
 #include "App/Recording/RecordingController.h"
@@ -127,9 +128,15 @@ void fill(QMenu& menu, AppModel& model) {
   QMenu* recent = menu.addMenu(QObject::tr("Recent Captures"));
   Symbols::apply(*recent->menuAction(), "clock");
   fillRecent(*recent, model);
-  for (AIMenu::Item& ai : AIMenu::items(model))
-    item(menu, model, ai.title, ai.symbol, std::nullopt, [ai](AppModel& m) { AIMenu::choose(ai, m); });
-  AgentMenu::addItems(menu, model);
+  for (AIMenu::Item& ai : AIMenu::items(model.preferences(), model.history()))
+    item(menu, model, ai.title, ai.symbol, std::nullopt, [ai](AppModel& m) {
+      AIMenu::choose(ai, [&m](const ActionID& id, const PaletteTarget& target) {
+        ActionRunner::run(id, std::nullopt, target, m);
+      });
+    });
+  AgentMenu::addItems(menu, {model.state(), model.historyService(), model.sendToAgent(),
+                             [&model]() -> AIController& { return model.ai(); },
+                             [&model](SettingsTab tab) { model.windows().showSettings(tab); }});
   DeleteLastMenu::addItems(menu, model);
   if (settings.openImages && actions.isOn(ActionID::editClipboardImage)) {
     QAction* edit = item(menu, model, QObject::tr("Edit Image from Clipboard"), "doc.on.clipboard", std::nullopt,

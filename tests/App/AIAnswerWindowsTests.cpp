@@ -250,7 +250,7 @@ TEST_F(AIAnswerWindows, AskAIFromTheEditorAsksAboutTheAnnotatedImageWithItsSteps
   ASSERT_NO_FATAL_FAILURE(serve(Json::array({answer("A sign-in form.")})));
   int beeps = 0;
   f.model().palette().desktop.beep = [&] { ++beeps; };
-  EditorWindows editors(f.model());
+  EditorWindows editors(editorUses(f.model()));
   editors.open(patternImage(300, 200), 2, std::nullopt, "Sign in", std::nullopt);
   EditorWindowController& editor = *editors.controllers().front();
   drawMark(editor.session(), AnnotationTool::counter, {40, 30}, {40, 30});

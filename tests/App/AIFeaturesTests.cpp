@@ -19,14 +19,23 @@
 #include "App/AI/QuickAccessAI.h"
 #include "App/AI/TranslationWindow.h"
 #include "App/Editor/EditorSession.h"
+#include "App/Palette/ActionRunner.h"
 #include "App/Palette/CommandPalette.h"
 #include "Imaging/ImageExporter.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/App/EditorUses.h"
 
 namespace pictrove {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The action runner on the model, as the tray and the cards run actions.
+std::function<void(const ActionID&, const PaletteTarget&)> runner(AppModel& model) {
+  return [&model](const ActionID& id, const PaletteTarget& target) {
+    ActionRunner::run(id, std::nullopt, target, model);
+  };
+}
 
 template <class Done>
 bool waitFor(Done done, int ms = 20'000) {
@@ -135,10 +144,10 @@ TEST(Translation, TheLastCapturesLanguageIsOneThatCanBeTranslated) {
     const QPointer<TranslationWindow> before =
         TranslationWindow::windows().empty() ? nullptr : TranslationWindow::windows().back();
     std::optional<AIMenu::Item> translate;
-    for (const AIMenu::Item& item : AIMenu::items(fixture.model()))
+    for (const AIMenu::Item& item : AIMenu::items(fixture.model().preferences(), fixture.model().history()))
       if (item.action == ActionID::translate) translate = item;
     ASSERT_TRUE(translate);
-    AIMenu::choose(*translate, fixture.model());
+    AIMenu::choose(*translate, runner(fixture.model()));
     ASSERT_TRUE(waitFor([&] { return !TranslationWindow::windows().empty() && TranslationWindow::windows().back() != before; },
                         60'000))
         << "no window";
@@ -183,7 +192,8 @@ class Redaction : public ::testing::Test {
   }
 
   ModelFixture fixture;
-  QuickAccessAI quickAccess{fixture.model()};
+  QuickAccessAI quickAccess{fixture.model().state(),
+                            {[this]() -> AIController& { return fixture.model().ai(); }, runner(fixture.model())}};
   fs::path file;
   CaptureItem item;
   ShareCopies::Redactor redactor;
@@ -297,7 +307,8 @@ TEST(AIMenuItems, FollowTheLatestCaptureAndBothSwitches) {
       fixture.model().historyService().remember(entry);
     }
     std::vector<QString> titles;
-    for (const AIMenu::Item& item : AIMenu::items(fixture.model())) titles.push_back(item.title);
+    for (const AIMenu::Item& item : AIMenu::items(fixture.model().preferences(), fixture.model().history()))
+      titles.push_back(item.title);
     EXPECT_EQ(titles, c.titles) << c.name;
   }
 }
@@ -305,7 +316,8 @@ TEST(AIMenuItems, FollowTheLatestCaptureAndBothSwitches) {
 // The editor's AI row.
 TEST(EditorAIRow, ButtonsFollowTheSwitchesAndHideReportsWhatItFound) {
   ModelFixture fixture;
-  EditorSession session(filled(80, 60, Qt::white), 1, std::nullopt, fixture.model(), std::nullopt, std::nullopt);
+  EditorSession session(filled(80, 60, Qt::white), 1, std::nullopt, editorUses(fixture.model()), std::nullopt,
+                        std::nullopt);
   EditorAIControls row(session);
   struct Case {
     bool copyText, autoRedact, translate;

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 TEST(EditorSavePanel, FormatMenuKeepsTheNameInStepAndConfirmingSaves) {
   ModelFixture fx;
-  EditorWindows windows(fx.model());
+  EditorWindows windows(editorUses(fx.model()));
   fs::path file = fx.folder.path() / "in" / "Shot.png";
   fs::create_directories(file.parent_path());
   patternImage(60, 40).save(QString::fromStdString(file.string()));

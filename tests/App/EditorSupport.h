@@ -7,6 +7,7 @@
 #include "Core/Annotation/AnnotationEditor.h"
 #include "Imaging/AnnotationRenderer.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/App/EditorUses.h"
 
 namespace pictrove {
 
@@ -14,7 +15,8 @@ inline std::unique_ptr<EditorSession> makeSession(ModelFixture& fx, const QImage
                                                   std::optional<std::filesystem::path> file = std::nullopt,
                                                   std::optional<std::string> baseName = std::nullopt,
                                                   std::optional<Uuid> historyID = std::nullopt) {
-  return std::make_unique<EditorSession>(image, scale, std::move(file), fx.model(), std::move(baseName), historyID);
+  return std::make_unique<EditorSession>(image, scale, std::move(file), editorUses(fx.model()), std::move(baseName),
+                                         historyID);
 }
 
 // A press, a drag and a release with `tool`, in image pixels.

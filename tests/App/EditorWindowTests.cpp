@@ -88,7 +88,7 @@ class EditorWindowTest : public ::testing::Test {
   }
 
   ModelFixture fx;
-  std::unique_ptr<EditorWindows> windows = std::make_unique<EditorWindows>(fx.model());
+  std::unique_ptr<EditorWindows> windows = std::make_unique<EditorWindows>(editorUses(fx.model()));
 };
 
 TEST_F(EditorWindowTest, EveryToolDrawsThroughThePointerAndUndoRestoresTheOriginal) {

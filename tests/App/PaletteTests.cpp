@@ -27,6 +27,7 @@
 #include "Core/Actions/ActionRules.h"
 #include "Core/Base/FilePath.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/App/EditorUses.h"
 
 namespace pictrove {
 namespace {
@@ -158,7 +159,7 @@ class PaletteTest : public ::testing::Test {
  protected:
   void SetUp() override {
     f.model().onHotkeysChanged = [this] { f.model().registerHotkeys(); };
-    editors = std::make_unique<EditorWindows>(f.model());
+    editors = std::make_unique<EditorWindows>(editorUses(f.model()));
     f.model().editor = editors.get();
     CommandPalette::Desktop desktop;
     desktop.beep = [this] { ++beeps; };

@@ -17,11 +17,13 @@
 
 #include "App/AI/AIController.h"
 #include "App/AI/AIWindows.h"
+#include "App/History/HistoryService.h"
 #include "App/Palette/CommandPalette.h"
 #include "App/SendToAgent/AgentMenu.h"
 #include "App/SendToAgent/EditorAgentControls.h"
 #include "App/Shell/StatusMenu.h"
 #include "App/SendToAgent/SendToAgentService.h"
+#include "App/Settings/WindowCoordinator.h"
 #include "Core/Capture/RememberedArea.h"
 #include "Core/SendToAgent/ContextPack.h"
 #include "Core/SendToAgent/PackFiles.h"
@@ -38,6 +40,13 @@ std::string read(const fs::path& file) {
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
+}
+
+// The tray's agent items over the model, as the status menu makes them.
+AgentMenu::Uses agentMenuUses(AppModel& model) {
+  return {model.state(), model.historyService(), model.sendToAgent(),
+          [&model]() -> AIController& { return model.ai(); },
+          [&model](SettingsTab tab) { model.windows().showSettings(tab); }};
 }
 
 unsigned mode(const fs::path& path) {
@@ -481,7 +490,8 @@ TEST_F(SendToAgentTest, TheTrayOffersTheLatestScreenshotToEachDestination) {
   EXPECT_TRUE(sendItem());
 
   QMenu bar;
-  QMenu* destinations = AgentMenu::destinationsMenu(fixture.model(), [](const Uuid&) {}, &bar);
+  QMenu* destinations = AgentMenu::destinationsMenu(fixture.model().preferences().agent, [](SettingsTab) {},
+                                                    [](const Uuid&) {}, &bar);
   QStringList titles;
   for (QAction* action : destinations->actions()) titles << (action->isSeparator() ? "-" : action->text());
   EXPECT_EQ(titles, (QStringList{"Clipboard prompt", "Markdown file and image", "Open in Claude Code", "Open in Codex",
@@ -496,7 +506,8 @@ TEST_F(SendToAgentTest, TheTrayOffersTheLatestScreenshotToEachDestination) {
   });
   EXPECT_FALSE(sendItem()) << "both send actions are off";
   useDestinations({});
-  QMenu* none = AgentMenu::destinationsMenu(fixture.model(), [](const Uuid&) {}, &bar);
+  QMenu* none = AgentMenu::destinationsMenu(fixture.model().preferences().agent, [](SettingsTab) {},
+                                            [](const Uuid&) {}, &bar);
   ASSERT_EQ(none->actions().size(), 1) << "only Edit Destinations";
 }
 
@@ -527,7 +538,7 @@ TEST_F(SendToAgentTest, TheTrayAsksAIAboutTheLatestScreenshotWithItsSwitchAction
     });
     fixture.model().ai().sibraAI().setEngine(c.engine ? sibra::AIEngine::local() : sibra::AIEngine::off());
     QMenu menu;
-    AgentMenu::addItems(menu, fixture.model());
+    AgentMenu::addItems(menu, agentMenuUses(fixture.model()));
     QAction* ask = nullptr;
     for (QAction* action : menu.actions())
       if (action->text() == "Ask AI about Last Capture\u2026") ask = action;

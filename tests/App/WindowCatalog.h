@@ -61,6 +61,7 @@
 #include "Core/Agents/AgentApprovalPrompt.h"
 #include "SibraKit/SibraUpdates/StandardUpdateDriver.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/App/EditorUses.h"
 #include "tests/Sync/OtherComputersState.h"
 
 namespace pictrove {
@@ -323,8 +324,10 @@ class WindowCatalog {
     hooks.pin = [](const QImage&, double, const std::string&) {};
     hooks.agentControls = [](EditorSession& session) { return new EditorAgentControls(session); };
     hooks.aiControls = [](EditorSession& session) { return new EditorAIControls(session); };
-    hooks.beautifyButton = [](EditorSession& session) { return BeautifyEntries::editorButton(session); };
-    EditorWindows windows(fx_.model(), std::move(hooks));
+    hooks.beautifyButton = [this](EditorSession& session) {
+      return BeautifyEntries::editorButton(session, fx_.model().beautify());
+    };
+    EditorWindows windows(editorUses(fx_.model()), std::move(hooks));
     windows.open(patternImage(1280, 800, 5), 1, std::nullopt, "Screenshot 2026-06-12 at 03.22.47", std::nullopt);
     EditorWindowController& controller = *windows.controllers().back();
     EditorWindow& window = *controller.window();
