@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
   if (bus.endpoint() != nullptr)
     intents = new IntentService(bus.endpoint(), QDBusConnection::sessionBus(),
                                 QString::fromUtf8(DBusSingleInstance::objectPath), intentRunner, intentRecorder);
-  if (bus.endpoint() != nullptr) new ImageFilesService(bus.endpoint(), model);
+  if (bus.endpoint() != nullptr) new ImageFilesService(bus.endpoint(), model.openImages());
 
   appDelegate.applicationDidFinishLaunching();
   if (auto notice = desktop->startNotice()) {
@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
       });
     });
   // Started with files and no instance running: this one takes them.
-  if (imageLaunch) QTimer::singleShot(0, &model, [&model, &imageLaunch] { imageLaunch->run(model); });
+  if (imageLaunch) QTimer::singleShot(0, &model, [&model, &imageLaunch] { imageLaunch->run(model.openImages()); });
   int status = QApplication::exec();
   background.status = status;
   surfaces.recording = nullptr;

@@ -7,11 +7,12 @@
 
 #include "App/Capture/CaptureBarPanel.h"
 #include "App/Capture/CaptureBarState.h"
-#include "App/Palette/ActionRunner.h"
+#include "App/History/HistoryService.h"
 #include "App/Palette/ActionsInThisBuild.h"
-#include "App/Palette/CommandPalette.h"
-#include "App/Shell/AppModel.h"
+#include "App/Palette/PaletteTarget.h"
+#include "App/Shell/AppState.h"
 #include "Core/Capture/SelfTimer.h"
+#include "Platform/HotkeyBackend.h"
 
 namespace pictrove {
 
@@ -31,7 +32,9 @@ std::vector<CaptureBarButton> buttonsInThisBuild(const CapturePreferences& prefe
 
 }  // namespace
 
-CaptureBarWindow::CaptureBarWindow(AppModel& model) : model_(model) {}
+CaptureBarWindow::CaptureBarWindow(AppState& state, HistoryService& history, HotkeyBackend& hotkeyBackend,
+                                   Hooks hooks)
+    : appState_(state), history_(history), hotkeyBackend_(hotkeyBackend), hooks_(std::move(hooks)) {}
 
 CaptureBarWindow::~CaptureBarWindow() { close(); }
 
@@ -42,9 +45,9 @@ void CaptureBarWindow::toggle() {
 
 void CaptureBarWindow::show() {
   close();
-  std::vector<CaptureBarButton> buttons = buttonsInThisBuild(model_.preferences());
-  if (buttons.empty()) return model_.palette().desktop.beep();
-  state_ = std::make_unique<CaptureBarState>(std::move(buttons), model_.preferences().captureModes.selfTimer);
+  std::vector<CaptureBarButton> buttons = buttonsInThisBuild(appState_.preferences());
+  if (buttons.empty()) return hooks_.beep();
+  state_ = std::make_unique<CaptureBarState>(std::move(buttons), appState_.preferences().captureModes.selfTimer);
   panel_ = std::make_unique<CaptureBarPanel>(*state_);
   panel_->onClose = [this] { close(); };
   state_->onRun = [this](const CaptureBarButton& button) { run(button); };
@@ -54,7 +57,7 @@ void CaptureBarWindow::show() {
   QRect visible = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1440, 900);
   QSize size = panel_->size();
   panel_->move(visible.x() + (visible.width() - size.width()) / 2, visible.y() + 8);
-  panel_->present(model_.ownWindows(), model_.hotkeyBackend().lastPressTime());
+  panel_->present(hooks_.ownWindows(), hotkeyBackend_.lastPressTime());
 }
 
 void CaptureBarWindow::close() {
@@ -74,20 +77,19 @@ void CaptureBarWindow::run(const CaptureBarButton& button) {
   if (std::optional<ActionID> id = action(button.item)) {
     // The bar is gone before any picker or countdown shows.
     close();
-    AppModel& model = model_;
     ActionID chosen = *id;
-    QTimer::singleShot(0, &model, [&model, chosen] {
-      std::vector<HistoryEntry> newest = model.history().recent(1);
+    QTimer::singleShot(0, this, [this, chosen] {
+      std::vector<HistoryEntry> newest = history_.history().recent(1);
       std::optional<HistoryEntry> subject;
       if (!newest.empty()) subject = newest.front();
-      model.actions().runIfEnabled(chosen, PaletteTarget::of(subject));
+      hooks_.runAction(chosen, PaletteTarget::of(subject));
     });
     return;
   }
-  CapturePreferences preferences = model_.preferences();
+  CapturePreferences preferences = appState_.preferences();
   preferences.captureModes.selfTimer = SelfTimer::next(preferences.captureModes.selfTimer);
   int seconds = preferences.captureModes.selfTimer;
-  model_.setPreferences(std::move(preferences));
+  appState_.setPreferences(std::move(preferences));
   if (state_) state_->setTimer(seconds);
 }
 

@@ -3,20 +3,38 @@
 // under the pointer, and carries out the button the person chose: a capture
 // through the action runner once the bar is gone, or the next self-timer
 // step with the bar left open.
+#include <functional>
 #include <memory>
 
 #include <QObject>
 
 namespace pictrove {
 
-class AppModel;
+class AppState;
 class CaptureBarPanel;
 class CaptureBarState;
+class HistoryService;
+class HotkeyBackend;
+class OwnWindows;
+struct ActionID;
 struct CaptureBarButton;
+struct PaletteTarget;
 
 class CaptureBarWindow final : public QObject {
  public:
-  explicit CaptureBarWindow(AppModel& model);
+  // What lies beyond the bar; each must be set.
+  struct Hooks {
+    // Tells that no button is on.
+    std::function<void()> beep;
+    // What the window system lets us do with our own windows.
+    std::function<OwnWindows&()> ownWindows;
+    // Runs the chosen action on its subject when it is enabled, else beeps.
+    std::function<void(const ActionID&, const PaletteTarget&)> runAction;
+  };
+
+  // `state` holds the bar's settings and its timer; `history` the newest
+  // capture, the actions' subject; `hotkeyBackend` the press that opened it.
+  CaptureBarWindow(AppState& state, HistoryService& history, HotkeyBackend& hotkeyBackend, Hooks hooks);
   ~CaptureBarWindow() override;
 
   // Closes the open bar, or opens one.
@@ -32,7 +50,10 @@ class CaptureBarWindow final : public QObject {
  private:
   void run(const CaptureBarButton& button);
 
-  AppModel& model_;
+  AppState& appState_;
+  HistoryService& history_;
+  HotkeyBackend& hotkeyBackend_;
+  Hooks hooks_;
   std::unique_ptr<CaptureBarState> state_;
   std::unique_ptr<CaptureBarPanel> panel_;
 };

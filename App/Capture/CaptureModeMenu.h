@@ -10,8 +10,6 @@
 
 namespace pictrove {
 
-class AppModel;
-
 // The status-menu items of the optional capture modes: scrolling, text, the
 // capture bar and Explain This Error, each only while it is available.
 namespace CaptureModeMenu {

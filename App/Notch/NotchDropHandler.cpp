@@ -6,7 +6,8 @@
 #include "App/Editor/EditorOpener.h"
 #include "App/Notch/VideoCompressor.h"
 #include "App/Shell/Alerts.h"
-#include "App/Shell/AppModel.h"
+#include "App/Capture/CaptureService.h"
+#include "App/Shell/AppState.h"
 #include "Core/Base/ByteCountText.h"
 #include "Core/Base/FileMode.h"
 #include "Core/Base/FilePath.h"
@@ -34,8 +35,8 @@ bool exists(const std::filesystem::path& path) {
 
 }  // namespace
 
-NotchDropHandler::NotchDropHandler(AppModel& model, std::function<void(std::optional<double>)> onProgress)
-    : model_(model), onProgress_(std::move(onProgress)) {}
+NotchDropHandler::NotchDropHandler(Uses uses, Hooks hooks, std::function<void(std::optional<double>)> onProgress)
+    : uses_(std::move(uses)), hooks_(std::move(hooks)), onProgress_(std::move(onProgress)) {}
 
 void NotchDropHandler::handle(const std::filesystem::path& file) {
   std::error_code error;
@@ -47,11 +48,12 @@ void NotchDropHandler::handle(const std::filesystem::path& file) {
     case DroppedFileAction::annotate: {
       auto image = ImageExporter::load(file);
       if (!image) {
-        model_.alerts().show(text("Pictrove couldn't open ") + nameOf(file), text("The file isn't an image it can read."));
+        uses_.alerts.show(text("Pictrove couldn't open ") + nameOf(file), text("The file isn't an image it can read."));
         return;
       }
       // A new, unsaved document: the dropped file itself is never written.
-      if (model_.editor != nullptr) model_.editor->open(*image, BackingScale::of(*image), std::nullopt, "", std::nullopt);
+      if (EditorOpener* editor = hooks_.editor())
+        editor->open(*image, BackingScale::of(*image), std::nullopt, "", std::nullopt);
       return;
     }
     case DroppedFileAction::compress:
@@ -68,7 +70,7 @@ void NotchDropHandler::handle(const std::filesystem::path& file) {
 }
 
 void NotchDropHandler::refuse(const std::filesystem::path& file) {
-  model_.alerts().show(text("Pictrove can't use ") + nameOf(file),
+  uses_.alerts.show(text("Pictrove can't use ") + nameOf(file),
                        text("Drop an image to annotate it, or a video to compress it to the size limit in Recording "
                           "settings."));
 }
@@ -96,16 +98,16 @@ void NotchDropHandler::finish(const std::filesystem::path& workFolder) {
 void NotchDropHandler::compress(const std::filesystem::path& file) {
   std::uint64_t token = ++current_;
   if (onProgress_) onProgress_(0.0);
-  RecordingPlan::PostProcessing settings = NotchDrop::compression(model_.preferences().recording);
+  RecordingPlan::PostProcessing settings = NotchDrop::compression(uses_.state.preferences().recording);
 
   std::error_code error;
-  std::filesystem::path drops = PrivateFolder::folder(model_.paths().environment, "Pictrove Drops", error);
+  std::filesystem::path drops = PrivateFolder::folder(uses_.paths.environment, "Pictrove Drops", error);
   std::filesystem::path work;
   if (!error) {
     work = drops / Uuid::random().string();
     error = PrivateDirectory::ensure(work);
   }
-  if (error) model_.present(error.message());
+  if (error) uses_.capture.present(error.message());
   if (error || compressor == nullptr) {
     finish(work);
     return;
@@ -123,7 +125,7 @@ void NotchDropHandler::compress(const std::filesystem::path& file) {
   compressor->compress(file, settings, work, "Compressed.mp4", progress,
                        [this, file, work, settings](VideoCompressor::Outcome outcome) {
     if (auto* failure = std::get_if<std::string>(&outcome)) {
-      model_.present(*failure);
+      uses_.capture.present(*failure);
       finish(work);
       return;
     }
@@ -132,14 +134,15 @@ void NotchDropHandler::compress(const std::filesystem::path& file) {
     std::error_code sizeError;
     const auto original = std::filesystem::file_size(file, sizeError);
     if (!sizeError && result.bytes >= 0 && std::uintmax_t(result.bytes) >= original) {
-      model_.alerts().show(text("About ") + nameOf(file),
+      uses_.alerts.show(text("About ") + nameOf(file),
                            text("A compressed copy wouldn't be smaller (") + ByteCountText::file(result.bytes) +
                                text(" against ") + ByteCountText::file(std::int64_t(original)) +
                                text("), so none was written."));
       finish(work);
       return;
     }
-    std::filesystem::path folder = model_.preferences().saveFolder(model_.paths().saveFolders, CaptureKind::recording);
+    std::filesystem::path folder =
+        uses_.state.preferences().saveFolder(uses_.paths.saveFolders, CaptureKind::recording);
     std::error_code moveError;
     std::filesystem::create_directories(folder, moveError);
     std::filesystem::path target;
@@ -152,13 +155,13 @@ void NotchDropHandler::compress(const std::filesystem::path& file) {
       if (!moveError) FileMode::makeKept(target);
     }
     if (moveError) {
-      model_.present(moveError.message());
+      uses_.capture.present(moveError.message());
       finish(work);
       return;
     }
     if (recordingFinished) recordingFinished(target, Size{double(result.pixelWidth), double(result.pixelHeight)});
     if (!result.metTarget)
-      model_.alerts().show(text("About ") + nameOf(file),
+      uses_.alerts.show(text("About ") + nameOf(file),
                            text("The video is too long to fit in ") + ByteCountText::file(settings.targetBytes) +
                                text(", so the smallest copy (") + ByteCountText::file(result.bytes) + text(") was saved."));
     finish(work);

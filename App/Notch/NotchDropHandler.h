@@ -11,20 +11,40 @@
 
 #include <QObject>
 
+#include "App/Shell/AppPaths.h"
 #include "Core/Base/Geometry.h"
 
 namespace pictrove {
 
-class AppModel;
+class Alerts;
+class AppState;
+class CaptureService;
+class EditorOpener;
 class VideoCompressor;
 
 class NotchDropHandler final : public QObject {
   Q_OBJECT
 
  public:
+  // What drops work with; each must outlive the handler.
+  struct Uses {
+    // The recording size limit and the save folder.
+    AppState& state;
+    AppPaths paths;
+    Alerts& alerts;
+    // Tells what a compression couldn't finish.
+    CaptureService& capture;
+  };
+
+  // What is filled in later.
+  struct Hooks {
+    // The editor once it is up; until then null, and a dropped image opens nothing.
+    std::function<EditorOpener*()> editor;
+  };
+
   // `onProgress` gets 0 when a video starts, fractions while it shrinks, and
   // none once the queue is empty.
-  NotchDropHandler(AppModel& model, std::function<void(std::optional<double>)> onProgress);
+  NotchDropHandler(Uses uses, Hooks hooks, std::function<void(std::optional<double>)> onProgress);
 
   // Until the compressor is set, videos are refused like any other file.
   VideoCompressor* compressor = nullptr;
@@ -42,7 +62,8 @@ class NotchDropHandler final : public QObject {
   void compress(const std::filesystem::path& file);
   void finish(const std::filesystem::path& workFolder);
 
-  AppModel& model_;
+  Uses uses_;
+  Hooks hooks_;
   std::function<void(std::optional<double>)> onProgress_;
   std::deque<std::filesystem::path> queue_;
   bool running_ = false;

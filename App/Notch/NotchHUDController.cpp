@@ -12,7 +12,7 @@
 #include "App/Notch/NotchRecorder.h"
 #include "App/Notch/NotchScreens.h"
 #include "App/Notch/ThumbnailFlight.h"
-#include "App/Shell/AppModel.h"
+#include "App/Shell/AppState.h"
 #include "Core/QuickAccess/NotchGeometry.h"
 #include "Core/QuickAccess/NotchHUDLayout.h"
 #include "Core/Base/Saturating.h"
@@ -34,8 +34,8 @@ constexpr int dropExitDelay = 150;
 
 }  // namespace
 
-NotchHUDController::NotchHUDController(AppModel& model, NotchScreens& screens)
-    : model_(model), screens_(screens), panel_(std::make_unique<NotchPanel>()) {
+NotchHUDController::NotchHUDController(Uses uses, Hooks hooks, NotchScreens& screens)
+    : uses_(std::move(uses)), hooks_(std::move(hooks)), screens_(screens), panel_(std::make_unique<NotchPanel>()) {
   hoverTask_.setSingleShot(true);
   connect(&hoverTask_, &QTimer::timeout, this, [this] {
     if (hoverThen_) hoverThen_();
@@ -66,9 +66,11 @@ NotchHUDShape NotchHUDController::shape(Mode mode) {
 NotchDropHandler& NotchHUDController::drops() {
   if (!drops_) {
     QPointer<NotchHUDController> self(this);
-    drops_ = std::make_unique<NotchDropHandler>(model_, [self](std::optional<double> fraction) {
-      if (self) self->compressionChanged(fraction);
-    });
+    drops_ = std::make_unique<NotchDropHandler>(
+        NotchDropHandler::Uses{uses_.state, uses_.paths, uses_.alerts, uses_.capture},
+        NotchDropHandler::Hooks{hooks_.editor}, [self](std::optional<double> fraction) {
+          if (self) self->compressionChanged(fraction);
+        });
     compressor_ = std::make_unique<BackgroundCompressor>();
     drops_->compressor = compressor_.get();
   }
@@ -86,7 +88,7 @@ Mode NotchHUDController::mode() const {
 
 void NotchHUDController::setPanelFrame(const Rect& frame) {
   frame_ = frame;
-  panel_->setGeometry(ScreenPlacement::screenRect(frame, model_.screen().primaryScreenRect()));
+  panel_->setGeometry(ScreenPlacement::screenRect(frame, uses_.screen.primaryScreenRect()));
 }
 
 void NotchHUDController::apply() {
@@ -120,7 +122,7 @@ void NotchHUDController::apply() {
 }
 
 void NotchHUDController::refresh() {
-  const CapturePreferences& settings = model_.preferences();
+  const CapturePreferences& settings = uses_.state.preferences();
   placement_ = NotchGeometry::placement(screens_.current(), settings.useNotch, screens_.menuBarFrames());
   std::int64_t megabytes = Saturating::floored(settings.recording.compressTargetMB);
   hud_.setDropHint(tr("Images open in the editor. Videos shrink to ").toStdString() + std::to_string(megabytes) +
@@ -176,11 +178,11 @@ void NotchHUDController::compressionChanged(std::optional<double> fraction) {
 }
 
 void NotchHUDController::loadTray() {
-  if (!model_.preferences().keepHistory) {
+  if (!uses_.state.preferences().keepHistory) {
     hud_.setTray({});
     return;
   }
-  std::vector<HistoryEntry> entries = model_.history().recent(3);
+  std::vector<HistoryEntry> entries = uses_.history.history().recent(3);
   std::vector<NotchTrayItem> tray;
   for (const HistoryEntry& entry : entries) {
     NotchTrayItem item{entry, std::nullopt};
@@ -224,7 +226,7 @@ void NotchHUDController::dropCapture(const QImage& image, const Rect& target, st
                                                        placement.notch.height());
     self->showingCapture_ = false;
     self->apply();
-    Rect primary = self->model_.screen().primaryScreenRect();
+    Rect primary = self->uses_.screen.primaryScreenRect();
     ThumbnailFlight::fly(image, ScreenPlacement::screenRect(start, primary),
                          ScreenPlacement::screenRect(target, primary), landed);
   });
@@ -252,8 +254,8 @@ NotchHUDView::Actions NotchHUDController::actions() {
   };
   a.open = [self](const HistoryEntry& entry) {
     if (!self) return;
-    if (entry.kind == CaptureKind::recording) self->model_.historyService().openInDefaultApp(entry);
-    else self->model_.historyService().edit(entry);
+    if (entry.kind == CaptureKind::recording) self->uses_.history.openInDefaultApp(entry);
+    else self->uses_.history.edit(entry);
   };
   a.showHistory = [self] {
     if (self && self->showHistory) self->showHistory();
@@ -277,7 +279,7 @@ void NotchHUDController::start() {
   connect(qApp, &QGuiApplication::screenAdded, this, screensChanged);
   connect(qApp, &QGuiApplication::screenRemoved, this, screensChanged);
   connect(qApp, &QGuiApplication::primaryScreenChanged, this, screensChanged);
-  connect(&model_.state(), &AppState::preferencesChanged, this, [this] { refresh(); });
+  connect(&uses_.state, &AppState::preferencesChanged, this, [this] { refresh(); });
   if (recorder != nullptr) recorder->changed = [this] { refresh(); };
   refresh();
 }

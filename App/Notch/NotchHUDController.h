@@ -17,23 +17,49 @@
 
 #include "App/Notch/NotchHUDModel.h"
 #include "App/Notch/NotchHUDView.h"
+#include "App/Shell/AppPaths.h"
 #include "Core/QuickAccess/NotchHUDPlacement.h"
 #include "Core/QuickAccess/NotchHUDShape.h"
 
 namespace pictrove {
 
-class AppModel;
+class Alerts;
+class AppState;
 class BackgroundCompressor;
+class CaptureService;
+class EditorOpener;
+class HistoryService;
 class NotchDropHandler;
 class NotchPanel;
 class NotchRecorder;
 class NotchScreens;
+class ScreenBackend;
 
 class NotchHUDController final : public QObject {
   Q_OBJECT
 
  public:
-  NotchHUDController(AppModel& model, NotchScreens& screens);
+  // What the HUD and its drops work with; each must outlive the controller.
+  struct Uses {
+    // Where the HUD sits among the displays.
+    ScreenBackend& screen;
+    // The notch and history settings, watched.
+    AppState& state;
+    // The tray's recent captures, and opening one.
+    HistoryService& history;
+    AppPaths paths;
+    Alerts& alerts;
+    // Tells what a drop's compression couldn't finish.
+    CaptureService& capture;
+  };
+
+  // What is filled in later.
+  struct Hooks {
+    // The editor once it is up; until then null, and a dropped image opens nothing.
+    std::function<EditorOpener*()> editor;
+  };
+
+  NotchHUDController(Uses uses, Hooks hooks, NotchScreens& screens);
   ~NotchHUDController() override;
 
   // Filled by later features; without them the HUD never records, shows no
@@ -75,7 +101,8 @@ class NotchHUDController final : public QObject {
  private:
   void setPanelFrame(const Rect& frame);
 
-  AppModel& model_;
+  Uses uses_;
+  Hooks hooks_;
   NotchScreens& screens_;
   NotchHUDModel hud_;
   std::optional<NotchHUDPlacement> placement_;

@@ -4,7 +4,6 @@
 #include <QTimer>
 
 #include "App/OpenImages/OpenImages.h"
-#include "App/Shell/AppModel.h"
 
 namespace pictrove {
 
@@ -18,7 +17,8 @@ std::vector<std::string> paths(const QStringList& files) {
 
 }  // namespace
 
-ImageFilesService::ImageFilesService(QObject* object, AppModel& model) : QDBusAbstractAdaptor(object), model_(model) {}
+ImageFilesService::ImageFilesService(QObject* object, OpenImages::Uses uses)
+    : QDBusAbstractAdaptor(object), uses_(std::move(uses)) {}
 
 bool ImageFilesService::refused(const QStringList& files, const QDBusMessage& message) {
   for (const QString& file : files) {
@@ -36,7 +36,8 @@ bool ImageFilesService::refused(const QStringList& files, const QDBusMessage& me
 void ImageFilesService::Open(const QStringList& files, const QDBusMessage& message) {
   if (refused(files, message)) return;
   // Answered at once: the editors and any alert come after.
-  QTimer::singleShot(0, &model_, [model = &model_, items = paths(files)] { OpenImages::openImageFiles(*model, items); });
+  QTimer::singleShot(0, &uses_.context,
+                     [uses = uses_, items = paths(files)] { OpenImages::openImageFiles(uses, items); });
 }
 
 void ImageFilesService::RunService(const QString& service, const QStringList& files, const QDBusMessage& message) {
@@ -47,8 +48,8 @@ void ImageFilesService::RunService(const QString& service, const QStringList& fi
     return;
   }
   if (refused(files, message)) return;
-  QTimer::singleShot(0, &model_, [model = &model_, chosen, items = paths(files)] {
-    OpenImages::runImageService(*model, chosen, items);
+  QTimer::singleShot(0, &uses_.context, [uses = uses_, chosen, items = paths(files)] {
+    OpenImages::runImageService(uses, chosen, items);
   });
 }
 

@@ -6,9 +6,9 @@
 #include <QDBusMessage>
 #include <QStringList>
 
-namespace pictrove {
+#include "App/OpenImages/OpenImagesUses.h"
 
-class AppModel;
+namespace pictrove {
 
 class ImageFilesService final : public QDBusAbstractAdaptor {
   Q_OBJECT
@@ -17,7 +17,7 @@ class ImageFilesService final : public QDBusAbstractAdaptor {
  public:
   static constexpr const char* interface = "dev.lumvik.Pictrove.Images";
 
-  ImageFilesService(QObject* object, AppModel& model);
+  ImageFilesService(QObject* object, OpenImages::Uses uses);
 
  public Q_SLOTS:
   // Opens the images in editors; refused ones are named in one alert.
@@ -28,7 +28,7 @@ class ImageFilesService final : public QDBusAbstractAdaptor {
  private:
   bool refused(const QStringList& files, const QDBusMessage& message);
 
-  AppModel& model_;
+  OpenImages::Uses uses_;
 };
 
 }  // namespace pictrove

@@ -60,9 +60,9 @@ std::optional<int> ImageLaunch::passToRunningInstance() const {
   return 1;
 }
 
-void ImageLaunch::run(AppModel& model) const {
-  if (service) OpenImages::runImageService(model, *service, files);
-  else OpenImages::openImageFiles(model, files);
+void ImageLaunch::run(const OpenImages::Uses& uses) const {
+  if (service) OpenImages::runImageService(uses, *service, files);
+  else OpenImages::openImageFiles(uses, files);
 }
 
 }  // namespace pictrove

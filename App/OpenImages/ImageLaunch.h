@@ -10,11 +10,10 @@
 
 #include <QStringList>
 
+#include "App/OpenImages/OpenImagesUses.h"
 #include "Core/Capture/ImageService.h"
 
 namespace pictrove {
-
-class AppModel;
 
 struct ImageLaunch {
   std::optional<ImageService> service;  // none: open the files
@@ -28,7 +27,7 @@ struct ImageLaunch {
   // The running instance's answer: 0 once it took the files, 1 when it
   // refused them; nothing when no instance runs.
   std::optional<int> passToRunningInstance() const;
-  void run(AppModel& model) const;
+  void run(const OpenImages::Uses& uses) const;
 };
 
 }  // namespace pictrove

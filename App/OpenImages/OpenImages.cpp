@@ -14,13 +14,10 @@
 #include "App/Beautify/BeautifyWindows.h"
 #include "App/Editor/EditorOpener.h"
 #include "App/SendToAgent/AgentToast.h"
-#include "App/Settings/WindowCoordinator.h"
+#include "App/Shell/AppState.h"
 #include "App/Shell/QtAlerts.h"
 #include "App/Notch/NotchDropHandler.h"
 #include "App/Notch/NotchHUDController.h"
-#include "App/Palette/CommandPalette.h"
-#include "App/Shell/AppModel.h"
-#include "App/Shell/FileManager.h"
 #include "Background/Background.h"
 #include "Core/Base/ByteCountText.h"
 #include "Core/Base/UniformTypes.h"
@@ -51,22 +48,22 @@ std::string fileName(const std::string& path) { return fs::path(path).filename()
 
 // With the desktop's alerts, a button opens Settings at the tab; other
 // alerts (a test's) only show the sentence.
-void explainOff(AppModel& model, const std::string& reason, SettingsTab tab) {
+void explainOff(const Uses& uses, const std::string& reason, SettingsTab tab) {
   const std::string message = QObject::tr("This is turned off").toStdString();
-  if (auto* alerts = dynamic_cast<QtAlerts*>(&model.alerts()))
+  if (auto* alerts = dynamic_cast<QtAlerts*>(&uses.alerts))
     alerts->offer(message, reason, QObject::tr("Open Settings").toStdString(),
-                  [&model, tab] { model.windows().showSettings(tab); });
-  else model.alerts().show(message, reason);
+                  [showSettings = uses.showSettings, tab] { showSettings(tab); });
+  else uses.alerts.show(message, reason);
 }
 
 // Reads and decodes `images` off the GUI thread, one after another, and hands
 // what loaded (in order, nothing for a file that didn't) to `done` on the GUI
-// thread while the model lives: a file another program names may be slow,
+// thread while the context lives: a file another program names may be slow,
 // huge or no file at all.
-void loadThen(AppModel& model, std::vector<std::string> images,
+void loadThen(const Uses& uses, std::vector<std::string> images,
               std::function<void(std::vector<std::optional<QImage>>)> done) {
   Background::run(
-      Background::pool(), &model,
+      Background::pool(), &uses.context,
       [images = std::move(images)] {
         std::vector<std::optional<QImage>> loaded;
         for (const std::string& image : images) loaded.push_back(ImageExporter::load(image));
@@ -157,16 +154,15 @@ EditedCopies editedCopies(const std::vector<std::string>& images, ImageService s
   return copies;
 }
 
-void writeEditedCopies(AppModel& model, const std::vector<std::string>& images, ImageService service) {
+void writeEditedCopies(const Uses& uses, const std::vector<std::string>& images, ImageService service) {
   Background::run(
-      Background::lane("Image services"), &model,
-      [images, service, saveFolder = model.preferences().saveFolder(model.paths().saveFolders)] {
+      Background::lane("Image services"), &uses.context,
+      [images, service, saveFolder = uses.state.preferences().saveFolder(uses.paths.saveFolders)] {
         return editedCopies(images, service, saveFolder);
       },
-      [&model, count = images.size(), service](EditedCopies copies) {
+      [reveal = uses.reveal, count = images.size(), service](EditedCopies copies) {
         if (copies.written.empty()) QApplication::beep();
-        else if (model.revealFile) for (const fs::path& file : copies.written) model.revealFile(file);
-        else FileManager::revealAll(model, copies.written);
+        else reveal(copies.written);
         std::string text = copies.notes.size() == 1 ? copies.notes.front()
                                                     : std::to_string(copies.written.size()) + " of " +
                                                           std::to_string(count) + " images done";
@@ -174,9 +170,9 @@ void writeEditedCopies(AppModel& model, const std::vector<std::string>& images, 
       });
 }
 
-void copyText(AppModel& model, const std::vector<std::string>& images) {
+void copyText(const Uses& uses, const std::vector<std::string>& images) {
   Background::run(
-      Background::lane("Image services"), &model,
+      Background::lane("Image services"), &uses.context,
       [images] {
         std::vector<std::string> texts;
         for (const std::string& image : images) {
@@ -208,9 +204,9 @@ void copyText(AppModel& model, const std::vector<std::string>& images) {
 
 }  // namespace
 
-void openImageFiles(AppModel& model, const std::vector<std::string>& items) {
-  if (!model.preferences().openImages) {
-    explainOff(model, std::string(ImageServiceRules::openImagesOffReason), SettingsTab::general);
+void openImageFiles(const Uses& uses, const std::vector<std::string>& items) {
+  if (!uses.state.preferences().openImages) {
+    explainOff(uses, std::string(ImageServiceRules::openImagesOffReason), SettingsTab::general);
     return;
   }
   OpenImageRules::Split split = OpenImageRules::split(items);
@@ -218,25 +214,25 @@ void openImageFiles(AppModel& model, const std::vector<std::string>& items) {
   for (const std::string& other : split.others) refused.push_back(fileName(other).empty() ? other : fileName(other));
   std::vector<std::string> images = split.images;
   const std::size_t leftOut = split.leftOut;
-  loadThen(model, images, [&model, images, refused, leftOut](std::vector<std::optional<QImage>> loaded) mutable {
+  loadThen(uses, images, [uses, images, refused, leftOut](std::vector<std::optional<QImage>> loaded) mutable {
     for (std::size_t i = 0; i < images.size(); ++i) {
       if (!loaded[i]) {
         refused.push_back(fileName(images[i]));
         continue;
       }
       // A new, unsaved document named after the file: the file itself is never written back.
-      if (model.editor != nullptr)
-        model.editor->open(*loaded[i], BackingScale::of(*loaded[i]), std::nullopt, OpenImageRules::baseName(images[i]),
-                           std::nullopt);
+      if (EditorOpener* editor = uses.editor())
+        editor->open(*loaded[i], BackingScale::of(*loaded[i]), std::nullopt, OpenImageRules::baseName(images[i]),
+                     std::nullopt);
     }
     if (leftOut > 0)
-      model.alerts().show("Pictrove opens " + std::to_string(OpenImageRules::mostAtOnce) + " images at a time",
-                          "The other " + std::to_string(leftOut) + " weren't opened.");
+      uses.alerts.show("Pictrove opens " + std::to_string(OpenImageRules::mostAtOnce) + " images at a time",
+                       "The other " + std::to_string(leftOut) + " weren't opened.");
     if (refused.empty()) return;
     std::string message = refused.size() == 1 ? "Pictrove can't open " + refused.front()
                                               : "Pictrove can't open " + std::to_string(refused.size()) +
                                                     " of these files";
-    model.alerts().show(message, "It opens PNG, JPEG, HEIC, TIFF, GIF and WebP images.");
+    uses.alerts.show(message, "It opens PNG, JPEG, HEIC, TIFF, GIF and WebP images.");
   });
 }
 
@@ -259,9 +255,9 @@ std::optional<ClipboardImageSource> clipboardImageSource() {
   return ClipboardImage::source(types, files);
 }
 
-void editClipboardImage(AppModel& model) {
-  if (!model.preferences().openImages) {
-    explainOff(model, std::string(ImageServiceRules::openImagesOffReason), SettingsTab::general);
+void editClipboardImage(const Uses& uses) {
+  if (!uses.state.preferences().openImages) {
+    explainOff(uses, std::string(ImageServiceRules::openImagesOffReason), SettingsTab::general);
     return;
   }
   std::optional<ClipboardImageSource> source = clipboardImageSource();
@@ -271,7 +267,7 @@ void editClipboardImage(AppModel& model) {
     return;
   }
   if (source->kind == ClipboardImageSource::Kind::file) {
-    openImageFiles(model, {source->file.string()});
+    openImageFiles(uses, {source->file.string()});
     return;
   }
   std::optional<QImage> image;
@@ -282,20 +278,21 @@ void editClipboardImage(AppModel& model) {
         if (decoded.loadFromData(data->data(q(mime)))) image = decoded;
         break;
       }
-  if (!image || model.editor == nullptr) {
+  EditorOpener* editor = uses.editor();
+  if (!image || editor == nullptr) {
     QApplication::beep();
     toast("Pictrove couldn't read the image on the clipboard.", "exclamationmark.triangle", 3.5);
     return;
   }
-  model.editor->open(*image, BackingScale::of(*image), std::nullopt, "", std::nullopt);
+  editor->open(*image, BackingScale::of(*image), std::nullopt, "", std::nullopt);
 }
 
-void runImageService(AppModel& model, ImageService service, const std::vector<std::string>& items) {
-  const CapturePreferences& preferences = model.preferences();
+void runImageService(const Uses& uses, ImageService service, const std::vector<std::string>& items) {
+  const CapturePreferences& preferences = uses.state.preferences();
   ImageServiceRoute route = ImageServiceRules::route(service, items, preferences.openImages, preferences.switchesOn());
   switch (route.kind) {
     case ImageServiceRoute::Kind::turnedOff:
-      explainOff(model, route.message,
+      explainOff(uses, route.message,
                  service == ImageService::beautify && preferences.openImages ? SettingsTab::capture
                                                                              : SettingsTab::general);
       return;
@@ -306,30 +303,33 @@ void runImageService(AppModel& model, ImageService service, const std::vector<st
     case ImageServiceRoute::Kind::run: break;
   }
   switch (route.service) {
-    case ImageService::annotate: openImageFiles(model, route.images); return;
-    case ImageService::beautify:
-      loadThen(model, route.images, [&model, images = route.images](std::vector<std::optional<QImage>> loaded) {
+    case ImageService::annotate: openImageFiles(uses, route.images); return;
+    case ImageService::beautify: {
+      BeautifyService& beautify = uses.beautify;
+      loadThen(uses, route.images, [&beautify, images = route.images](std::vector<std::optional<QImage>> loaded) {
         for (std::size_t i = 0; i < images.size(); ++i) {
           if (!loaded[i]) {
             QApplication::beep();
             continue;
           }
-          BeautifyWindows::show(*loaded[i], BackingScale::of(*loaded[i]), OpenImageRules::baseName(images[i]), model.beautify());
+          BeautifyWindows::show(*loaded[i], BackingScale::of(*loaded[i]), OpenImageRules::baseName(images[i]),
+                                beautify);
         }
       });
       return;
+    }
     case ImageService::compress:
     case ImageService::redact:
       // Videos are shrunk one at a time, as when they are dropped on the notch.
       for (const std::string& video : route.videos) {
-        if (NotchHUDController* notch = model.palette().notch) notch->drops().handle(video);
+        if (NotchHUDController* notch = uses.notch()) notch->drops().handle(video);
         else QApplication::beep();
       }
       if (route.images.empty()) return;
-      writeEditedCopies(model, route.images, route.service);
+      writeEditedCopies(uses, route.images, route.service);
       return;
     case ImageService::copyText:
-      copyText(model, route.images);
+      copyText(uses, route.images);
       return;
   }
 }

@@ -6,23 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "App/OpenImages/OpenImagesUses.h"
 #include "Core/Capture/ClipboardImageSource.h"
 #include "Core/Capture/ImageService.h"
 
 namespace pictrove {
-
-class AppModel;
-
 namespace OpenImages {
 
 // Items are absolute file paths, or links that are no files. Each image
 // opens in an editor as a new document; the refused ones are named in one
 // alert afterwards.
-void openImageFiles(AppModel& model, const std::vector<std::string>& items);
-void editClipboardImage(AppModel& model);
+void openImageFiles(const Uses& uses, const std::vector<std::string>& items);
+void editClipboardImage(const Uses& uses);
 std::optional<ClipboardImageSource> clipboardImageSource();
 // Returns at once; copies and text are made one image after another.
-void runImageService(AppModel& model, ImageService service, const std::vector<std::string>& items);
+void runImageService(const Uses& uses, ImageService service, const std::vector<std::string>& items);
 
 }  // namespace OpenImages
 }  // namespace pictrove

@@ -8,12 +8,13 @@
 #include <QWidget>
 
 #include "App/OpenImages/OpenImages.h"
-#include "App/Shell/AppModel.h"
+#include "App/Shell/AppState.h"
 #include "Core/Capture/OpenImageRules.h"
 
 namespace pictrove {
 
-TrayDropTarget::TrayDropTarget(AppModel& model) : model_(model) {}
+TrayDropTarget::TrayDropTarget(OpenImages::Uses uses, std::function<void(bool)> takesDrops)
+    : uses_(std::move(uses)), takesDrops_(std::move(takesDrops)) {}
 
 void TrayDropTarget::install() {
   for (QWidget* widget : QApplication::topLevelWidgets())
@@ -29,16 +30,16 @@ bool TrayDropTarget::take(QWidget* widget) {
   widget->setAcceptDrops(true);
   widget->installEventFilter(this);
   connect(widget, &QObject::destroyed, this, [this] {
-    model_.trayTakesDrops = false;
+    takesDrops_(false);
     qApp->installEventFilter(this);
   });
   qApp->removeEventFilter(this);
-  model_.trayTakesDrops = true;
+  takesDrops_(true);
   return true;
 }
 
 std::vector<std::string> TrayDropTarget::images(const QMimeData* data) const {
-  if (data == nullptr || !model_.preferences().openImages || !data->hasUrls()) return {};
+  if (data == nullptr || !uses_.state.preferences().openImages || !data->hasUrls()) return {};
   std::vector<std::string> items;
   // Only local files: anything else is no image of this computer's.
   for (const QUrl& url : data->urls())
@@ -93,7 +94,7 @@ bool TrayDropTarget::eventFilter(QObject* watched, QEvent* event) {
       drop->setDropAction(Qt::CopyAction);
       drop->accept();
       // Other files in the same drop are left alone.
-      OpenImages::openImageFiles(model_, found);
+      OpenImages::openImageFiles(uses_, found);
       return true;
     }
     default:

@@ -10,22 +10,23 @@
 #include <QObject>
 #include <QPointer>
 
+#include "App/OpenImages/OpenImagesUses.h"
+
 class QMimeData;
 class QWidget;
 
 namespace pictrove {
 
-class AppModel;
-
 class TrayDropTarget final : public QObject {
   Q_OBJECT
 
  public:
-  explicit TrayDropTarget(AppModel& model);
+  // `takesDrops` hears whether the icon takes drops now.
+  TrayDropTarget(OpenImages::Uses uses, std::function<void(bool)> takesDrops);
 
   // Takes drops on the tray icon's window once there is one: now, or when
-  // the icon shows (a tray that starts later, or again); the model's
-  // trayTakesDrops follows.
+  // the icon shows (a tray that starts later, or again); `takesDrops`
+  // follows.
   void install();
   bool installed() const { return !window_.isNull(); }
   // Shows or takes away the mark of a drag over the icon.
@@ -41,7 +42,8 @@ class TrayDropTarget final : public QObject {
   void setHighlighted(bool on);
   bool take(QWidget* widget);
 
-  AppModel& model_;
+  OpenImages::Uses uses_;
+  std::function<void(bool)> takesDrops_;
   QPointer<QWidget> window_;
   bool highlighted_ = false;
 };

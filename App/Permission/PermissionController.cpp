@@ -4,17 +4,20 @@
 #include <QPointer>
 
 #include "App/Permission/PermissionWindow.h"
-#include "App/Shell/AppModel.h"
+#include "App/Capture/CaptureService.h"
+#include "App/Shell/AppState.h"
+#include "Core/Base/DefaultsStore.h"
 #include "Core/Capture/ScreenRecordingSignals.h"
 #include "Platform/DesktopBackend.h"
 #include "Platform/ScreenBackend.h"
 
 namespace pictrove {
 
-PermissionController::PermissionController(AppModel& model) : model_(model) {
+PermissionController::PermissionController(Uses uses, Hooks hooks)
+    : uses_(std::move(uses)), hooks_(std::move(hooks)) {
   poll_.setInterval(pollMilliseconds);
   connect(&poll_, &QTimer::timeout, this, [this] { pollTick(); });
-  missingAtLaunch_ = !model_.screen().probeGrab();
+  missingAtLaunch_ = !uses_.screen.probeGrab();
   refresh();
   verifyCaptureIfAllowed();
 }
@@ -22,34 +25,34 @@ PermissionController::PermissionController(AppModel& model) : model_(model) {
 PermissionController::~PermissionController() = default;
 
 PermissionGuide::Desktop PermissionController::desktop() const {
-  DesktopBackend* desktop = model_.desktop();
+  DesktopBackend* desktop = uses_.desktop;
   return desktop != nullptr && desktop->kind() == DesktopKind::wayland ? PermissionGuide::Desktop::wayland
                                                                         : PermissionGuide::Desktop::x11;
 }
 
 ScreenRecordingSignals PermissionController::gatherSignals() {
   ScreenRecordingSignals signals;
-  signals.preflight = model_.screen().probeGrab();
+  signals.preflight = uses_.screen.probeGrab();
   // Where the desktop asks, the first run's guide is where it does.
   if (desktop() == PermissionGuide::Desktop::wayland)
-    signals.preflight = signals.preflight && (model_.defaults().boolValue(askedKey).value_or(false) ||
-                                              model_.preferences().hasCompletedOnboarding);
+    signals.preflight = signals.preflight && (uses_.defaults.boolValue(askedKey).value_or(false) ||
+                                              uses_.state.preferences().hasCompletedOnboarding);
   signals.captureWorks = captureWorks_;
-  signals.askedBefore = model_.defaults().boolValue(askedKey).value_or(false);
+  signals.askedBefore = uses_.defaults.boolValue(askedKey).value_or(false);
   // A desktop that refused stills has asked the person, whoever asked it.
-  if (desktop() == PermissionGuide::Desktop::wayland && !model_.screen().probeGrab()) signals.askedBefore = true;
+  if (desktop() == PermissionGuide::Desktop::wayland && !uses_.screen.probeGrab()) signals.askedBefore = true;
   signals.missingAtLaunch = missingAtLaunch_;
   signals.otherAppTitlesVisible = otherAppTitlesVisible_;
   return signals;
 }
 
 PermissionGuide PermissionController::guide() const {
-  const CapturePreferences& preferences = model_.preferences();
-  const AppPaths& paths = model_.paths();
+  const CapturePreferences& preferences = uses_.state.preferences();
+  const AppPaths& paths = uses_.paths;
   SaveFolders savedIn{preferences.saveFolder(paths.saveFolders, CaptureKind::screenshot),
                       preferences.saveFolder(paths.saveFolders, CaptureKind::recording)};
   return PermissionGuide::guide(access_, firstRun_, savedIn, paths.home.string(), desktop(),
-                                model_.desktopShortcuts().guideShortcuts(welcomeAddsShortcuts()));
+                                uses_.desktopShortcuts.guideShortcuts(welcomeAddsShortcuts()));
 }
 
 void PermissionController::refresh() {
@@ -62,16 +65,16 @@ void PermissionController::refresh() {
 void PermissionController::verifyCaptureIfAllowed() {
   // A grab answers at once here, so a probe never overlaps another.
   if (!PermissionGuide::mayVerifyCapture(gatherSignals())) return;
-  ScreenBackend& screen = model_.screen();
+  ScreenBackend& screen = uses_.screen;
   captureWorks_ = !screen.displays().empty() && screen.probeGrab();
   refresh();
 }
 
 bool PermissionController::otherAppTitlesVisibleNow() {
   std::vector<ScreenRecordingSignals::WindowInfo> windows;
-  for (const WindowCandidate& w : model_.screen().windowsFrontToBack())
+  for (const WindowCandidate& w : uses_.screen.windowsFrontToBack())
     windows.push_back({w.ownerPID, w.appName.value_or(""), w.layer, w.title});
-  return ScreenRecordingSignals::otherAppTitlesVisibleIn(windows, model_.screen().ownPid());
+  return ScreenRecordingSignals::otherAppTitlesVisibleIn(windows, uses_.screen.ownPid());
 }
 
 void PermissionController::showGuide(bool firstRun) {
@@ -87,7 +90,8 @@ void PermissionController::showGuide(bool firstRun) {
 
 void PermissionController::showLaunchGuideIfNeeded() {
   refresh();
-  if (!PermissionGuide::launchGuide(access_, model_.preferences().hasCompletedOnboarding, {}, {}, desktop())) return;
+  if (!PermissionGuide::launchGuide(access_, uses_.state.preferences().hasCompletedOnboarding, {}, {}, desktop()))
+    return;
   showGuide(true);
 }
 
@@ -108,7 +112,7 @@ void PermissionController::pollTick() {
 }
 
 bool PermissionController::welcomeAddsShortcuts() const {
-  DesktopBackend* desktop = model_.desktop();
+  DesktopBackend* desktop = uses_.desktop;
   return firstRun_ && desktop != nullptr && desktop->shortcutWay() == DesktopBackend::ShortcutWay::desktopBindings;
 }
 
@@ -116,7 +120,7 @@ void PermissionController::askDesktop() {
   // Asking is taking a still: the desktop's portal asks the person while it
   // remembers no answer, and then remembers it.
   QPointer<PermissionController> self(this);
-  model_.screen().takeStill([self] {
+  uses_.screen.takeStill([self] {
     if (!self) return;
     self->refresh();
     // Back in front of the desktop's dialog, saying what it answered.
@@ -127,28 +131,28 @@ void PermissionController::askDesktop() {
 void PermissionController::perform(PermissionGuide::Action action) {
   switch (action) {
     case PermissionGuide::Action::requestAccess:
-      model_.defaults().setValue(askedKey, true);
+      uses_.defaults.setValue(askedKey, true);
       if (desktop() == PermissionGuide::Desktop::wayland) {
         // The welcome's first button has the desktop run the shortcuts too,
         // as the welcome says.
-        if (welcomeAddsShortcuts()) model_.desktopShortcuts().addDesktopShortcuts();
+        if (welcomeAddsShortcuts()) uses_.desktopShortcuts.addDesktopShortcuts();
         askDesktop();
         return;
       }
       // X11 has neither a system prompt nor a settings pane for this: asking
       // is trying a grab again. A yes is picked up by the next refresh.
-      if (model_.screen().probeGrab()) return;
+      if (uses_.screen.probeGrab()) return;
       refresh();
       return;
     case PermissionGuide::Action::openSystemSettings:
-      model_.defaults().setValue(askedKey, true);
+      uses_.defaults.setValue(askedKey, true);
       if (desktop() == PermissionGuide::Desktop::wayland) {
         // The desktop asks only while it remembers no answer: it forgets its
         // "no", then asks again.
         QPointer<PermissionController> self(this);
-        model_.screen().forgetStillsAnswer([self](std::optional<std::string> problem) {
+        uses_.screen.forgetStillsAnswer([self](std::optional<std::string> problem) {
           if (!self) return;
-          if (problem) return self->model_.present(*problem);
+          if (problem) return self->uses_.capture.present(*problem);
           self->askDesktop();
         });
         return;
@@ -165,9 +169,9 @@ void PermissionController::perform(PermissionGuide::Action action) {
 }
 
 void PermissionController::finish() {
-  CapturePreferences preferences = model_.preferences();
+  CapturePreferences preferences = uses_.state.preferences();
   preferences.hasCompletedOnboarding = true;
-  model_.setPreferences(std::move(preferences));
+  uses_.state.setPreferences(std::move(preferences));
   poll_.stop();
   if (window_) window_->close();
 }

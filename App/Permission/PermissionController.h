@@ -9,13 +9,19 @@
 #include <QObject>
 #include <QTimer>
 
+#include "App/Shell/AppPaths.h"
 #include "Core/Capture/PermissionGuide.h"
 #include "Core/Capture/ScreenRecordingAccess.h"
 
 namespace pictrove {
 
-class AppModel;
+class AppState;
+class CaptureService;
+class DefaultsStore;
+class DesktopBackend;
+class DesktopShortcutService;
 class PermissionWindow;
+class ScreenBackend;
 
 class PermissionController final : public QObject {
   Q_OBJECT
@@ -24,14 +30,39 @@ class PermissionController final : public QObject {
   static constexpr const char* askedKey = "permission.screenRecording.asked";
   static constexpr int pollMilliseconds = 1500;
 
-  explicit PermissionController(AppModel& model);
+  // What the guide works with; each must outlive the controller.
+  struct Uses {
+    // Whether the welcome was finished.
+    AppState& state;
+    AppPaths paths;
+    // Remembers that the person was asked.
+    DefaultsStore& defaults;
+    ScreenBackend& screen;
+    // The shortcuts the guide lists, which the welcome may add to the
+    // desktop's own key bindings.
+    DesktopShortcutService& desktopShortcuts;
+    // Tells why the desktop couldn't forget its answer.
+    CaptureService& capture;
+    // The session's backend; null in tests that set none.
+    DesktopBackend* desktop = nullptr;
+  };
+
+  // What lies beyond the guide; each must be set.
+  struct Hooks {
+    // The review of the other tool's settings found in the home folder.
+    std::function<void()> showImport;
+  };
+
+  PermissionController(Uses uses, Hooks hooks);
   ~PermissionController() override;
 
   ScreenRecordingAccess access() const { return access_; }
   bool firstRun() const { return firstRun_; }
   bool isPolling() const { return poll_.isActive(); }
   PermissionWindow* window() const { return window_.get(); }
-  AppModel& model() const { return model_; }
+  const AppPaths& paths() const { return uses_.paths; }
+  // The welcome's offer to bring the other tool's settings along.
+  void showImport() const { hooks_.showImport(); }
 
   // Starts this process again; set by the application (nothing by default).
   std::function<void()> relaunch;
@@ -61,7 +92,8 @@ class PermissionController final : public QObject {
   void startPolling();
   void pollTick();
 
-  AppModel& model_;
+  Uses uses_;
+  Hooks hooks_;
   ScreenRecordingAccess access_ = ScreenRecordingAccess::notAsked;
   bool firstRun_ = false;
   std::unique_ptr<PermissionWindow> window_;

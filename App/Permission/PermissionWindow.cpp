@@ -8,10 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "App/Import/CleanShotImportWindow.h"
 #include "App/Import/CleanShotImporter.h"
 #include "App/Permission/PermissionController.h"
-#include "App/Shell/AppModel.h"
 #include "App/Shell/MakerPalette.h"
 #include "App/Shell/Symbols.h"
 
@@ -113,10 +111,7 @@ QWidget* PermissionWindow::makeImportOffer() {
   row->addWidget(text, 1);
   auto* import = new QPushButton(tr("Import\u2026"));
   import->setObjectName(QStringLiteral("importOfferButton"));
-  connect(import, &QPushButton::clicked, this, [this] {
-    AppModel& model = controller_.model();
-    CleanShotImportWindow::showFound({model.state(), model.defaults(), model.paths()});
-  });
+  connect(import, &QPushButton::clicked, this, [this] { controller_.showImport(); });
   row->addWidget(import);
   card->hide();
   return card;
@@ -128,7 +123,7 @@ void PermissionWindow::rebuild() {
   ScreenRecordingAccess access = controller_.access();
   // Asked again at each redraw: the offer goes once the other tool is gone.
   importOffer_->setVisible(controller_.firstRun() &&
-                           CleanShotImporter::isInstalled(controller_.model().paths().home));
+                           CleanShotImporter::isInstalled(controller_.paths().home));
 
   symbol_->setPixmap(Symbols::icon(symbolName(access), MakerPalette::accent.resolved(dark)).pixmap(34, 34));
   symbol_->setProperty("symbol", QString::fromLatin1(symbolName(access)));

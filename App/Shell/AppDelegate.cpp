@@ -133,7 +133,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   });
   statusItem_->show();
   // Image files dropped on the icon open, where the icon is a window of ours.
-  trayDrops_ = std::make_unique<TrayDropTarget>(model_);
+  trayDrops_ = std::make_unique<TrayDropTarget>(model_.openImages(), [this](bool on) { model_.trayTakesDrops = on; });
   trayDrops_->highlight = [this](bool on) {
     if (on) statusItem_->setIcon(dropIcon());
     else statusItem_->setIcon(indicator_ ? TrayIndicator::icon(*indicator_) : menuBarIcon());
@@ -154,7 +154,10 @@ void AppDelegate::applicationDidFinishLaunching() {
 
   auto desktop = QuickAccessController::Desktop::system(model_);
   notchScreens_ = std::make_unique<DesktopNotchScreens>(model_.screen(), desktop.visibleFrame);
-  notch_ = std::make_unique<NotchHUDController>(model_, *notchScreens_);
+  notch_ = std::make_unique<NotchHUDController>(
+      NotchHUDController::Uses{model_.screen(), model_.state(), model_.historyService(), model_.paths(),
+                               model_.alerts(), model_.capture()},
+      NotchHUDController::Hooks{[this] { return model_.editor; }}, *notchScreens_);
   notch_->recorder = &model_.recording().recorder();
   notch_->showHistory = [this] { model_.showHistory(); };
   notch_->start();

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QTimer>
 
 #include "App/AI/AIController.h"
+#include "App/AI/CapturePageReader.h"
 #include "App/Capture/CaptureBarWindow.h"
 #include "App/Capture/CaptureService.h"
 #include "App/Capture/ScrollingCaptureSession.h"
@@ -20,6 +22,7 @@
 #include "App/Import/CleanShotImportWindow.h"
 #include "App/Measure/MeasureService.h"
 #include "App/OpenImages/OpenImages.h"
+#include "App/OpenImages/OpenImagesUses.h"
 #include "App/Pairs/PairService.h"
 #include "App/Palette/ActionRunner.h"
 #include "App/Palette/CommandPalette.h"
@@ -255,7 +258,7 @@ void AppModel::makeActions() {
   hooks.quit = [this] { quit(); };
   hooks.captureBar = [this] { perform(HotkeyAction::captureBar); };
   hooks.showCleanShotImport = [this] { CleanShotImportWindow::showFound({state_, services_.defaults, services_.paths}); };
-  hooks.editClipboardImage = [this] { OpenImages::editClipboardImage(*this); };
+  hooks.editClipboardImage = [this] { OpenImages::editClipboardImage(openImages()); };
   actions_ = std::make_unique<ActionRunner>(std::move(uses), std::move(hooks));
 }
 
@@ -312,7 +315,13 @@ const CaptureHistory& AppModel::history() const { return historyService_->histor
 void AppModel::setHistory(CaptureHistory history) { historyService_->setHistory(std::move(history)); }
 
 PermissionController& AppModel::permission() {
-  if (!permission_) permission_ = std::make_unique<PermissionController>(*this);
+  if (!permission_) {
+    PermissionController::Uses uses{state_,           services_.paths, services_.defaults, services_.screen,
+                                    *desktopShortcuts_, *capture_,       services_.desktop};
+    PermissionController::Hooks hooks;
+    hooks.showImport = [this] { CleanShotImportWindow::showFound({state_, services_.defaults, services_.paths}); };
+    permission_ = std::make_unique<PermissionController>(std::move(uses), std::move(hooks));
+  }
   return *permission_;
 }
 
@@ -554,9 +563,53 @@ void AppModel::whenScreenshotsWritten(QObject* context, std::function<void()> do
   capture_->whenScreenshotsWritten(context, std::move(done));
 }
 
+OpenImages::Uses AppModel::openImages() {
+  OpenImages::Uses uses{state_, services_.paths, services_.alerts, *beautify_, *this};
+  uses.editor = [this] { return editor; };
+  uses.showSettings = [this](SettingsTab tab) { windows().showSettings(tab); };
+  uses.reveal = [this](const std::vector<std::filesystem::path>& files) {
+    if (revealFile)
+      for (const std::filesystem::path& file : files) revealFile(file);
+    else FileManager::revealAll(*this, files);
+  };
+  uses.notch = [this] { return palette().notch; };
+  return uses;
+}
+
 CaptureBarWindow& AppModel::captureBar() {
-  if (!captureBar_) captureBar_ = std::make_unique<CaptureBarWindow>(*this);
+  if (!captureBar_) {
+    CaptureBarWindow::Hooks hooks;
+    hooks.beep = [this] { palette().desktop.beep(); };
+    hooks.ownWindows = [this]() -> OwnWindows& { return ownWindows(); };
+    hooks.runAction = [this](const ActionID& id, const PaletteTarget& target) {
+      actions().runIfEnabled(id, target);
+    };
+    captureBar_ = std::make_unique<CaptureBarWindow>(state_, *historyService_, services_.hotkeyBackend,
+                                                     std::move(hooks));
+  }
   return *captureBar_;
+}
+
+SmartPasteController& AppModel::smartPaste() {
+  if (!smartPaste_) {
+    SmartPasteController::Hooks hooks;
+    hooks.makePageReader = [this] { return makePageReader ? makePageReader() : makeThreadedPageReader(); };
+    hooks.keyboard = [this]() -> Keyboard& { return keyboard(); };
+    hooks.beep = [this] { palette().desktop.beep ? palette().desktop.beep() : QApplication::beep(); };
+    smartPaste_ =
+        std::make_unique<SmartPasteController>(state_, *historyService_, services_.clipboard, std::move(hooks));
+  }
+  return *smartPaste_;
+}
+
+ShortcutSheetController& AppModel::shortcutSheet() {
+  if (!shortcutSheet_) {
+    ShortcutSheetController::Hooks hooks;
+    hooks.keyboard = [this]() -> Keyboard& { return keyboard(); };
+    hooks.paletteOpen = [this] { return palette().isOpen(); };
+    shortcutSheet_ = std::make_unique<ShortcutSheetController>(state_, hotkeys_, *desktopShortcuts_, std::move(hooks));
+  }
+  return *shortcutSheet_;
 }
 
 void AppModel::perform(HotkeyAction action) {

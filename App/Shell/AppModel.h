@@ -106,6 +106,9 @@ class FileOpener;
 class WindowCoordinator;
 class WhatsNewWindow;
 struct DisplayInfo;
+namespace OpenImages {
+struct Uses;
+}
 
 class AppModel final : public QObject {
   Q_OBJECT
@@ -240,6 +243,8 @@ class AppModel final : public QObject {
   // Whether image files dropped on the tray icon open: only where the icon
   // is a window of ours. Set by the delegate once the icon shows.
   bool trayTakesDrops = false;
+  // What opening images from other programs works with.
+  OpenImages::Uses openImages();
   // Reads captures' text for the search index; the imaging library's on a
   // thread pool when not set.
   std::function<std::unique_ptr<CapturePageReader>()> makePageReader;

@@ -140,7 +140,7 @@ void fill(QMenu& menu, AppModel& model) {
   DeleteLastMenu::addItems(menu, model);
   if (settings.openImages && actions.isOn(ActionID::editClipboardImage)) {
     QAction* edit = item(menu, model, QObject::tr("Edit Image from Clipboard"), "doc.on.clipboard", std::nullopt,
-                         [](AppModel& m) { OpenImages::editClipboardImage(m); });
+                         [](AppModel& m) { OpenImages::editClipboardImage(m.openImages()); });
     if (!OpenImages::clipboardImageSource()) {
       edit->setEnabled(false);
       edit->setToolTip(QString::fromUtf8(unmetReason(ActionRequirement::clipboardImage).value_or("").data()));

@@ -5,8 +5,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "App/Palette/CommandPalette.h"
-#include "App/Shell/AppModel.h"
+#include "App/Capture/HotkeyCenter.h"
+#include "App/Shell/AppState.h"
 #include "App/Shortcuts/ShortcutSheetPanel.h"
 #include "Core/Actions/ActionCatalog.h"
 #include "Core/Hotkeys/ShortcutSheet.h"
@@ -32,8 +32,13 @@ std::map<HotkeyAction, Hotkey> activeShortcuts(const CapturePreferences& prefere
 
 }  // namespace
 
-ShortcutSheetController::ShortcutSheetController(AppModel& model)
-    : model_(model), tracker_({ShortcutSheetTrigger::fallback}, ModifierHoldTracker::defaultHoldDuration) {
+ShortcutSheetController::ShortcutSheetController(AppState& state, HotkeyCenter& hotkeys,
+                                                 DesktopShortcutService& desktopShortcuts, Hooks hooks)
+    : state_(state),
+      hotkeys_(hotkeys),
+      desktopShortcuts_(desktopShortcuts),
+      hooks_(std::move(hooks)),
+      tracker_({ShortcutSheetTrigger::fallback}, ModifierHoldTracker::defaultHoldDuration) {
   timer_.setInterval(100);
   connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
   clock_.start();
@@ -42,15 +47,15 @@ ShortcutSheetController::ShortcutSheetController(AppModel& model)
 ShortcutSheetController::~ShortcutSheetController() { closePanel(true); }
 
 void ShortcutSheetController::start() {
-  model_.hotkeys().onFire = [self = QPointer<ShortcutSheetController>(this)] {
+  hotkeys_.onFire = [self = QPointer<ShortcutSheetController>(this)] {
     if (self) self->hotkeyFired();
   };
-  connect(&model_.state(), &AppState::preferencesChanged, this, [this] { updateWatching(); });
+  connect(&state_, &AppState::preferencesChanged, this, [this] { updateWatching(); });
   updateWatching();
 }
 
 std::vector<HotkeyModifiers> ShortcutSheetController::triggers() const {
-  const CapturePreferences& preferences = model_.preferences();
+  const CapturePreferences& preferences = state_.preferences();
   std::vector<Hotkey> shortcuts;
   for (const auto& [action, hotkey] : activeShortcuts(preferences, preferences.hotkeys)) shortcuts.push_back(hotkey);
   for (const auto& [id, hotkey] : preferences.registeredActionHotkeys()) shortcuts.push_back(hotkey);
@@ -60,10 +65,10 @@ std::vector<HotkeyModifiers> ShortcutSheetController::triggers() const {
 void ShortcutSheetController::showPinned() { present(std::nullopt, true); }
 
 void ShortcutSheetController::updateWatching() {
-  if (model_.preferences().shortcutSheet.showWhileHolding) {
+  if (state_.preferences().shortcutSheet.showWhileHolding) {
     tracker_.triggers = triggers();
     if (!timer_.isActive()) {
-      keyWasDown_ = model_.keyboard().otherKeyDown();
+      keyWasDown_ = hooks_.keyboard().otherKeyDown();
       timer_.start();
     }
   } else {
@@ -77,14 +82,14 @@ void ShortcutSheetController::keyPressed() {
 }
 
 void ShortcutSheetController::tick() {
-  Keyboard& keyboard = model_.keyboard();
+  Keyboard& keyboard = hooks_.keyboard();
   // X keeps no count of key presses: a key other than a modifier that is
   // down now is taken for one.
   bool keyDown = keyboard.otherKeyDown();
   if (keyDown) keyPressed();
   keyWasDown_ = keyDown;
   bool pinnedOnScreen = panel_ && panel_->isPinned();
-  if (model_.isPicking() || model_.palette().isOpen() || pinnedOnScreen) keyPressed();
+  if (state_.isPicking() || hooks_.paletteOpen() || pinnedOnScreen) keyPressed();
   auto output = tracker_.update(keyboard.heldModifiers(), double(clock_.elapsed()) / 1000.0);
   if (output.kind == ModifierHoldTracker::Output::Kind::show) present(output.modifiers, false);
   else if (output.kind == ModifierHoldTracker::Output::Kind::hide) closePanel(false);
@@ -106,11 +111,11 @@ void ShortcutSheetController::closePanel(bool evenPinned) {
 
 void ShortcutSheetController::present(std::optional<HotkeyModifiers> held, bool pinned) {
   closePanel(true);
-  const CapturePreferences& preferences = model_.preferences();
+  const CapturePreferences& preferences = state_.preferences();
   // The sheet lists only keys that work when pressed.
   auto commands = preferences.registeredActionHotkeys();
-  std::erase_if(commands, [&](const auto& entry) { return model_.hotkeys().commandFailures().count(entry.first) > 0; });
-  const auto working = model_.desktopShortcuts().workingHotkeys();
+  std::erase_if(commands, [&](const auto& entry) { return hotkeys_.commandFailures().count(entry.first) > 0; });
+  const auto working = desktopShortcuts_.workingHotkeys();
   ShortcutSheet sheet = ShortcutSheet::make(activeShortcuts(preferences, working), commands, held,
                                             preferences.elementCapture.enabled);
   QString footer = pinned ? tr("Esc or any key closes this.")
@@ -131,11 +136,6 @@ void ShortcutSheetController::present(std::optional<HotkeyModifiers> held, bool 
     panel->raise();
     panel->activateWindow();
   }
-}
-
-ShortcutSheetController& AppModel::shortcutSheet() {
-  if (!shortcutSheet_) shortcutSheet_ = std::make_unique<ShortcutSheetController>(*this);
-  return *shortcutSheet_;
 }
 
 }  // namespace pictrove

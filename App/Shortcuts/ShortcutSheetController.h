@@ -3,6 +3,7 @@
 // use is held for 0.8 s without another key, or pinned by Keyboard Shortcuts
 // until a key is pressed or it loses the focus. The keyboard is only polled,
 // so nothing is grabbed and no key is seen.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -17,13 +18,27 @@
 
 namespace pictrove {
 
-class AppModel;
+class AppState;
+class DesktopShortcutService;
+class HotkeyCenter;
+class Keyboard;
 
 class ShortcutSheetController final : public QObject {
   Q_OBJECT
 
  public:
-  explicit ShortcutSheetController(AppModel& model);
+  // What is made on first use; each must be set.
+  struct Hooks {
+    // Polled for held modifiers and other keys.
+    std::function<Keyboard&()> keyboard;
+    // Whether the command palette is open, which hides a held sheet.
+    std::function<bool()> paletteOpen;
+  };
+
+  // `hotkeys` says when a shortcut fires and which failed; `desktopShortcuts`
+  // which global shortcuts work.
+  ShortcutSheetController(AppState& state, HotkeyCenter& hotkeys, DesktopShortcutService& desktopShortcuts,
+                          Hooks hooks);
   ~ShortcutSheetController() override;
 
   // Hooks the shortcut centre and watches the settings; once, at launch.
@@ -42,7 +57,10 @@ class ShortcutSheetController final : public QObject {
   void tick();
   void keyPressed();
 
-  AppModel& model_;
+  AppState& state_;
+  HotkeyCenter& hotkeys_;
+  DesktopShortcutService& desktopShortcuts_;
+  Hooks hooks_;
   QTimer timer_;
   QElapsedTimer clock_;
   ModifierHoldTracker tracker_;

@@ -1,13 +1,12 @@
 #include "App/SmartPaste/SmartPasteController.h"
 
-#include <QApplication>
 #include <QPointer>
 #include <QTimer>
 
 #include "App/AI/CapturePageReader.h"
 #include "App/SendToAgent/AgentToast.h"
-#include "App/Palette/CommandPalette.h"
-#include "App/Shell/AppModel.h"
+#include "App/History/HistoryService.h"
+#include "App/Shell/AppState.h"
 #include "Core/AI/AIRouter.h"
 #include "Core/Agents/AgentEdits.h"
 #include "Core/Capture/SmartPaste.h"
@@ -29,26 +28,28 @@ bool isScreenshotFile(const std::filesystem::path& file) {
 
 }  // namespace
 
-SmartPasteController::SmartPasteController(AppModel& model) : model_(model) {}
+SmartPasteController::SmartPasteController(AppState& state, HistoryService& history, ClipboardWriter& clipboard,
+                                         Hooks hooks)
+    : state_(state), history_(history), clipboard_(clipboard), hooks_(std::move(hooks)) {}
 
 SmartPasteController::~SmartPasteController() = default;
 
 CapturePageReader& SmartPasteController::reader() {
-  if (!reader_) reader_ = model_.makePageReader ? model_.makePageReader() : makeThreadedPageReader();
+  if (!reader_) reader_ = hooks_.makePageReader();
   return *reader_;
 }
 
 bool SmartPasteController::canReadText() const {
   // Text is read on this computer, so the reader is always there.
   ProviderAvailabilityMap availability{{AIProviderID::vision, ProviderAvailability::available()}};
-  return AIRouter::canRun(AIFeature::copyText, model_.preferences().ai, availability);
+  return AIRouter::canRun(AIFeature::copyText, state_.preferences().ai, availability);
 }
 
 std::function<std::string()> SmartPasteController::extend(const CaptureItem& item) {
   // The clipboard always gets PNG from the copy, so only Markdown is added here.
   std::vector<std::string> added = SmartPaste::addedTypes({std::string(SmartPaste::pngType)},
                                                           item.kind == CaptureKind::screenshot,
-                                                          model_.preferences().smartPaste);
+                                                          state_.preferences().smartPaste);
   copiedURL_.reset();
   copiedOnClipboard_ = false;
   if (added.empty()) return nullptr;
@@ -97,11 +98,11 @@ void SmartPasteController::textOf(const std::filesystem::path& file,
 
 void SmartPasteController::pasteAsMarkdown() {
   std::optional<std::filesystem::path> newest;
-  if (!model_.history().entries.empty()) newest = model_.history().entries.front().existingURL(fileExists);
-  bool unchanged = copiedOnClipboard_ && model_.clipboard().holdsLastCopy();
+  if (!history_.history().entries.empty()) newest = history_.history().entries.front().existingURL(fileExists);
+  bool unchanged = copiedOnClipboard_ && clipboard_.holdsLastCopy();
   std::optional<std::filesystem::path> file = SmartPaste::source(copiedURL_, unchanged, newest);
   if (!file) {
-    model_.palette().desktop.beep ? model_.palette().desktop.beep() : QApplication::beep();
+    hooks_.beep();
     AgentToast::show(QString::fromUtf8(SmartPaste::nothingNote.data(), qsizetype(SmartPaste::nothingNote.size())),
                       QStringLiteral("text.below.photo"), 3.5);
     return;
@@ -114,9 +115,9 @@ void SmartPasteController::pasteAsMarkdown() {
 
 void SmartPasteController::paste(const std::filesystem::path& file, const std::optional<std::string>& text) {
   std::string link = SmartPaste::markdown(file, SmartPaste::altText(text, file), isScreenshotFile(file));
-  model_.clipboard().copyMarkdown(link);
+  clipboard_.copyMarkdown(link);
   copiedOnClipboard_ = false;
-  if (model_.keyboard().canPostKeys()) {
+  if (hooks_.keyboard().canPostKeys()) {
     pasteWhenReleased(33);
     return;
   }
@@ -125,17 +126,12 @@ void SmartPasteController::paste(const std::filesystem::path& file, const std::o
 }
 
 void SmartPasteController::pasteWhenReleased(int checksLeft) {
-  Keyboard& keyboard = model_.keyboard();
+  Keyboard& keyboard = hooks_.keyboard();
   if (checksLeft > 0 && !keyboard.heldModifiers().isEmpty()) {
     QTimer::singleShot(30, this, [this, checksLeft] { pasteWhenReleased(checksLeft - 1); });
     return;
   }
   keyboard.postPaste();
-}
-
-SmartPasteController& AppModel::smartPaste() {
-  if (!smartPaste_) smartPaste_ = std::make_unique<SmartPasteController>(*this);
-  return *smartPaste_;
 }
 
 }  // namespace pictrove

@@ -15,16 +15,30 @@
 
 namespace pictrove {
 
-class AppModel;
+class AppState;
 class CapturePageReader;
+class ClipboardWriter;
+class HistoryService;
+class Keyboard;
 
 class SmartPasteController final : public QObject {
   Q_OBJECT
 
  public:
-  // The keyboard is taken only to type a paste: on X11 it is a connection of
-  // its own, which a copy need not wait for.
-  explicit SmartPasteController(AppModel& model);
+  // What is made on first use; each must be set.
+  struct Hooks {
+    // Reads screenshots' text; made at the first read.
+    std::function<std::unique_ptr<CapturePageReader>()> makePageReader;
+    // The keyboard is taken only to type a paste: on X11 it is a connection
+    // of its own, which a copy need not wait for.
+    std::function<Keyboard&()> keyboard;
+    // Tells that there is nothing to paste.
+    std::function<void()> beep;
+  };
+
+  // `history` gives the newest capture; `clipboard` says whether it still
+  // holds the last copy and takes the Markdown.
+  SmartPasteController(AppState& state, HistoryService& history, ClipboardWriter& clipboard, Hooks hooks);
   ~SmartPasteController() override;
 
   // For the copy of a capture: what makes its Markdown when a program asks,
@@ -49,7 +63,10 @@ class SmartPasteController final : public QObject {
   void pasteWhenReleased(int checksLeft);
   CapturePageReader& reader();
 
-  AppModel& model_;
+  AppState& state_;
+  HistoryService& history_;
+  ClipboardWriter& clipboard_;
+  Hooks hooks_;
   std::optional<std::filesystem::path> copiedURL_;
   bool copiedOnClipboard_ = false;
   std::map<std::filesystem::path, std::string> recognized_;

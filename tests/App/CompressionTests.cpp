@@ -134,7 +134,10 @@ TEST(BackgroundCompressor, AnUnreadableVideoIsTold) {
 // `clip` dropped on the notch and compressed for real: the files it saved.
 std::vector<fs::path> dropped(ModelFixture& f, const fs::path& clip) {
   std::vector<std::optional<double>> progress;
-  NotchDropHandler handler(f.model(), [&](std::optional<double> p) { progress.push_back(p); });
+  AppModel& model = f.model();
+  NotchDropHandler handler({model.state(), model.paths(), model.alerts(), model.capture()},
+                           {[&model] { return model.editor; }},
+                           [&](std::optional<double> p) { progress.push_back(p); });
   BackgroundCompressor compressor;
   handler.compressor = &compressor;
   std::vector<fs::path> finished;

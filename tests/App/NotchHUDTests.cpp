@@ -105,7 +105,11 @@ class NotchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     f.screen.displayList = {DisplayInfo{1, Rect(0, 0, 1512, 982), 2}};
-    notch = std::make_unique<NotchHUDController>(f.model(), screens);
+    AppModel& model = f.model();
+    notch = std::make_unique<NotchHUDController>(
+        NotchHUDController::Uses{model.screen(), model.state(), model.historyService(), model.paths(), model.alerts(),
+                                 model.capture()},
+        NotchHUDController::Hooks{[&model] { return model.editor; }}, screens);
     notch->reduceMotion = true;
     notch->recorder = &recorder;
     notch->start();

@@ -81,7 +81,7 @@ class OpenImagesFixture : public ::testing::Test {
   std::string runService(ImageService service, const std::vector<std::string>& items) {
     QString before = AgentToast::currentMessage();
     AgentToast::show(QStringLiteral("-"), QString(), 60);
-    OpenImages::runImageService(f.model(), service, items);
+    OpenImages::runImageService(f.model().openImages(), service, items);
     EXPECT_TRUE(waitFor([] { return AgentToast::currentMessage() != QStringLiteral("-"); })) << "no toast";
     return AgentToast::currentMessage().toStdString();
   }
@@ -120,7 +120,7 @@ TEST_F(OpenImagesFixture, OpensEachImageAndNamesTheRefusedOnesInOneAlert) {
     SCOPED_TRACE(c.name);
     editors = {};
     f.alerts.shown.clear();
-    OpenImages::openImageFiles(f.model(), c.items);
+    OpenImages::openImageFiles(f.model().openImages(), c.items);
     // Read off the GUI thread: the answer comes in a later turn.
     EXPECT_TRUE(waitFor([&] { return editors.baseNames == c.opened && f.alerts.shown == c.alerts; }));
     EXPECT_EQ(editors.baseNames, c.opened);
@@ -139,7 +139,7 @@ TEST_F(OpenImagesFixture, FifosRepeatsAndFloodsNeverHoldUpOrBuryThePerson) {
   const std::string informative = "It opens PNG, JPEG, HEIC, TIFF, GIF and WebP images.";
   std::vector<std::string> items(1000, path("photo.png"));
   items.push_back(path("x.png"));
-  OpenImages::openImageFiles(f.model(), items);
+  OpenImages::openImageFiles(f.model().openImages(), items);
   ASSERT_TRUE(waitFor([&] { return editors.baseNames.size() == 1 && f.alerts.shown.size() == 1; }));
   EXPECT_EQ(editors.baseNames, std::vector<std::string>{"photo"});
   EXPECT_EQ(f.alerts.shown[0], std::make_pair(std::string("Pictrove can't open x.png"), informative));
@@ -156,7 +156,7 @@ TEST_F(OpenImagesFixture, FifosRepeatsAndFloodsNeverHoldUpOrBuryThePerson) {
     fs::copy_file(images / "photo.png", images / ("p" + std::to_string(i) + ".png"));
     many.push_back(path("p" + std::to_string(i) + ".png"));
   }
-  OpenImages::openImageFiles(f.model(), many);
+  OpenImages::openImageFiles(f.model().openImages(), many);
   ASSERT_TRUE(waitFor([&] { return editors.baseNames.size() == OpenImageRules::mostAtOnce && !f.alerts.shown.empty(); }));
   EXPECT_EQ(f.alerts.shown, (std::vector<std::pair<std::string, std::string>>{
                                 {"Pictrove opens 20 images at a time", "The other 5 weren't opened."}}));
@@ -165,16 +165,16 @@ TEST_F(OpenImagesFixture, FifosRepeatsAndFloodsNeverHoldUpOrBuryThePerson) {
 TEST_F(OpenImagesFixture, SwitchedOffDoorsExplainAndOfferTheirSettingsTab) {
   writeNoise(images / "photo.png");
   f.change([](CapturePreferences& p) { p.beautify.enabled = false; });
-  OpenImages::runImageService(f.model(), ImageService::beautify, {path("photo.png")});
+  OpenImages::runImageService(f.model().openImages(), ImageService::beautify, {path("photo.png")});
   ASSERT_EQ(f.alerts.shown.size(), 1u);
   EXPECT_EQ(f.alerts.shown[0], std::make_pair(std::string("This is turned off"),
                                                std::string("Turn on Beautify in Settings, Capture.")));
 
   f.change([](CapturePreferences& p) { p.openImages = false; });
   f.alerts.shown.clear();
-  OpenImages::runImageService(f.model(), ImageService::beautify, {path("photo.png")});
-  OpenImages::openImageFiles(f.model(), {path("photo.png")});
-  OpenImages::editClipboardImage(f.model());
+  OpenImages::runImageService(f.model().openImages(), ImageService::beautify, {path("photo.png")});
+  OpenImages::openImageFiles(f.model().openImages(), {path("photo.png")});
+  OpenImages::editClipboardImage(f.model().openImages());
   const std::pair<std::string, std::string> off{"This is turned off",
                                                 "Turn on Open images in Pictrove in Settings, General."};
   EXPECT_EQ(f.alerts.shown, (std::vector{off, off, off}));
@@ -248,22 +248,22 @@ TEST_F(OpenImagesFixture, TheClipboardImageComesFromCopiedFilesFirst) {
 
   put({{"image/png", png}}, {text});
   EXPECT_EQ(OpenImages::clipboardImageSource(), std::nullopt) << "a copied file that is no image hides the data";
-  OpenImages::editClipboardImage(f.model());
+  OpenImages::editClipboardImage(f.model().openImages());
   EXPECT_EQ(AgentToast::currentMessage(), "There is no image on the clipboard. Copy an image first.");
 
   put({{"image/tiff", QByteArray("II*")}, {"image/png", png}}, {});
   EXPECT_EQ(OpenImages::clipboardImageSource(), ClipboardImageSource::ofData("public.png"));
-  OpenImages::editClipboardImage(f.model());
+  OpenImages::editClipboardImage(f.model().openImages());
   EXPECT_EQ(editors.baseNames, std::vector<std::string>{""});
 
   put({}, {photo});
   EXPECT_EQ(OpenImages::clipboardImageSource(), ClipboardImageSource::ofFile(path("photo.png")));
-  OpenImages::editClipboardImage(f.model());
+  OpenImages::editClipboardImage(f.model().openImages());
   EXPECT_TRUE(waitFor([&] { return editors.baseNames.size() == 2; }));
   EXPECT_EQ(editors.baseNames, (std::vector<std::string>{"", "photo"}));
 
   put({{"image/png", QByteArray("\x89PNG but not really")}}, {});
-  OpenImages::editClipboardImage(f.model());
+  OpenImages::editClipboardImage(f.model().openImages());
   EXPECT_EQ(AgentToast::currentMessage(), "Pictrove couldn't read the image on the clipboard.");
   EXPECT_EQ(editors.baseNames.size(), 2u);
 }
