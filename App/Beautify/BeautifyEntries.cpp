@@ -8,7 +8,7 @@
 #include "App/Beautify/BeautifyWindows.h"
 #include "App/Editor/EditorSession.h"
 #include "App/QuickAccess/QuickAccessServices.h"
-#include "App/Shell/AppModel.h"
+#include "App/Shell/AppState.h"
 #include "App/Shell/Symbols.h"
 #include "Imaging/BackingScale.h"
 #include "Imaging/ImageExporter.h"
@@ -34,13 +34,13 @@ bool buttonShown(const CapturePreferences& settings) {
 
 }  // namespace
 
-void beautify(EditorSession& session) {
+void beautify(EditorSession& session, BeautifyService& service) {
   std::optional<QImage> rendered = session.render();
   if (!rendered) {
     QApplication::beep();
     return;
   }
-  BeautifyWindows::show(*rendered, session.scale(), session.baseName(), session.model().beautify());
+  BeautifyWindows::show(*rendered, session.scale(), session.baseName(), service);
 }
 
 void beautify(const std::filesystem::path& file, BeautifyService& service) {
@@ -52,18 +52,18 @@ void beautify(const std::filesystem::path& file, BeautifyService& service) {
   BeautifyWindows::show(*image, BackingScale::of(*image), file.stem().string(), service);
 }
 
-QWidget* editorButton(EditorSession& session) {
+QWidget* editorButton(EditorSession& session, BeautifyService& service) {
   auto* button = new QToolButton;
   Symbols::apply(*button, "wand.and.stars", QObject::tr("Beautify"),
                  QObject::tr("Beautify: background, padding, rounded corners, shadow and size"));
   button->setFocusPolicy(Qt::NoFocus);
   button->setAutoRaise(true);
   button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  AppModel& model = session.model();
-  button->setVisible(buttonShown(model.preferences()));
-  QObject::connect(&model.state(), &AppState::preferencesChanged, button,
-                   [button, &model] { button->setVisible(buttonShown(model.preferences())); });
-  QObject::connect(button, &QToolButton::clicked, button, [&session] { beautify(session); });
+  AppState& state = service.state();
+  button->setVisible(buttonShown(state.preferences()));
+  QObject::connect(&state, &AppState::preferencesChanged, button,
+                   [button, &state] { button->setVisible(buttonShown(state.preferences())); });
+  QObject::connect(button, &QToolButton::clicked, button, [&session, &service] { beautify(session, service); });
   return button;
 }
 

@@ -190,7 +190,7 @@ void runInEditor(const ActionID& id, EditorWindowController& controller, AppMode
     if (session.fileURL()) model.palette().desktop.reveal(*session.fileURL());
     else beep(model);
   } else if (id == ID::pin) controller.perform(EditorCommand::pin);
-  else if (id == ID::beautify) BeautifyEntries::beautify(session);
+  else if (id == ID::beautify) BeautifyEntries::beautify(session, model.beautify());
   else if (id == ID::copyText) session.copyText();
   else if (id == ID::translate) session.translate();
   else if (id == ID::hideSensitiveInfo) session.hideSensitiveInfo();

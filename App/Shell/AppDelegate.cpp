@@ -188,7 +188,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     editors->hooks.aiControls = [](EditorSession& session) { return new EditorAIControls(session); };
   }
   if (auto* editors = dynamic_cast<EditorWindows*>(model_.editor))
-    editors->hooks.beautifyButton = [](EditorSession& session) { return BeautifyEntries::editorButton(session); };
+    editors->hooks.beautifyButton = [this](EditorSession& session) {
+      return BeautifyEntries::editorButton(session, model_.beautify());
+    };
   beautifyOpener_ = BeautifyEntries::opener(model_.beautify());
   quickAccess_->services.beautify = beautifyOpener_.get();
   connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, quickAccess_.get(),

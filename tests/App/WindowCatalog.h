@@ -323,7 +323,9 @@ class WindowCatalog {
     hooks.pin = [](const QImage&, double, const std::string&) {};
     hooks.agentControls = [](EditorSession& session) { return new EditorAgentControls(session); };
     hooks.aiControls = [](EditorSession& session) { return new EditorAIControls(session); };
-    hooks.beautifyButton = [](EditorSession& session) { return BeautifyEntries::editorButton(session); };
+    hooks.beautifyButton = [this](EditorSession& session) {
+      return BeautifyEntries::editorButton(session, fx_.model().beautify());
+    };
     EditorWindows windows(fx_.model(), std::move(hooks));
     windows.open(patternImage(1280, 800, 5), 1, std::nullopt, "Screenshot 2026-06-12 at 03.22.47", std::nullopt);
     EditorWindowController& controller = *windows.controllers().back();
