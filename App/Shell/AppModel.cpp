@@ -27,6 +27,7 @@
 #include "App/Recording/RecordingService.h"
 #include "App/Recording/RecordingStage.h"
 #include "App/Pin/Pins.h"
+#include "App/QuickAccess/QuickAccessController.h"
 #include "App/SendToAgent/SendToAgentService.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppUpdater.h"
@@ -416,6 +417,27 @@ void AppModel::showHistory() {
 
 std::optional<AgentCaptureLabel> AppModel::captureLabel(const HistoryEntry& entry) {
   return agents().captureLabel(entry);
+}
+
+Pins& AppModel::pins() {
+  if (!pins_) pins_ = std::make_unique<Pins>(ownWindows());
+  return *pins_;
+}
+
+void AppModel::pin(const CaptureItem& item) { pins().pin(item); }
+
+DeleteLastController& AppModel::deleteLast() {
+  if (!deleteLast_) {
+    DeleteLastController::Hooks hooks;
+    hooks.now = services_.now;
+    hooks.palette = [this]() -> CommandPalette& { return palette(); };
+    hooks.dismissCard = [this](const Uuid& id) {
+      if (auto* cards = dynamic_cast<QuickAccessController*>(quickAccess)) cards->dismiss(id);
+    };
+    deleteLast_ = std::make_unique<DeleteLastController>(state_, services_.paths, *historyService_, *capture_,
+                                                         trash(), std::move(hooks));
+  }
+  return *deleteLast_;
 }
 
 void AppModel::registerHotkeys() {

@@ -11,6 +11,7 @@
 #include <QMenu>
 
 #include "App/Capture/CaptureModeMenu.h"
+#include "App/DeleteLast/DeleteLastController.h"
 #include "App/DeleteLast/DeleteLastMenu.h"
 #include "App/Palette/CommandPalette.h"
 #include "App/Permission/PermissionController.h"
@@ -130,7 +131,8 @@ void fill(QMenu& menu, AppModel& model) {
   for (AIMenu::Item& ai : AIMenu::items(model))
     item(menu, model, ai.title, ai.symbol, std::nullopt, [ai](AppModel& m) { AIMenu::choose(ai, m); });
   AgentMenu::addItems(menu, model);
-  DeleteLastMenu::addItems(menu, model);
+  if (auto last = DeleteLastMenu::item(settings, model.history()))
+    item(menu, model, last->title, last->symbol, last->hotkey, [](AppModel& m) { m.deleteLast().deleteLast(); });
   if (settings.openImages && actions.isOn(ActionID::editClipboardImage)) {
     QAction* edit = item(menu, model, QObject::tr("Edit Image from Clipboard"), "doc.on.clipboard", std::nullopt,
                          [](AppModel& m) { OpenImages::editClipboardImage(m); });
