@@ -408,7 +408,15 @@ AgentController& AppModel::agents() {
 }
 
 void AppModel::showHistory() {
-  if (!historyWindow_) historyWindow_ = std::make_unique<HistoryWindow>(*this);
+  if (!historyWindow_) {
+    HistoryWindow::Hooks hooks;
+    hooks.ai = [this]() -> AIController& { return ai(); };
+    hooks.otherComputers = [this] { return otherComputers; };
+    hooks.editor = [this] { return editor; };
+    hooks.showSettings = [this](SettingsTab tab) { windows().showSettings(tab); };
+    historyWindow_ = std::make_unique<HistoryWindow>(
+        HistoryWindow::Uses{state_, services_.paths, *historyService_, *pairs_, *recording_}, std::move(hooks));
+  }
   historyWindow_->bringForward();
   // Captures whose files have gone drop out once they are found, without
   // holding up the window with a look at every file of a long history.
