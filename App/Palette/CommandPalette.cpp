@@ -33,7 +33,7 @@ namespace pictrove {
 CommandPalette::Desktop CommandPalette::Desktop::system(AppModel& model) {
   Desktop desktop;
   desktop.beep = [] { QApplication::beep(); };
-  desktop.reveal = QuickAccessController::Desktop::system(model).reveal;
+  desktop.reveal = [&model](const std::filesystem::path& file) { FileManager::reveal(model, file); };
   desktop.open = [&model](const std::filesystem::path& file) { FileManager::open(model, file); };
   desktop.isActive = [] { return QApplication::activeWindow() != nullptr; };
   desktop.pressTime = [&model] { return model.hotkeyBackend().lastPressTime(); };
