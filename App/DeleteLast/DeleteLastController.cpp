@@ -3,13 +3,12 @@
 #include <QApplication>
 #include <QPointer>
 
-#include "App/AI/AIController.h"
+#include "App/Capture/CaptureService.h"
 #include "App/DeleteLast/UndoNote.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "App/Palette/CommandPalette.h"
-#include "App/QuickAccess/QuickAccessController.h"
 #include "App/History/HistoryService.h"
-#include "App/Shell/AppModel.h"
+#include "App/Shell/AppState.h"
 #include "Core/Base/FilePath.h"
 #include "Core/History/DeleteLastCapture.h"
 #include "Platform/Trash.h"
@@ -29,59 +28,67 @@ void toast(const std::string& text, const char* symbol, double seconds) {
 
 }  // namespace
 
-DeleteLastController::DeleteLastController(AppModel& model) : model_(model) {
+DeleteLastController::DeleteLastController(const AppState& state, AppPaths paths, HistoryService& history,
+                                           CaptureService& capture, Trash& trash, Hooks hooks)
+    : state_(state),
+      paths_(std::move(paths)),
+      history_(history),
+      capture_(capture),
+      trash_(trash),
+      hooks_(std::move(hooks)) {
   // A little after the note goes, so an Undo clicked as it hides still counts.
   expiry_.setSingleShot(true);
   expiry_.setInterval(5100);
-  connect(&expiry_, &QTimer::timeout, this, [this] { undo_.expire(model_.now()); });
+  connect(&expiry_, &QTimer::timeout, this, [this] { undo_.expire(hooks_.now()); });
 }
 
 void DeleteLastController::beep() {
-  if (model_.palette().desktop.beep) model_.palette().desktop.beep();
+  if (hooks_.palette().desktop.beep) hooks_.palette().desktop.beep();
   else QApplication::beep();
 }
 
 std::vector<std::string> DeleteLastController::appFolders() const {
-  const CapturePreferences& preferences = model_.preferences();
-  std::vector<std::string> folders{preferences.saveFolder(model_.paths().saveFolders).string(),
-                                   preferences.saveFolder(model_.paths().saveFolders, CaptureKind::recording).string()};
-  for (const auto& held : model_.paths().holdingFolders()) folders.push_back(held.string());
-  folders.push_back(model_.paths().historyFolder().string());
+  const CapturePreferences& preferences = state_.preferences();
+  std::vector<std::string> folders{preferences.saveFolder(paths_.saveFolders).string(),
+                                   preferences.saveFolder(paths_.saveFolders, CaptureKind::recording).string()};
+  for (const auto& held : paths_.holdingFolders()) folders.push_back(held.string());
+  folders.push_back(paths_.historyFolder().string());
   return folders;
 }
 
 void DeleteLastController::deleteLast() {
-  model_.historyService().pruneHistory();
-  if (model_.history().entries.empty()) {
+  history_.pruneHistory();
+  if (history_.history().entries.empty()) {
     beep();
     toast(std::string(DeleteLastCapture::nothingNote), "trash", 3.5);
     return;
   }
-  HistoryEntry entry = model_.history().entries.front();
+  HistoryEntry entry = history_.history().entries.front();
   std::vector<std::string> files = DeleteLastCapture::files(entry, appFolders(), fileExists);
 
   std::vector<TrashMove> moves;
   for (const std::string& file : files) {
     std::error_code error;
-    std::optional<std::filesystem::path> trashed = model_.trash().moveToTrash(file, error);
+    std::optional<std::filesystem::path> trashed = trash_.moveToTrash(file, error);
     if (error) {
       std::vector<std::string> ignored;
       putBack(moves, entry, ignored);
-      model_.present("Pictrove couldn't move " + FilePath::lastComponent(file) + " to the Trash: " +
-                     error.message() + ".");
+      capture_.present("Pictrove couldn't move " + FilePath::lastComponent(file) + " to the Trash: " +
+                       error.message() + ".");
       return;
     }
     // Without its place in the Trash the file can't come back; it still went.
     if (trashed) moves.push_back(TrashMove{file, trashed->string()});
   }
 
-  model_.forgetDeletedCapture(entry);
-  undo_.deleted(entry, moves, model_.now());
+  history_.forgetDeleted(entry);
+  hooks_.dismissCard(entry.id);
+  undo_.deleted(entry, moves, hooks_.now());
   // A capture kept outside our folders stays where it is: say so.
   bool fileStays = fileExists(entry.path) && std::find(files.begin(), files.end(), entry.path) == files.end();
   std::string note = fileStays ? DeleteLastCapture::removedNote(
                                      entry, FilePath::abbreviatingHome(FilePath::folder(entry.path),
-                                                                       model_.paths().home.string()))
+                                                                       paths_.home.string()))
                                : DeleteLastCapture::deletedNote(entry);
   QPointer<DeleteLastController> self(this);
   UndoNote::show(QString::fromStdString(note), DeleteLastCapture::undoSeconds, [self] {
@@ -92,7 +99,7 @@ void DeleteLastController::deleteLast() {
 
 void DeleteLastController::undoDelete() {
   UndoNote::hide();
-  std::optional<DeletedCapture> pending = undo_.undo(model_.now());
+  std::optional<DeletedCapture> pending = undo_.undo(hooks_.now());
   if (!pending) {
     beep();
     return;
@@ -100,7 +107,7 @@ void DeleteLastController::undoDelete() {
   expiry_.stop();
   std::vector<std::string> left;
   HistoryEntry entry = putBack(pending->moves, pending->entry, left);
-  model_.restoreDeletedCapture(entry);
+  history_.restoreDeleted(entry);
   if (left.empty()) {
     toast(std::string(DeleteLastCapture::restoredNote), "arrow.uturn.backward", 2);
     return;
@@ -115,7 +122,7 @@ HistoryEntry DeleteLastController::putBack(const std::vector<TrashMove>& moves, 
                                            std::vector<std::string>& left) {
   for (const TrashMove& move : moves) {
     std::string destination = DeleteLastCapture::restorePath(move.original, fileExists);
-    if (model_.trash().putBack(move.trashed, destination)) {
+    if (trash_.putBack(move.trashed, destination)) {
       left.push_back(FilePath::lastComponent(move.original));
       continue;
     }
@@ -124,17 +131,5 @@ HistoryEntry DeleteLastController::putBack(const std::vector<TrashMove>& moves, 
   }
   return entry;
 }
-
-DeleteLastController& AppModel::deleteLast() {
-  if (!deleteLast_) deleteLast_ = std::make_unique<DeleteLastController>(*this);
-  return *deleteLast_;
-}
-
-void AppModel::forgetDeletedCapture(const HistoryEntry& entry) {
-  historyService_->forgetDeleted(entry);
-  if (auto* cards = dynamic_cast<QuickAccessController*>(quickAccess)) cards->dismiss(entry.id);
-}
-
-void AppModel::restoreDeletedCapture(const HistoryEntry& entry) { historyService_->restoreDeleted(entry); }
 
 }  // namespace pictrove

@@ -7,17 +7,36 @@
 #include <QObject>
 #include <QTimer>
 
+#include "App/Shell/AppPaths.h"
+#include "Core/Base/Date.h"
+#include "Core/Base/Uuid.h"
 #include "Core/History/DeleteUndo.h"
 
 namespace pictrove {
 
-class AppModel;
+class AppState;
+class CaptureService;
+class CommandPalette;
+class HistoryService;
+class Trash;
 
 class DeleteLastController final : public QObject {
   Q_OBJECT
 
  public:
-  explicit DeleteLastController(AppModel& model);
+  // What lies beyond the deletion; each must be set.
+  struct Hooks {
+    std::function<Date()> now;
+    // Whose beep says there was nothing to delete or undo, made on first use.
+    std::function<CommandPalette&()> palette;
+    // The Quick Access card of a deleted capture goes with it.
+    std::function<void(const Uuid&)> dismissCard;
+  };
+
+  // The settings and `paths` name our folders; `history` forgets and brings
+  // back the entry; `capture` says why a file couldn't go to `trash`.
+  DeleteLastController(const AppState& state, AppPaths paths, HistoryService& history, CaptureService& capture,
+                       Trash& trash, Hooks hooks);
 
   void deleteLast();
   void undoDelete();
@@ -32,7 +51,12 @@ class DeleteLastController final : public QObject {
   std::vector<std::string> appFolders() const;
   void beep();
 
-  AppModel& model_;
+  const AppState& state_;
+  AppPaths paths_;
+  HistoryService& history_;
+  CaptureService& capture_;
+  Trash& trash_;
+  Hooks hooks_;
   DeleteUndo undo_;
   QTimer expiry_;
 };

@@ -1,21 +1,19 @@
 #include "App/DeleteLast/DeleteLastMenu.h"
 
-#include "App/DeleteLast/DeleteLastController.h"
-#include "App/Shell/AppModel.h"
-#include "App/Shell/StatusMenu.h"
+#include <QObject>
+
+#include "Core/History/CaptureHistory.h"
+#include "Core/Settings/CapturePreferences.h"
 
 namespace pictrove::DeleteLastMenu {
 
-void addItems(QMenu& menu, AppModel& model) {
-  const CapturePreferences& settings = model.preferences();
-  if (!settings.deleteLastCapture || !settings.actions.isOn(ActionID::deleteLastCapture) ||
-      model.history().entries.empty())
-    return;
+std::optional<Item> item(const CapturePreferences& settings, const CaptureHistory& history) {
+  if (!settings.deleteLastCapture || !settings.actions.isOn(ActionID::deleteLastCapture) || history.entries.empty())
+    return std::nullopt;
   std::optional<Hotkey> hotkey;
   if (auto it = settings.actions.hotkeys.find(ActionID::deleteLastCapture); it != settings.actions.hotkeys.end())
     hotkey = it->second;
-  StatusMenu::item(menu, model, QObject::tr("Delete Last Capture"), "trash", hotkey,
-                   [](AppModel& m) { m.deleteLast().deleteLast(); });
+  return Item{QObject::tr("Delete Last Capture"), QStringLiteral("trash"), hotkey};
 }
 
 }  // namespace pictrove::DeleteLastMenu

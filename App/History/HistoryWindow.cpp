@@ -36,8 +36,7 @@
 #include "App/Pairs/PairService.h"
 #include "App/Repro/ReproController.h"
 #include "Core/SendToAgent/AgentDestination.h"
-#include "App/Settings/WindowCoordinator.h"
-#include "App/Shell/AppModel.h"
+#include "App/Shell/AppState.h"
 #include "App/Shell/MakerPalette.h"
 #include "App/Shell/Symbols.h"
 #include "Core/Base/ByteCountText.h"
@@ -70,7 +69,8 @@ QLabel* mutedLabel(const QString& text = {}) {
 
 }  // namespace
 
-HistoryWindow::HistoryWindow(AppModel& model, QWidget* parent) : QWidget(parent, Qt::Window), model_(model) {
+HistoryWindow::HistoryWindow(Uses uses, Hooks hooks, QWidget* parent)
+    : QWidget(parent, Qt::Window), uses_(std::move(uses)), hooks_(std::move(hooks)) {
   setWindowTitle(tr("History"));
   setObjectName(QStringLiteral("historyWindow"));
   setMinimumSize(560, 400);
@@ -81,10 +81,10 @@ HistoryWindow::HistoryWindow(AppModel& model, QWidget* parent) : QWidget(parent,
   setPalette(palette);
 
   HistoryThumbnails::Options options;
-  options.diskFolder = model.paths().cacheFolder / "thumbnails";
+  options.diskFolder = uses_.paths.cacheFolder / "thumbnails";
   thumbnails_ = new HistoryThumbnails(std::move(options), this);
   list_ = new HistoryListModel(this);
-  delegate_ = new HistoryTileDelegate(*list_, *thumbnails_, model.paths(), this);
+  delegate_ = new HistoryTileDelegate(*list_, *thumbnails_, uses_.paths, this);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -140,8 +140,8 @@ HistoryWindow::HistoryWindow(AppModel& model, QWidget* parent) : QWidget(parent,
   connect(visibleTimer_, &QTimer::timeout, this, &HistoryWindow::keepVisibleThumbnails);
   connect(grid_->verticalScrollBar(), &QScrollBar::valueChanged, visibleTimer_, qOverload<>(&QTimer::start));
 
-  connect(&model_.historyService(), &HistoryService::historyChanged, this, &HistoryWindow::historyChanged);
-  connect(&model_.state(), &AppState::preferencesChanged, this, [this] {
+  connect(&uses_.history, &HistoryService::historyChanged, this, &HistoryWindow::historyChanged);
+  connect(&uses_.state, &AppState::preferencesChanged, this, [this] {
     relist();
     updateTexts();
   });
@@ -248,21 +248,23 @@ QWidget* HistoryWindow::makeOtherComputers() {
   otherList_->setContextMenuPolicy(Qt::CustomContextMenu);
   column->addWidget(otherList_);
   auto captureAt = [this](int row) -> std::optional<SyncedCapture> {
-    if (!model_.otherComputers) return std::nullopt;
-    std::vector<SyncedCapture> captures = model_.otherComputers->captures();
+    OtherComputerCaptures* others = hooks_.otherComputers();
+    if (!others) return std::nullopt;
+    std::vector<SyncedCapture> captures = others->captures();
     if (row < 0 || std::size_t(row) >= captures.size()) return std::nullopt;
     return captures[std::size_t(row)];
   };
   connect(otherList_, &QListWidget::itemActivated, this, [this, captureAt](QListWidgetItem* item) {
     auto capture = captureAt(otherList_->row(item));
-    if (capture && model_.otherComputers->localFile(*capture)) model_.otherComputers->open(*capture);
+    OtherComputerCaptures* others = hooks_.otherComputers();
+    if (capture && others->localFile(*capture)) others->open(*capture);
   });
   connect(otherList_, &QWidget::customContextMenuRequested, this, [this, captureAt](const QPoint& at) {
     auto capture = captureAt(otherList_->row(otherList_->itemAt(at)));
-    if (!capture || !model_.otherComputers->localFile(*capture)) return;
+    if (!capture || !hooks_.otherComputers()->localFile(*capture)) return;
     QMenu menu(this);
-    menu.addAction(tr("Open"), this, [this, c = *capture] { model_.otherComputers->open(c); });
-    menu.addAction(tr("Show in Folder"), this, [this, c = *capture] { model_.otherComputers->reveal(c); });
+    menu.addAction(tr("Open"), this, [this, c = *capture] { hooks_.otherComputers()->open(c); });
+    menu.addAction(tr("Show in Folder"), this, [this, c = *capture] { hooks_.otherComputers()->reveal(c); });
     menu.exec(otherList_->viewport()->mapToGlobal(at));
   });
   otherSection_->hide();
@@ -307,12 +309,12 @@ QWidget* HistoryWindow::makeFooter() {
   otherButton_->setObjectName(QStringLiteral("otherComputersButton"));
   otherButton_->hide();
   connect(otherButton_, &QPushButton::clicked, this, [this] {
-    if (model_.otherComputers) model_.otherComputers->showWindow();
+    if (OtherComputerCaptures* others = hooks_.otherComputers()) others->showWindow();
   });
   row->addWidget(otherButton_);
   auto* settings = new QPushButton(tr("History Settings\u2026"));
   settings->setObjectName(QStringLiteral("historySettings"));
-  connect(settings, &QPushButton::clicked, this, [this] { model_.windows().showSettings(SettingsTab::general); });
+  connect(settings, &QPushButton::clicked, this, [this] { hooks_.showSettings(SettingsTab::general); });
   row->addWidget(settings);
   clearButton_ = new QPushButton(tr("Clear History\u2026"));
   clearButton_->setObjectName(QStringLiteral("clearHistory"));
@@ -395,15 +397,15 @@ void HistoryWindow::historyChanged() {
 }
 
 void HistoryWindow::relist() {
-  const CapturePreferences& preferences = model_.preferences();
+  const CapturePreferences& preferences = uses_.state.preferences();
   // Without AI search only names are searched.
   const CaptureSearchIndex* index = nullptr;
   if (preferences.ai.search) {
-    AIController& ai = model_.ai();
+    AIController& ai = hooks_.ai();
     index = &ai.index();
     connect(&ai, &AIController::indexChanged, this, &HistoryWindow::relist, Qt::UniqueConnection);
   }
-  std::shared_ptr<const CaptureHistory> history = model_.historyService().sharedHistory();
+  std::shared_ptr<const CaptureHistory> history = uses_.history.sharedHistory();
   std::vector<const HistoryEntry*> listed =
       HistoryBrowser::listed(history->entries, filter_, search_->text().toStdString(), index);
   list_->setEntries(HistoryRows(std::move(history), std::move(listed)));
@@ -418,7 +420,7 @@ void HistoryWindow::relist() {
       Symbols::icon(searching ? "magnifyingglass" : "clock.arrow.circlepath", MakerPalette::muted.current())
           .pixmap(48, 48));
   if (searching) emptyTitle_->setText(tr("No matches"));
-  else if (!model_.history().entries.empty()) emptyTitle_->setText(tr("Nothing here yet"));
+  else if (!uses_.history.history().entries.empty()) emptyTitle_->setText(tr("Nothing here yet"));
   else emptyTitle_->setText(tr("No captures yet"));
   if (searching)
     emptyDescription_->setText(preferences.ai.search
@@ -432,19 +434,19 @@ void HistoryWindow::relist() {
 }
 
 void HistoryWindow::updateTexts() {
-  std::size_t count = model_.history().entries.size();
+  std::size_t count = uses_.history.history().entries.size();
   QString usage = QString::fromStdString(ByteCountText::file(usage_));
-  QString retention = QString::fromStdString(HistoryRetention(model_.preferences()).summary());
+  QString retention = QString::fromStdString(HistoryRetention(uses_.state.preferences()).summary());
   summary_->setText(count == 1 ? tr("1 capture, %1. %2").arg(usage, retention)
                                : tr("%1 captures, %2. %3").arg(QLocale().toString(qulonglong(count)), usage, retention));
-  historyOff_->setVisible(!model_.preferences().keepHistory);
+  historyOff_->setVisible(!uses_.state.preferences().keepHistory);
   clearButton_->setEnabled(count > 0);
   updatePairControls();
   updateOtherComputers();
 }
 
 bool HistoryWindow::canPick(const HistoryEntry& entry) const {
-  return model_.preferences().beforeAfterPairs && entry.kind == CaptureKind::screenshot;
+  return uses_.state.preferences().beforeAfterPairs && entry.kind == CaptureKind::screenshot;
 }
 
 void HistoryWindow::togglePick(const HistoryEntry& entry) {
@@ -463,14 +465,14 @@ std::vector<HistoryEntry> HistoryWindow::resolvedPicks() const {
   // Against the whole history, not only what the filter lists.
   std::vector<HistoryEntry> out;
   for (const Uuid& id : pairPicks_)
-    for (const HistoryEntry& entry : model_.history().entries)
+    for (const HistoryEntry& entry : uses_.history.history().entries)
       if (entry.id == id) out.push_back(entry);
   return out;
 }
 
 void HistoryWindow::updatePairControls() {
   std::vector<HistoryEntry> picks = resolvedPicks();
-  pairControls_->setVisible(model_.preferences().beforeAfterPairs && !picks.empty());
+  pairControls_->setVisible(uses_.state.preferences().beforeAfterPairs && !picks.empty());
   pairHint_->setVisible(picks.size() == 1);
   pairButton_->setVisible(picks.size() == 2);
 }
@@ -479,7 +481,7 @@ void HistoryWindow::pairPicked() {
   std::vector<HistoryEntry> picks = resolvedPicks();
   if (picks.size() != 2) return;
   clearPicks();
-  model_.pairs().pair(picks[0], picks[1]);
+  uses_.pairs.pair(picks[0], picks[1]);
 }
 
 void HistoryWindow::clearPicks() {
@@ -489,7 +491,7 @@ void HistoryWindow::clearPicks() {
 }
 
 void HistoryWindow::updateOtherComputers() {
-  OtherComputerCaptures* others = model_.otherComputers;
+  OtherComputerCaptures* others = hooks_.otherComputers();
   if (others && !observingOthers_) {
     observingOthers_ = true;
     others->observe(this, [this] { updateOtherComputers(); });
@@ -513,11 +515,11 @@ void HistoryWindow::updateOtherComputers() {
 
 void HistoryWindow::measureUsage() {
   std::vector<Uuid> ids;
-  ids.reserve(model_.history().entries.size());
-  for (const HistoryEntry& entry : model_.history().entries) ids.push_back(entry.id);
+  ids.reserve(uses_.history.history().entries.size());
+  for (const HistoryEntry& entry : uses_.history.history().entries) ids.push_back(entry.id);
   if (measuredIDs_ == ids) return;
   measuredIDs_ = std::move(ids);
-  model_.historyService().historyDiskUsage(this, [this](std::int64_t bytes) {
+  uses_.history.historyDiskUsage(this, [this](std::int64_t bytes) {
     usage_ = bytes;
     updateTexts();
   });
@@ -533,14 +535,14 @@ void HistoryWindow::perform(const HistoryEntry& chosen, HistoryTileAction action
   // A copy: the action may change the history and so the list it came from.
   HistoryEntry entry = chosen;
   switch (action) {
-    case HistoryTileAction::open: model_.historyService().openInDefaultApp(entry); return;
+    case HistoryTileAction::open: uses_.history.openInDefaultApp(entry); return;
     case HistoryTileAction::edit:
       // Without the editor a screenshot opens like a recording.
-      if (model_.editor == nullptr) model_.historyService().openInDefaultApp(entry);
-      else model_.historyService().edit(entry);
+      if (hooks_.editor() == nullptr) uses_.history.openInDefaultApp(entry);
+      else uses_.history.edit(entry);
       return;
-    case HistoryTileAction::copy: model_.historyService().copy(entry); return;
-    case HistoryTileAction::reveal: model_.historyService().reveal(entry); return;
+    case HistoryTileAction::copy: uses_.history.copy(entry); return;
+    case HistoryTileAction::reveal: uses_.history.reveal(entry); return;
     case HistoryTileAction::remove: askToDelete(entry); return;
   }
 }
@@ -565,21 +567,22 @@ void HistoryWindow::fillMenu(QMenu& menu, const HistoryEntry& entry) {
   add(HistoryTileAction::copy);
   add(HistoryTileAction::reveal);
   if (screenshot) {
-    menu.addAction(tr("Pin"), this, [this, entry] { model_.historyService().pin(entry); });
+    menu.addAction(tr("Pin"), this, [this, entry] { uses_.history.pin(entry); });
     if (canPick(entry)) {
       bool picked = std::find(pairPicks_.begin(), pairPicks_.end(), entry.id) != pairPicks_.end();
       menu.addAction(picked ? tr("Unpick for Pair") : tr("Pick for Pair"), this, [this, entry] { togglePick(entry); });
     }
     QMenu* agents = menu.addMenu(tr("Send to Agent"));
-    agents->addAction(tr("Default Destination"), this, [this, entry] { model_.historyService().send(entry, std::nullopt); });
+    agents->addAction(tr("Default Destination"), this, [this, entry] { uses_.history.send(entry, std::nullopt); });
     agents->addSeparator();
-    for (const AgentDestination& destination : model_.preferences().agent.destinations) {
+    for (const AgentDestination& destination : uses_.state.preferences().agent.destinations) {
       Uuid id = destination.id;
-      agents->addAction(QString::fromStdString(destination.name), this, [this, entry, id] { model_.historyService().send(entry, id); });
+      agents->addAction(QString::fromStdString(destination.name), this,
+                        [this, entry, id] { uses_.history.send(entry, id); });
     }
-  } else if (auto steps = model_.recording().repro().sidecar(entry)) {
+  } else if (auto steps = uses_.recording.repro().sidecar(entry)) {
     menu.addAction(tr("Repro Steps\u2026"), this, [this, path = std::filesystem::path(entry.path)] {
-      model_.recording().repro().show(path);
+      uses_.recording.repro().show(path);
     });
   }
   menu.addSeparator();
@@ -602,7 +605,7 @@ QMessageBox* HistoryWindow::ask(const QString& title, const QString& message, co
 }
 
 void HistoryWindow::askToDelete(const HistoryEntry& entry) {
-  bool onlyInHistory = HistoryRetention::isInside(entry.path, model_.paths().historyFolder());
+  bool onlyInHistory = HistoryRetention::isInside(entry.path, uses_.paths.historyFolder());
   QMessageBox* box =
       onlyInHistory
           ? ask(tr("Delete this capture?"), tr("It is only in History, so it goes to the Trash."), tr("Delete"))
@@ -610,20 +613,20 @@ void HistoryWindow::askToDelete(const HistoryEntry& entry) {
                 tr("The file in %1 stays. History's copy goes to the Trash.").arg(HistoryTileText::folderName(entry)),
                 tr("Remove"));
   connect(box, &QMessageBox::finished, this, [this, box, entry] {
-    if (box->buttonRole(box->clickedButton()) == QMessageBox::DestructiveRole) model_.historyService().deleteFromHistory(entry);
+    if (box->buttonRole(box->clickedButton()) == QMessageBox::DestructiveRole) uses_.history.deleteFromHistory(entry);
   });
   box->open();
 }
 
 void HistoryWindow::askToClear() {
-  std::size_t count = model_.history().entries.size();
+  std::size_t count = uses_.history.history().entries.size();
   QMessageBox* box = ask(tr("Clear History?"),
                          tr("This deletes History's copies of %1 captures. Files you saved in your folders stay where "
                             "they are.")
                              .arg(count),
                          tr("Clear History"));
   connect(box, &QMessageBox::finished, this, [this, box] {
-    if (box->buttonRole(box->clickedButton()) == QMessageBox::DestructiveRole) model_.historyService().clearHistory();
+    if (box->buttonRole(box->clickedButton()) == QMessageBox::DestructiveRole) uses_.history.clearHistory();
   });
   box->open();
 }

@@ -5,6 +5,7 @@
 // take and the retention rule, and the History buttons. Deleting one capture
 // or clearing the history is confirmed first.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include <QWidget>
 
 #include "App/History/HistoryRows.h"
+#include "App/Settings/SettingsTab.h"
+#include "App/Shell/AppPaths.h"
 #include "Core/History/HistoryEntry.h"
 #include "Core/History/HistoryFilter.h"
 
@@ -31,8 +34,14 @@ class QToolButton;
 
 namespace pictrove {
 
-class AppModel;
+class AIController;
+class AppState;
+class EditorOpener;
 class HistoryListModel;
+class HistoryService;
+class OtherComputerCaptures;
+class PairService;
+class RecordingService;
 class HistoryThumbnails;
 class HistoryTileDelegate;
 enum class HistoryTileAction;
@@ -41,7 +50,31 @@ class HistoryWindow final : public QWidget {
   Q_OBJECT
 
  public:
-  explicit HistoryWindow(AppModel& model, QWidget* parent = nullptr);
+  // What the window lists and works with; each must outlive it.
+  struct Uses {
+    // The settings: text search, pairs, destinations and retention.
+    const AppState& state;
+    AppPaths paths;
+    HistoryService& history;
+    // Puts two picked screenshots side by side.
+    PairService& pairs;
+    // A recording's repro steps.
+    RecordingService& recording;
+  };
+
+  // What lies beyond the window; each must be set.
+  struct Hooks {
+    // The index of the captures' text, made on first use.
+    std::function<AIController&()> ai;
+    // The captures other computers share; null until sync sets them.
+    std::function<OtherComputerCaptures*()> otherComputers;
+    // The editor, once it is up; until then a screenshot opens like a recording.
+    std::function<EditorOpener*()> editor;
+    // Opens the Settings window at a tab.
+    std::function<void(SettingsTab)> showSettings;
+  };
+
+  HistoryWindow(Uses uses, Hooks hooks, QWidget* parent = nullptr);
   ~HistoryWindow() override;
 
   void bringForward();
@@ -105,7 +138,8 @@ class HistoryWindow final : public QWidget {
   void showMenu(const QPoint& at);
   QMessageBox* ask(const QString& title, const QString& message, const QString& destructive);
 
-  AppModel& model_;
+  Uses uses_;
+  Hooks hooks_;
   HistoryFilter filter_ = HistoryFilter::all;
   HistoryThumbnails* thumbnails_;
   HistoryListModel* list_;

@@ -1,7 +1,6 @@
 #pragma once
 // What the History window shows of the captures the person's other computers
-// share: sync fills it in (AppModel::otherComputers); without it the window
-// leaves the section out.
+// share: sync fills it in; without it the window leaves the section out.
 #include <filesystem>
 #include <functional>
 #include <optional>

@@ -5,7 +5,6 @@
 #include <QWindow>
 
 #include "App/Pin/PinPanel.h"
-#include "App/Shell/AppModel.h"
 #include "Core/Base/FilePath.h"
 #include "Imaging/ImageExporter.h"
 #include "Platform/OwnWindows.h"
@@ -39,16 +38,11 @@ void Pins::pin(const QImage& image, double scale, const std::string& title) {
   raw->activateWindow();
 }
 
-Pins& AppModel::pins() {
-  if (!pins_) pins_ = std::make_unique<Pins>(ownWindows());
-  return *pins_;
-}
-
-void AppModel::pin(const CaptureItem& item) {
+void Pins::pin(const CaptureItem& item) {
   if (item.kind == CaptureKind::recording) return;
   std::optional<QImage> image = ImageExporter::load(item.url);
   if (!image) return;
-  pins().pin(*image, item.scale, FilePath::stem(item.url.filename().string()));
+  pin(*image, item.scale, FilePath::stem(item.url.filename().string()));
 }
 
 }  // namespace pictrove

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "App/Capture/CaptureItem.h"
 #include "App/QuickAccess/QuickAccessServices.h"
 
 namespace pictrove {
@@ -17,6 +18,8 @@ class Pins final : public CapturePins {
 
   // A new pin, fitted around the pointer, in front and with the keyboard.
   void pin(const QImage& image, double scale, const std::string& title) override;
+  // A capture's file pinned; a recording or a file that won't load pins nothing.
+  void pin(const CaptureItem& item);
   const std::vector<std::unique_ptr<PinPanel>>& panels() const { return panels_; }
 
  private:

@@ -14,7 +14,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "App/Shell/AppModel.h"
+#include "App/Shell/AppState.h"
 #include "App/Shell/MakerPalette.h"
 #include "App/Shell/SymbolButton.h"
 #include "App/Shell/Symbols.h"
@@ -97,14 +97,14 @@ QRectF fitted(QSizeF image, QRectF area) {
 
 }  // namespace
 
-QuickAccessCardView::QuickAccessCardView(CaptureItem item, AppModel& model, Actions actions, QWidget* parent)
-    : QWidget(parent), item_(std::move(item)), model_(model), actions_(std::move(actions)) {
+QuickAccessCardView::QuickAccessCardView(CaptureItem item, const AppState& state, Actions actions, QWidget* parent)
+    : QWidget(parent), item_(std::move(item)), state_(state), actions_(std::move(actions)) {
   setFixedSize(width, height);
   setMouseTracking(true);
   setAttribute(Qt::WA_Hover);
   QString name = QString::fromStdString(FilePath::lastComponent(item_.url.string()));
   setAccessibleName((item_.kind == CaptureKind::recording ? tr("Recording ") : tr("Screenshot ")) + name);
-  connect(&model_.state(), &AppState::preferencesChanged, this, [this] {
+  connect(&state_, &AppState::preferencesChanged, this, [this] {
     if (controls_ != nullptr) refreshRows();
   });
 }
@@ -154,7 +154,7 @@ void QuickAccessCardView::build() {
     send->setToolTip(tr("Send to Agent (click), or pick a destination (hold)"));
     send->setPopupMode(QToolButton::DelayedPopup);
     auto* menu = new QMenu(send);
-    for (const AgentDestination& destination : model_.preferences().agent.destinations) {
+    for (const AgentDestination& destination : state_.preferences().agent.destinations) {
       QAction* entry = menu->addAction(QString::fromStdString(destination.name));
       Uuid id = destination.id;
       connect(entry, &QAction::triggered, this, [this, id] { actions_.sendToAgent(id); });
@@ -244,7 +244,7 @@ QString QuickAccessCardView::hint() const {
 }
 
 void QuickAccessCardView::refreshRows() {
-  const ActionPreferences& switches = model_.preferences().actions;
+  const ActionPreferences& switches = state_.preferences().actions;
   bool screenshot = item_.kind == CaptureKind::screenshot;
   // A button whose feature is missing stays hidden whatever its switch says.
   copy_->setVisible(switches.isOn(ActionID::copy) && bool(actions_.copy));

@@ -16,7 +16,7 @@ class QMimeData;
 
 namespace pictrove {
 
-class AppModel;
+class AppState;
 class SymbolButton;
 
 // The content of one Quick Access card: the capture's thumbnail and, while
@@ -57,7 +57,8 @@ class QuickAccessCardView final : public QWidget {
     std::function<void()> trim;
   };
 
-  QuickAccessCardView(CaptureItem item, AppModel& model, Actions actions, QWidget* parent = nullptr);
+  // The settings in `state` choose the destinations and the row buttons.
+  QuickAccessCardView(CaptureItem item, const AppState& state, Actions actions, QWidget* parent = nullptr);
 
   bool hovering() const { return hovering_; }
   void setHovering(bool hovering);
@@ -84,7 +85,7 @@ class QuickAccessCardView final : public QWidget {
   void refreshRows();
 
   CaptureItem item_;
-  AppModel& model_;
+  const AppState& state_;
   Actions actions_;
   bool hovering_ = false;
   std::optional<QPoint> pressAt_;

@@ -9,13 +9,13 @@
 #include <QScreen>
 #include <QUrl>
 
+#include "App/Capture/CaptureService.h"
 #include "App/Capture/ScreenPlacement.h"
 #include "App/Editor/EditorOpener.h"
 #include "App/Notch/NotchHUDController.h"
 #include "App/QuickAccess/QuickAccessPanel.h"
 #include "App/Recording/RecordingService.h"
-#include "App/Shell/AppModel.h"
-#include "App/Shell/FileManager.h"
+#include "App/Shell/AppState.h"
 #include "Background/Background.h"
 #include "Core/Capture/CaptureGeometry.h"
 #include "Core/Base/FilePath.h"
@@ -41,10 +41,10 @@ std::string stem(const std::filesystem::path& file) { return FilePath::stem(file
 
 }  // namespace
 
-QuickAccessController::Desktop QuickAccessController::Desktop::system(AppModel& model) {
+QuickAccessController::Desktop QuickAccessController::Desktop::system(
+    ScreenBackend& screen, std::function<void(const std::filesystem::path&)> reveal) {
   Desktop desktop;
-  ScreenBackend* screen = &model.screen();
-  desktop.visibleFrame = [screen](const DisplayInfo& display) {
+  desktop.visibleFrame = [screen = &screen](const DisplayInfo& display) {
     Rect primary = screen->primaryScreenRect();
     QRect placed = ScreenPlacement::screenRect(display.frame, primary);
     QScreen* qscreen = QGuiApplication::screenAt(placed.center());
@@ -61,17 +61,17 @@ QuickAccessController::Desktop QuickAccessController::Desktop::system(AppModel& 
     QUrl url = QUrl::fromLocalFile(QString::fromStdString(file.string()));
     return data->urls().contains(url);
   };
-  desktop.reveal = [&model](const std::filesystem::path& file) { FileManager::reveal(model, file); };
+  desktop.reveal = std::move(reveal);
   desktop.beep = [] { QApplication::beep(); };
   return desktop;
 }
 
-QuickAccessController::QuickAccessController(AppModel& model, Desktop desktop)
-    : model_(model), desktop_(std::move(desktop)) {}
+QuickAccessController::QuickAccessController(Uses uses, Hooks hooks, Desktop desktop)
+    : uses_(uses), hooks_(std::move(hooks)), desktop_(std::move(desktop)) {}
 
 QuickAccessController::~QuickAccessController() {
   std::vector<CaptureItem> lent = std::move(lent_);
-  for (const CaptureItem& item : lent) model_.discardIfHeld(item);
+  for (const CaptureItem& item : lent) uses_.capture.discardIfHeld(item);
 }
 
 QuickAccessController::Card* QuickAccessController::find(const Uuid& id) {
@@ -84,8 +84,8 @@ const QuickAccessController::Card* QuickAccessController::find(const Uuid& id) c
 }
 
 void QuickAccessController::show(const CaptureItem& item) {
-  std::vector<DisplayInfo> displays = model_.screen().displays();
-  std::optional<DisplayInfo> display = CaptureGeometry::display(model_.screen().pointerLocation(), displays);
+  std::vector<DisplayInfo> displays = uses_.screen.displays();
+  std::optional<DisplayInfo> display = CaptureGeometry::display(uses_.screen.pointerLocation(), displays);
   // The whole stack moves to the display of the newest capture.
   if (display) screen_ = display;
 
@@ -119,8 +119,8 @@ void QuickAccessController::show(const CaptureItem& item) {
       QPointer<QuickAccessPanel> weak(raw);
       // The newest card sits in the first slot.
       Rect target;
-      auto slots = QuickAccessLayout::frames(1, desktop_.visibleFrame(*display), model_.preferences().quickAccessCorner,
-                                             cardSize, margin, spacing);
+      auto slots = QuickAccessLayout::frames(1, desktop_.visibleFrame(*display),
+                                             uses_.state.preferences().quickAccessCorner, cardSize, margin, spacing);
       if (!slots.empty()) target = slots.front();
       notch.dropCapture(*item.thumbnail, target, [weak] {
         if (weak) weak->setWindowOpacity(1);
@@ -171,9 +171,9 @@ void QuickAccessController::reveal(QuickAccessPanel* panel) {
 void QuickAccessController::layout(bool animated, QuickAccessPanel* newest) {
   if (!screen_) return;
   Rect area = desktop_.visibleFrame(*screen_);
-  std::vector<Rect> slots = QuickAccessLayout::frames(int(cards_.size()), area,
-                                                      model_.preferences().quickAccessCorner, cardSize, margin, spacing);
-  Rect primary = model_.screen().primaryScreenRect();
+  std::vector<Rect> slots = QuickAccessLayout::frames(
+      int(cards_.size()), area, uses_.state.preferences().quickAccessCorner, cardSize, margin, spacing);
+  Rect primary = uses_.screen.primaryScreenRect();
   for (std::size_t i = 0; i < cards_.size(); ++i) {
     Card& card = cards_[i];
     if (i >= slots.size()) {
@@ -209,7 +209,7 @@ void QuickAccessController::restartTimer(const Uuid& id) {
   Card* card = find(id);
   if (card == nullptr) return;
   card->timer.reset();
-  std::int64_t seconds = model_.preferences().quickAccessAutoDismiss;
+  std::int64_t seconds = uses_.state.preferences().quickAccessAutoDismiss;
   if (seconds < 1 || card->hovering) return;
   card->timer = std::make_unique<QTimer>();
   card->timer->setSingleShot(true);
@@ -226,7 +226,7 @@ void QuickAccessController::autoDismiss(const Uuid& id) {
   if (card == nullptr) return;
   card->timer.reset();
   if (!card->item.isSaved) {
-    std::optional<CaptureItem> saved = model_.save(card->item);
+    std::optional<CaptureItem> saved = uses_.capture.save(card->item);
     // The save said why it failed; the card and its held file stay, so
     // nothing is lost by waiting.
     if (!saved) return;
@@ -263,7 +263,7 @@ void QuickAccessController::dismiss(const Uuid& id) {
     lent_.push_back(card.item);
     lent = true;
   }
-  if (!lent) model_.discardIfHeld(card.item);
+  if (!lent) uses_.capture.discardIfHeld(card.item);
   layout(true, nullptr);
   tellPalette();
 }
@@ -290,7 +290,7 @@ void QuickAccessController::update(const CaptureItem& item) {
 void QuickAccessController::render(const Uuid& id) {
   Card* card = find(id);
   if (card == nullptr || !card->panel) return;
-  card->panel->setContent(new QuickAccessCardView(card->item, model_, actionsFor(card->item)));
+  card->panel->setContent(new QuickAccessCardView(card->item, uses_.state, actionsFor(card->item)));
 }
 
 void QuickAccessController::readThumbnail(const Uuid& id) {
@@ -325,7 +325,7 @@ QuickAccessCardView::Actions QuickAccessController::actionsFor(const CaptureItem
       if (auto current = self->item(id)) run(current->url);
     });
   };
-  const CapturePreferences& settings = model_.preferences();
+  const CapturePreferences& settings = uses_.state.preferences();
   const ActionPreferences& switches = settings.actions;
   bool screenshot = item.kind == CaptureKind::screenshot;
   CaptureAI* ai = services.ai;
@@ -335,7 +335,7 @@ QuickAccessCardView::Actions QuickAccessController::actionsFor(const CaptureItem
   a.copy = on(&QuickAccessController::copy);
   a.save = on(&QuickAccessController::save);
   a.reveal = on(&QuickAccessController::reveal);
-  if (model_.editor != nullptr) a.edit = on(&QuickAccessController::edit);
+  if (hooks_.editor() != nullptr) a.edit = on(&QuickAccessController::edit);
   if (services.recordings != nullptr) a.gif = on(&QuickAccessController::gif);
   if (services.pins != nullptr) a.pin = on(&QuickAccessController::pin);
   a.dismiss = on(&QuickAccessController::dismiss);
@@ -398,7 +398,7 @@ QuickAccessCardView::Actions QuickAccessController::actionsFor(const CaptureItem
 }
 
 void QuickAccessController::copyToClipboard(const CaptureItem& item) {
-  model_.copy(item);
+  uses_.capture.copy(item);
   // The clipboard names a held file by its path: it stays until the
   // clipboard moves on or the program ends.
   if (item.isSaved) return;
@@ -440,7 +440,7 @@ void QuickAccessController::clipboardChanged() {
     released.push_back(*it);
     it = lent_.erase(it);
   }
-  for (const CaptureItem& item : released) model_.discardIfHeld(item);
+  for (const CaptureItem& item : released) uses_.capture.discardIfHeld(item);
 }
 
 void QuickAccessController::save(const Uuid& id) {
@@ -449,7 +449,7 @@ void QuickAccessController::save(const Uuid& id) {
   QPointer<QuickAccessController> self(this);
   auto finish = [self, id](const CaptureItem& item) {
     if (!self) return;
-    std::optional<CaptureItem> saved = self->model_.save(item);
+    std::optional<CaptureItem> saved = self->uses_.capture.save(item);
     if (!saved) return;
     self->update(*saved);
     self->restartTimer(id);
@@ -469,12 +469,13 @@ void QuickAccessController::reveal(const Uuid& id) {
 }
 
 void QuickAccessController::openUnsaved(const CaptureItem& item) {
-  if (model_.editor == nullptr) return;
+  EditorOpener* editor = hooks_.editor();
+  if (editor == nullptr) return;
   auto image = ImageExporter::load(item.url);
   if (!image) return;
   // A new document with no file and no history entry behind it: the held
   // file goes with the card, so closing the editor must ask to save.
-  model_.editor->openUnsaved(*image, item.scale, stem(item.url));
+  editor->openUnsaved(*image, item.scale, stem(item.url));
 }
 
 void QuickAccessController::edit(const Uuid& id) {
@@ -482,9 +483,9 @@ void QuickAccessController::edit(const Uuid& id) {
   if (!current) return;
   CaptureItem editing = *current;
   if (!editing.isSaved) {
-    if (auto saved = model_.save(editing)) editing = *saved;
+    if (auto saved = uses_.capture.save(editing)) editing = *saved;
   }
-  if (editing.isSaved) model_.edit(editing);
+  if (editing.isSaved) uses_.capture.edit(editing);
   else openUnsaved(editing);
   Card* card = find(id);
   if (card == nullptr) return;
@@ -496,7 +497,7 @@ void QuickAccessController::edit(const Uuid& id) {
 void QuickAccessController::gif(const Uuid& id) {
   auto current = item(id);
   if (!current || current->kind != CaptureKind::recording || services.recordings == nullptr) return;
-  services.recordings->saveGIF(current->url, model_.preferences().recording.gifPreset);
+  services.recordings->saveGIF(current->url, uses_.state.preferences().recording.gifPreset);
 }
 
 void QuickAccessController::pin(const Uuid& id) {

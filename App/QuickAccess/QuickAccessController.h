@@ -22,8 +22,11 @@
 
 namespace pictrove {
 
-class AppModel;
+class AppState;
+class CaptureService;
+class EditorOpener;
 class QuickAccessPanel;
+class ScreenBackend;
 
 class QuickAccessController final : public QObject, public QuickAccessPresenter {
   Q_OBJECT
@@ -40,11 +43,28 @@ class QuickAccessController final : public QObject, public QuickAccessPresenter 
     std::function<void()> beep;
     bool reduceMotion = false;
 
-    // The real desktop through Qt.
-    static Desktop system(AppModel& model);
+    // The real desktop through Qt, with `screen`'s displays and `reveal`
+    // for showing a file in its folder.
+    static Desktop system(ScreenBackend& screen, std::function<void(const std::filesystem::path&)> reveal);
   };
 
-  QuickAccessController(AppModel& model, Desktop desktop);
+  // What the cards work with; each must outlive the controller.
+  struct Uses {
+    // The settings: the corner, the seconds and the action switches.
+    const AppState& state;
+    // The displays and the pointer.
+    ScreenBackend& screen;
+    // Copies, saves, edits and lets go of the captures on the cards.
+    CaptureService& capture;
+  };
+
+  // What lies beyond the cards; each must be set.
+  struct Hooks {
+    // The editor, once it is up; until then a card offers no Edit.
+    std::function<EditorOpener*()> editor;
+  };
+
+  QuickAccessController(Uses uses, Hooks hooks, Desktop desktop);
   // Files that only the clipboard still needed go now.
   ~QuickAccessController() override;
 
@@ -117,7 +137,8 @@ class QuickAccessController final : public QObject, public QuickAccessPresenter 
   std::unique_ptr<QuickAccessPanel> takePanel();
   void putBack(std::unique_ptr<QuickAccessPanel> panel);
 
-  AppModel& model_;
+  Uses uses_;
+  Hooks hooks_;
   Desktop desktop_;
   std::vector<Card> cards_;
   std::vector<std::unique_ptr<QuickAccessPanel>> spare_;

@@ -34,6 +34,7 @@
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/AppUpdater.h"
+#include "App/Shell/FileManager.h"
 #include "App/Shell/MakerPalette.h"
 #include "App/Shell/Alerts.h"
 #include "App/Shell/StatusMenu.h"
@@ -152,7 +153,8 @@ void AppDelegate::applicationDidFinishLaunching() {
   model_.desktopShortcuts().followDesktopShortcuts();
   model_.sync().start();
 
-  auto desktop = QuickAccessController::Desktop::system(model_);
+  auto desktop = QuickAccessController::Desktop::system(
+      model_.screen(), [this](const std::filesystem::path& file) { FileManager::reveal(model_, file); });
   notchScreens_ = std::make_unique<DesktopNotchScreens>(model_.screen(), desktop.visibleFrame);
   notch_ = std::make_unique<NotchHUDController>(
       NotchHUDController::Uses{model_.screen(), model_.state(), model_.historyService(), model_.paths(),
@@ -164,7 +166,9 @@ void AppDelegate::applicationDidFinishLaunching() {
   model_.shortcutSheet().start();
   connect(&model_.recording().recorder(), &RecordingController::changed, this, [this] { updateIndicator(); });
   model_.onQuit = [this] { requestQuit(); };
-  quickAccess_ = std::make_unique<QuickAccessController>(model_, std::move(desktop));
+  quickAccess_ = std::make_unique<QuickAccessController>(
+      QuickAccessController::Uses{model_.state(), model_.screen(), model_.capture()},
+      QuickAccessController::Hooks{[this] { return model_.editor; }}, std::move(desktop));
   quickAccess_->services.notch = notch_.get();
   quickAccess_->services.showHistory = [this] { model_.showHistory(); };
   quickAccess_->services.agents = &model_.sendToAgent();

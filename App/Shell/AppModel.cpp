@@ -31,6 +31,7 @@
 #include "App/Recording/RecordingService.h"
 #include "App/Recording/RecordingStage.h"
 #include "App/Pin/Pins.h"
+#include "App/QuickAccess/QuickAccessController.h"
 #include "App/SendToAgent/SendToAgentService.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppUpdater.h"
@@ -484,7 +485,15 @@ AgentController& AppModel::agents() {
 }
 
 void AppModel::showHistory() {
-  if (!historyWindow_) historyWindow_ = std::make_unique<HistoryWindow>(*this);
+  if (!historyWindow_) {
+    HistoryWindow::Hooks hooks;
+    hooks.ai = [this]() -> AIController& { return ai(); };
+    hooks.otherComputers = [this] { return otherComputers; };
+    hooks.editor = [this] { return editor; };
+    hooks.showSettings = [this](SettingsTab tab) { windows().showSettings(tab); };
+    historyWindow_ = std::make_unique<HistoryWindow>(
+        HistoryWindow::Uses{state_, services_.paths, *historyService_, *pairs_, *recording_}, std::move(hooks));
+  }
   historyWindow_->bringForward();
   // Captures whose files have gone drop out once they are found, without
   // holding up the window with a look at every file of a long history.
@@ -493,6 +502,27 @@ void AppModel::showHistory() {
 
 std::optional<AgentCaptureLabel> AppModel::captureLabel(const HistoryEntry& entry) {
   return agents().captureLabel(entry);
+}
+
+Pins& AppModel::pins() {
+  if (!pins_) pins_ = std::make_unique<Pins>(ownWindows());
+  return *pins_;
+}
+
+void AppModel::pin(const CaptureItem& item) { pins().pin(item); }
+
+DeleteLastController& AppModel::deleteLast() {
+  if (!deleteLast_) {
+    DeleteLastController::Hooks hooks;
+    hooks.now = services_.now;
+    hooks.palette = [this]() -> CommandPalette& { return palette(); };
+    hooks.dismissCard = [this](const Uuid& id) {
+      if (auto* cards = dynamic_cast<QuickAccessController*>(quickAccess)) cards->dismiss(id);
+    };
+    deleteLast_ = std::make_unique<DeleteLastController>(state_, services_.paths, *historyService_, *capture_,
+                                                         trash(), std::move(hooks));
+  }
+  return *deleteLast_;
 }
 
 void AppModel::registerHotkeys() {

@@ -324,11 +324,8 @@ class AppModel final : public QObject {
   // a recording or a file that won't load pins nothing.
   Pins& pins();
   void pin(const CaptureItem& item);
-  // Delete Last Capture (App/DeleteLast/): the controller, made on first use,
-  // and the history's side of a deletion and of its undo.
+  // Delete Last Capture (App/DeleteLast/): the controller, made on first use.
   DeleteLastController& deleteLast();
-  void forgetDeletedCapture(const HistoryEntry& entry);
-  void restoreDeletedCapture(const HistoryEntry& entry);
   // The before or after label of the capture's file, else of its history copy.
   std::optional<AgentCaptureLabel> captureLabel(const HistoryEntry& entry);
 

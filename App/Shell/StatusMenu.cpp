@@ -11,6 +11,7 @@
 #include <QMenu>
 
 #include "App/Capture/CaptureModeMenu.h"
+#include "App/DeleteLast/DeleteLastController.h"
 #include "App/DeleteLast/DeleteLastMenu.h"
 #include "App/Palette/ActionRunner.h"
 #include "App/Palette/CommandPalette.h"
@@ -137,7 +138,8 @@ void fill(QMenu& menu, AppModel& model) {
   AgentMenu::addItems(menu, {model.state(), model.historyService(), model.sendToAgent(),
                              [&model]() -> AIController& { return model.ai(); },
                              [&model](SettingsTab tab) { model.windows().showSettings(tab); }});
-  DeleteLastMenu::addItems(menu, model);
+  if (auto last = DeleteLastMenu::item(settings, model.history()))
+    item(menu, model, last->title, last->symbol, last->hotkey, [](AppModel& m) { m.deleteLast().deleteLast(); });
   if (settings.openImages && actions.isOn(ActionID::editClipboardImage)) {
     QAction* edit = item(menu, model, QObject::tr("Edit Image from Clipboard"), "doc.on.clipboard", std::nullopt,
                          [](AppModel& m) { OpenImages::editClipboardImage(m.openImages()); });

@@ -28,6 +28,7 @@
 #include "Core/Base/FilePath.h"
 #include "tests/App/AppTestSupport.h"
 #include "tests/App/EditorUses.h"
+#include "tests/App/QuickAccessSupport.h"
 
 namespace pictrove {
 namespace {
@@ -203,7 +204,7 @@ class PaletteTest : public ::testing::Test {
     desktop.reveal = [this](const fs::path& p) { revealed.push_back(p); };
     desktop.beep = [this] { ++beeps; };
     desktop.reduceMotion = true;
-    cards = std::make_unique<QuickAccessController>(f.model(), desktop);
+    cards = makeQuickAccess(f.model(), desktop);
     f.model().quickAccess = cards.get();
     palette().quickAccess = cards.get();
     f.surfaces.area = Rect(10, 10, 40, 30);

@@ -22,6 +22,7 @@
 #include "Core/Base/FilePath.h"
 #include "Imaging/ImageExporter.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/App/QuickAccessSupport.h"
 
 namespace pictrove {
 namespace {
@@ -67,7 +68,7 @@ class QuickAccessTest : public ::testing::Test {
     desktop.reveal = [this](const std::filesystem::path& p) { revealed.push_back(p); };
     desktop.beep = [] {};
     desktop.reduceMotion = true;
-    controller = std::make_unique<QuickAccessController>(f.model(), desktop);
+    controller = makeQuickAccess(f.model(), desktop);
     controller->services.hoverChanged = [this](bool any) { paletteHover.push_back(any); };
     f.model().quickAccess = controller.get();
     f.model().editor = &editor;
@@ -456,7 +457,7 @@ TEST_F(QuickAccessTest, OptionalButtonsKeepTheirOrderWhateverTheKind) {
       all.exportRecording = all.trim = none;
   all.sendToAgent = [](std::optional<Uuid>) {};
   item.kind = CaptureKind::recording;
-  QuickAccessCardView view(item, f.model(), all);
+  QuickAccessCardView view(item, f.model().state(), all);
   std::vector<QString> order;
   for (QAbstractButton* b : view.controls()->findChildren<QAbstractButton*>(Qt::FindChildrenRecursively))
     if (b->width() == 24 || b->objectName() == "sendToAgent") order.push_back(b->objectName());
@@ -477,7 +478,7 @@ TEST_F(QuickAccessTest, SaveGIFsArrowOpensTheSizesAndItsBodySaves) {
   actions.gif = [&] { ++saved; };
   actions.gifPreset = [&](GIFPreset p) { presets.push_back(p); };
   actions.exportRecording = [] {};
-  QuickAccessCardView view(item, f.model(), actions);
+  QuickAccessCardView view(item, f.model().state(), actions);
   view.show();
   view.setHovering(true);
   auto* gif = view.findChild<QToolButton*>("gif");
@@ -512,7 +513,7 @@ TEST_F(QuickAccessTest, SaveGIFsArrowOpensTheSizesAndItsBodySaves) {
 TEST_F(QuickAccessTest, ADragCarriesAFileOrNothing) {
   CaptureItem item = capture();
   QuickAccessCardView::Actions actions;
-  QuickAccessCardView plain(item, f.model(), actions);
+  QuickAccessCardView plain(item, f.model().state(), actions);
   std::unique_ptr<QMimeData> data(plain.dragData());
   ASSERT_EQ(data->urls().size(), 1);
   EXPECT_EQ(data->urls().front().toLocalFile().toStdString(), item.url.string());
@@ -521,13 +522,13 @@ TEST_F(QuickAccessTest, ADragCarriesAFileOrNothing) {
   std::filesystem::path redacted = f.folder.path() / "redacted.png";
   std::ofstream(redacted) << "x";
   actions.dragProvider = [redacted] { return std::optional(redacted); };
-  QuickAccessCardView provided(item, f.model(), actions);
+  QuickAccessCardView provided(item, f.model().state(), actions);
   data.reset(provided.dragData());
   EXPECT_EQ(data->urls().front().toLocalFile().toStdString(), redacted.string());
 
   std::filesystem::remove(item.url);
   actions.dragProvider = nullptr;
-  QuickAccessCardView gone(item, f.model(), actions);
+  QuickAccessCardView gone(item, f.model().state(), actions);
   data.reset(gone.dragData());
   EXPECT_TRUE(data->urls().isEmpty());
 }

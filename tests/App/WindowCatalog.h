@@ -214,7 +214,7 @@ class WindowCatalog {
       actions.gifPreset = [](GIFPreset) {};
       // In its own panel, as the controller shows it.
       QuickAccessPanel panel;
-      auto* card = new QuickAccessCardView(item, fx_.model(), actions);
+      auto* card = new QuickAccessCardView(item, fx_.model().state(), actions);
       panel.setContent(card);
       panel.show();
       card->setHovering(true);
