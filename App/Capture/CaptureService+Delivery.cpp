@@ -18,7 +18,6 @@
 #include "App/Repro/ReproController.h"
 #include "App/SendToAgent/SendToAgentService.h"
 #include "App/Shell/AppState.h"
-#include "App/SmartPaste/SmartPasteController.h"
 #include "Background/Background.h"
 #include "Core/Base/AtomicFile.h"
 #include "Core/Base/FilePath.h"
@@ -190,7 +189,7 @@ bool CaptureService::screenshotWritten(const ScreenshotUnderWay& underWay, Scree
 }
 
 void CaptureService::copy(const CaptureItem& item, QByteArray png) {
-  std::function<std::string()> markdown = hooks_.smartPaste().extend(item);
+  std::function<std::string()> markdown = hooks_.pasteMarkdown(item);
   if (item.kind == CaptureKind::recording) {
     uses_.clipboard.copyFile(item.url);
     return;

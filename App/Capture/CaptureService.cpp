@@ -7,7 +7,6 @@
 
 #include "App/Capture/ScreenshotUnderWay.h"
 #include "App/Capture/ScrollingCaptureSession.h"
-#include "App/Permission/PermissionController.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "App/SendToAgent/SendToAgentService.h"
 #include "App/Shell/Alerts.h"
@@ -42,7 +41,7 @@ std::optional<std::string> CaptureService::withheld(DesktopAbility ability) cons
 
 void CaptureService::present(const CaptureError& error) {
   if (error.kind == CaptureError::Kind::permissionMissing) {
-    hooks_.permission().showGuide(false);
+    hooks_.showPermissionGuide();
     return;
   }
   present(error.message());
@@ -54,13 +53,7 @@ void CaptureService::present(const std::string& sentence) {
 
 bool CaptureService::beginCapture() {
   if (uses_.state.isPicking()) return false;
-  PermissionController& guard = hooks_.permission();
-  guard.refresh();
-  if (guard.access() != ScreenRecordingAccess::granted) {
-    guard.verifyCaptureIfAllowed();
-    guard.showGuide(false);
-    return false;
-  }
+  if (!hooks_.mayReadScreen()) return false;
   uses_.state.setPicking(true);
   uses_.sendToAgent.noteFrontmost();
   return true;

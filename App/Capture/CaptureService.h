@@ -47,12 +47,10 @@ class EditorOpener;
 class ElementReader;
 class HistoryService;
 class OwnWindows;
-class PermissionController;
 class PointerInput;
 class QuickAccessPresenter;
 class ScrollingCaptureSession;
 class SendToAgentService;
-class SmartPasteController;
 class SoundPlayer;
 struct ElementPick;
 struct ScreenshotFile;
@@ -87,12 +85,16 @@ class CaptureService final : public QObject {
   struct Hooks {
     std::function<Date()> now;
     std::function<TimeZone()> timeZone;
-    // The screen-access guide, which the gate asks.
-    std::function<PermissionController&()> permission;
+    // The gate's question to the screen-access guide: whether the screen may
+    // be read now; when not, the guide shows.
+    std::function<bool()> mayReadScreen;
+    // The screen-access guide, for a grab that found access missing.
+    std::function<void()> showPermissionGuide;
     // Smart names, the text read for a named capture, Explain This Error.
     std::function<AIController&()> ai;
-    // What a copy adds for the person's paste targets.
-    std::function<SmartPasteController&()> smartPaste;
+    // What a copy adds for the person's paste targets: what makes its
+    // Markdown, or null when nothing.
+    std::function<std::function<std::string()>(const CaptureItem&)> pasteMarkdown;
     std::function<void(SettingsTab)> showSettings;
     std::function<void()> beep;
     // Filled in once the cards and the editor are up; until then null.

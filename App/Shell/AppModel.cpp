@@ -177,9 +177,17 @@ void AppModel::makeCapture() {
   CaptureService::Hooks hooks;
   hooks.now = services_.now;
   hooks.timeZone = services_.timeZone;
-  hooks.permission = [this]() -> PermissionController& { return permission(); };
+  hooks.mayReadScreen = [this] {
+    PermissionController& guard = permission();
+    guard.refresh();
+    if (guard.access() == ScreenRecordingAccess::granted) return true;
+    guard.verifyCaptureIfAllowed();
+    guard.showGuide(false);
+    return false;
+  };
+  hooks.showPermissionGuide = [this] { permission().showGuide(false); };
   hooks.ai = [this]() -> AIController& { return ai(); };
-  hooks.smartPaste = [this]() -> SmartPasteController& { return smartPaste(); };
+  hooks.pasteMarkdown = [this](const CaptureItem& item) { return smartPaste().extend(item); };
   hooks.showSettings = [this](SettingsTab tab) { windows().showSettings(tab); };
   hooks.beep = [this] {
     if (auto& beep = palette().desktop.beep) beep();

@@ -4,9 +4,9 @@
 
 #include "App/Permission/PermissionController.h"
 #include "App/Permission/PermissionWindow.h"
-#include "App/QuickAccess/QuickAccessPresenter.h"
 #include "Core/Capture/RememberedArea.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/App/CaptureServiceFixture.h"
 
 namespace pictrove {
 namespace {
@@ -15,79 +15,74 @@ constexpr const char* shotName = "Screenshot 2026-06-12 at 03.22.47.png";
 
 QImage loaded(const std::filesystem::path& file) { return QImage(QString::fromStdString(file.string())); }
 
-struct RecordingQuickAccess final : QuickAccessPresenter {
-  std::vector<CaptureItem> shown;
-  void show(const CaptureItem& item) override { shown.push_back(item); }
-};
-
 TEST(CaptureFlows, AreaCaptureSavesExactlyThePickedPixelsAndRemembersThem) {
-  ModelFixture f;
-  f.surfaces.area = Rect(10, 20, 100, 50);
-  f.model().captureArea();
+  CaptureServiceFixture f;
+  f.fakes.surfaces.area = Rect(10, 20, 100, 50);
+  f.capture().captureArea();
   EXPECT_TRUE(ModelFixture::settleScreenshots());
 
-  std::filesystem::path saved = f.saveFolder() / shotName;
-  ASSERT_EQ(ModelFixture::files(f.saveFolder()), std::vector{saved});
-  EXPECT_TRUE(samePixels(loaded(saved), f.screen.displayImages[1].copy(10, 20, 100, 50)));
-  EXPECT_FALSE(f.model().isPicking());
-  EXPECT_EQ(f.surfaces.hides, 1);
-  EXPECT_EQ(f.surfaces.shows, 1);
+  std::filesystem::path saved = f.fakes.saveFolder() / shotName;
+  ASSERT_EQ(ModelFixture::files(f.fakes.saveFolder()), std::vector{saved});
+  EXPECT_TRUE(samePixels(loaded(saved), f.fakes.screen.displayImages[1].copy(10, 20, 100, 50)));
+  EXPECT_FALSE(f.isPicking());
+  EXPECT_EQ(f.fakes.surfaces.hides, 1);
+  EXPECT_EQ(f.fakes.surfaces.shows, 1);
 
   // Remembered with the history's own copy, on the clipboard as PNG and file.
   ASSERT_TRUE(ModelFixture::settleFiles());
-  ASSERT_EQ(f.model().history().entries.size(), 1u);
-  const HistoryEntry& entry = f.model().history().entries.front();
+  ASSERT_EQ(f.history().entries.size(), 1u);
+  const HistoryEntry& entry = f.history().entries.front();
   EXPECT_EQ(entry.path, saved.string());
   EXPECT_EQ(entry.pixelWidth, 100);
   EXPECT_EQ(entry.pixelHeight, 50);
   ASSERT_TRUE(entry.copyPath);
   EXPECT_TRUE(std::filesystem::exists(*entry.copyPath));
-  EXPECT_EQ(std::filesystem::path(*entry.copyPath).parent_path(), f.paths.historyFolder());
+  EXPECT_EQ(std::filesystem::path(*entry.copyPath).parent_path(), f.fakes.paths.historyFolder());
   ASSERT_TRUE(ModelFixture::settleFiles());
-  EXPECT_EQ(HistoryStore(f.paths.historyFile()).load(), f.model().history());
-  EXPECT_EQ(f.clipboard.file, saved);
-  EXPECT_TRUE(samePixels(QImage::fromData(f.clipboard.png, "PNG"), loaded(saved)));
+  EXPECT_EQ(HistoryStore(f.fakes.paths.historyFile()).load(), f.history());
+  EXPECT_EQ(f.fakes.clipboard.file, saved);
+  EXPECT_TRUE(samePixels(QImage::fromData(f.fakes.clipboard.png, "PNG"), loaded(saved)));
 
-  auto area = RememberedArea::load(f.defaults);
+  auto area = RememberedArea::load(f.fakes.defaults);
   ASSERT_TRUE(area);
   EXPECT_EQ(area->rect, Rect(10, 20, 100, 50));
-  EXPECT_TRUE(f.alerts.shown.empty());
+  EXPECT_TRUE(f.fakes.alerts.shown.empty());
 }
 
 TEST(CaptureFlows, NothingIsLeftBehindWhenThePersonCancels) {
   struct Case {
     const char* name;
-    std::function<void(ModelFixture&)> arrange;
-    std::function<void(AppModel&)> run;
+    std::function<void(CaptureServiceFixture&)> arrange;
+    std::function<void(CaptureService&)> run;
     bool areaRemembered;
   };
   const Case cases[] = {
-      {"area picker", [](ModelFixture&) {}, [](AppModel& m) { m.captureArea(); }, false},
-      {"window picker", [](ModelFixture&) {}, [](AppModel& m) { m.captureWindow(); }, false},
+      {"area picker", [](CaptureServiceFixture&) {}, [](CaptureService& s) { s.captureArea(); }, false},
+      {"window picker", [](CaptureServiceFixture&) {}, [](CaptureService& s) { s.captureWindow(); }, false},
       {"area countdown",
-       [](ModelFixture& f) {
-         f.surfaces.area = Rect(0, 0, 50, 50);
-         f.surfaces.countdownRunsOut = false;
+       [](CaptureServiceFixture& f) {
+         f.fakes.surfaces.area = Rect(0, 0, 50, 50);
+         f.fakes.surfaces.countdownRunsOut = false;
        },
-       [](AppModel& m) { m.captureArea(5); }, true},
+       [](CaptureService& s) { s.captureArea(5); }, true},
       {"full-screen countdown",
-       [](ModelFixture& f) {
-         f.surfaces.countdownRunsOut = false;
+       [](CaptureServiceFixture& f) {
+         f.fakes.surfaces.countdownRunsOut = false;
          f.change([](CapturePreferences& p) { p.captureModes.selfTimer = 3; });
        },
-       [](AppModel& m) { m.captureFullScreen(); }, false},
+       [](CaptureService& s) { s.captureFullScreen(); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ModelFixture f;
+    CaptureServiceFixture f;
     c.arrange(f);
-    c.run(f.model());
-    EXPECT_TRUE(ModelFixture::files(f.saveFolder()).empty());
-    EXPECT_TRUE(ModelFixture::files(f.heldFolder()).empty());
-    EXPECT_TRUE(f.model().history().entries.empty());
-    EXPECT_FALSE(f.model().isPicking());
-    EXPECT_EQ(f.clipboard.copies, 0);
-    EXPECT_EQ(RememberedArea::load(f.defaults).has_value(), c.areaRemembered);
+    c.run(f.capture());
+    EXPECT_TRUE(ModelFixture::files(f.fakes.saveFolder()).empty());
+    EXPECT_TRUE(ModelFixture::files(f.fakes.heldFolder()).empty());
+    EXPECT_TRUE(f.history().entries.empty());
+    EXPECT_FALSE(f.isPicking());
+    EXPECT_EQ(f.fakes.clipboard.copies, 0);
+    EXPECT_EQ(RememberedArea::load(f.fakes.defaults).has_value(), c.areaRemembered);
   }
 }
 
@@ -112,27 +107,27 @@ TEST(CaptureFlows, OneCaptureAtATime) {
 }
 
 TEST(CaptureFlows, TheSelfTimerCapturesTheScreenAsItIsWhenItEnds) {
-  ModelFixture f;
+  CaptureServiceFixture f;
   f.change([](CapturePreferences& p) { p.captureModes.selfTimer = 3; });
-  f.surfaces.area = Rect(5, 5, 40, 30);
+  f.fakes.surfaces.area = Rect(5, 5, 40, 30);
   QImage later = patternImage(400, 300, 99);
-  f.surfaces.duringCountdown = [&] { f.screen.displayImages[1] = later; };
-  f.model().captureArea();
+  f.fakes.surfaces.duringCountdown = [&] { f.fakes.screen.displayImages[1] = later; };
+  f.capture().captureArea();
   EXPECT_TRUE(ModelFixture::settleScreenshots());
 
-  ASSERT_EQ(f.surfaces.countdowns, (std::vector<std::vector<int>>{{3, 2, 1}}));
-  auto saved = ModelFixture::files(f.saveFolder());
+  ASSERT_EQ(f.fakes.surfaces.countdowns, (std::vector<std::vector<int>>{{3, 2, 1}}));
+  auto saved = ModelFixture::files(f.fakes.saveFolder());
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_TRUE(samePixels(loaded(saved[0]), later.copy(5, 5, 40, 30)));
 
   // A timer given by the caller wins over the setting; same area ignores both.
-  f.surfaces.countdowns.clear();
-  f.model().captureArea(5);
+  f.fakes.surfaces.countdowns.clear();
+  f.capture().captureArea(5);
   EXPECT_TRUE(ModelFixture::settleScreenshots());
-  EXPECT_EQ(f.surfaces.countdowns, (std::vector<std::vector<int>>{{5, 4, 3, 2, 1}}));
-  f.model().captureSameArea();
+  EXPECT_EQ(f.fakes.surfaces.countdowns, (std::vector<std::vector<int>>{{5, 4, 3, 2, 1}}));
+  f.capture().captureSameArea();
   EXPECT_TRUE(ModelFixture::settleScreenshots());
-  EXPECT_EQ(f.surfaces.countdowns.size(), 1u);
+  EXPECT_EQ(f.fakes.surfaces.countdowns.size(), 1u);
 }
 
 TEST(CaptureFlows, TheAfterCapturePlanDecidesWhereTheFileGoes) {
@@ -155,24 +150,24 @@ TEST(CaptureFlows, TheAfterCapturePlanDecidesWhereTheFileGoes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(toString(c.action)) + (c.keepHistory ? " with history" : " without history"));
-    ModelFixture f;
-    RecordingQuickAccess cards;
-    f.model().quickAccess = &cards;
+    CaptureServiceFixture f;
+    f.cardsUp = true;
+    const auto& cards = f.cards;
     f.change([&](CapturePreferences& p) {
       p.afterScreenshot = c.action;
       p.keepHistory = c.keepHistory;
       p.saveAutomatically = c.saveAutomatically;
     });
-    f.model().captureFullScreen();
+    f.capture().captureFullScreen();
     EXPECT_TRUE(ModelFixture::settleScreenshots());
 
-    std::filesystem::path folder = c.place == Place::save   ? f.saveFolder()
-                                   : c.place == Place::held ? f.heldFolder()
-                                                            : f.paths.historyFolder();
+    std::filesystem::path folder = c.place == Place::save   ? f.fakes.saveFolder()
+                                   : c.place == Place::held ? f.fakes.heldFolder()
+                                                            : f.fakes.paths.historyFolder();
     auto written = ModelFixture::files(folder);
     ASSERT_EQ(written.size(), 1u);
-    EXPECT_TRUE(samePixels(loaded(written[0]), f.screen.displayImages[1]));
-    EXPECT_EQ(f.clipboard.copies, c.copied ? 1 : 0);
+    EXPECT_TRUE(samePixels(loaded(written[0]), f.fakes.screen.displayImages[1]));
+    EXPECT_EQ(f.fakes.clipboard.copies, c.copied ? 1 : 0);
     ASSERT_EQ(cards.shown.size(), c.card ? 1u : 0u);
     if (c.card) {
       EXPECT_EQ(cards.shown[0].url, written[0]);
@@ -180,33 +175,36 @@ TEST(CaptureFlows, TheAfterCapturePlanDecidesWhereTheFileGoes) {
       ASSERT_TRUE(cards.shown[0].thumbnail);
       EXPECT_EQ(cards.shown[0].thumbnail->width(), 400);
     }
-    EXPECT_EQ(f.model().history().entries.size(), c.keepHistory ? 1u : 0u);
+    EXPECT_EQ(f.history().entries.size(), c.keepHistory ? 1u : 0u);
     if (c.place == Place::history) {
-      EXPECT_EQ(f.model().history().entries[0].copyPath, written[0].string());
+      EXPECT_EQ(f.history().entries[0].copyPath, written[0].string());
     }
   }
 }
 
 TEST(CaptureFlows, AFileThatCannotBeSavedIsKeptInTheHoldingFolder) {
-  ModelFixture f;
+  CaptureServiceFixture f;
   // The save folder would have to be made inside a file.
-  std::filesystem::create_directories(f.paths.home);
-  std::ofstream(f.paths.home / "not-a-folder") << "x";
-  f.change([&](CapturePreferences& p) { p.saveFolderPath = (f.paths.home / "not-a-folder" / "Shots").string(); });
-  f.model().captureFullScreen();
+  std::filesystem::create_directories(f.fakes.paths.home);
+  std::ofstream(f.fakes.paths.home / "not-a-folder") << "x";
+  f.change([&](CapturePreferences& p) {
+    p.saveFolderPath = (f.fakes.paths.home / "not-a-folder" / "Shots").string();
+  });
+  f.capture().captureFullScreen();
   EXPECT_TRUE(ModelFixture::settleScreenshots());
 
-  ASSERT_EQ(f.alerts.shown.size(), 1u);
-  EXPECT_EQ(f.alerts.shown[0].first, "Pictrove couldn't finish that");
-  std::filesystem::path held = f.heldFolder() / shotName;
-  EXPECT_EQ(f.alerts.shown[0].second, "Couldn't save the file: Not a directory It's kept in " + held.string() + ".");
-  ASSERT_EQ(ModelFixture::files(f.heldFolder()), std::vector{held});
-  EXPECT_TRUE(samePixels(loaded(held), f.screen.displayImages[1]));
+  ASSERT_EQ(f.fakes.alerts.shown.size(), 1u);
+  EXPECT_EQ(f.fakes.alerts.shown[0].first, "Pictrove couldn't finish that");
+  std::filesystem::path held = f.fakes.heldFolder() / shotName;
+  EXPECT_EQ(f.fakes.alerts.shown[0].second,
+            "Couldn't save the file: Not a directory It's kept in " + held.string() + ".");
+  ASSERT_EQ(ModelFixture::files(f.fakes.heldFolder()), std::vector{held});
+  EXPECT_TRUE(samePixels(loaded(held), f.fakes.screen.displayImages[1]));
   EXPECT_EQ(std::filesystem::status(held).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-  ASSERT_EQ(f.model().history().entries.size(), 1u);
-  EXPECT_EQ(f.model().history().entries[0].path, held.string());
-  EXPECT_EQ(f.clipboard.file, held);
+  ASSERT_EQ(f.history().entries.size(), 1u);
+  EXPECT_EQ(f.history().entries[0].path, held.string());
+  EXPECT_EQ(f.fakes.clipboard.file, held);
 }
 
 TEST(CaptureFlows, CaptureErrorsAreReportedOnceAndEndTheFlow) {
@@ -223,21 +221,21 @@ TEST(CaptureFlows, CaptureErrorsAreReportedOnceAndEndTheFlow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error.message());
-    ModelFixture f;
-    f.screen.failure = c.error;
-    f.model().captureFullScreen();
-    ASSERT_EQ(f.alerts.shown.size(), 1u);
-    EXPECT_EQ(f.alerts.shown[0].second, *c.alert);
-    EXPECT_FALSE(f.model().isPicking());
-    EXPECT_TRUE(f.model().history().entries.empty());
+    CaptureServiceFixture f;
+    f.fakes.screen.failure = c.error;
+    f.capture().captureFullScreen();
+    ASSERT_EQ(f.fakes.alerts.shown.size(), 1u);
+    EXPECT_EQ(f.fakes.alerts.shown[0].second, *c.alert);
+    EXPECT_FALSE(f.isPicking());
+    EXPECT_TRUE(f.history().entries.empty());
   }
 
   // A window that closed during the pick.
-  ModelFixture f;
-  f.surfaces.window = WindowCandidate{77, Rect(0, 0, 100, 100), 0, 1, "Editor", "notes", 1};
-  f.model().captureWindow();
-  ASSERT_EQ(f.alerts.shown.size(), 1u);
-  EXPECT_EQ(f.alerts.shown[0].second, "That window closed before it could be captured.");
+  CaptureServiceFixture f;
+  f.fakes.surfaces.window = WindowCandidate{77, Rect(0, 0, 100, 100), 0, 1, "Editor", "notes", 1};
+  f.capture().captureWindow();
+  ASSERT_EQ(f.fakes.alerts.shown.size(), 1u);
+  EXPECT_EQ(f.fakes.alerts.shown[0].second, "That window closed before it could be captured.");
 }
 
 TEST(CaptureFlows, WithoutScreenAccessTheGuideOpensInsteadOfAnAlert) {
@@ -260,98 +258,99 @@ TEST(CaptureFlows, WithoutScreenAccessTheGuideOpensInsteadOfAnAlert) {
 }
 
 TEST(CaptureFlows, FullScreenTakesThePointerDisplayOrEveryDisplay) {
-  ModelFixture f;
-  f.screen.displayList.push_back(DisplayInfo{2, Rect(400, 0, 200, 100), 1});
-  f.screen.displayImages[2] = patternImage(200, 100, 7);
-  f.screen.pointer = {450, 50};
-  f.model().captureFullScreen();
+  CaptureServiceFixture f;
+  f.fakes.screen.displayList.push_back(DisplayInfo{2, Rect(400, 0, 200, 100), 1});
+  f.fakes.screen.displayImages[2] = patternImage(200, 100, 7);
+  f.fakes.screen.pointer = {450, 50};
+  f.capture().captureFullScreen();
   EXPECT_TRUE(ModelFixture::settleScreenshots());
-  auto one = ModelFixture::files(f.saveFolder());
+  auto one = ModelFixture::files(f.fakes.saveFolder());
   ASSERT_EQ(one.size(), 1u);
-  EXPECT_TRUE(samePixels(loaded(one[0]), f.screen.displayImages[2]));
+  EXPECT_TRUE(samePixels(loaded(one[0]), f.fakes.screen.displayImages[2]));
 
   f.change([](CapturePreferences& p) { p.fullScreenScope = FullScreenScope::allDisplays; });
-  f.model().captureFullScreen();
+  f.capture().captureFullScreen();
   EXPECT_TRUE(ModelFixture::settleScreenshots());
-  EXPECT_EQ(ModelFixture::files(f.saveFolder()).size(), 3u);
-  EXPECT_EQ(f.model().history().entries.size(), 3u);
+  EXPECT_EQ(ModelFixture::files(f.fakes.saveFolder()).size(), 3u);
+  EXPECT_EQ(f.history().entries.size(), 3u);
   // Same second, same pattern: the later files get " 2" and " 3".
-  EXPECT_TRUE(std::filesystem::exists(f.saveFolder() / "Screenshot 2026-06-12 at 03.22.47 3.png"));
+  EXPECT_TRUE(std::filesystem::exists(f.fakes.saveFolder() / "Screenshot 2026-06-12 at 03.22.47 3.png"));
 }
 
 TEST(CaptureFlows, WindowCaptureAddsThePaddingInTheChosenColour) {
-  ModelFixture f;
-  f.screen.windowImages[77] = patternImage(60, 40, 3);
-  f.surfaces.window = WindowCandidate{77, Rect(10, 10, 60, 40), 0, 1, "Editor", "notes", 1};
+  CaptureServiceFixture f;
+  f.fakes.screen.windowImages[77] = patternImage(60, 40, 3);
+  f.fakes.surfaces.window = WindowCandidate{77, Rect(10, 10, 60, 40), 0, 1, "Editor", "notes", 1};
   f.change([](CapturePreferences& p) {
     p.windowPadding = 16;
     p.windowPaddingBackground = PaddingBackground::white;
     p.filenamePattern = "{app} {mode}";
   });
-  f.model().captureWindow();
+  f.capture().captureWindow();
   EXPECT_TRUE(ModelFixture::settleScreenshots());
-  auto saved = ModelFixture::files(f.saveFolder());
+  auto saved = ModelFixture::files(f.fakes.saveFolder());
   ASSERT_EQ(saved.size(), 1u);
   QImage image = loaded(saved[0]);
   ASSERT_EQ(image.size(), QSize(92, 72));
   EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::white));
-  EXPECT_TRUE(samePixels(image.copy(16, 16, 60, 40), f.screen.windowImages[77]));
+  EXPECT_TRUE(samePixels(image.copy(16, 16, 60, 40), f.fakes.screen.windowImages[77]));
   EXPECT_EQ(saved[0].filename().string().rfind("Editor ", 0), 0u) << saved[0];
-  EXPECT_EQ(f.surfaces.windowPicks, 1);
-  EXPECT_EQ(f.surfaces.lastStills.size(), 1u);
+  EXPECT_EQ(f.fakes.surfaces.windowPicks, 1);
+  EXPECT_EQ(f.fakes.surfaces.lastStills.size(), 1u);
 }
 
 TEST(CaptureFlows, SameAreaTakesTheRememberedAreaWithoutAPicker) {
-  ModelFixture f;
+  CaptureServiceFixture f;
   // Nothing remembered yet: the ordinary picker, whose area is then kept.
-  f.surfaces.area = Rect(30, 40, 20, 10);
-  f.model().captureSameArea();
+  f.fakes.surfaces.area = Rect(30, 40, 20, 10);
+  f.capture().captureSameArea();
   EXPECT_TRUE(ModelFixture::settleScreenshots());
-  EXPECT_EQ(f.surfaces.areaPicks, 1);
+  EXPECT_EQ(f.fakes.surfaces.areaPicks, 1);
 
   QImage now = patternImage(400, 300, 42);
-  f.screen.displayImages[1] = now;
-  f.model().captureSameArea();
+  f.fakes.screen.displayImages[1] = now;
+  f.capture().captureSameArea();
   EXPECT_TRUE(ModelFixture::settleScreenshots());
-  EXPECT_EQ(f.surfaces.areaPicks, 1);
-  ASSERT_EQ(ModelFixture::files(f.saveFolder()).size(), 2u);
-  EXPECT_TRUE(samePixels(loaded(f.saveFolder() / "Screenshot 2026-06-12 at 03.22.47 2.png"), now.copy(30, 40, 20, 10)));
+  EXPECT_EQ(f.fakes.surfaces.areaPicks, 1);
+  ASSERT_EQ(ModelFixture::files(f.fakes.saveFolder()).size(), 2u);
+  EXPECT_TRUE(
+      samePixels(loaded(f.fakes.saveFolder() / "Screenshot 2026-06-12 at 03.22.47 2.png"), now.copy(30, 40, 20, 10)));
 
   // An area that no longer fits anywhere does nothing.
-  RememberedArea(1, Size{0, 0}, Rect(0, 0, 10, 10)).save(f.defaults);
-  f.model().captureSameArea();
+  RememberedArea(1, Size{0, 0}, Rect(0, 0, 10, 10)).save(f.fakes.defaults);
+  f.capture().captureSameArea();
   EXPECT_TRUE(ModelFixture::settleScreenshots());
-  EXPECT_EQ(ModelFixture::files(f.saveFolder()).size(), 2u);
-  EXPECT_FALSE(f.model().isPicking());
+  EXPECT_EQ(ModelFixture::files(f.fakes.saveFolder()).size(), 2u);
+  EXPECT_FALSE(f.isPicking());
 }
 
 TEST(CaptureFlows, AHeldCaptureIsSavedOrDiscardedOnlyFromTheHoldingFolder) {
-  ModelFixture f;
-  RecordingQuickAccess cards;
-  f.model().quickAccess = &cards;
+  CaptureServiceFixture f;
+  f.cardsUp = true;
+  const auto& cards = f.cards;
   f.change([](CapturePreferences& p) { p.saveAutomatically = false; });
-  f.model().captureFullScreen();
+  f.capture().captureFullScreen();
   EXPECT_TRUE(ModelFixture::settleScreenshots());
-  f.model().captureFullScreen();
+  f.capture().captureFullScreen();
   EXPECT_TRUE(ModelFixture::settleScreenshots());
   ASSERT_EQ(cards.shown.size(), 2u);
   ASSERT_TRUE(ModelFixture::settleFiles());  // the history's copies made
 
-  auto saved = f.model().save(cards.shown[0]);
+  auto saved = f.capture().save(cards.shown[0]);
   ASSERT_TRUE(saved);
   EXPECT_TRUE(saved->isSaved);
-  EXPECT_EQ(saved->url, f.saveFolder() / shotName);
+  EXPECT_EQ(saved->url, f.fakes.saveFolder() / shotName);
   EXPECT_TRUE(std::filesystem::exists(saved->url));
   EXPECT_FALSE(std::filesystem::exists(cards.shown[0].url));
-  EXPECT_EQ(f.model().history().entries.size(), 2u);
-  EXPECT_EQ(f.model().history().entries[1].path, saved->url.string());
+  EXPECT_EQ(f.history().entries.size(), 2u);
+  EXPECT_EQ(f.history().entries[1].path, saved->url.string());
 
-  f.model().discardIfHeld(*saved);
+  f.capture().discardIfHeld(*saved);
   EXPECT_TRUE(std::filesystem::exists(saved->url));
-  f.model().discardIfHeld(cards.shown[1]);
+  f.capture().discardIfHeld(cards.shown[1]);
   EXPECT_FALSE(std::filesystem::exists(cards.shown[1].url));
   // Its history copy keeps the entry.
-  EXPECT_EQ(f.model().history().entries.size(), 2u);
+  EXPECT_EQ(f.history().entries.size(), 2u);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Scrolling capture, Capture Text and Explain This Error on a model of fakes.
+// Scrolling capture, Capture Text and Explain This Error on the capture
+// service of fakes.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -13,9 +14,9 @@
 #include "App/Capture/ScrollControlPanel.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "App/Recording/RecordingBorderWindow.h"
-#include "App/Settings/WindowCoordinator.h"
 #include "Platform/Fake/FakePointerInput.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/App/CaptureServiceFixture.h"
 
 namespace pictrove {
 namespace {
@@ -24,7 +25,7 @@ void hideToast() {
   if (QWidget* toast = AgentToast::current()) toast->hide();
 }
 
-std::vector<std::filesystem::path> saved(ModelFixture& f) { return ModelFixture::files(f.saveFolder()); }
+std::vector<std::filesystem::path> saved(CaptureServiceFixture& f) { return ModelFixture::files(f.fakes.saveFolder()); }
 
 // A white display with dark words drawn on it where a test asks.
 QImage page(const QString& words) {
@@ -40,104 +41,98 @@ QImage page(const QString& words) {
 }
 
 TEST(CaptureTextFlow, CopiesTheWordsOfTheAreaAsPlainText) {
-  ModelFixture f;
-  f.screen.displayImages[1] = page(QStringLiteral("Hello from Pictrove"));
+  CaptureServiceFixture f;
+  f.fakes.screen.displayImages[1] = page(QStringLiteral("Hello from Pictrove"));
   f.change([](CapturePreferences& p) { p.captureModes.captureText = true; });
-  f.surfaces.area = Rect(0, 0, 400, 150);
-  f.model().captureText();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return f.clipboard.copies > 0; }, 20000));
-  EXPECT_EQ(f.clipboard.text, "Hello from Pictrove");
+  f.fakes.surfaces.area = Rect(0, 0, 400, 150);
+  f.capture().captureText();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.fakes.clipboard.copies > 0; }, 20000));
+  EXPECT_EQ(f.fakes.clipboard.text, "Hello from Pictrove");
   EXPECT_EQ(AgentToast::currentMessage(), QStringLiteral("Copied \u201CHello from Pictrove\u201D"));
-  EXPECT_FALSE(f.model().isPicking());
+  EXPECT_FALSE(f.isPicking());
   // Frozen without the pointer, and nothing saved.
-  EXPECT_EQ(f.surfaces.areaPicks, 1);
+  EXPECT_EQ(f.fakes.surfaces.areaPicks, 1);
   EXPECT_TRUE(saved(f).empty());
   hideToast();
 }
 
 TEST(CaptureTextFlow, AnAreaWithoutWordsLeavesTheClipboardAlone) {
-  ModelFixture f;
-  f.screen.displayImages[1] = page(QString());
+  CaptureServiceFixture f;
+  f.fakes.screen.displayImages[1] = page(QString());
   f.change([](CapturePreferences& p) { p.captureModes.captureText = true; });
-  f.surfaces.area = Rect(0, 0, 200, 100);
-  f.model().captureText();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !f.model().isPicking(); }, 20000));
+  f.fakes.surfaces.area = Rect(0, 0, 200, 100);
+  f.capture().captureText();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !f.isPicking(); }, 20000));
   EXPECT_EQ(AgentToast::currentMessage(), QStringLiteral("No text found"));
-  EXPECT_EQ(f.clipboard.copies, 0);
+  EXPECT_EQ(f.fakes.clipboard.copies, 0);
   hideToast();
 }
 
 TEST(CaptureTextFlow, StopsBeforeAnyPickerWhenOffCancelledOrFrozenInVain) {
   {
     SCOPED_TRACE("switched off: Settings on the Capture tab");
-    ModelFixture f;
-    f.model().captureText();
-    EXPECT_EQ(f.surfaces.areaPicks, 0);
-    EXPECT_EQ(f.model().windows().settingsTab(), SettingsTab::capture);
-    ASSERT_NE(f.model().windows().settingsWindow(), nullptr);
-    EXPECT_TRUE(f.model().windows().settingsWindow()->isVisible());
-    f.model().windows().settingsWindow()->hide();
+    CaptureServiceFixture f;
+    f.capture().captureText();
+    EXPECT_EQ(f.fakes.surfaces.areaPicks, 0);
+    EXPECT_EQ(f.settingsShown, std::vector<SettingsTab>{SettingsTab::capture});
   }
   {
     SCOPED_TRACE("a display that can't be frozen");
-    ModelFixture f;
+    CaptureServiceFixture f;
     f.change([](CapturePreferences& p) { p.captureModes.captureText = true; });
-    f.screen.failure = CaptureError::failed("The display went away.");
-    f.model().captureText();
-    EXPECT_EQ(f.surfaces.areaPicks, 0);
-    ASSERT_EQ(f.alerts.shown.size(), 1u);
-    EXPECT_FALSE(f.model().isPicking());
+    f.fakes.screen.failure = CaptureError::failed("The display went away.");
+    f.capture().captureText();
+    EXPECT_EQ(f.fakes.surfaces.areaPicks, 0);
+    ASSERT_EQ(f.fakes.alerts.shown.size(), 1u);
+    EXPECT_FALSE(f.isPicking());
   }
   {
     SCOPED_TRACE("a cancelled pick");
-    ModelFixture f;
+    CaptureServiceFixture f;
     f.change([](CapturePreferences& p) { p.captureModes.captureText = true; });
-    f.model().captureText();
-    EXPECT_EQ(f.surfaces.areaPicks, 1);
-    EXPECT_FALSE(f.model().isPicking());
-    EXPECT_EQ(f.clipboard.copies, 0);
+    f.capture().captureText();
+    EXPECT_EQ(f.fakes.surfaces.areaPicks, 1);
+    EXPECT_FALSE(f.isPicking());
+    EXPECT_EQ(f.fakes.clipboard.copies, 0);
   }
 }
 
 TEST(ExplainErrorFlow, HandsTheTextOverOnlyWithTheSwitchAndAnEngine) {
-  ModelFixture f;
-  f.screen.displayImages[1] = page(QStringLiteral("Segmentation fault"));
-  f.surfaces.area = Rect(0, 0, 400, 150);
+  CaptureServiceFixture f;
+  f.fakes.screen.displayImages[1] = page(QStringLiteral("Segmentation fault"));
+  f.fakes.surfaces.area = Rect(0, 0, 400, 150);
   std::vector<std::string> handed;
-  f.model().capture().explainErrorText = [&](const std::string& text) { handed.push_back(text); };
+  f.capture().explainErrorText = [&](const std::string& text) { handed.push_back(text); };
 
-  // Settings opens (on the AI tab where this build has one) and nothing is picked.
-  f.model().explainError();
-  ASSERT_NE(f.model().windows().settingsWindow(), nullptr);
-  EXPECT_TRUE(f.model().windows().settingsWindow()->isVisible());
-  f.model().windows().settingsWindow()->hide();
+  // Settings opens on the AI tab and nothing is picked.
+  f.capture().explainError();
+  EXPECT_EQ(f.settingsShown, std::vector<SettingsTab>{SettingsTab::ai});
   f.change([](CapturePreferences& p) { p.ai.explainErrors = true; });
-  f.model().explainError();
-  EXPECT_TRUE(f.model().windows().settingsWindow()->isVisible()) << "no engine chosen";
-  EXPECT_EQ(f.surfaces.areaPicks, 0);
-  f.model().windows().settingsWindow()->hide();
+  f.capture().explainError();
+  EXPECT_EQ(f.settingsShown, (std::vector<SettingsTab>{SettingsTab::ai, SettingsTab::ai})) << "no engine chosen";
+  EXPECT_EQ(f.fakes.surfaces.areaPicks, 0);
 
-  f.model().ai().sibraAI().setEngine(sibra::AIEngine::local());
-  f.model().explainError();
+  f.ai().sibraAI().setEngine(sibra::AIEngine::local());
+  f.capture().explainError();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !handed.empty(); }, 20000));
   EXPECT_EQ(handed, std::vector<std::string>{"Segmentation fault"});
-  EXPECT_FALSE(f.model().isPicking());
+  EXPECT_FALSE(f.isPicking());
 
   // Unreadable or empty areas hand over an empty text.
-  f.screen.displayImages[1] = page(QString());
-  f.model().explainError();
+  f.fakes.screen.displayImages[1] = page(QString());
+  f.capture().explainError();
   ASSERT_TRUE(QTest::qWaitFor([&] { return handed.size() == 2; }, 20000));
   EXPECT_EQ(handed.back(), "");
 }
 
 TEST(ExplainErrorFlow, WithoutTheWindowAnAreaWithoutAnErrorSaysSo) {
-  ModelFixture f;
-  f.screen.displayImages[1] = page(QString());
-  f.surfaces.area = Rect(0, 0, 400, 150);
+  CaptureServiceFixture f;
+  f.fakes.screen.displayImages[1] = page(QString());
+  f.fakes.surfaces.area = Rect(0, 0, 400, 150);
   f.change([](CapturePreferences& p) { p.ai.explainErrors = true; });
-  f.model().ai().sibraAI().setEngine(sibra::AIEngine::local());
-  f.model().explainError();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !f.model().isPicking(); }, 20000));
+  f.ai().sibraAI().setEngine(sibra::AIEngine::local());
+  f.capture().explainError();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !f.isPicking(); }, 20000));
   EXPECT_EQ(AgentToast::currentMessage(), QStringLiteral("No error text found in that area."));
   hideToast();
 }
@@ -146,18 +141,18 @@ TEST(ExplainErrorFlow, WithoutTheWindowAnAreaWithoutAnErrorSaysSo) {
 // 60 pixels a notch, up to its end.
 struct ScrollingPage {
   static constexpr int notch = 60;
-  ModelFixture& f;
+  CaptureServiceFixture& f;
   QImage content{400, 1800, QImage::Format_RGB32};
   QRect window{100, 100, 400, 600};
   int offset = 0;
   FakePointerInput* pointer = nullptr;
 
-  explicit ScrollingPage(ModelFixture& fixture) : f(fixture) {
+  explicit ScrollingPage(CaptureServiceFixture& fixture) : f(fixture) {
     std::mt19937 random(7);
     for (int y = 0; y < content.height(); ++y)
       for (int x = 0; x < content.width(); ++x) content.setPixel(x, y, random() | 0xFF000000u);
-    f.screen.displayList = {DisplayInfo{1, Rect(0, 0, 800, 1000), 1}};
-    f.screen.pointer = {300, 600};  // over the page (global points, y up)
+    f.fakes.screen.displayList = {DisplayInfo{1, Rect(0, 0, 800, 1000), 1}};
+    f.fakes.screen.pointer = {300, 600};  // over the page (global points, y up)
     paint();
     auto input = std::make_unique<FakePointerInput>();
     pointer = input.get();
@@ -166,16 +161,16 @@ struct ScrollingPage {
       paint();
     };
     auto owned = std::make_shared<std::unique_ptr<FakePointerInput>>(std::move(input));
-    f.model().capture().makePointerInput = [owned] { return std::move(*owned); };
+    f.capture().makePointerInput = [owned] { return std::move(*owned); };
     f.change([](CapturePreferences& p) { p.captureModes.scrolling = true; });
-    f.surfaces.area = Rect(window.x(), window.y(), window.width(), window.height());
+    f.fakes.surfaces.area = Rect(window.x(), window.y(), window.width(), window.height());
   }
 
   void paint() {
     QImage screen(800, 1000, QImage::Format_RGB32);
     screen.fill(QColor(90, 90, 90));
     QPainter(&screen).drawImage(window.topLeft(), content.copy(0, offset, window.width(), window.height()));
-    f.screen.displayImages[1] = screen;
+    f.fakes.screen.displayImages[1] = screen;
   }
 
   static ScrollControlPanel* panel() {
@@ -188,13 +183,13 @@ struct ScrollingPage {
       if (b->text() == title && b->isVisible()) return b;
     return nullptr;
   }
-  bool ended() const { return !f.model().isPicking(); }
+  bool ended() const { return !f.isPicking(); }
 };
 
 TEST(ScrollingCaptureFlow, ScrollForMeRunsToTheEndAndSavesTheWholePage) {
-  ModelFixture f;
+  CaptureServiceFixture f;
   ScrollingPage page(f);
-  f.model().captureScrolling();
+  f.capture().captureScrolling();
   ASSERT_NE(ScrollingPage::panel(), nullptr);
   // The outline shows, outside the area.
   bool outlined = false;
@@ -220,7 +215,7 @@ TEST(ScrollingCaptureFlow, ScrollForMeRunsToTheEndAndSavesTheWholePage) {
   EXPECT_EQ(page.pointer->scrolls[1], 4);
   EXPECT_TRUE(page.pointer->warps.empty()) << "the pointer was already over the area";
   EXPECT_EQ(ScrollingPage::panel(), nullptr);
-  ASSERT_EQ(f.model().history().entries.size(), 1u);
+  ASSERT_EQ(f.history().entries.size(), 1u);
   hideToast();
 }
 
@@ -238,9 +233,9 @@ TEST(ScrollingCaptureFlow, EachEndingKeepsOrDropsWhatItShould) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ModelFixture f;
+    CaptureServiceFixture f;
     ScrollingPage page(f);
-    f.model().captureScrolling();
+    f.capture().captureScrolling();
     ASSERT_NE(ScrollingPage::panel(), nullptr);
     QTest::qWait(300);
     c.end();
@@ -252,16 +247,16 @@ TEST(ScrollingCaptureFlow, EachEndingKeepsOrDropsWhatItShould) {
       EXPECT_TRUE(samePixels(result.convertToFormat(QImage::Format_RGB32), page.content.copy(0, 0, 400, 600)));
     } else {
       EXPECT_TRUE(saved(f).empty());
-      EXPECT_TRUE(f.model().history().entries.empty());
+      EXPECT_TRUE(f.history().entries.empty());
     }
   }
 }
 
 TEST(ScrollingCaptureFlow, WithThePointerOffTheAreaThePageStays) {
-  ModelFixture f;
+  CaptureServiceFixture f;
   ScrollingPage page(f);
-  f.screen.pointer = {700, 50};
-  f.model().captureScrolling();
+  f.fakes.screen.pointer = {700, 50};
+  f.capture().captureScrolling();
   ASSERT_NE(ScrollingPage::panel(), nullptr);
   ScrollingPage::button("Scroll for Me")->click();
   // The pointer is sent to the area's centre; the person moves it away again.
@@ -279,10 +274,10 @@ TEST(ScrollingCaptureFlow, WithThePointerOffTheAreaThePageStays) {
 }
 
 TEST(ScrollingCaptureFlow, WithoutEventPostingThereIsNoScrollForMe) {
-  ModelFixture f;
+  CaptureServiceFixture f;
   ScrollingPage page(f);
   page.pointer->allowed = false;
-  f.model().captureScrolling();
+  f.capture().captureScrolling();
   ASSERT_NE(ScrollingPage::panel(), nullptr);
   EXPECT_EQ(ScrollingPage::button("Scroll for Me"), nullptr);
   ScrollingPage::button("Cancel")->click();
@@ -290,27 +285,26 @@ TEST(ScrollingCaptureFlow, WithoutEventPostingThereIsNoScrollForMe) {
 }
 
 TEST(ScrollingCaptureFlow, AGrabThatFailsMidwayShowsTheErrorAndSavesNothing) {
-  ModelFixture f;
+  CaptureServiceFixture f;
   ScrollingPage page(f);
-  f.model().captureScrolling();
+  f.capture().captureScrolling();
   ASSERT_NE(ScrollingPage::panel(), nullptr);
-  f.screen.failure = CaptureError::failed("The display went away.");
+  f.fakes.screen.failure = CaptureError::failed("The display went away.");
   ASSERT_TRUE(QTest::qWaitFor([&] { return page.ended(); }, 5000));
-  EXPECT_EQ(f.alerts.shown.size(), 1u);
+  EXPECT_EQ(f.fakes.alerts.shown.size(), 1u);
   EXPECT_TRUE(saved(f).empty());
 }
 
 TEST(ScrollingCaptureFlow, SwitchedOffOpensSettingsAndACancelledPickEndsQuietly) {
-  ModelFixture f;
-  f.model().captureScrolling();
-  EXPECT_EQ(f.surfaces.areaPicks, 0);
-  EXPECT_EQ(f.model().windows().settingsTab(), SettingsTab::capture);
-  f.model().windows().settingsWindow()->hide();
+  CaptureServiceFixture f;
+  f.capture().captureScrolling();
+  EXPECT_EQ(f.fakes.surfaces.areaPicks, 0);
+  EXPECT_EQ(f.settingsShown, std::vector<SettingsTab>{SettingsTab::capture});
   f.change([](CapturePreferences& p) { p.captureModes.scrolling = true; });
-  f.model().captureScrolling();
-  EXPECT_EQ(f.surfaces.areaPicks, 1);
-  EXPECT_FALSE(f.model().isPicking());
-  EXPECT_TRUE(f.surfaces.lastStills.size() == 1) << "no compositor: picked over a still";
+  f.capture().captureScrolling();
+  EXPECT_EQ(f.fakes.surfaces.areaPicks, 1);
+  EXPECT_FALSE(f.isPicking());
+  EXPECT_TRUE(f.fakes.surfaces.lastStills.size() == 1) << "no compositor: picked over a still";
 }
 
 }  // namespace

@@ -12,11 +12,11 @@
 #include <random>
 #include <thread>
 
-#include "App/QuickAccess/QuickAccessPresenter.h"
 #include "App/History/HistoryService.h"
 #include "Core/Base/AtomicFile.h"
 #include "Imaging/ImageExporter.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/App/CaptureServiceFixture.h"
 #include "tests/Support/GuiTicks.h"
 #include "tests/Support/SmallDisk.h"
 
@@ -43,24 +43,19 @@ void makeFile(const std::filesystem::path& path) {
   std::ofstream(path) << "x";
 }
 
-struct RecordingCards final : QuickAccessPresenter {
-  std::vector<CaptureItem> shown;
-  void show(const CaptureItem& item) override { shown.push_back(item); }
-};
-
 TEST(HeldCaptures, WaitInTheStateFolderWhichOutlivesTheSession) {
-  ModelFixture f;
-  RecordingCards cards;
-  f.model().quickAccess = &cards;
+  CaptureServiceFixture f;
+  f.cardsUp = true;
+  const auto& cards = f.cards;
   f.change([](CapturePreferences& p) { p.saveAutomatically = false; });
-  f.model().captureFullScreen();
+  f.capture().captureFullScreen();
   EXPECT_TRUE(ModelFixture::settleScreenshots());
   ASSERT_EQ(cards.shown.size(), 1u);
-  EXPECT_EQ(cards.shown[0].url.parent_path(), f.folder.path() / "state" / "pictrove" / "Pictrove Held");
-  EXPECT_EQ(modeOf(f.paths.stateFolder), 0700u);
-  EXPECT_EQ(modeOf(f.heldFolder()), 0700u);
+  EXPECT_EQ(cards.shown[0].url.parent_path(), f.fakes.folder.path() / "state" / "pictrove" / "Pictrove Held");
+  EXPECT_EQ(modeOf(f.fakes.paths.stateFolder), 0700u);
+  EXPECT_EQ(modeOf(f.fakes.heldFolder()), 0700u);
   EXPECT_EQ(modeOf(cards.shown[0].url), 0600u);
-  EXPECT_TRUE(std::filesystem::is_empty(f.folder.path() / "run"));
+  EXPECT_TRUE(std::filesystem::is_empty(f.fakes.folder.path() / "run"));
 }
 
 TEST(HeldCaptures, WhenTheHoldingFolderFailsAnotherTakesTheCaptureAndOnlyAKeptOneSaysSo) {
@@ -76,8 +71,8 @@ TEST(HeldCaptures, WhenTheHoldingFolderFailsAnotherTakesTheCaptureAndOnlyAKeptOn
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ModelFixture f;
-    const auto& root = f.folder.path();
+    CaptureServiceFixture f;
+    const auto& root = f.fakes.folder.path();
     // Every folder that must fail would have to be made inside a file.
     makeFile(root / "blocked");
     f.change([&](CapturePreferences& p) {
@@ -85,28 +80,29 @@ TEST(HeldCaptures, WhenTheHoldingFolderFailsAnotherTakesTheCaptureAndOnlyAKeptOn
       // A history in a broken data folder would have its own alerts.
       p.keepHistory = c.dataFolderWorks;
     });
-    f.paths.stateFolder = root / "blocked" / "state";
-    if (!c.dataFolderWorks) f.paths.dataFolder = root / "blocked" / "data";
+    f.fakes.paths.stateFolder = root / "blocked" / "state";
+    if (!c.dataFolderWorks) f.fakes.paths.dataFolder = root / "blocked" / "data";
     if (!c.temporaryFolderWorks) makeFile(root / "run" / "pictrove");
     f.restart().captureFullScreen();
     ASSERT_TRUE(ModelFixture::settleScreenshots());
 
-    ASSERT_EQ(f.alerts.shown.size(), 1u);
+    ASSERT_EQ(f.fakes.alerts.shown.size(), 1u);
     if (c.keptIn) {
       std::filesystem::path held = root / *c.keptIn / "Screenshot 2026-06-12 at 03.22.47.png";
-      EXPECT_EQ(f.alerts.shown[0].second, "Couldn't save the file: Not a directory It's kept in " + held.string() + ".");
-      EXPECT_TRUE(samePixels(QImage(QString::fromStdString(held.string())), f.screen.displayImages[1]));
+      EXPECT_EQ(f.fakes.alerts.shown[0].second,
+                "Couldn't save the file: Not a directory It's kept in " + held.string() + ".");
+      EXPECT_TRUE(samePixels(QImage(QString::fromStdString(held.string())), f.fakes.screen.displayImages[1]));
       EXPECT_EQ(modeOf(held), 0600u);
-      ASSERT_EQ(f.model().history().entries.size(), c.dataFolderWorks ? 1u : 0u);
+      ASSERT_EQ(f.history().entries.size(), c.dataFolderWorks ? 1u : 0u);
       // It is held like any other: discarding its card removes it.
       CaptureItem item;
       item.url = held;
-      f.model().discardIfHeld(item);
+      f.capture().discardIfHeld(item);
       EXPECT_FALSE(std::filesystem::exists(held));
     } else {
-      EXPECT_EQ(f.alerts.shown[0].second, "Couldn't save the file: Not a directory");
-      EXPECT_TRUE(f.model().history().entries.empty());
-      EXPECT_EQ(f.clipboard.copies, 0);
+      EXPECT_EQ(f.fakes.alerts.shown[0].second, "Couldn't save the file: Not a directory");
+      EXPECT_TRUE(f.history().entries.empty());
+      EXPECT_EQ(f.fakes.clipboard.copies, 0);
     }
   }
 }
@@ -114,53 +110,53 @@ TEST(HeldCaptures, WhenTheHoldingFolderFailsAnotherTakesTheCaptureAndOnlyAKeptOn
 TEST(HeldCaptures, AFullSaveFolderHoldsTheNextCaptureAndLeavesTheSavedOnesAlone) {
   SmallDisk disk("1m");
   if (!disk.mounted()) GTEST_SKIP() << disk.why();
-  ModelFixture f;
+  CaptureServiceFixture f;
   // About 600 KB a capture: the first fits, the second no longer.
-  f.screen.displayList = {DisplayInfo{1, Rect(0, 0, 450, 450), 1}};
-  f.screen.displayImages[1] = noiseImage(450, 450);
+  f.fakes.screen.displayList = {DisplayInfo{1, Rect(0, 0, 450, 450), 1}};
+  f.fakes.screen.displayImages[1] = noiseImage(450, 450);
   const auto folder = disk.path() / "Shots";
   f.change([&](CapturePreferences& p) { p.saveFolderPath = folder.string(); });
-  f.model().captureFullScreen();
+  f.capture().captureFullScreen();
   EXPECT_TRUE(ModelFixture::settleScreenshots());
   const auto saved = ModelFixture::files(folder);
   ASSERT_EQ(saved.size(), 1u);
   const std::string savedBytes = AtomicFile::read(saved[0]).value_or("");
   ASSERT_TRUE(ModelFixture::settleFiles());  // with the history's copy
-  const HistoryEntry first = f.model().history().entries.at(0);
-  f.now = f.now.adding(1);
-  f.model().captureFullScreen();
+  const HistoryEntry first = f.history().entries.at(0);
+  f.fakes.now = f.fakes.now.adding(1);
+  f.capture().captureFullScreen();
   EXPECT_TRUE(ModelFixture::settleScreenshots());
 
-  const auto held = ModelFixture::files(f.heldFolder());
+  const auto held = ModelFixture::files(f.fakes.heldFolder());
   ASSERT_EQ(held.size(), 1u);
-  ASSERT_EQ(f.alerts.shown.size(), 1u);
-  EXPECT_EQ(f.alerts.shown[0].second,
+  ASSERT_EQ(f.fakes.alerts.shown.size(), 1u);
+  EXPECT_EQ(f.fakes.alerts.shown[0].second,
             "Couldn't save the file: No space left on device It's kept in " + held[0].string() + ".");
-  EXPECT_TRUE(samePixels(QImage(QString::fromStdString(held[0].string())), f.screen.displayImages[1]));
+  EXPECT_TRUE(samePixels(QImage(QString::fromStdString(held[0].string())), f.fakes.screen.displayImages[1]));
   // Nothing half written beside the saved capture, which is as it was.
   EXPECT_EQ(ModelFixture::files(folder), saved);
   EXPECT_EQ(AtomicFile::read(saved[0]).value_or(""), savedBytes);
   ASSERT_TRUE(ModelFixture::settleFiles());
-  auto stored = HistoryStore(f.paths.historyFile()).load().entries;
+  auto stored = HistoryStore(f.fakes.paths.historyFile()).load().entries;
   ASSERT_EQ(stored.size(), 2u);
   EXPECT_EQ(stored[1], first);
   EXPECT_EQ(std::filesystem::path(stored[0].path), held[0]);
 }
 
 TEST(HistoryCopies, AreForThisUserOnly) {
-  ModelFixture f;
-  f.model().captureFullScreen();  // saved, with a copy in the history
+  CaptureServiceFixture f;
+  f.capture().captureFullScreen();  // saved, with a copy in the history
   f.change([](CapturePreferences& p) { p.afterScreenshot = AfterCaptureAction::copy; });
-  f.model().captureFullScreen();  // kept straight in the history folder
+  f.capture().captureFullScreen();  // kept straight in the history folder
   ASSERT_TRUE(ModelFixture::settleFiles());
-  ASSERT_EQ(f.model().history().entries.size(), 2u);
-  EXPECT_EQ(modeOf(f.paths.historyFolder()), 0700u);
-  for (const HistoryEntry& entry : f.model().history().entries) {
+  ASSERT_EQ(f.history().entries.size(), 2u);
+  EXPECT_EQ(modeOf(f.fakes.paths.historyFolder()), 0700u);
+  for (const HistoryEntry& entry : f.history().entries) {
     ASSERT_TRUE(entry.copyPath) << entry.path;
     EXPECT_EQ(modeOf(*entry.copyPath), 0600u) << *entry.copyPath;
   }
   ASSERT_TRUE(ModelFixture::settleFiles());
-  EXPECT_EQ(modeOf(f.paths.historyFile()), 0600u);
+  EXPECT_EQ(modeOf(f.fakes.paths.historyFile()), 0600u);
 }
 
 // A capture that is slow to open (here a FIFO, opened once someone writes
@@ -206,11 +202,11 @@ TEST(HistoryCopies, TheWindowsKeepAnsweringWhileACopyWaitsForItsCapture) {
 TEST(HistoryCopies, AFullDataFolderKeepsEveryEntryAndTheCopiesComeBackLater) {
   SmallDisk disk("1m");
   if (!disk.mounted()) GTEST_SKIP() << disk.why();
-  ModelFixture f;
-  f.paths.dataFolder = disk.path() / "Pictrove";
+  CaptureServiceFixture f;
+  f.fakes.paths.dataFolder = disk.path() / "Pictrove";
   // About 600 KB a capture: the first copy fits, the second no longer.
-  f.screen.displayList = {DisplayInfo{1, Rect(0, 0, 450, 450), 1}};
-  f.screen.displayImages[1] = noiseImage(450, 450);
+  f.fakes.screen.displayList = {DisplayInfo{1, Rect(0, 0, 450, 450), 1}};
+  f.fakes.screen.displayImages[1] = noiseImage(450, 450);
   for (int i = 0; i < 3; ++i) {
     f.restart().captureFullScreen();
     ASSERT_TRUE(ModelFixture::settleFiles());
@@ -218,52 +214,53 @@ TEST(HistoryCopies, AFullDataFolderKeepsEveryEntryAndTheCopiesComeBackLater) {
   // (a restart between captures, so each capture starts from the stored history)
 
   ASSERT_TRUE(ModelFixture::settleFiles());
-  auto stored = HistoryStore(f.paths.historyFile()).load().entries;
+  auto stored = HistoryStore(f.fakes.paths.historyFile()).load().entries;
   ASSERT_EQ(stored.size(), 3u);
   EXPECT_FALSE(stored[0].copyPath);
   EXPECT_FALSE(stored[1].copyPath);
   ASSERT_TRUE(stored[2].copyPath);
   // No copy was left half written.
-  EXPECT_EQ(ModelFixture::files(f.paths.historyFolder()), std::vector<std::filesystem::path>{*stored[2].copyPath});
+  EXPECT_EQ(ModelFixture::files(f.fakes.paths.historyFolder()),
+            std::vector<std::filesystem::path>{*stored[2].copyPath});
   std::vector<std::string> told;
-  for (const auto& alert : f.alerts.shown) told.push_back(alert.second);
+  for (const auto& alert : f.fakes.alerts.shown) told.push_back(alert.second);
   EXPECT_EQ(told, std::vector<std::string>(
                       2, "The history couldn't keep its own copy of this capture: No space left on device"));
 
   // With room again, the next start makes the missing copies.
   ASSERT_TRUE(disk.remount("size=8m"));
-  f.alerts.shown.clear();
+  f.fakes.alerts.shown.clear();
   f.restart();
   ASSERT_TRUE(ModelFixture::settleFiles());
-  stored = HistoryStore(f.paths.historyFile()).load().entries;
+  stored = HistoryStore(f.fakes.paths.historyFile()).load().entries;
   ASSERT_EQ(stored.size(), 3u);
   for (const HistoryEntry& entry : stored) {
     ASSERT_TRUE(entry.copyPath) << entry.path;
     EXPECT_EQ(AtomicFile::read(*entry.copyPath), AtomicFile::read(entry.path));
   }
-  EXPECT_EQ(f.model().history(), HistoryStore(f.paths.historyFile()).load());
-  EXPECT_TRUE(f.alerts.shown.empty());
+  EXPECT_EQ(f.history(), HistoryStore(f.fakes.paths.historyFile()).load());
+  EXPECT_TRUE(f.fakes.alerts.shown.empty());
 }
 
 TEST(HistoryCopies, ATellingIsOncePerProblemWhileTheModelRuns) {
   SmallDisk disk("1m");
   if (!disk.mounted()) GTEST_SKIP() << disk.why();
-  ModelFixture f;
-  f.paths.dataFolder = disk.path() / "Pictrove";
-  f.screen.displayList = {DisplayInfo{1, Rect(0, 0, 450, 450), 1}};
-  f.screen.displayImages[1] = noiseImage(450, 450);
-  for (int i = 0; i < 4; ++i) f.model().captureFullScreen();
+  CaptureServiceFixture f;
+  f.fakes.paths.dataFolder = disk.path() / "Pictrove";
+  f.fakes.screen.displayList = {DisplayInfo{1, Rect(0, 0, 450, 450), 1}};
+  f.fakes.screen.displayImages[1] = noiseImage(450, 450);
+  for (int i = 0; i < 4; ++i) f.capture().captureFullScreen();
   ASSERT_TRUE(ModelFixture::settleFiles());
   // A copy failing fills the disk for a moment, so History.json's write may
   // meet a full disk too: a problem of its own, told once as well.
   std::set<std::string> told;
   int copies = 0;
-  for (const auto& alert : f.alerts.shown) {
+  for (const auto& alert : f.fakes.alerts.shown) {
     EXPECT_TRUE(told.insert(alert.second).second) << "told twice: " << alert.second;
     copies += alert.second.rfind("The history couldn't keep its own copy of this capture", 0) == 0;
   }
   EXPECT_EQ(copies, 1);
-  EXPECT_EQ(f.model().history().entries.size(), 4u);
+  EXPECT_EQ(f.history().entries.size(), 4u);
 }
 
 // What a quit in the middle of a burst of captures leaves: copies made whose
@@ -271,26 +268,26 @@ TEST(HistoryCopies, ATellingIsOncePerProblemWhileTheModelRuns) {
 // The next start gives each entry one copy and removes the copies no entry
 // names; a file of the folder holding nothing else's capture stays.
 TEST(HistoryCopies, AfterAQuitEachEntryHasOneCopyAndUnnamedCopiesGo) {
-  ModelFixture f;
+  CaptureServiceFixture f;
   for (int i = 0; i < 3; ++i) {
     QImage image = noiseImage(400, 300);
     image.setPixel(0, 0, 0xFF000000u + i);
-    f.screen.displayImages[1] = image;
-    f.model().captureFullScreen();
+    f.fakes.screen.displayImages[1] = image;
+    f.capture().captureFullScreen();
     EXPECT_TRUE(ModelFixture::settleScreenshots());
   }
   ASSERT_TRUE(ModelFixture::settleFiles());
-  std::vector<HistoryEntry> entries = f.model().history().entries;
+  std::vector<HistoryEntry> entries = f.history().entries;
   ASSERT_EQ(entries.size(), 3u);
   for (const HistoryEntry& entry : entries) ASSERT_TRUE(entry.copyPath) << entry.path;
-  const std::filesystem::path folder = f.paths.historyFolder();
+  const std::filesystem::path folder = f.fakes.paths.historyFolder();
   const std::filesystem::path unnamed = *entries[0].copyPath, second = folder / "Second copy.png",
                               alone = folder / "Alone.png";
   f.restart([&] {
     // The first entry's copy was made but the quit came before it was named.
-    CaptureHistory stored = HistoryStore(f.paths.historyFile()).load();
+    CaptureHistory stored = HistoryStore(f.fakes.paths.historyFile()).load();
     stored.update(entries[0].id, [](HistoryEntry& entry) { entry.copyPath.reset(); });
-    ASSERT_FALSE(HistoryStore(f.paths.historyFile()).save(stored));
+    ASSERT_FALSE(HistoryStore(f.fakes.paths.historyFile()).save(stored));
     // The second entry's copy was made twice; the spare carries a sidecar.
     std::filesystem::copy_file(*entries[1].copyPath, second);
     std::ofstream(folder / "Second copy.repro.json") << "{}";
@@ -299,16 +296,16 @@ TEST(HistoryCopies, AfterAQuitEachEntryHasOneCopyAndUnnamedCopiesGo) {
   ASSERT_TRUE(ModelFixture::settleFiles());
 
   std::vector<std::filesystem::path> expected{alone};
-  for (const HistoryEntry& entry : f.model().history().entries) {
+  for (const HistoryEntry& entry : f.history().entries) {
     ASSERT_TRUE(entry.copyPath) << entry.path;
     EXPECT_EQ(AtomicFile::read(*entry.copyPath), AtomicFile::read(entry.path));
     expected.push_back(*entry.copyPath);
   }
   // The unnamed copy became the first entry's: no second one was made.
-  EXPECT_EQ(f.model().history().entries[0].copyPath, unnamed.string());
+  EXPECT_EQ(f.history().entries[0].copyPath, unnamed.string());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(ModelFixture::files(folder), expected);
-  EXPECT_EQ(HistoryStore(f.paths.historyFile()).load(), f.model().history());
+  EXPECT_EQ(HistoryStore(f.fakes.paths.historyFile()).load(), f.history());
 }
 
 // Holds the screenshots' lane until let go, as a slow disk or encoder would.
@@ -321,49 +318,49 @@ struct HeldScreenshotLane {
 };
 
 TEST(ScreenshotFiles, AreMadeWhileTheGuiThreadTurnsAndRememberedInTheOrderTaken) {
-  ModelFixture f;
-  RecordingCards cards;
-  f.model().quickAccess = &cards;
+  CaptureServiceFixture f;
+  f.cardsUp = true;
+  const auto& cards = f.cards;
   f.change([](CapturePreferences& p) { p.playSound = true; });
   HeldScreenshotLane lane;
   // Two in the same second, as a burst takes them.
   for (int i = 0; i < 2; ++i) {
     QImage image = patternImage(400, 300, i);
-    f.screen.displayImages[1] = image;
-    f.model().captureFullScreen();
+    f.fakes.screen.displayImages[1] = image;
+    f.capture().captureFullScreen();
   }
   GuiTicks ticks;
   ASSERT_TRUE(serveEventsUntil([&] { return *ticks.count >= 3; }));
-  EXPECT_TRUE(ModelFixture::files(f.saveFolder()).empty());
-  EXPECT_TRUE(f.model().history().entries.empty());
+  EXPECT_TRUE(ModelFixture::files(f.fakes.saveFolder()).empty());
+  EXPECT_TRUE(f.history().entries.empty());
   EXPECT_TRUE(cards.shown.empty());
-  EXPECT_EQ(f.sound.played.size(), 0u);
+  EXPECT_EQ(f.fakes.sound.played.size(), 0u);
 
   lane.letGo();
   ASSERT_TRUE(ModelFixture::settleScreenshots());
-  std::vector<std::filesystem::path> saved = ModelFixture::files(f.saveFolder());
+  std::vector<std::filesystem::path> saved = ModelFixture::files(f.fakes.saveFolder());
   ASSERT_EQ(saved.size(), 2u);
   ASSERT_EQ(cards.shown.size(), 2u);
-  ASSERT_EQ(f.model().history().entries.size(), 2u);
+  ASSERT_EQ(f.history().entries.size(), 2u);
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
     // Each card and entry (newest first) names the file of its own picture.
     EXPECT_TRUE(samePixels(*ImageExporter::load(cards.shown[i].url), patternImage(400, 300, i)));
     EXPECT_TRUE(cards.shown[i].thumbnail);
-    EXPECT_EQ(f.model().history().entries[1 - i].path, cards.shown[i].url.string());
+    EXPECT_EQ(f.history().entries[1 - i].path, cards.shown[i].url.string());
   }
   EXPECT_NE(cards.shown[0].url, cards.shown[1].url);
-  EXPECT_EQ(f.sound.played.size(), 2u);
+  EXPECT_EQ(f.fakes.sound.played.size(), 2u);
 }
 
 TEST(ScreenshotFiles, ABurstWrittenTogetherIsHandedOnInOrderWithOnlyTheNewestCopied) {
-  ModelFixture f;
-  RecordingCards cards;
-  f.model().quickAccess = &cards;
+  CaptureServiceFixture f;
+  f.cardsUp = true;
+  const auto& cards = f.cards;
   HeldScreenshotLane lane;
   for (int i = 0; i < 3; ++i) {
-    f.screen.displayImages[1] = patternImage(400, 300, i);
-    f.model().captureFullScreen();
+    f.fakes.screen.displayImages[1] = patternImage(400, 300, i);
+    f.capture().captureFullScreen();
   }
   // All three files are made before the GUI thread hears of the first.
   std::promise<void> written;
@@ -373,34 +370,34 @@ TEST(ScreenshotFiles, ABurstWrittenTogetherIsHandedOnInOrderWithOnlyTheNewestCop
   ASSERT_TRUE(ModelFixture::settleScreenshots());
 
   ASSERT_EQ(cards.shown.size(), 3u);
-  ASSERT_EQ(f.model().history().entries.size(), 3u);
+  ASSERT_EQ(f.history().entries.size(), 3u);
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     EXPECT_TRUE(samePixels(*ImageExporter::load(cards.shown[i].url), patternImage(400, 300, i)));
-    EXPECT_EQ(f.model().history().entries[2 - i].path, cards.shown[i].url.string());
+    EXPECT_EQ(f.history().entries[2 - i].path, cards.shown[i].url.string());
   }
   // The clipboard ends with the newest, offered once.
-  EXPECT_EQ(f.clipboard.file, cards.shown[2].url);
-  EXPECT_TRUE(samePixels(QImage::fromData(f.clipboard.png, "PNG"), patternImage(400, 300, 2)));
-  EXPECT_EQ(f.clipboard.copies, 1);
+  EXPECT_EQ(f.fakes.clipboard.file, cards.shown[2].url);
+  EXPECT_TRUE(samePixels(QImage::fromData(f.fakes.clipboard.png, "PNG"), patternImage(400, 300, 2)));
+  EXPECT_EQ(f.fakes.clipboard.copies, 1);
 }
 
 TEST(ScreenshotFiles, AQuitWhileTheyAreBeingWrittenKeepsEveryFileAndEntry) {
-  ModelFixture f;
+  CaptureServiceFixture f;
   auto lane = std::make_unique<HeldScreenshotLane>();
   for (int i = 0; i < 3; ++i) {
-    f.screen.displayImages[1] = patternImage(400, 300, i);
-    f.model().captureFullScreen();
+    f.fakes.screen.displayImages[1] = patternImage(400, 300, i);
+    f.capture().captureFullScreen();
   }
   // Let go only once the quit has begun; no event is served before it.
   std::thread later([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     lane->letGo();
   });
-  AppModel& again = f.restart();
+  f.restart();
   later.join();
   ASSERT_TRUE(ModelFixture::settleFiles());
-  const std::vector<HistoryEntry>& entries = again.history().entries;
+  const std::vector<HistoryEntry>& entries = f.history().entries;
   ASSERT_EQ(entries.size(), 3u);
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
@@ -409,7 +406,7 @@ TEST(ScreenshotFiles, AQuitWhileTheyAreBeingWrittenKeepsEveryFileAndEntry) {
     ASSERT_TRUE(image);
     EXPECT_TRUE(samePixels(*image, patternImage(400, 300, i)));
   }
-  EXPECT_EQ(ModelFixture::files(f.saveFolder()).size(), 3u);
+  EXPECT_EQ(ModelFixture::files(f.fakes.saveFolder()).size(), 3u);
 }
 
 TEST(Start, LeftoversOfKilledWritesGoFromOurFolders) {

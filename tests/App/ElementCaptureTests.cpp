@@ -10,12 +10,11 @@
 #include "App/Capture/ElementReader.h"
 #include "App/Capture/GlassPill.h"
 #include "App/Capture/OverlayWindow.h"
-#include "App/Palette/CommandPalette.h"
 #include "App/SendToAgent/AgentToast.h"
-#include "App/Settings/WindowCoordinator.h"
 #include "Platform/Linux/Accessibility/AccessibilitySwitch.h"
 #include "Core/Actions/ActionID.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/App/CaptureServiceFixture.h"
 
 namespace pictrove {
 namespace {
@@ -142,70 +141,68 @@ TEST(ElementPicker, WithoutAccessibilityOrADisplayItAsksNoProgram) {
   EXPECT_TRUE(none.windows().empty());
 }
 
-struct ElementFlow : ModelFixture {
-  int beeps = 0;
+struct ElementFlow : CaptureServiceFixture {
   ElementFlow() {
     change([](CapturePreferences& p) { p.elementCapture.enabled = true; });
-    model().palette().desktop.beep = [this] { ++beeps; };
   }
   // Runs one element capture to its end.
-  void capture() {
-    model().captureElement();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model().isPicking(); }, 3000));
+  void captureElement() {
+    capture().captureElement();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !isPicking(); }, 3000));
     EXPECT_TRUE(ModelFixture::settleScreenshots());
   }
 };
 
 TEST(ElementCapture, SwitchedOffItOpensSettingsOnTheCaptureTab) {
-  ModelFixture f;
-  f.model().captureElement();
-  EXPECT_EQ(f.model().windows().settingsTab(), SettingsTab::capture);
-  EXPECT_EQ(f.surfaces.elementPicks, 0);
-  EXPECT_FALSE(f.model().isPicking());
+  CaptureServiceFixture f;
+  f.capture().captureElement();
+  EXPECT_EQ(f.settingsShown, std::vector<SettingsTab>{SettingsTab::capture});
+  EXPECT_EQ(f.fakes.surfaces.elementPicks, 0);
+  EXPECT_FALSE(f.isPicking());
 }
 
 TEST(ElementCapture, AnElementIsCroppedWithItsPaddingAndAWindowCapturedWhole) {
   ElementFlow f;
   f.change([](CapturePreferences& p) { p.elementCapture.padding = 8; });
   AccessibilityNode button = node("AXButton", Rect(50, 60, 100, 40));
-  f.surfaces.element = ElementPick{ElementTarget::element(button.frame, button), std::nullopt};
-  f.capture();
-  EXPECT_EQ(f.surfaces.elementAllowed, true);
-  EXPECT_EQ(f.surfaces.accessibilityRequests, 0);
-  std::filesystem::path saved = f.saveFolder() / shotName;
-  ASSERT_EQ(ModelFixture::files(f.saveFolder()), std::vector{saved});
+  f.fakes.surfaces.element = ElementPick{ElementTarget::element(button.frame, button), std::nullopt};
+  f.captureElement();
+  EXPECT_EQ(f.fakes.surfaces.elementAllowed, true);
+  EXPECT_EQ(f.fakes.surfaces.accessibilityRequests, 0);
+  std::filesystem::path saved = f.fakes.saveFolder() / shotName;
+  ASSERT_EQ(ModelFixture::files(f.fakes.saveFolder()), std::vector{saved});
   EXPECT_TRUE(samePixels(QImage(QString::fromStdString(saved.string())),
-                         f.screen.displayImages[1].copy(42, 52, 116, 56)));
+                         f.fakes.screen.displayImages[1].copy(42, 52, 116, 56)));
 
   // Off every display: a beep and nothing more.
-  f.surfaces.element = ElementPick{ElementTarget::element(Rect(900, 900, 40, 40), button), std::nullopt};
-  f.capture();
+  f.fakes.surfaces.element = ElementPick{ElementTarget::element(Rect(900, 900, 40, 40), button), std::nullopt};
+  f.captureElement();
   EXPECT_EQ(f.beeps, 1);
-  EXPECT_EQ(ModelFixture::files(f.saveFolder()).size(), 1u);
+  EXPECT_EQ(ModelFixture::files(f.fakes.saveFolder()).size(), 1u);
 
   WindowCandidate window{9, Rect(0, 0, 30, 20), 0, 77, "Notes", std::nullopt, 1};
-  f.screen.windowImages[9] = patternImage(30, 20, 3);
-  f.surfaces.element = ElementPick{ElementTarget::ofWindow(window), window};
-  f.now = Date{1781234600};
-  f.capture();
-  ASSERT_EQ(f.model().history().entries.size(), 2u);
-  QImage whole(QString::fromStdString(f.model().history().entries.front().path));
-  EXPECT_TRUE(samePixels(whole, f.screen.windowImages[9]));
+  f.fakes.screen.windowImages[9] = patternImage(30, 20, 3);
+  f.fakes.surfaces.element = ElementPick{ElementTarget::ofWindow(window), window};
+  f.fakes.now = Date{1781234600};
+  f.captureElement();
+  ASSERT_EQ(f.history().entries.size(), 2u);
+  QImage whole(QString::fromStdString(f.history().entries.front().path));
+  EXPECT_TRUE(samePixels(whole, f.fakes.screen.windowImages[9]));
 }
 
 TEST(ElementCapture, TheAccessibilityRequestShowsOnceThenWholeWindowsArePicked) {
   ElementFlow f;
-  f.elements->allowed = false;
-  f.capture();
-  EXPECT_EQ(f.surfaces.accessibilityRequests, 1);
-  EXPECT_EQ(f.defaults.boolValue("elementCapture.askedForAccessibility"), true);
-  EXPECT_EQ(f.surfaces.elementPicks, 1);
-  EXPECT_EQ(f.surfaces.elementAllowed, false);
+  f.fakes.elements->allowed = false;
+  f.captureElement();
+  EXPECT_EQ(f.fakes.surfaces.accessibilityRequests, 1);
+  EXPECT_EQ(f.fakes.defaults.boolValue("elementCapture.askedForAccessibility"), true);
+  EXPECT_EQ(f.fakes.surfaces.elementPicks, 1);
+  EXPECT_EQ(f.fakes.surfaces.elementAllowed, false);
 
-  f.capture();
-  EXPECT_EQ(f.surfaces.accessibilityRequests, 1);
-  EXPECT_EQ(f.surfaces.elementPicks, 2);
-  EXPECT_FALSE(f.model().isPicking());
+  f.captureElement();
+  EXPECT_EQ(f.fakes.surfaces.accessibilityRequests, 1);
+  EXPECT_EQ(f.fakes.surfaces.elementPicks, 2);
+  EXPECT_FALSE(f.isPicking());
 }
 
 TEST(ElementCapture, TheSessionsAccessibilityIsOnExactlyWhileElementCaptureIs) {
@@ -250,17 +247,17 @@ TEST(CleanCapture, EachSwitchFlipsItsSettingAndOthersChangeNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id.rawValue);
-    ModelFixture f;
+    CaptureServiceFixture f;
     f.change([&](CapturePreferences& p) { p.cleanCapture = c.before; });
     if (QWidget* old = AgentToast::current()) old->hide();
-    f.model().toggleCleanCapture(c.id);
+    f.capture().toggleCleanCapture(c.id);
     QWidget* toast = AgentToast::current();
     QString shown = toast != nullptr && toast->isVisible()
                         ? toast->findChild<QLabel*>(QStringLiteral("ToastText"))->text()
                         : QString();
     EXPECT_EQ(shown.toStdString(), c.note == nullptr ? "" : c.note);
-    EXPECT_EQ(f.model().preferences().cleanCapture, c.after);
-    EXPECT_EQ(CapturePreferences::load(f.defaults).cleanCapture, c.after);
+    EXPECT_EQ(f.state().preferences().cleanCapture, c.after);
+    EXPECT_EQ(CapturePreferences::load(f.fakes.defaults).cleanCapture, c.after);
   }
 }
 

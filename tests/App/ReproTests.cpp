@@ -25,6 +25,7 @@
 #include "Platform/Fake/FakeAudioSource.h"
 #include "Platform/Fake/FakeFrameSource.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/App/CaptureServiceFixture.h"
 #include "tests/Recording/MovieSupport.h"
 #include "tests/Support/FakeReproInput.h"
 #include "tests/Support/ProgramRun.h"
@@ -319,25 +320,25 @@ TEST(ReproSidecars, CaptionsPreferWebVTTAndALengthNeedsAMovie) {
 }
 
 TEST(ReproSidecars, TheModelCarriesThemWithHeldRecordingsAndDeletesThemOnDiscard) {
-  ReproFixture f;
-  fs::create_directories(f.heldFolder());
-  fs::path held = f.heldFolder() / "Recording.mp4";
+  CaptureServiceFixture f;
+  fs::create_directories(f.fakes.heldFolder());
+  fs::path held = f.fakes.heldFolder() / "Recording.mp4";
   writeMovie(held, 0.5);
   write(ReproLog::sidecarURL(held), "steps");
   CaptureItem item;
   item.id = Uuid::random();
   item.url = held;
   item.kind = CaptureKind::recording;
-  std::optional<CaptureItem> saved = f.model().save(item);
+  std::optional<CaptureItem> saved = f.capture().save(item);
   ASSERT_TRUE(saved);
   EXPECT_EQ(read(ReproLog::sidecarURL(saved->url)), "steps");
   EXPECT_FALSE(fs::exists(ReproLog::sidecarURL(held)));
 
-  fs::path other = f.heldFolder() / "Other.mp4";
+  fs::path other = f.fakes.heldFolder() / "Other.mp4";
   writeMovie(other, 0.5);
   write(ReproLog::sidecarURL(other), "steps");
   item.url = other;
-  f.model().discardIfHeld(item);
+  f.capture().discardIfHeld(item);
   EXPECT_FALSE(fs::exists(other));
   EXPECT_FALSE(fs::exists(ReproLog::sidecarURL(other)));
 }

@@ -11,6 +11,7 @@
 #include "App/SendToAgent/AgentToast.h"
 #include "App/SendToAgent/SendToAgentService.h"
 #include "Core/AI/SmartName.h"
+#include "tests/App/CaptureServiceFixture.h"
 #include "tests/App/StandInProvider.h"
 
 namespace pictrove {
@@ -23,22 +24,24 @@ const Rect picked(10, 20, 100, 50);
 // Headers, then nothing until the client hangs up.
 const Json held = {{"status", 200}, {"lines", Json::array()}, {"mode", "hold"}};
 
-// A model whose engine is the stand-in server answering with `script`, with
-// smart names and search as told, and a screen that reads as two lines.
+// The capture service with an AI whose engine is the stand-in server
+// answering with `script`, with smart names and search as told, and a screen
+// that reads as two lines.
 struct NamingFixture {
   void serve(const Json& script, bool smartNames = true) {
-    ASSERT_NO_FATAL_FAILURE(useStandInAnthropic(f, server, script));
+    ASSERT_NO_FATAL_FAILURE(
+        useStandInAnthropic(f.makeAIBackends, [this]() -> AIController& { return f.ai(); }, server, script));
     f.change([&](CapturePreferences& p) {
       p.ai.smartNames = smartNames;
       p.ai.search = true;
       p.playSound = true;
     });
-    f.model().ai().readText = [this](const QImage&) -> std::variant<RecognizedPage, RecognitionError> {
+    f.ai().readText = [this](const QImage&) -> std::variant<RecognizedPage, RecognitionError> {
       ++reads;
       return RecognizedPage({{"Sign in to continue", Rect(0.1, 0.8, 0.8, 0.1)},
                              {"Password incorrect", Rect(0.1, 0.6, 0.8, 0.1)}});
     };
-    f.surfaces.area = picked;
+    f.fakes.surfaces.area = picked;
   }
 
   std::vector<Json> requests() const {
@@ -48,36 +51,36 @@ struct NamingFixture {
     return out;
   }
 
-  bool delivered() { return QTest::qWaitFor([&] { return !f.model().history().entries.empty(); }, 15000); }
+  bool delivered() { return QTest::qWaitFor([&] { return !f.history().entries.empty(); }, 15000); }
 
   std::atomic<int> reads = 0;
-  ModelFixture f;
+  CaptureServiceFixture f;
   std::unique_ptr<StandInServer> server;
 };
 
 TEST(SmartNames, TheFileWaitsForTheNameAndIsWrittenUnderIt) {
   NamingFixture n;
   ASSERT_NO_FATAL_FAILURE(n.serve(Json::array({anthropicAnswer("Title: \"Sign-in error/2FA\"")})));
-  ModelFixture& f = n.f;
+  CaptureServiceFixture& f = n.f;
   // A file of that name is there already.
-  std::filesystem::create_directories(f.saveFolder());
-  std::ofstream(f.saveFolder() / "Sign-in error-2FA 2026-06-12 at 03.22.47.png") << "older";
+  std::filesystem::create_directories(f.fakes.saveFolder());
+  std::ofstream(f.fakes.saveFolder() / "Sign-in error-2FA 2026-06-12 at 03.22.47.png") << "older";
 
-  f.model().captureArea();
+  f.capture().captureArea();
 
-  EXPECT_FALSE(f.model().isPicking()) << "the next capture may start";
-  EXPECT_EQ(f.sound.played.size(), 1u) << "the shutter sounds at once";
-  EXPECT_TRUE(f.model().history().entries.empty()) << "no file before the name";
+  EXPECT_FALSE(f.isPicking()) << "the next capture may start";
+  EXPECT_EQ(f.fakes.sound.played.size(), 1u) << "the shutter sounds at once";
+  EXPECT_TRUE(f.history().entries.empty()) << "no file before the name";
 
   ASSERT_TRUE(n.delivered());
-  const std::filesystem::path expected = f.saveFolder() / "Sign-in error-2FA 2026-06-12 at 03.22.47 2.png";
-  const HistoryEntry& entry = f.model().history().entries.front();
+  const std::filesystem::path expected = f.fakes.saveFolder() / "Sign-in error-2FA 2026-06-12 at 03.22.47 2.png";
+  const HistoryEntry& entry = f.history().entries.front();
   EXPECT_EQ(entry.path, expected.string());
   EXPECT_EQ(entry.name, std::optional<std::string>("Sign-in error-2FA"));
   EXPECT_TRUE(samePixels(QImage(QString::fromStdString(expected.string())),
-                         f.screen.displayImages[1].copy(10, 20, 100, 50)));
-  EXPECT_EQ(f.clipboard.file, expected) << "then handed on as the plan says";
-  EXPECT_EQ(f.sound.played.size(), 1u) << "not again when written";
+                         f.fakes.screen.displayImages[1].copy(10, 20, 100, 50)));
+  EXPECT_EQ(f.fakes.clipboard.file, expected) << "then handed on as the plan says";
+  EXPECT_EQ(f.fakes.sound.played.size(), 1u) << "not again when written";
 
   // What was sent: the text read, within 60 tokens, under the naming instructions.
   ASSERT_EQ(n.requests().size(), 1u);
@@ -88,14 +91,14 @@ TEST(SmartNames, TheFileWaitsForTheNameAndIsWrittenUnderIt) {
             "Text in the screenshot:\nSign in to continue\nPassword incorrect");
 
   // The search index has the page read while naming; the image isn't read again.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return f.model().ai().index().holds(expected.string()); }, 5000));
-  const auto indexed = f.model().ai().index().entry(expected.string());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.ai().index().holds(expected.string()); }, 5000));
+  const auto indexed = f.ai().index().entry(expected.string());
   ASSERT_TRUE(indexed);
   EXPECT_EQ(indexed->smartName, std::optional<std::string>("Sign-in error-2FA"));
   EXPECT_EQ(indexed->text, "Sign in to continue\nPassword incorrect");
   EXPECT_EQ(n.reads.load(), 1);
-  EXPECT_TRUE(f.model().ai().namedCaptures.empty());
-  EXPECT_TRUE(f.alerts.shown.empty());
+  EXPECT_TRUE(f.ai().namedCaptures.empty());
+  EXPECT_TRUE(f.fakes.alerts.shown.empty());
 }
 
 TEST(SmartNames, WithoutANameInTimeThePatternNamesTheFileAndNothingIsSaid) {
@@ -115,22 +118,22 @@ TEST(SmartNames, WithoutANameInTimeThePatternNamesTheFileAndNothingIsSaid) {
     SCOPED_TRACE(c.name);
     NamingFixture n;
     ASSERT_NO_FATAL_FAILURE(n.serve(Json::array({c.reply})));
-    ModelFixture& f = n.f;
-    f.model().ai().smartNameLimits.other = 1500;
-    if (!c.engineChosen) f.model().ai().sibraAI().setEngine(sibra::AIEngine::off());
+    CaptureServiceFixture& f = n.f;
+    f.ai().smartNameLimits.other = 1500;
+    if (!c.engineChosen) f.ai().sibraAI().setEngine(sibra::AIEngine::off());
 
-    f.model().captureArea();
+    f.capture().captureArea();
     EXPECT_TRUE(ModelFixture::settleScreenshots());
-    EXPECT_FALSE(f.model().isPicking());
+    EXPECT_FALSE(f.isPicking());
     ASSERT_TRUE(n.delivered());
-    const HistoryEntry& entry = f.model().history().entries.front();
-    EXPECT_EQ(entry.path, (f.saveFolder() / patternName).string());
+    const HistoryEntry& entry = f.history().entries.front();
+    EXPECT_EQ(entry.path, (f.fakes.saveFolder() / patternName).string());
     EXPECT_EQ(entry.name, std::nullopt);
     EXPECT_TRUE(std::filesystem::exists(entry.path));
-    EXPECT_EQ(f.sound.played.size(), 1u);
+    EXPECT_EQ(f.fakes.sound.played.size(), 1u);
     EXPECT_EQ(n.requests().size(), c.requests);
-    EXPECT_TRUE(f.alerts.shown.empty());
-    EXPECT_EQ(f.model().ai().lastProblem(), std::nullopt);
+    EXPECT_TRUE(f.fakes.alerts.shown.empty());
+    EXPECT_EQ(f.ai().lastProblem(), std::nullopt);
     if (c.abandoned) {
       EXPECT_TRUE(QTest::qWaitFor(
           [&] {
@@ -148,28 +151,28 @@ TEST(SmartNames, EachScreenshotKeepsTheWindowThatWasInFrontWhenItWasTaken) {
   // The first waits out its limit; the second, taken meanwhile, is named at once.
   NamingFixture n;
   ASSERT_NO_FATAL_FAILURE(n.serve(Json::array({held, anthropicAnswer("Release notes")})));
-  ModelFixture& f = n.f;
-  f.model().ai().smartNameLimits.other = 1500;
+  CaptureServiceFixture& f = n.f;
+  f.ai().smartNameLimits.other = 1500;
   auto inFront = [&](const char* app) {
     WindowCandidate window;
     window.id = 7;
     window.ownerPID = 100;
     window.appName = app;
-    f.screen.front = window;
+    f.fakes.screen.front = window;
   };
   inFront("Terminal");
-  f.model().captureArea();
+  f.capture().captureArea();
   ASSERT_TRUE(QTest::qWaitFor([&] { return n.requests().size() == 1; }, 10000));
   inFront("Firefox");
-  f.model().captureArea();
+  f.capture().captureArea();
   EXPECT_TRUE(ModelFixture::settleScreenshots());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return f.model().history().entries.size() == 2; }, 15000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.history().entries.size() == 2; }, 15000));
 
   const std::pair<std::string, const char*> expected[] = {
       {patternName, "Terminal"}, {"Release notes 2026-06-12 at 03.22.47.png", "Firefox"}};
   for (const auto& [file, app] : expected) {
     SCOPED_TRACE(file);
-    std::optional<CaptureContext> context = f.model().sendToAgent().context(f.saveFolder() / file);
+    std::optional<CaptureContext> context = f.sendToAgent().context(f.fakes.saveFolder() / file);
     ASSERT_TRUE(context);
     EXPECT_EQ(context->appName, std::optional<std::string>(app));
   }
@@ -178,11 +181,11 @@ TEST(SmartNames, EachScreenshotKeepsTheWindowThatWasInFrontWhenItWasTaken) {
 TEST(SmartNames, SwitchedOffTheFileIsWrittenAtOnceAndTheEngineNeverAsked) {
   NamingFixture n;
   ASSERT_NO_FATAL_FAILURE(n.serve(Json::array({anthropicAnswer("Sign-in error")}), false));
-  ModelFixture& f = n.f;
-  f.model().captureArea();
+  CaptureServiceFixture& f = n.f;
+  f.capture().captureArea();
   EXPECT_TRUE(ModelFixture::settleScreenshots());
-  ASSERT_EQ(f.model().history().entries.size(), 1u) << "no waiting";
-  EXPECT_EQ(f.model().history().entries.front().path, (f.saveFolder() / patternName).string());
+  ASSERT_EQ(f.history().entries.size(), 1u) << "no waiting";
+  EXPECT_EQ(f.history().entries.front().path, (f.fakes.saveFolder() / patternName).string());
   QTest::qWait(200);
   EXPECT_EQ(n.reads.load(), 0);
   EXPECT_TRUE(n.server->received().empty());
@@ -191,15 +194,15 @@ TEST(SmartNames, SwitchedOffTheFileIsWrittenAtOnceAndTheEngineNeverAsked) {
 TEST(SmartNames, AScreenshotStillWaitingAtTheEndIsWrittenUnderThePatternName) {
   NamingFixture n;
   ASSERT_NO_FATAL_FAILURE(n.serve(Json::array({held})));
-  ModelFixture& f = n.f;
-  f.model().captureArea();
+  CaptureServiceFixture& f = n.f;
+  f.capture().captureArea();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !n.server->received().empty(); }, 10000)) << "the name was asked for";
-  EXPECT_TRUE(f.model().history().entries.empty());
+  EXPECT_TRUE(f.history().entries.empty());
 
-  AppModel& next = f.restart();
-  EXPECT_TRUE(std::filesystem::exists(f.saveFolder() / patternName));
-  ASSERT_EQ(next.history().entries.size(), 1u);
-  EXPECT_EQ(next.history().entries.front().path, (f.saveFolder() / patternName).string());
+  f.restart();
+  EXPECT_TRUE(std::filesystem::exists(f.fakes.saveFolder() / patternName));
+  ASSERT_EQ(f.history().entries.size(), 1u);
+  EXPECT_EQ(f.history().entries.front().path, (f.fakes.saveFolder() / patternName).string());
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
-// The model's AI engine as Anthropic with a key and consent, reached at a
+// An AI engine as Anthropic with a key and consent, reached at a
 // stand-in server through the provider's real host name, so certificate checks
 // stay on.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,14 +21,14 @@ inline Json anthropicAnswer(const std::string& text) {
   return {{"status", 200}, {"body", Json({{"content", Json::array({{{"type", "text"}, {"text", text}}})}}).dump()}};
 }
 
-// Starts `server` with `script` and points the fixture's engine at it; call
-// before the model's AI is first used.
-inline void useStandInAnthropic(ModelFixture& f, std::unique_ptr<sibra::test::StandInServer>& server,
-                                const Json& script) {
+// Starts `server` with `script`, has `makeAIBackends` reach it and points
+// the engine of `ai`, made with them, at it; call before the AI is first used.
+inline void useStandInAnthropic(std::function<AIBackends()>& makeAIBackends, const std::function<AIController&()>& ai,
+                                std::unique_ptr<sibra::test::StandInServer>& server, const Json& script) {
   server = std::make_unique<sibra::test::StandInServer>(script, true);
   ASSERT_GT(server->port(), 0);
   const int port = server->port();
-  f.model().makeAIBackends = [port] {
+  makeAIBackends = [port] {
     AIBackends backends = offlineAIBackends();
     backends.keys = std::make_shared<sibra::MemoryKeyStore>(
         std::map<sibra::CloudProvider, std::string>{{sibra::CloudProvider::anthropic, "sk-test"}});
@@ -41,7 +42,7 @@ inline void useStandInAnthropic(ModelFixture& f, std::unique_ptr<sibra::test::St
     };
     return backends;
   };
-  sibra::SibraAI& library = f.model().ai().sibraAI();
+  sibra::SibraAI& library = ai().sibraAI();
   const sibra::AIEngine engine = sibra::AIEngine::cloud(sibra::CloudProvider::anthropic);
   library.setEngine(engine);
   library.grantConsent(engine);
@@ -49,6 +50,13 @@ inline void useStandInAnthropic(ModelFixture& f, std::unique_ptr<sibra::test::St
   library.refresh([&] { loaded = true; });
   ASSERT_TRUE(QTest::qWaitFor([&] { return loaded; }, 10000));
   ASSERT_EQ(library.route().kind, sibra::AIRoute::Kind::ready);
+}
+
+// The same for the fixture's model.
+inline void useStandInAnthropic(ModelFixture& f, std::unique_ptr<sibra::test::StandInServer>& server,
+                                const Json& script) {
+  AppModel& model = f.model();
+  useStandInAnthropic(model.makeAIBackends, [&model]() -> AIController& { return model.ai(); }, server, script);
 }
 
 }  // namespace pictrove
