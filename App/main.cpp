@@ -173,14 +173,13 @@ int main(int argc, char** argv) {
   AppModel model(std::move(services));
   surfaces.recording = [&model] { return model.recording().recorder().isRecording(); };
 
-  EditorWindows editorWindows({model.state(), model.paths(), model.clipboard(), model.historyService(),
-                               model.sendToAgent(), [&model] { return model.now(); },
-                               [&model] { return model.timeZone(); }, [&model]() -> AIController& { return model.ai(); },
-                               [&model](SettingsTab tab) { model.windows().showSettings(tab); }});
-  model.editor = &editorWindows;
+  std::unique_ptr<EditorWindows> editorWindows = model.makeEditors();
+  model.editor = editorWindows.get();
 
-  AppDelegate appDelegate(model);
-  delegate = &appDelegate;
+  std::unique_ptr<AppDelegate> appDelegate = model.makeDelegate();
+  delegate = appDelegate.get();
+  // A quit asked while a recording runs waits for it to be saved.
+  model.onQuit = [&appDelegate] { appDelegate->requestQuit(); };
   auto reopen = [&delegate] {
     if (delegate != nullptr) delegate->reopen();
   };
@@ -194,7 +193,7 @@ int main(int argc, char** argv) {
   QObject::connect(&application, &QCoreApplication::aboutToQuit, [&appDelegate, &instance] {
     // A launch while this one winds down becomes the running instance.
     instance.release();
-    appDelegate.applicationWillTerminate();
+    appDelegate->applicationWillTerminate();
   });
   TerminationSignals::quitApplicationOnSignal([&model] { model.quit(); });
 
@@ -207,7 +206,7 @@ int main(int argc, char** argv) {
                                 QString::fromUtf8(DBusSingleInstance::objectPath), intentRunner, intentRecorder);
   if (bus.endpoint() != nullptr) new ImageFilesService(bus.endpoint(), model.openImages());
 
-  appDelegate.applicationDidFinishLaunching();
+  appDelegate->applicationDidFinishLaunching();
   if (auto notice = desktop->startNotice()) {
     std::fprintf(stderr, "%s\n", notice->c_str());
     alerts.show("Pictrove sees only part of this desktop", *notice);

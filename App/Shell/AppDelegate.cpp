@@ -3,7 +3,6 @@
 #include "App/Beautify/BeautifyService.h"
 
 #include "App/Recording/RecordingService.h"
-#include "App/SendToAgent/EditorAgentControls.h"
 #include "App/SendToAgent/SendToAgentService.h"
 #include "App/Sync/SyncService.h"
 
@@ -16,8 +15,7 @@
 #include "App/Agents/AgentController.h"
 #include "App/Notch/DesktopNotchScreens.h"
 #include "App/Beautify/BeautifyEntries.h"
-#include "App/Editor/EditorWindows.h"
-#include "App/AI/EditorAIControls.h"
+#include "App/Capture/HotkeyCenter.h"
 #include "App/AI/QuickAccessAI.h"
 #include "App/QuickAccess/QuickAccessServices.h"
 #include "App/Notch/NotchHUDController.h"
@@ -31,10 +29,7 @@
 #include "App/Recording/RecordingCardTools.h"
 #include "App/Recording/RecordingController.h"
 #include "App/Recording/RecordingStage.h"
-#include "App/Settings/WindowCoordinator.h"
-#include "App/Shell/AppModel.h"
 #include "App/Shell/AppUpdater.h"
-#include "App/Shell/FileManager.h"
 #include "App/Shell/MakerPalette.h"
 #include "App/Shell/Alerts.h"
 #include "App/Shell/StatusMenu.h"
@@ -46,19 +41,14 @@
 
 namespace pictrove {
 
-AppDelegate::AppDelegate(AppModel& model) : model_(model) {
+AppDelegate::AppDelegate(Uses uses, Hooks hooks) : uses_(std::move(uses)), hooks_(std::move(hooks)) {
   elapsedTimer_.setInterval(500);
   connect(&elapsedTimer_, &QTimer::timeout, this, [this] { updateElapsed(); });
 }
 
 AppDelegate::~AppDelegate() {
-  if (model_.palette().quickAccess == quickAccess_.get()) {
-    model_.palette().close();
-    model_.palette().quickAccess = nullptr;
-    model_.palette().notch = nullptr;
-  }
   // Cards go first: their files may be the clipboard's.
-  if (quickAccess_ && model_.quickAccess == quickAccess_.get()) model_.quickAccess = nullptr;
+  if (quickAccess_) hooks_.cardsUp(nullptr, nullptr);
   quickAccess_.reset();
   notch_.reset();
 }
@@ -117,24 +107,24 @@ QIcon AppDelegate::menuBarIcon() {
 
 void AppDelegate::applicationDidFinishLaunching() {
   // What a killed run left behind goes to "Unsaved Recordings" first.
-  model_.recording().recorder().recoverLeftovers();
+  uses_.recording.recorder().recoverLeftovers();
   statusItem_ = std::make_unique<QSystemTrayIcon>(menuBarIcon());
   statusItem_->setToolTip(QStringLiteral("Pictrove"));
   connect(&menu_, &QMenu::aboutToShow, this, [this] {
-    model_.permission().refresh();
-    StatusMenu::fill(menu_, model_);
+    hooks_.permission().refresh();
+    StatusMenu::fill(menu_, uses_.menu);
   });
-  StatusMenu::fill(menu_, model_);
+  StatusMenu::fill(menu_, uses_.menu);
   statusItem_->setContextMenu(&menu_);
   // A left click opens the same menu.
   connect(statusItem_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
     if (reason != QSystemTrayIcon::Trigger) return;
-    if (model_.recording().recorder().isRecording()) stopRecording();
+    if (uses_.recording.recorder().isRecording()) stopRecording();
     else menu_.popup(QCursor::pos());
   });
   statusItem_->show();
   // Image files dropped on the icon open, where the icon is a window of ours.
-  trayDrops_ = std::make_unique<TrayDropTarget>(model_.openImages(), [this](bool on) { model_.trayTakesDrops = on; });
+  trayDrops_ = std::make_unique<TrayDropTarget>(uses_.openImages, hooks_.trayTakesDrops);
   trayDrops_->highlight = [this](bool on) {
     if (on) statusItem_->setIcon(dropIcon());
     else statusItem_->setIcon(indicator_ ? TrayIndicator::icon(*indicator_) : menuBarIcon());
@@ -142,94 +132,73 @@ void AppDelegate::applicationDidFinishLaunching() {
   };
   trayDrops_->install();
 
-  HotkeyCenter& hotkeys = model_.hotkeys();
+  HotkeyCenter& hotkeys = uses_.hotkeys;
   hotkeys.install();
-  hotkeys.onAction = [this](HotkeyAction action) { model_.perform(action); };
-  hotkeys.onCommand = [this](const ActionID& id) { model_.palette().hotkeyPressed(id); };
-  model_.registerHotkeys();
-  model_.onHotkeysChanged = [this] { model_.registerHotkeys(); };
-  model_.hotkeyBackend().setAvailabilityHandler([this] { model_.registerHotkeys(); });
+  hotkeys.onAction = [this](HotkeyAction action) { hooks_.perform(action); };
+  hotkeys.onCommand = [this](const ActionID& id) { hooks_.palette().hotkeyPressed(id); };
+  hooks_.registerHotkeys();
+  hooks_.followShortcutSettings(true);
+  uses_.hotkeyBackend.setAvailabilityHandler([this] { hooks_.registerHotkeys(); });
   // Shortcuts changed while we weren't running: the desktop's bindings of ours follow.
-  model_.desktopShortcuts().followDesktopShortcuts();
-  model_.sync().start();
+  uses_.desktopShortcuts.followDesktopShortcuts();
+  hooks_.sync().start();
 
-  auto desktop = QuickAccessController::Desktop::system(
-      model_.screen(), [this](const std::filesystem::path& file) { FileManager::reveal(model_, file); });
-  notchScreens_ = std::make_unique<DesktopNotchScreens>(model_.screen(), desktop.visibleFrame);
+  auto desktop = QuickAccessController::Desktop::system(uses_.screen, hooks_.reveal);
+  notchScreens_ = std::make_unique<DesktopNotchScreens>(uses_.screen, desktop.visibleFrame);
   notch_ = std::make_unique<NotchHUDController>(
-      NotchHUDController::Uses{model_.screen(), model_.state(), model_.historyService(), model_.paths(),
-                               model_.alerts(), model_.capture()},
-      NotchHUDController::Hooks{[this] { return model_.editor; }}, *notchScreens_);
-  notch_->recorder = &model_.recording().recorder();
-  notch_->showHistory = [this] { model_.showHistory(); };
+      NotchHUDController::Uses{uses_.screen, uses_.state, uses_.history, uses_.paths, uses_.alerts, uses_.capture},
+      NotchHUDController::Hooks{hooks_.editor}, *notchScreens_);
+  notch_->recorder = &uses_.recording.recorder();
+  notch_->showHistory = hooks_.showHistory;
   notch_->start();
-  model_.shortcutSheet().start();
-  connect(&model_.recording().recorder(), &RecordingController::changed, this, [this] { updateIndicator(); });
-  model_.onQuit = [this] { requestQuit(); };
+  hooks_.shortcutSheet().start();
+  connect(&uses_.recording.recorder(), &RecordingController::changed, this, [this] { updateIndicator(); });
   quickAccess_ = std::make_unique<QuickAccessController>(
-      QuickAccessController::Uses{model_.state(), model_.screen(), model_.capture()},
-      QuickAccessController::Hooks{[this] { return model_.editor; }}, std::move(desktop));
+      QuickAccessController::Uses{uses_.state, uses_.screen, uses_.capture},
+      QuickAccessController::Hooks{hooks_.editor}, std::move(desktop));
   quickAccess_->services.notch = notch_.get();
-  quickAccess_->services.showHistory = [this] { model_.showHistory(); };
-  quickAccess_->services.agents = &model_.sendToAgent();
+  quickAccess_->services.showHistory = hooks_.showHistory;
+  quickAccess_->services.agents = &uses_.sendToAgent;
   captureAI_ = std::make_unique<QuickAccessAI>(
-      model_.state(), QuickAccessAI::Hooks{[this]() -> AIController& { return model_.ai(); },
-                                           [this](const ActionID& id, const PaletteTarget& target) {
-                                             model_.actions().run(id, std::nullopt, target);
-                                           }});
+      uses_.state, QuickAccessAI::Hooks{hooks_.ai, [this](const ActionID& id, const PaletteTarget& target) {
+                                          hooks_.actions().run(id, std::nullopt, target);
+                                        }});
   quickAccess_->services.ai = captureAI_.get();
-  recordingTools_ = std::make_unique<RecordingCardTools>(model_.recording());
+  recordingTools_ = std::make_unique<RecordingCardTools>(uses_.recording);
   quickAccess_->services.recordings = recordingTools_.get();
-  model_.quickAccess = quickAccess_.get();
-  CommandPalette& palette = model_.palette();
-  palette.quickAccess = quickAccess_.get();
-  palette.notch = notch_.get();
+  hooks_.cardsUp(quickAccess_.get(), notch_.get());
   quickAccess_->services.hoverChanged = [this](bool any) {
-    model_.palette().hoverChanged(ActionSurface::quickAccess, any);
+    hooks_.palette().hoverChanged(ActionSurface::quickAccess, any);
   };
-  notch_->hoverChanged = [this](bool hovered) { model_.palette().hoverChanged(ActionSurface::notchTray, hovered); };
-  quickAccess_->services.pins = &model_.pins();
-  if (auto* editors = dynamic_cast<EditorWindows*>(model_.editor)) {
-    editors->hooks.pin = [this](const QImage& image, double scale, const std::string& title) {
-      model_.pins().pin(image, scale, title);
-    };
-    editors->hooks.commandPalette = [this](EditorWindowController& editor) {
-      model_.palette().show(CommandPalette::Target::inEditor(editor));
-    };
-    editors->hooks.agentControls = [](EditorSession& session) { return new EditorAgentControls(session); };
-    editors->hooks.aiControls = [](EditorSession& session) { return new EditorAIControls(session); };
-  }
-  if (auto* editors = dynamic_cast<EditorWindows*>(model_.editor))
-    editors->hooks.beautifyButton = [this](EditorSession& session) {
-      return BeautifyEntries::editorButton(session, model_.beautify());
-    };
-  beautifyOpener_ = BeautifyEntries::opener(model_.beautify());
+  notch_->hoverChanged = [this](bool hovered) { hooks_.palette().hoverChanged(ActionSurface::notchTray, hovered); };
+  quickAccess_->services.pins = &hooks_.pins();
+  beautifyOpener_ = BeautifyEntries::opener(uses_.beautify);
   quickAccess_->services.beautify = beautifyOpener_.get();
   connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, quickAccess_.get(),
           [this] { quickAccess_->clipboardChanged(); });
   // Once the start is over, not inside the first capture.
   QTimer::singleShot(std::chrono::seconds(1), quickAccess_.get(), [this] { quickAccess_->prepareWindow(); });
 
-  model_.agents().start(statusItem_.get());
-  model_.updates().start();
+  hooks_.agents().start(statusItem_.get());
+  hooks_.updates().start();
 
-  model_.permission().showLaunchGuideIfNeeded();
-  model_.whatsNew().showAfterUpdateIfNeeded();
+  hooks_.permission().showLaunchGuideIfNeeded();
+  hooks_.whatsNew().showAfterUpdateIfNeeded();
 }
 
 void AppDelegate::reopen() {
   // Without a tray to hold the menu, launching Pictrove again is the way to it.
   if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-    if (!statusWindow_) statusWindow_ = std::make_unique<StatusWindow>(model_);
+    if (!statusWindow_) statusWindow_ = std::make_unique<StatusWindow>(uses_.menu, uses_.now);
     statusWindow_->present();
     return;
   }
-  model_.windows().showSettings(SettingsTab::general);
+  hooks_.showSettings(SettingsTab::general);
 }
 
 void AppDelegate::requestQuit() {
-  RecordingController& recorder = model_.recording().recorder();
-  RecordingStage& stage = model_.recording().stage();
+  RecordingController& recorder = uses_.recording.recorder();
+  RecordingStage& stage = uses_.recording.stage();
   if (!recorder.isRecording() && !recorder.isProcessing() && stage.isIdle()) {
     QCoreApplication::quit();
     return;
@@ -237,13 +206,13 @@ void AppDelegate::requestQuit() {
   if (quitting_) return;
   quitting_ = true;
   recorder.finishBeforeQuit([this] {
-    model_.recording().stage().tearDownBeforeQuit([] { QCoreApplication::quit(); });
+    uses_.recording.stage().tearDownBeforeQuit([] { QCoreApplication::quit(); });
   });
 }
 
 void AppDelegate::updateIndicator() {
   if (!statusItem_) return;
-  RecordingController& recorder = model_.recording().recorder();
+  RecordingController& recorder = uses_.recording.recorder();
   if (recorder.isRecording()) {
     // Each recording's failure is told, even when it reads like the last one's.
     if (!wasRecording_) shownRecordingError_.reset();
@@ -271,13 +240,13 @@ void AppDelegate::updateIndicator() {
   statusItem_->setToolTip(tip);
   if (recorder.isProcessing() || !recorder.lastError() || recorder.lastError() == shownRecordingError_) return;
   shownRecordingError_ = recorder.lastError();
-  model_.alerts().show(tr("About your recording").toStdString(), *recorder.lastError());
+  uses_.alerts.show(tr("About your recording").toStdString(), *recorder.lastError());
 }
 
 void AppDelegate::updateElapsed() {
-  RecordingController& recorder = model_.recording().recorder();
+  RecordingController& recorder = uses_.recording.recorder();
   if (!statusItem_ || !recorder.clock()) return;
-  QString time = QString::fromStdString(ElapsedTime::format(recorder.elapsed(model_.now())));
+  QString time = QString::fromStdString(ElapsedTime::format(recorder.elapsed(uses_.now())));
   bool paused = recorder.isPaused();
   showIndicator(TrayIndicator::State{paused ? TrayIndicator::Kind::paused : TrayIndicator::Kind::recording, time});
   statusItem_->setToolTip(tr("Stop recording") + QStringLiteral(" \u2014 ") + (paused ? tr("Paused %1").arg(time) : time));
@@ -292,13 +261,13 @@ void AppDelegate::showIndicator(const std::optional<TrayIndicator::State>& state
 }
 
 void AppDelegate::stopRecording() {
-  if (model_.recording().recorder().isRecording()) model_.recording().recorder().stop();
+  if (uses_.recording.recorder().isRecording()) uses_.recording.recorder().stop();
 }
 
 void AppDelegate::applicationWillTerminate() {
-  model_.onHotkeysChanged = nullptr;
-  model_.hotkeyBackend().setAvailabilityHandler(nullptr);
-  model_.hotkeys().releaseAll();
+  hooks_.followShortcutSettings(false);
+  uses_.hotkeyBackend.setAvailabilityHandler(nullptr);
+  uses_.hotkeys.releaseAll();
   if (statusItem_) statusItem_->hide();
 }
 

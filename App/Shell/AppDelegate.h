@@ -1,4 +1,6 @@
 #pragma once
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,11 +10,38 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include "App/OpenImages/OpenImagesUses.h"
+#include "App/Settings/SettingsTab.h"
+#include "App/Shell/AppPaths.h"
+#include "App/Shell/StatusMenu.h"
 #include "App/Shell/TrayIndicator.h"
+#include "Core/Base/Date.h"
+#include "Core/Hotkeys/HotkeyAction.h"
 
 namespace pictrove {
 
-class AppModel;
+class AIController;
+class ActionRunner;
+class AgentController;
+class Alerts;
+class AppState;
+class AppUpdater;
+class BeautifyService;
+class CaptureService;
+class CommandPalette;
+class DesktopShortcutService;
+class EditorOpener;
+class HistoryService;
+class HotkeyBackend;
+class HotkeyCenter;
+class PermissionController;
+class Pins;
+class RecordingService;
+class ScreenBackend;
+class SendToAgentService;
+class ShortcutSheetController;
+class SyncService;
+class WhatsNewWindow;
 class DesktopNotchScreens;
 class NotchHUDController;
 class QuickAccessController;
@@ -22,14 +51,62 @@ class BeautifyOpener;
 class StatusWindow;
 class TrayDropTarget;
 
-// Starts the application around its model: the tray icon and its menu, the
-// global shortcuts and the permission guide; answers a second launch; and
-// lets every key grab go when the application quits.
+// Starts the application around its services: the tray icon and its menu,
+// the global shortcuts, the Quick Access cards and the notch, and the
+// permission guide; answers a second launch; and lets every key grab go
+// when the application quits.
 class AppDelegate final : public QObject {
   Q_OBJECT
 
  public:
-  explicit AppDelegate(AppModel& model);
+  struct Uses {
+    AppState& state;
+    AppPaths paths;
+    HistoryService& history;
+    RecordingService& recording;
+    CaptureService& capture;
+    SendToAgentService& sendToAgent;
+    BeautifyService& beautify;
+    HotkeyCenter& hotkeys;
+    HotkeyBackend& hotkeyBackend;
+    DesktopShortcutService& desktopShortcuts;
+    ScreenBackend& screen;
+    Alerts& alerts;
+    std::function<Date()> now;
+    // What the tray menu, and the window in its place, show and run.
+    StatusMenu::Uses menu;
+    OpenImages::Uses openImages;
+  };
+
+  // The services made on first use and what belongs to the root; each must be set.
+  struct Hooks {
+    std::function<CommandPalette&()> palette;
+    std::function<PermissionController&()> permission;
+    std::function<Pins&()> pins;
+    std::function<ShortcutSheetController&()> shortcutSheet;
+    std::function<SyncService&()> sync;
+    std::function<AgentController&()> agents;
+    std::function<AppUpdater&()> updates;
+    std::function<WhatsNewWindow&()> whatsNew;
+    std::function<AIController&()> ai;
+    std::function<ActionRunner&()> actions;
+    std::function<void(SettingsTab)> showSettings;
+    std::function<void()> showHistory;
+    // A global shortcut's flow, and the registration of what is switched on.
+    std::function<void(HotkeyAction)> perform;
+    std::function<void()> registerHotkeys;
+    // Whether a settings change that touches shortcuts registers them again.
+    std::function<void(bool)> followShortcutSettings;
+    // Whether image files dropped on the tray icon open.
+    std::function<void(bool)> trayTakesDrops;
+    // The cards and the notch, up or (both null) gone, for what else shows them.
+    std::function<void(QuickAccessController*, NotchHUDController*)> cardsUp;
+    // The editor, once it is up.
+    std::function<EditorOpener*()> editor;
+    std::function<void(const std::filesystem::path&)> reveal;
+  };
+
+  AppDelegate(Uses uses, Hooks hooks);
   ~AppDelegate() override;
 
   void applicationDidFinishLaunching();
@@ -58,7 +135,8 @@ class AppDelegate final : public QObject {
   static QIcon menuBarIcon();
 
  private:
-  AppModel& model_;
+  Uses uses_;
+  Hooks hooks_;
   QMenu menu_;
   std::unique_ptr<QSystemTrayIcon> statusItem_;
   std::unique_ptr<DesktopNotchScreens> notchScreens_;

@@ -15,7 +15,11 @@
 #include "App/Compression/BackgroundCompressor.h"
 #include "App/Agents/AgentApprovalAlert.h"
 #include "App/Agents/AgentController.h"
+#include "App/AI/EditorAIControls.h"
+#include "App/Beautify/BeautifyEntries.h"
 #include "App/Beautify/BeautifyService.h"
+#include "App/Editor/EditorWindows.h"
+#include "App/SendToAgent/EditorAgentControls.h"
 #include "App/DeleteLast/DeleteLastController.h"
 #include "App/History/HistoryService.h"
 #include "App/History/HistoryWindow.h"
@@ -34,6 +38,7 @@
 #include "App/QuickAccess/QuickAccessController.h"
 #include "App/SendToAgent/SendToAgentService.h"
 #include "App/Settings/WindowCoordinator.h"
+#include "App/Shell/AppDelegate.h"
 #include "App/Shell/AppUpdater.h"
 #include "App/Shell/FileManager.h"
 #include "App/Shortcuts/DesktopShortcutService.h"
@@ -130,7 +135,7 @@ AppModel::AppModel(Services services)
   PairService::Hooks pairHooks;
   pairHooks.now = services_.now;
   pairHooks.label = [this](const HistoryEntry& entry) { return captureLabel(entry); };
-  pairHooks.reveal = [this](const std::filesystem::path& file) { FileManager::reveal(*this, file); };
+  pairHooks.reveal = [this](const std::filesystem::path& file) { FileManager::reveal(opener(), services_.alerts, alive_, file); };
   pairs_ = std::make_unique<PairService>(state_, services_.paths, *historyService_, services_.clipboard,
                                          std::move(pairHooks));
   MeasureService::Hooks measureHooks;
@@ -230,7 +235,7 @@ void AppModel::makeRecording() {
   handoff.quickAccess = [this] { return quickAccess; };
   handoff.reveal = [this](const std::filesystem::path& file) {
     if (revealFile) revealFile(file);
-    else FileManager::reveal(*this, file);
+    else FileManager::reveal(opener(), services_.alerts, alive_, file);
   };
   handoff.isAgentClip = [this] { return agents().isRecordingClip(); };
   handoff.saved = [this](const std::filesystem::path& file) {
@@ -431,8 +436,8 @@ CommandPalette& AppModel::palette() {
     hooks.ownWindows = [this]() -> OwnWindows& { return ownWindows(); };
     hooks.showSettings = [this](SettingsTab tab) { windows().showSettings(tab); };
     auto desktop = CommandPalette::Desktop::system(
-        services_.hotkeyBackend, [this](const std::filesystem::path& file) { FileManager::reveal(*this, file); },
-        [this](const std::filesystem::path& file) { FileManager::open(*this, file); });
+        services_.hotkeyBackend, [this](const std::filesystem::path& file) { FileManager::reveal(opener(), services_.alerts, alive_, file); },
+        [this](const std::filesystem::path& file) { FileManager::open(opener(), services_.alerts, alive_, file); });
     palette_ = std::make_unique<CommandPalette>(std::move(uses), std::move(hooks), std::move(desktop));
   }
   return *palette_;
@@ -484,7 +489,7 @@ AgentController& AppModel::agents() {
     hooks.grabDisplay = [this](const DisplayInfo& display) { return grabDisplay(display, false, false); };
     hooks.desktopPicture = [this] { return beautify_->desktopPicture(); };
     hooks.countingDown = [this] { return recording_->stage().countdown() != nullptr; };
-    hooks.reveal = [this](const std::filesystem::path& file) { FileManager::reveal(*this, file); };
+    hooks.reveal = [this](const std::filesystem::path& file) { FileManager::reveal(opener(), services_.alerts, alive_, file); };
     hooks.showSettings = [this] { windows().showSettings(SettingsTab::agents); };
     auto server = services_.makeAgentServer ? services_.makeAgentServer() : nullptr;
     agents_ = std::make_unique<AgentController>(std::move(uses), std::move(hooks), std::move(server));
@@ -608,7 +613,7 @@ OpenImages::Uses AppModel::openImages() {
   uses.reveal = [this](const std::vector<std::filesystem::path>& files) {
     if (revealFile)
       for (const std::filesystem::path& file : files) revealFile(file);
-    else FileManager::revealAll(*this, files);
+    else FileManager::revealAll(opener(), services_.alerts, alive_, files);
   };
   uses.notch = [this] { return palette().notch; };
   return uses;
@@ -687,4 +692,94 @@ void AppModel::perform(HotkeyAction action) {
   }
 }
 
+
+StatusMenu::Uses AppModel::statusMenu() {
+  StatusMenu::Uses uses{state_,
+                        *historyService_,
+                        services_.defaults,
+                        services_.paths,
+                        recording_->recorder(),
+                        *desktopShortcuts_,
+                        *sendToAgent_};
+  uses.perform = [this](HotkeyAction action) { perform(action); };
+  uses.run = [this](const ActionID& id, const PaletteTarget& target) { actions().run(id, std::nullopt, target); };
+  uses.ai = [this]() -> AIController& { return ai(); };
+  uses.showSettings = [this](SettingsTab tab) { windows().showSettings(tab); };
+  uses.screenAccess = [this] { return permission().access() == ScreenRecordingAccess::granted; };
+  uses.syncOn = [this] { return sync().preferences().enabled; };
+  uses.updatesUnavailable = [this] { return updates().updater().startupError(); };
+  uses.editorUp = [this] { return editor != nullptr; };
+  uses.quit = [this] { quit(); };
+  return uses;
+}
+
+std::unique_ptr<AppDelegate> AppModel::makeDelegate() {
+  AppDelegate::Uses uses{state_,
+                         services_.paths,
+                         *historyService_,
+                         *recording_,
+                         *capture_,
+                         *sendToAgent_,
+                         *beautify_,
+                         hotkeys_,
+                         services_.hotkeyBackend,
+                         *desktopShortcuts_,
+                         services_.screen,
+                         services_.alerts,
+                         services_.now,
+                         statusMenu(),
+                         openImages()};
+  AppDelegate::Hooks hooks;
+  hooks.palette = [this]() -> CommandPalette& { return palette(); };
+  hooks.permission = [this]() -> PermissionController& { return permission(); };
+  hooks.pins = [this]() -> Pins& { return pins(); };
+  hooks.shortcutSheet = [this]() -> ShortcutSheetController& { return shortcutSheet(); };
+  hooks.sync = [this]() -> SyncService& { return sync(); };
+  hooks.agents = [this]() -> AgentController& { return agents(); };
+  hooks.updates = [this]() -> AppUpdater& { return updates(); };
+  hooks.whatsNew = [this]() -> WhatsNewWindow& { return whatsNew(); };
+  hooks.ai = [this]() -> AIController& { return ai(); };
+  hooks.actions = [this]() -> ActionRunner& { return actions(); };
+  hooks.showSettings = [this](SettingsTab tab) { windows().showSettings(tab); };
+  hooks.showHistory = [this] { showHistory(); };
+  hooks.perform = [this](HotkeyAction action) { perform(action); };
+  hooks.registerHotkeys = [this] { registerHotkeys(); };
+  hooks.followShortcutSettings = [this](bool follow) {
+    onHotkeysChanged = follow ? std::function<void()>([this] { registerHotkeys(); }) : nullptr;
+  };
+  hooks.trayTakesDrops = [this](bool takes) { trayTakesDrops = takes; };
+  hooks.cardsUp = [this](QuickAccessController* cards, NotchHUDController* notch) {
+    CommandPalette& shown = palette();
+    if (cards == nullptr && shown.quickAccess != nullptr) shown.close();
+    shown.quickAccess = cards;
+    shown.notch = notch;
+    quickAccess = cards;
+  };
+  hooks.editor = [this] { return editor; };
+  hooks.reveal = [this](const std::filesystem::path& file) {
+    FileManager::reveal(opener(), services_.alerts, alive_, file);
+  };
+  return std::make_unique<AppDelegate>(std::move(uses), std::move(hooks));
+}
+
+std::unique_ptr<EditorWindows> AppModel::makeEditors() {
+  EditorSession::Uses uses{state_,
+                           services_.paths,
+                           services_.clipboard,
+                           *historyService_,
+                           *sendToAgent_,
+                           services_.now,
+                           services_.timeZone,
+                           [this]() -> AIController& { return ai(); },
+                           [this](SettingsTab tab) { windows().showSettings(tab); }};
+  EditorHooks hooks;
+  hooks.pin = [this](const QImage& image, double scale, const std::string& title) { pins().pin(image, scale, title); };
+  hooks.commandPalette = [this](EditorWindowController& editor) {
+    palette().show(CommandPalette::Target::inEditor(editor));
+  };
+  hooks.agentControls = [](EditorSession& session) { return new EditorAgentControls(session); };
+  hooks.aiControls = [](EditorSession& session) { return new EditorAIControls(session); };
+  hooks.beautifyButton = [this](EditorSession& session) { return BeautifyEntries::editorButton(session, *beautify_); };
+  return std::make_unique<EditorWindows>(std::move(uses), std::move(hooks));
+}
 }  // namespace pictrove

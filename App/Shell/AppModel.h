@@ -26,6 +26,7 @@
 #include "App/Capture/HotkeyCenter.h"
 #include "App/Shell/AppPaths.h"
 #include "App/Shell/AppState.h"
+#include "App/Shell/StatusMenu.h"
 #include "Core/Actions/ActionContext.h"
 #include "Core/Actions/AppAction.h"
 #include "Core/AI/RecognizedPage.h"
@@ -66,6 +67,8 @@ class DesktopScreenshotKeys;
 class ReproInput;
 class VideoCompressor;
 class AgentApprover;
+class AppDelegate;
+class EditorWindows;
 class AppUpdater;
 class AgentController;
 class AgentLinkServer;
@@ -250,6 +253,12 @@ class AppModel final : public QObject {
   std::function<std::unique_ptr<CapturePageReader>()> makePageReader;
   // The AI engines' key store and back-ends; the live ones when not set.
   std::function<AIBackends()> makeAIBackends;
+
+  // What the tray menu shows and runs, and the tray around it.
+  StatusMenu::Uses statusMenu();
+  std::unique_ptr<AppDelegate> makeDelegate();
+  // The editor's windows, with what they reach beyond the editor.
+  std::unique_ptr<EditorWindows> makeEditors();
 
   // Shortcuts (registration of what is switched on).
   void registerHotkeys();

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 
 #include "App/Shell/Alerts.h"
-#include "App/Shell/AppModel.h"
 #include "Core/Base/FilePath.h"
 #include "Platform/FileOpener.h"
 
@@ -16,16 +15,6 @@ std::string quoted(const std::filesystem::path& file) {
 }
 
 }  // namespace
-
-void open(AppModel& model, const std::filesystem::path& file) {
-  open(model.opener(), model.alerts(), model.lifetime(), file);
-}
-
-void reveal(AppModel& model, const std::filesystem::path& file) { revealAll(model, {file}); }
-
-void revealAll(AppModel& model, const std::vector<std::filesystem::path>& files) {
-  revealAll(model.opener(), model.alerts(), model.lifetime(), files);
-}
 
 void open(FileOpener& opener, Alerts& alerts, std::weak_ptr<int> alive, const std::filesystem::path& file) {
   opener.open(file, [&alerts, file, alive = std::move(alive)](bool handled) {

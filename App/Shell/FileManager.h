@@ -5,25 +5,20 @@
 
 namespace pictrove {
 class Alerts;
-class AppModel;
 class FileOpener;
 }
 
 namespace pictrove::FileManager {
 
 // Opens the file in the desktop's program for its type; when nothing takes
-// it, an alert names the file.
-void open(AppModel& model, const std::filesystem::path& file);
+// it, an alert names the file. Each alert is shown only while `alive` is.
+void open(FileOpener& opener, Alerts& alerts, std::weak_ptr<int> alive, const std::filesystem::path& file);
 // Shows the file selected in the desktop's file manager
 // (org.freedesktop.FileManager1); without one that answers, opens its folder;
 // when nothing does, an alert names the file.
-void reveal(AppModel& model, const std::filesystem::path& file);
+void reveal(FileOpener& opener, Alerts& alerts, std::weak_ptr<int> alive, const std::filesystem::path& file);
 // Several files at once, selected together; without a file manager that
 // answers, opens the first one's folder.
-void revealAll(AppModel& model, const std::vector<std::filesystem::path>& files);
-// The same through the given opener; the alert is shown only while `alive` is.
-void open(FileOpener& opener, Alerts& alerts, std::weak_ptr<int> alive, const std::filesystem::path& file);
-void reveal(FileOpener& opener, Alerts& alerts, std::weak_ptr<int> alive, const std::filesystem::path& file);
 void revealAll(FileOpener& opener, Alerts& alerts, std::weak_ptr<int> alive,
                const std::vector<std::filesystem::path>& files);
 

@@ -3,26 +3,65 @@
 // history every time it opens.
 #include <functional>
 #include <optional>
+#include <string>
 
 #include <QString>
 
+#include "App/Settings/SettingsTab.h"
+#include "Core/Actions/AppAction.h"
 #include "Core/Hotkeys/Hotkey.h"
+#include "Core/Hotkeys/HotkeyAction.h"
 
 class QAction;
 class QMenu;
 
 namespace pictrove {
 
-class AppModel;
+class AIController;
+class AppState;
+class DefaultsStore;
+class DesktopShortcutService;
+class HistoryService;
+class RecordingController;
+class SendToAgentService;
+struct AppPaths;
+struct PaletteTarget;
 
 namespace StatusMenu {
 
-// An item that runs `perform` with the model when chosen; its shortcut shows
-// as the label ("Ctrl+Shift+4") in the menu's shortcut column.
-QAction* item(QMenu& menu, AppModel& model, const QString& title, const QString& symbol,
-              const std::optional<Hotkey>& hotkey, std::function<void(AppModel&)> perform);
+// What the menu shows and what its items run.
+struct Uses {
+  AppState& state;
+  HistoryService& history;
+  // The area picked last and whether the settings were imported.
+  DefaultsStore& defaults;
+  const AppPaths& paths;
+  RecordingController& recorder;
+  DesktopShortcutService& desktopShortcuts;
+  SendToAgentService& sendToAgent;
+  // A shortcut's flow, and a catalogue action run as the palette runs it.
+  std::function<void(HotkeyAction)> perform;
+  std::function<void(const ActionID&, const PaletteTarget&)> run;
+  // Made on first use.
+  std::function<AIController&()> ai;
+  std::function<void(SettingsTab)> showSettings;
+  // Whether the screen may be read now, as the permission guide last found.
+  std::function<bool()> screenAccess;
+  // Whether sync is on, which offers the other computers' captures.
+  std::function<bool()> syncOn;
+  // Why no update check can run; none where it can.
+  std::function<std::optional<std::string>()> updatesUnavailable;
+  // Whether an editor opens screenshots; until then one opens like a recording.
+  std::function<bool()> editorUp;
+  std::function<void()> quit;
+};
 
-void fill(QMenu& menu, AppModel& model);
+// An item that runs `perform` when chosen; its shortcut shows as the label
+// ("Ctrl+Shift+4") in the menu's shortcut column.
+QAction* item(QMenu& menu, const QString& title, const QString& symbol, const std::optional<Hotkey>& hotkey,
+              std::function<void()> perform);
+
+void fill(QMenu& menu, const Uses& uses);
 
 }  // namespace StatusMenu
 }  // namespace pictrove

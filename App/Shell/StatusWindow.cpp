@@ -10,9 +10,6 @@
 #include <QVBoxLayout>
 
 #include "App/Recording/RecordingController.h"
-#include "App/Recording/RecordingService.h"
-#include "App/Shell/AppModel.h"
-#include "App/Shell/StatusMenu.h"
 #include "App/Shell/Symbols.h"
 #include "Core/Recording/ElapsedTime.h"
 
@@ -29,8 +26,8 @@ QFrame* separator() {
 
 // Where nothing runs the capture shortcuts, the commands to bind to keys in
 // their place: the items above show no keys then.
-void addShortcutCommands(QLayout& column, AppModel& model) {
-  std::vector<std::string> commands = model.desktopShortcuts().shortcutCommands();
+void addShortcutCommands(QLayout& column, DesktopShortcutService& shortcuts) {
+  std::vector<std::string> commands = shortcuts.shortcutCommands();
   if (commands.empty()) return;
   auto* intro = new QLabel(QObject::tr("This desktop doesn't let programs take keys. Bind these commands to keys "
                                        "in its settings to capture with shortcuts:"));
@@ -62,7 +59,8 @@ void addShortcutLabel(QToolButton& button, const QString& keys) {
 
 }  // namespace
 
-StatusWindow::StatusWindow(AppModel& model) : QWidget(nullptr, Qt::Window), model_(model) {
+StatusWindow::StatusWindow(StatusMenu::Uses menu, std::function<Date()> now)
+    : QWidget(nullptr, Qt::Window), uses_(std::move(menu)), now_(std::move(now)) {
   setWindowTitle(QString::fromLatin1(title));
   setObjectName(QStringLiteral("statusWindow"));
   setAttribute(Qt::WA_QuitOnClose, false);
@@ -71,8 +69,8 @@ StatusWindow::StatusWindow(AppModel& model) : QWidget(nullptr, Qt::Window), mode
   clock_.setInterval(500);
   connect(&clock_, &QTimer::timeout, this, [this] { updateElapsed(); });
   // A recording that starts, pauses, resumes or ends changes what is offered.
-  connect(&model_.recording().recorder(), &RecordingController::changed, this, [this] {
-    const RecordingController& recorder = model_.recording().recorder();
+  connect(&uses_.recorder, &RecordingController::changed, this, [this] {
+    const RecordingController& recorder = uses_.recorder;
     const std::pair<bool, bool> now{recorder.isRecording(), recorder.isPaused()};
     if (now == shownRecording_ || !isVisible()) return;
     rebuild();
@@ -89,7 +87,7 @@ void StatusWindow::present() {
 }
 
 void StatusWindow::addRecordingControls() {
-  RecordingController& recorder = model_.recording().recorder();
+  RecordingController& recorder = uses_.recorder;
   auto* row = new QWidget;
   auto* controls = new QHBoxLayout(row);
   controls->setContentsMargins(0, 0, 0, 0);
@@ -102,7 +100,7 @@ void StatusWindow::addRecordingControls() {
   pause->setObjectName(QStringLiteral("pauseOrResume"));
   Symbols::apply(*pause, paused ? "play.circle" : "pause.circle", pauseTitle);
   connect(pause, &QPushButton::clicked, this, [this] {
-    RecordingController& r = model_.recording().recorder();
+    RecordingController& r = uses_.recorder;
     if (r.isPaused()) r.resume();
     else r.pause();
   });
@@ -111,7 +109,7 @@ void StatusWindow::addRecordingControls() {
   Symbols::apply(*stop, "stop.circle", tr("Stop"));
   connect(stop, &QPushButton::clicked, this, [this] {
     hide();
-    model_.recording().recorder().stop();
+    uses_.recorder.stop();
   });
   controls->addWidget(pause);
   controls->addWidget(stop);
@@ -126,9 +124,9 @@ void StatusWindow::addRecordingControls() {
 }
 
 void StatusWindow::updateElapsed() {
-  RecordingController& recorder = model_.recording().recorder();
+  RecordingController& recorder = uses_.recorder;
   if (!elapsed_ || !recorder.isRecording()) return;
-  const QString time = QString::fromStdString(ElapsedTime::format(recorder.elapsed(model_.now())));
+  const QString time = QString::fromStdString(ElapsedTime::format(recorder.elapsed(now_())));
   elapsed_->setText(recorder.isPaused() ? tr("Paused %1").arg(time) : time);
   elapsed_->setAccessibleName(elapsed_->text());
 }
@@ -140,11 +138,11 @@ void StatusWindow::rebuild() {
     delete item;
   }
   clock_.stop();
-  const RecordingController& recorder = model_.recording().recorder();
+  const RecordingController& recorder = uses_.recorder;
   shownRecording_ = {recorder.isRecording(), recorder.isPaused()};
   if (recorder.isRecording()) addRecordingControls();
   menu_.clear();
-  StatusMenu::fill(menu_, model_);
+  StatusMenu::fill(menu_, uses_);
   for (QAction* action : menu_.actions()) {
     if (!action->isVisible()) continue;
     if (action->isSeparator()) {
@@ -175,7 +173,7 @@ void StatusWindow::rebuild() {
     }
     column->addWidget(button);
   }
-  addShortcutCommands(*column, model_);
+  addShortcutCommands(*column, uses_.desktopShortcuts);
   adjustSize();
 }
 

@@ -4,6 +4,7 @@
 // Pictrove again opens. Filled afresh each time, as the menu is, and while a
 // recording runs it shows what the tray's indicator does: the time recorded,
 // Pause or Resume, and Stop, kept up to date.
+#include <functional>
 #include <utility>
 
 #include <QLabel>
@@ -12,9 +13,10 @@
 #include <QTimer>
 #include <QWidget>
 
-namespace pictrove {
+#include "App/Shell/StatusMenu.h"
+#include "Core/Base/Date.h"
 
-class AppModel;
+namespace pictrove {
 
 class StatusWindow final : public QWidget {
   Q_OBJECT
@@ -22,7 +24,8 @@ class StatusWindow final : public QWidget {
  public:
   static constexpr const char* title = "Pictrove";
 
-  explicit StatusWindow(AppModel& model);
+  // `menu`: what the tray menu shows and runs; `now`, the recording's clock.
+  StatusWindow(StatusMenu::Uses menu, std::function<Date()> now);
   ~StatusWindow() override;
 
   void present();
@@ -34,7 +37,8 @@ class StatusWindow final : public QWidget {
   void addRecordingControls();
   void updateElapsed();
 
-  AppModel& model_;
+  StatusMenu::Uses uses_;
+  std::function<Date()> now_;
   QMenu menu_;
   QPointer<QLabel> elapsed_;
   QTimer clock_;

@@ -5,11 +5,13 @@ class QMenu;
 
 namespace pictrove {
 
-class AppModel;
+namespace StatusMenu {
+struct Uses;
+}
 
 namespace UpdateMenu {
 
-void addItems(QMenu& menu, AppModel& model);
+void addItems(QMenu& menu, const StatusMenu::Uses& uses);
 
 }  // namespace UpdateMenu
 }  // namespace pictrove

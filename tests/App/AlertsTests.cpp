@@ -107,7 +107,7 @@ TEST(Alerts, StandOnTheWindowOfOursUsedLast) {
 
   EXPECT_EQ(parentOfShownAlert(), nullptr);
 
-  StatusWindow tray(f.model());
+  StatusWindow tray(f.model().statusMenu(), [&f] { return f.model().now(); });
   tray.present();
   QWidget editor;
   editor.setWindowTitle("Editor");

@@ -234,7 +234,7 @@ struct TrayWindowShortcuts {
   QString commands;
 };
 TrayWindowShortcuts trayWindowShortcuts(AppModel& model) {
-  StatusWindow window(model);
+  StatusWindow window(model.statusMenu(), [&model] { return model.now(); });
   window.present();
   TrayWindowShortcuts shown;
   for (QAction* a : window.menu().actions())
@@ -370,7 +370,7 @@ TEST_F(DesktopSessionFixture, RefusedStillsStopOnlyRecordingsMadeOfThem) {
 // Launching Pictrove again where no tray shows it opens the tray menu's
 // items in a window; an item runs as it does from the menu.
 TEST_F(DesktopSessionFixture, TheTrayMenuInAWindow) {
-  StatusWindow window(f.model());
+  StatusWindow window(f.model().statusMenu(), [this] { return f.model().now(); });
   window.present();
   EXPECT_TRUE(window.isVisible());
   QStringList items;
@@ -394,7 +394,7 @@ TEST_F(DesktopSessionFixture, TheTrayMenuInAWindow) {
 // Every item of that window reads whole at the window's size, its keys
 // (the menu's text after the tab) right-aligned beside it, as in the menu.
 TEST_F(DesktopSessionFixture, EveryItemOfTheTrayWindowShowsWhole) {
-  StatusWindow window(f.model());
+  StatusWindow window(f.model().statusMenu(), [this] { return f.model().now(); });
   window.present();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   int withKeys = 0;
@@ -423,7 +423,7 @@ TEST_F(DesktopSessionFixture, TheTrayStandInShowsTheRunningRecordingAndControlsI
   f.makeFrameSource = [] { return std::make_unique<FakeFrameSource>(); };
   f.makeAudioSource = [] { return std::make_unique<FakeAudioSource>(); };
   f.change([](CapturePreferences& p) { p.recording.countdownSeconds = 0; });
-  StatusWindow window(f.model());
+  StatusWindow window(f.model().statusMenu(), [this] { return f.model().now(); });
   RecordingController& recorder = f.model().recording().recorder();
   ASSERT_FALSE(recorder.start(RecordingTarget::wholeDisplay(f.screen.displayList.front())));
   // The time counts from the first picture.

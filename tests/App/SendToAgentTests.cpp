@@ -476,7 +476,7 @@ TEST_F(SendToAgentTest, CaptureAndSendSavesNothingAndCancellingEndsThePick) {
 TEST_F(SendToAgentTest, TheTrayOffersTheLatestScreenshotToEachDestination) {
   auto sendItem = [this]() -> QMenu* {
     QMenu menu;
-    StatusMenu::fill(menu, fixture.model());
+    StatusMenu::fill(menu, fixture.model().statusMenu());
     for (QAction* action : menu.actions())
       if (action->text() == "Send Last Capture to Agent") return action->menu();
     return nullptr;

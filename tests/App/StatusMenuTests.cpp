@@ -34,7 +34,7 @@ QAction* named(const QMenu& menu, const QString& title) {
 TEST(StatusMenu, ListsTheCapturesAndWhatIsSwitchedOn) {
   ModelFixture f;
   QMenu menu;
-  StatusMenu::fill(menu, f.model());
+  StatusMenu::fill(menu, f.model().statusMenu());
   // The captures first, Capture Full Screen among them; the clipboard image
   // with the last capture's items, after Recent Captures.
   EXPECT_EQ(titles(menu), (QStringList{"History\u2026", "Capture Area", "Capture Window", "Capture Full Screen",
@@ -52,7 +52,7 @@ TEST(StatusMenu, ListsTheCapturesAndWhatIsSwitchedOn) {
   }
   // With nothing on the clipboard the item says why it can't run.
   QGuiApplication::clipboard()->clear();
-  StatusMenu::fill(menu, f.model());
+  StatusMenu::fill(menu, f.model().statusMenu());
   QAction* clipboardImage = named(menu, "Edit Image from Clipboard");
   EXPECT_FALSE(clipboardImage->isEnabled());
   EXPECT_EQ(clipboardImage->toolTip(), "There is no image on the clipboard. Copy an image first.");
@@ -85,14 +85,14 @@ TEST(StatusMenu, ListsTheCapturesAndWhatIsSwitchedOn) {
   f.model().setHistory(history);
   f.screen.failure = CaptureError::permissionMissing();
   f.model().permission().refresh();  // as the menu does when it opens
-  StatusMenu::fill(menu, f.model());
+  StatusMenu::fill(menu, f.model().statusMenu());
   QStringList now = titles(menu);
   EXPECT_FALSE(now.contains("Capture Window"));
   EXPECT_FALSE(now.contains("Capture Element")) << "element capture is off in the settings";
   // Without the History item the menu starts with a separator.
   EXPECT_TRUE(menu.actions().front()->isSeparator());
   f.change([](CapturePreferences& p) { p.actions.set(ActionID::checkForUpdates, false); });
-  StatusMenu::fill(menu, f.model());
+  StatusMenu::fill(menu, f.model().statusMenu());
   EXPECT_FALSE(titles(menu).contains("Check for Updates\u2026"));
   EXPECT_TRUE(now.contains("Capture Text"));
   EXPECT_TRUE(now.contains("Screen Sharing Permission\u2026"));
@@ -107,14 +107,14 @@ TEST(StatusMenu, ListsTheCapturesAndWhatIsSwitchedOn) {
     p.actions.set(ActionID::captureWindow, true);
     p.elementCapture.enabled = true;
   });
-  StatusMenu::fill(menu, f.model());
+  StatusMenu::fill(menu, f.model().statusMenu());
   now = titles(menu);
   ASSERT_TRUE(now.contains("Capture Element"));
   EXPECT_EQ(now.indexOf("Capture Element"), now.indexOf("Capture Window") + 1);
   EXPECT_EQ(named(menu, "Capture Element")->text(),
             "Capture Element\t" + QString::fromStdString(f.model().preferences().hotkeys.at(HotkeyAction::captureElement).display()));
   f.change([](CapturePreferences& p) { p.actions.set(ActionID::captureElement, false); });
-  StatusMenu::fill(menu, f.model());
+  StatusMenu::fill(menu, f.model().statusMenu());
   EXPECT_FALSE(titles(menu).contains("Capture Element"));
 
   // Both ways open the one History window.
@@ -123,7 +123,7 @@ TEST(StatusMenu, ListsTheCapturesAndWhatIsSwitchedOn) {
   ASSERT_NE(f.model().historyWindow(), nullptr);
   HistoryWindow* window = f.model().historyWindow();
   f.change([](CapturePreferences& p) { p.actions.set(ActionID::showHistory, true); });
-  StatusMenu::fill(menu, f.model());
+  StatusMenu::fill(menu, f.model().statusMenu());
   named(menu, "History\u2026")->trigger();
   EXPECT_EQ(f.model().historyWindow(), window);
 }
@@ -175,7 +175,7 @@ TEST(StatusMenu, TheLastGroupOffersOtherComputersImportAndUpdatesOnlyWhenTheyApp
       for (const ActionID& id : c.off) p.actions.set(id, false);
     });
     QMenu menu;
-    StatusMenu::fill(menu, f.model());
+    StatusMenu::fill(menu, f.model().statusMenu());
     QStringList group;
     for (const QString& title : titles(menu))
       if (title == others || title == import || title == whatsNew || title == check) group << title;
@@ -185,10 +185,10 @@ TEST(StatusMenu, TheLastGroupOffersOtherComputersImportAndUpdatesOnlyWhenTheyApp
   // A build that names no update feed: the check can never run, and says so.
   ModelFixture f;
   QMenu menu;
-  StatusMenu::fill(menu, f.model());
+  StatusMenu::fill(menu, f.model().statusMenu());
   EXPECT_TRUE(named(menu, check)->isEnabled()) << "not known before the updater starts";
   f.model().updates().updater().start();
-  StatusMenu::fill(menu, f.model());
+  StatusMenu::fill(menu, f.model().statusMenu());
   EXPECT_FALSE(named(menu, check)->isEnabled());
   EXPECT_EQ(named(menu, check)->toolTip(), "Updates aren't set up in this build.");
 }

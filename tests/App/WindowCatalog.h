@@ -127,7 +127,7 @@ class WindowCatalog {
 
   void trayMenu() {
     QMenu menu;
-    StatusMenu::fill(menu, fx_.model());
+    StatusMenu::fill(menu, fx_.model().statusMenu());
     menu.popup(QPoint(40, 40));
     visit(QStringLiteral("tray-menu"), menu);
     menu.close();
@@ -143,7 +143,7 @@ class WindowCatalog {
     fx_.model().setHistory(CaptureHistory{{latest}});
     askAIOn(true);
     QMenu withCapture;
-    StatusMenu::fill(withCapture, fx_.model());
+    StatusMenu::fill(withCapture, fx_.model().statusMenu());
     withCapture.popup(QPoint(40, 40));
     visit(QStringLiteral("tray-menu-with-capture"), withCapture);
     withCapture.close();
