@@ -89,13 +89,27 @@ bool retentionChanged(const CapturePreferences& previous, const CapturePreferenc
 
 }  // namespace
 
+struct AppModel::Own {
+  std::unique_ptr<CommandLauncher> launcher;
+  std::unique_ptr<LoginItem> loginItem;
+  std::unique_ptr<AccessibilityProbe> accessibility;
+  std::unique_ptr<Trash> trash;
+  std::unique_ptr<FileOpener> opener;
+  std::unique_ptr<Keyboard> keyboard;
+  std::unique_ptr<OwnWindows> windows;
+  std::unique_ptr<AgentApprover> approver;
+  std::unique_ptr<FileAttributes> attributes;
+  std::unique_ptr<VideoCompressor> compressor;
+};
+
 AppModel::AppModel(Services services)
     : services_(std::move(services)),
       state_(services_.defaults),
-      hotkeys_(services_.hotkeyBackend) {
+      hotkeys_(services_.hotkeyBackend),
+      own_(std::make_unique<Own>()) {
   connect(&state_, &AppState::settingsReplaced, this, &AppModel::settingsChanged);
   CommandLauncher* launcher = services_.launcher;
-  if (launcher == nullptr) launcher = (ownLauncher_ = std::make_unique<PosixCommandLauncher>()).get();
+  if (launcher == nullptr) launcher = (own_->launcher = std::make_unique<PosixCommandLauncher>()).get();
   SendToAgentService::Hooks agentHooks;
   agentHooks.now = services_.now;
   agentHooks.timeZone = services_.timeZone;
@@ -106,8 +120,8 @@ AppModel::AppModel(Services services)
   sendToAgent_ = std::make_unique<SendToAgentService>(state_, services_.paths, services_.screen, services_.clipboard,
                                                       *launcher, elementReader(), std::move(agentHooks));
   HistoryService::Handoff handoff;
-  handoff.copy = [this](const CaptureItem& item) { copy(item); };
-  handoff.pin = [this](const CaptureItem& item) { pin(item); };
+  handoff.copy = [this](const CaptureItem& item) { capture_->copy(item); };
+  handoff.pin = [this](const CaptureItem& item) { pins().pin(item); };
   handoff.send = [this](const std::filesystem::path& file, const std::string& original,
                         const std::optional<Uuid>& destination) {
     SendToAgentService& agents = sendToAgent();
@@ -131,11 +145,11 @@ AppModel::AppModel(Services services)
   connect(history, &HistoryService::capturesForgotten, this, [this] { ai().historyChanged(); });
   connect(history, &HistoryService::cleared, this, [this] { ai().clearIndex(); });
   desktopShortcuts_ = std::make_unique<DesktopShortcutService>(
-      state_, hotkeys_, services_.desktop, [this](const std::string& sentence) { present(sentence); });
+      state_, hotkeys_, services_.desktop, [this](const std::string& sentence) { capture_->present(sentence); });
   PairService::Hooks pairHooks;
   pairHooks.now = services_.now;
-  pairHooks.label = [this](const HistoryEntry& entry) { return captureLabel(entry); };
-  pairHooks.reveal = [this](const std::filesystem::path& file) { FileManager::reveal(opener(), services_.alerts, alive_, file); };
+  pairHooks.label = [this](const HistoryEntry& entry) { return agents().captureLabel(entry); };
+  pairHooks.reveal = [this](const std::filesystem::path& file) { reveal(file); };
   pairs_ = std::make_unique<PairService>(state_, services_.paths, *historyService_, services_.clipboard,
                                          std::move(pairHooks));
   MeasureService::Hooks measureHooks;
@@ -214,8 +228,8 @@ void AppModel::makeRecording() {
     };
   made.makeAudioSource = services_.makeAudioSource;
   if (services_.compressor == nullptr) {
-    ownCompressor_ = std::make_unique<BackgroundCompressor>();
-    services_.compressor = ownCompressor_.get();
+    own_->compressor = std::make_unique<BackgroundCompressor>();
+    services_.compressor = own_->compressor.get();
   }
   made.compressor = services_.compressor;
   made.makeReproInput = services_.makeReproInput;
@@ -229,13 +243,13 @@ void AppModel::makeRecording() {
     capture_->freezeDisplays(displays, std::move(then), std::move(failed));
   };
   handoff.noteFrontmost = [this] { sendToAgent().noteFrontmost(); };
-  handoff.present = [this](const std::string& sentence) { present(sentence); };
+  handoff.present = [this](const std::string& sentence) { capture_->present(sentence); };
   handoff.showPermissionGuide = [this] { permission().showGuide(false); };
-  handoff.copy = [this](const CaptureItem& item) { copy(item); };
+  handoff.copy = [this](const CaptureItem& item) { capture_->copy(item); };
   handoff.quickAccess = [this] { return quickAccess; };
   handoff.reveal = [this](const std::filesystem::path& file) {
     if (revealFile) revealFile(file);
-    else FileManager::reveal(opener(), services_.alerts, alive_, file);
+    else reveal(file);
   };
   handoff.isAgentClip = [this] { return agents().isRecordingClip(); };
   handoff.saved = [this](const std::filesystem::path& file) {
@@ -268,10 +282,10 @@ void AppModel::makeActions() {
   hooks.whatsNew = [this]() -> WhatsNewWindow& { return whatsNew(); };
   hooks.showSettings = [this](SettingsTab tab) { windows().showSettings(tab); };
   hooks.showHistory = [this] { showHistory(); };
-  hooks.pin = [this](const CaptureItem& item) { pin(item); };
+  hooks.pin = [this](const CaptureItem& item) { pins().pin(item); };
   hooks.quit = [this] { quit(); };
   hooks.captureBar = [this] { perform(HotkeyAction::captureBar); };
-  hooks.showCleanShotImport = [this] { CleanShotImportWindow::showFound({state_, services_.defaults, services_.paths}); };
+  hooks.showCleanShotImport = [this] { showImport(); };
   hooks.editClipboardImage = [this] { OpenImages::editClipboardImage(openImages()); };
   actions_ = std::make_unique<ActionRunner>(std::move(uses), std::move(hooks));
 }
@@ -333,7 +347,7 @@ PermissionController& AppModel::permission() {
     PermissionController::Uses uses{state_,           services_.paths, services_.defaults, services_.screen,
                                     *desktopShortcuts_, *capture_,       services_.desktop};
     PermissionController::Hooks hooks;
-    hooks.showImport = [this] { CleanShotImportWindow::showFound({state_, services_.defaults, services_.paths}); };
+    hooks.showImport = [this] { showImport(); };
     permission_ = std::make_unique<PermissionController>(std::move(uses), std::move(hooks));
   }
   return *permission_;
@@ -341,50 +355,45 @@ PermissionController& AppModel::permission() {
 
 LoginItem& AppModel::loginItem() {
   if (services_.loginItem) return *services_.loginItem;
-  if (!ownLoginItem_) {
+  if (!own_->loginItem) {
     // The autostart folder beside our own configuration folder.
     std::filesystem::path autostart = services_.paths.settingsFile.parent_path().parent_path() / "autostart";
-    ownLoginItem_ = std::make_unique<XdgLoginItem>(autostart, QCoreApplication::applicationFilePath().toStdString());
+    own_->loginItem = std::make_unique<XdgLoginItem>(autostart, QCoreApplication::applicationFilePath().toStdString());
   }
-  return *ownLoginItem_;
+  return *own_->loginItem;
 }
 
 AccessibilityProbe& AppModel::accessibility() {
   if (services_.accessibility) return *services_.accessibility;
-  if (!ownAccessibility_) ownAccessibility_ = std::make_unique<DesktopAccessibilityProbe>();
-  return *ownAccessibility_;
+  if (!own_->accessibility) own_->accessibility = std::make_unique<DesktopAccessibilityProbe>();
+  return *own_->accessibility;
 }
 
 Keyboard& AppModel::keyboard() {
   if (services_.keyboard) return *services_.keyboard;
-  if (!ownKeyboard_) {
-    if (services_.desktop != nullptr) ownKeyboard_ = services_.desktop->makeKeyboard();
-    if (!ownKeyboard_) ownKeyboard_ = std::make_unique<NoKeyboard>();
+  if (!own_->keyboard) {
+    if (services_.desktop != nullptr) own_->keyboard = services_.desktop->makeKeyboard();
+    if (!own_->keyboard) own_->keyboard = std::make_unique<NoKeyboard>();
   }
-  return *ownKeyboard_;
+  return *own_->keyboard;
 }
 
 OwnWindows& AppModel::ownWindows() {
   if (services_.desktop != nullptr) return services_.desktop->ownWindows();
-  if (!ownWindows_) ownWindows_ = std::make_unique<QtOwnWindows>();
-  return *ownWindows_;
-}
-
-std::optional<std::string> AppModel::withheld(DesktopAbility ability) const {
-  if (services_.desktop == nullptr) return std::nullopt;
-  return services_.desktop->withheld(ability);
+  if (!own_->windows) own_->windows = std::make_unique<QtOwnWindows>();
+  return *own_->windows;
 }
 
 Trash& AppModel::trash() {
   if (services_.trash) return *services_.trash;
-  if (!ownTrash_) ownTrash_ = std::make_unique<FreedesktopTrash>();
-  return *ownTrash_;
+  if (!own_->trash) own_->trash = std::make_unique<FreedesktopTrash>();
+  return *own_->trash;
 }
 
 FileOpener& AppModel::opener() {
   if (services_.opener) return *services_.opener;
-  if (!ownOpener_) ownOpener_ = std::make_unique<DesktopFileOpener>();
-  return *ownOpener_;
+  if (!own_->opener) own_->opener = std::make_unique<DesktopFileOpener>();
+  return *own_->opener;
 }
 
 WindowCoordinator& AppModel::windows() {
@@ -436,14 +445,13 @@ CommandPalette& AppModel::palette() {
     hooks.ownWindows = [this]() -> OwnWindows& { return ownWindows(); };
     hooks.showSettings = [this](SettingsTab tab) { windows().showSettings(tab); };
     auto desktop = CommandPalette::Desktop::system(
-        services_.hotkeyBackend, [this](const std::filesystem::path& file) { FileManager::reveal(opener(), services_.alerts, alive_, file); },
+        services_.hotkeyBackend, [this](const std::filesystem::path& file) { reveal(file); },
         [this](const std::filesystem::path& file) { FileManager::open(opener(), services_.alerts, alive_, file); });
     palette_ = std::make_unique<CommandPalette>(std::move(uses), std::move(hooks), std::move(desktop));
   }
   return *palette_;
 }
 
-ActionContext AppModel::actionContext(const PaletteTarget& target) { return actions_->context(target); }
 
 AIController& AppModel::ai() {
   if (!ai_) {
@@ -454,7 +462,7 @@ AIController& AppModel::ai() {
     hooks.reveal = [this](const std::filesystem::path& file) {
       if (auto& reveal = palette().desktop.reveal) reveal(file);
     };
-    hooks.present = [this](const std::string& sentence) { present(sentence); };
+    hooks.present = [this](const std::string& sentence) { capture_->present(sentence); };
     hooks.showSettings = [this] { windows().showSettings(SettingsTab::ai); };
     hooks.timeZone = services_.timeZone;
     ai_ = std::make_unique<AIController>(state_, services_.paths, services_.defaults, *historyService_,
@@ -468,9 +476,9 @@ AIController& AppModel::ai() {
 AgentController& AppModel::agents() {
   if (!agents_) {
     AgentApprover* approver = services_.agentApprover;
-    if (approver == nullptr) approver = (ownApprover_ = std::make_unique<AgentApprovalAlert>()).get();
+    if (approver == nullptr) approver = (own_->approver = std::make_unique<AgentApprovalAlert>()).get();
     FileAttributes* attributes = services_.fileAttributes;
-    if (attributes == nullptr) attributes = (ownAttributes_ = std::make_unique<ExtendedFileAttributes>()).get();
+    if (attributes == nullptr) attributes = (own_->attributes = std::make_unique<ExtendedFileAttributes>()).get();
     AgentController::Uses uses{state_,
                                services_.paths,
                                services_.defaults,
@@ -486,10 +494,10 @@ AgentController& AppModel::agents() {
     hooks.ai = [this]() -> AIController& { return ai(); };
     hooks.now = services_.now;
     hooks.timeZone = services_.timeZone;
-    hooks.grabDisplay = [this](const DisplayInfo& display) { return grabDisplay(display, false, false); };
+    hooks.grabDisplay = [this](const DisplayInfo& display) { return capture_->grabDisplay(display, false, false); };
     hooks.desktopPicture = [this] { return beautify_->desktopPicture(); };
     hooks.countingDown = [this] { return recording_->stage().countdown() != nullptr; };
-    hooks.reveal = [this](const std::filesystem::path& file) { FileManager::reveal(opener(), services_.alerts, alive_, file); };
+    hooks.reveal = [this](const std::filesystem::path& file) { reveal(file); };
     hooks.showSettings = [this] { windows().showSettings(SettingsTab::agents); };
     auto server = services_.makeAgentServer ? services_.makeAgentServer() : nullptr;
     agents_ = std::make_unique<AgentController>(std::move(uses), std::move(hooks), std::move(server));
@@ -513,16 +521,10 @@ void AppModel::showHistory() {
   historyService_->pruneHistoryInBackground();
 }
 
-std::optional<AgentCaptureLabel> AppModel::captureLabel(const HistoryEntry& entry) {
-  return agents().captureLabel(entry);
-}
-
 Pins& AppModel::pins() {
   if (!pins_) pins_ = std::make_unique<Pins>(ownWindows());
   return *pins_;
 }
-
-void AppModel::pin(const CaptureItem& item) { pins().pin(item); }
 
 DeleteLastController& AppModel::deleteLast() {
   if (!deleteLast_) {
@@ -577,35 +579,6 @@ AccessibilitySwitch& AppModel::accessibilitySwitch() {
 }
 
 
-void AppModel::present(const CaptureError& error) { capture_->present(error); }
-void AppModel::present(const std::string& sentence) { capture_->present(sentence); }
-bool AppModel::beginCapture() { return capture_->beginCapture(); }
-void AppModel::captureArea(std::optional<int> timer) { capture_->captureArea(timer); }
-void AppModel::captureWindow() { capture_->captureWindow(); }
-void AppModel::captureFullScreen() { capture_->captureFullScreen(); }
-void AppModel::captureSameArea() { capture_->captureSameArea(); }
-void AppModel::captureAndSendToAgent() { capture_->captureAndSendToAgent(); }
-void AppModel::captureScrolling() { capture_->captureScrolling(); }
-void AppModel::captureText() { capture_->captureText(); }
-void AppModel::explainError() { capture_->explainError(); }
-void AppModel::captureElement() { capture_->captureElement(); }
-void AppModel::toggleCleanCapture(const ActionID& id) { capture_->toggleCleanCapture(id); }
-GrabResult AppModel::grabDisplay(const DisplayInfo& display, bool showCursor, bool fullScreen) {
-  return capture_->grabDisplay(display, showCursor, fullScreen);
-}
-void AppModel::deliverScreenshot(const QImage& image, double scale, CaptureMode mode,
-                                 const std::optional<std::string>& appName) {
-  capture_->deliverScreenshot(image, scale, mode, appName);
-}
-void AppModel::copy(const CaptureItem& item, QByteArray png) { capture_->copy(item, std::move(png)); }
-void AppModel::edit(const CaptureItem& item) { capture_->edit(item); }
-std::optional<CaptureItem> AppModel::save(const CaptureItem& item) { return capture_->save(item); }
-void AppModel::discardIfHeld(const CaptureItem& item) { capture_->discardIfHeld(item); }
-void AppModel::openCaptureFolder() { capture_->openCaptureFolder(); }
-void AppModel::whenScreenshotsWritten(QObject* context, std::function<void()> done) {
-  capture_->whenScreenshotsWritten(context, std::move(done));
-}
-
 OpenImages::Uses AppModel::openImages() {
   OpenImages::Uses uses{state_, services_.paths, services_.alerts, *beautify_, *this};
   uses.editor = [this] { return editor; };
@@ -658,15 +631,17 @@ ShortcutSheetController& AppModel::shortcutSheet() {
 void AppModel::perform(HotkeyAction action) {
   // Flows start after the caller returns; a second one is turned away by the
   // capture gate while the first is picking.
-  auto task = [this](void (AppModel::*flow)()) { QTimer::singleShot(0, this, [this, flow] { (this->*flow)(); }); };
+  auto task = [this](void (CaptureService::*flow)()) {
+    QTimer::singleShot(0, this, [this, flow] { (capture_.get()->*flow)(); });
+  };
   switch (action) {
     case HotkeyAction::captureArea:
-      QTimer::singleShot(0, this, [this] { captureArea(); });
+      QTimer::singleShot(0, this, [this] { capture_->captureArea(); });
       return;
-    case HotkeyAction::captureWindow: task(&AppModel::captureWindow); return;
-    case HotkeyAction::captureFullScreen: task(&AppModel::captureFullScreen); return;
-    case HotkeyAction::captureSameArea: task(&AppModel::captureSameArea); return;
-    case HotkeyAction::captureElement: task(&AppModel::captureElement); return;
+    case HotkeyAction::captureWindow: task(&CaptureService::captureWindow); return;
+    case HotkeyAction::captureFullScreen: task(&CaptureService::captureFullScreen); return;
+    case HotkeyAction::captureSameArea: task(&CaptureService::captureSameArea); return;
+    case HotkeyAction::captureElement: task(&CaptureService::captureElement); return;
     case HotkeyAction::recordScreen:
       QTimer::singleShot(0, this, [this] { recording().toggleRecording(); });
       return;
@@ -674,9 +649,9 @@ void AppModel::perform(HotkeyAction action) {
       if (!preferences().captureModes.captureBar) windows().showSettings(SettingsTab::capture);
       else captureBar().toggle();
       return;
-    case HotkeyAction::captureScrolling: task(&AppModel::captureScrolling); return;
-    case HotkeyAction::captureText: task(&AppModel::captureText); return;
-    case HotkeyAction::explainError: task(&AppModel::explainError); return;
+    case HotkeyAction::captureScrolling: task(&CaptureService::captureScrolling); return;
+    case HotkeyAction::captureText: task(&CaptureService::captureText); return;
+    case HotkeyAction::explainError: task(&CaptureService::explainError); return;
     case HotkeyAction::showHistory: QTimer::singleShot(0, this, [this] { showHistory(); }); return;
     case HotkeyAction::sendToAgent:
       actions().run(ActionID::captureAndSend, std::nullopt, PaletteTarget{});
@@ -691,7 +666,6 @@ void AppModel::perform(HotkeyAction action) {
     default: return;
   }
 }
-
 
 StatusMenu::Uses AppModel::statusMenu() {
   StatusMenu::Uses uses{state_,
@@ -757,7 +731,7 @@ std::unique_ptr<AppDelegate> AppModel::makeDelegate() {
   };
   hooks.editor = [this] { return editor; };
   hooks.reveal = [this](const std::filesystem::path& file) {
-    FileManager::reveal(opener(), services_.alerts, alive_, file);
+    reveal(file);
   };
   return std::make_unique<AppDelegate>(std::move(uses), std::move(hooks));
 }
@@ -782,4 +756,10 @@ std::unique_ptr<EditorWindows> AppModel::makeEditors() {
   hooks.beautifyButton = [this](EditorSession& session) { return BeautifyEntries::editorButton(session, *beautify_); };
   return std::make_unique<EditorWindows>(std::move(uses), std::move(hooks));
 }
+
+void AppModel::reveal(const std::filesystem::path& file) {
+  FileManager::reveal(opener(), services_.alerts, alive_, file);
+}
+
+void AppModel::showImport() { CleanShotImportWindow::showFound({state_, services_.defaults, services_.paths}); }
 }  // namespace pictrove

@@ -5,6 +5,7 @@
 #include "App/Permission/PermissionController.h"
 #include "App/Permission/PermissionWindow.h"
 #include "Core/Capture/RememberedArea.h"
+#include "App/Capture/CaptureService.h"
 #include "tests/App/AppTestSupport.h"
 #include "tests/App/CaptureServiceFixture.h"
 
@@ -90,9 +91,9 @@ TEST(CaptureFlows, OneCaptureAtATime) {
   ModelFixture f;
   f.surfaces.area = Rect(0, 0, 50, 50);
   f.model().setPicking(true);
-  f.model().captureArea();
-  f.model().captureFullScreen();
-  f.model().captureSameArea();
+  f.model().capture().captureArea();
+  f.model().capture().captureFullScreen();
+  f.model().capture().captureSameArea();
   EXPECT_EQ(f.surfaces.areaPicks, 0);
   EXPECT_EQ(f.screen.grabCount, 0);
   EXPECT_TRUE(f.model().isPicking());
@@ -241,7 +242,7 @@ TEST(CaptureFlows, CaptureErrorsAreReportedOnceAndEndTheFlow) {
 TEST(CaptureFlows, WithoutScreenAccessTheGuideOpensInsteadOfAnAlert) {
   ModelFixture f;
   f.screen.failure = CaptureError::permissionMissing();
-  f.model().captureArea();
+  f.model().capture().captureArea();
   EXPECT_TRUE(f.alerts.shown.empty());
   EXPECT_EQ(f.surfaces.areaPicks, 0);
   EXPECT_FALSE(f.model().isPicking());
@@ -252,7 +253,7 @@ TEST(CaptureFlows, WithoutScreenAccessTheGuideOpensInsteadOfAnAlert) {
   // Once a grab works again, the next capture goes ahead.
   f.screen.failure.reset();
   f.surfaces.area = Rect(0, 0, 10, 10);
-  f.model().captureArea();
+  f.model().capture().captureArea();
   EXPECT_TRUE(ModelFixture::settleScreenshots());
   EXPECT_EQ(f.surfaces.areaPicks, 1);
 }

@@ -32,6 +32,7 @@
 #include "Platform/Fake/FakeFrameSource.h"
 #include "Platform/Fake/FakeDesktopKeyBindings.h"
 #include "Platform/Wayland/WaylandClipboardWriter.h"
+#include "App/Capture/CaptureService.h"
 #include "tests/App/AppTestSupport.h"
 #include "tests/App/FakeCameraFeed.h"
 
@@ -119,8 +120,8 @@ TEST_F(DesktopSessionFixture, WithheldFeaturesAreOfferedDisabledWithTheirSentenc
     EXPECT_EQ(a.kind, ActionAvailability::Kind::disabled) << id.rawValue;
     EXPECT_EQ(a.reason, sentence) << id.rawValue;
   }
-  f.model().captureScrolling();
-  f.model().captureElement();
+  f.model().capture().captureScrolling();
+  f.model().capture().captureElement();
   ASSERT_EQ(f.alerts.shown.size(), 2u);
   EXPECT_EQ(f.alerts.shown[0].second, "No posted input here.");
   EXPECT_EQ(f.alerts.shown[1].second, "No element positions here.");
@@ -146,7 +147,7 @@ TEST_F(DesktopSessionFixture, WindowCaptureWithoutAWindowListPicksAnotherWay) {
     p.windowPadding = 0;
     p.hasCompletedOnboarding = true;
   });
-  f.model().captureWindow();
+  f.model().capture().captureWindow();
   EXPECT_TRUE(ModelFixture::settleScreenshots());
   ASSERT_EQ(f.model().history().entries.size(), 1u);
   QImage saved(QString::fromStdString(f.model().history().entries[0].path));
@@ -157,7 +158,7 @@ TEST_F(DesktopSessionFixture, WindowCaptureWithoutAWindowListPicksAnotherWay) {
 
   // Cancelled there: nothing, and no alert.
   f.screen.desktopPickedWindow.reset();
-  f.model().captureWindow();
+  f.model().capture().captureWindow();
   EXPECT_EQ(f.model().history().entries.size(), 1u);
   EXPECT_TRUE(f.alerts.shown.empty());
   EXPECT_FALSE(f.model().isPicking());
@@ -165,7 +166,7 @@ TEST_F(DesktopSessionFixture, WindowCaptureWithoutAWindowListPicksAnotherWay) {
   // No picker of the desktop's: it says so and an area is picked instead.
   f.screen.desktopPicksWindows = false;
   f.surfaces.area = Rect(10, 10, 50, 40);
-  f.model().captureWindow();
+  f.model().capture().captureWindow();
   EXPECT_TRUE(ModelFixture::settleScreenshots());
   EXPECT_EQ(f.surfaces.areaPicks, 1);
   EXPECT_EQ(f.surfaces.windowPicks, 0);
@@ -321,7 +322,7 @@ TEST_F(DesktopSessionFixture, WhereNothingRunsTheShortcutsTheWelcomeEndsWithTheC
 TEST_F(DesktopSessionFixture, ARefusalOpensTheDeniedGuideWhichAsksAgain) {
   f.change([](CapturePreferences& p) { p.hasCompletedOnboarding = true; });
   f.screen.failure = CaptureError::permissionMissing();
-  f.model().captureFullScreen();
+  f.model().capture().captureFullScreen();
   PermissionController& permission = f.model().permission();
   ASSERT_NE(permission.window(), nullptr);
   EXPECT_TRUE(permission.window()->isVisible());

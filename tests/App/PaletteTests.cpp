@@ -26,6 +26,7 @@
 #include "Core/Actions/ActionHotkeyRules.h"
 #include "Core/Actions/ActionRules.h"
 #include "Core/Base/FilePath.h"
+#include "App/Capture/CaptureService.h"
 #include "tests/App/AppTestSupport.h"
 #include "tests/App/EditorUses.h"
 #include "tests/App/QuickAccessSupport.h"
@@ -208,7 +209,7 @@ class PaletteTest : public ::testing::Test {
     f.model().quickAccess = cards.get();
     palette().quickAccess = cards.get();
     f.surfaces.area = Rect(10, 10, 40, 30);
-    f.model().captureArea();
+    f.model().capture().captureArea();
     EXPECT_TRUE(ModelFixture::settleScreenshots());
     f.settle();
     EXPECT_EQ(cards->panels().size(), 1u);
@@ -276,7 +277,7 @@ TEST_F(PaletteTest, TheContextCarriesTheSubjectsKindAndItsFileRequirements) {
       {PaletteTarget::inEditor(saved), ActionSurface::editor, CaptureKind::screenshot, true, true},
   };
   for (const Case& c : cases) {
-    ActionContext context = f.model().actionContext(c.target);
+    ActionContext context = f.model().actions().context(c.target);
     EXPECT_EQ(context.surface, c.surface);
     EXPECT_EQ(context.subject, c.kind);
     EXPECT_EQ(context.met.count(R::savedFile) == 1, c.savedFile) << toString(c.surface);
@@ -286,14 +287,14 @@ TEST_F(PaletteTest, TheContextCarriesTheSubjectsKindAndItsFileRequirements) {
     EXPECT_TRUE(context.met.count(R::history));
   }
   f.model().setHistory({});
-  EXPECT_FALSE(f.model().actionContext(PaletteTarget::of(std::nullopt)).met.count(R::history));
+  EXPECT_FALSE(f.model().actions().context(PaletteTarget::of(std::nullopt)).met.count(R::history));
 
   // Switches of the settings.
   f.change([](CapturePreferences& p) {
     p.ai.copyText = true;
     p.recording.trimBeforeSaving = true;
   });
-  ActionContext context = f.model().actionContext(PaletteTarget::of(std::nullopt));
+  ActionContext context = f.model().actions().context(PaletteTarget::of(std::nullopt));
   EXPECT_TRUE(context.met.count(R::hideSensitiveInfo));
   EXPECT_FALSE(context.met.count(R::copyText));  // no engine reads text in this build
   EXPECT_TRUE(context.met.count(R::trimRecordings));

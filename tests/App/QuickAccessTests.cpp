@@ -21,6 +21,7 @@
 #include "App/QuickAccess/QuickAccessPanel.h"
 #include "Core/Base/FilePath.h"
 #include "Imaging/ImageExporter.h"
+#include "App/Capture/CaptureService.h"
 #include "tests/App/AppTestSupport.h"
 #include "tests/App/QuickAccessSupport.h"
 
@@ -82,7 +83,7 @@ class QuickAccessTest : public ::testing::Test {
   CaptureItem capture(int seed = 0) {
     f.screen.displayImages[1] = patternImage(1440, 875, seed);
     f.surfaces.area = Rect(10, 10, 40, 30);
-    f.model().captureArea();
+    f.model().capture().captureArea();
     EXPECT_TRUE(ModelFixture::settleScreenshots());
     f.settle();
     EXPECT_FALSE(lastShown().url.empty());
@@ -129,7 +130,7 @@ TEST_F(QuickAccessTest, CardsStackFromTheCornerAndCloseTheGap) {
   // A capture on the second display takes every card there.
   f.screen.pointer = {1800, 300};
   f.screen.displayImages[2] = patternImage(1000, 700);
-  f.model().captureFullScreen();
+  f.model().capture().captureFullScreen();
   EXPECT_TRUE(ModelFixture::settleScreenshots());
   f.settle();
   CaptureItem e = lastShown();
@@ -149,7 +150,7 @@ TEST_F(QuickAccessTest, CardsWithoutRoomLetGoOfTheirWindowAndPictureButStillTime
   f.surfaces.area = Rect(10, 10, 40, 30);
   std::vector<Uuid> ids;
   for (int i = 0; i < 4; ++i) {
-    f.model().captureArea();
+    f.model().capture().captureArea();
     EXPECT_TRUE(ModelFixture::settleScreenshots());
     ids.push_back(lastShown().id);
   }
@@ -188,7 +189,7 @@ TEST_F(QuickAccessTest, ABurstShowsEachCardOnceInOrderInWindowsUsedAgain) {
   std::set<QuickAccessPanel*> windows;
   std::vector<Uuid> ids;
   for (int i = 0; i < 7; ++i) {
-    f.model().captureFullScreen();
+    f.model().capture().captureFullScreen();
     ASSERT_TRUE(ModelFixture::settleScreenshots());
     f.settle();
     CaptureItem shown = lastShown();

@@ -27,6 +27,7 @@
 #include "Core/Capture/RememberedArea.h"
 #include "Core/SendToAgent/ContextPack.h"
 #include "Core/SendToAgent/PackFiles.h"
+#include "App/Capture/CaptureService.h"
 #include "tests/App/AppTestSupport.h"
 #include "tests/App/EditorSupport.h"
 
@@ -450,7 +451,7 @@ TEST_F(SendToAgentTest, CaptureAndSendSavesNothingAndCancellingEndsThePick) {
   fixture.screen.front->ownerPID = 99;
 
   fixture.surfaces.area.reset();
-  fixture.model().captureAndSendToAgent();
+  fixture.model().capture().captureAndSendToAgent();
   EXPECT_FALSE(fixture.model().isPicking());
   EXPECT_FALSE(fs::exists(packs()));
   EXPECT_FALSE(RememberedArea::load(fixture.defaults));
@@ -458,7 +459,7 @@ TEST_F(SendToAgentTest, CaptureAndSendSavesNothingAndCancellingEndsThePick) {
   fixture.surfaces.area = Rect(10, 20, 30, 40);
   int before = finished;
   QObject::connect(&controller(), &SendToAgentService::sendFinished, [this] { ++finished; });
-  fixture.model().captureAndSendToAgent();
+  fixture.model().capture().captureAndSendToAgent();
   EXPECT_FALSE(fixture.model().isPicking());
   QElapsedTimer timer;
   timer.start();

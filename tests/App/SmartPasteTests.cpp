@@ -11,6 +11,7 @@
 #include "App/SendToAgent/AgentToast.h"
 #include "App/Palette/CommandPalette.h"
 #include "App/SmartPaste/SmartPasteController.h"
+#include "App/Capture/CaptureService.h"
 #include "tests/App/AppTestSupport.h"
 
 namespace pictrove {
@@ -66,7 +67,7 @@ class SmartPasteFlow : public ::testing::Test {
 
 TEST_F(SmartPasteFlow, ACopiedScreenshotOffersMarkdownNamedAfterTheFileUntilItsTextIsRead) {
   CaptureItem item = shot("Shot (1).png");
-  f.model().copy(item);
+  f.model().capture().copy(item);
   ASSERT_TRUE(f.clipboard.markdown);
   EXPECT_FALSE(f.clipboard.png.isEmpty());
   std::string link = f.clipboard.markdown();
@@ -79,17 +80,17 @@ TEST_F(SmartPasteFlow, ACopiedScreenshotOffersMarkdownNamedAfterTheFileUntilItsT
 }
 
 TEST_F(SmartPasteFlow, NothingIsAddedWithSmartPasteOffOrForARecording) {
-  f.model().copy(shot("Clip.mp4", CaptureKind::recording));
+  f.model().capture().copy(shot("Clip.mp4", CaptureKind::recording));
   EXPECT_FALSE(f.clipboard.markdown);
   f.change([](CapturePreferences& p) { p.smartPaste = false; });
-  f.model().copy(shot("Shot.png"));
+  f.model().capture().copy(shot("Shot.png"));
   EXPECT_FALSE(f.clipboard.markdown);
   EXPECT_TRUE(reads.empty());
 }
 
 TEST_F(SmartPasteFlow, PasteWaitsForTheModifiersThenTypesTheCopiedLink) {
   CaptureItem item = shot("Shot.png");
-  f.model().copy(item);
+  f.model().capture().copy(item);
   reads.front().second(page("hello"));
   f.keyboard.held = HotkeyModifiers::option() | HotkeyModifiers::command();
   int reads = 0;
@@ -105,7 +106,7 @@ TEST_F(SmartPasteFlow, PasteWaitsForTheModifiersThenTypesTheCopiedLink) {
 }
 
 TEST_F(SmartPasteFlow, ModifiersHeldOverASecondStillEndInAPaste) {
-  f.model().copy(shot("Shot.png"));
+  f.model().capture().copy(shot("Shot.png"));
   f.keyboard.held = HotkeyModifiers::option() | HotkeyModifiers::command();
   f.model().smartPaste().pasteAsMarkdown();
   // Read ahead isn't done: the reading now gets three seconds; let it fail.
@@ -116,7 +117,7 @@ TEST_F(SmartPasteFlow, ModifiersHeldOverASecondStillEndInAPaste) {
 }
 
 TEST_F(SmartPasteFlow, AfterAnotherCopyTheNewestCaptureIsPasted) {
-  f.model().copy(shot("Copied.png"));
+  f.model().capture().copy(shot("Copied.png"));
   CaptureItem newest = shot("Newest.mp4", CaptureKind::recording);
   f.model().historyService().remember(newest.historyEntry(f.now));
   f.clipboard.holds = false;
