@@ -7,7 +7,7 @@
 #include <QMessageBox>
 
 #include "App/AI/AIController.h"
-#include "tests/App/AppTestSupport.h"
+#include "tests/App/AIControllerFixture.h"
 
 namespace pictrove {
 namespace {
@@ -19,7 +19,7 @@ class AIEngineController : public ::testing::Test {
  protected:
   // Only the tools in `installed` are found.
   void install(std::set<CommandLineAITool> installed) {
-    fixture.model().makeAIBackends = [installed] {
+    fixture.makeAIBackends = [installed] {
       AIBackends backends = offlineAIBackends();
       backends.environment.commandLineAvailability = [installed](CommandLineAITool tool) {
         return installed.count(tool) ? sibra::AIAvailability::available()
@@ -28,9 +28,9 @@ class AIEngineController : public ::testing::Test {
       return backends;
     };
   }
-  sibra::SibraAI& ai() { return fixture.model().ai().sibraAI(); }
+  sibra::SibraAI& ai() { return fixture.ai().sibraAI(); }
 
-  ModelFixture fixture;
+  AIControllerFixture fixture;
 };
 
 TEST_F(AIEngineController, EarlierSettingsMoveToAnEngineAndOnlyANamedToolCountsAsAllowed) {
@@ -50,14 +50,14 @@ TEST_F(AIEngineController, EarlierSettingsMoveToAnEngineAndOnlyANamedToolCountsA
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ModelFixture fresh;
+    AIControllerFixture fresh;
     fresh.change([&](CapturePreferences& p) {
       p.ai.askAI = c.askAI;
       p.ai.legacyCommandLineNames = c.legacyNames;
       p.ai.smartNames = c.smartNames;
       p.ai.legacyCommandLineTool = c.legacyTool;
     });
-    fresh.model().makeAIBackends = [installed = c.installed] {
+    fresh.makeAIBackends = [installed = c.installed] {
       AIBackends backends = offlineAIBackends();
       backends.environment.commandLineAvailability = [installed](CommandLineAITool tool) {
         return installed.count(tool) ? sibra::AIAvailability::available()
@@ -65,16 +65,17 @@ TEST_F(AIEngineController, EarlierSettingsMoveToAnEngineAndOnlyANamedToolCountsA
       };
       return backends;
     };
-    auto& library = fresh.model().ai().sibraAI();
+    auto& library = fresh.ai().sibraAI();
     EXPECT_EQ(library.engine().rawValue(), c.engine);
     // Off is not written: an absent choice reads as off.
-    EXPECT_EQ(fresh.defaults.stringValue("sibraAI.engine"), c.engine == "off" ? std::nullopt : std::optional(c.engine));
+    EXPECT_EQ(fresh.fakes.defaults.stringValue("sibraAI.engine"),
+              c.engine == "off" ? std::nullopt : std::optional(c.engine));
     EXPECT_EQ(library.consented().count(library.engine()) > 0, c.allowed);
   }
 }
 
 TEST_F(AIEngineController, AStoredEngineIsNeverChangedByTheMigration) {
-  fixture.defaults.setValue("sibraAI.engine", "cloud.anthropic");
+  fixture.fakes.defaults.setValue("sibraAI.engine", "cloud.anthropic");
   fixture.change([](CapturePreferences& p) {
     p.ai.askAI = true;
     p.ai.legacyCommandLineTool = "codex";
@@ -85,9 +86,9 @@ TEST_F(AIEngineController, AStoredEngineIsNeverChangedByTheMigration) {
 }
 
 TEST_F(AIEngineController, TheFirstRequestToAnEngineAsksThroughTheControllersAlert) {
-  fixture.defaults.setValue("sibraAI.engine", "cli.codex");
+  fixture.fakes.defaults.setValue("sibraAI.engine", "cli.codex");
   install({CommandLineAITool::codex});
-  auto& controller = fixture.model().ai();
+  auto& controller = fixture.ai();
   std::vector<AIEngine> asked;
   bool answer = false;
   controller.consentAlert = [&](const AIEngine& e, std::function<void(bool)> reply) {
@@ -101,12 +102,12 @@ TEST_F(AIEngineController, TheFirstRequestToAnEngineAsksThroughTheControllersAle
   bool allowed = false;
   ai().askForConsent([&](bool a) { allowed = a; });
   EXPECT_TRUE(allowed);
-  EXPECT_EQ(fixture.defaults.value("sibraAI.consent"), Json::array({"cli.codex"}));
+  EXPECT_EQ(fixture.fakes.defaults.value("sibraAI.consent"), Json::array({"cli.codex"}));
 }
 
 TEST_F(AIEngineController, TheDefaultAlertNamesTheRecipientAndAllowsOnlyThroughAllow) {
   install({CommandLineAITool::geminiCLI});
-  auto& controller = fixture.model().ai();
+  auto& controller = fixture.ai();
   for (bool allow : {false, true}) {
     std::optional<bool> reply;
     controller.consentAlert(AIEngine::commandLine(CommandLineAITool::geminiCLI), [&](bool a) { reply = a; });

@@ -20,10 +20,9 @@
 #include "App/AI/TranslationWindow.h"
 #include "App/Editor/EditorSession.h"
 #include "App/Palette/ActionRunner.h"
-#include "App/Palette/CommandPalette.h"
 #include "Imaging/ImageExporter.h"
+#include "tests/App/AIControllerFixture.h"
 #include "tests/App/AppTestSupport.h"
-#include "tests/App/EditorUses.h"
 
 namespace pictrove {
 namespace {
@@ -120,6 +119,7 @@ TEST(Translation, TheLastCapturesLanguageIsOneThatCanBeTranslated) {
   } cases[] = {{spanish, "en", "es", false}, {english, "en", "en", true}, {english, "es", "en", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target + " from " + c.detected);
+    // The menu's item runs through the root's action runner: the whole model.
     ModelFixture fixture;
     fixture.change([&](CapturePreferences& p) {
       p.ai.translate = true;
@@ -165,10 +165,9 @@ TEST(Translation, TheLastCapturesLanguageIsOneThatCanBeTranslated) {
 class Redaction : public ::testing::Test {
  protected:
   Redaction() {
-    fixture.model().palette().desktop.beep = [this] { ++beeps; };
     fixture.change([](CapturePreferences& p) { p.ai.autoRedact = true; });
-    fs::create_directories(fixture.saveFolder());
-    file = fixture.saveFolder() / "Shot.png";
+    fs::create_directories(fixture.fakes.saveFolder());
+    file = fixture.fakes.saveFolder() / "Shot.png";
     EXPECT_FALSE(ImageExporter::write(filled(60, 40, Qt::white), file, ImageFormat::png, 0.9, 1));
     item.id = Uuid::random();
     item.url = file;
@@ -185,21 +184,22 @@ class Redaction : public ::testing::Test {
     ai().shares().setRedactor(redactor);
   }
 
-  AIController& ai() { return fixture.model().ai(); }
+  AIController& ai() { return fixture.ai(); }
   std::string bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
   }
 
-  ModelFixture fixture;
-  QuickAccessAI quickAccess{fixture.model().state(),
-                            {[this]() -> AIController& { return fixture.model().ai(); }, runner(fixture.model())}};
+  AIControllerFixture fixture;
+  // These cases run no action through the cards.
+  QuickAccessAI quickAccess{fixture.state(),
+                            {[this]() -> AIController& { return fixture.ai(); },
+                             [](const ActionID&, const PaletteTarget&) {}}};
   fs::path file;
   CaptureItem item;
   ShareCopies::Redactor redactor;
   std::atomic<int> redactions = 0;
   std::atomic<bool> failing = false;
-  int beeps = 0;
 };
 
 TEST_F(Redaction, AFailedCopyLetsNothingUnredactedOut) {
@@ -218,7 +218,7 @@ TEST_F(Redaction, AFailedCopyLetsNothingUnredactedOut) {
   EXPECT_TRUE(drag->urls().isEmpty()) << "the drop gets nothing";
   bool saved = false;
   quickAccess.redactBeforeSaving(item, [&] { saved = true; });
-  ASSERT_TRUE(waitFor([&] { return beeps >= 4; }));
+  ASSERT_TRUE(waitFor([&] { return fixture.beeps >= 4; }));
   EXPECT_EQ(sent, 0);
   EXPECT_FALSE(saved) << "the card stays unsaved";
   EXPECT_EQ(bytes(file), before);
@@ -287,7 +287,7 @@ TEST(AIMenuItems, FollowTheLatestCaptureAndBothSwitches) {
       {"all off", CaptureKind::screenshot, false, false, false, false, {}, {}},
   };
   for (const Case& c : cases) {
-    ModelFixture fixture;
+    AIControllerFixture fixture;
     fixture.change([&](CapturePreferences& p) {
       p.ai.copyText = c.copyText, p.ai.translate = c.translate, p.ai.captions = c.captions, p.ai.search = c.search;
       for (const ActionID& id : c.off) p.actions.set(id, false);
@@ -298,16 +298,16 @@ TEST(AIMenuItems, FollowTheLatestCaptureAndBothSwitches) {
       older.path = "/nowhere/older.mp4";
       older.kind = CaptureKind::recording;
       older.date = Date{1};
-      fixture.model().historyService().remember(older);
+      fixture.historyService().remember(older);
       HistoryEntry entry = older;
       entry.id = Uuid::random();
       entry.path = "/nowhere/latest";
       entry.kind = *c.latest;
       entry.date = Date{2};
-      fixture.model().historyService().remember(entry);
+      fixture.historyService().remember(entry);
     }
     std::vector<QString> titles;
-    for (const AIMenu::Item& item : AIMenu::items(fixture.model().preferences(), fixture.model().history()))
+    for (const AIMenu::Item& item : AIMenu::items(fixture.state().preferences(), fixture.history()))
       titles.push_back(item.title);
     EXPECT_EQ(titles, c.titles) << c.name;
   }
@@ -315,9 +315,8 @@ TEST(AIMenuItems, FollowTheLatestCaptureAndBothSwitches) {
 
 // The editor's AI row.
 TEST(EditorAIRow, ButtonsFollowTheSwitchesAndHideReportsWhatItFound) {
-  ModelFixture fixture;
-  EditorSession session(filled(80, 60, Qt::white), 1, std::nullopt, editorUses(fixture.model()), std::nullopt,
-                        std::nullopt);
+  AIControllerFixture fixture;
+  EditorSession session(filled(80, 60, Qt::white), 1, std::nullopt, fixture.editorUses(), std::nullopt, std::nullopt);
   EditorAIControls row(session);
   struct Case {
     bool copyText, autoRedact, translate;
@@ -342,7 +341,7 @@ TEST(EditorAIRow, ButtonsFollowTheSwitchesAndHideReportsWhatItFound) {
   EXPECT_EQ(EditorAIControls::noteText(2), "Hid 2 areas");
 
   // Two areas found: one undoable edit, the row disabled until the note goes.
-  fixture.model().ai().findRegions = [](const QImage&, double) {
+  fixture.ai().findRegions = [](const QImage&, double) {
     std::vector<AnnotationItem> items(2);
     for (std::size_t i = 0; i < items.size(); ++i) {
       items[i].id = Uuid::random();

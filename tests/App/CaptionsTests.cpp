@@ -20,6 +20,7 @@
 #include "App/Palette/CommandPalette.h"
 #include "App/Palette/PaletteTarget.h"
 #include "Core/AI/CaptionFormatter.h"
+#include "tests/App/AIControllerFixture.h"
 #include "tests/App/AppTestSupport.h"
 #include "tests/Support/Unprivileged.h"
 #include "tests/Support/ProgramRun.h"
@@ -77,36 +78,45 @@ void setModified(const std::filesystem::path& file, std::filesystem::file_time_t
   std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + shift);
 }
 
+// The AI controller alone; the cases about what hands recordings to the AI
+// keep the whole model.
 class Captions : public ::testing::Test {
  protected:
   Captions() {
     if (!clips().problem.empty()) ADD_FAILURE() << clips().problem;
-    std::filesystem::create_directories(fixture.saveFolder());
-    fixture.change([](CapturePreferences& p) {
-      p.ai.captions = true;
-      p.ai.search = true;
-    });
-    model().palette().desktop.beep = [this] { ++beeps; };
+    std::filesystem::create_directories(fixture.fakes.saveFolder());
+    fixture.change(switchOn);
   }
 
-  AppModel& model() { return fixture.model(); }
-  RecordingCaptions& captions() { return model().ai().captions(); }
+  static void switchOn(CapturePreferences& p) {
+    p.ai.captions = true;
+    p.ai.search = true;
+  }
 
-  // A copy of a clip in the save folder.
-  std::filesystem::path place(const std::filesystem::path& clip, const std::string& name) {
-    const auto target = fixture.saveFolder() / name;
+  RecordingCaptions& captions() { return fixture.ai().captions(); }
+
+  // A copy of a clip in `folder`, the save folder unless named.
+  static std::filesystem::path place(const std::filesystem::path& clip, const std::filesystem::path& folder,
+                                     const std::string& name) {
+    const auto target = folder / name;
     std::filesystem::copy_file(clip, target);
     return target;
   }
+  std::filesystem::path place(const std::filesystem::path& clip, const std::string& name) {
+    return place(clip, fixture.fakes.saveFolder(), name);
+  }
 
-  HistoryEntry remember(const std::filesystem::path& file) {
+  static HistoryEntry remember(HistoryService& history, const std::filesystem::path& file, Date date) {
     HistoryEntry entry;
     entry.id = Uuid::random();
     entry.path = file.string();
     entry.kind = CaptureKind::recording;
-    entry.date = fixture.now;
-    model().historyService().remember(entry);
+    entry.date = date;
+    history.remember(entry);
     return entry;
+  }
+  HistoryEntry remember(const std::filesystem::path& file) {
+    return remember(fixture.historyService(), file, fixture.fakes.now);
   }
 
   // Waits for the work started on `file` to end.
@@ -114,24 +124,25 @@ class Captions : public ::testing::Test {
     while (spy.count() < count) ASSERT_TRUE(spy.wait(60000)) << "the captions never finished";
   }
 
-  std::filesystem::path transcripts() const { return fixture.folder.path() / "run" / "pictrove" / "Pictrove Transcripts"; }
+  std::filesystem::path transcripts() const {
+    return fixture.fakes.folder.path() / "run" / "pictrove" / "Pictrove Transcripts";
+  }
   bool noAudioLeft() const {
     std::error_code error;
     return std::filesystem::is_empty(transcripts(), error) || !std::filesystem::exists(transcripts());
   }
 
-  ModelFixture fixture;
-  int beeps = 0;
+  AIControllerFixture fixture;
 };
 
 TEST_F(Captions, ASpokenRecordingGetsCaptionsBesideItThatFFprobeReadsBack) {
   const auto clip = place(clips().spoken, "Clip.mp4");
   remember(clip);
   QSignalSpy done(&captions(), &RecordingCaptions::finished);
-  model().ai().recordingFinished(clip);
+  fixture.ai().recordingFinished(clip);
   waitFor(done);
 
-  const auto vtt = fixture.saveFolder() / "Clip.vtt";
+  const auto vtt = fixture.fakes.saveFolder() / "Clip.vtt";
   ASSERT_TRUE(std::filesystem::exists(vtt));
   const std::string text = read(vtt);
   const auto cues = CaptionFormatter::cues(text);
@@ -139,35 +150,39 @@ TEST_F(Captions, ASpokenRecordingGetsCaptionsBesideItThatFFprobeReadsBack) {
   EXPECT_EQ(probedCues(vtt), expectedCues(cues));
   EXPECT_LT(cues.back().end, 6.0);
   EXPECT_EQ(captions().captionsWritten(clip), vtt);
-  EXPECT_FALSE(model().ai().lastProblem());
+  EXPECT_FALSE(fixture.ai().lastProblem());
   EXPECT_TRUE(noAudioLeft());
   // The spoken text is found by search.
-  const auto indexed = model().ai().index().entry(clip.string());
+  const auto indexed = fixture.ai().index().entry(clip.string());
   ASSERT_TRUE(indexed);
   EXPECT_EQ(indexed->text, CaptionFormatter::transcript(text));
 
   // SubRip with its name taken: numbered, and read back the same way.
   fixture.change([](CapturePreferences& p) { p.ai.captionFormat = CaptionFormat::srt; });
-  std::ofstream(fixture.saveFolder() / "Clip.srt") << "1\n00:00:00,000 --> 00:00:01,000\nsomeone else\n";
-  model().ai().recordingFinished(clip);
+  std::ofstream(fixture.fakes.saveFolder() / "Clip.srt") << "1\n00:00:00,000 --> 00:00:01,000\nsomeone else\n";
+  fixture.ai().recordingFinished(clip);
   waitFor(done, 2);
-  const auto srt = fixture.saveFolder() / "Clip 2.srt";
+  const auto srt = fixture.fakes.saveFolder() / "Clip 2.srt";
   ASSERT_TRUE(std::filesystem::exists(srt));
   EXPECT_EQ(probedCues(srt), expectedCues(cues));
-  EXPECT_EQ(read(fixture.saveFolder() / "Clip.srt"), "1\n00:00:00,000 --> 00:00:01,000\nsomeone else\n");
+  EXPECT_EQ(read(fixture.fakes.saveFolder() / "Clip.srt"), "1\n00:00:00,000 --> 00:00:01,000\nsomeone else\n");
 }
 
 TEST_F(Captions, TheRecordingDeliveryAsksForCaptions) {
-  const auto clip = place(clips().spoken, "Delivered.mp4");
-  QSignalSpy done(&captions(), &RecordingCaptions::finished);
-  model().recording().recordingFinished(clip, QSize(160, 120));
+  // The root hands what the recording service saved to the AI.
+  ModelFixture whole;
+  std::filesystem::create_directories(whole.saveFolder());
+  whole.change(switchOn);
+  const auto clip = place(clips().spoken, whole.saveFolder(), "Delivered.mp4");
+  QSignalSpy done(&whole.model().ai().captions(), &RecordingCaptions::finished);
+  whole.model().recording().recordingFinished(clip, QSize(160, 120));
   waitFor(done);
-  EXPECT_TRUE(std::filesystem::exists(fixture.saveFolder() / "Delivered.vtt"));
+  EXPECT_TRUE(std::filesystem::exists(whole.saveFolder() / "Delivered.vtt"));
 }
 
 TEST_F(Captions, NoSoundNoMovieOrCaptionsOffWriteNothingAndTellNothing) {
   const auto silent = place(clips().silent, "Silent.mp4");
-  const auto notMovie = fixture.saveFolder() / "Notes.mp4";
+  const auto notMovie = fixture.fakes.saveFolder() / "Notes.mp4";
   std::ofstream(notMovie) << "plain text";
   QSignalSpy done(&captions(), &RecordingCaptions::finished);
   captions().recordingFinished(silent);
@@ -180,9 +195,9 @@ TEST_F(Captions, NoSoundNoMovieOrCaptionsOffWriteNothingAndTellNothing) {
   ModelFixture::settle();
   EXPECT_EQ(done.count(), 2);  // nothing even started
 
-  EXPECT_EQ(ModelFixture::files(fixture.saveFolder()),
+  EXPECT_EQ(ModelFixture::files(fixture.fakes.saveFolder()),
             (std::vector<std::filesystem::path>{notMovie, spoken, silent}));
-  EXPECT_FALSE(model().ai().lastProblem());
+  EXPECT_FALSE(fixture.ai().lastProblem());
   EXPECT_TRUE(noAudioLeft());
 }
 
@@ -194,15 +209,15 @@ TEST_F(Captions, AnotherLanguageIsNamedAndNothingIsWritten) {
   EXPECT_EQ(transcriber.availability(),
             ProviderAvailability::unavailable(ProviderUnavailableReason::languageNotSupported("Deutsch")));
   // Settled before the recording is read: even a missing one gets this answer.
-  const auto missing = transcriber.transcribe(fixture.saveFolder() / "Missing.mp4");
+  const auto missing = transcriber.transcribe(fixture.fakes.saveFolder() / "Missing.mp4");
   EXPECT_EQ(missing.error, TranscriptionError::languageNotSupported("Deutsch"));
 
   QSignalSpy done(&captions(), &RecordingCaptions::finished);
   captions().recordingFinished(clip);
   waitFor(done);
   QLocale::setDefault(before);
-  EXPECT_EQ(ModelFixture::files(fixture.saveFolder()), std::vector<std::filesystem::path>{clip});
-  EXPECT_FALSE(model().ai().lastProblem());
+  EXPECT_EQ(ModelFixture::files(fixture.fakes.saveFolder()), std::vector<std::filesystem::path>{clip});
+  EXPECT_FALSE(fixture.ai().lastProblem());
 
   TemporaryFolder empty;
   SpeechTranscriber noModel([this](std::error_code&) { return transcripts(); }, empty.path());
@@ -212,7 +227,7 @@ TEST_F(Captions, AnotherLanguageIsNamedAndNothingIsWritten) {
 TEST_F(Captions, ACaptionFileThatCantBeWrittenIsTheProblemSentence) {
   // Root writes into read-only folders: it runs as nobody.
   if (!Unprivileged::here()) return;
-  const auto folder = fixture.saveFolder() / "Locked";
+  const auto folder = fixture.fakes.saveFolder() / "Locked";
   std::filesystem::create_directories(folder);
   const auto clip = folder / "Clip.mp4";
   std::filesystem::copy_file(clips().spoken, clip);
@@ -222,9 +237,9 @@ TEST_F(Captions, ACaptionFileThatCantBeWrittenIsTheProblemSentence) {
   captions().recordingFinished(clip);
   waitFor(done);
   std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
-  ASSERT_TRUE(model().ai().lastProblem());
-  EXPECT_EQ(model().ai().lastProblem()->rfind("Couldn't write captions for Clip.mp4: ", 0), 0u)
-      << *model().ai().lastProblem();
+  ASSERT_TRUE(fixture.ai().lastProblem());
+  EXPECT_EQ(fixture.ai().lastProblem()->rfind("Couldn't write captions for Clip.mp4: ", 0), 0u)
+      << *fixture.ai().lastProblem();
 }
 
 TEST_F(Captions, CopyTranscriptReadsTheCaptionsOfThisRecording) {
@@ -245,17 +260,18 @@ TEST_F(Captions, CopyTranscriptReadsTheCaptionsOfThisRecording) {
   };
   int finished = 0;
   for (const Case& c : cases) {
-    for (const char* ext : {"vtt", "srt"}) std::filesystem::remove(fixture.saveFolder() / ("Clip." + std::string(ext)));
-    for (const auto& [ext, contents] : c.files) std::ofstream(fixture.saveFolder() / ("Clip." + ext)) << contents;
-    fixture.clipboard.text = "before";
-    const int beepsBefore = beeps;
+    const auto folder = fixture.fakes.saveFolder();
+    for (const char* ext : {"vtt", "srt"}) std::filesystem::remove(folder / ("Clip." + std::string(ext)));
+    for (const auto& [ext, contents] : c.files) std::ofstream(folder / ("Clip." + ext)) << contents;
+    fixture.fakes.clipboard.text = "before";
+    const int beepsBefore = fixture.beeps;
     captions().copyTranscript(clip);
     waitFor(done, ++finished);
     if (c.copied.empty()) {
-      EXPECT_EQ(fixture.clipboard.text, "before") << c.name;
-      EXPECT_EQ(beeps, beepsBefore + 1) << c.name;
+      EXPECT_EQ(fixture.fakes.clipboard.text, "before") << c.name;
+      EXPECT_EQ(fixture.beeps, beepsBefore + 1) << c.name;
     } else {
-      EXPECT_EQ(fixture.clipboard.text, c.copied) << c.name;
+      EXPECT_EQ(fixture.fakes.clipboard.text, c.copied) << c.name;
     }
   }
 }
@@ -263,31 +279,31 @@ TEST_F(Captions, CopyTranscriptReadsTheCaptionsOfThisRecording) {
 TEST_F(Captions, CopyTranscriptSkipsAnotherRecordingsCaptions) {
   // Captions left by an earlier recording of the same name.
   const std::string old = "WEBVTT\n\n00:00:00.000 --> 00:00:01.000\nan older recording\n";
-  std::ofstream(fixture.saveFolder() / "Clip.vtt") << old;
-  setModified(fixture.saveFolder() / "Clip.vtt", -std::chrono::hours(1));
+  std::ofstream(fixture.fakes.saveFolder() / "Clip.vtt") << old;
+  setModified(fixture.fakes.saveFolder() / "Clip.vtt", -std::chrono::hours(1));
   const auto clip = place(clips().spoken, "Clip.mp4");
   QSignalSpy done(&captions(), &RecordingCaptions::finished);
 
   // Across runs: the older file is not this recording's; it is transcribed now.
   captions().copyTranscript(clip);
   waitFor(done);
-  EXPECT_FALSE(fixture.clipboard.text.empty());
-  EXPECT_EQ(fixture.clipboard.text.find("older"), std::string::npos) << fixture.clipboard.text;
-  const std::string spoken = fixture.clipboard.text;
+  EXPECT_FALSE(fixture.fakes.clipboard.text.empty());
+  EXPECT_EQ(fixture.fakes.clipboard.text.find("older"), std::string::npos) << fixture.fakes.clipboard.text;
+  const std::string spoken = fixture.fakes.clipboard.text;
   EXPECT_TRUE(noAudioLeft());
 
   // Its captions go to "Clip 2.vtt", and Copy Transcript reads that one.
   captions().recordingFinished(clip);
   waitFor(done, 2);
-  const auto written = fixture.saveFolder() / "Clip 2.vtt";
+  const auto written = fixture.fakes.saveFolder() / "Clip 2.vtt";
   ASSERT_EQ(captions().captionsWritten(clip), written);
   std::ofstream(written, std::ios::app) << "\n00:00:09.000 --> 00:00:10.000\nmarker\n";
-  fixture.clipboard.text.clear();
+  fixture.fakes.clipboard.text.clear();
   captions().copyTranscript(clip);
   waitFor(done, 3);
-  EXPECT_EQ(fixture.clipboard.text, CaptionFormatter::transcript(read(written)));
-  EXPECT_NE(fixture.clipboard.text.find("marker"), std::string::npos);
-  EXPECT_EQ(read(fixture.saveFolder() / "Clip.vtt"), old);
+  EXPECT_EQ(fixture.fakes.clipboard.text, CaptionFormatter::transcript(read(written)));
+  EXPECT_NE(fixture.fakes.clipboard.text.find("marker"), std::string::npos);
+  EXPECT_EQ(read(fixture.fakes.saveFolder() / "Clip.vtt"), old);
 }
 
 // A caption file that is a pipe nobody writes to, or far too large, is no
@@ -295,7 +311,7 @@ TEST_F(Captions, CopyTranscriptSkipsAnotherRecordingsCaptions) {
 // transcribed instead.
 TEST_F(Captions, CopyTranscriptNeverWaitsOnAPipeOrReadsAHugeFile) {
   const auto clip = place(clips().spoken, "Clip.mp4");
-  const auto captionsFile = fixture.saveFolder() / "Clip.vtt";
+  const auto captionsFile = fixture.fakes.saveFolder() / "Clip.vtt";
   QSignalSpy done(&captions(), &RecordingCaptions::finished);
   for (const char* kind : {"pipe", "huge"}) {
     SCOPED_TRACE(kind);
@@ -316,13 +332,13 @@ TEST_F(Captions, CopyTranscriptNeverWaitsOnAPipeOrReadsAHugeFile) {
       std::ofstream(captionsFile) << "WEBVTT\n\n00:00:00.000 --> 00:00:01.000\nfrom a huge file\n";
       std::filesystem::resize_file(captionsFile, std::uintmax_t(1) << 30);
     }
-    fixture.clipboard.text.clear();
+    fixture.fakes.clipboard.text.clear();
     const int before = done.count();
     captions().copyTranscript(clip);
     waitFor(done, before + 1);
     if (writer.joinable()) writer.join();
-    EXPECT_FALSE(fixture.clipboard.text.empty());
-    EXPECT_EQ(fixture.clipboard.text.find("from"), std::string::npos) << fixture.clipboard.text;
+    EXPECT_FALSE(fixture.fakes.clipboard.text.empty());
+    EXPECT_EQ(fixture.fakes.clipboard.text.find("from"), std::string::npos) << fixture.fakes.clipboard.text;
   }
   std::filesystem::remove(captionsFile);
 }
@@ -330,25 +346,31 @@ TEST_F(Captions, CopyTranscriptNeverWaitsOnAPipeOrReadsAHugeFile) {
 TEST_F(Captions, CopyTranscriptOfAFileWithoutSoundShowsTheSentence) {
   const auto silent = place(clips().silent, "Silent.mp4");
   QSignalSpy done(&captions(), &RecordingCaptions::finished);
-  fixture.clipboard.text = "before";
+  fixture.fakes.clipboard.text = "before";
   captions().copyTranscript(silent);
   waitFor(done);
-  ASSERT_EQ(fixture.alerts.shown.size(), 1u);
-  EXPECT_EQ(fixture.alerts.shown[0].second,
+  // Presented as the root has the capture flows' alert say it.
+  ASSERT_EQ(fixture.presented.size(), 1u);
+  EXPECT_EQ(fixture.presented[0],
             "This recording has no sound to transcribe. Turn on system audio or the microphone in Settings, "
             "Recording.");
-  EXPECT_EQ(fixture.clipboard.text, "before");
+  EXPECT_EQ(fixture.fakes.clipboard.text, "before");
   EXPECT_TRUE(noAudioLeft());
 }
 
 TEST_F(Captions, TheCopyTranscriptActionIsBuiltAndRunsOnARecording) {
   EXPECT_FALSE(ActionsInThisBuild::missing(ActionID::copyTranscript));
-  const auto clip = place(clips().spoken, "Clip.mp4");
-  std::ofstream(fixture.saveFolder() / "Clip.vtt") << "WEBVTT\n\n00:00:00.000 --> 00:00:01.000\nfrom the action\n";
-  QSignalSpy done(&captions(), &RecordingCaptions::finished);
-  model().actions().run(ActionID::copyTranscript, std::nullopt, PaletteTarget::of(remember(clip)));
+  // The action runner reaches the AI through the root.
+  ModelFixture whole;
+  std::filesystem::create_directories(whole.saveFolder());
+  whole.change(switchOn);
+  const auto clip = place(clips().spoken, whole.saveFolder(), "Clip.mp4");
+  std::ofstream(whole.saveFolder() / "Clip.vtt") << "WEBVTT\n\n00:00:00.000 --> 00:00:01.000\nfrom the action\n";
+  QSignalSpy done(&whole.model().ai().captions(), &RecordingCaptions::finished);
+  whole.model().actions().run(ActionID::copyTranscript, std::nullopt,
+                              PaletteTarget::of(remember(whole.model().historyService(), clip, whole.now)));
   waitFor(done);
-  EXPECT_EQ(fixture.clipboard.text, "from the action");
+  EXPECT_EQ(whole.clipboard.text, "from the action");
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "App/AI/AIController.h"
 #include "App/History/HistoryService.h"
 #include "Core/AI/SearchIndexStore.h"
-#include "tests/App/AppTestSupport.h"
+#include "tests/App/AIControllerFixture.h"
 
 namespace pictrove {
 namespace {
@@ -41,17 +41,16 @@ class SearchIndexUpkeep : public ::testing::Test {
  protected:
   SearchIndexUpkeep() { start(); }
 
-  // The model, with its index file read (on the index's lane).
+  // The AI controller, with its index file read (on the index's lane).
   void start() {
-    fixture.model().makePageReader = [this] { return std::make_unique<FakePageReader>(reads); };
+    fixture.makePageReader = [this] { return std::make_unique<FakePageReader>(reads); };
     ai();
     EXPECT_TRUE(ModelFixture::settleFiles());
     EXPECT_FALSE(ai().indexLoading());
   }
 
-  AppModel& model() { return fixture.model(); }
-  AIController& ai() { return model().ai(); }
-  std::filesystem::path indexFile() const { return fixture.paths.searchIndexFile(); }
+  AIController& ai() { return fixture.ai(); }
+  std::filesystem::path indexFile() const { return fixture.fakes.paths.searchIndexFile(); }
   // What is on disk once the waiting save is written.
   CaptureSearchIndex stored() {
     ai().saveIndexNow();
@@ -66,10 +65,10 @@ class SearchIndexUpkeep : public ::testing::Test {
   HistoryEntry remember(const std::string& name, CaptureKind kind = CaptureKind::screenshot) {
     HistoryEntry entry;
     entry.id = Uuid::random();
-    entry.path = (fixture.saveFolder() / name).string();
+    entry.path = (fixture.fakes.saveFolder() / name).string();
     entry.kind = kind;
     entry.date = Date{static_cast<double>(++clock)};
-    model().historyService().remember(entry);
+    fixture.historyService().remember(entry);
     return entry;
   }
 
@@ -87,14 +86,14 @@ class SearchIndexUpkeep : public ::testing::Test {
     return paths;
   }
 
-  ModelFixture fixture;
+  AIControllerFixture fixture;
   std::deque<FakePageReader::Pending> reads;
   int clock = 0;
 };
 
 TEST_F(SearchIndexUpkeep, NamedScreenshotIsIndexedWithoutReadingAgain) {
   search(true);
-  const std::string path = (fixture.saveFolder() / "Checkout.png").string();
+  const std::string path = (fixture.fakes.saveFolder() / "Checkout.png").string();
   ai().namedCaptures[path] = {"Payment error", page("Card declined").page};
   remember("Checkout.png");
   EXPECT_TRUE(reads.empty());
@@ -127,7 +126,7 @@ TEST_F(SearchIndexUpkeep, NewCaptures) {
   };
   for (const auto& c : cases) {
     search(c.search);
-    const std::string full = (fixture.saveFolder() / path).string();
+    const std::string full = (fixture.fakes.saveFolder() / path).string();
     if (c.smartName) ai().namedCaptures[full] = {c.smartName, std::nullopt};
     HistoryEntry entry = remember(path, c.kind);
     EXPECT_TRUE(ai().namedCaptures.empty()) << c.name;  // taken whether used or not
@@ -156,8 +155,8 @@ TEST_F(SearchIndexUpkeep, FollowsTheHistory) {
 
   // A known capture reported with a new path takes its entry along.
   HistoryEntry moved = first;
-  moved.path = (fixture.saveFolder() / "Moved.png").string();
-  model().historyService().remember(moved);
+  moved.path = (fixture.fakes.saveFolder() / "Moved.png").string();
+  fixture.historyService().remember(moved);
   EXPECT_EQ(ai().index().entry(first.path), std::nullopt);
   ASSERT_NE(ai().index().entry(moved.path), std::nullopt);
   EXPECT_EQ(ai().index().entry(moved.path)->text, "first text");
@@ -179,15 +178,15 @@ TEST_F(SearchIndexUpkeep, ChangesMadeWhileTheFileIsReadApplyToWhatWasRead) {
   answer(page("second text"));
   ASSERT_EQ(stored().entries().size(), 2u);
   // The captures are there at the next start, so the history keeps them.
-  std::filesystem::create_directories(fixture.saveFolder());
+  std::filesystem::create_directories(fixture.fakes.saveFolder());
   for (const HistoryEntry& entry : {first, second}) std::ofstream(entry.path) << "capture";
 
-  fixture.restart().makePageReader = [this] { return std::make_unique<FakePageReader>(reads); };
+  fixture.restart();
   ASSERT_TRUE(ai().indexLoading());
   HistoryEntry moved = first;
-  moved.path = (fixture.saveFolder() / "Moved.png").string();
-  model().historyService().remember(moved);
-  model().ai().captureRemembered(second);  // read again: the text comes while the file is still read
+  moved.path = (fixture.fakes.saveFolder() / "Moved.png").string();
+  fixture.historyService().remember(moved);
+  ai().captureRemembered(second);  // read again: the text comes while the file is still read
   answer(page("second text, read again"));
   ASSERT_TRUE(ModelFixture::settleFiles());
   ASSERT_FALSE(ai().indexLoading());
@@ -231,21 +230,21 @@ TEST_F(SearchIndexUpkeep, SwitchingSearchOffClearsAndOnRebuilds) {
   // Turned on: every screenshot without an entry, newest first, one at a
   // time.
   search(true);
-  EXPECT_EQ(pendingPaths(), std::vector<std::string>{(fixture.saveFolder() / "New.png").string()});
+  EXPECT_EQ(pendingPaths(), std::vector<std::string>{(fixture.fakes.saveFolder() / "New.png").string()});
   answer(page("new text"));
   EXPECT_EQ(stored().entries().size(), 1u);
-  EXPECT_EQ(pendingPaths(), std::vector<std::string>{(fixture.saveFolder() / "Middle.png").string()});
+  EXPECT_EQ(pendingPaths(), std::vector<std::string>{(fixture.fakes.saveFolder() / "Middle.png").string()});
   answer(PageReading{PageReading::Outcome::notRead, {}});  // skipped
   answer(page("old text again"));
   EXPECT_TRUE(reads.empty());
   EXPECT_EQ(stored().entries().size(), 2u);
-  EXPECT_EQ(ai().index().entry((fixture.saveFolder() / "Middle.png").string()), std::nullopt);
+  EXPECT_EQ(ai().index().entry((fixture.fakes.saveFolder() / "Middle.png").string()), std::nullopt);
 
   // Switched off midway, the catch-up stops.
   search(false);
   remember("Later.png");
   search(true);
-  EXPECT_EQ(pendingPaths(), std::vector<std::string>{(fixture.saveFolder() / "Later.png").string()});
+  EXPECT_EQ(pendingPaths(), std::vector<std::string>{(fixture.fakes.saveFolder() / "Later.png").string()});
   search(false);
   answer(page("ignored"));
   EXPECT_TRUE(reads.empty());
@@ -256,7 +255,7 @@ TEST_F(SearchIndexUpkeep, KeepsTextWhenReadingAgainFails) {
   search(true);
   HistoryEntry entry = remember("Shot.png");
   answer(page("first reading"));
-  model().ai().captureRemembered(entry);  // as when a deleted capture comes back
+  ai().captureRemembered(entry);  // as when a deleted capture comes back
   answer(PageReading{PageReading::Outcome::notRead, {}});
   EXPECT_EQ(ai().index().entry(entry.path)->text, "first reading");
 }
@@ -270,7 +269,7 @@ TEST_F(SearchIndexUpkeep, SaveFailureIsReported) {
   ASSERT_TRUE(ModelFixture::settleFiles());
   ASSERT_TRUE(ai().lastProblem());
   EXPECT_EQ(ai().lastProblem()->rfind("Couldn't save the search index: ", 0), 0u);
-  EXPECT_NE(ai().index().entry((fixture.saveFolder() / "Shot.png").string()), std::nullopt);  // kept in memory
+  EXPECT_NE(ai().index().entry((fixture.fakes.saveFolder() / "Shot.png").string()), std::nullopt);  // kept in memory
 }
 
 TEST(ThreadedPageReader, AnswersOnTheMainThreadAndNeverAfterItIsGone) {
@@ -331,7 +330,7 @@ TEST_F(SearchIndexUpkeep, SearcherAnswersLaterFromTheCurrentIndexAndHistory) {
     return hits.value_or(std::vector<SearchHit>{});
   };
   auto expected = [&](const std::string& query) {
-    auto hits = ai().index().search(query, model().history().entries);
+    auto hits = ai().index().search(query, fixture.history().entries);
     // Only the best hit was asked to come with its snippet.
     for (std::size_t i = 1; i < hits.size(); ++i) hits[i].snippet.reset();
     return hits;
