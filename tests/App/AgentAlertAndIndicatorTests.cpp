@@ -156,8 +156,8 @@ TEST(AgentIndicator, TheNoticeSitsBesideTheTrayIconInsideTheScreenEdges) {
 }
 
 TEST(AgentIndicator, TheEyeGoesBackOnlyWhenNothingElseChangedTheIcon) {
-  ModelFixture fixture;
-  AgentIndicator& indicator = fixture.model().agents().indicator();
+  AgentFixture fixture;
+  AgentIndicator& indicator = fixture.agents().indicator();
   QSystemTrayIcon tray(AppDelegate::menuBarIcon());
   indicator.setStatusItem(&tray);
   AgentCommand shot = parsed({"shot", "--screen", "1"});
@@ -189,14 +189,14 @@ TEST(AgentIndicator, TheEyeGoesBackOnlyWhenNothingElseChangedTheIcon) {
 // later: the windows keep answering while the file manager is slow, and a
 // desktop where nothing showed it says so, naming the file.
 TEST(AgentIndicator, TheWindowsKeepAnsweringWhileTheFileManagerShowsTheFile) {
-  ModelFixture fixture;
-  const std::filesystem::path file = fixture.folder.path() / "Shot.png";
+  AgentFixture fixture;
+  const std::filesystem::path file = fixture.fakes.folder.path() / "Shot.png";
   std::ofstream(file) << "png";
   GuiTicks ticks;
   std::optional<bool> ticked;
   std::thread slow;
-  fixture.opener.handles = false;
-  fixture.opener.later = [&](std::function<void()> answer) {
+  fixture.fakes.opener.handles = false;
+  fixture.fakes.opener.later = [&](std::function<void()> answer) {
     slow = std::thread([&ticked, wait = ticks.waiter(5), answer = std::move(answer)] {
       const bool came = wait();
       QMetaObject::invokeMethod(qApp, [&ticked, came, answer] {
@@ -205,21 +205,21 @@ TEST(AgentIndicator, TheWindowsKeepAnsweringWhileTheFileManagerShowsTheFile) {
       });
     });
   };
-  AgentIndicator& indicator = fixture.model().agents().indicator();
+  AgentIndicator& indicator = fixture.agents().indicator();
   indicator.show("cli", parsed({"shot", "--screen", "1"}), file, std::nullopt);
   ASSERT_TRUE(indicator.panel());
   QTest::mouseClick(indicator.panel(), Qt::LeftButton);
-  EXPECT_EQ(fixture.opener.revealed, std::vector<std::vector<std::filesystem::path>>{{file}});
+  EXPECT_EQ(fixture.fakes.opener.revealed, std::vector<std::vector<std::filesystem::path>>{{file}});
   EXPECT_TRUE(QTest::qWaitFor([&] { return ticked.has_value(); }, 15000));
   if (slow.joinable()) slow.join();
   EXPECT_EQ(ticked, true) << "the GUI thread waited for the file manager";
-  ASSERT_EQ(fixture.alerts.shown.size(), 1u);
-  EXPECT_NE(fixture.alerts.shown.front().first.find("Shot.png"), std::string::npos);
+  ASSERT_EQ(fixture.fakes.alerts.shown.size(), 1u);
+  EXPECT_NE(fixture.fakes.alerts.shown.front().first.find("Shot.png"), std::string::npos);
 }
 
 TEST(CaptureLabels, OnlyTheExactWordsReadAsALabel) {
   AgentFixture f;
-  std::filesystem::path file = f.folder.path() / "Shot.png";
+  std::filesystem::path file = f.fakes.folder.path() / "Shot.png";
   std::ofstream(file) << "x";
   struct Case {
     std::string stored;
@@ -242,9 +242,9 @@ TEST(CaptureLabels, OnlyTheExactWordsReadAsALabel) {
   f.agents().setLabel(AgentCaptureLabel::after, file);
   EXPECT_EQ(f.agents().label(file), AgentCaptureLabel::after);
 
-  EXPECT_FALSE(f.agents().label(f.folder.path() / "missing.png"));
-  f.agents().setLabel(AgentCaptureLabel::after, f.folder.path() / "missing.png");
-  EXPECT_FALSE(f.agents().label(f.folder.path() / "missing.png"));
+  EXPECT_FALSE(f.agents().label(f.fakes.folder.path() / "missing.png"));
+  f.agents().setLabel(AgentCaptureLabel::after, f.fakes.folder.path() / "missing.png");
+  EXPECT_FALSE(f.agents().label(f.fakes.folder.path() / "missing.png"));
 }
 
 TEST(CaptureLabels, ExtendedAttributesKeepTheValueInTheUserNamespace) {

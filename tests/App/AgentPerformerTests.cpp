@@ -51,9 +51,9 @@ void rememberRecording(AgentFixture& f, const std::filesystem::path& file) {
   entry.id = Uuid::random();
   entry.path = file.string();
   entry.kind = CaptureKind::recording;
-  entry.date = f.now;
-  f.model().historyService().remember(entry);
-  f.now = Date{f.now.secondsSince1970 + 1};
+  entry.date = f.fakes.now;
+  f.historyService().remember(entry);
+  f.fakes.now = Date{f.fakes.now.secondsSince1970 + 1};
 }
 
 class Performers : public ::testing::Test {
@@ -65,17 +65,17 @@ class Performers : public ::testing::Test {
 
   // A capture the history knows, written as a PNG in the save folder.
   std::filesystem::path capture(const std::string& name, const QImage& image) {
-    std::filesystem::path file = f.saveFolder() / name;
+    std::filesystem::path file = f.fakes.saveFolder() / name;
     auto format = AgentTargets::imageFormat(FilePath::extension(name)).value_or(ImageFormat::png);
     EXPECT_FALSE(ImageExporter::write(image, file, format, 0.9, 1));
     HistoryEntry entry;
     entry.id = Uuid::random();
     entry.path = file.string();
-    entry.date = f.now;
+    entry.date = f.fakes.now;
     entry.pixelWidth = image.width();
     entry.pixelHeight = image.height();
-    f.model().historyService().remember(entry);
-    f.now = Date{f.now.secondsSince1970 + 1};
+    f.historyService().remember(entry);
+    f.fakes.now = Date{f.fakes.now.secondsSince1970 + 1};
     return file;
   }
 
@@ -88,7 +88,7 @@ class Performers : public ::testing::Test {
   // A recording the history knows: `seconds` of noise, which compresses
   // badly, made by ffmpeg.
   std::filesystem::path recording(const std::string& name, double seconds) {
-    std::filesystem::path file = f.saveFolder() / name;
+    std::filesystem::path file = f.fakes.saveFolder() / name;
     std::filesystem::create_directories(file.parent_path());
     ProgramRun made = runProgram("/usr/bin/ffmpeg", {"-v", "error", "-nostdin", "-f", "lavfi", "-i",
                                                      "nullsrc=s=320x240:r=30,geq=random(1)*255:128:128", "-t",
@@ -100,7 +100,7 @@ class Performers : public ::testing::Test {
   }
 
   std::vector<std::filesystem::path> scratchLeft() {
-    return ModelFixture::files(f.folder.path() / "run" / "pictrove" / "Pictrove Agent");
+    return ModelFixture::files(f.fakes.folder.path() / "run" / "pictrove" / "Pictrove Agent");
   }
 
   AgentWireResponse refused(std::vector<std::string> words) {
@@ -117,18 +117,18 @@ TEST_F(Performers, AScreenshotOfADisplayIsTheWholeDisplayWithoutThePointerAndIsR
   Json result = ok({"shot", "--screen", "1", "--no-redact", "--json"});
   ASSERT_TRUE(result.is_object());
   std::filesystem::path file = result["file"].get<std::string>();
-  EXPECT_EQ(file, f.saveFolder() / "Screenshot Full Screen.png");
+  EXPECT_EQ(file, f.fakes.saveFolder() / "Screenshot Full Screen.png");
   EXPECT_EQ(result["width"], 400);
   EXPECT_EQ(result["height"], 300);
   EXPECT_EQ(result["redacted"], false);
   EXPECT_FALSE(result.contains("hiddenAreas"));
   auto written = ImageExporter::load(file);
   ASSERT_TRUE(written);
-  EXPECT_TRUE(samePixels(*written, f.screen.displayImages[1]));
-  ASSERT_FALSE(f.model().history().entries.empty());
-  EXPECT_EQ(f.model().history().entries.front().path, file.string());
-  EXPECT_EQ(f.model().history().entries.front().bytes, std::int64_t(std::filesystem::file_size(file)));
-  EXPECT_TRUE(f.sound.played.empty()) << "the shutter sound is off in the settings";
+  EXPECT_TRUE(samePixels(*written, f.fakes.screen.displayImages[1]));
+  ASSERT_FALSE(f.history().entries.empty());
+  EXPECT_EQ(f.history().entries.front().path, file.string());
+  EXPECT_EQ(f.history().entries.front().bytes, std::int64_t(std::filesystem::file_size(file)));
+  EXPECT_TRUE(f.fakes.sound.played.empty()) << "the shutter sound is off in the settings";
   ASSERT_EQ(f.agents().log().entries.size(), 1u);
   EXPECT_EQ(f.agents().log().entries.front().file, file.string());
 }
@@ -142,11 +142,11 @@ TEST_F(Performers, AnAreaIsCutFromItsDisplayAndAWindowGetsItsPadding) {
   Json area = ok({"shot", "--area", "10,20,50,40", "--no-redact", "--json"});
   auto cut = ImageExporter::load(area["file"].get<std::string>());
   ASSERT_TRUE(cut);
-  EXPECT_TRUE(samePixels(*cut, f.screen.displayImages[1].copy(10, 20, 50, 40)));
-  EXPECT_EQ(f.sound.played.size(), 1u);
+  EXPECT_TRUE(samePixels(*cut, f.fakes.screen.displayImages[1].copy(10, 20, 50, 40)));
+  EXPECT_EQ(f.fakes.sound.played.size(), 1u);
 
-  f.screen.windowList = {WindowCandidate{7, Rect(0, 0, 100, 80), 0, 99, std::nullopt, "Notes", 1}};
-  f.screen.windowImages[7] = patternImage(100, 80, 9);
+  f.fakes.screen.windowList = {WindowCandidate{7, Rect(0, 0, 100, 80), 0, 99, std::nullopt, "Notes", 1}};
+  f.fakes.screen.windowImages[7] = patternImage(100, 80, 9);
   Json window = ok({"shot", "--window", "Notes", "--no-redact", "--json"});
   EXPECT_EQ(window["width"], 132);
   EXPECT_EQ(window["height"], 112);
@@ -155,28 +155,28 @@ TEST_F(Performers, AnAreaIsCutFromItsDisplayAndAWindowGetsItsPadding) {
   auto padded = ImageExporter::load(window["file"].get<std::string>());
   ASSERT_TRUE(padded);
   EXPECT_EQ(qRed(padded->pixel(0, 0)), 0);
-  EXPECT_EQ(padded->pixel(16, 16), f.screen.windowImages[7].pixel(0, 0));
+  EXPECT_EQ(padded->pixel(16, 16), f.fakes.screen.windowImages[7].pixel(0, 0));
 }
 
 TEST_F(Performers, RedactionHidesSensitiveTextAndSaysHowManyAreas) {
-  f.screen.displayList = {DisplayInfo{1, Rect(0, 0, 900, 200), 1}};
-  f.screen.displayImages[1] = textImage(900, 200, QStringLiteral("Mail jane.doe@example.com"));
+  f.fakes.screen.displayList = {DisplayInfo{1, Rect(0, 0, 900, 200), 1}};
+  f.fakes.screen.displayImages[1] = textImage(900, 200, QStringLiteral("Mail jane.doe@example.com"));
   Json result = ok({"shot", "--screen", "1", "--json"});
   EXPECT_EQ(result["redacted"], true);
   ASSERT_TRUE(result.contains("hiddenAreas"));
   EXPECT_GE(result["hiddenAreas"].get<int>(), 1);
   auto written = ImageExporter::load(result["file"].get<std::string>());
   ASSERT_TRUE(written);
-  EXPECT_FALSE(samePixels(*written, f.screen.displayImages[1]));
+  EXPECT_FALSE(samePixels(*written, f.fakes.screen.displayImages[1]));
 
-  f.screen.displayImages[1] = textImage(900, 200, QStringLiteral(""));
+  f.fakes.screen.displayImages[1] = textImage(900, 200, QStringLiteral(""));
   Json blank = ok({"shot", "--screen", "1", "--json"});
   EXPECT_EQ(blank["redacted"], true);
   EXPECT_EQ(blank["hiddenAreas"], 0);
 }
 
 TEST_F(Performers, RedactionLeavesTheMainThreadServingEvents) {
-  f.screen.displayImages[1] = textImage(400, 300, QStringLiteral("write to jane.doe@example.com"));
+  f.fakes.screen.displayImages[1] = textImage(400, 300, QStringLiteral("write to jane.doe@example.com"));
   f.change([](CapturePreferences& p) { p.ai.copyText = true; });
   struct Case { std::vector<std::string> words; };
   capture("Shot.png", textImage(400, 300, QStringLiteral("write to jane.doe@example.com")));
@@ -193,7 +193,7 @@ TEST_F(Performers, RedactionLeavesTheMainThreadServingEvents) {
 }
 
 TEST_F(Performers, OutChoosesTheFormatByItsExtensionAndNeverOverwrites) {
-  std::filesystem::path folder = f.folder.path() / "out";
+  std::filesystem::path folder = f.fakes.folder.path() / "out";
   std::filesystem::create_directories(folder);
   const std::string a = (folder / "a.JPG").string();
   Json first = ok({"shot", "--screen", "1", "--no-redact", "--out", a, "--json"});
@@ -214,7 +214,7 @@ TEST_F(Performers, OutChoosesTheFormatByItsExtensionAndNeverOverwrites) {
 }
 
 TEST_F(Performers, TheLabelOfSameAreaTravelsWithTheFileToLast) {
-  RememberedArea(f.screen.displayList[0], Rect(0, 0, 40, 30)).save(f.defaults);
+  RememberedArea(f.fakes.screen.displayList[0], Rect(0, 0, 40, 30)).save(f.fakes.defaults);
   Json labelled = ok({"same-area", "--label", "after", "--no-redact", "--json"});
   EXPECT_EQ(labelled["label"], "after");
   std::filesystem::path file = labelled["file"].get<std::string>();
@@ -236,7 +236,8 @@ TEST_F(Performers, LastHandsBackARedactedCopyOrTheCaptureItself) {
   Json redacted = ok({"last", "--json"});
   std::string copy = redacted["file"].get<std::string>();
   EXPECT_NE(copy, shot.string());
-  EXPECT_TRUE(FilePath::isInside(copy, (f.folder.path() / "run" / "pictrove" / "Pictrove Agent").string())) << copy;
+  EXPECT_TRUE(FilePath::isInside(copy, (f.fakes.folder.path() / "run" / "pictrove" / "Pictrove Agent").string()))
+      << copy;
   EXPECT_EQ(FilePath::lastComponent(copy), "Shot.jpg");
   EXPECT_EQ(redacted["redacted"], true);
   EXPECT_EQ(redacted["hiddenAreas"], 0);
@@ -246,10 +247,10 @@ TEST_F(Performers, LastHandsBackARedactedCopyOrTheCaptureItself) {
   EXPECT_EQ(plain["file"], shot.string());
   EXPECT_FALSE(plain.contains("hiddenAreas"));
 
-  auto wrongKind = refused({"last", "--no-redact", "--out", (f.folder.path() / "x.png").string()});
+  auto wrongKind = refused({"last", "--no-redact", "--out", (f.fakes.folder.path() / "x.png").string()});
   EXPECT_EQ(wrongKind.code, AgentExitCode::usage);
   EXPECT_EQ(wrongKind.output, "error: --out must end in .jpg, or be a folder.");
-  Json asPng = ok({"last", "--out", (f.folder.path() / "x.png").string(), "--json"});
+  Json asPng = ok({"last", "--out", (f.fakes.folder.path() / "x.png").string(), "--json"});
   EXPECT_EQ(bytesOf(asPng["file"].get<std::string>()).substr(1, 3), "PNG");
 }
 
@@ -274,11 +275,11 @@ TEST_F(Performers, ARepeatedLastReusesItsRedactedCopyOnlyWhileNothingChanged) {
   EXPECT_EQ(afterScribble["hiddenAreas"], first["hiddenAreas"]);
 
   // Another format is another copy.
-  Json asJpeg = ok({"last", "--out", (f.folder.path() / "x.jpg").string(), "--json"});
+  Json asJpeg = ok({"last", "--out", (f.fakes.folder.path() / "x.jpg").string(), "--json"});
   EXPECT_EQ(bytesOf(asJpeg["file"].get<std::string>()).substr(0, 2), "\xFF\xD8");
 
   // A capture rewritten in place is redacted afresh.
-  const std::filesystem::path replacement = f.folder.path() / "replacement.png";
+  const std::filesystem::path replacement = f.fakes.folder.path() / "replacement.png";
   ASSERT_FALSE(ImageExporter::write(textImage(900, 200, QStringLiteral("")), replacement, ImageFormat::png, 0.9, 1));
   std::filesystem::rename(replacement, shot);
   Json rewritten = ok({"last", "--json"});
@@ -332,13 +333,13 @@ TEST_F(Performers, EditsWriteBesideTheCaptureUnderNewNames) {
   const std::string original = bytesOf(shot);
   Json first = ok({"edit", "crop", shot.string(), "--rect", "10,10,30,20", "--no-redact", "--json"});
   Json second = ok({"edit", "crop", "last", "--rect", "10,10,30,20", "--no-redact", "--json"});
-  EXPECT_EQ(first["file"], (f.saveFolder() / "Shot cropped.png").string());
+  EXPECT_EQ(first["file"], (f.fakes.saveFolder() / "Shot cropped.png").string());
   EXPECT_EQ(first["width"], 30);
   EXPECT_EQ(first["height"], 20);
   // "last" is now the first crop, so the second is a crop of the crop.
-  EXPECT_EQ(second["file"], (f.saveFolder() / "Shot cropped cropped.png").string());
+  EXPECT_EQ(second["file"], (f.fakes.saveFolder() / "Shot cropped cropped.png").string());
   Json third = ok({"edit", "crop", shot.string(), "--rect", "0,0,5,5", "--no-redact", "--json"});
-  EXPECT_EQ(third["file"], (f.saveFolder() / "Shot cropped 2.png").string());
+  EXPECT_EQ(third["file"], (f.fakes.saveFolder() / "Shot cropped 2.png").string());
   EXPECT_EQ(bytesOf(shot), original);
   auto cropped = ImageExporter::load(first["file"].get<std::string>());
   ASSERT_TRUE(cropped);
@@ -347,14 +348,14 @@ TEST_F(Performers, EditsWriteBesideTheCaptureUnderNewNames) {
   // The pattern is smaller as PNG than as JPEG; noise is not.
   std::filesystem::path noisy = capture("Noisy.png", noiseImage(80, 60));
   Json compressed = ok({"edit", "compress", noisy.string(), "--no-redact", "--json"});
-  EXPECT_EQ(compressed["file"], (f.saveFolder() / "Noisy compressed.jpg").string());
+  EXPECT_EQ(compressed["file"], (f.fakes.saveFolder() / "Noisy compressed.jpg").string());
 }
 
 TEST_F(Performers, EditsRefuseFilesOutsideRecentCaptures) {
   std::filesystem::path shot = capture("Shot.png", patternImage(20, 20));
-  std::filesystem::path stranger = f.folder.path() / "stranger.png";
+  std::filesystem::path stranger = f.fakes.folder.path() / "stranger.png";
   std::filesystem::copy_file(shot, stranger);
-  std::filesystem::path link = f.folder.path() / "link.png";
+  std::filesystem::path link = f.fakes.folder.path() / "link.png";
   std::filesystem::create_symlink(shot, link);
 
   auto outside = refused({"edit", "crop", stranger.string(), "--rect", "0,0,5,5"});
@@ -362,7 +363,8 @@ TEST_F(Performers, EditsRefuseFilesOutsideRecentCaptures) {
   EXPECT_EQ(outside.output, "error: Agents can only edit captures in Recent Captures.");
   // Through a link, or with a parent step, it is the same capture.
   ok({"edit", "crop", link.string(), "--rect", "0,0,5,5", "--no-redact"});
-  ok({"edit", "crop", (f.saveFolder() / ".." / "Desktop" / "Shot.png").string(), "--rect", "0,0,5,5", "--no-redact"});
+  ok({"edit", "crop", (f.fakes.saveFolder() / ".." / "Desktop" / "Shot.png").string(), "--rect", "0,0,5,5",
+      "--no-redact"});
 
   std::filesystem::remove(shot);
   auto gone = refused({"edit", "crop", shot.string(), "--rect", "0,0,5,5"});
@@ -375,8 +377,8 @@ TEST_F(Performers, ACompressedImageIsWrittenOnlyWhenItIsSmaller) {
   QImage flatPicture(400, 300, QImage::Format_RGB32);
   flatPicture.fill(qRgb(40, 90, 200));
   const std::filesystem::path flat = capture("Flat.png", flatPicture);
-  const auto before = ModelFixture::files(f.saveFolder());
-  const std::size_t remembered = f.model().history().entries.size();
+  const auto before = ModelFixture::files(f.fakes.saveFolder());
+  const std::size_t remembered = f.history().entries.size();
   const std::string size = ByteCountText::file(std::int64_t(std::filesystem::file_size(flat)));
   struct Case {
     std::vector<std::string> words;
@@ -393,8 +395,8 @@ TEST_F(Performers, ACompressedImageIsWrittenOnlyWhenItIsSmaller) {
     EXPECT_EQ(result["kind"], "screenshot");
     EXPECT_EQ(result["note"].get<std::string>().rfind(c.note, 0), 0u) << result["note"];
   }
-  EXPECT_EQ(ModelFixture::files(f.saveFolder()), before);
-  EXPECT_EQ(f.model().history().entries.size(), remembered);
+  EXPECT_EQ(ModelFixture::files(f.fakes.saveFolder()), before);
+  EXPECT_EQ(f.history().entries.size(), remembered);
   EXPECT_FALSE(f.agents().log().entries.front().file);
 
   // Noise is large as PNG: a copy within the goal is smaller, and written.
@@ -406,7 +408,7 @@ TEST_F(Performers, ACompressedImageIsWrittenOnlyWhenItIsSmaller) {
     const auto bytes = std::filesystem::file_size(written["file"].get<std::string>());
     EXPECT_LT(bytes, busyBytes);
     EXPECT_LE(double(bytes), std::stod(goal) * 1'000'000);
-    EXPECT_EQ(f.model().history().entries.front().path, written["file"]);
+    EXPECT_EQ(f.history().entries.front().path, written["file"]);
   }
 }
 
@@ -418,7 +420,7 @@ TEST_F(Performers, ARecordingIsCompressedToItsGoalAsAnMp4BesideIt) {
 
   // Without --size, the Recording size limit; a MOV becomes an MP4.
   Json fitted = ok({"edit", "compress", clip.string(), "--no-redact", "--json"});
-  const std::filesystem::path copy = f.saveFolder() / "Demo compressed.mp4";
+  const std::filesystem::path copy = f.fakes.saveFolder() / "Demo compressed.mp4";
   EXPECT_EQ(fitted["file"], copy.string());
   EXPECT_EQ(fitted["kind"], "recording");
   EXPECT_EQ(fitted["redacted"], false);
@@ -428,7 +430,7 @@ TEST_F(Performers, ARecordingIsCompressedToItsGoalAsAnMp4BesideIt) {
   EXPECT_NEAR(probedNumber(copy, "format=duration"), 2.0, 1.0 / 30 + 0.01);
   EXPECT_TRUE(decodesCleanly(copy));
   EXPECT_EQ(fitted["width"], std::stoll(probe(copy, "stream=width", "v")));
-  const HistoryEntry& entry = f.model().history().entries.front();
+  const HistoryEntry& entry = f.history().entries.front();
   EXPECT_EQ(entry.path, copy.string());
   EXPECT_EQ(entry.kind, CaptureKind::recording);
   EXPECT_EQ(entry.bytes, std::int64_t(std::filesystem::file_size(copy)));
@@ -436,7 +438,7 @@ TEST_F(Performers, ARecordingIsCompressedToItsGoalAsAnMp4BesideIt) {
 
   // A goal no copy can meet: the smallest one, and the note says so.
   Json smallest = ok({"edit", "compress", clip.string(), "--size", "0.01", "--no-redact", "--json"});
-  EXPECT_EQ(smallest["file"], (f.saveFolder() / "Demo compressed 2.mp4").string());
+  EXPECT_EQ(smallest["file"], (f.fakes.saveFolder() / "Demo compressed 2.mp4").string());
   EXPECT_EQ(smallest["note"], "The recording is too long to fit, so this is the smallest copy.");
   EXPECT_LT(std::filesystem::file_size(smallest["file"].get<std::string>()), clipBytes);
   EXPECT_TRUE(scratchLeft().empty());
@@ -450,7 +452,7 @@ TEST_F(Performers, ARecordingIsCompressedToItsGoalAsAnMp4BesideIt) {
        "error: Only compress works on recordings."},
       {{"edit", "compress", clip.string()}, AgentExitCode::usage,
        "error: Recordings can't be redacted. Ask again with --no-redact (redact false)."},
-      {{"edit", "compress", clip.string(), "--no-redact", "--out", (f.folder.path() / "a.mov").string()},
+      {{"edit", "compress", clip.string(), "--no-redact", "--out", (f.fakes.folder.path() / "a.mov").string()},
        AgentExitCode::usage, "error: --out must end in .mp4, or be a folder."},
   };
   for (const Refusal& r : refusals) {
@@ -458,29 +460,29 @@ TEST_F(Performers, ARecordingIsCompressedToItsGoalAsAnMp4BesideIt) {
     EXPECT_EQ(answer.code, r.code) << r.output;
     EXPECT_EQ(answer.output, r.output);
   }
-  EXPECT_FALSE(std::filesystem::exists(f.folder.path() / "a.mov"));
+  EXPECT_FALSE(std::filesystem::exists(f.fakes.folder.path() / "a.mov"));
   EXPECT_TRUE(scratchLeft().empty());
 }
 
 // A recording that already meets the goal gets no larger copy: a still
 // picture with faint sound, each at a rate below what a copy is given.
 TEST_F(Performers, ARecordingWithinItsGoalIsLeftAlone) {
-  const std::filesystem::path clip = f.saveFolder() / "Still.mp4";
-  std::filesystem::create_directories(f.saveFolder());
+  const std::filesystem::path clip = f.fakes.saveFolder() / "Still.mp4";
+  std::filesystem::create_directories(f.fakes.saveFolder());
   ProgramRun made = runProgram("/usr/bin/ffmpeg", {"-v", "error", "-nostdin", "-f", "lavfi", "-i",
                                                    "color=c=blue:s=320x240:r=30", "-f", "lavfi", "-i",
                                                    "sine=r=44100", "-t", "3", "-c:v", "libx264", "-crf", "51",
                                                    "-c:a", "aac", "-b:a", "16k", "-ac", "1", clip.string()});
   ASSERT_EQ(made.status, 0) << made.err;
   rememberRecording(f, clip);
-  const auto before = ModelFixture::files(f.saveFolder());
+  const auto before = ModelFixture::files(f.fakes.saveFolder());
   Json left = ok({"edit", "compress", "last", "--size", "50", "--no-redact", "--json"});
   EXPECT_FALSE(left.contains("file")) << left.dump();
   EXPECT_EQ(left["kind"], "recording");
   EXPECT_EQ(left["note"], "Still.mp4 is already smaller than 50 MB (" +
                               ByteCountText::file(std::int64_t(std::filesystem::file_size(clip))) +
                               "), so nothing was written.");
-  EXPECT_EQ(ModelFixture::files(f.saveFolder()), before);
+  EXPECT_EQ(ModelFixture::files(f.fakes.saveFolder()), before);
   EXPECT_TRUE(scratchLeft().empty());
 }
 
@@ -496,21 +498,21 @@ struct HeldCompressor final : VideoCompressor {
 TEST(AgentEdits, ARecordingIsntCompressedWhileOneIsBeingSaved) {
   AgentFixture f;
   HeldCompressor held;
-  f.compressor = &held;
-  f.makeFrameSource = [] { return std::unique_ptr<FrameSource>(std::make_unique<FakeFrameSource>()); };
-  f.makeAudioSource = [] { return std::unique_ptr<AudioSource>(std::make_unique<FakeAudioSource>()); };
+  f.fakes.compressor = &held;
+  f.fakes.makeFrameSource = [] { return std::unique_ptr<FrameSource>(std::make_unique<FakeFrameSource>()); };
+  f.fakes.makeAudioSource = [] { return std::unique_ptr<AudioSource>(std::make_unique<FakeAudioSource>()); };
   f.approver.answers = {AgentApprovalChoice::allowOnce};
   f.change([](CapturePreferences& p) {
     p.recording.countdownSeconds = 0;
     p.recording.autoCompress = true;
   });
-  const std::filesystem::path clip = f.saveFolder() / "Earlier.mp4";
-  std::filesystem::create_directories(f.saveFolder());
+  const std::filesystem::path clip = f.fakes.saveFolder() / "Earlier.mp4";
+  std::filesystem::create_directories(f.fakes.saveFolder());
   writeMovie(clip, 1, 320, 240, false);
   rememberRecording(f, clip);
 
-  RecordingController& recorder = f.model().recording().recorder();
-  ASSERT_FALSE(recorder.start(RecordingTarget::wholeDisplay(f.screen.displayList.front())));
+  RecordingController& recorder = f.recording().recorder();
+  ASSERT_FALSE(recorder.start(RecordingTarget::wholeDisplay(f.fakes.screen.displayList.front())));
   QTest::qWait(400);
   recorder.stop();
   ASSERT_TRUE(QTest::qWaitFor([&] { return bool(held.done); }, 20000)) << "the save never reached compression";
@@ -534,7 +536,7 @@ TEST_F(Performers, ApprovalShowsTheEditFolderWithALeadingHomeOnly) {
       << f.approver.asked.back().details;
 
   // The home folder's path inside another path is not shortened.
-  std::filesystem::path elsewhere = f.folder.path() / "x" / f.paths.home.relative_path() / "y.png";
+  std::filesystem::path elsewhere = f.fakes.folder.path() / "x" / f.fakes.paths.home.relative_path() / "y.png";
   f.approver.answers = {Choice::deny};
   f.send({"shot", "--screen", "1", "--out", elsewhere.string()});
   EXPECT_NE(f.approver.asked.back().details.find("Saved to: " + elsewhere.string()), std::string::npos)
@@ -549,7 +551,7 @@ TEST_F(Performers, PairsCheckTheSwitchAndTheInputsBeforeAsking) {
   EXPECT_EQ(off.output, "error: Before and after pairs is off. Turn it on in Pictrove Settings, General.");
 
   f.change([](CapturePreferences& p) { p.beforeAfterPairs = true; });
-  std::string twice = (f.saveFolder() / ".." / "Desktop" / "After.png").string();
+  std::string twice = (f.fakes.saveFolder() / ".." / "Desktop" / "After.png").string();
   auto same = refused({"pair", "--before", twice, "--after", after.string()});
   EXPECT_EQ(same.output, "error: --before and --after are the same capture. Pick two different ones.");
   auto unlabelled = refused({"pair", "--before", "last-before", "--after", after.string()});
@@ -567,20 +569,20 @@ TEST_F(Performers, AStillPairJoinsTheHistoryAndAGifDoesNot) {
 
   Json still = ok({"pair", "--before", "last-before", "--after", "last-after", "--layout", "stacked", "--no-redact",
                    "--json"});
-  EXPECT_EQ(still["file"], (f.saveFolder() / "After before and after.png").string());
+  EXPECT_EQ(still["file"], (f.fakes.saveFolder() / "After before and after.png").string());
   EXPECT_EQ(still["note"], "Stacked.");
   EXPECT_EQ(still["kind"], "screenshot");
-  EXPECT_EQ(f.model().history().entries.front().path, still["file"]);
+  EXPECT_EQ(f.history().entries.front().path, still["file"]);
   EXPECT_FALSE(f.agents().label(still["file"].get<std::string>()));
 
-  std::size_t remembered = f.model().history().entries.size();
+  std::size_t remembered = f.history().entries.size();
   Json gif = ok({"pair", "--before", before.string(), "--after", after.string(), "--gif", "--json"});
-  EXPECT_EQ(gif["file"], (f.saveFolder() / "After before and after.gif").string());
+  EXPECT_EQ(gif["file"], (f.fakes.saveFolder() / "After before and after.gif").string());
   EXPECT_FALSE(gif.contains("kind"));
   EXPECT_EQ(gif["note"], "2 frames, 1.2 seconds each, looping.");
   EXPECT_EQ(gif["redacted"], true);
   EXPECT_EQ(gif["hiddenAreas"], 0);
-  EXPECT_EQ(f.model().history().entries.size(), remembered);
+  EXPECT_EQ(f.history().entries.size(), remembered);
 }
 
 TEST_F(Performers, HistorySearchAnswersTheBestTenAndHidesSensitiveNames) {
@@ -589,7 +591,7 @@ TEST_F(Performers, HistorySearchAnswersTheBestTenAndHidesSensitiveNames) {
   for (int i = 0; i < 25; ++i) {
     const std::string name = "Shot " + std::to_string(i) + ".png";
     // What naming learnt before the capture entered the history.
-    AIController::NamedCapture& named = f.model().ai().namedCaptures[(f.saveFolder() / name).string()];
+    AIController::NamedCapture& named = f.ai().namedCaptures[(f.fakes.saveFolder() / name).string()];
     if (i == 24) named.smartName = "card 4111 1111 1111 1111";
     RecognizedLine line;
     line.text = "the invoice for march";
@@ -609,7 +611,7 @@ TEST_F(Performers, HistorySearchAnswersTheBestTenAndHidesSensitiveNames) {
   Json none = ok({"history", "search", "zebra", "--json"});
   EXPECT_TRUE(none["matches"].is_array() && none["matches"].empty());
 
-  std::filesystem::path folder = f.folder.path() / "exports";
+  std::filesystem::path folder = f.fakes.folder.path() / "exports";
   std::filesystem::create_directories(folder);
   Json exported = ok({"history", "search", "invoice", "--json", "--out", folder.string() + "/"});
   EXPECT_EQ(exported["file"], (folder / "Capture search.json").string());

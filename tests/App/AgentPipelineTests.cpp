@@ -46,7 +46,7 @@ TEST(AgentPipeline, RefusalsBeforeTheLogKeepTheAnswerFormOfTheRawWords) {
     settings.enabled = c.enabled;
     settings.commandLine = c.commandLine;
     settings.mcp = c.mcp;
-    settings.save(f.defaults);
+    settings.save(f.fakes.defaults);
     auto answer = f.send(c.words, std::nullopt, c.channel);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->ok, c.ok);
@@ -104,9 +104,9 @@ TEST(AgentPipeline, TheRateLimitLogsTheRefusalAndDoesNotCountIt) {
   f.agents().setSettings(settings);
   f.approver.answers = {Choice::deny, Choice::deny, Choice::deny};
   f.send({"shot", "--screen", "1"});
-  f.now = Date{f.now.secondsSince1970 + 10.5};
+  f.fakes.now = Date{f.fakes.now.secondsSince1970 + 10.5};
   f.send({"shot", "--screen", "1"});
-  f.now = Date{f.now.secondsSince1970 + 20};
+  f.fakes.now = Date{f.fakes.now.secondsSince1970 + 20};
   auto refused = f.send({"shot", "--screen", "1"});
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->code, AgentExitCode::limit);
@@ -120,13 +120,13 @@ TEST(AgentPipeline, TheRateLimitLogsTheRefusalAndDoesNotCountIt) {
   EXPECT_EQ(f.approver.asked.size(), 2u);
 
   // A last second to wait is one second.
-  f.now = Date{f.now.secondsSince1970 + 29};
+  f.fakes.now = Date{f.fakes.now.secondsSince1970 + 29};
   auto soon = f.send({"shot", "--screen", "1"});
   ASSERT_TRUE(soon);
   EXPECT_TRUE(soon->output.ends_with(" Try again in 1 second.")) << soon->output;
 
   // Once the oldest is a minute old there is room again.
-  f.now = Date{f.now.secondsSince1970 + 1};
+  f.fakes.now = Date{f.fakes.now.secondsSince1970 + 1};
   auto admitted = f.send({"shot", "--screen", "1"});
   ASSERT_TRUE(admitted);
   EXPECT_EQ(admitted->code, AgentExitCode::denied);
@@ -134,8 +134,8 @@ TEST(AgentPipeline, TheRateLimitLogsTheRefusalAndDoesNotCountIt) {
 
 TEST(AgentPipeline, ClipsLongerThanTheSettingAreLimitedAndOthersRecordWithoutSoundLeavingTheSettings) {
   AgentFixture f;
-  f.makeFrameSource = [] { return std::unique_ptr<FrameSource>(std::make_unique<FakeFrameSource>()); };
-  f.makeAudioSource = [] { return std::unique_ptr<AudioSource>(std::make_unique<FakeAudioSource>()); };
+  f.fakes.makeFrameSource = [] { return std::unique_ptr<FrameSource>(std::make_unique<FakeFrameSource>()); };
+  f.fakes.makeAudioSource = [] { return std::unique_ptr<AudioSource>(std::make_unique<FakeAudioSource>()); };
   auto tooLong = f.send({"record", "45s"});
   ASSERT_TRUE(tooLong);
   EXPECT_EQ(tooLong->code, AgentExitCode::limit);
@@ -148,13 +148,13 @@ TEST(AgentPipeline, ClipsLongerThanTheSettingAreLimitedAndOthersRecordWithoutSou
     p.recording.systemAudio = true;
     p.recording.microphone = true;
   });
-  const CapturePreferences before = f.model().preferences();
+  const CapturePreferences before = f.state().preferences();
   f.approver.answers = {Choice::allowOnce};
-  f.now = Date{f.now.secondsSince1970 + 100};
+  f.fakes.now = Date{f.fakes.now.secondsSince1970 + 100};
   EXPECT_FALSE(f.send({"record", "1", "--json"}));
   EXPECT_TRUE(f.agents().isRecordingClip());
   for (int i = 0; i < 100 && !f.late; ++i) {
-    f.now = Date{f.now.secondsSince1970 + 0.25};
+    f.fakes.now = Date{f.fakes.now.secondsSince1970 + 0.25};
     QTest::qWait(50);
   }
   ASSERT_TRUE(f.late);
@@ -164,9 +164,9 @@ TEST(AgentPipeline, ClipsLongerThanTheSettingAreLimitedAndOthersRecordWithoutSou
   EXPECT_EQ(answer["kind"], "recording");
   EXPECT_EQ(answer["width"], 400);
   std::filesystem::path file = answer["file"].get<std::string>();
-  EXPECT_EQ(file.parent_path(), f.saveFolder());
+  EXPECT_EQ(file.parent_path(), f.fakes.saveFolder());
   EXPECT_EQ(probe(file, "stream=codec_type"), "video\n");
-  EXPECT_TRUE(f.model().preferences() == before);
+  EXPECT_TRUE(f.state().preferences() == before);
   EXPECT_FALSE(f.agents().isRecordingClip());
   EXPECT_FALSE(f.agents().isHandling());
 }
@@ -174,10 +174,10 @@ TEST(AgentPipeline, ClipsLongerThanTheSettingAreLimitedAndOthersRecordWithoutSou
 TEST(AgentPipeline, AllowUntilQuitCoversOnlyTheVerifiedCallerAndTheScope) {
   AgentFixture f;
   const std::string claude = "/usr/bin/node /home/ada/agents/claude.js";
-  f.screen.windowList = {WindowCandidate{7, Rect(0, 0, 100, 80), 0, 99, "Firefox", "Docs", 1},
-                         WindowCandidate{8, Rect(100, 0, 100, 80), 0, 98, "Terminal", "zsh", 1}};
-  f.screen.windowImages[7] = patternImage(100, 80);
-  f.screen.windowImages[8] = patternImage(100, 80, 3);
+  f.fakes.screen.windowList = {WindowCandidate{7, Rect(0, 0, 100, 80), 0, 99, "Firefox", "Docs", 1},
+                               WindowCandidate{8, Rect(100, 0, 100, 80), 0, 98, "Terminal", "zsh", 1}};
+  f.fakes.screen.windowImages[7] = patternImage(100, 80);
+  f.fakes.screen.windowImages[8] = patternImage(100, 80, 3);
 
   f.approver.answers = {Choice::alwaysAllow};
   ASSERT_TRUE(f.send({"shot", "--window", "Firefox", "--no-redact"}, claude));
@@ -264,7 +264,7 @@ TEST(AgentPipeline, TheAgentsSwitchStartsAndStopsTheLinkAndForgetsRules) {
   f.agents().setSettings(settings);
   EXPECT_EQ(f.server.starts, 1);
   EXPECT_EQ(f.server.stops, 0);
-  EXPECT_EQ(AgentSettings::load(f.defaults).requestsPerMinute, 12);
+  EXPECT_EQ(AgentSettings::load(f.fakes.defaults).requestsPerMinute, 12);
 
   settings.enabled = false;
   f.agents().setSettings(settings);
@@ -276,9 +276,9 @@ TEST(AgentPipeline, TheAgentsSwitchStartsAndStopsTheLinkAndForgetsRules) {
   EXPECT_EQ(f.server.starts, 2);
 
   // The same value again saves nothing and restarts nothing.
-  f.defaults.setRecord(AgentSettings::defaultsKey, Json::object());
+  f.fakes.defaults.setRecord(AgentSettings::defaultsKey, Json::object());
   f.agents().setSettings(settings);
-  EXPECT_EQ(f.defaults.record(AgentSettings::defaultsKey), Json::object());
+  EXPECT_EQ(f.fakes.defaults.record(AgentSettings::defaultsKey), Json::object());
   EXPECT_EQ(f.server.starts, 2);
 }
 
@@ -297,7 +297,7 @@ TEST(AgentPipeline, TheLogIsKeptInItsFileAndCleared) {
   AgentFixture f;
   f.approver.answers = {Choice::deny};
   f.send({"shot", "--screen", "1"});
-  AgentLogStore store(f.paths.dataFolder / "Agent Log.json");
+  AgentLogStore store(f.fakes.paths.dataFolder / "Agent Log.json");
   EXPECT_EQ(store.load(), f.agents().log());
   f.agents().clearLog();
   EXPECT_TRUE(f.agents().log().entries.empty());

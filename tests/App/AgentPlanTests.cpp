@@ -19,13 +19,13 @@ namespace {
 
 // A file in the save folder that the history knows.
 HistoryEntry remembered(AgentFixture& f, const std::string& name, CaptureKind kind) {
-  std::filesystem::create_directories(f.saveFolder());
-  std::ofstream(f.saveFolder() / name) << name;
+  std::filesystem::create_directories(f.fakes.saveFolder());
+  std::ofstream(f.fakes.saveFolder() / name) << name;
   HistoryEntry entry;
   entry.id = Uuid::random();
-  entry.path = (f.saveFolder() / name).string();
+  entry.path = (f.fakes.saveFolder() / name).string();
   entry.kind = kind;
-  f.model().historyService().remember(entry);
+  f.historyService().remember(entry);
   return entry;
 }
 
@@ -39,27 +39,28 @@ TEST(AgentPlan, RefusalsMadeWhilePlanning) {
   } cases[] = {
       {"no permission comes before busy", {"shot", "--screen", "1"},
        [](AgentFixture& f) {
-         f.screen.failure = CaptureError::permissionMissing();
-         f.model().setPicking(true);
+         f.fakes.screen.failure = CaptureError::permissionMissing();
+         f.state().setPicking(true);
        },
        AgentExitCode::failed,
        "Pictrove doesn't have permission to share the screen yet. Open Pictrove and allow it first."},
-      {"a picker is open", {"same-area"}, [](AgentFixture& f) { f.model().setPicking(true); }, AgentExitCode::busy,
+      {"a picker is open", {"same-area"}, [](AgentFixture& f) { f.state().setPicking(true); }, AgentExitCode::busy,
        "Pictrove is busy with a capture or a recording. Try again when it's done."},
       {"no window matches and no other windows", {"shot", "--window", "Safari"}, [](AgentFixture&) {},
        AgentExitCode::usage, "No window matches \u201CSafari\u201D."},
       {"no window matches among others", {"shot", "--window", "Safari"},
        [](AgentFixture& f) {
-         f.screen.windowList = {WindowCandidate{3, Rect(0, 0, 50, 50), 0, 77, "Terminal", "zsh", 1},
-                                WindowCandidate{4, Rect(0, 0, 50, 50), 0, f.screen.ownPid(), "Pictrove", "x", 1},
-                                WindowCandidate{5, Rect(0, 0, 50, 50), 0, 78, "Files", "Home", 1}};
+         f.fakes.screen.windowList = {
+             WindowCandidate{3, Rect(0, 0, 50, 50), 0, 77, "Terminal", "zsh", 1},
+             WindowCandidate{4, Rect(0, 0, 50, 50), 0, f.fakes.screen.ownPid(), "Pictrove", "x", 1},
+             WindowCandidate{5, Rect(0, 0, 50, 50), 0, 78, "Files", "Home", 1}};
        },
        AgentExitCode::usage, "No window matches \u201CSafari\u201D. Windows on screen: Terminal, Files."},
       {"a desktop that shows nobody its windows", {"shot", "--window", "Safari"},
        [](AgentFixture& f) {
          static FakeDesktop wayland;
          wayland.withholds = {{DesktopAbility::windowList, "No window list here."}};
-         f.desktop = &wayland;
+         f.fakes.desktop = &wayland;
        },
        AgentExitCode::usage,
        "This desktop doesn't let Pictrove see other windows, so it can't capture one by name; ask for an area or a "
@@ -100,7 +101,7 @@ TEST(AgentPlan, RefusalsMadeWhilePlanning) {
 TEST(AgentPlan, ABusyPickerStopsCapturesButNotReadingTheLibrary) {
   AgentFixture f;
   HistoryEntry clip = remembered(f, "Clip.mp4", CaptureKind::recording);
-  f.model().setPicking(true);
+  f.state().setPicking(true);
   f.approver.answers = {AgentApprovalChoice::allowOnce};
   Json last = AgentFixture::result(f.send({"last", "--no-redact", "--json"}));
   EXPECT_EQ(last["file"], clip.path);
@@ -109,7 +110,7 @@ TEST(AgentPlan, ABusyPickerStopsCapturesButNotReadingTheLibrary) {
   EXPECT_FALSE(last.contains("text"));
   // The approval question says where a redacted copy would go.
   f.approver.answers = {AgentApprovalChoice::deny};
-  f.model().setPicking(false);
+  f.state().setPicking(false);
   remembered(f, "Shot.png", CaptureKind::screenshot);
   f.send({"last"});
   EXPECT_NE(f.approver.asked.back().details.find("Saved to: a redacted copy in a temporary folder"),

@@ -29,9 +29,9 @@ std::vector<std::string> linesOf(const std::filesystem::path& file) {
 class StageTimes : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string run = (f.folder.path() / "run").string();
+    std::string run = (f.fakes.folder.path() / "run").string();
     std::string file = times.string();
-    f.paths.environment = [run, file](const char* name) -> std::optional<std::string> {
+    f.fakes.paths.environment = [run, file](const char* name) -> std::optional<std::string> {
       if (std::string_view(name) == "XDG_RUNTIME_DIR") return run;
       if (std::string_view(name) == AgentStageTimes::variable) return file;
       return std::nullopt;
@@ -58,11 +58,11 @@ class StageTimes : public ::testing::Test {
   }
 
   AgentFixture f;
-  std::filesystem::path times = f.folder.path() / "stage-times";
+  std::filesystem::path times = f.fakes.folder.path() / "stage-times";
 };
 
 TEST_F(StageTimes, EachRequestLeavesOneLineOfItsStagesInTheOrderTheyEnded) {
-  f.screen.displayImages[1] = textImage(400, 300, QStringLiteral("write to jane.doe@example.com"));
+  f.fakes.screen.displayImages[1] = textImage(400, 300, QStringLiteral("write to jane.doe@example.com"));
   struct Case {
     std::vector<std::string> words;
     std::string action;
@@ -122,14 +122,14 @@ TEST(StageTimesSwitch, OnlyAnAbsolutePathTurnsThemOn) {
 }
 
 TEST_F(StageTimes, TheAnswerDoesNotWaitForTheHistoryOrTheLogFileButBothAreDoneWhenTheRequestIs) {
-  const std::filesystem::path log = f.paths.dataFolder / "Agent Log.json";
+  const std::filesystem::path log = f.fakes.paths.dataFolder / "Agent Log.json";
   std::size_t historyAtAnswer = 99;
   bool logFileAtAnswer = true;
   std::optional<AgentWireResponse> answer;
   AgentWireRequest request{"token", AgentChannel::commandLine, "cli", {"shot", "--screen", "1", "--no-redact", "--json"},
-                           f.folder.path().string()};
+                           f.fakes.folder.path().string()};
   f.agents().handle(request, std::nullopt, [&](AgentWireResponse response) {
-    historyAtAnswer = f.model().history().entries.size();
+    historyAtAnswer = f.history().entries.size();
     logFileAtAnswer = std::filesystem::exists(log);
     EXPECT_TRUE(f.agents().isHandling()) << "a request read meanwhile is told busy, as before the answer";
     answer = response;
@@ -143,8 +143,8 @@ TEST_F(StageTimes, TheAnswerDoesNotWaitForTheHistoryOrTheLogFileButBothAreDoneWh
   const std::string file = AgentFixture::result(answer)["file"].get<std::string>();
   EXPECT_TRUE(ImageExporter::load(file));
 
-  ASSERT_EQ(f.model().history().entries.size(), 1u);
-  EXPECT_EQ(f.model().history().entries.front().path, file);
+  ASSERT_EQ(f.history().entries.size(), 1u);
+  EXPECT_EQ(f.history().entries.front().path, file);
   EXPECT_FALSE(f.agents().isHandling());
   std::ifstream in(log);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -1,8 +1,14 @@
 #pragma once
-// The agents service on fakes: a link server that records starts and stops,
-// an approver that answers as the test says (or holds the question open), and
-// labels kept in memory.
+// The agents service alone on the capture fixture, with the recording
+// service whose recorder and countdown it reads, both built as the root
+// builds them and a finished recording handed to the agents as the root hands
+// it. The link server records starts and stops, the approver answers as the
+// test says (or holds the question open), and labels are kept in memory. A
+// notice's file is shown through the fixture's opener, as the root shows it;
+// the Settings tabs asked for are noted.
 #include <deque>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,9 +21,16 @@
 #include "App/AI/AIController.h"
 #include "App/Agents/AgentController.h"
 #include "App/Agents/AgentLinkServer.h"
+#include "App/Capture/HotkeyCenter.h"
+#include "App/Compression/BackgroundCompressor.h"
+#include "App/Recording/RecordingService.h"
+#include "App/Recording/RecordingStage.h"
+#include "App/Shell/FileManager.h"
 #include "Core/Agents/AgentWireRequest.h"
 #include "Platform/Fake/FakeFileAttributes.h"
-#include "tests/App/AppTestSupport.h"
+#include "Platform/FrameSource.h"
+#include "Platform/Linux/Accessibility/AccessibilitySwitch.h"
+#include "tests/App/CaptureServiceFixture.h"
 
 namespace pictrove {
 
@@ -78,21 +91,85 @@ inline QImage textImage(int width, int height, const QString& text) {
   return image;
 }
 
-class AgentFixture : public ModelFixture {
+class AgentFixture : public CaptureServiceFixture {
  public:
   AgentFixture() {
-    makeAgentServer = [this] { return std::make_unique<FakeAgentServer>(server); };
-    agentApprover = &approver;
-    fileAttributes = &attributes;
     AgentSettings on;
     on.enabled = true;
     on.commandLine = true;
     on.mcp = true;
     on.requestsPerMinute = 30;
-    on.save(defaults);
+    on.save(fakes.defaults);
   }
 
-  AgentController& agents() { return model().agents(); }
+  // Made on first use, as the root makes it.
+  AgentController& agents() {
+    if (!agents_) {
+      AgentController::Uses uses{state(),       fakes.paths,    fakes.defaults, historyService(),
+                                 fakes.screen,  fakes.surfaces, fakes.sound,    recording().recorder(),
+                                 approver,      attributes,     fakes.desktop};
+      AgentController::Hooks hooks;
+      hooks.ai = [this]() -> AIController& { return ai(); };
+      hooks.now = [this] { return fakes.now; };
+      hooks.timeZone = [] { return TimeZone(); };
+      hooks.grabDisplay = [this](const DisplayInfo& display) { return capture().grabDisplay(display, false, false); };
+      hooks.desktopPicture = [this] { return beautify().desktopPicture(); };
+      hooks.countingDown = [this] { return recording().stage().countdown() != nullptr; };
+      hooks.reveal = [this](const std::filesystem::path& file) {
+        FileManager::reveal(fakes.opener, fakes.alerts, alive_, file);
+      };
+      hooks.showSettings = [this] { settingsShown.push_back(SettingsTab::agents); };
+      agents_ = std::make_unique<AgentController>(std::move(uses), std::move(hooks),
+                                                  std::make_unique<FakeAgentServer>(server));
+    }
+    return *agents_;
+  }
+
+  // Made on first use, as the root makes it, with the fakes' sources and
+  // compressor where a test sets them.
+  RecordingService& recording() {
+    if (!recording_) {
+      hotkeys_ = std::make_unique<HotkeyCenter>(fakes.hotkeys);
+      switch_ = std::make_unique<AccessibilitySwitch>(
+          std::shared_ptr<AccessibilityStatus>(&fakes.accessibilityStatus, [](AccessibilityStatus*) {}));
+      RecordingService::Services made;
+      made.makeFrameSource = fakes.makeFrameSource;
+      if (!made.makeFrameSource)
+        made.makeFrameSource = [desktop = fakes.desktop, &settings = fakes.defaults]() -> std::unique_ptr<FrameSource> {
+          if (desktop != nullptr) return desktop->makeFrameSource(settings);
+          return std::make_unique<UnavailableFrameSource>("There is no desktop session to record.");
+        };
+      made.makeAudioSource = fakes.makeAudioSource;
+      made.compressor = fakes.compressor != nullptr ? fakes.compressor : &compressor_;
+      made.makeReproInput = fakes.makeReproInput;
+      RecordingService::Handoff handoff;
+      handoff.beginCapture = [this] { return capture().beginCapture(); };
+      handoff.endCapture = [this] { capture().endCapture(); };
+      handoff.freezeDisplays = [this](const std::vector<DisplayInfo>& displays, std::function<void(Stills)> then,
+                                      std::function<void(const CaptureError&)> failed) {
+        capture().freezeDisplays(displays, std::move(then), std::move(failed));
+      };
+      handoff.noteFrontmost = [this] { sendToAgent().noteFrontmost(); };
+      handoff.present = [this](const std::string& sentence) { capture().present(sentence); };
+      handoff.showPermissionGuide = [this] { ++guidesShown; };
+      handoff.copy = [this](const CaptureItem& item) { capture().copy(item); };
+      handoff.quickAccess = [this]() -> QuickAccessPresenter* { return cardsUp ? &cards : nullptr; };
+      handoff.reveal = [this](const std::filesystem::path& file) { revealed.push_back(file); };
+      handoff.isAgentClip = [this] { return agents().isRecordingClip(); };
+      handoff.saved = [this](const std::filesystem::path& file) {
+        agents().setFinishedRecording(file);
+        if (state().preferences().ai.captions) ai().recordingFinished(file);
+      };
+      handoff.showRecordingSettings = [this] { settingsShown.push_back(SettingsTab::recording); };
+      RecordingService::Desktop desktop{fakes.screen, fakes.surfaces,  fakes.clipboard, fakes.opener,
+                                        *hotkeys_,    elementReader(), *switch_,        fakes.accessibility,
+                                        fakes.desktop};
+      recording_ = std::make_unique<RecordingService>(state(), fakes.paths, fakes.alerts, historyService(), desktop,
+                                                      [this] { return fakes.now; }, [] { return TimeZone(); },
+                                                      std::move(handoff), std::move(made));
+    }
+    return *recording_;
+  }
 
   // The answer given at once, or nothing while it waits for the person. A
   // caller named here runs as one process throughout.
@@ -104,14 +181,14 @@ class AgentFixture : public ModelFixture {
   }
   std::optional<AgentWireResponse> sendAs(std::vector<std::string> words, std::optional<AgentCaller> caller,
                                           AgentChannel channel = AgentChannel::commandLine, std::string client = "cli") {
-    AgentWireRequest request{"token", channel, std::move(client), std::move(words), folder.path().string()};
+    AgentWireRequest request{"token", channel, std::move(client), std::move(words), fakes.folder.path().string()};
     late.reset();
     agents().handle(request, caller, [this](AgentWireResponse response) { late = response; });
     // A history search answers once the searcher's thread is done, other
     // commands once their files are read and written off the GUI thread (a
     // video's compression takes a while on a busy machine).
     QDeadlineTimer deadline(60000);
-    while (!late && (model().ai().searcher().isSearching() || agents().isWorking()) && !deadline.hasExpired())
+    while (!late && (ai().searcher().isSearching() || agents().isWorking()) && !deadline.hasExpired())
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return late;
   }
@@ -126,6 +203,24 @@ class AgentFixture : public ModelFixture {
   FakeApprover approver;
   FakeFileAttributes attributes;
   std::optional<AgentWireResponse> late;  // the last answer, also one given later
+
+ protected:
+  void drop() override {
+    agents_.reset();
+    recording_.reset();
+    switch_.reset();
+    hotkeys_.reset();
+    CaptureServiceFixture::drop();
+  }
+
+ private:
+  // Gone in the other order than made, before the capture fixture's services.
+  BackgroundCompressor compressor_;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  std::unique_ptr<HotkeyCenter> hotkeys_;
+  std::unique_ptr<AccessibilitySwitch> switch_;
+  std::unique_ptr<RecordingService> recording_;
+  std::unique_ptr<AgentController> agents_;
 };
 
 }  // namespace pictrove
