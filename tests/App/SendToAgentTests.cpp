@@ -29,6 +29,7 @@
 #include "Core/SendToAgent/PackFiles.h"
 #include "App/Capture/CaptureService.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/App/CaptureServiceFixture.h"
 #include "tests/App/EditorSupport.h"
 
 namespace pictrove {
@@ -43,11 +44,10 @@ std::string read(const fs::path& file) {
   return out.str();
 }
 
-// The tray's agent items over the model, as the status menu makes them.
-AgentMenu::Uses agentMenuUses(AppModel& model) {
-  return {model.state(), model.historyService(), model.sendToAgent(),
-          [&model]() -> AIController& { return model.ai(); },
-          [&model](SettingsTab tab) { model.windows().showSettings(tab); }};
+// The tray's agent items over the fixture's services, as the status menu makes them.
+AgentMenu::Uses agentMenuUses(CaptureServiceFixture& f) {
+  return {f.state(), f.historyService(), f.sendToAgent(), [&f]() -> AIController& { return f.ai(); },
+          [&f](SettingsTab tab) { f.settingsShown.push_back(tab); }};
 }
 
 unsigned mode(const fs::path& path) {
@@ -56,6 +56,8 @@ unsigned mode(const fs::path& path) {
   return info.st_mode & 0777;
 }
 
+// Send to Agent alone with the AI it asks, on the capture fixture, whose
+// service runs Capture and Send.
 class SendToAgentTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -67,10 +69,9 @@ class SendToAgentTest : public ::testing::Test {
       covered.fill(Qt::black);
       return std::optional<QImage>(covered);
     };
-    fixture.model().palette().desktop.beep = [this] { ++beeps; };
   }
 
-  SendToAgentService& controller() { return fixture.model().sendToAgent(); }
+  SendToAgentService& controller() { return fixture.sendToAgent(); }
 
   void useDestinations(std::vector<AgentDestination> list) {
     fixture.change([&](CapturePreferences& p) {
@@ -116,18 +117,17 @@ class SendToAgentTest : public ::testing::Test {
     return c;
   }
 
-  ModelFixture fixture;
+  CaptureServiceFixture fixture;
   std::vector<std::string> toasts;
-  int beeps = 0;
   int finished = 0;
 };
 
 TEST_F(SendToAgentTest, ContextsFollowTheirFilesAndTheOldestIsForgotten) {
   SendToAgentService& agents = controller();
-  fixture.screen.front = WindowCandidate{};
-  fixture.screen.front->appName = "Code";
-  fixture.screen.front->title = "";
-  fixture.screen.front->ownerPID = 77;
+  fixture.fakes.screen.front = WindowCandidate{};
+  fixture.fakes.screen.front->appName = "Code";
+  fixture.fakes.screen.front->title = "";
+  fixture.fakes.screen.front->ownerPID = 77;
   agents.noteFrontmost();
   ASSERT_TRUE(agents.pending());
   EXPECT_EQ(agents.pending()->bundleIdentifier, "Code");
@@ -149,7 +149,7 @@ TEST_F(SendToAgentTest, ContextsFollowTheirFilesAndTheOldestIsForgotten) {
   EXPECT_TRUE(agents.context(fs::path("/shots/2.png")));
 
   // Our own window in front gives no context.
-  fixture.screen.front->ownerPID = fixture.screen.ownPid();
+  fixture.fakes.screen.front->ownerPID = fixture.fakes.screen.ownPid();
   agents.noteFrontmost();
   EXPECT_FALSE(agents.pending());
 }
@@ -175,7 +175,7 @@ TEST_F(SendToAgentTest, APackIsPrivateNamedByItsWriteTimeAndCarriesTheContext) {
   EXPECT_EQ(written->image.path, (pack / "screenshot.png").string());
   EXPECT_EQ(written->image.width, 80);
 
-  const std::vector<std::pair<std::string, QByteArray>>& formats = fixture.clipboard.formats;
+  const std::vector<std::pair<std::string, QByteArray>>& formats = fixture.fakes.clipboard.formats;
   ASSERT_EQ(formats.size(), 2u);
   EXPECT_EQ(formats[0].first, "text/plain");
   EXPECT_NE(formats[0].second.indexOf(QByteArray::fromStdString(std::string(AgentDestination::defaultPrompt))), -1);
@@ -207,9 +207,9 @@ TEST_F(SendToAgentTest, TheBrowserAddressIsReadFromTheFrontWindowsFieldOrLeftOut
     SCOPED_TRACE(c.what);
     fs::remove_all(packs());
     {
-      std::lock_guard lock(fixture.elements->mutex);
-      fixture.elements->addresses = {{"Shop - Google Chrome", c.field}};
-      fixture.elements->delay = c.delay;
+      std::lock_guard lock(fixture.fakes.elements->mutex);
+      fixture.fakes.elements->addresses = {{"Shop - Google Chrome", c.field}};
+      fixture.fakes.elements->delay = c.delay;
     }
     CaptureContext front = context("Shop - Google Chrome");
     front.bundleIdentifier = c.windowClass;
@@ -248,8 +248,8 @@ TEST_F(SendToAgentTest, PruningKeepsTheNewPackAndLeavesOtherNamesAndLinksAlone) 
     fs::create_directories(packs() / name);
   }
   fs::create_directories(packs() / "notes");
-  fs::create_directories(fixture.folder.path() / "elsewhere" / "keep");
-  fs::create_directory_symlink(fixture.folder.path() / "elsewhere", packs() / "2000-01-01 00.00.00 deadbeef");
+  fs::create_directories(fixture.fakes.folder.path() / "elsewhere" / "keep");
+  fs::create_directory_symlink(fixture.fakes.folder.path() / "elsewhere", packs() / "2000-01-01 00.00.00 deadbeef");
   // A capture much older than every pack still keeps its own pack.
   CaptureContext old = context();
   old.date = Date{1000000000};
@@ -261,7 +261,7 @@ TEST_F(SendToAgentTest, PruningKeepsTheNewPackAndLeavesOtherNamesAndLinksAlone) 
   EXPECT_EQ(left.size(), 30u + 2u);
   EXPECT_TRUE(std::count(names.begin(), names.end(), "notes"));
   EXPECT_TRUE(fs::is_symlink(packs() / "2000-01-01 00.00.00 deadbeef"));
-  EXPECT_TRUE(fs::exists(fixture.folder.path() / "elsewhere" / "keep"));
+  EXPECT_TRUE(fs::exists(fixture.fakes.folder.path() / "elsewhere" / "keep"));
   EXPECT_FALSE(fs::exists(packs() / "2026-06-12 03.00.00 00000000"));
   EXPECT_FALSE(fs::exists(packs() / "2026-06-12 03.01.00 00000001"));
   EXPECT_TRUE(fs::exists(packs() / "2026-06-12 03.02.00 00000002"));
@@ -272,7 +272,7 @@ TEST_F(SendToAgentTest, PruningKeepsTheNewPackAndLeavesOtherNamesAndLinksAlone) 
 
 TEST_F(SendToAgentTest, MarkdownSendsInOneSecondGetTheirOwnNames) {
   AgentDestination markdown = AgentDestination::make(Uuid::random(), AgentDestinationKind::markdownFile, "Notes");
-  fs::path folder = fixture.folder.path() / "notes";
+  fs::path folder = fixture.fakes.folder.path() / "notes";
   markdown.folderPath = folder.string();
   useDestinations({markdown});
   fs::create_directories(folder);
@@ -299,33 +299,33 @@ TEST_F(SendToAgentTest, TerminalsAndCommandsFailWithTheirSentencesAndKeepThePack
   iTerm.terminal = TerminalApp::iTerm;
   AgentDestination empty = AgentDestination::make(Uuid::random(), AgentDestinationKind::customCommand, "Mine");
   useDestinations({claude, iTerm, empty});
-  fixture.launcher.programs["claude"] = "/usr/bin/claude";
+  fixture.fakes.launcher.programs["claude"] = "/usr/bin/claude";
 
   send(context(), false, claude.id);
   EXPECT_EQ(toasts.back(), "Terminal isn't installed. Pick another terminal in Settings, Send to Agent.");
-  fixture.launcher.programs["konsole"] = "/usr/bin/konsole";
-  fixture.launcher.programs["gnome-terminal"] = "/usr/bin/gnome-terminal";
+  fixture.fakes.launcher.programs["konsole"] = "/usr/bin/konsole";
+  fixture.fakes.launcher.programs["gnome-terminal"] = "/usr/bin/gnome-terminal";
   send(context(), false, iTerm.id);
   EXPECT_EQ(toasts.back(), "iTerm isn't installed. Pick another terminal in Settings, Send to Agent.");
   send(context(), false, empty.id);
   EXPECT_EQ(toasts.back(), "Mine has no command yet. Add one in Settings, Send to Agent.");
-  EXPECT_TRUE(fixture.launcher.started.empty());
+  EXPECT_TRUE(fixture.fakes.launcher.started.empty());
   EXPECT_EQ(packFolders().size(), 3u);
 
   // An agent that isn't installed opens no terminal.
-  fixture.launcher.programs.erase("claude");
+  fixture.fakes.launcher.programs.erase("claude");
   send(context(), false, claude.id);
   EXPECT_EQ(toasts.back(),
             "claude isn't installed, so there is nothing to open. Install it or pick another destination in "
             "Settings, Send to Agent.");
-  EXPECT_TRUE(fixture.launcher.started.empty());
-  fixture.launcher.programs["claude"] = "/usr/bin/claude";
+  EXPECT_TRUE(fixture.fakes.launcher.started.empty());
+  fixture.fakes.launcher.programs["claude"] = "/usr/bin/claude";
 
   // The first terminal of the list that is installed; one shell parses the
   // line, and the prompt and the folder come beside it.
   send(context(), false, claude.id);
-  ASSERT_EQ(fixture.launcher.started.size(), 1u);
-  const std::vector<std::string>& args = fixture.launcher.started[0];
+  ASSERT_EQ(fixture.fakes.launcher.started.size(), 1u);
+  const std::vector<std::string>& args = fixture.fakes.launcher.started[0];
   ASSERT_EQ(args.size(), 8u);
   EXPECT_EQ(args[0], "/usr/bin/gnome-terminal");
   EXPECT_EQ(args[1], "--");
@@ -342,7 +342,7 @@ TEST_F(SendToAgentTest, TerminalsAndCommandsFailWithTheirSentencesAndKeepThePack
   waitMs(SendToAgentService::terminalSettleMs + 300);
   ASSERT_EQ(toasts.size(), shown + 1);
   EXPECT_EQ(toasts.back(), "Opened Claude Code in Terminal.");
-  fixture.launcher.running[0](0);  // closed later by the person: nothing more
+  fixture.fakes.launcher.running[0](0);  // closed later by the person: nothing more
   EXPECT_EQ(toasts.size(), shown + 1);
 }
 
@@ -352,19 +352,19 @@ TEST_F(SendToAgentTest, ATerminalThatClosesAtOnceSaysSo) {
   AgentDestination mine = AgentDestination::make(Uuid::random(), AgentDestinationKind::customCommand, "Viewer");
   mine.command = "xdg-open {image}";
   useDestinations({mine});
-  fixture.launcher.programs["x-terminal-emulator"] = "/usr/bin/x-terminal-emulator";
+  fixture.fakes.launcher.programs["x-terminal-emulator"] = "/usr/bin/x-terminal-emulator";
   send(context());
-  ASSERT_EQ(fixture.launcher.running.size(), 1u);
+  ASSERT_EQ(fixture.fakes.launcher.running.size(), 1u);
   const std::size_t shown = toasts.size();
-  fixture.launcher.running[0](1);
+  fixture.fakes.launcher.running[0](1);
   ASSERT_EQ(toasts.size(), shown + 1);
   EXPECT_EQ(toasts.back(), "x-terminal-emulator closed at once with exit code 1, so nothing ran in it.");
   waitMs(SendToAgentService::terminalSettleMs + 300);
   EXPECT_EQ(toasts.size(), shown + 1) << "no confirmation after it";
 
   send(context());
-  ASSERT_EQ(fixture.launcher.running.size(), 2u);
-  fixture.launcher.running[1](0);
+  ASSERT_EQ(fixture.fakes.launcher.running.size(), 2u);
+  fixture.fakes.launcher.running[1](0);
   EXPECT_EQ(toasts.back(), "Started \u201CViewer\u201D in Terminal.");
 }
 
@@ -378,7 +378,7 @@ TEST_F(SendToAgentTest, ARefusedCommandRunsNothingAndSaysWhy) {
   remote.command = "ssh host \"claude {prompt}\"";
   remote.runsInBackground = true;
   useDestinations({piped, remote});
-  fixture.launcher.programs["x-terminal-emulator"] = "/usr/bin/x-terminal-emulator";
+  fixture.fakes.launcher.programs["x-terminal-emulator"] = "/usr/bin/x-terminal-emulator";
   send(context(), false, piped.id);
   EXPECT_EQ(toasts.back(),
             "This command isn't run: {title} reaches the input of a shell, eval, source or xargs, which would run "
@@ -387,7 +387,7 @@ TEST_F(SendToAgentTest, ARefusedCommandRunsNothingAndSaysWhy) {
   EXPECT_EQ(toasts.back(),
             "This command isn't run: {prompt} is handed to ssh, which runs it as shell text of its own where a value "
             "can't be kept apart.");
-  EXPECT_TRUE(fixture.launcher.started.empty());
+  EXPECT_TRUE(fixture.fakes.launcher.started.empty());
   EXPECT_EQ(packFolders().size(), 2u) << "the packs stay";
 }
 
@@ -397,16 +397,16 @@ TEST_F(SendToAgentTest, ABackgroundCommandReportsItsExitStatus) {
   mine.runsInBackground = true;
   useDestinations({mine});
   send(context());
-  ASSERT_EQ(fixture.launcher.running.size(), 1u);
-  EXPECT_EQ(fixture.launcher.started[0][0], "/bin/sh");
-  EXPECT_EQ(fixture.launcher.started[0][1], "-c");
+  ASSERT_EQ(fixture.fakes.launcher.running.size(), 1u);
+  EXPECT_EQ(fixture.fakes.launcher.started[0][0], "/bin/sh");
+  EXPECT_EQ(fixture.fakes.launcher.started[0][1], "-c");
   EXPECT_EQ(toasts, std::vector<std::string>{"Sent to Uploader."});
-  fixture.launcher.running[0](0);
+  fixture.fakes.launcher.running[0](0);
   EXPECT_EQ(toasts.size(), 1u);
-  fixture.launcher.running[0](2);
+  fixture.fakes.launcher.running[0](2);
   EXPECT_EQ(toasts.back(), "Uploader stopped with exit code 2.");
 
-  fixture.launcher.failure = "No such file or directory";
+  fixture.fakes.launcher.failure = "No such file or directory";
   send(context());
   EXPECT_EQ(toasts.back(), "Couldn't run Uploader: No such file or directory");
   EXPECT_EQ(toasts.size(), 3u) << "no confirmation after a failed launch";
@@ -419,22 +419,22 @@ TEST_F(SendToAgentTest, WithoutDestinationsNothingIsWritten) {
   EXPECT_FALSE(fs::exists(packs()));
 
   // A missing file only beeps.
-  controller().send(fixture.folder.path() / "gone.png", 0, {}, false, std::nullopt);
-  EXPECT_EQ(beeps, 1);
+  controller().send(fixture.fakes.folder.path() / "gone.png", 0, {}, false, std::nullopt);
+  EXPECT_EQ(fixture.beeps, 1);
   EXPECT_EQ(toasts.size(), 1u);
 }
 
 TEST_F(SendToAgentTest, CopyingEmptyInstructionsBeepsAndLeavesTheClipboard) {
   AnnotationInstructions none;
   controller().copyInstructions(none, patternImage(20, 20), 1, false);
-  EXPECT_EQ(beeps, 1);
-  EXPECT_EQ(fixture.clipboard.copies, 0);
+  EXPECT_EQ(fixture.beeps, 1);
+  EXPECT_EQ(fixture.fakes.clipboard.copies, 0);
   EXPECT_EQ(toasts, std::vector<std::string>{"Add numbered markers, shapes or notes first."});
 
   AnnotationInstructions one;
   one.marks.push_back(InstructionMark{});
   controller().copyInstructions(one, patternImage(20, 20), 1, true);
-  const auto& formats = fixture.clipboard.formats;
+  const auto& formats = fixture.fakes.clipboard.formats;
   ASSERT_EQ(formats.size(), 3u);
   EXPECT_EQ(formats[0].first, "text/plain");
   EXPECT_EQ(formats[0].second.toStdString(), one.json());
@@ -445,22 +445,22 @@ TEST_F(SendToAgentTest, CopyingEmptyInstructionsBeepsAndLeavesTheClipboard) {
 
 TEST_F(SendToAgentTest, CaptureAndSendSavesNothingAndCancellingEndsThePick) {
   useDestinations({AgentDestination::make(Uuid::random(), AgentDestinationKind::clipboard)});
-  fixture.screen.front = WindowCandidate{};
-  fixture.screen.front->appName = "XTerm";
-  fixture.screen.front->title = "build";
-  fixture.screen.front->ownerPID = 99;
+  fixture.fakes.screen.front = WindowCandidate{};
+  fixture.fakes.screen.front->appName = "XTerm";
+  fixture.fakes.screen.front->title = "build";
+  fixture.fakes.screen.front->ownerPID = 99;
 
-  fixture.surfaces.area.reset();
-  fixture.model().capture().captureAndSendToAgent();
-  EXPECT_FALSE(fixture.model().isPicking());
+  fixture.fakes.surfaces.area.reset();
+  fixture.capture().captureAndSendToAgent();
+  EXPECT_FALSE(fixture.isPicking());
   EXPECT_FALSE(fs::exists(packs()));
-  EXPECT_FALSE(RememberedArea::load(fixture.defaults));
+  EXPECT_FALSE(RememberedArea::load(fixture.fakes.defaults));
 
-  fixture.surfaces.area = Rect(10, 20, 30, 40);
+  fixture.fakes.surfaces.area = Rect(10, 20, 30, 40);
   int before = finished;
   QObject::connect(&controller(), &SendToAgentService::sendFinished, [this] { ++finished; });
-  fixture.model().capture().captureAndSendToAgent();
-  EXPECT_FALSE(fixture.model().isPicking());
+  fixture.capture().captureAndSendToAgent();
+  EXPECT_FALSE(fixture.isPicking());
   QElapsedTimer timer;
   timer.start();
   while (finished == before && timer.elapsed() < 10000) QCoreApplication::processEvents();
@@ -470,14 +470,16 @@ TEST_F(SendToAgentTest, CaptureAndSendSavesNothingAndCancellingEndsThePick) {
   std::optional<ContextPack> pack = ContextPack::decode(read(packFolders()[0] / "context.json"));
   ASSERT_TRUE(pack && pack->app);
   EXPECT_EQ(pack->app->windowTitle, "build");
-  EXPECT_TRUE(fixture.model().history().entries.empty());
-  EXPECT_FALSE(fs::exists(fixture.saveFolder()));
+  EXPECT_TRUE(fixture.history().entries.empty());
+  EXPECT_FALSE(fs::exists(fixture.fakes.saveFolder()));
 }
 
 TEST_F(SendToAgentTest, TheTrayOffersTheLatestScreenshotToEachDestination) {
-  auto sendItem = [this]() -> QMenu* {
+  // The tray's menu is the root's: the whole model.
+  ModelFixture whole;
+  auto sendItem = [&whole]() -> QMenu* {
     QMenu menu;
-    StatusMenu::fill(menu, fixture.model().statusMenu());
+    StatusMenu::fill(menu, whole.model().statusMenu());
     for (QAction* action : menu.actions())
       if (action->text() == "Send Last Capture to Agent") return action->menu();
     return nullptr;
@@ -485,13 +487,13 @@ TEST_F(SendToAgentTest, TheTrayOffersTheLatestScreenshotToEachDestination) {
   EXPECT_FALSE(sendItem()) << "no captures yet";
   HistoryEntry shot;
   shot.id = Uuid::random();
-  shot.path = (fixture.folder.path() / "shot.png").string();
+  shot.path = (whole.folder.path() / "shot.png").string();
   shot.kind = CaptureKind::screenshot;
-  fixture.model().setHistory(CaptureHistory{{shot}});
+  whole.model().setHistory(CaptureHistory{{shot}});
   EXPECT_TRUE(sendItem());
 
   QMenu bar;
-  QMenu* destinations = AgentMenu::destinationsMenu(fixture.model().preferences().agent, [](SettingsTab) {},
+  QMenu* destinations = AgentMenu::destinationsMenu(whole.model().preferences().agent, [](SettingsTab) {},
                                                     [](const Uuid&) {}, &bar);
   QStringList titles;
   for (QAction* action : destinations->actions()) titles << (action->isSeparator() ? "-" : action->text());
@@ -501,19 +503,22 @@ TEST_F(SendToAgentTest, TheTrayOffersTheLatestScreenshotToEachDestination) {
   EXPECT_EQ(destinations->actions()[0]->font().weight(), QFont::DemiBold);
   EXPECT_NE(destinations->actions()[1]->font().weight(), QFont::DemiBold);
 
-  fixture.change([](CapturePreferences& p) {
+  whole.change([](CapturePreferences& p) {
     p.actions.set(ActionID::sendToAgent, false);
     p.actions.set(ActionID::sendToDestination, false);
   });
   EXPECT_FALSE(sendItem()) << "both send actions are off";
-  useDestinations({});
-  QMenu* none = AgentMenu::destinationsMenu(fixture.model().preferences().agent, [](SettingsTab) {},
+  whole.change([](CapturePreferences& p) {
+    p.agent.destinations.clear();
+    p.agent.defaultDestinationID.reset();
+  });
+  QMenu* none = AgentMenu::destinationsMenu(whole.model().preferences().agent, [](SettingsTab) {},
                                             [](const Uuid&) {}, &bar);
   ASSERT_EQ(none->actions().size(), 1) << "only Edit Destinations";
 }
 
 TEST_F(SendToAgentTest, TheTrayAsksAIAboutTheLatestScreenshotWithItsSwitchActionAndEngine) {
-  const fs::path file = fixture.folder.path() / "shot.png";
+  const fs::path file = fixture.fakes.folder.path() / "shot.png";
   ASSERT_TRUE(patternImage(60, 40).save(QString::fromStdString(file.string())));
   struct Case {
     const char* name;
@@ -532,42 +537,44 @@ TEST_F(SendToAgentTest, TheTrayAsksAIAboutTheLatestScreenshotWithItsSwitchAction
     latest.id = Uuid::random();
     latest.path = file.string();
     latest.kind = c.latest;
-    fixture.model().setHistory(CaptureHistory{{latest}});
+    fixture.historyService().setHistory(CaptureHistory{{latest}});
     fixture.change([&](CapturePreferences& p) {
       p.ai.askAI = c.askAI;
       p.actions.set(ActionID::askAI, c.action);
     });
-    fixture.model().ai().sibraAI().setEngine(c.engine ? sibra::AIEngine::local() : sibra::AIEngine::off());
+    fixture.ai().sibraAI().setEngine(c.engine ? sibra::AIEngine::local() : sibra::AIEngine::off());
     QMenu menu;
-    AgentMenu::addItems(menu, agentMenuUses(fixture.model()));
+    AgentMenu::addItems(menu, agentMenuUses(fixture));
     QAction* ask = nullptr;
     for (QAction* action : menu.actions())
       if (action->text() == "Ask AI about Last Capture\u2026") ask = action;
     ASSERT_EQ(ask != nullptr, c.shown);
     if (!ask) continue;
     ask->trigger();
-    ASSERT_EQ(fixture.model().ai().windows().askAI.size(), 1u);
-    EXPECT_EQ(fixture.model().ai().windows().askAI.back()->windowTitle(), QStringLiteral("Ask AI about shot.png"));
-    fixture.model().ai().windows().askAI.back()->close();
+    ASSERT_EQ(fixture.ai().windows().askAI.size(), 1u);
+    EXPECT_EQ(fixture.ai().windows().askAI.back()->windowTitle(), QStringLiteral("Ask AI about shot.png"));
+    fixture.ai().windows().askAI.back()->close();
   }
 }
 
 TEST_F(SendToAgentTest, EditorControlsFollowTheActionsAndSendTheAnnotatedImage) {
-  std::unique_ptr<EditorSession> session = makeSession(fixture, patternImage(120, 80));
+  std::unique_ptr<EditorSession> session =
+      std::make_unique<EditorSession>(patternImage(120, 80), 1, std::nullopt, fixture.editorUses(), std::nullopt,
+                                      std::nullopt);
   EditorAgentControls controls(*session);
   EXPECT_FALSE(controls.sendButton()->isHidden());
   EXPECT_FALSE(controls.copyButton()->isHidden());
   // Ask AI shows with its switch, its action and an engine, and follows the engine.
   EXPECT_TRUE(controls.askButton()->isHidden());
   fixture.change([](CapturePreferences& p) { p.ai.askAI = true; });
-  fixture.model().ai().sibraAI().setEngine(sibra::AIEngine::off());
+  fixture.ai().sibraAI().setEngine(sibra::AIEngine::off());
   EXPECT_TRUE(controls.askButton()->isHidden()) << "no engine";
-  fixture.model().ai().sibraAI().setEngine(sibra::AIEngine::local());
+  fixture.ai().sibraAI().setEngine(sibra::AIEngine::local());
   EXPECT_FALSE(controls.askButton()->isHidden());
   fixture.change([](CapturePreferences& p) { p.actions.set(ActionID::askAI, false); });
   EXPECT_TRUE(controls.askButton()->isHidden());
   fixture.change([](CapturePreferences& p) { p.actions.set(ActionID::askAI, true); });
-  fixture.model().ai().sibraAI().setEngine(sibra::AIEngine::off());
+  fixture.ai().sibraAI().setEngine(sibra::AIEngine::off());
   EXPECT_TRUE(controls.askButton()->isHidden());
   fixture.change([](CapturePreferences& p) {
     p.actions.set(ActionID::sendToAgent, false);
@@ -580,8 +587,8 @@ TEST_F(SendToAgentTest, EditorControlsFollowTheActionsAndSendTheAnnotatedImage) 
 
   // Nothing drawn: nothing to copy, and the clipboard stays as it was.
   controls.copyButton()->click();
-  EXPECT_EQ(beeps, 1);
-  EXPECT_EQ(fixture.clipboard.copies, 0);
+  EXPECT_EQ(fixture.beeps, 1);
+  EXPECT_EQ(fixture.fakes.clipboard.copies, 0);
 
   useDestinations({});
   Q_EMIT controls.sendButton()->menu()->aboutToShow();
@@ -606,7 +613,7 @@ TEST_F(SendToAgentTest, EditorControlsFollowTheActionsAndSendTheAnnotatedImage) 
   ASSERT_TRUE(pack && pack->instructions);
   EXPECT_EQ(pack->instructions->marks.size(), 1u);
   controls.copyButton()->click();
-  ASSERT_EQ(fixture.clipboard.formats.size(), 3u);
+  ASSERT_EQ(fixture.fakes.clipboard.formats.size(), 3u);
   EXPECT_EQ(toasts.back(), "Copied the instructions and the image.");
 }
 
