@@ -318,16 +318,6 @@ class ModelFixture {
   std::function<std::unique_ptr<SyncServer>(const WebDavAccount&)> makeSyncServer = [](const WebDavAccount&) {
     return std::make_unique<FakeSyncServer>();
   };
-  // A sync service of the test's own beside the model's, following the
-  // model's settings and history, with the fixture's fakes and `services`.
-  std::unique_ptr<SyncService> makeSyncService(SyncService::Services services) {
-    SyncService::Hooks hooks;
-    hooks.now = [this] { return now; };
-    hooks.showSettings = [this] { model().windows().showSettings(SettingsTab::general); };
-    return std::make_unique<SyncService>(defaults, paths, model().state(), model().historyService(), alerts,
-                                         clipboard, opener, std::move(hooks), std::move(services));
-  }
-
  private:
   std::unique_ptr<AppModel> model_;
 };

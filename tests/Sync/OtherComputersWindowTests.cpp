@@ -12,12 +12,12 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "App/Settings/WindowCoordinator.h"
 #include "App/Sync/OtherComputersWindow.h"
 #include "App/Sync/SyncService.h"
 #include "Platform/Fake/FakeSecretStore.h"
 #include "Platform/Fake/FakeSyncServer.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/Sync/SyncServiceFixture.h"
 #include "tests/Sync/ForwardingServer.h"
 #include "tests/Sync/OtherComputersState.h"
 
@@ -32,7 +32,7 @@ struct OtherComputersWindowTest : ::testing::Test {
     Json server = Json::object();
     server["address"] = "https://dav.example/";
     server["user"] = "me";
-    fixture.defaults.setValue(SyncService::serverKey, server);
+    fixture.fakes.defaults.setValue(SyncService::serverKey, server);
     SyncService::Services services;
     services.makeServer = [this](const WebDavAccount&) { return std::make_unique<ForwardingServer>(fake); };
     services.secrets = &secrets;
@@ -67,7 +67,7 @@ struct OtherComputersWindowTest : ::testing::Test {
     return stack->currentWidget()->objectName() == QLatin1String("otherComputersEmpty");
   }
 
-  ModelFixture fixture;
+  SyncServiceFixture fixture;
   FakeSecretStore secrets;
   FakeSyncServer fake;
   std::vector<fs::path> opened, revealed;
@@ -75,7 +75,7 @@ struct OtherComputersWindowTest : ::testing::Test {
 };
 
 TEST_F(OtherComputersWindowTest, CapturesGroupByComputerAndOnlyFilesHereHaveButtons) {
-  OtherComputersState state(sync->folder(), fixture.now);
+  OtherComputersState state(sync->folder(), fixture.fakes.now);
   sync->start();
   QStringList computers;
   for (QLabel* heading : window().findChildren<QLabel*>(QStringLiteral("computer"))) computers << heading->text();
@@ -107,7 +107,7 @@ TEST_F(OtherComputersWindowTest, CapturesGroupByComputerAndOnlyFilesHereHaveButt
   reveal->click();
   EXPECT_EQ(opened, std::vector<fs::path>{state.whiteboardFile});
   EXPECT_EQ(revealed, std::vector<fs::path>{state.whiteboardFile});
-  EXPECT_EQ(fixture.clipboard.file, state.whiteboardFile);
+  EXPECT_EQ(fixture.fakes.clipboard.file, state.whiteboardFile);
 
   // One window, brought forward again.
   OtherComputersWindow* first = &window();
@@ -155,11 +155,9 @@ TEST_F(OtherComputersWindowTest, TheEmptyStateAndTheFooterFollowSync) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return runs.count() >= 2 && !sync->running(); }, 10000));
   EXPECT_TRUE(find<QPushButton>("syncNow")->isEnabled());
 
-  // The settings button opens the General tab, where sync is.
+  // The settings button asks for the General tab, where sync is.
   find<QPushButton>("syncSettings")->click();
-  ASSERT_NE(fixture.model().windows().settingsWindow(), nullptr);
-  EXPECT_TRUE(fixture.model().windows().settingsWindow()->isVisible());
-  EXPECT_EQ(fixture.model().windows().settingsTab(), SettingsTab::general);
+  EXPECT_EQ(fixture.settingsShown, std::vector<SettingsTab>{SettingsTab::general});
 }
 
 }  // namespace

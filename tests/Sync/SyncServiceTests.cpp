@@ -19,6 +19,7 @@
 #include "Platform/Fake/FakeSecretStore.h"
 #include "Platform/Fake/FakeSyncServer.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/Sync/SyncServiceFixture.h"
 #include "tests/Support/GuiTicks.h"
 #include "tests/Support/SmallDisk.h"
 #include "tests/Support/UnreadableFile.h"
@@ -46,7 +47,7 @@ class SyncServiceTest : public ::testing::Test {
     Json server = Json::object();
     server["address"] = address;
     server["user"] = "me";
-    fixture.defaults.setValue(SyncService::serverKey, server);
+    fixture.fakes.defaults.setValue(SyncService::serverKey, server);
   }
 
   SyncService& controller() {
@@ -66,15 +67,15 @@ class SyncServiceTest : public ::testing::Test {
   }
 
   void addCapture(const std::string& name) {
-    auto file = fixture.folder.path() / name;
+    auto file = fixture.fakes.folder.path() / name;
     std::ofstream(file) << name;
     HistoryEntry entry;
     entry.id = Uuid::random();
     entry.path = file.string();
-    entry.date = fixture.now;
-    CaptureHistory history = fixture.model().history();
+    entry.date = fixture.fakes.now;
+    CaptureHistory history = fixture.history();
     history.add(entry, std::nullopt);
-    fixture.model().setHistory(history);
+    fixture.historyService().setHistory(history);
   }
 
   // Another computer's capture and its file, as that computer left them on the server.
@@ -87,7 +88,7 @@ class SyncServiceTest : public ::testing::Test {
     capture.deviceName = "Laptop";
     capture.hasFile = true;
     capture.bytes = std::int64_t(bytes.size());
-    capture.date = fixture.now;
+    capture.date = fixture.fakes.now;
     server.put("Pictrove/captures/" + capture.id.string() + ".json", capture.text());
     server.put("Pictrove/files/" + capture.id.string() + "/" + fileName, bytes);
     return capture;
@@ -110,7 +111,7 @@ class SyncServiceTest : public ::testing::Test {
     return QTest::qWaitFor([&] { return spy.count() >= count; }, 10000);
   }
 
-  ModelFixture fixture;
+  SyncServiceFixture fixture;
   FakeSecretStore secrets;
   FakeSyncServer server;
   std::vector<fs::path> opened, revealed;
@@ -165,10 +166,10 @@ TEST_F(SyncServiceTest, AWithdrawalLeftPendingIsFinishedByTheFirstRunAfterSwitch
   EXPECT_EQ(controller().state().unpublished->size(), 3u);
 
   // One capture leaves the history while sync is off, then sync comes back.
-  CaptureHistory history = fixture.model().history();
+  CaptureHistory history = fixture.history();
   Uuid gone = history.entries.back().id;
   history.entries.pop_back();
-  fixture.model().setHistory(history);
+  fixture.historyService().setHistory(history);
   server.failWith.reset();
   turnOn();
   EXPECT_TRUE(controller().state().unpublished);  // kept, not dropped
@@ -197,7 +198,7 @@ TEST_F(SyncServiceTest, OnlyARefusedLoginReadsAsNoAccount) {
     turnOn();
     controller().syncNow();
     ASSERT_TRUE(waitForRuns(runs, 1));
-    EXPECT_EQ(controller().status().kind, status) << controller().status().text(fixture.now);
+    EXPECT_EQ(controller().status().kind, status) << controller().status().text(fixture.fakes.now);
     ++finished;
   }
   EXPECT_EQ(finished, 3);
@@ -298,9 +299,9 @@ TEST_F(SyncServiceTest, AFileThisDiskRefusesIsToldOnceAndPublishingGoesOn) {
     EXPECT_TRUE(server.files.count("Pictrove/captures/" + id.string() + ".json"));
   EXPECT_TRUE(controller().localFile(near));
   EXPECT_FALSE(controller().localFile(far));
-  ASSERT_EQ(fixture.alerts.shown.size(), 1u);
-  EXPECT_EQ(fixture.alerts.shown[0].first, "\u201cFrom the laptop\u201d from Laptop can't be saved on this computer.");
-  EXPECT_EQ(fixture.alerts.shown[0].second,
+  ASSERT_EQ(fixture.fakes.alerts.shown.size(), 1u);
+  EXPECT_EQ(fixture.fakes.alerts.shown[0].first, "\u201cFrom the laptop\u201d from Laptop can't be saved on this computer.");
+  EXPECT_EQ(fixture.fakes.alerts.shown[0].second,
             "Its file name is too long for this computer's disk. It stays on the sync server, and Pictrove tries "
             "again the next time it starts.");
 
@@ -308,7 +309,7 @@ TEST_F(SyncServiceTest, AFileThisDiskRefusesIsToldOnceAndPublishingGoesOn) {
   controller().syncNow();
   ASSERT_TRUE(waitForRuns(runs, 2));
   EXPECT_EQ(controller().state().published.size(), 2u);
-  EXPECT_EQ(fixture.alerts.shown.size(), 1u);
+  EXPECT_EQ(fixture.fakes.alerts.shown.size(), 1u);
   for (const auto& entry : fs::recursive_directory_iterator(controller().filesFolder()))
     EXPECT_NE(entry.path().extension(), ".part") << entry.path();
 }
@@ -317,7 +318,7 @@ TEST_F(SyncServiceTest, AFileThisDiskRefusesIsToldOnceAndPublishingGoesOn) {
 TEST_F(SyncServiceTest, DownloadsStopShortOfFillingTheDiskAndSaySoOnce) {
   SmallDisk disk("1m");
   if (!disk.mounted()) GTEST_SKIP() << disk.why();
-  fixture.paths.dataFolder = disk.path() / "Pictrove";
+  fixture.fakes.paths.dataFolder = disk.path() / "Pictrove";
   SyncedCapture first = putRemote("First.png", std::string(600'000, 'a'));
   putRemote("Second.png", std::string(600'000, 'b'));
   controller().start();
@@ -330,11 +331,11 @@ TEST_F(SyncServiceTest, DownloadsStopShortOfFillingTheDiskAndSaySoOnce) {
   std::size_t here = 0;
   for (const auto& capture : controller().otherComputers()) here += bool(controller().localFile(capture));
   EXPECT_EQ(here, 1u);
-  ASSERT_EQ(fixture.alerts.shown.size(), 1u);
-  EXPECT_EQ(fixture.alerts.shown[0].first, "Pictrove stopped downloading captures from other computers.");
+  ASSERT_EQ(fixture.fakes.alerts.shown.size(), 1u);
+  EXPECT_EQ(fixture.fakes.alerts.shown[0].first, "Pictrove stopped downloading captures from other computers.");
   controller().syncNow();
   ASSERT_TRUE(waitForRuns(runs, 2));
-  EXPECT_EQ(fixture.alerts.shown.size(), 1u);
+  EXPECT_EQ(fixture.fakes.alerts.shown.size(), 1u);
   (void)first;
 }
 
@@ -451,7 +452,7 @@ TEST_F(SyncServiceTest, AnUnreadableStateFileIsMovedAsideAndReadsAsEmpty) {
 }
 
 TEST_F(SyncServiceTest, SyncNowWithoutAServerBeeps) {
-  fixture.defaults.removeValue(SyncService::serverKey);
+  fixture.fakes.defaults.removeValue(SyncService::serverKey);
   controller().start();
   turnOn();
   controller().syncNow();
