@@ -23,6 +23,7 @@
 #include "App/SendToAgent/SendToAgentService.h"
 #include "Core/Base/Base64.h"
 #include "SibraKit/SibraAI/AIImageCoding.h"
+#include "tests/App/AIControllerFixture.h"
 #include "tests/App/EditorSupport.h"
 #include "tests/App/StandInProvider.h"
 
@@ -34,20 +35,35 @@ using sibra::test::StandInServer;
 Json answer(const std::string& text) { return anthropicAnswer(text); }
 const Json hang = {{"mode", "hang"}};
 
+// The AI controller alone; the case that asks from the editor keeps the
+// whole model, whose editor windows and action runner it goes through.
 class AIAnswerWindows : public ::testing::Test {
  protected:
   // The server answers each request with the next entry of `script`.
   void serve(const Json& script) {
-    ASSERT_NO_FATAL_FAILURE(useStandInAnthropic(f, server, script));
-    f.change([](CapturePreferences& p) {
-      p.ai.askAI = true;
-      p.ai.explainErrors = true;
-    });
-    // The pack's text as Send to Agent reads it, without waiting for a reader.
-    f.model().sendToAgent().readers.text = [](const QImage&) { return std::optional<std::string>("TypeError: x is undefined"); };
+    ASSERT_NO_FATAL_FAILURE(
+        useStandInAnthropic(f.makeAIBackends, [this]() -> AIController& { return f.ai(); }, server, script));
+    f.change(askAndExplain);
+    readText(f.sendToAgent());
+  }
+  // The same for the whole model.
+  void serve(ModelFixture& whole, const Json& script) {
+    ASSERT_NO_FATAL_FAILURE(useStandInAnthropic(whole, server, script));
+    whole.change(askAndExplain);
+    readText(whole.model().sendToAgent());
+  }
+  static void askAndExplain(CapturePreferences& p) {
+    p.ai.askAI = true;
+    p.ai.explainErrors = true;
+  }
+  // The pack's text as Send to Agent reads it, without waiting for a reader.
+  static void readText(SendToAgentService& agents) {
+    agents.readers.text = [](const QImage&) { return std::optional<std::string>("TypeError: x is undefined"); };
   }
 
-  std::filesystem::path packs() const { return f.folder.path() / "run" / "pictrove" / AskAISession::packsFolderName; }
+  std::filesystem::path packs() const {
+    return f.fakes.folder.path() / "run" / "pictrove" / AskAISession::packsFolderName;
+  }
   std::vector<std::filesystem::path> packsLeft() const { return ModelFixture::files(packs()); }
 
   // Requests logged whole so far; the server may be writing the next one.
@@ -69,15 +85,15 @@ class AIAnswerWindows : public ::testing::Test {
     CaptureContext context;
     context.appName = "Terminal";
     context.windowTitle = "npm run build";
-    context.date = f.now;
-    return std::make_unique<AskAISession>(f.model().ai(), std::move(image), 1.0, context, std::nullopt, "Shot.png");
+    context.date = f.fakes.now;
+    return std::make_unique<AskAISession>(f.ai(), std::move(image), 1.0, context, std::nullopt, "Shot.png");
   }
 
   static bool waitIdle(const AnswerSession& s) {
     return QTest::qWaitFor([&] { return !s.isBusy(); }, 15000);
   }
 
-  ModelFixture f;
+  AIControllerFixture f;
   std::unique_ptr<StandInServer> server;
 };
 
@@ -195,24 +211,22 @@ TEST_F(AIAnswerWindows, AskIsOnlyOfferedForAQuestionAndAnEngineThatCanRun) {
   QTest::keyClick(window.questionField(), Qt::Key_Return);
   EXPECT_FALSE(window.session().isAsking());
 
-  f.model().ai().sibraAI().setEngine(sibra::AIEngine::cloud(sibra::CloudProvider::openAI));
+  f.ai().sibraAI().setEngine(sibra::AIEngine::cloud(sibra::CloudProvider::openAI));
   EXPECT_FALSE(ask->isEnabled()) << "no key";
   EXPECT_NE(window.panel().problemLine()->text(), QString());
   EXPECT_TRUE(window.disclosureLine()->text().contains(QStringLiteral("OpenAI")));
 
-  f.model().ai().sibraAI().setEngine(sibra::AIEngine::local());
+  f.ai().sibraAI().setEngine(sibra::AIEngine::local());
   EXPECT_EQ(window.disclosureLine()->text(), QStringLiteral("The local model answers on this computer. Nothing leaves it."));
   window.questionField()->setPlainText(QStringLiteral(" \n\t"));
   EXPECT_FALSE(ask->isEnabled()) << "white space only";
 }
 
 TEST_F(AIAnswerWindows, AskingAboutAFileOpensAWindowOnlyForAnImageWithAskAIOnAndAnEngine) {
-  const std::filesystem::path image = f.folder.path() / "Shot.png";
+  const std::filesystem::path image = f.fakes.folder.path() / "Shot.png";
   ASSERT_TRUE(patternImage(300, 200).save(QString::fromStdString(image.string())));
-  const std::filesystem::path notImage = f.folder.path() / "notes.png";
+  const std::filesystem::path notImage = f.fakes.folder.path() / "notes.png";
   std::ofstream(notImage) << "not an image";
-  int beeps = 0;
-  f.model().palette().desktop.beep = [&] { ++beeps; };
   struct Case {
     const char* name;
     std::filesystem::path file;
@@ -229,28 +243,30 @@ TEST_F(AIAnswerWindows, AskingAboutAFileOpensAWindowOnlyForAnImageWithAskAIOnAnd
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    beeps = 0;
+    f.beeps = 0;
+    f.settingsShown.clear();
     f.change([&](CapturePreferences& p) { p.ai.askAI = c.askAI; });
-    f.model().ai().sibraAI().setEngine(c.engine ? sibra::AIEngine::local() : sibra::AIEngine::off());
-    if (QWidget* settings = f.model().windows().settingsWindow()) settings->hide();
-    f.model().ai().askAI(c.file);
-    EXPECT_EQ(f.model().ai().windows().askAI.size(), c.windows);
-    EXPECT_EQ(beeps, c.beeps);
-    QWidget* settings = f.model().windows().settingsWindow();
-    EXPECT_EQ(settings != nullptr && settings->isVisible(), c.settings);
+    f.ai().sibraAI().setEngine(c.engine ? sibra::AIEngine::local() : sibra::AIEngine::off());
+    f.ai().askAI(c.file);
+    EXPECT_EQ(f.ai().windows().askAI.size(), c.windows);
+    EXPECT_EQ(f.beeps, c.beeps);
+    // Settings asked for, which the root opens at the AI tab.
+    EXPECT_EQ(f.settingsShown, c.settings ? std::vector<SettingsTab>{SettingsTab::ai} : std::vector<SettingsTab>{});
   }
-  EXPECT_EQ(f.model().ai().windows().askAI.back()->windowTitle(), QStringLiteral("Ask AI about Shot.png"));
+  EXPECT_EQ(f.ai().windows().askAI.back()->windowTitle(), QStringLiteral("Ask AI about Shot.png"));
   // Closed windows go at the next opening.
-  for (auto& w : f.model().ai().windows().askAI) w->close();
-  f.model().ai().askAI(image);
-  EXPECT_EQ(f.model().ai().windows().askAI.size(), 1u);
+  for (auto& w : f.ai().windows().askAI) w->close();
+  f.ai().askAI(image);
+  EXPECT_EQ(f.ai().windows().askAI.size(), 1u);
 }
 
 TEST_F(AIAnswerWindows, AskAIFromTheEditorAsksAboutTheAnnotatedImageWithItsSteps) {
-  ASSERT_NO_FATAL_FAILURE(serve(Json::array({answer("A sign-in form.")})));
+  // The editor's windows and the action runner are the root's.
+  ModelFixture whole;
+  ASSERT_NO_FATAL_FAILURE(serve(whole, Json::array({answer("A sign-in form.")})));
   int beeps = 0;
-  f.model().palette().desktop.beep = [&] { ++beeps; };
-  EditorWindows editors(editorUses(f.model()));
+  whole.model().palette().desktop.beep = [&] { ++beeps; };
+  EditorWindows editors(editorUses(whole.model()));
   editors.open(patternImage(300, 200), 2, std::nullopt, "Sign in", std::nullopt);
   EditorWindowController& editor = *editors.controllers().front();
   drawMark(editor.session(), AnnotationTool::counter, {40, 30}, {40, 30});
@@ -260,20 +276,20 @@ TEST_F(AIAnswerWindows, AskAIFromTheEditorAsksAboutTheAnnotatedImageWithItsSteps
   ASSERT_EQ(shown.size(), QSize(200, 140)) << "cropped";
 
   // Switched off, or without an engine: Settings at the AI tab instead.
-  f.change([](CapturePreferences& p) { p.ai.askAI = false; });
-  f.model().actions().run(ActionID::askAI, std::nullopt, PaletteTarget::inEditor(editor));
-  EXPECT_TRUE(f.model().ai().windows().askAI.empty());
-  ASSERT_NE(f.model().windows().settingsWindow(), nullptr);
-  EXPECT_TRUE(f.model().windows().settingsWindow()->isVisible());
-  EXPECT_EQ(f.model().windows().settingsTab(), SettingsTab::ai);
-  f.model().windows().settingsWindow()->hide();
+  whole.change([](CapturePreferences& p) { p.ai.askAI = false; });
+  whole.model().actions().run(ActionID::askAI, std::nullopt, PaletteTarget::inEditor(editor));
+  EXPECT_TRUE(whole.model().ai().windows().askAI.empty());
+  ASSERT_NE(whole.model().windows().settingsWindow(), nullptr);
+  EXPECT_TRUE(whole.model().windows().settingsWindow()->isVisible());
+  EXPECT_EQ(whole.model().windows().settingsTab(), SettingsTab::ai);
+  whole.model().windows().settingsWindow()->hide();
 
-  f.change([](CapturePreferences& p) { p.ai.askAI = true; });
-  f.model().actions().run(ActionID::askAI, std::nullopt, PaletteTarget::inEditor(editor));
+  whole.change([](CapturePreferences& p) { p.ai.askAI = true; });
+  whole.model().actions().run(ActionID::askAI, std::nullopt, PaletteTarget::inEditor(editor));
   EXPECT_EQ(beeps, 0);
-  EXPECT_FALSE(f.model().windows().settingsWindow()->isVisible());
-  ASSERT_EQ(f.model().ai().windows().askAI.size(), 1u);
-  AskAIWindow& window = *f.model().ai().windows().askAI.back();
+  EXPECT_FALSE(whole.model().windows().settingsWindow()->isVisible());
+  ASSERT_EQ(whole.model().ai().windows().askAI.size(), 1u);
+  AskAIWindow& window = *whole.model().ai().windows().askAI.back();
   EXPECT_EQ(window.windowTitle(), QStringLiteral("Ask AI about Sign in"));
   EXPECT_TRUE(samePixels(window.session().image(), shown)) << "the annotated image, cropped";
   EXPECT_EQ(window.session().scale(), 2);
@@ -294,9 +310,9 @@ TEST_F(AIAnswerWindows, AskAIFromTheEditorAsksAboutTheAnnotatedImageWithItsSteps
 TEST_F(AIAnswerWindows, ExplainStartsAtOnceSendsTheHiddenPromptAndTryAgainSendsItAgain) {
   ASSERT_NO_FATAL_FAILURE(serve(Json::array({answer("Likely cause: a typo."), hang, answer("Fix: rename it.")})));
   const std::string text = "Error: login failed for ada@example.com\n\n   at main.py line 3  ";
-  f.model().ai().explainError(text);
-  ASSERT_EQ(f.model().ai().windows().explainError.size(), 1u);
-  ExplainErrorWindow& window = *f.model().ai().windows().explainError.back();
+  f.ai().explainError(text);
+  ASSERT_EQ(f.ai().windows().explainError.size(), 1u);
+  ExplainErrorWindow& window = *f.ai().windows().explainError.back();
   ExplainErrorSession& s = window.session();
   EXPECT_TRUE(s.isExplaining()) << "no press needed";
   EXPECT_FALSE(window.panel().startButton()->isVisible());
@@ -326,18 +342,18 @@ TEST_F(AIAnswerWindows, ExplainStartsAtOnceSendsTheHiddenPromptAndTryAgainSendsI
   EXPECT_EQ(s.answer(), std::optional<std::string>("Fix: rename it."));
   EXPECT_EQ(bodies().back()["messages"][0]["content"][0]["text"].get<std::string>(), prompt) << "the same prompt";
   window.panel().copyButton()->click();
-  EXPECT_EQ(f.clipboard.text, "Fix: rename it.");
+  EXPECT_EQ(f.fakes.clipboard.text, "Fix: rename it.");
 
   // Two errors, two windows.
-  f.model().ai().explainError("Segmentation fault (core dumped)");
-  EXPECT_EQ(f.model().ai().windows().explainError.size(), 2u);
-  f.model().ai().windows().explainError.back()->close();
-  EXPECT_EQ(f.model().ai().windows().explainError.back()->session().problem(), std::nullopt) << "closing cancels";
+  f.ai().explainError("Segmentation fault (core dumped)");
+  EXPECT_EQ(f.ai().windows().explainError.size(), 2u);
+  f.ai().windows().explainError.back()->close();
+  EXPECT_EQ(f.ai().windows().explainError.back()->session().problem(), std::nullopt) << "closing cancels";
 }
 
 TEST_F(AIAnswerWindows, ExplainWithoutLettersOnlySaysSo) {
-  f.model().ai().explainError(" -- \n\n --- \n 1 2");
-  EXPECT_TRUE(f.model().ai().windows().explainError.empty());
+  f.ai().explainError(" -- \n\n --- \n 1 2");
+  EXPECT_TRUE(f.ai().windows().explainError.empty());
   EXPECT_EQ(AgentToast::currentMessage(), QStringLiteral("No error text found in that area."));
   if (QWidget* toast = AgentToast::current()) toast->close();
 }

@@ -17,6 +17,7 @@
 #include "App/Editor/EditorOpener.h"
 #include "App/Palette/ActionRunner.h"
 #include "Core/AI/SearchIndexStore.h"
+#include "tests/App/AIControllerFixture.h"
 #include "tests/App/AppTestSupport.h"
 
 namespace pictrove {
@@ -59,11 +60,26 @@ class FileWrites {
   int count_ = 0;
 };
 
+// The AI controller alone; the cases where the window opens the editor or
+// opens as the palette's action keep the whole model, which they take first.
 class CaptureSearch : public ::testing::Test {
  protected:
-  CaptureSearch() {
-    f.model().editor = &editors;
-    f.change([](CapturePreferences& p) { p.ai.search = true; });
+  CaptureSearch() { searchOn(); }
+
+  void useTheModel() {
+    whole = std::make_unique<ModelFixture>();
+    whole->model().editor = &editors;
+    searchOn();
+  }
+  ModelFixture& fakes() { return whole ? *whole : f.fakes; }
+  AIController& ai() { return whole ? whole->model().ai() : f.ai(); }
+  HistoryService& historyService() { return whole ? whole->model().historyService() : f.historyService(); }
+  void change(const std::function<void(CapturePreferences&)>& edit) {
+    if (whole) whole->change(edit);
+    else f.change(edit);
+  }
+  void searchOn() {
+    change([](CapturePreferences& p) { p.ai.search = true; });
     EXPECT_TRUE(ModelFixture::settleFiles());  // the index file read
   }
 
@@ -72,21 +88,21 @@ class CaptureSearch : public ::testing::Test {
                        std::optional<std::string> smartName = std::nullopt) {
     HistoryEntry entry;
     entry.id = Uuid::random();
-    entry.path = (f.saveFolder() / file).string();
-    std::filesystem::create_directories(f.saveFolder());
+    entry.path = (fakes().saveFolder() / file).string();
+    std::filesystem::create_directories(fakes().saveFolder());
     patternImage(40, 30).save(QString::fromStdString(entry.path));
     entry.date = Date{1781234567.0 + ++clock};
     RecognizedLine line;
     line.text = text;
-    f.model().ai().namedCaptures[entry.path] = {std::move(smartName), RecognizedPage({line})};
-    f.model().historyService().remember(entry);
+    ai().namedCaptures[entry.path] = {std::move(smartName), RecognizedPage({line})};
+    historyService().remember(entry);
     // The history's copy comes back as a change of the history, which an
     // open window searches anew: done before the test looks.
     EXPECT_TRUE(ModelFixture::settleFiles());
     return entry;
   }
 
-  CaptureSearchWindow& window() { return CaptureSearchWindow::show(f.model().ai()); }
+  CaptureSearchWindow& window() { return CaptureSearchWindow::show(ai()); }
   bool settle(CaptureSearchWindow& w) {
     return QTest::qWaitFor([&] { return !w.isSearching(); }, 10000);
   }
@@ -96,8 +112,9 @@ class CaptureSearch : public ::testing::Test {
     return out;
   }
 
-  ModelFixture f;
+  AIControllerFixture f;
   OpenedEditors editors;
+  std::unique_ptr<ModelFixture> whole;
   int clock = 0;
 };
 
@@ -119,8 +136,7 @@ TEST_F(CaptureSearch, ListsMatchesBestFirstAndSaysWhyWhenThereAreNone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ModelFixture& fx = f;
-    if (c.withCaptures && fx.model().history().entries.empty()) {
+    if (c.withCaptures && f.history().entries.empty()) {
       capture("Alpha.png", "Invoice total 40 euros");
       capture("Beta.png", "release notes");
       capture("Gamma.png", "beta tester list");
@@ -155,6 +171,7 @@ TEST_F(CaptureSearch, OnlyTheLatestQuerysAnswerIsShown) {
 }
 
 TEST_F(CaptureSearch, RowsShowTheSmartNameAndReturnOpensTheFirstHit) {
+  useTheModel();
   HistoryEntry named = capture("Screenshot 1.png", "checkout failed", std::string("Checkout page error"));
   HistoryEntry plain = capture("Screenshot 2.png", "checkout worked");
   CaptureSearchWindow& w = window();
@@ -177,6 +194,7 @@ TEST_F(CaptureSearch, RowsShowTheSmartNameAndReturnOpensTheFirstHit) {
 }
 
 TEST_F(CaptureSearch, OneWindowKeepsItsQueryPrunesEachTimeAndFollowsTheTextSearchSwitch) {
+  useTheModel();
   HistoryEntry gone = capture("Gone shot.png", "old");
   capture("Kept shot.png", "new");
   CaptureSearchWindow& first = window();
@@ -184,39 +202,39 @@ TEST_F(CaptureSearch, OneWindowKeepsItsQueryPrunesEachTimeAndFollowsTheTextSearc
   EXPECT_FALSE(first.footnote()->isVisible());
   first.close();
   std::filesystem::remove(gone.path);
-  std::filesystem::remove_all(f.paths.historyFolder());
-  EXPECT_TRUE(f.model().actions().runIfEnabled(ActionID::searchCaptures, PaletteTarget{}));
-  CaptureSearchWindow& second = *f.model().ai().windows().search;
+  std::filesystem::remove_all(whole->paths.historyFolder());
+  EXPECT_TRUE(whole->model().actions().runIfEnabled(ActionID::searchCaptures, PaletteTarget{}));
+  CaptureSearchWindow& second = *ai().windows().search;
   EXPECT_EQ(&first, &second);
   EXPECT_EQ(second.field()->text(), QStringLiteral("shot"));
   ASSERT_TRUE(settle(second));
   EXPECT_EQ(names(second), std::vector<std::string>{"Kept shot.png"}) << "pruned at opening";
 
-  f.change([](CapturePreferences& p) { p.ai.search = false; });
+  change([](CapturePreferences& p) { p.ai.search = false; });
   EXPECT_TRUE(second.footnote()->isVisible());
   ASSERT_TRUE(settle(second));
   EXPECT_EQ(names(second), std::vector<std::string>{"Kept shot.png"}) << "file names are still searched";
 }
 
 TEST_F(CaptureSearch, IndexChangesAreSavedOnceABurstAndAtQuit) {
-  FileWrites writes(f.paths.searchIndexFile());
+  FileWrites writes(f.fakes.paths.searchIndexFile());
   for (int i = 0; i < 5; ++i) capture("Shot " + std::to_string(i) + ".png", "words " + std::to_string(i));
   EXPECT_EQ(writes.count(), 0) << "not at every change";
   ASSERT_TRUE(QTest::qWaitFor([&] { return writes.count() > 0; }, AIController::indexSaveDelayMs * 4));
   QTest::qWait(AIController::indexSaveDelayMs + 200);
   ASSERT_TRUE(ModelFixture::settleFiles());
   EXPECT_EQ(writes.count(), 1);
-  EXPECT_EQ(SearchIndexStore(f.paths.searchIndexFile()).load(), f.model().ai().index());
+  EXPECT_EQ(SearchIndexStore(f.fakes.paths.searchIndexFile()).load(), f.ai().index());
 
   capture("Last.png", "last words");
-  const CaptureSearchIndex latest = f.model().ai().index();
+  const CaptureSearchIndex latest = f.ai().index();
   EXPECT_EQ(writes.count(), 1);
-  f.restart();  // quitting: the waiting save is written before the model goes
+  f.restart();  // quitting: the waiting save is written before the AI goes
   EXPECT_EQ(writes.count(), 2);
-  EXPECT_EQ(SearchIndexStore(f.paths.searchIndexFile()).load(), latest);
-  f.model().ai();
+  EXPECT_EQ(SearchIndexStore(f.fakes.paths.searchIndexFile()).load(), latest);
+  f.ai();
   ASSERT_TRUE(ModelFixture::settleFiles());  // read at the start, off the GUI thread
-  EXPECT_EQ(f.model().ai().index(), latest);
+  EXPECT_EQ(f.ai().index(), latest);
 }
 
 }  // namespace
