@@ -196,14 +196,7 @@ void AppModel::makeCapture() {
   CaptureService::Hooks hooks;
   hooks.now = services_.now;
   hooks.timeZone = services_.timeZone;
-  hooks.mayReadScreen = [this] {
-    PermissionController& guard = permission();
-    guard.refresh();
-    if (guard.access() == ScreenRecordingAccess::granted) return true;
-    guard.verifyCaptureIfAllowed();
-    guard.showGuide(false);
-    return false;
-  };
+  hooks.mayReadScreen = [this] { return permission().admitsCapture(); };
   hooks.showPermissionGuide = [this] { permission().showGuide(false); };
   hooks.ai = [this]() -> AIController& { return ai(); };
   hooks.pasteMarkdown = [this](const CaptureItem& item) { return smartPaste().extend(item); };
