@@ -1,12 +1,10 @@
 #include "App/DeleteLast/DeleteLastController.h"
 
-#include <QApplication>
 #include <QPointer>
 
 #include "App/Capture/CaptureService.h"
 #include "App/DeleteLast/UndoNote.h"
 #include "App/SendToAgent/AgentToast.h"
-#include "App/Palette/CommandPalette.h"
 #include "App/History/HistoryService.h"
 #include "App/Shell/AppState.h"
 #include "Core/Base/FilePath.h"
@@ -43,8 +41,7 @@ DeleteLastController::DeleteLastController(const AppState& state, AppPaths paths
 }
 
 void DeleteLastController::beep() {
-  if (hooks_.palette().desktop.beep) hooks_.palette().desktop.beep();
-  else QApplication::beep();
+  hooks_.beep();
 }
 
 std::vector<std::string> DeleteLastController::appFolders() const {

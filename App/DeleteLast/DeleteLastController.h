@@ -16,7 +16,6 @@ namespace pictrove {
 
 class AppState;
 class CaptureService;
-class CommandPalette;
 class HistoryService;
 class Trash;
 
@@ -27,8 +26,8 @@ class DeleteLastController final : public QObject {
   // What lies beyond the deletion; each must be set.
   struct Hooks {
     std::function<Date()> now;
-    // Whose beep says there was nothing to delete or undo, made on first use.
-    std::function<CommandPalette&()> palette;
+    // Says there was nothing to delete or undo.
+    std::function<void()> beep;
     // The Quick Access card of a deleted capture goes with it.
     std::function<void(const Uuid&)> dismissCard;
   };

@@ -62,6 +62,14 @@ void PermissionController::refresh() {
   Q_EMIT changed();
 }
 
+bool PermissionController::admitsCapture() {
+  refresh();
+  if (access() == ScreenRecordingAccess::granted) return true;
+  verifyCaptureIfAllowed();
+  showGuide(false);
+  return false;
+}
+
 void PermissionController::verifyCaptureIfAllowed() {
   // A grab answers at once here, so a probe never overlaps another.
   if (!PermissionGuide::mayVerifyCapture(gatherSignals())) return;

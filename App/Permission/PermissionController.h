@@ -69,6 +69,9 @@ class PermissionController final : public QObject {
 
   void refresh();
   void verifyCaptureIfAllowed();
+  // A capture's question: whether the screen may be read now; where it may
+  // not, a probe grab is tried where the guide allows one and the guide shows.
+  bool admitsCapture();
   void showGuide(bool firstRun);
   void showLaunchGuideIfNeeded();
   void perform(PermissionGuide::Action action);

@@ -196,14 +196,7 @@ void AppModel::makeCapture() {
   CaptureService::Hooks hooks;
   hooks.now = services_.now;
   hooks.timeZone = services_.timeZone;
-  hooks.mayReadScreen = [this] {
-    PermissionController& guard = permission();
-    guard.refresh();
-    if (guard.access() == ScreenRecordingAccess::granted) return true;
-    guard.verifyCaptureIfAllowed();
-    guard.showGuide(false);
-    return false;
-  };
+  hooks.mayReadScreen = [this] { return permission().admitsCapture(); };
   hooks.showPermissionGuide = [this] { permission().showGuide(false); };
   hooks.ai = [this]() -> AIController& { return ai(); };
   hooks.pasteMarkdown = [this](const CaptureItem& item) { return smartPaste().extend(item); };
@@ -530,7 +523,10 @@ DeleteLastController& AppModel::deleteLast() {
   if (!deleteLast_) {
     DeleteLastController::Hooks hooks;
     hooks.now = services_.now;
-    hooks.palette = [this]() -> CommandPalette& { return palette(); };
+    hooks.beep = [this] {
+      if (auto& beep = palette().desktop.beep) beep();
+      else QApplication::beep();
+    };
     hooks.dismissCard = [this](const Uuid& id) {
       if (auto* cards = dynamic_cast<QuickAccessController*>(quickAccess)) cards->dismiss(id);
     };
@@ -595,7 +591,9 @@ OpenImages::Uses AppModel::openImages() {
 CaptureBarWindow& AppModel::captureBar() {
   if (!captureBar_) {
     CaptureBarWindow::Hooks hooks;
-    hooks.beep = [this] { palette().desktop.beep(); };
+    hooks.beep = [this] {
+      if (auto& beep = palette().desktop.beep) beep();
+    };
     hooks.ownWindows = [this]() -> OwnWindows& { return ownWindows(); };
     hooks.runAction = [this](const ActionID& id, const PaletteTarget& target) {
       actions().runIfEnabled(id, target);

@@ -1,4 +1,4 @@
-// Automatic beautify on the model, the desktop picture's decoding, and the
+// Automatic beautify on the Beautify service, the desktop picture's decoding, and the
 // measure menu's items.
 #include <gtest/gtest.h>
 
@@ -6,14 +6,15 @@
 #include "App/Beautify/BeautifyWallpaper.h"
 #include "App/Measure/MeasureMenu.h"
 #include "Core/Beautify/BeautifyLayout.h"
-#include "tests/App/AppTestSupport.h"
+#include "tests/App/BeautifyServiceFixture.h"
 
 namespace pictrove {
 namespace {
 
 namespace fs = std::filesystem;
 
-void automaticStyle(ModelFixture& f, BeautifyBackground background, bool enabled, bool autoApply, bool presets) {
+void automaticStyle(BeautifyServiceFixture& f, BeautifyBackground background, bool enabled, bool autoApply,
+                    bool presets) {
   f.change([&](CapturePreferences& p) {
     p.beautify.enabled = enabled;
     p.beautify.autoApply = autoApply;
@@ -42,9 +43,9 @@ TEST(AutomaticBeautify, OnlyWithBeautifyAutoApplyAndAPresetTheCaptureChanges) {
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ModelFixture f;
+    BeautifyServiceFixture f;
     automaticStyle(f, BeautifyBackground::solid(BeautifyColor::rgb(0x336699)), c.enabled, c.autoApply, c.presets);
-    auto [image, scale] = f.model().beautify().beautifiedAutomatically(capture, 2);
+    auto [image, scale] = f.beautify().beautifiedAutomatically(capture, 2);
     if (!c.changes) {
       EXPECT_EQ(image, capture);
       EXPECT_EQ(scale, 2);
@@ -63,38 +64,38 @@ TEST(AutomaticBeautify, OnlyWithBeautifyAutoApplyAndAPresetTheCaptureChanges) {
 
 TEST(AutomaticBeautify, ATransparentCanvasIsFilledOnlyForJPEG) {
   for (ImageFormat format : {ImageFormat::png, ImageFormat::jpeg, ImageFormat::heic}) {
-    ModelFixture f;
+    BeautifyServiceFixture f;
     automaticStyle(f, BeautifyBackground::transparent(), true, true, true);
     f.change([&](CapturePreferences& p) { p.imageFormat = format; });
-    auto [image, scale] = f.model().beautify().beautifiedAutomatically(patternImage(50, 50), 1);
+    auto [image, scale] = f.beautify().beautifiedAutomatically(patternImage(50, 50), 1);
     EXPECT_EQ(qAlpha(image.pixel(0, 0)), format == ImageFormat::jpeg ? 255 : 0) << int(format);
   }
 }
 
 TEST(AutomaticBeautify, SavedBeautifiedFilesAreNewAndRemembered) {
-  ModelFixture f;
+  BeautifyServiceFixture f;
   f.change([](CapturePreferences& p) { p.imageFormat = ImageFormat::jpeg; });
   QImage image = patternImage(80, 60);
   BeautifyStyle transparent(20, BeautifyBackground::transparent(), 0, 0, BeautifySize::original());
   BeautifyStyle white(20, BeautifyBackground::solid(BeautifyColor::rgb(0xFFFFFF)), 0, 0, BeautifySize::original());
-  auto first = f.model().beautify().saveBeautified(image, 1, transparent, "shot");
-  auto second = f.model().beautify().saveBeautified(image, 1, transparent, "shot");
-  auto third = f.model().beautify().saveBeautified(image, 1, white, "shot");
+  auto first = f.beautify().saveBeautified(image, 1, transparent, "shot");
+  auto second = f.beautify().saveBeautified(image, 1, transparent, "shot");
+  auto third = f.beautify().saveBeautified(image, 1, white, "shot");
   ASSERT_TRUE(std::holds_alternative<fs::path>(first));
   ASSERT_TRUE(std::holds_alternative<fs::path>(second));
   ASSERT_TRUE(std::holds_alternative<fs::path>(third));
   EXPECT_EQ(std::get<fs::path>(first).filename(), "shot beautified.png");
   EXPECT_EQ(std::get<fs::path>(second).filename(), "shot beautified 2.png");
   EXPECT_EQ(std::get<fs::path>(third).filename(), "shot beautified.jpg");
-  EXPECT_EQ(f.model().history().entries.size(), 3u);
-  EXPECT_EQ(f.model().history().entries.front().path, std::get<fs::path>(third).string());
+  EXPECT_EQ(f.history().entries.size(), 3u);
+  EXPECT_EQ(f.history().entries.front().path, std::get<fs::path>(third).string());
 
-  std::ofstream(f.folder.path() / "a-file") << "no folder";
-  f.change([&](CapturePreferences& p) { p.saveFolderPath = (f.folder.path() / "a-file" / "inside").string(); });
-  auto failed = f.model().beautify().saveBeautified(image, 1, white, "shot");
+  std::ofstream(f.fakes.folder.path() / "a-file") << "no folder";
+  f.change([&](CapturePreferences& p) { p.saveFolderPath = (f.fakes.folder.path() / "a-file" / "inside").string(); });
+  auto failed = f.beautify().saveBeautified(image, 1, white, "shot");
   ASSERT_TRUE(std::holds_alternative<std::string>(failed));
   EXPECT_EQ(std::get<std::string>(failed).rfind("Couldn't save the file: ", 0), 0u) << std::get<std::string>(failed);
-  EXPECT_EQ(f.model().history().entries.size(), 3u);
+  EXPECT_EQ(f.history().entries.size(), 3u);
 }
 
 TEST(BeautifyWallpaper, PicturesAreScaledDownToTheLimitAndOtherFilesGiveNothing) {

@@ -17,6 +17,7 @@
 #include "Imaging/ImageExporter.h"
 #include "tests/App/AppTestSupport.h"
 #include "tests/App/CaptureServiceFixture.h"
+#include "tests/App/HistoryServiceFixture.h"
 #include "tests/Support/GuiTicks.h"
 #include "tests/Support/SmallDisk.h"
 
@@ -163,9 +164,9 @@ TEST(HistoryCopies, AreForThisUserOnly) {
 // to it) holds up only the copies' lane: the windows keep answering, and
 // the copy that can't be made is told once, the entry kept without it.
 TEST(HistoryCopies, TheWindowsKeepAnsweringWhileACopyWaitsForItsCapture) {
-  ModelFixture f;
-  std::filesystem::create_directories(f.saveFolder());
-  const std::filesystem::path slow = f.saveFolder() / "Slow.png";
+  HistoryServiceFixture f;
+  std::filesystem::create_directories(f.fakes.saveFolder());
+  const std::filesystem::path slow = f.fakes.saveFolder() / "Slow.png";
   ASSERT_EQ(::mkfifo(slow.c_str(), 0600), 0);
   GuiTicks ticks;
   std::atomic<bool> sawTicks = false, opened = false;
@@ -185,18 +186,18 @@ TEST(HistoryCopies, TheWindowsKeepAnsweringWhileACopyWaitsForItsCapture) {
   HistoryEntry entry;
   entry.id = Uuid::random();
   entry.path = slow.string();
-  f.model().historyService().remember(entry);
+  f.historyService().remember(entry);
   EXPECT_TRUE(ModelFixture::settleFiles());
   writer.join();
   EXPECT_TRUE(sawTicks);
   EXPECT_TRUE(opened);
-  ASSERT_EQ(f.model().history().entries.size(), 1u);
-  EXPECT_FALSE(f.model().history().entries.front().copyPath);
-  EXPECT_EQ(ModelFixture::files(f.paths.historyFolder()), std::vector<std::filesystem::path>{});
-  ASSERT_EQ(f.alerts.shown.size(), 1u);
-  EXPECT_EQ(f.alerts.shown.front().second.rfind("The history couldn't keep its own copy of this capture", 0), 0u)
-      << f.alerts.shown.front().second;
-  EXPECT_EQ(HistoryStore(f.paths.historyFile()).load(), f.model().history());
+  ASSERT_EQ(f.history().entries.size(), 1u);
+  EXPECT_FALSE(f.history().entries.front().copyPath);
+  EXPECT_EQ(ModelFixture::files(f.fakes.paths.historyFolder()), std::vector<std::filesystem::path>{});
+  ASSERT_EQ(f.fakes.alerts.shown.size(), 1u);
+  EXPECT_EQ(f.fakes.alerts.shown.front().second.rfind("The history couldn't keep its own copy of this capture", 0), 0u)
+      << f.fakes.alerts.shown.front().second;
+  EXPECT_EQ(HistoryStore(f.fakes.paths.historyFile()).load(), f.history());
 }
 
 TEST(HistoryCopies, AFullDataFolderKeepsEveryEntryAndTheCopiesComeBackLater) {
@@ -410,19 +411,19 @@ TEST(ScreenshotFiles, AQuitWhileTheyAreBeingWrittenKeepsEveryFileAndEntry) {
 }
 
 TEST(Start, LeftoversOfKilledWritesGoFromOurFolders) {
-  ModelFixture f;
+  HistoryServiceFixture f;
   const std::string uuid = "0F8C1B7E-2D4A-4C39-9E51-7A6B3C2D1E0F";
   const std::vector<std::filesystem::path> leftovers = {
-      f.saveFolder() / (".Screenshot 2026-06-12 at 03.22.47.png." + uuid + ".part"),
-      f.saveFolder() / ".pictrove-0123456789ABCDEF.part",
-      f.paths.historyFolder() / ".pictrove-FEDCBA9876543210.part",
-      f.paths.dataFolder / ("History.json." + uuid + ".tmp"),
-      f.heldFolder() / ".pictrove-00000000000000AA.part",
+      f.fakes.saveFolder() / (".Screenshot 2026-06-12 at 03.22.47.png." + uuid + ".part"),
+      f.fakes.saveFolder() / ".pictrove-0123456789ABCDEF.part",
+      f.fakes.paths.historyFolder() / ".pictrove-FEDCBA9876543210.part",
+      f.fakes.paths.dataFolder / ("History.json." + uuid + ".tmp"),
+      f.fakes.heldFolder() / ".pictrove-00000000000000AA.part",
   };
   const std::vector<std::filesystem::path> kept = {
-      f.saveFolder() / "Screenshot.png",
-      f.saveFolder() / ".hidden.part",
-      f.paths.historyFolder() / ".pictrove-1111111111111111.part",  // still being written
+      f.fakes.saveFolder() / "Screenshot.png",
+      f.fakes.saveFolder() / ".hidden.part",
+      f.fakes.paths.historyFolder() / ".pictrove-1111111111111111.part",  // still being written
   };
   auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2);
   for (const auto& path : leftovers) {
@@ -430,7 +431,7 @@ TEST(Start, LeftoversOfKilledWritesGoFromOurFolders) {
     std::filesystem::last_write_time(path, old);
   }
   for (const auto& path : kept) makeFile(path);
-  f.model();
+  f.historyService();
   for (const auto& path : leftovers) EXPECT_FALSE(std::filesystem::exists(path)) << path;
   for (const auto& path : kept) EXPECT_TRUE(std::filesystem::exists(path)) << path;
 }

@@ -8,8 +8,7 @@
 #include "App/History/HistoryService.h"
 #include "App/DeleteLast/UndoNote.h"
 #include "App/SendToAgent/AgentToast.h"
-#include "App/Palette/CommandPalette.h"
-#include "tests/App/AppTestSupport.h"
+#include "tests/App/CaptureServiceFixture.h"
 
 namespace pictrove {
 namespace {
@@ -35,8 +34,7 @@ QString noteText() {
 class DeleteLast : public ::testing::Test {
  protected:
   void SetUp() override {
-    f.model().palette().desktop.beep = [this] { ++beeps; };
-    f.change([](CapturePreferences& p) { p.deleteLastCapture = true; });
+    fx.change([](CapturePreferences& p) { p.deleteLastCapture = true; });
   }
   void TearDown() override { UndoNote::hide(); }
 
@@ -52,16 +50,30 @@ class DeleteLast : public ::testing::Test {
       writeFile(*copy, bytesOf(file));
       entry.copyPath = copy->string();
     }
-    CaptureHistory history = f.model().history();
+    CaptureHistory history = fx.history();
     history.entries.insert(history.entries.begin(), entry);
-    f.model().setHistory(history);
+    fx.historyService().setHistory(history);
     return entry;
   }
 
-  DeleteLastController& controller() { return f.model().deleteLast(); }
+  // Delete Last Capture alone, on the capture service's fixture; what the
+  // cards would dismiss is no test's concern here.
+  DeleteLastController& controller() {
+    if (!controller_) {
+      DeleteLastController::Hooks hooks;
+      hooks.now = [this] { return f.now; };
+      hooks.beep = [this] { ++beeps; };
+      hooks.dismissCard = [](const Uuid&) {};
+      controller_ = std::make_unique<DeleteLastController>(fx.state(), f.paths, fx.historyService(), fx.capture(),
+                                                           f.trashCan, std::move(hooks));
+    }
+    return *controller_;
+  }
 
-  ModelFixture f;
+  CaptureServiceFixture fx;
+  ModelFixture& f = fx.fakes;
   int beeps = 0;
+  std::unique_ptr<DeleteLastController> controller_;
 };
 
 TEST_F(DeleteLast, TrashesTheFileAndItsCopyAndUndoPutsBothBack) {
@@ -71,10 +83,10 @@ TEST_F(DeleteLast, TrashesTheFileAndItsCopyAndUndoPutsBothBack) {
 
   EXPECT_EQ(f.trashed, (std::vector<fs::path>{entry.path, *entry.copyPath}));
   EXPECT_FALSE(fs::exists(entry.path));
-  ASSERT_EQ(f.model().history().entries.size(), 1u);
-  EXPECT_EQ(f.model().history().entries.front().id, older.id);
+  ASSERT_EQ(fx.history().entries.size(), 1u);
+  EXPECT_EQ(fx.history().entries.front().id, older.id);
   ASSERT_TRUE(ModelFixture::settleFiles());
-  EXPECT_EQ(f.model().historyService().store().load().entries.size(), 1u);
+  EXPECT_EQ(fx.historyService().store().load().entries.size(), 1u);
   EXPECT_EQ(noteText(), "Deleted Shot");
 
   f.now = f.now.adding(4.9);
@@ -82,8 +94,8 @@ TEST_F(DeleteLast, TrashesTheFileAndItsCopyAndUndoPutsBothBack) {
   EXPECT_EQ(beeps, 0);
   EXPECT_EQ(bytesOf(entry.path), "shot Shot.png");
   EXPECT_EQ(bytesOf(*entry.copyPath), "shot Shot.png");
-  ASSERT_EQ(f.model().history().entries.size(), 2u);
-  EXPECT_EQ(f.model().history().entries.front(), entry);
+  ASSERT_EQ(fx.history().entries.size(), 2u);
+  EXPECT_EQ(fx.history().entries.front(), entry);
   EXPECT_EQ(AgentToast::currentMessage(), "Restored");
   EXPECT_EQ(UndoNote::current(), nullptr);
 }
@@ -95,14 +107,14 @@ TEST_F(DeleteLast, UndoTooLateOrTwiceBeepsAndChangesNothing) {
   controller().undoDelete();
   EXPECT_EQ(beeps, 1);
   EXPECT_FALSE(fs::exists(entry.path));
-  EXPECT_TRUE(f.model().history().entries.empty());
+  EXPECT_TRUE(fx.history().entries.empty());
 
   remembered(f.saveFolder() / "Second.png");
   controller().deleteLast();
   controller().undoDelete();
   controller().undoDelete();
   EXPECT_EQ(beeps, 2);
-  EXPECT_EQ(f.model().history().entries.size(), 1u);
+  EXPECT_EQ(fx.history().entries.size(), 1u);
 }
 
 TEST_F(DeleteLast, AFileAtTheOldPlaceMakesTheCaptureComeBackNumbered) {
@@ -113,8 +125,8 @@ TEST_F(DeleteLast, AFileAtTheOldPlaceMakesTheCaptureComeBackNumbered) {
   EXPECT_EQ(bytesOf(entry.path), "newer");
   fs::path numbered = f.saveFolder() / "Shot 2.png";
   EXPECT_EQ(bytesOf(numbered), "shot Shot.png");
-  ASSERT_EQ(f.model().history().entries.size(), 1u);
-  EXPECT_EQ(f.model().history().entries.front().path, numbered.string());
+  ASSERT_EQ(fx.history().entries.size(), 1u);
+  EXPECT_EQ(fx.history().entries.front().path, numbered.string());
 }
 
 TEST_F(DeleteLast, ACaptureOutsideOurFoldersOnlyLeavesHistory) {
@@ -122,11 +134,11 @@ TEST_F(DeleteLast, ACaptureOutsideOurFoldersOnlyLeavesHistory) {
   controller().deleteLast();
   EXPECT_TRUE(f.trashed.empty());
   EXPECT_TRUE(fs::exists(entry.path));
-  EXPECT_TRUE(f.model().history().entries.empty());
+  EXPECT_TRUE(fx.history().entries.empty());
   EXPECT_EQ(noteText(), "Removed Old from History; the file stays in ~/Elsewhere.");
   controller().undoDelete();
-  ASSERT_EQ(f.model().history().entries.size(), 1u);
-  EXPECT_EQ(f.model().history().entries.front(), entry);
+  ASSERT_EQ(fx.history().entries.size(), 1u);
+  EXPECT_EQ(fx.history().entries.front(), entry);
 }
 
 TEST_F(DeleteLast, FilesTheTrashKeepsAreNamedAndRestoredIsNotSaid) {
@@ -137,7 +149,7 @@ TEST_F(DeleteLast, FilesTheTrashKeepsAreNamedAndRestoredIsNotSaid) {
   EXPECT_EQ(beeps, 1);
   EXPECT_EQ(AgentToast::currentMessage().toStdString(),
             "Couldn't put back Shot.png from the Trash. Couldn't put back Copy.png from the Trash.");
-  ASSERT_EQ(f.model().history().entries.size(), 1u);
+  ASSERT_EQ(fx.history().entries.size(), 1u);
 }
 
 TEST_F(DeleteLast, AFileTheTrashRefusesBringsTheOthersBackAndKeepsTheEntry) {
@@ -147,7 +159,7 @@ TEST_F(DeleteLast, AFileTheTrashRefusesBringsTheOthersBackAndKeepsTheEntry) {
   EXPECT_EQ(bytesOf(entry.path), "shot Shot.png");
   EXPECT_TRUE(fs::exists(*entry.copyPath));
   ASSERT_EQ(f.alerts.shown.size(), 1u);
-  EXPECT_EQ(f.model().history().entries.size(), 1u);
+  EXPECT_EQ(fx.history().entries.size(), 1u);
   EXPECT_EQ(UndoNote::current(), nullptr);
   controller().undoDelete();
   EXPECT_EQ(beeps, 1);
@@ -164,10 +176,10 @@ TEST_F(DeleteLast, NothingToDeleteBeepsAndSaysSo) {
 TEST_F(DeleteLast, UndoWithHistoryOffBringsTheFilesOnly) {
   HistoryEntry entry = remembered(f.saveFolder() / "Shot.png");
   controller().deleteLast();
-  f.change([](CapturePreferences& p) { p.keepHistory = false; });
+  fx.change([](CapturePreferences& p) { p.keepHistory = false; });
   controller().undoDelete();
   EXPECT_TRUE(fs::exists(entry.path));
-  EXPECT_TRUE(f.model().history().entries.empty());
+  EXPECT_TRUE(fx.history().entries.empty());
 }
 
 }  // namespace

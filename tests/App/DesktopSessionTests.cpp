@@ -35,6 +35,7 @@
 #include "App/Capture/CaptureService.h"
 #include "tests/App/AppTestSupport.h"
 #include "tests/App/FakeCameraFeed.h"
+#include "tests/App/RecordingServiceFixture.h"
 
 namespace pictrove {
 namespace {
@@ -56,7 +57,10 @@ FakeDesktop waylandLike() {
 
 class DesktopSessionFixture : public ::testing::Test {
  protected:
-  DesktopSessionFixture() : desktop(waylandLike()) { f.desktop = &desktop; }
+  DesktopSessionFixture() : desktop(waylandLike()) {
+    f.desktop = &desktop;
+    alone.fakes.desktop = &desktop;
+  }
 
   SettingsView& settings(SettingsTab tab) {
     f.model().windows().showSettings(tab);
@@ -77,6 +81,8 @@ class DesktopSessionFixture : public ::testing::Test {
 
   FakeDesktop desktop;
   ModelFixture f;
+  // The recording service alone on the same desktop, for what only it does there.
+  RecordingServiceFixture alone;
 };
 
 TEST_F(DesktopSessionFixture, WithheldFeaturesAreOfferedDisabledWithTheirSentence) {
@@ -353,14 +359,14 @@ TEST_F(DesktopSessionFixture, ARefusalOpensTheDeniedGuideWhichAsksAgain) {
 // Refused stills stop a recording only where recordings are made of them:
 // a desktop that shares its screen for recordings apart asks as one starts.
 TEST_F(DesktopSessionFixture, RefusedStillsStopOnlyRecordingsMadeOfThem) {
-  f.makeFrameSource = [] { return std::make_unique<UnavailableFrameSource>("No frames in this test."); };
-  f.makeAudioSource = [] { return std::make_unique<FakeAudioSource>(); };
-  f.change([](CapturePreferences& p) { p.hasCompletedOnboarding = true; });
-  f.screen.failure = CaptureError::permissionMissing();
+  alone.fakes.makeFrameSource = [] { return std::make_unique<UnavailableFrameSource>("No frames in this test."); };
+  alone.fakes.makeAudioSource = [] { return std::make_unique<FakeAudioSource>(); };
+  alone.change([](CapturePreferences& p) { p.hasCompletedOnboarding = true; });
+  alone.fakes.screen.failure = CaptureError::permissionMissing();
   for (bool fromStills : {true, false}) {
     desktop.fromStills = fromStills;
-    RecordingTarget display = RecordingTarget::wholeDisplay(f.screen.displayList.front());
-    std::optional<RecordingError> error = f.model().recording().recorder().start(display);
+    RecordingTarget display = RecordingTarget::wholeDisplay(alone.fakes.screen.displayList.front());
+    std::optional<RecordingError> error = alone.recording().recorder().start(display);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind, fromStills ? RecordingError::Kind::screenRecordingDenied : RecordingError::Kind::couldNotStart)
         << error->message();
@@ -468,13 +474,13 @@ TEST_F(DesktopSessionFixture, TheTrayStandInShowsTheRunningRecordingAndControlsI
 TEST_F(DesktopSessionFixture, NoCoverAndNoBubbleWhereTheDesktopPlacesWindowsItself) {
   QImage picture(64, 64, QImage::Format_RGB32);
   picture.fill(Qt::darkCyan);
-  f.screen.wallpaper = picture;
-  f.change([](CapturePreferences& p) {
+  alone.fakes.screen.wallpaper = picture;
+  alone.change([](CapturePreferences& p) {
     p.recording.countdownSeconds = 0;
     p.recording.hideDesktopIcons = true;
     p.recording.camera.enabled = true;
   });
-  RecordingStage& stage = f.model().recording().stage();
+  RecordingStage& stage = alone.recording().stage();
   auto camera = std::make_shared<FakeCameraFeed::Log>();
   stage.makeCameraFeed = [camera](const std::string&) { return std::make_unique<FakeCameraFeed>(camera); };
   for (bool withheld : {false, true}) {
@@ -483,7 +489,7 @@ TEST_F(DesktopSessionFixture, NoCoverAndNoBubbleWhereTheDesktopPlacesWindowsItse
     desktop.withholds.erase(DesktopAbility::windowStacking);
     if (withheld) desktop = waylandLike();
     bool ready = false;
-    stage.prepare(RecordingTarget::wholeDisplay(f.screen.displayList.front()), [&](bool ok) { ready = ok; });
+    stage.prepare(RecordingTarget::wholeDisplay(alone.fakes.screen.displayList.front()), [&](bool ok) { ready = ok; });
     ASSERT_TRUE(ready);
     EXPECT_EQ(stage.cover() != nullptr, !withheld);
     EXPECT_EQ(stage.bubble() != nullptr, !withheld);

@@ -37,6 +37,7 @@
 #include "Core/History/HistoryRetention.h"
 #include "Core/History/HistoryStore.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/App/HistoryServiceFixture.h"
 #include "tests/Support/OrientedJpeg.h"
 
 namespace pictrove {
@@ -94,9 +95,9 @@ void answer(HistoryWindow& window, QMessageBox::ButtonRole role) {
 }
 
 TEST(HistoryDelete, TrashesOnlyHistorysOwnFilesThatNoOtherEntryUses) {
-  ModelFixture f;
-  fs::path history = f.paths.historyFolder();
-  fs::path desktop = f.saveFolder();
+  HistoryServiceFixture f;
+  fs::path history = f.fakes.paths.historyFolder();
+  fs::path desktop = f.fakes.saveFolder();
   writeImage(history / "Only here.png");
   fs::create_directories(history);
   std::ofstream(history / "Only here.repro.json") << "{}";
@@ -109,52 +110,52 @@ TEST(HistoryDelete, TrashesOnlyHistorysOwnFilesThatNoOtherEntryUses) {
   HistoryEntry saved = entryAt(desktop / "Saved.png", CaptureKind::screenshot, 4, history / "Saved.png");
   HistoryEntry a = entryAt(desktop / "A.png", CaptureKind::screenshot, 3, history / "Shared.png");
   HistoryEntry b = entryAt(desktop / "B.png", CaptureKind::screenshot, 2, history / "Shared.png");
-  f.model().setHistory(CaptureHistory({only, saved, a, b}));
+  f.setHistory(CaptureHistory({only, saved, a, b}));
 
-  f.model().historyService().deleteFromHistory(only);
-  EXPECT_EQ(f.trashed, std::vector<fs::path>{history / "Only here.png"});
+  f.historyService().deleteFromHistory(only);
+  EXPECT_EQ(f.fakes.trashed, std::vector<fs::path>{history / "Only here.png"});
   EXPECT_FALSE(fs::exists(history / "Only here.repro.json")) << "the sidecar goes for good";
-  f.model().historyService().deleteFromHistory(saved);
-  EXPECT_EQ(f.trashed.back(), history / "Saved.png");
+  f.historyService().deleteFromHistory(saved);
+  EXPECT_EQ(f.fakes.trashed.back(), history / "Saved.png");
   EXPECT_TRUE(fs::exists(desktop / "Saved.png")) << "the person's own file stays";
   // A copy another entry still uses stays.
-  f.model().historyService().deleteFromHistory(a);
-  EXPECT_EQ(f.trashed.size(), 2u);
+  f.historyService().deleteFromHistory(a);
+  EXPECT_EQ(f.fakes.trashed.size(), 2u);
   EXPECT_TRUE(fs::exists(history / "Shared.png"));
-  EXPECT_EQ(names(f.model().history().entries), std::vector<std::string>{"B.png"});
+  EXPECT_EQ(names(f.history().entries), std::vector<std::string>{"B.png"});
   EXPECT_EQ(names(f.restart().history().entries), std::vector<std::string>{"B.png"}) << "saved";
 
   // An entry no longer in the history changes nothing, not even the file.
-  fs::remove(f.paths.historyFile());
-  f.model().historyService().deleteFromHistory(a);
-  EXPECT_FALSE(fs::exists(f.paths.historyFile()));
+  fs::remove(f.fakes.paths.historyFile());
+  f.historyService().deleteFromHistory(a);
+  EXPECT_FALSE(fs::exists(f.fakes.paths.historyFile()));
 }
 
 TEST(HistoryRemember, AFileThatWasItsOwnCopyGetsAFreshCopyWhenItLeavesTheHistoryFolder) {
-  ModelFixture f;
-  fs::path inHistory = f.paths.historyFolder() / "Shot.png";
+  HistoryServiceFixture f;
+  fs::path inHistory = f.fakes.paths.historyFolder() / "Shot.png";
   writeImage(inHistory);
   HistoryEntry entry = entryAt(inHistory, CaptureKind::screenshot, 1);
-  f.model().historyService().remember(entry);
-  ASSERT_EQ(f.model().history().entries.front().copyPath, inHistory.string());
+  f.historyService().remember(entry);
+  ASSERT_EQ(f.history().entries.front().copyPath, inHistory.string());
 
   // Saved out of History: the file moves to the Desktop.
-  fs::path saved = f.saveFolder() / "Shot.png";
+  fs::path saved = f.fakes.saveFolder() / "Shot.png";
   fs::create_directories(saved.parent_path());
   fs::rename(inHistory, saved);
   HistoryEntry moved = entry;
   moved.path = saved.string();
-  f.model().historyService().remember(moved);
+  f.historyService().remember(moved);
   ASSERT_TRUE(ModelFixture::settleFiles());  // the copy is made off the GUI thread
-  const HistoryEntry& now = f.model().history().entries.front();
+  const HistoryEntry& now = f.history().entries.front();
   EXPECT_EQ(now.path, saved.string());
   ASSERT_TRUE(now.copyPath);
-  EXPECT_TRUE(HistoryRetention::isInside(*now.copyPath, f.paths.historyFolder()));
+  EXPECT_TRUE(HistoryRetention::isInside(*now.copyPath, f.fakes.paths.historyFolder()));
   EXPECT_TRUE(fs::exists(*now.copyPath));
 
   // Deleting the saved file leaves the copy to work on.
   fs::remove(saved);
-  EXPECT_EQ(f.model().historyService().file(now), fs::path(*now.copyPath));
+  EXPECT_EQ(f.historyService().file(now), fs::path(*now.copyPath));
 }
 
 class HistoryWindowTest : public ::testing::Test {
@@ -533,29 +534,30 @@ TEST_F(HistoryWindowTest, OtherComputersShowOnlyWhileSyncSaysSoAndFollowItsChang
 // Open and Show in Folder hand the file to the desktop; when nothing takes
 // it, an alert names the file.
 TEST(HistoryFiles, OpenAndShowInFolderNameTheFileWhenNothingTakesIt) {
-  ModelFixture f;
-  const fs::path file = f.folder.path() / "Screen Recording 1.mp4";
+  HistoryServiceFixture f;
+  const fs::path file = f.fakes.folder.path() / "Screen Recording 1.mp4";
   std::ofstream(file) << "movie";
   HistoryEntry entry;
   entry.id = Uuid::random();
   entry.kind = CaptureKind::recording;
   entry.path = file.string();
-  f.model().setHistory(CaptureHistory{{entry}});
+  f.setHistory(CaptureHistory{{entry}});
 
-  f.model().historyService().openInDefaultApp(entry);
-  f.model().historyService().reveal(entry);
-  EXPECT_EQ(f.opener.opened, std::vector<fs::path>{file});
-  ASSERT_EQ(f.opener.revealed.size(), 1u);
-  EXPECT_EQ(f.opener.revealed.front(), std::vector<fs::path>{file});
-  EXPECT_TRUE(f.alerts.shown.empty());
+  f.historyService().openInDefaultApp(entry);
+  f.historyService().reveal(entry);
+  EXPECT_EQ(f.fakes.opener.opened, std::vector<fs::path>{file});
+  ASSERT_EQ(f.fakes.opener.revealed.size(), 1u);
+  EXPECT_EQ(f.fakes.opener.revealed.front(), std::vector<fs::path>{file});
+  EXPECT_TRUE(f.fakes.alerts.shown.empty());
 
-  f.opener.handles = false;
-  f.model().historyService().openInDefaultApp(entry);
-  f.model().historyService().reveal(entry);
-  ASSERT_EQ(f.alerts.shown.size(), 2u);
-  for (const auto& [message, detail] : f.alerts.shown)
+  f.fakes.opener.handles = false;
+  f.historyService().openInDefaultApp(entry);
+  f.historyService().reveal(entry);
+  ASSERT_EQ(f.fakes.alerts.shown.size(), 2u);
+  for (const auto& [message, detail] : f.fakes.alerts.shown)
     EXPECT_NE(message.find("\u201CScreen Recording 1.mp4\u201D"), std::string::npos) << message;
-  EXPECT_NE(f.alerts.shown[1].second.find(f.folder.path().string()), std::string::npos) << f.alerts.shown[1].second;
+  EXPECT_NE(f.fakes.alerts.shown[1].second.find(f.fakes.folder.path().string()), std::string::npos)
+      << f.fakes.alerts.shown[1].second;
 }
 
 TEST(HistoryThumbnails, DecodesSmallAndUpright) {

@@ -11,7 +11,7 @@
 #include "App/History/HistoryService.h"
 #include "App/Pairs/PairWindow.h"
 #include "Core/Pairs/PairLayout.h"
-#include "tests/App/AppTestSupport.h"
+#include "tests/App/PairServiceFixture.h"
 #include "tests/Support/ProgramRun.h"
 
 namespace pictrove {
@@ -19,8 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-HistoryEntry screenshot(ModelFixture& f, const std::string& name, QSize size, std::int64_t seconds) {
-  fs::path file = f.folder.path() / name;
+HistoryEntry screenshot(PairServiceFixture& f, const std::string& name, QSize size, std::int64_t seconds) {
+  fs::path file = f.fakes.folder.path() / name;
   patternImage(size.width(), size.height(), int(seconds)).save(QString::fromStdString(file.string()), "PNG");
   HistoryEntry entry;
   entry.id = Uuid::random();
@@ -42,7 +42,7 @@ QStringList clipboardFormats() {
 }
 
 TEST(Pairs, LabelledCapturesMakeAPNGInHistoryAndALoopingGIFOutsideIt) {
-  ModelFixture f;
+  PairServiceFixture f;
   f.change([](CapturePreferences& p) { p.beforeAfterPairs = true; });
   HistoryEntry after = screenshot(f, "after.png", {300, 200}, 1);
   HistoryEntry before = screenshot(f, "before.png", {360, 240}, 2);
@@ -51,15 +51,15 @@ TEST(Pairs, LabelledCapturesMakeAPNGInHistoryAndALoopingGIFOutsideIt) {
   label(before, "before");
   // Only the exact word counts.
   label(newest, "Before");
-  for (const HistoryEntry& entry : {after, before, newest}) f.model().historyService().remember(entry);
+  for (const HistoryEntry& entry : {after, before, newest}) f.historyService().remember(entry);
 
-  f.model().pairs().pairLastBeforeAndAfter();
+  f.pairs().pairLastBeforeAndAfter();
   PairWindow* window = PairWindow::current();
   ASSERT_NE(window, nullptr);
   PairSession& session = window->session();
   EXPECT_EQ(session.before(), fs::path(before.path));
   EXPECT_EQ(session.after(), fs::path(after.path));
-  std::size_t remembered = f.model().history().entries.size();
+  std::size_t remembered = f.history().entries.size();
 
   session.copyForPullRequest();
   ASSERT_TRUE(session.saved());
@@ -70,8 +70,8 @@ TEST(Pairs, LabelledCapturesMakeAPNGInHistoryAndALoopingGIFOutsideIt) {
   PairLayout layout = PairLayout::make({360, 240}, {300, 200}, PairArrangement::automatic, PairLayout::maximumSide);
   QImage written(QString::fromStdString(png.string()));
   EXPECT_EQ(written.size(), QSize(int(layout.canvas.width), int(layout.canvas.height)));
-  EXPECT_EQ(f.model().history().entries.size(), remembered + 1);
-  EXPECT_EQ(f.model().history().entries.front().path, png.string());
+  EXPECT_EQ(f.history().entries.size(), remembered + 1);
+  EXPECT_EQ(f.history().entries.front().path, png.string());
   EXPECT_TRUE(clipboardFormats().contains("image/png"));
   EXPECT_TRUE(clipboardFormats().contains("text/uri-list"));
 
@@ -91,21 +91,21 @@ TEST(Pairs, LabelledCapturesMakeAPNGInHistoryAndALoopingGIFOutsideIt) {
   EXPECT_NE(info.out.find("delay 1.20s"), std::string::npos) << info.out;
   QImage firstFrame(QString::fromStdString(gif.string()));
   EXPECT_LE(std::max(firstFrame.width(), firstFrame.height()), 1200);
-  EXPECT_EQ(f.model().history().entries.size(), remembered + 1);
+  EXPECT_EQ(f.history().entries.size(), remembered + 1);
   EXPECT_TRUE(clipboardFormats().contains("image/gif"));
   EXPECT_TRUE(clipboardFormats().contains("text/uri-list"));
   window->close();
 }
 
 TEST(Pairs, OneScreenshotOrAMissingFileOpensNoWindow) {
-  ModelFixture f;
+  PairServiceFixture f;
   f.change([](CapturePreferences& p) { p.beforeAfterPairs = true; });
   if (PairWindow* old = PairWindow::current()) old->close();
   HistoryEntry only = screenshot(f, "only.png", {100, 80}, 1);
   HistoryEntry gone = screenshot(f, "gone.png", {100, 80}, 2);
   fs::remove(gone.path);
   PairWindow* before = PairWindow::current();
-  f.model().pairs().showPair(only, gone);
+  f.pairs().showPair(only, gone);
   EXPECT_EQ(PairWindow::current(), before);
 }
 

@@ -25,17 +25,19 @@
 #include "Platform/Linux/Files/FileMove.h"
 #include "Recording/RecordingTrimmer.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/App/RecordingServiceFixture.h"
 #include "tests/Recording/MovieSupport.h"
 
 namespace pictrove {
 namespace {
 
-// The model with fake sources that a test can reach while they run.
-class RecordingFixture : public ModelFixture {
+// The recording service alone with fake sources that a test can reach while
+// they run.
+class RecordingFixture : public RecordingServiceFixture {
  public:
   explicit RecordingFixture(VideoCompressor* videoCompressor = nullptr, bool noisyFrames = false) {
-    compressor = videoCompressor;
-    makeFrameSource = [this, noisyFrames] {
+    fakes.compressor = videoCompressor;
+    fakes.makeFrameSource = [this, noisyFrames] {
       auto source = std::make_unique<FakeFrameSource>();
       source->failure = frameFailure;
       source->refusal = frameRefusal;
@@ -46,7 +48,7 @@ class RecordingFixture : public ModelFixture {
       ++framesMade;
       return std::unique_ptr<FrameSource>(std::move(source));
     };
-    makeAudioSource = [this] {
+    fakes.makeAudioSource = [this] {
       auto source = std::make_unique<FakeAudioSource>();
       source->failure = soundFailure;
       source->lateBy = soundLateBy;
@@ -59,32 +61,32 @@ class RecordingFixture : public ModelFixture {
     });
   }
 
-  RecordingController& recorder() { return model().recording().recorder(); }
-  RecordingTarget display() { return RecordingTarget::wholeDisplay(screen.displayList.front()); }
+  RecordingController& recorder() { return recording().recorder(); }
+  RecordingTarget display() { return RecordingTarget::wholeDisplay(fakes.screen.displayList.front()); }
 
   // Lets the sources run for real time while the event loop turns.
   static void run(double seconds) {
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < until) {
-      settle();
+      ModelFixture::settle();
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
   // Turns the event loop until the recording is finished.
   void waitUntilSaved() {
     for (int i = 0; i < 2000 && recorder().isProcessing(); ++i) {
-      settle();
+      ModelFixture::settle();
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_FALSE(recorder().isProcessing());
   }
-  std::vector<std::filesystem::path> saved() { return files(saveFolder()); }
+  std::vector<std::filesystem::path> saved() { return ModelFixture::files(fakes.saveFolder()); }
   // What `recorder` kept of a killed run's leftovers, once it has answered.
   static std::vector<std::filesystem::path> recover(RecordingController& recorder) {
     std::optional<std::vector<std::filesystem::path>> kept;
     recorder.recoverLeftovers([&](std::vector<std::filesystem::path> files) { kept = std::move(files); });
     for (int i = 0; i < 3000 && !kept; ++i) {
-      settle();
+      ModelFixture::settle();
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(kept) << "no answer from the recovery";
@@ -93,8 +95,8 @@ class RecordingFixture : public ModelFixture {
   // The parts of the recording under way.
   std::vector<std::filesystem::path> parts() {
     std::vector<std::filesystem::path> out;
-    for (const auto& folder : files(paths.recordingScratchFolder()))
-      for (const auto& file : files(folder))
+    for (const auto& folder : ModelFixture::files(fakes.paths.recordingScratchFolder()))
+      for (const auto& file : ModelFixture::files(folder))
         if (file.filename().string().rfind("Part ", 0) == 0) out.push_back(file);
     return out;
   }
@@ -131,11 +133,11 @@ TEST(RecordingController, RecordsPausesResumesAndSavesOneFileWithoutThePause) {
   EXPECT_NEAR(inspected.duration, 1.2, 0.25);
   EXPECT_EQ(inspected.size, (Size{400, 300}));
   EXPECT_EQ(probe(files.front(), "stream=codec_type"), "video\naudio\n");
-  ASSERT_FALSE(f.model().history().entries.empty());
-  EXPECT_EQ(f.model().history().entries.front().path, files.front().string());
-  EXPECT_EQ(f.model().history().entries.front().kind, CaptureKind::recording);
+  ASSERT_FALSE(f.history().entries.empty());
+  EXPECT_EQ(f.history().entries.front().path, files.front().string());
+  EXPECT_EQ(f.history().entries.front().kind, CaptureKind::recording);
   // Nothing is left in the scratch folders.
-  EXPECT_TRUE(ModelFixture::files(f.paths.recordingScratchFolder()).empty());
+  EXPECT_TRUE(ModelFixture::files(f.fakes.paths.recordingScratchFolder()).empty());
 }
 
 // The sources are stopped on the saving lane, which may be busy a while: the
@@ -182,9 +184,9 @@ TEST(RecordingController, ASoundSourceThatWontOpenStopsTheStartWithItsReason) {
             "The recording couldn't start: the computer's sound couldn't be opened: Connection refused.");
   EXPECT_EQ(f.recorder().lastError(), error->message());
   EXPECT_FALSE(f.recorder().isRecording());
-  EXPECT_TRUE(ModelFixture::files(f.paths.recordingScratchFolder()).empty());
+  EXPECT_TRUE(ModelFixture::files(f.fakes.paths.recordingScratchFolder()).empty());
 
-  f.screen.displayList.clear();
+  f.fakes.screen.displayList.clear();
   EXPECT_EQ(f.recorder().start(f.display()), RecordingError::displayNotFound());
 }
 
@@ -214,14 +216,14 @@ TEST(RecordingController, ASourceThatAsksTheDesktopFirstFailsTheStartOnANoAndRec
   f.waitUntilSaved();
   EXPECT_EQ(f.recorder().lastError(), "The recording couldn't start: The desktop didn't allow recording the screen.");
   EXPECT_TRUE(f.saved().empty());
-  EXPECT_TRUE(f.model().history().entries.empty());
-  EXPECT_TRUE(ModelFixture::files(f.paths.recordingScratchFolder()).empty());
+  EXPECT_TRUE(f.history().entries.empty());
+  EXPECT_TRUE(ModelFixture::files(f.fakes.paths.recordingScratchFolder()).empty());
 
   f.frameRefusal.reset();
   f.firstFrameAfter = 1.0;
   ASSERT_FALSE(f.recorder().start(f.display()));
   // The person takes a while over the desktop's question.
-  f.now = f.now.adding(10);
+  f.fakes.now = f.fakes.now.adding(10);
   f.run(0.5);
   EXPECT_TRUE(f.recorder().isRecording());
   EXPECT_FALSE(f.recorder().firstPicture());
@@ -247,29 +249,29 @@ TEST(RecordingController, TheDesktopsQuestionComesBeforeTheCountdownAndItsNoEnds
   RecordingFixture f;
   f.framesAskFirst = true;
   f.change([](CapturePreferences& p) { p.recording.countdownSeconds = 1; });
-  f.surfaces.area = Rect(10, 20, 200, 100);
-  AppModel& model = f.model();
+  f.fakes.surfaces.area = Rect(10, 20, 200, 100);
+  RecordingService& recording = f.recording();
 
-  model.recording().toggleRecording();
+  recording.toggleRecording();
   ASSERT_EQ(f.framesMade, 1);
   ASSERT_TRUE(f.frames->shared);
   EXPECT_EQ(f.frames->shared->width, 200);
-  EXPECT_EQ(model.recording().stage().countdown(), nullptr) << "counting down before the desktop answered";
+  EXPECT_EQ(recording.stage().countdown(), nullptr) << "counting down before the desktop answered";
   f.frames->answerShare("The desktop didn't allow recording the screen.");
   f.run(0.2);
-  EXPECT_EQ(model.recording().stage().countdown(), nullptr);
+  EXPECT_EQ(recording.stage().countdown(), nullptr);
   EXPECT_FALSE(f.recorder().isRecording());
-  EXPECT_FALSE(model.isPicking());
+  EXPECT_FALSE(f.state().isPicking());
   EXPECT_EQ(f.recorder().lastError(), "The recording couldn't start: The desktop didn't allow recording the screen.");
-  EXPECT_TRUE(f.alerts.shown.empty()) << "said twice: the recorder's problem is shown by the tray";
+  EXPECT_TRUE(f.fakes.alerts.shown.empty()) << "said twice: the recorder's problem is shown by the tray";
 
-  model.recording().toggleRecording();
+  recording.toggleRecording();
   ASSERT_EQ(f.framesMade, 2);
   FakeFrameSource* asked = f.frames;
-  EXPECT_EQ(model.recording().stage().countdown(), nullptr);
+  EXPECT_EQ(recording.stage().countdown(), nullptr);
   asked->answerShare(std::nullopt);
-  ASSERT_NE(model.recording().stage().countdown(), nullptr);
-  EXPECT_EQ(model.recording().stage().countdown()->value(), 1);
+  ASSERT_NE(recording.stage().countdown(), nullptr);
+  EXPECT_EQ(recording.stage().countdown()->value(), 1);
   for (int i = 0; i < 300 && !f.recorder().isRecording(); ++i) f.run(0.01);
   ASSERT_TRUE(f.recorder().isRecording());
   // The share the desktop agreed to is the one recorded.
@@ -368,34 +370,34 @@ TEST(RecordingController, AShortRecordingWithLateSoundIsSavedWhenPreparedAndTold
 
 TEST(RecordingController, AnUnwritableSaveFolderKeepsTheRecordingAndSaysWhere) {
   RecordingFixture f;
-  std::filesystem::create_directories(f.paths.home);
-  std::ofstream(f.saveFolder()) << "a file where the folder should be";
+  std::filesystem::create_directories(f.fakes.paths.home);
+  std::ofstream(f.fakes.saveFolder()) << "a file where the folder should be";
   ASSERT_FALSE(f.recorder().start(f.display()));
   f.run(0.4);
   f.recorder().stop();
   f.waitUntilSaved();
-  auto kept = ModelFixture::files(f.paths.unsavedRecordingsFolder());
+  auto kept = ModelFixture::files(f.fakes.paths.unsavedRecordingsFolder());
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(kept.front().filename(), "Recording 2026-06-12 03.22.47.mp4");
   ASSERT_TRUE(f.recorder().lastError());
-  EXPECT_EQ(f.recorder().lastError()->rfind("Couldn't save the recording to " + f.saveFolder().string() + ": ", 0), 0u);
+  EXPECT_EQ(f.recorder().lastError()->rfind("Couldn't save the recording to " + f.fakes.saveFolder().string() + ": ", 0), 0u);
   EXPECT_NE(f.recorder().lastError()->find(" It's kept in " + kept.front().string() + "."), std::string::npos);
   // Only this user may read what is kept.
-  EXPECT_EQ(modeOf(f.paths.unsavedRecordingsFolder()), 0700u);
+  EXPECT_EQ(modeOf(f.fakes.paths.unsavedRecordingsFolder()), 0700u);
   EXPECT_EQ(modeOf(kept.front()), 0600u);
 }
 
 TEST(RecordingController, ALeftoverReproSidecarTakesItsName) {
   RecordingFixture f;
   f.change([](CapturePreferences& p) { p.filenamePattern = "Clip"; });
-  std::filesystem::create_directories(f.saveFolder());
-  std::ofstream(f.saveFolder() / "Clip.repro.json") << "{}";
+  std::filesystem::create_directories(f.fakes.saveFolder());
+  std::ofstream(f.fakes.saveFolder() / "Clip.repro.json") << "{}";
   ASSERT_FALSE(f.recorder().start(f.display()));
   f.run(0.3);
   f.recorder().stop();
   f.waitUntilSaved();
-  EXPECT_TRUE(std::filesystem::exists(f.saveFolder() / "Clip 2.mp4"));
-  EXPECT_FALSE(std::filesystem::exists(f.saveFolder() / "Clip.mp4"));
+  EXPECT_TRUE(std::filesystem::exists(f.fakes.saveFolder() / "Clip 2.mp4"));
+  EXPECT_FALSE(std::filesystem::exists(f.fakes.saveFolder() / "Clip.mp4"));
 }
 
 // The application's compressor on a recording over the limit: the copy fits
@@ -428,7 +430,7 @@ TEST(RecordingController, ARecordingOverTheLimitIsSavedCompressedWithTheOriginal
   ASSERT_TRUE(lastProgress);
   EXPECT_GT(*lastProgress, 0.5);
 
-  std::filesystem::path copy = f.saveFolder() / "Clip.mp4", original = f.saveFolder() / "Clip original.mp4";
+  std::filesystem::path copy = f.fakes.saveFolder() / "Clip.mp4", original = f.fakes.saveFolder() / "Clip original.mp4";
   ASSERT_EQ(f.saved(), (std::vector<std::filesystem::path>{original, copy}));  // sorted by name
   EXPECT_GT(std::filesystem::file_size(original), 500'000u);
   EXPECT_LE(std::filesystem::file_size(copy), 500'000u);
@@ -439,9 +441,9 @@ TEST(RecordingController, ARecordingOverTheLimitIsSavedCompressedWithTheOriginal
   EXPECT_EQ(probe(copy, "stream=codec_name,nb_frames", "v"), "h264|" + probe(original, "stream=nb_frames", "v"));
   EXPECT_TRUE(decodesCleanly(copy));
   EXPECT_NEAR(probedNumber(copy, "format=duration"), probedNumber(original, "format=duration"), 0.1);
-  ASSERT_FALSE(f.model().history().entries.empty());
-  EXPECT_EQ(f.model().history().entries.front().path, copy.string());
-  EXPECT_TRUE(ModelFixture::files(f.paths.recordingScratchFolder()).empty());
+  ASSERT_FALSE(f.history().entries.empty());
+  EXPECT_EQ(f.history().entries.front().path, copy.string());
+  EXPECT_TRUE(ModelFixture::files(f.fakes.paths.recordingScratchFolder()).empty());
 }
 
 // A still screen records small; a copy at the limit's rate would be larger,
@@ -461,7 +463,7 @@ TEST(RecordingController, ACompressedCopyThatWouldntBeSmallerIsNotSaved) {
   f.recorder().stop();
   for (int i = 0; i < 3000 && f.recorder().isProcessing(); ++i) f.run(0.01);
   ASSERT_FALSE(f.recorder().isProcessing());
-  ASSERT_EQ(f.saved(), std::vector<std::filesystem::path>{f.saveFolder() / "Clip.mp4"});
+  ASSERT_EQ(f.saved(), std::vector<std::filesystem::path>{f.fakes.saveFolder() / "Clip.mp4"});
   ASSERT_TRUE(f.recorder().lastError());
   EXPECT_EQ(f.recorder().lastError()->rfind("A compressed copy wouldn't be smaller than the recording (", 0), 0u)
       << *f.recorder().lastError();
@@ -471,20 +473,20 @@ TEST(RecordingController, ACompressedCopyThatWouldntBeSmallerIsNotSaved) {
 // Mounting needs root.
 TEST(RecordingController, AFullDiskEndsThePartAndSavesWhatWasWritten) {
   RecordingFixture f(nullptr, /*noisyFrames=*/true);
-  std::filesystem::create_directories(f.paths.cacheFolder);
+  std::filesystem::create_directories(f.fakes.paths.cacheFolder);
   if (::geteuid() != 0 ||
-      runProgram("/usr/bin/mount", {"-t", "tmpfs", "-o", "size=16m,mode=0700", "tmpfs", f.paths.cacheFolder.string()}).status != 0)
+      runProgram("/usr/bin/mount", {"-t", "tmpfs", "-o", "size=16m,mode=0700", "tmpfs", f.fakes.paths.cacheFolder.string()}).status != 0)
     GTEST_SKIP() << "mounting a small disk needs root";
   struct Unmount {
     std::filesystem::path at;
     ~Unmount() { runProgram("/usr/bin/umount", {"-l", at.string()}); }
-  } unmount{f.paths.cacheFolder};
+  } unmount{f.fakes.paths.cacheFolder};
 
   auto refused = f.recorder().start(f.display());
   ASSERT_FALSE(refused) << refused->message();
   f.run(2.5);
   {
-    std::ofstream filler(f.paths.cacheFolder / "filler", std::ios::binary);
+    std::ofstream filler(f.fakes.paths.cacheFolder / "filler", std::ios::binary);
     std::string block(1 << 16, '\0');
     while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
     }
@@ -505,14 +507,14 @@ TEST(RecordingController, AFullDiskEndsThePartAndSavesWhatWasWritten) {
 
 TEST(RecordingController, LeftoversOfAKilledRunGoToUnsavedRecordings) {
   RecordingFixture f;
-  auto folder = f.paths.recordingScratchFolder() / "8A3F0F5E-2B1C-4D5E-9F00-112233445566";
+  auto folder = f.fakes.paths.recordingScratchFolder() / "8A3F0F5E-2B1C-4D5E-9F00-112233445566";
   std::filesystem::create_directories(folder);
   writeMovie(folder / "Part 1.mp4", 0.5);
   writeMovie(folder / "Part 2.mp4", 0.5);
   std::ofstream(folder / RecordingController::lockName) << "2026-06-01T10:00:00Z";
   auto kept = RecordingFixture::recover(f.recorder());
   ASSERT_EQ(kept.size(), 1u);
-  EXPECT_EQ(kept.front(), f.paths.unsavedRecordingsFolder() / "Recording 2026-06-01 10.00.00.mp4");
+  EXPECT_EQ(kept.front(), f.fakes.paths.unsavedRecordingsFolder() / "Recording 2026-06-01 10.00.00.mp4");
   EXPECT_NEAR(std::get<RecordingTrimmer::Inspection>(RecordingTrimmer::inspect(kept.front())).duration, 1.0, 0.1);
   EXPECT_FALSE(std::filesystem::exists(folder));
 }
@@ -524,7 +526,7 @@ TEST(RecordingController, ARecoveredClipLeavesOutTheSamplesItsFileCutShort) {
   RecordingFixture f;
   const std::vector<int> cuts{60, 700, 5000, 40000};
   for (int cut : cuts) {
-    auto folder = f.paths.recordingScratchFolder() / ("8A3F0F5E-2B1C-4D5E-9F00-" + std::to_string(100000000000 + cut));
+    auto folder = f.fakes.paths.recordingScratchFolder() / ("8A3F0F5E-2B1C-4D5E-9F00-" + std::to_string(100000000000 + cut));
     std::filesystem::create_directories(folder);
     writeMovie(folder / "Part 1.mp4", 1.0);
     writeMovie(folder / "Part 2.mp4", 2.5);
@@ -572,7 +574,7 @@ TEST(RecordingController, SlowMovesLeaveTheGuiThreadFree) {
                         Case{"killed run's parts", false, true}}) {
     SCOPED_TRACE(c.name);
     RecordingFixture f(nullptr, /*noisyFrames=*/true);
-    const std::filesystem::path clip = f.folder.path() / "small.mp4";
+    const std::filesystem::path clip = f.fakes.folder.path() / "small.mp4";
     writeMovie(clip, 0.2, 64, 48);
     SmallCopyCompressor compressor(clip);
     f.change([&](CapturePreferences& p) {
@@ -581,18 +583,18 @@ TEST(RecordingController, SlowMovesLeaveTheGuiThreadFree) {
       p.recording.autoCompress = c.compress;
     });
     std::atomic<int> moves = 0;
-    RecordingController::Services services{f.makeFrameSource, f.makeAudioSource, &compressor,
-                                           f.paths.recordingScratchFolder(), f.paths.unsavedRecordingsFolder()};
+    RecordingController::Services services{f.fakes.makeFrameSource, f.fakes.makeAudioSource, &compressor,
+                                           f.fakes.paths.recordingScratchFolder(), f.fakes.paths.unsavedRecordingsFolder()};
     services.moveFile = [&moves](const std::filesystem::path& from, const std::filesystem::path& to) {
       ++moves;
       std::this_thread::sleep_for(std::chrono::milliseconds(1200));
       return FileMove::withoutReplacing(from, to);
     };
-    RecordingController recorder(f.model().recording(), services);
+    RecordingController recorder(f.recording(), services);
 
     std::vector<std::filesystem::path> kept;
     if (c.leftover) {
-      auto folder = f.paths.recordingScratchFolder() / "8A3F0F5E-2B1C-4D5E-9F00-000000000001";
+      auto folder = f.fakes.paths.recordingScratchFolder() / "8A3F0F5E-2B1C-4D5E-9F00-000000000001";
       std::filesystem::create_directories(folder);
       writeMovie(folder / "Part 1.mp4", 0.5);
     } else {
@@ -627,7 +629,7 @@ TEST(RecordingController, SlowMovesLeaveTheGuiThreadFree) {
       EXPECT_EQ(kept.size(), 1u);
     } else {
       EXPECT_FALSE(recorder.lastError()) << *recorder.lastError();
-      EXPECT_EQ(f.saved(), std::vector<std::filesystem::path>{f.saveFolder() / "Clip.mp4"});
+      EXPECT_EQ(f.saved(), std::vector<std::filesystem::path>{f.fakes.saveFolder() / "Clip.mp4"});
     }
   }
 }

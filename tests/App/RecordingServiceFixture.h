@@ -1,8 +1,11 @@
 #pragma once
 // The recording service alone, built from a model fixture's folders and
-// fakes without the rest of the application (its model is never made). What
-// the service hands on to the screenshot flows and the other features is
-// noted here.
+// fakes without the rest of the application (its model is never made). The
+// recording's sources, compressor, repro input and desktop session are the
+// fakes' own when a test sets them before first use, as the root takes them.
+// The capture flow's start, end and stills are done here as the capture
+// service does them; what the service hands on to the other features is
+// noted.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -15,6 +18,7 @@
 #include "App/History/HistoryService.h"
 #include "App/Recording/RecordingService.h"
 #include "App/Shell/AppState.h"
+#include "Platform/DesktopBackend.h"
 #include "Platform/FrameSource.h"
 #include "Platform/Linux/Accessibility/AccessibilitySwitch.h"
 #include "tests/App/AppTestSupport.h"
@@ -41,41 +45,85 @@ class RecordingServiceFixture {
   ModelFixture fakes;
   std::vector<std::filesystem::path> revealed;
   std::vector<CaptureItem> copied;
+  // The screen-access guide shown, by the gate or for a start refused.
+  int guidesShown = 0;
+  int recordingSettingsShown = 0;
 
  private:
+  // The capture flow's start as the capture service has it: one at a time,
+  // and only while a grab works.
+  bool beginCapture() {
+    if (state_->isPicking()) return false;
+    if (!fakes.screen.probeGrab()) {
+      ++guidesShown;
+      return false;
+    }
+    state_->setPicking(true);
+    return true;
+  }
+  void endCapture() {
+    fakes.surfaces.showOwnWindows();
+    state_->setPicking(false);
+  }
+  void freezeDisplays(const std::vector<DisplayInfo>& displays, std::function<void(Stills)> then,
+                      std::function<void(const CaptureError&)> failed) {
+    fakes.surfaces.clearForGrab([this, displays, then = std::move(then), failed = std::move(failed)] {
+      Stills stills;
+      for (const DisplayInfo& display : displays) {
+        GrabResult grab = fakes.screen.grabDisplay(display, false);
+        if (auto* error = std::get_if<CaptureError>(&grab)) {
+          if (failed) return failed(*error);
+          if (error->kind == CaptureError::Kind::permissionMissing) ++guidesShown;
+          else present(error->message());
+          endCapture();
+          return;
+        }
+        stills[display.id] = std::get<GrabbedImage>(grab).image;
+      }
+      then(std::move(stills));
+    });
+  }
+  void present(const std::string& sentence) { fakes.alerts.show("Pictrove couldn't finish that", sentence); }
+
   void make() {
     state_ = std::make_unique<AppState>(fakes.defaults);
     history_ = std::make_unique<HistoryService>(*state_, fakes.paths, fakes.alerts, fakes.trashCan, fakes.opener,
                                                 HistoryService::Handoff{});
     hotkeys_ = std::make_unique<HotkeyCenter>(fakes.hotkeys);
-    reader_ = std::make_unique<ElementReader>([elements = fakes.elements] {
-      return std::unique_ptr<AccessibilityElements>(std::make_unique<FakeAccessibilityElements>(elements));
-    });
+    reader_ = std::make_unique<ElementReader>(
+        fakes.makeAccessibilityElements ? fakes.makeAccessibilityElements : [elements = fakes.elements] {
+          return std::unique_ptr<AccessibilityElements>(std::make_unique<FakeAccessibilityElements>(elements));
+        });
     switch_ = std::make_unique<AccessibilitySwitch>(
         std::shared_ptr<AccessibilityStatus>(&fakes.accessibilityStatus, [](AccessibilityStatus*) {}));
     RecordingService::Handoff handoff;
-    handoff.beginCapture = [] { return false; };
-    handoff.endCapture = [] {};
-    handoff.freezeDisplays = [](const std::vector<DisplayInfo>&, std::function<void(Stills)>,
-                                std::function<void(const CaptureError&)>) {};
-    handoff.noteFrontmost = [] {};
-    handoff.present = [this](const std::string& sentence) {
-      fakes.alerts.show("Pictrove couldn't finish that", sentence);
+    handoff.beginCapture = [this] { return beginCapture(); };
+    handoff.endCapture = [this] { endCapture(); };
+    handoff.freezeDisplays = [this](const std::vector<DisplayInfo>& displays, std::function<void(Stills)> then,
+                                    std::function<void(const CaptureError&)> failed) {
+      freezeDisplays(displays, std::move(then), std::move(failed));
     };
-    handoff.showPermissionGuide = [] {};
+    handoff.noteFrontmost = [] {};
+    handoff.present = [this](const std::string& sentence) { present(sentence); };
+    handoff.showPermissionGuide = [this] { ++guidesShown; };
     handoff.copy = [this](const CaptureItem& item) { copied.push_back(item); };
     handoff.quickAccess = [] { return nullptr; };
     handoff.reveal = [this](const std::filesystem::path& file) { revealed.push_back(file); };
     handoff.isAgentClip = [] { return false; };
     handoff.saved = [](const std::filesystem::path&) {};
-    handoff.showRecordingSettings = [] {};
+    handoff.showRecordingSettings = [this] { ++recordingSettingsShown; };
     RecordingService::Services services;
-    services.makeFrameSource = [] {
-      return std::unique_ptr<FrameSource>(std::make_unique<UnavailableFrameSource>("No frames in this test."));
-    };
-    services.compressor = &compressor_;
-    RecordingService::Desktop desktop{fakes.screen, fakes.surfaces, fakes.clipboard, fakes.opener, *hotkeys_,
-                                      *reader_,     *switch_,       fakes.accessibility};
+    services.makeFrameSource = fakes.makeFrameSource;
+    if (!services.makeFrameSource)
+      services.makeFrameSource = [this]() -> std::unique_ptr<FrameSource> {
+        if (fakes.desktop != nullptr) return fakes.desktop->makeFrameSource(fakes.defaults);
+        return std::make_unique<UnavailableFrameSource>("No frames in this test.");
+      };
+    services.makeAudioSource = fakes.makeAudioSource;
+    services.compressor = fakes.compressor != nullptr ? fakes.compressor : &compressor_;
+    services.makeReproInput = fakes.makeReproInput;
+    RecordingService::Desktop desktop{fakes.screen, fakes.surfaces, fakes.clipboard, fakes.opener,  *hotkeys_,
+                                      *reader_,     *switch_,       fakes.accessibility, fakes.desktop};
     recording_ = std::make_unique<RecordingService>(*state_, fakes.paths, fakes.alerts, *history_, desktop,
                                                     [this] { return fakes.now; }, [] { return TimeZone(); },
                                                     std::move(handoff), std::move(services));

@@ -19,13 +19,13 @@
 #include "App/Repro/ReproSession.h"
 #include "App/Repro/ReproWindow.h"
 #include "App/SendToAgent/AgentToast.h"
-#include "App/Settings/WindowCoordinator.h"
 #include "Core/Hotkeys/HotkeyKey.h"
 #include "Core/Repro/ReproReport.h"
 #include "Platform/Fake/FakeAudioSource.h"
 #include "Platform/Fake/FakeFrameSource.h"
 #include "tests/App/AppTestSupport.h"
 #include "tests/App/CaptureServiceFixture.h"
+#include "tests/App/RecordingServiceFixture.h"
 #include "tests/Recording/MovieSupport.h"
 #include "tests/Support/FakeReproInput.h"
 #include "tests/Support/ProgramRun.h"
@@ -51,40 +51,41 @@ void write(const fs::path& file, const std::string& text) {
   std::ofstream(file, std::ios::binary) << text;
 }
 
-class ReproFixture : public ModelFixture {
+class ReproFixture : public RecordingServiceFixture {
  public:
   ReproFixture() {
-    makeFrameSource = [] { return std::unique_ptr<FrameSource>(new FakeFrameSource); };
-    makeAudioSource = [] { return std::unique_ptr<AudioSource>(new FakeAudioSource); };
-    makeReproInput = [this] { return std::unique_ptr<ReproInput>(new FakeReproInput(input)); };
-    accessibility.answers = true;
+    fakes.makeFrameSource = [] { return std::unique_ptr<FrameSource>(new FakeFrameSource); };
+    fakes.makeAudioSource = [] { return std::unique_ptr<AudioSource>(new FakeAudioSource); };
+    fakes.makeReproInput = [this] { return std::unique_ptr<ReproInput>(new FakeReproInput(input)); };
+    fakes.accessibility.answers = true;
     // An editor's window over the whole display, and a small one of ours on top.
+    FakeScreenBackend& screen = fakes.screen;
     screen.windowList = {WindowCandidate{9, Rect(350, 250, 50, 50), 0, 4242, std::string("Pictrove"), std::nullopt, 1},
                          WindowCandidate{5, Rect(0, 0, 400, 300), 0, editorPid, std::string("gedit"),
                                          std::string("Notes.txt"), 1}};
     screen.front = screen.windowList[1];
-    elements->chains[editorPid] = {AccessibilityNode{"AXStaticText", std::nullopt, std::nullopt, Rect()},
-                                   AccessibilityNode{"AXButton", std::nullopt, std::string("Save"), Rect()}};
+    fakes.elements->chains[editorPid] = {AccessibilityNode{"AXStaticText", std::nullopt, std::nullopt, Rect()},
+                                         AccessibilityNode{"AXButton", std::nullopt, std::string("Save"), Rect()}};
     change([](CapturePreferences& p) {
       p.recording.countdownSeconds = 0;
       p.recording.writeReproSteps = true;
     });
   }
 
-  RecordingController& recorder() { return model().recording().recorder(); }
-  RecordingTarget display() { return RecordingTarget::wholeDisplay(screen.displayList.front()); }
+  RecordingController& recorder() { return recording().recorder(); }
+  RecordingTarget display() { return RecordingTarget::wholeDisplay(fakes.screen.displayList.front()); }
 
   // Puts the stage up and starts recording, as the record command does.
   void startRecording() {
     bool ready = false;
-    model().recording().stage().prepare(display(), [&](bool ok) { ready = ok; });
+    recording().stage().prepare(display(), [&](bool ok) { ready = ok; });
     ASSERT_TRUE(ready);
     ASSERT_FALSE(recorder().start(display()));
   }
   static void run(double seconds) {
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < until) {
-      settle();
+      ModelFixture::settle();
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
@@ -102,16 +103,16 @@ class ReproFixture : public ModelFixture {
   }
   // Turns the event loop until the log holds `count` events.
   void waitForEvents(std::size_t count) {
-    for (int i = 0; i < 300 && model().recording().repro().recorder()->log().events.size() < count; ++i) run(0.01);
-    ASSERT_EQ(model().recording().repro().recorder()->log().events.size(), count);
+    for (int i = 0; i < 300 && recording().repro().recorder()->log().events.size() < count; ++i) run(0.01);
+    ASSERT_EQ(recording().repro().recorder()->log().events.size(), count);
   }
-  std::optional<ReproLog> sidecarOf(const fs::path& recording) {
-    auto found = model().recording().repro().sidecar(recording);
+  std::optional<ReproLog> sidecarOf(const fs::path& movie) {
+    auto found = recording().repro().sidecar(movie);
     if (!found) return std::nullopt;
     return ReproLog::decode(read(*found));
   }
   fs::path savedRecording() {
-    for (const fs::path& file : files(saveFolder()))
+    for (const fs::path& file : ModelFixture::files(fakes.saveFolder()))
       if (file.extension() == ".mp4") return file;
     return {};
   }
@@ -137,9 +138,9 @@ TEST(ReproRecording, ClicksAndShortcutsWhileRecordingLandInThePrivateSidecarBesi
   f.click(20, 30, true);
   f.click(20, 30, false, 2);
   f.waitForEvents(4);
-  double beforeStop = f.recorder().elapsed(f.model().now());
+  double beforeStop = f.recorder().elapsed(f.recording().now());
   f.recorder().stop();
-  EXPECT_FALSE(f.model().recording().repro().recorder()) << "the stage's end stops logging";
+  EXPECT_FALSE(f.recording().repro().recorder()) << "the stage's end stops logging";
   EXPECT_EQ(f.input->stops, 1);
   f.waitUntilSaved();
 
@@ -189,30 +190,30 @@ TEST(ReproRecording, NothingIsLoggedWithTheSettingOffOrBeforeTheRecordingRuns) {
   f.run(0.2);
   f.recorder().stop();
   f.waitUntilSaved();
-  EXPECT_FALSE(f.model().recording().repro().sidecar(f.savedRecording()));
+  EXPECT_FALSE(f.recording().repro().sidecar(f.savedRecording()));
 
   // On, but the stage is up and the recording hasn't started.
   ReproFixture g;
   bool ready = false;
-  g.model().recording().stage().prepare(g.display(), [&](bool ok) { ready = ok; });
+  g.recording().stage().prepare(g.display(), [&](bool ok) { ready = ok; });
   ASSERT_TRUE(ready);
   g.click(10, 10);
-  EXPECT_TRUE(g.model().recording().repro().recorder()->log().events.empty());
+  EXPECT_TRUE(g.recording().repro().recorder()->log().events.empty());
   // A start that fails leaves no pending log.
-  g.model().recording().stage().tearDown();
-  EXPECT_FALSE(g.model().recording().repro().recorder());
-  EXPECT_FALSE(g.model().recording().repro().pending());
+  g.recording().stage().tearDown();
+  EXPECT_FALSE(g.recording().repro().recorder());
+  EXPECT_FALSE(g.recording().repro().pending());
 }
 
 TEST(ReproRecording, WithoutTheAccessibilityBusClicksAreUnnamedAndKeysUnheard) {
   ReproFixture f;
-  f.accessibility.answers = false;
+  f.fakes.accessibility.answers = false;
   f.startRecording();
   EXPECT_FALSE(f.input->keys);
   f.run(0.2);
   f.click(50, 60);
-  ASSERT_EQ(f.model().recording().repro().recorder()->log().events.size(), 1u) << "added at once, no lookup";
-  const ReproEvent& e = f.model().recording().repro().recorder()->log().events[0];
+  ASSERT_EQ(f.recording().repro().recorder()->log().events.size(), 1u) << "added at once, no lookup";
+  const ReproEvent& e = f.recording().repro().recorder()->log().events[0];
   EXPECT_EQ(e.app, "gedit");
   EXPECT_FALSE(e.role);
   EXPECT_FALSE(e.title);
@@ -225,14 +226,14 @@ TEST(ReproRecording, WithoutTheAccessibilityBusClicksAreUnnamedAndKeysUnheard) {
 
 TEST(ReproRecording, AnAreaRecordingKeepsNothingOfWhatLayOutsideIt) {
   ReproFixture f;
-  RecordingTarget area = RecordingTarget::area(f.screen.displayList.front(), Rect(100, 100, 200, 100));
-  f.model().recording().repro().recordingWillStart(area);
+  RecordingTarget area = RecordingTarget::area(f.fakes.screen.displayList.front(), Rect(100, 100, 200, 100));
+  f.recording().repro().recordingWillStart(area);
   ASSERT_FALSE(f.recorder().start(area));
   f.run(0.2);
   f.click(300, 150);  // the right edge
   f.click(150, 120);
   f.waitForEvents(2);
-  const auto& events = f.model().recording().repro().recorder()->log().events;
+  const auto& events = f.recording().repro().recorder()->log().events;
   EXPECT_EQ(events[0].x, 200);
   EXPECT_EQ(events[0].inRecording, false);
   EXPECT_FALSE(events[0].app || events[0].bundleID || events[0].window || events[0].role);
@@ -240,13 +241,13 @@ TEST(ReproRecording, AnAreaRecordingKeepsNothingOfWhatLayOutsideIt) {
   EXPECT_EQ(events[1].y, 20);
   EXPECT_EQ(events[1].title, "Save");
   f.recorder().stop();
-  f.model().recording().repro().recordingDidEnd();
+  f.recording().repro().recordingDidEnd();
   f.waitUntilSaved();
 }
 
 TEST(ReproRecording, ASidecarNameAlreadyTakenIsLeftAsItWasAndTheToastSaysSo) {
   ReproFixture f;
-  ReproController other(f.model().recording(), [&f] { return std::unique_ptr<ReproInput>(new FakeReproInput(f.input)); });
+  ReproController other(f.recording(), [&f] { return std::unique_ptr<ReproInput>(new FakeReproInput(f.input)); });
   other.recordingWillStart(f.display());
   ASSERT_FALSE(f.recorder().start(f.display()));
   f.run(0.2);
@@ -255,7 +256,7 @@ TEST(ReproRecording, ASidecarNameAlreadyTakenIsLeftAsItWasAndTheToastSaysSo) {
   ASSERT_TRUE(other.pending());
   f.waitUntilSaved();
 
-  fs::path recording = f.folder.path() / "Taken.mp4";
+  fs::path recording = f.fakes.folder.path() / "Taken.mp4";
   write(ReproLog::sidecarURL(recording), "theirs");
   other.recordingFinished(recording);
   EXPECT_EQ(read(ReproLog::sidecarURL(recording)), "theirs");
@@ -265,7 +266,7 @@ TEST(ReproRecording, ASidecarNameAlreadyTakenIsLeftAsItWasAndTheToastSaysSo) {
 
 TEST(ReproSidecars, FollowTheirRecordingWithoutEverReplacingAnotherOne) {
   ReproFixture f;
-  fs::path a = f.folder.path() / "a" / "Clip.mp4", b = f.folder.path() / "b" / "Clip.mp4";
+  fs::path a = f.fakes.folder.path() / "a" / "Clip.mp4", b = f.fakes.folder.path() / "b" / "Clip.mp4";
   write(ReproLog::sidecarURL(a), "steps");
   fs::create_directories(b.parent_path());
 
@@ -284,39 +285,39 @@ TEST(ReproSidecars, FollowTheirRecordingWithoutEverReplacingAnotherOne) {
   EXPECT_EQ(read(ReproLog::sidecarURL(b)), "newer");
   EXPECT_FALSE(fs::exists(ReproLog::sidecarURL(a)));
   // Without a sidecar nothing happens, and removing one that's gone is quiet.
-  ReproController::carrySidecar(a, f.folder.path() / "c" / "Clip.mp4", false);
-  EXPECT_FALSE(fs::exists(f.folder.path() / "c"));
+  ReproController::carrySidecar(a, f.fakes.folder.path() / "c" / "Clip.mp4", false);
+  EXPECT_FALSE(fs::exists(f.fakes.folder.path() / "c"));
   ReproController::removeSidecar(b);
   ReproController::removeSidecar(b);
   EXPECT_FALSE(fs::exists(ReproLog::sidecarURL(b)));
 
   // A history entry whose file moved away finds the sidecar beside its copy.
   HistoryEntry entry;
-  entry.path = (f.folder.path() / "gone" / "Clip.mp4").string();
-  entry.copyPath = (f.folder.path() / "copy" / "Clip.mp4").string();
-  EXPECT_FALSE(f.model().recording().repro().sidecar(entry));
+  entry.path = (f.fakes.folder.path() / "gone" / "Clip.mp4").string();
+  entry.copyPath = (f.fakes.folder.path() / "copy" / "Clip.mp4").string();
+  EXPECT_FALSE(f.recording().repro().sidecar(entry));
   write(ReproLog::sidecarURL(*entry.copyPath), "x");
-  EXPECT_EQ(f.model().recording().repro().sidecar(entry), ReproLog::sidecarURL(*entry.copyPath));
+  EXPECT_EQ(f.recording().repro().sidecar(entry), ReproLog::sidecarURL(*entry.copyPath));
 }
 
 TEST(ReproSidecars, CaptionsPreferWebVTTAndALengthNeedsAMovie) {
   ReproFixture f;
-  fs::path movie = f.folder.path() / "Talk.mp4";
+  fs::path movie = f.fakes.folder.path() / "Talk.mp4";
   EXPECT_TRUE(ReproController::captions(movie).empty());
-  write(f.folder.path() / "Talk.srt", "1\n00:00:01,000 --> 00:00:02,000\nfrom srt\n");
+  write(f.fakes.folder.path() / "Talk.srt", "1\n00:00:01,000 --> 00:00:02,000\nfrom srt\n");
   ASSERT_EQ(ReproController::captions(movie).size(), 1u);
   EXPECT_EQ(ReproController::captions(movie)[0].text(), "from srt");
-  write(f.folder.path() / "Talk.vtt", "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\nfrom vtt\n");
+  write(f.fakes.folder.path() / "Talk.vtt", "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\nfrom vtt\n");
   EXPECT_EQ(ReproController::captions(movie)[0].text(), "from vtt");
   // A .vtt that isn't UTF-8 is passed over.
-  write(f.folder.path() / "Talk.vtt", "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n\xff\xfe\n");
+  write(f.fakes.folder.path() / "Talk.vtt", "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n\xff\xfe\n");
   EXPECT_EQ(ReproController::captions(movie)[0].text(), "from srt");
 
   write(movie, "not a movie");
   EXPECT_FALSE(ReproController::duration(movie));
-  writeMovie(f.folder.path() / "Real.mp4", 1.0);
-  ASSERT_TRUE(ReproController::duration(f.folder.path() / "Real.mp4"));
-  EXPECT_NEAR(*ReproController::duration(f.folder.path() / "Real.mp4"), 1.0, 0.1);
+  writeMovie(f.fakes.folder.path() / "Real.mp4", 1.0);
+  ASSERT_TRUE(ReproController::duration(f.fakes.folder.path() / "Real.mp4"));
+  EXPECT_NEAR(*ReproController::duration(f.fakes.folder.path() / "Real.mp4"), 1.0, 0.1);
 }
 
 TEST(ReproSidecars, TheModelCarriesThemWithHeldRecordingsAndDeletesThemOnDiscard) {
@@ -345,11 +346,11 @@ TEST(ReproSidecars, TheModelCarriesThemWithHeldRecordingsAndDeletesThemOnDiscard
 
 // A sidecar of two steps beside a one-second movie.
 fs::path recordingWithSteps(ReproFixture& f, const std::string& name = "Demo.mp4") {
-  fs::path movie = f.folder.path() / "rec" / name;
+  fs::path movie = f.fakes.folder.path() / "rec" / name;
   fs::create_directories(movie.parent_path());
   writeMovie(movie, 1.0);
   ReproLog log;
-  log.startedAt = f.now;
+  log.startedAt = f.fakes.now;
   log.macOS = "Debian GNU/Linux 12 (bookworm)";
   log.recorder = "Pictrove 1.0";
   log.width = 320;
@@ -378,29 +379,29 @@ TEST(ReproWindow, ASidecarOpensOneWindowPerRecordingAndMissingOrDamagedStepsAler
   ReproFixture f;
   std::vector<std::pair<std::string, bool>> asked;
   bool openSettings = false;
-  f.model().recording().repro().askNoSteps = [&](const std::string& message, const std::string& informative, bool offer) {
+  f.recording().repro().askNoSteps = [&](const std::string& message, const std::string& informative, bool offer) {
     asked.emplace_back(message + " | " + informative, offer);
     return openSettings;
   };
   fs::path movie = recordingWithSteps(f);
-  f.model().recording().repro().show(movie);
-  ReproSession* session = f.model().recording().repro().session(movie);
+  f.recording().repro().show(movie);
+  ReproSession* session = f.recording().repro().session(movie);
   ASSERT_TRUE(session);
   EXPECT_TRUE(asked.empty());
   session->setTitle("Edited");
-  f.model().recording().repro().show(movie);
-  EXPECT_EQ(f.model().recording().repro().session(movie), session) << "the same window, edits kept";
+  f.recording().repro().show(movie);
+  EXPECT_EQ(f.recording().repro().session(movie), session) << "the same window, edits kept";
   EXPECT_EQ(session->title(), "Edited");
   ASSERT_EQ(session->steps().steps.size(), 2u);
 
   // Damaged, then missing: the alert, with the wording of the setting.
-  fs::path damaged = f.folder.path() / "rec" / "Damaged.mp4";
+  fs::path damaged = f.fakes.folder.path() / "rec" / "Damaged.mp4";
   write(ReproLog::sidecarURL(damaged), R"({"version": 1, "events": [{"kind": "hover", "time": 1}]})");
-  f.model().recording().repro().show(damaged);
-  fs::path missing = f.folder.path() / "rec" / "Missing.mp4";
+  f.recording().repro().show(damaged);
+  fs::path missing = f.fakes.folder.path() / "rec" / "Missing.mp4";
   f.change([](CapturePreferences& p) { p.recording.writeReproSteps = false; });
   openSettings = true;
-  f.model().recording().repro().show(missing);
+  f.recording().repro().show(missing);
   ASSERT_EQ(asked.size(), 2u);
   EXPECT_EQ(asked[0].first,
             "No repro steps for this recording | Pictrove writes repro steps for recordings made while Write repro "
@@ -410,15 +411,15 @@ TEST(ReproWindow, ASidecarOpensOneWindowPerRecordingAndMissingOrDamagedStepsAler
             "No repro steps for this recording | Turn on Write repro steps in Settings, Recording, then record the "
             "problem again.");
   EXPECT_TRUE(asked[1].second);
-  EXPECT_EQ(f.model().windows().settingsTab(), SettingsTab::recording);
-  EXPECT_FALSE(f.model().recording().repro().session(damaged));
+  EXPECT_EQ(f.recordingSettingsShown, 1);
+  EXPECT_FALSE(f.recording().repro().session(damaged));
 }
 
 TEST(ReproWindow, SaveReportWritesOnePicturePerStepAndTheReportIntoANewFolder) {
   ReproFixture f;
   fs::path movie = recordingWithSteps(f, "Save fails.mp4");
-  ReproSession session(movie, *ReproLog::decode(read(ReproLog::sidecarURL(movie))), f.model().recording());
-  fs::path parent = f.folder.path() / "reports";
+  ReproSession session(movie, *ReproLog::decode(read(ReproLog::sidecarURL(movie))), f.recording());
+  fs::path parent = f.fakes.folder.path() / "reports";
   fs::create_directories(parent);
   std::optional<fs::path> chosen = parent;
   session.chooseFolder = [&](const QString&, const fs::path& startIn) {
@@ -468,8 +469,8 @@ TEST(ReproWindow, SaveReportWritesOnePicturePerStepAndTheReportIntoANewFolder) {
 TEST(ReproWindow, TicketsTakeTheReadmesNextIdOnceAndAStrangeReadmeGivesTheHint) {
   ReproFixture f;
   fs::path movie = recordingWithSteps(f);
-  ReproSession session(movie, *ReproLog::decode(read(ReproLog::sidecarURL(movie))), f.model().recording());
-  fs::path board = f.folder.path() / "todos" / "pictrove", column = board / "backlog";
+  ReproSession session(movie, *ReproLog::decode(read(ReproLog::sidecarURL(movie))), f.recording());
+  fs::path board = f.fakes.folder.path() / "todos" / "pictrove", column = board / "backlog";
   fs::create_directories(column);
   session.chooseFolder = [&](const QString&, const fs::path&) { return std::optional<fs::path>(column); };
   session.reveal = [](const fs::path&) {};
@@ -502,9 +503,9 @@ TEST(ReproWindow, TicketsTakeTheReadmesNextIdOnceAndAStrangeReadmeGivesTheHint) 
 TEST(ReproWindow, TheRouteFileNeverReplacesOneAndCopyTakesTheShownText) {
   ReproFixture f;
   fs::path movie = recordingWithSteps(f);
-  ReproSession session(movie, *ReproLog::decode(read(ReproLog::sidecarURL(movie))), f.model().recording());
+  ReproSession session(movie, *ReproLog::decode(read(ReproLog::sidecarURL(movie))), f.recording());
   session.setOutput(ReproOutput::playwright);
-  fs::path route = f.folder.path() / "route.ts";
+  fs::path route = f.fakes.folder.path() / "route.ts";
   write(route, "mine");
   session.chooseFile = [&](const std::string&) { return std::optional<fs::path>(route); };
   session.savePlaywright();
@@ -518,7 +519,7 @@ TEST(ReproWindow, TheRouteFileNeverReplacesOneAndCopyTakesTheShownText) {
   session.setOutput(ReproOutput::ticket);
   EXPECT_NE(session.text().find("# NEW \u00B7 "), std::string::npos) << "an empty id previews as new";
   session.copy();
-  EXPECT_EQ(f.clipboard.text, session.text());
+  EXPECT_EQ(f.fakes.clipboard.text, session.text());
   EXPECT_EQ(session.status(), "Copied.");
 }
 

@@ -1,0 +1,68 @@
+#pragma once
+// The history service alone, built from a model fixture's folders and fakes
+// without the rest of the application (its model is never made). Nothing an
+// entry is handed to beyond the history is there: its handoff is left unset.
+// Fixtures of the features that work on the history add theirs on top.
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "App/History/HistoryService.h"
+#include "App/Shell/AppState.h"
+#include "Background/Background.h"
+#include "tests/App/AppTestSupport.h"
+
+namespace pictrove {
+
+class HistoryServiceFixture {
+ public:
+  HistoryServiceFixture() = default;
+  HistoryServiceFixture(const HistoryServiceFixture&) = delete;
+  HistoryServiceFixture& operator=(const HistoryServiceFixture&) = delete;
+  virtual ~HistoryServiceFixture() = default;
+
+  HistoryService& historyService() {
+    if (!history_) {
+      state_ = std::make_unique<AppState>(fakes.defaults);
+      history_ = std::make_unique<HistoryService>(*state_, fakes.paths, fakes.alerts, fakes.trashCan, fakes.opener,
+                                                  HistoryService::Handoff{});
+    }
+    return *history_;
+  }
+  AppState& state() {
+    historyService();
+    return *state_;
+  }
+  const CaptureHistory& history() { return historyService().history(); }
+  void setHistory(CaptureHistory history) { historyService().setHistory(std::move(history)); }
+  void change(const std::function<void(CapturePreferences&)>& edit) {
+    CapturePreferences p = state().preferences();
+    edit(p);
+    state().setPreferences(p);
+  }
+
+  // A new history on the same folders, as after quitting and starting again:
+  // what was being written is finished first, then `whileStopped` runs.
+  HistoryService& restart(const std::function<void()>& whileStopped = {}) {
+    drop();
+    Background::stopAll(std::chrono::seconds(10));
+    if (whileStopped) whileStopped();
+    return historyService();
+  }
+
+  // Declared first, so that it goes last and waits for the lanes first.
+  ModelFixture fakes;
+
+ protected:
+  // What a fixture made on the history goes before it.
+  virtual void drop() {
+    history_.reset();
+    state_.reset();
+  }
+
+ private:
+  std::unique_ptr<AppState> state_;
+  std::unique_ptr<HistoryService> history_;
+};
+
+}  // namespace pictrove

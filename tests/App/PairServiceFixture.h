@@ -1,0 +1,64 @@
+#pragma once
+// Before-and-after pairs alone, with the agents service that reads the
+// captures' labels. The agents take the recorder, so the pairs sit on the
+// recording fixture and its history; the agents are made on first use, as
+// the root makes them, with the fixture's file attributes or the real ones.
+#include <filesystem>
+#include <memory>
+
+#include "App/Agents/AgentApprovalAlert.h"
+#include "App/Agents/AgentController.h"
+#include "App/Pairs/PairService.h"
+#include "App/Recording/RecordingStage.h"
+#include "Platform/Linux/Files/ExtendedFileAttributes.h"
+#include "tests/App/RecordingServiceFixture.h"
+
+namespace pictrove {
+
+class PairServiceFixture final : public RecordingServiceFixture {
+ public:
+  HistoryService& historyService() { return recording().history(); }
+
+  PairService& pairs() {
+    if (!pairs_) {
+      PairService::Hooks hooks;
+      hooks.now = [this] { return fakes.now; };
+      hooks.label = [this](const HistoryEntry& entry) { return agents().captureLabel(entry); };
+      hooks.reveal = [this](const std::filesystem::path& file) { revealed.push_back(file); };
+      pairs_ = std::make_unique<PairService>(state(), fakes.paths, historyService(), fakes.clipboard,
+                                             std::move(hooks));
+    }
+    return *pairs_;
+  }
+
+  // Pairs ask it for labels only: the AI, grabs and the desktop picture,
+  // which lie beyond this fixture, are left unset.
+  AgentController& agents() {
+    if (!agents_) {
+      AgentApprover* approver = fakes.agentApprover;
+      if (approver == nullptr) approver = &approvalAlert_;
+      FileAttributes* attributes = fakes.fileAttributes;
+      if (attributes == nullptr) attributes = &fileAttributes_;
+      AgentController::Uses uses{state(),      fakes.paths,   fakes.defaults,         historyService(),
+                                 fakes.screen, fakes.surfaces, fakes.sound,           recording().recorder(),
+                                 *approver,    *attributes,    fakes.desktop};
+      AgentController::Hooks hooks;
+      hooks.now = [this] { return fakes.now; };
+      hooks.timeZone = [] { return TimeZone(); };
+      hooks.countingDown = [this] { return recording().stage().countdown() != nullptr; };
+      hooks.reveal = [this](const std::filesystem::path& file) { revealed.push_back(file); };
+      hooks.showSettings = [] {};
+      agents_ = std::make_unique<AgentController>(std::move(uses), std::move(hooks), nullptr);
+    }
+    return *agents_;
+  }
+
+ private:
+  // Gone before the recording fixture's pieces they use.
+  AgentApprovalAlert approvalAlert_;
+  ExtendedFileAttributes fileAttributes_;
+  std::unique_ptr<PairService> pairs_;
+  std::unique_ptr<AgentController> agents_;
+};
+
+}  // namespace pictrove
