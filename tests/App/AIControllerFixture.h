@@ -1,14 +1,13 @@
 #pragma once
-// The AI controller alone, built from a model fixture's folders and fakes
-// without the rest of the application (its model is never made): the
-// settings, the element reader, Send to Agent and the history it works with,
-// made as the root makes them, and the AI on first use. The history's changes
-// and the settings' search switch and retention reach the AI as the root's
-// wiring has them; what the AI hands on beyond itself (the beep, a file shown,
-// a sentence presented, Settings) is noted here. Fixtures of the features
-// built on these services add theirs on top.
+// The AI controller alone on the history fixture, without the rest of the
+// application (its model is never made): with the element reader and Send to
+// Agent it works with, and the AI itself made on first need, as the root
+// makes them. The history's changes and the settings' search switch and
+// retention reach the AI as the root's wiring has them; what the AI hands on
+// beyond itself (the beep, a file shown, a sentence presented, Settings) is
+// noted here. Fixtures of the features built on these services add theirs on
+// top.
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -20,43 +19,20 @@
 #include "App/AI/CapturePageReader.h"
 #include "App/Capture/ElementReader.h"
 #include "App/Editor/EditorSession.h"
-#include "App/History/HistoryService.h"
 #include "App/SendToAgent/SendToAgentService.h"
-#include "App/Shell/AppState.h"
-#include "Background/Background.h"
-#include "tests/App/AppTestSupport.h"
+#include "tests/App/HistoryServiceFixture.h"
 
 namespace pictrove {
 
-class AIControllerFixture {
+class AIControllerFixture : public HistoryServiceFixture {
  public:
-  AIControllerFixture() = default;
-  AIControllerFixture(const AIControllerFixture&) = delete;
-  AIControllerFixture& operator=(const AIControllerFixture&) = delete;
-  virtual ~AIControllerFixture() = default;
-
-  AppState& state() {
-    if (!state_) make();
-    return *state_;
-  }
-  HistoryService& historyService() {
-    state();
-    return *history_;
-  }
-  const CaptureHistory& history() { return historyService().history(); }
   SendToAgentService& sendToAgent() {
-    state();
+    historyService();
     return *sendToAgent_;
   }
-  void change(const std::function<void(CapturePreferences&)>& edit) {
-    CapturePreferences p = state().preferences();
-    edit(p);
-    state().setPreferences(p);
-  }
 
-  // Made on first use, as the root makes it.
   AIController& ai() {
-    state();
+    historyService();
     if (!ai_) {
       AIController::Hooks hooks;
       hooks.beep = [this] { ++beeps; };
@@ -64,7 +40,7 @@ class AIControllerFixture {
       hooks.present = [this](const std::string& sentence) { present(sentence); };
       hooks.showSettings = [this] { settingsShown.push_back(SettingsTab::ai); };
       hooks.timeZone = [] { return TimeZone(); };
-      ai_ = std::make_unique<AIController>(*state_, fakes.paths, fakes.defaults, *history_, fakes.clipboard,
+      ai_ = std::make_unique<AIController>(state(), fakes.paths, fakes.defaults, historyService(), fakes.clipboard,
                                            *sendToAgent_, std::move(hooks),
                                            makePageReader ? makePageReader() : makeThreadedPageReader(),
                                            makeAIBackends ? makeAIBackends() : offlineAIBackends());
@@ -85,16 +61,6 @@ class AIControllerFixture {
             [this](SettingsTab tab) { settingsShown.push_back(tab); }};
   }
 
-  // New services on the same folders, as after quitting and starting again:
-  // what was being written is finished first, then `whileStopped` runs.
-  void restart(const std::function<void()>& whileStopped = {}) {
-    drop();
-    Background::stopAll(std::chrono::seconds(10));
-    if (whileStopped) whileStopped();
-    state();
-  }
-
-  ModelFixture fakes;
   // Set before the AI is first used: the reader of captures' text and the
   // engines' back-ends; unset, a reader on a worker and back-ends that reach
   // nothing.
@@ -107,43 +73,39 @@ class AIControllerFixture {
 
  protected:
   // What a fixture on these services builds once they are made, and takes
-  // down before them.
+  // down in drop() before them.
   virtual void build() {}
-  virtual void drop() {
+  void drop() override {
     wiring_.reset();
     ai_.reset();
-    history_.reset();
     sendToAgent_.reset();
-    state_.reset();
     reader_.reset();
+    HistoryServiceFixture::drop();
   }
   // Where the AI's sentences for the person go.
   virtual void present(const std::string& sentence) { presented.push_back(sentence); }
   ElementReader& elementReader() {
-    state();
+    historyService();
     return *reader_;
   }
 
  private:
-  void make() {
+  void made() override {
     reader_ = std::make_unique<ElementReader>(
         fakes.makeAccessibilityElements ? fakes.makeAccessibilityElements : [elements = fakes.elements] {
           return std::unique_ptr<AccessibilityElements>(std::make_unique<FakeAccessibilityElements>(elements));
         });
-    state_ = std::make_unique<AppState>(fakes.defaults);
     SendToAgentService::Hooks agentHooks;
     agentHooks.now = [this] { return fakes.now; };
     agentHooks.timeZone = [] { return TimeZone(); };
     agentHooks.redactionCanRun = [this] { return ai().canRun(AIFeature::autoRedact); };
     agentHooks.beep = [this] { ++beeps; };
-    sendToAgent_ = std::make_unique<SendToAgentService>(*state_, fakes.paths, fakes.screen, fakes.clipboard,
+    sendToAgent_ = std::make_unique<SendToAgentService>(state(), fakes.paths, fakes.screen, fakes.clipboard,
                                                         fakes.launcher, *reader_, std::move(agentHooks));
-    history_ = std::make_unique<HistoryService>(*state_, fakes.paths, fakes.alerts, fakes.trashCan, fakes.opener,
-                                                HistoryService::Handoff{});
     // The root's wiring of the history and the settings to the AI, which it
     // makes on first need.
     wiring_ = std::make_unique<QObject>();
-    HistoryService* history = history_.get();
+    HistoryService* history = &historyService();
     QObject::connect(history, &HistoryService::captureRemembered, wiring_.get(),
                      [this](const HistoryEntry& entry) { ai().captureRemembered(entry); });
     QObject::connect(history, &HistoryService::captureMoved, wiring_.get(),
@@ -155,15 +117,15 @@ class AIControllerFixture {
                      [this](const std::string& from, const std::string& to) { ai().captureMoved(from, to); });
     QObject::connect(history, &HistoryService::capturesForgotten, wiring_.get(), [this] { ai().historyChanged(); });
     QObject::connect(history, &HistoryService::cleared, wiring_.get(), [this] { ai().clearIndex(); });
-    QObject::connect(state_.get(), &AppState::settingsReplaced, wiring_.get(),
+    QObject::connect(&state(), &AppState::settingsReplaced, wiring_.get(),
                      [this](const CapturePreferences& previous) { settingsChanged(previous); });
     build();
   }
 
   // What the root's settings observer does for the history and the index.
   void settingsChanged(const CapturePreferences& previous) {
-    const CapturePreferences& now = state_->preferences();
-    if (retentionChanged(previous, now)) history_->applyHistoryRetention();
+    const CapturePreferences& now = state().preferences();
+    if (retentionChanged(previous, now)) historyService().applyHistoryRetention();
     if (previous.ai.search != now.ai.search) {
       if (now.ai.search) ai().indexRecentCaptures();
       else ai().clearIndex();
@@ -177,12 +139,9 @@ class AIControllerFixture {
   }
 
   // Gone in the other order than made, the wiring first, so that nothing
-  // makes the AI again while the services go; the model fixture, whose
-  // folders they write in, goes last and waits for the lanes first.
+  // makes the AI again while the services go.
   std::unique_ptr<ElementReader> reader_;
-  std::unique_ptr<AppState> state_;
   std::unique_ptr<SendToAgentService> sendToAgent_;
-  std::unique_ptr<HistoryService> history_;
   std::unique_ptr<AIController> ai_;
   std::unique_ptr<QObject> wiring_;
 };

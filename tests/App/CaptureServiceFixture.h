@@ -3,8 +3,8 @@
 // without the rest of the application (its model is never made), on the
 // services the AI controller's fixture makes. What the service hands on to the
 // screen-access guide, Settings, the cards, the editor and smart paste is noted
-// here; the AI is a real one, made on first use, and what it presents shows as
-// the capture flows' alert. The permission controller needs a whole model, so
+// here; the AI is a real one, made on first need as the root makes it, and
+// what it presents shows as the capture flows' alert. The permission controller needs a whole model, so
 // the gate here only asks whether a grab works, as the controller does on X11:
 // tests of the guide itself keep the model.
 #include <filesystem>

@@ -26,6 +26,7 @@ class HistoryServiceFixture {
       state_ = std::make_unique<AppState>(fakes.defaults);
       history_ = std::make_unique<HistoryService>(*state_, fakes.paths, fakes.alerts, fakes.trashCan, fakes.opener,
                                                   HistoryService::Handoff{});
+      made();
     }
     return *history_;
   }
@@ -54,6 +55,8 @@ class HistoryServiceFixture {
   ModelFixture fakes;
 
  protected:
+  // What a fixture on the history makes as soon as the history is there.
+  virtual void made() {}
   // What a fixture made on the history goes before it.
   virtual void drop() {
     history_.reset();

@@ -75,7 +75,7 @@ class SyncServiceTest : public ::testing::Test {
     entry.date = fixture.fakes.now;
     CaptureHistory history = fixture.history();
     history.add(entry, std::nullopt);
-    fixture.historyService().setHistory(history);
+    fixture.setHistory(history);
   }
 
   // Another computer's capture and its file, as that computer left them on the server.
@@ -169,7 +169,7 @@ TEST_F(SyncServiceTest, AWithdrawalLeftPendingIsFinishedByTheFirstRunAfterSwitch
   CaptureHistory history = fixture.history();
   Uuid gone = history.entries.back().id;
   history.entries.pop_back();
-  fixture.historyService().setHistory(history);
+  fixture.setHistory(history);
   server.failWith.reset();
   turnOn();
   EXPECT_TRUE(controller().state().unpublished);  // kept, not dropped
@@ -300,7 +300,8 @@ TEST_F(SyncServiceTest, AFileThisDiskRefusesIsToldOnceAndPublishingGoesOn) {
   EXPECT_TRUE(controller().localFile(near));
   EXPECT_FALSE(controller().localFile(far));
   ASSERT_EQ(fixture.fakes.alerts.shown.size(), 1u);
-  EXPECT_EQ(fixture.fakes.alerts.shown[0].first, "\u201cFrom the laptop\u201d from Laptop can't be saved on this computer.");
+  EXPECT_EQ(fixture.fakes.alerts.shown[0].first,
+            "\u201cFrom the laptop\u201d from Laptop can't be saved on this computer.");
   EXPECT_EQ(fixture.fakes.alerts.shown[0].second,
             "Its file name is too long for this computer's disk. It stays on the sync server, and Pictrove tries "
             "again the next time it starts.");
