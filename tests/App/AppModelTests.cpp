@@ -4,6 +4,8 @@
 
 #include <QSignalSpy>
 
+#include "App/AI/AIController.h"
+#include "App/History/HistoryService.h"
 #include "App/Permission/PermissionController.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "tests/App/AppTestSupport.h"
@@ -86,6 +88,52 @@ TEST(AppModel, RetentionRunsWhenTheEffectiveLimitChanges) {
     });
     EXPECT_EQ(f.model().history().entries.size(), c.kept);
   }
+}
+
+// The root's own wiring of the search index: the history's new and cleared
+// captures and the settings' search switch reach the AI controller.
+TEST(AppModel, TheHistoryAndTheSearchSwitchReachTheSearchIndex) {
+  struct Reader final : CapturePageReader {
+    std::vector<std::string>* asked;
+    explicit Reader(std::vector<std::string>& list) : asked(&list) {}
+    void read(const std::filesystem::path& path, std::function<void(PageReading)> done) override {
+      asked->push_back(path.string());
+      RecognizedLine line;
+      line.text = "text of " + path.filename().string();
+      done({PageReading::Outcome::read, RecognizedPage({line})});
+    }
+  };
+  ModelFixture f;
+  std::vector<std::string> asked;
+  f.model().makePageReader = [&] { return std::make_unique<Reader>(asked); };
+  f.change([](CapturePreferences& p) { p.ai.search = true; });
+  ASSERT_TRUE(ModelFixture::settleFiles());
+  auto remember = [&](const std::string& name) {
+    HistoryEntry entry;
+    entry.id = Uuid::random();
+    entry.path = (f.saveFolder() / name).string();
+    entry.kind = CaptureKind::screenshot;
+    entry.date = f.now;
+    f.model().historyService().remember(entry);
+    return entry.path;
+  };
+
+  const std::string first = remember("First.png");
+  EXPECT_EQ(asked, std::vector<std::string>{first});
+  EXPECT_TRUE(f.model().ai().index().entry(first).has_value());
+
+  f.change([](CapturePreferences& p) { p.ai.search = false; });
+  EXPECT_TRUE(f.model().ai().index().entries().empty());
+  const std::string second = remember("Second.png");
+  EXPECT_EQ(asked.size(), 1u) << "nothing is read while search is off";
+
+  // Switched on again, what the history holds is read, newest first.
+  f.change([](CapturePreferences& p) { p.ai.search = true; });
+  EXPECT_EQ(asked, (std::vector<std::string>{first, second, first}));
+  EXPECT_EQ(f.model().ai().index().entries().size(), 2u);
+
+  f.model().historyService().clearHistory();
+  EXPECT_TRUE(f.model().ai().index().entries().empty());
 }
 
 TEST(AppModel, StartsFromTheStoredSettingsAndTheHistoryWhoseFilesRemain) {
