@@ -24,32 +24,54 @@ constexpr std::uint32_t charactersAfter = 50;
 constexpr std::size_t keptStretch = 64;
 // Bytes of text read between two looks for the first word.
 constexpr std::size_t readAhead = 256;
+constexpr std::string_view ellipsis = "\u2026";
 
 bool isAscii(unsigned char byte) { return byte < 0x80; }
 
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// The first byte at or after `i` that is a line break of ASCII or lies beyond
-// ASCII.
-std::size_t nextSpecial(std::string_view text, std::size_t i) {
-  const std::size_t n = text.size();
 #if defined(__SSE2__)
-  const __m128i shift = _mm_set1_epi8(static_cast<char>(0x0A));
-  const __m128i three = _mm_set1_epi8(3);
-  for (; i + 16 <= n; i += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-    // LF, VT, FF and CR are the bytes whose distance above LF is at most 3.
-    const __m128i above = _mm_sub_epi8(bytes, shift);
-    const __m128i breaks = _mm_cmpeq_epi8(_mm_min_epu8(above, three), above);
-    const int mask = _mm_movemask_epi8(_mm_or_si128(breaks, bytes));
-    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-  }
+// A bit for each of the 16 bytes at `at` that is a line break of ASCII or
+// lies beyond ASCII.
+inline unsigned specialBits(const char* at) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  // LF, VT, FF and CR are the bytes whose distance above LF is at most 3.
+  const __m128i above = _mm_sub_epi8(bytes, _mm_set1_epi8(0x0A));
+  const __m128i breaks = _mm_cmpeq_epi8(_mm_min_epu8(above, _mm_set1_epi8(3)), above);
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(breaks, bytes)));
+}
 #endif
-  for (; i < n; ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x80 || (byte >= 0x0A && byte <= 0x0D)) return i;
-  }
-  return n;
+
+bool isSpecial(unsigned char byte) { return byte >= 0x80 || (byte >= 0x0A && byte <= 0x0D); }
+
+// The first byte in [i, limit) that is a line break of ASCII or lies beyond
+// ASCII, or `limit`. Sixteen bytes at a time, reading on past `limit` while
+// the text lasts.
+std::size_t nextSpecial(std::string_view text, std::size_t i, std::size_t limit) {
+  limit = std::min(limit, text.size());
+#if defined(__SSE2__)
+  for (; i < limit && i + 16 <= text.size(); i += 16)
+    if (const unsigned mask = specialBits(text.data() + i))
+      return std::min(limit, i + static_cast<std::size_t>(__builtin_ctz(mask)));
+#endif
+  for (; i < limit; ++i)
+    if (isSpecial(static_cast<unsigned char>(text[i]))) return i;
+  return limit;
+}
+
+std::size_t nextSpecial(std::string_view text, std::size_t i) { return nextSpecial(text, i, text.size()); }
+
+// How many bytes right before `end`, up to `most`, are neither line breaks
+// of ASCII nor beyond ASCII.
+std::size_t plainBefore(std::string_view text, std::size_t end, std::size_t most) {
+  std::size_t count = 0;
+#if defined(__SSE2__)
+  for (; count < most && end - count >= 16; count += 16)
+    if (const unsigned mask = specialBits(text.data() + end - count - 16))
+      return std::min(most, count + static_cast<std::size_t>(__builtin_clz(mask)) - 16);
+#endif
+  while (count < most && count < end && !isSpecial(static_cast<unsigned char>(text[end - count - 1]))) ++count;
+  return std::min(count, most);
 }
 
 // Writes ASCII `text` in lower case to `to`.
@@ -84,28 +106,28 @@ char32_t decoded(std::string_view bytes) {
 // as `Whitespace::trimmedSpaces` does, reading only the code points at the
 // ends.
 std::string_view trimmedSpaces(std::string_view text) {
+  // Of ASCII, only the space and the tab.
+  const auto isSpace = [](std::string_view codePoint) {
+    if (codePoint.size() == 1) return codePoint[0] == ' ' || codePoint[0] == '\t';
+    return Whitespace::isSpace(decoded(codePoint));
+  };
   std::size_t begin = 0, end = text.size();
   while (begin < end) {
     const auto byte = static_cast<unsigned char>(text[begin]);
     const std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-    if (!Whitespace::isSpace(decoded(text.substr(begin, length)))) break;
+    if (!isSpace(text.substr(begin, length))) break;
     begin += length;
   }
   while (end > begin) {
     std::size_t start = end - 1;
     while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    if (!Whitespace::isSpace(decoded(text.substr(start, end - start)))) break;
+    if (!isSpace(text.substr(start, end - start))) break;
     end = start;
   }
   return text.substr(begin, end - begin);
 }
 
 bool isBreakByte(unsigned char byte) { return byte >= 0x0A && byte <= 0x0D; }
-
-// NEL, line and paragraph separators: the line breaks beyond ASCII.
-bool isBreakBeyondAscii(std::string_view codePoint) {
-  return codePoint == "\xC2\x85" || codePoint == "\u2028" || codePoint == "\u2029";
-}
 
 // The length of the line break at `at`, 0 when none stands there.
 [[gnu::always_inline]] inline std::size_t breakLength(std::string_view text, std::size_t at) {
@@ -140,12 +162,18 @@ class CaseBlindWord {
     if (word.size() < 2) return;
     // Places are sought by the word's two rarest bytes, so that common
     // letters ("in", "co") don't stop the scan at every other word.
-    for (std::size_t i = 0; i < word.size(); ++i)
-      for (std::size_t j = i + 1; j < word.size(); ++j)
-        if (commonness(word[i]) + commonness(word[j]) < commonness(word[p_]) + commonness(word[q_])) {
-          p_ = i;
-          q_ = j;
-        }
+    std::size_t rarest = 0, next = 1;
+    if (commonness(word[1]) < commonness(word[0])) std::swap(rarest, next);
+    for (std::size_t i = 2; i < word.size(); ++i) {
+      if (commonness(word[i]) < commonness(word[rarest])) {
+        next = rarest;
+        rarest = i;
+      } else if (commonness(word[i]) < commonness(word[next])) {
+        next = i;
+      }
+    }
+    p_ = std::min(rarest, next);
+    q_ = std::max(rarest, next);
     // Letters are compared with their case bit set.
     const auto probe = [](char c) { return _mm_set1_epi8(isAsciiLetter(c) ? 0x20 : 0); };
     firstCase_ = probe(word[p_]);
@@ -318,6 +346,21 @@ const SnippetFinder::Stretch& SnippetFinder::stretch(std::string_view run) {
     once_.push_back(std::move(made));
   }
   return result;
+}
+
+const std::string* SnippetFinder::aloneFolded(std::string_view codePoint) {
+  const char32_t value = decoded(codePoint);
+  // NEL, line and paragraph separators: the line breaks beyond ASCII.
+  if (value == 0x85 || value == 0x2028 || value == 0x2029) return nullptr;
+  if (value >= tabled) return alone(codePoint) ? &codePointFolded(codePoint, value).folded : nullptr;
+  if (tabledAlone_.empty()) tabledAlone_.assign(tabled, -1);
+  std::int8_t& known = tabledAlone_[value];
+  if (known < 0) known = Unicode::breaksAround(value) ? 1 : 0;
+  if (known == 0) return nullptr;
+  if (tabledPoints_.empty()) tabledPoints_.assign(tabled, nullptr);
+  const Stretch*& folding = tabledPoints_[value];
+  if (folding == nullptr) folding = &codePointFolded(codePoint, value);
+  return &folding->folded;
 }
 
 bool SnippetFinder::alone(std::string_view codePoint) {
@@ -506,48 +549,73 @@ bool SnippetFinder::search(const std::vector<std::string>& words, std::optional<
 
 std::optional<SnippetFinder::Span> SnippetFinder::occurrenceAround(std::string_view word, std::string_view text,
                                                                    std::size_t begin, std::size_t end) {
-  // Most runs are one code point: tried in place.
-  if (Utf8Sequence::length(text, begin) == end - begin)
-    if (const std::string& folded = codePoint(text.substr(begin, end - begin)).folded; !folded.empty())
-      return occurrenceAroundOne(word, text, begin, end, folded);
+  // A code point that folds to nothing leaves it to the folded run.
+  if (std::any_of(anchors_.begin(), anchors_.end(), [](const Anchor& anchor) { return anchor.folded->empty(); }))
+    return occurrenceInFolding(word, text, begin, end);
+  // The ASCII between two code points is shorter than the word, so an
+  // occurrence that takes in some of the run takes in the first byte of some
+  // code point's folding, at some place `j` of the word, with only ASCII
+  // before it: those of an earlier code point start earlier, and of one
+  // code point those with the largest `j`. After the run, all is ASCII for
+  // longer than the word.
+  const std::size_t length = word.size();
+  for (std::size_t anchor = 0; anchor < anchors_.size(); ++anchor) {
+    const Anchor& first = anchors_[anchor];
+    const std::string_view folded = *first.folded;
+    for (std::size_t j = std::min<std::size_t>(length - 1, first.at) + 1; j-- > 0;) {
+      if (word[j] != folded[0]) continue;
+      bool same = true;
+      for (std::size_t k = 0; k < j && same; ++k) same = asciiLower(text[first.at - j + k]) == word[k];
+      if (!same) continue;
+      // On through the folded code points and the ASCII after it.
+      std::size_t k = j, at = first.at, next = anchor;
+      while (same && k < length) {
+        if (at >= text.size()) {
+          same = false;
+        } else if (next < anchors_.size() && at == anchors_[next].at) {
+          const std::string_view part = *anchors_[next].folded;
+          const std::size_t taken = std::min(part.size(), length - k);
+          same = word.substr(k, taken) == part.substr(0, taken);
+          k += taken;
+          at += anchors_[next++].length;
+        } else {
+          same = asciiLower(text[at++]) == word[k++];
+        }
+      }
+      if (same) return Span{first.at - j, at};
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<SnippetFinder::Span> SnippetFinder::occurrenceInFolding(std::string_view word, std::string_view text,
+                                                                      std::size_t begin, std::size_t end) {
   // The run's foldings with the ASCII on either side that the word could
   // reach: the first occurrence that starts a character and takes in some of
   // the run. Each unit (an ASCII byte or a code point) keeps where its
   // folding starts and where it lies in the text.
   local_.clear();
+  units_.clear();
   const std::size_t from = begin > word.size() ? begin - (word.size() - 1) : 0;
   std::size_t to = end;
   while (to < text.size() && to < end + word.size() - 1 && isAscii(static_cast<unsigned char>(text[to]))) ++to;
   std::size_t runFrom = 0, runTo = 0;
-  const auto lay = [&](bool keepUnits) {
-    for (std::size_t at = from; at < to;) {
-      if (at == begin) runFrom = local_.size();
-      const auto byte = static_cast<unsigned char>(text[at]);
-      const std::size_t length = isAscii(byte) ? 1 : Utf8Sequence::length(text, at);
-      if (keepUnits)
-        units_.push_back({static_cast<std::uint32_t>(local_.size()), static_cast<std::uint32_t>(at),
-                          static_cast<std::uint32_t>(at + length)});
-      if (isAscii(byte)) {
-        local_ += isBreakByte(byte) ? ' ' : asciiLower(static_cast<char>(byte));
-      } else {
-        local_ += codePoint(text.substr(at, length)).folded;
-      }
-      at += length;
-      if (at == end) runTo = local_.size();
+  for (std::size_t at = from; at < to;) {
+    if (at == begin) runFrom = local_.size();
+    const auto byte = static_cast<unsigned char>(text[at]);
+    const std::size_t length = isAscii(byte) ? 1 : Utf8Sequence::length(text, at);
+    units_.push_back({static_cast<std::uint32_t>(local_.size()), static_cast<std::uint32_t>(at),
+                      static_cast<std::uint32_t>(at + length)});
+    if (isAscii(byte)) {
+      local_ += isBreakByte(byte) ? ' ' : asciiLower(static_cast<char>(byte));
+    } else {
+      local_ += codePoint(text.substr(at, length)).folded;
     }
-  };
-  const auto candidate = [&](std::size_t from) {
-    for (std::size_t at = local_.find(word, from); at != std::string::npos; at = local_.find(word, at + 1))
-      if (at < runTo && at + word.size() > runFrom) return at;
-    return std::string::npos;
-  };
-  lay(false);
-  if (candidate(0) == std::string::npos) return std::nullopt;
-  // Only now are the characters told apart.
-  local_.clear();
-  units_.clear();
-  lay(true);
-  for (std::size_t at = candidate(0); at != std::string::npos; at = candidate(at + 1)) {
+    at += length;
+    if (at == end) runTo = local_.size();
+  }
+  for (std::size_t at = local_.find(word); at != std::string::npos; at = local_.find(word, at + 1)) {
+    if (at >= runTo || at + word.size() <= runFrom) continue;
     const auto first = std::lower_bound(units_.begin(), units_.end(), at,
                                         [](const Unit& unit, std::size_t offset) { return unit.folded < offset; });
     if (first == units_.end() || first->folded != at) continue;
@@ -555,28 +623,6 @@ std::optional<SnippetFinder::Span> SnippetFinder::occurrenceAround(std::string_v
     const auto holding = std::upper_bound(units_.begin(), units_.end(), last,
                                           [](std::size_t offset, const Unit& unit) { return offset < unit.folded; });
     return Span{first->begin, (holding - 1)->end};
-  }
-  return std::nullopt;
-}
-
-std::optional<SnippetFinder::Span> SnippetFinder::occurrenceAroundOne(std::string_view word, std::string_view text,
-                                                                      std::size_t begin, std::size_t end,
-                                                                      std::string_view folded) {
-  // The word takes in the code point's folding from its first byte, at some
-  // place `j` of the word, with ASCII before and after it; the largest `j`
-  // starts first. Within a word's length of the code point all is ASCII.
-  const std::size_t length = word.size();
-  const auto lowered = [&](std::size_t at) { return asciiLower(text[at]); };
-  for (std::size_t j = length; j-- > 0;) {
-    if (word[j] != folded[0] || j > begin) continue;
-    const std::size_t inside = std::min(length - j, folded.size());
-    if (word.substr(j, inside) != folded.substr(0, inside)) continue;
-    const std::size_t after = length - j - inside;
-    if (end + after > text.size()) continue;
-    bool same = true;
-    for (std::size_t k = 0; k < j && same; ++k) same = lowered(begin - j + k) == word[k];
-    for (std::size_t k = 0; k < after && same; ++k) same = lowered(end + k) == word[j + inside + k];
-    if (same) return Span{begin - j, end + after};
   }
   return std::nullopt;
 }
@@ -597,12 +643,14 @@ std::optional<std::optional<SnippetFinder::Span>> SnippetFinder::firstOccurrence
       return Span{match, match + word.size()};
     if (from == text.size()) return std::optional<Span>{};
     std::size_t end = from;
+    anchors_.clear();
     while (true) {
       while (end < text.size() && !isAscii(static_cast<unsigned char>(text[end]))) {
         const std::size_t length = Utf8Sequence::length(text, end);
         if (length == 0) return std::nullopt;
-        const std::string_view one = text.substr(end, length);
-        if (isBreakBeyondAscii(one) || !alone(one)) return std::nullopt;
+        const std::string* folded = aloneFolded(text.substr(end, length));
+        if (folded == nullptr) return std::nullopt;
+        anchors_.push_back({static_cast<std::uint32_t>(end), static_cast<std::uint32_t>(length), folded});
         end += length;
       }
       // Only a run within the word's length joins this one.
@@ -641,11 +689,19 @@ bool SnippetFinder::quick(const std::vector<std::string>& words, std::string_vie
 bool SnippetFinder::window(std::string_view text, Span found, std::optional<std::string>& excerpt) {
   // Back over up to 30 characters, and whether more stand before them; every
   // character before the word stands alone. A run of line breaks is one
-  // space, or nothing at the start.
+  // space, or nothing at the start. Plain ASCII, a character a byte, goes
+  // back a stretch at a time.
   std::size_t windowStart = found.begin;
   std::uint32_t behind = 0;
   bool cutBefore = false;
   while (windowStart > 0) {
+    if (behind < charactersBefore) {
+      if (const std::size_t plain = plainBefore(text, windowStart, charactersBefore - behind)) {
+        windowStart -= plain;
+        behind += static_cast<std::uint32_t>(plain);
+        continue;
+      }
+    }
     std::size_t at = windowStart - 1;
     const auto byte = static_cast<unsigned char>(text[at]);
     if (isBreakByte(byte)) {
@@ -667,12 +723,10 @@ bool SnippetFinder::window(std::string_view text, Span found, std::optional<std:
   std::size_t windowEnd = found.end;
   std::uint32_t ahead = 0;
   bool cutAfter = false;
-  bool breaks = false;
   while (windowEnd < text.size()) {
     if (ahead < charactersAfter) {
-      // Plain ASCII, a character a byte, goes in one step.
-      const std::string_view reach = text.substr(0, std::min(text.size(), windowEnd + (charactersAfter - ahead)));
-      if (const std::size_t plainEnd = nextSpecial(reach, windowEnd); plainEnd > windowEnd) {
+      if (const std::size_t plainEnd = nextSpecial(text, windowEnd, windowEnd + (charactersAfter - ahead));
+          plainEnd > windowEnd) {
         ahead += static_cast<std::uint32_t>(plainEnd - windowEnd);
         windowEnd = plainEnd;
         continue;
@@ -685,7 +739,6 @@ bool SnippetFinder::window(std::string_view text, Span found, std::optional<std:
     } else if (const std::size_t lineBreak = breakLength(text, next)) {
       for (std::size_t more = lineBreak; more > 0; more = breakLength(text, next)) next += more;
       if (next == text.size()) break;
-      breaks = true;
     } else {
       const std::size_t length = Utf8Sequence::length(text, next);
       // Bytes that are no UTF-8 still make a character after the window.
@@ -704,35 +757,29 @@ bool SnippetFinder::window(std::string_view text, Span found, std::optional<std:
     ++ahead;
   }
 
-  // Line breaks before the word are ASCII (others were left to the full
-  // reading); each run of them is one space.
-  std::string& window = window_;
-  window.clear();
+  // The window with each run of line breaks as one space (before the word
+  // they are ASCII: others were left to the full reading), trimmed.
+  std::string result(windowEnd - windowStart + 6, '\0');
+  char* out = result.data();
+  if (cutBefore) out = std::copy_n(ellipsis.data(), ellipsis.size(), out);
+  char* const body = out;
   for (std::size_t at = windowStart; at < windowEnd;) {
-    std::size_t plain = at;
-    const std::string_view beforeWord = text.substr(0, std::max(found.begin, at));
-    while (plain < found.begin && !isBreakByte(static_cast<unsigned char>(text[plain])))
-      plain = std::min(found.begin, nextSpecial(beforeWord, plain + 1));
-    if (plain >= found.begin) {
-      if (!breaks) {
-        plain = windowEnd;
-      } else {
-        const std::string_view inWindow = text.substr(0, windowEnd);
-        while (plain < windowEnd && breakLength(text, plain) == 0) plain = nextSpecial(inWindow, plain + 1);
-      }
-    }
-    window.append(text.substr(at, plain - at));
-    if (plain == windowEnd) break;
-    window += ' ';
+    const std::size_t plain = nextSpecial(text, at, windowEnd);
+    out = std::copy_n(text.data() + at, plain - at, out);
     at = plain;
-    while (std::size_t length = at < windowEnd ? breakLength(text, at) : 0) at += length;
+    if (at == windowEnd) break;
+    if (std::size_t lineBreak = breakLength(text, at)) {
+      *out++ = ' ';
+      for (; lineBreak > 0 && at < windowEnd; lineBreak = breakLength(text, at)) at += lineBreak;
+    } else {
+      *out++ = text[at++];
+    }
   }
-  const std::string_view trimmed = trimmedSpaces(window);
-  std::string result;
-  result.reserve(trimmed.size() + 6);
-  if (cutBefore) result = "\u2026";
-  result += trimmed;
-  if (cutAfter) result += "\u2026";
+  const std::string_view trimmed = trimmedSpaces(std::string_view(body, static_cast<std::size_t>(out - body)));
+  std::memmove(body, trimmed.data(), trimmed.size());
+  out = body + trimmed.size();
+  if (cutAfter) out = std::copy_n(ellipsis.data(), ellipsis.size(), out);
+  result.resize(static_cast<std::size_t>(out - result.data()));
   excerpt = std::move(result);
   return true;
 }

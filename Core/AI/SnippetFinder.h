@@ -59,12 +59,13 @@ class SnippetFinder {
   // the one holding its last byte; none when it stands nowhere, nothing when
   // that can't be told this way.
   std::optional<std::optional<Span>> firstOccurrence(std::string_view word, std::string_view text);
-  // Where `word` first stands, folded, taking in some of text[begin, end).
+  // Where `word` first stands, folded, taking in some of text[begin, end),
+  // whose code points `anchors_` holds.
   std::optional<Span> occurrenceAround(std::string_view word, std::string_view text, std::size_t begin,
                                        std::size_t end);
-  // The same for a run of one code point that folds to `folded`, not empty.
-  static std::optional<Span> occurrenceAroundOne(std::string_view word, std::string_view text, std::size_t begin,
-                                                 std::size_t end, std::string_view folded);
+  // The same by folding the run and the ASCII around it whole.
+  std::optional<Span> occurrenceInFolding(std::string_view word, std::string_view text, std::size_t begin,
+                                          std::size_t end);
   bool window(std::string_view text, Span found, std::optional<std::string>& excerpt);
   void start(std::string_view text);
   // Reads on to about `rawEnd`, then folds what can't change any more.
@@ -80,6 +81,9 @@ class SnippetFinder {
   // Whether the code point is a character of its own between ASCII bytes,
   // and its folding as a character.
   bool alone(std::string_view codePoint);
+  // The folding of a code point that stands alone and is no line break;
+  // none for others.
+  const std::string* aloneFolded(std::string_view codePoint);
   const Stretch& codePoint(std::string_view bytes);
   const Stretch& codePointFolded(std::string_view bytes, char32_t value);
   const std::string& foldedCharacter(std::string_view character);
@@ -112,7 +116,14 @@ class SnippetFinder {
   std::unordered_map<std::string, std::unique_ptr<Stretch>, TransparentHash, std::equal_to<>> stretches_;
   std::unordered_map<std::string, std::string, TransparentHash, std::equal_to<>> characters_;
   std::unordered_map<char32_t, bool> alone_;
-  // Scratch of `occurrenceAround`.
+  // Scratch of `firstOccurrence` and `occurrenceInFolding`: the code points
+  // of a run with their foldings, and the run folded.
+  struct Anchor {
+    std::uint32_t at;
+    std::uint32_t length;
+    const std::string* folded;
+  };
+  std::vector<Anchor> anchors_;
   struct Unit {
     std::uint32_t folded;
     std::uint32_t begin;
@@ -120,8 +131,6 @@ class SnippetFinder {
   };
   std::string local_;
   std::vector<Unit> units_;
-  // Scratch of `window`.
-  std::string window_;
   std::unordered_map<char32_t, Stretch> codePoints_;
   // Code points below this (nearly all beyond ASCII that screens show) are
   // looked up by value, without hashing: whether each stands alone (-1 not
