@@ -605,8 +605,10 @@ std::vector<SearchHit> CaptureSearchIndex::search(std::string_view query, const 
     if (i >= found.size()) return;
     const HistoryEntry& entry = entries[found[i].position];
     if (!deep) {
-      __builtin_prefetch(&entry);
-      if (found[i].slot != byName) __builtin_prefetch(&slots_.entry(found[i].slot));
+      // The whole entry is copied into the hit.
+      for (std::size_t line = 0; line < sizeof entry; line += 64)
+        __builtin_prefetch(reinterpret_cast<const char*>(&entry) + line);
+      if (found[i].slot != byName) __builtin_prefetch(&slots_.entry(found[i].slot).text);
       return;
     }
     __builtin_prefetch(entry.path.data());

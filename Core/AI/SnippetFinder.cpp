@@ -7,6 +7,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "Core/Base/AsciiRuns.h"
 #include "Core/Base/Unicode.h"
@@ -188,6 +191,12 @@ class CaseBlindWord {
   // byte (or the end) lies. One pass finds both.
   std::size_t findBeforeBeyond(std::string_view text, std::size_t at, std::size_t& beyond) const {
     const std::size_t length = word_.size();
+#if defined(__x86_64__)
+    if (length >= 2 && __builtin_cpu_supports("avx2")) {
+      std::size_t found = 0;
+      if (findWide(text, at, beyond, found)) return found;
+    }
+#endif
 #if defined(__SSE2__)
     if (length >= 2) {
       for (; at + q_ + 16 <= text.size(); at += 16) {
@@ -224,6 +233,40 @@ class CaseBlindWord {
   }
 
  private:
+#if defined(__x86_64__)
+  // The same thirty-two bytes at a time, as far as that goes: true with
+  // `found` set when it tells, else false with `at` where it stopped.
+  [[gnu::target("avx2")]] bool findWide(std::string_view text, std::size_t& at, std::size_t& beyond,
+                                        std::size_t& found) const {
+    const __m256i firstCase = _mm256_set1_epi8(isAsciiLetter(word_[p_]) ? 0x20 : 0);
+    const __m256i secondCase = _mm256_set1_epi8(isAsciiLetter(word_[q_]) ? 0x20 : 0);
+    const __m256i first = _mm256_set1_epi8(word_[p_]), second = _mm256_set1_epi8(word_[q_]);
+    for (; at + q_ + 32 <= text.size(); at += 32) {
+      const auto high = static_cast<unsigned>(
+          _mm256_movemask_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(text.data() + at))));
+      const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text.data() + at + p_));
+      const __m256i there = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text.data() + at + q_));
+      auto mask = static_cast<unsigned>(
+          _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(here, firstCase), first),
+                                                _mm256_cmpeq_epi8(_mm256_or_si256(there, secondCase), second))));
+      if (high != 0) mask &= (1u << __builtin_ctz(high)) - 1;
+      for (; mask != 0; mask &= mask - 1) {
+        const std::size_t candidate = at + static_cast<std::size_t>(__builtin_ctz(mask));
+        if (candidate + word_.size() <= text.size() && matchesAt(text, candidate)) {
+          found = candidate;
+          return true;
+        }
+      }
+      if (high != 0) {
+        beyond = at + static_cast<std::size_t>(__builtin_ctz(high));
+        found = std::string_view::npos;
+        return true;
+      }
+    }
+    return false;
+  }
+#endif
+
   bool matchesAt(std::string_view text, std::size_t at) const {
     for (std::size_t k = 0; k < word_.size(); ++k) {
       const char c = text[at + k];
