@@ -537,10 +537,16 @@ std::vector<SearchHit> CaptureSearchIndex::search(std::string_view query, const 
   }
   if (!history.matches(*this)) return search(query, SearchableHistory(*this, history.entries_), excerpts);
 
+  // A word that no indexed capture holds is told from the index at once;
+  // then only captures it doesn't hold may be found.
   std::vector<SearchWordIndex::Matches> matches;
-  for (const std::string& word : words) matches.push_back(words_.matches(word));
-  // A word that no indexed capture holds is told from the index at once.
-  const bool indexedMayHit = std::none_of(matches.begin(), matches.end(), [](const auto& m) { return m.empty(); });
+  matches.reserve(words.size());
+  for (const std::string& word : words) {
+    matches.push_back(words_.matches(word));
+    if (matches.back().empty()) break;
+  }
+  const bool indexedMayHit = !matches.back().empty();
+  if (!indexedMayHit && history.unindexed_.empty()) return hits;
 
   // Per slot: how many of the words, in order, it holds, and its score.
   std::vector<std::uint32_t> held;
