@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <tuple>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -157,30 +158,36 @@ constexpr auto commonnessTable = [] {
 
 int commonness(char c) { return commonnessTable[static_cast<unsigned char>(c)]; }
 
+// The places of the two rarest bytes of `word`, two bytes or more, in
+// order: looked for first, common letters ("in", "co") don't stop a scan at
+// every other word.
+std::pair<std::size_t, std::size_t> rarestPair(std::string_view word) {
+  std::size_t rarest = 0, next = 1;
+  if (commonness(word[1]) < commonness(word[0])) std::swap(rarest, next);
+  for (std::size_t i = 2; i < word.size(); ++i) {
+    if (commonness(word[i]) < commonness(word[rarest])) {
+      next = rarest;
+      rarest = i;
+    } else if (commonness(word[i]) < commonness(word[next])) {
+      next = i;
+    }
+  }
+  return {std::min(rarest, next), std::max(rarest, next)};
+}
+
 // Finds `word`, lower-case ASCII letters and digits, in text in either case.
 class CaseBlindWord {
  public:
-  explicit CaseBlindWord(std::string_view word) : word_(word) {
+  // Places are sought by the bytes at `first` and `second`, first < second.
+  CaseBlindWord(std::string_view word, std::size_t first, std::size_t second) : word_(word) {
 #if defined(__SSE2__)
     if (word.size() < 2) return;
-    // Places are sought by the word's two rarest bytes, so that common
-    // letters ("in", "co") don't stop the scan at every other word.
-    std::size_t rarest = 0, next = 1;
-    if (commonness(word[1]) < commonness(word[0])) std::swap(rarest, next);
-    for (std::size_t i = 2; i < word.size(); ++i) {
-      if (commonness(word[i]) < commonness(word[rarest])) {
-        next = rarest;
-        rarest = i;
-      } else if (commonness(word[i]) < commonness(word[next])) {
-        next = i;
-      }
-    }
-    p_ = std::min(rarest, next);
-    q_ = std::max(rarest, next);
+    p_ = first;
+    q_ = second;
     // Letters are compared with their case bit set.
-    const auto probe = [](char c) { return _mm_set1_epi8(isAsciiLetter(c) ? 0x20 : 0); };
-    firstCase_ = probe(word[p_]);
-    secondCase_ = probe(word[q_]);
+    const auto caseBit = [](char c) { return _mm_set1_epi8(isAsciiLetter(c) ? 0x20 : 0); };
+    firstCase_ = caseBit(word[p_]);
+    secondCase_ = caseBit(word[q_]);
     first_ = _mm_set1_epi8(word[p_]);
     second_ = _mm_set1_epi8(word[q_]);
 #endif
@@ -590,122 +597,97 @@ bool SnippetFinder::search(const std::vector<std::string>& words, std::optional<
   return true;
 }
 
-std::optional<SnippetFinder::Span> SnippetFinder::occurrenceAround(std::string_view word, std::string_view text,
-                                                                   std::size_t begin, std::size_t end) {
-  // A code point that folds to nothing leaves it to the folded run.
-  if (std::any_of(anchors_.begin(), anchors_.end(), [](const Anchor& anchor) { return anchor.folded->empty(); }))
-    return occurrenceInFolding(word, text, begin, end);
-  // The ASCII between two code points is shorter than the word, so an
-  // occurrence that takes in some of the run takes in the first byte of some
-  // code point's folding, at some place `j` of the word, with only ASCII
-  // before it: those of an earlier code point start earlier, and of one
-  // code point those with the largest `j`. After the run, all is ASCII for
-  // longer than the word.
-  const std::size_t length = word.size();
-  for (std::size_t anchor = 0; anchor < anchors_.size(); ++anchor) {
-    const Anchor& first = anchors_[anchor];
-    const std::string_view folded = *first.folded;
-    for (std::size_t j = std::min<std::size_t>(length - 1, first.at) + 1; j-- > 0;) {
-      if (word[j] != folded[0]) continue;
-      bool same = true;
-      for (std::size_t k = 0; k < j && same; ++k) same = asciiLower(text[first.at - j + k]) == word[k];
-      if (!same) continue;
-      // On through the folded code points and the ASCII after it.
-      std::size_t k = j, at = first.at, next = anchor;
-      while (same && k < length) {
-        if (at >= text.size()) {
-          same = false;
-        } else if (next < anchors_.size() && at == anchors_[next].at) {
-          const std::string_view part = *anchors_[next].folded;
-          const std::size_t taken = std::min(part.size(), length - k);
-          same = word.substr(k, taken) == part.substr(0, taken);
-          k += taken;
-          at += anchors_[next++].length;
-        } else {
-          same = asciiLower(text[at++]) == word[k++];
+const SnippetFinder::Probe& SnippetFinder::probe(const std::string& word) {
+  for (const Probe& made : probes_)
+    if (made.word == word) return made;
+  Probe& made = probes_.emplace_back();
+  made.word = word;
+  if (word.size() >= 2) std::tie(made.first, made.second) = rarestPair(word);
+  for (std::size_t j = 0; j < word.size(); ++j)
+    made.places[static_cast<unsigned char>(word[j]) % 0x80] |= std::uint64_t{1} << std::min<std::size_t>(j, 63);
+  return made;
+}
+
+std::optional<std::optional<SnippetFinder::Span>> SnippetFinder::occurrenceAt(const Probe& probe,
+                                                                            std::string_view text, std::size_t at,
+                                                                            std::size_t length,
+                                                                            std::string_view folded) {
+  // The word takes in the code point's folding from its first byte, at some
+  // place `j` of the word, with ASCII before it; the largest `j` starts
+  // first. After it come ASCII bytes and code points, folded.
+  const std::string_view word = probe.word;
+  const std::size_t size = word.size();
+  const auto from = [&](std::size_t j) -> std::optional<std::optional<Span>> {
+    for (std::size_t k = 0; k < j; ++k)
+      if (asciiLower(text[at - j + k]) != word[k]) return std::optional<Span>{};
+    std::size_t k = j, next = at;
+    std::string_view part = folded;
+    std::size_t partLength = length;
+    while (k < size) {
+      if (part.empty()) {
+        if (next >= text.size()) return std::optional<Span>{};
+        if (isAscii(static_cast<unsigned char>(text[next]))) {
+          if (asciiLower(text[next++]) != word[k++]) return std::optional<Span>{};
+          continue;
         }
+        partLength = Utf8Sequence::length(text, next);
+        const std::string* unit = partLength == 0 ? nullptr : aloneFolded(text.substr(next, partLength));
+        if (unit == nullptr || unit->empty()) return std::nullopt;
+        part = *unit;
       }
-      if (same) return Span{first.at - j, at};
+      const std::size_t taken = std::min(part.size(), size - k);
+      if (word.substr(k, taken) != part.substr(0, taken)) return std::optional<Span>{};
+      k += taken;
+      next += partLength;
+      part = {};
     }
+    return Span{at - j, next};
+  };
+  const auto lead = static_cast<unsigned char>(folded[0]);
+  if (lead >= 0x80) return std::optional<Span>{};
+  const std::size_t most = std::min(size - 1, at);
+  if (size <= 64) {
+    // Only the places that hold the folding's first byte.
+    std::uint64_t places = probe.places[lead];
+    if (most < 63) places &= (std::uint64_t{2} << most) - 1;
+    for (; places != 0; places &= ~(std::uint64_t{1} << (63 - __builtin_clzll(places)))) {
+      const auto found = from(static_cast<std::size_t>(63 - __builtin_clzll(places)));
+      if (!found || *found) return found;
+    }
+    return std::optional<Span>{};
   }
-  return std::nullopt;
+  for (std::size_t j = most + 1; j-- > 0;) {
+    if (word[j] != folded[0]) continue;
+    const auto found = from(j);
+    if (!found || *found) return found;
+  }
+  return std::optional<Span>{};
 }
 
-std::optional<SnippetFinder::Span> SnippetFinder::occurrenceInFolding(std::string_view word, std::string_view text,
-                                                                      std::size_t begin, std::size_t end) {
-  // The run's foldings with the ASCII on either side that the word could
-  // reach: the first occurrence that starts a character and takes in some of
-  // the run. Each unit (an ASCII byte or a code point) keeps where its
-  // folding starts and where it lies in the text.
-  local_.clear();
-  units_.clear();
-  const std::size_t from = begin > word.size() ? begin - (word.size() - 1) : 0;
-  std::size_t to = end;
-  while (to < text.size() && to < end + word.size() - 1 && isAscii(static_cast<unsigned char>(text[to]))) ++to;
-  std::size_t runFrom = 0, runTo = 0;
-  for (std::size_t at = from; at < to;) {
-    if (at == begin) runFrom = local_.size();
-    const auto byte = static_cast<unsigned char>(text[at]);
-    const std::size_t length = isAscii(byte) ? 1 : Utf8Sequence::length(text, at);
-    units_.push_back({static_cast<std::uint32_t>(local_.size()), static_cast<std::uint32_t>(at),
-                      static_cast<std::uint32_t>(at + length)});
-    if (isAscii(byte)) {
-      local_ += isBreakByte(byte) ? ' ' : asciiLower(static_cast<char>(byte));
-    } else {
-      local_ += codePoint(text.substr(at, length)).folded;
-    }
-    at += length;
-    if (at == end) runTo = local_.size();
-  }
-  for (std::size_t at = local_.find(word); at != std::string::npos; at = local_.find(word, at + 1)) {
-    if (at >= runTo || at + word.size() <= runFrom) continue;
-    const auto first = std::lower_bound(units_.begin(), units_.end(), at,
-                                        [](const Unit& unit, std::size_t offset) { return unit.folded < offset; });
-    if (first == units_.end() || first->folded != at) continue;
-    const std::size_t last = at + word.size() - 1;
-    const auto holding = std::upper_bound(units_.begin(), units_.end(), last,
-                                          [](std::size_t offset, const Unit& unit) { return offset < unit.folded; });
-    return Span{first->begin, (holding - 1)->end};
-  }
-  return std::nullopt;
-}
-
-std::optional<std::optional<SnippetFinder::Span>> SnippetFinder::firstOccurrence(std::string_view word,
+std::optional<std::optional<SnippetFinder::Span>> SnippetFinder::firstOccurrence(const Probe& probe,
                                                                                std::string_view text) {
-  // The stretches of ASCII and the runs beyond it in turn, so that the text
-  // is read only up to the first occurrence: a place where the word stands
-  // in ASCII in either case lies wholly in one stretch and comes before any
-  // occurrence that takes in a later run; an occurrence that takes in a run,
-  // folded, comes before any in the stretches after it. Runs closer together
-  // than the word is long are looked at as one, with no room for the word
-  // between them.
-  const CaseBlindWord ascii(word);
-  for (std::size_t gap = 0;;) {
-    std::size_t from = 0;
-    if (const std::size_t match = ascii.findBeforeBeyond(text, gap, from); match != std::string_view::npos)
+  // The stretches of ASCII and the code points beyond it in turn, so that
+  // the text is read only up to the first occurrence: a place where the word
+  // stands in ASCII in either case lies wholly in one stretch. One that
+  // takes in the folding of some code points takes in the first byte of the
+  // first one's folding (none folds to nothing) with only ASCII before it:
+  // it starts after the code points before and before the stretch after.
+  const std::string_view word = probe.word;
+  const CaseBlindWord ascii(word, probe.first, probe.second);
+  for (std::size_t at = 0;;) {
+    std::size_t beyond = 0;
+    if (const std::size_t match = ascii.findBeforeBeyond(text, at, beyond); match != std::string_view::npos)
       return Span{match, match + word.size()};
-    if (from == text.size()) return std::optional<Span>{};
-    std::size_t end = from;
-    anchors_.clear();
-    while (true) {
-      while (end < text.size() && !isAscii(static_cast<unsigned char>(text[end]))) {
-        const std::size_t length = Utf8Sequence::length(text, end);
-        if (length == 0) return std::nullopt;
-        const std::string* folded = aloneFolded(text.substr(end, length));
-        if (folded == nullptr) return std::nullopt;
-        anchors_.push_back({static_cast<std::uint32_t>(end), static_cast<std::uint32_t>(length), folded});
-        end += length;
-      }
-      // Only a run within the word's length joins this one.
-      const std::string_view near = text.substr(0, std::min(text.size(), end + word.size()));
-      if (const std::size_t next = AsciiRuns::nextBeyond(near, end); next < near.size()) {
-        end = next;
-        continue;
-      }
-      break;
+    if (beyond == text.size()) return std::optional<Span>{};
+    const std::size_t length = Utf8Sequence::length(text, beyond);
+    const std::string* folded = length == 0 ? nullptr : aloneFolded(text.substr(beyond, length));
+    if (folded == nullptr || folded->empty()) return std::nullopt;
+    // A folding whose first byte the word lacks starts no occurrence.
+    if (const auto first = static_cast<unsigned char>((*folded)[0]); first < 0x80 && probe.places[first] != 0) {
+      const auto found = occurrenceAt(probe, text, beyond, length, *folded);
+      if (!found || *found) return found;
     }
-    if (auto found = occurrenceAround(word, text, from, end)) return found;
-    gap = end;
+    at = beyond + length;
   }
 }
 
@@ -721,7 +703,7 @@ bool SnippetFinder::quick(const std::vector<std::string>& words, std::string_vie
     if (word.empty()) continue;
     if (!std::all_of(word.begin(), word.end(), [](char c) { return isAscii(static_cast<unsigned char>(c)); }))
       return false;
-    const auto found = firstOccurrence(word, text);
+    const auto found = firstOccurrence(probe(word), text);
     if (!found) return false;
     if (*found) return window(text, **found, excerpt);
   }

@@ -3,6 +3,7 @@
 // (case and accents ignored, line breaks read as spaces). One finder serves
 // every hit of a search: the foldings of the characters beyond ASCII it meets
 // are kept, since the texts of one history repeat them.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -55,17 +56,24 @@ class SnippetFinder {
   // The excerpt found without flattening and folding the whole text, when
   // the text allows; false leaves it to the full reading.
   bool quick(const std::vector<std::string>& words, std::string_view text, std::optional<std::string>& excerpt);
-  // Where `word` first starts a character, from that character to the end of
-  // the one holding its last byte; none when it stands nowhere, nothing when
-  // that can't be told this way.
-  std::optional<std::optional<Span>> firstOccurrence(std::string_view word, std::string_view text);
-  // Where `word` first stands, folded, taking in some of text[begin, end),
-  // whose code points `anchors_` holds.
-  std::optional<Span> occurrenceAround(std::string_view word, std::string_view text, std::size_t begin,
-                                       std::size_t end);
-  // The same by folding the run and the ASCII around it whole.
-  std::optional<Span> occurrenceInFolding(std::string_view word, std::string_view text, std::size_t begin,
-                                          std::size_t end);
+  // A query word made ready once for all the texts of a search: the places
+  // of two of its rarest bytes, in order, and for each ASCII byte a bit for
+  // each place of the word's first 64 that holds it (the 64th for all after).
+  struct Probe {
+    std::string word;
+    std::size_t first = 0;
+    std::size_t second = 1;
+    std::array<std::uint64_t, 0x80> places{};
+  };
+  const Probe& probe(const std::string& word);
+  // Where the word first starts a character, from that character to the end
+  // of the one holding its last byte; none when it stands nowhere, nothing
+  // when that can't be told this way. The word is ASCII.
+  std::optional<std::optional<Span>> firstOccurrence(const Probe& probe, std::string_view text);
+  // The same for the occurrences that take in the folding `folded` of the
+  // code point text[at, at + length), with only ASCII before it.
+  std::optional<std::optional<Span>> occurrenceAt(const Probe& probe, std::string_view text, std::size_t at,
+                                                  std::size_t length, std::string_view folded);
   bool window(std::string_view text, Span found, std::optional<std::string>& excerpt);
   void start(std::string_view text);
   // Reads on to about `rawEnd`, then folds what can't change any more.
@@ -116,21 +124,6 @@ class SnippetFinder {
   std::unordered_map<std::string, std::unique_ptr<Stretch>, TransparentHash, std::equal_to<>> stretches_;
   std::unordered_map<std::string, std::string, TransparentHash, std::equal_to<>> characters_;
   std::unordered_map<char32_t, bool> alone_;
-  // Scratch of `firstOccurrence` and `occurrenceInFolding`: the code points
-  // of a run with their foldings, and the run folded.
-  struct Anchor {
-    std::uint32_t at;
-    std::uint32_t length;
-    const std::string* folded;
-  };
-  std::vector<Anchor> anchors_;
-  struct Unit {
-    std::uint32_t folded;
-    std::uint32_t begin;
-    std::uint32_t end;
-  };
-  std::string local_;
-  std::vector<Unit> units_;
   std::unordered_map<char32_t, Stretch> codePoints_;
   // Code points below this (nearly all beyond ASCII that screens show) are
   // looked up by value, without hashing: whether each stands alone (-1 not
@@ -138,6 +131,7 @@ class SnippetFinder {
   static constexpr char32_t tabled = 0x3000;
   std::vector<std::int8_t> tabledAlone_;
   std::vector<const Stretch*> tabledPoints_;
+  std::vector<Probe> probes_;
   // Long stretches are not kept between texts.
   std::vector<std::unique_ptr<Stretch>> once_;
 };
