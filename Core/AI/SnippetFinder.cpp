@@ -214,6 +214,7 @@ class CaseBlindWord {
         auto mask = static_cast<unsigned>(
             _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(here, firstCase_), first_),
                                             _mm_cmpeq_epi8(_mm_or_si128(there, secondCase_), second_))));
+        if ((mask | high) == 0) continue;
         // A byte beyond ASCII never matches: a place before it that matches
         // lies wholly before it.
         if (high != 0) mask &= (1u << __builtin_ctz(high)) - 1;
@@ -245,31 +246,38 @@ class CaseBlindWord {
   // `found` set when it tells, else false with `at` where it stopped.
   [[gnu::target("avx2")]] bool findWide(std::string_view text, std::size_t& at, std::size_t& beyond,
                                         std::size_t& found) const {
-    const __m256i firstCase = _mm256_set1_epi8(isAsciiLetter(word_[p_]) ? 0x20 : 0);
-    const __m256i secondCase = _mm256_set1_epi8(isAsciiLetter(word_[q_]) ? 0x20 : 0);
-    const __m256i first = _mm256_set1_epi8(word_[p_]), second = _mm256_set1_epi8(word_[q_]);
-    for (; at + q_ + 32 <= text.size(); at += 32) {
-      const auto high = static_cast<unsigned>(
-          _mm256_movemask_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(text.data() + at))));
-      const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text.data() + at + p_));
-      const __m256i there = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text.data() + at + q_));
+    // Kept in registers: the stores through the references could change
+    // the members, as far as the compiler knows.
+    const std::size_t p = p_, q = q_, length = word_.size();
+    const __m256i firstCase = _mm256_set1_epi8(isAsciiLetter(word_[p]) ? 0x20 : 0);
+    const __m256i secondCase = _mm256_set1_epi8(isAsciiLetter(word_[q]) ? 0x20 : 0);
+    const __m256i first = _mm256_set1_epi8(word_[p]), second = _mm256_set1_epi8(word_[q]);
+    const char* const data = text.data();
+    std::size_t i = at;
+    for (; i + q + 32 <= text.size(); i += 32) {
+      const auto high =
+          static_cast<unsigned>(_mm256_movemask_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i))));
+      const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + p));
+      const __m256i there = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + q));
       auto mask = static_cast<unsigned>(
           _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(here, firstCase), first),
                                                 _mm256_cmpeq_epi8(_mm256_or_si256(there, secondCase), second))));
+      if ((mask | high) == 0) continue;
       if (high != 0) mask &= (1u << __builtin_ctz(high)) - 1;
       for (; mask != 0; mask &= mask - 1) {
-        const std::size_t candidate = at + static_cast<std::size_t>(__builtin_ctz(mask));
-        if (candidate + word_.size() <= text.size() && matchesAt(text, candidate)) {
+        const std::size_t candidate = i + static_cast<std::size_t>(__builtin_ctz(mask));
+        if (candidate + length <= text.size() && matchesAt(text, candidate)) {
           found = candidate;
           return true;
         }
       }
       if (high != 0) {
-        beyond = at + static_cast<std::size_t>(__builtin_ctz(high));
+        beyond = i + static_cast<std::size_t>(__builtin_ctz(high));
         found = std::string_view::npos;
         return true;
       }
     }
+    at = i;
     return false;
   }
 #endif
