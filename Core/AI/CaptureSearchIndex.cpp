@@ -113,9 +113,15 @@ void foldWords(std::string_view text, FoldScratch* scratch, Sink&& sink) {
     // are the runs of marks.
     const std::size_t length = end - begin;
     lowered.resize(length);
-    marks.assign(length / 64 + 1, 0);
-    lowerMarking(text.substr(begin, length), lowered.data(), marks.data());
-    sink.lowered(std::string_view(lowered), marks.data());
+    // A short run, as a query is, is marked without taking memory.
+    std::uint64_t few[4] = {};
+    std::uint64_t* bits = few;
+    if (length / 64 + 1 > std::size(few)) {
+      marks.assign(length / 64 + 1, 0);
+      bits = marks.data();
+    }
+    lowerMarking(text.substr(begin, length), lowered.data(), bits);
+    sink.lowered(std::string_view(lowered), bits);
   };
   auto folded = [&](std::string_view run) {
     std::string once;
@@ -540,13 +546,17 @@ std::vector<SearchHit> CaptureSearchIndex::search(std::string_view query, const 
   // A word that no indexed capture holds is told from the index at once;
   // then only captures it doesn't hold may be found.
   std::vector<SearchWordIndex::Matches> matches;
-  matches.reserve(words.size());
+  bool indexedMayHit = true;
   for (const std::string& word : words) {
-    matches.push_back(words_.matches(word));
-    if (matches.back().empty()) break;
+    SearchWordIndex::Matches found = words_.matches(word);
+    if (found.empty()) {
+      if (history.unindexed_.empty()) return hits;
+      indexedMayHit = false;
+      break;
+    }
+    if (matches.empty()) matches.reserve(words.size());
+    matches.push_back(std::move(found));
   }
-  const bool indexedMayHit = !matches.back().empty();
-  if (!indexedMayHit && history.unindexed_.empty()) return hits;
 
   // Per slot: how many of the words, in order, it holds, and its score.
   std::vector<std::uint32_t> held;
