@@ -37,12 +37,15 @@ char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A
 #if defined(__SSE2__)
 // A bit for each of the 16 bytes at `at` that is a line break of ASCII or
 // lies beyond ASCII.
-inline unsigned specialBits(const char* at) {
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+inline unsigned specialBits(__m128i bytes) {
   // LF, VT, FF and CR are the bytes whose distance above LF is at most 3.
   const __m128i above = _mm_sub_epi8(bytes, _mm_set1_epi8(0x0A));
   const __m128i breaks = _mm_cmpeq_epi8(_mm_min_epu8(above, _mm_set1_epi8(3)), above);
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(breaks, bytes)));
+}
+
+inline unsigned specialBits(const char* at) {
+  return specialBits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
 }
 #endif
 
@@ -141,6 +144,39 @@ bool isBreakByte(unsigned char byte) { return byte >= 0x0A && byte <= 0x0D; }
   if (byte == 0xC2) return text.substr(at, 2) == "\xC2\x85" ? 2 : 0;
   if (byte == 0xE2) return text.substr(at, 3) == "\u2028" || text.substr(at, 3) == "\u2029" ? 3 : 0;
   return 0;
+}
+
+// Copies text[from, to) to `out`, each run of line breaks as one space,
+// sixteen bytes at a time, and returns the end of what it wrote; `out` has
+// room for sixteen bytes more than text[from, to).
+char* flattened(std::string_view text, std::size_t from, std::size_t to, char* out) {
+  for (std::size_t at = from; at < to;) {
+#if defined(__SSE2__)
+    if (at + 16 <= text.size()) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+      const unsigned mask = specialBits(bytes);
+      const std::size_t plain = mask == 0 ? 16 : static_cast<std::size_t>(__builtin_ctz(mask));
+      if (plain >= to - at) return out + (to - at);
+      out += plain;
+      at += plain;
+      if (mask == 0) continue;
+    } else
+#endif
+    {
+      const std::size_t plain = nextSpecial(text, at, to);
+      out = std::copy_n(text.data() + at, plain - at, out);
+      at = plain;
+      if (at == to) break;
+    }
+    if (std::size_t lineBreak = breakLength(text, at)) {
+      *out++ = ' ';
+      for (; lineBreak > 0 && at < to; lineBreak = breakLength(text, at)) at += lineBreak;
+    } else {
+      *out++ = text[at++];
+    }
+  }
+  return out;
 }
 
 bool isAsciiLetter(char c) { return c >= 'a' && c <= 'z'; }
@@ -792,27 +828,15 @@ bool SnippetFinder::window(std::string_view text, Span found, std::optional<std:
 
   // The window with each run of line breaks as one space (before the word
   // they are ASCII: others were left to the full reading), trimmed.
-  std::string result(windowEnd - windowStart + 6, '\0');
+  window_.size = 0;
+  char* const body = window_.room(windowEnd - windowStart + 16);
+  const std::string_view trimmed =
+      trimmedSpaces(std::string_view(body, static_cast<std::size_t>(flattened(text, windowStart, windowEnd, body) - body)));
+  std::string result((cutBefore ? ellipsis.size() : 0) + trimmed.size() + (cutAfter ? ellipsis.size() : 0), '\0');
   char* out = result.data();
   if (cutBefore) out = std::copy_n(ellipsis.data(), ellipsis.size(), out);
-  char* const body = out;
-  for (std::size_t at = windowStart; at < windowEnd;) {
-    const std::size_t plain = nextSpecial(text, at, windowEnd);
-    out = std::copy_n(text.data() + at, plain - at, out);
-    at = plain;
-    if (at == windowEnd) break;
-    if (std::size_t lineBreak = breakLength(text, at)) {
-      *out++ = ' ';
-      for (; lineBreak > 0 && at < windowEnd; lineBreak = breakLength(text, at)) at += lineBreak;
-    } else {
-      *out++ = text[at++];
-    }
-  }
-  const std::string_view trimmed = trimmedSpaces(std::string_view(body, static_cast<std::size_t>(out - body)));
-  std::memmove(body, trimmed.data(), trimmed.size());
-  out = body + trimmed.size();
-  if (cutAfter) out = std::copy_n(ellipsis.data(), ellipsis.size(), out);
-  result.resize(static_cast<std::size_t>(out - result.data()));
+  out = std::copy_n(trimmed.data(), trimmed.size(), out);
+  if (cutAfter) std::copy_n(ellipsis.data(), ellipsis.size(), out);
   excerpt = std::move(result);
   return true;
 }

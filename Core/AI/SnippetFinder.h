@@ -117,6 +117,8 @@ class SnippetFinder {
     std::string_view view() const { return {data.get(), size}; }
   };
   Bytes flat_;
+  // Scratch of `window`.
+  Bytes window_;
   std::size_t flatFolded_ = 0;
   Bytes folded_;
   std::vector<Piece> pieces_;
