@@ -444,17 +444,16 @@ const SnippetFinder::Stretch& SnippetFinder::stretch(std::string_view run) {
 
 const std::string* SnippetFinder::aloneFolded(std::string_view codePoint) {
   const char32_t value = decoded(codePoint);
-  // NEL, line and paragraph separators: the line breaks beyond ASCII.
-  if (value == 0x85 || value == 0x2028 || value == 0x2029) return nullptr;
-  if (value >= tabled) return alone(codePoint) ? &codePointFolded(codePoint, value).folded : nullptr;
-  if (tabledAlone_.empty()) tabledAlone_.assign(tabled, -1);
-  std::int8_t& known = tabledAlone_[value];
-  if (known < 0) known = Unicode::breaksAround(value) ? 1 : 0;
-  if (known == 0) return nullptr;
-  if (tabledPoints_.empty()) tabledPoints_.assign(tabled, nullptr);
-  const Stretch*& folding = tabledPoints_[value];
-  if (folding == nullptr) folding = &codePointFolded(codePoint, value);
-  return &folding->folded;
+  const auto look = [&]() -> const std::string* {
+    // NEL, line and paragraph separators: the line breaks beyond ASCII.
+    if (value == 0x85 || value == 0x2028 || value == 0x2029 || !alone(codePoint)) return nullptr;
+    return &this->codePoint(codePoint).folded;
+  };
+  if (value >= tabled) return look();
+  if (tabledAloneFolded_.empty()) tabledAloneFolded_.assign(tabled, &unknown_);
+  const std::string*& known = tabledAloneFolded_[value];
+  if (known == &unknown_) known = look();
+  return known;
 }
 
 bool SnippetFinder::alone(std::string_view codePoint) {

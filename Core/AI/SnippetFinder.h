@@ -133,6 +133,10 @@ class SnippetFinder {
   static constexpr char32_t tabled = 0x3000;
   std::vector<std::int8_t> tabledAlone_;
   std::vector<const Stretch*> tabledPoints_;
+  // And the folding of each that stands alone and is no line break, none
+  // for others, `&unknown_` when not yet known.
+  std::vector<const std::string*> tabledAloneFolded_;
+  const std::string unknown_;
   std::vector<Probe> probes_;
   // Long stretches are not kept between texts.
   std::vector<std::unique_ptr<Stretch>> once_;
