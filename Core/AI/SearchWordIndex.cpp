@@ -783,7 +783,7 @@ std::optional<std::vector<Number>> numbers(SavedReader& reader, std::uint64_t mo
 bool wellListed(const std::vector<std::uint32_t>& start, std::string_view bytes, std::size_t slots) {
   if (start.empty() || start.front() != 0 || start.back() != bytes.size()) return false;
   for (std::size_t list = 0; list + 1 < start.size(); ++list) {
-    if (start[list + 1] < start[list]) return false;
+    if (start[list + 1] < start[list] || start[list + 1] > bytes.size()) return false;
     // Rising: each slot after the one before, the first after none.
     std::int64_t slot = -1;
     const std::string_view listed = bytes.substr(start[list], start[list + 1] - start[list]);
