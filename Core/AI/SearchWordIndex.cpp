@@ -581,7 +581,9 @@ void SearchWordIndex::levels(const Matches& matches, Levels& levels) const {
     if (levels.text[slot] == absent && levels.name[slot] == absent) levels.touched.push_back(slot);
     field[slot] = std::max<std::uint8_t>(field[slot], level);
   };
-  for (const auto& [ids, level] : {std::pair{&matches.atStart, atStart}, std::pair{&matches.inside, inside}}) {
+  for (const auto& [ids, held] : {std::pair{&matches.atStart, atStart}, std::pair{&matches.inside, inside}}) {
+    // A copy: clang before 16 lets no lambda take a structured binding.
+    const Level level = held;
     for (WordId id : *ids) {
       visitSlots(id, false, [&](Slot slot) { mark(levels.text, slot, level); });
       visitSlots(id, true, [&](Slot slot) { mark(levels.name, slot, level); });
