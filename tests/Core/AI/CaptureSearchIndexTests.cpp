@@ -527,7 +527,9 @@ TEST(SearchIndexStore, SavedWordsOfAnyShapeAreCheckedBeforeUse) {
     const std::uint32_t far = 0xFFFF;
     std::memcpy(crafted.data() + at, &far, 4);
     std::memcpy(crafted.data() + at + 4, &far, 4);
-    if (const auto restored = restoreOf(named, crafted)) ASSERT_EQ(restored->entries(), named.entries()) << at;
+    if (const auto restored = restoreOf(named, crafted)) {
+      ASSERT_EQ(restored->entries(), named.entries()) << at;
+    }
   }
   for (std::size_t length = 0; length < body.size(); ++length) ASSERT_FALSE(restore(body.substr(0, length))) << length;
   ASSERT_FALSE(restore(body + '\0'));
