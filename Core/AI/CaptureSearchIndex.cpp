@@ -659,8 +659,12 @@ std::optional<std::string> CaptureSearchIndex::excerpt(std::string_view query, c
 }
 
 Json CaptureSearchIndex::toJson() const {
+  // The keys are distinct and in order already: appended without the
+  // object's look for each one among those before it.
   Json map = Json::object();
-  for (const auto& [path, item] : entries_) map[path] = made(item).toJson();
+  auto& members = map.get_ref<Json::object_t&>();
+  members.reserve(entries_.size());
+  for (const auto& [path, item] : entries_) members.emplace_back(path, made(item).toJson());
   Json object = Json::object();
   object["entries"] = std::move(map);
   return object;
