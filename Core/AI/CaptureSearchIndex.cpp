@@ -591,7 +591,9 @@ std::vector<SearchHit> CaptureSearchIndex::search(std::string_view query, const 
   const std::string phraseText = Words::joined(words);
   if (words.size() >= 2 && !candidates.empty()) {
     const SearchWordIndex::Phrase phrase = words_.phrase(words, matches.front(), matches.back());
-    for (Slot slot : candidates) {
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+      const Slot slot = candidates[i];
+      if (i + 6 < candidates.size()) words_.fetch(candidates[i + 6]);
       if (words_.nameHolds(slot, phrase)) {
         scores[slot] += 6;
       } else if (words_.textHolds(slot, phrase)) {

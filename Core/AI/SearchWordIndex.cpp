@@ -686,6 +686,12 @@ bool SearchWordIndex::textHolds(Slot slot, const Phrase& phrase) const {
   return codedHolds(codedBegin(document) + document.nameBytes, codedEnd(document), phrase);
 }
 
+void SearchWordIndex::fetch(Slot slot) const {
+  const Document& document = documents_[slot];
+  const std::uint8_t* begin = codedBegin(document);
+  for (std::size_t line = 0; line < document.words.length; line += 64) __builtin_prefetch(begin + line);
+}
+
 bool SearchWordIndex::nameHolds(Slot slot, const Phrase& phrase) const {
   const Document& document = documents_[slot];
   return codedHolds(codedBegin(document), codedBegin(document) + document.nameBytes, phrase);
