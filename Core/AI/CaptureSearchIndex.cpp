@@ -450,6 +450,24 @@ std::optional<int> nameOnlyScore(const std::string& name, const std::vector<std:
   return score;
 }
 
+// The folded words of a query. One of ASCII alone, as most are, is cut
+// into its runs of letters and numbers, lowered, without the general
+// folding: the first search after a start finds that code cold.
+std::vector<std::string> queryWords(std::string_view query) {
+  if (std::any_of(query.begin(), query.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+    return splitAtSpaces(CaptureSearchIndex::normalize(query));
+  std::vector<std::string> words;
+  for (std::size_t at = 0; at < query.size();) {
+    if (!isAsciiLetterOrNumber(query[at])) {
+      ++at;
+      continue;
+    }
+    std::string& word = words.emplace_back();
+    for (; at < query.size() && isAsciiLetterOrNumber(query[at]); ++at) word += asciiLower(query[at]);
+  }
+  return words;
+}
+
 // Whether `word`, lower-case ASCII, may stand in the file name of `path`:
 // false only when it surely doesn't.
 bool mayName(const std::string& path, const std::string& word) {
@@ -496,7 +514,7 @@ void CaptureSearchIndex::order(std::vector<Found>& found, const std::vector<Hist
 
 std::vector<SearchHit> CaptureSearchIndex::search(std::string_view query, const std::vector<HistoryEntry>& history,
                                                   std::size_t excerpts) const {
-  const std::vector<std::string> words = splitAtSpaces(normalize(query));
+  const std::vector<std::string> words = queryWords(query);
   if (words.empty()) {
     std::vector<SearchHit> hits;
     hits.reserve(history.size());
@@ -533,7 +551,7 @@ std::vector<SearchHit> CaptureSearchIndex::search(std::string_view query, const 
 
 std::vector<SearchHit> CaptureSearchIndex::search(std::string_view query, const SearchableHistory& history,
                                                   std::size_t excerpts) const {
-  const std::vector<std::string> words = splitAtSpaces(normalize(query));
+  const std::vector<std::string> words = queryWords(query);
   const std::vector<HistoryEntry>& entries = history.entries();
   std::vector<SearchHit> hits;
   if (words.empty()) {
@@ -652,7 +670,7 @@ std::vector<SearchHit> CaptureSearchIndex::search(std::string_view query, const 
 std::optional<std::string> CaptureSearchIndex::excerpt(std::string_view query, const std::string& path) const {
   const Slot slot = slots_.find(path);
   if (slot == SlotsByPath::none) return std::nullopt;
-  const std::vector<std::string> words = splitAtSpaces(normalize(query));
+  const std::vector<std::string> words = queryWords(query);
   const std::string folded = words_.foldedText(slot);
   const bool mentioned = std::any_of(words.begin(), words.end(),
                                      [&](const std::string& word) { return folded.find(word) != std::string::npos; });
