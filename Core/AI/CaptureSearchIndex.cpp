@@ -113,9 +113,15 @@ void foldWords(std::string_view text, FoldScratch* scratch, Sink&& sink) {
     // are the runs of marks.
     const std::size_t length = end - begin;
     lowered.resize(length);
-    marks.assign(length / 64 + 1, 0);
-    lowerMarking(text.substr(begin, length), lowered.data(), marks.data());
-    sink.lowered(std::string_view(lowered), marks.data());
+    // A short run, as a query is, is marked without taking memory.
+    std::uint64_t few[4] = {};
+    std::uint64_t* bits = few;
+    if (length / 64 + 1 > std::size(few)) {
+      marks.assign(length / 64 + 1, 0);
+      bits = marks.data();
+    }
+    lowerMarking(text.substr(begin, length), lowered.data(), bits);
+    sink.lowered(std::string_view(lowered), bits);
   };
   auto folded = [&](std::string_view run) {
     std::string once;
@@ -444,6 +450,24 @@ std::optional<int> nameOnlyScore(const std::string& name, const std::vector<std:
   return score;
 }
 
+// The folded words of a query. One of ASCII alone, as most are, is cut
+// into its runs of letters and numbers, lowered, without the general
+// folding: the first search after a start finds that code cold.
+std::vector<std::string> queryWords(std::string_view query) {
+  if (std::any_of(query.begin(), query.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+    return splitAtSpaces(CaptureSearchIndex::normalize(query));
+  std::vector<std::string> words;
+  for (std::size_t at = 0; at < query.size();) {
+    if (!isAsciiLetterOrNumber(query[at])) {
+      ++at;
+      continue;
+    }
+    std::string& word = words.emplace_back();
+    for (; at < query.size() && isAsciiLetterOrNumber(query[at]); ++at) word += asciiLower(query[at]);
+  }
+  return words;
+}
+
 // Whether `word`, lower-case ASCII, may stand in the file name of `path`:
 // false only when it surely doesn't.
 bool mayName(const std::string& path, const std::string& word) {
@@ -490,7 +514,7 @@ void CaptureSearchIndex::order(std::vector<Found>& found, const std::vector<Hist
 
 std::vector<SearchHit> CaptureSearchIndex::search(std::string_view query, const std::vector<HistoryEntry>& history,
                                                   std::size_t excerpts) const {
-  const std::vector<std::string> words = splitAtSpaces(normalize(query));
+  const std::vector<std::string> words = queryWords(query);
   if (words.empty()) {
     std::vector<SearchHit> hits;
     hits.reserve(history.size());
@@ -527,7 +551,7 @@ std::vector<SearchHit> CaptureSearchIndex::search(std::string_view query, const 
 
 std::vector<SearchHit> CaptureSearchIndex::search(std::string_view query, const SearchableHistory& history,
                                                   std::size_t excerpts) const {
-  const std::vector<std::string> words = splitAtSpaces(normalize(query));
+  const std::vector<std::string> words = queryWords(query);
   const std::vector<HistoryEntry>& entries = history.entries();
   std::vector<SearchHit> hits;
   if (words.empty()) {
@@ -537,10 +561,20 @@ std::vector<SearchHit> CaptureSearchIndex::search(std::string_view query, const 
   }
   if (!history.matches(*this)) return search(query, SearchableHistory(*this, history.entries_), excerpts);
 
+  // A word that no indexed capture holds is told from the index at once;
+  // then only captures it doesn't hold may be found.
   std::vector<SearchWordIndex::Matches> matches;
-  for (const std::string& word : words) matches.push_back(words_.matches(word));
-  // A word that no indexed capture holds is told from the index at once.
-  const bool indexedMayHit = std::none_of(matches.begin(), matches.end(), [](const auto& m) { return m.empty(); });
+  bool indexedMayHit = true;
+  for (const std::string& word : words) {
+    SearchWordIndex::Matches found = words_.matches(word);
+    if (found.empty()) {
+      if (history.unindexed_.empty()) return hits;
+      indexedMayHit = false;
+      break;
+    }
+    if (matches.empty()) matches.reserve(words.size());
+    matches.push_back(std::move(found));
+  }
 
   // Per slot: how many of the words, in order, it holds, and its score.
   std::vector<std::uint32_t> held;
@@ -575,7 +609,9 @@ std::vector<SearchHit> CaptureSearchIndex::search(std::string_view query, const 
   const std::string phraseText = Words::joined(words);
   if (words.size() >= 2 && !candidates.empty()) {
     const SearchWordIndex::Phrase phrase = words_.phrase(words, matches.front(), matches.back());
-    for (Slot slot : candidates) {
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+      const Slot slot = candidates[i];
+      if (i + 6 < candidates.size()) words_.fetch(candidates[i + 6]);
       if (words_.nameHolds(slot, phrase)) {
         scores[slot] += 6;
       } else if (words_.textHolds(slot, phrase)) {
@@ -605,8 +641,10 @@ std::vector<SearchHit> CaptureSearchIndex::search(std::string_view query, const 
     if (i >= found.size()) return;
     const HistoryEntry& entry = entries[found[i].position];
     if (!deep) {
-      __builtin_prefetch(&entry);
-      if (found[i].slot != byName) __builtin_prefetch(&slots_.entry(found[i].slot));
+      // The whole entry is copied into the hit.
+      for (std::size_t line = 0; line < sizeof entry; line += 64)
+        __builtin_prefetch(reinterpret_cast<const char*>(&entry) + line);
+      if (found[i].slot != byName) __builtin_prefetch(&slots_.entry(found[i].slot).text);
       return;
     }
     __builtin_prefetch(entry.path.data());
@@ -632,7 +670,7 @@ std::vector<SearchHit> CaptureSearchIndex::search(std::string_view query, const 
 std::optional<std::string> CaptureSearchIndex::excerpt(std::string_view query, const std::string& path) const {
   const Slot slot = slots_.find(path);
   if (slot == SlotsByPath::none) return std::nullopt;
-  const std::vector<std::string> words = splitAtSpaces(normalize(query));
+  const std::vector<std::string> words = queryWords(query);
   const std::string folded = words_.foldedText(slot);
   const bool mentioned = std::any_of(words.begin(), words.end(),
                                      [&](const std::string& word) { return folded.find(word) != std::string::npos; });
@@ -641,8 +679,12 @@ std::optional<std::string> CaptureSearchIndex::excerpt(std::string_view query, c
 }
 
 Json CaptureSearchIndex::toJson() const {
+  // The keys are distinct and in order already: appended without the
+  // object's look for each one among those before it.
   Json map = Json::object();
-  for (const auto& [path, item] : entries_) map[path] = made(item).toJson();
+  auto& members = map.get_ref<Json::object_t&>();
+  members.reserve(entries_.size());
+  for (const auto& [path, item] : entries_) members.emplace_back(path, made(item).toJson());
   Json object = Json::object();
   object["entries"] = std::move(map);
   return object;

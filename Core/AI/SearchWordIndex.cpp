@@ -581,7 +581,9 @@ void SearchWordIndex::levels(const Matches& matches, Levels& levels) const {
     if (levels.text[slot] == absent && levels.name[slot] == absent) levels.touched.push_back(slot);
     field[slot] = std::max<std::uint8_t>(field[slot], level);
   };
-  for (const auto& [ids, level] : {std::pair{&matches.atStart, atStart}, std::pair{&matches.inside, inside}}) {
+  for (const auto& [ids, held] : {std::pair{&matches.atStart, atStart}, std::pair{&matches.inside, inside}}) {
+    // A copy: clang before 16 lets no lambda take a structured binding.
+    const Level level = held;
     for (WordId id : *ids) {
       visitSlots(id, false, [&](Slot slot) { mark(levels.text, slot, level); });
       visitSlots(id, true, [&](Slot slot) { mark(levels.name, slot, level); });
@@ -684,6 +686,12 @@ bool SearchWordIndex::textHolds(Slot slot, const Phrase& phrase) const {
   return codedHolds(codedBegin(document) + document.nameBytes, codedEnd(document), phrase);
 }
 
+void SearchWordIndex::fetch(Slot slot) const {
+  const Document& document = documents_[slot];
+  const std::uint8_t* begin = codedBegin(document);
+  for (std::size_t line = 0; line < document.words.length; line += 64) __builtin_prefetch(begin + line);
+}
+
 bool SearchWordIndex::nameHolds(Slot slot, const Phrase& phrase) const {
   const Document& document = documents_[slot];
   return codedHolds(codedBegin(document), codedBegin(document) + document.nameBytes, phrase);
@@ -783,7 +791,7 @@ std::optional<std::vector<Number>> numbers(SavedReader& reader, std::uint64_t mo
 bool wellListed(const std::vector<std::uint32_t>& start, std::string_view bytes, std::size_t slots) {
   if (start.empty() || start.front() != 0 || start.back() != bytes.size()) return false;
   for (std::size_t list = 0; list + 1 < start.size(); ++list) {
-    if (start[list + 1] < start[list]) return false;
+    if (start[list + 1] < start[list] || start[list + 1] > bytes.size()) return false;
     // Rising: each slot after the one before, the first after none.
     std::int64_t slot = -1;
     const std::string_view listed = bytes.substr(start[list], start[list + 1] - start[list]);

@@ -97,6 +97,8 @@ class SearchWordIndex {
   Phrase phrase(const std::vector<std::string>& words, const Matches& first, const Matches& last) const;
   bool textHolds(Slot slot, const Phrase& phrase) const;
   bool nameHolds(Slot slot, const Phrase& phrase) const;
+  // Starts reading the slot's words, to be looked at soon.
+  void fetch(Slot slot) const;
 
   // The slot's folded text, words joined by single spaces.
   std::string foldedText(Slot slot) const;

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <tuple>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include "Core/Base/AsciiRuns.h"
@@ -24,32 +28,57 @@ constexpr std::uint32_t charactersAfter = 50;
 constexpr std::size_t keptStretch = 64;
 // Bytes of text read between two looks for the first word.
 constexpr std::size_t readAhead = 256;
+constexpr std::string_view ellipsis = "\u2026";
 
 bool isAscii(unsigned char byte) { return byte < 0x80; }
 
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// The first byte at or after `i` that is a line break of ASCII or lies beyond
-// ASCII.
-std::size_t nextSpecial(std::string_view text, std::size_t i) {
-  const std::size_t n = text.size();
 #if defined(__SSE2__)
-  const __m128i shift = _mm_set1_epi8(static_cast<char>(0x0A));
-  const __m128i three = _mm_set1_epi8(3);
-  for (; i + 16 <= n; i += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-    // LF, VT, FF and CR are the bytes whose distance above LF is at most 3.
-    const __m128i above = _mm_sub_epi8(bytes, shift);
-    const __m128i breaks = _mm_cmpeq_epi8(_mm_min_epu8(above, three), above);
-    const int mask = _mm_movemask_epi8(_mm_or_si128(breaks, bytes));
-    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-  }
+// A bit for each of the 16 bytes at `at` that is a line break of ASCII or
+// lies beyond ASCII.
+inline unsigned specialBits(__m128i bytes) {
+  // LF, VT, FF and CR are the bytes whose distance above LF is at most 3.
+  const __m128i above = _mm_sub_epi8(bytes, _mm_set1_epi8(0x0A));
+  const __m128i breaks = _mm_cmpeq_epi8(_mm_min_epu8(above, _mm_set1_epi8(3)), above);
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(breaks, bytes)));
+}
+
+inline unsigned specialBits(const char* at) {
+  return specialBits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+}
 #endif
-  for (; i < n; ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x80 || (byte >= 0x0A && byte <= 0x0D)) return i;
-  }
-  return n;
+
+bool isSpecial(unsigned char byte) { return byte >= 0x80 || (byte >= 0x0A && byte <= 0x0D); }
+
+// The first byte in [i, limit) that is a line break of ASCII or lies beyond
+// ASCII, or `limit`. Sixteen bytes at a time, reading on past `limit` while
+// the text lasts.
+std::size_t nextSpecial(std::string_view text, std::size_t i, std::size_t limit) {
+  limit = std::min(limit, text.size());
+#if defined(__SSE2__)
+  for (; i < limit && i + 16 <= text.size(); i += 16)
+    if (const unsigned mask = specialBits(text.data() + i))
+      return std::min(limit, i + static_cast<std::size_t>(__builtin_ctz(mask)));
+#endif
+  for (; i < limit; ++i)
+    if (isSpecial(static_cast<unsigned char>(text[i]))) return i;
+  return limit;
+}
+
+std::size_t nextSpecial(std::string_view text, std::size_t i) { return nextSpecial(text, i, text.size()); }
+
+// How many bytes right before `end`, up to `most`, are neither line breaks
+// of ASCII nor beyond ASCII.
+std::size_t plainBefore(std::string_view text, std::size_t end, std::size_t most) {
+  std::size_t count = 0;
+#if defined(__SSE2__)
+  for (; count < most && end - count >= 16; count += 16)
+    if (const unsigned mask = specialBits(text.data() + end - count - 16))
+      return std::min(most, count + static_cast<std::size_t>(__builtin_clz(mask)) - 16);
+#endif
+  while (count < most && count < end && !isSpecial(static_cast<unsigned char>(text[end - count - 1]))) ++count;
+  return std::min(count, most);
 }
 
 // Writes ASCII `text` in lower case to `to`.
@@ -84,28 +113,28 @@ char32_t decoded(std::string_view bytes) {
 // as `Whitespace::trimmedSpaces` does, reading only the code points at the
 // ends.
 std::string_view trimmedSpaces(std::string_view text) {
+  // Of ASCII, only the space and the tab.
+  const auto isSpace = [](std::string_view codePoint) {
+    if (codePoint.size() == 1) return codePoint[0] == ' ' || codePoint[0] == '\t';
+    return Whitespace::isSpace(decoded(codePoint));
+  };
   std::size_t begin = 0, end = text.size();
   while (begin < end) {
     const auto byte = static_cast<unsigned char>(text[begin]);
     const std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-    if (!Whitespace::isSpace(decoded(text.substr(begin, length)))) break;
+    if (!isSpace(text.substr(begin, length))) break;
     begin += length;
   }
   while (end > begin) {
     std::size_t start = end - 1;
     while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    if (!Whitespace::isSpace(decoded(text.substr(start, end - start)))) break;
+    if (!isSpace(text.substr(start, end - start))) break;
     end = start;
   }
   return text.substr(begin, end - begin);
 }
 
 bool isBreakByte(unsigned char byte) { return byte >= 0x0A && byte <= 0x0D; }
-
-// NEL, line and paragraph separators: the line breaks beyond ASCII.
-bool isBreakBeyondAscii(std::string_view codePoint) {
-  return codePoint == "\xC2\x85" || codePoint == "\u2028" || codePoint == "\u2029";
-}
 
 // The length of the line break at `at`, 0 when none stands there.
 [[gnu::always_inline]] inline std::size_t breakLength(std::string_view text, std::size_t at) {
@@ -115,6 +144,39 @@ bool isBreakBeyondAscii(std::string_view codePoint) {
   if (byte == 0xC2) return text.substr(at, 2) == "\xC2\x85" ? 2 : 0;
   if (byte == 0xE2) return text.substr(at, 3) == "\u2028" || text.substr(at, 3) == "\u2029" ? 3 : 0;
   return 0;
+}
+
+// Copies text[from, to) to `out`, each run of line breaks as one space,
+// sixteen bytes at a time, and returns the end of what it wrote; `out` has
+// room for sixteen bytes more than text[from, to).
+char* flattened(std::string_view text, std::size_t from, std::size_t to, char* out) {
+  for (std::size_t at = from; at < to;) {
+#if defined(__SSE2__)
+    if (at + 16 <= text.size()) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+      const unsigned mask = specialBits(bytes);
+      const std::size_t plain = mask == 0 ? 16 : static_cast<std::size_t>(__builtin_ctz(mask));
+      if (plain >= to - at) return out + (to - at);
+      out += plain;
+      at += plain;
+      if (mask == 0) continue;
+    } else
+#endif
+    {
+      const std::size_t plain = nextSpecial(text, at, to);
+      out = std::copy_n(text.data() + at, plain - at, out);
+      at = plain;
+      if (at == to) break;
+    }
+    if (std::size_t lineBreak = breakLength(text, at)) {
+      *out++ = ' ';
+      for (; lineBreak > 0 && at < to; lineBreak = breakLength(text, at)) at += lineBreak;
+    } else {
+      *out++ = text[at++];
+    }
+  }
+  return out;
 }
 
 bool isAsciiLetter(char c) { return c >= 'a' && c <= 'z'; }
@@ -132,24 +194,36 @@ constexpr auto commonnessTable = [] {
 
 int commonness(char c) { return commonnessTable[static_cast<unsigned char>(c)]; }
 
+// The places of the two rarest bytes of `word`, two bytes or more, in
+// order: looked for first, common letters ("in", "co") don't stop a scan at
+// every other word.
+std::pair<std::size_t, std::size_t> rarestPair(std::string_view word) {
+  std::size_t rarest = 0, next = 1;
+  if (commonness(word[1]) < commonness(word[0])) std::swap(rarest, next);
+  for (std::size_t i = 2; i < word.size(); ++i) {
+    if (commonness(word[i]) < commonness(word[rarest])) {
+      next = rarest;
+      rarest = i;
+    } else if (commonness(word[i]) < commonness(word[next])) {
+      next = i;
+    }
+  }
+  return {std::min(rarest, next), std::max(rarest, next)};
+}
+
 // Finds `word`, lower-case ASCII letters and digits, in text in either case.
 class CaseBlindWord {
  public:
-  explicit CaseBlindWord(std::string_view word) : word_(word) {
+  // Places are sought by the bytes at `first` and `second`, first < second.
+  CaseBlindWord(std::string_view word, std::size_t first, std::size_t second) : word_(word) {
 #if defined(__SSE2__)
     if (word.size() < 2) return;
-    // Places are sought by the word's two rarest bytes, so that common
-    // letters ("in", "co") don't stop the scan at every other word.
-    for (std::size_t i = 0; i < word.size(); ++i)
-      for (std::size_t j = i + 1; j < word.size(); ++j)
-        if (commonness(word[i]) + commonness(word[j]) < commonness(word[p_]) + commonness(word[q_])) {
-          p_ = i;
-          q_ = j;
-        }
+    p_ = first;
+    q_ = second;
     // Letters are compared with their case bit set.
-    const auto probe = [](char c) { return _mm_set1_epi8(isAsciiLetter(c) ? 0x20 : 0); };
-    firstCase_ = probe(word[p_]);
-    secondCase_ = probe(word[q_]);
+    const auto caseBit = [](char c) { return _mm_set1_epi8(isAsciiLetter(c) ? 0x20 : 0); };
+    firstCase_ = caseBit(word[p_]);
+    secondCase_ = caseBit(word[q_]);
     first_ = _mm_set1_epi8(word[p_]);
     second_ = _mm_set1_epi8(word[q_]);
 #endif
@@ -160,6 +234,12 @@ class CaseBlindWord {
   // byte (or the end) lies. One pass finds both.
   std::size_t findBeforeBeyond(std::string_view text, std::size_t at, std::size_t& beyond) const {
     const std::size_t length = word_.size();
+#if defined(__x86_64__)
+    if (length >= 2 && __builtin_cpu_supports("avx2")) {
+      std::size_t found = 0;
+      if (findWide(text, at, beyond, found)) return found;
+    }
+#endif
 #if defined(__SSE2__)
     if (length >= 2) {
       for (; at + q_ + 16 <= text.size(); at += 16) {
@@ -170,6 +250,7 @@ class CaseBlindWord {
         auto mask = static_cast<unsigned>(
             _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(here, firstCase_), first_),
                                             _mm_cmpeq_epi8(_mm_or_si128(there, secondCase_), second_))));
+        if ((mask | high) == 0) continue;
         // A byte beyond ASCII never matches: a place before it that matches
         // lies wholly before it.
         if (high != 0) mask &= (1u << __builtin_ctz(high)) - 1;
@@ -196,6 +277,47 @@ class CaseBlindWord {
   }
 
  private:
+#if defined(__x86_64__)
+  // The same thirty-two bytes at a time, as far as that goes: true with
+  // `found` set when it tells, else false with `at` where it stopped.
+  [[gnu::target("avx2")]] bool findWide(std::string_view text, std::size_t& at, std::size_t& beyond,
+                                        std::size_t& found) const {
+    // Kept in registers: the stores through the references could change
+    // the members, as far as the compiler knows.
+    const std::size_t p = p_, q = q_, length = word_.size();
+    const __m256i firstCase = _mm256_set1_epi8(isAsciiLetter(word_[p]) ? 0x20 : 0);
+    const __m256i secondCase = _mm256_set1_epi8(isAsciiLetter(word_[q]) ? 0x20 : 0);
+    const __m256i first = _mm256_set1_epi8(word_[p]), second = _mm256_set1_epi8(word_[q]);
+    const char* const data = text.data();
+    std::size_t i = at;
+    for (; i + q + 32 <= text.size(); i += 32) {
+      const auto high =
+          static_cast<unsigned>(_mm256_movemask_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i))));
+      const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + p));
+      const __m256i there = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + q));
+      auto mask = static_cast<unsigned>(
+          _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(here, firstCase), first),
+                                                _mm256_cmpeq_epi8(_mm256_or_si256(there, secondCase), second))));
+      if ((mask | high) == 0) continue;
+      if (high != 0) mask &= (1u << __builtin_ctz(high)) - 1;
+      for (; mask != 0; mask &= mask - 1) {
+        const std::size_t candidate = i + static_cast<std::size_t>(__builtin_ctz(mask));
+        if (candidate + length <= text.size() && matchesAt(text, candidate)) {
+          found = candidate;
+          return true;
+        }
+      }
+      if (high != 0) {
+        beyond = i + static_cast<std::size_t>(__builtin_ctz(high));
+        found = std::string_view::npos;
+        return true;
+      }
+    }
+    at = i;
+    return false;
+  }
+#endif
+
   bool matchesAt(std::string_view text, std::size_t at) const {
     for (std::size_t k = 0; k < word_.size(); ++k) {
       const char c = text[at + k];
@@ -318,6 +440,20 @@ const SnippetFinder::Stretch& SnippetFinder::stretch(std::string_view run) {
     once_.push_back(std::move(made));
   }
   return result;
+}
+
+const std::string* SnippetFinder::aloneFolded(std::string_view codePoint) {
+  const char32_t value = decoded(codePoint);
+  const auto look = [&]() -> const std::string* {
+    // NEL, line and paragraph separators: the line breaks beyond ASCII.
+    if (value == 0x85 || value == 0x2028 || value == 0x2029 || !alone(codePoint)) return nullptr;
+    return &this->codePoint(codePoint).folded;
+  };
+  if (value >= tabled) return look();
+  if (tabledAloneFolded_.empty()) tabledAloneFolded_.assign(tabled, &unknown_);
+  const std::string*& known = tabledAloneFolded_[value];
+  if (known == &unknown_) known = look();
+  return known;
 }
 
 bool SnippetFinder::alone(std::string_view codePoint) {
@@ -504,117 +640,97 @@ bool SnippetFinder::search(const std::vector<std::string>& words, std::optional<
   return true;
 }
 
-std::optional<SnippetFinder::Span> SnippetFinder::occurrenceAround(std::string_view word, std::string_view text,
-                                                                   std::size_t begin, std::size_t end) {
-  // Most runs are one code point: tried in place.
-  if (Utf8Sequence::length(text, begin) == end - begin)
-    if (const std::string& folded = codePoint(text.substr(begin, end - begin)).folded; !folded.empty())
-      return occurrenceAroundOne(word, text, begin, end, folded);
-  // The run's foldings with the ASCII on either side that the word could
-  // reach: the first occurrence that starts a character and takes in some of
-  // the run. Each unit (an ASCII byte or a code point) keeps where its
-  // folding starts and where it lies in the text.
-  local_.clear();
-  const std::size_t from = begin > word.size() ? begin - (word.size() - 1) : 0;
-  std::size_t to = end;
-  while (to < text.size() && to < end + word.size() - 1 && isAscii(static_cast<unsigned char>(text[to]))) ++to;
-  std::size_t runFrom = 0, runTo = 0;
-  const auto lay = [&](bool keepUnits) {
-    for (std::size_t at = from; at < to;) {
-      if (at == begin) runFrom = local_.size();
-      const auto byte = static_cast<unsigned char>(text[at]);
-      const std::size_t length = isAscii(byte) ? 1 : Utf8Sequence::length(text, at);
-      if (keepUnits)
-        units_.push_back({static_cast<std::uint32_t>(local_.size()), static_cast<std::uint32_t>(at),
-                          static_cast<std::uint32_t>(at + length)});
-      if (isAscii(byte)) {
-        local_ += isBreakByte(byte) ? ' ' : asciiLower(static_cast<char>(byte));
-      } else {
-        local_ += codePoint(text.substr(at, length)).folded;
-      }
-      at += length;
-      if (at == end) runTo = local_.size();
-    }
-  };
-  const auto candidate = [&](std::size_t from) {
-    for (std::size_t at = local_.find(word, from); at != std::string::npos; at = local_.find(word, at + 1))
-      if (at < runTo && at + word.size() > runFrom) return at;
-    return std::string::npos;
-  };
-  lay(false);
-  if (candidate(0) == std::string::npos) return std::nullopt;
-  // Only now are the characters told apart.
-  local_.clear();
-  units_.clear();
-  lay(true);
-  for (std::size_t at = candidate(0); at != std::string::npos; at = candidate(at + 1)) {
-    const auto first = std::lower_bound(units_.begin(), units_.end(), at,
-                                        [](const Unit& unit, std::size_t offset) { return unit.folded < offset; });
-    if (first == units_.end() || first->folded != at) continue;
-    const std::size_t last = at + word.size() - 1;
-    const auto holding = std::upper_bound(units_.begin(), units_.end(), last,
-                                          [](std::size_t offset, const Unit& unit) { return offset < unit.folded; });
-    return Span{first->begin, (holding - 1)->end};
-  }
-  return std::nullopt;
+const SnippetFinder::Probe& SnippetFinder::probe(const std::string& word) {
+  for (const Probe& made : probes_)
+    if (made.word == word) return made;
+  Probe& made = probes_.emplace_back();
+  made.word = word;
+  if (word.size() >= 2) std::tie(made.first, made.second) = rarestPair(word);
+  for (std::size_t j = 0; j < word.size(); ++j)
+    made.places[static_cast<unsigned char>(word[j]) % 0x80] |= std::uint64_t{1} << std::min<std::size_t>(j, 63);
+  return made;
 }
 
-std::optional<SnippetFinder::Span> SnippetFinder::occurrenceAroundOne(std::string_view word, std::string_view text,
-                                                                      std::size_t begin, std::size_t end,
-                                                                      std::string_view folded) {
+std::optional<std::optional<SnippetFinder::Span>> SnippetFinder::occurrenceAt(const Probe& probe,
+                                                                            std::string_view text, std::size_t at,
+                                                                            std::size_t length,
+                                                                            std::string_view folded) {
   // The word takes in the code point's folding from its first byte, at some
-  // place `j` of the word, with ASCII before and after it; the largest `j`
-  // starts first. Within a word's length of the code point all is ASCII.
-  const std::size_t length = word.size();
-  const auto lowered = [&](std::size_t at) { return asciiLower(text[at]); };
-  for (std::size_t j = length; j-- > 0;) {
-    if (word[j] != folded[0] || j > begin) continue;
-    const std::size_t inside = std::min(length - j, folded.size());
-    if (word.substr(j, inside) != folded.substr(0, inside)) continue;
-    const std::size_t after = length - j - inside;
-    if (end + after > text.size()) continue;
-    bool same = true;
-    for (std::size_t k = 0; k < j && same; ++k) same = lowered(begin - j + k) == word[k];
-    for (std::size_t k = 0; k < after && same; ++k) same = lowered(end + k) == word[j + inside + k];
-    if (same) return Span{begin - j, end + after};
+  // place `j` of the word, with ASCII before it; the largest `j` starts
+  // first. After it come ASCII bytes and code points, folded.
+  const std::string_view word = probe.word;
+  const std::size_t size = word.size();
+  const auto from = [&](std::size_t j) -> std::optional<std::optional<Span>> {
+    for (std::size_t k = 0; k < j; ++k)
+      if (asciiLower(text[at - j + k]) != word[k]) return std::optional<Span>{};
+    std::size_t k = j, next = at;
+    std::string_view part = folded;
+    std::size_t partLength = length;
+    while (k < size) {
+      if (part.empty()) {
+        if (next >= text.size()) return std::optional<Span>{};
+        if (isAscii(static_cast<unsigned char>(text[next]))) {
+          if (asciiLower(text[next++]) != word[k++]) return std::optional<Span>{};
+          continue;
+        }
+        partLength = Utf8Sequence::length(text, next);
+        const std::string* unit = partLength == 0 ? nullptr : aloneFolded(text.substr(next, partLength));
+        if (unit == nullptr || unit->empty()) return std::nullopt;
+        part = *unit;
+      }
+      const std::size_t taken = std::min(part.size(), size - k);
+      if (word.substr(k, taken) != part.substr(0, taken)) return std::optional<Span>{};
+      k += taken;
+      next += partLength;
+      part = {};
+    }
+    return Span{at - j, next};
+  };
+  const auto lead = static_cast<unsigned char>(folded[0]);
+  if (lead >= 0x80) return std::optional<Span>{};
+  const std::size_t most = std::min(size - 1, at);
+  if (size <= 64) {
+    // Only the places that hold the folding's first byte.
+    std::uint64_t places = probe.places[lead];
+    if (most < 63) places &= (std::uint64_t{2} << most) - 1;
+    for (; places != 0; places &= ~(std::uint64_t{1} << (63 - __builtin_clzll(places)))) {
+      const auto found = from(static_cast<std::size_t>(63 - __builtin_clzll(places)));
+      if (!found || *found) return found;
+    }
+    return std::optional<Span>{};
   }
-  return std::nullopt;
+  for (std::size_t j = most + 1; j-- > 0;) {
+    if (word[j] != folded[0]) continue;
+    const auto found = from(j);
+    if (!found || *found) return found;
+  }
+  return std::optional<Span>{};
 }
 
-std::optional<std::optional<SnippetFinder::Span>> SnippetFinder::firstOccurrence(std::string_view word,
+std::optional<std::optional<SnippetFinder::Span>> SnippetFinder::firstOccurrence(const Probe& probe,
                                                                                std::string_view text) {
-  // The stretches of ASCII and the runs beyond it in turn, so that the text
-  // is read only up to the first occurrence: a place where the word stands
-  // in ASCII in either case lies wholly in one stretch and comes before any
-  // occurrence that takes in a later run; an occurrence that takes in a run,
-  // folded, comes before any in the stretches after it. Runs closer together
-  // than the word is long are looked at as one, with no room for the word
-  // between them.
-  const CaseBlindWord ascii(word);
-  for (std::size_t gap = 0;;) {
-    std::size_t from = 0;
-    if (const std::size_t match = ascii.findBeforeBeyond(text, gap, from); match != std::string_view::npos)
+  // The stretches of ASCII and the code points beyond it in turn, so that
+  // the text is read only up to the first occurrence: a place where the word
+  // stands in ASCII in either case lies wholly in one stretch. One that
+  // takes in the folding of some code points takes in the first byte of the
+  // first one's folding (none folds to nothing) with only ASCII before it:
+  // it starts after the code points before and before the stretch after.
+  const std::string_view word = probe.word;
+  const CaseBlindWord ascii(word, probe.first, probe.second);
+  for (std::size_t at = 0;;) {
+    std::size_t beyond = 0;
+    if (const std::size_t match = ascii.findBeforeBeyond(text, at, beyond); match != std::string_view::npos)
       return Span{match, match + word.size()};
-    if (from == text.size()) return std::optional<Span>{};
-    std::size_t end = from;
-    while (true) {
-      while (end < text.size() && !isAscii(static_cast<unsigned char>(text[end]))) {
-        const std::size_t length = Utf8Sequence::length(text, end);
-        if (length == 0) return std::nullopt;
-        const std::string_view one = text.substr(end, length);
-        if (isBreakBeyondAscii(one) || !alone(one)) return std::nullopt;
-        end += length;
-      }
-      // Only a run within the word's length joins this one.
-      const std::string_view near = text.substr(0, std::min(text.size(), end + word.size()));
-      if (const std::size_t next = AsciiRuns::nextBeyond(near, end); next < near.size()) {
-        end = next;
-        continue;
-      }
-      break;
+    if (beyond == text.size()) return std::optional<Span>{};
+    const std::size_t length = Utf8Sequence::length(text, beyond);
+    const std::string* folded = length == 0 ? nullptr : aloneFolded(text.substr(beyond, length));
+    if (folded == nullptr || folded->empty()) return std::nullopt;
+    // A folding whose first byte the word lacks starts no occurrence.
+    if (const auto first = static_cast<unsigned char>((*folded)[0]); first < 0x80 && probe.places[first] != 0) {
+      const auto found = occurrenceAt(probe, text, beyond, length, *folded);
+      if (!found || *found) return found;
     }
-    if (auto found = occurrenceAround(word, text, from, end)) return found;
-    gap = end;
+    at = beyond + length;
   }
 }
 
@@ -630,7 +746,7 @@ bool SnippetFinder::quick(const std::vector<std::string>& words, std::string_vie
     if (word.empty()) continue;
     if (!std::all_of(word.begin(), word.end(), [](char c) { return isAscii(static_cast<unsigned char>(c)); }))
       return false;
-    const auto found = firstOccurrence(word, text);
+    const auto found = firstOccurrence(probe(word), text);
     if (!found) return false;
     if (*found) return window(text, **found, excerpt);
   }
@@ -641,11 +757,19 @@ bool SnippetFinder::quick(const std::vector<std::string>& words, std::string_vie
 bool SnippetFinder::window(std::string_view text, Span found, std::optional<std::string>& excerpt) {
   // Back over up to 30 characters, and whether more stand before them; every
   // character before the word stands alone. A run of line breaks is one
-  // space, or nothing at the start.
+  // space, or nothing at the start. Plain ASCII, a character a byte, goes
+  // back a stretch at a time.
   std::size_t windowStart = found.begin;
   std::uint32_t behind = 0;
   bool cutBefore = false;
   while (windowStart > 0) {
+    if (behind < charactersBefore) {
+      if (const std::size_t plain = plainBefore(text, windowStart, charactersBefore - behind)) {
+        windowStart -= plain;
+        behind += static_cast<std::uint32_t>(plain);
+        continue;
+      }
+    }
     std::size_t at = windowStart - 1;
     const auto byte = static_cast<unsigned char>(text[at]);
     if (isBreakByte(byte)) {
@@ -667,12 +791,10 @@ bool SnippetFinder::window(std::string_view text, Span found, std::optional<std:
   std::size_t windowEnd = found.end;
   std::uint32_t ahead = 0;
   bool cutAfter = false;
-  bool breaks = false;
   while (windowEnd < text.size()) {
     if (ahead < charactersAfter) {
-      // Plain ASCII, a character a byte, goes in one step.
-      const std::string_view reach = text.substr(0, std::min(text.size(), windowEnd + (charactersAfter - ahead)));
-      if (const std::size_t plainEnd = nextSpecial(reach, windowEnd); plainEnd > windowEnd) {
+      if (const std::size_t plainEnd = nextSpecial(text, windowEnd, windowEnd + (charactersAfter - ahead));
+          plainEnd > windowEnd) {
         ahead += static_cast<std::uint32_t>(plainEnd - windowEnd);
         windowEnd = plainEnd;
         continue;
@@ -685,7 +807,6 @@ bool SnippetFinder::window(std::string_view text, Span found, std::optional<std:
     } else if (const std::size_t lineBreak = breakLength(text, next)) {
       for (std::size_t more = lineBreak; more > 0; more = breakLength(text, next)) next += more;
       if (next == text.size()) break;
-      breaks = true;
     } else {
       const std::size_t length = Utf8Sequence::length(text, next);
       // Bytes that are no UTF-8 still make a character after the window.
@@ -704,35 +825,17 @@ bool SnippetFinder::window(std::string_view text, Span found, std::optional<std:
     ++ahead;
   }
 
-  // Line breaks before the word are ASCII (others were left to the full
-  // reading); each run of them is one space.
-  std::string& window = window_;
-  window.clear();
-  for (std::size_t at = windowStart; at < windowEnd;) {
-    std::size_t plain = at;
-    const std::string_view beforeWord = text.substr(0, std::max(found.begin, at));
-    while (plain < found.begin && !isBreakByte(static_cast<unsigned char>(text[plain])))
-      plain = std::min(found.begin, nextSpecial(beforeWord, plain + 1));
-    if (plain >= found.begin) {
-      if (!breaks) {
-        plain = windowEnd;
-      } else {
-        const std::string_view inWindow = text.substr(0, windowEnd);
-        while (plain < windowEnd && breakLength(text, plain) == 0) plain = nextSpecial(inWindow, plain + 1);
-      }
-    }
-    window.append(text.substr(at, plain - at));
-    if (plain == windowEnd) break;
-    window += ' ';
-    at = plain;
-    while (std::size_t length = at < windowEnd ? breakLength(text, at) : 0) at += length;
-  }
-  const std::string_view trimmed = trimmedSpaces(window);
-  std::string result;
-  result.reserve(trimmed.size() + 6);
-  if (cutBefore) result = "\u2026";
-  result += trimmed;
-  if (cutAfter) result += "\u2026";
+  // The window with each run of line breaks as one space (before the word
+  // they are ASCII: others were left to the full reading), trimmed.
+  window_.size = 0;
+  char* const body = window_.room(windowEnd - windowStart + 16);
+  const std::string_view trimmed =
+      trimmedSpaces(std::string_view(body, static_cast<std::size_t>(flattened(text, windowStart, windowEnd, body) - body)));
+  std::string result((cutBefore ? ellipsis.size() : 0) + trimmed.size() + (cutAfter ? ellipsis.size() : 0), '\0');
+  char* out = result.data();
+  if (cutBefore) out = std::copy_n(ellipsis.data(), ellipsis.size(), out);
+  out = std::copy_n(trimmed.data(), trimmed.size(), out);
+  if (cutAfter) std::copy_n(ellipsis.data(), ellipsis.size(), out);
   excerpt = std::move(result);
   return true;
 }

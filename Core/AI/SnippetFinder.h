@@ -3,6 +3,7 @@
 // (case and accents ignored, line breaks read as spaces). One finder serves
 // every hit of a search: the foldings of the characters beyond ASCII it meets
 // are kept, since the texts of one history repeat them.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -55,16 +56,24 @@ class SnippetFinder {
   // The excerpt found without flattening and folding the whole text, when
   // the text allows; false leaves it to the full reading.
   bool quick(const std::vector<std::string>& words, std::string_view text, std::optional<std::string>& excerpt);
-  // Where `word` first starts a character, from that character to the end of
-  // the one holding its last byte; none when it stands nowhere, nothing when
-  // that can't be told this way.
-  std::optional<std::optional<Span>> firstOccurrence(std::string_view word, std::string_view text);
-  // Where `word` first stands, folded, taking in some of text[begin, end).
-  std::optional<Span> occurrenceAround(std::string_view word, std::string_view text, std::size_t begin,
-                                       std::size_t end);
-  // The same for a run of one code point that folds to `folded`, not empty.
-  static std::optional<Span> occurrenceAroundOne(std::string_view word, std::string_view text, std::size_t begin,
-                                                 std::size_t end, std::string_view folded);
+  // A query word made ready once for all the texts of a search: the places
+  // of two of its rarest bytes, in order, and for each ASCII byte a bit for
+  // each place of the word's first 64 that holds it (the 64th for all after).
+  struct Probe {
+    std::string word;
+    std::size_t first = 0;
+    std::size_t second = 1;
+    std::array<std::uint64_t, 0x80> places{};
+  };
+  const Probe& probe(const std::string& word);
+  // Where the word first starts a character, from that character to the end
+  // of the one holding its last byte; none when it stands nowhere, nothing
+  // when that can't be told this way. The word is ASCII.
+  std::optional<std::optional<Span>> firstOccurrence(const Probe& probe, std::string_view text);
+  // The same for the occurrences that take in the folding `folded` of the
+  // code point text[at, at + length), with only ASCII before it.
+  std::optional<std::optional<Span>> occurrenceAt(const Probe& probe, std::string_view text, std::size_t at,
+                                                  std::size_t length, std::string_view folded);
   bool window(std::string_view text, Span found, std::optional<std::string>& excerpt);
   void start(std::string_view text);
   // Reads on to about `rawEnd`, then folds what can't change any more.
@@ -80,6 +89,9 @@ class SnippetFinder {
   // Whether the code point is a character of its own between ASCII bytes,
   // and its folding as a character.
   bool alone(std::string_view codePoint);
+  // The folding of a code point that stands alone and is no line break;
+  // none for others.
+  const std::string* aloneFolded(std::string_view codePoint);
   const Stretch& codePoint(std::string_view bytes);
   const Stretch& codePointFolded(std::string_view bytes, char32_t value);
   const std::string& foldedCharacter(std::string_view character);
@@ -105,6 +117,8 @@ class SnippetFinder {
     std::string_view view() const { return {data.get(), size}; }
   };
   Bytes flat_;
+  // Scratch of `window`.
+  Bytes window_;
   std::size_t flatFolded_ = 0;
   Bytes folded_;
   std::vector<Piece> pieces_;
@@ -112,16 +126,6 @@ class SnippetFinder {
   std::unordered_map<std::string, std::unique_ptr<Stretch>, TransparentHash, std::equal_to<>> stretches_;
   std::unordered_map<std::string, std::string, TransparentHash, std::equal_to<>> characters_;
   std::unordered_map<char32_t, bool> alone_;
-  // Scratch of `occurrenceAround`.
-  struct Unit {
-    std::uint32_t folded;
-    std::uint32_t begin;
-    std::uint32_t end;
-  };
-  std::string local_;
-  std::vector<Unit> units_;
-  // Scratch of `window`.
-  std::string window_;
   std::unordered_map<char32_t, Stretch> codePoints_;
   // Code points below this (nearly all beyond ASCII that screens show) are
   // looked up by value, without hashing: whether each stands alone (-1 not
@@ -129,6 +133,11 @@ class SnippetFinder {
   static constexpr char32_t tabled = 0x3000;
   std::vector<std::int8_t> tabledAlone_;
   std::vector<const Stretch*> tabledPoints_;
+  // And the folding of each that stands alone and is no line break, none
+  // for others, `&unknown_` when not yet known.
+  std::vector<const std::string*> tabledAloneFolded_;
+  const std::string unknown_;
+  std::vector<Probe> probes_;
   // Long stretches are not kept between texts.
   std::vector<std::unique_ptr<Stretch>> once_;
 };

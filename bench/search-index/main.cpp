@@ -64,13 +64,18 @@ struct Timing {
 };
 
 Timing timing(int runs, const std::function<void()>& work) {
+  // Both clocks are read before anything is stored: a heap just filled by
+  // loading an index makes even a small allocation slow.
   std::vector<double> walls, cpus;
+  walls.reserve(static_cast<std::size_t>(runs));
+  cpus.reserve(static_cast<std::size_t>(runs));
   for (int i = 0; i < runs; ++i) {
     auto start = std::chrono::steady_clock::now();
     const double cpu = processorSeconds();
     work();
-    cpus.push_back(processorSeconds() - cpu);
+    const double cpuSpent = processorSeconds() - cpu;
     walls.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    cpus.push_back(cpuSpent);
   }
   std::sort(walls.begin(), walls.end());
   std::sort(cpus.begin(), cpus.end());
@@ -347,6 +352,8 @@ bool benchmark(std::size_t captureCount, int runs) {
   for (int i = 0; i < std::min(runs, 3); ++i) {
     const CaptureSearchIndex loaded = store.load();
     const SearchableHistory ahead(loaded, corpus.history);
+    // Only the search is timed cold, not this program's own clock reading.
+    (void)timing(1, [] {});
     const Timing once = timing(1, [&] { (void)loaded.search("zyxwvut", ahead); });
     firstWalls.push_back(once.wall);
     firstCpus.push_back(once.cpu);

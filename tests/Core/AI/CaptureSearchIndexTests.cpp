@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -495,13 +496,14 @@ TEST(SearchIndexStore, SavedWordsOfAnyShapeAreCheckedBeforeUse) {
       SearchIndexEntry::make("/p/b.png", "Invoice total 120 EUR"),
   });
   const std::vector<HistoryEntry> history = {capture("/p/a.png"), capture("/p/b.png"), capture("/p/c.png")};
-  const auto restore = [&](std::string_view words) {
+  const auto restoreOf = [](const CaptureSearchIndex& from, std::string_view words) {
     ByteArena texts;
     std::map<std::string, IndexedCapture> entries;
-    for (const auto& [path, entry] : index.entries())
+    for (const auto& [path, entry] : from.entries())
       entries.emplace(path, IndexedCapture{entry.path, texts.add(entry.text), entry.smartName});
     return CaptureSearchIndex::withSavedWords(std::move(texts), std::move(entries), words);
   };
+  const auto restore = [&](std::string_view words) { return restoreOf(index, words); };
   const std::string body = index.savedWords();
   ASSERT_EQ(restore(body), index);
   std::mt19937 random(9);
@@ -513,6 +515,20 @@ TEST(SearchIndexStore, SavedWordsOfAnyShapeAreCheckedBeforeUse) {
         ASSERT_EQ(restored->entries(), index.entries()) << at;
         for (const char* query : {"crash", "grosse", "invoice total", "12"}) (void)restored->search(query, history);
       }
+    }
+  }
+  // Of captures with names and no text, every list of the text's words is
+  // empty: two of their starts in a row past the end.
+  const CaptureSearchIndex named(std::vector<SearchIndexEntry>{SearchIndexEntry::make("/p/a.png", "", "Crash log"),
+                                                               SearchIndexEntry::make("/p/b.png", "", "Invoice")});
+  const std::string names = named.savedWords();
+  for (std::size_t at = 0; at + 8 <= names.size(); ++at) {
+    std::string crafted = names;
+    const std::uint32_t far = 0xFFFF;
+    std::memcpy(crafted.data() + at, &far, 4);
+    std::memcpy(crafted.data() + at + 4, &far, 4);
+    if (const auto restored = restoreOf(named, crafted)) {
+      ASSERT_EQ(restored->entries(), named.entries()) << at;
     }
   }
   for (std::size_t length = 0; length < body.size(); ++length) ASSERT_FALSE(restore(body.substr(0, length))) << length;

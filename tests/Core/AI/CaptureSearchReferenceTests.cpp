@@ -354,6 +354,52 @@ TEST(CaptureSearchReference, SnippetFindsTheFirstOccurrenceByRareLetters) {
   }
 }
 
+// Accented letters one after another or a few letters apart, where the
+// word takes in one of them, several, one whose folding it lacks, or starts
+// between them, at every distance from the text's start and so from the
+// blocks the text is read by; one followed by a mark that joins it; the word
+// right after a letter of two, three or four bytes.
+TEST(CaptureSearchReference, SnippetAroundRunsOfAccentedLetters) {
+  const std::vector<std::string> runs = {
+      "Gr\u00F6\u00DFe",         "d\u00E9j\u00E0",     "\u00C5ngstr\u00F6m",      "r\u00E9sum\u00E9",
+      "na\u00EFve",               "\u00FC\u00E9\u00E8", "x\u00E9y\u00E8z",          "\u00E9e\u00E9",
+      "s\u00DF\u00DFs",           "Gro\u00DF\u0301e",    "\u00E9\u00E9\u00E9abc",    "abc\u00C9\u00C8",
+      "\u00E0\u00E1\u00E2\u00E3", "\u00FCbc\u00F6abc",      "\u20ACabc\u20AC",           "\u2014grosse\u2014",
+      "\U0001F680abc"};
+  const std::vector<std::string> queries = {"grosse", "deja", "angstrom", "resume", "naive", "uee", "eye",  "yez",
+                                            "ee",     "ssss", "sss",      "eeeabc", "abcee", "abc", "aaaa", "ja",
+                                            "str",    "ube", "cobabc"};
+  for (std::size_t lead = 0; lead < 40; ++lead)
+    for (const std::string& run : runs) {
+      const std::string text = std::string(lead, 'q') + " " + run + " \u00FC " + run + " tail";
+      for (const std::string& query : queries) {
+        const auto words = reference::splitAtSpaces(reference::normalize(query));
+        ASSERT_EQ(CaptureSearchIndex::snippet(words, text), reference::snippet(words, text))
+            << "\"" << text << "\" / " << query;
+      }
+    }
+}
+
+// Line breaks, an accented letter and a tab at every distance before and
+// after the word, with more text or none beyond them, so that the window
+// starts and ends before, on and after each and at the text's ends.
+TEST(CaptureSearchReference, SnippetWindowAtEveryDistanceFromBreaks) {
+  const std::vector<std::string> marks = {"\n", "\r\n", "\n \n", "\u00E9", "\t", "\u2028"};
+  const std::vector<std::string> words = {"GROSSE", "Gr\u00F6\u00DFe"};
+  const std::vector<std::string> query = {"grosse"};
+  for (const std::string& word : words)
+    for (const std::string& mark : marks)
+      for (const std::size_t beyond : {0, 3, 60})
+        for (std::size_t distance = 0; distance < 56; ++distance) {
+          const std::string outside(beyond, 'o');
+          const std::string near(distance, 'n');
+          for (const std::string& text :
+               {outside + mark + near.substr(0, std::min<std::size_t>(distance, 35)) + word + " after",
+                "before " + word + near + mark + outside, outside + mark + word + near + mark + outside})
+            ASSERT_EQ(CaptureSearchIndex::snippet(query, text), reference::snippet(query, text)) << "\"" << text << "\"";
+        }
+}
+
 ino_t inode(const std::filesystem::path& path) {
   struct stat status {};
   return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
