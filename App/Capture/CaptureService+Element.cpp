@@ -9,10 +9,8 @@
 #include "App/Capture/ElementReader.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "Core/Base/Environment.h"
-#include "Core/Capture/CaptureGeometry.h"
 #include "Core/Capture/ElementPicking.h"
 #include "Core/Capture/MenuBarCleanup.h"
-#include "Imaging/ImageCompositing.h"
 #include "Platform/ScreenBackend.h"
 #include "SibraKit/SibraSettingsLink/SibraSettingsLink.h"
 #include "Platform/DesktopBackend.h"
@@ -85,22 +83,7 @@ void CaptureService::captureElementPick(const ElementPick& pick) {
       endCapture();
       return;
     }
-    std::optional<std::string> appName = pick.window ? pick.window->appName : std::nullopt;
-    uses_.surfaces.clearForGrab([this, area = *area, appName] {
-      GrabResult grab = grabDisplay(area.display, preferences().showCursorInScreenshots, false);
-      if (auto* error = std::get_if<CaptureError>(&grab)) {
-        present(*error);
-        endCapture();
-        return;
-      }
-      const QImage& image = std::get<GrabbedImage>(grab).image;
-      auto pixels = CaptureGeometry::pixelRect(area.rect, area.display.scale,
-                                               Size{double(image.width()), double(image.height())});
-      auto crop = pixels ? ImageCompositing::crop(image, *pixels) : std::nullopt;
-      if (!crop) hooks_.beep();
-      else deliverScreenshot(*crop, area.display.scale, CaptureMode::area, appName);
-      endCapture();
-    });
+    deliverArea(*area, pick.window ? pick.window->appName : std::nullopt, true);
     return;
   }
   if (pick.target.kind != ElementTarget::Kind::window) {

@@ -5,7 +5,6 @@
 #include "Core/Base/DefaultsStore.h"
 #include "Core/Capture/CaptureGeometry.h"
 #include "Core/Capture/RememberedArea.h"
-#include "Imaging/ImageCompositing.h"
 #include "Platform/ScreenBackend.h"
 
 namespace pictrove {
@@ -24,19 +23,7 @@ void CaptureService::captureSameArea() {
     endCapture();
     return;
   }
-  uses_.surfaces.clearForGrab([this, area = *area] {
-    GrabResult grab = grabDisplay(area.display, preferences().showCursorInScreenshots, false);
-    if (auto* error = std::get_if<CaptureError>(&grab)) {
-      present(*error);
-      endCapture();
-      return;
-    }
-    const QImage& image = std::get<GrabbedImage>(grab).image;
-    auto pixels = CaptureGeometry::pixelRect(area.rect, area.display.scale, area.display.pixelSize());
-    auto crop = pixels ? ImageCompositing::crop(image, *pixels) : std::nullopt;
-    if (crop) deliverScreenshot(*crop, area.display.scale, CaptureMode::area, std::nullopt);
-    endCapture();
-  });
+  deliverArea(*area, std::nullopt, false);
 }
 
 }  // namespace pictrove

@@ -13,6 +13,7 @@
 #include "App/Shell/AppState.h"
 #include "Background/Background.h"
 #include "Core/Capture/CaptureGeometry.h"
+#include "Core/Capture/DisplayArea.h"
 #include "Core/Capture/RememberedArea.h"
 #include "Core/Capture/SelfTimer.h"
 #include "Core/Settings/PaddingBackground.h"
@@ -79,6 +80,26 @@ void CaptureService::freezeDisplays(const std::vector<DisplayInfo>& displays, st
       stills[display.id] = std::get<GrabbedImage>(grab).image;
     }
     then(std::move(stills));
+  });
+}
+
+void CaptureService::deliverArea(const DisplayArea& area, const std::optional<std::string>& appName,
+                                 bool beepIfEmpty) {
+  uses_.surfaces.clearForGrab([this, area, appName, beepIfEmpty] {
+    GrabResult grab = grabDisplay(area.display, preferences().showCursorInScreenshots, false);
+    if (auto* error = std::get_if<CaptureError>(&grab)) {
+      present(*error);
+      endCapture();
+      return;
+    }
+    // Clipped to the grab itself rather than the display's stated size.
+    const QImage& image = std::get<GrabbedImage>(grab).image;
+    auto pixels = CaptureGeometry::pixelRect(area.rect, area.display.scale,
+                                             Size{double(image.width()), double(image.height())});
+    auto crop = pixels ? ImageCompositing::crop(image, *pixels) : std::nullopt;
+    if (crop) deliverScreenshot(*crop, area.display.scale, CaptureMode::area, appName);
+    else if (beepIfEmpty) hooks_.beep();
+    endCapture();
   });
 }
 

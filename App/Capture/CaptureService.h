@@ -52,6 +52,7 @@ class QuickAccessPresenter;
 class ScrollingCaptureSession;
 class SendToAgentService;
 class SoundPlayer;
+struct DisplayArea;
 struct ElementPick;
 struct ScreenshotFile;
 struct ScreenshotUnderWay;
@@ -200,6 +201,10 @@ class CaptureService final : public QObject {
   // The text of a frozen pick, read off the main thread; none when reading
   // failed. A cancelled pick or an empty crop ends the capture instead.
   void readPickedText(AreaPurpose purpose, std::function<void(std::optional<RecognizedPage>)> read);
+  // Grabs `area` once our windows are out of the way and delivers it as an
+  // area screenshot; an error is told, and an area the grab holds no pixel
+  // of beeps when `beepIfEmpty`. Ends the capture.
+  void deliverArea(const DisplayArea& area, const std::optional<std::string>& appName, bool beepIfEmpty);
   // Grabs the window, pads it as the settings say and delivers it.
   void deliverWindow(const WindowCandidate& window);
   // A window's picture, padded as the settings say, delivered; an error told.
