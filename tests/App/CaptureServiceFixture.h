@@ -4,9 +4,9 @@
 // services the AI controller's fixture makes. What the service hands on to the
 // screen-access guide, Settings, the cards, the editor and smart paste is noted
 // here; the AI is a real one, made on first need as the root makes it, and
-// what it presents shows as the capture flows' alert. The permission controller needs a whole model, so
-// the gate here only asks whether a grab works, as the controller does on X11:
-// tests of the guide itself keep the model.
+// what it presents shows as the capture flows' alert. The gate here only asks
+// whether a grab works, as the permission controller does on X11; tests of
+// the guide itself build the controller on this fixture.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -40,6 +40,10 @@ class CaptureServiceFixture : public AIControllerFixture {
     void openUnsaved(const QImage&, double, const std::string&) override { opened.push_back(std::nullopt); }
   };
 
+  // What the service hands cards and editors to now: none while they are down.
+  QuickAccessPresenter* openCards() { return ownCards != nullptr ? ownCards : cardsUp ? &cards : nullptr; }
+  EditorOpener* openEditor() { return ownEditor != nullptr ? ownEditor : editorUp ? &editor : nullptr; }
+
   CaptureService& capture() {
     state();
     return *capture_;
@@ -62,6 +66,10 @@ class CaptureServiceFixture : public AIControllerFixture {
   bool cardsUp = false, editorUp = false;
   Cards cards;
   Editor editor;
+  // Cards and an editor a test makes itself, handed everything in place of
+  // the noted ones while set.
+  QuickAccessPresenter* ownCards = nullptr;
+  EditorOpener* ownEditor = nullptr;
   // The screen-access guide shown, by the gate or for a grab refused.
   int guidesShown = 0;
   // The copies smart paste was told of; it adds nothing to them.
@@ -91,8 +99,8 @@ class CaptureServiceFixture : public AIControllerFixture {
     };
     hooks.showSettings = [this](SettingsTab tab) { settingsShown.push_back(tab); };
     hooks.beep = [this] { ++beeps; };
-    hooks.quickAccess = [this]() -> QuickAccessPresenter* { return cardsUp ? &cards : nullptr; };
-    hooks.editor = [this]() -> EditorOpener* { return editorUp ? &editor : nullptr; };
+    hooks.quickAccess = [this]() -> QuickAccessPresenter* { return openCards(); };
+    hooks.editor = [this]() -> EditorOpener* { return openEditor(); };
     hooks.ownWindows = [this]() -> OwnWindows& {
       if (fakes.desktop != nullptr) return fakes.desktop->ownWindows();
       if (!ownWindows_) ownWindows_ = std::make_unique<QtOwnWindows>();
@@ -108,6 +116,8 @@ class CaptureServiceFixture : public AIControllerFixture {
     beautify_.reset();
     AIControllerFixture::drop();
   }
+
+  EditorOpener* historyEditor() override { return openEditor(); }
 
   void present(const std::string& sentence) override {
     if (capture_) capture_->present(sentence);

@@ -11,7 +11,7 @@
 #include "App/Notch/NotchDropHandler.h"
 #include "Background/Background.h"
 #include "Core/Base/FileMode.h"
-#include "tests/App/AppTestSupport.h"
+#include "tests/App/CaptureServiceFixture.h"
 #include "tests/Support/ProgramRun.h"
 
 namespace pictrove {
@@ -132,11 +132,10 @@ TEST(BackgroundCompressor, AnUnreadableVideoIsTold) {
 }
 
 // `clip` dropped on the notch and compressed for real: the files it saved.
-std::vector<fs::path> dropped(ModelFixture& f, const fs::path& clip) {
+std::vector<fs::path> dropped(CaptureServiceFixture& fx, const fs::path& clip) {
   std::vector<std::optional<double>> progress;
-  AppModel& model = f.model();
-  NotchDropHandler handler({model.state(), model.paths(), model.alerts(), model.capture()},
-                           {[&model] { return model.editor; }},
+  NotchDropHandler handler({fx.state(), fx.fakes.paths, fx.fakes.alerts, fx.capture()},
+                           {[&fx] { return fx.openEditor(); }},
                            [&](std::optional<double> p) { progress.push_back(p); });
   BackgroundCompressor compressor;
   handler.compressor = &compressor;
@@ -148,9 +147,10 @@ std::vector<fs::path> dropped(ModelFixture& f, const fs::path& clip) {
 }
 
 TEST(BackgroundCompressor, ADroppedClipLandsCompressedInTheSaveFolder) {
-  ModelFixture f;
+  CaptureServiceFixture fx;
+  ModelFixture& f = fx.fakes;
   fs::path clip = makeClip(f.folder.path() / "in", "Demo.mov", 2);
-  std::vector<fs::path> finished = dropped(f, clip);
+  std::vector<fs::path> finished = dropped(fx, clip);
   ASSERT_EQ(finished.size(), 1u) << (f.alerts.shown.empty() ? "" : f.alerts.shown.front().first);
   EXPECT_EQ(finished[0], f.saveFolder() / "Demo compressed.mp4");
   EXPECT_TRUE(fs::exists(finished[0]));
@@ -166,14 +166,15 @@ TEST(BackgroundCompressor, ADroppedClipLandsCompressedInTheSaveFolder) {
 // A clip already smaller than a copy at the size limit would be: no copy,
 // and a note that says why.
 TEST(BackgroundCompressor, ACopyThatWouldntBeSmallerIsNotWritten) {
-  ModelFixture f;
+  CaptureServiceFixture fx;
+  ModelFixture& f = fx.fakes;
   fs::create_directories(f.folder.path() / "in");
   fs::path clip = f.folder.path() / "in" / "Still.mp4";
   ProgramRun made = runProgram("/usr/bin/ffmpeg", {"-v", "error", "-nostdin", "-f", "lavfi", "-i",
                                                    "color=c=gray:s=320x240:r=30:d=2", "-c:v", "libx264", "-crf", "45",
                                                    clip.string()});
   ASSERT_EQ(made.status, 0) << made.err;
-  EXPECT_TRUE(dropped(f, clip).empty());
+  EXPECT_TRUE(dropped(fx, clip).empty());
   EXPECT_TRUE(ModelFixture::files(f.saveFolder()).empty());
   ASSERT_EQ(f.alerts.shown.size(), 1u);
   EXPECT_EQ(f.alerts.shown[0].first, "About Still.mp4");

@@ -19,8 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(EditorSavePanel, FormatMenuKeepsTheNameInStepAndConfirmingSaves) {
-  ModelFixture fx;
-  EditorWindows windows(editorUses(fx.model()));
+  AIControllerFixture services;
+  ModelFixture& fx = services.fakes;
+  EditorWindows windows(services.editorUses());
   fs::path file = fx.folder.path() / "in" / "Shot.png";
   fs::create_directories(file.parent_path());
   patternImage(60, 40).save(QString::fromStdString(file.string()));

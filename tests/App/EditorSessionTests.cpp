@@ -10,7 +10,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(EditorSession, ScaleTitleAndBaseName) {
-  ModelFixture fx;
+  AIControllerFixture services;
+  ModelFixture& fx = services.fakes;
   QImage image = patternImage(40, 20);
   struct Case {
     double scale;
@@ -27,7 +28,7 @@ TEST(EditorSession, ScaleTitleAndBaseName) {
       {1.5, fs::path("/p/Shot.tar.JPG"), std::nullopt, 1.5, "Shot.tar.JPG", "Shot.tar"},
   };
   for (const auto& c : cases) {
-    auto session = makeSession(fx, image, c.scale, c.file, c.baseName);
+    auto session = makeSession(services, image, c.scale, c.file, c.baseName);
     EXPECT_EQ(session->scale(), c.expectedScale);
     EXPECT_EQ(session->editor().document().scale, c.expectedScale);
     EXPECT_EQ(session->title(), c.title);
@@ -35,7 +36,7 @@ TEST(EditorSession, ScaleTitleAndBaseName) {
     EXPECT_FALSE(session->hasUnsavedChanges());
   }
   // Without a file or a name: "Screenshot", and a base name that follows the clock.
-  auto session = makeSession(fx, image);
+  auto session = makeSession(services, image);
   EXPECT_EQ(session->title(), "Screenshot");
   std::string first = session->baseName();
   fx.now = Date{fx.now.secondsSince1970 + 61};
@@ -44,8 +45,9 @@ TEST(EditorSession, ScaleTitleAndBaseName) {
 }
 
 TEST(EditorSession, FirstSaveMakesANewFileThenWritesBack) {
-  ModelFixture fx;
-  auto session = makeSession(fx, patternImage(120, 80), 1, std::nullopt, "Shot");
+  AIControllerFixture services;
+  ModelFixture& fx = services.fakes;
+  auto session = makeSession(services, patternImage(120, 80), 1, std::nullopt, "Shot");
   fs::create_directories(fx.saveFolder());
   std::ofstream(fx.saveFolder() / "Shot.png") << "taken";
 
@@ -74,8 +76,9 @@ TEST(EditorSession, FirstSaveMakesANewFileThenWritesBack) {
 }
 
 TEST(EditorSession, AnImageThatExistsNowhereElseIsUnsavedUntilItsFirstSave) {
-  ModelFixture fx;
-  auto session = makeSession(fx, patternImage(40, 30), 1, std::nullopt, "Held");
+  AIControllerFixture services;
+  ModelFixture& fx = services.fakes;
+  auto session = makeSession(services, patternImage(40, 30), 1, std::nullopt, "Held");
   EXPECT_FALSE(session->hasUnsavedChanges());
   session->markNeverSaved();
   EXPECT_TRUE(session->hasUnsavedChanges()) << "closing must ask before the only copy goes";
@@ -100,11 +103,12 @@ TEST(EditorSession, WriteBackKeepsTheFilesFormatAndNeverDestroysOtherFormats) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ModelFixture fx;
+    AIControllerFixture services;
+    ModelFixture& fx = services.fakes;
     fs::path original = fx.folder.path() / "in" / c.name;
     fs::create_directories(original.parent_path());
     std::ofstream(original) << "original bytes";
-    auto session = makeSession(fx, patternImage(64, 48), 1, original);
+    auto session = makeSession(services, patternImage(64, 48), 1, original);
     drawMark(*session, AnnotationTool::highlight, {4, 4}, {40, 30});
     auto saved = session->save();
     ASSERT_TRUE(std::holds_alternative<fs::path>(saved)) << ImageExporter::message(std::get<1>(saved));
@@ -123,15 +127,16 @@ TEST(EditorSession, WriteBackKeepsTheFilesFormatAndNeverDestroysOtherFormats) {
 TEST(EditorSession, HistoryEntryKeepsOneIdAcrossSaves) {
   for (bool given : {false, true}) {
     SCOPED_TRACE(given ? "with an id" : "without an id");
-    ModelFixture fx;
+    AIControllerFixture services;
+    ModelFixture& fx = services.fakes;
     std::optional<Uuid> id;
     if (given) id = Uuid::random();
-    auto session = makeSession(fx, patternImage(50, 40), 2, std::nullopt, "Shot", id);
+    auto session = makeSession(services, patternImage(50, 40), 2, std::nullopt, "Shot", id);
     drawMark(*session, AnnotationTool::redact, {5, 5}, {30, 30});
     ASSERT_TRUE(std::holds_alternative<fs::path>(session->save()));
     drawMark(*session, AnnotationTool::rectangle, {10, 20}, {45, 35});
     ASSERT_TRUE(std::holds_alternative<fs::path>(session->save()));
-    const auto& entries = fx.model().history().entries;
+    const auto& entries = services.history().entries;
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries.front().path, (fx.saveFolder() / "Shot.png").string());
     EXPECT_EQ(entries.front().pixelWidth, 50);
@@ -145,18 +150,19 @@ TEST(EditorSession, HistoryEntryKeepsOneIdAcrossSaves) {
 }
 
 TEST(EditorSession, FailedSaveChangesNothingAndAWriteBackRecreatesItsFolder) {
-  ModelFixture fx;
+  AIControllerFixture services;
+  ModelFixture& fx = services.fakes;
   fs::create_directories(fx.folder.path() / "blocked");
   std::ofstream(fx.folder.path() / "blocked" / "file") << "x";
-  fx.change([&](CapturePreferences& p) { p.saveFolderPath = (fx.folder.path() / "blocked" / "file" / "in").string(); });
-  auto session = makeSession(fx, patternImage(30, 30), 1, std::nullopt, "Shot");
+  services.change([&](CapturePreferences& p) { p.saveFolderPath = (fx.folder.path() / "blocked" / "file" / "in").string(); });
+  auto session = makeSession(services, patternImage(30, 30), 1, std::nullopt, "Shot");
   drawMark(*session, AnnotationTool::rectangle, {2, 2}, {20, 20});
   int changes = 0;
   session->onChange = [&] { ++changes; };
   EXPECT_TRUE(std::holds_alternative<ImageExporter::WriteError>(session->save()));
   EXPECT_FALSE(session->fileURL());
   EXPECT_TRUE(session->hasUnsavedChanges());
-  EXPECT_TRUE(fx.model().history().entries.empty());
+  EXPECT_TRUE(services.history().entries.empty());
   EXPECT_EQ(changes, 0);
 
   fs::path file = fx.folder.path() / "gone" / "deeper" / "Shot.png";
@@ -169,8 +175,9 @@ TEST(EditorSession, FailedSaveChangesNothingAndAWriteBackRecreatesItsFolder) {
 }
 
 TEST(EditorSession, SaveAsReplacesOnlyWhatWasConfirmed) {
-  ModelFixture fx;
-  auto session = makeSession(fx, patternImage(30, 30), 1, std::nullopt, "Shot");
+  AIControllerFixture services;
+  ModelFixture& fx = services.fakes;
+  auto session = makeSession(services, patternImage(30, 30), 1, std::nullopt, "Shot");
   fs::path existing = fx.folder.path() / "a.gif.png";
   std::ofstream(existing) << "keep";
   EXPECT_TRUE(session->save(existing, ImageFormat::png, false));
@@ -182,9 +189,10 @@ TEST(EditorSession, SaveAsReplacesOnlyWhatWasConfirmed) {
 }
 
 TEST(EditorSession, CopyIsAlwaysPng) {
-  ModelFixture fx;
+  AIControllerFixture services;
+  ModelFixture& fx = services.fakes;
   fs::path jpeg = fx.folder.path() / "Shot.jpg";
-  auto session = makeSession(fx, patternImage(30, 20), 1, jpeg);
+  auto session = makeSession(services, patternImage(30, 20), 1, jpeg);
   drawMark(*session, AnnotationTool::rectangle, {2, 2}, {20, 15});
   EXPECT_FALSE(session->copyToPasteboard());
   EXPECT_EQ(fx.clipboard.png.left(4), QByteArray("\x89PNG"));
@@ -194,8 +202,9 @@ TEST(EditorSession, CopyIsAlwaysPng) {
 }
 
 TEST(EditorSession, EachDragGetsAPrivateFolderOfItsOwn) {
-  ModelFixture fx;
-  auto session = makeSession(fx, patternImage(30, 20), 1, std::nullopt, "Shot");
+  AIControllerFixture services;
+  ModelFixture& fx = services.fakes;
+  auto session = makeSession(services, patternImage(30, 20), 1, std::nullopt, "Shot");
   auto first = session->exportForDrag();
   auto second = session->exportForDrag();
   ASSERT_TRUE(first && second);

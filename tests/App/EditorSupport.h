@@ -1,21 +1,23 @@
 #pragma once
-// Editor sessions over the model fixture, and marks drawn the way a pointer does.
+// Editor sessions on the AI controller's fixture, as the root hands the
+// editor its services, and marks drawn the way a pointer does.
 #include <fstream>
 #include <memory>
 
 #include "App/Editor/EditorSession.h"
 #include "Core/Annotation/AnnotationEditor.h"
 #include "Imaging/AnnotationRenderer.h"
+#include "tests/App/AIControllerFixture.h"
 #include "tests/App/AppTestSupport.h"
 #include "tests/App/EditorUses.h"
 
 namespace pictrove {
 
-inline std::unique_ptr<EditorSession> makeSession(ModelFixture& fx, const QImage& image, double scale = 1,
+inline std::unique_ptr<EditorSession> makeSession(AIControllerFixture& services, const QImage& image, double scale = 1,
                                                   std::optional<std::filesystem::path> file = std::nullopt,
                                                   std::optional<std::string> baseName = std::nullopt,
                                                   std::optional<Uuid> historyID = std::nullopt) {
-  return std::make_unique<EditorSession>(image, scale, std::move(file), editorUses(fx.model()), std::move(baseName),
+  return std::make_unique<EditorSession>(image, scale, std::move(file), services.editorUses(), std::move(baseName),
                                          historyID);
 }
 

@@ -87,12 +87,13 @@ class EditorWindowTest : public ::testing::Test {
     return nullptr;
   }
 
-  ModelFixture fx;
-  std::unique_ptr<EditorWindows> windows = std::make_unique<EditorWindows>(editorUses(fx.model()));
+  AIControllerFixture services;
+  ModelFixture& fx = services.fakes;
+  std::unique_ptr<EditorWindows> windows = std::make_unique<EditorWindows>(services.editorUses());
 };
 
 TEST_F(EditorWindowTest, EveryToolDrawsThroughThePointerAndUndoRestoresTheOriginal) {
-  fx.change([](CapturePreferences& p) { p.closeEditorAfterSaving = false; });
+  services.change([](CapturePreferences& p) { p.closeEditorAfterSaving = false; });
   QImage original = patternImage(400, 300);
   fs::path file = imageFile("Shot.png", original);
   EditorWindowController& controller = open(original, file);
@@ -209,7 +210,7 @@ TEST_F(EditorWindowTest, ClosingWithUnsavedChangesAsks) {
   button(box, "Don't save")->click();
   QApplication::processEvents();
   EXPECT_TRUE(windows->controllers().empty());
-  EXPECT_FALSE(fx.model().preferences().confirmEditorDiscard);
+  EXPECT_FALSE(services.state().preferences().confirmEditorDiscard);
   EXPECT_FALSE(CapturePreferences::load(fx.defaults).confirmEditorDiscard);
 
   EditorWindowController& second = open(image, std::nullopt, "Other");
@@ -220,7 +221,7 @@ TEST_F(EditorWindowTest, ClosingWithUnsavedChangesAsks) {
 }
 
 TEST_F(EditorWindowTest, SaveInThePromptSavesThenCloses) {
-  fx.change([](CapturePreferences& p) { p.closeEditorAfterSaving = false; });
+  services.change([](CapturePreferences& p) { p.closeEditorAfterSaving = false; });
   EditorWindowController& controller = open(patternImage(60, 40));
   drawMark(controller.session(), AnnotationTool::rectangle, {5, 5}, {40, 30});
   key(controller.canvas(), Qt::Key_S, Qt::ControlModifier);
@@ -241,7 +242,7 @@ TEST_F(EditorWindowTest, SaveInThePromptSavesThenCloses) {
 TEST_F(EditorWindowTest, SaveClosesWhenTheSettingSaysSo) {
   for (bool closes : {true, false}) {
     SCOPED_TRACE(closes);
-    fx.change([&](CapturePreferences& p) {
+    services.change([&](CapturePreferences& p) {
       p.closeEditorAfterSaving = closes;
       p.saveFolderPath = fx.paths.home.string();
     });
@@ -257,7 +258,7 @@ TEST_F(EditorWindowTest, SaveClosesWhenTheSettingSaysSo) {
 TEST_F(EditorWindowTest, AFailedSaveShowsItsErrorAndKeepsTheWindow) {
   fs::create_directories(fx.folder.path() / "blocked");
   std::ofstream(fx.folder.path() / "blocked" / "file") << "x";
-  fx.change([&](CapturePreferences& p) { p.saveFolderPath = (fx.folder.path() / "blocked" / "file").string(); });
+  services.change([&](CapturePreferences& p) { p.saveFolderPath = (fx.folder.path() / "blocked" / "file").string(); });
   EditorWindowController& controller = open(patternImage(30, 30));
   drawMark(controller.session(), AnnotationTool::rectangle, {2, 2}, {20, 20});
   key(controller.canvas(), Qt::Key_S, Qt::ControlModifier);

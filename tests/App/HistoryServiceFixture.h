@@ -1,8 +1,9 @@
 #pragma once
 // The history service alone, built from a model fixture's folders and fakes
-// without the rest of the application (its model is never made). Nothing an
-// entry is handed to beyond the history is there: its handoff is left unset.
-// Fixtures of the features that work on the history add theirs on top.
+// without the rest of the application (its model is never made). Of what an
+// entry is handed to beyond the history only the editor is there, once a
+// fixture on top has one. Fixtures of the features that work on the history
+// add theirs on top.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -14,6 +15,8 @@
 
 namespace pictrove {
 
+class EditorOpener;
+
 class HistoryServiceFixture {
  public:
   HistoryServiceFixture() = default;
@@ -24,8 +27,10 @@ class HistoryServiceFixture {
   HistoryService& historyService() {
     if (!history_) {
       state_ = std::make_unique<AppState>(fakes.defaults);
+      HistoryService::Handoff handoff;
+      handoff.editor = [this] { return historyEditor(); };
       history_ = std::make_unique<HistoryService>(*state_, fakes.paths, fakes.alerts, fakes.trashCan, fakes.opener,
-                                                  HistoryService::Handoff{});
+                                                  std::move(handoff));
       made();
     }
     return *history_;
@@ -57,6 +62,9 @@ class HistoryServiceFixture {
  protected:
   // What a fixture on the history makes as soon as the history is there.
   virtual void made() {}
+  // The editor an entry opens in, as the root hands the history the same
+  // editor as the captures; none until a fixture on top has one.
+  virtual EditorOpener* historyEditor() { return nullptr; }
   // What a fixture made on the history goes before it.
   virtual void drop() {
     history_.reset();

@@ -17,7 +17,7 @@
 #include "App/Shell/IntentRunner.h"
 #include "App/Shell/IntentService.h"
 #include "Core/Capture/RememberedArea.h"
-#include "tests/App/AppTestSupport.h"
+#include "tests/App/CaptureServiceFixture.h"
 #include "tests/Support/Lanes.h"
 #include "tests/Support/PrivateBus.h"
 #include "tests/Support/ProgramRun.h"
@@ -63,14 +63,18 @@ struct Outcome {
   std::optional<IntentProblem> problem;
 };
 
-class IntentFixture : public ModelFixture {
+// The intents on the capture service's fixture, with a recorder of their own.
+class IntentFixture : public CaptureServiceFixture {
  public:
   IntentFixture() {
-    model().editor = &editor;
+    ownEditor = &editor;
     runner = std::make_unique<IntentRunner>(IntentRunner::Services{
-        model().state(), model().capture(), model().historyService(), recorder, [this] { steps.push_back("activate"); },
+        state(), capture(), historyService(), recorder, [this] { steps.push_back("activate"); },
         [this](const HistoryEntry& entry) { steps.push_back("open " + entry.path); }});
   }
+  ~IntentFixture() override { ownEditor = nullptr; }
+
+  std::filesystem::path saveFolder() const { return fakes.saveFolder(); }
 
   Outcome run(IntentCommand command) {
     auto outcome = std::make_shared<Outcome>();
@@ -89,10 +93,13 @@ class IntentFixture : public ModelFixture {
     e.id = Uuid::random();
     e.path = file.string();
     e.kind = kind;
-    e.date = now;
+    e.date = fakes.now;
     return e;
   }
 
+  TemporaryFolder& folder = fakes.folder;
+  FakeScreenBackend& screen = fakes.screen;
+  FakeCaptureSurfaces& surfaces = fakes.surfaces;
   FakeIntentRecorder recorder;
   OpenedEditors editor;
   std::vector<std::string> steps;
@@ -145,7 +152,7 @@ TEST(IntentRunner, CapturesAnswerAfterTheFileIsWrittenAndAfterACancelledPick) {
   });
   ASSERT_TRUE(ModelFixture::settleScreenshots());
   EXPECT_TRUE(fileWhenAnswered);
-  EXPECT_FALSE(f.model().isPicking());
+  EXPECT_FALSE(f.isPicking());
 
   // The person cancels the picker: the intent still ends, without a capture.
   for (IntentCommand command : {IntentCommand::captureArea, IntentCommand::captureWindow,
@@ -161,11 +168,11 @@ TEST(IntentRunner, CapturesAnswerAfterTheFileIsWrittenAndAfterACancelledPick) {
 
 TEST(IntentRunner, ACaptureWhileAnotherFlowRunsAnswersWhenThatFlowEnds) {
   IntentFixture f;
-  f.model().setPicking(true);
+  f.state().setPicking(true);
   Outcome first = f.run(IntentCommand::captureArea);
   EXPECT_FALSE(f.results.back()->answered);
   EXPECT_EQ(f.surfaces.areaPicks, 0);
-  f.model().setPicking(false);
+  f.state().setPicking(false);
   EXPECT_TRUE(f.results.back()->answered);
 }
 
@@ -194,14 +201,14 @@ TEST(IntentRunner, OpenLastCaptureOpensTheNewestOrSaysThereIsNone) {
     IntentFixture f;
     CaptureHistory history;
     for (const auto& [name, kind, there] : c.entries) history.entries.push_back(f.entry(name, kind, there));
-    f.model().setHistory(history);
+    f.setHistory(history);
     Outcome outcome = f.run(IntentCommand::openLastCapture);
     EXPECT_TRUE(outcome.answered);
     if (c.problem) {
       ASSERT_TRUE(outcome.problem);
       EXPECT_EQ(outcome.problem->message,
                 "There are no captures yet. Recent Captures may also be turned off in Settings.");
-      EXPECT_TRUE(f.model().history().entries.empty()) << "gone files are pruned first";
+      EXPECT_TRUE(f.history().entries.empty()) << "gone files are pruned first";
     } else {
       EXPECT_EQ(outcome.problem, std::nullopt);
     }
@@ -213,7 +220,7 @@ TEST(IntentRunner, OpenLastCaptureOpensTheNewestOrSaysThereIsNone) {
     }
     EXPECT_EQ(steps, c.steps);
     ASSERT_EQ(f.editor.opened.size(), c.editorOpens ? 1u : 0u);
-    if (c.editorOpens) EXPECT_EQ(f.editor.opened[0], f.model().history().entries.front().id);
+    if (c.editorOpens) EXPECT_EQ(f.editor.opened[0], f.history().entries.front().id);
   }
 }
 
@@ -333,7 +340,7 @@ TEST(IntentService, ABurstOfCallsLetsTheEventLoopTurnBetweenFlows) {
   ASSERT_EQ(ticksAtGrab.size(), 20u);
   for (std::size_t i = 1; i < ticksAtGrab.size(); ++i)
     EXPECT_GT(ticksAtGrab[i], ticksAtGrab[i - 1]) << "captures " << i << " and " << i + 1 << " in one turn";
-  EXPECT_EQ(f.model().history().entries.size(), 20u);
+  EXPECT_EQ(f.history().entries.size(), 20u);
 }
 
 // Intents that come while a capture is still under way (one started from the
@@ -342,16 +349,16 @@ TEST(IntentService, ABurstOfCallsLetsTheEventLoopTurnBetweenFlows) {
 TEST(IntentService, CallsDuringACaptureWaitForItsEnd) {
   IntentServiceFixture f;
   ASSERT_TRUE(f.server.isConnected());
-  f.model().setPicking(true);
+  f.state().setPicking(true);
   std::vector<QDBusPendingCall> calls = f.captureFullScreen(3);
   // While the other capture runs, nothing is answered and nothing taken.
   serveEventsUntil([] { return false; }, std::chrono::milliseconds(300));
   EXPECT_FALSE(std::any_of(calls.begin(), calls.end(), [](const QDBusPendingCall& c) { return c.isFinished(); }));
-  EXPECT_TRUE(f.model().history().entries.empty());
-  f.model().setPicking(false);
+  EXPECT_TRUE(f.history().entries.empty());
+  f.state().setPicking(false);
   ASSERT_TRUE(serveEventsUntil([&] { return f.answered(calls); }, std::chrono::seconds(20)));
   for (const QDBusPendingCall& c : calls) EXPECT_EQ(c.reply().type(), QDBusMessage::ReplyMessage);
-  EXPECT_EQ(f.model().history().entries.size(), 3u);
+  EXPECT_EQ(f.history().entries.size(), 3u);
 }
 
 TEST(IntentService, RecordingIsAPropertyAnnouncedOnlyWhenItChanges) {

@@ -20,7 +20,7 @@
 #include "App/Notch/NotchRecorder.h"
 #include "App/Notch/VideoCompressor.h"
 #include "Core/QuickAccess/NotchGeometry.h"
-#include "tests/App/AppTestSupport.h"
+#include "tests/App/CaptureServiceFixture.h"
 
 namespace pictrove {
 namespace {
@@ -105,16 +105,14 @@ class NotchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     f.screen.displayList = {DisplayInfo{1, Rect(0, 0, 1512, 982), 2}};
-    AppModel& model = f.model();
     notch = std::make_unique<NotchHUDController>(
-        NotchHUDController::Uses{model.screen(), model.state(), model.historyService(), model.paths(), model.alerts(),
-                                 model.capture()},
-        NotchHUDController::Hooks{[&model] { return model.editor; }}, screens);
+        NotchHUDController::Uses{f.screen, fx.state(), fx.historyService(), f.paths, f.alerts, fx.capture()},
+        NotchHUDController::Hooks{[this] { return fx.openEditor(); }}, screens);
     notch->reduceMotion = true;
     notch->recorder = &recorder;
     notch->start();
   }
-  void TearDown() override { f.model().editor = nullptr; }
+  void TearDown() override { fx.ownEditor = nullptr; }
 
   Rect notchRect() const { return Rect(661.5, 949.5, 188.5, 32.5); }
   double width() const { return notch->frame().width(); }
@@ -125,11 +123,13 @@ class NotchTest : public ::testing::Test {
       entry.path = (f.folder.path() / ("shot" + std::to_string(i) + ".png")).string();
       patternImage(40, 30, i).save(QString::fromStdString(entry.path));
       entry.date = Date{1000.0 + i};
-      f.model().historyService().remember(entry);
+      fx.historyService().remember(entry);
     }
   }
 
-  ModelFixture f;
+  // The notch alone on the capture service's fixture.
+  CaptureServiceFixture fx;
+  ModelFixture& f = fx.fakes;
   FakeNotchScreens screens;
   FakeRecorder recorder;
   std::unique_ptr<NotchHUDController> notch;
@@ -142,10 +142,10 @@ TEST_F(NotchTest, AtRestTheHUDIsTheNotchAndOffItIsHidden) {
   EXPECT_EQ(notch->hud().mode(), Mode::idle);
   EXPECT_TRUE(notch->panel().isVisible());
 
-  f.change([](CapturePreferences& p) { p.useNotch = false; });
+  fx.change([](CapturePreferences& p) { p.useNotch = false; });
   EXPECT_FALSE(notch->placement());
   EXPECT_FALSE(notch->panel().isVisible());
-  f.change([](CapturePreferences& p) { p.useNotch = true; });
+  fx.change([](CapturePreferences& p) { p.useNotch = true; });
   EXPECT_TRUE(notch->panel().isVisible());
 
   // A hidden menu bar (a full-screen window) takes the HUD away too.
@@ -206,7 +206,7 @@ TEST_F(NotchTest, HoverOpensTheTrayAfterItsDelayOnlyWithHistory) {
   EXPECT_EQ(notch->hud().mode(), Mode::tray);
   EXPECT_EQ(notch->frame().size, (Size{420, 32.5 + 92}));
   ASSERT_EQ(notch->hud().tray().size(), 3u);
-  EXPECT_EQ(notch->hud().tray()[0].entry.path, f.model().history().entries[0].path);
+  EXPECT_EQ(notch->hud().tray()[0].entry.path, fx.history().entries[0].path);
   ASSERT_TRUE(QTest::qWaitFor([&] { return notch->hud().tray()[2].thumbnail.has_value(); }, 1000));
 
   // Away for less than the close delay: the tray stays.
@@ -219,7 +219,7 @@ TEST_F(NotchTest, HoverOpensTheTrayAfterItsDelayOnlyWithHistory) {
   QTest::qWait(400);
   EXPECT_EQ(notch->hud().mode(), Mode::idle);
 
-  f.change([](CapturePreferences& p) { p.keepHistory = false; });
+  fx.change([](CapturePreferences& p) { p.keepHistory = false; });
   notch->hover(true);
   QTest::qWait(350);
   EXPECT_TRUE(notch->hud().tray().empty());
@@ -262,7 +262,7 @@ TEST_F(NotchTest, AnAnimatedChangeHoldsBothFramesUntilItSettles) {
 }
 
 TEST_F(NotchTest, TheDropHintFollowsTheSizeLimit) {
-  f.change([](CapturePreferences& p) { p.recording.compressTargetMB = 12.9; });
+  fx.change([](CapturePreferences& p) { p.recording.compressTargetMB = 12.9; });
   EXPECT_EQ(notch->hud().dropHint(), "Images open in the editor. Videos shrink to 12 MB.");
 }
 
@@ -397,7 +397,7 @@ class NotchDropTest : public NotchTest {
  protected:
   void SetUp() override {
     NotchTest::SetUp();
-    f.model().editor = &editor;
+    fx.ownEditor = &editor;
     notch->drops().compressor = &compressor;
     notch->drops().recordingFinished = [this](const std::filesystem::path& p, Size s) {
       finished.push_back(p);
@@ -419,7 +419,7 @@ class NotchDropTest : public NotchTest {
 };
 
 TEST_F(NotchDropTest, VideosShrinkOneAfterAnotherIntoTheSaveFolder) {
-  f.change([](CapturePreferences& p) { p.recording.compressTargetMB = 0; });
+  fx.change([](CapturePreferences& p) { p.recording.compressTargetMB = 0; });
   std::filesystem::path demo = file("Demo.mov");
   notch->drop(demo);
   notch->drop(file("clip.MOV"));

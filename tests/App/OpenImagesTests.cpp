@@ -20,7 +20,7 @@
 #include "App/OpenImages/OpenImages.h"
 #include "Core/Capture/OpenImageRules.h"
 #include "App/SendToAgent/AgentToast.h"
-#include "tests/App/AppTestSupport.h"
+#include "tests/App/BeautifyServiceFixture.h"
 #include "tests/Support/Unprivileged.h"
 
 namespace pictrove {
@@ -72,24 +72,35 @@ class OpenImagesFixture : public ::testing::Test {
   void SetUp() override {
     images = f.folder.path() / "images";
     fs::create_directories(images);
-    f.model().editor = &editors;
-    f.model().revealFile = [this](const fs::path& file) { revealed.push_back(file); };
     AgentToast::show(QString(), QString(), 0.01);
+  }
+
+  // What the root hands opening images, on the Beautify service's fixture.
+  OpenImages::Uses uses() {
+    OpenImages::Uses uses{fx.state(), f.paths, f.alerts, fx.beautify(), context};
+    uses.editor = [this]() -> EditorOpener* { return &editors; };
+    uses.showSettings = [this](SettingsTab tab) { settingsShown.push_back(tab); };
+    uses.reveal = [this](const std::vector<fs::path>& files) { revealed.insert(revealed.end(), files.begin(), files.end()); };
+    uses.notch = [] { return nullptr; };
+    return uses;
   }
 
   // Runs a service and waits for the toast that ends it.
   std::string runService(ImageService service, const std::vector<std::string>& items) {
     QString before = AgentToast::currentMessage();
     AgentToast::show(QStringLiteral("-"), QString(), 60);
-    OpenImages::runImageService(f.model().openImages(), service, items);
+    OpenImages::runImageService(uses(), service, items);
     EXPECT_TRUE(waitFor([] { return AgentToast::currentMessage() != QStringLiteral("-"); })) << "no toast";
     return AgentToast::currentMessage().toStdString();
   }
 
   std::string path(const std::string& name) const { return (images / name).string(); }
 
-  ModelFixture f;
+  BeautifyServiceFixture fx;
+  ModelFixture& f = fx.fakes;
+  QObject context;
   OpenedEditors editors;
+  std::vector<SettingsTab> settingsShown;
   std::vector<fs::path> revealed;
   fs::path images;
 };
@@ -120,7 +131,7 @@ TEST_F(OpenImagesFixture, OpensEachImageAndNamesTheRefusedOnesInOneAlert) {
     SCOPED_TRACE(c.name);
     editors = {};
     f.alerts.shown.clear();
-    OpenImages::openImageFiles(f.model().openImages(), c.items);
+    OpenImages::openImageFiles(uses(), c.items);
     // Read off the GUI thread: the answer comes in a later turn.
     EXPECT_TRUE(waitFor([&] { return editors.baseNames == c.opened && f.alerts.shown == c.alerts; }));
     EXPECT_EQ(editors.baseNames, c.opened);
@@ -139,7 +150,7 @@ TEST_F(OpenImagesFixture, FifosRepeatsAndFloodsNeverHoldUpOrBuryThePerson) {
   const std::string informative = "It opens PNG, JPEG, HEIC, TIFF, GIF and WebP images.";
   std::vector<std::string> items(1000, path("photo.png"));
   items.push_back(path("x.png"));
-  OpenImages::openImageFiles(f.model().openImages(), items);
+  OpenImages::openImageFiles(uses(), items);
   ASSERT_TRUE(waitFor([&] { return editors.baseNames.size() == 1 && f.alerts.shown.size() == 1; }));
   EXPECT_EQ(editors.baseNames, std::vector<std::string>{"photo"});
   EXPECT_EQ(f.alerts.shown[0], std::make_pair(std::string("Pictrove can't open x.png"), informative));
@@ -156,7 +167,7 @@ TEST_F(OpenImagesFixture, FifosRepeatsAndFloodsNeverHoldUpOrBuryThePerson) {
     fs::copy_file(images / "photo.png", images / ("p" + std::to_string(i) + ".png"));
     many.push_back(path("p" + std::to_string(i) + ".png"));
   }
-  OpenImages::openImageFiles(f.model().openImages(), many);
+  OpenImages::openImageFiles(uses(), many);
   ASSERT_TRUE(waitFor([&] { return editors.baseNames.size() == OpenImageRules::mostAtOnce && !f.alerts.shown.empty(); }));
   EXPECT_EQ(f.alerts.shown, (std::vector<std::pair<std::string, std::string>>{
                                 {"Pictrove opens 20 images at a time", "The other 5 weren't opened."}}));
@@ -164,17 +175,17 @@ TEST_F(OpenImagesFixture, FifosRepeatsAndFloodsNeverHoldUpOrBuryThePerson) {
 
 TEST_F(OpenImagesFixture, SwitchedOffDoorsExplainAndOfferTheirSettingsTab) {
   writeNoise(images / "photo.png");
-  f.change([](CapturePreferences& p) { p.beautify.enabled = false; });
-  OpenImages::runImageService(f.model().openImages(), ImageService::beautify, {path("photo.png")});
+  fx.change([](CapturePreferences& p) { p.beautify.enabled = false; });
+  OpenImages::runImageService(uses(), ImageService::beautify, {path("photo.png")});
   ASSERT_EQ(f.alerts.shown.size(), 1u);
   EXPECT_EQ(f.alerts.shown[0], std::make_pair(std::string("This is turned off"),
                                                std::string("Turn on Beautify in Settings, Capture.")));
 
-  f.change([](CapturePreferences& p) { p.openImages = false; });
+  fx.change([](CapturePreferences& p) { p.openImages = false; });
   f.alerts.shown.clear();
-  OpenImages::runImageService(f.model().openImages(), ImageService::beautify, {path("photo.png")});
-  OpenImages::openImageFiles(f.model().openImages(), {path("photo.png")});
-  OpenImages::editClipboardImage(f.model().openImages());
+  OpenImages::runImageService(uses(), ImageService::beautify, {path("photo.png")});
+  OpenImages::openImageFiles(uses(), {path("photo.png")});
+  OpenImages::editClipboardImage(uses());
   const std::pair<std::string, std::string> off{"This is turned off",
                                                 "Turn on Open images in Pictrove in Settings, General."};
   EXPECT_EQ(f.alerts.shown, (std::vector{off, off, off}));
@@ -248,22 +259,22 @@ TEST_F(OpenImagesFixture, TheClipboardImageComesFromCopiedFilesFirst) {
 
   put({{"image/png", png}}, {text});
   EXPECT_EQ(OpenImages::clipboardImageSource(), std::nullopt) << "a copied file that is no image hides the data";
-  OpenImages::editClipboardImage(f.model().openImages());
+  OpenImages::editClipboardImage(uses());
   EXPECT_EQ(AgentToast::currentMessage(), "There is no image on the clipboard. Copy an image first.");
 
   put({{"image/tiff", QByteArray("II*")}, {"image/png", png}}, {});
   EXPECT_EQ(OpenImages::clipboardImageSource(), ClipboardImageSource::ofData("public.png"));
-  OpenImages::editClipboardImage(f.model().openImages());
+  OpenImages::editClipboardImage(uses());
   EXPECT_EQ(editors.baseNames, std::vector<std::string>{""});
 
   put({}, {photo});
   EXPECT_EQ(OpenImages::clipboardImageSource(), ClipboardImageSource::ofFile(path("photo.png")));
-  OpenImages::editClipboardImage(f.model().openImages());
+  OpenImages::editClipboardImage(uses());
   EXPECT_TRUE(waitFor([&] { return editors.baseNames.size() == 2; }));
   EXPECT_EQ(editors.baseNames, (std::vector<std::string>{"", "photo"}));
 
   put({{"image/png", QByteArray("\x89PNG but not really")}}, {});
-  OpenImages::editClipboardImage(f.model().openImages());
+  OpenImages::editClipboardImage(uses());
   EXPECT_EQ(AgentToast::currentMessage(), "Pictrove couldn't read the image on the clipboard.");
   EXPECT_EQ(editors.baseNames.size(), 2u);
 }

@@ -2,14 +2,42 @@
 
 #include "App/Permission/PermissionController.h"
 #include "App/Permission/PermissionWindow.h"
-#include "tests/App/AppTestSupport.h"
+#include "App/Shortcuts/DesktopShortcutService.h"
+#include "App/Capture/HotkeyCenter.h"
+#include "tests/App/CaptureServiceFixture.h"
 
 namespace pictrove {
 namespace {
 
+// The guide alone on the capture service's fixture, with the desktop's
+// shortcuts it lists.
+class PermissionFixture {
+ public:
+  PermissionController& permission() {
+    if (!permission_) {
+      shortcuts_ = std::make_unique<DesktopShortcutService>(fx.state(), hotkeys_, f.desktop,
+                                                            [](const std::string&) {});
+      PermissionController::Uses uses{fx.state(), f.paths, f.defaults, f.screen, *shortcuts_, fx.capture(), f.desktop};
+      PermissionController::Hooks hooks;
+      hooks.showImport = [] {};
+      permission_ = std::make_unique<PermissionController>(std::move(uses), std::move(hooks));
+    }
+    return *permission_;
+  }
+
+  CaptureServiceFixture fx;
+  ModelFixture& f = fx.fakes;
+
+ private:
+  HotkeyCenter hotkeys_{f.hotkeys};
+  std::unique_ptr<DesktopShortcutService> shortcuts_;
+  std::unique_ptr<PermissionController> permission_;
+};
+
 TEST(Permission, AGrabThatWorksIsTheGrantAndTheWelcomeEndsWithDone) {
-  ModelFixture f;
-  PermissionController& permission = f.model().permission();
+  PermissionFixture p;
+  ModelFixture& f = p.f;
+  PermissionController& permission = p.permission();
   EXPECT_EQ(permission.access(), ScreenRecordingAccess::granted);
   permission.showLaunchGuideIfNeeded();
   ASSERT_NE(permission.window(), nullptr);
@@ -31,9 +59,10 @@ TEST(Permission, AGrabThatWorksIsTheGrantAndTheWelcomeEndsWithDone) {
 }
 
 TEST(Permission, AFailingGrabShowsTheGuideUntilAGrabWorks) {
-  ModelFixture f;
+  PermissionFixture p;
+  ModelFixture& f = p.f;
   f.screen.failure = CaptureError::permissionMissing();
-  PermissionController& permission = f.model().permission();
+  PermissionController& permission = p.permission();
   EXPECT_EQ(permission.access(), ScreenRecordingAccess::notAsked);
   permission.showLaunchGuideIfNeeded();
   EXPECT_EQ(permission.window()->titleText(), "Welcome to Pictrove");

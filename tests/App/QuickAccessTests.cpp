@@ -22,8 +22,7 @@
 #include "Core/Base/FilePath.h"
 #include "Imaging/ImageExporter.h"
 #include "App/Capture/CaptureService.h"
-#include "tests/App/AppTestSupport.h"
-#include "tests/App/QuickAccessSupport.h"
+#include "tests/App/CaptureServiceFixture.h"
 
 namespace pictrove {
 namespace {
@@ -58,7 +57,7 @@ class QuickAccessTest : public ::testing::Test {
     f.screen.displayList = {DisplayInfo{1, Rect(0, 0, 1440, 875), 1}, DisplayInfo{2, Rect(1440, 0, 1000, 700), 1}};
     f.screen.displayImages[2] = patternImage(1000, 700);
     f.screen.pointer = {700, 400};
-    f.change([](CapturePreferences& p) {
+    fx.change([](CapturePreferences& p) {
       p.quickAccessCorner = ScreenCorner::bottomRight;
       // Held until saved from the card.
       p.saveAutomatically = false;
@@ -69,21 +68,23 @@ class QuickAccessTest : public ::testing::Test {
     desktop.reveal = [this](const std::filesystem::path& p) { revealed.push_back(p); };
     desktop.beep = [] {};
     desktop.reduceMotion = true;
-    controller = makeQuickAccess(f.model(), desktop);
+    controller = std::make_unique<QuickAccessController>(
+        QuickAccessController::Uses{fx.state(), f.screen, fx.capture()},
+        QuickAccessController::Hooks{[this] { return fx.openEditor(); }}, desktop);
     controller->services.hoverChanged = [this](bool any) { paletteHover.push_back(any); };
-    f.model().quickAccess = controller.get();
-    f.model().editor = &editor;
+    fx.ownCards = controller.get();
+    fx.ownEditor = &editor;
   }
   void TearDown() override {
-    f.model().quickAccess = nullptr;
-    f.model().editor = nullptr;
+    fx.ownCards = nullptr;
+    fx.ownEditor = nullptr;
   }
 
   // A held screenshot, as the capture flow hands it to the cards.
   CaptureItem capture(int seed = 0) {
     f.screen.displayImages[1] = patternImage(1440, 875, seed);
     f.surfaces.area = Rect(10, 10, 40, 30);
-    f.model().capture().captureArea();
+    fx.capture().captureArea();
     EXPECT_TRUE(ModelFixture::settleScreenshots());
     f.settle();
     EXPECT_FALSE(lastShown().url.empty());
@@ -100,7 +101,9 @@ class QuickAccessTest : public ::testing::Test {
     return controller->view(id)->controls()->findChild<T*>(QString::fromLatin1(name));
   }
 
-  ModelFixture f;
+  // The cards alone on the capture service's fixture.
+  CaptureServiceFixture fx;
+  ModelFixture& f = fx.fakes;
   FakeEditor editor;
   std::unique_ptr<QuickAccessController> controller;
   std::set<std::filesystem::path> clipboardFiles;
@@ -120,7 +123,7 @@ TEST_F(QuickAccessTest, CardsStackFromTheCornerAndCloseTheGap) {
   EXPECT_FALSE(controller->item(b.id));
 
   // The corner is read again at the next show, which moves the whole stack.
-  f.change([](CapturePreferences& p) { p.quickAccessCorner = ScreenCorner::topLeft; });
+  fx.change([](CapturePreferences& p) { p.quickAccessCorner = ScreenCorner::topLeft; });
   EXPECT_EQ(position(c.id), QPoint(1204, 711));
   CaptureItem d = capture(4);
   EXPECT_EQ(position(d.id), QPoint(16, 16));
@@ -130,7 +133,7 @@ TEST_F(QuickAccessTest, CardsStackFromTheCornerAndCloseTheGap) {
   // A capture on the second display takes every card there.
   f.screen.pointer = {1800, 300};
   f.screen.displayImages[2] = patternImage(1000, 700);
-  f.model().capture().captureFullScreen();
+  fx.capture().captureFullScreen();
   EXPECT_TRUE(ModelFixture::settleScreenshots());
   f.settle();
   CaptureItem e = lastShown();
@@ -145,12 +148,12 @@ TEST_F(QuickAccessTest, CardsStackFromTheCornerAndCloseTheGap) {
 TEST_F(QuickAccessTest, CardsWithoutRoomLetGoOfTheirWindowAndPictureButStillTimeOut) {
   f.screen.displayList = {DisplayInfo{1, Rect(0, 0, 600, 400), 1}};
   f.screen.pointer = {100, 100};
-  f.change([](CapturePreferences& p) { p.quickAccessAutoDismiss = 5; });
+  fx.change([](CapturePreferences& p) { p.quickAccessAutoDismiss = 5; });
   f.screen.displayImages[1] = patternImage(600, 400);
   f.surfaces.area = Rect(10, 10, 40, 30);
   std::vector<Uuid> ids;
   for (int i = 0; i < 4; ++i) {
-    f.model().capture().captureArea();
+    fx.capture().captureArea();
     EXPECT_TRUE(ModelFixture::settleScreenshots());
     ids.push_back(lastShown().id);
   }
@@ -189,7 +192,7 @@ TEST_F(QuickAccessTest, ABurstShowsEachCardOnceInOrderInWindowsUsedAgain) {
   std::set<QuickAccessPanel*> windows;
   std::vector<Uuid> ids;
   for (int i = 0; i < 7; ++i) {
-    f.model().capture().captureFullScreen();
+    fx.capture().captureFullScreen();
     ASSERT_TRUE(ModelFixture::settleScreenshots());
     f.settle();
     CaptureItem shown = lastShown();
@@ -243,7 +246,7 @@ TEST_F(QuickAccessTest, TheTimerPausesWhileHoveredAndRestartsInFull) {
   CaptureItem off = capture();
   EXPECT_FALSE(controller->timerRunning(off.id)) << "0 seconds: the card stays until closed";
 
-  f.change([](CapturePreferences& p) { p.quickAccessAutoDismiss = 1; });
+  fx.change([](CapturePreferences& p) { p.quickAccessAutoDismiss = 1; });
   CaptureItem item = capture();
   EXPECT_TRUE(controller->timerRunning(item.id));
   controller->view(item.id)->setHovering(true);
@@ -288,13 +291,13 @@ TEST_F(QuickAccessTest, ClosingDiscardsAnUnsavedCaptureAndATimeOutSavesIt) {
   EXPECT_FALSE(controller->item(timed.id));
   auto saved = ModelFixture::files(f.saveFolder());
   ASSERT_EQ(saved.size(), 1u);
-  EXPECT_EQ(f.model().history().entries.front().path, saved.front().string());
+  EXPECT_EQ(fx.history().entries.front().path, saved.front().string());
 }
 
 TEST_F(QuickAccessTest, AFailedSaveAtTimeOutKeepsTheCardAndTheHeldFile) {
   std::filesystem::create_directories(f.paths.home);
   std::ofstream(f.paths.home / "a-file") << "not a folder";
-  f.change([this](CapturePreferences& p) { p.saveFolderPath = (f.paths.home / "a-file" / "Shots").string(); });
+  fx.change([this](CapturePreferences& p) { p.saveFolderPath = (f.paths.home / "a-file" / "Shots").string(); });
   CaptureItem item = capture();
   controller->autoDismiss(item.id);
   EXPECT_EQ(f.alerts.shown.size(), 1u) << "the save says why";
@@ -333,13 +336,13 @@ TEST_F(QuickAccessTest, CopyKeepsTheHeldFileWhileTheClipboardNamesIt) {
   clipboardFiles.insert(last.url);
   controller->clipboardChanged();
   EXPECT_TRUE(std::filesystem::exists(last.url));
-  f.model().quickAccess = nullptr;
+  fx.ownCards = nullptr;
   controller.reset();
   EXPECT_FALSE(std::filesystem::exists(last.url));
 }
 
 TEST_F(QuickAccessTest, SaveKeepsTheCardForTheSavedFile) {
-  f.change([](CapturePreferences& p) { p.quickAccessAutoDismiss = 30; });
+  fx.change([](CapturePreferences& p) { p.quickAccessAutoDismiss = 30; });
   CaptureItem item = capture();
   EXPECT_EQ(control<QLabel>(item.id, "hint")->text(), "Not saved yet. Drag, copy or save it");
   controller->view(item.id)->setHovering(true);
@@ -377,7 +380,7 @@ TEST_F(QuickAccessTest, EditSavesFirstAndAFailedSaveOpensANewDocument) {
   EXPECT_TRUE(std::filesystem::exists(f.saveFolder() / item.url.filename())) << "nothing discarded";
 
   std::ofstream(f.paths.home / "a-file") << "not a folder";
-  f.change([this](CapturePreferences& p) { p.saveFolderPath = (f.paths.home / "a-file" / "Shots").string(); });
+  fx.change([this](CapturePreferences& p) { p.saveFolderPath = (f.paths.home / "a-file" / "Shots").string(); });
   CaptureItem unsaved = capture(2);
   controller->edit(unsaved.id);
   ASSERT_EQ(editor.opened.size(), 2u);
@@ -408,7 +411,7 @@ TEST_F(QuickAccessTest, ACardMakesItsButtonsWhenFirstHovered) {
   EXPECT_TRUE(controller->view(items[2].id)->findChildren<QWidget*>().isEmpty()) << "only the hovered card";
 
   // A switch changed before a card's first hover holds at that hover.
-  f.change([](CapturePreferences& p) { p.actions.set(ActionID::copy, false); });
+  fx.change([](CapturePreferences& p) { p.actions.set(ActionID::copy, false); });
   controller->view(items[0].id)->setHovering(true);
   EXPECT_FALSE(control(items[0].id, "copy")->isVisible());
   EXPECT_TRUE(control(items[0].id, "save")->isVisible());
@@ -431,7 +434,7 @@ TEST_F(QuickAccessTest, ButtonsFollowTheSwitchesAndTheFeaturesThatExist) {
     EXPECT_EQ(control(item.id, optional), nullptr) << optional;
 
   // A switch turned off hides its button at once.
-  f.change([](CapturePreferences& p) { p.actions.set(ActionID::edit, false); });
+  fx.change([](CapturePreferences& p) { p.actions.set(ActionID::edit, false); });
   EXPECT_FALSE(shown("edit"));
 
   // A feature that arrives shows at the card's next rendering.
@@ -458,7 +461,7 @@ TEST_F(QuickAccessTest, OptionalButtonsKeepTheirOrderWhateverTheKind) {
       all.exportRecording = all.trim = none;
   all.sendToAgent = [](std::optional<Uuid>) {};
   item.kind = CaptureKind::recording;
-  QuickAccessCardView view(item, f.model().state(), all);
+  QuickAccessCardView view(item, fx.state(), all);
   std::vector<QString> order;
   for (QAbstractButton* b : view.controls()->findChildren<QAbstractButton*>(Qt::FindChildrenRecursively))
     if (b->width() == 24 || b->objectName() == "sendToAgent") order.push_back(b->objectName());
@@ -479,7 +482,7 @@ TEST_F(QuickAccessTest, SaveGIFsArrowOpensTheSizesAndItsBodySaves) {
   actions.gif = [&] { ++saved; };
   actions.gifPreset = [&](GIFPreset p) { presets.push_back(p); };
   actions.exportRecording = [] {};
-  QuickAccessCardView view(item, f.model().state(), actions);
+  QuickAccessCardView view(item, fx.state(), actions);
   view.show();
   view.setHovering(true);
   auto* gif = view.findChild<QToolButton*>("gif");
@@ -514,7 +517,7 @@ TEST_F(QuickAccessTest, SaveGIFsArrowOpensTheSizesAndItsBodySaves) {
 TEST_F(QuickAccessTest, ADragCarriesAFileOrNothing) {
   CaptureItem item = capture();
   QuickAccessCardView::Actions actions;
-  QuickAccessCardView plain(item, f.model().state(), actions);
+  QuickAccessCardView plain(item, fx.state(), actions);
   std::unique_ptr<QMimeData> data(plain.dragData());
   ASSERT_EQ(data->urls().size(), 1);
   EXPECT_EQ(data->urls().front().toLocalFile().toStdString(), item.url.string());
@@ -523,13 +526,13 @@ TEST_F(QuickAccessTest, ADragCarriesAFileOrNothing) {
   std::filesystem::path redacted = f.folder.path() / "redacted.png";
   std::ofstream(redacted) << "x";
   actions.dragProvider = [redacted] { return std::optional(redacted); };
-  QuickAccessCardView provided(item, f.model().state(), actions);
+  QuickAccessCardView provided(item, fx.state(), actions);
   data.reset(provided.dragData());
   EXPECT_EQ(data->urls().front().toLocalFile().toStdString(), redacted.string());
 
   std::filesystem::remove(item.url);
   actions.dragProvider = nullptr;
-  QuickAccessCardView gone(item, f.model().state(), actions);
+  QuickAccessCardView gone(item, fx.state(), actions);
   data.reset(gone.dragData());
   EXPECT_TRUE(data->urls().isEmpty());
 }

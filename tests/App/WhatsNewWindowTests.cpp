@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 
+#include "App/Shell/AppState.h"
 #include "App/Shell/WhatsNewWindow.h"
 #include "SibraKit/SibraStyle/SibraPalette.h"
 #include "SibraKit/SibraWhatsNew/ReleaseNotes.h"
@@ -27,7 +29,14 @@ class WhatsNewFixture : public ModelFixture {
     std::ofstream(bundle / "Info.json") << R"({"CFBundleIdentifier": "dev.lumvik.pictrove", "CFBundleShortVersionString": ")"
                                         << version << R"("})";
     if (notes) std::ofstream(bundle / "Resources" / "ReleaseNotes" / (version + ".md")) << *notes;
-    window = std::make_unique<WhatsNewWindow>(model().state(), defaults, bundle);
+    window = std::make_unique<WhatsNewWindow>(settings, defaults, bundle);
+  }
+
+  // The window needs only the settings, not the whole application.
+  void change(const std::function<void(CapturePreferences&)>& edit) {
+    CapturePreferences p = settings.preferences();
+    edit(p);
+    settings.setPreferences(p);
   }
 
   QStringList texts(const char* name) const {
@@ -36,6 +45,7 @@ class WhatsNewFixture : public ModelFixture {
     return out;
   }
 
+  AppState settings{defaults};
   fs::path bundle;
   std::unique_ptr<WhatsNewWindow> window;
 };
@@ -121,7 +131,8 @@ TEST(WhatsNewWindow, TheViewIsDrawnInThePalettesLightOrDarkColours) {
 // New has something to show after an update to it.
 TEST(WhatsNewWindow, TheBuiltBundleHasTheNotesOfItsOwnVersion) {
   ModelFixture f;
-  WhatsNewWindow window(f.model().state(), f.defaults, PICTROVE_BUNDLE);
+  AppState settings(f.defaults);
+  WhatsNewWindow window(settings, f.defaults, PICTROVE_BUNDLE);
   ASSERT_FALSE(window.version().empty());
   window.show();
   ASSERT_NE(window.window(), nullptr);
