@@ -450,22 +450,20 @@ std::optional<int> nameOnlyScore(const std::string& name, const std::vector<std:
   return score;
 }
 
-// The folded words of a query. One of ASCII alone, as most are, is cut
-// into its runs of letters and numbers, lowered, without the general
-// folding: the first search after a start finds that code cold.
+// The folded words of a query, collected as they are folded rather than
+// joined and split again.
 std::vector<std::string> queryWords(std::string_view query) {
-  if (std::any_of(query.begin(), query.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
-    return splitAtSpaces(CaptureSearchIndex::normalize(query));
-  std::vector<std::string> words;
-  for (std::size_t at = 0; at < query.size();) {
-    if (!isAsciiLetterOrNumber(query[at])) {
-      ++at;
-      continue;
+  struct Collected {
+    std::vector<std::string> words;
+    void word(std::string_view word) { words.emplace_back(word); }
+    void lowered(std::string_view text, const std::uint64_t* marks) {
+      MarkedRuns::forEach(marks, text.size(), [&](std::size_t begin, std::size_t end) {
+        words.emplace_back(text.substr(begin, end - begin));
+      });
     }
-    std::string& word = words.emplace_back();
-    for (; at < query.size() && isAsciiLetterOrNumber(query[at]); ++at) word += asciiLower(query[at]);
-  }
-  return words;
+  } collected;
+  foldWords(query, nullptr, collected);
+  return std::move(collected.words);
 }
 
 // Whether `word`, lower-case ASCII, may stand in the file name of `path`:
