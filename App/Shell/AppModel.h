@@ -91,7 +91,6 @@ class AppModel final : public QObject {
   RecordingService& recording() { return *recording_; }
   SendToAgentService& sendToAgent() { return *sendToAgent_; }
   BeautifyService& beautify() { return *beautify_; }
-  PairService& pairs() { return *pairs_; }
   ActionRunner& actions() { return *actions_; }
   // Made on first use.
   AIController& ai();
@@ -105,7 +104,6 @@ class AppModel final : public QObject {
   SmartPasteController& smartPaste();
   ShortcutSheetController& shortcutSheet();
   Pins& pins();
-  DeleteLastController& deleteLast();
   CaptureBarWindow& captureBar();
   // The History window, made on first use; each call prunes in the background.
   void showHistory();
@@ -149,6 +147,7 @@ class AppModel final : public QObject {
   void makeCapture();
   void makeRecording();
   void makeActions();
+  DeleteLastController& deleteLast();
   AccessibilityProbe& accessibility();
   AccessibilitySwitch& accessibilitySwitch();
   ElementReader& elementReader();
