@@ -241,6 +241,9 @@ class WindowCatalog {
       entry.id = Uuid::random();
       entry.path = file.string();
       entry.kind = CaptureKind::screenshot;
+      // Dated and sized as the files' names and contents say, as a capture's entry is.
+      entry.date = Date{1797477760.0 + i};  // 2026-12-17 03:22:40 UTC
+      entry.bytes = static_cast<std::int64_t>(std::filesystem::file_size(file));
       entries.entries.push_back(entry);
     }
     fx_.model().setHistory(std::move(entries));
