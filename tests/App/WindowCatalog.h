@@ -3,6 +3,7 @@
 // model fixture's fakes, shown, handed to a visitor and closed again: the
 // window-text test walks them, the gallery photographs them. A window that a
 // later change adds belongs here too.
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -231,6 +232,18 @@ class WindowCatalog {
   }
 
   // Four captures whose names differ only at the end, in every filter's light.
+  // Thumbnails load off the main thread: waited for, up to a second, so
+  // the picture shows them as a person soon sees them.
+  static void thumbnailsShown(HistoryWindow& window, const CaptureHistory& shown) {
+    for (int i = 0; i < 40; ++i) {
+      if (std::all_of(shown.entries.begin(), shown.entries.end(),
+                      [&](const HistoryEntry& entry) { return window.thumbnails().image(entry.id) != nullptr; }))
+        return;
+      QThread::msleep(25);
+      settle();
+    }
+  }
+
   void history() {
     CaptureHistory entries;
     for (int i = 0; i < 4; ++i) {
@@ -250,6 +263,7 @@ class WindowCatalog {
     fx_.model().showHistory();
     if (HistoryWindow* window = fx_.model().historyWindow()) {
       window->setFilter(HistoryFilter::screenshots);
+      thumbnailsShown(*window, fx_.model().history());
       visit(QStringLiteral("history"), *window);
       window->setFilter(HistoryFilter::all);
       window->close();
@@ -471,11 +485,7 @@ class WindowCatalog {
     HistoryWindow& window = *fx_.model().historyWindow();
     window.togglePick(shots.entries[2]);
     window.togglePick(shots.entries[0]);
-    // Thumbnails load off the main thread.
-    for (int i = 0; i < 40 && !window.thumbnails().image(shots.entries[0].id); ++i) {
-      QThread::msleep(25);
-      settle();
-    }
+    thumbnailsShown(window, shots);
     visit(QStringLiteral("history-picks"), window);
     window.clearPicks();
     window.close();
