@@ -5,6 +5,7 @@
 #include <memory>
 
 #include <QApplication>
+#include <QIcon>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -113,6 +114,10 @@ int main(int argc, char** argv) {
           .chopped(int(std::string_view(".desktop").size())));
   application.installEventFilter(new ReturnPressesDefault(&application));
   Symbols::installThemes();
+  // Installed, the theme has the icon; run from the build, the bundle does.
+  QApplication::setWindowIcon(QIcon::fromTheme(
+      QStringLiteral("dev.lumvik.pictrove"),
+      QIcon(QCoreApplication::applicationDirPath() + QStringLiteral("/Resources/Icons/dev.lumvik.pictrove.svg"))));
 
   bool malformed = false;
   const AppIntent* intent = requestedIntent(QCoreApplication::arguments(), malformed);

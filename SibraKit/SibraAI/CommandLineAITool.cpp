@@ -3,15 +3,15 @@
 namespace sibra {
 
 namespace {
-struct Row {
+struct ToolRow {
   std::string_view id, binary, title, company;
 };
-constexpr std::array<Row, 3> rows{{
+constexpr std::array<ToolRow, 3> toolRows{{
     {"claudeCode", "claude", "Claude Code", "Anthropic"},
     {"codex", "codex", "Codex CLI", "OpenAI"},
     {"geminiCLI", "gemini", "Gemini CLI", "Google"},
 }};
-const Row& row(CommandLineAITool t) { return rows[static_cast<std::size_t>(t)]; }
+const ToolRow& row(CommandLineAITool t) { return toolRows[static_cast<std::size_t>(t)]; }
 }  // namespace
 
 std::string_view id(CommandLineAITool t) { return row(t).id; }

@@ -16,7 +16,7 @@ class ReopenEndpoint final : public QObject {
  public:
   explicit ReopenEndpoint(std::function<void()> onReopen) : onReopen_(std::move(onReopen)) {}
 
- public slots:
+ public Q_SLOTS:
   void Reopen() {
     if (onReopen_) onReopen_();
   }
