@@ -56,13 +56,7 @@ ShellCommand expand(std::string_view t, const CommandValues& values) {
   return command;
 }
 
-std::optional<ShellRefusal> check(std::string_view commandTemplate) {
-  if (auto refusal = expand(commandTemplate, {}).refusal) return refusal;
-  // Where a value that begins with "-" can't be kept from being an option.
-  CommandValues dashes;
-  for (const auto& [name, meaning] : CommandValues::placeholders) dashes.set(name, std::string("-"));
-  return expand(commandTemplate, dashes).refusal;
-}
+std::optional<ShellRefusal> check(std::string_view commandTemplate) { return expand(commandTemplate, {}).refusal; }
 
 namespace {
 

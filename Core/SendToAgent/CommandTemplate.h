@@ -19,9 +19,9 @@ namespace pictrove::CommandTemplate {
 // command with a refusal, every value empty, and it must not run.
 ShellCommand expand(std::string_view commandTemplate, const CommandValues& values);
 
-// Why the template would be refused, whatever the values: where its values
-// stand, and where one that begins with "-" would be an option. For saying
-// so when the template is written, not only when it runs.
+// Why the template is refused whatever its values, for saying so when it is
+// written, not only when it runs. Only a value that begins with "-" where
+// its program takes no "--" is refused by the value, when it runs.
 std::optional<ShellRefusal> check(std::string_view commandTemplate);
 
 // Names written between braces that are no placeholder, each once, in order

@@ -84,8 +84,7 @@ struct Word {
   Lead lead = Lead::none;
   std::string leadVariable;
   std::size_t at = 0;       // the template unit it starts at
-  std::size_t from = 0;     // its stream positions
-  std::size_t to = 0;
+  std::size_t from = 0;     // its stream position
   bool hasValue() const { return !variables.empty(); }
   bool isOption() const {
     return known && text.size() > 1 && text[0] == '-';
@@ -114,7 +113,6 @@ class Reader {
 
   // Commands up to `closer` (consumed), or to the end when it is 0.
   void list(char closer);
-  bool value() const { return value_; }
   void hereDocumentBody();
 
  private:
@@ -181,7 +179,6 @@ class Reader {
   Shared& sh_;
   int backquotes_ = 0;
   std::size_t p_ = 0;
-  bool value_ = false;
   std::vector<std::string> seen_;  // every value read, in order
   std::vector<Pending> pending_;
 };
@@ -284,7 +281,7 @@ void Reader::command() {
         redirection();
         continue;
       }
-      if (w.written.starts_with('{') && w.written.ends_with('}')) construct(w.written + ">");
+      if (w.known && w.text.starts_with('{') && w.text.ends_with('}')) construct(w.written + ">");
     }
     if (w.present) words.push_back(std::move(w));
   }
@@ -381,7 +378,6 @@ void Reader::hereDocuments() {
           construct("<<" + document.delimiter);
       Reader reader(sh_, body, backquotes_);
       reader.hereDocumentBody();
-      value_ = value_ || reader.value_;
       seen_.insert(seen_.end(), reader.seen_.begin(), reader.seen_.end());
       continue;
     }
@@ -390,7 +386,6 @@ void Reader::hereDocuments() {
     // could be named in it: the delimiter is written unquoted and the body
     // escaped to stay exactly as written.
     if (backquotes_ > 0) construct("<<'" + document.delimiter + "'");
-    value_ = true;
     std::string name = document.delimiter;
     if (name.empty() || !std::all_of(name.begin(), name.end(), isNameCharacter)) name = "PICTROVE_END";
     auto clashes = [&](const std::string& candidate) {
@@ -486,7 +481,6 @@ void Reader::addValue(Word& w, const Item& value, Context context, std::string b
   } else if (w.lead == Lead::dynamic) {
     w.lead = Lead::dynamicValue;
   }
-  value_ = true;
   seen_.push_back(variable);
   sh_.replace[value.at] = before + reference(variable, context);
 }
@@ -503,7 +497,6 @@ void Reader::addReference(Word& w, const std::string& variable, Context context)
   } else if (w.lead == Lead::none || w.lead == Lead::dynamic) {
     w.lead = Lead::dynamicValue;
   }
-  value_ = true;
   seen_.push_back(variable);
 }
 
@@ -565,7 +558,6 @@ Word Reader::word() {
         break;
     }
   }
-  w.to = p_;
   return w;
 }
 
@@ -846,7 +838,7 @@ void Reader::backquote(Word& w, Context context) {
     const Item* next = item(1);
     if (next == nullptr) construct("`");
     if (next->unit.value < 0 && next->unit.c == '\n') construct("`…\\");
-    if (next->unit.value < 0 && next->unit.c == '"' && inDouble) construct("\"`…\\\"…`\"");
+    if (next->unit.value < 0 && next->unit.c == '"' && inDouble) construct("\\\"");
     if (next->unit.value < 0 && oneOf(next->unit.c, "\\`$")) {
       inner.push_back(*next);
     } else {
@@ -859,7 +851,6 @@ void Reader::backquote(Word& w, Context context) {
   Reader reader(sh_, inner, backquotes_ + 1);
   reader.list(0);
   if (!reader.pending_.empty()) reader.hereDocuments();
-  value_ = value_ || reader.value_;
   seen_.insert(seen_.end(), reader.seen_.begin(), reader.seen_.end());
   dynamic(w, reader.seen_, context == Context::unquoted, "`…`");
 }
@@ -1130,7 +1121,10 @@ ShellWriter::Result ShellWriter::write(const std::vector<Unit>& units, const std
   Stream stream;
   for (std::size_t k = 0; k < units.size(); ++k) stream.push_back(Item{units[k], k});
   try {
+    // No argument holds a NUL: the line would be cut there.
     Reader reader(shared, stream, 0);
+    if (std::any_of(units.begin(), units.end(), [](const Unit& u) { return u.value < 0 && u.c == 0; }))
+      throw Refused{ShellRefusal{Form::construct, shared.firstValue, "\\0", {}}};
     reader.list(0);
   } catch (const Refused& refused) {
     result.refusal = refused.refusal;

@@ -690,6 +690,7 @@ TEST(SecondShells, FormsThatCantBeMadeSafeAreRefused) {
       {"if true; then claude {title}; fi", Form::construct},
       {"f() { claude \"$1\"; }; f {title}", Form::construct},
       {"claude {title} &> out", Form::construct},
+      {"claude {title} {{fd}}>out", Form::construct},
       {"claude --model {title}", Form::optionArgument},
       {"codex --config={title}", Form::optionArgument},
       {"claude -p{title}", Form::optionArgument},
@@ -703,6 +704,10 @@ TEST(SecondShells, FormsThatCantBeMadeSafeAreRefused) {
     EXPECT_EQ(command.refusal->placeholder(), "{title}") << c.commandTemplate;
     EXPECT_EQ(CommandTemplate::check(c.commandTemplate), command.refusal) << c.commandTemplate;
   }
+  // No argument holds a NUL: the shell would get the line cut there.
+  const ShellCommand cut = CommandTemplate::expand(std::string("claude a\0b {title}", 18), {});
+  ASSERT_TRUE(cut.refusal);
+  EXPECT_EQ(cut.refusal->form, Form::construct);
 }
 
 // The values are exported, and one too long for a program's arguments is

@@ -97,6 +97,7 @@ TEST(TemplateProof, WhatPeopleWriteStillWorks) {
       {"claude \"$(cat {markdown})\"", "claude -- \"$(cat \"${PICTROVE_MARKDOWN}\")\""},
       {"claude {prompt} > {folder}/answer.md 2>&1", "claude -- \"${PICTROVE_PROMPT}\" > \"${PICTROVE_FOLDER}\"/answer.md 2>&1"},
       {"cd {repo} && claude {prompt}", "cd \"${PICTROVE_REPO}\" && claude -- \"${PICTROVE_PROMPT}\""},
+      {"claude {prompt}>{folder}/answer.md", "claude -- \"${PICTROVE_PROMPT}\">\"${PICTROVE_FOLDER}\"/answer.md"},
   };
   CommandValues dashes = everyValue("-p");
   // Paths come as ./-name already, so never as an option.
@@ -108,7 +109,7 @@ TEST(TemplateProof, WhatPeopleWriteStillWorks) {
     if (c.line == nullptr) {
       ASSERT_TRUE(dashed.refusal) << c.commandTemplate << "\n" << dashed.line;
       EXPECT_EQ(dashed.refusal->form, ShellRefusal::Form::option) << dashed.refusal->message();
-      EXPECT_EQ(CommandTemplate::check(c.commandTemplate), dashed.refusal) << c.commandTemplate;
+      EXPECT_FALSE(CommandTemplate::check(c.commandTemplate)) << "refused by the value alone";
       continue;
     }
     EXPECT_FALSE(dashed.refusal) << c.commandTemplate << ": " << dashed.refusal->message();
@@ -229,11 +230,15 @@ TEST(TemplateProof, EveryFormTheReviewFoundIsRefused) {
       "echo {text} | xargs sh -c",
       "find . -exec sh -c {text} \\;",
       "printf '%s' {text} | sh",
-      "claude {text} --model x",
-      "xdg-open {text}",
-      "echo {text}",
   };
   for (const std::string& form : forms) EXPECT_TRUE(CommandTemplate::check(form)) << form;
+  // Refused when the value begins with "-", which no "--" can keep from
+  // being an option there.
+  for (const char* form : {"claude {text} --model x", "xdg-open {text}", "echo {text}", "codex {text} -i {image}"}) {
+    const ShellCommand command = CommandTemplate::expand(form, everyValue("-oowned"));
+    ASSERT_TRUE(command.refusal) << form;
+    EXPECT_EQ(command.refusal->form, ShellRefusal::Form::option) << form;
+  }
   // Accepted, and harmless: a value that begins with "-" comes after "--".
   std::vector<std::string> harmless = {
       "sort {text}",
@@ -243,7 +248,8 @@ TEST(TemplateProof, EveryFormTheReviewFoundIsRefused) {
       "env -u HOME nohup sort -r {text}",
   };
   for (const std::string& form : harmless) EXPECT_FALSE(CommandTemplate::check(form)) << form;
-  harmless.insert(harmless.end(), forms.begin(), forms.end() - 3);
+  harmless.insert(harmless.end(), forms.begin(), forms.end());
+  harmless.push_back("echo {text}");
   EXPECT_EQ(whatRan(harmless), "");
 }
 
@@ -289,7 +295,9 @@ std::string commandText(std::mt19937& random, int depth);
 
 std::string quotedPart(std::mt19937& random, int depth, bool inDouble) {
   switch (random() % (depth > 0 ? 9 : 6)) {
-    case 0: return pick(random, {"a", "-", "--", "x=", " b ", "%s", "-n"});
+    case 0:
+      if (!inDouble && random() % 3 == 0) return pick(random, {"$", "$'"}) + pick(random, placeholders) + (random() % 2 ? "'" : "");
+      return pick(random, {"a", "-", "--", "x=", " b ", "%s", "-n"});
     case 1:
     case 2: return pick(random, placeholders);
     case 3:
@@ -323,7 +331,9 @@ std::string commandText(std::mt19937& random, int depth) {
     out += ' ';
     for (int k = 0, parts = 1 + int(random() % 2); k < parts; ++k) out += quotedPart(random, depth, false);
   }
-  if (random() % 4 == 0) out += pick(random, {" | cat", " | tr -d q", " && echo ok", " || true", "; echo ok", "\necho ok"});
+  if (random() % 4 == 0)
+    out += pick(random, {" | cat", " | tr -d q", " && echo ok", " || true", "; echo ok", "\necho ok", " 2>&1",
+                         " >/dev/null", " > {folder}/out"});
   return out;
 }
 
