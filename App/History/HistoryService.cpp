@@ -474,6 +474,11 @@ void HistoryService::deleteHistoryCopies(const std::vector<HistoryEntry>& remove
   });
 }
 
+void HistoryService::historyTurnedOn() {
+  if (waitsForLoad([this] { historyTurnedOn(); })) return;
+  saveHistory(false);
+}
+
 void HistoryService::applyHistoryRetention() {
   if (waitsForLoad([this] { applyHistoryRetention(); })) return;
   CaptureHistory next = *history_;

@@ -75,6 +75,10 @@ class HistoryService final : public QObject {
   HistoryStore& store() { return *store_; }
 
   void remember(HistoryEntry entry);
+  // The person turned the history on: History.json is written now, so that
+  // what was saved while it was off is never taken for screenshots a
+  // cut-short run left unlisted.
+  void historyTurnedOn();
   void applyHistoryRetention();
   // Forgets every capture, deletes History's own copies (never the person's
   // files) and empties the search index.

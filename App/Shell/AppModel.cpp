@@ -324,6 +324,7 @@ void AppModel::settingsChanged(const CapturePreferences& previous) {
   if (affectsShortcuts(previous, preferences()) && onHotkeysChanged) onHotkeysChanged();
   if (previous.hotkeys != preferences().hotkeys) desktopShortcuts_->followDesktopShortcuts();
   if (retentionChanged(previous, preferences())) historyService_->applyHistoryRetention();
+  if (!previous.keepHistory && preferences().keepHistory) historyService_->historyTurnedOn();
   if (previous.elementCapture.enabled != preferences().elementCapture.enabled)
     accessibilitySwitch().hold(CaptureService::elementCaptureUser, preferences().elementCapture.enabled);
   if (previous.cleanCapture != preferences().cleanCapture)

@@ -208,5 +208,28 @@ TEST(StoresAtStart, OurScreenshotsTheHistoryDoesNotListComeBack) {
   EXPECT_EQ(f.model().history().entries.size(), 3u);
 }
 
+// What was saved while the history was off was never to be listed: turning
+// it on marks the list as written then.
+TEST(StoresAtStart, ScreenshotsSavedWhileTheHistoryWasOffStayOut) {
+  CapturePreferences off;
+  off.keepHistory = false;
+  ModelFixture f({{std::string(CapturePreferences::defaultsKey), off.toJson()}});
+  const std::time_t listedAt = std::time(nullptr) - 100;
+  ASSERT_FALSE(HistoryStore(f.paths.historyFile()).save({}));
+  setModified(f.paths.historyFile(), listedAt);
+  f.model();
+  FilenamePattern::Context context{CaptureKind::screenshot, CaptureMode::area, std::nullopt, Date{double(listedAt)},
+                                   TimeZone(), std::nullopt};
+  const fs::path unlisted =
+      f.saveFolder() / FilenamePattern{std::string(FilenamePattern::defaultPattern)}.fileName(context, "png");
+  writeImage(unlisted);
+  setModified(unlisted, listedAt + 10);
+  f.change([](CapturePreferences& p) { p.keepHistory = true; });
+  ASSERT_TRUE(ModelFixture::settleFiles());
+  f.restart();
+  ASSERT_TRUE(ModelFixture::settleFiles());
+  EXPECT_TRUE(f.model().history().entries.empty());
+}
+
 }  // namespace
 }  // namespace pictrove
