@@ -258,7 +258,9 @@ bool ActionRunner::runIfEnabled(const ActionID& id, const PaletteTarget& target)
 ActionContext ActionRunner::context(const PaletteTarget& target) {
   LiveActionContext::State live{uses_.state.preferences(), uses_.recording.recorder(), uses_.history.history(),
                                 [this] { return hooks_.ai().sibraAI().isOn(); },
-                                [this] { return hooks_.sync().preferences().enabled && hooks_.sync().hasServer(); }};
+                                [this] { return hooks_.sync().preferences().enabled && hooks_.sync().hasServer(); },
+                                [this](AIFeature feature) { return hooks_.ai().canRun(feature); },
+                                [this] { return CleanShotImporter::isInstalled(uses_.paths.home); }};
   return LiveActionContext::of(target, live);
 }
 

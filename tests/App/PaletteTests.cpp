@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QTest>
 
+#include "App/AI/AIController.h"
 #include "App/Editor/EditorSession.h"
 #include "App/Editor/EditorWindow.h"
 #include "App/Editor/EditorWindows.h"
@@ -296,9 +298,53 @@ TEST_F(PaletteTest, TheContextCarriesTheSubjectsKindAndItsFileRequirements) {
   });
   ActionContext context = f.model().actions().context(PaletteTarget::of(std::nullopt));
   EXPECT_TRUE(context.met.count(R::hideSensitiveInfo));
-  EXPECT_FALSE(context.met.count(R::copyText));  // no engine reads text in this build
+  EXPECT_TRUE(context.met.count(R::copyText));  // text is read on this computer
   EXPECT_TRUE(context.met.count(R::trimRecordings));
   EXPECT_FALSE(context.met.count(R::iCloudSync));
+}
+
+// The AI features are met exactly while they can run, whatever else is
+// switched on; the import while the other tool's preferences are here.
+TEST_F(PaletteTest, TheAIFeaturesAndTheImportAreMetWhileTheyCan) {
+  using R = ActionRequirement;
+  AIController& ai = f.model().ai();
+  auto refreshWith = [&](ProviderAvailability speech) {
+    ai.speechAvailability = [speech] { return speech; };
+    bool refreshed = false;
+    ai.refreshAvailability([&] { refreshed = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refreshed; }, 20000));
+  };
+  refreshWith(ProviderAvailability::available());
+  auto met = [&] { return f.model().actions().context(PaletteTarget::of(std::nullopt)).met; };
+  struct Case {
+    AIFeature feature;
+    R requirement;
+  } cases[] = {{AIFeature::copyText, R::copyText},
+               {AIFeature::translate, R::translate},
+               {AIFeature::captions, R::captions},
+               {AIFeature::search, R::search}};
+  for (const Case& c : cases) EXPECT_FALSE(met().count(c.requirement)) << title(c.feature) << " switched off";
+  f.change([](CapturePreferences& p) { p.ai.copyText = p.ai.translate = p.ai.captions = p.ai.search = true; });
+  for (const Case& c : cases) EXPECT_EQ(met().count(c.requirement) == 1, ai.canRun(c.feature)) << title(c.feature);
+  // Text is read, and speech here heard, on this computer.
+  for (R requirement : {R::copyText, R::captions, R::search}) EXPECT_TRUE(met().count(requirement)) << toString(requirement);
+  refreshWith(ProviderAvailability::unavailable(ProviderUnavailableReason::notSupportedOnThisMac()));
+  EXPECT_FALSE(met().count(R::captions)) << "switched on, but nothing hears speech";
+  EXPECT_TRUE(met().count(R::copyText));
+
+  const AppAction& import = *ActionCatalog::action(ActionID::importCleanShot);
+  auto offered = [&] {
+    return ActionsInThisBuild::availability(import, f.model().actions().context(PaletteTarget::of(std::nullopt)),
+                                            f.model().preferences().actions)
+        .isEnabled();
+  };
+  EXPECT_FALSE(met().count(R::cleanShotInstalled));
+  EXPECT_FALSE(offered());
+  fs::path folder = f.paths.home / "Library" / "Preferences";
+  fs::create_directories(folder);
+  std::ofstream(folder / "pl.maketheweb.cleanshotx.plist") << "bplist00";
+  EXPECT_TRUE(met().count(R::cleanShotInstalled));
+  EXPECT_TRUE(offered());
 }
 
 TEST_F(PaletteTest, FileActionsRunOnHistoryEntriesAndBeepWhereTheyMeanNothing) {
