@@ -347,6 +347,32 @@ TEST_F(PaletteTest, TheAIFeaturesAndTheImportAreMetWhileTheyCan) {
   EXPECT_TRUE(offered());
 }
 
+// While sensitive info is hidden when sharing, the palette's Copy gives what
+// the card's Copy gives: the copy with it hidden, never the capture itself.
+TEST_F(PaletteTest, CopyGivesTheRedactedCopyWhileHidingRuns) {
+  HistoryEntry shot = remember("Screenshot 1.png");
+  HistoryEntry movie = remember("Recording 1.mp4", CaptureKind::recording);
+  f.change([](CapturePreferences& p) { p.ai.autoRedact = true; });
+  // "Redacted" by painting it black.
+  f.model().ai().shares().setRedactor([](const QImage& image, double) -> SensitiveRegionFinder::RedactedResult {
+    SensitiveRegionFinder::Redacted done{image, 1};
+    done.image.fill(Qt::black);
+    return std::optional(done);
+  });
+  run("copy", PaletteTarget::of(shot));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.clipboard.copies == 1; }, 20000));
+  ASSERT_TRUE(f.clipboard.file);
+  EXPECT_NE(*f.clipboard.file, fs::path(shot.path));
+  EXPECT_EQ(f.clipboard.file->filename(), "Screenshot 1.png");
+  QImage copied = QImage::fromData(f.clipboard.png);
+  ASSERT_FALSE(copied.isNull());
+  EXPECT_EQ(copied.pixelColor(5, 5), QColor(Qt::black));
+  // A recording is never touched.
+  run("copy", PaletteTarget::of(movie));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.clipboard.copies == 2; }, 20000));
+  EXPECT_EQ(f.clipboard.file, fs::path(movie.path));
+}
+
 TEST_F(PaletteTest, FileActionsRunOnHistoryEntriesAndBeepWhereTheyMeanNothing) {
   HistoryEntry shot = remember("Screenshot 1.png");
   HistoryEntry movie = remember("Recording 1.mp4", CaptureKind::recording);
