@@ -28,6 +28,7 @@
 #include "App/Settings/DesktopKeysSection.h"
 #include "App/Settings/GeneralSettingsView.h"
 #include "App/Settings/HistorySettingsSection.h"
+#include "App/Settings/NotchSettingsView.h"
 #include "App/Settings/SettingsView.h"
 #include "App/Settings/ShortcutSettingsView.h"
 #include "App/Settings/WindowCoordinator.h"
@@ -426,6 +427,19 @@ TEST_F(SettingsFixture, TheWheelOverAnUnfocusedControlChangesNoSetting) {
     }
   }
   EXPECT_TRUE(tried.contains("defaultPreset")) << tried.join(", ").toStdString();
+}
+
+// No display here reports a notch: the Quick Access tab offers no switch for
+// one, and the switch stored stays as it was.
+TEST_F(SettingsFixture, TheQuickAccessTabOffersNoNotch) {
+  auto& tab = page<QuickAccessSettingsView>(SettingsTab::quickAccess);
+  QStringList shown;
+  for (auto* box : tab.findChildren<QGroupBox*>()) shown << box->title();
+  for (auto* check : tab.findChildren<QCheckBox*>()) shown << check->text();
+  for (auto* label : tab.findChildren<QLabel*>()) shown << label->text();
+  for (const QString& text : shown) EXPECT_FALSE(text.contains("notch", Qt::CaseInsensitive)) << text.toStdString();
+  EXPECT_EQ(tab.findChildren<QComboBox*>().size(), 2) << "the corner and the time a card stays";
+  EXPECT_TRUE(f.model().preferences().useNotch);
 }
 
 // The AI tab: the translation language follows its switch, and the last
