@@ -223,8 +223,8 @@ std::optional<std::filesystem::path> HistoryService::makeHistoryCopy(const std::
 }
 
 bool HistoryService::needsHistoryCopy(const HistoryEntry& entry) const {
-  return entry.kind == CaptureKind::screenshot && !entry.copyPath &&
-         !HistoryRetention::isInside(entry.path, paths_.historyFolder());
+  // Recordings too, made in the background like every copy.
+  return !entry.copyPath && !HistoryRetention::isInside(entry.path, paths_.historyFolder());
 }
 
 namespace {

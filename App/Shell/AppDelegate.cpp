@@ -146,7 +146,8 @@ void AppDelegate::applicationDidFinishLaunching() {
   auto desktop = QuickAccessController::Desktop::system(uses_.screen, hooks_.reveal);
   notchScreens_ = std::make_unique<DesktopNotchScreens>(uses_.screen, desktop.visibleFrame);
   notch_ = std::make_unique<NotchHUDController>(
-      NotchHUDController::Uses{uses_.screen, uses_.state, uses_.history, uses_.paths, uses_.alerts, uses_.capture},
+      NotchHUDController::Uses{uses_.screen, uses_.state, uses_.history, uses_.paths, uses_.alerts, uses_.capture,
+                               uses_.recording},
       NotchHUDController::Hooks{hooks_.editor}, *notchScreens_);
   notch_->recorder = &uses_.recording.recorder();
   notch_->showHistory = hooks_.showHistory;
