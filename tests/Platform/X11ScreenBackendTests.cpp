@@ -3,6 +3,9 @@
 
 #include <unistd.h>
 
+#include <cstring>
+
+#include <QPainter>
 #include <xcb/composite.h>
 
 #include "Platform/X11/X11ScreenBackend.h"
@@ -214,6 +217,21 @@ bool near(QRgb a, QRgb b) {
   return std::abs(qRed(a) - qRed(b)) <= 1 && std::abs(qGreen(a) - qGreen(b)) <= 1 && std::abs(qBlue(a) - qBlue(b)) <= 1;
 }
 
+// Pixels that come out see-through where the grab is drawn onto a clear
+// canvas, as redaction, padding and the editor draw it.
+int seeThrough(const QImage& image) {
+  QImage canvas(image.size(), QImage::Format_ARGB32_Premultiplied);
+  canvas.fill(Qt::transparent);
+  {
+    QPainter painter(&canvas);
+    painter.drawImage(0, 0, image);
+  }
+  int count = 0;
+  for (int y = 0; y < canvas.height(); ++y)
+    for (int x = 0; x < canvas.width(); ++x) count += qAlpha(canvas.pixel(x, y)) != 255;
+  return count;
+}
+
 TEST(X11ScreenBackend, ScreensOfOtherDepthsGrabInTheirColors) {
   struct Case {
     const char* screen;
@@ -251,9 +269,11 @@ TEST(X11ScreenBackend, ScreensOfOtherDepthsGrabInTheirColors) {
     for (int i = 0; i < 4; ++i)
       EXPECT_TRUE(near(image.pixel(40 + 70 * i, 50), shown[i]))
           << i << ": " << std::hex << image.pixel(40 + 70 * i, 50) << " for " << shown[i];
+    EXPECT_EQ(seeThrough(image), 0);
     QImage window = windowImage(*backend, ids[1]);
     ASSERT_EQ(window.size(), QSize(60, 60));
     EXPECT_TRUE(near(window.pixel(59, 59), shown[1])) << std::hex << window.pixel(59, 59);
+    EXPECT_EQ(seeThrough(window), 0);
   }
 }
 
