@@ -171,6 +171,68 @@ TEST(X11ScreenBackend, KeptContentsAreBackAtOnceWhereAWindowWent) {
   backend->keepWindowContents(false);
 }
 
+// "Hide tray icons and the clock" leaves out a desktop's panels on whichever
+// edge they stand, and keeps a dock window that lies along none.
+TEST(X11ScreenBackend, HidingTrayIconsLeavesOutPanelsOnEveryEdge) {
+  auto backend = X11ScreenBackend::connect();
+  ASSERT_TRUE(backend) << "no X server";
+  const DisplayInfo primary = backend->displays().front();
+  const int w = static_cast<int>(primary.frame.width()), h = static_cast<int>(primary.frame.height());
+  auto plain = [&] {
+    auto grab = backend->grabDisplay(primary, false);
+    EXPECT_TRUE(std::holds_alternative<GrabbedImage>(grab));
+    return std::holds_alternative<GrabbedImage>(grab) ? std::get<GrabbedImage>(grab).image : QImage();
+  };
+  const QImage before = plain();
+  ASSERT_FALSE(before.isNull());
+  backend->keepWindowContents(true);
+
+  x11test::TestWindows windows;
+  ASSERT_TRUE(windows.ok());
+  auto atom = [&](const char* name) {
+    auto* reply = xcb_intern_atom_reply(
+        windows.get(), xcb_intern_atom(windows.get(), 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    xcb_atom_t a = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return a;
+  };
+  const xcb_atom_t type = atom("_NET_WM_WINDOW_TYPE"), dock = atom("_NET_WM_WINDOW_TYPE_DOCK");
+  struct Case {
+    const char* name;
+    QRect frame;
+    bool dock, leftOut;
+  } cases[] = {
+      {"a panel along the top", QRect(0, 0, w, 24), true, true},
+      {"a panel along the bottom", QRect(0, h - 30, w, 30), true, true},
+      {"a panel along the left", QRect(0, 100, 48, h - 200), true, true},
+      {"a panel along the right", QRect(w - 48, 0, 48, h), true, true},
+      {"a dock in the middle", QRect(w / 2 - 100, h / 2 - 20, 200, 40), true, false},
+      {"an ordinary window along the bottom", QRect(300, h - 200, 200, 200), false, false},
+  };
+  for (const Case& c : cases) {
+    xcb_window_t window = windows.add(c.frame.x(), c.frame.y(), c.frame.width(), c.frame.height(), 0x30a050);
+    if (c.dock) xcb_change_property(windows.get(), XCB_PROP_MODE_REPLACE, window, type, XCB_ATOM_ATOM, 32, 1, &dock);
+  }
+  windows.sync();
+
+  const QImage shown = plain();
+  auto clean = backend->grabCleanDisplay(primary, false, {false, false, MenuBarCleanup::hideIcons}, true);
+  ASSERT_TRUE(std::holds_alternative<GrabbedImage>(clean)) << std::get<CaptureError>(clean).message();
+  const QImage& image = std::get<GrabbedImage>(clean).image;
+  ASSERT_EQ(image.size(), before.size());
+  for (const Case& c : cases) {
+    for (QPoint p : {c.frame.topLeft(), c.frame.center(), c.frame.bottomRight()}) {
+      ASSERT_EQ(shown.pixel(p), 0xff30a050u) << c.name << " isn't on the screen";
+      EXPECT_EQ(image.pixel(p), c.leftOut ? before.pixel(p) : 0xff30a050u) << c.name << " at " << p.x() << "," << p.y();
+    }
+  }
+  // Kept outside full-screen captures.
+  auto area = backend->grabCleanDisplay(primary, false, {false, false, MenuBarCleanup::hideIcons}, false);
+  ASSERT_TRUE(std::holds_alternative<GrabbedImage>(area));
+  EXPECT_EQ(std::get<GrabbedImage>(area).image.pixel(cases[1].frame.center()), 0xff30a050u);
+  backend->keepWindowContents(false);
+}
+
 TEST(X11ScreenBackend, WindowGrabUnderACompositorKeepsTheCoveredPart) {
   auto backend = X11ScreenBackend::connect();
   ASSERT_TRUE(backend) << "no X server";
