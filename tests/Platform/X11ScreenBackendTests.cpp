@@ -353,9 +353,10 @@ TEST(X11ScreenBackend, APaletteScreenSaysWhyItCantBeGrabbed) {
   EXPECT_TRUE(backend->probeGrab());
 }
 
-// Other programs store what bytes they like: a title in ISO 8859-1 under
-// WM_NAME, broken UTF-8 under _NET_WM_NAME. What we read is always UTF-8,
-// so it can go on to JSON, the elements reader and the windows.
+// Other programs store what bytes they like: a title in ISO 8859-1 or
+// COMPOUND_TEXT under WM_NAME, broken UTF-8 under _NET_WM_NAME. What we read
+// is always UTF-8, so it can go on to JSON, the elements reader and the
+// windows.
 TEST(X11ScreenBackend, WindowTitlesAndClassesReadAsUtf8WhateverBytesTheyHold) {
   x11test::PrivateXServer server("320x240x24");
   ASSERT_TRUE(server.ok()) << "Xvfb didn't start";
@@ -375,20 +376,28 @@ TEST(X11ScreenBackend, WindowTitlesAndClassesReadAsUtf8WhateverBytesTheyHold) {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, property, type, 8, static_cast<std::uint32_t>(bytes.size()),
                         bytes.data());
   };
-  const xcb_atom_t netName = atom("_NET_WM_NAME"), utf8 = atom("UTF8_STRING");
+  const xcb_atom_t netName = atom("_NET_WM_NAME"), utf8 = atom("UTF8_STRING"), compound = atom("COMPOUND_TEXT");
+  // What xterm stores for the title "Работа ~/src/pictrove — ünïcode 日本":
+  // ISO 8859-5, a UTF-8 segment, ISO 8859-1 and JIS X 0208 in turn.
+  const std::string xtermTitle =
+      "\x1b\x2d\x4c\xc0\xd0\xd1\xde\xe2\xd0 ~/src/pictrove \x1b\x25\x47\xe2\x80\x94\x1b\x25\x40 "
+      "\x1b\x2d\x41\xfc\x6e\xef\x63\x6f\x64\x65 \x1b\x24\x28\x42\x46\x7c\x4b\x5c";
   struct Case {
     const char* name;
     std::optional<std::string> wmName, netWmName;
     std::optional<std::string> title;
+    bool compoundWmName = false;
   } cases[] = {
       {"ISO 8859-1 WM_NAME", "Caf\xE9 \xA9 \xFF", std::nullopt, "Caf\u00e9 \u00a9 \u00ff"},
       {"broken UTF-8 _NET_WM_NAME", std::nullopt, "Bad \xFF\xFE name \xC3", "Bad \uFFFD\uFFFD name \uFFFD"},
       {"both: the UTF-8 one wins", "Caf\xE9", "Caf\u00e9 \U0001F600", "Caf\u00e9 \U0001F600"},
+      {"COMPOUND_TEXT WM_NAME", xtermTitle, std::nullopt,
+       "\u0420\u0430\u0431\u043e\u0442\u0430 ~/src/pictrove \u2014 \u00fcn\u00efcode \u65e5\u672c", true},
       {"none", std::nullopt, std::nullopt, std::nullopt},
   };
   for (const Case& k : cases) {
     xcb_window_t w = windows.add(10, 10, 50, 50, 0x808080);
-    if (k.wmName) set(w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, *k.wmName);
+    if (k.wmName) set(w, XCB_ATOM_WM_NAME, k.compoundWmName ? compound : XCB_ATOM_STRING, *k.wmName);
     if (k.netWmName) set(w, netName, utf8, *k.netWmName);
     set(w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, std::string("caf\xE9\0Caf\xE9\0", 10));
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, windows.root(), atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1,
