@@ -1,7 +1,9 @@
 #include "App/Permission/PermissionController.h"
 #include "App/Shortcuts/DesktopShortcutService.h"
 
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 
 #include "App/Permission/PermissionWindow.h"
 #include "App/Capture/CaptureService.h"
@@ -91,7 +93,13 @@ void PermissionController::showGuide(bool firstRun) {
     Q_EMIT changed();
   }
   refresh();
-  if (!window_) window_ = std::make_unique<PermissionWindow>(*this);
+  if (!window_) {
+    window_ = std::make_unique<PermissionWindow>(*this);
+    // Centred once; a window manager would otherwise place it where the
+    // screen is free, below whatever stands in the middle.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+      window_->move(screen->availableGeometry().center() - window_->rect().center());
+  }
   window_->present();
   startPolling();
 }
