@@ -15,6 +15,8 @@ namespace {
 TEST(DataControlSelection, EachTypeOfferedGivesItsBytes) {
   QMimeData text;
   text.setText(QStringLiteral("900 \u00D7 12"));
+  QMimeData picture;
+  picture.setData(QStringLiteral("image/png"), QByteArray("\x89PNG", 4));
   QMimeData shot;
   shot.setData(QStringLiteral("image/png"), QByteArray("\x89PNG", 4));
   shot.setUrls({QUrl::fromLocalFile(QStringLiteral("/home/ana/Shots/Screenshot 1.png"))});
@@ -27,7 +29,7 @@ TEST(DataControlSelection, EachTypeOfferedGivesItsBytes) {
       {"text by its own name", text, QStringLiteral("text/plain"), QByteArray("900 \xC3\x97 12")},
       {"text as UTF-8", text, QStringLiteral("text/plain;charset=utf-8"), QByteArray("900 \xC3\x97 12")},
       {"text by its X11 name", text, QStringLiteral("UTF8_STRING"), QByteArray("900 \xC3\x97 12")},
-      {"text from a copy without any", shot, QStringLiteral("UTF8_STRING"), std::nullopt},
+      {"text from a copy without any", picture, QStringLiteral("UTF8_STRING"), std::nullopt},
       {"the picture", shot, QStringLiteral("image/png"), QByteArray("\x89PNG", 4)},
       {"the file", shot, QStringLiteral("text/uri-list"),
        QByteArray("file:///home/ana/Shots/Screenshot%201.png\r\n")},
