@@ -8,6 +8,7 @@
 #include "Platform/DesktopBackend.h"
 #include "Platform/DesktopKeyBindings.h"
 #include "Platform/Linux/Clipboard/QtClipboardWriter.h"
+#include "Platform/Wayland/DataControlSelection.h"
 #include "Platform/Wayland/WaylandClipboardWriter.h"
 #include "Platform/Wayland/WaylandHotkeyBackend.h"
 #include "Platform/Wayland/WaylandOwnWindows.h"
@@ -37,11 +38,15 @@ class WaylandDesktop final : public DesktopBackend {
 
  private:
   WaylandDesktop() = default;
+  // Where the compositor offers it (wlroots), the clipboard is set without
+  // a window of ours in front.
+  std::unique_ptr<DataControlSelection> selection_ = DataControlSelection::connect();
   std::unique_ptr<WaylandScreenBackend> screen_;
   std::unique_ptr<WaylandHotkeyBackend> hotkeys_;
   std::unique_ptr<DesktopKeyBindings> keyBindings_;
-  QtClipboardWriter clipboard_;
-  WaylandClipboardWriter focusedClipboard_{clipboard_};
+  QtClipboardWriter clipboard_{selection_.get()};
+  WaylandClipboardWriter focusedClipboard_{clipboard_,
+                                           [this] { return !selection_ || !selection_->offered(); }};
   WaylandOwnWindows ownWindows_;
 };
 

@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusServiceWatcher>
 
 #include "Core/Hotkeys/HotkeyKey.h"
 #include "Platform/Wayland/Portal.h"
@@ -57,6 +58,18 @@ WaylandHotkeyBackend::WaylandHotkeyBackend(std::string refusal) : refusal_(std::
           QString(), Portal::path, globalShortcuts, QStringLiteral("Activated"), this,
           SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
       bindSoon_.start();
+      // A portal that restarts forgets its sessions: the keys are bound
+      // again in a new one as soon as it is back.
+      auto* owners = new QDBusServiceWatcher(Portal::service, QDBusConnection::sessionBus(),
+                                             QDBusServiceWatcher::WatchForOwnerChange, this);
+      connect(owners, &QDBusServiceWatcher::serviceOwnerChanged, this,
+              [this](const QString&, const QString& before, const QString& after) {
+                if (!before.isEmpty() && before == sessionPortal_) {
+                  session_.clear();
+                  sessionPortal_.clear();
+                }
+                if (!after.isEmpty() && session_.isEmpty()) bindSoon_.start();
+              });
     }
     if (availability_) availability_();
   });

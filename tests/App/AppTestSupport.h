@@ -63,6 +63,7 @@ struct FakeCaptureSurfaces final : CaptureSurfaces {
   std::optional<WindowCandidate> window;
   bool countdownRunsOut = true;
   std::function<void()> duringCountdown;  // the screen changing while it counts
+  bool pickerUp = false;                  // a picker of another flow waits for the person
 
   int areaPicks = 0, windowPicks = 0, hides = 0, shows = 0;
   std::vector<std::vector<int>> countdowns;
@@ -109,6 +110,7 @@ struct FakeCaptureSurfaces final : CaptureSurfaces {
     if (duringCountdown) duringCountdown();
     done(countdownRunsOut);
   }
+  bool waitsForThePerson() const override { return pickerUp; }
   void hideOwnWindows(std::function<void()> then) override {
     ++hides;
     then();
