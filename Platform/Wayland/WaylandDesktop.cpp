@@ -50,6 +50,7 @@ std::unique_ptr<WaylandDesktop> WaylandDesktop::connect(const Environment& envir
   if (isDesktop(environment, "KDE")) {
     desktop->hotkeys_ = std::make_unique<PlasmaHotkeyBackend>();
     desktop->way_ = ShortcutWay::taken;
+    desktop->plasma_ = true;
   } else if (isGnome(environment)) {
     desktop->hotkeys_ = std::make_unique<WaylandHotkeyBackend>(refusal, WaylandHotkeyBackend::PortalUse::unused);
     desktop->keyBindings_ = GnomeKeyBindings::open();
@@ -96,6 +97,10 @@ std::optional<std::string> WaylandDesktop::withheld(DesktopAbility ability) cons
       return "On a Wayland desktop, accessibility doesn't say where buttons and panels are on the screen.";
     case DesktopAbility::cleanCapture:
       return "A Wayland desktop's screenshot shows the screen as it is, so windows can't be left out of it.";
+    case DesktopAbility::pointerLeftOut:
+      if (!plasma_) return std::nullopt;
+      return "KDE Plasma's screenshot service always draws the pointer in, whatever this setting says; for a "
+             "window capture, untick \"Include cursor pointer\" in its dialog.";
   }
   return std::nullopt;
 }

@@ -41,6 +41,7 @@ class WaylandDesktop final : public DesktopBackend {
   std::unique_ptr<WaylandScreenBackend> screen_;
   std::unique_ptr<HotkeyBackend> hotkeys_;
   ShortcutWay way_ = ShortcutWay::byHand;
+  bool plasma_ = false;  // KDE Plasma, whose screenshot portal always draws the pointer
   // Where the shortcuts go through the portal: taken only where it is there.
   WaylandHotkeyBackend* portalHotkeys_ = nullptr;
   std::unique_ptr<DesktopKeyBindings> keyBindings_;
