@@ -33,6 +33,7 @@ const QString PlasmaHotkeyBackend::component = QStringLiteral("pictrove");
 
 PlasmaHotkeyBackend::PlasmaHotkeyBackend() {
   qDBusRegisterMetaType<QList<int>>();
+  qDBusRegisterMetaType<QList<QStringList>>();
   syncSoon_.setSingleShot(true);
   syncSoon_.setInterval(0);
   connect(&syncSoon_, &QTimer::timeout, this, [this] { sync(); });
@@ -86,6 +87,27 @@ void PlasmaHotkeyBackend::removeAll() {
 
 void PlasmaHotkeyBackend::sync() {
   QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!readKept_) {
+    // What an earlier run left in Plasma's settings and this one doesn't want
+    // (a shortcut turned off meanwhile) goes once it is known.
+    readKept_ = true;
+    auto* watcher = new QDBusPendingCallWatcher(
+        bus.asyncCall(method(QStringLiteral("allActionsForComponent"), {QStringList{component}})), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+      call->deleteLater();
+      QDBusPendingReply<QList<QStringList>> reply = *call;
+      if (reply.isError()) return;
+      for (const QStringList& action : reply.value()) {
+        if (action.size() < 2) continue;
+        bool wanted = false;
+        for (const auto& [id, hotkey] : wanted_)
+          if (auto named = names_.find(id); named != names_.end() && named->second.name == action[1]) wanted = true;
+        if (!wanted)
+          QDBusConnection::sessionBus().send(
+              method(QStringLiteral("unRegister"), {QStringList{component, action[1], QString(), QString()}}));
+      }
+    });
+  }
   // A shortcut turned off goes from Plasma's settings.
   for (auto it = held_.begin(); it != held_.end();) {
     if (wanted_.count(it->first) || asked_.count(it->first)) {

@@ -57,6 +57,7 @@ class PlasmaHotkeyBackend final : public QObject, public HotkeyBackend, protecte
   std::map<std::uint32_t, Hotkey> asked_;  // sent, not answered yet
   std::map<std::uint32_t, Held> held_;     // as the service answered
   QString owner_;  // the service's unique name on the bus, once it answered
+  bool readKept_ = false;
   std::function<void(std::uint32_t)> handler_;
   std::function<void()> availability_;
   QTimer syncSoon_;

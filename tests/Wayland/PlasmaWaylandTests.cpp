@@ -62,7 +62,8 @@ class PlasmaOnWayland : public AppOnWayland {
     fs::path shot = newCapture(saveFolder, before);
     ASSERT_FALSE(shot.empty());
     EXPECT_EQ(sizeOf(shot), "1920x1080");
-    for (QPoint at : {QPoint(960, 540), QPoint(300, 300), QPoint(1900, 1000)})
+    // Not the middle, where the pointer is: Plasma draws it into every screenshot.
+    for (QPoint at : {QPoint(700, 400), QPoint(300, 300), QPoint(1900, 1000)})
       EXPECT_EQ(pixel(shot, at.x(), at.y()), colour) << at.x() << "," << at.y();
   }
 };
@@ -107,17 +108,17 @@ TEST_F(PlasmaOnWayland, TheKeysFollowTheSettings) {
   ASSERT_NE(keysOf("captureWindow"), "");
   quit();
   launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" + saveFolder.string() +
-             R"(", "hotkeys": {"captureFullScreen": "ctrl+option+f9", "captureWindow": ""}}})");
-  // Ctrl+Alt+F9 as Qt writes it: no Shift, one form.
-  ASSERT_TRUE(waitFor([] { return keysOf("captureFullScreen") == "[218103864]"; }, 10000ms))
+             R"(", "hotkeys": {"captureFullScreen": "ctrl+option+9", "captureWindow": ""}}})");
+  // Ctrl+Alt+9 as Qt writes it: no Shift, one form.
+  ASSERT_TRUE(waitFor([] { return keysOf("captureFullScreen") == "[201326649]"; }, 10000ms))
       << keysOf("captureFullScreen").toStdString() << "; " << errors();
   EXPECT_TRUE(waitFor([] { return keysOf("captureWindow").isEmpty(); }, 5000ms)) << keysOf("captureWindow").toStdString();
   EXPECT_FALSE(actionsOfComponent().contains("'captureWindow'"));
   cover("#d42a7f");
-  press("leftctrl+leftalt+f9");
+  press("leftctrl+leftalt+9");
   fs::path shot = newCapture(saveFolder, 0);
   ASSERT_FALSE(shot.empty());
-  EXPECT_EQ(pixel(shot, 960, 540), "srgb(212,42,127)");
+  EXPECT_EQ(pixel(shot, 700, 400), "srgb(212,42,127)");
 }
 
 // Where the tray shows Pictrove's icon: the middle of the pixels of its
@@ -158,6 +159,8 @@ TEST_F(PlasmaOnWayland, ALeftClickOnTheTrayIconOpensTheMenuAtTheIcon) {
   // No card over what the pictures compare.
   launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "showQuickAccess": false, "saveFolderPath": ")" +
              saveFolder.string() + R"("}})");
+  // The pointer out of the way, in the top left corner.
+  run(qEnvironmentVariable("KINPUT"), {"move:2,2", "sleep:200"});
   std::optional<QPoint> icon;
   fs::path before;
   ASSERT_TRUE(waitFor([&] {
