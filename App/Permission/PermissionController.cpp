@@ -32,6 +32,13 @@ PermissionGuide::Desktop PermissionController::desktop() const {
                                                                         : PermissionGuide::Desktop::x11;
 }
 
+PermissionGuide::Tray PermissionController::tray() {
+  // A list: "ubuntu:GNOME".
+  return qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':')).contains(QStringLiteral("GNOME"))
+             ? PermissionGuide::Tray::gnomeTopBar
+             : PermissionGuide::Tray::panel;
+}
+
 ScreenRecordingSignals PermissionController::gatherSignals() {
   ScreenRecordingSignals signals;
   signals.preflight = uses_.screen.probeGrab();
@@ -54,7 +61,7 @@ PermissionGuide PermissionController::guide() const {
   SaveFolders savedIn{preferences.saveFolder(paths.saveFolders, CaptureKind::screenshot),
                       preferences.saveFolder(paths.saveFolders, CaptureKind::recording)};
   return PermissionGuide::guide(access_, firstRun_, savedIn, paths.home.string(), desktop(),
-                                uses_.desktopShortcuts.guideShortcuts(welcomeAddsShortcuts()));
+                                uses_.desktopShortcuts.guideShortcuts(welcomeAddsShortcuts()), tray());
 }
 
 void PermissionController::refresh() {
