@@ -26,6 +26,7 @@
 #include "App/Recording/RecordingController.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppDelegate.h"
+#include "App/History/HistoryService.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/AppUpdater.h"
 #include "App/Shell/IntentRunner.h"
@@ -211,20 +212,24 @@ int main(int argc, char** argv) {
                                 QString::fromUtf8(DBusSingleInstance::objectPath), intentRunner, intentRecorder);
   if (bus.endpoint() != nullptr) new ImageFilesService(bus.endpoint(), model.openImages());
 
-  appDelegate->applicationDidFinishLaunching();
-  if (auto notice = desktop->startNotice()) {
-    std::fprintf(stderr, "%s\n", notice->c_str());
-    alerts.show("Pictrove sees only part of this desktop", *notice);
-  }
-  // Started for an intent with no instance running: this one performs it.
-  if (intent)
-    QTimer::singleShot(0, &intentRunner, [&intentRunner, command = intent->command] {
-      intentRunner.run(command, [](std::optional<IntentProblem> problem) {
-        if (problem) std::fprintf(stderr, "%s\n", problem->message.c_str());
+  if (defaults.problem()) alerts.show(std::string(storedFileProblemTitle), message(*defaults.problem(), paths.settingsFile));
+  // The rest of the start follows the history, which is read off this thread.
+  model.historyService().whenLoaded([&appDelegate, &desktop, &alerts, &intentRunner, &model, intent, &imageLaunch] {
+    appDelegate->applicationDidFinishLaunching();
+    if (auto notice = desktop->startNotice()) {
+      std::fprintf(stderr, "%s\n", notice->c_str());
+      alerts.show("Pictrove sees only part of this desktop", *notice);
+    }
+    // Started for an intent with no instance running: this one performs it.
+    if (intent)
+      QTimer::singleShot(0, &intentRunner, [&intentRunner, command = intent->command] {
+        intentRunner.run(command, [](std::optional<IntentProblem> problem) {
+          if (problem) std::fprintf(stderr, "%s\n", problem->message.c_str());
+        });
       });
-    });
-  // Started with files and no instance running: this one takes them.
-  if (imageLaunch) QTimer::singleShot(0, &model, [&model, &imageLaunch] { imageLaunch->run(model.openImages()); });
+    // Started with files and no instance running: this one takes them.
+    if (imageLaunch) QTimer::singleShot(0, &model, [&model, &imageLaunch] { imageLaunch->run(model.openImages()); });
+  });
   int status = QApplication::exec();
   background.status = status;
   surfaces.recording = nullptr;

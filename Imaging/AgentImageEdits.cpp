@@ -55,7 +55,7 @@ std::pair<QImage, int> redact(const QImage& image, const std::vector<Rect>& regi
   }
   if (automatic) {
     auto found = recognized ? SensitiveRegionFinder::regions(*recognized, image, true)
-                            : SensitiveRegionFinder::regions(image, true);
+                            : SensitiveRegionFinder::regions(image, scale, true);
     if (auto* error = std::get_if<RecognitionError>(&found)) throw *error;
     for (auto& item : TextRegionMapping::redactionItems(std::get<std::vector<Rect>>(found), sizeOf(image), scale,
                                                         RedactionStyle::pixelate))

@@ -1,20 +1,81 @@
 #include "Imaging/SensitiveRegionFinder.h"
 
+#include <algorithm>
+
 #include "Core/AI/SensitiveTextDetector.h"
 #include "Core/AI/TextRegionMapping.h"
+#include "Core/Base/Unicode.h"
 #include "Imaging/AnnotationRenderer.h"
 #include "Imaging/FaceDetector.h"
 #include "Imaging/TextRecognition.h"
 
 namespace pictrove::SensitiveRegionFinder {
 
+namespace {
+
+bool isNameCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+         c == '%' || c == '+' || c == '-';
+}
+
+// The recogniser splits a word of small monospaced type where two narrow
+// letters stand apart ("maria.kel ler@..."): an address whose name has no
+// period after a space takes in the word before it when that word reads as
+// the start of a name (a period inside it, none at its end).
+CharacterRange withSplitName(const std::vector<std::string_view>& characters, CharacterRange range) {
+  auto ascii = [&](std::size_t i) { return characters[i].size() == 1 ? characters[i][0] : '\0'; };
+  std::size_t at = range.lowerBound;
+  while (at < range.upperBound && ascii(at) != '@') ++at;
+  for (std::size_t i = range.lowerBound; i < at; ++i)
+    if (ascii(i) == '.') return range;
+  if (range.lowerBound < 2 || ascii(range.lowerBound - 1) != ' ') return range;
+  const std::size_t end = range.lowerBound - 1;
+  std::size_t start = end;
+  while (start > 0 && isNameCharacter(ascii(start - 1))) --start;
+  bool inner = false;
+  for (std::size_t i = start + 1; i + 1 < end; ++i) inner = inner || ascii(i) == '.';
+  if (!inner || ascii(start) == '.' || ascii(end - 1) == '.') return range;
+  return {start, range.upperBound};
+}
+
+// Screen type is read from pixels, where a small period mostly comes out as a
+// comma: addresses are looked for in a reading with commas as periods too,
+// which keeps every character where it was.
+std::vector<CharacterRange> sensitiveRanges(const std::string& text) {
+  std::vector<CharacterRange> out;
+  for (const auto& match : SensitiveTextDetector::matches(text)) out.push_back(match.range);
+  std::string periods = text;
+  std::replace(periods.begin(), periods.end(), ',', '.');
+  const std::vector<std::string_view> characters = Unicode::graphemes(periods);
+  for (const auto& email : SensitiveTextDetector::emails(periods)) {
+    const CharacterRange range = withSplitName(characters, email);
+    // The same address as read before, or more of it.
+    auto same = std::find_if(out.begin(), out.end(), [&](const CharacterRange& r) {
+      return r.lowerBound < range.upperBound && range.lowerBound < r.upperBound;
+    });
+    if (same == out.end()) {
+      out.push_back(range);
+      continue;
+    }
+    same->lowerBound = std::min(same->lowerBound, range.lowerBound);
+    same->upperBound = std::max(same->upperBound, range.upperBound);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::variant<RecognizedText, RecognitionError> readText(const QImage& image, double scale) {
+  return TextRecognition::recognize(image, false, scale < 1.5);
+}
+
 std::variant<std::vector<Rect>, RecognitionError> regions(const RecognizedText& text, const QImage& image,
                                                           bool includeFaces) {
   const Size size{static_cast<double>(image.width()), static_cast<double>(image.height())};
   std::vector<Rect> out;
   for (const auto& line : text.lines)
-    for (const auto& match : SensitiveTextDetector::matches(line.text)) {
-      Rect box = line.boxOf(match.range).value_or(TextRegionMapping::slice(line.box, line.text, match.range));
+    for (const auto& range : sensitiveRanges(line.text)) {
+      Rect box = line.boxOf(range).value_or(TextRegionMapping::slice(line.box, line.text, range));
       out.push_back(TextRegionMapping::pixelRect(box, size));
     }
   if (includeFaces) {
@@ -25,8 +86,8 @@ std::variant<std::vector<Rect>, RecognitionError> regions(const RecognizedText& 
   return out;
 }
 
-std::variant<std::vector<Rect>, RecognitionError> regions(const QImage& image, bool includeFaces) {
-  auto text = TextRecognition::recognize(image, false);
+std::variant<std::vector<Rect>, RecognitionError> regions(const QImage& image, double scale, bool includeFaces) {
+  auto text = readText(image, scale);
   if (auto* error = std::get_if<RecognitionError>(&text)) return *error;
   return regions(std::get<RecognizedText>(text), image, includeFaces);
 }
@@ -58,7 +119,7 @@ RedactedResult redactedWith(std::variant<std::vector<AnnotationItem>, Recognitio
 
 std::variant<std::vector<AnnotationItem>, RecognitionError> redactionItems(const QImage& image, double scale,
                                                                            bool includeFaces) {
-  return itemsFor(regions(image, includeFaces), image, scale);
+  return itemsFor(regions(image, scale, includeFaces), image, scale);
 }
 
 std::variant<std::vector<AnnotationItem>, RecognitionError> redactionItems(const RecognizedText& text,

@@ -23,11 +23,15 @@ struct RedactionFailed {
 
 namespace SensitiveRegionFinder {
 
-// Reads the image's text without language correction, so that keys are read
-// character by character, and answers the sensitive places in image pixels
-// (origin top left): text matches in recognition order, then faces. Any
-// failure is an error; nothing is left out silently.
-std::variant<std::vector<Rect>, RecognitionError> regions(const QImage& image, bool includeFaces);
+// The image's text as the finder reads it: without language correction, so
+// that keys are read character by character, and below scale 2 at twice its
+// size, since type drawn for scale 1 is too small to tell "@" from a letter.
+std::variant<RecognizedText, RecognitionError> readText(const QImage& image, double scale);
+
+// Reads the image's text (readText) and answers the sensitive places in
+// image pixels (origin top left): text matches in recognition order, then
+// faces. Any failure is an error; nothing is left out silently.
+std::variant<std::vector<Rect>, RecognitionError> regions(const QImage& image, double scale, bool includeFaces);
 
 // The same for text that was already recognised in this image, without
 // reading it again.

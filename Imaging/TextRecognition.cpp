@@ -97,8 +97,9 @@ Rect normalised(int left, int top, int right, int bottom, QSize image) {
   return {left / w, 1 - bottom / h, (right - left) / w, (bottom - top) / h};
 }
 
-// Reads one piece of the image; boxes come back in whole-image terms.
-void readPiece(const QImage& rgb, const QRect& piece, bool correctsLanguage, Piece& out) {
+// Reads one piece of the image, `enlarge` times its size; boxes come back in
+// whole-image terms.
+void readPiece(const QImage& rgb, const QRect& piece, bool correctsLanguage, int enlarge, Piece& out) {
   // Pieces are read side by side, one engine per core. Tesseract's own
   // OpenMP teams inside each engine would only compete for the same cores,
   // and their busy-waiting makes a loaded machine crawl; with no active
@@ -118,8 +119,22 @@ void readPiece(const QImage& rgb, const QRect& piece, bool correctsLanguage, Pie
   // A piece is mostly one line or a few; a tall one (a dense paragraph, a
   // photo, a chart) gets the recogniser's own layout analysis.
   api.SetPageSegMode(piece.height() > tallPiece ? tesseract::PSM_AUTO : tesseract::PSM_SINGLE_BLOCK);
-  const uchar* origin = rgb.constScanLine(piece.top()) + piece.left() * 3;
-  api.SetImage(origin, piece.width(), piece.height(), 3, static_cast<int>(rgb.bytesPerLine()));
+  QImage enlarged;
+  if (enlarge > 1) {
+    enlarged = rgb.copy(piece)
+                   .scaled(piece.size() * enlarge, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                   .convertToFormat(QImage::Format_RGB888);
+    if (enlarged.isNull()) {
+      out.failed = true;
+      EnginePool::shared().give(std::move(engine));
+      return;
+    }
+    api.SetImage(enlarged.constBits(), enlarged.width(), enlarged.height(), 3,
+                 static_cast<int>(enlarged.bytesPerLine()));
+  } else {
+    const uchar* origin = rgb.constScanLine(piece.top()) + piece.left() * 3;
+    api.SetImage(origin, piece.width(), piece.height(), 3, static_cast<int>(rgb.bytesPerLine()));
+  }
   api.SetSourceResolution(sourceResolution);
   if (api.Recognize(nullptr) != 0) {
     out.failed = true;
@@ -129,6 +144,11 @@ void readPiece(const QImage& rgb, const QRect& piece, bool correctsLanguage, Pie
   std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
   const QSize size = rgb.size();
   const int dx = piece.left(), dy = piece.top();
+  // Back to the image's pixels, rounded outwards.
+  auto toImage = [&](int& l, int& t, int& r, int& b) {
+    l = dx + l / enlarge, t = dy + t / enlarge;
+    r = dx + (r + enlarge - 1) / enlarge, b = dy + (b + enlarge - 1) / enlarge;
+  };
   RecognizedText::Line line;
   int lineLeft = 0, lineTop = 0, lineRight = 0, lineBottom = 0;
   bool lineOpen = false;
@@ -150,7 +170,7 @@ void readPiece(const QImage& rgb, const QRect& piece, bool correctsLanguage, Pie
         continue;
       int l, t, r, b;
       if (!it->BoundingBox(tesseract::RIL_WORD, &l, &t, &r, &b)) continue;
-      l += dx, r += dx, t += dy, b += dy;
+      toImage(l, t, r, b);
       if (!lineOpen) {
         lineLeft = l, lineTop = t, lineRight = r, lineBottom = b;
         lineOpen = true;
@@ -168,8 +188,10 @@ void readPiece(const QImage& rgb, const QRect& piece, bool correctsLanguage, Pie
         if (!symbol) continue;
         std::optional<Rect> box;
         int sl, st, sr, sb;
-        if (symbols->BoundingBox(tesseract::RIL_SYMBOL, &sl, &st, &sr, &sb))
-          box = normalised(sl + dx, st + dy, sr + dx, sb + dy, size);
+        if (symbols->BoundingBox(tesseract::RIL_SYMBOL, &sl, &st, &sr, &sb)) {
+          toImage(sl, st, sr, sb);
+          box = normalised(sl, st, sr, sb, size);
+        }
         line.text += symbol.get();
         for (std::size_t n = Unicode::graphemeCount(symbol.get()); n > 0; --n) line.characterBoxes.push_back(box);
       } while (!symbols->IsAtFinalElement(tesseract::RIL_WORD, tesseract::RIL_SYMBOL) &&
@@ -187,7 +209,7 @@ void readPiece(const QImage& rgb, const QRect& piece, bool correctsLanguage, Pie
   EnginePool::shared().give(std::move(engine));
 }
 
-std::variant<RecognizedText, RecognitionError> recognized(const QImage& image, bool correctsLanguage) {
+std::variant<RecognizedText, RecognitionError> recognized(const QImage& image, bool correctsLanguage, int enlarge) {
   RecognizedText result;
   if (image.isNull() || image.width() < 1 || image.height() < 1) return result;
   // Transparent areas read as white, as they show.
@@ -212,7 +234,7 @@ std::variant<RecognizedText, RecognitionError> recognized(const QImage& image, b
   std::vector<Piece> read(pieces.size());
   Parallel::forEach(order.size(), [&](std::size_t i) {
     std::size_t index = order[i];
-    readPiece(rgb, pieces[index], correctsLanguage, read[index]);
+    readPiece(rgb, pieces[index], correctsLanguage, enlarge, read[index]);
   });
   for (auto& piece : read) {
     if (piece.unavailable) return RecognitionError::textUnavailable;
@@ -224,9 +246,9 @@ std::variant<RecognizedText, RecognitionError> recognized(const QImage& image, b
 
 }  // namespace
 
-std::variant<RecognizedText, RecognitionError> recognize(const QImage& image, bool correctsLanguage) {
+std::variant<RecognizedText, RecognitionError> recognize(const QImage& image, bool correctsLanguage, bool smallType) {
   try {
-    return recognized(image, correctsLanguage);
+    return recognized(image, correctsLanguage, smallType ? 2 : 1);
   } catch (const std::exception&) {
     // Memory ran out in a reader; every thread has ended by now.
     return RecognitionError::textFailed;

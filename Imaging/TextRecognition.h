@@ -14,8 +14,12 @@ namespace pictrove::TextRecognition {
 // image is cut into pieces that are read at the same time, each by its own
 // engine; engines are kept for later calls. Without language correction no
 // dictionary is used, so keys and addresses come out character by
-// character. A failure is an error, never a partial result.
-std::variant<RecognizedText, RecognitionError> recognize(const QImage& image, bool correctsLanguage);
+// character. For `smallType` (screens at scale 1) each piece is read at twice
+// its size, as the recogniser can't tell "@" or "." apart in type that small;
+// boxes stay in the image's terms. A failure is an error, never a partial
+// result.
+std::variant<RecognizedText, RecognitionError> recognize(const QImage& image, bool correctsLanguage,
+                                                         bool smallType = false);
 
 // Frees the engines kept between calls (some 20 MB each, one per core);
 // the next call loads them again.

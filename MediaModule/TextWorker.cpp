@@ -17,9 +17,14 @@ int main() {
     switch (request->job) {
       case TextWorkerWire::Job::text:
       case TextWorkerWire::Job::correctedText:
-        answer = TextWorkerWire::encode(
-            TextRecognition::recognize(request->image, request->job == TextWorkerWire::Job::correctedText));
+      case TextWorkerWire::Job::smallText:
+      case TextWorkerWire::Job::correctedSmallText: {
+        using Job = TextWorkerWire::Job;
+        const bool corrects = request->job == Job::correctedText || request->job == Job::correctedSmallText;
+        const bool small = request->job == Job::smallText || request->job == Job::correctedSmallText;
+        answer = TextWorkerWire::encode(TextRecognition::recognize(request->image, corrects, small));
         break;
+      }
       case TextWorkerWire::Job::faces: answer = TextWorkerWire::encode(FaceDetector::faces(request->image)); break;
     }
     if (!TextWorkerWire::sendFrame(channel, answer)) return 1;

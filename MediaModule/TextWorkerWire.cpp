@@ -190,7 +190,7 @@ std::optional<Request> receiveRequest(int socket) {
   auto width = header.get<std::int32_t>(), height = header.get<std::int32_t>();
   auto format = header.get<std::int32_t>();
   auto bytes = header.get<std::int64_t>();
-  if (!header.complete() || job < 1 || job > 3) return std::nullopt;
+  if (!header.complete() || job < 1 || job > 5) return std::nullopt;
   Request request{static_cast<Job>(job), {}};
   if (width == 0 && height == 0 && bytes == 0) return request;
   if (width < 1 || height < 1 || width > longestSide || height > longestSide || !isSentAsItIs(format))

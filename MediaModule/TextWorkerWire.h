@@ -20,7 +20,8 @@
 
 namespace pictrove::TextWorkerWire {
 
-enum class Job : std::uint32_t { text = 1, correctedText = 2, faces = 3 };
+// The small kinds read each piece at twice its size (TextRecognition.h).
+enum class Job : std::uint32_t { text = 1, correctedText = 2, faces = 3, smallText = 4, correctedSmallText = 5 };
 
 using TextAnswer = std::variant<RecognizedText, RecognitionError>;
 using FacesAnswer = std::variant<std::vector<Rect>, RecognitionError>;

@@ -183,8 +183,10 @@ std::variant<Answer, Outcome> ask(TextWorkerWire::Job job, const QImage& image, 
 
 }  // namespace
 
-std::variant<RecognizedText, RecognitionError> recognize(const QImage& image, bool correctsLanguage) {
-  auto job = correctsLanguage ? TextWorkerWire::Job::correctedText : TextWorkerWire::Job::text;
+std::variant<RecognizedText, RecognitionError> recognize(const QImage& image, bool correctsLanguage, bool smallType) {
+  using Job = TextWorkerWire::Job;
+  auto job = correctsLanguage ? (smallType ? Job::correctedSmallText : Job::correctedText)
+                              : (smallType ? Job::smallText : Job::text);
   auto answer = ask<TextWorkerWire::TextAnswer>(job, image, TextWorkerWire::decodeText);
   if (auto* outcome = std::get_if<Outcome>(&answer))
     return *outcome == Outcome::unavailable ? RecognitionError::textUnavailable : RecognitionError::textFailed;

@@ -21,7 +21,7 @@
 namespace pictrove::TextWorkers {
 
 // textUnavailable when no worker can be started, textFailed when one fails.
-std::variant<RecognizedText, RecognitionError> recognize(const QImage& image, bool correctsLanguage);
+std::variant<RecognizedText, RecognitionError> recognize(const QImage& image, bool correctsLanguage, bool smallType);
 // facesUnavailable and facesFailed in the same way.
 std::variant<std::vector<Rect>, RecognitionError> faces(const QImage& image);
 

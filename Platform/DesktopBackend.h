@@ -32,6 +32,7 @@ enum class DesktopAbility {
   windowStacking,    // a window of ours kept below every other one
   elementPositions,  // where accessibility's elements are on the screen
   cleanCapture,      // a still that leaves chosen windows out
+  pointerLeftOut,    // a still without the pointer in it
 };
 
 class DesktopBackend {

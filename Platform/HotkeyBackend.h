@@ -11,10 +11,11 @@
 namespace pictrove {
 
 struct HotkeyStatus {
-  enum class Kind { registered, taken, refused };
+  // pending: the desktop hasn't answered yet whether it binds the key.
+  enum class Kind { registered, taken, refused, pending };
   Kind kind = Kind::registered;
   int code = 0;  // the backend's error number for `refused`
-  std::string reason;  // the backend's own sentence for `refused`, when it has one
+  std::string reason;  // the backend's own sentence for `refused` and `pending`, when it has one
 
   bool ok() const { return kind == Kind::registered; }
 };
@@ -25,13 +26,18 @@ class HotkeyBackend {
 
   // Registers `hotkey` under `id`; a press later calls the handler with `id`.
   virtual HotkeyStatus add(const Hotkey& hotkey, std::uint32_t id) = 0;
+  // What `id` does, given before it is added: `name` the same from one start
+  // to the next, `title` the action's name, for a desktop that keeps the
+  // shortcuts in its own settings and shows them there.
+  virtual void describe(std::uint32_t /*id*/, const std::string& /*name*/, const std::string& /*title*/) {}
   virtual void remove(std::uint32_t id) = 0;
   virtual void removeAll() = 0;
 
   // Called on the main thread for every press of a registered key.
   virtual void setHandler(std::function<void(std::uint32_t id)> handler) = 0;
   // Called when what `add` answers may have changed (the desktop said late
-  // whether it takes shortcuts at all): every key is best added again.
+  // whether it takes shortcuts at all, or which of them it bound): every key
+  // is best added again.
   virtual void setAvailabilityHandler(std::function<void()>) {}
 
   // The stored key code of the key with this scan code, as the keyboard's

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <QApplication>
+#include <QPointer>
 #include <QLocale>
 #include <QTimer>
 #include <QMessageBox>
@@ -37,10 +38,21 @@ AIController::AIController(AppState& state, AppPaths paths, DefaultsStore& defau
   sibraAI_ = std::make_unique<sibra::SibraAI>(appName, sends, defaults_, std::move(backends.keys),
                                               std::move(backends.environment));
   // The file may be long (about a second at 10,000 entries): it is read on
-  // the index's lane, and what changes the index meanwhile waits for it.
+  // the index's lane, and what changes or searches the index meanwhile
+  // waits for it.
   Background::run(
-      Background::lane(indexLane), this, [store = indexStore_] { return store->load(); },
-      [this](CaptureSearchIndex loaded) { indexLoaded(std::move(loaded)); });
+      Background::lane(indexLane), this,
+      [store = indexStore_] {
+        auto index = std::make_shared<CaptureSearchIndex>(store->load());
+        return std::make_pair(index, store->problem());
+      },
+      [this](std::pair<std::shared_ptr<CaptureSearchIndex>, std::optional<StoredFileProblem>> loaded) {
+        if (loaded.second) hooks_.present(message(*loaded.second, indexStore_->url()));
+        // Matched with the history as read: one still being read would prune the index to nothing.
+        history_.whenLoaded([self = QPointer<AIController>(this), index = loaded.first] {
+          if (self) self->indexLoaded(std::move(*index));
+        });
+      });
   searcher_ = std::make_unique<CaptureSearcher>(history_, shared_);
   connect(this, &AIController::indexChanged, searcher_.get(), &CaptureSearcher::prepare);
   migrateEngine();
@@ -131,7 +143,10 @@ void AIController::indexLoaded(CaptureSearchIndex loaded) {
   {
     std::unique_lock lock(shared_->lock);
     shared_->index = std::move(loaded);
+    shared_->loaded = true;
+    shared_->historyAtLoad = std::make_shared<const std::vector<HistoryEntry>>(history_.history().entries);
   }
+  shared_->loadedChanged.notify_all();
   loading_ = false;
   for (auto& waiting : std::exchange(afterLoad_, {})) waiting();
   Q_EMIT indexChanged();

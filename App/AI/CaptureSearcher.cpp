@@ -31,6 +31,7 @@ const std::shared_ptr<const std::vector<HistoryEntry>>& CaptureSearcher::history
 }
 
 void CaptureSearcher::prepare() {
+  if (!index_->loaded) return;
   const std::uint64_t number = ++*latestPrepare_;
   Background::run(
       Background::lane(lane), this,
@@ -54,12 +55,20 @@ Background::Job CaptureSearcher::search(std::string query, std::size_t excerpts,
   // One search at a time, in the order asked.
   Background::Job job = Background::run(
       Background::lane(lane), this,
-      [index = index_, prepared = prepared_, history = history(), query = std::move(query),
+      [index = index_, prepared = prepared_, history = index_->loaded ? history() : nullptr, query = std::move(query),
        excerpts](const Background::Token& token) {
         // Replaced by a later question before it began.
         if (token.stopRequested()) return std::vector<SearchHit>{};
         std::shared_lock lock(index->lock);
-        return index->index.search(query, prepared->matched(index->index, history), excerpts);
+        auto searched = history;
+        if (!searched) {
+          // Asked while the index file was read: answered once it is, among
+          // the history it was read for.
+          index->loadedChanged.wait(lock, token.stopToken(), [&] { return index->loaded; });
+          if (!index->loaded) return std::vector<SearchHit>{};
+          searched = index->historyAtLoad;
+        }
+        return index->index.search(query, prepared->matched(index->index, searched), excerpts);
       },
       [done = std::move(done)](std::vector<SearchHit> hits) { done(std::move(hits)); });
   searches_.push_back(job);

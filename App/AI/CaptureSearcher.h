@@ -4,6 +4,7 @@
 // controller changes the index on the GUI thread under the write lock; a
 // search holds the read lock while it runs, and answers on the GUI thread.
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -26,19 +27,26 @@ class CaptureSearcher final : public QObject {
   Q_OBJECT
 
  public:
-  // The index and its lock, shared with the worker.
+  // The index and its lock, shared with the worker. Until `loaded` the
+  // index file is still being read; then `historyAtLoad` is the history the
+  // index was read for, and `loadedChanged` is told.
   struct SharedIndex {
     std::shared_mutex lock;
     CaptureSearchIndex index;
+    bool loaded = false;
+    std::shared_ptr<const std::vector<HistoryEntry>> historyAtLoad;
+    std::condition_variable_any loadedChanged;
   };
 
   CaptureSearcher(HistoryService& history, std::shared_ptr<SharedIndex> index);
   ~CaptureSearcher() override;
 
   // The hits for `query` among the capture history as it is now, best first,
-  // the first `excerpts` with their snippets. `done` is called on this thread,
-  // later, unless the searcher is gone by then or the job was cancelled; a
-  // search cancelled before it began is skipped.
+  // the first `excerpts` with their snippets; asked while the index file is
+  // still being read, they wait for it, never taking the empty index for it.
+  // `done` is called on this thread, later, unless the searcher is gone by
+  // then or the job was cancelled; a search cancelled before it began is
+  // skipped.
   Background::Job search(std::string query, std::size_t excerpts,
                          std::function<void(std::vector<SearchHit>)> done);
   // Whether an answer is still to come.

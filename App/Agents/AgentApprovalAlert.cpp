@@ -83,6 +83,10 @@ void AgentApprovalAlert::ask(const AgentApprovalPrompt& prompt, std::function<vo
   }
   layout->addLayout(buttons);
   dialog->setMinimumWidth(460);
+  // A fixed size: tiling desktops (sway) float a window that can't be
+  // resized instead of giving it a tile and moving the person's windows.
+  dialog->adjustSize();
+  dialog->setFixedSize(dialog->size());
 
   // Answered once: whichever comes first of a button, a close and the timer.
   auto answer = std::make_shared<std::function<void(AgentApprovalChoice)>>(std::move(done));

@@ -20,7 +20,6 @@
 #include "Imaging/PairRenderer.h"
 #include "Imaging/RecognitionError.h"
 #include "Imaging/SensitiveRegionFinder.h"
-#include "Imaging/TextRecognition.h"
 #include "Platform/Linux/Files/PrivateFolder.h"
 #include "Platform/ScreenBackend.h"
 
@@ -217,7 +216,7 @@ AgentController::Redaction AgentController::redacted(const QImage& image, double
   if (!redact) return {image, std::nullopt};
   // Text reading first, then faces and the pixelation, timed apart.
   auto found = [&]() -> SensitiveRegionFinder::RedactedResult {
-    auto text = TextRecognition::recognize(image, false);
+    auto text = SensitiveRegionFinder::readText(image, scale);
     if (marks) marks->mark("text-read");
     if (auto* error = std::get_if<RecognitionError>(&text)) return *error;
     return SensitiveRegionFinder::redacted(std::get<RecognizedText>(text), image, scale, true);

@@ -156,9 +156,14 @@ QRect AgentIndicator::noticeFrame(const QRect& available, const std::optional<QR
   }
   // A tray on the lower half of the screen (a panel at the bottom, or low on
   // a side) has the notice above it, at the bottom of the available area.
+  // A panel that reserves no room leaves its icon inside that area: the
+  // notice then keeps clear of the icon, which stays there to be clicked.
   int y = available.y() + belowBar;
-  if (icon && icon->isValid() && icon->center().y() > available.center().y())
-    y = available.y() + available.height() - belowBar - noticeHeight;
+  if (!icon || !icon->isValid()) return {x, y, noticeWidth, noticeHeight};
+  const bool low = icon->center().y() > available.center().y();
+  if (low) y = available.y() + available.height() - belowBar - noticeHeight;
+  if (QRect(x, y, noticeWidth, noticeHeight).intersects(*icon))
+    y = low ? icon->y() - belowBar - noticeHeight : icon->y() + icon->height() + belowBar;
   return {x, y, noticeWidth, noticeHeight};
 }
 

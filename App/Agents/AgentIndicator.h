@@ -48,8 +48,9 @@ class AgentIndicator final : public QObject {
 
   // The notice's place in the window system's coordinates (y down): 8 points
   // inside the top of the available area, or its bottom when the tray icon
-  // lies on the lower half of the screen; beside the tray icon when its place
-  // is known and kept 12 points inside both edges, else at the right.
+  // lies on the lower half of the screen, and never over the icon; beside
+  // the tray icon when its place is known and kept 12 points inside both
+  // edges, else at the right.
   static QRect noticeFrame(const QRect& available, const std::optional<QRect>& icon);
 
   static QIcon eyeIcon();

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
@@ -58,19 +59,27 @@ BeautifyStyle startingStyle(const BeautifyPreferences& beautify, std::optional<U
   return BeautifyStyle(64, BeautifyBackground::gradient(first.start, first.end), 12, 24, BeautifySize::original());
 }
 
+// A round face of the fill, ringed inside its edge: wider in the accent
+// colour when chosen.
 QPushButton* swatch(const QString& name, const QBrush& fill, bool selected, QWidget* parent) {
   auto* button = new QPushButton(parent);
   button->setFixedSize(22, 22);
+  button->setFlat(true);
   button->setToolTip(name);
   button->setAccessibleName(name);
-  QColor ring = selected ? MakerPalette::accent.current() : MakerPalette::rule.current();
-  QString background = fill.gradient() != nullptr
-                           ? QStringLiteral("qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2)")
-                                 .arg(fill.gradient()->stops().front().second.name(QColor::HexArgb),
-                                      fill.gradient()->stops().back().second.name(QColor::HexArgb))
-                           : fill.color().name(QColor::HexArgb);
-  button->setStyleSheet(QStringLiteral("QPushButton { border-radius: 11px; border: %1px solid %2; background: %3; }")
-                            .arg(selected ? QStringLiteral("2.5") : QStringLiteral("1"), ring.name(), background));
+  const qreal ratio = parent->devicePixelRatioF();
+  QPixmap face(QSize(22, 22) * ratio);
+  face.setDevicePixelRatio(ratio);
+  face.fill(Qt::transparent);
+  QPainter painter(&face);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const qreal ring = selected ? 2.5 : 1;
+  painter.setPen(QPen(selected ? MakerPalette::accent.current() : MakerPalette::rule.current(), ring));
+  painter.setBrush(fill);
+  painter.drawEllipse(QRectF(ring / 2, ring / 2, 22 - ring, 22 - ring));
+  painter.end();
+  button->setIcon(QIcon(face));
+  button->setIconSize(QSize(22, 22));
   return button;
 }
 
@@ -93,12 +102,15 @@ BeautifyPanel::BeautifyPanel(QImage image, double scale, std::string baseName, B
   previewColumn->setSpacing(8);
   previewColumn->setContentsMargins(20, 20, 20, 12);
   previewLabel_ = new QLabel(tr("Rendering\u2026"), this);
+  previewLabel_->setObjectName(QStringLiteral("beautifyPreview"));
   previewLabel_->setAlignment(Qt::AlignCenter);
   previewLabel_->setMinimumSize(200, 150);
   previewLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
   sizeLabel_ = new QLabel(this);
+  sizeLabel_->setObjectName(QStringLiteral("beautifySizeText"));
   sizeLabel_->setAlignment(Qt::AlignCenter);
   noteLabel_ = new QLabel(this);
+  noteLabel_->setObjectName(QStringLiteral("beautifyNote"));
   noteLabel_->setAlignment(Qt::AlignCenter);
   noteLabel_->hide();
   previewColumn->addWidget(previewLabel_, 1);
@@ -118,11 +130,14 @@ BeautifyPanel::BeautifyPanel(QImage image, double scale, std::string baseName, B
   connect(debounce_, &QTimer::timeout, this, [this] { render(); });
   syncControls();
   styleChanged();
+  // Presets saved in another window, or renamed in Settings, show here too.
+  connect(&beautify_.state(), &AppState::preferencesChanged, this, [this] { fillPresets(); });
 }
 
 void BeautifyPanel::buildControls(QVBoxLayout* column) {
   auto* form = new QFormLayout;
   presetPicker_ = new QComboBox(this);
+  presetPicker_->setObjectName(QStringLiteral("beautifyPreset"));
   form->addRow(tr("Preset"), presetPicker_);
   fillPresets();
   connect(presetPicker_, &QComboBox::activated, this, [this](int index) {
@@ -138,6 +153,7 @@ void BeautifyPanel::buildControls(QVBoxLayout* column) {
   });
 
   backgroundPicker_ = new QComboBox(this);
+  backgroundPicker_->setObjectName(QStringLiteral("beautifyBackground"));
   backgroundPicker_->addItems({tr("None"), tr("Color"), tr("Gradient"), tr("Wallpaper")});
   form->addRow(tr("Background"), backgroundPicker_);
   connect(backgroundPicker_, &QComboBox::activated, this, [this](int index) {
@@ -160,11 +176,12 @@ void BeautifyPanel::buildControls(QVBoxLayout* column) {
   new QHBoxLayout(backgroundDetail_);
   form->addRow(backgroundDetail_);
 
-  auto slider = [&](const QString& title, int upper, int BeautifyStyle::*field) {
+  auto slider = [&](const char* name, const QString& title, int upper, int BeautifyStyle::*field) {
     auto* line = new QWidget(this);
     auto* layout = new QHBoxLayout(line);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* control = new QSlider(Qt::Horizontal, line);
+    control->setObjectName(QString::fromLatin1(name));
     control->setRange(0, upper);
     auto* value = new QLabel(line);
     value->setFixedWidth(32);
@@ -182,11 +199,12 @@ void BeautifyPanel::buildControls(QVBoxLayout* column) {
     control->setProperty("valueLabel", QVariant::fromValue<QObject*>(value));
     return control;
   };
-  padding_ = slider(tr("Padding"), 400, &BeautifyStyle::padding);
-  corners_ = slider(tr("Corners"), 60, &BeautifyStyle::cornerRadius);
-  shadow_ = slider(tr("Shadow"), 80, &BeautifyStyle::shadow);
+  padding_ = slider("beautifyPadding", tr("Padding"), 400, &BeautifyStyle::padding);
+  corners_ = slider("beautifyCorners", tr("Corners"), 60, &BeautifyStyle::cornerRadius);
+  shadow_ = slider("beautifyShadow", tr("Shadow"), 80, &BeautifyStyle::shadow);
 
   sizePicker_ = new QComboBox(this);
+  sizePicker_->setObjectName(QStringLiteral("beautifySize"));
   for (const BeautifySizePreset& preset : BeautifySize::presets())
     sizePicker_->addItem(tr(std::string(preset.name).c_str()), QString::fromUtf8(preset.alias.data(), int(preset.alias.size())));
   sizePicker_->addItem(tr("Custom"), QStringLiteral("custom"));
@@ -208,6 +226,8 @@ void BeautifyPanel::buildControls(QVBoxLayout* column) {
   custom->setContentsMargins(0, 0, 0, 0);
   widthField_ = new QSpinBox(customRow_);
   heightField_ = new QSpinBox(customRow_);
+  widthField_->setObjectName(QStringLiteral("beautifyWidth"));
+  heightField_->setObjectName(QStringLiteral("beautifyHeight"));
   for (QSpinBox* field : {widthField_, heightField_}) {
     field->setRange(1, 99999);
     field->setFixedWidth(70);
@@ -231,8 +251,10 @@ void BeautifyPanel::buildControls(QVBoxLayout* column) {
 
   auto* presetRow = new QHBoxLayout;
   presetName_ = new QLineEdit(this);
+  presetName_->setObjectName(QStringLiteral("beautifyPresetName"));
   presetName_->setPlaceholderText(tr("Name"));
   savePresetButton_ = new QPushButton(tr("Save Preset"), this);
+  savePresetButton_->setObjectName(QStringLiteral("beautifySavePreset"));
   savePresetButton_->setEnabled(false);
   presetRow->addWidget(presetName_, 1);
   presetRow->addWidget(savePresetButton_);
@@ -249,8 +271,10 @@ void BeautifyPanel::buildControls(QVBoxLayout* column) {
   column->addStretch();
   auto* buttons = new QHBoxLayout;
   auto* copyButton = new QPushButton(tr("Copy"), this);
+  copyButton->setObjectName(QStringLiteral("beautifyCopy"));
   copyButton->setShortcut(QKeySequence::Copy);
   auto* saveButton = new QPushButton(tr("Save"), this);
+  saveButton->setObjectName(QStringLiteral("beautifySave"));
   saveButton->setShortcut(QKeySequence::Save);
   saveButton->setDefault(true);
   buttons->addWidget(copyButton);
@@ -341,6 +365,7 @@ void BeautifyPanel::syncControls() {
     case BeautifyBackground::Kind::gradient: {
       for (const BeautifyGradient& preset : BeautifyGradient::presets()) {
         QLinearGradient fill(0, 0, 1, 1);
+        fill.setCoordinateMode(QGradient::ObjectBoundingMode);
         fill.setColorAt(0, qColor(preset.start));
         fill.setColorAt(1, qColor(preset.end));
         auto* button = swatch(QString::fromStdString(preset.name), QBrush(fill),

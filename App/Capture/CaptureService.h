@@ -119,6 +119,8 @@ class CaptureService final : public QObject {
   // in front; false when no flow may start. The end brings our windows back.
   bool beginCapture();
   void endCapture();
+  // A picker or countdown is up, waiting for the person.
+  bool waitsForThePerson() const { return uses_.surfaces.waitsForThePerson(); }
 
   void captureArea(std::optional<int> timer = std::nullopt);
   void captureWindow();

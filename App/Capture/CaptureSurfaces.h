@@ -45,6 +45,8 @@ class CaptureSurfaces {
   virtual void askForElementAccessibility(bool /*canOpenSettings*/, std::function<void(bool)> done) { done(false); }
   // Shows the numbers one a second; false when the person cancelled.
   virtual void countdown(const std::vector<int>& ticks, std::function<void(bool ranOut)> done) = 0;
+  // Whether a picker or countdown of these is waiting for the person now.
+  virtual bool waitsForThePerson() const { return false; }
   // X11 cannot leave a window out of a grab: hides every window of ours and
   // runs `then` once the screen shows what lies beneath them (at once when
   // nothing of ours was on screen).

@@ -10,11 +10,15 @@ void HotkeyCenter::install() {
   backend_.setHandler([this](std::uint32_t id) { fire(id); });
 }
 
-std::optional<std::string> HotkeyCenter::add(const Hotkey& hotkey, std::uint32_t id) {
+std::optional<std::string> HotkeyCenter::add(const Hotkey& hotkey, std::uint32_t id, const std::string& name,
+                                             const std::string& title) {
+  backend_.describe(id, name, title);
   HotkeyStatus status = backend_.add(hotkey, id);
+  if (status.kind == HotkeyStatus::Kind::pending) pending_ = true;
   switch (status.kind) {
     case HotkeyStatus::Kind::registered: return std::nullopt;
     case HotkeyStatus::Kind::taken: return "Another app already uses " + hotkey.display() + ".";
+    case HotkeyStatus::Kind::pending:
     case HotkeyStatus::Kind::refused:
       if (!status.reason.empty()) return status.reason;
       break;
@@ -37,13 +41,14 @@ void HotkeyCenter::registerHotkeys(const std::map<HotkeyAction, Hotkey>& actions
   unregisterAll();
   failures_.clear();
   commandFailures_.clear();
+  pending_ = false;
 
   std::uint32_t position = 0;
   for (HotkeyAction action : allCases<HotkeyAction>()) {
     std::uint32_t id = ++position;
     auto it = actions.find(action);
     if (it == actions.end()) continue;
-    if (auto problem = add(it->second, id)) {
+    if (auto problem = add(it->second, id, std::string(toString(action)), std::string(title(action)))) {
       failures_[action] = *problem;
     } else {
       references_.push_back(id);
@@ -55,7 +60,7 @@ void HotkeyCenter::registerHotkeys(const std::map<HotkeyAction, Hotkey>& actions
     auto it = commands.find(catalogue[row].id);
     if (it == commands.end()) continue;
     std::uint32_t id = commandBase + static_cast<std::uint32_t>(row);
-    if (auto problem = add(it->second, id)) {
+    if (auto problem = add(it->second, id, "command-" + catalogue[row].id.rawValue, catalogue[row].title)) {
       commandFailures_[it->first] = *problem;
     } else {
       references_.push_back(id);
@@ -71,7 +76,7 @@ void HotkeyCenter::setTransient(const std::optional<Hotkey>& hotkey, std::functi
   }
   if (hotkey) transient_ = Transient{*hotkey, std::move(perform)};
   else transient_.reset();
-  if (!suspended_ && transient_) transientRegistered_ = !add(transient_->hotkey, transientID).has_value();
+  if (!suspended_ && transient_) transientRegistered_ = !add(transient_->hotkey, transientID, "transient", "Pictrove").has_value();
 }
 
 void HotkeyCenter::suspend() {

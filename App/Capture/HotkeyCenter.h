@@ -34,6 +34,10 @@ class HotkeyCenter {
   const std::map<HotkeyAction, std::string>& failures() const { return failures_; }
   const std::map<ActionID, std::string>& commandFailures() const { return commandFailures_; }
 
+  // Whether the desktop has yet to say if it binds some of them (those are
+  // among the failures until it does).
+  bool awaitsDesktop() const { return pending_; }
+
   bool isInstalled() const { return installed_; }
   bool isSuspended() const { return suspended_; }
 
@@ -59,12 +63,15 @@ class HotkeyCenter {
   void fire(std::uint32_t id);
 
  private:
-  std::optional<std::string> add(const Hotkey& hotkey, std::uint32_t id);
+  // `name` and `title` as HotkeyBackend::describe takes them.
+  std::optional<std::string> add(const Hotkey& hotkey, std::uint32_t id, const std::string& name,
+                                 const std::string& title);
   void unregisterAll();
 
   HotkeyBackend& backend_;
   bool installed_ = false;
   bool suspended_ = false;
+  bool pending_ = false;
   std::map<HotkeyAction, std::string> failures_;
   std::map<ActionID, std::string> commandFailures_;
   std::vector<std::uint32_t> references_;

@@ -29,11 +29,13 @@ QtCaptureSurfaces::QtCaptureSurfaces(ScreenBackend& screen, OwnWindows& windows)
 void QtCaptureSurfaces::pickArea(const std::vector<DisplayInfo>& displays, const Stills& frozen, AreaPurpose purpose,
                                  std::function<void(std::optional<AreaSelection>)> done) {
   auto* picker = new AreaPicker;
+  ++open_;
   picker->placesWindows = windows_.placesWindows();
   picker->pick(displays, frozen, purpose, screen_.primaryScreenRect(), screen_.pointerLocation(),
                [this, picker, done = std::move(done)](std::optional<AreaSelection> selection) {
                  picker->deleteLater();
                  justClosed_ = true;
+                 --open_;
                  done(std::move(selection));
                });
 }
@@ -41,12 +43,14 @@ void QtCaptureSurfaces::pickArea(const std::vector<DisplayInfo>& displays, const
 void QtCaptureSurfaces::pickWindow(const std::vector<DisplayInfo>& displays, const Stills& stills,
                                    std::function<void(std::optional<WindowCandidate>)> done) {
   auto* picker = new WindowPicker;
+  ++open_;
   picker->placesWindows = windows_.placesWindows();
   picker->pick(displays, stills, screen_.windowsFrontToBack(), screen_.ownPid(), screen_.primaryScreenRect(),
                screen_.pointerLocation(),
                [this, picker, done = std::move(done)](std::optional<WindowCandidate> window) {
                  picker->deleteLater();
                  justClosed_ = true;
+                 --open_;
                  done(std::move(window));
                });
 }
@@ -55,12 +59,14 @@ void QtCaptureSurfaces::pickElement(const std::vector<DisplayInfo>& displays, co
                                     bool accessibilityAllowed, ElementReader& reader,
                                     std::function<void(std::optional<ElementPick>)> done) {
   auto* picker = new ElementPicker(reader);
+  ++open_;
   picker->placesWindows = windows_.placesWindows();
   picker->pick(displays, stills, screen_.windowsFrontToBack(), screen_.ownPid(), screen_.primaryScreenRect(),
                screen_.pointerLocation(), accessibilityAllowed,
                [this, picker, done = std::move(done)](std::optional<ElementPick> pick) {
                  picker->deleteLater();
                  justClosed_ = true;
+                 --open_;
                  done(std::move(pick));
                });
 }
@@ -89,9 +95,11 @@ void QtCaptureSurfaces::countdown(const std::vector<int>& ticks, std::function<v
   if (auto display = CaptureGeometry::display(pointer, displays)) visible = display->frame;
   Rect frame = SelfTimer::countdownFrame(pointer, {SelfTimerCountdown::side, SelfTimerCountdown::side}, visible, 24);
   auto* badge = new SelfTimerCountdown(ScreenPlacement::screenRect(frame, screen_.primaryScreenRect()));
+  ++open_;
   badge->run(ticks, [this, badge, done = std::move(done)](bool ranOut) {
     badge->deleteLater();
     justClosed_ = true;
+    --open_;
     done(ranOut);
   });
 }

@@ -35,6 +35,7 @@ class QtCaptureSurfaces final : public QObject, public CaptureSurfaces {
                    ElementReader& reader, std::function<void(std::optional<ElementPick>)> done) override;
   void askForElementAccessibility(bool canOpenSettings, std::function<void(bool)> done) override;
   void countdown(const std::vector<int>& ticks, std::function<void(bool)> done) override;
+  bool waitsForThePerson() const override { return open_ > 0; }
   void hideOwnWindows(std::function<void()> then) override;
   void clearForGrab(std::function<void()> then) override;
   void clearAroundOwnWindows(std::function<bool()> around, std::function<void()> then) override;
@@ -80,6 +81,7 @@ class QtCaptureSurfaces final : public QObject, public CaptureSurfaces {
   bool forCleanCapture_ = false;
   // A picker or badge of ours just left the screen.
   bool justClosed_ = false;
+  int open_ = 0;  // pickers and countdowns on screen
   // When a window of ours last came, went or was exposed.
   Clock::time_point lastChange_;
 };

@@ -1,8 +1,12 @@
 #include "App/Editor/EditorHelp.h"
 
+#include <algorithm>
+
 #include <QFontDatabase>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "App/Shell/MakerPalette.h"
@@ -94,7 +98,16 @@ void EditorHelpButton::toggle() {
   layout->addWidget(new EditorHelpView(popup));
   popup->adjustSize();
   QPoint below = mapToGlobal(QPoint(width() / 2, height()));
-  popup->move(below.x() - popup->width() / 2, below.y() + 4);
+  QPoint place(below.x() - popup->width() / 2, below.y() + 4);
+  // Centred under the button, but whole on its screen: the button sits near
+  // the window's right end, and the window may reach the screen's.
+  QScreen* screen = QGuiApplication::screenAt(below);
+  if (!screen) screen = this->screen();
+  if (screen) {
+    QRect area = screen->availableGeometry();
+    place.setX(std::max(area.left(), std::min(place.x(), area.left() + area.width() - popup->width())));
+  }
+  popup->move(place);
   popover_ = popup;
   popup->show();
 }

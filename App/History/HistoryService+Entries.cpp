@@ -95,6 +95,7 @@ void HistoryService::reveal(const HistoryEntry& entry) {
 }
 
 void HistoryService::deleteFromHistory(const HistoryEntry& entry) {
+  if (waitsForLoad([this, entry] { deleteFromHistory(entry); })) return;
   CaptureHistory next = *history_;
   if (!next.remove(entry.id)) return;
   setHistory(std::move(next));

@@ -1,14 +1,17 @@
 // Remembering captures, the history's own copies of them, retention and
 // pruning, and opening a remembered capture.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <algorithm>
 #include <unistd.h>
 #include <array>
 #include <fstream>
 #include <map>
 #include <unordered_set>
+#include <utility>
 
 #include <QCoreApplication>
+#include <QImageReader>
 
 #include "App/History/HistoryService.h"
 #include "App/Repro/ReproController.h"
@@ -19,7 +22,10 @@
 #include "Core/Base/LeftoverFiles.h"
 #include "Core/Base/NewFile.h"
 #include "Core/Base/PrivateDirectory.h"
+#include "Core/Base/StoredFile.h"
 #include "Core/History/HistoryRetention.h"
+#include "Core/History/OwnScreenshotName.h"
+#include "Core/Settings/ImageFormat.h"
 #include "Core/Settings/OutputNaming.h"
 
 namespace pictrove {
@@ -37,7 +43,67 @@ std::filesystem::path sidecar(const std::filesystem::path& file) {
   return s.replace_extension("repro.json");
 }
 
+// Where our screenshots are saved, and what they are named.
+struct OwnScreenshots {
+  std::filesystem::path folder;
+  std::string pattern;
+  std::string extension;
+  bool wanted = false;  // the history keeps captures
+};
+
+// The screenshots of ours in the save folder that `history` doesn't list
+// and that were written after the history file last was: what a kill
+// during a burst of captures left unlisted. Without a history file there is
+// nothing to go by, and nothing is taken.
+std::vector<HistoryEntry> unlistedScreenshots(const OwnScreenshots& own, const CaptureHistory& history,
+                                              const std::filesystem::path& historyFile) {
+  struct stat listed {};
+  if (!own.wanted || ::stat(historyFile.c_str(), &listed) != 0) return {};
+  std::unordered_set<std::string> named;
+  for (const HistoryEntry& entry : history.entries) {
+    named.insert(entry.path);
+    if (entry.copyPath) named.insert(*entry.copyPath);
+  }
+  const auto after = [&](const struct timespec& t) {
+    return t.tv_sec > listed.st_mtim.tv_sec || (t.tv_sec == listed.st_mtim.tv_sec && t.tv_nsec > listed.st_mtim.tv_nsec);
+  };
+  std::vector<HistoryEntry> found;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(own.folder, error), end; !error && it != end; it.increment(error)) {
+    const std::filesystem::path& file = it->path();
+    struct stat info {};
+    if (named.contains(file.string()) || ::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        !after(info.st_mtim) || !OwnScreenshotName::matches(own.pattern, file.filename().string(), own.extension))
+      continue;
+    HistoryEntry entry;
+    entry.id = Uuid::random();
+    entry.path = file.string();
+    entry.kind = CaptureKind::screenshot;
+    entry.date = Date{double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) / 1e9};
+    entry.bytes = std::int64_t(info.st_size);
+    const QSize size = QImageReader(QString::fromStdString(entry.path)).size();
+    // Named like ours but no image: not ours after all.
+    if (!size.isValid() || size.isEmpty()) continue;
+    entry.pixelWidth = size.width();
+    entry.pixelHeight = size.height();
+    found.push_back(std::move(entry));
+  }
+  // Oldest first, as they were taken.
+  std::sort(found.begin(), found.end(), [](const HistoryEntry& a, const HistoryEntry& b) { return a.date < b.date; });
+  return found;
+}
+
 }  // namespace
+
+// What the history's lane found at start.
+struct HistoryService::Loaded {
+  CaptureHistory stored;
+  // Without the entries whose files are gone.
+  CaptureHistory present;
+  std::optional<StoredFileProblem> problem;
+  // Our screenshots the file doesn't list, oldest first.
+  std::vector<HistoryEntry> unlisted;
+};
 
 HistoryService::HistoryService(AppState& state, AppPaths paths, Alerts& alerts, Trash& trash, FileOpener& opener,
                                Handoff handoff)
@@ -48,19 +114,56 @@ HistoryService::HistoryService(AppState& state, AppPaths paths, Alerts& alerts, 
       opener_(opener),
       handoff_(std::move(handoff)),
       store_(std::make_shared<HistoryStore>(paths_.historyFile())) {
-  history_ = std::make_shared<const CaptureHistory>(store_->load());
-  removeLeftoverFiles();
-  // Copies that failed last time, or that a quit kept from their entries,
-  // while the list is still the stored one.
-  restoreHistoryCopies(true);
-  CaptureHistory present = *history_;
-  present.prune(fileExists);
-  history_ = std::make_shared<const CaptureHistory>(std::move(present));
+  // A long history, a slow disk or something other than a file in its place
+  // never holds the start: read on the lane its saves take, before any of them.
+  Background::run(
+      Background::lane(historyLane), this,
+      [store = store_, leftovers = leftoverFolders(),
+       own = OwnScreenshots{state_.preferences().saveFolder(paths_.saveFolders), state_.preferences().filenamePattern,
+                            std::string(info(state_.preferences().imageFormat).fileExtension),
+                            state_.preferences().keepHistory}] {
+        for (const std::filesystem::path& folder : leftovers) LeftoverFiles::remove(folder);
+        Loaded loaded;
+        loaded.stored = store->load();
+        loaded.problem = store->problem();
+        loaded.unlisted = unlistedScreenshots(own, loaded.stored, store->url());
+        loaded.present = loaded.stored;
+        loaded.present.prune(fileExists);
+        return loaded;
+      },
+      [this](Loaded loaded) { historyLoaded(std::move(loaded)); });
 }
 
 HistoryService::~HistoryService() = default;
 
+void HistoryService::historyLoaded(Loaded loaded) {
+  history_ = std::make_shared<const CaptureHistory>(std::move(loaded.stored));
+  loaded_ = true;
+  // Copies that failed last time, or that a quit kept from their entries,
+  // while the list is still the stored one.
+  restoreHistoryCopies(true);
+  history_ = std::make_shared<const CaptureHistory>(std::move(loaded.present));
+  if (loaded.problem)
+    alerts_.show(std::string(storedFileProblemTitle), message(*loaded.problem, store_->url()));
+  if (!history_->entries.empty()) Q_EMIT historyChanged();
+  // Remembered as they would have been, had the run that took them not been cut short.
+  for (HistoryEntry& entry : loaded.unlisted) remember(std::move(entry));
+  for (auto& waiting : std::exchange(afterLoad_, {})) waiting();
+}
+
+void HistoryService::whenLoaded(std::function<void()> f) {
+  if (loaded_) f();
+  else afterLoad_.push_back(std::move(f));
+}
+
+bool HistoryService::waitsForLoad(std::function<void()> change) {
+  if (loaded_) return false;
+  afterLoad_.push_back(std::move(change));
+  return true;
+}
+
 void HistoryService::setHistory(CaptureHistory history) {
+  if (waitsForLoad([this, history] { setHistory(history); })) return;
   if (history == *history_) return;
   // A new value each time: those holding the old one keep it unchanged.
   history_ = std::make_shared<const CaptureHistory>(std::move(history));
@@ -120,8 +223,8 @@ std::optional<std::filesystem::path> HistoryService::makeHistoryCopy(const std::
 }
 
 bool HistoryService::needsHistoryCopy(const HistoryEntry& entry) const {
-  return entry.kind == CaptureKind::screenshot && !entry.copyPath &&
-         !HistoryRetention::isInside(entry.path, paths_.historyFolder());
+  // Recordings too, made in the background like every copy.
+  return !entry.copyPath && !HistoryRetention::isInside(entry.path, paths_.historyFolder());
 }
 
 namespace {
@@ -306,16 +409,17 @@ void HistoryService::restoreHistoryCopies(bool strays) {
   copyIntoHistory(std::move(missing), false, strays);
 }
 
-void HistoryService::removeLeftoverFiles() const {
+std::vector<std::filesystem::path> HistoryService::leftoverFolders() const {
   const AppPaths& paths = paths_;
-  for (const std::filesystem::path& folder :
-       {state_.preferences().saveFolder(paths.saveFolders), state_.preferences().saveFolder(paths.saveFolders, CaptureKind::recording),
-        paths.historyFolder(), paths.dataFolder})
-    LeftoverFiles::remove(folder);
-  for (const std::filesystem::path& folder : paths.holdingFolders()) LeftoverFiles::remove(folder);
+  std::vector<std::filesystem::path> folders = {state_.preferences().saveFolder(paths.saveFolders),
+                                                state_.preferences().saveFolder(paths.saveFolders, CaptureKind::recording),
+                                                paths.historyFolder(), paths.dataFolder};
+  for (const std::filesystem::path& folder : paths.holdingFolders()) folders.push_back(folder);
+  return folders;
 }
 
 void HistoryService::remember(HistoryEntry entry) {
+  if (waitsForLoad([this, entry] { remember(entry); })) return;
   if (!state_.preferences().keepHistory) return;
   CaptureHistory next = *history_;
   bool known = std::any_of(next.entries.begin(), next.entries.end(), [&](const auto& e) { return e.id == entry.id; });
@@ -370,7 +474,13 @@ void HistoryService::deleteHistoryCopies(const std::vector<HistoryEntry>& remove
   });
 }
 
+void HistoryService::historyTurnedOn() {
+  if (waitsForLoad([this] { historyTurnedOn(); })) return;
+  saveHistory(false);
+}
+
 void HistoryService::applyHistoryRetention() {
+  if (waitsForLoad([this] { applyHistoryRetention(); })) return;
   CaptureHistory next = *history_;
   std::vector<HistoryEntry> removed = next.apply(historyLimit());
   if (removed.empty()) return;
@@ -381,6 +491,7 @@ void HistoryService::applyHistoryRetention() {
 }
 
 void HistoryService::clearHistory() {
+  if (waitsForLoad([this] { clearHistory(); })) return;
   std::vector<HistoryEntry> removed = history_->entries;
   setHistory(CaptureHistory{});
   deleteHistoryCopies(removed);
@@ -401,7 +512,10 @@ void HistoryService::historyDiskUsage(QObject* context, std::function<void(std::
       std::move(done));
 }
 
-void HistoryService::pruneHistory() { pruneHistory(fileExists); }
+void HistoryService::pruneHistory() {
+  if (waitsForLoad([this] { pruneHistory(); })) return;
+  pruneHistory(fileExists);
+}
 
 void HistoryService::pruneHistory(const FileExistsTest& exists) {
   // Pruning changes only entries whose file is gone: when every file is
@@ -422,6 +536,7 @@ void HistoryService::pruneHistory(const FileExistsTest& exists) {
 }
 
 void HistoryService::pruneHistoryInBackground() {
+  if (waitsForLoad([this] { pruneHistoryInBackground(); })) return;
   Background::run(
       Background::pool(), this,
       [history = history_] {
@@ -442,6 +557,7 @@ void HistoryService::pruneHistoryInBackground() {
 }
 
 void HistoryService::forgetDeleted(const HistoryEntry& entry) {
+  if (waitsForLoad([this, entry] { forgetDeleted(entry); })) return;
   CaptureHistory next = *history_;
   next.remove(entry.id);
   setHistory(std::move(next));
@@ -450,6 +566,7 @@ void HistoryService::forgetDeleted(const HistoryEntry& entry) {
 }
 
 void HistoryService::restoreDeleted(const HistoryEntry& entry) {
+  if (waitsForLoad([this, entry] { restoreDeleted(entry); })) return;
   if (!state_.preferences().keepHistory) return;
   CaptureHistory next = *history_;
   next.add(entry, std::nullopt);

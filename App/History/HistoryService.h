@@ -47,10 +47,12 @@ class HistoryService final : public QObject {
     std::function<EditorOpener*()> editor;
   };
 
-  // Loads History.json, removes what killed writes left in our folders and
-  // restores the copies that failed or that a quit kept; then drops from
-  // memory the entries whose files went while we were not running (the file
-  // keeps them until the history is next saved).
+  // Reads History.json on the history's lane, removes what killed writes
+  // left in our folders and looks at the entries' files there; then, back on
+  // this thread, restores the copies that failed or that a quit kept and
+  // drops from memory the entries whose files went while we were not running
+  // (the file keeps them until the history is next saved). Until then the
+  // history is empty and what changes it waits.
   HistoryService(AppState& state, AppPaths paths, Alerts& alerts, Trash& trash, FileOpener& opener, Handoff handoff);
   ~HistoryService() override;
 
@@ -58,6 +60,11 @@ class HistoryService final : public QObject {
   static constexpr const char* historyLane = "History";
   // The lane the history's own copies of captures are made and deleted on.
   static constexpr const char* historyCopiesLane = "History copies";
+
+  // Whether History.json was read.
+  bool isLoaded() const { return loaded_; }
+  // Runs `f` once History.json was read: at once when it was.
+  void whenLoaded(std::function<void()> f);
 
   // Observed: an equal write notifies nobody.
   const CaptureHistory& history() const { return *history_; }
@@ -68,6 +75,10 @@ class HistoryService final : public QObject {
   HistoryStore& store() { return *store_; }
 
   void remember(HistoryEntry entry);
+  // The person turned the history on: History.json is written now, so that
+  // what was saved while it was off is never taken for screenshots a
+  // cut-short run left unlisted.
+  void historyTurnedOn();
   void applyHistoryRetention();
   // Forgets every capture, deletes History's own copies (never the person's
   // files) and empties the search index.
@@ -88,8 +99,6 @@ class HistoryService final : public QObject {
   // captures are still there, on the copies' lane; `strays` as for
   // copyIntoHistory (at start).
   void restoreHistoryCopies(bool strays = false);
-  // Removes what writes killed half way left in our folders (Core/Base/LeftoverFiles).
-  void removeLeftoverFiles() const;
 
   // Per-entry actions on the entry's file, else its copy; with neither the
   // history is pruned instead.
@@ -120,6 +129,12 @@ class HistoryService final : public QObject {
   void cleared();
 
  private:
+  struct Loaded;
+  void historyLoaded(Loaded loaded);
+  // While History.json is read: keeps `change` for after.
+  bool waitsForLoad(std::function<void()> change);
+  // Where writes killed half way may have left something (Core/Base/LeftoverFiles).
+  std::vector<std::filesystem::path> leftoverFolders() const;
   // Rewrites History.json on the history's lane; `tell` reports a failure.
   void saveHistory(bool tell = true);
   bool needsHistoryCopy(const HistoryEntry& entry) const;
@@ -151,6 +166,8 @@ class HistoryService final : public QObject {
   std::unordered_set<Uuid> copiesUnderWay_;
   // Answers that come back later check the service is still there.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  bool loaded_ = false;
+  std::vector<std::function<void()>> afterLoad_;
 };
 
 }  // namespace pictrove

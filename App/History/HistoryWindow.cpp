@@ -514,11 +514,11 @@ void HistoryWindow::updateOtherComputers() {
 }
 
 void HistoryWindow::measureUsage() {
-  std::vector<Uuid> ids;
-  ids.reserve(uses_.history.history().entries.size());
-  for (const HistoryEntry& entry : uses_.history.history().entries) ids.push_back(entry.id);
-  if (measuredIDs_ == ids) return;
-  measuredIDs_ = std::move(ids);
+  std::vector<std::pair<Uuid, std::optional<std::string>>> files;
+  files.reserve(uses_.history.history().entries.size());
+  for (const HistoryEntry& entry : uses_.history.history().entries) files.emplace_back(entry.id, entry.copyPath);
+  if (measured_ == files) return;
+  measured_ = std::move(files);
   uses_.history.historyDiskUsage(this, [this](std::int64_t bytes) {
     usage_ = bytes;
     updateTexts();

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <QMessageBox>
@@ -166,7 +168,9 @@ class HistoryWindow final : public QWidget {
   QTimer* visibleTimer_ = nullptr;
   QPointer<QMessageBox> question_;
   std::int64_t usage_ = 0;
-  std::optional<std::vector<Uuid>> measuredIDs_;
+  // The entries and their copies last measured: a copy made in the
+  // background adds bytes though no id changed.
+  std::optional<std::vector<std::pair<Uuid, std::optional<std::string>>>> measured_;
   bool observingOthers_ = false;
 };
 

@@ -100,12 +100,16 @@ void MeasureOverlay::finish(std::optional<std::string> text) {
   Done done = std::move(done_);
   done_ = nullptr;
   qApp->removeEventFilter(this);
-  for (auto& window : windows_) window->hide();
+  std::vector<std::unique_ptr<OverlayWindow>> windows;
+  windows.swap(windows_);
   views_.clear();
-  // The views may be mid-event; the windows go once it is over.
-  for (auto& window : windows_) window.release()->deleteLater();
-  windows_.clear();
+  // Answered while our window still has the keyboard: a Wayland desktop
+  // takes a copy only from the program in front, and only with the serial
+  // of an input event it gave it (the key that copied).
   done(std::move(text));
+  for (auto& window : windows) window->hide();
+  // The views may be mid-event; the windows go once it is over.
+  for (auto& window : windows) window.release()->deleteLater();
 }
 
 }  // namespace pictrove

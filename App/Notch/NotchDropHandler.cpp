@@ -5,6 +5,7 @@
 
 #include "App/Editor/EditorOpener.h"
 #include "App/Notch/VideoCompressor.h"
+#include "App/Recording/FinishedRecordings.h"
 #include "App/Shell/Alerts.h"
 #include "App/Capture/CaptureService.h"
 #include "App/Shell/AppState.h"
@@ -159,7 +160,7 @@ void NotchDropHandler::compress(const std::filesystem::path& file) {
       finish(work);
       return;
     }
-    if (recordingFinished) recordingFinished(target, Size{double(result.pixelWidth), double(result.pixelHeight)});
+    uses_.recordings.recordingFinished(target, QSize(int(result.pixelWidth), int(result.pixelHeight)));
     if (!result.metTarget)
       uses_.alerts.show(text("About ") + nameOf(file),
                            text("The video is too long to fit in ") + ByteCountText::file(settings.targetBytes) +

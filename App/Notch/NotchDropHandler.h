@@ -12,7 +12,6 @@
 #include <QObject>
 
 #include "App/Shell/AppPaths.h"
-#include "Core/Base/Geometry.h"
 
 namespace pictrove {
 
@@ -20,6 +19,7 @@ class Alerts;
 class AppState;
 class CaptureService;
 class EditorOpener;
+class FinishedRecordings;
 class VideoCompressor;
 
 class NotchDropHandler final : public QObject {
@@ -34,6 +34,8 @@ class NotchDropHandler final : public QObject {
     Alerts& alerts;
     // Tells what a compression couldn't finish.
     CaptureService& capture;
+    // Takes each compressed copy as a recording that has just ended.
+    FinishedRecordings& recordings;
   };
 
   // What is filled in later.
@@ -48,8 +50,6 @@ class NotchDropHandler final : public QObject {
 
   // Until the compressor is set, videos are refused like any other file.
   VideoCompressor* compressor = nullptr;
-  // Hands a finished copy on as a recording that has just ended.
-  std::function<void(const std::filesystem::path& file, Size pixelSize)> recordingFinished;
 
   void handle(const std::filesystem::path& file);
 

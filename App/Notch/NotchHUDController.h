@@ -28,6 +28,7 @@ class AppState;
 class BackgroundCompressor;
 class CaptureService;
 class EditorOpener;
+class FinishedRecordings;
 class HistoryService;
 class NotchDropHandler;
 class NotchPanel;
@@ -51,6 +52,8 @@ class NotchHUDController final : public QObject {
     Alerts& alerts;
     // Tells what a drop's compression couldn't finish.
     CaptureService& capture;
+    // Takes the compressed copies as recordings that have just ended.
+    FinishedRecordings& recordings;
   };
 
   // What is filled in later.

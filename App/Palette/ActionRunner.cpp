@@ -6,6 +6,7 @@
 #include "App/Recording/RecordingService.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QTimer>
 
 #include "App/AI/AIController.h"
@@ -164,9 +165,22 @@ void ActionRunner::compressToSize(const std::filesystem::path& file) {
   else beep();
 }
 
+void ActionRunner::copyShared(const CaptureItem& item) {
+  // With hiding switched off the AI stays unloaded.
+  if (item.kind != CaptureKind::screenshot || !uses_.state.preferences().ai.autoRedact) return uses_.capture.copy(item);
+  QPointer<ActionRunner> self(this);
+  hooks_.ai().fileToShare(item, [self, item](std::optional<std::filesystem::path> file) {
+    // None: the sensitive info couldn't be hidden, and nothing unredacted leaves.
+    if (!self || !file) return;
+    CaptureItem shared = item;
+    shared.url = *file;
+    self->uses_.capture.copy(shared);
+  });
+}
+
 void ActionRunner::runOnFile(const ActionID& id, const CaptureItem& item, const std::optional<Uuid>& destination) {
   CommandPalette& palette = hooks_.palette();
-  if (id == ID::copy) uses_.capture.copy(item);
+  if (id == ID::copy) copyShared(item);
   else if ((id == ID::sendToAgent || id == ID::sendToDestination) && item.kind == CaptureKind::screenshot) {
     SendToAgentService& agents = uses_.sendToAgent;
     agents.send(item.url, item.scale, {}, agents.redactionCanRun(), destination);
@@ -258,7 +272,9 @@ bool ActionRunner::runIfEnabled(const ActionID& id, const PaletteTarget& target)
 ActionContext ActionRunner::context(const PaletteTarget& target) {
   LiveActionContext::State live{uses_.state.preferences(), uses_.recording.recorder(), uses_.history.history(),
                                 [this] { return hooks_.ai().sibraAI().isOn(); },
-                                [this] { return hooks_.sync().preferences().enabled && hooks_.sync().hasServer(); }};
+                                [this] { return hooks_.sync().preferences().enabled && hooks_.sync().hasServer(); },
+                                [this](AIFeature feature) { return hooks_.ai().canRun(feature); },
+                                [this] { return CleanShotImporter::isInstalled(uses_.paths.home); }};
   return LiveActionContext::of(target, live);
 }
 

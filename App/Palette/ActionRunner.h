@@ -102,6 +102,8 @@ class ActionRunner final : public QObject {
   // The actions that need no subject; false for every other.
   bool runWithoutSubject(const ActionID& id);
   void compressToSize(const std::filesystem::path& file);
+  // The file as it may be shared: the copy with sensitive info hidden when that runs.
+  void copyShared(const CaptureItem& item);
   void runOnFile(const ActionID& id, const CaptureItem& item, const std::optional<Uuid>& destination = std::nullopt);
   void runInEditor(const ActionID& id, EditorWindowController& controller, const std::optional<Uuid>& destination);
 

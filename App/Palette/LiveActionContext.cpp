@@ -1,5 +1,7 @@
 #include "App/Palette/LiveActionContext.h"
 
+#include <utility>
+
 #include "App/Editor/EditorSession.h"
 #include "App/OpenImages/OpenImages.h"
 #include "App/Recording/RecordingController.h"
@@ -27,13 +29,16 @@ ActionContext of(const PaletteTarget& target, const State& state) {
       break;
   }
   const CapturePreferences& p = state.preferences;
-  // Copy Text, Translate and Captions need engines this
-  // build lacks; the import source is not here either.
+  // A switched-off feature can't run: the AI need not be asked, nor made.
+  static constexpr std::pair<AIFeature, R> features[] = {{AIFeature::copyText, R::copyText},
+                                                         {AIFeature::translate, R::translate},
+                                                         {AIFeature::captions, R::captions},
+                                                         {AIFeature::search, R::search}};
+  for (auto [feature, requirement] : features)
+    if (p.ai.isOn(feature) && state.aiCanRun(feature)) met.insert(requirement);
   if (p.ai.autoRedact || p.ai.copyText) met.insert(R::hideSensitiveInfo);
   if (p.ai.explainErrors) met.insert(R::explainError);
   if (p.ai.askAI && state.engineIsOn()) met.insert(R::askAI);
-  // Text reading is always there, so the switch alone decides.
-  if (p.ai.search) met.insert(R::search);
   const RecordingController& recorder = state.recorder;
   if (recorder.isRecording()) {
     met.insert(R::recording);
@@ -51,6 +56,7 @@ ActionContext of(const PaletteTarget& target, const State& state) {
   if (OpenImages::clipboardImageSource()) met.insert(R::clipboardImage);
   // Sync runs once it is on and knows its server.
   if (state.syncRuns()) met.insert(R::iCloudSync);
+  if (state.importSourceHere()) met.insert(R::cleanShotInstalled);
   return context;
 }
 

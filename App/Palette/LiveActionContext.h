@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "App/Palette/PaletteTarget.h"
+#include "Core/AI/AIFeature.h"
 #include "Core/Actions/ActionContext.h"
 #include "Core/History/CaptureHistory.h"
 #include "Core/Settings/CapturePreferences.h"
@@ -22,6 +23,10 @@ struct State {
   std::function<bool()> engineIsOn;
   // Whether sync is on and knows its server.
   std::function<bool()> syncRuns;
+  // Whether an AI feature can run; asked only while its switch is on.
+  std::function<bool(AIFeature)> aiCanRun;
+  // Whether the other tool's preferences are here to import.
+  std::function<bool()> importSourceHere;
 };
 
 ActionContext of(const PaletteTarget& target, const State& state);

@@ -1,7 +1,9 @@
 #include "App/Permission/PermissionController.h"
 #include "App/Shortcuts/DesktopShortcutService.h"
 
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 
 #include "App/Permission/PermissionWindow.h"
 #include "App/Capture/CaptureService.h"
@@ -30,6 +32,13 @@ PermissionGuide::Desktop PermissionController::desktop() const {
                                                                         : PermissionGuide::Desktop::x11;
 }
 
+PermissionGuide::Tray PermissionController::tray() {
+  // A list: "ubuntu:GNOME".
+  return qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':')).contains(QStringLiteral("GNOME"))
+             ? PermissionGuide::Tray::gnomeTopBar
+             : PermissionGuide::Tray::panel;
+}
+
 ScreenRecordingSignals PermissionController::gatherSignals() {
   ScreenRecordingSignals signals;
   signals.preflight = uses_.screen.probeGrab();
@@ -52,7 +61,7 @@ PermissionGuide PermissionController::guide() const {
   SaveFolders savedIn{preferences.saveFolder(paths.saveFolders, CaptureKind::screenshot),
                       preferences.saveFolder(paths.saveFolders, CaptureKind::recording)};
   return PermissionGuide::guide(access_, firstRun_, savedIn, paths.home.string(), desktop(),
-                                uses_.desktopShortcuts.guideShortcuts(welcomeAddsShortcuts()));
+                                uses_.desktopShortcuts.guideShortcuts(welcomeAddsShortcuts()), tray());
 }
 
 void PermissionController::refresh() {
@@ -91,7 +100,13 @@ void PermissionController::showGuide(bool firstRun) {
     Q_EMIT changed();
   }
   refresh();
-  if (!window_) window_ = std::make_unique<PermissionWindow>(*this);
+  if (!window_) {
+    window_ = std::make_unique<PermissionWindow>(*this);
+    // Centred once; a window manager would otherwise place it where the
+    // screen is free, below whatever stands in the middle.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+      window_->move(screen->availableGeometry().center() - window_->rect().center());
+  }
   window_->present();
   startPolling();
 }

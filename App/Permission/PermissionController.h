@@ -68,6 +68,8 @@ class PermissionController final : public QObject {
   std::function<void()> relaunch;
 
   void refresh();
+  // The desktop answered which shortcuts it binds: the guide says so anew.
+  void shortcutsChanged() { Q_EMIT changed(); }
   void verifyCaptureIfAllowed();
   // A capture's question: whether the screen may be read now; where it may
   // not, a probe grab is tried where the guide allows one and the guide shows.
@@ -81,6 +83,7 @@ class PermissionController final : public QObject {
   PermissionGuide guide() const;
   // Who decides whether Pictrove may see the screen here.
   PermissionGuide::Desktop desktop() const;
+  static PermissionGuide::Tray tray();
 
  Q_SIGNALS:
   void changed();

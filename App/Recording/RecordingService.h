@@ -17,6 +17,7 @@
 #include <QObject>
 #include <QSize>
 
+#include "App/Recording/FinishedRecordings.h"
 #include "App/Capture/CaptureItem.h"
 #include "App/Capture/CaptureSurfaces.h"
 #include "App/Shell/AppPaths.h"
@@ -64,7 +65,7 @@ enum class DesktopAbility;
 struct DisplayInfo;
 struct RecordingTarget;
 
-class RecordingService final : public QObject {
+class RecordingService final : public QObject, public FinishedRecordings {
   Q_OBJECT
 
  public:
@@ -166,7 +167,7 @@ class RecordingService final : public QObject {
   // ask; `done` hears the sentence for a trim that failed.
   void trimBeforeSaving(const std::filesystem::path& recording, std::function<void(std::optional<std::string>)> done);
   // The hand-back of a saved recording to delivery.
-  void recordingFinished(const std::filesystem::path& file, QSize pixelSize);
+  void recordingFinished(const std::filesystem::path& file, QSize pixelSize) override;
   // The first picture, upright, at most 600 × 600; none when it can't be made.
   static std::optional<QImage> videoThumbnail(const std::filesystem::path& movie);
   // Moves a file into the history folder under a free name; its new place.

@@ -177,9 +177,9 @@ QString DestinationEditor::unknownText(const std::string& command) {
 }
 
 QString DestinationEditor::refusalText(const std::string& command) {
-  // Whether a command is refused depends on where its placeholders stand,
-  // never on the values.
-  std::optional<ShellRefusal> refusal = CommandTemplate::expand(command, {}).refusal;
+  // Whether a command is refused depends on where its placeholders stand;
+  // only a value that begins with "-" can add a refusal when it runs.
+  std::optional<ShellRefusal> refusal = CommandTemplate::check(command);
   return refusal ? QString::fromStdString(refusal->message()) : QString();
 }
 

@@ -111,7 +111,7 @@ AISettingsView::AISettingsView(AppState& state, const std::function<AIController
       last, [&ai](const CapturePreferences&) { return QString::fromStdString(ai.lastProblem().value_or("")); },
       MakerPalette::warning);
   lastProblem_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  showWhen(last, lastProblem_, [&ai](const CapturePreferences&) { return ai.lastProblem().has_value(); });
+  showSectionWhen(last, [&ai](const CapturePreferences&) { return ai.lastProblem().has_value(); });
 
   connect(&ai, &AIController::availabilityChanged, this, [this] { refreshProviders(); });
   connect(&ai, &AIController::lastProblemChanged, this, [this] { redraw(); });

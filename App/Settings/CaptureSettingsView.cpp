@@ -47,7 +47,9 @@ CaptureSettingsView::CaptureSettingsView(AppState& state, DesktopBackend* deskto
   toggle(shots, tr("Play a shutter sound"), [](CapturePreferences& p) -> bool& { return p.playSound; });
   QCheckBox* pointer =
       toggle(shots, tr("Include the pointer"), [](CapturePreferences& p) -> bool& { return p.showCursorInScreenshots; });
-  withheldHere(shots, {pointer}, DesktopAbility::pointerPosition);
+  // Where the desktop always draws the pointer in, that is what it says.
+  if (!withheldHere(shots, {pointer}, DesktopAbility::pointerLeftOut))
+    withheldHere(shots, {pointer}, DesktopAbility::pointerPosition);
 
   QFormLayout* windows = section(tr("Window captures"));
   toggle(windows, tr("Keep the window's shadow"), [](CapturePreferences& p) -> bool& { return p.windowShadow; });

@@ -23,12 +23,8 @@ QuickAccessSettingsView::QuickAccessSettingsView(AppState& state, DesktopBackend
   caption(cards, tr("Hover a thumbnail to copy, save, edit or dismiss it, or drag it into any app or the file "
                     "manager. The timer pauses while the pointer is over it."));
 
-  QFormLayout* notch = section(tr("Notch"));
-  QCheckBox* useNotch = toggle(notch, tr("Use the notch"), [](CapturePreferences& p) -> bool& { return p.useNotch; });
-  // Switched as stored but unavailable, so the value waits for a display with a notch.
-  useNotch->setEnabled(false);
-  caption(notch, tr("This computer's displays have no notch, so Quick Access and the recording indicator stay in the "
-                    "corner and the tray."));
+  // No display here reports a notch, so the notch's switch could never be
+  // used: it has no section. The stored value stays as it was.
 }
 
 }  // namespace pictrove

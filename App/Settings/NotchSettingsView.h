@@ -3,8 +3,7 @@
 
 namespace pictrove {
 
-// The Quick Access tab: the corner the cards stack in, how long they stay,
-// and the notch, which no X11 display has.
+// The Quick Access tab: the corner the cards stack in and how long they stay.
 class QuickAccessSettingsView final : public SettingsForm {
   Q_OBJECT
 

@@ -91,6 +91,10 @@ bool SettingsForm::withheldHere(QFormLayout* section, std::initializer_list<QWid
   return true;
 }
 
+void SettingsForm::showSectionWhen(QFormLayout* section, Test test) {
+  follow([box = section->parentWidget(), test = std::move(test)](const CapturePreferences& p) { box->setVisible(test(p)); });
+}
+
 void SettingsForm::showWhen(QFormLayout* section, QWidget* widget, Test test) {
   follow([section, widget, test = std::move(test)](const CapturePreferences& p) { section->setRowVisible(widget, test(p)); });
 }

@@ -77,6 +77,8 @@ class SettingsForm : public QScrollArea {
 
   // The row holding `widget` shows only while `test` holds.
   void showWhen(QFormLayout* section, QWidget* widget, Test test);
+  // The whole section, header and all, shows only while `test` holds.
+  void showSectionWhen(QFormLayout* section, Test test);
   void enableWhen(QWidget* widget, Test test);
   // Runs `refresh` now and after every change of the settings.
   void follow(std::function<void(const CapturePreferences&)> refresh);

@@ -44,12 +44,17 @@ ShortcutSettingsView::ShortcutSettingsView(const Uses& uses, Hooks hooks)
       recorder_(*this, uses.hotkeys) {
   setObjectName(QStringLiteral("shortcutSettings"));
   if (DesktopBackend* desktop = uses.desktop;
-      desktop != nullptr && desktop->shortcutWay() != DesktopBackend::ShortcutWay::taken)
+      desktop != nullptr && (desktop->shortcutWay() != DesktopBackend::ShortcutWay::taken ||
+                             !desktopShortcuts_.shortcutCommands().empty()))
     addDesktopSection(*desktop);
   QFormLayout* global = section(tr("Global shortcuts"));
   for (HotkeyAction action : allCases<HotkeyAction>()) addRow(global, action);
-  caption(global, tr("These work from any app. Click a shortcut, then press the new keys. Esc cancels, Backspace "
-                     "clears it."));
+  // "From any app" only while every one of them is bound.
+  caption(global, [this](const CapturePreferences&) {
+    const QString change = tr("Click a shortcut, then press the new keys. Esc cancels, Backspace clears it.");
+    if (!hotkeys_.failures().empty()) return change;
+    return tr("These work from any app.") + QLatin1Char(' ') + change;
+  });
   // The desktop's own shortcuts, where ours may clash with them.
   auto* desktopShortcuts = new SettingsLinkButton(tr("Open Keyboard Shortcuts…"), SettingsDestination::Kind::keyboardShortcuts, false);
   desktopShortcuts->setObjectName(QStringLiteral("openKeyboardShortcuts"));
@@ -144,10 +149,13 @@ void ShortcutSettingsView::addDesktopSection(DesktopBackend& desktop) {
     return;
   }
   const bool sway = DesktopShortcuts::onSway();
-  caption(here, sway ? tr("This Wayland desktop doesn't let programs take shortcuts. Add these lines to your sway "
-                          "configuration, then reload it, and sway runs the captures for Pictrove:")
-                     : tr("This Wayland desktop doesn't let programs take shortcuts. Bind these keys to these commands "
-                          "in your desktop's keyboard settings, and it runs the captures for Pictrove:"));
+  const bool asked = desktop.shortcutWay() == DesktopBackend::ShortcutWay::taken;
+  caption(here, asked  ? tr("Your desktop didn't bind Pictrove's shortcuts. Bind these keys to these commands in its "
+                            "keyboard settings, and it runs the captures for Pictrove:")
+                : sway ? tr("This Wayland desktop doesn't let programs take shortcuts. Add these lines to your sway "
+                            "configuration, then reload it, and sway runs the captures for Pictrove:")
+                       : tr("This Wayland desktop doesn't let programs take shortcuts. Bind these keys to these "
+                            "commands in your desktop's keyboard settings, and it runs the captures for Pictrove:"));
   QLabel* lines = caption(here, [forwarder, sway](const CapturePreferences& p) {
     QStringList out;
     for (const std::string& line : DesktopShortcuts::byHand(p.hotkeys, forwarder, sway)) out << QString::fromStdString(line);

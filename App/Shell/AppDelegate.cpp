@@ -38,6 +38,8 @@
 #include "App/Shell/WhatsNewWindow.h"
 #include "Core/Base/Rounding.h"
 #include "Core/Recording/ElapsedTime.h"
+#include "Platform/Linux/Tray/TrayMenuOnClick.h"
+#include "Platform/Linux/Tray/TrayPanel.h"
 
 namespace pictrove {
 
@@ -87,9 +89,11 @@ QIcon dropIcon() {
 }  // namespace
 
 QIcon AppDelegate::menuBarIcon() {
+  // Drawn for the panel it sits on: dark unless the desktop says its panel is light.
+  static const bool darkPanel = TrayPanel::dark().value_or(true);
   static const QIcon icon = drawnIcon([](QPainter& painter, double s) {
     // A viewfinder: four corners around a dot.
-    QPen pen(MakerPalette::accent.resolved(true), 1.6 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    QPen pen(MakerPalette::accent.resolved(darkPanel), 1.6 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     painter.setPen(pen);
     QPainterPath corners;
     const double a = 2.5 * s, b = 13.5 * s, l = 3.5 * s;
@@ -99,7 +103,7 @@ QIcon AppDelegate::menuBarIcon() {
     corners.moveTo(a + l, b); corners.lineTo(a, b); corners.lineTo(a, b - l);
     painter.drawPath(corners);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(MakerPalette::accent.resolved(true));
+    painter.setBrush(MakerPalette::accent.resolved(darkPanel));
     painter.drawEllipse(QPointF(8 * s, 8 * s), 2.2 * s, 2.2 * s);
   });
   return icon;
@@ -120,9 +124,12 @@ void AppDelegate::applicationDidFinishLaunching() {
   connect(statusItem_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
     if (reason != QSystemTrayIcon::Trigger) return;
     if (uses_.recording.recorder().isRecording()) stopRecording();
-    else menu_.popup(QCursor::pos());
+    else if (!trayClick_) menu_.popup(QCursor::pos());
   });
   statusItem_->show();
+  // A StatusNotifierItem host on Wayland opens the menu at the icon on a left
+  // click; a menu of ours would find no place there.
+  if (QGuiApplication::platformName() == QLatin1String("wayland")) trayClick_ = TrayMenuOnClick::install();
   // Image files dropped on the icon open, where the icon is a window of ours.
   trayDrops_ = std::make_unique<TrayDropTarget>(uses_.openImages, hooks_.trayTakesDrops);
   trayDrops_->highlight = [this](bool on) {
@@ -138,7 +145,10 @@ void AppDelegate::applicationDidFinishLaunching() {
   hotkeys.onCommand = [this](const ActionID& id) { hooks_.palette().hotkeyPressed(id); };
   hooks_.registerHotkeys();
   hooks_.followShortcutSettings(true);
-  uses_.hotkeyBackend.setAvailabilityHandler([this] { hooks_.registerHotkeys(); });
+  uses_.hotkeyBackend.setAvailabilityHandler([this] {
+    hooks_.registerHotkeys();
+    hooks_.permission().shortcutsChanged();
+  });
   // Shortcuts changed while we weren't running: the desktop's bindings of ours follow.
   uses_.desktopShortcuts.followDesktopShortcuts();
   hooks_.sync().start();
@@ -146,7 +156,8 @@ void AppDelegate::applicationDidFinishLaunching() {
   auto desktop = QuickAccessController::Desktop::system(uses_.screen, hooks_.reveal);
   notchScreens_ = std::make_unique<DesktopNotchScreens>(uses_.screen, desktop.visibleFrame);
   notch_ = std::make_unique<NotchHUDController>(
-      NotchHUDController::Uses{uses_.screen, uses_.state, uses_.history, uses_.paths, uses_.alerts, uses_.capture},
+      NotchHUDController::Uses{uses_.screen, uses_.state, uses_.history, uses_.paths, uses_.alerts, uses_.capture,
+                               uses_.recording},
       NotchHUDController::Hooks{hooks_.editor}, *notchScreens_);
   notch_->recorder = &uses_.recording.recorder();
   notch_->showHistory = hooks_.showHistory;
@@ -218,6 +229,8 @@ void AppDelegate::updateIndicator() {
     if (!wasRecording_) shownRecordingError_.reset();
     wasRecording_ = true;
     statusItem_->setContextMenu(nullptr);
+    // A left click stops it, on a tray that opens the menu itself too.
+    if (trayClick_) trayClick_->setOpensMenu(false);
     updateElapsed();
     if (!elapsedTimer_.isActive()) elapsedTimer_.start();
     return;
@@ -225,6 +238,7 @@ void AppDelegate::updateIndicator() {
   wasRecording_ = false;
   elapsedTimer_.stop();
   statusItem_->setContextMenu(&menu_);
+  if (trayClick_) trayClick_->setOpensMenu(true);
   QString tip = QStringLiteral("Pictrove");
   std::optional<TrayIndicator::State> shown;
   if (recorder.isCompressing()) {

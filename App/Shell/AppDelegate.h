@@ -34,6 +34,7 @@ class EditorOpener;
 class HistoryService;
 class HotkeyBackend;
 class HotkeyCenter;
+class TrayMenuOnClick;
 class PermissionController;
 class Pins;
 class RecordingService;
@@ -148,6 +149,7 @@ class AppDelegate final : public QObject {
   std::unique_ptr<QuickAccessController> quickAccess_;
   std::unique_ptr<StatusWindow> statusWindow_;
   std::unique_ptr<TrayDropTarget> trayDrops_;
+  std::unique_ptr<TrayMenuOnClick> trayClick_;
   void showIndicator(const std::optional<TrayIndicator::State>& state);
 
   QTimer elapsedTimer_;

@@ -144,6 +144,12 @@ AppModel::AppModel(Services services)
   makeCapture();
   connect(history, &HistoryService::capturesForgotten, this, [this] { ai().historyChanged(); });
   connect(history, &HistoryService::cleared, this, [this] { ai().clearIndex(); });
+  // Where search is on, the index is read from the start, so that the first
+  // search finds it, and the screenshots it lacks (a quit or a crash cut
+  // their reading short) are read again.
+  history->whenLoaded([this] {
+    if (preferences().ai.search) ai().indexRecentCaptures();
+  });
   desktopShortcuts_ = std::make_unique<DesktopShortcutService>(
       state_, hotkeys_, services_.desktop, [this](const std::string& sentence) { capture_->present(sentence); });
   PairService::Hooks pairHooks;
@@ -318,6 +324,7 @@ void AppModel::settingsChanged(const CapturePreferences& previous) {
   if (affectsShortcuts(previous, preferences()) && onHotkeysChanged) onHotkeysChanged();
   if (previous.hotkeys != preferences().hotkeys) desktopShortcuts_->followDesktopShortcuts();
   if (retentionChanged(previous, preferences())) historyService_->applyHistoryRetention();
+  if (!previous.keepHistory && preferences().keepHistory) historyService_->historyTurnedOn();
   if (previous.elementCapture.enabled != preferences().elementCapture.enabled)
     accessibilitySwitch().hold(CaptureService::elementCaptureUser, preferences().elementCapture.enabled);
   if (previous.cleanCapture != preferences().cleanCapture)

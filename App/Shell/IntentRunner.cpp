@@ -28,7 +28,23 @@ void IntentRunner::whenFlowEnds(AppState& state, CaptureService& capture, QObjec
                         });
 }
 
-bool IntentRunner::busy() const { return services_.state.isPicking(); }
+bool IntentRunner::personAtPick() const {
+  return services_.capture.waitsForThePerson() || services_.recorder.isCountingDown();
+}
+
+bool IntentRunner::holds(IntentCommand command) const {
+  switch (command) {
+    case IntentCommand::captureArea:
+    case IntentCommand::captureWindow:
+    case IntentCommand::captureFullScreen:
+    case IntentCommand::captureSameArea: return services_.state.isPicking() && !personAtPick();
+    case IntentCommand::toggleRecording:
+    case IntentCommand::startRecording:
+    case IntentCommand::stopRecording:
+    case IntentCommand::openLastCapture: return false;
+  }
+  return false;
+}
 
 void IntentRunner::whenIdle(QObject* context, std::function<void()> done) {
   whenFlowEnds(services_.state, services_.capture, context, std::move(done));
@@ -41,19 +57,26 @@ void IntentRunner::afterFlow(Done done) {
 void IntentRunner::run(IntentCommand command, Done done) {
   CaptureService& capture = services_.capture;
   IntentRecorder& recorder = services_.recorder;
+  // A capture asked for while another flow runs is turned away by the gate:
+  // it has ended, and says so now rather than when the other flow ends.
+  const bool refused = services_.state.isPicking();
+  auto afterCapture = [this, refused](Done done) {
+    if (refused) return done(std::nullopt);
+    afterFlow(std::move(done));
+  };
   switch (command) {
     case IntentCommand::captureArea:
       capture.captureArea();
-      return afterFlow(std::move(done));
+      return afterCapture(std::move(done));
     case IntentCommand::captureWindow:
       capture.captureWindow();
-      return afterFlow(std::move(done));
+      return afterCapture(std::move(done));
     case IntentCommand::captureFullScreen:
       capture.captureFullScreen();
-      return afterFlow(std::move(done));
+      return afterCapture(std::move(done));
     case IntentCommand::captureSameArea:
       capture.captureSameArea();
-      return afterFlow(std::move(done));
+      return afterCapture(std::move(done));
     case IntentCommand::toggleRecording:
       recorder.toggle([done = std::move(done)] { done(std::nullopt); });
       return;

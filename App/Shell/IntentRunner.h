@@ -41,12 +41,17 @@ class IntentRunner final : public QObject {
   // have their files: at once when none runs. Nothing runs when `context`
   // goes first.
   static void whenFlowEnds(AppState& state, CaptureService& capture, QObject* context, std::function<void()> done);
-  // Whether a capture flow runs now, started by anyone, and its end.
-  bool busy() const;
+  // Whether `command` must wait for the flow under way to end: a capture
+  // that comes while a flow finishes by itself does; one that comes while
+  // the person picks or a countdown runs is refused at once, and the
+  // recording commands never wait (they cancel a countdown).
+  bool holds(IntentCommand command) const;
   void whenIdle(QObject* context, std::function<void()> done);
 
  private:
   void afterFlow(Done done);
+  // The person is picking or counting down, in a capture or a recording.
+  bool personAtPick() const;
   void openLastCapture(const Done& done);
 
   Services services_;

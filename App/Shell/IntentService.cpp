@@ -48,9 +48,11 @@ void IntentService::perform(IntentCommand command, const QDBusMessage& message) 
 
 void IntentService::runNext() {
   if (waiting_.empty()) return;
-  // A capture still under way would turn the next one away unseen, so it
-  // starts once that one has ended.
-  if (runner_.busy()) {
+  // A capture that finishes by itself would turn the next one away unseen,
+  // so that one starts once it has ended; the person picking is another
+  // matter (the runner refuses a second capture then, and a record call
+  // cancels the countdown).
+  if (runner_.holds(waiting_.front().first)) {
     runner_.whenIdle(this, [this] { next_.start(); });
     return;
   }

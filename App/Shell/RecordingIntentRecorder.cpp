@@ -4,6 +4,7 @@
 #include "App/Recording/RecordingController.h"
 #include "App/Recording/RecordingService.h"
 #include "App/Recording/RecordingStage.h"
+#include "App/Shell/AppState.h"
 #include "App/Shell/IntentRunner.h"
 
 namespace pictrove {
@@ -20,7 +21,11 @@ bool RecordingIntentRecorder::isRecording() const { return recording_.recorder()
 bool RecordingIntentRecorder::isCountingDown() const { return recording_.stage().countdown() != nullptr; }
 
 void RecordingIntentRecorder::toggle(std::function<void()> done) {
+  // During another capture's pick the record command does nothing, and is
+  // done at once.
+  const bool refused = state_.isPicking() && !isRecording() && !isCountingDown();
   recording_.toggleRecording();
+  if (refused) return done();
   IntentRunner::whenFlowEnds(state_, capture_, this, std::move(done));
 }
 

@@ -69,9 +69,20 @@ std::optional<Hotkey> DesktopShortcutService::workingHotkey(const AppAction& act
   return hotkey(action);
 }
 
+bool DesktopShortcutService::desktopBindsNone() {
+  DesktopBackend* desktop = desktop_;
+  if (desktop == nullptr || desktop->kind() != DesktopKind::wayland ||
+      desktop->shortcutWay() != DesktopBackend::ShortcutWay::taken || hotkeys_.awaitsDesktop())
+    return false;
+  return !preferences().hotkeys.empty() && workingHotkeys().empty();
+}
+
 std::vector<std::string> DesktopShortcutService::shortcutCommands() {
   DesktopBackend* desktop = desktop_;
-  if (desktop == nullptr || desktop->shortcutWay() == DesktopBackend::ShortcutWay::taken) return {};
+  if (desktop == nullptr) return {};
+  // Where the desktop was asked to bind them: by hand only once it answered
+  // that it binds none.
+  if (desktop->shortcutWay() == DesktopBackend::ShortcutWay::taken && !desktopBindsNone()) return {};
   DesktopKeyBindings* bindings = desktop->keyBindings();
   if (desktop->shortcutWay() == DesktopBackend::ShortcutWay::desktopBindings && bindings != nullptr &&
       !bindings->ours().empty())
@@ -90,6 +101,12 @@ GuideShortcuts DesktopShortcutService::guideShortcuts(bool welcomeAddsThem) {
   }
   shortcuts.toBind = shortcutCommands();
   shortcuts.work = shortcuts.toBind.empty();
+  // A Wayland desktop asked to bind them may bind only some: only those have keys.
+  if (shortcuts.work && desktop != nullptr && desktop->kind() == DesktopKind::wayland &&
+      desktop->shortcutWay() == DesktopBackend::ShortcutWay::taken && !hotkeys_.failures().empty()) {
+    shortcuts.runByDesktop = workingHotkeys();
+    shortcuts.waiting = shortcuts.runByDesktop.empty() && hotkeys_.awaitsDesktop();
+  }
   if (shortcuts.work && bindings != nullptr &&
       desktop->shortcutWay() == DesktopBackend::ShortcutWay::desktopBindings)
     for (const DesktopKeyBindings::Binding& binding : bindings->ours())

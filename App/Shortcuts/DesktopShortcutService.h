@@ -42,7 +42,8 @@ class DesktopShortcutService {
   // workingHotkeys answered); none otherwise.
   std::optional<Hotkey> workingHotkey(const AppAction& action, const std::map<HotkeyAction, Hotkey>& working) const;
   // Where the desktop lets no program take keys and runs none of ours
-  // itself: the commands to bind by hand, one line each; none elsewhere.
+  // itself, or was asked to bind them and answered that it binds none: the
+  // commands to bind by hand, one line each; none elsewhere.
   std::vector<std::string> shortcutCommands();
   // What the permission guide says of the shortcuts; `welcomeAddsThem`
   // where its first button adds them to the desktop's own key bindings.
@@ -50,6 +51,8 @@ class DesktopShortcutService {
 
  private:
   const CapturePreferences& preferences() const;
+  // A Wayland desktop asked to bind the shortcuts answered for each, binding none.
+  bool desktopBindsNone();
   // The shortcut of an action in the settings: its global one, else its own.
   std::optional<Hotkey> hotkey(const AppAction& action) const;
 

@@ -14,6 +14,7 @@
 #include "App/Shell/FileManager.h"
 #include "Background/Background.h"
 #include "Core/Base/AtomicFile.h"
+#include "Core/Base/StoredFile.h"
 #include "Core/Base/StoredJsonText.h"
 #include "Core/Sync/HistorySync.h"
 #include "Core/Sync/PreferenceSync.h"
@@ -484,11 +485,14 @@ void SyncService::showWindow() {
 OtherComputersWindow* SyncService::window() const { return window_.get(); }
 
 void SyncService::loadState() {
-  std::error_code error;
-  auto text = AtomicFile::read(stateFile(), error);
+  // The state of a few thousand synced captures, with room to spare.
+  constexpr std::size_t largestStateFile = std::size_t(64) << 20;
+  StoredFile::Read read = StoredFile::read(stateFile(), largestStateFile);
   // Only a missing file is no state: one that is there but can't be read
-  // (no access, an I/O error) is kept, never written over.
-  keepStateAside_ = !text && bool(error);
+  // (no access, an I/O error, no regular file) is moved aside, never written over.
+  keepStateAside_ = read.moveAsideBeforeSave;
+  if (read.problem) alerts_.show(std::string(storedFileProblemTitle), message(*read.problem, stateFile()));
+  const auto& text = read.bytes;
   if (!text) return;
   Json v = Json::parse(*text, nullptr, false);
   auto state = v.is_discarded() ? std::nullopt : SyncLocalState::fromJson(v);

@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <map>
 
 #include "Core/AI/SearchIndexScanner.h"
 #include "Core/AI/SearchWordsFile.h"
 #include "Core/Base/AtomicFile.h"
 #include "Core/Base/ContentHash.h"
+#include "Core/Base/SmallFile.h"
+#include "Core/Base/StoredFile.h"
 #include "Core/Base/StoredJsonText.h"
 
 namespace pictrove {
@@ -183,17 +186,16 @@ struct Scanned {
 // None when the file is laid out otherwise; `error` tells when it could not
 // be opened or read.
 std::optional<Scanned> scanIndex(const std::filesystem::path& url, std::error_code& error) {
-  const int fd = ::open(url.c_str(), O_RDONLY | O_CLOEXEC);
+  std::size_t size = 0;
+  const int fd = SmallFile::open(url, SearchIndexStore::largestFile, size, error);
   if (fd < 0) {
-    if (errno != ENOENT) error = {errno, std::generic_category()};
+    if (error == std::errc::no_such_file_or_directory) error.clear();
     return std::nullopt;
   }
   // The texts take no more room than the file: laid down in one buffer
   // sized once.
   Scanned scanned;
-  struct stat status {};
-  if (::fstat(fd, &status) == 0 && status.st_size > 0)
-    scanned.texts.reserve(static_cast<std::size_t>(status.st_size));
+  scanned.texts.reserve(size);
   // Hashed as it is read, for the folded words kept beside it.
   ContentHash hash;
   const SearchIndexScanner::Source source = [&](char* into, std::size_t room) -> std::optional<std::size_t> {
@@ -202,6 +204,11 @@ std::optional<Scanned> scanIndex(const std::filesystem::path& url, std::error_co
       if (n >= 0) {
         hash.add(std::string_view(into, static_cast<std::size_t>(n)));
         scanned.origin.size += static_cast<std::uint64_t>(n);
+        // Grown past the cap while read: read no further.
+        if (scanned.origin.size > SearchIndexStore::largestFile) {
+          error = std::make_error_code(std::errc::file_too_large);
+          return std::nullopt;
+        }
         return static_cast<std::size_t>(n);
       }
       if (errno != EINTR) {
@@ -219,11 +226,20 @@ std::optional<Scanned> scanIndex(const std::filesystem::path& url, std::error_co
   return scanned;
 }
 
+// The folded words take a few times the room of the texts they come from;
+// a file beyond that was never made from this index.
+std::size_t wordsCap(std::uint64_t indexSize) {
+  return std::size_t(std::min<std::uint64_t>(8 * indexSize + (1 << 20), AtomicFile::largestStoredFile));
+}
+
 // The index of what was scanned, its words read from the file beside it
 // when that file was made from this one, else folded again and that file
-// written afresh.
-CaptureSearchIndex indexOf(Scanned scanned, const std::filesystem::path& wordsFile) {
-  if (const auto file = AtomicFile::read(wordsFile))
+// written afresh. Anything else in that file's place is moved aside first.
+CaptureSearchIndex indexOf(Scanned scanned, const std::filesystem::path& wordsFile,
+                           std::optional<StoredFileProblem>& problem) {
+  StoredFile::Read read = StoredFile::read(wordsFile, wordsCap(scanned.origin.size));
+  if (!problem) problem = read.problem;
+  if (const auto& file = read.bytes)
     if (const auto words = SearchWordsFile::words(*file, scanned.origin))
       if (auto index = CaptureSearchIndex::withSavedWords(std::move(scanned.texts), std::move(scanned.entries), *words))
         return std::move(*index);
@@ -236,18 +252,23 @@ CaptureSearchIndex indexOf(Scanned scanned, const std::filesystem::path& wordsFi
 }  // namespace
 
 CaptureSearchIndex SearchIndexStore::load() {
+  problem_.reset();
   std::error_code error;
   if (auto scanned = scanIndex(url_, error)) {
     moveAsideBeforeSave_ = false;
-    return indexOf(std::move(*scanned), SearchWordsFile::beside(url_));
+    return indexOf(std::move(*scanned), SearchWordsFile::beside(url_), problem_);
   }
   if (error) {
-    moveAsideBeforeSave_ = true;
+    StoredFile::Read aside = StoredFile::setAside(url_, error);
+    problem_ = aside.problem;
+    moveAsideBeforeSave_ = aside.moveAsideBeforeSave;
     return {};
   }
   // Laid out otherwise, or missing: read whole by the general reader.
-  auto bytes = AtomicFile::read(url_, error);
-  moveAsideBeforeSave_ = bool(error);
+  StoredFile::Read read = StoredFile::read(url_, largestFile);
+  problem_ = read.problem;
+  moveAsideBeforeSave_ = read.moveAsideBeforeSave;
+  const auto& bytes = read.bytes;
   if (!bytes) return {};
   auto index = readIndex(*bytes);
   if (!index) {

@@ -1,23 +1,34 @@
 #pragma once
 // The search index file: compact JSON with sorted keys, and beside it the
 // index's folded words, which spare a start folding every text again.
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "Core/AI/CaptureSearchIndex.h"
+#include "Core/Base/AtomicFile.h"
+#include "Core/Base/StoredFile.h"
 
 namespace pictrove {
 
 class SearchIndexStore {
  public:
+  // Up to some thousand characters of text a capture.
+  static constexpr std::size_t largestFile = AtomicFile::largestStoredFile;
+
   explicit SearchIndexStore(std::filesystem::path url) : url_(std::move(url)) {}
 
   const std::filesystem::path& url() const { return url_; }
 
   // Never fails: a missing, unreadable or undecodable file gives the empty
-  // index. A file that does not decode is moved aside first, one that can't be
-  // opened or read before the next save, so that save does not destroy it.
+  // index. A file that does not decode or can't be opened or read (no regular
+  // file, past the cap) is moved aside, so that the next save does not
+  // destroy it; when it can't be moved, the next save writes nothing.
   CaptureSearchIndex load();
+  // What the last load found in the place of the file, or of the words
+  // beside it, and moved aside, if anything.
+  const std::optional<StoredFileProblem>& problem() const { return problem_; }
 
   // Creates the folder, then writes atomically; the old file stays on failure.
   // Writes nothing while a file that couldn't be read can't be moved aside.
@@ -30,6 +41,7 @@ class SearchIndexStore {
  private:
   std::filesystem::path url_;
   bool moveAsideBeforeSave_ = false;
+  std::optional<StoredFileProblem> problem_;
 };
 
 }  // namespace pictrove

@@ -143,12 +143,30 @@ std::optional<double> score(std::string_view query, std::string_view title, cons
   return score(words, title, keywords);
 }
 
+namespace {
+
+// How closely the query's words, as typed in order, are the title: 2 when
+// they are all of it, 1 when they begin it, else 0. The score alone can rank
+// an exact title below a row whose keywords hold its words.
+int titleTier(const Characters& phrase, std::string_view title) {
+  if (phrase.empty()) return 0;
+  const Characters t = charactersOf(folded(title));
+  if (t.size() < phrase.size() || !std::equal(phrase.begin(), phrase.end(), t.begin())) return 0;
+  return t.size() == phrase.size() ? 2 : 1;
+}
+
+}  // namespace
+
 std::vector<PaletteItem> rank(const std::vector<PaletteItem>& items, std::string_view query,
                               const std::vector<std::string>& recents) {
   const auto words = queryWords(query);
+  std::string joined;
+  for (const std::string& word : words) joined += (joined.empty() ? "" : " ") + word;
+  const Characters phrase = charactersOf(joined);
   struct Ranked {
     const PaletteItem* item;
     double total;
+    int tier;
   };
   std::vector<Ranked> kept;
   kept.reserve(items.size());
@@ -161,15 +179,17 @@ std::vector<PaletteItem> rank(const std::vector<PaletteItem>& items, std::string
         break;
       }
     if (words.empty()) {
-      kept.push_back({&item, bonus});
+      kept.push_back({&item, bonus, 0});
       continue;
     }
-    if (auto s = score(words, item.title, item.keywords)) kept.push_back({&item, bonus + *s});
+    if (auto s = score(words, item.title, item.keywords))
+      kept.push_back({&item, bonus + *s, titleTier(phrase, item.title)});
   }
   std::stable_sort(kept.begin(), kept.end(), [](const Ranked& a, const Ranked& b) {
     bool aEnabled = a.item->availability.isEnabled();
     bool bEnabled = b.item->availability.isEnabled();
     if (aEnabled != bEnabled) return aEnabled;
+    if (a.tier != b.tier) return a.tier > b.tier;
     return a.total > b.total;
   });
   std::vector<PaletteItem> out;

@@ -1,13 +1,15 @@
 #include "Core/Agents/AgentLogStore.h"
 
 #include "Core/Base/AtomicFile.h"
+#include "Core/Base/StoredFile.h"
 
 namespace pictrove {
 
 AgentLog AgentLogStore::load() {
-  std::error_code error;
-  auto bytes = AtomicFile::read(url_, error);
-  moveAsideBeforeSave_ = bool(error);
+  StoredFile::Read read = StoredFile::read(url_, largestFile);
+  problem_ = read.problem;
+  moveAsideBeforeSave_ = read.moveAsideBeforeSave;
+  auto& bytes = read.bytes;
   if (!bytes) return {};
   auto document = json::parse(*bytes);
   std::vector<AgentLogEntry> entries;

@@ -1,23 +1,31 @@
 #pragma once
 // The request log's file: {"entries": [...]}, compact, newest first.
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "Core/Agents/AgentLog.h"
+#include "Core/Base/StoredFile.h"
 
 namespace pictrove {
 
 class AgentLogStore {
  public:
+  // Two hundred entries of a few lines each, with room to spare.
+  static constexpr std::size_t largestFile = std::size_t(16) << 20;
+
   explicit AgentLogStore(std::filesystem::path url) : url_(std::move(url)) {}
 
   const std::filesystem::path& url() const { return url_; }
 
   // Never fails. A missing file reads as empty; a file that is not a log at all
-  // is moved aside first, and one that can't be opened or read is moved aside
-  // before the next save. Unreadable entries are skipped, so one bad entry does
+  // is moved aside first, and one that can't be opened or read (or is no
+  // regular file, or is past the cap) is moved aside at once. Unreadable entries are skipped, so one bad entry does
   // not lose the others. The cap is not applied here; the next add trims.
   AgentLog load();
+  // What the last load found in the file's place and moved aside, if anything.
+  const std::optional<StoredFileProblem>& problem() const { return problem_; }
 
   // Creates the folder, then writes atomically, mode 0600. Writes nothing
   // while a file that couldn't be read can't be moved aside.
@@ -26,6 +34,7 @@ class AgentLogStore {
  private:
   std::filesystem::path url_;
   bool moveAsideBeforeSave_ = false;
+  std::optional<StoredFileProblem> problem_;
 };
 
 }  // namespace pictrove

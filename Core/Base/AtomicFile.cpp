@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Core/Base/SmallFile.h"
 #include "Core/Base/Uuid.h"
 
 namespace pictrove::AtomicFile {
@@ -68,36 +69,15 @@ std::error_code writeForPeer(const std::filesystem::path& path, std::string_view
   return writeThenRename(part, path, bytes, 0600);
 }
 
-std::optional<std::string> read(const std::filesystem::path& path, std::error_code& error) {
-  error.clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno != ENOENT) error = lastError();
-    return std::nullopt;
-  }
-  // Stored files run to tens of megabytes (the search index): one string of
-  // the right size, filled in large blocks.
-  std::string contents;
-  if (struct stat info {}; ::fstat(fd, &info) == 0 && info.st_size > 0) contents.reserve(std::size_t(info.st_size));
-  char chunk[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = lastError();
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    contents.append(chunk, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
+std::optional<std::string> read(const std::filesystem::path& path, std::size_t cap, std::error_code& error) {
+  auto contents = SmallFile::read(path, cap, error);
+  if (error == std::errc::no_such_file_or_directory) error.clear();
   return contents;
 }
 
-std::optional<std::string> read(const std::filesystem::path& path) {
+std::optional<std::string> read(const std::filesystem::path& path, std::size_t cap) {
   std::error_code ignored;
-  return read(path, ignored);
+  return read(path, cap, ignored);
 }
 
 std::error_code moveAside(const std::filesystem::path& path) {

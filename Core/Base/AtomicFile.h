@@ -1,5 +1,6 @@
 #pragma once
 // Whole-file writes that never leave a partial file under the final name.
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,13 +17,18 @@ std::error_code write(const std::filesystem::path& path, std::string_view bytes,
 // then moved into place.
 std::error_code writeForPeer(const std::filesystem::path& path, std::string_view bytes);
 
-// The whole file. Nothing with `error` clear when there is no file; nothing
-// with `error` set when a file is there but can't be read (no access, an I/O
-// error, a folder in its place): a store must then keep it, never write over it.
-std::optional<std::string> read(const std::filesystem::path& path, std::error_code& error);
+// The largest file any of our stores writes.
+constexpr std::size_t largestStoredFile = std::size_t(1) << 30;
+
+// The whole file, read as SmallFile reads: a regular file no larger than
+// `cap`, opened without blocking. Nothing with `error` clear when there is no
+// file; nothing with `error` set when something is there but can't be read
+// (no access, an I/O error, a folder, a FIFO or a device in its place, a file
+// past the cap): a store must then move it aside, never write over it.
+std::optional<std::string> read(const std::filesystem::path& path, std::size_t cap, std::error_code& error);
 
 // The whole file, or nothing when it is missing or can't be read.
-std::optional<std::string> read(const std::filesystem::path& path);
+std::optional<std::string> read(const std::filesystem::path& path, std::size_t cap = largestStoredFile);
 
 // Moves an unreadable file to "<path>.unreadable" (replacing an older one) so
 // that the next save does not destroy it.

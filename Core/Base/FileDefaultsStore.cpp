@@ -1,6 +1,7 @@
 #include "Core/Base/FileDefaultsStore.h"
 
 #include "Core/Base/AtomicFile.h"
+#include "Core/Base/StoredFile.h"
 
 namespace pictrove {
 
@@ -36,13 +37,12 @@ void writeText(std::string& out, const Json& value, std::size_t level) {
 }  // namespace
 
 FileDefaultsStore::FileDefaultsStore(std::filesystem::path path) : path_(std::move(path)) {
-  std::error_code error;
-  auto bytes = AtomicFile::read(path_, error);
-  if (!bytes) {
-    // A file that is there but can't be read is kept like one that can't be parsed.
-    unreadable_ = bool(error);
-    return;
-  }
+  StoredFile::Read read = StoredFile::read(path_, largestFile);
+  problem_ = read.problem;
+  // A file that is there but can't be moved aside is kept like one that can't be parsed.
+  unreadable_ = read.moveAsideBeforeSave;
+  auto& bytes = read.bytes;
+  if (!bytes) return;
   auto parsed = json::parse(*bytes);
   if (parsed && parsed->is_object()) {
     values_ = std::move(*parsed);

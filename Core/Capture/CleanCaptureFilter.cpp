@@ -7,8 +7,13 @@
 namespace pictrove::CleanCaptureFilter {
 
 bool isMenuBarItem(const ShareableWindowInfo& window, const Rect& display) {
-  return window.layer == statusItemLayer && window.frame.intersects(display) &&
-         window.frame.minY() >= display.minY() - 1 && window.frame.maxY() <= display.minY() + menuBarDepth;
+  if (window.layer != statusItemLayer || !window.frame.intersects(display)) return false;
+  const Rect& f = window.frame;
+  // Linux desktops put their panels on any edge, not only the top.
+  return (f.minY() >= display.minY() - 1 && f.maxY() <= display.minY() + menuBarDepth) ||
+         (f.maxY() <= display.maxY() + 1 && f.minY() >= display.maxY() - menuBarDepth) ||
+         (f.minX() >= display.minX() - 1 && f.maxX() <= display.minX() + menuBarDepth) ||
+         (f.maxX() <= display.maxX() + 1 && f.minX() >= display.maxX() - menuBarDepth);
 }
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // Which windows a display capture leaves out to keep clutter off the image,
-// and whether the menu bar stays. Frames are in Quartz points, so a display's
-// menu bar lies along its minY edge.
+// and whether the menu bar stays. Frames are in Quartz points (y down); the
+// menu bar's items are a desktop's panels, along any edge of a display.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -18,7 +18,8 @@ inline constexpr std::string_view notificationCenterBundleID = "com.apple.notifi
 inline constexpr std::string_view finderBundleID = "com.apple.finder";
 inline constexpr std::string_view controlCenterBundleID = "com.apple.controlcenter";
 inline constexpr int statusItemLayer = 25;
-// How far below a display's top edge a menu-bar item may reach, in points.
+// How far a menu-bar item may reach from the display edge it lies along, in
+// points.
 inline constexpr double menuBarDepth = 60;
 inline constexpr std::array<std::string_view, 1> clockTitles{"Clock"};
 

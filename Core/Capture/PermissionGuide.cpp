@@ -38,6 +38,10 @@ std::string whereFilesGo(const SaveFolders& savedIn, std::string_view home) {
 // What the welcome says of the shortcuts once it's done: the keys where
 // pressing them works, else the commands to bind, never keys that do nothing.
 std::string shortcutsText(const PermissionGuide::Shortcuts& shortcuts) {
+  const std::string waiting =
+      "Pictrove lives in the system tray. Your desktop hasn't said yet which of Pictrove's shortcuts it binds; "
+      "Settings, Shortcuts shows their keys once it has.";
+  if (shortcuts.work && shortcuts.waiting) return waiting;
   if (shortcuts.work && !shortcuts.runByDesktop.empty()) {
     // Only what the desktop's bindings run has a key.
     static const std::pair<HotkeyAction, const char*> phrases[] = {
@@ -50,6 +54,7 @@ std::string shortcutsText(const PermissionGuide::Shortcuts& shortcuts) {
     for (const auto& [action, phrase] : phrases)
       if (auto it = shortcuts.runByDesktop.find(action); it != shortcuts.runByDesktop.end())
         parts.push_back(it->second.display() + " " + phrase);
+    if (parts.empty()) return waiting;
     std::string keys;
     for (std::size_t i = 0; i < parts.size(); ++i)
       keys += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
@@ -68,11 +73,15 @@ std::string shortcutsText(const PermissionGuide::Shortcuts& shortcuts) {
 // The desktop's own question, remembered by its portal, stands for the
 // permission; the tray icon needs an extension on GNOME.
 PermissionGuide waylandGuide(ScreenRecordingAccess access, bool firstRun, const SaveFolders& savedIn,
-                             std::string_view home, const PermissionGuide::Shortcuts& shortcuts) {
+                             std::string_view home, const PermissionGuide::Shortcuts& shortcuts,
+                             PermissionGuide::Tray where) {
   using Action = PermissionGuide::Action;
   const std::string tray =
-      "If no Pictrove icon shows in the top bar (GNOME shows tray icons only with the AppIndicator extension, "
-      "gnome-shell-extension-appindicator), open Pictrove again from your applications to reach its menu.";
+      where == PermissionGuide::Tray::gnomeTopBar
+          ? "If no Pictrove icon shows in the top bar (GNOME shows tray icons only with the AppIndicator extension, "
+            "gnome-shell-extension-appindicator), open Pictrove again from your applications to reach its menu."
+          : "Pictrove's icon is in the panel's system tray; if it doesn't show there, open Pictrove again from your "
+            "applications to reach its menu.";
   switch (access) {
     case ScreenRecordingAccess::notAsked:
     case ScreenRecordingAccess::grantedNeedsRelaunch: {
@@ -117,8 +126,9 @@ bool PermissionGuide::mayVerifyCapture(const ScreenRecordingSignals& signals) {
 }
 
 PermissionGuide PermissionGuide::guide(ScreenRecordingAccess access, bool firstRun, const SaveFolders& savedIn,
-                                       std::string_view home, Desktop desktop, const Shortcuts& shortcuts) {
-  if (desktop == Desktop::wayland) return waylandGuide(access, firstRun, savedIn, home, shortcuts);
+                                       std::string_view home, Desktop desktop, const Shortcuts& shortcuts,
+                                       Tray tray) {
+  if (desktop == Desktop::wayland) return waylandGuide(access, firstRun, savedIn, home, shortcuts, tray);
   switch (access) {
     case ScreenRecordingAccess::notAsked:
       return {firstRun ? "Welcome to Pictrove" : "Pictrove needs to see your screen",
@@ -165,9 +175,9 @@ PermissionGuide PermissionGuide::guide(ScreenRecordingAccess access, bool firstR
 std::optional<PermissionGuide> PermissionGuide::launchGuide(ScreenRecordingAccess access,
                                                             bool hasCompletedOnboarding, const SaveFolders& savedIn,
                                                             std::string_view home, Desktop desktop,
-                                                            const Shortcuts& shortcuts) {
+                                                            const Shortcuts& shortcuts, Tray tray) {
   if (hasCompletedOnboarding) return std::nullopt;
-  return guide(access, true, savedIn, home, desktop, shortcuts);
+  return guide(access, true, savedIn, home, desktop, shortcuts, tray);
 }
 
 std::string PermissionGuide::buttonTitle(Action action, Desktop desktop) {

@@ -18,6 +18,9 @@ struct PermissionGuide {
   // just works or doesn't; on Wayland the desktop, which asks the person the
   // first time through its screenshot portal and remembers the answer.
   enum class Desktop { x11, wayland };
+  // Where the tray icon shows: GNOME's top bar shows one only with an
+  // extension; other desktops' panels have a system tray of their own.
+  enum class Tray { panel, gnomeTopBar };
 
   using Shortcuts = GuideShortcuts;
 
@@ -36,12 +39,13 @@ struct PermissionGuide {
   // ends the first run; `home` is written "~" there.
   static PermissionGuide guide(ScreenRecordingAccess access, bool firstRun, const SaveFolders& savedIn = {},
                                std::string_view home = {}, Desktop desktop = Desktop::x11,
-                               const Shortcuts& shortcuts = {});
+                               const Shortcuts& shortcuts = {}, Tray tray = Tray::panel);
 
   // Nothing once onboarding is complete.
   static std::optional<PermissionGuide> launchGuide(ScreenRecordingAccess access, bool hasCompletedOnboarding,
                                                     const SaveFolders& savedIn = {}, std::string_view home = {},
-                                                    Desktop desktop = Desktop::x11, const Shortcuts& shortcuts = {});
+                                                    Desktop desktop = Desktop::x11, const Shortcuts& shortcuts = {},
+                                                    Tray tray = Tray::panel);
 
   // A button's title: the same action reads differently where the desktop
   // asks the person itself.

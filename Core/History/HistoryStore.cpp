@@ -1,19 +1,19 @@
 #include "Core/History/HistoryStore.h"
 
 #include "Core/Base/AtomicFile.h"
+#include "Core/Base/StoredFile.h"
 #include "Core/Base/StoredJsonText.h"
 
 namespace pictrove {
 
 CaptureHistory HistoryStore::load() {
   moveAsideBeforeSave_ = false;
-  std::error_code error;
-  auto bytes = AtomicFile::read(url_, error);
-  if (!bytes) {
-    // A file that is there but can't be read must survive the next save.
-    moveAsideBeforeSave_ = bool(error);
-    return {};
-  }
+  StoredFile::Read read = StoredFile::read(url_, largestFile);
+  problem_ = read.problem;
+  // A file that is there but can't be read must survive the next save.
+  moveAsideBeforeSave_ = read.moveAsideBeforeSave;
+  auto& bytes = read.bytes;
+  if (!bytes) return {};
   auto parsed = json::parse(*bytes);
   auto history = parsed ? CaptureHistory::fromJson(*parsed) : std::nullopt;
   if (!history) {

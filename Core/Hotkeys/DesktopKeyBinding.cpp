@@ -134,6 +134,34 @@ std::optional<std::string> kdeText(std::int64_t key) {
   return std::nullopt;
 }
 
+std::vector<std::int64_t> qtKeys(const Hotkey& hotkey) {
+  const HotkeyKey* key = HotkeyKey::forCode(hotkey.keyCode);
+  if (key == nullptr) return {};
+  std::int64_t code = 0;
+  if (key->isFunctionKey()) {
+    code = 0x01000030 + std::stoi(key->name.substr(1)) - 1;
+  } else if (key->name.size() == 1) {
+    code = std::toupper(static_cast<unsigned char>(key->name[0]));
+  } else {
+    for (const QtKeyName& n : qtNames)
+      if (key->name == n.name) code = n.code;
+    if (code == 0) return {};
+  }
+  std::int64_t bits = 0;
+  const HotkeyModifiers& m = hotkey.modifiers;
+  if (m.contains(HotkeyModifiers::shift())) bits |= qtShift;
+  if (m.contains(HotkeyModifiers::control())) bits |= qtControl;
+  if (m.contains(HotkeyModifiers::option())) bits |= qtAlt;
+  if (m.contains(HotkeyModifiers::command())) bits |= qtMeta;
+  std::vector<std::int64_t> keys;
+  // The US layout's shifted symbols of the digits and punctuation keys.
+  constexpr std::string_view plain = "1234567890-=[]\\;',./`", shifted = "!@#$%^&*()_+{}|:\"<>?~";
+  if (std::size_t at = plain.find(key->name); (bits & qtShift) && key->name.size() == 1 && at != std::string_view::npos)
+    keys.push_back((bits & ~qtShift) | shifted[at]);
+  keys.push_back(bits | code);
+  return keys;
+}
+
 std::vector<DesktopKeyClash> clashes(const std::vector<DesktopKeyBinding>& bindings,
                                      const std::map<HotkeyAction, Hotkey>& wanted) {
   std::vector<DesktopKeyClash> out;

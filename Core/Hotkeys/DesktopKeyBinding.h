@@ -50,6 +50,12 @@ std::optional<Hotkey> fromKdeText(std::string_view text);
 // KDE's key as an integer: a Qt key code with Qt's modifier bits.
 std::optional<Hotkey> fromQtKey(std::int64_t key);
 std::optional<std::string> kdeText(std::int64_t key);
+// A shortcut as KDE's kglobalaccel holds it, the key it matches first: Plasma
+// on Wayland reads Shift with a digit or a punctuation key as the shifted
+// symbol without Shift (Ctrl+Shift+3 arrives as Ctrl+#, on a US layout), so
+// that form comes first and Qt's plain one after it. Empty for a key Qt has
+// no code for here.
+std::vector<std::int64_t> qtKeys(const Hotkey& hotkey);
 
 // The keys of `bindings` that the shortcuts in `wanted` use, in order.
 std::vector<DesktopKeyClash> clashes(const std::vector<DesktopKeyBinding>& bindings,

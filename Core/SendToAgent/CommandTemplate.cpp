@@ -12,38 +12,51 @@ namespace pictrove::CommandTemplate {
 // character, so the writer follows the shell exactly even where a combining
 // mark would join a quote into one user-perceived character.
 ShellCommand expand(std::string_view t, const CommandValues& values) {
-  ShellWriter writer;
-  ShellCommand command;
-  // Every value is exported, named or not, so that a shell the command
-  // starts can name it itself.
-  for (const auto& [name, meaning] : CommandValues::placeholders)
-    command.set(ShellCommand::variable(name), values[name].value_or(""));
+  std::vector<ShellWriter::Unit> units;
+  std::vector<std::string> variables;
   std::size_t i = 0;
   while (i < t.size()) {
     const char c = t[i];
     if ((c == '{' || c == '}') && i + 1 < t.size() && t[i + 1] == c) {
-      writer.writeBrace(c);
+      units.push_back({c});
       i += 2;
       continue;
     }
-    if (c == '{' && writer.takesValue()) {
+    if (c == '{') {
       const std::size_t close = t.find('}', i + 1);
       if (close != std::string_view::npos) {
         const std::string_view name = t.substr(i + 1, close - i - 1);
         if (CommandValues::isName(name)) {
-          writer.writeValue(ShellCommand::variable(name));
+          const std::string variable = ShellCommand::variable(name);
+          auto known = std::find(variables.begin(), variables.end(), variable);
+          if (known == variables.end()) known = variables.insert(variables.end(), variable);
+          units.push_back({0, int(known - variables.begin())});
           i = close + 1;
           continue;
         }
       }
     }
-    writer.write(c);
+    units.push_back({c});
     ++i;
   }
-  command.line = writer.finish();
-  command.refusal = writer.refusal();
+  auto valueOf = [&](std::string_view variable) -> std::optional<std::string> {
+    for (const auto& [name, meaning] : CommandValues::placeholders)
+      if (ShellCommand::variable(name) == variable) return ShellCommand::passed(values[name].value_or(""));
+    return std::nullopt;
+  };
+  ShellWriter::Result written = ShellWriter::write(units, variables, valueOf);
+  ShellCommand command;
+  // The values travel only to a template that names one and is proven to
+  // keep each a value; any other runs with every one empty.
+  const bool carries = written.namesValues && !written.refusal;
+  for (const auto& [name, meaning] : CommandValues::placeholders)
+    command.set(ShellCommand::variable(name), carries ? values[name].value_or("") : std::string());
+  command.line = std::move(written.line);
+  command.refusal = std::move(written.refusal);
   return command;
 }
+
+std::optional<ShellRefusal> check(std::string_view commandTemplate) { return expand(commandTemplate, {}).refusal; }
 
 namespace {
 

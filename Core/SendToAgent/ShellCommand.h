@@ -13,8 +13,8 @@ namespace pictrove {
 // A shell command line and the values it works on, kept apart: the line
 // names each value only as a shell variable ("${PICTROVE_IMAGE}"), and the
 // values reach the shell as its positional parameters, so nothing a value
-// holds is ever read as shell source. The variables are exported, so that a
-// shell the line starts can name them too.
+// holds is ever read as shell source. The variables are exported too; a
+// template that would hand one to a shell is refused before it gets here.
 struct ShellCommand {
   // No argument or environment string may reach 128 KiB (the kernel refuses
   // to start a program with one), and the values travel in both: a longer

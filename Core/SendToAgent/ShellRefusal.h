@@ -3,28 +3,30 @@
 
 namespace pictrove {
 
-// Why a command template can't be run with its values: a value stands where
-// a shell, or a program it starts, would read it as code or as the choice of
-// a program, and no way of writing it keeps it a value there.
+// Why a command template isn't run with its values: the template keeps a
+// value a value only in the forms it can prove, and this names the first
+// form that isn't one of them.
 struct ShellRefusal {
   enum class Form {
-    program,         // names the program to run
-    file,            // names a file of commands (., source, sh FILE)
-    arithmetic,      // arithmetic or a variable's name
-    substitution,    // printed by a $( ) that eval, a shell or arithmetic reads
-    input,           // reaches the standard input of a shell, eval or xargs
-    shellText,       // handed to a program that runs its words as shell text
-    unknownProgram,  // handed to a program named by an expansion
-    unclear,         // follows what another shell's reading can't be told from
+    program,         // the value would name the program to run
+    code,            // the value could reach a program that reads text as code (bash -c, eval, python3)
+    unknownProgram,  // a program Pictrove doesn't know to keep its arguments as data
+    construct,       // shell text Pictrove doesn't follow a value through (if, $((…)), <(…))
+    assignment,      // the value would be put into a variable
+    split,           // an unquoted expansion would split the value into words
+    path,            // a text value would name a file or folder
+    optionArgument,  // the value could be an option's argument Pictrove doesn't know
+    option,          // the value begins with "-" where the program would take it as an option
   };
 
   Form form = Form::program;
   std::string variable;  // PICTROVE_TITLE
-  std::string program;   // for shellText: the program as written
+  std::string program;   // the program or the construct, as written
+  std::string detail;    // for optionArgument: the option
 
   // "{title}" for PICTROVE_TITLE.
   std::string placeholder() const;
-  // One sentence naming the placeholder and the form.
+  // One sentence naming what the value is, the form and what to write instead.
   std::string message() const;
 
   friend bool operator==(const ShellRefusal&, const ShellRefusal&) = default;

@@ -2,792 +2,1141 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <utility>
 
-#include "Core/SendToAgent/ShellQuote.h"
+#include "Core/SendToAgent/ShellPrograms.h"
 
 namespace pictrove {
 
 namespace {
 
-using ShellArguments::Role;
+using Form = ShellRefusal::Form;
+using Unit = ShellWriter::Unit;
+
+constexpr std::string_view prefix = "PICTROVE_";
+
+// A unit and where it stands in the template, kept through the un-escaping
+// of backquotes so that what is written lands on the template's own units.
+struct Item {
+  Unit unit;
+  std::size_t at = 0;
+};
+using Stream = std::vector<Item>;
+
+struct Refused {
+  ShellRefusal refusal;
+};
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isNameCharacter(char c) {
-  return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-bool endsWord(char c) { return isBlank(c) || c == '\n' || (c != 0 && std::strchr(";&|<>()", c) != nullptr); }
+bool isNameStart(char c) { return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isNameCharacter(char c) { return isNameStart(c) || (c >= '0' && c <= '9'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isOperator(char c) { return c != 0 && std::strchr(";&|<>()", c) != nullptr; }
+bool oneOf(char c, const char* set) { return c != 0 && std::strchr(set, c) != nullptr; }
 
-bool isName(std::string_view word) {
-  if (word.empty() || (word[0] >= '0' && word[0] <= '9')) return false;
-  return std::all_of(word.begin(), word.end(), isNameCharacter);
-}
-
-std::string escaped(std::string_view text, std::string_view specials) {
-  std::string out;
-  for (char c : text) {
-    if (specials.find(c) != std::string_view::npos) out += '\\';
-    out += c;
-  }
-  return out;
-}
-
-std::string inSingleQuotes(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\'') out += "'\\''";
-    else out += c;
-  }
-  return out;
-}
-
-bool isSubstitution(char closer) { return closer == ')' || closer == '`'; }
-
-}  // namespace
-
-void ShellWriter::append(char c) {
-  out_ += c;
-  if (c == '\n') {
-    lineAt_ = out_.size();
-    line_.clear();
-    lineHasValue_ = false;
-  } else {
-    line_ += c;
-  }
-}
-
-void ShellWriter::push(Kind kind, char closer) {
-  Frame frame;
-  frame.kind = kind;
-  frame.closer = closer;
-  frames_.push_back(std::move(frame));
-}
-
-void ShellWriter::pop() {
-  if (frames_.size() > 1) frames_.pop_back();
-}
-
-void ShellWriter::refuse(ShellRefusal::Form form, std::string_view variable, std::string program) {
-  if (!root_->refusal_) root_->refusal_ = ShellRefusal{form, std::string(variable), std::move(program)};
-}
-
-void ShellWriter::write(char c) {
-  take(c);
-  previous_ = c;
-}
-
-void ShellWriter::writeBrace(char c) {
-  if (escaped_) {
-    takeEscaped(c);
-    return;
-  }
-  write(c);
-}
-
-bool ShellWriter::takesValue() const { return !escaped_ && hereStage_ == 0; }
-
-// Words
-
-ShellWriter::Frame* ShellWriter::wordBase(bool& direct) {
-  direct = true;
-  for (auto frame = frames_.rbegin(); frame != frames_.rend(); ++frame) {
-    switch (frame->kind) {
-      case Kind::command: return frame->inWord ? &*frame : nullptr;
-      case Kind::single:
-      case Kind::doubleQuoted: break;
-      case Kind::ansi:
-      case Kind::parameter: direct = false; break;
-      default: return nullptr;
-    }
-    if (frame->kind == Kind::parameter && frame->stage == 2) return nullptr;
-  }
-  return nullptr;
-}
-
-void ShellWriter::yield(char c) {
-  bool direct = false;
-  Frame* base = wordBase(direct);
-  if (base == nullptr || !direct) return;
-  base->current.text += c;
-  if (base->forwarding && !suppress_) base->child->write(c);
-}
-
-void ShellWriter::yieldUnknown() {
-  bool direct = false;
-  Frame* base = wordBase(direct);
-  if (base == nullptr) return;
-  if (base->current.known()) base->current.literal = base->current.text.size();
-  base->current.dynamic = true;
-  if (base->forwarding && !suppress_) base->child->poison();
-}
-
-void ShellWriter::beginWord() {
-  Frame& frame = top();
-  frame.inWord = true;
-  frame.wordQuoted = false;
-  frame.current = {};
-  frame.target = std::exchange(frame.redirect, false);
-  if (frame.target) {
-    frame.role = Role::data;
-    return;
-  }
-  frame.role = ShellArguments::role(frame.words, frame.current, integers_).role;
-  if (poisoned_ || (frame.role != Role::script && frame.role != Role::source)) return;
-  if (frame.role == Role::source && frame.child) {
-    frame.child->write(' ');  // eval joins its words with spaces
-  } else {
-    if (frame.child) frame.child->endNested();
-    frame.child.reset(new ShellWriter(root_));
-  }
-  frame.forwarding = true;
-}
-
-void ShellWriter::endWord() {
-  Frame& frame = top();
-  if (frame.kind != Kind::command || !frame.inWord) return;
-  frame.inWord = false;
-  frame.forwarding = false;
-  // A backslash before a line break leaves no word behind.
-  const bool word = frame.wordQuoted || !frame.current.known() || !frame.current.text.empty();
-  if (frame.role == Role::script && frame.child && (word || frame.target)) {
-    frame.child->endNested();
-    frame.child.reset();
-  }
-  if (!word) return;
-  if (frame.target) {
-    if (frame.hereString && frame.current.hasValue) frame.hereStringValue = frame.current.variable;
-    frame.hereString = false;
-    return;
-  }
-  frame.words.push_back(std::move(frame.current));
-  frame.current = {};
-  frame.commandPosition = ShellArguments::role(frame.words, frame.current, integers_).role == Role::program;
-}
-
-void ShellWriter::endCommand(char separator) {
-  Frame& frame = top();
-  if (frame.kind != Kind::command) return;
-  endWord();
-  if (!frame.words.empty()) {
-    const bool reads = ShellArguments::readsInputAsCode(frame.words);
-    if (reads && frame.afterPipe && !frame.pipedValue.empty()) refuse(ShellRefusal::Form::input, frame.pipedValue);
-    if (reads && !frame.hereStringValue.empty()) refuse(ShellRefusal::Form::input, frame.hereStringValue);
-    if (reads) lineReadsInput_ = true;
-    if (std::string compared = ShellArguments::comparedValue(frame.words); !compared.empty())
-      refuse(ShellRefusal::Form::arithmetic, compared);
-    for (std::string& name : ShellArguments::integerNames(frame.words)) integers_.insert(std::move(name));
-  }
-  if (frame.child) frame.child->endNested();
-  frame.child.reset();
-  frame.forwarding = false;
-  frame.words.clear();
-  frame.current = {};
-  frame.commandPosition = true;
-  frame.redirect = frame.target = frame.hereString = false;
-  frame.hereStringValue.clear();
-  frame.pipedValue = frame.valueBefore;
-  // "|" and "|&" pipe, into a subshell too; "||" does not.
-  if (separator == '|') frame.afterPipe = previous_ != '|';
-  else if (!(separator == '&' && previous_ == '|') && separator != '(') frame.afterPipe = false;
-}
-
-void ShellWriter::endNested() {
-  while (frames_.size() > 1 && top().kind != Kind::command) pop();
-  endCommand(0);
-}
-
-// Reading
-
-void ShellWriter::takeEscaped(char c) {
-  escaped_ = false;
-  const Kind kind = top().kind;
-  if (kind == Kind::command && c != '\n') {
-    top().wordQuoted = true;
-    yield(c);
-  } else if (kind == Kind::doubleQuoted) {
-    if (c == '\n') {
-    } else if (std::strchr("$`\"\\", c) != nullptr) {
-      yield(c);
-    } else {
-      yield('\\');
-      yield(c);
-    }
-  }
-  append(c);
-}
-
-void ShellWriter::take(char c) {
-  const bool afterParen = std::exchange(parenAtCommand_, false);
-  const bool afterLess = std::exchange(lessBefore_, false);
-  const bool opened = std::exchange(justOpened_, false);
-  if (std::exchange(swallowParen_, false) && c == ')') {
-    append(c);
-    return;
-  }
-  if (hereStage_ != 0) {
-    readDelimiter(c);
-    return;
-  }
-  if (escaped_) {
-    takeEscaped(c);
-    return;
-  }
-  if (opened && c == '(' && top().kind == Kind::command && top().closer == ')') {
-    top().kind = Kind::arithmetic;  // "$((": arithmetic, not a command
-    append(c);
-    return;
-  }
-  if (std::exchange(dollar_, false)) {
-    if (takeAfterDollar(c)) return;
-    if (isNameCharacter(c) || std::strchr("@*#?$!-", c) != nullptr) yieldUnknown();
-    else yield('$');
-  }
-  switch (top().kind) {
-    case Kind::command:
-      if (c == '(' && afterParen) {
-        // "((" where a command goes: bash's arithmetic command.
-        if (top().closer == ')' && top().depth > 0) --top().depth;
-        append(c);
-        push(Kind::arithmetic, ')');
-        return;
-      }
-      takeInCommand(c, afterLess);
-      return;
-    case Kind::single:
-      append(c);
-      if (c == '\'') pop();
-      else yield(c);
-      return;
-    case Kind::ansi:
-      if (c == '\\') escaped_ = true;
-      append(c);
-      if (c == '\'') pop();
-      return;
-    case Kind::doubleQuoted:
-      append(c);
-      if (c == '\\') {
-        escaped_ = true;
-      } else if (c == '$') {
-        dollar_ = true;
-      } else if (c == '"') {
-        pop();
-      } else if (c == '`') {
-        yieldUnknown();
-        push(Kind::command, '`');
-      } else {
-        yield(c);
-      }
-      return;
-    case Kind::parameter: takeInParameter(c); return;
-    case Kind::arithmetic: takeInArithmetic(c); return;
-    case Kind::comment:
-      if (c == '\n') {
-        pop();
-        take(c);
-        return;
-      }
-      append(c);
-      return;
-    case Kind::hereDocument: takeInHereDocument(c); return;
-  }
-}
-
-bool ShellWriter::takeAfterDollar(char c) {
-  const Kind kind = top().kind;
-  const bool inDouble = kind == Kind::doubleQuoted || kind == Kind::hereDocument ||
-                        (kind == Kind::parameter && top().insideDouble);
-  switch (c) {
-    case '(':
-      yieldUnknown();
-      append(c);
-      push(Kind::command, ')');
-      justOpened_ = true;
-      return true;
-    case '{':
-      yieldUnknown();
-      append(c);
-      push(Kind::parameter);
-      top().insideDouble = inDouble;
-      return true;
-    case '[':
-      yieldUnknown();
-      append(c);
-      push(Kind::arithmetic, ']');
-      return true;
-    case '\'':
-      if (inDouble || kind == Kind::arithmetic) return false;
-      yieldUnknown();
-      append(c);
-      push(Kind::ansi);
-      return true;
-    case '"':
-      // $"…": a translated string in bash, "$" and a string elsewhere.
-      if (kind == Kind::command) yieldUnknown();
-      return false;
-    default: return false;
-  }
-}
-
-void ShellWriter::takeInCommand(char c, bool afterLess) {
-  Frame& frame = top();
-  if (c == '`' && frame.closer == '`') {
-    endCommand(0);
-    append(c);
-    pop();
-    return;
-  }
-  if (!endsWord(c)) {
-    if (c == '#' && !frame.inWord) {
-      append(c);
-      push(Kind::comment);
-      return;
-    }
-    if (!frame.inWord) beginWord();
-  }
-  switch (c) {
-    case '\\':
-      append(c);
-      escaped_ = true;
-      return;
-    case '\'':
-    case '"':
-      frame.wordQuoted = true;
-      append(c);
-      push(c == '"' ? Kind::doubleQuoted : Kind::single);
-      return;
-    case '`':
-      yieldUnknown();
-      append(c);
-      push(Kind::command, '`');
-      return;
-    case '$':
-      append(c);
-      dollar_ = true;
-      return;
-    case '[':
-      if (frame.commandPosition && frame.current.known() && isName(frame.current.text)) {
-        // NAME[…]= : bash reads the subscript as arithmetic.
-        yield(c);
-        append(c);
-        push(Kind::arithmetic, ']');
-        return;
-      }
-      [[fallthrough]];
-    case '*':
-    case '?':
-      // A pattern this shell may replace with file names.
-      if (frame.forwarding) yieldUnknown();
-      else yield(c);
-      append(c);
-      return;
-    case '~':
-      if (frame.current.text.empty() && frame.current.known()) yieldUnknown();
-      else yield(c);
-      append(c);
-      return;
-    case '(': {
-      endWord();
-      const bool atCommand =
-          frame.commandPosition ||
-          (frame.words.size() == 1 && frame.words[0].known() && frame.words[0].text == "for");
-      if (frame.closer == ')') ++frame.depth;
-      endCommand('(');
-      append(c);
-      parenAtCommand_ = atCommand;
-      return;
-    }
-    case ')':
-      endCommand(')');
-      append(c);
-      if (frame.closer == ')' && frame.depth == 0) {
-        pop();
-        return;
-      }
-      if (frame.depth > 0) --frame.depth;
-      return;
-    case '<':
-      endWord();
-      append(c);
-      if (afterLess) {
-        // "<<": a here-document, whose word is no argument and no target.
-        hereStage_ = 1;
-        reading_ = HereDocument{};
-        frame.redirect = frame.hereString = false;
-      } else {
-        lessBefore_ = true;
-        frame.redirect = true;
-        frame.hereString = true;
-      }
-      return;
-    case '>':
-      endWord();
-      // A digit just before names the descriptor ("2>"): it was no word,
-      // and the text another shell reads may have had it already.
-      if (!frame.words.empty() && previous_ >= '0' && previous_ <= '9' && frame.words.back().known() &&
-          std::all_of(frame.words.back().text.begin(), frame.words.back().text.end(),
-                      [](char d) { return d >= '0' && d <= '9'; })) {
-        frame.words.pop_back();
-        if (frame.child) frame.child->poison();
-      }
-      append(c);
-      frame.redirect = true;
-      return;
-    case '&':
-    case '|':
-      if (frame.redirect && (previous_ == '>' || previous_ == '<')) {
-        append(c);  // ">&2", ">|": still the redirection
-        return;
-      }
-      endCommand(c);
-      append(c);
-      return;
-    case ';':
-      endCommand(c);
-      append(c);
-      return;
-    case '\n':
-      endCommand(c);
-      append(c);
-      for (HereDocument& document : pending_) document.intoShell = document.intoShell || lineReadsInput_;
-      lineReadsInput_ = false;
-      nextHereDocument();
-      return;
-    default:
-      if (isBlank(c)) {
-        endWord();
-        append(c);
-        return;
-      }
-      yield(c);
-      append(c);
-      return;
-  }
-}
-
-void ShellWriter::takeInParameter(char c) {
-  Frame& frame = top();
-  if (std::exchange(colon_, false)) {
-    // ${x:-…} ${x:=…} ${x:?…} ${x:+…} take a word; ${x:offset:length} is arithmetic.
-    frame.stage = (c == '-' || c == '=' || c == '?' || c == '+') ? 1 : 2;
-    if (frame.stage == 1) {
-      append(c);
-      return;
-    }
-  }
-  if (frame.stage == 0) {
-    const bool first = frame.word.empty();
-    if (c == '}') {
-      append(c);
-      pop();
-    } else if (c == '[') {
-      append(c);
-      push(Kind::arithmetic, ']');
-    } else if (c == ':') {
-      append(c);
-      colon_ = true;
-    } else if (isNameCharacter(c) || (first && std::strchr("#!@*?$-", c) != nullptr)) {
-      frame.word += c;
-      append(c);
-    } else {
-      frame.stage = 1;
-      append(c);
-    }
-    return;
-  }
-  append(c);
-  switch (c) {
-    case '\\': escaped_ = true; break;
-    case '$': dollar_ = true; break;
-    case '\'':
-      if (!frame.insideDouble) push(Kind::single);
-      break;
-    case '"': push(Kind::doubleQuoted); break;
-    case '`': push(Kind::command, '`'); break;
-    case '{': ++frame.depth; break;
-    case '}':
-      if (frame.depth == 0) pop();
-      else --frame.depth;
-      break;
-    default: break;
-  }
-}
-
-void ShellWriter::takeInArithmetic(char c) {
-  Frame& frame = top();
-  append(c);
-  switch (c) {
-    case '\\': escaped_ = true; break;
-    case '$': dollar_ = true; break;
-    case '`': push(Kind::command, '`'); break;
-    case '"': push(Kind::doubleQuoted); break;
-    case '(':
-    case '[':
-      if ((c == '(') == (frame.closer == ')')) ++frame.depth;
-      break;
-    case ')':
-    case ']':
-      if ((c == ')') != (frame.closer == ')')) break;
-      if (frame.depth > 0) {
-        --frame.depth;
-        break;
-      }
-      pop();
-      swallowParen_ = c == ')';
-      break;
-    default: break;
-  }
-}
-
-void ShellWriter::nextHereDocument() {
-  if (pending_.empty()) return;
-  push(Kind::hereDocument);
-  top().document = pending_.front();
-  pending_.erase(pending_.begin());
-}
-
-bool ShellWriter::atDelimiterLine() {
-  const HereDocument& document = top().document;
-  if (lineHasValue_) return false;
-  std::string_view line = line_;
-  std::size_t tabs = 0;
-  if (document.stripTabs)
-    while (tabs < line.size() && line[tabs] == '\t') ++tabs;
-  if (line.substr(tabs) != document.delimiter) return false;
-  if (document.quoted && !nested_) out_.replace(lineAt_, std::string::npos, std::string(tabs, '\t') + document.written);
-  return true;
-}
-
-void ShellWriter::takeInHereDocument(char c) {
-  const HereDocument& document = top().document;
-  if (c == '\n' && atDelimiterLine()) {
-    pop();
-    append(c);
-    nextHereDocument();
-    return;
-  }
-  if (document.quoted) {
-    // The operator no longer quotes the delimiter, so the body is escaped
-    // to stay exactly as written. Text another shell reads is its own.
-    if (!nested_ && (c == '\\' || c == '$' || c == '`')) out_ += '\\';
-    append(c);
-    return;
-  }
-  append(c);
-  if (c == '\\') escaped_ = true;
-  else if (c == '$') dollar_ = true;
-  else if (c == '`') push(Kind::command, '`');
-}
-
-void ShellWriter::readDelimiter(char c) {
-  if (hereStage_ == 1) {
-    if (c == '<') {  // "<<<": a here-string, not a here-document
-      hereStage_ = 0;
-      top().redirect = true;
-      top().hereString = true;
-      append(c);
-      return;
-    }
-    hereStage_ = 2;
-    if (c == '-') {
-      reading_.stripTabs = true;
-      append(c);
-      return;
-    }
-  }
-  if (hereStage_ == 2) {
-    if (isBlank(c)) {
-      append(c);
-      return;
-    }
-    if (endsWord(c)) {
-      hereStage_ = 0;
-      take(c);
-      return;
-    }
-    hereStage_ = 3;
-    wordAt_ = out_.size();
-    delimiterQuote_ = 0;
-    delimiterEscape_ = false;
-  }
-  if (delimiterEscape_) {
-    delimiterEscape_ = false;
-    reading_.delimiter += c;
-  } else if (delimiterQuote_ != 0) {
-    if (c == delimiterQuote_) delimiterQuote_ = 0;
-    else if (c == '\\' && delimiterQuote_ == '"') delimiterEscape_ = true;
-    else reading_.delimiter += c;
-  } else if (endsWord(c)) {
-    endDelimiter();
-    take(c);
-    return;
-  } else if (c == '\'' || c == '"') {
-    delimiterQuote_ = c;
-    reading_.quoted = true;
-  } else if (c == '\\') {
-    delimiterEscape_ = true;
-    reading_.quoted = true;
-  } else {
-    reading_.delimiter += c;
-  }
-  append(c);
-}
-
-void ShellWriter::endDelimiter() {
-  hereStage_ = 0;
-  reading_.written = reading_.delimiter;
-  if (reading_.quoted && !nested_) {
-    // A quoted delimiter keeps the body from every expansion, so no value
-    // could be named in it: it is written unquoted and the body escaped.
-    if (reading_.delimiter.empty() || !std::all_of(reading_.delimiter.begin(), reading_.delimiter.end(), isNameCharacter))
-      reading_.written = "PICTROVE_END";
-    out_.replace(wordAt_, std::string::npos, reading_.written);
-  }
-  pending_.push_back(std::move(reading_));
-  reading_ = HereDocument{};
-}
-
-bool ShellWriter::inArithmetic() const {
-  for (auto frame = frames_.rbegin(); frame != frames_.rend(); ++frame) {
-    if (frame->kind == Kind::arithmetic || (frame->kind == Kind::parameter && frame->stage == 2)) return true;
-    if (frame->kind == Kind::command || frame->kind == Kind::hereDocument) return false;
-  }
+bool isPathVariable(std::string_view variable) {
+  for (std::string_view path : {"PICTROVE_IMAGE", "PICTROVE_MARKDOWN", "PICTROVE_JSON", "PICTROVE_FOLDER", "PICTROVE_REPO"})
+    if (variable == path) return true;
   return false;
 }
 
-// Values
+std::string placeholderOf(std::string_view variable) {
+  ShellRefusal r;
+  r.variable = std::string(variable);
+  return r.placeholder();
+}
 
-void ShellWriter::markValue(std::string_view variable) {
-  lineHasValue_ = true;
-  for (Frame& frame : frames_)
-    if (frame.kind == Kind::command && frame.valueBefore.empty()) frame.valueBefore = std::string(variable);
-  bool direct = false;
-  if (Frame* base = wordBase(direct)) {
-    if (base->current.known()) base->current.literal = base->current.text.size();
-    if (!base->current.hasValue) base->current.variable = std::string(variable);
-    base->current.hasValue = true;
+// Where a value stands, which decides how its reference is written.
+enum class Context { unquoted, single, doubleQuoted, hereDocument, wordUnquoted, wordDouble };
+
+std::string reference(std::string_view variable, Context context) {
+  const std::string braced = "${" + std::string(variable) + "}";
+  switch (context) {
+    case Context::unquoted:
+    case Context::wordUnquoted: return "\"" + braced + "\"";
+    // Closes the quote, the reference in double quotes, reopens it.
+    case Context::single: return "'\"" + braced + "\"'";
+    case Context::doubleQuoted: return "\"\"" + braced + "\"\"";
+    case Context::hereDocument:
+    case Context::wordDouble: return braced;
+  }
+  return braced;
+}
+
+// What the first thing in a word is, for telling whether it may begin with "-".
+enum class Lead { none, literal, value, dynamicValue, dynamic };
+
+struct Word {
+  std::string text;     // with the quotes removed, when known
+  std::string written;  // as the template has it, for refusals
+  bool known = true;    // nothing in it is expanded
+  bool present = false;
+  bool quoted = false;
+  bool onlyDigits = true;  // unquoted digits alone: a descriptor before < or >
+  bool pattern = false;    // an unquoted * ? or [
+  bool braces = false;     // an unquoted {
+  bool listed = false;     // an unquoted , or ..: with a brace, bash's brace expansion
+  bool unquotedValue = false;
+  std::size_t literal = std::string::npos;  // where in `text` the first expansion stands
+  std::size_t quotedAt = std::string::npos;  // where in `text` the first quoted character stands
+  std::vector<std::string> variables;
+  Lead lead = Lead::none;
+  std::string leadVariable;
+  std::size_t at = 0;       // the template unit it starts at
+  std::size_t from = 0;     // its stream position
+  bool hasValue() const { return !variables.empty(); }
+  bool isOption() const {
+    return known && text.size() > 1 && text[0] == '-';
+  }
+  // An option word with a value in it: the option's name, before "=" or
+  // the value.
+  std::string optionName() const {
+    const std::size_t end = std::min(literal, text.find('='));
+    if (text.starts_with("--")) return text.substr(0, end);
+    return text.substr(0, std::min<std::size_t>(end, 2));
+  }
+};
+
+// What every reader of one template shares.
+struct Shared {
+  const std::vector<std::string>& variables;
+  const ShellWriter::ValueOf& valueOf;
+  std::string firstValue;  // named in refusals that stand at no value
+  std::map<std::size_t, std::string> replace;
+  std::map<std::size_t, std::string> before;
+};
+
+class Reader {
+ public:
+  Reader(Shared& shared, const Stream& stream, int backquotes) : s_(stream), sh_(shared), backquotes_(backquotes) {}
+
+  // Commands up to `closer` (consumed), or to the end when it is 0.
+  void list(char closer);
+  void hereDocumentBody();
+
+ private:
+  struct Pending {
+    std::string delimiter;
+    bool quoted = false;
+    bool stripTabs = false;
+    std::size_t from = 0, to = 0;  // the delimiter word's stream positions
+  };
+
+  const Item* item(std::size_t k = 0) const { return p_ + k < s_.size() ? &s_[p_ + k] : nullptr; }
+  bool is(char c, std::size_t k = 0) const {
+    const Item* i = item(k);
+    return i != nullptr && i->unit.value < 0 && i->unit.c == c;
+  }
+  bool isValue(std::size_t k = 0) const {
+    const Item* i = item(k);
+    return i != nullptr && i->unit.value >= 0;
+  }
+  bool atEnd() const { return p_ >= s_.size(); }
+
+  [[noreturn]] void refuse(Form form, std::string variable, std::string program = {}, std::string detail = {}) const {
+    throw Refused{ShellRefusal{form, std::move(variable), std::move(program), std::move(detail)}};
+  }
+  [[noreturn]] void construct(std::string what) const { refuse(Form::construct, sh_.firstValue, std::move(what)); }
+  [[noreturn]] void refuseAt(Form form, const Word& word, std::string program, std::string detail = {}) const {
+    refuse(form, word.hasValue() ? word.variables.front() : sh_.firstValue, std::move(program), std::move(detail));
+  }
+
+  void skipBlanks();
+  void comment();
+  void pipeline();
+  void command();
+  void redirection();
+  void hereDocumentOperator(bool stripTabs);
+  void hereDocuments();
+  Word word();
+
+  void literal(Word& w, char c, bool quoted);
+  // An expansion in the word; `carried` the values that stand inside it.
+  void dynamic(Word& w, const std::vector<std::string>& carried, bool unquoted, std::string_view written);
+  void addValue(Word& w, const Item& value, Context context, std::string before = {});
+  void addReference(Word& w, const std::string& variable, Context context);
+  void escapedPlaceholder(Word& w, const Item& value, bool keepBackslash);
+  void single(Word& w, Context context, bool ansi = false);
+  void doubleQuoted(Word& w);
+  void dollar(Word& w, Context context);
+  void parameter(Word& w, Context context);
+  void ansi(Word& w);
+  void arithmetic(Word& w);
+  void substitution(Word& w, Context context);
+  void backquote(Word& w, Context context);
+
+  // What the simple command does with its words.
+  void analyse(const std::vector<Word>& words);
+  void program(const std::vector<Word>& words, std::size_t i);
+  void arguments(const std::vector<Word>& words, std::size_t i, const ShellPrograms::Program& spec);
+  std::size_t wrapped(const std::vector<Word>& words, std::size_t j, std::string_view flags, std::string_view taking,
+                      std::initializer_list<std::string_view> longFlags,
+                      std::initializer_list<std::string_view> longTaking);
+  void own(const Word& w, std::string_view program) const;
+
+  const Stream& s_;
+  Shared& sh_;
+  int backquotes_ = 0;
+  std::size_t p_ = 0;
+  std::vector<std::string> seen_;  // every value read, in order
+  std::vector<Pending> pending_;
+};
+
+// Reading
+
+void Reader::skipBlanks() {
+  while (!atEnd()) {
+    if (is(' ') || is('\t')) {
+      ++p_;
+    } else if (is('\\') && is('\n', 1)) {
+      p_ += 2;
+    } else {
+      return;
+    }
   }
 }
 
-std::optional<ShellRefusal::Form> ShellWriter::forbidden(std::string& program) {
-  using Form = ShellRefusal::Form;
-  if (inArithmetic()) return Form::arithmetic;
-  if (top().kind == Kind::hereDocument) {
-    const HereDocument& document = top().document;
-    if (document.intoShell) return Form::input;
-    if (nested_ && (document.quoted || dollar_)) return Form::unclear;
+void Reader::comment() {
+  while (!atEnd() && !is('\n')) {
+    if (isValue()) sh_.replace[item()->at] = placeholderOf(sh_.variables[std::size_t(item()->unit.value)]);
+    ++p_;
   }
-  // The word the value is part of, and what its command makes of it.
-  bool direct = false;
-  if (Frame* base = wordBase(direct); base != nullptr && !base->target) {
-    if (base->forwarding) return Form::unclear;
-    ShellArguments::Reading reading = ShellArguments::role(base->words, base->current, integers_);
-    switch (reading.role) {
-      case Role::data:
-      case Role::script:
-      case Role::source: break;
-      case Role::program: return Form::program;
-      case Role::file: return Form::file;
-      case Role::name:
-      case Role::arithmetic: return Form::arithmetic;
-      case Role::unknownProgram: return Form::unknownProgram;
-      case Role::shellText: program = reading.program; return Form::shellText;
+}
+
+void Reader::list(char closer) {
+  while (true) {
+    skipBlanks();
+    if (atEnd()) {
+      if (closer != 0) construct("$(");
+      return;
+    }
+    if (is('\n')) {
+      ++p_;
+      hereDocuments();
+      continue;
+    }
+    if (is('#')) {
+      comment();
+      continue;
+    }
+    if (closer != 0 && is(closer)) {
+      if (!pending_.empty()) construct("<<");
+      ++p_;
+      return;
+    }
+    if (is(';') || is('&') || is('|') || is(')')) construct(std::string(1, item()->unit.c));
+    const std::size_t start = p_;
+    pipeline();
+    if (p_ == start) construct(std::string(1, item()->unit.c));
+    skipBlanks();
+    if (is('&') && is('>', 1)) construct("&>");
+    if ((is('&') && is('&', 1)) || (is('|') && is('|', 1))) {
+      p_ += 2;
+    } else if (is(';')) {
+      if (is(';', 1) || is('&', 1)) construct(";;");
+      ++p_;
+    } else if (is('&')) {
+      ++p_;
     }
   }
-  // What each command substitution around it prints is read by whatever
-  // holds the substitution.
-  for (std::size_t i = frames_.size(); i-- > 1;) {
-    const Frame& frame = frames_[i];
-    if (frame.kind != Kind::command || !isSubstitution(frame.closer)) continue;
-    for (std::size_t j = i; j-- > 0;) {
-      const Frame& holder = frames_[j];
-      if (holder.kind == Kind::single || holder.kind == Kind::doubleQuoted ||
-          (holder.kind == Kind::parameter && holder.stage != 2))
+}
+
+void Reader::pipeline() {
+  command();
+  while (true) {
+    skipBlanks();
+    if (!is('|') || is('|', 1)) return;
+    if (is('&', 1)) construct("|&");
+    ++p_;
+    while (true) {
+      skipBlanks();
+      if (!is('\n')) break;
+      ++p_;
+      hereDocuments();
+    }
+    command();
+  }
+}
+
+void Reader::command() {
+  std::vector<Word> words;
+  while (true) {
+    skipBlanks();
+    if (atEnd() || is('\n') || is(';') || is('&') || is('|') || is(')')) break;
+    if (is('(')) construct("(");
+    if (is('<') || is('>')) {
+      redirection();
+      continue;
+    }
+    if (is('#')) {
+      comment();
+      break;
+    }
+    Word w = word();
+    if (p_ == w.from && !is('<') && !is('>')) construct(std::string(1, item()->unit.c));
+    if (is('<') || is('>')) {
+      // "2>": the digits name the descriptor; "{fd}>" would assign a variable.
+      if (w.known && w.onlyDigits && !w.text.empty()) {
+        redirection();
         continue;
-      if (holder.kind == Kind::arithmetic || holder.kind == Kind::parameter) return Form::substitution;
-      if (holder.kind == Kind::hereDocument && holder.document.intoShell) return Form::substitution;
-      if (holder.kind == Kind::command && holder.inWord && !holder.target &&
-          (holder.forwarding || ShellArguments::role(holder.words, holder.current, integers_).role != Role::data))
-        return Form::substitution;
-      break;
+      }
+      if (w.known && w.text.starts_with('{') && w.text.ends_with('}')) construct(w.written + ">");
+    }
+    if (w.present) words.push_back(std::move(w));
+  }
+  if (!words.empty()) analyse(words);
+}
+
+void Reader::redirection() {
+  std::string op;
+  if (is('<')) {
+    if (is('<', 1)) {
+      if (is('<', 2)) construct("<<<");
+      p_ += 2;
+      const bool strip = is('-');
+      if (strip) ++p_;
+      hereDocumentOperator(strip);
+      return;
+    }
+    if (is('(', 1)) construct("<(");
+    op = is('&', 1) ? "<&" : is('>', 1) ? "<>" : "<";
+  } else {
+    if (is('(', 1)) construct(">(");
+    op = is('&', 1) ? ">&" : is('>', 1) ? ">>" : is('|', 1) ? ">|" : ">";
+  }
+  p_ += op.size();
+  skipBlanks();
+  Word target = word();
+  if (!target.present) construct(op);
+  if (op == "<&" || op == ">&") {
+    if (!target.known || !(target.text == "-" || std::all_of(target.text.begin(), target.text.end(), isDigit)))
+      construct(op + target.written);
+    return;
+  }
+  if (target.pattern || (target.braces && target.listed)) construct(op + " " + target.written);
+  // zsh reads <1-9> as a pattern of numbers, not as two redirections.
+  if (op == "<" && is('>') && target.known &&
+      std::all_of(target.text.begin(), target.text.end(), [](char c) { return isDigit(c) || c == '-'; }))
+    construct("<" + target.text + ">");
+  if (!target.hasValue()) return;
+  // A file named by a value: only a path of the pack or the repository,
+  // at the start of the word.
+  for (const std::string& variable : target.variables)
+    if (!isPathVariable(variable) || target.lead != Lead::value || target.unquotedValue)
+      refuse(Form::path, variable, op);
+}
+
+void Reader::hereDocumentOperator(bool stripTabs) {
+  skipBlanks();
+  const std::size_t from = p_;
+  Word delimiter = word();
+  if (!delimiter.present || !delimiter.known || delimiter.hasValue()) construct("<<" + delimiter.written);
+  pending_.push_back(Pending{delimiter.text, delimiter.quoted, stripTabs, from, p_});
+}
+
+void Reader::hereDocuments() {
+  std::vector<Pending> documents = std::exchange(pending_, {});
+  for (const Pending& document : documents) {
+    // The body ends at the first line that is the delimiter, as written:
+    // a value is never a line of it.
+    const std::size_t bodyFrom = p_;
+    std::size_t bodyTo = s_.size();
+    std::size_t lineFrom = s_.size();
+    std::size_t lineTo = s_.size();
+    std::vector<std::pair<std::size_t, std::size_t>> lines;
+    for (std::size_t start = p_; start < s_.size();) {
+      std::size_t end = start;
+      while (end < s_.size() && !(s_[end].unit.value < 0 && s_[end].unit.c == '\n')) ++end;
+      std::size_t text = start;
+      if (document.stripTabs)
+        while (text < end && s_[text].unit.value < 0 && s_[text].unit.c == '\t') ++text;
+      std::string line;
+      bool plain = true;
+      for (std::size_t k = text; k < end; ++k) {
+        if (s_[k].unit.value >= 0) plain = false;
+        line += s_[k].unit.c;
+      }
+      if (plain && line == document.delimiter) {
+        bodyTo = start;
+        lineFrom = text;
+        lineTo = end;
+        break;
+      }
+      lines.emplace_back(text, end);
+      start = end + 1;
+    }
+    p_ = lineTo < s_.size() ? lineTo + 1 : s_.size();
+    if (lineFrom == s_.size()) bodyTo = s_.size();
+    const Stream body(s_.begin() + std::ptrdiff_t(bodyFrom), s_.begin() + std::ptrdiff_t(bodyTo));
+    if (!document.quoted) {
+      // Shells differ on whether a line ending in a backslash joins the
+      // next before the delimiter is looked for.
+      for (std::size_t k = 0; k < body.size(); ++k)
+        if (body[k].unit.value < 0 && body[k].unit.c == '\\' && k + 1 < body.size() && body[k + 1].unit.value < 0 &&
+            body[k + 1].unit.c == '\n')
+          construct("<<" + document.delimiter);
+      Reader reader(sh_, body, backquotes_);
+      reader.hereDocumentBody();
+      seen_.insert(seen_.end(), reader.seen_.begin(), reader.seen_.end());
+      continue;
+    }
+    if (std::none_of(body.begin(), body.end(), [](const Item& i) { return i.unit.value >= 0; })) continue;
+    // A quoted delimiter keeps the body from every expansion, so no value
+    // could be named in it: the delimiter is written unquoted and the body
+    // escaped to stay exactly as written.
+    if (backquotes_ > 0) construct("<<'" + document.delimiter + "'");
+    std::string name = document.delimiter;
+    if (name.empty() || !std::all_of(name.begin(), name.end(), isNameCharacter)) name = "PICTROVE_END";
+    auto clashes = [&](const std::string& candidate) {
+      for (const auto& [from, to] : lines) {
+        std::string line;
+        for (std::size_t k = from; k < to; ++k) line += s_[k].unit.value < 0 ? s_[k].unit.c : '\x01';
+        if (line == candidate) return true;
+      }
+      return false;
+    };
+    while (clashes(name)) name += "_";
+    for (std::size_t k = document.from; k < document.to; ++k) sh_.replace[s_[k].at] = k == document.from ? name : "";
+    if (lineFrom < lineTo) {
+      for (std::size_t k = lineFrom; k < lineTo; ++k) sh_.replace[s_[k].at] = k == lineFrom ? name : "";
+    } else if (lineTo < s_.size()) {
+      sh_.before[s_[lineTo].at] += name;
+    }
+    for (const Item& i : body) {
+      if (i.unit.value >= 0) {
+        sh_.replace[i.at] = reference(sh_.variables[std::size_t(i.unit.value)], Context::hereDocument);
+        seen_.push_back(sh_.variables[std::size_t(i.unit.value)]);
+      } else if (i.unit.c == '\\' || i.unit.c == '$' || i.unit.c == '`') {
+        sh_.before[i.at] += "\\";
+      }
     }
   }
-  return std::nullopt;
 }
 
-std::string ShellWriter::place(std::string_view variable) {
-  const std::size_t before = out_.size();
-  placeHere(variable);
-  return out_.size() >= before ? out_.substr(before) : std::string();
+void Reader::hereDocumentBody() {
+  Word w;
+  while (!atEnd()) {
+    const Item& i = *item();
+    if (i.unit.value >= 0) {
+      ++p_;
+      addValue(w, i, Context::hereDocument);
+      continue;
+    }
+    switch (i.unit.c) {
+      case '\\':
+        if (isValue(1)) {
+          ++p_;
+          escapedPlaceholder(w, *item(), true);
+          ++p_;
+        } else {
+          p_ += item(1) ? 2 : 1;
+        }
+        break;
+      case '$': dollar(w, Context::hereDocument); break;
+      case '`': backquote(w, Context::hereDocument); break;
+      default: ++p_; break;
+    }
+  }
 }
 
-void ShellWriter::placeHere(std::string_view variable) {
-  justOpened_ = parenAtCommand_ = swallowParen_ = lessBefore_ = false;
-  const Kind kind = top().kind;
-  // ${x:{…}}: no -, =, ? or + after the colon, so an offset (arithmetic).
-  if (kind == Kind::parameter && std::exchange(colon_, false)) top().stage = 2;
-  if (kind == Kind::command && !top().inWord) beginWord();
-  if (poisoned_) {
-    refuse(ShellRefusal::Form::unclear, variable);
-    out_ += "''";
+// Words
+
+void Reader::literal(Word& w, char c, bool quoted) {
+  if (quoted && w.quotedAt == std::string::npos) w.quotedAt = w.text.size();
+  w.text += c;
+  w.written += c;
+  w.present = true;
+  if (w.lead == Lead::none) w.lead = Lead::literal;
+  if (quoted || !isDigit(c)) w.onlyDigits = false;
+}
+
+// Something the shell expands stands in the word from here on.
+void expanding(Word& w) {
+  if (w.known) w.literal = w.text.size();
+  w.known = false;
+  w.present = true;
+  w.onlyDigits = false;
+}
+
+void Reader::dynamic(Word& w, const std::vector<std::string>& carried, bool unquoted, std::string_view written) {
+  const bool carriesValue = !carried.empty();
+  for (const std::string& variable : carried)
+    if (std::find(w.variables.begin(), w.variables.end(), variable) == w.variables.end()) w.variables.push_back(variable);
+  expanding(w);
+  w.written += written;
+  if (w.lead == Lead::none || (w.lead == Lead::dynamic && carriesValue))
+    w.lead = carriesValue ? Lead::dynamicValue : Lead::dynamic;
+  if (carriesValue && unquoted) w.unquotedValue = true;
+}
+
+void Reader::addValue(Word& w, const Item& value, Context context, std::string before) {
+  const std::string& variable = sh_.variables[std::size_t(value.unit.value)];
+  expanding(w);
+  w.written += placeholderOf(variable);
+  w.variables.push_back(variable);
+  if (w.lead == Lead::none) {
+    w.lead = Lead::value;
+    w.leadVariable = variable;
+  } else if (w.lead == Lead::dynamic) {
+    w.lead = Lead::dynamicValue;
+  }
+  seen_.push_back(variable);
+  sh_.replace[value.at] = before + reference(variable, context);
+}
+
+void Reader::addReference(Word& w, const std::string& variable, Context context) {
+  const bool unquoted = context == Context::unquoted || context == Context::wordUnquoted;
+  expanding(w);
+  w.written += "$" + variable;
+  w.variables.push_back(variable);
+  if (unquoted) w.unquotedValue = true;
+  if (w.lead == Lead::none && sh_.valueOf(variable)) {
+    w.lead = Lead::value;
+    w.leadVariable = variable;
+  } else if (w.lead == Lead::none || w.lead == Lead::dynamic) {
+    w.lead = Lead::dynamicValue;
+  }
+  seen_.push_back(variable);
+}
+
+// "\{title}": the placeholder stays as written, the backslash before it
+// taken by the shell or kept, as it reads it there.
+void Reader::escapedPlaceholder(Word& w, const Item& value, bool keepBackslash) {
+  const std::string written = placeholderOf(sh_.variables[std::size_t(value.unit.value)]);
+  sh_.replace[value.at] = written;
+  if (keepBackslash) literal(w, '\\', true);
+  for (char c : written) literal(w, c, true);
+}
+
+Word Reader::word() {
+  Word w;
+  w.at = atEnd() ? 0 : item()->at;
+  w.from = p_;
+  while (!atEnd()) {
+    const Item& i = *item();
+    if (i.unit.value >= 0) {
+      ++p_;
+      addValue(w, i, Context::unquoted);
+      continue;
+    }
+    const char c = i.unit.c;
+    if (isBlank(c) || c == '\n' || isOperator(c)) break;
+    switch (c) {
+      case '\\':
+        if (!item(1)) {
+          literal(w, '\\', false);
+          ++p_;
+        } else if (is('\n', 1)) {
+          p_ += 2;
+        } else if (isValue(1)) {
+          w.quoted = true;
+          escapedPlaceholder(w, *item(1), false);
+          p_ += 2;
+        } else {
+          w.quoted = true;
+          literal(w, item(1)->unit.c, true);
+          p_ += 2;
+        }
+        break;
+      case '\'':
+        w.quoted = true;
+        single(w, Context::single);
+        break;
+      case '"':
+        w.quoted = true;
+        doubleQuoted(w);
+        break;
+      case '`': backquote(w, Context::unquoted); break;
+      case '$': dollar(w, Context::unquoted); break;
+      default:
+        if (c == '*' || c == '?' || c == '[') w.pattern = true;
+        if (c == '{') w.braces = true;
+        if (c == ',' || (c == '.' && is('.', 1))) w.listed = true;
+        literal(w, c, false);
+        ++p_;
+        break;
+    }
+  }
+  return w;
+}
+
+void Reader::single(Word& w, Context context, bool ansi) {
+  ++p_;
+  w.written += '\'';
+  if (w.quotedAt == std::string::npos) w.quotedAt = w.text.size();
+  w.present = true;
+  w.onlyDigits = false;
+  while (true) {
+    if (atEnd()) construct("'");
+    const Item& i = *item();
+    ++p_;
+    if (i.unit.value >= 0) {
+      addValue(w, i, context);
+      continue;
+    }
+    if (i.unit.c == '\'') break;
+    if (ansi && i.unit.c == '\\') construct("$'…\\…'");
+    literal(w, i.unit.c, true);
+  }
+  w.written += '\'';
+}
+
+void Reader::doubleQuoted(Word& w) {
+  ++p_;
+  w.written += '"';
+  if (w.quotedAt == std::string::npos) w.quotedAt = w.text.size();
+  w.present = true;
+  w.onlyDigits = false;
+  while (true) {
+    if (atEnd()) construct("\"");
+    const Item& i = *item();
+    if (i.unit.value >= 0) {
+      ++p_;
+      addValue(w, i, Context::doubleQuoted);
+      continue;
+    }
+    switch (i.unit.c) {
+      case '"':
+        ++p_;
+        w.written += '"';
+        return;
+      case '\\':
+        if (isValue(1)) {
+          escapedPlaceholder(w, *item(1), true);
+        } else if (is('\n', 1)) {
+        } else if (item(1) && oneOf(item(1)->unit.c, "$`\"\\")) {
+          literal(w, item(1)->unit.c, true);
+        } else {
+          literal(w, '\\', true);
+          if (item(1)) literal(w, item(1)->unit.c, true);
+        }
+        p_ += item(1) ? 2 : 1;
+        break;
+      case '$': dollar(w, Context::doubleQuoted); break;
+      case '`': backquote(w, Context::doubleQuoted); break;
+      default:
+        literal(w, i.unit.c, true);
+        ++p_;
+        break;
+    }
+  }
+}
+
+void Reader::dollar(Word& w, Context context) {
+  const Item& sign = *item();
+  const bool quoted = context != Context::unquoted && context != Context::wordUnquoted;
+  if (isValue(1)) {
+    // "${title}" as written in a template: a plain "$", then the value,
+    // never the start of $'…' or ${…}.
+    ++p_;
+    // bash reads $"…" as a translated text: the word may begin with the value.
+    const Lead lead = w.lead;
+    literal(w, '$', quoted);
+    if (lead == Lead::none && !quoted) w.lead = Lead::none;
+    const Item& value = *item();
+    ++p_;
+    switch (context) {
+      case Context::unquoted:
+      case Context::wordUnquoted: addValue(w, value, context, "\"\""); return;
+      case Context::doubleQuoted: addValue(w, value, context); return;
+      case Context::hereDocument:
+        if (backquotes_ > 0) construct("$" + placeholderOf(sh_.variables[std::size_t(value.unit.value)]));
+        sh_.before[sign.at] += "\\";
+        addValue(w, value, context);
+        return;
+      default: construct("$" + placeholderOf(sh_.variables[std::size_t(value.unit.value)]));
+    }
+  }
+  if (is('(', 1)) {
+    if (is('(', 2)) arithmetic(w);
+    else substitution(w, context);
     return;
   }
-  bool direct = false;
-  Frame* base = wordBase(direct);
-  if (base != nullptr && base->forwarding && direct && !base->target) {
-    // Text another shell reads: this shell hands it the reference.
-    const bool dollar = std::exchange(dollar_, false);
-    if (dollar) yield('$');
-    const std::string inner = base->child->place(variable);
-    std::string text = kind == Kind::single         ? inSingleQuotes(inner)
-                       : kind == Kind::doubleQuoted ? escaped(inner, "\\$`\"")
-                                                    : ShellQuote::quote(inner);
-    if (dollar && kind == Kind::command) text = "\"\"" + text;
-    suppress_ = true;
-    for (char c : text) write(c);
-    suppress_ = false;
-    markValue(variable);
+  if (is('{', 1)) {
+    parameter(w, context);
     return;
   }
-  std::string program;
-  if (auto form = forbidden(program)) {
-    refuse(*form, variable, std::move(program));
-    dollar_ = false;
-    out_ += "''";
-    markValue(variable);
+  if (is('[', 1)) construct("$[");
+  if (is('\'', 1) && context == Context::unquoted) {
+    ansi(w);
     return;
   }
-  const std::string reference = "\"${" + std::string(variable) + "}\"";
-  std::string text;
-  switch (kind) {
-    case Kind::single: text = "'" + reference + "'"; break;
-    case Kind::ansi:
-      // Reopened as a plain quote, as every shell reads it (dash has no $'…').
-      text = "'" + reference + "'";
-      top().kind = Kind::single;
+  if (is('"', 1) && context == Context::unquoted) construct("$\"…\"");
+  const Item* next = item(1);
+  if (next == nullptr || next->unit.value >= 0 ||
+      !(isNameCharacter(next->unit.c) || oneOf(next->unit.c, "@*#?$!-"))) {
+    literal(w, '$', quoted);
+    ++p_;
+    return;
+  }
+  ++p_;
+  std::string name;
+  if (isNameStart(item()->unit.c)) {
+    while (!atEnd() && !isValue() && isNameCharacter(item()->unit.c)) name += item()->unit.c, ++p_;
+  } else {
+    name = std::string(1, item()->unit.c);
+    ++p_;
+  }
+  // zsh reads $name[…] as a subscript, which it evaluates.
+  if (is('[')) construct("$" + name + "[");
+  if (name.starts_with(prefix)) {
+    addReference(w, name, context);
+    return;
+  }
+  dynamic(w, {}, !quoted, "$" + name);
+}
+
+void Reader::parameter(Word& w, Context context) {
+  p_ += 2;
+  std::string written = "${";
+  const bool length = is('#') && item(1) && item(1)->unit.value < 0 && isNameStart(item(1)->unit.c);
+  if (length) ++p_, written += '#';
+  std::string name;
+  if (!atEnd() && !isValue() && isNameStart(item()->unit.c)) {
+    while (!atEnd() && !isValue() && isNameCharacter(item()->unit.c)) name += item()->unit.c, ++p_;
+  } else if (!atEnd() && !isValue() && (isDigit(item()->unit.c) || oneOf(item()->unit.c, "@*#?$-"))) {
+    name = std::string(1, item()->unit.c);
+    ++p_;
+  }
+  written += name;
+  if (name.empty()) construct(written + (atEnd() || isValue() ? "" : std::string(1, item()->unit.c)));
+  const bool quoted = context != Context::unquoted && context != Context::wordUnquoted;
+  if (is('}')) {
+    ++p_;
+    if (!length && name.starts_with(prefix)) addReference(w, name, context);
+    else dynamic(w, {}, !quoted, written + "}");
+    return;
+  }
+  if (length || name.starts_with(prefix)) construct(written);
+  // ${x:-word} ${x-word} ${x:+word} ${x+word}: a word in place of the
+  // variable; every other operator assigns, fails, cuts or evaluates.
+  std::string op;
+  if (is(':') && (is('-', 1) || is('+', 1))) op = is('-', 1) ? ":-" : ":+";
+  else if (is('-') || is('+')) op = is('-') ? "-" : "+";
+  else construct(written + (atEnd() || isValue() ? "" : std::string(1, item()->unit.c)));
+  p_ += op.size();
+  written += op;
+  const std::size_t seenBefore = seen_.size();
+  Word inner;
+  const Context wordContext = quoted ? Context::wordDouble : Context::wordUnquoted;
+  while (true) {
+    if (atEnd()) construct(written);
+    const Item& i = *item();
+    if (i.unit.value >= 0) {
+      ++p_;
+      addValue(inner, i, wordContext);
+      continue;
+    }
+    const char c = i.unit.c;
+    if (c == '}') {
+      ++p_;
       break;
-    case Kind::doubleQuoted: text = "\"" + reference + "\""; break;
-    case Kind::hereDocument: text = "${" + std::string(variable) + "}"; break;
-    default: text = reference; break;
+    }
+    if (c == '$' || c == '\\' || c == '`' || (quoted && (c == '\'' || c == '"'))) construct(written + c);
+    if (c == '\'') {
+      single(inner, Context::single);
+      continue;
+    }
+    if (c == '"') {
+      ++p_;
+      while (true) {
+        if (atEnd()) construct(written + '"');
+        const Item& j = *item();
+        ++p_;
+        if (j.unit.value >= 0) {
+          addValue(inner, j, Context::wordDouble);
+          continue;
+        }
+        if (j.unit.c == '"') break;
+        if (j.unit.c == '$' || j.unit.c == '\\' || j.unit.c == '`') construct(written + "\"" + j.unit.c);
+        literal(inner, j.unit.c, true);
+      }
+      continue;
+    }
+    literal(inner, c, true);
+    ++p_;
   }
-  if (std::exchange(dollar_, false)) {
-    // A bare $ just before: kept a plain $, never the start of $'…' or ${…}.
-    if (kind == Kind::hereDocument) out_.insert(out_.size() - 1, "\\");
-    else if (kind == Kind::command || kind == Kind::parameter) text = "\"\"" + text;
-  }
-  out_ += text;
-  markValue(variable);
+  const std::vector<std::string> carried(seen_.begin() + std::ptrdiff_t(seenBefore), seen_.end());
+  dynamic(w, carried, false, written + inner.written + "}");
 }
 
-void ShellWriter::writeValue(std::string_view variable) {
-  placeHere(variable);
-  previous_ = 0;
+void Reader::ansi(Word& w) {
+  ++p_;
+  w.written += '$';
+  // Without a backslash, $'…' ends at the next quote in every shell and
+  // holds its text as written (dash keeps the "$").
+  single(w, Context::single, true);
 }
 
-std::string ShellWriter::finish() {
-  if (hereStage_ == 3) endDelimiter();
-  if (top().kind == Kind::hereDocument) atDelimiterLine();
-  endNested();
-  return out_;
+void Reader::arithmetic(Word& w) {
+  p_ += 3;
+  int depth = 0;
+  std::string written = "$((";
+  while (true) {
+    if (atEnd() || isValue()) construct("$((");
+    const char c = item()->unit.c;
+    ++p_;
+    written += c;
+    if (c == ')') {
+      if (depth == 0) {
+        if (!is(')')) construct("$((");
+        ++p_;
+        break;
+      }
+      --depth;
+      continue;
+    }
+    if (c == '(') ++depth;
+    // Numbers and operators only: a name there is evaluated, with its value.
+    else if (!isDigit(c) && !isBlank(c) && !oneOf(c, "+-*/%<>=!&|^~?:,")) construct("$((");
+  }
+  dynamic(w, {}, false, written + ")");
+}
+
+void Reader::substitution(Word& w, Context context) {
+  p_ += 2;
+  const std::size_t seenBefore = seen_.size();
+  std::vector<Pending> outer = std::exchange(pending_, {});
+  const std::size_t from = p_;
+  list(')');
+  // A here-document of the line outside, with a line break inside: where
+  // its body starts is read differently by different shells.
+  if (!outer.empty())
+    for (std::size_t k = from; k < p_; ++k)
+      if (s_[k].unit.value < 0 && s_[k].unit.c == '\n') construct("<<");
+  pending_ = std::move(outer);
+  if (context == Context::wordUnquoted || context == Context::wordDouble) construct("$(");
+  const std::vector<std::string> carried(seen_.begin() + std::ptrdiff_t(seenBefore), seen_.end());
+  dynamic(w, carried, context == Context::unquoted, "$(…)");
+}
+
+void Reader::backquote(Word& w, Context context) {
+  ++p_;
+  // The shell first takes \\, \` and \$ as single characters, then reads
+  // the text again. Inside double quotes \" would be one too, in some
+  // shells only.
+  const bool inDouble = context != Context::unquoted;
+  Stream inner;
+  while (true) {
+    if (atEnd()) construct("`");
+    const Item& i = *item();
+    if (i.unit.value >= 0) {
+      inner.push_back(i);
+      ++p_;
+      continue;
+    }
+    if (i.unit.c == '`') {
+      ++p_;
+      break;
+    }
+    if (i.unit.c != '\\') {
+      inner.push_back(i);
+      ++p_;
+      continue;
+    }
+    const Item* next = item(1);
+    if (next == nullptr) construct("`");
+    if (next->unit.value < 0 && next->unit.c == '\n') construct("`…\\");
+    if (next->unit.value < 0 && next->unit.c == '"' && inDouble) construct("\\\"");
+    if (next->unit.value < 0 && oneOf(next->unit.c, "\\`$")) {
+      inner.push_back(*next);
+    } else {
+      inner.push_back(i);
+      inner.push_back(*next);
+    }
+    p_ += 2;
+  }
+  if (context == Context::wordUnquoted || context == Context::wordDouble) construct("`");
+  Reader reader(sh_, inner, backquotes_ + 1);
+  reader.list(0);
+  if (!reader.pending_.empty()) reader.hereDocuments();
+  seen_.insert(seen_.end(), reader.seen_.begin(), reader.seen_.end());
+  dynamic(w, reader.seen_, context == Context::unquoted, "`…`");
+}
+
+// Commands
+
+// A printf format that prints its arguments as text only: %s, %b, %c and
+// %%, with literal flags, width and precision.
+bool textFormat(const Word& w) {
+  if (!w.known) return false;
+  const std::string& f = w.text;
+  for (std::size_t i = 0; i < f.size(); ++i) {
+    if (f[i] != '%') continue;
+    ++i;
+    while (i < f.size() && (oneOf(f[i], "-+ #0.") || isDigit(f[i]))) ++i;
+    if (i >= f.size() || !oneOf(f[i], "sbc%")) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> assignedName(const Word& w) {
+  const std::size_t equals = w.text.find('=');
+  if (equals == std::string::npos || equals == 0 || equals > w.literal || equals > w.quotedAt) return std::nullopt;
+  std::string name = w.text.substr(0, equals);
+  if (name.ends_with('+')) name.pop_back();
+  if (name.empty() || !isNameStart(name[0])) return std::nullopt;
+  if (const std::size_t bracket = name.find('['); bracket != std::string::npos && bracket > 0) return name + "]";
+  if (!std::all_of(name.begin(), name.end(), isNameCharacter)) return std::nullopt;
+  return name;
+}
+
+void Reader::analyse(const std::vector<Word>& words) {
+  std::size_t i = 0;
+  while (i < words.size()) {
+    const auto name = assignedName(words[i]);
+    if (!name) break;
+    if (name->ends_with(']')) construct(*name + "=");
+    if (words[i].hasValue()) refuse(Form::assignment, words[i].variables.front());
+    ++i;
+  }
+  if (i < words.size()) program(words, i);
+}
+
+// A wrapper's own words: literal, without a value.
+void Reader::own(const Word& w, std::string_view program) const {
+  if (w.hasValue()) refuseAt(assignedName(w) ? Form::assignment : Form::construct, w, std::string(program));
+  if (!w.known) construct(std::string(program) + " " + w.written);
+}
+
+// Past a wrapper's options: the index of the command it runs. `flags` and
+// `taking` are its short options without and with an argument.
+std::size_t Reader::wrapped(const std::vector<Word>& words, std::size_t j, std::string_view flags,
+                            std::string_view taking, std::initializer_list<std::string_view> longFlags,
+                            std::initializer_list<std::string_view> longTaking) {
+  const std::string program = words[j - 1].text;
+  while (j < words.size()) {
+    const Word& w = words[j];
+    if (w.known && w.text == "--") return j + 1;
+    if (w.lead != Lead::literal || w.text.size() < 2 || w.text[0] != '-') return j;
+    own(w, program);
+    if (w.text.starts_with("--")) {
+      const std::string name = w.text.substr(0, w.text.find('='));
+      if (std::find(longFlags.begin(), longFlags.end(), name) != longFlags.end()) {
+        ++j;
+      } else if (std::find(longTaking.begin(), longTaking.end(), name) != longTaking.end()) {
+        j += w.text.find('=') == std::string::npos ? 2 : 1;
+      } else {
+        construct(program + " " + w.text);
+      }
+      continue;
+    }
+    std::size_t next = j + 1;
+    for (std::size_t k = 1; k < w.text.size(); ++k) {
+      const char c = w.text[k];
+      if (taking.find(c) != std::string_view::npos) {
+        if (k + 1 == w.text.size()) next = j + 2;
+        break;
+      }
+      if (flags.find(c) == std::string_view::npos && !(isDigit(c) && flags.find('0') != std::string_view::npos))
+        construct(program + " " + w.text);
+    }
+    for (std::size_t k = j + 1; k < next && k < words.size(); ++k) own(words[k], program);
+    j = next;
+  }
+  return j;
+}
+
+void Reader::program(const std::vector<Word>& words, std::size_t i) {
+  const Word& w = words[i];
+  if (w.hasValue()) refuse(Form::program, w.variables.front());
+  if (!w.known || w.pattern || (w.braces && w.listed)) construct(w.written);
+  std::string name = w.text;
+  if (name.find('/') != std::string::npos) {
+    if (!name.starts_with('/')) refuse(Form::unknownProgram, sh_.firstValue, name);
+    name = name.substr(name.rfind('/') + 1);
+  }
+  if (ShellPrograms::isReserved(name) && !w.quoted) construct(name);
+  const std::size_t n = words.size();
+  auto through = [&](std::size_t start) {
+    if (start < n) program(words, start);
+  };
+  if (name == "env") {
+    std::size_t j = wrapped(words, i + 1, "i0v", "uC", {"--ignore-environment", "--null", "--debug"},
+                            {"--unset", "--chdir"});
+    while (j < n && assignedName(words[j])) own(words[j++], name);
+    return through(j);
+  }
+  if (name == "nohup" || name == "command" || name == "exec") return through(wrapped(words, i + 1, "", "", {}, {}));
+  if (name == "setsid") return through(wrapped(words, i + 1, "cfw", "", {"--ctty", "--fork", "--wait"}, {}));
+  if (name == "nice") return through(wrapped(words, i + 1, "0", "n", {}, {"--adjustment"}));
+  if (name == "stdbuf") return through(wrapped(words, i + 1, "", "ioe", {}, {"--input", "--output", "--error"}));
+  if (name == "timeout") {
+    const std::size_t duration = wrapped(words, i + 1, "v", "sk", {"--preserve-status", "--foreground", "--verbose"},
+                                         {"--signal", "--kill-after"});
+    if (duration < n) own(words[duration], name);
+    return through(duration + 1);
+  }
+  if (name == "gnome-terminal") {
+    // What follows "--" is run as its words; -e and --command are shell text.
+    for (std::size_t j = i + 1; j < n; ++j) {
+      own(words[j], name);
+      const std::string& t = words[j].text;
+      if (t == "--") return through(j + 1);
+      if (t == "-e" || t == "-x" || t.starts_with("--command") || t.starts_with("--execute"))
+        refuseAt(Form::code, words[j], name + " " + t.substr(0, t.find('=')));
+    }
+    return;
+  }
+  if (name == "tmux") {
+    std::size_t j = i + 1;
+    while (j < n && words[j].known && words[j].text.size() > 1 && words[j].text[0] == '-') {
+      own(words[j], name);
+      if (words[j].text.find('c') != std::string::npos) refuseAt(Form::code, words[j], "tmux -c");
+      const char last = words[j].text.back();
+      j += (last == 'L' || last == 'S' || last == 'f' || last == 'T') ? 2 : 1;
+    }
+    if (j >= n) return;
+    own(words[j], name);
+    if (words[j].text != "new-window" && words[j].text != "neww") {
+      for (std::size_t k = j; k < n; ++k)
+        if (words[k].hasValue() || !words[k].known) refuseAt(Form::code, words[k], "tmux " + words[j].text);
+      return;
+    }
+    const std::size_t start = wrapped(words, j + 1, "abdkPS", "cenFt", {}, {});
+    // One word is run by tmux's shell as text; several are run as words.
+    if (start + 1 == n) {
+      const Word& only = words[start];
+      if (only.hasValue() || !only.known || only.text.find(prefix) != std::string::npos)
+        refuseAt(Form::code, only, "tmux new-window");
+      return;
+    }
+    return through(start);
+  }
+  const ShellPrograms::Program* spec = ShellPrograms::find(name);
+  if (spec == nullptr) {
+    std::string shown = name;
+    // The option that hands it code, as in "bash -c" or "python3 -c".
+    for (std::size_t j = i + 1; j < n && ShellPrograms::readsCode(name); ++j) {
+      const std::string& t = words[j].text;
+      if (!words[j].known) continue;
+      const bool cluster = t.size() >= 2 && t.size() <= 4 && t[0] == '-' && t[1] != '-' &&
+                           t.find_first_of("ce") != std::string::npos;
+      if (cluster || t == "--command" || t == "--eval" || t == "-exec" || t == "-execdir" || t == "-S") {
+        shown += " " + t;
+        break;
+      }
+    }
+    std::string variable = sh_.firstValue;
+    for (std::size_t j = i + 1; j < n; ++j)
+      if (words[j].hasValue()) {
+        variable = words[j].variables.front();
+        break;
+      }
+    refuse(ShellPrograms::readsCode(name) ? Form::code : Form::unknownProgram, variable, shown);
+  }
+  arguments(words, i, *spec);
+}
+
+void Reader::arguments(const std::vector<Word>& words, std::size_t i, const ShellPrograms::Program& spec) {
+  const std::string program(spec.name);
+  const std::size_t n = words.size();
+  bool ended = false;       // after "--"
+  bool operandSeen = false;
+  auto contains = [](const std::vector<std::string_view>& list, std::string_view text) {
+    return std::find(list.begin(), list.end(), text) != list.end();
+  };
+  for (std::size_t j = i + 1; j < n; ++j) {
+    const Word& w = words[j];
+    const bool optionsHere = !ended && (spec.optionsAnywhere || !operandSeen);
+    if (w.pattern || (w.braces && w.listed)) construct(w.written);
+    if (optionsHere && w.known && w.text == "--" && spec.takesDoubleDash) {
+      ended = true;
+      continue;
+    }
+    if (optionsHere && w.isOption()) {
+      if (spec.noOptions) construct(program + " " + w.text);
+      continue;
+    }
+    if (optionsHere && w.lead == Lead::literal && w.hasValue() && w.text.starts_with('-')) {
+      // --title={title}, -i{image}: the value is the option's argument.
+      if (spec.noOptions || !contains(spec.valueOptions, w.optionName()))
+        refuseAt(Form::optionArgument, w, program, w.optionName());
+      continue;
+    }
+    if (spec.format && !operandSeen && !textFormat(w)) construct(program + " " + w.written);
+    if (!w.hasValue()) {
+      operandSeen = true;
+      continue;
+    }
+    if (w.unquotedValue) refuseAt(Form::split, w, w.written);
+    if (spec.pathsOnly)
+      for (const std::string& variable : w.variables)
+        if (!isPathVariable(variable)) refuse(Form::path, variable, program);
+    if (optionsHere && j > i + 1 && words[j - 1].isOption() && words[j - 1].text.find('=') == std::string::npos) {
+      const std::string& option = words[j - 1].text;
+      if (contains(spec.valueOptions, option)) continue;
+      if (!contains(spec.flags, option)) refuseAt(Form::optionArgument, w, program, option);
+    }
+    if (optionsHere && (w.lead == Lead::value || w.lead == Lead::dynamicValue)) {
+      bool dash = w.lead == Lead::dynamicValue;
+      if (!dash) {
+        const std::optional<std::string> held = sh_.valueOf(w.leadVariable);
+        dash = !held || held->starts_with('-');
+      }
+      if (dash) {
+        bool laterOption = false;
+        for (std::size_t k = j + 1; k < n && spec.optionsAnywhere; ++k)
+          laterOption = laterOption || (words[k].lead == Lead::literal && words[k].text.size() > 1 &&
+                                        words[k].text[0] == '-');
+        if (!spec.takesDoubleDash || laterOption)
+          refuse(Form::option, w.lead == Lead::value ? w.leadVariable : w.variables.front(), program,
+                 spec.takesDoubleDash ? "" : "none");
+        sh_.before[w.at] += "-- ";
+        ended = true;
+      }
+    }
+    operandSeen = true;
+  }
+}
+
+// The template's first value, named in refusals that stand at none.
+std::string firstValue(const std::vector<Unit>& units, const std::vector<std::string>& variables) {
+  std::string bytes;
+  for (const Unit& unit : units) {
+    if (unit.value >= 0) return variables[std::size_t(unit.value)];
+    bytes += unit.c;
+  }
+  const std::size_t at = bytes.find(prefix);
+  if (at == std::string::npos) return {};
+  std::size_t end = at + prefix.size();
+  while (end < bytes.size() && isNameCharacter(bytes[end])) ++end;
+  return bytes.substr(at, end - at);
+}
+
+}  // namespace
+
+ShellWriter::Result ShellWriter::write(const std::vector<Unit>& units, const std::vector<std::string>& variables,
+                                       const ValueOf& valueOf) {
+  Result result;
+  std::string plain;
+  for (const Unit& unit : units) plain += unit.value >= 0 ? std::string("''") : std::string(1, unit.c);
+  Shared shared{variables, valueOf, firstValue(units, variables), {}, {}};
+  if (shared.firstValue.empty()) {
+    result.line = std::move(plain);
+    return result;
+  }
+  result.namesValues = true;
+  Stream stream;
+  for (std::size_t k = 0; k < units.size(); ++k) stream.push_back(Item{units[k], k});
+  try {
+    // No argument holds a NUL: the line would be cut there.
+    Reader reader(shared, stream, 0);
+    if (std::any_of(units.begin(), units.end(), [](const Unit& u) { return u.value < 0 && u.c == 0; }))
+      throw Refused{ShellRefusal{Form::construct, shared.firstValue, "\\0", {}}};
+    reader.list(0);
+  } catch (const Refused& refused) {
+    result.refusal = refused.refusal;
+    result.line = std::move(plain);
+    return result;
+  }
+  for (std::size_t k = 0; k < units.size(); ++k) {
+    if (auto b = shared.before.find(k); b != shared.before.end()) result.line += b->second;
+    if (auto r = shared.replace.find(k); r != shared.replace.end()) result.line += r->second;
+    else result.line += units[k].value >= 0 ? std::string("''") : std::string(1, units[k].c);
+  }
+  return result;
 }
 
 }  // namespace pictrove

@@ -7,8 +7,9 @@
 
 namespace pictrove::TextRecognition {
 
-std::variant<RecognizedText, RecognitionError> recognize(const QImage& image, bool correctsLanguage) {
-  return TextWorkers::recognize(image, correctsLanguage);
+std::variant<RecognizedText, RecognitionError> recognize(const QImage& image, bool correctsLanguage,
+                                                         bool smallType) {
+  return TextWorkers::recognize(image, correctsLanguage, smallType);
 }
 
 void releaseIdleEngines() { TextWorkers::endIdle(); }

@@ -16,12 +16,15 @@ class FakeHotkeyBackend final : public HotkeyBackend {
   // Every key refused with this sentence, as a desktop that lets no program
   // take keys refuses them.
   std::optional<std::string> refusal;
+  // Keys the desktop was asked to bind and hasn't answered for yet.
+  std::set<Hotkey> unanswered;
   int addCount = 0;
 
   HotkeyStatus add(const Hotkey& hotkey, std::uint32_t id) override {
     ++addCount;
     registered.erase(id);
     if (refusal) return {HotkeyStatus::Kind::refused, 0, *refusal};
+    if (unanswered.count(hotkey)) return {HotkeyStatus::Kind::pending, 0, "Not answered yet."};
     if (takenByOthers.count(hotkey)) return {HotkeyStatus::Kind::taken, 0, {}};
     registered[id] = hotkey;
     return {};

@@ -1,5 +1,7 @@
 #include "Platform/Wayland/PermissionStore.h"
 
+#include <memory>
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -9,6 +11,8 @@
 #include <QMap>
 #include <QStringList>
 
+#include "Platform/Wayland/HostAppId.h"
+
 namespace pictrove::PermissionStore {
 
 namespace {
@@ -16,8 +20,12 @@ namespace {
 using Permissions = QMap<QString, QStringList>;
 
 const QString notFound = QStringLiteral("org.freedesktop.portal.Error.NotFound");
-// The app id the portals give every program that runs outside a sandbox.
-const QString unsandboxed;
+
+QStringList ourIds() {
+  QStringList ids;
+  for (const std::string& id : HostAppId::candidates()) ids << QString::fromStdString(id);
+  return ids;
+}
 
 void call(const QString& method, const QVariantList& arguments, QObject* owner,
           std::function<void(QDBusPendingCallWatcher&)> done) {
@@ -38,22 +46,38 @@ void lookup(const QString& table, const QString& id, QObject* owner, std::functi
   call(QStringLiteral("Lookup"), {table, id}, owner, [done = std::move(done)](QDBusPendingCallWatcher& watcher) {
     QDBusPendingReply<Permissions, QDBusVariant> reply = watcher;
     if (reply.isError()) return done(reply.error().name() == notFound ? Answer::none : Answer::unknown);
-    const QStringList ours = reply.argumentAt<0>().value(unsandboxed);
-    if (ours.isEmpty()) return done(Answer::none);
-    done(ours.first() == QStringLiteral("yes") ? Answer::yes : Answer::no);
+    // Whichever id the portal knows us by, a refusal under it is ours.
+    const Permissions all = reply.argumentAt<0>();
+    Answer answer = Answer::none;
+    for (const QString& id : ourIds()) {
+      const QStringList ours = all.value(id);
+      if (ours.isEmpty()) continue;
+      if (ours.first() != QStringLiteral("yes")) return done(Answer::no);
+      answer = Answer::yes;
+    }
+    done(answer);
   });
 }
 
 void forget(const QString& table, const QString& id, QObject* owner,
             std::function<void(std::optional<std::string>)> done) {
-  call(QStringLiteral("DeletePermission"), {table, id, unsandboxed}, owner,
-       [done = std::move(done)](QDBusPendingCallWatcher& watcher) {
-         QDBusPendingReply<> reply = watcher;
-         // Nothing remembered is as good as forgotten.
-         if (!reply.isError() || reply.error().name() == notFound) return done(std::nullopt);
-         done("The desktop's permission store didn't forget its answer (" + reply.error().message().toStdString() +
-              ").");
-       });
+  const QStringList ids = ourIds();
+  // Every id's answer goes; the first problem is the one told.
+  struct Forgetting {
+    qsizetype left;
+    std::optional<std::string> problem;
+    std::function<void(std::optional<std::string>)> done;
+  };
+  auto forgetting = std::make_shared<Forgetting>(Forgetting{ids.size(), std::nullopt, std::move(done)});
+  for (const QString& app : ids)
+    call(QStringLiteral("DeletePermission"), {table, id, app}, owner, [forgetting](QDBusPendingCallWatcher& watcher) {
+      QDBusPendingReply<> reply = watcher;
+      // Nothing remembered is as good as forgotten.
+      if (reply.isError() && reply.error().name() != notFound && !forgetting->problem)
+        forgetting->problem =
+            "The desktop's permission store didn't forget its answer (" + reply.error().message().toStdString() + ").";
+      if (--forgetting->left == 0) forgetting->done(std::move(forgetting->problem));
+    });
 }
 
 }  // namespace pictrove::PermissionStore

@@ -1,7 +1,7 @@
 #pragma once
 // The desktop's permission store, where its portals remember what the person
-// answered them for each program: unsandboxed programs share the app id ""
-// there. Every call is a bus message answered later, on the GUI thread.
+// answered them for each program, under the app id the portal gave it (see
+// HostAppId). Every call is a bus message answered later, on the GUI thread.
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,7 +21,7 @@ enum class Answer {
   unknown,  // the store didn't answer
 };
 
-// What the store remembers for unsandboxed programs under `id` of `table`.
+// What the store remembers for this program under `id` of `table`.
 // `done` runs once, unless `owner` goes first.
 void lookup(const QString& table, const QString& id, QObject* owner, std::function<void(Answer)> done);
 

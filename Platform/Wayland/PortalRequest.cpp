@@ -5,7 +5,9 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QPointer>
+#include <QTimer>
 #include <QUuid>
 
 #include "Platform/Wayland/Portal.h"
@@ -31,7 +33,8 @@ QString PortalRequest::expectedPath(const QString& token) {
 }
 
 PortalRequest* PortalRequest::call(const QString& interface, const QString& method, const QVariantList& arguments,
-                                   QVariantMap options, QObject* owner, Done done) {
+                                   QVariantMap options, QObject* owner, Done done,
+                                   std::chrono::milliseconds wait) {
   auto* request = new PortalRequest(owner, std::move(done));
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) {
@@ -48,6 +51,14 @@ PortalRequest* PortalRequest::call(const QString& interface, const QString& meth
   options.insert(QStringLiteral("handle_token"), token);
   // Heard before the call goes out, so that an answer coming at once is not missed.
   request->listen(expectedPath(token));
+  // A portal that restarts forgets its requests: the one that took this call
+  // leaving the bus ends it, as does waiting too long.
+  auto* owners = new QDBusServiceWatcher(Portal::service, bus, QDBusServiceWatcher::WatchForOwnerChange, request);
+  QObject::connect(owners, &QDBusServiceWatcher::serviceOwnerChanged, request, &PortalRequest::onOwnerChanged);
+  QTimer::singleShot(wait, request, [request] {
+    request->giveUp(QStringLiteral("The desktop's portal didn't answer. Try again; if it keeps happening, log out "
+                                   "and back in to restart it."));
+  });
 
   QDBusMessage message = QDBusMessage::createMethodCall(Portal::service, Portal::path, interface, method);
   QVariantList all = arguments;
@@ -110,6 +121,22 @@ void PortalRequest::onResponse(uint response, const QVariantMap& results) {
   }
   if (sender != portal_) return;
   finish(std::move(answer));
+}
+
+void PortalRequest::onOwnerChanged(const QString&, const QString& before, const QString&) {
+  // Before the call's answer, whoever held the name then took the call.
+  if (before.isEmpty() || (!portal_.isEmpty() && before != portal_)) return;
+  finish({PortalResponse::Outcome::unanswered, {},
+          QStringLiteral("The desktop's portal stopped before it answered. Try again."), {}});
+}
+
+void PortalRequest::giveUp(const QString& why) {
+  if (!done_) return;
+  // The portal may still show a dialog for it: it is asked to drop it.
+  if (!path_.isEmpty())
+    QDBusConnection::sessionBus().asyncCall(
+        QDBusMessage::createMethodCall(Portal::service, path_, requestInterface, QStringLiteral("Close")));
+  finish({PortalResponse::Outcome::unanswered, {}, why, {}});
 }
 
 void PortalRequest::finish(PortalResponse response) {

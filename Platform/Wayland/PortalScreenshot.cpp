@@ -132,6 +132,9 @@ void PortalScreenshot::take(bool interactive, std::function<void(Result)> done) 
                 "answering. Install xdg-desktop-portal with your desktop's own portal (xdg-desktop-portal-gnome, "
                 "-kde or -wlr).");
             return done(std::move(result));
+          case PortalResponse::Outcome::unanswered:
+            result.error = CaptureError::failed(response.detail.toStdString());
+            return done(std::move(result));
         }
         // The file is the desktop's answer: read and removed even when
         // nobody waits for the picture any more.
@@ -144,7 +147,8 @@ void PortalScreenshot::take(bool interactive, std::function<void(Result)> done) 
               else result.error = CaptureError::failed(std::get<std::string>(read));
               done(std::move(result));
             });
-      });
+      },
+      wait_);
 }
 
 }  // namespace pictrove

@@ -16,6 +16,7 @@
 #include <QObject>
 
 #include "Core/Capture/CaptureError.h"
+#include "Platform/Wayland/PortalRequest.h"
 
 namespace pictrove {
 
@@ -36,7 +37,9 @@ class PortalScreenshot final : public QObject {
     std::chrono::system_clock::time_point since;
   };
 
-  explicit PortalScreenshot(QObject* parent = nullptr) : QObject(parent) {}
+  // `wait`: how long a request may go unanswered.
+  explicit PortalScreenshot(QObject* parent = nullptr, std::chrono::milliseconds wait = PortalRequest::patience)
+      : QObject(parent), wait_(wait) {}
 
   // A still of every output; with `interactive` the desktop lets the person
   // choose (a window, an area) first. `done` runs on the GUI thread, unless
@@ -54,6 +57,9 @@ class PortalScreenshot final : public QObject {
   // than the request, one elsewhere) is neither read nor removed. The
   // sentence why when there is no picture.
   static std::variant<QImage, std::string> readAndRemove(const QString& uri, const Place& place);
+
+ private:
+  std::chrono::milliseconds wait_;
 };
 
 }  // namespace pictrove

@@ -8,6 +8,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QDBusUnixFileDescriptor>
 
 #include "Platform/Wayland/Portal.h"
@@ -70,8 +71,20 @@ std::vector<Stream> streamsOf(const QVariant& value) {
 }  // namespace
 
 ScreenCastSession::ScreenCastSession(DefaultsStore& settings, std::vector<Output> outputs, std::size_t wanted,
-                                     bool showsCursor)
-    : settings_(settings), outputs_(std::move(outputs)), wanted_(wanted), showsCursor_(showsCursor) {}
+                                     bool showsCursor, std::chrono::milliseconds wait)
+    : settings_(settings), outputs_(std::move(outputs)), wanted_(wanted), showsCursor_(showsCursor), wait_(wait) {}
+
+std::optional<uint> ScreenCastSession::cursorMode(const QVariant& version, const QVariant& available, bool shows) {
+  // cursor_mode came with the interface's second version; a mode the
+  // desktop doesn't offer fails the whole selection, so the desktop's own
+  // default stands in for it.
+  bool known = false;
+  const uint modes = available.toUInt(&known);
+  if (version.toUInt() < 2 || !known) return std::nullopt;
+  const uint wanted = shows ? cursorEmbedded : cursorHidden;
+  if (modes & wanted) return wanted;
+  return std::nullopt;
+}
 
 ScreenCastSession::~ScreenCastSession() {
   if (pending_) pending_->cancel();
@@ -95,16 +108,29 @@ void ScreenCastSession::open(Ready ready, Ended ended) {
                                    QDBusConnection::sessionBus().connect(QString(), handle_, sessionInterface,
                                                                          QStringLiteral("Closed"), this,
                                                                          SLOT(onClosed(QVariantMap)));
-                                   select();
-                                 });
+                                   // A portal that restarts forgets its sessions.
+                                   auto* owners = new QDBusServiceWatcher(Portal::service, QDBusConnection::sessionBus(),
+                                                                          QDBusServiceWatcher::WatchForOwnerChange, this);
+                                   connect(owners, &QDBusServiceWatcher::serviceOwnerChanged, this,
+                                           &ScreenCastSession::onOwnerChanged);
+                                   readCursorModes();
+                                 },
+                                 wait_);
 }
 
-void ScreenCastSession::select() {
+void ScreenCastSession::readCursorModes() {
+  Portal::property(screenCast, QStringLiteral("version"), this, [this](const QVariant& version) {
+    Portal::property(screenCast, QStringLiteral("AvailableCursorModes"), this,
+                     [this, version](const QVariant& modes) { select(cursorMode(version, modes, showsCursor_)); });
+  });
+}
+
+void ScreenCastSession::select(std::optional<uint> cursor) {
   const std::string& output = outputs_[wanted_].name;
   QVariantMap options{{QStringLiteral("types"), monitor},
                       {QStringLiteral("multiple"), false},
-                      {QStringLiteral("cursor_mode"), showsCursor_ ? cursorEmbedded : cursorHidden},
                       {QStringLiteral("persist_mode"), persistUntilRevoked}};
+  if (cursor) options.insert(QStringLiteral("cursor_mode"), *cursor);
   if (auto token = ScreenCastTokens::forOutput(settings_, output))
     options.insert(QStringLiteral("restore_token"), QString::fromStdString(*token));
   // Used up now, whatever comes of it; one the portal couldn't take goes too,
@@ -115,7 +141,8 @@ void ScreenCastSession::select() {
                                  [this](const PortalResponse& response) {
                                    if (!response.ok()) return fail(response);
                                    start();
-                                 });
+                                 },
+                                 wait_);
 }
 
 void ScreenCastSession::start() {
@@ -136,7 +163,8 @@ void ScreenCastSession::start() {
           return end("The desktop shared a different display from the one being recorded. Start the recording "
                      "again and choose that display.");
         openRemote(streams.front().node);
-      });
+      },
+      wait_);
 }
 
 void ScreenCastSession::openRemote(std::uint32_t node) {
@@ -161,6 +189,7 @@ void ScreenCastSession::fail(const PortalResponse& response) {
     case PortalResponse::Outcome::cancelled: return end("The desktop didn't allow recording the screen.");
     case PortalResponse::Outcome::unreachable:
       return end("The desktop's screen sharing portal didn't answer (" + response.detail.toStdString() + ").");
+    case PortalResponse::Outcome::unanswered: return end(response.detail.toStdString());
     case PortalResponse::Outcome::success:
     case PortalResponse::Outcome::ended: break;
   }
@@ -171,6 +200,14 @@ void ScreenCastSession::onClosed(const QVariantMap&) {
   // Any program on the bus can send the signal; only the portal's counts.
   if (!calledFromDBus() || message().service() != portal_) return;
   end("The desktop stopped sharing the screen.");
+}
+
+void ScreenCastSession::onOwnerChanged(const QString&, const QString& before, const QString&) {
+  if (portal_.isEmpty() || before != portal_) return;
+  // Its session went with it: the next recording makes a new one.
+  portal_.clear();
+  handle_.clear();
+  end("The desktop's portal stopped, and the screen sharing with it. Start the recording again.");
 }
 
 void ScreenCastSession::end(const std::string& reason) {

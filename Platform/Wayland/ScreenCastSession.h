@@ -5,7 +5,9 @@
 // remote opened for it. Every step answers later, on the GUI thread; nothing
 // waits. Deleting the object closes the share.
 #include <cstdint>
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 #include <QVariantMap>
 
 #include "Platform/Wayland/OutputLayout.h"
@@ -35,17 +38,24 @@ class ScreenCastSession final : public QObject, protected QDBusContext {
   using Ended = std::function<void(const std::string& reason)>;
 
   // `outputs[wanted]` is shared; `settings` keeps the restore tokens and
-  // must outlive the session.
-  ScreenCastSession(DefaultsStore& settings, std::vector<Output> outputs, std::size_t wanted, bool showsCursor);
+  // must outlive the session. `wait`: how long each request may go unanswered.
+  ScreenCastSession(DefaultsStore& settings, std::vector<Output> outputs, std::size_t wanted, bool showsCursor,
+                    std::chrono::milliseconds wait = PortalRequest::patience);
   ~ScreenCastSession() override;
 
   void open(Ready ready, Ended ended);
 
+  // The cursor_mode to ask for, from the portal's `version` and
+  // `AvailableCursorModes`; none where the desktop's default must do.
+  static std::optional<uint> cursorMode(const QVariant& version, const QVariant& available, bool showsCursor);
+
  private Q_SLOTS:
   void onClosed(const QVariantMap& details);
+  void onOwnerChanged(const QString& name, const QString& before, const QString& after);
 
  private:
-  void select();
+  void readCursorModes();
+  void select(std::optional<uint> cursorMode);
   void start();
   void openRemote(std::uint32_t node);
   void fail(const PortalResponse& response);
@@ -55,6 +65,7 @@ class ScreenCastSession final : public QObject, protected QDBusContext {
   std::vector<Output> outputs_;
   std::size_t wanted_;
   bool showsCursor_;
+  std::chrono::milliseconds wait_;
   Ready ready_;
   Ended ended_;
   QString handle_;

@@ -29,7 +29,8 @@ class FocusHolder final : public QRasterWindow {
 
 }  // namespace
 
-WaylandClipboardWriter::WaylandClipboardWriter(ClipboardWriter& inner) : inner_(inner) {
+WaylandClipboardWriter::WaylandClipboardWriter(ClipboardWriter& inner, std::function<bool()> needsFocus)
+    : inner_(inner), needsFocus_(std::move(needsFocus)) {
   giveUp_.setSingleShot(true);
   giveUp_.setInterval(focusWaitMilliseconds);
   // The desktop may keep the focus from us: the copy is tried all the same.
@@ -44,7 +45,8 @@ WaylandClipboardWriter::WaylandClipboardWriter(ClipboardWriter& inner) : inner_(
 WaylandClipboardWriter::~WaylandClipboardWriter() = default;
 
 void WaylandClipboardWriter::whenFocused(std::function<void()> copy) {
-  if (QGuiApplication::focusWindow() != nullptr && pending_.empty()) {
+  const bool direct = needsFocus_ && !needsFocus_();
+  if ((direct || QGuiApplication::focusWindow() != nullptr) && pending_.empty()) {
     copy();
     return;
   }

@@ -21,7 +21,9 @@ class WaylandClipboardWriter final : public QObject, public ClipboardWriter {
  public:
   static constexpr int focusWaitMilliseconds = 2000;
 
-  explicit WaylandClipboardWriter(ClipboardWriter& inner);
+  // `needsFocus`: whether a copy must wait for a window of ours to have the
+  // keyboard now; always when not given.
+  explicit WaylandClipboardWriter(ClipboardWriter& inner, std::function<bool()> needsFocus = nullptr);
   ~WaylandClipboardWriter() override;
 
   void copyImage(const QByteArray& png, const std::optional<std::filesystem::path>& file) override;
@@ -38,6 +40,7 @@ class WaylandClipboardWriter final : public QObject, public ClipboardWriter {
   void flush();
 
   ClipboardWriter& inner_;
+  std::function<bool()> needsFocus_;
   std::vector<std::function<void()>> pending_;
   std::unique_ptr<QWindow> holder_;
   QTimer giveUp_;

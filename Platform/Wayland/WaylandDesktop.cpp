@@ -7,6 +7,7 @@
 #include "Platform/Linux/KeyBindings/GnomeKeyBindings.h"
 #include "Platform/PointerInput.h"
 #include "Platform/Wayland/PipeWireFrameSource.h"
+#include "Platform/Wayland/PlasmaHotkeyBackend.h"
 
 namespace pictrove {
 
@@ -39,16 +40,34 @@ std::unique_ptr<WaylandDesktop> WaylandDesktop::connect(const Environment& envir
   if (QGuiApplication::platformName() != QLatin1String("wayland")) return nullptr;
   std::unique_ptr<WaylandDesktop> desktop(new WaylandDesktop);
   desktop->screen_ = std::make_unique<WaylandScreenBackend>(picksWindows(environment), changeHold(environment));
-  desktop->hotkeys_ = std::make_unique<WaylandHotkeyBackend>(
-      "A Wayland desktop doesn't let programs take shortcuts for themselves.");
-  // GNOME's own shortcuts run the launcher's actions where the portal isn't there.
-  if (isGnome(environment)) desktop->keyBindings_ = GnomeKeyBindings::open();
+  // The one place that decides how shortcuts reach Pictrove on each desktop.
+  // Plasma: its own shortcut service, as its programs do (its portal's
+  // BindShortcuts binds nothing and opens System Settings at every start).
+  // GNOME: its custom key bindings, running the launcher's actions. Others:
+  // the GlobalShortcuts portal where there is one, else the compositor's
+  // bindings the person writes (sway's configuration).
+  const std::string refusal = "A Wayland desktop doesn't let programs take shortcuts for themselves.";
+  if (isDesktop(environment, "KDE")) {
+    desktop->hotkeys_ = std::make_unique<PlasmaHotkeyBackend>();
+    desktop->way_ = ShortcutWay::taken;
+    desktop->plasma_ = true;
+  } else if (isGnome(environment)) {
+    desktop->hotkeys_ = std::make_unique<WaylandHotkeyBackend>(refusal, WaylandHotkeyBackend::PortalUse::unused);
+    desktop->keyBindings_ = GnomeKeyBindings::open();
+    desktop->way_ = desktop->keyBindings_ ? ShortcutWay::desktopBindings : ShortcutWay::byHand;
+  } else {
+    auto portal = std::make_unique<WaylandHotkeyBackend>(refusal, WaylandHotkeyBackend::PortalUse::asked);
+    desktop->portalHotkeys_ = portal.get();
+    desktop->hotkeys_ = std::move(portal);
+    desktop->way_ = ShortcutWay::taken;
+  }
   return desktop;
 }
 
 DesktopBackend::ShortcutWay WaylandDesktop::shortcutWay() const {
-  if (hotkeys_->portal() == WaylandHotkeyBackend::Offer::present) return ShortcutWay::taken;
-  return keyBindings_ ? ShortcutWay::desktopBindings : ShortcutWay::byHand;
+  if (portalHotkeys_ != nullptr && portalHotkeys_->portal() != WaylandHotkeyBackend::Offer::present)
+    return ShortcutWay::byHand;
+  return way_;
 }
 
 std::unique_ptr<FrameSource> WaylandDesktop::makeFrameSource(DefaultsStore& settings) {
@@ -78,6 +97,10 @@ std::optional<std::string> WaylandDesktop::withheld(DesktopAbility ability) cons
       return "On a Wayland desktop, accessibility doesn't say where buttons and panels are on the screen.";
     case DesktopAbility::cleanCapture:
       return "A Wayland desktop's screenshot shows the screen as it is, so windows can't be left out of it.";
+    case DesktopAbility::pointerLeftOut:
+      if (!plasma_) return std::nullopt;
+      return "KDE Plasma's screenshot service always draws the pointer in, whatever this setting says; for a "
+             "window capture, untick \"Include cursor pointer\" in its dialog.";
   }
   return std::nullopt;
 }

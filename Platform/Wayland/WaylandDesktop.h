@@ -1,13 +1,15 @@
 #pragma once
 // A Wayland session: stills from the Screenshot portal, recordings from the
-// ScreenCast portal and PipeWire, shortcuts from the GlobalShortcuts portal
-// or the desktop's own key bindings, and no window list, pointer position or
-// global input, which Wayland keeps from other programs.
+// ScreenCast portal and PipeWire, shortcuts the way each desktop binds them
+// (Plasma's shortcut service, GNOME's own key bindings, the GlobalShortcuts
+// portal elsewhere), and no window list, pointer position or global input,
+// which Wayland keeps from other programs.
 #include <memory>
 
 #include "Platform/DesktopBackend.h"
 #include "Platform/DesktopKeyBindings.h"
 #include "Platform/Linux/Clipboard/QtClipboardWriter.h"
+#include "Platform/Wayland/DataControlSelection.h"
 #include "Platform/Wayland/WaylandClipboardWriter.h"
 #include "Platform/Wayland/WaylandHotkeyBackend.h"
 #include "Platform/Wayland/WaylandOwnWindows.h"
@@ -37,11 +39,19 @@ class WaylandDesktop final : public DesktopBackend {
 
  private:
   WaylandDesktop() = default;
+  // Where the compositor offers it (wlroots), the clipboard is set without
+  // a window of ours in front.
+  std::unique_ptr<DataControlSelection> selection_ = DataControlSelection::connect();
   std::unique_ptr<WaylandScreenBackend> screen_;
-  std::unique_ptr<WaylandHotkeyBackend> hotkeys_;
+  std::unique_ptr<HotkeyBackend> hotkeys_;
+  ShortcutWay way_ = ShortcutWay::byHand;
+  bool plasma_ = false;  // KDE Plasma, whose screenshot portal always draws the pointer
+  // Where the shortcuts go through the portal: taken only where it is there.
+  WaylandHotkeyBackend* portalHotkeys_ = nullptr;
   std::unique_ptr<DesktopKeyBindings> keyBindings_;
-  QtClipboardWriter clipboard_;
-  WaylandClipboardWriter focusedClipboard_{clipboard_};
+  QtClipboardWriter clipboard_{selection_.get()};
+  WaylandClipboardWriter focusedClipboard_{clipboard_,
+                                           [this] { return !selection_ || !selection_->offered(); }};
   WaylandOwnWindows ownWindows_;
 };
 

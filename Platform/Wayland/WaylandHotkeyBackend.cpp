@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusServiceWatcher>
 
 #include "Core/Hotkeys/HotkeyKey.h"
 #include "Platform/Wayland/Portal.h"
@@ -14,7 +15,9 @@ namespace pictrove {
 namespace {
 
 const QString globalShortcuts = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
-const QString idPrefix = QStringLiteral("pictrove-");
+// One session a run, under the same token every time: a desktop that names
+// what it keeps after the token finds the same shortcuts at the next start.
+const QString sessionToken = QStringLiteral("pictrove");
 
 // One entry of BindShortcuts' a(sa{sv}).
 struct PortalShortcut {
@@ -44,12 +47,16 @@ Q_DECLARE_METATYPE(pictrove::PortalShortcut)
 
 namespace pictrove {
 
-WaylandHotkeyBackend::WaylandHotkeyBackend(std::string refusal) : refusal_(std::move(refusal)) {
+WaylandHotkeyBackend::WaylandHotkeyBackend(std::string refusal, PortalUse use) : refusal_(std::move(refusal)) {
   qDBusRegisterMetaType<PortalShortcut>();
   qDBusRegisterMetaType<QList<PortalShortcut>>();
   bindSoon_.setSingleShot(true);
   bindSoon_.setInterval(0);
   connect(&bindSoon_, &QTimer::timeout, this, [this] { bind(); });
+  if (use == PortalUse::unused) {
+    portal_ = Offer::absent;
+    return;
+  }
   Portal::property(globalShortcuts, QStringLiteral("version"), this, [this](const QVariant& version) {
     portal_ = version.isValid() ? Offer::present : Offer::absent;
     if (portal_ == Offer::present) {
@@ -57,6 +64,18 @@ WaylandHotkeyBackend::WaylandHotkeyBackend(std::string refusal) : refusal_(std::
           QString(), Portal::path, globalShortcuts, QStringLiteral("Activated"), this,
           SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
       bindSoon_.start();
+      // A portal that restarts forgets its sessions: the keys are bound
+      // again in a new one as soon as it is back.
+      auto* owners = new QDBusServiceWatcher(Portal::service, QDBusConnection::sessionBus(),
+                                             QDBusServiceWatcher::WatchForOwnerChange, this);
+      connect(owners, &QDBusServiceWatcher::serviceOwnerChanged, this,
+              [this](const QString&, const QString& before, const QString& after) {
+                if (!before.isEmpty() && before == sessionPortal_) {
+                  session_.clear();
+                  sessionPortal_.clear();
+                }
+                if (!after.isEmpty() && session_.isEmpty()) bindSoon_.start();
+              });
     }
     if (availability_) availability_();
   });
@@ -69,12 +88,22 @@ QString WaylandHotkeyBackend::trigger(const Hotkey& hotkey) {
   return spelled ? QString::fromStdString(*spelled) : QString();
 }
 
+void WaylandHotkeyBackend::describe(std::uint32_t id, const std::string& name, const std::string& title) {
+  names_[id] = {QString::fromStdString(name), QString::fromStdString(title)};
+}
+
+QString WaylandHotkeyBackend::shortcutId(std::uint32_t id) const {
+  auto named = names_.find(id);
+  return named != names_.end() ? named->second.first : QStringLiteral("shortcut-%1").arg(id);
+}
+
 HotkeyStatus WaylandHotkeyBackend::add(const Hotkey& hotkey, std::uint32_t id) {
   wanted_[id] = hotkey;
   if (portal_ == Offer::absent) return {HotkeyStatus::Kind::refused, 0, refusal_};
-  // The desktop says later, in its own dialog, which keys it gives.
   bindSoon_.start();
-  return {};
+  if (auto bound = bound_.find(id); bound != bound_.end() && bound->second == hotkey) return {};
+  // The desktop says later, perhaps in its own dialog, which keys it gives.
+  return {HotkeyStatus::Kind::pending, 0, "The desktop hasn't confirmed " + hotkey.display() + " yet."};
 }
 
 void WaylandHotkeyBackend::remove(std::uint32_t id) {
@@ -91,7 +120,7 @@ void WaylandHotkeyBackend::bind() {
   if (session_.isEmpty()) {
     creating_ = true;
     PortalRequest::call(globalShortcuts, QStringLiteral("CreateSession"), {},
-                        {{QStringLiteral("session_handle_token"), PortalRequest::newToken()}}, this,
+                        {{QStringLiteral("session_handle_token"), sessionToken}}, this,
                         [this](const PortalResponse& response) {
                           creating_ = false;
                           if (!response.ok()) return;
@@ -101,26 +130,49 @@ void WaylandHotkeyBackend::bind() {
                         });
     return;
   }
+  // One bind at a time; what changed meanwhile goes in the next.
+  if (binding_ || wanted_ == asked_) return;
   QList<PortalShortcut> shortcuts;
   for (const auto& [id, hotkey] : wanted_) {
-    QVariantMap properties{{QStringLiteral("description"), QStringLiteral("Pictrove shortcut %1").arg(id)}};
+    auto named = names_.find(id);
+    QString title = named != names_.end() ? named->second.second : QString();
+    QVariantMap properties{{QStringLiteral("description"), title.isEmpty() ? shortcutId(id) : title}};
     QString preferred = trigger(hotkey);
     if (!preferred.isEmpty()) properties.insert(QStringLiteral("preferred_trigger"), preferred);
-    shortcuts.append({idPrefix + QString::number(id), properties});
+    shortcuts.append({shortcutId(id), properties});
   }
+  binding_ = true;
+  asked_ = wanted_;
   PortalRequest::call(globalShortcuts, QStringLiteral("BindShortcuts"),
                       {QVariant::fromValue(QDBusObjectPath(session_)), QVariant::fromValue(shortcuts), QString()}, {},
-                      this, [](const PortalResponse&) {});
+                      this, [this](const PortalResponse& response) {
+                        binding_ = false;
+                        std::map<std::uint32_t, Hotkey> bound;
+                        // The answer lists the shortcuts the desktop bound.
+                        if (response.ok()) {
+                          const QVariant value = response.results.value(QStringLiteral("shortcuts"));
+                          const auto listed = value.canConvert<QDBusArgument>()
+                                                  ? qdbus_cast<QList<PortalShortcut>>(value)
+                                                  : QList<PortalShortcut>();
+                          for (const PortalShortcut& shortcut : listed)
+                            for (const auto& [id, hotkey] : asked_)
+                              if (shortcutId(id) == shortcut.id) bound.emplace(id, hotkey);
+                        }
+                        bool changed = bound != bound_;
+                        bound_ = std::move(bound);
+                        if (changed && availability_) availability_();
+                        // Asked again only for what changed since, never for a refusal.
+                        if (wanted_ != asked_) bindSoon_.start();
+                      });
 }
 
 void WaylandHotkeyBackend::onActivated(const QDBusObjectPath& session, const QString& shortcut, qulonglong,
                                        const QVariantMap&) {
   // Any program on the bus can send the signal; only the portal's counts.
   if (!calledFromDBus() || message().service() != sessionPortal_) return;
-  if (session.path() != session_ || !shortcut.startsWith(idPrefix)) return;
-  bool ok = false;
-  std::uint32_t id = shortcut.mid(idPrefix.size()).toUInt(&ok);
-  if (ok && wanted_.count(id) && handler_) handler_(id);
+  if (session.path() != session_) return;
+  for (const auto& [id, hotkey] : bound_)
+    if (shortcutId(id) == shortcut && wanted_.count(id) && handler_) return handler_(id);
 }
 
 }  // namespace pictrove

@@ -1,8 +1,9 @@
 #pragma once
 // Shortcuts on a Wayland desktop, which lets no program take keys for
 // itself: through the GlobalShortcuts portal where the desktop offers it
-// (the desktop may ask the person to confirm them), and otherwise refused
-// with the sentence given, the desktop's own key bindings then being the way.
+// (the desktop may ask the person to confirm them; a key counts as bound
+// once the portal's answer lists it), and otherwise refused with the
+// sentence given, the desktop's own key bindings then being the way.
 #include <map>
 #include <string>
 
@@ -21,11 +22,15 @@ class WaylandHotkeyBackend final : public QObject, public HotkeyBackend, protect
 
  public:
   enum class Offer { unknown, absent, present };
+  // Whether the portal is asked at all: not where the desktop's own key
+  // bindings are the way (GNOME).
+  enum class PortalUse { asked, unused };
 
   // `refusal`: the sentence for every key where there is no portal.
-  explicit WaylandHotkeyBackend(std::string refusal);
+  WaylandHotkeyBackend(std::string refusal, PortalUse use);
   ~WaylandHotkeyBackend() override;
 
+  void describe(std::uint32_t id, const std::string& name, const std::string& title) override;
   HotkeyStatus add(const Hotkey& hotkey, std::uint32_t id) override;
   void remove(std::uint32_t id) override;
   void removeAll() override;
@@ -44,10 +49,15 @@ class WaylandHotkeyBackend final : public QObject, public HotkeyBackend, protect
 
  private:
   void bind();
+  QString shortcutId(std::uint32_t id) const;
 
   std::string refusal_;
   Offer portal_ = Offer::unknown;
   std::map<std::uint32_t, Hotkey> wanted_;
+  std::map<std::uint32_t, std::pair<QString, QString>> names_;  // its id for the portal, its title
+  std::map<std::uint32_t, Hotkey> bound_;                        // as the portal's last answer listed them
+  std::map<std::uint32_t, Hotkey> asked_;                        // in the last bind
+  bool binding_ = false;
   std::function<void(std::uint32_t)> handler_;
   std::function<void()> availability_;
   QString session_;

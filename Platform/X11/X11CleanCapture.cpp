@@ -198,12 +198,11 @@ std::optional<GrabResult> X11ScreenBackend::composedGrab(const DisplayInfo& disp
     }
     auto types = x_->cardinals(inner, type, XCB_ATOM_ATOM);
     if (has(types, notification)) info.bundleID = std::string(CleanCaptureFilter::notificationCenterBundleID);
-    Rect quartzDisplay = x_->rootToQuartz(*rootRect, primary);
     if (has(types, desktop)) {
       info.layer = -2147483623;
-    } else if (has(types, dock) && info.frame.minY() <= quartzDisplay.minY() + 1 &&
-               info.frame.intersects(quartzDisplay)) {
-      // A panel along the top edge stands where the menu bar's items do.
+    } else if (has(types, dock)) {
+      // A panel, on whichever edge, stands where the menu bar's items do; the
+      // filter keeps those that lie along no edge of the display.
       info.layer = CleanCaptureFilter::statusItemLayer;
     }
     windows.push_back(std::move(info));

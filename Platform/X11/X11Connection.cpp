@@ -7,7 +7,43 @@
 #include "Core/Base/Unicode.h"
 #include "Platform/X11/XcbReply.h"
 
+// Last: its macros (None, Success, Bool) would reach the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 namespace pictrove {
+
+namespace {
+
+// COMPOUND_TEXT (ISO 2022 switching between charsets) as UTF-8. Only Xlib
+// decodes it, on a connection of its own, open for this call alone: a kept
+// one would end the process through Xlib's error handler if the server went.
+std::optional<std::string> compoundText(const std::string& bytes) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return std::nullopt;
+  // The bytes alone decide the text; the type is named as this connection
+  // knows it.
+  std::string copy = bytes;
+  XTextProperty property{reinterpret_cast<unsigned char*>(copy.data()), XInternAtom(display, "COMPOUND_TEXT", False),
+                         8, static_cast<unsigned long>(copy.size())};
+  char** list = nullptr;
+  int count = 0;
+  // A character no charset holds comes back as a default one, which still
+  // leaves a title; only a failure gives none.
+  int status = Xutf8TextPropertyToTextList(display, &property, &list, &count);
+  std::optional<std::string> out;
+  if (status >= Success && list != nullptr) {
+    // Strings separated by NULs are one title.
+    out.emplace();
+    for (int i = 0; i < count; ++i) *out += list[i];
+    XFreeStringList(list);
+    out = Unicode::validUtf8(*out);
+  }
+  XCloseDisplay(display);
+  return out;
+}
+
+}  // namespace
 
 std::unique_ptr<X11Connection> X11Connection::open() {
   int screenNumber = 0;
@@ -55,7 +91,9 @@ std::optional<std::string> X11Connection::text(xcb_window_t window, xcb_atom_t p
 
 std::optional<std::string> X11Connection::title(xcb_window_t window) {
   if (auto name = text(window, atom("_NET_WM_NAME"), atom("UTF8_STRING"))) return Unicode::validUtf8(*name);
-  return latin1Text(window, XCB_ATOM_WM_NAME);
+  if (auto name = latin1Text(window, XCB_ATOM_WM_NAME)) return name;
+  if (auto name = text(window, XCB_ATOM_WM_NAME, atom("COMPOUND_TEXT"))) return compoundText(*name);
+  return std::nullopt;
 }
 
 std::optional<std::string> X11Connection::latin1Text(xcb_window_t window, xcb_atom_t property) {

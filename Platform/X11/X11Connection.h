@@ -31,8 +31,9 @@ class X11Connection {
   std::optional<std::string> text(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
 
   // Text as UTF-8, whatever bytes another program stored: the window's title
-  // from _NET_WM_NAME (UTF-8, invalid bytes replaced), else WM_NAME; and a
-  // STRING property (ISO 8859-1, such as WM_CLASS).
+  // from _NET_WM_NAME (UTF-8, invalid bytes replaced), else WM_NAME (ISO
+  // 8859-1, or COMPOUND_TEXT as xterm stores titles beyond it); and a STRING
+  // property (ISO 8859-1, such as WM_CLASS).
   std::optional<std::string> title(xcb_window_t window);
   std::optional<std::string> latin1Text(xcb_window_t window, xcb_atom_t property);
 

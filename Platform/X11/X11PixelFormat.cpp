@@ -70,6 +70,15 @@ std::size_t X11PixelFormat::bytesPerLine(int width) const {
   return (bits + pad - 1) / pad * pad / 8;
 }
 
+void X11PixelFormat::makeOpaque(std::uint8_t* data, int width, int rows) const {
+  if (depth == 32) return;
+  const std::size_t stride = bytesPerLine(width);
+  for (int row = 0; row < rows; ++row) {
+    auto* pixels = reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(row) * stride);
+    for (int x = 0; x < width; ++x) pixels[x] |= 0xff000000u;
+  }
+}
+
 void X11PixelFormat::convert(const std::uint8_t* data, int width, int rows, QImage& image, int top) const {
   const Channel red(redMask), green(greenMask), blue(blueMask);
   const std::size_t stride = bytesPerLine(width);

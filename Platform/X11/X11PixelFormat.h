@@ -32,6 +32,10 @@ struct X11PixelFormat {
     return depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
   }
   std::size_t bytesPerLine(int width) const;
+  // Native rows at depth 24 carry a byte the server fills as it likes (Xvfb
+  // with zeros), where RGB32 wants 0xff: drawn onto anything with an alpha
+  // channel, such pixels would be transparent. Sets it in place.
+  void makeOpaque(std::uint8_t* data, int width, int rows) const;
 
   // Writes `rows` rows of server pixels, `width` wide, as RGB32 into `image`
   // from row `top` on. Only for a readable format.

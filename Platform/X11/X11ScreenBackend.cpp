@@ -40,9 +40,11 @@ std::optional<QImage> plainGrab(xcb_connection_t* c, xcb_drawable_t drawable, in
       format.convert(data, w, rows, image, top);
       continue;
     }
-    for (int row = 0; row < rows; ++row)
+    for (int row = 0; row < rows; ++row) {
       std::memcpy(image.scanLine(top + row), data + static_cast<std::size_t>(row) * stride,
                   static_cast<std::size_t>(w) * 4);
+      format.makeOpaque(image.scanLine(top + row), w, 1);
+    }
   }
   return image;
 }

@@ -87,8 +87,10 @@ std::optional<QImage> leased(std::unique_ptr<Lease> lease, int w, int h, const X
   // only costs the speed): taken one fault at a time while encoding, the
   // first reads of a 4K screen cost more than the rest of the encoding.
   ::madvise(memory, stride * static_cast<std::size_t>(h), MADV_POPULATE_READ);
-  if (format.native())
+  if (format.native()) {
+    format.makeOpaque(memory, w, h);
     return QImage(memory, w, h, static_cast<qsizetype>(stride), format.nativeFormat(), giveBack, lease.release());
+  }
   QImage converted(w, h, QImage::Format_RGB32);
   if (!converted.isNull()) format.convert(memory, w, h, converted, 0);
   giveBack(lease.release());

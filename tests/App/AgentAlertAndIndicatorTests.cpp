@@ -148,10 +148,16 @@ TEST(AgentIndicator, TheNoticeSitsBesideTheTrayIconInsideTheScreenEdges) {
       {"tray low on the right edge", QRect(0, 0, 1880, 1080), QRect(1890, 1000, 22, 22), 1880 - 300 - 12,
        1080 - 8 - 58},
       {"tray high on the left edge", QRect(40, 0, 1880, 1080), QRect(8, 12, 22, 22), 40 + 12, 8},
+      // Panels that reserve no room: the whole screen is available.
+      {"bottom panel without room: above the icon", QRect(0, 0, 1920, 1080), QRect(1890, 1054, 22, 22),
+       1920 - 300 - 12, 1054 - 8 - 58},
+      {"top panel without room: below the icon", QRect(0, 0, 1920, 1080), QRect(1890, 2, 22, 22), 1920 - 300 - 12,
+       2 + 22 + 8},
   };
   for (const Case& c : cases) {
     QRect frame = AgentIndicator::noticeFrame(c.available, c.icon);
     EXPECT_EQ(frame, QRect(c.x, c.y, 300, 58)) << c.name;
+    if (c.icon) EXPECT_FALSE(frame.intersects(*c.icon)) << c.name << " covers the icon";
   }
 }
 

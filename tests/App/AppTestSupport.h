@@ -63,6 +63,7 @@ struct FakeCaptureSurfaces final : CaptureSurfaces {
   std::optional<WindowCandidate> window;
   bool countdownRunsOut = true;
   std::function<void()> duringCountdown;  // the screen changing while it counts
+  bool pickerUp = false;                  // a picker of another flow waits for the person
 
   int areaPicks = 0, windowPicks = 0, hides = 0, shows = 0;
   std::vector<std::vector<int>> countdowns;
@@ -109,6 +110,7 @@ struct FakeCaptureSurfaces final : CaptureSurfaces {
     if (duringCountdown) duringCountdown();
     done(countdownRunsOut);
   }
+  bool waitsForThePerson() const override { return pickerUp; }
   void hideOwnWindows(std::function<void()> then) override {
     ++hides;
     then();
@@ -213,6 +215,10 @@ class ModelFixture {
       services.desktop = desktop;
       services.opener = &opener;
       model_ = std::make_unique<AppModel>(std::move(services));
+      model_->makeAIBackends = [] { return offlineAIBackends(); };
+      if (makePageReader) model_->makePageReader = makePageReader;
+      // As the application's start does, what follows waits for the history.
+      EXPECT_TRUE(serveEventsUntil([this] { return model_->historyService().isLoaded(); }));
     }
     if (!model_->makeAIBackends) model_->makeAIBackends = [] { return offlineAIBackends(); };
     return *model_;
@@ -298,6 +304,8 @@ class ModelFixture {
   FakeAccessibilityStatus accessibilityStatus;
   // Null reads `elements`.
   std::function<std::unique_ptr<AccessibilityElements>()> makeAccessibilityElements;
+  // Set before the model is made, for an AI the start makes (search on).
+  std::function<std::unique_ptr<CapturePageReader>()> makePageReader;
   // The presses repro steps log; null logs none.
   std::function<std::unique_ptr<ReproInput>()> makeReproInput;
   // Recordings' sources; null gives the X server's and libpulse's.

@@ -18,6 +18,7 @@
 #include "App/Capture/CaptureService.h"
 #include "App/Editor/EditorOpener.h"
 #include "App/QuickAccess/QuickAccessPresenter.h"
+#include "App/Recording/FinishedRecordings.h"
 #include "Platform/DesktopBackend.h"
 #include "Platform/Linux/Windows/QtOwnWindows.h"
 #include "tests/App/AIControllerFixture.h"
@@ -38,6 +39,17 @@ class CaptureServiceFixture : public AIControllerFixture {
       opened.push_back(fileURL);
     }
     void openUnsaved(const QImage&, double, const std::string&) override { opened.push_back(std::nullopt); }
+  };
+
+  // The recordings handed on as just ended, with their sizes; the recording
+  // service is not part of this fixture.
+  struct Recordings final : FinishedRecordings {
+    std::vector<std::filesystem::path> finished;
+    std::vector<QSize> sizes;
+    void recordingFinished(const std::filesystem::path& file, QSize pixelSize) override {
+      finished.push_back(file);
+      sizes.push_back(pixelSize);
+    }
   };
 
   // What the service hands cards and editors to now: none while they are down.
@@ -66,6 +78,7 @@ class CaptureServiceFixture : public AIControllerFixture {
   bool cardsUp = false, editorUp = false;
   Cards cards;
   Editor editor;
+  Recordings recordings;
   // Cards and an editor a test makes itself, handed everything in place of
   // the noted ones while set.
   QuickAccessPresenter* ownCards = nullptr;

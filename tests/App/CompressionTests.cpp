@@ -9,6 +9,8 @@
 
 #include "App/Compression/BackgroundCompressor.h"
 #include "App/Notch/NotchDropHandler.h"
+#include "App/Recording/RecordingService.h"
+#include "App/Shell/AppModel.h"
 #include "Background/Background.h"
 #include "Core/Base/FileMode.h"
 #include "tests/App/CaptureServiceFixture.h"
@@ -134,16 +136,14 @@ TEST(BackgroundCompressor, AnUnreadableVideoIsTold) {
 // `clip` dropped on the notch and compressed for real: the files it saved.
 std::vector<fs::path> dropped(CaptureServiceFixture& fx, const fs::path& clip) {
   std::vector<std::optional<double>> progress;
-  NotchDropHandler handler({fx.state(), fx.fakes.paths, fx.fakes.alerts, fx.capture()},
+  NotchDropHandler handler({fx.state(), fx.fakes.paths, fx.fakes.alerts, fx.capture(), fx.recordings},
                            {[&fx] { return fx.openEditor(); }},
                            [&](std::optional<double> p) { progress.push_back(p); });
   BackgroundCompressor compressor;
   handler.compressor = &compressor;
-  std::vector<fs::path> finished;
-  handler.recordingFinished = [&](const fs::path& p, Size) { finished.push_back(p); };
   handler.handle(clip);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !progress.empty() && !progress.back().has_value(); }, 60000));
-  return finished;
+  return fx.recordings.finished;
 }
 
 TEST(BackgroundCompressor, ADroppedClipLandsCompressedInTheSaveFolder) {
@@ -161,6 +161,45 @@ TEST(BackgroundCompressor, ADroppedClipLandsCompressedInTheSaveFolder) {
   struct stat info {};
   ASSERT_EQ(::stat(finished[0].c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, FileMode::kept());
+}
+
+// A compressed copy is a recording that has just ended: the history has it
+// and the after-capture plan for recordings delivers it.
+TEST(BackgroundCompressor, ACompressedCopyIsHandedOnAsAFinishedRecording) {
+  struct Case {
+    AfterCaptureAction after;
+    bool inSaveFolder, copied;
+  } cases[] = {
+      {AfterCaptureAction::copyAndSave, true, true},
+      {AfterCaptureAction::save, true, false},
+      {AfterCaptureAction::copy, false, true},  // kept in the history's folder only
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(toString(c.after));
+    ModelFixture f;
+    AppModel& model = f.model();
+    f.change([&](CapturePreferences& p) { p.afterRecording = c.after; });
+    fs::path clip = makeClip(f.folder.path() / "in", "Demo.mov", 2);
+    bool drained = false;
+    NotchDropHandler handler({model.state(), f.paths, f.alerts, model.capture(), model.recording()},
+                             {[]() -> EditorOpener* { return nullptr; }},
+                             [&](std::optional<double> p) { drained = !p.has_value(); });
+    BackgroundCompressor compressor;
+    handler.compressor = &compressor;
+    handler.handle(clip);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drained; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.history().entries.empty(); }, 20000))
+        << (f.alerts.shown.empty() ? "" : f.alerts.shown.front().second);
+    const HistoryEntry entry = model.history().entries.front();
+    EXPECT_EQ(entry.kind, CaptureKind::recording);
+    EXPECT_EQ(fs::path(entry.path).filename(), "Demo compressed.mp4");
+    EXPECT_EQ(fs::path(entry.path).parent_path() == f.saveFolder(), c.inSaveFolder) << entry.path;
+    EXPECT_TRUE(fs::exists(entry.path));
+    EXPECT_EQ(entry.pixelWidth, 320);
+    EXPECT_EQ(entry.pixelHeight, 240);
+    EXPECT_EQ(f.clipboard.file == std::optional(fs::path(entry.path)), c.copied);
+    EXPECT_TRUE(fs::exists(clip)) << "the dropped file stays";
+  }
 }
 
 // A clip already smaller than a copy at the size limit would be: no copy,

@@ -5,6 +5,8 @@
 // without a tray opens the tray menu's window.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
@@ -140,6 +142,23 @@ TEST_F(DesktopSessionFixture, WithheldFeaturesAreOfferedDisabledWithTheirSentenc
     return static_cast<SettingsView*>(plain.model().windows().settingsWindow())->page(SettingsTab::capture);
   }();
   EXPECT_TRUE(capture->findChildren<QLabel*>("withheldOnThisDesktop").isEmpty());
+}
+
+// A desktop whose screenshots always hold the pointer says so by the pointer
+// setting, rather than why it can't find the pointer.
+TEST(DesktopSession, APointerTheDesktopAlwaysDrawsIsSaidByItsSetting) {
+  FakeDesktop drawsIt = waylandLike();
+  drawsIt.withholds[DesktopAbility::pointerLeftOut] = "The pointer is always in here.";
+  ModelFixture f;
+  f.desktop = &drawsIt;
+  f.model().windows().showSettings(SettingsTab::capture);
+  QWidget* page = static_cast<SettingsView*>(f.model().windows().settingsWindow())->page(SettingsTab::capture);
+  QStringList sentences;
+  for (QLabel* l : page->findChildren<QLabel*>("withheldOnThisDesktop")) sentences << l->text();
+  EXPECT_TRUE(sentences.contains("The pointer is always in here.")) << sentences.join('|').toStdString();
+  EXPECT_FALSE(sentences.contains("No pointer here.")) << sentences.join('|').toStdString();
+  for (QCheckBox* box : page->findChildren<QCheckBox*>())
+    if (box->text() == "Include the pointer") EXPECT_FALSE(box->isEnabled());
 }
 
 TEST_F(DesktopSessionFixture, WindowCaptureWithoutAWindowListPicksAnotherWay) {
@@ -320,6 +339,47 @@ TEST_F(DesktopSessionFixture, WhereNothingRunsTheShortcutsTheWelcomeEndsWithTheC
   EXPECT_EQ(message.find("Press Ctrl+Shift"), std::string::npos) << message;
   const std::string forwarder = QCoreApplication::applicationDirPath().toStdString() + "/Helpers/pictrove-intent";
   EXPECT_NE(message.find("\nCtrl+Shift+4: '" + forwarder + "' CaptureArea\n"), std::string::npos) << message;
+}
+
+// A desktop asked to bind the shortcuts (Plasma's shortcut service, a
+// portal) answers later and may bind only some: no key shows before it
+// answers, nor for one it didn't bind, and where it binds none the commands
+// to bind by hand show instead.
+TEST_F(DesktopSessionFixture, WhereTheDesktopIsAskedOnlyTheKeysItBoundShow) {
+  desktop.way = DesktopBackend::ShortcutWay::taken;
+  const Hotkey area = hotkeyActionDefaults().at(HotkeyAction::captureArea);
+  std::set<Hotkey> all;
+  for (const auto& [action, hotkey] : hotkeyActionDefaults()) all.insert(hotkey);
+  struct Case {
+    const char* what;
+    std::set<Hotkey> unanswered, taken;
+    bool bindsNone;
+    bool areaShown, fullScreenShown, commands;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"before it answers", all, {}, false, false, false, false, "hasn't said yet"},
+      {"all but the area's", {}, {area}, false, false, true, false, "press Ctrl+Shift+5 for a window, Ctrl+Shift+3"},
+      {"none of them", {}, {}, true, false, false, true, "CaptureArea"},
+      {"all of them", {}, {}, false, true, true, false, "Press Ctrl+Shift+4 to capture an area"},
+  };
+  PermissionController& permission = f.model().permission();
+  permission.showLaunchGuideIfNeeded();
+  permission.perform(PermissionGuide::Action::requestAccess);
+  ASSERT_EQ(permission.guide().title, "You're all set");
+  for (const Case& c : cases) {
+    f.hotkeys.unanswered = c.unanswered;
+    f.hotkeys.takenByOthers = c.taken;
+    f.hotkeys.refusal = c.bindsNone ? std::optional<std::string>("Nothing bound.") : std::nullopt;
+    f.model().registerHotkeys();
+    TrayWindowShortcuts shown = trayWindowShortcuts(f.model());
+    EXPECT_EQ(shown.keys.contains("Ctrl+Shift+4"), c.areaShown) << c.what;
+    EXPECT_EQ(shown.keys.contains("Ctrl+Shift+3"), c.fullScreenShown) << c.what;
+    EXPECT_EQ(!shown.commands.isEmpty(), c.commands) << c.what;
+    const std::string message = permission.guide().message;
+    EXPECT_NE(message.find(c.says), std::string::npos) << c.what << ": " << message;
+    if (!c.areaShown && !c.commands) EXPECT_EQ(message.find("Ctrl+Shift+4"), std::string::npos) << c.what;
+  }
 }
 
 // A "no" the desktop remembers is a refusal: a capture opens the guide in its

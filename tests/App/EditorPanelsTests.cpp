@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 
 #include "App/Editor/EditorHelp.h"
 #include "App/Editor/EditorWindow.h"
@@ -96,6 +97,16 @@ TEST(EditorHelp, ListsEveryShortcutAndToggles) {
   EXPECT_TRUE(button->showing());
   button->click();
   EXPECT_FALSE(button->showing());
+
+  // A button at the screen's right end still opens the whole panel on it.
+  const QRect area = host.screen()->availableGeometry();
+  host.setGeometry(area.right() - 40, area.top() + 40, 40, 40);
+  button->setGeometry(8, 8, 24, 24);
+  QCoreApplication::processEvents();
+  button->click();
+  ASSERT_TRUE(button->showing());
+  EXPECT_TRUE(area.contains(button->popover()->geometry())) << button->popover()->x() << " in " << area.width();
+  button->popover()->close();
 }
 
 }  // namespace

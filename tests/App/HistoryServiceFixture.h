@@ -31,6 +31,7 @@ class HistoryServiceFixture {
       handoff.editor = [this] { return historyEditor(); };
       history_ = std::make_unique<HistoryService>(*state_, fakes.paths, fakes.alerts, fakes.trashCan, fakes.opener,
                                                   std::move(handoff));
+      EXPECT_TRUE(serveEventsUntil([this] { return history_->isLoaded(); }));
       made();
     }
     return *history_;

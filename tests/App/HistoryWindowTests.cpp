@@ -36,6 +36,7 @@
 #include "Core/Base/ByteCountText.h"
 #include "Core/History/HistoryRetention.h"
 #include "Core/History/HistoryStore.h"
+#include "Core/Repro/ReproLog.h"
 #include "tests/App/AppTestSupport.h"
 #include "tests/App/HistoryServiceFixture.h"
 #include "tests/Support/OrientedJpeg.h"
@@ -285,6 +286,33 @@ TEST_F(HistoryWindowTest, FooterCountsEveryEntryAndHistorysOwnBytes) {
   EXPECT_GT(kept, 0);
   f.model().setHistory(CaptureHistory({f.model().history().entries.front()}));
   EXPECT_TRUE(text(w, "historySummary").startsWith("1 capture, "));
+}
+
+// A recording gets History's copy, with its repro steps beside it, as a
+// screenshot does; the footer counts every file History holds once its copy
+// has been made in the background.
+TEST_F(HistoryWindowTest, ARecordingsCopyIsMadeAndTheFooterCountsIt) {
+  HistoryWindow& w = window();
+  fs::path movie = f.saveFolder() / "Recording.mp4";
+  std::ofstream(movie, std::ios::binary) << std::string(300'000, 'r');
+  std::ofstream(ReproLog::sidecarURL(movie)) << "{}";
+  f.model().historyService().remember(entryAt(movie, CaptureKind::recording, 50));
+  ASSERT_TRUE(ModelFixture::settleFiles());
+  const HistoryEntry entry = f.model().history().entries.front();
+  ASSERT_EQ(entry.path, movie.string());
+  ASSERT_TRUE(entry.copyPath);
+  EXPECT_TRUE(HistoryRetention::isInside(*entry.copyPath, f.paths.historyFolder()));
+  EXPECT_EQ(fs::file_size(*entry.copyPath), 300'000u);
+  EXPECT_TRUE(fs::exists(ReproLog::sidecarURL(*entry.copyPath)));
+
+  std::uintmax_t held = 0;
+  for (const auto& file : fs::directory_iterator(f.paths.historyFolder()))
+    if (!file.path().string().ends_with(".repro.json")) held += file.file_size();
+  EXPECT_GE(held, 300'000u);
+  QString bytes = QString::fromStdString(ByteCountText::file(std::int64_t(held)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return text(w, "historySummary").contains(bytes); }))
+      << text(w, "historySummary").toStdString() << " holds no " << bytes.toStdString();
+  EXPECT_TRUE(text(w, "historySummary").startsWith("5 captures, "));
 }
 
 TEST_F(HistoryWindowTest, ReturnOpensTheFirstListedAndTheMenuOffersWhatTheKindAllows) {

@@ -166,14 +166,50 @@ TEST(IntentRunner, CapturesAnswerAfterTheFileIsWrittenAndAfterACancelledPick) {
   EXPECT_EQ(ModelFixture::files(f.saveFolder()).size(), 1u);
 }
 
-TEST(IntentRunner, ACaptureWhileAnotherFlowRunsAnswersWhenThatFlowEnds) {
+// The gate turns a capture away while another flow runs: the intent has
+// ended then, and answers at once instead of when that flow ends.
+TEST(IntentRunner, ACaptureWhileAnotherFlowRunsIsRefusedAtOnce) {
   IntentFixture f;
   f.state().setPicking(true);
-  Outcome first = f.run(IntentCommand::captureArea);
-  EXPECT_FALSE(f.results.back()->answered);
+  for (IntentCommand command : {IntentCommand::captureArea, IntentCommand::captureWindow,
+                                IntentCommand::captureFullScreen, IntentCommand::captureSameArea}) {
+    Outcome outcome = f.run(command);
+    EXPECT_TRUE(outcome.answered) << toString(command);
+    EXPECT_EQ(outcome.problem, std::nullopt);
+  }
   EXPECT_EQ(f.surfaces.areaPicks, 0);
+  EXPECT_EQ(f.surfaces.windowPicks, 0);
   f.state().setPicking(false);
-  EXPECT_TRUE(f.results.back()->answered);
+  ASSERT_TRUE(ModelFixture::settleScreenshots());
+  EXPECT_TRUE(f.history().entries.empty()) << "a refused capture was taken after all";
+}
+
+// What waits for the flow under way: only a capture, and only while that
+// flow finishes by itself; never a recording command, and never while the
+// person picks or a countdown runs.
+TEST(IntentRunner, OnlyACaptureWaitsAndOnlyForAFlowThatEndsByItself) {
+  struct Case {
+    const char* name;
+    bool picking, pickerUp, countingDown;
+    IntentCommand command;
+    bool holds;
+  } cases[] = {
+      {"nothing under way", false, false, false, IntentCommand::captureArea, false},
+      {"a full-screen capture being written", true, false, false, IntentCommand::captureFullScreen, true},
+      {"an area picker open", true, true, false, IntentCommand::captureArea, false},
+      {"the recording's countdown", true, false, true, IntentCommand::captureWindow, false},
+      {"the record command during the countdown", true, false, true, IntentCommand::toggleRecording, false},
+      {"the recording switched off during the countdown", true, false, true, IntentCommand::stopRecording, false},
+      {"the record command while a capture is written", true, false, false, IntentCommand::toggleRecording, false},
+      {"the last capture opened", true, false, false, IntentCommand::openLastCapture, false},
+  };
+  for (const Case& c : cases) {
+    IntentFixture f;
+    f.state().setPicking(c.picking);
+    f.surfaces.pickerUp = c.pickerUp;
+    f.recorder.countingDown = c.countingDown;
+    EXPECT_EQ(f.runner->holds(c.command), c.holds) << c.name;
+  }
 }
 
 TEST(IntentRunner, OpenLastCaptureOpensTheNewestOrSaysThereIsNone) {
@@ -359,6 +395,43 @@ TEST(IntentService, CallsDuringACaptureWaitForItsEnd) {
   ASSERT_TRUE(serveEventsUntil([&] { return f.answered(calls); }, std::chrono::seconds(20)));
   for (const QDBusPendingCall& c : calls) EXPECT_EQ(c.reply().type(), QDBusMessage::ReplyMessage);
   EXPECT_EQ(f.history().entries.size(), 3u);
+}
+
+// While the person picks or counts down, calls don't queue behind it: a
+// second capture is refused and answered at once (no second picker once
+// the first is closed), and the record calls reach the countdown at once.
+TEST(IntentService, CallsDuringAPickOrACountdownAreAnsweredAtOnce) {
+  IntentServiceFixture f;
+  ASSERT_TRUE(f.server.isConnected());
+  f.state().setPicking(true);
+  f.surfaces.pickerUp = true;
+  f.surfaces.area = Rect{0, 0, 10, 10};
+  QDBusMessage area = f.call(QStringLiteral("CaptureArea"));
+  EXPECT_EQ(area.type(), QDBusMessage::ReplyMessage) << "not answered while the picker is up";
+  EXPECT_EQ(f.surfaces.areaPicks, 0);
+  // The person closes the first picker: nothing comes after it.
+  f.surfaces.pickerUp = false;
+  f.state().setPicking(false);
+  IntentServiceFixture::settleFor(200);
+  EXPECT_EQ(f.surfaces.areaPicks, 0) << "a second picker after the first closed";
+
+  // The recording's countdown: switching the recording off cancels it at
+  // once, and so does the record command, whose answer follows its flow.
+  f.state().setPicking(true);
+  f.recorder.countingDown = true;
+  QDBusMessage off = f.call(QStringLiteral("RecordScreen"), {false});
+  EXPECT_EQ(off.type(), QDBusMessage::ReplyMessage) << "not answered during the countdown";
+  EXPECT_EQ(f.recorder.cancels, 1);
+  QDBusPendingCall toggle = f.client.asyncCall(
+      QDBusMessage::createMethodCall(f.server.baseService(), f.path, QStringLiteral("dev.lumvik.Pictrove.Intents"),
+                                     QStringLiteral("StartOrStopRecording")),
+      5000);
+  ASSERT_TRUE(serveEventsUntil([&] { return f.recorder.toggles == 1; }, std::chrono::seconds(5)))
+      << "the record command waited for the countdown";
+  f.recorder.pendingToggle();
+  ASSERT_TRUE(serveEventsUntil([&] { return toggle.isFinished(); }, std::chrono::seconds(5)));
+  EXPECT_EQ(toggle.reply().type(), QDBusMessage::ReplyMessage);
+  EXPECT_TRUE(f.state().isPicking()) << "answered only because the flow ended";
 }
 
 TEST(IntentService, RecordingIsAPropertyAnnouncedOnlyWhenItChanges) {

@@ -106,7 +106,8 @@ class NotchTest : public ::testing::Test {
   void SetUp() override {
     f.screen.displayList = {DisplayInfo{1, Rect(0, 0, 1512, 982), 2}};
     notch = std::make_unique<NotchHUDController>(
-        NotchHUDController::Uses{f.screen, fx.state(), fx.historyService(), f.paths, f.alerts, fx.capture()},
+        NotchHUDController::Uses{f.screen, fx.state(), fx.historyService(), f.paths, f.alerts, fx.capture(),
+                                 fx.recordings},
         NotchHUDController::Hooks{[this] { return fx.openEditor(); }}, screens);
     notch->reduceMotion = true;
     notch->recorder = &recorder;
@@ -399,10 +400,6 @@ class NotchDropTest : public NotchTest {
     NotchTest::SetUp();
     fx.ownEditor = &editor;
     notch->drops().compressor = &compressor;
-    notch->drops().recordingFinished = [this](const std::filesystem::path& p, Size s) {
-      finished.push_back(p);
-      sizes.push_back(s);
-    };
   }
   std::filesystem::path file(const std::string& name) {
     std::filesystem::path p = f.folder.path() / "in" / name;
@@ -414,8 +411,8 @@ class NotchDropTest : public NotchTest {
 
   FakeEditor editor;
   FakeCompressor compressor;
-  std::vector<std::filesystem::path> finished;
-  std::vector<Size> sizes;
+  std::vector<std::filesystem::path>& finished = fx.recordings.finished;
+  std::vector<QSize>& sizes = fx.recordings.sizes;
 };
 
 TEST_F(NotchDropTest, VideosShrinkOneAfterAnotherIntoTheSaveFolder) {
@@ -448,7 +445,7 @@ TEST_F(NotchDropTest, VideosShrinkOneAfterAnotherIntoTheSaveFolder) {
   for (const auto& p : finished) names.push_back(p.filename().string());
   EXPECT_EQ(names, (std::vector<std::string>{"Demo compressed.mp4", "clip compressed.mp4", "Demo compressed 2.mp4"}));
   for (const auto& p : finished) EXPECT_EQ(p.parent_path(), f.saveFolder());
-  EXPECT_EQ(sizes.front(), (Size{640, 360}));
+  EXPECT_EQ(sizes.front(), QSize(640, 360));
   EXPECT_TRUE(ModelFixture::files(drops()).empty()) << "no work folder stays";
   EXPECT_TRUE(std::filesystem::exists(demo)) << "the dropped file is untouched";
   EXPECT_TRUE(f.alerts.shown.empty());

@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QTest>
 
+#include "App/AI/AIController.h"
 #include "App/Editor/EditorSession.h"
 #include "App/Editor/EditorWindow.h"
 #include "App/Editor/EditorWindows.h"
@@ -296,9 +298,79 @@ TEST_F(PaletteTest, TheContextCarriesTheSubjectsKindAndItsFileRequirements) {
   });
   ActionContext context = f.model().actions().context(PaletteTarget::of(std::nullopt));
   EXPECT_TRUE(context.met.count(R::hideSensitiveInfo));
-  EXPECT_FALSE(context.met.count(R::copyText));  // no engine reads text in this build
+  EXPECT_TRUE(context.met.count(R::copyText));  // text is read on this computer
   EXPECT_TRUE(context.met.count(R::trimRecordings));
   EXPECT_FALSE(context.met.count(R::iCloudSync));
+}
+
+// The AI features are met exactly while they can run, whatever else is
+// switched on; the import while the other tool's preferences are here.
+TEST_F(PaletteTest, TheAIFeaturesAndTheImportAreMetWhileTheyCan) {
+  using R = ActionRequirement;
+  AIController& ai = f.model().ai();
+  auto refreshWith = [&](ProviderAvailability speech) {
+    ai.speechAvailability = [speech] { return speech; };
+    bool refreshed = false;
+    ai.refreshAvailability([&] { refreshed = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refreshed; }, 20000));
+  };
+  refreshWith(ProviderAvailability::available());
+  auto met = [&] { return f.model().actions().context(PaletteTarget::of(std::nullopt)).met; };
+  struct Case {
+    AIFeature feature;
+    R requirement;
+  } cases[] = {{AIFeature::copyText, R::copyText},
+               {AIFeature::translate, R::translate},
+               {AIFeature::captions, R::captions},
+               {AIFeature::search, R::search}};
+  for (const Case& c : cases) EXPECT_FALSE(met().count(c.requirement)) << title(c.feature) << " switched off";
+  f.change([](CapturePreferences& p) { p.ai.copyText = p.ai.translate = p.ai.captions = p.ai.search = true; });
+  for (const Case& c : cases) EXPECT_EQ(met().count(c.requirement) == 1, ai.canRun(c.feature)) << title(c.feature);
+  // Text is read, and speech here heard, on this computer.
+  for (R requirement : {R::copyText, R::captions, R::search}) EXPECT_TRUE(met().count(requirement)) << toString(requirement);
+  refreshWith(ProviderAvailability::unavailable(ProviderUnavailableReason::notSupportedOnThisMac()));
+  EXPECT_FALSE(met().count(R::captions)) << "switched on, but nothing hears speech";
+  EXPECT_TRUE(met().count(R::copyText));
+
+  const AppAction& import = *ActionCatalog::action(ActionID::importCleanShot);
+  auto offered = [&] {
+    return ActionsInThisBuild::availability(import, f.model().actions().context(PaletteTarget::of(std::nullopt)),
+                                            f.model().preferences().actions)
+        .isEnabled();
+  };
+  EXPECT_FALSE(met().count(R::cleanShotInstalled));
+  EXPECT_FALSE(offered());
+  fs::path folder = f.paths.home / "Library" / "Preferences";
+  fs::create_directories(folder);
+  std::ofstream(folder / "pl.maketheweb.cleanshotx.plist") << "bplist00";
+  EXPECT_TRUE(met().count(R::cleanShotInstalled));
+  EXPECT_TRUE(offered());
+}
+
+// While sensitive info is hidden when sharing, the palette's Copy gives what
+// the card's Copy gives: the copy with it hidden, never the capture itself.
+TEST_F(PaletteTest, CopyGivesTheRedactedCopyWhileHidingRuns) {
+  HistoryEntry shot = remember("Screenshot 1.png");
+  HistoryEntry movie = remember("Recording 1.mp4", CaptureKind::recording);
+  f.change([](CapturePreferences& p) { p.ai.autoRedact = true; });
+  // "Redacted" by painting it black.
+  f.model().ai().shares().setRedactor([](const QImage& image, double) -> SensitiveRegionFinder::RedactedResult {
+    SensitiveRegionFinder::Redacted done{image, 1};
+    done.image.fill(Qt::black);
+    return std::optional(done);
+  });
+  run("copy", PaletteTarget::of(shot));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.clipboard.copies == 1; }, 20000));
+  ASSERT_TRUE(f.clipboard.file);
+  EXPECT_NE(*f.clipboard.file, fs::path(shot.path));
+  EXPECT_EQ(f.clipboard.file->filename(), "Screenshot 1.png");
+  QImage copied = QImage::fromData(f.clipboard.png);
+  ASSERT_FALSE(copied.isNull());
+  EXPECT_EQ(copied.pixelColor(5, 5), QColor(Qt::black));
+  // A recording is never touched.
+  run("copy", PaletteTarget::of(movie));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.clipboard.copies == 2; }, 20000));
+  EXPECT_EQ(f.clipboard.file, fs::path(movie.path));
 }
 
 TEST_F(PaletteTest, FileActionsRunOnHistoryEntriesAndBeepWhereTheyMeanNothing) {

@@ -89,6 +89,7 @@ class RecordingServiceFixture {
     state_ = std::make_unique<AppState>(fakes.defaults);
     history_ = std::make_unique<HistoryService>(*state_, fakes.paths, fakes.alerts, fakes.trashCan, fakes.opener,
                                                 HistoryService::Handoff{});
+    EXPECT_TRUE(serveEventsUntil([this] { return history_->isLoaded(); }));
     hotkeys_ = std::make_unique<HotkeyCenter>(fakes.hotkeys);
     reader_ = std::make_unique<ElementReader>(
         fakes.makeAccessibilityElements ? fakes.makeAccessibilityElements : [elements = fakes.elements] {

@@ -219,8 +219,8 @@ TEST_F(SendToAgentPane, TheEditorStoresEveryKeystrokeAndShowsTheRowsOfItsKind) {
   QTest::keyClicks(command, " | sh");
   EXPECT_FALSE(refusal->isHidden());
   EXPECT_EQ(refusal->property("warning").toString(),
-            "This command isn't run: {image} reaches the input of a shell, eval, source or xargs, which would run it "
-            "as commands.");
+            "Pictrove can't pass the screenshot's path safely to `sh`; put {image} where it is an argument, e.g. "
+            "`claude {prompt}`.");
   EXPECT_TRUE(stored().command.ends_with(" | sh"));
   for (int i = 0; i < 5; ++i) QTest::keyClick(command, Qt::Key_Backspace);
   EXPECT_TRUE(refusal->isHidden());

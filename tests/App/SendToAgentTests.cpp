@@ -381,19 +381,19 @@ TEST_F(SendToAgentTest, ARefusedCommandRunsNothingAndSaysWhy) {
   fixture.fakes.launcher.programs["x-terminal-emulator"] = "/usr/bin/x-terminal-emulator";
   send(context(), false, piped.id);
   EXPECT_EQ(toasts.back(),
-            "This command isn't run: {title} reaches the input of a shell, eval, source or xargs, which would run "
-            "it as commands.");
+            "Pictrove can't pass the window title safely to `sh`; put {title} where it is an argument, e.g. `claude "
+            "{prompt}`.");
   send(context(), false, remote.id);
   EXPECT_EQ(toasts.back(),
-            "This command isn't run: {prompt} is handed to ssh, which runs it as shell text of its own where a value "
-            "can't be kept apart.");
+            "Pictrove can't pass the prompt safely to `ssh`; put {prompt} where it is an argument, e.g. `claude "
+            "{prompt}`.");
   EXPECT_TRUE(fixture.fakes.launcher.started.empty());
   EXPECT_EQ(packFolders().size(), 2u) << "the packs stay";
 }
 
 TEST_F(SendToAgentTest, ABackgroundCommandReportsItsExitStatus) {
   AgentDestination mine = AgentDestination::make(Uuid::random(), AgentDestinationKind::customCommand, "Uploader");
-  mine.command = "upload {image}";
+  mine.command = "cp {image} {folder}";
   mine.runsInBackground = true;
   useDestinations({mine});
   send(context());

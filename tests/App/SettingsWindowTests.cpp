@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,12 +20,15 @@
 #include <QWheelEvent>
 #include <QToolButton>
 
+#include "App/AI/AIController.h"
 #include "App/Recording/RecordingService.h"
 #include "App/Agents/AgentController.h"
 #include "App/Agents/AgentSettingsView.h"
+#include "App/Settings/AISettingsView.h"
 #include "App/Settings/DesktopKeysSection.h"
 #include "App/Settings/GeneralSettingsView.h"
 #include "App/Settings/HistorySettingsSection.h"
+#include "App/Settings/NotchSettingsView.h"
 #include "App/Settings/SettingsView.h"
 #include "App/Settings/ShortcutSettingsView.h"
 #include "App/Settings/WindowCoordinator.h"
@@ -423,6 +427,42 @@ TEST_F(SettingsFixture, TheWheelOverAnUnfocusedControlChangesNoSetting) {
     }
   }
   EXPECT_TRUE(tried.contains("defaultPreset")) << tried.join(", ").toStdString();
+}
+
+// No display here reports a notch: the Quick Access tab offers no switch for
+// one, and the switch stored stays as it was.
+TEST_F(SettingsFixture, TheQuickAccessTabOffersNoNotch) {
+  auto& tab = page<QuickAccessSettingsView>(SettingsTab::quickAccess);
+  QStringList shown;
+  for (auto* box : tab.findChildren<QGroupBox*>()) shown << box->title();
+  for (auto* check : tab.findChildren<QCheckBox*>()) shown << check->text();
+  for (auto* label : tab.findChildren<QLabel*>()) shown << label->text();
+  for (const QString& text : shown) EXPECT_FALSE(text.contains("notch", Qt::CaseInsensitive)) << text.toStdString();
+  EXPECT_EQ(tab.findChildren<QComboBox*>().size(), 2) << "the corner and the time a card stays";
+  EXPECT_TRUE(f.model().preferences().useNotch);
+}
+
+// The AI tab: the translation language follows its switch, and the last
+// background problem has a section of its own, there only while there is one.
+TEST_F(SettingsFixture, TheAITabShowsTheLastProblemsSectionOnlyWhileThereIsOne) {
+  auto& tab = page<AISettingsView>(SettingsTab::ai);
+  AIController& ai = f.model().ai();
+  auto* section = qobject_cast<QGroupBox*>(tab.lastProblem()->parentWidget());
+  ASSERT_NE(section, nullptr);
+  EXPECT_EQ(section->title(), "Last problem");
+  EXPECT_FALSE(section->isVisibleTo(&tab)) << "an empty section is shown";
+
+  ai.reportProblem(AIController::Work::index, "Couldn't save the search index: No space left on device");
+  EXPECT_TRUE(section->isVisibleTo(&tab));
+  EXPECT_TRUE(tab.lastProblem()->isVisibleTo(&tab));
+  EXPECT_EQ(tab.lastProblem()->text(), "Couldn't save the search index: No space left on device");
+  EXPECT_TRUE(tab.lastProblem()->textInteractionFlags() & Qt::TextSelectableByMouse);
+  ai.workSucceeded(AIController::Work::index);
+  EXPECT_FALSE(section->isVisibleTo(&tab));
+
+  EXPECT_FALSE(tab.translateInto()->isEnabled());
+  f.change([](CapturePreferences& p) { p.ai.translate = true; });
+  EXPECT_TRUE(tab.translateInto()->isEnabled());
 }
 
 TEST_F(SettingsFixture, TheCameraPickerListsTheCamerasFoundWhenShownAndStoresTheChosenId) {

@@ -9,10 +9,12 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScreen>
+#include <QTest>
 #include <QThread>
 #include <QToolButton>
 
@@ -21,6 +23,8 @@
 #include "App/AI/AIWindows.h"
 #include "App/AI/EditorAIControls.h"
 #include "App/Beautify/BeautifyEntries.h"
+#include "App/Beautify/BeautifyPanel.h"
+#include "App/Beautify/BeautifyWindows.h"
 #include "App/Agents/AgentApprovalAlert.h"
 #include "App/Agents/AgentIndicator.h"
 #include "App/Capture/AreaOverlayView.h"
@@ -86,6 +90,7 @@ class WindowCatalog {
     captureBar();
     recordingWindows();
     editor();
+    beautify();
     approvalAlert();
     agentIndicator();
     toast();
@@ -333,6 +338,16 @@ class WindowCatalog {
       exported->close();
     }
     settle();
+  }
+
+  void beautify() {
+    BeautifyPanel* panel = BeautifyWindows::show(patternImage(1280, 800, 6), 2, "Screenshot 2026-06-12 at 03.22.47",
+                                                 fx_.model().beautify());
+    // Once the preview of the starting preset is drawn.
+    auto* preview = panel->findChild<QLabel*>(QStringLiteral("beautifyPreview"));
+    QTest::qWaitFor([&] { return !preview->pixmap().isNull(); }, 10000);
+    visit(QStringLiteral("beautify"), *panel);
+    delete panel;
   }
 
   void editor() {

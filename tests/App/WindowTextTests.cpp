@@ -297,7 +297,7 @@ TEST(WindowText, EveryWindowReadsWholeInALightAndADarkPalette) {
     for (const char* name : {"first-run", "permission-help", "tray-menu", "quick-access-screenshot",
                              "quick-access-recording", "quick-access-gif-menu", "area-picker-capture-text",
                              "area-picker-explain-error", "color-picker", "history", "palette",
-                             "palette-disabled-chosen", "shortcut-sheet", "capture-bar", "editor-rectangle",
+                             "palette-disabled-chosen", "shortcut-sheet", "capture-bar", "editor-rectangle", "beautify",
                              "editor-crop-smallest", "editor-help", "editor-save-as", "agent-approval",
                              "agent-indicator", "toast", "settings-general", "settings-actions"})
       EXPECT_TRUE(visited.contains(QString::fromLatin1(name))) << name;

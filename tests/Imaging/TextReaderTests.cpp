@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -71,7 +72,7 @@ TEST(SensitiveRegionFinder, CoversEverySensitiveStringAndNothingElse) {
   auto fixture = renderedLines({"Please write to jane.doe@example.com today", "Deployment key AKIAIOSFODNN7EXAMPLE expired",
                                 "Card on file 4111 1111 1111 1111 since May", "export TOKEN ghp_R8mK2vQ9xLt4NbW7cZ1pYs3Hd",
                                 "session Q7mZp2Lx9VtR4kWc8NbJ3sHd6GfY1aEu end", "Nothing secret on this line"});
-  auto found = SensitiveRegionFinder::regions(fixture.image, false);
+  auto found = SensitiveRegionFinder::regions(fixture.image, 2, false);
   ASSERT_TRUE(std::holds_alternative<std::vector<Rect>>(found));
   const auto& regions = std::get<std::vector<Rect>>(found);
   const std::pair<int, QString> secrets[] = {{0, "jane.doe@example.com"},
@@ -125,11 +126,11 @@ TEST(SensitiveRegionFinder, RedactedCopyHidesEveryMatch) {
 TEST(SensitiveRegionFinder, FacesComeAfterTextOnlyWhenAsked) {
   auto fixture = renderedLines({"Mail jane.doe@example.com"}, {900, 520});
   drawFace(fixture.image, {650, 330}, 160);
-  auto without = SensitiveRegionFinder::regions(fixture.image, false);
+  auto without = SensitiveRegionFinder::regions(fixture.image, 2, false);
   ASSERT_TRUE(std::holds_alternative<std::vector<Rect>>(without));
   EXPECT_EQ(std::get<std::vector<Rect>>(without).size(), 1u);
 
-  auto with = SensitiveRegionFinder::regions(fixture.image, true);
+  auto with = SensitiveRegionFinder::regions(fixture.image, 2, true);
   ASSERT_TRUE(std::holds_alternative<std::vector<Rect>>(with));
   const auto& regions = std::get<std::vector<Rect>>(with);
   ASSERT_EQ(regions.size(), 2u);
@@ -159,11 +160,55 @@ TEST(SensitiveRegionFinder, UsesTextAlreadyRecognised) {
   EXPECT_NEAR(regions[1].width(), 20 * 0.02 * 1000, 1e-6);
 }
 
+// Small screen type as the recogniser reads it: periods as commas, and a
+// name split where two narrow letters stand apart. The address is hidden
+// whole, and no more than it.
+TEST(SensitiveRegionFinder, FindsAddressesAsSmallTypeIsRead) {
+  QImage image(1000, 100, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  struct Case {
+    std::string line;
+    std::vector<std::string> hidden;
+  } cases[] = {
+      {"git config user,email maria,keller@example,com", {"maria,keller@example,com"}},
+      {"Contact: maria,kel ler@example,com", {"maria,kel ler@example,com"}},
+      {"Contact: maria.kel ler@example.com", {"maria.kel ler@example.com"}},
+      {"write to bob@example,com today", {"bob@example,com"}},
+      {"see e.g. bob@example.com", {"bob@example.com"}},
+      {"one,two and three,four", {}},
+      {"a,b@c,d", {}},
+  };
+  for (const Case& c : cases) {
+    RecognizedText text;
+    text.lines = {{c.line, Rect(0, 0.2, 1, 0.6), {}}};
+    auto found = SensitiveRegionFinder::regions(text, image, false);
+    ASSERT_TRUE(std::holds_alternative<std::vector<Rect>>(found)) << c.line;
+    const auto& regions = std::get<std::vector<Rect>>(found);
+    // Every expected part is covered by some region, and the regions cover
+    // nothing beyond the expected parts.
+    const double column = 1000.0 / static_cast<double>(c.line.size());
+    std::vector<std::pair<double, double>> wanted;
+    for (const auto& part : c.hidden) {
+      std::size_t at = c.line.find(part);
+      ASSERT_NE(at, std::string::npos);
+      wanted.push_back({at * column, (at + part.size()) * column});
+    }
+    for (const auto& [from, to] : wanted)
+      EXPECT_TRUE(std::any_of(regions.begin(), regions.end(), [&](const Rect& r) {
+        return r.minX() <= from + 1e-6 && r.maxX() >= to - 1e-6;
+      })) << c.line << ": " << from << "-" << to << " left showing";
+    for (const Rect& r : regions)
+      EXPECT_TRUE(std::any_of(wanted.begin(), wanted.end(), [&](const auto& w) {
+        return r.minX() >= w.first - 1e-6 && r.maxX() <= w.second + 1e-6;
+      })) << c.line << ": " << r.minX() << "-" << r.maxX() << " hidden too";
+  }
+}
+
 TEST(SensitiveRegionFinder, MissingTextDataIsAnError) {
   auto fixture = renderedLines({"Mail jane.doe@example.com"});
   QByteArray saved = qgetenv("TESSDATA_PREFIX");
   qputenv("TESSDATA_PREFIX", "/nonexistent/tessdata");
-  auto found = SensitiveRegionFinder::regions(fixture.image, false);
+  auto found = SensitiveRegionFinder::regions(fixture.image, 2, false);
   if (saved.isNull())
     qunsetenv("TESSDATA_PREFIX");
   else

@@ -130,7 +130,7 @@ TEST(TextWorkerWire, ABrokenRequestEndsTheStream) {
     std::int64_t bytes;
   };
   const std::int32_t rgb32 = QImage::Format_RGB32;
-  for (const Case& c : {Case{"unknown job", 4, 64, 64, rgb32, 64 * 64 * 4}, Case{"no job", 0, 64, 64, rgb32, 64 * 64 * 4},
+  for (const Case& c : {Case{"unknown job", 6, 64, 64, rgb32, 64 * 64 * 4}, Case{"no job", 0, 64, 64, rgb32, 64 * 64 * 4},
                         Case{"rows of another length", 1, 64, 64, rgb32, 64 * 64 * 3},
                         Case{"unknown format", 1, 64, 64, 999, 64 * 64 * 4},
                         Case{"indexed, without its colours", 1, 64, 64, QImage::Format_Indexed8, 64 * 64},

@@ -49,16 +49,18 @@ class DesktopPeer final : public QDBusVirtualObject {
   std::optional<QDBusMessage> call;  // the Screenshot call, not answered yet
   QString request;                    // its Request object's path
   std::optional<QString> remembered;  // "yes" or "no"; none for no entry
+  Permissions others;                 // other programs' answers in the same entry
   QDBusConnection connection{QString()};
 
   bool handleMessage(const QDBusMessage& message, const QDBusConnection& bus) override {
     connection = bus;
     if (message.member() == QStringLiteral("Lookup")) {
-      if (!remembered)
+      Permissions table = others;
+      if (remembered) table.insert(QString(), {*remembered});
+      if (table.isEmpty())
         bus.send(message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"), "No entry"));
       else
-        bus.send(message.createReply({QVariant::fromValue(Permissions{{QString(), {*remembered}}}),
-                                      QVariant::fromValue(QDBusVariant(0))}));
+        bus.send(message.createReply({QVariant::fromValue(table), QVariant::fromValue(QDBusVariant(0))}));
       return true;
     }
     if (message.member() != QStringLiteral("Screenshot")) return false;
@@ -121,6 +123,7 @@ TEST(PortalScreenshot, OnlyThePortalsAnswerCountsAndOnlyItsStill) {
     std::optional<QString> remembered;
     std::optional<QRgb> pixel;                  // the still read, or
     std::optional<CaptureError::Kind> failure;  // why none
+    Permissions others = {};
   } cases[] = {
       {"a spoofer names the person's file before the portal's answer", Spoof::beforeTheCallsAnswer, uriOf(thesis), 0,
        0, still, QStringLiteral("yes"), qRgb(0x33, 0x66, 0xcc), std::nullopt},
@@ -132,12 +135,15 @@ TEST(PortalScreenshot, OnlyThePortalsAnswerCountsAndOnlyItsStill) {
        CaptureError::Kind::permissionMissing},
       {"ended for another reason", Spoof::none, QString(), 0, 2, {}, std::nullopt, std::nullopt,
        CaptureError::Kind::failed},
+      {"another program's no isn't ours", Spoof::none, QString(), 0, 2, {}, QStringLiteral("yes"), std::nullopt,
+       CaptureError::Kind::failed, Permissions{{QStringLiteral("org.example.Other"), {QStringLiteral("no")}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(makePng("#3366cc", still), 0);
     desktop.call.reset();
     desktop.remembered = c.remembered;
+    desktop.others = c.others;
     PortalScreenshot portal;
     std::optional<PortalScreenshot::Result> result;
     portal.take(false, [&](PortalScreenshot::Result r) { result = std::move(r); });
@@ -175,6 +181,52 @@ TEST(PortalScreenshot, OnlyThePortalsAnswerCountsAndOnlyItsStill) {
       EXPECT_EQ(result->error->kind, *c.failure) << result->error->message();
     }
     EXPECT_TRUE(fs::exists(thesis)) << "the person's file was removed";
+  }
+
+  // A request the portal never finishes ends all the same, with a sentence,
+  // and the next one is answered as if nothing had happened.
+  enum class Stop { leavesBeforeTheCallsAnswer, leavesAfterIt, staysSilent };
+  struct Dead {
+    const char* name;
+    Stop stop;
+    std::string sentence;
+  } dead[] = {
+      {"the portal leaves the bus before it answers the call", Stop::leavesBeforeTheCallsAnswer,
+       "The desktop's portal stopped before it answered. Try again."},
+      {"the portal leaves the bus after taking the call", Stop::leavesAfterIt,
+       "The desktop's portal stopped before it answered. Try again."},
+      {"the portal takes the call and never answers", Stop::staysSilent, "The desktop's portal didn't answer."},
+  };
+  for (const Dead& c : dead) {
+    SCOPED_TRACE(c.name);
+    desktop.call.reset();
+    PortalScreenshot portal(nullptr, std::chrono::milliseconds(700));
+    std::optional<PortalScreenshot::Result> result;
+    portal.take(false, [&](PortalScreenshot::Result r) { result = std::move(r); });
+    ASSERT_TRUE(serveEventsUntil([&] { return desktop.call.has_value(); }));
+    if (c.stop != Stop::leavesBeforeTheCallsAnswer) desktop.answerCall();
+    if (c.stop != Stop::staysSilent) {
+      // Let the call's answer arrive before the name goes, as it would.
+      serveEventsUntil([] { return false; }, std::chrono::milliseconds(100));
+      ASSERT_TRUE(desktopBus.unregisterService(Portal::service));
+    }
+    ASSERT_TRUE(serveEventsUntil([&] { return result.has_value(); }, std::chrono::seconds(5))) << "no end";
+    ASSERT_TRUE(result->error);
+    EXPECT_EQ(result->error->message().substr(0, c.sentence.size()), c.sentence);
+    if (c.stop != Stop::staysSilent) {
+      ASSERT_TRUE(desktopBus.registerService(Portal::service));
+    }
+
+    ASSERT_EQ(makePng("#3366cc", still), 0);
+    desktop.call.reset();
+    std::optional<PortalScreenshot::Result> next;
+    portal.take(false, [&](PortalScreenshot::Result r) { next = std::move(r); });
+    ASSERT_TRUE(serveEventsUntil([&] { return desktop.call.has_value(); })) << "the next request wasn't sent";
+    desktop.answerCall();
+    desktop.respond(0, uriOf(still));
+    ASSERT_TRUE(serveEventsUntil([&] { return next.has_value(); }));
+    ASSERT_TRUE(next->image) << (next->error ? next->error->message() : "");
+    EXPECT_EQ(next->image->pixel(1, 1) & 0xffffff, 0x3366ccu);
   }
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -14,6 +16,7 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusUnixFileDescriptor>
+#include <QDBusVariant>
 #include <QDBusVirtualObject>
 
 #include "Core/Base/DefaultsStore.h"
@@ -77,7 +80,10 @@ const QString screenCast = QStringLiteral("org.freedesktop.portal.ScreenCast");
 class FakePortal final : public QDBusVirtualObject {
  public:
   bool present = true;
+  bool silentStart = false;  // Start taken and never answered
   uint startResponse = 0;
+  uint version = 4;
+  uint cursorModes = 3;  // hidden and embedded
   QList<Stream> streams;
   QString nextToken;
 
@@ -97,8 +103,17 @@ class FakePortal final : public QDBusVirtualObject {
       connection.send(message.createReply());
       return true;
     }
-    if (!present || message.interface() != screenCast) return false;
+    if (!present) return false;
     const QVariantList arguments = message.arguments();
+    if (message.interface() == QStringLiteral("org.freedesktop.DBus.Properties") &&
+        message.member() == QStringLiteral("Get") && arguments.value(0).toString() == screenCast) {
+      const QString name = arguments.value(1).toString();
+      if (name != QStringLiteral("version") && name != QStringLiteral("AvailableCursorModes")) return false;
+      const uint value = name == QStringLiteral("version") ? version : cursorModes;
+      connection.send(message.createReply(QVariant::fromValue(QDBusVariant(value))));
+      return true;
+    }
+    if (message.interface() != screenCast) return false;
     if (message.member() == QStringLiteral("OpenPipeWireRemote")) {
       int pair[2];
       if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
@@ -112,6 +127,7 @@ class FakePortal final : public QDBusVirtualObject {
     const QString request = QStringLiteral("/org/freedesktop/portal/desktop/request/") + sender + QLatin1Char('/') +
                             options.value(QStringLiteral("handle_token")).toString();
     connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
+    if (silentStart && message.member() == QStringLiteral("Start")) return true;
     uint response = 0;
     QVariantMap results;
     if (message.member() == QStringLiteral("CreateSession")) {
@@ -177,6 +193,7 @@ TEST(ScreenCastSession, WhatTheDesktopIsAskedAndWhatItsAnswersBecome) {
     std::string ended;                  // the sentence
     std::optional<std::string> meta0, meta1;  // the tokens kept after
     std::string asked = stored.value_or("");  // the token the desktop is given
+    uint cursorModes = 3;                     // what the desktop offers
   } cases[] = {
       {"a share of the remembered output", oldToken, true, true, 0, {streamAt(42, outputs[0].geometry)}, 42u, "",
        nextToken, std::nullopt},
@@ -201,6 +218,11 @@ TEST(ScreenCastSession, WhatTheDesktopIsAskedAndWhatItsAnswersBecome) {
        {streamAt(42, outputs[0].geometry)}, 42u, "", nextToken, std::nullopt, ""},
       {"a token that isn't a UUID, and a share that fails", std::string("old"), true, true, 2, {}, std::nullopt,
        "The desktop couldn't share the screen.", std::nullopt, std::nullopt, ""},
+      // A mode the desktop doesn't offer fails its selection: its default stands.
+      {"the pointer wanted where the desktop only hides it", oldToken, true, true, 0,
+       {streamAt(42, outputs[0].geometry)}, 42u, "", nextToken, std::nullopt, oldToken, 1},
+      {"no pointer wanted where the desktop only embeds it", oldToken, false, true, 0,
+       {streamAt(42, outputs[0].geometry)}, 42u, "", nextToken, std::nullopt, oldToken, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -208,6 +230,7 @@ TEST(ScreenCastSession, WhatTheDesktopIsAskedAndWhatItsAnswersBecome) {
     if (c.stored) ScreenCastTokens::keep(settings, "Meta-0", *c.stored);
     portal.present = c.present;
     portal.startResponse = c.startResponse;
+    portal.cursorModes = c.cursorModes;
     portal.streams = c.streams;
     portal.nextToken = QString::fromStdString(nextToken);
     portal.selected.clear();
@@ -232,7 +255,9 @@ TEST(ScreenCastSession, WhatTheDesktopIsAskedAndWhatItsAnswersBecome) {
     if (c.present) {
       EXPECT_EQ(portal.selected.value("types").toUInt(), 1u);
       EXPECT_EQ(portal.selected.value("multiple").toBool(), false);
-      EXPECT_EQ(portal.selected.value("cursor_mode").toUInt(), c.showsCursor ? 2u : 1u);
+      const uint wanted = c.showsCursor ? 2u : 1u;
+      if (c.cursorModes & wanted) EXPECT_EQ(portal.selected.value("cursor_mode").toUInt(), wanted);
+      else EXPECT_FALSE(portal.selected.contains("cursor_mode")) << "a mode the desktop doesn't offer was asked for";
       EXPECT_EQ(portal.selected.value("persist_mode").toUInt(), 2u);
       EXPECT_EQ(portal.selected.value("restore_token").toString().toStdString(), c.asked);
     }
@@ -262,6 +287,50 @@ TEST(ScreenCastSession, WhatTheDesktopIsAskedAndWhatItsAnswersBecome) {
     if (!made.isEmpty()) {
       EXPECT_TRUE(serveEventsUntil([&] { return portal.closed.contains(made); })) << made.toStdString();
     }
+  }
+
+  // A portal that restarts forgets its sessions and requests: a share ends
+  // when the portal leaves the bus, a Start never answered ends after the
+  // wait, and the next share is made anew.
+  portal.present = true;
+  portal.startResponse = 0;
+  portal.streams = {streamAt(42, outputs[0].geometry)};
+  struct Stop {
+    const char* name;
+    bool silent;  // or the portal leaves once the share is up
+    std::string ended;
+  } stops[] = {
+      {"the portal leaves the bus during a share", false,
+       "The desktop's portal stopped, and the screen sharing with it. Start the recording again."},
+      {"Start is never answered", true, "The desktop's portal didn't answer."},
+  };
+  for (const Stop& c : stops) {
+    SCOPED_TRACE(c.name);
+    MemoryDefaultsStore settings;
+    portal.silentStart = c.silent;
+    auto session = std::make_unique<ScreenCastSession>(settings, outputs, 0, false, std::chrono::milliseconds(700));
+    std::optional<ScreenCastSession::Shared> shared;
+    std::optional<std::string> ended;
+    session->open([&](ScreenCastSession::Shared s) { shared = s; }, [&](const std::string& why) { ended = why; });
+    if (!c.silent) {
+      ASSERT_TRUE(serveEventsUntil([&] { return shared.has_value(); }));
+      ::close(shared->fd);
+      ASSERT_TRUE(portalBus.unregisterService(Portal::service));
+    }
+    ASSERT_TRUE(serveEventsUntil([&] { return ended.has_value(); }, std::chrono::seconds(5))) << "no end";
+    EXPECT_EQ(ended->substr(0, c.ended.size()), c.ended);
+    if (!c.silent) {
+      ASSERT_TRUE(portalBus.registerService(Portal::service));
+    }
+    portal.silentStart = false;
+    session.reset();
+
+    ScreenCastSession next(settings, outputs, 0, false);
+    std::optional<ScreenCastSession::Shared> again;
+    next.open([&](ScreenCastSession::Shared s) { again = s; }, [&](const std::string& why) { ended = why; });
+    ASSERT_TRUE(serveEventsUntil([&] { return again.has_value(); })) << *ended;
+    EXPECT_EQ(again->node, 42u);
+    ::close(again->fd);
   }
 }
 

@@ -3,6 +3,9 @@
 
 #include <unistd.h>
 
+#include <cstring>
+
+#include <QPainter>
 #include <xcb/composite.h>
 
 #include "Platform/X11/X11ScreenBackend.h"
@@ -168,6 +171,68 @@ TEST(X11ScreenBackend, KeptContentsAreBackAtOnceWhereAWindowWent) {
   backend->keepWindowContents(false);
 }
 
+// "Hide tray icons and the clock" leaves out a desktop's panels on whichever
+// edge they stand, and keeps a dock window that lies along none.
+TEST(X11ScreenBackend, HidingTrayIconsLeavesOutPanelsOnEveryEdge) {
+  auto backend = X11ScreenBackend::connect();
+  ASSERT_TRUE(backend) << "no X server";
+  const DisplayInfo primary = backend->displays().front();
+  const int w = static_cast<int>(primary.frame.width()), h = static_cast<int>(primary.frame.height());
+  auto plain = [&] {
+    auto grab = backend->grabDisplay(primary, false);
+    EXPECT_TRUE(std::holds_alternative<GrabbedImage>(grab));
+    return std::holds_alternative<GrabbedImage>(grab) ? std::get<GrabbedImage>(grab).image : QImage();
+  };
+  const QImage before = plain();
+  ASSERT_FALSE(before.isNull());
+  backend->keepWindowContents(true);
+
+  x11test::TestWindows windows;
+  ASSERT_TRUE(windows.ok());
+  auto atom = [&](const char* name) {
+    auto* reply = xcb_intern_atom_reply(
+        windows.get(), xcb_intern_atom(windows.get(), 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    xcb_atom_t a = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return a;
+  };
+  const xcb_atom_t type = atom("_NET_WM_WINDOW_TYPE"), dock = atom("_NET_WM_WINDOW_TYPE_DOCK");
+  struct Case {
+    const char* name;
+    QRect frame;
+    bool dock, leftOut;
+  } cases[] = {
+      {"a panel along the top", QRect(0, 0, w, 24), true, true},
+      {"a panel along the bottom", QRect(0, h - 30, w, 30), true, true},
+      {"a panel along the left", QRect(0, 100, 48, h - 200), true, true},
+      {"a panel along the right", QRect(w - 48, 0, 48, h), true, true},
+      {"a dock in the middle", QRect(w / 2 - 100, h / 2 - 20, 200, 40), true, false},
+      {"an ordinary window along the bottom", QRect(300, h - 200, 200, 200), false, false},
+  };
+  for (const Case& c : cases) {
+    xcb_window_t window = windows.add(c.frame.x(), c.frame.y(), c.frame.width(), c.frame.height(), 0x30a050);
+    if (c.dock) xcb_change_property(windows.get(), XCB_PROP_MODE_REPLACE, window, type, XCB_ATOM_ATOM, 32, 1, &dock);
+  }
+  windows.sync();
+
+  const QImage shown = plain();
+  auto clean = backend->grabCleanDisplay(primary, false, {false, false, MenuBarCleanup::hideIcons}, true);
+  ASSERT_TRUE(std::holds_alternative<GrabbedImage>(clean)) << std::get<CaptureError>(clean).message();
+  const QImage& image = std::get<GrabbedImage>(clean).image;
+  ASSERT_EQ(image.size(), before.size());
+  for (const Case& c : cases) {
+    for (QPoint p : {c.frame.topLeft(), c.frame.center(), c.frame.bottomRight()}) {
+      ASSERT_EQ(shown.pixel(p), 0xff30a050u) << c.name << " isn't on the screen";
+      EXPECT_EQ(image.pixel(p), c.leftOut ? before.pixel(p) : 0xff30a050u) << c.name << " at " << p.x() << "," << p.y();
+    }
+  }
+  // Kept outside full-screen captures.
+  auto area = backend->grabCleanDisplay(primary, false, {false, false, MenuBarCleanup::hideIcons}, false);
+  ASSERT_TRUE(std::holds_alternative<GrabbedImage>(area));
+  EXPECT_EQ(std::get<GrabbedImage>(area).image.pixel(cases[1].frame.center()), 0xff30a050u);
+  backend->keepWindowContents(false);
+}
+
 TEST(X11ScreenBackend, WindowGrabUnderACompositorKeepsTheCoveredPart) {
   auto backend = X11ScreenBackend::connect();
   ASSERT_TRUE(backend) << "no X server";
@@ -214,6 +279,21 @@ bool near(QRgb a, QRgb b) {
   return std::abs(qRed(a) - qRed(b)) <= 1 && std::abs(qGreen(a) - qGreen(b)) <= 1 && std::abs(qBlue(a) - qBlue(b)) <= 1;
 }
 
+// Pixels that come out see-through where the grab is drawn onto a clear
+// canvas, as redaction, padding and the editor draw it.
+int seeThrough(const QImage& image) {
+  QImage canvas(image.size(), QImage::Format_ARGB32_Premultiplied);
+  canvas.fill(Qt::transparent);
+  {
+    QPainter painter(&canvas);
+    painter.drawImage(0, 0, image);
+  }
+  int count = 0;
+  for (int y = 0; y < canvas.height(); ++y)
+    for (int x = 0; x < canvas.width(); ++x) count += qAlpha(canvas.pixel(x, y)) != 255;
+  return count;
+}
+
 TEST(X11ScreenBackend, ScreensOfOtherDepthsGrabInTheirColors) {
   struct Case {
     const char* screen;
@@ -251,9 +331,11 @@ TEST(X11ScreenBackend, ScreensOfOtherDepthsGrabInTheirColors) {
     for (int i = 0; i < 4; ++i)
       EXPECT_TRUE(near(image.pixel(40 + 70 * i, 50), shown[i]))
           << i << ": " << std::hex << image.pixel(40 + 70 * i, 50) << " for " << shown[i];
+    EXPECT_EQ(seeThrough(image), 0);
     QImage window = windowImage(*backend, ids[1]);
     ASSERT_EQ(window.size(), QSize(60, 60));
     EXPECT_TRUE(near(window.pixel(59, 59), shown[1])) << std::hex << window.pixel(59, 59);
+    EXPECT_EQ(seeThrough(window), 0);
   }
 }
 
@@ -271,9 +353,10 @@ TEST(X11ScreenBackend, APaletteScreenSaysWhyItCantBeGrabbed) {
   EXPECT_TRUE(backend->probeGrab());
 }
 
-// Other programs store what bytes they like: a title in ISO 8859-1 under
-// WM_NAME, broken UTF-8 under _NET_WM_NAME. What we read is always UTF-8,
-// so it can go on to JSON, the elements reader and the windows.
+// Other programs store what bytes they like: a title in ISO 8859-1 or
+// COMPOUND_TEXT under WM_NAME, broken UTF-8 under _NET_WM_NAME. What we read
+// is always UTF-8, so it can go on to JSON, the elements reader and the
+// windows.
 TEST(X11ScreenBackend, WindowTitlesAndClassesReadAsUtf8WhateverBytesTheyHold) {
   x11test::PrivateXServer server("320x240x24");
   ASSERT_TRUE(server.ok()) << "Xvfb didn't start";
@@ -293,20 +376,28 @@ TEST(X11ScreenBackend, WindowTitlesAndClassesReadAsUtf8WhateverBytesTheyHold) {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, property, type, 8, static_cast<std::uint32_t>(bytes.size()),
                         bytes.data());
   };
-  const xcb_atom_t netName = atom("_NET_WM_NAME"), utf8 = atom("UTF8_STRING");
+  const xcb_atom_t netName = atom("_NET_WM_NAME"), utf8 = atom("UTF8_STRING"), compound = atom("COMPOUND_TEXT");
+  // What xterm stores for the title "Работа ~/src/pictrove — ünïcode 日本":
+  // ISO 8859-5, a UTF-8 segment, ISO 8859-1 and JIS X 0208 in turn.
+  const std::string xtermTitle =
+      "\x1b\x2d\x4c\xc0\xd0\xd1\xde\xe2\xd0 ~/src/pictrove \x1b\x25\x47\xe2\x80\x94\x1b\x25\x40 "
+      "\x1b\x2d\x41\xfc\x6e\xef\x63\x6f\x64\x65 \x1b\x24\x28\x42\x46\x7c\x4b\x5c";
   struct Case {
     const char* name;
     std::optional<std::string> wmName, netWmName;
     std::optional<std::string> title;
+    bool compoundWmName = false;
   } cases[] = {
       {"ISO 8859-1 WM_NAME", "Caf\xE9 \xA9 \xFF", std::nullopt, "Caf\u00e9 \u00a9 \u00ff"},
       {"broken UTF-8 _NET_WM_NAME", std::nullopt, "Bad \xFF\xFE name \xC3", "Bad \uFFFD\uFFFD name \uFFFD"},
       {"both: the UTF-8 one wins", "Caf\xE9", "Caf\u00e9 \U0001F600", "Caf\u00e9 \U0001F600"},
+      {"COMPOUND_TEXT WM_NAME", xtermTitle, std::nullopt,
+       "\u0420\u0430\u0431\u043e\u0442\u0430 ~/src/pictrove \u2014 \u00fcn\u00efcode \u65e5\u672c", true},
       {"none", std::nullopt, std::nullopt, std::nullopt},
   };
   for (const Case& k : cases) {
     xcb_window_t w = windows.add(10, 10, 50, 50, 0x808080);
-    if (k.wmName) set(w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, *k.wmName);
+    if (k.wmName) set(w, XCB_ATOM_WM_NAME, k.compoundWmName ? compound : XCB_ATOM_STRING, *k.wmName);
     if (k.netWmName) set(w, netName, utf8, *k.netWmName);
     set(w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, std::string("caf\xE9\0Caf\xE9\0", 10));
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, windows.root(), atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1,

@@ -8,6 +8,8 @@
 
 #include <string_view>
 
+#include <QFile>
+
 #include "Core/Base/Json.h"
 
 namespace pictrove::waylandtest {
@@ -145,42 +147,88 @@ TEST_F(SwayOnWayland, TheCardOfTheShotBeforeIsNotInTheNextStill) {
   EXPECT_EQ(errors().find("Screen copy:"), std::string::npos) << errors();
 }
 
-// A shot copied to the clipboard makes a small window of ours to get the
-// keyboard, which Wayland's clipboard needs. It floats: tiled, sway would give
-// it half the screen and resize every window beside it for the moment it is
-// up. sway's own window events show every window of ours as it came.
-TEST_F(SwayOnWayland, TheClipboardsWindowFloatsAndMovesNoOtherWindow) {
-  QProcess events;
-  events.start("swaymsg", {"-t", "subscribe", "-m", "-r", "[\"window\"]"});
-  ASSERT_TRUE(events.waitForStarted());
-  launch();
-  QProcess bound;
-  bound.setProcessEnvironment(environment());
-  bound.start(QString::fromStdString((fs::path(PICTROVE_APP).parent_path() / "Helpers" / "pictrove-intent").string()),
-              {"CaptureFullScreen"});
-  ASSERT_TRUE(bound.waitForFinished(20000));
-  ASSERT_FALSE(newCapture(saveFolder, 0).empty());
-  std::this_thread::sleep_for(1500ms);
-  events.terminate();
-  events.waitForFinished(3000);
-  // Each window of ours by sway's id: its title and whether it was tiled.
+// Every window of this process in sway's window events, by sway's id: its
+// title and whether it was ever tiled.
+std::map<int, std::pair<std::string, bool>> windowsOf(const QByteArray& events, qint64 pid) {
   std::map<int, std::pair<std::string, bool>> ours;
-  for (const QByteArray& line : events.readAllStandardOutput().split('\n')) {
+  for (const QByteArray& line : events.split('\n')) {
     Json event = Json::parse(line.toStdString(), nullptr, false);
     if (!event.is_object() || !event["container"].is_object()) continue;
     const Json& window = event["container"];
-    if (window.value("pid", -1) != app->processId()) continue;
+    if (window.value("pid", -1) != pid) continue;
     auto& [title, tiled] = ours[window.value("id", -1)];
     if (window["name"].is_string()) title = window["name"].get<std::string>();
     const Json& rect = window["rect"];
     tiled = tiled || (window.value("type", "") == "con" && rect.value("width", 0) > 1);
   }
-  bool holderSeen = false;
-  for (const auto& [id, window] : ours) {
-    holderSeen = holderSeen || window.first == "Pictrove";
+  return ours;
+}
+
+// A shot from a bound key is on the clipboard without a click in any window
+// of ours: wlroots drops a selection set with an input serial it never gave
+// us, so the copy goes through its data-control protocol, and wl-paste reads
+// the shot's own pixels. No window of ours tiles meanwhile, as sway's own
+// window events show, so none of the person's moves.
+TEST_F(SwayOnWayland, ABoundKeysShotReachesTheClipboardAndMovesNoWindow) {
+  QProcess events;
+  events.start("swaymsg", {"-t", "subscribe", "-m", "-r", "[\"window\"]"});
+  ASSERT_TRUE(events.waitForStarted());
+  launch();
+  cover("pattern");
+  QProcess bound;
+  bound.setProcessEnvironment(environment());
+  bound.start(QString::fromStdString((fs::path(PICTROVE_APP).parent_path() / "Helpers" / "pictrove-intent").string()),
+              {"CaptureFullScreen"});
+  ASSERT_TRUE(bound.waitForFinished(20000));
+  fs::path shot = newCapture(saveFolder, 0);
+  ASSERT_FALSE(shot.empty());
+  ToolRun types;
+  EXPECT_TRUE(waitFor([&] { return (types = run("wl-paste", {"--list-types"})).output.contains("image/png"); }, 5000ms))
+      << "the clipboard offers: " << types.output.toStdString() << types.errors.toStdString() << "; " << errors();
+  ToolRun png = run("wl-paste", {"--type", "image/png"});
+  ASSERT_EQ(png.exitCode, 0) << png.errors.toStdString();
+  fs::path pasted = home / "pasted.png";
+  QFile file(QString::fromStdString(pasted.string()));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(png.output);
+  file.close();
+  EXPECT_EQ(sizeOf(pasted), "1280x720");
+  EXPECT_EQ(differingPixels(shot, pasted), 0);
+  EXPECT_TRUE(run("wl-paste", {"--list-types"}).output.contains("text/uri-list"));
+  std::this_thread::sleep_for(500ms);
+  events.terminate();
+  events.waitForFinished(3000);
+  for (const auto& [id, window] : windowsOf(events.readAllStandardOutput(), app->processId()))
+    EXPECT_FALSE(window.second) << "tiled: " << window.first;
+}
+
+// The agent approval alert floats over the person's windows instead of
+// taking a tile of its own and moving them aside.
+TEST_F(SwayOnWayland, TheApprovalAlertFloats) {
+  QProcess events;
+  events.start("swaymsg", {"-t", "subscribe", "-m", "-r", "[\"window\"]"});
+  ASSERT_TRUE(events.waitForStarted());
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" + saveFolder.string() +
+             R"("}, "agents.v1": {"enabled": true, "commandLine": true, "mcp": false}})");
+  QProcess tool;
+  tool.setProcessEnvironment(environment());
+  tool.setWorkingDirectory(QString::fromStdString(home.string()));
+  tool.start(QString::fromStdString(PICTROVE_CLI), {"shot", "--screen", "1", "--no-redact", "--json"});
+  ASSERT_TRUE(tool.waitForStarted());
+  std::optional<ShownWindow> alert;
+  ASSERT_TRUE(waitFor([&] { return (alert = shown("Pictrove Agent Request")).has_value(); }, 10000ms))
+      << "no approval alert; " << errors();
+  EXPECT_TRUE(alert->floating) << "the alert took a tile";
+  input.keys({"Tab", "space"});
+  EXPECT_TRUE(tool.waitForFinished(30000));
+  events.terminate();
+  events.waitForFinished(3000);
+  bool alertSeen = false;
+  for (const auto& [id, window] : windowsOf(events.readAllStandardOutput(), app->processId())) {
+    alertSeen = alertSeen || window.first == "Pictrove Agent Request";
     EXPECT_FALSE(window.second) << "tiled: " << window.first;
   }
-  EXPECT_TRUE(holderSeen) << "no clipboard window was seen; " << errors();
+  EXPECT_TRUE(alertSeen) << errors();
 }
 
 // The picker covers each output with a full-screen window of its own, as

@@ -39,10 +39,16 @@ class LazyMarkdown final : public QMimeData {
 
 void QtClipboardWriter::put(QMimeData* data) {
   last_ = data;
+  place(data);
+}
+
+void QtClipboardWriter::place(QMimeData* data) {
+  if (selection_ != nullptr && selection_->offered()) return selection_->set(data);
   QGuiApplication::clipboard()->setMimeData(data);
 }
 
 bool QtClipboardWriter::holdsLastCopy() const {
+  if (selection_ != nullptr && selection_->offered()) return selection_->holds(last_.data());
   QClipboard* clipboard = QGuiApplication::clipboard();
   return last_ && clipboard->ownsClipboard() && clipboard->mimeData() == last_.data();
 }
@@ -88,7 +94,7 @@ void QtClipboardWriter::copyFormats(const std::vector<std::pair<std::string, QBy
     if (type == "text/plain") data->setText(QString::fromUtf8(bytes));
     else data->setData(QString::fromStdString(type), bytes);
   }
-  QGuiApplication::clipboard()->setMimeData(data);
+  place(data);
 }
 
 }  // namespace pictrove

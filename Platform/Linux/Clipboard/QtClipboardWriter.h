@@ -2,6 +2,7 @@
 #include <QPointer>
 
 #include "Platform/ClipboardWriter.h"
+#include "Platform/Linux/Clipboard/ClipboardSelection.h"
 
 class QMimeData;
 
@@ -12,6 +13,9 @@ namespace pictrove {
 // kept in memory for as long as we own the clipboard.
 class QtClipboardWriter final : public ClipboardWriter {
  public:
+  // Copies go to `selection` where it is offered, else to Qt's clipboard.
+  explicit QtClipboardWriter(ClipboardSelection* selection = nullptr) : selection_(selection) {}
+
   void copyImage(const QByteArray& png, const std::optional<std::filesystem::path>& file) override;
   void copyFile(const std::filesystem::path& file) override;
   void copyText(const std::string& text) override;
@@ -23,6 +27,8 @@ class QtClipboardWriter final : public ClipboardWriter {
 
  private:
   void put(QMimeData* data);
+  void place(QMimeData* data);
+  ClipboardSelection* selection_;
   QPointer<QMimeData> last_;
 };
 

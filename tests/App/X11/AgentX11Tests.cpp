@@ -360,6 +360,149 @@ TEST_F(AgentOnX11, AnAgentCompressesARecordingAndLeavesASmallImageAlone) {
   EXPECT_EQ(fs::file_size(picture), pictureBytes);
 }
 
+// What tesseract reads in a picture, three times enlarged as OCR wants
+// small type; spaces and case dropped, so that a split word still shows.
+std::string readBy(const QImage& picture, const fs::path& scratch) {
+  QImage big = picture.convertToFormat(QImage::Format_RGB32)
+                   .scaled(picture.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  QString file = QString::fromStdString((scratch / "read.png").string());
+  big.save(file);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("OMP_THREAD_LIMIT", "1");
+  QProcess ocr;
+  ocr.setProcessEnvironment(env);
+  ocr.start("tesseract", {file, "stdout", "--psm", "6"});
+  ocr.waitForFinished(60000);
+  std::string text = QString::fromUtf8(ocr.readAllStandardOutput()).toLower().remove(' ').toStdString();
+  return text;
+}
+
+// Pixels that aren't fully opaque.
+int seeThrough(const QImage& picture) {
+  QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+  int count = 0;
+  for (int y = 0; y < argb.height(); ++y)
+    for (int x = 0; x < argb.width(); ++x) count += qAlpha(argb.pixel(x, y)) != 255;
+  return count;
+}
+
+// Another program's terminal beside the agent, in xterm's own small type: an
+// address, a key and a line with nothing to hide.
+class TerminalOnX11 : public AgentOnX11 {
+ protected:
+  void SetUp() override {
+    AgentOnX11::SetUp();
+    launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" + saveFolder.string() +
+               R"(", "ai": {"search": true}}, "agents.v1": {"enabled": true, "commandLine": true, "mcp": true, )"
+               R"("requestsPerMinute": 10}})");
+    if (!waitFor([this] { return fs::exists(connectionFile()); }, 5000ms))
+      GTEST_SKIP() << "this build starts no agent link";
+    terminal = std::make_unique<QProcess>();
+    terminal->setProcessEnvironment(environment());
+    terminal->start("xterm", {"-hold", "-T", "Work terminal", "-geometry", "64x5+200+160", "-e", "printf",
+                              "%s\n", "git config user.email maria.keller@example.com",
+                              "export API_KEY=sk-proj-4f9Kx2LmQ8vTwZr3NbY6pHs1dJc", "Build finished in 12 seconds"});
+    ASSERT_TRUE(terminal->waitForStarted());
+    ASSERT_TRUE(waitFor([] { return visibleWindowNamed("^Work terminal$"); }, 10000ms)) << "no terminal";
+    std::this_thread::sleep_for(1s);
+    // Where the terminal's own pixels lie, as the server says.
+    const std::string info = run("xwininfo", {"-id", windowId("^Work terminal$")}).output.toStdString();
+    auto field = [&](const char* name) {
+      std::smatch m;
+      EXPECT_TRUE(std::regex_search(info, m, std::regex(std::string(name) + R"(:\s+(-?\d+))"))) << name << info;
+      return m.empty() ? 0 : std::stoi(m[1]);
+    };
+    frame = QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
+    ASSERT_FALSE(frame.isEmpty());
+  }
+
+  void TearDown() override {
+    if (terminal) {
+      terminal->terminate();
+      if (!terminal->waitForFinished(3000)) terminal->kill();
+    }
+    AgentOnX11::TearDown();
+  }
+
+  // The answer to a request the person approves; an empty object on failure.
+  Json approved(const QStringList& words) {
+    auto tool = ask(words);
+    answerAlert({"Tab", "space"});
+    Answer answer = finish(*tool);
+    EXPECT_EQ(answer.exitCode, 0) << answer.out << answer.err;
+    auto result = json::parse(answer.out);
+    if (!result || !result->is_object() || !result->contains("file")) {
+      ADD_FAILURE() << answer.out << answer.err;
+      return Json::object();
+    }
+    EXPECT_EQ((*result)["redacted"], true);
+    EXPECT_GE(result->value("hiddenAreas", 0), 1) << answer.out;
+    return *result;
+  }
+
+  std::unique_ptr<QProcess> terminal;
+  QRect frame;  // the terminal's, on the screen
+};
+
+// The area goes through the grab of the whole screen, cut to the terminal.
+TEST_F(TerminalOnX11, ARedactedAreaShotHidesTheAddressAndKeepsEveryOtherPixel) {
+  xdotool({"mousemove", "1700", "900"});
+  const QImage shown = screen().copy(frame);
+  const std::string before = readBy(shown, home);
+  ASSERT_NE(before.find("seconds"), std::string::npos) << before;
+
+  const QString area = QStringLiteral("%1,%2,%3,%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
+  Json result = approved({"shot", "--area", area, "--json"});
+  ASSERT_TRUE(result.contains("file"));
+  const fs::path file = result["file"].get<std::string>();
+  QImage saved(QString::fromStdString(file.string()));
+  ASSERT_EQ(saved.size(), shown.size());
+  EXPECT_EQ(seeThrough(saved), 0);
+
+  // Only the lines of the address and the key changed, two of the five.
+  const QImage rgb = saved.convertToFormat(QImage::Format_RGB32);
+  const int below = 2 * rgb.height() / 5 + 6;
+  int changedBelow = 0, changedAbove = 0;
+  for (int y = 0; y < rgb.height(); ++y)
+    for (int x = 0; x < rgb.width(); ++x)
+      if ((rgb.pixel(x, y) & 0xFFFFFF) != (shown.pixel(x, y) & 0xFFFFFF)) ++(y < below ? changedAbove : changedBelow);
+  EXPECT_GT(changedAbove, 0);
+  EXPECT_EQ(changedBelow, 0);
+  const std::string after = readBy(rgb, home);
+  EXPECT_EQ(after.find("keller"), std::string::npos) << after;
+  EXPECT_EQ(after.find("example"), std::string::npos) << after;
+  EXPECT_NE(after.find("seconds"), std::string::npos) << after;
+
+  // The search index holds text of the picture, and nothing it hides.
+  const fs::path indexFile = home / "data" / "Pictrove" / "SearchIndex.json";
+  std::string indexed;
+  EXPECT_TRUE(waitFor([&] {
+    auto index = json::parse(slurpText(indexFile));
+    if (!index) return false;
+    std::function<void(const Json&)> find = [&](const Json& v) {
+      if (v.is_object() && v.contains("path") && v["path"] == file.string() && v.contains("text"))
+        indexed = v["text"].get<std::string>();
+      else if (v.is_object() || v.is_array())
+        for (const auto& item : v) find(item);
+    };
+    find(*index);
+    return !indexed.empty();
+  }, 60000ms)) << "the shot wasn't indexed with text";
+  EXPECT_EQ(QString::fromStdString(indexed).toLower().indexOf("keller"), -1) << indexed;
+}
+
+TEST_F(TerminalOnX11, ARedactedWindowShotHidesTheAddressTheApprovalPromised) {
+  Json result = approved({"shot", "--window", "Work terminal", "--json"});
+  ASSERT_TRUE(result.contains("file"));
+  QImage saved(QString::fromStdString(result["file"].get<std::string>()));
+  ASSERT_FALSE(saved.isNull());
+  EXPECT_EQ(seeThrough(saved), 0);
+  const std::string after = readBy(saved, home);
+  EXPECT_EQ(after.find("keller"), std::string::npos) << after;
+  EXPECT_EQ(after.find("example"), std::string::npos) << after;
+  EXPECT_NE(after.find("seconds"), std::string::npos) << after;
+}
+
 TEST_F(AgentOnX11, WithAgentsOffTheToolSaysSo) {
   launchAgents(false);
   Answer off = request({"last"});

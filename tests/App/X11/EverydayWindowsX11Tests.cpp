@@ -102,6 +102,25 @@ TEST_F(WindowsOnX11, SettingsOpensAt700By520WithOneRowOfTabsAndResizes) {
   EXPECT_EQ(frame->size(), QSize(1000, 760));
 }
 
+// The welcome guide of a first start opens in the middle of the screen,
+// wherever the window manager would have found room for it.
+TEST_F(WindowsOnX11, TheWelcomeGuideOpensCentred) {
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": false, "saveFolderPath": ")" + saveFolder.string() +
+             R"("}})");
+  std::optional<QRect> guide;
+  EXPECT_TRUE(waitFor([&] {
+    ToolRun found = run("xdotool", {"search", "--onlyvisible", "--name", "^Pictrove$"});
+    for (const QByteArray& id : found.output.trimmed().split('\n'))
+      if (auto frame = geometryOf(QString::fromUtf8(id)); frame && frame->width() == 500) guide = frame;
+    return guide.has_value();
+  })) << "no guide";
+  ASSERT_TRUE(guide);
+  const QImage shown = screen();
+  // Within the window manager's frame of the middle.
+  EXPECT_LE(std::abs(guide->center().x() - shown.width() / 2), 30) << guide->x() << "," << guide->y();
+  EXPECT_LE(std::abs(guide->center().y() - shown.height() / 2), 40) << guide->x() << "," << guide->y();
+}
+
 // 8: tiles whose names differ only in the time show the time, and in a dark
 // palette (the desktop's, read from its settings) the chosen filter is
 // filled with the action colour.

@@ -146,6 +146,8 @@ TEST_F(RecordingExtrasOnX11, AClickIsDrawnIntoTheVideoWhereItHappened) {
   const QPoint click(100, 100);  // the click in the area's own pixels
   int ringFrames = 0;
   bool goneAfterwards = false;
+  // Settings promises green rings: what changed is green, not dark.
+  int changedPixels = 0, greenPixels = 0;
   QImage first;
   for (int n = 1;; ++n) {
     char name[16];
@@ -160,6 +162,9 @@ TEST_F(RecordingExtrasOnX11, AClickIsDrawnIntoTheVideoWhereItHappened) {
         QPoint p = click + QPoint(int(std::lround(radius * std::cos(a))), int(std::lround(radius * std::sin(a))));
         if (frame.rect().contains(p) && changed(frame.pixelColor(p), first.pixelColor(p))) {
           ++around;
+          QColor c = frame.pixelColor(p);
+          ++changedPixels;
+          greenPixels += c.green() > c.red() + 15 && c.green() > c.blue() + 10;
           break;
         }
       }
@@ -172,6 +177,7 @@ TEST_F(RecordingExtrasOnX11, AClickIsDrawnIntoTheVideoWhereItHappened) {
   EXPECT_TRUE(goneAfterwards) << "the ring stayed";
   EXPECT_GE(ringFrames, 1) << "no frame shows the ring";
   EXPECT_LE(ringFrames, 30) << "the ring outlived its half second";
+  EXPECT_GE(greenPixels * 10, changedPixels * 8) << greenPixels << " of " << changedPixels << " ring pixels are green";
 }
 
 // The frames of `movie` as ffmpeg decodes them, at 30 a second.

@@ -205,18 +205,18 @@ TEST_F(SendToAgentOnX11, HostileValuesReachACustomCommandInXtermAsSingleArgument
   EXPECT_FALSE(fs::exists(marker)) << "a value ran as a command";
 }
 
-// A custom command that hands the window title to a second shell: the title
-// reaches it whole and nothing in it runs, from an xterm's title and from a
+// A custom command that writes the window title to a file: the title
+// arrives whole and nothing in it runs, from an xterm's title and from a
 // 200 KB one, which is cut where it says so rather than keeping the command
 // from starting.
-TEST_F(SendToAgentOnX11, AHostileTitleThroughASecondShellNeverRuns) {
+TEST_F(SendToAgentOnX11, AHostileTitleArrivesWholeAndNeverRuns) {
   const std::string marker = (home / "ran-title").string();
   const fs::path out = home / "title";
   Json destination = {{"id", "6E1C1F66-4A3B-4C1D-9E2F-0123456789B0"},
-                      {"name", "Second shell"},
+                      {"name", "Title file"},
                       {"kind", "customCommand"},
                       {"terminal", "terminal"},
-                      {"command", "sh -c \"printf '%s' {title} > '" + out.string() + "'\""},
+                      {"command", "printf '%s' {title} > '" + out.string() + "'"},
                       {"runsInBackground", true}};
   launchWith(Json{{"preferences.v1", preferencesWith(saveFolder, destination, false)}}.dump());
 
@@ -360,7 +360,14 @@ TEST_F(SendToAgentOnX11, ADestinationThatCantRunSaysWhyAndKeepsThePack) {
       {"a terminal that closes at once", "customCommand", "printf done", "failing",
        "^x-terminal-emulator closed at once with exit code 1, so nothing ran in it.$"},
       {"a pipe into a shell", "customCommand", "echo {title} | sh", "bin",
-       "^This command isn't run: \\{title\\} reaches the input of a shell"},
+       "^Pictrove can't pass the window title safely to `sh`; put \\{title\\} where it is an argument"},
+      // A value carried into a second shell's code, however it gets there.
+      {"a variable read by a second shell", "customCommand", "x={title}; sh -c \"echo $x > ~/out\"", "bin",
+       "^Pictrove can't put the window title \\(\\{title\\}\\) into a variable"},
+      {"the exported variable in -c text", "customCommand", "bash -c \"printf %s \\\"$PICTROVE_TITLE\\\" > ~/out\"",
+       "bin", "^Pictrove can't pass the window title safely to `bash -c`"},
+      {"a positional parameter evaluated", "customCommand", "sh -c 'eval \"echo $1\" > ~/out' sh {title}", "bin",
+       "^Pictrove can't pass the window title safely to `sh -c`"},
   };
   fs::create_directories(home / "bin");
   fs::create_directories(home / "empty");

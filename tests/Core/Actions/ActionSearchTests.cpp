@@ -134,6 +134,42 @@ TEST(ActionSearch, RanksEnabledFirstThenByScoreWithRecentsBreakingTies) {
   EXPECT_EQ(ids(ActionSearch::rank(pair, "co", {"copy"})), (Ids{"captureWindow", "copy"}));
 }
 
+// Among every row of the catalogue, a query that is a row's whole title, or
+// begins it, puts that row first, above rows whose keywords score higher and
+// above recent rows; a disabled row still comes after the enabled ones.
+TEST(ActionSearch, AnExactTitleOrTheStartOfOneComesFirst) {
+  std::vector<PaletteItem> rows;
+  for (const AppAction& row : ActionCatalog::all()) rows.push_back(item(row.id));
+  using Ids = std::vector<std::string>;
+  struct Case { const char* query; Ids recents; Ids first; };
+  const Case cases[] = {
+      {"Keyboard Shortcuts", {}, {"keyboardShortcuts"}},
+      {"keyboard  shortcuts ", {}, {"keyboardShortcuts"}},
+      {"KEYBOARD SHORT", {}, {"keyboardShortcuts"}},
+      {"keyboard", {"toggleShowKeystrokes"}, {"keyboardShortcuts"}},
+      {"show or hide keystrokes", {}, {"toggleShowKeystrokes"}},
+      {"copy", {"copyText", "copyTranscript"}, {"copy"}},
+      {"copy text", {}, {"copyText"}},
+      // The exact title first, then the titles it begins, by score.
+      {"capture area", {}, {"captureArea", "captureAreaIn3", "captureAreaIn5", "captureAreaIn10"}},
+      {"pick a color", {}, {"pickColor"}},
+      {"search captures…", {}, {"searchCaptures"}},
+      {"search captures", {}, {"searchCaptures"}},
+      // Words that begin no title keep the score's order.
+      {"pc", {}, {"pickColor"}},
+  };
+  for (const Case& c : cases) {
+    Ids got = ids(ActionSearch::rank(rows, c.query, c.recents));
+    ASSERT_GE(got.size(), c.first.size()) << c.query;
+    EXPECT_EQ(Ids(got.begin(), got.begin() + std::ptrdiff_t(c.first.size())), c.first) << c.query;
+  }
+
+  std::vector<PaletteItem> withDisabled = rows;
+  for (PaletteItem& row : withDisabled)
+    if (row.id() == "keyboardShortcuts") row.availability = ActionAvailability::disabled("Not here.");
+  EXPECT_EQ(ids(ActionSearch::rank(withDisabled, "keyboard shortcuts", {})).back(), "keyboardShortcuts");
+}
+
 TEST(ActionSearch, RecentsBonusFollowsPosition) {
   // Equal rows: only the bonus orders them, the newest recent first.
   std::vector<PaletteItem> rows;

@@ -121,17 +121,17 @@ TEST(StoredFiles, AMissingFileIsNoProblem) {
 TEST(AtomicFile, ReadTellsAMissingFileFromOneThatCannotBeRead) {
   TemporaryFolder folder;
   std::error_code error;
-  EXPECT_FALSE(AtomicFile::read(folder.path() / "missing", error));
+  EXPECT_FALSE(AtomicFile::read(folder.path() / "missing", 16, error));
   EXPECT_FALSE(error);
-  EXPECT_FALSE(AtomicFile::read(folder.path(), error));
+  EXPECT_FALSE(AtomicFile::read(folder.path(), 16, error));
   EXPECT_EQ(error, std::errc::is_a_directory);
   {
     UnreadableFile unreadable(folder.path() / "sudo.json", "{}");
-    EXPECT_FALSE(AtomicFile::read(folder.path() / "sudo.json", error));
+    EXPECT_FALSE(AtomicFile::read(folder.path() / "sudo.json", 16, error));
     EXPECT_EQ(error, std::errc::permission_denied);
   }
   std::ofstream(folder.path() / "empty");
-  EXPECT_EQ(AtomicFile::read(folder.path() / "empty", error), "");
+  EXPECT_EQ(AtomicFile::read(folder.path() / "empty", 16, error), "");
   EXPECT_FALSE(error);
 }
 

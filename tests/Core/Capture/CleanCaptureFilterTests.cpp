@@ -31,6 +31,13 @@ TEST(CleanCaptureFilter, LeavesOutClutterByTheSettings) {
       w(13, std::nullopt, 25, "Clock", {900, 0, 30, 24}),
       w(14, controlCenter, 25, std::nullopt, {850, 0, 30, 24}),
       w(15, "com.example.app", 0, "Editor", {0, 0, 800, 600}),
+      // Panels along the other edges, as Linux desktops place them.
+      w(16, "com.example.menu", 25, std::nullopt, {0, 876, 1440, 24}),    // bottom
+      w(17, "com.example.menu", 25, std::nullopt, {0, 100, 40, 700}),     // left
+      w(18, "com.example.menu", 25, std::nullopt, {1400, 0, 40, 900}),    // right
+      w(19, "com.example.menu", 25, std::nullopt, {600, 400, 30, 24}),    // in the middle
+      w(20, "com.example.menu", 25, std::nullopt, {300, 839, 30, 61}),    // reaches 61 points up
+      w(21, "com.example.menu", 25, std::nullopt, {100, 877.5, 30, 24}),  // 1.5 points below the bottom
   };
   struct Case {
     const char* name;
@@ -43,11 +50,12 @@ TEST(CleanCaptureFilter, LeavesOutClutterByTheSettings) {
       {"defaults", {}, true, {1}, true},
       {"menu bar kept outside full screen", {true, true, MenuBarCleanup::hideMenuBar}, false, {1, 2, 4}, true},
       {"clock", {false, false, MenuBarCleanup::hideClock}, true, {1, 6}, true},
-      {"icons", {false, false, MenuBarCleanup::hideIcons}, true, {1, 6, 7, 8, 11, 13, 14}, true},
-      {"whole menu bar", {false, false, MenuBarCleanup::hideMenuBar}, true, {1, 6, 7, 8, 11, 13, 14}, false},
+      {"icons", {false, false, MenuBarCleanup::hideIcons}, true, {1, 6, 7, 8, 11, 13, 14, 16, 17, 18}, true},
+      {"whole menu bar", {false, false, MenuBarCleanup::hideMenuBar}, true, {1, 6, 7, 8, 11, 13, 14, 16, 17, 18},
+       false},
       {"notifications", {true, false, MenuBarCleanup::keep}, true, {1, 2}, true},
       {"desktop icons", {false, true, MenuBarCleanup::keep}, false, {1, 4}, true},
-      {"everything", {true, true, MenuBarCleanup::hideIcons}, true, {1, 2, 4, 6, 7, 8, 11, 13, 14}, true},
+      {"everything", {true, true, MenuBarCleanup::hideIcons}, true, {1, 2, 4, 6, 7, 8, 11, 13, 14, 16, 17, 18}, true},
   };
   for (const auto& c : cases) {
     auto p = plan(windows, c.preferences, own, display, c.fullScreen);

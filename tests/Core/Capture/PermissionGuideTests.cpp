@@ -151,10 +151,16 @@ TEST(PermissionGuide, OnWaylandTheDesktopAsks) {
   PermissionGuide first = *PermissionGuide::launchGuide(Access::notAsked, false, {}, {}, wayland);
   EXPECT_EQ(first.title, "Welcome to Pictrove");
   EXPECT_EQ(first.steps[1], "Your desktop asks whether Pictrove may take screenshots: choose Allow.");
-  EXPECT_NE(first.steps[2].find("AppIndicator"), std::string::npos);
-  EXPECT_NE(PermissionGuide::guide(Access::granted, true, {}, {}, wayland)
-                .message.find("open Pictrove again from your applications"),
-            std::string::npos);
+  // GNOME's extension is named on GNOME alone: Plasma's panel has a tray.
+  using Tray = PermissionGuide::Tray;
+  for (auto [tray, named] : {std::pair{Tray::gnomeTopBar, true}, std::pair{Tray::panel, false}}) {
+    PermissionGuide welcome = *PermissionGuide::launchGuide(Access::notAsked, false, {}, {}, wayland, {}, tray);
+    EXPECT_EQ(welcome.steps[2].find("AppIndicator") != std::string::npos, named) << welcome.steps[2];
+    EXPECT_EQ(welcome.steps[2].find("top bar") != std::string::npos, named) << welcome.steps[2];
+    EXPECT_NE(PermissionGuide::guide(Access::granted, true, {}, {}, wayland, {}, tray)
+                  .message.find("open Pictrove again from your applications"),
+              std::string::npos);
+  }
   // A refusal the desktop remembers is undone by asking again, which the
   // guide's one button does: no command for the person to type.
   PermissionGuide denied = PermissionGuide::guide(Access::denied, false, {}, {}, wayland);

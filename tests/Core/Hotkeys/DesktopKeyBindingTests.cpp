@@ -75,5 +75,36 @@ TEST(DesktopKeyBinding, ClashesAreTheKeysPictroveWantsAndHandingOverKeepsTheRest
   EXPECT_TRUE(DesktopKeys::handedOver(std::nullopt).empty());
 }
 
+// What KWin matches a press against: Shift with a digit or punctuation key
+// arrives as the shifted symbol without Shift; letters and F keys keep Shift.
+TEST(DesktopKeyBinding, KglobalaccelGetsTheFormPlasmaMatchesFirst) {
+  constexpr std::int64_t shift = 0x02000000, ctrl = 0x04000000, alt = 0x08000000, meta = 0x10000000;
+  struct Case {
+    const char* shortcut;
+    std::vector<std::int64_t> keys;
+  };
+  const Case cases[] = {
+      {"ctrl+shift+3", {ctrl | '#', ctrl | shift | '3'}},
+      {"ctrl+shift+0", {ctrl | ')', ctrl | shift | '0'}},
+      {"option+shift+4", {alt | '$', alt | shift | '4'}},
+      {"ctrl+shift+-", {ctrl | '_', ctrl | shift | '-'}},
+      {"ctrl+shift+\\", {ctrl | '|', ctrl | shift | '\\'}},
+      {"ctrl+shift+'", {ctrl | '"', ctrl | shift | '\''}},
+      {"ctrl+shift+`", {ctrl | '~', ctrl | shift | '`'}},
+      {"ctrl+3", {ctrl | '3'}},
+      {"ctrl+shift+a", {ctrl | shift | 'A'}},
+      {"cmd+shift+f5", {meta | shift | 0x01000034}},
+      {"ctrl+shift+space", {ctrl | shift | 0x20}},
+      {"ctrl+option+return", {ctrl | alt | 0x01000004}},
+      {"ctrl+f12", {ctrl | 0x0100003B}},
+      {"cmd+code105", {}},
+  };
+  for (const Case& c : cases) {
+    auto hotkey = Hotkey::parsing(c.shortcut);
+    ASSERT_TRUE(hotkey) << c.shortcut;
+    EXPECT_EQ(DesktopKeys::qtKeys(*hotkey), c.keys) << c.shortcut;
+  }
+}
+
 }  // namespace
 }  // namespace pictrove

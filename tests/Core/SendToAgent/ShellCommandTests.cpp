@@ -8,6 +8,7 @@
 #include "Core/SendToAgent/ShellQuote.h"
 #include "Core/SendToAgent/TerminalScript.h"
 #include "tests/Core/SendToAgent/ChildProcess.h"
+#include "tests/Core/SendToAgent/ShellRuns.h"
 
 namespace pictrove {
 namespace {
@@ -29,83 +30,6 @@ std::vector<std::string> argumentsThrough(const std::string& shell, const ShellC
   return out;
 }
 
-// The shells among `candidates` that are there, each program once: /bin/sh
-// is dash on Debian and /bin is /usr/bin, so running both names would run
-// the same program twice. Dash reads a script the same whatever its name; a
-// bash or zsh named sh reads as sh, so that name is kept beside its own.
-std::vector<std::string> distinctShells(std::initializer_list<const char*> candidates) {
-  std::vector<std::string> out;
-  std::vector<std::pair<std::filesystem::path, std::filesystem::path>> seen;
-  for (const char* shell : candidates) {
-    std::error_code missing;
-    const std::filesystem::path program = std::filesystem::canonical(shell, missing);
-    if (missing) continue;
-    const std::filesystem::path name =
-        program.filename() == "dash" ? program.filename() : std::filesystem::path(shell).filename();
-    if (std::find(seen.begin(), seen.end(), std::pair{program, name}) != seen.end()) continue;
-    seen.emplace_back(program, name);
-    out.push_back(shell);
-  }
-  return out;
-}
-
-// The four shells a command meets: the line's own and the ones it starts.
-std::vector<std::string> availableShells() {
-  return distinctShells({"/bin/sh", "/bin/dash", "/bin/bash", "/bin/zsh", "/usr/bin/zsh"});
-}
-
-// A script and the values that travel with it, as ShellCommand::arguments
-// hands them to the shell.
-struct ShellRun {
-  std::string script;
-  std::vector<std::string> values;
-};
-
-ShellRun runOf(const ShellCommand& command) {
-  ShellRun run{command.script(), {}};
-  for (const auto& [name, value] : command.values) run.values.push_back(value);
-  return run;
-}
-
-// The command's script with `value` in every one of its values.
-ShellRun runOf(const ShellCommand& command, const std::string& value) {
-  return ShellRun{command.script(), std::vector<std::string>(command.values.size(), value)};
-}
-
-// Starts each run as delivery does, `shell -c script shell value…`, one
-// after another from one /bin/sh rather than one spawn of the test's each;
-// `afterEach` is shell text run after each, which ends its record with \036.
-// The output of each run, or nothing when a record is missing.
-std::vector<std::string> runEach(const std::string& shell, const std::vector<ShellRun>& runs,
-                                 const std::string& afterEach, ChildHome& home,
-                                 const std::optional<std::string>& folder = {}) {
-  if (runs.empty()) return {};
-  const std::size_t count = runs.front().values.size();
-  std::string each;
-  for (std::size_t i = 1; i <= count; ++i) each += " \"${" + std::to_string(i) + "}\"";
-  const std::string loop = "while [ $# -gt 0 ]; do s=$1; shift; \"$0\" -c \"$s\" \"$0\"" + each + "; shift " +
-                           std::to_string(count) + "; " + afterEach + "; done";
-  std::vector<std::string> argv{"/bin/sh", "-c", loop, shell};
-  for (const ShellRun& run : runs) {
-    EXPECT_EQ(run.values.size(), count) << run.script;
-    argv.push_back(run.script);
-    argv.insert(argv.end(), run.values.begin(), run.values.end());
-  }
-  ChildResult r = runChild(argv, folder, home);
-  EXPECT_EQ(r.status, 0) << shell;
-  std::vector<std::string> records;
-  std::size_t start = 0;
-  for (std::size_t end; (end = r.output.find('\036', start)) != std::string::npos; start = end + 1)
-    records.push_back(r.output.substr(start, end - start));
-  EXPECT_EQ(start, r.output.size()) << shell << ": output after the last record";
-  EXPECT_EQ(records.size(), runs.size()) << shell;
-  if (records.size() != runs.size()) records.clear();
-  return records;
-}
-
-// Marks a record "RAN" when the run left the file "owned" in its folder.
-const char* const ranCheck = "if [ -e owned ]; then printf RAN; rm -f owned; fi; printf '\\036'";
-
 TEST(ShellQuote, QuotesEveryTextAsOneWord) {
   EXPECT_EQ(ShellQuote::quote(""), "''");
   EXPECT_EQ(ShellQuote::quote("it's"), "'it'\\''s'");
@@ -124,7 +48,7 @@ TEST(CommandTemplate, ExpandsPlaceholdersWithinTheTemplatesQuoting) {
   };
   const Values image{{"PICTROVE_IMAGE", "x"}};
   const Case cases[] = {
-      {"open -a Preview {image}", valuesOf({{"image", "/tmp/a b.png"}}), "open -a Preview \"${PICTROVE_IMAGE}\"",
+      {"xdg-open {image}", valuesOf({{"image", "/tmp/a b.png"}}), "xdg-open \"${PICTROVE_IMAGE}\"",
        {{"PICTROVE_IMAGE", "/tmp/a b.png"}}},
       {"echo '{title}'", valuesOf({{"title", "Inbox"}}), "echo ''\"${PICTROVE_TITLE}\"''", {{"PICTROVE_TITLE", "Inbox"}}},
       {"echo \"{title}\"", valuesOf({{"title", "Inbox"}}), "echo \"\"\"${PICTROVE_TITLE}\"\"\"",
@@ -147,8 +71,10 @@ TEST(CommandTemplate, ExpandsPlaceholdersWithinTheTemplatesQuoting) {
        {{"PICTROVE_TEXT", "a"}}},
       {"echo $'{text}'", valuesOf({{"text", "a"}}), "echo $''\"${PICTROVE_TEXT}\"''", {{"PICTROVE_TEXT", "a"}}},
       // Only a reference, never the value, wherever it stands.
-      {"echo \"$(echo {image})\"", valuesOf({{"image", "x"}}), "echo \"$(echo \"${PICTROVE_IMAGE}\")\"", image},
-      {"eval echo {image}", valuesOf({{"image", "x"}}), "eval echo '\"${PICTROVE_IMAGE}\"'", image},
+      {"printf %s \"$(echo {image})\"", valuesOf({{"image", "x"}}), "printf %s \"$(echo \"${PICTROVE_IMAGE}\")\"",
+       image},
+      // Refused: the value is blanked and none travels.
+      {"eval echo {image}", valuesOf({{"image", "x"}}), "eval echo ''", {{"PICTROVE_IMAGE", ""}}},
       {"cat <<'EOF'\n$ {image}\nEOF", valuesOf({{"image", "x"}}), "cat <<EOF\n\\$ ${PICTROVE_IMAGE}\nEOF", image},
       // Bash evaluates an arithmetic operand's text: no value there.
       {"echo $(( {image} ))", valuesOf({{"image", "x"}}), "echo $(( '' ))", {}},
@@ -334,8 +260,11 @@ TEST(CommandTemplate, NoValueRunsWhereverTheTemplatePutsIt) {
       carrying.set("title", value);
       const ShellCommand expanded = CommandTemplate::expand(form, carrying);
       EXPECT_EQ(expanded.line, command.line) << form << " | " << value;
+      // A refused command carries none of them.
       for (const auto& [variable, held] : expanded.values)
-        if (variable == "PICTROVE_TEXT" || variable == "PICTROVE_TITLE") EXPECT_EQ(held, value);
+        if (variable == "PICTROVE_TEXT" || variable == "PICTROVE_TITLE") {
+          EXPECT_EQ(held, expanded.refusal ? "" : value) << form;
+        }
     }
   }
   ChildHome home;
@@ -369,12 +298,12 @@ TEST(CommandTemplate, TemplatesPrintTheirValues) {
       {"cat <<-EOF\n\t{title}\n\tEOF\necho after", "it's \"Inbox\"\nafter\n"},
       {"cat <<'A B'\n{text}\nA B", "a  b\n"},
       {"printf '[%s]' \"${NOPE:-{text}}\" ${NOPE:-\"{title}\"}", "[a  b][it's \"Inbox\"]"},
-      {"printf '[%s]' \"${x:={text}}\" \"$x\"", "[a  b][a  b]"},
       {"printf '[%s]' \"`printf '%s' {text}`\"", "[a  b]"},
-      {"eval printf \"'[%s]'\" {title}", "[it's \"Inbox\"]"},
-      {"eval \"printf '[%s]' {title}\"", "[it's \"Inbox\"]"},
-      {"eval 'printf \"[%s]\" {title}'", "[it's \"Inbox\"]"},
-      {"eval eval printf \"'\\\"[%s]\\\"'\" {text}", "[a  b]"},
+      // Backquotes' own pass: \\ \` and \$ are single characters, then read again.
+      {"printf '[%s]' \"`printf '%s\\\\n' {text}`\"", "[a  b]"},
+      {"printf '[%s]' `printf '%s' '\\$'`{title}", "[$it's \"Inbox\"]"},
+      {"printf '[%s]' \"$(printf '%s' \"$(printf %s {text})\")\" \"$PICTROVE_TITLE\"", "[a  b][it's \"Inbox\"]"},
+      {"printf '%s' {text} | tr -d ' ' | head -c 3; echo", "ab\n"},
       {"printf '[%s]' {text}{{x}}", "[a  b{x}]"},
       {"echo $(( 2 + 3 ))", "5\n"},
   };
@@ -431,7 +360,7 @@ TEST(AgentDestination, ShellCommandLines) {
   AgentDestination codex = AgentDestination::presets()[3];
   codex.prompt = "Fix Bob's bug";
   AgentDestination custom = AgentDestination::make(Uuid::random(), AgentDestinationKind::customCommand);
-  custom.command = "  open -a Preview {image}\n ";
+  custom.command = "  xdg-open {image}\n ";
   AgentDestination blank = custom;
   blank.command = " \n\t";
 
@@ -452,11 +381,11 @@ TEST(AgentDestination, ShellCommandLines) {
   };
   const Case cases[] = {
       {&custom, &loose, "/p",
-       ShellCommand{inFolder + "open -a Preview \"${PICTROVE_IMAGE}\"",
+       ShellCommand{inFolder + "xdg-open \"${PICTROVE_IMAGE}\"",
                     Values{{"PICTROVE_IMAGE", image}, {"PICTROVE_WORKING_FOLDER", "/p"}}}},
-      {&custom, &loose, "", ShellCommand{"open -a Preview \"${PICTROVE_IMAGE}\"", Values{{"PICTROVE_IMAGE", image}}}},
+      {&custom, &loose, "", ShellCommand{"xdg-open \"${PICTROVE_IMAGE}\"", Values{{"PICTROVE_IMAGE", image}}}},
       {&custom, &inRepo, "/p",
-       ShellCommand{inFolder + "open -a Preview \"${PICTROVE_IMAGE}\"",
+       ShellCommand{inFolder + "xdg-open \"${PICTROVE_IMAGE}\"",
                     Values{{"PICTROVE_IMAGE", image}, {"PICTROVE_WORKING_FOLDER", "/Users/me/app"}}}},
       {&claude, &inRepo, "/p",
        ShellCommand{inFolder + "claude \"${PICTROVE_REQUEST}\"",
@@ -569,11 +498,11 @@ std::string whatRan(const std::vector<const char*>& forms, const std::filesystem
   return ran;
 }
 
-// Text handed to a second shell, or to a later evaluation, still holds each
-// value as exactly its value: the second shell expands the exported
-// variable itself. Each form is run with hostile values by sh, dash, bash
-// and zsh, and nothing runs.
-TEST(SecondShells, ValuesInTheirTextNeverRun) {
+// Text handed to a second shell, or to a later evaluation, is read as code
+// there however it is quoted: a value in it is refused, and so is a shell
+// or eval anywhere in a command that carries one. Each form is run with
+// hostile values by sh, dash, bash and zsh all the same, and nothing runs.
+TEST(SecondShells, ValuesInTheirTextAreRefusedAndNeverRun) {
   const char* forms[] = {
       "sh -c \"echo {title}\"",
       "sh -c 'echo {title}'",
@@ -620,53 +549,66 @@ TEST(SecondShells, ValuesInTheirTextNeverRun) {
     CommandValues plain;
     plain.set("title", std::string("x"));
     const ShellCommand command = CommandTemplate::expand(form, plain);
-    EXPECT_FALSE(command.refusal) << form << ": " << command.refusal->message();
+    ASSERT_TRUE(command.refusal) << form << "\n" << command.line;
+    EXPECT_EQ(command.refusal->form, ShellRefusal::Form::code) << form << ": " << command.refusal->message();
+    EXPECT_NE(std::string(form).find(command.refusal->placeholder()), std::string::npos) << form;
   }
   TemporaryFolder folder;
   EXPECT_EQ(whatRan(std::vector<const char*>(std::begin(forms), std::end(forms)), folder.path()), "");
 }
 
-// What the second shell prints is the value itself.
-TEST(SecondShells, ReadTheValueExactly) {
-  const char* forms[] = {
-      "sh -c \"printf '%s' {title}\"",
-      "sh -c 'printf \"%s\" \"{title}\"'",
-      "bash -c \"printf '%s' '{title}'\"",
-      "zsh -c 'printf %s {title}'",
-      "dash -c \"printf '%s' \\\"{title}\\\"\"",
-      "env -i PATH=/usr/bin:/bin PICTROVE_TITLE=unused sh -c 'printf %s \"$PICTROVE_TITLE\"'",
-      "eval \"printf '%s' {title}\"",
-      "eval printf %s {title}",
-      "trap 'printf %s {title}' EXIT",
-      "sh -c \"sh -c 'printf %s {title}'\"",
-      "bash -c 'printf %s \"$PICTROVE_TITLE\"'",
-      "sh -c 'cat <<EOF\n{title}\nEOF' | tr -d '\\n'",
+// The refusal names the program that would read the value as code, with the
+// option that hands it the code, and says where the value goes instead.
+TEST(SecondShells, RefusalsNameTheReader) {
+  struct Case {
+    const char* commandTemplate;
+    const char* reader;
   };
-  const std::string values[] = {"plain", "it's \"quoted\" $HOME `x` \\ a[1]", "$(touch owned)\nnext", ""};
-  std::vector<ShellRun> runs;
-  std::vector<std::string> expected;
-  for (const char* form : forms) {
-    for (const std::string& value : values) {
-      CommandValues pack;
-      pack.set("title", value);
-      const ShellCommand command = CommandTemplate::expand(form, pack);
-      ASSERT_FALSE(command.refusal) << form;
-      runs.push_back(runOf(command));
-      expected.push_back(value);
-      if (std::string(form).find("env -i") != std::string::npos) expected.back() = "unused";
-      if (std::string(form).find("tr -d") != std::string::npos) std::erase(expected.back(), '\n');
-    }
+  const Case cases[] = {
+      {"sh -c \"printf '%s' {title}\"", "sh -c"},
+      {"zsh -c 'printf %s {title}'", "zsh -c"},
+      {"env -i PATH=/usr/bin:/bin PICTROVE_TITLE=unused sh -c 'printf %s \"$PICTROVE_TITLE\"'", "sh -c"},
+      {"eval \"printf '%s' {title}\"", "eval"},
+      {"trap 'printf %s {title}' EXIT", "trap"},
+      {"bash -c 'printf %s \"$PICTROVE_TITLE\"'", "bash -c"},
+      {"sh -c 'cat <<EOF\n{title}\nEOF' | tr -d '\\n'", "sh -c"},
+      {"sh -c 'printf \"%s\" \"{title}\"'", "sh -c"},
+      {"bash -c \"printf '%s' '{title}'\"", "bash -c"},
+      {"dash -c \"printf '%s' \\\"{title}\\\"\"", "dash -c"},
+      {"eval printf %s {title}", "eval"},
+      {"sh -c \"sh -c 'printf %s {title}'\"", "sh -c"},
+      {"python3 -c \"print('{title}')\"", "python3 -c"},
+      {"perl -e 'print \"{title}\"'", "perl -e"},
+      {"node -e 'console.log(process.argv[1])' {title}", "node -e"},
+      {"awk 'BEGIN { print \"{title}\" }'", "awk"},
+      {"sed 's/a/b/' {title}", "sed"},
+      {"timeout 5 script -qec 'echo {title}'", "script -qec"},
+      {"nice -n 5 nohup ssh host echo {title}", "ssh"},
+      {"git -c 'alias.x=!echo {title}' x", "git -c"},
+      {"flock ./lk -c 'echo {title}'", "flock -c"},
+      {"tmux new-window \"claude {title}\"", "tmux new-window"},
+      {"tmux send-keys {title}", "tmux send-keys"},
+      {"gnome-terminal -e 'claude {title}'", "gnome-terminal -e"},
+  };
+  for (const Case& c : cases) {
+    CommandValues values;
+    values.set("title", std::string("x"));
+    const ShellCommand command = CommandTemplate::expand(c.commandTemplate, values);
+    ASSERT_TRUE(command.refusal) << c.commandTemplate;
+    EXPECT_EQ(command.refusal->form, ShellRefusal::Form::code) << c.commandTemplate << ": " << command.refusal->message();
+    EXPECT_EQ(command.refusal->program, c.reader) << c.commandTemplate;
+    EXPECT_EQ(command.refusal->message(), "Pictrove can't pass the window title safely to `" + std::string(c.reader) +
+                                              "`; put {title} where it is an argument, e.g. `claude {prompt}`.");
+    for (const auto& [variable, value] : command.values) EXPECT_EQ(value, "") << c.commandTemplate;
   }
-  ChildHome home;
-  for (const std::string& shell : availableShells()) {
-    const std::vector<std::string> records = runEach(shell, runs, "printf '\\036'", home);
-    for (std::size_t i = 0; i < records.size(); ++i)
-      EXPECT_EQ(records[i], expected[i]) << shell << " | " << forms[i / std::size(values)] << "\n" << runs[i].script;
-  }
+  const ShellCommand text = CommandTemplate::expand("bash -c 'echo {text}'", {});
+  EXPECT_EQ(text.refusal->message(),
+            "Pictrove can't pass screen text safely to `bash -c`; put {text} where it is an argument, e.g. `claude "
+            "{prompt}`.");
 }
 
-// Where no reference can keep a value a value, the command is refused with
-// the sentence naming the form; nothing is guessed.
+// Where a value would be read as code or can't be followed, the command is
+// refused with the sentence naming the form; nothing is guessed.
 TEST(SecondShells, FormsThatCantBeMadeSafeAreRefused) {
   using Form = ShellRefusal::Form;
   struct Case {
@@ -674,58 +616,85 @@ TEST(SecondShells, FormsThatCantBeMadeSafeAreRefused) {
     Form form;
   };
   const Case cases[] = {
-      {"echo {title} | sh", Form::input},
-      {"printf '%s' {title} | bash -s", Form::input},
-      {"echo {title} | (sh)", Form::input},
-      {"echo \"$(echo {title})\" | sh", Form::input},
-      {"echo {title} | xargs -I% sh -c 'echo %'", Form::input},
-      {"echo {title} | eval \"$(cat)\"", Form::input},
-      {"sh <<EOF\n{title}\nEOF", Form::input},
-      {"cat <<EOF | bash\necho {title}\nEOF", Form::input},
-      {"bash <<< {title}", Form::input},
-      {"sh < {title}", Form::input},
-      {"eval \"$(echo {title})\"", Form::substitution},
-      {"eval `echo {title}`", Form::substitution},
-      {"sh -c \"$(printf %s {title})\"", Form::substitution},
-      {"echo $(( $(echo {title}) ))", Form::substitution},
-      {"$(echo {title}) --help", Form::substitution},
-      {"ssh host \"echo {title}\"", Form::shellText},
-      {"tmux new-window \"claude {title}\"", Form::shellText},
-      {"sudo -s echo {title}", Form::shellText},
-      {"env -S 'sh -c {title}'", Form::shellText},
-      {"gnome-terminal -e \"echo {title}\"", Form::shellText},
-      {"watch echo {title}", Form::shellText},
-      {"$CMD {title}", Form::unknownProgram},
-      {"x=eval; $x \"echo {title}\"", Form::unknownProgram},
-      {"\"$HOME/bin/$tool\" {title}", Form::unknownProgram},
+      {"echo {title} | sh", Form::code},
+      {"printf '%s' {title} | bash -s", Form::code},
+      {"echo {title} | (sh)", Form::construct},
+      {"printf '%s' \"$(echo {title})\" | sh", Form::code},
+      {"echo {title} | xargs -I% sh -c 'echo %'", Form::code},
+      {"echo {title} | eval \"$(cat)\"", Form::code},
+      {"sh <<EOF\n{title}\nEOF", Form::code},
+      {"cat <<EOF | bash\necho {title}\nEOF", Form::code},
+      {"bash <<< {title}", Form::construct},
+      {"sh < {title}", Form::path},
+      {"eval \"$(echo {title})\"", Form::code},
+      {"eval `echo {title}`", Form::code},
+      {"sh -c \"$(printf %s {title})\"", Form::code},
+      {"echo $(( $(echo {title}) ))", Form::construct},
+      {"$(echo {title}) --help", Form::program},
+      {"ssh host \"echo {title}\"", Form::code},
+      {"tmux new-window \"claude {title}\"", Form::code},
+      {"sudo -s echo {title}", Form::code},
+      {"env -S 'sh -c {title}'", Form::construct},
+      {"gnome-terminal -e \"echo {title}\"", Form::code},
+      {"watch echo {title}", Form::code},
+      {"$CMD {title}", Form::construct},
+      {"x=eval; $x \"echo {title}\"", Form::construct},
+      {"\"$HOME/bin/$tool\" {title}", Form::construct},
       {"{title} --help", Form::program},
-      {"xterm -e \"echo {title}\"", Form::program},
+      {"xterm -e \"echo {title}\"", Form::code},
       {"env {title}", Form::program},
-      {"find . -exec {title} \\;", Form::program},
-      {". {title}", Form::file},
-      {"source {title}", Form::file},
-      {"sh {title}", Form::file},
-      {"[[ {title} -eq 1 ]]", Form::arithmetic},
-      {"[[ 1 -lt {title} ]]", Form::arithmetic},
-      {"[ {title} -eq 1 ]", Form::arithmetic},
-      {"test -v {title}", Form::arithmetic},
-      {"let x={title}", Form::arithmetic},
-      {"declare -i n={title}", Form::arithmetic},
-      {"declare -i n; n={title}", Form::arithmetic},
-      {"printf -v {title} x", Form::arithmetic},
-      {"read {title} <<< x", Form::arithmetic},
-      {"for ((i={title}; i<2; i++)); do :; done", Form::arithmetic},
-      {"echo $(( {title} ))", Form::arithmetic},
-      {"bash -c 'echo $(( {title} ))'", Form::arithmetic},
-      {"bash -c '[[ {title} -eq 1 ]]'", Form::arithmetic},
-      {"eval 'let x={title}'", Form::arithmetic},
-      {"sh -c \"cd $HOME && echo {title}\"", Form::unclear},
-      {"eval echo $x {title}", Form::unclear},
-      {"sh -c \"${X:-echo {title}}\"", Form::unclear},
-      {"sh -c $'echo {title}'", Form::unclear},
-      {"bash -c \"cat <<'EOF'\n{title}\nEOF\"", Form::unclear},
+      {"nohup {title}", Form::program},
+      {"find . -exec {title} \\;", Form::code},
+      {". {title}", Form::code},
+      {"source {title}", Form::code},
+      {"sh {title}", Form::code},
+      {"[[ {title} -eq 1 ]]", Form::construct},
+      {"[[ 1 -lt {title} ]]", Form::construct},
+      {"[ {title} -eq 1 ]", Form::construct},
+      {"test -v {title}", Form::code},
+      {"let x={title}", Form::code},
+      {"declare -i n={title}", Form::code},
+      {"declare -i n; n={title}", Form::code},
+      {"printf -v {title} x", Form::construct},
+      {"printf -v PATH %s {title}", Form::construct},
+      {"read {title} <<< x", Form::construct},
+      {"for ((i={title}; i<2; i++)); do :; done", Form::construct},
+      {"echo $(( {title} ))", Form::construct},
+      {"bash -c 'echo $(( {title} ))'", Form::code},
+      {"bash -c '[[ {title} -eq 1 ]]'", Form::code},
+      {"eval 'let x={title}'", Form::code},
+      {"sh -c \"cd $HOME && echo {title}\"", Form::code},
+      {"eval echo $x {title}", Form::code},
+      {"sh -c \"${X:-echo {title}}\"", Form::code},
+      {"sh -c $'echo {title}'", Form::code},
+      {"bash -c \"cat <<'EOF'\n{title}\nEOF\"", Form::code},
+      // A variable that carries a value, however it is set.
+      {"printf '[%s]' \"${x:={title}}\" \"$x\"", Form::construct},
+      {"x={title}; printf '%s' \"$x\"", Form::assignment},
+      {"BASH_ENV={title} printf x", Form::assignment},
+      {"env BASH_ENV={title} printf x", Form::assignment},
+      {"x=$(printf %s {title}) printf x", Form::assignment},
+      // An unquoted expansion splits it into words and patterns.
+      {"printf '%s' $(printf %s {title})", Form::split},
+      {"printf '%s' `printf %s {title}`", Form::split},
+      {"printf '%s' $PICTROVE_TITLE", Form::split},
+      // A text value naming a file to write, read or enter.
+      {"printf x > {title}", Form::path},
+      {"printf x > ~/{title}", Form::path},
+      {"cp {image} {title}", Form::path},
+      {"cd {title} && claude {prompt}", Form::path},
+      // Programs Pictrove doesn't know to keep their words as data.
+      {"mytool {title}", Form::unknownProgram},
+      {"./claude {title}", Form::unknownProgram},
+      {"open -a Preview {title}", Form::unknownProgram},
+      {"if true; then claude {title}; fi", Form::construct},
+      {"f() { claude \"$1\"; }; f {title}", Form::construct},
+      {"claude {title} &> out", Form::construct},
+      {"claude {title} {{fd}}>out", Form::construct},
+      {"claude --model {title}", Form::optionArgument},
+      {"codex --config={title}", Form::optionArgument},
+      {"claude -p{title}", Form::optionArgument},
   };
-  TemporaryFolder folder;
   for (const auto& c : cases) {
     CommandValues values;
     values.set("title", std::string("x"));
@@ -733,11 +702,12 @@ TEST(SecondShells, FormsThatCantBeMadeSafeAreRefused) {
     ASSERT_TRUE(command.refusal) << c.commandTemplate << "\n" << command.line;
     EXPECT_EQ(command.refusal->form, c.form) << c.commandTemplate << ": " << command.refusal->message();
     EXPECT_EQ(command.refusal->placeholder(), "{title}") << c.commandTemplate;
+    EXPECT_EQ(CommandTemplate::check(c.commandTemplate), command.refusal) << c.commandTemplate;
   }
-  const ShellCommand tmux = CommandTemplate::expand("tmux new-window \"claude {prompt}\"", {});
-  EXPECT_EQ(tmux.refusal->message(),
-            "This command isn't run: {prompt} is handed to tmux, which runs it as shell text of its own where a "
-            "value can't be kept apart.");
+  // No argument holds a NUL: the shell would get the line cut there.
+  const ShellCommand cut = CommandTemplate::expand(std::string("claude a\0b {title}", 18), {});
+  ASSERT_TRUE(cut.refusal);
+  EXPECT_EQ(cut.refusal->form, Form::construct);
 }
 
 // The values are exported, and one too long for a program's arguments is
@@ -749,7 +719,7 @@ TEST(SecondShells, LongValuesAreCutAndSaySo) {
   values.set("title", title);
   values.set("prompt", std::string(300 * 1024, 'p'));
   const ShellCommand command =
-      CommandTemplate::expand("printf '%s' {title} | wc -c; sh -c 'printf %s \"$PICTROVE_PROMPT\" | wc -c'", values);
+      CommandTemplate::expand("printf '%s' {title} | wc -c; printf %s \"$PICTROVE_PROMPT\" | wc -c", values);
   ChildResult r = runChild(command.arguments("/bin/sh"));
   EXPECT_EQ(r.status, 0);
   std::istringstream counts(r.output);

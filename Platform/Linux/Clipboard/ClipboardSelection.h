@@ -1,0 +1,19 @@
+#pragma once
+// Where the clipboard's copies go when not through Qt's own clipboard: a
+// selection the desktop lets us set without a window of ours in front.
+class QMimeData;
+
+namespace pictrove {
+
+class ClipboardSelection {
+ public:
+  virtual ~ClipboardSelection() = default;
+  // Whether copies can go this way now.
+  virtual bool offered() const = 0;
+  // `data` becomes the selection, owned here until another replaces it.
+  virtual void set(QMimeData* data) = 0;
+  // Whether the selection is still `data`.
+  virtual bool holds(const QMimeData* data) const = 0;
+};
+
+}  // namespace pictrove

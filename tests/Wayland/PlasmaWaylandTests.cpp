@@ -1,0 +1,183 @@
+// The application on a headless KDE Plasma 5.27 (tests/Wayland/desktop-session
+// -d kde: KWin on one virtual output, plasmashell with its tray, kglobalaccel,
+// the KDE portal), keys and clicks through KWin's fake input ($KINPUT), the
+// shortcuts read back from kglobalaccel over the bus, the pictures checked
+// with ImageMagick. Labelled wayland.
+#include "tests/Wayland/WaylandSession.h"
+
+namespace pictrove::waylandtest {
+namespace {
+
+const QStringList kglobalaccel{"call", "--session", "-d", "org.kde.kglobalaccel", "-o", "/kglobalaccel", "-m"};
+
+// The keys kglobalaccel holds for one of Pictrove's shortcuts, as gdbus
+// prints them: "[67108899, 100663347]"; empty where it has none.
+QString keysOf(const QString& action) {
+  ToolRun r = run("gdbus", kglobalaccel + QStringList{"org.kde.KGlobalAccel.shortcut",
+                                                      QString("['pictrove', '%1', '', '']").arg(action)});
+  QString out = QString::fromUtf8(r.output.trimmed());
+  // "([67108899, 100663347],)"
+  if (r.exitCode != 0 || !out.startsWith("([") || out == "(@ai [],)") return {};
+  return out.mid(1, out.lastIndexOf(']'));
+}
+
+// Every action of the component with its name in Plasma's settings.
+QString actionsOfComponent() {
+  ToolRun r = run("gdbus", kglobalaccel + QStringList{"org.kde.KGlobalAccel.allActionsForComponent", "['pictrove']"});
+  return QString::fromUtf8(r.output);
+}
+
+// Qt's integers for Ctrl+Shift+3 as KWin matches it (Ctrl+#) and as Qt spells it.
+const QString fullScreenKeys = "[67108899, 100663347]";
+
+bool systemSettingsRunning() {
+  for (const QString& line : QString::fromUtf8(run("ps", {"-eo", "comm="}).output).split('\n'))
+    if (line.trimmed().startsWith("systemsettings")) return true;
+  return false;
+}
+
+class PlasmaOnWayland : public AppOnWayland {
+ protected:
+  void SetUp() override {
+    AppOnWayland::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(desktop(), "KDE");
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("KINPUT")) << "the KDE session hands over its input tool";
+  }
+
+  static void press(const QString& chord) {
+    ToolRun r = run(qEnvironmentVariable("KINPUT"), {"key:" + chord, "sleep:200"});
+    ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
+  }
+
+  // Bound once kglobalaccel answers with Ctrl+Shift+3 for the full-screen shortcut.
+  void waitUntilBound() {
+    ASSERT_TRUE(waitFor([] { return keysOf("captureFullScreen") == fullScreenKeys; }, 10000ms))
+        << "kglobalaccel holds " << keysOf("captureFullScreen").toStdString() << "; " << errors();
+  }
+
+  // The full-screen shortcut's PNG: the whole output in `colour`.
+  void fullScreenByKey(const std::string& colour, std::size_t before) {
+    press("leftctrl+leftshift+3");
+    fs::path shot = newCapture(saveFolder, before);
+    ASSERT_FALSE(shot.empty());
+    EXPECT_EQ(sizeOf(shot), "1920x1080");
+    // Not the middle, where the pointer is: Plasma draws it into every screenshot.
+    for (QPoint at : {QPoint(700, 400), QPoint(300, 300), QPoint(1900, 1000)})
+      EXPECT_EQ(pixel(shot, at.x(), at.y()), colour) << at.x() << "," << at.y();
+  }
+};
+
+// A first start binds the shortcuts in Plasma's own shortcut service under
+// one component named for Pictrove, each named after its action, with no
+// System Settings window opening. Once the welcome is done, a bound key takes
+// the whole screen, and after a restart the component is the same one and
+// the key still works.
+TEST_F(PlasmaOnWayland, TheFirstRunBindsTheKeysInPlasmaAndARestartKeepsThem) {
+  launchWith(R"({"preferences.v1": {"saveFolderPath": ")" + saveFolder.string() + R"("}})");
+  ASSERT_NO_FATAL_FAILURE(waitUntilBound());
+  EXPECT_EQ(keysOf("captureArea"), "[67108900, 100663348]");  // Ctrl+$, Ctrl+Shift+4
+  QString actions = actionsOfComponent();
+  EXPECT_TRUE(actions.contains("'pictrove', 'captureFullScreen', 'Pictrove', 'Capture Full Screen'"))
+      << actions.toStdString();
+  EXPECT_FALSE(actions.contains("shortcut-")) << actions.toStdString();
+  // The portal's way opened System Settings at every start.
+  std::this_thread::sleep_for(2s);
+  EXPECT_FALSE(systemSettingsRunning());
+  quit();
+  // Kept in Plasma's settings while Pictrove isn't running.
+  EXPECT_EQ(keysOf("captureFullScreen"), fullScreenKeys);
+
+  cover("#2a7fd4");
+  launch();
+  ASSERT_NO_FATAL_FAILURE(waitUntilBound());
+  EXPECT_EQ(actionsOfComponent().count("'pictrove', 'captureFullScreen'"), 1);
+  ASSERT_NO_FATAL_FAILURE(fullScreenByKey("srgb(42,127,212)", 0));
+  quit();
+  launch();
+  ASSERT_NO_FATAL_FAILURE(waitUntilBound());
+  ASSERT_NO_FATAL_FAILURE(fullScreenByKey("srgb(42,127,212)", 1));
+  EXPECT_FALSE(systemSettingsRunning());
+}
+
+// The keys are the settings': one changed there is bound under the same
+// name, one cleared there goes from Plasma's settings.
+TEST_F(PlasmaOnWayland, TheKeysFollowTheSettings) {
+  launch();
+  ASSERT_NO_FATAL_FAILURE(waitUntilBound());
+  ASSERT_NE(keysOf("captureWindow"), "");
+  quit();
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" + saveFolder.string() +
+             R"(", "hotkeys": {"captureFullScreen": "ctrl+option+9", "captureWindow": ""}}})");
+  // Ctrl+Alt+9 as Qt writes it: no Shift, one form.
+  ASSERT_TRUE(waitFor([] { return keysOf("captureFullScreen") == "[201326649]"; }, 10000ms))
+      << keysOf("captureFullScreen").toStdString() << "; " << errors();
+  EXPECT_TRUE(waitFor([] { return keysOf("captureWindow").isEmpty(); }, 5000ms)) << keysOf("captureWindow").toStdString();
+  EXPECT_FALSE(actionsOfComponent().contains("'captureWindow'"));
+  cover("#d42a7f");
+  press("leftctrl+leftalt+9");
+  fs::path shot = newCapture(saveFolder, 0);
+  ASSERT_FALSE(shot.empty());
+  EXPECT_EQ(pixel(shot, 700, 400), "srgb(212,42,127)");
+}
+
+// Where the tray shows Pictrove's icon: the middle of the pixels of its
+// accent green (#386545, drawn for Plasma's light panel) in the panel at
+// the bottom of `shot`; none when it isn't there.
+std::optional<QPoint> trayIconIn(const fs::path& shot) {
+  QImage image(QString::fromStdString(shot.string()));
+  if (image.isNull()) return std::nullopt;
+  long sx = 0, sy = 0, n = 0;
+  for (int y = std::max(0, image.height() - 60); y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      QColor c = image.pixelColor(x, y);
+      if (std::abs(c.red() - 0x38) + std::abs(c.green() - 0x65) + std::abs(c.blue() - 0x45) < 24) {
+        sx += x;
+        sy += y;
+        ++n;
+      }
+    }
+  if (n < 4) return std::nullopt;
+  return QPoint(int(sx / n), int(sy / n));
+}
+
+// How many pixels of `area` differ between two pictures of the same size.
+long changedIn(const fs::path& a, const fs::path& b, QRect area) {
+  QImage first(QString::fromStdString(a.string())), second(QString::fromStdString(b.string()));
+  if (first.size() != second.size()) return -1;
+  area &= first.rect();
+  long n = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) n += first.pixel(x, y) != second.pixel(x, y);
+  return n;
+}
+
+// A left click on the icon in Plasma's tray opens the menu there, above the
+// icon, not a window in the middle of the screen; the icon is drawn to be
+// seen on the light panel.
+TEST_F(PlasmaOnWayland, ALeftClickOnTheTrayIconOpensTheMenuAtTheIcon) {
+  // No card over what the pictures compare.
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "showQuickAccess": false, "saveFolderPath": ")" +
+             saveFolder.string() + R"("}})");
+  // The pointer out of the way, in the top left corner.
+  run(qEnvironmentVariable("KINPUT"), {"move:2,2", "sleep:200"});
+  std::optional<QPoint> icon;
+  fs::path before;
+  ASSERT_TRUE(waitFor([&] {
+    std::size_t count = pngs(saveFolder).size();
+    if (intent("CaptureFullScreen").exitCode != 0) return false;
+    before = newCapture(saveFolder, count);
+    return !before.empty() && (icon = trayIconIn(before)).has_value();
+  }, 30000ms)) << "no icon in the accent green on the panel";
+  run(qEnvironmentVariable("KINPUT"), {QString("click:%1,%2").arg(icon->x()).arg(icon->y()), "sleep:1500"});
+  std::size_t count = pngs(saveFolder).size();
+  ASSERT_EQ(intent("CaptureFullScreen").exitCode, 0);
+  fs::path after = newCapture(saveFolder, count);
+  ASSERT_FALSE(after.empty());
+  // The menu above the icon; the middle of the screen untouched.
+  EXPECT_GT(changedIn(before, after, QRect(icon->x() - 300, icon->y() - 500, 600, 460)), 5000);
+  EXPECT_EQ(changedIn(before, after, QRect(760, 340, 400, 400)), 0);
+}
+
+}  // namespace
+}  // namespace pictrove::waylandtest
