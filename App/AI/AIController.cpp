@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <tuple>
 #include <utility>
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include "App/Shell/AppState.h"
 #include "Background/Background.h"
 #include "Core/AI/AIEngineMigration.h"
+#include "Core/AI/SearchWordsFile.h"
 #include "Imaging/TextReader.h"
 #include "Platform/Linux/Files/PrivateFolder.h"
 
@@ -44,12 +46,21 @@ AIController::AIController(AppState& state, AppPaths paths, DefaultsStore& defau
       Background::lane(indexLane), this,
       [store = indexStore_] {
         auto index = std::make_shared<CaptureSearchIndex>(store->load());
-        return std::make_pair(index, store->problem());
+        const std::optional<StoredFileProblem> problem = store->problem();
+        // The words beside the file are read only when the file itself
+        // was: a problem found with the file still in its place was theirs.
+        std::filesystem::path file = store->url();
+        std::error_code ignored;
+        if (problem && *problem != StoredFileProblem::keptInPlace && std::filesystem::exists(file, ignored))
+          file = SearchWordsFile::beside(file);
+        return std::make_tuple(index, problem, file);
       },
-      [this](std::pair<std::shared_ptr<CaptureSearchIndex>, std::optional<StoredFileProblem>> loaded) {
-        if (loaded.second) hooks_.present(message(*loaded.second, indexStore_->url()));
+      [this](std::tuple<std::shared_ptr<CaptureSearchIndex>, std::optional<StoredFileProblem>, std::filesystem::path>
+                 loaded) {
+        const auto& [index, problem, file] = loaded;
+        if (problem) hooks_.present(message(*problem, file));
         // Matched with the history as read: one still being read would prune the index to nothing.
-        history_.whenLoaded([self = QPointer<AIController>(this), index = loaded.first] {
+        history_.whenLoaded([self = QPointer<AIController>(this), index = index] {
           if (self) self->indexLoaded(std::move(*index));
         });
       });

@@ -189,7 +189,7 @@ std::optional<Scanned> scanIndex(const std::filesystem::path& url, std::error_co
   std::size_t size = 0;
   const int fd = SmallFile::open(url, SearchIndexStore::largestFile, size, error);
   if (fd < 0) {
-    if (error == std::errc::no_such_file_or_directory) error.clear();
+    if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) error.clear();
     return std::nullopt;
   }
   // The texts take no more room than the file: laid down in one buffer

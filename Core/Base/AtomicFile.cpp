@@ -71,7 +71,8 @@ std::error_code writeForPeer(const std::filesystem::path& path, std::string_view
 
 std::optional<std::string> read(const std::filesystem::path& path, std::size_t cap, std::error_code& error) {
   auto contents = SmallFile::read(path, cap, error);
-  if (error == std::errc::no_such_file_or_directory) error.clear();
+  // A file in the place of a folder on the way means no file either.
+  if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) error.clear();
   return contents;
 }
 

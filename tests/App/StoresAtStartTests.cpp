@@ -197,6 +197,7 @@ TEST(StoresAtStart, OurScreenshotsTheHistoryDoesNotListComeBack) {
   std::ofstream(broken) << "not an image";
   fs::create_symlink(own, link);
 
+  f.model();
   ASSERT_TRUE(ModelFixture::settleFiles());
   std::vector<std::string> paths;
   for (const HistoryEntry& entry : f.model().history().entries) paths.push_back(entry.path);

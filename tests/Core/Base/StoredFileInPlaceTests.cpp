@@ -132,6 +132,9 @@ TEST(AtomicFile, ReadsOnlyRegularFilesWithinTheCap) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_FALSE(AtomicFile::read(fifo, 5, error));
   EXPECT_EQ(error, std::errc::invalid_argument);
+  // A file where a folder on the way should be: no file, nothing to keep.
+  EXPECT_FALSE(AtomicFile::read(file / "inside", 5, error));
+  EXPECT_FALSE(error);
   fs::create_symlink("/dev/zero", folder.path() / "zero");
   EXPECT_FALSE(AtomicFile::read(folder.path() / "zero", 5, error));
   EXPECT_EQ(error, std::errc::invalid_argument);
