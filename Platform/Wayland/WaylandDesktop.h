@@ -8,6 +8,7 @@
 #include "Platform/DesktopBackend.h"
 #include "Platform/DesktopKeyBindings.h"
 #include "Platform/Linux/Clipboard/QtClipboardWriter.h"
+#include "Platform/Linux/Notifications/FreedesktopNotifications.h"
 #include "Platform/Wayland/WaylandClipboardWriter.h"
 #include "Platform/Wayland/WaylandHotkeyBackend.h"
 #include "Platform/Wayland/WaylandOwnWindows.h"
@@ -25,6 +26,7 @@ class WaylandDesktop final : public DesktopBackend {
   HotkeyBackend& hotkeys() override { return *hotkeys_; }
   ClipboardWriter& clipboard() override { return focusedClipboard_; }
   OwnWindows& ownWindows() override { return ownWindows_; }
+  DesktopNotifications* notifications() override { return &notifications_; }
   std::unique_ptr<FrameSource> makeFrameSource(DefaultsStore& settings) override;
   std::unique_ptr<InputSource> makeInputSource() override { return nullptr; }
   std::unique_ptr<Keyboard> makeKeyboard() override;
@@ -43,6 +45,7 @@ class WaylandDesktop final : public DesktopBackend {
   QtClipboardWriter clipboard_;
   WaylandClipboardWriter focusedClipboard_{clipboard_};
   WaylandOwnWindows ownWindows_;
+  FreedesktopNotifications notifications_;
 };
 
 }  // namespace pictrove
