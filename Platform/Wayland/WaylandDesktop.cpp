@@ -38,6 +38,7 @@ std::unique_ptr<WaylandDesktop> WaylandDesktop::connect(const Environment& envir
   // Qt's own connection, made with the application: ours are its windows.
   if (QGuiApplication::platformName() != QLatin1String("wayland")) return nullptr;
   std::unique_ptr<WaylandDesktop> desktop(new WaylandDesktop);
+  desktop->ownWindows_.prepare();
   desktop->screen_ = std::make_unique<WaylandScreenBackend>(picksWindows(environment), changeHold(environment));
   desktop->hotkeys_ = std::make_unique<WaylandHotkeyBackend>(
       "A Wayland desktop doesn't let programs take shortcuts for themselves.");
