@@ -50,6 +50,8 @@ class NotchDropHandler final : public QObject {
   VideoCompressor* compressor = nullptr;
   // Hands a finished copy on as a recording that has just ended.
   std::function<void(const std::filesystem::path& file, Size pixelSize)> recordingFinished;
+  // Shows a file in its folder, for the notice that says where a copy went.
+  std::function<void(const std::filesystem::path& file)> reveal;
 
   void handle(const std::filesystem::path& file);
 
