@@ -117,6 +117,19 @@ void AreaOverlayView::keyPressEvent(QKeyEvent* event) {
     if (onCancel) onCancel();
     return;
   }
+  // Return or Space takes what a release of the button would: the area
+  // dragged so far, or, under a pointer at rest, the whole display.
+  const int key = event->key();
+  if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+    std::optional<Rect> chosen;
+    if (selection_ && CaptureGeometry::isUsable(*selection_)) chosen = selection_;
+    else if (pointer_ && !dragStart_) chosen = bounds();
+    if (chosen) {
+      dragStart_.reset();
+      if (onFinish) onFinish(*chosen);
+      return;
+    }
+  }
   QWidget::keyPressEvent(event);
 }
 
