@@ -125,7 +125,9 @@ void AreaOverlayView::keyPressEvent(QKeyEvent* event) {
     if (selection_ && CaptureGeometry::isUsable(*selection_)) chosen = selection_;
     else if (pointer_ && !dragStart_) chosen = bounds();
     if (chosen) {
+      // Taken: the button's release after it takes nothing more.
       dragStart_.reset();
+      setSelection(std::nullopt);
       if (onFinish) onFinish(*chosen);
       return;
     }

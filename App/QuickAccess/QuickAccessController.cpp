@@ -190,7 +190,12 @@ void QuickAccessController::showNotice(const Uuid& id) {
 }
 
 std::unique_ptr<QuickAccessPanel> QuickAccessController::takePanel() {
-  if (spare_.empty()) return std::make_unique<QuickAccessPanel>(way() == CardWay::corner);
+  const bool above = way() == CardWay::corner;
+  // Spares made before the desktop's rule changed its answer go.
+  for (std::unique_ptr<QuickAccessPanel>& spare : spare_)
+    if (spare->keptAbove() != above) spare.release()->deleteLater();
+  std::erase(spare_, nullptr);
+  if (spare_.empty()) return std::make_unique<QuickAccessPanel>(above);
   std::unique_ptr<QuickAccessPanel> panel = std::move(spare_.back());
   spare_.pop_back();
   panel->setSpare(false);

@@ -13,6 +13,7 @@ class QuickAccessPanel final : public QWidget {
 
  public:
   explicit QuickAccessPanel(bool keptAbove);
+  bool keptAbove() const { return keptAbove_; }
 
   // Replaces the card's content.
   void setContent(QWidget* content);
@@ -27,6 +28,7 @@ class QuickAccessPanel final : public QWidget {
  private:
   QWidget* content_ = nullptr;
   bool spare_ = false;
+  bool keptAbove_;
 };
 
 }  // namespace pictrove

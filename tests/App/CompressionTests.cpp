@@ -13,6 +13,7 @@
 #include "App/SendToAgent/AgentToast.h"
 #include "Background/Background.h"
 #include "Core/Base/FileMode.h"
+#include "Core/Base/FilePath.h"
 #include "tests/App/CaptureServiceFixture.h"
 #include "tests/Support/ProgramRun.h"
 
@@ -167,7 +168,7 @@ TEST(BackgroundCompressor, ADroppedClipLandsCompressedInTheSaveFolder) {
   EXPECT_TRUE(f.alerts.shown.empty());
   // Said where it went, with the folder a click away.
   EXPECT_EQ(AgentToast::currentMessage().toStdString(),
-            "Saved Demo compressed.mp4 in " + f.saveFolder().string());
+            "Saved Demo compressed.mp4 in " + FilePath::abbreviatingHome(f.saveFolder().string(), f.paths.home.string()));
   auto* show = AgentToast::current() != nullptr ? AgentToast::current()->findChild<QPushButton*>("ToastAction") : nullptr;
   ASSERT_NE(show, nullptr);
   show->click();

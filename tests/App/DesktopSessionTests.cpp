@@ -481,7 +481,9 @@ TEST_F(DesktopSessionFixture, WithoutATrayTheRecordingsControlsAreANotification)
   RecordingNotice notice(recorder, notices, [this] { return f.model().now(); });
   EXPECT_TRUE(notices.shown.empty()) << "nothing before a recording";
   ASSERT_FALSE(recorder.start(RecordingTarget::wholeDisplay(f.screen.displayList.front())));
+  // The time counts from the first picture.
   ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.firstPicture().has_value(); }));
+  QTest::qWait(50);
   auto labels = [&] {
     std::vector<std::string> out;
     if (const DesktopNotice* n = notices.only())

@@ -94,9 +94,8 @@ class QuickAccessTest : public ::testing::Test {
     return lastShown();
   }
   CaptureItem lastShown() {
-    auto panels = controller->panels();
-    if (panels.empty()) return {};
-    return static_cast<QuickAccessCardView*>(panels.front()->content())->item();
+    auto items = controller->items();
+    return items.empty() ? CaptureItem{} : items.front();
   }
   QPoint position(const Uuid& id) { return controller->panel(id)->pos(); }
   template <typename T = QAbstractButton>
@@ -619,7 +618,7 @@ TEST_F(QuickAccessTest, ANoticesAnswersRunOnItsCard) {
   way = CardWay::notification;
   struct Case {
     std::string key;
-    bool cardStays, saved, copied, edited;
+    bool cardStays, saved, copied, edited;  // saved: the card's capture, or the one opened in the editor
   };
   const std::vector<Case> cases{
       {"copy", false, false, true, false},   {"save", true, true, false, false},
@@ -635,7 +634,9 @@ TEST_F(QuickAccessTest, ANoticesAnswersRunOnItsCard) {
     f.clipboard.file.reset();
     notices.choose(notices.shown.rbegin()->first, c.key);
     EXPECT_EQ(controller->item(item.id).has_value(), c.cardStays);
-    EXPECT_EQ(std::filesystem::exists(f.saveFolder() / item.url.filename()), c.saved);
+    const bool saved = controller->item(item.id) ? controller->item(item.id)->isSaved
+                                                 : editor.opened.size() > opened && editor.opened.back().fileURL;
+    EXPECT_EQ(saved, c.saved);
     EXPECT_EQ(f.clipboard.file == item.url, c.copied);
     EXPECT_EQ(editor.opened.size() > opened, c.edited);
     if (controller->item(item.id)) controller->autoDismiss(item.id);
@@ -643,9 +644,10 @@ TEST_F(QuickAccessTest, ANoticesAnswersRunOnItsCard) {
 
   capture(30);
   const CaptureItem put = controller->items().front();
+  const std::size_t savedBefore = ModelFixture::files(f.saveFolder()).size();
   notices.dismiss(notices.shown.rbegin()->first);
   EXPECT_FALSE(controller->item(put.id));
-  EXPECT_TRUE(std::filesystem::exists(f.saveFolder() / put.url.filename())) << "saved, as when its time is up";
+  EXPECT_EQ(ModelFixture::files(f.saveFolder()).size(), savedBefore + 1) << "saved, as when its time is up";
 
   capture(31);
   const CaptureItem timed = controller->items().front();
