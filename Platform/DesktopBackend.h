@@ -7,10 +7,13 @@
 #include <optional>
 #include <string>
 
+#include "Core/QuickAccess/CardWay.h"
 #include "Platform/DesktopChoice.h"
+#include "Platform/DesktopNotifications.h"
 #include "Platform/FrameSource.h"
 #include "Platform/InputSource.h"
 #include "Platform/Keyboard.h"
+#include "Platform/OwnWindows.h"
 #include "Platform/PointerInput.h"
 
 namespace pictrove {
@@ -19,7 +22,6 @@ class ClipboardWriter;
 class DefaultsStore;
 class DesktopKeyBindings;
 class HotkeyBackend;
-class OwnWindows;
 class ScreenBackend;
 
 // What a feature may need that a desktop can withhold.
@@ -53,6 +55,15 @@ class DesktopBackend {
   };
   virtual ShortcutWay shortcutWay() const { return ShortcutWay::taken; }
   virtual DesktopKeyBindings* keyBindings() { return nullptr; }
+  // The desktop's notification server; none where the session has none.
+  virtual DesktopNotifications* notifications() { return nullptr; }
+
+  // How a new capture's card shows on this desktop, for the cards, the
+  // windows that must stand above them and the settings that describe them.
+  CardWay cardWay() {
+    DesktopNotifications* server = notifications();
+    return chooseCardWay({ownWindows().placesWindows(), server != nullptr && server->showsPicturesAndActions()});
+  }
 
   // Made when a feature starts; each is the feature's own. A frame source
   // may keep what the desktop hands it for the next recording (a ScreenCast

@@ -30,6 +30,10 @@ class OwnWindows {
   // request sent to it so far, windows of ours hidden just now among them:
   // true. False where that can't be known; `then` is then dropped.
   virtual bool whenServerCaughtUp(const std::function<void()>& /*then*/) { return false; }
+  // The person just used `from`, a window of ours that is about to go: the
+  // window of ours that opens next, within a few seconds, comes to the front
+  // on that use. Nothing where the desktop brings a new window forward anyway.
+  virtual void passFocusOn(QWindow& /*from*/) {}
 };
 
 }  // namespace pictrove

@@ -117,6 +117,21 @@ void AreaOverlayView::keyPressEvent(QKeyEvent* event) {
     if (onCancel) onCancel();
     return;
   }
+  // Return or Space takes what a release of the button would: the area
+  // dragged so far, or, under a pointer at rest, the whole display.
+  const int key = event->key();
+  if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+    std::optional<Rect> chosen;
+    if (selection_ && CaptureGeometry::isUsable(*selection_)) chosen = selection_;
+    else if (pointer_ && !dragStart_) chosen = bounds();
+    if (chosen) {
+      // Taken: the button's release after it takes nothing more.
+      dragStart_.reset();
+      setSelection(std::nullopt);
+      if (onFinish) onFinish(*chosen);
+      return;
+    }
+  }
   QWidget::keyPressEvent(event);
 }
 

@@ -163,6 +163,15 @@ bool QtCaptureSurfaces::eventFilter(QObject* watched, QEvent* event) {
   if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && watched->isWidgetType() &&
       static_cast<QWidget*>(watched)->isWindow())
     updateKeptContents();
+  // A window of ours the person just closed (the window standing in for the
+  // tray, whose item starts the capture) may still be on the screen the
+  // display server paints: a still right after waits for it as for one we hide.
+  if (event->type() == QEvent::Hide && !hiding_ && watched->isWidgetType()) {
+    auto* widget = static_cast<QWidget*>(watched);
+    if (widget->isWindow() && !staysForCaptures(widget) && !widget->testAttribute(Qt::WA_DontShowOnScreen) &&
+        widget->windowType() != Qt::ToolTip && widget->windowType() != Qt::Popup)
+      lastOwnHide_ = Clock::now();
+  }
   if (event->type() == QEvent::Show && hiding_ && watched->isWidgetType()) {
     auto* widget = static_cast<QWidget*>(watched);
     // Only what comes up by itself: a window the person works in takes focus.
@@ -203,7 +212,8 @@ void QtCaptureSurfaces::hide(bool forStill, std::function<void()> then) {
     QGuiApplication::sync();
     if (screen_.showsOnlyBackground(uncovered)) hidOne = false;
   }
-  bool wait = hidOne || justClosed_;
+  const bool closedJustNow = Clock::now() - lastOwnHide_ < closedRecently;
+  bool wait = hidOne || justClosed_ || closedJustNow;
   justClosed_ = false;
   // A still the compositor paints anew is without our windows once it has
   // read that they went, and has let go of every change to them it may

@@ -84,6 +84,9 @@ class QtCaptureSurfaces final : public QObject, public CaptureSurfaces {
   int open_ = 0;  // pickers and countdowns on screen
   // When a window of ours last came, went or was exposed.
   Clock::time_point lastChange_;
+  // When a window of ours last went by itself, not hidden for a capture.
+  Clock::time_point lastOwnHide_;
+  static constexpr std::chrono::seconds closedRecently{2};
 };
 
 }  // namespace pictrove

@@ -122,6 +122,12 @@ void WindowOverlayView::keyPressEvent(QKeyEvent* event) {
     if (onCancel) onCancel();
     return;
   }
+  // Return or Space takes the highlighted window, as a click on it does.
+  const int key = event->key();
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && highlighted_ && onPick) {
+    onPick(*highlighted_);
+    return;
+  }
   QWidget::keyPressEvent(event);
 }
 

@@ -58,7 +58,14 @@ ExportWindow::ExportWindow(const std::filesystem::path& recording, RecordingServ
   QFont bold = name->font();
   bold.setBold(true);
   name->setFont(bold);
-  name->setText(fontMetrics().elidedText(QString::fromStdString(recording.filename().string()), Qt::ElideMiddle, 300));
+  // Cut in the middle with "…" to the room beside the thumbnail, measured in
+  // the heading's own bold, larger font.
+  const QString fileName = QString::fromStdString(recording.filename().string());
+  const int room = width() - column->contentsMargins().left() - column->contentsMargins().right() -
+                   thumbnail_->width() - header->spacing();
+  name->setText(QFontMetrics(bold).elidedText(fileName, Qt::ElideMiddle, room));
+  name->setToolTip(fileName);
+  name->setObjectName(QStringLiteral("exportHeading"));
   names->addWidget(name);
   source_ = textLine(this, MakerPalette::muted, 0.85);
   names->addWidget(source_);

@@ -6,6 +6,7 @@
 #include "App/Editor/EditorOpener.h"
 #include "App/Notch/VideoCompressor.h"
 #include "App/Recording/FinishedRecordings.h"
+#include "App/SendToAgent/AgentToast.h"
 #include "App/Shell/Alerts.h"
 #include "App/Capture/CaptureService.h"
 #include "App/Shell/AppState.h"
@@ -24,6 +25,8 @@
 namespace pictrove {
 
 namespace {
+
+constexpr double savedToastSeconds = 5;
 
 std::string nameOf(const std::filesystem::path& file) { return FilePath::lastComponent(file.string()); }
 
@@ -161,6 +164,11 @@ void NotchDropHandler::compress(const std::filesystem::path& file) {
       return;
     }
     uses_.recordings.recordingFinished(target, QSize(int(result.pixelWidth), int(result.pixelHeight)));
+    // Made in the background: the person is told where it went.
+    AgentToast::showSaved(target, uses_.paths.home, QStringLiteral("film"), savedToastSeconds,
+                          [reveal = reveal, target] {
+                            if (reveal) reveal(target);
+                          });
     if (!result.metTarget)
       uses_.alerts.show(text("About ") + nameOf(file),
                            text("The video is too long to fit in ") + ByteCountText::file(settings.targetBytes) +

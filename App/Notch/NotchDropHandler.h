@@ -50,6 +50,8 @@ class NotchDropHandler final : public QObject {
 
   // Until the compressor is set, videos are refused like any other file.
   VideoCompressor* compressor = nullptr;
+  // Shows a file in its folder, for the notice that says where a copy went.
+  std::function<void(const std::filesystem::path& file)> reveal;
 
   void handle(const std::filesystem::path& file);
 

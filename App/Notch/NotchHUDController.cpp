@@ -73,6 +73,9 @@ NotchDropHandler& NotchHUDController::drops() {
         });
     compressor_ = std::make_unique<BackgroundCompressor>();
     drops_->compressor = compressor_.get();
+    drops_->reveal = [self](const std::filesystem::path& file) {
+      if (self && self->reveal) self->reveal(file);
+    };
   }
   return *drops_;
 }

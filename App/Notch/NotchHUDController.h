@@ -70,6 +70,8 @@ class NotchHUDController final : public QObject {
   NotchRecorder* recorder = nullptr;
   std::function<std::optional<QImage>(const std::filesystem::path&)> videoThumbnail;
   std::function<void()> showHistory;
+  // Shows a file in its folder (a compressed copy's).
+  std::function<void(const std::filesystem::path&)> reveal;
   // The command palette acts on the tray while this says true.
   std::function<void(bool hovered)> hoverChanged;
   bool reduceMotion = false;

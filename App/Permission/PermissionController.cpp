@@ -65,6 +65,8 @@ PermissionGuide PermissionController::guide() const {
 }
 
 void PermissionController::refresh() {
+  // Until the desktop has answered its own question, nothing it said is known.
+  if (askingDesktop_) return;
   ScreenRecordingAccess next = PermissionGuide::access(gatherSignals());
   if (next == access_) return;
   access_ = next;
@@ -143,8 +145,10 @@ void PermissionController::askDesktop() {
   // Asking is taking a still: the desktop's portal asks the person while it
   // remembers no answer, and then remembers it.
   QPointer<PermissionController> self(this);
+  askingDesktop_ = true;
   uses_.screen.takeStill([self] {
     if (!self) return;
+    self->askingDesktop_ = false;
     self->refresh();
     // Back in front of the desktop's dialog, saying what it answered.
     if (self->window_ && self->window_->isVisible()) self->window_->present();

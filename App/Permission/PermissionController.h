@@ -107,6 +107,8 @@ class PermissionController final : public QObject {
   bool missingAtLaunch_ = false;
   std::optional<bool> captureWorks_;
   bool otherAppTitlesVisible_ = false;
+  // The desktop's own question is up: its answer comes with the still.
+  bool askingDesktop_ = false;
 };
 
 }  // namespace pictrove

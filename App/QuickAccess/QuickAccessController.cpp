@@ -23,6 +23,7 @@
 #include "Core/QuickAccess/QuickAccessLayout.h"
 #include "Imaging/ImageCompositing.h"
 #include "Imaging/ImageExporter.h"
+#include "Platform/DesktopNotifications.h"
 #include "Platform/ScreenBackend.h"
 #include "Imaging/BackingScale.h"
 
@@ -89,12 +90,18 @@ void QuickAccessController::show(const CaptureItem& item) {
   // The whole stack moves to the display of the newest capture.
   if (display) screen_ = display;
 
-  auto panel = takePanel();
+  const bool notice = way() == CardWay::notification && desktop_.notifications != nullptr;
+  auto panel = notice ? nullptr : takePanel();
   QuickAccessPanel* raw = panel.get();
-  cards_.insert(cards_.begin(), Card{item, std::move(panel), nullptr, false});
+  cards_.insert(cards_.begin(), Card{item, std::move(panel), nullptr, false, notice});
 
   if (item.kind == CaptureKind::screenshot && services.ai != nullptr && services.ai->canRun(AIFeature::autoRedact))
     services.ai->prepareShare(item);
+  if (notice) {
+    showNotice(item.id);
+    restartTimer(item.id);
+    return;
+  }
 
   render(item.id);
   layout(false, raw);
@@ -131,8 +138,64 @@ void QuickAccessController::show(const CaptureItem& item) {
   restartTimer(item.id);
 }
 
+void QuickAccessController::showNotice(const Uuid& id) {
+  Card* card = find(id);
+  if (card == nullptr) return;
+  const CaptureItem& item = card->item;
+  const bool screenshot = item.kind == CaptureKind::screenshot;
+  const ActionPreferences& switches = uses_.state.preferences().actions;
+  DesktopNotice notice;
+  notice.title = screenshot ? "Screenshot" : "Recording";
+  notice.body = item.url.filename().string();
+  if (!item.isSaved) notice.body += screenshot ? "\nWaits here until you save it." : "";
+  if (item.thumbnail) notice.picture = *item.thumbnail;
+  // What a card's buttons do, as the desktop's buttons; the rest stays in
+  // History and the editor.
+  std::vector<std::pair<ActionID, std::string>> actions{{ActionID::copy, "Copy"}};
+  if (!item.isSaved) actions.emplace_back(ActionID::save, "Save");
+  if (hooks_.editor() != nullptr && screenshot) actions.emplace_back(ActionID::edit, "Edit");
+  if (item.isSaved) actions.emplace_back(ActionID::showInFinder, "Show in Folder");
+  if (screenshot && services.agents != nullptr && switches.isOn(ActionID::sendToAgent))
+    actions.emplace_back(ActionID::sendToAgent, "Send to Agent");
+  if (!screenshot && services.recordings != nullptr) actions.emplace_back(ActionID::saveGIF, "Save GIF");
+  // A click on the notice itself opens the capture where it is best seen.
+  const ActionID open = hooks_.editor() != nullptr && screenshot ? ActionID::edit
+                        : item.isSaved                           ? ActionID::showInFinder
+                                                                 : ActionID::save;
+  notice.actions.push_back({"default", ""});
+  std::vector<ActionID> offered{open};
+  for (const auto& [action, label] : actions) {
+    notice.actions.push_back({action.rawValue, label});
+    offered.push_back(action);
+  }
+  QPointer<QuickAccessController> self(this);
+  notice.chosen = [self, id, open, offered](const std::string& key, const std::string&) {
+    if (!self) return;
+    Card* card = self->find(id);
+    if (card == nullptr) return;
+    // The desktop took the notice away with the click.
+    card->noticeID = 0;
+    ActionID action = key == "default" ? open : ActionID(key);
+    // Only what the notice offered: anyone on the bus may send an answer.
+    if (std::find(offered.begin(), offered.end(), action) != offered.end()) self->perform(action, id);
+  };
+  // Put away by the person: gone as when its time is up, saved first so
+  // that nothing waiting is lost.
+  notice.dismissed = [self, id] {
+    if (!self) return;
+    if (Card* card = self->find(id)) card->noticeID = 0;
+    self->autoDismiss(id);
+  };
+  card->noticeID = desktop_.notifications->show(std::move(notice), card->noticeID);
+}
+
 std::unique_ptr<QuickAccessPanel> QuickAccessController::takePanel() {
-  if (spare_.empty()) return std::make_unique<QuickAccessPanel>();
+  const bool above = way() == CardWay::corner;
+  // Spares made before the desktop's rule changed its answer go.
+  for (std::unique_ptr<QuickAccessPanel>& spare : spare_)
+    if (spare->keptAbove() != above) spare.release()->deleteLater();
+  std::erase(spare_, nullptr);
+  if (spare_.empty()) return std::make_unique<QuickAccessPanel>(above);
   std::unique_ptr<QuickAccessPanel> panel = std::move(spare_.back());
   spare_.pop_back();
   panel->setSpare(false);
@@ -141,7 +204,8 @@ std::unique_ptr<QuickAccessPanel> QuickAccessController::takePanel() {
 
 void QuickAccessController::prepareWindow() {
   if (!spare_.empty() || !cards_.empty()) return;
-  auto panel = std::make_unique<QuickAccessPanel>();
+  if (way() == CardWay::notification) return;
+  auto panel = std::make_unique<QuickAccessPanel>(way() == CardWay::corner);
   panel->ensurePolished();
   panel->winId();
   putBack(std::move(panel));
@@ -171,11 +235,15 @@ void QuickAccessController::reveal(QuickAccessPanel* panel) {
 void QuickAccessController::layout(bool animated, QuickAccessPanel* newest) {
   if (!screen_) return;
   Rect area = desktop_.visibleFrame(*screen_);
+  // Notices are the desktop's to place.
+  std::vector<Card*> windowed;
+  for (Card& card : cards_)
+    if (!card.notice) windowed.push_back(&card);
   std::vector<Rect> slots = QuickAccessLayout::frames(
-      int(cards_.size()), area, uses_.state.preferences().quickAccessCorner, cardSize, margin, spacing);
+      int(windowed.size()), area, uses_.state.preferences().quickAccessCorner, cardSize, margin, spacing);
   Rect primary = uses_.screen.primaryScreenRect();
-  for (std::size_t i = 0; i < cards_.size(); ++i) {
-    Card& card = cards_[i];
+  for (std::size_t i = 0; i < windowed.size(); ++i) {
+    Card& card = *windowed[i];
     if (i >= slots.size()) {
       // No room: still timing out, but its window and picture are let go,
       // so that captures piling up don't pile up memory; they come back
@@ -256,6 +324,7 @@ void QuickAccessController::dismiss(const Uuid& id) {
   Card card = std::move(*it);
   cards_.erase(it);
   card.timer.reset();
+  if (card.noticeID != 0 && desktop_.notifications != nullptr) desktop_.notifications->close(card.noticeID);
   if (card.panel) putBack(std::move(card.panel));
   // A held file the clipboard offers stays until the clipboard moves on.
   bool lent = std::any_of(lent_.begin(), lent_.end(), [&](const CaptureItem& i) { return i.url == card.item.url; });
@@ -548,6 +617,12 @@ bool QuickAccessController::perform(const ActionID& action, const Uuid& id, cons
   else if (action == ActionID::close) dismiss(id);
   else return false;
   return true;
+}
+
+std::vector<CaptureItem> QuickAccessController::items() const {
+  std::vector<CaptureItem> out;
+  for (const Card& card : cards_) out.push_back(card.item);
+  return out;
 }
 
 std::vector<QuickAccessPanel*> QuickAccessController::panels() const {

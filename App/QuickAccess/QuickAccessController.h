@@ -2,7 +2,8 @@
 // The floating Quick Access cards: one small window per new capture, stacked
 // in the corner the settings name on the display under the pointer, newest
 // nearest the corner. A card goes by itself after the settings' seconds
-// unless the pointer rests on it.
+// unless the pointer rests on it. Where the desktop's rule says so, a card is
+// the desktop's notification instead, with the card's main actions.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -19,11 +20,13 @@
 #include "App/QuickAccess/QuickAccessServices.h"
 #include "Core/Actions/ActionID.h"
 #include "Core/Capture/DisplayInfo.h"
+#include "Core/QuickAccess/CardWay.h"
 
 namespace pictrove {
 
 class AppState;
 class CaptureService;
+class DesktopNotifications;
 class EditorOpener;
 class QuickAccessPanel;
 class ScreenBackend;
@@ -42,6 +45,10 @@ class QuickAccessController final : public QObject, public QuickAccessPresenter 
     std::function<void(const std::filesystem::path&)> reveal;
     std::function<void()> beep;
     bool reduceMotion = false;
+    // How a new card shows, as the desktop's rule says (unset: in the
+    // corner), and the server that shows the cards that are notifications.
+    std::function<CardWay()> way;
+    DesktopNotifications* notifications = nullptr;
 
     // The real desktop through Qt, with `screen`'s displays and `reveal`
     // for showing a file in its folder.
@@ -108,6 +115,8 @@ class QuickAccessController final : public QObject, public QuickAccessPresenter 
   // For tests and the command palette: the windows of the cards on screen,
   // newest first; a card without a slot has none.
   std::vector<QuickAccessPanel*> panels() const;
+  // The cards' captures, newest first, windows or not.
+  std::vector<CaptureItem> items() const;
   QuickAccessPanel* panel(const Uuid& id) const;
   QuickAccessCardView* view(const Uuid& id) const;
   bool timerRunning(const Uuid& id) const;
@@ -119,12 +128,18 @@ class QuickAccessController final : public QObject, public QuickAccessPresenter 
     std::unique_ptr<QuickAccessPanel> panel;
     std::unique_ptr<QTimer> timer;
     bool hovering = false;
+    // Shown as the desktop's notification, which this names; such a card
+    // never has a window.
+    bool notice = false;
+    std::uint32_t noticeID = 0;
   };
 
   Card* find(const Uuid& id);
   const Card* find(const Uuid& id) const;
   QuickAccessCardView::Actions actionsFor(const CaptureItem& item);
   void tellPalette();
+  CardWay way() const { return desktop_.way ? desktop_.way() : CardWay::corner; }
+  void showNotice(const Uuid& id);
   // Reads the card's picture again, off the GUI thread, for a card that
   // comes back on screen.
   void readThumbnail(const Uuid& id);

@@ -8,9 +8,10 @@
 
 namespace pictrove {
 
-QuickAccessPanel::QuickAccessPanel()
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint |
-                           Qt::WindowDoesNotAcceptFocus) {
+QuickAccessPanel::QuickAccessPanel(bool keptAbove)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
+                           (keptAbove ? Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint : Qt::WindowFlags())),
+      keptAbove_(keptAbove) {
   setWindowTitle(QStringLiteral("Pictrove Quick Access"));
   setAttribute(Qt::WA_ShowWithoutActivating);
   // Never the active window, so Qt would show its buttons' tooltips only when asked to.

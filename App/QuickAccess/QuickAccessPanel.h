@@ -3,14 +3,17 @@
 
 namespace pictrove {
 
-// The window of one Quick Access card: borderless, above other windows,
-// never taking the keyboard from the program the person works in, and placed
-// exactly where the stack puts it.
+// The window of one Quick Access card: borderless, never taking the
+// keyboard from the program the person works in, and placed exactly where the
+// stack puts it. Above other windows where it is `keptAbove`; where the
+// desktop places it, it stays among them instead of covering the person's
+// work.
 class QuickAccessPanel final : public QWidget {
   Q_OBJECT
 
  public:
-  QuickAccessPanel();
+  explicit QuickAccessPanel(bool keptAbove);
+  bool keptAbove() const { return keptAbove_; }
 
   // Replaces the card's content.
   void setContent(QWidget* content);
@@ -25,6 +28,7 @@ class QuickAccessPanel final : public QWidget {
  private:
   QWidget* content_ = nullptr;
   bool spare_ = false;
+  bool keptAbove_;
 };
 
 }  // namespace pictrove

@@ -126,14 +126,10 @@ void RecordingService::saveGIF(const std::filesystem::path& recording, GIFPreset
         history_.remember(newFileEntry(written, now()));
         // Says where it went; the folder opens only when asked.
         const std::filesystem::path file = written.url;
-        const QString folder = QString::fromStdString(
-            FilePath::abbreviatingHome(file.parent_path().string(), paths_.home.string()));
         std::weak_ptr<int> alive = alive_;
-        AgentToast::show(tr("Saved %1 in %2").arg(QString::fromStdString(file.filename().string()), folder),
-                         QStringLiteral("photo.stack"), gifToastSeconds,
-                         {tr("Show in Folder"), [this, alive, file] {
-                            if (alive.lock()) handoff_.reveal(file);
-                          }});
+        AgentToast::showSaved(file, paths_.home, QStringLiteral("photo.stack"), gifToastSeconds, [this, alive, file] {
+          if (alive.lock()) handoff_.reveal(file);
+        });
       });
 }
 

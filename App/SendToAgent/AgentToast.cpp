@@ -1,5 +1,6 @@
 #include "App/SendToAgent/AgentToast.h"
 
+#include <cstdint>
 #include <optional>
 
 #include <QCursor>
@@ -16,6 +17,8 @@
 
 #include "App/Shell/MakerPalette.h"
 #include "App/Shell/Symbols.h"
+#include "Core/Base/FilePath.h"
+#include "Platform/DesktopNotifications.h"
 
 namespace pictrove::AgentToast {
 
@@ -30,6 +33,36 @@ constexpr int aboveBottom = 48;
 QPointer<QWidget>& shown() {
   static QPointer<QWidget> toast;
   return toast;
+}
+
+struct DesktopNotices {
+  DesktopNotifications* notifications = nullptr;
+  std::function<bool()> windowShows;
+  std::uint32_t shown = 0;
+};
+
+DesktopNotices& desktopNotices() {
+  static DesktopNotices notices;
+  return notices;
+}
+
+// The notice as the desktop's notification; false where it takes the window.
+bool showThroughDesktop(const QString& text, std::optional<Action>& action) {
+  DesktopNotices& notices = desktopNotices();
+  if (notices.notifications == nullptr || !notices.windowShows || notices.windowShows()) return false;
+  DesktopNotice notice;
+  notice.title = "Pictrove";
+  notice.body = text.toStdString();
+  if (action) {
+    notice.actions.push_back({"default", ""});
+    notice.actions.push_back({"run", action->title.toStdString()});
+    notice.chosen = [run = std::move(action->run)](const std::string& key, const std::string&) {
+      if ((key == "run" || key == "default") && run) run();
+    };
+  }
+  // A new notice replaces the one still shown, as the window does.
+  notices.shown = notices.notifications->show(std::move(notice), notices.shown);
+  return true;
 }
 
 // The text as it is laid out in `width`, cut after the last line that fits,
@@ -169,6 +202,7 @@ class ToastView : public QWidget {
 };
 
 void showToast(const QString& text, const QString& symbol, double seconds, std::optional<Action> action) {
+  if (showThroughDesktop(text, action)) return;
   if (shown()) {
     shown()->hide();
     shown()->deleteLater();
@@ -198,7 +232,18 @@ void show(const QString& text, const QString& symbol, double seconds, Action act
   showToast(text, symbol, seconds, std::move(action));
 }
 
+void showSaved(const std::filesystem::path& file, const std::filesystem::path& home, const QString& symbol,
+               double seconds, std::function<void()> reveal) {
+  const QString folder = QString::fromStdString(FilePath::abbreviatingHome(file.parent_path().string(), home.string()));
+  show(QObject::tr("Saved %1 in %2").arg(QString::fromStdString(file.filename().string()), folder), symbol, seconds,
+       {QObject::tr("Show in Folder"), std::move(reveal)});
+}
+
 QWidget* current() { return shown(); }
 QString currentMessage() { return shown() ? shown()->property("message").toString() : QString(); }
+
+void useDesktopNotices(DesktopNotifications* notifications, std::function<bool()> windowShows) {
+  desktopNotices() = {notifications, std::move(windowShows), 0};
+}
 
 }  // namespace pictrove::AgentToast

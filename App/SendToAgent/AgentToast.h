@@ -4,11 +4,16 @@
 // seconds. It never takes the focus and clicks go through it to what lies
 // below. A new notice replaces the one on screen at once; like every window of
 // ours it is hidden while a capture is taken.
+#include <filesystem>
 #include <functional>
 
 #include <QString>
 
 class QWidget;
+
+namespace pictrove {
+class DesktopNotifications;
+}
 
 namespace pictrove::AgentToast {
 
@@ -23,9 +28,21 @@ struct Action {
 };
 void show(const QString& text, const QString& symbol, double seconds, Action action);
 
+// "Saved NAME in FOLDER" (the folder as from `home`, "~/Movies") with Show in
+// Folder, which runs `reveal`: a file made in the background says where it went.
+void showSaved(const std::filesystem::path& file, const std::filesystem::path& home, const QString& symbol,
+               double seconds, std::function<void()> reveal);
+
 // The notice on screen, if any, and its whole text as it was asked for, before
 // any line breaks or cut (for tests).
 QWidget* current();
 QString currentMessage();
+
+// Where a window of ours can't show the notice (a Wayland desktop shows one
+// only over a window of ours that has the focus, and places the others where
+// it likes), the desktop's own notification says it instead, with the same
+// button. `windowShows` tells, each time, whether the window would show;
+// null `notifications`: always the window.
+void useDesktopNotices(DesktopNotifications* notifications, std::function<bool()> windowShows);
 
 }  // namespace pictrove::AgentToast

@@ -18,10 +18,11 @@ std::vector<std::pair<AfterCaptureAction, QString>> choices(CaptureKind kind) {
 }  // namespace
 
 void addAfterCaptureSections(SettingsForm& form, SaveFolders saveFolders) {
-  auto example = [saveFolders](CaptureKind kind) {
-    return [saveFolders, kind](const CapturePreferences& p) {
+  const CardWay cards = form.cardWay();
+  auto example = [saveFolders, cards](CaptureKind kind) {
+    return [saveFolders, kind, cards](const CapturePreferences& p) {
       std::string folder = FilePath::lastComponent(p.saveFolder(saveFolders, kind).string());
-      return QString::fromStdString(AfterCaptureRouting::example(kind, p, folder));
+      return QString::fromStdString(AfterCaptureRouting::example(kind, p, folder, cards));
     };
   };
   auto quickAccess = [](const CapturePreferences& p) { return p.afterScreenshot == AfterCaptureAction::quickAccess; };

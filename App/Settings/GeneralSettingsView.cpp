@@ -22,7 +22,7 @@
 namespace pictrove {
 
 GeneralSettingsView::GeneralSettingsView(Uses uses, Hooks hooks)
-    : SettingsForm(uses.state, nullptr), uses_(std::move(uses)), hooks_(std::move(hooks)) {
+    : SettingsForm(uses.state, uses.desktop), uses_(std::move(uses)), hooks_(std::move(hooks)) {
   setObjectName(QStringLiteral("generalSettings"));
   addSaving();
   addAfterCaptureSections(*this, uses_.paths.saveFolders);

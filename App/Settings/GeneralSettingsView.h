@@ -10,6 +10,8 @@ class QCheckBox;
 
 namespace pictrove {
 
+class DesktopBackend;
+
 class Alerts;
 class AppUpdater;
 class DefaultsStore;
@@ -37,6 +39,9 @@ class GeneralSettingsView final : public SettingsForm {
     Alerts& alerts;
     // Whether image files dropped on the tray icon open, as it is now.
     bool trayTakesDrops = false;
+    // How this desktop shows a new capture's card, for the after-capture
+    // sentences; null: in the corner.
+    DesktopBackend* desktop = nullptr;
   };
   struct Hooks {
     std::function<Date()> now;

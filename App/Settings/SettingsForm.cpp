@@ -123,4 +123,6 @@ QString shortcutText(const CapturePreferences& preferences, HotkeyAction action,
   return it == preferences.hotkeys.end() ? none : QString::fromStdString(it->second.display());
 }
 
+CardWay SettingsForm::cardWay() const { return desktop_ != nullptr ? desktop_->cardWay() : CardWay::corner; }
+
 }  // namespace pictrove

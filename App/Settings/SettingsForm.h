@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 
+#include "Core/QuickAccess/CardWay.h"
 #include "App/Shell/AppState.h"
 #include "App/Shell/MakerPalette.h"
 #include "Core/Settings/CapturePreferences.h"
@@ -74,6 +75,8 @@ class SettingsForm : public QScrollArea {
   // Where this desktop doesn't allow what `controls` need: they are offered
   // disabled, and a caption says why in one sentence. True when withheld.
   bool withheldHere(QFormLayout* section, std::initializer_list<QWidget*> controls, DesktopAbility ability);
+  // How a new capture's card shows on this desktop; in the corner without one.
+  CardWay cardWay() const;
 
   // The row holding `widget` shows only while `test` holds.
   void showWhen(QFormLayout* section, QWidget* widget, Test test);

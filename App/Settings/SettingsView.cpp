@@ -47,6 +47,7 @@ TabFace face(SettingsTab tab) {
 GeneralSettingsView* makeGeneral(const SettingsUses& uses) {
   GeneralSettingsView::Uses made{uses.state,   uses.paths,  uses.defaults,
                                  uses.history, uses.alerts, uses.trayTakesDrops && uses.trayTakesDrops()};
+  made.desktop = uses.desktop;
   GeneralSettingsView::Hooks hooks;
   hooks.now = uses.now;
   hooks.timeZone = uses.timeZone;

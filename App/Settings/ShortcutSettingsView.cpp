@@ -212,7 +212,13 @@ void ShortcutSettingsView::addRow(QFormLayout* section, HotkeyAction action) {
     failure->setText(byDesktop            ? tr("Added to %1.").arg(desktopPlace_)
                      : failed == failures.end() ? QString()
                                                 : QString::fromStdString(failed->second));
-    failure->setVisible((byDesktop || failed != failures.end()) && !recording_);
+    const bool noted = byDesktop || failed != failures.end();
+    // The note steps aside while a shortcut is recorded but keeps its room:
+    // no row moves under the pointer that just clicked one.
+    QSizePolicy policy = failure->sizePolicy();
+    policy.setRetainSizeWhenHidden(noted);
+    failure->setSizePolicy(policy);
+    failure->setVisible(noted && !recording_);
     auto warning = it == p.hotkeys.end() ? std::nullopt : AppShortcutClash::warning(it->second);
     clash->setText(warning ? QString::fromStdString(*warning) : QString());
     clash->setVisible(warning.has_value());

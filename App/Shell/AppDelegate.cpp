@@ -3,6 +3,7 @@
 #include "App/Beautify/BeautifyService.h"
 
 #include "App/Recording/RecordingService.h"
+#include "App/SendToAgent/AgentToast.h"
 #include "App/SendToAgent/SendToAgentService.h"
 #include "App/Sync/SyncService.h"
 
@@ -28,6 +29,7 @@
 #include "App/QuickAccess/QuickAccessController.h"
 #include "App/Recording/RecordingCardTools.h"
 #include "App/Recording/RecordingController.h"
+#include "App/Recording/RecordingNotice.h"
 #include "App/Recording/RecordingStage.h"
 #include "App/Shell/AppUpdater.h"
 #include "App/Shell/MakerPalette.h"
@@ -53,6 +55,7 @@ AppDelegate::~AppDelegate() {
   if (quickAccess_) hooks_.cardsUp(nullptr, nullptr);
   quickAccess_.reset();
   notch_.reset();
+  AgentToast::useDesktopNotices(nullptr, nullptr);
 }
 
 namespace {
@@ -154,6 +157,8 @@ void AppDelegate::applicationDidFinishLaunching() {
   hooks_.sync().start();
 
   auto desktop = QuickAccessController::Desktop::system(uses_.screen, hooks_.reveal);
+  desktop.way = hooks_.cardWay;
+  desktop.notifications = hooks_.notifications();
   notchScreens_ = std::make_unique<DesktopNotchScreens>(uses_.screen, desktop.visibleFrame);
   notch_ = std::make_unique<NotchHUDController>(
       NotchHUDController::Uses{uses_.screen, uses_.state, uses_.history, uses_.paths, uses_.alerts, uses_.capture,
@@ -161,9 +166,19 @@ void AppDelegate::applicationDidFinishLaunching() {
       NotchHUDController::Hooks{hooks_.editor}, *notchScreens_);
   notch_->recorder = &uses_.recording.recorder();
   notch_->showHistory = hooks_.showHistory;
+  notch_->reveal = hooks_.reveal;
   notch_->start();
   hooks_.shortcutSheet().start();
   connect(&uses_.recording.recorder(), &RecordingController::changed, this, [this] { updateIndicator(); });
+  // Where the cards are the desktop's notifications, so are the short notices
+  // that come while no window of ours has the focus.
+  AgentToast::useDesktopNotices(hooks_.notifications(), [cardWay = hooks_.cardWay] {
+    return cardWay() != CardWay::notification || QGuiApplication::focusWindow() != nullptr;
+  });
+  // Without a tray, the one control a recording has outside the recording.
+  if (DesktopNotifications* notifications = hooks_.notifications();
+      notifications != nullptr && !QSystemTrayIcon::isSystemTrayAvailable())
+    recordingNotice_ = std::make_unique<RecordingNotice>(uses_.recording.recorder(), *notifications, uses_.now);
   quickAccess_ = std::make_unique<QuickAccessController>(
       QuickAccessController::Uses{uses_.state, uses_.screen, uses_.capture},
       QuickAccessController::Hooks{hooks_.editor}, std::move(desktop));
@@ -200,7 +215,7 @@ void AppDelegate::applicationDidFinishLaunching() {
 void AppDelegate::reopen() {
   // Without a tray to hold the menu, launching Pictrove again is the way to it.
   if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-    if (!statusWindow_) statusWindow_ = std::make_unique<StatusWindow>(uses_.menu, uses_.now);
+    if (!statusWindow_) statusWindow_ = std::make_unique<StatusWindow>(uses_.menu, uses_.now, hooks_.passFocusOn);
     statusWindow_->present();
     return;
   }

@@ -10,12 +10,15 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+class QWindow;
+
 #include "App/OpenImages/OpenImagesUses.h"
 #include "App/Settings/SettingsTab.h"
 #include "App/Shell/AppPaths.h"
 #include "App/Shell/StatusMenu.h"
 #include "App/Shell/TrayIndicator.h"
 #include "Core/Base/Date.h"
+#include "Core/QuickAccess/CardWay.h"
 #include "Core/Hotkeys/HotkeyAction.h"
 
 namespace pictrove {
@@ -29,6 +32,7 @@ class AppUpdater;
 class BeautifyService;
 class CaptureService;
 class CommandPalette;
+class DesktopNotifications;
 class DesktopShortcutService;
 class EditorOpener;
 class HistoryService;
@@ -37,6 +41,7 @@ class HotkeyCenter;
 class TrayMenuOnClick;
 class PermissionController;
 class Pins;
+class RecordingNotice;
 class RecordingService;
 class ScreenBackend;
 class SendToAgentService;
@@ -105,6 +110,12 @@ class AppDelegate final : public QObject {
     // The editor, once it is up.
     std::function<EditorOpener*()> editor;
     std::function<void(const std::filesystem::path&)> reveal;
+    // How a new card shows on this desktop, and the desktop's notification
+    // server (null: none).
+    std::function<CardWay()> cardWay;
+    std::function<DesktopNotifications*()> notifications;
+    // The person just used this window of ours: the next one that opens comes forward.
+    std::function<void(QWindow&)> passFocusOn;
   };
 
   AppDelegate(Uses uses, Hooks hooks);
@@ -148,6 +159,8 @@ class AppDelegate final : public QObject {
   std::unique_ptr<CaptureAI> captureAI_;
   std::unique_ptr<QuickAccessController> quickAccess_;
   std::unique_ptr<StatusWindow> statusWindow_;
+  // The recording's controls where no tray holds them.
+  std::unique_ptr<RecordingNotice> recordingNotice_;
   std::unique_ptr<TrayDropTarget> trayDrops_;
   std::unique_ptr<TrayMenuOnClick> trayClick_;
   void showIndicator(const std::optional<TrayIndicator::State>& state);

@@ -738,6 +738,9 @@ std::unique_ptr<AppDelegate> AppModel::makeDelegate() {
   hooks.reveal = [this](const std::filesystem::path& file) {
     reveal(file);
   };
+  hooks.cardWay = [this] { return services_.desktop != nullptr ? services_.desktop->cardWay() : CardWay::corner; };
+  hooks.notifications = [this] { return services_.desktop != nullptr ? services_.desktop->notifications() : nullptr; };
+  hooks.passFocusOn = [this](QWindow& from) { ownWindows().passFocusOn(from); };
   return std::make_unique<AppDelegate>(std::move(uses), std::move(hooks));
 }
 

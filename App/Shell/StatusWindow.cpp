@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "App/Recording/RecordingController.h"
 #include "App/Shell/Symbols.h"
@@ -59,8 +60,9 @@ void addShortcutLabel(QToolButton& button, const QString& keys) {
 
 }  // namespace
 
-StatusWindow::StatusWindow(StatusMenu::Uses menu, std::function<Date()> now)
-    : QWidget(nullptr, Qt::Window), uses_(std::move(menu)), now_(std::move(now)) {
+StatusWindow::StatusWindow(StatusMenu::Uses menu, std::function<Date()> now,
+                           std::function<void(QWindow&)> passFocusOn)
+    : QWidget(nullptr, Qt::Window), uses_(std::move(menu)), now_(std::move(now)), passFocusOn_(std::move(passFocusOn)) {
   setWindowTitle(QString::fromLatin1(title));
   setObjectName(QStringLiteral("statusWindow"));
   setAttribute(Qt::WA_QuitOnClose, false);
@@ -167,6 +169,7 @@ void StatusWindow::rebuild() {
       button->setPopupMode(QToolButton::InstantPopup);
     } else {
       connect(button, &QToolButton::clicked, this, [this, action] {
+        if (passFocusOn_ && windowHandle() != nullptr) passFocusOn_(*windowHandle());
         hide();
         action->trigger();
       });

@@ -24,8 +24,12 @@ class StatusWindow final : public QWidget {
  public:
   static constexpr const char* title = "Pictrove";
 
-  // `menu`: what the tray menu shows and runs; `now`, the recording's clock.
-  StatusWindow(StatusMenu::Uses menu, std::function<Date()> now);
+  // `menu`: what the tray menu shows and runs; `now`, the recording's clock;
+  // `passFocusOn`, told of the person's click on an item while this window is
+  // still up, so that a window the item opens comes to the front once this
+  // one has gone.
+  StatusWindow(StatusMenu::Uses menu, std::function<Date()> now,
+               std::function<void(QWindow&)> passFocusOn = nullptr);
   ~StatusWindow() override;
 
   void present();
@@ -39,6 +43,7 @@ class StatusWindow final : public QWidget {
 
   StatusMenu::Uses uses_;
   std::function<Date()> now_;
+  std::function<void(QWindow&)> passFocusOn_;
   QMenu menu_;
   QPointer<QLabel> elapsed_;
   QTimer clock_;

@@ -34,7 +34,7 @@ std::pair<AfterCaptureAction, AfterCaptureAction> migrated(bool showQuickAccess,
   return {AfterCaptureAction::save, AfterCaptureAction::save};
 }
 
-std::string example(CaptureKind kind, const CapturePreferences& p, std::string_view folderName) {
+std::string example(CaptureKind kind, const CapturePreferences& p, std::string_view folderName, CardWay cards) {
   bool screenshot = kind == CaptureKind::screenshot;
   std::string noun = screenshot ? "screenshot" : "recording";
   std::string folder(folderName);
@@ -68,11 +68,10 @@ std::string example(CaptureKind kind, const CapturePreferences& p, std::string_v
     case AfterCaptureAction::copyAndSave: body = "the " + noun + " is saved to " + folder + " and copied."; break;
     case AfterCaptureAction::quickAccess:
       if (steps.saveToFolder) {
-        body = "a thumbnail shows in the corner and it is saved to " + folder +
-               (steps.copy ? ", and it is copied." : ".");
+        body = cardShows(cards) + " and it is saved to " + folder + (steps.copy ? ", and it is copied." : ".");
       } else {
-        body = steps.copy ? "a thumbnail shows in the corner and it waits there until you save it, and it is copied."
-                          : "a thumbnail shows in the corner and it waits there until you save it.";
+        body = cardShows(cards) + (steps.copy ? " and it waits there until you save it, and it is copied."
+                                              : " and it waits there until you save it.");
       }
       break;
   }

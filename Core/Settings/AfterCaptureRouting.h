@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "Core/QuickAccess/CardWay.h"
 #include "Core/Settings/AfterCaptureAction.h"
 #include "Core/Settings/CaptureKind.h"
 
@@ -32,8 +33,10 @@ AfterCapturePlan plan(CaptureKind kind, const CapturePreferences& preferences);
 std::pair<AfterCaptureAction, AfterCaptureAction> migrated(bool showQuickAccess, bool copyToClipboard);
 
 // The sentence the settings window shows under a choice; `folderName` is the
-// save folder's last path component. English source text.
-std::string example(CaptureKind kind, const CapturePreferences& preferences, std::string_view folderName);
+// save folder's last path component, `cards` how this desktop shows Quick
+// Access. English source text.
+std::string example(CaptureKind kind, const CapturePreferences& preferences, std::string_view folderName,
+                    CardWay cards = CardWay::corner);
 
 }  // namespace AfterCaptureRouting
 }  // namespace pictrove

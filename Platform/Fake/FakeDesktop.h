@@ -3,6 +3,7 @@
 
 #include "Platform/DesktopBackend.h"
 #include "Platform/Fake/FakeClipboardWriter.h"
+#include "Platform/Fake/FakeDesktopNotifications.h"
 #include "Platform/Fake/FakeHotkeyBackend.h"
 #include "Platform/Fake/FakeScreenBackend.h"
 #include "Platform/FrameSource.h"
@@ -35,6 +36,8 @@ class FakeDesktop final : public DesktopBackend {
   ShortcutWay way = ShortcutWay::taken;
   DesktopKeyBindings* bindings = nullptr;
   bool fromStills = true;
+  // Null: the session has no notification server.
+  DesktopNotifications* notificationServer = nullptr;
 
   DesktopKind kind() const override { return sessionKind; }
   ScreenBackend& screen() override { return screenBackend; }
@@ -49,6 +52,7 @@ class FakeDesktop final : public DesktopBackend {
   std::unique_ptr<PointerInput> makePointerInput() override { return std::make_unique<NoPointerInput>(); }
   ShortcutWay shortcutWay() const override { return way; }
   DesktopKeyBindings* keyBindings() override { return bindings; }
+  DesktopNotifications* notifications() override { return notificationServer; }
   bool recordsFromStills() const override { return fromStills; }
   std::optional<std::string> withheld(DesktopAbility ability) const override {
     auto it = withholds.find(ability);

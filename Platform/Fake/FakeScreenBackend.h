@@ -54,8 +54,12 @@ class FakeScreenBackend final : public ScreenBackend {
   }
   void takeStill(std::function<void()> ready) override {
     ++stillsTaken;
-    ready();
+    // The desktop still asking the person: the test answers with `heldStill`.
+    if (holdStills) heldStill = std::move(ready);
+    else ready();
   }
+  bool holdStills = false;
+  std::function<void()> heldStill;
   void forgetStillsAnswer(std::function<void(std::optional<std::string>)> done) override {
     ++answersForgotten;
     done(forgetProblem);

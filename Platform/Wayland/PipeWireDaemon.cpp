@@ -17,7 +17,8 @@ std::optional<std::string> unreachable() {
   } else if (pw_core* core = pw_context_connect(context, nullptr, 0)) {
     pw_core_disconnect(core);
   } else {
-    why = "PipeWire isn't running, so the desktop can't share the screen for recording.";
+    why = "PipeWire isn't running, so the desktop can't share the screen for recording. Start it with systemctl "
+          "--user start pipewire, or log out and in again.";
   }
   if (context != nullptr) pw_context_destroy(context);
   if (loop != nullptr) pw_loop_destroy(loop);

@@ -9,6 +9,7 @@
 #include "Platform/DesktopBackend.h"
 #include "Platform/DesktopKeyBindings.h"
 #include "Platform/Linux/Clipboard/QtClipboardWriter.h"
+#include "Platform/Linux/Notifications/FreedesktopNotifications.h"
 #include "Platform/Wayland/DataControlSelection.h"
 #include "Platform/Wayland/WaylandClipboardWriter.h"
 #include "Platform/Wayland/WaylandHotkeyBackend.h"
@@ -27,6 +28,7 @@ class WaylandDesktop final : public DesktopBackend {
   HotkeyBackend& hotkeys() override { return *hotkeys_; }
   ClipboardWriter& clipboard() override { return focusedClipboard_; }
   OwnWindows& ownWindows() override { return ownWindows_; }
+  DesktopNotifications* notifications() override { return &notifications_; }
   std::unique_ptr<FrameSource> makeFrameSource(DefaultsStore& settings) override;
   std::unique_ptr<InputSource> makeInputSource() override { return nullptr; }
   std::unique_ptr<Keyboard> makeKeyboard() override;
@@ -53,6 +55,7 @@ class WaylandDesktop final : public DesktopBackend {
   WaylandClipboardWriter focusedClipboard_{clipboard_,
                                            [this] { return !selection_ || !selection_->offered(); }};
   WaylandOwnWindows ownWindows_;
+  FreedesktopNotifications notifications_;
 };
 
 }  // namespace pictrove

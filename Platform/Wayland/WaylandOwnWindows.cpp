@@ -11,8 +11,9 @@
 namespace pictrove {
 
 bool WaylandOwnWindows::activate(QWindow& window, std::uint32_t) {
-  // Qt asks through xdg-activation where the desktop has it.
-  window.requestActivate();
+  // A token the person's last use of another window of ours left, else
+  // Qt's own request through xdg-activation where the desktop has it.
+  if (!activation_.activateWithToken(window)) window.requestActivate();
   return true;
 }
 

@@ -2,6 +2,7 @@
 // Our windows on a Wayland desktop: it places them, and gives the focus to
 // a window only as the person's own action allows.
 #include "Platform/OwnWindows.h"
+#include "Platform/Wayland/XdgActivation.h"
 
 namespace pictrove {
 
@@ -15,6 +16,13 @@ class WaylandOwnWindows final : public OwnWindows {
   // A sync on Qt's own connection: the compositor answers it once it has
   // read everything sent before on that connection.
   bool whenServerCaughtUp(const std::function<void()>& then) override;
+  // Ready for tokens once Qt's connection is up.
+  void prepare() { activation_.prepare(); }
+  // Through an activation token made from the person's last use of `from`.
+  void passFocusOn(QWindow& from) override { activation_.passOn(from); }
+
+ private:
+  XdgActivation activation_;
 };
 
 }  // namespace pictrove

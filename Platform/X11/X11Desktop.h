@@ -5,6 +5,7 @@
 
 #include "Platform/DesktopBackend.h"
 #include "Platform/Linux/Clipboard/QtClipboardWriter.h"
+#include "Platform/Linux/Notifications/FreedesktopNotifications.h"
 #include "Platform/OwnWindows.h"
 #include "Platform/X11/X11HotkeyBackend.h"
 #include "Platform/X11/X11ScreenBackend.h"
@@ -28,6 +29,7 @@ class X11Desktop final : public DesktopBackend {
   HotkeyBackend& hotkeys() override { return *hotkeys_; }
   ClipboardWriter& clipboard() override { return clipboard_; }
   OwnWindows& ownWindows() override { return ownWindows_; }
+  DesktopNotifications* notifications() override { return &notifications_; }
   std::unique_ptr<FrameSource> makeFrameSource(DefaultsStore&) override;
   std::unique_ptr<InputSource> makeInputSource() override;
   std::unique_ptr<Keyboard> makeKeyboard() override;
@@ -41,6 +43,7 @@ class X11Desktop final : public DesktopBackend {
   std::unique_ptr<X11HotkeyBackend> hotkeys_;
   QtClipboardWriter clipboard_;
   X11OwnWindows ownWindows_;
+  FreedesktopNotifications notifications_;
   bool underWayland_ = false;
 };
 

@@ -4,15 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <QThread>
 #include <QTest>
 
 #include "App/Compression/BackgroundCompressor.h"
 #include "App/Notch/NotchDropHandler.h"
 #include "App/Recording/RecordingService.h"
+#include "App/SendToAgent/AgentToast.h"
 #include "App/Shell/AppModel.h"
 #include "Background/Background.h"
 #include "Core/Base/FileMode.h"
+#include "Core/Base/FilePath.h"
 #include "tests/App/CaptureServiceFixture.h"
 #include "tests/Support/ProgramRun.h"
 
@@ -134,13 +137,18 @@ TEST(BackgroundCompressor, AnUnreadableVideoIsTold) {
 }
 
 // `clip` dropped on the notch and compressed for real: the files it saved.
-std::vector<fs::path> dropped(CaptureServiceFixture& fx, const fs::path& clip) {
+// `revealed` gets what the notice's Show in Folder shows.
+std::vector<fs::path> dropped(CaptureServiceFixture& fx, const fs::path& clip,
+                              std::vector<fs::path>* revealed = nullptr) {
   std::vector<std::optional<double>> progress;
   NotchDropHandler handler({fx.state(), fx.fakes.paths, fx.fakes.alerts, fx.capture(), fx.recordings},
                            {[&fx] { return fx.openEditor(); }},
                            [&](std::optional<double> p) { progress.push_back(p); });
   BackgroundCompressor compressor;
   handler.compressor = &compressor;
+  handler.reveal = [revealed](const fs::path& p) {
+    if (revealed != nullptr) revealed->push_back(p);
+  };
   handler.handle(clip);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !progress.empty() && !progress.back().has_value(); }, 60000));
   return fx.recordings.finished;
@@ -150,13 +158,21 @@ TEST(BackgroundCompressor, ADroppedClipLandsCompressedInTheSaveFolder) {
   CaptureServiceFixture fx;
   ModelFixture& f = fx.fakes;
   fs::path clip = makeClip(f.folder.path() / "in", "Demo.mov", 2);
-  std::vector<fs::path> finished = dropped(fx, clip);
+  std::vector<fs::path> revealed;
+  std::vector<fs::path> finished = dropped(fx, clip, &revealed);
   ASSERT_EQ(finished.size(), 1u) << (f.alerts.shown.empty() ? "" : f.alerts.shown.front().first);
   EXPECT_EQ(finished[0], f.saveFolder() / "Demo compressed.mp4");
   EXPECT_TRUE(fs::exists(finished[0]));
   EXPECT_TRUE(ModelFixture::files(f.folder.path() / "run" / "pictrove" / "Pictrove Drops").empty());
   EXPECT_TRUE(fs::exists(clip));
   EXPECT_TRUE(f.alerts.shown.empty());
+  // Said where it went, with the folder a click away.
+  EXPECT_EQ(AgentToast::currentMessage().toStdString(),
+            "Saved Demo compressed.mp4 in " + FilePath::abbreviatingHome(f.saveFolder().string(), f.paths.home.string()));
+  auto* show = AgentToast::current() != nullptr ? AgentToast::current()->findChild<QPushButton*>("ToastAction") : nullptr;
+  ASSERT_NE(show, nullptr);
+  show->click();
+  EXPECT_EQ(revealed, std::vector<fs::path>{finished[0]});
   // Made privately, kept with the mode the person's files get.
   struct stat info {};
   ASSERT_EQ(::stat(finished[0].c_str(), &info), 0);

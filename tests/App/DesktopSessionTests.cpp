@@ -21,6 +21,7 @@
 #include "App/Permission/PermissionController.h"
 #include "App/Permission/PermissionWindow.h"
 #include "App/Recording/RecordingController.h"
+#include "App/Recording/RecordingNotice.h"
 #include "App/Recording/RecordingStage.h"
 #include "App/Settings/SettingsView.h"
 #include "App/Settings/ShortcutSettingsView.h"
@@ -30,6 +31,7 @@
 #include "App/SendToAgent/AgentToast.h"
 #include "Core/Actions/ActionCatalog.h"
 #include "Platform/Fake/FakeDesktop.h"
+#include "Platform/Fake/FakeDesktopNotifications.h"
 #include "Platform/Fake/FakeAudioSource.h"
 #include "Platform/Fake/FakeFrameSource.h"
 #include "Platform/Fake/FakeDesktopKeyBindings.h"
@@ -324,6 +326,24 @@ TEST_F(DesktopSessionFixture, TheWelcomesFirstButtonAddsTheShortcutsAndAsksTheDe
   qApp->removeEventFilter(&returnKey);
 }
 
+// "You're all set" only once the desktop said yes: while its own question
+// is up, the welcome stays as it was, however often it looks again.
+TEST_F(DesktopSessionFixture, TheWelcomeIsAllSetOnlyOnceTheDesktopAnswered) {
+  PermissionController& permission = f.model().permission();
+  permission.showLaunchGuideIfNeeded();
+  ASSERT_EQ(permission.guide().title, "Welcome to Pictrove");
+  f.screen.holdStills = true;
+  permission.perform(PermissionGuide::Action::requestAccess);
+  ASSERT_TRUE(f.screen.heldStill) << "the desktop wasn't asked";
+  // Longer than the guide's look again at the screen.
+  QTest::qWait(PermissionController::pollMilliseconds + 500);
+  EXPECT_EQ(permission.guide().title, "Welcome to Pictrove");
+  EXPECT_NE(permission.access(), ScreenRecordingAccess::granted);
+  std::exchange(f.screen.heldStill, nullptr)();
+  EXPECT_EQ(permission.access(), ScreenRecordingAccess::granted);
+  EXPECT_EQ(permission.guide().title, "You're all set");
+}
+
 // Elsewhere nothing runs them: the welcome ends with the commands to bind,
 // not keys that do nothing.
 TEST_F(DesktopSessionFixture, WhereNothingRunsTheShortcutsTheWelcomeEndsWithTheCommands) {
@@ -456,6 +476,101 @@ TEST_F(DesktopSessionFixture, TheTrayMenuInAWindow) {
   EXPECT_FALSE(window.isVisible());
   ASSERT_NE(f.model().windows().settingsWindow(), nullptr);
   EXPECT_TRUE(f.model().windows().settingsWindow()->isVisible());
+}
+
+// Settings says what this desktop does with a new capture's card, and never
+// promises the corner where the desktop places windows itself.
+TEST_F(DesktopSessionFixture, QuickAccessSettingsSayWhatThisDesktopDoesWithACard) {
+  struct Case {
+    bool places, serverAnswers;
+    const char* says;
+    const char* never;
+    const char* example;
+  } cases[] = {
+      {true, true, "Hover a thumbnail", "notification", "a thumbnail shows in the corner"},
+      {false, true, "the desktop's notification", "Hover a thumbnail", "a notification with its thumbnail shows"},
+      {false, false, "the desktop decides where", "notification", "a thumbnail shows where the desktop puts it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    FakeDesktop here = waylandLike();
+    here.windows.places = c.places;
+    FakeDesktopNotifications server;
+    server.answers = c.serverAnswers;
+    here.notificationServer = &server;
+    ModelFixture m;
+    m.desktop = &here;
+    auto page = [&](SettingsTab tab) {
+      m.model().windows().showSettings(tab);
+      return static_cast<SettingsView*>(m.model().windows().settingsWindow())->page(tab);
+    };
+    QStringList texts;
+    for (QLabel* label : page(SettingsTab::quickAccess)->findChildren<QLabel*>()) texts << label->text();
+    const QString all = texts.join('\n');
+    EXPECT_TRUE(all.contains(c.says)) << all.toStdString();
+    EXPECT_FALSE(all.contains(c.never)) << all.toStdString();
+    auto* example = page(SettingsTab::general)->findChild<QLabel*>("screenshotExample");
+    ASSERT_NE(example, nullptr);
+    EXPECT_TRUE(example->text().contains(c.example)) << example->text().toStdString();
+  }
+}
+
+// The person's click on an item is handed on while the window is still up:
+// a desktop that guards the focus lets the window the item opens come to the
+// front on it, once this one has gone.
+TEST_F(DesktopSessionFixture, TheTrayWindowHandsTheClickOnBeforeItGoes) {
+  std::vector<bool> visibleWhenHanded;
+  StatusWindow window(f.model().statusMenu(), [this] { return f.model().now(); },
+                      [&](QWindow& from) { visibleWhenHanded.push_back(from.isVisible() && &from == window.windowHandle()); });
+  window.present();
+  for (QToolButton* b : window.findChildren<QToolButton*>())
+    if (b->text() == "Settings\u2026") b->click();
+  EXPECT_EQ(visibleWhenHanded, std::vector<bool>{true});
+  EXPECT_FALSE(window.isVisible());
+}
+
+// Where no tray holds the recording's controls, the desktop's notification
+// does, quietly (no banner over what is recorded): the time recorded kept up
+// to date, Pause or Resume and Stop, gone once the recording ends.
+TEST_F(DesktopSessionFixture, WithoutATrayTheRecordingsControlsAreANotification) {
+  f.makeFrameSource = [] { return std::make_unique<FakeFrameSource>(); };
+  f.makeAudioSource = [] { return std::make_unique<FakeAudioSource>(); };
+  f.change([](CapturePreferences& p) { p.recording.countdownSeconds = 0; });
+  FakeDesktopNotifications notices;
+  RecordingController& recorder = f.model().recording().recorder();
+  RecordingNotice notice(recorder, notices, [this] { return f.model().now(); });
+  EXPECT_TRUE(notices.shown.empty()) << "nothing before a recording";
+  ASSERT_FALSE(recorder.start(RecordingTarget::wholeDisplay(f.screen.displayList.front())));
+  // The time counts from the first picture.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.firstPicture().has_value(); }));
+  QTest::qWait(50);
+  auto labels = [&] {
+    std::vector<std::string> out;
+    if (const DesktopNotice* n = notices.only())
+      for (const DesktopNotice::Action& a : n->actions) out.push_back(a.label);
+    return out;
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return notices.only() != nullptr; }, 2000));
+  EXPECT_TRUE(notices.only()->quiet);
+  EXPECT_EQ(labels(), (std::vector<std::string>{"Pause", "Stop"}));
+  f.now = f.now.adding(65);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return notices.only() != nullptr && notices.only()->body == "1:05"; }, 2500))
+      << (notices.only() ? notices.only()->body : "none");
+
+  notices.choose(notices.shown.begin()->first, "pause");
+  EXPECT_TRUE(recorder.isPaused());
+  ASSERT_NE(notices.only(), nullptr) << "shown again, changed";
+  EXPECT_EQ(labels(), (std::vector<std::string>{"Resume", "Stop"}));
+  EXPECT_EQ(notices.only()->title, "Recording paused");
+  // Put away while it runs: back with the next second.
+  notices.dismiss(notices.shown.begin()->first);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return notices.only() != nullptr; }, 2500));
+  notices.choose(notices.shown.begin()->first, "resume");
+  EXPECT_FALSE(recorder.isPaused());
+  notices.choose(notices.shown.begin()->first, "stop");
+  EXPECT_FALSE(recorder.isRecording());
+  EXPECT_TRUE(notices.shown.empty());
+  for (int i = 0; i < 500 && recorder.isProcessing(); ++i) QTest::qWait(10);
 }
 
 // Every item of that window reads whole at the window's size, its keys

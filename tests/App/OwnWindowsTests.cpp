@@ -239,6 +239,29 @@ TEST(OwnWindows, AStillWaitsForTheServerAndForAChangeItMayStillHold) {
   }
 }
 
+// A window of ours the person closed just before (the window standing in for
+// the tray, whose item starts the ruler) may still be on the screen the
+// server paints: the still waits for it as for one hidden for it.
+TEST(OwnWindows, AStillRightAfterAWindowOfOursClosedWaitsForItToGo) {
+  for (bool closedJustNow : {false, true}) {
+    SCOPED_TRACE(closedJustNow ? "closed just now" : "none closed");
+    Surfaces s;
+    s.screen.onlyBackground = false;
+    QWidget window;
+    if (closedJustNow) {
+      window.show();
+      QApplication::processEvents();
+      window.hide();
+    }
+    bool ran = false;
+    s.surfaces.clearForGrab([&] { ran = true; });
+    EXPECT_EQ(ran, !closedJustNow);
+    for (int i = 0; i < 100 && !ran; ++i) QTest::qWait(20);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(s.screen.stillsTaken, 1);
+  }
+}
+
 // Where the desktop waits for a window's next frame to take in the state it
 // sent (a Wayland configure), an exposed window of ours draws anew even
 // unchanged; elsewhere an expose only puts back what was drawn.

@@ -52,6 +52,55 @@ TEST(AreaPicker, ADragPicksItsRectangleAndAClickTheWholeDisplay) {
   }
 }
 
+// Return and Space take what a release of the button would, as Escape
+// cancels: the area dragged so far, or under a pointer at rest the whole
+// display; with no pointer over the display there is nothing to take.
+TEST(AreaPicker, ReturnAndSpaceTakeWhatTheButtonsReleaseWould) {
+  struct Case {
+    const char* name;
+    std::optional<QPoint> hover;
+    std::optional<std::pair<QPoint, QPoint>> dragging;
+    Qt::Key key;
+    std::optional<Rect> picked;
+  };
+  const Case cases[] = {
+      {"Return while dragging", std::nullopt, std::pair{QPoint(10, 20), QPoint(110, 70)}, Qt::Key_Return,
+       Rect(10, 20, 100, 50)},
+      {"Space while dragging", std::nullopt, std::pair{QPoint(10, 20), QPoint(110, 70)}, Qt::Key_Space,
+       Rect(10, 20, 100, 50)},
+      {"Enter under a pointer at rest", QPoint(50, 50), std::nullopt, Qt::Key_Enter, Rect(0, 0, 400, 300)},
+      {"Return with the pointer elsewhere", std::nullopt, std::nullopt, Qt::Key_Return, std::nullopt},
+      {"another key", QPoint(50, 50), std::nullopt, Qt::Key_A, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AreaOverlayView view(display, patternImage(800, 600), AreaPurpose::screenshot);
+    view.resize(400, 300);
+    std::optional<Rect> picked;
+    int finished = 0;
+    view.onFinish = [&](Rect r) {
+      picked = r;
+      ++finished;
+    };
+    if (c.hover) {
+      QMouseEvent hover(QEvent::MouseMove, QPointF(*c.hover), view.mapToGlobal(QPointF(*c.hover)), Qt::NoButton,
+                        Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(&view, &hover);
+    }
+    if (c.dragging) {
+      QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, c.dragging->first);
+      QMouseEvent move(QEvent::MouseMove, QPointF(c.dragging->second), view.mapToGlobal(QPointF(c.dragging->second)),
+                       Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(&view, &move);
+    }
+    QTest::keyClick(&view, c.key);
+    EXPECT_EQ(picked, c.picked);
+    // The button let go after the key takes nothing more.
+    if (c.dragging) QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, c.dragging->second);
+    EXPECT_EQ(finished, c.picked ? 1 : 0);
+  }
+}
+
 TEST(AreaPicker, TheGlassShowsSizeHintAndLoupe) {
   AreaOverlayView view(display, patternImage(800, 600), AreaPurpose::screenshot);
   view.resize(400, 300);
@@ -164,6 +213,22 @@ TEST(WindowPicker, HighlightsTheWindowUnderThePointerEverywhereAndPicksOnClick) 
   QTest::mouseClick(view(0), Qt::LeftButton, Qt::NoModifier, QPoint(60, 60));
   EXPECT_EQ(answers, 1);
   EXPECT_EQ(picked, front);
+}
+
+// Return or Space takes the highlighted window, as a click on it does.
+TEST(WindowPicker, ReturnOrSpaceTakesTheHighlightedWindow) {
+  WindowCandidate front{10, Rect(50, 50, 100, 80), 0, 1, "Editor", "notes.txt", 1};
+  std::vector<DisplayInfo> displays{DisplayInfo{1, Rect(0, 0, 400, 300), 1}};
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+    WindowPicker picker;
+    std::vector<std::optional<WindowCandidate>> answers;
+    picker.pick(displays, {}, {front}, 4242, Rect(0, 0, 400, 300), {60, 240},
+                [&](std::optional<WindowCandidate> w) { answers.push_back(w); });
+    auto* view = static_cast<WindowOverlayView*>(picker.windows()[0]->content());
+    ASSERT_EQ(view->highlighted(), front);
+    QTest::keyClick(view, key);
+    EXPECT_EQ(answers, std::vector<std::optional<WindowCandidate>>{front}) << key;
+  }
 }
 
 TEST(GlassPill, IsTheTextRoundedUpPlusTwiceThePadding) {

@@ -21,6 +21,7 @@
 #include "App/QuickAccess/QuickAccessPanel.h"
 #include "Core/Base/FilePath.h"
 #include "Imaging/ImageExporter.h"
+#include "Platform/Fake/FakeDesktopNotifications.h"
 #include "App/Capture/CaptureService.h"
 #include "tests/App/CaptureServiceFixture.h"
 
@@ -68,6 +69,8 @@ class QuickAccessTest : public ::testing::Test {
     desktop.reveal = [this](const std::filesystem::path& p) { revealed.push_back(p); };
     desktop.beep = [] {};
     desktop.reduceMotion = true;
+    desktop.way = [this] { return way; };
+    desktop.notifications = &notices;
     controller = std::make_unique<QuickAccessController>(
         QuickAccessController::Uses{fx.state(), f.screen, fx.capture()},
         QuickAccessController::Hooks{[this] { return fx.openEditor(); }}, desktop);
@@ -91,9 +94,8 @@ class QuickAccessTest : public ::testing::Test {
     return lastShown();
   }
   CaptureItem lastShown() {
-    auto panels = controller->panels();
-    if (panels.empty()) return {};
-    return static_cast<QuickAccessCardView*>(panels.front()->content())->item();
+    auto items = controller->items();
+    return items.empty() ? CaptureItem{} : items.front();
   }
   QPoint position(const Uuid& id) { return controller->panel(id)->pos(); }
   template <typename T = QAbstractButton>
@@ -109,6 +111,9 @@ class QuickAccessTest : public ::testing::Test {
   std::set<std::filesystem::path> clipboardFiles;
   std::vector<std::filesystem::path> revealed;
   std::vector<bool> paletteHover;
+  // How the desktop's rule says cards show, and its notification server.
+  CardWay way = CardWay::corner;
+  FakeDesktopNotifications notices;
 };
 
 TEST_F(QuickAccessTest, CardsStackFromTheCornerAndCloseTheGap) {
@@ -547,6 +552,107 @@ TEST_F(QuickAccessTest, ThePaletteRunsOnlyTheCardsOwnActions) {
   EXPECT_TRUE(controller->perform(ActionID::close, item.id));
   EXPECT_FALSE(controller->item(item.id));
   EXPECT_FALSE(controller->perform(ActionID::copy, item.id)) << "the card is gone";
+}
+
+// Each way a desktop shows cards: a window kept above in the corner, a
+// window the desktop places among the others, or the desktop's notification
+// with no window of ours at all.
+TEST_F(QuickAccessTest, ACardShowsAsTheDesktopsRuleSays) {
+  struct Case {
+    CardWay way;
+    bool window, keptAbove, notice;
+  };
+  for (const Case& c : {Case{CardWay::corner, true, true, false}, Case{CardWay::placedByDesktop, true, false, false},
+                        Case{CardWay::notification, false, false, true}}) {
+    SCOPED_TRACE(int(c.way));
+    way = c.way;
+    CaptureItem item = capture(int(c.way));
+    std::vector<CaptureItem> items = controller->items();
+    ASSERT_FALSE(items.empty());
+    const Uuid id = items.front().id;
+    QuickAccessPanel* panel = controller->panel(id);
+    EXPECT_EQ(panel != nullptr, c.window);
+    if (panel != nullptr) {
+      EXPECT_EQ(panel->windowFlags().testFlag(Qt::WindowStaysOnTopHint), c.keptAbove);
+      EXPECT_TRUE(panel->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+      EXPECT_TRUE(panel->testAttribute(Qt::WA_ShowWithoutActivating));
+    }
+    EXPECT_EQ(notices.shown.size(), c.notice ? 1u : 0u);
+    controller->dismiss(id);
+    EXPECT_TRUE(notices.shown.empty()) << "a card that goes takes its notice";
+  }
+}
+
+TEST_F(QuickAccessTest, ANoticeCarriesThePictureAndTheCardsMainActions) {
+  way = CardWay::notification;
+  capture();
+  const DesktopNotice* notice = notices.only();
+  ASSERT_NE(notice, nullptr);
+  const CaptureItem item = controller->items().front();
+  EXPECT_EQ(notice->title, "Screenshot");
+  EXPECT_NE(notice->body.find(item.url.filename().string()), std::string::npos);
+  EXPECT_FALSE(notice->picture.isNull());
+  std::vector<std::string> labels;
+  for (const DesktopNotice::Action& action : notice->actions) labels.push_back(action.label);
+  // Held: nothing to show in a folder yet.
+  EXPECT_EQ(labels, (std::vector<std::string>{"", "Copy", "Save", "Edit"}));
+  EXPECT_FALSE(notice->quiet) << "a new capture is told";
+
+  fx.change([](CapturePreferences& p) { p.saveAutomatically = true; });
+  struct Unsent final : AgentSending {
+    void send(const std::filesystem::path&, double, const std::filesystem::path&, bool,
+              const std::optional<Uuid>&) override {}
+  } agents;
+  controller->services.agents = &agents;
+  capture(3);
+  labels.clear();
+  ASSERT_EQ(notices.shown.size(), 2u);
+  for (const DesktopNotice::Action& action : notices.shown.rbegin()->second.actions) labels.push_back(action.label);
+  EXPECT_EQ(labels, (std::vector<std::string>{"", "Copy", "Edit", "Show in Folder", "Send to Agent"}));
+  controller->services.agents = nullptr;
+}
+
+// What the person chooses in a notice runs on its card; a notice put away
+// loses nothing held, and an answer the notice didn't offer does nothing.
+TEST_F(QuickAccessTest, ANoticesAnswersRunOnItsCard) {
+  way = CardWay::notification;
+  struct Case {
+    std::string key;
+    bool cardStays, saved, copied, edited;  // saved: the card's capture, or the one opened in the editor
+  };
+  const std::vector<Case> cases{
+      {"copy", false, false, true, false},   {"save", true, true, false, false},
+      {"default", false, true, false, true}, {"close", true, false, false, false},
+      {"pin", true, false, false, false},    {"", true, false, false, false},
+  };
+  int seed = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    capture(++seed);
+    const CaptureItem item = controller->items().front();
+    const std::size_t opened = editor.opened.size();
+    f.clipboard.file.reset();
+    notices.choose(notices.shown.rbegin()->first, c.key);
+    EXPECT_EQ(controller->item(item.id).has_value(), c.cardStays);
+    const bool saved = controller->item(item.id) ? controller->item(item.id)->isSaved
+                                                 : editor.opened.size() > opened && editor.opened.back().fileURL;
+    EXPECT_EQ(saved, c.saved);
+    EXPECT_EQ(f.clipboard.file == item.url, c.copied);
+    EXPECT_EQ(editor.opened.size() > opened, c.edited);
+    if (controller->item(item.id)) controller->autoDismiss(item.id);
+  }
+
+  capture(30);
+  const CaptureItem put = controller->items().front();
+  const std::size_t savedBefore = ModelFixture::files(f.saveFolder()).size();
+  notices.dismiss(notices.shown.rbegin()->first);
+  EXPECT_FALSE(controller->item(put.id));
+  EXPECT_EQ(ModelFixture::files(f.saveFolder()).size(), savedBefore + 1) << "saved, as when its time is up";
+
+  capture(31);
+  const CaptureItem timed = controller->items().front();
+  controller->autoDismiss(timed.id);
+  EXPECT_TRUE(notices.shown.empty()) << "its time up, the notice goes too";
 }
 
 }  // namespace

@@ -557,6 +557,27 @@ TEST_F(ShortcutFixture, RecordingTurnsTheShortcutsOffAndStoresTheNewOne) {
   EXPECT_EQ(button->text(), "Ctrl+Alt+5");
 }
 
+// Clicking a shortcut to record it moves no row: the notes under the rows
+// step aside but keep their room.
+TEST_F(ShortcutFixture, TheRowsKeepTheirPlacesWhileAShortcutIsRecorded) {
+  f.hotkeys.refusal = "Another program holds these keys.";
+  f.model().registerHotkeys();
+  ShortcutSettingsView& shortcuts = view();
+  QWidget* window = shortcuts.window();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  auto placeOf = [&](HotkeyAction action) {
+    QApplication::processEvents();
+    return shortcuts.shortcutButton(action)->mapTo(window, QPoint());
+  };
+  const QPoint before = placeOf(HotkeyAction::recordScreen);
+  shortcuts.shortcutButton(HotkeyAction::captureArea)->click();
+  ASSERT_EQ(shortcuts.recording(), HotkeyAction::captureArea);
+  EXPECT_EQ(placeOf(HotkeyAction::recordScreen), before);
+  shortcuts.shortcutButton(HotkeyAction::captureArea)->click();
+  EXPECT_EQ(placeOf(HotkeyAction::recordScreen), before);
+}
+
 TEST_F(ShortcutFixture, AShortcutOtherProgramsUseIsKeptAndWarnedAbout) {
   auto* clash = view().findChild<QLabel*>(QStringLiteral("clash.captureFullScreen"));
   ASSERT_NE(clash, nullptr);

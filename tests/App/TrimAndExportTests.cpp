@@ -17,6 +17,7 @@
 
 #include "App/Recording/RecordingService.h"
 #include "App/Export/ExportWindow.h"
+#include "Platform/Fake/FakeDesktopNotifications.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "App/Trim/Filmstrip.h"
 #include "App/Trim/TrimWindow.h"
@@ -340,6 +341,43 @@ TEST_F(RecordingExtras, SaveGIFWritesBesideTheRecordingRemembersAndSaysWhere) {
   recording.saveGIF(text, GIFPreset::small);
   ASSERT_TRUE(waitFor([&] { return !fixture.fakes.alerts.shown.empty(); }));
   EXPECT_FALSE(std::filesystem::exists(movies / "Notes small.gif"));
+}
+
+// Where no window of ours could show the notice (a desktop that shows one
+// only over a focused window of ours), the desktop's notification says the
+// same, and its button shows the folder.
+TEST_F(RecordingExtras, SaveGIFSaysWhereThroughTheDesktopWhereNoWindowCan) {
+  FakeDesktopNotifications notices;
+  AgentToast::useDesktopNotices(&notices, [] { return false; });
+  fixture.recording().saveGIF(movie, GIFPreset::medium);
+  ASSERT_TRUE(waitFor([&] { return notices.only() != nullptr; }));
+  AgentToast::useDesktopNotices(nullptr, nullptr);
+  EXPECT_EQ(notices.only()->body, "Saved Demo medium.gif in " + movies.string());
+  std::vector<std::string> labels;
+  for (const DesktopNotice::Action& action : notices.only()->actions) labels.push_back(action.label);
+  EXPECT_EQ(labels, (std::vector<std::string>{"", "Show in Folder"}));
+  EXPECT_EQ(AgentToast::current(), nullptr) << "a window as well";
+  EXPECT_TRUE(revealed.empty());
+  notices.choose(notices.shown.begin()->first, "run");
+  EXPECT_EQ(revealed, std::vector<std::filesystem::path>{movies / "Demo medium.gif"});
+}
+
+// A long name in the export window's heading is cut in its middle with "…"
+// and fits the room the heading has, in the heading's own font.
+TEST_F(RecordingExtras, TheExportWindowsHeadingFitsALongName) {
+  const std::filesystem::path longName = movies / "Recording 2026-12-19 at 11.41.30 medium with a long tail.mp4";
+  std::filesystem::copy_file(movie, longName);
+  fixture.recording().exportRecording(longName);
+  ExportWindow* window = fixture.recording().exportWindow();
+  ASSERT_NE(window, nullptr);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  auto* heading = window->findChild<QLabel*>("exportHeading");
+  ASSERT_NE(heading, nullptr);
+  EXPECT_TRUE(heading->text().contains(QChar(0x2026))) << heading->text().toStdString();
+  EXPECT_TRUE(heading->text().endsWith("tail.mp4")) << heading->text().toStdString();
+  EXPECT_LE(heading->fontMetrics().horizontalAdvance(heading->text()), heading->contentsRect().width());
+  EXPECT_EQ(heading->toolTip().toStdString(), longName.filename().string());
 }
 
 TEST_F(RecordingExtras, TheExportWindowWritesNumberedGIFsAndStopLeavesNothing) {

@@ -219,7 +219,7 @@ class WindowCatalog {
       actions.sendToAgent = [](std::optional<Uuid>) {};
       actions.gifPreset = [](GIFPreset) {};
       // In its own panel, as the controller shows it.
-      QuickAccessPanel panel;
+      QuickAccessPanel panel(/*keptAbove=*/true);
       auto* card = new QuickAccessCardView(item, fx_.model().state(), actions);
       panel.setContent(card);
       panel.show();

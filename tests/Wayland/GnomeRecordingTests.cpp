@@ -4,6 +4,7 @@
 // read back with gnome-screenshot and ImageMagick, videos with ffprobe and
 // ffmpeg (tests/Wayland/desktop-session -d gnome). Labelled wayland.
 #include <QElapsedTimer>
+#include <QRegularExpression>
 
 #include "tests/Wayland/WaylandSession.h"
 
@@ -305,6 +306,34 @@ TEST_F(GnomeRecording, HideDesktopIconsNeverRecordsTheWallpaper) {
   for (QPoint at : {QPoint(320, 180), QPoint(960, 540), QPoint(150, 150), QPoint(1130, 570), QPoint(150, 570),
                     QPoint(1130, 150)})
     EXPECT_TRUE(near(frame.pixel(at), blue, 8)) << at.x() << "," << at.y() << ": " << hex(frame.pixel(at));
+}
+
+// Without a tray, a recording's Pause and Stop are the desktop's
+// notification, kept in its list without a banner: with banners on, the
+// video of the whole display holds the window recorded and nothing of ours.
+TEST_F(GnomeRecording, TheControlsOfARecordingWithoutATrayStayOutOfTheVideo) {
+  const QString banners = "org.gnome.desktop.notifications";
+  run("gsettings", {"set", banners, "show-banners", "true"});
+  ASSERT_NO_FATAL_FAILURE(launchRecording(R"({"countdownSeconds": 0})"));
+  cover("#2a7fd4");
+  Notifications notices;
+  auto toggle = record();
+  ASSERT_TRUE(waitFor([&] { return notices.seen().contains("\"Recording\"") && notices.seen().contains("\"Stop\""); },
+                      15000ms))
+      << "no control for the recording: " << notices.seen().toStdString() << errors();
+  // Kept in the list: low urgency.
+  EXPECT_TRUE(notices.seen().contains(QRegularExpression(R"("urgency"\s*variant\s*byte 0)")))
+      << notices.seen().toStdString();
+  std::this_thread::sleep_for(3000ms);
+  fs::path video = stoppedRecording();
+  run("gsettings", {"reset", banners, "show-banners"});
+  ASSERT_FALSE(video.empty());
+  for (double at : {0.5, 1.5, 2.5}) {
+    QImage frame = frameAt(video, at);
+    ASSERT_FALSE(frame.isNull()) << at;
+    // All but GNOME's top bar is the window recorded.
+    EXPECT_GT(pixelsNear(frame, blue, 8), frame.width() * (frame.height() - 40)) << at << " s in";
+  }
 }
 
 }  // namespace

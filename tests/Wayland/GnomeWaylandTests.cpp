@@ -45,33 +45,11 @@ QString forwarder() {
   return QString::fromStdString((fs::path(PICTROVE_APP).parent_path() / "Helpers" / "pictrove-intent").string());
 }
 
-// The desktop's own access dialog, each time its portal asks for it, as
-// dbus-monitor sees the call on the session bus.
-class AccessDialogs {
- public:
-  AccessDialogs() {
-    monitor_.start("dbus-monitor", {"--session", "type='method_call',interface='org.freedesktop.impl.portal.Access',"
-                                                 "member='AccessDialog'"});
-    EXPECT_TRUE(monitor_.waitForStarted());
-    // It says nothing once it listens: give it a moment.
-    std::this_thread::sleep_for(500ms);
-  }
-  ~AccessDialogs() {
-    monitor_.terminate();
-    if (!monitor_.waitForFinished(3000)) monitor_.kill();
-  }
-  // How many have been asked for so far.
-  int shown() {
-    // Read in only when waited for: the test runs no event loop.
-    monitor_.waitForReadyRead(50);
-    seen_ += QString::fromUtf8(monitor_.readAllStandardOutput());
-    return seen_.count("member=AccessDialog");
-  }
-
- private:
-  QProcess monitor_;
-  QString seen_;
+struct AccessDialogs : MethodCalls {
+  AccessDialogs() : MethodCalls("org.freedesktop.impl.portal.Access", "AccessDialog") {}
+  int shown() { return count(); }
 };
+
 
 class GnomeOnWayland : public AppOnWayland {
  protected:
@@ -444,6 +422,53 @@ TEST_F(GnomeOnWayland, RefusedScreenshotsShowThePermissionGuide) {
   std::this_thread::sleep_for(1500ms);
   EXPECT_EQ(pngs(saveFolder).size(), before);
   EXPECT_EQ(errors().find("Segmentation"), std::string::npos);
+}
+
+// A new capture as a person at work meets it on GNOME, which places windows
+// itself: the desktop's notification tells of it with its picture, the
+// keyboard stays in the window the person works in, and no window of ours
+// covers the middle of either display.
+TEST_F(GnomeOnWayland, ANewCaptureLeavesTheFocusAndTheScreenToThePersonsWork) {
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" + saveFolder.string() +
+             R"("}})");
+  cover("#2a7fd4");
+  ASSERT_TRUE(waitFor([&] { return coverFocused(); }, 10000ms)) << "the person's window never had the focus";
+  Notifications notices;
+  ToolRun r = intent("CaptureFullScreen");
+  EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+  ASSERT_FALSE(newCapture(saveFolder, 0).empty());
+  ASSERT_TRUE(waitFor([&] { return notices.seen().contains("\"Screenshot\""); }, 10000ms))
+      << "no notification told of it: " << notices.seen().toStdString() << errors();
+  EXPECT_TRUE(notices.seen().contains("image-data")) << "without its picture";
+  // Time for a window of ours to have shown and taken the focus.
+  std::this_thread::sleep_for(2000ms);
+  EXPECT_TRUE(coverFocused()) << "the capture took the keyboard";
+  const fs::path seen = home / "seen.png";
+  ASSERT_EQ(run("gnome-screenshot", {"-f", QString::fromStdString(seen.string())}).exitCode, 0);
+  EXPECT_EQ(pixel(seen, 640, 360), "srgb(42,127,212)");
+  EXPECT_EQ(pixel(seen, 1920, 360), "srgb(42,127,212)");
+}
+
+// An alert that comes while a capture's card is up (a save that fails) is
+// the window in front with the keyboard: Return, its OK, closes it and the
+// person's window shows again in the middle.
+TEST_F(GnomeOnWayland, AnAlertWithACardUpIsInFront) {
+  fs::create_directories(home);
+  std::ofstream(home / "a-file") << "not a folder";
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" +
+             (home / "a-file" / "Shots").string() + R"("}})");
+  cover("#2a7fd4");
+  Notifications notices;
+  ToolRun r = intent("CaptureFullScreen");
+  EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+  ASSERT_TRUE(waitFor([&] { return notices.count() > 0; }, 15000ms)) << "no card: " << errors();
+  ASSERT_NO_FATAL_FAILURE(waitForOurWindowOver("srgb(42,127,212)"));
+  EXPECT_FALSE(coverFocused()) << "the alert doesn't have the keyboard";
+  const fs::path seen = home / "seen.png";
+  ASSERT_TRUE(pressUntil({"Return"}, [&] {
+    return run("gnome-screenshot", {"-f", QString::fromStdString(seen.string())}).exitCode == 0 &&
+           pixel(seen, 640, 360) == "srgb(42,127,212)" && pixel(seen, 1920, 360) == "srgb(42,127,212)";
+  })) << "the alert didn't take Return";
 }
 
 }  // namespace

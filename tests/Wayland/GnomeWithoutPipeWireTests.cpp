@@ -50,6 +50,9 @@ TEST_F(GnomeWithoutPipeWire, ARecordingAskedForFailsItsStartWithinTenSeconds) {
   EXPECT_LT(clock.elapsed(), 10000);
   EXPECT_NE(answer.exitCode, 0) << answer.out;
   EXPECT_NE((answer.out + answer.err).find("PipeWire isn't running"), std::string::npos) << answer.out << answer.err;
+  // With the next step to take.
+  EXPECT_NE((answer.out + answer.err).find("systemctl --user start pipewire"), std::string::npos)
+      << answer.out << answer.err;
   std::error_code error;
   EXPECT_TRUE(!fs::exists(saveFolder, error) || fs::is_empty(saveFolder, error));
 }

@@ -141,6 +141,42 @@ class DesktopInput {
   std::unique_ptr<QProcess> mutter_;
 };
 
+// The calls of one method on the session bus, as dbus-monitor sees them: the
+// desktop's access dialog each time its portal asks for it, the
+// notifications we send.
+class MethodCalls {
+ public:
+  MethodCalls(const QString& interface, const QString& member) : member_(member) {
+    monitor_.start("dbus-monitor",
+                   {"--session", QString("type='method_call',interface='%1',member='%2'").arg(interface, member)});
+    EXPECT_TRUE(monitor_.waitForStarted());
+    // It says nothing once it listens: give it a moment.
+    std::this_thread::sleep_for(500ms);
+  }
+  ~MethodCalls() {
+    monitor_.terminate();
+    if (!monitor_.waitForFinished(3000)) monitor_.kill();
+  }
+  // How many have been made so far.
+  int count() { return seen().count("member=" + member_); }
+  // Everything seen of them so far, their arguments among it.
+  QString seen() {
+    // Read in only when waited for: the test runs no event loop.
+    monitor_.waitForReadyRead(50);
+    seen_ += QString::fromUtf8(monitor_.readAllStandardOutput());
+    return seen_;
+  }
+
+ private:
+  QString member_;
+  QProcess monitor_;
+  QString seen_;
+};
+
+struct Notifications : MethodCalls {
+  Notifications() : MethodCalls("org.freedesktop.Notifications", "Notify") {}
+};
+
 class AppOnWayland : public apptest::LaunchedApp {
  protected:
   void SetUp() override {
@@ -165,6 +201,7 @@ class AppOnWayland : public apptest::LaunchedApp {
       if (!helper->waitForFinished(3000)) helper->kill();
     }
     helpers.clear();
+    coverWindow = nullptr;
   }
 
   fs::path configFolder() const override { return config; }
@@ -269,9 +306,20 @@ class AppOnWayland : public apptest::LaunchedApp {
     process->setProcessEnvironment(env);
     process->start(PICTROVE_COLOUR_WINDOW, {colour, "120000"});
     ASSERT_TRUE(process->waitForStarted());
-    ASSERT_TRUE(waitFor([&] { return process->canReadLine() || process->waitForReadyRead(100); }, 15000ms))
+    coverSaid.clear();
+    ASSERT_TRUE(waitFor([&] { return readCover(*process).contains("shown"); }, 15000ms))
         << "the coloured window didn't show";
     helpers.push_back(std::move(process));
+    coverWindow = helpers.back().get();
+  }
+
+  // Whether the keyboard focus is in the cover's windows, as it last said.
+  bool coverFocused() {
+    if (coverWindow == nullptr) return false;
+    const QStringList said = readCover(*coverWindow);
+    for (auto it = said.rbegin(); it != said.rend(); ++it)
+      if (*it == "focused" || *it == "unfocused") return *it == "focused";
+    return false;
   }
 
   // One new PNG in `folder` since there were `before`.
@@ -286,6 +334,16 @@ class AppOnWayland : public apptest::LaunchedApp {
   DesktopInput input;
   fs::path root, config;
   std::vector<std::unique_ptr<QProcess>> helpers;
+
+ private:
+  // Every line the cover said so far.
+  QStringList readCover(QProcess& process) {
+    process.waitForReadyRead(50);
+    while (process.canReadLine()) coverSaid << QString::fromUtf8(process.readLine()).trimmed();
+    return coverSaid;
+  }
+  QProcess* coverWindow = nullptr;
+  QStringList coverSaid;
 };
 
 }  // namespace pictrove::waylandtest

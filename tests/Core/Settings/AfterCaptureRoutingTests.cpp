@@ -66,6 +66,26 @@ TEST(AfterCaptureRouting, ExampleSentences) {
             head + "a thumbnail shows in the corner and it is saved to Movies.");
 }
 
+// A desktop whose cards aren't in the corner isn't told they are.
+TEST(AfterCaptureRouting, QuickAccessSaysWhereThisDesktopShowsTheCard) {
+  CapturePreferences p;
+  p.hotkeys.erase(HotkeyAction::captureArea);
+  p.saveAutomatically = true;
+  p.copyToClipboard = false;
+  struct Case {
+    CardDesktop desktop;
+    std::string sentence;
+  };
+  for (const Case& c : {Case{{true, true}, "a thumbnail shows in the corner"},
+                        Case{{true, false}, "a thumbnail shows in the corner"},
+                        Case{{false, true}, "a notification with its thumbnail shows"},
+                        Case{{false, false}, "a thumbnail shows where the desktop puts it"}}) {
+    SCOPED_TRACE(c.sentence);
+    EXPECT_EQ(AfterCaptureRouting::example(CaptureKind::screenshot, p, "Shots", chooseCardWay(c.desktop)),
+              "After a screenshot: " + c.sentence + " and it is saved to Shots.");
+  }
+}
+
 TEST(AfterCaptureRouting, MigrationNeverCopiesRecordings) {
   using A = AfterCaptureAction;
   EXPECT_EQ(AfterCaptureRouting::migrated(true, false), std::pair(A::quickAccess, A::quickAccess));

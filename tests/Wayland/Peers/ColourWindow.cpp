@@ -2,6 +2,8 @@
 // the screen's pixels back: prints "shown" once every output shows it, then
 // stays until ended or until its lifetime (in ms) is over. "pattern" paints
 // every pixel differently (patternPixel), so that a misplaced crop shows.
+// Each time the keyboard focus comes to one of its windows or leaves them
+// all, it prints "focused" or "unfocused".
 //
 //   PictroveColourWindow '#2a7fd4' 30000
 //   PictroveColourWindow pattern 30000
@@ -65,6 +67,10 @@ int main(int argc, char** argv) {
     window->showFullScreen();
     windows.push_back(window);
   }
+  QObject::connect(&application, &QGuiApplication::focusWindowChanged, [](QWindow* window) {
+    std::printf(window != nullptr ? "focused\n" : "unfocused\n");
+    std::fflush(stdout);
+  });
   // Drawn and composited a moment after the windows are exposed.
   QTimer::singleShot(700, [] {
     std::printf("shown\n");

@@ -1,0 +1,43 @@
+#pragma once
+// The desktop's notifications: a message with a picture and buttons, shown
+// and kept by the desktop's notification server, outside our windows.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QImage>
+
+namespace pictrove {
+
+struct DesktopNotice {
+  struct Action {
+    std::string key;    // what the answer names; "default" is a click on the notice itself
+    std::string label;  // the button's words
+  };
+  std::string title;
+  std::string body;
+  QImage picture;  // none: no picture
+  std::vector<Action> actions;
+  // Kept in the desktop's list without a banner over the screen, and left
+  // there after a button is used.
+  bool quiet = false;
+  // The key of an action the person chose, with the activation token the
+  // desktop handed along (empty when it handed none).
+  std::function<void(const std::string& key, const std::string& activationToken)> chosen;
+  // The person closed it.
+  std::function<void()> dismissed;
+};
+
+class DesktopNotifications {
+ public:
+  virtual ~DesktopNotifications() = default;
+  // Whether a server answers that shows pictures and buttons; false until it said so.
+  virtual bool showsPicturesAndActions() const = 0;
+  // Shows `notice`, in place of the one `replacing` names (0: a new one);
+  // the number that names it, for replacing and closing.
+  virtual std::uint32_t show(DesktopNotice notice, std::uint32_t replacing = 0) = 0;
+  virtual void close(std::uint32_t notice) = 0;
+};
+
+}  // namespace pictrove

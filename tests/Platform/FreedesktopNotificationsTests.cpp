@@ -1,0 +1,146 @@
+// Notifications through org.freedesktop.Notifications, against a server of
+// the test's own on a private session bus: what is sent, and which answers
+// count.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+
+#include "Platform/Linux/Notifications/FreedesktopNotifications.h"
+#include "tests/Support/Lanes.h"
+#include "tests/Support/PrivateBus.h"
+#include "tests/Support/PrivateEnvironment.h"
+#include "tests/Support/TemporaryFolder.h"
+
+namespace pictrove {
+namespace {
+
+const QString service = QStringLiteral("org.freedesktop.Notifications");
+const QString path = QStringLiteral("/org/freedesktop/Notifications");
+
+// A notification server that reads bodies as markup, numbering its notices
+// from 41; each Notify is kept as sent.
+class FakeServer final : public QDBusVirtualObject {
+ public:
+  QList<QDBusMessage> notified;
+  QList<uint> closed;
+  uint next = 41;
+
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+    if (message.member() == QStringLiteral("GetCapabilities")) {
+      connection.send(message.createReply(QStringList{"actions", "body", "body-markup", "persistence"}));
+      return true;
+    }
+    if (message.member() == QStringLiteral("Notify")) {
+      notified << message;
+      const uint replaces = message.arguments().at(1).toUInt();
+      connection.send(message.createReply(replaces != 0 ? replaces : next++));
+      return true;
+    }
+    if (message.member() == QStringLiteral("CloseNotification")) {
+      closed << message.arguments().at(0).toUInt();
+      connection.send(message.createReply());
+      return true;
+    }
+    return false;
+  }
+  QString introspect(const QString&) const override { return {}; }
+};
+
+void emitFrom(QDBusConnection& connection, const QString& member, const QVariantList& arguments) {
+  QDBusMessage signal = QDBusMessage::createSignal(path, service, member);
+  signal.setArguments(arguments);
+  connection.send(signal);
+}
+
+// The image-data hint's width, height and channels.
+std::tuple<int, int, int> pictureOf(const QDBusMessage& notify) {
+  const QVariantMap hints = qdbus_cast<QVariantMap>(notify.arguments().at(6));
+  if (!hints.contains(QStringLiteral("image-data"))) return {0, 0, 0};
+  const QDBusArgument data = hints.value(QStringLiteral("image-data")).value<QDBusArgument>();
+  int width = 0, height = 0, stride = 0, bits = 0, channels = 0;
+  bool alpha = false;
+  QByteArray pixels;
+  data.beginStructure();
+  data >> width >> height >> stride >> alpha >> bits >> channels >> pixels;
+  data.endStructure();
+  EXPECT_EQ(pixels.size(), stride * height);
+  return {width, height, channels};
+}
+
+// One process, one bus: the application's session bus is the private one,
+// and the server answers on a connection of its own.
+TEST(FreedesktopNotifications, WhatIsSentAndWhichAnswersCount) {
+  TemporaryFolder folder;
+  PrivateBus bus(folder.path() / "bus", privateEnvironment(folder.path()));
+  ASSERT_FALSE(bus.address().empty());
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+  int argc = 0;
+  QCoreApplication app(argc, nullptr);
+  QDBusConnection serverBus = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "server");
+  ASSERT_TRUE(serverBus.isConnected());
+  FakeServer server;
+  ASSERT_TRUE(serverBus.registerVirtualObject(path, &server));
+  ASSERT_TRUE(serverBus.registerService(service));
+  QDBusConnection stranger = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "stranger");
+  ASSERT_TRUE(stranger.isConnected());
+
+  FreedesktopNotifications notifications;
+  ASSERT_TRUE(serveEventsUntil([&] { return notifications.showsPicturesAndActions(); }));
+
+  std::vector<std::string> chosen;
+  int dismissed = 0;
+  auto notice = [&](std::string body) {
+    DesktopNotice n;
+    n.title = "Screenshot";
+    n.body = std::move(body);
+    n.picture = QImage(1200, 600, QImage::Format_RGB32);
+    n.picture.fill(Qt::red);
+    n.actions = {{"copy", "Copy"}};
+    n.chosen = [&](const std::string& key, const std::string&) { chosen.push_back(key); };
+    n.dismissed = [&] { ++dismissed; };
+    return n;
+  };
+
+  // A file's name is shown as written, never read as markup; the picture
+  // goes scaled down, with its alpha channel.
+  const std::uint32_t first = notifications.show(notice("Tom & <b>Jerry</b>.png"));
+  // Changed before the server named it: sent once it has.
+  notifications.show(notice("second.png"), first);
+  ASSERT_TRUE(serveEventsUntil([&] { return server.notified.size() == 2; }));
+  EXPECT_EQ(server.notified[0].arguments().at(4).toString(), "Tom &amp; &lt;b&gt;Jerry&lt;/b&gt;.png");
+  EXPECT_EQ(server.notified[0].arguments().at(5).toStringList(), (QStringList{"copy", "Copy"}));
+  EXPECT_EQ(pictureOf(server.notified[0]), std::make_tuple(256, 128, 4));
+  EXPECT_EQ(server.notified[1].arguments().at(1).toUInt(), 41u) << "in place of the first";
+  EXPECT_EQ(server.notified[1].arguments().at(4).toString(), "second.png");
+
+  // Only the server presses a notice's buttons.
+  emitFrom(stranger, "ActionInvoked", {41u, QStringLiteral("copy")});
+  emitFrom(serverBus, "ActionInvoked", {41u, QStringLiteral("copy")});
+  ASSERT_TRUE(serveEventsUntil([&] { return !chosen.empty(); }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(chosen, std::vector<std::string>{"copy"});
+  // The server closes a notice whose button was used: that isn't the person
+  // putting it away.
+  emitFrom(serverBus, "NotificationClosed", {41u, 2u});
+
+  const std::uint32_t other = notifications.show(notice("third.png"));
+  ASSERT_TRUE(serveEventsUntil([&] { return server.notified.size() == 3; }));
+  emitFrom(stranger, "NotificationClosed", {42u, 2u});
+  emitFrom(serverBus, "NotificationClosed", {42u, 2u});
+  ASSERT_TRUE(serveEventsUntil([&] { return dismissed > 0; }));
+  EXPECT_EQ(dismissed, 1);
+
+  // One closed by us before the server named it is closed once it has.
+  const std::uint32_t closing = notifications.show(notice("fourth.png"));
+  notifications.close(closing);
+  ASSERT_TRUE(serveEventsUntil([&] { return !server.closed.isEmpty(); }));
+  EXPECT_EQ(server.closed, QList<uint>{43u});
+  EXPECT_NE(other, closing);
+}
+
+}  // namespace
+}  // namespace pictrove
