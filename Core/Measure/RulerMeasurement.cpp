@@ -11,12 +11,12 @@ namespace {
 
 constexpr const char* times = " \u00D7 ";
 
-double atLeastOne(double scale) { return scale >= 1 ? scale : 1; }
+double scaleAtLeastOne(double scale) { return scale >= 1 ? scale : 1; }
 
 }  // namespace
 
 RulerMeasurement::RulerMeasurement(int pixelWidth, int pixelHeight, double scale)
-    : pixelWidth(pixelWidth), pixelHeight(pixelHeight), scale(atLeastOne(scale)) {}
+    : pixelWidth(pixelWidth), pixelHeight(pixelHeight), scale(scaleAtLeastOne(scale)) {}
 
 RulerMeasurement::RulerMeasurement(const RulerSpans& spans, double scale)
     : RulerMeasurement(spans.width(), spans.height(), scale) {}
