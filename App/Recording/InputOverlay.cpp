@@ -176,20 +176,31 @@ void InputOverlay::paintEvent(QPaintEvent*) {
   const QColor accent = MakerPalette::accent.current();
   const QColor ink = MakerPalette::ink.current();
   const double now = seconds();
+  // Without a compositor the server shows what is drawn as it is, so a
+  // see-through pixel comes out dark: the window is cut to the rings and the
+  // label (reshape), and everything inside is drawn opaque, without the fade.
+  const bool seeThrough = options_.seeThrough;
   for (const Ring& r : rings_) {
     RingState state = ringState(std::clamp((now - r.startedAt) / ringSeconds, 0.0, 1.0));
     const double side = ringSide * state.scale;
-    painter.setOpacity(state.opacity);
-    QColor fill = accent;
-    fill.setAlphaF(0.18f);
-    painter.setBrush(fill);
-    painter.setPen(QPen(r.secondary ? ink : accent, ringLine));
+    const QColor stroke = r.secondary ? ink : accent;
+    if (seeThrough) {
+      painter.setOpacity(state.opacity);
+      QColor fill = accent;
+      fill.setAlphaF(0.18f);
+      painter.setBrush(fill);
+      painter.setPen(QPen(stroke, ringLine));
+    } else {
+      // As wide as the cut band, which the mask trims.
+      painter.setBrush(Qt::NoBrush);
+      painter.setPen(QPen(stroke, 2 * ringLine + 2));
+    }
     painter.drawEllipse(QPointF(r.centre), side / 2, side / 2);
   }
   painter.setOpacity(1);
   if (labelShowing_) {
     QColor background = MakerPalette::canvas.current();
-    background.setAlphaF(0.88f);
+    if (seeThrough) background.setAlphaF(0.88f);
     painter.setBrush(background);
     painter.setPen(QPen(accent, 1.5));
     painter.drawRoundedRect(QRectF(labelRect_).adjusted(0.75, 0.75, -0.75, -0.75), labelRadius, labelRadius);

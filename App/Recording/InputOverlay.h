@@ -29,6 +29,8 @@ class InputOverlay final : public QWidget {
     bool clicks = false;
     bool keys = false;
     bool allKeys = false;
+    // A compositing manager shows see-through pixels: rings fade as they go.
+    bool seeThrough = false;
   };
   // Answers, on the GUI thread, what holds the keyboard in a process.
   using FocusReader = std::function<void(std::int32_t pid, QObject* context,

@@ -40,7 +40,8 @@ void RecordingStage::showExtras(const RecordingTarget& target, const RecordingPr
     // show; the key label sits inside what is recorded.
     QRect frame = ScreenPlacement::screenRect(target.display.frame, primary);
     QRect recorded = ScreenPlacement::screenRect(CaptureGeometry::global(target.localRect(), target.display), primary);
-    InputOverlay::Options options{settings.showClicks, keys, settings.showAllKeystrokes};
+    InputOverlay::Options options{settings.showClicks, keys, settings.showAllKeystrokes,
+                                  service_.desktop().screen.composites()};
     ElementReader& reader = service_.desktop().elementReader;
     overlay_ = new InputOverlay(frame, recorded, options, *input_,
                                 [&reader](std::int32_t pid, QObject* context,
