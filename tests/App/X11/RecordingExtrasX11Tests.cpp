@@ -156,18 +156,26 @@ TEST_F(RecordingExtrasOnX11, AClickIsDrawnIntoTheVideoWhereItHappened) {
     if (frame.isNull()) break;
     if (first.isNull()) first = frame;
     int around = 0;
-    for (int degrees = 0; degrees < 360; degrees += 15)
+    for (int degrees = 0; degrees < 360; degrees += 15) {
+      const double a = degrees * M_PI / 180;
+      auto at = [&](int radius) {
+        return click + QPoint(int(std::lround(radius * std::cos(a))), int(std::lround(radius * std::sin(a))));
+      };
+      // The changed stretch along this direction; its middle is the ring's
+      // own colour, its ends blend with the picture under it.
+      int from = 0, to = 0;
       for (int radius = 11; radius <= 29; ++radius) {
-        const double a = degrees * M_PI / 180;
-        QPoint p = click + QPoint(int(std::lround(radius * std::cos(a))), int(std::lround(radius * std::sin(a))));
-        if (frame.rect().contains(p) && changed(frame.pixelColor(p), first.pixelColor(p))) {
-          ++around;
-          QColor c = frame.pixelColor(p);
-          ++changedPixels;
-          greenPixels += c.green() > c.red() + 15 && c.green() > c.blue() + 10;
-          break;
-        }
+        QPoint p = at(radius);
+        if (!frame.rect().contains(p) || !changed(frame.pixelColor(p), first.pixelColor(p))) continue;
+        if (from == 0) from = radius;
+        to = radius;
       }
+      if (from == 0) continue;
+      ++around;
+      QColor c = frame.pixelColor(at((from + to) / 2));
+      ++changedPixels;
+      greenPixels += c.green() > c.red() + 15 && c.green() > c.blue() + 10;
+    }
     // Most directions show the ring.
     if (around >= 18) ++ringFrames;
     // Timed by frames, not by when the test pressed Stop: a busy machine
