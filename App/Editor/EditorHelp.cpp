@@ -97,10 +97,13 @@ void EditorHelpButton::toggle() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(new EditorHelpView(popup));
   popup->adjustSize();
+  popover_ = popup;
+  // Placed once shown, at the size the style gives it then: centred under
+  // the button, but whole on its screen, as the button sits near the
+  // window's right end and the window may reach the screen's.
+  popup->show();
   QPoint below = mapToGlobal(QPoint(width() / 2, height()));
   QPoint place(below.x() - popup->width() / 2, below.y() + 4);
-  // Centred under the button, but whole on its screen: the button sits near
-  // the window's right end, and the window may reach the screen's.
   QScreen* screen = QGuiApplication::screenAt(below);
   if (!screen) screen = this->screen();
   if (screen) {
@@ -108,8 +111,6 @@ void EditorHelpButton::toggle() {
     place.setX(std::max(area.left(), std::min(place.x(), area.left() + area.width() - popup->width())));
   }
   popup->move(place);
-  popover_ = popup;
-  popup->show();
 }
 
 }  // namespace pictrove
