@@ -21,7 +21,7 @@ class FreedesktopNotifications final : public QObject, public DesktopNotificatio
   std::uint32_t show(DesktopNotice notice, std::uint32_t replacing = 0) override;
   void close(std::uint32_t notice) override;
 
- private slots:
+ private Q_SLOTS:
   void actionInvoked(uint serverID, const QString& key);
   void activationToken(uint serverID, const QString& token);
   void closed(uint serverID, uint reason);
