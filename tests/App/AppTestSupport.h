@@ -1,6 +1,8 @@
 #pragma once
 // A model on fakes: a display whose picture a test sets, pickers that answer
 // what the test says, alerts that are only recorded, and folders of its own.
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <functional>
 #include <memory>
