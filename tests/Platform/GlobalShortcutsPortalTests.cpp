@@ -74,7 +74,7 @@ TEST(GlobalShortcutsPortal, ARestartedPortalGetsTheKeysInANewSession) {
   ASSERT_TRUE(portalBus.registerVirtualObject(Portal::path, &portal, QDBusConnection::SubPath));
   ASSERT_TRUE(portalBus.registerService(Portal::service));
 
-  WaylandHotkeyBackend backend("no portal");
+  WaylandHotkeyBackend backend("no portal", WaylandHotkeyBackend::PortalUse::asked);
   backend.add(*Hotkey::withKey("4", HotkeyModifiers{HotkeyModifiers::controlBit | HotkeyModifiers::shiftBit}), 3);
   ASSERT_TRUE(serveEventsUntil([&] { return portal.binds == 1; })) << "the keys weren't bound";
   ASSERT_EQ(portal.sessions.size(), 1);
