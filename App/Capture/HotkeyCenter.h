@@ -37,6 +37,8 @@ class HotkeyCenter {
   // Whether the desktop has yet to say if it binds some of them (those are
   // among the failures until it does).
   bool awaitsDesktop() const { return pending_; }
+  // Whether any capture shortcut is registered and working.
+  bool holdsAnyAction() const { return !actions_.empty(); }
 
   bool isInstalled() const { return installed_; }
   bool isSuspended() const { return suspended_; }

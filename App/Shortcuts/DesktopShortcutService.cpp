@@ -74,7 +74,7 @@ bool DesktopShortcutService::desktopBindsNone() {
   if (desktop == nullptr || desktop->kind() != DesktopKind::wayland ||
       desktop->shortcutWay() != DesktopBackend::ShortcutWay::taken || hotkeys_.awaitsDesktop())
     return false;
-  return !preferences().hotkeys.empty() && workingHotkeys().empty();
+  return !hotkeys_.failures().empty() && !hotkeys_.holdsAnyAction();
 }
 
 std::vector<std::string> DesktopShortcutService::shortcutCommands() {

@@ -143,8 +143,9 @@ std::vector<std::int64_t> qtKeys(const Hotkey& hotkey) {
   } else if (key->name.size() == 1) {
     code = std::toupper(static_cast<unsigned char>(key->name[0]));
   } else {
+    // The first of the codes with the name: Return, not the keypad's Enter.
     for (const QtKeyName& n : qtNames)
-      if (key->name == n.name) code = n.code;
+      if (code == 0 && key->name == n.name) code = n.code;
     if (code == 0) return {};
   }
   std::int64_t bits = 0;
