@@ -1,33 +1,35 @@
 #pragma once
 #include <filesystem>
 
+#include "Core/Base/CoalescedFile.h"
 #include "Core/Base/DefaultsStore.h"
 
 namespace pictrove {
 
 // The defaults kept in one JSON object file (key to value), read once when
-// opened and rewritten atomically on every change. A file that is there but
+// opened and rewritten atomically after every change: where `schedule` says
+// (the application's lane), the newest only when several wait; without it,
+// in the call. Values read are the newest at once. A file that is there but
 // cannot be opened, read or parsed reads as empty and is moved aside before
 // the first write; when it can't be moved, nothing is written.
 class FileDefaultsStore final : public DefaultsStore {
  public:
-  explicit FileDefaultsStore(std::filesystem::path path);
+  explicit FileDefaultsStore(std::filesystem::path path, CoalescedFile::Schedule schedule = {});
 
   std::optional<Json> value(std::string_view key) const override;
   void setValue(std::string_view key, const Json& value) override;
   void removeValue(std::string_view key) override;
 
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& path() const { return file_.path(); }
   // The error of the last failed write, cleared by a successful one.
-  std::error_code lastWriteError() const { return lastWriteError_; }
+  std::error_code lastWriteError() const { return file_.lastError(); }
 
  private:
   void flush();
 
-  std::filesystem::path path_;
+  CoalescedFile file_;
   Json values_ = Json::object();
   bool unreadable_ = false;
-  std::error_code lastWriteError_;
 };
 
 }  // namespace pictrove
