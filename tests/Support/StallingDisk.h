@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -19,10 +20,14 @@ struct StallingDisk {
   bool stalled = false;
   bool released = false;
   int waiting = 0;
+  int fragmentsBegun = 0;
 
   long write(int fd, const std::uint8_t* bytes, std::size_t size) {
     {
       std::unique_lock lock(mutex);
+      // A movie's fragments each begin a write of their own.
+      const bool fragmentBegins = size >= 8 && std::memcmp(bytes + 4, "moof", 4) == 0;
+      if (fragmentBegins) ++fragmentsBegun;
       if (stalled) {
         ++waiting;
         changed.notify_all();
@@ -36,6 +41,11 @@ struct StallingDisk {
   void stall() {
     std::lock_guard lock(mutex);
     stalled = true;
+  }
+  // How many movie fragments were begun so far.
+  int fragments() {
+    std::lock_guard lock(mutex);
+    return fragmentsBegun;
   }
   // Whether a write waits on it now.
   bool holdsAWrite() {
