@@ -165,7 +165,11 @@ int main(int argc, char** argv) {
   ScreenBackend& screen = desktop->screen();
 
   AppPaths paths = AppPaths::fromEnvironment(processEnvironment());
-  FileDefaultsStore defaults(paths.settingsFile);
+  // Every change of the settings rewrites their file, with an fsync: on a
+  // lane of its own, the newest only; the quit waits for it.
+  FileDefaultsStore defaults(paths.settingsFile, [](std::function<void()> write) {
+    Background::run(Background::lane("Settings"), std::move(write));
+  });
   CanberraSoundPlayer sound;
   QtCaptureSurfaces surfaces(screen, desktop->ownWindows());
   QtAlerts alerts;

@@ -20,6 +20,25 @@ namespace {
 constexpr const char* busName = "dev.lumvik.Pictrove";
 constexpr const char* objectPath = "/dev/lumvik/Pictrove";
 
+// How long the answer is waited for. A flow may wait for the person, but a
+// stuck instance mustn't gather a waiting forwarder for every press.
+#ifndef PICTROVE_INTENT_WAIT_MS
+#define PICTROVE_INTENT_WAIT_MS 60000
+#endif
+constexpr int waitMilliseconds = PICTROVE_INTENT_WAIT_MS;
+
+// What a program that holds the name without being Pictrove answers.
+bool isNotPictrove(const DBusError& error) {
+  return dbus_error_has_name(&error, DBUS_ERROR_UNKNOWN_METHOD) ||
+         dbus_error_has_name(&error, DBUS_ERROR_UNKNOWN_OBJECT) ||
+         dbus_error_has_name(&error, DBUS_ERROR_UNKNOWN_INTERFACE);
+}
+
+bool isUnanswered(const DBusError& error) {
+  return dbus_error_has_name(&error, DBUS_ERROR_NO_REPLY) || dbus_error_has_name(&error, DBUS_ERROR_TIMEOUT) ||
+         dbus_error_has_name(&error, DBUS_ERROR_TIMED_OUT);
+}
+
 // The application beside the folder this program is in.
 std::string application() {
   char self[PATH_MAX];
@@ -64,8 +83,7 @@ int main(int argc, char** argv) {
   // Nothing running: the application starts in this process, as the
   // launcher's action starts it, rather than however the bus would.
   dbus_message_set_auto_start(call, FALSE);
-  // The flow may wait for the person as long as they like.
-  DBusMessage* reply = dbus_connection_send_with_reply_and_block(bus, call, DBUS_TIMEOUT_INFINITE, &error);
+  DBusMessage* reply = dbus_connection_send_with_reply_and_block(bus, call, waitMilliseconds, &error);
   dbus_message_unref(call);
   int status = 0;
   if (reply != nullptr) {
@@ -76,6 +94,15 @@ int main(int argc, char** argv) {
     dbus_connection_close(bus);
     dbus_connection_unref(bus);
     return startApplication(argv[1]);
+  } else if (isUnanswered(error)) {
+    std::fprintf(stderr,
+                 "Pictrove didn't answer within %d seconds: it may be stuck, or another program holds its name on "
+                 "the session bus.\n",
+                 (waitMilliseconds + 999) / 1000);
+    status = 1;
+  } else if (isNotPictrove(error)) {
+    std::fprintf(stderr, "Another program holds Pictrove's name on the session bus, so nothing was done.\n");
+    status = 1;
   } else {
     std::fprintf(stderr, "%s\n", error.message != nullptr ? error.message : "Pictrove didn't answer.");
     status = 1;

@@ -35,7 +35,7 @@ struct Part;
 // module beside a new program is refused instead of called wrongly. The
 // version comes first.
 struct MediaFunctions {
-  static constexpr int currentVersion = 3;
+  static constexpr int currentVersion = 4;
   static constexpr const char* entryName = "pictroveMediaFunctions";
   static constexpr const char* fileName = "pictrove-media.so";
   int version = currentVersion;
@@ -69,12 +69,13 @@ struct MediaFunctions {
   std::optional<QImage> (*movieFrameAt)(Movie* movie, double seconds, int width, int height) = nullptr;
 
   decltype(&PartWriter::hasEncoder) hasEncoder = nullptr;
-  std::variant<Part*, std::string> (*openPart)(const std::filesystem::path& file,
-                                               const PartWriter::Settings& settings) = nullptr;
+  std::variant<Part*, std::string> (*openPart)(const std::filesystem::path& file, const PartWriter::Settings& settings,
+                                               PartWriter::Write write) = nullptr;
   void (*closePart)(Part* part) = nullptr;
   void (*addFrame)(Part* part, const std::uint8_t* pixels, int stride, int width, int height,
                    double seconds) = nullptr;
   void (*addSamples)(Part* part, const float* samples, std::size_t frames, double seconds) = nullptr;
+  void (*stopWaitingPart)(Part* part) = nullptr;
   std::optional<std::string> (*finishPart)(Part* part) = nullptr;
   std::optional<std::string> (*partFailure)(const Part* part) = nullptr;
   // Speech

@@ -44,9 +44,9 @@ MediaFunctions makeFunctions() {
   };
 
   f.hasEncoder = &PartWriter::hasEncoder;
-  f.openPart = [](const std::filesystem::path& file,
-                  const PartWriter::Settings& settings) -> std::variant<Part*, std::string> {
-    auto opened = PartWriter::open(file, settings);
+  f.openPart = [](const std::filesystem::path& file, const PartWriter::Settings& settings,
+                  PartWriter::Write write) -> std::variant<Part*, std::string> {
+    auto opened = PartWriter::open(file, settings, std::move(write));
     if (auto* failure = std::get_if<std::string>(&opened)) return *failure;
     return reinterpret_cast<Part*>(std::get<std::unique_ptr<PartWriter>>(opened).release());
   };
@@ -57,6 +57,7 @@ MediaFunctions makeFunctions() {
   f.addSamples = [](Part* part, const float* samples, std::size_t frames, double seconds) {
     writer(part)->addSamples(samples, frames, seconds);
   };
+  f.stopWaitingPart = [](Part* part) { writer(part)->stopWaiting(); };
   f.finishPart = [](Part* part) { return writer(part)->finish(); };
   f.partFailure = [](const Part* part) { return writer(part)->failure(); };
   f.hasSound = &SpeechAudio::hasSound;

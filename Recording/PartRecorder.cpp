@@ -19,7 +19,7 @@ std::string writeFailure(const std::string& reason) {
 PartRecorder::~PartRecorder() { stop(); }
 
 std::optional<std::string> PartRecorder::openPart(const std::filesystem::path& file) {
-  auto opened = PartWriter::open(file, setup_.writer);
+  auto opened = PartWriter::open(file, setup_.writer, setup_.write);
   if (auto* reason = std::get_if<std::string>(&opened)) return *reason;
   std::shared_ptr<PartWriter> writer = std::move(std::get<std::unique_ptr<PartWriter>>(opened));
   setup_.writer.codec = writer->settings().codec;
@@ -161,6 +161,11 @@ void PartRecorder::endAt(double time) {
 
 std::optional<std::string> PartRecorder::stop() {
   if (running_) {
+    // A source waiting for the part's room would hold its own stop.
+    {
+      std::lock_guard lock(mutex_);
+      if (part_) part_->stopWaiting();
+    }
     frames_.stop();
     sound_.stop();
     running_ = false;

@@ -34,6 +34,8 @@ class PartRecorder {
     // Told once, on the frames' thread, with the recording's first picture's
     // time: a source that asks the desktop first may hand it over late.
     std::function<void(double time)> firstPicture;
+    // How the parts' bytes are written; a test's may stall as a disk does.
+    PartWriter::Write write;
   };
 
   // The sources must outlive the recorder.
@@ -57,7 +59,9 @@ class PartRecorder {
   // The sound ends with the pictures. `stop` finishes the parts.
   void endAt(double time);
   // Stops the sources and waits until every part is written out; the first
-  // failure of any part, if there was one.
+  // failure of any part, if there was one. A disk that doesn't answer isn't
+  // waited for: the parts keep what was written, and the failure is
+  // `PartWriter::diskNotAnswering`.
   std::optional<std::string> stop();
 
   // When the first picture of the recording was taken, on the frames' clock.

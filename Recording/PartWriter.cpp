@@ -1,5 +1,12 @@
 #include "Recording/PartWriter.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -31,9 +38,33 @@ std::size_t maxQueuedFrames(const PartWriter::Settings& settings) {
 // that a silent source never holds the pictures back in the muxer.
 constexpr double maxSoundLag = 0.5;
 
+// As libav's own file output buffers.
+constexpr int ioBufferSize = 32768;
+
+std::int64_t steadyNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+#if LIBAVFORMAT_VERSION_MAJOR >= 61
+using WrittenBytes = const std::uint8_t;
+#else
+using WrittenBytes = std::uint8_t;
+#endif
+
 }  // namespace
 
 struct PartWriter::State {
+  Settings settings;
+  std::filesystem::path file;
+  // The file, written through our own output so that a write that waits
+  // for the disk is seen, and none is made once the part was given up.
+  int fd = -1;
+  AVIOContext* io = nullptr;
+  Write write;
+  std::atomic<std::int64_t> writingSince{0};  // steady nanoseconds, 0 while no write waits
+  std::atomic<bool> abandoned{false};
+
   Libav::Output output;
   Libav::Codec video;
   Libav::Codec audio;
@@ -53,12 +84,95 @@ struct PartWriter::State {
   std::int64_t samplesIn = 0;       // every sample handed in, silence included
   std::int64_t videoEndPts = 0;     // end of the last frame handed in
   bool finishing = false;
+  bool noWaiting = false;  // the source is being stopped
+  bool ended = false;      // the encoder's thread is done with the file
+  std::condition_variable endedWake;
   std::optional<std::string> failure;
 
   // The encoder's thread.
   std::int64_t audioPts = 0;
 
-  ~State() { sws_freeContext(scaler); }
+  ~State() {
+    sws_freeContext(scaler);
+    closeFile();
+  }
+
+  static int writeOut(void* opaque, WrittenBytes* bytes, int size) {
+    auto& s = *static_cast<State*>(opaque);
+    const std::uint8_t* at = bytes;
+    std::size_t left = static_cast<std::size_t>(size);
+    while (left > 0) {
+      if (s.abandoned) return AVERROR(EIO);
+      s.writingSince = std::max<std::int64_t>(1, steadyNanoseconds());
+      long written = s.write ? s.write(s.fd, at, left) : ::write(s.fd, at, left);
+      const int error = errno;
+      s.writingSince = 0;
+      if (written < 0 && error == EINTR) continue;
+      if (written < 0) return AVERROR(error);
+      if (written == 0) return AVERROR(EIO);
+      at += written;
+      left -= static_cast<std::size_t>(written);
+    }
+    return size;
+  }
+
+  static std::int64_t seekTo(void* opaque, std::int64_t offset, int whence) {
+    auto& s = *static_cast<State*>(opaque);
+    if (whence == AVSEEK_SIZE) {
+      struct stat status {};
+      return ::fstat(s.fd, &status) == 0 ? static_cast<std::int64_t>(status.st_size) : AVERROR(errno);
+    }
+    off_t at = ::lseek(s.fd, offset, whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : at;
+  }
+
+  // Creates the file and the muxer writing to it; the reason when it can't.
+  std::string openFile() {
+    fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);  // only Pictrove reads parts
+    if (fd < 0) return errno == EEXIST ? "A file with that name already exists." : Libav::text(AVERROR(errno));
+    AVFormatContext* raw = nullptr;
+    if (int code = avformat_alloc_output_context2(&raw, nullptr, "mp4", file.c_str()); code < 0 || raw == nullptr)
+      return Libav::text(code);
+    output.reset(raw);
+    auto* buffer = static_cast<unsigned char*>(av_malloc(ioBufferSize));
+    if (buffer != nullptr) io = avio_alloc_context(buffer, ioBufferSize, 1, this, nullptr, writeOut, seekTo);
+    if (io == nullptr) {
+      av_free(buffer);
+      return Libav::text(AVERROR(ENOMEM));
+    }
+    output->pb = io;
+    output->flags |= AVFMT_FLAG_CUSTOM_IO;
+    return {};
+  }
+
+  // Writes out what is buffered, unless the part was given up, and closes
+  // the file; libav's error when that fails.
+  std::optional<std::string> closeFile(bool flush = false) {
+    std::optional<std::string> error;
+    if (io != nullptr) {
+      if (flush) {
+        avio_flush(io);
+        if (io->error < 0) error = Libav::text(io->error);
+      }
+      av_freep(&io->buffer);
+      avio_context_free(&io);
+      if (output) output->pb = nullptr;
+    }
+    if (fd >= 0) {
+      if (::close(fd) != 0 && flush && !error) error = Libav::text(AVERROR(errno));
+      fd = -1;
+    }
+    return error;
+  }
+
+  bool stalled() const {
+    const std::int64_t since = writingSince;
+    return since != 0 && steadyNanoseconds() - since > static_cast<std::int64_t>(stallBound * 1e9);
+  }
+
+  // Opens the file and the encoders; the reason when that fails.
+  std::string setUp();
+  void run();
 
   void fail(std::string reason) {
     {
@@ -138,10 +252,10 @@ struct PartWriter::State {
 
 bool PartWriter::hasEncoder(Codec codec) { return avcodec_find_encoder_by_name(encoderName(codec)) != nullptr; }
 
-PartWriter::PartWriter(Settings settings) : settings_(settings), state_(std::make_unique<State>()) {}
+PartWriter::PartWriter(Settings settings) : settings_(settings), state_(std::make_shared<State>()) {}
 
 std::variant<std::unique_ptr<PartWriter>, std::string> PartWriter::open(const std::filesystem::path& file,
-                                                                        const Settings& requested) {
+                                                                        const Settings& requested, Write write) {
   Settings settings = requested;
   settings.width = std::max(2, settings.width - settings.width % 2);
   settings.height = std::max(2, settings.height - settings.height % 2);
@@ -155,25 +269,26 @@ std::variant<std::unique_ptr<PartWriter>, std::string> PartWriter::open(const st
   if (std::filesystem::exists(file, error)) return std::string("A file with that name already exists.");
 
   std::unique_ptr<PartWriter> writer(new PartWriter(settings));
-  std::string reason = writer->setUp(file);
+  writer->file_ = file;
+  writer->state_->settings = settings;
+  writer->state_->file = file;
+  writer->state_->write = std::move(write);
+  std::string reason = writer->state_->setUp();
   if (!reason.empty()) {
+    const bool made = writer->state_->fd >= 0;
     writer.reset();
-    std::filesystem::remove(file, error);
+    if (made) std::filesystem::remove(file, error);
     return reason;
   }
-  writer->encoder_ = std::thread([w = writer.get()] { w->run(); });
+  writer->encoder_ = std::thread([state = writer->state_] { state->run(); });
   return writer;
 }
 
-std::string PartWriter::setUp(const std::filesystem::path& file) {
-  file_ = file;
-  const Settings& settings = settings_;
+std::string PartWriter::State::setUp() {
+  State& s = *this;
+  const Settings& settings = s.settings;
   const AVCodec* videoCodec = avcodec_find_encoder_by_name(encoderName(settings.codec));
-  State& s = *state_;
-  std::string reason;
-  // Only Pictrove reads its parts.
-  s.output = Libav::openOutput(file.string(), 0600, reason);
-  if (!s.output) return reason;
+  if (std::string reason = s.openFile(); !reason.empty()) return reason;
 
   s.video.reset(avcodec_alloc_context3(videoCodec));
   AVCodecContext* v = s.video.get();
@@ -245,7 +360,9 @@ void PartWriter::addFrame(const std::uint8_t* pixels, int stride, int width, int
   {
     std::unique_lock lock(s.mutex);
     if (s.finishing || s.failure) return;
-    s.room.wait(lock, [&] { return s.frames.size() < maxQueuedFrames(settings_) || s.finishing || s.failure; });
+    s.room.wait(lock, [&] {
+      return s.frames.size() < maxQueuedFrames(settings_) || s.noWaiting || s.finishing || s.failure;
+    });
     if (s.finishing || s.failure) return;
     while (!s.spare.empty() && !frame) {
       frame = std::move(s.spare.back());
@@ -314,8 +431,8 @@ void PartWriter::addSamples(const float* samples, std::size_t frames, double sec
   s.wake.notify_one();
 }
 
-void PartWriter::run() {
-  State& s = *state_;
+void PartWriter::State::run() {
+  State& s = *this;
   const int frameSize = s.audio && s.audio->frame_size > 0 ? s.audio->frame_size : 1024;
   for (bool last = false; !last;) {
     // One picture at a time, so that its room is free again at once: an
@@ -335,7 +452,7 @@ void PartWriter::run() {
       }
       last = s.finishing && s.frames.empty();
       if (s.audio) {
-        double videoSeconds = static_cast<double>(s.videoEndPts) / settings_.frameRate;
+        double videoSeconds = static_cast<double>(s.videoEndPts) / settings.frameRate;
         // The priming the encoder puts first counts towards the length.
         std::int64_t end = std::llround(videoSeconds * sampleRate) - s.audio->initial_padding;
         std::int64_t behind = std::llround((videoSeconds - maxSoundLag) * sampleRate) - s.audio->initial_padding - s.samplesIn;
@@ -368,21 +485,47 @@ void PartWriter::run() {
   if (!s.failed()) {
     if (int code = av_write_trailer(s.output.get()); code < 0) s.fail(Libav::text(code));
   }
-  if (s.output->pb != nullptr) {
-    if (int code = avio_closep(&s.output->pb); code < 0) s.fail(Libav::text(code));
+  if (auto error = s.closeFile(!s.abandoned)) s.fail(*error);
+  // A write that failed may have left half a fragment at the end. A part
+  // given up on is the recorder's again: not touched.
+  if (s.failed() && !s.abandoned) WholeFragments::keep(s.file);
+  {
+    std::lock_guard lock(s.mutex);
+    s.ended = true;
   }
-  // A write that failed may have left half a fragment at the end.
-  if (s.failed()) WholeFragments::keep(file_);
+  s.endedWake.notify_all();
+}
+
+void PartWriter::stopWaiting() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->noWaiting = true;
+  }
+  state_->room.notify_all();
 }
 
 std::optional<std::string> PartWriter::finish() {
+  State& s = *state_;
   {
-    std::lock_guard lock(state_->mutex);
-    state_->finishing = true;
+    std::lock_guard lock(s.mutex);
+    s.finishing = true;
   }
-  state_->wake.notify_one();
-  state_->room.notify_all();
-  if (encoder_.joinable()) encoder_.join();
+  s.wake.notify_one();
+  s.room.notify_all();
+  if (!encoder_.joinable()) return failure();
+  {
+    // The encoder may take a while for what is queued; a disk that holds one
+    // write past the bound is given up on.
+    std::unique_lock lock(s.mutex);
+    while (!s.ended && !s.stalled()) s.endedWake.wait_for(lock, std::chrono::milliseconds(50));
+    if (!s.ended) {
+      s.abandoned = true;
+      if (!s.failure) s.failure = diskNotAnswering;
+    }
+  }
+  // Given up on, the thread owns its state and ends once the write returns.
+  if (s.abandoned) encoder_.detach();
+  else encoder_.join();
   return failure();
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,13 +40,22 @@ class PartWriter {
   static constexpr int sampleRate = 48000;
   static constexpr int channels = 2;
 
+  // How the part's bytes go to its file's descriptor: `::write` unless a
+  // test stands in for a disk that stalls. Answers what ::write does.
+  using Write = std::function<long(int fd, const std::uint8_t* bytes, std::size_t size)>;
+
+  // The failure of a part whose disk took longer than `stallBound` for one
+  // write while it was being finished.
+  static constexpr const char* diskNotAnswering = "the disk isn't answering";
+  static constexpr double stallBound = 0.75;  // seconds
+
   // Whether this build's libavcodec has the encoder of `codec`.
   static bool hasEncoder(Codec codec);
 
   // Creates `file` (which must not exist) and sets up the encoders; the
   // reason when that fails. HEVC without libx265 becomes H.264.
   static std::variant<std::unique_ptr<PartWriter>, std::string> open(const std::filesystem::path& file,
-                                                                     const Settings& settings);
+                                                                     const Settings& settings, Write write = {});
   ~PartWriter();
   PartWriter(const PartWriter&) = delete;
   PartWriter& operator=(const PartWriter&) = delete;
@@ -66,8 +76,17 @@ class PartWriter {
   // Any thread.
   void addSamples(const float* samples, std::size_t frames, double seconds);
 
+  // From now on addFrame doesn't wait for the encoder: the source is being
+  // stopped and hands in only the pictures already on their way, and a
+  // disk that stalls must not hold it.
+  void stopWaiting();
+
   // Encodes what is queued, ends the file and answers the first failure, if
-  // any. Sound is cut or filled to the length of the pictures.
+  // any. Sound is cut or filled to the length of the pictures. A write that
+  // waits for the disk longer than `stallBound` isn't waited for: the part
+  // keeps what was written, the answer is `diskNotAnswering`, and the
+  // encoder's thread ends by itself once the disk answers, writing nothing
+  // more.
   std::optional<std::string> finish();
 
   // The first failure so far, if any; once there is one, nothing more is written.
@@ -77,13 +96,12 @@ class PartWriter {
 
  private:
   explicit PartWriter(Settings settings);
-  // Opens the file and the encoders; the reason when that fails.
-  std::string setUp(const std::filesystem::path& file);
-  void run();
 
   Settings settings_;
   std::filesystem::path file_;
-  std::unique_ptr<State> state_;
+  // Shared with the encoder's thread, which may outlive the writer when the
+  // disk stalls.
+  std::shared_ptr<State> state_;
   std::thread encoder_;
 };
 

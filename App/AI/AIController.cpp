@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <shared_mutex>
 #include <tuple>
 #include <utility>
 
@@ -234,10 +235,18 @@ void AIController::saveIndexNow() {
   if (loading_) return;
   if (!std::exchange(indexSavePending_, false)) return;
   indexSave_.stop();
-  // A copy is written off the GUI thread: the searcher's lock isn't held
-  // while a long index is encoded.
+  // The copy is taken on the lane, not here: a long index takes a while to
+  // copy. The searcher's lock isn't held while the copy is encoded.
+  auto snapshot = [store = indexStore_, shared = shared_] {
+    CaptureSearchIndex index;
+    {
+      std::shared_lock lock(shared->lock);
+      index = shared->index;
+    }
+    return store->save(index);
+  };
   Background::run(
-      Background::lane(indexLane), this, [store = indexStore_, index = index()] { return store->save(index); },
+      Background::lane(indexLane), this, std::move(snapshot),
       [this](std::error_code error) {
         if (error) reportProblem(Work::index, "Couldn't save the search index: " + error.message());
         else workSucceeded(Work::index);

@@ -1,5 +1,7 @@
 #include "App/AI/AnswerPanel.h"
 
+#include <algorithm>
+
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -75,22 +78,57 @@ AnswerPanel::AnswerPanel(AnswerSession& session, ClipboardWriter& clipboard, Beh
   connect(start_, &QPushButton::clicked, this, [this] {
     if (behaviour_.canStart()) behaviour_.start();
   });
-  for (auto signal : {&AnswerSession::answerChanged, &AnswerSession::problemChanged, &AnswerSession::busyChanged})
+  nextFrame_.setSingleShot(true);
+  nextFrame_.setInterval(16);
+  connect(&nextFrame_, &QTimer::timeout, this, &AnswerPanel::refresh);
+  connect(&session_, &AnswerSession::answerChanged, this, [this] {
+    if (!nextFrame_.isActive()) nextFrame_.start();
+  });
+  for (auto signal : {&AnswerSession::problemChanged, &AnswerSession::busyChanged})
     connect(&session_, signal, this, &AnswerPanel::refresh);
   refresh();
 }
 
+void AnswerPanel::append(const QString& text) {
+  QTextCursor end(answer_->document());
+  end.movePosition(QTextCursor::End);
+  int inParagraph = end.block().length() - 1;
+  for (qsizetype at = 0; at <= text.size();) {
+    const qsizetype newline = text.indexOf(QLatin1Char('\n'), at);
+    const qsizetype lineEnd = newline < 0 ? text.size() : newline;
+    while (lineEnd - at > longestParagraph - inParagraph) {
+      qsizetype cut = at + std::max(0, longestParagraph - inParagraph);
+      const qsizetype space = cut > at ? text.lastIndexOf(QLatin1Char(' '), cut - 1) : -1;
+      if (space >= at && cut - space < longestParagraph / 4) cut = space + 1;
+      else if (cut > at && text[cut - 1].isHighSurrogate()) --cut;  // never half a character
+      end.insertText(text.mid(at, cut - at));
+      end.insertBlock();
+      at = cut;
+      inParagraph = 0;
+    }
+    end.insertText(text.mid(at, lineEnd - at));
+    inParagraph += int(lineEnd - at);
+    if (newline < 0) break;
+    end.insertBlock();
+    inParagraph = 0;
+    at = lineEnd + 1;
+  }
+}
+
 void AnswerPanel::refresh() {
+  nextFrame_.stop();
   const bool busy = session_.isBusy();
   const std::optional<std::string>& answer = session_.answer();
   if (answer && shown_ && answer->size() > shown_->size() && answer->starts_with(*shown_)) {
     // A growing answer: only what came is laid out, not the whole again.
-    QTextCursor end(answer_->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(QString::fromUtf8(answer->data() + shown_->size(), qsizetype(answer->size() - shown_->size())));
+    append(QString::fromUtf8(answer->data() + shown_->size(), qsizetype(answer->size() - shown_->size())));
     shown_ = answer;
-  } else if (!answer || answer != shown_) {
-    const QString text = answer ? QString::fromStdString(*answer) : behaviour_.placeholder();
+  } else if (answer && answer != shown_) {
+    answer_->clear();
+    append(QString::fromStdString(*answer));
+    shown_ = answer;
+  } else if (!answer) {
+    const QString text = behaviour_.placeholder();
     if (answer_->toPlainText() != text) answer_->setPlainText(text);
     shown_ = answer;
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <QTimer>
 #include <QWidget>
 
 class QLabel;
@@ -47,7 +48,17 @@ class AnswerPanel final : public QWidget {
   QPushButton* stopButton() const { return stop_; }
   QPushButton* startButton() const { return start_; }
 
+  // The longest paragraph the answer area lays out as one: it lays out a
+  // paragraph whole at every change, so one long run without a line break
+  // would be laid out again, all of it, for each piece that comes. Longer
+  // runs go into paragraphs of this size, cut at a space where there is one.
+  static constexpr int longestParagraph = 2048;
+
  private:
+  // Adds `text` at the end of the answer area, in paragraphs of at most
+  // `longestParagraph`.
+  void append(const QString& text);
+
   AnswerSession& session_;
   ClipboardWriter& clipboard_;
   Behaviour behaviour_;
@@ -59,6 +70,8 @@ class AnswerPanel final : public QWidget {
   QPushButton* start_;
   // The answer the area shows, when it shows one.
   std::optional<std::string> shown_;
+  // A growing answer is shown once a frame, however many pieces came.
+  QTimer nextFrame_;
 };
 
 // The window look both windows share: paper background, accent tint.

@@ -36,6 +36,7 @@
 #include "Platform/Linux/Sound/WarmAudioSource.h"
 #include "Recording/PartRecorder.h"
 #include "Recording/RecordingSegments.h"
+#include "Recording/WholeFragments.h"
 
 namespace pictrove {
 
@@ -306,6 +307,7 @@ std::optional<RecordingError> RecordingController::start(const RecordingTarget& 
   setup.writer.codec = plan.codec;
   setup.sound = sound;
   setup.waitsForSound = !warm;
+  setup.write = services_.writeParts;
   session->parts.push_back(session->scratchFolder / partName(1));
   // The recorder's threads tell this recording's controller, on the GUI
   // thread, while it lives.
@@ -424,6 +426,9 @@ void RecordingController::end(bool streamStopped) {
     session->recorder.reset();
     session->frames.reset();
     session->sound.reset();
+    // A part given up on may end in half a fragment: what is whole is kept.
+    if (outcome.firstError == PartWriter::diskNotAnswering)
+      for (const auto& part : session->parts) WholeFragments::keep(part);
     std::vector<std::filesystem::path> kept;
     for (const auto& part : session->parts)
       if (!isEmptyFile(part) && RecordingSegments::hasPictures(part)) kept.push_back(part);
@@ -478,8 +483,15 @@ void RecordingController::noteStartTimes(Session& session) const {
 }
 
 void RecordingController::finished(std::shared_ptr<Session> session, Finished outcome) {
+  // The recorder didn't wait for a disk that stopped answering; what it had
+  // written is saved all the same.
+  const bool stalled = outcome.firstError == PartWriter::diskNotAnswering;
+  if (stalled) {
+    setLastError("The recording couldn't be written: the disk isn't answering.");
+    outcome.firstError.reset();
+  }
   if (outcome.nothingRecorded) {
-    if (!session->refused)
+    if (!session->refused && !stalled)
       setLastError("The recording couldn't be saved. " +
                    outcome.firstError.value_or("It ended before the first picture of the screen was taken."));
     cleanUp(session, false);

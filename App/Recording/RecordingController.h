@@ -26,6 +26,7 @@
 #include "Core/Base/TimeZone.h"
 #include "Core/Recording/RecordingClock.h"
 #include "Core/Recording/RecordingPlan.h"
+#include "Recording/PartWriter.h"
 #include "Platform/Linux/Files/FileMove.h"
 
 namespace pictrove {
@@ -52,6 +53,8 @@ class RecordingController final : public QObject, public NotchRecorder {
     // Moves a finished file where it goes, replacing nothing; run off the
     // GUI thread.
     Move moveFile = FileMove::withoutReplacing;
+    // How the parts' bytes are written; null: straight to their files.
+    PartWriter::Write writeParts;
   };
 
   // The file names inside a recording's scratch folder.

@@ -51,6 +51,7 @@ RecordingService::RecordingService(AppState& state, AppPaths paths, Alerts& aler
                                   ? services_.makeAudioSource
                                   : [] { return std::unique_ptr<AudioSource>(std::make_unique<PulseAudioSource>()); };
   recording.compressor = services_.compressor;
+  recording.writeParts = services_.writeParts;
   recording.scratchRoot = paths_.recordingScratchFolder();
   recording.unsavedFolder = paths_.unsavedRecordingsFolder();
   recorder_ = std::make_unique<RecordingController>(*this, std::move(recording));

@@ -5,6 +5,8 @@
 // shown on a card), with the extras that make new files beside a recording
 // (a trimmed copy, Save GIF, the export window). What it shares with the
 // screenshot flows and the other features is reached through Handoff.
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -94,6 +96,8 @@ class RecordingService final : public QObject, public FinishedRecordings {
     std::function<std::unique_ptr<ReproInput>()> makeReproInput;
     std::function<std::unique_ptr<InputSource>()> makeInputSource;
     std::function<std::unique_ptr<CameraFeed>(const std::string& deviceID)> makeCameraFeed;
+    // How the parts' bytes are written; null: straight to their files.
+    std::function<long(int fd, const std::uint8_t* bytes, std::size_t size)> writeParts;
   };
 
   // What recording shares with the screenshot flows and reaches beyond

@@ -2,7 +2,7 @@
 #include "App/History/HistoryService.h"
 #include "App/Sync/OtherComputersWindow.h"
 
-#include <sys/stat.h>
+#include <utility>
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -57,7 +57,10 @@ SyncService::SyncService(DefaultsStore& defaults, AppPaths paths, AppState& stat
       clipboard_(clipboard),
       hooks_(std::move(hooks)),
       services_(std::move(services)),
-      preferences_(SyncPreferences::load(defaults)) {
+      preferences_(SyncPreferences::load(defaults)),
+      stateWrites_(stateFile(), {0600, 0700}, [](std::function<void()> write) {
+        Background::run(Background::lane(stateLane), std::move(write));
+      }) {
   if (services_.secrets) secrets_ = std::shared_ptr<SecretStore>(services_.secrets, [](SecretStore*) {});
   else secrets_ = std::make_shared<LibsecretStore>();
   if (!services_.makeServer)
@@ -504,14 +507,8 @@ void SyncService::loadState() {
 }
 
 void SyncService::saveState() {
-  std::error_code ignored;
-  fs::create_directories(folder(), ignored);
-  ::chmod(folder().c_str(), 0700);
-  if (keepStateAside_) {
-    if (auto error = AtomicFile::moveAside(stateFile()); error && error != std::errc::no_such_file_or_directory) return;
-    keepStateAside_ = false;
-  }
-  AtomicFile::write(stateFile(), state_.toJson().dump(), 0600);
+  // The file that couldn't be read is kept aside before the first write.
+  stateWrites_.write(state_.toJson().dump(), std::exchange(keepStateAside_, false));
 }
 
 }  // namespace pictrove

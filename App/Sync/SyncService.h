@@ -18,6 +18,7 @@
 #include "App/History/OtherComputerCaptures.h"
 #include "App/Shell/AppPaths.h"
 #include "App/Sync/SyncCycle.h"
+#include "Core/Base/CoalescedFile.h"
 #include "Core/Base/Date.h"
 #include "Core/Sync/SyncPreferences.h"
 #include "Core/Sync/SyncStatus.h"
@@ -129,6 +130,8 @@ class SyncService final : public QObject, public OtherComputerCaptures {
   std::filesystem::path folder() const;
   std::filesystem::path filesFolder() const { return folder() / "From Other Computers"; }
   std::filesystem::path stateFile() const { return folder() / "State.json"; }
+  // The lane the state file is written on, the newest text only.
+  static constexpr const char* stateLane = "Sync state";
   const SyncLocalState& state() const { return state_; }
   bool running() const { return running_; }
 
@@ -192,6 +195,8 @@ class SyncService final : public QObject, public OtherComputerCaptures {
   bool spaceTold_ = false;
   // The state file is there but couldn't be read: moved aside before a save.
   bool keepStateAside_ = false;
+  // Its writes, on a lane of their own, the newest only.
+  CoalescedFile stateWrites_;
   // Answers that come back later check the service is still there.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -1,5 +1,7 @@
 #include "Core/Base/FileDefaultsStore.h"
 
+#include <utility>
+
 #include "Core/Base/AtomicFile.h"
 #include "Core/Base/StoredFile.h"
 
@@ -36,8 +38,9 @@ void writeText(std::string& out, const Json& value, std::size_t level) {
 
 }  // namespace
 
-FileDefaultsStore::FileDefaultsStore(std::filesystem::path path) : path_(std::move(path)) {
-  StoredFile::Read read = StoredFile::read(path_, largestFile);
+FileDefaultsStore::FileDefaultsStore(std::filesystem::path path, CoalescedFile::Schedule schedule)
+    : file_(std::move(path), {0600, std::nullopt}, std::move(schedule)) {
+  StoredFile::Read read = StoredFile::read(file_.path(), largestFile);
   problem_ = read.problem;
   // A file that is there but can't be moved aside is kept like one that can't be parsed.
   unreadable_ = read.moveAsideBeforeSave;
@@ -70,18 +73,10 @@ void FileDefaultsStore::removeValue(std::string_view key) {
 }
 
 void FileDefaultsStore::flush() {
-  std::error_code ignored;
-  std::filesystem::create_directories(path_.parent_path(), ignored);
-  if (unreadable_) {
-    if (auto error = AtomicFile::moveAside(path_)) {
-      lastWriteError_ = error;
-      return;  // never write over a file that could not be kept
-    }
-    unreadable_ = false;
-  }
   std::string text;
   writeText(text, values_, 0);
-  lastWriteError_ = AtomicFile::write(path_, text + "\n", 0600);
+  // The file that couldn't be read is kept aside before the first write.
+  file_.write(text + "\n", std::exchange(unreadable_, false));
 }
 
 }  // namespace pictrove

@@ -24,10 +24,10 @@ bool PartWriter::hasEncoder(Codec codec) {
 }
 
 std::variant<std::unique_ptr<PartWriter>, std::string> PartWriter::open(const std::filesystem::path& file,
-                                                                         const Settings& settings) {
+                                                                         const Settings& settings, Write write) {
   auto* module = MediaModule::media();
   if (!module) return MediaModule::mediaFailure();
-  auto opened = module->openPart(file, settings);
+  auto opened = module->openPart(file, settings, std::move(write));
   if (auto* failure = std::get_if<std::string>(&opened)) return *failure;
   std::unique_ptr<PartWriter> writer(new PartWriter(settings));
   writer->file_ = file;
@@ -42,6 +42,8 @@ void PartWriter::addFrame(const std::uint8_t* pixels, int stride, int width, int
 void PartWriter::addSamples(const float* samples, std::size_t frames, double seconds) {
   state_->module->addSamples(state_->part, samples, frames, seconds);
 }
+
+void PartWriter::stopWaiting() { state_->module->stopWaitingPart(state_->part); }
 
 std::optional<std::string> PartWriter::finish() { return state_->module->finishPart(state_->part); }
 

@@ -39,17 +39,20 @@ struct PipeWireFrameSource::Shared : std::enable_shared_from_this<Shared> {
   bool pictured = false;
   std::atomic<bool> toldStopped{false};
 
-  // On the stream's thread.
+  // On the stream's thread. The sink is called outside the lock: it may wait
+  // for a busy disk, and end() from the GUI thread takes the lock.
   void picture(const Frame& frame) {
     Answered ask;
+    Sink to;
     {
       std::lock_guard lock(receiver);
-      if (sink) sink(frame);
+      to = sink;
       if (!pictured) {
         pictured = true;
         ask = std::exchange(answered, nullptr);
       }
     }
+    if (to) to(frame);
     // The share is answered once it really brings pictures.
     if (ask) tell(std::move(ask), std::nullopt);
   }

@@ -13,6 +13,7 @@
 #include <spa/param/video/format-utils.h>
 #include <spa/pod/builder.h>
 
+#include "Platform/Wayland/StreamBuffer.h"
 #include "Platform/Wayland/StreamPicture.h"
 
 namespace pictrove {
@@ -107,24 +108,15 @@ struct PipeWireStream::State {
       newest = buffer;
     }
     if (newest == nullptr) return;
-    spa_buffer* buffer = newest->buffer;
-    auto* header = static_cast<spa_meta_header*>(spa_buffer_find_meta_data(buffer, SPA_META_Header, sizeof(spa_meta_header)));
-    const bool corrupted = header != nullptr && (header->flags & SPA_META_HEADER_FLAG_CORRUPTED) != 0;
-    const spa_data& d = buffer->datas[0];
-    // An empty chunk: only the pointer moved, in a stream that carries it apart.
-    if (!corrupted && s.order && d.data != nullptr && d.chunk != nullptr && d.chunk->size > 0) {
-      const int stride = d.chunk->stride > 0 ? d.chunk->stride : s.size.width() * 4;
-      const auto* pixels = static_cast<const std::uint8_t*>(d.data) + d.chunk->offset;
-      const bool fits = static_cast<std::uint64_t>(d.chunk->offset) + std::uint64_t(stride) * std::uint64_t(s.size.height()) <=
-                        d.maxsize;
-      if (fits && s.latest.take(pixels, stride, s.size, *s.order, s.crop) && !s.hasPicture) {
-        s.hasPicture = true;
-        s.first = FrameSource::now();
-        s.tick = 0;
-        s.deliver(s.first);
-        timespec value = after(s.interval), interval = after(s.interval);
-        pw_loop_update_timer(pw_thread_loop_get_loop(s.loop), s.ticker, &value, &interval, false);
-      }
+    const std::optional<StreamBuffer::Picture> picture =
+        s.order ? StreamBuffer::picture(*newest->buffer, s.size) : std::nullopt;
+    if (picture && s.latest.take(picture->pixels, picture->stride, s.size, *s.order, s.crop) && !s.hasPicture) {
+      s.hasPicture = true;
+      s.first = FrameSource::now();
+      s.tick = 0;
+      s.deliver(s.first);
+      timespec value = after(s.interval), interval = after(s.interval);
+      pw_loop_update_timer(pw_thread_loop_get_loop(s.loop), s.ticker, &value, &interval, false);
     }
     pw_stream_queue_buffer(s.stream, newest);
   }

@@ -17,6 +17,10 @@ namespace sibra {
 struct AIEnvironment {
   // The local model's readiness, answered at once.
   std::function<AIAvailability()> localAvailability;
+  // Whether that is known yet (right after a start it isn't), and the first
+  // answer, waited for on a worker thread; both may be empty.
+  std::function<bool()> localAvailabilityKnown;
+  std::function<AIAvailability()> settledLocalAvailability;
   // Streams the local model's answer, a piece at a time (what came since the
   // last one); stops soon after its cancellation fires.
   std::function<AIOutcome<std::monostate>(const AIRequest&, Cancellation&,

@@ -9,6 +9,8 @@ AIEnvironment AIEnvironment::live(const std::string& localAddress) {
   auto local = std::make_shared<LocalModel::Availability>(localAddress);
   AIEnvironment e;
   e.localAvailability = [local] { return local->current(); };
+  e.localAvailabilityKnown = [local] { return local->known(); };
+  e.settledLocalAvailability = [local] { return local->settled(); };
   e.local = [local](const AIRequest& request, Cancellation& cancellation,
                     const std::function<void(const std::string&)>& piece) {
     return LocalModel::stream(local->address(), request, cancellation, piece, local->model());

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <thread>
 
 #include "Background/Background.h"
@@ -233,6 +234,7 @@ AIOutcome<std::monostate> stream(const std::string& address, const AIRequest& re
 
 struct Availability::Shared {
   std::mutex lock;
+  std::condition_variable answered;
   AIAvailability last = AIAvailability::unavailable(AIUnavailableReason::of(AIUnavailableReason::Kind::modelNotReady));
   std::optional<std::string> model;
   bool probing = false;
@@ -253,6 +255,7 @@ void record(Availability::Shared& shared, const AIAvailability& now, std::option
     shared.probedAt = Clock::now();
     shared.probing = false;
   }
+  shared.answered.notify_all();
   if (notify && !shared.stop.isCancelled()) notify();
 }
 }  // namespace
@@ -271,6 +274,22 @@ AIAvailability Availability::renew() {
   AIAvailability now = probe(address_, shared_->stop, &model);
   record(*shared_, now, std::move(model));
   return now;
+}
+
+bool Availability::known() const {
+  std::lock_guard guard(shared_->lock);
+  return shared_->probedAt.has_value();
+}
+
+AIAvailability Availability::settled() {
+  {
+    std::unique_lock guard(shared_->lock);
+    // A probe gives up within seconds; the wait is bounded by it.
+    shared_->answered.wait(guard, [&] { return shared_->probedAt || !shared_->probing; });
+    if (shared_->probedAt) return shared_->last;
+    shared_->probing = true;
+  }
+  return renew();
 }
 
 std::optional<std::string> Availability::model() const {

@@ -56,6 +56,11 @@ class Availability {
   AIAvailability current();
   // Probes now and waits for the answer.
   AIAvailability renew();
+  // Whether a probe has answered yet; before that `current` is only a guess.
+  bool known() const;
+  // The first probe's answer, waiting for the one under way (or making one):
+  // off the main thread.
+  AIAvailability settled();
   // The model the last probe found.
   std::optional<std::string> model() const;
   // Called on the probing thread when an answer differs from the last.

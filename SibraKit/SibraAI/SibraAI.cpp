@@ -172,6 +172,24 @@ std::unique_ptr<AIStream> SibraAI::stream(const AIRequest& request) {
   auto handle = std::make_unique<AIStream>(cancellation);
   QPointer<AIStream> stream(handle.get());
   const AIRoute r = route();
+  const bool localUnknown = engine_.isLocal() && environment_.localAvailabilityKnown &&
+                            environment_.settledLocalAvailability && !environment_.localAvailabilityKnown();
+  if (r.kind == AIRoute::Kind::unavailable && localUnknown) {
+    // Just after a start the local model's readiness is only a guess: the
+    // request waits for the first probe's answer instead.
+    pictrove::Background::run(
+        pictrove::Background::pool(), this, [settle = environment_.settledLocalAvailability] { settle(); },
+        [this, request, stream, cancellation] {
+          if (stream && !stream->isFinished()) follow(route(), request, stream, cancellation);
+        });
+    return handle;
+  }
+  follow(r, request, stream, cancellation);
+  return handle;
+}
+
+void SibraAI::follow(const AIRoute& r, const AIRequest& request, QPointer<AIStream> stream,
+                     CancellationPtr cancellation) {
   // Every outcome arrives after the caller had the chance to connect.
   auto fail = [stream](AIFailure failure) {
     onMainThread([stream, failure] {
@@ -200,7 +218,6 @@ std::unique_ptr<AIStream> SibraAI::stream(const AIRequest& request) {
       break;
     }
   }
-  return handle;
 }
 
 void SibraAI::run(const AIEngine& engine, const AIRequest& request, QPointer<AIStream> stream,

@@ -96,6 +96,8 @@ class SibraAI final : public QObject {
   void saveConsent();
   void ask(const AIEngine& engine, std::function<void(bool)> reply);
   void run(const AIEngine& engine, const AIRequest& request, QPointer<AIStream> stream, CancellationPtr cancellation);
+  // Goes on with a request as `r` says.
+  void follow(const AIRoute& r, const AIRequest& request, QPointer<AIStream> stream, CancellationPtr cancellation);
   // The desktop's key store, one call at a time: a locked keyring holds up
   // only this lane.
   static constexpr const char* keyLane = "AI keys";

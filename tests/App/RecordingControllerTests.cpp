@@ -27,6 +27,7 @@
 #include "tests/App/AppTestSupport.h"
 #include "tests/App/RecordingServiceFixture.h"
 #include "tests/Recording/MovieSupport.h"
+#include "tests/Support/StallingDisk.h"
 
 namespace pictrove {
 namespace {
@@ -340,6 +341,31 @@ TEST(RecordingController, APartThatCantBeWrittenEndsTheRecordingAtOnce) {
   ASSERT_EQ(files.size(), 1u);
   EXPECT_TRUE(decodesCleanly(files.front()));
   EXPECT_GT(probedNumber(files.front(), "format=duration"), 0.2);
+}
+
+// A disk that stops answering mid-recording holds neither the stop nor the
+// save: the person is told, and what was written before is saved.
+TEST(RecordingController, ADiskThatStopsAnsweringIsToldAndWhatWasWrittenIsSaved) {
+  RecordingFixture f;
+  auto disk = std::make_shared<StallingDisk>();
+  f.writeParts = StallingDisk::writerFor(disk);
+  ASSERT_FALSE(f.recorder().start(f.display()));
+  // Once the first fragment is whole: the second has begun.
+  for (int i = 0; i < 600 && disk->fragments() < 2; ++i) f.run(0.05);
+  disk->stall();
+  for (int i = 0; i < 600 && !disk->holdsAWrite(); ++i) f.run(0.05);
+  ASSERT_TRUE(disk->holdsAWrite());
+  f.run(1.5);
+  f.recorder().stop();
+  f.waitUntilSaved();
+  disk->release();
+
+  ASSERT_TRUE(f.recorder().lastError());
+  EXPECT_EQ(*f.recorder().lastError(), "The recording couldn't be written: the disk isn't answering.");
+  auto files = f.saved();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_TRUE(decodesCleanly(files.front()));
+  EXPECT_GT(probedNumber(files.front(), "format=duration"), 0.5);
 }
 
 // A sound server may hand out the first sound a second or more after the

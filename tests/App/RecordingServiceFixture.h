@@ -6,6 +6,8 @@
 // The capture flow's start, end and stills are done here as the capture
 // service does them; what the service hands on to the other features is
 // noted.
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -48,6 +50,8 @@ class RecordingServiceFixture {
   // The screen-access guide shown, by the gate or for a start refused.
   int guidesShown = 0;
   int recordingSettingsShown = 0;
+  // How recordings' parts are written; null: to their files.
+  std::function<long(int fd, const std::uint8_t* bytes, std::size_t size)> writeParts;
 
  private:
   // The capture flow's start as the capture service has it: one at a time,
@@ -123,6 +127,10 @@ class RecordingServiceFixture {
     services.makeAudioSource = fakes.makeAudioSource;
     services.compressor = fakes.compressor != nullptr ? fakes.compressor : &compressor_;
     services.makeReproInput = fakes.makeReproInput;
+    // Read at each write: a test sets it after the service was made.
+    services.writeParts = [this](int fd, const std::uint8_t* bytes, std::size_t size) {
+      return writeParts ? writeParts(fd, bytes, size) : ::write(fd, bytes, size);
+    };
     RecordingService::Desktop desktop{fakes.screen, fakes.surfaces, fakes.clipboard, fakes.opener,  *hotkeys_,
                                       *reader_,     *switch_,       fakes.accessibility, fakes.desktop};
     recording_ = std::make_unique<RecordingService>(*state_, fakes.paths, fakes.alerts, *history_, desktop,

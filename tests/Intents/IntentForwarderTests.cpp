@@ -110,6 +110,51 @@ TEST_F(IntentForwarder, OneCallToTheRunningPictroveWhoseAnswerIsItsExit) {
   EXPECT_TRUE(pictrove.calls.isEmpty());
 }
 
+// A Pictrove that never answers, or another program holding its name: the
+// forwarder ends after its wait (2 s in this build) or at the refusal, and
+// says why.
+TEST_F(IntentForwarder, EndsWithASentenceWhenTheNamesHolderDoesntAnswerAsPictrove) {
+  // Takes the calls and answers none.
+  class StuckPictrove final : public QDBusVirtualObject {
+   public:
+    int calls = 0;
+    bool handleMessage(const QDBusMessage&, const QDBusConnection&) override {
+      ++calls;
+      return true;
+    }
+    QString introspect(const QString&) const override { return {}; }
+  };
+  struct Case {
+    const char* holder;
+    bool hasPictrovesObject;
+    std::string err;
+  } cases[] = {
+      {"a stuck Pictrove", true,
+       "Pictrove didn't answer within 2 seconds: it may be stuck, or another program holds its name on the session "
+       "bus.\n"},
+      {"another program", false, "Another program holds Pictrove's name on the session bus, so nothing was done.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.holder);
+    const QString connection = QString::fromUtf8(c.holder);
+    {
+      QDBusConnection holder = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), connection);
+      ASSERT_TRUE(holder.isConnected());
+      StuckPictrove stuck;
+      if (c.hasPictrovesObject)
+        ASSERT_TRUE(holder.registerVirtualObject(QStringLiteral("/dev/lumvik/Pictrove"), &stuck));
+      ASSERT_TRUE(holder.registerService(QStringLiteral("dev.lumvik.Pictrove")));
+      Ran ran = forward(PICTROVE_BRIEF_INTENT_FORWARDER, {"CaptureArea"}, environment, folder.path());
+      EXPECT_EQ(ran.status, 1);
+      EXPECT_EQ(ran.err, c.err);
+      EXPECT_EQ(stuck.calls, c.hasPictrovesObject ? 1 : 0);
+      holder.unregisterService(QStringLiteral("dev.lumvik.Pictrove"));
+      holder.unregisterObject(QStringLiteral("/dev/lumvik/Pictrove"));
+    }
+    QDBusConnection::disconnectFromBus(connection);
+  }
+}
+
 TEST_F(IntentForwarder, WithNothingRunningThePictroveBesideItDoesIt) {
   // A bundle of a stand-in application and a copy of the forwarder.
   const fs::path bundle = folder.path() / "Pictrove bundle";

@@ -1,8 +1,15 @@
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "Platform/Fake/FakeAudioSource.h"
+#include "Platform/Fake/FakeFrameSource.h"
 #include "Recording/PartRecorder.h"
+#include "Recording/RecordingSegments.h"
 #include "tests/Recording/MovieSupport.h"
+#include "tests/Support/StallingDisk.h"
 #include "tests/Support/TemporaryFolder.h"
 
 namespace pictrove {
@@ -57,6 +64,45 @@ TEST(PartRecorder, EndsWithThePictureTakenWhenItWasStopped) {
   ASSERT_EQ(times.size(), 31u);
   EXPECT_NEAR(times.back() - times.front(), 1.0, 1e-3);
   EXPECT_NEAR(probedNumber(part, "stream=duration", "a"), 1.0 + 1 / 30.0, 0.03);
+}
+
+// A disk that stops answering mid-recording, while the source waits for the
+// encoder's room: the stop doesn't wait for the disk, says so, and the part
+// keeps what was written before.
+TEST(PartRecorder, StopsWithWhatWasWrittenWhenTheDiskStopsAnswering) {
+  TemporaryFolder folder;
+  FakeFrameSource frames;  // on a thread of its own, which its stop joins
+  FakeAudioSource sound;
+  auto disk = std::make_shared<StallingDisk>();
+  PartRecorder::Setup setup;
+  setup.frames = {0, 0, 64, 64, 30, false};
+  setup.writer = {64, 64, 30, PartWriter::Codec::h264, false};
+  setup.write = StallingDisk::writerFor(disk);
+  auto part = folder.path() / "Part 1.mp4";
+  auto recorder = std::make_unique<PartRecorder>(frames, sound);
+  ASSERT_FALSE(recorder->start(setup, part, [](const std::string&) {}));
+  // A fragment is written out every second; the next one finds the disk stalled.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  disk->stall();
+  ASSERT_TRUE(disk->waitForAWrite());
+  // Long enough for the source to fill the encoder's queue and wait on it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+
+  auto stopping = std::async(std::launch::async, [&] { return recorder->stop(); });
+  if (stopping.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    disk->release();
+    FAIL() << "the stop waited for the disk";
+  }
+  EXPECT_EQ(stopping.get(), std::optional<std::string>(PartWriter::diskNotAnswering));
+  auto joined = folder.path() / "Joined.mp4";
+  EXPECT_TRUE(RecordingSegments::hasPictures(part));
+  EXPECT_FALSE(RecordingSegments::join({part}, joined));
+  EXPECT_TRUE(decodesCleanly(joined));
+  EXPECT_GT(pictureTimes(joined).size(), 10u);
+
+  // Let go, the writer's thread ends by itself.
+  recorder.reset();
+  disk->release();
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "tests/App/AppTestSupport.h"
 #include "tests/Sync/SyncServiceFixture.h"
 #include "tests/Support/GuiTicks.h"
+#include "tests/Support/Lanes.h"
 #include "tests/Support/SmallDisk.h"
 #include "tests/Support/UnreadableFile.h"
 #include "tests/Sync/ForwardingServer.h"
@@ -275,6 +276,7 @@ TEST_F(SyncServiceTest, AStateFileThatCantBeReadIsKeptNotWrittenOver) {
     UnreadableFile unreadable(controller().stateFile(), text);
     controller().start();  // reads nothing, then saves the settings it stamped
     EXPECT_FALSE(controller().state().zoneReady);
+    ASSERT_TRUE(settleLanes({SyncService::stateLane}));
   }
   ::chmod((controller().stateFile().string() + ".unreadable").c_str(), 0600);
   EXPECT_EQ(AtomicFile::read(controller().stateFile().string() + ".unreadable"), text);

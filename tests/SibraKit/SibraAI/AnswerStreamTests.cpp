@@ -101,5 +101,23 @@ TEST(AnswerStream, DroppingTheStreamStopsTheReading) {
       << "the model was still being read";
 }
 
+// Right after a start nothing has probed the local model yet: the first
+// request waits for the probe's answer rather than taking the guess before it.
+TEST(AnswerStream, TheFirstRequestAfterAStartWaitsForTheProbe) {
+  Json chat = {{"status", 200},
+               {"lines", Json::array({piece("Hello"), piece(" there"), R"({"done":true})"})},
+               {"content_type", "application/x-ndjson"}};
+  test::StandInServer server(Json::array({tags, chat}), false);
+  pictrove::MemoryDefaultsStore defaults;
+  SibraAI ai("Pictrove", "the text", defaults, std::make_shared<MemoryKeyStore>(),
+             AIEnvironment::live("http://127.0.0.1:" + std::to_string(server.port())));
+  ai.setEngine(AIEngine::local());
+  ai.grantConsent(AIEngine::local());
+  auto stream = ai.stream(AIRequest{"", "hi", std::nullopt, AIFormat::text(), 100});
+  ASSERT_TRUE(waitFor([&] { return stream->isFinished(); }));
+  EXPECT_FALSE(stream->failure()) << describe(*stream->failure());
+  EXPECT_EQ(stream->answer(), "Hello there");
+}
+
 }  // namespace
 }  // namespace sibra
