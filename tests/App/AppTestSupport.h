@@ -1,9 +1,9 @@
 #pragma once
 // A model on fakes: a display whose picture a test sets, pickers that answer
 // what the test says, alerts that are only recorded, and folders of its own.
-#include <gtest/gtest.h>
-
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -220,7 +220,11 @@ class ModelFixture {
       model_->makeAIBackends = [] { return offlineAIBackends(); };
       if (makePageReader) model_->makePageReader = makePageReader;
       // As the application's start does, what follows waits for the history.
-      EXPECT_TRUE(serveEventsUntil([this] { return model_->historyService().isLoaded(); }));
+      // The gallery and the benches share this header, without a test framework.
+      if (!serveEventsUntil([this] { return model_->historyService().isLoaded(); })) {
+        std::fputs("The model's history didn't load.\n", stderr);
+        std::abort();
+      }
     }
     if (!model_->makeAIBackends) model_->makeAIBackends = [] { return offlineAIBackends(); };
     return *model_;
