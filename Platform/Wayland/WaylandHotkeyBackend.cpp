@@ -73,6 +73,9 @@ WaylandHotkeyBackend::WaylandHotkeyBackend(std::string refusal, PortalUse use) :
                 if (!before.isEmpty() && before == sessionPortal_) {
                   session_.clear();
                   sessionPortal_.clear();
+                  // Nothing is bound in a portal that went: all of it is asked again.
+                  asked_.clear();
+                  bound_.clear();
                 }
                 if (!after.isEmpty() && session_.isEmpty()) bindSoon_.start();
               });
