@@ -43,7 +43,8 @@ class X11Desktop final : public DesktopBackend {
   std::unique_ptr<X11HotkeyBackend> hotkeys_;
   QtClipboardWriter clipboard_;
   X11OwnWindows ownWindows_;
-  FreedesktopNotifications notifications_;
+  // Cards are our own windows here: no server is started just to be asked.
+  FreedesktopNotifications notifications_{FreedesktopNotifications::Probe::runningServerOnly};
   bool underWayland_ = false;
 };
 

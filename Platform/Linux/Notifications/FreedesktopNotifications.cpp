@@ -60,7 +60,7 @@ void whenAnswered(QObject* owner, const QDBusMessage& message, std::function<voi
 
 }  // namespace
 
-FreedesktopNotifications::FreedesktopNotifications() {
+FreedesktopNotifications::FreedesktopNotifications(Probe probe) {
   qDBusRegisterMetaType<ImageData>();
   QDBusConnection bus = QDBusConnection::sessionBus();
   // Only the server's own answers: anyone else on the bus could send the
@@ -69,7 +69,9 @@ FreedesktopNotifications::FreedesktopNotifications() {
   bus.connect(from, at, on, QStringLiteral("ActionInvoked"), this, SLOT(actionInvoked(uint, QString)));
   bus.connect(from, at, on, QStringLiteral("ActivationToken"), this, SLOT(activationToken(uint, QString)));
   bus.connect(from, at, on, QStringLiteral("NotificationClosed"), this, SLOT(closed(uint, uint)));
-  whenAnswered(this, call("GetCapabilities"), [this](const QDBusMessage& reply) {
+  QDBusMessage capabilities = call("GetCapabilities");
+  capabilities.setAutoStartService(probe == Probe::startsServer);
+  whenAnswered(this, capabilities, [this](const QDBusMessage& reply) {
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return;
     const QStringList capabilities = reply.arguments().front().toStringList();
     actions_ = capabilities.contains(QStringLiteral("actions"));

@@ -15,7 +15,10 @@ class FreedesktopNotifications final : public QObject, public DesktopNotificatio
   Q_OBJECT
 
  public:
-  FreedesktopNotifications();
+  // Whether asking what the server shows may start one: not where the cards
+  // are our own windows and a server is wanted only for an occasional notice.
+  enum class Probe { startsServer, runningServerOnly };
+  explicit FreedesktopNotifications(Probe probe = Probe::startsServer);
 
   bool showsPicturesAndActions() const override { return actions_; }
   std::uint32_t show(DesktopNotice notice, std::uint32_t replacing = 0) override;
