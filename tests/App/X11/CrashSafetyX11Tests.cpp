@@ -1,5 +1,6 @@
 // What the built application leaves when it is killed in the middle of its
 // work, and what it does when the save folder's disk is full. Labelled x11.
+#include <algorithm>
 #include <random>
 #include <set>
 
@@ -72,14 +73,19 @@ class KilledApp : public AppOnX11 {
   }
 
   // The next start reads what was left as it stands: nothing set aside as
-  // unreadable, no entry lost, no capture removed.
+  // unreadable, no entry lost, no capture removed; a screenshot the list
+  // hadn't got to when the app was killed comes back as an entry.
   void startAgainAndFindEverything(const std::string& settings, const fs::path& folder) {
     const std::vector<fs::path> before = pngs(folder);
-    const std::size_t entries = history().size();
+    std::vector<fs::path> listed;
+    for (const HistoryEntry& entry : history()) listed.push_back(entry.path);
     launchWith(settings);
     std::this_thread::sleep_for(1s);
     EXPECT_EQ(pngs(folder), before);
-    EXPECT_EQ(history().size(), entries);
+    std::vector<fs::path> after;
+    for (const HistoryEntry& entry : history()) after.push_back(entry.path);
+    for (const fs::path& file : listed) EXPECT_NE(std::find(after.begin(), after.end(), file), after.end()) << file;
+    for (const fs::path& file : after) EXPECT_TRUE(fs::exists(file)) << file;
     EXPECT_FALSE(fs::exists(historyFile().string() + ".unreadable"));
     EXPECT_FALSE(fs::exists(defaultsFile().string() + ".unreadable"));
     expectWholePngs(folder);
