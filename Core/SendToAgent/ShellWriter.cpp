@@ -169,7 +169,7 @@ class Reader {
   // What the simple command does with its words.
   void analyse(const std::vector<Word>& words);
   void program(const std::vector<Word>& words, std::size_t i);
-  void arguments(const std::vector<Word>& words, std::size_t i, const ShellPrograms::Program& spec);
+  void arguments(const std::vector<Word>& words, std::size_t i, const ShellPrograms::Program& rules);
   std::size_t wrapped(const std::vector<Word>& words, std::size_t j, std::string_view flags, std::string_view taking,
                       std::initializer_list<std::string_view> longFlags,
                       std::initializer_list<std::string_view> longTaking);
@@ -1004,8 +1004,8 @@ void Reader::program(const std::vector<Word>& words, std::size_t i) {
     }
     return through(start);
   }
-  const ShellPrograms::Program* spec = ShellPrograms::find(name);
-  if (spec == nullptr) {
+  const ShellPrograms::Program* rules = ShellPrograms::find(name);
+  if (rules == nullptr) {
     std::string shown = name;
     // The option that hands it code, as in "bash -c" or "python3 -c".
     for (std::size_t j = i + 1; j < n && ShellPrograms::readsCode(name); ++j) {
@@ -1026,11 +1026,11 @@ void Reader::program(const std::vector<Word>& words, std::size_t i) {
       }
     refuse(ShellPrograms::readsCode(name) ? Form::code : Form::unknownProgram, variable, shown);
   }
-  arguments(words, i, *spec);
+  arguments(words, i, *rules);
 }
 
-void Reader::arguments(const std::vector<Word>& words, std::size_t i, const ShellPrograms::Program& spec) {
-  const std::string program(spec.name);
+void Reader::arguments(const std::vector<Word>& words, std::size_t i, const ShellPrograms::Program& rules) {
+  const std::string program(rules.name);
   const std::size_t n = words.size();
   bool ended = false;       // after "--"
   bool operandSeen = false;
@@ -1039,35 +1039,35 @@ void Reader::arguments(const std::vector<Word>& words, std::size_t i, const Shel
   };
   for (std::size_t j = i + 1; j < n; ++j) {
     const Word& w = words[j];
-    const bool optionsHere = !ended && (spec.optionsAnywhere || !operandSeen);
+    const bool optionsHere = !ended && (rules.optionsAnywhere || !operandSeen);
     if (w.pattern || (w.braces && w.listed)) construct(w.written);
-    if (optionsHere && w.known && w.text == "--" && spec.takesDoubleDash) {
+    if (optionsHere && w.known && w.text == "--" && rules.takesDoubleDash) {
       ended = true;
       continue;
     }
     if (optionsHere && w.isOption()) {
-      if (spec.noOptions) construct(program + " " + w.text);
+      if (rules.noOptions) construct(program + " " + w.text);
       continue;
     }
     if (optionsHere && w.lead == Lead::literal && w.hasValue() && w.text.starts_with('-')) {
       // --title={title}, -i{image}: the value is the option's argument.
-      if (spec.noOptions || !contains(spec.valueOptions, w.optionName()))
+      if (rules.noOptions || !contains(rules.valueOptions, w.optionName()))
         refuseAt(Form::optionArgument, w, program, w.optionName());
       continue;
     }
-    if (spec.format && !operandSeen && !textFormat(w)) construct(program + " " + w.written);
+    if (rules.format && !operandSeen && !textFormat(w)) construct(program + " " + w.written);
     if (!w.hasValue()) {
       operandSeen = true;
       continue;
     }
     if (w.unquotedValue) refuseAt(Form::split, w, w.written);
-    if (spec.pathsOnly)
+    if (rules.pathsOnly)
       for (const std::string& variable : w.variables)
         if (!isPathVariable(variable)) refuse(Form::path, variable, program);
     if (optionsHere && j > i + 1 && words[j - 1].isOption() && words[j - 1].text.find('=') == std::string::npos) {
       const std::string& option = words[j - 1].text;
-      if (contains(spec.valueOptions, option)) continue;
-      if (!contains(spec.flags, option)) refuseAt(Form::optionArgument, w, program, option);
+      if (contains(rules.valueOptions, option)) continue;
+      if (!contains(rules.flags, option)) refuseAt(Form::optionArgument, w, program, option);
     }
     if (optionsHere && (w.lead == Lead::value || w.lead == Lead::dynamicValue)) {
       bool dash = w.lead == Lead::dynamicValue;
@@ -1077,12 +1077,12 @@ void Reader::arguments(const std::vector<Word>& words, std::size_t i, const Shel
       }
       if (dash) {
         bool laterOption = false;
-        for (std::size_t k = j + 1; k < n && spec.optionsAnywhere; ++k)
+        for (std::size_t k = j + 1; k < n && rules.optionsAnywhere; ++k)
           laterOption = laterOption || (words[k].lead == Lead::literal && words[k].text.size() > 1 &&
                                         words[k].text[0] == '-');
-        if (!spec.takesDoubleDash || laterOption)
+        if (!rules.takesDoubleDash || laterOption)
           refuse(Form::option, w.lead == Lead::value ? w.leadVariable : w.variables.front(), program,
-                 spec.takesDoubleDash ? "" : "none");
+                 rules.takesDoubleDash ? "" : "none");
         sh_.before[w.at] += "-- ";
         ended = true;
       }

@@ -51,7 +51,7 @@ TEST(CleanCaptureFilter, LeavesOutClutterByTheSettings) {
       {"menu bar kept outside full screen", {true, true, MenuBarCleanup::hideMenuBar}, false, {1, 2, 4}, true},
       {"clock", {false, false, MenuBarCleanup::hideClock}, true, {1, 6}, true},
       {"icons", {false, false, MenuBarCleanup::hideIcons}, true, {1, 6, 7, 8, 11, 13, 14, 16, 17, 18}, true},
-      {"whole menu bar", {false, false, MenuBarCleanup::hideMenuBar}, true, {1, 6, 7, 8, 11, 13, 14, 16, 17, 18},
+      {"whole top panel", {false, false, MenuBarCleanup::hideMenuBar}, true, {1, 6, 7, 8, 11, 13, 14, 16, 17, 18},
        false},
       {"notifications", {true, false, MenuBarCleanup::keep}, true, {1, 2}, true},
       {"desktop icons", {false, true, MenuBarCleanup::keep}, false, {1, 4}, true},
