@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -116,9 +117,16 @@ class FolderWatch {
   int fd_ = -1;
 };
 
-std::optional<AgentWireResponse> readResponse(const std::filesystem::path& path) {
-  auto bytes = AgentFiles::readPrivately(path, {});
-  if (!bytes) return std::nullopt;
+// The answer once it is there; `tooLarge` when one is there but is larger
+// than any answer the application gives, so waiting longer won't help.
+std::optional<AgentWireResponse> readResponse(const std::filesystem::path& path, bool& tooLarge) {
+  auto bytes = AgentFiles::readPrivately(path, {.maxBytes = AgentWireResponse::maxBytes});
+  if (!bytes) {
+    struct stat info {};
+    tooLarge = ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+               std::size_t(info.st_size) > AgentWireResponse::maxBytes;
+    return std::nullopt;
+  }
   auto value = json::parse(*bytes);
   if (!value) return std::nullopt;
   return AgentWireResponse::fromJson(*value);
@@ -177,7 +185,14 @@ AgentWireResponse send(const std::vector<std::string>& words, AgentChannel chann
     if (Clock::now() >= deadline)
       return AgentWireResponse::failure(AgentExitCode::timedOut,
                                         "Pictrove didn't answer in time. Check the app before trying again.", json);
-    if (auto response = readResponse(cleanup.response)) return *response;
+    bool tooLarge = false;
+    if (auto response = readResponse(cleanup.response, tooLarge)) return *response;
+    if (tooLarge)
+      return AgentWireResponse::failure(
+          AgentExitCode::failed,
+          "Pictrove's answer was larger than " + std::to_string(AgentWireResponse::maxBytes >> 20) +
+              " MB, so it wasn't read.",
+          json);
     if (!AgentBundle::ofRunningApplication(connection->processID))
       return AgentWireResponse::failure(AgentExitCode::appNotRunning, "Pictrove quit before it answered.", json);
     watch.wait(pollMilliseconds);

@@ -1,6 +1,7 @@
 #pragma once
 // The answer to one request. Every failure an agent sees, from a helper or
 // from the application, is one of these.
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -12,6 +13,10 @@ namespace pictrove {
 struct AgentResult;
 
 struct AgentWireResponse {
+  // The largest encoded answer a helper reads (16 MiB): a capture's whole
+  // text or ten matches fit many times over.
+  static constexpr std::size_t maxBytes = std::size_t(16) << 20;
+
   bool ok = false;
   AgentExitCode code = AgentExitCode::failed;
   std::string output;  // the text the helper prints or returns

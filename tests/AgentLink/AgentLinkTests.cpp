@@ -176,6 +176,17 @@ TEST_F(AgentLinkTest, RequestsUpTo32768BytesAreSent) {
   EXPECT_TRUE(leftovers().empty());
 }
 
+// An answer past the cap ends the wait with a sentence instead of filling
+// the helper's memory.
+TEST_F(AgentLinkTest, AnAnswerPastTheCapEndsTheWaitWithASentence) {
+  launchLinkedApp();
+  auto result = run({"history", "search", "huge"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "error: Pictrove's answer was larger than 16 MB, so it wasn't read.\n");
+  EXPECT_TRUE(leftovers().empty());
+}
+
 TEST_F(AgentLinkTest, AToolOutsideTheBundleRefusesToSend) {
   launchLinkedApp();
   const auto copy = scratch.path() / "pictrove";

@@ -1,7 +1,7 @@
 // A stand-in for the application in a bundle of its own: it runs the real
 // agent server and answers every request with what it received, so the
 // helpers can be tested against it without a display. A history search for
-// "hang" is never answered.
+// "hang" is never answered; one for "huge" is answered past the helpers' cap.
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -21,6 +21,8 @@ int main(int argc, char** argv) {
   server.setHandler([&held](const AgentWireRequest& request, const std::optional<AgentCaller>& caller,
                             std::function<void(AgentWireResponse)> reply) {
     if (request.arguments.size() > 2 && request.arguments[2] == "hang") return held.push_back(std::move(reply));
+    if (request.arguments.size() > 2 && request.arguments[2] == "huge")
+      return reply({true, AgentExitCode::ok, std::string(AgentWireResponse::maxBytes, 'w')});
     Json echo = Json::object();
     echo["caller"] = caller ? Json(caller->name) : Json(nullptr);
     echo["words"] = request.arguments;
