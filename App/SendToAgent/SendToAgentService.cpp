@@ -19,6 +19,7 @@
 #include "App/Shell/AppState.h"
 #include "Core/AI/SensitiveTextDetector.h"
 #include "Core/Base/PrivateDirectory.h"
+#include "Core/Base/SmallFile.h"
 #include "Core/SendToAgent/BrowserAddress.h"
 #include "Core/SendToAgent/GitRepositoryReader.h"
 #include "Core/SendToAgent/PackFiles.h"
@@ -48,6 +49,14 @@ std::optional<std::string> readFile(const std::string& path) {
   out << in.rdbuf();
   if (in.bad()) return std::nullopt;
   return out.str();
+}
+
+// A file of the person's repository (.git, HEAD): someone else's file, so a
+// regular file only, opened without blocking, within a size no real one
+// comes near.
+std::optional<std::string> readRepositoryFile(const std::string& path) {
+  constexpr std::size_t largestRepositoryFile = 64 * 1024;
+  return SmallFile::read(path, largestRepositoryFile);
 }
 
 std::optional<bool> isDirectory(const std::string& path) {
@@ -371,7 +380,7 @@ std::optional<RepositoryInfo> SendToAgentService::repository(const std::optional
   if (!hint) return std::nullopt;
   for (const ProjectLocator::SearchFolder& candidate : ProjectLocator::searchFolders(*hint, home, listFolders)) {
     if (isDirectory(candidate.path) != true) continue;
-    if (auto found = GitRepositoryReader::repository(candidate.path, candidate.stopAt, isDirectory, readFile))
+    if (auto found = GitRepositoryReader::repository(candidate.path, candidate.stopAt, isDirectory, readRepositoryFile))
       return found;
   }
   return std::nullopt;

@@ -31,6 +31,8 @@
 #include "tests/App/AppTestSupport.h"
 #include "tests/App/CaptureServiceFixture.h"
 #include "tests/App/EditorSupport.h"
+#include "tests/Support/Lanes.h"
+#include "tests/Support/NoFileOfOurs.h"
 
 namespace pictrove {
 namespace {
@@ -183,6 +185,50 @@ TEST_F(SendToAgentTest, APackIsPrivateNamedByItsWriteTimeAndCarriesTheContext) {
   EXPECT_EQ(formats[1].second.toStdString(), read(pack / "screenshot.png"));
   ASSERT_EQ(toasts.size(), 1u);
   EXPECT_EQ(toasts[0], "Copied the prompt and the screenshot. Paste them into your agent.");
+}
+
+// The repository a title leads to is the person's, and so is whatever
+// stands at its .git or .git/HEAD: a FIFO nobody writes, /dev/zero, a huge
+// file or a folder gives a repository without a branch, at once.
+TEST_F(SendToAgentTest, WhateverStandsInARepositorysGitFilesTheReadEnds) {
+  const fs::path home = fixture.fakes.paths.home, repository = home / "Projects" / "shop";
+  auto found = [&]() -> std::optional<std::optional<RepositoryInfo>> {
+    std::optional<std::optional<RepositoryInfo>> answer;
+    QObject owner;
+    Background::run(
+        Background::pool(), &owner, [c = context("me@host: ~/Projects/shop"), home = home.string()] {
+          return SendToAgentService::repository(c, home);
+        },
+        [&](std::optional<RepositoryInfo> info) { answer = std::move(info); });
+    serveEventsUntil([&] { return answer.has_value(); });
+    return answer;
+  };
+  fs::create_directories(repository / ".git");
+  std::ofstream(repository / ".git" / "HEAD") << "ref: refs/heads/main\n";
+  auto read = found();
+  ASSERT_TRUE(read && *read);
+  EXPECT_EQ((*read)->branch, "main");
+
+  for (const char* place : {".git/HEAD", ".git"}) {
+    for (const NoFileOfOurs& thing : noFilesOfOurs) {
+      SCOPED_TRACE(std::string(place) + ", " + thing.name);
+      fs::remove_all(repository);
+      fs::create_directories(repository / ".git");
+      const fs::path file = repository / place;
+      fs::remove_all(file);
+      if (!thing.make(file)) continue;
+      auto answer = found();
+      // A reader still waiting at the FIFO is let go before the check.
+      if (int fd = ::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0) ::close(fd);
+      ASSERT_TRUE(answer) << "the read never ended";
+      if (std::string_view(place) == ".git/HEAD") {
+        ASSERT_TRUE(*answer);
+        EXPECT_EQ((*answer)->path, repository.string());
+        EXPECT_FALSE((*answer)->branch);
+      }
+      EXPECT_TRUE(thing.unchanged(file));
+    }
+  }
 }
 
 TEST_F(SendToAgentTest, TheBrowserAddressIsReadFromTheFrontWindowsFieldOrLeftOut) {
