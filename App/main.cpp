@@ -29,6 +29,7 @@
 #include "App/History/HistoryService.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/AppUpdater.h"
+#include "App/Shell/IntentHandOff.h"
 #include "App/Shell/IntentRunner.h"
 #include "App/Shell/IntentService.h"
 #include "App/Shell/RecordingIntentRecorder.h"
@@ -42,6 +43,7 @@
 #include "Imaging/HeapThresholds.h"
 #include "Intents/AppIntent.h"
 #include "Intents/DesktopFiles.h"
+#include "Intents/IntentHandOffText.h"
 #include "Platform/Linux/Sound/CanberraSoundPlayer.h"
 #include "Platform/ClipboardWriter.h"
 #include "Platform/Linux/SingleInstance/DBusSingleInstance.h"
@@ -62,22 +64,6 @@ const AppIntent* requestedIntent(const QStringList& words, bool& malformed) {
   const AppIntent* intent = at + 1 < words.size() ? AppIntents::named(words[at + 1].toStdString()) : nullptr;
   malformed = intent == nullptr || intent->takesValue();
   return malformed ? nullptr : intent;
-}
-
-// Hands the intent to the running instance and waits for its answer. None
-// when no instance holds the name.
-std::optional<int> passToRunningInstance(const AppIntent& intent) {
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected() || !bus.interface()->isServiceRegistered(DBusSingleInstance::serviceName)) return std::nullopt;
-  QDBusMessage call = QDBusMessage::createMethodCall(
-      DBusSingleInstance::serviceName, DBusSingleInstance::objectPath,
-      QString::fromUtf8(AppIntents::interfaceName.data(), qsizetype(AppIntents::interfaceName.size())),
-      QString::fromUtf8(intent.method.data(), qsizetype(intent.method.size())));
-  // The flow may wait for the person as long as they like.
-  QDBusMessage reply = bus.call(call, QDBus::Block, std::numeric_limits<int>::max());
-  if (reply.type() != QDBusMessage::ErrorMessage) return 0;
-  std::fprintf(stderr, "%s\n", reply.errorMessage().toUtf8().constData());
-  return 1;
 }
 
 // Qt's platform plugin follows the session chosen, so that our windows live
@@ -130,7 +116,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (intent)
-    if (auto status = passToRunningInstance(*intent)) return *status;
+    if (auto handed = handIntentToRunningInstance(QDBusConnection::sessionBus(), *intent,
+                                                  std::chrono::milliseconds(IntentHandOff::waitMilliseconds))) {
+      if (!handed->sentence.empty()) std::fprintf(stderr, "%s\n", handed->sentence.c_str());
+      return handed->status;
+    }
   auto images = ImageLaunch::parse(QCoreApplication::arguments(), QDir::currentPath());
   if (auto* problem = std::get_if<std::string>(&images)) {
     std::fprintf(stderr, "%s\n", problem->c_str());

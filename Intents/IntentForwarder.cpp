@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Intents/AppIntent.h"
+#include "Intents/IntentHandOffText.h"
 
 namespace {
 
@@ -20,12 +21,12 @@ namespace {
 constexpr const char* busName = "dev.lumvik.Pictrove";
 constexpr const char* objectPath = "/dev/lumvik/Pictrove";
 
-// How long the answer is waited for. A flow may wait for the person, but a
-// stuck instance mustn't gather a waiting forwarder for every press.
-#ifndef PICTROVE_INTENT_WAIT_MS
-#define PICTROVE_INTENT_WAIT_MS 60000
-#endif
+// A test build waits less.
+#ifdef PICTROVE_INTENT_WAIT_MS
 constexpr int waitMilliseconds = PICTROVE_INTENT_WAIT_MS;
+#else
+constexpr int waitMilliseconds = pictrove::IntentHandOff::waitMilliseconds;
+#endif
 
 // What a program that holds the name without being Pictrove answers.
 bool isNotPictrove(const DBusError& error) {
@@ -95,13 +96,10 @@ int main(int argc, char** argv) {
     dbus_connection_unref(bus);
     return startApplication(argv[1]);
   } else if (isUnanswered(error)) {
-    std::fprintf(stderr,
-                 "Pictrove didn't answer within %d seconds: it may be stuck, or another program holds its name on "
-                 "the session bus.\n",
-                 (waitMilliseconds + 999) / 1000);
+    std::fprintf(stderr, "%s\n", pictrove::IntentHandOff::unanswered(waitMilliseconds).c_str());
     status = 1;
   } else if (isNotPictrove(error)) {
-    std::fprintf(stderr, "Another program holds Pictrove's name on the session bus, so nothing was done.\n");
+    std::fprintf(stderr, "%s\n", std::string(pictrove::IntentHandOff::notPictrove).c_str());
     status = 1;
   } else {
     std::fprintf(stderr, "%s\n", error.message != nullptr ? error.message : "Pictrove didn't answer.");
