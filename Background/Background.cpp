@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include <QCoreApplication>
 #include <QThread>
@@ -22,6 +25,11 @@ using Clock = std::chrono::steady_clock;
 struct Workers {
   std::mutex mutex;
   QThreadPool pool;
+  // Long work, a thread each, made for it (so also in a child made by fork):
+  // how many still run.
+  std::mutex ownMutex;
+  std::condition_variable ownEnded;
+  int ownRunning = 0;
   std::map<std::string, std::unique_ptr<QThreadPool>> lanes;
   std::stop_source quit;
 
@@ -124,6 +132,33 @@ Shutdown::~Shutdown() {
   std::_Exit(status);
 }
 
+bool runOnItsOwn(const std::string& name, std::function<void(std::stop_token)> work) {
+  Workers& w = workers();
+  {
+    std::lock_guard lock(w.ownMutex);
+    ++w.ownRunning;
+  }
+  auto ended = [&w] {
+    {
+      std::lock_guard lock(w.ownMutex);
+      --w.ownRunning;
+    }
+    w.ownEnded.notify_all();
+  };
+  try {
+    // Counted here and waited for at quit, so nobody joins it.
+    std::thread([work = std::move(work), name = name.substr(0, 15), quit = w.quitToken(), ended] {
+      pthread_setname_np(pthread_self(), name.c_str());
+      work(quit);
+      ended();
+    }).detach();
+  } catch (const std::system_error&) {
+    ended();
+    return false;
+  }
+  return true;
+}
+
 bool stopAll(std::chrono::milliseconds bound) {
   Workers& w = workers();
   {
@@ -135,6 +170,10 @@ bool stopAll(std::chrono::milliseconds bound) {
   for (QThreadPool* pool : w.all()) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     done = pool->waitForDone(int(std::max<long long>(0, left.count()))) && done;
+  }
+  {
+    std::unique_lock lock(w.ownMutex);
+    done = w.ownEnded.wait_until(lock, deadline, [&w] { return w.ownRunning == 0; }) && done;
   }
   // Work given from here on runs as usual (tests go on in the same process).
   std::lock_guard lock(w.mutex);

@@ -125,6 +125,15 @@ class Shutdown {
   QMetaObject::Connection quitting_;
 };
 
+// Work that keeps a thread of its own for as long as it runs (an encoder fed
+// through a whole recording), so that it holds up no lane and no place in
+// the pool. It owns what it uses, so its giver may stop waiting for it and
+// leave it running where what it waits on doesn't answer (a stalled disk);
+// at quit it is waited for up to the bound like the lanes, then ends with
+// the process. It needs no event loop and answers nothing; the token is
+// stopped at quit. False, with nothing run, when no thread can be made.
+[[nodiscard]] bool runOnItsOwn(const std::string& name, std::function<void(std::stop_token)> work);
+
 // Asks every job, now and until this returns, to stop, and waits up to
 // `bound` for the lanes and the pool to run dry. False when work still runs.
 bool stopAll(std::chrono::milliseconds bound);

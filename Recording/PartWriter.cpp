@@ -9,6 +9,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <utility>
+
+#include "Background/Background.h"
 
 #include "Recording/Libav.h"
 #include "Recording/ScreenPictureConversion.h"
@@ -280,7 +283,12 @@ std::variant<std::unique_ptr<PartWriter>, std::string> PartWriter::open(const st
     if (made) std::filesystem::remove(file, error);
     return reason;
   }
-  writer->encoder_ = std::thread([state = writer->state_] { state->run(); });
+  if (!Background::runOnItsOwn("Part encoder", [state = writer->state_](std::stop_token) { state->run(); })) {
+    writer.reset();
+    std::filesystem::remove(file, error);
+    return std::string("This computer can't start another task right now.");
+  }
+  writer->encoding_ = true;
   return writer;
 }
 
@@ -512,7 +520,7 @@ std::optional<std::string> PartWriter::finish() {
   }
   s.wake.notify_one();
   s.room.notify_all();
-  if (!encoder_.joinable()) return failure();
+  if (!std::exchange(encoding_, false)) return failure();
   {
     // The encoder may take a while for what is queued; a disk that holds one
     // write past the bound is given up on.
@@ -523,9 +531,7 @@ std::optional<std::string> PartWriter::finish() {
       if (!s.failure) s.failure = diskNotAnswering;
     }
   }
-  // Given up on, the thread owns its state and ends once the write returns.
-  if (s.abandoned) encoder_.detach();
-  else encoder_.join();
+  // Given up on, the encoder owns its state and ends once the write returns.
   return failure();
 }
 

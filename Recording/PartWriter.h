@@ -12,7 +12,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <variant>
 #include <vector>
 
@@ -99,10 +98,10 @@ class PartWriter {
 
   Settings settings_;
   std::filesystem::path file_;
-  // Shared with the encoder's thread, which may outlive the writer when the
-  // disk stalls.
+  // Shared with the encoder, which runs on a thread of its own and may
+  // outlive the writer when the disk stalls.
   std::shared_ptr<State> state_;
-  std::thread encoder_;
+  bool encoding_ = false;
 };
 
 }  // namespace pictrove

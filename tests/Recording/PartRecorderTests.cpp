@@ -1,9 +1,11 @@
 #include <chrono>
-#include <future>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "Background/Background.h"
 #include "Platform/Fake/FakeAudioSource.h"
 #include "Platform/Fake/FakeFrameSource.h"
 #include "Recording/PartRecorder.h"
@@ -88,21 +90,36 @@ TEST(PartRecorder, StopsWithWhatWasWrittenWhenTheDiskStopsAnswering) {
   // Long enough for the source to fill the encoder's queue and wait on it.
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
 
-  auto stopping = std::async(std::launch::async, [&] { return recorder->stop(); });
-  if (stopping.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-    disk->release();
-    FAIL() << "the stop waited for the disk";
+  std::mutex mutex;
+  std::condition_variable stoppedWake;
+  std::optional<std::optional<std::string>> stopped;
+  std::thread stopping([&] {
+    std::optional<std::string> failure = recorder->stop();
+    std::lock_guard lock(mutex);
+    stopped = failure;
+    stoppedWake.notify_all();
+  });
+  bool returned = false;
+  {
+    std::unique_lock lock(mutex);
+    returned = stoppedWake.wait_for(lock, std::chrono::seconds(20), [&] { return stopped.has_value(); });
   }
-  EXPECT_EQ(stopping.get(), std::optional<std::string>(PartWriter::diskNotAnswering));
+  if (!returned) disk->release();
+  stopping.join();
+  ASSERT_TRUE(returned) << "the stop waited for the disk";
+  EXPECT_EQ(*stopped, std::optional<std::string>(PartWriter::diskNotAnswering));
   auto joined = folder.path() / "Joined.mp4";
   EXPECT_TRUE(RecordingSegments::hasPictures(part));
   EXPECT_FALSE(RecordingSegments::join({part}, joined));
   EXPECT_TRUE(decodesCleanly(joined));
   EXPECT_GT(pictureTimes(joined).size(), 10u);
 
-  // Let go, the writer's thread ends by itself.
+  // The encoder given up on still belongs to the background work that a
+  // quit waits for up to its bound; let go, it ends by itself.
+  EXPECT_FALSE(Background::stopAll(std::chrono::milliseconds(200)));
   recorder.reset();
   disk->release();
+  EXPECT_TRUE(Background::stopAll(std::chrono::seconds(20)));
 }
 
 }  // namespace

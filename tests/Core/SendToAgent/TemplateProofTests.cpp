@@ -2,8 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <random>
+#include <thread>
 
 #include "Core/SendToAgent/CommandTemplate.h"
 #include "tests/Core/SendToAgent/ChildProcess.h"
@@ -54,9 +54,11 @@ std::string whatRan(const std::vector<std::string>& templates) {
       labels.push_back(t + "\n  with " + value + "\n  as " + command.line);
     }
   }
-  std::vector<std::future<std::string>> shells;
-  for (const std::string& shell : availableShells()) {
-    shells.push_back(std::async(std::launch::async, [&, shell] {
+  const std::vector<std::string> shells = availableShells();
+  std::vector<std::string> ranIn(shells.size());
+  std::vector<std::thread> threads;
+  for (std::size_t n = 0; n < shells.size(); ++n) {
+    threads.emplace_back([&, n, shell = shells[n]] {
       TemporaryFolder folder;
       ChildHome home;
       const std::vector<std::string> records = runEach(shell, runs, ranCheck, home, folder.path().string());
@@ -65,11 +67,14 @@ std::string whatRan(const std::vector<std::string>& templates) {
       for (std::size_t i = 0; i < records.size(); ++i)
         if (records[i].find("RAN") != std::string::npos && shown++ < 12) ran += shell + " ran " + labels[i] + "\n";
       if (records.size() != runs.size()) ran += shell + " lost records\n";
-      return ran;
-    }));
+      ranIn[n] = std::move(ran);
+    });
   }
   std::string ran;
-  for (auto& shell : shells) ran += shell.get();
+  for (std::size_t n = 0; n < threads.size(); ++n) {
+    threads[n].join();
+    ran += ranIn[n];
+  }
   return ran;
 }
 
