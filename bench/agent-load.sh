@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The agent link under load: the running application under Xvfb, Agents on and
-# "Allow … Until Quit" given, then CLIENTS concurrent agents (8) sending
-# REQUESTS requests each (500), mixing `pictrove last --json`,
+# "Allow … Until Quit" given, then CLIENTS concurrent agents (32) sending
+# REQUESTS requests each (50), mixing `pictrove last --json`,
 # `pictrove history search … --json` and MCP tools/call through pictrove-mcp,
 # while hostile peers attack the link: one connects to the attestation socket
 # and sends nothing, one sends 1 MB of garbage, one opens 1,000 connections,
@@ -9,18 +9,22 @@
 # shortcut is timed in the middle of it.
 #
 # Prints: requests answered exactly once (a result, or the rate-limit or busy
-# answer), requests lost, the application's open descriptors before and after,
+# answer), requests lost, how many were refused as busy and how many by the
+# rate limit, the time to each answer (median and 99th percentile, of all
+# answers and of those performed), the application's open descriptors before and after,
 # its resident memory at rest, as the load starts (the first answers have
 # started the text worker) and after it (once the idle worker has ended),
 # files left in the control folder, what became of the foreign request file,
 # text workers left running, the capture
 # time, and the machine's load average. Goal: nothing lost, nothing left
 # behind, memory back within 10 % of where it was at rest, the capture still
-# works.
+# works, and no request refused as busy while no approval is pending.
+#
+# Run it on cores of its own: taskset -c 2-4 bench/agent-load.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-clients=${CLIENTS:-8}
-requests=${REQUESTS:-500}
+clients=${CLIENTS:-32}
+requests=${REQUESTS:-50}
 
 if [ -z "${PICTROVE_BENCH_INSIDE:-}" ]; then
   export PICTROVE_BENCH_INSIDE=1
@@ -52,7 +56,7 @@ socket="$XDG_RUNTIME_DIR/K4TQ9ZV7MX.dev.lumvik.pictrove.agent/attest"
 cat > "$home/.config/pictrove/defaults.json" <<JSON
 {"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": "$home/shots",
                     "afterScreenshot": "save"},
- "agents.v1": {"enabled": true, "commandLine": true, "mcp": true, "requestsPerMinute": 30, "longestClip": 30}}
+ "agents.v1": {"enabled": true, "commandLine": true, "mcp": true, "requestsPerMinute": 60, "longestClip": 30}}
 JSON
 
 openbox >/dev/null 2>&1 & pids+=($!)
@@ -105,11 +109,15 @@ import json, os, random, socket, subprocess, sys, threading, time
 tool, mcp, sock_path, control, clients, requests, work = sys.argv[1:8]
 clients, requests = int(clients), int(requests)
 known = {0, 1, 6, 7, 9}  # a result (done, failed or feature off), the rate limit, busy
-tally = {"answered": 0, "lost": 0, "codes": {}}
+tally = {"answered": 0, "lost": 0, "codes": {}, "times": [], "performed": []}
 lock = threading.Lock()
 
-def count(code, detail=""):
+def count(code, detail="", took=None):
     with lock:
+        if took is not None:
+            tally["times"].append(took)
+            if code == 0:
+                tally["performed"].append(took)
         if code not in known:
             with open(os.path.join(work, "lost.txt"), "a") as f:
                 f.write(f"{code}: {detail}\n")
@@ -128,8 +136,10 @@ def client(n):
         if kind != "mcp":
             words = ["last", "--json"] if kind == "last" else ["history", "search", "invoice", "--json"]
             try:
+                t0 = time.monotonic()
                 run = subprocess.run([tool] + words, capture_output=True, timeout=320)
-                count(run.returncode, " ".join(words) + " " + run.stdout.decode() + run.stderr.decode())
+                count(run.returncode, " ".join(words) + " " + run.stdout.decode() + run.stderr.decode(),
+                      time.monotonic() - t0)
             except subprocess.TimeoutExpired:
                 count("timeout")
             continue
@@ -140,9 +150,11 @@ def client(n):
             server.stdin.write('{"jsonrpc":"2.0","method":"notifications/initialized"}\n')
             server.stdout.readline()
         next_id += 1
+        t0 = time.monotonic()
         server.stdin.write(json.dumps({"jsonrpc": "2.0", "id": next_id, "method": "tools/call",
                                        "params": {"name": "get_last_capture", "arguments": {}}}) + "\n")
         line = server.stdout.readline()
+        took = time.monotonic() - t0
         try:
             answer = json.loads(line)
             if answer.get("id") != next_id:
@@ -150,9 +162,9 @@ def client(n):
                 continue
             result = answer.get("result", {})
             if not result.get("isError"):
-                count(0)
+                count(0, took=took)
             else:
-                count(json.loads(result["content"][0]["text"]).get("code"), line)
+                count(json.loads(result["content"][0]["text"]).get("code"), line, took)
         except Exception:
             count("unreadable")
     if server is not None:
@@ -265,6 +277,15 @@ print(f"requests sent:             {int(sys.argv[2]) * int(sys.argv[3])} in {t['
 print(f"answered exactly once:     {t['answered']}")
 print(f"lost:                      {t['lost']}")
 print(f"answers by code:           {t['codes']}")
+codes = {str(k): v for k, v in t["codes"].items()}
+print(f"refused as busy:           {codes.get('9', 0)} (goal 0)")
+print(f"refused by the rate limit: {codes.get('6', 0)} (60 a minute for all agents together)")
+def quantile(values, q):
+    values = sorted(values)
+    return values[min(len(values) - 1, int(q * len(values)))] * 1000 if values else float("nan")
+for label, values in (("every answer", t["times"]), ("answers performed", t["performed"])):
+    print(f"time to {label + ':':<19}median {quantile(values, 0.5):.0f} ms, p99 {quantile(values, 0.99):.0f} ms, "
+          f"max {quantile(values, 1.0):.0f} ms over {len(values)} (goal p99 under 50 ms)")
 PY
 echo "open descriptors:          $fds_before before, $fds_after after"
 echo "resident memory:           $(( rss_before / 1024 )) MB at rest, $(( rss_start / 1024 )) MB as the load starts, $(( rss_after / 1024 )) MB after"

@@ -52,8 +52,8 @@ void AgentController::recordClip(const AgentCommand& command, const AgentPlan& p
   auto fail = [this, clip](AgentExitCode code, const std::string& message) {
     isRecordingClip_ = false;
     addLog(clip->client, clip->command, clip->plan.target, std::nullopt, false, AgentLogOutcome::failed);
-    isHandling_ = false;
     clip->reply(AgentWireResponse::failure(code, message, clip->command.json));
+    turnEnded({});
   };
   if (!plan.display || !plan.rect) return fail(AgentExitCode::failed, "There is nothing to record.");
   RecordingTarget target = *plan.rect == plan.display->localBounds()
@@ -107,8 +107,8 @@ void AgentController::finishClip(std::shared_ptr<Clip> clip) {
   isRecordingClip_ = false;
   auto answerFailure = [this, clip](std::exception_ptr error) {
     addLog(clip->client, clip->command, clip->plan.target, std::nullopt, false, AgentLogOutcome::failed);
-    isHandling_ = false;
     clip->reply(failure(error, clip->command.json));
+    turnEnded({});
   };
   if (!finishedRecording_) {
     std::string message = uses_.recorder.lastError().value_or("The recording couldn't be saved.");
@@ -144,8 +144,8 @@ void AgentController::finishClip(std::shared_ptr<Clip> clip) {
   std::optional<QImage> preview = MovieThumbnail::firstFrame(saved, 600);
   addLog(clip->client, clip->command, clip->plan.target, result.file, false, AgentLogOutcome::done);
   indicator().show(clip->client, clip->command, std::filesystem::path(*result.file), preview);
-  isHandling_ = false;
   clip->reply(AgentWireResponse::success(result, clip->command.json));
+  turnEnded({});
 }
 
 }  // namespace pictrove

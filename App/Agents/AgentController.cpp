@@ -16,6 +16,7 @@
 #include "App/Agents/AgentFailure.h"
 #include "App/Agents/AgentIndicator.h"
 #include "App/Capture/CaptureSurfaces.h"
+#include "App/Shell/Alerts.h"
 #include "Core/Base/DefaultsStore.h"
 #include "Core/Agents/AgentApprovalPolicy.h"
 #include "Core/Agents/AgentApprovalPrompt.h"
@@ -29,17 +30,63 @@
 
 namespace pictrove {
 
+struct AgentController::Turn {
+  AgentCommand command;
+  std::string client;
+  std::optional<AgentCaller> caller;
+  AgentChannel channel;
+  bool json = false;
+  std::function<void(AgentWireResponse)> reply;
+  AgentStageTimes::Clock::time_point arrived;
+  Date arrivedAt;
+};
+
 AgentController::AgentController(Uses uses, Hooks hooks, std::unique_ptr<AgentLinkServer> server)
     : uses_(std::move(uses)),
       hooks_(std::move(hooks)),
       settings_(AgentSettings::load(uses_.defaults)),
-      logStore_(uses_.paths.dataFolder / "Agent Log.json"),
+      logStore_(std::make_shared<AgentLogStore>(uses_.paths.dataFolder / "Agent Log.json")),
       server_(std::move(server)),
       times_(AgentStageTimes::fromEnvironment(uses_.paths.environment)) {
-  log_ = logStore_.load();
+  // A slow disk or something other than a file in its place never holds
+  // the start: read on the lane its saves take, before any of them.
+  Background::run(
+      Background::lane(logLane), this,
+      [store = logStore_] { return std::pair(store->load(), store->problem()); },
+      [this](std::pair<AgentLog, std::optional<StoredFileProblem>> read) {
+        logRead(std::move(read.first), read.second);
+      });
+}
+
+void AgentController::logRead(AgentLog stored, std::optional<StoredFileProblem> problem) {
+  logLoaded_ = true;
+  if (problem) uses_.alerts.show(std::string(storedFileProblemTitle), message(*problem, logStore_->url()));
+  // Cleared meanwhile: the file is written over with what there is now.
+  if (logClearedBeforeRead_ || stored.entries.empty()) {
+    if (logClearedBeforeRead_ || !log_.entries.empty()) saveLog();
+    return;
+  }
+  // Requests answered meanwhile are newer than anything stored.
+  for (auto entry = log_.entries.rbegin(); entry != log_.entries.rend(); ++entry) stored.add(*entry);
+  const bool added = !log_.entries.empty();
+  log_ = std::move(stored);
+  Q_EMIT logChanged();
+  if (added) saveLog();
+}
+
+void AgentController::saveLog() {
+  if (!logLoaded_) return;
+  // A save still waiting when a newer one is asked leaves the writing to it.
+  const std::uint64_t asked = ++*logSaves_;
+  // A log that cannot be written keeps the entry in memory; the request goes on.
+  Background::run(Background::lane(logLane), [store = logStore_, log = log_, saves = logSaves_, asked] {
+    if (saves->load() == asked) store->save(log);
+  });
 }
 
 AgentController::~AgentController() {
+  for (const std::shared_ptr<Turn>& turn : std::exchange(waiting_, {}))
+    turn->reply(AgentWireResponse::failure(AgentExitCode::failed, "Pictrove is quitting.", turn->json));
   // Answers still owed go out from a handler that knows the controller is gone.
   if (server_) server_->stop();
   removeScratch();
@@ -74,8 +121,9 @@ void AgentController::removeRule(const AgentRule& rule) {
 void AgentController::clearLog() {
   bool changed = !log_.entries.empty();
   log_.clear();
+  if (!logLoaded_) logClearedBeforeRead_ = true;
   if (changed) Q_EMIT logChanged();
-  logStore_.save(log_);
+  saveLog();
 }
 
 void AgentController::start(QSystemTrayIcon* statusItem) {
@@ -113,8 +161,7 @@ void AgentController::updateServer() {
 void AgentController::addLog(const std::string& client, const AgentCommand& command, const std::string& target,
                              std::optional<std::string> file, bool redacted, AgentLogOutcome outcome) {
   recordLog(client, command, target, std::move(file), redacted, outcome);
-  // A log that cannot be written keeps the entry in memory; the request goes on.
-  logStore_.save(log_);
+  saveLog();
 }
 
 void AgentController::recordLog(const std::string& client, const AgentCommand& command, const std::string& target,
@@ -157,7 +204,8 @@ void AgentController::handle(const AgentWireRequest& request, const std::optiona
   }
   const std::string client = AgentClientName::normalized(request.client, request.channel);
 
-  if (isHandling_) {
+  // Asking the person is one request at a time, and so is the wait beside it.
+  if (asking_ || waiting_.size() + std::size_t(shared_) + (exclusive_ ? 1 : 0) >= maxRequests) {
     reply(AgentWireResponse::failure(AgentExitCode::busy,
                                      "Pictrove is handling another agent request. Try again in a moment.", json));
     return;
@@ -182,25 +230,82 @@ void AgentController::handle(const AgentWireRequest& request, const std::optiona
     }
   }
 
-  isHandling_ = true;
-  requestArrived_ = hooks_.now();
-  times_.begin(command.action.name(), arrived);
+  waiting_.push_back(std::make_shared<Turn>(
+      Turn{command, client, caller, request.channel, json, std::move(reply), arrived, hooks_.now()}));
+  takeTurns();
+}
+
+bool AgentController::mayShare(const Turn& turn) const {
+  const auto& action = turn.command.action.value;
+  if (!std::holds_alternative<AgentAction::Last>(action) && !std::holds_alternative<AgentAction::Search>(action))
+    return false;
+  return turn.caller && AgentApprovalPolicy::isPreapproved(turn.command, *turn.caller,
+                                                           AgentApprovalPolicy::scope(turn.command.action, std::nullopt),
+                                                           rules_);
+}
+
+void AgentController::takeTurns() {
+  while (!waiting_.empty() && !exclusive_) {
+    const bool shared = mayShare(*waiting_.front());
+    // One that must run alone waits for the reads under way, and the rest wait behind it.
+    if (!shared && shared_ > 0) return;
+    std::shared_ptr<Turn> turn = std::move(waiting_.front());
+    waiting_.pop_front();
+    begin(std::move(turn), shared);
+  }
+}
+
+void AgentController::turnEnded(Handling how) {
+  if (how.shared) --shared_;
+  else exclusive_ = false;
+  if (how.timed) {
+    times_.finish();
+    timing_ = false;
+  }
+  QPointer<AgentController> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (self) self->takeTurns();
+  });
+}
+
+void AgentController::begin(std::shared_ptr<Turn> turn, bool shared) {
+  const Handling how{shared, !timing_};
+  if (shared) {
+    ++shared_;
+  } else {
+    exclusive_ = true;
+    requestArrived_ = turn->arrivedAt;
+  }
+  const AgentCommand& command = turn->command;
+  const std::string& client = turn->client;
+  const bool json = turn->json;
+  auto reply = std::move(turn->reply);
+  if (how.timed) {
+    timing_ = true;
+    times_.begin(command.action.name(), turn->arrived);
+  }
+  // Switched off while it waited.
+  if (auto refusal = settings_.refusal(turn->channel)) {
+    reply(AgentWireResponse::failure(AgentExitCode::turnedOff, *refusal, json));
+    turnEnded(how);
+    return;
+  }
   AgentPlan plan;
   try {
     plan = prepare(command);
   } catch (...) {
     addLog(client, command, command.action.target(), std::nullopt, command.isRedacted(), AgentLogOutcome::failed);
-    isHandling_ = false;
     reply(failure(std::current_exception(), json));
-    times_.mark("answered");
-    times_.finish();
+    if (how.timed) times_.mark("answered");
+    turnEnded(how);
     return;
   }
-  times_.mark("planned");
+  if (how.timed) times_.mark("planned");
 
+  const std::optional<AgentCaller>& caller = turn->caller;
   const AgentScope scope = AgentApprovalPolicy::scope(command.action, plan.windowApp);
   if (caller && AgentApprovalPolicy::isPreapproved(command, *caller, scope, rules_)) {
-    approved(command, plan, client, std::move(reply));
+    approved(command, plan, client, std::move(reply), how);
     return;
   }
 
@@ -209,80 +314,84 @@ void AgentController::handle(const AgentWireRequest& request, const std::optiona
   AgentApprovalPrompt prompt(command, client, callerName, scope, plan.target, destinationText(command, plan));
   if (caller && !caller->mayBeRemembered) prompt.offersAlways = false;
   QPointer<AgentController> self(this);
-  uses_.approver.ask(prompt, [self, command, plan, client, caller, scope, json,
-                         reply = std::move(reply)](AgentApprovalChoice choice) mutable {
+  asking_ = true;
+  uses_.approver.ask(prompt, [self, command, plan, client, caller, scope, json, how,
+                              reply = std::move(reply)](AgentApprovalChoice choice) mutable {
     if (!self) {
       reply(AgentWireResponse::failure(AgentExitCode::failed, "Pictrove is quitting.", json));
       return;
     }
+    self->asking_ = false;
     if (caller) self->setRules(AgentApprovalPolicy::rules(self->rules_, choice, command, *caller, scope));
     if (choice == AgentApprovalChoice::deny) {
       self->addLog(client, command, plan.target, std::nullopt, command.isRedacted(), AgentLogOutcome::denied);
-      self->isHandling_ = false;
       reply(AgentWireResponse::failure(AgentExitCode::denied, "The request was denied in Pictrove.", json));
-      self->times_.mark("answered");
-      self->times_.finish();
+      if (how.timed) self->times_.mark("answered");
+      self->turnEnded(how);
       return;
     }
-    self->times_.mark("approved");
-    self->approved(command, plan, client, std::move(reply));
+    if (how.timed) self->times_.mark("approved");
+    self->approved(command, plan, client, std::move(reply), how);
   });
 }
 
 void AgentController::approved(const AgentCommand& command, const AgentPlan& plan, const std::string& client,
-                               std::function<void(AgentWireResponse)> reply) {
+                               std::function<void(AgentWireResponse)> reply, Handling how) {
   if (std::holds_alternative<AgentAction::Record>(command.action.value)) {
     recordClip(command, plan, client, std::move(reply));
     return;
   }
   if (!command.action.captures()) {
-    performAndAnswer(command, plan, client, std::move(reply));
+    performAndAnswer(command, plan, client, std::move(reply), how);
     return;
   }
   // Our own windows (a notice, Settings) are kept out of the picture.
   QPointer<AgentController> self(this);
-  uses_.surfaces.clearForGrab([self, command, plan, client, reply = std::move(reply)]() mutable {
+  uses_.surfaces.clearForGrab([self, command, plan, client, how, reply = std::move(reply)]() mutable {
     if (!self) {
       reply(AgentWireResponse::failure(AgentExitCode::failed, "Pictrove is quitting.", command.json));
       return;
     }
-    self->times_.mark("windows-hidden");
-    self->performAndAnswer(command, plan, client, std::move(reply));
+    if (how.timed) self->times_.mark("windows-hidden");
+    self->performAndAnswer(command, plan, client, std::move(reply), how);
     self->uses_.surfaces.showOwnWindows();
   });
 }
 
 void AgentController::performAndAnswer(const AgentCommand& command, const AgentPlan& plan, const std::string& client,
-                                       std::function<void(AgentWireResponse)> reply) {
+                                       std::function<void(AgentWireResponse)> reply, Handling how) {
   if (const auto* search = std::get_if<AgentAction::Search>(&command.action.value)) {
     // The search runs away from the GUI thread; the answer is made here.
     QPointer<AgentController> self(this);
     hooks_.ai().searcher().search(
         search->query, maxMatches,
-        [self, command, plan, client, reply = std::move(reply)](std::vector<SearchHit> hits) mutable {
+        [self, command, plan, client, how, reply = std::move(reply)](std::vector<SearchHit> hits) mutable {
           if (!self) {
             reply(AgentWireResponse::failure(AgentExitCode::failed, "Pictrove is quitting.", command.json));
             return;
           }
-          self->answer(command, plan, client, std::move(reply),
-                       [&] { return Performed{self->searchResult(std::move(hits), command), {}}; });
+          self->answer(
+              command, plan, client, std::move(reply),
+              [&] { return Performed{self->searchResult(std::move(hits), command), {}}; }, how);
         });
     return;
   }
   // The model is read here; the files are read, edited and written on the
-  // agents' lane, and the answer is made back here.
+  // agents' lane (reads beside each other in the pool), and the answer is
+  // made back here.
   using Outcome = std::variant<Performed, std::exception_ptr>;
   Work work;
   try {
     work = perform(command, plan);
   } catch (...) {
-    answer(command, plan, client, std::move(reply), [error = std::current_exception()]() -> Performed {
-      std::rethrow_exception(error);
-    });
+    answer(
+        command, plan, client, std::move(reply),
+        [error = std::current_exception()]() -> Performed { std::rethrow_exception(error); }, how);
     return;
   }
-  working_ = Background::run(
-      Background::lane("Agent requests"), this,
+  ++working_;
+  Background::run(
+      how.shared ? Background::pool() : Background::lane("Agent requests"), this,
       [work = std::move(work)](const Background::Token& token) -> Outcome {
         try {
           return work(token.stopToken());
@@ -290,32 +399,39 @@ void AgentController::performAndAnswer(const AgentCommand& command, const AgentP
           return std::current_exception();
         }
       },
-      [this, command, plan, client, reply = std::move(reply)](Outcome outcome) mutable {
-        answer(command, plan, client, std::move(reply), [&]() -> Performed {
-          if (auto* error = std::get_if<std::exception_ptr>(&outcome)) std::rethrow_exception(*error);
-          return std::move(std::get<Performed>(outcome));
-        });
+      [this, command, plan, client, how, reply = std::move(reply)](Outcome outcome) mutable {
+        --working_;
+        answer(
+            command, plan, client, std::move(reply),
+            [&]() -> Performed {
+              if (auto* error = std::get_if<std::exception_ptr>(&outcome)) std::rethrow_exception(*error);
+              return std::move(std::get<Performed>(outcome));
+            },
+            how);
       });
 }
 
 void AgentController::answer(const AgentCommand& command, const AgentPlan& plan, const std::string& client,
-                             std::function<void(AgentWireResponse)> reply, const std::function<Performed()>& work) {
+                             std::function<void(AgentWireResponse)> reply, const std::function<Performed()>& work,
+                             Handling how) {
   // The agent waits for the answer alone: the log file, the sound, the
   // history entry and the notice follow it, in the same turn of the event
   // loop, so the next request still finds them done.
+  auto mark = [&](std::string_view stage) {
+    if (how.timed) times_.mark(stage);
+  };
   Performed performed;
   try {
     performed = work();
   } catch (...) {
     recordLog(client, command, plan.target, std::nullopt, command.isRedacted(), AgentLogOutcome::failed);
-    isHandling_ = false;
     reply(failure(std::current_exception(), command.json));
-    times_.mark("answered");
-    logStore_.save(log_);
-    times_.finish();
+    mark("answered");
+    saveLog();
+    turnEnded(how);
     return;
   }
-  performed.marks.markIn(times_);
+  if (how.timed) performed.marks.markIn(times_);
   recordLog(client, command, plan.target, performed.result.file, command.isRedacted(), AgentLogOutcome::done);
   if (auto root = scratchRoot(); root && performed.result.file && FilePath::isInside(*performed.result.file, root->string())) {
     QPointer<AgentController> self(this);
@@ -324,9 +440,9 @@ void AgentController::answer(const AgentCommand& command, const AgentPlan& plan,
     });
   }
   reply(AgentWireResponse::success(performed.result, command.json));
-  times_.mark("answered");
-  logStore_.save(log_);
-  times_.mark("logged");
+  mark("answered");
+  saveLog();
+  mark("logged");
   if (performed.afterAnswer) performed.afterAnswer();
   const auto& action = command.action.value;
   bool shows = !std::holds_alternative<AgentAction::Last>(action) && !std::holds_alternative<AgentAction::Search>(action);
@@ -334,10 +450,9 @@ void AgentController::answer(const AgentCommand& command, const AgentPlan& plan,
     std::optional<std::filesystem::path> file;
     if (performed.result.file) file = std::filesystem::path(*performed.result.file);
     indicator().show(client, command, file, performed.picture);
-    times_.mark("shown");
+    mark("shown");
   }
-  isHandling_ = false;
-  times_.finish();
+  turnEnded(how);
 }
 
 AgentController::Work AgentController::perform(const AgentCommand& command, const AgentPlan& plan) {

@@ -4,8 +4,10 @@
 // performed, logs it, flashes the indicator and answers. It also owns the
 // agent settings, the allowed-until-quit rules, the request log and whether
 // the link runs.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -46,6 +48,7 @@ namespace pictrove {
 class AIController;
 class AgentApprover;
 class AgentIndicator;
+class Alerts;
 class AppState;
 class CaptureSurfaces;
 class DefaultsStore;
@@ -59,11 +62,15 @@ class AgentController final : public QObject {
   Q_OBJECT
 
  public:
+  // The lane the request log is read and written on, in turn.
+  static constexpr const char* logLane = "Agent log";
   // The extended attribute that carries a capture's before or after label.
   static constexpr std::string_view labelAttribute = "dev.lumvik.pictrove.label";
   static constexpr std::size_t labelMaxBytes = 16;
   // The best matches a history search answers with.
   static constexpr std::size_t maxMatches = 10;
+  // Requests handled or waiting their turn at once; one more is told busy.
+  static constexpr std::size_t maxRequests = 64;
 
   // What requests work with; each must outlive the controller.
   struct Uses {
@@ -82,6 +89,8 @@ class AgentController final : public QObject {
     AgentApprover& approver;
     // Keeps captures' before and after labels.
     FileAttributes& attributes;
+    // Tells of a log file that couldn't be read.
+    Alerts& alerts;
     // The desktop session; null in tests that set none.
     DesktopBackend* desktop = nullptr;
   };
@@ -113,7 +122,9 @@ class AgentController final : public QObject {
   const AgentSettings& settings() const { return settings_; }
   // A changed value is saved; flipping the Agents switch starts or stops the link.
   void setSettings(AgentSettings settings);
+  // Empty until the log file has been read (off the GUI thread, at creation).
   const AgentLog& log() const { return log_; }
+  bool logLoaded() const { return logLoaded_; }
   const std::vector<AgentRule>& rules() const { return rules_; }
   const std::optional<std::string>& serverProblem() const { return serverProblem_; }
 
@@ -126,12 +137,18 @@ class AgentController final : public QObject {
 
   // One request whose token the server checked; `caller` is the verified
   // program, absent when it could not be verified. `reply` gets exactly one
-  // answer, possibly after the person answered.
+  // answer, possibly after the person answered. Requests take turns: reads
+  // of the library that need no approval side by side, every other request
+  // alone; while the person is asked, or past `maxRequests`, another is told
+  // busy.
   void handle(const AgentWireRequest& request, const std::optional<AgentCaller>& caller,
               std::function<void(AgentWireResponse)> reply);
-  bool isHandling() const { return isHandling_; }
+  // Whether a request is between its turn and its answer.
+  bool isHandling() const { return exclusive_ || shared_ > 0; }
+  // The requests waiting for their turn.
+  std::size_t waiting() const { return waiting_.size(); }
   // Whether a request's files are being read or written off the GUI thread.
-  bool isWorking() const { return working_.pending(); }
+  bool isWorking() const { return working_ > 0; }
 
   // While an agent's clip records, a finished recording is delivered as a
   // clip: saved, never copied or opened, and never offered for trimming.
@@ -205,8 +222,27 @@ class AgentController final : public QObject {
   // the performers do. Long work gives up when the stop is asked (at quit).
   using Work = std::function<Performed(const std::stop_token&)>;
   struct Clip;
+  // A request past its checks, waiting for its turn.
+  struct Turn;
+  // How a request is handled once its turn came: beside others (a read
+  // that needs no approval) or alone, and whether its stage times are kept
+  // (only one request's at a time).
+  struct Handling {
+    bool shared = false;
+    bool timed = true;
+  };
+
+  // Starts the requests whose turn it is, in the order they came.
+  void takeTurns();
+  bool mayShare(const Turn& turn) const;
+  void begin(std::shared_ptr<Turn> turn, bool shared);
+  // The end of a request's turn, once it is answered; the next start from the event loop.
+  void turnEnded(Handling how);
 
   void updateServer();
+  void logRead(AgentLog stored, std::optional<StoredFileProblem> problem);
+  // Writes the log on its lane, the newest only; nothing before it was read.
+  void saveLog();
   void setRules(std::vector<AgentRule> rules);
   void addLog(const std::string& client, const AgentCommand& command, const std::string& target,
               std::optional<std::string> file, bool redacted, AgentLogOutcome outcome);
@@ -214,15 +250,15 @@ class AgentController final : public QObject {
   void recordLog(const std::string& client, const AgentCommand& command, const std::string& target,
                  std::optional<std::string> file, bool redacted, AgentLogOutcome outcome);
   void approved(const AgentCommand& command, const AgentPlan& plan, const std::string& client,
-                std::function<void(AgentWireResponse)> reply);
+                std::function<void(AgentWireResponse)> reply, Handling how);
   void performAndAnswer(const AgentCommand& command, const AgentPlan& plan, const std::string& client,
-                        std::function<void(AgentWireResponse)> reply);
+                        std::function<void(AgentWireResponse)> reply, Handling how);
   // Every command but the history search, which `performAndAnswer` starts on
   // the searcher.
   Work perform(const AgentCommand& command, const AgentPlan& plan);
   // Logs and answers what `work` gives or throws.
   void answer(const AgentCommand& command, const AgentPlan& plan, const std::string& client,
-              std::function<void(AgentWireResponse)> reply, const std::function<Performed()>& work);
+              std::function<void(AgentWireResponse)> reply, const std::function<Performed()>& work, Handling how);
   bool canRun(AIFeature feature) const;
 
   std::filesystem::path home() const;
@@ -262,19 +298,28 @@ class AgentController final : public QObject {
   AgentLog log_;
   std::vector<AgentRule> rules_;
   std::optional<std::string> serverProblem_;
-  AgentLogStore logStore_;
+  // Read and written only on the log's lane.
+  std::shared_ptr<AgentLogStore> logStore_;
+  bool logLoaded_ = false;
+  // Cleared before the file was read: what it held is not taken up.
+  bool logClearedBeforeRead_ = false;
+  std::shared_ptr<std::atomic<std::uint64_t>> logSaves_ = std::make_shared<std::atomic<std::uint64_t>>(0);
   std::unique_ptr<AgentLinkServer> server_;
   AgentRateLimiter limiter_;
-  bool isHandling_ = false;
+  std::deque<std::shared_ptr<Turn>> waiting_;
+  int shared_ = 0;          // reads under way side by side
+  bool exclusive_ = false;  // a request under way alone
+  bool asking_ = false;     // the person is being asked about one
+  bool timing_ = false;     // a request's stage times are being kept
   bool isRecordingClip_ = false;
-  Date requestArrived_;  // of the request being handled
+  Date requestArrived_;  // of the request handled alone
   std::optional<std::filesystem::path> finishedRecording_;
   std::unique_ptr<AgentIndicator> indicator_;
   RedactedCopyCache redactedCopies_;
   // Where each request's time goes, for the benchmark; off unless the
   // environment names a file.
   AgentStageTimes times_;
-  Background::Job working_;
+  int working_ = 0;
 };
 
 }  // namespace pictrove

@@ -489,6 +489,7 @@ AgentController& AppModel::agents() {
                                recording_->recorder(),
                                *approver,
                                *attributes,
+                               services_.alerts,
                                services_.desktop};
     AgentController::Hooks hooks;
     hooks.ai = [this]() -> AIController& { return ai(); };

@@ -2,6 +2,9 @@
 // logged, what is logged, the approval rules and the link's on/off state.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <QTest>
 
 #include "Platform/Fake/FakeAudioSource.h"
@@ -95,6 +98,63 @@ TEST(AgentPipeline, ASecondRequestWhileTheFirstWaitsForThePersonIsBusyAndNotLogg
   EXPECT_EQ(f.late->code, AgentExitCode::denied);
   EXPECT_FALSE(f.agents().isHandling());
   EXPECT_EQ(f.agents().log().entries.size(), 1u);
+}
+
+// Reads that need no approval are answered side by side: as many as an
+// agent's clients ask at once all get their answer and none is told busy; a
+// request that asks the person waits for them, then the person is asked.
+TEST(AgentPipeline, ConcurrentReadsAreAllAnsweredAndOneThatAsksTakesItsTurnAfter) {
+  AgentFixture f;
+  AgentSettings settings = f.agents().settings();
+  settings.requestsPerMinute = 60;
+  f.agents().setSettings(settings);
+  const std::filesystem::path shot = f.fakes.saveFolder() / "Shot.png";
+  std::filesystem::create_directories(shot.parent_path());
+  QImage image(40, 30, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  ASSERT_TRUE(image.save(QString::fromStdString(shot.string()), "PNG"));
+  HistoryEntry entry;
+  entry.id = Uuid::random();
+  entry.path = shot.string();
+  entry.date = f.fakes.now;
+  entry.pixelWidth = 40;
+  entry.pixelHeight = 30;
+  f.historyService().remember(entry);
+  // The library allowed until quit for this caller.
+  f.approver.answers = {Choice::alwaysAllow};
+  const std::string claude = "/usr/local/bin/claude";
+  auto first = f.send({"last", "--json"}, claude);
+  ASSERT_TRUE(first && first->ok) << (first ? first->output : "no answer");
+
+  constexpr int clients = 32;
+  const AgentCaller caller{claude, 4242, 77};
+  std::vector<std::optional<AgentWireResponse>> answers(clients);
+  for (int i = 0; i < clients; ++i)
+    f.agents().handle(AgentWireRequest{"token", AgentChannel::mcp, "claude", {"last", "--json"},
+                                       f.fakes.folder.path().string()},
+                      caller, [&answers, i](AgentWireResponse response) { answers[i] = std::move(response); });
+  std::optional<AgentWireResponse> asked;
+  f.agents().handle(AgentWireRequest{"token", AgentChannel::commandLine, "cli", {"shot", "--screen", "1", "--json"},
+                                     f.fakes.folder.path().string()},
+                    caller, [&](AgentWireResponse response) { asked = std::move(response); });
+  EXPECT_EQ(f.agents().waiting(), 1u) << "the request that asks waits for the reads";
+  EXPECT_EQ(f.approver.asked.size(), 1u);
+
+  auto allAnswered = [&] {
+    return std::all_of(answers.begin(), answers.end(), [](const auto& a) { return a.has_value(); });
+  };
+  ASSERT_TRUE(serveEventsUntil(allAnswered, std::chrono::seconds(120)));
+  for (int i = 0; i < clients; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(answers[i]->code, AgentExitCode::ok) << answers[i]->output;
+  }
+  ASSERT_TRUE(serveEventsUntil([&] { return f.approver.pending != nullptr; }));
+  EXPECT_FALSE(asked);
+  f.approver.answer(Choice::deny);
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->code, AgentExitCode::denied);
+  EXPECT_FALSE(f.agents().isHandling());
+  EXPECT_EQ(f.agents().log().entries.size(), std::size_t(clients + 2));
 }
 
 TEST(AgentPipeline, TheRateLimitLogsTheRefusalAndDoesNotCountIt) {
@@ -293,14 +353,48 @@ TEST(AgentPipeline, TheInstalledHandlerAnswersThroughTheController) {
   EXPECT_TRUE(answer->ok);
 }
 
+// The log file is read off the GUI thread: a request answered before it was
+// read comes first, and the stored entries are kept behind it.
+TEST(AgentPipeline, ARequestAnsweredWhileTheLogIsReadIsKeptWithTheStoredOnes) {
+  AgentFixture f;
+  AgentLogEntry stored;
+  stored.id = Uuid::random();
+  stored.date = Date{1781234000};
+  stored.client = "claude";
+  stored.action = "last";
+  stored.target = "the last capture";
+  stored.outcome = AgentLogOutcome::done;
+  AgentLogStore store(f.fakes.paths.dataFolder / "Agent Log.json");
+  ASSERT_FALSE(store.save(AgentLog({stored})));
+  // The log's lane is busy until the request was answered.
+  auto busy = std::make_shared<std::atomic<bool>>(true);
+  Background::run(Background::lane(AgentController::logLane), [busy] {
+    while (busy->load()) std::this_thread::yield();
+  });
+  f.approver.answers = {Choice::deny};
+  auto answer = f.send({"shot", "--screen", "1"});
+  ASSERT_TRUE(answer);
+  EXPECT_FALSE(f.agents().logLoaded());
+  busy->store(false);
+  ASSERT_TRUE(serveEventsUntil([&] { return f.agents().logLoaded(); }));
+  ASSERT_TRUE(settleLanes({AgentController::logLane}));
+  ASSERT_EQ(f.agents().log().entries.size(), 2u);
+  EXPECT_EQ(f.agents().log().entries[0].outcome, AgentLogOutcome::denied);
+  EXPECT_EQ(f.agents().log().entries[1], stored);
+  EXPECT_EQ(store.load(), f.agents().log());
+}
+
 TEST(AgentPipeline, TheLogIsKeptInItsFileAndCleared) {
   AgentFixture f;
   f.approver.answers = {Choice::deny};
   f.send({"shot", "--screen", "1"});
   AgentLogStore store(f.fakes.paths.dataFolder / "Agent Log.json");
+  // Read first, then written.
+  for (int round = 0; round < 2; ++round) ASSERT_TRUE(settleLanes({AgentController::logLane}));
   EXPECT_EQ(store.load(), f.agents().log());
   f.agents().clearLog();
   EXPECT_TRUE(f.agents().log().entries.empty());
+  ASSERT_TRUE(settleLanes({AgentController::logLane}));
   EXPECT_TRUE(store.load().entries.empty());
 }
 

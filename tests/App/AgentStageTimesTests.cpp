@@ -131,7 +131,7 @@ TEST_F(StageTimes, TheAnswerDoesNotWaitForTheHistoryOrTheLogFileButBothAreDoneWh
   f.agents().handle(request, std::nullopt, [&](AgentWireResponse response) {
     historyAtAnswer = f.history().entries.size();
     logFileAtAnswer = std::filesystem::exists(log);
-    EXPECT_TRUE(f.agents().isHandling()) << "a request read meanwhile is told busy, as before the answer";
+    EXPECT_TRUE(f.agents().isHandling()) << "a request read meanwhile waits its turn, as before the answer";
     answer = response;
   });
   // The file is written off the GUI thread; the answer comes back to it.

@@ -107,7 +107,7 @@ class AgentFixture : public CaptureServiceFixture {
     if (!agents_) {
       AgentController::Uses uses{state(),       fakes.paths,    fakes.defaults, historyService(),
                                  fakes.screen,  fakes.surfaces, fakes.sound,    recording().recorder(),
-                                 approver,      attributes,     fakes.desktop};
+                                 approver,      attributes,     fakes.alerts,   fakes.desktop};
       AgentController::Hooks hooks;
       hooks.ai = [this]() -> AIController& { return ai(); };
       hooks.now = [this] { return fakes.now; };

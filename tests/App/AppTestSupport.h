@@ -18,6 +18,7 @@
 #include <QStyle>
 
 #include "App/AI/AIController.h"
+#include "App/Agents/AgentController.h"
 #include "App/History/HistoryService.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Agents/AgentLinkServer.h"
@@ -262,7 +263,8 @@ class ModelFixture {
     if (!settleScreenshots()) return false;
     for (int round = 0; round < 2; ++round)
       if (!settleLanes({HistoryService::historyCopiesLane}) ||
-          !settleLanes({HistoryService::historyLane, AIController::indexLane}))
+          !settleLanes({HistoryService::historyLane, AIController::indexLane, AgentController::logLane,
+                        SyncService::stateLane}))
         return false;
     return true;
   }

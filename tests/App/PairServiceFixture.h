@@ -41,7 +41,7 @@ class PairServiceFixture final : public RecordingServiceFixture {
       if (attributes == nullptr) attributes = &fileAttributes_;
       AgentController::Uses uses{state(),      fakes.paths,   fakes.defaults,         historyService(),
                                  fakes.screen, fakes.surfaces, fakes.sound,           recording().recorder(),
-                                 *approver,    *attributes,    fakes.desktop};
+                                 *approver,    *attributes,    fakes.alerts,          fakes.desktop};
       AgentController::Hooks hooks;
       hooks.now = [this] { return fakes.now; };
       hooks.timeZone = [] { return TimeZone(); };

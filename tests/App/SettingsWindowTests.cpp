@@ -726,6 +726,7 @@ TEST_F(SettingsFixture, TheAgentsPaneFollowsItsSwitchesShowsFiftyRowsAndCopiesOn
   }
   AgentLogStore(f.paths.dataFolder / "Agent Log.json").save(AgentLog(entries));
   auto& pane = page<AgentSettingsView>(SettingsTab::agents);
+  ASSERT_TRUE(serveEventsUntil([&] { return f.model().agents().logLoaded(); }));
   EXPECT_EQ(pane.findChildren<QWidget*>("agentLogRow").size(), 50);
   bool plainTarget = false;
   for (QLabel* label : pane.findChildren<QLabel*>())

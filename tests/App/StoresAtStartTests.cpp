@@ -81,6 +81,8 @@ const StartStore startStores[] = {
     {"search index words", [](const AppPaths& paths) { return paths.dataFolder / "SearchIndex.words"; }, true},
     {"sync state", [](const AppPaths& paths) { return paths.dataFolder / "Sync" / "State.json"; }, false,
      [](ModelFixture& f) { f.model().sync().start(); }},
+    {"agent log", [](const AppPaths& paths) { return paths.dataFolder / "Agent Log.json"; }, false,
+     [](ModelFixture& f) { f.model().agents(); }},
 };
 
 TEST(StoresAtStart, WhatStandsInAStoresPlaceIsMovedAsideToldOnceAndTheStartGoesOn) {
