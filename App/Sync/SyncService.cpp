@@ -89,10 +89,30 @@ SyncService::~SyncService() = default;
 
 fs::path SyncService::folder() const { return paths_.dataFolder / "Sync"; }
 
+// What the state's lane found in the file.
+struct SyncService::StateRead {
+  std::optional<SyncLocalState> state;
+  std::optional<StoredFileProblem> problem;
+  bool moveAsideBeforeSave = false;
+};
+
 void SyncService::start() {
   if (started_) return;
   started_ = true;
-  loadState();
+  // A slow disk or something other than a file in its place never holds
+  // the start: read on the lane its writes take, before any of them.
+  Background::run(
+      Background::lane(stateLane), this, [file = stateFile()] { return readState(file); },
+      [this](StateRead read) { stateRead(std::move(read)); });
+}
+
+void SyncService::stateRead(StateRead read) {
+  // Only a missing file is no state: one that is there but can't be read
+  // (no access, an I/O error, no regular file) is moved aside, never written over.
+  keepStateAside_ = read.moveAsideBeforeSave;
+  if (read.problem) alerts_.show(std::string(storedFileProblemTitle), message(*read.problem, stateFile()));
+  if (read.state) state_ = std::move(*read.state);
+  stateRead_ = true;
   lastSync_ = state_.lastSync;
   setOtherComputers(HistorySync::sorted(state_.remote));
   noteLocalChange();
@@ -107,6 +127,13 @@ void SyncService::start() {
   if (preferences_.enabled && hasServer()) begin();
   else removeUnpublished();
   Q_EMIT changed();
+  for (auto& waiting : std::exchange(afterStateRead_, {})) waiting();
+}
+
+bool SyncService::waitsForState(std::function<void()> change) {
+  if (!started_ || stateRead_) return false;
+  afterStateRead_.push_back(std::move(change));
+  return true;
 }
 
 void SyncService::setPreferences(SyncPreferences preferences) {
@@ -114,6 +141,13 @@ void SyncService::setPreferences(SyncPreferences preferences) {
   SyncPreferences old = preferences_;
   preferences_ = preferences;
   preferences_.save(defaults_);
+  // Before the state is read the start takes the new settings as they are;
+  // the switch itself follows it.
+  if (waitsForState([this, old] {
+        switched(old);
+        Q_EMIT changed();
+      }))
+    return;
   switched(old);
   Q_EMIT changed();
 }
@@ -159,6 +193,7 @@ void SyncService::setServer(const Server& server, const std::string& password,
 }
 
 void SyncService::keepServer(const Server& server) {
+  if (waitsForState([this, server] { keepServer(server); })) return;
   auto old = this->server();
   Json record = Json::object();
   record["address"] = server.address;
@@ -323,6 +358,7 @@ void SyncService::removeDownloadedFiles() {
 }
 
 void SyncService::run(bool withdrawOnly) {
+  if (waitsForState([this, withdrawOnly] { run(withdrawOnly); })) return;
   if (!withdrawOnly && (!preferences_.enabled || !hasServer())) return;
   if (running_) {
     runAgain_ = true;
@@ -487,26 +523,21 @@ void SyncService::showWindow() {
 
 OtherComputersWindow* SyncService::window() const { return window_.get(); }
 
-void SyncService::loadState() {
+SyncService::StateRead SyncService::readState(const fs::path& file) {
   // The state of a few thousand synced captures, with room to spare.
   constexpr std::size_t largestStateFile = std::size_t(64) << 20;
-  StoredFile::Read read = StoredFile::read(stateFile(), largestStateFile);
-  // Only a missing file is no state: one that is there but can't be read
-  // (no access, an I/O error, no regular file) is moved aside, never written over.
-  keepStateAside_ = read.moveAsideBeforeSave;
-  if (read.problem) alerts_.show(std::string(storedFileProblemTitle), message(*read.problem, stateFile()));
-  const auto& text = read.bytes;
-  if (!text) return;
-  Json v = Json::parse(*text, nullptr, false);
-  auto state = v.is_discarded() ? std::nullopt : SyncLocalState::fromJson(v);
-  if (state) {
-    state_ = std::move(*state);
-    return;
-  }
-  AtomicFile::moveAside(stateFile());
+  StoredFile::Read stored = StoredFile::read(file, largestStateFile);
+  StateRead read{std::nullopt, stored.problem, stored.moveAsideBeforeSave};
+  if (!stored.bytes) return read;
+  Json v = Json::parse(*stored.bytes, nullptr, false);
+  read.state = v.is_discarded() ? std::nullopt : SyncLocalState::fromJson(v);
+  if (!read.state) AtomicFile::moveAside(file);
+  return read;
 }
 
 void SyncService::saveState() {
+  // Before the file is read, what it holds is still to come: nothing is written over it.
+  if (!stateRead_) return;
   // The file that couldn't be read is kept aside before the first write.
   stateWrites_.write(state_.toJson().dump(), std::exchange(keepStateAside_, false));
 }

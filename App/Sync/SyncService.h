@@ -160,7 +160,15 @@ class SyncService final : public QObject, public OtherComputerCaptures {
   // Tells the person, once, of files this disk refused and of downloads
   // stopped for room.
   void tellAboutDownloads(const SyncCycle::Output& output);
-  void loadState();
+  struct StateRead;
+  // Off the GUI thread: the file read as every store is, a file that isn't
+  // the state moved aside.
+  static StateRead readState(const std::filesystem::path& file);
+  // The rest of the start, once the state file was read.
+  void stateRead(StateRead read);
+  // Keeps `change` for after the state file was read, when a start is
+  // reading it; false when it may run now.
+  bool waitsForState(std::function<void()> change);
   void saveState();
   void setOtherComputers(std::vector<SyncedCapture> captures);
 
@@ -187,6 +195,8 @@ class SyncService final : public QObject, public OtherComputerCaptures {
   bool running_ = false;
   bool runAgain_ = false;
   bool started_ = false;
+  bool stateRead_ = false;
+  std::vector<std::function<void()>> afterStateRead_;
   bool tokenDropped_ = false;
   int generation_ = 0;
   std::optional<std::size_t> historySignature_;

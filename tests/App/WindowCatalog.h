@@ -539,6 +539,7 @@ class WindowCatalog {
     fx_.defaults.setValue(SyncService::serverKey, server);
     SyncService& sync = fx_.model().sync();
     sync.start();
+    settleLanes({SyncService::stateLane});
     SyncPreferences on = sync.preferences();
     on.enabled = true;
     sync.setPreferences(on);

@@ -18,6 +18,7 @@
 #include "Platform/Fake/FakeSyncServer.h"
 #include "tests/App/AppTestSupport.h"
 #include "tests/Sync/SyncServiceFixture.h"
+#include "tests/Support/Lanes.h"
 #include "tests/Sync/ForwardingServer.h"
 #include "tests/Sync/OtherComputersState.h"
 
@@ -77,6 +78,7 @@ struct OtherComputersWindowTest : ::testing::Test {
 TEST_F(OtherComputersWindowTest, CapturesGroupByComputerAndOnlyFilesHereHaveButtons) {
   OtherComputersState state(sync->folder(), fixture.fakes.now);
   sync->start();
+  ASSERT_TRUE(settleLanes({SyncService::stateLane}));
   QStringList computers;
   for (QLabel* heading : window().findChildren<QLabel*>(QStringLiteral("computer"))) computers << heading->text();
   EXPECT_EQ(computers, QStringList({"Desk", "Laptop"}));
@@ -117,6 +119,7 @@ TEST_F(OtherComputersWindowTest, CapturesGroupByComputerAndOnlyFilesHereHaveButt
 
 TEST_F(OtherComputersWindowTest, TheEmptyStateAndTheFooterFollowSync) {
   sync->start();
+  ASSERT_TRUE(settleLanes({SyncService::stateLane}));
   ASSERT_TRUE(showsEmptyState());
   EXPECT_EQ(find<QLabel>("emptyTitle")->text(), "No captures from other computers");
   EXPECT_EQ(find<QLabel>("emptyDescription")->text(),

@@ -9,10 +9,12 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include "App/Sync/SyncService.h"
 #include "Core/Base/AtomicFile.h"
@@ -108,6 +110,12 @@ class SyncServiceTest : public ::testing::Test {
     controller().setPreferences(p);
   }
 
+  // Started, with the state file read and what the start wrote written.
+  void startAndRead() {
+    controller().start();
+    for (int round = 0; round < 2; ++round) ASSERT_TRUE(settleLanes({SyncService::stateLane}));
+  }
+
   bool waitForRuns(QSignalSpy& spy, int count) {
     return QTest::qWaitFor([&] { return spy.count() >= count; }, 10000);
   }
@@ -129,7 +137,7 @@ TEST_F(SyncServiceTest, ARunAskedForDuringARunFinishesItAndRunsOnceMore) {
     blocked = true;
     released.wait(lock, [&] { return go; });
   };
-  controller().start();
+  startAndRead();
   QSignalSpy runs(&controller(), &SyncService::runFinished);
   turnOn();
   controller().syncNow();
@@ -151,7 +159,7 @@ TEST_F(SyncServiceTest, AWithdrawalLeftPendingIsFinishedByTheFirstRunAfterSwitch
   addCapture("one.png");
   addCapture("two.png");
   addCapture("three.png");
-  controller().start();
+  startAndRead();
   QSignalSpy runs(&controller(), &SyncService::runFinished);
   turnOn();
   controller().syncNow();
@@ -194,7 +202,7 @@ TEST_F(SyncServiceTest, OnlyARefusedLoginReadsAsNoAccount) {
   for (const auto& [error, status] : cases) {
     sync.reset();
     server.failWith = error;
-    controller().start();
+    startAndRead();
     QSignalSpy runs(&controller(), &SyncService::runFinished);
     turnOn();
     controller().syncNow();
@@ -251,7 +259,7 @@ TEST_F(SyncServiceTest, OpenRunsOnlyPicturesAndMoviesAndRevealsTheRest) {
   }
   fs::create_directories(controller().folder());
   ASSERT_FALSE(AtomicFile::write(controller().stateFile(), state.toJson().dump()));
-  controller().start();
+  startAndRead();
   ASSERT_EQ(controller().otherComputers().size(), std::size(cases));
   for (std::size_t i = 0; i < ids.size(); ++i) {
     SCOPED_TRACE(cases[i].fileName);
@@ -262,6 +270,36 @@ TEST_F(SyncServiceTest, OpenRunsOnlyPicturesAndMoviesAndRevealsTheRest) {
     EXPECT_EQ(revealed.size(), cases[i].opens ? 0u : 1u);
   }
   EXPECT_FALSE(controller().open(Uuid::random()));
+}
+
+// The start reads the state off the GUI thread, before anything is written
+// over it: a change of the settings asked meanwhile follows the read.
+TEST_F(SyncServiceTest, TheStateIsReadOffTheGuiThreadBeforeAnyWrite) {
+  fs::create_directories(controller().folder());
+  SyncLocalState stored;
+  stored.zoneReady = true;
+  stored.lastSync = Date{1'700'000'000};
+  ASSERT_FALSE(AtomicFile::write(controller().stateFile(), stored.toJson().dump(), 0600));
+  // The state's lane is busy until the start has returned.
+  auto busy = std::make_shared<std::atomic<bool>>(true);
+  Background::run(Background::lane(SyncService::stateLane), [busy] {
+    while (busy->load()) std::this_thread::yield();
+  });
+  controller().start();
+  EXPECT_FALSE(controller().state().zoneReady) << "read on the GUI thread";
+  SyncPreferences p = controller().preferences();
+  p.historyFiles = !p.historyFiles;
+  controller().setPreferences(p);
+  busy->store(false);
+  for (int round = 0; round < 2; ++round) ASSERT_TRUE(settleLanes({SyncService::stateLane}));
+  EXPECT_TRUE(controller().state().zoneReady);
+  EXPECT_EQ(controller().lastSync(), stored.lastSync);
+  auto written = AtomicFile::read(controller().stateFile());
+  ASSERT_TRUE(written);
+  auto state = SyncLocalState::fromJson(Json::parse(*written));
+  ASSERT_TRUE(state);
+  EXPECT_TRUE(state->zoneReady);
+  EXPECT_EQ(state->lastSync, stored.lastSync);
 }
 
 // Only a missing file is no state: one that is there but can't be read
@@ -275,6 +313,7 @@ TEST_F(SyncServiceTest, AStateFileThatCantBeReadIsKeptNotWrittenOver) {
   {
     UnreadableFile unreadable(controller().stateFile(), text);
     controller().start();  // reads nothing, then saves the settings it stamped
+    ASSERT_TRUE(settleLanes({SyncService::stateLane}));
     EXPECT_FALSE(controller().state().zoneReady);
     ASSERT_TRUE(settleLanes({SyncService::stateLane}));
   }
@@ -290,7 +329,7 @@ TEST_F(SyncServiceTest, AFileThisDiskRefusesIsToldOnceAndPublishingGoesOn) {
   SyncedCapture far = putRemote(std::string(300, 'x') + ".png", "remote bytes");
   SyncedCapture near = putRemote("Near.png", "near bytes");
   addCapture("mine.png");
-  controller().start();
+  startAndRead();
   QSignalSpy runs(&controller(), &SyncService::runFinished);
   turnOnWithFiles();
   controller().syncNow();
@@ -324,7 +363,7 @@ TEST_F(SyncServiceTest, DownloadsStopShortOfFillingTheDiskAndSaySoOnce) {
   fixture.fakes.paths.dataFolder = disk.path() / "Pictrove";
   SyncedCapture first = putRemote("First.png", std::string(600'000, 'a'));
   putRemote("Second.png", std::string(600'000, 'b'));
-  controller().start();
+  startAndRead();
   QSignalSpy runs(&controller(), &SyncService::runFinished);
   turnOnWithFiles();
   controller().syncNow();
@@ -368,7 +407,7 @@ TEST_F(SyncServiceTest, AServerChangedDuringARunGetsEverythingAndLaterRunsWork) 
   sync = fixture.makeSyncService(services);
   addCapture("one.png");
   addCapture("two.png");
-  controller().start();
+  startAndRead();
   QSignalSpy runs(&controller(), &SyncService::runFinished);
   turnOn();
   controller().syncNow();
@@ -411,7 +450,7 @@ TEST_F(SyncServiceTest, TheWindowsKeepAnsweringWhileTheSecretStoreLooksUpThePass
     if (waiter()) ++sawTicks;
   };
   QSignalSpy runs(&controller(), &SyncService::runFinished);
-  controller().start();
+  startAndRead();
   turnOn();
   controller().syncNow();
   ASSERT_TRUE(waitForRuns(runs, 1));
@@ -435,7 +474,7 @@ TEST_F(SyncServiceTest, QuittingEndsATransferUnderWayAtOnce) {
   SyncService::Services services = this->services();
   services.makeServer = [](const WebDavAccount& account) { return std::make_unique<WebDavServer>(account); };
   sync = fixture.makeSyncService(services);
-  controller().start();
+  startAndRead();
   turnOn();
   controller().syncNow();
   ASSERT_TRUE(QTest::qWaitFor([&] { return stalling.requests() > 0 && controller().running(); }, 10000));
@@ -448,7 +487,7 @@ TEST_F(SyncServiceTest, QuittingEndsATransferUnderWayAtOnce) {
 TEST_F(SyncServiceTest, AnUnreadableStateFileIsMovedAsideAndReadsAsEmpty) {
   fs::create_directories(controller().folder());
   std::ofstream(controller().stateFile()) << "{\"document\": {\"fields\": {}}, \"published\": [";
-  controller().start();
+  startAndRead();
   EXPECT_TRUE(fs::exists(controller().stateFile().string() + ".unreadable"));
   EXPECT_TRUE(controller().state().remote.empty());
   EXPECT_FALSE(controller().state().zoneReady);
@@ -456,7 +495,7 @@ TEST_F(SyncServiceTest, AnUnreadableStateFileIsMovedAsideAndReadsAsEmpty) {
 
 TEST_F(SyncServiceTest, SyncNowWithoutAServerBeeps) {
   fixture.fakes.defaults.removeValue(SyncService::serverKey);
-  controller().start();
+  startAndRead();
   turnOn();
   controller().syncNow();
   EXPECT_EQ(beeps, 1);
