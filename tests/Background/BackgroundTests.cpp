@@ -274,6 +274,23 @@ TEST(Background, StopAllGivesUpAtItsBoundAndLaterWorkRunsAsUsual) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !stopped; }, 5000));
 }
 
+// Work on a thread of its own needs no event loop, sees the stop at quit,
+// and is waited for up to the bound like the lanes, also when it goes on.
+TEST(Background, WorkOnItsOwnThreadSeesTheQuitAndIsWaitedForUpToTheBound) {
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  auto sawQuit = std::make_shared<std::atomic<bool>>(false);
+  ASSERT_TRUE(Background::runOnItsOwn("test own", [release, sawQuit](std::stop_token quit) {
+    while (!*release) {
+      if (quit.stop_requested()) *sawQuit = true;
+      std::this_thread::sleep_for(5ms);
+    }
+  }));
+  EXPECT_FALSE(Background::stopAll(300ms));
+  EXPECT_TRUE(*sawQuit);
+  *release = true;
+  EXPECT_TRUE(Background::stopAll(5s));
+}
+
 TEST(StallWatch, NotesOnlyTheTimesTheEventLoopStoodStillPastItsLimit) {
   TemporaryFolder folder;
   const fs::path log = folder.path() / "stalls.log";

@@ -17,13 +17,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(NestedLoops, NoSourceOutsideTheTestsSpinsTheEventLoopOrWaitsForAProcessInPlace) {
+// The lines of the program's own sources (not the tests, benchmarks or
+// fuzzers, nor the folders `alsoSkipped`) that match `pattern`.
+std::vector<std::string> sourceLinesMatching(const std::regex& pattern, std::size_t& read,
+                                             const std::vector<std::string>& alsoSkipped = {}) {
   const fs::path root = PICTROVE_SOURCE;
-  // QDialog::exec of a modal question is the toolkit's own loop and stays.
-  const std::regex spinning(R"(\bQEventLoop\b|processEvents\s*\(|\bwaitFor(Finished|Started|ReadyRead|BytesWritten)\s*\()");
-  const std::vector<std::string> skipped = {"tests", "bench", "fuzz", "build", ".git"};
+  std::vector<std::string> skipped = {"tests", "bench", "fuzz", "build", ".git"};
+  skipped.insert(skipped.end(), alsoSkipped.begin(), alsoSkipped.end());
   std::vector<std::string> found;
-  std::size_t read = 0;
+  read = 0;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
     const std::string name = it->path().filename().string();
     if (it->is_directory() && (it.depth() == 0 && (std::find(skipped.begin(), skipped.end(), name) != skipped.end() ||
@@ -36,14 +38,35 @@ TEST(NestedLoops, NoSourceOutsideTheTestsSpinsTheEventLoopOrWaitsForAProcessInPl
     std::ifstream in(it->path());
     std::string line;
     for (int number = 1; std::getline(in, line); ++number)
-      if (std::regex_search(line, spinning))
+      if (std::regex_search(line, pattern))
         found.push_back(fs::relative(it->path(), root).string() + ":" + std::to_string(number) + ": " + line);
     ++read;
   }
-  EXPECT_GT(read, 100u) << "the sources weren't found under " << root;
+  return found;
+}
+
+std::string listed(const std::vector<std::string>& lines) {
   std::ostringstream list;
-  for (const std::string& f : found) list << f << '\n';
-  EXPECT_TRUE(found.empty()) << list.str();
+  for (const std::string& line : lines) list << line << '\n';
+  return list.str();
+}
+
+TEST(NestedLoops, NoSourceOutsideTheTestsSpinsTheEventLoopOrWaitsForAProcessInPlace) {
+  // QDialog::exec of a modal question is the toolkit's own loop and stays.
+  const std::regex spinning(R"(\bQEventLoop\b|processEvents\s*\(|\bwaitFor(Finished|Started|ReadyRead|BytesWritten)\s*\()");
+  std::size_t read = 0;
+  const std::vector<std::string> found = sourceLinesMatching(spinning, read);
+  EXPECT_GT(read, 100u) << "the sources weren't found under " << PICTROVE_SOURCE;
+  EXPECT_TRUE(found.empty()) << listed(found);
+}
+
+// A thread let go of keeps running with nobody to wait for it at quit: work
+// that may be left running is given to the background work, which counts it.
+TEST(NestedLoops, NoSourceOutsideTheBackgroundWorkLetsAThreadGo) {
+  std::size_t read = 0;
+  const std::vector<std::string> found = sourceLinesMatching(std::regex(R"(\.detach\s*\(\s*\))"), read, {"Background"});
+  EXPECT_GT(read, 100u) << "the sources weren't found under " << PICTROVE_SOURCE;
+  EXPECT_TRUE(found.empty()) << listed(found);
 }
 
 }  // namespace
