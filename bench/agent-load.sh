@@ -109,15 +109,15 @@ import json, os, random, socket, subprocess, sys, threading, time
 tool, mcp, sock_path, control, clients, requests, work = sys.argv[1:8]
 clients, requests = int(clients), int(requests)
 known = {0, 1, 6, 7, 9}  # a result (done, failed or feature off), the rate limit, busy
-tally = {"answered": 0, "lost": 0, "codes": {}, "times": [], "performed": []}
+tally = {"answered": 0, "lost": 0, "codes": {}, "times": {}}
 lock = threading.Lock()
 
-def count(code, detail="", took=None):
+def count(code, detail="", took=None, kind=""):
     with lock:
         if took is not None:
-            tally["times"].append(took)
-            if code == 0:
-                tally["performed"].append(took)
+            for key in ("every answer", "answers performed" if code == 0 else None, kind):
+                if key:
+                    tally["times"].setdefault(key, []).append(took)
         if code not in known:
             with open(os.path.join(work, "lost.txt"), "a") as f:
                 f.write(f"{code}: {detail}\n")
@@ -139,7 +139,7 @@ def client(n):
                 t0 = time.monotonic()
                 run = subprocess.run([tool] + words, capture_output=True, timeout=320)
                 count(run.returncode, " ".join(words) + " " + run.stdout.decode() + run.stderr.decode(),
-                      time.monotonic() - t0)
+                      time.monotonic() - t0, "command-line answers")
             except subprocess.TimeoutExpired:
                 count("timeout")
             continue
@@ -162,9 +162,9 @@ def client(n):
                 continue
             result = answer.get("result", {})
             if not result.get("isError"):
-                count(0, took=took)
+                count(0, took=took, kind="MCP answers")
             else:
-                count(json.loads(result["content"][0]["text"]).get("code"), line, took)
+                count(json.loads(result["content"][0]["text"]).get("code"), line, took, "MCP answers")
         except Exception:
             count("unreadable")
     if server is not None:
@@ -283,9 +283,13 @@ print(f"refused by the rate limit: {codes.get('6', 0)} (60 a minute for all agen
 def quantile(values, q):
     values = sorted(values)
     return values[min(len(values) - 1, int(q * len(values)))] * 1000 if values else float("nan")
-for label, values in (("every answer", t["times"]), ("answers performed", t["performed"])):
-    print(f"time to {label + ':':<19}median {quantile(values, 0.5):.0f} ms, p99 {quantile(values, 0.99):.0f} ms, "
-          f"max {quantile(values, 1.0):.0f} ms over {len(values)} (goal p99 under 50 ms)")
+# The command line's times include starting the tool; MCP's are round trips
+# of a server already running.
+for label in ("every answer", "answers performed", "command-line answers", "MCP answers"):
+    values = t["times"].get(label, [])
+    print(f"time to {label + ':':<22}median {quantile(values, 0.5):.0f} ms, p99 {quantile(values, 0.99):.0f} ms, "
+          f"max {quantile(values, 1.0):.0f} ms over {len(values)}")
+print("                           (goal: p99 under 50 ms)")
 PY
 echo "open descriptors:          $fds_before before, $fds_after after"
 echo "resident memory:           $(( rss_before / 1024 )) MB at rest, $(( rss_start / 1024 )) MB as the load starts, $(( rss_after / 1024 )) MB after"
