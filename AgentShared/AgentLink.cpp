@@ -181,6 +181,10 @@ AgentWireResponse send(const std::vector<std::string>& words, AgentChannel chann
     return AgentWireResponse::failure(AgentExitCode::failed, "Couldn't send the request: " + error.message(), json);
 
   const auto deadline = Clock::now() + answerLimit;
+  // Every change of the folder wakes every waiting helper: whether the
+  // application still runs (a look at its program and its bundle) is asked
+  // at most once a poll, not for each of them.
+  auto nextLook = Clock::now();
   for (;;) {
     if (Clock::now() >= deadline)
       return AgentWireResponse::failure(AgentExitCode::timedOut,
@@ -193,8 +197,11 @@ AgentWireResponse send(const std::vector<std::string>& words, AgentChannel chann
           "Pictrove's answer was larger than " + std::to_string(AgentWireResponse::maxBytes >> 20) +
               " MB, so it wasn't read.",
           json);
-    if (!AgentBundle::ofRunningApplication(connection->processID))
-      return AgentWireResponse::failure(AgentExitCode::appNotRunning, "Pictrove quit before it answered.", json);
+    if (Clock::now() >= nextLook) {
+      if (!AgentBundle::ofRunningApplication(connection->processID))
+        return AgentWireResponse::failure(AgentExitCode::appNotRunning, "Pictrove quit before it answered.", json);
+      nextLook = Clock::now() + std::chrono::milliseconds(pollMilliseconds);
+    }
     watch.wait(pollMilliseconds);
   }
 }
