@@ -100,6 +100,8 @@ approver & pids+=($!)
 rss_kb() { awk '/^VmRSS/ { print $2 }' "/proc/$app_pid/status"; }
 memory() { awk '/^Rss(Anon|File)/ { printf "%s %.0f MB  ", $1, $2 / 1024 }' "/proc/$app_pid/status"; }
 fds() { ls "/proc/$app_pid/fd" | wc -l; }
+# The application's CPU time so far, in clock ticks (user and system).
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$app_pid/stat"; }
 rss_before=$(rss_kb)
 memory_before=$(memory)
 fds_before=$(fds)
@@ -258,10 +260,12 @@ for _ in $(seq 700); do [ -e "$work/ready" ] && break; sleep 0.1; done
 # (redaction).
 rss_start=$(rss_kb)
 memory_start=$(memory)
+cpu_start=$(cpu_ticks)
 sleep 5
 capture_ms=$(capture)
 
 wait "$load"
+cpu_load=$(( $(cpu_ticks) - cpu_start ))
 touch "$work/stop-approver"
 # An idle text worker ends after a few seconds: memory is read well after.
 sleep "${SETTLE:-20}"
@@ -291,6 +295,10 @@ for label in ("every answer", "answers performed", "command-line answers", "MCP 
           f"max {quantile(values, 1.0):.0f} ms over {len(values)}")
 print("                           (goal: p99 under 50 ms)")
 PY
+# Against the load's length: how much of a core the application itself took.
+awk -v t="$cpu_load" -v hz="$(getconf CLK_TCK)" -v f="$work/tally.json" 'BEGIN {
+  getline line < f; match(line, /"seconds": [0-9.]+/); s = substr(line, RSTART + 11, RLENGTH - 11)
+  printf "application CPU:           %.1f s during the load, %.2f of a core\n", t / hz, t / hz / s }'
 echo "open descriptors:          $fds_before before, $fds_after after"
 echo "resident memory:           $(( rss_before / 1024 )) MB at rest, $(( rss_start / 1024 )) MB as the load starts, $(( rss_after / 1024 )) MB after"
 awk -v r="$rss_before" -v s="$rss_start" -v a="$rss_after" 'BEGIN {
