@@ -42,6 +42,7 @@
 #include "Imaging/HeapThresholds.h"
 #include "Intents/AppIntent.h"
 #include "Intents/DesktopFiles.h"
+#include "Intents/UserLauncher.h"
 #include "Platform/Linux/Sound/CanberraSoundPlayer.h"
 #include "Platform/ClipboardWriter.h"
 #include "Platform/Linux/SingleInstance/DBusSingleInstance.h"
@@ -155,6 +156,15 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+
+  // A bundle nobody installed still shows its name and icon on the desktop.
+  Background::run(Background::lane("Launcher entry"),
+                  [places = UserLauncher::Places::from(processEnvironment()),
+                   program = QCoreApplication::applicationFilePath().toStdString(),
+                   icon = (QCoreApplication::applicationDirPath() + "/Resources/Icons/dev.lumvik.pictrove.svg").toStdString()] {
+                    if (auto problem = UserLauncher::follow(places, program, icon))
+                      std::fprintf(stderr, "%s\n", problem->c_str());
+                  });
 
   auto connected = DesktopLoader::connect(session, processEnvironment());
   if (auto* problem = std::get_if<std::string>(&connected)) {

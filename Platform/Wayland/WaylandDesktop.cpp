@@ -40,6 +40,7 @@ std::unique_ptr<WaylandDesktop> WaylandDesktop::connect(const Environment& envir
   if (QGuiApplication::platformName() != QLatin1String("wayland")) return nullptr;
   std::unique_ptr<WaylandDesktop> desktop(new WaylandDesktop);
   desktop->ownWindows_.prepare();
+  desktop->focusedSelection_.prepare();
   desktop->screen_ = std::make_unique<WaylandScreenBackend>(picksWindows(environment), changeHold(environment));
   // The one place that decides how shortcuts reach Pictrove on each desktop.
   // Plasma: its own shortcut service, as its programs do (its portal's
