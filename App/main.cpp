@@ -224,6 +224,7 @@ int main(int argc, char** argv) {
   if (bus.endpoint() != nullptr)
     intents = new IntentService(bus.endpoint(), QDBusConnection::sessionBus(),
                                 QString::fromUtf8(DBusSingleInstance::objectPath), intentRunner, intentRecorder);
+  if (intents) intents->performShortcut = [&model](HotkeyAction action) { model.perform(action); };
   if (bus.endpoint() != nullptr) new ImageFilesService(bus.endpoint(), model.openImages());
 
   if (defaults.problem()) alerts.show(std::string(storedFileProblemTitle), message(*defaults.problem(), paths.settingsFile));

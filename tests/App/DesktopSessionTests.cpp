@@ -690,5 +690,30 @@ TEST(WaylandClipboard, ACopyWithoutFocusWaitsForAWindowOfOurs) {
   for (QWindow* w : QGuiApplication::topLevelWindows()) EXPECT_FALSE(w->isVisible() && w->title() == "Pictrove" && w->width() == 1);
 }
 
+// Whether the clipboard holds a copy is told once the copy was made, not
+// when it was asked for: a copy still waiting for the focus isn't there yet,
+// and one the desktop didn't take is told as such.
+TEST(WaylandClipboard, WhetherTheCopyIsHeldIsToldOnceItWasMade) {
+  for (bool taken : {true, false}) {
+    SCOPED_TRACE(taken);
+    // The window that held the focus for the copy before has gone.
+    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::focusWindow() == nullptr; }, 2000));
+    FakeClipboardWriter inner;
+    inner.holds = taken;
+    WaylandClipboardWriter clipboard(inner);
+    clipboard.copyText("#2A7FD4");
+    std::optional<bool> held;
+    int copiesWhenTold = -1;
+    clipboard.whenPlaced([&](bool h) {
+      held = h;
+      copiesWhenTold = inner.copies;
+    });
+    EXPECT_FALSE(held.has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.has_value(); }, WaylandClipboardWriter::focusWaitMilliseconds + 2000));
+    EXPECT_EQ(*held, taken);
+    EXPECT_EQ(copiesWhenTold, 1);
+  }
+}
+
 }  // namespace
 }  // namespace pictrove

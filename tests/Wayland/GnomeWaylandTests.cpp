@@ -542,5 +542,38 @@ TEST_F(GnomeOnWayland, TheBundleNobodyInstalledHasItsNameAndIconOnTheDesktop) {
   fs::remove(icon);
 }
 
+// Every shortcut Settings offers is bound in GNOME, the picker's too, whose
+// launcher has no action: its binding runs the forwarder's --shortcut. The
+// colour it picks reaches the clipboard over another program's copy, though
+// the picker came from a key and no window of ours was clicked before.
+TEST_F(GnomeOnWayland, ThePickersBoundKeyPutsItsColourOnTheClipboard) {
+  const QString ours = customEntry + customFolder + "pictrove-pickColor/";
+  gsettings({"set", mediaKeys, "custom-keybindings", "['" + customFolder + "pictrove-pickColor/']"});
+  gsettings({"set", ours, "binding", "<Control><Alt>9"});
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" + saveFolder.string() +
+             R"(", "measure": {"colorPicker": true}, "hotkeys": {"pickColor": "ctrl+shift+c"}}})");
+  ASSERT_TRUE(waitFor([&] { return gsettings({"get", ours, "binding"}) == "'<Control><Shift>c'"; }, 10000ms))
+      << gsettings({"get", ours, "binding"}).toStdString();
+  EXPECT_EQ(gsettings({"get", ours, "command"}), QString("\"'%1' --shortcut pickColor\"").arg(forwarder()));
+  cover("#2a7fd4");
+  auto other = std::make_unique<QProcess>();
+  other->start("wl-copy", {"--foreground", "someone else's words"});
+  ASSERT_TRUE(other->waitForStarted());
+  helpers.push_back(std::move(other));
+  ASSERT_TRUE(waitFor([] { return run("wl-paste", {"--no-newline"}).output == "someone else's words"; }, 10000ms));
+
+  // The media-keys daemon takes the binding's key once it reads the change.
+  std::this_thread::sleep_for(1500ms);
+  input.keys({"Control_L+Shift_L+c"});
+  // The picker is up once the still is taken; nothing says so from outside.
+  std::this_thread::sleep_for(2500ms);
+  // Picked with its key, as a person keeps the hands on the keyboard.
+  input.keys({"Return"});
+  QString pasted;
+  EXPECT_TRUE(waitFor([&] { return (pasted = QString::fromUtf8(run("wl-paste", {"--no-newline"}).output)).toUpper() == "#2A7FD4"; },
+                      10000ms))
+      << "the clipboard holds " << pasted.toStdString() << "; " << errors();
+}
+
 }  // namespace
 }  // namespace pictrove::waylandtest
