@@ -99,6 +99,16 @@ std::optional<std::string> WaylandDesktop::withheld(DesktopAbility ability) cons
       return "On a Wayland desktop, accessibility doesn't say where buttons and panels are on the screen.";
     case DesktopAbility::cleanCapture:
       return "A Wayland desktop's screenshot shows the screen as it is, so windows can't be left out of it.";
+    case DesktopAbility::windowShadow:
+      if (screen_ && screen_->picksWindows())
+        return "Here the desktop's own picker takes the window as it draws it, so Pictrove can't keep or drop its "
+               "shadow.";
+      return "This desktop has no window picker for other programs: Capture Window takes an area you drag over the "
+             "window, without its shadow.";
+    case DesktopAbility::windowPadding:
+      if (screen_ && screen_->picksWindows()) return std::nullopt;
+      return "This desktop has no window picker for other programs, so Capture Window takes an area you drag and "
+             "adds no padding around it.";
     case DesktopAbility::pointerLeftOut:
       if (!plasma_) return std::nullopt;
       return "KDE Plasma's screenshot service always draws the pointer in, whatever this setting says; for a "
