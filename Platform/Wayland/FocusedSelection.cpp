@@ -101,7 +101,6 @@ struct FocusedSelection::Listeners {
 
 FocusedSelection::~FocusedSelection() {
   clear();
-  if (device_ != nullptr) wl_data_device_destroy(device_);
   if (manager_ != nullptr) wl_data_device_manager_destroy(manager_);
   if (keyboard_ != nullptr) wl_keyboard_destroy(keyboard_);
   if (seat_ != nullptr) wl_seat_destroy(seat_);
@@ -127,14 +126,21 @@ void FocusedSelection::clear() {
 void FocusedSelection::set(QMimeData* data) {
   std::unique_ptr<QMimeData> owned(data);
   if (!offered()) return;
-  if (device_ == nullptr) {
-    device_ = wl_data_device_manager_get_data_device(manager_, seat_);
-    wl_data_device_add_listener(device_, &Listeners::device, this);
-  }
   wl_data_source* source = wl_data_device_manager_create_data_source(manager_);
   wl_data_source_add_listener(source, &Listeners::sourceEvents, this);
   for (const QString& type : DataControlSelection::typesOf(*owned)) wl_data_source_offer(source, type.toUtf8().constData());
-  wl_data_device_set_selection(device_, source, serial_);
+  // A device of our own for this one request, gone once the compositor has
+  // answered it (the offer of our own copy it sends back is let go first):
+  // left there, it would be the one Mutter hands drops on our windows to,
+  // and Qt's would never hear of them.
+  wl_data_device* device = wl_data_device_manager_get_data_device(manager_, seat_);
+  wl_data_device_add_listener(device, &Listeners::device, this);
+  wl_data_device_set_selection(device, source, serial_);
+  afterRoundTrip([device] {
+    if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(device)) >= WL_DATA_DEVICE_RELEASE_SINCE_VERSION)
+      wl_data_device_release(device);
+    else wl_data_device_destroy(device);
+  });
   // The one before is replaced: it is no longer asked for.
   clear();
   source_ = source;

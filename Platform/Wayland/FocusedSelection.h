@@ -7,9 +7,10 @@
 // without a word. Here the serial is the one the compositor sent when the
 // keyboard last came to us, which is newer than any copy made before.
 //
-// The data device is made only while the keyboard is ours: Mutter keeps one
-// device a program, and one asked for while another of ours waits unfocused
-// would take that one's place and leave Qt's paste deaf.
+// The data device is made for each copy, only while the keyboard is ours,
+// and goes at once: Mutter keeps one device a program, and one asked for
+// while Qt's waits unfocused would take that one's place and leave Qt's
+// paste deaf.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,7 +20,6 @@
 #include "Platform/Linux/Clipboard/ClipboardSelection.h"
 
 struct wl_callback;
-struct wl_data_device;
 struct wl_data_device_manager;
 struct wl_data_source;
 struct wl_display;
@@ -60,7 +60,6 @@ class FocusedSelection final : public ClipboardSelection {
   wl_seat* seat_ = nullptr;
   wl_keyboard* keyboard_ = nullptr;
   wl_data_device_manager* manager_ = nullptr;
-  wl_data_device* device_ = nullptr;
   wl_data_source* source_ = nullptr;
   std::unique_ptr<QMimeData> data_;
   bool focused_ = false;
