@@ -100,6 +100,10 @@ std::optional<std::string> WaylandDesktop::withheld(DesktopAbility ability) cons
     case DesktopAbility::cleanCapture:
       return "A Wayland desktop's screenshot shows the screen as it is, so windows can't be left out of it.";
     case DesktopAbility::windowShadow:
+      // Plasma's portal has no window mode to ask for: its whole dialog opens.
+      if (plasma_)
+        return "Here Capture Window opens KDE Plasma's own screenshot dialog, where you choose the window; Plasma "
+               "takes it as it draws it, so Pictrove can't keep or drop its shadow.";
       if (screen_ && screen_->picksWindows())
         return "Here the desktop's own picker takes the window as it draws it, so Pictrove can't keep or drop its "
                "shadow.";
