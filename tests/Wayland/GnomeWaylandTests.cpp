@@ -542,37 +542,61 @@ TEST_F(GnomeOnWayland, TheBundleNobodyInstalledHasItsNameAndIconOnTheDesktop) {
   fs::remove(icon);
 }
 
-// Every shortcut Settings offers is bound in GNOME, the picker's too, whose
-// launcher has no action: its binding runs the forwarder's --shortcut. The
-// colour it picks reaches the clipboard over another program's copy, though
-// the picker came from a key and no window of ours was clicked before.
-TEST_F(GnomeOnWayland, ThePickersBoundKeyPutsItsColourOnTheClipboard) {
-  const QString ours = customEntry + customFolder + "pictrove-pickColor/";
+// Every shortcut Settings offers is bound in GNOME, the picker's and the
+// ruler's too, whose launcher has no action: their bindings run the
+// forwarder's --shortcut. What each copies reaches the clipboard over the
+// copy before (another program's, then the picker's), though it came from a
+// key and no window of ours was clicked before.
+TEST_F(GnomeOnWayland, ThePickersAndTheRulersBoundKeysPutTheirTextsOnTheClipboard) {
+  const QString picker = customEntry + customFolder + "pictrove-pickColor/";
+  const QString ruler = customEntry + customFolder + "pictrove-pixelRuler/";
   gsettings({"set", mediaKeys, "custom-keybindings", "['" + customFolder + "pictrove-pickColor/']"});
-  gsettings({"set", ours, "binding", "<Control><Alt>9"});
+  gsettings({"set", picker, "binding", "<Control><Alt>9"});
   launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" + saveFolder.string() +
-             R"(", "measure": {"colorPicker": true}, "hotkeys": {"pickColor": "ctrl+shift+c"}}})");
-  ASSERT_TRUE(waitFor([&] { return gsettings({"get", ours, "binding"}) == "'<Control><Shift>c'"; }, 10000ms))
-      << gsettings({"get", ours, "binding"}).toStdString();
-  EXPECT_EQ(gsettings({"get", ours, "command"}), QString("\"'%1' --shortcut pickColor\"").arg(forwarder()));
+             R"(", "measure": {"colorPicker": true, "pixelRuler": true}, )"
+             R"("hotkeys": {"pickColor": "ctrl+shift+c", "pixelRuler": "ctrl+shift+m"}}})");
+  ASSERT_TRUE(waitFor([&] {
+    return gsettings({"get", picker, "binding"}) == "'<Control><Shift>c'" &&
+           gsettings({"get", ruler, "binding"}) == "'<Control><Shift>m'";
+  }, 10000ms)) << gsettings({"get", mediaKeys, "custom-keybindings"}).toStdString();
+  EXPECT_EQ(gsettings({"get", picker, "command"}), QString("\"'%1' --shortcut pickColor\"").arg(forwarder()));
+  EXPECT_EQ(gsettings({"get", ruler, "command"}), QString("\"'%1' --shortcut pixelRuler\"").arg(forwarder()));
   cover("#2a7fd4");
+  // The media-keys daemon takes the bindings' keys once it reads the change.
+  std::this_thread::sleep_for(1500ms);
+
+  struct Case {
+    const char* name;
+    QString key;
+    std::function<void()> finish;  // once the tool is up
+    std::function<bool(const QString&)> copied;
+  } cases[] = {
+      {"picker", "Control_L+Shift_L+c", [&] { input.keys({"Return"}); },
+       [](const QString& text) { return text.toUpper() == "#2A7FD4"; }},
+      {"ruler", "Control_L+Shift_L+m",
+       [&] {
+         input.drag(outputs()[0], {100, 100}, {400, 300});
+         input.keys({"Control_L+c"});
+       },
+       [](const QString& text) { return text.contains(QChar(0x00D7)) && text.contains('3'); }},
+  };
+  // Before the first: the second replaces the first's.
   auto other = std::make_unique<QProcess>();
   other->start("wl-copy", {"--foreground", "someone else's words"});
   ASSERT_TRUE(other->waitForStarted());
   helpers.push_back(std::move(other));
   ASSERT_TRUE(waitFor([] { return run("wl-paste", {"--no-newline"}).output == "someone else's words"; }, 10000ms));
-
-  // The media-keys daemon takes the binding's key once it reads the change.
-  std::this_thread::sleep_for(1500ms);
-  input.keys({"Control_L+Shift_L+c"});
-  // The picker is up once the still is taken; nothing says so from outside.
-  std::this_thread::sleep_for(2500ms);
-  // Picked with its key, as a person keeps the hands on the keyboard.
-  input.keys({"Return"});
-  QString pasted;
-  EXPECT_TRUE(waitFor([&] { return (pasted = QString::fromUtf8(run("wl-paste", {"--no-newline"}).output)).toUpper() == "#2A7FD4"; },
-                      10000ms))
-      << "the clipboard holds " << pasted.toStdString() << "; " << errors();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    input.keys({c.key});
+    // The tool is up once the still is taken; nothing says so from outside.
+    std::this_thread::sleep_for(2500ms);
+    c.finish();
+    QString pasted;
+    EXPECT_TRUE(waitFor([&] { return c.copied(pasted = QString::fromUtf8(run("wl-paste", {"--no-newline"}).output)); },
+                        10000ms))
+        << "the clipboard holds " << pasted.toStdString() << "; " << errors();
+  }
 }
 
 }  // namespace
