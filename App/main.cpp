@@ -44,6 +44,7 @@
 #include "Intents/AppIntent.h"
 #include "Intents/DesktopFiles.h"
 #include "Intents/IntentHandOffText.h"
+#include "Intents/UserLauncher.h"
 #include "Platform/Linux/Sound/CanberraSoundPlayer.h"
 #include "Platform/ClipboardWriter.h"
 #include "Platform/Linux/SingleInstance/DBusSingleInstance.h"
@@ -146,6 +147,15 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // A bundle nobody installed still shows its name and icon on the desktop.
+  Background::run(Background::lane("Launcher entry"),
+                  [places = UserLauncher::Places::from(processEnvironment()),
+                   program = QCoreApplication::applicationFilePath().toStdString(),
+                   icon = (QCoreApplication::applicationDirPath() + "/Resources/Icons/dev.lumvik.pictrove.svg").toStdString()] {
+                    if (auto problem = UserLauncher::follow(places, program, icon))
+                      std::fprintf(stderr, "%s\n", problem->c_str());
+                  });
+
   auto connected = DesktopLoader::connect(session, processEnvironment());
   if (auto* problem = std::get_if<std::string>(&connected)) {
     std::fprintf(stderr, "%s\n", problem->c_str());
@@ -204,6 +214,7 @@ int main(int argc, char** argv) {
   if (bus.endpoint() != nullptr)
     intents = new IntentService(bus.endpoint(), QDBusConnection::sessionBus(),
                                 QString::fromUtf8(DBusSingleInstance::objectPath), intentRunner, intentRecorder);
+  if (intents) intents->performShortcut = [&model](HotkeyAction action) { model.perform(action); };
   if (bus.endpoint() != nullptr) new ImageFilesService(bus.endpoint(), model.openImages());
 
   if (defaults.problem()) alerts.show(std::string(storedFileProblemTitle), message(*defaults.problem(), paths.settingsFile));

@@ -20,6 +20,11 @@ std::string command(const std::string& forwarder, const AppIntent& intent) {
   return ShellQuote::quote(forwarder) + " " + std::string(intent.method);
 }
 
+std::string command(const std::string& forwarder, HotkeyAction action) {
+  if (const AppIntent* intent = intentFor(action)) return command(forwarder, *intent);
+  return ShellQuote::quote(forwarder) + " " + shortcutOption + " " + std::string(toString(action));
+}
+
 std::optional<std::string> gnomeAccelerator(const Hotkey& hotkey) {
   return HotkeyKey::spelled(hotkey.keyCode, hotkey.modifiers.rawValue, {"<Control>", "<Alt>", "<Shift>", "<Super>"});
 }

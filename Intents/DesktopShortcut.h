@@ -13,12 +13,23 @@
 namespace pictrove::DesktopShortcut {
 
 // The launcher action a shortcut's action runs; none where the launcher has
-// no action for it.
+// no action for it (the forwarder's "--shortcut" runs those).
 const AppIntent* intentFor(HotkeyAction action);
 
 // The command that runs it: the forwarder, quoted as one shell word (GLib
 // and sh read it alike), then the action.
 std::string command(const std::string& forwarder, const AppIntent& intent);
+
+// The command a desktop binding runs for `action`: its launcher action where
+// it has one, else the forwarder's "--shortcut" and the action's name, which
+// the running Pictrove performs as its own shortcut.
+std::string command(const std::string& forwarder, HotkeyAction action);
+
+// The forwarder's word for a shortcut without a launcher action.
+inline constexpr const char* shortcutOption = "--shortcut";
+// The intents interface's method that performs one; its argument the
+// action's name.
+inline constexpr const char* shortcutMethod = "PerformShortcut";
 
 // The key as the desktop's settings spell it: GNOME's "<Control><Shift>4",
 // sway's "Ctrl+Shift+4"; none for a key without a name there.

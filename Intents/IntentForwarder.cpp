@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Intents/AppIntent.h"
+#include "Intents/DesktopShortcut.h"
 #include "Intents/IntentHandOffText.h"
 
 namespace {
@@ -50,10 +51,12 @@ std::string application() {
   return path.substr(0, path.rfind('/') + 1) + "Pictrove";
 }
 
-// Becomes Pictrove, which performs the intent itself (or says why not).
+// Becomes Pictrove, which performs the intent itself (or says why not); a
+// shortcut's action (no `method`) waits for the next press once it runs.
 int startApplication(const char* method) {
   const std::string path = application();
-  ::execl(path.c_str(), path.c_str(), "--intent", method, static_cast<char*>(nullptr));
+  if (method == nullptr) ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+  else ::execl(path.c_str(), path.c_str(), "--intent", method, static_cast<char*>(nullptr));
   std::fprintf(stderr, "Pictrove couldn't be started from %s (%s).\n", path.c_str(), std::strerror(errno));
   return 1;
 }
@@ -62,11 +65,16 @@ int startApplication(const char* method) {
 
 int main(int argc, char** argv) {
   const pictrove::AppIntent* intent = argc == 2 ? pictrove::AppIntents::named(argv[1]) : nullptr;
-  if (intent == nullptr || intent->takesValue()) {
+  // "--shortcut <action>": a shortcut the launcher has no action for.
+  pictrove::HotkeyAction shortcut{};
+  const bool isShortcut = argc == 3 && std::strcmp(argv[1], pictrove::DesktopShortcut::shortcutOption) == 0 &&
+                          pictrove::fromString(argv[2], shortcut);
+  if (!isShortcut && (intent == nullptr || intent->takesValue())) {
     std::string names;
     for (const pictrove::AppIntent& known : pictrove::AppIntents::all())
       if (!known.takesValue()) names += (names.empty() ? "" : ", ") + std::string(known.method);
-    std::fprintf(stderr, "pictrove-intent takes one of: %s.\n", names.c_str());
+    std::fprintf(stderr, "pictrove-intent takes one of: %s; or %s and a shortcut's name.\n", names.c_str(),
+                 pictrove::DesktopShortcut::shortcutOption);
     return 2;
   }
   DBusError error;
@@ -75,12 +83,16 @@ int main(int argc, char** argv) {
   // Without a bus, Pictrove itself says what it can do.
   if (bus == nullptr) {
     dbus_error_free(&error);
-    return startApplication(argv[1]);
+    return startApplication(isShortcut ? nullptr : argv[1]);
   }
   dbus_connection_set_exit_on_disconnect(bus, FALSE);
   const std::string interface(pictrove::AppIntents::interfaceName);
-  const std::string method(intent->method);
+  const std::string method(isShortcut ? pictrove::DesktopShortcut::shortcutMethod : intent->method);
   DBusMessage* call = dbus_message_new_method_call(busName, objectPath, interface.c_str(), method.c_str());
+  if (isShortcut) {
+    const char* name = argv[2];
+    dbus_message_append_args(call, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
+  }
   // Nothing running: the application starts in this process, as the
   // launcher's action starts it, rather than however the bus would.
   dbus_message_set_auto_start(call, FALSE);
@@ -94,7 +106,7 @@ int main(int argc, char** argv) {
     dbus_error_free(&error);
     dbus_connection_close(bus);
     dbus_connection_unref(bus);
-    return startApplication(argv[1]);
+    return startApplication(isShortcut ? nullptr : argv[1]);
   } else if (isUnanswered(error)) {
     std::fprintf(stderr, "%s\n", pictrove::IntentHandOff::unanswered(waitMilliseconds).c_str());
     status = 1;

@@ -31,6 +31,9 @@ class ClipboardWriter {
   virtual void copyMarkdown(const std::string& text) { copyText(text); }
   // Whether the clipboard still holds what this writer put there last.
   virtual bool holdsLastCopy() const { return false; }
+  // `done` once the copies asked for so far have been placed, told whether
+  // the clipboard holds the last: a desktop may delay a copy or refuse it.
+  virtual void whenPlaced(std::function<void(bool held)> done) { done(holdsLastCopy()); }
 };
 
 }  // namespace pictrove

@@ -103,7 +103,12 @@ void MeasureService::measure(std::function<MeasureOverlay::Mode()> mode, QString
       overlay->deleteLater();
       if (text) {
         clipboard_.copyText(*text);
-        AgentToast::show(tr("Copied %1").arg(QString::fromStdString(*text)), symbol, 3.5);
+        // Said once the desktop has taken it; a refused copy is said as such.
+        const QString shown = QString::fromStdString(*text);
+        clipboard_.whenPlaced([shown, symbol](bool held) {
+          if (held) AgentToast::show(tr("Copied %1").arg(shown), symbol, 3.5);
+          else AgentToast::show(tr("The desktop didn't take the copy of %1; try again.").arg(shown), symbol, 3.5);
+        });
       }
       hooks_.endCapture();
     });

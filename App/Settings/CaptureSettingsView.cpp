@@ -52,16 +52,20 @@ CaptureSettingsView::CaptureSettingsView(AppState& state, DesktopBackend* deskto
     withheldHere(shots, {pointer}, DesktopAbility::pointerPosition);
 
   QFormLayout* windows = section(tr("Window captures"));
-  toggle(windows, tr("Keep the window's shadow"), [](CapturePreferences& p) -> bool& { return p.windowShadow; });
+  QCheckBox* shadow =
+      toggle(windows, tr("Keep the window's shadow"), [](CapturePreferences& p) -> bool& { return p.windowShadow; });
+  // Where the desktop takes the window, or none can be taken, it says so.
+  withheldHere(windows, {shadow}, DesktopAbility::windowShadow);
   std::vector<std::pair<std::int64_t, QString>> paddings;
   for (std::int64_t points : CapturePreferences::paddingChoices) paddings.emplace_back(points, pointsTitle(points));
-  picker<std::int64_t>(windows, tr("Padding"), [](CapturePreferences& p) -> std::int64_t& { return p.windowPadding; },
-                       paddings)
-      ->setObjectName(QStringLiteral("windowPadding"));
+  QComboBox* padding = picker<std::int64_t>(
+      windows, tr("Padding"), [](CapturePreferences& p) -> std::int64_t& { return p.windowPadding; }, paddings);
+  padding->setObjectName(QStringLiteral("windowPadding"));
   QComboBox* color = picker<PaddingBackground>(
       windows, tr("Padding color"), [](CapturePreferences& p) -> PaddingBackground& { return p.windowPaddingBackground; },
       titled<PaddingBackground>());
-  enableWhen(color, [](const CapturePreferences& p) { return p.windowPadding != 0; });
+  if (!withheldHere(windows, {padding, color}, DesktopAbility::windowPadding))
+    enableWhen(color, [](const CapturePreferences& p) { return p.windowPadding != 0; });
 
   QFormLayout* full = section(tr("Full screen"));
   picker<FullScreenScope>(full, tr("Capture"), [](CapturePreferences& p) -> FullScreenScope& { return p.fullScreenScope; },

@@ -21,8 +21,8 @@ QuickAccessSettingsView::QuickAccessSettingsView(AppState& state, DesktopBackend
                       "Edit, Show in Folder and Send to Agent. It doesn't cover your work or take the keyboard, and "
                       "it stays in the desktop's notification list until it closes."));
   else if (way == CardWay::placedByDesktop)
-    caption(cards, tr("Here the desktop decides where the thumbnail opens. It doesn't take the keyboard or stay above "
-                      "your windows."));
+    caption(cards, tr("Here the desktop decides where the thumbnail opens and which windows it shows over; it "
+                      "doesn't take the keyboard."));
   std::vector<std::pair<std::int64_t, QString>> times;
   for (std::int64_t seconds : CapturePreferences::autoDismissChoices)
     times.emplace_back(seconds, seconds == 0 ? tr("Never") : tr("%1 seconds").arg(seconds));

@@ -123,8 +123,7 @@ void ShortcutSettingsView::addDesktopSection(DesktopBackend& desktop) {
     auto* add = new QPushButton;
     add->setObjectName(QStringLiteral("desktopShortcuts"));
     here->addRow(add);
-    QLabel* others = caption(here, QString());
-    follow([this, bindings, added, add, others](const CapturePreferences& p) {
+    follow([this, bindings, added, add](const CapturePreferences&) {
       boundByDesktop_.clear();
       QStringList lines;
       for (const DesktopKeyBindings::Binding& binding : bindings->ours()) {
@@ -134,12 +133,6 @@ void ShortcutSettingsView::addDesktopSection(DesktopBackend& desktop) {
       added->setText(lines.isEmpty() ? QString() : tr("Added to %1:").arg(desktopPlace_) + QLatin1Char('\n') + lines.join('\n'));
       added->setVisible(!lines.isEmpty());
       add->setText(lines.isEmpty() ? tr("Add to %1").arg(desktopPlace_) : tr("Remove from %1").arg(desktopPlace_));
-      QStringList names;
-      for (HotkeyAction action : DesktopShortcuts::withoutLauncherAction(p.hotkeys))
-        names << tr(std::string(title(action)).c_str());
-      others->setText(names.isEmpty() ? QString()
-                                      : tr("The desktop can't run these: %1.").arg(names.join(QStringLiteral(", "))));
-      others->setVisible(!names.isEmpty());
     });
     connect(add, &QPushButton::clicked, this, [this] {
       if (boundByDesktop_.empty()) desktopShortcuts_.addDesktopShortcuts();

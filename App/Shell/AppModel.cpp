@@ -322,7 +322,7 @@ WhatsNewWindow& AppModel::whatsNew() {
 
 void AppModel::settingsChanged(const CapturePreferences& previous) {
   if (affectsShortcuts(previous, preferences()) && onHotkeysChanged) onHotkeysChanged();
-  if (previous.hotkeys != preferences().hotkeys) desktopShortcuts_->followDesktopShortcuts();
+  if (previous.registeredHotkeys() != preferences().registeredHotkeys()) desktopShortcuts_->followDesktopShortcuts();
   if (retentionChanged(previous, preferences())) historyService_->applyHistoryRetention();
   if (!previous.keepHistory && preferences().keepHistory) historyService_->historyTurnedOn();
   if (previous.elementCapture.enabled != preferences().elementCapture.enabled)
@@ -545,12 +545,7 @@ DeleteLastController& AppModel::deleteLast() {
 }
 
 void AppModel::registerHotkeys() {
-  std::map<HotkeyAction, Hotkey> global;
-  for (const auto& [action, hotkey] : preferences().hotkeys) {
-    const AppAction* row = ActionCatalog::action(action);
-    bool actionOn = row == nullptr || preferences().actions.isOn(row->id);
-    if (actionOn && preferences().isSwitchedOn(action)) global.emplace(action, hotkey);
-  }
+  std::map<HotkeyAction, Hotkey> global = preferences().registeredHotkeys();
   std::map<ActionID, Hotkey> commands;
   for (const auto& [id, hotkey] : preferences().registeredActionHotkeys()) {
     bool clashes = std::any_of(global.begin(), global.end(), [&](const auto& g) { return g.second == hotkey; });

@@ -86,4 +86,15 @@ void IntentService::RecordScreen(bool value, const QDBusMessage& message) {
 }
 void IntentService::OpenLastCapture(const QDBusMessage& message) { perform(IntentCommand::openLastCapture, message); }
 
+void IntentService::PerformShortcut(const QString& action, const QDBusMessage& message) {
+  HotkeyAction chosen{};
+  if (!fromString(action.toStdString(), chosen) || !performShortcut) {
+    message.setDelayedReply(true);
+    bus_.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
+                                       QStringLiteral("Pictrove has no shortcut named \u201C%1\u201D.").arg(action)));
+    return;
+  }
+  performShortcut(chosen);
+}
+
 }  // namespace pictrove

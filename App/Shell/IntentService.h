@@ -9,6 +9,7 @@
 // order they came, each in a turn of the event loop of its own, so that a
 // burst never holds the loop for the time of all its captures.
 #include <deque>
+#include <functional>
 #include <utility>
 
 #include <QDBusAbstractAdaptor>
@@ -16,6 +17,7 @@
 #include <QDBusMessage>
 #include <QTimer>
 
+#include "Core/Hotkeys/HotkeyAction.h"
 #include "Intents/IntentCommand.h"
 
 namespace pictrove {
@@ -44,6 +46,14 @@ class IntentService final : public QDBusAbstractAdaptor {
   void StartOrStopRecording(const QDBusMessage& message);
   void RecordScreen(bool value, const QDBusMessage& message);
   void OpenLastCapture(const QDBusMessage& message);
+  // What a desktop binding runs for a shortcut the launcher has no action
+  // for (the forwarder's --shortcut): that shortcut's action, named as the
+  // settings store it. Answered once the action has begun.
+  void PerformShortcut(const QString& action, const QDBusMessage& message);
+
+ public:
+  // Performs a shortcut's action as its key does.
+  std::function<void(HotkeyAction)> performShortcut;
 
  private:
   void perform(IntentCommand command, const QDBusMessage& message);

@@ -30,7 +30,8 @@ std::optional<Hotkey> DesktopShortcutService::hotkey(const AppAction& action) co
 void DesktopShortcutService::addDesktopShortcuts() {
   DesktopKeyBindings* bindings = desktop_ != nullptr ? desktop_->keyBindings() : nullptr;
   if (bindings == nullptr) return;
-  if (auto problem = bindings->replaceOurs(DesktopShortcuts::wanted(preferences().hotkeys, DesktopShortcuts::forwarder())))
+  if (auto problem =
+          bindings->replaceOurs(DesktopShortcuts::wanted(preferences().registeredHotkeys(), DesktopShortcuts::forwarder())))
     present_(*problem);
 }
 
@@ -43,7 +44,8 @@ void DesktopShortcutService::removeDesktopShortcuts() {
 void DesktopShortcutService::followDesktopShortcuts() {
   DesktopKeyBindings* bindings = desktop_ != nullptr ? desktop_->keyBindings() : nullptr;
   if (bindings == nullptr) return;
-  if (auto problem = DesktopShortcuts::follow(*bindings, preferences().hotkeys, DesktopShortcuts::forwarder()))
+  if (auto problem =
+          DesktopShortcuts::follow(*bindings, preferences().registeredHotkeys(), DesktopShortcuts::forwarder()))
     present_(*problem);
 }
 
@@ -87,7 +89,8 @@ std::vector<std::string> DesktopShortcutService::shortcutCommands() {
   if (desktop->shortcutWay() == DesktopBackend::ShortcutWay::desktopBindings && bindings != nullptr &&
       !bindings->ours().empty())
     return {};
-  return DesktopShortcuts::byHand(preferences().hotkeys, DesktopShortcuts::forwarder(), DesktopShortcuts::onSway());
+  return DesktopShortcuts::byHand(preferences().registeredHotkeys(), DesktopShortcuts::forwarder(),
+                                  DesktopShortcuts::onSway());
 }
 
 GuideShortcuts DesktopShortcutService::guideShortcuts(bool welcomeAddsThem) {

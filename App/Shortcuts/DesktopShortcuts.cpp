@@ -17,19 +17,11 @@ std::vector<DesktopKeyBindings::Binding> wanted(const std::map<HotkeyAction, Hot
                                                 const std::string& forwarder) {
   std::vector<DesktopKeyBindings::Binding> out;
   for (const auto& [action, hotkey] : hotkeys) {
-    const AppIntent* intent = DesktopShortcut::intentFor(action);
     auto keys = DesktopShortcut::gnomeAccelerator(hotkey);
-    if (intent == nullptr || !keys) continue;
+    if (!keys) continue;
     out.push_back({std::string(toString(action)), "Pictrove: " + std::string(title(action)), *keys,
-                   DesktopShortcut::command(forwarder, *intent)});
+                   DesktopShortcut::command(forwarder, action)});
   }
-  return out;
-}
-
-std::vector<HotkeyAction> withoutLauncherAction(const std::map<HotkeyAction, Hotkey>& hotkeys) {
-  std::vector<HotkeyAction> out;
-  for (const auto& [action, hotkey] : hotkeys)
-    if (DesktopShortcut::intentFor(action) == nullptr) out.push_back(action);
   return out;
 }
 
@@ -37,9 +29,7 @@ std::vector<std::string> byHand(const std::map<HotkeyAction, Hotkey>& hotkeys, c
                                 bool sway) {
   std::vector<std::string> out;
   for (const auto& [action, hotkey] : hotkeys) {
-    const AppIntent* intent = DesktopShortcut::intentFor(action);
-    if (intent == nullptr) continue;
-    std::string command = DesktopShortcut::command(forwarder, *intent);
+    std::string command = DesktopShortcut::command(forwarder, action);
     if (sway) {
       if (auto keys = DesktopShortcut::swayKeys(hotkey)) out.push_back("bindsym " + *keys + " exec " + command);
     } else {

@@ -1,6 +1,6 @@
 #pragma once
 // The global shortcuts where the desktop lets no program take keys: as the
-// desktop's own key bindings that run the launcher's actions (GNOME), or as
+// desktop's own key bindings that run the forwarder (GNOME), or as
 // lines the person binds themselves (sway and others).
 #include <map>
 #include <string>
@@ -21,13 +21,9 @@ std::string forwarder();
 // Whether the desktop is sway, whose configuration takes the lines to bind.
 bool onSway();
 
-// One binding per shortcut whose action the launcher has, running
-// `forwarder`, in GNOME's spelling.
+// One binding per shortcut, running `forwarder`, in GNOME's spelling.
 std::vector<DesktopKeyBindings::Binding> wanted(const std::map<HotkeyAction, Hotkey>& hotkeys,
                                                 const std::string& forwarder);
-
-// The actions whose shortcuts no desktop binding can run.
-std::vector<HotkeyAction> withoutLauncherAction(const std::map<HotkeyAction, Hotkey>& hotkeys);
 
 // What to bind by hand, one line a shortcut: sway's configuration lines on
 // sway, else "Ctrl+Shift+4: <command>".

@@ -106,6 +106,8 @@ struct CapturePreferences {
   std::set<ActionID> measureAndOpenActionsOff() const;
   std::set<HotkeyAction> measureShortcutsOff() const;
   std::map<ActionID, Hotkey> registeredActionHotkeys() const;
+  // The global shortcuts whose action and feature are on: those that fire.
+  std::map<HotkeyAction, Hotkey> registeredHotkeys() const;
   bool isSwitchedOn(HotkeyAction action) const;
   // How to turn on a global shortcut that cannot fire; English source text.
   std::optional<std::string> switchReason(HotkeyAction action) const;

@@ -83,6 +83,16 @@ std::map<ActionID, Hotkey> CapturePreferences::registeredActionHotkeys() const {
   return registered;
 }
 
+std::map<HotkeyAction, Hotkey> CapturePreferences::registeredHotkeys() const {
+  std::map<HotkeyAction, Hotkey> registered;
+  for (const auto& [action, hotkey] : hotkeys) {
+    const AppAction* row = ActionCatalog::action(action);
+    bool actionOn = row == nullptr || actions.isOn(row->id);
+    if (actionOn && isSwitchedOn(action)) registered.emplace(action, hotkey);
+  }
+  return registered;
+}
+
 bool CapturePreferences::isSwitchedOn(HotkeyAction action) const {
   switch (action) {
     case HotkeyAction::captureElement: return elementCapture.enabled;

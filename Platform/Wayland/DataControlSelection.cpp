@@ -1,19 +1,15 @@
 #include "Platform/Wayland/DataControlSelection.h"
 
-#include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 
 #include <QMimeData>
 #include <QSocketNotifier>
 
-#include "Background/Background.h"
+#include "Platform/Wayland/SelectionTransfer.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
 namespace pictrove {
@@ -24,36 +20,6 @@ const QString plainText = QStringLiteral("text/plain");
 // What programs ask plain text by, besides its own name.
 const QStringList textNames{QStringLiteral("text/plain;charset=utf-8"), QStringLiteral("UTF8_STRING"),
                             QStringLiteral("TEXT"), QStringLiteral("STRING")};
-
-// Writes all of `bytes` to the reader's end and closes it. A reader that
-// goes away early breaks the pipe: that write fails, and the signal it
-// raises is taken here instead of ending the program.
-void writeAll(int fd, const QByteArray& bytes) {
-  sigset_t pipe, before;
-  sigemptyset(&pipe);
-  sigaddset(&pipe, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipe, &before);
-  // The compositor may hand a descriptor that doesn't block: wait for room.
-  int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0 && (flags & O_NONBLOCK) != 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  qsizetype done = 0;
-  bool broken = false;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      broken = errno == EPIPE;
-      break;
-    }
-    done += n;
-  }
-  ::close(fd);
-  if (broken) {
-    timespec none{0, 0};
-    sigtimedwait(&pipe, nullptr, &none);
-  }
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
-}
 
 }  // namespace
 
@@ -87,14 +53,7 @@ struct DataControlSelection::Listeners {
 
   static void send(void* data, zwlr_data_control_source_v1* source, const char* mimeType, std::int32_t fd) {
     auto* self = static_cast<DataControlSelection*>(data);
-    std::optional<QByteArray> bytes;
-    if (source == self->source_ && self->data_) bytes = bytesFor(*self->data_, QString::fromUtf8(mimeType));
-    if (!bytes) {
-      ::close(fd);
-      return;
-    }
-    // A reader may take its time: the GUI thread doesn't wait for it.
-    Background::run(Background::lane("Clipboard transfers"), [fd, bytes = std::move(*bytes)] { writeAll(fd, bytes); });
+    sendSelection(fd, source == self->source_ ? self->data_.get() : nullptr, mimeType);
   }
   static void cancelled(void* data, zwlr_data_control_source_v1* source) {
     auto* self = static_cast<DataControlSelection*>(data);

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QRasterWindow>
 
+#include "Platform/Wayland/FocusedSelection.h"
+
 namespace pictrove {
 
 namespace {
@@ -64,11 +66,24 @@ void WaylandClipboardWriter::flush() {
   pending.swap(pending_);
   // Only the last copy stays on the clipboard; each is made, in order, as asked.
   for (auto& copy : pending) copy();
+  std::vector<std::function<void(bool)>> placed;
+  placed.swap(placed_);
+  for (auto& done : placed) answer(std::move(done));
   // Gone once the desktop has read the copy; the clipboard stays ours.
   if (holder_) {
     QWindow* holder = holder_.release();
     QTimer::singleShot(100, holder, [holder] { delete holder; });
   }
+}
+
+void WaylandClipboardWriter::whenPlaced(std::function<void(bool held)> done) {
+  if (!pending_.empty()) return placed_.push_back(std::move(done));
+  answer(std::move(done));
+}
+
+void WaylandClipboardWriter::answer(std::function<void(bool)> done) {
+  // A copy the compositor refused is cancelled by the time it has read it.
+  FocusedSelection::afterRoundTrip([this, done = std::move(done)] { done(inner_.holdsLastCopy()); });
 }
 
 void WaylandClipboardWriter::copyImage(const QByteArray& png, const std::optional<std::filesystem::path>& file) {

@@ -34,14 +34,18 @@ class WaylandClipboardWriter final : public QObject, public ClipboardWriter {
                              std::function<std::string()> markdown) override;
   void copyMarkdown(const std::string& text) override;
   bool holdsLastCopy() const override { return inner_.holdsLastCopy(); }
+  // Once the compositor has answered the last copy.
+  void whenPlaced(std::function<void(bool held)> done) override;
 
  private:
   void whenFocused(std::function<void()> copy);
   void flush();
+  void answer(std::function<void(bool)> done);
 
   ClipboardWriter& inner_;
   std::function<bool()> needsFocus_;
   std::vector<std::function<void()>> pending_;
+  std::vector<std::function<void(bool)>> placed_;
   std::unique_ptr<QWindow> holder_;
   QTimer giveUp_;
 };

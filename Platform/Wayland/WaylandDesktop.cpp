@@ -40,6 +40,7 @@ std::unique_ptr<WaylandDesktop> WaylandDesktop::connect(const Environment& envir
   if (QGuiApplication::platformName() != QLatin1String("wayland")) return nullptr;
   std::unique_ptr<WaylandDesktop> desktop(new WaylandDesktop);
   desktop->ownWindows_.prepare();
+  desktop->focusedSelection_.prepare();
   desktop->screen_ = std::make_unique<WaylandScreenBackend>(picksWindows(environment), changeHold(environment));
   // The one place that decides how shortcuts reach Pictrove on each desktop.
   // Plasma: its own shortcut service, as its programs do (its portal's
@@ -98,6 +99,20 @@ std::optional<std::string> WaylandDesktop::withheld(DesktopAbility ability) cons
       return "On a Wayland desktop, accessibility doesn't say where buttons and panels are on the screen.";
     case DesktopAbility::cleanCapture:
       return "A Wayland desktop's screenshot shows the screen as it is, so windows can't be left out of it.";
+    case DesktopAbility::windowShadow:
+      // Plasma's portal has no window mode to ask for: its whole dialog opens.
+      if (plasma_)
+        return "Here Capture Window opens KDE Plasma's own screenshot dialog, where you choose the window; Plasma "
+               "takes it as it draws it, so Pictrove can't keep or drop its shadow.";
+      if (screen_ && screen_->picksWindows())
+        return "Here the desktop's own picker takes the window as it draws it, so Pictrove can't keep or drop its "
+               "shadow.";
+      return "This desktop has no window picker for other programs: Capture Window takes an area you drag over the "
+             "window, without its shadow.";
+    case DesktopAbility::windowPadding:
+      if (screen_ && screen_->picksWindows()) return std::nullopt;
+      return "This desktop has no window picker for other programs, so Capture Window takes an area you drag and "
+             "adds no padding around it.";
     case DesktopAbility::pointerLeftOut:
       if (!plasma_) return std::nullopt;
       return "KDE Plasma's screenshot service always draws the pointer in, whatever this setting says; for a "

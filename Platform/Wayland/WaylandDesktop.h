@@ -8,9 +8,11 @@
 
 #include "Platform/DesktopBackend.h"
 #include "Platform/DesktopKeyBindings.h"
+#include "Platform/Linux/Clipboard/FirstOfferedSelection.h"
 #include "Platform/Linux/Clipboard/QtClipboardWriter.h"
 #include "Platform/Linux/Notifications/FreedesktopNotifications.h"
 #include "Platform/Wayland/DataControlSelection.h"
+#include "Platform/Wayland/FocusedSelection.h"
 #include "Platform/Wayland/WaylandClipboardWriter.h"
 #include "Platform/Wayland/WaylandHotkeyBackend.h"
 #include "Platform/Wayland/WaylandOwnWindows.h"
@@ -44,6 +46,10 @@ class WaylandDesktop final : public DesktopBackend {
   // Where the compositor offers it (wlroots), the clipboard is set without
   // a window of ours in front.
   std::unique_ptr<DataControlSelection> selection_ = DataControlSelection::connect();
+  // Elsewhere (GNOME), while a window of ours has the keyboard, with a serial
+  // the compositor accepts.
+  FocusedSelection focusedSelection_;
+  FirstOfferedSelection selections_{selection_.get(), &focusedSelection_};
   std::unique_ptr<WaylandScreenBackend> screen_;
   std::unique_ptr<HotkeyBackend> hotkeys_;
   ShortcutWay way_ = ShortcutWay::byHand;
@@ -51,7 +57,7 @@ class WaylandDesktop final : public DesktopBackend {
   // Where the shortcuts go through the portal: taken only where it is there.
   WaylandHotkeyBackend* portalHotkeys_ = nullptr;
   std::unique_ptr<DesktopKeyBindings> keyBindings_;
-  QtClipboardWriter clipboard_{selection_.get()};
+  QtClipboardWriter clipboard_{&selections_};
   WaylandClipboardWriter focusedClipboard_{clipboard_,
                                            [this] { return !selection_ || !selection_->offered(); }};
   WaylandOwnWindows ownWindows_;

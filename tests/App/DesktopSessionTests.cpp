@@ -163,6 +163,37 @@ TEST(DesktopSession, APointerTheDesktopAlwaysDrawsIsSaidByItsSetting) {
     if (box->text() == "Include the pointer") EXPECT_FALSE(box->isEnabled());
 }
 
+// Where the desktop takes the window itself, or no window can be taken, the
+// window settings that couldn't apply say why and stay off; elsewhere they
+// are there as ever.
+TEST(DesktopSession, WindowSettingsThatCantApplySayWhy) {
+  FakeDesktop noPicker = waylandLike();
+  noPicker.withholds[DesktopAbility::windowShadow] = "No shadow choice here.";
+  noPicker.withholds[DesktopAbility::windowPadding] = "No padding here.";
+  FakeDesktop picker = waylandLike();
+  picker.withholds[DesktopAbility::windowShadow] = "No shadow choice here.";
+  struct Case {
+    FakeDesktop* desktop;
+    bool shadow, padding;
+  } cases[] = {{&noPicker, false, false}, {&picker, false, true}, {nullptr, true, true}};
+  for (const Case& c : cases) {
+    ModelFixture f;
+    if (c.desktop != nullptr) f.desktop = c.desktop;
+    f.change([](CapturePreferences& p) { p.windowPadding = 16; });
+    f.model().windows().showSettings(SettingsTab::capture);
+    QWidget* page = static_cast<SettingsView*>(f.model().windows().settingsWindow())->page(SettingsTab::capture);
+    QStringList sentences;
+    for (QLabel* l : page->findChildren<QLabel*>("withheldOnThisDesktop")) sentences << l->text();
+    EXPECT_EQ(sentences.contains("No shadow choice here."), !c.shadow) << sentences.join('|').toStdString();
+    EXPECT_EQ(sentences.contains("No padding here."), !c.padding) << sentences.join('|').toStdString();
+    for (QCheckBox* box : page->findChildren<QCheckBox*>())
+      if (box->text() == "Keep the window's shadow") EXPECT_EQ(box->isEnabled(), c.shadow);
+    QComboBox* padding = page->findChild<QComboBox*>("windowPadding");
+    ASSERT_NE(padding, nullptr);
+    EXPECT_EQ(padding->isEnabled(), c.padding);
+  }
+}
+
 TEST_F(DesktopSessionFixture, WindowCaptureWithoutAWindowListPicksAnotherWay) {
   // The desktop's own picker chooses the window.
   QImage window(120, 80, QImage::Format_RGB32);
@@ -213,8 +244,12 @@ TEST_F(DesktopSessionFixture, ShortcutsGoToTheDesktopsOwnBindingsAndFollowThem) 
   add->click();
   std::vector<std::string> ids;
   for (const auto& b : bindings.held) ids.push_back(b.id);
+  // Every shortcut whose feature is on, those without a launcher action too.
   EXPECT_EQ(ids, (std::vector<std::string>{"captureArea", "captureWindow", "captureFullScreen", "recordScreen",
-                                           "captureSameArea"}));
+                                           "captureSameArea", "showHistory", "sendToAgent"}));
+  EXPECT_EQ(bindings.held[5].command,
+            "'" + (QCoreApplication::applicationDirPath() + "/Helpers/pictrove-intent").toStdString() +
+                "' --shortcut showHistory");
   EXPECT_EQ(add->text(), "Remove from the test's key bindings");
   auto* added = view.findChild<QLabel*>("desktopShortcutsAdded");
   ASSERT_NE(added, nullptr);
@@ -224,8 +259,14 @@ TEST_F(DesktopSessionFixture, ShortcutsGoToTheDesktopsOwnBindingsAndFollowThem) 
   f.change([](CapturePreferences& p) { p.hotkeys[HotkeyAction::captureArea] = *Hotkey::parsing("ctrl+alt+4"); });
   EXPECT_EQ(bindings.held[0].keys, "<Control><Alt>4");
   f.change([](CapturePreferences& p) { p.hotkeys.erase(HotkeyAction::captureArea); });
-  EXPECT_EQ(bindings.held.size(), 4u);
+  EXPECT_EQ(bindings.held.size(), 6u);
   EXPECT_EQ(bindings.held[0].id, "captureWindow");
+  // A feature turned on brings its shortcut's binding.
+  f.change([](CapturePreferences& p) { p.measure.colorPicker = true; });
+  ASSERT_EQ(bindings.held.size(), 7u);
+  EXPECT_TRUE(std::any_of(bindings.held.begin(), bindings.held.end(), [](const auto& b) { return b.id == "pickColor"; }));
+  f.change([](CapturePreferences& p) { p.measure.colorPicker = false; });
+  EXPECT_EQ(bindings.held.size(), 6u);
 
   add->click();
   EXPECT_TRUE(bindings.held.empty());
@@ -307,7 +348,7 @@ TEST_F(DesktopSessionFixture, TheWelcomesFirstButtonAddsTheShortcutsAndAsksTheDe
   int stills = f.screen.stillsTaken;
   QTest::keyClick(later, Qt::Key_Return);
   EXPECT_FALSE(f.model().preferences().hasCompletedOnboarding) << "Return pressed Later";
-  ASSERT_EQ(bindings.held.size(), 5u);
+  ASSERT_EQ(bindings.held.size(), 7u);
   EXPECT_EQ(bindings.held[2].command, "'" + forwarder.toStdString() + "' CaptureFullScreen");
   EXPECT_EQ(f.screen.stillsTaken, stills + 1);
   EXPECT_EQ(permission.access(), ScreenRecordingAccess::granted);
@@ -688,6 +729,31 @@ TEST(WaylandClipboard, ACopyWithoutFocusWaitsForAWindowOfOurs) {
   // The window that held the focus goes.
   QTest::qWait(300);
   for (QWindow* w : QGuiApplication::topLevelWindows()) EXPECT_FALSE(w->isVisible() && w->title() == "Pictrove" && w->width() == 1);
+}
+
+// Whether the clipboard holds a copy is told once the copy was made, not
+// when it was asked for: a copy still waiting for the focus isn't there yet,
+// and one the desktop didn't take is told as such.
+TEST(WaylandClipboard, WhetherTheCopyIsHeldIsToldOnceItWasMade) {
+  for (bool taken : {true, false}) {
+    SCOPED_TRACE(taken);
+    // The window that held the focus for the copy before has gone.
+    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::focusWindow() == nullptr; }, 2000));
+    FakeClipboardWriter inner;
+    inner.holds = taken;
+    WaylandClipboardWriter clipboard(inner);
+    clipboard.copyText("#2A7FD4");
+    std::optional<bool> held;
+    int copiesWhenTold = -1;
+    clipboard.whenPlaced([&](bool h) {
+      held = h;
+      copiesWhenTold = inner.copies;
+    });
+    EXPECT_FALSE(held.has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.has_value(); }, WaylandClipboardWriter::focusWaitMilliseconds + 2000));
+    EXPECT_EQ(*held, taken);
+    EXPECT_EQ(copiesWhenTold, 1);
+  }
 }
 
 }  // namespace

@@ -10,22 +10,27 @@ const std::string forwarder = "/opt/Pictrove/Helpers/pictrove-intent";
 
 Hotkey key(const char* stored) { return *Hotkey::parsing(stored); }
 
-TEST(DesktopShortcuts, OneBindingPerShortcutTheLauncherCanRun) {
+// Every shortcut with a key the desktop can name gets a binding: the
+// launcher's action where there is one, else the forwarder's --shortcut.
+TEST(DesktopShortcuts, OneBindingPerShortcut) {
   std::map<HotkeyAction, Hotkey> hotkeys{{HotkeyAction::captureFullScreen, key("ctrl+shift+3")},
                                          {HotkeyAction::captureArea, key("ctrl+shift+4")},
                                          {HotkeyAction::showHistory, key("ctrl+shift+h")},
                                          {HotkeyAction::captureWindow, key("cmd+code105")}};
   auto bindings = DesktopShortcuts::wanted(hotkeys, forwarder);
-  ASSERT_EQ(bindings.size(), 2u);
+  ASSERT_EQ(bindings.size(), 3u);
   EXPECT_EQ(bindings[0], (DesktopKeyBindings::Binding{"captureArea", "Pictrove: Capture Area", "<Control><Shift>4",
                                                       "'/opt/Pictrove/Helpers/pictrove-intent' CaptureArea"}));
   EXPECT_EQ(bindings[1].id, "captureFullScreen");
   EXPECT_EQ(bindings[1].keys, "<Control><Shift>3");
-  EXPECT_EQ(DesktopShortcuts::withoutLauncherAction(hotkeys), std::vector<HotkeyAction>{HotkeyAction::showHistory});
+  EXPECT_EQ(bindings[2], (DesktopKeyBindings::Binding{"showHistory", "Pictrove: Show History", "<Control><Shift>h",
+                                                      "'/opt/Pictrove/Helpers/pictrove-intent' --shortcut showHistory"}));
 
   EXPECT_EQ(DesktopShortcuts::byHand(hotkeys, forwarder, true),
             (std::vector<std::string>{"bindsym Ctrl+Shift+4 exec '/opt/Pictrove/Helpers/pictrove-intent' CaptureArea",
-                                      "bindsym Ctrl+Shift+3 exec '/opt/Pictrove/Helpers/pictrove-intent' CaptureFullScreen"}));
+                                      "bindsym Ctrl+Shift+3 exec '/opt/Pictrove/Helpers/pictrove-intent' CaptureFullScreen",
+                                      "bindsym Ctrl+Shift+h exec '/opt/Pictrove/Helpers/pictrove-intent' --shortcut "
+                                      "showHistory"}));
   EXPECT_EQ(DesktopShortcuts::byHand({{HotkeyAction::captureArea, key("ctrl+shift+4")}}, forwarder, false),
             std::vector<std::string>{"Ctrl+Shift+4: '/opt/Pictrove/Helpers/pictrove-intent' CaptureArea"});
 }

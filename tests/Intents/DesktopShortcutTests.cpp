@@ -48,15 +48,20 @@ TEST(DesktopShortcut, TheLauncherActionsOfTheCaptureShortcuts) {
 }
 
 // The shell reads the command back as the forwarder's path whatever it
-// holds, then the action.
+// holds, then the action: the launcher's, else --shortcut and its name.
 TEST(DesktopShortcut, TheCommandIsReadBackWordForWord) {
   const AppIntent* intent = DesktopShortcut::intentFor(HotkeyAction::captureFullScreen);
   ASSERT_NE(intent, nullptr);
   for (std::string forwarder :
        {"/opt/Pictrove/Helpers/pictrove-intent", "/home/a b/it's \"here\"/$HOME;`x`/Helpers/pictrove-intent"}) {
-    std::string command = DesktopShortcut::command(forwarder, *intent);
-    ProgramRun r = runProgram("/bin/sh", {"-c", "for w in " + command + "; do printf '%s\\n' \"$w\"; done"});
-    EXPECT_EQ(r.out, forwarder + "\nCaptureFullScreen\n") << command;
+    auto words = [](const std::string& command) {
+      return runProgram("/bin/sh", {"-c", "for w in " + command + "; do printf '%s\\n' \"$w\"; done"}).out;
+    };
+    EXPECT_EQ(words(DesktopShortcut::command(forwarder, *intent)), forwarder + "\nCaptureFullScreen\n");
+    EXPECT_EQ(words(DesktopShortcut::command(forwarder, HotkeyAction::captureFullScreen)),
+              forwarder + "\nCaptureFullScreen\n");
+    EXPECT_EQ(words(DesktopShortcut::command(forwarder, HotkeyAction::pickColor)),
+              forwarder + "\n--shortcut\npickColor\n");
   }
 }
 

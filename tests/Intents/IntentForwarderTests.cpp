@@ -30,7 +30,9 @@ class RunningPictrove final : public QDBusVirtualObject {
  public:
   QStringList calls;
   bool handleMessage(const QDBusMessage& message, const QDBusConnection& bus) override {
-    calls << message.interface() + '.' + message.member();
+    QString call = message.interface() + '.' + message.member();
+    if (!message.arguments().isEmpty()) call += '(' + message.arguments().front().toString() + ')';
+    calls << call;
     if (message.member() == QStringLiteral("OpenLastCapture"))
       bus.send(message.createErrorReply(QStringLiteral("dev.lumvik.Pictrove.Error.Problem"),
                                         QStringLiteral("There are no captures yet.")));
@@ -100,9 +102,15 @@ TEST_F(IntentForwarder, OneCallToTheRunningPictroveWhoseAnswerIsItsExit) {
     EXPECT_EQ(ran.err, c.err);
     EXPECT_EQ(pictrove.calls, QStringList{"dev.lumvik.Pictrove.Intents." + QString::fromStdString(c.method)});
   }
+  // A shortcut the launcher has no action for: its name goes as the argument.
+  pictrove.calls.clear();
+  Ran shortcut = forward(PICTROVE_INTENT_FORWARDER, {"--shortcut", "pickColor"}, environment, folder.path());
+  EXPECT_EQ(shortcut.status, 0) << shortcut.err;
+  EXPECT_EQ(pictrove.calls, QStringList{"dev.lumvik.Pictrove.Intents.PerformShortcut(pickColor)"});
   // Words it doesn't take: nothing is called.
   pictrove.calls.clear();
-  for (std::vector<std::string> words : {std::vector<std::string>{}, {"RecordScreen"}, {"Capture Area"}}) {
+  for (std::vector<std::string> words : {std::vector<std::string>{}, {"RecordScreen"}, {"Capture Area"},
+                                         {"--shortcut"}, {"--shortcut", "nothing"}, {"--shortcut", "pickColor", "x"}}) {
     Ran ran = forward(PICTROVE_INTENT_FORWARDER, words, environment, folder.path());
     EXPECT_EQ(ran.status, 2);
     EXPECT_TRUE(ran.err.starts_with("pictrove-intent takes one of: CaptureArea, ")) << ran.err;

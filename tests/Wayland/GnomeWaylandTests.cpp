@@ -471,5 +471,133 @@ TEST_F(GnomeOnWayland, AnAlertWithACardUpIsInFront) {
   })) << "the alert didn't take Return";
 }
 
+// Another program's copy on the clipboard first, made with a key of its
+// own, as a person copies before taking a shot: GNOME's binding of the
+// full-screen shortcut still puts the shot there, though no window of ours
+// was ever clicked or typed in.
+TEST_F(GnomeOnWayland, ABoundKeysShotReplacesAnotherProgramsCopy) {
+  // Bound by an earlier run: this one brings the binding up to date.
+  const QString ours = customEntry + customFolder + "pictrove-captureFullScreen/";
+  gsettings({"set", mediaKeys, "custom-keybindings", "['" + customFolder + "pictrove-captureFullScreen/']"});
+  gsettings({"set", ours, "binding", "<Control><Alt>9"});
+  launch();
+  ASSERT_TRUE(waitFor([&] { return gsettings({"get", ours, "binding"}) == "'<Control><Shift>3'"; }, 10000ms));
+  cover("#2a7fd4");
+  // wl-copy takes the keyboard for a moment to set the clipboard, as a
+  // program does on a key press, and serves it until someone else copies.
+  auto other = std::make_unique<QProcess>();
+  other->start("wl-copy", {"--foreground", "someone else's words"});
+  ASSERT_TRUE(other->waitForStarted());
+  helpers.push_back(std::move(other));
+  ASSERT_TRUE(waitFor([] { return run("wl-paste", {"--no-newline"}).output == "someone else's words"; }, 10000ms))
+      << "wl-copy didn't set the clipboard";
+
+  fs::path shot = fullScreenShortcutShot("srgb(42,127,212)");
+  ASSERT_FALSE(shot.empty());
+  fs::path pasted = home / "pasted.png";
+  ToolRun types;
+  ASSERT_TRUE(waitFor([&] {
+    types = run("wl-paste", {"--list-types"});
+    ToolRun r = run("wl-paste", {"--no-newline", "--type", "image/png"});
+    if (r.exitCode != 0 || r.output.isEmpty()) return false;
+    std::ofstream(pasted, std::ios::binary).write(r.output.constData(), r.output.size());
+    return true;
+  }, 10000ms)) << "the clipboard kept the other copy: " << types.output.toStdString();
+  EXPECT_EQ(differingPixels(pasted, shot), 0);
+}
+
+// Started from the bundle with nothing installed, GNOME still finds
+// Pictrove's entry for its windows' app id the way the shell looks it up,
+// with its name and an icon the person's icon theme holds; the entry names
+// the bundle.
+TEST_F(GnomeOnWayland, TheBundleNobodyInstalledHasItsNameAndIconOnTheDesktop) {
+  // The desktop's own data folder, where the shell looks for entries.
+  const fs::path dataHome = qEnvironmentVariable("XDG_DATA_HOME").toStdString();
+  const fs::path entry = dataHome / "applications" / "dev.lumvik.pictrove.desktop";
+  const fs::path icon = dataHome / "icons/hicolor/scalable/apps/dev.lumvik.pictrove.svg";
+  fs::remove(entry);
+  fs::remove(icon);
+  auto lookup = [] {
+    QProcess p;
+    p.start(PICTROVE_APP_LOOKUP, {"dev.lumvik.pictrove.desktop"});
+    p.waitForFinished(10000);
+    return p.exitCode() == 0 ? QString::fromUtf8(p.readAllStandardOutput()).split('\n') : QStringList();
+  };
+  ASSERT_TRUE(lookup().isEmpty()) << "an entry is installed already: " << lookup().join(' ').toStdString();
+  extraEnvironment["XDG_DATA_HOME"] = QString::fromStdString(dataHome.string());
+  launch();
+  QStringList found;
+  ASSERT_TRUE(waitFor([&] { return (found = lookup()).size() >= 3; }, 10000ms)) << "GNOME finds no entry: " << errors();
+  EXPECT_EQ(found[0], "Pictrove");
+  EXPECT_EQ(found[1], "dev.lumvik.pictrove");
+  EXPECT_EQ(found[2].toStdString(), entry.string());
+  std::ifstream in(entry);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Exec=\"" + std::string(PICTROVE_APP) + "\" %F"), std::string::npos) << text;
+  // The icon theme's place for a scalable application icon of that name.
+  ASSERT_TRUE(fs::exists(icon));
+  EXPECT_EQ(fs::file_size(icon), fs::file_size(fs::path(PICTROVE_APP).parent_path() / "Resources/Icons/dev.lumvik.pictrove.svg"));
+  quit();
+  fs::remove(entry);
+  fs::remove(icon);
+}
+
+// Every shortcut Settings offers is bound in GNOME, the picker's and the
+// ruler's too, whose launcher has no action: their bindings run the
+// forwarder's --shortcut. What each copies reaches the clipboard over the
+// copy before (another program's, then the picker's), though it came from a
+// key and no window of ours was clicked before.
+TEST_F(GnomeOnWayland, ThePickersAndTheRulersBoundKeysPutTheirTextsOnTheClipboard) {
+  const QString picker = customEntry + customFolder + "pictrove-pickColor/";
+  const QString ruler = customEntry + customFolder + "pictrove-pixelRuler/";
+  gsettings({"set", mediaKeys, "custom-keybindings", "['" + customFolder + "pictrove-pickColor/']"});
+  gsettings({"set", picker, "binding", "<Control><Alt>9"});
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" + saveFolder.string() +
+             R"(", "measure": {"colorPicker": true, "pixelRuler": true}, )"
+             R"("hotkeys": {"pickColor": "ctrl+shift+c", "pixelRuler": "ctrl+shift+m"}}})");
+  ASSERT_TRUE(waitFor([&] {
+    return gsettings({"get", picker, "binding"}) == "'<Control><Shift>c'" &&
+           gsettings({"get", ruler, "binding"}) == "'<Control><Shift>m'";
+  }, 10000ms)) << gsettings({"get", mediaKeys, "custom-keybindings"}).toStdString();
+  EXPECT_EQ(gsettings({"get", picker, "command"}), QString("\"'%1' --shortcut pickColor\"").arg(forwarder()));
+  EXPECT_EQ(gsettings({"get", ruler, "command"}), QString("\"'%1' --shortcut pixelRuler\"").arg(forwarder()));
+  cover("#2a7fd4");
+  // The media-keys daemon takes the bindings' keys once it reads the change.
+  std::this_thread::sleep_for(1500ms);
+
+  struct Case {
+    const char* name;
+    QString key;
+    std::function<void()> finish;  // once the tool is up
+    std::function<bool(const QString&)> copied;
+  } cases[] = {
+      {"picker", "Control_L+Shift_L+c", [&] { input.keys({"Return"}); },
+       [](const QString& text) { return text.toUpper() == "#2A7FD4"; }},
+      {"ruler", "Control_L+Shift_L+m",
+       [&] {
+         input.drag(outputs()[0], {100, 100}, {400, 300});
+         input.keys({"Control_L+c"});
+       },
+       [](const QString& text) { return text.contains(QChar(0x00D7)) && text.contains('3'); }},
+  };
+  // Before the first: the second replaces the first's.
+  auto other = std::make_unique<QProcess>();
+  other->start("wl-copy", {"--foreground", "someone else's words"});
+  ASSERT_TRUE(other->waitForStarted());
+  helpers.push_back(std::move(other));
+  ASSERT_TRUE(waitFor([] { return run("wl-paste", {"--no-newline"}).output == "someone else's words"; }, 10000ms));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    input.keys({c.key});
+    // The tool is up once the still is taken; nothing says so from outside.
+    std::this_thread::sleep_for(2500ms);
+    c.finish();
+    QString pasted;
+    EXPECT_TRUE(waitFor([&] { return c.copied(pasted = QString::fromUtf8(run("wl-paste", {"--no-newline"}).output)); },
+                        10000ms))
+        << "the clipboard holds " << pasted.toStdString() << "; " << errors();
+  }
+}
+
 }  // namespace
 }  // namespace pictrove::waylandtest

@@ -179,5 +179,31 @@ TEST_F(PlasmaOnWayland, ALeftClickOnTheTrayIconOpensTheMenuAtTheIcon) {
   EXPECT_EQ(changedIn(before, after, QRect(760, 340, 400, 400)), 0);
 }
 
+// What Settings, Quick Access says of this desktop holds: Plasma's
+// notification tells of a new capture with its picture, and no window of
+// ours covers the person's work or takes the keyboard, as KWin's own list
+// of windows says.
+TEST_F(PlasmaOnWayland, ANewCaptureIsTheDesktopsNotificationAndNoWindowOfOurs) {
+  launch();
+  cover("#2a7fd4");
+  Notifications notices;
+  ASSERT_EQ(intent("CaptureFullScreen").exitCode, 0);
+  ASSERT_FALSE(newCapture(saveFolder, 0).empty());
+  ASSERT_TRUE(waitFor([&] { return notices.seen().contains("\"Screenshot\""); }, 10000ms))
+      << "no notification told of it: " << notices.seen().toStdString() << errors();
+  EXPECT_TRUE(notices.seen().contains("image-data")) << "without its picture";
+  // Time for a window of ours to have shown.
+  std::this_thread::sleep_for(1500ms);
+  const QString windows =
+      QString::fromStdString((fs::path(__FILE__).parent_path() / "kde" / "kwin-windows.sh").string());
+  ToolRun list = run(windows, {});
+  const QString listed = QString::fromUtf8(list.output);
+  ASSERT_TRUE(listed.contains("PictroveColourWindow")) << "KWin's list: " << listed.toStdString() << list.errors.toStdString();
+  for (const QString& line : listed.split('\n')) {
+    const QStringList fields = line.split('\t');
+    if (fields.size() >= 8) EXPECT_NE(fields[6].toLongLong(), app->processId()) << "a window of ours: " << line.toStdString();
+  }
+}
+
 }  // namespace
 }  // namespace pictrove::waylandtest

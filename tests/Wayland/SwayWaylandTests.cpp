@@ -274,5 +274,36 @@ TEST_F(SwayOnWayland, ARecordingTheDesktopWontShareFailsToStartAndLeavesNothing)
   EXPECT_EQ(errors().find("Segmentation"), std::string::npos);
 }
 
+// What Settings, Quick Access says of this desktop holds: the card floats
+// where sway puts it, and the keyboard stays in the person's window, as
+// sway's own tree says.
+TEST_F(SwayOnWayland, TheCardLeavesTheKeyboardToThePersonsWindow) {
+  launch();
+  cover("#2a7fd4");
+  ASSERT_TRUE(waitFor([&] { return coverFocused(); }, 10000ms)) << "the person's window never had the focus";
+  QProcess bound;
+  bound.setProcessEnvironment(environment());
+  bound.start(QString::fromStdString((fs::path(PICTROVE_APP).parent_path() / "Helpers" / "pictrove-intent").string()),
+              {"CaptureFullScreen"});
+  ASSERT_TRUE(bound.waitForFinished(20000));
+  // Over the cover, which is full screen, sway keeps the card out of sight.
+  bool floats = false, mapped = false;
+  ASSERT_TRUE(waitFor([&] {
+    eachWindow([&](const Json& node, const QString&, bool floating) {
+      if (node["name"] == "Pictrove Quick Access") mapped = true, floats = floating;
+    });
+    return mapped;
+  }, 8000ms)) << errors();
+  EXPECT_TRUE(floats);
+  // Time for the focus to have moved.
+  std::this_thread::sleep_for(1000ms);
+  QString focused;
+  eachWindow([&](const Json& node, const QString&, bool) {
+    if (node.value("focused", false)) focused = QString::fromStdString(node["name"].get<std::string>());
+  });
+  EXPECT_NE(focused, "Pictrove Quick Access");
+  EXPECT_TRUE(coverFocused()) << "the keyboard went to " << focused.toStdString();
+}
+
 }  // namespace
 }  // namespace pictrove::waylandtest

@@ -48,9 +48,10 @@ void QtClipboardWriter::place(QMimeData* data) {
 }
 
 bool QtClipboardWriter::holdsLastCopy() const {
-  if (selection_ != nullptr && selection_->offered()) return selection_->holds(last_.data());
+  if (!last_) return false;
+  if (selection_ != nullptr && selection_->holds(last_.data())) return true;
   QClipboard* clipboard = QGuiApplication::clipboard();
-  return last_ && clipboard->ownsClipboard() && clipboard->mimeData() == last_.data();
+  return clipboard->ownsClipboard() && clipboard->mimeData() == last_.data();
 }
 
 void QtClipboardWriter::copyImageWithMarkdown(const QByteArray& png, const std::filesystem::path& file,

@@ -1,0 +1,25 @@
+#pragma once
+// Of two ways to set the clipboard, the first that is open now.
+#include "Platform/Linux/Clipboard/ClipboardSelection.h"
+
+namespace pictrove {
+
+class FirstOfferedSelection final : public ClipboardSelection {
+ public:
+  // Either may be missing.
+  FirstOfferedSelection(ClipboardSelection* first, ClipboardSelection* second) : first_(first), second_(second) {}
+
+  bool offered() const override { return open(first_) || open(second_); }
+  void set(QMimeData* data) override { (open(first_) ? first_ : second_)->set(data); }
+  // A copy stays held after the way it went has closed.
+  bool holds(const QMimeData* data) const override {
+    return (first_ != nullptr && first_->holds(data)) || (second_ != nullptr && second_->holds(data));
+  }
+
+ private:
+  static bool open(const ClipboardSelection* selection) { return selection != nullptr && selection->offered(); }
+  ClipboardSelection* first_;
+  ClipboardSelection* second_;
+};
+
+}  // namespace pictrove
