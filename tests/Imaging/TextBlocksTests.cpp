@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -90,7 +91,9 @@ TEST(TextBlocks, ATallPieceIsCutBetweenItsLines) {
       if (j == i) continue;
       EXPECT_FALSE(bands[i].intersects(block.rects[j].adjusted(0, 1, 0, -1))) << i << " holds " << j;
     }
-    if (i > 0) EXPECT_GT(bands[i].top(), bands[i - 1].top()) << i;
+    if (i > 0) {
+      EXPECT_GT(bands[i].top(), bands[i - 1].top()) << i;
+    }
   }
   EXPECT_EQ(bands.front().top(), pieces[0].top());
   EXPECT_EQ(bands.back().bottom(), pieces[0].bottom());
@@ -145,9 +148,16 @@ TEST(TextReader, ATallBlockReadInBandsSideBySideReadsAsOnePiece) {
   ASSERT_TRUE(scratch.isValid());
   const QString file = scratch.filePath("block.png");
   ASSERT_TRUE(block.image.save(file));
-  CommandResult whole = run("tesseract", {file, "stdout", "--psm", "6", "--dpi", "144"});
-  ASSERT_EQ(whole.exitCode, 0) << whole.output;
-  EXPECT_GE(wordsRight(ours, drawn), wordsRight(whole.output, drawn)) << whole.output;
+  QProcess tesseract;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+    environment.insert(name, scratch.path());
+  tesseract.setProcessEnvironment(environment);
+  tesseract.start("tesseract", {file, "stdout", "--psm", "6", "--dpi", "144"});
+  ASSERT_TRUE(tesseract.waitForFinished(60000));
+  ASSERT_EQ(tesseract.exitCode(), 0) << tesseract.readAllStandardError().toStdString();
+  const std::string whole = tesseract.readAllStandardOutput().toStdString();
+  EXPECT_GE(wordsRight(ours, drawn), wordsRight(whole, drawn)) << whole;
 }
 
 }  // namespace
