@@ -15,12 +15,19 @@ constexpr int edgeContrast = 40;    // grey-level step that counts as an edge
 constexpr int joinedGap = 3;        // cells: gaps up to 12 pixels within a line are bridged
 constexpr int smallestText = 2;     // cells: nothing under 8 pixels is read
 constexpr int margin = 6;           // pixels kept around each piece
+constexpr int smallestBand = 8;     // pixels of ink: less is dots or accents of the line below
 
 struct Grid {
   int width = 0, height = 0;
   std::vector<std::uint8_t> ink;  // 1 where the cell holds an edge
   std::uint8_t& at(int x, int y) { return ink[static_cast<std::size_t>(y) * width + x]; }
 };
+
+// A contrast step to the right of or below pixel x of `row`.
+bool isEdge(const uchar* row, const uchar* below, int x, int right) {
+  const int next = x + 1 < right ? row[x + 1] : row[x];
+  return std::abs(next - row[x]) > edgeContrast || std::abs(below[x] - row[x]) > edgeContrast;
+}
 
 Grid edgeGrid(const QImage& grey) {
   Grid grid;
@@ -34,10 +41,8 @@ Grid edgeGrid(const QImage& grey) {
     for (int y = top; y < bottom; ++y) {
       const uchar* row = grey.constScanLine(y);
       const uchar* below = y + 1 < h ? grey.constScanLine(y + 1) : row;
-      for (int x = 0; x < w; ++x) {
-        int right = x + 1 < w ? row[x + 1] : row[x];
-        if (std::abs(right - row[x]) > edgeContrast || std::abs(below[x] - row[x]) > edgeContrast) out[x / cell] = 1;
-      }
+      for (int x = 0; x < w; ++x)
+        if (isEdge(row, below, x, w)) out[x / cell] = 1;
     }
     // Bridge letter and word gaps so that a line becomes one piece.
     int last = -1;
@@ -133,6 +138,77 @@ std::vector<Component> joinedLines(std::vector<Component> pieces) {
 }
 
 }  // namespace
+
+std::vector<QRect> bands(const QImage& grey, const QRect& piece) {
+  const QRect area = piece.intersected(QRect(QPoint(0, 0), grey.size()));
+  if (grey.isNull() || grey.format() != QImage::Format_Grayscale8 || area.isEmpty()) return {piece};
+  const int left = area.left(), right = area.right() + 1, top = area.top(), bottom = area.bottom() + 1;
+  // Which rows and which columns hold an edge.
+  std::vector<std::uint8_t> inkedRow(static_cast<std::size_t>(bottom - top), 0);
+  std::vector<std::uint8_t> inkedColumn(static_cast<std::size_t>(right - left), 0);
+  for (int y = top; y < bottom; ++y) {
+    const uchar* row = grey.constScanLine(y);
+    const uchar* below = y + 1 < grey.height() ? grey.constScanLine(y + 1) : row;
+    for (int x = left; x < right; ++x)
+      if (isEdge(row, below, x, right)) {
+        inkedRow[static_cast<std::size_t>(y - top)] = 1;
+        inkedColumn[static_cast<std::size_t>(x - left)] = 1;
+      }
+  }
+  // Runs of inked rows: the lines.
+  struct Run {
+    int begin, end;
+  };
+  std::vector<Run> lines;
+  for (int y = 0; y < bottom - top;) {
+    if (!inkedRow[static_cast<std::size_t>(y)]) {
+      ++y;
+      continue;
+    }
+    int end = y;
+    while (end < bottom - top && inkedRow[static_cast<std::size_t>(end)]) ++end;
+    lines.push_back({y, end});
+    y = end;
+  }
+  // Marks standing apart from their line (dots and accents above it,
+  // underscores below) go with the nearer line.
+  for (std::size_t i = 0; i < lines.size() && lines.size() > 1;) {
+    if (lines[i].end - lines[i].begin >= smallestBand) {
+      ++i;
+      continue;
+    }
+    const bool up = i + 1 == lines.size() ||
+                    (i > 0 && lines[i].begin - lines[i - 1].end < lines[i + 1].begin - lines[i].end);
+    if (up) {
+      lines[i - 1].end = lines[i].end;
+      lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+      --i;  // the line it joined may still be small
+    } else {
+      lines[i + 1].begin = lines[i].begin;
+      lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+  if (lines.size() < 2) return {piece};
+  // A gutter, empty from top to bottom and wider than two of the tallest
+  // lines, splits columns that are read one after the other.
+  int tallest = 0;
+  for (const Run& run : lines) tallest = std::max(tallest, run.end - run.begin);
+  int firstInk = 0, lastInk = right - left;
+  while (firstInk < lastInk && !inkedColumn[static_cast<std::size_t>(firstInk)]) ++firstInk;
+  while (lastInk > firstInk && !inkedColumn[static_cast<std::size_t>(lastInk - 1)]) --lastInk;
+  for (int x = firstInk, empty = 0; x < lastInk; ++x) {
+    empty = inkedColumn[static_cast<std::size_t>(x)] ? 0 : empty + 1;
+    if (empty > 2 * tallest) return {piece};
+  }
+  // Each band reaches over the empty rows to the lines on either side.
+  std::vector<QRect> out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const int from = i == 0 ? area.top() : top + lines[i - 1].end;
+    const int to = i + 1 == lines.size() ? bottom : top + lines[i + 1].begin;
+    out.emplace_back(area.left(), from, area.width(), to - from);
+  }
+  return out;
+}
 
 std::vector<QRect> split(const QImage& grey) {
   std::vector<QRect> out;

@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <atomic>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,7 @@ constexpr std::size_t longestNoise = 3;
 // close to this.
 constexpr int sourceResolution = 144;
 constexpr int tallPiece = 200;  // pixels
+constexpr int bandPad = 6;      // pixels, as much as a piece's own margin
 
 struct Engine {
   tesseract::TessBaseAPI api;
@@ -97,9 +99,10 @@ Rect normalised(int left, int top, int right, int bottom, QSize image) {
   return {left / w, 1 - bottom / h, (right - left) / w, (bottom - top) / h};
 }
 
-// Reads one piece of the image, `enlarge` times its size; boxes come back in
-// whole-image terms.
-void readPiece(const QImage& rgb, const QRect& piece, bool correctsLanguage, int enlarge, Piece& out) {
+// Reads one piece of the image, `enlarge` times its size, with `pad` rows
+// of white above and below it (a band cut out of a block has little of its
+// own); boxes come back in whole-image terms.
+void readPiece(const QImage& rgb, const QRect& piece, bool correctsLanguage, int enlarge, int pad, Piece& out) {
   // Pieces are read side by side, one engine per core. Tesseract's own
   // OpenMP teams inside each engine would only compete for the same cores,
   // and their busy-waiting makes a loaded machine crawl; with no active
@@ -120,10 +123,20 @@ void readPiece(const QImage& rgb, const QRect& piece, bool correctsLanguage, int
   // photo, a chart) gets the recogniser's own layout analysis.
   api.SetPageSegMode(piece.height() > tallPiece ? tesseract::PSM_AUTO : tesseract::PSM_SINGLE_BLOCK);
   QImage enlarged;
-  if (enlarge > 1) {
-    enlarged = rgb.copy(piece)
-                   .scaled(piece.size() * enlarge, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                   .convertToFormat(QImage::Format_RGB888);
+  if (enlarge > 1 || pad > 0) {
+    QImage copy = rgb.copy(piece);
+    if (pad > 0 && !copy.isNull()) {
+      QImage padded(piece.width(), piece.height() + 2 * pad, QImage::Format_RGB888);
+      if (!padded.isNull()) {
+        padded.fill(Qt::white);
+        for (int y = 0; y < copy.height(); ++y)
+          std::memcpy(padded.scanLine(y + pad), copy.constScanLine(y), static_cast<std::size_t>(copy.width()) * 3);
+      }
+      copy = padded;
+    }
+    enlarged = enlarge > 1 ? copy.scaled(copy.size() * enlarge, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                 .convertToFormat(QImage::Format_RGB888)
+                           : copy;
     if (enlarged.isNull()) {
       out.failed = true;
       EnginePool::shared().give(std::move(engine));
@@ -143,7 +156,7 @@ void readPiece(const QImage& rgb, const QRect& piece, bool correctsLanguage, int
   }
   std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
   const QSize size = rgb.size();
-  const int dx = piece.left(), dy = piece.top();
+  const int dx = piece.left(), dy = piece.top() - pad;
   // Back to the image's pixels, rounded outwards.
   auto toImage = [&](int& l, int& t, int& r, int& b) {
     l = dx + l / enlarge, t = dy + t / enlarge;
@@ -222,7 +235,17 @@ std::variant<RecognizedText, RecognitionError> recognized(const QImage& image, b
   }
   QImage grey = rgb.convertToFormat(QImage::Format_Grayscale8);
   if (grey.isNull()) return RecognitionError::textFailed;
-  std::vector<QRect> pieces = TextBlocks::split(grey);
+  // A tall piece (a dense paragraph, a terminal) is read in bands of a line
+  // or a few, so that it too is spread over every core.
+  std::vector<QRect> pieces;
+  std::vector<int> pads;
+  for (const QRect& piece : TextBlocks::split(grey)) {
+    std::vector<QRect> bands = piece.height() > tallPiece ? TextBlocks::bands(grey, piece) : std::vector<QRect>{piece};
+    for (const QRect& band : bands) {
+      pieces.push_back(band);
+      pads.push_back(bands.size() > 1 ? bandPad : 0);
+    }
+  }
 
   // Largest first, so that no big piece starts last.
   std::vector<std::size_t> order(pieces.size());
@@ -234,7 +257,7 @@ std::variant<RecognizedText, RecognitionError> recognized(const QImage& image, b
   std::vector<Piece> read(pieces.size());
   Parallel::forEach(order.size(), [&](std::size_t i) {
     std::size_t index = order[i];
-    readPiece(rgb, pieces[index], correctsLanguage, enlarge, read[index]);
+    readPiece(rgb, pieces[index], correctsLanguage, enlarge, pads[index], read[index]);
   });
   for (auto& piece : read) {
     if (piece.unavailable) return RecognitionError::textUnavailable;

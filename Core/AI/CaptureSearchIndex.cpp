@@ -470,7 +470,15 @@ std::vector<std::string> queryWords(std::string_view query) {
 // false only when it surely doesn't.
 bool mayName(const std::string& path, const std::string& word) {
   const std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
-  if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) return true;
+  // One pass tells most names apart: those beyond ASCII may fold into the
+  // word, and one without its first letter in either case can't hold it.
+  const char first = word.empty() ? 0 : word.front();
+  bool holdsFirst = word.empty();
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+    holdsFirst |= c == first || (c | 0x20) == first;
+  }
+  if (!holdsFirst) return false;
   const auto lowered = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   return std::search(name.begin(), name.end(), word.begin(), word.end(),
                      [&](char a, char b) { return lowered(a) == b; }) != name.end();

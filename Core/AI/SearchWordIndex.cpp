@@ -1,6 +1,7 @@
 #include "Core/AI/SearchWordIndex.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -119,12 +120,11 @@ std::size_t SearchWordIndex::cellOf(std::uint32_t hash) const {
 std::size_t SearchWordIndex::nextCell(std::size_t at) const { return at + 1 == table_.size() ? 0 : at + 1; }
 
 void SearchWordIndex::rehash(std::size_t cells) {
-  table_.assign(std::max<std::size_t>(1024, cells), Cell{});
+  table_.assign(std::max<std::size_t>(1024, cells), 0);
   for (WordId id = 0; id + 1 < wordStart_.size(); ++id) {
-    const std::uint32_t hash = hashOf(word(id));
-    std::size_t at = cellOf(hash);
-    while (table_[at].id != 0) at = nextCell(at);
-    table_[at] = {id + 1, hash};
+    std::size_t at = cellOf(hashOf(word(id)));
+    while (table_[at] != 0) at = nextCell(at);
+    table_[at] = id + 1;
   }
 }
 
@@ -155,10 +155,10 @@ SearchWordIndex::WordId SearchWordIndex::internAgain(std::string_view text, std:
   RecentWord& recent = recentWords_[hash & (recentWords_.size() - 1)];
   const std::uint64_t head = headOf(text);
   std::size_t at = cellOf(hash);
-  for (; table_[at].id != 0; at = nextCell(at)) {
-    if (table_[at].hash == hash && is(table_[at].id - 1, text)) {
-      recent = {head, static_cast<std::uint32_t>(text.size()), table_[at].id};
-      return table_[at].id - 1;
+  for (; table_[at] != 0; at = nextCell(at)) {
+    if (is(table_[at] - 1, text)) {
+      recent = {head, static_cast<std::uint32_t>(text.size()), table_[at]};
+      return table_[at] - 1;
     }
   }
   const auto id = static_cast<WordId>(wordStart_.size() - 1);
@@ -166,7 +166,7 @@ SearchWordIndex::WordId SearchWordIndex::internAgain(std::string_view text, std:
   letters_ += ' ';
   wordStart_.push_back(static_cast<std::uint32_t>(letters_.size()));
   markGrams(text);
-  table_[at] = {id + 1, hash};
+  table_[at] = id + 1;
   // Fuller than four words in five cells, it is laid out again with room to
   // grow; `rebuild` leaves it about two thirds full.
   if ((id + 1) * 5 > table_.size() * 4) rehash((id + 1) * 2);
@@ -449,8 +449,7 @@ std::vector<SearchWordIndex::Slot> SearchWordIndex::rebuild() {
     }
     letters_ = std::move(letters);
     wordStart_ = std::move(starts);
-    grams_.assign(grams_.size(), 0);
-    for (WordId id = 0; id + 1 < wordStart_.size(); ++id) markGrams(word(id));
+    markAllGrams();
     rehash((wordStart_.size() - 1) * 3 / 2);
     ByteArena coded;
     coded.reserve(coded_.size() - coded_.unused());
@@ -477,6 +476,8 @@ std::vector<SearchWordIndex::Slot> SearchWordIndex::rebuild() {
 
   letters_.shrink_to_fit();
   wordStart_.shrink_to_fit();
+  // The words added since may have outgrown the bits.
+  if (grams_.size() * 64 != gramBitsFor(wordStart_.size() - 1)) markAllGrams();
   // About three cells for every two words.
   if (table_.size() > (wordStart_.size() - 1) * 3 / 2 + 1024) {
     table_ = {};
@@ -494,8 +495,20 @@ std::vector<SearchWordIndex::Slot> SearchWordIndex::rebuild() {
   return renumbered;
 }
 
-std::size_t SearchWordIndex::gramBit(std::uint64_t key) {
-  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - gramBits));
+std::size_t SearchWordIndex::gramBit(std::uint64_t key) const {
+  const int bits = std::countr_zero(grams_.size() * 64);
+  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - bits));
+}
+
+std::size_t SearchWordIndex::gramBitsFor(std::size_t words) {
+  return std::clamp(std::bit_ceil(std::max<std::size_t>(words, 1)) * gramBitsPerWord, fewestGramBits, mostGramBits);
+}
+
+void SearchWordIndex::markAllGrams() {
+  const std::size_t wordCount = wordStart_.size() - 1;
+  grams_.assign(gramBitsFor(wordCount) / 64, 0);
+  grams_.shrink_to_fit();
+  for (WordId id = 0; id < wordCount; ++id) markGrams(word(id));
 }
 
 std::uint64_t SearchWordIndex::gramKey(std::string_view text, std::size_t at, std::size_t length) {
@@ -600,9 +613,9 @@ SearchWordIndex::Phrase SearchWordIndex::phrase(const std::vector<std::string>& 
   for (std::size_t i = 1; i + 1 < words.size(); ++i) {
     const std::uint32_t hash = hashOf(words[i]);
     std::size_t at = cellOf(hash);
-    while (table_[at].id != 0 && (table_[at].hash != hash || word(table_[at].id - 1) != words[i])) at = nextCell(at);
-    if (table_[at].id == 0) return phrase;
-    phrase.middle.push_back(table_[at].id - 1);
+    while (table_[at] != 0 && !is(table_[at] - 1, words[i])) at = nextCell(at);
+    if (table_[at] == 0) return phrase;
+    phrase.middle.push_back(table_[at] - 1);
   }
   phrase.marks.assign(wordStart_.size() - 1, 0);
   const std::string& head = words.front();
@@ -892,7 +905,7 @@ std::optional<SearchWordIndex> SearchWordIndex::restored(std::string_view bytes,
   index.listedSlots_ = static_cast<Slot>(slots);
   index.listedWords_ = static_cast<WordId>(wordCount);
   index.forgetPending();
-  for (WordId id = 0; id < wordCount; ++id) index.markGrams(index.word(id));
+  index.markAllGrams();
   index.rehash(wordCount * 3 / 2);
   return index;
 }

@@ -167,10 +167,17 @@ class SearchWordIndex {
   // The lists of slots by word from each slot's distinct words.
   struct Pending;
   Packed pack(const Pending& slots, bool name) const;
-  static constexpr std::size_t gramBits = 21;
+  // Bits for each word, between the fewest and the most: few enough that a
+  // small index stays small, enough that a word found nowhere is told at once.
+  static constexpr std::size_t gramBitsPerWord = 8;
+  static constexpr std::size_t fewestGramBits = std::size_t{1} << 16;
+  static constexpr std::size_t mostGramBits = std::size_t{1} << 21;
   // The key of the `length` bytes at `at`, one to three, and its bit.
   static std::uint64_t gramKey(std::string_view text, std::size_t at, std::size_t length);
-  static std::size_t gramBit(std::uint64_t key);
+  std::size_t gramBit(std::uint64_t key) const;
+  static std::size_t gramBitsFor(std::size_t words);
+  // Sets the bits anew for the words there are, sized for as many.
+  void markAllGrams();
   void markGrams(std::string_view word);
   template <typename Visit>
   void visitSlots(WordId id, bool name, Visit&& visit) const;
@@ -181,17 +188,13 @@ class SearchWordIndex {
   // at wordStart_[i] and ends before the space before wordStart_[i + 1].
   std::string letters_;
   std::vector<std::uint32_t> wordStart_ = {0};
-  // Open addressing: each cell holds a word's id + 1 (0 when free) and its
-  // hash, so that cells of other words are passed without reading
-  // those words.
-  struct Cell {
-    std::uint32_t id = 0;
-    std::uint32_t hash = 0;
-  };
-  std::vector<Cell> table_ = std::vector<Cell>(1024);
+  // Open addressing: each cell holds a word's id + 1, 0 when free. A cell
+  // of another word is passed on its length, read beside the word list,
+  // before its letters are.
+  std::vector<std::uint32_t> table_ = std::vector<std::uint32_t>(1024, 0);
   // A bit, hashed, for each letter, pair of letters and run of three that
   // some word holds.
-  std::vector<std::uint64_t> grams_ = std::vector<std::uint64_t>((std::size_t{1} << gramBits) / 64, 0);
+  std::vector<std::uint64_t> grams_ = std::vector<std::uint64_t>(fewestGramBits / 64, 0);
 
   std::vector<Document> documents_;
   ByteArena coded_;
@@ -213,7 +216,7 @@ class SearchWordIndex {
     std::uint32_t length = 0;
     std::uint32_t id = 0;
   };
-  std::vector<RecentWord> recentWords_ = std::vector<RecentWord>(4096);
+  std::vector<RecentWord> recentWords_ = std::vector<RecentWord>(1024);
   // Scratch of `distinctWords`: a bit for each word seen.
   std::vector<std::uint64_t> seen_;
   std::vector<WordId> distinct_;

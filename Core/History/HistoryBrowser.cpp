@@ -1,7 +1,9 @@
 #include "Core/History/HistoryBrowser.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "Core/AI/CaptureSearchIndex.h"
 
@@ -20,27 +22,57 @@ std::vector<const HistoryEntry*> listed(const std::vector<HistoryEntry>& entries
   if (!std::is_sorted(order.begin(), order.end(), newer)) std::stable_sort(order.begin(), order.end(), newer);
   if (CaptureSearchIndex::normalize(query).empty()) return order;
 
-  // A fresh index over the listed entries only: the given name wins over the
-  // stored smart name, and text comes only from the index handed in.
-  std::vector<HistoryEntry> shown;
-  shown.reserve(order.size());
-  std::vector<SearchIndexEntry> list;
-  list.reserve(order.size());
-  std::unordered_map<Uuid, const HistoryEntry*> byID;
+  // Text comes only from the index handed in, and a given name wins over
+  // its smart name. The index answers for every entry it names as the
+  // history does; a fresh index is made only over those whose given name it
+  // doesn't hold, mostly none, rather than over every entry's text again.
+  std::unordered_set<Uuid> renamedIDs;
+  std::vector<HistoryEntry> renamed;
+  std::vector<SearchIndexEntry> renamedList;
   for (const HistoryEntry* entry : order) {
-    shown.push_back(*entry);
-    byID.emplace(entry->id, entry);
+    if (textIndex && !entry->name) continue;
+    const std::optional<std::string> smartName = textIndex ? textIndex->smartName(entry->path) : std::nullopt;
+    if (textIndex && entry->name == smartName) continue;
+    renamedIDs.insert(entry->id);
+    renamed.push_back(*entry);
     const std::optional<SearchIndexEntry> known = textIndex ? textIndex->entry(entry->path) : std::nullopt;
-    std::optional<std::string> name = entry->name;
-    if (!name && known) name = known->smartName;
-    list.push_back(
-        SearchIndexEntry::make(entry->path, known ? std::string_view(known->text) : std::string_view(), name));
+    renamedList.push_back(SearchIndexEntry::make(entry->path, known ? std::string_view(known->text) : std::string_view(),
+                                                 entry->name ? entry->name : smartName));
   }
-  CaptureSearchIndex fresh(list);
-  std::vector<const HistoryEntry*> found;
-  for (const SearchHit& hit : fresh.search(query, shown, 0))
-    if (auto at = byID.find(hit.entry.id); at != byID.end()) found.push_back(at->second);
-  return found;
+  std::vector<SearchHit> hits;
+  // Over the history as given, without copying it; what the filter leaves
+  // out and the renamed entries' hits are dropped below.
+  if (textIndex && renamed.size() < order.size()) hits = textIndex->search(query, entries, 0);
+  std::erase_if(hits, [&](const SearchHit& hit) { return renamedIDs.contains(hit.entry.id); });
+  if (!renamed.empty()) {
+    std::vector<SearchHit> more = CaptureSearchIndex(renamedList).search(query, renamed, 0);
+    hits.insert(hits.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+  }
+  if (hits.empty()) return {};
+  std::unordered_map<Uuid, std::size_t> placeOf;
+  placeOf.reserve(order.size());
+  for (std::size_t place = 0; place < order.size(); ++place) placeOf.emplace(order[place]->id, place);
+  // Best first, newest first among equals, then in the list's order, as one
+  // search over them all would give.
+  struct Found {
+    int score;
+    double date;
+    std::size_t place;
+  };
+  std::vector<Found> found;
+  found.reserve(hits.size());
+  for (const SearchHit& hit : hits)
+    if (auto at = placeOf.find(hit.entry.id); at != placeOf.end())
+      found.push_back({hit.score, hit.entry.date.secondsSince1970, at->second});
+  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    if (a.score != b.score) return a.score > b.score;
+    if (a.date != b.date) return a.date > b.date;
+    return a.place < b.place;
+  });
+  std::vector<const HistoryEntry*> listed;
+  listed.reserve(found.size());
+  for (const Found& item : found) listed.push_back(order[item.place]);
+  return listed;
 }
 
 std::vector<HistoryEntry> results(const std::vector<HistoryEntry>& entries, HistoryFilter filter,

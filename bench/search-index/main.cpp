@@ -18,6 +18,9 @@
 // no more than 1.5 times its text in memory; loading under 0.3 s at 10,000
 // captures, in a fresh process as the application loads it at start.
 //
+// Then the History window's list for a word found nowhere and for a common
+// one, with the index's text.
+//
 //   pictrove-search-bench --load FILE
 // loads FILE once and prints its wall-clock and processor seconds;
 //   pictrove-search-bench --write FILE COUNT
@@ -41,6 +44,7 @@
 
 #include "Core/AI/CaptureSearchIndex.h"
 #include "Core/AI/SearchIndexStore.h"
+#include "Core/History/HistoryBrowser.h"
 
 namespace {
 
@@ -367,6 +371,16 @@ bool benchmark(std::size_t captureCount, int runs) {
               firstWalls[firstWalls.size() / 2] * 1e3, firstCpus[firstCpus.size() / 2] * 1e3, nowhereRatio,
               nowhereRatio <= 1.0 ? "met" : "NOT met");
   met = met && nowhereRatio <= 1.0;
+  // The History window's list for a query, its names given and its text
+  // from the index, as the window lists it after each keystroke.
+  for (const char* query : {"zyxwvut", "invoice"}) {
+    std::size_t listed = 0;
+    const Timing window = timing(std::min(runs, 3), [&] {
+      listed = HistoryBrowser::listed(corpus.history, HistoryFilter::all, query, &index).size();
+    });
+    std::printf("The History window's list for \"%s\": %zu entries, %.3f ms (processor %.3f ms)\n", query, listed,
+                window.wall * 1e3, window.cpu * 1e3);
+  }
   std::filesystem::remove_all(folder);
   std::printf("Goals at %zu captures: %s\n", captureCount, met ? "all met" : "NOT all met");
   return met;

@@ -100,5 +100,41 @@ TEST(HistoryBrowser, AGivenNameWinsOverTheIndexedSmartName) {
   EXPECT_NE(std::find(budget.begin(), budget.end(), "/d/Screen 1.png"), budget.end());
 }
 
+// What the list should be: one fresh index over the entries the filter
+// keeps, each with its given name, else the index's smart name, and the
+// index's text, searched over them newest first.
+std::vector<std::string> oneSearchOverAll(const std::vector<HistoryEntry>& entries, HistoryFilter filter,
+                                          const std::string& query, const CaptureSearchIndex& index) {
+  std::vector<HistoryEntry> shown = HistoryBrowser::results(entries, filter, "", nullptr);
+  std::vector<SearchIndexEntry> list;
+  for (const HistoryEntry& e : shown) {
+    auto known = index.entry(e.path);
+    list.push_back(SearchIndexEntry::make(e.path, known ? std::string_view(known->text) : std::string_view(),
+                                          e.name ? e.name : (known ? known->smartName : std::nullopt)));
+  }
+  std::vector<std::string> out;
+  for (const SearchHit& hit : CaptureSearchIndex(list).search(query, shown, 0)) out.push_back(hit.entry.path);
+  return out;
+}
+
+TEST(HistoryBrowser, ListsAsOneSearchOverEveryEntryWould) {
+  std::vector<HistoryEntry> entries = history;
+  entries.push_back(entry("/d/Budget plan.png", K::screenshot, 200, "Budget plan"));
+  entries.push_back(entry("/d/Screen 2.png", K::screenshot, 45, "Login budget"));
+  entries.push_back(entry("/d/Budget notes.png", K::screenshot, 300));
+  CaptureSearchIndex index(std::vector<SearchIndexEntry>{
+      SearchIndexEntry::make("/d/Invoice draft.png", "Budget total due 420 EUR, login to pay", std::string("Invoice")),
+      SearchIndexEntry::make("/d/Login page.png", "Sign in with your budget account", std::string("Sign-in form")),
+      SearchIndexEntry::make("/d/Screen 1.png", "login budget review", std::string("Holiday photos")),
+      SearchIndexEntry::make("/d/Budget plan.png", "the plan for the login page", std::string("Budget plan")),
+      SearchIndexEntry::make("/d/Budget review.mp4", "budget review budget", std::nullopt),
+  });
+  for (HistoryFilter filter : {HistoryFilter::all, HistoryFilter::screenshots})
+    for (const char* query : {"budget", "login", "login budget", "holiday", "form", "plan", "review", "zz", "pa"})
+      EXPECT_EQ(paths(HistoryBrowser::results(entries, filter, query, &index)),
+                oneSearchOverAll(entries, filter, query, index))
+          << query;
+}
+
 }  // namespace
 }  // namespace pictrove
