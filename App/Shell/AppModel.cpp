@@ -204,7 +204,7 @@ void AppModel::makeCapture() {
   CaptureService::Hooks hooks;
   hooks.now = services_.now;
   hooks.timeZone = services_.timeZone;
-  hooks.mayReadScreen = [this] { return permission().admitsCapture(); };
+  hooks.mayReadScreen = [this](std::function<void()> again) { return permission().admitsCapture(std::move(again)); };
   hooks.showPermissionGuide = [this] { permission().showGuide(false); };
   hooks.ai = [this]() -> AIController& { return ai(); };
   hooks.pasteMarkdown = [this](const CaptureItem& item) { return smartPaste().extend(item); };

@@ -441,6 +441,15 @@ TEST_F(DesktopSessionFixture, ARefusalOpensTheDeniedGuideWhichAsksAgain) {
   EXPECT_EQ(f.screen.stillsTaken, stills + 1);
   EXPECT_EQ(permission.access(), ScreenRecordingAccess::granted);
   EXPECT_EQ(permission.window()->titleText(), "You're all set");
+  // Then the screenshot that was asked for is taken, with the guide gone.
+  EXPECT_FALSE(permission.window()->isVisible());
+  EXPECT_TRUE(ModelFixture::files(f.saveFolder()).empty());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !ModelFixture::files(f.saveFolder()).empty(); }, 5000));
+  EXPECT_EQ(ModelFixture::files(f.saveFolder()).size(), 1u);
+  // Allowed again later, with no guide up: nothing more is taken.
+  permission.refresh();
+  QTest::qWait(200);
+  EXPECT_EQ(ModelFixture::files(f.saveFolder()).size(), 1u);
 }
 
 // Refused stills stop a recording only where recordings are made of them:
