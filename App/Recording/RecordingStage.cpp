@@ -57,14 +57,9 @@ void RecordingStage::showExtras(const RecordingTarget& target, const RecordingPr
     }
     overlay_->start();
   }
-  if (!settings.camera.enabled || !makeCameraFeed) return;
-  std::unique_ptr<CameraFeed> feed = makeCameraFeed(settings.camera.deviceID);
   // No camera, no bubble: an empty one would only cover what is recorded.
-  if (!feed->hasCamera()) {
-    if (auto skipped = CameraPermission::whenRecordingStarts(true, CameraAuthorization::restricted))
-      AgentToast::show(QString::fromStdString(skipped->message), QStringLiteral("web.camera"), 3.5);
-    return;
-  }
+  std::unique_ptr<CameraFeed> feed = std::move(cameraFeed_);
+  if (!settings.camera.enabled || !feed) return;
   // Where the desktop places windows itself no window keeps to the corner:
   // the camera is drawn into the recorded pictures there instead.
   if (service_.withheld(DesktopAbility::windowPlacement)) {
@@ -92,6 +87,16 @@ void RecordingStage::showExtras(const RecordingTarget& target, const RecordingPr
 void RecordingStage::prepare(const RecordingTarget& target, std::function<void(bool)> done) {
   tearDown();
   const RecordingPreferences settings = service_.preferences().recording;
+  // A missing camera is said before the countdown, while our windows show:
+  // on X11 they are hidden once the recording runs, a notice with them.
+  if (settings.camera.enabled && makeCameraFeed) {
+    cameraFeed_ = makeCameraFeed(settings.camera.deviceID);
+    if (!cameraFeed_->hasCamera()) {
+      cameraFeed_.reset();
+      if (auto skipped = CameraPermission::whenRecordingStarts(true, CameraAuthorization::restricted))
+        AgentToast::show(QString::fromStdString(skipped->message), QStringLiteral("web.camera"), 3.5);
+    }
+  }
   // A cover the desktop may put above the windows would record only the
   // wallpaper: where it can't be kept below them there is none.
   if (settings.hideDesktopIcons && !service_.withheld(DesktopAbility::windowStacking)) {
@@ -148,6 +153,7 @@ void RecordingStage::tearDown() {
     service_.desktop().accessibilitySwitch.hold(overlayUser, false);
   }
   input_.reset();
+  cameraFeed_.reset();
   if (stampFeed_) {
     stampFeed_->stop();
     stampFeed_.reset();

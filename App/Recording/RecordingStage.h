@@ -63,6 +63,8 @@ class RecordingStage {
  private:
   RecordingService& service_;
   std::unique_ptr<CameraFeed> stampFeed_;
+  // The camera found before the countdown, for the bubble once it ends.
+  std::unique_ptr<CameraFeed> cameraFeed_;
   QPointer<CountdownWindow> countdown_;
   QPointer<DesktopCover> cover_;
   // Put up once the countdown is over, so neither shows in it.
