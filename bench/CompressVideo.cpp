@@ -35,12 +35,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   const CompressionResult& r = std::get<CompressionResult>(outcome);
-  // The plan of the first encode, so the reference tool is given the same one.
+  // The plan of the first encode, so the reference tool is given the same
+  // one; the last encode's beside it.
   auto first = pictrove::engine::CompressionPlanner::plan(std::get<InspectedVideo>(inspected).info, settings);
   std::printf("{\"width\":%lld,\"height\":%lld,\"fps\":%.3f,\"videoBitrate\":%lld,\"audioBitrate\":%d,"
-              "\"channels\":%d,\"bytes\":%lld,\"attempts\":%d,\"seconds\":%.3f}\n",
+              "\"channels\":%d,\"bytes\":%lld,\"attempts\":%d,\"seconds\":%.3f,\"lastWidth\":%lld,"
+              "\"lastHeight\":%lld,\"lastFps\":%.3f,\"lastVideoBitrate\":%lld}\n",
               (long long)first.width, (long long)first.height, first.frameRate, (long long)first.videoBitrate,
               first.audio ? first.audio->bitrate : 0, first.audio ? first.audio->channels : 0, (long long)r.bytes,
-              r.attempts, seconds);
+              r.attempts, seconds, (long long)r.plan.width, (long long)r.plan.height, r.plan.frameRate,
+              (long long)r.plan.videoBitrate);
   return 0;
 }

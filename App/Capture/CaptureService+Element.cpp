@@ -31,7 +31,7 @@ void CaptureService::captureElement() {
     hooks_.showSettings(SettingsTab::capture);
     return;
   }
-  if (!beginCapture()) return;
+  if (!beginCapture([this] { captureElement(); })) return;
   // The registry is asked off this thread: a bus that hangs holds up nothing.
   uses_.elementReader.askAllowed(this, [this](bool allowed) {
     if (allowed || uses_.defaults.boolValue(askedForAccessibility).value_or(false)) {

@@ -15,7 +15,7 @@ void CaptureService::captureSameArea() {
     captureArea();
     return;
   }
-  if (!beginCapture()) return;
+  if (!beginCapture([this] { captureSameArea(); })) return;
   std::vector<DisplayInfo> displays = uses_.screen.displays();
   auto fallback = CaptureGeometry::display(uses_.screen.pointerLocation(), displays);
   auto area = remembered->resolve(displays, fallback);

@@ -26,7 +26,7 @@ PointerInput& CaptureService::pointerInput() {
 void CaptureService::captureScrolling() {
   if (auto why = withheld(DesktopAbility::postedInput)) return present(*why);
   if (!preferences().captureModes.scrolling) return hooks_.showSettings(SettingsTab::capture);
-  if (!beginCapture()) return;
+  if (!beginCapture([this] { captureScrolling(); })) return;
   std::vector<DisplayInfo> displays = uses_.screen.displays();
   auto pick = [this, displays](const Stills& stills) {
     uses_.surfaces.pickArea(displays, stills, AreaPurpose::scrolling, [this](std::optional<AreaSelection> picked) {

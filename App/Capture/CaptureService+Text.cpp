@@ -76,7 +76,7 @@ void CaptureService::readPickedText(AreaPurpose purpose, std::function<void(std:
 
 void CaptureService::captureText() {
   if (!preferences().captureModes.captureText) return hooks_.showSettings(SettingsTab::capture);
-  if (!beginCapture()) return;
+  if (!beginCapture([this] { captureText(); })) return;
   readPickedText(AreaPurpose::captureText, [this](std::optional<RecognizedPage> page) {
     CapturedText::Outcome outcome =
         page ? CapturedText::outcome(page->text(), previewLength) : CapturedText::Outcome::noText();
@@ -92,7 +92,7 @@ void CaptureService::captureText() {
 
 void CaptureService::explainError() {
   if (!preferences().ai.explainErrors || !hooks_.ai().sibraAI().isOn()) return hooks_.showSettings(SettingsTab::ai);
-  if (!beginCapture()) return;
+  if (!beginCapture([this] { explainError(); })) return;
   readPickedText(AreaPurpose::explainError, [this](std::optional<RecognizedPage> page) {
     std::string text = page ? page->text() : std::string();
     if (explainErrorText) explainErrorText(text);

@@ -52,9 +52,9 @@ void CaptureService::present(const std::string& sentence) {
   uses_.alerts.show(tr("Pictrove couldn't finish that").toStdString(), sentence);
 }
 
-bool CaptureService::beginCapture() {
+bool CaptureService::beginCapture(std::function<void()> again) {
   if (uses_.state.isPicking()) return false;
-  if (!hooks_.mayReadScreen()) return false;
+  if (!hooks_.mayReadScreen(std::move(again))) return false;
   uses_.state.setPicking(true);
   uses_.sendToAgent.noteFrontmost();
   return true;
@@ -104,7 +104,7 @@ void CaptureService::deliverArea(const DisplayArea& area, const std::optional<st
 }
 
 void CaptureService::captureArea(std::optional<int> timer) {
-  if (!beginCapture()) return;
+  if (!beginCapture([this, timer] { captureArea(timer); })) return;
   std::vector<DisplayInfo> displays = uses_.screen.displays();
   freezeDisplays(displays, [this, displays, timer](Stills stills) {
     uses_.surfaces.pickArea(displays, stills, AreaPurpose::screenshot,
@@ -199,7 +199,7 @@ void CaptureService::captureWindow() {
                      QStringLiteral("macwindow"), 4);
     return captureArea();
   }
-  if (!beginCapture()) return;
+  if (!beginCapture([this] { captureWindow(); })) return;
   std::vector<DisplayInfo> displays = uses_.screen.displays();
   freezeDisplays(displays, [this, displays](Stills stills) {
     uses_.surfaces.pickWindow(displays, stills, [this](std::optional<WindowCandidate> window) {
@@ -215,7 +215,7 @@ void CaptureService::captureWindow() {
 }
 
 void CaptureService::captureWindowWithDesktopPicker() {
-  if (!beginCapture()) return;
+  if (!beginCapture([this] { captureWindowWithDesktopPicker(); })) return;
   uses_.surfaces.hideOwnWindows([this] {
     uses_.screen.pickWindow([this](std::optional<GrabResult> grab) {
       if (grab) deliverWindowImage(*grab, std::nullopt);
@@ -255,7 +255,7 @@ GrabResult CaptureService::grabDisplay(const DisplayInfo& display, bool showCurs
 }
 
 void CaptureService::captureFullScreen() {
-  if (!beginCapture()) return;
+  if (!beginCapture([this] { captureFullScreen(); })) return;
   std::vector<DisplayInfo> all = uses_.screen.displays();
   std::vector<DisplayInfo> targets;
   if (preferences().fullScreenScope == FullScreenScope::allDisplays) targets = all;
@@ -296,7 +296,7 @@ void CaptureService::afterSelfTimer(std::function<void()> capture) {
 void CaptureService::captureAndSendToAgent() {
   // Taken first, while the person's window is still in front.
   std::optional<CaptureContext> context = SendToAgentService::frontmostContext(uses_.screen, hooks_.now());
-  if (!beginCapture()) return;
+  if (!beginCapture([this] { captureAndSendToAgent(); })) return;
   std::vector<DisplayInfo> displays = uses_.screen.displays();
   freezeDisplays(displays, [this, displays, context](Stills stills) {
     uses_.surfaces.pickArea(displays, stills, AreaPurpose::sendToAgent,

@@ -88,7 +88,9 @@ class CaptureService final : public QObject {
     std::function<TimeZone()> timeZone;
     // The gate's question to the screen-access guide: whether the screen may
     // be read now; when not, the guide shows.
-    std::function<bool()> mayReadScreen;
+    // Whether the screen may be read; `again` makes the same capture once
+    // the person allows it.
+    std::function<bool(std::function<void()> again)> mayReadScreen;
     // The screen-access guide, for a grab that found access missing.
     std::function<void()> showPermissionGuide;
     // Smart names, the text read for a named capture, Explain This Error.
@@ -117,7 +119,9 @@ class CaptureService final : public QObject {
 
   // The gate every flow passes: screen access, the picking flag, the window
   // in front; false when no flow may start. The end brings our windows back.
-  bool beginCapture();
+  // `again` is this capture, made anew once the person allows it from the
+  // guide a refusal shows.
+  bool beginCapture(std::function<void()> again = {});
   void endCapture();
   // A picker or countdown is up, waiting for the person.
   bool waitsForThePerson() const { return uses_.surfaces.waitsForThePerson(); }

@@ -114,13 +114,12 @@ void EditorWindowController::editorChanged() {
   window_->setWindowModified(session_->hasUnsavedChanges());
 }
 
-QSize EditorWindowController::contentSize(Size canvas, QSize visible, int toolbarWidth) {
+QSize EditorWindowController::contentSize(Size canvas, QSize visible) {
   double wantedWidth = std::max(960.0, canvas.width + 48);
   double wantedHeight = std::max(480.0, canvas.height + 110);
-  // The toolbar may take the whole screen's width: folding its outputs away
-  // costs more than a window a little wider than usual.
-  double width = std::max({std::min(wantedWidth, 0.85 * visible.width()),
-                           double(std::min(toolbarWidth, visible.width())), 920.0});
+  // The image decides the width, not the toolbar: what has no room folds
+  // into its More menu.
+  double width = std::max(std::min(wantedWidth, 0.85 * visible.width()), 920.0);
   double height = std::min(wantedHeight, 0.85 * visible.height());
   return {int(width), int(height)};
 }
@@ -139,7 +138,7 @@ void EditorWindowController::present() {
   QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen && !QGuiApplication::screens().isEmpty()) screen = QGuiApplication::screens().front();
   QSize visible = screen ? screen->availableGeometry().size() : QSize(1440, 900);
-  window_->resize(contentSize(canvas_->canvasSize(), visible, toolbar_->widestToolWidth()));
+  window_->resize(contentSize(canvas_->canvasSize(), visible));
   if (screen) {
     QRect frame = window_->frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());

@@ -49,9 +49,8 @@ class EditorWindowController final : public QObject {
   void perform(EditorCommand command);
 
   // The window's content size for a canvas (pixels) on a screen's visible
-  // frame, wide enough for the toolbar with every tool's controls where the
-  // screen allows.
-  static QSize contentSize(Size canvas, QSize visibleFrame, int toolbarWidth = 0);
+  // frame; the toolbar folds what it has no room for.
+  static QSize contentSize(Size canvas, QSize visibleFrame);
   // The magnification that fits the canvas into the scroll area, never above
   // 1; none for a degenerate size.
   static std::optional<double> fitMagnification(Size canvas, QSize scroll);

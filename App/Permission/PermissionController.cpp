@@ -71,13 +71,23 @@ void PermissionController::refresh() {
   if (next == access_) return;
   access_ = next;
   Q_EMIT changed();
+  if (access_ != ScreenRecordingAccess::granted || !asked_) return;
+  std::function<void()> again = std::exchange(asked_, nullptr);
+  if (!window_ || !window_->isVisible()) return;
+  // Allowed from the guide a capture opened: that capture is made now, with
+  // the guide out of the way.
+  window_->close();
+  QTimer::singleShot(0, this, std::move(again));
 }
 
-bool PermissionController::admitsCapture() {
+bool PermissionController::admitsCapture(std::function<void()> again) {
+  // A capture asked anew takes the place of one the guide was holding.
+  asked_ = nullptr;
   refresh();
   if (access() == ScreenRecordingAccess::granted) return true;
   verifyCaptureIfAllowed();
   showGuide(false);
+  asked_ = std::move(again);
   return false;
 }
 
@@ -134,6 +144,8 @@ void PermissionController::pollTick() {
     return;
   }
   poll_.stop();
+  // The guide went without an answer: its capture isn't made later.
+  if (!window_ || !window_->isVisible()) asked_ = nullptr;
 }
 
 bool PermissionController::welcomeAddsShortcuts() const {

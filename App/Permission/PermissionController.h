@@ -73,7 +73,9 @@ class PermissionController final : public QObject {
   void verifyCaptureIfAllowed();
   // A capture's question: whether the screen may be read now; where it may
   // not, a probe grab is tried where the guide allows one and the guide shows.
-  bool admitsCapture();
+  // `again` is the capture that was asked: made once the person allows it
+  // from that guide (the guide then closes), forgotten when the guide does.
+  bool admitsCapture(std::function<void()> again = {});
   void showGuide(bool firstRun);
   void showLaunchGuideIfNeeded();
   void perform(PermissionGuide::Action action);
@@ -109,6 +111,7 @@ class PermissionController final : public QObject {
   bool otherAppTitlesVisible_ = false;
   // The desktop's own question is up: its answer comes with the still.
   bool askingDesktop_ = false;
+  std::function<void()> asked_;
 };
 
 }  // namespace pictrove

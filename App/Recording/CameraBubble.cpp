@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "App/Recording/CameraStamp.h"
 #include "App/Shell/MakerPalette.h"
 #include "Core/Recording/CameraBubbleLayout.h"
 
@@ -69,25 +70,8 @@ void CameraBubble::cutToShape() {
 
 void CameraBubble::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  const double radius = CameraBubbleLayout::cornerRadius(settings_.shape, std::min(width(), height()));
-  QPainterPath shape;
-  shape.addRoundedRect(QRectF(rect()), radius, radius);
-  painter.fillPath(shape, MakerPalette::ink.current());
-  if (!picture_.isNull()) {
-    // Aspect fill, mirrored like a looking glass.
-    QImage mirrored = picture_.mirrored(true, false);
-    QSize filled = mirrored.size().scaled(size(), Qt::KeepAspectRatioByExpanding);
-    QRect drawn(QPoint((width() - filled.width()) / 2, (height() - filled.height()) / 2), filled);
-    painter.setClipPath(shape);
-    painter.drawImage(drawn, mirrored);
-    painter.setClipping(false);
-  }
-  painter.setPen(QPen(MakerPalette::paper.current(), border));
-  painter.setBrush(Qt::NoBrush);
-  painter.drawRoundedRect(QRectF(rect()).adjusted(border / 2.0, border / 2.0, -border / 2.0, -border / 2.0),
-                          std::max(0.0, radius - border / 2.0), std::max(0.0, radius - border / 2.0));
+  paintCameraBubble(painter, QRectF(rect()), settings_.shape, picture_, MakerPalette::ink.current(),
+                    MakerPalette::paper.current(), border);
 }
 
 void CameraBubble::mousePressEvent(QMouseEvent* event) {

@@ -46,7 +46,9 @@ RecordingService::RecordingService(AppState& state, AppPaths paths, Alerts& aler
       handoff_(std::move(handoff)),
       services_(std::move(services)) {
   RecordingController::Services recording;
-  recording.makeFrameSource = services_.makeFrameSource;
+  recording.makeFrameSource = [make = services_.makeFrameSource, stamp = cameraStamp_]() -> std::unique_ptr<FrameSource> {
+    return std::make_unique<StampedFrameSource>(make(), stamp);
+  };
   recording.makeAudioSource = services_.makeAudioSource
                                   ? services_.makeAudioSource
                                   : [] { return std::unique_ptr<AudioSource>(std::make_unique<PulseAudioSource>()); };

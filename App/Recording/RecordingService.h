@@ -19,6 +19,7 @@
 #include <QObject>
 #include <QSize>
 
+#include "App/Recording/CameraStamp.h"
 #include "App/Recording/FinishedRecordings.h"
 #include "App/Capture/CaptureItem.h"
 #include "App/Capture/CaptureSurfaces.h"
@@ -157,6 +158,8 @@ class RecordingService final : public QObject, public FinishedRecordings {
   RecordingController& recorder() { return *recorder_; }
   // Made on first use.
   RecordingStage& stage();
+  // The camera drawn into every recorded picture while the stage shows it.
+  const std::shared_ptr<CameraStamp>& cameraStamp() const { return cameraStamp_; }
   // Do Not Disturb around recordings: the named programs or the desktop's
   // own switch, made on first use; the desktop's unless a test makes one.
   FocusSwitch& focusSwitch();
@@ -217,6 +220,7 @@ class RecordingService final : public QObject, public FinishedRecordings {
   Handoff handoff_;
   Services services_;
   std::unique_ptr<RecordingController> recorder_;
+  std::shared_ptr<CameraStamp> cameraStamp_ = std::make_shared<CameraStamp>();
   std::unique_ptr<RecordingStage> stage_;
   std::unique_ptr<FocusSwitch> focusSwitch_;
   std::unique_ptr<ReproController> repro_;

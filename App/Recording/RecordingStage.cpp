@@ -57,34 +57,46 @@ void RecordingStage::showExtras(const RecordingTarget& target, const RecordingPr
     }
     overlay_->start();
   }
-  // Where the desktop places windows itself the bubble can't keep to its
-  // corner: Settings says so, and recordings go without it.
-  if (settings.camera.enabled && makeCameraFeed && !service_.withheld(DesktopAbility::windowPlacement)) {
-    std::unique_ptr<CameraFeed> feed = makeCameraFeed(settings.camera.deviceID);
-    // No camera, no bubble: an empty one would only cover what is recorded.
-    if (!feed->hasCamera()) {
-      if (auto skipped = CameraPermission::whenRecordingStarts(true, CameraAuthorization::restricted))
-        AgentToast::show(QString::fromStdString(skipped->message), QStringLiteral("web.camera"), 3.5);
-      return;
-    }
-    QRect area = ScreenPlacement::screenRect(CaptureGeometry::global(target.localRect(), target.display), primary);
-    std::weak_ptr<int> alive = alive_;
-    bubble_ = new CameraBubble(area, target.display.scale, settings.camera, std::move(feed),
-                               [this, alive](ScreenCorner corner) {
-                                 if (!alive.lock()) return;
-                                 CapturePreferences preferences = service_.preferences();
-                                 preferences.recording.camera.corner = corner;
-                                 service_.setPreferences(std::move(preferences));
-                               });
-    bubble_->show();
-    bubble_->raise();
-    bubble_->feed().start();
+  // No camera, no bubble: an empty one would only cover what is recorded.
+  std::unique_ptr<CameraFeed> feed = std::move(cameraFeed_);
+  if (!settings.camera.enabled || !feed) return;
+  // Where the desktop places windows itself no window keeps to the corner:
+  // the camera is drawn into the recorded pictures there instead.
+  if (service_.withheld(DesktopAbility::windowPlacement)) {
+    std::shared_ptr<CameraStamp> stamp = service_.cameraStamp();
+    stamp->show(settings.camera, target.display.scale);
+    feed->onFrame = [stamp](const QImage& picture) { stamp->setPicture(picture); };
+    stampFeed_ = std::move(feed);
+    stampFeed_->start();
+    return;
   }
+  QRect area = ScreenPlacement::screenRect(CaptureGeometry::global(target.localRect(), target.display), primary);
+  std::weak_ptr<int> alive = alive_;
+  bubble_ = new CameraBubble(area, target.display.scale, settings.camera, std::move(feed),
+                             [this, alive](ScreenCorner corner) {
+                               if (!alive.lock()) return;
+                               CapturePreferences preferences = service_.preferences();
+                               preferences.recording.camera.corner = corner;
+                               service_.setPreferences(std::move(preferences));
+                             });
+  bubble_->show();
+  bubble_->raise();
+  bubble_->feed().start();
 }
 
 void RecordingStage::prepare(const RecordingTarget& target, std::function<void(bool)> done) {
   tearDown();
   const RecordingPreferences settings = service_.preferences().recording;
+  // A missing camera is said before the countdown, while our windows show:
+  // on X11 they are hidden once the recording runs, a notice with them.
+  if (settings.camera.enabled && makeCameraFeed) {
+    cameraFeed_ = makeCameraFeed(settings.camera.deviceID);
+    if (!cameraFeed_->hasCamera()) {
+      cameraFeed_.reset();
+      if (auto skipped = CameraPermission::whenRecordingStarts(true, CameraAuthorization::restricted))
+        AgentToast::show(QString::fromStdString(skipped->message), QStringLiteral("web.camera"), 3.5);
+    }
+  }
   // A cover the desktop may put above the windows would record only the
   // wallpaper: where it can't be kept below them there is none.
   if (settings.hideDesktopIcons && !service_.withheld(DesktopAbility::windowStacking)) {
@@ -141,6 +153,12 @@ void RecordingStage::tearDown() {
     service_.desktop().accessibilitySwitch.hold(overlayUser, false);
   }
   input_.reset();
+  cameraFeed_.reset();
+  if (stampFeed_) {
+    stampFeed_->stop();
+    stampFeed_.reset();
+  }
+  service_.cameraStamp()->hide();
   if (bubble_) {
     bubble_->feed().stop();
     bubble_->hide();

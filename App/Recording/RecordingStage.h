@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include "App/Recording/CameraBubble.h"
+#include "App/Recording/CameraStamp.h"
 #include "App/Recording/CountdownWindow.h"
 #include "App/Recording/InputOverlay.h"
 #include "App/Recording/DesktopCover.h"
@@ -52,12 +53,18 @@ class RecordingStage {
   DesktopCover* cover() const { return cover_; }
   InputOverlay* overlay() const { return overlay_; }
   CameraBubble* bubble() const { return bubble_; }
+  // The feed of the camera drawn into the recorded pictures (the service's
+  // camera stamp), where no bubble window can keep to a corner.
+  CameraFeed* stampFeed() const { return stampFeed_.get(); }
   bool isIdle() const {
-    return !countdown_ && !cover_ && !overlay_ && !bubble_ && !focusOffShortcut_ && !focusOffRunning_;
+    return !countdown_ && !cover_ && !overlay_ && !bubble_ && !stampFeed_ && !focusOffShortcut_ && !focusOffRunning_;
   }
 
  private:
   RecordingService& service_;
+  std::unique_ptr<CameraFeed> stampFeed_;
+  // The camera found before the countdown, for the bubble once it ends.
+  std::unique_ptr<CameraFeed> cameraFeed_;
   QPointer<CountdownWindow> countdown_;
   QPointer<DesktopCover> cover_;
   // Put up once the countdown is over, so neither shows in it.

@@ -48,6 +48,9 @@ class SendToAgentService final : public QObject, public AgentSending {
   static constexpr int terminalSettleMs = 1500;
   // What a redacted send writes in place of sensitive text.
   static constexpr const char* hidden = "[hidden]";
+  // Browsers show their address bar to readers only with the session's
+  // accessibility on: held while the address is to be included.
+  static constexpr const char* browserAddressUser = "browserAddress";
 
   struct PackFolder {
     ContextPack pack;

@@ -94,8 +94,8 @@ SendToAgentSettingsView::SendToAgentSettingsView(AppState& state, AppPaths paths
   toggle(includes, tr("Include the browser address"),
          [](CapturePreferences& p) -> bool& { return p.agent.includeBrowserAddress; })
       ->setObjectName(QStringLiteral("includeBrowserAddress"));
-  caption(includes, tr("Asks Chrome, Brave, Edge or Vivaldi for the address of the front tab, through the "
-                       "desktop's accessibility bus."));
+  caption(includes, tr("Asks Firefox, Chrome, Brave, Edge or Vivaldi for the address of the front tab, through "
+                       "the desktop's accessibility bus, which is on while this is."));
   caption(includes, tr("Every pack also has the screenshot, the time, the app and window in front and, from the "
                        "editor, the numbered steps and notes. The text is read on this computer."));
 

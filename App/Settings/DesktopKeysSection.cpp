@@ -28,7 +28,7 @@ DesktopKeysSection::DesktopKeysSection(SettingsForm& form, DefaultsStore& defaul
   QFormLayout* section = form.section(tr("The desktop's screenshot keys"));
   // Pictrove on the keys the desktop's own screenshot tools would use.
   QStringList replacements;
-  for (HotkeyAction action : {HotkeyAction::captureFullScreen, HotkeyAction::captureArea, HotkeyAction::recordScreen})
+  for (HotkeyAction action : {HotkeyAction::captureArea, HotkeyAction::captureFullScreen, HotkeyAction::captureWindow})
     replacements << QString::fromStdString(hotkeyActionSystemReplacements().at(action).display());
   auto* replace = new QCheckBox(
       tr("Use %1, %2 and %3 instead").arg(replacements[0], replacements[1], replacements[2]));

@@ -30,6 +30,7 @@ std::optional<std::uint32_t> keyCodeForQtKey(int key) {
     case Qt::Key_Right: return named("right");
     case Qt::Key_Up: return named("up");
     case Qt::Key_Down: return named("down");
+    case Qt::Key_Print: return named("print");
     default: break;
   }
   if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return named("f" + std::to_string(key - Qt::Key_F1 + 1));

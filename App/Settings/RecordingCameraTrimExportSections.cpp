@@ -115,10 +115,14 @@ void addRecordingCameraTrimExportSections(SettingsForm& form, RecordingService& 
       titled<ScreenCorner>());
   QComboBox* device = addCameraPicker(form, recording, camera, refused);
   for (QWidget* row : {shape, size, corner, device}) form.showWhen(camera, row, on);
-  // Where the desktop places windows itself, the bubble can't sit in its corner.
-  form.withheldHere(camera, {show, shape, size, corner, device}, DesktopAbility::windowPlacement);
-  form.caption(camera, QObject::tr("A bubble with your camera in a corner of what you record, in the video. Drag it to "
-                                   "another corner while recording. The camera is on only while recording."));
+  // Where the desktop places windows itself the bubble is drawn into the
+  // video, and there is no window to drag.
+  if (recording.withheld(DesktopAbility::windowPlacement))
+    form.caption(camera, QObject::tr("A bubble with your camera in a corner of what you record, in the video. The "
+                                     "camera is on only while recording."));
+  else
+    form.caption(camera, QObject::tr("A bubble with your camera in a corner of what you record, in the video. Drag it "
+                                     "to another corner while recording. The camera is on only while recording."));
 
   QFormLayout* trim = form.section(QObject::tr("Trim"));
   form.toggle(trim, QObject::tr("Trim recordings before saving"),

@@ -169,6 +169,8 @@ AppModel::AppModel(Services services)
   makeRecording();
   makeActions();
   if (preferences().elementCapture.enabled) accessibilitySwitch().hold(CaptureService::elementCaptureUser, true);
+  if (preferences().agent.includeBrowserAddress)
+    accessibilitySwitch().hold(SendToAgentService::browserAddressUser, true);
   services_.surfaces.keepWindowContents(preferences().cleanCapture.leavesSomethingOut());
 }
 
@@ -202,7 +204,7 @@ void AppModel::makeCapture() {
   CaptureService::Hooks hooks;
   hooks.now = services_.now;
   hooks.timeZone = services_.timeZone;
-  hooks.mayReadScreen = [this] { return permission().admitsCapture(); };
+  hooks.mayReadScreen = [this](std::function<void()> again) { return permission().admitsCapture(std::move(again)); };
   hooks.showPermissionGuide = [this] { permission().showGuide(false); };
   hooks.ai = [this]() -> AIController& { return ai(); };
   hooks.pasteMarkdown = [this](const CaptureItem& item) { return smartPaste().extend(item); };
@@ -327,6 +329,8 @@ void AppModel::settingsChanged(const CapturePreferences& previous) {
   if (!previous.keepHistory && preferences().keepHistory) historyService_->historyTurnedOn();
   if (previous.elementCapture.enabled != preferences().elementCapture.enabled)
     accessibilitySwitch().hold(CaptureService::elementCaptureUser, preferences().elementCapture.enabled);
+  if (previous.agent.includeBrowserAddress != preferences().agent.includeBrowserAddress)
+    accessibilitySwitch().hold(SendToAgentService::browserAddressUser, preferences().agent.includeBrowserAddress);
   if (previous.cleanCapture != preferences().cleanCapture)
     services_.surfaces.keepWindowContents(preferences().cleanCapture.leavesSomethingOut());
   if (previous.ai.search != preferences().ai.search) {

@@ -63,7 +63,7 @@ struct QtKeyName {
 constexpr QtKeyName qtNames[] = {
     {0x01000000, "escape"}, {0x01000001, "tab"},   {0x01000003, "delete"}, {0x01000004, "return"},
     {0x01000005, "return"}, {0x01000012, "left"},  {0x01000013, "up"},     {0x01000014, "right"},
-    {0x01000015, "down"},   {0x20, "space"},
+    {0x01000015, "down"},   {0x20, "space"},  {0x01000009, "print"},
 };
 
 }  // namespace

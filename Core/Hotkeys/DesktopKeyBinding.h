@@ -43,7 +43,7 @@ inline constexpr std::string_view handedOverKey = "desktopScreenshotKeys.handedO
 
 // GTK's accelerator text, which GNOME and Xfce store ("<Shift><Control>4",
 // "<Primary><Alt>s", "<Super>F5"). Command is the Super key. None for a key
-// Pictrove has no name for ("Print").
+// Pictrove has no name for ("XF86Calculator").
 std::optional<Hotkey> fromAccelerator(std::string_view text);
 // KDE's key text ("Meta+Shift+4", "Ctrl+Alt+S").
 std::optional<Hotkey> fromKdeText(std::string_view text);

@@ -62,11 +62,11 @@ Hotkey defaultHotkey(HotkeyAction action) {
 }
 
 std::optional<Hotkey> systemEquivalent(HotkeyAction action) {
-  const HotkeyModifiers shiftCommand = HotkeyModifiers::shift() | HotkeyModifiers::command();
+  // The screenshot keys GNOME and Plasma bind out of the box.
   switch (action) {
-    case HotkeyAction::captureArea: return tableKey("4", shiftCommand);
-    case HotkeyAction::captureFullScreen: return tableKey("3", shiftCommand);
-    case HotkeyAction::recordScreen: return tableKey("5", shiftCommand);
+    case HotkeyAction::captureArea: return tableKey("print", HotkeyModifiers::none());
+    case HotkeyAction::captureFullScreen: return tableKey("print", HotkeyModifiers::shift());
+    case HotkeyAction::captureWindow: return tableKey("print", HotkeyModifiers::option());
     default: return std::nullopt;
   }
 }

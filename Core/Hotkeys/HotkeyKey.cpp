@@ -11,7 +11,7 @@ namespace {
 
 std::vector<HotkeyKey> makeTable() {
   std::vector<HotkeyKey> keys;
-  keys.reserve(68);
+  keys.reserve(69);
   constexpr std::array<std::pair<char, std::uint32_t>, 26> letters{{
       {'a', 0},  {'s', 1},  {'d', 2},  {'f', 3},  {'h', 4},  {'g', 5},  {'z', 6},  {'x', 7},  {'c', 8},
       {'v', 9},  {'b', 11}, {'q', 12}, {'w', 13}, {'e', 14}, {'r', 15}, {'y', 16}, {'t', 17}, {'o', 31},
@@ -39,6 +39,9 @@ std::vector<HotkeyKey> makeTable() {
     std::string number = std::to_string(i + 1);
     keys.push_back({functionCodes[i], "F" + number, "f" + number});
   }
+  // The desktops' screenshot key, with the code of F13, where a PC keyboard's
+  // Print Screen lands.
+  keys.push_back({105, "Print", "print"});
   return keys;
 }
 
@@ -77,11 +80,12 @@ const HotkeyKey* HotkeyKey::named(std::string_view text) {
 std::string HotkeyKey::keysymName() const {
   if (name.size() == 1 && ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= '0' && name[0] <= '9'))) return name;
   if (isFunctionKey()) return "F" + name.substr(1);
-  constexpr std::array<std::pair<std::string_view, std::string_view>, 20> named{{
+  constexpr std::array<std::pair<std::string_view, std::string_view>, 21> named{{
       {"=", "equal"},       {"-", "minus"},       {"]", "bracketright"}, {"[", "bracketleft"}, {"'", "apostrophe"},
       {";", "semicolon"},   {"\\", "backslash"}, {",", "comma"},        {"/", "slash"},       {".", "period"},
       {"`", "grave"},       {"return", "Return"}, {"tab", "Tab"},        {"space", "space"},   {"delete", "BackSpace"},
       {"escape", "Escape"}, {"left", "Left"},     {"right", "Right"},    {"down", "Down"},     {"up", "Up"},
+      {"print", "Print"},
   }};
   for (auto [ours, theirs] : named)
     if (ours == name) return std::string(theirs);
@@ -98,6 +102,8 @@ std::optional<std::string> HotkeyKey::spelled(std::uint32_t code, std::int64_t m
     if (modifierBits & (std::int64_t(1) << i)) out += names[i];
   return out + key->keysymName();
 }
+
+bool HotkeyKey::standsAlone() const { return isFunctionKey() || name == "print"; }
 
 bool HotkeyKey::isFunctionKey() const {
   if (name.size() < 2 || name[0] != 'f') return false;

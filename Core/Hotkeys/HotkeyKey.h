@@ -15,7 +15,7 @@ struct HotkeyKey {
   std::string symbol;
   std::string name;
 
-  // The 68 named keys: letters, digits, punctuation, special keys, F1 to F12.
+  // The 69 named keys: letters, digits, punctuation, special keys, F1 to F12, Print.
   static const std::vector<HotkeyKey>& all();
 
   // The first key with that code, or nullptr.
@@ -27,6 +27,8 @@ struct HotkeyKey {
 
   // F1 to F12.
   bool isFunctionKey() const;
+  // A key a shortcut may use without a modifier: F1 to F12 and Print.
+  bool standsAlone() const;
 
   // The X key symbol's name, which desktops' key settings read ("4", "a",
   // "F9", "bracketleft", "Return").

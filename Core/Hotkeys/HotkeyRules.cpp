@@ -76,7 +76,7 @@ std::vector<HotkeyIssue> issues(const Hotkey& candidate, HotkeyAction action,
   const HotkeyModifiers m = candidate.modifiers;
   if (!m.contains(control) && !m.contains(option) && !m.contains(command)) {
     const HotkeyKey* key = HotkeyKey::forCode(candidate.keyCode);
-    if (!key || !key->isFunctionKey()) out.push_back(HotkeyIssue::needsModifier());
+    if (!key || !key->standsAlone()) out.push_back(HotkeyIssue::needsModifier());
   }
   if (auto it = systemScreenshotShortcuts().find(candidate); it != systemScreenshotShortcuts().end())
     out.push_back(HotkeyIssue::systemScreenshot(it->second));

@@ -220,4 +220,28 @@ std::optional<CompressionPlan> correctedPlan(const CompressionPlan& encoded, con
   return next;
 }
 
+std::optional<CompressionPlan> ratedPlan(const CompressionPlan& encoded, const VideoSourceInfo& source,
+                                         const CompressionSettings& settings, std::int64_t actualBytes,
+                                         std::optional<std::int64_t> containerBytes) {
+  if (!encoded.maximumBytes || actualBytes <= *encoded.maximumBytes) return std::nullopt;
+  double d = plannedDuration(source);
+  std::int64_t overhead = overheadBytes(d);
+  // The index grows a little with another frame structure, and a two-pass
+  // encode still runs some percent over its rate this low.
+  if (containerBytes && *containerBytes >= 0) overhead = std::min(overhead, *containerBytes * 11 / 10);
+  std::int64_t budget = std::max<std::int64_t>(*encoded.maximumBytes - overhead, 0);
+  double total = double(budget) * 0.9 * 8 / d;
+  std::int64_t sound = encoded.audio ? encoded.audio->bitrate : 0;
+  auto video = std::int64_t(total) - sound;
+  if (video < lowestRatedBitrate || video >= encoded.videoBitrate) return std::nullopt;
+  Geometry geometry = pickGeometry(source, settings, video, minimumBitsPerPixel(settings.codec), std::nullopt);
+  CompressionPlan next = encoded;
+  next.width = geometry.width;
+  next.height = geometry.height;
+  next.frameRate = geometry.frameRate;
+  next.videoBitrate = video;
+  next.estimatedBytes = estimate(video, next.audio, d) - overheadBytes(d) + overhead;
+  return next;
+}
+
 }  // namespace pictrove::engine::CompressionPlanner

@@ -31,6 +31,19 @@ CompressionPlan plan(const VideoSourceInfo& source, const CompressionSettings& s
 std::optional<CompressionPlan> correctedPlan(const CompressionPlan& encoded, const VideoSourceInfo& source,
                                              const CompressionSettings& settings, std::int64_t actualBytes);
 
+// A last plan, for a rate-controlled (two-pass) encode, after `actualBytes`
+// still missed the size target of `encoded`: the target's whole budget with
+// no floor under the video bit rate, at the geometry that rate allows (down to
+// the smallest edge and the low frame rate). `containerBytes`, what the
+// output measured outside its packets, stands in for the overhead estimate
+// when smaller: at low rates that estimate can take most of a small target.
+// Nothing when even that budget leaves less than `lowestRatedBitrate` for the
+// picture.
+std::optional<CompressionPlan> ratedPlan(const CompressionPlan& encoded, const VideoSourceInfo& source,
+                                         const CompressionSettings& settings, std::int64_t actualBytes,
+                                         std::optional<std::int64_t> containerBytes = std::nullopt);
+inline constexpr std::int64_t lowestRatedBitrate = 10000;
+
 // The smallest size target the source can meet.
 std::int64_t minimumBytes(const VideoSourceInfo& source, bool keepSound);
 

@@ -12,7 +12,7 @@ struct CompressionResult {
   std::filesystem::path url;
   std::int64_t bytes = 0;
   CompressionPlan plan;
-  int attempts = 1;  // 2 after a smaller second encode
+  int attempts = 1;  // encodes made: a smaller second, then a rate-controlled last one
 
   // Absent for a quality target.
   std::optional<bool> metLimit() const {

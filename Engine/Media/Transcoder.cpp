@@ -1,5 +1,6 @@
 #include "Engine/Media/Transcoder.h"
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,9 +71,43 @@ struct OutputCloser {
 };
 using OutputHandle = std::unique_ptr<AVFormatContext, OutputCloser>;
 
+// Which pass of the picture an encode is: a single one, or the first (which
+// writes only the rate notes) or second of two.
+enum class Pass { single, first, second };
+
+// A private folder for the first pass's notes, removed with everything in it.
+class PassNotes {
+ public:
+  PassNotes() {
+    std::error_code error;
+    std::string pattern = (std::filesystem::temp_directory_path(error) / "pictrove-pass.XXXXXX").string();
+    if (error) return;
+    if (::mkdtemp(pattern.data()) != nullptr) folder_ = pattern;
+  }
+  ~PassNotes() {
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+  }
+  PassNotes(const PassNotes&) = delete;
+  PassNotes& operator=(const PassNotes&) = delete;
+
+  // Empty when no folder could be made, or when its name would be read as
+  // more than a path among the encoder's colon-separated options.
+  std::string file() const {
+    if (folder_.empty()) return {};
+    std::string name = (folder_ / "pass.log").string();
+    if (name.find_first_of(":=,\\'") != std::string::npos) return {};
+    return name;
+  }
+
+ private:
+  std::filesystem::path folder_;
+};
+
 class Encode {
  public:
-  explicit Encode(const Transcoder::Job& job) : job_(job) {}
+  explicit Encode(const Transcoder::Job& job, Pass pass = Pass::single, std::string notes = {})
+      : job_(job), pass_(pass), notes_(std::move(notes)) {}
 
   Outcome<std::monostate> run();
 
@@ -92,6 +127,8 @@ class Encode {
   bool stopped() const { return job_.stop.stop_requested(); }
 
   const Transcoder::Job& job_;
+  Pass pass_;
+  std::string notes_;
   MediaInput input_;
   double origin_ = 0;  // the file's first time stamp, seconds
   double start_ = 0;
@@ -137,6 +174,12 @@ Outcome<std::monostate> Encode::run() {
   span_ = std::max(std::isfinite(end_) ? end_ - start_ : duration, 0.001);
 
   if (auto failure = openVideo()) return *failure;
+  if (pass_ == Pass::first) {
+    // Only the picture's rate notes: no sound, no file.
+    if (auto failure = pump()) return *failure;
+    if (stopped()) return EngineFailure::cancelled();
+    return std::monostate{};
+  }
   openAudio();
   if (stopped()) return EngineFailure::cancelled();
   if (auto error = file_.create(job_.destination)) return EngineFailure(error);
@@ -189,11 +232,16 @@ std::optional<EngineFailure> Encode::openVideo() {
   e->color_trc = FFmpegTags::transferFunction(tags.transferFunction);
   e->colorspace = FFmpegTags::matrix(tags.matrix);
   e->color_range = AVCOL_RANGE_MPEG;
+  if (pass_ != Pass::single) e->flags |= pass_ == Pass::first ? AV_CODEC_FLAG_PASS1 : AV_CODEC_FLAG_PASS2;
   if (hevc) {
     av_opt_set(e->priv_data, "profile", hdr ? "main10" : "main", 0);
-    av_opt_set(e->priv_data, "x265-params", "log-level=error", 0);
+    std::string params = "log-level=error";
+    if (pass_ != Pass::single)
+      params += std::string(":pass=") + (pass_ == Pass::first ? "1" : "2") + ":stats=" + notes_;
+    av_opt_set(e->priv_data, "x265-params", params.c_str(), 0);
   } else {
     av_opt_set(e->priv_data, "profile", "high", 0);
+    if (pass_ != Pass::single) av_opt_set(e->priv_data, "stats", notes_.c_str(), 0);
   }
   if (e->width < 2 || e->height < 2 || avcodec_open2(e, encoder, nullptr) < 0)
     return failed("this video size isn't supported by the encoder.");
@@ -452,6 +500,10 @@ std::optional<EngineFailure> Encode::drainEncoder(AVCodecContext* encoder, AVStr
     int status = avcodec_receive_packet(encoder, packet.get());
     if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return std::nullopt;
     if (status < 0) return failed("the video couldn't be encoded.");
+    if (!output_) {
+      av_packet_unref(packet.get());
+      continue;
+    }
     av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
     packet->stream_index = stream->index;
     if (av_interleaved_write_frame(output_.get(), packet.get()) < 0 || output_->pb->error < 0) {
@@ -546,8 +598,25 @@ std::pair<int, int> Transcoder::frameRate(double framesPerSecond) {
 }
 
 Outcome<std::monostate> Transcoder::run(const Job& job) {
-  Encode encode(job);
-  return encode.run();
+  std::optional<PassNotes> notes;
+  if (job.twoPass) notes.emplace();
+  if (!notes || notes->file().empty()) {
+    Encode encode(job);
+    return encode.run();
+  }
+  // Each pass reports half of the way.
+  auto half = [&job](double from) {
+    Job part = job;
+    part.progress = [&job, from](double fraction) {
+      if (job.progress) job.progress(from + fraction / 2);
+    };
+    return part;
+  };
+  Job first = half(0);
+  if (auto outcome = Encode(first, Pass::first, notes->file()).run(); std::holds_alternative<EngineFailure>(outcome))
+    return outcome;
+  Job second = half(0.5);
+  return Encode(second, Pass::second, notes->file()).run();
 }
 
 }  // namespace pictrove::engine

@@ -30,6 +30,10 @@ class Transcoder {
     // the file is in place. Called on the encoding thread.
     std::function<void(double)> progress;
     std::stop_token stop;
+    // Two passes over the picture, so the bit rate is met over the whole
+    // file rather than guessed frame by frame; the first pass's notes live
+    // in a private folder of the temporary directory, removed afterwards.
+    bool twoPass = false;
   };
 
   // noVideoTrack, encodingFailed, cancelled, or the system's error. On any

@@ -3,6 +3,7 @@
 #include <sys/statvfs.h>
 
 #include "Engine/Core/CompressionPlanner.h"
+#include "Engine/Media/ContainerBytes.h"
 #include "Engine/Media/FileSize.h"
 
 namespace pictrove::engine::VideoCompressor {
@@ -55,7 +56,7 @@ Outcome<CompressionResult> compress(const Encoder& encoder, const InspectedVideo
   result.plan = plan;
   result.attempts = 1;
 
-  auto encode = [&](const CompressionPlan& current, CompressionProgress::Phase phase) {
+  auto encode = [&](const CompressionPlan& current, CompressionProgress::Phase phase, bool twoPass) {
     Transcoder::Job job;
     job.source = video.url;
     job.destination = result.url;
@@ -67,29 +68,45 @@ Outcome<CompressionResult> compress(const Encoder& encoder, const InspectedVideo
       if (progress) progress({phase, fraction});
     };
     job.stop = stop;
+    job.twoPass = twoPass;
     return encoder(job);
   };
+  auto measure = [&]() -> std::optional<EngineFailure> {
+    auto measured = fileSize(result.url);
+    if (auto* failure = std::get_if<std::error_code>(&measured)) return EngineFailure(*failure);
+    result.bytes = std::get<std::int64_t>(measured);
+    return std::nullopt;
+  };
+  // A later, smaller encode that fails leaves the earlier output whole: it is
+  // handed back, over its limit, unless the person stopped the work.
+  enum class Retried { done, failed };
+  auto retry = [&](const CompressionPlan& next, bool twoPass) -> std::variant<Retried, EngineFailure> {
+    ++result.attempts;
+    auto encoded = encode(next, CompressionProgress::Phase::retryingSmaller, twoPass);
+    if (auto* failure = std::get_if<EngineFailure>(&encoded))
+      return failure->isCancelled() ? std::variant<Retried, EngineFailure>(*failure) : Retried::failed;
+    if (auto failure = measure()) return *failure;
+    result.plan = next;
+    return Retried::done;
+  };
 
-  if (auto first = encode(plan, CompressionProgress::Phase::encoding); std::holds_alternative<EngineFailure>(first))
+  if (auto first = encode(plan, CompressionProgress::Phase::encoding, false); std::holds_alternative<EngineFailure>(first))
     return std::get<EngineFailure>(first);
-  auto measured = fileSize(result.url);
-  if (auto* failure = std::get_if<std::error_code>(&measured)) return EngineFailure(*failure);
-  result.bytes = std::get<std::int64_t>(measured);
+  if (auto failure = measure()) return *failure;
 
-  auto corrected = CompressionPlanner::correctedPlan(plan, source, settings, result.bytes);
-  if (!corrected) return result;
-  result.attempts = 2;
-  auto second = encode(*corrected, CompressionProgress::Phase::retryingSmaller);
-  if (auto* failure = std::get_if<EngineFailure>(&second)) {
-    // The first output is still in place and whole: hand it back, over its
-    // limit, unless the person stopped the work.
-    if (failure->isCancelled()) return *failure;
-    return result;
+  if (auto corrected = CompressionPlanner::correctedPlan(plan, source, settings, result.bytes)) {
+    auto retried = retry(*corrected, false);
+    if (auto* failure = std::get_if<EngineFailure>(&retried)) return *failure;
+    if (std::get<Retried>(retried) == Retried::failed) return result;
   }
-  measured = fileSize(result.url);
-  if (auto* failure = std::get_if<std::error_code>(&measured)) return EngineFailure(*failure);
-  result.bytes = std::get<std::int64_t>(measured);
-  result.plan = *corrected;
+  // Still over: the whole budget, rate-controlled over two passes, before
+  // answering that the size can't be reached.
+  if (!result.metLimit().value_or(true))
+    if (auto rated = CompressionPlanner::ratedPlan(result.plan, source, settings, result.bytes,
+                                                   ContainerBytes::of(result.url))) {
+      auto retried = retry(*rated, true);
+      if (auto* failure = std::get_if<EngineFailure>(&retried)) return *failure;
+    }
   return result;
 }
 

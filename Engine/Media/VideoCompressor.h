@@ -1,7 +1,8 @@
 #pragma once
 // The one entry point for compressing a video: plans, checks the free space,
 // encodes, measures, and encodes once more, smaller, when a size target was
-// overshot. Keeps nothing between calls.
+// overshot; when that still misses, a last two-pass encode spends the
+// target's whole budget. Keeps nothing between calls.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -22,8 +23,8 @@
 namespace pictrove::engine::VideoCompressor {
 
 // Writes `folder`/`fileName` (created with missing parents). A failed or
-// cancelled encode leaves what was there before; a failed second encode
-// returns the first output. `progress` is called on the encoding thread.
+// cancelled encode leaves what was there before; a failed later encode
+// returns the earlier output. `progress` is called on the encoding thread.
 Outcome<CompressionResult> compress(const InspectedVideo& video, const CompressionSettings& settings,
                                     const std::optional<TrimRange>& trim, const std::filesystem::path& folder,
                                     const std::string& fileName,

@@ -48,7 +48,7 @@ std::uint32_t X11HotkeyBackend::keysymFor(std::uint32_t keyCode) {
   if (name.size() >= 2 && name[0] == 'f' && name[1] >= '1' && name[1] <= '9') return 0xffbd + std::stoul(name.substr(1));
   static const std::map<std::string, std::uint32_t, std::less<>> special{
       {"return", 0xff0d}, {"tab", 0xff09},  {"space", 0x20},   {"delete", 0xff08}, {"escape", 0xff1b},
-      {"left", 0xff51},   {"up", 0xff52},   {"right", 0xff53}, {"down", 0xff54},
+      {"left", 0xff51},   {"up", 0xff52},   {"right", 0xff53}, {"down", 0xff54}, {"print", 0xff61},
   };
   auto it = special.find(name);
   return it == special.end() ? 0 : it->second;

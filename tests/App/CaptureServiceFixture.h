@@ -99,7 +99,7 @@ class CaptureServiceFixture : public AIControllerFixture {
     hooks.now = [this] { return fakes.now; };
     hooks.timeZone = [] { return TimeZone(); };
     // The screen may be read while a grab works.
-    hooks.mayReadScreen = [this] {
+    hooks.mayReadScreen = [this](std::function<void()>) {
       if (fakes.screen.probeGrab()) return true;
       ++guidesShown;
       return false;

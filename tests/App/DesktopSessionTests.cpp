@@ -102,7 +102,6 @@ TEST_F(DesktopSessionFixture, WithheldFeaturesAreOfferedDisabledWithTheirSentenc
       {SettingsTab::recording, "Show clicks", "No global input here."},
       {SettingsTab::recording, "Write repro steps", "No global input here."},
       {SettingsTab::recording, "Hide desktop icons while recording", "No window kept below here."},
-      {SettingsTab::recording, "Show the camera while recording", "No window places here."},
   };
   for (const Case& c : cases) {
     QCheckBox* box = control<QCheckBox>(c.tab, c.control);
@@ -115,14 +114,22 @@ TEST_F(DesktopSessionFixture, WithheldFeaturesAreOfferedDisabledWithTheirSentenc
   ASSERT_NE(corner, nullptr);
   EXPECT_FALSE(corner->isEnabled());
   EXPECT_TRUE(withheldSentences(SettingsTab::quickAccess).contains("No window places here."));
+  // The camera needs no window at a corner: it is drawn into the recording,
+  // and Settings promises no dragging there.
+  QCheckBox* camera = control<QCheckBox>(SettingsTab::recording, "Show the camera while recording");
+  ASSERT_NE(camera, nullptr);
+  EXPECT_TRUE(camera->isEnabled());
+  QStringList recordingTexts;
+  for (QLabel* l : settings(SettingsTab::recording).page(SettingsTab::recording)->findChildren<QLabel*>())
+    recordingTexts << l->text();
+  EXPECT_FALSE(recordingTexts.join('\n').contains("Drag it")) << recordingTexts.join('\n').toStdString();
   // A change of the settings doesn't turn them back on.
   f.change([](CapturePreferences& p) { p.captureModes.scrolling = true; });
   EXPECT_FALSE(control<QCheckBox>(SettingsTab::capture, "Scrolling captures")->isEnabled());
 
   // The palette offers them disabled, saying why; the shortcut says it too.
   for (auto [id, sentence] : {std::pair{ActionID::captureScrolling, "No posted input here."},
-                              std::pair{ActionID::captureElement, "No element positions here."},
-                              std::pair{ActionID::toggleCamera, "No window places here."}}) {
+                              std::pair{ActionID::captureElement, "No element positions here."}}) {
     const AppAction* row = ActionCatalog::action(id);
     ASSERT_NE(row, nullptr);
     ActionAvailability a =
@@ -475,6 +482,15 @@ TEST_F(DesktopSessionFixture, ARefusalOpensTheDeniedGuideWhichAsksAgain) {
   EXPECT_EQ(f.screen.stillsTaken, stills + 1);
   EXPECT_EQ(permission.access(), ScreenRecordingAccess::granted);
   EXPECT_EQ(permission.window()->titleText(), "You're all set");
+  // Then the screenshot that was asked for is taken, with the guide gone.
+  EXPECT_FALSE(permission.window()->isVisible());
+  EXPECT_TRUE(ModelFixture::files(f.saveFolder()).empty());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !ModelFixture::files(f.saveFolder()).empty(); }, 5000));
+  EXPECT_EQ(ModelFixture::files(f.saveFolder()).size(), 1u);
+  // Allowed again later, with no guide up: nothing more is taken.
+  permission.refresh();
+  QTest::qWait(200);
+  EXPECT_EQ(ModelFixture::files(f.saveFolder()).size(), 1u);
 }
 
 // Refused stills stop a recording only where recordings are made of them:
@@ -686,7 +702,8 @@ TEST_F(DesktopSessionFixture, TheTrayStandInShowsTheRunningRecordingAndControlsI
 
 // Where the desktop keeps no window below the others nor puts one at a
 // corner, a recording gets neither the desktop cover, which would cover
-// every window, nor the camera bubble, whatever the settings say.
+// every window, nor the camera bubble's window, whatever the settings say:
+// the camera is drawn into the recorded pictures instead.
 TEST_F(DesktopSessionFixture, NoCoverAndNoBubbleWhereTheDesktopPlacesWindowsItself) {
   QImage picture(64, 64, QImage::Format_RGB32);
   picture.fill(Qt::darkCyan);
@@ -709,9 +726,13 @@ TEST_F(DesktopSessionFixture, NoCoverAndNoBubbleWhereTheDesktopPlacesWindowsItse
     ASSERT_TRUE(ready);
     EXPECT_EQ(stage.cover() != nullptr, !withheld);
     EXPECT_EQ(stage.bubble() != nullptr, !withheld);
+    EXPECT_EQ(stage.stampFeed() != nullptr, withheld);
+    EXPECT_EQ(alone.recording().cameraStamp()->isShown(), withheld);
     stage.tearDown();
+    EXPECT_FALSE(alone.recording().cameraStamp()->isShown());
   }
-  EXPECT_EQ(camera->starts, 1);
+  EXPECT_EQ(camera->starts, 2);
+  EXPECT_EQ(camera->stops, 2);
 }
 
 // A copy with none of our windows focused waits for a window of ours to

@@ -16,7 +16,7 @@ TEST(DesktopShortcuts, OneBindingPerShortcut) {
   std::map<HotkeyAction, Hotkey> hotkeys{{HotkeyAction::captureFullScreen, key("ctrl+shift+3")},
                                          {HotkeyAction::captureArea, key("ctrl+shift+4")},
                                          {HotkeyAction::showHistory, key("ctrl+shift+h")},
-                                         {HotkeyAction::captureWindow, key("cmd+code105")}};
+                                         {HotkeyAction::captureWindow, key("cmd+code106")}};
   auto bindings = DesktopShortcuts::wanted(hotkeys, forwarder);
   ASSERT_EQ(bindings.size(), 3u);
   EXPECT_EQ(bindings[0], (DesktopKeyBindings::Binding{"captureArea", "Pictrove: Capture Area", "<Control><Shift>4",

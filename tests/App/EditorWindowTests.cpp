@@ -324,9 +324,10 @@ TEST(EditorWindowSizing, ContentSizeAndZoom) {
   EXPECT_EQ(Ctl::contentSize({200, 100}, {1440, 900}), QSize(960, 480));
   EXPECT_EQ(Ctl::contentSize({3000, 2000}, {1440, 900}), QSize(1224, 765));
   EXPECT_EQ(Ctl::contentSize({3000, 2000}, {1000, 700}).width(), 920);
-  EXPECT_EQ(Ctl::contentSize({200, 100}, {1440, 900}, 1100), QSize(1100, 480)) << "room for the toolbar";
-  EXPECT_EQ(Ctl::contentSize({200, 100}, {1280, 720}, 1100).width(), 1100) << "up to the screen's whole width";
-  EXPECT_EQ(Ctl::contentSize({200, 100}, {1050, 700}, 1100).width(), 1050) << "but never beyond it";
+  // A 606-pixel image on a wide screen: the image's width, whatever the
+  // toolbar's (it folds).
+  EXPECT_EQ(Ctl::contentSize({606, 300}, {1920, 1080}), QSize(960, 480));
+  EXPECT_EQ(Ctl::contentSize({1000, 300}, {1920, 1080}).width(), 1048);
 
   EXPECT_EQ(Ctl::fitMagnification({200, 100}, {900, 500}), 1.0);
   EXPECT_EQ(Ctl::fitMagnification({2032, 532}, {1048, 600}), 0.5);

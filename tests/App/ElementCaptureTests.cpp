@@ -221,6 +221,26 @@ TEST(ElementCapture, TheSessionsAccessibilityIsOnExactlyWhileElementCaptureIs) {
   EXPECT_EQ(f.accessibilityStatus.enabled, false);
 }
 
+// A browser shows its address bar to readers only with the session's
+// accessibility on; element capture may hold it too.
+TEST(ElementCapture, TheSessionsAccessibilityIsOnWhileTheBrowserAddressIsIncluded) {
+  ModelFixture f;
+  f.model();
+  f.change([](CapturePreferences& p) { p.agent.includeBrowserAddress = true; });
+  ASSERT_TRUE(settleLanes({AccessibilitySwitch::lane}));
+  EXPECT_EQ(f.accessibilityStatus.enabled, true);
+  f.restart();
+  ASSERT_TRUE(settleLanes({AccessibilitySwitch::lane}));
+  EXPECT_EQ(f.accessibilityStatus.enabled, true);
+  f.change([](CapturePreferences& p) { p.elementCapture.enabled = true; });
+  f.change([](CapturePreferences& p) { p.agent.includeBrowserAddress = false; });
+  ASSERT_TRUE(settleLanes({AccessibilitySwitch::lane}));
+  EXPECT_EQ(f.accessibilityStatus.enabled, true) << "element capture still needs it";
+  f.change([](CapturePreferences& p) { p.elementCapture.enabled = false; });
+  ASSERT_TRUE(settleLanes({AccessibilitySwitch::lane}));
+  EXPECT_EQ(f.accessibilityStatus.enabled, false);
+}
+
 TEST(CleanCapture, EachSwitchFlipsItsSettingAndOthersChangeNothing) {
   struct Case {
     ActionID id;

@@ -348,6 +348,19 @@ TEST(RecordingStageExtras, ACameraThatIsntThereIsNeitherTurnedOnNorRecorded) {
   EXPECT_EQ(camera->starts, 0);
   EXPECT_EQ(AgentToast::currentMessage(), sentence);
   stage.tearDown();
+  // Said before the countdown, while our windows show: X11 hides them, the
+  // notice with them, once the recording runs.
+  f.change([](CapturePreferences& p) { p.recording.countdownSeconds = 3; });
+  if (QWidget* toast = AgentToast::current()) toast->close();
+  ready = false;
+  stage.prepare(RecordingTarget::wholeDisplay(f.screen.displayList[0]), [&](bool ok) { ready = ok; });
+  EXPECT_FALSE(ready) << "counting down";
+  ASSERT_NE(stage.countdown(), nullptr);
+  ASSERT_NE(AgentToast::current(), nullptr);
+  EXPECT_TRUE(AgentToast::current()->isVisible());
+  EXPECT_EQ(AgentToast::currentMessage(), sentence);
+  stage.tearDown();
+  EXPECT_EQ(camera->starts, 0);
 
   // Plugged in: it turns on.
   f.model().recording().listCameras = [] { return std::vector<std::pair<std::string, std::string>>{{"/dev/video0", "Camera"}}; };

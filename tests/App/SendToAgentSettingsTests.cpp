@@ -101,6 +101,10 @@ TEST_F(SendToAgentPane, TheTabOpensWithTheShortcutAndTheIncludeSwitchesWritingTh
   }
   EXPECT_FALSE(view.selection());
   EXPECT_FALSE(editorShown());
+  // Firefox's address bar is read too, so the caption names it.
+  QStringList captions;
+  for (QLabel* label : view.findChildren<QLabel*>()) captions << label->text();
+  EXPECT_TRUE(captions.join('\n').contains("Asks Firefox, Chrome")) << captions.join('\n').toStdString();
 }
 
 TEST_F(SendToAgentPane, SelectionDecidesWhichButtonsWorkAndWhereTheDefaultMarkerSits) {

@@ -664,7 +664,7 @@ TEST_F(SettingsFixture, WithoutAKnownDesktopTheSectionSaysWhereToLook) {
   // The replacement keys swap every shortcut; turning it off restores the defaults.
   auto* replace = tab->findChild<QCheckBox*>("replaceSystemShortcuts");
   ASSERT_NE(replace, nullptr);
-  EXPECT_EQ(replace->text(), "Use Shift+Super+3, Shift+Super+4 and Shift+Super+5 instead");
+  EXPECT_EQ(replace->text(), "Use Print, Shift+Print and Alt+Print instead");
   replace->click();
   EXPECT_TRUE(f.model().preferences().systemShortcutsReplaced);
   EXPECT_EQ(f.model().preferences().hotkeys, hotkeyActionSystemReplacements());

@@ -114,6 +114,55 @@ TEST(CompressionPlanner, CorrectsAnOvershootOnce) {
                                                  90000000));
 }
 
+// A 32 s terminal recording of 333 KB that 120 kbit/s can't bring under
+// 0.15 MB: the rated plan spends the target's budget at the smallest size.
+TEST(CompressionPlanner, ARatedPlanSpendsTheWholeBudgetWithoutTheFloor) {
+  VideoSourceInfo terminal;
+  terminal.duration = 32;
+  terminal.width = 564;
+  terminal.height = 300;
+  terminal.frameRate = 30;
+  terminal.fileBytes = 333000;
+  terminal.videoBitrate = 83000;
+  VideoSourceInfo voiced = terminal;
+  voiced.audio = AudioSourceInfo{1, 64000};
+  struct Case {
+    const char* name;
+    VideoSourceInfo source;
+    std::int64_t goal;
+    std::int64_t actual;
+    std::optional<std::int64_t> containerBytes;
+    std::optional<std::int64_t> videoBitrate;  // absent: no rated plan
+    std::int64_t estimate;
+  };
+  const Case cases[] = {
+      {"the Part's overhead", terminal, 150000, 484000, std::nullopt, 19580, 141296},
+      {"a smaller measured overhead, and a tenth", terminal, 150000, 484000, 12000, 30780, 136320},
+      {"a larger measured overhead changes nothing", terminal, 150000, 484000, 60000, 19580, 141296},
+      {"met already", terminal, 150000, 150000, std::nullopt, std::nullopt, 0},
+      {"a budget under the lowest rate", terminal, 65000, 484000, std::nullopt, std::nullopt, 0},
+      {"sound takes the whole budget", voiced, 150000, 700000, std::nullopt, std::nullopt, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CompressionSettings s = settings(SizeGoal::maximum(c.goal));
+    CompressionPlan first = CompressionPlanner::plan(c.source, s);
+    auto rated = CompressionPlanner::ratedPlan(first, c.source, s, c.actual, c.containerBytes);
+    ASSERT_EQ(rated.has_value(), c.videoBitrate.has_value());
+    if (!rated) continue;
+    EXPECT_EQ(first.outcome.kind, PlanOutcome::Kind::tooSmall);
+    EXPECT_EQ(rated->videoBitrate, *c.videoBitrate);
+    EXPECT_EQ(rated->width, 452);
+    EXPECT_EQ(rated->height, 240);
+    EXPECT_EQ(rated->frameRate, 30);
+    EXPECT_EQ(rated->estimatedBytes, c.estimate);
+    EXPECT_EQ(rated->maximumBytes, c.goal);
+  }
+  CompressionPlan quality = CompressionPlanner::plan(terminal, settings(SizeGoal::quality(QualityMode::smaller)));
+  EXPECT_FALSE(CompressionPlanner::ratedPlan(quality, terminal, settings(SizeGoal::quality(QualityMode::smaller)),
+                                             900000));
+}
+
 TEST(CompressionPlanner, AudioRatesFollowTheChannelsAndTheBudget) {
   VideoSourceInfo mono = sourceA();
   mono.audio = AudioSourceInfo{1, std::nullopt};

@@ -40,6 +40,14 @@ class VideoCompression : public ::testing::Test {
       return sharedFixture(name, {"-f", "lavfi", "-i", "testsrc2=s=320x240:r=15", "-t", "1", "-vf",
                                   "format=yuv420p10le", "-c:v", "libx265", "-x265-params", "log-level=error",
                                   "-color_primaries", "bt2020", "-color_trc", "smpte2084", "-colorspace", "bt2020nc"});
+    // A screen recording's kind of picture: a line of text scrolling up a
+    // page, 12 s, about 120 KB.
+    if (name == "screen.mp4")
+      return sharedFixture(name, {"-f", "lavfi", "-i", "color=c=white:s=564x300:r=30", "-t", "12", "-vf",
+                                  "drawgrid=w=94:h=20:t=1:c=gray@0.4,drawtext=fontfile=/usr/share/fonts/truetype/"
+                                  "dejavu/DejaVuSans.ttf:fontsize=14:fontcolor=black:x=30:y=h-mod(t*40\\,h+40):"
+                                  "text='The build notes for Tuesday, and what is left to do'",
+                                  "-c:v", "libx264", "-crf", "20"});
     if (name == "turned.mp4")
       return sharedFixture(name, {"-i", fixture("flat.mp4").string(), "-c", "copy", "-metadata:s:v:0", "rotate=90"});
     ADD_FAILURE() << "no fixture " << name;
@@ -265,6 +273,49 @@ TEST_F(VideoCompression, ATargetUnderTheMinimumGivesTheSmallestPlan) {
   EXPECT_EQ(result.metLimit(), false);
 }
 
+// A goal under the lowest single-pass plan that a two-pass encode can reach
+// (ffmpeg's own two-pass shows it can) is reached, and the pass notes go.
+TEST_F(VideoCompression, ASmallGoalATwoPassCanReachIsReached) {
+  const fs::path source = fixture("screen.mp4");
+  constexpr std::int64_t goal = 100000;
+  // 120 kb/s over 12 s is 180 KB: the planner's floor can't get there.
+  ASSERT_GT(CompressionPlanner::minimumBytes(inspected(source).info, false), goal);
+
+  const fs::path& f = out_.path();
+  fs::create_directories(f / "ffmpeg");
+  const std::string rate = std::to_string(goal * 8 * 8 / 10 / 12);
+  for (const char* pass : {"1", "2"})
+    ASSERT_TRUE(makeWithFfmpeg({"-i", source.string(), "-c:v", "libx264", "-b:v", rate, "-pass", pass,
+                                "-passlogfile", (f / "ffmpeg" / "log").string(), "-f", "mp4",
+                                std::string(pass) == "1" ? "/dev/null" : (f / "ffmpeg" / "two-pass.mp4").string()}));
+  ASSERT_LE(std::int64_t(fs::file_size(f / "ffmpeg" / "two-pass.mp4")), goal) << "ffmpeg's two-pass missed it too";
+
+  fs::path privateTemporary = f / "tmp";
+  fs::create_directories(privateTemporary);
+  std::string oldTemporary = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+  ::setenv("TMPDIR", privateTemporary.c_str(), 1);
+  std::vector<CompressionProgress> reports;
+  auto outcome = compress(source, sizeTarget(goal), f / "ours.mp4", std::nullopt,
+                          [&](CompressionProgress p) { reports.push_back(p); });
+  if (oldTemporary.empty()) ::unsetenv("TMPDIR"); else ::setenv("TMPDIR", oldTemporary.c_str(), 1);
+
+  ASSERT_TRUE(std::holds_alternative<CompressionResult>(outcome)) << std::get<EngineFailure>(outcome).message();
+  const CompressionResult& result = std::get<CompressionResult>(outcome);
+  EXPECT_EQ(result.metLimit(), true) << result.bytes << " bytes";
+  EXPECT_EQ(result.bytes, std::int64_t(fs::file_size(f / "ours.mp4")));
+  EXPECT_LE(std::int64_t(fs::file_size(f / "ours.mp4")), goal);
+  EXPECT_LT(result.plan.videoBitrate, CompressionPlanner::minimumVideoBitrate);
+  Json probed = probe(f / "ours.mp4");
+  EXPECT_EQ(streamOf(probed, "video")["codec_name"], "h264");
+  EXPECT_EQ(streamOf(probed, "video")["width"], result.plan.width);
+  EXPECT_NEAR(std::stod(probed["format"].value("duration", "0")), 12.0, 0.2);
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.back().phase, CompressionProgress::Phase::retryingSmaller);
+  EXPECT_EQ(reports.back().fraction, 1);
+  EXPECT_TRUE(fs::is_empty(privateTemporary)) << "the pass notes were left";
+  EXPECT_EQ(std::distance(fs::directory_iterator(f), fs::directory_iterator()), 3) << "a file was left beside ours";
+}
+
 struct BadInput {
   const char* name;
   std::vector<std::string> ffmpeg;  // empty: written by the test
@@ -464,6 +515,39 @@ TEST_F(RetryingCompressor, AQualityTargetEncodesOnce) {
   ASSERT_TRUE(std::holds_alternative<CompressionResult>(outcome));
   EXPECT_EQ(calls, 1);
   EXPECT_FALSE(std::get<CompressionResult>(outcome).metLimit());
+}
+
+// A target the floor can't reach gets one two-pass encode, at a lower rate;
+// when that fails the earlier output is handed back whole.
+TEST_F(RetryingCompressor, AMissedTargetGetsOneTwoPassEncode) {
+  InspectedVideo terminal = source();
+  terminal.info.duration = 32;
+  terminal.info.width = 564;
+  terminal.info.height = 300;
+  terminal.info.audio.reset();
+  CompressionSettings s = settings();
+  s.goal = SizeGoal::maximum(150000);
+  for (bool secondFails : {false, true}) {
+    SCOPED_TRACE(secondFails);
+    std::vector<Transcoder::Job> jobs;
+    VideoCompressor::Encoder encoder = [&](const Transcoder::Job& job) -> Outcome<std::monostate> {
+      jobs.push_back(job);
+      if (jobs.size() == 1) return write(job, 484000);
+      if (secondFails) return EngineFailure(MediaError::encodingFailed("unknown error."));
+      return write(job, 141000);
+    };
+    auto outcome = VideoCompressor::compress(encoder, terminal, s, std::nullopt, folder_.path(), "t.mp4", {}, {});
+    ASSERT_TRUE(std::holds_alternative<CompressionResult>(outcome));
+    const CompressionResult& result = std::get<CompressionResult>(outcome);
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_FALSE(jobs[0].twoPass);
+    EXPECT_TRUE(jobs[1].twoPass);
+    EXPECT_LT(jobs[1].plan.videoBitrate, jobs[0].plan.videoBitrate);
+    EXPECT_EQ(result.attempts, 2);
+    EXPECT_EQ(result.bytes, secondFails ? 484000 : 141000);
+    EXPECT_EQ(result.metLimit(), !secondFails);
+    EXPECT_EQ(result.plan.videoBitrate, (secondFails ? jobs[0] : jobs[1]).plan.videoBitrate);
+  }
 }
 
 TEST(VideoCompressorSpace, NeedsHalfAgainAndFiftyMegabytes) {

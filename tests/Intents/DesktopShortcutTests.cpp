@@ -17,7 +17,8 @@ TEST(DesktopShortcut, KeysAsGnomeAndSwayNameThem) {
       {"ctrl+option+/", "<Control><Alt>slash", "Ctrl+Mod1+slash"},
       {"shift+cmd+[", "<Shift><Super>bracketleft", "Shift+Mod4+bracketleft"},
       {"ctrl+escape", "<Control>Escape", "Ctrl+Escape"},
-      {"cmd+code105", std::nullopt, std::nullopt},
+      {"shift+print", "<Shift>Print", "Shift+Print"},
+      {"cmd+code106", std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
     auto hotkey = Hotkey::parsing(c.stored);

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include "Core/Hotkeys/HotkeyKey.h"
 #include "Platform/X11/X11HotkeyBackend.h"
 #include "tests/Platform/X11EventLoop.h"
 #include "tests/Platform/PrivateXServer.h"
@@ -90,6 +91,20 @@ TEST(X11HotkeyBackend, IdsSharingACombinationKeepItUntilTheLastGoes) {
   s.backend->remove(1);
   EXPECT_TRUE(s.othersCanGrab(keycodeOf4, ctrlShift)) << "the last removal lets go";
   EXPECT_TRUE(s.pressReaches("ctrl+shift+5", 3));
+}
+
+// The desktops' screenshot keys, which the Shortcuts tab offers: Print on
+// its own and with Shift or Alt.
+TEST(X11HotkeyBackend, ThePrintKeysReachTheirShortcuts) {
+  Session s;
+  ASSERT_TRUE(s.backend) << "no Xvfb";
+  const std::uint32_t print = HotkeyKey::named("print")->code;
+  EXPECT_TRUE(s.backend->add(Hotkey{print, HotkeyModifiers::none()}, 1).ok());
+  EXPECT_TRUE(s.backend->add(Hotkey{print, HotkeyModifiers::shift()}, 2).ok());
+  EXPECT_TRUE(s.backend->add(Hotkey{print, HotkeyModifiers::option()}, 3).ok());
+  EXPECT_TRUE(s.pressReaches("Print", 1));
+  EXPECT_TRUE(s.pressReaches("shift+Print", 2));
+  EXPECT_TRUE(s.pressReaches("alt+Print", 3));
 }
 
 TEST(X11HotkeyBackend, NumLockIsTheModifierTheMapGivesIt) {

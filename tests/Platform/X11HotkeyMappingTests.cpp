@@ -12,7 +12,7 @@ TEST(X11HotkeyMapping, EveryNamedKeyHasAKeySymbol) {
   for (const HotkeyKey& key : HotkeyKey::all()) EXPECT_NE(X11HotkeyBackend::keysymFor(key.code), 0u) << key.name;
   struct Case { const char* name; std::uint32_t keysym; };
   const Case cases[] = {{"a", 'a'}, {"5", '5'}, {"`", '`'},          {"delete", 0xff08}, {"return", 0xff0d},
-                        {"f1", 0xffbe}, {"f12", 0xffc9}, {"space", 0x20}, {"up", 0xff52}};
+                        {"f1", 0xffbe}, {"f12", 0xffc9}, {"space", 0x20}, {"up", 0xff52}, {"print", 0xff61}};
   for (const auto& c : cases) EXPECT_EQ(X11HotkeyBackend::keysymFor(HotkeyKey::named(c.name)->code), c.keysym) << c.name;
   EXPECT_EQ(X11HotkeyBackend::keysymFor(999), 0u);
 }

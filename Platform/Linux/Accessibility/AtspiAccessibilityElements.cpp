@@ -43,6 +43,20 @@ struct Error {
   explicit operator bool() const { return e != nullptr; }
 };
 
+// What libatspi may keep between our questions: states only. A program with
+// a connection of its own (Firefox) sends its whole tree as the answer to the
+// library's first question, and the library reads that answer inside the
+// connection's dispatch; with no states kept it asks each object's states
+// there, a call inside a dispatch of the same connection that libdbus never
+// answers. Everything else is asked anew, and states we read are, too.
+constexpr AtspiCache keptBetweenQuestions = ATSPI_CACHE_STATES;
+
+// An element's states as it has them now, owned by the caller.
+AtspiStateSet* freshStates(AtspiAccessible* element) {
+  atspi_accessible_clear_cache(element);
+  return atspi_accessible_get_state_set(element);
+}
+
 std::optional<std::string> text(gchar* value) {
   if (value == nullptr) return std::nullopt;
   std::string out(value);
@@ -66,7 +80,7 @@ std::optional<Rect> extents(AtspiAccessible* element) {
 }
 
 bool showing(AtspiAccessible* element) {
-  AtspiStateSet* states = atspi_accessible_get_state_set(element);
+  AtspiStateSet* states = freshStates(element);
   if (states == nullptr) return false;
   bool out = atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
   g_object_unref(states);
@@ -113,7 +127,7 @@ std::pair<std::optional<AccessibilityNode>, Ref> read(AtspiAccessible* element) 
 }
 
 bool hasState(AtspiAccessible* element, AtspiStateType state) {
-  AtspiStateSet* states = atspi_accessible_get_state_set(element);
+  AtspiStateSet* states = freshStates(element);
   if (states == nullptr) return false;
   bool out = atspi_state_set_contains(states, state);
   g_object_unref(states);
@@ -173,6 +187,9 @@ AtspiAccessibilityElements::AtspiAccessibilityElements() {
   connected_ = status == 0 || status == 1;
   if (!connected_) return;
   atspi_set_timeout(timeoutMilliseconds, timeoutMilliseconds);
+  // Programs not asked about yet take the desktop's rule.
+  Ref desktop(atspi_get_desktop(0));
+  if (desktop) atspi_accessible_set_cache_mask(desktop.p, keptBetweenQuestions);
 }
 
 void AtspiAccessibilityElements::dispatch() {
@@ -195,7 +212,7 @@ AtspiAccessible* AtspiAccessibilityElements::application(std::int32_t pid) {
   Ref desktop(atspi_get_desktop(0));
   if (!desktop) return nullptr;
   // Programs come and go: the list is asked anew.
-  atspi_accessible_set_cache_mask(desktop.p, ATSPI_CACHE_NONE);
+  atspi_accessible_set_cache_mask(desktop.p, keptBetweenQuestions);
   Error error;
   gint count = atspi_accessible_get_child_count(desktop.p, &error);
   if (error) return nullptr;
@@ -221,9 +238,9 @@ std::vector<AccessibilityNode> AtspiAccessibilityElements::chain(Point point, st
 
   Ref app(application(pid));
   if (!app || late()) return {};
-  // Names and frames change while the person points: nothing is taken from
-  // libatspi's cache.
-  atspi_accessible_set_cache_mask(app.p, ATSPI_CACHE_NONE);
+  // Names and frames change while the person points: nothing but states is
+  // kept, and those are read anew.
+  atspi_accessible_set_cache_mask(app.p, keptBetweenQuestions);
 
   // The top-level window under the point, unless the application answers
   // for the point itself.
@@ -264,7 +281,7 @@ SecureInput::FocusedField AtspiAccessibilityElements::focusedField(std::int32_t 
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(focusMilliseconds);
   Ref app(application(pid));
   if (!app) return Field::unknown;
-  atspi_accessible_set_cache_mask(app.p, ATSPI_CACHE_NONE);
+  atspi_accessible_set_cache_mask(app.p, keptBetweenQuestions);
   // Depth first through what shows, to the one focused object; a tree too
   // big to read in time leaves the answer unknown.
   std::vector<Ref> pending;
@@ -275,7 +292,7 @@ SecureInput::FocusedField AtspiAccessibilityElements::focusedField(std::int32_t 
     Ref element = std::move(pending.back());
     pending.pop_back();
     ++visited;
-    AtspiStateSet* states = atspi_accessible_get_state_set(element.p);
+    AtspiStateSet* states = freshStates(element.p);
     if (states == nullptr) continue;
     const bool focused = atspi_state_set_contains(states, ATSPI_STATE_FOCUSED);
     const bool shown = visited == 1 || atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
@@ -306,7 +323,7 @@ std::optional<std::string> AtspiAccessibilityElements::addressField(const std::o
 
   Ref desktop(atspi_get_desktop(0));
   if (!desktop) return std::nullopt;
-  atspi_accessible_set_cache_mask(desktop.p, ATSPI_CACHE_NONE);
+  atspi_accessible_set_cache_mask(desktop.p, keptBetweenQuestions);
   Error error;
   gint apps = atspi_accessible_get_child_count(desktop.p, &error);
   if (error) return std::nullopt;
@@ -316,7 +333,7 @@ std::optional<std::string> AtspiAccessibilityElements::addressField(const std::o
   for (gint i = 0; i < apps && !named && !late(); ++i) {
     Ref app(atspi_accessible_get_child_at_index(desktop.p, i, &error));
     if (error || !app) continue;
-    atspi_accessible_set_cache_mask(app.p, ATSPI_CACHE_NONE);
+    atspi_accessible_set_cache_mask(app.p, keptBetweenQuestions);
     gint windows = atspi_accessible_get_child_count(app.p, &error);
     for (gint j = 0; !error && j < windows && !named && !late(); ++j) {
       Ref window(atspi_accessible_get_child_at_index(app.p, j, &error));

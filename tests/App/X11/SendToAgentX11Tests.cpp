@@ -307,6 +307,55 @@ TEST_F(SendToAgentOnX11, TheBrowserAddressComesFromFirefoxsAddressBar) {
   EXPECT_NE(json.find("firefox-esr"), std::string::npos) << json;
 }
 
+// Firefox itself, started with its accessibility on and a profile, home and
+// XDG folders of the test's own, showing a page with a field of its own: the
+// address comes from its address bar. Its accessibility talks to readers over
+// a connection of its own, where an answer can arrive inside another call.
+TEST_F(SendToAgentOnX11, TheBrowserAddressComesFromRealFirefox) {
+  const fs::path site = home / "site";
+  fs::create_directories(site);
+  std::ofstream(site / "cart.html") << "<!doctype html><title>Shop</title>"
+                                       "<input value=\"https://wrong.example/search\" aria-label=\"Search the shop\">";
+  const fs::path profile = home / "firefox-profile";
+  fs::create_directories(profile);
+  // No first-run pages or questions in front of the page.
+  std::ofstream(profile / "user.js")
+      << "user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
+         "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n"
+         "user_pref(\"browser.aboutwelcome.enabled\", false);\n"
+         "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
+         "user_pref(\"toolkit.telemetry.reportingpolicy.firstRun\", false);\n"
+         "user_pref(\"browser.tabs.warnOnClose\", false);\n"
+         "user_pref(\"app.update.enabled\", false);\n";
+  Json clipboard = {{"id", "6E1C1F66-4A3B-4C1D-9E2F-0123456789B0"}, {"name", "Clip"}, {"kind", "clipboard"}};
+  launchWith(Json{{"preferences.v1", preferencesWith(saveFolder, clipboard, true)}}.dump());
+
+  window = std::make_unique<QProcess>();
+  QProcessEnvironment env = environment();
+  env.insert("GNOME_ACCESSIBILITY", "1");
+  env.insert("MOZ_CRASHREPORTER_DISABLE", "1");
+  window->setProcessEnvironment(env);
+  const std::string page = "file://" + (site / "cart.html").string() + "?item=7&size=m";
+  window->start("firefox-esr", {"--no-remote", "--new-instance", "--profile", QString::fromStdString(profile.string()),
+                                "--width", "900", "--height", "600", QString::fromStdString(page)});
+  ASSERT_TRUE(window->waitForStarted());
+  ASSERT_TRUE(waitFor([] { return visibleWindowNamed("^Shop .* Mozilla Firefox$"); }, 90s)) << "Firefox showed no page";
+  QString id = QString::fromUtf8(
+      run("xdotool", {"search", "--onlyvisible", "--name", "^Shop .* Mozilla Firefox$"}).output.trimmed().split('\n').front());
+  xdotool({"windowmove", "--sync", id, "100", "100"});
+  xdotool({"windowactivate", "--sync", id});
+  // Its accessible tree is made once the page is in.
+  std::this_thread::sleep_for(3s);
+  captureAndSend(220, 220, 500, 300);
+  std::vector<fs::path> folders;
+  ASSERT_TRUE(waitFor([&] { return !(folders = packFolders()).empty(); }, 30s)) << "no pack";
+  std::string json = readAll(folders.front() / "context.json");
+  std::string markdown = readAll(folders.front() / "context.md");
+  EXPECT_NE(json.find("\"" + page + "\""), std::string::npos) << json;
+  EXPECT_NE(markdown.find("- Address: " + page), std::string::npos) << markdown;
+  EXPECT_EQ(json.find("wrong.example"), std::string::npos) << "the page's own field";
+}
+
 // A window capture sent on is about the window captured, not the one that
 // had the focus when the capture began.
 TEST_F(SendToAgentOnX11, AWindowCapturesContextIsTheCapturedWindows) {

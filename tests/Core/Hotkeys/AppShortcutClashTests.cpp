@@ -51,7 +51,7 @@ TEST(AppShortcutClash, WarnsAboutCtrlShiftWithTheKeysOtherProgramsTake) {
       {"ctrl+shift+k", true},  {"ctrl+shift+h", true},     {"ctrl+shift+p", true},  {"ctrl+shift+u", true},
       {"ctrl+shift+tab", true}, {"ctrl+shift+left", true}, {"ctrl+shift+=", true},  {"ctrl+shift+4", false},
       {"ctrl+shift+f5", false}, {"shift+cmd+c", false},    {"ctrl+option+c", false}, {"ctrl+shift+option+c", false},
-      {"ctrl+c", false},       {"shift+c", false},          {"ctrl+shift+code105", false},
+      {"ctrl+c", false},       {"shift+c", false},          {"ctrl+shift+code106", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(AppShortcutClash::clashes(key(c.hotkey)), c.clashes) << c.hotkey;

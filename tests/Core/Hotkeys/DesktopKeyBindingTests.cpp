@@ -18,14 +18,15 @@ TEST(DesktopKeyBinding, EachDesktopsKeyTextReadsAsTheShortcutItIs) {
       {"<Shift><Control>4", "Ctrl+Shift+4"}, {"<Primary><Shift>4", "Ctrl+Shift+4"},
       {"<Ctrl><Shift>dollar", "Ctrl+Shift+4"}, {"<Super><Shift>s", "Shift+Super+S"},
       {"<Alt>F5", "Alt+F5"},                 {"<Mod4>minus", "Super+-"},
-      {"Print", std::nullopt},               {"<Shift>Print", std::nullopt},
+      {"Print", "Print"},                    {"<Shift>Print", "Shift+Print"},
+      {"XF86Calculator", std::nullopt},
       {"<Hyper>4", std::nullopt},            {"<Shift", std::nullopt},
       {"", std::nullopt},
   };
   for (const Case& c : accelerators) EXPECT_EQ(shown(DesktopKeys::fromAccelerator(c.text)), c.shortcut) << c.text;
   const Case kde[] = {
-      {"Meta+Shift+4", "Shift+Super+4"}, {"Ctrl+Alt+S", "Ctrl+Alt+S"}, {"Meta+Print", std::nullopt},
-      {"Print", std::nullopt},           {"Ctrl++", std::nullopt},     {"F2", "F2"},
+      {"Meta+Shift+4", "Shift+Super+4"}, {"Ctrl+Alt+S", "Ctrl+Alt+S"}, {"Meta+Print", "Super+Print"},
+      {"Print", "Print"},                {"Ctrl++", std::nullopt},     {"F2", "F2"},
   };
   for (const Case& c : kde) EXPECT_EQ(shown(DesktopKeys::fromKdeText(c.text)), c.shortcut) << c.text;
   // Qt's integers: Meta+Shift+4, Ctrl+Alt+S, Print, Meta+Print.
@@ -36,8 +37,8 @@ TEST(DesktopKeyBinding, EachDesktopsKeyTextReadsAsTheShortcutItIs) {
   const Qt qt[] = {
       {0x10000000 | 0x02000000 | 0x34, "Shift+Super+4", "Meta+Shift+4"},
       {0x04000000 | 0x08000000 | 0x53, "Ctrl+Alt+S", "Ctrl+Alt+S"},
-      {0x01000009, std::nullopt, "Print"},
-      {0x10000000 | 0x01000009, std::nullopt, "Meta+Print"},
+      {0x01000009, "Print", "Print"},
+      {0x10000000 | 0x01000009, "Super+Print", "Meta+Print"},
       {0x01000031, "F2", "F2"},
   };
   for (const Qt& c : qt) {
@@ -97,7 +98,8 @@ TEST(DesktopKeyBinding, KglobalaccelGetsTheFormPlasmaMatchesFirst) {
       {"ctrl+shift+space", {ctrl | shift | 0x20}},
       {"ctrl+option+return", {ctrl | alt | 0x01000004}},
       {"ctrl+f12", {ctrl | 0x0100003B}},
-      {"cmd+code105", {}},
+      {"cmd+code106", {}},
+      {"shift+print", {shift | 0x01000009}},
   };
   for (const Case& c : cases) {
     auto hotkey = Hotkey::parsing(c.shortcut);

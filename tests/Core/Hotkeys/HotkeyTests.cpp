@@ -17,15 +17,15 @@ constexpr HotkeyModifiers cmd = HotkeyModifiers::command();
 
 TEST(HotkeyKey, TableHasEveryKeyOnceInOrder) {
   const auto& keys = HotkeyKey::all();
-  ASSERT_EQ(keys.size(), 68u);
+  ASSERT_EQ(keys.size(), 69u);
   std::set<std::uint32_t> codes;
   std::set<std::string> names;
   for (const auto& key : keys) {
     codes.insert(key.code);
     names.insert(key.name);
   }
-  EXPECT_EQ(codes.size(), 68u);
-  EXPECT_EQ(names.size(), 68u);
+  EXPECT_EQ(codes.size(), 69u);
+  EXPECT_EQ(names.size(), 69u);
 
   struct Row { std::size_t index; std::uint32_t code; const char* name; const char* symbol; };
   const Row rows[] = {
@@ -34,7 +34,7 @@ TEST(HotkeyKey, TableHasEveryKeyOnceInOrder) {
       {36, 24, "=", "="},      {37, 27, "-", "-"},      {42, 42, "\\", "\\"},     {46, 50, "`", "`"},
       {47, 36, "return", "↩"}, {49, 49, "space", "Space"}, {50, 51, "delete", "⌫"}, {51, 53, "escape", "⎋"},
       {52, 123, "left", "←"},  {55, 126, "up", "↑"},    {56, 122, "f1", "F1"},    {60, 96, "f5", "F5"},
-      {65, 109, "f10", "F10"}, {67, 111, "f12", "F12"},
+      {65, 109, "f10", "F10"}, {67, 111, "f12", "F12"}, {68, 105, "print", "Print"},
   };
   for (const auto& r : rows) {
     EXPECT_EQ(keys[r.index].code, r.code) << r.name;
@@ -64,7 +64,8 @@ TEST(HotkeyKey, NamesAliasesAndSymbols) {
     }
   }
   EXPECT_EQ(HotkeyKey::forCode(96)->symbol, "F5");
-  EXPECT_EQ(HotkeyKey::forCode(105), nullptr);
+  EXPECT_EQ(HotkeyKey::forCode(106), nullptr);
+  EXPECT_EQ(HotkeyKey::forCode(105)->symbol, "Print");
 }
 
 TEST(Hotkey, ParsesEveryTextForm) {
@@ -83,7 +84,7 @@ TEST(Hotkey, ParsesEveryTextForm) {
       {"cmd+cmd+a", Hotkey{0, cmd}, "cmd+a", "Super+A"},
       {"↩", Hotkey{36, {}}, "return", "Return"},
       {"a", Hotkey{0, {}}, "a", "A"},
-      {"cmd+code105", Hotkey{105, cmd}, "cmd+code105", "Super+Key 105"},
+      {"cmd+code106", Hotkey{106, cmd}, "cmd+code106", "Super+Key 106"},
       {"code4294967295", Hotkey{4294967295u, {}}, "code4294967295", "Key 4294967295"},
       {"cmd+code0", Hotkey{0, cmd}, "cmd+a", "Super+A"},
       {"esc", Hotkey{53, {}}, "escape", "Esc"},
@@ -103,7 +104,7 @@ TEST(Hotkey, ParsesEveryTextForm) {
       {"⌘⌃", std::nullopt, nullptr, nullptr},
       {"⌘+a", std::nullopt, nullptr, nullptr},
       {"⌘cmd+a", std::nullopt, nullptr, nullptr},
-      {"⌘code105", std::nullopt, nullptr, nullptr},
+      {"⌘code106", std::nullopt, nullptr, nullptr},
       {"a+b", std::nullopt, nullptr, nullptr},
       {"ctrl + a", std::nullopt, nullptr, nullptr},
       {"ctrl+shift", std::nullopt, nullptr, nullptr},
@@ -125,7 +126,7 @@ TEST(Hotkey, ParsesEveryTextForm) {
 TEST(Hotkey, EveryKeyAndModifierSetReadsBackFromBothForms) {
   std::vector<std::uint32_t> codes;
   for (const auto& key : HotkeyKey::all()) codes.push_back(key.code);
-  codes.push_back(105);  // outside the table: stored form only
+  codes.push_back(106);  // outside the table: stored form only
   for (std::uint32_t code : codes)
     for (std::int64_t raw = 0; raw < 16; ++raw) {
       const Hotkey hotkey{code, HotkeyModifiers{raw}};
@@ -198,9 +199,15 @@ TEST(HotkeyAction, RawValuesTitlesAndDefaults) {
   auto replacements = hotkeyActionSystemReplacements();
   auto defaults = hotkeyActionDefaults();
   EXPECT_EQ(replacements.size(), 14u);
-  EXPECT_EQ(replacements[HotkeyAction::captureArea].description(), "shift+cmd+4");
-  EXPECT_EQ(replacements[HotkeyAction::captureFullScreen].description(), "shift+cmd+3");
-  EXPECT_EQ(replacements[HotkeyAction::recordScreen].description(), "shift+cmd+5");
+  // The keys GNOME and Plasma bind to their own screenshots.
+  EXPECT_EQ(replacements[HotkeyAction::captureArea].display(), "Print");
+  EXPECT_EQ(replacements[HotkeyAction::captureFullScreen].display(), "Shift+Print");
+  EXPECT_EQ(replacements[HotkeyAction::captureWindow].display(), "Alt+Print");
+  EXPECT_EQ(replacements[HotkeyAction::recordScreen], defaults[HotkeyAction::recordScreen]);
+  // Print needs no modifier, as F1 to F12 don't.
+  for (const auto& [action, hotkey] : replacements)
+    EXPECT_TRUE(HotkeyRules::issues(hotkey, action, replacements).empty()) << toString(action);
+  EXPECT_EQ(HotkeyKey::named("print")->keysymName(), "Print");
   for (HotkeyAction action : all)
     if (!systemEquivalent(action)) {
       EXPECT_EQ(replacements[action], defaults[action]) << toString(action);
@@ -220,8 +227,10 @@ TEST(HotkeyRules, IssuesInOrder) {
       {"ctrl+option+right", HotkeyAction::captureArea, {HotkeyIssue::system("switching workspaces")}},
       {"shift+q", HotkeyAction::captureArea, {HotkeyIssue::needsModifier()}},
       {"shift+a", HotkeyAction::captureArea, {HotkeyIssue::needsModifier()}},
-      {"code105", HotkeyAction::captureArea, {HotkeyIssue::needsModifier()}},
-      {"shift+code105", HotkeyAction::captureArea, {HotkeyIssue::needsModifier()}},
+      {"code106", HotkeyAction::captureArea, {HotkeyIssue::needsModifier()}},
+      {"shift+code106", HotkeyAction::captureArea, {HotkeyIssue::needsModifier()}},
+      {"print", HotkeyAction::captureArea, {}},
+      {"shift+print", HotkeyAction::captureArea, {}},
       {"f5", HotkeyAction::captureArea, {}},
       {"shift+f5", HotkeyAction::captureArea, {}},
       {"shift+4", HotkeyAction::captureText, {HotkeyIssue::needsModifier()}},
@@ -256,12 +265,9 @@ TEST(HotkeyRules, MessagesAndConflicts) {
 
   EXPECT_TRUE(HotkeyRules::conflicts(hotkeyActionDefaults()).empty());
   using Issues = std::vector<HotkeyIssue>;
-  EXPECT_EQ(HotkeyRules::conflicts(hotkeyActionSystemReplacements()),
-            (std::map<HotkeyAction, Issues>{
-                {HotkeyAction::captureArea, {HotkeyIssue::systemScreenshot("Save picture of selected area")}},
-                {HotkeyAction::captureFullScreen, {HotkeyIssue::systemScreenshot("Save picture of screen")}},
-                {HotkeyAction::recordScreen, {HotkeyIssue::systemScreenshot("Screenshot and recording options")}},
-            }));
+  // The desktop's own screenshot keys: their clash with its bindings is
+  // read from the desktop, never guessed here.
+  EXPECT_EQ(HotkeyRules::conflicts(hotkeyActionSystemReplacements()), (std::map<HotkeyAction, Issues>{}));
   auto clash = hotkeyActionDefaults();
   clash[HotkeyAction::captureText] = clash[HotkeyAction::showHistory];
   EXPECT_EQ(HotkeyRules::conflicts(clash),

@@ -28,14 +28,15 @@ const std::map<std::string, std::string>& expectedNames() {
     out["down"] = "Down";
     out["up"] = "Up";
     for (int i = 1; i <= 12; ++i) out["f" + std::to_string(i)] = "F" + std::to_string(i);
+    out["print"] = "Print";
     return out;
   }();
   return names;
 }
 
 TEST(ShortcutLabel, EveryKeyOfTheTableHasItsLinuxNameAndReadsBack) {
-  ASSERT_EQ(HotkeyKey::all().size(), 68u);
-  ASSERT_EQ(expectedNames().size(), 68u);
+  ASSERT_EQ(HotkeyKey::all().size(), 69u);
+  ASSERT_EQ(expectedNames().size(), 69u);
   for (const HotkeyKey& key : HotkeyKey::all()) {
     ASSERT_TRUE(expectedNames().count(key.name)) << key.name;
     const std::string& name = expectedNames().at(key.name);
@@ -72,7 +73,7 @@ TEST(ShortcutLabel, ModifierSetsInTheirOrderForGlobalAndInAppShortcuts) {
 }
 
 TEST(ShortcutLabel, KeysWithoutANameAndTheForwardDelete) {
-  EXPECT_EQ((Hotkey{105, M::command()}).display(), "Super+Key 105");
+  EXPECT_EQ((Hotkey{106, M::command()}).display(), "Super+Key 106");
   EXPECT_EQ((Hotkey{117, M::none()}).display(), "Delete");
   EXPECT_EQ((Hotkey{53, M::none()}).display(), "Esc");
   EXPECT_EQ((Hotkey{1, M::command()}).inAppDisplay(), "Ctrl+S");

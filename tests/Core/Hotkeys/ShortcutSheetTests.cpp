@@ -133,7 +133,7 @@ TEST(ShortcutSheet, SectionsRowsAndHighlights) {
 
   auto shortcuts = hotkeyActionDefaults();
   shortcuts[HotkeyAction::captureWindow] = key("5", controlShift | M::command());
-  shortcuts[HotkeyAction::sendToAgent] = Hotkey{105, controlShift};
+  shortcuts[HotkeyAction::sendToAgent] = Hotkey{106, controlShift};
   shortcuts.erase(HotkeyAction::pickColor);
   // Two catalogue rows with shortcuts, handed over in an order of our own.
   const AppAction* first = nullptr;
@@ -156,7 +156,7 @@ TEST(ShortcutSheet, SectionsRowsAndHighlights) {
     ASSERT_EQ(capture.size(), 13u);
     EXPECT_EQ(capture[0], (ShortcutSheet::Row{"Capture Area", "Ctrl+Shift+4", held.has_value()}));
     EXPECT_EQ(capture[1], (ShortcutSheet::Row{"Capture Window", "Ctrl+Shift+Super+5", false}));
-    EXPECT_EQ(capture.back(), (ShortcutSheet::Row{"Capture and Send to Agent", "Ctrl+Shift+Key 105", held.has_value()}));
+    EXPECT_EQ(capture.back(), (ShortcutSheet::Row{"Capture and Send to Agent", "Ctrl+Shift+Key 106", held.has_value()}));
     EXPECT_EQ(sheet.sections[1].rows, (std::vector<ShortcutSheet::Row>{{first->title, "Alt+Super+K", false},
                                                                        {second->title, "Ctrl+Shift+J", held.has_value()}}));
     EXPECT_EQ(sheet.sections[4].rows.size(), 4u);
