@@ -105,7 +105,7 @@ bool ActionRunner::runWithoutSubject(const ActionID& id) {
   else if (id == ID::settings) hooks_.showSettings(SettingsTab::general);
   else if (id == ID::showHistory) hooks_.showHistory();
   else if (id == ID::checkForUpdates) hooks_.updates().checkForUpdates();
-  else if (id == ID::whatsNew) hooks_.whatsNew().show();
+  else if (id == ID::whatsNew) uses_.whatsNew.show();
   else if (id == ID::syncNow) hooks_.sync().syncNow();
   else if (id == ID::otherMacs) hooks_.sync().showWindow();
   else if (id == ID::importCleanShot) {
@@ -116,9 +116,9 @@ bool ActionRunner::runWithoutSubject(const ActionID& id) {
   else if (id == ID::searchCaptures) CaptureSearchWindow::show(hooks_.ai());
   else if (id == ID::explainError) later([this] { uses_.capture.explainError(); });
   else if (id == ID::quit) hooks_.quit();
-  else if (id == ID::deleteLastCapture) hooks_.deleteLast().deleteLast();
-  else if (id == ID::pasteAsMarkdown) hooks_.smartPaste().pasteAsMarkdown();
-  else if (id == ID::keyboardShortcuts) hooks_.shortcutSheet().showPinned();
+  else if (id == ID::deleteLastCapture) uses_.deleteLast.deleteLast();
+  else if (id == ID::pasteAsMarkdown) uses_.smartPaste.pasteAsMarkdown();
+  else if (id == ID::keyboardShortcuts) uses_.shortcutSheet.showPinned();
   else if (id == ID::pixelRuler) later([this] { uses_.measure.showPixelRuler(); });
   else if (id == ID::pickColor) later([this] { uses_.measure.pickColor(std::nullopt); });
   else if (id == ID::pickColorHex) later([this] { uses_.measure.pickColor(ColorFormat::hex); });

@@ -50,6 +50,10 @@ class ActionRunner final : public QObject {
     BeautifyService& beautify;
     MeasureService& measure;
     PairService& pairs;
+    DeleteLastController& deleteLast;
+    SmartPasteController& smartPaste;
+    ShortcutSheetController& shortcutSheet;
+    WhatsNewWindow& whatsNew;
     // The session's backend, for what it withholds; null in tests that set none.
     const DesktopBackend* desktop = nullptr;
   };
@@ -62,11 +66,7 @@ class ActionRunner final : public QObject {
     std::function<AIController&()> ai;
     std::function<SyncService&()> sync;
     std::function<PermissionController&()> permission;
-    std::function<DeleteLastController&()> deleteLast;
-    std::function<SmartPasteController&()> smartPaste;
-    std::function<ShortcutSheetController&()> shortcutSheet;
     std::function<AppUpdater&()> updates;
-    std::function<WhatsNewWindow&()> whatsNew;
     std::function<void(SettingsTab)> showSettings;
     // The History window, brought forward.
     std::function<void()> showHistory;

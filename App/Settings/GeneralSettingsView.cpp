@@ -1,4 +1,5 @@
 #include "App/Settings/GeneralSettingsView.h"
+#include "App/Settings/SettingsUses.h"
 
 #include <utility>
 
@@ -20,6 +21,26 @@
 #include "Platform/LoginItem.h"
 
 namespace pictrove {
+
+GeneralSettingsView::Uses GeneralSettingsView::usesFrom(const SettingsUses& uses) {
+  Uses made{uses.state,   uses.paths,  uses.defaults,
+            uses.history, uses.alerts, uses.trayTakesDrops && uses.trayTakesDrops()};
+  made.desktop = uses.desktop;
+  return made;
+}
+
+GeneralSettingsView::Hooks GeneralSettingsView::hooksFrom(const SettingsUses& uses) {
+  Hooks hooks;
+  hooks.now = uses.now;
+  hooks.timeZone = uses.timeZone;
+  hooks.loginItem = uses.loginItem;
+  hooks.sync = uses.sync;
+  hooks.updates = uses.updates;
+  hooks.whatsNew = uses.whatsNew;
+  hooks.permission = uses.permission;
+  hooks.showHistory = uses.showHistory;
+  return hooks;
+}
 
 GeneralSettingsView::GeneralSettingsView(Uses uses, Hooks hooks)
     : SettingsForm(uses.state, uses.desktop), uses_(std::move(uses)), hooks_(std::move(hooks)) {

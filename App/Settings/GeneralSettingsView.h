@@ -18,6 +18,7 @@ class DefaultsStore;
 class HistoryService;
 class LoginItem;
 class PermissionController;
+struct SettingsUses;
 class SyncService;
 class WhatsNewWindow;
 
@@ -57,6 +58,9 @@ class GeneralSettingsView final : public SettingsForm {
   };
 
   GeneralSettingsView(Uses uses, Hooks hooks);
+  // Its part of what the Settings window's pages work with.
+  static Uses usesFrom(const SettingsUses& uses);
+  static Hooks hooksFrom(const SettingsUses& uses);
 
   // The folder as shown: a leading home folder written as "~".
   QString folderText() const;

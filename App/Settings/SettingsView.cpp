@@ -45,19 +45,7 @@ TabFace face(SettingsTab tab) {
 }
 
 GeneralSettingsView* makeGeneral(const SettingsUses& uses) {
-  GeneralSettingsView::Uses made{uses.state,   uses.paths,  uses.defaults,
-                                 uses.history, uses.alerts, uses.trayTakesDrops && uses.trayTakesDrops()};
-  made.desktop = uses.desktop;
-  GeneralSettingsView::Hooks hooks;
-  hooks.now = uses.now;
-  hooks.timeZone = uses.timeZone;
-  hooks.loginItem = uses.loginItem;
-  hooks.sync = uses.sync;
-  hooks.updates = uses.updates;
-  hooks.whatsNew = uses.whatsNew;
-  hooks.permission = uses.permission;
-  hooks.showHistory = uses.showHistory;
-  return new GeneralSettingsView(std::move(made), std::move(hooks));
+  return new GeneralSettingsView(GeneralSettingsView::usesFrom(uses), GeneralSettingsView::hooksFrom(uses));
 }
 
 ShortcutSettingsView* makeShortcuts(const SettingsUses& uses) {
