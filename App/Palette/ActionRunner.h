@@ -54,19 +54,19 @@ class ActionRunner final : public QObject {
     SmartPasteController& smartPaste;
     ShortcutSheetController& shortcutSheet;
     WhatsNewWindow& whatsNew;
+    SyncService& sync;
+    PermissionController& permission;
+    AppUpdater& updates;
     // The session's backend, for what it withholds; null in tests that set none.
     const DesktopBackend* desktop = nullptr;
   };
 
-  // What lies beyond the features, much of it made on first use; each must be set.
+  // The AI, made on first use, and what lies beyond the features; each must be set.
   struct Hooks {
     // The palette: its desktop (the beep, showing and opening files), the
     // cards and the notch, and its own panel.
     std::function<CommandPalette&()> palette;
     std::function<AIController&()> ai;
-    std::function<SyncService&()> sync;
-    std::function<PermissionController&()> permission;
-    std::function<AppUpdater&()> updates;
     std::function<void(SettingsTab)> showSettings;
     // The History window, brought forward.
     std::function<void()> showHistory;

@@ -50,9 +50,9 @@ GeneralSettingsView* makeGeneral(const SettingsUses& uses) {
 
 ShortcutSettingsView* makeShortcuts(const SettingsUses& uses) {
   ShortcutSettingsView::Uses made{uses.state,         uses.desktop,          uses.hotkeys,
-                                  uses.hotkeyBackend, uses.desktopShortcuts, uses.defaults};
+                                  uses.hotkeyBackend, uses.desktopShortcuts, uses.defaults,
+                                  uses.shortcutSheet};
   ShortcutSettingsView::Hooks hooks;
-  hooks.shortcutSheet = uses.shortcutSheet;
   hooks.registerHotkeys = uses.registerHotkeys;
   hooks.desktopScreenshotKeys = uses.desktopScreenshotKeys;
   return new ShortcutSettingsView(made, std::move(hooks));
@@ -66,7 +66,7 @@ QWidget* makePage(SettingsTab tab, const SettingsUses& uses, WindowCoordinator& 
     case SettingsTab::quickAccess: return new QuickAccessSettingsView(uses.state, uses.desktop);
     case SettingsTab::recording:
       return new RecordingSettingsView(uses.state, uses.desktop, uses.recording, uses.accessibility);
-    case SettingsTab::agents: return new AgentSettingsView(uses.agents());
+    case SettingsTab::agents: return new AgentSettingsView(uses.agents);
     case SettingsTab::ai: return new AISettingsView(uses.state, uses.ai);
     case SettingsTab::actions:
       return new ActionSettingsView(uses.state, uses.hotkeys, uses.hotkeyBackend,

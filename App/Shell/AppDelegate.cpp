@@ -119,7 +119,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   statusItem_ = std::make_unique<QSystemTrayIcon>(menuBarIcon());
   statusItem_->setToolTip(QStringLiteral("Pictrove"));
   connect(&menu_, &QMenu::aboutToShow, this, [this] {
-    hooks_.permission().refresh();
+    uses_.permission.refresh();
     StatusMenu::fill(menu_, uses_.menu);
   });
   StatusMenu::fill(menu_, uses_.menu);
@@ -151,11 +151,11 @@ void AppDelegate::applicationDidFinishLaunching() {
   hooks_.followShortcutSettings(true);
   uses_.hotkeyBackend.setAvailabilityHandler([this] {
     hooks_.registerHotkeys();
-    hooks_.permission().shortcutsChanged();
+    uses_.permission.shortcutsChanged();
   });
   // Shortcuts changed while we weren't running: the desktop's bindings of ours follow.
   uses_.desktopShortcuts.followDesktopShortcuts();
-  hooks_.sync().start();
+  uses_.sync.start();
 
   auto reveal = [&desktop = uses_.desktop](const std::filesystem::path& file) { desktop.reveal(file); };
   auto desktop = QuickAccessController::Desktop::system(uses_.screen, reveal);
@@ -207,10 +207,10 @@ void AppDelegate::applicationDidFinishLaunching() {
   // Once the start is over, not inside the first capture.
   QTimer::singleShot(std::chrono::seconds(1), quickAccess_.get(), [this] { quickAccess_->prepareWindow(); });
 
-  hooks_.agents().start(statusItem_.get());
-  hooks_.updates().start();
+  uses_.agents.start(statusItem_.get());
+  uses_.updates.start();
 
-  hooks_.permission().showLaunchGuideIfNeeded();
+  uses_.permission.showLaunchGuideIfNeeded();
   uses_.whatsNew.showAfterUpdateIfNeeded();
 }
 

@@ -85,18 +85,18 @@ class AppDelegate final : public QObject {
     ShortcutSheetController& shortcutSheet;
     WhatsNewWindow& whatsNew;
     ActionRunner& actions;
+    PermissionController& permission;
+    SyncService& sync;
+    AgentController& agents;
+    AppUpdater& updates;
     std::function<Date()> now;
     // What the tray menu, and the window in its place, show and run.
     StatusMenu::Uses menu;
     OpenImages::Uses openImages;
   };
 
-  // The services made on first use and what belongs to the root; each must be set.
+  // The AI, made on first use, and what belongs to the root; each must be set.
   struct Hooks {
-    std::function<PermissionController&()> permission;
-    std::function<SyncService&()> sync;
-    std::function<AgentController&()> agents;
-    std::function<AppUpdater&()> updates;
     std::function<AIController&()> ai;
     std::function<void(SettingsTab)> showSettings;
     std::function<void()> showHistory;

@@ -163,6 +163,22 @@ AppModel::AppModel(Services services)
   beautify_ = std::make_unique<BeautifyService>(state_, services_.paths, services_.screen, services_.clipboard,
                                                 *historyService_, services_.now);
   {
+    SyncService::Hooks hooks;
+    hooks.now = services_.now;
+    hooks.showSettings = [this] { windows_->showSettings(SettingsTab::general); };
+    SyncService::Services seams;
+    seams.makeServer = services_.makeSyncServer;
+    seams.secrets = services_.syncSecrets;
+    sync_ = std::make_unique<SyncService>(services_.defaults, services_.paths, state_, *historyService_,
+                                          services_.alerts, services_.clipboard, opener(), std::move(hooks),
+                                          std::move(seams));
+    otherComputers = sync_.get();
+  }
+  // The program sits at its bundle's root.
+  updates_ = std::make_unique<AppUpdater>(
+      AppUpdater::Uses{services_.defaults, services_.paths.environment, hotkeys_, services_.now, [this] { quit(); }},
+      QCoreApplication::applicationDirPath().toStdString());
+  {
     SmartPasteController::Hooks hooks;
     hooks.makePageReader = [this] { return makePageReader ? makePageReader() : makeThreadedPageReader(); };
     hooks.keyboard = [this]() -> Keyboard& { return keyboard(); };
@@ -174,9 +190,16 @@ AppModel::AppModel(Services services)
   desktopShortcuts_ = std::make_unique<DesktopShortcutService>(
       state_, hotkeys_, services_.desktop,
       [&desktop = *desktopService_](const std::string& sentence) { desktop.present(sentence); });
+  {
+    PermissionController::Uses uses{state_,           services_.paths, services_.defaults, services_.screen,
+                                    *desktopShortcuts_, *capture_,       services_.desktop};
+    PermissionController::Hooks hooks;
+    hooks.showImport = [this] { showImport(); };
+    permission_ = std::make_unique<PermissionController>(std::move(uses), std::move(hooks));
+  }
   PairService::Hooks pairHooks;
   pairHooks.now = services_.now;
-  pairHooks.label = [this](const HistoryEntry& entry) { return agents().captureLabel(entry); };
+  pairHooks.label = [this](const HistoryEntry& entry) { return agents_->captureLabel(entry); };
   pairHooks.reveal = [&desktop = *desktopService_](const std::filesystem::path& file) { desktop.reveal(file); };
   pairs_ = std::make_unique<PairService>(state_, services_.paths, *historyService_, services_.clipboard,
                                          std::move(pairHooks));
@@ -189,6 +212,7 @@ AppModel::AppModel(Services services)
   measure_ = std::make_unique<MeasureService>(state_, services_.screen, services_.surfaces, services_.clipboard,
                                               std::move(measureHooks));
   makeRecording();
+  makeAgents();
   pins_ = std::make_unique<Pins>(ownWindows());
   {
     DeleteLastController::Hooks hooks;
@@ -277,8 +301,8 @@ void AppModel::makeCapture() {
   CaptureService::Hooks hooks;
   hooks.now = services_.now;
   hooks.timeZone = services_.timeZone;
-  hooks.mayReadScreen = [this] { return permission().admitsCapture(); };
-  hooks.showPermissionGuide = [this] { permission().showGuide(false); };
+  hooks.mayReadScreen = [this] { return permission_->admitsCapture(); };
+  hooks.showPermissionGuide = [this] { permission_->showGuide(false); };
   hooks.ai = [this]() -> AIController& { return ai(); };
   hooks.pasteMarkdown = [&paste = *smartPaste_](const CaptureItem& item) { return paste.extend(item); };
   hooks.showSettings = [this](SettingsTab tab) { windows_->showSettings(tab); };
@@ -318,13 +342,13 @@ void AppModel::makeRecording() {
   };
   handoff.noteFrontmost = [&agents = *sendToAgent_] { agents.noteFrontmost(); };
   handoff.present = [&desktop](const std::string& sentence) { desktop.present(sentence); };
-  handoff.showPermissionGuide = [this] { permission().showGuide(false); };
+  handoff.showPermissionGuide = [&permission = *permission_] { permission.showGuide(false); };
   handoff.copy = [&capture](const CaptureItem& item) { capture.copy(item); };
   handoff.quickAccess = [this] { return quickAccess; };
   handoff.reveal = [&desktop](const std::filesystem::path& file) { desktop.reveal(file); };
-  handoff.isAgentClip = [this] { return agents().isRecordingClip(); };
+  handoff.isAgentClip = [this] { return agents_->isRecordingClip(); };
   handoff.saved = [this](const std::filesystem::path& file) {
-    agents().setFinishedRecording(file);
+    agents_->setFinishedRecording(file);
     // Captions are written beside it; with them off the AI stays unloaded.
     if (preferences().ai.captions) ai().recordingFinished(file);
   };
@@ -337,16 +361,45 @@ void AppModel::makeRecording() {
                                                   std::move(made));
 }
 
+void AppModel::makeAgents() {
+  AgentApprover* approver = services_.agentApprover;
+  if (approver == nullptr) approver = (own_->approver = std::make_unique<AgentApprovalAlert>()).get();
+  FileAttributes* attributes = services_.fileAttributes;
+  if (attributes == nullptr) attributes = (own_->attributes = std::make_unique<ExtendedFileAttributes>()).get();
+  AgentController::Uses uses{state_,
+                             services_.paths,
+                             services_.defaults,
+                             *historyService_,
+                             services_.screen,
+                             services_.surfaces,
+                             services_.sound,
+                             recording_->recorder(),
+                             *approver,
+                             *attributes,
+                             services_.desktop};
+  AgentController::Hooks hooks;
+  hooks.ai = [this]() -> AIController& { return ai(); };
+  hooks.now = services_.now;
+  hooks.timeZone = services_.timeZone;
+  hooks.grabDisplay = [&capture = *capture_](const DisplayInfo& display) {
+    return capture.grabDisplay(display, false, false);
+  };
+  hooks.desktopPicture = [&beautify = *beautify_] { return beautify.desktopPicture(); };
+  hooks.countingDown = [&recording = *recording_] { return recording.stage().countdown() != nullptr; };
+  hooks.reveal = [&desktop = *desktopService_](const std::filesystem::path& file) { desktop.reveal(file); };
+  hooks.showSettings = [this] { windows_->showSettings(SettingsTab::agents); };
+  auto server = services_.makeAgentServer ? services_.makeAgentServer() : nullptr;
+  agents_ = std::make_unique<AgentController>(std::move(uses), std::move(hooks), std::move(server));
+}
+
 void AppModel::makeActions() {
   ActionRunner::Uses uses{state_,        services_.paths, *capture_,        *historyService_, *recording_,
                           *sendToAgent_, *beautify_,      *measure_,         *pairs_,          *deleteLast_,
-                          *smartPaste_,  *shortcutSheet_, *whatsNew_,        services_.desktop};
+                          *smartPaste_,  *shortcutSheet_, *whatsNew_,        *sync_,           *permission_,
+                          *updates_,     services_.desktop};
   ActionRunner::Hooks hooks;
   hooks.palette = [this]() -> CommandPalette& { return *palette_; };
   hooks.ai = [this]() -> AIController& { return ai(); };
-  hooks.sync = [this]() -> SyncService& { return sync(); };
-  hooks.permission = [this]() -> PermissionController& { return permission(); };
-  hooks.updates = [this]() -> AppUpdater& { return updates(); };
   hooks.showSettings = [this](SettingsTab tab) { windows_->showSettings(tab); };
   hooks.showHistory = [this] { showHistory(); };
   hooks.pin = [&pins = *pins_](const CaptureItem& item) { pins.pin(item); };
@@ -370,15 +423,15 @@ SettingsUses AppModel::settingsUses() {
                     *recording_,
                     *desktopShortcuts_,
                     accessibility(),
+                    *whatsNew_,
+                    *shortcutSheet_,
+                    *agents_,
+                    *sync_,
+                    *updates_,
+                    *permission_,
+                    loginItem(),
                     services_.desktop};
   uses.ai = [this]() -> AIController& { return ai(); };
-  uses.agents = [this]() -> AgentController& { return agents(); };
-  uses.sync = [this]() -> SyncService& { return sync(); };
-  uses.updates = [this]() -> AppUpdater& { return updates(); };
-  uses.whatsNew = [this]() -> WhatsNewWindow& { return *whatsNew_; };
-  uses.permission = [this]() -> PermissionController& { return permission(); };
-  uses.shortcutSheet = [this]() -> ShortcutSheetController& { return *shortcutSheet_; };
-  uses.loginItem = [this]() -> LoginItem& { return loginItem(); };
   uses.now = services_.now;
   uses.timeZone = services_.timeZone;
   uses.showHistory = [this] { showHistory(); };
@@ -388,35 +441,8 @@ SettingsUses AppModel::settingsUses() {
   return uses;
 }
 
-AppUpdater& AppModel::updates() {
-  // The program sits at its bundle's root.
-  if (!updates_) madeOnFirstUse("updater");
-  if (!updates_)
-    updates_ = std::make_unique<AppUpdater>(
-        AppUpdater::Uses{services_.defaults, services_.paths.environment, hotkeys_, services_.now, [this] { quit(); }},
-        QCoreApplication::applicationDirPath().toStdString());
-  return *updates_;
-}
-
-SyncService& AppModel::sync() {
-  if (!sync_) {
-    madeOnFirstUse("sync");
-    SyncService::Hooks hooks;
-    hooks.now = services_.now;
-    hooks.showSettings = [this] { windows_->showSettings(SettingsTab::general); };
-    SyncService::Services seams;
-    seams.makeServer = services_.makeSyncServer;
-    seams.secrets = services_.syncSecrets;
-    sync_ = std::make_unique<SyncService>(services_.defaults, services_.paths, state_, *historyService_,
-                                          services_.alerts, services_.clipboard, opener(), std::move(hooks),
-                                          std::move(seams));
-    otherComputers = sync_.get();
-  }
-  return *sync_;
-}
-
 void AppModel::settingsChanged(const CapturePreferences& previous) {
-  if (affectsShortcuts(previous, preferences()) && onHotkeysChanged) onHotkeysChanged();
+  if (affectsShortcuts(previous, preferences())) Q_EMIT shortcutsChanged();
   if (previous.hotkeys != preferences().hotkeys) desktopShortcuts_->followDesktopShortcuts();
   if (retentionChanged(previous, preferences())) historyService_->applyHistoryRetention();
   if (!previous.keepHistory && preferences().keepHistory) historyService_->historyTurnedOn();
@@ -436,18 +462,6 @@ void AppModel::settingsChanged(const CapturePreferences& previous) {
 const CaptureHistory& AppModel::history() const { return historyService_->history(); }
 
 void AppModel::setHistory(CaptureHistory history) { historyService_->setHistory(std::move(history)); }
-
-PermissionController& AppModel::permission() {
-  if (!permission_) {
-    madeOnFirstUse("permission guide");
-    PermissionController::Uses uses{state_,           services_.paths, services_.defaults, services_.screen,
-                                    *desktopShortcuts_, *capture_,       services_.desktop};
-    PermissionController::Hooks hooks;
-    hooks.showImport = [this] { showImport(); };
-    permission_ = std::make_unique<PermissionController>(std::move(uses), std::move(hooks));
-  }
-  return *permission_;
-}
 
 LoginItem& AppModel::loginItem() {
   if (services_.loginItem) return *services_.loginItem;
@@ -508,39 +522,6 @@ AIController& AppModel::ai() {
                                          makeAIBackends ? makeAIBackends() : AIBackends::live(defaults()));
   }
   return *ai_;
-}
-
-AgentController& AppModel::agents() {
-  if (!agents_) {
-    madeOnFirstUse("agent link");
-    AgentApprover* approver = services_.agentApprover;
-    if (approver == nullptr) approver = (own_->approver = std::make_unique<AgentApprovalAlert>()).get();
-    FileAttributes* attributes = services_.fileAttributes;
-    if (attributes == nullptr) attributes = (own_->attributes = std::make_unique<ExtendedFileAttributes>()).get();
-    AgentController::Uses uses{state_,
-                               services_.paths,
-                               services_.defaults,
-                               *historyService_,
-                               services_.screen,
-                               services_.surfaces,
-                               services_.sound,
-                               recording_->recorder(),
-                               *approver,
-                               *attributes,
-                               services_.desktop};
-    AgentController::Hooks hooks;
-    hooks.ai = [this]() -> AIController& { return ai(); };
-    hooks.now = services_.now;
-    hooks.timeZone = services_.timeZone;
-    hooks.grabDisplay = [this](const DisplayInfo& display) { return capture_->grabDisplay(display, false, false); };
-    hooks.desktopPicture = [this] { return beautify_->desktopPicture(); };
-    hooks.countingDown = [this] { return recording_->stage().countdown() != nullptr; };
-    hooks.reveal = [&desktop = *desktopService_](const std::filesystem::path& file) { desktop.reveal(file); };
-    hooks.showSettings = [this] { windows_->showSettings(SettingsTab::agents); };
-    auto server = services_.makeAgentServer ? services_.makeAgentServer() : nullptr;
-    agents_ = std::make_unique<AgentController>(std::move(uses), std::move(hooks), std::move(server));
-  }
-  return *agents_;
 }
 
 void AppModel::showHistory() {
@@ -637,9 +618,9 @@ StatusMenu::Uses AppModel::statusMenu() {
   uses.run = [this](const ActionID& id, const PaletteTarget& target) { actions_->run(id, std::nullopt, target); };
   uses.ai = [this]() -> AIController& { return ai(); };
   uses.showSettings = [this](SettingsTab tab) { windows_->showSettings(tab); };
-  uses.screenAccess = [this] { return permission().access() == ScreenRecordingAccess::granted; };
-  uses.syncOn = [this] { return sync().preferences().enabled; };
-  uses.updatesUnavailable = [this] { return updates().updater().startupError(); };
+  uses.screenAccess = [&permission = *permission_] { return permission.access() == ScreenRecordingAccess::granted; };
+  uses.syncOn = [&sync = *sync_] { return sync.preferences().enabled; };
+  uses.updatesUnavailable = [&updates = *updates_] { return updates.updater().startupError(); };
   uses.editorUp = [this] { return editor != nullptr; };
   uses.quit = [this] { quit(); };
   return uses;
@@ -664,21 +645,22 @@ AppDelegate& AppModel::makeDelegate() {
                          *shortcutSheet_,
                          *whatsNew_,
                          *actions_,
+                         *permission_,
+                         *sync_,
+                         *agents_,
+                         *updates_,
                          services_.now,
                          statusMenu(),
                          openImages()};
   AppDelegate::Hooks hooks;
-  hooks.permission = [this]() -> PermissionController& { return permission(); };
-  hooks.sync = [this]() -> SyncService& { return sync(); };
-  hooks.agents = [this]() -> AgentController& { return agents(); };
-  hooks.updates = [this]() -> AppUpdater& { return updates(); };
   hooks.ai = [this]() -> AIController& { return ai(); };
   hooks.showSettings = [this](SettingsTab tab) { windows_->showSettings(tab); };
   hooks.showHistory = [this] { showHistory(); };
   hooks.perform = [this](HotkeyAction action) { perform(action); };
   hooks.registerHotkeys = [this] { registerHotkeys(); };
   hooks.followShortcutSettings = [this](bool follow) {
-    onHotkeysChanged = follow ? std::function<void()>([this] { registerHotkeys(); }) : nullptr;
+    disconnect(followingShortcuts_);
+    if (follow) followingShortcuts_ = connect(this, &AppModel::shortcutsChanged, this, &AppModel::registerHotkeys);
   };
   hooks.trayTakesDrops = [this](bool takes) { trayTakesDrops = takes; };
   hooks.cardsUp = [this](QuickAccessController* cards, NotchHUDController* notch) {

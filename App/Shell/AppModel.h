@@ -2,11 +2,10 @@
 // The composition root: the observed settings record and the capture
 // history's service, the shortcut centre, and every feature's service and
 // window coordinator. Each is built once, in the order its members are
-// declared below, with what it uses; so it is taken down in reverse. The AI,
-// the agents, sync, permission, the updater and the History window are made
-// on first use, in their place in that order. Nothing else in the
-// application holds or reaches it; main and the tests take the services
-// from here.
+// declared below, with what it uses; so it is taken down in reverse. The AI
+// and the History window are made on first use, in their place in that
+// order. Nothing else in the application holds or reaches it; main and the
+// tests take the services from here.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -107,12 +106,12 @@ class AppModel final : public QObject {
   ShortcutSheetController& shortcutSheet() { return *shortcutSheet_; }
   Pins& pins() { return *pins_; }
   CaptureBarWindow& captureBar() { return *captureBar_; }
-  // Made on first use.
+  AgentController& agents() { return *agents_; }
+  SyncService& sync() { return *sync_; }
+  PermissionController& permission() { return *permission_; }
+  AppUpdater& updates() { return *updates_; }
+  // Made on first use: the engines, the index and what they hold are heavy.
   AIController& ai();
-  AgentController& agents();
-  SyncService& sync();
-  PermissionController& permission();
-  AppUpdater& updates();
   // The History window, made on first use; each call prunes in the background.
   void showHistory();
   HistoryWindow* historyWindow() const { return historyWindow_.get(); }
@@ -126,8 +125,6 @@ class AppModel final : public QObject {
   // The application is going: from here on, a service made on first use is
   // a fault, told to `madeWhileQuitting`.
   void quitBegins() { quitting_ = true; }
-  // Called when a settings change affects the global or action shortcuts.
-  std::function<void()> onHotkeysChanged;
 
   // What the windows beyond the services are made with.
   OpenImages::Uses openImages();
@@ -158,10 +155,15 @@ class AppModel final : public QObject {
   // fault; unset, it is written to stderr.
   std::function<void(const char* what)> madeWhileQuitting;
 
+ Q_SIGNALS:
+  // A saved change of the settings touched the global or action shortcuts.
+  void shortcutsChanged();
+
  private:
   void settingsChanged(const CapturePreferences& previous);
   void makeCapture();
   void makeRecording();
+  void makeAgents();
   void makeActions();
   void makeWindows();
   // Notes a service made on first use; one made after the quit began is a fault.
@@ -210,6 +212,8 @@ class AppModel final : public QObject {
   std::unique_ptr<HistoryWindow> historyWindow_;
   std::unique_ptr<EditorWindows> editors_;
   std::unique_ptr<AppDelegate> delegate_;
+  // Shortcuts registered anew on each change, from the start to the quit.
+  QMetaObject::Connection followingShortcuts_;
   bool quitting_ = false;
 };
 

@@ -78,7 +78,7 @@ TEST(AppModel, SettingsChangesSaveAndReRegisterOnlyWhenTheyMatter) {
     SCOPED_TRACE(c.name);
     ModelFixture f;
     int calls = 0;
-    f.model().onHotkeysChanged = [&] { ++calls; };
+    QObject::connect(&f.model(), &AppModel::shortcutsChanged, [&] { ++calls; });
     QSignalSpy notified(&f.model().state(), &AppState::preferencesChanged);
     f.change(c.edit);
     EXPECT_EQ(f.defaults.record(CapturePreferences::defaultsKey).has_value(), c.saved);
@@ -86,7 +86,7 @@ TEST(AppModel, SettingsChangesSaveAndReRegisterOnlyWhenTheyMatter) {
     EXPECT_EQ(calls, c.reRegisters ? 1 : 0);
   }
 
-  // Without a hook the change is still saved.
+  // With nothing listening the change is still saved.
   ModelFixture f;
   f.change([](CapturePreferences& p) { p.captureModes.selfTimer = 3; });
   EXPECT_EQ(CapturePreferences::load(f.defaults).captureModes.selfTimer, 3);

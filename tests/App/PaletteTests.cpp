@@ -163,7 +163,7 @@ TEST(ActionsInThisBuild, EveryCatalogueActionIsCarriedOutAndKeepsItsOwnAvailabil
 class PaletteTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    f.model().onHotkeysChanged = [this] { f.model().registerHotkeys(); };
+    QObject::connect(&f.model(), &AppModel::shortcutsChanged, [this] { f.model().registerHotkeys(); });
     editors = std::make_unique<EditorWindows>(editorUses(f.model()));
     f.model().editor = editors.get();
     CommandPalette::Desktop desktop;
