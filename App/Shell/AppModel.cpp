@@ -297,6 +297,7 @@ void AppModel::makeCapture() {
                             *sendToAgent_,
                             *beautify_,
                             *elementReader_,
+                            ownWindows(),
                             services_.desktop};
   CaptureService::Hooks hooks;
   hooks.now = services_.now;
@@ -309,7 +310,6 @@ void AppModel::makeCapture() {
   hooks.beep = [&desktop = *desktopService_] { desktop.beep(); };
   hooks.quickAccess = [this] { return quickAccess; };
   hooks.editor = [this] { return editor; };
-  hooks.ownWindows = [this]() -> OwnWindows& { return ownWindows(); };
   capture_ = std::make_unique<CaptureService>(std::move(uses), std::move(hooks));
 }
 
