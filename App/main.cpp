@@ -183,13 +183,9 @@ int main(int argc, char** argv) {
   AppModel model(std::move(services));
   surfaces.recording = [&model] { return model.recording().recorder().isRecording(); };
 
-  std::unique_ptr<EditorWindows> editorWindows = model.makeEditors();
-  model.editor = editorWindows.get();
-
-  std::unique_ptr<AppDelegate> appDelegate = model.makeDelegate();
-  delegate = appDelegate.get();
-  // A quit asked while a recording runs waits for it to be saved.
-  model.onQuit = [&appDelegate] { appDelegate->requestQuit(); };
+  model.makeEditors();
+  AppDelegate& appDelegate = model.makeDelegate();
+  delegate = &appDelegate;
   auto reopen = [&delegate] {
     if (delegate != nullptr) delegate->reopen();
   };
@@ -200,27 +196,31 @@ int main(int argc, char** argv) {
     QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
     QCoreApplication::quit();
   };
-  QObject::connect(&application, &QCoreApplication::aboutToQuit, [&appDelegate, &instance] {
+  QObject::connect(&application, &QCoreApplication::aboutToQuit, [&appDelegate, &instance, &model] {
     // A launch while this one winds down becomes the running instance.
     instance.release();
-    appDelegate->applicationWillTerminate();
+    model.quitBegins();
+    appDelegate.applicationWillTerminate();
   });
   TerminationSignals::quitApplicationOnSignal([&model] { model.quit(); });
 
   // The intents on the instance's bus object, when it holds the name.
   RecordingIntentRecorder intentRecorder(model.recording(), model.state(), model.capture());
   IntentRunner intentRunner({model.state(), model.capture(), model.historyService(), intentRecorder});
+  // Parented to the bus object, which outlives the model: both go before it.
   QPointer<IntentService> intents;
-  if (bus.endpoint() != nullptr)
+  QPointer<ImageFilesService> imageFiles;
+  if (bus.endpoint() != nullptr) {
     intents = new IntentService(bus.endpoint(), QDBusConnection::sessionBus(),
                                 QString::fromUtf8(DBusSingleInstance::objectPath), intentRunner, intentRecorder);
+    imageFiles = new ImageFilesService(bus.endpoint(), model.openImages());
+  }
   if (intents) intents->performShortcut = [&model](HotkeyAction action) { model.perform(action); };
-  if (bus.endpoint() != nullptr) new ImageFilesService(bus.endpoint(), model.openImages());
 
   if (defaults.problem()) alerts.show(std::string(storedFileProblemTitle), message(*defaults.problem(), paths.settingsFile));
   // The rest of the start follows the history, which is read off this thread.
   model.historyService().whenLoaded([&appDelegate, &desktop, &alerts, &intentRunner, &model, intent, &imageLaunch] {
-    appDelegate->applicationDidFinishLaunching();
+    appDelegate.applicationDidFinishLaunching();
     if (auto notice = desktop->startNotice()) {
       std::fprintf(stderr, "%s\n", notice->c_str());
       alerts.show("Pictrove sees only part of this desktop", *notice);
@@ -239,5 +239,7 @@ int main(int argc, char** argv) {
   background.status = status;
   surfaces.recording = nullptr;
   delete intents.data();
+  delete imageFiles.data();
+  delegate = nullptr;
   return status;
 }

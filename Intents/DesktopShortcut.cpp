@@ -1,7 +1,7 @@
 #include "Intents/DesktopShortcut.h"
 
 #include "Core/Hotkeys/HotkeyKey.h"
-#include "Core/SendToAgent/ShellQuote.h"
+#include "Core/Base/ShellQuote.h"
 
 namespace pictrove::DesktopShortcut {
 

@@ -33,8 +33,8 @@ std::vector<CaptureBarButton> buttonsInThisBuild(const CapturePreferences& prefe
 }  // namespace
 
 CaptureBarWindow::CaptureBarWindow(AppState& state, HistoryService& history, HotkeyBackend& hotkeyBackend,
-                                   Hooks hooks)
-    : appState_(state), history_(history), hotkeyBackend_(hotkeyBackend), hooks_(std::move(hooks)) {}
+                                   OwnWindows& windows, Hooks hooks)
+    : appState_(state), history_(history), hotkeyBackend_(hotkeyBackend), windows_(windows), hooks_(std::move(hooks)) {}
 
 CaptureBarWindow::~CaptureBarWindow() { close(); }
 
@@ -57,7 +57,7 @@ void CaptureBarWindow::show() {
   QRect visible = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1440, 900);
   QSize size = panel_->size();
   panel_->move(visible.x() + (visible.width() - size.width()) / 2, visible.y() + 8);
-  panel_->present(hooks_.ownWindows(), hotkeyBackend_.lastPressTime());
+  panel_->present(windows_, hotkeyBackend_.lastPressTime());
 }
 
 void CaptureBarWindow::close() {

@@ -26,15 +26,15 @@ class CaptureBarWindow final : public QObject {
   struct Hooks {
     // Tells that no button is on.
     std::function<void()> beep;
-    // What the window system lets us do with our own windows.
-    std::function<OwnWindows&()> ownWindows;
     // Runs the chosen action on its subject when it is enabled, else beeps.
     std::function<void(const ActionID&, const PaletteTarget&)> runAction;
   };
 
   // `state` holds the bar's settings and its timer; `history` the newest
   // capture, the actions' subject; `hotkeyBackend` the press that opened it.
-  CaptureBarWindow(AppState& state, HistoryService& history, HotkeyBackend& hotkeyBackend, Hooks hooks);
+  // `windows`: what the window system lets us do with our own windows.
+  CaptureBarWindow(AppState& state, HistoryService& history, HotkeyBackend& hotkeyBackend, OwnWindows& windows,
+                   Hooks hooks);
   ~CaptureBarWindow() override;
 
   // Closes the open bar, or opens one.
@@ -53,6 +53,7 @@ class CaptureBarWindow final : public QObject {
   AppState& appState_;
   HistoryService& history_;
   HotkeyBackend& hotkeyBackend_;
+  OwnWindows& windows_;
   Hooks hooks_;
   std::unique_ptr<CaptureBarState> state_;
   std::unique_ptr<CaptureBarPanel> panel_;

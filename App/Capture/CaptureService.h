@@ -78,6 +78,8 @@ class CaptureService final : public QObject {
     // New screenshots on the default canvas.
     BeautifyService& beautify;
     ElementReader& elementReader;
+    // What the window system lets us do with our own windows.
+    OwnWindows& ownWindows;
     // The session's backend; null in tests that set none.
     DesktopBackend* desktop = nullptr;
   };
@@ -103,8 +105,6 @@ class CaptureService final : public QObject {
     // Filled in once the cards and the editor are up; until then null.
     std::function<QuickAccessPresenter*()> quickAccess;
     std::function<EditorOpener*()> editor;
-    // What the window system lets us do with our own windows.
-    std::function<OwnWindows&()> ownWindows;
   };
 
   CaptureService(Uses uses, Hooks hooks);

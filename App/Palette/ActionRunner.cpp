@@ -100,14 +100,14 @@ bool ActionRunner::runWithoutSubject(const ActionID& id) {
     else uses_.history.edit(newest.front());
   } else if (id == ID::clearRecentCaptures) uses_.history.clearHistory();
   else if (id == ID::openCaptureFolder) uses_.capture.openCaptureFolder();
-  else if (id == ID::permissionHelp) hooks_.permission().showGuide(false);
+  else if (id == ID::permissionHelp) uses_.permission.showGuide(false);
   else if (id == ID::commandPalette) hooks_.palette().showFromMenuBar();
   else if (id == ID::settings) hooks_.showSettings(SettingsTab::general);
   else if (id == ID::showHistory) hooks_.showHistory();
-  else if (id == ID::checkForUpdates) hooks_.updates().checkForUpdates();
-  else if (id == ID::whatsNew) hooks_.whatsNew().show();
-  else if (id == ID::syncNow) hooks_.sync().syncNow();
-  else if (id == ID::otherMacs) hooks_.sync().showWindow();
+  else if (id == ID::checkForUpdates) uses_.updates.checkForUpdates();
+  else if (id == ID::whatsNew) uses_.whatsNew.show();
+  else if (id == ID::syncNow) uses_.sync.syncNow();
+  else if (id == ID::otherMacs) uses_.sync.showWindow();
   else if (id == ID::importCleanShot) {
     // Without the other tool's preferences here, the settings section lets the person choose the file.
     if (CleanShotImporter::isInstalled(uses_.paths.home)) hooks_.showCleanShotImport();
@@ -116,9 +116,9 @@ bool ActionRunner::runWithoutSubject(const ActionID& id) {
   else if (id == ID::searchCaptures) CaptureSearchWindow::show(hooks_.ai());
   else if (id == ID::explainError) later([this] { uses_.capture.explainError(); });
   else if (id == ID::quit) hooks_.quit();
-  else if (id == ID::deleteLastCapture) hooks_.deleteLast().deleteLast();
-  else if (id == ID::pasteAsMarkdown) hooks_.smartPaste().pasteAsMarkdown();
-  else if (id == ID::keyboardShortcuts) hooks_.shortcutSheet().showPinned();
+  else if (id == ID::deleteLastCapture) uses_.deleteLast.deleteLast();
+  else if (id == ID::pasteAsMarkdown) uses_.smartPaste.pasteAsMarkdown();
+  else if (id == ID::keyboardShortcuts) uses_.shortcutSheet.showPinned();
   else if (id == ID::pixelRuler) later([this] { uses_.measure.showPixelRuler(); });
   else if (id == ID::pickColor) later([this] { uses_.measure.pickColor(std::nullopt); });
   else if (id == ID::pickColorHex) later([this] { uses_.measure.pickColor(ColorFormat::hex); });
@@ -272,7 +272,7 @@ bool ActionRunner::runIfEnabled(const ActionID& id, const PaletteTarget& target)
 ActionContext ActionRunner::context(const PaletteTarget& target) {
   LiveActionContext::State live{uses_.state.preferences(), uses_.recording.recorder(), uses_.history.history(),
                                 [this] { return hooks_.ai().sibraAI().isOn(); },
-                                [this] { return hooks_.sync().preferences().enabled && hooks_.sync().hasServer(); },
+                                [this] { return uses_.sync.preferences().enabled && uses_.sync.hasServer(); },
                                 [this](AIFeature feature) { return hooks_.ai().canRun(feature); },
                                 [this] { return CleanShotImporter::isInstalled(uses_.paths.home); }};
   return LiveActionContext::of(target, live);

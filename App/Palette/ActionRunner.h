@@ -50,23 +50,23 @@ class ActionRunner final : public QObject {
     BeautifyService& beautify;
     MeasureService& measure;
     PairService& pairs;
+    DeleteLastController& deleteLast;
+    SmartPasteController& smartPaste;
+    ShortcutSheetController& shortcutSheet;
+    WhatsNewWindow& whatsNew;
+    SyncService& sync;
+    PermissionController& permission;
+    AppUpdater& updates;
     // The session's backend, for what it withholds; null in tests that set none.
     const DesktopBackend* desktop = nullptr;
   };
 
-  // What lies beyond the features, much of it made on first use; each must be set.
+  // The AI, made on first use, and what lies beyond the features; each must be set.
   struct Hooks {
     // The palette: its desktop (the beep, showing and opening files), the
     // cards and the notch, and its own panel.
     std::function<CommandPalette&()> palette;
     std::function<AIController&()> ai;
-    std::function<SyncService&()> sync;
-    std::function<PermissionController&()> permission;
-    std::function<DeleteLastController&()> deleteLast;
-    std::function<SmartPasteController&()> smartPaste;
-    std::function<ShortcutSheetController&()> shortcutSheet;
-    std::function<AppUpdater&()> updates;
-    std::function<WhatsNewWindow&()> whatsNew;
     std::function<void(SettingsTab)> showSettings;
     // The History window, brought forward.
     std::function<void()> showHistory;

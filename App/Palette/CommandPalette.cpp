@@ -170,7 +170,7 @@ void CommandPalette::show(const Target& target) {
 
   QScreen* on = screen(target);
   panel_->setGeometry(placement(on != nullptr ? on->availableGeometry() : QRect(0, 0, 1440, 900)));
-  panel_->present(hooks_.ownWindows(), desktop.pressTime ? desktop.pressTime() : 0);
+  panel_->present(uses_.ownWindows, desktop.pressTime ? desktop.pressTime() : 0);
 }
 
 void CommandPalette::close() {

@@ -60,6 +60,8 @@ class CommandPalette final : public QObject {
     CaptureSurfaces& surfaces;
     // Runs the chosen row and says what the live state meets.
     ActionRunner& actions;
+    // What the window system lets us do with our own windows.
+    OwnWindows& ownWindows;
     // The session's backend, for what it withholds; null in tests that set none.
     const DesktopBackend* desktopSession = nullptr;
   };
@@ -68,8 +70,6 @@ class CommandPalette final : public QObject {
   struct Hooks {
     // The editor windows, once the shell has them; until then null.
     std::function<EditorOpener*()> editor;
-    // What the window system lets us do with our own windows.
-    std::function<OwnWindows&()> ownWindows;
     // A row a setting turns on opens that setting.
     std::function<void(SettingsTab)> showSettings;
   };

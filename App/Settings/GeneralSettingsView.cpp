@@ -1,4 +1,5 @@
 #include "App/Settings/GeneralSettingsView.h"
+#include "App/Settings/SettingsUses.h"
 
 #include <utility>
 
@@ -21,17 +22,41 @@
 
 namespace pictrove {
 
+GeneralSettingsView::Uses GeneralSettingsView::usesFrom(const SettingsUses& uses) {
+  Uses made{uses.state,
+            uses.paths,
+            uses.defaults,
+            uses.history,
+            uses.alerts,
+            uses.trayTakesDrops && uses.trayTakesDrops(),
+            uses.whatsNew,
+            uses.loginItem,
+            uses.sync,
+            uses.updates,
+            uses.permission};
+  made.desktop = uses.desktop;
+  return made;
+}
+
+GeneralSettingsView::Hooks GeneralSettingsView::hooksFrom(const SettingsUses& uses) {
+  Hooks hooks;
+  hooks.now = uses.now;
+  hooks.timeZone = uses.timeZone;
+  hooks.showHistory = uses.showHistory;
+  return hooks;
+}
+
 GeneralSettingsView::GeneralSettingsView(Uses uses, Hooks hooks)
     : SettingsForm(uses.state, uses.desktop), uses_(std::move(uses)), hooks_(std::move(hooks)) {
   setObjectName(QStringLiteral("generalSettings"));
   addSaving();
   addAfterCaptureSections(*this, uses_.paths.saveFolders);
   new HistorySettingsSection(*this, uses_.history, hooks_.showHistory);
-  new SyncSettingsSection(*this, hooks_.sync(), hooks_.now);
+  new SyncSettingsSection(*this, uses_.sync, hooks_.now);
   addBeforeAfterSection(*this);
   addOpenImagesSection(*this, uses_.trayTakesDrops);
   addApp();
-  addUpdatesSection(*this, hooks_.updates(), hooks_.whatsNew, hooks_.now);
+  addUpdatesSection(*this, uses_.updates, uses_.whatsNew, hooks_.now);
   addPermission();
   new CleanShotImportSection(*this, {uses_.state, uses_.defaults, uses_.paths}, uses_.alerts);
 }
@@ -115,7 +140,7 @@ void GeneralSettingsView::addApp() {
   QFormLayout* app = section(tr("App"));
   launchAtLogin_ = new QCheckBox(tr("Open Pictrove at login"));
   launchAtLogin_->setObjectName(QStringLiteral("launchAtLogin"));
-  launchAtLogin_->setChecked(hooks_.loginItem().isEnabled());
+  launchAtLogin_->setChecked(uses_.loginItem.isEnabled());
   app->addRow(launchAtLogin_);
   launchError_ = captionLabel(QString(), MakerPalette::warning);
   launchError_->setObjectName(QStringLiteral("launchError"));
@@ -125,7 +150,7 @@ void GeneralSettingsView::addApp() {
 }
 
 void GeneralSettingsView::setLaunchAtLogin(bool on) {
-  LoginItem& item = hooks_.loginItem();
+  LoginItem& item = uses_.loginItem;
   std::optional<std::string> failure = item.setEnabled(on);
   auto* section = qobject_cast<QFormLayout*>(launchError_->parentWidget()->layout());
   if (!failure) {
@@ -146,16 +171,16 @@ void GeneralSettingsView::addPermission() {
   permission->addRow(tr("Status"), permissionText_);
   auto* help = new QPushButton(tr("Show Permission Help\u2026"));
   permission->addRow(help);
-  connect(help, &QPushButton::clicked, this, [this] { hooks_.permission().showGuide(false); });
-  connect(&hooks_.permission(), &PermissionController::changed, this, [this] { showEvent(nullptr); });
+  connect(help, &QPushButton::clicked, this, [this] { uses_.permission.showGuide(false); });
+  connect(&uses_.permission, &PermissionController::changed, this, [this] { showEvent(nullptr); });
 }
 
 void GeneralSettingsView::showEvent(QShowEvent* event) {
   if (event) {
-    hooks_.permission().refresh();
+    uses_.permission.refresh();
     SettingsForm::showEvent(event);
   }
-  switch (hooks_.permission().access()) {
+  switch (uses_.permission.access()) {
     case ScreenRecordingAccess::granted: permissionText_->setText(tr("Allowed")); break;
     case ScreenRecordingAccess::notAsked: permissionText_->setText(tr("Not asked yet")); break;
     case ScreenRecordingAccess::denied:

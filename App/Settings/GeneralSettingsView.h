@@ -18,6 +18,7 @@ class DefaultsStore;
 class HistoryService;
 class LoginItem;
 class PermissionController;
+struct SettingsUses;
 class SyncService;
 class WhatsNewWindow;
 
@@ -39,6 +40,12 @@ class GeneralSettingsView final : public SettingsForm {
     Alerts& alerts;
     // Whether image files dropped on the tray icon open, as it is now.
     bool trayTakesDrops = false;
+    // The notes of this version, for Updates' What's New.
+    WhatsNewWindow& whatsNew;
+    LoginItem& loginItem;
+    SyncService& sync;
+    AppUpdater& updates;
+    PermissionController& permission;
     // How this desktop shows a new capture's card, for the after-capture
     // sentences; null: in the corner.
     DesktopBackend* desktop = nullptr;
@@ -46,17 +53,14 @@ class GeneralSettingsView final : public SettingsForm {
   struct Hooks {
     std::function<Date()> now;
     std::function<TimeZone()> timeZone;
-    // Made on first use, by the section that needs each.
-    std::function<LoginItem&()> loginItem;
-    std::function<SyncService&()> sync;
-    std::function<AppUpdater&()> updates;
-    std::function<WhatsNewWindow&()> whatsNew;
-    std::function<PermissionController&()> permission;
     // Opens the History window.
     std::function<void()> showHistory;
   };
 
   GeneralSettingsView(Uses uses, Hooks hooks);
+  // Its part of what the Settings window's pages work with.
+  static Uses usesFrom(const SettingsUses& uses);
+  static Hooks hooksFrom(const SettingsUses& uses);
 
   // The folder as shown: a leading home folder written as "~".
   QString folderText() const;

@@ -47,18 +47,20 @@ struct SettingsUses {
   DesktopShortcutService& desktopShortcuts;
   // Whether we may post input and read other programs' elements.
   AccessibilityProbe& accessibility;
+  // The notes of this version, and the sheet of keyboard shortcuts.
+  WhatsNewWindow& whatsNew;
+  ShortcutSheetController& shortcutSheet;
+  AgentController& agents;
+  SyncService& sync;
+  AppUpdater& updates;
+  PermissionController& permission;
+  // Opening at login.
+  LoginItem& loginItem;
   // What the desktop session withholds; null withholds nothing.
   DesktopBackend* desktop;
 
-  // Made on first use, when a page needs them.
+  // Made on first use, when a page needs it.
   std::function<AIController&()> ai = nullptr;
-  std::function<AgentController&()> agents = nullptr;
-  std::function<SyncService&()> sync = nullptr;
-  std::function<AppUpdater&()> updates = nullptr;
-  std::function<WhatsNewWindow&()> whatsNew = nullptr;
-  std::function<PermissionController&()> permission = nullptr;
-  std::function<ShortcutSheetController&()> shortcutSheet = nullptr;
-  std::function<LoginItem&()> loginItem = nullptr;
 
   std::function<Date()> now = nullptr;
   std::function<TimeZone()> timeZone = nullptr;

@@ -45,26 +45,14 @@ TabFace face(SettingsTab tab) {
 }
 
 GeneralSettingsView* makeGeneral(const SettingsUses& uses) {
-  GeneralSettingsView::Uses made{uses.state,   uses.paths,  uses.defaults,
-                                 uses.history, uses.alerts, uses.trayTakesDrops && uses.trayTakesDrops()};
-  made.desktop = uses.desktop;
-  GeneralSettingsView::Hooks hooks;
-  hooks.now = uses.now;
-  hooks.timeZone = uses.timeZone;
-  hooks.loginItem = uses.loginItem;
-  hooks.sync = uses.sync;
-  hooks.updates = uses.updates;
-  hooks.whatsNew = uses.whatsNew;
-  hooks.permission = uses.permission;
-  hooks.showHistory = uses.showHistory;
-  return new GeneralSettingsView(std::move(made), std::move(hooks));
+  return new GeneralSettingsView(GeneralSettingsView::usesFrom(uses), GeneralSettingsView::hooksFrom(uses));
 }
 
 ShortcutSettingsView* makeShortcuts(const SettingsUses& uses) {
   ShortcutSettingsView::Uses made{uses.state,         uses.desktop,          uses.hotkeys,
-                                  uses.hotkeyBackend, uses.desktopShortcuts, uses.defaults};
+                                  uses.hotkeyBackend, uses.desktopShortcuts, uses.defaults,
+                                  uses.shortcutSheet};
   ShortcutSettingsView::Hooks hooks;
-  hooks.shortcutSheet = uses.shortcutSheet;
   hooks.registerHotkeys = uses.registerHotkeys;
   hooks.desktopScreenshotKeys = uses.desktopScreenshotKeys;
   return new ShortcutSettingsView(made, std::move(hooks));
@@ -78,7 +66,7 @@ QWidget* makePage(SettingsTab tab, const SettingsUses& uses, WindowCoordinator& 
     case SettingsTab::quickAccess: return new QuickAccessSettingsView(uses.state, uses.desktop);
     case SettingsTab::recording:
       return new RecordingSettingsView(uses.state, uses.desktop, uses.recording, uses.accessibility);
-    case SettingsTab::agents: return new AgentSettingsView(uses.agents());
+    case SettingsTab::agents: return new AgentSettingsView(uses.agents);
     case SettingsTab::ai: return new AISettingsView(uses.state, uses.ai);
     case SettingsTab::actions:
       return new ActionSettingsView(uses.state, uses.hotkeys, uses.hotkeyBackend,

@@ -40,6 +40,7 @@ ShortcutSettingsView::ShortcutSettingsView(const Uses& uses, Hooks hooks)
       hotkeys_(uses.hotkeys),
       hotkeyBackend_(uses.hotkeyBackend),
       desktopShortcuts_(uses.desktopShortcuts),
+      shortcutSheet_(uses.shortcutSheet),
       hooks_(std::move(hooks)),
       recorder_(*this, uses.hotkeys) {
   setObjectName(QStringLiteral("shortcutSettings"));
@@ -84,7 +85,7 @@ ShortcutSettingsView::ShortcutSettingsView(const Uses& uses, Hooks hooks)
   auto* showSheet = new QPushButton(tr("Show Keyboard Shortcuts"));
   showSheet->setObjectName(QStringLiteral("showKeyboardShortcuts"));
   sheet->addRow(showSheet);
-  connect(showSheet, &QPushButton::clicked, this, [this] { hooks_.shortcutSheet().showPinned(); });
+  connect(showSheet, &QPushButton::clicked, this, [this] { shortcutSheet_.showPinned(); });
   caption(sheet, tr("Hold the keys your shortcuts use for about a second and a sheet lists every shortcut; let go to "
                     "hide it. Pressing a shortcut hides it. It only reads which modifier keys are down, so it needs no "
                     "permission. Keyboard Shortcuts in the command palette shows the same sheet."));

@@ -45,10 +45,10 @@ class ShortcutSettingsView final : public SettingsForm {
     DesktopShortcutService& desktopShortcuts;
     // Keeps what the desktop's screenshot keys held before they were handed over.
     DefaultsStore& defaults;
+    // Shown pinned by Show Keyboard Shortcuts.
+    ShortcutSheetController& shortcutSheet;
   };
   struct Hooks {
-    // Made on first use, when Show Keyboard Shortcuts is pressed.
-    std::function<ShortcutSheetController&()> shortcutSheet;
     // Registers the global shortcuts that are switched on anew.
     std::function<void()> registerHotkeys;
     // The desktop's own screenshot key bindings; null, or none made, gives
@@ -80,6 +80,7 @@ class ShortcutSettingsView final : public SettingsForm {
   HotkeyCenter& hotkeys_;
   HotkeyBackend& hotkeyBackend_;
   DesktopShortcutService& desktopShortcuts_;
+  ShortcutSheetController& shortcutSheet_;
   Hooks hooks_;
   std::optional<HotkeyAction> recording_;
   std::optional<QString> message_;

@@ -40,7 +40,7 @@ std::optional<std::string> entry(const std::optional<Json>& information, const c
 
 }  // namespace
 
-void addUpdatesSection(SettingsForm& form, AppUpdater& updates, std::function<WhatsNewWindow&()> whatsNew,
+void addUpdatesSection(SettingsForm& form, AppUpdater& updates, WhatsNewWindow& whatsNew,
                        std::function<Date()> now) {
   SibraUpdater& updater = updates.updater();
   QFormLayout* section = form.section(QObject::tr("Updates"));
@@ -60,7 +60,7 @@ void addUpdatesSection(SettingsForm& form, AppUpdater& updates, std::function<Wh
   auto* notes = new QPushButton(QObject::tr("What's New\u2026"));
   notes->setObjectName(QStringLiteral("whatsNew"));
   section->addRow(QString(), notes);
-  QObject::connect(notes, &QPushButton::clicked, &form, [whatsNew = std::move(whatsNew)] { whatsNew().show(); });
+  QObject::connect(notes, &QPushButton::clicked, &form, [&whatsNew] { whatsNew.show(); });
 
   QLabel* footer = form.caption(section, QString());
   footer->setObjectName(QStringLiteral("updatesFooter"));

@@ -13,9 +13,8 @@ class SibraUpdater;
 class WhatsNewWindow;
 
 // "Updates" in the General tab: the automatic-check switch, the version with
-// "Check Now", and a footer saying when the last check was. What's New is
-// made when its button is first pressed.
-void addUpdatesSection(SettingsForm& form, AppUpdater& updates, std::function<WhatsNewWindow&()> whatsNew,
+// "Check Now", and a footer saying when the last check was, and What's New.
+void addUpdatesSection(SettingsForm& form, AppUpdater& updates, WhatsNewWindow& whatsNew,
                        std::function<Date()> now);
 
 namespace UpdatesSettings {

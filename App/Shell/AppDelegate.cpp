@@ -34,6 +34,7 @@
 #include "App/Shell/AppUpdater.h"
 #include "App/Shell/MakerPalette.h"
 #include "App/Shell/Alerts.h"
+#include "App/Shell/DesktopService.h"
 #include "App/Shell/StatusMenu.h"
 #include "App/Shell/StatusWindow.h"
 #include "App/Shell/TrayIndicator.h"
@@ -118,7 +119,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   statusItem_ = std::make_unique<QSystemTrayIcon>(menuBarIcon());
   statusItem_->setToolTip(QStringLiteral("Pictrove"));
   connect(&menu_, &QMenu::aboutToShow, this, [this] {
-    hooks_.permission().refresh();
+    uses_.permission.refresh();
     StatusMenu::fill(menu_, uses_.menu);
   });
   StatusMenu::fill(menu_, uses_.menu);
@@ -145,18 +146,19 @@ void AppDelegate::applicationDidFinishLaunching() {
   HotkeyCenter& hotkeys = uses_.hotkeys;
   hotkeys.install();
   hotkeys.onAction = [this](HotkeyAction action) { hooks_.perform(action); };
-  hotkeys.onCommand = [this](const ActionID& id) { hooks_.palette().hotkeyPressed(id); };
+  hotkeys.onCommand = [this](const ActionID& id) { uses_.palette.hotkeyPressed(id); };
   hooks_.registerHotkeys();
   hooks_.followShortcutSettings(true);
   uses_.hotkeyBackend.setAvailabilityHandler([this] {
     hooks_.registerHotkeys();
-    hooks_.permission().shortcutsChanged();
+    uses_.permission.shortcutsChanged();
   });
   // Shortcuts changed while we weren't running: the desktop's bindings of ours follow.
   uses_.desktopShortcuts.followDesktopShortcuts();
-  hooks_.sync().start();
+  uses_.sync.start();
 
-  auto desktop = QuickAccessController::Desktop::system(uses_.screen, hooks_.reveal);
+  auto reveal = [&desktop = uses_.desktop](const std::filesystem::path& file) { desktop.reveal(file); };
+  auto desktop = QuickAccessController::Desktop::system(uses_.screen, reveal);
   desktop.way = hooks_.cardWay;
   desktop.notifications = hooks_.notifications();
   notchScreens_ = std::make_unique<DesktopNotchScreens>(uses_.screen, desktop.visibleFrame);
@@ -166,9 +168,9 @@ void AppDelegate::applicationDidFinishLaunching() {
       NotchHUDController::Hooks{hooks_.editor}, *notchScreens_);
   notch_->recorder = &uses_.recording.recorder();
   notch_->showHistory = hooks_.showHistory;
-  notch_->reveal = hooks_.reveal;
+  notch_->reveal = reveal;
   notch_->start();
-  hooks_.shortcutSheet().start();
+  uses_.shortcutSheet.start();
   connect(&uses_.recording.recorder(), &RecordingController::changed, this, [this] { updateIndicator(); });
   // Where the cards are the desktop's notifications, so are the short notices
   // that come while no window of ours has the focus.
@@ -187,17 +189,17 @@ void AppDelegate::applicationDidFinishLaunching() {
   quickAccess_->services.agents = &uses_.sendToAgent;
   captureAI_ = std::make_unique<QuickAccessAI>(
       uses_.state, QuickAccessAI::Hooks{hooks_.ai, [this](const ActionID& id, const PaletteTarget& target) {
-                                          hooks_.actions().run(id, std::nullopt, target);
+                                          uses_.actions.run(id, std::nullopt, target);
                                         }});
   quickAccess_->services.ai = captureAI_.get();
   recordingTools_ = std::make_unique<RecordingCardTools>(uses_.recording);
   quickAccess_->services.recordings = recordingTools_.get();
   hooks_.cardsUp(quickAccess_.get(), notch_.get());
   quickAccess_->services.hoverChanged = [this](bool any) {
-    hooks_.palette().hoverChanged(ActionSurface::quickAccess, any);
+    uses_.palette.hoverChanged(ActionSurface::quickAccess, any);
   };
-  notch_->hoverChanged = [this](bool hovered) { hooks_.palette().hoverChanged(ActionSurface::notchTray, hovered); };
-  quickAccess_->services.pins = &hooks_.pins();
+  notch_->hoverChanged = [this](bool hovered) { uses_.palette.hoverChanged(ActionSurface::notchTray, hovered); };
+  quickAccess_->services.pins = &uses_.pins;
   beautifyOpener_ = BeautifyEntries::opener(uses_.beautify);
   quickAccess_->services.beautify = beautifyOpener_.get();
   connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, quickAccess_.get(),
@@ -205,11 +207,11 @@ void AppDelegate::applicationDidFinishLaunching() {
   // Once the start is over, not inside the first capture.
   QTimer::singleShot(std::chrono::seconds(1), quickAccess_.get(), [this] { quickAccess_->prepareWindow(); });
 
-  hooks_.agents().start(statusItem_.get());
-  hooks_.updates().start();
+  uses_.agents.start(statusItem_.get());
+  uses_.updates.start();
 
-  hooks_.permission().showLaunchGuideIfNeeded();
-  hooks_.whatsNew().showAfterUpdateIfNeeded();
+  uses_.permission.showLaunchGuideIfNeeded();
+  uses_.whatsNew.showAfterUpdateIfNeeded();
 }
 
 void AppDelegate::reopen() {

@@ -33,6 +33,7 @@ class BeautifyService;
 class CaptureService;
 class CommandPalette;
 class DesktopNotifications;
+class DesktopService;
 class DesktopShortcutService;
 class EditorOpener;
 class HistoryService;
@@ -78,24 +79,25 @@ class AppDelegate final : public QObject {
     DesktopShortcutService& desktopShortcuts;
     ScreenBackend& screen;
     Alerts& alerts;
+    DesktopService& desktop;
+    CommandPalette& palette;
+    Pins& pins;
+    ShortcutSheetController& shortcutSheet;
+    WhatsNewWindow& whatsNew;
+    ActionRunner& actions;
+    PermissionController& permission;
+    SyncService& sync;
+    AgentController& agents;
+    AppUpdater& updates;
     std::function<Date()> now;
     // What the tray menu, and the window in its place, show and run.
     StatusMenu::Uses menu;
     OpenImages::Uses openImages;
   };
 
-  // The services made on first use and what belongs to the root; each must be set.
+  // The AI, made on first use, and what belongs to the root; each must be set.
   struct Hooks {
-    std::function<CommandPalette&()> palette;
-    std::function<PermissionController&()> permission;
-    std::function<Pins&()> pins;
-    std::function<ShortcutSheetController&()> shortcutSheet;
-    std::function<SyncService&()> sync;
-    std::function<AgentController&()> agents;
-    std::function<AppUpdater&()> updates;
-    std::function<WhatsNewWindow&()> whatsNew;
     std::function<AIController&()> ai;
-    std::function<ActionRunner&()> actions;
     std::function<void(SettingsTab)> showSettings;
     std::function<void()> showHistory;
     // A global shortcut's flow, and the registration of what is switched on.
@@ -109,7 +111,6 @@ class AppDelegate final : public QObject {
     std::function<void(QuickAccessController*, NotchHUDController*)> cardsUp;
     // The editor, once it is up.
     std::function<EditorOpener*()> editor;
-    std::function<void(const std::filesystem::path&)> reveal;
     // How a new card shows on this desktop, and the desktop's notification
     // server (null: none).
     std::function<CardWay()> cardWay;

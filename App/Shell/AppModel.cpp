@@ -1,6 +1,7 @@
 #include "App/Shell/AppModel.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -40,6 +41,7 @@
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppDelegate.h"
 #include "App/Shell/AppUpdater.h"
+#include "App/Shell/DesktopService.h"
 #include "App/Shell/FileManager.h"
 #include "App/Shortcuts/DesktopShortcutService.h"
 #include "App/Shortcuts/ShortcutSheetController.h"
@@ -108,23 +110,34 @@ AppModel::AppModel(Services services)
       hotkeys_(services_.hotkeyBackend),
       own_(std::make_unique<Own>()) {
   connect(&state_, &AppState::settingsReplaced, this, &AppModel::settingsChanged);
+  desktopService_ = std::make_unique<DesktopService>(opener(), services_.alerts);
+  ElementReader::Make makeElements = services_.makeAccessibilityElements;
+  if (!makeElements)
+    makeElements = [] {
+      return std::unique_ptr<AccessibilityElements>(
+          new ProcessAccessibilityElements(ProcessAccessibilityElements::besideApplication()));
+    };
+  elementReader_ = std::make_unique<ElementReader>(std::move(makeElements));
+  {
+    // One given by the tests outlives the lane's work: they wait for the lanes.
+    std::shared_ptr<AccessibilityStatus> status(services_.accessibilityStatus, [](AccessibilityStatus*) {});
+    if (!status) status = std::make_shared<DBusAccessibilityStatus>();
+    accessibilitySwitch_ = std::make_unique<AccessibilitySwitch>(std::move(status));
+  }
   CommandLauncher* launcher = services_.launcher;
   if (launcher == nullptr) launcher = (own_->launcher = std::make_unique<PosixCommandLauncher>()).get();
   SendToAgentService::Hooks agentHooks;
   agentHooks.now = services_.now;
   agentHooks.timeZone = services_.timeZone;
   agentHooks.redactionCanRun = [this] { return ai().canRun(AIFeature::autoRedact); };
-  agentHooks.beep = [this] {
-    if (auto& beep = palette().desktop.beep) beep();
-  };
+  agentHooks.beep = [&desktop = *desktopService_] { desktop.beep(); };
   sendToAgent_ = std::make_unique<SendToAgentService>(state_, services_.paths, services_.screen, services_.clipboard,
-                                                      *launcher, elementReader(), std::move(agentHooks));
+                                                      *launcher, *elementReader_, std::move(agentHooks));
   HistoryService::Handoff handoff;
   handoff.copy = [this](const CaptureItem& item) { capture_->copy(item); };
-  handoff.pin = [this](const CaptureItem& item) { pins().pin(item); };
-  handoff.send = [this](const std::filesystem::path& file, const std::string& original,
-                        const std::optional<Uuid>& destination) {
-    SendToAgentService& agents = sendToAgent();
+  handoff.pin = [this](const CaptureItem& item) { pins_->pin(item); };
+  handoff.send = [&agents = *sendToAgent_](const std::filesystem::path& file, const std::string& original,
+                                           const std::optional<Uuid>& destination) {
     agents.send(file, 0, original, agents.redactionCanRun(), destination);
   };
   handoff.editor = [this] { return editor; };
@@ -135,13 +148,10 @@ AppModel::AppModel(Services services)
           [this](const HistoryEntry& entry) { ai().captureRemembered(entry); });
   connect(history, &HistoryService::captureMoved, this, [this](const std::string& from, const std::string& to) {
     ai().captureMoved(from, to);
-    sendToAgent().captureMoved(from, to);
+    sendToAgent_->captureMoved(from, to);
   });
   connect(history, &HistoryService::entryRepointed, this,
           [this](const std::string& from, const std::string& to) { ai().captureMoved(from, to); });
-  beautify_ = std::make_unique<BeautifyService>(state_, services_.paths, services_.screen, services_.clipboard,
-                                                *historyService_, services_.now);
-  makeCapture();
   connect(history, &HistoryService::capturesForgotten, this, [this] { ai().historyChanged(); });
   connect(history, &HistoryService::cleared, this, [this] { ai().clearIndex(); });
   // Where search is on, the index is read from the start, so that the first
@@ -150,40 +160,129 @@ AppModel::AppModel(Services services)
   history->whenLoaded([this] {
     if (preferences().ai.search) ai().indexRecentCaptures();
   });
+  beautify_ = std::make_unique<BeautifyService>(state_, services_.paths, services_.screen, services_.clipboard,
+                                                *historyService_, services_.now);
+  {
+    SyncService::Hooks hooks;
+    hooks.now = services_.now;
+    hooks.showSettings = [this] { windows_->showSettings(SettingsTab::general); };
+    SyncService::Services seams;
+    seams.makeServer = services_.makeSyncServer;
+    seams.secrets = services_.syncSecrets;
+    sync_ = std::make_unique<SyncService>(services_.defaults, services_.paths, state_, *historyService_,
+                                          services_.alerts, services_.clipboard, opener(), std::move(hooks),
+                                          std::move(seams));
+    otherComputers = sync_.get();
+  }
+  // The program sits at its bundle's root.
+  updates_ = std::make_unique<AppUpdater>(
+      AppUpdater::Uses{services_.defaults, services_.paths.environment, hotkeys_, services_.now, [this] { quit(); }},
+      QCoreApplication::applicationDirPath().toStdString());
+  {
+    SmartPasteController::Hooks hooks;
+    hooks.makePageReader = [this] { return makePageReader ? makePageReader() : makeThreadedPageReader(); };
+    hooks.keyboard = [this]() -> Keyboard& { return keyboard(); };
+    hooks.beep = [&desktop = *desktopService_] { desktop.beep(); };
+    smartPaste_ =
+        std::make_unique<SmartPasteController>(state_, *historyService_, services_.clipboard, std::move(hooks));
+  }
+  makeCapture();
   desktopShortcuts_ = std::make_unique<DesktopShortcutService>(
-      state_, hotkeys_, services_.desktop, [this](const std::string& sentence) { capture_->present(sentence); });
+      state_, hotkeys_, services_.desktop,
+      [&desktop = *desktopService_](const std::string& sentence) { desktop.present(sentence); });
+  {
+    PermissionController::Uses uses{state_,           services_.paths, services_.defaults, services_.screen,
+                                    *desktopShortcuts_, *capture_,       services_.desktop};
+    PermissionController::Hooks hooks;
+    hooks.showImport = [this] { showImport(); };
+    permission_ = std::make_unique<PermissionController>(std::move(uses), std::move(hooks));
+  }
   PairService::Hooks pairHooks;
   pairHooks.now = services_.now;
-  pairHooks.label = [this](const HistoryEntry& entry) { return agents().captureLabel(entry); };
-  pairHooks.reveal = [this](const std::filesystem::path& file) { reveal(file); };
+  pairHooks.label = [this](const HistoryEntry& entry) { return agents_->captureLabel(entry); };
+  pairHooks.reveal = [&desktop = *desktopService_](const std::filesystem::path& file) { desktop.reveal(file); };
   pairs_ = std::make_unique<PairService>(state_, services_.paths, *historyService_, services_.clipboard,
                                          std::move(pairHooks));
   MeasureService::Hooks measureHooks;
-  measureHooks.beginCapture = [this] { return capture_->beginCapture(); };
-  measureHooks.endCapture = [this] { capture_->endCapture(); };
-  measureHooks.present = [this](const CaptureError& error) { capture_->present(error); };
-  measureHooks.showSettings = [this] { windows().showSettings(SettingsTab::capture); };
-  measureHooks.placesWindows = [this] { return ownWindows().placesWindows(); };
+  measureHooks.beginCapture = [&capture = *capture_] { return capture.beginCapture(); };
+  measureHooks.endCapture = [&capture = *capture_] { capture.endCapture(); };
+  measureHooks.present = [&capture = *capture_](const CaptureError& error) { capture.present(error); };
+  measureHooks.showSettings = [this] { windows_->showSettings(SettingsTab::capture); };
+  measureHooks.placesWindows = [&windows = ownWindows()] { return windows.placesWindows(); };
   measure_ = std::make_unique<MeasureService>(state_, services_.screen, services_.surfaces, services_.clipboard,
                                               std::move(measureHooks));
   makeRecording();
+  makeAgents();
+  pins_ = std::make_unique<Pins>(ownWindows());
+  {
+    DeleteLastController::Hooks hooks;
+    hooks.now = services_.now;
+    hooks.beep = [&desktop = *desktopService_] { desktop.beep(); };
+    hooks.dismissCard = [this](const Uuid& id) {
+      if (auto* cards = dynamic_cast<QuickAccessController*>(quickAccess)) cards->dismiss(id);
+    };
+    deleteLast_ = std::make_unique<DeleteLastController>(state_, services_.paths, *historyService_, *capture_,
+                                                         trash(), std::move(hooks));
+  }
+  {
+    ShortcutSheetController::Hooks hooks;
+    hooks.keyboard = [this]() -> Keyboard& { return keyboard(); };
+    hooks.paletteOpen = [this] { return palette_->isOpen(); };
+    shortcutSheet_ = std::make_unique<ShortcutSheetController>(state_, hotkeys_, *desktopShortcuts_, std::move(hooks));
+  }
+  whatsNew_ =
+      std::make_unique<WhatsNewWindow>(state_, services_.defaults, QCoreApplication::applicationDirPath().toStdString());
   makeActions();
-  if (preferences().elementCapture.enabled) accessibilitySwitch().hold(CaptureService::elementCaptureUser, true);
+  {
+    CommandPalette::Uses uses{state_,
+                              *historyService_,
+                              services_.defaults,
+                              hotkeys_,
+                              *desktopShortcuts_,
+                              services_.surfaces,
+                              *actions_,
+                              ownWindows(),
+                              services_.desktop};
+    CommandPalette::Hooks hooks;
+    hooks.editor = [this] { return editor; };
+    hooks.showSettings = [this](SettingsTab tab) { windows_->showSettings(tab); };
+    DesktopService& desktop = *desktopService_;
+    auto paletteDesktop = CommandPalette::Desktop::system(
+        services_.hotkeyBackend, [&desktop](const std::filesystem::path& file) { desktop.reveal(file); },
+        [&desktop](const std::filesystem::path& file) { desktop.open(file); });
+    paletteDesktop.beep = [&desktop] { desktop.beep(); };
+    palette_ = std::make_unique<CommandPalette>(std::move(uses), std::move(hooks), std::move(paletteDesktop));
+  }
+  {
+    CaptureBarWindow::Hooks hooks;
+    hooks.beep = [&desktop = *desktopService_] { desktop.beep(); };
+    hooks.runAction = [&actions = *actions_](const ActionID& id, const PaletteTarget& target) {
+      actions.runIfEnabled(id, target);
+    };
+    captureBar_ = std::make_unique<CaptureBarWindow>(state_, *historyService_, services_.hotkeyBackend, ownWindows(),
+                                                     std::move(hooks));
+  }
+  makeWindows();
+  if (preferences().elementCapture.enabled) accessibilitySwitch_->hold(CaptureService::elementCaptureUser, true);
   if (preferences().agent.includeBrowserAddress)
-    accessibilitySwitch().hold(SendToAgentService::browserAddressUser, true);
+    accessibilitySwitch_->hold(SendToAgentService::browserAddressUser, true);
   services_.surfaces.keepWindowContents(preferences().cleanCapture.leavesSomethingOut());
 }
 
 AppModel::~AppModel() {
-  // First, while what a screenshot's delivery reaches is still there.
-  capture_.reset();
-  historyWindow_.reset();
-  palette_.reset();
-  recording_.reset();
+  quitting_ = true;
+  // What the editors held is theirs to finish; nothing opens into them now.
+  editor = nullptr;
+}
+
+void AppModel::madeOnFirstUse(const char* what) {
+  if (!quitting_) return;
+  if (madeWhileQuitting) madeWhileQuitting(what);
+  else std::fprintf(stderr, "Pictrove made its %s while quitting.\n", what);
 }
 
 void AppModel::quit() {
-  if (onQuit) onQuit();
+  if (delegate_) delegate_->requestQuit();
   else QCoreApplication::quit();
 }
 
@@ -199,22 +298,20 @@ void AppModel::makeCapture() {
                             *historyService_,
                             *sendToAgent_,
                             *beautify_,
-                            elementReader(),
+                            *elementReader_,
+                            ownWindows(),
                             services_.desktop};
   CaptureService::Hooks hooks;
   hooks.now = services_.now;
   hooks.timeZone = services_.timeZone;
-  hooks.mayReadScreen = [this](std::function<void()> again) { return permission().admitsCapture(std::move(again)); };
-  hooks.showPermissionGuide = [this] { permission().showGuide(false); };
+  hooks.mayReadScreen = [this](std::function<void()> again) { return permission_->admitsCapture(std::move(again)); };
+  hooks.showPermissionGuide = [this] { permission_->showGuide(false); };
   hooks.ai = [this]() -> AIController& { return ai(); };
-  hooks.pasteMarkdown = [this](const CaptureItem& item) { return smartPaste().extend(item); };
-  hooks.showSettings = [this](SettingsTab tab) { windows().showSettings(tab); };
-  hooks.beep = [this] {
-    if (auto& beep = palette().desktop.beep) beep();
-  };
+  hooks.pasteMarkdown = [&paste = *smartPaste_](const CaptureItem& item) { return paste.extend(item); };
+  hooks.showSettings = [this](SettingsTab tab) { windows_->showSettings(tab); };
+  hooks.beep = [&desktop = *desktopService_] { desktop.beep(); };
   hooks.quickAccess = [this] { return quickAccess; };
   hooks.editor = [this] { return editor; };
-  hooks.ownWindows = [this]() -> OwnWindows& { return ownWindows(); };
   capture_ = std::make_unique<CaptureService>(std::move(uses), std::move(hooks));
 }
 
@@ -236,54 +333,79 @@ void AppModel::makeRecording() {
   made.makeReproInput = services_.makeReproInput;
   made.makeInputSource = services_.makeInputSource;
   made.makeCameraFeed = services_.makeCameraFeed;
+  CaptureService& capture = *capture_;
+  DesktopService& desktop = *desktopService_;
   RecordingService::Handoff handoff;
-  handoff.beginCapture = [this] { return capture_->beginCapture(); };
-  handoff.endCapture = [this] { capture_->endCapture(); };
-  handoff.freezeDisplays = [this](const std::vector<DisplayInfo>& displays, std::function<void(Stills)> then,
-                                  std::function<void(const CaptureError&)> failed) {
-    capture_->freezeDisplays(displays, std::move(then), std::move(failed));
+  handoff.beginCapture = [&capture] { return capture.beginCapture(); };
+  handoff.endCapture = [&capture] { capture.endCapture(); };
+  handoff.freezeDisplays = [&capture](const std::vector<DisplayInfo>& displays, std::function<void(Stills)> then,
+                                      std::function<void(const CaptureError&)> failed) {
+    capture.freezeDisplays(displays, std::move(then), std::move(failed));
   };
-  handoff.noteFrontmost = [this] { sendToAgent().noteFrontmost(); };
-  handoff.present = [this](const std::string& sentence) { capture_->present(sentence); };
-  handoff.showPermissionGuide = [this] { permission().showGuide(false); };
-  handoff.copy = [this](const CaptureItem& item) { capture_->copy(item); };
+  handoff.noteFrontmost = [&agents = *sendToAgent_] { agents.noteFrontmost(); };
+  handoff.present = [&desktop](const std::string& sentence) { desktop.present(sentence); };
+  handoff.showPermissionGuide = [&permission = *permission_] { permission.showGuide(false); };
+  handoff.copy = [&capture](const CaptureItem& item) { capture.copy(item); };
   handoff.quickAccess = [this] { return quickAccess; };
-  handoff.reveal = [this](const std::filesystem::path& file) {
-    if (revealFile) revealFile(file);
-    else reveal(file);
-  };
-  handoff.isAgentClip = [this] { return agents().isRecordingClip(); };
+  handoff.reveal = [&desktop](const std::filesystem::path& file) { desktop.reveal(file); };
+  handoff.isAgentClip = [this] { return agents_->isRecordingClip(); };
   handoff.saved = [this](const std::filesystem::path& file) {
-    agents().setFinishedRecording(file);
+    agents_->setFinishedRecording(file);
     // Captions are written beside it; with them off the AI stays unloaded.
     if (preferences().ai.captions) ai().recordingFinished(file);
   };
-  handoff.showRecordingSettings = [this] { windows().showSettings(SettingsTab::recording); };
-  RecordingService::Desktop desktop{services_.screen,   services_.surfaces, services_.clipboard,     opener(),
-                                    hotkeys_,           elementReader(),    accessibilitySwitch(),   accessibility(),
-                                    services_.desktop};
-  recording_ = std::make_unique<RecordingService>(state_, services_.paths, services_.alerts, *historyService_, desktop,
+  handoff.showRecordingSettings = [this] { windows_->showSettings(SettingsTab::recording); };
+  RecordingService::Desktop uses{services_.screen,   services_.surfaces, services_.clipboard,    opener(),
+                                 hotkeys_,           *elementReader_,    *accessibilitySwitch_,  accessibility(),
+                                 services_.desktop};
+  recording_ = std::make_unique<RecordingService>(state_, services_.paths, services_.alerts, *historyService_, uses,
                                                   services_.now, services_.timeZone, std::move(handoff),
                                                   std::move(made));
 }
 
-void AppModel::makeActions() {
-  ActionRunner::Uses uses{state_,     services_.paths, *capture_, *historyService_,
-                          *recording_, *sendToAgent_,   *beautify_, *measure_,
-                          *pairs_,     services_.desktop};
-  ActionRunner::Hooks hooks;
-  hooks.palette = [this]() -> CommandPalette& { return palette(); };
+void AppModel::makeAgents() {
+  AgentApprover* approver = services_.agentApprover;
+  if (approver == nullptr) approver = (own_->approver = std::make_unique<AgentApprovalAlert>()).get();
+  FileAttributes* attributes = services_.fileAttributes;
+  if (attributes == nullptr) attributes = (own_->attributes = std::make_unique<ExtendedFileAttributes>()).get();
+  AgentController::Uses uses{state_,
+                             services_.paths,
+                             services_.defaults,
+                             *historyService_,
+                             services_.screen,
+                             services_.surfaces,
+                             services_.sound,
+                             recording_->recorder(),
+                             *approver,
+                             *attributes,
+                             services_.alerts,
+                             services_.desktop};
+  AgentController::Hooks hooks;
   hooks.ai = [this]() -> AIController& { return ai(); };
-  hooks.sync = [this]() -> SyncService& { return sync(); };
-  hooks.permission = [this]() -> PermissionController& { return permission(); };
-  hooks.deleteLast = [this]() -> DeleteLastController& { return deleteLast(); };
-  hooks.smartPaste = [this]() -> SmartPasteController& { return smartPaste(); };
-  hooks.shortcutSheet = [this]() -> ShortcutSheetController& { return shortcutSheet(); };
-  hooks.updates = [this]() -> AppUpdater& { return updates(); };
-  hooks.whatsNew = [this]() -> WhatsNewWindow& { return whatsNew(); };
-  hooks.showSettings = [this](SettingsTab tab) { windows().showSettings(tab); };
+  hooks.now = services_.now;
+  hooks.timeZone = services_.timeZone;
+  hooks.grabDisplay = [&capture = *capture_](const DisplayInfo& display) {
+    return capture.grabDisplay(display, false, false);
+  };
+  hooks.desktopPicture = [&beautify = *beautify_] { return beautify.desktopPicture(); };
+  hooks.countingDown = [&recording = *recording_] { return recording.stage().countdown() != nullptr; };
+  hooks.reveal = [&desktop = *desktopService_](const std::filesystem::path& file) { desktop.reveal(file); };
+  hooks.showSettings = [this] { windows_->showSettings(SettingsTab::agents); };
+  auto server = services_.makeAgentServer ? services_.makeAgentServer() : nullptr;
+  agents_ = std::make_unique<AgentController>(std::move(uses), std::move(hooks), std::move(server));
+}
+
+void AppModel::makeActions() {
+  ActionRunner::Uses uses{state_,        services_.paths, *capture_,        *historyService_, *recording_,
+                          *sendToAgent_, *beautify_,      *measure_,         *pairs_,          *deleteLast_,
+                          *smartPaste_,  *shortcutSheet_, *whatsNew_,        *sync_,           *permission_,
+                          *updates_,     services_.desktop};
+  ActionRunner::Hooks hooks;
+  hooks.palette = [this]() -> CommandPalette& { return *palette_; };
+  hooks.ai = [this]() -> AIController& { return ai(); };
+  hooks.showSettings = [this](SettingsTab tab) { windows_->showSettings(tab); };
   hooks.showHistory = [this] { showHistory(); };
-  hooks.pin = [this](const CaptureItem& item) { pins().pin(item); };
+  hooks.pin = [&pins = *pins_](const CaptureItem& item) { pins.pin(item); };
   hooks.quit = [this] { quit(); };
   hooks.captureBar = [this] { perform(HotkeyAction::captureBar); };
   hooks.showCleanShotImport = [this] { showImport(); };
@@ -291,46 +413,46 @@ void AppModel::makeActions() {
   actions_ = std::make_unique<ActionRunner>(std::move(uses), std::move(hooks));
 }
 
-AppUpdater& AppModel::updates() {
-  // The program sits at its bundle's root.
-  if (!updates_)
-    updates_ = std::make_unique<AppUpdater>(
-        AppUpdater::Uses{services_.defaults, services_.paths.environment, hotkeys_, services_.now, [this] { quit(); }},
-        QCoreApplication::applicationDirPath().toStdString());
-  return *updates_;
-}
+void AppModel::makeWindows() { windows_ = std::make_unique<WindowCoordinator>(settingsUses()); }
 
-SyncService& AppModel::sync() {
-  if (!sync_) {
-    SyncService::Hooks hooks;
-    hooks.now = services_.now;
-    hooks.showSettings = [this] { windows().showSettings(SettingsTab::general); };
-    SyncService::Services seams;
-    seams.makeServer = services_.makeSyncServer;
-    seams.secrets = services_.syncSecrets;
-    sync_ = std::make_unique<SyncService>(services_.defaults, services_.paths, state_, *historyService_,
-                                          services_.alerts, services_.clipboard, opener(), std::move(hooks),
-                                          std::move(seams));
-    otherComputers = sync_.get();
-  }
-  return *sync_;
-}
-
-WhatsNewWindow& AppModel::whatsNew() {
-  if (!whatsNew_)
-    whatsNew_ = std::make_unique<WhatsNewWindow>(state_, services_.defaults, QCoreApplication::applicationDirPath().toStdString());
-  return *whatsNew_;
+SettingsUses AppModel::settingsUses() {
+  SettingsUses uses{state_,
+                    services_.paths,
+                    services_.defaults,
+                    *historyService_,
+                    services_.alerts,
+                    hotkeys_,
+                    services_.hotkeyBackend,
+                    *recording_,
+                    *desktopShortcuts_,
+                    accessibility(),
+                    *whatsNew_,
+                    *shortcutSheet_,
+                    *agents_,
+                    *sync_,
+                    *updates_,
+                    *permission_,
+                    loginItem(),
+                    services_.desktop};
+  uses.ai = [this]() -> AIController& { return ai(); };
+  uses.now = services_.now;
+  uses.timeZone = services_.timeZone;
+  uses.showHistory = [this] { showHistory(); };
+  uses.registerHotkeys = [this] { registerHotkeys(); };
+  uses.trayTakesDrops = [this] { return trayTakesDrops; };
+  uses.desktopScreenshotKeys = [this] { return makeDesktopScreenshotKeys ? makeDesktopScreenshotKeys() : nullptr; };
+  return uses;
 }
 
 void AppModel::settingsChanged(const CapturePreferences& previous) {
-  if (affectsShortcuts(previous, preferences()) && onHotkeysChanged) onHotkeysChanged();
+  if (affectsShortcuts(previous, preferences())) Q_EMIT shortcutsChanged();
   if (previous.registeredHotkeys() != preferences().registeredHotkeys()) desktopShortcuts_->followDesktopShortcuts();
   if (retentionChanged(previous, preferences())) historyService_->applyHistoryRetention();
   if (!previous.keepHistory && preferences().keepHistory) historyService_->historyTurnedOn();
   if (previous.elementCapture.enabled != preferences().elementCapture.enabled)
-    accessibilitySwitch().hold(CaptureService::elementCaptureUser, preferences().elementCapture.enabled);
+    accessibilitySwitch_->hold(CaptureService::elementCaptureUser, preferences().elementCapture.enabled);
   if (previous.agent.includeBrowserAddress != preferences().agent.includeBrowserAddress)
-    accessibilitySwitch().hold(SendToAgentService::browserAddressUser, preferences().agent.includeBrowserAddress);
+    accessibilitySwitch_->hold(SendToAgentService::browserAddressUser, preferences().agent.includeBrowserAddress);
   if (previous.cleanCapture != preferences().cleanCapture)
     services_.surfaces.keepWindowContents(preferences().cleanCapture.leavesSomethingOut());
   if (previous.ai.search != preferences().ai.search) {
@@ -345,17 +467,6 @@ void AppModel::settingsChanged(const CapturePreferences& previous) {
 const CaptureHistory& AppModel::history() const { return historyService_->history(); }
 
 void AppModel::setHistory(CaptureHistory history) { historyService_->setHistory(std::move(history)); }
-
-PermissionController& AppModel::permission() {
-  if (!permission_) {
-    PermissionController::Uses uses{state_,           services_.paths, services_.defaults, services_.screen,
-                                    *desktopShortcuts_, *capture_,       services_.desktop};
-    PermissionController::Hooks hooks;
-    hooks.showImport = [this] { showImport(); };
-    permission_ = std::make_unique<PermissionController>(std::move(uses), std::move(hooks));
-  }
-  return *permission_;
-}
 
 LoginItem& AppModel::loginItem() {
   if (services_.loginItem) return *services_.loginItem;
@@ -400,74 +511,15 @@ FileOpener& AppModel::opener() {
   return *own_->opener;
 }
 
-WindowCoordinator& AppModel::windows() {
-  if (!windows_) {
-    SettingsUses uses{state_,
-                      services_.paths,
-                      services_.defaults,
-                      *historyService_,
-                      services_.alerts,
-                      hotkeys_,
-                      services_.hotkeyBackend,
-                      *recording_,
-                      *desktopShortcuts_,
-                      accessibility(),
-                      services_.desktop};
-    uses.ai = [this]() -> AIController& { return ai(); };
-    uses.agents = [this]() -> AgentController& { return agents(); };
-    uses.sync = [this]() -> SyncService& { return sync(); };
-    uses.updates = [this]() -> AppUpdater& { return updates(); };
-    uses.whatsNew = [this]() -> WhatsNewWindow& { return whatsNew(); };
-    uses.permission = [this]() -> PermissionController& { return permission(); };
-    uses.shortcutSheet = [this]() -> ShortcutSheetController& { return shortcutSheet(); };
-    uses.loginItem = [this]() -> LoginItem& { return loginItem(); };
-    uses.now = services_.now;
-    uses.timeZone = services_.timeZone;
-    uses.showHistory = [this] { showHistory(); };
-    uses.registerHotkeys = [this] { registerHotkeys(); };
-    uses.trayTakesDrops = [this] { return trayTakesDrops; };
-    uses.desktopScreenshotKeys = [this] {
-      return makeDesktopScreenshotKeys ? makeDesktopScreenshotKeys() : nullptr;
-    };
-    windows_ = std::make_unique<WindowCoordinator>(std::move(uses));
-  }
-  return *windows_;
-}
-
-CommandPalette& AppModel::palette() {
-  if (!palette_) {
-    CommandPalette::Uses uses{state_,
-                              *historyService_,
-                              services_.defaults,
-                              hotkeys_,
-                              *desktopShortcuts_,
-                              services_.surfaces,
-                              *actions_,
-                              services_.desktop};
-    CommandPalette::Hooks hooks;
-    hooks.editor = [this] { return editor; };
-    hooks.ownWindows = [this]() -> OwnWindows& { return ownWindows(); };
-    hooks.showSettings = [this](SettingsTab tab) { windows().showSettings(tab); };
-    auto desktop = CommandPalette::Desktop::system(
-        services_.hotkeyBackend, [this](const std::filesystem::path& file) { reveal(file); },
-        [this](const std::filesystem::path& file) { FileManager::open(opener(), services_.alerts, alive_, file); });
-    palette_ = std::make_unique<CommandPalette>(std::move(uses), std::move(hooks), std::move(desktop));
-  }
-  return *palette_;
-}
-
-
 AIController& AppModel::ai() {
   if (!ai_) {
+    madeOnFirstUse("AI");
+    DesktopService& desktop = *desktopService_;
     AIController::Hooks hooks;
-    hooks.beep = [this] {
-      if (auto& beep = palette().desktop.beep) beep();
-    };
-    hooks.reveal = [this](const std::filesystem::path& file) {
-      if (auto& reveal = palette().desktop.reveal) reveal(file);
-    };
-    hooks.present = [this](const std::string& sentence) { capture_->present(sentence); };
-    hooks.showSettings = [this] { windows().showSettings(SettingsTab::ai); };
+    hooks.beep = [&desktop] { desktop.beep(); };
+    hooks.reveal = [&desktop](const std::filesystem::path& file) { desktop.reveal(file); };
+    hooks.present = [&desktop](const std::string& sentence) { desktop.present(sentence); };
+    hooks.showSettings = [this] { windows_->showSettings(SettingsTab::ai); };
     hooks.timeZone = services_.timeZone;
     ai_ = std::make_unique<AIController>(state_, services_.paths, services_.defaults, *historyService_,
                                          services_.clipboard, *sendToAgent_, std::move(hooks),
@@ -477,46 +529,14 @@ AIController& AppModel::ai() {
   return *ai_;
 }
 
-AgentController& AppModel::agents() {
-  if (!agents_) {
-    AgentApprover* approver = services_.agentApprover;
-    if (approver == nullptr) approver = (own_->approver = std::make_unique<AgentApprovalAlert>()).get();
-    FileAttributes* attributes = services_.fileAttributes;
-    if (attributes == nullptr) attributes = (own_->attributes = std::make_unique<ExtendedFileAttributes>()).get();
-    AgentController::Uses uses{state_,
-                               services_.paths,
-                               services_.defaults,
-                               *historyService_,
-                               services_.screen,
-                               services_.surfaces,
-                               services_.sound,
-                               recording_->recorder(),
-                               *approver,
-                               *attributes,
-                               services_.alerts,
-                               services_.desktop};
-    AgentController::Hooks hooks;
-    hooks.ai = [this]() -> AIController& { return ai(); };
-    hooks.now = services_.now;
-    hooks.timeZone = services_.timeZone;
-    hooks.grabDisplay = [this](const DisplayInfo& display) { return capture_->grabDisplay(display, false, false); };
-    hooks.desktopPicture = [this] { return beautify_->desktopPicture(); };
-    hooks.countingDown = [this] { return recording_->stage().countdown() != nullptr; };
-    hooks.reveal = [this](const std::filesystem::path& file) { reveal(file); };
-    hooks.showSettings = [this] { windows().showSettings(SettingsTab::agents); };
-    auto server = services_.makeAgentServer ? services_.makeAgentServer() : nullptr;
-    agents_ = std::make_unique<AgentController>(std::move(uses), std::move(hooks), std::move(server));
-  }
-  return *agents_;
-}
-
 void AppModel::showHistory() {
   if (!historyWindow_) {
+    madeOnFirstUse("History window");
     HistoryWindow::Hooks hooks;
     hooks.ai = [this]() -> AIController& { return ai(); };
     hooks.otherComputers = [this] { return otherComputers; };
     hooks.editor = [this] { return editor; };
-    hooks.showSettings = [this](SettingsTab tab) { windows().showSettings(tab); };
+    hooks.showSettings = [this](SettingsTab tab) { windows_->showSettings(tab); };
     historyWindow_ = std::make_unique<HistoryWindow>(
         HistoryWindow::Uses{state_, services_.paths, *historyService_, *pairs_, *recording_}, std::move(hooks));
   }
@@ -524,28 +544,6 @@ void AppModel::showHistory() {
   // Captures whose files have gone drop out once they are found, without
   // holding up the window with a look at every file of a long history.
   historyService_->pruneHistoryInBackground();
-}
-
-Pins& AppModel::pins() {
-  if (!pins_) pins_ = std::make_unique<Pins>(ownWindows());
-  return *pins_;
-}
-
-DeleteLastController& AppModel::deleteLast() {
-  if (!deleteLast_) {
-    DeleteLastController::Hooks hooks;
-    hooks.now = services_.now;
-    hooks.beep = [this] {
-      if (auto& beep = palette().desktop.beep) beep();
-      else QApplication::beep();
-    };
-    hooks.dismissCard = [this](const Uuid& id) {
-      if (auto* cards = dynamic_cast<QuickAccessController*>(quickAccess)) cards->dismiss(id);
-    };
-    deleteLast_ = std::make_unique<DeleteLastController>(state_, services_.paths, *historyService_, *capture_,
-                                                         trash(), std::move(hooks));
-  }
-  return *deleteLast_;
 }
 
 void AppModel::registerHotkeys() {
@@ -558,79 +556,15 @@ void AppModel::registerHotkeys() {
   hotkeys_.registerHotkeys(global, commands);
 }
 
-ElementReader& AppModel::elementReader() {
-  if (!elementReader_) {
-    ElementReader::Make make = services_.makeAccessibilityElements;
-    if (!make)
-      make = [] {
-        return std::unique_ptr<AccessibilityElements>(
-            new ProcessAccessibilityElements(ProcessAccessibilityElements::besideApplication()));
-      };
-    elementReader_ = std::make_unique<ElementReader>(std::move(make));
-  }
-  return *elementReader_;
-}
-
-AccessibilitySwitch& AppModel::accessibilitySwitch() {
-  if (!accessibilitySwitch_) {
-    // One given by the tests outlives the lane's work: they wait for the lanes.
-    std::shared_ptr<AccessibilityStatus> status(services_.accessibilityStatus, [](AccessibilityStatus*) {});
-    if (!status) status = std::make_shared<DBusAccessibilityStatus>();
-    accessibilitySwitch_ = std::make_unique<AccessibilitySwitch>(std::move(status));
-  }
-  return *accessibilitySwitch_;
-}
-
-
 OpenImages::Uses AppModel::openImages() {
   OpenImages::Uses uses{state_, services_.paths, services_.alerts, *beautify_, *this};
   uses.editor = [this] { return editor; };
-  uses.showSettings = [this](SettingsTab tab) { windows().showSettings(tab); };
-  uses.reveal = [this](const std::vector<std::filesystem::path>& files) {
-    if (revealFile)
-      for (const std::filesystem::path& file : files) revealFile(file);
-    else FileManager::revealAll(opener(), services_.alerts, alive_, files);
+  uses.showSettings = [this](SettingsTab tab) { windows_->showSettings(tab); };
+  uses.reveal = [&desktop = *desktopService_](const std::vector<std::filesystem::path>& files) {
+    desktop.revealAll(files);
   };
-  uses.notch = [this] { return palette().notch; };
+  uses.notch = [this] { return palette_->notch; };
   return uses;
-}
-
-CaptureBarWindow& AppModel::captureBar() {
-  if (!captureBar_) {
-    CaptureBarWindow::Hooks hooks;
-    hooks.beep = [this] {
-      if (auto& beep = palette().desktop.beep) beep();
-    };
-    hooks.ownWindows = [this]() -> OwnWindows& { return ownWindows(); };
-    hooks.runAction = [this](const ActionID& id, const PaletteTarget& target) {
-      actions().runIfEnabled(id, target);
-    };
-    captureBar_ = std::make_unique<CaptureBarWindow>(state_, *historyService_, services_.hotkeyBackend,
-                                                     std::move(hooks));
-  }
-  return *captureBar_;
-}
-
-SmartPasteController& AppModel::smartPaste() {
-  if (!smartPaste_) {
-    SmartPasteController::Hooks hooks;
-    hooks.makePageReader = [this] { return makePageReader ? makePageReader() : makeThreadedPageReader(); };
-    hooks.keyboard = [this]() -> Keyboard& { return keyboard(); };
-    hooks.beep = [this] { palette().desktop.beep ? palette().desktop.beep() : QApplication::beep(); };
-    smartPaste_ =
-        std::make_unique<SmartPasteController>(state_, *historyService_, services_.clipboard, std::move(hooks));
-  }
-  return *smartPaste_;
-}
-
-ShortcutSheetController& AppModel::shortcutSheet() {
-  if (!shortcutSheet_) {
-    ShortcutSheetController::Hooks hooks;
-    hooks.keyboard = [this]() -> Keyboard& { return keyboard(); };
-    hooks.paletteOpen = [this] { return palette().isOpen(); };
-    shortcutSheet_ = std::make_unique<ShortcutSheetController>(state_, hotkeys_, *desktopShortcuts_, std::move(hooks));
-  }
-  return *shortcutSheet_;
 }
 
 void AppModel::perform(HotkeyAction action) {
@@ -648,25 +582,25 @@ void AppModel::perform(HotkeyAction action) {
     case HotkeyAction::captureSameArea: task(&CaptureService::captureSameArea); return;
     case HotkeyAction::captureElement: task(&CaptureService::captureElement); return;
     case HotkeyAction::recordScreen:
-      QTimer::singleShot(0, this, [this] { recording().toggleRecording(); });
+      QTimer::singleShot(0, this, [this] { recording_->toggleRecording(); });
       return;
     case HotkeyAction::captureBar:
-      if (!preferences().captureModes.captureBar) windows().showSettings(SettingsTab::capture);
-      else captureBar().toggle();
+      if (!preferences().captureModes.captureBar) windows_->showSettings(SettingsTab::capture);
+      else captureBar_->toggle();
       return;
     case HotkeyAction::captureScrolling: task(&CaptureService::captureScrolling); return;
     case HotkeyAction::captureText: task(&CaptureService::captureText); return;
     case HotkeyAction::explainError: task(&CaptureService::explainError); return;
     case HotkeyAction::showHistory: QTimer::singleShot(0, this, [this] { showHistory(); }); return;
     case HotkeyAction::sendToAgent:
-      actions().run(ActionID::captureAndSend, std::nullopt, PaletteTarget{});
+      actions_->run(ActionID::captureAndSend, std::nullopt, PaletteTarget{});
       return;
     // The measuring tools run as their catalogue actions do.
     case HotkeyAction::pixelRuler:
-      actions().run(ActionID::pixelRuler, std::nullopt, PaletteTarget{});
+      actions_->run(ActionID::pixelRuler, std::nullopt, PaletteTarget{});
       return;
     case HotkeyAction::pickColor:
-      actions().run(ActionID::pickColor, std::nullopt, PaletteTarget{});
+      actions_->run(ActionID::pickColor, std::nullopt, PaletteTarget{});
       return;
     default: return;
   }
@@ -681,18 +615,18 @@ StatusMenu::Uses AppModel::statusMenu() {
                         *desktopShortcuts_,
                         *sendToAgent_};
   uses.perform = [this](HotkeyAction action) { perform(action); };
-  uses.run = [this](const ActionID& id, const PaletteTarget& target) { actions().run(id, std::nullopt, target); };
+  uses.run = [this](const ActionID& id, const PaletteTarget& target) { actions_->run(id, std::nullopt, target); };
   uses.ai = [this]() -> AIController& { return ai(); };
-  uses.showSettings = [this](SettingsTab tab) { windows().showSettings(tab); };
-  uses.screenAccess = [this] { return permission().access() == ScreenRecordingAccess::granted; };
-  uses.syncOn = [this] { return sync().preferences().enabled; };
-  uses.updatesUnavailable = [this] { return updates().updater().startupError(); };
+  uses.showSettings = [this](SettingsTab tab) { windows_->showSettings(tab); };
+  uses.screenAccess = [&permission = *permission_] { return permission.access() == ScreenRecordingAccess::granted; };
+  uses.syncOn = [&sync = *sync_] { return sync.preferences().enabled; };
+  uses.updatesUnavailable = [&updates = *updates_] { return updates.updater().startupError(); };
   uses.editorUp = [this] { return editor != nullptr; };
   uses.quit = [this] { quit(); };
   return uses;
 }
 
-std::unique_ptr<AppDelegate> AppModel::makeDelegate() {
+AppDelegate& AppModel::makeDelegate() {
   AppDelegate::Uses uses{state_,
                          services_.paths,
                          *historyService_,
@@ -705,68 +639,72 @@ std::unique_ptr<AppDelegate> AppModel::makeDelegate() {
                          *desktopShortcuts_,
                          services_.screen,
                          services_.alerts,
+                         *desktopService_,
+                         *palette_,
+                         *pins_,
+                         *shortcutSheet_,
+                         *whatsNew_,
+                         *actions_,
+                         *permission_,
+                         *sync_,
+                         *agents_,
+                         *updates_,
                          services_.now,
                          statusMenu(),
                          openImages()};
   AppDelegate::Hooks hooks;
-  hooks.palette = [this]() -> CommandPalette& { return palette(); };
-  hooks.permission = [this]() -> PermissionController& { return permission(); };
-  hooks.pins = [this]() -> Pins& { return pins(); };
-  hooks.shortcutSheet = [this]() -> ShortcutSheetController& { return shortcutSheet(); };
-  hooks.sync = [this]() -> SyncService& { return sync(); };
-  hooks.agents = [this]() -> AgentController& { return agents(); };
-  hooks.updates = [this]() -> AppUpdater& { return updates(); };
-  hooks.whatsNew = [this]() -> WhatsNewWindow& { return whatsNew(); };
   hooks.ai = [this]() -> AIController& { return ai(); };
-  hooks.actions = [this]() -> ActionRunner& { return actions(); };
-  hooks.showSettings = [this](SettingsTab tab) { windows().showSettings(tab); };
+  hooks.showSettings = [this](SettingsTab tab) { windows_->showSettings(tab); };
   hooks.showHistory = [this] { showHistory(); };
   hooks.perform = [this](HotkeyAction action) { perform(action); };
   hooks.registerHotkeys = [this] { registerHotkeys(); };
   hooks.followShortcutSettings = [this](bool follow) {
-    onHotkeysChanged = follow ? std::function<void()>([this] { registerHotkeys(); }) : nullptr;
+    disconnect(followingShortcuts_);
+    if (follow) followingShortcuts_ = connect(this, &AppModel::shortcutsChanged, this, &AppModel::registerHotkeys);
   };
   hooks.trayTakesDrops = [this](bool takes) { trayTakesDrops = takes; };
   hooks.cardsUp = [this](QuickAccessController* cards, NotchHUDController* notch) {
-    CommandPalette& shown = palette();
-    if (cards == nullptr && shown.quickAccess != nullptr) shown.close();
-    shown.quickAccess = cards;
-    shown.notch = notch;
+    if (cards == nullptr && palette_->quickAccess != nullptr) palette_->close();
+    palette_->quickAccess = cards;
+    palette_->notch = notch;
     quickAccess = cards;
   };
   hooks.editor = [this] { return editor; };
-  hooks.reveal = [this](const std::filesystem::path& file) {
-    reveal(file);
-  };
   hooks.cardWay = [this] { return services_.desktop != nullptr ? services_.desktop->cardWay() : CardWay::corner; };
   hooks.notifications = [this] { return services_.desktop != nullptr ? services_.desktop->notifications() : nullptr; };
   hooks.passFocusOn = [this](QWindow& from) { ownWindows().passFocusOn(from); };
-  return std::make_unique<AppDelegate>(std::move(uses), std::move(hooks));
+  delegate_ = std::make_unique<AppDelegate>(std::move(uses), std::move(hooks));
+  return *delegate_;
 }
 
-std::unique_ptr<EditorWindows> AppModel::makeEditors() {
-  EditorSession::Uses uses{state_,
-                           services_.paths,
-                           services_.clipboard,
-                           *historyService_,
-                           *sendToAgent_,
-                           services_.now,
-                           services_.timeZone,
-                           [this]() -> AIController& { return ai(); },
-                           [this](SettingsTab tab) { windows().showSettings(tab); }};
+EditorSession::Uses AppModel::editorUses() {
+  return {state_,
+          services_.paths,
+          services_.clipboard,
+          *historyService_,
+          *sendToAgent_,
+          services_.now,
+          services_.timeZone,
+          [this]() -> AIController& { return ai(); },
+          [this](SettingsTab tab) { windows_->showSettings(tab); }};
+}
+
+EditorWindows& AppModel::makeEditors() {
   EditorHooks hooks;
-  hooks.pin = [this](const QImage& image, double scale, const std::string& title) { pins().pin(image, scale, title); };
-  hooks.commandPalette = [this](EditorWindowController& editor) {
-    palette().show(CommandPalette::Target::inEditor(editor));
+  hooks.pin = [&pins = *pins_](const QImage& image, double scale, const std::string& title) {
+    pins.pin(image, scale, title);
+  };
+  hooks.commandPalette = [&palette = *palette_](EditorWindowController& editor) {
+    palette.show(CommandPalette::Target::inEditor(editor));
   };
   hooks.agentControls = [](EditorSession& session) { return new EditorAgentControls(session); };
   hooks.aiControls = [](EditorSession& session) { return new EditorAIControls(session); };
-  hooks.beautifyButton = [this](EditorSession& session) { return BeautifyEntries::editorButton(session, *beautify_); };
-  return std::make_unique<EditorWindows>(std::move(uses), std::move(hooks));
-}
-
-void AppModel::reveal(const std::filesystem::path& file) {
-  FileManager::reveal(opener(), services_.alerts, alive_, file);
+  hooks.beautifyButton = [&beautify = *beautify_](EditorSession& session) {
+    return BeautifyEntries::editorButton(session, beautify);
+  };
+  editors_ = std::make_unique<EditorWindows>(editorUses(), std::move(hooks));
+  editor = editors_.get();
+  return *editors_;
 }
 
 void AppModel::showImport() { CleanShotImportWindow::showFound({state_, services_.defaults, services_.paths}); }

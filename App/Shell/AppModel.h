@@ -1,9 +1,11 @@
 #pragma once
 // The composition root: the observed settings record and the capture
-// history's service, the shortcut centre, and every feature's service, each
-// built once with what it uses (the AI, the agents, sync and the windows on
-// first use) and wired to the others. Nothing else in the application holds
-// or reaches it; main and the tests take the services from here.
+// history's service, the shortcut centre, and every feature's service and
+// window coordinator. Each is built once, in the order its members are
+// declared below, with what it uses; so it is taken down in reverse. The AI
+// and the History window are made on first use, in their place in that
+// order. Nothing else in the application holds or reaches it; main and the
+// tests take the services from here.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -12,6 +14,8 @@
 
 #include "App/AI/AIBackends.h"
 #include "App/Capture/HotkeyCenter.h"
+#include "App/Editor/EditorSession.h"
+#include "App/Settings/SettingsUses.h"
 #include "App/OpenImages/OpenImagesUses.h"
 #include "App/Shell/AppServices.h"
 #include "App/Shell/AppState.h"
@@ -33,6 +37,7 @@ class CapturePageReader;
 class CommandPalette;
 class DeleteLastController;
 class DesktopScreenshotKeys;
+class DesktopService;
 class DesktopShortcutService;
 class EditorOpener;
 class EditorWindows;
@@ -84,6 +89,8 @@ class AppModel final : public QObject {
   TimeZone timeZone() const { return services_.timeZone(); }
   DesktopBackend* desktop() const { return services_.desktop; }
   HotkeyCenter& hotkeys() { return hotkeys_; }
+  // The beep, showing and opening files, and sentences above our windows.
+  DesktopService& desktopService() { return *desktopService_; }
   LoginItem& loginItem();
 
   // The features' services, built at start.
@@ -92,19 +99,19 @@ class AppModel final : public QObject {
   SendToAgentService& sendToAgent() { return *sendToAgent_; }
   BeautifyService& beautify() { return *beautify_; }
   ActionRunner& actions() { return *actions_; }
-  // Made on first use.
+  WindowCoordinator& windows() { return *windows_; }
+  CommandPalette& palette() { return *palette_; }
+  WhatsNewWindow& whatsNew() { return *whatsNew_; }
+  SmartPasteController& smartPaste() { return *smartPaste_; }
+  ShortcutSheetController& shortcutSheet() { return *shortcutSheet_; }
+  Pins& pins() { return *pins_; }
+  CaptureBarWindow& captureBar() { return *captureBar_; }
+  AgentController& agents() { return *agents_; }
+  SyncService& sync() { return *sync_; }
+  PermissionController& permission() { return *permission_; }
+  AppUpdater& updates() { return *updates_; }
+  // Made on first use: the engines, the index and what they hold are heavy.
   AIController& ai();
-  AgentController& agents();
-  SyncService& sync();
-  PermissionController& permission();
-  WindowCoordinator& windows();
-  CommandPalette& palette();
-  AppUpdater& updates();
-  WhatsNewWindow& whatsNew();
-  SmartPasteController& smartPaste();
-  ShortcutSheetController& shortcutSheet();
-  Pins& pins();
-  CaptureBarWindow& captureBar();
   // The History window, made on first use; each call prunes in the background.
   void showHistory();
   HistoryWindow* historyWindow() const { return historyWindow_.get(); }
@@ -113,17 +120,21 @@ class AppModel final : public QObject {
   void perform(HotkeyAction action);
   // Registers the shortcuts that are switched on.
   void registerHotkeys();
-  // Quits, or asks `onQuit`, which waits for a recording to be saved.
+  // Quits; with the delegate up, once a recording under way is saved.
   void quit();
-  std::function<void()> onQuit;
-  // Called when a settings change affects the global or action shortcuts.
-  std::function<void()> onHotkeysChanged;
+  // The application is going: from here on, a service made on first use is
+  // a fault, told to `madeWhileQuitting`.
+  void quitBegins() { quitting_ = true; }
 
   // What the windows beyond the services are made with.
   OpenImages::Uses openImages();
   StatusMenu::Uses statusMenu();
-  std::unique_ptr<AppDelegate> makeDelegate();
-  std::unique_ptr<EditorWindows> makeEditors();
+  EditorSession::Uses editorUses();
+  SettingsUses settingsUses();
+  // The editor windows and the application's delegate, made once by the
+  // start (tests make them where they need them) and taken down first.
+  EditorWindows& makeEditors();
+  AppDelegate& makeDelegate();
 
   // Filled in once the cards and the editor are up; until then a capture
   // held for a card stays held and nothing opens.
@@ -134,28 +145,34 @@ class AppModel final : public QObject {
   bool trayTakesDrops = false;
   // The captures other computers share, for the History window; set by sync.
   OtherComputerCaptures* otherComputers = nullptr;
-  // Seams tests may set before first use; unset, the desktop's own: how a new
-  // file is shown in its folder, the desktop's screenshot key bindings, the
-  // reader of captures' text, and the AI engines' key store and back-ends.
-  std::function<void(const std::filesystem::path&)> revealFile;
+  // Seams tests may set before first use; unset, the desktop's own: the
+  // desktop's screenshot key bindings, the reader of captures' text, and the
+  // AI engines' key store and back-ends.
   std::function<std::unique_ptr<DesktopScreenshotKeys>()> makeDesktopScreenshotKeys;
   std::function<std::unique_ptr<CapturePageReader>()> makePageReader;
   std::function<AIBackends()> makeAIBackends;
+  // Told of a service made on first use after the quit began, which is a
+  // fault; unset, it is written to stderr.
+  std::function<void(const char* what)> madeWhileQuitting;
+
+ Q_SIGNALS:
+  // A saved change of the settings touched the global or action shortcuts.
+  void shortcutsChanged();
 
  private:
   void settingsChanged(const CapturePreferences& previous);
   void makeCapture();
   void makeRecording();
+  void makeAgents();
   void makeActions();
-  DeleteLastController& deleteLast();
+  void makeWindows();
+  // Notes a service made on first use; one made after the quit began is a fault.
+  void madeOnFirstUse(const char* what);
   AccessibilityProbe& accessibility();
-  AccessibilitySwitch& accessibilitySwitch();
-  ElementReader& elementReader();
   Keyboard& keyboard();
   OwnWindows& ownWindows();
   Trash& trash();
   FileOpener& opener();
-  void reveal(const std::filesystem::path& file);
   void showImport();
 
   Services services_;
@@ -165,34 +182,39 @@ class AppModel final : public QObject {
   // every service that works through them.
   struct Own;
   std::unique_ptr<Own> own_;
-  // In the order made; the destructor takes the screenshots and the windows first.
+  // In the order built, so each is taken down before what it uses. Those
+  // made on first use sit after what they use and before what uses them.
+  std::unique_ptr<DesktopService> desktopService_;
+  std::unique_ptr<ElementReader> elementReader_;
+  std::unique_ptr<AccessibilitySwitch> accessibilitySwitch_;
+  std::unique_ptr<SendToAgentService> sendToAgent_;
   std::unique_ptr<HistoryService> historyService_;
   std::unique_ptr<BeautifyService> beautify_;
-  std::unique_ptr<MeasureService> measure_;
-  std::unique_ptr<PairService> pairs_;
+  std::unique_ptr<AIController> ai_;
+  std::unique_ptr<SyncService> sync_;
+  std::unique_ptr<AppUpdater> updates_;
+  std::unique_ptr<SmartPasteController> smartPaste_;
+  std::unique_ptr<CaptureService> capture_;
   std::unique_ptr<DesktopShortcutService> desktopShortcuts_;
   std::unique_ptr<PermissionController> permission_;
-  std::unique_ptr<WindowCoordinator> windows_;
-  std::unique_ptr<AIController> ai_;
-  std::unique_ptr<AgentController> agents_;
-  std::unique_ptr<AccessibilitySwitch> accessibilitySwitch_;
-  std::unique_ptr<ElementReader> elementReader_;
+  std::unique_ptr<PairService> pairs_;
+  std::unique_ptr<MeasureService> measure_;
   std::unique_ptr<RecordingService> recording_;
-  std::unique_ptr<AppUpdater> updates_;
-  std::unique_ptr<HistoryWindow> historyWindow_;
-  std::unique_ptr<SyncService> sync_;
-  std::unique_ptr<SendToAgentService> sendToAgent_;
-  std::unique_ptr<CommandPalette> palette_;
-  std::unique_ptr<WhatsNewWindow> whatsNew_;
-  std::unique_ptr<CaptureService> capture_;
-  std::unique_ptr<CaptureBarWindow> captureBar_;
-  std::unique_ptr<DeleteLastController> deleteLast_;
+  std::unique_ptr<AgentController> agents_;
   std::unique_ptr<Pins> pins_;
-  std::unique_ptr<SmartPasteController> smartPaste_;
+  std::unique_ptr<DeleteLastController> deleteLast_;
   std::unique_ptr<ShortcutSheetController> shortcutSheet_;
+  std::unique_ptr<WhatsNewWindow> whatsNew_;
   std::unique_ptr<ActionRunner> actions_;
-  // Work that comes back to the main thread checks the model is still there.
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  std::unique_ptr<CommandPalette> palette_;
+  std::unique_ptr<CaptureBarWindow> captureBar_;
+  std::unique_ptr<WindowCoordinator> windows_;
+  std::unique_ptr<HistoryWindow> historyWindow_;
+  std::unique_ptr<EditorWindows> editors_;
+  std::unique_ptr<AppDelegate> delegate_;
+  // Shortcuts registered anew on each change, from the start to the quit.
+  QMetaObject::Connection followingShortcuts_;
+  bool quitting_ = false;
 };
 
 }  // namespace pictrove

@@ -27,6 +27,7 @@ std::string toUtf8(char32_t codePoint);
 bool isLetter(char32_t c);
 bool isDigit(char32_t c);           // decimal digit (Nd)
 bool isAlphanumeric(char32_t c);    // letter, mark or number
+bool isNumber(char32_t c);          // N*
 bool isWhitespace(char32_t c);      // White_Space property
 bool isPunctuation(char32_t c);     // P*
 bool isSymbol(char32_t c);          // S*

@@ -64,7 +64,8 @@ void eraseAll(std::string& text, std::string_view what) {
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at)) text.erase(at, what.size());
 }
 
-bool isNameCharacter(char32_t c) { return c == U'_' || Unicode::isAlphanumeric(c); }
+// A placeholder's name: what may stand between the braces, known or not.
+bool isPlaceholderCharacter(char32_t c) { return c == U'_' || Unicode::isAlphanumeric(c); }
 
 }  // namespace
 
@@ -81,7 +82,7 @@ std::vector<std::string> unknownPlaceholders(std::string_view commandTemplate) {
     if (close == std::string::npos) break;
     const std::string name = t.substr(open + 1, close - open - 1);
     const std::u32string chars = Unicode::toUtf32(name);
-    if (!name.empty() && std::all_of(chars.begin(), chars.end(), isNameCharacter) && !CommandValues::isName(name) &&
+    if (!name.empty() && std::all_of(chars.begin(), chars.end(), isPlaceholderCharacter) && !CommandValues::isName(name) &&
         std::find(out.begin(), out.end(), name) == out.end())
       out.push_back(name);
     at = close + 1;

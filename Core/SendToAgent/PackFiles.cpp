@@ -10,12 +10,10 @@ namespace pictrove::PackFiles {
 
 namespace {
 
-bool isNumber(char32_t c) { return Unicode::isAlphanumeric(c) && !Unicode::isLetter(c) && !Unicode::isMark(c); }
-
 bool isPackName(const std::string& name) {
   if (Unicode::graphemeCount(name) < 20) return false;
   const std::u32string chars = Unicode::toUtf32(name);
-  return !chars.empty() && isNumber(chars.front());
+  return !chars.empty() && Unicode::isNumber(chars.front());
 }
 
 }  // namespace

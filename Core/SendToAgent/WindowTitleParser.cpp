@@ -20,8 +20,6 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 }
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-bool isNumber(char32_t c) { return Unicode::isAlphanumeric(c) && !Unicode::isLetter(c) && !Unicode::isMark(c); }
-
 std::vector<std::string> splitAt(const std::vector<std::string>& pieces, std::string_view separator) {
   std::vector<std::string> out;
   for (const std::string& piece : pieces) {
@@ -89,7 +87,7 @@ bool isWindowSize(std::string_view part) {
   }
   std::erase_if(pieces, [](const std::u32string& piece) { return piece.empty(); });
   return pieces.size() == 2 && std::all_of(pieces.begin(), pieces.end(), [](const std::u32string& piece) {
-           return std::all_of(piece.begin(), piece.end(), isNumber);
+           return std::all_of(piece.begin(), piece.end(), Unicode::isNumber);
          });
 }
 

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "App/Shell/DesktopService.h"
 #include "App/AI/AIController.h"
 #include "App/AI/AIWindows.h"
 #include "App/AI/AnswerPanel.h"
@@ -265,7 +266,7 @@ TEST_F(AIAnswerWindows, AskAIFromTheEditorAsksAboutTheAnnotatedImageWithItsSteps
   ModelFixture whole;
   ASSERT_NO_FATAL_FAILURE(serve(whole, Json::array({answer("A sign-in form.")})));
   int beeps = 0;
-  whole.model().palette().desktop.beep = [&] { ++beeps; };
+  whole.model().desktopService().beepSound = [&] { ++beeps; };
   EditorWindows editors(editorUses(whole.model()));
   editors.open(patternImage(300, 200), 2, std::nullopt, "Sign in", std::nullopt);
   EditorWindowController& editor = *editors.controllers().front();

@@ -21,7 +21,7 @@ namespace {
 class ActionPane : public ::testing::Test {
  protected:
   ActionPane() {
-    f.model().onHotkeysChanged = [this] { f.model().registerHotkeys(); };
+    QObject::connect(&f.model(), &AppModel::shortcutsChanged, [this] { f.model().registerHotkeys(); });
     f.model().hotkeys().install();
     f.model().registerHotkeys();
   }

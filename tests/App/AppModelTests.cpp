@@ -5,13 +5,55 @@
 #include <QSignalSpy>
 
 #include "App/AI/AIController.h"
+#include "App/Capture/CaptureBarWindow.h"
+#include "App/Editor/EditorWindows.h"
 #include "App/History/HistoryService.h"
+#include "App/Palette/CommandPalette.h"
+#include "App/Pin/Pins.h"
+#include "App/Shell/AppDelegate.h"
+#include "App/Shell/WhatsNewWindow.h"
 #include "App/Permission/PermissionController.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "tests/App/AppTestSupport.h"
 
 namespace pictrove {
 namespace {
+
+// Everything is made at the start or on its first use before the quit;
+// taking the application down makes nothing, whatever is open.
+TEST(AppModel, QuittingMakesNothingWhateverIsOpen) {
+  struct Case {
+    const char* name;
+    bool everyWindow;
+  };
+  for (const Case& c : {Case{"only the cards and the tray", false}, Case{"every window open", true}}) {
+    SCOPED_TRACE(c.name);
+    ModelFixture f;
+    std::vector<std::string> made;
+    AppModel& model = f.model();
+    model.madeWhileQuitting = [&made](const char* what) { made.emplace_back(what); };
+    f.change([](CapturePreferences& p) { p.captureModes.captureBar = true; });
+    EditorWindows& editors = model.makeEditors();
+    AppDelegate& delegate = model.makeDelegate();
+    delegate.applicationDidFinishLaunching();
+    ASSERT_NE(model.quickAccess, nullptr);
+    if (c.everyWindow) {
+      editors.open(patternImage(120, 80), 1, std::nullopt, "Open at quit", std::nullopt);
+      for (SettingsTab tab : SettingsTabs::shownOrder) model.windows().showSettings(tab);
+      model.showHistory();
+      model.palette().showFromMenuBar();
+      model.captureBar().toggle();
+      model.pins().pin(patternImage(60, 40), 1, "Pinned at quit");
+      model.whatsNew().show();
+      delegate.reopen();
+      ModelFixture::settle();
+    }
+    model.quitBegins();
+    delegate.applicationWillTerminate();
+    f.end();
+    EXPECT_TRUE(made.empty()) << made.front();
+  }
+}
 
 TEST(AppModel, SettingsChangesSaveAndReRegisterOnlyWhenTheyMatter) {
   struct Case {
@@ -36,7 +78,7 @@ TEST(AppModel, SettingsChangesSaveAndReRegisterOnlyWhenTheyMatter) {
     SCOPED_TRACE(c.name);
     ModelFixture f;
     int calls = 0;
-    f.model().onHotkeysChanged = [&] { ++calls; };
+    QObject::connect(&f.model(), &AppModel::shortcutsChanged, [&] { ++calls; });
     QSignalSpy notified(&f.model().state(), &AppState::preferencesChanged);
     f.change(c.edit);
     EXPECT_EQ(f.defaults.record(CapturePreferences::defaultsKey).has_value(), c.saved);
@@ -44,7 +86,7 @@ TEST(AppModel, SettingsChangesSaveAndReRegisterOnlyWhenTheyMatter) {
     EXPECT_EQ(calls, c.reRegisters ? 1 : 0);
   }
 
-  // Without a hook the change is still saved.
+  // With nothing listening the change is still saved.
   ModelFixture f;
   f.change([](CapturePreferences& p) { p.captureModes.selfTimer = 3; });
   EXPECT_EQ(CapturePreferences::load(f.defaults).captureModes.selfTimer, 3);

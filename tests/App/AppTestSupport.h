@@ -237,6 +237,12 @@ class ModelFixture {
     Background::stopAll(std::chrono::seconds(10));
   }
 
+  // The model taken down, as at the end of a run.
+  void end() {
+    model_.reset();
+    Background::stopAll(std::chrono::seconds(10));
+  }
+
   // A new model on the same folders, as after quitting and starting again:
   // what was being written is finished first, then `whileStopped` runs.
   AppModel& restart(const std::function<void()>& whileStopped = {}) {

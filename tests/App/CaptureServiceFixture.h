@@ -92,9 +92,11 @@ class CaptureServiceFixture : public AIControllerFixture {
   void build() override {
     beautify_ = std::make_unique<BeautifyService>(state(), fakes.paths, fakes.screen, fakes.clipboard,
                                                   historyService(), [this] { return fakes.now; });
-    CaptureService::Uses uses{state(),         fakes.paths,   fakes.defaults, fakes.screen,     fakes.surfaces,
-                              fakes.clipboard, fakes.sound,   fakes.alerts,   historyService(), sendToAgent(),
-                              *beautify_,      elementReader(), fakes.desktop};
+    if (fakes.desktop == nullptr && !ownWindows_) ownWindows_ = std::make_unique<QtOwnWindows>();
+    OwnWindows& windows = fakes.desktop != nullptr ? fakes.desktop->ownWindows() : *ownWindows_;
+    CaptureService::Uses uses{state(),         fakes.paths, fakes.defaults, fakes.screen,     fakes.surfaces,
+                              fakes.clipboard, fakes.sound, fakes.alerts,   historyService(), sendToAgent(),
+                              *beautify_,      elementReader(), windows,    fakes.desktop};
     CaptureService::Hooks hooks;
     hooks.now = [this] { return fakes.now; };
     hooks.timeZone = [] { return TimeZone(); };
@@ -114,11 +116,6 @@ class CaptureServiceFixture : public AIControllerFixture {
     hooks.beep = [this] { ++beeps; };
     hooks.quickAccess = [this]() -> QuickAccessPresenter* { return openCards(); };
     hooks.editor = [this]() -> EditorOpener* { return openEditor(); };
-    hooks.ownWindows = [this]() -> OwnWindows& {
-      if (fakes.desktop != nullptr) return fakes.desktop->ownWindows();
-      if (!ownWindows_) ownWindows_ = std::make_unique<QtOwnWindows>();
-      return *ownWindows_;
-    };
     capture_ = std::make_unique<CaptureService>(std::move(uses), std::move(hooks));
   }
 

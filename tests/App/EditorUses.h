@@ -1,6 +1,6 @@
 #pragma once
-// What the editor works through, taken from the model fixture's model as
-// the application's root hands it over.
+// What the editor works through: the model fixture's model hands it over as
+// the application's root does.
 #include "App/AI/AIController.h"
 #include "App/Editor/EditorSession.h"
 #include "App/Settings/WindowCoordinator.h"
@@ -8,16 +8,6 @@
 
 namespace pictrove {
 
-inline EditorSession::Uses editorUses(AppModel& model) {
-  return {model.state(),
-          model.paths(),
-          model.clipboard(),
-          model.historyService(),
-          model.sendToAgent(),
-          [&model] { return model.now(); },
-          [&model] { return model.timeZone(); },
-          [&model]() -> AIController& { return model.ai(); },
-          [&model](SettingsTab tab) { model.windows().showSettings(tab); }};
-}
+inline EditorSession::Uses editorUses(AppModel& model) { return model.editorUses(); }
 
 }  // namespace pictrove

@@ -10,6 +10,7 @@
 #include <QListView>
 #include <QTest>
 
+#include "App/Shell/DesktopService.h"
 #include "App/AI/AIController.h"
 #include "App/Editor/EditorSession.h"
 #include "App/Editor/EditorWindow.h"
@@ -162,7 +163,7 @@ TEST(ActionsInThisBuild, EveryCatalogueActionIsCarriedOutAndKeepsItsOwnAvailabil
 class PaletteTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    f.model().onHotkeysChanged = [this] { f.model().registerHotkeys(); };
+    QObject::connect(&f.model(), &AppModel::shortcutsChanged, [this] { f.model().registerHotkeys(); });
     editors = std::make_unique<EditorWindows>(editorUses(f.model()));
     f.model().editor = editors.get();
     CommandPalette::Desktop desktop;
@@ -172,6 +173,7 @@ class PaletteTest : public ::testing::Test {
     desktop.isActive = [] { return true; };
     desktop.pressTime = [] { return 0u; };
     palette().desktop = desktop;
+    f.model().desktopService().beepSound = [this] { ++beeps; };
   }
   void TearDown() override {
     palette().close();

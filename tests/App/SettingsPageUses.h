@@ -1,6 +1,6 @@
 #pragma once
-// What a Settings page built straight from a test's model works with, taken
-// from the model's parts the way the composition root hands them over.
+// What a Settings page built straight from a test's model works with, as
+// the composition root hands it to the Settings window.
 #include "App/Import/CleanShotImporter.h"
 #include "App/Permission/PermissionController.h"
 #include "App/Settings/GeneralSettingsView.h"
@@ -13,20 +13,11 @@
 namespace pictrove {
 
 inline GeneralSettingsView::Uses generalUses(AppModel& model) {
-  return {model.state(), model.paths(), model.defaults(), model.historyService(), model.alerts(), model.trayTakesDrops};
+  return GeneralSettingsView::usesFrom(model.settingsUses());
 }
 
 inline GeneralSettingsView::Hooks generalHooks(AppModel& model) {
-  GeneralSettingsView::Hooks hooks;
-  hooks.now = [&model] { return model.now(); };
-  hooks.timeZone = [&model] { return model.timeZone(); };
-  hooks.loginItem = [&model]() -> LoginItem& { return model.loginItem(); };
-  hooks.sync = [&model]() -> SyncService& { return model.sync(); };
-  hooks.updates = [&model]() -> AppUpdater& { return model.updates(); };
-  hooks.whatsNew = [&model]() -> WhatsNewWindow& { return model.whatsNew(); };
-  hooks.permission = [&model]() -> PermissionController& { return model.permission(); };
-  hooks.showHistory = [&model] { model.showHistory(); };
-  return hooks;
+  return GeneralSettingsView::hooksFrom(model.settingsUses());
 }
 
 inline CleanShotImporter::Target importTarget(AppModel& model) {

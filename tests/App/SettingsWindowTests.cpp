@@ -511,7 +511,7 @@ TEST_F(SettingsFixture, TheCameraPickerListsTheCamerasFoundWhenShownAndStoresThe
 class ShortcutFixture : public SettingsFixture {
  protected:
   ShortcutFixture() {
-    f.model().onHotkeysChanged = [this] { f.model().registerHotkeys(); };
+    QObject::connect(&f.model(), &AppModel::shortcutsChanged, [this] { f.model().registerHotkeys(); });
   }
   ShortcutSettingsView& view() { return page<ShortcutSettingsView>(SettingsTab::shortcuts); }
   void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include "App/Shell/DesktopService.h"
 #include "App/AI/CapturePageReader.h"
 #include "App/History/HistoryService.h"
 #include "App/SendToAgent/AgentToast.h"
@@ -39,7 +40,7 @@ class SmartPasteFlow : public ::testing::Test {
  protected:
   void SetUp() override {
     f.model().makePageReader = [this] { return std::make_unique<HeldPageReader>(reads); };
-    f.model().palette().desktop.beep = [this] { ++beeps; };
+    f.model().desktopService().beepSound = [this] { ++beeps; };
     f.change([](CapturePreferences& p) {
       p.smartPaste = true;
       p.ai.copyText = true;

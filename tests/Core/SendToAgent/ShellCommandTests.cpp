@@ -5,7 +5,7 @@
 
 #include "Core/SendToAgent/AgentDestination.h"
 #include "Core/SendToAgent/CommandTemplate.h"
-#include "Core/SendToAgent/ShellQuote.h"
+#include "Core/Base/ShellQuote.h"
 #include "Core/SendToAgent/TerminalScript.h"
 #include "tests/Core/SendToAgent/ChildProcess.h"
 #include "tests/Core/SendToAgent/ShellRuns.h"

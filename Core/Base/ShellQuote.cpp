@@ -1,4 +1,4 @@
-#include "Core/SendToAgent/ShellQuote.h"
+#include "Core/Base/ShellQuote.h"
 
 namespace pictrove::ShellQuote {
 

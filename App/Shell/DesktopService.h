@@ -1,0 +1,37 @@
+#pragma once
+// What several features ask of the desktop: the beep, a file shown in its
+// folder or opened, and a sentence told above our windows. Built before the
+// features, so that none of them reaches it through another.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pictrove {
+
+class Alerts;
+class FileOpener;
+
+class DesktopService {
+ public:
+  DesktopService(FileOpener& opener, Alerts& alerts);
+
+  void beep();
+  void reveal(const std::filesystem::path& file);
+  void revealAll(const std::vector<std::filesystem::path>& files);
+  void open(const std::filesystem::path& file);
+  // Why something couldn't be done, in an alert.
+  void present(const std::string& sentence);
+
+  // The beep's sound: the desktop's; tests count them.
+  std::function<void()> beepSound;
+
+ private:
+  FileOpener& opener_;
+  Alerts& alerts_;
+  // An alert for a file that wouldn't open shows only while this lives.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace pictrove
