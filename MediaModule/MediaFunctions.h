@@ -13,6 +13,7 @@
 #include <string>
 #include <variant>
 
+#include "Engine/Media/ContainerBytes.h"
 #include "Engine/Media/RawImage.h"
 #include "Engine/Media/Transcoder.h"
 #include "Engine/Media/VideoInspector.h"
@@ -35,7 +36,7 @@ struct Part;
 // module beside a new program is refused instead of called wrongly. The
 // version comes first.
 struct MediaFunctions {
-  static constexpr int currentVersion = 4;
+  static constexpr int currentVersion = 5;
   static constexpr const char* entryName = "pictroveMediaFunctions";
   static constexpr const char* fileName = "pictrove-media.so";
   int version = currentVersion;
@@ -55,6 +56,7 @@ struct MediaFunctions {
   decltype(&engine::Transcoder::frameRate) frameRate = nullptr;
   decltype(&engine::VideoInspector::inspect) inspectVideo = nullptr;
   decltype(&engine::VideoInspector::codecName) codecName = nullptr;
+  decltype(&engine::ContainerBytes::of) containerBytes = nullptr;
 
   // Recording
   decltype(&RecordingTrimmer::inspect) inspectRecording = nullptr;

@@ -25,6 +25,7 @@ MediaFunctions makeFunctions() {
   f.frameRate = &engine::Transcoder::frameRate;
   f.inspectVideo = &engine::VideoInspector::inspect;
   f.codecName = &engine::VideoInspector::codecName;
+  f.containerBytes = &engine::ContainerBytes::of;
 
   f.inspectRecording = &RecordingTrimmer::inspect;
   f.trimRecording = &RecordingTrimmer::trim;
