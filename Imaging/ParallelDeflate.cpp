@@ -1,7 +1,6 @@
 #include "Imaging/ParallelDeflate.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -116,8 +115,10 @@ std::optional<Compressed> compressDensely(libdeflate_compressor* compressor, con
 }
 
 // A piece that shrinks this much holds text, flat colour or drawings: it took
-// little time, and the denser compressor gains most there.
-constexpr std::size_t denseRatio = 4;
+// little time, and the denser compressor gains most there (a quarter). A
+// piece that is partly photo shrinks less, gains a few percent and would take
+// several times as long.
+constexpr std::size_t denseRatio = 8;
 
 // The Adler-32 of two pieces from the sums of each (as zlib combines them).
 std::uint32_t adler32Combined(std::uint32_t first, std::uint32_t second, std::size_t secondLength) {
@@ -157,10 +158,10 @@ std::optional<std::vector<std::uint8_t>> joined(std::size_t pieces, const Produc
       const bool last = i + 1 == pieces;
       auto& compressed = done[i].compressed;
       compressed = compressPiece(*worker, effort.level, bytes.data(), bytes.size(), last);
+      // Without the denser one (no memory for it) the first stands.
       if (compressed && worker->dense && compressed->size * denseRatio <= bytes.size()) {
         auto denser = compressDensely(worker->dense, bytes.data(), bytes.size(), last);
-        if (!denser) compressed.reset();
-        else if (denser->size < compressed->size) compressed = std::move(denser);
+        if (denser && denser->size < compressed->size) compressed = std::move(denser);
       }
     }
     workers.give(std::move(worker));

@@ -28,7 +28,7 @@ class PieceBytes {
 using Producer = std::function<bool(std::size_t piece, PieceBytes& bytes)>;
 
 // How hard to try. Every piece is compressed at `level`, from 0, the
-// fastest, to 3. One that comes out at most a quarter of its size (text,
+// fastest, to 3. One that comes out at most an eighth of its size (text,
 // flat colour, drawings) is compressed again by libdeflate at `denseLevel`
 // (1 to 12; 0 never), and the smaller kept: such pieces took little time, and
 // a slower search gains most on them.

@@ -25,8 +25,8 @@ namespace {
 
 // A photo goes at the fast level: it compresses to about half whatever the
 // level, and a slower search costs several times the time for a percent or
-// two. Text and drawings are compressed again at libdeflate's level 6,
-// which makes them a quarter smaller.
+// two. Pieces of only text and drawings are compressed again at
+// libdeflate's level 6, which makes them a quarter smaller.
 constexpr ParallelDeflate::Effort compression{2, 6};
 constexpr int rowsPerCheck = 32;
 constexpr qsizetype idatChunkBytes = 1 << 20;
