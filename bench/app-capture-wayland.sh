@@ -130,7 +130,7 @@ for picture in photo desktop; do
   t=$(printf '%s\n' "${tool_us[@]}" | stats)
   ours_file=$(ls -t "$home/shots"/*.png | head -1)
   echo "$desktop (Wayland, $size), $picture, $runs interleaved runs of each"
-  stats_row "Pictrove shortcut → PNG" "$p" "$(stat -c %s "$ours_file") bytes"
+  stats_row "Pictrove shortcut to PNG" "$p" "$(stat -c %s "$ours_file") bytes"
   stats_row "$tool" "$t" "$(stat -c %s "$work/tool-$picture-1.png") bytes"
   stats_row "pressing the keys alone" "$k"
   awk -v p="$(median_of "$p")" -v k="$(median_of "$k")" -v t="$(median_of "$t")" -v tool="$tool" -v d="$desktop" \

@@ -106,7 +106,7 @@ for picture in photo desktop; do
   bytes[pictrove]=$(size_of "$(newest "$home/shots")")
   for tool in floor maim scrot; do bytes[$tool]=$(size_of "$work/$tool-$picture-1.png"); done
   echo "$size, $picture, $runs interleaved runs of each"
-  stats_row "Pictrove shortcut → PNG" "${summary[pictrove]}" "${bytes[pictrove]} bytes"
+  stats_row "Pictrove shortcut to PNG" "${summary[pictrove]}" "${bytes[pictrove]} bytes"
   stats_row "floor (grab, libdeflate -1)" "${summary[floor]}" "${bytes[floor]} bytes"
   stats_row "maim" "${summary[maim]}" "${bytes[maim]} bytes"
   stats_row "scrot" "${summary[scrot]}" "${bytes[scrot]} bytes"
