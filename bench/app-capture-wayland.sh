@@ -10,8 +10,9 @@
 # `bench/app-capture.sh wayland` (SIZES="1920x1080" for one size).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-app="$root/build/bundle/Pictrove"
-forwarder="$root/build/bundle/Helpers/pictrove-intent"
+bundle=${PICTROVE_BUNDLE:-$root/build/bundle}   # PICTROVE_BUNDLE=DIR times another build
+app="$bundle/Pictrove"
+forwarder="$bundle/Helpers/pictrove-intent"
 input="$root/build/tests/PictroveMutterInput"
 cover="$root/build/tests/PictroveColourWindow"
 session="$root/tests/Wayland/desktop-session"
@@ -52,7 +53,7 @@ home="$work/home"
 mkdir -p "$XDG_CONFIG_HOME/pictrove" "$home/shots"
 # The version seen keeps What's New from opening over the first capture.
 source "$root/bench/shortcut-times.sh"
-version=$(bundle_version "$root/build/bundle")
+version=$(bundle_version "$bundle")
 cat >"$XDG_CONFIG_HOME/pictrove/defaults.json" <<JSON
 {"whatsNew.lastSeenVersion": "$version", "preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": "$home/shots"}}
 JSON

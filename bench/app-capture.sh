@@ -9,7 +9,7 @@
 # a desktop of windows with text over a photo, at 3840×2160 and 1920×1080
 # (bench/BenchContent.cpp draws both on the spot). The runs are interleaved,
 # Pictrove, the floor, maim, scrot, then again, so that a slow moment of the
-# machine falls on all of them.
+# machine falls on all of them; each starts once Pictrove is idle.
 #
 #   taskset -c 2-4 bench/app-capture.sh      (after scripts/build; RUNS=7 by default)
 #   SIZES=1920x1080 bench/app-capture.sh     one size only
@@ -78,6 +78,18 @@ breakdown() { grep -E "^(RssAnon|RssFile|RssShmem)" "/proc/$app_pid/status" | tr
 rest_kb=$(rss)
 xdotool mousemove $(( width / 2 )) $(( height / 2 ))
 
+# Waits (up to 10 s) until Pictrove has used no processor time for 0.2 s:
+# what it does in the background after a capture (reading the text of it,
+# for one) would otherwise fall on the next run, ours or a peer's.
+settle() {
+  local before after
+  for _ in $(seq 50); do
+    before=$(awk '{ print $14 + $15 }' "/proc/$app_pid/stat")
+    sleep 0.2
+    after=$(awk '{ print $14 + $15 }' "/proc/$app_pid/stat")
+    [ "$before" = "$after" ] && return
+  done
+}
 size_of() { stat -c %s "$1"; }
 newest() { ls -t "$1"/*.png | head -1; }
 for picture in photo desktop; do
@@ -85,9 +97,11 @@ for picture in photo desktop; do
   sleep 1
   declare -A took=([pictrove]="" [floor]="" [maim]="" [scrot]="" [xdotool]="")
   for i in $(seq "$runs"); do
+    settle
     shortcut_times "$home/shots" 1 "$work/pause-$picture-$i"
     took[pictrove]+="${shortcut_us[0]} "
     for tool in floor maim scrot; do
+      settle
       t0=${EPOCHREALTIME/./}
       case $tool in
         floor) "$floor" "$work/floor-$picture-$i.png" ;;
@@ -101,6 +115,8 @@ for picture in photo desktop; do
     t0=${EPOCHREALTIME/./}; xdotool getmouselocation >/dev/null; t1=${EPOCHREALTIME/./}
     took[xdotool]+="$(( t1 - t0 )) "
   done
+  # Each run's time, for a spread the summary hides.
+  for tool in pictrove floor maim scrot; do echo "$size $picture $tool µs: ${took[$tool]}" >&2; done
   declare -A summary=() bytes=()
   for tool in pictrove floor maim scrot xdotool; do summary[$tool]=$(tr ' ' '\n' <<<"${took[$tool]}" | grep . | stats); done
   bytes[pictrove]=$(size_of "$(newest "$home/shots")")
