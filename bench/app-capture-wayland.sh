@@ -6,7 +6,8 @@
 # gnome-screenshot, and sway's bindsym against grim. The screen shows what
 # people capture: a busy photo full screen, then a desktop of windows with
 # text over a photo (bench/BenchContent.cpp), at 1920×1080 and 3840×2160;
-# the runs are interleaved, Pictrove then the tool, RUNS (7) of each. Run by
+# the runs are interleaved, Pictrove then the tool, RUNS (7) of each, each
+# once Pictrove is idle. Run by
 # `bench/app-capture.sh wayland` (SIZES="1920x1080" for one size).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -84,7 +85,8 @@ else
   press=(wtype -M ctrl -M shift -k 3 -m shift -m ctrl)
   baseline=(wtype -M ctrl -M shift -k F12 -m shift -m ctrl)
 fi
-HOME="$home" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" "$app" >/dev/null 2>&1 & pids+=($!)
+HOME="$home" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" "$app" >/dev/null 2>&1 & app_pid=$!
+pids+=($app_pid)
 for _ in $(seq 200); do
   gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus -m org.freedesktop.DBus.NameHasOwner \
     dev.lumvik.Pictrove 2>/dev/null | grep -q true && break
@@ -107,6 +109,7 @@ for picture in photo desktop; do
   sleep 0.5
   pictrove_us=() press_us=() tool_us=()
   for i in $(seq "$runs"); do
+    settle "$app_pid"
     before=$(count)
     t0=${EPOCHREALTIME/./}
     "${press[@]}" >/dev/null 2>&1
@@ -114,6 +117,7 @@ for picture in photo desktop; do
     t1=${EPOCHREALTIME/./}
     pictrove_us+=($(( t1 - t0 )))
     sleep 0.7
+    settle "$app_pid"
     t0=${EPOCHREALTIME/./}
     if [ "$desktop" = gnome ]; then gnome-screenshot -f "$work/tool-$picture-$i.png" >/dev/null 2>&1
     else grim "$work/tool-$picture-$i.png"; fi

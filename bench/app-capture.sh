@@ -78,18 +78,6 @@ breakdown() { grep -E "^(RssAnon|RssFile|RssShmem)" "/proc/$app_pid/status" | tr
 rest_kb=$(rss)
 xdotool mousemove $(( width / 2 )) $(( height / 2 ))
 
-# Waits (up to 10 s) until Pictrove has used no processor time for 0.2 s:
-# what it does in the background after a capture (reading the text of it,
-# for one) would otherwise fall on the next run, ours or a peer's.
-settle() {
-  local before after
-  for _ in $(seq 50); do
-    before=$(awk '{ print $14 + $15 }' "/proc/$app_pid/stat")
-    sleep 0.2
-    after=$(awk '{ print $14 + $15 }' "/proc/$app_pid/stat")
-    [ "$before" = "$after" ] && return
-  done
-}
 size_of() { stat -c %s "$1"; }
 newest() { ls -t "$1"/*.png | head -1; }
 for picture in photo desktop; do
@@ -97,11 +85,11 @@ for picture in photo desktop; do
   sleep 1
   declare -A took=([pictrove]="" [floor]="" [maim]="" [scrot]="" [xdotool]="")
   for i in $(seq "$runs"); do
-    settle
+    settle "$app_pid"
     shortcut_times "$home/shots" 1 "$work/pause-$picture-$i"
     took[pictrove]+="${shortcut_us[0]} "
     for tool in floor maim scrot; do
-      settle
+      settle "$app_pid"
       t0=${EPOCHREALTIME/./}
       case $tool in
         floor) "$floor" "$work/floor-$picture-$i.png" ;;
