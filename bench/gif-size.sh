@@ -61,8 +61,10 @@ scaled="fps=$rate:round=up,scale=$w:$h:flags=area+accurate_rnd"
 mkdir "$work/frames"
 ff -i "$movie" -vf "$scaled,format=bgra" -frames:v "$frames" "$work/frames/%05d.png"
 
-# run TOOL: one whole run of that writer from the movie to $work/TOOL.gif.
+# run TOOL: one whole run of that writer from the movie to $work/TOOL.gif
+# (which Save GIF, as it should, never replaces).
 run() {
+  rm -f "$work/$1.gif"
   case $1 in
     pictrove) "$bench" "$movie" "$work/pictrove.gif" "$rate" "$side" >/dev/null ;;
     ffmpeg) ff -i "$movie" -lavfi "$scaled,split[a][b];[a]palettegen[p];[b][p]paletteuse" -frames:v "$frames" \
