@@ -79,6 +79,7 @@ results="$work/results"
 for round in $(seq "$runs"); do
   for size in 1920x1080 3840x2160; do
     w=${size%x*} h=${size#*x}
+    rm -f "$work/ours-$size.mp4"  # the recorder replaces no file
     ours=$("$bench" "$work/ours-$size.mp4" "$each" "$w" "$h")
     theirs=$( { /usr/bin/time -f "%U %S" ffmpeg -v error -f x11grab -framerate 30 -video_size "$size" -i "$DISPLAY" \
                 -t "$each" -c:v libx264 -preset veryfast -crf 23 -bf 0 -g 60 -pix_fmt yuv420p \
