@@ -27,15 +27,25 @@ class PieceBytes {
 // Fills `bytes` with piece number `piece` of the data; false when it cannot.
 using Producer = std::function<bool(std::size_t piece, PieceBytes& bytes)>;
 
+// How hard to try. Every piece is compressed at `level`, from 0, the
+// fastest, to 3. One that comes out at most an eighth of its size (text,
+// flat colour, drawings) is compressed again by libdeflate at `denseLevel`
+// (1 to 12; 0 never), and the smaller kept: such pieces took little time, and
+// a slower search gains most on them.
+struct Effort {
+  int level = 2;
+  int denseLevel = 0;
+};
+
 // One zlib stream of the pieces in order. The pieces are made and
-// compressed at the same time with libdeflate, and joined into one deflate
+// compressed at the same time, each on its own, and joined into one deflate
 // stream: each piece but the last ends with an empty stored block instead of
-// a final block. The output depends only on the pieces and the level, not
+// a final block. The output depends only on the pieces and the effort, not
 // on the number of threads. Nothing when a producer fails or throws, or
 // memory runs out.
-std::optional<std::vector<std::uint8_t>> zlibCompress(std::size_t pieces, const Producer& produce, int level);
+std::optional<std::vector<std::uint8_t>> zlibCompress(std::size_t pieces, const Producer& produce, Effort effort);
 
 // The same for contiguous data, in pieces of 1 MiB.
-std::optional<std::vector<std::uint8_t>> zlibCompress(const std::uint8_t* data, std::size_t size, int level);
+std::optional<std::vector<std::uint8_t>> zlibCompress(const std::uint8_t* data, std::size_t size, Effort effort);
 
 }  // namespace pictrove::ParallelDeflate

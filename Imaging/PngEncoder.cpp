@@ -23,9 +23,11 @@ namespace pictrove::PngEncoder {
 
 namespace {
 
-// Compression level 7 matches the common PNG tools' default ratio at a
-// fraction of their time.
-constexpr int compressionLevel = 7;
+// A photo goes at the fast level: it compresses to about half whatever the
+// level, and a slower search costs several times the time for a percent or
+// two. Pieces of only text and drawings are compressed again at
+// libdeflate's level 6, which makes them a quarter smaller.
+constexpr ParallelDeflate::Effort compression{2, 6};
 constexpr int rowsPerCheck = 32;
 constexpr qsizetype idatChunkBytes = 1 << 20;
 
@@ -316,7 +318,7 @@ std::optional<QByteArray> encoded(const QImage& source, double dpi) {
       std::swap(prev, cur);
     }
     return true;
-  }, compressionLevel);
+  }, compression);
   if (!compressed) return std::nullopt;
 
   QByteArray out;
@@ -335,7 +337,7 @@ std::optional<QByteArray> encoded(const QImage& source, double dpi) {
   if (space.isValid() && space != QColorSpace(QColorSpace::SRgb)) {
     QByteArray profile = space.iccProfile();
     auto packed = ParallelDeflate::zlibCompress(reinterpret_cast<const std::uint8_t*>(profile.constData()),
-                                                static_cast<std::size_t>(profile.size()), compressionLevel);
+                                                static_cast<std::size_t>(profile.size()), compression);
     if (profile.isEmpty() || !packed) return std::nullopt;
     QByteArray iccp("ICC Profile");
     iccp.append('\0');  // end of the name

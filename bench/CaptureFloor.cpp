@@ -1,16 +1,27 @@
 // The least a screenshot to a PNG file can cost on this X server: one grab of
-// the root window through MIT-SHM, its pixels as unfiltered RGB rows, one
-// thread of libdeflate at its fastest level, and the file written. Nothing of
-// Pictrove's own code; bench/app-capture.sh times it beside the application.
+// the root window through MIT-SHM, its rows as RGB under the Sub filter, cut
+// into pieces of about 1 MiB and compressed by libdeflate at its fastest
+// level on as many threads as the process may use (as Pictrove does), and
+// the file written. Nothing of Pictrove's own code; bench/app-capture.sh
+// times it beside the application.
+//
+// The pieces are written one after the other as libdeflate makes them, each
+// a complete deflate stream: a decoder stops after the first. Joining them
+// into one stream is work a real encoder has on top, so this stays a floor;
+// the file has the bytes a joined one would have, within a few per piece.
 //
 //   pictrove-capture-floor OUTPUT.png
+#include <sched.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <libdeflate.h>
@@ -35,6 +46,18 @@ int fail(const char* why) {
   std::fprintf(stderr, "pictrove-capture-floor: %s\n", why);
   return 1;
 }
+
+std::size_t allowedProcessors() {
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+    return static_cast<std::size_t>(CPU_COUNT(&allowed));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+struct Piece {
+  std::vector<std::uint8_t> deflated;
+  std::uint32_t adler = 1;
+};
 
 }  // namespace
 
@@ -62,24 +85,53 @@ int main(int argc, char** argv) {
                                                       segment, 0),
                                     nullptr));
 
-  // Rows of filter byte 0 and RGB from the server's little-endian BGRX.
+  // Rows of filter byte 1 (Sub) and RGB from the server's little-endian BGRX.
   const std::size_t stride = static_cast<std::size_t>(w) * 3 + 1;
-  std::unique_ptr<std::uint8_t[]> rows(new std::uint8_t[stride * h]);
-  for (int y = 0; y < h; ++y) {
-    std::uint8_t* out = rows.get() + stride * y;
-    const std::uint8_t* in = pixels + static_cast<std::size_t>(y) * w * 4;
-    *out++ = 0;
-    for (int x = 0; x < w; ++x, in += 4) {
-      *out++ = in[2];
-      *out++ = in[1];
-      *out++ = in[0];
+  const std::size_t rowsPerPiece = std::max<std::size_t>(1, (std::size_t{1} << 20) / stride);
+  const std::size_t pieces = (static_cast<std::size_t>(h) + rowsPerPiece - 1) / rowsPerPiece;
+  std::vector<Piece> done(pieces);
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  auto work = [&] {
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(1);
+    std::unique_ptr<std::uint8_t[]> rows(new std::uint8_t[stride * rowsPerPiece]);
+    for (std::size_t p = next++; p < pieces && compressor; p = next++) {
+      const std::size_t first = p * rowsPerPiece, end = std::min<std::size_t>(h, first + rowsPerPiece);
+      std::uint8_t* out = rows.get();
+      for (std::size_t y = first; y < end; ++y) {
+        const std::uint8_t* in = pixels + y * static_cast<std::size_t>(w) * 4;
+        *out++ = 1;
+        std::uint8_t left[3] = {0, 0, 0};
+        for (int x = 0; x < w; ++x, in += 4) {
+          const std::uint8_t rgb[3] = {in[2], in[1], in[0]};
+          for (int k = 0; k < 3; ++k) *out++ = static_cast<std::uint8_t>(rgb[k] - left[k]);
+          std::copy(rgb, rgb + 3, left);
+        }
+      }
+      const std::size_t size = static_cast<std::size_t>(out - rows.get());
+      done[p].adler = libdeflate_adler32(1, rows.get(), size);
+      done[p].deflated.resize(libdeflate_deflate_compress_bound(compressor, size));
+      const std::size_t packed =
+          libdeflate_deflate_compress(compressor, rows.get(), size, done[p].deflated.data(), done[p].deflated.size());
+      if (packed == 0) failed = true;
+      done[p].deflated.resize(packed);
     }
+    if (!compressor) failed = true;
+    libdeflate_free_compressor(compressor);
+  };
+  std::vector<std::thread> threads;
+  for (std::size_t t = 1; t < std::min(allowedProcessors(), pieces); ++t) threads.emplace_back(work);
+  work();
+  for (auto& t : threads) t.join();
+  if (failed) return fail("compression failed");
+
+  std::vector<std::uint8_t> zlib = {0x78, 0x01};
+  std::uint32_t adler = 1;
+  for (const Piece& piece : done) {
+    zlib.insert(zlib.end(), piece.deflated.begin(), piece.deflated.end());
+    adler ^= piece.adler;  // as costly as combining them, and never read
   }
-  libdeflate_compressor* compressor = libdeflate_alloc_compressor(1);
-  const std::size_t bound = libdeflate_zlib_compress_bound(compressor, stride * h);
-  std::unique_ptr<std::uint8_t[]> zlib(new std::uint8_t[bound]);
-  const std::size_t packed = libdeflate_zlib_compress(compressor, rows.get(), stride * h, zlib.get(), bound);
-  if (packed == 0) return fail("compression failed");
+  put32(zlib, adler);
 
   std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   std::vector<std::uint8_t> header;
@@ -87,7 +139,7 @@ int main(int argc, char** argv) {
   put32(header, static_cast<std::uint32_t>(h));
   header.insert(header.end(), {8, 2, 0, 0, 0});
   chunk(png, "IHDR", header.data(), header.size());
-  chunk(png, "IDAT", zlib.get(), packed);
+  chunk(png, "IDAT", zlib.data(), zlib.size());
   chunk(png, "IEND", nullptr, 0);
   std::FILE* file = std::fopen(argv[1], "wbx");
   if (file == nullptr) return fail("the file can't be made");

@@ -1,6 +1,7 @@
 // Copy Text's reading of one capture, as the application does it: the file
 // loaded and read with language correction.
-//   make FILE               a 3840x2160 synthetic screen
+//   make FILE [TEXT]        a 3840x2160 synthetic screen; with TEXT, a desktop
+//                           of windows over a photo, every line drawn in TEXT
 //   make-terminal FILE S    a terminal's screen of dense monospaced lines at
 //                           scale S (1: 1920x1080, 2: 3840x2160), and the text
 //                           drawn in FILE.txt
@@ -113,11 +114,18 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   const auto is = [&](const char* mode, int arguments) { return argc == arguments + 2 && std::strcmp(argv[1], mode) == 0; };
   if (is("make", 1)) return ImageExporter::write(bench::syntheticScreen(), argv[2], ImageFormat::png, 1, 1) ? 1 : 0;
+  if (is("make", 2)) {
+    QStringList drawn;
+    QImage screen = bench::syntheticDesktop(3840, 2160, &drawn);
+    QFile text(QString::fromLocal8Bit(argv[3]));
+    if (!text.open(QIODevice::WriteOnly) || text.write((drawn.join('\n') + '\n').toUtf8()) < 0) return 1;
+    return ImageExporter::write(screen, argv[2], ImageFormat::png, 1, 1) ? 1 : 0;
+  }
   if (is("make-terminal", 2)) return drawPage(argv[2], std::atoi(argv[3]) == 2 ? 2 : 1, "DejaVu Sans Mono", 14, 16, false);
   if (is("make-document", 2)) return drawPage(argv[2], std::atoi(argv[3]) == 2 ? 2 : 1, "DejaVu Sans", 15, 21, true);
   if (is("score", 2)) return score(argv[2], argv[3]);
   if (!is("read", 1)) {
-    std::fprintf(stderr, "usage: %s make|read FILE, make-terminal|make-document FILE SCALE, score DRAWN READ\n",
+    std::fprintf(stderr, "usage: %s make FILE [TEXT], read FILE, make-terminal|make-document FILE SCALE, score DRAWN READ\n",
                  argv[0]);
     return 2;
   }
@@ -129,9 +137,7 @@ int main(int argc, char** argv) {
   std::optional<QImage> image = ImageExporter::load(argv[2]);
   if (!image) return 1;
   auto page = TextReader::read(*image, true);
-  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   if (!std::holds_alternative<RecognizedPage>(page)) return 1;
   std::printf("%s\n", std::get<RecognizedPage>(page).text().c_str());
-  std::fprintf(stderr, "%.1f\n", ms);
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "bench/SyntheticScreen.h"
 
+#include "bench/SyntheticPhoto.h"
+
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
@@ -33,7 +35,7 @@ const QStringList code{
     "}",
 };
 
-void drawWindow(QPainter& p, QRectF frame, const QString& title, const QColor& accent) {
+void drawWindow(QPainter& p, QRectF frame, const QString& title, const QColor& accent, QStringList& drawn) {
   // Soft shadow in a few translucent steps.
   for (int i = 12; i > 0; --i) {
     QPainterPath shadow;
@@ -62,20 +64,24 @@ void drawWindow(QPainter& p, QRectF frame, const QString& title, const QColor& a
   p.setFont(titleFont);
   p.setPen(QColor(60, 60, 60));
   p.drawText(QRectF(frame.left(), frame.top(), frame.width(), 72), Qt::AlignCenter, title);
+  drawn << title;
   p.setPen(QPen(accent, 2));
   p.setBrush(Qt::NoBrush);
   p.drawPath(body);
 }
 
-void drawProse(QPainter& p, QPointF at, int count, int start) {
+void drawProse(QPainter& p, QPointF at, int count, int start, QStringList& drawn) {
   QFont font("DejaVu Sans");
   font.setPixelSize(28);
   p.setFont(font);
   p.setPen(QColor(30, 30, 30));
-  for (int i = 0; i < count; ++i) p.drawText(at + QPointF(0, i * 46), prose[(start + i) % prose.size()]);
+  for (int i = 0; i < count; ++i) {
+    p.drawText(at + QPointF(0, i * 46), prose[(start + i) % prose.size()]);
+    drawn << prose[(start + i) % prose.size()];
+  }
 }
 
-void drawCode(QPainter& p, QPointF at) {
+void drawCode(QPainter& p, QPointF at, QStringList& drawn) {
   QFont font("DejaVu Sans Mono");
   font.setPixelSize(26);
   p.setFont(font);
@@ -83,6 +89,7 @@ void drawCode(QPainter& p, QPointF at) {
   for (int i = 0; i < code.size(); ++i) {
     p.setPen(colours[i % 4]);
     p.drawText(at + QPointF(0, i * 40), code[i]);
+    drawn << code[i];
   }
 }
 
@@ -104,7 +111,7 @@ void drawChart(QPainter& p, QRectF area) {
                                           QPointF(area.right(), area.top() + i * area.height() / 5));
 }
 
-void drawTable(QPainter& p, QPointF at) {
+void drawTable(QPainter& p, QPointF at, QStringList& drawn) {
   QFont font("DejaVu Sans");
   font.setPixelSize(24);
   p.setFont(font);
@@ -114,7 +121,55 @@ void drawTable(QPainter& p, QPointF at) {
   for (int r = 0; r < 5; ++r) {
     if (r % 2 == 1) p.fillRect(QRectF(at.x() - 12, at.y() + r * 44 - 32, 640, 44), QColor(243, 246, 250));
     p.setPen(r == 0 ? QColor(90, 90, 90) : QColor(30, 30, 30));
-    for (int c = 0; c < 3; ++c) p.drawText(at + QPointF(c * 220, r * 44), rows[r][c]);
+    for (int c = 0; c < 3; ++c) {
+      p.drawText(at + QPointF(c * 220, r * 44), rows[r][c]);
+      drawn << rows[r][c];
+    }
+  }
+}
+
+// The bars and windows of a 3840 × 2160 screen, over whatever desktop p
+// already shows.
+void drawWindows(QPainter& p, QStringList& drawn) {
+  // Menu bar.
+  p.fillRect(QRect(0, 0, 3840, 56), QColor(246, 246, 246, 230));
+  QFont menu("DejaVu Sans");
+  menu.setPixelSize(26);
+  p.setFont(menu);
+  p.setPen(QColor(20, 20, 20));
+  const char* items[] = {"Finder", "File", "Edit", "View", "Go", "Window", "Help"};
+  for (int i = 0; i < 7; ++i) {
+    p.drawText(QPointF(60 + i * 150, 38), items[i]);
+    drawn << items[i];
+  }
+  p.drawText(QPointF(3500, 38), "Tue 9:41");
+  drawn << "Tue 9:41";
+
+  drawWindow(p, QRectF(160, 160, 1700, 1000), "Release notes", QColor(200, 200, 200), drawn);
+  drawProse(p, QPointF(220, 300), 10, 0, drawn);
+  drawTable(p, QPointF(240, 840), drawn);
+
+  drawWindow(p, QRectF(1980, 240, 1700, 760), "Service.swift", QColor(200, 200, 200), drawn);
+  drawCode(p, QPointF(2040, 380), drawn);
+  drawProse(p, QPointF(2040, 760), 4, 6, drawn);
+
+  drawWindow(p, QRectF(600, 1280, 1500, 640), "Dashboard", QColor(200, 200, 200), drawn);
+  drawChart(p, QRectF(660, 1400, 1380, 460));
+
+  drawWindow(p, QRectF(2240, 1120, 1400, 760), "Messages", QColor(200, 200, 200), drawn);
+  drawProse(p, QPointF(2300, 1260), 8, 3, drawn);
+
+  // Dock.
+  QPainterPath dock;
+  dock.addRoundedRect(QRectF(1240, 1990, 1360, 150), 40, 40);
+  p.fillPath(dock, QColor(255, 255, 255, 120));
+  for (int i = 0; i < 9; ++i) {
+    QLinearGradient icon(0, 2010, 0, 2120);
+    icon.setColorAt(0, QColor::fromHsv(i * 40, 160, 250));
+    icon.setColorAt(1, QColor::fromHsv(i * 40, 220, 170));
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(1280 + i * 146, 2010, 110, 110), 26, 26);
+    p.fillPath(shape, icon);
   }
 }
 
@@ -128,6 +183,7 @@ QStringList proseWords() {
 }
 
 QImage syntheticScreen() {
+  QStringList drawn;
   QImage image(3840, 2160, QImage::Format_RGB32);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
@@ -142,43 +198,19 @@ QImage syntheticScreen() {
   glow.setColorAt(0, QColor(255, 255, 255, 90));
   glow.setColorAt(1, QColor(255, 255, 255, 0));
   p.fillRect(image.rect(), glow);
+  drawWindows(p, drawn);
+  return image;
+}
 
-  // Menu bar.
-  p.fillRect(QRect(0, 0, 3840, 56), QColor(246, 246, 246, 230));
-  QFont menu("DejaVu Sans");
-  menu.setPixelSize(26);
-  p.setFont(menu);
-  p.setPen(QColor(20, 20, 20));
-  const char* items[] = {"Finder", "File", "Edit", "View", "Go", "Window", "Help"};
-  for (int i = 0; i < 7; ++i) p.drawText(QPointF(60 + i * 150, 38), items[i]);
-  p.drawText(QPointF(3500, 38), "Tue 9:41");
-
-  drawWindow(p, QRectF(160, 160, 1700, 1000), "Release notes", QColor(200, 200, 200));
-  drawProse(p, QPointF(220, 300), 10, 0);
-  drawTable(p, QPointF(240, 840));
-
-  drawWindow(p, QRectF(1980, 240, 1700, 760), "Service.swift", QColor(200, 200, 200));
-  drawCode(p, QPointF(2040, 380));
-  drawProse(p, QPointF(2040, 760), 4, 6);
-
-  drawWindow(p, QRectF(600, 1280, 1500, 640), "Dashboard", QColor(200, 200, 200));
-  drawChart(p, QRectF(660, 1400, 1380, 460));
-
-  drawWindow(p, QRectF(2240, 1120, 1400, 760), "Messages", QColor(200, 200, 200));
-  drawProse(p, QPointF(2300, 1260), 8, 3);
-
-  // Dock.
-  QPainterPath dock;
-  dock.addRoundedRect(QRectF(1240, 1990, 1360, 150), 40, 40);
-  p.fillPath(dock, QColor(255, 255, 255, 120));
-  for (int i = 0; i < 9; ++i) {
-    QLinearGradient icon(0, 2010, 0, 2120);
-    icon.setColorAt(0, QColor::fromHsv(i * 40, 160, 250));
-    icon.setColorAt(1, QColor::fromHsv(i * 40, 220, 170));
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(1280 + i * 146, 2010, 110, 110), 26, 26);
-    p.fillPath(shape, icon);
-  }
+QImage syntheticDesktop(int width, int height, QStringList* text) {
+  QStringList drawn;
+  QImage image = syntheticPhoto(width, height);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  p.scale(width / 3840.0, height / 2160.0);
+  drawWindows(p, drawn);
+  if (text) *text = drawn;
   return image;
 }
 

@@ -2,10 +2,10 @@
 # The on-device AI features beside the reference command-line tools, run by
 # hand after scripts/build.
 #
-# Copy Text: reading a 3840x2160 capture (loading included) beside the
-# `tesseract` command on the same file; the median of RUNS for each, and how
-# many of tesseract's words we also read. Goal: at most half its time, the
-# same words.
+# Copy Text: reading a 3840x2160 desktop of windows with text over a photo
+# beside the `tesseract` command on the same PNG file, both timed as whole
+# processes, RUNS of each interleaved; and how many of the words drawn each
+# reads right.
 #
 # Transcription: a 60 s clip (the LibriVox speech of pocketsphinx-testdata,
 # repeated, under a test picture in an MP4 with AAC sound) transcribed by
@@ -14,10 +14,10 @@
 # times (best of RUNS) and how many words agree. Goal: at most its time, the
 # same words.
 #
-#   bench/ai-features.sh            (RUNS=3 by default)
+#   taskset -c 2-4 bench/ai-features.sh    (RUNS=7 by default)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-runs=${RUNS:-3}
+runs=${RUNS:-7}
 build="$root/build"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -25,36 +25,50 @@ export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_CACHE_HOME="$s
 export QT_QPA_PLATFORM=offscreen
 mkdir -p "$HOME"
 
-median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
-now_ms() { date +%s%N | awk '{printf "%.1f\n", $1 / 1e6}'; }
+source "$root/bench/stats.sh"
 
 copy_text() {
   local work
   work=$(mktemp -d "$build/bench-copytext.XXXXXX")
   cmake --build "$build" -j2 --target pictrove-copytext-bench >/dev/null
   local bench="$build/bench/pictrove-copytext-bench"
-  echo "== Copy Text: 3840x2160 capture"
-  "$bench" make "$work/screen.png"
+  echo "== Copy Text: 3840x2160 desktop of windows over a photo"
+  "$bench" make "$work/screen.png" "$work/drawn.txt"
+  local ours=() theirs=() t0 t1
   for _ in $(seq "$runs"); do
-    "$bench" read "$work/screen.png" > "$work/ours.txt" 2>> "$work/ours.ms"
+    t0=${EPOCHREALTIME/./}
+    "$bench" read "$work/screen.png" >"$work/ours.txt"
+    t1=${EPOCHREALTIME/./}
+    ours+=($(( t1 - t0 )))
+    t0=${EPOCHREALTIME/./}
+    tesseract "$work/screen.png" stdout >"$work/theirs.txt" 2>/dev/null
+    t1=${EPOCHREALTIME/./}
+    theirs+=($(( t1 - t0 )))
   done
-  for _ in $(seq "$runs"); do
-    start=$(now_ms)
-    tesseract "$work/screen.png" stdout > "$work/theirs.txt" 2>/dev/null
-    end=$(now_ms)
-    echo "$start $end" | awk '{print $2 - $1}' >> "$work/theirs.ms"
-  done
-  ours=$(median < "$work/ours.ms")
-  theirs=$(median < "$work/theirs.ms")
-  words() { tr -cs '[:alnum:]' '\n' < "$1" | tr '[:upper:]' '[:lower:]' | sed '/^$/d' | sort -u; }
-  words "$work/ours.txt" > "$work/ours.words"
-  words "$work/theirs.txt" > "$work/theirs.words"
-  both=$(comm -12 "$work/ours.words" "$work/theirs.words" | wc -l)
-  total=$(wc -l < "$work/theirs.words")
-  echo "ours:      ${ours} ms (median of $runs)"
-  echo "tesseract: ${theirs} ms (median of $runs)"
-  echo "words:     $both of tesseract's $total also read by us"
-  awk -v o="$ours" -v t="$theirs" 'BEGIN { if (o <= t / 2) print "goal met: at most half the time"; else print "goal missed: more than half the time" }'
+  local ours_stats theirs_stats
+  ours_stats=$(printf '%s\n' "${ours[@]}" | stats)
+  theirs_stats=$(printf '%s\n' "${theirs[@]}" | stats)
+  # Words right: of the words drawn, each as often as it was drawn, how many
+  # a reader's text holds (lowercase, letters and digits).
+  right() {
+    python3 - "$work/drawn.txt" "$1" <<'PY'
+import collections, re, sys
+words = lambda path: collections.Counter(re.findall(r"[0-9a-z]+", open(path).read().lower()))
+drawn, read = words(sys.argv[1]), words(sys.argv[2])
+print(sum(min(n, read[w]) for w, n in drawn.items()), sum(drawn.values()))
+PY
+  }
+  local ours_right theirs_right drawn
+  read -r ours_right drawn < <(right "$work/ours.txt")
+  read -r theirs_right _ < <(right "$work/theirs.txt")
+  echo "$runs interleaved runs of each, whole processes reading the PNG file"
+  stats_row "pictrove-copytext-bench read" "$ours_stats"
+  stats_row "tesseract FILE stdout" "$theirs_stats"
+  awk -v o="$(median_of "$ours_stats")" -v t="$(median_of "$theirs_stats")" -v orr="$ours_right" \
+      -v tr="$theirs_right" -v d="$drawn" 'BEGIN {
+    printf "  ratio of medians: %.2f× tesseract'"'"'s time\n", o / t
+    printf "  words right of the %d drawn: pictrove %d (%.1f %%), tesseract %d (%.1f %%)\n", d, orr, 100 * orr / d, tr, 100 * tr / d
+  }'
   rm -rf "$work"
 }
 

@@ -3,29 +3,42 @@
 # shortcut to the PNG on disk on private headless desktops, beside the
 # desktop's own tool saving the same screen: GNOME's custom shortcut running
 # the command Pictrove binds (its forwarder, Helpers/pictrove-intent) against
-# gnome-screenshot, and sway's bindsym against grim. Run by
-# `bench/app-capture.sh wayland`.
+# gnome-screenshot, and sway's bindsym against grim. The screen shows what
+# people capture: a busy photo full screen, then a desktop of windows with
+# text over a photo (bench/BenchContent.cpp), at 1920×1080 and 3840×2160;
+# the runs are interleaved, Pictrove then the tool, RUNS (7) of each, each
+# once Pictrove is idle. Run by
+# `bench/app-capture.sh wayland` (SIZES="1920x1080" for one size).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-app="$root/build/bundle/Pictrove"
-forwarder="$root/build/bundle/Helpers/pictrove-intent"
+bundle=${PICTROVE_BUNDLE:-$root/build/bundle}   # PICTROVE_BUNDLE=DIR times another build
+app="$bundle/Pictrove"
+forwarder="$bundle/Helpers/pictrove-intent"
 input="$root/build/tests/PictroveMutterInput"
 cover="$root/build/tests/PictroveColourWindow"
 session="$root/tests/Wayland/desktop-session"
-runs=${RUNS:-10}
-size=${SIZE:-1920x1080}
+content="$root/build/bench/pictrove-bench-content"
+runs=${RUNS:-7}
+sizes=${SIZES:-1920x1080 3840x2160}
 
 if [ -z "${PICTROVE_BENCH_DESKTOP:-}" ]; then
-  for f in "$app" "$forwarder" "$input" "$cover"; do [ -x "$f" ] || { echo "Build first: scripts/build ($f)" >&2; exit 1; }; done
+  for f in "$app" "$forwarder" "$input" "$cover" "$content"; do
+    [ -x "$f" ] || { echo "Build first: scripts/build ($f)" >&2; exit 1; }
+  done
   out=$(mktemp -d)
   trap 'rm -rf "$out"' EXIT
-  PICTROVE_BENCH_DESKTOP=gnome RUNS=$runs "$session" -d gnome -s "$size" -a -- "$0" >"$out/gnome"
-  PICTROVE_BENCH_DESKTOP=sway RUNS=$runs "$session" -d sway -s "$size" -a -- "$0" >"$out/sway"
-  cat "$out/gnome" "$out/sway"
+  for size in $sizes; do
+    for desktop in gnome sway; do
+      PICTROVE_BENCH_DESKTOP=$desktop PICTROVE_BENCH_SIZE=$size RUNS=$runs \
+        "$session" -d "$desktop" -s "$size" -a -- "$0" >"$out/$desktop-$size"
+      cat "$out/$desktop-$size"
+    done
+  done
   exit 0
 fi
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+source "$root/bench/stats.sh"
+size=$PICTROVE_BENCH_SIZE
 work=$(mktemp -d "${TMPDIR:-/tmp}/bench-wayland.XXXXXX")
 pids=()
 cleanup() {
@@ -35,12 +48,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-QT_QPA_PLATFORM=wayland "$cover" '#476c4e' 600000 >/dev/null 2>&1 & pids+=($!)
+"$content" photo "${size%x*}" "${size#*x}" "$work/photo.png"
+"$content" desktop "${size%x*}" "${size#*x}" "$work/desktop.png"
 home="$work/home"
 mkdir -p "$XDG_CONFIG_HOME/pictrove" "$home/shots"
 # The version seen keeps What's New from opening over the first capture.
 source "$root/bench/shortcut-times.sh"
-version=$(bundle_version "$root/build/bundle")
+version=$(bundle_version "$bundle")
 cat >"$XDG_CONFIG_HOME/pictrove/defaults.json" <<JSON
 {"whatsNew.lastSeenVersion": "$version", "preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": "$home/shots"}}
 JSON
@@ -71,7 +85,8 @@ else
   press=(wtype -M ctrl -M shift -k 3 -m shift -m ctrl)
   baseline=(wtype -M ctrl -M shift -k F12 -m shift -m ctrl)
 fi
-HOME="$home" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" "$app" >/dev/null 2>&1 & pids+=($!)
+HOME="$home" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" "$app" >/dev/null 2>&1 & app_pid=$!
+pids+=($app_pid)
 for _ in $(seq 200); do
   gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus -m org.freedesktop.DBus.NameHasOwner \
     dev.lumvik.Pictrove 2>/dev/null | grep -q true && break
@@ -81,40 +96,51 @@ sleep 3
 
 shopt -s nullglob
 count() { local f=("$home/shots"/*.png); echo ${#f[@]}; }
-pictrove_us=()
-for _ in $(seq "$runs"); do
-  before=$(count)
-  t0=${EPOCHREALTIME/./}
-  "${press[@]}" >/dev/null 2>&1
-  until [ "$(count)" -gt "$before" ]; do sleep 0.002; done
-  t1=${EPOCHREALTIME/./}
-  pictrove_us+=($(( t1 - t0 )))
-  sleep 0.7
-done
-# What pressing the keys costs by itself, inside every Pictrove time above.
-press_us=()
-for _ in $(seq "$runs"); do
-  t0=${EPOCHREALTIME/./}; "${baseline[@]}" >/dev/null 2>&1; t1=${EPOCHREALTIME/./}
-  press_us+=($(( t1 - t0 )))
-done
-tool_us=()
-for i in $(seq "$runs"); do
-  t0=${EPOCHREALTIME/./}
-  if [ "$desktop" = gnome ]; then gnome-screenshot -f "$work/tool-$i.png" >/dev/null 2>&1
-  else grim "$work/tool-$i.png"; fi
-  t1=${EPOCHREALTIME/./}
-  tool_us+=($(( t1 - t0 )))
-done
-p=$(printf '%s\n' "${pictrove_us[@]}" | median)
-k=$(printf '%s\n' "${press_us[@]}" | median)
-t=$(printf '%s\n' "${tool_us[@]}" | median)
 tool=$([ "$desktop" = gnome ] && echo gnome-screenshot || echo grim)
 # GNOME's goal leaves the injected key press out; sway's counts it.
 goal=$([ "$desktop" = gnome ] && echo 1 || echo 2)
-awk -v p="$p" -v k="$k" -v t="$t" -v tool="$tool" -v d="$desktop" -v runs="$runs" -v size="$size" -v goal="$goal" 'BEGIN {
-  printf "%s (Wayland, %s), full screen, median of %d runs\n", d, size, runs
-  printf "  Pictrove shortcut → PNG  %8.1f ms  (pressing the keys itself %.1f ms of it)\n", p / 1000, k / 1000
-  printf "  %-24s %8.1f ms\n", tool, t / 1000
-  printf "  ratio: Pictrove takes %.2f× the time of %s, %.2f× without the key press", p / t, tool, (p - k) / t
-  printf " (goal ≤ %d×%s)\n", goal, d == "gnome" ? " without the key press" : ""
-}'
+for picture in photo desktop; do
+  # The picture over the whole screen, shown before the first run.
+  # (A file, not a coprocess: GNOME's key helper is the one bash allows.)
+  QT_QPA_PLATFORM=wayland "$cover" "$work/$picture.png" 600000 >"$work/cover-$picture" 2>/dev/null &
+  cover_pid=$!
+  pids+=($cover_pid)
+  for _ in $(seq 400); do grep -qx shown "$work/cover-$picture" && break; sleep 0.05; done
+  sleep 0.5
+  pictrove_us=() press_us=() tool_us=()
+  for i in $(seq "$runs"); do
+    settle "$app_pid"
+    before=$(count)
+    t0=${EPOCHREALTIME/./}
+    "${press[@]}" >/dev/null 2>&1
+    until [ "$(count)" -gt "$before" ]; do sleep 0.002; done
+    t1=${EPOCHREALTIME/./}
+    pictrove_us+=($(( t1 - t0 )))
+    sleep 0.7
+    settle "$app_pid"
+    t0=${EPOCHREALTIME/./}
+    if [ "$desktop" = gnome ]; then gnome-screenshot -f "$work/tool-$picture-$i.png" >/dev/null 2>&1
+    else grim "$work/tool-$picture-$i.png"; fi
+    t1=${EPOCHREALTIME/./}
+    tool_us+=($(( t1 - t0 )))
+    # What pressing the keys costs by itself, inside every Pictrove time.
+    t0=${EPOCHREALTIME/./}; "${baseline[@]}" >/dev/null 2>&1; t1=${EPOCHREALTIME/./}
+    press_us+=($(( t1 - t0 )))
+    sleep 0.3
+  done
+  kill "$cover_pid" 2>/dev/null || true
+  wait "$cover_pid" 2>/dev/null || true
+  p=$(printf '%s\n' "${pictrove_us[@]}" | stats)
+  k=$(printf '%s\n' "${press_us[@]}" | stats)
+  t=$(printf '%s\n' "${tool_us[@]}" | stats)
+  ours_file=$(ls -t "$home/shots"/*.png | head -1)
+  echo "$desktop (Wayland, $size), $picture, $runs interleaved runs of each"
+  stats_row "Pictrove shortcut to PNG" "$p" "$(stat -c %s "$ours_file") bytes"
+  stats_row "$tool" "$t" "$(stat -c %s "$work/tool-$picture-1.png") bytes"
+  stats_row "pressing the keys alone" "$k"
+  awk -v p="$(median_of "$p")" -v k="$(median_of "$k")" -v t="$(median_of "$t")" -v tool="$tool" -v d="$desktop" \
+      -v goal="$goal" 'BEGIN {
+    printf "  ratio of medians: Pictrove takes %.2f× the time of %s, %.2f× without the key press", p / t, tool, (p - k) / t
+    printf " (goal ≤ %d×%s)\n", goal, d == "gnome" ? " without the key press" : ""
+  }'
+done

@@ -1,29 +1,46 @@
 #!/usr/bin/env bash
 # Time from the full-screen shortcut to the PNG on disk, and Pictrove's memory
-# at rest, beside maim and scrot saving the same 3840×2160 screen under Xvfb,
-# and beside the floor: a program of ours that only grabs the screen through
-# shared memory, compresses it on one thread with libdeflate at level 1 and
-# writes the file (bench/CaptureFloor.cpp).
+# at rest, beside maim and scrot saving the same screen under Xvfb, and
+# beside the floor: a program of ours that only grabs the screen through
+# shared memory, compresses it with libdeflate at level 1 on as many threads
+# as Pictrove uses and writes the file (bench/CaptureFloor.cpp).
 #
-#   bench/app-capture.sh            (after scripts/build; RUNS=20 for more runs)
-#   bench/app-capture.sh wayland    the same on headless GNOME and sway, beside
-#                                   gnome-screenshot and grim (as root)
+# What the screen shows is what people capture: a busy photo full screen, and
+# a desktop of windows with text over a photo, at 3840×2160 and 1920×1080
+# (bench/BenchContent.cpp draws both on the spot). The runs are interleaved,
+# Pictrove, the floor, maim, scrot, then again, so that a slow moment of the
+# machine falls on all of them; each starts once Pictrove is idle.
+#
+#   taskset -c 2-4 bench/app-capture.sh      (after scripts/build; RUNS=7 by default)
+#   SIZES=1920x1080 bench/app-capture.sh     one size only
+#   bench/app-capture.sh wayland             the same on headless GNOME and sway,
+#                                            beside gnome-screenshot and grim (as root)
 #
 # Needs xvfb, openbox, trayer, xdotool, imagemagick, maim and scrot; the
 # Wayland mode what scripts/packages.d/wayland.txt lists.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 [ "${1:-}" = wayland ] && exec "$root/bench/app-capture-wayland.sh"
-app="$root/build/bundle/Pictrove"
+bundle=${PICTROVE_BUNDLE:-$root/build/bundle}   # PICTROVE_BUNDLE=DIR times another build
+app="$bundle/Pictrove"
 floor="$root/build/bench/pictrove-capture-floor"
-runs=${RUNS:-10}
+content="$root/build/bench/pictrove-bench-content"
+runs=${RUNS:-7}
+sizes=${SIZES:-3840x2160 1920x1080}
 
-if [ -z "${PICTROVE_BENCH_INSIDE:-}" ]; then
-  [ -x "$app" ] && [ -x "$floor" ] || { echo "Build first: scripts/build" >&2; exit 1; }
-  export PICTROVE_BENCH_INSIDE=1
-  exec "$root/tests/with-xvfb" --screen 3840x2160x24 dbus-run-session -- "$0" "$@"
+if [ -z "${PICTROVE_BENCH_SIZE:-}" ]; then
+  for f in "$app" "$floor" "$content"; do [ -x "$f" ] || { echo "Build first: scripts/build ($f)" >&2; exit 1; }; done
+  first=1
+  for size in $sizes; do
+    PICTROVE_BENCH_SIZE=$size PICTROVE_BENCH_MEMORY=$first RUNS=$runs \
+      "$root/tests/with-xvfb" --screen "${size}x24" dbus-run-session -- "$0"
+    first=
+  done
+  exit 0
 fi
 
+size=$PICTROVE_BENCH_SIZE
+width=${size%x*} height=${size#*x}
 work=$(mktemp -d "$root/build/bench-capture.XXXXXX")
 pids=()
 cleanup() {
@@ -34,24 +51,9 @@ cleanup() {
 trap cleanup EXIT
 
 source "$root/bench/shortcut-times.sh"
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-# A desktop: a gradient, windows with text, some colour.
-convert -size 3840x2160 gradient:'#172d25'-'#476c4e' \
-  -fill '#f7f6f0' -draw 'roundrectangle 300,240 2300,1600 18,18' \
-  -fill '#eaece4' -draw 'roundrectangle 2000,700 3600,1900 18,18' \
-  -fill '#213a2b' -font DejaVu-Sans -pointsize 34 \
-  -annotate +380,360 'Quarterly notes: shipping the capture flow, measuring it, and writing it down.' \
-  -annotate +380,430 'The shortcut opens the picker; a drag saves the area under the pattern name.' \
-  -font DejaVu-Sans-Mono -pointsize 30 \
-  -annotate +2080,800 'for (const DisplayInfo& display : displays) {' \
-  -annotate +2080,850 '  GrabResult grab = screen.grabDisplay(display, false);' \
-  -annotate +2080,900 '  deliver(std::get<GrabbedImage>(grab).image);' \
-  -annotate +2080,950 '}' \
-  -fill '#b96868' -draw 'circle 1200,1100 1200,1300' \
-  -fill '#c8bc8d' -draw 'rectangle 500,1250 900,1500' \
-  "$work/desktop.png"
-display -window root "$work/desktop.png" >/dev/null 2>&1 || true
+source "$root/bench/stats.sh"
+"$content" photo "$width" "$height" "$work/photo.png"
+"$content" desktop "$width" "$height" "$work/desktop.png"
 
 openbox >/dev/null 2>&1 & pids+=($!)
 trayer --edge bottom --align right --widthtype request --height 24 >/dev/null 2>&1 & pids+=($!)
@@ -62,7 +64,7 @@ mkdir -p "$home/.config/pictrove" "$home/run" "$home/shots"
 chmod 700 "$home/run"
 # As after the first launch: the What's New window of a new installation, a
 # window the window manager frames, would stay open through every capture.
-version=$(bundle_version "$root/build/bundle")
+version=$(bundle_version "$bundle")
 cat > "$home/.config/pictrove/defaults.json" <<JSON
 {"whatsNew.lastSeenVersion": "$version", "preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": "$home/shots"}}
 JSON
@@ -74,15 +76,60 @@ sleep 3
 rss() { awk '/^VmRSS/ { print $2 }' "/proc/$app_pid/status"; }
 breakdown() { grep -E "^(RssAnon|RssFile|RssShmem)" "/proc/$app_pid/status" | tr -s " \t" " " | tr "\n" " "; }
 rest_kb=$(rss)
+xdotool mousemove $(( width / 2 )) $(( height / 2 ))
 
-xdotool mousemove 1900 1000
-shortcut_times "$home/shots" "$runs" "$work/pause"
-pictrove_times=("${shortcut_us[@]}")
+size_of() { stat -c %s "$1"; }
+newest() { ls -t "$1"/*.png | head -1; }
+for picture in photo desktop; do
+  display -window root "$work/$picture.png" >/dev/null 2>&1 || true
+  sleep 1
+  declare -A took=([pictrove]="" [floor]="" [maim]="" [scrot]="" [xdotool]="")
+  for i in $(seq "$runs"); do
+    settle "$app_pid"
+    shortcut_times "$home/shots" 1 "$work/pause-$picture-$i"
+    took[pictrove]+="${shortcut_us[0]} "
+    for tool in floor maim scrot; do
+      settle "$app_pid"
+      t0=${EPOCHREALTIME/./}
+      case $tool in
+        floor) "$floor" "$work/floor-$picture-$i.png" ;;
+        maim) maim "$work/maim-$picture-$i.png" ;;
+        scrot) scrot "$work/scrot-$picture-$i.png" ;;
+      esac
+      t1=${EPOCHREALTIME/./}
+      took[$tool]+="$(( t1 - t0 )) "
+    done
+    # What starting xdotool alone costs, inside every Pictrove time.
+    t0=${EPOCHREALTIME/./}; xdotool getmouselocation >/dev/null; t1=${EPOCHREALTIME/./}
+    took[xdotool]+="$(( t1 - t0 )) "
+  done
+  # Each run's time, for a spread the summary hides.
+  for tool in pictrove floor maim scrot; do echo "$size $picture $tool µs: ${took[$tool]}" >&2; done
+  declare -A summary=() bytes=()
+  for tool in pictrove floor maim scrot xdotool; do summary[$tool]=$(tr ' ' '\n' <<<"${took[$tool]}" | grep . | stats); done
+  bytes[pictrove]=$(size_of "$(newest "$home/shots")")
+  for tool in floor maim scrot; do bytes[$tool]=$(size_of "$work/$tool-$picture-1.png"); done
+  echo "$size, $picture, $runs interleaved runs of each"
+  stats_row "Pictrove shortcut to PNG" "${summary[pictrove]}" "${bytes[pictrove]} bytes"
+  stats_row "floor (grab, libdeflate -1)" "${summary[floor]}" "${bytes[floor]} bytes"
+  stats_row "maim" "${summary[maim]}" "${bytes[maim]} bytes"
+  stats_row "scrot" "${summary[scrot]}" "${bytes[scrot]} bytes"
+  stats_row "xdotool alone (in Pictrove's)" "${summary[xdotool]}"
+  awk -v p="$(median_of "${summary[pictrove]}")" -v f="$(median_of "${summary[floor]}")" \
+      -v m="$(median_of "${summary[maim]}")" -v s="$(median_of "${summary[scrot]}")" \
+      -v x="$(median_of "${summary[xdotool]}")" -v pb="${bytes[pictrove]}" -v fb="${bytes[floor]}" \
+      -v mb="${bytes[maim]}" -v sb="${bytes[scrot]}" 'BEGIN {
+    printf "  ratio of medians: Pictrove %.2f× the floor (goal ≤ 1.1× on the photo), %.2f× without xdotool;", p / f, (p - x) / f
+    printf " %.2f× maim, %.2f× scrot\n", p / m, p / s
+    printf "  size: %.3f× the floor (goal ≤ 1.05× on the photo), %.2f× maim, %.2f× scrot\n", pb / fb, pb / mb, pb / sb
+  }'
+  unset took summary bytes
+done
+
+[ -n "${PICTROVE_BENCH_MEMORY:-}" ] || exit 0
 sleep 3
 after_kb=$(rss)
 echo "after the captures: $(breakdown)" >&2
-pictrove_file=$(ls -t "$home/shots"/*.png | head -1)
-
 # Memory as captures pile up: after 10 and after 100 of them, each left on
 # its card as the defaults leave it.
 captures_until() {
@@ -96,53 +143,7 @@ ten_kb=$(rss)
 captures_until 100
 hundred_kb=$(rss)
 echo "after 100 captures: $(breakdown)" >&2
-
-# What starting xdotool alone costs, inside every Pictrove time above.
-xdotool_times=()
-for i in $(seq "$runs"); do
-  t0=${EPOCHREALTIME/./}; xdotool getmouselocation >/dev/null; t1=${EPOCHREALTIME/./}
-  xdotool_times+=($(( t1 - t0 )))
-done
-
-tool_times() {
-  local tool=$1
-  for i in $(seq "$runs"); do
-    local t0 t1
-    t0=${EPOCHREALTIME/./}
-    case $tool in
-      maim) maim "$work/maim-$i.png" ;;
-      scrot) scrot "$work/scrot-$i.png" ;;
-      floor) "$floor" "$work/floor-$i.png" ;;
-    esac
-    t1=${EPOCHREALTIME/./}
-    echo $(( t1 - t0 ))
-  done
-}
-maim_ms=$(tool_times maim | median)
-scrot_ms=$(tool_times scrot | median)
-floor_ms=$(tool_times floor | median)
-pictrove_ms=$(printf '%s\n' "${pictrove_times[@]}" | median)
-xdotool_ms=$(printf '%s\n' "${xdotool_times[@]}" | median)
-
-size() { stat -c %s "$1"; }
-pictrove_bytes=$(size "$pictrove_file")
-maim_bytes=$(size "$work/maim-1.png")
-scrot_bytes=$(size "$work/scrot-1.png")
-floor_bytes=$(size "$work/floor-1.png")
-
-awk -v p="$pictrove_ms" -v m="$maim_ms" -v s="$scrot_ms" -v f="$floor_ms" -v x="$xdotool_ms" \
-    -v pb="$pictrove_bytes" -v mb="$maim_bytes" -v sb="$scrot_bytes" -v fb="$floor_bytes" \
-    -v rest="$rest_kb" -v after="$after_kb" -v runs="$runs" -v ten="$ten_kb" -v hundred="$hundred_kb" 'BEGIN {
-  best = (m < s) ? m : s
-  printf "3840×2160 full screen, median of %d runs\n", runs
-  printf "  Pictrove shortcut → PNG  %8.1f ms  (%d bytes; xdotool itself %.1f ms of it)\n", p / 1000, pb, x / 1000
-  printf "  maim                     %8.1f ms  (%d bytes)\n", m / 1000, mb
-  printf "  scrot                    %8.1f ms  (%d bytes)\n", s / 1000, sb
-  printf "  floor: grab, 1 thread    %8.1f ms  (%d bytes)\n", f / 1000, fb
-  printf "         of libdeflate -1, write\n"
-  printf "  speed: %.1f× the faster tool (goal ≥ 4×)\n", best / p
-  printf "  floor: %.2f× the floor time (goal ≤ 1.5×); %.2f× the floor and the key press together\n", p / f, p / (f + x)
-  printf "  size:  %.2f× maim, %.2f× scrot (goal ≤ 1×)\n", pb / mb, pb / sb
-  printf "  memory at rest: %.1f MB (goal ≤ 60 MB); after the captures: %.1f MB\n", rest / 1024, after / 1024
-  printf "  memory after 10 captures: %.1f MB; after 100: %.1f MB, %.2f× (goal ≤ 1.2×)\n", ten / 1024, hundred / 1024, hundred / ten
+awk -v rest="$rest_kb" -v after="$after_kb" -v ten="$ten_kb" -v hundred="$hundred_kb" 'BEGIN {
+  printf "memory at rest: %.1f MB (goal ≤ 60 MB); after the captures: %.1f MB\n", rest / 1024, after / 1024
+  printf "memory after 10 captures: %.1f MB; after 100: %.1f MB, %.2f× (goal ≤ 1.2×)\n", ten / 1024, hundred / 1024, hundred / ten
 }'

@@ -1,108 +1,96 @@
 #!/usr/bin/env bash
 # Save GIF beside ffmpeg's palettegen/paletteuse, ImageMagick's
-# `convert -layers Optimize` and `gifsicle -O3`, at the same frames: size,
-# time and PSNR against the source frames. The movie is a desktop under
-# Xvfb recorded by ffmpeg's x11grab for about ten seconds: a photographic
-# wallpaper, a terminal in colour typed into and, halfway, a picture opened
-# beside it; the GIF is 15 frames a second with a long side of 720 (the
-# Medium preset). The source frames are ffmpeg's pictures of the movie at
-# the GIF's times and size, which the others start from (Pictrove starts from
-# the movie, as Save GIF does); every GIF is decoded
-# by ffmpeg and compared with them in RGB by ffmpeg's psnr filter. Seconds
-# and peak memory are /usr/bin/time's.
+# `convert -layers Optimize` and gifsicle's `-O3 --lossy`, from the same
+# movie: size, time and PSNR against the source frames. The movie is ten
+# seconds of moving content: a camera panning across a desktop of windows
+# with text over a photo (bench/BenchContent.cpp draws it on the spot),
+# 1280×720 at 30 frames a second in H.264 as a recording is; the GIF is 15
+# frames a second with a long side of 720 (the Medium preset).
+#
+# Every writer is timed the same way, as whole processes from the movie to
+# the GIF: Pictrove's Save GIF reads the movie itself, ffmpeg too, and
+# ImageMagick and gifsicle, which read no movie, are timed with the ffmpeg
+# run that makes their input (raw frames for ImageMagick, ffmpeg's GIF for
+# gifsicle). The runs are interleaved, one of each in turn. The source
+# frames are ffmpeg's pictures of the movie at the GIF's times and size;
+# every GIF is decoded by ffmpeg and compared with them in RGB by ffmpeg's
+# psnr filter. Peak memory is /usr/bin/time's.
 #
 # Goal: Pictrove's file no larger than ImageMagick's, at 40 dB or more.
 #
-#   bench/gif-size.sh              (after scripts/build; SECONDS_TYPED=10 by default)
+#   bench/gif-size.sh              (after scripts/build; RUNS=7 by default)
 #   GIF_MOVIE=clip.mp4 bench/gif-size.sh     (the same steps on a movie of one's own)
 #
-# Needs xvfb, xterm, xdotool, ffmpeg, imagemagick, gifsicle, gnome-backgrounds, time and python3.
+# Needs ffmpeg, imagemagick, gifsicle, time and python3.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bench="$root/build/bench/pictrove-gif-bench"
-typed=${SECONDS_TYPED:-10}
+content="$root/build/bench/pictrove-bench-content"
+runs=${RUNS:-7}
 rate=15
 side=720
-
-if [ -z "${PICTROVE_BENCH_INSIDE:-}" ]; then
-  [ -x "$bench" ] || { echo "Build first: scripts/build" >&2; exit 1; }
-  export PICTROVE_BENCH_INSIDE=1
-  [ -n "${GIF_MOVIE:-}" ] && exec "$0" "$@"
-  exec "$root/tests/with-xvfb" --screen 1280x720x24 "$0" "$@"
-fi
+for f in "$bench" "$content"; do [ -x "$f" ] || { echo "Build first: scripts/build ($f)" >&2; exit 1; }; done
 
 work=$(mktemp -d "$root/build/bench-gif.XXXXXX")
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'rm -rf "$work"' EXIT
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" \
   XDG_DATA_HOME="$work/home/.local/share" XDG_STATE_HOME="$work/home/.local/state" XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+source "$root/bench/stats.sh"
 
-movie="$work/terminal.mp4"
+movie="$work/movie.mp4"
 if [ -n "${GIF_MOVIE:-}" ]; then
   cp -- "$GIF_MOVIE" "$movie"
 else
-  # A desktop as a recording mostly shows one: a photographic wallpaper, a
-  # terminal in colour typed into, and halfway a picture opened beside it.
-  wallpapers=/usr/share/backgrounds/gnome
-  /usr/bin/convert "$wallpapers/adwaita-l.webp" -resize '1280x720!' "$work/wallpaper.png"
-  /usr/bin/convert "$wallpapers/pixels-l.webp" -resize 480x270 "$work/picture.png"
-  # (display sets the root window's picture and then answers 1)
-  display -window root "$work/wallpaper.png" || true
-  printf '%s\n' "PS1='\[\e[1;32m\]\u@bench\[\e[0m\]:\[\e[1;34m\]\w\[\e[0m\]\$ '" "alias ls='ls --color=always'" \
-    >"$HOME/.bashrc"
-  xterm -geometry 96x30+40+40 -fa Monospace -fs 11 -bg '#1e1e2e' -fg '#cdd6f4' -e bash &
-  pids+=($!)
-  sleep 1.5
-  xdotool mousemove 200 200
-  ffmpeg -v error -f x11grab -framerate 30 -video_size 1280x720 -i "$DISPLAY" -t "$((typed + 1))" \
-    -c:v libx264 -preset veryfast -crf 23 -pix_fmt yuv420p "$movie" &
-  recorder=$!
-  sleep 0.5
-  (
-    sleep "$((typed / 2))"
-    exec display -geometry +760+300 "$work/picture.png"
-  ) &
-  pids+=($!)
-  end=$((SECONDS + typed))
-  while [ "$SECONDS" -lt "$end" ]; do
-    xdotool type --delay 90 "ls -la /usr/share/doc | head -n 20"
-    xdotool key Return
-    sleep 1
-  done
-  wait "$recorder"
+  # Across the desktop and down it in ten seconds, a new picture every frame.
+  "$content" desktop 2560 1440 "$work/desktop.png"
+  ffmpeg -v error -nostdin -loop 1 -framerate 30 -i "$work/desktop.png" -t 10 \
+    -vf "crop=1280:720:x='t*128':y='t*72',format=yuv420p" -c:v libx264 -preset veryfast -crf 23 "$movie"
 fi
 
 ff() { ffmpeg -v error -nostdin -y "$@"; }
-# measure NAME COMMAND...: runs it, keeping its wall-clock seconds and peak memory in NAME.cost.
-measure() {
-  local name=$1
-  shift
-  /usr/bin/time -f '%e %M' -o "$work/$name.cost" "$@"
-}
 
-measure pictrove "$bench" "$movie" "$work/pictrove.gif" "$rate" "$side" >"$work/pictrove.out"
-read -r frames _ size <"$work/pictrove.out"
+read -r frames _ size < <("$bench" "$movie" "$work/probe.gif" "$rate" "$side")
 w=${size%x*} h=${size#*x}
-
-# The source frames: the picture showing at i / rate, converted and scaled
-# as Save GIF does it (libswscale's area filter into BGRA).
-mkdir "$work/frames"
-ff -i "$movie" -vf "fps=$rate:round=up,scale=$w:$h:flags=area+accurate_rnd,format=bgra" -frames:v "$frames" \
-  "$work/frames/%05d.png"
 delay=$(((100 + rate / 2) / rate))
+# The frames as Save GIF takes them: the picture showing at i / rate,
+# scaled by libswscale's area filter.
+scaled="fps=$rate:round=up,scale=$w:$h:flags=area+accurate_rnd"
 
-measure ffmpeg ffmpeg -v error -nostdin -framerate "$rate" -i "$work/frames/%05d.png" \
-  -lavfi "split[a][b];[a]palettegen[p];[b][p]paletteuse" "$work/ffmpeg.gif"
-measure imagemagick /usr/bin/convert -delay "$delay" -loop 0 "$work"/frames/*.png -layers Optimize \
-  "$work/imagemagick.gif"
-# gifsicle reads only GIFs: it optimises ffmpeg's.
-measure gifsicle gifsicle -O3 "$work/ffmpeg.gif" -o "$work/gifsicle.gif"
+# The source frames the PSNR is measured against.
+mkdir "$work/frames"
+ff -i "$movie" -vf "$scaled,format=bgra" -frames:v "$frames" "$work/frames/%05d.png"
+
+# run TOOL: one whole run of that writer from the movie to $work/TOOL.gif
+# (which Save GIF, as it should, never replaces).
+run() {
+  rm -f "$work/$1.gif"
+  case $1 in
+    pictrove) "$bench" "$movie" "$work/pictrove.gif" "$rate" "$side" >/dev/null ;;
+    ffmpeg) ff -i "$movie" -lavfi "$scaled,split[a][b];[a]palettegen[p];[b][p]paletteuse" -frames:v "$frames" \
+              "$work/ffmpeg.gif" ;;
+    imagemagick)
+      rm -rf "$work/raw" && mkdir "$work/raw"
+      ff -i "$movie" -vf "$scaled" -frames:v "$frames" "$work/raw/%05d.ppm"
+      /usr/bin/convert -delay "$delay" -loop 0 "$work"/raw/*.ppm -layers Optimize "$work/imagemagick.gif" ;;
+    gifsicle)
+      ff -i "$movie" -lavfi "$scaled,split[a][b];[a]palettegen[p];[b][p]paletteuse" -frames:v "$frames" \
+        "$work/gifsicle-in.gif"
+      gifsicle -O3 --lossy=80 "$work/gifsicle-in.gif" -o "$work/gifsicle.gif" ;;
+  esac
+}
+export -f run ff
+export bench movie work rate side scaled frames delay
+tools="pictrove ffmpeg imagemagick gifsicle"
+declare -A took=() peak=()
+for _ in $(seq "$runs"); do
+  for tool in $tools; do
+    /usr/bin/time -f '%e %M' -o "$work/$tool.cost" bash -c 'run "$1"' _ "$tool"
+    read -r seconds kilobytes <"$work/$tool.cost"
+    took[$tool]+="$(awk -v s="$seconds" 'BEGIN { printf "%d", s * 1e6 }') "
+    peak[$tool]=$(( ${peak[$tool]:-0} > kilobytes ? ${peak[$tool]:-0} : kilobytes ))
+  done
+done
 
 # Mean PSNR over every source frame, RGB, against the GIF frame showing at
 # its middle as ffmpeg decodes the GIF: a writer may merge frames that look
@@ -137,42 +125,40 @@ PY
 
 rows="$work/rows"
 : >"$rows"
-for tool in pictrove ffmpeg imagemagick gifsicle; do
+for tool in $tools; do
   case $tool in
-    pictrove) label="pictrove (Save GIF, from the movie)" ;;
+    pictrove) label="pictrove (Save GIF)" ;;
     ffmpeg) label="ffmpeg palettegen/paletteuse" ;;
-    imagemagick) label="convert -layers Optimize" ;;
-    gifsicle) label="ffmpeg's + gifsicle -O3" ;;
+    imagemagick) label="ffmpeg frames + convert -layers Optimize" ;;
+    gifsicle) label="ffmpeg's + gifsicle -O3 --lossy=80" ;;
   esac
   file="$work/$tool.gif"
-  read -r seconds kilobytes <"$work/$tool.cost"
-  if [ "$tool" = gifsicle ]; then  # its input was ffmpeg's work
-    read -r before peak <"$work/ffmpeg.cost"
-    seconds=$(python3 -c "import sys; print(float(sys.argv[1]) + float(sys.argv[2]))" "$seconds" "$before")
-    kilobytes=$((kilobytes > peak ? kilobytes : peak))
-  fi
   count=$(gifsicle --info "$file" | sed -n 's/^\* .* \([0-9]*\) images\{0,1\}$/\1/p')
-  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$tool" "$label" "$count" "$(stat -c %s "$file")" "$seconds" "$kilobytes" \
-    "$(psnr_of "$file")" >>"$rows"
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$tool" "$label" "$count" "$(stat -c %s "$file")" \
+    "$(tr ' ' '\n' <<<"${took[$tool]}" | grep . | stats)" "${peak[$tool]}" "$(psnr_of "$file")" >>"$rows"
 done
 
-python3 - "$rows" "$frames" "$(stat -c %s "$movie")" "$size" <<'PY'
+python3 - "$rows" "$frames" "$(stat -c %s "$movie")" "$size" "$runs" <<'PY'
 import sys
 rows = {}
 for line in open(sys.argv[1]):
     tool, label, count, size, seconds, kilobytes, psnr = line.rstrip("\n").split("\t")
-    rows[tool] = (label, int(count), int(size), float(seconds), int(kilobytes) / 1024, float(psnr))
-frames, mp4, size = int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
-print(f"{frames} frames of {size} from a {mp4} byte movie; PSNR against those source frames")
-print(f"{'writer':<36} {'frames':>6} {'bytes':>10} {'÷ ours':>7} {'seconds':>8} {'peak MB':>8} {'PSNR dB':>8}")
+    low, mid, high = (float(v) / 1000 for v in seconds.split())
+    rows[tool] = (label, int(count), int(size), (low, mid, high), int(kilobytes) / 1024, float(psnr))
+frames, mp4, size, runs = int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], int(sys.argv[5])
+print(f"{frames} frames of {size} from a {mp4} byte movie of moving content; {runs} interleaved runs of each,")
+print("each a whole process from the movie; PSNR against the source frames")
+print(f"{'writer':<42} {'frames':>6} {'bytes':>10} {'÷ ours':>7} {'min s':>7} {'median s':>8} {'max s':>7} "
+      f"{'peak MB':>8} {'PSNR dB':>8}")
 _, _, ours, ourSeconds, _, ourPsnr = rows["pictrove"]
-for label, count, size, seconds, megabytes, psnr in rows.values():
-    print(f"{label:<36} {count:>6} {size:>10} {size / ours:>7.2f} {seconds:>8.2f} {megabytes:>8.0f} {psnr:>8.2f}")
+for label, count, size, (low, mid, high), megabytes, psnr in rows.values():
+    print(f"{label:<42} {count:>6} {size:>10} {size / ours:>7.2f} {low:>7.2f} {mid:>8.2f} {high:>7.2f} "
+          f"{megabytes:>8.0f} {psnr:>8.2f}")
 imagemagick = rows["imagemagick"][2]
 print(f"goal: pictrove ÷ ImageMagick bytes {ours / imagemagick:.2f} (≤ 1), pictrove PSNR {ourPsnr:.2f} dB (≥ 40): "
       + ("met" if ours <= imagemagick and ourPsnr >= 40 else "NOT met"))
 for tool in ("ffmpeg", "imagemagick", "gifsicle"):
     _, _, size, seconds, _, psnr = rows[tool]
-    print(f"pictrove ÷ {tool}: bytes {ours / size:.2f}, seconds {ourSeconds / max(seconds, 0.01):.2f}, "
+    print(f"pictrove ÷ {tool}: bytes {ours / size:.2f}, ratio of median seconds {ourSeconds[1] / max(seconds[1], 0.01):.2f}, "
           f"PSNR {ourPsnr - psnr:+.2f} dB")
 PY

@@ -7,8 +7,11 @@
 # (-fps_mode passthrough), since its usual constant-rate output fills a grab
 # it missed with a copy of the one before. ffmpeg makes up for grabs it
 # missed with a burst of grabs a few milliseconds apart, Pictrove doesn't:
-# "ticks" counts the 1/30 s ticks that have a picture. Goal: every frame at
-# 1080p30 on two cores, and at most 0.8× ffmpeg's CPU time.
+# "ticks" counts the 1/30 s ticks that have a picture, and "distinct" the
+# frames that differ from the one before: a grab of a picture already
+# grabbed fills a tick but shows nothing new. The runs are interleaved
+# (RUNS of each). Goal: every frame at 1080p30 on two cores, and at most 0.8×
+# ffmpeg's CPU time.
 #
 # Then how soon an area recording of the built application begins, with the
 # computer's sound from a PulseAudio null sink a player renders far ahead
@@ -19,7 +22,7 @@
 # The picker stays up PICK_SECONDS (0.6) before the drag, as a person's
 # would; no countdown. Goal: border to first picture under 100 ms, cold and warm.
 #
-#   bench/recording.sh              (after scripts/build; SECONDS_EACH=10, RUNS=5 by default)
+#   taskset -c 2-4 bench/recording.sh    (after scripts/build; SECONDS_EACH=10, RUNS=7 by default)
 #
 # Needs xvfb, openbox, trayer, xdotool, pulseaudio (with paplay), ffmpeg (with
 # ffprobe and ffplay) and imagemagick.
@@ -28,7 +31,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bench="$root/build/bench/pictrove-recording-bench"
 app="$root/build/bundle/Pictrove"
 each=${SECONDS_EACH:-10}
-runs=${RUNS:-5}
+runs=${RUNS:-7}
 pick=${PICK_SECONDS:-0.6}
 
 if [ -z "${PICTROVE_BENCH_INSIDE:-}" ]; then
@@ -55,34 +58,59 @@ ffplay -v error -an -noborder -left 100 -top 100 -window_title Motion -f lavfi -
 pids+=($!)
 sleep 1
 
-# "<frames> <ticks with a frame> <longest gap in ms>" from the file's picture timestamps.
+# "<frames> <ticks with a frame> <distinct pictures> <longest gap in ms>" of a
+# file: the frames and ticks from its picture timestamps, the distinct
+# pictures from its decoded frames (a frame the same as the one before, as a
+# grab of a picture already grabbed decodes, is not counted).
 delivered() {
+  local distinct
+  distinct=$(ffmpeg -v error -nostdin -i "$1" -map 0:v -f framemd5 - | grep -v '^#' | awk -F, '{ print $NF }' |
+             awk '$1 != last { n++ } { last = $1 } END { print n + 0 }')
   ffprobe -v error -select_streams v -show_entries packet=pts_time -of csv=p=0 "$1" | sort -n |
-    awk 'NR > 1 && $1 - last > gap { gap = $1 - last } { last = $1; tick[int($1 * 30 + 0.5)] = 1 }
-         END { printf "%d %d %.0f\n", NR, length(tick), gap * 1000 }'
+    awk -v distinct="$distinct" 'NR > 1 && $1 - last > gap { gap = $1 - last } { last = $1; tick[int($1 * 30 + 0.5)] = 1 }
+         END { printf "%d %d %d %.0f\n", NR, length(tick), distinct, gap * 1000 }'
 }
 
+# Each round records each size with each recorder in turn, so that a slow
+# moment of the machine falls on both.
 expected=$(echo "$each * 30 / 1" | bc)
-printf "%-10s %-9s %12s %14s %7s %12s\n" size recorder "cpu s/s" "frames" ticks "longest gap"
-for size in 1920x1080 3840x2160; do
-  w=${size%x*} h=${size#*x}
-  ours=$("$bench" "$work/ours-$size.mp4" "$each" "$w" "$h")
-  theirs=$( { /usr/bin/time -f "%U %S" ffmpeg -v error -f x11grab -framerate 30 -video_size "$size" -i "$DISPLAY" \
-              -t "$each" -c:v libx264 -preset veryfast -crf 23 -bf 0 -g 60 -pix_fmt yuv420p \
-              -fps_mode passthrough -enc_time_base -1 "$work/ffmpeg-$size.mp4" ; } 2>&1 | tail -1 |
-            awk '{ print $1 + $2 }')
-  ours_rate=$(echo "$ours / $each" | bc -l)
-  theirs_rate=$(echo "$theirs / $each" | bc -l)
-  read -r ours_frames ours_ticks ours_gap < <(delivered "$work/ours-$size.mp4")
-  read -r theirs_frames theirs_ticks theirs_gap < <(delivered "$work/ffmpeg-$size.mp4")
-  printf "%-10s %-9s %12.3f %7d of %-4d %7d %9d ms\n" "$size" pictrove "$ours_rate" "$ours_frames" "$expected" \
-    "$ours_ticks" "$ours_gap"
-  printf "%-10s %-9s %12.3f %7d of %-4d %7d %9d ms\n" "$size" ffmpeg "$theirs_rate" "$theirs_frames" "$expected" \
-    "$theirs_ticks" "$theirs_gap"
-  printf "%-10s ratio     %12.2f %14.2f %7.2f %12.2f\n" "$size" "$(echo "$ours_rate / $theirs_rate" | bc -l)" \
-    "$(echo "$ours_frames / $theirs_frames" | bc -l)" "$(echo "$ours_ticks / $theirs_ticks" | bc -l)" \
-    "$(echo "$ours_gap / $theirs_gap" | bc -l)"
+results="$work/results"
+: >"$results"
+for round in $(seq "$runs"); do
+  for size in 1920x1080 3840x2160; do
+    w=${size%x*} h=${size#*x}
+    rm -f "$work/ours-$size.mp4"  # the recorder replaces no file
+    ours=$("$bench" "$work/ours-$size.mp4" "$each" "$w" "$h")
+    theirs=$( { /usr/bin/time -f "%U %S" ffmpeg -v error -f x11grab -framerate 30 -video_size "$size" -i "$DISPLAY" \
+                -t "$each" -c:v libx264 -preset veryfast -crf 23 -bf 0 -g 60 -pix_fmt yuv420p \
+                -fps_mode passthrough -enc_time_base -1 -y "$work/ffmpeg-$size.mp4" ; } 2>&1 | tail -1 |
+              awk '{ print $1 + $2 }')
+    echo "$size pictrove $(echo "$ours / $each" | bc -l) $(delivered "$work/ours-$size.mp4")" >>"$results"
+    echo "$size ffmpeg $(echo "$theirs / $each" | bc -l) $(delivered "$work/ffmpeg-$size.mp4")" >>"$results"
+  done
 done
+python3 - "$results" "$runs" "$expected" <<'PY'
+import statistics, sys
+rows = {}
+for line in open(sys.argv[1]):
+    size, recorder, cpu, frames, ticks, distinct, gap = line.split()
+    rows.setdefault((size, recorder), []).append((float(cpu), int(frames), int(ticks), int(distinct), int(gap)))
+runs, expected = int(sys.argv[2]), int(sys.argv[3])
+print(f"{runs} interleaved runs of each; CPU seconds per recorded second (min, median, max); the rest medians,")
+print(f"of {expected} pictures the screen showed; distinct: frames that differ from the one before")
+print(f"{'size':<10} {'recorder':<9} {'cpu min':>8} {'median':>7} {'max':>7} {'frames':>7} {'ticks':>6} {'distinct':>9} {'longest gap':>12}")
+for size in ("1920x1080", "3840x2160"):
+    medians = {}
+    for recorder in ("pictrove", "ffmpeg"):
+        r = rows[(size, recorder)]
+        cpu = sorted(v[0] for v in r)
+        m = [statistics.median(v[k] for v in r) for k in range(5)]
+        medians[recorder] = m
+        print(f"{size:<10} {recorder:<9} {cpu[0]:>8.3f} {m[0]:>7.3f} {cpu[-1]:>7.3f} {m[1]:>7.0f} {m[2]:>6.0f} {m[3]:>9.0f} {m[4]:>9.0f} ms")
+    o, t = medians["pictrove"], medians["ffmpeg"]
+    print(f"{size:<10} ratio of medians: cpu {o[0] / t[0]:.2f}, frames {o[1] / t[1]:.2f}, ticks {o[2] / t[2]:.2f}, "
+          f"distinct {o[3] / t[3]:.2f}, longest gap {o[4] / max(t[4], 1):.2f}")
+PY
 
 # --- How soon a recording begins -------------------------------------------
 home="$work/home"

@@ -1,5 +1,5 @@
 # Sourced by the benches that press the full-screen shortcut (and, for
-# bundle_version, the Wayland one).
+# bundle_version and settle, the Wayland one).
 #
 # shortcut_times FOLDER RUNS PAUSE: presses Ctrl+Shift+3 RUNS times and puts
 # the time from each press to a new PNG in FOLDER, in microseconds, in the
@@ -31,4 +31,18 @@ shortcut_times() {
 # bench's settings name as seen so that What's New stays shut.
 bundle_version() {
   sed -n 's/.*"CFBundleShortVersionString": *"\([^"]*\)".*/\1/p' "$1/Info.json"
+}
+
+# settle PID: waits (up to 10 s) until the process has used no processor
+# time for 0.2 s: what Pictrove does in the background after a capture
+# (reading the text of it, for one) would otherwise fall on the next run,
+# ours or a peer's.
+settle() {
+  local before after
+  for _ in $(seq 50); do
+    before=$(awk '{ print $14 + $15 }' "/proc/$1/stat")
+    sleep 0.2
+    after=$(awk '{ print $14 + $15 }' "/proc/$1/stat")
+    [ "$before" = "$after" ] && return
+  done
 }

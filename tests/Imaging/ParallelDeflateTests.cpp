@@ -9,16 +9,21 @@
 namespace pictrove {
 namespace {
 
-// Piece `i` of `sizes`: text-like runs with some noise, different in every
-// piece, and in every third piece bytes whose frequencies halve from one
+// Piece `i` of `sizes`, different in every piece, in turn: runs with much
+// noise (which compress little, as a photo), repeated words (which compress
+// well, as text), and repeats among bytes whose frequencies halve from one
 // value to the next, so that the rarest get codes of up to 15 bits.
 std::vector<std::uint8_t> pieceBytes(std::size_t i, std::size_t size) {
   std::vector<std::uint8_t> bytes(size);
   std::uint32_t state = 2463534242u + static_cast<std::uint32_t>(i);
+  const char words[] = "the capture is saved under the name of the pattern ";
   for (std::size_t k = 0; k < size; ++k) {
     state ^= state << 13, state ^= state >> 17, state ^= state << 5;
-    if (i % 3 == 2) bytes[k] = static_cast<std::uint8_t>(std::countr_zero(state | 1u << 20) * 11);
-    else bytes[k] = (k / 37) % 3 == 0 ? static_cast<std::uint8_t>(state) : static_cast<std::uint8_t>('a' + (k + i) % 7);
+    const auto word = static_cast<std::uint8_t>(words[(k + i) % (sizeof words - 1)]);
+    if (i % 3 == 0)
+      bytes[k] = (k / 37) % 3 == 0 ? static_cast<std::uint8_t>(state) : static_cast<std::uint8_t>('a' + (k + i) % 7);
+    else if (i % 3 == 1) bytes[k] = k % 211 == 0 ? static_cast<std::uint8_t>(state) : word;
+    else bytes[k] = k % 4 == 0 ? static_cast<std::uint8_t>(std::countr_zero(state | 1u << 20) * 11) : word;
   }
   return bytes;
 }
@@ -26,6 +31,14 @@ std::vector<std::uint8_t> pieceBytes(std::size_t i, std::size_t size) {
 void fill(ParallelDeflate::PieceBytes& bytes, const std::vector<std::uint8_t>& from) {
   std::uint8_t* out = bytes.resize(from.size());
   std::copy(from.begin(), from.end(), out);
+}
+
+std::optional<std::vector<std::uint8_t>> compressed(const std::vector<std::size_t>& sizes,
+                                                    ParallelDeflate::Effort effort) {
+  return ParallelDeflate::zlibCompress(sizes.size(), [&](std::size_t i, ParallelDeflate::PieceBytes& bytes) {
+    fill(bytes, pieceBytes(i, sizes[i]));
+    return true;
+  }, effort);
 }
 
 QByteArray inflated(const std::vector<std::uint8_t>& zlib, std::size_t expected) {
@@ -51,25 +64,32 @@ TEST(ParallelDeflate, PiecesOfAnySizeJoinIntoOneStream) {
       auto bytes = pieceBytes(i, sizes[i]);
       whole.insert(whole.end(), bytes.begin(), bytes.end());
     }
-    // Stored blocks only, the fastest, the one images use, and the slowest.
-    for (int level : {0, 1, 7, 12}) {
-      auto zlib = ParallelDeflate::zlibCompress(sizes.size(), [&](std::size_t i, ParallelDeflate::PieceBytes& bytes) {
-        fill(bytes, pieceBytes(i, sizes[i]));
-        return true;
-      }, level);
+    // Every level, and one past each end, with and without the dense pass.
+    const ParallelDeflate::Effort efforts[] = {{-1, 0}, {0, 0}, {1, 0}, {2, 0}, {3, 0}, {9, 0},
+                                               {0, 1}, {2, 6}, {2, 12}, {2, 13}};
+    for (auto effort : efforts) {
+      auto zlib = compressed(sizes, effort);
       ASSERT_TRUE(zlib);
       QByteArray back = inflated(*zlib, whole.size());
-      ASSERT_EQ(static_cast<std::size_t>(back.size()), whole.size()) << sizes.size() << " pieces, level " << level;
+      ASSERT_EQ(static_cast<std::size_t>(back.size()), whole.size())
+          << sizes.size() << " pieces, level " << effort.level << ", dense " << effort.denseLevel;
       EXPECT_TRUE(std::equal(whole.begin(), whole.end(), reinterpret_cast<const std::uint8_t*>(back.constData())));
     }
   }
+}
+
+// Text is compressed again where that pays, and photo-like noise is not.
+TEST(ParallelDeflate, OnlyPiecesThatShrinkMuchAreCompressedAgain) {
+  const std::vector<std::size_t> noisy{200000, 0, 0, 200000}, text{0, 200000, 200000};
+  EXPECT_EQ(*compressed(noisy, {2, 6}), *compressed(noisy, {2, 0}));
+  EXPECT_LT(compressed(text, {2, 6})->size(), compressed(text, {2, 0})->size());
 }
 
 TEST(ParallelDeflate, APieceThatCannotBeMadeFailsTheWhole) {
   auto zlib = ParallelDeflate::zlibCompress(4, [](std::size_t i, ParallelDeflate::PieceBytes& bytes) {
     fill(bytes, std::vector<std::uint8_t>(100, static_cast<std::uint8_t>(i)));
     return i != 2;
-  }, 7);
+  }, {2, 6});
   EXPECT_FALSE(zlib);
 }
 

@@ -47,7 +47,7 @@ TEST(ParallelDeflate, AProducerThatThrowsFailsTheStream) {
         std::fill(out, out + 1000, static_cast<std::uint8_t>(i));
         return true;
       },
-      6);
+      {2, 6});
   EXPECT_FALSE(compressed);
 }
 

@@ -1,12 +1,14 @@
 // A window of one colour over every output, full screen, for tests that read
 // the screen's pixels back: prints "shown" once every output shows it, then
 // stays until ended or until its lifetime (in ms) is over. "pattern" paints
-// every pixel differently (patternPixel), so that a misplaced crop shows.
+// every pixel differently (patternPixel), so that a misplaced crop shows; an
+// absolute path shows that picture, scaled to the window (for benches).
 // Each time the keyboard focus comes to one of its windows or leaves them
 // all, it prints "focused" or "unfocused".
 //
 //   PictroveColourWindow '#2a7fd4' 30000
 //   PictroveColourWindow pattern 30000
+//   PictroveColourWindow /tmp/photo.png 30000
 #include <QApplication>
 #include <QScreen>
 #include <QTimer>
@@ -15,7 +17,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
+#include <QImage>
 #include <QPainter>
 
 #include "tests/Wayland/Peers/Pattern.h"
@@ -38,6 +42,17 @@ class PatternView final : public QWidget {
   int output_;
 };
 
+class PictureView final : public QWidget {
+ public:
+  explicit PictureView(QImage picture) : picture_(std::move(picture)) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(rect(), picture_); }
+
+ private:
+  QImage picture_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,16 +62,23 @@ int main(int argc, char** argv) {
     return 2;
   }
   const bool pattern = QString::fromUtf8(argv[1]) == QLatin1String("pattern");
+  const QImage picture = argv[1][0] == '/' ? QImage(QString::fromLocal8Bit(argv[1])) : QImage();
+  if (argv[1][0] == '/' && picture.isNull()) {
+    std::fprintf(stderr, "%s: %s is no picture\n", argv[0], argv[1]);
+    return 2;
+  }
   const QColor colour(QString::fromUtf8(argv[1]));
   std::vector<QWidget*> windows;
   // Left to right, as the outputs' names number them.
   QList<QScreen*> screens = QGuiApplication::screens();
   std::sort(screens.begin(), screens.end(), [](QScreen* a, QScreen* b) { return a->geometry().x() < b->geometry().x(); });
   for (QScreen* screen : screens) {
-    QWidget* window = pattern ? new PatternView(int(windows.size())) : new QWidget;
+    QWidget* window = pattern             ? new PatternView(int(windows.size()))
+                      : !picture.isNull() ? new PictureView(picture)
+                                          : new QWidget;
     window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     window->setWindowTitle(QStringLiteral("Colour"));
-    if (!pattern) {
+    if (!pattern && picture.isNull()) {
       QPalette palette = window->palette();
       palette.setColor(QPalette::Window, colour);
       window->setPalette(palette);
