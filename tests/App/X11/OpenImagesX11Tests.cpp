@@ -178,11 +178,12 @@ TEST_F(OpenImagesOnX11, AVideoChosenInTheFileManagerIsCompressedIntoTheSaveFolde
                      60000);
   ASSERT_EQ(made.exitCode, 0);
   // Installed as a package installs them: the entries with the desktop
-  // database GIO looks types up in.
+  // database GIO looks types up in. They take the place of the launcher entry
+  // the running bundle wrote for itself.
   fs::path applications = home / "data" / "applications";
   fs::create_directories(applications);
   for (const auto& e : fs::directory_iterator(fs::path(PICTROVE_SHARE) / "applications"))
-    fs::copy_file(e.path(), applications / e.path().filename());
+    fs::copy_file(e.path(), applications / e.path().filename(), fs::copy_options::overwrite_existing);
   ASSERT_EQ(run("update-desktop-database", {QString::fromStdString(applications.string())}).exitCode, 0);
   QProcess mime;
   mime.setProcessEnvironment(environment());
