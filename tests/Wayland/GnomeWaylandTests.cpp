@@ -366,7 +366,9 @@ TEST_F(GnomeOnWayland, AFreshStartAddsTheShortcutsAndTheDesktopAsksOnce) {
   AccessDialogs dialogs;
   ASSERT_NO_FATAL_FAILURE(startFreshAndAsk("#2a7fd4", "srgb(42,127,212)", dialogs));
   const QString ours = customEntry + customFolder + "pictrove-captureFullScreen/";
-  EXPECT_TRUE(gsettings({"get", mediaKeys, "custom-keybindings"}).contains("pictrove-"));
+  // The bindings are written off the GUI thread, by gsettings.
+  EXPECT_TRUE(waitFor([&] { return gsettings({"get", mediaKeys, "custom-keybindings"}).contains("pictrove-"); },
+                      10000ms));
   EXPECT_EQ(gsettings({"get", ours, "command"}), QString("\"'%1' CaptureFullScreen\"").arg(forwarder()));
   ASSERT_TRUE(allowInTheDesktopsDialog());
   // The welcome, now all set, is in front again: Return is its Done.
