@@ -144,6 +144,8 @@ void AIController::migrateEngine() {
 }
 
 void AIController::showConsentAlert(const sibra::AIEngine& engine, std::function<void(bool)> reply) {
+  // Reached through `consentAlert`, which tests may call before anything else.
+  load();
   if (QWidget* window = QApplication::activeWindow()) window->activateWindow();
   auto* alert = new QMessageBox;
   alert->setAttribute(Qt::WA_DeleteOnClose);
