@@ -1,6 +1,9 @@
 #pragma once
 // What the keyboard is doing now, read without grabbing anything, and a
 // paste typed for the person.
+#include <functional>
+#include <memory>
+
 #include "Core/Hotkeys/HotkeyModifiers.h"
 
 namespace pictrove {
@@ -30,6 +33,31 @@ class NoKeyboard final : public Keyboard {
   bool otherKeyDown() override { return false; }
   bool canPostKeys() override { return false; }
   void postPaste() override {}
+};
+
+// A keyboard opened at its first question: on X11 it is a connection of its
+// own, which nothing need wait for until a key is read or typed. One that
+// can't be opened reads as no keyboard.
+class KeyboardOnFirstUse final : public Keyboard {
+ public:
+  explicit KeyboardOnFirstUse(std::function<std::unique_ptr<Keyboard>()> open) : open_(std::move(open)) {}
+  bool isOpen() const { return keyboard_ != nullptr; }
+  HotkeyModifiers heldModifiers() override { return keyboard().heldModifiers(); }
+  bool otherKeyDown() override { return keyboard().otherKeyDown(); }
+  bool canPostKeys() override { return keyboard().canPostKeys(); }
+  void postPaste() override { keyboard().postPaste(); }
+
+ private:
+  Keyboard& keyboard() {
+    if (!keyboard_) {
+      if (open_) keyboard_ = open_();
+      if (!keyboard_) keyboard_ = std::make_unique<NoKeyboard>();
+    }
+    return *keyboard_;
+  }
+
+  std::function<std::unique_ptr<Keyboard>()> open_;
+  std::unique_ptr<Keyboard> keyboard_;
 };
 
 }  // namespace pictrove

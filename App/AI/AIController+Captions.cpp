@@ -8,6 +8,7 @@
 namespace pictrove {
 
 RecordingCaptions& AIController::captions() {
+  load();
   if (captions_) return *captions_;
   const Environment environment = paths_.environment;
   auto transcriber = std::make_shared<const SpeechTranscriber>([environment](std::error_code& error) {

@@ -12,6 +12,7 @@
 namespace pictrove {
 
 void AIController::refreshAvailability(std::function<void()> done) {
+  load();
   sibraAI_->refresh();
   const std::string target =
       state_.preferences().ai.translationTarget(OnDeviceProviders::preferredLanguages());
@@ -48,10 +49,12 @@ void AIController::refreshAvailability(std::function<void()> done) {
 }
 
 bool AIController::canRun(AIFeature feature) const {
+  load();
   return AIRouter::canRun(feature, state_.preferences().ai, availability_);
 }
 
 std::optional<std::string> AIController::problem(AIFeature feature) const {
+  load();
   if (feature == AIFeature::smartNames) {
     const sibra::AIRoute route = sibraAI_->route();
     if (route.kind == sibra::AIRoute::Kind::off) return tr("Pick an AI engine in Settings, AI.").toStdString();

@@ -25,16 +25,19 @@ void AIController::refuseShare(Work work, const std::string& sentence, const QSt
 }
 
 void AIController::refuseDrag(const std::string& problem) {
+  load();
   refuseShare(Work::redaction, problem, tr("The sensitive info couldn't be hidden, so nothing was dropped."));
 }
 
 void AIController::prepareShare(const CaptureItem& item) {
+  load();
   if (!redacts(*this, item)) return;
   shares_->outcome(item.url, item.scale, state_.preferences().imageQuality, this, [](const ShareOutcome&) {});
 }
 
 void AIController::fileToShare(const CaptureItem& item,
                                std::function<void(std::optional<std::filesystem::path>)> then) {
+  load();
   if (!redacts(*this, item)) return then(item.url);
   shares_->outcome(item.url, item.scale, state_.preferences().imageQuality, this,
                    [this, then = std::move(then)](const ShareOutcome& outcome) {
@@ -50,6 +53,7 @@ void AIController::fileToShare(const CaptureItem& item,
 }
 
 void AIController::redactBeforeSaving(const CaptureItem& item, std::function<void(bool saved)> then) {
+  load();
   if (!redacts(*this, item) || item.isSaved) return then(true);
   const std::filesystem::path own = item.url;
   fileToShare(item, [this, own, then = std::move(then)](std::optional<std::filesystem::path> file) {
@@ -76,6 +80,7 @@ void AIController::redactBeforeSaving(const CaptureItem& item, std::function<voi
 
 void AIController::redactionItems(const QImage& image, double scale,
                                   std::function<void(std::vector<AnnotationItem>)> done) {
+  load();
   Background::run(
       Background::pool(), this, [find = findRegions, image, scale] { return find(image, scale); },
       [this, done = std::move(done)](auto found) {

@@ -41,6 +41,7 @@ const RecognizedPage* pageWithText(const std::optional<Reading>& reading) {
 }  // namespace
 
 void AIController::copyText(const std::filesystem::path& file) {
+  load();
   // A file that isn't an image is no request to read at all: no sound.
   readAway(this, [file] { return ImageExporter::load(file); },
            [this](std::optional<Reading> reading) {
@@ -51,6 +52,7 @@ void AIController::copyText(const std::filesystem::path& file) {
 }
 
 void AIController::copyText(const QImage& image, std::function<void()> done) {
+  load();
   readAway(this, [image] { return std::optional<QImage>(image); },
            [this, done = std::move(done)](std::optional<Reading> reading) {
              if (const RecognizedPage* page = pageWithText(reading)) clipboard_.copyText(page->text());
@@ -60,6 +62,7 @@ void AIController::copyText(const QImage& image, std::function<void()> done) {
 }
 
 void AIController::translate(const std::filesystem::path& file) {
+  load();
   readAway(this, [file] { return ImageExporter::load(file); },
            [this, title = file.filename().string()](std::optional<Reading> reading) {
              if (!reading) return;
@@ -68,6 +71,7 @@ void AIController::translate(const std::filesystem::path& file) {
 }
 
 void AIController::translate(const QImage& image, const std::string& title, std::function<void()> done) {
+  load();
   readAway(this, [image] { return std::optional<QImage>(image); },
            [this, title, done = std::move(done)](std::optional<Reading> reading) {
              openTranslation(pageWithText(reading), title);
@@ -87,6 +91,7 @@ void AIController::openTranslation(const RecognizedPage* page, const std::string
 }
 
 void AIController::smartName(const QImage& image, std::function<void(NamedCapture)> done) {
+  load();
   readAway(this, [image] { return std::optional<QImage>(image); },
            [this, done = std::move(done)](std::optional<Reading> reading) {
              const auto* page = reading ? std::get_if<RecognizedPage>(&*reading) : nullptr;

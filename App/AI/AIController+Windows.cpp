@@ -12,6 +12,7 @@
 namespace pictrove {
 
 void AIController::askAI(const std::filesystem::path& file) {
+  load();
   std::optional<QImage> image = ImageExporter::load(file);
   if (!image) {
     hooks_.beep();
@@ -25,6 +26,7 @@ void AIController::askAI(const std::filesystem::path& file) {
 }
 
 void AIController::explainError(const std::string& text) {
+  load();
   std::optional<std::string> prompt = ExplainError::prompt(text);
   if (!prompt)
     return AgentToast::show(tr("No error text found in that area."), QStringLiteral("text.badge.xmark"), 3.5);

@@ -28,7 +28,7 @@ namespace pictrove {
 
 AIController::AIController(AppState& state, AppPaths paths, DefaultsStore& defaults, HistoryService& history,
                            ClipboardWriter& clipboard, SendToAgentService& sendToAgent, Hooks hooks,
-                           std::unique_ptr<CapturePageReader> reader, AIBackends backends)
+                           MakeReader makeReader, MakeBackends makeBackends)
     : state_(state),
       paths_(std::move(paths)),
       defaults_(defaults),
@@ -36,8 +36,44 @@ AIController::AIController(AppState& state, AppPaths paths, DefaultsStore& defau
       clipboard_(clipboard),
       sendToAgent_(sendToAgent),
       hooks_(std::move(hooks)),
-      reader_(std::move(reader)),
+      makeReader_(std::move(makeReader)),
+      makeBackends_(std::move(makeBackends)),
       indexStore_(std::make_shared<SearchIndexStore>(paths_.searchIndexFile())) {
+  searcher_ = std::make_unique<CaptureSearcher>(history_, shared_);
+  connect(this, &AIController::indexChanged, searcher_.get(), &CaptureSearcher::prepare);
+  consentAlert = [this](const sibra::AIEngine& engine, std::function<void(bool)> reply) {
+    showConsentAlert(engine, std::move(reply));
+  };
+  // Until the first refresh: text is always there, translation assumed,
+  // speech not yet known.
+  availability_ = {{AIProviderID::vision, ProviderAvailability::available()},
+                   {AIProviderID::translation, ProviderAvailability::available()}};
+  speechAvailability = [] { return SpeechTranscriber({}).availability(); };
+  readText = [](const QImage& image) { return TextReader::read(image, true); };
+  findRegions = [](const QImage& image, double scale) {
+    return SensitiveRegionFinder::redactionItems(image, scale, true);
+  };
+  // Changes come in bursts (a history pruned, captures indexed one after
+  // another): one write for each burst, and the last one at quit.
+  indexSave_.setSingleShot(true);
+  indexSave_.setInterval(indexSaveDelayMs);
+  connect(&indexSave_, &QTimer::timeout, this, &AIController::saveIndexNow);
+  if (auto* app = QCoreApplication::instance())
+    connect(app, &QCoreApplication::aboutToQuit, this, &AIController::saveIndexNow);
+  windows_ = std::make_unique<AIWindows>();
+}
+
+// Loading changes what the object holds, not what it answers: a const
+// question (which feature can run, the index) loads as any other first use.
+void AIController::load() const {
+  if (!loaded_) const_cast<AIController*>(this)->loadNow();
+}
+
+void AIController::loadNow() {
+  loaded_ = true;
+  if (hooks_.loading) hooks_.loading();
+  reader_ = makeReader_();
+  AIBackends backends = makeBackends_();
   sibraAI_ = std::make_unique<sibra::SibraAI>(appName, sends, defaults_, std::move(backends.keys),
                                               std::move(backends.environment));
   // The file may be long (about a second at 10,000 entries): it is read on
@@ -65,24 +101,9 @@ AIController::AIController(AppState& state, AppPaths paths, DefaultsStore& defau
           if (self) self->indexLoaded(std::move(*index));
         });
       });
-  searcher_ = std::make_unique<CaptureSearcher>(history_, shared_);
-  connect(this, &AIController::indexChanged, searcher_.get(), &CaptureSearcher::prepare);
   migrateEngine();
-  consentAlert = [this](const sibra::AIEngine& engine, std::function<void(bool)> reply) {
-    showConsentAlert(engine, std::move(reply));
-  };
   sibraAI_->askConsent = [this](const sibra::AIEngine& engine, std::function<void(bool)> reply) {
     consentAlert(engine, std::move(reply));
-  };
-
-  // Until the first refresh: text is always there, translation assumed,
-  // speech not yet known.
-  availability_ = {{AIProviderID::vision, ProviderAvailability::available()},
-                   {AIProviderID::translation, ProviderAvailability::available()}};
-  speechAvailability = [] { return SpeechTranscriber({}).availability(); };
-  readText = [](const QImage& image) { return TextReader::read(image, true); };
-  findRegions = [](const QImage& image, double scale) {
-    return SensitiveRegionFinder::redactionItems(image, scale, true);
   };
   auto location = PrivateFolder::location(paths_.environment);
   shares_ = std::make_unique<ShareCopies>(location ? *location / "Pictrove Shared" : std::filesystem::path(),
@@ -90,14 +111,6 @@ AIController::AIController(AppState& state, AppPaths paths, DefaultsStore& defau
                                             return SensitiveRegionFinder::redacted(image, scale, true);
                                           });
   QTimer::singleShot(0, this, [this] { refreshAvailability(); });
-  // Changes come in bursts (a history pruned, captures indexed one after
-  // another): one write for each burst, and the last one at quit.
-  indexSave_.setSingleShot(true);
-  indexSave_.setInterval(indexSaveDelayMs);
-  connect(&indexSave_, &QTimer::timeout, this, &AIController::saveIndexNow);
-  if (auto* app = QCoreApplication::instance())
-    connect(app, &QCoreApplication::aboutToQuit, this, &AIController::saveIndexNow);
-  windows_ = std::make_unique<AIWindows>();
 }
 
 AIController::~AIController() {
@@ -131,6 +144,8 @@ void AIController::migrateEngine() {
 }
 
 void AIController::showConsentAlert(const sibra::AIEngine& engine, std::function<void(bool)> reply) {
+  // Reached through `consentAlert`, which tests may call before anything else.
+  load();
   if (QWidget* window = QApplication::activeWindow()) window->activateWindow();
   auto* alert = new QMessageBox;
   alert->setAttribute(Qt::WA_DeleteOnClose);
@@ -181,6 +196,7 @@ void AIController::changeIndex(const std::function<void(CaptureSearchIndex&)>& c
 }
 
 void AIController::captureRemembered(const HistoryEntry& entry) {
+  load();
   std::optional<NamedCapture> named;
   if (auto found = namedCaptures.find(entry.path); found != namedCaptures.end()) {
     named = std::move(found->second);
@@ -211,6 +227,7 @@ void AIController::updateIndex(const std::string& path, const std::string& text,
 }
 
 void AIController::captureMoved(const std::string& from, const std::string& to) {
+  load();
   if (waitsForLoad([this, from, to] { captureMoved(from, to); })) return;
   if (!index().holds(from)) return;
   changeIndex([&](CaptureSearchIndex& index) { index.move(from, to); });
@@ -218,6 +235,7 @@ void AIController::captureMoved(const std::string& from, const std::string& to) 
 }
 
 void AIController::historyChanged() {
+  load();
   if (waitsForLoad([this] { historyChanged(); })) return;
   std::set<std::string> paths;
   for (const auto& entry : history_.history().entries) paths.insert(entry.path);
@@ -268,6 +286,7 @@ void AIController::workSucceeded(Work work) {
 }
 
 void AIController::indexRecentCaptures() {
+  load();
   if (waitsForLoad([this] { indexRecentCaptures(); })) return;
   auto paths = std::make_shared<std::vector<std::string>>();
   for (const auto& entry : history_.history().entries)
@@ -287,6 +306,7 @@ void AIController::catchUp(std::shared_ptr<std::vector<std::string>> paths, std:
 }
 
 void AIController::clearIndex() {
+  load();
   if (waitsForLoad([this] { clearIndex(); })) return;
   indexSavePending_ = false;
   indexSave_.stop();

@@ -62,14 +62,21 @@ class AIController final : public QObject {
     // The Settings window on its AI tab.
     std::function<void()> showSettings;
     std::function<TimeZone()> timeZone;
+    // Told once, as the engines and the index are first loaded; may be unset.
+    std::function<void()> loading;
   };
+
+  // What the engines and the index are loaded with, asked on first use.
+  using MakeReader = std::function<std::unique_ptr<CapturePageReader>()>;
+  using MakeBackends = std::function<AIBackends()>;
 
   // The settings in `state` say what runs; the index follows `history`; the
   // engine's choices are kept in `defaults`; Ask AI's packs are made by
-  // `sendToAgent`.
+  // `sendToAgent`. Making it loads nothing: the engines, the reader and the
+  // index file are made and read on the first call that needs them.
   AIController(AppState& state, AppPaths paths, DefaultsStore& defaults, HistoryService& history,
-               ClipboardWriter& clipboard, SendToAgentService& sendToAgent, Hooks hooks,
-               std::unique_ptr<CapturePageReader> reader, AIBackends backends);
+               ClipboardWriter& clipboard, SendToAgentService& sendToAgent, Hooks hooks, MakeReader makeReader,
+               MakeBackends makeBackends);
   ~AIController() override;
 
   // How long changes of the index gather before one save writes them all.
@@ -80,7 +87,10 @@ class AIController final : public QObject {
   static constexpr const char* sends = "the text read from screenshots, and for Ask AI the screenshot and your question";
 
   // The one engine library object, for every AI window and control.
-  sibra::SibraAI& sibraAI() { return *sibraAI_; }
+  sibra::SibraAI& sibraAI() {
+    load();
+    return *sibraAI_;
+  }
 
   // Asks whether `engine` may receive the data: "Allow" or "Don't Allow".
   // Replaceable by tests; the default is an application-modal alert.
@@ -88,10 +98,21 @@ class AIController final : public QObject {
 
   // Read on the GUI thread, the only one that changes it. Empty until the
   // index file was read on the index's lane.
-  const CaptureSearchIndex& index() const { return shared_->index; }
-  bool indexLoading() const { return loading_; }
+  const CaptureSearchIndex& index() const {
+    load();
+    return shared_->index;
+  }
+  bool indexLoading() const {
+    load();
+    return loading_;
+  }
+  // Whether the engines and the index were loaded yet.
+  bool isLoaded() const { return loaded_; }
   // Searches the index and the history away from the GUI thread.
-  CaptureSearcher& searcher() { return *searcher_; }
+  CaptureSearcher& searcher() {
+    load();
+    return *searcher_;
+  }
   const std::optional<std::string>& lastProblem() const { return lastProblem_; }
   const SearchIndexStore& indexStore() const { return *indexStore_; }
   // The lane the index file is written and removed on, in the order asked.
@@ -131,7 +152,10 @@ class AIController final : public QObject {
 
   // The on-device providers (AIController+Providers.cpp). Until the first
   // refresh ends, text is available, translation assumed and speech unknown.
-  const ProviderAvailabilityMap& availability() const { return availability_; }
+  const ProviderAvailabilityMap& availability() const {
+    load();
+    return availability_;
+  }
   // Asks the providers again away from the main thread; `done` runs after the
   // new answers are published.
   void refreshAvailability(std::function<void()> done = {});
@@ -143,7 +167,10 @@ class AIController final : public QObject {
   std::function<ProviderAvailability()> speechAvailability;
   Translator translator;
   // The languages installed translation modes translate into, from the last refresh.
-  const std::vector<std::string>& translationTargets() const { return translationTargets_; }
+  const std::vector<std::string>& translationTargets() const {
+    load();
+    return translationTargets_;
+  }
 
   // Copy Text, translation and smart names (AIController+Text.cpp). The
   // reader answers on a worker thread; tests give their own.
@@ -162,7 +189,10 @@ class AIController final : public QObject {
   } smartNameLimits;
 
   // Redacted copies for sharing and saving (AIController+Share.cpp).
-  ShareCopies& shares() { return *shares_; }
+  ShareCopies& shares() {
+    load();
+    return *shares_;
+  }
   void prepareShare(const CaptureItem& item);
   // The file to share; none when redaction failed, after a beep and a notice.
   void fileToShare(const CaptureItem& item, std::function<void(std::optional<std::filesystem::path>)> then);
@@ -192,6 +222,9 @@ class AIController final : public QObject {
   void availabilityChanged();
 
  private:
+  // Makes the engines and the reader and starts reading the index file, once.
+  void load() const;
+  void loadNow();
   void migrateEngine();
   void openTranslation(const RecognizedPage* page, const std::string& title);
   void refuseShare(Work work, const std::string& sentence, const QString& notice);
@@ -213,6 +246,9 @@ class AIController final : public QObject {
   ClipboardWriter& clipboard_;
   SendToAgentService& sendToAgent_;
   Hooks hooks_;
+  MakeReader makeReader_;
+  MakeBackends makeBackends_;
+  bool loaded_ = false;
   std::unique_ptr<CapturePageReader> reader_;
   std::shared_ptr<SearchIndexStore> indexStore_;  // used on the index's lane once loaded
   std::shared_ptr<CaptureSearcher::SharedIndex> shared_ = std::make_shared<CaptureSearcher::SharedIndex>();

@@ -8,37 +8,37 @@
 
 namespace pictrove {
 
-bool QuickAccessAI::canRun(AIFeature feature) const { return hooks_.ai().canRun(feature); }
+bool QuickAccessAI::canRun(AIFeature feature) const { return ai_.canRun(feature); }
 
-bool QuickAccessAI::canAsk() const { return hooks_.ai().sibraAI().isOn(); }
+bool QuickAccessAI::canAsk() const { return ai_.sibraAI().isOn(); }
 
-void QuickAccessAI::prepareShare(const CaptureItem& item) { hooks_.ai().prepareShare(item); }
+void QuickAccessAI::prepareShare(const CaptureItem& item) { ai_.prepareShare(item); }
 
 void QuickAccessAI::fileToShare(const CaptureItem& item, std::function<void(std::filesystem::path)> then) {
-  hooks_.ai().fileToShare(item, [then = std::move(then)](std::optional<std::filesystem::path> file) {
+  ai_.fileToShare(item, [then = std::move(then)](std::optional<std::filesystem::path> file) {
     if (file) then(*file);
   });
 }
 
 void QuickAccessAI::redactBeforeSaving(const CaptureItem& item, std::function<void()> then) {
-  hooks_.ai().redactBeforeSaving(item, [then = std::move(then)](bool saved) {
+  ai_.redactBeforeSaving(item, [then = std::move(then)](bool saved) {
     if (saved) then();
   });
 }
 
 std::optional<std::filesystem::path> QuickAccessAI::dragFile(const CaptureItem& item) {
   if (item.kind != CaptureKind::screenshot || !canRun(AIFeature::autoRedact)) return std::nullopt;
-  return hooks_.ai().shares().wait(item.url, item.scale, state_.preferences().imageQuality).file;
+  return ai_.shares().wait(item.url, item.scale, state_.preferences().imageQuality).file;
 }
 
 QMimeData* QuickAccessAI::dragData(const CaptureItem& item) {
   if (item.kind != CaptureKind::screenshot || !canRun(AIFeature::autoRedact)) return nullptr;
-  return new SharedCopyMimeData(hooks_.ai(), state_, item);
+  return new SharedCopyMimeData(ai_, state_, item);
 }
 
-void QuickAccessAI::copyText(const std::filesystem::path& file) { hooks_.ai().copyText(file); }
+void QuickAccessAI::copyText(const std::filesystem::path& file) { ai_.copyText(file); }
 
-void QuickAccessAI::translate(const std::filesystem::path& file) { hooks_.ai().translate(file); }
+void QuickAccessAI::translate(const std::filesystem::path& file) { ai_.translate(file); }
 
 void QuickAccessAI::askAI(const std::filesystem::path& file) { runOnFile(ActionID("askAI"), file); }
 

@@ -20,14 +20,13 @@ class QuickAccessAI final : public CaptureAI {
  public:
   // What lies beyond the cards; each must be set.
   struct Hooks {
-    // The AI work itself, made on first use.
-    std::function<AIController&()> ai;
     // Runs an action on its subject through the action runner.
     std::function<void(const ActionID&, const PaletteTarget&)> runAction;
   };
 
   // `state` gives the settings' image quality for shared copies.
-  QuickAccessAI(const AppState& state, Hooks hooks) : state_(state), hooks_(std::move(hooks)) {}
+  QuickAccessAI(const AppState& state, AIController& ai, Hooks hooks)
+      : state_(state), ai_(ai), hooks_(std::move(hooks)) {}
 
   bool canRun(AIFeature feature) const override;
   bool canAsk() const override;
@@ -45,6 +44,7 @@ class QuickAccessAI final : public CaptureAI {
   void runOnFile(const ActionID& id, const std::filesystem::path& file);
 
   const AppState& state_;
+  AIController& ai_;
   Hooks hooks_;
 };
 

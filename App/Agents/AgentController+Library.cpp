@@ -92,7 +92,7 @@ AgentController::Work AgentController::last(bool ocr, const AgentCommand& comman
 }
 
 AgentResult AgentController::searchResult(std::vector<SearchHit> hits, const AgentCommand& command) {
-  const CaptureSearchIndex& index = hooks_.ai().index();
+  const CaptureSearchIndex& index = uses_.ai.index();
   if (hits.size() > maxMatches) hits.resize(maxMatches);
 
   AgentResult result("history search");

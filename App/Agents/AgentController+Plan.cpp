@@ -51,7 +51,7 @@ std::string wholePoints(double value) { return std::to_string(static_cast<long l
 
 }  // namespace
 
-bool AgentController::canRun(AIFeature feature) const { return hooks_.ai().canRun(feature); }
+bool AgentController::canRun(AIFeature feature) const { return uses_.ai.canRun(feature); }
 
 AgentPlan AgentController::prepare(const AgentCommand& command) {
   const auto& action = command.action.value;

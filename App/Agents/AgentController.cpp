@@ -363,7 +363,7 @@ void AgentController::performAndAnswer(const AgentCommand& command, const AgentP
   if (const auto* search = std::get_if<AgentAction::Search>(&command.action.value)) {
     // The search runs away from the GUI thread; the answer is made here.
     QPointer<AgentController> self(this);
-    hooks_.ai().searcher().search(
+    uses_.ai.searcher().search(
         search->query, maxMatches,
         [self, command, plan, client, how, reply = std::move(reply)](std::vector<SearchHit> hits) mutable {
           if (!self) {

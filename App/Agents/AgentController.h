@@ -91,14 +91,14 @@ class AgentController final : public QObject {
     FileAttributes& attributes;
     // Tells of a log file that couldn't be read.
     Alerts& alerts;
+    // Search, Copy Text and redaction.
+    AIController& ai;
     // The desktop session; null in tests that set none.
     DesktopBackend* desktop = nullptr;
   };
 
   // What lies beyond the agents; each must be set.
   struct Hooks {
-    // Search, Copy Text and redaction, made on first use.
-    std::function<AIController&()> ai;
     std::function<Date()> now;
     std::function<TimeZone()> timeZone;
     // A still of a display as the clean-capture settings have it, never

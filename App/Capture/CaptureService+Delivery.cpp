@@ -55,7 +55,7 @@ void CaptureService::deliverScreenshot(const QImage& captured, double capturedSc
   shot.appName = appName;
   shot.date = hooks_.now();
   // The switch first: a screenshot without smart names never wakes the AI.
-  if (preferences().ai.smartNames && hooks_.ai().canRun(AIFeature::smartNames)) return writeWhenNamed(std::move(shot));
+  if (preferences().ai.smartNames && uses_.ai.canRun(AIFeature::smartNames)) return writeWhenNamed(std::move(shot));
   writeScreenshot(shot, true);
 }
 
@@ -155,7 +155,7 @@ bool CaptureService::screenshotWritten(const ScreenshotUnderWay& underWay, Scree
     uses_.sound.play(SoundPlayer::Sound::screenCapture);
   if (underWay.context) uses_.sendToAgent.captured(url, *underWay.context);
   if (shot.waitedForName && preferences().keepHistory && (shot.smartName || shot.page))
-    hooks_.ai().namedCaptures[url.string()] = {shot.smartName, shot.page};
+    uses_.ai.namedCaptures[url.string()] = {shot.smartName, shot.page};
 
   CaptureItem item;
   item.id = Uuid::random();

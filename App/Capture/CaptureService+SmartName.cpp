@@ -23,7 +23,7 @@ void CaptureService::writeWhenNamed(NewScreenshot shot) {
   const std::uint64_t id = ++namings_;
   QImage image = shot.image;
   waitingForNames_.emplace(id, std::move(shot));
-  hooks_.ai().smartName(image, [this, id](AIController::NamedCapture named) {
+  uses_.ai.smartName(image, [this, id](AIController::NamedCapture named) {
     auto waiting = waitingForNames_.find(id);
     if (waiting == waitingForNames_.end()) return;  // written at quit
     NewScreenshot ready = std::move(waiting->second);

@@ -91,12 +91,12 @@ void CaptureService::captureText() {
 }
 
 void CaptureService::explainError() {
-  if (!preferences().ai.explainErrors || !hooks_.ai().sibraAI().isOn()) return hooks_.showSettings(SettingsTab::ai);
+  if (!preferences().ai.explainErrors || !uses_.ai.sibraAI().isOn()) return hooks_.showSettings(SettingsTab::ai);
   if (!beginCapture([this] { explainError(); })) return;
   readPickedText(AreaPurpose::explainError, [this](std::optional<RecognizedPage> page) {
     std::string text = page ? page->text() : std::string();
     if (explainErrorText) explainErrorText(text);
-    else hooks_.ai().explainError(text);
+    else uses_.ai.explainError(text);
     endCapture();
   });
 }

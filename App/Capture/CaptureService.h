@@ -80,6 +80,8 @@ class CaptureService final : public QObject {
     ElementReader& elementReader;
     // What the window system lets us do with our own windows.
     OwnWindows& ownWindows;
+    // Smart names, the text read for a named capture, Explain This Error.
+    AIController& ai;
     // The session's backend; null in tests that set none.
     DesktopBackend* desktop = nullptr;
   };
@@ -95,8 +97,6 @@ class CaptureService final : public QObject {
     std::function<bool(std::function<void()> again)> mayReadScreen;
     // The screen-access guide, for a grab that found access missing.
     std::function<void()> showPermissionGuide;
-    // Smart names, the text read for a named capture, Explain This Error.
-    std::function<AIController&()> ai;
     // What a copy adds for the person's paste targets: what makes its
     // Markdown, or null when nothing.
     std::function<std::function<std::string()>(const CaptureItem&)> pasteMarkdown;

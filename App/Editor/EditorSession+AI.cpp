@@ -16,7 +16,7 @@ void EditorSession::copyText(std::function<void()> done) {
     if (done) done();
     return;
   }
-  uses_.ai().copyText(*image, std::move(done));
+  uses_.ai.copyText(*image, std::move(done));
 }
 
 void EditorSession::translate(std::function<void()> done) {
@@ -25,12 +25,12 @@ void EditorSession::translate(std::function<void()> done) {
     if (done) done();
     return;
   }
-  uses_.ai().translate(*image, title(), std::move(done));
+  uses_.ai.translate(*image, title(), std::move(done));
 }
 
 void EditorSession::hideSensitiveInfo(std::function<void(int found)> done) {
   QPointer<EditorSession> self(this);
-  uses_.ai().redactionItems(baseImage_, scale_, [self, done = std::move(done)](std::vector<AnnotationItem> items) {
+  uses_.ai.redactionItems(baseImage_, scale_, [self, done = std::move(done)](std::vector<AnnotationItem> items) {
     if (!self) return;
     if (!items.empty()) self->edit([&](AnnotationEditor& editor) { editor.addItems(items); });
     if (done) done(int(items.size()));
@@ -40,10 +40,10 @@ void EditorSession::hideSensitiveInfo(std::function<void(int found)> done) {
 void EditorSession::askAI() {
   std::optional<QImage> image = render();
   if (!image) return;
-  if (!uses_.state.preferences().ai.askAI || !uses_.ai().sibraAI().isOn())
+  if (!uses_.state.preferences().ai.askAI || !uses_.ai.sibraAI().isOn())
     return uses_.showSettings(SettingsTab::ai);
   AnnotationInstructions instructions = AnnotationInstructions::from(editor_.document(), AnnotationFont());
-  AskAIWindows::show(std::make_unique<AskAISession>(uses_.ai(), std::move(*image), scale_,
+  AskAIWindows::show(std::make_unique<AskAISession>(uses_.ai, std::move(*image), scale_,
                                                     uses_.sendToAgent.context(fileURL_), std::move(instructions),
                                                     title()));
 }

@@ -49,8 +49,8 @@ class EditorSession final : public QObject {
     // The moment and zone a new file's name is made for.
     std::function<Date()> now;
     std::function<TimeZone()> timeZone;
-    // Copy Text, Translate, redaction and Ask AI, made on first use.
-    std::function<AIController&()> ai;
+    // Copy Text, Translate, redaction and Ask AI.
+    AIController& ai;
     // Opens the Settings window at a tab.
     std::function<void(SettingsTab)> showSettings;
   };

@@ -401,7 +401,7 @@ void HistoryWindow::relist() {
   // Without AI search only names are searched.
   const CaptureSearchIndex* index = nullptr;
   if (preferences.ai.search) {
-    AIController& ai = hooks_.ai();
+    AIController& ai = uses_.ai;
     index = &ai.index();
     connect(&ai, &AIController::indexChanged, this, &HistoryWindow::relist, Qt::UniqueConnection);
   }

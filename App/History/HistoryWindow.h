@@ -62,12 +62,12 @@ class HistoryWindow final : public QWidget {
     PairService& pairs;
     // A recording's repro steps.
     RecordingService& recording;
+    // The index of the captures' text.
+    AIController& ai;
   };
 
   // What lies beyond the window; each must be set.
   struct Hooks {
-    // The index of the captures' text, made on first use.
-    std::function<AIController&()> ai;
     // The captures other computers share; null until sync sets them.
     std::function<OtherComputerCaptures*()> otherComputers;
     // The editor, once it is up; until then a screenshot opens like a recording.

@@ -68,7 +68,7 @@ ActionRunner::ActionRunner(Uses uses, Hooks hooks) : uses_(std::move(uses)), hoo
 
 void ActionRunner::later(std::function<void()> work) { QTimer::singleShot(0, this, std::move(work)); }
 
-void ActionRunner::beep() { hooks_.palette().desktop.beep(); }
+void ActionRunner::beep() { palette_->desktop.beep(); }
 
 bool ActionRunner::runWithoutSubject(const ActionID& id) {
   if (id == ID::captureArea) later([this] { uses_.capture.captureArea(); });
@@ -101,7 +101,7 @@ bool ActionRunner::runWithoutSubject(const ActionID& id) {
   } else if (id == ID::clearRecentCaptures) uses_.history.clearHistory();
   else if (id == ID::openCaptureFolder) uses_.capture.openCaptureFolder();
   else if (id == ID::permissionHelp) uses_.permission.showGuide(false);
-  else if (id == ID::commandPalette) hooks_.palette().showFromMenuBar();
+  else if (id == ID::commandPalette) palette_->showFromMenuBar();
   else if (id == ID::settings) hooks_.showSettings(SettingsTab::general);
   else if (id == ID::showHistory) hooks_.showHistory();
   else if (id == ID::checkForUpdates) uses_.updates.checkForUpdates();
@@ -113,7 +113,7 @@ bool ActionRunner::runWithoutSubject(const ActionID& id) {
     if (CleanShotImporter::isInstalled(uses_.paths.home)) hooks_.showCleanShotImport();
     else hooks_.showSettings(SettingsTab::general);
   }
-  else if (id == ID::searchCaptures) CaptureSearchWindow::show(hooks_.ai());
+  else if (id == ID::searchCaptures) CaptureSearchWindow::show(uses_.ai);
   else if (id == ID::explainError) later([this] { uses_.capture.explainError(); });
   else if (id == ID::quit) hooks_.quit();
   else if (id == ID::deleteLastCapture) uses_.deleteLast.deleteLast();
@@ -161,7 +161,7 @@ void ActionRunner::compressToSize(const std::filesystem::path& file) {
     uses_.capture.present(why.toStdString());
     return;
   }
-  if (NotchHUDController* notch = hooks_.palette().notch) notch->drops().handle(file);
+  if (NotchHUDController* notch = palette_->notch) notch->drops().handle(file);
   else beep();
 }
 
@@ -169,7 +169,7 @@ void ActionRunner::copyShared(const CaptureItem& item) {
   // With hiding switched off the AI stays unloaded.
   if (item.kind != CaptureKind::screenshot || !uses_.state.preferences().ai.autoRedact) return uses_.capture.copy(item);
   QPointer<ActionRunner> self(this);
-  hooks_.ai().fileToShare(item, [self, item](std::optional<std::filesystem::path> file) {
+  uses_.ai.fileToShare(item, [self, item](std::optional<std::filesystem::path> file) {
     // None: the sensitive info couldn't be hidden, and nothing unredacted leaves.
     if (!self || !file) return;
     CaptureItem shared = item;
@@ -179,7 +179,7 @@ void ActionRunner::copyShared(const CaptureItem& item) {
 }
 
 void ActionRunner::runOnFile(const ActionID& id, const CaptureItem& item, const std::optional<Uuid>& destination) {
-  CommandPalette& palette = hooks_.palette();
+  CommandPalette& palette = *palette_;
   if (id == ID::copy) copyShared(item);
   else if ((id == ID::sendToAgent || id == ID::sendToDestination) && item.kind == CaptureKind::screenshot) {
     SendToAgentService& agents = uses_.sendToAgent;
@@ -190,16 +190,16 @@ void ActionRunner::runOnFile(const ActionID& id, const CaptureItem& item, const 
   else if (id == ID::openRecording) palette.desktop.open(item.url);
   else if (id == ID::pin && item.kind == CaptureKind::screenshot) hooks_.pin(item);
   else if (id == ID::beautify && item.kind == CaptureKind::screenshot) BeautifyEntries::beautify(item.url, uses_.beautify);
-  else if (id == ID::askAI && item.kind == CaptureKind::screenshot) hooks_.ai().askAI(item.url);
+  else if (id == ID::askAI && item.kind == CaptureKind::screenshot) uses_.ai.askAI(item.url);
   else if (id == ID::compress && item.kind == CaptureKind::recording) compressToSize(item.url);
   else if (id == ID::saveGIF && item.kind == CaptureKind::recording)
     uses_.recording.saveGIF(item.url, uses_.state.preferences().recording.gifPreset);
   else if (id == ID::trimRecording && item.kind == CaptureKind::recording) uses_.recording.trimRecording(item.url);
   else if (id == ID::exportRecording && item.kind == CaptureKind::recording) uses_.recording.exportRecording(item.url);
   else if (id == ID::reproSteps && item.kind == CaptureKind::recording) uses_.recording.repro().show(item.url);
-  else if (id == ID::copyText && item.kind == CaptureKind::screenshot) hooks_.ai().copyText(item.url);
-  else if (id == ID::translate && item.kind == CaptureKind::screenshot) hooks_.ai().translate(item.url);
-  else if (id == ID::copyTranscript && item.kind == CaptureKind::recording) hooks_.ai().copyTranscript(item.url);
+  else if (id == ID::copyText && item.kind == CaptureKind::screenshot) uses_.ai.copyText(item.url);
+  else if (id == ID::translate && item.kind == CaptureKind::screenshot) uses_.ai.translate(item.url);
+  else if (id == ID::copyTranscript && item.kind == CaptureKind::recording) uses_.ai.copyTranscript(item.url);
   else beep();
 }
 
@@ -216,7 +216,7 @@ void ActionRunner::runInEditor(const ActionID& id, EditorWindowController& contr
     controller.canvas().commitTextEditing();
     controller.perform(EditorCommand::saveAs);
   } else if (id == ID::showInFinder) {
-    if (session.fileURL()) hooks_.palette().desktop.reveal(*session.fileURL());
+    if (session.fileURL()) palette_->desktop.reveal(*session.fileURL());
     else beep();
   } else if (id == ID::pin) controller.perform(EditorCommand::pin);
   else if (id == ID::beautify) BeautifyEntries::beautify(session, uses_.beautify);
@@ -246,7 +246,7 @@ void ActionRunner::run(const ActionID& id, const std::optional<Uuid>& destinatio
       else beep();
       return;
     case PaletteTarget::Kind::card: {
-      QuickAccessController* cards = hooks_.palette().quickAccess;
+      QuickAccessController* cards = palette_->quickAccess;
       if (cards != nullptr && cards->perform(id, target.item->id, destination)) return;
       // The card may have been saved, and moved, since the subject was made.
       std::optional<CaptureItem> current = cards != nullptr ? cards->item(target.item->id) : std::nullopt;
@@ -271,9 +271,9 @@ bool ActionRunner::runIfEnabled(const ActionID& id, const PaletteTarget& target)
 
 ActionContext ActionRunner::context(const PaletteTarget& target) {
   LiveActionContext::State live{uses_.state.preferences(), uses_.recording.recorder(), uses_.history.history(),
-                                [this] { return hooks_.ai().sibraAI().isOn(); },
+                                [this] { return uses_.ai.sibraAI().isOn(); },
                                 [this] { return uses_.sync.preferences().enabled && uses_.sync.hasServer(); },
-                                [this](AIFeature feature) { return hooks_.ai().canRun(feature); },
+                                [this](AIFeature feature) { return uses_.ai.canRun(feature); },
                                 [this] { return CleanShotImporter::isInstalled(uses_.paths.home); }};
   return LiveActionContext::of(target, live);
 }

@@ -57,16 +57,13 @@ class ActionRunner final : public QObject {
     SyncService& sync;
     PermissionController& permission;
     AppUpdater& updates;
+    AIController& ai;
     // The session's backend, for what it withholds; null in tests that set none.
     const DesktopBackend* desktop = nullptr;
   };
 
-  // The AI, made on first use, and what lies beyond the features; each must be set.
+  // What lies beyond the features; each must be set.
   struct Hooks {
-    // The palette: its desktop (the beep, showing and opening files), the
-    // cards and the notch, and its own panel.
-    std::function<CommandPalette&()> palette;
-    std::function<AIController&()> ai;
     std::function<void(SettingsTab)> showSettings;
     // The History window, brought forward.
     std::function<void()> showHistory;
@@ -82,6 +79,10 @@ class ActionRunner final : public QObject {
   };
 
   ActionRunner(Uses uses, Hooks hooks);
+  // The palette, made after the runner whose actions it lists: its desktop
+  // (the beep, showing and opening files), the cards and the notch, and its
+  // own panel. Set once, before the first action runs.
+  void setPalette(CommandPalette& palette) { palette_ = &palette; }
 
   // Runs the action; asks nothing about its availability (callers do), and
   // beeps where it has no meaning for its subject. `destination` is the
@@ -109,6 +110,7 @@ class ActionRunner final : public QObject {
 
   Uses uses_;
   Hooks hooks_;
+  CommandPalette* palette_ = nullptr;
 };
 
 }  // namespace pictrove

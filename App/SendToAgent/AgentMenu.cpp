@@ -28,10 +28,10 @@ void addItems(QMenu& menu, const Uses& uses) {
     Symbols::apply(*destinations->menuAction(), "paperplane");
     menu.addMenu(destinations);
   }
-  if (preferences.ai.askAI && actions.isOn(ActionID::askAI) && uses.ai().sibraAI().isOn()) {
+  if (preferences.ai.askAI && actions.isOn(ActionID::askAI) && uses.ai.sibraAI().isOn()) {
     QAction* ask = menu.addAction(QObject::tr("Ask AI about Last Capture\u2026"));
     Symbols::apply(*ask, "bubble.left.and.text.bubble.right");
-    QObject::connect(ask, &QAction::triggered, ask, [ai = uses.ai, file] { ai().askAI(file); });
+    QObject::connect(ask, &QAction::triggered, ask, [&ai = uses.ai, file] { ai.askAI(file); });
   }
 }
 

@@ -25,8 +25,8 @@ struct Uses {
   // The latest capture.
   const HistoryService& history;
   SendToAgentService& sendToAgent;
-  // Ask AI's engine and window, made on first use.
-  std::function<AIController&()> ai;
+  // Ask AI's engine and window.
+  AIController& ai;
   // Opens the Settings window at a tab.
   std::function<void(SettingsTab)> showSettings;
 };

@@ -52,7 +52,7 @@ void EditorAgentControls::update() {
   // The engine is asked only once Ask AI could show, and followed from then on.
   bool ask = session_.uses().state.preferences().ai.askAI && actions.isOn(ActionID::askAI);
   if (ask) {
-    sibra::SibraAI& library = session_.uses().ai().sibraAI();
+    sibra::SibraAI& library = session_.uses().ai.sibraAI();
     connect(&library, &sibra::SibraAI::engineChanged, this, &EditorAgentControls::update, Qt::UniqueConnection);
     ask = library.isOn();
   }

@@ -10,9 +10,8 @@
 
 namespace pictrove {
 
-AISettingsView::AISettingsView(AppState& state, const std::function<AIController&()>& makeAI)
-    : SettingsForm(state, nullptr), ai_(makeAI()) {
-  AIController& ai = ai_;
+AISettingsView::AISettingsView(AppState& state, AIController& ai)
+    : SettingsForm(state, nullptr), ai_(ai) {
   QFormLayout* intro = section(QString());
   caption(intro, tr("On this computer unless you pick otherwise"), MakerPalette::ink);
   caption(intro,

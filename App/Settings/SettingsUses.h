@@ -58,9 +58,7 @@ struct SettingsUses {
   LoginItem& loginItem;
   // What the desktop session withholds; null withholds nothing.
   DesktopBackend* desktop;
-
-  // Made on first use, when a page needs it.
-  std::function<AIController&()> ai = nullptr;
+  AIController& ai;
 
   std::function<Date()> now = nullptr;
   std::function<TimeZone()> timeZone = nullptr;

@@ -188,7 +188,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   quickAccess_->services.showHistory = hooks_.showHistory;
   quickAccess_->services.agents = &uses_.sendToAgent;
   captureAI_ = std::make_unique<QuickAccessAI>(
-      uses_.state, QuickAccessAI::Hooks{hooks_.ai, [this](const ActionID& id, const PaletteTarget& target) {
+      uses_.state, uses_.ai, QuickAccessAI::Hooks{[this](const ActionID& id, const PaletteTarget& target) {
                                           uses_.actions.run(id, std::nullopt, target);
                                         }});
   quickAccess_->services.ai = captureAI_.get();

@@ -89,15 +89,15 @@ class AppDelegate final : public QObject {
     SyncService& sync;
     AgentController& agents;
     AppUpdater& updates;
+    AIController& ai;
     std::function<Date()> now;
     // What the tray menu, and the window in its place, show and run.
     StatusMenu::Uses menu;
     OpenImages::Uses openImages;
   };
 
-  // The AI, made on first use, and what belongs to the root; each must be set.
+  // What belongs to the root; each must be set.
   struct Hooks {
-    std::function<AIController&()> ai;
     std::function<void(SettingsTab)> showSettings;
     std::function<void()> showHistory;
     // A global shortcut's flow, and the registration of what is switched on.

@@ -129,7 +129,7 @@ AppModel::AppModel(Services services)
   SendToAgentService::Hooks agentHooks;
   agentHooks.now = services_.now;
   agentHooks.timeZone = services_.timeZone;
-  agentHooks.redactionCanRun = [this] { return ai().canRun(AIFeature::autoRedact); };
+  agentHooks.redactionCanRun = [this] { return ai_->canRun(AIFeature::autoRedact); };
   agentHooks.beep = [&desktop = *desktopService_] { desktop.beep(); };
   sendToAgent_ = std::make_unique<SendToAgentService>(state_, services_.paths, services_.screen, services_.clipboard,
                                                       *launcher, *elementReader_, std::move(agentHooks));
@@ -143,25 +143,40 @@ AppModel::AppModel(Services services)
   handoff.editor = [this] { return editor; };
   historyService_ = std::make_unique<HistoryService>(state_, services_.paths, services_.alerts, trash(), opener(),
                                                      std::move(handoff));
+  beautify_ = std::make_unique<BeautifyService>(state_, services_.paths, services_.screen, services_.clipboard,
+                                                *historyService_, services_.now);
+  {
+    DesktopService& desktop = *desktopService_;
+    AIController::Hooks hooks;
+    hooks.beep = [&desktop] { desktop.beep(); };
+    hooks.reveal = [&desktop](const std::filesystem::path& file) { desktop.reveal(file); };
+    hooks.present = [&desktop](const std::string& sentence) { desktop.present(sentence); };
+    hooks.showSettings = [this] { windows_->showSettings(SettingsTab::ai); };
+    hooks.timeZone = services_.timeZone;
+    hooks.loading = [this] { madeOnFirstUse("AI"); };
+    // The seams are asked when the engines load, so tests may set them after the start.
+    ai_ = std::make_unique<AIController>(
+        state_, services_.paths, services_.defaults, *historyService_, services_.clipboard, *sendToAgent_,
+        std::move(hooks), [this] { return makePageReader ? makePageReader() : makeThreadedPageReader(); },
+        [this] { return makeAIBackends ? makeAIBackends() : AIBackends::live(defaults()); });
+  }
   HistoryService* history = historyService_.get();
   connect(history, &HistoryService::captureRemembered, this,
-          [this](const HistoryEntry& entry) { ai().captureRemembered(entry); });
+          [this](const HistoryEntry& entry) { ai_->captureRemembered(entry); });
   connect(history, &HistoryService::captureMoved, this, [this](const std::string& from, const std::string& to) {
-    ai().captureMoved(from, to);
+    ai_->captureMoved(from, to);
     sendToAgent_->captureMoved(from, to);
   });
   connect(history, &HistoryService::entryRepointed, this,
-          [this](const std::string& from, const std::string& to) { ai().captureMoved(from, to); });
-  connect(history, &HistoryService::capturesForgotten, this, [this] { ai().historyChanged(); });
-  connect(history, &HistoryService::cleared, this, [this] { ai().clearIndex(); });
+          [this](const std::string& from, const std::string& to) { ai_->captureMoved(from, to); });
+  connect(history, &HistoryService::capturesForgotten, this, [this] { ai_->historyChanged(); });
+  connect(history, &HistoryService::cleared, this, [this] { ai_->clearIndex(); });
   // Where search is on, the index is read from the start, so that the first
   // search finds it, and the screenshots it lacks (a quit or a crash cut
   // their reading short) are read again.
   history->whenLoaded([this] {
-    if (preferences().ai.search) ai().indexRecentCaptures();
+    if (preferences().ai.search) ai_->indexRecentCaptures();
   });
-  beautify_ = std::make_unique<BeautifyService>(state_, services_.paths, services_.screen, services_.clipboard,
-                                                *historyService_, services_.now);
   {
     SyncService::Hooks hooks;
     hooks.now = services_.now;
@@ -181,10 +196,9 @@ AppModel::AppModel(Services services)
   {
     SmartPasteController::Hooks hooks;
     hooks.makePageReader = [this] { return makePageReader ? makePageReader() : makeThreadedPageReader(); };
-    hooks.keyboard = [this]() -> Keyboard& { return keyboard(); };
     hooks.beep = [&desktop = *desktopService_] { desktop.beep(); };
-    smartPaste_ =
-        std::make_unique<SmartPasteController>(state_, *historyService_, services_.clipboard, std::move(hooks));
+    smartPaste_ = std::make_unique<SmartPasteController>(state_, *historyService_, services_.clipboard, keyboard(),
+                                                         std::move(hooks));
   }
   makeCapture();
   desktopShortcuts_ = std::make_unique<DesktopShortcutService>(
@@ -226,9 +240,9 @@ AppModel::AppModel(Services services)
   }
   {
     ShortcutSheetController::Hooks hooks;
-    hooks.keyboard = [this]() -> Keyboard& { return keyboard(); };
     hooks.paletteOpen = [this] { return palette_->isOpen(); };
-    shortcutSheet_ = std::make_unique<ShortcutSheetController>(state_, hotkeys_, *desktopShortcuts_, std::move(hooks));
+    shortcutSheet_ = std::make_unique<ShortcutSheetController>(state_, hotkeys_, *desktopShortcuts_, keyboard(),
+                                                               std::move(hooks));
   }
   whatsNew_ =
       std::make_unique<WhatsNewWindow>(state_, services_.defaults, QCoreApplication::applicationDirPath().toStdString());
@@ -252,6 +266,7 @@ AppModel::AppModel(Services services)
         [&desktop](const std::filesystem::path& file) { desktop.open(file); });
     paletteDesktop.beep = [&desktop] { desktop.beep(); };
     palette_ = std::make_unique<CommandPalette>(std::move(uses), std::move(hooks), std::move(paletteDesktop));
+    actions_->setPalette(*palette_);
   }
   {
     CaptureBarWindow::Hooks hooks;
@@ -300,13 +315,13 @@ void AppModel::makeCapture() {
                             *beautify_,
                             *elementReader_,
                             ownWindows(),
+                            *ai_,
                             services_.desktop};
   CaptureService::Hooks hooks;
   hooks.now = services_.now;
   hooks.timeZone = services_.timeZone;
   hooks.mayReadScreen = [this](std::function<void()> again) { return permission_->admitsCapture(std::move(again)); };
   hooks.showPermissionGuide = [this] { permission_->showGuide(false); };
-  hooks.ai = [this]() -> AIController& { return ai(); };
   hooks.pasteMarkdown = [&paste = *smartPaste_](const CaptureItem& item) { return paste.extend(item); };
   hooks.showSettings = [this](SettingsTab tab) { windows_->showSettings(tab); };
   hooks.beep = [&desktop = *desktopService_] { desktop.beep(); };
@@ -352,7 +367,7 @@ void AppModel::makeRecording() {
   handoff.saved = [this](const std::filesystem::path& file) {
     agents_->setFinishedRecording(file);
     // Captions are written beside it; with them off the AI stays unloaded.
-    if (preferences().ai.captions) ai().recordingFinished(file);
+    if (preferences().ai.captions) ai_->recordingFinished(file);
   };
   handoff.showRecordingSettings = [this] { windows_->showSettings(SettingsTab::recording); };
   RecordingService::Desktop uses{services_.screen,   services_.surfaces, services_.clipboard,    opener(),
@@ -379,9 +394,9 @@ void AppModel::makeAgents() {
                              *approver,
                              *attributes,
                              services_.alerts,
+                             *ai_,
                              services_.desktop};
   AgentController::Hooks hooks;
-  hooks.ai = [this]() -> AIController& { return ai(); };
   hooks.now = services_.now;
   hooks.timeZone = services_.timeZone;
   hooks.grabDisplay = [&capture = *capture_](const DisplayInfo& display) {
@@ -399,10 +414,8 @@ void AppModel::makeActions() {
   ActionRunner::Uses uses{state_,        services_.paths, *capture_,        *historyService_, *recording_,
                           *sendToAgent_, *beautify_,      *measure_,         *pairs_,          *deleteLast_,
                           *smartPaste_,  *shortcutSheet_, *whatsNew_,        *sync_,           *permission_,
-                          *updates_,     services_.desktop};
+                          *updates_,     *ai_,            services_.desktop};
   ActionRunner::Hooks hooks;
-  hooks.palette = [this]() -> CommandPalette& { return *palette_; };
-  hooks.ai = [this]() -> AIController& { return ai(); };
   hooks.showSettings = [this](SettingsTab tab) { windows_->showSettings(tab); };
   hooks.showHistory = [this] { showHistory(); };
   hooks.pin = [&pins = *pins_](const CaptureItem& item) { pins.pin(item); };
@@ -433,8 +446,8 @@ SettingsUses AppModel::settingsUses() {
                     *updates_,
                     *permission_,
                     loginItem(),
-                    services_.desktop};
-  uses.ai = [this]() -> AIController& { return ai(); };
+                    services_.desktop,
+                    *ai_};
   uses.now = services_.now;
   uses.timeZone = services_.timeZone;
   uses.showHistory = [this] { showHistory(); };
@@ -457,9 +470,9 @@ void AppModel::settingsChanged(const CapturePreferences& previous) {
     services_.surfaces.keepWindowContents(preferences().cleanCapture.leavesSomethingOut());
   if (previous.ai.search != preferences().ai.search) {
     if (preferences().ai.search) {
-      ai().indexRecentCaptures();
+      ai_->indexRecentCaptures();
     } else {
-      ai().clearIndex();
+      ai_->clearIndex();
     }
   }
 }
@@ -486,10 +499,10 @@ AccessibilityProbe& AppModel::accessibility() {
 
 Keyboard& AppModel::keyboard() {
   if (services_.keyboard) return *services_.keyboard;
-  if (!own_->keyboard) {
-    if (services_.desktop != nullptr) own_->keyboard = services_.desktop->makeKeyboard();
-    if (!own_->keyboard) own_->keyboard = std::make_unique<NoKeyboard>();
-  }
+  if (!own_->keyboard)
+    own_->keyboard = std::make_unique<KeyboardOnFirstUse>([desktop = services_.desktop]() -> std::unique_ptr<Keyboard> {
+      return desktop != nullptr ? desktop->makeKeyboard() : nullptr;
+    });
   return *own_->keyboard;
 }
 
@@ -511,34 +524,15 @@ FileOpener& AppModel::opener() {
   return *own_->opener;
 }
 
-AIController& AppModel::ai() {
-  if (!ai_) {
-    madeOnFirstUse("AI");
-    DesktopService& desktop = *desktopService_;
-    AIController::Hooks hooks;
-    hooks.beep = [&desktop] { desktop.beep(); };
-    hooks.reveal = [&desktop](const std::filesystem::path& file) { desktop.reveal(file); };
-    hooks.present = [&desktop](const std::string& sentence) { desktop.present(sentence); };
-    hooks.showSettings = [this] { windows_->showSettings(SettingsTab::ai); };
-    hooks.timeZone = services_.timeZone;
-    ai_ = std::make_unique<AIController>(state_, services_.paths, services_.defaults, *historyService_,
-                                         services_.clipboard, *sendToAgent_, std::move(hooks),
-                                         makePageReader ? makePageReader() : makeThreadedPageReader(),
-                                         makeAIBackends ? makeAIBackends() : AIBackends::live(defaults()));
-  }
-  return *ai_;
-}
-
 void AppModel::showHistory() {
   if (!historyWindow_) {
     madeOnFirstUse("History window");
     HistoryWindow::Hooks hooks;
-    hooks.ai = [this]() -> AIController& { return ai(); };
     hooks.otherComputers = [this] { return otherComputers; };
     hooks.editor = [this] { return editor; };
     hooks.showSettings = [this](SettingsTab tab) { windows_->showSettings(tab); };
     historyWindow_ = std::make_unique<HistoryWindow>(
-        HistoryWindow::Uses{state_, services_.paths, *historyService_, *pairs_, *recording_}, std::move(hooks));
+        HistoryWindow::Uses{state_, services_.paths, *historyService_, *pairs_, *recording_, *ai_}, std::move(hooks));
   }
   historyWindow_->bringForward();
   // Captures whose files have gone drop out once they are found, without
@@ -613,10 +607,10 @@ StatusMenu::Uses AppModel::statusMenu() {
                         services_.paths,
                         recording_->recorder(),
                         *desktopShortcuts_,
-                        *sendToAgent_};
+                        *sendToAgent_,
+                        *ai_};
   uses.perform = [this](HotkeyAction action) { perform(action); };
   uses.run = [this](const ActionID& id, const PaletteTarget& target) { actions_->run(id, std::nullopt, target); };
-  uses.ai = [this]() -> AIController& { return ai(); };
   uses.showSettings = [this](SettingsTab tab) { windows_->showSettings(tab); };
   uses.screenAccess = [&permission = *permission_] { return permission.access() == ScreenRecordingAccess::granted; };
   uses.syncOn = [&sync = *sync_] { return sync.preferences().enabled; };
@@ -649,11 +643,11 @@ AppDelegate& AppModel::makeDelegate() {
                          *sync_,
                          *agents_,
                          *updates_,
+                         *ai_,
                          services_.now,
                          statusMenu(),
                          openImages()};
   AppDelegate::Hooks hooks;
-  hooks.ai = [this]() -> AIController& { return ai(); };
   hooks.showSettings = [this](SettingsTab tab) { windows_->showSettings(tab); };
   hooks.showHistory = [this] { showHistory(); };
   hooks.perform = [this](HotkeyAction action) { perform(action); };
@@ -685,7 +679,7 @@ EditorSession::Uses AppModel::editorUses() {
           *sendToAgent_,
           services_.now,
           services_.timeZone,
-          [this]() -> AIController& { return ai(); },
+          *ai_,
           [this](SettingsTab tab) { windows_->showSettings(tab); }};
 }
 

@@ -2,9 +2,9 @@
 // The composition root: the observed settings record and the capture
 // history's service, the shortcut centre, and every feature's service and
 // window coordinator. Each is built once, in the order its members are
-// declared below, with what it uses; so it is taken down in reverse. The AI
-// and the History window are made on first use, in their place in that
-// order. Nothing else in the application holds or reaches it; main and the
+// declared below, with what it uses; so it is taken down in reverse. The
+// History window is made on first use, in its place in that order; the AI's
+// engines and index load inside it on theirs. Nothing else in the application holds or reaches it; main and the
 // tests take the services from here.
 #include <filesystem>
 #include <functional>
@@ -110,8 +110,8 @@ class AppModel final : public QObject {
   SyncService& sync() { return *sync_; }
   PermissionController& permission() { return *permission_; }
   AppUpdater& updates() { return *updates_; }
-  // Made on first use: the engines, the index and what they hold are heavy.
-  AIController& ai();
+  // Built at start; its engines and index load on their first use.
+  AIController& ai() { return *ai_; }
   // The History window, made on first use; each call prunes in the background.
   void showHistory();
   HistoryWindow* historyWindow() const { return historyWindow_.get(); }
@@ -122,8 +122,8 @@ class AppModel final : public QObject {
   void registerHotkeys();
   // Quits; with the delegate up, once a recording under way is saved.
   void quit();
-  // The application is going: from here on, a service made on first use is
-  // a fault, told to `madeWhileQuitting`.
+  // The application is going: from here on, the History window made or the
+  // AI's engines loaded is a fault, told to `madeWhileQuitting`.
   void quitBegins() { quitting_ = true; }
 
   // What the windows beyond the services are made with.
@@ -151,8 +151,8 @@ class AppModel final : public QObject {
   std::function<std::unique_ptr<DesktopScreenshotKeys>()> makeDesktopScreenshotKeys;
   std::function<std::unique_ptr<CapturePageReader>()> makePageReader;
   std::function<AIBackends()> makeAIBackends;
-  // Told of a service made on first use after the quit began, which is a
-  // fault; unset, it is written to stderr.
+  // Told of what was made or loaded on first use after the quit began, which
+  // is a fault; unset, it is written to stderr.
   std::function<void(const char* what)> madeWhileQuitting;
 
  Q_SIGNALS:
@@ -166,7 +166,7 @@ class AppModel final : public QObject {
   void makeAgents();
   void makeActions();
   void makeWindows();
-  // Notes a service made on first use; one made after the quit began is a fault.
+  // Notes what is made or loaded on first use; after the quit began, a fault.
   void madeOnFirstUse(const char* what);
   AccessibilityProbe& accessibility();
   Keyboard& keyboard();
@@ -182,8 +182,8 @@ class AppModel final : public QObject {
   // every service that works through them.
   struct Own;
   std::unique_ptr<Own> own_;
-  // In the order built, so each is taken down before what it uses. Those
-  // made on first use sit after what they use and before what uses them.
+  // In the order built, so each is taken down before what it uses. The
+  // History window, made on first use, sits after what it uses.
   std::unique_ptr<DesktopService> desktopService_;
   std::unique_ptr<ElementReader> elementReader_;
   std::unique_ptr<AccessibilitySwitch> accessibilitySwitch_;

@@ -39,11 +39,10 @@ struct Uses {
   RecordingController& recorder;
   DesktopShortcutService& desktopShortcuts;
   SendToAgentService& sendToAgent;
+  AIController& ai;
   // A shortcut's flow, and a catalogue action run as the palette runs it.
   std::function<void(HotkeyAction)> perform;
   std::function<void(const ActionID&, const PaletteTarget&)> run;
-  // Made on first use.
-  std::function<AIController&()> ai;
   std::function<void(SettingsTab)> showSettings;
   // Whether the screen may be read now, as the permission guide last found.
   std::function<bool()> screenAccess;

@@ -33,10 +33,12 @@ std::map<HotkeyAction, Hotkey> activeShortcuts(const CapturePreferences& prefere
 }  // namespace
 
 ShortcutSheetController::ShortcutSheetController(AppState& state, HotkeyCenter& hotkeys,
-                                                 DesktopShortcutService& desktopShortcuts, Hooks hooks)
+                                                 DesktopShortcutService& desktopShortcuts, Keyboard& keyboard,
+                                                 Hooks hooks)
     : state_(state),
       hotkeys_(hotkeys),
       desktopShortcuts_(desktopShortcuts),
+      keyboard_(keyboard),
       hooks_(std::move(hooks)),
       tracker_({ShortcutSheetTrigger::fallback}, ModifierHoldTracker::defaultHoldDuration) {
   timer_.setInterval(100);
@@ -68,7 +70,7 @@ void ShortcutSheetController::updateWatching() {
   if (state_.preferences().shortcutSheet.showWhileHolding) {
     tracker_.triggers = triggers();
     if (!timer_.isActive()) {
-      keyWasDown_ = hooks_.keyboard().otherKeyDown();
+      keyWasDown_ = keyboard_.otherKeyDown();
       timer_.start();
     }
   } else {
@@ -82,15 +84,14 @@ void ShortcutSheetController::keyPressed() {
 }
 
 void ShortcutSheetController::tick() {
-  Keyboard& keyboard = hooks_.keyboard();
   // X keeps no count of key presses: a key other than a modifier that is
   // down now is taken for one.
-  bool keyDown = keyboard.otherKeyDown();
+  bool keyDown = keyboard_.otherKeyDown();
   if (keyDown) keyPressed();
   keyWasDown_ = keyDown;
   bool pinnedOnScreen = panel_ && panel_->isPinned();
   if (state_.isPicking() || hooks_.paletteOpen() || pinnedOnScreen) keyPressed();
-  auto output = tracker_.update(keyboard.heldModifiers(), double(clock_.elapsed()) / 1000.0);
+  auto output = tracker_.update(keyboard_.heldModifiers(), double(clock_.elapsed()) / 1000.0);
   if (output.kind == ModifierHoldTracker::Output::Kind::show) present(output.modifiers, false);
   else if (output.kind == ModifierHoldTracker::Output::Kind::hide) closePanel(false);
 }

@@ -27,18 +27,17 @@ class ShortcutSheetController final : public QObject {
   Q_OBJECT
 
  public:
-  // What is made on first use; each must be set.
+  // What lies beyond the sheet; each must be set.
   struct Hooks {
-    // Polled for held modifiers and other keys.
-    std::function<Keyboard&()> keyboard;
     // Whether the command palette is open, which hides a held sheet.
     std::function<bool()> paletteOpen;
   };
 
   // `hotkeys` says when a shortcut fires and which failed; `desktopShortcuts`
-  // which global shortcuts work.
+  // which global shortcuts work; `keyboard` is polled for held modifiers and
+  // other keys.
   ShortcutSheetController(AppState& state, HotkeyCenter& hotkeys, DesktopShortcutService& desktopShortcuts,
-                          Hooks hooks);
+                          Keyboard& keyboard, Hooks hooks);
   ~ShortcutSheetController() override;
 
   // Hooks the shortcut centre and watches the settings; once, at launch.
@@ -60,6 +59,7 @@ class ShortcutSheetController final : public QObject {
   AppState& state_;
   HotkeyCenter& hotkeys_;
   DesktopShortcutService& desktopShortcuts_;
+  Keyboard& keyboard_;
   Hooks hooks_;
   QTimer timer_;
   QElapsedTimer clock_;

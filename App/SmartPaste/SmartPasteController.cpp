@@ -29,8 +29,8 @@ bool isScreenshotFile(const std::filesystem::path& file) {
 }  // namespace
 
 SmartPasteController::SmartPasteController(AppState& state, HistoryService& history, ClipboardWriter& clipboard,
-                                         Hooks hooks)
-    : state_(state), history_(history), clipboard_(clipboard), hooks_(std::move(hooks)) {}
+                                         Keyboard& keyboard, Hooks hooks)
+    : state_(state), history_(history), clipboard_(clipboard), keyboard_(keyboard), hooks_(std::move(hooks)) {}
 
 SmartPasteController::~SmartPasteController() = default;
 
@@ -117,7 +117,7 @@ void SmartPasteController::paste(const std::filesystem::path& file, const std::o
   std::string link = SmartPaste::markdown(file, SmartPaste::altText(text, file), isScreenshotFile(file));
   clipboard_.copyMarkdown(link);
   copiedOnClipboard_ = false;
-  if (hooks_.keyboard().canPostKeys()) {
+  if (keyboard_.canPostKeys()) {
     pasteWhenReleased(33);
     return;
   }
@@ -126,12 +126,11 @@ void SmartPasteController::paste(const std::filesystem::path& file, const std::o
 }
 
 void SmartPasteController::pasteWhenReleased(int checksLeft) {
-  Keyboard& keyboard = hooks_.keyboard();
-  if (checksLeft > 0 && !keyboard.heldModifiers().isEmpty()) {
+  if (checksLeft > 0 && !keyboard_.heldModifiers().isEmpty()) {
     QTimer::singleShot(30, this, [this, checksLeft] { pasteWhenReleased(checksLeft - 1); });
     return;
   }
-  keyboard.postPaste();
+  keyboard_.postPaste();
 }
 
 }  // namespace pictrove

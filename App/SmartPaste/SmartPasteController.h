@@ -29,16 +29,14 @@ class SmartPasteController final : public QObject {
   struct Hooks {
     // Reads screenshots' text; made at the first read.
     std::function<std::unique_ptr<CapturePageReader>()> makePageReader;
-    // The keyboard is taken only to type a paste: on X11 it is a connection
-    // of its own, which a copy need not wait for.
-    std::function<Keyboard&()> keyboard;
     // Tells that there is nothing to paste.
     std::function<void()> beep;
   };
 
   // `history` gives the newest capture; `clipboard` says whether it still
-  // holds the last copy and takes the Markdown.
-  SmartPasteController(AppState& state, HistoryService& history, ClipboardWriter& clipboard, Hooks hooks);
+  // holds the last copy and takes the Markdown; `keyboard` types the paste.
+  SmartPasteController(AppState& state, HistoryService& history, ClipboardWriter& clipboard, Keyboard& keyboard,
+                       Hooks hooks);
   ~SmartPasteController() override;
 
   // For the copy of a capture: what makes its Markdown when a program asks,
@@ -66,6 +64,7 @@ class SmartPasteController final : public QObject {
   AppState& state_;
   HistoryService& history_;
   ClipboardWriter& clipboard_;
+  Keyboard& keyboard_;
   Hooks hooks_;
   std::optional<std::filesystem::path> copiedURL_;
   bool copiedOnClipboard_ = false;

@@ -42,8 +42,8 @@ class AIControllerFixture : public HistoryServiceFixture {
       hooks.timeZone = [] { return TimeZone(); };
       ai_ = std::make_unique<AIController>(state(), fakes.paths, fakes.defaults, historyService(), fakes.clipboard,
                                            *sendToAgent_, std::move(hooks),
-                                           makePageReader ? makePageReader() : makeThreadedPageReader(),
-                                           makeAIBackends ? makeAIBackends() : offlineAIBackends());
+                                           [this] { return makePageReader ? makePageReader() : makeThreadedPageReader(); },
+                                           [this] { return makeAIBackends ? makeAIBackends() : offlineAIBackends(); });
     }
     return *ai_;
   }
@@ -57,7 +57,7 @@ class AIControllerFixture : public HistoryServiceFixture {
             sendToAgent(),
             [this] { return fakes.now; },
             [] { return TimeZone(); },
-            [this]() -> AIController& { return ai(); },
+            ai(),
             [this](SettingsTab tab) { settingsShown.push_back(tab); }};
   }
 

@@ -192,9 +192,7 @@ class Redaction : public ::testing::Test {
 
   AIControllerFixture fixture;
   // These cases run no action through the cards.
-  QuickAccessAI quickAccess{fixture.state(),
-                            {[this]() -> AIController& { return fixture.ai(); },
-                             [](const ActionID&, const PaletteTarget&) {}}};
+  QuickAccessAI quickAccess{fixture.state(), fixture.ai(), {[](const ActionID&, const PaletteTarget&) {}}};
   fs::path file;
   CaptureItem item;
   ShareCopies::Redactor redactor;

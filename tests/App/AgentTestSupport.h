@@ -107,9 +107,9 @@ class AgentFixture : public CaptureServiceFixture {
     if (!agents_) {
       AgentController::Uses uses{state(),       fakes.paths,    fakes.defaults, historyService(),
                                  fakes.screen,  fakes.surfaces, fakes.sound,    recording().recorder(),
-                                 approver,      attributes,     fakes.alerts,   fakes.desktop};
+                                 approver,      attributes,     fakes.alerts,   ai(),
+                                 fakes.desktop};
       AgentController::Hooks hooks;
-      hooks.ai = [this]() -> AIController& { return ai(); };
       hooks.now = [this] { return fakes.now; };
       hooks.timeZone = [] { return TimeZone(); };
       hooks.grabDisplay = [this](const DisplayInfo& display) { return capture().grabDisplay(display, false, false); };

@@ -55,6 +55,28 @@ TEST(AppModel, QuittingMakesNothingWhateverIsOpen) {
   }
 }
 
+// The AI is there from the start, but its engines, its reader and the index
+// file load only when something needs them: at start only with search on.
+TEST(AppModel, TheAILoadsAtStartOnlyForSearch) {
+  for (bool search : {false, true}) {
+    SCOPED_TRACE(search ? "search on" : "search off");
+    CapturePreferences stored;
+    stored.ai.search = search;
+    ModelFixture f({{std::string(CapturePreferences::defaultsKey), stored.toJson()}});
+    int readersMade = 0;
+    AppModel& model = f.model();
+    model.makePageReader = [&readersMade] {
+      ++readersMade;
+      return makeThreadedPageReader();
+    };
+    ASSERT_TRUE(ModelFixture::settleFiles());
+    EXPECT_EQ(model.ai().isLoaded(), search);
+    model.ai().availability();
+    EXPECT_TRUE(model.ai().isLoaded());
+    EXPECT_EQ(readersMade, search ? 0 : 1) << "the reader is made once, as the AI loads";
+  }
+}
+
 TEST(AppModel, SettingsChangesSaveAndReRegisterOnlyWhenTheyMatter) {
   struct Case {
     const char* name;

@@ -232,8 +232,8 @@ TEST_F(CaptureSearch, IndexChangesAreSavedOnceABurstAndAtQuit) {
   f.restart();  // quitting: the waiting save is written before the AI goes
   EXPECT_EQ(writes.count(), 2);
   EXPECT_EQ(SearchIndexStore(f.fakes.paths.searchIndexFile()).load(), latest);
-  f.ai();
-  ASSERT_TRUE(ModelFixture::settleFiles());  // read at the start, off the GUI thread
+  EXPECT_TRUE(f.ai().indexLoading());
+  ASSERT_TRUE(ModelFixture::settleFiles());  // read on first use, off the GUI thread
   EXPECT_EQ(f.ai().index(), latest);
 }
 

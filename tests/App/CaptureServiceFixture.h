@@ -96,7 +96,8 @@ class CaptureServiceFixture : public AIControllerFixture {
     OwnWindows& windows = fakes.desktop != nullptr ? fakes.desktop->ownWindows() : *ownWindows_;
     CaptureService::Uses uses{state(),         fakes.paths, fakes.defaults, fakes.screen,     fakes.surfaces,
                               fakes.clipboard, fakes.sound, fakes.alerts,   historyService(), sendToAgent(),
-                              *beautify_,      elementReader(), windows,    fakes.desktop};
+                              *beautify_,      elementReader(), windows,    ai(),
+                              fakes.desktop};
     CaptureService::Hooks hooks;
     hooks.now = [this] { return fakes.now; };
     hooks.timeZone = [] { return TimeZone(); };
@@ -107,7 +108,6 @@ class CaptureServiceFixture : public AIControllerFixture {
       return false;
     };
     hooks.showPermissionGuide = [this] { ++guidesShown; };
-    hooks.ai = [this]() -> AIController& { return ai(); };
     hooks.pasteMarkdown = [this](const CaptureItem& item) {
       pasteCopies.push_back(item);
       return std::function<std::string()>();

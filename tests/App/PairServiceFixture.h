@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <memory>
 
+#include "App/AI/AIController.h"
 #include "App/Agents/AgentApprovalAlert.h"
 #include "App/Agents/AgentController.h"
 #include "App/Pairs/PairService.h"
 #include "App/Recording/RecordingStage.h"
+#include "App/SendToAgent/SendToAgentService.h"
 #include "Platform/Linux/Files/ExtendedFileAttributes.h"
 #include "tests/App/RecordingServiceFixture.h"
 
@@ -31,17 +33,23 @@ class PairServiceFixture final : public RecordingServiceFixture {
     return *pairs_;
   }
 
-  // Pairs ask it for labels only: the AI, grabs and the desktop picture,
-  // which lie beyond this fixture, are left unset.
+  // Pairs ask it for labels only: grabs and the desktop picture, which lie
+  // beyond this fixture, are left unset, and the AI is made but never loaded.
   AgentController& agents() {
     if (!agents_) {
+      sendToAgent_ = std::make_unique<SendToAgentService>(state(), fakes.paths, fakes.screen, fakes.clipboard,
+                                                          fakes.launcher, elementReader(), SendToAgentService::Hooks{});
+      ai_ = std::make_unique<AIController>(
+          state(), fakes.paths, fakes.defaults, historyService(), fakes.clipboard, *sendToAgent_,
+          AIController::Hooks{}, [] { return makeThreadedPageReader(); }, [] { return offlineAIBackends(); });
       AgentApprover* approver = fakes.agentApprover;
       if (approver == nullptr) approver = &approvalAlert_;
       FileAttributes* attributes = fakes.fileAttributes;
       if (attributes == nullptr) attributes = &fileAttributes_;
       AgentController::Uses uses{state(),      fakes.paths,   fakes.defaults,         historyService(),
                                  fakes.screen, fakes.surfaces, fakes.sound,           recording().recorder(),
-                                 *approver,    *attributes,    fakes.alerts,          fakes.desktop};
+                                 *approver,    *attributes,    fakes.alerts,          *ai_,
+                                 fakes.desktop};
       AgentController::Hooks hooks;
       hooks.now = [this] { return fakes.now; };
       hooks.timeZone = [] { return TimeZone(); };
@@ -57,6 +65,8 @@ class PairServiceFixture final : public RecordingServiceFixture {
   // Gone before the recording fixture's pieces they use.
   AgentApprovalAlert approvalAlert_;
   ExtendedFileAttributes fileAttributes_;
+  std::unique_ptr<SendToAgentService> sendToAgent_;
+  std::unique_ptr<AIController> ai_;
   std::unique_ptr<PairService> pairs_;
   std::unique_ptr<AgentController> agents_;
 };

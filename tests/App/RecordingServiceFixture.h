@@ -38,6 +38,10 @@ class RecordingServiceFixture {
     return *state_;
   }
   const CaptureHistory& history() { return recording().history().history(); }
+  ElementReader& elementReader() {
+    recording();
+    return *reader_;
+  }
   void change(const std::function<void(CapturePreferences&)>& edit) {
     CapturePreferences p = state().preferences();
     edit(p);

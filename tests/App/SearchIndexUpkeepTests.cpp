@@ -44,7 +44,9 @@ class SearchIndexUpkeep : public ::testing::Test {
   // The AI controller, with its index file read (on the index's lane).
   void start() {
     fixture.makePageReader = [this] { return std::make_unique<FakePageReader>(reads); };
-    ai();
+    // Made, it reads nothing; the first question about the index reads the file.
+    EXPECT_FALSE(ai().isLoaded());
+    ai().index();
     EXPECT_TRUE(ModelFixture::settleFiles());
     EXPECT_FALSE(ai().indexLoading());
   }

@@ -48,7 +48,7 @@ std::string read(const fs::path& file) {
 
 // The tray's agent items over the fixture's services, as the status menu makes them.
 AgentMenu::Uses agentMenuUses(CaptureServiceFixture& f) {
-  return {f.state(), f.historyService(), f.sendToAgent(), [&f]() -> AIController& { return f.ai(); },
+  return {f.state(), f.historyService(), f.sendToAgent(), f.ai(),
           [&f](SettingsTab tab) { f.settingsShown.push_back(tab); }};
 }
 
