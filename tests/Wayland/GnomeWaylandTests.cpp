@@ -485,14 +485,7 @@ TEST_F(GnomeOnWayland, ABoundKeysShotReplacesAnotherProgramsCopy) {
   launch();
   ASSERT_TRUE(waitFor([&] { return gsettings({"get", ours, "binding"}) == "'<Control><Shift>3'"; }, 10000ms));
   cover("#2a7fd4");
-  // wl-copy takes the keyboard for a moment to set the clipboard, as a
-  // program does on a key press, and serves it until someone else copies.
-  auto other = std::make_unique<QProcess>();
-  other->start("wl-copy", {"--foreground", "someone else's words"});
-  ASSERT_TRUE(other->waitForStarted());
-  helpers.push_back(std::move(other));
-  ASSERT_TRUE(waitFor([] { return run("wl-paste", {"--no-newline"}).output == "someone else's words"; }, 10000ms))
-      << "wl-copy didn't set the clipboard";
+  ASSERT_TRUE(anotherProgramCopies("someone else's words")) << "wl-copy didn't set the clipboard";
 
   fs::path shot = fullScreenShortcutShot("srgb(42,127,212)");
   ASSERT_FALSE(shot.empty());
@@ -583,11 +576,7 @@ TEST_F(GnomeOnWayland, ThePickersAndTheRulersBoundKeysPutTheirTextsOnTheClipboar
        [](const QString& text) { return text.contains(QChar(0x00D7)) && text.contains('3'); }},
   };
   // Before the first: the second replaces the first's.
-  auto other = std::make_unique<QProcess>();
-  other->start("wl-copy", {"--foreground", "someone else's words"});
-  ASSERT_TRUE(other->waitForStarted());
-  helpers.push_back(std::move(other));
-  ASSERT_TRUE(waitFor([] { return run("wl-paste", {"--no-newline"}).output == "someone else's words"; }, 10000ms));
+  ASSERT_TRUE(anotherProgramCopies("someone else's words")) << "wl-copy didn't set the clipboard";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     input.keys({c.key});

@@ -313,6 +313,22 @@ class AppOnWayland : public apptest::LaunchedApp {
     coverWindow = helpers.back().get();
   }
 
+  // Another program's copy on the clipboard, `text`, served until someone
+  // else copies. wl-copy takes the keyboard for a moment to set it, as a
+  // program does on a key press; a busy desktop may not let it keep the
+  // clipboard the first time, so it is started again.
+  bool anotherProgramCopies(const QString& text) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      auto other = std::make_unique<QProcess>();
+      other->start("wl-copy", {"--foreground", text});
+      if (!other->waitForStarted()) return false;
+      helpers.push_back(std::move(other));
+      if (waitFor([&] { return run("wl-paste", {"--no-newline"}).output == text.toUtf8(); }, 10000ms))
+        return true;
+    }
+    return false;
+  }
+
   // Whether the keyboard focus is in the cover's windows, as it last said.
   bool coverFocused() {
     if (coverWindow == nullptr) return false;
