@@ -149,8 +149,12 @@ bool runOnItsOwn(const std::string& name, std::function<void(std::stop_token)> w
     // Counted here and waited for at quit, so nobody joins it.
     std::thread([work = std::move(work), name = name.substr(0, 15), quit = w.quitToken(), ended] {
       pthread_setname_np(pthread_self(), name.c_str());
+      // Counted out however the work ends, so a quit never waits for a thread gone.
+      struct Ends {
+        const decltype(ended)& done;
+        ~Ends() { done(); }
+      } ends{ended};
       work(quit);
-      ended();
     }).detach();
   } catch (const std::system_error&) {
     ended();
