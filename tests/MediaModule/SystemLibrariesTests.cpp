@@ -33,8 +33,10 @@ bool libraryMapped(const std::string& soname) {
   return text.str().find("/" + soname) != std::string::npos;
 }
 
-const std::vector<std::string> startFreeLibraries{"libcurl.so", "libcrypto.so", "libssl.so", "libarchive.so",
-                                                  "libcanberra.so", "libpulse-simple.so", "libpulse.so"};
+// PulseAudio itself comes with Qt Multimedia; its simple API doesn't.
+const std::vector<std::string> startFreeLibraries{"libcurl.so",     "libcrypto.so",       "libssl.so",
+                                                  "libarchive.so",  "libcanberra.so",     "libpulse-simple.so",
+                                                  "libsecret-1.so", "libexttextcat-2.0.so"};
 
 TEST(SystemLibrariesApplication, LinksNoneOfThem) {
   ProgramRun ldd = runProgram("/usr/bin/ldd", {PICTROVE_APP});
@@ -49,8 +51,9 @@ TEST(SystemLibraries, EachOpensOnItsFirstCall) {
     std::function<void()> firstCall;
   };
   const std::vector<Case> cases{
-      {"libcurl.so.4", [] { curl_easy_cleanup(curl_easy_init()); }},
+      // Before libcurl, which brings it.
       {"libcrypto.so.3", [] { EVP_MD_CTX_free(EVP_MD_CTX_new()); }},
+      {"libcurl.so.4", [] { curl_easy_cleanup(curl_easy_init()); }},
       {"libarchive.so.13", [] { archive_read_free(archive_read_new()); }},
       {"libcanberra.so.0",
        [] {
@@ -78,13 +81,14 @@ size_t collect(char* data, size_t size, size_t count, void* into) {
   return size * count;
 }
 
-// A long, a pointer, a function and a 64-bit size each reach libcurl as
-// what they are: a read through file:// comes back whole, then is refused
-// past a largest size one byte short of it.
+// A long, a pointer, a function and a 64-bit offset each reach libcurl as
+// what they are: a read through file:// comes back whole, then from where
+// it is resumed.
 TEST(SystemLibraries, CurlTakesEveryKindOfOption) {
   TemporaryFolder folder;
   const std::filesystem::path file = folder.path() / "body.txt";
-  const std::string body(70000, 'x');
+  std::string body;
+  for (int i = 0; body.size() < 70000; ++i) body += std::to_string(i) + ' ';
   std::ofstream(file) << body;
   const std::string url = "file://" + file.string();
 
@@ -98,7 +102,6 @@ TEST(SystemLibraries, CurlTakesEveryKindOfOption) {
   EXPECT_EQ(curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, collect), CURLE_OK);
   EXPECT_EQ(curl_easy_setopt(handle, CURLOPT_WRITEDATA, &got), CURLE_OK);
   EXPECT_EQ(curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers), CURLE_OK);
-  EXPECT_EQ(curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(body.size())), CURLE_OK);
   ASSERT_EQ(curl_easy_perform(handle), CURLE_OK);
   EXPECT_EQ(got, body);
   curl_off_t downloaded = 0;
@@ -106,8 +109,10 @@ TEST(SystemLibraries, CurlTakesEveryKindOfOption) {
   EXPECT_EQ(downloaded, curl_off_t(body.size()));
 
   got.clear();
-  EXPECT_EQ(curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(body.size() - 1)), CURLE_OK);
-  EXPECT_EQ(curl_easy_perform(handle), CURLE_FILESIZE_EXCEEDED);
+  const curl_off_t from = curl_off_t(body.size()) - 1234;
+  EXPECT_EQ(curl_easy_setopt(handle, CURLOPT_RESUME_FROM_LARGE, from), CURLE_OK);
+  ASSERT_EQ(curl_easy_perform(handle), CURLE_OK);
+  EXPECT_EQ(got, body.substr(std::size_t(from)));
   EXPECT_THAT(curl_easy_strerror(CURLE_FILESIZE_EXCEEDED), HasSubstr("size"));
   // An unknown option is told as such, not taken as another.
   EXPECT_EQ(curl_easy_setopt(handle, CURLoption(CURLOPTTYPE_OFF_T + 9999), curl_off_t(1)), CURLE_UNKNOWN_OPTION);
