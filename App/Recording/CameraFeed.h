@@ -1,6 +1,8 @@
 #pragma once
 // The camera picture for the bubble. Starting and stopping return at once;
-// frames arrive on the GUI thread. Without a camera no frame ever comes.
+// frames arrive on the GUI thread. Without a camera no frame ever comes. The
+// application's functions below are the Qt Multimedia module's
+// (MediaModule/QtMultimediaModule.h), loaded on first use.
 #include <functional>
 #include <memory>
 #include <string>

@@ -8,7 +8,9 @@
 
 namespace pictrove {
 
-MediaPreviewPlayer::MediaPreviewPlayer(const std::filesystem::path& movie) : player_(std::make_unique<QMediaPlayer>()) {
+struct MediaPreviewPlayer::Player : QMediaPlayer {};
+
+MediaPreviewPlayer::MediaPreviewPlayer(const std::filesystem::path& movie) : player_(std::make_unique<Player>()) {
   player_->setSource(QUrl::fromLocalFile(QString::fromStdString(movie.string())));
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 // The preview through Qt Multimedia (GStreamer on Linux). A file it can't
-// play leaves the surface empty; nothing is reported.
+// play leaves the surface empty; nothing is reported. The application's is
+// the Qt Multimedia module's (MediaModule/QtMultimediaModule.h), loaded on
+// first use.
 #include <filesystem>
 #include <memory>
 
 #include "App/Trim/PreviewPlayer.h"
-
-class QMediaPlayer;
 
 namespace pictrove {
 
@@ -22,7 +22,8 @@ class MediaPreviewPlayer final : public PreviewPlayer {
   QWidget* surface(QWidget* parent) override;
 
  private:
-  std::unique_ptr<QMediaPlayer> player_;
+  struct Player;
+  std::unique_ptr<Player> player_;
 };
 
 }  // namespace pictrove

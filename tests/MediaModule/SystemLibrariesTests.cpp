@@ -33,10 +33,12 @@ bool libraryMapped(const std::string& soname) {
   return text.str().find("/" + soname) != std::string::npos;
 }
 
-// PulseAudio itself comes with Qt Multimedia; its simple API doesn't.
-const std::vector<std::string> startFreeLibraries{"libcurl.so",     "libcrypto.so",       "libssl.so",
-                                                  "libarchive.so",  "libcanberra.so",     "libpulse-simple.so",
-                                                  "libsecret-1.so", "libexttextcat-2.0.so"};
+// Qt Multimedia is the Qt Multimedia module's, and brings PulseAudio and Qt
+// Network.
+const std::vector<std::string> startFreeLibraries{
+    "libcurl.so",     "libcrypto.so",         "libssl.so",           "libarchive.so",      "libcanberra.so",
+    "libpulse.so",    "libpulse-simple.so",   "libsecret-1.so",      "libexttextcat-2.0.so", "libQt6Multimedia.so",
+    "libQt6Network.so"};
 
 TEST(SystemLibrariesApplication, LinksNoneOfThem) {
   ProgramRun ldd = runProgram("/usr/bin/ldd", {PICTROVE_APP});
