@@ -1,0 +1,65 @@
+// The trim window's player and the camera feed as the application reaches
+// them: through the forwarders, from the Qt Multimedia module loaded on
+// first use, with Qt Multimedia linked nowhere in this process.
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include "App/Recording/CameraFeed.h"
+#include "App/Trim/MediaPreviewPlayer.h"
+#include "MediaModule/MediaModule.h"
+#include "tests/Support/ProgramRun.h"
+#include "tests/Support/TemporaryFolder.h"
+
+namespace pictrove {
+namespace {
+
+bool qtMultimediaMapped() {
+  std::ifstream maps("/proc/self/maps");
+  std::stringstream text;
+  text << maps.rdbuf();
+  return text.str().find("libQt6Multimedia.so") != std::string::npos;
+}
+
+// Events are handled until `done` or `seconds` have passed.
+template <class Done>
+bool handleEventsUntil(Done done, int seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done() && std::chrono::steady_clock::now() < until) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+TEST(QtMultimediaModule, ThePreviewPlaysAndSeeksAClipFfmpegMadeThroughTheModuleLoadedOnFirstUse) {
+  ::pictrove::MediaModule::useModulesIn(PICTROVE_MODULES);
+  TemporaryFolder folder;
+  const std::filesystem::path clip = folder.path() / "Demo.mp4";
+  ProgramRun made = runProgram("/usr/bin/ffmpeg", {"-v", "error", "-f", "lavfi", "-i",
+                                                   "testsrc=size=160x120:rate=30:duration=3", "-c:v", "libx264",
+                                                   "-preset", "ultrafast", "-pix_fmt", "yuv420p", clip.string()});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const bool loadedBefore = qtMultimediaMapped();
+
+  static TemporaryFolder registry;
+  qputenv("GST_REGISTRY_1_0", QByteArray::fromStdString((registry.path() / "registry.bin").string()));
+  {
+    MediaPreviewPlayer player(clip);
+    EXPECT_TRUE(qtMultimediaMapped());
+    player.play();
+    EXPECT_TRUE(handleEventsUntil([&] { return player.position() > 0.2; }, 30)) << player.position();
+    player.pause();
+    player.seek(2.0);
+    EXPECT_TRUE(handleEventsUntil([&] { return std::abs(player.position() - 2.0) < 0.05; }, 30)) << player.position();
+  }
+  // No camera here: the feed says so rather than failing.
+  std::unique_ptr<CameraFeed> feed = makeQtCameraFeed("no such camera");
+  ASSERT_NE(feed, nullptr);
+  EXPECT_EQ(feed->hasCamera(), !availableCameras().empty());
+  if (loadedBefore) GTEST_SKIP() << "an earlier test in this process loaded Qt Multimedia already";
+}
+
+}  // namespace
+}  // namespace pictrove
