@@ -7,8 +7,6 @@
 // beyond itself (the beep, a file shown, a sentence presented, Settings) is
 // noted here. Fixtures of the features built on these services add theirs on
 // top.
-#include <algorithm>
-#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -20,6 +18,7 @@
 #include "App/Capture/ElementReader.h"
 #include "App/Editor/EditorSession.h"
 #include "App/SendToAgent/SendToAgentService.h"
+#include "Core/History/HistoryRetention.h"
 #include "tests/App/HistoryServiceFixture.h"
 
 namespace pictrove {
@@ -125,17 +124,11 @@ class AIControllerFixture : public HistoryServiceFixture {
   // What the root's settings observer does for the history and the index.
   void settingsChanged(const CapturePreferences& previous) {
     const CapturePreferences& now = state().preferences();
-    if (retentionChanged(previous, now)) historyService().applyHistoryRetention();
+    if (HistoryRetention(previous) != HistoryRetention(now)) historyService().applyHistoryRetention();
     if (previous.ai.search != now.ai.search) {
       if (now.ai.search) ai().indexRecentCaptures();
       else ai().clearIndex();
     }
-  }
-
-  static bool retentionChanged(const CapturePreferences& previous, const CapturePreferences& next) {
-    if (next.historyUnlimited) return !previous.historyUnlimited;
-    if (previous.historyUnlimited) return true;
-    return std::max<std::int64_t>(next.historyLimit, 1) != std::max<std::int64_t>(previous.historyLimit, 1);
   }
 
   // Gone in the other order than made, the wiring first, so that nothing
