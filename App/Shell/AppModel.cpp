@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "App/AI/AIController.h"
+#include "App/AI/AIFollowsHistory.h"
 #include "App/AI/CapturePageReader.h"
 #include "App/Capture/CaptureBarWindow.h"
 #include "App/Capture/CaptureService.h"
@@ -155,21 +156,11 @@ AppModel::AppModel(Services services)
         std::move(hooks), [this] { return makePageReader ? makePageReader() : makeThreadedPageReader(); },
         [this] { return makeAIBackends ? makeAIBackends() : AIBackends::live(defaults()); });
   }
-  HistoryService* history = historyService_.get();
-  connect(history, &HistoryService::captureRemembered, this,
-          [this](const HistoryEntry& entry) { ai_->captureRemembered(entry); });
-  connect(history, &HistoryService::captureMoved, this, [this](const std::string& from, const std::string& to) {
-    ai_->captureMoved(from, to);
-    sendToAgent_->captureMoved(from, to);
-  });
-  connect(history, &HistoryService::entryRepointed, this,
-          [this](const std::string& from, const std::string& to) { ai_->captureMoved(from, to); });
-  connect(history, &HistoryService::capturesForgotten, this, [this] { ai_->historyChanged(); });
-  connect(history, &HistoryService::cleared, this, [this] { ai_->clearIndex(); });
+  followHistory(*historyService_, *ai_, *sendToAgent_, *this);
   // Where search is on, the index is read from the start, so that the first
   // search finds it, and the screenshots it lacks (a quit or a crash cut
   // their reading short) are read again.
-  history->whenLoaded([this] {
+  historyService_->whenLoaded([this] {
     if (preferences().ai.search) ai_->indexRecentCaptures();
   });
   {
