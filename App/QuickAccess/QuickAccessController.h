@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <QObject>
@@ -71,7 +72,16 @@ class QuickAccessController final : public QObject, public QuickAccessPresenter 
     std::function<EditorOpener*()> editor;
   };
 
+  // Both, as the root hands them over; the desktop comes apart, so that tests
+  // put their own in its place.
+  struct Wiring {
+    Uses uses;
+    Hooks hooks;
+  };
+
   QuickAccessController(Uses uses, Hooks hooks, Desktop desktop);
+  QuickAccessController(Wiring wiring, Desktop desktop)
+      : QuickAccessController(wiring.uses, std::move(wiring.hooks), std::move(desktop)) {}
   // Files that only the clipboard still needed go now.
   ~QuickAccessController() override;
 

@@ -181,9 +181,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   if (DesktopNotifications* notifications = hooks_.notifications();
       notifications != nullptr && !QSystemTrayIcon::isSystemTrayAvailable())
     recordingNotice_ = std::make_unique<RecordingNotice>(uses_.recording.recorder(), *notifications, uses_.now);
-  quickAccess_ = std::make_unique<QuickAccessController>(
-      QuickAccessController::Uses{uses_.state, uses_.screen, uses_.capture},
-      QuickAccessController::Hooks{hooks_.editor}, std::move(desktop));
+  quickAccess_ = std::make_unique<QuickAccessController>(uses_.cards, std::move(desktop));
   quickAccess_->services.notch = notch_.get();
   quickAccess_->services.showHistory = hooks_.showHistory;
   quickAccess_->services.agents = &uses_.sendToAgent;

@@ -13,6 +13,7 @@
 class QWindow;
 
 #include "App/OpenImages/OpenImagesUses.h"
+#include "App/QuickAccess/QuickAccessController.h"
 #include "App/Settings/SettingsTab.h"
 #include "App/Shell/AppPaths.h"
 #include "App/Shell/StatusMenu.h"
@@ -51,7 +52,6 @@ class SyncService;
 class WhatsNewWindow;
 class DesktopNotchScreens;
 class NotchHUDController;
-class QuickAccessController;
 class RecordingTools;
 class CaptureAI;
 class BeautifyOpener;
@@ -94,6 +94,8 @@ class AppDelegate final : public QObject {
     // What the tray menu, and the window in its place, show and run.
     StatusMenu::Uses menu;
     OpenImages::Uses openImages;
+    // What the cards are made with, beside the desktop.
+    QuickAccessController::Wiring cards;
   };
 
   // What belongs to the root; each must be set.
