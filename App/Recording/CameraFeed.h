@@ -21,9 +21,6 @@ class CameraFeed {
   std::function<void(const QImage&)> onFrame;
 };
 
-// The cameras to choose from, as (id, name) pairs in the system's order.
-std::vector<std::pair<std::string, std::string>> availableCameras();
-
 // The camera with `deviceID`, else the default one; a feed without a camera
 // when there is none.
 std::unique_ptr<CameraFeed> makeQtCameraFeed(const std::string& deviceID);

@@ -54,6 +54,7 @@
 #include "Core/Capture/RememberedArea.h"
 #include "Core/History/HistoryRetention.h"
 #include "Imaging/ImageCompositing.h"
+#include "Platform/CameraList.h"
 #include "Platform/CommandLauncher.h"
 #include "Platform/DesktopBackend.h"
 #include "Platform/DesktopScreenshotKeys.h"
@@ -332,6 +333,7 @@ void AppModel::makeRecording() {
   made.makeReproInput = services_.makeReproInput;
   made.makeInputSource = services_.makeInputSource;
   made.makeCameraFeed = services_.makeCameraFeed;
+  if (services_.cameras != nullptr) made.cameras = std::shared_ptr<CameraList>(services_.cameras, [](CameraList*) {});
   CaptureService& capture = *capture_;
   DesktopService& desktop = *desktopService_;
   RecordingService::Handoff handoff;
