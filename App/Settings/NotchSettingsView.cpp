@@ -16,7 +16,7 @@ QuickAccessSettingsView::QuickAccessSettingsView(AppState& state, DesktopBackend
   const CardWay way = cardWay();
   // Where the desktop places windows itself, the cards go where it puts
   // them, unless it keeps them in the corner for us.
-  if (way != CardWay::corner) withheldHere(cards, {corner}, DesktopAbility::windowPlacement);
+  if (!cardsKeptInPlace()) withheldHere(cards, {corner}, DesktopAbility::windowPlacement);
   if (way == CardWay::notification)
     caption(cards, tr("Here each capture shows as the desktop's notification, with its thumbnail and Copy, Save, "
                       "Edit, Show in Folder and Send to Agent. It doesn't cover your work or take the keyboard, and "
