@@ -22,6 +22,9 @@ const QString scriptingInterface = QStringLiteral("org.kde.kwin.Scripting");
 const QString placesPath = QStringLiteral("/dev/lumvik/Pictrove/WindowPlaces");
 // Between a kept window's title and its number.
 constexpr const char* keptMark = " #";
+// Named anew with each change of place-windows.js, so that a KWin still
+// running an older one loads this one.
+const QString scriptName = QStringLiteral("pictrove-windows-1");
 
 QJsonArray rectJson(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
 
@@ -35,37 +38,50 @@ QDBusMessage scripting(const QString& method, const QVariantList& arguments) {
 
 KWinWindowPlaces::KWinWindowPlaces(QString script) : script_(std::move(script)) {}
 
-KWinWindowPlaces::~KWinWindowPlaces() {
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  bus.unregisterObject(placesPath);
-  // Not waited for: a copy left behind only asks a name that no longer answers.
-  if (!loadedName_.isEmpty()) bus.send(scripting(QStringLiteral("unloadScript"), {loadedName_}));
-}
+// The script stays loaded when we quit: KWin 5 numbers a script by how many
+// are loaded, so unloading one that isn't the last gives the next one loaded
+// (anyone's) the number, and the bus object, of another. A later start finds
+// it running and it asks us again.
+KWinWindowPlaces::~KWinWindowPlaces() { QDBusConnection::sessionBus().unregisterObject(placesPath); }
 
 void KWinWindowPlaces::start() {
   if (!QDBusConnection::sessionBus().registerObject(placesPath, this, QDBusConnection::ExportScriptableSlots)) return;
-  reload();
+  auto* call = new QDBusPendingCallWatcher(
+      QDBusConnection::sessionBus().asyncCall(scripting(QStringLiteral("isScriptLoaded"), {scriptName})), this);
+  connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* c) {
+    c->deleteLater();
+    QDBusPendingReply<bool> reply = *c;
+    if (reply.isError()) return;
+    kwin_ = reply.reply().service();
+    if (reply.value()) asked_ = true;
+    else load();
+  });
 }
 
 void KWinWindowPlaces::keep(QWindow& window, const QRect& frame) {
   auto it = kept_.find(&window);
   if (it == kept_.end()) {
-    // KWin tells windows of the same title apart by a suffix of its own;
-    // ours also tells the script, before it has heard of a window, that the
-    // window is one to keep.
-    Kept kept{&window, window.title() + QString::fromUtf8(keptMark) + QString::number(++serial_), {}, {}};
-    window.setTitle(kept.caption);
+    Kept kept{&window, window.title(), ++serial_, 0, {}, {}};
     connect(&window, &QObject::destroyed, this, [this, key = &window] { kept_.erase(key); });
     it = kept_.emplace(&window, std::move(kept)).first;
   }
   Kept& kept = it->second;
-  if (kept.frame == frame) return;
+  if (kept.frame == frame && kept.generation != 0) return;
   kept.frame = frame;
   QScreen* screen = QGuiApplication::screenAt(frame.center());
   if (screen == nullptr) screen = QGuiApplication::primaryScreen();
   kept.area = screen != nullptr ? screen->availableGeometry() : frame;
-  // A window not shown yet is asked for when KWin sees it.
-  if (window.isVisible()) reload();
+  // The script asks again when it sees a window of ours or a new caption on
+  // one: KWin tells windows of the same title apart by a suffix of its own,
+  // and ours also says, before the script has heard of a window, that it is
+  // one to keep.
+  ++kept.generation;
+  window.setTitle(captionOf(kept));
+}
+
+QString KWinWindowPlaces::captionOf(const Kept& kept) {
+  return kept.title + QString::fromUtf8(keptMark) + QString::number(kept.serial) + QLatin1Char('.') +
+         QString::number(kept.generation);
 }
 
 QString KWinWindowPlaces::Places() {
@@ -74,61 +90,36 @@ QString KWinWindowPlaces::Places() {
   QJsonArray windows;
   for (const auto& [key, kept] : kept_) {
     if (!kept.window || kept.frame.isEmpty()) continue;
-    windows.append(QJsonObject{{"caption", kept.caption}, {"frame", rectJson(kept.frame)}, {"area", rectJson(kept.area)}});
+    windows.append(
+        QJsonObject{{"caption", captionOf(kept)}, {"frame", rectJson(kept.frame)}, {"area", rectJson(kept.area)}});
   }
   QJsonObject answer{
       {"pid", QCoreApplication::applicationPid()}, {"mark", QString::fromUtf8(keptMark)}, {"windows", windows}};
   return QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact));
 }
 
-void KWinWindowPlaces::reload() {
-  if (loading_) {
-    again_ = true;
-    return;
-  }
-  loading_ = true;
-  const QString name =
-      QStringLiteral("pictrove-windows-%1-%2").arg(QCoreApplication::applicationPid()).arg(++generation_);
+void KWinWindowPlaces::load() {
   auto* call = new QDBusPendingCallWatcher(
-      QDBusConnection::sessionBus().asyncCall(scripting(QStringLiteral("loadScript"), {script_, name})), this);
-  connect(call, &QDBusPendingCallWatcher::finished, this, [this, name](QDBusPendingCallWatcher* c) { loaded(c, name); });
-}
-
-void KWinWindowPlaces::loaded(QDBusPendingCallWatcher* call, const QString& name) {
-  call->deleteLater();
-  QDBusPendingReply<int> reply = *call;
-  if (reply.isError() || reply.value() < 0) {
-    loading_ = false;
-    return;
-  }
-  kwin_ = reply.reply().service();
-  const int id = reply.value();
-  // KWin 5 has the script at "/<id>", KWin 6 at "/Scripting/Script<id>".
-  auto run = [this, name](const QString& path, std::function<void()> otherwise) {
-    auto* running = new QDBusPendingCallWatcher(
-        QDBusConnection::sessionBus().asyncCall(
-            QDBusMessage::createMethodCall(kwinService, path, QStringLiteral("org.kde.kwin.Script"), QStringLiteral("run"))),
-        this);
-    connect(running, &QDBusPendingCallWatcher::finished, this,
-            [this, name, otherwise = std::move(otherwise)](QDBusPendingCallWatcher* r) {
-              r->deleteLater();
-              if (r->isError() && otherwise) return otherwise();
-              ran(name);
-            });
-  };
-  run(QStringLiteral("/%1").arg(id), [run, id] { run(QStringLiteral("/Scripting/Script%1").arg(id), nullptr); });
-}
-
-void KWinWindowPlaces::ran(const QString& name) {
-  // The copy before goes once this one keeps the windows.
-  if (!loadedName_.isEmpty() && loadedName_ != name)
-    QDBusConnection::sessionBus().send(scripting(QStringLiteral("unloadScript"), {loadedName_}));
-  loadedName_ = name;
-  loading_ = false;
-  if (again_) {
-    again_ = false;
-    reload();
-  }
+      QDBusConnection::sessionBus().asyncCall(scripting(QStringLiteral("loadScript"), {script_, scriptName})), this);
+  connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* c) {
+    c->deleteLater();
+    QDBusPendingReply<int> reply = *c;
+    if (reply.isError() || reply.value() < 0) return;
+    const int id = reply.value();
+    // KWin 5 has the script at "/<id>", KWin 6 at "/Scripting/Script<id>".
+    auto run = [this](const QString& path, std::function<void()> otherwise) {
+      auto* running = new QDBusPendingCallWatcher(
+          QDBusConnection::sessionBus().asyncCall(QDBusMessage::createMethodCall(
+              kwinService, path, QStringLiteral("org.kde.kwin.Script"), QStringLiteral("run"))),
+          this);
+      connect(running, &QDBusPendingCallWatcher::finished, this,
+              [otherwise = std::move(otherwise)](QDBusPendingCallWatcher* r) {
+                r->deleteLater();
+                if (r->isError() && otherwise) otherwise();
+              });
+    };
+    run(QStringLiteral("/%1").arg(id), [run, id] { run(QStringLiteral("/Scripting/Script%1").arg(id), nullptr); });
+  });
 }
 
 }  // namespace pictrove

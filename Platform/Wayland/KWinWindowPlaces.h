@@ -5,7 +5,8 @@
 // the session bus, asks Places() on our bus name for each window's frame
 // and puts it there, above the others, handing the keyboard back to the
 // window that had it. Kept windows are named by their titles, made unique
-// here. Nothing is promised until the script has asked once.
+// here. Nothing is promised until the script has asked once (or was left
+// running by an earlier start).
 #include <map>
 
 #include <QDBusContext>
@@ -30,7 +31,8 @@ class KWinWindowPlaces final : public QObject, protected QDBusContext {
 
   // Loads the script into KWin; nothing where KWin doesn't answer.
   void start();
-  // Whether KWin runs the script: it has asked for the places.
+  // Whether KWin runs the script: it has asked for the places, or KWin
+  // holds it from an earlier start.
   bool running() const { return asked_; }
   // Keeps `window` at `frame`, in Qt's global coordinates.
   void keep(QWindow& window, const QRect& frame);
@@ -43,24 +45,19 @@ class KWinWindowPlaces final : public QObject, protected QDBusContext {
  private:
   struct Kept {
     QPointer<QWindow> window;
-    QString caption;
+    QString title;
+    int serial = 0;
+    int generation = 0;  // how many frames it was given
     QRect frame;
     QRect area;
   };
-  // A running script reads a changed frame only when asked anew: a new copy
-  // is loaded and run, then the one before is unloaded.
-  void reload();
-  void loaded(QDBusPendingCallWatcher* call, const QString& name);
-  void ran(const QString& name);
+  static QString captionOf(const Kept& kept);
+  void load();
 
   QString script_;
   QString kwin_;  // KWin's own name on the bus, from its answers
   bool asked_ = false;
-  bool loading_ = false;
-  bool again_ = false;
-  int generation_ = 0;
   int serial_ = 0;
-  QString loadedName_;
   std::map<QWindow*, Kept> kept_;
 };
 

@@ -213,6 +213,13 @@ TEST_F(PlasmaOnWayland, ANewCaptureIsACardInTheNamedCornerAndTheKeyboardStaysWhe
     SCOPED_TRACE(c.corner);
     launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "quickAccessCorner": ")" + std::string(c.corner) +
                R"(", "quickAccessAutoDismiss": 0, "saveFolderPath": ")" + saveFolder.string() + R"("}})");
+    // The corner is promised once KWin runs the script that keeps it.
+    ASSERT_TRUE(waitFor([] {
+      return run("gdbus", {"call", "--session", "-d", "org.kde.KWin", "-o", "/Scripting", "-m",
+                           "org.kde.kwin.Scripting.isScriptLoaded", "pictrove-windows-1"})
+                 .output.contains("true");
+    }, 10000ms)) << "KWin never ran the script; " << errors();
+    std::this_thread::sleep_for(500ms);
     cover("#2a7fd4");
     ASSERT_TRUE(waitFor([&] { return coverFocused(); }, 10000ms)) << "the cover never had the keyboard";
     const long unfocusedBefore = coverUnfocusings();
@@ -242,6 +249,29 @@ TEST_F(PlasmaOnWayland, ANewCaptureIsACardInTheNamedCornerAndTheKeyboardStaysWhe
     EXPECT_EQ(coverUnfocusings(), unfocusedBefore) << "the cover lost the keyboard to the card";
     for (const Listed& w : kwinWindows())
       if (w.caption == "Colour") EXPECT_TRUE(w.active) << "KWin's active window isn't the cover";
+
+    // A second capture: the cards stack from the corner, the one that was
+    // there moving for the new one, and the keyboard still stays.
+    ASSERT_EQ(intent("CaptureFullScreen").exitCode, 0);
+    ASSERT_FALSE(newCapture(saveFolder, before + 1).empty());
+    std::vector<Listed> cards;
+    const bool stacked = waitFor([&] {
+      cards.clear();
+      for (const Listed& w : kwinWindows())
+        if (w.pid == app->processId() && w.caption.startsWith("Pictrove Quick Access")) cards.push_back(w);
+      return cards.size() == 2 && (inCorner(cards[0].frame) != inCorner(cards[1].frame)) &&
+             !cards[0].frame.intersects(cards[1].frame) && cards[0].frame.x() == cards[1].frame.x();
+    }, 15000ms);
+    if (!stacked) {
+      QString listed;
+      for (const Listed& w : kwinWindows())
+        listed += QString("\n%1 %2 at %3,%4 %5x%6").arg(w.caption).arg(w.pid).arg(w.frame.x()).arg(w.frame.y())
+                      .arg(w.frame.width()).arg(w.frame.height());
+      ADD_FAILURE() << "the cards don't stack from the corner; KWin's windows:" << listed.toStdString();
+    }
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(coverFocused());
+    EXPECT_EQ(coverUnfocusings(), unfocusedBefore) << "the cover lost the keyboard to the second card";
     quit();
     helpers.clear();
   }

@@ -4,16 +4,21 @@
 // when one of them is activated. What to put where comes from Pictrove over
 // the session bus, never from this file, as JSON:
 //   {"pid": 1234, "mark": " #",
-//    "windows": [{"caption": "Pictrove Quick Access #1",
+//    "windows": [{"caption": "Pictrove Quick Access #1.2",
 //                 "frame": [x, y, width, height], "area": [x, y, width, height]}]}
 // A frame was worked out in `area`, the screen as Pictrove sees it; it keeps
 // its distances to the nearest edges of the part KWin leaves to windows
-// there (without the panels). Written for KWin 5.27's API and KWin 6's names.
+// there (without the panels). Pictrove gives a window a new caption with
+// each new frame, and the script asks again when a caption of Pictrove's
+// changes or a window of its appears. It stays loaded while KWin runs and
+// serves the next start of Pictrove too. Written for KWin 5.27's API and
+// KWin 6's names.
 var service = "dev.lumvik.Pictrove";
 var path = "/dev/lumvik/Pictrove/WindowPlaces";
 var iface = "dev.lumvik.Pictrove.WindowPlaces";
 var asked = null;
 var lastActive = null;
+var ownClass = "";  // the application Pictrove's windows say they are
 
 function allWindows() { return workspace.windowList ? workspace.windowList() : workspace.clientList(); }
 function activeWindow() { return workspace.activeWindow !== undefined ? workspace.activeWindow : workspace.activeClient; }
@@ -30,12 +35,14 @@ function placeFor(window) {
 }
 
 // A window of Pictrove's that is to be kept, whether or not its place is
-// known yet: its caption ends in the mark and a number.
+// known yet: its caption ends in the mark and its numbers.
 function isKept(window) {
-  if (!asked || !window || window.pid !== asked.pid) return false;
+  if (!asked || !window) return false;
+  // Pictrove's, or Pictrove's started anew and not asked yet.
+  if (window.pid !== asked.pid && (!ownClass || window.resourceClass !== ownClass)) return false;
   if (placeFor(window)) return true;
   var at = window.caption.lastIndexOf(asked.mark);
-  return at > 0 && /^[0-9]+$/.test(window.caption.substring(at + asked.mark.length));
+  return at > 0 && /^[0-9]+\.[0-9]+$/.test(window.caption.substring(at + asked.mark.length));
 }
 
 function near(low, length, areaLow, areaLength, workLow, workLength) {
@@ -46,6 +53,7 @@ function near(low, length, areaLow, areaLength, workLow, workLength) {
 
 function put(window, place) {
   var f = place.frame, a = place.area;
+  ownClass = window.resourceClass;
   window.keepAbove = true;
   window.skipTaskbar = true;
   window.skipSwitcher = true;
@@ -73,6 +81,9 @@ function ask() {
         read.mark === "") return;
     asked = read;
     placeAll();
+    // One activated before the answer came (a new start of Pictrove).
+    var current = activeWindow();
+    if (isKept(current) && lastActive && !isKept(lastActive)) activate(lastActive);
   });
 }
 
@@ -85,8 +96,12 @@ function activated(window) {
 }
 
 function added(window) {
-  if (!window || (asked && window.pid !== asked.pid)) return;
+  if (!window) return;
+  // Another program's, while Pictrove is known: nothing to ask, unless it is
+  // Pictrove started anew.
+  if (asked && window.pid !== asked.pid && (!ownClass || window.resourceClass !== ownClass)) return;
   if (window === activeWindow()) activated(window);
+  window.captionChanged.connect(function () { if (asked && window.pid === asked.pid) ask(); });
   ask();
 }
 
