@@ -22,9 +22,8 @@ const QString scriptingInterface = QStringLiteral("org.kde.kwin.Scripting");
 const QString placesPath = QStringLiteral("/dev/lumvik/Pictrove/WindowPlaces");
 // Between a kept window's title and its number.
 constexpr const char* keptMark = " #";
-// Named anew with each change of place-windows.js, so that a KWin still
-// running an older one loads this one.
-const QString scriptName = QStringLiteral("pictrove-windows-1");
+// One copy for each start of Pictrove, each asking for its own windows.
+QString scriptName() { return QStringLiteral("pictrove-windows-%1").arg(QCoreApplication::applicationPid()); }
 
 QJsonArray rectJson(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
 
@@ -40,22 +39,13 @@ KWinWindowPlaces::KWinWindowPlaces(QString script) : script_(std::move(script)) 
 
 // The script stays loaded when we quit: KWin 5 numbers a script by how many
 // are loaded, so unloading one that isn't the last gives the next one loaded
-// (anyone's) the number, and the bus object, of another. A later start finds
-// it running and it asks us again.
+// (anyone's) the number, and the bus object, of another. One left behind
+// keeps to its own start's windows.
 KWinWindowPlaces::~KWinWindowPlaces() { QDBusConnection::sessionBus().unregisterObject(placesPath); }
 
 void KWinWindowPlaces::start() {
   if (!QDBusConnection::sessionBus().registerObject(placesPath, this, QDBusConnection::ExportScriptableSlots)) return;
-  auto* call = new QDBusPendingCallWatcher(
-      QDBusConnection::sessionBus().asyncCall(scripting(QStringLiteral("isScriptLoaded"), {scriptName})), this);
-  connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* c) {
-    c->deleteLater();
-    QDBusPendingReply<bool> reply = *c;
-    if (reply.isError()) return;
-    kwin_ = reply.reply().service();
-    if (reply.value()) asked_ = true;
-    else load();
-  });
+  load();
 }
 
 void KWinWindowPlaces::keep(QWindow& window, const QRect& frame) {
@@ -100,11 +90,12 @@ QString KWinWindowPlaces::Places() {
 
 void KWinWindowPlaces::load() {
   auto* call = new QDBusPendingCallWatcher(
-      QDBusConnection::sessionBus().asyncCall(scripting(QStringLiteral("loadScript"), {script_, scriptName})), this);
+      QDBusConnection::sessionBus().asyncCall(scripting(QStringLiteral("loadScript"), {script_, scriptName()})), this);
   connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* c) {
     c->deleteLater();
     QDBusPendingReply<int> reply = *c;
     if (reply.isError() || reply.value() < 0) return;
+    kwin_ = reply.reply().service();
     const int id = reply.value();
     // KWin 5 has the script at "/<id>", KWin 6 at "/Scripting/Script<id>".
     auto run = [this](const QString& path, std::function<void()> otherwise) {

@@ -5,8 +5,7 @@
 // the session bus, asks Places() on our bus name for each window's frame
 // and puts it there, above the others, handing the keyboard back to the
 // window that had it. Kept windows are named by their titles, made unique
-// here. Nothing is promised until the script has asked once (or was left
-// running by an earlier start).
+// here. Nothing is promised until the script has asked once.
 #include <map>
 
 #include <QDBusContext>
@@ -31,8 +30,7 @@ class KWinWindowPlaces final : public QObject, protected QDBusContext {
 
   // Loads the script into KWin; nothing where KWin doesn't answer.
   void start();
-  // Whether KWin runs the script: it has asked for the places, or KWin
-  // holds it from an earlier start.
+  // Whether KWin runs the script: it has asked for the places.
   bool running() const { return asked_; }
   // Keeps `window` at `frame`, in Qt's global coordinates.
   void keep(QWindow& window, const QRect& frame);

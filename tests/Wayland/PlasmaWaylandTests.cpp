@@ -214,9 +214,9 @@ TEST_F(PlasmaOnWayland, ANewCaptureIsACardInTheNamedCornerAndTheKeyboardStaysWhe
     launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "quickAccessCorner": ")" + std::string(c.corner) +
                R"(", "quickAccessAutoDismiss": 0, "saveFolderPath": ")" + saveFolder.string() + R"("}})");
     // The corner is promised once KWin runs the script that keeps it.
-    ASSERT_TRUE(waitFor([] {
+    ASSERT_TRUE(waitFor([&] {
       return run("gdbus", {"call", "--session", "-d", "org.kde.KWin", "-o", "/Scripting", "-m",
-                           "org.kde.kwin.Scripting.isScriptLoaded", "pictrove-windows-1"})
+                           "org.kde.kwin.Scripting.isScriptLoaded", QString("pictrove-windows-%1").arg(app->processId())})
                  .output.contains("true");
     }, 10000ms)) << "KWin never ran the script; " << errors();
     std::this_thread::sleep_for(500ms);

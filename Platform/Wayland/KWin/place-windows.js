@@ -10,15 +10,14 @@
 // its distances to the nearest edges of the part KWin leaves to windows
 // there (without the panels). Pictrove gives a window a new caption with
 // each new frame, and the script asks again when a caption of Pictrove's
-// changes or a window of its appears. It stays loaded while KWin runs and
-// serves the next start of Pictrove too. Written for KWin 5.27's API and
-// KWin 6's names.
+// changes or a window of its appears. Each start of Pictrove loads its own
+// copy, which stays loaded while KWin runs and keeps to that start's
+// windows. Written for KWin 5.27's API and KWin 6's names.
 var service = "dev.lumvik.Pictrove";
 var path = "/dev/lumvik/Pictrove/WindowPlaces";
 var iface = "dev.lumvik.Pictrove.WindowPlaces";
 var asked = null;
 var lastActive = null;
-var ownClass = "";  // the application Pictrove's windows say they are
 
 function allWindows() { return workspace.windowList ? workspace.windowList() : workspace.clientList(); }
 function activeWindow() { return workspace.activeWindow !== undefined ? workspace.activeWindow : workspace.activeClient; }
@@ -37,9 +36,7 @@ function placeFor(window) {
 // A window of Pictrove's that is to be kept, whether or not its place is
 // known yet: its caption ends in the mark and its numbers.
 function isKept(window) {
-  if (!asked || !window) return false;
-  // Pictrove's, or Pictrove's started anew and not asked yet.
-  if (window.pid !== asked.pid && (!ownClass || window.resourceClass !== ownClass)) return false;
+  if (!asked || !window || window.pid !== asked.pid) return false;
   if (placeFor(window)) return true;
   var at = window.caption.lastIndexOf(asked.mark);
   return at > 0 && /^[0-9]+\.[0-9]+$/.test(window.caption.substring(at + asked.mark.length));
@@ -53,7 +50,6 @@ function near(low, length, areaLow, areaLength, workLow, workLength) {
 
 function put(window, place) {
   var f = place.frame, a = place.area;
-  ownClass = window.resourceClass;
   window.keepAbove = true;
   window.skipTaskbar = true;
   window.skipSwitcher = true;
@@ -97,9 +93,8 @@ function activated(window) {
 
 function added(window) {
   if (!window) return;
-  // Another program's, while Pictrove is known: nothing to ask, unless it is
-  // Pictrove started anew.
-  if (asked && window.pid !== asked.pid && (!ownClass || window.resourceClass !== ownClass)) return;
+  // Another program's, or an earlier start's: nothing to ask.
+  if (asked && window.pid !== asked.pid) return;
   if (window === activeWindow()) activated(window);
   window.captionChanged.connect(function () { if (asked && window.pid === asked.pid) ask(); });
   ask();
