@@ -23,6 +23,9 @@
 #include "Core/Capture/DisplayInfo.h"
 #include "Core/QuickAccess/CardWay.h"
 
+class QRect;
+class QWindow;
+
 namespace pictrove {
 
 class AppState;
@@ -50,6 +53,9 @@ class QuickAccessController final : public QObject, public QuickAccessPresenter 
     // corner), and the server that shows the cards that are notifications.
     std::function<CardWay()> way;
     DesktopNotifications* notifications = nullptr;
+    // Asks the desktop to keep a card's window at a frame (window-system
+    // coordinates); false, or unset, where the card is ours to move.
+    std::function<bool(QWindow&, const QRect&)> keepInPlace;
 
     // The real desktop through Qt, with `screen`'s displays and `reveal`
     // for showing a file in its folder.
@@ -133,6 +139,8 @@ class QuickAccessController final : public QObject, public QuickAccessPresenter 
   const std::vector<CaptureItem>& lentToClipboard() const { return lent_; }
 
  private:
+  // Puts a card's window at `frame` through the desktop, where it keeps it.
+  bool keptByDesktop(QuickAccessPanel& panel, const QRect& frame);
   struct Card {
     CaptureItem item;
     std::unique_ptr<QuickAccessPanel> panel;

@@ -10,6 +10,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+class QRect;
 class QWindow;
 
 #include "App/OpenImages/OpenImagesUses.h"
@@ -117,6 +118,10 @@ class AppDelegate final : public QObject {
     // server (null: none).
     std::function<CardWay()> cardWay;
     std::function<DesktopNotifications*()> notifications;
+    // Where the desktop keeps a card's window at a frame for us (false: ours to move).
+    std::function<bool(QWindow&, const QRect&)> keepInPlace;
+    // Whether our windows go where we put them.
+    std::function<bool()> placesWindows;
     // The person just used this window of ours: the next one that opens comes forward.
     std::function<void(QWindow&)> passFocusOn;
   };

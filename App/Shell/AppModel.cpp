@@ -649,6 +649,8 @@ AppDelegate& AppModel::makeDelegate() {
   hooks.cardWay = [this] { return services_.desktop != nullptr ? services_.desktop->cardWay() : CardWay::corner; };
   hooks.notifications = [this] { return services_.desktop != nullptr ? services_.desktop->notifications() : nullptr; };
   hooks.passFocusOn = [this](QWindow& from) { ownWindows().passFocusOn(from); };
+  hooks.keepInPlace = [this](QWindow& window, const QRect& frame) { return ownWindows().keepInPlace(window, frame); };
+  hooks.placesWindows = [this] { return ownWindows().placesWindows(); };
   delegate_ = std::make_unique<AppDelegate>(std::move(uses), std::move(hooks));
   return *delegate_;
 }
