@@ -38,27 +38,100 @@ CharacterRange withSplitName(const std::vector<std::string_view>& characters, Ch
   return {start, range.upperBound};
 }
 
+bool isKeyCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+bool isTokenCharacter(char c) { return isKeyCharacter(c) || c == '+' || c == '/' || c == '=' || c == '.'; }
+
+// Begins with a prefix that marks a secret key.
+bool startsKey(std::string_view word) {
+  return std::any_of(SensitiveTextDetector::secretPrefixes.begin(), SensitiveTextDetector::secretPrefixes.end(),
+                     [&](const auto& row) { return word.size() > row.prefix.size() && word.starts_with(row.prefix); });
+}
+
+// The recogniser also breaks a key of small type where it misreads a letter
+// ("sk-proj-4FSK<2Lnlav...", "...4f9Kx2 LmQ8v..."). A value (a word, or what
+// follows its "=" or ":") that begins as a key does takes in the pieces after
+// it that one character apart look like more of it (a digit or a capital past
+// their first character), when together they read as a secret.
+std::vector<CharacterRange> splitSecrets(const std::vector<std::string_view>& characters) {
+  auto ascii = [&](std::size_t i) { return characters[i].size() == 1 ? characters[i][0] : '\0'; };
+  auto runEnd = [&](std::size_t i, auto test) {
+    while (i < characters.size() && test(ascii(i))) ++i;
+    return i;
+  };
+  auto keyLike = [&](std::size_t from, std::size_t to) {
+    if (to - from < 2) return false;
+    bool marked = false;
+    for (std::size_t i = from; i < to; ++i) {
+      const char c = ascii(i);
+      if (!isKeyCharacter(c)) return false;
+      marked = marked || (i > from && ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')));
+    }
+    return marked;
+  };
+  std::vector<CharacterRange> out;
+  std::size_t i = 0;
+  while (i < characters.size()) {
+    if (!isTokenCharacter(ascii(i))) {
+      ++i;
+      continue;
+    }
+    const std::size_t wordEnd = runEnd(i, isTokenCharacter);
+    std::size_t start = i;
+    for (std::size_t k = i; k < wordEnd; ++k)
+      if (ascii(k) == '=') start = k + 1;
+    std::string joined;
+    for (std::size_t k = start; k < wordEnd; ++k) joined += ascii(k);
+    if (startsKey(joined)) {
+      std::size_t end = wordEnd, pieces = 0;
+      while (end + 1 < characters.size() && ascii(end) != '@' && !isTokenCharacter(ascii(end))) {
+        const std::size_t next = runEnd(end + 1, isKeyCharacter);
+        // A piece that goes on as another kind of token ("a/b", "x=y") is no
+        // part of a key.
+        const char after = next < characters.size() ? ascii(next) : '\0';
+        if (!keyLike(end + 1, next) || after == '=' || after == '/' || after == '+') break;
+        for (std::size_t k = end + 1; k < next; ++k) joined += ascii(k);
+        end = next;
+        ++pieces;
+      }
+      if (pieces > 0 && SensitiveTextDetector::isSecret(joined)) {
+        out.push_back({start, end});
+        i = end;
+        continue;
+      }
+    }
+    i = wordEnd;
+  }
+  return out;
+}
+
+// Adds `range` to `out`, merged with one it overlaps.
+void addRange(std::vector<CharacterRange>& out, CharacterRange range) {
+  auto same = std::find_if(out.begin(), out.end(), [&](const CharacterRange& r) {
+    return r.lowerBound < range.upperBound && range.lowerBound < r.upperBound;
+  });
+  if (same == out.end()) {
+    out.push_back(range);
+    return;
+  }
+  same->lowerBound = std::min(same->lowerBound, range.lowerBound);
+  same->upperBound = std::max(same->upperBound, range.upperBound);
+}
+
 // Screen type is read from pixels, where a small period mostly comes out as a
 // comma: addresses are looked for in a reading with commas as periods too,
 // which keeps every character where it was.
 std::vector<CharacterRange> sensitiveRanges(const std::string& text) {
   std::vector<CharacterRange> out;
   for (const auto& match : SensitiveTextDetector::matches(text)) out.push_back(match.range);
+  for (const auto& range : splitSecrets(Unicode::graphemes(text))) addRange(out, range);
   std::string periods = text;
   std::replace(periods.begin(), periods.end(), ',', '.');
   const std::vector<std::string_view> characters = Unicode::graphemes(periods);
   for (const auto& email : SensitiveTextDetector::emails(periods)) {
-    const CharacterRange range = withSplitName(characters, email);
     // The same address as read before, or more of it.
-    auto same = std::find_if(out.begin(), out.end(), [&](const CharacterRange& r) {
-      return r.lowerBound < range.upperBound && range.lowerBound < r.upperBound;
-    });
-    if (same == out.end()) {
-      out.push_back(range);
-      continue;
-    }
-    same->lowerBound = std::min(same->lowerBound, range.lowerBound);
-    same->upperBound = std::max(same->upperBound, range.upperBound);
+    addRange(out, withSplitName(characters, email));
   }
   return out;
 }

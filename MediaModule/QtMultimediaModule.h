@@ -8,8 +8,6 @@
 
 #include <memory>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "App/Recording/CameraFeed.h"
 #include "App/Trim/PreviewPlayer.h"
@@ -24,7 +22,6 @@ struct QtMultimediaFunctions {
   int version;
   // The player of the movie at `path` (UTF-8); the caller owns it.
   PreviewPlayer* (*makePreviewPlayer)(const char* path);
-  std::vector<std::pair<std::string, std::string>> (*availableCameras)();
   std::unique_ptr<CameraFeed> (*makeCameraFeed)(const std::string& deviceID);
 };
 

@@ -13,7 +13,6 @@ pictrove::PreviewPlayer* makePreviewPlayer(const char* path) {
 extern "C" __attribute__((visibility("default"))) const pictrove::MediaModule::QtMultimediaFunctions*
 pictroveQtMultimediaFunctions() {
   static const pictrove::MediaModule::QtMultimediaFunctions functions{
-      pictrove::MediaModule::QtMultimediaFunctions::currentVersion, makePreviewPlayer, pictrove::availableCameras,
-      pictrove::makeQtCameraFeed};
+      pictrove::MediaModule::QtMultimediaFunctions::currentVersion, makePreviewPlayer, pictrove::makeQtCameraFeed};
   return &functions;
 }

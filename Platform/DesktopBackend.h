@@ -64,7 +64,8 @@ class DesktopBackend {
   // windows that must stand above them and the settings that describe them.
   CardWay cardWay() {
     DesktopNotifications* server = notifications();
-    return chooseCardWay({ownWindows().placesWindows(), server != nullptr && server->showsPicturesAndActions()});
+    return chooseCardWay({ownWindows().placesWindows(), server != nullptr && server->showsPicturesAndActions(),
+                          ownWindows().keepsWindowsInPlace()});
   }
 
   // Made when a feature starts; each is the feature's own. A frame source

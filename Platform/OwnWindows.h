@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+class QRect;
 class QWindow;
 
 namespace pictrove {
@@ -20,6 +21,14 @@ class OwnWindows {
   // Whether a window goes where it is put; otherwise the desktop places it
   // and a window over a whole display is shown full screen on it.
   virtual bool placesWindows() const = 0;
+  // Whether keepInPlace() is followed where placesWindows() is false: the
+  // desktop keeps such a window where we ask, above the others, off its
+  // task bar and without taking the keyboard.
+  virtual bool keepsWindowsInPlace() const { return false; }
+  // Asks for `window`'s frame at `frame` (global points) before and while it
+  // shows; its title becomes the desktop's name for it. False where that
+  // can't be asked: the window is then the caller's to move.
+  virtual bool keepInPlace(QWindow& /*window*/, const QRect& /*frame*/) { return false; }
   // Whether a window has to draw itself anew each time the window system
   // exposes it, even unchanged: a Wayland compositor takes the answer to
   // the state it sent a window only with the window's next frame, and sway

@@ -406,8 +406,13 @@ void HistoryWindow::relist() {
     connect(&ai, &AIController::indexChanged, this, &HistoryWindow::relist, Qt::UniqueConnection);
   }
   std::shared_ptr<const CaptureHistory> history = uses_.history.sharedHistory();
-  std::vector<const HistoryEntry*> listed =
-      HistoryBrowser::listed(history->entries, filter_, search_->text().toStdString(), index);
+  const std::string query = search_->text().toStdString();
+  // A stale one would hold the old history for nothing.
+  if (preparedSearch_ && (!index || !preparedSearch_->matches(*index, history->entries))) preparedSearch_.reset();
+  if (index && !preparedSearch_ && !CaptureSearchIndex::normalize(query).empty())
+    preparedSearch_.emplace(*index, std::shared_ptr<const std::vector<HistoryEntry>>(history, &history->entries));
+  std::vector<const HistoryEntry*> listed = HistoryBrowser::listed(history->entries, filter_, query, index,
+                                                                   preparedSearch_ ? &*preparedSearch_ : nullptr);
   list_->setEntries(HistoryRows(std::move(history), std::move(listed)));
   search_->setPlaceholderText(preferences.ai.search ? tr("Search names and text") : tr("Search names"));
   bool searching = !search_->text().isEmpty();

@@ -20,6 +20,7 @@
 #include "App/Shell/AppPaths.h"
 #include "Core/History/HistoryEntry.h"
 #include "Core/History/HistoryFilter.h"
+#include "Core/History/PreparedHistorySearch.h"
 
 class QAbstractButton;
 class QButtonGroup;
@@ -148,6 +149,9 @@ class HistoryWindow final : public QWidget {
   HistoryTileDelegate* delegate_;
   QButtonGroup* filters_ = nullptr;
   QLineEdit* search_ = nullptr;
+  // Made on the first search after the history or the index changed and
+  // kept for the keystrokes after it.
+  std::optional<PreparedHistorySearch> preparedSearch_;
   QToolButton* clearSearch_ = nullptr;
   QStackedWidget* content_ = nullptr;
   QListView* grid_ = nullptr;

@@ -8,6 +8,7 @@
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QUrl>
+#include <QWindow>
 
 #include "App/Capture/CaptureService.h"
 #include "App/Capture/ScreenPlacement.h"
@@ -256,12 +257,13 @@ void QuickAccessController::layout(bool animated, QuickAccessPanel* newest) {
     if (!card.panel) {
       card.panel = takePanel();
       render(card.item.id);
-      card.panel->move(frame.topLeft());
+      if (!keptByDesktop(*card.panel, frame)) card.panel->move(frame.topLeft());
       card.panel->show();
       if (!card.item.thumbnail) readThumbnail(card.item.id);
       continue;
     }
     QuickAccessPanel* panel = card.panel.get();
+    if (keptByDesktop(*panel, frame)) continue;
     if (animated && !desktop_.reduceMotion && panel != newest && panel->isVisible()) {
       auto* slide = new QPropertyAnimation(panel, "pos", panel);
       slide->setDuration(slideMilliseconds);
@@ -271,6 +273,13 @@ void QuickAccessController::layout(bool animated, QuickAccessPanel* newest) {
       panel->move(frame.topLeft());
     }
   }
+}
+
+bool QuickAccessController::keptByDesktop(QuickAccessPanel& panel, const QRect& frame) {
+  if (!desktop_.keepInPlace || way() != CardWay::corner) return false;
+  panel.winId();
+  QWindow* window = panel.windowHandle();
+  return window != nullptr && desktop_.keepInPlace(*window, frame);
 }
 
 void QuickAccessController::restartTimer(const Uuid& id) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <QObject>
@@ -21,6 +22,9 @@
 #include "Core/Actions/ActionID.h"
 #include "Core/Capture/DisplayInfo.h"
 #include "Core/QuickAccess/CardWay.h"
+
+class QRect;
+class QWindow;
 
 namespace pictrove {
 
@@ -49,6 +53,9 @@ class QuickAccessController final : public QObject, public QuickAccessPresenter 
     // corner), and the server that shows the cards that are notifications.
     std::function<CardWay()> way;
     DesktopNotifications* notifications = nullptr;
+    // Asks the desktop to keep a card's window at a frame (window-system
+    // coordinates); false, or unset, where the card is ours to move.
+    std::function<bool(QWindow&, const QRect&)> keepInPlace;
 
     // The real desktop through Qt, with `screen`'s displays and `reveal`
     // for showing a file in its folder.
@@ -71,7 +78,16 @@ class QuickAccessController final : public QObject, public QuickAccessPresenter 
     std::function<EditorOpener*()> editor;
   };
 
+  // Both, as the root hands them over; the desktop comes apart, so that tests
+  // put their own in its place.
+  struct Wiring {
+    Uses uses;
+    Hooks hooks;
+  };
+
   QuickAccessController(Uses uses, Hooks hooks, Desktop desktop);
+  QuickAccessController(Wiring wiring, Desktop desktop)
+      : QuickAccessController(wiring.uses, std::move(wiring.hooks), std::move(desktop)) {}
   // Files that only the clipboard still needed go now.
   ~QuickAccessController() override;
 
@@ -123,6 +139,8 @@ class QuickAccessController final : public QObject, public QuickAccessPresenter 
   const std::vector<CaptureItem>& lentToClipboard() const { return lent_; }
 
  private:
+  // Puts a card's window at `frame` through the desktop, where it keeps it.
+  bool keptByDesktop(QuickAccessPanel& panel, const QRect& frame);
   struct Card {
     CaptureItem item;
     std::unique_ptr<QuickAccessPanel> panel;

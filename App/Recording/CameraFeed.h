@@ -1,7 +1,7 @@
 #pragma once
 // The camera picture for the bubble. Starting and stopping return at once;
 // frames arrive on the GUI thread. Without a camera no frame ever comes. The
-// application's functions below are the Qt Multimedia module's
+// application's function below is the Qt Multimedia module's
 // (MediaModule/QtMultimediaModule.h), loaded on first use.
 #include <functional>
 #include <memory>
@@ -22,9 +22,6 @@ class CameraFeed {
   virtual bool hasCamera() const = 0;
   std::function<void(const QImage&)> onFrame;
 };
-
-// The cameras to choose from, as (id, name) pairs in the system's order.
-std::vector<std::pair<std::string, std::string>> availableCameras();
 
 // The camera with `deviceID`, else the default one; a feed without a camera
 // when there is none.

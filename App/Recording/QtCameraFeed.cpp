@@ -44,13 +44,6 @@ class QtCameraFeed final : public CameraFeed {
 
 }  // namespace
 
-std::vector<std::pair<std::string, std::string>> availableCameras() {
-  std::vector<std::pair<std::string, std::string>> out;
-  for (const QCameraDevice& device : QMediaDevices::videoInputs())
-    out.emplace_back(device.id().toStdString(), device.description().toStdString());
-  return out;
-}
-
 std::unique_ptr<CameraFeed> makeQtCameraFeed(const std::string& deviceID) {
   return std::make_unique<QtCameraFeed>(deviceID);
 }

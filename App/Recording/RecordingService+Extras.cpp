@@ -4,6 +4,7 @@
 #include "App/Recording/RecordingController.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "App/Recording/CameraFeed.h"
+#include "Platform/CameraList.h"
 #include "App/Recording/RecordingService.h"
 #include "Core/Recording/CameraPermission.h"
 #include "Platform/AccessibilityProbe.h"
@@ -18,23 +19,33 @@ QString text(const char* source) { return QCoreApplication::translate("Recording
 
 }  // namespace
 
-CameraAuthorization RecordingService::setCamera(bool on) {
-  const CameraAuthorization authorization = on ? cameraAuthorization() : CameraAuthorization::authorized;
-  // No camera to show: it isn't turned on, so no recording waits for one.
-  if (on && CameraPermission::whenTurnedOn(authorization) == CameraPermission::TurnOnStep::explainDenied)
-    return authorization;
-  CapturePreferences next = preferences();
-  next.recording.camera.enabled = on;
-  setPreferences(std::move(next));
-  return authorization;
+void RecordingService::setCamera(bool on, std::function<void(CameraAuthorization)> then) {
+  cameraAsk_.cancel();
+  auto apply = [this](bool enabled) {
+    CapturePreferences next = preferences();
+    next.recording.camera.enabled = enabled;
+    setPreferences(std::move(next));
+  };
+  if (!on) {
+    apply(false);
+    if (then) then(CameraAuthorization::authorized);
+    return;
+  }
+  cameraAsk_ = Background::run(
+      Background::lane(camerasLane), this, [list = services_.cameras] { return list->cameras(); },
+      [apply, then = std::move(then)](const Cameras& found) {
+        const CameraAuthorization authorization =
+            found.empty() ? CameraAuthorization::restricted : CameraAuthorization::authorized;
+        // No camera to show: it isn't turned on, so no recording waits for one.
+        if (CameraPermission::whenTurnedOn(authorization) != CameraPermission::TurnOnStep::explainDenied)
+          apply(true);
+        if (then) then(authorization);
+      });
 }
 
-CameraAuthorization RecordingService::cameraAuthorization() const {
-  return cameras().empty() ? CameraAuthorization::restricted : CameraAuthorization::authorized;
-}
-
-std::vector<std::pair<std::string, std::string>> RecordingService::cameras() const {
-  return listCameras ? listCameras() : availableCameras();
+void RecordingService::askCameras(Background::Guard owner, std::function<void(Cameras)> then) {
+  Background::run(Background::lane(camerasLane), owner, [list = services_.cameras] { return list->cameras(); },
+                  std::move(then));
 }
 
 void RecordingService::toggleRecordingExtra(const ActionID& id) {
@@ -47,20 +58,21 @@ void RecordingService::toggleRecordingExtra(const ActionID& id) {
   RecordingPreferences& recording = next.recording;
   if (id == ActionID::toggleCamera) {
     const bool on = !recording.camera.enabled;
-    const CameraAuthorization answer = setCamera(on);
-    // Without a camera it stays off, and the toast says what recordings do.
-    if (auto skipped = CameraPermission::whenRecordingStarts(true, answer);
-        on && answer == CameraAuthorization::restricted && skipped) {
-      AgentToast::show(QString::fromStdString(skipped->message), QStringLiteral("web.camera"), toastSeconds);
-      return;
-    }
-    const char* message = !on ? QT_TRANSLATE_NOOP("RecordingExtras", "The camera is left out of recordings")
-                          : answer == CameraAuthorization::authorized
-                              ? QT_TRANSLATE_NOOP("RecordingExtras", "The camera shows in recordings")
-                              : QT_TRANSLATE_NOOP("RecordingExtras",
-                                                  "The camera is on, but the system doesn't allow it. See Settings, "
-                                                  "Recording.");
-    AgentToast::show(text(message) + suffix, QStringLiteral("web.camera"), toastSeconds);
+    setCamera(on, [on, suffix](CameraAuthorization answer) {
+      // Without a camera it stays off, and the toast says what recordings do.
+      if (auto skipped = CameraPermission::whenRecordingStarts(true, answer);
+          on && answer == CameraAuthorization::restricted && skipped) {
+        AgentToast::show(QString::fromStdString(skipped->message), QStringLiteral("web.camera"), toastSeconds);
+        return;
+      }
+      const char* message = !on ? QT_TRANSLATE_NOOP("RecordingExtras", "The camera is left out of recordings")
+                            : answer == CameraAuthorization::authorized
+                                ? QT_TRANSLATE_NOOP("RecordingExtras", "The camera shows in recordings")
+                                : QT_TRANSLATE_NOOP("RecordingExtras",
+                                                    "The camera is on, but the system doesn't allow it. See Settings, "
+                                                    "Recording.");
+      AgentToast::show(text(message) + suffix, QStringLiteral("web.camera"), toastSeconds);
+    });
   } else if (id == ActionID::toggleShowClicks) {
     recording.showClicks = !recording.showClicks;
     const bool on = recording.showClicks;

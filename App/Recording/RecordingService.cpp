@@ -26,6 +26,7 @@
 #include "Platform/DesktopBackend.h"
 #include "Platform/DoNotDisturb.h"
 #include "Platform/InputSource.h"
+#include "Platform/Linux/Camera/VideoDeviceCameraList.h"
 #include "Platform/Linux/Files/FileMove.h"
 #include "Platform/Linux/Sound/PulseAudioSource.h"
 #include "Platform/ScreenBackend.h"
@@ -45,6 +46,7 @@ RecordingService::RecordingService(AppState& state, AppPaths paths, Alerts& aler
       timeZone_(std::move(timeZone)),
       handoff_(std::move(handoff)),
       services_(std::move(services)) {
+  if (!services_.cameras) services_.cameras = std::make_shared<VideoDeviceCameraList>();
   RecordingController::Services recording;
   recording.makeFrameSource = [make = services_.makeFrameSource, stamp = cameraStamp_]() -> std::unique_ptr<FrameSource> {
     return std::make_unique<StampedFrameSource>(make(), stamp);

@@ -24,6 +24,7 @@
 #include "App/Capture/CaptureItem.h"
 #include "App/Capture/CaptureSurfaces.h"
 #include "App/Shell/AppPaths.h"
+#include "Background/Background.h"
 #include "Core/Actions/AppAction.h"
 #include "Core/Base/Date.h"
 #include "Core/Base/TimeZone.h"
@@ -45,6 +46,7 @@ class Alerts;
 class AppState;
 class AudioSource;
 class CameraFeed;
+class CameraList;
 class ClipboardWriter;
 class DesktopBackend;
 class DoNotDisturb;
@@ -97,6 +99,9 @@ class RecordingService final : public QObject, public FinishedRecordings {
     std::function<std::unique_ptr<ReproInput>()> makeReproInput;
     std::function<std::unique_ptr<InputSource>()> makeInputSource;
     std::function<std::unique_ptr<CameraFeed>(const std::string& deviceID)> makeCameraFeed;
+    // The cameras to choose from, shared with the work that asks them; null
+    // gives the Video4Linux devices.
+    std::shared_ptr<CameraList> cameras;
     // How the parts' bytes are written; null: straight to their files.
     std::function<long(int fd, const std::uint8_t* bytes, std::size_t size)> writeParts;
   };
@@ -195,12 +200,14 @@ class RecordingService final : public QObject, public FinishedRecordings {
   // there is one, and a computer without any doesn't allow camera use
   // (restricted), which leaves the bubble off.
   void toggleRecordingExtra(const ActionID& id);
-  CameraAuthorization setCamera(bool on);
-  CameraAuthorization cameraAuthorization() const;
-  // The cameras to choose from, as (id, name) pairs in the system's order;
-  // Qt Multimedia's unless a test lists its own.
-  std::vector<std::pair<std::string, std::string>> cameras() const;
-  std::function<std::vector<std::pair<std::string, std::string>>()> listCameras;
+  // Off at once; on once a camera is found, asked off the GUI thread. `then`
+  // gets the answer on the GUI thread; a later call drops an earlier one's.
+  void setCamera(bool on, std::function<void(CameraAuthorization)> then = nullptr);
+  // The cameras to choose from, as (id, name) pairs in the system's order,
+  // asked on `camerasLane`; `then` gets them on the GUI thread while `owner` lives.
+  using Cameras = std::vector<std::pair<std::string, std::string>>;
+  void askCameras(Background::Guard owner, std::function<void(Cameras)> then);
+  static constexpr const char* camerasLane = "Cameras";
 
  private:
   void pickRecordingTarget(const std::vector<DisplayInfo>& displays, const Stills& stills);
@@ -223,6 +230,8 @@ class RecordingService final : public QObject, public FinishedRecordings {
   std::shared_ptr<CameraStamp> cameraStamp_ = std::make_shared<CameraStamp>();
   std::unique_ptr<RecordingStage> stage_;
   std::unique_ptr<FocusSwitch> focusSwitch_;
+  // Turning the camera on, while its cameras are asked.
+  Background::Job cameraAsk_;
   std::unique_ptr<ReproController> repro_;
   std::unique_ptr<ExportWindow> exportWindow_;
   // Work that comes back to the main thread checks the service is still there.

@@ -13,9 +13,10 @@ QuickAccessSettingsView::QuickAccessSettingsView(AppState& state, DesktopBackend
   for (ScreenCorner corner : allCases<ScreenCorner>()) corners.emplace_back(corner, tr(std::string(title(corner)).c_str()));
   QComboBox* corner = picker<ScreenCorner>(
       cards, tr("Corner"), [](CapturePreferences& p) -> ScreenCorner& { return p.quickAccessCorner; }, corners);
-  // Where the desktop places windows itself, the cards go where it puts them.
-  withheldHere(cards, {corner}, DesktopAbility::windowPlacement);
   const CardWay way = cardWay();
+  // Where the desktop places windows itself, the cards go where it puts
+  // them, unless it keeps them in the corner for us.
+  if (!cardsKeptInPlace()) withheldHere(cards, {corner}, DesktopAbility::windowPlacement);
   if (way == CardWay::notification)
     caption(cards, tr("Here each capture shows as the desktop's notification, with its thumbnail and Copy, Save, "
                       "Edit, Show in Folder and Send to Agent. It doesn't cover your work or take the keyboard, and "

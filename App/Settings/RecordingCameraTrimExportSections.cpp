@@ -2,6 +2,7 @@
 #include <memory>
 
 #include <QEvent>
+#include <QPointer>
 
 #include "App/Recording/RecordingService.h"
 #include "App/Settings/RecordingSettingsView.h"
@@ -25,9 +26,9 @@ std::vector<std::pair<E, QString>> titled() {
 
 // Reads the cameras again each time the picker comes into view, so one
 // plugged in since shows up when the tab is opened.
-class CameraList final : public QObject {
+class CameraPickerRefresh final : public QObject {
  public:
-  CameraList(QComboBox& picker, std::function<void()> refresh)
+  CameraPickerRefresh(QComboBox& picker, std::function<void()> refresh)
       : QObject(&picker), refresh_(std::move(refresh)) {
     picker.installEventFilter(this);
   }
@@ -61,8 +62,7 @@ QComboBox* addCameraPicker(SettingsForm& form, RecordingService& recording, QFor
     QSignalBlocker block(picker);
     picker->setCurrentIndex(picker->findData(QString::fromStdString(p.recording.camera.deviceID)));
   };
-  auto refresh = [&form, &recording, picker, found, select] {
-    std::vector<std::pair<std::string, std::string>> cameras = recording.cameras();
+  auto list = [&form, picker, found, select](const RecordingService::Cameras& cameras) {
     QSignalBlocker block(picker);
     picker->clear();
     picker->addItem(QObject::tr("Default camera"), QString());
@@ -71,9 +71,11 @@ QComboBox* addCameraPicker(SettingsForm& form, RecordingService& recording, QFor
     *found = !cameras.empty();
     form.redraw();
   };
-  // Listed when the picker shows, not when Settings opens: the first look
-  // loads the media backend.
-  new CameraList(*picker, refresh);
+  // Until the answer comes the default camera is the one choice.
+  picker->addItem(QObject::tr("Default camera"), QString());
+  // Asked when the picker shows, not when Settings opens, and off the GUI
+  // thread: opening the devices may take long.
+  new CameraPickerRefresh(*picker, [&recording, picker, list] { recording.askCameras(picker, list); });
   form.follow(select);
   form.showWhen(section, none, [found, refused](const CapturePreferences& p) {
     return (p.recording.camera.enabled && !*found) || *refused;
@@ -99,9 +101,14 @@ void addRecordingCameraTrimExportSections(SettingsForm& form, RecordingService& 
     show->setChecked(p.recording.camera.enabled);
   });
   auto refused = std::make_shared<bool>(false);
-  QObject::connect(show, &QCheckBox::toggled, &form, [&form, &recording, refused](bool wanted) {
-    *refused = recording.setCamera(wanted) == CameraAuthorization::restricted;
-    form.redraw();
+  // Ticked at once; the answer, once the cameras are asked, unticks it again
+  // where there is none.
+  QObject::connect(show, &QCheckBox::toggled, &form, [&form, &recording, show, refused](bool wanted) {
+    recording.setCamera(wanted, [&form, alive = QPointer<QCheckBox>(show), refused](CameraAuthorization answer) {
+      if (!alive) return;
+      *refused = answer == CameraAuthorization::restricted;
+      form.redraw();
+    });
   });
   auto on = [](const CapturePreferences& p) { return p.recording.camera.enabled; };
   QComboBox* shape = form.picker<CameraBubbleShape>(

@@ -125,4 +125,8 @@ QString shortcutText(const CapturePreferences& preferences, HotkeyAction action,
 
 CardWay SettingsForm::cardWay() const { return desktop_ != nullptr ? desktop_->cardWay() : CardWay::corner; }
 
+bool SettingsForm::cardsKeptInPlace() const {
+  return desktop_ != nullptr && desktop_->ownWindows().keepsWindowsInPlace();
+}
+
 }  // namespace pictrove

@@ -77,6 +77,8 @@ class SettingsForm : public QScrollArea {
   bool withheldHere(QFormLayout* section, std::initializer_list<QWidget*> controls, DesktopAbility ability);
   // How a new capture's card shows on this desktop; in the corner without one.
   CardWay cardWay() const;
+  // Whether the desktop keeps the cards where we ask, though it places other windows.
+  bool cardsKeptInPlace() const;
 
   // The row holding `widget` shows only while `test` holds.
   void showWhen(QFormLayout* section, QWidget* widget, Test test);

@@ -161,6 +161,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   auto desktop = QuickAccessController::Desktop::system(uses_.screen, reveal);
   desktop.way = hooks_.cardWay;
   desktop.notifications = hooks_.notifications();
+  desktop.keepInPlace = hooks_.keepInPlace;
   notchScreens_ = std::make_unique<DesktopNotchScreens>(uses_.screen, desktop.visibleFrame);
   notch_ = std::make_unique<NotchHUDController>(
       NotchHUDController::Uses{uses_.screen, uses_.state, uses_.history, uses_.paths, uses_.alerts, uses_.capture,
@@ -174,16 +175,17 @@ void AppDelegate::applicationDidFinishLaunching() {
   connect(&uses_.recording.recorder(), &RecordingController::changed, this, [this] { updateIndicator(); });
   // Where the cards are the desktop's notifications, so are the short notices
   // that come while no window of ours has the focus.
-  AgentToast::useDesktopNotices(hooks_.notifications(), [cardWay = hooks_.cardWay] {
-    return cardWay() != CardWay::notification || QGuiApplication::focusWindow() != nullptr;
+  // A desktop that keeps only the cards where we ask places the notices itself.
+  AgentToast::useDesktopNotices(hooks_.notifications(), [cardWay = hooks_.cardWay, places = hooks_.placesWindows] {
+    const CardWay way = cardWay();
+    if (way == CardWay::corner && places && !places()) return QGuiApplication::focusWindow() != nullptr;
+    return way != CardWay::notification || QGuiApplication::focusWindow() != nullptr;
   });
   // Without a tray, the one control a recording has outside the recording.
   if (DesktopNotifications* notifications = hooks_.notifications();
       notifications != nullptr && !QSystemTrayIcon::isSystemTrayAvailable())
     recordingNotice_ = std::make_unique<RecordingNotice>(uses_.recording.recorder(), *notifications, uses_.now);
-  quickAccess_ = std::make_unique<QuickAccessController>(
-      QuickAccessController::Uses{uses_.state, uses_.screen, uses_.capture},
-      QuickAccessController::Hooks{hooks_.editor}, std::move(desktop));
+  quickAccess_ = std::make_unique<QuickAccessController>(uses_.cards, std::move(desktop));
   quickAccess_->services.notch = notch_.get();
   quickAccess_->services.showHistory = hooks_.showHistory;
   quickAccess_->services.agents = &uses_.sendToAgent;

@@ -10,9 +10,11 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+class QRect;
 class QWindow;
 
 #include "App/OpenImages/OpenImagesUses.h"
+#include "App/QuickAccess/QuickAccessController.h"
 #include "App/Settings/SettingsTab.h"
 #include "App/Shell/AppPaths.h"
 #include "App/Shell/StatusMenu.h"
@@ -51,7 +53,6 @@ class SyncService;
 class WhatsNewWindow;
 class DesktopNotchScreens;
 class NotchHUDController;
-class QuickAccessController;
 class RecordingTools;
 class CaptureAI;
 class BeautifyOpener;
@@ -94,6 +95,8 @@ class AppDelegate final : public QObject {
     // What the tray menu, and the window in its place, show and run.
     StatusMenu::Uses menu;
     OpenImages::Uses openImages;
+    // What the cards are made with, beside the desktop.
+    QuickAccessController::Wiring cards;
   };
 
   // What belongs to the root; each must be set.
@@ -115,6 +118,10 @@ class AppDelegate final : public QObject {
     // server (null: none).
     std::function<CardWay()> cardWay;
     std::function<DesktopNotifications*()> notifications;
+    // Where the desktop keeps a card's window at a frame for us (false: ours to move).
+    std::function<bool(QWindow&, const QRect&)> keepInPlace;
+    // Whether our windows go where we put them.
+    std::function<bool()> placesWindows;
     // The person just used this window of ours: the next one that opens comes forward.
     std::function<void(QWindow&)> passFocusOn;
   };

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "App/AI/AIController.h"
+#include "App/AI/AIFollowsHistory.h"
 #include "App/AI/CapturePageReader.h"
 #include "App/Capture/CaptureBarWindow.h"
 #include "App/Capture/CaptureService.h"
@@ -51,7 +52,9 @@
 #include "Core/Actions/ActionCatalog.h"
 #include "Core/Capture/CaptureGeometry.h"
 #include "Core/Capture/RememberedArea.h"
+#include "Core/History/HistoryRetention.h"
 #include "Imaging/ImageCompositing.h"
+#include "Platform/CameraList.h"
 #include "Platform/CommandLauncher.h"
 #include "Platform/DesktopBackend.h"
 #include "Platform/DesktopScreenshotKeys.h"
@@ -81,12 +84,6 @@ bool affectsShortcuts(const CapturePreferences& a, const CapturePreferences& b) 
          a.elementCapture.enabled != b.elementCapture.enabled || a.captureModes != b.captureModes ||
          a.measureShortcutsOff() != b.measureShortcutsOff() || a.ai.explainErrors != b.ai.explainErrors ||
          a.measureAndOpenActionsOff() != b.measureAndOpenActionsOff();
-}
-
-bool retentionChanged(const CapturePreferences& previous, const CapturePreferences& next) {
-  if (next.historyUnlimited) return !previous.historyUnlimited;
-  if (previous.historyUnlimited) return true;
-  return std::max<std::int64_t>(next.historyLimit, 1) != std::max<std::int64_t>(previous.historyLimit, 1);
 }
 
 }  // namespace
@@ -160,21 +157,11 @@ AppModel::AppModel(Services services)
         std::move(hooks), [this] { return makePageReader ? makePageReader() : makeThreadedPageReader(); },
         [this] { return makeAIBackends ? makeAIBackends() : AIBackends::live(defaults()); });
   }
-  HistoryService* history = historyService_.get();
-  connect(history, &HistoryService::captureRemembered, this,
-          [this](const HistoryEntry& entry) { ai_->captureRemembered(entry); });
-  connect(history, &HistoryService::captureMoved, this, [this](const std::string& from, const std::string& to) {
-    ai_->captureMoved(from, to);
-    sendToAgent_->captureMoved(from, to);
-  });
-  connect(history, &HistoryService::entryRepointed, this,
-          [this](const std::string& from, const std::string& to) { ai_->captureMoved(from, to); });
-  connect(history, &HistoryService::capturesForgotten, this, [this] { ai_->historyChanged(); });
-  connect(history, &HistoryService::cleared, this, [this] { ai_->clearIndex(); });
+  followHistory(*historyService_, *ai_, *sendToAgent_, *this);
   // Where search is on, the index is read from the start, so that the first
   // search finds it, and the screenshots it lacks (a quit or a crash cut
   // their reading short) are read again.
-  history->whenLoaded([this] {
+  historyService_->whenLoaded([this] {
     if (preferences().ai.search) ai_->indexRecentCaptures();
   });
   {
@@ -190,9 +177,7 @@ AppModel::AppModel(Services services)
     otherComputers = sync_.get();
   }
   // The program sits at its bundle's root.
-  updates_ = std::make_unique<AppUpdater>(
-      AppUpdater::Uses{services_.defaults, services_.paths.environment, hotkeys_, services_.now, [this] { quit(); }},
-      QCoreApplication::applicationDirPath().toStdString());
+  updates_ = std::make_unique<AppUpdater>(updaterUses(), QCoreApplication::applicationDirPath().toStdString());
   {
     SmartPasteController::Hooks hooks;
     hooks.makePageReader = [this] { return makePageReader ? makePageReader() : makeThreadedPageReader(); };
@@ -348,6 +333,7 @@ void AppModel::makeRecording() {
   made.makeReproInput = services_.makeReproInput;
   made.makeInputSource = services_.makeInputSource;
   made.makeCameraFeed = services_.makeCameraFeed;
+  if (services_.cameras != nullptr) made.cameras = std::shared_ptr<CameraList>(services_.cameras, [](CameraList*) {});
   CaptureService& capture = *capture_;
   DesktopService& desktop = *desktopService_;
   RecordingService::Handoff handoff;
@@ -460,7 +446,7 @@ SettingsUses AppModel::settingsUses() {
 void AppModel::settingsChanged(const CapturePreferences& previous) {
   if (affectsShortcuts(previous, preferences())) Q_EMIT shortcutsChanged();
   if (previous.registeredHotkeys() != preferences().registeredHotkeys()) desktopShortcuts_->followDesktopShortcuts();
-  if (retentionChanged(previous, preferences())) historyService_->applyHistoryRetention();
+  if (HistoryRetention(previous) != HistoryRetention(preferences())) historyService_->applyHistoryRetention();
   if (!previous.keepHistory && preferences().keepHistory) historyService_->historyTurnedOn();
   if (previous.elementCapture.enabled != preferences().elementCapture.enabled)
     accessibilitySwitch_->hold(CaptureService::elementCaptureUser, preferences().elementCapture.enabled);
@@ -646,7 +632,8 @@ AppDelegate& AppModel::makeDelegate() {
                          *ai_,
                          services_.now,
                          statusMenu(),
-                         openImages()};
+                         openImages(),
+                         quickAccessUses()};
   AppDelegate::Hooks hooks;
   hooks.showSettings = [this](SettingsTab tab) { windows_->showSettings(tab); };
   hooks.showHistory = [this] { showHistory(); };
@@ -657,18 +644,30 @@ AppDelegate& AppModel::makeDelegate() {
     if (follow) followingShortcuts_ = connect(this, &AppModel::shortcutsChanged, this, &AppModel::registerHotkeys);
   };
   hooks.trayTakesDrops = [this](bool takes) { trayTakesDrops = takes; };
-  hooks.cardsUp = [this](QuickAccessController* cards, NotchHUDController* notch) {
-    if (cards == nullptr && palette_->quickAccess != nullptr) palette_->close();
-    palette_->quickAccess = cards;
-    palette_->notch = notch;
-    quickAccess = cards;
-  };
+  hooks.cardsUp = [this](QuickAccessController* cards, NotchHUDController* notch) { cardsUp(cards, notch); };
   hooks.editor = [this] { return editor; };
   hooks.cardWay = [this] { return services_.desktop != nullptr ? services_.desktop->cardWay() : CardWay::corner; };
   hooks.notifications = [this] { return services_.desktop != nullptr ? services_.desktop->notifications() : nullptr; };
   hooks.passFocusOn = [this](QWindow& from) { ownWindows().passFocusOn(from); };
+  hooks.keepInPlace = [this](QWindow& window, const QRect& frame) { return ownWindows().keepInPlace(window, frame); };
+  hooks.placesWindows = [this] { return ownWindows().placesWindows(); };
   delegate_ = std::make_unique<AppDelegate>(std::move(uses), std::move(hooks));
   return *delegate_;
+}
+
+AppUpdater::Uses AppModel::updaterUses() {
+  return {services_.defaults, services_.paths.environment, hotkeys_, services_.now, [this] { quit(); }};
+}
+
+QuickAccessController::Wiring AppModel::quickAccessUses() {
+  return {{state_, services_.screen, *capture_}, {[this] { return editor; }}};
+}
+
+void AppModel::cardsUp(QuickAccessController* cards, NotchHUDController* notch) {
+  if (cards == nullptr && palette_->quickAccess != nullptr) palette_->close();
+  palette_->quickAccess = cards;
+  palette_->notch = notch;
+  quickAccess = cards;
 }
 
 EditorSession::Uses AppModel::editorUses() {

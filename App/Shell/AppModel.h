@@ -17,6 +17,8 @@
 #include "App/Editor/EditorSession.h"
 #include "App/Settings/SettingsUses.h"
 #include "App/OpenImages/OpenImagesUses.h"
+#include "App/QuickAccess/QuickAccessController.h"
+#include "App/Shell/AppUpdater.h"
 #include "App/Shell/AppServices.h"
 #include "App/Shell/AppState.h"
 #include "App/Shell/StatusMenu.h"
@@ -29,7 +31,6 @@ class AccessibilitySwitch;
 class ActionRunner;
 class AgentController;
 class AppDelegate;
-class AppUpdater;
 class BeautifyService;
 class CaptureBarWindow;
 class CaptureService;
@@ -45,12 +46,12 @@ class ElementReader;
 class HistoryService;
 class HistoryWindow;
 class MeasureService;
+class NotchHUDController;
 class OtherComputerCaptures;
 class OwnWindows;
 class PairService;
 class PermissionController;
 class Pins;
-class QuickAccessPresenter;
 class RecordingService;
 class SendToAgentService;
 class ShortcutSheetController;
@@ -131,6 +132,11 @@ class AppModel final : public QObject {
   StatusMenu::Uses statusMenu();
   EditorSession::Uses editorUses();
   SettingsUses settingsUses();
+  QuickAccessController::Wiring quickAccessUses();
+  AppUpdater::Uses updaterUses();
+  // The cards and the notch are up, or (both null) gone: the palette and the
+  // capture flows reach them from here.
+  void cardsUp(QuickAccessController* cards, NotchHUDController* notch);
   // The editor windows and the application's delegate, made once by the
   // start (tests make them where they need them) and taken down first.
   EditorWindows& makeEditors();

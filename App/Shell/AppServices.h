@@ -20,6 +20,7 @@ class AgentLinkServer;
 class Alerts;
 class AudioSource;
 class CameraFeed;
+class CameraList;
 class CaptureSurfaces;
 class ClipboardWriter;
 class CommandLauncher;
@@ -90,6 +91,9 @@ struct AppServices {
   // null gives the desktop's and Qt Multimedia's.
   std::function<std::unique_ptr<InputSource>()> makeInputSource = nullptr;
   std::function<std::unique_ptr<CameraFeed>(const std::string& deviceID)> makeCameraFeed = nullptr;
+  // The cameras to choose from; null gives the Video4Linux devices. One
+  // given must outlive the background work, as the tests' do.
+  CameraList* cameras = nullptr;
   // The desktop session's facilities, for what isn't set above: frames,
   // clicks and keys, the keyboard, posted input, our windows' handling and
   // what the session doesn't allow. Null gives none of them (tests).

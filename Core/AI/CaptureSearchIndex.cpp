@@ -537,6 +537,10 @@ std::vector<SearchHit> CaptureSearchIndex::search(std::string_view query, const 
     const std::string phrase = Words::joined(words);
     std::vector<Found> found;
     for (std::uint32_t at = 0; at < history.size(); ++at) {
+      // Each entry and its path lie apart in memory: those ahead are
+      // fetched while this one is read.
+      if (at + 8 < history.size()) __builtin_prefetch(&history[at + 8].path);
+      if (at + 4 < history.size()) __builtin_prefetch(history[at + 4].path.data());
       const std::string& path = history[at].path;
       // An indexed capture's file name words are all words of the index.
       if (ascii && !mayName(path, *absent)) continue;

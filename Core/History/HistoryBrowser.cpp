@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <iterator>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "Core/AI/CaptureSearchIndex.h"
 
 namespace pictrove::HistoryBrowser {
 
-std::vector<const HistoryEntry*> listed(const std::vector<HistoryEntry>& entries, HistoryFilter filter,
-                                        std::string_view query, const CaptureSearchIndex* textIndex) {
-  // Sorted by reference: a long history is usually newest first already.
+namespace {
+
+// Sorted by reference: a long history is usually newest first already.
+std::vector<const HistoryEntry*> newestFirst(const std::vector<HistoryEntry>& entries, HistoryFilter filter) {
   std::vector<const HistoryEntry*> order;
   order.reserve(entries.size());
   for (const HistoryEntry& entry : entries)
@@ -20,33 +20,47 @@ std::vector<const HistoryEntry*> listed(const std::vector<HistoryEntry>& entries
     return a->date.secondsSince1970 > b->date.secondsSince1970;
   };
   if (!std::is_sorted(order.begin(), order.end(), newer)) std::stable_sort(order.begin(), order.end(), newer);
-  if (CaptureSearchIndex::normalize(query).empty()) return order;
+  return order;
+}
 
-  // Text comes only from the index handed in, and a given name wins over
-  // its smart name. The index answers for every entry it names as the
-  // history does; a fresh index is made only over those whose given name it
-  // doesn't hold, mostly none, rather than over every entry's text again.
-  std::unordered_set<Uuid> renamedIDs;
-  std::vector<HistoryEntry> renamed;
-  std::vector<SearchIndexEntry> renamedList;
-  for (const HistoryEntry* entry : order) {
-    if (textIndex && !entry->name) continue;
-    const std::optional<std::string> smartName = textIndex ? textIndex->smartName(entry->path) : std::nullopt;
-    if (textIndex && entry->name == smartName) continue;
-    renamedIDs.insert(entry->id);
-    renamed.push_back(*entry);
-    const std::optional<SearchIndexEntry> known = textIndex ? textIndex->entry(entry->path) : std::nullopt;
-    renamedList.push_back(SearchIndexEntry::make(entry->path, known ? std::string_view(known->text) : std::string_view(),
-                                                 entry->name ? entry->name : smartName));
-  }
+// Text comes only from the index handed in, and a given name wins over its
+// smart name. The index answers for every entry it names as the history
+// does; a fresh index is made only over those whose given name it doesn't
+// hold, mostly none, rather than over every entry's text again. Hits of
+// entries the filter leaves out are dropped by the caller.
+std::vector<SearchHit> hitsFor(std::string_view query, const std::vector<HistoryEntry>& entries,
+                               const CaptureSearchIndex* textIndex, const SearchableHistory* searchable,
+                               const PreparedHistorySearch::Renamed& renamed, bool everyOneRenamed) {
   std::vector<SearchHit> hits;
-  // Over the history as given, without copying it; what the filter leaves
-  // out and the renamed entries' hits are dropped below.
-  if (textIndex && renamed.size() < order.size()) hits = textIndex->search(query, entries, 0);
-  std::erase_if(hits, [&](const SearchHit& hit) { return renamedIDs.contains(hit.entry.id); });
-  if (!renamed.empty()) {
-    std::vector<SearchHit> more = CaptureSearchIndex(renamedList).search(query, renamed, 0);
+  if (textIndex && !everyOneRenamed)
+    hits = searchable ? textIndex->search(query, *searchable, 0) : textIndex->search(query, entries, 0);
+  std::erase_if(hits, [&](const SearchHit& hit) { return renamed.ids.contains(hit.entry.id); });
+  if (!renamed.entries.empty()) {
+    std::vector<SearchHit> more = renamed.index.search(query, renamed.entries, 0);
     hits.insert(hits.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+  }
+  return hits;
+}
+
+}  // namespace
+
+std::vector<const HistoryEntry*> listed(const std::vector<HistoryEntry>& entries, HistoryFilter filter,
+                                        std::string_view query, const CaptureSearchIndex* textIndex,
+                                        const PreparedHistorySearch* prepared) {
+  const bool searching = !CaptureSearchIndex::normalize(query).empty();
+  std::vector<SearchHit> hits;
+  const bool ready = searching && textIndex && prepared && prepared->matches(*textIndex, entries);
+  if (ready) {
+    // Asked before the list is sorted: a query nothing matches reads no entry.
+    const PreparedHistorySearch::Renamed& renamed = prepared->renamed();
+    hits = hitsFor(query, entries, textIndex, &prepared->searchable(), renamed, renamed.entries.size() == entries.size());
+    if (hits.empty()) return {};
+  }
+  std::vector<const HistoryEntry*> order = newestFirst(entries, filter);
+  if (!searching) return order;
+  if (!ready) {
+    const PreparedHistorySearch::Renamed renamed = PreparedHistorySearch::renamedAmong(order, textIndex);
+    hits = hitsFor(query, entries, textIndex, nullptr, renamed, renamed.entries.size() == order.size());
   }
   if (hits.empty()) return {};
   std::unordered_map<Uuid, std::size_t> placeOf;
@@ -76,9 +90,10 @@ std::vector<const HistoryEntry*> listed(const std::vector<HistoryEntry>& entries
 }
 
 std::vector<HistoryEntry> results(const std::vector<HistoryEntry>& entries, HistoryFilter filter,
-                                  std::string_view query, const CaptureSearchIndex* textIndex) {
+                                  std::string_view query, const CaptureSearchIndex* textIndex,
+                                  const PreparedHistorySearch* prepared) {
   std::vector<HistoryEntry> out;
-  for (const HistoryEntry* entry : listed(entries, filter, query, textIndex)) out.push_back(*entry);
+  for (const HistoryEntry* entry : listed(entries, filter, query, textIndex, prepared)) out.push_back(*entry);
   return out;
 }
 

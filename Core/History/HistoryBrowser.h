@@ -4,10 +4,9 @@
 
 #include "Core/History/HistoryEntry.h"
 #include "Core/History/HistoryFilter.h"
+#include "Core/History/PreparedHistorySearch.h"
 
 namespace pictrove {
-
-class CaptureSearchIndex;
 
 // The History window's list: the entries of the kinds the filter admits,
 // newest first; for a query with words in it, only those that match every
@@ -15,12 +14,15 @@ class CaptureSearchIndex;
 namespace HistoryBrowser {
 
 // The list as pointers into `entries`, valid while `entries` is: a long
-// history is listed without copying it.
+// history is listed without copying it. `prepared` is used only when it was
+// made for these entries and the index as it is now.
 std::vector<const HistoryEntry*> listed(const std::vector<HistoryEntry>& entries, HistoryFilter filter,
-                                        std::string_view query, const CaptureSearchIndex* textIndex);
+                                        std::string_view query, const CaptureSearchIndex* textIndex,
+                                        const PreparedHistorySearch* prepared = nullptr);
 
 std::vector<HistoryEntry> results(const std::vector<HistoryEntry>& entries, HistoryFilter filter,
-                                  std::string_view query, const CaptureSearchIndex* textIndex);
+                                  std::string_view query, const CaptureSearchIndex* textIndex,
+                                  const PreparedHistorySearch* prepared = nullptr);
 
 }  // namespace HistoryBrowser
 

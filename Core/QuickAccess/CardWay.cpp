@@ -3,7 +3,7 @@
 namespace pictrove {
 
 CardWay chooseCardWay(const CardDesktop& desktop) {
-  if (desktop.placesWindows) return CardWay::corner;
+  if (desktop.placesWindows || desktop.keepsWindowsInPlace) return CardWay::corner;
   if (desktop.notificationsWithActions) return CardWay::notification;
   return CardWay::placedByDesktop;
 }

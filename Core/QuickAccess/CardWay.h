@@ -22,6 +22,9 @@ struct CardDesktop {
   bool placesWindows = false;
   // A notification server answers that shows pictures and runs actions.
   bool notificationsWithActions = false;
+  // The desktop itself keeps a window of ours where we ask, above the
+  // others and without the keyboard, though it places the rest.
+  bool keepsWindowsInPlace = false;
 };
 
 CardWay chooseCardWay(const CardDesktop& desktop);

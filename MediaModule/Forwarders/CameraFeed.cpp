@@ -1,6 +1,6 @@
-// The application's camera feed: the Qt Multimedia module's, loaded when the
-// cameras are first listed or one is opened. Without the module there is no
-// camera, as on a computer without one.
+// The application's camera feed: the Qt Multimedia module's, loaded when a
+// camera is first opened. Without the module there is no camera, as on a
+// computer without one.
 
 #include "App/Recording/CameraFeed.h"
 
@@ -17,11 +17,6 @@ class NoCameraFeed final : public CameraFeed {
 };
 
 }  // namespace
-
-std::vector<std::pair<std::string, std::string>> availableCameras() {
-  const auto* module = MediaModule::qtMultimedia();
-  return module ? module->availableCameras() : std::vector<std::pair<std::string, std::string>>{};
-}
 
 std::unique_ptr<CameraFeed> makeQtCameraFeed(const std::string& deviceID) {
   const auto* module = MediaModule::qtMultimedia();

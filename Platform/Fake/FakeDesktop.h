@@ -20,11 +20,13 @@ class FakeDesktop final : public DesktopBackend {
   class Windows final : public OwnWindows {
    public:
     bool places = true;
+    bool keeps = false;  // what keepsWindowsInPlace answers
     int activations = 0;
     int onAllDesktops = 0;
     bool activate(QWindow&, std::uint32_t) override { return ++activations, true; }
     void showOnAllDesktops(QWindow&) override { ++onAllDesktops; }
     bool placesWindows() const override { return places; }
+    bool keepsWindowsInPlace() const override { return keeps; }
   };
 
   DesktopKind sessionKind = DesktopKind::x11;

@@ -53,6 +53,10 @@ std::unique_ptr<WaylandDesktop> WaylandDesktop::connect(const Environment& envir
     desktop->hotkeys_ = std::make_unique<PlasmaHotkeyBackend>();
     desktop->way_ = ShortcutWay::taken;
     desktop->plasma_ = true;
+    // Its window manager keeps the cards in their corner, through a script
+    // of ours it runs (Qt 6 has no layer-shell here).
+    desktop->ownWindows_.keepThroughKWin(QCoreApplication::applicationDirPath() +
+                                         QStringLiteral("/Resources/KWin/place-windows.js"));
   } else if (isGnome(environment)) {
     desktop->hotkeys_ = std::make_unique<WaylandHotkeyBackend>(refusal, WaylandHotkeyBackend::PortalUse::unused);
     desktop->keyBindings_ = GnomeKeyBindings::open();

@@ -38,4 +38,15 @@ bool WaylandOwnWindows::whenServerCaughtUp(const std::function<void()>& then) {
   return true;
 }
 
+void WaylandOwnWindows::keepThroughKWin(const QString& script) {
+  kwin_ = std::make_unique<KWinWindowPlaces>(script);
+  kwin_->start();
+}
+
+bool WaylandOwnWindows::keepInPlace(QWindow& window, const QRect& frame) {
+  if (!keepsWindowsInPlace()) return false;
+  kwin_->keep(window, frame);
+  return true;
+}
+
 }  // namespace pictrove

@@ -1,7 +1,10 @@
 #pragma once
 // Our windows on a Wayland desktop: it places them, and gives the focus to
 // a window only as the person's own action allows.
+#include <memory>
+
 #include "Platform/OwnWindows.h"
+#include "Platform/Wayland/KWinWindowPlaces.h"
 #include "Platform/Wayland/XdgActivation.h"
 
 namespace pictrove {
@@ -20,9 +23,14 @@ class WaylandOwnWindows final : public OwnWindows {
   void prepare() { activation_.prepare(); }
   // Through an activation token made from the person's last use of `from`.
   void passFocusOn(QWindow& from) override { activation_.passOn(from); }
+  // Where KWin runs our script (KDE Plasma), it keeps the windows asked for.
+  void keepThroughKWin(const QString& script);
+  bool keepsWindowsInPlace() const override { return kwin_ && kwin_->running(); }
+  bool keepInPlace(QWindow& window, const QRect& frame) override;
 
  private:
   XdgActivation activation_;
+  std::unique_ptr<KWinWindowPlaces> kwin_;
 };
 
 }  // namespace pictrove

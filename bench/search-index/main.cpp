@@ -19,7 +19,8 @@
 // captures, in a fresh process as the application loads it at start.
 //
 // Then the History window's list for a word found nowhere and for a common
-// one, with the index's text.
+// one, with the index's text: over the plain history, and with the search
+// made ready for it as the window keeps it between keystrokes.
 //
 //   pictrove-search-bench --load FILE
 // loads FILE once and prints its wall-clock and processor seconds;
@@ -45,6 +46,7 @@
 #include "Core/AI/CaptureSearchIndex.h"
 #include "Core/AI/SearchIndexStore.h"
 #include "Core/History/HistoryBrowser.h"
+#include "Core/History/PreparedHistorySearch.h"
 
 namespace {
 
@@ -372,14 +374,26 @@ bool benchmark(std::size_t captureCount, int runs) {
               nowhereRatio <= 1.0 ? "met" : "NOT met");
   met = met && nowhereRatio <= 1.0;
   // The History window's list for a query, its names given and its text
-  // from the index, as the window lists it after each keystroke.
+  // from the index: over the plain history, on the first keystroke (which
+  // makes the search ready for this history and index) and on the later
+  // ones, as the window lists it after each keystroke.
+  const auto shared = std::make_shared<const std::vector<HistoryEntry>>(corpus.history);
+  const Timing ready = timing(std::min(runs, 3), [&] { PreparedHistorySearch(index, shared); });
+  std::printf("Making the History window's search ready: %.2f ms (processor %.2f ms)\n", ready.wall * 1e3,
+              ready.cpu * 1e3);
+  const PreparedHistorySearch prepared(index, shared);
   for (const char* query : {"zyxwvut", "invoice"}) {
     std::size_t listed = 0;
-    const Timing window = timing(std::min(runs, 3), [&] {
-      listed = HistoryBrowser::listed(corpus.history, HistoryFilter::all, query, &index).size();
+    const Timing plain = timing(std::min(runs, 3), [&] {
+      listed = HistoryBrowser::listed(*shared, HistoryFilter::all, query, &index).size();
     });
-    std::printf("The History window's list for \"%s\": %zu entries, %.3f ms (processor %.3f ms)\n", query, listed,
-                window.wall * 1e3, window.cpu * 1e3);
+    const Timing later = timing(runs, [&] {
+      listed = HistoryBrowser::listed(*shared, HistoryFilter::all, query, &index, &prepared).size();
+    });
+    std::printf("The History window's list for \"%s\": %zu entries; over the plain history %.3f ms (processor "
+                "%.3f ms); first keystroke %.3f ms; later keystrokes %.3f ms (processor %.3f ms)\n",
+                query, listed, plain.wall * 1e3, plain.cpu * 1e3, (ready.wall + later.wall) * 1e3, later.wall * 1e3,
+                later.cpu * 1e3);
   }
   std::filesystem::remove_all(folder);
   std::printf("Goals at %zu captures: %s\n", captureCount, met ? "all met" : "NOT all met");

@@ -1,14 +1,12 @@
 #pragma once
 // The AI controller alone on the history fixture, without the rest of the
 // application (its model is never made): with the element reader and Send to
-// Agent it works with, and the AI itself made on first need, as the root
-// makes them. The history's changes and the settings' search switch and
-// retention reach the AI as the root's wiring has them; what the AI hands on
-// beyond itself (the beep, a file shown, a sentence presented, Settings) is
-// noted here. Fixtures of the features built on these services add theirs on
-// top.
-#include <algorithm>
-#include <cstdint>
+// Agent it works with, made with the history as the root makes them. The
+// history's changes reach the AI through the root's own wiring, the settings'
+// search switch and retention as the root's observer has them; what the AI
+// hands on beyond itself (the beep, a file shown, a sentence presented,
+// Settings) is noted here. Fixtures of the features built on these services
+// add theirs on top.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -16,10 +14,12 @@
 #include <vector>
 
 #include "App/AI/AIController.h"
+#include "App/AI/AIFollowsHistory.h"
 #include "App/AI/CapturePageReader.h"
 #include "App/Capture/ElementReader.h"
 #include "App/Editor/EditorSession.h"
 #include "App/SendToAgent/SendToAgentService.h"
+#include "Core/History/HistoryRetention.h"
 #include "tests/App/HistoryServiceFixture.h"
 
 namespace pictrove {
@@ -102,21 +102,9 @@ class AIControllerFixture : public HistoryServiceFixture {
     agentHooks.beep = [this] { ++beeps; };
     sendToAgent_ = std::make_unique<SendToAgentService>(state(), fakes.paths, fakes.screen, fakes.clipboard,
                                                         fakes.launcher, *reader_, std::move(agentHooks));
-    // The root's wiring of the history and the settings to the AI, which it
-    // makes on first need.
+    // The root's wiring of the history and the settings to the AI.
     wiring_ = std::make_unique<QObject>();
-    HistoryService* history = &historyService();
-    QObject::connect(history, &HistoryService::captureRemembered, wiring_.get(),
-                     [this](const HistoryEntry& entry) { ai().captureRemembered(entry); });
-    QObject::connect(history, &HistoryService::captureMoved, wiring_.get(),
-                     [this](const std::string& from, const std::string& to) {
-                       ai().captureMoved(from, to);
-                       sendToAgent_->captureMoved(from, to);
-                     });
-    QObject::connect(history, &HistoryService::entryRepointed, wiring_.get(),
-                     [this](const std::string& from, const std::string& to) { ai().captureMoved(from, to); });
-    QObject::connect(history, &HistoryService::capturesForgotten, wiring_.get(), [this] { ai().historyChanged(); });
-    QObject::connect(history, &HistoryService::cleared, wiring_.get(), [this] { ai().clearIndex(); });
+    followHistory(historyService(), ai(), *sendToAgent_, *wiring_);
     QObject::connect(&state(), &AppState::settingsReplaced, wiring_.get(),
                      [this](const CapturePreferences& previous) { settingsChanged(previous); });
     build();
@@ -125,17 +113,11 @@ class AIControllerFixture : public HistoryServiceFixture {
   // What the root's settings observer does for the history and the index.
   void settingsChanged(const CapturePreferences& previous) {
     const CapturePreferences& now = state().preferences();
-    if (retentionChanged(previous, now)) historyService().applyHistoryRetention();
+    if (HistoryRetention(previous) != HistoryRetention(now)) historyService().applyHistoryRetention();
     if (previous.ai.search != now.ai.search) {
       if (now.ai.search) ai().indexRecentCaptures();
       else ai().clearIndex();
     }
-  }
-
-  static bool retentionChanged(const CapturePreferences& previous, const CapturePreferences& next) {
-    if (next.historyUnlimited) return !previous.historyUnlimited;
-    if (previous.historyUnlimited) return true;
-    return std::max<std::int64_t>(next.historyLimit, 1) != std::max<std::int64_t>(previous.historyLimit, 1);
   }
 
   // Gone in the other order than made, the wiring first, so that nothing

@@ -29,6 +29,7 @@
 #include "App/Repro/ReproInput.h"
 #include "App/Shell/AppModel.h"
 #include "App/Sync/SyncService.h"
+#include "Platform/Fake/FakeCameraList.h"
 #include "Platform/Fake/FakeSecretStore.h"
 #include "Platform/Fake/FakeSyncServer.h"
 #include "Core/Base/DefaultsStore.h"
@@ -217,6 +218,7 @@ class ModelFixture {
           makeReproInput};
       services.desktop = desktop;
       services.opener = &opener;
+      services.cameras = &cameras;
       model_ = std::make_unique<AppModel>(std::move(services));
       model_->makeAIBackends = [] { return offlineAIBackends(); };
       if (makePageReader) model_->makePageReader = makePageReader;
@@ -332,6 +334,8 @@ class ModelFixture {
   // The desktop session's other facilities; null gives none.
   DesktopBackend* desktop = nullptr;
   FakeFileOpener opener;
+  // The cameras recordings can show: none until a test plugs one in.
+  FakeCameraList cameras;
   std::vector<std::filesystem::path>& trashed = trashCan.trashed;
   std::filesystem::path trashFolder() const { return trashCan.folder; }
   // Sync keeps its password in `secrets` and reaches no server unless a test

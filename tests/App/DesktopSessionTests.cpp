@@ -89,6 +89,29 @@ class DesktopSessionFixture : public ::testing::Test {
   RecordingServiceFixture alone;
 };
 
+// A desktop that places windows itself but keeps our cards where we ask
+// (KDE Plasma's KWin): Quick Access offers the corner and speaks of the
+// corner, not of the desktop's notifications.
+TEST_F(DesktopSessionFixture, ADesktopThatKeepsTheCardsInPlaceOffersTheCorner) {
+  FakeDesktopNotifications notices;
+  desktop.notificationServer = &notices;
+  desktop.windows.places = false;
+  desktop.windows.keeps = true;
+  QComboBox* corner = settings(SettingsTab::quickAccess).page(SettingsTab::quickAccess)->findChild<QComboBox*>();
+  ASSERT_NE(corner, nullptr);
+  EXPECT_TRUE(corner->isEnabled());
+  EXPECT_FALSE(withheldSentences(SettingsTab::quickAccess).contains("No window places here."));
+  QStringList texts;
+  for (QLabel* l : settings(SettingsTab::quickAccess).page(SettingsTab::quickAccess)->findChildren<QLabel*>())
+    texts << l->text();
+  EXPECT_FALSE(texts.join('\n').contains("notification")) << texts.join('\n').toStdString();
+  EXPECT_EQ(f.model().desktop()->cardWay(), CardWay::corner);
+
+  // Until it does, the cards are its notifications and the corner is withheld.
+  desktop.windows.keeps = false;
+  EXPECT_EQ(f.model().desktop()->cardWay(), CardWay::notification);
+}
+
 TEST_F(DesktopSessionFixture, WithheldFeaturesAreOfferedDisabledWithTheirSentence) {
   struct Case {
     SettingsTab tab;

@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include "App/AI/CapturePageReader.h"
 #include "App/Editor/EditorOpener.h"
 #include "App/History/HistoryService.h"
 #include "App/History/HistoryThumbnails.h"
@@ -313,6 +314,35 @@ TEST_F(HistoryWindowTest, ARecordingsCopyIsMadeAndTheFooterCountsIt) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return text(w, "historySummary").contains(bytes); }))
       << text(w, "historySummary").toStdString() << " holds no " << bytes.toStdString();
   EXPECT_TRUE(text(w, "historySummary").startsWith("5 captures, "));
+}
+
+// The window keeps its search between keystrokes: a capture whose text is
+// read meanwhile is found under the query that stays.
+TEST_F(HistoryWindowTest, TextReadWhileAQueryStaysIsFoundUnderIt) {
+  struct Reader final : CapturePageReader {
+    void read(const std::filesystem::path& path, std::function<void(PageReading)> done) override {
+      RecognizedLine line;
+      line.text = path.filename() == "Fresh.png" ? "quarterly zebra report" : "quarterly numbers";
+      done({PageReading::Outcome::read, RecognizedPage({line})});
+    }
+  };
+  f.model().makePageReader = [] { return std::make_unique<Reader>(); };
+  f.change([](CapturePreferences& p) { p.ai.search = true; });
+  ASSERT_TRUE(ModelFixture::settleFiles());
+  HistoryWindow& w = window();
+  w.setQuery("quarterly");
+  EXPECT_EQ(names(w.entries()), (std::vector<std::string>{"Login page.png", "Kept.png", "Invoice.png"}));
+  w.setQuery("zebr");
+  EXPECT_TRUE(w.entries().empty());
+  w.setQuery("zebra");
+  EXPECT_TRUE(w.entries().empty());
+
+  writeImage(f.saveFolder() / "Fresh.png");
+  f.model().historyService().remember(entryAt(f.saveFolder() / "Fresh.png", CaptureKind::screenshot, 50));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.entries().empty(); }));
+  EXPECT_EQ(names(w.entries()), std::vector<std::string>{"Fresh.png"});
+  w.setQuery("quarterly");
+  EXPECT_EQ(names(w.entries()).size(), 4u);
 }
 
 TEST_F(HistoryWindowTest, ReturnOpensTheFirstListedAndTheMenuOffersWhatTheKindAllows) {

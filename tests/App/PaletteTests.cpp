@@ -177,9 +177,8 @@ class PaletteTest : public ::testing::Test {
   }
   void TearDown() override {
     palette().close();
-    palette().quickAccess = nullptr;
     f.settle();
-    f.model().quickAccess = nullptr;
+    f.model().cardsUp(nullptr, nullptr);
     cards.reset();
     f.model().editor = nullptr;
     editors.reset();
@@ -210,8 +209,6 @@ class PaletteTest : public ::testing::Test {
     desktop.beep = [this] { ++beeps; };
     desktop.reduceMotion = true;
     cards = makeQuickAccess(f.model(), desktop);
-    f.model().quickAccess = cards.get();
-    palette().quickAccess = cards.get();
     f.surfaces.area = Rect(10, 10, 40, 30);
     f.model().capture().captureArea();
     EXPECT_TRUE(ModelFixture::settleScreenshots());

@@ -1,18 +1,21 @@
 #pragma once
-// The Quick Access cards made from the model as the delegate makes them.
+// The Quick Access cards on a test's model, made with what the root hands
+// the delegate for them and the test's desktop, and up as the delegate puts
+// them up.
 #include <memory>
 #include <utility>
 
 #include "App/Capture/CaptureService.h"
+#include "App/Palette/CommandPalette.h"
 #include "App/QuickAccess/QuickAccessController.h"
 #include "App/Shell/AppModel.h"
 
 namespace pictrove {
 
 inline std::unique_ptr<QuickAccessController> makeQuickAccess(AppModel& model, QuickAccessController::Desktop desktop) {
-  return std::make_unique<QuickAccessController>(
-      QuickAccessController::Uses{model.state(), model.screen(), model.capture()},
-      QuickAccessController::Hooks{[&model] { return model.editor; }}, std::move(desktop));
+  auto cards = std::make_unique<QuickAccessController>(model.quickAccessUses(), std::move(desktop));
+  model.cardsUp(cards.get(), nullptr);
+  return cards;
 }
 
 }  // namespace pictrove

@@ -2,9 +2,11 @@
 // switches, on fake input, a fake camera and the fake accessibility bus.
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -271,7 +273,7 @@ TEST(RecordingStageExtras, StageWithoutExtrasStartsNoInput) {
 TEST(RecordingStageExtras, ActionsSwitchTheSettingsWithAToast) {
   RecordingServiceFixture f;
   RecordingService& recording = f.recording();
-  recording.listCameras = [] { return std::vector<std::pair<std::string, std::string>>{{"/dev/video0", "Camera"}}; };
+  f.fakes.cameras.plugIn({{"/dev/video0", "Camera"}});
   f.fakes.accessibility.answers = false;
   struct Step {
     ActionID id;
@@ -290,6 +292,7 @@ TEST(RecordingStageExtras, ActionsSwitchTheSettingsWithAToast) {
     SCOPED_TRACE(step.toast.toStdString());
     EXPECT_FALSE(ActionsInThisBuild::missing(step.id));
     recording.toggleRecordingExtra(step.id);
+    ASSERT_TRUE(settleLanes({RecordingService::camerasLane}));
     if (step.id == ActionID::toggleShowClicks) expectedClicks = !expectedClicks;
     if (step.id == ActionID::toggleShowKeystrokes) expectedKeys = !expectedKeys;
     if (step.id == ActionID::toggleCamera) expectedCamera = !expectedCamera;
@@ -312,10 +315,10 @@ TEST(RecordingStageExtras, ActionsSwitchTheSettingsWithAToast) {
 TEST(RecordingStageExtras, ACameraThatIsntThereIsNeitherTurnedOnNorRecorded) {
   ModelFixture f;
   AppModel& model = f.model();
-  model.recording().listCameras = [] { return std::vector<std::pair<std::string, std::string>>{}; };
   const QString sentence = "Recording without the camera: this computer doesn't allow camera use.";
 
   model.recording().toggleRecordingExtra(ActionID::toggleCamera);
+  ASSERT_TRUE(settleLanes({RecordingService::camerasLane}));
   EXPECT_EQ(AgentToast::currentMessage(), sentence);
   EXPECT_FALSE(model.preferences().recording.camera.enabled);
   EXPECT_FALSE(f.restart().preferences().recording.camera.enabled) << "stored as on";
@@ -326,6 +329,7 @@ TEST(RecordingStageExtras, ACameraThatIsntThereIsNeitherTurnedOnNorRecorded) {
   auto* none = page->findChild<QLabel*>("noCamera");
   ASSERT_TRUE(show && none);
   show->click();
+  ASSERT_TRUE(settleLanes({RecordingService::camerasLane}));
   EXPECT_FALSE(show->isChecked());
   EXPECT_FALSE(f.model().preferences().recording.camera.enabled);
   EXPECT_FALSE(none->isHidden());
@@ -363,12 +367,73 @@ TEST(RecordingStageExtras, ACameraThatIsntThereIsNeitherTurnedOnNorRecorded) {
   EXPECT_EQ(camera->starts, 0);
 
   // Plugged in: it turns on.
-  f.model().recording().listCameras = [] { return std::vector<std::pair<std::string, std::string>>{{"/dev/video0", "Camera"}}; };
+  f.cameras.plugIn({{"/dev/video0", "Camera"}});
   f.change([](CapturePreferences& p) { p.recording.camera.enabled = false; });
   f.model().recording().toggleRecordingExtra(ActionID::toggleCamera);
+  ASSERT_TRUE(settleLanes({RecordingService::camerasLane}));
   EXPECT_EQ(AgentToast::currentMessage(), "The camera shows in recordings");
   EXPECT_TRUE(f.model().preferences().recording.camera.enabled);
   if (QWidget* toast = AgentToast::current()) toast->close();
+}
+
+// Asking for the cameras opens each device, which a driver may take long to
+// answer: the action and Settings' box ask off the GUI thread and follow the
+// answer when it comes, and a missing camera is said as before.
+TEST(RecordingStageExtras, TheCameraIsAskedForOffTheGuiThreadAndTheAnswerFollowsLater) {
+  ModelFixture f;
+  AppModel& model = f.model();
+  if (QWidget* toast = AgentToast::current()) toast->close();
+  f.cameras.plugIn({{"/dev/video0", "Integrated Camera"}});
+  f.cameras.hold();
+  model.recording().toggleRecordingExtra(ActionID::toggleCamera);
+  // Back while the answer is held: nothing waited for it.
+  EXPECT_FALSE(model.preferences().recording.camera.enabled);
+  EXPECT_TRUE(AgentToast::current() == nullptr || !AgentToast::current()->isVisible()) << "said before the answer";
+  f.cameras.release();
+  ASSERT_TRUE(settleLanes({RecordingService::camerasLane}));
+  EXPECT_TRUE(model.preferences().recording.camera.enabled);
+  EXPECT_EQ(AgentToast::currentMessage(), "The camera shows in recordings");
+  if (QWidget* toast = AgentToast::current()) toast->close();
+
+  // Settings' box: ticked at once, the picker filled once the answer comes.
+  f.change([](CapturePreferences& p) { p.recording.camera.enabled = false; });
+  model.windows().showSettings(SettingsTab::recording);
+  QWidget* page = static_cast<SettingsView*>(model.windows().settingsWindow())->page(SettingsTab::recording);
+  auto* show = page->findChild<QCheckBox*>("showCamera");
+  auto* none = page->findChild<QLabel*>("noCamera");
+  auto* picker = page->findChild<QComboBox*>("cameraDevice");
+  ASSERT_TRUE(show && none && picker);
+  f.cameras.hold();
+  show->click();
+  EXPECT_TRUE(show->isChecked());
+  EXPECT_FALSE(model.preferences().recording.camera.enabled);
+  f.cameras.release();
+  ASSERT_TRUE(settleLanes({RecordingService::camerasLane}));
+  EXPECT_TRUE(show->isChecked());
+  EXPECT_TRUE(model.preferences().recording.camera.enabled);
+  ASSERT_TRUE(settleLanes({RecordingService::camerasLane}));
+  EXPECT_EQ(picker->count(), 2);
+  EXPECT_EQ(picker->itemText(1), "Integrated Camera");
+
+  // Unplugged, then ticked again: unticked when the answer says there is none.
+  show->click();
+  EXPECT_FALSE(model.preferences().recording.camera.enabled);
+  f.cameras.plugIn({});
+  f.cameras.hold();
+  show->click();
+  EXPECT_TRUE(show->isChecked());
+  EXPECT_TRUE(none->isHidden());
+  f.cameras.release();
+  ASSERT_TRUE(settleLanes({RecordingService::camerasLane}));
+  EXPECT_FALSE(show->isChecked());
+  EXPECT_FALSE(model.preferences().recording.camera.enabled);
+  EXPECT_FALSE(none->isHidden());
+  EXPECT_EQ(none->text(), "Camera: None on this computer that Pictrove can use.");
+  model.windows().settingsWindow()->close();
+
+  const std::vector<std::thread::id> asked = f.cameras.askedOn();
+  EXPECT_GE(asked.size(), 3u);
+  for (const std::thread::id& thread : asked) EXPECT_NE(thread, std::this_thread::get_id()) << "asked on the GUI thread";
 }
 
 // The names as they came use the desktop's own switch where it has one and

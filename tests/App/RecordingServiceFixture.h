@@ -131,6 +131,7 @@ class RecordingServiceFixture {
     services.makeAudioSource = fakes.makeAudioSource;
     services.compressor = fakes.compressor != nullptr ? fakes.compressor : &compressor_;
     services.makeReproInput = fakes.makeReproInput;
+    services.cameras = std::shared_ptr<CameraList>(&fakes.cameras, [](CameraList*) {});
     // Read at each write: a test sets it after the service was made.
     services.writeParts = [this](int fd, const std::uint8_t* bytes, std::size_t size) {
       return writeParts ? writeParts(fd, bytes, size) : ::write(fd, bytes, size);

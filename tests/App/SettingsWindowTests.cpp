@@ -466,18 +466,13 @@ TEST_F(SettingsFixture, TheAITabShowsTheLastProblemsSectionOnlyWhileThereIsOne) 
 }
 
 TEST_F(SettingsFixture, TheCameraPickerListsTheCamerasFoundWhenShownAndStoresTheChosenId) {
-  std::vector<std::pair<std::string, std::string>> cameras{{"/dev/video4", "Desk Camera HD"},
-                                                           {"/dev/video0", "Integrated Camera"}};
-  int listed = 0;
-  f.model().recording().listCameras = [&] {
-    ++listed;
-    return cameras;
-  };
+  f.cameras.plugIn({{"/dev/video4", "Desk Camera HD"}, {"/dev/video0", "Integrated Camera"}});
   f.change([](CapturePreferences& p) { p.recording.camera.enabled = true; });
   QWidget* recording = window(SettingsTab::recording).page(SettingsTab::recording);
   auto* picker = recording->findChild<QComboBox*>("cameraDevice");
   auto* none = recording->findChild<QLabel*>("noCamera");
   ASSERT_TRUE(picker && none);
+  ASSERT_TRUE(settleLanes({RecordingService::camerasLane}));
   QStringList rows;
   for (int i = 0; i < picker->count(); ++i) rows << picker->itemText(i);
   EXPECT_EQ(rows, (QStringList{"Default camera", "Desk Camera HD", "Integrated Camera"}));
@@ -493,11 +488,12 @@ TEST_F(SettingsFixture, TheCameraPickerListsTheCamerasFoundWhenShownAndStoresThe
 
   // Unplugged: the next showing lists none, marks no row, keeps the stored
   // id and says no camera was found.
-  cameras.clear();
-  int before = listed;
+  f.cameras.plugIn({});
+  const std::size_t before = f.cameras.askedOn().size();
   f.model().windows().settingsWindow()->close();
   window(SettingsTab::recording);
-  EXPECT_GT(listed, before) << "read again when shown";
+  ASSERT_TRUE(settleLanes({RecordingService::camerasLane}));
+  EXPECT_GT(f.cameras.askedOn().size(), before) << "read again when shown";
   EXPECT_EQ(picker->count(), 1);
   EXPECT_EQ(picker->currentIndex(), -1);
   EXPECT_EQ(f.model().preferences().recording.camera.deviceID, "/dev/video4");

@@ -41,9 +41,7 @@ class Updater : public ::testing::Test {
  protected:
   // An updater for `bundle` whose windows the test reads.
   AppUpdater& updater(const fs::path& bundle) {
-    AppUpdater::Uses uses{f.defaults, f.paths.environment, f.model().hotkeys(), [this] { return f.now; },
-                          [this] { f.model().quit(); }};
-    made = std::make_unique<AppUpdater>(std::move(uses), bundle, [this](const fs::path&) {
+    made = std::make_unique<AppUpdater>(f.model().updaterUses(), bundle, [this](const fs::path&) {
       auto d = std::make_unique<RecordingDriver>();
       driver = d.get();
       return d;

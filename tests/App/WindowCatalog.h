@@ -511,22 +511,20 @@ class WindowCatalog {
   // The Recording tab scrolled to its Camera section, with a camera on and
   // two cameras to choose from.
   void recordingCamera() {
-    fx_.model().recording().listCameras = [] {
-      return std::vector<std::pair<std::string, std::string>>{{"/dev/video0", "Integrated Camera"},
-                                                              {"usb-0c45-6366", "Desk Camera HD"}};
-    };
+    fx_.cameras.plugIn({{"/dev/video0", "Integrated Camera"}, {"/dev/video2", "Desk Camera HD"}});
     fx_.change([](CapturePreferences& p) { p.recording.camera.enabled = true; });
     fx_.model().windows().showSettings(SettingsTab::recording);
     auto* window = static_cast<SettingsView*>(fx_.model().windows().settingsWindow());
     if (auto* form = qobject_cast<SettingsForm*>(window->page(SettingsTab::recording)))
       if (auto* picker = form->findChild<QComboBox*>(QStringLiteral("cameraDevice"))) {
         settle();
+        settleLanes({RecordingService::camerasLane});
         form->ensureWidgetVisible(picker, 0, 160);
       }
     visit(QStringLiteral("settings-recording-camera"), *window);
     window->close();
     fx_.change([](CapturePreferences& p) { p.recording.camera.enabled = false; });
-    fx_.model().recording().listCameras = nullptr;
+    fx_.cameras.plugIn({});
   }
 
   // Captures on Other Computers with two computers' captures, then empty

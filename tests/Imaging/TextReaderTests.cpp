@@ -160,10 +160,11 @@ TEST(SensitiveRegionFinder, UsesTextAlreadyRecognised) {
   EXPECT_NEAR(regions[1].width(), 20 * 0.02 * 1000, 1e-6);
 }
 
-// Small screen type as the recogniser reads it: periods as commas, and a
-// name split where two narrow letters stand apart. The address is hidden
+// Small screen type as the recogniser reads it (these lines are tesseract's
+// readings of xterm's type): periods as commas, a name split where two narrow
+// letters stand apart, a key broken by a misread letter. Each is hidden
 // whole, and no more than it.
-TEST(SensitiveRegionFinder, FindsAddressesAsSmallTypeIsRead) {
+TEST(SensitiveRegionFinder, FindsAddressesAndKeysAsSmallTypeIsRead) {
   QImage image(1000, 100, QImage::Format_RGB32);
   image.fill(Qt::white);
   struct Case {
@@ -177,6 +178,11 @@ TEST(SensitiveRegionFinder, FindsAddressesAsSmallTypeIsRead) {
       {"see e.g. bob@example.com", {"bob@example.com"}},
       {"one,two and three,four", {}},
       {"a,b@c,d", {}},
+      {"export API_KEV=sk-proj-4FSK<2LnlavTuZrSNbVepHstdJc", {"sk-proj-4FSK<2LnlavTuZrSNbVepHstdJc"}},
+      {"export API_KEY=sk-proj-4f9Kx2 LmQ8vTwZr3NbY6pHs1dJc", {"sk-proj-4f9Kx2 LmQ8vTwZr3NbY6pHs1dJc"}},
+      {"token: ghp_16C7e42F292c 6912E7710c838347Ae178B4a done", {"ghp_16C7e42F292c 6912E7710c838347Ae178B4a"}},
+      {"pip install sk-learn Foo2 Bar3", {}},
+      {"Build finished in 12 seconds", {}},
   };
   for (const Case& c : cases) {
     RecognizedText text;

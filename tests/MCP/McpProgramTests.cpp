@@ -138,7 +138,7 @@ TEST(McpProgram, HostileInputGetsErrorsAndNoCallIsLost) {
 }
 
 TEST(McpProgram, ThousandsOfCallsUnderAResourceLimitAreAllAnswered) {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef PICTROVE_SANITIZED
   GTEST_SKIP() << "AddressSanitizer's shadow memory alone is larger than the limit";
 #endif
   // Room for the program and a few threads only. (The process limit holds

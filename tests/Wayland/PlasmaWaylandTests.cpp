@@ -179,29 +179,101 @@ TEST_F(PlasmaOnWayland, ALeftClickOnTheTrayIconOpensTheMenuAtTheIcon) {
   EXPECT_EQ(changedIn(before, after, QRect(760, 340, 400, 400)), 0);
 }
 
-// What Settings, Quick Access says of this desktop holds: Plasma's
-// notification tells of a new capture with its picture, and no window of
-// ours covers the person's work or takes the keyboard, as KWin's own list
-// of windows says.
-TEST_F(PlasmaOnWayland, ANewCaptureIsTheDesktopsNotificationAndNoWindowOfOurs) {
-  launch();
-  cover("#2a7fd4");
-  Notifications notices;
-  ASSERT_EQ(intent("CaptureFullScreen").exitCode, 0);
-  ASSERT_FALSE(newCapture(saveFolder, 0).empty());
-  ASSERT_TRUE(waitFor([&] { return notices.seen().contains("\"Screenshot\""); }, 10000ms))
-      << "no notification told of it: " << notices.seen().toStdString() << errors();
-  EXPECT_TRUE(notices.seen().contains("image-data")) << "without its picture";
-  // Time for a window of ours to have shown.
-  std::this_thread::sleep_for(1500ms);
-  const QString windows =
-      QString::fromStdString((fs::path(__FILE__).parent_path() / "kde" / "kwin-windows.sh").string());
-  ToolRun list = run(windows, {});
-  const QString listed = QString::fromUtf8(list.output);
-  ASSERT_TRUE(listed.contains("PictroveColourWindow")) << "KWin's list: " << listed.toStdString() << list.errors.toStdString();
-  for (const QString& line : listed.split('\n')) {
-    const QStringList fields = line.split('\t');
-    if (fields.size() >= 8) EXPECT_NE(fields[6].toLongLong(), app->processId()) << "a window of ours: " << line.toStdString();
+// A window KWin lists (kwin-windows.sh): caption, frame, pid, active.
+struct Listed {
+  QString caption;
+  QRect frame;
+  qint64 pid = 0;
+  bool active = false;
+};
+
+std::vector<Listed> kwinWindows() {
+  const QString script = QString::fromStdString((fs::path(__FILE__).parent_path() / "kde" / "kwin-windows.sh").string());
+  std::vector<Listed> windows;
+  for (const QString& line : QString::fromUtf8(run(script, {}).output).split('\n')) {
+    const QStringList f = line.split('\t');
+    if (f.size() < 8) continue;
+    windows.push_back({f[0], QRect(f[2].toInt(), f[3].toInt(), f[4].toInt(), f[5].toInt()), f[6].toLongLong(),
+                       f[7] == "true"});
+  }
+  return windows;
+}
+
+// As Settings, Quick Access says of this desktop: a new capture's card is in
+// the corner the setting names, clear of Plasma's panel at the bottom (the
+// output is 1920x1080, the panel 44 high), above the other windows, as
+// KWin's own list of windows says, and the keyboard stays with the window
+// that had it, which never hears of losing it.
+TEST_F(PlasmaOnWayland, ANewCaptureIsACardInTheNamedCornerAndTheKeyboardStaysWhereItWas) {
+  struct Case {
+    const char* corner;
+    bool right, bottom;
+  };
+  for (const Case& c : {Case{"bottomRight", true, true}, Case{"topLeft", false, false}}) {
+    SCOPED_TRACE(c.corner);
+    launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "quickAccessCorner": ")" + std::string(c.corner) +
+               R"(", "quickAccessAutoDismiss": 0, "saveFolderPath": ")" + saveFolder.string() + R"("}})");
+    // The corner is promised once KWin runs the script that keeps it.
+    ASSERT_TRUE(waitFor([&] {
+      return run("gdbus", {"call", "--session", "-d", "org.kde.KWin", "-o", "/Scripting", "-m",
+                           "org.kde.kwin.Scripting.isScriptLoaded", QString("pictrove-windows-%1").arg(app->processId())})
+                 .output.contains("true");
+    }, 10000ms)) << "KWin never ran the script; " << errors();
+    std::this_thread::sleep_for(500ms);
+    cover("#2a7fd4");
+    ASSERT_TRUE(waitFor([&] { return coverFocused(); }, 10000ms)) << "the cover never had the keyboard";
+    const long unfocusedBefore = coverUnfocusings();
+    const std::size_t before = pngs(saveFolder).size();
+    ASSERT_EQ(intent("CaptureFullScreen").exitCode, 0);
+    ASSERT_FALSE(newCapture(saveFolder, before).empty());
+    std::optional<Listed> card;
+    auto inCorner = [&](const QRect& f) {
+      const int dx = c.right ? 1920 - (f.x() + f.width()) : f.x();
+      const int dy = c.bottom ? 1036 - (f.y() + f.height()) : f.y();
+      return dx >= 0 && dx <= 48 && dy >= 0 && dy <= 48;
+    };
+    const bool placed = waitFor([&] {
+      card.reset();
+      for (const Listed& w : kwinWindows())
+        if (w.pid == app->processId() && w.caption.startsWith("Pictrove Quick Access")) card = w;
+      return card && inCorner(card->frame);
+    }, 15000ms);
+    ASSERT_TRUE(card.has_value()) << "no card of ours in KWin's list; " << errors();
+    EXPECT_TRUE(placed) << "the card is at " << card->frame.x() << "," << card->frame.y() << " "
+                        << card->frame.width() << "x" << card->frame.height();
+    EXPECT_GT(card->frame.width(), 100);
+    EXPECT_FALSE(card->active);
+    // Time for a focus change to reach the cover.
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(coverFocused());
+    EXPECT_EQ(coverUnfocusings(), unfocusedBefore) << "the cover lost the keyboard to the card";
+    for (const Listed& w : kwinWindows())
+      if (w.caption == "Colour") EXPECT_TRUE(w.active) << "KWin's active window isn't the cover";
+
+    // A second capture: the cards stack from the corner, the one that was
+    // there moving for the new one, and the keyboard still stays.
+    ASSERT_EQ(intent("CaptureFullScreen").exitCode, 0);
+    ASSERT_FALSE(newCapture(saveFolder, before + 1).empty());
+    std::vector<Listed> cards;
+    const bool stacked = waitFor([&] {
+      cards.clear();
+      for (const Listed& w : kwinWindows())
+        if (w.pid == app->processId() && w.caption.startsWith("Pictrove Quick Access")) cards.push_back(w);
+      return cards.size() == 2 && (inCorner(cards[0].frame) != inCorner(cards[1].frame)) &&
+             !cards[0].frame.intersects(cards[1].frame) && cards[0].frame.x() == cards[1].frame.x();
+    }, 15000ms);
+    if (!stacked) {
+      QString listed;
+      for (const Listed& w : kwinWindows())
+        listed += QString("\n%1 %2 at %3,%4 %5x%6").arg(w.caption).arg(w.pid).arg(w.frame.x()).arg(w.frame.y())
+                      .arg(w.frame.width()).arg(w.frame.height());
+      ADD_FAILURE() << "the cards don't stack from the corner; KWin's windows:" << listed.toStdString();
+    }
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(coverFocused());
+    EXPECT_EQ(coverUnfocusings(), unfocusedBefore) << "the cover lost the keyboard to the second card";
+    quit();
+    helpers.clear();
   }
 }
 

@@ -338,6 +338,9 @@ class AppOnWayland : public apptest::LaunchedApp {
     return false;
   }
 
+  // How many times the cover said it lost the keyboard so far.
+  long coverUnfocusings() { return coverWindow == nullptr ? 0 : readCover(*coverWindow).count("unfocused"); }
+
   // One new PNG in `folder` since there were `before`.
   fs::path newCapture(const fs::path& folder, std::size_t before, std::chrono::milliseconds limit = 15000ms) {
     std::vector<fs::path> files;

@@ -450,6 +450,7 @@ TEST_F(TerminalOnX11, ARedactedAreaShotHidesTheAddressAndKeepsEveryOtherPixel) {
   const QImage shown = screen().copy(frame);
   const std::string before = readBy(shown, home);
   ASSERT_NE(before.find("seconds"), std::string::npos) << before;
+  ASSERT_NE(before.find("sk-proj"), std::string::npos) << before;
 
   const QString area = QStringLiteral("%1,%2,%3,%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
   Json result = approved({"shot", "--area", area, "--json"});
@@ -471,6 +472,7 @@ TEST_F(TerminalOnX11, ARedactedAreaShotHidesTheAddressAndKeepsEveryOtherPixel) {
   const std::string after = readBy(rgb, home);
   EXPECT_EQ(after.find("keller"), std::string::npos) << after;
   EXPECT_EQ(after.find("example"), std::string::npos) << after;
+  EXPECT_EQ(after.find("sk-proj"), std::string::npos) << after;
   EXPECT_NE(after.find("seconds"), std::string::npos) << after;
 
   // The search index holds text of the picture, and nothing it hides.
@@ -500,6 +502,7 @@ TEST_F(TerminalOnX11, ARedactedWindowShotHidesTheAddressTheApprovalPromised) {
   const std::string after = readBy(saved, home);
   EXPECT_EQ(after.find("keller"), std::string::npos) << after;
   EXPECT_EQ(after.find("example"), std::string::npos) << after;
+  EXPECT_EQ(after.find("sk-proj"), std::string::npos) << after;
   EXPECT_NE(after.find("seconds"), std::string::npos) << after;
 }
 

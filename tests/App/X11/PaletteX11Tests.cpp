@@ -282,5 +282,23 @@ TEST_F(PaletteOnX11, AGlobalCaptureShortcutPressedWhileRecordingCapturesNothing)
   expectNewCapture(saveFolder, 0, shown);
 }
 
+// Turned on from the palette where no camera is plugged in: the answer comes
+// once the cameras are asked (off the GUI thread), says there is none and
+// leaves the bubble off.
+TEST_F(PaletteOnX11, TheCameraTurnedOnWithoutACameraSaysSoAndStaysOff) {
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator("/dev", ignored))
+    if (entry.path().filename().string().starts_with("video")) GTEST_SKIP() << "this computer has a camera";
+  launch(saveFolder.string());
+  openPalette();
+  xdotool({"type", "--delay", "20", "Show or Hide the Camera in Recordings"});
+  press("Return");
+  EXPECT_TRUE(waitFor([] {
+    return visibleWindowNamed("^Recording without the camera: this computer doesn't allow camera use\\.$");
+  })) << "nothing said";
+  const std::regex on(R"re("camera"\s*:\s*\{[^}]*"enabled"\s*:\s*true)re");
+  EXPECT_FALSE(std::regex_search(storedSettings(), on)) << storedSettings();
+}
+
 }  // namespace
 }  // namespace pictrove::x11test

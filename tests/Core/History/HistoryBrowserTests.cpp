@@ -2,6 +2,7 @@
 
 #include "Core/AI/CaptureSearchIndex.h"
 #include "Core/History/HistoryBrowser.h"
+#include "Core/History/PreparedHistorySearch.h"
 
 namespace pictrove {
 namespace {
@@ -134,6 +135,39 @@ TEST(HistoryBrowser, ListsAsOneSearchOverEveryEntryWould) {
       EXPECT_EQ(paths(HistoryBrowser::results(entries, filter, query, &index)),
                 oneSearchOverAll(entries, filter, query, index))
           << query;
+}
+
+TEST(HistoryBrowser, APreparedSearchListsTheSameAndIsNotUsedOnceStale) {
+  auto entries = std::make_shared<std::vector<HistoryEntry>>(history);
+  entries->push_back(entry("/d/Budget plan.png", K::screenshot, 200, "Budget plan"));
+  entries->push_back(entry("/d/Screen 2.png", K::screenshot, 45, "Login budget"));
+  CaptureSearchIndex index(std::vector<SearchIndexEntry>{
+      SearchIndexEntry::make("/d/Invoice draft.png", "Budget total due 420 EUR, login to pay", std::string("Invoice")),
+      SearchIndexEntry::make("/d/Screen 1.png", "login budget review", std::string("Holiday photos")),
+      SearchIndexEntry::make("/d/Budget plan.png", "the plan for the login page", std::string("Budget plan")),
+  });
+  const PreparedHistorySearch prepared(index, entries);
+  for (HistoryFilter filter : {HistoryFilter::all, HistoryFilter::screenshots, HistoryFilter::recordings})
+    for (const char* query : {"", "budget", "login budget", "holiday", "quarterly", "walkthrough", "zz", "pa"})
+      EXPECT_EQ(paths(HistoryBrowser::results(*entries, filter, query, &index, &prepared)),
+                paths(HistoryBrowser::results(*entries, filter, query, &index)))
+          << query;
+
+  // Text that came in after it was made is found all the same, also that
+  // of an entry searched under its given name.
+  index.update(SearchIndexEntry::make("/d/Login error.png", "connection refused by the zebra server"));
+  index.update(SearchIndexEntry::make("/d/Screen 1.png", "quarterly tax report"));
+  EXPECT_EQ(paths(HistoryBrowser::results(*entries, HistoryFilter::all, "zebra", &index, &prepared)),
+            std::vector<std::string>{"/d/Login error.png"});
+  EXPECT_EQ(paths(HistoryBrowser::results(*entries, HistoryFilter::all, "tax", &index, &prepared)),
+            std::vector<std::string>{"/d/Screen 1.png"});
+  // And so is an entry of another history of the same size.
+  std::vector<HistoryEntry> other = *entries;
+  other.push_back(entry("/d/Zebra crossing.png", K::screenshot, 10));
+  other.erase(other.begin());
+  const PreparedHistorySearch forOther(index, std::make_shared<const std::vector<HistoryEntry>>(*entries));
+  EXPECT_EQ(paths(HistoryBrowser::results(other, HistoryFilter::all, "crossing", &index, &forOther)),
+            std::vector<std::string>{"/d/Zebra crossing.png"});
 }
 
 }  // namespace

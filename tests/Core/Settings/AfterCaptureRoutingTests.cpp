@@ -79,7 +79,10 @@ TEST(AfterCaptureRouting, QuickAccessSaysWhereThisDesktopShowsTheCard) {
   for (const Case& c : {Case{{true, true}, "a thumbnail shows in the corner"},
                         Case{{true, false}, "a thumbnail shows in the corner"},
                         Case{{false, true}, "a notification with its thumbnail shows"},
-                        Case{{false, false}, "a thumbnail shows where the desktop puts it"}}) {
+                        Case{{false, false}, "a thumbnail shows where the desktop puts it"},
+                        // It places the rest, but keeps our cards where we ask.
+                        Case{{false, true, true}, "a thumbnail shows in the corner"},
+                        Case{{false, false, true}, "a thumbnail shows in the corner"}}) {
     SCOPED_TRACE(c.sentence);
     EXPECT_EQ(AfterCaptureRouting::example(CaptureKind::screenshot, p, "Shots", chooseCardWay(c.desktop)),
               "After a screenshot: " + c.sentence + " and it is saved to Shots.");
