@@ -138,12 +138,41 @@ constexpr std::array entries{
     Entry{"xmark.circle.fill", "window-close", ""},
 };
 
+QString text(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+struct Source {
+  QIcon icon;
+  bool monochrome = true;
+};
+
+// The desktop theme's icon for `entry`, its symbolic form first, else our
+// drawing; a null icon when there is neither.
+Source sourceOf(const Entry& entry) {
+  Source source;
+  if (!entry.themeName.empty()) {
+    QString name = text(entry.themeName);
+    QString symbolic = name + QStringLiteral("-symbolic");
+    if (QIcon::hasThemeIcon(symbolic)) {
+      source.icon = QIcon::fromTheme(symbolic);
+    } else if (QIcon::hasThemeIcon(name)) {
+      source.icon = QIcon::fromTheme(name);
+      source.monochrome = false;
+    }
+  }
+  if (source.icon.isNull() && !entry.drawing.empty())
+    source.icon = QIcon(QStringLiteral(":/symbols/") + text(entry.drawing) + QStringLiteral(".svg"));
+  return source;
+}
+
 // Draws its source icon; a monochrome one in one colour, chosen from the
 // palette when it is drawn, so the icon follows a light or dark palette.
+// The theme is searched when the icon is first drawn or measured, not when
+// it is made: a menu of twenty icons built at start took longer than the
+// rest of the start together.
 class SymbolEngine final : public QIconEngine {
  public:
-  SymbolEngine(QString name, QIcon source, bool monochrome, std::optional<QColor> color)
-      : name_(std::move(name)), source_(std::move(source)), monochrome_(monochrome), color_(color) {}
+  SymbolEngine(QString name, const Entry& entry, std::optional<QColor> color)
+      : name_(std::move(name)), entry_(&entry), color_(color) {}
 
   void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
     qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
@@ -155,8 +184,9 @@ class SymbolEngine final : public QIconEngine {
   }
 
   QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
-    if (!monochrome_) return source_.pixmap(size, scale, mode, state);
-    QPixmap shape = source_.pixmap(size, scale, QIcon::Normal, state);
+    const Source& from = source();
+    if (!from.monochrome) return from.icon.pixmap(size, scale, mode, state);
+    QPixmap shape = from.icon.pixmap(size, scale, QIcon::Normal, state);
     if (shape.isNull()) return shape;
     QImage image = shape.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
@@ -169,12 +199,12 @@ class SymbolEngine final : public QIconEngine {
   }
 
   QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-    return source_.actualSize(size, mode, state);
+    return source().icon.actualSize(size, mode, state);
   }
   QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
-    return source_.availableSizes(mode, state);
+    return source().icon.availableSizes(mode, state);
   }
-  bool isNull() override { return source_.isNull(); }
+  bool isNull() override { return source().icon.isNull(); }
   QString iconName() override { return name_; }
   QString key() const override { return QStringLiteral("PictroveSymbol"); }
   QIconEngine* clone() const override { return new SymbolEngine(*this); }
@@ -187,13 +217,16 @@ class SymbolEngine final : public QIconEngine {
     return c;
   }
 
+  const Source& source() {
+    if (!source_) source_ = sourceOf(*entry_);
+    return *source_;
+  }
+
   QString name_;
-  QIcon source_;
-  bool monochrome_;
+  const Entry* entry_;
+  std::optional<Source> source_;
   std::optional<QColor> color_;
 };
-
-QString text(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 }  // namespace
 
@@ -226,23 +259,8 @@ void installThemes() {
 
 QIcon icon(std::string_view symbol, std::optional<QColor> color) {
   const Entry* entry = find(symbol);
-  if (!entry) return {};
-  QIcon source;
-  bool monochrome = true;
-  if (!entry->themeName.empty()) {
-    QString name = text(entry->themeName);
-    QString symbolic = name + QStringLiteral("-symbolic");
-    if (QIcon::hasThemeIcon(symbolic)) {
-      source = QIcon::fromTheme(symbolic);
-    } else if (QIcon::hasThemeIcon(name)) {
-      source = QIcon::fromTheme(name);
-      monochrome = false;
-    }
-  }
-  if (source.isNull() && !entry->drawing.empty())
-    source = QIcon(QStringLiteral(":/symbols/") + text(entry->drawing) + QStringLiteral(".svg"));
-  if (source.isNull()) return {};
-  return QIcon(new SymbolEngine(text(symbol), std::move(source), monochrome, color));
+  if (!entry || (entry->themeName.empty() && entry->drawing.empty())) return {};
+  return QIcon(new SymbolEngine(text(symbol), *entry, color));
 }
 
 QString tooltip(const QString& title, const QString& shortcut) {
