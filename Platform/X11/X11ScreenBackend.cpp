@@ -7,6 +7,7 @@
 #include <mutex>
 #include <unistd.h>
 
+#include <QTimer>
 #include <xcb/composite.h>
 #include <xcb/randr.h>
 
@@ -285,10 +286,14 @@ Point X11ScreenBackend::pointerLocation() {
 
 bool X11ScreenBackend::probeGrab() {
   // The first probe readies the segment for a whole screen, so that the
-  // first capture doesn't wait for the server to fault it in.
+  // first capture doesn't wait for the server to fault it in; a second on,
+  // once the start is over: a whole screen written and read at the first
+  // probe would hold the tray icon back.
   if (!prepared_ && shm_.available() && rootFormat_) {
     prepared_ = true;
-    shm_.prepare(x_->root(), x_->screen()->width_in_pixels, x_->screen()->height_in_pixels, *rootFormat_);
+    QTimer::singleShot(std::chrono::seconds(1), &later_, [this] {
+      shm_.prepare(x_->root(), x_->screen()->width_in_pixels, x_->screen()->height_in_pixels, *rootFormat_);
+    });
   }
   // Only a refusal is about permission; a screen that can't be read says why
   // when a capture is tried.

@@ -1,6 +1,8 @@
 #pragma once
 #include <memory>
 
+#include <QObject>
+
 #include "Platform/ScreenBackend.h"
 #include "Platform/X11/X11Connection.h"
 #include "Platform/X11/X11ShmGrabber.h"
@@ -72,6 +74,9 @@ class X11ScreenBackend final : public ScreenBackend {
   bool prepared_ = false;
   bool compositeReady_ = false;
   std::shared_ptr<Grabs> grabs_;
+  // The context of the segment's later readying; gone first, it takes the
+  // timer with it.
+  QObject later_;
 };
 
 }  // namespace pictrove
