@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPalette>
@@ -235,6 +236,35 @@ TEST(Symbols, IconsTakeTheInkOfALightOrDarkPaletteOrTheColourGiven) {
     EXPECT_EQ(inkOf(Symbols::icon(name, QColor(Qt::white))), QColor(Qt::white));
   }
   QApplication::setPalette(original);
+}
+
+// Icons are made long before they are drawn (the tray menu's at start): the
+// theme is searched when one is drawn, so a theme that is there by then is
+// the one drawn, and making the icon searched nothing.
+TEST(Symbols, TheThemeIsSearchedWhenAnIconIsFirstDrawn) {
+  const QStringList paths = QIcon::themeSearchPaths();
+  const QString themeName = QIcon::themeName();
+  TemporaryFolder folder;
+  const QString root = QString::fromStdString(folder.path().string());
+  QDir(root).mkpath(QStringLiteral("LaterTheme/24x24/apps"));
+  QFile index(root + QStringLiteral("/LaterTheme/index.theme"));
+  ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+  index.write("[Icon Theme]\nName=LaterTheme\nDirectories=24x24/apps\n\n[24x24/apps]\nSize=24\nType=Fixed\n");
+  index.close();
+  // A full square: no theme's terminal looks like it.
+  QImage square(24, 24, QImage::Format_ARGB32);
+  square.fill(Qt::red);
+  ASSERT_TRUE(square.save(root + QStringLiteral("/LaterTheme/24x24/apps/utilities-terminal-symbolic.png")));
+
+  QIcon::setThemeName(QStringLiteral("LaterTheme"));
+  QIcon icon = Symbols::icon("terminal");
+  QIcon::setThemeSearchPaths(QStringList(paths) << root);
+  EXPECT_EQ(opaquePixels(icon, 24), 24 * 24);
+  // Drawn in the ink, as every symbolic icon.
+  EXPECT_EQ(inkOf(icon), MakerPalette::ink.current());
+
+  QIcon::setThemeSearchPaths(paths);
+  QIcon::setThemeName(themeName);
 }
 
 }  // namespace
