@@ -46,7 +46,7 @@ long growthAfterWorkersEnd() {
 }
 
 TEST(HeapThresholds, WorkerHeapsGiveTheirMemoryBackAfterALargeImage) {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef PICTROVE_SANITIZED
   GTEST_SKIP() << "AddressSanitizer's allocator replaces glibc's heaps and keeps freed blocks in quarantine";
 #endif
   // In a child: the thresholds are the whole process's.

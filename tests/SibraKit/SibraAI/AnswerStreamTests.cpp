@@ -17,7 +17,7 @@ namespace {
 
 using pictrove::Json;
 
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef PICTROVE_SANITIZED
 // The sanitizers' checks make the flood several times slower to read, and
 // AddressSanitizer keeps freed blocks resident: 256 MB in its quarantine, and
 // what leaves it stays in its allocator's free lists.
