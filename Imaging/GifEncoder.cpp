@@ -71,6 +71,13 @@ int writeBytes(GifFileType* gif, const GifByteType* data, int length) {
   return sink->failed ? 0 : length;
 }
 
+// The library keeps a copy of the last frame's own palette, and neither frees
+// it when the next frame has none nor on closing.
+void dropFramePalette(GifFileType* gif) {
+  GifFreeMapObject(gif->Image.ColorMap);
+  gif->Image.ColorMap = nullptr;
+}
+
 // Closes the file on every path; true when everything was written.
 class GifWriter {
  public:
@@ -83,6 +90,7 @@ class GifWriter {
   GifFileType* get() const { return gif_; }
   bool close() {
     if (!gif_) return false;
+    dropFramePalette(gif_);
     int error = 0;
     bool closed = EGifCloseFile(gif_, &error) == GIF_OK;
     gif_ = nullptr;
@@ -365,6 +373,7 @@ struct Writer::State {
     control.TransparentColor = transparent;
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
+    dropFramePalette(gif);
     return EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK &&
            EGifPutImageDesc(gif, r.left, r.top, r.width, r.height, false, localMap) == GIF_OK &&
            putPixels(gif, indexed, r.width, r.height) && !sink.failed;

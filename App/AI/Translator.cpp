@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <sstream>
 
 #include <libexttextcat/fingerprint.h>
@@ -76,8 +77,14 @@ constexpr const char* profiles = "/usr/share/libexttextcat/";
 // The n-grams a profile keeps, as the detector's own classifier reads them.
 constexpr int ngrams = 400;
 
+struct FingerprintDone {
+  void operator()(void* fingerprint) const { fp_Done(fingerprint); }
+};
+// The profiles are kept for the process's life and freed with it.
+using Fingerprint = std::unique_ptr<void, FingerprintDone>;
+
 struct Profile {
-  void* fingerprint;
+  Fingerprint fingerprint;
   std::string language;
 };
 
@@ -93,14 +100,11 @@ const std::vector<Profile>& loadedProfiles() {
       std::istringstream fields(line.substr(0, line.find('#')));
       std::string file, name;
       if (!(fields >> file >> name)) continue;
-      void* fingerprint = fp_Init(name.c_str());
-      fp_SetProperty(fingerprint, TCPROP_UTF8AWARE, TC_TRUE);
-      if (fp_Read(fingerprint, (profiles + file).c_str(), ngrams) == 0) {
-        fp_Done(fingerprint);
-        continue;
-      }
+      Fingerprint fingerprint(fp_Init(name.c_str()));
+      fp_SetProperty(fingerprint.get(), TCPROP_UTF8AWARE, TC_TRUE);
+      if (fp_Read(fingerprint.get(), (profiles + file).c_str(), ngrams) == 0) continue;
       // "en--utf8", "zh-CN-utf8": the language comes first.
-      out.push_back({fingerprint, TranslationPairs::baseLanguage(name)});
+      out.push_back({std::move(fingerprint), TranslationPairs::baseLanguage(name)});
     }
     return out;
   }();
@@ -114,16 +118,13 @@ std::vector<LanguageGuess> ranked(const std::string& text) {
   if (known.empty()) return {};
   // A few hundred bytes decide; more only takes longer.
   const std::string sample = text.substr(0, 2000);
-  struct Sample {
-    void* fingerprint = fp_Init("sample");
-    ~Sample() { fp_Done(fingerprint); }
-  } unknown;
-  fp_SetProperty(unknown.fingerprint, TCPROP_UTF8AWARE, TC_TRUE);
-  if (fp_Create(unknown.fingerprint, sample.data(), uint4(sample.size()), ngrams) == 0) return {};
+  Fingerprint unknown(fp_Init("sample"));
+  fp_SetProperty(unknown.get(), TCPROP_UTF8AWARE, TC_TRUE);
+  if (fp_Create(unknown.get(), sample.data(), uint4(sample.size()), ngrams) == 0) return {};
   std::vector<LanguageGuess> out;
   for (const Profile& profile : known) {
     if (profile.language.empty()) continue;
-    const long distance = fp_Compare(profile.fingerprint, unknown.fingerprint, std::numeric_limits<sint4>::max());
+    const long distance = fp_Compare(profile.fingerprint.get(), unknown.get(), std::numeric_limits<sint4>::max());
     // A language with several profiles (scripts, regions) counts once, at its nearest.
     auto same = std::find_if(out.begin(), out.end(), [&](const LanguageGuess& g) { return g.language == profile.language; });
     if (same == out.end()) out.push_back({profile.language, distance});

@@ -46,6 +46,9 @@ long growthAfterWorkersEnd() {
 }
 
 TEST(HeapThresholds, WorkerHeapsGiveTheirMemoryBackAfterALargeImage) {
+#ifdef PICTROVE_SANITIZED
+  GTEST_SKIP() << "AddressSanitizer's allocator replaces glibc's heaps and keeps freed blocks in quarantine";
+#endif
   // In a child: the thresholds are the whole process's.
   EXPECT_EXIT(
       {

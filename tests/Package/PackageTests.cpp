@@ -79,7 +79,11 @@ TEST(Installation, CmakeInstallLaysOutAStrippedBundleAndTheDesktopsFiles) {
   const fs::path bundle = prefix.path() / PICTROVE_BUNDLE_INSTALL_DIR;
   expectStripped(bundle);
   EXPECT_TRUE(fs::is_regular_file(bundle / "Resources" / "Icons" / "dev.lumvik.pictrove.svg"));
+#ifndef PICTROVE_SANITIZED
+  // The sanitizers' checks and -O0 make the code several times larger; the
+  // bound is the shipped build's.
   EXPECT_LT(treeSize(bundle), 50u * 1000 * 1000);
+#endif
   expectDesktopFiles(prefix.path() / "share", bundle);
   ProgramRun help = tool((prefix.path() / "bin" / "pictrove").string(), {"--help"});
   EXPECT_EQ(help.status, 0) << help.err;

@@ -17,7 +17,18 @@ namespace {
 
 using pictrove::Json;
 
-bool waitFor(const std::function<bool()>& done, int milliseconds = 30000) {
+#ifdef PICTROVE_SANITIZED
+// The sanitizers' checks make the flood several times slower to read, and
+// AddressSanitizer keeps freed blocks resident: 256 MB in its quarantine, and
+// what leaves it stays in its allocator's free lists.
+constexpr int patience = 120000;
+constexpr long sanitizerKilobytes = 512 * 1024;
+#else
+constexpr int patience = 30000;
+constexpr long sanitizerKilobytes = 0;
+#endif
+
+bool waitFor(const std::function<bool()>& done, int milliseconds = patience) {
   QElapsedTimer timer;
   timer.start();
   while (!done() && timer.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -77,7 +88,7 @@ TEST(AnswerStream, AFloodOfTinyAndHugeLinesIsTakenInBatchesAndStopsAtTheCap) {
   // One element per batch, not per line: 200,000 lines came.
   EXPECT_LT(elements, 2000);
   // Each line posting the whole answer so far would take gigabytes.
-  EXPECT_LT(grown, 150 * 1024) << "kB";
+  EXPECT_LT(grown, 150 * 1024 + sanitizerKilobytes) << "kB";
 }
 
 TEST(AnswerStream, DroppingTheStreamStopsTheReading) {
