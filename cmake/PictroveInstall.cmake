@@ -39,7 +39,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "graphics")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt's Wayland platform and SVG icon engine are plugins, loaded by name; the
 # icon theme is the fallback for symbols the desktop's theme lacks.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-wayland, qt6-qpa-plugins, libqt6svg6, adwaita-icon-theme, dbus-user-session | dbus-x11")
+# The libraries opened on first use are loaded by name too (MediaModule/CMakeLists.txt).
+get_property(first_use_packages GLOBAL PROPERTY PICTROVE_FIRST_USE_PACKAGES)
+set(depends qt6-wayland qt6-qpa-plugins libqt6svg6 adwaita-icon-theme "dbus-user-session | dbus-x11" ${first_use_packages})
+list(JOIN depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 # Screen sharing on Wayland, and the repository of a terminal's folder.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-desktop-portal, pipewire, git")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION

@@ -1,9 +1,15 @@
 // The installation as a desktop and a package manager meet it: what
 // `cmake --install` and the Debian package put where, checked with the
 // desktop's own validators and dpkg.
+#include <dlfcn.h>
+#include <link.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,7 +40,7 @@ void expectStripped(const fs::path& bundle) {
   std::vector<fs::path> binaries = {bundle / "Pictrove", bundle / "Helpers" / "pictrove",
                                     bundle / "Helpers" / "pictrove-mcp", bundle / "Helpers" / "pictrove-intent",
                                     bundle / "Helpers" / "pictrove-elements", bundle / "Libraries" / "pictrove-media.so",
-                                    bundle / "Libraries" / "pictrove-text"};
+                                    bundle / "Libraries" / "pictrove-qtmultimedia.so", bundle / "Libraries" / "pictrove-text"};
   for (const auto& binary : binaries) {
     SCOPED_TRACE(binary.string());
     ASSERT_TRUE(fs::is_regular_file(binary));
@@ -70,6 +76,66 @@ void expectDesktopFiles(const fs::path& share, const fs::path& installedBundle) 
   ASSERT_TRUE(fs::is_regular_file(metainfo));
   ProgramRun appstream = tool("/usr/bin/appstreamcli", {"validate", "--no-net", metainfo.string()});
   EXPECT_EQ(appstream.status, 0) << appstream.out << appstream.err;
+}
+
+// The packages a Depends field names, alternatives included, without versions.
+std::set<std::string> dependedPackages(const std::string& fields) {
+  const auto start = fields.find("Depends: ");
+  if (start == std::string::npos) return {};
+  const std::string depends = fields.substr(start + 9, fields.find('\n', start) - start - 9);
+  std::set<std::string> names;
+  const std::regex name(R"((?:^|[,|])\s*([a-z0-9][a-z0-9.+-]*))");
+  for (std::sregex_iterator it(depends.begin(), depends.end(), name), end; it != end; ++it) names.insert((*it)[1]);
+  return names;
+}
+
+bool isElf(const fs::path& file) {
+  char magic[4] = {};
+  std::ifstream(file, std::ios::binary).read(magic, 4);
+  return std::string(magic, 4) == "\x7f" "ELF";
+}
+
+// The sonames `binary` holds as text but doesn't link: the libraries it
+// opens by name, which dpkg-shlibdeps can't see.
+std::set<std::string> sonamesOpenedByName(const fs::path& binary) {
+  ProgramRun text = tool("/usr/bin/readelf", {"-W", "-p", ".rodata", binary.string()});
+  ProgramRun dynamic = tool("/usr/bin/readelf", {"-W", "-d", binary.string()});
+  std::set<std::string> found;
+  const std::regex soname(R"(lib[A-Za-z0-9_+.-]*\.so\.[0-9]+)");
+  for (std::sregex_iterator it(text.out.begin(), text.out.end(), soname), end; it != end; ++it)
+    if (dynamic.out.find("[" + it->str() + "]") == std::string::npos) found.insert(it->str());
+  return found;
+}
+
+// The installed package that holds the file the dynamic loader opens for
+// `soname`, as the program's first call would.
+std::string packageOpenedFor(const std::string& soname) {
+  void* handle = dlopen(soname.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  if (handle == nullptr) return {};
+  link_map* map = nullptr;
+  if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) return {};
+  const std::string file = fs::canonical(map->l_name).string();
+  ProgramRun owner = tool("/usr/bin/dpkg-query", {"-S", file});
+  if (owner.status != 0) return {};
+  return owner.out.substr(0, owner.out.find_first_of(":,"));
+}
+
+// Every library a program of the package opens on first use is installed
+// with it: its package is in Depends.
+void expectDependsOnWhatIsOpenedByName(const fs::path& bundle, const std::string& fields) {
+  const std::set<std::string> depended = dependedPackages(fields);
+  std::set<std::string> sonames;
+  for (const auto& entry : fs::recursive_directory_iterator(bundle)) {
+    if (!entry.is_regular_file() || entry.is_symlink() || !isElf(entry.path())) continue;
+    for (const std::string& soname : sonamesOpenedByName(entry.path())) sonames.insert(soname);
+  }
+  // The application opens libcurl on its first request: the scan sees it.
+  EXPECT_TRUE(sonames.contains("libcurl.so.4")) << ::testing::PrintToString(sonames);
+  for (const std::string& soname : sonames) {
+    const std::string package = packageOpenedFor(soname);
+    ASSERT_FALSE(package.empty()) << soname << " isn't installed by a package here";
+    EXPECT_TRUE(depended.contains(package)) << soname << " is in " << package << ", which Depends lacks:\n" << fields;
+  }
 }
 
 TEST(Installation, CmakeInstallLaysOutAStrippedBundleAndTheDesktopsFiles) {
@@ -114,6 +180,7 @@ TEST(Installation, TheDebianPackageInstallsUnderUsrAndDependsOnRuntimePackagesOn
   ASSERT_EQ(unpack.status, 0) << unpack.err;
   const fs::path bundle = root / "usr" / "lib" / "pictrove";
   expectStripped(bundle);
+  expectDependsOnWhatIsOpenedByName(bundle, fields.out);
   expectDesktopFiles(root / "usr" / "share", "/usr/lib/pictrove");
   const fs::path link = root / "usr" / "bin" / "pictrove";
   ASSERT_TRUE(fs::is_symlink(link));
