@@ -122,7 +122,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     uses_.permission.refresh();
     StatusMenu::fill(menu_, uses_.menu);
   });
-  StatusMenu::fill(menu_, uses_.menu);
+  StatusMenu::fill(menu_, uses_.menu, StatusMenu::Clipboard::readWhenOpened);
   statusItem_->setContextMenu(&menu_);
   // A left click opens the same menu.
   connect(statusItem_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {

@@ -67,7 +67,7 @@ void fillRecent(QMenu& recent, const Uses& uses) {
 
 }  // namespace
 
-void fill(QMenu& menu, const Uses& uses) {
+void fill(QMenu& menu, const Uses& uses, Clipboard clipboard) {
   menu.clear();
   // A disabled item's tool tip says why it can't run.
   menu.setToolTipsVisible(true);
@@ -131,7 +131,7 @@ void fill(QMenu& menu, const Uses& uses) {
   if (settings.openImages && actions.isOn(ActionID::editClipboardImage)) {
     QAction* edit = item(menu, QObject::tr("Edit Image from Clipboard"), "doc.on.clipboard", std::nullopt,
                          [uses] { uses.run(ActionID::editClipboardImage, PaletteTarget{}); });
-    if (!OpenImages::clipboardImageSource()) {
+    if (clipboard == Clipboard::read && !OpenImages::clipboardImageSource()) {
       edit->setEnabled(false);
       edit->setToolTip(QString::fromUtf8(unmetReason(ActionRequirement::clipboardImage).value_or("").data()));
     }

@@ -60,7 +60,11 @@ struct Uses {
 QAction* item(QMenu& menu, const QString& title, const QString& symbol, const std::optional<Hotkey>& hotkey,
               std::function<void()> perform);
 
-void fill(QMenu& menu, const Uses& uses);
+// Reading the clipboard's types loads every image plugin Qt has; the menu
+// filled at the start is filled again, clipboard and all, before it opens.
+enum class Clipboard { read, readWhenOpened };
+
+void fill(QMenu& menu, const Uses& uses, Clipboard clipboard = Clipboard::read);
 
 }  // namespace StatusMenu
 }  // namespace pictrove

@@ -202,5 +202,27 @@ TEST_F(OpenImagesOnX11, AVideoChosenInTheFileManagerIsCompressedIntoTheSaveFolde
   EXPECT_TRUE(fs::exists(work / "clip.mp4")) << "the chosen video stays";
 }
 
+// Asking the clipboard for its types loads every image plugin Qt has; the
+// tray menu asks when it opens, for its "Edit Image from Clipboard", and the
+// start leaves it to then.
+TEST_F(OpenImagesOnX11, TheClipboardIsAskedForItsTypesWhenTheTrayMenuOpensNotAtTheStart) {
+  const std::string maps = "/proc/" + std::to_string(app->processId()) + "/maps";
+  auto pluginsLoaded = [&maps] {
+    std::ifstream in(maps);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str().find("/imageformats/libqtiff.so") != std::string::npos;
+  };
+  EXPECT_FALSE(pluginsLoaded());
+  ToolRun tray;
+  ASSERT_TRUE(waitFor([&] {
+    tray = run("xdotool", {"search", "--onlyvisible", "--class", "^Pictrove$"});
+    return tray.exitCode == 0;
+  })) << "no tray icon";
+  xdotool({"mousemove", "--window", QString::fromUtf8(tray.output.trimmed().split('\n').front()), "5", "5", "click", "1"});
+  EXPECT_TRUE(waitFor(pluginsLoaded)) << "the opened menu didn't look at the clipboard";
+  press("Escape");
+}
+
 }  // namespace
 }  // namespace pictrove::x11test
