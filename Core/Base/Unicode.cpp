@@ -1,6 +1,7 @@
 #include "Core/Base/Unicode.h"
 
 #include <memory>
+#include <optional>
 
 #include <unicode/brkiter.h>
 #include <unicode/normalizer2.h>
@@ -176,8 +177,29 @@ std::size_t letterCount(std::string_view text) {
   return count;
 }
 
-std::string lowercased(std::string_view text) { return utf8(fromUtf8(text).toLower(icu::Locale::getRoot())); }
-std::string uppercased(std::string_view text) { return utf8(fromUtf8(text).toUpper(icu::Locale::getRoot())); }
+namespace {
+
+// ASCII maps onto ASCII in the root locale. Key names and file extensions,
+// cased at the start, then never bring up ICU's locales.
+std::optional<std::string> asciiCased(std::string_view text, char from, char to) {
+  std::string out(text);
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
+    if (c >= from && c <= from + 25) c = static_cast<char>(c - from + to);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string lowercased(std::string_view text) {
+  if (auto ascii = asciiCased(text, 'A', 'a')) return *ascii;
+  return utf8(fromUtf8(text).toLower(icu::Locale::getRoot()));
+}
+std::string uppercased(std::string_view text) {
+  if (auto ascii = asciiCased(text, 'a', 'A')) return *ascii;
+  return utf8(fromUtf8(text).toUpper(icu::Locale::getRoot()));
+}
 std::string caseFolded(std::string_view text) { return utf8(fromUtf8(text).foldCase()); }
 
 std::string nfc(std::string_view text) {

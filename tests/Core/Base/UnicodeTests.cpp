@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 #include "Core/Base/Unicode.h"
 
 namespace pictrove {
@@ -42,6 +45,23 @@ TEST(Unicode, FoldingAndDiacritics) {
   EXPECT_EQ(Unicode::caseFolded("Stra\xC3\x9F" "E"), "strasse");
   EXPECT_EQ(Unicode::lowercased("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");
   EXPECT_EQ(Unicode::trimmed(" \t\n x y \xE2\x80\x83"), "x y");
+}
+
+// Every ASCII character, NUL and the neighbours of the letters included, is
+// cased as ICU's root locale cases it, alone and beside a letter that isn't ASCII.
+TEST(Unicode, AsciiIsCasedAsIcuCasesIt) {
+  std::string ascii;
+  for (int c = 0; c < 0x80; ++c) ascii += static_cast<char>(c);
+  auto icu = [](const std::string& text, bool lower) {
+    icu::UnicodeString s = icu::UnicodeString::fromUTF8(text);
+    std::string out;
+    (lower ? s.toLower(icu::Locale::getRoot()) : s.toUpper(icu::Locale::getRoot())).toUTF8String(out);
+    return out;
+  };
+  for (const std::string& text : {ascii, ascii + "\xC3\x89", std::string()}) {
+    EXPECT_EQ(Unicode::lowercased(text), icu(text, true));
+    EXPECT_EQ(Unicode::uppercased(text), icu(text, false));
+  }
 }
 
 TEST(Unicode, Categories) {
