@@ -1,4 +1,4 @@
-// libcurl, libcrypto, libarchive, libcanberra and PulseAudio as the
+// libcurl, libcrypto, libarchive, libcanberra, PulseAudio and libimagequant as the
 // application reaches them: through the forwarders, opened on the first
 // call, with what each call hands over arriving intact.
 #define CURL_DISABLE_TYPECHECK
@@ -6,6 +6,7 @@
 #include <archive_entry.h>
 #include <canberra.h>
 #include <curl/curl.h>
+#include <libimagequant.h>
 #include <openssl/evp.h>
 #include <pulse/def.h>
 #include <pulse/error.h>
@@ -38,7 +39,7 @@ bool libraryMapped(const std::string& soname) {
 const std::vector<std::string> startFreeLibraries{
     "libcurl.so",     "libcrypto.so",         "libssl.so",           "libarchive.so",      "libcanberra.so",
     "libpulse.so",    "libpulse-simple.so",   "libsecret-1.so",      "libexttextcat-2.0.so", "libQt6Multimedia.so",
-    "libQt6Network.so"};
+    "libQt6Network.so", "libimagequant.so"};
 
 TEST(SystemLibrariesApplication, LinksNoneOfThem) {
   ProgramRun ldd = runProgram("/usr/bin/ldd", {PICTROVE_APP});
@@ -64,6 +65,7 @@ TEST(SystemLibraries, EachOpensOnItsFirstCall) {
          ca_context_destroy(context);
        }},
       {"libpulse.so.0", [] { EXPECT_STRNE(pa_strerror(PA_ERR_CONNECTIONREFUSED), ""); }},
+      {"libimagequant.so.0", [] { liq_attr_destroy(liq_attr_create()); }},
   };
   std::string loadedBefore;
   for (const Case& c : cases) {
