@@ -4,6 +4,13 @@ function(pictrove_library name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp")
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC "${PICTROVE_ROOT}")
+  pictrove_start_order(${name})
+endfunction()
+
+# A section for each function, so that the application's link can put what
+# its start runs side by side (App/StartOrder.txt).
+function(pictrove_start_order name)
+  target_compile_options(${name} PRIVATE -ffunction-sections)
 endfunction()
 
 # One test executable per library, registered with CTest case by case.
