@@ -19,6 +19,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "Imaging/GifEncoder.h"
 #include "tests/Support/ProgramRun.h"
 #include "tests/Support/TemporaryFolder.h"
 
@@ -151,6 +152,28 @@ TEST(SystemLibraries, ArchiveReadsWhatTarPacked) {
   EXPECT_EQ(content, "packed by tar");
   EXPECT_EQ(archive_read_next_header(reader, &entry), ARCHIVE_EOF);
   EXPECT_EQ(archive_read_free(reader), ARCHIVE_OK);
+}
+
+// Two frames' colours reduced by libimagequant through the forwarders make a
+// GIF that ffprobe reads as two frames of their size.
+TEST(SystemLibraries, AGifsColoursAreReducedThroughThem) {
+  std::vector<QImage> frames;
+  for (QRgb colour : {qRgb(200, 30, 30), qRgb(30, 30, 200)}) {
+    QImage frame(32, 24, QImage::Format_RGBA8888);
+    frame.fill(colour);
+    frames.push_back(frame);
+  }
+  std::optional<QByteArray> gif = GifEncoder::encode(frames, 10);
+  ASSERT_TRUE(gif.has_value());
+  EXPECT_TRUE(libraryMapped("libimagequant.so.0"));
+  TemporaryFolder folder;
+  const std::filesystem::path file = folder.path() / "two.gif";
+  std::ofstream(file, std::ios::binary).write(gif->constData(), gif->size());
+  ProgramRun probe = runProgram("/usr/bin/ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0",
+                                                     "-show_entries", "stream=width,height,nb_read_frames", "-of",
+                                                     "csv=p=0", file.string()});
+  ASSERT_EQ(probe.status, 0) << probe.err;
+  EXPECT_EQ(probe.out, "32,24,2\n");
 }
 
 }  // namespace
