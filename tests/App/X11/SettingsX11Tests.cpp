@@ -126,8 +126,8 @@ TEST_F(SettingsOnX11, EachTabIsPressedThroughTheAccessibilityBusAndShowsItsPage)
     EXPECT_EQ(tab["page"].toString(), name) << "pressing " << name.toStdString() << " showed another page";
     EXPECT_EQ(tab["selected"].toArray(), QJsonArray{name}) << name.toStdString();
   }
-  EXPECT_EQ(names, (QStringList{"Send to Agent", "Agents", "AI", "Recording", "Quick Access", "Actions", "Shortcuts",
-                                "Capture", "General"}));
+  EXPECT_EQ(names.join(", ").toStdString(),
+            "Send to Agent, Agents, AI, Recording, Quick Access, Actions, Shortcuts, Capture, General");
 }
 
 }  // namespace
