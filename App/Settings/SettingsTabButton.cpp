@@ -12,21 +12,19 @@ namespace pictrove {
 namespace {
 
 // Each side of the label: what the style's frame takes and a little air.
-constexpr int labelPadding = 6;
+constexpr int tabLabelPadding = 6;
 
 // Qt offers a checkable button's "toggle" action, which flips the button
 // without a click, so no page changed. A tab's action is "Press", as a click.
-class TabAccessible final : public QAccessibleWidget {
+class SettingsTabAccessible final : public QAccessibleWidget {
  public:
-  explicit TabAccessible(SettingsTabButton* button) : QAccessibleWidget(button, QAccessible::PageTab) {}
+  explicit SettingsTabAccessible(SettingsTabButton* button) : QAccessibleWidget(button, QAccessible::PageTab) {}
 
   QAccessible::State state() const override {
     QAccessible::State s = QAccessibleWidget::state();
-    auto* button = static_cast<SettingsTabButton*>(widget());
+    // The shown tab is the selected one, as a tab list says it.
     s.selectable = true;
-    s.selected = button->isChecked();
-    s.checkable = true;
-    s.checked = button->isChecked();
+    s.selected = static_cast<SettingsTabButton*>(widget())->isChecked();
     return s;
   }
 
@@ -45,8 +43,8 @@ class TabAccessible final : public QAccessibleWidget {
   }
 };
 
-QAccessibleInterface* accessibleFor(const QString&, QObject* object) {
-  if (auto* button = qobject_cast<SettingsTabButton*>(object)) return new TabAccessible(button);
+QAccessibleInterface* settingsTabAccessible(const QString&, QObject* object) {
+  if (auto* button = qobject_cast<SettingsTabButton*>(object)) return new SettingsTabAccessible(button);
   if (auto* bar = qobject_cast<SettingsTabBar*>(object)) return new QAccessibleWidget(bar, QAccessible::PageTabList);
   return nullptr;
 }
@@ -57,10 +55,10 @@ QSize SettingsTabButton::sizeHint() const {
   // As wide as its label and a little air, not the style's wider default,
   // so that nine tabs share one row at the usual font sizes.
   int label = fontMetrics().horizontalAdvance(text());
-  int w = std::max({narrowest, label + 2 * labelPadding, iconSide + 2 * labelPadding});
+  int w = std::max({narrowest, label + 2 * tabLabelPadding, iconSide + 2 * tabLabelPadding});
   return {w, QToolButton::sizeHint().height()};
 }
 
-void SettingsTabButton::installAccessibility() { QAccessible::installFactory(&accessibleFor); }
+void SettingsTabButton::installAccessibility() { QAccessible::installFactory(&settingsTabAccessible); }
 
 }  // namespace pictrove
