@@ -123,6 +123,11 @@ class DesktopInput {
     ASSERT_TRUE(mutter_) << "no pointer on this desktop";
     send(QString("click %1 %2 %3").arg(output).arg(at.x()).arg(at.y()));
   }
+  // The pointer there, no button pressed, as a hand hovers.
+  void move(const QString& output, QPoint at) {
+    ASSERT_TRUE(mutter_) << "no pointer on this desktop";
+    send(QString("move %1 %2 %3").arg(output).arg(at.x()).arg(at.y()));
+  }
 
  private:
   QString answer() {
