@@ -350,11 +350,6 @@ void AppModel::makeRecording() {
   handoff.quickAccess = [this] { return quickAccess; };
   handoff.reveal = [&desktop](const std::filesystem::path& file) { desktop.reveal(file); };
   handoff.isAgentClip = [this] { return agents_->isRecordingClip(); };
-  handoff.saved = [this](const std::filesystem::path& file) {
-    agents_->setFinishedRecording(file);
-    // Captions are written beside it; with them off the AI stays unloaded.
-    if (preferences().ai.captions) ai_->recordingFinished(file);
-  };
   handoff.showRecordingSettings = [this] { windows_->showSettings(SettingsTab::recording); };
   RecordingService::Desktop uses{services_.screen,   services_.surfaces, services_.clipboard,    opener(),
                                  hotkeys_,           *elementReader_,    *accessibilitySwitch_,  accessibility(),
@@ -394,6 +389,17 @@ void AppModel::makeAgents() {
   hooks.showSettings = [this] { windows_->showSettings(SettingsTab::agents); };
   auto server = services_.makeAgentServer ? services_.makeAgentServer() : nullptr;
   agents_ = std::make_unique<AgentController>(std::move(uses), std::move(hooks), std::move(server));
+  connect(recording_.get(), &RecordingService::recordingSaved, agents_.get(),
+          [&state = state_, &agents = *agents_, &ai = *ai_](const std::filesystem::path& file) {
+            recordingSaved(file, state.preferences(), agents, ai);
+          });
+}
+
+void AppModel::recordingSaved(const std::filesystem::path& file, const CapturePreferences& preferences,
+                              AgentController& agents, AIController& ai) {
+  agents.setFinishedRecording(file);
+  // Captions are written beside it; with them off the AI stays unloaded.
+  if (preferences.ai.captions) ai.recordingFinished(file);
 }
 
 void AppModel::makeActions() {
@@ -444,21 +450,31 @@ SettingsUses AppModel::settingsUses() {
 }
 
 void AppModel::settingsChanged(const CapturePreferences& previous) {
-  if (affectsShortcuts(previous, preferences())) Q_EMIT shortcutsChanged();
-  if (previous.registeredHotkeys() != preferences().registeredHotkeys()) desktopShortcuts_->followDesktopShortcuts();
-  if (HistoryRetention(previous) != HistoryRetention(preferences())) historyService_->applyHistoryRetention();
-  if (!previous.keepHistory && preferences().keepHistory) historyService_->historyTurnedOn();
-  if (previous.elementCapture.enabled != preferences().elementCapture.enabled)
-    accessibilitySwitch_->hold(CaptureService::elementCaptureUser, preferences().elementCapture.enabled);
-  if (previous.agent.includeBrowserAddress != preferences().agent.includeBrowserAddress)
-    accessibilitySwitch_->hold(SendToAgentService::browserAddressUser, preferences().agent.includeBrowserAddress);
-  if (previous.cleanCapture != preferences().cleanCapture)
-    services_.surfaces.keepWindowContents(preferences().cleanCapture.leavesSomethingOut());
-  if (previous.ai.search != preferences().ai.search) {
-    if (preferences().ai.search) {
-      ai_->indexRecentCaptures();
+  followSettings(previous, preferences(), *historyService_, *ai_, this);
+}
+
+void AppModel::followSettings(const CapturePreferences& previous, const CapturePreferences& now,
+                              HistoryService& history, AIController& ai, AppModel* application) {
+  if (application != nullptr) {
+    if (affectsShortcuts(previous, now)) Q_EMIT application->shortcutsChanged();
+    if (previous.registeredHotkeys() != now.registeredHotkeys())
+      application->desktopShortcuts_->followDesktopShortcuts();
+  }
+  if (HistoryRetention(previous) != HistoryRetention(now)) history.applyHistoryRetention();
+  if (application != nullptr) {
+    if (!previous.keepHistory && now.keepHistory) history.historyTurnedOn();
+    if (previous.elementCapture.enabled != now.elementCapture.enabled)
+      application->accessibilitySwitch_->hold(CaptureService::elementCaptureUser, now.elementCapture.enabled);
+    if (previous.agent.includeBrowserAddress != now.agent.includeBrowserAddress)
+      application->accessibilitySwitch_->hold(SendToAgentService::browserAddressUser, now.agent.includeBrowserAddress);
+    if (previous.cleanCapture != now.cleanCapture)
+      application->services_.surfaces.keepWindowContents(now.cleanCapture.leavesSomethingOut());
+  }
+  if (previous.ai.search != now.ai.search) {
+    if (now.ai.search) {
+      ai.indexRecentCaptures();
     } else {
-      ai_->clearIndex();
+      ai.clearIndex();
     }
   }
 }
