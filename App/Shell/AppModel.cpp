@@ -636,6 +636,8 @@ AppDelegate& AppModel::makeDelegate() {
                          services_.screen,
                          services_.alerts,
                          *desktopService_,
+                         ownWindows(),
+                         services_.desktop,
                          *palette_,
                          *pins_,
                          *shortcutSheet_,
@@ -662,11 +664,6 @@ AppDelegate& AppModel::makeDelegate() {
   hooks.trayTakesDrops = [this](bool takes) { trayTakesDrops = takes; };
   hooks.cardsUp = [this](QuickAccessController* cards, NotchHUDController* notch) { cardsUp(cards, notch); };
   hooks.editor = [this] { return editor; };
-  hooks.cardWay = [this] { return services_.desktop != nullptr ? services_.desktop->cardWay() : CardWay::corner; };
-  hooks.notifications = [this] { return services_.desktop != nullptr ? services_.desktop->notifications() : nullptr; };
-  hooks.passFocusOn = [this](QWindow& from) { ownWindows().passFocusOn(from); };
-  hooks.keepInPlace = [this](QWindow& window, const QRect& frame) { return ownWindows().keepInPlace(window, frame); };
-  hooks.placesWindows = [this] { return ownWindows().placesWindows(); };
   delegate_ = std::make_unique<AppDelegate>(std::move(uses), std::move(hooks));
   return *delegate_;
 }
