@@ -318,12 +318,7 @@ void AppModel::makeCapture() {
 void AppModel::makeRecording() {
   RecordingService::Services made;
   made.makeFrameSource = services_.makeFrameSource;
-  if (!made.makeFrameSource)
-    made.makeFrameSource = [desktop = services_.desktop,
-                            &settings = services_.defaults]() -> std::unique_ptr<FrameSource> {
-      if (desktop != nullptr) return desktop->makeFrameSource(settings);
-      return std::make_unique<UnavailableFrameSource>("There is no desktop session to record.");
-    };
+  if (!made.makeFrameSource) made.makeFrameSource = sessionFrames(services_.desktop, services_.defaults);
   made.makeAudioSource = services_.makeAudioSource;
   if (services_.compressor == nullptr) {
     own_->compressor = std::make_unique<BackgroundCompressor>();
@@ -357,6 +352,14 @@ void AppModel::makeRecording() {
   recording_ = std::make_unique<RecordingService>(state_, services_.paths, services_.alerts, *historyService_, uses,
                                                   services_.now, services_.timeZone, std::move(handoff),
                                                   std::move(made));
+}
+
+std::function<std::unique_ptr<FrameSource>()> AppModel::sessionFrames(DesktopBackend* desktop,
+                                                                     DefaultsStore& settings) {
+  return [desktop, &settings]() -> std::unique_ptr<FrameSource> {
+    if (desktop != nullptr) return desktop->makeFrameSource(settings);
+    return std::make_unique<UnavailableFrameSource>("There is no desktop session to record.");
+  };
 }
 
 void AppModel::makeAgents() {

@@ -138,6 +138,9 @@ class AppModel final : public QObject {
   // captions where they are on.
   static void recordingSaved(const std::filesystem::path& file, const CapturePreferences& preferences,
                              AgentController& agents, AIController& ai);
+  // Where recordings' pictures come from unless a test says: the session's
+  // own, or none without a session.
+  static std::function<std::unique_ptr<FrameSource>()> sessionFrames(DesktopBackend* desktop, DefaultsStore& settings);
 
   // What the windows beyond the services are made with.
   OpenImages::Uses openImages();

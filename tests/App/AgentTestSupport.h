@@ -134,11 +134,7 @@ class AgentFixture : public CaptureServiceFixture {
           std::shared_ptr<AccessibilityStatus>(&fakes.accessibilityStatus, [](AccessibilityStatus*) {}));
       RecordingService::Services made;
       made.makeFrameSource = fakes.makeFrameSource;
-      if (!made.makeFrameSource)
-        made.makeFrameSource = [desktop = fakes.desktop, &settings = fakes.defaults]() -> std::unique_ptr<FrameSource> {
-          if (desktop != nullptr) return desktop->makeFrameSource(settings);
-          return std::make_unique<UnavailableFrameSource>("There is no desktop session to record.");
-        };
+      if (!made.makeFrameSource) made.makeFrameSource = AppModel::sessionFrames(fakes.desktop, fakes.defaults);
       made.makeAudioSource = fakes.makeAudioSource;
       made.compressor = fakes.compressor != nullptr ? fakes.compressor : &compressor_;
       made.makeReproInput = fakes.makeReproInput;
