@@ -409,7 +409,7 @@ void AppModel::makeActions() {
   ActionRunner::Uses uses{state_,        services_.paths, *capture_,        *historyService_, *recording_,
                           *sendToAgent_, *beautify_,      *measure_,         *pairs_,          *deleteLast_,
                           *smartPaste_,  *shortcutSheet_, *whatsNew_,        *sync_,           *permission_,
-                          *updates_,     *ai_,            services_.desktop};
+                          *updates_,     *ai_,            *desktopService_,  services_.desktop};
   ActionRunner::Hooks hooks;
   hooks.showSettings = [this](SettingsTab tab) { windows_->showSettings(tab); };
   hooks.showHistory = [this] { showHistory(); };
