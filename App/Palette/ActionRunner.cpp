@@ -33,6 +33,7 @@
 #include "App/SendToAgent/SendToAgentService.h"
 #include "App/Shell/AppState.h"
 #include "App/Shell/AppUpdater.h"
+#include "App/Shell/DesktopService.h"
 #include "App/Shell/WhatsNewWindow.h"
 #include "App/Sync/SyncService.h"
 #include "Core/Actions/ActionCatalog.h"
@@ -68,7 +69,7 @@ ActionRunner::ActionRunner(Uses uses, Hooks hooks) : uses_(std::move(uses)), hoo
 
 void ActionRunner::later(std::function<void()> work) { QTimer::singleShot(0, this, std::move(work)); }
 
-void ActionRunner::beep() { palette_->desktop.beep(); }
+void ActionRunner::beep() { uses_.desktopService.beep(); }
 
 bool ActionRunner::runWithoutSubject(const ActionID& id) {
   if (id == ID::captureArea) later([this] { uses_.capture.captureArea(); });

@@ -25,6 +25,7 @@ class CaptureService;
 class CommandPalette;
 class DeleteLastController;
 class DesktopBackend;
+class DesktopService;
 class HistoryService;
 class MeasureService;
 class PairService;
@@ -58,6 +59,8 @@ class ActionRunner final : public QObject {
     PermissionController& permission;
     AppUpdater& updates;
     AIController& ai;
+    // The beep for an action that can't run.
+    DesktopService& desktopService;
     // The session's backend, for what it withholds; null in tests that set none.
     const DesktopBackend* desktop = nullptr;
   };

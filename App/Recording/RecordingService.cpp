@@ -226,7 +226,7 @@ void RecordingService::deliverRecording(const std::filesystem::path& file, QSize
   item.scale = 1;
   history_.remember(item.historyEntry(now()));
   repro().recordingFinished(file);
-  handoff_.saved(file);
+  Q_EMIT recordingSaved(file);
   if (plan.copy) handoff_.copy(item);
   if (plan.showQuickAccess && handoff_.quickAccess() != nullptr) showCard(std::move(item));
 }

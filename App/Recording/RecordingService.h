@@ -132,8 +132,6 @@ class RecordingService final : public QObject, public FinishedRecordings {
     // Whether the recording running is an agent's clip, which skips the trim
     // step and the save folder's copy and editor.
     std::function<bool()> isAgentClip;
-    // A recording saved and remembered: the agents and the captions follow.
-    std::function<void(const std::filesystem::path&)> saved;
     std::function<void()> showRecordingSettings;
   };
 
@@ -208,6 +206,10 @@ class RecordingService final : public QObject, public FinishedRecordings {
   using Cameras = std::vector<std::pair<std::string, std::string>>;
   void askCameras(Background::Guard owner, std::function<void(Cameras)> then);
   static constexpr const char* camerasLane = "Cameras";
+
+ Q_SIGNALS:
+  // A recording saved and remembered, before it is copied or shown on a card.
+  void recordingSaved(const std::filesystem::path& file);
 
  private:
   void pickRecordingTarget(const std::vector<DisplayInfo>& displays, const Stills& stills);

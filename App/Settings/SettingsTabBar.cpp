@@ -4,30 +4,14 @@
 
 #include <QResizeEvent>
 
+#include "App/Settings/SettingsTabButton.h"
+
 namespace pictrove {
 
 namespace {
 
 constexpr int spacing = 2;
-constexpr int iconSide = 24;
-// Room for a short label ("AI") looks as wide as its neighbours.
-constexpr int narrowest = 56;
-// Each side of the label: what the style's frame takes and a little air.
-constexpr int padding = 6;
-
-// A tab button as wide as its label and a little air, not the style's wider
-// default, so that nine tabs share one row at the usual font sizes.
-class TabButton final : public QToolButton {
- public:
-  using QToolButton::QToolButton;
-
-  QSize sizeHint() const override {
-    int label = fontMetrics().horizontalAdvance(text());
-    int w = std::max({narrowest, label + 2 * padding, iconSide + 2 * padding});
-    return {w, QToolButton::sizeHint().height()};
-  }
-  QSize minimumSizeHint() const override { return sizeHint(); }
-};
+constexpr int narrowest = SettingsTabButton::narrowest;
 
 }  // namespace
 
@@ -36,6 +20,7 @@ SettingsTabBar::SettingsTabBar(QWidget* parent) : QWidget(parent) {
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
+  SettingsTabButton::installAccessibility();
   group_.setExclusive(true);
   connect(&group_, &QButtonGroup::buttonClicked, this, [this](QAbstractButton* button) {
     auto it = tabs_.find(static_cast<QToolButton*>(button));
@@ -44,13 +29,13 @@ SettingsTabBar::SettingsTabBar(QWidget* parent) : QWidget(parent) {
 }
 
 void SettingsTabBar::addTab(SettingsTab tab, const QIcon& icon, const QString& label) {
-  auto* button = new TabButton(this);
+  auto* button = new SettingsTabButton(this);
   std::string_view raw = toString(tab);
   button->setObjectName(QStringLiteral("tab.") + QString::fromLatin1(raw.data(), qsizetype(raw.size())));
   button->setText(label);
   button->setAccessibleName(label);
   button->setIcon(icon);
-  button->setIconSize(QSize(iconSide, iconSide));
+  button->setIconSize(QSize(SettingsTabButton::iconSide, SettingsTabButton::iconSide));
   button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   button->setCheckable(true);
   button->setAutoRaise(true);

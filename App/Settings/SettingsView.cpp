@@ -104,6 +104,8 @@ SettingsView::SettingsView(const SettingsUses& uses, WindowCoordinator& coordina
     if (page == nullptr) continue;
     TabFace f = face(tab);
     pages_[tab] = page;
+    // Named as its tab, so a screen reader says which page a tab showed.
+    page->setAccessibleName(tr(f.title));
     tabs_->addWidget(page);
     tabBar_->addTab(tab, Symbols::icon(f.symbol), tr(f.title));
   }

@@ -41,8 +41,10 @@
 #include "App/Shell/WhatsNewWindow.h"
 #include "Core/Base/Rounding.h"
 #include "Core/Recording/ElapsedTime.h"
+#include "Platform/DesktopBackend.h"
 #include "Platform/Linux/Tray/TrayMenuOnClick.h"
 #include "Platform/Linux/Tray/TrayPanel.h"
+#include "Platform/OwnWindows.h"
 
 namespace pictrove {
 
@@ -159,9 +161,11 @@ void AppDelegate::applicationDidFinishLaunching() {
 
   auto reveal = [&desktop = uses_.desktop](const std::filesystem::path& file) { desktop.reveal(file); };
   auto desktop = QuickAccessController::Desktop::system(uses_.screen, reveal);
-  desktop.way = hooks_.cardWay;
-  desktop.notifications = hooks_.notifications();
-  desktop.keepInPlace = hooks_.keepInPlace;
+  desktop.way = [this] { return cardWay(); };
+  desktop.notifications = notifications();
+  desktop.keepInPlace = [&windows = uses_.ownWindows](QWindow& window, const QRect& frame) {
+    return windows.keepInPlace(window, frame);
+  };
   notchScreens_ = std::make_unique<DesktopNotchScreens>(uses_.screen, desktop.visibleFrame);
   notch_ = std::make_unique<NotchHUDController>(
       NotchHUDController::Uses{uses_.screen, uses_.state, uses_.history, uses_.paths, uses_.alerts, uses_.capture,
@@ -176,15 +180,14 @@ void AppDelegate::applicationDidFinishLaunching() {
   // Where the cards are the desktop's notifications, so are the short notices
   // that come while no window of ours has the focus.
   // A desktop that keeps only the cards where we ask places the notices itself.
-  AgentToast::useDesktopNotices(hooks_.notifications(), [cardWay = hooks_.cardWay, places = hooks_.placesWindows] {
+  AgentToast::useDesktopNotices(notifications(), [this] {
     const CardWay way = cardWay();
-    if (way == CardWay::corner && places && !places()) return QGuiApplication::focusWindow() != nullptr;
+    if (way == CardWay::corner && !uses_.ownWindows.placesWindows()) return QGuiApplication::focusWindow() != nullptr;
     return way != CardWay::notification || QGuiApplication::focusWindow() != nullptr;
   });
   // Without a tray, the one control a recording has outside the recording.
-  if (DesktopNotifications* notifications = hooks_.notifications();
-      notifications != nullptr && !QSystemTrayIcon::isSystemTrayAvailable())
-    recordingNotice_ = std::make_unique<RecordingNotice>(uses_.recording.recorder(), *notifications, uses_.now);
+  if (DesktopNotifications* server = notifications(); server != nullptr && !QSystemTrayIcon::isSystemTrayAvailable())
+    recordingNotice_ = std::make_unique<RecordingNotice>(uses_.recording.recorder(), *server, uses_.now);
   quickAccess_ = std::make_unique<QuickAccessController>(uses_.cards, std::move(desktop));
   quickAccess_->services.notch = notch_.get();
   quickAccess_->services.showHistory = hooks_.showHistory;
@@ -216,10 +219,18 @@ void AppDelegate::applicationDidFinishLaunching() {
   uses_.whatsNew.showAfterUpdateIfNeeded();
 }
 
+CardWay AppDelegate::cardWay() const { return uses_.session != nullptr ? uses_.session->cardWay() : CardWay::corner; }
+
+DesktopNotifications* AppDelegate::notifications() const {
+  return uses_.session != nullptr ? uses_.session->notifications() : nullptr;
+}
+
 void AppDelegate::reopen() {
   // Without a tray to hold the menu, launching Pictrove again is the way to it.
   if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-    if (!statusWindow_) statusWindow_ = std::make_unique<StatusWindow>(uses_.menu, uses_.now, hooks_.passFocusOn);
+    if (!statusWindow_)
+      statusWindow_ = std::make_unique<StatusWindow>(
+          uses_.menu, uses_.now, [&windows = uses_.ownWindows](QWindow& from) { windows.passFocusOn(from); });
     statusWindow_->present();
     return;
   }

@@ -34,6 +34,7 @@ class AppUpdater;
 class BeautifyService;
 class CaptureService;
 class CommandPalette;
+class DesktopBackend;
 class DesktopNotifications;
 class DesktopService;
 class DesktopShortcutService;
@@ -41,6 +42,7 @@ class EditorOpener;
 class HistoryService;
 class HotkeyBackend;
 class HotkeyCenter;
+class OwnWindows;
 class TrayMenuOnClick;
 class PermissionController;
 class Pins;
@@ -81,6 +83,10 @@ class AppDelegate final : public QObject {
     ScreenBackend& screen;
     Alerts& alerts;
     DesktopService& desktop;
+    // Our windows' handling on this desktop, and the session's backend for
+    // how a card shows and its notification server (null: none).
+    OwnWindows& ownWindows;
+    DesktopBackend* session;
     CommandPalette& palette;
     Pins& pins;
     ShortcutSheetController& shortcutSheet;
@@ -114,16 +120,6 @@ class AppDelegate final : public QObject {
     std::function<void(QuickAccessController*, NotchHUDController*)> cardsUp;
     // The editor, once it is up.
     std::function<EditorOpener*()> editor;
-    // How a new card shows on this desktop, and the desktop's notification
-    // server (null: none).
-    std::function<CardWay()> cardWay;
-    std::function<DesktopNotifications*()> notifications;
-    // Where the desktop keeps a card's window at a frame for us (false: ours to move).
-    std::function<bool(QWindow&, const QRect&)> keepInPlace;
-    // Whether our windows go where we put them.
-    std::function<bool()> placesWindows;
-    // The person just used this window of ours: the next one that opens comes forward.
-    std::function<void(QWindow&)> passFocusOn;
   };
 
   AppDelegate(Uses uses, Hooks hooks);
@@ -172,6 +168,8 @@ class AppDelegate final : public QObject {
   std::unique_ptr<TrayDropTarget> trayDrops_;
   std::unique_ptr<TrayMenuOnClick> trayClick_;
   void showIndicator(const std::optional<TrayIndicator::State>& state);
+  CardWay cardWay() const;
+  DesktopNotifications* notifications() const;
 
   QTimer elapsedTimer_;
   // What the tray icon shows now; none for the plain icon.

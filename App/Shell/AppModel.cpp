@@ -318,12 +318,7 @@ void AppModel::makeCapture() {
 void AppModel::makeRecording() {
   RecordingService::Services made;
   made.makeFrameSource = services_.makeFrameSource;
-  if (!made.makeFrameSource)
-    made.makeFrameSource = [desktop = services_.desktop,
-                            &settings = services_.defaults]() -> std::unique_ptr<FrameSource> {
-      if (desktop != nullptr) return desktop->makeFrameSource(settings);
-      return std::make_unique<UnavailableFrameSource>("There is no desktop session to record.");
-    };
+  if (!made.makeFrameSource) made.makeFrameSource = sessionFrames(services_.desktop, services_.defaults);
   made.makeAudioSource = services_.makeAudioSource;
   if (services_.compressor == nullptr) {
     own_->compressor = std::make_unique<BackgroundCompressor>();
@@ -350,11 +345,6 @@ void AppModel::makeRecording() {
   handoff.quickAccess = [this] { return quickAccess; };
   handoff.reveal = [&desktop](const std::filesystem::path& file) { desktop.reveal(file); };
   handoff.isAgentClip = [this] { return agents_->isRecordingClip(); };
-  handoff.saved = [this](const std::filesystem::path& file) {
-    agents_->setFinishedRecording(file);
-    // Captions are written beside it; with them off the AI stays unloaded.
-    if (preferences().ai.captions) ai_->recordingFinished(file);
-  };
   handoff.showRecordingSettings = [this] { windows_->showSettings(SettingsTab::recording); };
   RecordingService::Desktop uses{services_.screen,   services_.surfaces, services_.clipboard,    opener(),
                                  hotkeys_,           *elementReader_,    *accessibilitySwitch_,  accessibility(),
@@ -362,6 +352,14 @@ void AppModel::makeRecording() {
   recording_ = std::make_unique<RecordingService>(state_, services_.paths, services_.alerts, *historyService_, uses,
                                                   services_.now, services_.timeZone, std::move(handoff),
                                                   std::move(made));
+}
+
+std::function<std::unique_ptr<FrameSource>()> AppModel::sessionFrames(DesktopBackend* desktop,
+                                                                     DefaultsStore& settings) {
+  return [desktop, &settings]() -> std::unique_ptr<FrameSource> {
+    if (desktop != nullptr) return desktop->makeFrameSource(settings);
+    return std::make_unique<UnavailableFrameSource>("There is no desktop session to record.");
+  };
 }
 
 void AppModel::makeAgents() {
@@ -394,13 +392,24 @@ void AppModel::makeAgents() {
   hooks.showSettings = [this] { windows_->showSettings(SettingsTab::agents); };
   auto server = services_.makeAgentServer ? services_.makeAgentServer() : nullptr;
   agents_ = std::make_unique<AgentController>(std::move(uses), std::move(hooks), std::move(server));
+  connect(recording_.get(), &RecordingService::recordingSaved, agents_.get(),
+          [&state = state_, &agents = *agents_, &ai = *ai_](const std::filesystem::path& file) {
+            recordingSaved(file, state.preferences(), agents, ai);
+          });
+}
+
+void AppModel::recordingSaved(const std::filesystem::path& file, const CapturePreferences& preferences,
+                              AgentController& agents, AIController& ai) {
+  agents.setFinishedRecording(file);
+  // Captions are written beside it; with them off the AI stays unloaded.
+  if (preferences.ai.captions) ai.recordingFinished(file);
 }
 
 void AppModel::makeActions() {
   ActionRunner::Uses uses{state_,        services_.paths, *capture_,        *historyService_, *recording_,
                           *sendToAgent_, *beautify_,      *measure_,         *pairs_,          *deleteLast_,
                           *smartPaste_,  *shortcutSheet_, *whatsNew_,        *sync_,           *permission_,
-                          *updates_,     *ai_,            services_.desktop};
+                          *updates_,     *ai_,            *desktopService_,  services_.desktop};
   ActionRunner::Hooks hooks;
   hooks.showSettings = [this](SettingsTab tab) { windows_->showSettings(tab); };
   hooks.showHistory = [this] { showHistory(); };
@@ -444,21 +453,31 @@ SettingsUses AppModel::settingsUses() {
 }
 
 void AppModel::settingsChanged(const CapturePreferences& previous) {
-  if (affectsShortcuts(previous, preferences())) Q_EMIT shortcutsChanged();
-  if (previous.registeredHotkeys() != preferences().registeredHotkeys()) desktopShortcuts_->followDesktopShortcuts();
-  if (HistoryRetention(previous) != HistoryRetention(preferences())) historyService_->applyHistoryRetention();
-  if (!previous.keepHistory && preferences().keepHistory) historyService_->historyTurnedOn();
-  if (previous.elementCapture.enabled != preferences().elementCapture.enabled)
-    accessibilitySwitch_->hold(CaptureService::elementCaptureUser, preferences().elementCapture.enabled);
-  if (previous.agent.includeBrowserAddress != preferences().agent.includeBrowserAddress)
-    accessibilitySwitch_->hold(SendToAgentService::browserAddressUser, preferences().agent.includeBrowserAddress);
-  if (previous.cleanCapture != preferences().cleanCapture)
-    services_.surfaces.keepWindowContents(preferences().cleanCapture.leavesSomethingOut());
-  if (previous.ai.search != preferences().ai.search) {
-    if (preferences().ai.search) {
-      ai_->indexRecentCaptures();
+  followSettings(previous, preferences(), *historyService_, *ai_, this);
+}
+
+void AppModel::followSettings(const CapturePreferences& previous, const CapturePreferences& now,
+                              HistoryService& history, AIController& ai, AppModel* application) {
+  if (application != nullptr) {
+    if (affectsShortcuts(previous, now)) Q_EMIT application->shortcutsChanged();
+    if (previous.registeredHotkeys() != now.registeredHotkeys())
+      application->desktopShortcuts_->followDesktopShortcuts();
+  }
+  if (HistoryRetention(previous) != HistoryRetention(now)) history.applyHistoryRetention();
+  if (application != nullptr) {
+    if (!previous.keepHistory && now.keepHistory) history.historyTurnedOn();
+    if (previous.elementCapture.enabled != now.elementCapture.enabled)
+      application->accessibilitySwitch_->hold(CaptureService::elementCaptureUser, now.elementCapture.enabled);
+    if (previous.agent.includeBrowserAddress != now.agent.includeBrowserAddress)
+      application->accessibilitySwitch_->hold(SendToAgentService::browserAddressUser, now.agent.includeBrowserAddress);
+    if (previous.cleanCapture != now.cleanCapture)
+      application->services_.surfaces.keepWindowContents(now.cleanCapture.leavesSomethingOut());
+  }
+  if (previous.ai.search != now.ai.search) {
+    if (now.ai.search) {
+      ai.indexRecentCaptures();
     } else {
-      ai_->clearIndex();
+      ai.clearIndex();
     }
   }
 }
@@ -620,6 +639,8 @@ AppDelegate& AppModel::makeDelegate() {
                          services_.screen,
                          services_.alerts,
                          *desktopService_,
+                         ownWindows(),
+                         services_.desktop,
                          *palette_,
                          *pins_,
                          *shortcutSheet_,
@@ -646,11 +667,6 @@ AppDelegate& AppModel::makeDelegate() {
   hooks.trayTakesDrops = [this](bool takes) { trayTakesDrops = takes; };
   hooks.cardsUp = [this](QuickAccessController* cards, NotchHUDController* notch) { cardsUp(cards, notch); };
   hooks.editor = [this] { return editor; };
-  hooks.cardWay = [this] { return services_.desktop != nullptr ? services_.desktop->cardWay() : CardWay::corner; };
-  hooks.notifications = [this] { return services_.desktop != nullptr ? services_.desktop->notifications() : nullptr; };
-  hooks.passFocusOn = [this](QWindow& from) { ownWindows().passFocusOn(from); };
-  hooks.keepInPlace = [this](QWindow& window, const QRect& frame) { return ownWindows().keepInPlace(window, frame); };
-  hooks.placesWindows = [this] { return ownWindows().placesWindows(); };
   delegate_ = std::make_unique<AppDelegate>(std::move(uses), std::move(hooks));
   return *delegate_;
 }

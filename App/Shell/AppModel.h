@@ -127,6 +127,21 @@ class AppModel final : public QObject {
   // AI's engines loaded is a fault, told to `madeWhileQuitting`.
   void quitBegins() { quitting_ = true; }
 
+  // What a saved change of the settings sets going, in this order: the
+  // shortcuts, the history's retention, the history turned on, the
+  // accessibility the features hold, clean capture, the search index. With
+  // no application (the AI's services alone, in tests) only the history's
+  // retention and the index follow.
+  static void followSettings(const CapturePreferences& previous, const CapturePreferences& now,
+                             HistoryService& history, AIController& ai, AppModel* application);
+  // What a recording saved sets going: the agents' last recording, and its
+  // captions where they are on.
+  static void recordingSaved(const std::filesystem::path& file, const CapturePreferences& preferences,
+                             AgentController& agents, AIController& ai);
+  // Where recordings' pictures come from unless a test says: the session's
+  // own, or none without a session.
+  static std::function<std::unique_ptr<FrameSource>()> sessionFrames(DesktopBackend* desktop, DefaultsStore& settings);
+
   // What the windows beyond the services are made with.
   OpenImages::Uses openImages();
   StatusMenu::Uses statusMenu();

@@ -2,8 +2,8 @@
 // The AI controller alone on the history fixture, without the rest of the
 // application (its model is never made): with the element reader and Send to
 // Agent it works with, made with the history as the root makes them. The
-// history's changes reach the AI through the root's own wiring, the settings'
-// search switch and retention as the root's observer has them; what the AI
+// history's changes and the settings' retention and search switch reach the
+// AI through the root's own wiring and settings' follower; what the AI
 // hands on beyond itself (the beep, a file shown, a sentence presented,
 // Settings) is noted here. Fixtures of the features built on these services
 // add theirs on top.
@@ -19,7 +19,7 @@
 #include "App/Capture/ElementReader.h"
 #include "App/Editor/EditorSession.h"
 #include "App/SendToAgent/SendToAgentService.h"
-#include "Core/History/HistoryRetention.h"
+#include "App/Shell/AppModel.h"
 #include "tests/App/HistoryServiceFixture.h"
 
 namespace pictrove {
@@ -106,18 +106,10 @@ class AIControllerFixture : public HistoryServiceFixture {
     wiring_ = std::make_unique<QObject>();
     followHistory(historyService(), ai(), *sendToAgent_, *wiring_);
     QObject::connect(&state(), &AppState::settingsReplaced, wiring_.get(),
-                     [this](const CapturePreferences& previous) { settingsChanged(previous); });
+                     [this](const CapturePreferences& previous) {
+                       AppModel::followSettings(previous, state().preferences(), historyService(), ai(), nullptr);
+                     });
     build();
-  }
-
-  // What the root's settings observer does for the history and the index.
-  void settingsChanged(const CapturePreferences& previous) {
-    const CapturePreferences& now = state().preferences();
-    if (HistoryRetention(previous) != HistoryRetention(now)) historyService().applyHistoryRetention();
-    if (previous.ai.search != now.ai.search) {
-      if (now.ai.search) ai().indexRecentCaptures();
-      else ai().clearIndex();
-    }
   }
 
   // Gone in the other order than made, the wiring first, so that nothing

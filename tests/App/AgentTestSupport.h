@@ -134,11 +134,7 @@ class AgentFixture : public CaptureServiceFixture {
           std::shared_ptr<AccessibilityStatus>(&fakes.accessibilityStatus, [](AccessibilityStatus*) {}));
       RecordingService::Services made;
       made.makeFrameSource = fakes.makeFrameSource;
-      if (!made.makeFrameSource)
-        made.makeFrameSource = [desktop = fakes.desktop, &settings = fakes.defaults]() -> std::unique_ptr<FrameSource> {
-          if (desktop != nullptr) return desktop->makeFrameSource(settings);
-          return std::make_unique<UnavailableFrameSource>("There is no desktop session to record.");
-        };
+      if (!made.makeFrameSource) made.makeFrameSource = AppModel::sessionFrames(fakes.desktop, fakes.defaults);
       made.makeAudioSource = fakes.makeAudioSource;
       made.compressor = fakes.compressor != nullptr ? fakes.compressor : &compressor_;
       made.makeReproInput = fakes.makeReproInput;
@@ -156,10 +152,6 @@ class AgentFixture : public CaptureServiceFixture {
       handoff.quickAccess = [this]() -> QuickAccessPresenter* { return cardsUp ? &cards : nullptr; };
       handoff.reveal = [this](const std::filesystem::path& file) { revealed.push_back(file); };
       handoff.isAgentClip = [this] { return agents().isRecordingClip(); };
-      handoff.saved = [this](const std::filesystem::path& file) {
-        agents().setFinishedRecording(file);
-        if (state().preferences().ai.captions) ai().recordingFinished(file);
-      };
       handoff.showRecordingSettings = [this] { settingsShown.push_back(SettingsTab::recording); };
       RecordingService::Desktop desktop{fakes.screen, fakes.surfaces,  fakes.clipboard, fakes.opener,
                                         *hotkeys_,    elementReader(), *switch_,        fakes.accessibility,
@@ -167,6 +159,11 @@ class AgentFixture : public CaptureServiceFixture {
       recording_ = std::make_unique<RecordingService>(state(), fakes.paths, fakes.alerts, historyService(), desktop,
                                                       [this] { return fakes.now; }, [] { return TimeZone(); },
                                                       std::move(handoff), std::move(made));
+      // As the root follows it; the agents are made when the first recording is saved.
+      QObject::connect(recording_.get(), &RecordingService::recordingSaved, recording_.get(),
+                       [this](const std::filesystem::path& file) {
+                         AppModel::recordingSaved(file, state().preferences(), agents(), ai());
+                       });
     }
     return *recording_;
   }

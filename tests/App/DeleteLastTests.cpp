@@ -38,13 +38,14 @@ class DeleteLast : public ::testing::Test {
   }
   void TearDown() override { UndoNote::hide(); }
 
-  // A saved screenshot with History's copy, newest first.
-  HistoryEntry remembered(const fs::path& file, const std::optional<fs::path>& copy = std::nullopt) {
+  // A saved screenshot (or recording) with History's copy, newest first.
+  HistoryEntry remembered(const fs::path& file, const std::optional<fs::path>& copy = std::nullopt,
+                          CaptureKind kind = CaptureKind::screenshot) {
     writeFile(file, "shot " + file.filename().string());
     HistoryEntry entry;
     entry.id = Uuid::random();
     entry.path = file.string();
-    entry.kind = CaptureKind::screenshot;
+    entry.kind = kind;
     entry.date = f.now;
     if (copy) {
       writeFile(*copy, bytesOf(file));
@@ -98,6 +99,35 @@ TEST_F(DeleteLast, TrashesTheFileAndItsCopyAndUndoPutsBothBack) {
   EXPECT_EQ(fx.history().entries.front(), entry);
   EXPECT_EQ(AgentToast::currentMessage(), "Restored");
   EXPECT_EQ(UndoNote::current(), nullptr);
+}
+
+// A recording's repro steps go to the Trash with it and its copy, and come
+// back with them, under the new name when the old place was taken meanwhile.
+TEST_F(DeleteLast, ARecordingsReproStepsGoAndComeBackWithIt) {
+  HistoryEntry entry =
+      remembered(f.saveFolder() / "Demo.mp4", f.paths.historyFolder() / "Demo.mp4", CaptureKind::recording);
+  const fs::path steps = f.saveFolder() / "Demo.repro.json", copiedSteps = f.paths.historyFolder() / "Demo.repro.json";
+  writeFile(steps, "steps");
+  writeFile(copiedSteps, "copied steps");
+  controller().deleteLast();
+  EXPECT_EQ(f.trashed, (std::vector<fs::path>{entry.path, steps, *entry.copyPath, copiedSteps}));
+  EXPECT_FALSE(fs::exists(steps));
+  EXPECT_FALSE(fs::exists(copiedSteps));
+
+  writeFile(entry.path, "newer");
+  controller().undoDelete();
+  EXPECT_EQ(beeps, 0);
+  EXPECT_EQ(bytesOf(entry.path), "newer");
+  EXPECT_EQ(bytesOf(f.saveFolder() / "Demo 2.mp4"), "shot Demo.mp4");
+  EXPECT_EQ(bytesOf(f.saveFolder() / "Demo 2.repro.json"), "steps");
+  EXPECT_FALSE(fs::exists(steps));
+  EXPECT_EQ(bytesOf(copiedSteps), "copied steps");
+
+  // Beside a screenshot the same name is another capture's steps: they stay.
+  remembered(f.saveFolder() / "Clip.png");
+  writeFile(f.saveFolder() / "Clip.repro.json", "the recording's");
+  controller().deleteLast();
+  EXPECT_EQ(bytesOf(f.saveFolder() / "Clip.repro.json"), "the recording's");
 }
 
 TEST_F(DeleteLast, UndoTooLateOrTwiceBeepsAndChangesNothing) {

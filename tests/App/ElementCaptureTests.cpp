@@ -21,7 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* shotName = "Screenshot 2026-06-12 at 03.22.47.png";
+constexpr const char* elementShotName = "Screenshot 2026-06-12 at 03.22.47.png";
 
 AccessibilityNode node(const char* role, Rect frame, std::optional<std::string> name = std::nullopt) {
   return AccessibilityNode{role, std::nullopt, std::move(name), frame};
@@ -169,7 +169,7 @@ TEST(ElementCapture, AnElementIsCroppedWithItsPaddingAndAWindowCapturedWhole) {
   f.captureElement();
   EXPECT_EQ(f.fakes.surfaces.elementAllowed, true);
   EXPECT_EQ(f.fakes.surfaces.accessibilityRequests, 0);
-  std::filesystem::path saved = f.fakes.saveFolder() / shotName;
+  std::filesystem::path saved = f.fakes.saveFolder() / elementShotName;
   ASSERT_EQ(ModelFixture::files(f.fakes.saveFolder()), std::vector{saved});
   EXPECT_TRUE(samePixels(QImage(QString::fromStdString(saved.string())),
                          f.fakes.screen.displayImages[1].copy(42, 52, 116, 56)));

@@ -28,7 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct OpenedEditors final : EditorOpener {
+struct OpenedImageEditors final : EditorOpener {
   std::vector<std::string> baseNames;
   std::vector<std::optional<fs::path>> files;
   void open(const QImage&, double, const std::optional<fs::path>& fileURL, const std::string& baseName,
@@ -57,7 +57,7 @@ void writeFlat(const fs::path& file) {
   ASSERT_TRUE(image.save(QString::fromStdString(file.string()), "PNG"));
 }
 
-bool waitFor(const std::function<bool()>& condition) {
+bool waitForOpening(const std::function<bool()>& condition) {
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!condition()) {
     if (std::chrono::steady_clock::now() > end) return false;
@@ -90,7 +90,7 @@ class OpenImagesFixture : public ::testing::Test {
     QString before = AgentToast::currentMessage();
     AgentToast::show(QStringLiteral("-"), QString(), 60);
     OpenImages::runImageService(uses(), service, items);
-    EXPECT_TRUE(waitFor([] { return AgentToast::currentMessage() != QStringLiteral("-"); })) << "no toast";
+    EXPECT_TRUE(waitForOpening([] { return AgentToast::currentMessage() != QStringLiteral("-"); })) << "no toast";
     return AgentToast::currentMessage().toStdString();
   }
 
@@ -99,7 +99,7 @@ class OpenImagesFixture : public ::testing::Test {
   BeautifyServiceFixture fx;
   ModelFixture& f = fx.fakes;
   QObject context;
-  OpenedEditors editors;
+  OpenedImageEditors editors;
   std::vector<SettingsTab> settingsShown;
   std::vector<fs::path> revealed;
   fs::path images;
@@ -133,7 +133,7 @@ TEST_F(OpenImagesFixture, OpensEachImageAndNamesTheRefusedOnesInOneAlert) {
     f.alerts.shown.clear();
     OpenImages::openImageFiles(uses(), c.items);
     // Read off the GUI thread: the answer comes in a later turn.
-    EXPECT_TRUE(waitFor([&] { return editors.baseNames == c.opened && f.alerts.shown == c.alerts; }));
+    EXPECT_TRUE(waitForOpening([&] { return editors.baseNames == c.opened && f.alerts.shown == c.alerts; }));
     EXPECT_EQ(editors.baseNames, c.opened);
     // A new document: the file itself is never written back.
     for (const auto& file : editors.files) EXPECT_EQ(file, std::nullopt);
@@ -151,7 +151,7 @@ TEST_F(OpenImagesFixture, FifosRepeatsAndFloodsNeverHoldUpOrBuryThePerson) {
   std::vector<std::string> items(1000, path("photo.png"));
   items.push_back(path("x.png"));
   OpenImages::openImageFiles(uses(), items);
-  ASSERT_TRUE(waitFor([&] { return editors.baseNames.size() == 1 && f.alerts.shown.size() == 1; }));
+  ASSERT_TRUE(waitForOpening([&] { return editors.baseNames.size() == 1 && f.alerts.shown.size() == 1; }));
   EXPECT_EQ(editors.baseNames, std::vector<std::string>{"photo"});
   EXPECT_EQ(f.alerts.shown[0], std::make_pair(std::string("Pictrove can't open x.png"), informative));
 
@@ -168,7 +168,7 @@ TEST_F(OpenImagesFixture, FifosRepeatsAndFloodsNeverHoldUpOrBuryThePerson) {
     many.push_back(path("p" + std::to_string(i) + ".png"));
   }
   OpenImages::openImageFiles(uses(), many);
-  ASSERT_TRUE(waitFor([&] { return editors.baseNames.size() == OpenImageRules::mostAtOnce && !f.alerts.shown.empty(); }));
+  ASSERT_TRUE(waitForOpening([&] { return editors.baseNames.size() == OpenImageRules::mostAtOnce && !f.alerts.shown.empty(); }));
   EXPECT_EQ(f.alerts.shown, (std::vector<std::pair<std::string, std::string>>{
                                 {"Pictrove opens 20 images at a time", "The other 5 weren't opened."}}));
 }
@@ -270,7 +270,7 @@ TEST_F(OpenImagesFixture, TheClipboardImageComesFromCopiedFilesFirst) {
   put({}, {photo});
   EXPECT_EQ(OpenImages::clipboardImageSource(), ClipboardImageSource::ofFile(path("photo.png")));
   OpenImages::editClipboardImage(uses());
-  EXPECT_TRUE(waitFor([&] { return editors.baseNames.size() == 2; }));
+  EXPECT_TRUE(waitForOpening([&] { return editors.baseNames.size() == 2; }));
   EXPECT_EQ(editors.baseNames, (std::vector<std::string>{"", "photo"}));
 
   put({{"image/png", QByteArray("\x89PNG but not really")}}, {});

@@ -35,7 +35,7 @@ struct EditorCall {
   bool unsaved = false;
 };
 
-struct FakeEditor final : EditorOpener {
+struct RecordedEditorOpener final : EditorOpener {
   std::vector<EditorCall> opened;
   void open(const QImage&, double, const std::optional<std::filesystem::path>& fileURL, const std::string& baseName,
             const std::optional<Uuid>& historyID) override {
@@ -106,7 +106,7 @@ class QuickAccessTest : public ::testing::Test {
   // The cards alone on the capture service's fixture.
   CaptureServiceFixture fx;
   ModelFixture& f = fx.fakes;
-  FakeEditor editor;
+  RecordedEditorOpener editor;
   std::unique_ptr<QuickAccessController> controller;
   std::set<std::filesystem::path> clipboardFiles;
   std::vector<std::filesystem::path> revealed;

@@ -119,7 +119,6 @@ class RecordingServiceFixture {
     handoff.quickAccess = [] { return nullptr; };
     handoff.reveal = [this](const std::filesystem::path& file) { revealed.push_back(file); };
     handoff.isAgentClip = [] { return false; };
-    handoff.saved = [](const std::filesystem::path&) {};
     handoff.showRecordingSettings = [this] { ++recordingSettingsShown; };
     RecordingService::Services services;
     services.makeFrameSource = fakes.makeFrameSource;

@@ -39,9 +39,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::int32_t editorPid = 77;
+constexpr std::int32_t reproEditorPid = 77;
 
-std::string read(const fs::path& file) {
+std::string readReproFile(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -61,11 +61,11 @@ class ReproFixture : public RecordingServiceFixture {
     // An editor's window over the whole display, and a small one of ours on top.
     FakeScreenBackend& screen = fakes.screen;
     screen.windowList = {WindowCandidate{9, Rect(350, 250, 50, 50), 0, 4242, std::string("Pictrove"), std::nullopt, 1},
-                         WindowCandidate{5, Rect(0, 0, 400, 300), 0, editorPid, std::string("gedit"),
+                         WindowCandidate{5, Rect(0, 0, 400, 300), 0, reproEditorPid, std::string("gedit"),
                                          std::string("Notes.txt"), 1}};
     screen.front = screen.windowList[1];
-    fakes.elements->chains[editorPid] = {AccessibilityNode{"AXStaticText", std::nullopt, std::nullopt, Rect()},
-                                         AccessibilityNode{"AXButton", std::nullopt, std::string("Save"), Rect()}};
+    fakes.elements->chains[reproEditorPid] = {AccessibilityNode{"AXStaticText", std::nullopt, std::nullopt, Rect()},
+                                              AccessibilityNode{"AXButton", std::nullopt, std::string("Save"), Rect()}};
     change([](CapturePreferences& p) {
       p.recording.countdownSeconds = 0;
       p.recording.writeReproSteps = true;
@@ -109,7 +109,7 @@ class ReproFixture : public RecordingServiceFixture {
   std::optional<ReproLog> sidecarOf(const fs::path& movie) {
     auto found = recording().repro().sidecar(movie);
     if (!found) return std::nullopt;
-    return ReproLog::decode(read(*found));
+    return ReproLog::decode(readReproFile(*found));
   }
   fs::path savedRecording() {
     for (const fs::path& file : ModelFixture::files(fakes.saveFolder()))
@@ -150,7 +150,7 @@ TEST(ReproRecording, ClicksAndShortcutsWhileRecordingLandInThePrivateSidecarBesi
   struct stat info {};
   ASSERT_EQ(::stat(sidecar.c_str(), &info), 0) << "no sidecar beside " << saved;
   EXPECT_EQ(info.st_mode & 0777, 0600u);
-  std::optional<ReproLog> log = ReproLog::decode(read(sidecar));
+  std::optional<ReproLog> log = ReproLog::decode(readReproFile(sidecar));
   ASSERT_TRUE(log);
   EXPECT_EQ(log->width, 400);
   EXPECT_EQ(log->height, 300);
@@ -259,7 +259,7 @@ TEST(ReproRecording, ASidecarNameAlreadyTakenIsLeftAsItWasAndTheToastSaysSo) {
   fs::path recording = f.fakes.folder.path() / "Taken.mp4";
   write(ReproLog::sidecarURL(recording), "theirs");
   other.recordingFinished(recording);
-  EXPECT_EQ(read(ReproLog::sidecarURL(recording)), "theirs");
+  EXPECT_EQ(readReproFile(ReproLog::sidecarURL(recording)), "theirs");
   EXPECT_EQ(AgentToast::currentMessage(), "Couldn't write the repro steps for Taken.mp4.");
   EXPECT_FALSE(other.pending());
 }
@@ -271,18 +271,18 @@ TEST(ReproSidecars, FollowTheirRecordingWithoutEverReplacingAnotherOne) {
   fs::create_directories(b.parent_path());
 
   ReproController::carrySidecar(a, b, false);
-  EXPECT_EQ(read(ReproLog::sidecarURL(b)), "steps");
+  EXPECT_EQ(readReproFile(ReproLog::sidecarURL(b)), "steps");
   EXPECT_TRUE(fs::exists(ReproLog::sidecarURL(a)));
 
   // A sidecar already at the new name stays; the held one stays behind.
   write(ReproLog::sidecarURL(a), "newer");
   ReproController::carrySidecar(a, b, true);
-  EXPECT_EQ(read(ReproLog::sidecarURL(b)), "steps");
-  EXPECT_EQ(read(ReproLog::sidecarURL(a)), "newer");
+  EXPECT_EQ(readReproFile(ReproLog::sidecarURL(b)), "steps");
+  EXPECT_EQ(readReproFile(ReproLog::sidecarURL(a)), "newer");
 
   fs::remove(ReproLog::sidecarURL(b));
   ReproController::carrySidecar(a, b, true);
-  EXPECT_EQ(read(ReproLog::sidecarURL(b)), "newer");
+  EXPECT_EQ(readReproFile(ReproLog::sidecarURL(b)), "newer");
   EXPECT_FALSE(fs::exists(ReproLog::sidecarURL(a)));
   // Without a sidecar nothing happens, and removing one that's gone is quiet.
   ReproController::carrySidecar(a, f.fakes.folder.path() / "c" / "Clip.mp4", false);
@@ -332,7 +332,7 @@ TEST(ReproSidecars, TheModelCarriesThemWithHeldRecordingsAndDeletesThemOnDiscard
   item.kind = CaptureKind::recording;
   std::optional<CaptureItem> saved = f.capture().save(item);
   ASSERT_TRUE(saved);
-  EXPECT_EQ(read(ReproLog::sidecarURL(saved->url)), "steps");
+  EXPECT_EQ(readReproFile(ReproLog::sidecarURL(saved->url)), "steps");
   EXPECT_FALSE(fs::exists(ReproLog::sidecarURL(held)));
 
   fs::path other = f.fakes.heldFolder() / "Other.mp4";
@@ -418,7 +418,7 @@ TEST(ReproWindow, ASidecarOpensOneWindowPerRecordingAndMissingOrDamagedStepsAler
 TEST(ReproWindow, SaveReportWritesOnePicturePerStepAndTheReportIntoANewFolder) {
   ReproFixture f;
   fs::path movie = recordingWithSteps(f, "Save fails.mp4");
-  ReproSession session(movie, *ReproLog::decode(read(ReproLog::sidecarURL(movie))), f.recording());
+  ReproSession session(movie, *ReproLog::decode(readReproFile(ReproLog::sidecarURL(movie))), f.recording());
   fs::path parent = f.fakes.folder.path() / "reports";
   fs::create_directories(parent);
   std::optional<fs::path> chosen = parent;
@@ -443,7 +443,7 @@ TEST(ReproWindow, SaveReportWritesOnePicturePerStepAndTheReportIntoANewFolder) {
     EXPECT_EQ(image.size(), QSize(320, 240)) << picture;
     EXPECT_EQ(runProgram("/usr/bin/pngcheck", {(folder / picture).string()}).status, 0) << picture;
   }
-  std::string report = read(folder / "Bug report.md");
+  std::string report = readReproFile(folder / "Bug report.md");
   EXPECT_NE(report.find("Save fails: a/b"), std::string::npos) << report;
   EXPECT_NE(report.find("Step 1.png"), std::string::npos) << report;
   EXPECT_NE(report.find("Debian GNU/Linux 12 (bookworm)"), std::string::npos) << report;
@@ -469,7 +469,7 @@ TEST(ReproWindow, SaveReportWritesOnePicturePerStepAndTheReportIntoANewFolder) {
 TEST(ReproWindow, TicketsTakeTheReadmesNextIdOnceAndAStrangeReadmeGivesTheHint) {
   ReproFixture f;
   fs::path movie = recordingWithSteps(f);
-  ReproSession session(movie, *ReproLog::decode(read(ReproLog::sidecarURL(movie))), f.recording());
+  ReproSession session(movie, *ReproLog::decode(readReproFile(ReproLog::sidecarURL(movie))), f.recording());
   fs::path board = f.fakes.folder.path() / "todos" / "pictrove", column = board / "backlog";
   fs::create_directories(column);
   session.chooseFolder = [&](const QString&, const fs::path&) { return std::optional<fs::path>(column); };
@@ -503,17 +503,17 @@ TEST(ReproWindow, TicketsTakeTheReadmesNextIdOnceAndAStrangeReadmeGivesTheHint) 
 TEST(ReproWindow, TheRouteFileNeverReplacesOneAndCopyTakesTheShownText) {
   ReproFixture f;
   fs::path movie = recordingWithSteps(f);
-  ReproSession session(movie, *ReproLog::decode(read(ReproLog::sidecarURL(movie))), f.recording());
+  ReproSession session(movie, *ReproLog::decode(readReproFile(ReproLog::sidecarURL(movie))), f.recording());
   session.setOutput(ReproOutput::playwright);
   fs::path route = f.fakes.folder.path() / "route.ts";
   write(route, "mine");
   session.chooseFile = [&](const std::string&) { return std::optional<fs::path>(route); };
   session.savePlaywright();
-  EXPECT_EQ(read(route), "mine");
+  EXPECT_EQ(readReproFile(route), "mine");
   EXPECT_EQ(session.status(), "route.ts already exists or can't be written. Pick another name.");
   fs::remove(route);
   session.savePlaywright();
-  EXPECT_EQ(read(route), session.text());
+  EXPECT_EQ(readReproFile(route), session.text());
   EXPECT_EQ(session.status(), "Saved route.ts.");
 
   session.setOutput(ReproOutput::ticket);

@@ -39,7 +39,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read(const fs::path& file) {
+std::string readSentFile(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::ostringstream out;
   out << in.rdbuf();
@@ -168,7 +168,7 @@ TEST_F(SendToAgentTest, APackIsPrivateNamedByItsWriteTimeAndCarriesTheContext) {
   EXPECT_EQ(pack.filename().string().substr(0, 19), "2026-06-12 03.22.47");
   for (const char* name : {"screenshot.png", "context.md", "context.json"}) EXPECT_EQ(mode(pack / name), 0600u) << name;
 
-  std::optional<ContextPack> written = ContextPack::decode(read(pack / "context.json"));
+  std::optional<ContextPack> written = ContextPack::decode(readSentFile(pack / "context.json"));
   ASSERT_TRUE(written);
   EXPECT_EQ(written->capturedAt, Date{1781200000});
   ASSERT_TRUE(written->app);
@@ -182,7 +182,7 @@ TEST_F(SendToAgentTest, APackIsPrivateNamedByItsWriteTimeAndCarriesTheContext) {
   EXPECT_EQ(formats[0].first, "text/plain");
   EXPECT_NE(formats[0].second.indexOf(QByteArray::fromStdString(std::string(AgentDestination::defaultPrompt))), -1);
   EXPECT_EQ(formats[1].first, "image/png");
-  EXPECT_EQ(formats[1].second.toStdString(), read(pack / "screenshot.png"));
+  EXPECT_EQ(formats[1].second.toStdString(), readSentFile(pack / "screenshot.png"));
   ASSERT_EQ(toasts.size(), 1u);
   EXPECT_EQ(toasts[0], "Copied the prompt and the screenshot. Paste them into your agent.");
 }
@@ -262,7 +262,7 @@ TEST_F(SendToAgentTest, TheBrowserAddressIsReadFromTheFrontWindowsFieldOrLeftOut
     send(front);
     std::vector<fs::path> folders = packFolders();
     ASSERT_EQ(folders.size(), 1u);
-    std::optional<ContextPack> written = ContextPack::decode(read(folders.front() / "context.json"));
+    std::optional<ContextPack> written = ContextPack::decode(readSentFile(folders.front() / "context.json"));
     ASSERT_TRUE(written);
     EXPECT_EQ(written->url, c.url);
   }
@@ -276,7 +276,7 @@ TEST_F(SendToAgentTest, ARedactedSendHidesTheTitleTextAndPicture) {
   std::vector<fs::path> folders = packFolders();
   ASSERT_EQ(folders.size(), 1u);
   for (const char* name : {"context.md", "context.json"}) {
-    std::string text = read(folders[0] / name);
+    std::string text = readSentFile(folders[0] / name);
     EXPECT_EQ(text.find(token), std::string::npos) << name;
     EXPECT_NE(text.find("deploy [hidden] - zsh"), std::string::npos) << name;
     EXPECT_NE(text.find("key [hidden]"), std::string::npos) << name;
@@ -332,8 +332,8 @@ TEST_F(SendToAgentTest, MarkdownSendsInOneSecondGetTheirOwnNames) {
   for (const fs::path& p : ModelFixture::files(folder)) names.push_back(p.filename().string());
   EXPECT_EQ(names, (std::vector<std::string>{base + " 2 2.md", base + " 2.md", base + " 2.png", base + ".md",
                                              base + ".png"}));
-  EXPECT_EQ(read(folder / (base + " 2.md")), "mine");
-  std::string second = read(folder / (base + " 2 2.md"));
+  EXPECT_EQ(readSentFile(folder / (base + " 2.md")), "mine");
+  std::string second = readSentFile(folder / (base + " 2 2.md"));
   EXPECT_NE(second.find("](<" + base + " 2.png>)"), std::string::npos) << second;
   EXPECT_EQ(toasts.back(), "Saved " + base + " 2 2.md and the screenshot.");
 }
@@ -513,7 +513,7 @@ TEST_F(SendToAgentTest, CaptureAndSendSavesNothingAndCancellingEndsThePick) {
   ASSERT_EQ(packFolders().size(), 1u);
   QImage shot(QString::fromStdString((packFolders()[0] / "screenshot.png").string()));
   EXPECT_TRUE(samePixels(shot.convertToFormat(QImage::Format_RGB32), patternImage(400, 300).copy(10, 20, 30, 40)));
-  std::optional<ContextPack> pack = ContextPack::decode(read(packFolders()[0] / "context.json"));
+  std::optional<ContextPack> pack = ContextPack::decode(readSentFile(packFolders()[0] / "context.json"));
   ASSERT_TRUE(pack && pack->app);
   EXPECT_EQ(pack->app->windowTitle, "build");
   EXPECT_TRUE(fixture.history().entries.empty());
@@ -655,7 +655,7 @@ TEST_F(SendToAgentTest, EditorControlsFollowTheActionsAndSendTheAnnotatedImage) 
   timer.start();
   while (finished == before && timer.elapsed() < 10000) QCoreApplication::processEvents();
   ASSERT_EQ(packFolders().size(), 1u);
-  std::optional<ContextPack> pack = ContextPack::decode(read(packFolders()[0] / "context.json"));
+  std::optional<ContextPack> pack = ContextPack::decode(readSentFile(packFolders()[0] / "context.json"));
   ASSERT_TRUE(pack && pack->instructions);
   EXPECT_EQ(pack->instructions->marks.size(), 1u);
   controls.copyButton()->click();

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include <QAbstractSlider>
+#include <QAccessible>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
@@ -103,6 +104,30 @@ TEST_F(SettingsFixture, OneWindowOnTheNamedTabKeptWhenClosed) {
 
 // At the usual font sizes the nine tabs share one row in the window as it first
 // opens: 700 wide at 9 and 10 points, as wide as the row needs at 11.
+TEST_F(SettingsFixture, AssistiveToolsSeePageTabsAndPressingOneShowsItsPage) {
+  SettingsView& shown = window(SettingsTab::general);
+  QAccessibleInterface* row = QAccessible::queryAccessibleInterface(&shown.tabBar());
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->role(), QAccessible::PageTabList);
+  // Backwards, so each press moves to another page.
+  for (auto it = SettingsTabs::shownOrder.rbegin(); it != SettingsTabs::shownOrder.rend(); ++it) {
+    QToolButton* button = shown.tabBar().button(*it);
+    QAccessibleInterface* tab = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->role(), QAccessible::PageTab) << button->text().toStdString();
+    EXPECT_EQ(tab->text(QAccessible::Name), button->text());
+    QAccessibleActionInterface* actions = tab->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_EQ(actions->actionNames().value(0), QAccessibleActionInterface::pressAction()) << button->text().toStdString();
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(shown.tabs().currentWidget(), shown.page(*it)) << button->text().toStdString();
+    EXPECT_EQ(f.model().windows().settingsTab(), *it);
+    EXPECT_TRUE(tab->state().selected);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(shown.page(*it))->text(QAccessible::Name), button->text());
+  }
+  EXPECT_FALSE(QAccessible::queryAccessibleInterface(shown.tabBar().button(SettingsTab::capture))->state().selected);
+}
+
 TEST(SettingsTabRow, OneRowAtTheUsualFontSizes) {
   const QFont original = QApplication::font();
   for (double points : {9.0, 10.0, 11.0}) {

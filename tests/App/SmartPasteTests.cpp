@@ -30,7 +30,7 @@ struct HeldPageReader final : CapturePageReader {
   }
 };
 
-PageReading page(const std::string& text) {
+PageReading pageReading(const std::string& text) {
   RecognizedLine line;
   line.text = text;
   return {PageReading::Outcome::read, RecognizedPage({line})};
@@ -76,7 +76,7 @@ TEST_F(SmartPasteFlow, ACopiedScreenshotOffersMarkdownNamedAfterTheFileUntilItsT
   EXPECT_NE(link.find("Shot%20%281%29.png)"), std::string::npos) << link;
 
   ASSERT_EQ(reads.size(), 1u);
-  reads.front().second(page("Build   failed\nline [2]"));
+  reads.front().second(pageReading("Build   failed\nline [2]"));
   EXPECT_EQ(f.clipboard.markdown().substr(0, 27), "![Build failed line \\[2\\]](");
 }
 
@@ -92,7 +92,7 @@ TEST_F(SmartPasteFlow, NothingIsAddedWithSmartPasteOffOrForARecording) {
 TEST_F(SmartPasteFlow, PasteWaitsForTheModifiersThenTypesTheCopiedLink) {
   CaptureItem item = shot("Shot.png");
   f.model().capture().copy(item);
-  reads.front().second(page("hello"));
+  reads.front().second(pageReading("hello"));
   f.keyboard.held = HotkeyModifiers::option() | HotkeyModifiers::command();
   int reads = 0;
   f.keyboard.onRead = [&] {

@@ -41,12 +41,12 @@ namespace {
 // Texts that may hold a listed word because it is a name. None does today:
 // the tool whose settings are imported ("CleanShot X") and the colour
 // formats' code names hold none of the words.
-const std::vector<std::string_view> names{};
+const std::vector<std::string_view> allowedNames{};
 
 class Texts {
  public:
   void add(const std::string& where, std::string_view text) {
-    for (const std::string& word : MacWords::found(text, names))
+    for (const std::string& word : MacWords::found(text, allowedNames))
       problems_ += where + ": \"" + word + "\" in \"" + std::string(text) + "\"\n";
     ++count_;
   }

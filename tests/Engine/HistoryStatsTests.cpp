@@ -6,7 +6,7 @@
 namespace pictrove::engine {
 namespace {
 
-CompressionRecord record(Date date, std::int64_t in = 1000, std::int64_t out = 500,
+CompressionRecord compressionRecord(Date date, std::int64_t in = 1000, std::int64_t out = 500,
                          CompressionRecord::Kind kind = CompressionRecord::Kind::video) {
   return CompressionRecord(date, kind, in, out, "mov", "mp4", TimeZone());
 }
@@ -50,10 +50,10 @@ TEST(HistoryRange, TitlesGranularitiesAndStarts) {
 }
 
 TEST(HistoryStats, KeepsTheRangeSortsStablyAndKeepsFutureRecords) {
-  CompressionRecord before = record(utc(2025, 3, 3, 23, 59, 59), 1);
-  CompressionRecord atStart = record(utc(2025, 3, 4), 2);
-  CompressionRecord later = record(utc(2025, 3, 12), 3);
-  CompressionRecord sameDateFirst = record(utc(2025, 3, 5), 4), sameDateSecond = record(utc(2025, 3, 5), 5);
+  CompressionRecord before = compressionRecord(utc(2025, 3, 3, 23, 59, 59), 1);
+  CompressionRecord atStart = compressionRecord(utc(2025, 3, 4), 2);
+  CompressionRecord later = compressionRecord(utc(2025, 3, 12), 3);
+  CompressionRecord sameDateFirst = compressionRecord(utc(2025, 3, 5), 4), sameDateSecond = compressionRecord(utc(2025, 3, 5), 5);
   HistoryStats stats({later, sameDateFirst, sameDateSecond, atStart, before}, HistoryRange::week, march10, gregorian);
   auto inputs = [](const std::vector<CompressionRecord>& records) {
     std::vector<std::int64_t> out;
@@ -98,7 +98,7 @@ TEST(HistoryStats, WithoutRecordsEveryFigureIsZeroOrAbsent) {
 }
 
 TEST(HistoryStats, Totals) {
-  CompressionRecord grew = record(utc(2025, 3, 5), 1000, 1200);
+  CompressionRecord grew = compressionRecord(utc(2025, 3, 5), 1000, 1200);
   HistoryStats one({grew}, HistoryRange::all, march10, gregorian);
   EXPECT_EQ(one.grewCount(), 1);
   EXPECT_EQ(one.inputBytes(), 1000);
@@ -106,36 +106,36 @@ TEST(HistoryStats, Totals) {
   EXPECT_EQ(one.savedBytes(), 0);
   EXPECT_EQ(one.averageReduction(), 0);
   // Equal sizes didn't grow.
-  EXPECT_EQ(HistoryStats({record(march10, 5, 5)}, HistoryRange::all, march10, gregorian).grewCount(), 0);
+  EXPECT_EQ(HistoryStats({compressionRecord(march10, 5, 5)}, HistoryRange::all, march10, gregorian).grewCount(), 0);
 
-  HistoryStats two({record(utc(2025, 3, 5), 100, 50), record(utc(2025, 3, 6), 300, 30)}, HistoryRange::all, march10,
+  HistoryStats two({compressionRecord(utc(2025, 3, 5), 100, 50), compressionRecord(utc(2025, 3, 6), 300, 30)}, HistoryRange::all, march10,
                    gregorian);
   EXPECT_DOUBLE_EQ(two.overallReduction(), 0.8);
   EXPECT_DOUBLE_EQ(two.averageReduction(), 0.7);
 
   auto withReductions = [](std::vector<double> reductions) {
     std::vector<CompressionRecord> records;
-    for (double r : reductions) records.push_back(record(march10, 1000, std::int64_t(1000 - r * 1000)));
+    for (double r : reductions) records.push_back(compressionRecord(march10, 1000, std::int64_t(1000 - r * 1000)));
     return HistoryStats(records, HistoryRange::all, march10, gregorian);
   };
   EXPECT_DOUBLE_EQ(withReductions({0.1, 0.5, 0.9, 0.3}).medianReduction(), 0.4);
   EXPECT_DOUBLE_EQ(withReductions({0.1, 0.5, 0.9}).medianReduction(), 0.5);
 
   // The best: higher reduction, then more saved, then the older.
-  CompressionRecord olderSmall = record(utc(2025, 3, 1), 200, 100), newerBig = record(utc(2025, 3, 2), 400, 200);
+  CompressionRecord olderSmall = compressionRecord(utc(2025, 3, 1), 200, 100), newerBig = compressionRecord(utc(2025, 3, 2), 400, 200);
   EXPECT_EQ(HistoryStats({olderSmall, newerBig}, HistoryRange::all, march10, gregorian).bestReduction()->id,
             newerBig.id);
-  CompressionRecord twin = record(utc(2025, 3, 2), 200, 100);
+  CompressionRecord twin = compressionRecord(utc(2025, 3, 2), 200, 100);
   EXPECT_EQ(HistoryStats({twin, olderSmall}, HistoryRange::all, march10, gregorian).bestReduction()->id,
             olderSmall.id);
 
-  std::vector<CompressionRecord> limits(4, record(march10));
+  std::vector<CompressionRecord> limits(4, compressionRecord(march10));
   limits[0].metLimit = true;
   limits[1].metLimit = false;
   limits[3].metLimit = true;
   EXPECT_DOUBLE_EQ(*HistoryStats(limits, HistoryRange::all, march10, gregorian).limitHitRate(), 2.0 / 3);
 
-  CompressionRecord output = record(march10), input = record(march10), photo = record(march10);
+  CompressionRecord output = compressionRecord(march10), input = compressionRecord(march10), photo = compressionRecord(march10);
   output.outputDuration = 10;
   output.inputDuration = 12;
   input.inputDuration = 12;
@@ -143,7 +143,7 @@ TEST(HistoryStats, Totals) {
   photo.inputDuration = 5;
   EXPECT_DOUBLE_EQ(HistoryStats({output, input, photo}, HistoryRange::all, march10, gregorian).videoSeconds(), 22);
 
-  CompressionRecord a = record(march10, 600'000), b = record(march10, 400'000);
+  CompressionRecord a = compressionRecord(march10, 600'000), b = compressionRecord(march10, 400'000);
   a.encodeSeconds = b.encodeSeconds = 0;
   EXPECT_FALSE(HistoryStats({a, b}, HistoryRange::all, march10, gregorian).bytesPerSecond());
   a.encodeSeconds = 2.0;
@@ -151,7 +151,7 @@ TEST(HistoryStats, Totals) {
   EXPECT_DOUBLE_EQ(*HistoryStats({a, b}, HistoryRange::all, march10, gregorian).bytesPerSecond(), 400'000);
 
   auto sized = [](CompressionRecord::Kind kind, std::int64_t w, std::int64_t h, std::int64_t ow, std::int64_t oh) {
-    CompressionRecord r = record(march10, 1000, 500, kind);
+    CompressionRecord r = compressionRecord(march10, 1000, 500, kind);
     r.inputWidth = w, r.inputHeight = h, r.outputWidth = ow, r.outputHeight = oh;
     return r;
   };
@@ -165,8 +165,8 @@ TEST(HistoryStats, Totals) {
 }
 
 TEST(HistoryStats, BiggestWinsTakeTheLargestSavingsNewerFirst) {
-  CompressionRecord saved500 = record(utc(2025, 3, 1), 1000, 500), olderSaved900 = record(utc(2025, 3, 2), 1000, 100),
-                    newerSaved900 = record(utc(2025, 3, 3), 1000, 100), savedNothing = record(utc(2025, 3, 4), 10, 10);
+  CompressionRecord saved500 = compressionRecord(utc(2025, 3, 1), 1000, 500), olderSaved900 = compressionRecord(utc(2025, 3, 2), 1000, 100),
+                    newerSaved900 = compressionRecord(utc(2025, 3, 3), 1000, 100), savedNothing = compressionRecord(utc(2025, 3, 4), 10, 10);
   HistoryStats stats({saved500, olderSaved900, newerSaved900, savedNothing}, HistoryRange::all, march10, gregorian);
   auto wins = stats.biggestWins(2);
   ASSERT_EQ(wins.size(), 2u);
@@ -185,7 +185,7 @@ TEST(HistoryStats, Timelines) {
   EXPECT_EQ(months.back().start, utc(2025, 3, 1));
 
   // All time by day over twenty years stops at the oldest 5,000 days.
-  HistoryStats twenty({record(utc(2005, 3, 10, 12))}, HistoryRange::all, march10, gregorian);
+  HistoryStats twenty({compressionRecord(utc(2005, 3, 10, 12))}, HistoryRange::all, march10, gregorian);
   auto days = twenty.timeline(Granularity::day);
   ASSERT_EQ(days.size(), HistoryStats::timelineLimit);
   EXPECT_EQ(days.front().start, utc(2005, 3, 10));
@@ -203,8 +203,8 @@ TEST(HistoryStats, Timelines) {
 
   // A record after the period holding now falls in no bucket; the running
   // total ends at the bucketed savings.
-  HistoryStats month({record(utc(2025, 3, 5), 1000, 400), record(utc(2025, 3, 8), 1000, 900),
-                      record(utc(2025, 5, 10), 1000, 0)},
+  HistoryStats month({compressionRecord(utc(2025, 3, 5), 1000, 400), compressionRecord(utc(2025, 3, 8), 1000, 900),
+                      compressionRecord(utc(2025, 5, 10), 1000, 0)},
                      HistoryRange::month, march10, gregorian);
   EXPECT_EQ(month.fileCount(), 3);
   auto daily = month.timeline(Granularity::day);
@@ -218,9 +218,9 @@ TEST(HistoryStats, Timelines) {
 
 TEST(HistoryStats, GroupedAndCountedLists) {
   std::vector<CompressionRecord> kinds;
-  for (int i = 0; i < 2; ++i) kinds.push_back(record(march10, 5000, 0, CompressionRecord::Kind::video));
+  for (int i = 0; i < 2; ++i) kinds.push_back(compressionRecord(march10, 5000, 0, CompressionRecord::Kind::video));
   for (int i = 0; i < 3; ++i) {
-    CompressionRecord photo = record(march10, 4000, 666, CompressionRecord::Kind::photo);
+    CompressionRecord photo = compressionRecord(march10, 4000, 666, CompressionRecord::Kind::photo);
     if (i == 0) photo.outputBytes = 668;
     kinds.push_back(photo);
   }
@@ -231,7 +231,7 @@ TEST(HistoryStats, GroupedAndCountedLists) {
 
   auto placed = [](std::optional<std::string> area, std::optional<std::string> city,
                    std::optional<std::string> country, std::optional<std::string> code = {}) {
-    CompressionRecord r = record(march10);
+    CompressionRecord r = compressionRecord(march10);
     r.place = PlaceDetails{};
     r.place->area = std::move(area);
     r.place->city = std::move(city);
@@ -240,7 +240,7 @@ TEST(HistoryStats, GroupedAndCountedLists) {
     return r;
   };
   HistoryStats places({placed("Bavaria", "Munich", "Germany"), placed({}, {}, "France"), placed({}, {}, {}, "FR"),
-                       placed("", {}, {}), record(march10)},
+                       placed("", {}, {}), compressionRecord(march10)},
                       HistoryRange::all, march10, gregorian);
   std::vector<std::string> labels;
   for (const auto& b : places.places()) labels.push_back(b.label);
@@ -252,7 +252,7 @@ TEST(HistoryStats, GroupedAndCountedLists) {
 
   // Labels order by code point: capitals first, "É" after "Z".
   auto formatted = [](std::string format) {
-    CompressionRecord r = record(march10);
+    CompressionRecord r = compressionRecord(march10);
     r.inputFormat = std::move(format);
     return r;
   };
@@ -264,13 +264,13 @@ TEST(HistoryStats, GroupedAndCountedLists) {
   EXPECT_EQ(labels, (std::vector<std::string>{"MOV", "Zip", "mov", "\u00c9cran"}));
 
   auto camera = [](std::string make, std::string model) {
-    CompressionRecord r = record(march10);
+    CompressionRecord r = compressionRecord(march10);
     r.capture = CaptureDetails{};
     r.capture->cameraMake = std::move(make);
     r.capture->cameraModel = std::move(model);
     return r;
   };
-  CompressionRecord noModel = record(march10);
+  CompressionRecord noModel = compressionRecord(march10);
   noModel.capture = CaptureDetails{};
   auto cameras = HistoryStats({camera("Zeta", "Q1"), camera("Zeta", "Q1"), noModel}, HistoryRange::all, march10,
                               gregorian)
@@ -279,7 +279,7 @@ TEST(HistoryStats, GroupedAndCountedLists) {
   EXPECT_EQ(cameras[0].files, 2);
 
   auto converted = [](std::string from, std::string to) {
-    CompressionRecord r = record(march10);
+    CompressionRecord r = compressionRecord(march10);
     r.inputFormat = std::move(from);
     r.outputFormat = std::move(to);
     return r;
@@ -312,7 +312,7 @@ TEST(HistoryStats, TargetLabels) {
            {"size", {}, {}, {}, "Size limit"},
            {"anything", {}, {}, 0, "0 bytes limit"},
        }) {
-    CompressionRecord r = record(march10);
+    CompressionRecord r = compressionRecord(march10);
     r.goal = c.goal;
     r.quality = c.quality;
     r.presetName = c.preset;

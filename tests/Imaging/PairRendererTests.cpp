@@ -11,7 +11,7 @@
 namespace pictrove {
 namespace {
 
-QImage filled(QColor colour) {
+QImage filledFrame(QColor colour) {
   QImage image(60, 40, QImage::Format_RGB32);
   image.fill(colour);
   return image;
@@ -20,7 +20,7 @@ QImage filled(QColor colour) {
 TEST(PairRenderer, WritesALoopingGifOfEveryFrame) {
   TemporaryFolder folder;
   auto path = folder.path() / "pair.gif";
-  auto written = PairRenderer::writeGIF({filled(QColor(237, 242, 229)), filled(QColor(56, 101, 69))}, path, 1.2);
+  auto written = PairRenderer::writeGIF({filledFrame(QColor(237, 242, 229)), filledFrame(QColor(56, 101, 69))}, path, 1.2);
   ASSERT_TRUE(std::holds_alternative<int>(written));
   EXPECT_EQ(std::get<int>(written), 2);
 
@@ -43,7 +43,7 @@ TEST(PairRenderer, GifRefusesExistingFilesAndEmptyFrameLists) {
   TemporaryFolder folder;
   auto existing = folder.path() / "taken.gif";
   std::ofstream(existing) << "keep";
-  auto refused = PairRenderer::writeGIF({filled(Qt::red)}, existing, 1);
+  auto refused = PairRenderer::writeGIF({filledFrame(Qt::red)}, existing, 1);
   ASSERT_TRUE(std::holds_alternative<PairRenderError>(refused));
   EXPECT_EQ(message(std::get<PairRenderError>(refused)), "A file with that name already exists.");
   std::ifstream in(existing);

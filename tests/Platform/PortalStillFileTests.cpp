@@ -16,21 +16,21 @@ namespace {
 namespace fs = std::filesystem;
 
 // A PNG made by ImageMagick.
-int makePng(const std::string& size, const std::string& colour, const fs::path& file) {
+int writeStillPng(const std::string& size, const std::string& colour, const fs::path& file) {
   std::string convert = QStandardPaths::findExecutable(QStringLiteral("convert")).toStdString();
   return runProgram(convert, {"-size", size, "xc:" + colour, file.string()}).status;
 }
 
-QString uriOf(const fs::path& path) { return QUrl::fromLocalFile(QString::fromStdString(path.string())).toString(); }
+QString fileUriOf(const fs::path& path) { return QUrl::fromLocalFile(QString::fromStdString(path.string())).toString(); }
 
 // The still the portal wrote is read and gone; anything else it could name
 // is refused, and only a file of its own is ever removed.
 TEST(PortalStillFile, ReadsTheStillAndLeavesNothingBehind) {
   TemporaryFolder folder;
   fs::path still = folder.path() / "Screenshot from portal.png";
-  ASSERT_EQ(makePng("7x5", "#3366cc", still), 0);
+  ASSERT_EQ(writeStillPng("7x5", "#3366cc", still), 0);
 
-  auto read = PortalScreenshot::readAndRemove(uriOf(still), {{folder.path()}, {}, std::chrono::system_clock::now()});
+  auto read = PortalScreenshot::readAndRemove(fileUriOf(still), {{folder.path()}, {}, std::chrono::system_clock::now()});
   ASSERT_TRUE(std::holds_alternative<QImage>(read)) << std::get<std::string>(read);
   const QImage& image = std::get<QImage>(read);
   EXPECT_EQ(image.size(), QSize(7, 5));
@@ -43,7 +43,7 @@ TEST(PortalStillFile, RefusesWhatIsNoStillOfItsOwn) {
   fs::path garbage = folder.path() / "garbage.png";
   std::ofstream(garbage) << "not a picture";
   fs::path target = folder.path() / "someone else's.png";
-  ASSERT_EQ(makePng("2x2", "red", target), 0);
+  ASSERT_EQ(writeStillPng("2x2", "red", target), 0);
   fs::path link = folder.path() / "link.png";
   fs::create_symlink(target, link);
 
@@ -52,9 +52,9 @@ TEST(PortalStillFile, RefusesWhatIsNoStillOfItsOwn) {
     bool removed;  // whether the named file is gone afterwards
     fs::path file;
   } cases[] = {
-      {uriOf(garbage), true, garbage},
-      {uriOf(link), false, link},
-      {uriOf(folder.path() / "missing.png"), false, {}},
+      {fileUriOf(garbage), true, garbage},
+      {fileUriOf(link), false, link},
+      {fileUriOf(folder.path() / "missing.png"), false, {}},
       {QStringLiteral("https://example.invalid/shot.png"), false, {}},
       {QString(), false, {}},
   };

@@ -17,7 +17,7 @@ Environment env(std::map<std::string, std::string> values) {
   };
 }
 
-unsigned modeOf(const std::filesystem::path& p) {
+unsigned permissionBitsOf(const std::filesystem::path& p) {
   struct stat info {};
   ::lstat(p.c_str(), &info);
   return info.st_mode & 0777;
@@ -29,7 +29,7 @@ TEST(PrivateFolder, RuntimeDirectoryFirstThenCache) {
   auto root = PrivateFolder::root(env({{"XDG_RUNTIME_DIR", t.path().string()}}), error);
   EXPECT_FALSE(error);
   EXPECT_EQ(root, t.path() / "pictrove");
-  EXPECT_EQ(modeOf(root), 0700u);
+  EXPECT_EQ(permissionBitsOf(root), 0700u);
 
   auto cached = PrivateFolder::root(env({{"HOME", t.path().string()}}), error);
   EXPECT_FALSE(error);
@@ -57,14 +57,14 @@ TEST(PrivateFolder, RefusesLinksAndFoldersOthersMayWriteInto) {
   ::chmod((u.path() / "pictrove").c_str(), 0755);
   EXPECT_EQ(PrivateFolder::root(env({{"XDG_RUNTIME_DIR", u.path().string()}}), error), u.path() / "pictrove");
   EXPECT_FALSE(error);
-  EXPECT_EQ(modeOf(u.path() / "pictrove"), 0700u);
+  EXPECT_EQ(permissionBitsOf(u.path() / "pictrove"), 0700u);
 }
 
 TEST(PrivateFolder, CreateFileIsExclusiveAndPrivate) {
   TemporaryFolder t;
   auto file = t.path() / "capture.png";
   EXPECT_FALSE(PrivateFolder::createFile(file, "one"));
-  EXPECT_EQ(modeOf(file), 0600u);
+  EXPECT_EQ(permissionBitsOf(file), 0600u);
   EXPECT_TRUE(PrivateFolder::createFile(file, "two"));
   std::ifstream in(file);
   std::string contents((std::istreambuf_iterator<char>(in)), {});

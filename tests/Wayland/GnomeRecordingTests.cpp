@@ -2,8 +2,12 @@
 // shortcut's launcher action, the picker, the desktop's share question, the
 // countdown, the window standing in for the tray, and the file. Pixels are
 // read back with gnome-screenshot and ImageMagick, videos with ffprobe and
-// ffmpeg (tests/Wayland/desktop-session -d gnome). Labelled wayland.
+// ffmpeg, GNOME Shell's banners as a screen reader reads them
+// (tests/Wayland/desktop-session -d gnome -r). Labelled wayland.
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 #include "tests/Wayland/WaylandSession.h"
@@ -54,6 +58,24 @@ class GnomeRecording : public AppOnWayland {
     if (HasFatalFailure()) return;
     ASSERT_EQ(desktop(), "GNOME");
   }
+
+  void TearDown() override {
+    if (bannersOn) run("gsettings", {"reset", "org.gnome.desktop.notifications", "show-banners"});
+    AppOnWayland::TearDown();
+  }
+
+  // With GNOME's banners on until the test ends (the session starts with
+  // them off), a recording of the whole display over a blue window begun.
+  std::unique_ptr<QProcess> recordWithBanners() {
+    run("gsettings", {"set", "org.gnome.desktop.notifications", "show-banners", "true"});
+    bannersOn = true;
+    launchRecording(R"({"countdownSeconds": 0})");
+    if (HasFatalFailure()) return nullptr;
+    cover("#2a7fd4");
+    if (HasFatalFailure()) return nullptr;
+    return record();
+  }
+  bool bannersOn = false;
 
   // Started with the settings' recording group and, unless `token` is
   // false, the restore token the desktop session seeded for the first
@@ -169,6 +191,11 @@ class GnomeRecording : public AppOnWayland {
         .toStdString();
   }
   static double duration(const fs::path& video) { return std::atof(probe(video, "format=duration").c_str()); }
+
+  // GNOME Shell as a screen reader sees it (tests/Wayland/Peers/shell_banners.py).
+  static ToolRun shellBanners(const QStringList& words) {
+    return run("/usr/bin/python3", QStringList{PICTROVE_TESTS_SOURCE "/Wayland/Peers/shell_banners.py"} + words, 30000);
+  }
 
   // The frame `seconds` into `video`.
   QImage frameAt(const fs::path& video, double seconds) {
@@ -312,12 +339,9 @@ TEST_F(GnomeRecording, HideDesktopIconsNeverRecordsTheWallpaper) {
 // notification, kept in its list without a banner: with banners on, the
 // video of the whole display holds the window recorded and nothing of ours.
 TEST_F(GnomeRecording, TheControlsOfARecordingWithoutATrayStayOutOfTheVideo) {
-  const QString banners = "org.gnome.desktop.notifications";
-  run("gsettings", {"set", banners, "show-banners", "true"});
-  ASSERT_NO_FATAL_FAILURE(launchRecording(R"({"countdownSeconds": 0})"));
-  cover("#2a7fd4");
   Notifications notices;
-  auto toggle = record();
+  auto toggle = recordWithBanners();
+  ASSERT_TRUE(toggle);
   ASSERT_TRUE(waitFor([&] { return notices.seen().contains("\"Recording\"") && notices.seen().contains("\"Stop\""); },
                       15000ms))
       << "no control for the recording: " << notices.seen().toStdString() << errors();
@@ -326,7 +350,6 @@ TEST_F(GnomeRecording, TheControlsOfARecordingWithoutATrayStayOutOfTheVideo) {
       << notices.seen().toStdString();
   std::this_thread::sleep_for(3000ms);
   fs::path video = stoppedRecording();
-  run("gsettings", {"reset", banners, "show-banners"});
   ASSERT_FALSE(video.empty());
   for (double at : {0.5, 1.5, 2.5}) {
     QImage frame = frameAt(video, at);
@@ -334,6 +357,54 @@ TEST_F(GnomeRecording, TheControlsOfARecordingWithoutATrayStayOutOfTheVideo) {
     // All but GNOME's top bar is the window recorded.
     EXPECT_GT(pixelsNear(frame, blue, 8), frame.width() * (frame.height() - 40)) << at << " s in";
   }
+}
+
+// A recording's card is GNOME's banner here; its Save GIF, clicked as a
+// person clicks it, ends with GNOME's banner naming the GIF and its folder,
+// with Show in Folder beside it.
+TEST_F(GnomeRecording, SaveGIFFromTheCardSaysWhereTheGIFWent) {
+  Notifications notices;
+  auto toggle = recordWithBanners();
+  ASSERT_TRUE(toggle);
+  std::this_thread::sleep_for(2000ms);
+  fs::path video = stoppedRecording();
+  ASSERT_FALSE(video.empty());
+  // GNOME holds banners back over a full-screen window: the cover goes.
+  for (auto& helper : helpers) {
+    helper->terminate();
+    helper->waitForFinished(3000);
+  }
+  ASSERT_TRUE(waitFor([&] { return notices.seen().contains("\"Save GIF\""); }, 15000ms))
+      << "no card for the recording: " << notices.seen().toStdString() << errors();
+
+  // Hovered, the card's banner shows its buttons.
+  ToolRun card = shellBanners({"banner", "^" + QRegularExpression::escape(QString::fromStdString(video.filename().string())) + "$"});
+  ASSERT_EQ(card.exitCode, 0) << "GNOME Shell showed no banner for the recording: " << card.errors.toStdString();
+  QJsonObject body = QJsonDocument::fromJson(card.output).object();
+  EXPECT_TRUE(body["buttons"].toArray().contains(QStringLiteral("Save GIF"))) << card.output.toStdString();
+  input.move(outputs()[0], {body["x"].toInt(), body["y"].toInt()});
+  ToolRun found = shellBanners({"button", "Save GIF"});
+  ASSERT_EQ(found.exitCode, 0) << "GNOME Shell showed no Save GIF button: " << found.errors.toStdString();
+  QJsonObject at = QJsonDocument::fromJson(found.output).object();
+  input.click(outputs()[0], {at["x"].toInt(), at["y"].toInt()});
+  // Named after the recording and the GIF size, beside it.
+  fs::path gif;
+  ASSERT_TRUE(waitFor([&] {
+    std::error_code error;
+    for (const auto& e : fs::directory_iterator(saveFolder, error))
+      if (e.path().extension() == ".gif") gif = e.path();
+    return !gif.empty();
+  }, 60000ms)) << "no GIF beside " << video << ": " << errors();
+  EXPECT_TRUE(gif.filename().string().starts_with(video.stem().string())) << gif;
+
+  const QString name = QRegularExpression::escape(QString::fromStdString(gif.filename().string()));
+  ToolRun read = shellBanners({"banner", "^Saved " + name + " in ~/Shots$"});
+  ASSERT_EQ(read.exitCode, 0) << "GNOME Shell showed no banner for the GIF: " << read.errors.toStdString()
+                              << notices.seen().toStdString();
+  QJsonObject shown = QJsonDocument::fromJson(read.output).object();
+  EXPECT_TRUE(shown["buttons"].toArray().contains(QStringLiteral("Show in Folder")))
+      << read.output.toStdString();
+  EXPECT_EQ(probe(gif, "stream=codec_name"), "gif");
 }
 
 }  // namespace

@@ -123,6 +123,11 @@ class DesktopInput {
     ASSERT_TRUE(mutter_) << "no pointer on this desktop";
     send(QString("click %1 %2 %3").arg(output).arg(at.x()).arg(at.y()));
   }
+  // The pointer there, no button pressed, as a hand hovers.
+  void move(const QString& output, QPoint at) {
+    ASSERT_TRUE(mutter_) << "no pointer on this desktop";
+    send(QString("move %1 %2 %3").arg(output).arg(at.x()).arg(at.y()));
+  }
 
  private:
   QString answer() {
@@ -314,10 +319,15 @@ class AppOnWayland : public apptest::LaunchedApp {
   }
 
   // Another program's copy on the clipboard, `text`, served until someone
-  // else copies. wl-copy takes the keyboard for a moment to set it, as a
-  // program does on a key press; a busy desktop may not let it keep the
-  // clipboard the first time, so it is started again.
+  // else copies. The cover, which has the keyboard, copies it; without one,
+  // wl-copy takes the keyboard for a moment to set it, which a busy desktop
+  // may not let it keep the first time, so it is started again.
   bool anotherProgramCopies(const QString& text) {
+    if (coverWindow != nullptr && coverFocused()) {
+      coverWindow->write("copy " + text.toUtf8() + "\n");
+      coverWindow->waitForBytesWritten();
+      if (waitFor([&] { return run("wl-paste", {"--no-newline"}).output == text.toUtf8(); }, 10000ms)) return true;
+    }
     for (int attempt = 0; attempt < 3; ++attempt) {
       auto other = std::make_unique<QProcess>();
       other->start("wl-copy", {"--foreground", text});

@@ -1,6 +1,10 @@
 #include <fstream>
 #include <sstream>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include "tests/App/X11/AppSession.h"
 
 namespace pictrove::x11test {
@@ -96,6 +100,34 @@ TEST_F(SettingsOnX11, OneWindowNamesTheNextCaptureAndRecordsAShortcut) {
   }
   EXPECT_TRUE(stored(R"("captureFullScreen": "ctrl+option+5")"));
   EXPECT_EQ(visibleWindowsNamed("^Pictrove Settings$"), 1);
+}
+
+TEST_F(SettingsOnX11, EachTabIsPressedThroughTheAccessibilityBusAndShowsItsPage) {
+  // As a screen reader sees the application: on the accessibility bus.
+  extraEnvironment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+  launch(saveFolder.string());
+  ASSERT_NO_FATAL_FAILURE(chooseTrayItem(2));
+  ASSERT_TRUE(waitFor([] { return visibleWindowNamed("^Pictrove Settings$"); })) << "no Settings from the tray";
+
+  QProcess reader;
+  reader.setProcessEnvironment(environment());
+  reader.start("/usr/bin/python3", {QStringLiteral(PICTROVE_TESTS_SOURCE "/App/X11/settings_tabs.py")});
+  ASSERT_TRUE(reader.waitForFinished(60000)) << "the reader never finished";
+  QByteArray output = reader.readAllStandardOutput();
+  ASSERT_EQ(reader.exitCode(), 0) << output.toStdString() << reader.readAllStandardError().toStdString();
+  QJsonArray tabs = QJsonDocument::fromJson(output).object()["tabs"].toArray();
+
+  QStringList names;
+  for (const QJsonValue& value : tabs) {
+    QJsonObject tab = value.toObject();
+    QString name = tab["tab"].toString();
+    names << name;
+    EXPECT_TRUE(tab["actions"].toArray().contains(QStringLiteral("Press"))) << name.toStdString();
+    EXPECT_EQ(tab["page"].toString(), name) << "pressing " << name.toStdString() << " showed another page";
+    EXPECT_EQ(tab["selected"].toArray(), QJsonArray{name}) << name.toStdString();
+  }
+  EXPECT_EQ(names.join(", ").toStdString(),
+            "Send to Agent, Agents, AI, Recording, Quick Access, Actions, Shortcuts, Capture, General");
 }
 
 }  // namespace

@@ -146,7 +146,7 @@ std::vector<SearchHit> search(const std::map<std::string, SearchIndexEntry>& ent
 
 }  // namespace reference
 
-HistoryEntry capture(std::string path, double date) {
+HistoryEntry capturedEntry(std::string path, double date) {
   HistoryEntry entry;
   entry.id = Uuid::random();
   entry.path = std::move(path);
@@ -208,7 +208,7 @@ struct Corpus {
     for (std::size_t i = 0; i < count; ++i) {
       const std::string path =
           "/home/jo/Pictures/" + pick(corpusFiles) + " " + std::to_string(i) + (i % 3 == 0 ? ".png" : ".jpg");
-      history.push_back(capture(path, static_cast<double>(random() % 8)));
+      history.push_back(capturedEntry(path, static_cast<double>(random() % 8)));
       // Some the index doesn't hold have words in their names that no
       // indexed capture has.
       if (i % 25 == 24) history.back().path = "/home/jo/Pictures/Quokka photo " + std::to_string(i) + ".png";
@@ -400,7 +400,7 @@ TEST(CaptureSearchReference, SnippetWindowAtEveryDistanceFromBreaks) {
         }
 }
 
-ino_t inode(const std::filesystem::path& path) {
+ino_t inodeOf(const std::filesystem::path& path) {
   struct stat status {};
   return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
 }
@@ -412,11 +412,11 @@ CaptureSearchIndex reloaded(const CaptureSearchIndex& index) {
   SearchIndexStore store(folder.path() / "SearchIndex.json");
   EXPECT_FALSE(store.save(index));
   const auto words = SearchWordsFile::beside(store.url());
-  const ino_t saved = inode(words);
+  const ino_t saved = inodeOf(words);
   CaptureSearchIndex loaded = store.load();
   // A file that was not used is written again, under a new inode.
   EXPECT_NE(saved, 0u);
-  EXPECT_EQ(inode(words), saved) << "the saved words were not used";
+  EXPECT_EQ(inodeOf(words), saved) << "the saved words were not used";
   EXPECT_EQ(loaded, index);
   return loaded;
 }
@@ -439,7 +439,7 @@ TEST(CaptureSearchReference, PhrasesAmongManyWords) {
   std::vector<HistoryEntry> history;
   auto add = [&](const std::string& text) {
     const std::string path = "/p/" + std::to_string(history.size()) + ".png";
-    history.push_back(capture(path, static_cast<double>(history.size() % 5)));
+    history.push_back(capturedEntry(path, static_cast<double>(history.size() % 5)));
     entries.emplace(path, SearchIndexEntry{path, text, std::nullopt});
   };
   for (int block = 0; block < 40; ++block) {
@@ -495,7 +495,7 @@ TEST(CaptureSearchReference, SearchMatchesAfterChanges) {
   for (int i = 0; i < 60; ++i) {
     std::string text;
     for (int w = 0; w < 100; ++w) text += "w" + std::to_string(random()) + " ";
-    extended.push_back(capture("/tmp/many " + std::to_string(i) + ".png", i));
+    extended.push_back(capturedEntry("/tmp/many " + std::to_string(i) + ".png", i));
     index.update(SearchIndexEntry::make(extended.back().path, text + "crash"));
   }
   expectSameAsReference(index, extended, "with many words");

@@ -14,7 +14,7 @@ AnnotationEditor editorOver(std::vector<AnnotationItem> items = {}, Size size = 
   return AnnotationEditor(AnnotationDocument(size, 1, std::move(items), {}), 100, FakeTextMeasurer::shared());
 }
 
-AnnotationItem mark(AnnotationShape shape) { return {Uuid::random(), std::move(shape), {AnnotationColor::blue, 2}}; }
+AnnotationItem editableMark(AnnotationShape shape) { return {Uuid::random(), std::move(shape), {AnnotationColor::blue, 2}}; }
 
 void drag(AnnotationEditor& e, Point from, Point to, bool constrained = false, double tolerance = 6) {
   e.pointerDown(from, tolerance);
@@ -81,7 +81,7 @@ TEST(AnnotationEditor, ConstrainedArrowSnapsTo45Degrees) {
 }
 
 TEST(AnnotationEditor, CountersTakeTheNextNumberAndCanBePositioned) {
-  auto e = editorOver({mark(CounterShape{{5, 5}, 1})});
+  auto e = editorOver({editableMark(CounterShape{{5, 5}, 1})});
   e.setTool(Tool::counter);
   e.pointerDown({50, 50}, 6);
   e.pointerUp();
@@ -102,7 +102,7 @@ TEST(AnnotationEditor, CountersTakeTheNextNumberAndCanBePositioned) {
 }
 
 TEST(AnnotationEditor, SelectAndMove) {
-  auto box = mark(RectangleShape{{20, 20, 30, 30}, true});
+  auto box = editableMark(RectangleShape{{20, 20, 30, 30}, true});
   auto e = editorOver({box});
   e.pointerDown({90, 90}, 6);  // empty canvas
   EXPECT_FALSE(e.isDragging());
@@ -139,7 +139,7 @@ TEST(AnnotationEditor, SelectAndMove) {
 }
 
 TEST(AnnotationEditor, HandleOfTheSelectionWinsOverTheDrawingTool) {
-  auto box = mark(RectangleShape{{20, 20, 30, 30}, false});
+  auto box = editableMark(RectangleShape{{20, 20, 30, 30}, false});
   auto e = editorOver({box});
   e.select(box.id);
   e.setTool(Tool::arrow);
@@ -246,8 +246,8 @@ TEST(AnnotationEditor, EscapeDuringACropDragRestoresThePendingCrop) {
 }
 
 TEST(AnnotationEditor, DeletingAndUndoingRenumbersCounters) {
-  auto e = editorOver({mark(CounterShape{{10, 10}, 1}), mark(CounterShape{{20, 20}, 2}),
-                       mark(CounterShape{{30, 30}, 3})});
+  auto e = editorOver({editableMark(CounterShape{{10, 10}, 1}), editableMark(CounterShape{{20, 20}, 2}),
+                       editableMark(CounterShape{{30, 30}, 3})});
   auto first = e.document().items[0];
   e.select(first.id);
   e.deleteSelection();
@@ -272,8 +272,8 @@ TEST(AnnotationEditor, DeletingAndUndoingRenumbersCounters) {
 }
 
 TEST(AnnotationEditor, StyleCommandsRestyleTheSelection) {
-  auto text = mark(TextShape{{5, 5}, "hi", 18});
-  auto arrow = mark(ArrowShape{{0, 0}, {50, 50}});
+  auto text = editableMark(TextShape{{5, 5}, "hi", 18});
+  auto arrow = editableMark(ArrowShape{{0, 0}, {50, 50}});
   auto e = editorOver({text, arrow});
 
   e.setColor(AnnotationColor::yellow);  // nothing selected: future marks only
@@ -304,7 +304,7 @@ TEST(AnnotationEditor, StyleCommandsRestyleTheSelection) {
 }
 
 TEST(AnnotationEditor, MovingTheSelectionStepByStep) {
-  auto dot = mark(CounterShape{{98, 50}, 1});
+  auto dot = editableMark(CounterShape{{98, 50}, 1});
   auto e = editorOver({dot});
   e.select(dot.id);
   for (int i = 0; i < 3; ++i) e.moveSelection(10, 0);
@@ -340,10 +340,10 @@ TEST(AnnotationEditor, TextCommands) {
 }
 
 TEST(AnnotationEditor, AddingItemsIsOneStep) {
-  auto e = editorOver({mark(CounterShape{{1, 1}, 1})});
+  auto e = editorOver({editableMark(CounterShape{{1, 1}, 1})});
   auto selected = e.document().items[0].id;
   e.select(selected);
-  e.addItems({mark(CounterShape{{2, 2}, 9}), mark(HighlightShape{{0, 0, 5, 5}}), mark(CounterShape{{3, 3}, 9})});
+  e.addItems({editableMark(CounterShape{{2, 2}, 9}), editableMark(HighlightShape{{0, 0, 5, 5}}), editableMark(CounterShape{{3, 3}, 9})});
   EXPECT_EQ(counterNumbers(e.document()), (std::vector<std::int64_t>{1, 2, 3}));
   EXPECT_EQ(e.history().undoStack.size(), 1u);
   EXPECT_EQ(e.selection(), selected);
@@ -377,7 +377,7 @@ TEST(AnnotationEditor, UndoRedoAndANewEdit) {
 }
 
 TEST(AnnotationEditor, CallsThatDoNotFitTheStateAreIgnored) {
-  auto e = editorOver({mark(HighlightShape{{0, 0, 50, 50}})});
+  auto e = editorOver({editableMark(HighlightShape{{0, 0, 50, 50}})});
   e.pointerDragged({5, 5}, false);
   e.pointerUp();
   e.setTool(Tool::rectangle);

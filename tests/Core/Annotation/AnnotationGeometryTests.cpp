@@ -15,7 +15,7 @@ void expectNear(Point actual, Point expected, const std::string& context) {
   EXPECT_NEAR(actual.y, expected.y, 1e-9) << context;
 }
 
-AnnotationItem mark(AnnotationShape shape, double lineWidth = 4) {
+AnnotationItem markWithLineWidth(AnnotationShape shape, double lineWidth = 4) {
   return {Uuid::random(), std::move(shape), {AnnotationColor::red, lineWidth}};
 }
 
@@ -82,13 +82,13 @@ TEST(AnnotationGeometry, ArrowHeads) {
 
 TEST(AnnotationItem, HitTests) {
   FakeTextMeasurer fonts;
-  const auto hollow = mark(RectangleShape{{0, 0, 100, 100}, false}, 2);  // reach 1 + tolerance
-  const auto filled = mark(RectangleShape{{0, 0, 100, 100}, true}, 2);
-  const auto narrow = mark(RectangleShape{{0, 0, 1.5, 100}, false}, 2);
-  const auto arrow = mark(ArrowShape{{0, 0}, {100, 0}}, 4);
-  const auto counter = mark(CounterShape{{50, 50}, 1}, 2);  // radius 14 points
-  const auto highlight = mark(HighlightShape{{10, 10, 20, 20}}, 8);
-  const auto text = mark(TextShape{{10, 10}, "ab", 10});  // 10 × 11 points
+  const auto hollow = markWithLineWidth(RectangleShape{{0, 0, 100, 100}, false}, 2);  // reach 1 + tolerance
+  const auto filled = markWithLineWidth(RectangleShape{{0, 0, 100, 100}, true}, 2);
+  const auto narrow = markWithLineWidth(RectangleShape{{0, 0, 1.5, 100}, false}, 2);
+  const auto arrow = markWithLineWidth(ArrowShape{{0, 0}, {100, 0}}, 4);
+  const auto counter = markWithLineWidth(CounterShape{{50, 50}, 1}, 2);  // radius 14 points
+  const auto highlight = markWithLineWidth(HighlightShape{{10, 10, 20, 20}}, 8);
+  const auto text = markWithLineWidth(TextShape{{10, 10}, "ab", 10});  // 10 × 11 points
   struct Case { const AnnotationItem& item; Point p; double tolerance; double scale; bool hit; const char* what; };
   const Case cases[] = {
       {hollow, {50, 50}, 2, 1, false, "hollow centre"},
@@ -112,7 +112,7 @@ TEST(AnnotationItem, HitTests) {
 }
 
 TEST(AnnotationItem, HandleUnderThePointer) {
-  const auto tiny = mark(RectangleShape{{0, 0, 4, 4}, false});
+  const auto tiny = markWithLineWidth(RectangleShape{{0, 0, 4, 4}, false});
   struct Case { Point p; double tolerance; std::optional<Handle> expected; };
   const Case cases[] = {
       {{0.5, 0}, 6, Handle::topLeft},   // nearer than top at (2, 0)
@@ -121,22 +121,22 @@ TEST(AnnotationItem, HandleUnderThePointer) {
       {{20, 20}, 6, std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(tiny.handle(c.p, c.tolerance), c.expected) << c.p.x << "," << c.p.y;
-  const auto arrow = mark(ArrowShape{{0, 0}, {10, 0}});
+  const auto arrow = markWithLineWidth(ArrowShape{{0, 0}, {10, 0}});
   EXPECT_EQ(arrow.handle({9, 1}, 2), Handle::end);
-  EXPECT_TRUE(mark(CounterShape{{0, 0}, 1}).handles().empty());
+  EXPECT_TRUE(markWithLineWidth(CounterShape{{0, 0}, 1}).handles().empty());
 }
 
 TEST(AnnotationItem, MoveAndResizeKeepIdentityAndPayload) {
-  auto redaction = mark(RedactionShape{{0, 0, 10, 10}, RedactionStyle::blur});
+  auto redaction = markWithLineWidth(RedactionShape{{0, 0, 10, 10}, RedactionStyle::blur});
   auto resized = redaction.resized(Handle::bottomRight, {20, 30}, false);
   EXPECT_EQ(resized.id, redaction.id);
   EXPECT_EQ(resized.shape, AnnotationShape(RedactionShape{{0, 0, 20, 30}, RedactionStyle::blur}));
   EXPECT_EQ(redaction.moved(5, -5).shape, AnnotationShape(RedactionShape{{5, -5, 10, 10}, RedactionStyle::blur}));
 
-  auto counter = mark(CounterShape{{1, 1}, 7});
+  auto counter = markWithLineWidth(CounterShape{{1, 1}, 7});
   EXPECT_EQ(counter.moved(2, 3).shape, AnnotationShape(CounterShape{{3, 4}, 7}));
   EXPECT_EQ(counter.resized(Handle::topLeft, {50, 50}, false), counter);
-  auto arrow = mark(ArrowShape{{0, 0}, {10, 0}});
+  auto arrow = markWithLineWidth(ArrowShape{{0, 0}, {10, 0}});
   EXPECT_EQ(arrow.resized(Handle::top, {50, 50}, false), arrow);
   auto snapped = std::get<ArrowShape>(arrow.resized(Handle::start, {20, 9}, true).shape);
   expectNear(snapped.start, {19.5, 9.5}, "start snapped around the end");

@@ -11,7 +11,7 @@
 namespace pictrove {
 namespace {
 
-unsigned modeOf(const std::filesystem::path& p) {
+unsigned permissionBitsOf(const std::filesystem::path& p) {
   struct stat info {};
   ::lstat(p.c_str(), &info);
   return info.st_mode & 07777;
@@ -47,7 +47,7 @@ TEST(PrivateDirectory, MakesOrClosesAFolderOfOurOwnAndRefusesTheRest) {
     c.arrange(path);
     auto error = PrivateDirectory::ensure(path);
     EXPECT_EQ(!error, c.accepted) << error.message();
-    if (c.accepted) EXPECT_EQ(modeOf(path), 0700u);
+    if (c.accepted) EXPECT_EQ(permissionBitsOf(path), 0700u);
   }
   // Someone else's folder is refused (only root can make one here).
   if (::geteuid() == 0) {

@@ -15,14 +15,14 @@ namespace pictrove {
 namespace {
 
 // Each store as the application uses it: open or load, then one save.
-struct Store {
+struct StoreCase {
   const char* name;
   const char* fileName;
   // Loads the file and answers whether it read as empty, then saves.
   std::function<bool(const std::filesystem::path&, std::error_code& saveError)> loadThenSave;
 };
 
-const Store stores[] = {
+const StoreCase storeCases[] = {
     {"settings", "defaults.json",
      [](const std::filesystem::path& path, std::error_code& saveError) {
        FileDefaultsStore store(path);
@@ -58,7 +58,7 @@ const Store stores[] = {
 constexpr const char* contents = R"({"kept": true, "entries": []})";
 
 TEST(StoredFiles, AFileThatCannotBeOpenedIsMovedAsideNotOverwritten) {
-  for (const Store& s : stores) {
+  for (const StoreCase& s : storeCases) {
     SCOPED_TRACE(s.name);
     TemporaryFolder folder;
     auto path = folder.path() / s.fileName;
@@ -75,7 +75,7 @@ TEST(StoredFiles, AFileThatCannotBeOpenedIsMovedAsideNotOverwritten) {
 }
 
 TEST(StoredFiles, AFolderInThePlaceOfTheFileIsMovedAside) {
-  for (const Store& s : stores) {
+  for (const StoreCase& s : storeCases) {
     SCOPED_TRACE(s.name);
     TemporaryFolder folder;
     auto path = folder.path() / s.fileName;
@@ -89,7 +89,7 @@ TEST(StoredFiles, AFolderInThePlaceOfTheFileIsMovedAside) {
 }
 
 TEST(StoredFiles, WhenTheUnreadableFileCannotBeMovedAsideNothingIsSaved) {
-  for (const Store& s : stores) {
+  for (const StoreCase& s : storeCases) {
     SCOPED_TRACE(s.name);
     TemporaryFolder folder;
     auto path = folder.path() / s.fileName;
@@ -107,7 +107,7 @@ TEST(StoredFiles, WhenTheUnreadableFileCannotBeMovedAsideNothingIsSaved) {
 }
 
 TEST(StoredFiles, AMissingFileIsNoProblem) {
-  for (const Store& s : stores) {
+  for (const StoreCase& s : storeCases) {
     SCOPED_TRACE(s.name);
     TemporaryFolder folder;
     auto path = folder.path() / s.fileName;

@@ -10,7 +10,6 @@ namespace pictrove {
 namespace {
 
 using Background = BeautifyBackground;
-using Size = BeautifySize;
 
 const BeautifyColor white = BeautifyColor::rgb(0xFFFFFF);
 const BeautifyColor black = BeautifyColor::rgb(0x000000);
@@ -106,25 +105,25 @@ TEST(BeautifyBackground, Opacity) {
 }
 
 TEST(BeautifySize, ParsesEveryForm) {
-  struct Case { const char* text; std::optional<Size> expected; };
+  struct Case { const char* text; std::optional<BeautifySize> expected; };
   const Case cases[] = {
-      {"x", Size::canvas(1600, 900)},
-      {"README", Size::fixedWidth(1280)},
-      {" original ", Size::original()},
-      {"x-square", Size::canvas(1080, 1080)},
-      {"LinkedIn", Size::canvas(1200, 627)},
+      {"x", BeautifySize::canvas(1600, 900)},
+      {"README", BeautifySize::fixedWidth(1280)},
+      {" original ", BeautifySize::original()},
+      {"x-square", BeautifySize::canvas(1080, 1080)},
+      {"LinkedIn", BeautifySize::canvas(1200, 627)},
       {"Original size", std::nullopt},
-      {"16w", Size::fixedWidth(16)},
-      {"8192W", Size::fixedWidth(8192)},
-      {"+640w", Size::fixedWidth(640)},
+      {"16w", BeautifySize::fixedWidth(16)},
+      {"8192W", BeautifySize::fixedWidth(8192)},
+      {"+640w", BeautifySize::fixedWidth(640)},
       {"15w", std::nullopt},
       {"8193w", std::nullopt},
       {"w", std::nullopt},
       {"12.5w", std::nullopt},
       {"-640w", std::nullopt},
       {"99999999999999999999w", std::nullopt},
-      {"16x16", Size::canvas(16, 16)},
-      {"8192X8192", Size::canvas(8192, 8192)},
+      {"16x16", BeautifySize::canvas(16, 16)},
+      {"8192X8192", BeautifySize::canvas(8192, 8192)},
       {"8193x100", std::nullopt},
       {"100 x 100", std::nullopt},
       {"16x16x16", std::nullopt},
@@ -132,27 +131,27 @@ TEST(BeautifySize, ParsesEveryForm) {
       {"1600x", std::nullopt},
       {"1 600x900", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(Size::fromSpec(c.text), c.expected) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(BeautifySize::fromSpec(c.text), c.expected) << c.text;
 }
 
 TEST(BeautifySize, SpecsAndTitles) {
-  struct Case { Size size; const char* spec; const char* title; };
+  struct Case { BeautifySize size; const char* spec; const char* title; };
   const Case cases[] = {
-      {Size::canvas(1600, 900), "1600x900", "X post 16:9 (1600 \u00D7 900)"},
-      {Size::fixedWidth(1280), "1280w", "README width (1280)"},
-      {Size::fixedWidth(1000), "1000w", "1000 wide"},
-      {Size::canvas(1200, 800), "1200x800", "1200 \u00D7 800"},
-      {Size::original(), "original", "Original size"},
+      {BeautifySize::canvas(1600, 900), "1600x900", "X post 16:9 (1600 \u00D7 900)"},
+      {BeautifySize::fixedWidth(1280), "1280w", "README width (1280)"},
+      {BeautifySize::fixedWidth(1000), "1000w", "1000 wide"},
+      {BeautifySize::canvas(1200, 800), "1200x800", "1200 \u00D7 800"},
+      {BeautifySize::original(), "original", "Original size"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.size.textForm(), c.spec);
     EXPECT_EQ(c.size.title(), c.title);
-    EXPECT_EQ(Size::fromJson(c.size.toJson()), c.size) << c.spec;
+    EXPECT_EQ(BeautifySize::fromJson(c.size.toJson()), c.size) << c.spec;
   }
 }
 
 TEST(BeautifyStyle, InitialiserClampsButAssignmentDoesNot) {
-  BeautifyStyle style(-5, Background::transparent(), 500, 101, Size::original());
+  BeautifyStyle style(-5, Background::transparent(), 500, 101, BeautifySize::original());
   EXPECT_EQ(style.padding, 0);
   EXPECT_EQ(style.cornerRadius, 200);
   EXPECT_EQ(style.shadow, 100);
@@ -167,11 +166,11 @@ TEST(BeautifyStyle, DecodesKeyByKey) {
   EXPECT_EQ(style->background, BeautifyGradient::presets()[0].background());
   EXPECT_EQ(style->cornerRadius, 12);
   EXPECT_EQ(style->shadow, 24);
-  EXPECT_EQ(style->size, Size::original());
+  EXPECT_EQ(style->size, BeautifySize::original());
   EXPECT_EQ(BeautifyStyle::fromJson(Json::parse(R"({"padding":-3,"cornerRadius":1e12})"))->cornerRadius, 200);
   EXPECT_FALSE(BeautifyStyle::fromJson(Json::array()));
 
-  BeautifyStyle custom(10, Background::solid(*BeautifyColor::fromHex("#FF000080")), 4, 0, Size::canvas(800, 600));
+  BeautifyStyle custom(10, Background::solid(*BeautifyColor::fromHex("#FF000080")), 4, 0, BeautifySize::canvas(800, 600));
   EXPECT_EQ(json::dump(custom.toJson()),
             R"({"padding":10,"background":"#FF000080","cornerRadius":4,"shadow":0,"size":"800x600"})");
   EXPECT_EQ(BeautifyStyle::fromJson(custom.toJson()), custom);
@@ -180,11 +179,11 @@ TEST(BeautifyStyle, DecodesKeyByKey) {
 TEST(BeautifyStyle, Transparency) {
   struct Case { BeautifyStyle style; bool transparent; };
   const Case cases[] = {
-      {{64, Background::solid({1, 1, 1, 0.5}), 12, 24, Size::original()}, true},
-      {{0, Background::wallpaper(), 12, 24, Size::original()}, true},
-      {{0, Background::wallpaper(), 12, 24, Size::fixedWidth(1280)}, false},
-      {{1, Background::wallpaper(), 12, 24, Size::original()}, false},
-      {{0, Background::wallpaper(), 0, 24, Size::original()}, false},
+      {{64, Background::solid({1, 1, 1, 0.5}), 12, 24, BeautifySize::original()}, true},
+      {{0, Background::wallpaper(), 12, 24, BeautifySize::original()}, true},
+      {{0, Background::wallpaper(), 12, 24, BeautifySize::fixedWidth(1280)}, false},
+      {{1, Background::wallpaper(), 12, 24, BeautifySize::original()}, false},
+      {{0, Background::wallpaper(), 0, 24, BeautifySize::original()}, false},
   };
   for (const auto& c : cases) EXPECT_EQ(c.style.hasTransparency(), c.transparent) << json::dump(c.style.toJson());
 }

@@ -7,7 +7,7 @@
 namespace pictrove {
 namespace {
 
-HistoryEntry entry(std::string path, CaptureKind kind, double date, std::optional<std::string> name = std::nullopt) {
+HistoryEntry browsedEntry(std::string path, CaptureKind kind, double date, std::optional<std::string> name = std::nullopt) {
   return HistoryEntry{Uuid::random(), std::move(path), kind, Date{date}, 1, 1, std::nullopt, std::nullopt,
                       std::move(name)};
 }
@@ -21,13 +21,13 @@ std::vector<std::string> paths(const std::vector<HistoryEntry>& entries) {
 using K = CaptureKind;
 
 // Given out of date order on purpose: the browser sorts, stably.
-const std::vector<HistoryEntry> history = {
-    entry("/d/Invoice draft.png", K::screenshot, 100),
-    entry("/d/Demo walkthrough.mp4", K::recording, 300),
-    entry("/d/Login page.png", K::screenshot, 200),
-    entry("/d/Login error.png", K::screenshot, 200),
-    entry("/d/Screen 1.png", K::screenshot, 50, "Quarterly budget"),
-    entry("/d/Budget review.mp4", K::recording, 40),
+const std::vector<HistoryEntry> browsedHistory = {
+    browsedEntry("/d/Invoice draft.png", K::screenshot, 100),
+    browsedEntry("/d/Demo walkthrough.mp4", K::recording, 300),
+    browsedEntry("/d/Login page.png", K::screenshot, 200),
+    browsedEntry("/d/Login error.png", K::screenshot, 200),
+    browsedEntry("/d/Screen 1.png", K::screenshot, 50, "Quarterly budget"),
+    browsedEntry("/d/Budget review.mp4", K::recording, 40),
 };
 
 TEST(HistoryBrowser, FiltersAndSortsNewestFirstWhenTheQueryHasNoWords) {
@@ -48,7 +48,7 @@ TEST(HistoryBrowser, FiltersAndSortsNewestFirstWhenTheQueryHasNoWords) {
       {HistoryFilter::recordings, " ?!… ", {"/d/Demo walkthrough.mp4", "/d/Budget review.mp4"}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(paths(HistoryBrowser::results(history, c.filter, c.query, nullptr)), c.expected) << c.query;
+    EXPECT_EQ(paths(HistoryBrowser::results(browsedHistory, c.filter, c.query, nullptr)), c.expected) << c.query;
 }
 
 TEST(HistoryBrowser, QueryMatchesNamesAndOnlyIndexedTextWithinTheFilter) {
@@ -80,7 +80,7 @@ TEST(HistoryBrowser, QueryMatchesNamesAndOnlyIndexedTextWithinTheFilter) {
       {HistoryFilter::all, "nothing-like-this", &index, {}},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> got = paths(HistoryBrowser::results(history, c.filter, c.query, c.index));
+    std::vector<std::string> got = paths(HistoryBrowser::results(browsedHistory, c.filter, c.query, c.index));
     if (c.expected.size() > 1) {
       // Names score above text: compare as sets where the order is the index's business.
       std::sort(got.begin(), got.end());
@@ -96,8 +96,8 @@ TEST(HistoryBrowser, QueryMatchesNamesAndOnlyIndexedTextWithinTheFilter) {
 TEST(HistoryBrowser, AGivenNameWinsOverTheIndexedSmartName) {
   CaptureSearchIndex index(std::vector<SearchIndexEntry>{
       SearchIndexEntry::make("/d/Screen 1.png", "", std::string("Holiday photos"))});
-  EXPECT_TRUE(HistoryBrowser::results(history, HistoryFilter::all, "holiday", &index).empty());
-  std::vector<std::string> budget = paths(HistoryBrowser::results(history, HistoryFilter::all, "budget", &index));
+  EXPECT_TRUE(HistoryBrowser::results(browsedHistory, HistoryFilter::all, "holiday", &index).empty());
+  std::vector<std::string> budget = paths(HistoryBrowser::results(browsedHistory, HistoryFilter::all, "budget", &index));
   EXPECT_NE(std::find(budget.begin(), budget.end(), "/d/Screen 1.png"), budget.end());
 }
 
@@ -119,10 +119,10 @@ std::vector<std::string> oneSearchOverAll(const std::vector<HistoryEntry>& entri
 }
 
 TEST(HistoryBrowser, ListsAsOneSearchOverEveryEntryWould) {
-  std::vector<HistoryEntry> entries = history;
-  entries.push_back(entry("/d/Budget plan.png", K::screenshot, 200, "Budget plan"));
-  entries.push_back(entry("/d/Screen 2.png", K::screenshot, 45, "Login budget"));
-  entries.push_back(entry("/d/Budget notes.png", K::screenshot, 300));
+  std::vector<HistoryEntry> entries = browsedHistory;
+  entries.push_back(browsedEntry("/d/Budget plan.png", K::screenshot, 200, "Budget plan"));
+  entries.push_back(browsedEntry("/d/Screen 2.png", K::screenshot, 45, "Login budget"));
+  entries.push_back(browsedEntry("/d/Budget notes.png", K::screenshot, 300));
   CaptureSearchIndex index(std::vector<SearchIndexEntry>{
       SearchIndexEntry::make("/d/Invoice draft.png", "Budget total due 420 EUR, login to pay", std::string("Invoice")),
       SearchIndexEntry::make("/d/Login page.png", "Sign in with your budget account", std::string("Sign-in form")),
@@ -138,9 +138,9 @@ TEST(HistoryBrowser, ListsAsOneSearchOverEveryEntryWould) {
 }
 
 TEST(HistoryBrowser, APreparedSearchListsTheSameAndIsNotUsedOnceStale) {
-  auto entries = std::make_shared<std::vector<HistoryEntry>>(history);
-  entries->push_back(entry("/d/Budget plan.png", K::screenshot, 200, "Budget plan"));
-  entries->push_back(entry("/d/Screen 2.png", K::screenshot, 45, "Login budget"));
+  auto entries = std::make_shared<std::vector<HistoryEntry>>(browsedHistory);
+  entries->push_back(browsedEntry("/d/Budget plan.png", K::screenshot, 200, "Budget plan"));
+  entries->push_back(browsedEntry("/d/Screen 2.png", K::screenshot, 45, "Login budget"));
   CaptureSearchIndex index(std::vector<SearchIndexEntry>{
       SearchIndexEntry::make("/d/Invoice draft.png", "Budget total due 420 EUR, login to pay", std::string("Invoice")),
       SearchIndexEntry::make("/d/Screen 1.png", "login budget review", std::string("Holiday photos")),
@@ -163,7 +163,7 @@ TEST(HistoryBrowser, APreparedSearchListsTheSameAndIsNotUsedOnceStale) {
             std::vector<std::string>{"/d/Screen 1.png"});
   // And so is an entry of another history of the same size.
   std::vector<HistoryEntry> other = *entries;
-  other.push_back(entry("/d/Zebra crossing.png", K::screenshot, 10));
+  other.push_back(browsedEntry("/d/Zebra crossing.png", K::screenshot, 10));
   other.erase(other.begin());
   const PreparedHistorySearch forOther(index, std::make_shared<const std::vector<HistoryEntry>>(*entries));
   EXPECT_EQ(paths(HistoryBrowser::results(other, HistoryFilter::all, "crossing", &index, &forOther)),

@@ -7,8 +7,8 @@
 namespace pictrove {
 namespace {
 
-HistoryEntry entry(std::string path, std::optional<std::string> name = std::nullopt,
-                   std::optional<std::string> copyPath = std::nullopt) {
+HistoryEntry savedEntry(std::string path, std::optional<std::string> name = std::nullopt,
+                        std::optional<std::string> copyPath = std::nullopt) {
   return HistoryEntry{*Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"), std::move(path), CaptureKind::screenshot,
                       Date{1741944413}, 1920, 1080, std::nullopt, std::move(copyPath), std::move(name)};
 }
@@ -30,7 +30,7 @@ TEST(HistoryEntry, NamesComeFromTheGivenNameOrTheLastPathComponent) {
       {"/a/b/.hidden", std::nullopt, ".hidden", ".hidden"},
   };
   for (const auto& c : cases) {
-    auto e = entry(c.path, c.name);
+    auto e = savedEntry(c.path, c.name);
     EXPECT_EQ(e.fileName(), c.fileName) << c.path;
     EXPECT_EQ(e.displayName(), c.displayName) << c.path;
   }
@@ -49,18 +49,18 @@ TEST(HistoryEntry, ExistingUrlAsksForTheFileFirstAndThenForTheCopy) {
   };
   for (const auto& c : cases) {
     std::vector<std::string> asked;
-    auto found = entry("/save/Shot.png", std::nullopt, "/hist/Shot.png").existingURL([&](const std::string& p) {
+    auto found = savedEntry("/save/Shot.png", std::nullopt, "/hist/Shot.png").existingURL([&](const std::string& p) {
       asked.push_back(p);
       return c.existing.count(p) > 0;
     });
     EXPECT_EQ(found ? std::optional<std::string>(found->string()) : std::nullopt, c.expected);
     EXPECT_EQ(asked, c.asked);
   }
-  EXPECT_FALSE(entry("/save/Shot.png").existingURL([](const std::string&) { return false; }));
+  EXPECT_FALSE(savedEntry("/save/Shot.png").existingURL([](const std::string&) { return false; }));
 }
 
 TEST(HistoryEntry, JsonWritesUpperCaseIdsWholeSecondsAndLeavesOutAbsentOptionals) {
-  auto e = entry("/a/Shot.png", "");
+  auto e = savedEntry("/a/Shot.png", "");
   e.date = Date{1741944413.75};
   Json j = e.toJson();
   EXPECT_EQ(json::dump(j),

@@ -12,7 +12,7 @@ namespace {
 
 const std::filesystem::path historyFolder = "/home/ada/.local/share/Pictrove/History";
 
-HistoryEntry entry(std::string path, std::optional<std::string> copyPath = std::nullopt) {
+HistoryEntry retainedEntry(std::string path, std::optional<std::string> copyPath = std::nullopt) {
   return HistoryEntry{Uuid::random(), std::move(path), CaptureKind::screenshot, Date{}, 1, 1, std::nullopt,
                       std::move(copyPath), std::nullopt};
 }
@@ -90,26 +90,26 @@ TEST(HistoryRetention, DeletableFilesAreCopiesAndFilesInsideTheFolderThatNothing
     std::vector<std::string> deletable;
   };
   const Case cases[] = {
-      {"saved file stays, its copy goes", {entry(desktop, inHistory("a.png"))}, {}, {inHistory("a.png")}},
+      {"saved file stays, its copy goes", {retainedEntry(desktop, inHistory("a.png"))}, {}, {inHistory("a.png")}},
       {"file in the history folder is its own copy",
-       {entry(inHistory("a.png"), inHistory("a.png"))},
+       {retainedEntry(inHistory("a.png"), inHistory("a.png"))},
        {},
        {inHistory("a.png")}},
-      {"copy first, then file", {entry(inHistory("b.png"), inHistory("a.png"))}, {}, {inHistory("a.png"), inHistory("b.png")}},
+      {"copy first, then file", {retainedEntry(inHistory("b.png"), inHistory("a.png"))}, {}, {inHistory("a.png"), inHistory("b.png")}},
       {"a kept entry's file is not named",
-       {entry(desktop, inHistory("a.png"))},
-       {entry(inHistory("a.png"))},
+       {retainedEntry(desktop, inHistory("a.png"))},
+       {retainedEntry(inHistory("a.png"))},
        {}},
       {"a kept entry's copy is not named",
-       {entry(desktop, inHistory("a.png"))},
-       {entry("/elsewhere.png", inHistory("a.png"))},
+       {retainedEntry(desktop, inHistory("a.png"))},
+       {retainedEntry("/elsewhere.png", inHistory("a.png"))},
        {}},
       {"a shared copy is named once",
-       {entry(desktop, inHistory("a.png")), entry("/home/ada/Pictures/x.png", inHistory("a.png"))},
+       {retainedEntry(desktop, inHistory("a.png")), retainedEntry("/home/ada/Pictures/x.png", inHistory("a.png"))},
        {},
        {inHistory("a.png")}},
       {"nothing outside the folder, nor a sibling folder that starts the same",
-       {entry(desktop, sibling), entry(historyFolder.string()), entry(inHistory("../Secrets.txt"))},
+       {retainedEntry(desktop, sibling), retainedEntry(historyFolder.string()), retainedEntry(inHistory("../Secrets.txt"))},
        {},
        {}},
   };
@@ -121,10 +121,10 @@ TEST(HistoryRetention, DiskUsageCountsEachFileInsideTheFolderOnce) {
   std::map<std::string, std::int64_t> sizes{
       {inHistory("a.png"), 100}, {inHistory("b.mov"), 5000}, {"/home/ada/Desktop/a.png", 7}};
   std::vector<HistoryEntry> entries{
-      entry("/home/ada/Desktop/a.png", inHistory("a.png")),
-      entry("/home/ada/Pictures/a.png", inHistory("a.png")),  // shares the copy
-      entry(inHistory("b.mov"), inHistory("b.mov")),
-      entry(inHistory("gone.png")),  // size unknown
+      retainedEntry("/home/ada/Desktop/a.png", inHistory("a.png")),
+      retainedEntry("/home/ada/Pictures/a.png", inHistory("a.png")),  // shares the copy
+      retainedEntry(inHistory("b.mov"), inHistory("b.mov")),
+      retainedEntry(inHistory("gone.png")),  // size unknown
   };
   std::vector<std::string> asked;
   auto total = HistoryRetention::diskUsage(entries, historyFolder, [&](const std::string& p) {

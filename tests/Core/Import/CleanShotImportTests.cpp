@@ -16,10 +16,10 @@ using Array = PropertyList::Array;
 using M = HotkeyModifiers;
 
 const M shiftCommand = M::shift() | M::command();
-const M controlShift = M::control() | M::shift();
+const M controlAndShift = M::control() | M::shift();
 const M controlOption = M::control() | M::option();
 
-Hotkey key(std::string_view name, M modifiers) { return Hotkey{HotkeyKey::named(name)->code, modifiers}; }
+Hotkey namedHotkey(std::string_view name, M modifiers) { return Hotkey{HotkeyKey::named(name)->code, modifiers}; }
 
 PropertyList::Data bytes(std::string_view text) { return PropertyList::Data(text.begin(), text.end()); }
 
@@ -49,7 +49,7 @@ PropertyList::Data archived(std::uint8_t keyCode, std::uint32_t modifierFlags) {
 }
 
 TEST(CleanShotImport, ReadsShortcutsInEveryForm) {
-  const Hotkey shiftCommand4 = key("4", shiftCommand);
+  const Hotkey shiftCommand4 = namedHotkey("4", shiftCommand);
   const std::string xml =
       R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>)"
       R"(<key>keyCode</key><integer>21</integer><key>modifierFlags</key><integer>1179648</integer></dict></plist>)";
@@ -67,14 +67,14 @@ TEST(CleanShotImport, ReadsShortcutsInEveryForm) {
       {"event flags", codes(21, 0x120000), shiftCommand4},
       {"carbon pair", Dict{{"carbonKeyCode", 21}, {"carbonModifiers", 768}}, shiftCommand4},
       {"carbon pair wins", Dict{{"carbonKeyCode", 21}, {"carbonModifiers", 0x1000}, {"keyCode", 0}, {"modifierFlags", 0x100000}},
-       key("4", M::control())},
-      {"half a carbon pair", Dict{{"carbonKeyCode", 21}, {"keyCode", 0}, {"modifierFlags", 0x100}}, key("a", M::command())},
-      {"other key names", Dict{{"KeyCode", 21}, {"modifiers", 0x1800}}, key("4", controlOption)},
+       namedHotkey("4", M::control())},
+      {"half a carbon pair", Dict{{"carbonKeyCode", 21}, {"keyCode", 0}, {"modifierFlags", 0x100}}, namedHotkey("a", M::command())},
+      {"other key names", Dict{{"KeyCode", 21}, {"modifiers", 0x1800}}, namedHotkey("4", controlOption)},
       {"first number counts", Dict{{"keyCode", "x"}, {"KeyCode", 21}, {"ModifierFlags", 0x100}},
-       key("4", M::command())},
+       namedHotkey("4", M::command())},
       {"real numbers", Dict{{"keyCode", 21.9}, {"modifierFlags", 1179648.0}}, shiftCommand4},
       {"other event bits ignored", codes(21, 0x120000 | 0x800000 | 0xFF), shiftCommand4},
-      {"bare function key", codes(96, 0), key("f5", M::none())},
+      {"bare function key", codes(96, 0), namedHotkey("f5", M::none())},
       {"bare letter", codes(0, 0), std::nullopt},
       {"no modifier key", Dict{{"keyCode", 21}}, std::nullopt},
       {"key code too large", codes(4294967296, 0x100), std::nullopt},
@@ -324,8 +324,8 @@ TEST(CleanShotImport, AppliesOnlyTheTickedIds) {
   auto some = plan.apply({"imageFormat", "hotkey.captureArea", "hotkey.nothing", "bogus"}, start);
   EXPECT_EQ(some.imageFormat, ImageFormat::jpeg);
   EXPECT_FALSE(some.playSound);
-  EXPECT_EQ(some.hotkeys[HotkeyAction::captureArea], key("4", shiftCommand));
-  EXPECT_EQ(some.hotkeys[HotkeyAction::captureWindow], key("5", controlShift));
+  EXPECT_EQ(some.hotkeys[HotkeyAction::captureArea], namedHotkey("4", shiftCommand));
+  EXPECT_EQ(some.hotkeys[HotkeyAction::captureWindow], namedHotkey("5", controlAndShift));
   EXPECT_TRUE(some.systemShortcutsReplaced);
 
   // The window change alone would give ⌃⇧4 to two actions: it stays out.
@@ -333,7 +333,7 @@ TEST(CleanShotImport, AppliesOnlyTheTickedIds) {
   EXPECT_EQ(windowOnly.hotkeys, start.hotkeys);
   EXPECT_FALSE(windowOnly.systemShortcutsReplaced);
   auto both = plan.apply({"hotkey.captureWindow", "hotkey.captureArea"}, start);
-  EXPECT_EQ(both.hotkeys[HotkeyAction::captureWindow], key("4", controlShift));
+  EXPECT_EQ(both.hotkeys[HotkeyAction::captureWindow], namedHotkey("4", controlAndShift));
 
   // Applying nothing still drops action shortcuts that a global one uses.
   auto defaults = ActionCatalog::defaultHotkeys();

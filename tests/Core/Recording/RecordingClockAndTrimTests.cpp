@@ -9,43 +9,43 @@
 namespace pictrove {
 namespace {
 
-constexpr double inf = std::numeric_limits<double>::infinity();
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double infiniteTime = std::numeric_limits<double>::infinity();
+constexpr double undefinedTime = std::numeric_limits<double>::quiet_NaN();
 
-Date at(double seconds) { return Date{1000 + seconds}; }
+Date secondsAfterStart(double seconds) { return Date{1000 + seconds}; }
 
 TEST(RecordingClock, PausesAndResumesExactly) {
-  RecordingClock clock(at(0));
-  EXPECT_EQ(clock.elapsed(at(-5)), 0);  // read before the start
-  EXPECT_EQ(clock.elapsed(at(10)), 10);
+  RecordingClock clock(secondsAfterStart(0));
+  EXPECT_EQ(clock.elapsed(secondsAfterStart(-5)), 0);  // read before the start
+  EXPECT_EQ(clock.elapsed(secondsAfterStart(10)), 10);
 
-  clock.pause(at(10));
-  clock.pause(at(12));  // the first pause time holds
+  clock.pause(secondsAfterStart(10));
+  clock.pause(secondsAfterStart(12));  // the first pause time holds
   EXPECT_TRUE(clock.isPaused());
-  EXPECT_EQ(clock.elapsed(at(14)), 10);
-  clock.resume(at(15));
+  EXPECT_EQ(clock.elapsed(secondsAfterStart(14)), 10);
+  clock.resume(secondsAfterStart(15));
   EXPECT_FALSE(clock.isPaused());
   EXPECT_EQ(clock.pausedTotal, 5);
-  EXPECT_EQ(clock.elapsed(at(15)), 10);
-  EXPECT_EQ(clock.elapsed(at(20)), 15);
+  EXPECT_EQ(clock.elapsed(secondsAfterStart(15)), 10);
+  EXPECT_EQ(clock.elapsed(secondsAfterStart(20)), 15);
 
   RecordingClock before = clock;
-  clock.resume(at(30));  // running: nothing changes
+  clock.resume(secondsAfterStart(30));  // running: nothing changes
   EXPECT_EQ(clock, before);
 
-  clock.pause(at(25));
-  clock.resume(at(24));  // a resume before the pause adds nothing
+  clock.pause(secondsAfterStart(25));
+  clock.resume(secondsAfterStart(24));  // a resume before the pause adds nothing
   EXPECT_EQ(clock.pausedTotal, 5);
-  EXPECT_EQ(clock.elapsed(at(30)), 25);
+  EXPECT_EQ(clock.elapsed(secondsAfterStart(30)), 25);
 }
 
 TEST(RecordingClock, APauseBeforeTheStartCountsFromTheStart) {
-  RecordingClock clock(at(0));
-  clock.pause(at(-3));
-  EXPECT_EQ(clock.pausedAt, at(0));
-  EXPECT_EQ(clock.elapsed(at(50)), 0);
-  clock.resume(at(4));
-  EXPECT_EQ(clock.elapsed(at(10)), 6);
+  RecordingClock clock(secondsAfterStart(0));
+  clock.pause(secondsAfterStart(-3));
+  EXPECT_EQ(clock.pausedAt, secondsAfterStart(0));
+  EXPECT_EQ(clock.elapsed(secondsAfterStart(50)), 0);
+  clock.resume(secondsAfterStart(4));
+  EXPECT_EQ(clock.elapsed(secondsAfterStart(10)), 6);
 }
 
 TEST(RecordingTrim, UnusableInputsFallBack) {
@@ -54,9 +54,9 @@ TEST(RecordingTrim, UnusableInputsFallBack) {
     double expectedDuration, expectedRate, minimumLength;
   };
   const Case cases[] = {
-      {10, 30, 10, 30, 0.5},     {10, 0, 10, 30, 0.5},    {10, nan, 10, 30, 0.5}, {10, inf, 10, 30, 0.5},
+      {10, 30, 10, 30, 0.5},     {10, 0, 10, 30, 0.5},    {10, undefinedTime, 10, 30, 0.5}, {10, infiniteTime, 10, 30, 0.5},
       {10, 500, 10, 240, 0.5},   {10, 1, 10, 1, 1},       {10, 0.5, 10, 30, 0.5}, {-4, 30, 0, 30, 0},
-      {inf, 30, 0, 30, 0},       {0.3, 30, 0.3, 30, 0.3},
+      {infiniteTime, 30, 0, 30, 0},       {0.3, 30, 0.3, 30, 0.3},
   };
   for (const auto& c : cases) {
     RecordingTrim trim(c.duration, c.frameRate);
@@ -82,7 +82,7 @@ TEST(RecordingTrim, EndsSnapAndKeepTheShortestLength) {
       {10, 30, 2.345, 7.01, 2.333333333333333, 7},  // frame boundaries
       {10, 1, 9.4, 9.4, 9, 10},           // at 1 fps one frame is the shortest range
       {0.3, 30, 0.2, 0.05, 0, 0.3},       // too short to be shortened
-      {10, 30, nan, -inf, 0, 0.5},
+      {10, 30, undefinedTime, -infiniteTime, 0, 0.5},
       {10, 24, 3, 3.1, 3, 3.5},           // 3.5 is a frame boundary at 24 fps
       {10, 7, 3, 3.1, 3, 3.5714285714285716},  // the first boundary after 3.5 at 7 fps
   };
@@ -103,7 +103,7 @@ TEST(RecordingTrim, PlayheadTrackAndFrames) {
   EXPECT_EQ(trim.playhead(3), 3);
   EXPECT_EQ(trim.playhead(6), 2);  // the end goes back to the start
   EXPECT_EQ(trim.playhead(1), 2);
-  EXPECT_EQ(trim.playhead(nan), 2);
+  EXPECT_EQ(trim.playhead(undefinedTime), 2);
   EXPECT_FALSE(trim.isWholeRecording());
 
   EXPECT_EQ(trim.position(2.5, 200), 50);
@@ -116,7 +116,7 @@ TEST(RecordingTrim, PlayheadTrackAndFrames) {
   EXPECT_EQ(trim.frame(1.0167), 31);
   EXPECT_EQ(trim.frame(1.0166), 30);
   EXPECT_EQ(trim.frame(-3), 0);
-  EXPECT_EQ(trim.frame(inf), std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(trim.frame(infiniteTime), std::numeric_limits<std::int64_t>::max());
 }
 
 TEST(RecordingTrim, FilmstripLabelsAndNames) {
@@ -125,14 +125,14 @@ TEST(RecordingTrim, FilmstripLabelsAndNames) {
   EXPECT_EQ(RecordingTrim::filmstripTimes(3, 2), (std::vector<double>{0.75, 2.25}));
   EXPECT_TRUE(RecordingTrim::filmstripTimes(10, 0).empty());
   EXPECT_TRUE(RecordingTrim::filmstripTimes(0, 10).empty());
-  EXPECT_TRUE(RecordingTrim::filmstripTimes(nan, 10).empty());
+  EXPECT_TRUE(RecordingTrim::filmstripTimes(undefinedTime, 10).empty());
 
   struct Case {
     double seconds;
     const char* label;
   };
   const Case cases[] = {{65.25, "1:05.3"}, {0.04, "0:00.0"}, {600, "10:00.0"}, {3725.44, "62:05.4"},
-                        {-2, "0:00.0"},    {inf, "0:00.0"},  {nan, "0:00.0"},  {59.96, "1:00.0"}};
+                        {-2, "0:00.0"},    {infiniteTime, "0:00.0"},  {undefinedTime, "0:00.0"},  {59.96, "1:00.0"}};
   for (const auto& c : cases) EXPECT_EQ(RecordingTrim::label(c.seconds), c.label) << c.seconds;
 
   EXPECT_EQ(RecordingTrim::trimmedBaseName("/home/me/Videos/Recording 2.mp4"), "Recording 2 trimmed");

@@ -10,8 +10,8 @@
 namespace pictrove {
 namespace {
 
-constexpr double inf = std::numeric_limits<double>::infinity();
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 using Codec = RecordingPreferences::Codec;
 
 TEST(RecordingPlan, OutputSizeIsEvenAndWithinTheCodecsLimit) {
@@ -31,13 +31,13 @@ TEST(RecordingPlan, OutputSizeIsEvenAndWithinTheCodecsLimit) {
       {{4097, 4097}, 4096, {4096, 4096}},
       {{16385, 9217}, 8192, {8192, 4608}},
       {{8191, 3}, 8192, {8190, 2}},
-      {{nan, 1080}, 4096, {2, 1080}},
+      {{notANumber, 1080}, 4096, {2, 1080}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(RecordingPlan::outputSize(c.size, c.limit), c.expected) << c.size.width << "x" << c.size.height;
   }
   // Absurd sizes still give even sides inside the limit.
-  for (Size huge : {Size{1e300, 1e300}, Size{inf, 7}, Size{9.3e18, 3}}) {
+  for (Size huge : {Size{1e300, 1e300}, Size{infinity, 7}, Size{9.3e18, 3}}) {
     OutputSize out = RecordingPlan::outputSize(huge, 4096);
     EXPECT_LE(std::max(out.width, out.height), 4096);
     EXPECT_EQ(out.width % 2, 0);
@@ -148,7 +148,7 @@ TEST(ElapsedTime, FormatsMinutesAndHours) {
   };
   const Case cases[] = {{0, "0:00"},       {5, "0:05"},          {59.9, "0:59"},       {754, "12:34"},
                         {3599.99, "59:59"}, {3600, "1:00:00"},    {90187, "25:03:07"}, {-5, "0:00"},
-                        {nan, "0:00"},     {inf, "0:00"},        {-inf, "0:00"}};
+                        {notANumber, "0:00"},     {infinity, "0:00"},        {-infinity, "0:00"}};
   for (const auto& c : cases) EXPECT_EQ(ElapsedTime::format(c.seconds), c.text) << c.seconds;
 }
 

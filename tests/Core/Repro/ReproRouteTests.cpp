@@ -11,12 +11,12 @@
 namespace pictrove {
 namespace {
 
-const Date kCreated{1741129200};  // 5 March in Paris, 4 March in UTC
+const Date reproCreated{1741129200};  // 5 March in Paris, 4 March in UTC
 
 TEST(ReproPlaywright, SkeletonOfTheFixture) {
   const auto document = fixture::document("Crash on save");
   EXPECT_EQ(ReproPlaywright::fileName(document), "repro-crash-on-save.ts");
-  EXPECT_EQ(ReproPlaywright::skeleton(document, kCreated), R"(// Repro: Crash on save
+  EXPECT_EQ(ReproPlaywright::skeleton(document, reproCreated), R"(// Repro: Crash on save
 // Written by Pictrove from Recording 2025-03-04 at 14.07.00.mp4 on 2025-03-05. Check every step before you use it.
 // Save it next to your app's capture script (for example apps/<app>/scripts/repro-crash-on-save.ts), add reproRoute to
 // the routes it captures, then run: npm run screenshots --prefix apps/vistrel -- --project <id> --issue <id> --phase before
@@ -40,7 +40,7 @@ export const reproRoute: CaptureRoute = {
 
   auto empty = fixture::document("?!");
   empty.steps = {};
-  const std::string text = ReproPlaywright::skeleton(empty, kCreated);
+  const std::string text = ReproPlaywright::skeleton(empty, reproCreated);
   EXPECT_EQ(ReproPlaywright::fileName(empty), "repro-bug.ts");
   EXPECT_NE(text.find("  interactions: [\n    // No clicks or shortcuts were recorded.\n  ],\n};\n"), std::string::npos);
   EXPECT_TRUE(text.ends_with("};\n"));
@@ -115,7 +115,7 @@ ReproDocument hostileDocument() {
 }
 
 TEST(ReproPlaywright, HostileNamesStayInCommentsAndStrings) {
-  const std::string text = ReproPlaywright::skeleton(hostileDocument(), kCreated);
+  const std::string text = ReproPlaywright::skeleton(hostileDocument(), reproCreated);
   for (const char* bad : {"\u2028", "\u2029", "\r", "\u202E", "\x01", "\u0085", "\xF3\xA0\x80\x81"})
     EXPECT_EQ(text.find(bad), std::string::npos) << "raw " << bad;
   std::istringstream lines(text);
@@ -150,7 +150,7 @@ TEST(ReproPlaywright, HostileSkeletonCompilesAndKeepsNamesAsData) {
          "string };\n"
          "export interface CaptureRoute { path: string; name: string; label: string; interactions: Interaction[] }\n";
   const ReproDocument document = hostileDocument();
-  std::ofstream(root / "apps/web/repro.ts") << ReproPlaywright::skeleton(document, kCreated);
+  std::ofstream(root / "apps/web/repro.ts") << ReproPlaywright::skeleton(document, reproCreated);
 
   const std::string r = root.string();
   const std::string compile = "cd '" + r + "' && tsc --strict --target es2019 --module commonjs --rootDir . --outDir out " +

@@ -20,7 +20,7 @@ CommandValues everyValue(const std::string& value) {
 
 // Each makes the file "owned" in the folder it runs in if a shell, or a
 // program taking it as an option, ever runs it.
-std::vector<std::string> hostileValues() {
+std::vector<std::string> hostileTemplateValues() {
   std::vector<std::string> values = {
       "$(touch owned)",
       "`touch owned`",
@@ -42,8 +42,8 @@ std::vector<std::string> hostileValues() {
 // Runs every template each shell accepts with each hostile value in all its
 // placeholders, the four shells side by side in folders of their own; a
 // line for each run that left the marker.
-std::string whatRan(const std::vector<std::string>& templates) {
-  const std::vector<std::string> values = hostileValues();
+std::string whatTemplatesRan(const std::vector<std::string>& templates) {
+  const std::vector<std::string> values = hostileTemplateValues();
   std::vector<ShellRun> runs;
   std::vector<std::string> labels;
   for (const std::string& t : templates) {
@@ -255,7 +255,7 @@ TEST(TemplateProof, EveryFormTheReviewFoundIsRefused) {
   for (const std::string& form : harmless) EXPECT_FALSE(CommandTemplate::check(form)) << form;
   harmless.insert(harmless.end(), forms.begin(), forms.end());
   harmless.push_back("echo {text}");
-  EXPECT_EQ(whatRan(harmless), "");
+  EXPECT_EQ(whatTemplatesRan(harmless), "");
 }
 
 // Templates from two generators of shell text, with a fixed seed: random
@@ -362,7 +362,7 @@ TEST(TemplateProof, GeneratedTemplatesNeverRunAValue) {
   for (int i = 0; i < 3000 && accepted.size() < fromPunctuation + 180; ++i) consider(commandText(random, 2));
   EXPECT_GT(fromPunctuation, 0u);
   EXPECT_GT(accepted.size() - fromPunctuation, 0u);
-  EXPECT_EQ(whatRan(accepted), "") << generated << " generated";
+  EXPECT_EQ(whatTemplatesRan(accepted), "") << generated << " generated";
 }
 
 }  // namespace

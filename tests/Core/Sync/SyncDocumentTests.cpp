@@ -6,10 +6,10 @@
 namespace pictrove {
 namespace {
 
-const Date now = Date::fromReferenceSeconds(763000000.25);
-const Date earlier = now.adding(-1);
+const Date fieldTime = Date::fromReferenceSeconds(763000000.25);
+const Date earlier = fieldTime.adding(-1);
 
-SyncField field(std::string value, Date at, std::string device) { return {std::move(value), at, std::move(device)}; }
+SyncField syncField(std::string value, Date at, std::string device) { return {std::move(value), at, std::move(device)}; }
 
 TEST(Base64, RoundTripsAndRejectsAnythingButPaddedStandardText) {
   struct Case {
@@ -33,28 +33,28 @@ TEST(SyncField, TheLaterChangeWinsThenTheGreaterDeviceThenTheFirstArgument) {
     bool firstWins;
   };
   const Case cases[] = {
-      {"later date, smaller device", field("1", now, "A"), field("2", earlier, "B"), true},
-      {"earlier date, greater device", field("1", earlier, "B"), field("2", now, "A"), false},
-      {"equal dates, greater device second", field("1", now, "A"), field("2", now, "B"), false},
-      {"equal dates, greater device first", field("1", now, "B"), field("2", now, "A"), true},
-      {"full tie keeps the first", field("1", now, "A"), field("2", now, "A"), true},
-      {"canonically equal devices tie", field("1", now, "Caf\xC3\xA9"), field("2", now, "Cafe\xCC\x81"), true},
-      {"scalar order, not case folding", field("1", now, "a"), field("2", now, "B"), true},
+      {"later date, smaller device", syncField("1", fieldTime, "A"), syncField("2", earlier, "B"), true},
+      {"earlier date, greater device", syncField("1", earlier, "B"), syncField("2", fieldTime, "A"), false},
+      {"equal dates, greater device second", syncField("1", fieldTime, "A"), syncField("2", fieldTime, "B"), false},
+      {"equal dates, greater device first", syncField("1", fieldTime, "B"), syncField("2", fieldTime, "A"), true},
+      {"full tie keeps the first", syncField("1", fieldTime, "A"), syncField("2", fieldTime, "A"), true},
+      {"canonically equal devices tie", syncField("1", fieldTime, "Caf\xC3\xA9"), syncField("2", fieldTime, "Cafe\xCC\x81"), true},
+      {"scalar order, not case folding", syncField("1", fieldTime, "a"), syncField("2", fieldTime, "B"), true},
   };
   for (const auto& c : cases) EXPECT_EQ(SyncField::newer(c.a, c.b), c.firstWins ? c.a : c.b) << c.what;
 }
 
 TEST(SyncDocument, MergeKeepsEveryKeyWithItsWinner) {
-  SyncDocument three{{{"imageFormat", field("\"png\"", now, "A")},
-                      {"playSound", field("true", earlier, "B")},
-                      {"recording.frameRate", field("30", now, "A")}}};
+  SyncDocument three{{{"imageFormat", syncField("\"png\"", fieldTime, "A")},
+                      {"playSound", syncField("true", earlier, "B")},
+                      {"recording.frameRate", syncField("30", fieldTime, "A")}}};
   EXPECT_EQ(SyncDocument::merge(SyncDocument{}, three), three);
   EXPECT_EQ(SyncDocument::merge(three, SyncDocument{}), three);
   EXPECT_EQ(SyncDocument::merge(three, three), three);
 
-  SyncDocument other{{{"playSound", field("false", now, "C")},
-                      {"imageFormat", field("\"jpeg\"", earlier, "C")},
-                      {"historyLimit", field("10", earlier, "C")}}};
+  SyncDocument other{{{"playSound", syncField("false", fieldTime, "C")},
+                      {"imageFormat", syncField("\"jpeg\"", earlier, "C")},
+                      {"historyLimit", syncField("10", earlier, "C")}}};
   auto merged = SyncDocument::merge(three, other);
   EXPECT_EQ(merged, SyncDocument::merge(other, three));
   EXPECT_EQ(merged.fields.size(), 4u);
@@ -63,16 +63,16 @@ TEST(SyncDocument, MergeKeepsEveryKeyWithItsWinner) {
   EXPECT_EQ(merged.fields.at("historyLimit").value, "10");
 
   // A removal marker competes like any value.
-  SyncDocument marker{{{"ai.translationLanguage", field("null", now, "A")}}};
-  SyncDocument olderValue{{{"ai.translationLanguage", field("\"de\"", earlier, "B")}}};
-  SyncDocument newerValue{{{"ai.translationLanguage", field("\"fr\"", now.adding(1), "B")}}};
+  SyncDocument marker{{{"ai.translationLanguage", syncField("null", fieldTime, "A")}}};
+  SyncDocument olderValue{{{"ai.translationLanguage", syncField("\"de\"", earlier, "B")}}};
+  SyncDocument newerValue{{{"ai.translationLanguage", syncField("\"fr\"", fieldTime.adding(1), "B")}}};
   EXPECT_EQ(SyncDocument::merge(olderValue, marker).fields.at("ai.translationLanguage").value, "null");
   EXPECT_EQ(SyncDocument::merge(marker, newerValue).fields.at("ai.translationLanguage").value, "\"fr\"");
 }
 
 TEST(SyncDocument, StampingFollowsLocalChangesOnly) {
   const std::string here = "HERE";
-  const SyncField remote = field("\"jpeg\"", earlier, "THERE");
+  const SyncField remote = syncField("\"jpeg\"", earlier, "THERE");
   struct Case {
     const char* what;
     std::optional<SyncField> before;  // the document's field for "imageFormat"
@@ -83,51 +83,51 @@ TEST(SyncDocument, StampingFollowsLocalChangesOnly) {
   const Case cases[] = {
       {"equal bytes keep date and device", remote, "\"jpeg\"", SyncValues{{"imageFormat", "\"heic\""}}, remote},
       {"no snapshot adopts a missing key from the distant past", std::nullopt, "\"png\"", std::nullopt,
-       field("\"png\"", SyncDocument::distantPast, here)},
+       syncField("\"png\"", SyncDocument::distantPast, here)},
       {"no snapshot leaves another device's value standing", remote, "\"png\"", std::nullopt, remote},
       {"unchanged since the snapshot leaves another device's value standing", remote, "\"png\"",
        SyncValues{{"imageFormat", "\"png\""}}, remote},
       {"changed since the snapshot is stamped now", remote, "\"png\"", SyncValues{{"imageFormat", "\"heic\""}},
-       field("\"png\"", now, here)},
+       syncField("\"png\"", fieldTime, here)},
       {"missing from the snapshot is stamped now", std::nullopt, "\"png\"", SyncValues{},
-       field("\"png\"", now, here)},
-      {"gone here while the document holds the snapshot's value: removed", field("\"de\"", earlier, "THERE"),
-       std::nullopt, SyncValues{{"imageFormat", "\"de\""}}, field("null", now, here)},
+       syncField("\"png\"", fieldTime, here)},
+      {"gone here while the document holds the snapshot's value: removed", syncField("\"de\"", earlier, "THERE"),
+       std::nullopt, SyncValues{{"imageFormat", "\"de\""}}, syncField("null", fieldTime, here)},
       {"gone here while the document holds another value: left alone", remote, std::nullopt,
        SyncValues{{"imageFormat", "\"de\""}}, remote},
       {"gone here and never in the document", std::nullopt, std::nullopt, SyncValues{{"imageFormat", "\"de\""}},
        std::nullopt},
-      {"a marker is replaced when the setting comes back", field("null", earlier, "THERE"), "\"de\"", SyncValues{},
-       field("\"de\"", now, here)},
+      {"a marker is replaced when the setting comes back", syncField("null", earlier, "THERE"), "\"de\"", SyncValues{},
+       syncField("\"de\"", fieldTime, here)},
   };
   for (const auto& c : cases) {
     SyncDocument document;
-    document.fields.emplace("untouched", field("1", earlier, "THERE"));
+    document.fields.emplace("untouched", syncField("1", earlier, "THERE"));
     if (c.before) document.fields.emplace("imageFormat", *c.before);
     SyncValues values{{"untouched", "1"}};
     if (c.value) values.emplace("imageFormat", *c.value);
     auto previous = c.previous;
     if (previous) previous->emplace("untouched", "1");
-    document.stamp(values, previous, now, here);
+    document.stamp(values, previous, fieldTime, here);
     auto it = document.fields.find("imageFormat");
     EXPECT_EQ(it == document.fields.end() ? std::nullopt : std::optional<SyncField>(it->second), c.after) << c.what;
-    EXPECT_EQ(document.fields.at("untouched"), field("1", earlier, "THERE")) << c.what;
+    EXPECT_EQ(document.fields.at("untouched"), syncField("1", earlier, "THERE")) << c.what;
   }
 
-  SyncDocument document{{{"a", field("1", earlier, "X")}, {"b", field("2", earlier, "X")}, {"c", field("3", earlier, "Y")}}};
-  document.stamp({}, SyncValues{{"a", "1"}, {"b", "2"}, {"c", "4"}}, now, here);
-  EXPECT_EQ(document.fields.at("a"), field("null", now, here));
-  EXPECT_EQ(document.fields.at("b"), field("null", now, here));
-  EXPECT_EQ(document.fields.at("c"), field("3", earlier, "Y"));
+  SyncDocument document{{{"a", syncField("1", earlier, "X")}, {"b", syncField("2", earlier, "X")}, {"c", syncField("3", earlier, "Y")}}};
+  document.stamp({}, SyncValues{{"a", "1"}, {"b", "2"}, {"c", "4"}}, fieldTime, here);
+  EXPECT_EQ(document.fields.at("a"), syncField("null", fieldTime, here));
+  EXPECT_EQ(document.fields.at("b"), syncField("null", fieldTime, here));
+  EXPECT_EQ(document.fields.at("c"), syncField("3", earlier, "Y"));
 }
 
 TEST(SyncDocument, JsonFormReadsBackExactlyAndFailsAsAWhole) {
   EXPECT_EQ(SyncDocument{}.text(), R"({"fields":{}})");
   EXPECT_EQ(SyncDocument::read(R"({"fields":{}})"), SyncDocument{});
 
-  SyncDocument document{{{"agent.destinations", field("[\"6A0C3F1E\"]", SyncDocument::distantPast, "MAC-1")},
-                         {"filenamePattern", field("\"a/b\"", Date::fromReferenceSeconds(763000000.123456), "MAC-2")},
-                         {"keepHistory", field("\xFF", Date::fromReferenceSeconds(-0.5), "MAC-2")}}};
+  SyncDocument document{{{"agent.destinations", syncField("[\"6A0C3F1E\"]", SyncDocument::distantPast, "MAC-1")},
+                         {"filenamePattern", syncField("\"a/b\"", Date::fromReferenceSeconds(763000000.123456), "MAC-2")},
+                         {"keepHistory", syncField("\xFF", Date::fromReferenceSeconds(-0.5), "MAC-2")}}};
   auto text = document.text();
   EXPECT_NE(text.find(R"("modifiedAt":-63114076800,)"), std::string::npos) << text;
   EXPECT_NE(text.find(R"("value":"ImEvYiI=")"), std::string::npos) << text;  // "a/b" with its quotes

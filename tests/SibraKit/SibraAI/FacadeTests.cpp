@@ -16,7 +16,7 @@ namespace {
 using pictrove::Json;
 using pictrove::MemoryDefaultsStore;
 
-bool waitFor(const std::function<bool()>& done) {
+bool waitForAnswer(const std::function<bool()>& done) {
   QElapsedTimer timer;
   timer.start();
   while (!done() && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -74,7 +74,7 @@ class Facade : public ::testing::Test {
   static void refreshed(SibraAI& ai) {
     bool done = false;
     ai.refresh([&] { done = true; });
-    ASSERT_TRUE(waitFor([&] { return done; }));
+    ASSERT_TRUE(waitForAnswer([&] { return done; }));
   }
   struct Result {
     std::vector<std::string> elements;
@@ -111,7 +111,7 @@ TEST_F(Facade, FreshOrUnreadableSettingsGiveTheDefaultsAndAnOffRequestFails) {
     EXPECT_EQ(defaults.values(), stored);  // nothing written back
     auto s = ai->stream(request);
     auto result = collect(*s);
-    ASSERT_TRUE(waitFor([&] { return result->finished; }));
+    ASSERT_TRUE(waitForAnswer([&] { return result->finished; }));
     EXPECT_EQ(result->failure, "Turn on an AI engine in Settings, AI engine.");
   }
 }
@@ -127,9 +127,9 @@ TEST_F(Facade, ConsentIsAskedOnceThroughTheHostOrThePendingQuestion) {
   // Without a host handler the question waits; no answers it.
   auto declined = ai->stream(request);
   auto declinedResult = collect(*declined);
-  ASSERT_TRUE(waitFor([&] { return ai->pendingConsent().has_value(); }));
+  ASSERT_TRUE(waitForAnswer([&] { return ai->pendingConsent().has_value(); }));
   ai->resolveConsent(false);
-  ASSERT_TRUE(waitFor([&] { return declinedResult->finished; }));
+  ASSERT_TRUE(waitForAnswer([&] { return declinedResult->finished; }));
   EXPECT_EQ(declinedResult->failure,
             "Nothing was sent. Google isn't allowed yet. Allow it in Settings, AI engine, or pick another engine.");
   EXPECT_TRUE(fake.sent.empty());
@@ -140,11 +140,11 @@ TEST_F(Facade, ConsentIsAskedOnceThroughTheHostOrThePendingQuestion) {
   auto firstResult = collect(*first);
   auto second = ai->stream(request);
   auto secondResult = collect(*second);
-  ASSERT_TRUE(waitFor([&] { return firstResult->finished; }));
+  ASSERT_TRUE(waitForAnswer([&] { return firstResult->finished; }));
   EXPECT_TRUE(firstResult->failure->starts_with("Nothing was sent."));
   EXPECT_EQ(ai->pendingConsent(), AIEngine::cloud(CloudProvider::gemini));
   ai->resolveConsent(true);
-  ASSERT_TRUE(waitFor([&] { return secondResult->finished; }));
+  ASSERT_TRUE(waitForAnswer([&] { return secondResult->finished; }));
   EXPECT_EQ(secondResult->failure, std::nullopt);
   EXPECT_EQ(secondResult->elements, std::vector<std::string>{"Gemini answer"});
   EXPECT_EQ(defaults.value("sibraAI.consent"), Json::array({"cloud.gemini"}));
@@ -162,7 +162,7 @@ TEST_F(Facade, ConsentIsAskedOnceThroughTheHostOrThePendingQuestion) {
   QObject::connect(ai.get(), &SibraAI::pendingConsentChanged, [&] { pendingSeen = true; });
   auto hosted = ai->stream(request);
   auto hostedResult = collect(*hosted);
-  ASSERT_TRUE(waitFor([&] { return hostedResult->finished; }));
+  ASSERT_TRUE(waitForAnswer([&] { return hostedResult->finished; }));
   EXPECT_EQ(asked, std::vector<AIEngine>{AIEngine::cloud(CloudProvider::gemini)});
   EXPECT_FALSE(pendingSeen);
   EXPECT_EQ(hostedResult->elements, std::vector<std::string>{"Gemini answer"});
@@ -173,7 +173,7 @@ TEST_F(Facade, AConsentAnsweredAfterTheRequestStoppedIsStillRecorded) {
   auto ai = make();
   ai->setEngine(AIEngine::cloud(CloudProvider::openAI));
   auto s = ai->stream(request);
-  ASSERT_TRUE(waitFor([&] { return ai->pendingConsent().has_value(); }));
+  ASSERT_TRUE(waitForAnswer([&] { return ai->pendingConsent().has_value(); }));
   s.reset();
   EXPECT_TRUE(ai->pendingConsent().has_value());
   ai->resolveConsent(true);
@@ -192,7 +192,7 @@ TEST_F(Facade, CloudRequestsUseTheKeyAndTheTrimmedModelOrTheDefault) {
     EXPECT_EQ(ai->model(CloudProvider::openAI), used);
     std::optional<AIOutcome<std::string>> answer;
     auto s = ai->respond(request, [&](AIOutcome<std::string> a) { answer = a; });
-    ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
+    ASSERT_TRUE(waitForAnswer([&] { return answer.has_value(); }));
     EXPECT_EQ(std::get<std::string>(*answer), "cloud answer");
     EXPECT_EQ(*fake.sent.back().header("Authorization"), "Bearer sk-1");
     EXPECT_NE(fake.sent.back().body->find("\"model\":\"" + used + "\""), std::string::npos);
@@ -202,7 +202,7 @@ TEST_F(Facade, CloudRequestsUseTheKeyAndTheTrimmedModelOrTheDefault) {
   keys->remove(CloudProvider::openAI);
   std::optional<AIOutcome<std::string>> answer;
   auto s = ai->respond(request, [&](AIOutcome<std::string> a) { answer = a; });
-  ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
+  ASSERT_TRUE(waitForAnswer([&] { return answer.has_value(); }));
   EXPECT_EQ(describe(std::get<AIFailure>(*answer)), "Add your OpenAI key in Settings, AI engine.");
 }
 
@@ -212,7 +212,7 @@ TEST_F(Facade, LocalPiecesArriveInOrderAndStoppingCancelsTheWork) {
   std::optional<AIOutcome<std::string>> answer;
   auto s = ai->respond(request, [&](AIOutcome<std::string> a) { answer = a; });
   auto result = collect(*s);
-  ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
+  ASSERT_TRUE(waitForAnswer([&] { return answer.has_value(); }));
   // Pieces that come together are shown together; each element is the answer so far.
   ASSERT_FALSE(result->elements.empty());
   EXPECT_EQ(result->elements.back(), "ABC");
@@ -226,19 +226,19 @@ TEST_F(Facade, LocalPiecesArriveInOrderAndStoppingCancelsTheWork) {
   answer.reset();
   auto waiting = ai->respond(request, [&](AIOutcome<std::string> a) { answer = a; });
   auto partial = collect(*waiting);
-  ASSERT_TRUE(waitFor([&] { return !partial->elements.empty() && partial->elements.back() == "ABC"; }));
+  ASSERT_TRUE(waitForAnswer([&] { return !partial->elements.empty() && partial->elements.back() == "ABC"; }));
   waiting->cancel();
   ASSERT_TRUE(answer.has_value());
   EXPECT_TRUE(std::holds_alternative<Cancelled>(std::get<AIFailure>(*answer)));
-  EXPECT_TRUE(waitFor([&] { return fake.localWasCancelled.load(); }));
+  EXPECT_TRUE(waitForAnswer([&] { return fake.localWasCancelled.load(); }));
 
   // Dropping the handle stops the work too.
   fake.localWasCancelled = false;
   auto dropped = ai->stream(request);
   auto droppedResult = collect(*dropped);
-  ASSERT_TRUE(waitFor([&] { return !droppedResult->elements.empty() && droppedResult->elements.back() == "ABC"; }));
+  ASSERT_TRUE(waitForAnswer([&] { return !droppedResult->elements.empty() && droppedResult->elements.back() == "ABC"; }));
   dropped.reset();
-  EXPECT_TRUE(waitFor([&] { return fake.localWasCancelled.load(); }));
+  EXPECT_TRUE(waitForAnswer([&] { return fake.localWasCancelled.load(); }));
 }
 
 TEST_F(Facade, ACommandLineEngineInABuildWithoutThemStaysChosenButCantRun) {
@@ -256,7 +256,7 @@ TEST_F(Facade, KeysAreSavedTrimmedAFailedSaveKeepsTheOldKeyAndTestsJudgeTheStatu
   auto save = [&](const std::string& text) {
     std::optional<AIKeyStorage> storage;
     ai->saveKey(text, CloudProvider::anthropic, [&](AIKeyStorage s) { storage = s; });
-    EXPECT_TRUE(waitFor([&] { return storage.has_value(); }));
+    EXPECT_TRUE(waitForAnswer([&] { return storage.has_value(); }));
     return *storage;
   };
   EXPECT_EQ(save(" \n\t"), AIKeyStorage::failed);
@@ -283,17 +283,17 @@ TEST_F(Facade, KeysAreSavedTrimmedAFailedSaveKeepsTheOldKeyAndTestsJudgeTheStatu
     fake.sendFailure = c.failure;
     std::optional<AIKeyCheck> check;
     ai->testKey(CloudProvider::anthropic, [&](AIKeyCheck k) { check = k; });
-    ASSERT_TRUE(waitFor([&] { return check.has_value(); }));
+    ASSERT_TRUE(waitForAnswer([&] { return check.has_value(); }));
     EXPECT_EQ(*check, c.expected);
     EXPECT_EQ(fake.sent.back().url, "https://api.anthropic.com/v1/models");
   }
   bool removed = false;
   ai->removeKey(CloudProvider::anthropic, [&] { removed = true; });
-  ASSERT_TRUE(waitFor([&] { return removed; }));
+  ASSERT_TRUE(waitForAnswer([&] { return removed; }));
   EXPECT_TRUE(ai->savedKeys().empty());
   std::optional<AIKeyCheck> check;
   ai->testKey(CloudProvider::anthropic, [&](AIKeyCheck k) { check = k; });
-  ASSERT_TRUE(waitFor([&] { return check.has_value(); }));
+  ASSERT_TRUE(waitForAnswer([&] { return check.has_value(); }));
   EXPECT_EQ(*check, AIKeyCheck::failed("Add your Anthropic key in Settings, AI engine."));
 }
 

@@ -17,7 +17,7 @@ namespace {
 using pictrove::Json;
 using namespace std::chrono_literals;
 
-const Json tags = {{"status", 200}, {"body", R"({"models":[{"name":"llama3:8b"},{"name":"other"}]})"}};
+const Json modelList = {{"status", 200}, {"body", R"({"models":[{"name":"llama3:8b"},{"name":"other"}]})"}};
 Json show(bool vision) {
   Json capabilities = vision ? Json::array({"completion", "vision"}) : Json::array({"completion"});
   Json body = Json::object();
@@ -27,7 +27,7 @@ Json show(bool vision) {
 Json chat(std::vector<std::string> lines, const char* mode = "whole") {
   return {{"status", 200}, {"lines", lines}, {"delay_ms", 20}, {"mode", mode}, {"content_type", "application/x-ndjson"}};
 }
-std::string piece(const char* text) {
+std::string answerPiece(const char* text) {
   Json record = Json::object();
   record["message"] = {{"role", "assistant"}, {"content", text}};
   record["done"] = false;
@@ -72,7 +72,7 @@ AIImage wordsImage() {
 }
 
 TEST(LocalModelStream, PiecesArriveInOrderAndTheRequestCarriesTheModelInstructionsAndLimit) {
-  test::StandInServer server(Json::array({tags, chat({piece("Hel"), piece("lo"), piece("!"), doneLine})}), false);
+  test::StandInServer server(Json::array({modelList, chat({answerPiece("Hel"), answerPiece("lo"), answerPiece("!"), doneLine})}), false);
   Cancellation never;
   auto run = runLocal(address(server), textRequest(), never);
   ASSERT_FALSE(run.failure) << *run.failure;
@@ -93,7 +93,7 @@ TEST(LocalModelStream, AnImageGoesToAVisionModelAndAsReadTextToAnyOther) {
   const AIImage image = wordsImage();
   for (bool vision : {true, false}) {
     SCOPED_TRACE(vision ? "vision" : "text only");
-    test::StandInServer server(Json::array({tags, show(vision), chat({piece("A sign"), doneLine})}), false);
+    test::StandInServer server(Json::array({modelList, show(vision), chat({answerPiece("A sign"), doneLine})}), false);
     AIRequest r = textRequest();
     r.image = image;
     Cancellation never;
@@ -122,15 +122,15 @@ TEST(LocalModelStream, AnErrorRecordAMalformedLineOrACutStreamFails) {
     Json chatEntry;
     std::string failure;
   } cases[] = {
-      {"error record", chat({piece("Hel"), R"({"error":"model ran out of memory"})"}), "model ran out of memory"},
-      {"malformed line", chat({piece("Hel"), "{not json"}), "The local model sent an answer that couldn't be read."},
-      {"cut before done", chat({piece("Hel"), piece("lo")}), "The local model stopped before its answer was complete."},
+      {"error record", chat({answerPiece("Hel"), R"({"error":"model ran out of memory"})"}), "model ran out of memory"},
+      {"malformed line", chat({answerPiece("Hel"), "{not json"}), "The local model sent an answer that couldn't be read."},
+      {"cut before done", chat({answerPiece("Hel"), answerPiece("lo")}), "The local model stopped before its answer was complete."},
       {"server error", {{"status", 500}, {"body", R"({"error":"no such model"})"}}, "no such model"},
       {"server error page", {{"status", 502}, {"body", "<html>bad gateway</html>"}},
        "The local model sent an answer that couldn't be read."},
   };
   Json script = Json::array();
-  for (const Case& c : cases) script.insert(script.end(), {tags, c.chatEntry});
+  for (const Case& c : cases) script.insert(script.end(), {modelList, c.chatEntry});
   test::StandInServer server(script, false);  // answers the cases in turn
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -142,7 +142,7 @@ TEST(LocalModelStream, AnErrorRecordAMalformedLineOrACutStreamFails) {
 }
 
 TEST(LocalModelStream, StopClosesTheConnection) {
-  test::StandInServer server(Json::array({tags, chat({piece("Hel")}, "hold")}), false);
+  test::StandInServer server(Json::array({modelList, chat({answerPiece("Hel")}, "hold")}), false);
   Cancellation cancellation;
   LocalRun run;
   std::thread worker([&] {
@@ -184,7 +184,7 @@ TEST(LocalModelAddress, AvailabilityIsOffWithoutAServerAndNotReadyWithoutAModel)
   EXPECT_EQ(R::localServerDown("http://127.0.0.1:1").message(),
             "The local model isn't running on this computer. Start its server (ollama serve) so that it answers at "
             "http://127.0.0.1:1, or pick another engine in Settings, AI engine.");
-  test::StandInServer server(Json::array({{{"status", 200}, {"body", R"({"models":[]})"}}, tags}), false);
+  test::StandInServer server(Json::array({{{"status", 200}, {"body", R"({"models":[]})"}}, modelList}), false);
   EXPECT_EQ(LocalModel::probe(address(server), never), AIAvailability::unavailable(R::of(R::Kind::modelNotReady)));
   EXPECT_EQ(LocalModel::probe(address(server), never), AIAvailability::available());
 }
@@ -203,8 +203,8 @@ TEST(LocalModelStream, TheLastProbesModelIsUsedAtOnceUnlessTheServerNoLongerHasI
     std::vector<std::string> paths;
   };
   const Case cases[] = {
-      {"known", Json::array({chat({piece("Hi"), doneLine})}), {"/api/chat"}},
-      {"removed since", Json::array({missing, tags, chat({piece("Hi"), doneLine})}),
+      {"known", Json::array({chat({answerPiece("Hi"), doneLine})}), {"/api/chat"}},
+      {"removed since", Json::array({missing, modelList, chat({answerPiece("Hi"), doneLine})}),
        {"/api/chat", "/api/tags", "/api/chat"}},
   };
   for (const Case& c : cases) {
@@ -227,7 +227,7 @@ TEST(LocalModelStream, TheLastProbesModelIsUsedAtOnceUnlessTheServerNoLongerHasI
 }
 
 TEST(LocalModelAddress, AvailabilityRemembersTheModelItsProbeFound) {
-  test::StandInServer server(Json::array({{{"status", 200}, {"body", R"({"models":[]})"}}, tags}), false);
+  test::StandInServer server(Json::array({{{"status", 200}, {"body", R"({"models":[]})"}}, modelList}), false);
   LocalModel::Availability availability(address(server));
   EXPECT_EQ(availability.model(), std::nullopt);
   availability.renew();

@@ -4,19 +4,24 @@
 // every pixel differently (patternPixel), so that a misplaced crop shows; an
 // absolute path shows that picture, scaled to the window (for benches).
 // Each time the keyboard focus comes to one of its windows or leaves them
-// all, it prints "focused" or "unfocused".
+// all, it prints "focused" or "unfocused". A line "copy TEXT" on its input
+// puts TEXT on the clipboard, as a program the person is typing in does.
 //
 //   PictroveColourWindow '#2a7fd4' 30000
 //   PictroveColourWindow pattern 30000
 //   PictroveColourWindow /tmp/photo.png 30000
 #include <QApplication>
+#include <QClipboard>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <unistd.h>
 #include <utility>
 
 #include <QImage>
@@ -97,6 +102,21 @@ int main(int argc, char** argv) {
   QTimer::singleShot(700, [] {
     std::printf("shown\n");
     std::fflush(stdout);
+  });
+  QSocketNotifier commands(STDIN_FILENO, QSocketNotifier::Read);
+  std::string pending;
+  QObject::connect(&commands, &QSocketNotifier::activated, [&] {
+    char buffer[4096];
+    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got <= 0) {
+      commands.setEnabled(false);
+      return;
+    }
+    pending.append(buffer, std::size_t(got));
+    for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+      const std::string line = pending.substr(0, end);
+      if (line.rfind("copy ", 0) == 0) QGuiApplication::clipboard()->setText(QString::fromStdString(line.substr(5)));
+    }
   });
   QTimer::singleShot(std::atoi(argv[2]), &application, &QCoreApplication::quit);
   return QApplication::exec();

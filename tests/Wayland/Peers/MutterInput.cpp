@@ -100,12 +100,12 @@ int main(int argc, char** argv) {
             for (auto it = keys.rbegin(); it != keys.rend(); ++it) key(*it, false);
             pause(80);
           }
-        } else if (verb == "drag" || verb == "click") {
+        } else if (verb == "drag" || verb == "click" || verb == "move") {
           if (words.isEmpty() || !streams.count(words.front())) throw Failure{"which output?"};
           QString stream = streams[words.takeFirst()];
           QList<double> at;
           for (const QString& w : words) at.append(w.toDouble());
-          if ((verb == "drag" && at.size() != 4) || (verb == "click" && at.size() != 2))
+          if ((verb == "drag" && at.size() != 4) || (verb != "drag" && at.size() != 2))
             throw Failure{"wrong number of points"};
           auto move = [&](double x, double y) {
             check(session.call(QStringLiteral("NotifyPointerMotionAbsolute"), stream, x, y),
@@ -117,6 +117,11 @@ int main(int argc, char** argv) {
             pause(60);
           };
           move(at[0], at[1]);
+          if (verb == "move") {
+            std::printf("ok\n");
+            std::fflush(stdout);
+            continue;
+          }
           button(true);
           // In steps, as a hand moves, so that the picker sees a drag.
           if (verb == "drag")
