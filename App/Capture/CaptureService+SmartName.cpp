@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <QCoreApplication>
+#include <QPointer>
 
 #include "App/AI/AIController.h"
 #include "App/SendToAgent/SendToAgentService.h"
@@ -23,7 +24,9 @@ void CaptureService::writeWhenNamed(NewScreenshot shot) {
   const std::uint64_t id = ++namings_;
   QImage image = shot.image;
   waitingForNames_.emplace(id, std::move(shot));
-  uses_.ai.smartName(image, [this, id](AIController::NamedCapture named) {
+  // The engine may answer after this service is gone; it wrote what waited.
+  uses_.ai.smartName(image, [this, alive = QPointer<CaptureService>(this), id](AIController::NamedCapture named) {
+    if (!alive) return;
     auto waiting = waitingForNames_.find(id);
     if (waiting == waitingForNames_.end()) return;  // written at quit
     NewScreenshot ready = std::move(waiting->second);

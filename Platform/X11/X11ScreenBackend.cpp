@@ -7,6 +7,7 @@
 #include <mutex>
 #include <unistd.h>
 
+#include <QAbstractEventDispatcher>
 #include <QTimer>
 #include <xcb/composite.h>
 #include <xcb/randr.h>
@@ -289,7 +290,9 @@ bool X11ScreenBackend::probeGrab() {
   // first capture doesn't wait for the server to fault it in; a second on,
   // once the start is over: a whole screen written and read at the first
   // probe would hold the tray icon back.
-  if (!prepared_ && shm_.available() && rootFormat_) {
+  // Without an event loop on this thread the timer would never run, and its
+  // object would never be freed.
+  if (!prepared_ && shm_.available() && rootFormat_ && QAbstractEventDispatcher::instance() != nullptr) {
     prepared_ = true;
     QTimer::singleShot(std::chrono::seconds(1), &later_, [this] {
       shm_.prepare(x_->root(), x_->screen()->width_in_pixels, x_->screen()->height_in_pixels, *rootFormat_);

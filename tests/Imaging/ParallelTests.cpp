@@ -73,6 +73,10 @@ std::size_t mappedBytes() {
 }
 
 TEST(ImageExporterDeathTest, APngWithoutMemoryFailsWithAnErrorAndTheProcessGoesOn) {
+#ifdef PICTROVE_SANITIZED
+  GTEST_SKIP() << "AddressSanitizer's operator new ends the process where it can't allocate instead of throwing, "
+                  "and its report of that needs memory of its own";
+#endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(exportWithoutMemory(), ::testing::ExitedWithCode(0), "");
 }
