@@ -109,6 +109,9 @@ TEST_F(UpdateOnX11, TheNewVersionTakesTheBusNameAndTheOldFolderGoes) {
   ASSERT_TRUE(info);
   EXPECT_EQ((*info)["CFBundleShortVersionString"], "1.1.0");
   EXPECT_EQ((*info)["CFBundleVersion"], "2");
+  // The new version, starting, checks it could replace itself next time with
+  // two folders of a moment beside it.
+  waitFor([&] { return namesIn(installed.parent_path()).size() == 1; });
   EXPECT_EQ(namesIn(installed.parent_path()), std::vector<std::string>{"Pictrove"});
   EXPECT_TRUE(namesIn(home / "run" / "pictrove" / "Pictrove Updates").empty());
 }
