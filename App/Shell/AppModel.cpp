@@ -452,33 +452,34 @@ SettingsUses AppModel::settingsUses() {
   return uses;
 }
 
+// In this order: the shortcuts, the history's retention, the history turned
+// on, the accessibility the features hold, clean capture, the search index.
 void AppModel::settingsChanged(const CapturePreferences& previous) {
-  followSettings(previous, preferences(), *historyService_, *ai_, this);
+  const CapturePreferences& now = preferences();
+  if (affectsShortcuts(previous, now)) Q_EMIT shortcutsChanged();
+  if (previous.registeredHotkeys() != now.registeredHotkeys()) desktopShortcuts_->followDesktopShortcuts();
+  followRetention(previous, now, *historyService_);
+  if (!previous.keepHistory && now.keepHistory) historyService_->historyTurnedOn();
+  if (previous.elementCapture.enabled != now.elementCapture.enabled)
+    accessibilitySwitch_->hold(CaptureService::elementCaptureUser, now.elementCapture.enabled);
+  if (previous.agent.includeBrowserAddress != now.agent.includeBrowserAddress)
+    accessibilitySwitch_->hold(SendToAgentService::browserAddressUser, now.agent.includeBrowserAddress);
+  if (previous.cleanCapture != now.cleanCapture)
+    services_.surfaces.keepWindowContents(now.cleanCapture.leavesSomethingOut());
+  followSearch(previous, now, *ai_);
 }
 
-void AppModel::followSettings(const CapturePreferences& previous, const CapturePreferences& now,
-                              HistoryService& history, AIController& ai, AppModel* application) {
-  if (application != nullptr) {
-    if (affectsShortcuts(previous, now)) Q_EMIT application->shortcutsChanged();
-    if (previous.registeredHotkeys() != now.registeredHotkeys())
-      application->desktopShortcuts_->followDesktopShortcuts();
-  }
+void AppModel::followRetention(const CapturePreferences& previous, const CapturePreferences& now,
+                               HistoryService& history) {
   if (HistoryRetention(previous) != HistoryRetention(now)) history.applyHistoryRetention();
-  if (application != nullptr) {
-    if (!previous.keepHistory && now.keepHistory) history.historyTurnedOn();
-    if (previous.elementCapture.enabled != now.elementCapture.enabled)
-      application->accessibilitySwitch_->hold(CaptureService::elementCaptureUser, now.elementCapture.enabled);
-    if (previous.agent.includeBrowserAddress != now.agent.includeBrowserAddress)
-      application->accessibilitySwitch_->hold(SendToAgentService::browserAddressUser, now.agent.includeBrowserAddress);
-    if (previous.cleanCapture != now.cleanCapture)
-      application->services_.surfaces.keepWindowContents(now.cleanCapture.leavesSomethingOut());
-  }
-  if (previous.ai.search != now.ai.search) {
-    if (now.ai.search) {
-      ai.indexRecentCaptures();
-    } else {
-      ai.clearIndex();
-    }
+}
+
+void AppModel::followSearch(const CapturePreferences& previous, const CapturePreferences& now, AIController& ai) {
+  if (previous.ai.search == now.ai.search) return;
+  if (now.ai.search) {
+    ai.indexRecentCaptures();
+  } else {
+    ai.clearIndex();
   }
 }
 

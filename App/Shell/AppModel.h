@@ -127,13 +127,12 @@ class AppModel final : public QObject {
   // AI's engines loaded is a fault, told to `madeWhileQuitting`.
   void quitBegins() { quitting_ = true; }
 
-  // What a saved change of the settings sets going, in this order: the
-  // shortcuts, the history's retention, the history turned on, the
-  // accessibility the features hold, clean capture, the search index. With
-  // no application (the AI's services alone, in tests) only the history's
-  // retention and the index follow.
-  static void followSettings(const CapturePreferences& previous, const CapturePreferences& now,
-                             HistoryService& history, AIController& ai, AppModel* application);
+  // The two steps of a saved change of the settings that follow the history
+  // and the AI alone (the AI's tests take them too): the history's retention
+  // and the search index.
+  static void followRetention(const CapturePreferences& previous, const CapturePreferences& now,
+                              HistoryService& history);
+  static void followSearch(const CapturePreferences& previous, const CapturePreferences& now, AIController& ai);
   // What a recording saved sets going: the agents' last recording, and its
   // captions where they are on.
   static void recordingSaved(const std::filesystem::path& file, const CapturePreferences& preferences,

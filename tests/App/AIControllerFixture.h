@@ -107,7 +107,8 @@ class AIControllerFixture : public HistoryServiceFixture {
     followHistory(historyService(), ai(), *sendToAgent_, *wiring_);
     QObject::connect(&state(), &AppState::settingsReplaced, wiring_.get(),
                      [this](const CapturePreferences& previous) {
-                       AppModel::followSettings(previous, state().preferences(), historyService(), ai(), nullptr);
+                       AppModel::followRetention(previous, state().preferences(), historyService());
+                       AppModel::followSearch(previous, state().preferences(), ai());
                      });
     build();
   }

@@ -135,7 +135,7 @@ TEST(BeautifySize, ParsesEveryForm) {
 }
 
 TEST(BeautifySize, SpecsAndTitles) {
-  struct Case { BeautifySize size; const char* spec; const char* title; };
+  struct Case { BeautifySize size; const char* described; const char* title; };
   const Case cases[] = {
       {BeautifySize::canvas(1600, 900), "1600x900", "X post 16:9 (1600 \u00D7 900)"},
       {BeautifySize::fixedWidth(1280), "1280w", "README width (1280)"},
@@ -144,9 +144,9 @@ TEST(BeautifySize, SpecsAndTitles) {
       {BeautifySize::original(), "original", "Original size"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.size.textForm(), c.spec);
+    EXPECT_EQ(c.size.textForm(), c.described);
     EXPECT_EQ(c.size.title(), c.title);
-    EXPECT_EQ(BeautifySize::fromJson(c.size.toJson()), c.size) << c.spec;
+    EXPECT_EQ(BeautifySize::fromJson(c.size.toJson()), c.size) << c.described;
   }
 }
 
