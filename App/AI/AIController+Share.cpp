@@ -21,7 +21,7 @@ bool redacts(const AIController& ai, const CaptureItem& item) {
 void AIController::refuseShare(Work work, const std::string& sentence, const QString& notice) {
   reportProblem(work, sentence);
   hooks_.beep();
-  AgentToast::show(notice, QStringLiteral("eye.slash"), 3.5);
+  toast_.show(notice, QStringLiteral("eye.slash"), 3.5);
 }
 
 void AIController::refuseDrag(const std::string& problem) {

@@ -29,7 +29,7 @@ void AIController::explainError(const std::string& text) {
   load();
   std::optional<std::string> prompt = ExplainError::prompt(text);
   if (!prompt)
-    return AgentToast::show(tr("No error text found in that area."), QStringLiteral("text.badge.xmark"), 3.5);
+    return toast_.show(tr("No error text found in that area."), QStringLiteral("text.badge.xmark"), 3.5);
   ExplainErrorWindows::show(*this, std::make_unique<ExplainErrorSession>(text, std::move(*prompt), *sibraAI_));
 }
 

@@ -27,13 +27,14 @@
 namespace pictrove {
 
 AIController::AIController(AppState& state, AppPaths paths, DefaultsStore& defaults, HistoryService& history,
-                           ClipboardWriter& clipboard, SendToAgentService& sendToAgent, Hooks hooks,
-                           MakeReader makeReader, MakeBackends makeBackends)
+                           ClipboardWriter& clipboard, SendToAgentService& sendToAgent, AgentToast& toast,
+                           Hooks hooks, MakeReader makeReader, MakeBackends makeBackends)
     : state_(state),
       paths_(std::move(paths)),
       defaults_(defaults),
       history_(history),
       clipboard_(clipboard),
+      toast_(toast),
       sendToAgent_(sendToAgent),
       hooks_(std::move(hooks)),
       makeReader_(std::move(makeReader)),

@@ -34,6 +34,7 @@
 
 namespace pictrove {
 
+class AgentToast;
 class AppState;
 class ClipboardWriter;
 class DefaultsStore;
@@ -75,8 +76,8 @@ class AIController final : public QObject {
   // `sendToAgent`. Making it loads nothing: the engines, the reader and the
   // index file are made and read on the first call that needs them.
   AIController(AppState& state, AppPaths paths, DefaultsStore& defaults, HistoryService& history,
-               ClipboardWriter& clipboard, SendToAgentService& sendToAgent, Hooks hooks, MakeReader makeReader,
-               MakeBackends makeBackends);
+               ClipboardWriter& clipboard, SendToAgentService& sendToAgent, AgentToast& toast, Hooks hooks,
+               MakeReader makeReader, MakeBackends makeBackends);
   ~AIController() override;
 
   // How long changes of the index gather before one save writes them all.
@@ -244,6 +245,7 @@ class AIController final : public QObject {
   DefaultsStore& defaults_;
   HistoryService& history_;
   ClipboardWriter& clipboard_;
+  AgentToast& toast_;
   SendToAgentService& sendToAgent_;
   Hooks hooks_;
   MakeReader makeReader_;

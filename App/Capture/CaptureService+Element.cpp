@@ -110,7 +110,7 @@ void CaptureService::toggleCleanCapture(const ActionID& id) {
     return;
   }
   uses_.state.setPreferences(std::move(preferences));
-  AgentToast::show(text, QStringLiteral("checkmark.circle"), 3.5);
+  uses_.toast.show(text, QStringLiteral("checkmark.circle"), 3.5);
 }
 
 }  // namespace pictrove

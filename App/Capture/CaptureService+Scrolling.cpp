@@ -33,7 +33,7 @@ void CaptureService::captureScrolling() {
       if (!picked) return endCapture();
       DisplayInfo display = picked->display;
       scrolling_ = std::make_unique<ScrollingCaptureSession>(
-          uses_.screen, uses_.ownWindows, [this](const CaptureError& error) { present(error); }, pointerInput(),
+          uses_.screen, uses_.ownWindows, uses_.toast, [this](const CaptureError& error) { present(error); }, pointerInput(),
           display, picked->rect);
       // The pick's overlay must be gone from the screen before the first frame.
       uses_.surfaces.hideOwnWindows([this, display] {

@@ -22,11 +22,13 @@ namespace {
 constexpr int previewLength = 48;
 constexpr double toastSeconds = 3.5;
 
-void toast(const QString& text, const char* symbol) {
-  AgentToast::show(text, QString::fromLatin1(symbol), toastSeconds);
+void toast(AgentToast& notice, const QString& text, const char* symbol) {
+  notice.show(text, QString::fromLatin1(symbol), toastSeconds);
 }
 
-void noTextFound() { toast(QString::fromStdString(CapturedText::note(CapturedText::Outcome::noText())), "text.badge.xmark"); }
+void noTextFound(AgentToast& notice) {
+  toast(notice, QString::fromStdString(CapturedText::note(CapturedText::Outcome::noText())), "text.badge.xmark");
+}
 
 }  // namespace
 
@@ -82,9 +84,9 @@ void CaptureService::captureText() {
         page ? CapturedText::outcome(page->text(), previewLength) : CapturedText::Outcome::noText();
     if (outcome.kind == CapturedText::Outcome::Kind::copied) {
       uses_.clipboard.copyText(outcome.text);
-      toast(QString::fromStdString(CapturedText::note(outcome)), "doc.on.clipboard");
+      toast(uses_.toast, QString::fromStdString(CapturedText::note(outcome)), "doc.on.clipboard");
     } else {
-      noTextFound();
+      noTextFound(uses_.toast);
     }
     endCapture();
   });

@@ -195,7 +195,7 @@ void CaptureService::captureWindow() {
     // No window list to pick from: the desktop's own picker where it has
     // one, else an area.
     if (uses_.screen.picksWindows()) return captureWindowWithDesktopPicker();
-    AgentToast::show(QString::fromStdString(*why) + tr(" Pick the window's area instead."),
+    uses_.toast.show(QString::fromStdString(*why) + tr(" Pick the window's area instead."),
                      QStringLiteral("macwindow"), 4);
     return captureArea();
   }

@@ -37,6 +37,7 @@
 namespace pictrove {
 
 class AIController;
+class AgentToast;
 class Alerts;
 class AppState;
 class BeautifyService;
@@ -72,6 +73,7 @@ class CaptureService final : public QObject {
     ClipboardWriter& clipboard;
     SoundPlayer& sound;
     Alerts& alerts;
+    AgentToast& toast;
     HistoryService& history;
     // The window in front of each capture and Capture and Send's delivery.
     SendToAgentService& sendToAgent;

@@ -31,11 +31,12 @@ Rect globalRect(const QRect& screen, const Rect& primaryScreen) {
 
 }  // namespace
 
-ScrollingCaptureSession::ScrollingCaptureSession(ScreenBackend& screen, OwnWindows& windows,
+ScrollingCaptureSession::ScrollingCaptureSession(ScreenBackend& screen, OwnWindows& windows, AgentToast& toast,
                                                  std::function<void(const CaptureError&)> present,
                                                  PointerInput& pointer, DisplayInfo display, Rect rect)
     : screen_(screen),
       windows_(windows),
+      toast_(toast),
       present_(std::move(present)),
       pointer_(pointer),
       display_(std::move(display)),
@@ -189,7 +190,7 @@ void ScrollingCaptureSession::finish() {
     return done(std::nullopt);
   }
   if (session_.hint == ScrollHint::reachedEnd || session_.hint == ScrollHint::longest)
-    AgentToast::show(tr(std::string(text(session_.hint)).c_str()), QStringLiteral("scroll"), 3.5);
+    toast_.show(tr(std::string(text(session_.hint)).c_str()), QStringLiteral("scroll"), 3.5);
   worker_->image([this, done = std::move(done)](std::optional<QImage> image) {
     tearDown();
     done(std::move(image));

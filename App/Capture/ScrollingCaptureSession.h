@@ -21,6 +21,7 @@
 
 namespace pictrove {
 
+class AgentToast;
 class OwnWindows;
 class ScreenBackend;
 class PointerInput;
@@ -34,7 +35,7 @@ class ScrollingCaptureSession final : public QObject {
 
   // `rect` is the area in the display's own points (origin at its top-left);
   // a frame that can't be grabbed is told through `present`.
-  ScrollingCaptureSession(ScreenBackend& screen, OwnWindows& windows,
+  ScrollingCaptureSession(ScreenBackend& screen, OwnWindows& windows, AgentToast& toast,
                           std::function<void(const CaptureError&)> present, PointerInput& pointer, DisplayInfo display,
                           Rect rect);
   ~ScrollingCaptureSession() override;
@@ -66,6 +67,7 @@ class ScrollingCaptureSession final : public QObject {
 
   ScreenBackend& screen_;
   OwnWindows& windows_;
+  AgentToast& toast_;
   std::function<void(const CaptureError&)> present_;
   PointerInput& pointer_;
   DisplayInfo display_;

@@ -23,8 +23,8 @@ bool fileExists(const std::string& path) {
   return std::filesystem::exists(std::filesystem::symlink_status(path, error));
 }
 
-void toast(const std::string& text, const char* symbol, double seconds) {
-  AgentToast::show(QString::fromStdString(text), QString::fromLatin1(symbol), seconds);
+void toast(AgentToast& notice, const std::string& text, const char* symbol, double seconds) {
+  notice.show(QString::fromStdString(text), QString::fromLatin1(symbol), seconds);
 }
 
 // A recording's repro steps go to the Trash with it, each right after its
@@ -44,12 +44,14 @@ std::vector<std::string> withSidecars(const HistoryEntry& entry, const std::vect
 }  // namespace
 
 DeleteLastController::DeleteLastController(const AppState& state, AppPaths paths, HistoryService& history,
-                                           CaptureService& capture, Trash& trash, Hooks hooks)
+                                           CaptureService& capture, Trash& trash, AgentToast& toast,
+                                           Hooks hooks)
     : state_(state),
       paths_(std::move(paths)),
       history_(history),
       capture_(capture),
       trash_(trash),
+      toast_(toast),
       hooks_(std::move(hooks)) {
   // A little after the note goes, so an Undo clicked as it hides still counts.
   expiry_.setSingleShot(true);
@@ -74,7 +76,7 @@ void DeleteLastController::deleteLast() {
   history_.pruneHistory();
   if (history_.history().entries.empty()) {
     beep();
-    toast(std::string(DeleteLastCapture::nothingNote), "trash", 3.5);
+    toast(toast_, std::string(DeleteLastCapture::nothingNote), "trash", 3.5);
     return;
   }
   HistoryEntry entry = history_.history().entries.front();
@@ -123,13 +125,13 @@ void DeleteLastController::undoDelete() {
   HistoryEntry entry = putBack(pending->moves, pending->entry, left);
   history_.restoreDeleted(entry);
   if (left.empty()) {
-    toast(std::string(DeleteLastCapture::restoredNote), "arrow.uturn.backward", 2);
+    toast(toast_, std::string(DeleteLastCapture::restoredNote), "arrow.uturn.backward", 2);
     return;
   }
   beep();
   std::string text;
   for (const std::string& name : left) text += (text.empty() ? "" : " ") + DeleteLastCapture::leftInTrashNote(name);
-  toast(text, "exclamationmark.triangle", 5);
+  toast(toast_, text, "exclamationmark.triangle", 5);
 }
 
 HistoryEntry DeleteLastController::putBack(const std::vector<TrashMove>& moves, HistoryEntry entry,

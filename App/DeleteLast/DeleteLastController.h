@@ -14,6 +14,7 @@
 
 namespace pictrove {
 
+class AgentToast;
 class AppState;
 class CaptureService;
 class HistoryService;
@@ -33,9 +34,10 @@ class DeleteLastController final : public QObject {
   };
 
   // The settings and `paths` name our folders; `history` forgets and brings
-  // back the entry; `capture` says why a file couldn't go to `trash`.
+  // back the entry; `capture` says why a file couldn't go to `trash`; `toast`
+  // tells what was done.
   DeleteLastController(const AppState& state, AppPaths paths, HistoryService& history, CaptureService& capture,
-                       Trash& trash, Hooks hooks);
+                       Trash& trash, AgentToast& toast, Hooks hooks);
 
   void deleteLast();
   void undoDelete();
@@ -55,6 +57,7 @@ class DeleteLastController final : public QObject {
   HistoryService& history_;
   CaptureService& capture_;
   Trash& trash_;
+  AgentToast& toast_;
   Hooks hooks_;
   DeleteUndo undo_;
   QTimer expiry_;

@@ -107,7 +107,7 @@ void apply(const CleanShotImport::Plan& plan, const std::set<std::string>& selec
                      ? QCoreApplication::translate("CleanShotImport", "Imported 1 setting from CleanShot X")
                      : QCoreApplication::translate("CleanShotImport", "Imported %1 settings from CleanShot X")
                            .arg(selected.size());
-  AgentToast::show(text, QStringLiteral("checkmark.circle"), 3.5);
+  target.toast.show(text, QStringLiteral("checkmark.circle"), 3.5);
 }
 
 }  // namespace pictrove::CleanShotImporter

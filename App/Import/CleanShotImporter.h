@@ -16,6 +16,7 @@
 
 namespace pictrove {
 
+class AgentToast;
 class AppState;
 class DefaultsStore;
 
@@ -30,6 +31,8 @@ struct Target {
   AppState& state;
   DefaultsStore& defaults;
   AppPaths paths;
+  // Says how many settings came over.
+  AgentToast& toast;
 };
 
 std::filesystem::path preferencesFolder(const std::filesystem::path& home);

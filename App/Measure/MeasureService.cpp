@@ -18,8 +18,13 @@ namespace pictrove {
 using Frozen = std::vector<FrozenDisplay>;
 
 MeasureService::MeasureService(AppState& state, ScreenBackend& screen, CaptureSurfaces& surfaces,
-                               ClipboardWriter& clipboard, Hooks hooks)
-    : state_(state), screen_(screen), surfaces_(surfaces), clipboard_(clipboard), hooks_(std::move(hooks)) {}
+                               ClipboardWriter& clipboard, AgentToast& toast, Hooks hooks)
+    : state_(state),
+      screen_(screen),
+      surfaces_(surfaces),
+      clipboard_(clipboard),
+      toast_(toast),
+      hooks_(std::move(hooks)) {}
 
 // Grabs each display on the main thread and builds its buffer on a worker,
 // one display after another; `done` gets the stills, or nothing when a grab
@@ -105,9 +110,9 @@ void MeasureService::measure(std::function<MeasureOverlay::Mode()> mode, QString
         clipboard_.copyText(*text);
         // Said once the desktop has taken it; a refused copy is said as such.
         const QString shown = QString::fromStdString(*text);
-        clipboard_.whenPlaced([shown, symbol](bool held) {
-          if (held) AgentToast::show(tr("Copied %1").arg(shown), symbol, 3.5);
-          else AgentToast::show(tr("The desktop didn't take the copy of %1; try again.").arg(shown), symbol, 3.5);
+        clipboard_.whenPlaced([&toast = toast_, shown, symbol](bool held) {
+          if (held) toast.show(tr("Copied %1").arg(shown), symbol, 3.5);
+          else toast.show(tr("The desktop didn't take the copy of %1; try again.").arg(shown), symbol, 3.5);
         });
       }
       hooks_.endCapture();

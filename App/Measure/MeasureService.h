@@ -16,6 +16,7 @@
 
 namespace pictrove {
 
+class AgentToast;
 class AppState;
 class CaptureSurfaces;
 class ClipboardWriter;
@@ -40,7 +41,7 @@ class MeasureService final : public QObject {
   // The settings in `state` switch the tools on and keep the colour format;
   // stills come from `screen` with `surfaces` out of the way.
   MeasureService(AppState& state, ScreenBackend& screen, CaptureSurfaces& surfaces, ClipboardWriter& clipboard,
-                 Hooks hooks);
+                 AgentToast& toast, Hooks hooks);
 
   void showPixelRuler();
   // `format` replaces the colour format of the settings first.
@@ -60,6 +61,7 @@ class MeasureService final : public QObject {
   ScreenBackend& screen_;
   CaptureSurfaces& surfaces_;
   ClipboardWriter& clipboard_;
+  AgentToast& toast_;
   Hooks hooks_;
 };
 

@@ -165,8 +165,7 @@ void NotchDropHandler::compress(const std::filesystem::path& file) {
     }
     uses_.recordings.recordingFinished(target, QSize(int(result.pixelWidth), int(result.pixelHeight)));
     // Made in the background: the person is told where it went.
-    AgentToast::showSaved(target, uses_.paths.home, QStringLiteral("film"), savedToastSeconds,
-                          [reveal = reveal, target] {
+    uses_.toast.showSaved(target, uses_.paths.home, QStringLiteral("film"), savedToastSeconds, [reveal = reveal, target] {
                             if (reveal) reveal(target);
                           });
     if (!result.metTarget)

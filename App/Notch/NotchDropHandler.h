@@ -15,6 +15,7 @@
 
 namespace pictrove {
 
+class AgentToast;
 class Alerts;
 class AppState;
 class CaptureService;
@@ -32,6 +33,8 @@ class NotchDropHandler final : public QObject {
     AppState& state;
     AppPaths paths;
     Alerts& alerts;
+    // Says where a compressed copy went.
+    AgentToast& toast;
     // Tells what a compression couldn't finish.
     CaptureService& capture;
     // Takes each compressed copy as a recording that has just ended.

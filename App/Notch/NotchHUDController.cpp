@@ -67,7 +67,7 @@ NotchDropHandler& NotchHUDController::drops() {
   if (!drops_) {
     QPointer<NotchHUDController> self(this);
     drops_ = std::make_unique<NotchDropHandler>(
-        NotchDropHandler::Uses{uses_.state, uses_.paths, uses_.alerts, uses_.capture, uses_.recordings},
+        NotchDropHandler::Uses{uses_.state, uses_.paths, uses_.alerts, uses_.toast, uses_.capture, uses_.recordings},
         NotchDropHandler::Hooks{hooks_.editor}, [self](std::optional<double> fraction) {
           if (self) self->compressionChanged(fraction);
         });

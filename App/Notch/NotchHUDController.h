@@ -23,6 +23,7 @@
 
 namespace pictrove {
 
+class AgentToast;
 class Alerts;
 class AppState;
 class BackgroundCompressor;
@@ -50,6 +51,8 @@ class NotchHUDController final : public QObject {
     HistoryService& history;
     AppPaths paths;
     Alerts& alerts;
+    // Says where a compressed copy went.
+    AgentToast& toast;
     // Tells what a drop's compression couldn't finish.
     CaptureService& capture;
     // Takes the compressed copies as recordings that have just ended.

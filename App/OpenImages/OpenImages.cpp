@@ -40,8 +40,8 @@ namespace fs = std::filesystem;
 
 QString q(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
-void toast(const std::string& text, const char* symbol, double seconds) {
-  AgentToast::show(QString::fromStdString(text), QString::fromLatin1(symbol), seconds);
+void toast(AgentToast& notice, const std::string& text, const char* symbol, double seconds) {
+  notice.show(QString::fromStdString(text), QString::fromLatin1(symbol), seconds);
 }
 
 std::string fileName(const std::string& path) { return fs::path(path).filename().string(); }
@@ -160,13 +160,13 @@ void writeEditedCopies(const Uses& uses, const std::vector<std::string>& images,
       [images, service, saveFolder = uses.state.preferences().saveFolder(uses.paths.saveFolders)] {
         return editedCopies(images, service, saveFolder);
       },
-      [reveal = uses.reveal, count = images.size(), service](EditedCopies copies) {
+      [&notice = uses.toast, reveal = uses.reveal, count = images.size(), service](EditedCopies copies) {
         if (copies.written.empty()) QApplication::beep();
         else reveal(copies.written);
         std::string text = copies.notes.size() == 1 ? copies.notes.front()
                                                     : std::to_string(copies.written.size()) + " of " +
                                                           std::to_string(count) + " images done";
-        toast(text, service == ImageService::compress ? "arrow.down.right.and.arrow.up.left" : "eye.slash", 5);
+        toast(notice, text, service == ImageService::compress ? "arrow.down.right.and.arrow.up.left" : "eye.slash", 5);
       });
 }
 
@@ -186,7 +186,7 @@ void copyText(const Uses& uses, const std::vector<std::string>& images) {
         }
         return texts;
       },
-      [images](std::vector<std::string> texts) {
+      [&notice = uses.toast, images](std::vector<std::string> texts) {
         std::string message;
         if (!texts.empty()) {
           std::string joined;
@@ -198,7 +198,7 @@ void copyText(const Uses& uses, const std::vector<std::string>& images) {
           QApplication::beep();
           message = images.size() == 1 ? "No text found in " + fileName(images.front()) : "No text found";
         }
-        toast(message, "text.viewfinder", 3.5);
+        toast(notice, message, "text.viewfinder", 3.5);
       });
 }
 
@@ -263,7 +263,7 @@ void editClipboardImage(const Uses& uses) {
   std::optional<ClipboardImageSource> source = clipboardImageSource();
   if (!source) {
     QApplication::beep();
-    toast(std::string(unmetReason(ActionRequirement::clipboardImage).value_or("")), "doc.on.clipboard", 3.5);
+    toast(uses.toast, std::string(unmetReason(ActionRequirement::clipboardImage).value_or("")), "doc.on.clipboard", 3.5);
     return;
   }
   if (source->kind == ClipboardImageSource::Kind::file) {
@@ -281,7 +281,7 @@ void editClipboardImage(const Uses& uses) {
   EditorOpener* editor = uses.editor();
   if (!image || editor == nullptr) {
     QApplication::beep();
-    toast("Pictrove couldn't read the image on the clipboard.", "exclamationmark.triangle", 3.5);
+    toast(uses.toast, "Pictrove couldn't read the image on the clipboard.", "exclamationmark.triangle", 3.5);
     return;
   }
   editor->open(*image, BackingScale::of(*image), std::nullopt, "", std::nullopt);
@@ -298,7 +298,7 @@ void runImageService(const Uses& uses, ImageService service, const std::vector<s
       return;
     case ImageServiceRoute::Kind::noImages:
       QApplication::beep();
-      toast(route.message, "photo", 3.5);
+      toast(uses.toast, route.message, "photo", 3.5);
       return;
     case ImageServiceRoute::Kind::run: break;
   }

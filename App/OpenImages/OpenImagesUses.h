@@ -12,6 +12,7 @@ class QObject;
 
 namespace pictrove {
 
+class AgentToast;
 class Alerts;
 class AppState;
 class BeautifyService;
@@ -25,6 +26,7 @@ struct Uses {
   AppState& state;
   AppPaths paths;
   Alerts& alerts;
+  AgentToast& toast;
   // Opens the beautify windows of the beautify service.
   BeautifyService& beautify;
   // Files read and copies written off the GUI thread come back only while it lives.

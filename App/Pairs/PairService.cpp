@@ -18,14 +18,19 @@ QString tr(const char* text) { return QCoreApplication::translate("PairService",
 }  // namespace
 
 PairService::PairService(AppState& state, AppPaths paths, HistoryService& history, ClipboardWriter& clipboard,
-                         Hooks hooks)
-    : state_(state), paths_(std::move(paths)), history_(history), clipboard_(clipboard), hooks_(std::move(hooks)) {}
+                         AgentToast& toast, Hooks hooks)
+    : state_(state),
+      paths_(std::move(paths)),
+      history_(history),
+      clipboard_(clipboard),
+      toast_(toast),
+      hooks_(std::move(hooks)) {}
 
 void PairService::pairLastBeforeAndAfter() {
   history_.pruneHistory();
   std::optional<PairPicker::Pair> pair = PairPicker::lastPair(history_.history().entries, hooks_.label);
   if (!pair) {
-    AgentToast::show(tr("Take two screenshots first, then pair them."), QStringLiteral("rectangle.split.2x1"), 3.5);
+    toast_.show(tr("Take two screenshots first, then pair them."), QStringLiteral("rectangle.split.2x1"), 3.5);
     return;
   }
   showPair(pair->before, pair->after);
@@ -47,7 +52,7 @@ void PairService::showPair(const HistoryEntry& before, const HistoryEntry& after
   std::unique_ptr<PairSession> session =
       beforeFile && afterFile ? PairSession::make(*beforeFile, *afterFile, *this) : nullptr;
   if (!session) {
-    AgentToast::show(tr("One of the two captures isn't there anymore."), QStringLiteral("exclamationmark.triangle"), 3.5);
+    toast_.show(tr("One of the two captures isn't there anymore."), QStringLiteral("exclamationmark.triangle"), 3.5);
     return;
   }
   PairWindow::show(std::move(session));

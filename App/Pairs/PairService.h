@@ -13,6 +13,7 @@
 
 namespace pictrove {
 
+class AgentToast;
 class AppState;
 class ClipboardWriter;
 class HistoryService;
@@ -30,7 +31,8 @@ class PairService {
 
   // The settings in `state` switch pairs on and choose the save folder; a
   // saved pair is remembered in `history`.
-  PairService(AppState& state, AppPaths paths, HistoryService& history, ClipboardWriter& clipboard, Hooks hooks);
+  PairService(AppState& state, AppPaths paths, HistoryService& history, ClipboardWriter& clipboard, AgentToast& toast,
+              Hooks hooks);
 
   void pairLastBeforeAndAfter();
   void showPair(const HistoryEntry& before, const HistoryEntry& after);
@@ -50,6 +52,7 @@ class PairService {
   AppPaths paths_;
   HistoryService& history_;
   ClipboardWriter& clipboard_;
+  AgentToast& toast_;
   Hooks hooks_;
 };
 

@@ -18,7 +18,6 @@
 #include "App/Shortcuts/ShortcutSheetController.h"
 #include "App/SmartPaste/SmartPasteController.h"
 #include "App/Editor/EditorSession.h"
-#include "App/SendToAgent/AgentToast.h"
 #include "App/Editor/EditorWindow.h"
 #include "App/Import/CleanShotImporter.h"
 #include "App/Notch/NotchDropHandler.h"
@@ -136,9 +135,9 @@ bool ActionRunner::runWithoutSubject(const ActionID& id) {
     CapturePreferences preferences = uses_.state.preferences();
     preferences.afterScreenshot = *row->afterScreenshot;
     uses_.state.setPreferences(preferences);
-    AgentToast::show(QObject::tr("After a screenshot: %1")
-                         .arg(QObject::tr(std::string(title(*row->afterScreenshot)).c_str())),
-                     QStringLiteral("checkmark.circle"), 3.5);
+    uses_.desktopService.toast().show(
+        QObject::tr("After a screenshot: %1").arg(QObject::tr(std::string(title(*row->afterScreenshot)).c_str())),
+        QStringLiteral("checkmark.circle"), 3.5);
   } else if (row != nullptr && row->input == ActionInput::nothing) {
     // A subject-free action whose feature is missing.
     beep();

@@ -58,11 +58,11 @@ void RecordingService::toggleRecordingExtra(const ActionID& id) {
   RecordingPreferences& recording = next.recording;
   if (id == ActionID::toggleCamera) {
     const bool on = !recording.camera.enabled;
-    setCamera(on, [on, suffix](CameraAuthorization answer) {
+    setCamera(on, [&toast = desktop_.toast, on, suffix](CameraAuthorization answer) {
       // Without a camera it stays off, and the toast says what recordings do.
       if (auto skipped = CameraPermission::whenRecordingStarts(true, answer);
           on && answer == CameraAuthorization::restricted && skipped) {
-        AgentToast::show(QString::fromStdString(skipped->message), QStringLiteral("web.camera"), toastSeconds);
+        toast.show(QString::fromStdString(skipped->message), QStringLiteral("web.camera"), toastSeconds);
         return;
       }
       const char* message = !on ? QT_TRANSLATE_NOOP("RecordingExtras", "The camera is left out of recordings")
@@ -71,16 +71,16 @@ void RecordingService::toggleRecordingExtra(const ActionID& id) {
                                 : QT_TRANSLATE_NOOP("RecordingExtras",
                                                     "The camera is on, but the system doesn't allow it. See Settings, "
                                                     "Recording.");
-      AgentToast::show(text(message) + suffix, QStringLiteral("web.camera"), toastSeconds);
+      toast.show(text(message) + suffix, QStringLiteral("web.camera"), toastSeconds);
     });
   } else if (id == ActionID::toggleShowClicks) {
     recording.showClicks = !recording.showClicks;
     const bool on = recording.showClicks;
     setPreferences(std::move(next));
-    AgentToast::show(text(on ? QT_TRANSLATE_NOOP("RecordingExtras", "Clicks show in recordings")
-                             : QT_TRANSLATE_NOOP("RecordingExtras", "Clicks are left out of recordings")) +
-                         suffix,
-                     QStringLiteral("cursorarrow.click"), toastSeconds);
+    desktop_.toast.show(text(on ? QT_TRANSLATE_NOOP("RecordingExtras", "Clicks show in recordings")
+                                : QT_TRANSLATE_NOOP("RecordingExtras", "Clicks are left out of recordings")) +
+                            suffix,
+                        QStringLiteral("cursorarrow.click"), toastSeconds);
   } else if (id == ActionID::toggleShowKeystrokes) {
     recording.showKeystrokes = !recording.showKeystrokes;
     const bool on = recording.showKeystrokes;
@@ -92,7 +92,7 @@ void RecordingService::toggleRecordingExtra(const ActionID& id) {
             ? QT_TRANSLATE_NOOP("RecordingExtras", "Keystrokes show in recordings")
             : QT_TRANSLATE_NOOP("RecordingExtras",
                                 "Keystrokes show once Accessibility is allowed in Settings, Recording");
-    AgentToast::show(text(message) + suffix, QStringLiteral("command.square"), toastSeconds);
+    desktop_.toast.show(text(message) + suffix, QStringLiteral("command.square"), toastSeconds);
   }
 }
 

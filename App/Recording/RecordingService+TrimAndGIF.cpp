@@ -77,8 +77,9 @@ void RecordingService::trimBeforeSaving(const std::filesystem::path& recording,
 
 void RecordingService::trimRecording(const std::filesystem::path& recording) {
   if (!preferences().recording.trimBeforeSaving) {
-    AgentToast::show(QString::fromStdString(std::string(unmetReason(ActionRequirement::trimRecordings).value_or(""))),
-                     QStringLiteral("scissors"), 3.5);
+    desktop_.toast.show(
+        QString::fromStdString(std::string(unmetReason(ActionRequirement::trimRecordings).value_or(""))),
+        QStringLiteral("scissors"), 3.5);
     return;
   }
   std::weak_ptr<int> alive = alive_;
@@ -127,9 +128,10 @@ void RecordingService::saveGIF(const std::filesystem::path& recording, GIFPreset
         // Says where it went; the folder opens only when asked.
         const std::filesystem::path file = written.url;
         std::weak_ptr<int> alive = alive_;
-        AgentToast::showSaved(file, paths_.home, QStringLiteral("photo.stack"), gifToastSeconds, [this, alive, file] {
-          if (alive.lock()) handoff_.reveal(file);
-        });
+        desktop_.toast.showSaved(file, paths_.home, QStringLiteral("photo.stack"), gifToastSeconds,
+                                 [this, alive, file] {
+                                   if (alive.lock()) handoff_.reveal(file);
+                                 });
       });
 }
 

@@ -96,7 +96,9 @@ FocusSwitch& RecordingService::focusSwitch() {
     const char* path = std::getenv("PATH");
     focusSwitch_ = std::make_unique<FocusSwitch>(
         makeDoNotDisturb ? makeDoNotDisturb() : makeDesktopDoNotDisturb(processEnvironment()), path ? path : "");
-    focusSwitch_->warn = [](const QString& sentence) { AgentToast::show(sentence, QStringLiteral("bell.slash"), 6); };
+    focusSwitch_->warn = [&toast = desktop_.toast](const QString& sentence) {
+      toast.show(sentence, QStringLiteral("bell.slash"), 6);
+    };
   }
   return *focusSwitch_;
 }

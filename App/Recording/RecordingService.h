@@ -42,6 +42,7 @@ struct Written;
 
 class AccessibilityProbe;
 class AccessibilitySwitch;
+class AgentToast;
 class Alerts;
 class AppState;
 class AudioSource;
@@ -85,6 +86,8 @@ class RecordingService final : public QObject, public FinishedRecordings {
     ElementReader& elementReader;
     AccessibilitySwitch& accessibilitySwitch;
     AccessibilityProbe& accessibility;
+    // What recording says in passing: a skipped camera, a saved GIF.
+    AgentToast& toast;
     // The session's backend; null in tests that set none.
     DesktopBackend* backend = nullptr;
   };

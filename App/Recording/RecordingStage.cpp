@@ -94,7 +94,7 @@ void RecordingStage::prepare(const RecordingTarget& target, std::function<void(b
     if (!cameraFeed_->hasCamera()) {
       cameraFeed_.reset();
       if (auto skipped = CameraPermission::whenRecordingStarts(true, CameraAuthorization::restricted))
-        AgentToast::show(QString::fromStdString(skipped->message), QStringLiteral("web.camera"), 3.5);
+        service_.desktop().toast.show(QString::fromStdString(skipped->message), QStringLiteral("web.camera"), 3.5);
     }
   }
   // A cover the desktop may put above the windows would record only the

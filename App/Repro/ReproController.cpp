@@ -96,8 +96,9 @@ void ReproController::recordingFinished(const std::filesystem::path& file) {
   std::string text = log.encoded();
   // The steps name windows the person worked in: for this user only.
   if (ImageExporter::writeNew(QByteArray::fromStdString(text), ReproLog::sidecarURL(file), 0600)) {
-    AgentToast::show(QObject::tr("Couldn't write the repro steps for %1.").arg(QString::fromStdString(file.filename().string())),
-                     QStringLiteral("exclamationmark.triangle"), 3.5);
+    service_.desktop().toast.show(
+        QObject::tr("Couldn't write the repro steps for %1.").arg(QString::fromStdString(file.filename().string())),
+        QStringLiteral("exclamationmark.triangle"), 3.5);
   }
 }
 

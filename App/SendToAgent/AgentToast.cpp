@@ -20,7 +20,7 @@
 #include "Core/Base/FilePath.h"
 #include "Platform/DesktopNotifications.h"
 
-namespace pictrove::AgentToast {
+namespace pictrove {
 
 namespace {
 
@@ -29,41 +29,6 @@ constexpr int maxLines = 3;
 constexpr int iconSide = 16;
 constexpr int spacing = 6;
 constexpr int aboveBottom = 48;
-
-QPointer<QWidget>& shown() {
-  static QPointer<QWidget> toast;
-  return toast;
-}
-
-struct DesktopNotices {
-  DesktopNotifications* notifications = nullptr;
-  std::function<bool()> windowShows;
-  std::uint32_t shown = 0;
-};
-
-DesktopNotices& desktopNotices() {
-  static DesktopNotices notices;
-  return notices;
-}
-
-// The notice as the desktop's notification; false where it takes the window.
-bool showThroughDesktop(const QString& text, std::optional<Action>& action) {
-  DesktopNotices& notices = desktopNotices();
-  if (notices.notifications == nullptr || !notices.windowShows || notices.windowShows()) return false;
-  DesktopNotice notice;
-  notice.title = "Pictrove";
-  notice.body = text.toStdString();
-  if (action) {
-    notice.actions.push_back({"default", ""});
-    notice.actions.push_back({"run", action->title.toStdString()});
-    notice.chosen = [run = std::move(action->run)](const std::string& key, const std::string&) {
-      if ((key == "run" || key == "default") && run) run();
-    };
-  }
-  // A new notice replaces the one still shown, as the window does.
-  notices.shown = notices.notifications->show(std::move(notice), notices.shown);
-  return true;
-}
 
 // The text as it is laid out in `width`, cut after the last line that fits,
 // which then ends in an ellipsis.
@@ -127,7 +92,7 @@ int balancedWidth(const QString& text, const QFont& font, int width) {
 
 class ToastView : public QWidget {
  public:
-  ToastView(const QString& text, const QString& symbol, std::optional<Action> action)
+  ToastView(const QString& text, const QString& symbol, std::optional<AgentToast::Action> action)
       : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                              Qt::WindowDoesNotAcceptFocus |
                              (action ? Qt::WindowFlags() : Qt::WindowTransparentForInput)) {
@@ -201,11 +166,35 @@ class ToastView : public QWidget {
   }
 };
 
-void showToast(const QString& text, const QString& symbol, double seconds, std::optional<Action> action) {
+}  // namespace
+
+AgentToast::AgentToast() = default;
+
+AgentToast::~AgentToast() { delete shown_.data(); }
+
+// The notice as the desktop's notification; false where it takes the window.
+bool AgentToast::showThroughDesktop(const QString& text, std::optional<Action>& action) {
+  if (notifications_ == nullptr || !windowShows_ || windowShows_()) return false;
+  DesktopNotice notice;
+  notice.title = "Pictrove";
+  notice.body = text.toStdString();
+  if (action) {
+    notice.actions.push_back({"default", ""});
+    notice.actions.push_back({"run", action->title.toStdString()});
+    notice.chosen = [run = std::move(action->run)](const std::string& key, const std::string&) {
+      if ((key == "run" || key == "default") && run) run();
+    };
+  }
+  // A new notice replaces the one still shown, as the window does.
+  shownNotice_ = notifications_->show(std::move(notice), shownNotice_);
+  return true;
+}
+
+void AgentToast::showToast(const QString& text, const QString& symbol, double seconds, std::optional<Action> action) {
   if (showThroughDesktop(text, action)) return;
-  if (shown()) {
-    shown()->hide();
-    shown()->deleteLater();
+  if (shown_) {
+    shown_->hide();
+    shown_->deleteLater();
   }
   auto* toast = new ToastView(text, symbol, std::move(action));
   toast->setProperty("message", text);
@@ -219,31 +208,33 @@ void showToast(const QString& text, const QString& symbol, double seconds, std::
     toast->move(0, 0);
   }
   toast->show();
-  shown() = toast;
+  shown_ = toast;
   // The timer belongs to this notice: a replaced one takes its timer with it.
   QTimer::singleShot(int(seconds * 1000), toast, [toast] { toast->close(); });
 }
 
-}  // namespace
+void AgentToast::show(const QString& text, const QString& symbol, double seconds) {
+  showToast(text, symbol, seconds, std::nullopt);
+}
 
-void show(const QString& text, const QString& symbol, double seconds) { showToast(text, symbol, seconds, std::nullopt); }
-
-void show(const QString& text, const QString& symbol, double seconds, Action action) {
+void AgentToast::show(const QString& text, const QString& symbol, double seconds, Action action) {
   showToast(text, symbol, seconds, std::move(action));
 }
 
-void showSaved(const std::filesystem::path& file, const std::filesystem::path& home, const QString& symbol,
-               double seconds, std::function<void()> reveal) {
+void AgentToast::showSaved(const std::filesystem::path& file, const std::filesystem::path& home, const QString& symbol,
+                           double seconds, std::function<void()> reveal) {
   const QString folder = QString::fromStdString(FilePath::abbreviatingHome(file.parent_path().string(), home.string()));
   show(QObject::tr("Saved %1 in %2").arg(QString::fromStdString(file.filename().string()), folder), symbol, seconds,
        {QObject::tr("Show in Folder"), std::move(reveal)});
 }
 
-QWidget* current() { return shown(); }
-QString currentMessage() { return shown() ? shown()->property("message").toString() : QString(); }
+QWidget* AgentToast::current() const { return shown_; }
+QString AgentToast::currentMessage() const { return shown_ ? shown_->property("message").toString() : QString(); }
 
-void useDesktopNotices(DesktopNotifications* notifications, std::function<bool()> windowShows) {
-  desktopNotices() = {notifications, std::move(windowShows), 0};
+void AgentToast::useDesktopNotices(DesktopNotifications* notifications, std::function<bool()> windowShows) {
+  notifications_ = notifications;
+  windowShows_ = std::move(windowShows);
+  shownNotice_ = 0;
 }
 
-}  // namespace pictrove::AgentToast
+}  // namespace pictrove

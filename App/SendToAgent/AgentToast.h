@@ -5,44 +5,64 @@
 // below. A new notice replaces the one on screen at once; like every window of
 // ours it is hidden while a capture is taken.
 #include <filesystem>
+#include <cstdint>
 #include <functional>
+#include <optional>
 
+#include <QPointer>
 #include <QString>
-
-class QWidget;
+#include <QWidget>
 
 namespace pictrove {
 class DesktopNotifications;
 }
 
-namespace pictrove::AgentToast {
+namespace pictrove {
 
-// Called on the GUI thread; other threads hop there first.
-void show(const QString& text, const QString& symbol, double seconds);
+class AgentToast {
+ public:
+  AgentToast();
+  // The notice on screen goes with its owner.
+  ~AgentToast();
+  AgentToast(const AgentToast&) = delete;
+  AgentToast& operator=(const AgentToast&) = delete;
 
-// A button on the notice ("Show in Folder"): the notice then takes clicks,
-// still never the focus, and a click runs `run` and closes it.
-struct Action {
-  QString title;
-  std::function<void()> run;
+  // Called on the GUI thread; other threads hop there first.
+  void show(const QString& text, const QString& symbol, double seconds);
+
+  // A button on the notice ("Show in Folder"): the notice then takes clicks,
+  // still never the focus, and a click runs `run` and closes it.
+  struct Action {
+    QString title;
+    std::function<void()> run;
+  };
+  void show(const QString& text, const QString& symbol, double seconds, Action action);
+
+  // "Saved NAME in FOLDER" (the folder as from `home`, "~/Movies") with Show in
+  // Folder, which runs `reveal`: a file made in the background says where it went.
+  void showSaved(const std::filesystem::path& file, const std::filesystem::path& home, const QString& symbol,
+                 double seconds, std::function<void()> reveal);
+
+  // The notice on screen, if any, and its whole text as it was asked for, before
+  // any line breaks or cut (for tests).
+  QWidget* current() const;
+  QString currentMessage() const;
+
+  // Where a window of ours can't show the notice (a Wayland desktop shows one
+  // only over a window of ours that has the focus, and places the others where
+  // it likes), the desktop's own notification says it instead, with the same
+  // button. `windowShows` tells, each time, whether the window would show;
+  // null `notifications`: always the window.
+  void useDesktopNotices(DesktopNotifications* notifications, std::function<bool()> windowShows);
+
+ private:
+  void showToast(const QString& text, const QString& symbol, double seconds, std::optional<Action> action);
+  bool showThroughDesktop(const QString& text, std::optional<Action>& action);
+
+  QPointer<QWidget> shown_;
+  DesktopNotifications* notifications_ = nullptr;
+  std::function<bool()> windowShows_;
+  std::uint32_t shownNotice_ = 0;
 };
-void show(const QString& text, const QString& symbol, double seconds, Action action);
 
-// "Saved NAME in FOLDER" (the folder as from `home`, "~/Movies") with Show in
-// Folder, which runs `reveal`: a file made in the background says where it went.
-void showSaved(const std::filesystem::path& file, const std::filesystem::path& home, const QString& symbol,
-               double seconds, std::function<void()> reveal);
-
-// The notice on screen, if any, and its whole text as it was asked for, before
-// any line breaks or cut (for tests).
-QWidget* current();
-QString currentMessage();
-
-// Where a window of ours can't show the notice (a Wayland desktop shows one
-// only over a window of ours that has the focus, and places the others where
-// it likes), the desktop's own notification says it instead, with the same
-// button. `windowShows` tells, each time, whether the window would show;
-// null `notifications`: always the window.
-void useDesktopNotices(DesktopNotifications* notifications, std::function<bool()> windowShows);
-
-}  // namespace pictrove::AgentToast
+}  // namespace pictrove

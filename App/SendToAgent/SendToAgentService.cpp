@@ -134,7 +134,7 @@ struct SendToAgentService::PackJob {
 
 SendToAgentService::SendToAgentService(AppState& state, AppPaths paths, ScreenBackend& screen,
                                        ClipboardWriter& clipboard, CommandLauncher& launcher,
-                                       ElementReader& elements, Hooks hooks)
+                                       ElementReader& elements, AgentToast& notice, Hooks hooks)
     : state_(state),
       paths_(std::move(paths)),
       screen_(screen),
@@ -164,7 +164,7 @@ SendToAgentService::SendToAgentService(AppState& state, AppPaths paths, ScreenBa
     if (future.wait_for(addressLimit) != std::future_status::ready) return std::nullopt;
     return future.get();
   };
-  toast = [](const QString& text) { AgentToast::show(text, QStringLiteral("paperplane"), 3.5); };
+  toast = [&notice](const QString& text) { notice.show(text, QStringLiteral("paperplane"), 3.5); };
 }
 
 SendToAgentService::~SendToAgentService() = default;

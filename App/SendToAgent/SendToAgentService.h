@@ -32,6 +32,7 @@
 
 namespace pictrove {
 
+class AgentToast;
 class AppState;
 class ClipboardWriter;
 class CommandLauncher;
@@ -85,7 +86,7 @@ class SendToAgentService final : public QObject, public AgentSending {
   // `launcher` starts the terminals and commands of the destinations;
   // `elements` reads a browser's address field.
   SendToAgentService(AppState& state, AppPaths paths, ScreenBackend& screen, ClipboardWriter& clipboard,
-                     CommandLauncher& launcher, ElementReader& elements, Hooks hooks);
+                     CommandLauncher& launcher, ElementReader& elements, AgentToast& toast, Hooks hooks);
   ~SendToAgentService() override;
 
   Readers readers;

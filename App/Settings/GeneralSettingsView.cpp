@@ -28,6 +28,7 @@ GeneralSettingsView::Uses GeneralSettingsView::usesFrom(const SettingsUses& uses
             uses.defaults,
             uses.history,
             uses.alerts,
+            uses.toast,
             uses.trayTakesDrops && uses.trayTakesDrops(),
             uses.whatsNew,
             uses.loginItem,
@@ -58,7 +59,7 @@ GeneralSettingsView::GeneralSettingsView(Uses uses, Hooks hooks)
   addApp();
   addUpdatesSection(*this, uses_.updates, uses_.whatsNew, hooks_.now);
   addPermission();
-  new CleanShotImportSection(*this, {uses_.state, uses_.defaults, uses_.paths}, uses_.alerts);
+  new CleanShotImportSection(*this, {uses_.state, uses_.defaults, uses_.paths, uses_.toast}, uses_.alerts);
 }
 
 QString GeneralSettingsView::folderText() const {

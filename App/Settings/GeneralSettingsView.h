@@ -12,6 +12,7 @@ namespace pictrove {
 
 class DesktopBackend;
 
+class AgentToast;
 class Alerts;
 class AppUpdater;
 class DefaultsStore;
@@ -38,6 +39,7 @@ class GeneralSettingsView final : public SettingsForm {
     DefaultsStore& defaults;
     HistoryService& history;
     Alerts& alerts;
+    AgentToast& toast;
     // Whether image files dropped on the tray icon open, as it is now.
     bool trayTakesDrops = false;
     // The notes of this version, for Updates' What's New.

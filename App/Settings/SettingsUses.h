@@ -10,6 +10,7 @@
 
 namespace pictrove {
 
+class AgentToast;
 class AIController;
 class AccessibilityProbe;
 class AgentController;
@@ -38,6 +39,7 @@ struct SettingsUses {
   DefaultsStore& defaults;
   HistoryService& history;
   Alerts& alerts;
+  AgentToast& toast;
   HotkeyCenter& hotkeys;
   // Reads the keys a recorded shortcut is pressed with.
   HotkeyBackend& hotkeyBackend;

@@ -58,7 +58,7 @@ AppDelegate::~AppDelegate() {
   if (quickAccess_) hooks_.cardsUp(nullptr, nullptr);
   quickAccess_.reset();
   notch_.reset();
-  AgentToast::useDesktopNotices(nullptr, nullptr);
+  uses_.desktop.toast().useDesktopNotices(nullptr, nullptr);
 }
 
 namespace {
@@ -168,8 +168,8 @@ void AppDelegate::applicationDidFinishLaunching() {
   };
   notchScreens_ = std::make_unique<DesktopNotchScreens>(uses_.screen, desktop.visibleFrame);
   notch_ = std::make_unique<NotchHUDController>(
-      NotchHUDController::Uses{uses_.screen, uses_.state, uses_.history, uses_.paths, uses_.alerts, uses_.capture,
-                               uses_.recording},
+      NotchHUDController::Uses{uses_.screen, uses_.state, uses_.history, uses_.paths, uses_.alerts,
+                               uses_.desktop.toast(), uses_.capture, uses_.recording},
       NotchHUDController::Hooks{hooks_.editor}, *notchScreens_);
   notch_->recorder = &uses_.recording.recorder();
   notch_->showHistory = hooks_.showHistory;
@@ -180,7 +180,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   // Where the cards are the desktop's notifications, so are the short notices
   // that come while no window of ours has the focus.
   // A desktop that keeps only the cards where we ask places the notices itself.
-  AgentToast::useDesktopNotices(notifications(), [this] {
+  uses_.desktop.toast().useDesktopNotices(notifications(), [this] {
     const CardWay way = cardWay();
     if (way == CardWay::corner && !uses_.ownWindows.placesWindows()) return QGuiApplication::focusWindow() != nullptr;
     return way != CardWay::notification || QGuiApplication::focusWindow() != nullptr;

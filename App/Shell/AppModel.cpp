@@ -129,7 +129,8 @@ AppModel::AppModel(Services services)
   agentHooks.redactionCanRun = [this] { return ai_->canRun(AIFeature::autoRedact); };
   agentHooks.beep = [&desktop = *desktopService_] { desktop.beep(); };
   sendToAgent_ = std::make_unique<SendToAgentService>(state_, services_.paths, services_.screen, services_.clipboard,
-                                                      *launcher, *elementReader_, std::move(agentHooks));
+                                                      *launcher, *elementReader_, desktopService_->toast(),
+                                                      std::move(agentHooks));
   HistoryService::Handoff handoff;
   handoff.copy = [this](const CaptureItem& item) { capture_->copy(item); };
   handoff.pin = [this](const CaptureItem& item) { pins_->pin(item); };
@@ -154,7 +155,7 @@ AppModel::AppModel(Services services)
     // The seams are asked when the engines load, so tests may set them after the start.
     ai_ = std::make_unique<AIController>(
         state_, services_.paths, services_.defaults, *historyService_, services_.clipboard, *sendToAgent_,
-        std::move(hooks), [this] { return makePageReader ? makePageReader() : makeThreadedPageReader(); },
+        desktop.toast(), std::move(hooks), [this] { return makePageReader ? makePageReader() : makeThreadedPageReader(); },
         [this] { return makeAIBackends ? makeAIBackends() : AIBackends::live(defaults()); });
   }
   followHistory(*historyService_, *ai_, *sendToAgent_, *this);
@@ -183,7 +184,7 @@ AppModel::AppModel(Services services)
     hooks.makePageReader = [this] { return makePageReader ? makePageReader() : makeThreadedPageReader(); };
     hooks.beep = [&desktop = *desktopService_] { desktop.beep(); };
     smartPaste_ = std::make_unique<SmartPasteController>(state_, *historyService_, services_.clipboard, keyboard(),
-                                                         std::move(hooks));
+                                                         desktopService_->toast(), std::move(hooks));
   }
   makeCapture();
   desktopShortcuts_ = std::make_unique<DesktopShortcutService>(
@@ -201,7 +202,7 @@ AppModel::AppModel(Services services)
   pairHooks.label = [this](const HistoryEntry& entry) { return agents_->captureLabel(entry); };
   pairHooks.reveal = [&desktop = *desktopService_](const std::filesystem::path& file) { desktop.reveal(file); };
   pairs_ = std::make_unique<PairService>(state_, services_.paths, *historyService_, services_.clipboard,
-                                         std::move(pairHooks));
+                                         desktopService_->toast(), std::move(pairHooks));
   MeasureService::Hooks measureHooks;
   measureHooks.beginCapture = [&capture = *capture_] { return capture.beginCapture(); };
   measureHooks.endCapture = [&capture = *capture_] { capture.endCapture(); };
@@ -209,7 +210,7 @@ AppModel::AppModel(Services services)
   measureHooks.showSettings = [this] { windows_->showSettings(SettingsTab::capture); };
   measureHooks.placesWindows = [&windows = ownWindows()] { return windows.placesWindows(); };
   measure_ = std::make_unique<MeasureService>(state_, services_.screen, services_.surfaces, services_.clipboard,
-                                              std::move(measureHooks));
+                                              desktopService_->toast(), std::move(measureHooks));
   makeRecording();
   makeAgents();
   pins_ = std::make_unique<Pins>(ownWindows());
@@ -221,7 +222,7 @@ AppModel::AppModel(Services services)
       if (auto* cards = dynamic_cast<QuickAccessController*>(quickAccess)) cards->dismiss(id);
     };
     deleteLast_ = std::make_unique<DeleteLastController>(state_, services_.paths, *historyService_, *capture_,
-                                                         trash(), std::move(hooks));
+                                                         trash(), desktopService_->toast(), std::move(hooks));
   }
   {
     ShortcutSheetController::Hooks hooks;
@@ -295,6 +296,7 @@ void AppModel::makeCapture() {
                             services_.clipboard,
                             services_.sound,
                             services_.alerts,
+                            desktopService_->toast(),
                             *historyService_,
                             *sendToAgent_,
                             *beautify_,
@@ -346,8 +348,9 @@ void AppModel::makeRecording() {
   handoff.reveal = [&desktop](const std::filesystem::path& file) { desktop.reveal(file); };
   handoff.isAgentClip = [this] { return agents_->isRecordingClip(); };
   handoff.showRecordingSettings = [this] { windows_->showSettings(SettingsTab::recording); };
-  RecordingService::Desktop uses{services_.screen,   services_.surfaces, services_.clipboard,    opener(),
-                                 hotkeys_,           *elementReader_,    *accessibilitySwitch_,  accessibility(),
+  RecordingService::Desktop uses{services_.screen,       services_.surfaces,    services_.clipboard,
+                                 opener(),               hotkeys_,              *elementReader_,
+                                 *accessibilitySwitch_,  accessibility(),       desktop.toast(),
                                  services_.desktop};
   recording_ = std::make_unique<RecordingService>(state_, services_.paths, services_.alerts, *historyService_, uses,
                                                   services_.now, services_.timeZone, std::move(handoff),
@@ -429,6 +432,7 @@ SettingsUses AppModel::settingsUses() {
                     services_.defaults,
                     *historyService_,
                     services_.alerts,
+                    desktopService_->toast(),
                     hotkeys_,
                     services_.hotkeyBackend,
                     *recording_,
@@ -557,7 +561,7 @@ void AppModel::registerHotkeys() {
 }
 
 OpenImages::Uses AppModel::openImages() {
-  OpenImages::Uses uses{state_, services_.paths, services_.alerts, *beautify_, *this};
+  OpenImages::Uses uses{state_, services_.paths, services_.alerts, desktopService_->toast(), *beautify_, *this};
   uses.editor = [this] { return editor; };
   uses.showSettings = [this](SettingsTab tab) { windows_->showSettings(tab); };
   uses.reveal = [&desktop = *desktopService_](const std::vector<std::filesystem::path>& files) {
@@ -717,5 +721,5 @@ EditorWindows& AppModel::makeEditors() {
   return *editors_;
 }
 
-void AppModel::showImport() { CleanShotImportWindow::showFound({state_, services_.defaults, services_.paths}); }
+void AppModel::showImport() { CleanShotImportWindow::showFound({state_, services_.defaults, services_.paths, desktopService_->toast()}); }
 }  // namespace pictrove

@@ -29,8 +29,13 @@ bool isScreenshotFile(const std::filesystem::path& file) {
 }  // namespace
 
 SmartPasteController::SmartPasteController(AppState& state, HistoryService& history, ClipboardWriter& clipboard,
-                                         Keyboard& keyboard, Hooks hooks)
-    : state_(state), history_(history), clipboard_(clipboard), keyboard_(keyboard), hooks_(std::move(hooks)) {}
+                                         Keyboard& keyboard, AgentToast& toast, Hooks hooks)
+    : state_(state),
+      history_(history),
+      clipboard_(clipboard),
+      keyboard_(keyboard),
+      toast_(toast),
+      hooks_(std::move(hooks)) {}
 
 SmartPasteController::~SmartPasteController() = default;
 
@@ -103,8 +108,8 @@ void SmartPasteController::pasteAsMarkdown() {
   std::optional<std::filesystem::path> file = SmartPaste::source(copiedURL_, unchanged, newest);
   if (!file) {
     hooks_.beep();
-    AgentToast::show(QString::fromUtf8(SmartPaste::nothingNote.data(), qsizetype(SmartPaste::nothingNote.size())),
-                      QStringLiteral("text.below.photo"), 3.5);
+    toast_.show(QString::fromUtf8(SmartPaste::nothingNote.data(), qsizetype(SmartPaste::nothingNote.size())),
+                QStringLiteral("text.below.photo"), 3.5);
     return;
   }
   std::weak_ptr<int> alive = alive_;
@@ -121,8 +126,8 @@ void SmartPasteController::paste(const std::filesystem::path& file, const std::o
     pasteWhenReleased(33);
     return;
   }
-  AgentToast::show(QString::fromUtf8(SmartPaste::copiedNote.data(), qsizetype(SmartPaste::copiedNote.size())),
-                    QStringLiteral("doc.on.clipboard"), 3.5);
+  toast_.show(QString::fromUtf8(SmartPaste::copiedNote.data(), qsizetype(SmartPaste::copiedNote.size())),
+              QStringLiteral("doc.on.clipboard"), 3.5);
 }
 
 void SmartPasteController::pasteWhenReleased(int checksLeft) {

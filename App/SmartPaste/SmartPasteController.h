@@ -15,6 +15,7 @@
 
 namespace pictrove {
 
+class AgentToast;
 class AppState;
 class CapturePageReader;
 class ClipboardWriter;
@@ -36,7 +37,7 @@ class SmartPasteController final : public QObject {
   // `history` gives the newest capture; `clipboard` says whether it still
   // holds the last copy and takes the Markdown; `keyboard` types the paste.
   SmartPasteController(AppState& state, HistoryService& history, ClipboardWriter& clipboard, Keyboard& keyboard,
-                       Hooks hooks);
+                       AgentToast& toast, Hooks hooks);
   ~SmartPasteController() override;
 
   // For the copy of a capture: what makes its Markdown when a program asks,
@@ -65,6 +66,7 @@ class SmartPasteController final : public QObject {
   HistoryService& history_;
   ClipboardWriter& clipboard_;
   Keyboard& keyboard_;
+  AgentToast& toast_;
   Hooks hooks_;
   std::optional<std::filesystem::path> copiedURL_;
   bool copiedOnClipboard_ = false;

@@ -355,8 +355,8 @@ TEST_F(AIAnswerWindows, ExplainStartsAtOnceSendsTheHiddenPromptAndTryAgainSendsI
 TEST_F(AIAnswerWindows, ExplainWithoutLettersOnlySaysSo) {
   f.ai().explainError(" -- \n\n --- \n 1 2");
   EXPECT_TRUE(f.ai().windows().explainError.empty());
-  EXPECT_EQ(AgentToast::currentMessage(), QStringLiteral("No error text found in that area."));
-  if (QWidget* toast = AgentToast::current()) toast->close();
+  EXPECT_EQ(f.toast.currentMessage(), QStringLiteral("No error text found in that area."));
+  if (QWidget* toast = f.toast.current()) toast->close();
 }
 
 }  // namespace

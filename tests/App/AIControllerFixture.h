@@ -41,7 +41,7 @@ class AIControllerFixture : public HistoryServiceFixture {
       hooks.showSettings = [this] { settingsShown.push_back(SettingsTab::ai); };
       hooks.timeZone = [] { return TimeZone(); };
       ai_ = std::make_unique<AIController>(state(), fakes.paths, fakes.defaults, historyService(), fakes.clipboard,
-                                           *sendToAgent_, std::move(hooks),
+                                           *sendToAgent_, toast, std::move(hooks),
                                            [this] { return makePageReader ? makePageReader() : makeThreadedPageReader(); },
                                            [this] { return makeAIBackends ? makeAIBackends() : offlineAIBackends(); });
     }
@@ -101,7 +101,7 @@ class AIControllerFixture : public HistoryServiceFixture {
     agentHooks.redactionCanRun = [this] { return ai().canRun(AIFeature::autoRedact); };
     agentHooks.beep = [this] { ++beeps; };
     sendToAgent_ = std::make_unique<SendToAgentService>(state(), fakes.paths, fakes.screen, fakes.clipboard,
-                                                        fakes.launcher, *reader_, std::move(agentHooks));
+                                                        fakes.launcher, *reader_, toast, std::move(agentHooks));
     // The root's wiring of the history and the settings to the AI.
     wiring_ = std::make_unique<QObject>();
     followHistory(historyService(), ai(), *sendToAgent_, *wiring_);

@@ -21,8 +21,8 @@
 namespace pictrove {
 namespace {
 
-void hideToast() {
-  if (QWidget* toast = AgentToast::current()) toast->hide();
+void hideToast(CaptureServiceFixture& f) {
+  if (QWidget* toast = f.toast.current()) toast->hide();
 }
 
 std::vector<std::filesystem::path> saved(CaptureServiceFixture& f) { return ModelFixture::files(f.fakes.saveFolder()); }
@@ -48,12 +48,12 @@ TEST(CaptureTextFlow, CopiesTheWordsOfTheAreaAsPlainText) {
   f.capture().captureText();
   ASSERT_TRUE(QTest::qWaitFor([&] { return f.fakes.clipboard.copies > 0; }, 20000));
   EXPECT_EQ(f.fakes.clipboard.text, "Hello from Pictrove");
-  EXPECT_EQ(AgentToast::currentMessage(), QStringLiteral("Copied \u201CHello from Pictrove\u201D"));
+  EXPECT_EQ(f.toast.currentMessage(), QStringLiteral("Copied \u201CHello from Pictrove\u201D"));
   EXPECT_FALSE(f.isPicking());
   // Frozen without the pointer, and nothing saved.
   EXPECT_EQ(f.fakes.surfaces.areaPicks, 1);
   EXPECT_TRUE(saved(f).empty());
-  hideToast();
+  hideToast(f);
 }
 
 TEST(CaptureTextFlow, AnAreaWithoutWordsLeavesTheClipboardAlone) {
@@ -63,9 +63,9 @@ TEST(CaptureTextFlow, AnAreaWithoutWordsLeavesTheClipboardAlone) {
   f.fakes.surfaces.area = Rect(0, 0, 200, 100);
   f.capture().captureText();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !f.isPicking(); }, 20000));
-  EXPECT_EQ(AgentToast::currentMessage(), QStringLiteral("No text found"));
+  EXPECT_EQ(f.toast.currentMessage(), QStringLiteral("No text found"));
   EXPECT_EQ(f.fakes.clipboard.copies, 0);
-  hideToast();
+  hideToast(f);
 }
 
 TEST(CaptureTextFlow, StopsBeforeAnyPickerWhenOffCancelledOrFrozenInVain) {
@@ -133,8 +133,8 @@ TEST(ExplainErrorFlow, WithoutTheWindowAnAreaWithoutAnErrorSaysSo) {
   f.ai().sibraAI().setEngine(sibra::AIEngine::local());
   f.capture().explainError();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !f.isPicking(); }, 20000));
-  EXPECT_EQ(AgentToast::currentMessage(), QStringLiteral("No error text found in that area."));
-  hideToast();
+  EXPECT_EQ(f.toast.currentMessage(), QStringLiteral("No error text found in that area."));
+  hideToast(f);
 }
 
 // A page three areas tall in a window of a display; the fake wheel moves it
@@ -208,7 +208,7 @@ TEST(ScrollingCaptureFlow, ScrollForMeRunsToTheEndAndSavesTheWholePage) {
   QImage result(QString::fromStdString(saved(f).front().string()));
   EXPECT_TRUE(samePixels(result.convertToFormat(QImage::Format_RGB32), page.content))
       << result.width() << "×" << result.height();
-  EXPECT_EQ(AgentToast::currentMessage(), QStringLiteral("Reached the end of the page."));
+  EXPECT_EQ(f.toast.currentMessage(), QStringLiteral("Reached the end of the page."));
   // One notch first, then the closest count to 240 pixels: four.
   ASSERT_GE(page.pointer->scrolls.size(), 2u);
   EXPECT_EQ(page.pointer->scrolls[0], 1);
@@ -216,7 +216,7 @@ TEST(ScrollingCaptureFlow, ScrollForMeRunsToTheEndAndSavesTheWholePage) {
   EXPECT_TRUE(page.pointer->warps.empty()) << "the pointer was already over the area";
   EXPECT_EQ(ScrollingPage::panel(), nullptr);
   ASSERT_EQ(f.history().entries.size(), 1u);
-  hideToast();
+  hideToast(f);
 }
 
 TEST(ScrollingCaptureFlow, EachEndingKeepsOrDropsWhatItShould) {

@@ -95,8 +95,8 @@ class CaptureServiceFixture : public AIControllerFixture {
     if (fakes.desktop == nullptr && !ownWindows_) ownWindows_ = std::make_unique<QtOwnWindows>();
     OwnWindows& windows = fakes.desktop != nullptr ? fakes.desktop->ownWindows() : *ownWindows_;
     CaptureService::Uses uses{state(),         fakes.paths, fakes.defaults, fakes.screen,     fakes.surfaces,
-                              fakes.clipboard, fakes.sound, fakes.alerts,   historyService(), sendToAgent(),
-                              *beautify_,      elementReader(), windows,    ai(),
+                              fakes.clipboard, fakes.sound, fakes.alerts,   toast,            historyService(),
+                              sendToAgent(),   *beautify_,  elementReader(), windows,         ai(),
                               fakes.desktop};
     CaptureService::Hooks hooks;
     hooks.now = [this] { return fakes.now; };

@@ -11,7 +11,7 @@
 #include "App/Compression/BackgroundCompressor.h"
 #include "App/Notch/NotchDropHandler.h"
 #include "App/Recording/RecordingService.h"
-#include "App/SendToAgent/AgentToast.h"
+#include "App/Shell/DesktopService.h"
 #include "App/Shell/AppModel.h"
 #include "Background/Background.h"
 #include "Core/Base/FileMode.h"
@@ -141,7 +141,7 @@ TEST(BackgroundCompressor, AnUnreadableVideoIsTold) {
 std::vector<fs::path> dropped(CaptureServiceFixture& fx, const fs::path& clip,
                               std::vector<fs::path>* revealed = nullptr) {
   std::vector<std::optional<double>> progress;
-  NotchDropHandler handler({fx.state(), fx.fakes.paths, fx.fakes.alerts, fx.capture(), fx.recordings},
+  NotchDropHandler handler({fx.state(), fx.fakes.paths, fx.fakes.alerts, fx.toast, fx.capture(), fx.recordings},
                            {[&fx] { return fx.openEditor(); }},
                            [&](std::optional<double> p) { progress.push_back(p); });
   BackgroundCompressor compressor;
@@ -167,9 +167,9 @@ TEST(BackgroundCompressor, ADroppedClipLandsCompressedInTheSaveFolder) {
   EXPECT_TRUE(fs::exists(clip));
   EXPECT_TRUE(f.alerts.shown.empty());
   // Said where it went, with the folder a click away.
-  EXPECT_EQ(AgentToast::currentMessage().toStdString(),
+  EXPECT_EQ(fx.toast.currentMessage().toStdString(),
             "Saved Demo compressed.mp4 in " + FilePath::abbreviatingHome(f.saveFolder().string(), f.paths.home.string()));
-  auto* show = AgentToast::current() != nullptr ? AgentToast::current()->findChild<QPushButton*>("ToastAction") : nullptr;
+  auto* show = fx.toast.current() != nullptr ? fx.toast.current()->findChild<QPushButton*>("ToastAction") : nullptr;
   ASSERT_NE(show, nullptr);
   show->click();
   EXPECT_EQ(revealed, std::vector<fs::path>{finished[0]});
@@ -197,7 +197,8 @@ TEST(BackgroundCompressor, ACompressedCopyIsHandedOnAsAFinishedRecording) {
     f.change([&](CapturePreferences& p) { p.afterRecording = c.after; });
     fs::path clip = makeClip(f.folder.path() / "in", "Demo.mov", 2);
     bool drained = false;
-    NotchDropHandler handler({model.state(), f.paths, f.alerts, model.capture(), model.recording()},
+    NotchDropHandler handler({model.state(), f.paths, f.alerts, model.desktopService().toast(), model.capture(),
+                              model.recording()},
                              {[]() -> EditorOpener* { return nullptr; }},
                              [&](std::optional<double> p) { drained = !p.has_value(); });
     BackgroundCompressor compressor;

@@ -66,7 +66,7 @@ class DeleteLast : public ::testing::Test {
       hooks.beep = [this] { ++beeps; };
       hooks.dismissCard = [](const Uuid&) {};
       controller_ = std::make_unique<DeleteLastController>(fx.state(), f.paths, fx.historyService(), fx.capture(),
-                                                           f.trashCan, std::move(hooks));
+                                                           f.trashCan, fx.toast, std::move(hooks));
     }
     return *controller_;
   }
@@ -97,7 +97,7 @@ TEST_F(DeleteLast, TrashesTheFileAndItsCopyAndUndoPutsBothBack) {
   EXPECT_EQ(bytesOf(*entry.copyPath), "shot Shot.png");
   ASSERT_EQ(fx.history().entries.size(), 2u);
   EXPECT_EQ(fx.history().entries.front(), entry);
-  EXPECT_EQ(AgentToast::currentMessage(), "Restored");
+  EXPECT_EQ(fx.toast.currentMessage(), "Restored");
   EXPECT_EQ(UndoNote::current(), nullptr);
 }
 
@@ -177,7 +177,7 @@ TEST_F(DeleteLast, FilesTheTrashKeepsAreNamedAndRestoredIsNotSaid) {
   f.trashCan.putBackFails = true;
   controller().undoDelete();
   EXPECT_EQ(beeps, 1);
-  EXPECT_EQ(AgentToast::currentMessage().toStdString(),
+  EXPECT_EQ(fx.toast.currentMessage().toStdString(),
             "Couldn't put back Shot.png from the Trash. Couldn't put back Copy.png from the Trash.");
   ASSERT_EQ(fx.history().entries.size(), 1u);
 }
@@ -200,7 +200,7 @@ TEST_F(DeleteLast, NothingToDeleteBeepsAndSaysSo) {
   fs::remove(gone.path);
   controller().deleteLast();
   EXPECT_EQ(beeps, 1);
-  EXPECT_EQ(AgentToast::currentMessage(), "There is no capture to delete.");
+  EXPECT_EQ(fx.toast.currentMessage(), "There is no capture to delete.");
 }
 
 TEST_F(DeleteLast, UndoWithHistoryOffBringsTheFilesOnly) {

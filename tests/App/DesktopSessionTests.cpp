@@ -28,7 +28,7 @@
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/ReturnPressesDefault.h"
 #include "App/Shell/StatusWindow.h"
-#include "App/SendToAgent/AgentToast.h"
+#include "App/Shell/DesktopService.h"
 #include "Core/Actions/ActionCatalog.h"
 #include "Platform/Fake/FakeDesktop.h"
 #include "Platform/Fake/FakeDesktopNotifications.h"
@@ -258,8 +258,8 @@ TEST_F(DesktopSessionFixture, WindowCaptureWithoutAWindowListPicksAnotherWay) {
   EXPECT_TRUE(ModelFixture::settleScreenshots());
   EXPECT_EQ(f.surfaces.areaPicks, 1);
   EXPECT_EQ(f.surfaces.windowPicks, 0);
-  EXPECT_EQ(AgentToast::currentMessage(), QStringLiteral("No window list here. Pick the window's area instead."));
-  if (QWidget* toast = AgentToast::current()) toast->close();
+  EXPECT_EQ(f.model().desktopService().toast().currentMessage(), QStringLiteral("No window list here. Pick the window's area instead."));
+  if (QWidget* toast = f.model().desktopService().toast().current()) toast->close();
   ASSERT_EQ(f.model().history().entries.size(), 2u);
 }
 

@@ -269,9 +269,9 @@ TEST(CleanCapture, EachSwitchFlipsItsSettingAndOthersChangeNothing) {
     SCOPED_TRACE(c.id.rawValue);
     CaptureServiceFixture f;
     f.change([&](CapturePreferences& p) { p.cleanCapture = c.before; });
-    if (QWidget* old = AgentToast::current()) old->hide();
+    if (QWidget* old = f.toast.current()) old->hide();
     f.capture().toggleCleanCapture(c.id);
-    QWidget* toast = AgentToast::current();
+    QWidget* toast = f.toast.current();
     QString shown = toast != nullptr && toast->isVisible()
                         ? toast->findChild<QLabel*>(QStringLiteral("ToastText"))->text()
                         : QString();

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "App/History/HistoryService.h"
+#include "App/SendToAgent/AgentToast.h"
 #include "App/Shell/AppState.h"
 #include "Background/Background.h"
 #include "tests/App/AppTestSupport.h"
@@ -59,6 +60,9 @@ class HistoryServiceFixture {
 
   // Declared first, so that it goes last and waits for the lanes first.
   ModelFixture fakes;
+  // The short notice the services on top say things with, as the root's
+  // desktop service holds it.
+  AgentToast toast;
 
  protected:
   // What a fixture on the history makes as soon as the history is there.

@@ -106,7 +106,7 @@ class NotchTest : public ::testing::Test {
   void SetUp() override {
     f.screen.displayList = {DisplayInfo{1, Rect(0, 0, 1512, 982), 2}};
     notch = std::make_unique<NotchHUDController>(
-        NotchHUDController::Uses{f.screen, fx.state(), fx.historyService(), f.paths, f.alerts, fx.capture(),
+        NotchHUDController::Uses{f.screen, fx.state(), fx.historyService(), f.paths, f.alerts, fx.toast, fx.capture(),
                                  fx.recordings},
         NotchHUDController::Hooks{[this] { return fx.openEditor(); }}, screens);
     notch->reduceMotion = true;

@@ -72,12 +72,12 @@ class OpenImagesFixture : public ::testing::Test {
   void SetUp() override {
     images = f.folder.path() / "images";
     fs::create_directories(images);
-    AgentToast::show(QString(), QString(), 0.01);
+    fx.toast.show(QString(), QString(), 0.01);
   }
 
   // What the root hands opening images, on the Beautify service's fixture.
   OpenImages::Uses uses() {
-    OpenImages::Uses uses{fx.state(), f.paths, f.alerts, fx.beautify(), context};
+    OpenImages::Uses uses{fx.state(), f.paths, f.alerts, fx.toast, fx.beautify(), context};
     uses.editor = [this]() -> EditorOpener* { return &editors; };
     uses.showSettings = [this](SettingsTab tab) { settingsShown.push_back(tab); };
     uses.reveal = [this](const std::vector<fs::path>& files) { revealed.insert(revealed.end(), files.begin(), files.end()); };
@@ -87,11 +87,11 @@ class OpenImagesFixture : public ::testing::Test {
 
   // Runs a service and waits for the toast that ends it.
   std::string runService(ImageService service, const std::vector<std::string>& items) {
-    QString before = AgentToast::currentMessage();
-    AgentToast::show(QStringLiteral("-"), QString(), 60);
+    QString before = fx.toast.currentMessage();
+    fx.toast.show(QStringLiteral("-"), QString(), 60);
     OpenImages::runImageService(uses(), service, items);
-    EXPECT_TRUE(waitForOpening([] { return AgentToast::currentMessage() != QStringLiteral("-"); })) << "no toast";
-    return AgentToast::currentMessage().toStdString();
+    EXPECT_TRUE(waitForOpening([this] { return fx.toast.currentMessage() != QStringLiteral("-"); })) << "no toast";
+    return fx.toast.currentMessage().toStdString();
   }
 
   std::string path(const std::string& name) const { return (images / name).string(); }
@@ -260,7 +260,7 @@ TEST_F(OpenImagesFixture, TheClipboardImageComesFromCopiedFilesFirst) {
   put({{"image/png", png}}, {text});
   EXPECT_EQ(OpenImages::clipboardImageSource(), std::nullopt) << "a copied file that is no image hides the data";
   OpenImages::editClipboardImage(uses());
-  EXPECT_EQ(AgentToast::currentMessage(), "There is no image on the clipboard. Copy an image first.");
+  EXPECT_EQ(fx.toast.currentMessage(), "There is no image on the clipboard. Copy an image first.");
 
   put({{"image/tiff", QByteArray("II*")}, {"image/png", png}}, {});
   EXPECT_EQ(OpenImages::clipboardImageSource(), ClipboardImageSource::ofData("public.png"));
@@ -275,7 +275,7 @@ TEST_F(OpenImagesFixture, TheClipboardImageComesFromCopiedFilesFirst) {
 
   put({{"image/png", QByteArray("\x89PNG but not really")}}, {});
   OpenImages::editClipboardImage(uses());
-  EXPECT_EQ(AgentToast::currentMessage(), "Pictrove couldn't read the image on the clipboard.");
+  EXPECT_EQ(fx.toast.currentMessage(), "Pictrove couldn't read the image on the clipboard.");
   EXPECT_EQ(editors.baseNames.size(), 2u);
 }
 

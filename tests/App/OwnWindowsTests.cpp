@@ -51,8 +51,9 @@ TEST(OwnWindows, CardsToastsAndPanelsThatComeUpWhileHiddenStayOffTheScreenUntilT
 
   auto card = panel();
   card->show();
-  AgentToast::show("Copied", "doc.on.doc", 30);
-  QWidget* toast = AgentToast::current();
+  AgentToast notices;
+  notices.show("Copied", "doc.on.doc", 30);
+  QWidget* toast = notices.current();
   ASSERT_NE(toast, nullptr);
   // What the person opens shows: the editor, the settings.
   QWidget editor;

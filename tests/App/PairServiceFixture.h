@@ -27,7 +27,7 @@ class PairServiceFixture final : public RecordingServiceFixture {
       hooks.now = [this] { return fakes.now; };
       hooks.label = [this](const HistoryEntry& entry) { return agents().captureLabel(entry); };
       hooks.reveal = [this](const std::filesystem::path& file) { revealed.push_back(file); };
-      pairs_ = std::make_unique<PairService>(state(), fakes.paths, historyService(), fakes.clipboard,
+      pairs_ = std::make_unique<PairService>(state(), fakes.paths, historyService(), fakes.clipboard, toast,
                                              std::move(hooks));
     }
     return *pairs_;
@@ -38,9 +38,10 @@ class PairServiceFixture final : public RecordingServiceFixture {
   AgentController& agents() {
     if (!agents_) {
       sendToAgent_ = std::make_unique<SendToAgentService>(state(), fakes.paths, fakes.screen, fakes.clipboard,
-                                                          fakes.launcher, elementReader(), SendToAgentService::Hooks{});
+                                                          fakes.launcher, elementReader(), toast,
+                                                          SendToAgentService::Hooks{});
       ai_ = std::make_unique<AIController>(
-          state(), fakes.paths, fakes.defaults, historyService(), fakes.clipboard, *sendToAgent_,
+          state(), fakes.paths, fakes.defaults, historyService(), fakes.clipboard, *sendToAgent_, toast,
           AIController::Hooks{}, [] { return makeThreadedPageReader(); }, [] { return offlineAIBackends(); });
       AgentApprover* approver = fakes.agentApprover;
       if (approver == nullptr) approver = &approvalAlert_;

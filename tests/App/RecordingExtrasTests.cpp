@@ -23,7 +23,7 @@
 #include "App/Recording/InputOverlay.h"
 #include "Core/Recording/KeystrokeLabelPlacement.h"
 #include "App/Recording/RecordingStage.h"
-#include "App/SendToAgent/AgentToast.h"
+#include "App/Shell/DesktopService.h"
 #include "App/Settings/SettingsView.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/MakerPalette.h"
@@ -296,14 +296,14 @@ TEST(RecordingStageExtras, ActionsSwitchTheSettingsWithAToast) {
     if (step.id == ActionID::toggleShowClicks) expectedClicks = !expectedClicks;
     if (step.id == ActionID::toggleShowKeystrokes) expectedKeys = !expectedKeys;
     if (step.id == ActionID::toggleCamera) expectedCamera = !expectedCamera;
-    EXPECT_EQ(AgentToast::currentMessage(), step.toast);
+    EXPECT_EQ(f.toast.currentMessage(), step.toast);
     EXPECT_EQ(f.state().preferences().recording.showClicks, expectedClicks);
     EXPECT_EQ(f.state().preferences().recording.showKeystrokes, expectedKeys);
     EXPECT_EQ(f.state().preferences().recording.camera.enabled, expectedCamera);
   }
   f.fakes.accessibility.answers = true;
   recording.toggleRecordingExtra(ActionID::toggleShowKeystrokes);
-  EXPECT_EQ(AgentToast::currentMessage(), "Keystrokes show in recordings");
+  EXPECT_EQ(f.toast.currentMessage(), "Keystrokes show in recordings");
   // Read again after a restart.
   EXPECT_TRUE(AppState(f.fakes.defaults).preferences().recording.showKeystrokes);
 }
@@ -319,7 +319,7 @@ TEST(RecordingStageExtras, ACameraThatIsntThereIsNeitherTurnedOnNorRecorded) {
 
   model.recording().toggleRecordingExtra(ActionID::toggleCamera);
   ASSERT_TRUE(settleLanes({RecordingService::camerasLane}));
-  EXPECT_EQ(AgentToast::currentMessage(), sentence);
+  EXPECT_EQ(f.model().desktopService().toast().currentMessage(), sentence);
   EXPECT_FALSE(model.preferences().recording.camera.enabled);
   EXPECT_FALSE(f.restart().preferences().recording.camera.enabled) << "stored as on";
 
@@ -350,19 +350,19 @@ TEST(RecordingStageExtras, ACameraThatIsntThereIsNeitherTurnedOnNorRecorded) {
   ASSERT_TRUE(ready);
   EXPECT_EQ(stage.bubble(), nullptr);
   EXPECT_EQ(camera->starts, 0);
-  EXPECT_EQ(AgentToast::currentMessage(), sentence);
+  EXPECT_EQ(f.model().desktopService().toast().currentMessage(), sentence);
   stage.tearDown();
   // Said before the countdown, while our windows show: X11 hides them, the
   // notice with them, once the recording runs.
   f.change([](CapturePreferences& p) { p.recording.countdownSeconds = 3; });
-  if (QWidget* toast = AgentToast::current()) toast->close();
+  if (QWidget* toast = f.model().desktopService().toast().current()) toast->close();
   ready = false;
   stage.prepare(RecordingTarget::wholeDisplay(f.screen.displayList[0]), [&](bool ok) { ready = ok; });
   EXPECT_FALSE(ready) << "counting down";
   ASSERT_NE(stage.countdown(), nullptr);
-  ASSERT_NE(AgentToast::current(), nullptr);
-  EXPECT_TRUE(AgentToast::current()->isVisible());
-  EXPECT_EQ(AgentToast::currentMessage(), sentence);
+  ASSERT_NE(f.model().desktopService().toast().current(), nullptr);
+  EXPECT_TRUE(f.model().desktopService().toast().current()->isVisible());
+  EXPECT_EQ(f.model().desktopService().toast().currentMessage(), sentence);
   stage.tearDown();
   EXPECT_EQ(camera->starts, 0);
 
@@ -371,9 +371,9 @@ TEST(RecordingStageExtras, ACameraThatIsntThereIsNeitherTurnedOnNorRecorded) {
   f.change([](CapturePreferences& p) { p.recording.camera.enabled = false; });
   f.model().recording().toggleRecordingExtra(ActionID::toggleCamera);
   ASSERT_TRUE(settleLanes({RecordingService::camerasLane}));
-  EXPECT_EQ(AgentToast::currentMessage(), "The camera shows in recordings");
+  EXPECT_EQ(f.model().desktopService().toast().currentMessage(), "The camera shows in recordings");
   EXPECT_TRUE(f.model().preferences().recording.camera.enabled);
-  if (QWidget* toast = AgentToast::current()) toast->close();
+  if (QWidget* toast = f.model().desktopService().toast().current()) toast->close();
 }
 
 // Asking for the cameras opens each device, which a driver may take long to
@@ -382,18 +382,18 @@ TEST(RecordingStageExtras, ACameraThatIsntThereIsNeitherTurnedOnNorRecorded) {
 TEST(RecordingStageExtras, TheCameraIsAskedForOffTheGuiThreadAndTheAnswerFollowsLater) {
   ModelFixture f;
   AppModel& model = f.model();
-  if (QWidget* toast = AgentToast::current()) toast->close();
+  if (QWidget* toast = f.model().desktopService().toast().current()) toast->close();
   f.cameras.plugIn({{"/dev/video0", "Integrated Camera"}});
   f.cameras.hold();
   model.recording().toggleRecordingExtra(ActionID::toggleCamera);
   // Back while the answer is held: nothing waited for it.
   EXPECT_FALSE(model.preferences().recording.camera.enabled);
-  EXPECT_TRUE(AgentToast::current() == nullptr || !AgentToast::current()->isVisible()) << "said before the answer";
+  EXPECT_TRUE(f.model().desktopService().toast().current() == nullptr || !f.model().desktopService().toast().current()->isVisible()) << "said before the answer";
   f.cameras.release();
   ASSERT_TRUE(settleLanes({RecordingService::camerasLane}));
   EXPECT_TRUE(model.preferences().recording.camera.enabled);
-  EXPECT_EQ(AgentToast::currentMessage(), "The camera shows in recordings");
-  if (QWidget* toast = AgentToast::current()) toast->close();
+  EXPECT_EQ(f.model().desktopService().toast().currentMessage(), "The camera shows in recordings");
+  if (QWidget* toast = f.model().desktopService().toast().current()) toast->close();
 
   // Settings' box: ticked at once, the picker filled once the answer comes.
   f.change([](CapturePreferences& p) { p.recording.camera.enabled = false; });

@@ -18,6 +18,7 @@
 #include "App/Capture/HotkeyCenter.h"
 #include "App/Compression/BackgroundCompressor.h"
 #include "App/History/HistoryService.h"
+#include "App/SendToAgent/AgentToast.h"
 #include "App/Recording/RecordingService.h"
 #include "App/Shell/AppState.h"
 #include "Platform/DesktopBackend.h"
@@ -49,6 +50,8 @@ class RecordingServiceFixture {
   }
 
   ModelFixture fakes;
+  // The short notice recording says things with.
+  AgentToast toast;
   std::vector<std::filesystem::path> revealed;
   std::vector<CaptureItem> copied;
   // The screen-access guide shown, by the gate or for a start refused.
@@ -135,8 +138,8 @@ class RecordingServiceFixture {
     services.writeParts = [this](int fd, const std::uint8_t* bytes, std::size_t size) {
       return writeParts ? writeParts(fd, bytes, size) : ::write(fd, bytes, size);
     };
-    RecordingService::Desktop desktop{fakes.screen, fakes.surfaces, fakes.clipboard, fakes.opener,  *hotkeys_,
-                                      *reader_,     *switch_,       fakes.accessibility, fakes.desktop};
+    RecordingService::Desktop desktop{fakes.screen, fakes.surfaces, fakes.clipboard,     fakes.opener, *hotkeys_,
+                                      *reader_,     *switch_,       fakes.accessibility, toast,        fakes.desktop};
     recording_ = std::make_unique<RecordingService>(*state_, fakes.paths, fakes.alerts, *history_, desktop,
                                                     [this] { return fakes.now; }, [] { return TimeZone(); },
                                                     std::move(handoff), std::move(services));

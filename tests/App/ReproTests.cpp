@@ -260,7 +260,7 @@ TEST(ReproRecording, ASidecarNameAlreadyTakenIsLeftAsItWasAndTheToastSaysSo) {
   write(ReproLog::sidecarURL(recording), "theirs");
   other.recordingFinished(recording);
   EXPECT_EQ(readReproFile(ReproLog::sidecarURL(recording)), "theirs");
-  EXPECT_EQ(AgentToast::currentMessage(), "Couldn't write the repro steps for Taken.mp4.");
+  EXPECT_EQ(f.toast.currentMessage(), "Couldn't write the repro steps for Taken.mp4.");
   EXPECT_FALSE(other.pending());
 }
 

@@ -6,6 +6,7 @@
 #include "App/Settings/GeneralSettingsView.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/AppUpdater.h"
+#include "App/Shell/DesktopService.h"
 #include "App/Shell/WhatsNewWindow.h"
 #include "App/Sync/SyncService.h"
 #include "Platform/LoginItem.h"
@@ -21,7 +22,7 @@ inline GeneralSettingsView::Hooks generalHooks(AppModel& model) {
 }
 
 inline CleanShotImporter::Target importTarget(AppModel& model) {
-  return {model.state(), model.defaults(), model.paths()};
+  return {model.state(), model.defaults(), model.paths(), model.desktopService().toast()};
 }
 
 }  // namespace pictrove

@@ -127,14 +127,14 @@ TEST_F(SmartPasteFlow, AfterAnotherCopyTheNewestCaptureIsPasted) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return !f.clipboard.markdownText.empty(); }, 1000));
   // A recording's link is no image, and no text is read for it.
   EXPECT_EQ(f.clipboard.markdownText.substr(0, 9), "[Newest](");
-  EXPECT_EQ(AgentToast::currentMessage(), "Markdown copied, press Ctrl+V");
+  EXPECT_EQ(f.model().desktopService().toast().currentMessage(), "Markdown copied, press Ctrl+V");
   EXPECT_EQ(f.keyboard.pastes, 0);
 }
 
 TEST_F(SmartPasteFlow, NothingToPasteBeepsAndSaysSo) {
   f.model().smartPaste().pasteAsMarkdown();
   EXPECT_EQ(beeps, 1);
-  EXPECT_EQ(AgentToast::currentMessage(), "Copy or take a capture first.");
+  EXPECT_EQ(f.model().desktopService().toast().currentMessage(), "Copy or take a capture first.");
 }
 
 }  // namespace

@@ -304,7 +304,7 @@ TEST_F(RecordingExtras, TrimmingASavedRecordingWritesNumberedCopiesAndNothingFor
   recording.trimRecording(movie);
   QTest::qWait(200);
   EXPECT_TRUE(trimWindows().empty());
-  QWidget* toast = AgentToast::current();
+  QWidget* toast = fixture.toast.current();
   ASSERT_NE(toast, nullptr);
   QStringList texts;
   for (QLabel* label : toast->findChildren<QLabel*>()) texts << label->text();
@@ -322,10 +322,10 @@ TEST_F(RecordingExtras, SaveGIFWritesBesideTheRecordingRemembersAndSaysWhere) {
     EXPECT_EQ(entry.kind, CaptureKind::recording);
     EXPECT_EQ(entry.pixelWidth, 320);
     EXPECT_EQ(entry.bytes, static_cast<std::int64_t>(std::filesystem::file_size(movies / name)));
-    EXPECT_EQ(AgentToast::currentMessage().toStdString(), "Saved " + name + " in " + movies.string());
+    EXPECT_EQ(fixture.toast.currentMessage().toStdString(), "Saved " + name + " in " + movies.string());
     EXPECT_TRUE(revealed.empty()) << "a folder opened by itself";
   }
-  QPointer<QWidget> toast = AgentToast::current();
+  QPointer<QWidget> toast = fixture.toast.current();
   ASSERT_TRUE(toast);
   EXPECT_FALSE(toast->windowFlags().testFlag(Qt::WindowTransparentForInput));
   EXPECT_TRUE(toast->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
@@ -348,15 +348,15 @@ TEST_F(RecordingExtras, SaveGIFWritesBesideTheRecordingRemembersAndSaysWhere) {
 // same, and its button shows the folder.
 TEST_F(RecordingExtras, SaveGIFSaysWhereThroughTheDesktopWhereNoWindowCan) {
   FakeDesktopNotifications notices;
-  AgentToast::useDesktopNotices(&notices, [] { return false; });
+  fixture.toast.useDesktopNotices(&notices, [] { return false; });
   fixture.recording().saveGIF(movie, GIFPreset::medium);
   ASSERT_TRUE(waitFor([&] { return notices.only() != nullptr; }));
-  AgentToast::useDesktopNotices(nullptr, nullptr);
+  fixture.toast.useDesktopNotices(nullptr, nullptr);
   EXPECT_EQ(notices.only()->body, "Saved Demo medium.gif in " + movies.string());
   std::vector<std::string> labels;
   for (const DesktopNotice::Action& action : notices.only()->actions) labels.push_back(action.label);
   EXPECT_EQ(labels, (std::vector<std::string>{"", "Show in Folder"}));
-  EXPECT_EQ(AgentToast::current(), nullptr) << "a window as well";
+  EXPECT_EQ(fixture.toast.current(), nullptr) << "a window as well";
   EXPECT_TRUE(revealed.empty());
   notices.choose(notices.shown.begin()->first, "run");
   EXPECT_EQ(revealed, std::vector<std::filesystem::path>{movies / "Demo medium.gif"});

@@ -421,15 +421,16 @@ class WindowCatalog {
       visit(QStringLiteral("toast"), *shown);
       shown->close();
     }
-    AgentToast::show(QObject::tr("Sent to Claude Code"), QStringLiteral("paperplane"), 30);
-    if (QWidget* shown = AgentToast::current()) {
+    AgentToast notices;
+    notices.show(QObject::tr("Sent to Claude Code"), QStringLiteral("paperplane"), 30);
+    if (QWidget* shown = notices.current()) {
       visit(QStringLiteral("agent-toast"), *shown);
       shown->close();
     }
     // A sentence a little longer than one line: its two lines come out even.
-    AgentToast::show(QObject::tr("Copied 12 lines of text from the capture. Paste them where you need them now."),
-                     QStringLiteral("doc.on.clipboard"), 30);
-    if (QWidget* shown = AgentToast::current()) {
+    notices.show(QObject::tr("Copied 12 lines of text from the capture. Paste them where you need them now."),
+                 QStringLiteral("doc.on.clipboard"), 30);
+    if (QWidget* shown = notices.current()) {
       visit(QStringLiteral("agent-toast-two-lines"), *shown);
       shown->close();
     }
