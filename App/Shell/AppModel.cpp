@@ -108,6 +108,8 @@ AppModel::AppModel(Services services)
       own_(std::make_unique<Own>()) {
   connect(&state_, &AppState::settingsReplaced, this, &AppModel::settingsChanged);
   desktopService_ = std::make_unique<DesktopService>(opener(), services_.alerts);
+  pins_ = std::make_unique<Pins>(ownWindows());
+  AppRequests& requests = requests_;
   ElementReader::Make makeElements = services_.makeAccessibilityElements;
   if (!makeElements)
     makeElements = [] {
@@ -133,7 +135,7 @@ AppModel::AppModel(Services services)
                                                       std::move(agentHooks));
   HistoryService::Handoff handoff;
   handoff.copy = [this](const CaptureItem& item) { capture_->copy(item); };
-  handoff.pin = [this](const CaptureItem& item) { pins_->pin(item); };
+  handoff.pin = [&pins = *pins_](const CaptureItem& item) { pins.pin(item); };
   handoff.send = [&agents = *sendToAgent_](const std::filesystem::path& file, const std::string& original,
                                            const std::optional<Uuid>& destination) {
     agents.send(file, 0, original, agents.redactionCanRun(), destination);
@@ -149,7 +151,7 @@ AppModel::AppModel(Services services)
     hooks.beep = [&desktop] { desktop.beep(); };
     hooks.reveal = [&desktop](const std::filesystem::path& file) { desktop.reveal(file); };
     hooks.present = [&desktop](const std::string& sentence) { desktop.present(sentence); };
-    hooks.showSettings = [this] { windows_->showSettings(SettingsTab::ai); };
+    hooks.showSettings = [&requests] { requests.showSettings(SettingsTab::ai); };
     hooks.timeZone = services_.timeZone;
     hooks.loading = [this] { madeOnFirstUse("AI"); };
     // The seams are asked when the engines load, so tests may set them after the start.
@@ -162,13 +164,13 @@ AppModel::AppModel(Services services)
   // Where search is on, the index is read from the start, so that the first
   // search finds it, and the screenshots it lacks (a quit or a crash cut
   // their reading short) are read again.
-  historyService_->whenLoaded([this] {
-    if (preferences().ai.search) ai_->indexRecentCaptures();
+  historyService_->whenLoaded([&state = state_, &ai = *ai_] {
+    if (state.preferences().ai.search) ai.indexRecentCaptures();
   });
   {
     SyncService::Hooks hooks;
     hooks.now = services_.now;
-    hooks.showSettings = [this] { windows_->showSettings(SettingsTab::general); };
+    hooks.showSettings = [&requests] { requests.showSettings(SettingsTab::general); };
     SyncService::Services seams;
     seams.makeServer = services_.makeSyncServer;
     seams.secrets = services_.syncSecrets;
@@ -194,26 +196,27 @@ AppModel::AppModel(Services services)
     PermissionController::Uses uses{state_,           services_.paths, services_.defaults, services_.screen,
                                     *desktopShortcuts_, *capture_,       services_.desktop};
     PermissionController::Hooks hooks;
-    hooks.showImport = [this] { showImport(); };
+    hooks.showImport = importer();
     permission_ = std::make_unique<PermissionController>(std::move(uses), std::move(hooks));
   }
-  PairService::Hooks pairHooks;
-  pairHooks.now = services_.now;
-  pairHooks.label = [this](const HistoryEntry& entry) { return agents_->captureLabel(entry); };
-  pairHooks.reveal = [&desktop = *desktopService_](const std::filesystem::path& file) { desktop.reveal(file); };
-  pairs_ = std::make_unique<PairService>(state_, services_.paths, *historyService_, services_.clipboard,
-                                         desktopService_->toast(), std::move(pairHooks));
   MeasureService::Hooks measureHooks;
   measureHooks.beginCapture = [&capture = *capture_] { return capture.beginCapture(); };
   measureHooks.endCapture = [&capture = *capture_] { capture.endCapture(); };
   measureHooks.present = [&capture = *capture_](const CaptureError& error) { capture.present(error); };
-  measureHooks.showSettings = [this] { windows_->showSettings(SettingsTab::capture); };
+  measureHooks.showSettings = [&requests] { requests.showSettings(SettingsTab::capture); };
   measureHooks.placesWindows = [&windows = ownWindows()] { return windows.placesWindows(); };
   measure_ = std::make_unique<MeasureService>(state_, services_.screen, services_.surfaces, services_.clipboard,
                                               desktopService_->toast(), std::move(measureHooks));
   makeRecording();
   makeAgents();
-  pins_ = std::make_unique<Pins>(ownWindows());
+  {
+    PairService::Hooks hooks;
+    hooks.now = services_.now;
+    hooks.label = [&agents = *agents_](const HistoryEntry& entry) { return agents.captureLabel(entry); };
+    hooks.reveal = [&desktop = *desktopService_](const std::filesystem::path& file) { desktop.reveal(file); };
+    pairs_ = std::make_unique<PairService>(state_, services_.paths, *historyService_, services_.clipboard,
+                                           desktopService_->toast(), std::move(hooks));
+  }
   {
     DeleteLastController::Hooks hooks;
     hooks.now = services_.now;
@@ -245,7 +248,7 @@ AppModel::AppModel(Services services)
                               services_.desktop};
     CommandPalette::Hooks hooks;
     hooks.editor = [this] { return editor; };
-    hooks.showSettings = [this](SettingsTab tab) { windows_->showSettings(tab); };
+    hooks.showSettings = [&requests](SettingsTab tab) { requests.showSettings(tab); };
     DesktopService& desktop = *desktopService_;
     auto paletteDesktop = CommandPalette::Desktop::system(
         services_.hotkeyBackend, [&desktop](const std::filesystem::path& file) { desktop.reveal(file); },
@@ -264,6 +267,11 @@ AppModel::AppModel(Services services)
                                                      std::move(hooks));
   }
   makeWindows();
+  connect(&requests_, &AppRequests::settingsAsked, windows_.get(), &WindowCoordinator::showSettings);
+  connect(&requests_, &AppRequests::historyAsked, this, &AppModel::showHistory);
+  connect(&requests_, &AppRequests::performAsked, this, &AppModel::perform);
+  connect(&requests_, &AppRequests::hotkeysAsked, this, &AppModel::registerHotkeys);
+  connect(&requests_, &AppRequests::quitAsked, this, &AppModel::quit);
   if (preferences().elementCapture.enabled) accessibilitySwitch_->hold(CaptureService::elementCaptureUser, true);
   if (preferences().agent.includeBrowserAddress)
     accessibilitySwitch_->hold(SendToAgentService::browserAddressUser, true);
@@ -310,7 +318,7 @@ void AppModel::makeCapture() {
   hooks.mayReadScreen = [this](std::function<void()> again) { return permission_->admitsCapture(std::move(again)); };
   hooks.showPermissionGuide = [this] { permission_->showGuide(false); };
   hooks.pasteMarkdown = [&paste = *smartPaste_](const CaptureItem& item) { return paste.extend(item); };
-  hooks.showSettings = [this](SettingsTab tab) { windows_->showSettings(tab); };
+  hooks.showSettings = [&requests = requests_](SettingsTab tab) { requests.showSettings(tab); };
   hooks.beep = [&desktop = *desktopService_] { desktop.beep(); };
   hooks.quickAccess = [this] { return quickAccess; };
   hooks.editor = [this] { return editor; };
@@ -347,7 +355,7 @@ void AppModel::makeRecording() {
   handoff.quickAccess = [this] { return quickAccess; };
   handoff.reveal = [&desktop](const std::filesystem::path& file) { desktop.reveal(file); };
   handoff.isAgentClip = [this] { return agents_->isRecordingClip(); };
-  handoff.showRecordingSettings = [this] { windows_->showSettings(SettingsTab::recording); };
+  handoff.showRecordingSettings = [&requests = requests_] { requests.showSettings(SettingsTab::recording); };
   RecordingService::Desktop uses{services_.screen,       services_.surfaces,    services_.clipboard,
                                  opener(),               hotkeys_,              *elementReader_,
                                  *accessibilitySwitch_,  accessibility(),       desktop.toast(),
@@ -392,7 +400,7 @@ void AppModel::makeAgents() {
   hooks.desktopPicture = [&beautify = *beautify_] { return beautify.desktopPicture(); };
   hooks.countingDown = [&recording = *recording_] { return recording.stage().countdown() != nullptr; };
   hooks.reveal = [&desktop = *desktopService_](const std::filesystem::path& file) { desktop.reveal(file); };
-  hooks.showSettings = [this] { windows_->showSettings(SettingsTab::agents); };
+  hooks.showSettings = [&requests = requests_] { requests.showSettings(SettingsTab::agents); };
   auto server = services_.makeAgentServer ? services_.makeAgentServer() : nullptr;
   agents_ = std::make_unique<AgentController>(std::move(uses), std::move(hooks), std::move(server));
   connect(recording_.get(), &RecordingService::recordingSaved, agents_.get(),
@@ -414,13 +422,14 @@ void AppModel::makeActions() {
                           *smartPaste_,  *shortcutSheet_, *whatsNew_,        *sync_,           *permission_,
                           *updates_,     *ai_,            *desktopService_,  services_.desktop};
   ActionRunner::Hooks hooks;
-  hooks.showSettings = [this](SettingsTab tab) { windows_->showSettings(tab); };
-  hooks.showHistory = [this] { showHistory(); };
+  AppRequests& requests = requests_;
+  hooks.showSettings = [&requests](SettingsTab tab) { requests.showSettings(tab); };
+  hooks.showHistory = [&requests] { requests.showHistory(); };
   hooks.pin = [&pins = *pins_](const CaptureItem& item) { pins.pin(item); };
-  hooks.quit = [this] { quit(); };
-  hooks.captureBar = [this] { perform(HotkeyAction::captureBar); };
-  hooks.showCleanShotImport = [this] { showImport(); };
-  hooks.editClipboardImage = [this] { OpenImages::editClipboardImage(openImages()); };
+  hooks.quit = [&requests] { requests.quit(); };
+  hooks.captureBar = [&requests] { requests.perform(HotkeyAction::captureBar); };
+  hooks.showCleanShotImport = importer();
+  hooks.editClipboardImage = [uses = openImages()] { OpenImages::editClipboardImage(uses); };
   actions_ = std::make_unique<ActionRunner>(std::move(uses), std::move(hooks));
 }
 
@@ -449,8 +458,8 @@ SettingsUses AppModel::settingsUses() {
                     *ai_};
   uses.now = services_.now;
   uses.timeZone = services_.timeZone;
-  uses.showHistory = [this] { showHistory(); };
-  uses.registerHotkeys = [this] { registerHotkeys(); };
+  uses.showHistory = [&requests = requests_] { requests.showHistory(); };
+  uses.registerHotkeys = [&requests = requests_] { requests.registerHotkeys(); };
   uses.trayTakesDrops = [this] { return trayTakesDrops; };
   uses.desktopScreenshotKeys = [this] { return makeDesktopScreenshotKeys ? makeDesktopScreenshotKeys() : nullptr; };
   return uses;
@@ -540,7 +549,7 @@ void AppModel::showHistory() {
     HistoryWindow::Hooks hooks;
     hooks.otherComputers = [this] { return otherComputers; };
     hooks.editor = [this] { return editor; };
-    hooks.showSettings = [this](SettingsTab tab) { windows_->showSettings(tab); };
+    hooks.showSettings = [&requests = requests_](SettingsTab tab) { requests.showSettings(tab); };
     historyWindow_ = std::make_unique<HistoryWindow>(
         HistoryWindow::Uses{state_, services_.paths, *historyService_, *pairs_, *recording_, *ai_}, std::move(hooks));
   }
@@ -563,7 +572,7 @@ void AppModel::registerHotkeys() {
 OpenImages::Uses AppModel::openImages() {
   OpenImages::Uses uses{state_, services_.paths, services_.alerts, desktopService_->toast(), *beautify_, *this};
   uses.editor = [this] { return editor; };
-  uses.showSettings = [this](SettingsTab tab) { windows_->showSettings(tab); };
+  uses.showSettings = [&requests = requests_](SettingsTab tab) { requests.showSettings(tab); };
   uses.reveal = [&desktop = *desktopService_](const std::vector<std::filesystem::path>& files) {
     desktop.revealAll(files);
   };
@@ -574,19 +583,20 @@ OpenImages::Uses AppModel::openImages() {
 void AppModel::perform(HotkeyAction action) {
   // Flows start after the caller returns; a second one is turned away by the
   // capture gate while the first is picking.
-  auto task = [this](void (CaptureService::*flow)()) {
-    QTimer::singleShot(0, this, [this, flow] { (capture_.get()->*flow)(); });
+  CaptureService& capture = *capture_;
+  auto task = [this, &capture](void (CaptureService::*flow)()) {
+    QTimer::singleShot(0, this, [&capture, flow] { (capture.*flow)(); });
   };
   switch (action) {
     case HotkeyAction::captureArea:
-      QTimer::singleShot(0, this, [this] { capture_->captureArea(); });
+      QTimer::singleShot(0, this, [&capture] { capture.captureArea(); });
       return;
     case HotkeyAction::captureWindow: task(&CaptureService::captureWindow); return;
     case HotkeyAction::captureFullScreen: task(&CaptureService::captureFullScreen); return;
     case HotkeyAction::captureSameArea: task(&CaptureService::captureSameArea); return;
     case HotkeyAction::captureElement: task(&CaptureService::captureElement); return;
     case HotkeyAction::recordScreen:
-      QTimer::singleShot(0, this, [this] { recording_->toggleRecording(); });
+      QTimer::singleShot(0, this, [&recording = *recording_] { recording.toggleRecording(); });
       return;
     case HotkeyAction::captureBar:
       if (!preferences().captureModes.captureBar) windows_->showSettings(SettingsTab::capture);
@@ -595,7 +605,7 @@ void AppModel::perform(HotkeyAction action) {
     case HotkeyAction::captureScrolling: task(&CaptureService::captureScrolling); return;
     case HotkeyAction::captureText: task(&CaptureService::captureText); return;
     case HotkeyAction::explainError: task(&CaptureService::explainError); return;
-    case HotkeyAction::showHistory: QTimer::singleShot(0, this, [this] { showHistory(); }); return;
+    case HotkeyAction::showHistory: QTimer::singleShot(0, this, &AppModel::showHistory); return;
     case HotkeyAction::sendToAgent:
       actions_->run(ActionID::captureAndSend, std::nullopt, PaletteTarget{});
       return;
@@ -619,14 +629,17 @@ StatusMenu::Uses AppModel::statusMenu() {
                         *desktopShortcuts_,
                         *sendToAgent_,
                         *ai_};
-  uses.perform = [this](HotkeyAction action) { perform(action); };
-  uses.run = [this](const ActionID& id, const PaletteTarget& target) { actions_->run(id, std::nullopt, target); };
-  uses.showSettings = [this](SettingsTab tab) { windows_->showSettings(tab); };
+  AppRequests& requests = requests_;
+  uses.perform = [&requests](HotkeyAction action) { requests.perform(action); };
+  uses.run = [&actions = *actions_](const ActionID& id, const PaletteTarget& target) {
+    actions.run(id, std::nullopt, target);
+  };
+  uses.showSettings = [&requests](SettingsTab tab) { requests.showSettings(tab); };
   uses.screenAccess = [&permission = *permission_] { return permission.access() == ScreenRecordingAccess::granted; };
   uses.syncOn = [&sync = *sync_] { return sync.preferences().enabled; };
   uses.updatesUnavailable = [&updates = *updates_] { return updates.updater().startupError(); };
   uses.editorUp = [this] { return editor != nullptr; };
-  uses.quit = [this] { quit(); };
+  uses.quit = [&requests] { requests.quit(); };
   return uses;
 }
 
@@ -661,10 +674,11 @@ AppDelegate& AppModel::makeDelegate() {
                          openImages(),
                          quickAccessUses()};
   AppDelegate::Hooks hooks;
-  hooks.showSettings = [this](SettingsTab tab) { windows_->showSettings(tab); };
-  hooks.showHistory = [this] { showHistory(); };
-  hooks.perform = [this](HotkeyAction action) { perform(action); };
-  hooks.registerHotkeys = [this] { registerHotkeys(); };
+  AppRequests& requests = requests_;
+  hooks.showSettings = [&requests](SettingsTab tab) { requests.showSettings(tab); };
+  hooks.showHistory = [&requests] { requests.showHistory(); };
+  hooks.perform = [&requests](HotkeyAction action) { requests.perform(action); };
+  hooks.registerHotkeys = [&requests] { requests.registerHotkeys(); };
   hooks.followShortcutSettings = [this](bool follow) {
     disconnect(followingShortcuts_);
     if (follow) followingShortcuts_ = connect(this, &AppModel::shortcutsChanged, this, &AppModel::registerHotkeys);
@@ -677,7 +691,8 @@ AppDelegate& AppModel::makeDelegate() {
 }
 
 AppUpdater::Uses AppModel::updaterUses() {
-  return {services_.defaults, services_.paths.environment, hotkeys_, services_.now, [this] { quit(); }};
+  return {services_.defaults, services_.paths.environment, hotkeys_, services_.now,
+          [&requests = requests_] { requests.quit(); }};
 }
 
 QuickAccessController::Wiring AppModel::quickAccessUses() {
@@ -700,7 +715,7 @@ EditorSession::Uses AppModel::editorUses() {
           services_.now,
           services_.timeZone,
           *ai_,
-          [this](SettingsTab tab) { windows_->showSettings(tab); }};
+          [&requests = requests_](SettingsTab tab) { requests.showSettings(tab); }};
 }
 
 EditorWindows& AppModel::makeEditors() {
@@ -721,5 +736,9 @@ EditorWindows& AppModel::makeEditors() {
   return *editors_;
 }
 
-void AppModel::showImport() { CleanShotImportWindow::showFound({state_, services_.defaults, services_.paths, desktopService_->toast()}); }
+std::function<void()> AppModel::importer() {
+  return [target = CleanShotImporter::Target{state_, services_.defaults, services_.paths, desktopService_->toast()}] {
+    CleanShotImportWindow::showFound(target);
+  };
+}
 }  // namespace pictrove

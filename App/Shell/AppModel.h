@@ -18,6 +18,7 @@
 #include "App/Settings/SettingsUses.h"
 #include "App/OpenImages/OpenImagesUses.h"
 #include "App/QuickAccess/QuickAccessController.h"
+#include "App/Shell/AppRequests.h"
 #include "App/Shell/AppUpdater.h"
 #include "App/Shell/AppServices.h"
 #include "App/Shell/AppState.h"
@@ -193,11 +194,15 @@ class AppModel final : public QObject {
   OwnWindows& ownWindows();
   Trash& trash();
   FileOpener& opener();
-  void showImport();
+  // What opens the import window on the settings it finds.
+  std::function<void()> importer();
 
   Services services_;
   AppState state_;
   HotkeyCenter hotkeys_;
+  // What the features ask of Settings, History, the flows and the quit; the
+  // root answers each once what answers is built.
+  AppRequests requests_;
   // The desktop's own facilities for the seams left unset; they outlive
   // every service that works through them.
   struct Own;
@@ -205,6 +210,7 @@ class AppModel final : public QObject {
   // In the order built, so each is taken down before what it uses. The
   // History window, made on first use, sits after what it uses.
   std::unique_ptr<DesktopService> desktopService_;
+  std::unique_ptr<Pins> pins_;
   std::unique_ptr<ElementReader> elementReader_;
   std::unique_ptr<AccessibilitySwitch> accessibilitySwitch_;
   std::unique_ptr<SendToAgentService> sendToAgent_;
@@ -217,11 +223,10 @@ class AppModel final : public QObject {
   std::unique_ptr<CaptureService> capture_;
   std::unique_ptr<DesktopShortcutService> desktopShortcuts_;
   std::unique_ptr<PermissionController> permission_;
-  std::unique_ptr<PairService> pairs_;
   std::unique_ptr<MeasureService> measure_;
   std::unique_ptr<RecordingService> recording_;
   std::unique_ptr<AgentController> agents_;
-  std::unique_ptr<Pins> pins_;
+  std::unique_ptr<PairService> pairs_;
   std::unique_ptr<DeleteLastController> deleteLast_;
   std::unique_ptr<ShortcutSheetController> shortcutSheet_;
   std::unique_ptr<WhatsNewWindow> whatsNew_;
