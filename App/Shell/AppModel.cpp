@@ -356,10 +356,9 @@ void AppModel::makeRecording() {
   handoff.reveal = [&desktop](const std::filesystem::path& file) { desktop.reveal(file); };
   handoff.isAgentClip = [this] { return agents_->isRecordingClip(); };
   handoff.showRecordingSettings = [&requests = requests_] { requests.showSettings(SettingsTab::recording); };
-  RecordingService::Desktop uses{services_.screen,       services_.surfaces,    services_.clipboard,
-                                 opener(),               hotkeys_,              *elementReader_,
-                                 *accessibilitySwitch_,  accessibility(),       desktop.toast(),
-                                 services_.desktop};
+  RecordingService::Desktop uses{services_.screen,     services_.surfaces, services_.clipboard, opener(),
+                                 hotkeys_,             *elementReader_,    *accessibilitySwitch_, accessibility(),
+                                 desktop.toast(),      services_.desktop};
   recording_ = std::make_unique<RecordingService>(state_, services_.paths, services_.alerts, *historyService_, uses,
                                                   services_.now, services_.timeZone, std::move(handoff),
                                                   std::move(made));

@@ -4,8 +4,10 @@
 // window coordinator. Each is built once, in the order its members are
 // declared below, with what it uses; so it is taken down in reverse. The
 // History window is made on first use, in its place in that order; the AI's
-// engines and index load inside it on theirs. Nothing else in the application holds or reaches it; main and the
-// tests take the services from here.
+// engines and index load inside it on theirs. What a feature asks of a window
+// or flow built after it goes through `AppRequests`, connected here. Nothing
+// else in the application holds or reaches it; main and the tests take the
+// services from here.
 #include <filesystem>
 #include <functional>
 #include <memory>
