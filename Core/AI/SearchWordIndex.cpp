@@ -139,7 +139,14 @@ bool SearchWordIndex::is(WordId id, std::string_view text) const {
   return loadShort(letters + i, text.size() - i) == loadShort(text.data() + i, text.size() - i);
 }
 
+void SearchWordIndex::startAdding() {
+  recentWords_.assign(1024, RecentWord{});
+  rehash((wordStart_.size() - 1) * 3 / 2);
+}
+
 [[gnu::always_inline]] inline SearchWordIndex::WordId SearchWordIndex::intern(std::string_view text) {
+  if (table_.empty()) [[unlikely]]
+    startAdding();
   const std::uint64_t head = headOf(text);
   const std::uint32_t hash = hashOf(text, head);
   // Most words of a text are a few common ones: they are found here first,
@@ -423,7 +430,6 @@ std::vector<SearchWordIndex::Slot> SearchWordIndex::rebuild() {
   }
   documents_ = std::move(kept);
 
-  recentWords_.assign(recentWords_.size(), RecentWord{});
   // Words no slot holds any more, once they are many, are forgotten and the
   // others numbered afresh. Only removed slots leave such words behind.
   const std::size_t wordCount = wordStart_.size() - 1;
@@ -450,7 +456,6 @@ std::vector<SearchWordIndex::Slot> SearchWordIndex::rebuild() {
     letters_ = std::move(letters);
     wordStart_ = std::move(starts);
     markAllGrams();
-    rehash((wordStart_.size() - 1) * 3 / 2);
     ByteArena coded;
     coded.reserve(coded_.size() - coded_.unused());
     std::vector<std::uint8_t> words;
@@ -478,11 +483,10 @@ std::vector<SearchWordIndex::Slot> SearchWordIndex::rebuild() {
   wordStart_.shrink_to_fit();
   // The words added since may have outgrown the bits.
   if (grams_.size() * 64 != gramBitsFor(wordStart_.size() - 1)) markAllGrams();
-  // About three cells for every two words.
-  if (table_.size() > (wordStart_.size() - 1) * 3 / 2 + 1024) {
-    table_ = {};
-    rehash((wordStart_.size() - 1) * 3 / 2);
-  }
+  // Laid out again when words are next added, about three cells for every
+  // two words: writing the lists costs far more than that.
+  table_ = {};
+  recentWords_ = {};
   texts_ = pack(false);
   names_ = pack(true);
   forgetPending();
@@ -611,11 +615,12 @@ SearchWordIndex::Phrase SearchWordIndex::phrase(const std::vector<std::string>& 
   Phrase phrase;
   phrase.length = words.size();
   for (std::size_t i = 1; i + 1 < words.size(); ++i) {
-    const std::uint32_t hash = hashOf(words[i]);
-    std::size_t at = cellOf(hash);
-    while (table_[at] != 0 && !is(table_[at] - 1, words[i])) at = nextCell(at);
-    if (table_[at] == 0) return phrase;
-    phrase.middle.push_back(table_[at] - 1);
+    // The word itself is the one of its length among those it begins.
+    const std::vector<WordId> starting = matches(words[i]).atStart;
+    const auto exact = std::find_if(starting.begin(), starting.end(),
+                                    [&](WordId id) { return word(id).size() == words[i].size(); });
+    if (exact == starting.end()) return phrase;
+    phrase.middle.push_back(*exact);
   }
   phrase.marks.assign(wordStart_.size() - 1, 0);
   const std::string& head = words.front();
@@ -906,7 +911,6 @@ std::optional<SearchWordIndex> SearchWordIndex::restored(std::string_view bytes,
   index.listedWords_ = static_cast<WordId>(wordCount);
   index.forgetPending();
   index.markAllGrams();
-  index.rehash(wordCount * 3 / 2);
   return index;
 }
 

@@ -138,6 +138,8 @@ class SearchWordIndex {
   std::string_view word(WordId id) const;
   bool is(WordId id, std::string_view text) const;
   WordId intern(std::string_view word);
+  // Lays out the table and the recent words for adding words.
+  void startAdding();
   WordId internAgain(std::string_view word, std::uint32_t hash);
   std::size_t cellOf(std::uint32_t hash) const;
   std::size_t nextCell(std::size_t at) const;
@@ -190,8 +192,10 @@ class SearchWordIndex {
   std::vector<std::uint32_t> wordStart_ = {0};
   // Open addressing: each cell holds a word's id + 1, 0 when free. A cell
   // of another word is passed on its length, read beside the word list,
-  // before its letters are.
-  std::vector<std::uint32_t> table_ = std::vector<std::uint32_t>(1024, 0);
+  // before its letters are. Only adding words needs it: it is laid out when
+  // words are first added and given back when the lists are written, so a
+  // loaded index holds none.
+  std::vector<std::uint32_t> table_;
   // A bit, hashed, for each letter, pair of letters and run of three that
   // some word holds.
   std::vector<std::uint64_t> grams_ = std::vector<std::uint64_t>(fewestGramBits / 64, 0);
@@ -210,13 +214,14 @@ class SearchWordIndex {
   std::size_t recentSlots_ = 0;
   std::size_t removedSlots_ = 0;
   std::size_t liveSlots_ = 0;
-  // Words last met, by their hash: their first eight bytes, length and id + 1.
+  // Words last met, by their hash: their first eight bytes, length and id + 1;
+  // held beside the table, while words are added.
   struct RecentWord {
     std::uint64_t head = 0;
     std::uint32_t length = 0;
     std::uint32_t id = 0;
   };
-  std::vector<RecentWord> recentWords_ = std::vector<RecentWord>(1024);
+  std::vector<RecentWord> recentWords_;
   // Scratch of `distinctWords`: a bit for each word seen.
   std::vector<std::uint64_t> seen_;
   std::vector<WordId> distinct_;

@@ -325,6 +325,13 @@ bool benchmark(std::size_t captureCount, int runs) {
   int added = 0;
   const std::string addedText = screenText(random, pick);
   CaptureSearchIndex grown = index;
+  // The first one lays out what adding words needs, which a loaded index
+  // doesn't hold.
+  const Timing firstAdd = timing(1, [&] {
+    grown.update(SearchIndexEntry::make("/home/jo/Pictures/Added first.png", addedText));
+  });
+  std::printf("Adding the first entry after loading: %.3f ms (processor %.3f ms)\n", firstAdd.wall * 1e3,
+              firstAdd.cpu * 1e3);
   const Timing add = timing(std::max(runs, 51), [&] {
     grown.update(SearchIndexEntry::make("/home/jo/Pictures/Added " + std::to_string(added++) + ".png", addedText));
   });
