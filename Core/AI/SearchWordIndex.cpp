@@ -378,45 +378,56 @@ SearchWordIndex::Packed SearchWordIndex::pack(const Pending& slots, bool name) c
   const std::vector<std::uint32_t>& slotStart = slots.start;
   const auto slotCount = static_cast<Slot>(slotStart.size() - 1);
   const std::size_t wordCount = wordStart_.size() - 1;
+  // Each list's bytes are counted first, so each is written once in place.
   std::vector<Slot> last(wordCount, none);
-  std::vector<std::uint32_t> cursor(wordCount + 1, 0);
+  std::vector<std::uint32_t> length(wordCount, 0);
   for (Slot slot = 0; slot < slotCount; ++slot) {
     for (std::uint32_t i = slotStart[slot]; i < slotStart[slot + 1]; ++i) {
       const WordId id = distinct[i];
-      cursor[id + 1] += static_cast<std::uint32_t>(putLength(slot - last[id]));
+      length[id] += static_cast<std::uint32_t>(putLength(slot - last[id]));
       last[id] = slot;
     }
   }
-  for (std::size_t id = 0; id < wordCount; ++id) cursor[id + 1] += cursor[id];
-  Packed packed{cursor, {}, {}};
-  packed.bytes.reserve(cursor.back());
-  HugePages::prefer(packed.bytes.data(), cursor.back());
-  packed.bytes.resize(cursor.back());
+  // Names hold few of the words: only theirs are listed.
+  Packed packed;
+  std::vector<std::uint32_t> cursor(wordCount, 0);
+  std::size_t size = 0, lists = 0;
+  for (WordId id = 0; id < wordCount; ++id) {
+    if (name && length[id] == 0) continue;
+    if (name) packed.words.push_back(id);
+    if (lists++ % listsPerBlock == 0) packed.start.push_back(static_cast<std::uint32_t>(size));
+    size += putLength(length[id]);
+    cursor[id] = static_cast<std::uint32_t>(size);
+    size += length[id];
+  }
+  packed.start.push_back(static_cast<std::uint32_t>(size));
+  packed.bytes.reserve(size);
+  HugePages::prefer(packed.bytes.data(), size);
+  packed.bytes.resize(size);
+  for (WordId id = 0; id < wordCount; ++id)
+    if (!name || length[id] != 0) write(packed.bytes.data() + cursor[id] - putLength(length[id]), length[id]);
   std::fill(last.begin(), last.end(), none);
   for (Slot slot = 0; slot < slotCount; ++slot) {
     for (std::uint32_t i = slotStart[slot]; i < slotStart[slot + 1]; ++i) {
       const WordId id = distinct[i];
-      std::uint32_t gap = slot - last[id];
-      std::uint8_t* out = packed.bytes.data() + cursor[id];
-      for (; gap >= 0x80; gap >>= 7) *out++ = static_cast<std::uint8_t>(gap | 0x80);
-      *out++ = static_cast<std::uint8_t>(gap);
+      std::uint8_t* out = write(packed.bytes.data() + cursor[id], slot - last[id]);
       cursor[id] = static_cast<std::uint32_t>(out - packed.bytes.data());
       last[id] = slot;
     }
   }
-  if (name) {
-    // Names hold few of the words: only theirs are listed.
-    Packed sparse;
-    for (WordId id = 0; id < wordCount; ++id) {
-      if (packed.start[id + 1] == packed.start[id]) continue;
-      sparse.words.push_back(id);
-      sparse.start.push_back(packed.start[id]);
-    }
-    sparse.start.push_back(packed.start[wordCount]);
-    sparse.bytes = std::move(packed.bytes);
-    return sparse;
-  }
   return packed;
+}
+
+std::pair<const std::uint8_t*, const std::uint8_t*> SearchWordIndex::Packed::list(std::size_t list,
+                                                                                  std::size_t lists) const {
+  if (list >= lists) return {nullptr, nullptr};
+  const std::uint8_t* at = bytes.data() + start[list / listsPerBlock];
+  for (std::size_t skipped = list % listsPerBlock; skipped > 0; --skipped) {
+    const std::uint32_t length = take(at);
+    at += length;
+  }
+  const std::uint32_t length = take(at);
+  return {at, at + length};
 }
 
 std::vector<SearchWordIndex::Slot> SearchWordIndex::rebuild() {
@@ -566,14 +577,14 @@ template <typename Visit>
 void SearchWordIndex::visitSlots(WordId id, bool name, Visit&& visit) const {
   const Packed& packed = name ? names_ : texts_;
   std::size_t list = id;
+  std::size_t lists = listedWords_;
   if (name) {
+    lists = packed.words.size();
     auto found = std::lower_bound(packed.words.begin(), packed.words.end(), id);
-    list = found != packed.words.end() && *found == id ? static_cast<std::size_t>(found - packed.words.begin())
-                                                       : packed.start.size();
+    list = found != packed.words.end() && *found == id ? static_cast<std::size_t>(found - packed.words.begin()) : lists;
   }
-  if (id < listedWords_ && list + 1 < packed.start.size()) {
-    const std::uint8_t* at = packed.bytes.data() + packed.start[list];
-    const std::uint8_t* end = packed.bytes.data() + packed.start[list + 1];
+  if (id < listedWords_) {
+    auto [at, end] = packed.list(list, lists);
     Slot slot = none;
     while (at < end) {
       slot += take(at);
@@ -804,22 +815,34 @@ std::optional<std::vector<Number>> numbers(SavedReader& reader, std::uint64_t mo
   return out;
 }
 
-// Whether `start` cuts `bytes` into lists of slots below `slots`, each slot
-// written as its distance from the one before, as `pack` writes them.
-bool wellListed(const std::vector<std::uint32_t>& start, std::string_view bytes, std::size_t slots) {
-  if (start.empty() || start.front() != 0 || start.back() != bytes.size()) return false;
-  for (std::size_t list = 0; list + 1 < start.size(); ++list) {
-    if (start[list + 1] < start[list] || start[list + 1] > bytes.size()) return false;
+// Whether `bytes` are `lists` lists of slots below `slots`, as `pack` writes
+// them: each its length and then each slot as its distance from the one
+// before, every `perBlock`-th list's place in `start`, the end last.
+bool wellListed(const std::vector<std::uint32_t>& start, std::string_view bytes, std::size_t lists,
+                std::size_t slots, std::size_t perBlock) {
+  if (start.size() != (lists + perBlock - 1) / perBlock + 1 || start.back() != bytes.size()) return false;
+  std::size_t at = 0;
+  for (std::size_t list = 0; list < lists; ++list) {
+    if (list % perBlock == 0 && start[list / perBlock] != at) return false;
+    // The length: a number of up to five bytes, within the bytes.
+    std::uint64_t length = 0;
+    for (int shift = 0;; shift += 7) {
+      if (shift > 28 || at == bytes.size()) return false;
+      const auto byte = static_cast<std::uint8_t>(bytes[at++]);
+      length |= std::uint64_t{byte & 0x7Fu} << shift;
+      if ((byte & 0x80) == 0) break;
+    }
+    if (length > bytes.size() - at) return false;
     // Rising: each slot after the one before, the first after none.
     std::int64_t slot = -1;
-    const std::string_view listed = bytes.substr(start[list], start[list + 1] - start[list]);
-    const bool well = eachNumber(listed, [&](std::uint64_t gap) {
+    const bool well = eachNumber(bytes.substr(at, static_cast<std::size_t>(length)), [&](std::uint64_t gap) {
       slot += static_cast<std::int64_t>(gap);
       return gap != 0 && slot < static_cast<std::int64_t>(slots);
     });
     if (!well) return false;
+    at += static_cast<std::size_t>(length);
   }
-  return true;
+  return at == bytes.size();
 }
 
 }  // namespace
@@ -831,7 +854,7 @@ std::string SearchWordIndex::saved(const std::vector<Slot>& order) const {
   const Packed texts = pack(false, order);
   const Packed names = pack(true, order);
   out.reserve(letters_.size() + order.size() * 8 + coded + texts.start.size() * 4 + texts.bytes.size() +
-              names.start.size() * 8 + names.bytes.size() + 64);
+              names.start.size() * 4 + names.words.size() * 4 + names.bytes.size() + 64);
   putNumber<std::uint64_t>(out, letters_.size());
   out += letters_;
   putNumber<std::uint64_t>(out, order.size());
@@ -892,15 +915,16 @@ std::optional<SearchWordIndex> SearchWordIndex::restored(std::string_view bytes,
   // The lists by word: every word has one of the text's; the name's list
   // only the words names hold, in order.
   for (const bool name : {false, true}) {
-    auto start = numbers<std::uint32_t>(reader, wordCount + 1);
+    auto start = numbers<std::uint32_t>(reader, wordCount / listsPerBlock + 2);
     auto words = numbers<WordId>(reader, wordCount);
     auto listed = numbers<std::uint8_t>(reader, bytes.size());
     if (!start || !words || !listed) return std::nullopt;
     const std::size_t lists = name ? words->size() : wordCount;
-    if ((!name && !words->empty()) || start->size() != lists + 1) return std::nullopt;
+    if (!name && !words->empty()) return std::nullopt;
     for (std::size_t i = 0; i < words->size(); ++i)
       if ((*words)[i] >= wordCount || (i > 0 && (*words)[i] <= (*words)[i - 1])) return std::nullopt;
-    if (!wellListed(*start, std::string_view(reinterpret_cast<const char*>(listed->data()), listed->size()), slots))
+    if (!wellListed(*start, std::string_view(reinterpret_cast<const char*>(listed->data()), listed->size()), lists,
+                    slots, listsPerBlock))
       return std::nullopt;
     (name ? index.names_ : index.texts_) = Packed{std::move(*start), std::move(*listed), std::move(*words)};
   }

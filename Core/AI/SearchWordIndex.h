@@ -119,13 +119,19 @@ class SearchWordIndex {
     std::uint32_t nameBytes = 0;
     bool live = false;
   };
-  // Lists of slots by word, packed one after another, each slot written as
-  // its distance from the one before; `start` has one more entry. Each word
-  // has a list, or, when `words` is not empty, each word it holds in order.
+  // Lists of slots by word, packed one after another, each its length in
+  // bytes and then each slot written as its distance from the one before.
+  // Only every `listsPerBlock`-th list's place is kept, in `start`, with the
+  // end of the bytes last: most words stand in one capture or two, and
+  // their lists take fewer bytes than a place would. Each word has a list,
+  // or, when `words` is not empty, each word it holds in order.
+  static constexpr std::size_t listsPerBlock = 16;
   struct Packed {
     std::vector<std::uint32_t> start;
     std::vector<std::uint8_t> bytes;
     std::vector<WordId> words;
+    // The bytes of list `list` of `lists`, empty past them.
+    std::pair<const std::uint8_t*, const std::uint8_t*> list(std::size_t list, std::size_t lists) const;
   };
 
   static void put(std::vector<std::uint8_t>& out, std::uint32_t value) {

@@ -14,6 +14,7 @@
 #include "Core/AI/SearchIndexScanner.h"
 #include "Core/AI/SearchIndexStore.h"
 #include "Core/AI/SearchWordsFile.h"
+#include "Core/Base/ContentHash.h"
 #include "Core/Base/Unicode.h"
 #include "tests/Support/TemporaryFolder.h"
 
@@ -445,6 +446,17 @@ TEST(SearchIndexStore, WordsBesideTheFileAreUsedOnlyWhenTheyFit) {
       {"a byte of the words changed", [&] { flip(good.size() / 2); }, false},
       {"its check changed", [&] { flip(good.size() - 1); }, false},
       {"made from another index file", [&] { writeFile(words, otherWords); }, false},
+      {"whole, but laid out as an earlier version did",
+       [&] {
+         // The layout's number follows the eight bytes that name the file.
+         std::string earlier = good.substr(0, good.size() - 8);
+         const std::uint32_t layout = 1;
+         std::memcpy(earlier.data() + 8, &layout, 4);
+         const std::uint64_t check = ContentHash::of(earlier);
+         earlier.append(reinterpret_cast<const char*>(&check), 8);
+         writeFile(words, earlier);
+       },
+       false},
       {"the index file changed since, same size",
        [&] {
          std::string changed = jsonText;
