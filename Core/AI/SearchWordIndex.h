@@ -35,6 +35,8 @@ class SearchWordIndex {
   struct Matches {
     std::vector<WordId> atStart;  // words beginning with it
     std::vector<WordId> inside;   // words holding it only further in
+    std::vector<WordId> ending;   // words ending with it, of either
+    std::optional<WordId> exact;  // the word itself
     bool empty() const { return atStart.empty() && inside.empty(); }
   };
 
@@ -142,7 +144,13 @@ class SearchWordIndex {
     out.push_back(static_cast<std::uint8_t>(value));
   }
   std::string_view word(WordId id) const;
-  bool is(WordId id, std::string_view text) const;
+  // Calls `visit` with each word's id, place in `letters_` and letters, in order.
+  template <typename Visit>
+  void eachWord(Visit&& visit) const;
+  // Words one after another, each with a space after it.
+  void setWords(std::string letters);
+  // Whether the word at `start` is `text`.
+  bool is(std::uint32_t start, std::string_view text) const;
   WordId intern(std::string_view word);
   // Lays out the table and the recent words for adding words.
   void startAdding();
@@ -192,16 +200,22 @@ class SearchWordIndex {
   static bool holds(std::span<const WordId> tokens, const Phrase& phrase);
   bool codedHolds(const std::uint8_t* begin, const std::uint8_t* end, const Phrase& phrase) const;
 
-  // The words one after another, each with a space after it; word i starts
-  // at wordStart_[i] and ends before the space before wordStart_[i + 1].
+  // The words one after another, each with a space after it; only the
+  // first of every `wordsPerBlock` words has its place kept, the others are
+  // found from it.
+  static constexpr std::size_t wordsPerBlock = 16;
   std::string letters_;
-  std::vector<std::uint32_t> wordStart_ = {0};
-  // Open addressing: each cell holds a word's id + 1, 0 when free. A cell
-  // of another word is passed on its length, read beside the word list,
-  // before its letters are. Only adding words needs it: it is laid out when
+  std::vector<std::uint32_t> blockStart_;
+  std::size_t wordCount_ = 0;
+  // Open addressing: each cell holds a word's id + 1, 0 when free, and its
+  // place in the letters. Only adding words needs it: it is laid out when
   // words are first added and given back when the lists are written, so a
   // loaded index holds none.
-  std::vector<std::uint32_t> table_;
+  struct Cell {
+    std::uint32_t id = 0;
+    std::uint32_t start = 0;
+  };
+  std::vector<Cell> table_;
   // A bit, hashed, for each letter, pair of letters and run of three that
   // some word holds.
   std::vector<std::uint64_t> grams_ = std::vector<std::uint64_t>(fewestGramBits / 64, 0);
@@ -220,12 +234,14 @@ class SearchWordIndex {
   std::size_t recentSlots_ = 0;
   std::size_t removedSlots_ = 0;
   std::size_t liveSlots_ = 0;
-  // Words last met, by their hash: their first eight bytes, length and id + 1;
+  // Words last met, by their hash: their first eight bytes, length, id + 1
+  // and place;
   // held beside the table, while words are added.
   struct RecentWord {
     std::uint64_t head = 0;
     std::uint32_t length = 0;
     std::uint32_t id = 0;
+    std::uint32_t start = 0;
   };
   std::vector<RecentWord> recentWords_;
   // Scratch of `distinctWords`: a bit for each word seen.
