@@ -229,6 +229,29 @@ TEST(CaptureSearchIndex, Changes) {
   }
 }
 
+// A stored file may hold an entry under a key that is not its path: the
+// entry keeps its own path through copies, saving and loading; one held
+// under its path gives it back as the key.
+TEST(CaptureSearchIndex, EntryUnderAnotherKeyKeepsItsPath) {
+  const CaptureSearchIndex index(std::map<std::string, SearchIndexEntry>{
+      {"/key", {"/other.png", "alpha", std::nullopt}}, {"/b.png", {"/b.png", "beta", "Beta"}}});
+  TemporaryFolder folder;
+  SearchIndexStore store(folder.path() / "SearchIndex.json");
+  ASSERT_FALSE(store.save(index));
+  const CaptureSearchIndex copy = index;
+  for (const CaptureSearchIndex& held : {index, copy, store.load(), SearchIndexStore(store.url()).load()}) {
+    EXPECT_EQ(held.entry("/key"), (SearchIndexEntry{"/other.png", "alpha", std::nullopt}));
+    EXPECT_EQ(held.entry("/b.png"), (SearchIndexEntry{"/b.png", "beta", "Beta"}));
+    EXPECT_EQ(held.toJson()["entries"]["/key"]["path"], "/other.png");
+  }
+  CaptureSearchIndex changed = index;
+  changed.move("/key", "/moved.png");
+  changed.update({"/key", "gamma", std::nullopt});
+  EXPECT_EQ(changed.entry("/moved.png"), (SearchIndexEntry{"/moved.png", "alpha", std::nullopt}));
+  EXPECT_EQ(changed.entry("/key"), (SearchIndexEntry{"/key", "gamma", std::nullopt}));
+  EXPECT_FALSE(changed == index);
+}
+
 TEST(SearchIndexStore, WritesCompactSortedJson) {
   TemporaryFolder folder;
   SearchIndexStore store(folder.path() / "Pictrove" / "SearchIndex.json");
