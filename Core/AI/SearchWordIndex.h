@@ -35,7 +35,7 @@ class SearchWordIndex {
   struct Matches {
     std::vector<WordId> atStart;  // words beginning with it
     std::vector<WordId> inside;   // words holding it only further in
-    std::vector<WordId> ending;   // words ending with it, of either
+    std::vector<WordId> ending;   // words of both ending with it
     std::optional<WordId> exact;  // the word itself
     bool empty() const { return atStart.empty() && inside.empty(); }
   };
@@ -235,8 +235,7 @@ class SearchWordIndex {
   std::size_t removedSlots_ = 0;
   std::size_t liveSlots_ = 0;
   // Words last met, by their hash: their first eight bytes, length, id + 1
-  // and place;
-  // held beside the table, while words are added.
+  // and place; held beside the table while words are added.
   struct RecentWord {
     std::uint64_t head = 0;
     std::uint32_t length = 0;
