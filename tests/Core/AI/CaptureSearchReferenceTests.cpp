@@ -437,6 +437,9 @@ TEST(CaptureSearchReference, SearchMatches) {
                                           corpusTexts[i % corpusTexts.size()] + "\n" + corpusTexts[8],
                                           corpusNames[i % corpusNames.size()]));
     expectSameAsReference(grown, corpus.history, "added to after reloading, seed " + std::to_string(seed));
+    CaptureSearchIndex moved = reloaded(corpus.index);
+    moved.move(corpus.history[0].path, corpus.history[4].path);
+    expectSameAsReference(moved, corpus.history, "moved after reloading, seed " + std::to_string(seed));
   }
 }
 
