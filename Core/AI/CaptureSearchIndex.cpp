@@ -214,6 +214,7 @@ CaptureSearchIndex::CaptureSearchIndex(const std::map<std::string, SearchIndexEn
 
 CaptureSearchIndex::CaptureSearchIndex(ByteArena texts, std::map<std::string, IndexedCapture> entries)
     : entries_(std::move(entries)), texts_(std::move(texts)) {
+  shareKeys(entries_);
   Foldings foldings;
   std::size_t letters = 0;
   for (const auto& node : entries_) letters += node.second.text.length;
@@ -230,6 +231,7 @@ std::optional<CaptureSearchIndex> CaptureSearchIndex::withSavedWords(ByteArena&&
   if (!restored) return std::nullopt;
   CaptureSearchIndex index;
   index.entries_ = std::move(entries);
+  shareKeys(index.entries_);
   index.texts_ = std::move(texts);
   index.words_ = std::move(*restored);
   Slot slot = 0;
@@ -277,14 +279,22 @@ void CaptureSearchIndex::link(const CaptureSearchIndex& other) {
   for (const auto& node : entries_) slots_.insert(other.slots_.find(node.first), node);
 }
 
-SearchIndexEntry CaptureSearchIndex::made(const IndexedCapture& item) const {
-  return {item.path, std::string(texts_.view(item.text)), item.smartName};
+void CaptureSearchIndex::shareKeys(std::map<std::string, IndexedCapture>& entries) {
+  for (auto& [key, item] : entries) {
+    if (item.pathIsKey || item.path != key) continue;
+    std::string().swap(item.path);  // an assignment would keep the room
+    item.pathIsKey = true;
+  }
+}
+
+SearchIndexEntry CaptureSearchIndex::made(const std::string& key, const IndexedCapture& item) const {
+  return {pathOf(key, item), std::string(texts_.view(item.text)), item.smartName};
 }
 
 std::optional<SearchIndexEntry> CaptureSearchIndex::entry(const std::string& path) const {
   auto found = entries_.find(path);
   if (found == entries_.end()) return std::nullopt;
-  return made(found->second);
+  return made(found->first, found->second);
 }
 
 std::optional<std::string> CaptureSearchIndex::smartName(const std::string& path) const {
@@ -294,14 +304,15 @@ std::optional<std::string> CaptureSearchIndex::smartName(const std::string& path
 
 std::map<std::string, SearchIndexEntry> CaptureSearchIndex::entries() const {
   std::map<std::string, SearchIndexEntry> all;
-  for (const auto& [path, item] : entries_) all.emplace_hint(all.end(), path, made(item));
+  for (const auto& [path, item] : entries_) all.emplace_hint(all.end(), path, made(path, item));
   return all;
 }
 
 bool operator==(const CaptureSearchIndex& a, const CaptureSearchIndex& b) {
   return std::equal(a.entries_.begin(), a.entries_.end(), b.entries_.begin(), b.entries_.end(),
                     [&](const auto& x, const auto& y) {
-                      return x.first == y.first && x.second.path == y.second.path &&
+                      return x.first == y.first && CaptureSearchIndex::pathOf(x.first, x.second) ==
+                                                 CaptureSearchIndex::pathOf(y.first, y.second) &&
                              x.second.smartName == y.second.smartName &&
                              a.texts_.view(x.second.text) == b.texts_.view(y.second.text);
                     });
@@ -309,8 +320,11 @@ bool operator==(const CaptureSearchIndex& a, const CaptureSearchIndex& b) {
 
 void CaptureSearchIndex::put(const std::string& path, const SearchIndexEntry& item) {
   drop(path);
-  auto stored =
-      entries_.insert_or_assign(path, IndexedCapture{item.path, texts_.add(item.text), item.smartName}).first;
+  const bool pathIsKey = item.path == path;
+  auto stored = entries_
+                    .insert_or_assign(path, IndexedCapture{pathIsKey ? std::string() : item.path,
+                                                           texts_.add(item.text), item.smartName, pathIsKey})
+                    .first;
   const Slot slot = addWords(path, stored->second, nullptr, false);
   slots_.insert(slot, *stored);
   ++revision_;
@@ -374,7 +388,8 @@ void CaptureSearchIndex::move(const std::string& from, const std::string& to) {
   entries_.erase(found);
   drop(to);
   // The text's words stay; only the file name part of the name changes.
-  moved.path = to;
+  std::string().swap(moved.path);
+  moved.pathIsKey = true;
   const Slot renamed = words_.renamed(slot, normalize(nameSource(to, moved.smartName)));
   words_.remove(slot);
   auto stored = entries_.insert_or_assign(to, std::move(moved)).first;
@@ -694,7 +709,7 @@ Json CaptureSearchIndex::toJson() const {
   Json map = Json::object();
   auto& members = map.get_ref<Json::object_t&>();
   members.reserve(entries_.size());
-  for (const auto& [path, item] : entries_) members.emplace_back(path, made(item).toJson());
+  for (const auto& [path, item] : entries_) members.emplace_back(path, made(path, item).toJson());
   Json object = Json::object();
   object["entries"] = std::move(map);
   return object;

@@ -125,7 +125,12 @@ class CaptureSearchIndex {
   void drop(const std::string& path);
   SearchWordIndex::Slot addWords(const std::string& path, const IndexedCapture& item, Foldings* foldings,
                                  bool deferring);
-  SearchIndexEntry made(const IndexedCapture& item) const;
+  SearchIndexEntry made(const std::string& key, const IndexedCapture& item) const;
+  static const std::string& pathOf(const std::string& key, const IndexedCapture& item) {
+    return item.pathIsKey ? key : item.path;
+  }
+  // Holds the paths that are their entries' keys only once.
+  static void shareKeys(std::map<std::string, IndexedCapture>& entries);
   // After a change: the word lists are written again once they are worn.
   void tidy();
   // Points the slots at this index's own entries, which hold the same as

@@ -110,7 +110,30 @@ constexpr std::size_t deadWordsKept = 4096;
 }  // namespace
 
 std::string_view SearchWordIndex::word(WordId id) const {
-  return std::string_view(letters_).substr(wordStart_[id], wordStart_[id + 1] - wordStart_[id] - 1);
+  std::size_t at = blockStart_[id / wordsPerBlock];
+  for (std::size_t skipped = id % wordsPerBlock; skipped > 0; --skipped) at = letters_.find(' ', at) + 1;
+  return std::string_view(letters_).substr(at, letters_.find(' ', at) - at);
+}
+
+template <typename Visit>
+void SearchWordIndex::eachWord(Visit&& visit) const {
+  WordId id = 0;
+  for (std::size_t at = 0; at < letters_.size(); ++id) {
+    const std::size_t end = letters_.find(' ', at);
+    visit(id, static_cast<std::uint32_t>(at), std::string_view(letters_).substr(at, end - at));
+    at = end + 1;
+  }
+}
+
+void SearchWordIndex::setWords(std::string letters) {
+  letters_ = std::move(letters);
+  blockStart_.clear();
+  wordCount_ = 0;
+  eachWord([&](WordId id, std::uint32_t at, std::string_view) {
+    if (id % wordsPerBlock == 0) blockStart_.push_back(at);
+    ++wordCount_;
+  });
+  blockStart_.shrink_to_fit();
 }
 
 std::size_t SearchWordIndex::cellOf(std::uint32_t hash) const {
@@ -120,17 +143,17 @@ std::size_t SearchWordIndex::cellOf(std::uint32_t hash) const {
 std::size_t SearchWordIndex::nextCell(std::size_t at) const { return at + 1 == table_.size() ? 0 : at + 1; }
 
 void SearchWordIndex::rehash(std::size_t cells) {
-  table_.assign(std::max<std::size_t>(1024, cells), 0);
-  for (WordId id = 0; id + 1 < wordStart_.size(); ++id) {
-    std::size_t at = cellOf(hashOf(word(id)));
-    while (table_[at] != 0) at = nextCell(at);
-    table_[at] = id + 1;
-  }
+  table_.assign(std::max<std::size_t>(1024, cells), Cell{});
+  eachWord([&](WordId id, std::uint32_t start, std::string_view word) {
+    std::size_t at = cellOf(hashOf(word));
+    while (table_[at].id != 0) at = nextCell(at);
+    table_[at] = {id + 1, start};
+  });
 }
 
-bool SearchWordIndex::is(WordId id, std::string_view text) const {
-  const std::uint32_t start = wordStart_[id];
-  if (wordStart_[id + 1] - start - 1 != text.size()) return false;
+bool SearchWordIndex::is(std::uint32_t start, std::string_view text) const {
+  // The word there ends where this text does, at its space.
+  if (start + text.size() >= letters_.size() || letters_[start + text.size()] != ' ') return false;
   // Words are short: compared in place rather than through a call.
   const char* letters = letters_.data() + start;
   std::size_t i = 0;
@@ -139,14 +162,21 @@ bool SearchWordIndex::is(WordId id, std::string_view text) const {
   return loadShort(letters + i, text.size() - i) == loadShort(text.data() + i, text.size() - i);
 }
 
+void SearchWordIndex::startAdding() {
+  recentWords_.assign(1024, RecentWord{});
+  rehash(wordCount_ * 3 / 2);
+}
+
 [[gnu::always_inline]] inline SearchWordIndex::WordId SearchWordIndex::intern(std::string_view text) {
+  if (table_.empty()) [[unlikely]]
+    startAdding();
   const std::uint64_t head = headOf(text);
   const std::uint32_t hash = hashOf(text, head);
   // Most words of a text are a few common ones: they are found here first,
   // those of up to eight letters without reading the word list.
   const RecentWord& recent = recentWords_[hash & (recentWords_.size() - 1)];
   if (recent.head == head && recent.length == text.size() && recent.id != 0 &&
-      (text.size() <= 8 || is(recent.id - 1, text)))
+      (text.size() <= 8 || is(recent.start, text)))
     return recent.id - 1;
   return internAgain(text, hash);
 }
@@ -155,23 +185,24 @@ SearchWordIndex::WordId SearchWordIndex::internAgain(std::string_view text, std:
   RecentWord& recent = recentWords_[hash & (recentWords_.size() - 1)];
   const std::uint64_t head = headOf(text);
   std::size_t at = cellOf(hash);
-  for (; table_[at] != 0; at = nextCell(at)) {
-    if (is(table_[at] - 1, text)) {
-      recent = {head, static_cast<std::uint32_t>(text.size()), table_[at]};
-      return table_[at] - 1;
+  for (; table_[at].id != 0; at = nextCell(at)) {
+    if (is(table_[at].start, text)) {
+      recent = {head, static_cast<std::uint32_t>(text.size()), table_[at].id, table_[at].start};
+      return table_[at].id - 1;
     }
   }
-  const auto id = static_cast<WordId>(wordStart_.size() - 1);
+  const auto id = static_cast<WordId>(wordCount_++);
+  const auto start = static_cast<std::uint32_t>(letters_.size());
+  if (id % wordsPerBlock == 0) blockStart_.push_back(start);
   letters_ += text;
   letters_ += ' ';
-  wordStart_.push_back(static_cast<std::uint32_t>(letters_.size()));
   markGrams(text);
-  table_[at] = id + 1;
+  table_[at] = {id + 1, start};
   // Fuller than four words in five cells, it is laid out again with room to
   // grow; `rebuild` leaves it about two thirds full.
   if ((id + 1) * 5 > table_.size() * 4) rehash((id + 1) * 2);
   // Only a word that comes again takes the place of another one here.
-  if (recent.id == 0) recent = {head, static_cast<std::uint32_t>(text.size()), id + 1};
+  if (recent.id == 0) recent = {head, static_cast<std::uint32_t>(text.size()), id + 1, start};
   return id;
 }
 
@@ -246,8 +277,7 @@ std::vector<SearchWordIndex::WordId> SearchWordIndex::decode(const Document& doc
 
 const std::vector<SearchWordIndex::WordId>& SearchWordIndex::distinctWords(const Document& document, bool name) {
   // One bit a word, cleared again after: small enough to stay in the cache.
-  const std::size_t wordCount = wordStart_.size() - 1;
-  if (seen_.size() * 64 < wordCount) seen_.resize(wordCount / 64 + 1024, 0);
+  if (seen_.size() * 64 < wordCount_) seen_.resize(wordCount_ / 64 + 1024, 0);
   distinct_.clear();
   distinctWords(document, name, seen_, distinct_);
   return distinct_;
@@ -356,7 +386,7 @@ SearchWordIndex::Packed SearchWordIndex::pack(bool name) {
 }
 
 SearchWordIndex::Packed SearchWordIndex::pack(bool name, const std::vector<Slot>& order) const {
-  std::vector<std::uint64_t> seen(wordStart_.size() / 64 + 1, 0);
+  std::vector<std::uint64_t> seen(wordCount_ / 64 + 1, 0);
   Pending read;
   read.start.reserve(order.size() + 1);
   for (Slot slot : order) {
@@ -370,46 +400,57 @@ SearchWordIndex::Packed SearchWordIndex::pack(const Pending& slots, bool name) c
   const std::vector<WordId>& distinct = slots.words;
   const std::vector<std::uint32_t>& slotStart = slots.start;
   const auto slotCount = static_cast<Slot>(slotStart.size() - 1);
-  const std::size_t wordCount = wordStart_.size() - 1;
+  const std::size_t wordCount = wordCount_;
+  // Each list's bytes are counted first, so each is written once in place.
   std::vector<Slot> last(wordCount, none);
-  std::vector<std::uint32_t> cursor(wordCount + 1, 0);
+  std::vector<std::uint32_t> length(wordCount, 0);
   for (Slot slot = 0; slot < slotCount; ++slot) {
     for (std::uint32_t i = slotStart[slot]; i < slotStart[slot + 1]; ++i) {
       const WordId id = distinct[i];
-      cursor[id + 1] += static_cast<std::uint32_t>(putLength(slot - last[id]));
+      length[id] += static_cast<std::uint32_t>(putLength(slot - last[id]));
       last[id] = slot;
     }
   }
-  for (std::size_t id = 0; id < wordCount; ++id) cursor[id + 1] += cursor[id];
-  Packed packed{cursor, {}, {}};
-  packed.bytes.reserve(cursor.back());
-  HugePages::prefer(packed.bytes.data(), cursor.back());
-  packed.bytes.resize(cursor.back());
+  // Names hold few of the words: only theirs are listed.
+  Packed packed;
+  std::vector<std::uint32_t> cursor(wordCount, 0);
+  std::size_t size = 0, lists = 0;
+  for (WordId id = 0; id < wordCount; ++id) {
+    if (name && length[id] == 0) continue;
+    if (name) packed.words.push_back(id);
+    if (lists++ % listsPerBlock == 0) packed.start.push_back(static_cast<std::uint32_t>(size));
+    size += putLength(length[id]);
+    cursor[id] = static_cast<std::uint32_t>(size);
+    size += length[id];
+  }
+  packed.start.push_back(static_cast<std::uint32_t>(size));
+  packed.bytes.reserve(size);
+  HugePages::prefer(packed.bytes.data(), size);
+  packed.bytes.resize(size);
+  for (WordId id = 0; id < wordCount; ++id)
+    if (!name || length[id] != 0) write(packed.bytes.data() + cursor[id] - putLength(length[id]), length[id]);
   std::fill(last.begin(), last.end(), none);
   for (Slot slot = 0; slot < slotCount; ++slot) {
     for (std::uint32_t i = slotStart[slot]; i < slotStart[slot + 1]; ++i) {
       const WordId id = distinct[i];
-      std::uint32_t gap = slot - last[id];
-      std::uint8_t* out = packed.bytes.data() + cursor[id];
-      for (; gap >= 0x80; gap >>= 7) *out++ = static_cast<std::uint8_t>(gap | 0x80);
-      *out++ = static_cast<std::uint8_t>(gap);
+      std::uint8_t* out = write(packed.bytes.data() + cursor[id], slot - last[id]);
       cursor[id] = static_cast<std::uint32_t>(out - packed.bytes.data());
       last[id] = slot;
     }
   }
-  if (name) {
-    // Names hold few of the words: only theirs are listed.
-    Packed sparse;
-    for (WordId id = 0; id < wordCount; ++id) {
-      if (packed.start[id + 1] == packed.start[id]) continue;
-      sparse.words.push_back(id);
-      sparse.start.push_back(packed.start[id]);
-    }
-    sparse.start.push_back(packed.start[wordCount]);
-    sparse.bytes = std::move(packed.bytes);
-    return sparse;
-  }
   return packed;
+}
+
+std::pair<const std::uint8_t*, const std::uint8_t*> SearchWordIndex::Packed::list(std::size_t list,
+                                                                                  std::size_t lists) const {
+  if (list >= lists) return {nullptr, nullptr};
+  const std::uint8_t* at = bytes.data() + start[list / listsPerBlock];
+  for (std::size_t skipped = list % listsPerBlock; skipped > 0; --skipped) {
+    const std::uint32_t length = take(at);
+    at += length;
+  }
+  const std::uint32_t length = take(at);
+  return {at, at + length};
 }
 
 std::vector<SearchWordIndex::Slot> SearchWordIndex::rebuild() {
@@ -423,10 +464,9 @@ std::vector<SearchWordIndex::Slot> SearchWordIndex::rebuild() {
   }
   documents_ = std::move(kept);
 
-  recentWords_.assign(recentWords_.size(), RecentWord{});
   // Words no slot holds any more, once they are many, are forgotten and the
   // others numbered afresh. Only removed slots leave such words behind.
-  const std::size_t wordCount = wordStart_.size() - 1;
+  const std::size_t wordCount = wordCount_;
   std::vector<std::uint8_t> held(wordCount, 0);
   if (removedSlots_ > 0) {
     for (const Document& document : documents_) {
@@ -439,18 +479,15 @@ std::vector<SearchWordIndex::Slot> SearchWordIndex::rebuild() {
   if (removedSlots_ > 0 && wordCount - heldCount > deadWordsKept && wordCount - heldCount > heldCount) {
     std::vector<WordId> renamedWords(wordCount, 0);
     std::string letters;
-    std::vector<std::uint32_t> starts = {0};
-    for (WordId id = 0; id < wordCount; ++id) {
-      if (held[id] == 0) continue;
-      renamedWords[id] = static_cast<WordId>(starts.size() - 1);
-      letters += word(id);
+    WordId kept = 0;
+    eachWord([&](WordId id, std::uint32_t, std::string_view word) {
+      if (held[id] == 0) return;
+      renamedWords[id] = kept++;
+      letters += word;
       letters += ' ';
-      starts.push_back(static_cast<std::uint32_t>(letters.size()));
-    }
-    letters_ = std::move(letters);
-    wordStart_ = std::move(starts);
+    });
+    setWords(std::move(letters));
     markAllGrams();
-    rehash((wordStart_.size() - 1) * 3 / 2);
     ByteArena coded;
     coded.reserve(coded_.size() - coded_.unused());
     std::vector<std::uint8_t> words;
@@ -475,19 +512,18 @@ std::vector<SearchWordIndex::Slot> SearchWordIndex::rebuild() {
   coded_.shrinkToFit();
 
   letters_.shrink_to_fit();
-  wordStart_.shrink_to_fit();
+  blockStart_.shrink_to_fit();
   // The words added since may have outgrown the bits.
-  if (grams_.size() * 64 != gramBitsFor(wordStart_.size() - 1)) markAllGrams();
-  // About three cells for every two words.
-  if (table_.size() > (wordStart_.size() - 1) * 3 / 2 + 1024) {
-    table_ = {};
-    rehash((wordStart_.size() - 1) * 3 / 2);
-  }
+  if (grams_.size() * 64 != gramBitsFor(wordCount_)) markAllGrams();
+  // Laid out again when words are next added, about three cells for every
+  // two words: writing the lists costs far more than that.
+  table_ = {};
+  recentWords_ = {};
   texts_ = pack(false);
   names_ = pack(true);
   forgetPending();
   listedSlots_ = static_cast<Slot>(documents_.size());
-  listedWords_ = static_cast<WordId>(wordStart_.size() - 1);
+  listedWords_ = static_cast<WordId>(wordCount_);
   recentTexts_.clear();
   recentNames_.clear();
   recentSlots_ = 0;
@@ -505,10 +541,9 @@ std::size_t SearchWordIndex::gramBitsFor(std::size_t words) {
 }
 
 void SearchWordIndex::markAllGrams() {
-  const std::size_t wordCount = wordStart_.size() - 1;
-  grams_.assign(gramBitsFor(wordCount) / 64, 0);
+  grams_.assign(gramBitsFor(wordCount_) / 64, 0);
   grams_.shrink_to_fit();
-  for (WordId id = 0; id < wordCount; ++id) markGrams(word(id));
+  eachWord([&](WordId, std::uint32_t, std::string_view word) { markGrams(word); });
 }
 
 std::uint64_t SearchWordIndex::gramKey(std::string_view text, std::size_t at, std::size_t length) {
@@ -549,11 +584,22 @@ SearchWordIndex::Matches SearchWordIndex::matches(std::string_view text) const {
   for (std::size_t from = 0; from < letters_.size();) {
     const std::size_t at = findIn(letters_, from, text);
     if (at == std::string_view::npos) break;
-    const auto position = static_cast<std::uint32_t>(at);
-    const auto id = static_cast<WordId>(std::upper_bound(wordStart_.begin(), wordStart_.end(), position) -
-                                        wordStart_.begin() - 1);
-    (position == wordStart_[id] ? found.atStart : found.inside).push_back(id);
-    from = wordStart_[id + 1];
+    // The word holding it: its block's first word, then those after it.
+    const std::size_t block =
+        static_cast<std::size_t>(std::upper_bound(blockStart_.begin(), blockStart_.end(), at) - blockStart_.begin() - 1);
+    auto id = static_cast<WordId>(block * wordsPerBlock);
+    std::size_t start = blockStart_[block];
+    std::size_t end = letters_.find(' ', start);
+    for (; end < at; ++id) {
+      start = end + 1;
+      end = letters_.find(' ', start);
+    }
+    (at == start ? found.atStart : found.inside).push_back(id);
+    if (end - start >= text.size() && std::string_view(letters_).substr(end - text.size(), text.size()) == text) {
+      found.ending.push_back(id);
+      if (at == start && end - start == text.size()) found.exact = id;
+    }
+    from = end + 1;
   }
   return found;
 }
@@ -562,14 +608,14 @@ template <typename Visit>
 void SearchWordIndex::visitSlots(WordId id, bool name, Visit&& visit) const {
   const Packed& packed = name ? names_ : texts_;
   std::size_t list = id;
+  std::size_t lists = listedWords_;
   if (name) {
+    lists = packed.words.size();
     auto found = std::lower_bound(packed.words.begin(), packed.words.end(), id);
-    list = found != packed.words.end() && *found == id ? static_cast<std::size_t>(found - packed.words.begin())
-                                                       : packed.start.size();
+    list = found != packed.words.end() && *found == id ? static_cast<std::size_t>(found - packed.words.begin()) : lists;
   }
-  if (id < listedWords_ && list + 1 < packed.start.size()) {
-    const std::uint8_t* at = packed.bytes.data() + packed.start[list];
-    const std::uint8_t* end = packed.bytes.data() + packed.start[list + 1];
+  if (id < listedWords_) {
+    auto [at, end] = packed.list(list, lists);
     Slot slot = none;
     while (at < end) {
       slot += take(at);
@@ -611,21 +657,13 @@ SearchWordIndex::Phrase SearchWordIndex::phrase(const std::vector<std::string>& 
   Phrase phrase;
   phrase.length = words.size();
   for (std::size_t i = 1; i + 1 < words.size(); ++i) {
-    const std::uint32_t hash = hashOf(words[i]);
-    std::size_t at = cellOf(hash);
-    while (table_[at] != 0 && !is(table_[at] - 1, words[i])) at = nextCell(at);
-    if (table_[at] == 0) return phrase;
-    phrase.middle.push_back(table_[at] - 1);
+    const auto exact = matches(words[i]).exact;
+    if (!exact) return phrase;
+    phrase.middle.push_back(*exact);
   }
-  phrase.marks.assign(wordStart_.size() - 1, 0);
-  const std::string& head = words.front();
-  std::vector<WordId> ending;
-  for (const auto* list : {&first.atStart, &first.inside})
-    for (WordId id : *list)
-      if (word(id).ends_with(head)) {
-        phrase.marks[id] |= 1;
-        ending.push_back(id);
-      }
+  phrase.marks.assign(wordCount_, 0);
+  const std::vector<WordId>& ending = first.ending;
+  for (WordId id : ending) phrase.marks[id] |= 1;
   for (WordId id : last.atStart) phrase.marks[id] |= 2;
   if (!phrase.middle.empty()) {
     phrase.anchor = {phrase.middle.front(), 1};
@@ -799,22 +837,34 @@ std::optional<std::vector<Number>> numbers(SavedReader& reader, std::uint64_t mo
   return out;
 }
 
-// Whether `start` cuts `bytes` into lists of slots below `slots`, each slot
-// written as its distance from the one before, as `pack` writes them.
-bool wellListed(const std::vector<std::uint32_t>& start, std::string_view bytes, std::size_t slots) {
-  if (start.empty() || start.front() != 0 || start.back() != bytes.size()) return false;
-  for (std::size_t list = 0; list + 1 < start.size(); ++list) {
-    if (start[list + 1] < start[list] || start[list + 1] > bytes.size()) return false;
+// Whether `bytes` are `lists` lists of slots below `slots`, as `pack` writes
+// them: each its length and then each slot as its distance from the one
+// before, every `perBlock`-th list's place in `start`, the end last.
+bool wellListed(const std::vector<std::uint32_t>& start, std::string_view bytes, std::size_t lists,
+                std::size_t slots, std::size_t perBlock) {
+  if (start.size() != (lists + perBlock - 1) / perBlock + 1 || start.back() != bytes.size()) return false;
+  std::size_t at = 0;
+  for (std::size_t list = 0; list < lists; ++list) {
+    if (list % perBlock == 0 && start[list / perBlock] != at) return false;
+    // The length: a number of up to five bytes, within the bytes.
+    std::uint64_t length = 0;
+    for (int shift = 0;; shift += 7) {
+      if (shift > 28 || at == bytes.size()) return false;
+      const auto byte = static_cast<std::uint8_t>(bytes[at++]);
+      length |= std::uint64_t{byte & 0x7Fu} << shift;
+      if ((byte & 0x80) == 0) break;
+    }
+    if (length > bytes.size() - at) return false;
     // Rising: each slot after the one before, the first after none.
     std::int64_t slot = -1;
-    const std::string_view listed = bytes.substr(start[list], start[list + 1] - start[list]);
-    const bool well = eachNumber(listed, [&](std::uint64_t gap) {
+    const bool well = eachNumber(bytes.substr(at, static_cast<std::size_t>(length)), [&](std::uint64_t gap) {
       slot += static_cast<std::int64_t>(gap);
       return gap != 0 && slot < static_cast<std::int64_t>(slots);
     });
     if (!well) return false;
+    at += static_cast<std::size_t>(length);
   }
-  return true;
+  return at == bytes.size();
 }
 
 }  // namespace
@@ -826,7 +876,7 @@ std::string SearchWordIndex::saved(const std::vector<Slot>& order) const {
   const Packed texts = pack(false, order);
   const Packed names = pack(true, order);
   out.reserve(letters_.size() + order.size() * 8 + coded + texts.start.size() * 4 + texts.bytes.size() +
-              names.start.size() * 8 + names.bytes.size() + 64);
+              names.start.size() * 4 + names.words.size() * 4 + names.bytes.size() + 64);
   putNumber<std::uint64_t>(out, letters_.size());
   out += letters_;
   putNumber<std::uint64_t>(out, order.size());
@@ -849,14 +899,11 @@ std::optional<SearchWordIndex> SearchWordIndex::restored(std::string_view bytes,
   const auto letters = lettersLength ? reader.bytes(*lettersLength) : std::nullopt;
   // Words are stored with a space after each, never empty.
   if (!letters || letters->size() >= UINT32_MAX || (!letters->empty() && letters->back() != ' ')) return std::nullopt;
+  if (!letters->empty() && letters->front() == ' ') return std::nullopt;
+  if (letters->find("  ") != std::string_view::npos) return std::nullopt;
   SearchWordIndex index;
-  index.letters_ = std::string(*letters);
-  index.wordStart_.reserve(static_cast<std::size_t>(std::count(letters->begin(), letters->end(), ' ')) + 1);
-  for (std::size_t space = letters->find(' '); space != std::string_view::npos; space = letters->find(' ', space + 1)) {
-    if (space == index.wordStart_.back()) return std::nullopt;
-    index.wordStart_.push_back(static_cast<std::uint32_t>(space + 1));
-  }
-  const std::size_t wordCount = index.wordStart_.size() - 1;
+  index.setWords(std::string(*letters));
+  const std::size_t wordCount = index.wordCount_;
 
   const auto count = reader.number<std::uint64_t>();
   if (!count || *count != slots) return std::nullopt;
@@ -887,15 +934,16 @@ std::optional<SearchWordIndex> SearchWordIndex::restored(std::string_view bytes,
   // The lists by word: every word has one of the text's; the name's list
   // only the words names hold, in order.
   for (const bool name : {false, true}) {
-    auto start = numbers<std::uint32_t>(reader, wordCount + 1);
+    auto start = numbers<std::uint32_t>(reader, wordCount / listsPerBlock + 2);
     auto words = numbers<WordId>(reader, wordCount);
     auto listed = numbers<std::uint8_t>(reader, bytes.size());
     if (!start || !words || !listed) return std::nullopt;
     const std::size_t lists = name ? words->size() : wordCount;
-    if ((!name && !words->empty()) || start->size() != lists + 1) return std::nullopt;
+    if (!name && !words->empty()) return std::nullopt;
     for (std::size_t i = 0; i < words->size(); ++i)
       if ((*words)[i] >= wordCount || (i > 0 && (*words)[i] <= (*words)[i - 1])) return std::nullopt;
-    if (!wellListed(*start, std::string_view(reinterpret_cast<const char*>(listed->data()), listed->size()), slots))
+    if (!wellListed(*start, std::string_view(reinterpret_cast<const char*>(listed->data()), listed->size()), lists,
+                    slots, listsPerBlock))
       return std::nullopt;
     (name ? index.names_ : index.texts_) = Packed{std::move(*start), std::move(*listed), std::move(*words)};
   }
@@ -906,7 +954,6 @@ std::optional<SearchWordIndex> SearchWordIndex::restored(std::string_view bytes,
   index.listedWords_ = static_cast<WordId>(wordCount);
   index.forgetPending();
   index.markAllGrams();
-  index.rehash(wordCount * 3 / 2);
   return index;
 }
 

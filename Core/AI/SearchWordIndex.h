@@ -35,6 +35,8 @@ class SearchWordIndex {
   struct Matches {
     std::vector<WordId> atStart;  // words beginning with it
     std::vector<WordId> inside;   // words holding it only further in
+    std::vector<WordId> ending;   // words of both ending with it
+    std::optional<WordId> exact;  // the word itself
     bool empty() const { return atStart.empty() && inside.empty(); }
   };
 
@@ -119,13 +121,19 @@ class SearchWordIndex {
     std::uint32_t nameBytes = 0;
     bool live = false;
   };
-  // Lists of slots by word, packed one after another, each slot written as
-  // its distance from the one before; `start` has one more entry. Each word
-  // has a list, or, when `words` is not empty, each word it holds in order.
+  // Lists of slots by word, packed one after another, each its length in
+  // bytes and then each slot written as its distance from the one before.
+  // Only every `listsPerBlock`-th list's place is kept, in `start`, with the
+  // end of the bytes last: most words stand in one capture or two, and
+  // their lists take fewer bytes than a place would. Each word has a list,
+  // or, when `words` is not empty, each word it holds in order.
+  static constexpr std::size_t listsPerBlock = 16;
   struct Packed {
     std::vector<std::uint32_t> start;
     std::vector<std::uint8_t> bytes;
     std::vector<WordId> words;
+    // The bytes of list `list` of `lists`, empty past them.
+    std::pair<const std::uint8_t*, const std::uint8_t*> list(std::size_t list, std::size_t lists) const;
   };
 
   static void put(std::vector<std::uint8_t>& out, std::uint32_t value) {
@@ -136,8 +144,16 @@ class SearchWordIndex {
     out.push_back(static_cast<std::uint8_t>(value));
   }
   std::string_view word(WordId id) const;
-  bool is(WordId id, std::string_view text) const;
+  // Calls `visit` with each word's id, place in `letters_` and letters, in order.
+  template <typename Visit>
+  void eachWord(Visit&& visit) const;
+  // Words one after another, each with a space after it.
+  void setWords(std::string letters);
+  // Whether the word at `start` is `text`.
+  bool is(std::uint32_t start, std::string_view text) const;
   WordId intern(std::string_view word);
+  // Lays out the table and the recent words for adding words.
+  void startAdding();
   WordId internAgain(std::string_view word, std::uint32_t hash);
   std::size_t cellOf(std::uint32_t hash) const;
   std::size_t nextCell(std::size_t at) const;
@@ -184,14 +200,22 @@ class SearchWordIndex {
   static bool holds(std::span<const WordId> tokens, const Phrase& phrase);
   bool codedHolds(const std::uint8_t* begin, const std::uint8_t* end, const Phrase& phrase) const;
 
-  // The words one after another, each with a space after it; word i starts
-  // at wordStart_[i] and ends before the space before wordStart_[i + 1].
+  // The words one after another, each with a space after it; only the
+  // first of every `wordsPerBlock` words has its place kept, the others are
+  // found from it.
+  static constexpr std::size_t wordsPerBlock = 16;
   std::string letters_;
-  std::vector<std::uint32_t> wordStart_ = {0};
-  // Open addressing: each cell holds a word's id + 1, 0 when free. A cell
-  // of another word is passed on its length, read beside the word list,
-  // before its letters are.
-  std::vector<std::uint32_t> table_ = std::vector<std::uint32_t>(1024, 0);
+  std::vector<std::uint32_t> blockStart_;
+  std::size_t wordCount_ = 0;
+  // Open addressing: each cell holds a word's id + 1, 0 when free, and its
+  // place in the letters. Only adding words needs it: it is laid out when
+  // words are first added and given back when the lists are written, so a
+  // loaded index holds none.
+  struct Cell {
+    std::uint32_t id = 0;
+    std::uint32_t start = 0;
+  };
+  std::vector<Cell> table_;
   // A bit, hashed, for each letter, pair of letters and run of three that
   // some word holds.
   std::vector<std::uint64_t> grams_ = std::vector<std::uint64_t>(fewestGramBits / 64, 0);
@@ -210,13 +234,15 @@ class SearchWordIndex {
   std::size_t recentSlots_ = 0;
   std::size_t removedSlots_ = 0;
   std::size_t liveSlots_ = 0;
-  // Words last met, by their hash: their first eight bytes, length and id + 1.
+  // Words last met, by their hash: their first eight bytes, length, id + 1
+  // and place; held beside the table while words are added.
   struct RecentWord {
     std::uint64_t head = 0;
     std::uint32_t length = 0;
     std::uint32_t id = 0;
+    std::uint32_t start = 0;
   };
-  std::vector<RecentWord> recentWords_ = std::vector<RecentWord>(1024);
+  std::vector<RecentWord> recentWords_;
   // Scratch of `distinctWords`: a bit for each word seen.
   std::vector<std::uint64_t> seen_;
   std::vector<WordId> distinct_;

@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::string_view magic = "PTRVWRDS";
 // Raised whenever the words are folded or laid out otherwise.
-constexpr std::uint32_t layout = 1;
+constexpr std::uint32_t layout = 2;
 
 // The rules the words were folded by: this layout and the Unicode data of
 // the ICU in use, which an update may change.

@@ -24,6 +24,8 @@
 //
 //   pictrove-search-bench --load FILE
 // loads FILE once and prints its wall-clock and processor seconds;
+//   pictrove-search-bench --first FILE
+// loads FILE and prints the same of one search for a word found nowhere;
 //   pictrove-search-bench --write FILE COUNT
 // writes the index file of COUNT synthetic captures to FILE, to profile.
 #include <malloc.h>
@@ -88,9 +90,10 @@ Timing timing(int runs, const std::function<void()>& work) {
   return {walls[walls.size() / 2], cpus[cpus.size() / 2]};
 }
 
-// Loads `file` in a process of its own, as the application does at start,
-// before anything else fills its heap.
-std::optional<Timing> loadInFreshProcess(const std::filesystem::path& file) {
+// Runs this program with `mode` (--load or --first) on `file` in a process of
+// its own, as the application loads the index at start, before anything else
+// fills its heap or runs its code.
+std::optional<Timing> inFreshProcess(const char* mode, const std::filesystem::path& file) {
   int out[2];
   if (pipe(out) != 0) return std::nullopt;
   posix_spawn_file_actions_t actions;
@@ -99,8 +102,7 @@ std::optional<Timing> loadInFreshProcess(const std::filesystem::path& file) {
   posix_spawn_file_actions_addclose(&actions, out[0]);
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   const std::string path = file.string();
-  char* argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>("--load"), const_cast<char*>(path.c_str()),
-                  nullptr};
+  char* argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>(mode), const_cast<char*>(path.c_str()), nullptr};
   pid_t child = 0;
   const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -117,10 +119,10 @@ std::optional<Timing> loadInFreshProcess(const std::filesystem::path& file) {
   return t;
 }
 
-std::optional<Timing> freshLoads(int runs, const std::filesystem::path& file) {
+std::optional<Timing> fresh(const char* mode, int runs, const std::filesystem::path& file) {
   std::vector<double> walls, cpus;
   for (int i = 0; i < runs; ++i) {
-    const auto t = loadInFreshProcess(file);
+    const auto t = inFreshProcess(mode, file);
     if (!t) return std::nullopt;
     walls.push_back(t->wall);
     cpus.push_back(t->cpu);
@@ -292,13 +294,14 @@ bool benchmark(std::size_t captureCount, int runs) {
     return false;
   }
   const std::size_t fileBytes = std::filesystem::file_size(store.url());
-  const std::optional<Timing> fresh = freshLoads(std::min(runs, 5), store.url());
-  if (!fresh) {
+  const std::optional<Timing> freshLoad = fresh("--load", std::min(runs, 5), store.url());
+  const std::optional<Timing> freshFirst = fresh("--first", std::min(runs, 5), store.url());
+  if (!freshLoad || !freshFirst) {
     std::fprintf(stderr, "Couldn't load the index in a process of its own\n");
     std::filesystem::remove_all(folder);
     return false;
   }
-  const Timing load = *fresh;
+  const Timing load = *freshLoad;
   const Timing warmLoad = timing(std::min(runs, 5), [&] { (void)store.load(); });
 
   // The index as the application holds it: loaded from its file.
@@ -325,6 +328,13 @@ bool benchmark(std::size_t captureCount, int runs) {
   int added = 0;
   const std::string addedText = screenText(random, pick);
   CaptureSearchIndex grown = index;
+  // The first one lays out what adding words needs, which a loaded index
+  // doesn't hold.
+  const Timing firstAdd = timing(1, [&] {
+    grown.update(SearchIndexEntry::make("/home/jo/Pictures/Added first.png", addedText));
+  });
+  std::printf("Adding the first entry after loading: %.3f ms (processor %.3f ms)\n", firstAdd.wall * 1e3,
+              firstAdd.cpu * 1e3);
   const Timing add = timing(std::max(runs, 51), [&] {
     grown.update(SearchIndexEntry::make("/home/jo/Pictures/Added " + std::to_string(added++) + ".png", addedText));
   });
@@ -372,6 +382,8 @@ bool benchmark(std::size_t captureCount, int runs) {
               "%.3f ms (processor %.3f ms) = %.2f x FTS5 200 (%s)\n",
               firstWalls[firstWalls.size() / 2] * 1e3, firstCpus[firstCpus.size() / 2] * 1e3, nowhereRatio,
               nowhereRatio <= 1.0 ? "met" : "NOT met");
+  std::printf("The same in a fresh process, its code run for the first time: %.3f ms (processor %.3f ms)\n",
+              freshFirst->wall * 1e3, freshFirst->cpu * 1e3);
   met = met && nowhereRatio <= 1.0;
   // The History window's list for a query, its names given and its text
   // from the index: over the plain history, on the first keystroke (which
@@ -405,6 +417,23 @@ bool benchmark(std::size_t captureCount, int runs) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--load") {
     const Timing once = timing(1, [&] { (void)SearchIndexStore(argv[2]).load(); });
+    std::printf("%.6f %.6f\n", once.wall, once.cpu);
+    return 0;
+  }
+  if (argc == 3 && std::string(argv[1]) == "--first") {
+    // The first search after a start: a word found nowhere, on the index
+    // just loaded, with the history matched up ahead.
+    const CaptureSearchIndex index = SearchIndexStore(argv[2]).load();
+    std::vector<HistoryEntry> history;
+    for (const auto& [path, entry] : index.entries()) {
+      history.emplace_back();
+      history.back().id = Uuid::random();
+      history.back().path = path;
+      history.back().date = Date{1.7e9 - static_cast<double>(history.size()) * 600};
+    }
+    const SearchableHistory ahead(index, history);
+    (void)timing(1, [] {});
+    const Timing once = timing(1, [&] { (void)index.search("zyxwvut", ahead); });
     std::printf("%.6f %.6f\n", once.wall, once.cpu);
     return 0;
   }

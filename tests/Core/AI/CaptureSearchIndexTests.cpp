@@ -14,6 +14,7 @@
 #include "Core/AI/SearchIndexScanner.h"
 #include "Core/AI/SearchIndexStore.h"
 #include "Core/AI/SearchWordsFile.h"
+#include "Core/Base/ContentHash.h"
 #include "Core/Base/Unicode.h"
 #include "tests/Support/TemporaryFolder.h"
 
@@ -226,6 +227,29 @@ TEST(CaptureSearchIndex, Changes) {
     EXPECT_EQ(index, CaptureSearchIndex(c.expected)) << c.name;
     for (const auto& [path, entry] : index.entries()) EXPECT_EQ(entry.path, path) << c.name;
   }
+}
+
+// A stored file may hold an entry under a key that is not its path: the
+// entry keeps its own path through copies, saving and loading; one held
+// under its path gives it back as the key.
+TEST(CaptureSearchIndex, EntryUnderAnotherKeyKeepsItsPath) {
+  const CaptureSearchIndex index(std::map<std::string, SearchIndexEntry>{
+      {"/key", {"/other.png", "alpha", std::nullopt}}, {"/b.png", {"/b.png", "beta", "Beta"}}});
+  TemporaryFolder folder;
+  SearchIndexStore store(folder.path() / "SearchIndex.json");
+  ASSERT_FALSE(store.save(index));
+  const CaptureSearchIndex copy = index;
+  for (const CaptureSearchIndex& held : {index, copy, store.load(), SearchIndexStore(store.url()).load()}) {
+    EXPECT_EQ(held.entry("/key"), (SearchIndexEntry{"/other.png", "alpha", std::nullopt}));
+    EXPECT_EQ(held.entry("/b.png"), (SearchIndexEntry{"/b.png", "beta", "Beta"}));
+    EXPECT_EQ(held.toJson()["entries"]["/key"]["path"], "/other.png");
+  }
+  CaptureSearchIndex changed = index;
+  changed.move("/key", "/moved.png");
+  changed.update({"/key", "gamma", std::nullopt});
+  EXPECT_EQ(changed.entry("/moved.png"), (SearchIndexEntry{"/moved.png", "alpha", std::nullopt}));
+  EXPECT_EQ(changed.entry("/key"), (SearchIndexEntry{"/key", "gamma", std::nullopt}));
+  EXPECT_FALSE(changed == index);
 }
 
 TEST(SearchIndexStore, WritesCompactSortedJson) {
@@ -445,6 +469,17 @@ TEST(SearchIndexStore, WordsBesideTheFileAreUsedOnlyWhenTheyFit) {
       {"a byte of the words changed", [&] { flip(good.size() / 2); }, false},
       {"its check changed", [&] { flip(good.size() - 1); }, false},
       {"made from another index file", [&] { writeFile(words, otherWords); }, false},
+      {"whole, but laid out as an earlier version did",
+       [&] {
+         // The layout's number follows the eight bytes that name the file.
+         std::string earlier = good.substr(0, good.size() - 8);
+         const std::uint32_t layout = 1;
+         std::memcpy(earlier.data() + 8, &layout, 4);
+         const std::uint64_t check = ContentHash::of(earlier);
+         earlier.append(reinterpret_cast<const char*>(&check), 8);
+         writeFile(words, earlier);
+       },
+       false},
       {"the index file changed since, same size",
        [&] {
          std::string changed = jsonText;

@@ -429,6 +429,17 @@ TEST(CaptureSearchReference, SearchMatches) {
     expectSameAsReference(CaptureSearchIndex(corpus.index.entries()), corpus.history,
                           "all at once, seed " + std::to_string(seed));
     expectSameAsReference(reloaded(corpus.index), corpus.history, "reloaded, seed " + std::to_string(seed));
+    // Texts added to an index just loaded meet the words it holds already,
+    // phrases among them.
+    CaptureSearchIndex grown = reloaded(corpus.index);
+    for (std::size_t i = 0; i < corpus.history.size(); i += 7)
+      grown.update(SearchIndexEntry::make(corpus.history[i].path,
+                                          corpusTexts[i % corpusTexts.size()] + "\n" + corpusTexts[8],
+                                          corpusNames[i % corpusNames.size()]));
+    expectSameAsReference(grown, corpus.history, "added to after reloading, seed " + std::to_string(seed));
+    CaptureSearchIndex moved = reloaded(corpus.index);
+    moved.move(corpus.history[0].path, corpus.history[4].path);
+    expectSameAsReference(moved, corpus.history, "moved after reloading, seed " + std::to_string(seed));
   }
 }
 
