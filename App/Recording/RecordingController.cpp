@@ -733,13 +733,30 @@ void RecordingController::ended() {
 
 
 void RecordingController::recoverLeftovers(std::function<void(std::vector<std::filesystem::path>)> done) {
-  auto work = [scratchRoot = services_.scratchRoot, unsaved = services_.unsavedFolder, move = services_.moveFile,
-               ours = ownFolders_, now = service_.now(), timeZone = service_.timeZone()] {
-    return recover(scratchRoot, unsaved, move, *ours, now, timeZone);
-  };
-  Background::run(saving(), this, std::move(work), [done = std::move(done)](std::vector<std::filesystem::path> kept) {
-    if (done) done(kept);
+  // The zone names what is kept, and reading it loads the zone data: it is
+  // read only once a killed run's folder is found, which a start seldom has.
+  auto look = [scratchRoot = services_.scratchRoot] { return hasFolders(scratchRoot); };
+  Background::run(saving(), this, std::move(look), [this, done = std::move(done)](bool found) mutable {
+    if (!found) {
+      if (done) done({});
+      return;
+    }
+    auto work = [scratchRoot = services_.scratchRoot, unsaved = services_.unsavedFolder, move = services_.moveFile,
+                 ours = ownFolders_, now = service_.now(), timeZone = service_.timeZone()] {
+      return recover(scratchRoot, unsaved, move, *ours, now, timeZone);
+    };
+    Background::run(saving(), this, std::move(work),
+                    [done = std::move(done)](std::vector<std::filesystem::path> kept) {
+                      if (done) done(kept);
+                    });
   });
+}
+
+bool RecordingController::hasFolders(const std::filesystem::path& scratchRoot) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(scratchRoot, error))
+    if (entry.is_directory(error) && !entry.is_symlink(error)) return true;
+  return false;
 }
 
 std::vector<std::filesystem::path> RecordingController::recover(const std::filesystem::path& scratchRoot,

@@ -173,6 +173,8 @@ class RecordingController final : public QObject, public NotchRecorder {
                  std::function<void(std::optional<std::string>)> done);
   void cleanUp(std::shared_ptr<Session> session, bool keepScratch);
   void ended();
+  // Whether `scratchRoot` holds a folder, as a killed run leaves one.
+  static bool hasFolders(const std::filesystem::path& scratchRoot);
   static std::vector<std::filesystem::path> recover(const std::filesystem::path& scratchRoot,
                                                     const std::filesystem::path& unsaved, const Move& move,
                                                     const OwnFolders& ours, Date now, const TimeZone& timeZone);

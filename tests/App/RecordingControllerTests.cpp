@@ -545,6 +545,25 @@ TEST(RecordingController, LeftoversOfAKilledRunGoToUnsavedRecordings) {
   EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
+// The zone data loads when the zone is read: a start with no killed run's
+// folder reads none, one with such a folder names what it keeps in it.
+TEST(RecordingController, TheZoneIsReadOnlyForLeftoversFound) {
+  RecordingFixture f;
+  const int before = f.zoneReads;
+  EXPECT_TRUE(RecordingFixture::recover(f.recorder()).empty());
+  std::filesystem::create_directories(f.fakes.paths.recordingScratchFolder());
+  std::ofstream(f.fakes.paths.recordingScratchFolder() / "stray file") << "not a run's folder";
+  EXPECT_TRUE(RecordingFixture::recover(f.recorder()).empty());
+  EXPECT_EQ(f.zoneReads, before);
+
+  auto folder = f.fakes.paths.recordingScratchFolder() / "8A3F0F5E-2B1C-4D5E-9F00-112233445577";
+  std::filesystem::create_directories(folder);
+  writeMovie(folder / "Part 1.mp4", 0.5);
+  std::ofstream(folder / RecordingController::lockName) << "2026-06-01T10:00:00Z";
+  EXPECT_EQ(RecordingFixture::recover(f.recorder()).size(), 1u);
+  EXPECT_GT(f.zoneReads, before);
+}
+
 // A run killed mid-write leaves its last part ending inside a sample: the
 // kept clip leaves out what the file doesn't hold and ends its picture and
 // sound together, so a strict decoder reads it through.

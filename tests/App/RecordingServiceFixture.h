@@ -30,6 +30,8 @@ namespace pictrove {
 
 class RecordingServiceFixture {
  public:
+  // How often the service asked for the machine's zone.
+  int zoneReads = 0;
   RecordingService& recording() {
     if (!recording_) make();
     return *recording_;
@@ -141,7 +143,11 @@ class RecordingServiceFixture {
     RecordingService::Desktop desktop{fakes.screen, fakes.surfaces, fakes.clipboard,     fakes.opener, *hotkeys_,
                                       *reader_,     *switch_,       fakes.accessibility, toast,        fakes.desktop};
     recording_ = std::make_unique<RecordingService>(*state_, fakes.paths, fakes.alerts, *history_, desktop,
-                                                    [this] { return fakes.now; }, [] { return TimeZone(); },
+                                                    [this] { return fakes.now; },
+                                                    [this] {
+                                                      ++zoneReads;
+                                                      return TimeZone();
+                                                    },
                                                     std::move(handoff), std::move(services));
   }
 

@@ -1,13 +1,20 @@
-// libcurl, libcrypto, libarchive, libcanberra, PulseAudio and libimagequant as the
-// application reaches them: through the forwarders, opened on the first
-// call, with what each call hands over arriving intact.
+// libcurl, libcrypto, libarchive, libcanberra, PulseAudio, libimagequant, GIO,
+// libatspi, PipeWire, libdeflate, ISA-L and giflib as the application reaches
+// them: through the forwarders, opened on the first call, with what each call
+// hands over arriving intact.
 #define CURL_DISABLE_TYPECHECK
 #include <archive.h>
+#include <atspi/atspi.h>
 #include <archive_entry.h>
 #include <canberra.h>
 #include <curl/curl.h>
+#include <gif_lib.h>
+#include <gio/gio.h>
+#include <isa-l/igzip_lib.h>
+#include <libdeflate.h>
 #include <libimagequant.h>
 #include <openssl/evp.h>
+#include <pipewire/pipewire.h>
 #include <pulse/def.h>
 #include <pulse/error.h>
 
@@ -38,9 +45,11 @@ bool libraryMapped(const std::string& soname) {
 // Qt Multimedia is the Qt Multimedia module's, and brings PulseAudio and Qt
 // Network.
 const std::vector<std::string> startFreeLibraries{
-    "libcurl.so",     "libcrypto.so",         "libssl.so",           "libarchive.so",      "libcanberra.so",
-    "libpulse.so",    "libpulse-simple.so",   "libsecret-1.so",      "libexttextcat-2.0.so", "libQt6Multimedia.so",
-    "libQt6Network.so", "libimagequant.so"};
+    "libcurl.so",           "libcrypto.so",        "libssl.so",          "libarchive.so",
+    "libcanberra.so",       "libpulse.so",         "libpulse-simple.so", "libsecret-1.so",
+    "libexttextcat-2.0.so", "libQt6Multimedia.so", "libQt6Network.so",   "libimagequant.so",
+    "libgio-2.0.so",        "libgobject-2.0.so",   "libatspi.so",        "libpipewire-0.3.so",
+    "libdeflate.so",        "libisal.so",          "libgif.so"};
 
 TEST(SystemLibrariesApplication, LinksNoneOfThem) {
   ProgramRun ldd = runProgram("/usr/bin/ldd", {PICTROVE_APP});
@@ -67,6 +76,19 @@ TEST(SystemLibraries, EachOpensOnItsFirstCall) {
        }},
       {"libpulse.so.0", [] { EXPECT_STRNE(pa_strerror(PA_ERR_CONNECTIONREFUSED), ""); }},
       {"libimagequant.so.0", [] { liq_attr_destroy(liq_attr_create()); }},
+      // GObject comes with GIO.
+      {"libgio-2.0.so.0", [] { g_settings_schema_source_get_default(); }},
+      {"libatspi.so.0", [] { EXPECT_FALSE(atspi_state_set_contains(nullptr, ATSPI_STATE_FOCUSED)); }},
+      {"libpipewire-0.3.so.0", [] { pw_init(nullptr, nullptr); }},
+      // The check value of "123456789" every CRC-32 gives.
+      {"libdeflate.so.0", [] { EXPECT_EQ(libdeflate_crc32(0, "123456789", 9), 0xCBF43926u); }},
+      {"libisal.so.2",
+       [] {
+         isal_zstream stream{};
+         isal_deflate_stateless_init(&stream);
+         EXPECT_EQ(stream.level, 0u);
+       }},
+      {"libgif.so.7", [] { GifFreeMapObject(GifMakeMapObject(2, nullptr)); }},
   };
   std::string loadedBefore;
   for (const Case& c : cases) {
