@@ -70,6 +70,11 @@ CaptureSettingsView::CaptureSettingsView(AppState& state, DesktopBackend* deskto
   QFormLayout* full = section(tr("Full screen"));
   picker<FullScreenScope>(full, tr("Capture"), [](CapturePreferences& p) -> FullScreenScope& { return p.fullScreenScope; },
                           titled<FullScreenScope>());
+  // Where the pointer's place is the desktop's own, the primary display stands for it.
+  if (withholds(DesktopAbility::pointerPosition))
+    caption(full, tr("This desktop doesn't say where the pointer is, so \"Display with the pointer\" takes the "
+                     "primary display."),
+            MakerPalette::warning);
 
   new CaptureExtrasSettingsSection(*this, accessibility);
   new CleanCaptureSettingsSection(*this, accessibility);

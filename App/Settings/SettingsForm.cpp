@@ -91,6 +91,10 @@ bool SettingsForm::withheldHere(QFormLayout* section, std::initializer_list<QWid
   return true;
 }
 
+bool SettingsForm::withholds(DesktopAbility ability) const {
+  return desktop_ != nullptr && desktop_->withheld(ability).has_value();
+}
+
 void SettingsForm::showSectionWhen(QFormLayout* section, Test test) {
   follow([box = section->parentWidget(), test = std::move(test)](const CapturePreferences& p) { box->setVisible(test(p)); });
 }

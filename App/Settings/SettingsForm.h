@@ -75,6 +75,8 @@ class SettingsForm : public QScrollArea {
   // Where this desktop doesn't allow what `controls` need: they are offered
   // disabled, and a caption says why in one sentence. True when withheld.
   bool withheldHere(QFormLayout* section, std::initializer_list<QWidget*> controls, DesktopAbility ability);
+  // Whether this desktop withholds `ability`, for a choice that still works another way there.
+  bool withholds(DesktopAbility ability) const;
   // How a new capture's card shows on this desktop; in the corner without one.
   CardWay cardWay() const;
   // Whether the desktop keeps the cards where we ask, though it places other windows.

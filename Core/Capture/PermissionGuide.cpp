@@ -90,9 +90,11 @@ PermissionGuide waylandGuide(ScreenRecordingAccess access, bool firstRun, const 
         first += " It also adds Pictrove's capture shortcuts to " + shortcuts.addedTo + "; remove them there (" +
                  shortcuts.removedIn + ") or in Pictrove's Settings, Shortcuts.";
       return {firstRun ? "Welcome to Pictrove" : "Pictrove needs to see your screen",
-              "On Wayland your desktop decides which programs may take screenshots, and asks you once. Captures "
-              "stay on this computer; nothing is uploaded.",
-              {first, "Your desktop asks whether Pictrove may take screenshots: choose Allow.", tray},
+              // GNOME asks; KDE Plasma's and wlroots' portals let every program
+              // take screenshots without a word.
+              "On Wayland your desktop decides which programs may take screenshots; some desktops ask you once. "
+              "Captures stay on this computer; nothing is uploaded.",
+              {first, "If your desktop asks whether Pictrove may take screenshots, choose Allow.", tray},
               {Action::requestAccess}};
     }
     case ScreenRecordingAccess::denied:

@@ -104,10 +104,12 @@ std::optional<std::string> WaylandDesktop::withheld(DesktopAbility ability) cons
     case DesktopAbility::cleanCapture:
       return "A Wayland desktop's screenshot shows the screen as it is, so windows can't be left out of it.";
     case DesktopAbility::windowShadow:
-      // Plasma's portal has no window mode to ask for: its whole dialog opens.
+      // Plasma's screenshot portal takes no mode to open in: its dialog opens
+      // on the full screen, and these are its own steps to a window.
       if (plasma_)
-        return "Here Capture Window opens KDE Plasma's own screenshot dialog, where you choose the window; Plasma "
-               "takes it as it draws it, so Pictrove can't keep or drop its shadow.";
+        return "Here Capture Window opens KDE Plasma's own screenshot dialog, which can't be opened on a window: "
+               "choose Active Window as its Area, press Take, click the window, then Save. Plasma takes the window "
+               "as it draws it, so Pictrove can't keep or drop its shadow.";
       if (screen_ && screen_->picksWindows())
         return "Here the desktop's own picker takes the window as it draws it, so Pictrove can't keep or drop its "
                "shadow.";

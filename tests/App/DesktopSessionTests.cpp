@@ -193,6 +193,26 @@ TEST(DesktopSession, APointerTheDesktopAlwaysDrawsIsSaidByItsSetting) {
     if (box->text() == "Include the pointer") EXPECT_FALSE(box->isEnabled());
 }
 
+// Where the desktop doesn't say where the pointer is, the full-screen choice
+// that follows the pointer says which display it takes instead, and both
+// choices stay; elsewhere it needs no word.
+TEST(DesktopSession, TheDisplayWithThePointerSaysItIsThePrimaryWhereThePointerIsUnknown) {
+  FakeDesktop wayland = waylandLike();
+  for (FakeDesktop* desktop : {&wayland, static_cast<FakeDesktop*>(nullptr)}) {
+    ModelFixture f;
+    if (desktop != nullptr) f.desktop = desktop;
+    f.model().windows().showSettings(SettingsTab::capture);
+    QWidget* page = static_cast<SettingsView*>(f.model().windows().settingsWindow())->page(SettingsTab::capture);
+    QStringList texts;
+    for (QLabel* l : page->findChildren<QLabel*>()) texts << l->text();
+    const bool said = texts.contains(
+        "This desktop doesn't say where the pointer is, so \"Display with the pointer\" takes the primary display.");
+    EXPECT_EQ(said, desktop != nullptr) << texts.join('|').toStdString();
+    for (QComboBox* box : page->findChildren<QComboBox*>())
+      if (box->findText("Display with the pointer") >= 0) EXPECT_TRUE(box->isEnabled());
+  }
+}
+
 // Where the desktop takes the window itself, or no window can be taken, the
 // window settings that couldn't apply say why and stay off; elsewhere they
 // are there as ever.

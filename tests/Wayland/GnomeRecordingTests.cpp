@@ -407,5 +407,34 @@ TEST_F(GnomeRecording, SaveGIFFromTheCardSaysWhereTheGIFWent) {
   EXPECT_EQ(probe(gif, "stream=codec_name"), "gif");
 }
 
+// A video shrunk to the size limit, as Compress to Size and the Compress
+// service do it, ends with GNOME's banner naming the copy and its folder,
+// with Show in Folder beside it, as Save GIF's does.
+TEST_F(GnomeRecording, CompressToSizeSaysWhereTheCopyWent) {
+  run("gsettings", {"set", "org.gnome.desktop.notifications", "show-banners", "true"});
+  bannersOn = true;
+  ASSERT_NO_FATAL_FAILURE(launchRecording(R"({"compressTargetMB": 8})", false));
+  // Noise at a high rate: well over the limit, so the copy is smaller.
+  const fs::path video = home / "Clip.mp4";
+  ToolRun made = run("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "nullsrc=s=1280x720:r=30:d=8,geq=random(1)*255:128:128",
+                                "-c:v", "libx264", "-preset", "ultrafast", "-b:v", "20M", "-pix_fmt", "yuv420p",
+                                QString::fromStdString(video.string())}, 120000);
+  ASSERT_EQ(made.exitCode, 0) << made.errors.toStdString();
+  ASSERT_GT(fs::file_size(video), 8'000'000u);
+  QProcess service;
+  service.setProcessEnvironment(environment());
+  service.start(QString::fromStdString(PICTROVE_APP), {"--service=compress", QString::fromStdString(video.string())});
+  ASSERT_TRUE(service.waitForFinished(15000));
+  EXPECT_EQ(service.exitCode(), 0) << service.readAllStandardError().toStdString();
+
+  const fs::path copy = saveFolder / "Clip compressed.mp4";
+  ASSERT_TRUE(waitFor([&] { return fs::exists(copy); }, 120000ms)) << "no compressed copy: " << errors();
+  EXPECT_LT(fs::file_size(copy), 8'000'000u);
+  ToolRun read = shellBanners({"banner", "^Saved Clip compressed\\.mp4 in ~/Shots$"});
+  ASSERT_EQ(read.exitCode, 0) << "GNOME Shell showed no banner for the copy: " << read.errors.toStdString() << errors();
+  QJsonObject shown = QJsonDocument::fromJson(read.output).object();
+  EXPECT_TRUE(shown["buttons"].toArray().contains(QStringLiteral("Show in Folder"))) << read.output.toStdString();
+}
+
 }  // namespace
 }  // namespace pictrove::waylandtest

@@ -277,5 +277,38 @@ TEST_F(PlasmaOnWayland, ANewCaptureIsACardInTheNamedCornerAndTheKeyboardStaysWhe
   }
 }
 
+// Plasma's screenshot service takes no mode to open in, so Capture Window
+// opens its dialog on the full screen, and Settings names the dialog's own
+// steps to a window: Active Window as the Area, Take, a click on the window,
+// Save. Followed as a person follows them, on Plasma's panel, they end in a
+// capture of the panel alone, saved like any other.
+TEST_F(PlasmaOnWayland, CaptureWindowTakesTheWindowClickedInPlasmasDialog) {
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "showQuickAccess": false, "saveFolderPath": ")" +
+             saveFolder.string() + R"("}})");
+  const std::size_t before = pngs(saveFolder).size();
+  auto capture = startIntent("CaptureWindow");
+  const QString click = QString::fromStdString((fs::path(__FILE__).parent_path() / "kde" / "kde-click.sh").string());
+  // Offsets from the dialog's frame (558 x 386): the Area list, its third
+  // entry, Take.
+  ToolRun chosen = run(click, {"Request screenshot", "279,141", "267,219", "507,361"}, 40000);
+  ASSERT_EQ(chosen.exitCode, 0) << "Plasma's dialog never showed: " << chosen.errors.toStdString() << errors();
+  std::this_thread::sleep_for(1000ms);
+  // KWin's own pick: the window under a click, the panel at the bottom (44
+  // high), away from the tray.
+  run(qEnvironmentVariable("KINPUT"), {"click:700,1058", "sleep:1500"});
+  ToolRun saved = run(click, {"Request screenshot", "341,361"}, 40000);
+  ASSERT_EQ(saved.exitCode, 0) << saved.errors.toStdString();
+  ASSERT_TRUE(capture->waitForFinished(20000)) << errors();
+  EXPECT_EQ(capture->exitCode(), 0) << capture->readAllStandardError().toStdString();
+  fs::path shot = newCapture(saveFolder, before);
+  ASSERT_FALSE(shot.empty()) << errors();
+  // The panel with the edge Plasma draws above it, not the screen.
+  const QStringList size = QString::fromStdString(sizeOf(shot)).split('x');
+  ASSERT_EQ(size.size(), 2) << sizeOf(shot);
+  EXPECT_EQ(size[0].toInt(), 1920);
+  EXPECT_GE(size[1].toInt(), 44);
+  EXPECT_LT(size[1].toInt(), 100) << "the whole screen, not the panel";
+}
+
 }  // namespace
 }  // namespace pictrove::waylandtest

@@ -150,7 +150,9 @@ TEST(PermissionGuide, OnWaylandTheDesktopAsks) {
   }
   PermissionGuide first = *PermissionGuide::launchGuide(Access::notAsked, false, {}, {}, wayland);
   EXPECT_EQ(first.title, "Welcome to Pictrove");
-  EXPECT_EQ(first.steps[1], "Your desktop asks whether Pictrove may take screenshots: choose Allow.");
+  // Plasma and sway ask nobody: the welcome doesn't promise a question.
+  EXPECT_EQ(first.steps[1], "If your desktop asks whether Pictrove may take screenshots, choose Allow.");
+  EXPECT_EQ(first.message.find("asks you once"), std::string::npos) << first.message;
   // GNOME's extension is named on GNOME alone: Plasma's panel has a tray.
   using Tray = PermissionGuide::Tray;
   for (auto [tray, named] : {std::pair{Tray::gnomeTopBar, true}, std::pair{Tray::panel, false}}) {
