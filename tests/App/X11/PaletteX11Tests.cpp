@@ -182,9 +182,19 @@ TEST_F(PaletteOnX11, ThePaletteKeyOverACardOpensItThereAndIsFreeAgainOnceThePoin
   xdotool({"mousemove", "900", "700"});
   press("ctrl+shift+3");
   ASSERT_TRUE(waitFor([] { return visibleWindowNamed("^Pictrove Quick Access$"); })) << "no card";
-  std::this_thread::sleep_for(300ms);
+  // The card shows its buttons once it knows the pointer is over it, which
+  // is when the key is taken, and hides them once it knows it left.
+  const QString card = windowId("^Pictrove Quick Access$");
+  auto cardPicture = [&] { return QImage::fromData(run("import", {"-window", card, "png:-"}, 60000).output, "PNG"); };
+  QImage unhovered;
+  ASSERT_TRUE(waitFor([&] {
+    QImage now = cardPicture();
+    bool drawn = !now.isNull() && samePixels(now, unhovered);
+    unhovered = now;
+    return drawn;
+  })) << "the card is never drawn";
   xdotool({"mousemove", "1794", "90"});
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(waitFor([&] { return !samePixels(cardPicture(), unhovered); })) << "the card doesn't show its buttons";
   press("super+k");
   ASSERT_TRUE(waitFor([] { return visibleWindowNamed(paletteTitle); })) << "no palette over the card";
   ASSERT_TRUE(waitFor([] { return focusedWindowName() == "Pictrove Command Palette"; }));
@@ -194,9 +204,9 @@ TEST_F(PaletteOnX11, ThePaletteKeyOverACardOpensItThereAndIsFreeAgainOnceThePoin
 
   // Away from the card the key is not ours: nothing opens.
   xdotool({"mousemove", "900", "700"});
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(waitFor([&] { return samePixels(cardPicture(), unhovered); })) << "the card keeps its buttons";
   press("super+k");
-  std::this_thread::sleep_for(500ms);
+  std::this_thread::sleep_for(apptest::scaled(500ms));
   EXPECT_FALSE(visibleWindowNamed(paletteTitle));
 }
 
