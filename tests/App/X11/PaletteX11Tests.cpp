@@ -16,6 +16,14 @@ constexpr int actionsTabX = 248, tabY = 33;
 // Scrolled to the end of the Actions tab: the recorder of its last row.
 constexpr int lastRowShortcutX = 558, lastRowShortcutY = 415;
 
+// The words on a window, read from its pixels (enlarged, as OCR reads small type poorly).
+QString textOn(const QString& window) {
+  ToolRun r = run("sh", {"-c", "import -window \"$0\" png:- | convert png:- -resize 200% png:- | "
+                               "OMP_THREAD_LIMIT=1 tesseract stdin stdout 2>/dev/null", window},
+                  60000);
+  return QString::fromUtf8(r.output).simplified();
+}
+
 class PaletteOnX11 : public AppOnX11 {
  protected:
   void openPalette() {
@@ -36,6 +44,9 @@ class PaletteOnX11 : public AppOnX11 {
     QString window = QString::fromUtf8(r.output.trimmed().split('\n').front());
     xdotool({"windowactivate", "--sync", window});
     clickIn(window, actionsTabX, tabY);
+    // The wheel scrolls the tab only once it is there.
+    EXPECT_TRUE(waitFor([&] { return textOn(window).contains("Turning an action off"); }, 10000ms))
+        << textOn(window).toStdString();
     xdotool({"mousemove", "--window", window, "350", "300", "click", "--repeat", "80", "--delay", "5", "5"});
     std::this_thread::sleep_for(300ms);
     return window;
@@ -210,14 +221,6 @@ TEST_F(PaletteOnX11, ThePaletteKeyOverACardOpensItThereAndIsFreeAgainOnceThePoin
   EXPECT_FALSE(visibleWindowNamed(paletteTitle));
 }
 
-// The words on a window, read from its pixels (enlarged, as OCR reads small type poorly).
-QString textOn(const QString& window) {
-  ToolRun r = run("sh", {"-c", "import -window \"$0\" png:- | convert png:- -resize 200% png:- | "
-                               "OMP_THREAD_LIMIT=1 tesseract stdin stdout 2>/dev/null", window},
-                  60000);
-  return QString::fromUtf8(r.output).simplified();
-}
-
 // Another X client that grabbed a combination before us.
 class KeyGrabber {
  public:
@@ -270,6 +273,8 @@ TEST_F(PaletteOnX11, AGlobalCaptureShortcutPressedWhileRecordingCapturesNothing)
   QString settings = openActionsPaneAtTheEnd();
   std::string before = storedSettings();
   clickIn(settings, lastRowShortcutX, lastRowShortcutY);
+  // Its row says it listens once the recorder has the keyboard.
+  ASSERT_TRUE(waitFor([&] { return textOn(settings).contains("Press keys"); }, 10000ms)) << textOn(settings).toStdString();
   press("ctrl+shift+3");
   std::this_thread::sleep_for(1500ms);
   EXPECT_TRUE(pngs(saveFolder).empty());
@@ -284,7 +289,7 @@ TEST_F(PaletteOnX11, AGlobalCaptureShortcutPressedWhileRecordingCapturesNothing)
   }, 10000ms)) << text.toStdString();
   // Escape ends recording and gives the shortcuts back.
   press("Escape");
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(waitFor([&] { return !textOn(settings).contains("Press keys"); }, 10000ms)) << "still recording";
   xdotool({"windowminimize", "--sync", settings});
   std::this_thread::sleep_for(300ms);
   QImage shown = screen();
