@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -53,8 +54,22 @@ inline ToolRun run(const QString& program, const QStringList& arguments, int tim
   return result;
 }
 
+// How many times longer than the release build's the waits are: the debug
+// preset's sanitizers slow the application several times over, and its test
+// environment says by how much (PICTROVE_TEST_WAIT_SCALE).
+inline double waitScale() {
+  bool ok = false;
+  double scale = qEnvironmentVariable("PICTROVE_TEST_WAIT_SCALE").toDouble(&ok);
+  return ok && scale >= 1 ? scale : 1;
+}
+
+// `limit` as this build's waits take it.
+inline std::chrono::milliseconds scaled(std::chrono::milliseconds limit) {
+  return std::chrono::milliseconds(std::llround(double(limit.count()) * waitScale()));
+}
+
 inline bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5000ms) {
-  auto end = std::chrono::steady_clock::now() + limit;
+  auto end = std::chrono::steady_clock::now() + scaled(limit);
   while (std::chrono::steady_clock::now() < end) {
     if (condition()) return true;
     std::this_thread::sleep_for(30ms);
@@ -149,7 +164,7 @@ class LaunchedApp : public ::testing::Test {
   void quit() {
     if (!app) return;
     app->terminate();
-    if (!app->waitForFinished(5000)) app->kill();
+    if (!app->waitForFinished(int(scaled(5000ms).count()))) app->kill();
     EXPECT_EQ(app->exitStatus(), QProcess::NormalExit) << errors();
     app.reset();
     reportStalls();

@@ -27,6 +27,14 @@ QString actionsOfComponent() {
   return QString::fromUtf8(r.output);
 }
 
+// Whether a running Pictrove holds any of the component's keys: kept keys
+// stay in Plasma's settings after it quits, held ones only while it runs.
+bool componentHeld() {
+  ToolRun r = run("gdbus", {"call", "--session", "-d", "org.kde.kglobalaccel", "-o", "/component/pictrove", "-m",
+                            "org.kde.kglobalaccel.Component.isActive"});
+  return r.exitCode == 0 && r.output.contains("true");
+}
+
 // Qt's integers for Ctrl+Shift+3 as KWin matches it (Ctrl+#) and as Qt spells it.
 const QString fullScreenKeys = "[67108899, 100663347]";
 
@@ -50,10 +58,13 @@ class PlasmaOnWayland : public AppOnWayland {
     ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
   }
 
-  // Bound once kglobalaccel answers with Ctrl+Shift+3 for the full-screen shortcut.
+  // Bound once kglobalaccel answers with Ctrl+Shift+3 for the full-screen
+  // shortcut and this run holds the keys (after a restart the keys are
+  // there from the run before while this one hasn't asked for them yet).
   void waitUntilBound() {
-    ASSERT_TRUE(waitFor([] { return keysOf("captureFullScreen") == fullScreenKeys; }, 10000ms))
-        << "kglobalaccel holds " << keysOf("captureFullScreen").toStdString() << "; " << errors();
+    ASSERT_TRUE(waitFor([] { return keysOf("captureFullScreen") == fullScreenKeys && componentHeld(); }, 10000ms))
+        << "kglobalaccel holds " << keysOf("captureFullScreen").toStdString() << (componentHeld() ? "" : ", none held")
+        << "; " << errors();
   }
 
   // The full-screen shortcut's PNG: the whole output in `colour`.
@@ -85,8 +96,9 @@ TEST_F(PlasmaOnWayland, TheFirstRunBindsTheKeysInPlasmaAndARestartKeepsThem) {
   std::this_thread::sleep_for(2s);
   EXPECT_FALSE(systemSettingsRunning());
   quit();
-  // Kept in Plasma's settings while Pictrove isn't running.
+  // Kept in Plasma's settings while Pictrove isn't running, and let go.
   EXPECT_EQ(keysOf("captureFullScreen"), fullScreenKeys);
+  EXPECT_TRUE(waitFor([] { return !componentHeld(); })) << "the keys are still held after the quit";
 
   cover("#2a7fd4");
   launch();

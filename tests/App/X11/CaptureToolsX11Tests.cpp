@@ -227,17 +227,24 @@ TEST_F(CaptureToolsOnX11, ACopiedScreenshotOffersMarkdownAndPasteAsMarkdownTypes
   EXPECT_TRUE(link.ends_with("](" + url + ")")) << link;
 
   // Typed into a terminal whose Ctrl+V pastes the clipboard, once; then with
-  // the shortcut's keys held half a second longer.
+  // the shortcut's keys held half a second longer. Its terminal hands each
+  // character on as it comes, so the file shows a paste before its Return.
   const fs::path typed = home / "typed.txt";
-  frontTerminal("cat > '" + typed.string() + "'");
+  frontTerminal("stty -icanon; cat > '" + typed.string() + "'");
+  auto lineEndsWithTheLink = [&] {
+    std::string text = bytesOf(typed).toStdString();
+    std::size_t lineEnd = text.rfind('\n');
+    return text.substr(lineEnd == std::string::npos ? 0 : lineEnd + 1).ends_with("](" + url + ")");
+  };
   press("alt+super+v");
-  std::this_thread::sleep_for(800ms);
+  EXPECT_TRUE(waitFor(lineEndsWithTheLink)) << "nothing pasted: " << bytesOf(typed).toStdString();
   press("Return");
+  ASSERT_TRUE(waitFor([&] { return bytesOf(typed).endsWith('\n'); })) << bytesOf(typed).toStdString();
   xdotool({"keydown", "alt+super"});
   press("v");
   std::this_thread::sleep_for(500ms);
   xdotool({"keyup", "alt+super"});
-  std::this_thread::sleep_for(800ms);
+  EXPECT_TRUE(waitFor(lineEndsWithTheLink)) << "nothing pasted the second time: " << bytesOf(typed).toStdString();
   press("Return");
 
   std::string pasted = run("xclip", {"-selection", "clipboard", "-o", "-t", "text/plain"}).output.toStdString();

@@ -16,6 +16,14 @@ constexpr int actionsTabX = 248, tabY = 33;
 // Scrolled to the end of the Actions tab: the recorder of its last row.
 constexpr int lastRowShortcutX = 558, lastRowShortcutY = 415;
 
+// The words on a window, read from its pixels (enlarged, as OCR reads small type poorly).
+QString textOn(const QString& window) {
+  ToolRun r = run("sh", {"-c", "import -window \"$0\" png:- | convert png:- -resize 200% png:- | "
+                               "OMP_THREAD_LIMIT=1 tesseract stdin stdout 2>/dev/null", window},
+                  60000);
+  return QString::fromUtf8(r.output).simplified();
+}
+
 class PaletteOnX11 : public AppOnX11 {
  protected:
   void openPalette() {
@@ -36,6 +44,9 @@ class PaletteOnX11 : public AppOnX11 {
     QString window = QString::fromUtf8(r.output.trimmed().split('\n').front());
     xdotool({"windowactivate", "--sync", window});
     clickIn(window, actionsTabX, tabY);
+    // The wheel scrolls the tab only once it is there.
+    EXPECT_TRUE(waitFor([&] { return textOn(window).contains("Turning an action off"); }, 10000ms))
+        << textOn(window).toStdString();
     xdotool({"mousemove", "--window", window, "350", "300", "click", "--repeat", "80", "--delay", "5", "5"});
     std::this_thread::sleep_for(300ms);
     return window;
@@ -182,9 +193,19 @@ TEST_F(PaletteOnX11, ThePaletteKeyOverACardOpensItThereAndIsFreeAgainOnceThePoin
   xdotool({"mousemove", "900", "700"});
   press("ctrl+shift+3");
   ASSERT_TRUE(waitFor([] { return visibleWindowNamed("^Pictrove Quick Access$"); })) << "no card";
-  std::this_thread::sleep_for(300ms);
+  // The card shows its buttons once it knows the pointer is over it, which
+  // is when the key is taken, and hides them once it knows it left.
+  const QString card = windowId("^Pictrove Quick Access$");
+  auto cardPicture = [&] { return QImage::fromData(run("import", {"-window", card, "png:-"}, 60000).output, "PNG"); };
+  QImage unhovered;
+  ASSERT_TRUE(waitFor([&] {
+    QImage now = cardPicture();
+    bool drawn = !now.isNull() && samePixels(now, unhovered);
+    unhovered = now;
+    return drawn;
+  })) << "the card is never drawn";
   xdotool({"mousemove", "1794", "90"});
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(waitFor([&] { return !samePixels(cardPicture(), unhovered); })) << "the card doesn't show its buttons";
   press("super+k");
   ASSERT_TRUE(waitFor([] { return visibleWindowNamed(paletteTitle); })) << "no palette over the card";
   ASSERT_TRUE(waitFor([] { return focusedWindowName() == "Pictrove Command Palette"; }));
@@ -194,18 +215,10 @@ TEST_F(PaletteOnX11, ThePaletteKeyOverACardOpensItThereAndIsFreeAgainOnceThePoin
 
   // Away from the card the key is not ours: nothing opens.
   xdotool({"mousemove", "900", "700"});
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(waitFor([&] { return samePixels(cardPicture(), unhovered); })) << "the card keeps its buttons";
   press("super+k");
-  std::this_thread::sleep_for(500ms);
+  std::this_thread::sleep_for(apptest::scaled(500ms));
   EXPECT_FALSE(visibleWindowNamed(paletteTitle));
-}
-
-// The words on a window, read from its pixels (enlarged, as OCR reads small type poorly).
-QString textOn(const QString& window) {
-  ToolRun r = run("sh", {"-c", "import -window \"$0\" png:- | convert png:- -resize 200% png:- | "
-                               "OMP_THREAD_LIMIT=1 tesseract stdin stdout 2>/dev/null", window},
-                  60000);
-  return QString::fromUtf8(r.output).simplified();
 }
 
 // Another X client that grabbed a combination before us.
@@ -260,6 +273,8 @@ TEST_F(PaletteOnX11, AGlobalCaptureShortcutPressedWhileRecordingCapturesNothing)
   QString settings = openActionsPaneAtTheEnd();
   std::string before = storedSettings();
   clickIn(settings, lastRowShortcutX, lastRowShortcutY);
+  // Its row says it listens once the recorder has the keyboard.
+  ASSERT_TRUE(waitFor([&] { return textOn(settings).contains("Press keys"); }, 10000ms)) << textOn(settings).toStdString();
   press("ctrl+shift+3");
   std::this_thread::sleep_for(1500ms);
   EXPECT_TRUE(pngs(saveFolder).empty());
@@ -274,7 +289,7 @@ TEST_F(PaletteOnX11, AGlobalCaptureShortcutPressedWhileRecordingCapturesNothing)
   }, 10000ms)) << text.toStdString();
   // Escape ends recording and gives the shortcuts back.
   press("Escape");
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(waitFor([&] { return !textOn(settings).contains("Press keys"); }, 10000ms)) << "still recording";
   xdotool({"windowminimize", "--sync", settings});
   std::this_thread::sleep_for(300ms);
   QImage shown = screen();
