@@ -83,13 +83,16 @@ void attest(const std::string& id, const std::string& digest) {
   ::close(fd);
 }
 
-// Wakes when an entry of the control folder changes; without it the wait
-// falls back to polling every 100 ms.
+// Wakes when an answer is moved into the control folder (the application
+// writes each one aside and renames it into place); without the watch the
+// wait falls back to polling every 100 ms. Every waiting helper watches the
+// same folder, so nothing else (requests being written, answers being
+// removed) wakes them all.
 class FolderWatch {
  public:
   explicit FolderWatch(const std::filesystem::path& folder) {
     fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd_ >= 0 && ::inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE | IN_CREATE) < 0) {
+    if (fd_ >= 0 && ::inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO) < 0) {
       ::close(fd_);
       fd_ = -1;
     }
@@ -100,17 +103,25 @@ class FolderWatch {
   FolderWatch(const FolderWatch&) = delete;
   FolderWatch& operator=(const FolderWatch&) = delete;
 
-  void wait(int milliseconds) {
+  // Whether `name` may have arrived: it was named, events were lost, or
+  // there is no watch to tell (then also after each wait).
+  bool wait(int milliseconds, const std::string& name) {
     if (fd_ < 0) {
       ::usleep(static_cast<useconds_t>(milliseconds) * 1000);
-      return;
+      return true;
     }
     pollfd entry{fd_, POLLIN, 0};
-    if (::poll(&entry, 1, milliseconds) > 0) {
-      alignas(inotify_event) char events[4096];
-      while (::read(fd_, events, sizeof events) > 0) {
+    if (::poll(&entry, 1, milliseconds) <= 0) return true;
+    bool arrived = false;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t n; (n = ::read(fd_, events, sizeof events)) > 0;) {
+      for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if ((event->mask & IN_Q_OVERFLOW) != 0 || (event->len > 0 && name == event->name)) arrived = true;
+        at += ssize_t(sizeof(inotify_event) + event->len);
       }
     }
+    return arrived;
   }
 
  private:
@@ -181,28 +192,30 @@ AgentWireResponse send(const std::vector<std::string>& words, AgentChannel chann
     return AgentWireResponse::failure(AgentExitCode::failed, "Couldn't send the request: " + error.message(), json);
 
   const auto deadline = Clock::now() + answerLimit;
-  // Every change of the folder wakes every waiting helper: whether the
+  // Every answer wakes every waiting helper: whether the
   // application still runs (a look at its program and its bundle) is asked
   // at most once a poll, not for each of them.
   auto nextLook = Clock::now();
-  for (;;) {
+  const std::string answerName = id + ".response";
+  for (bool look = true;; look = watch.wait(pollMilliseconds, answerName)) {
     if (Clock::now() >= deadline)
       return AgentWireResponse::failure(AgentExitCode::timedOut,
                                         "Pictrove didn't answer in time. Check the app before trying again.", json);
-    bool tooLarge = false;
-    if (auto response = readResponse(cleanup.response, tooLarge)) return *response;
-    if (tooLarge)
-      return AgentWireResponse::failure(
-          AgentExitCode::failed,
-          "Pictrove's answer was larger than " + std::to_string(AgentWireResponse::maxBytes >> 20) +
-              " MB, so it wasn't read.",
-          json);
+    if (look) {
+      bool tooLarge = false;
+      if (auto response = readResponse(cleanup.response, tooLarge)) return *response;
+      if (tooLarge)
+        return AgentWireResponse::failure(
+            AgentExitCode::failed,
+            "Pictrove's answer was larger than " + std::to_string(AgentWireResponse::maxBytes >> 20) +
+                " MB, so it wasn't read.",
+            json);
+    }
     if (Clock::now() >= nextLook) {
       if (!AgentBundle::ofRunningApplication(connection->processID))
         return AgentWireResponse::failure(AgentExitCode::appNotRunning, "Pictrove quit before it answered.", json);
       nextLook = Clock::now() + std::chrono::milliseconds(pollMilliseconds);
     }
-    watch.wait(pollMilliseconds);
   }
 }
 

@@ -35,6 +35,25 @@ bool sameToken(const std::string& a, const std::string& b) {
 
 std::error_code errnoError() { return {errno, std::generic_category()}; }
 
+// Reads the watch's events: whether one tells of a request put in place.
+// Every helper's files and our own answers change the folder too, and a
+// pass over it for each of those would keep the GUI thread from the
+// requests themselves.
+bool namesARequest(int watch) {
+  bool request = false;
+  alignas(inotify_event) char events[4096];
+  for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;) {
+    for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      if ((event->mask & IN_Q_OVERFLOW) != 0 ||
+          (event->len > 0 && std::string_view(event->name).ends_with(".request")))
+        request = true;
+      at += ssize_t(sizeof(inotify_event) + event->len);
+    }
+  }
+  return request;
+}
+
 }  // namespace
 
 AgentServer::Options AgentServer::standardOptions() {
@@ -91,7 +110,7 @@ void AgentServer::start() {
 
   int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (fd < 0) return fail(errnoError());
-  if (::inotify_add_watch(fd, folder.c_str(), IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM) < 0) {
+  if (::inotify_add_watch(fd, folder.c_str(), IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE) < 0) {
     auto error = errnoError();
     ::close(fd);
     return fail(error);
@@ -101,10 +120,7 @@ void AgentServer::start() {
   // read (and answered "busy") while an approval alert is open.
   notifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
   connect(notifier_, &QSocketNotifier::activated, this, [this] {
-    alignas(inotify_event) char events[4096];
-    while (::read(watchFd_, events, sizeof events) > 0) {
-    }
-    receive();
+    if (namesARequest(watchFd_)) receive();
   });
   attestation_.start();
   problem_.reset();
@@ -206,6 +222,12 @@ void AgentServer::receive() {
       *answered = true;
       self->answer(responseFile, response);
       self->handling_.erase(id);
+      // A request under the same name waited for this answer.
+      struct stat waiting {};
+      if (::lstat((responseFile.parent_path() / (id + ".request")).c_str(), &waiting) == 0)
+        QTimer::singleShot(0, self, [self] {
+          if (self) self->receive();
+        });
     };
     // Each request is handled in a task of its own, after this pass.
     QMetaObject::invokeMethod(

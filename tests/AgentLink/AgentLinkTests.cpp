@@ -303,6 +303,41 @@ TEST_F(AgentLinkTest, ProgramsReplacedWhileRunningStillReachEachOther) {
   EXPECT_EQ(json::parse(slurp(out)).value_or(Json())["caller"], fs::canonical("/proc/self/exe").string());
 }
 
+// Tools waiting side by side each take their own answer as the others'
+// arrive, and one still waiting takes none of theirs.
+TEST_F(AgentLinkTest, ToolsAskingAtOnceEachGetTheirOwnAnswer) {
+  launchLinkedApp();
+  const auto environment = environmentWith(runtime.path());
+  const fs::path hungOut = scratch.path() / "hung.out", hungErr = scratch.path() / "hung.err";
+  pid_t hung = spawn(tool, {"history", "search", "hang"}, environment, "/", hungOut, hungErr);
+  ASSERT_GT(hung, 0);
+
+  constexpr int tools = 16;
+  std::vector<pid_t> pids;
+  for (int i = 0; i < tools; ++i) {
+    const std::string n = std::to_string(i);
+    pids.push_back(spawn(tool, {"history", "search", "word" + n}, environment, "/", scratch.path() / ("out" + n),
+                         scratch.path() / ("err" + n)));
+    ASSERT_GT(pids.back(), 0);
+  }
+  for (int i = 0; i < tools; ++i) {
+    const std::string n = std::to_string(i);
+    int status = 0;
+    ::waitpid(pids[std::size_t(i)], &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << slurp(scratch.path() / ("err" + n));
+    auto echo = json::parse(slurp(scratch.path() / ("out" + n)));
+    ASSERT_TRUE(echo) << slurp(scratch.path() / ("out" + n));
+    EXPECT_EQ((*echo)["words"], Json::array({"history", "search", "word" + n}));
+  }
+
+  int status = 0;
+  EXPECT_EQ(::waitpid(hung, &status, WNOHANG), 0) << slurp(hungOut);
+  quitApp();
+  ::waitpid(hung, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << slurp(hungErr);
+  EXPECT_EQ(slurp(hungOut), "");
+}
+
 TEST_F(AgentLinkTest, AWaitingToolNoticesTheApplicationQuit) {
   launchLinkedApp();
   std::thread killer([&] {

@@ -279,7 +279,7 @@ TEST_F(AgentServerTest, ARequestNameBeingHandledWaitsForItsAnswer) {
   handled[0].reply({true, AgentExitCode::ok, "answered twice"});
   EXPECT_EQ(awaitResponse(id)->output, "first answered");
   fs::remove(control / (id + ".response"));
-  // Writing that answer changed the folder, so the waiting request is taken.
+  // Once that answer is written, the request that waited is taken.
   ASSERT_TRUE(QTest::qWaitFor([&] { return handled.size() == 2; }, 5000));
   EXPECT_EQ(handled[1].request.arguments.front(), "second");
 }
