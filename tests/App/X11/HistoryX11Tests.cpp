@@ -207,10 +207,11 @@ TEST_F(HistoryOnX11, ATurnedPhotoShowsUprightAndDeletingPutsItInTheTrash) {
             if (qRed(p) > 220 && qGreen(p) < 40 && qBlue(p) < 40) red.add(x, y);
             if (qBlue(p) > 220 && qRed(p) < 40 && qGreen(p) < 40) blue.add(x, y);
           }
-        return red.count > 400 && blue.count > 400;
+        // The tile's settled picture, not the first frame that shows both colours.
+        return red.count > 400 && blue.count > 400 && red.bottom <= blue.top + 2;
       },
       10s))
-      << "no thumbnail";
+      << "no upright thumbnail";
   EXPECT_LT(red.centre().y(), blue.centre().y());
   EXPECT_LE(red.bottom, blue.top + 2);
   EXPECT_NEAR(red.centre().x(), blue.centre().x(), 3);
