@@ -53,7 +53,7 @@ void ByteArena::resize(std::size_t capacity) {
   auto* grown = static_cast<char*>(std::realloc(data_, capacity));
   if (grown == nullptr) throw std::bad_alloc();
   data_ = grown;
-  if (capacity > capacity_) HugePages::prefer(data_ + size_, capacity - size_);
+  if (capacity > capacity_) HugePages::preferWhole(data_, capacity);
   capacity_ = capacity;
 }
 

@@ -11,4 +11,9 @@ namespace pictrove::HugePages {
 // smaller buffers are left as they are.
 void prefer(void* data, std::size_t bytes);
 
+// The same over every page `bytes` at `data` touch, for a buffer the
+// allocator maps on its own: advice over part of a mapping splits it, and a
+// split mapping can't be grown in place, so each growth would copy it whole.
+void preferWhole(void* data, std::size_t bytes);
+
 }  // namespace pictrove::HugePages
