@@ -12,6 +12,7 @@
 #include "App/Recording/CameraFeed.h"
 #include "App/Trim/MediaPreviewPlayer.h"
 #include "MediaModule/MediaModule.h"
+#include "tests/Support/Lanes.h"
 #include "tests/Support/ProgramRun.h"
 #include "tests/Support/TemporaryFolder.h"
 
@@ -23,14 +24,6 @@ bool qtMultimediaMapped() {
   std::stringstream text;
   text << maps.rdbuf();
   return text.str().find("libQt6Multimedia.so") != std::string::npos;
-}
-
-// Events are handled until `done` or `seconds` have passed.
-template <class Done>
-bool handleEventsUntil(Done done, int seconds) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!done() && std::chrono::steady_clock::now() < until) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
 }
 
 TEST(QtMultimediaModule, ThePreviewPlaysAndSeeksAClipFfmpegMadeThroughTheModuleLoadedOnFirstUse) {
@@ -49,10 +42,10 @@ TEST(QtMultimediaModule, ThePreviewPlaysAndSeeksAClipFfmpegMadeThroughTheModuleL
     MediaPreviewPlayer player(clip);
     EXPECT_TRUE(qtMultimediaMapped());
     player.play();
-    EXPECT_TRUE(handleEventsUntil([&] { return player.position() > 0.2; }, 30)) << player.position();
+    EXPECT_TRUE(serveEventsUntil([&] { return player.position() > 0.2; }, std::chrono::seconds(30))) << player.position();
     player.pause();
     player.seek(2.0);
-    EXPECT_TRUE(handleEventsUntil([&] { return std::abs(player.position() - 2.0) < 0.05; }, 30)) << player.position();
+    EXPECT_TRUE(serveEventsUntil([&] { return std::abs(player.position() - 2.0) < 0.05; }, std::chrono::seconds(30))) << player.position();
   }
   // A camera nobody has: the default one, or none, rather than a failure.
   std::unique_ptr<CameraFeed> feed = makeQtCameraFeed("no such camera");
