@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,6 +82,19 @@ std::error_code writePrivately(const std::filesystem::path& path, std::string_vi
 
 std::error_code writeNew(const std::filesystem::path& path, std::string_view bytes) {
   return writeThroughPart(path, bytes, false);
+}
+
+bool eventsName(int watch, const std::function<bool(std::string_view)>& wanted) {
+  bool named = false;
+  alignas(inotify_event) char events[4096];
+  for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;) {
+    for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      if ((event->mask & IN_Q_OVERFLOW) != 0 || (event->len > 0 && wanted(event->name))) named = true;
+      at += ssize_t(sizeof(inotify_event) + event->len);
+    }
+  }
+  return named;
 }
 
 }  // namespace pictrove::AgentFiles

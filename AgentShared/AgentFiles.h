@@ -5,6 +5,7 @@
 // before it is moved into place.
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -31,5 +32,10 @@ std::error_code writePrivately(const std::filesystem::path& path, std::string_vi
 // Creates "<path>.part" with mode 0600 and moves it to `path`, refusing to
 // replace an existing file.
 std::error_code writeNew(const std::filesystem::path& path, std::string_view bytes);
+
+// Reads every event waiting on an inotify watch of the control folder (a
+// non-blocking descriptor): whether one names an entry `wanted` accepts, or
+// events were lost, so that only those wake a pass over the folder.
+bool eventsName(int watch, const std::function<bool(std::string_view)>& wanted);
 
 }  // namespace pictrove::AgentFiles

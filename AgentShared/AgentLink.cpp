@@ -112,16 +112,7 @@ class FolderWatch {
     }
     pollfd entry{fd_, POLLIN, 0};
     if (::poll(&entry, 1, milliseconds) <= 0) return true;
-    bool arrived = false;
-    alignas(inotify_event) char events[4096];
-    for (ssize_t n; (n = ::read(fd_, events, sizeof events)) > 0;) {
-      for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-        if ((event->mask & IN_Q_OVERFLOW) != 0 || (event->len > 0 && name == event->name)) arrived = true;
-        at += ssize_t(sizeof(inotify_event) + event->len);
-      }
-    }
-    return arrived;
+    return AgentFiles::eventsName(fd_, [&](std::string_view entry) { return entry == name; });
   }
 
  private:

@@ -35,23 +35,11 @@ bool sameToken(const std::string& a, const std::string& b) {
 
 std::error_code errnoError() { return {errno, std::generic_category()}; }
 
-// Reads the watch's events: whether one tells of a request put in place.
-// Every helper's files and our own answers change the folder too, and a
-// pass over it for each of those would keep the GUI thread from the
-// requests themselves.
+// Only a request put in place wakes a pass: every helper's files and our own
+// answers change the folder too, and a pass for each of those would keep the
+// GUI thread from the requests themselves.
 bool namesARequest(int watch) {
-  bool request = false;
-  alignas(inotify_event) char events[4096];
-  for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;) {
-    for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-      if ((event->mask & IN_Q_OVERFLOW) != 0 ||
-          (event->len > 0 && std::string_view(event->name).ends_with(".request")))
-        request = true;
-      at += ssize_t(sizeof(inotify_event) + event->len);
-    }
-  }
-  return request;
+  return AgentFiles::eventsName(watch, [](std::string_view entry) { return entry.ends_with(".request"); });
 }
 
 }  // namespace
