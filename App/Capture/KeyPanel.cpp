@@ -1,68 +1,33 @@
 #include "App/Capture/KeyPanel.h"
 
-#include <QBitmap>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 
 #include "App/Shell/MakerPalette.h"
-#include "Platform/OwnWindows.h"
+#include "App/Shell/RoundedWindowShape.h"
 
 namespace pictrove {
 
-namespace {
-// The window manager may map the window after it is asked for the focus.
-constexpr int activationRetryMilliseconds = 25;
-constexpr int activationAttempts = 40;
-}  // namespace
-
 KeyPanel::KeyPanel(int radius)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), radius_(radius) {
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), radius_(radius), focus_(*this) {
   setAttribute(Qt::WA_DeleteOnClose, false);
   setAttribute(Qt::WA_QuitOnClose, false);
-  activation_.setInterval(activationRetryMilliseconds);
-  activation_.setSingleShot(true);
-  connect(&activation_, &QTimer::timeout, this, [this] { activate(); });
+  focus_.onResign = [this] {
+    if (onResignKey) onResignKey();
+  };
 }
 
-void KeyPanel::present(OwnWindows& windows, std::uint32_t time) {
-  windows_ = &windows;
-  time_ = time;
-  show();
-  raise();
-  activateWindow();
-  attempts_ = 0;
-  activate();
-}
-
-void KeyPanel::activate() {
-  if (isActiveWindow() || !isVisible()) return;
-  if (windows_ != nullptr && windowHandle() != nullptr) windows_->activate(*windowHandle(), time_);
-  if (++attempts_ < activationAttempts) activation_.start();
-}
+void KeyPanel::present(OwnWindows& windows, std::uint32_t time) { focus_.present(windows, time); }
 
 void KeyPanel::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() != QEvent::ActivationChange) return;
-  if (isActiveWindow()) {
-    hadFocus_ = true;
-    activation_.stop();
-  } else if (hadFocus_ && isVisible() && onResignKey) {
-    onResignKey();
-  }
+  if (event->type() == QEvent::ActivationChange) focus_.activationChanged();
 }
 
 void KeyPanel::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  QBitmap mask(size());
-  mask.fill(Qt::color0);
-  QPainter painter(&mask);
-  painter.setRenderHint(QPainter::Antialiasing, false);
-  painter.setBrush(Qt::color1);
-  painter.setPen(Qt::NoPen);
-  painter.drawRoundedRect(rect(), radius_, radius_);
-  painter.end();
-  setMask(mask);
+  RoundedWindowShape::apply(*this, radius_);
 }
 
 void KeyPanel::paintEvent(QPaintEvent*) {

@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <functional>
 
-#include <QTimer>
 #include <QWidget>
+
+#include "App/Shell/KeyFocus.h"
 
 namespace pictrove {
 
@@ -30,14 +31,8 @@ class KeyPanel : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  void activate();
-
   int radius_;
-  QTimer activation_;
-  int attempts_ = 0;
-  std::uint32_t time_ = 0;
-  OwnWindows* windows_ = nullptr;
-  bool hadFocus_ = false;
+  KeyFocus focus_;
 };
 
 }  // namespace pictrove

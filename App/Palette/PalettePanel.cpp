@@ -5,23 +5,18 @@
 #include <QKeyEvent>
 
 #include "App/Shell/RoundedWindowShape.h"
-#include "Platform/OwnWindows.h"
 
 namespace pictrove {
 
-namespace {
-constexpr int activationRetryMilliseconds = 25;
-constexpr int activationAttempts = 40;
-}  // namespace
-
-PalettePanel::PalettePanel() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+PalettePanel::PalettePanel()
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), focus_(*this) {
   setObjectName(QStringLiteral("CommandPalette"));
   setWindowTitle(tr("Pictrove Command Palette"));
   setFixedSize(width, height);
   setAttribute(Qt::WA_DeleteOnClose, false);
-  activation_.setInterval(activationRetryMilliseconds);
-  activation_.setSingleShot(true);
-  connect(&activation_, &QTimer::timeout, this, [this] { activate(); });
+  focus_.onResign = [this] {
+    if (onResignKey) onResignKey();
+  };
   qApp->installEventFilter(this);
 }
 
@@ -58,31 +53,11 @@ bool PalettePanel::eventFilter(QObject* watched, QEvent* event) {
   return onKey(*key);
 }
 
-void PalettePanel::present(OwnWindows& windows, std::uint32_t time) {
-  windows_ = &windows;
-  time_ = time;
-  show();
-  raise();
-  activateWindow();
-  attempts_ = 0;
-  activate();
-}
-
-void PalettePanel::activate() {
-  if (isActiveWindow() || !isVisible()) return;
-  if (windows_ != nullptr && windowHandle() != nullptr) windows_->activate(*windowHandle(), time_);
-  if (++attempts_ < activationAttempts) activation_.start();
-}
+void PalettePanel::present(OwnWindows& windows, std::uint32_t time) { focus_.present(windows, time); }
 
 void PalettePanel::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() != QEvent::ActivationChange) return;
-  if (isActiveWindow()) {
-    hadFocus_ = true;
-    activation_.stop();
-  } else if (hadFocus_ && onResignKey) {
-    onResignKey();
-  }
+  if (event->type() == QEvent::ActivationChange) focus_.activationChanged();
 }
 
 void PalettePanel::resizeEvent(QResizeEvent* event) {

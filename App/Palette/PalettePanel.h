@@ -5,8 +5,9 @@
 #include <functional>
 #include <optional>
 
-#include <QTimer>
 #include <QWidget>
+
+#include "App/Shell/KeyFocus.h"
 
 class QKeyEvent;
 
@@ -46,13 +47,7 @@ class PalettePanel final : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void activate();
-
-  QTimer activation_;
-  int attempts_ = 0;
-  std::uint32_t time_ = 0;
-  OwnWindows* windows_ = nullptr;
-  bool hadFocus_ = false;
+  KeyFocus focus_;
 };
 
 }  // namespace pictrove

@@ -190,7 +190,9 @@ TEST(DesktopSession, APointerTheDesktopAlwaysDrawsIsSaidByItsSetting) {
   EXPECT_TRUE(sentences.contains("The pointer is always in here.")) << sentences.join('|').toStdString();
   EXPECT_FALSE(sentences.contains("No pointer here.")) << sentences.join('|').toStdString();
   for (QCheckBox* box : page->findChildren<QCheckBox*>())
-    if (box->text() == "Include the pointer") EXPECT_FALSE(box->isEnabled());
+    if (box->text() == "Include the pointer") {
+      EXPECT_FALSE(box->isEnabled());
+    }
 }
 
 // Where the desktop doesn't say where the pointer is, the full-screen choice
@@ -209,7 +211,9 @@ TEST(DesktopSession, TheDisplayWithThePointerSaysItIsThePrimaryWhereThePointerIs
         "This desktop doesn't say where the pointer is, so \"Display with the pointer\" takes the primary display.");
     EXPECT_EQ(said, desktop != nullptr) << texts.join('|').toStdString();
     for (QComboBox* box : page->findChildren<QComboBox*>())
-      if (box->findText("Display with the pointer") >= 0) EXPECT_TRUE(box->isEnabled());
+      if (box->findText("Display with the pointer") >= 0) {
+        EXPECT_TRUE(box->isEnabled());
+      }
   }
 }
 
@@ -237,7 +241,9 @@ TEST(DesktopSession, WindowSettingsThatCantApplySayWhy) {
     EXPECT_EQ(sentences.contains("No shadow choice here."), !c.shadow) << sentences.join('|').toStdString();
     EXPECT_EQ(sentences.contains("No padding here."), !c.padding) << sentences.join('|').toStdString();
     for (QCheckBox* box : page->findChildren<QCheckBox*>())
-      if (box->text() == "Keep the window's shadow") EXPECT_EQ(box->isEnabled(), c.shadow);
+      if (box->text() == "Keep the window's shadow") {
+        EXPECT_EQ(box->isEnabled(), c.shadow);
+      }
     QComboBox* padding = page->findChild<QComboBox*>("windowPadding");
     ASSERT_NE(padding, nullptr);
     EXPECT_EQ(padding->isEnabled(), c.padding);
@@ -489,7 +495,9 @@ TEST_F(DesktopSessionFixture, WhereTheDesktopIsAskedOnlyTheKeysItBoundShow) {
     EXPECT_EQ(!shown.commands.isEmpty(), c.commands) << c.what;
     const std::string message = permission.guide().message;
     EXPECT_NE(message.find(c.says), std::string::npos) << c.what << ": " << message;
-    if (!c.areaShown && !c.commands) EXPECT_EQ(message.find("Ctrl+Shift+4"), std::string::npos) << c.what;
+    if (!c.areaShown && !c.commands) {
+      EXPECT_EQ(message.find("Ctrl+Shift+4"), std::string::npos) << c.what;
+    }
   }
 }
 
@@ -550,7 +558,9 @@ TEST_F(DesktopSessionFixture, RefusedStillsStopOnlyRecordingsMadeOfThem) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind, fromStills ? RecordingError::Kind::screenRecordingDenied : RecordingError::Kind::couldNotStart)
         << error->message();
-    if (!fromStills) EXPECT_NE(error->message().find("No frames in this test."), std::string::npos) << error->message();
+    if (!fromStills) {
+      EXPECT_NE(error->message().find("No frames in this test."), std::string::npos) << error->message();
+    }
   }
 }
 
