@@ -214,8 +214,8 @@ class AgentController final : public QObject {
     std::optional<QImage> picture;
     // What the agent doesn't wait for (the sound, the history entry): run
     // once the answer is written, before any other request is read.
-    std::function<void()> afterAnswer;
-    StageMarks marks;
+    std::function<void()> afterAnswer = nullptr;
+    StageMarks marks = {};
   };
   // What a performer leaves to a worker once it has read the model: it
   // reads, edits and writes files, touches only its copies, and throws as

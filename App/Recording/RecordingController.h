@@ -54,7 +54,7 @@ class RecordingController final : public QObject, public NotchRecorder {
     // GUI thread.
     Move moveFile = FileMove::withoutReplacing;
     // How the parts' bytes are written; null: straight to their files.
-    PartWriter::Write writeParts;
+    PartWriter::Write writeParts = nullptr;
   };
 
   // The file names inside a recording's scratch folder.

@@ -16,6 +16,14 @@
 
 namespace pictrove {
 
+// What folding keeps between texts; outside the file's own namespace, since
+// the index's member type derives from it.
+struct FoldScratch {
+  std::unordered_map<std::string, std::string> runs;
+  std::string lowered;
+  std::vector<std::uint64_t> marks;
+};
+
 namespace {
 
 using Slot = SearchWordIndex::Slot;
@@ -95,11 +103,6 @@ void lowerMarking(std::string_view text, char* out, std::uint64_t* marks) {
 // by byte. Text beyond ASCII folds in runs that end only after an ASCII
 // white-space byte that an ASCII byte follows: no folding, composition or
 // character reaches across such a place, so each run folds on its own.
-struct FoldScratch {
-  std::unordered_map<std::string, std::string> runs;
-  std::string lowered;
-  std::vector<std::uint64_t> marks;
-};
 
 template <typename Sink>
 void foldWords(std::string_view text, FoldScratch* scratch, Sink&& sink) {

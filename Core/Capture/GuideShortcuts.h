@@ -23,7 +23,7 @@ struct GuideShortcuts {
   std::vector<std::string> toBind;
   // Where the desktop's own key bindings run them rather than Pictrove: the
   // ones they run, with their keys (the others have none there).
-  std::map<HotkeyAction, Hotkey> runByDesktop;
+  std::map<HotkeyAction, Hotkey> runByDesktop = {};
   // The desktop was asked to bind them and hasn't answered yet.
   bool waiting = false;
 

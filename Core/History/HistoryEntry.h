@@ -24,11 +24,11 @@ struct HistoryEntry {
   Date date;
   std::int64_t pixelWidth = 0;
   std::int64_t pixelHeight = 0;
-  std::optional<std::int64_t> bytes;
+  std::optional<std::int64_t> bytes = std::nullopt;
   // The history folder's own copy; equals `path` when the capture lies there.
-  std::optional<std::string> copyPath;
+  std::optional<std::string> copyPath = std::nullopt;
   // The given (smart) name; when present, even empty, it stands in for the file name.
-  std::optional<std::string> name;
+  std::optional<std::string> name = std::nullopt;
 
   std::filesystem::path url() const { return path; }
   std::string fileName() const;

@@ -27,7 +27,7 @@ struct ShellCommand {
   std::vector<std::pair<std::string, std::string>> values;
   // Set when a value stands where no reference keeps it a value: the
   // command must not run.
-  std::optional<ShellRefusal> refusal;
+  std::optional<ShellRefusal> refusal = std::nullopt;
 
   // The variable that carries the value of `name` ("image" gives
   // PICTROVE_IMAGE).

@@ -66,7 +66,7 @@ xcb_window_t client(X11Connection& x, xcb_window_t window, int depth = 0) {
   const xcb_window_t* children = xcb_query_tree_children(tree.p);
   for (int i = 0, n = xcb_query_tree_children_length(tree.p); i < n; ++i)
     if (xcb_window_t found = client(x, children[i], depth + 1); found != XCB_WINDOW_NONE) return found;
-  return depth == 0 ? window : XCB_WINDOW_NONE;
+  return depth == 0 ? window : xcb_window_t{XCB_WINDOW_NONE};
 }
 
 }  // namespace

@@ -10,15 +10,16 @@
 
 namespace pictrove {
 
-namespace {
-
-struct Segment {
+// Outside the file's own namespace: the grabber's shared state holds one.
+struct ShmSegment {
   void* memory = nullptr;
   std::size_t bytes = 0;
   xcb_shm_seg_t attachment = 0;  // the server's name for it
 };
 
-std::optional<Segment> create(xcb_connection_t* c, std::size_t bytes) {
+namespace {
+
+std::optional<ShmSegment> create(xcb_connection_t* c, std::size_t bytes) {
   int id = ::shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
   if (id < 0) return std::nullopt;
   void* memory = ::shmat(id, nullptr, 0);
@@ -31,10 +32,10 @@ std::optional<Segment> create(xcb_connection_t* c, std::size_t bytes) {
     ::shmdt(memory);
     return std::nullopt;
   }
-  return Segment{memory, bytes, attachment};
+  return ShmSegment{memory, bytes, attachment};
 }
 
-bool fill(xcb_connection_t* c, const Segment& segment, xcb_drawable_t drawable, int x, int y, int w, int h) {
+bool fill(xcb_connection_t* c, const ShmSegment& segment, xcb_drawable_t drawable, int x, int y, int w, int h) {
   xcb_generic_error_t* error = nullptr;
   auto* reply = xcb_shm_get_image_reply(
       c,
@@ -52,7 +53,7 @@ bool fill(xcb_connection_t* c, const Segment& segment, xcb_drawable_t drawable, 
 struct X11ShmGrabber::Shared {
   std::mutex mutex;
   bool alive = true;  // false once the grabber is gone
-  Segment kept;
+  ShmSegment kept;
   bool lent = false;  // an image lives in the kept segment
   bool keepsPages = false;
 };
@@ -140,7 +141,7 @@ std::optional<QImage> X11ShmGrabber::grab(xcb_drawable_t drawable, int x, int y,
       else return std::nullopt;
     }
     shared_->lent = true;
-    Segment kept = shared_->kept;
+    ShmSegment kept = shared_->kept;
     lock.unlock();
     if (!fill(connection_, kept, drawable, x, y, w, h)) {
       lock.lock();

@@ -86,10 +86,14 @@ TEST(Translation, TheWindowTranslatesSkipsOrNamesTheMissingPair) {
     EXPECT_EQ(window.detected(), std::optional<std::string>(c.text == french ? "fr" : "en"));
     // Whatever the outcome, the area no longer says it is translating.
     EXPECT_NE(window.areaText(), "Translating\u2026") << c.target;
-    if (c.translated) EXPECT_EQ(window.areaText().toStdString(), window.translated().value_or(""));
+    if (c.translated) {
+      EXPECT_EQ(window.areaText().toStdString(), window.translated().value_or(""));
+    }
     EXPECT_EQ(window.alreadyInTarget(), c.already) << c.target;
     EXPECT_EQ(window.translated().has_value(), c.translated.has_value()) << c.target;
-    if (c.translated && window.translated()) EXPECT_EQ(window.translated()->rfind(*c.translated, 0), 0u) << *window.translated();
+    if (c.translated && window.translated()) {
+      EXPECT_EQ(window.translated()->rfind(*c.translated, 0), 0u) << *window.translated();
+    }
     if (c.problemEnd) {
       ASSERT_TRUE(window.problem());
       EXPECT_TRUE(window.problem()->ends_with(*c.problemEnd)) << *window.problem();

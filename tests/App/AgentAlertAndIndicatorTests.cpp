@@ -157,7 +157,9 @@ TEST(AgentIndicator, TheNoticeSitsBesideTheTrayIconInsideTheScreenEdges) {
   for (const Case& c : cases) {
     QRect frame = AgentIndicator::noticeFrame(c.available, c.icon);
     EXPECT_EQ(frame, QRect(c.x, c.y, 300, 58)) << c.name;
-    if (c.icon) EXPECT_FALSE(frame.intersects(*c.icon)) << c.name << " covers the icon";
+    if (c.icon) {
+      EXPECT_FALSE(frame.intersects(*c.icon)) << c.name << " covers the icon";
+    }
   }
 }
 

@@ -193,7 +193,9 @@ TEST_F(AgentAttestationTest, IdleConnectionsHoldUpNobodyAndOnlyAFewComeFromOnePr
   }
   const auto allowed = std::ptrdiff_t(AgentAttestation::connectionsPerPeer);
   EXPECT_EQ(std::count(closed.begin() + allowed, closed.end(), true), std::ptrdiff_t(idle.size()) - allowed);
-  if (withinDeadline) EXPECT_EQ(std::count(closed.begin(), closed.begin() + allowed, true), 0);
+  if (withinDeadline) {
+    EXPECT_EQ(std::count(closed.begin(), closed.begin() + allowed, true), 0);
+  }
 }
 
 // Twenty other programs hold four idle connections each and reconnect as

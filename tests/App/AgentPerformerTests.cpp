@@ -402,7 +402,7 @@ TEST_F(Performers, ACompressedImageIsWrittenOnlyWhenItIsSmaller) {
   // Noise is large as PNG: a copy within the goal is smaller, and written.
   const std::filesystem::path busy = capture("Busy.png", noiseImage(300, 200));
   const auto busyBytes = std::filesystem::file_size(busy);
-  for (const std::string goal : {std::string("5"), std::to_string(double(busyBytes) / 4 / 1'000'000)}) {
+  for (const std::string& goal : {std::string("5"), std::to_string(double(busyBytes) / 4 / 1'000'000)}) {
     Json written = ok({"edit", "compress", busy.string(), "--size", goal, "--no-redact", "--json"});
     ASSERT_TRUE(written.contains("file")) << written.dump();
     const auto bytes = std::filesystem::file_size(written["file"].get<std::string>());

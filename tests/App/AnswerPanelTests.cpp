@@ -69,7 +69,9 @@ TEST(AnswerPanel, ALongAnswerIsLaidOutInShortParagraphsAndShownWhole) {
     for (QTextBlock block = area.document()->begin(); block.isValid(); block = block.next()) {
       const QString text = block.text();
       EXPECT_LE(text.size(), AnswerPanel::longestParagraph);
-      if (!text.isEmpty()) ASSERT_FALSE(text.front().isLowSurrogate()) << "a character cut in two";
+      if (!text.isEmpty()) {
+        ASSERT_FALSE(text.front().isLowSurrogate()) << "a character cut in two";
+      }
       shown += text;
       if (block.next().isValid() && expected[shown.size()] == QLatin1Char('\n')) shown += QLatin1Char('\n');
     }

@@ -46,8 +46,9 @@ TEST(IntentHandOff, AHolderThatDoesntAnswerAsPictroveEndsTheWaitWithASentence) {
       QDBusConnection holder = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), name);
       ASSERT_TRUE(holder.isConnected());
       SilentHolder silent;
-      if (c.hasPictrovesObject)
+      if (c.hasPictrovesObject) {
         ASSERT_TRUE(holder.registerVirtualObject(QStringLiteral("/dev/lumvik/Pictrove"), &silent));
+      }
       ASSERT_TRUE(holder.registerService(QStringLiteral("dev.lumvik.Pictrove")));
       auto handed = handIntentToRunningInstance(caller, intent, std::chrono::seconds(1));
       ASSERT_TRUE(handed);

@@ -256,7 +256,9 @@ TEST(IntentRunner, OpenLastCaptureOpensTheNewestOrSaysThereIsNone) {
     }
     EXPECT_EQ(steps, c.steps);
     ASSERT_EQ(f.editor.opened.size(), c.editorOpens ? 1u : 0u);
-    if (c.editorOpens) EXPECT_EQ(f.editor.opened[0], f.history().entries.front().id);
+    if (c.editorOpens) {
+      EXPECT_EQ(f.editor.opened[0], f.history().entries.front().id);
+    }
   }
 }
 

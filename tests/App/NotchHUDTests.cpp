@@ -250,14 +250,14 @@ TEST_F(NotchTest, AnAnimatedChangeHoldsBothFramesUntilItSettles) {
   EXPECT_EQ(notch->frame(), wings.united(target));
   EXPECT_EQ(notch->hud().size(), wings.size);
   // Timers run late on a busy machine: wait for the settle, however long.
-  QTest::qWaitFor([&] { return notch->frame() == wings; }, 5000);
+  static_cast<void>(QTest::qWaitFor([&] { return notch->frame() == wings; }, 5000));
   EXPECT_EQ(notch->frame(), wings);
 
   // Two changes inside the settle time: the later one's frame wins, and stays.
   notch->setDropTargeted(true);
   notch->compressionChanged(std::nullopt);
   notch->drop(f.folder.path() / "notes.txt");
-  QTest::qWaitFor([&] { return notch->frame() == notchRect(); }, 5000);
+  static_cast<void>(QTest::qWaitFor([&] { return notch->frame() == notchRect(); }, 5000));
   QTest::qWait(450);
   EXPECT_EQ(notch->frame(), notchRect());
 }

@@ -172,10 +172,14 @@ TEST(OwnWindows, AGrabIsTriedAroundOurWindowsWhereHidingThemWouldWait) {
     EXPECT_FALSE(hiddenWhileTried);
     EXPECT_EQ(ran, !grabbedAround) << "one way or the other, once";
     QWidget* shown = c.card ? card.get() : c.framed ? framed.get() : nullptr;
-    if (shown != nullptr) EXPECT_EQ(onScreen(shown), !c.hidden);
+    if (shown != nullptr) {
+      EXPECT_EQ(onScreen(shown), !c.hidden);
+    }
     s.recording = false;
     s.surfaces.showOwnWindows();
-    if (shown != nullptr) EXPECT_TRUE(onScreen(shown));
+    if (shown != nullptr) {
+      EXPECT_TRUE(onScreen(shown));
+    }
   }
 }
 

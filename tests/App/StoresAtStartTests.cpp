@@ -106,7 +106,9 @@ TEST(StoresAtStart, WhatStandsInAStoresPlaceIsMovedAsideToldOnceAndTheStartGoesO
       f.model();
       store.reach(f);
       ASSERT_TRUE(ModelFixture::settleFiles());
-      if (store.searchOn) EXPECT_FALSE(f.model().ai().indexLoading());
+      if (store.searchOn) {
+        EXPECT_FALSE(f.model().ai().indexLoading());
+      }
       const std::string aside = file.filename().string() + ".unreadable";
       EXPECT_EQ(told(f.alerts, aside).size(), 1u);
       EXPECT_TRUE(thing.unchanged(file.string() + ".unreadable"));

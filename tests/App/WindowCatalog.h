@@ -345,7 +345,7 @@ class WindowCatalog {
                                                  fx_.model().beautify());
     // Once the preview of the starting preset is drawn.
     auto* preview = panel->findChild<QLabel*>(QStringLiteral("beautifyPreview"));
-    QTest::qWaitFor([&] { return !preview->pixmap().isNull(); }, 10000);
+    static_cast<void>(QTest::qWaitFor([&] { return !preview->pixmap().isNull(); }, 10000));
     visit(QStringLiteral("beautify"), *panel);
     delete panel;
   }

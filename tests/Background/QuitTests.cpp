@@ -56,7 +56,9 @@ TEST(Quit, WorkRunningAtQuitIsStoppedOrWaitedForWithinTheBoundAndNothingIsHalfWr
     EXPECT_TRUE(fs::exists(folder.path() / "Reader.stopped")) << "the reading work didn't see the stop";
     const fs::path whole = folder.path() / "Whole.txt";
     EXPECT_EQ(fs::exists(whole), c.whole);
-    if (fs::exists(whole)) EXPECT_TRUE(slurp(whole).ends_with("end\n"));
+    if (fs::exists(whole)) {
+      EXPECT_TRUE(slurp(whole).ends_with("end\n"));
+    }
     // Waiting sleeps: a spinning wait would burn about what it waited.
     EXPECT_LT(cpuTime(usage), 250ms) << "the program used " << cpuTime(usage).count() << " ms of CPU";
   }

@@ -152,6 +152,8 @@ TEST(TextReader, ATallBlockReadInBandsSideBySideReadsAsOnePiece) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
     environment.insert(name, scratch.path());
+  // One thread: OpenMP's teams busy-wait, which on a loaded machine takes minutes.
+  environment.insert("OMP_THREAD_LIMIT", "1");
   tesseract.setProcessEnvironment(environment);
   tesseract.start("tesseract", {file, "stdout", "--psm", "6", "--dpi", "144"});
   ASSERT_TRUE(tesseract.waitForFinished(60000));

@@ -60,7 +60,9 @@ TEST(TextReader, EnginesAreFreedAfterAWhileUnused) {
   const auto secondRead = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(wait * 6 / 10);
   std::size_t kept = TextRecognition::idleEngineCount();
-  if (std::chrono::steady_clock::now() - secondRead < wait * 9 / 10) EXPECT_GT(kept, 0u);
+  if (std::chrono::steady_clock::now() - secondRead < wait * 9 / 10) {
+    EXPECT_GT(kept, 0u);
+  }
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (TextRecognition::idleEngineCount() > 0 && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -142,7 +142,9 @@ TEST_F(DesktopFilesFixture, ImageEntriesValidateAndHandTheFilesOverAbsolute) {
                                     "video/webm;video/x-matroska;"
                                   : ""));
       EXPECT_EQ(lines.count("NoDisplay"), i == 0 ? 0u : 1u);
-      if (i > 0) EXPECT_EQ(lines["NoDisplay"], "true");
+      if (i > 0) {
+        EXPECT_EQ(lines["NoDisplay"], "true");
+      }
 
       fs::remove(marker());
       ProgramOptions here = options;

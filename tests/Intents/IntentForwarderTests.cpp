@@ -149,8 +149,9 @@ TEST_F(IntentForwarder, EndsWithASentenceWhenTheNamesHolderDoesntAnswerAsPictrov
       QDBusConnection holder = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), connection);
       ASSERT_TRUE(holder.isConnected());
       StuckPictrove stuck;
-      if (c.hasPictrovesObject)
+      if (c.hasPictrovesObject) {
         ASSERT_TRUE(holder.registerVirtualObject(QStringLiteral("/dev/lumvik/Pictrove"), &stuck));
+      }
       ASSERT_TRUE(holder.registerService(QStringLiteral("dev.lumvik.Pictrove")));
       Ran ran = forward(PICTROVE_BRIEF_INTENT_FORWARDER, {"CaptureArea"}, environment, folder.path());
       EXPECT_EQ(ran.status, 1);

@@ -34,7 +34,7 @@ inline std::string slurp(const std::filesystem::path& path) {
 
 struct ProgramOptions {
   std::filesystem::path directory = "/";
-  std::string input;                                  // the whole standard input
+  std::string input = {};                             // the whole standard input
   // When absent, the caller's with a private home and XDG folders.
   std::optional<std::vector<std::string>> environment;
 };

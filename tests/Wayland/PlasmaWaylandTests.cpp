@@ -260,7 +260,9 @@ TEST_F(PlasmaOnWayland, ANewCaptureIsACardInTheNamedCornerAndTheKeyboardStaysWhe
     EXPECT_TRUE(coverFocused());
     EXPECT_EQ(coverUnfocusings(), unfocusedBefore) << "the cover lost the keyboard to the card";
     for (const Listed& w : kwinWindows())
-      if (w.caption == "Colour") EXPECT_TRUE(w.active) << "KWin's active window isn't the cover";
+      if (w.caption == "Colour") {
+        EXPECT_TRUE(w.active) << "KWin's active window isn't the cover";
+      }
 
     // A second capture: the cards stack from the corner, the one that was
     // there moving for the new one, and the keyboard still stays.

@@ -506,11 +506,15 @@ TEST(SearchIndexStore, WordsBesideTheFileAreUsedOnlyWhenTheyFit) {
     EXPECT_EQ(loaded, fromJson) << c.name;
     EXPECT_EQ(searches(loaded), searches(fromJson)) << c.name;
     if (!c.used) {
-      if (!folder) EXPECT_NE(inode(words), before) << c.name << ": not written afresh";
+      if (!folder) {
+        EXPECT_NE(inode(words), before) << c.name << ": not written afresh";
+      }
       // What was written afresh is used by the next start.
       const ino_t rewritten = inode(words);
       EXPECT_EQ(SearchIndexStore(json).load(), fromJson) << c.name;
-      if (!folder) EXPECT_EQ(inode(words), rewritten) << c.name << ": the words written afresh were not used";
+      if (!folder) {
+        EXPECT_EQ(inode(words), rewritten) << c.name << ": the words written afresh were not used";
+      }
     } else {
       EXPECT_EQ(inode(words), before) << c.name << ": not used";
       EXPECT_EQ(searches(loaded), expected) << c.name;

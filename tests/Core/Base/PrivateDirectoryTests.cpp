@@ -47,7 +47,9 @@ TEST(PrivateDirectory, MakesOrClosesAFolderOfOurOwnAndRefusesTheRest) {
     c.arrange(path);
     auto error = PrivateDirectory::ensure(path);
     EXPECT_EQ(!error, c.accepted) << error.message();
-    if (c.accepted) EXPECT_EQ(permissionBitsOf(path), 0700u);
+    if (c.accepted) {
+      EXPECT_EQ(permissionBitsOf(path), 0700u);
+    }
   }
   // Someone else's folder is refused (only root can make one here).
   if (::geteuid() == 0) {

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 struct Loaded {
   std::optional<StoredFileProblem> problem;
   bool empty = false;
-  std::error_code saveError;
+  std::error_code saveError = {};
 };
 
 struct Store {

@@ -187,7 +187,9 @@ TEST_F(GitRepositories, BranchesAreOnlyNamesGitTakes) {
     const bool gitTakes = runChild({"git", "check-ref-format", "--branch", name}, root).status == 0;
     const auto [branch, commit] = GitRepositoryReader::parseHead("ref: refs/heads/" + name + "\n");
     EXPECT_EQ(branch.has_value(), gitTakes) << name;
-    if (branch) EXPECT_EQ(*branch, name);
+    if (branch) {
+      EXPECT_EQ(*branch, name);
+    }
     EXPECT_FALSE(commit) << name;
   }
 

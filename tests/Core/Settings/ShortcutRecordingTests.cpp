@@ -37,7 +37,9 @@ TEST(ShortcutRecording, WhatAKeyPressDoesWhileARowRecords) {
     ShortcutRecording r = ShortcutRecording::press(key.keyCode, key.modifiers, HotkeyAction::captureArea, p);
     EXPECT_EQ(r.kind, c.kind) << c.name;
     EXPECT_EQ(r.message, c.message) << c.name;
-    if (c.kind == Kind::accept) EXPECT_EQ(r.hotkey, key) << c.name;
+    if (c.kind == Kind::accept) {
+      EXPECT_EQ(r.hotkey, key) << c.name;
+    }
   }
 }
 
