@@ -4,7 +4,6 @@
 
 #include <fstream>
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -325,16 +324,9 @@ TEST_F(PaletteTest, TheClipboardsImageIsAskedOncePerChange) {
   using R = ActionRequirement;
   auto met = [&] { return f.model().actions().context(PaletteTarget::of(std::nullopt)).met.count(R::clipboardImage) == 1; };
   EXPECT_FALSE(met());
-  QByteArray png;
-  {
-    QImage small(4, 4, QImage::Format_RGB32);
-    small.fill(Qt::red);
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    small.save(&buffer, "PNG");
-  }
+  // What is offered counts, not whether it decodes.
   auto* data = new QMimeData;
-  data->setData("image/png", png);
+  data->setData("image/png", QByteArray("\x89PNG"));
   QGuiApplication::clipboard()->setMimeData(data);
   EXPECT_TRUE(met());
   EXPECT_TRUE(met());
