@@ -274,7 +274,8 @@ ActionContext ActionRunner::context(const PaletteTarget& target) {
                                 [this] { return uses_.ai.sibraAI().isOn(); },
                                 [this] { return uses_.sync.preferences().enabled && uses_.sync.hasServer(); },
                                 [this](AIFeature feature) { return uses_.ai.canRun(feature); },
-                                [this] { return CleanShotImporter::isInstalled(uses_.paths.home); }};
+                                [this] { return CleanShotImporter::isInstalled(uses_.paths.home); },
+                                [this] { return clipboardImage_.source().has_value(); }};
   return LiveActionContext::of(target, live);
 }
 

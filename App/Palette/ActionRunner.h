@@ -8,6 +8,7 @@
 #include <QObject>
 
 #include "App/Capture/CaptureItem.h"
+#include "App/OpenImages/ClipboardImageWatch.h"
 #include "App/Palette/PaletteTarget.h"
 #include "App/Settings/SettingsTab.h"
 #include "App/Shell/AppPaths.h"
@@ -114,6 +115,8 @@ class ActionRunner final : public QObject {
   Uses uses_;
   Hooks hooks_;
   CommandPalette* palette_ = nullptr;
+  // Asked each time the palette opens, read again only once the clipboard changed.
+  ClipboardImageWatch clipboardImage_;
 };
 
 }  // namespace pictrove

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "App/Editor/EditorSession.h"
-#include "App/OpenImages/OpenImages.h"
 #include "App/Recording/RecordingController.h"
 
 namespace pictrove::LiveActionContext {
@@ -53,7 +52,7 @@ ActionContext of(const PaletteTarget& target, const State& state) {
   if (p.recording.trimBeforeSaving) met.insert(R::trimRecordings);
   for (const auto& set : {p.switchesOn(), p.captureModeRequirementsMet(), p.measureAndOpenSwitchesOn()})
     met.insert(set.begin(), set.end());
-  if (OpenImages::clipboardImageSource()) met.insert(R::clipboardImage);
+  if (state.clipboardImage && state.clipboardImage()) met.insert(R::clipboardImage);
   // Sync runs once it is on and knows its server.
   if (state.syncRuns()) met.insert(R::iCloudSync);
   if (state.importSourceHere()) met.insert(R::cleanShotInstalled);

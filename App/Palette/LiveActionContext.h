@@ -27,6 +27,8 @@ struct State {
   std::function<bool(AIFeature)> aiCanRun;
   // Whether the other tool's preferences are here to import.
   std::function<bool()> importSourceHere;
+  // Whether the clipboard offers an image.
+  std::function<bool()> clipboardImage;
 };
 
 ActionContext of(const PaletteTarget& target, const State& state);

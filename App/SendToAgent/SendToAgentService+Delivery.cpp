@@ -1,6 +1,5 @@
 // The last step of a send: the pack handed to its destination.
-#include <fstream>
-#include <sstream>
+#include <mutex>
 
 #include <QTimer>
 
@@ -30,17 +29,18 @@ QString q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
-std::optional<AgentError> SendToAgentService::deliver(const PackFolder& pack, const AgentDestination& destination) {
+std::optional<AgentError> SendToAgentService::deliver(const PackFolder& pack, const AgentDestination& destination,
+                                                      const std::optional<Copied>& copied) {
   const TimeZone timeZone = hooks_.timeZone();
   switch (destination.kind) {
     case AgentDestinationKind::clipboard:
-      copy(pack.pack.markdown(destination.prompt, pack.pack.image.path, false, timeZone), pack.pack.image.path);
+      copy(pack.pack.markdown(destination.prompt, pack.pack.image.path, false, timeZone), pack.png);
       toast(tr("Copied the prompt and the screenshot. Paste them into your agent."));
       return std::nullopt;
     case AgentDestinationKind::markdownFile: {
-      auto written = writeMarkdownFile(pack, destination);
-      if (auto* error = std::get_if<AgentError>(&written)) return *error;
-      toast(tr("Saved %1 and the screenshot.").arg(q(std::get<std::string>(written))));
+      if (!copied) return std::nullopt;
+      if (auto* error = std::get_if<AgentError>(&*copied)) return *error;
+      toast(tr("Saved %1 and the screenshot.").arg(q(std::get<std::string>(*copied))));
       return std::nullopt;
     }
     case AgentDestinationKind::claudeCode:
@@ -72,29 +72,30 @@ std::optional<AgentError> SendToAgentService::deliver(const PackFolder& pack, co
   });
 }
 
-std::variant<std::string, AgentError> SendToAgentService::writeMarkdownFile(const PackFolder& pack,
-                                                                               const AgentDestination& destination) {
+SendToAgentService::MarkdownCopy SendToAgentService::markdownCopy(const AgentDestination& destination) const {
   const std::string home = paths_.home.string();
   fs::path folder = destination.folderPath ? fs::path(ProjectLocator::expand(*destination.folderPath, home))
                                            : state_.preferences().saveFolder(paths_.saveFolders);
-  const TimeZone timeZone = hooks_.timeZone();
-  std::string stamp = PackFiles::folderName(pack.pack.capturedAt, Uuid::random(), timeZone);
+  return {std::move(folder), destination.prompt, hooks_.timeZone()};
+}
+
+SendToAgentService::Copied SendToAgentService::writeMarkdownFile(const PackFolder& pack, const MarkdownCopy& to,
+                                                                 std::mutex& names) {
+  const fs::path& folder = to.folder;
+  std::string stamp = PackFiles::folderName(pack.pack.capturedAt, Uuid::random(), to.timeZone);
   std::string base = "Screenshot context " + stamp.substr(0, stamp.size() - 9);
+  // A name is free only until its file is written.
+  std::lock_guard naming(names);
   fs::path imageURL = OutputNaming::uniqueURL(folder, base, "png", isThere);
   std::string stem = imageURL.stem().string();
   fs::path markdownURL = folder / (stem + ".md");
   if (isThere(markdownURL)) markdownURL = OutputNaming::uniqueURL(folder, stem, "md", isThere);
 
-  std::ifstream in(pack.pack.image.path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (!in) return AgentError::script(tr("The screenshot of the pack couldn't be read.").toStdString());
-  if (auto error = ImageExporter::writeNew(QByteArray::fromStdString(bytes.str()), imageURL))
-    return AgentError::script(ImageExporter::message(*error));
+  if (auto error = ImageExporter::writeNew(pack.png, imageURL)) return AgentError::script(ImageExporter::message(*error));
 
   ContextPack copy = pack.pack;
   copy.image.path = imageURL.string();
-  std::string markdown = copy.markdown(destination.prompt, imageURL.filename().string(), true, timeZone);
+  std::string markdown = copy.markdown(to.prompt, imageURL.filename().string(), true, to.timeZone);
   if (auto error = ImageExporter::writeNew(QByteArray::fromStdString(markdown), markdownURL))
     return AgentError::script(ImageExporter::message(*error));
   return markdownURL.filename().string();

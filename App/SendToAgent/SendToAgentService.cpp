@@ -5,10 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
 #include <future>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
 #include <QCoreApplication>
@@ -41,15 +39,6 @@ namespace {
 
 // How long a browser may take to tell its address.
 constexpr auto addressLimit = std::chrono::milliseconds(1000);
-
-std::optional<std::string> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return out.str();
-}
 
 // A file of the person's repository (.git, HEAD): someone else's file, so a
 // regular file only, opened without blocking, within a size no real one
@@ -232,13 +221,17 @@ CaptureContext SendToAgentService::windowContext(const WindowCandidate& window, 
 
 void SendToAgentService::send(const fs::path& file, double scale, const fs::path& contextOf, bool redacting,
                                  const std::optional<Uuid>& destination) {
-  std::optional<QImage> image = ImageExporter::load(file);
-  if (!image) {
-    beep();
-    return;
-  }
-  double s = scale > 0 ? scale : BackingScale::of(*image);
-  send(*image, s, context(contextOf.empty() ? file : contextOf), std::nullopt, redacting, destination);
+  // Read and decoded on a worker; the context is looked up once it is back.
+  Background::run(
+      Background::pool(), this, [file] { return ImageExporter::load(file); },
+      [this, file, scale, contextOf, redacting, destination](std::optional<QImage> image) {
+        if (!image) {
+          beep();
+          return;
+        }
+        double s = scale > 0 ? scale : BackingScale::of(*image);
+        send(*image, s, context(contextOf.empty() ? file : contextOf), std::nullopt, redacting, destination);
+      });
 }
 
 void SendToAgentService::send(const QImage& image, double scale, const std::optional<CaptureContext>& context,
@@ -260,20 +253,37 @@ void SendToAgentService::send(const QImage& image, double scale, const std::opti
   job->instructions = instructions;
   job->redacting = redacting;
   job->folder = packsFolder();
-  std::weak_ptr<int> alive = alive_;
-  startPack(job, [this, alive, destination = *destination](PackResult result) {
-    if (!alive.lock()) return;
-    if (auto* failure = std::get_if<std::string>(&result)) {
-      toast(QString::fromStdString(*failure));
-      Q_EMIT sendFinished();
-      return;
-    }
-    const PackFolder& pack = std::get<PackFolder>(result);
-    if (auto error = deliver(pack, destination)) toast(QString::fromStdString(error->message()));
-    // Pruned only now, and never the pack just handed over.
-    pruneOldPacks(packsFolder(), pack.folder.filename().string());
-    Q_EMIT sendFinished();
-  });
+  fillPackJob(*job);
+  std::optional<MarkdownCopy> markdown;
+  if (destination->kind == AgentDestinationKind::markdownFile) markdown = markdownCopy(*destination);
+  // A Markdown destination's copy is written with the pack, so the GUI
+  // thread neither reads the picture back nor writes.
+  auto work = [job, markdown, names = markdownNames_] {
+    Sent sent{writePack(*job), std::nullopt};
+    if (auto* pack = std::get_if<PackFolder>(&sent.pack); pack && markdown)
+      sent.copied = writeMarkdownFile(*pack, *markdown, *names);
+    return sent;
+  };
+  // Answered while the application runs: the callers clean up what outlives them.
+  Background::run(Background::pool(), QCoreApplication::instance(), std::move(work),
+                  [this, alive = std::weak_ptr<int>(alive_), destination = *destination](Sent sent) {
+                    if (!alive.lock()) return;
+                    if (auto* failure = std::get_if<std::string>(&sent.pack)) {
+                      toast(QString::fromStdString(*failure));
+                      Q_EMIT sendFinished();
+                      return;
+                    }
+                    const PackFolder& pack = std::get<PackFolder>(sent.pack);
+                    if (auto error = deliver(pack, destination, sent.copied))
+                      toast(QString::fromStdString(error->message()));
+                    // Pruned only now, and never the pack just handed over.
+                    Background::run(
+                        Background::lane("Agent packs"), this,
+                        [folder = packsFolder(), sparing = pack.folder.filename().string()] {
+                          pruneOldPacks(folder, sparing);
+                        },
+                        [this] { Q_EMIT sendFinished(); });
+                  });
 }
 
 void SendToAgentService::makePack(const QImage& image, double scale, const std::optional<CaptureContext>& context,
@@ -285,21 +295,21 @@ void SendToAgentService::makePack(const QImage& image, double scale, const std::
   job->context = context;
   job->instructions = instructions;
   job->folder = folder;
-  startPack(job, std::move(done));
-}
-
-void SendToAgentService::startPack(std::shared_ptr<PackJob> job, std::function<void(PackResult)> done) {
-  const AgentPreferences& preferences = state_.preferences().agent;
-  job->includeText = preferences.includeText;
-  job->includeRepository = preferences.includeRepository;
-  job->includeBrowserAddress = preferences.includeBrowserAddress;
-  job->home = paths_.home.string();
-  job->writtenAt = hooks_.now();
-  job->timeZone = hooks_.timeZone();
-  job->readers = readers;
+  fillPackJob(*job);
   // Answered while the application runs: the callers clean up what outlives them.
   Background::run(
       Background::pool(), QCoreApplication::instance(), [job] { return writePack(*job); }, std::move(done));
+}
+
+void SendToAgentService::fillPackJob(PackJob& job) {
+  const AgentPreferences& preferences = state_.preferences().agent;
+  job.includeText = preferences.includeText;
+  job.includeRepository = preferences.includeRepository;
+  job.includeBrowserAddress = preferences.includeBrowserAddress;
+  job.home = paths_.home.string();
+  job.writtenAt = hooks_.now();
+  job.timeZone = hooks_.timeZone();
+  job.readers = readers;
 }
 
 SendToAgentService::PackResult SendToAgentService::writePack(const PackJob& job) {
@@ -322,7 +332,8 @@ SendToAgentService::PackResult SendToAgentService::writePack(const PackJob& job)
   fs::path imagePath = folder / std::string(PackFiles::image);
   auto encoded = ImageExporter::encode(image, ImageFormat::png, 0.9, job.scale);
   if (auto* error = std::get_if<ImagingError>(&encoded)) return error->message();
-  if (auto error = ImageExporter::writeNew(std::get<QByteArray>(encoded), imagePath, 0600)) return writeError(*error);
+  QByteArray png = std::get<QByteArray>(std::move(encoded));
+  if (auto error = ImageExporter::writeNew(png, imagePath, 0600)) return writeError(*error);
 
   std::optional<std::string> text;
   std::optional<RepositoryInfo> repository;
@@ -352,7 +363,7 @@ SendToAgentService::PackResult SendToAgentService::writePack(const PackJob& job)
   if (auto error = ImageExporter::writeNew(QByteArray::fromStdString(md), markdown, 0600)) return writeError(*error);
   if (auto error = ImageExporter::writeNew(QByteArray::fromStdString(pack.json()), json, 0600))
     return writeError(*error);
-  return PackFolder{std::move(pack), folder, markdown, json};
+  return PackFolder{std::move(pack), folder, markdown, json, std::move(png)};
 }
 
 fs::path SendToAgentService::packsFolder() const { return paths_.dataFolder / "Packs"; }
@@ -407,9 +418,9 @@ void SendToAgentService::copyInstructions(const AnnotationInstructions& instruct
   toast(asJSON ? tr("Copied the instructions as JSON and the image.") : tr("Copied the instructions and the image."));
 }
 
-void SendToAgentService::copy(const std::string& text, const fs::path& imageAt) {
+void SendToAgentService::copy(const std::string& text, const QByteArray& png) {
   std::vector<std::pair<std::string, QByteArray>> formats{{"text/plain", QByteArray::fromStdString(text)}};
-  if (auto bytes = readFile(imageAt.string())) formats.emplace_back("image/png", QByteArray::fromStdString(*bytes));
+  if (!png.isEmpty()) formats.emplace_back("image/png", png);
   clipboard_.copyFormats(formats);
 }
 

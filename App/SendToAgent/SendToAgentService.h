@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -58,6 +59,8 @@ class SendToAgentService final : public QObject, public AgentSending {
     std::filesystem::path folder;
     std::filesystem::path markdown;
     std::filesystem::path json;
+    // The picture's PNG as written: handing the pack on reads nothing back.
+    QByteArray png;
   };
   // A written pack, or the sentence of what failed.
   using PackResult = std::variant<PackFolder, std::string>;
@@ -123,8 +126,8 @@ class SendToAgentService final : public QObject, public AgentSending {
                 std::function<void(PackResult)> done);
 
   void copyInstructions(const AnnotationInstructions& instructions, const QImage& image, double scale, bool asJSON);
-  // The text and, when the file can be read, its PNG bytes as one clipboard item.
-  void copy(const std::string& text, const std::filesystem::path& imageAt);
+  // The text and, when there are any, the PNG bytes as one clipboard item.
+  void copy(const std::string& text, const QByteArray& png);
 
   // "$XDG_DATA_HOME/Pictrove/Packs".
   std::filesystem::path packsFolder() const;
@@ -143,12 +146,28 @@ class SendToAgentService final : public QObject, public AgentSending {
 
  private:
   struct PackJob;
+  // Where a Markdown destination's copy goes, settled on the GUI thread.
+  struct MarkdownCopy {
+    std::filesystem::path folder;
+    std::string prompt;
+    TimeZone timeZone;
+  };
+  // The Markdown file's name, or what failed.
+  using Copied = std::variant<std::string, AgentError>;
+  struct Sent {
+    PackResult pack;
+    std::optional<Copied> copied;
+  };
   void remember(const CaptureContext& context, const std::string& path);
-  void startPack(std::shared_ptr<PackJob> job, std::function<void(PackResult)> done);
+  void fillPackJob(PackJob& job);
   static PackResult writePack(const PackJob& job);
   // Hands the pack over and shows the confirmation; the failure, if any.
-  std::optional<AgentError> deliver(const PackFolder& pack, const AgentDestination& destination);
-  std::variant<std::string, AgentError> writeMarkdownFile(const PackFolder& pack, const AgentDestination& destination);
+  // A Markdown destination's files were written with the pack (`copied`).
+  std::optional<AgentError> deliver(const PackFolder& pack, const AgentDestination& destination,
+                                    const std::optional<Copied>& copied);
+  MarkdownCopy markdownCopy(const AgentDestination& destination) const;
+  // Off the GUI thread; `names` keeps two sends from choosing one name.
+  static Copied writeMarkdownFile(const PackFolder& pack, const MarkdownCopy& to, std::mutex& names);
   // Opens the terminal; `opened` runs once it has stayed open past its first
   // moments (or handed the command on and ended well). A terminal that
   // closes at once with a failure says so instead.
@@ -168,6 +187,7 @@ class SendToAgentService final : public QObject, public AgentSending {
   std::map<std::string, CaptureContext> contexts_;
   std::vector<std::string> contextOrder_;  // oldest first
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  std::shared_ptr<std::mutex> markdownNames_ = std::make_shared<std::mutex>();
 };
 
 }  // namespace pictrove

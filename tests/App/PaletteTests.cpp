@@ -4,7 +4,10 @@
 
 #include <fstream>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -15,6 +18,7 @@
 #include "App/Editor/EditorSession.h"
 #include "App/Editor/EditorWindow.h"
 #include "App/Editor/EditorWindows.h"
+#include "App/OpenImages/ClipboardImageWatch.h"
 #include "App/Palette/ActionRunner.h"
 #include "App/Palette/ActionsInThisBuild.h"
 #include "App/Palette/CommandPalette.h"
@@ -300,6 +304,34 @@ TEST_F(PaletteTest, TheContextCarriesTheSubjectsKindAndItsFileRequirements) {
   EXPECT_TRUE(context.met.count(R::copyText));  // text is read on this computer
   EXPECT_TRUE(context.met.count(R::trimRecordings));
   EXPECT_FALSE(context.met.count(R::iCloudSync));
+}
+
+// Asking the clipboard waits on its owner, another program: the palette asks
+// once per change of the clipboard, and a change is never missed.
+TEST_F(PaletteTest, TheClipboardsImageIsAskedOncePerChange) {
+  int reads = 0;
+  ClipboardImageWatch watch([&reads]() -> std::optional<ClipboardImageSource> {
+    ++reads;
+    return ClipboardImageSource::ofData("public.png");
+  });
+  EXPECT_EQ(watch.source(), ClipboardImageSource::ofData("public.png"));
+  EXPECT_EQ(watch.source(), ClipboardImageSource::ofData("public.png"));
+  EXPECT_EQ(reads, 1);
+  QGuiApplication::clipboard()->setText("copied");
+  watch.source();
+  EXPECT_EQ(reads, 2) << "read again once the clipboard changed";
+
+  using R = ActionRequirement;
+  auto met = [&] { return f.model().actions().context(PaletteTarget::of(std::nullopt)).met.count(R::clipboardImage) == 1; };
+  EXPECT_FALSE(met());
+  // What is offered counts, not whether it decodes.
+  auto* data = new QMimeData;
+  data->setData("image/png", QByteArray("\x89PNG"));
+  QGuiApplication::clipboard()->setMimeData(data);
+  EXPECT_TRUE(met());
+  EXPECT_TRUE(met());
+  QGuiApplication::clipboard()->setText("text only");
+  EXPECT_FALSE(met());
 }
 
 // The AI features are met exactly while they can run, whatever else is

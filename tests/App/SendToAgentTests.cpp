@@ -338,6 +338,49 @@ TEST_F(SendToAgentTest, MarkdownSendsInOneSecondGetTheirOwnNames) {
   EXPECT_EQ(toasts.back(), "Saved " + base + " 2 2.md and the screenshot.");
 }
 
+// The GUI thread reads no picture back and writes no file: while it serves
+// no events, the Markdown destination's files still appear, and the
+// clipboard gets the picture from the pack even once its file is gone.
+TEST_F(SendToAgentTest, HandingAPackOnTouchesNoFileOnTheGuiThread) {
+  // Waits without serving the GUI thread's events.
+  auto appears = [](const std::function<bool()>& there) {
+    for (int i = 0; i < 2000 && !there(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return there();
+  };
+  auto connection = QObject::connect(&controller(), &SendToAgentService::sendFinished, [this] { ++finished; });
+  const auto packWritten = [this] {
+    std::vector<fs::path> folders = packFolders();
+    return folders.size() == 1 && fs::exists(folders.front() / "context.json");
+  };
+
+  AgentDestination markdown = AgentDestination::make(Uuid::random(), AgentDestinationKind::markdownFile, "Notes");
+  const fs::path notes = fixture.fakes.folder.path() / "notes";
+  markdown.folderPath = notes.string();
+  useDestinations({markdown});
+  const std::string base = "Screenshot context 2026-06-11 17.46.40";
+  controller().send(patternImage(80, 40), 1, context(), std::nullopt, false, std::nullopt);
+  ASSERT_TRUE(appears([&] { return fs::exists(notes / (base + ".md")); })) << "the Markdown file waits on the GUI thread";
+  ASSERT_TRUE(serveEventsUntil([&] { return finished == 1; }));
+  EXPECT_EQ(toasts.back(), "Saved " + base + ".md and the screenshot.");
+  ASSERT_EQ(packFolders().size(), 1u);
+  EXPECT_EQ(readSentFile(notes / (base + ".png")), readSentFile(packFolders().front() / "screenshot.png"));
+
+  fs::remove_all(packs());
+  useDestinations({AgentDestination::make(Uuid::random(), AgentDestinationKind::clipboard)});
+  controller().send(patternImage(80, 40), 1, context(), std::nullopt, false, std::nullopt);
+  ASSERT_TRUE(appears(packWritten));
+  fs::remove(packFolders().front() / "screenshot.png");
+  ASSERT_TRUE(serveEventsUntil([&] { return finished == 2; }));
+  QObject::disconnect(connection);
+  const auto& formats = fixture.fakes.clipboard.formats;
+  ASSERT_EQ(formats.size(), 2u);
+  EXPECT_EQ(formats[1].first, "image/png");
+  QImage copied;
+  EXPECT_TRUE(copied.loadFromData(formats[1].second, "PNG"));
+  EXPECT_EQ(copied.size(), QSize(80, 40));
+  EXPECT_EQ(toasts.back(), "Copied the prompt and the screenshot. Paste them into your agent.");
+}
+
 TEST_F(SendToAgentTest, TerminalsAndCommandsFailWithTheirSentencesAndKeepThePack) {
   AgentDestination claude = AgentDestination::make(Uuid::random(), AgentDestinationKind::claudeCode);
   AgentDestination iTerm = claude;
@@ -464,9 +507,10 @@ TEST_F(SendToAgentTest, WithoutDestinationsNothingIsWritten) {
   EXPECT_EQ(toasts, std::vector<std::string>{"Add a destination in Settings, Send to Agent first."});
   EXPECT_FALSE(fs::exists(packs()));
 
-  // A missing file only beeps.
+  // A missing file only beeps, once a worker found it gone.
   controller().send(fixture.fakes.folder.path() / "gone.png", 0, {}, false, std::nullopt);
-  EXPECT_EQ(fixture.beeps, 1);
+  EXPECT_EQ(fixture.beeps, 0) << "the file is read off the GUI thread";
+  EXPECT_TRUE(serveEventsUntil([&] { return fixture.beeps == 1; }));
   EXPECT_EQ(toasts.size(), 1u);
 }
 
