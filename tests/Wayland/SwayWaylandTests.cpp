@@ -305,5 +305,28 @@ TEST_F(SwayOnWayland, TheCardLeavesTheKeyboardToThePersonsWindow) {
   EXPECT_TRUE(coverFocused()) << "the keyboard went to " << focused.toStdString();
 }
 
+// A first start's welcome has the keyboard as it shows: Return presses its
+// first button (Allow Screen Sharing, which this desktop grants without a
+// word) and a second Return its Done, which closes it, with no click in it
+// first.
+TEST_F(SwayOnWayland, TheWelcomeTakesTheFirstKeys) {
+  launchWith(R"({"preferences.v1": {"saveFolderPath": ")" + saveFolder.string() + R"("}})");
+  auto welcome = [] {
+    std::optional<bool> focused;
+    eachWindow([&](const Json& node, const QString&, bool) {
+      if (node["name"] == "Pictrove" && node.value("visible", false)) focused = node.value("focused", false);
+    });
+    return focused;
+  };
+  ASSERT_TRUE(waitFor([&] { return welcome().has_value(); }, 10000ms)) << "no welcome; " << errors();
+  EXPECT_TRUE(waitFor([&] { return welcome() == true; }, 5000ms)) << "sway never focused the welcome";
+  std::this_thread::sleep_for(500ms);
+  input.keys({"Return"});
+  std::this_thread::sleep_for(1500ms);
+  input.keys({"Return"});
+  EXPECT_TRUE(waitFor([&] { return !welcome().has_value(); }, 5000ms))
+      << "the welcome is still up after two Returns; " << errors();
+}
+
 }  // namespace
 }  // namespace pictrove::waylandtest
