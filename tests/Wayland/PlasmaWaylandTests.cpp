@@ -250,6 +250,26 @@ TEST_F(PlasmaOnWayland, EachLeftClickOpensTheMenuRightAboveTheIcon) {
   }
 }
 
+// The first start's welcome is the active window and Return presses its
+// Allow Screen Sharing, as a person who just read it presses it, with no
+// click or Tab first.
+TEST_F(PlasmaOnWayland, ReturnOnTheWelcomeAllowsScreenSharing) {
+  launchWith(R"({"preferences.v1": {"saveFolderPath": ")" + saveFolder.string() + R"("}})");
+  ASSERT_TRUE(waitFor([] {
+    for (const Listed& w : kwinWindows())
+      if (w.caption == "Pictrove" && w.active) return true;
+    return false;
+  }, 10000ms)) << "the welcome isn't the active window; " << errors();
+  std::this_thread::sleep_for(500ms);
+  press("enter");
+  auto asked = [&] {
+    std::ifstream in(config / "defaults.json");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text.find("\"permission.screenRecording.asked\": true") != std::string::npos;
+  };
+  EXPECT_TRUE(waitFor(asked, 5000ms)) << "Return didn't press Allow Screen Sharing; " << errors();
+}
+
 // As Settings, Quick Access says of this desktop: a new capture's card is in
 // the corner the setting names, clear of Plasma's panel at the bottom (the
 // output is 1920x1080, the panel 44 high), above the other windows, as
