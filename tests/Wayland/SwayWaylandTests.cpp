@@ -255,6 +255,26 @@ TEST_F(SwayOnWayland, AreaPickerCoversEachOutput) {
   EXPECT_TRUE(pngs(saveFolder).empty());
 }
 
+// The area key pressed again while the picker is up is refused: its call
+// is answered while the picker stays, and after Escape no second picker
+// comes.
+TEST_F(SwayOnWayland, ASecondAreaCaptureWhileThePickerIsUpIsRefused) {
+  launch();
+  cover("pattern");
+  auto first = startIntent("CaptureArea");
+  ASSERT_TRUE(waitFor([&] { return pickerWindows().size() == 2; }, 8000ms)) << errors();
+  auto second = startIntent("CaptureArea");
+  EXPECT_TRUE(second->waitForFinished(5000)) << "the second call waited for the picker";
+  EXPECT_EQ(pickerWindows().size(), 2u);
+  input.keys({"Escape"});
+  EXPECT_TRUE(waitFor([&] { return pickerWindows().empty(); })) << "Escape left the picker up";
+  EXPECT_TRUE(first->waitForFinished(10000));
+  // Time for a queued second picker to show.
+  std::this_thread::sleep_for(2s);
+  EXPECT_TRUE(pickerWindows().empty()) << "a second picker after Escape";
+  EXPECT_TRUE(pngs(saveFolder).empty());
+}
+
 // A desktop that won't share its screen: the recording's start fails with
 // the desktop's sentence, and no file is saved or left behind.
 TEST_F(SwayOnWayland, ARecordingTheDesktopWontShareFailsToStartAndLeavesNothing) {
