@@ -215,8 +215,9 @@ std::vector<Listed> kwinWindows() {
 // icon, its bottom on the panel's top edge (the panel is 44 high at the
 // bottom of 1920x1080), across the icon. A menu rebuilt while it opens
 // changed size after it was placed and stood far above the panel or over
-// the icon. Each open follows a new capture, which changes the menu.
-TEST_F(PlasmaOnWayland, EachLeftClickOpensTheMenuRightAboveTheIcon) {
+// the icon. Each open follows a new capture, which changes the menu; left
+// and right clicks take turns.
+TEST_F(PlasmaOnWayland, EachClickOpensTheMenuRightAboveTheIcon) {
   launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "showQuickAccess": false, "saveFolderPath": ")" +
              saveFolder.string() + R"("}})");
   run(qEnvironmentVariable("KINPUT"), {"move:2,2", "sleep:200"});
@@ -233,15 +234,17 @@ TEST_F(PlasmaOnWayland, EachLeftClickOpensTheMenuRightAboveTheIcon) {
       if (w.caption.isEmpty() && w.frame.height() > 200 && w.frame.width() < 1000) found = w;
     return found;
   };
-  for (int open = 0; open < 4; ++open) {
+  for (int open = 0; open < 6; ++open) {
     SCOPED_TRACE(open);
     const std::size_t count = pngs(saveFolder).size();
     ASSERT_EQ(intent("CaptureFullScreen").exitCode, 0);
     ASSERT_FALSE(newCapture(saveFolder, count).empty());
     std::this_thread::sleep_for(500ms);
-    run(qEnvironmentVariable("KINPUT"), {QString("click:%1,%2").arg(icon->x()).arg(icon->y()), "sleep:1500"});
+    // Left and right clicks in turn: the context click opens the same menu.
+    const QString click = open % 2 == 0 ? "click" : "rclick";
+    run(qEnvironmentVariable("KINPUT"), {QString("%1:%2,%3").arg(click).arg(icon->x()).arg(icon->y()), "sleep:1500"});
     std::optional<Listed> shown;
-    ASSERT_TRUE(waitFor([&] { return (shown = menu()).has_value(); }, 5000ms)) << "no menu after a left click";
+    ASSERT_TRUE(waitFor([&] { return (shown = menu()).has_value(); }, 5000ms)) << "no menu after a " << click.toStdString();
     const QRect f = shown->frame;
     EXPECT_NEAR(f.y() + f.height(), 1036, 2) << "the menu is at " << f.y() << " to " << f.y() + f.height();
     EXPECT_TRUE(f.left() <= icon->x() && icon->x() <= f.right()) << "the menu spans " << f.left() << " to " << f.right();
