@@ -49,6 +49,7 @@ QMenu* destinationsMenu(const AgentPreferences& preferences, std::function<void(
       item->setToolTip(QObject::tr("The default destination"));
     }
     Uuid id = destination.id;
+    item->setData(QString::fromStdString(id.string()));
     QObject::connect(item, &QAction::triggered, item, [send, id] { send(id); });
   }
   if (!preferences.destinations.empty()) menu->addSeparator();

@@ -42,6 +42,7 @@
 #include "Core/Base/Rounding.h"
 #include "Core/Recording/ElapsedTime.h"
 #include "Platform/DesktopBackend.h"
+#include "App/History/HistoryService.h"
 #include "Platform/Linux/Tray/TrayMenuOnClick.h"
 #include "Platform/Linux/Tray/TrayPanel.h"
 #include "Platform/OwnWindows.h"
@@ -122,7 +123,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   statusItem_->setToolTip(QStringLiteral("Pictrove"));
   connect(&menu_, &QMenu::aboutToShow, this, [this] {
     uses_.permission.refresh();
-    StatusMenu::fill(menu_, uses_.menu);
+    StatusMenu::refill(menu_, uses_.menu);
   });
   StatusMenu::fill(menu_, uses_.menu, StatusMenu::Clipboard::readWhenOpened);
   statusItem_->setContextMenu(&menu_);
@@ -136,6 +137,13 @@ void AppDelegate::applicationDidFinishLaunching() {
   // A StatusNotifierItem host on Wayland opens the menu at the icon on a left
   // click; a menu of ours would find no place there.
   if (QGuiApplication::platformName() == QLatin1String("wayland")) trayClick_ = TrayMenuOnClick::install();
+  if (trayClick_) {
+    // The host shows the menu at the size it has when asked: it is made
+    // current before then, not while it opens.
+    trayClick_->beforeOpening = [this] { StatusMenu::refill(menu_, uses_.menu); };
+    connect(&uses_.history, &HistoryService::historyChanged, this, [this] { StatusMenu::refill(menu_, uses_.menu); },
+            Qt::QueuedConnection);
+  }
   // Image files dropped on the icon open, where the icon is a window of ours.
   trayDrops_ = std::make_unique<TrayDropTarget>(uses_.openImages, hooks_.trayTakesDrops);
   trayDrops_->highlight = [this](bool on) {

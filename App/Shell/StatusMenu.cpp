@@ -65,7 +65,31 @@ void fillRecent(QMenu& recent, const Uses& uses) {
        [uses] { uses.run(ActionID::showHistory, PaletteTarget{}); });
 }
 
+// Everything a person sees of the menu and its submenus, and what the items
+// act on that their texts don't say (the captures are in the recent items'
+// tool tips, a destination's id in its item's data).
+QString outline(const QMenu& menu) {
+  QString text;
+  for (const QAction* action : menu.actions()) {
+    text += action->isSeparator() ? QStringLiteral("--") : action->text();
+    text += QLatin1Char('\x1f') + action->toolTip() + QLatin1Char('\x1f') +
+            QLatin1Char(action->isEnabled() ? 'e' : 'd') + QLatin1Char(action->isVisible() ? 'v' : 'h') +
+            QLatin1Char(action->font().bold() ? 'b' : 'n') + action->data().toString();
+    if (const QMenu* sub = action->menu()) text += QLatin1Char('{') + outline(*sub) + QLatin1Char('}');
+    text += QLatin1Char('\n');
+  }
+  return text;
+}
+
 }  // namespace
+
+bool refill(QMenu& menu, const Uses& uses) {
+  QMenu fresh;
+  fill(fresh, uses);
+  if (outline(fresh) == outline(menu)) return false;
+  fill(menu, uses);
+  return true;
+}
 
 void fill(QMenu& menu, const Uses& uses, Clipboard clipboard) {
   menu.clear();

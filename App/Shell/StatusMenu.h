@@ -66,5 +66,11 @@ enum class Clipboard { read, readWhenOpened };
 
 void fill(QMenu& menu, const Uses& uses, Clipboard clipboard = Clipboard::read);
 
+// Fills the menu anew only where that changes what it shows or what its
+// items act on; whether it did. A tray host that shows the menu itself
+// places it by the size it has when opened: one rebuilt as it opens changes
+// size after it was placed.
+bool refill(QMenu& menu, const Uses& uses);
+
 }  // namespace StatusMenu
 }  // namespace pictrove

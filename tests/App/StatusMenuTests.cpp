@@ -128,6 +128,42 @@ TEST(StatusMenu, ListsTheCapturesAndWhatIsSwitchedOn) {
   EXPECT_EQ(f.model().historyWindow(), window);
 }
 
+// A refill leaves the menu's items where nothing they show or act on
+// changed (a tray host that shows the menu itself would see it rebuilt as it
+// opens), and fills it anew for a new capture, for one of the same name in
+// another folder, and for a destination that is another one under the same
+// name.
+TEST(StatusMenu, ARefillTouchesTheMenuOnlyWhereItChanged) {
+  ModelFixture f;
+  QMenu menu;
+  StatusMenu::fill(menu, f.model().statusMenu());
+  const QList<QAction*> before = menu.actions();
+  EXPECT_FALSE(StatusMenu::refill(menu, f.model().statusMenu()));
+  EXPECT_EQ(menu.actions(), before);
+
+  auto capture = [&](const std::string& path) {
+    CaptureHistory history;
+    HistoryEntry e;
+    e.id = Uuid::random();
+    e.path = path;
+    e.date = Date{1};
+    history.entries.push_back(e);
+    f.model().setHistory(history);
+  };
+  capture("/captures/shot.png");
+  EXPECT_TRUE(StatusMenu::refill(menu, f.model().statusMenu()));
+  EXPECT_EQ(titles(*named(menu, "Recent Captures")->menu()).front(), "shot.png");
+  EXPECT_FALSE(StatusMenu::refill(menu, f.model().statusMenu()));
+  capture("/elsewhere/shot.png");
+  EXPECT_TRUE(StatusMenu::refill(menu, f.model().statusMenu()));
+  EXPECT_EQ(named(*named(menu, "Recent Captures")->menu(), "shot.png")->toolTip(), "/elsewhere/shot.png");
+
+  ASSERT_FALSE(f.model().preferences().agent.destinations.empty());
+  f.change([](CapturePreferences& p) { p.agent.destinations.front().id = Uuid::random(); });
+  EXPECT_TRUE(StatusMenu::refill(menu, f.model().statusMenu()));
+  EXPECT_FALSE(StatusMenu::refill(menu, f.model().statusMenu()));
+}
+
 }  // namespace
 }  // namespace pictrove
 

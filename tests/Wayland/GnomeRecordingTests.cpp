@@ -262,6 +262,28 @@ TEST_F(GnomeRecording, TheCountdownComesOnceTheDesktopHasAnswered) {
   EXPECT_EQ(keptToken().size(), 36u) << keptToken();
 }
 
+// The record shortcut's action during the countdown cancels it: its call is
+// answered while the countdown would still run, the countdown goes, no
+// second picker comes, and no recording is made.
+TEST_F(GnomeRecording, TheRecordKeyDuringTheCountdownCancelsIt) {
+  ASSERT_NO_FATAL_FAILURE(launchRecording(R"({"countdownSeconds": 10})"));
+  cover("#2a7fd4");
+  auto toggle = record(QRect(40, 40, 400, 300));
+  ASSERT_TRUE(showsCountdown(screenOnce(showsCountdown))) << "no countdown: " << errors();
+  auto again = startIntent("StartOrStopRecording");
+  // Well before the ten seconds are up.
+  EXPECT_TRUE(again->waitForFinished(5000)) << "the call waited for the countdown";
+  EXPECT_EQ(again->exitCode(), 0);
+  QImage after = screenOnce([](const QImage& screen) { return !showsCountdown(screen); });
+  EXPECT_FALSE(showsCountdown(after)) << "the countdown went on";
+  EXPECT_FALSE(showsPicker(after)) << "a second picker";
+  EXPECT_TRUE(toggle->waitForFinished(10000));
+  // Past the end the countdown had.
+  std::this_thread::sleep_for(8s);
+  EXPECT_FALSE(showsPicker(screenshot())) << "a picker after the countdown's end";
+  EXPECT_TRUE(savedRecording(1000ms).empty()) << "a recording was made";
+}
+
 // A kept token the portal would refuse (it takes only UUIDs) is dropped:
 // the desktop asks again, and the recording is made, where the token once
 // failed the first recording.

@@ -590,5 +590,37 @@ TEST_F(GnomeOnWayland, ThePickersAndTheRulersBoundKeysPutTheirTextsOnTheClipboar
   }
 }
 
+// The desktop's portal going while GNOME asks whether Pictrove may take
+// screenshots ends that screenshot; the next one goes to the portal the bus
+// starts anew and is taken, instead of waiting behind the one that can
+// never be answered.
+TEST_F(GnomeOnWayland, AScreenshotAfterThePortalWentIsTaken) {
+  forgetScreenshotAnswer();
+  launch();
+  cover("#2a7fd4");
+  AccessDialogs dialogs;
+  auto first = startIntent("CaptureFullScreen");
+  ASSERT_TRUE(waitFor([&] { return dialogs.shown() == 1; }, 10000ms)) << "the desktop didn't ask; " << errors();
+  // This desktop's own portal, by its id: the session is ours alone.
+  const QString portal = QString::fromUtf8(run("pgrep", {"-f", "-x", "/usr/libexec/xdg-desktop-portal"}).output).trimmed();
+  ASSERT_FALSE(portal.isEmpty() || portal.contains('\n')) << "portal processes: " << portal.toStdString();
+  ASSERT_EQ(run("kill", {portal}).exitCode, 0);
+  ASSERT_TRUE(waitFor([&] {
+    return run("pgrep", {"-f", "-x", "/usr/libexec/xdg-desktop-portal"}).output.trimmed() != portal.toUtf8();
+  }, 5000ms)) << "the portal didn't go";
+  // The call that asked is answered once its screenshot has ended.
+  EXPECT_TRUE(first->waitForFinished(25000)) << "the screenshot the portal never answered didn't end; " << errors();
+  // The person's answer, as the new portal will read it.
+  rememberScreenshotAnswer(true);
+  EXPECT_TRUE(pngs(saveFolder).empty());
+  ASSERT_EQ(intent("CaptureFullScreen").exitCode, 0);
+  fs::path shot = newCapture(saveFolder, 0);
+  ASSERT_FALSE(shot.empty()) << "the screenshot after the portal went was never taken; " << errors();
+  // Away from the middle, where GNOME's question that lost its portal may
+  // still be up.
+  for (QPoint at : {QPoint(2, 2), QPoint(1277, 717)})
+    EXPECT_EQ(pixel(shot, at.x(), at.y()), "srgb(42,127,212)") << at.x() << "," << at.y();
+}
+
 }  // namespace
 }  // namespace pictrove::waylandtest

@@ -211,6 +211,68 @@ std::vector<Listed> kwinWindows() {
   return windows;
 }
 
+// Plasma places the menu by the size it has when it opens: right above the
+// icon, its bottom on the panel's top edge (the panel is 44 high at the
+// bottom of 1920x1080), across the icon. A menu rebuilt while it opens
+// changed size after it was placed and stood far above the panel or over
+// the icon. Each open follows a new capture, which changes the menu; left
+// and right clicks take turns.
+TEST_F(PlasmaOnWayland, EachClickOpensTheMenuRightAboveTheIcon) {
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "showQuickAccess": false, "saveFolderPath": ")" +
+             saveFolder.string() + R"("}})");
+  run(qEnvironmentVariable("KINPUT"), {"move:2,2", "sleep:200"});
+  std::optional<QPoint> icon;
+  ASSERT_TRUE(waitFor([&] {
+    std::size_t count = pngs(saveFolder).size();
+    if (intent("CaptureFullScreen").exitCode != 0) return false;
+    fs::path shot = newCapture(saveFolder, count);
+    return !shot.empty() && (icon = trayIconIn(shot)).has_value();
+  }, 30000ms)) << "no icon in the accent green on the panel";
+  auto menu = [] {
+    std::optional<Listed> found;
+    for (const Listed& w : kwinWindows())
+      if (w.caption.isEmpty() && w.frame.height() > 200 && w.frame.width() < 1000) found = w;
+    return found;
+  };
+  for (int open = 0; open < 6; ++open) {
+    SCOPED_TRACE(open);
+    const std::size_t count = pngs(saveFolder).size();
+    ASSERT_EQ(intent("CaptureFullScreen").exitCode, 0);
+    ASSERT_FALSE(newCapture(saveFolder, count).empty());
+    std::this_thread::sleep_for(500ms);
+    // Left and right clicks in turn: the context click opens the same menu.
+    const QString click = open % 2 == 0 ? "click" : "rclick";
+    run(qEnvironmentVariable("KINPUT"), {QString("%1:%2,%3").arg(click).arg(icon->x()).arg(icon->y()), "sleep:1500"});
+    std::optional<Listed> shown;
+    ASSERT_TRUE(waitFor([&] { return (shown = menu()).has_value(); }, 5000ms)) << "no menu after a " << click.toStdString();
+    const QRect f = shown->frame;
+    EXPECT_NEAR(f.y() + f.height(), 1036, 2) << "the menu is at " << f.y() << " to " << f.y() + f.height();
+    EXPECT_TRUE(f.left() <= icon->x() && icon->x() <= f.right()) << "the menu spans " << f.left() << " to " << f.right();
+    run(qEnvironmentVariable("KINPUT"), {"key:esc", "sleep:300"});
+    ASSERT_TRUE(waitFor([&] { return !menu().has_value(); }, 5000ms)) << "Escape left the menu up";
+  }
+}
+
+// The first start's welcome is the active window and Return presses its
+// Allow Screen Sharing, as a person who just read it presses it, with no
+// click or Tab first.
+TEST_F(PlasmaOnWayland, ReturnOnTheWelcomeAllowsScreenSharing) {
+  launchWith(R"({"preferences.v1": {"saveFolderPath": ")" + saveFolder.string() + R"("}})");
+  ASSERT_TRUE(waitFor([] {
+    for (const Listed& w : kwinWindows())
+      if (w.caption == "Pictrove" && w.active) return true;
+    return false;
+  }, 10000ms)) << "the welcome isn't the active window; " << errors();
+  std::this_thread::sleep_for(500ms);
+  press("enter");
+  auto asked = [&] {
+    std::ifstream in(config / "defaults.json");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text.find("\"permission.screenRecording.asked\": true") != std::string::npos;
+  };
+  EXPECT_TRUE(waitFor(asked, 5000ms)) << "Return didn't press Allow Screen Sharing; " << errors();
+}
+
 // As Settings, Quick Access says of this desktop: a new capture's card is in
 // the corner the setting names, clear of Plasma's panel at the bottom (the
 // output is 1920x1080, the panel 44 high), above the other windows, as

@@ -255,6 +255,26 @@ TEST_F(SwayOnWayland, AreaPickerCoversEachOutput) {
   EXPECT_TRUE(pngs(saveFolder).empty());
 }
 
+// The area key pressed again while the picker is up is refused: its call
+// is answered while the picker stays, and after Escape no second picker
+// comes.
+TEST_F(SwayOnWayland, ASecondAreaCaptureWhileThePickerIsUpIsRefused) {
+  launch();
+  cover("pattern");
+  auto first = startIntent("CaptureArea");
+  ASSERT_TRUE(waitFor([&] { return pickerWindows().size() == 2; }, 8000ms)) << errors();
+  auto second = startIntent("CaptureArea");
+  EXPECT_TRUE(second->waitForFinished(5000)) << "the second call waited for the picker";
+  EXPECT_EQ(pickerWindows().size(), 2u);
+  input.keys({"Escape"});
+  EXPECT_TRUE(waitFor([&] { return pickerWindows().empty(); })) << "Escape left the picker up";
+  EXPECT_TRUE(first->waitForFinished(10000));
+  // Time for a queued second picker to show.
+  std::this_thread::sleep_for(2s);
+  EXPECT_TRUE(pickerWindows().empty()) << "a second picker after Escape";
+  EXPECT_TRUE(pngs(saveFolder).empty());
+}
+
 // A desktop that won't share its screen: the recording's start fails with
 // the desktop's sentence, and no file is saved or left behind.
 TEST_F(SwayOnWayland, ARecordingTheDesktopWontShareFailsToStartAndLeavesNothing) {
@@ -303,6 +323,29 @@ TEST_F(SwayOnWayland, TheCardLeavesTheKeyboardToThePersonsWindow) {
   });
   EXPECT_NE(focused, "Pictrove Quick Access");
   EXPECT_TRUE(coverFocused()) << "the keyboard went to " << focused.toStdString();
+}
+
+// A first start's welcome has the keyboard as it shows: Return presses its
+// first button (Allow Screen Sharing, which this desktop grants without a
+// word) and a second Return its Done, which closes it, with no click in it
+// first.
+TEST_F(SwayOnWayland, TheWelcomeTakesTheFirstKeys) {
+  launchWith(R"({"preferences.v1": {"saveFolderPath": ")" + saveFolder.string() + R"("}})");
+  auto welcome = [] {
+    std::optional<bool> focused;
+    eachWindow([&](const Json& node, const QString&, bool) {
+      if (node["name"] == "Pictrove" && node.value("visible", false)) focused = node.value("focused", false);
+    });
+    return focused;
+  };
+  ASSERT_TRUE(waitFor([&] { return welcome().has_value(); }, 10000ms)) << "no welcome; " << errors();
+  EXPECT_TRUE(waitFor([&] { return welcome() == true; }, 5000ms)) << "sway never focused the welcome";
+  std::this_thread::sleep_for(500ms);
+  input.keys({"Return"});
+  std::this_thread::sleep_for(1500ms);
+  input.keys({"Return"});
+  EXPECT_TRUE(waitFor([&] { return !welcome().has_value(); }, 5000ms))
+      << "the welcome is still up after two Returns; " << errors();
 }
 
 }  // namespace

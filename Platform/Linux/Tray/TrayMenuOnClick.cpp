@@ -80,6 +80,7 @@ class MenuItem final : public QDBusVirtualObject {
     }
     if (message.interface() != itemInterface && !message.interface().isEmpty()) return false;
     if (member == QLatin1String("Activate") && hasMenu()) {
+      if (opening) opening();
       // A host that doesn't read ItemIsMenu opens the menu when Activate fails.
       connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.NotSupported"),
                                                QStringLiteral("The item is a menu.")));
@@ -118,6 +119,8 @@ class MenuItem final : public QDBusVirtualObject {
   }
 
  public:
+  std::function<void()> opening;
+
   void setOpensMenu(bool opens) {
     if (opens == opensMenu_) return;
     opensMenu_ = opens;
@@ -139,7 +142,11 @@ class MenuItem final : public QDBusVirtualObject {
 
 class Installed final : public TrayMenuOnClick {
  public:
-  explicit Installed(std::unique_ptr<MenuItem> item) : item_(std::move(item)) {}
+  explicit Installed(std::unique_ptr<MenuItem> item) : item_(std::move(item)) {
+    item_->opening = [this] {
+      if (beforeOpening) beforeOpening();
+    };
+  }
   ~Installed() override = default;
   void setOpensMenu(bool opens) override { item_->setOpensMenu(opens); }
 

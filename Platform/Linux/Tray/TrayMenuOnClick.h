@@ -7,6 +7,7 @@
 // that it is a menu (ItemIsMenu), so that the host opens it at the icon, as
 // it does on a right click; while told otherwise a left click stays an
 // Activate. Everything else is Qt's item as it is.
+#include <functional>
 #include <memory>
 
 #include <QObject>
@@ -24,6 +25,9 @@ class TrayMenuOnClick {
   // Whether a left click opens the menu (else it is an Activate, as while
   // recording, when it stops the recording).
   virtual void setOpensMenu(bool opens) = 0;
+
+  // Runs when a left click is about to have the host open the menu.
+  std::function<void()> beforeOpening;
 };
 
 }  // namespace pictrove
