@@ -97,6 +97,38 @@ TEST(CommandLineTool, InstallCopiesTheBundleAndLinksTheTool) {
   EXPECT_EQ(help.out, HelpWrap::wrapped(AgentCommandLine::help(), 80) + "\n");
 }
 
+// The tool counts what a person sees as one character with the system's
+// Unicode data, which it links differently from the application: an accent
+// written as its own code point, and a family of three joined emoji, count
+// once each. Without that data they would count as 2 and 5.
+TEST(CommandLineTool, CountsCharactersAsTheSystemsUnicodeDataSays) {
+  auto repeated = [](const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+  };
+  const std::string accented = "e\xCC\x81";
+  const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";
+  const std::string tooLong = "error: --window needs an app name or a window title.\n";
+  struct Case {
+    std::string window;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {repeated(accented, 200), 3, "error: " + notRunning + "\n"},
+      {repeated(accented, 201), 2, tooLong},
+      {repeated(family, 200), 3, "error: " + notRunning + "\n"},
+      {repeated(family, 201), 2, tooLong},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.window.size());
+    ProgramRun result = run({"shot", "--window", c.window});
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err, c.err);
+  }
+}
+
 std::size_t widestLine(const std::string& text) {
   std::size_t widest = 0, at = 0;
   while (at <= text.size()) {
