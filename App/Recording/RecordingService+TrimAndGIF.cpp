@@ -7,6 +7,7 @@
 
 #include "App/Export/ExportWindow.h"
 #include "App/QuickAccess/QuickAccessPresenter.h"
+#include "App/Shell/ShellWindows.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "App/History/HistoryService.h"
 #include "App/Recording/RecordingService.h"
@@ -101,7 +102,7 @@ void RecordingService::trimRecording(const std::filesystem::path& recording) {
 
 void RecordingService::showNewRecording(const RecordingOutputs::Written& written) {
   history_.remember(newFileEntry(written, now()));
-  if (handoff_.quickAccess() == nullptr) return;
+  if (desktop_.windows.quickAccess == nullptr) return;
   CaptureItem item;
   item.id = Uuid::random();
   item.url = written.url;
