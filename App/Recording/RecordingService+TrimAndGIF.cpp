@@ -10,6 +10,7 @@
 #include "App/Shell/ShellWindows.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "App/History/HistoryService.h"
+#include "App/Recording/RecordingController.h"
 #include "App/Recording/RecordingService.h"
 #include "App/Trim/TrimWindow.h"
 #include "Background/Background.h"
@@ -56,7 +57,7 @@ std::optional<std::string> trimInPlace(const std::filesystem::path& recording, d
 
 void RecordingService::trimBeforeSaving(const std::filesystem::path& recording,
                                 std::function<void(std::optional<std::string>)> done) {
-  if (!preferences().recording.trimBeforeSaving || handoff_.isAgentClip()) {
+  if (!preferences().recording.trimBeforeSaving || recorder_->agentClip) {
     done(std::nullopt);
     return;
   }

@@ -204,7 +204,7 @@ void RecordingService::stageRecording(const RecordingTarget& target) {
 
 void RecordingService::recordingFinished(const std::filesystem::path& file, QSize pixelSize) {
   AfterCapturePlan plan = AfterCaptureRouting::plan(CaptureKind::recording, preferences());
-  bool clip = handoff_.isAgentClip();
+  bool clip = recorder_->agentClip;
   if (clip || plan.saveToFolder) {
     AfterCapturePlan now{true, plan.copy && !clip, plan.showQuickAccess, plan.openEditor && !clip};
     deliverRecording(file, pixelSize, now);

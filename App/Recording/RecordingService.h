@@ -134,9 +134,6 @@ class RecordingService final : public QObject, public FinishedRecordings {
     std::function<void(const CaptureItem&)> copy;
     // A new file shown in its folder.
     std::function<void(const std::filesystem::path&)> reveal;
-    // Whether the recording running is an agent's clip, which skips the trim
-    // step and the save folder's copy and editor.
-    std::function<bool()> isAgentClip;
     std::function<void()> showRecordingSettings;
   };
 

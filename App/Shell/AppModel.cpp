@@ -352,7 +352,6 @@ void AppModel::makeRecording() {
   handoff.showPermissionGuide = [&permission = *permission_] { permission.showGuide(false); };
   handoff.copy = [&capture](const CaptureItem& item) { capture.copy(item); };
   handoff.reveal = [&desktop](const std::filesystem::path& file) { desktop.reveal(file); };
-  handoff.isAgentClip = [this] { return agents_->isRecordingClip(); };
   handoff.showRecordingSettings = [&requests = requests_] { requests.showSettings(SettingsTab::recording); };
   RecordingService::Desktop uses{services_.screen,     services_.surfaces, services_.clipboard, opener(),
                                  hotkeys_,             *elementReader_,    *accessibilitySwitch_, accessibility(),

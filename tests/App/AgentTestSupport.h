@@ -150,7 +150,6 @@ class AgentFixture : public CaptureServiceFixture {
       handoff.showPermissionGuide = [this] { ++guidesShown; };
       handoff.copy = [this](const CaptureItem& item) { capture().copy(item); };
       handoff.reveal = [this](const std::filesystem::path& file) { revealed.push_back(file); };
-      handoff.isAgentClip = [this] { return agents().isRecordingClip(); };
       handoff.showRecordingSettings = [this] { settingsShown.push_back(SettingsTab::recording); };
       RecordingService::Desktop desktop{fakes.screen, fakes.surfaces,  fakes.clipboard, fakes.opener,
                                         *hotkeys_,    elementReader(), *switch_,        fakes.accessibility,

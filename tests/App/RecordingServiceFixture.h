@@ -125,7 +125,6 @@ class RecordingServiceFixture {
     handoff.showPermissionGuide = [this] { ++guidesShown; };
     handoff.copy = [this](const CaptureItem& item) { copied.push_back(item); };
     handoff.reveal = [this](const std::filesystem::path& file) { revealed.push_back(file); };
-    handoff.isAgentClip = [] { return false; };
     handoff.showRecordingSettings = [this] { ++recordingSettingsShown; };
     RecordingService::Services services;
     services.makeFrameSource = fakes.makeFrameSource;
