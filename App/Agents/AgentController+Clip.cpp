@@ -41,6 +41,8 @@ struct AgentController::Clip {
   bool timedFromFirstPicture = false;
 };
 
+bool AgentController::isRecordingClip() const { return uses_.recorder.agentClip; }
+
 void AgentController::recordClip(const AgentCommand& command, const AgentPlan& plan, const std::string& client,
                                  std::function<void(AgentWireResponse)> reply) {
   auto clip = std::make_shared<Clip>();
@@ -50,7 +52,7 @@ void AgentController::recordClip(const AgentCommand& command, const AgentPlan& p
   clip->reply = std::move(reply);
   clip->seconds = std::get<AgentAction::Record>(command.action.value).seconds;
   auto fail = [this, clip](AgentExitCode code, const std::string& message) {
-    isRecordingClip_ = false;
+    uses_.recorder.agentClip = false;
     addLog(clip->client, clip->command, clip->plan.target, std::nullopt, false, AgentLogOutcome::failed);
     clip->reply(AgentWireResponse::failure(code, message, clip->command.json));
     turnEnded({});
@@ -60,7 +62,7 @@ void AgentController::recordClip(const AgentCommand& command, const AgentPlan& p
                                ? RecordingTarget::wholeDisplay(*plan.display)
                                : RecordingTarget::area(*plan.display, *plan.rect);
   finishedRecording_.reset();
-  isRecordingClip_ = true;
+  uses_.recorder.agentClip = true;
   clip->started = hooks_.now();
   QPointer<AgentController> self(this);
   // Our windows hide for the recording; the recorder shows them again when it ends.
@@ -104,7 +106,7 @@ void AgentController::waitForClip(std::shared_ptr<Clip> clip) {
 }
 
 void AgentController::finishClip(std::shared_ptr<Clip> clip) {
-  isRecordingClip_ = false;
+  uses_.recorder.agentClip = false;
   auto answerFailure = [this, clip](std::exception_ptr error) {
     addLog(clip->client, clip->command, clip->plan.target, std::nullopt, false, AgentLogOutcome::failed);
     clip->reply(failure(error, clip->command.json));

@@ -152,7 +152,7 @@ class AgentController final : public QObject {
 
   // While an agent's clip records, a finished recording is delivered as a
   // clip: saved, never copied or opened, and never offered for trimming.
-  bool isRecordingClip() const { return isRecordingClip_; }
+  bool isRecordingClip() const;
   // The last recording delivered, which a clip waits for.
   const std::optional<std::filesystem::path>& finishedRecording() const { return finishedRecording_; }
   void setFinishedRecording(std::filesystem::path file) { finishedRecording_ = std::move(file); }
@@ -311,7 +311,6 @@ class AgentController final : public QObject {
   bool exclusive_ = false;  // a request under way alone
   bool asking_ = false;     // the person is being asked about one
   bool timing_ = false;     // a request's stage times are being kept
-  bool isRecordingClip_ = false;
   Date requestArrived_;  // of the request handled alone
   std::optional<std::filesystem::path> finishedRecording_;
   std::unique_ptr<AgentIndicator> indicator_;

@@ -18,6 +18,7 @@
 #include "App/Repro/ReproController.h"
 #include "App/SendToAgent/SendToAgentService.h"
 #include "App/Shell/AppState.h"
+#include "App/Shell/ShellWindows.h"
 #include "Background/Background.h"
 #include "Core/Base/AtomicFile.h"
 #include "Core/Base/FilePath.h"
@@ -87,7 +88,7 @@ void CaptureService::writeScreenshot(const NewScreenshot& shot, bool handOn) {
   order.privateFolder = !plan.saveToFolder;
   order.paths = uses_.paths;
   // Only the cards show the thumbnail.
-  if (showsCard && hooks_.quickAccess() != nullptr) order.thumbnailPixels = QuickAccessController::thumbnailPixels;
+  if (showsCard && uses_.windows.quickAccess != nullptr) order.thumbnailPixels = QuickAccessController::thumbnailPixels;
   order.forClipboard = handOn && plan.copy;
 
   underWay->shot = shot;
@@ -171,7 +172,7 @@ bool CaptureService::screenshotWritten(const ScreenshotUnderWay& underWay, Scree
   uses_.history.remember(entry);
   if (!handOn) return false;
   if (plan.copy) copy(item, std::move(file.png));
-  const bool card = plan.showQuickAccess && hooks_.quickAccess() != nullptr;
+  const bool card = plan.showQuickAccess && uses_.windows.quickAccess != nullptr;
   if (!card && !plan.openEditor) return false;
   // The card and the editor in a turn of their own: each waits on the
   // display server, and on a busy one the windows turn in between.
@@ -180,7 +181,7 @@ bool CaptureService::screenshotWritten(const ScreenshotUnderWay& underWay, Scree
       this,
       [this, item, card, editor = plan.openEditor] {
         --screenshotWindowsToOpen_;
-        if (QuickAccessPresenter* cards = hooks_.quickAccess(); card && cards != nullptr) cards->show(item);
+        if (QuickAccessPresenter* cards = uses_.windows.quickAccess; card && cards != nullptr) cards->show(item);
         if (editor) edit(item);
         Q_EMIT screenshotWrittenOrFailed();
       },
@@ -201,7 +202,7 @@ void CaptureService::copy(const CaptureItem& item, QByteArray png) {
 }
 
 void CaptureService::edit(const CaptureItem& item) {
-  EditorOpener* editor = hooks_.editor();
+  EditorOpener* editor = uses_.windows.editor;
   if (item.kind == CaptureKind::recording || editor == nullptr) return;
   auto image = ImageExporter::load(item.url);
   if (!image) return;

@@ -5,6 +5,7 @@
 
 #include <QColor>
 
+#include "App/AI/AIController.h"
 #include "App/Capture/ScreenshotUnderWay.h"
 #include "App/Capture/ScrollingCaptureSession.h"
 #include "App/SendToAgent/AgentToast.h"
@@ -315,7 +316,7 @@ void CaptureService::captureAndSendToAgent() {
       }
       if (preferences().playSound) uses_.sound.play(SoundPlayer::Sound::screenCapture);
       SendToAgentService& agents = uses_.sendToAgent;
-      agents.send(*crop, display.scale, context, std::nullopt, agents.redactionCanRun(), std::nullopt);
+      agents.send(*crop, display.scale, context, std::nullopt, uses_.ai.canRun(AIFeature::autoRedact), std::nullopt);
       endCapture();
     });
   });

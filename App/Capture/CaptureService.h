@@ -53,6 +53,7 @@ class QuickAccessPresenter;
 class ScrollingCaptureSession;
 class SendToAgentService;
 class SoundPlayer;
+struct ShellWindows;
 struct DisplayArea;
 struct ElementPick;
 struct ScreenshotFile;
@@ -84,6 +85,8 @@ class CaptureService final : public QObject {
     OwnWindows& ownWindows;
     // Smart names, the text read for a named capture, Explain This Error.
     AIController& ai;
+    // The cards and the editor a capture is handed to, once they are up.
+    const ShellWindows& windows;
     // The session's backend; null in tests that set none.
     DesktopBackend* desktop = nullptr;
   };
@@ -104,9 +107,6 @@ class CaptureService final : public QObject {
     std::function<std::function<std::string()>(const CaptureItem&)> pasteMarkdown;
     std::function<void(SettingsTab)> showSettings;
     std::function<void()> beep;
-    // Filled in once the cards and the editor are up; until then null.
-    std::function<QuickAccessPresenter*()> quickAccess;
-    std::function<EditorOpener*()> editor;
   };
 
   CaptureService(Uses uses, Hooks hooks);

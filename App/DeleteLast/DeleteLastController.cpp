@@ -8,7 +8,9 @@
 #include "App/DeleteLast/UndoNote.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "App/History/HistoryService.h"
+#include "App/QuickAccess/QuickAccessController.h"
 #include "App/Shell/AppState.h"
+#include "App/Shell/ShellWindows.h"
 #include "Core/Base/FilePath.h"
 #include "Core/History/DeleteLastCapture.h"
 #include "Core/Repro/ReproLog.h"
@@ -45,13 +47,14 @@ std::vector<std::string> withSidecars(const HistoryEntry& entry, const std::vect
 
 DeleteLastController::DeleteLastController(const AppState& state, AppPaths paths, HistoryService& history,
                                            CaptureService& capture, Trash& trash, AgentToast& toast,
-                                           Hooks hooks)
+                                           const ShellWindows& windows, Hooks hooks)
     : state_(state),
       paths_(std::move(paths)),
       history_(history),
       capture_(capture),
       trash_(trash),
       toast_(toast),
+      windows_(windows),
       hooks_(std::move(hooks)) {
   // A little after the note goes, so an Undo clicked as it hides still counts.
   expiry_.setSingleShot(true);
@@ -98,7 +101,7 @@ void DeleteLastController::deleteLast() {
   }
 
   history_.forgetDeleted(entry);
-  hooks_.dismissCard(entry.id);
+  if (QuickAccessController* cards = windows_.cards) cards->dismiss(entry.id);
   undo_.deleted(entry, moves, hooks_.now());
   // A capture kept outside our folders stays where it is: say so.
   bool fileStays = fileExists(entry.path) && std::find(files.begin(), files.end(), entry.path) == files.end();

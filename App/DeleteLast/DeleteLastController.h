@@ -19,6 +19,7 @@ class AppState;
 class CaptureService;
 class HistoryService;
 class Trash;
+struct ShellWindows;
 
 class DeleteLastController final : public QObject {
   Q_OBJECT
@@ -29,15 +30,14 @@ class DeleteLastController final : public QObject {
     std::function<Date()> now;
     // Says there was nothing to delete or undo.
     std::function<void()> beep;
-    // The Quick Access card of a deleted capture goes with it.
-    std::function<void(const Uuid&)> dismissCard;
   };
 
   // The settings and `paths` name our folders; `history` forgets and brings
   // back the entry; `capture` says why a file couldn't go to `trash`; `toast`
-  // tells what was done.
+  // tells what was done; the Quick Access card of a deleted capture, among
+  // `windows`' cards, goes with it.
   DeleteLastController(const AppState& state, AppPaths paths, HistoryService& history, CaptureService& capture,
-                       Trash& trash, AgentToast& toast, Hooks hooks);
+                       Trash& trash, AgentToast& toast, const ShellWindows& windows, Hooks hooks);
 
   void deleteLast();
   void undoDelete();
@@ -58,6 +58,7 @@ class DeleteLastController final : public QObject {
   CaptureService& capture_;
   Trash& trash_;
   AgentToast& toast_;
+  const ShellWindows& windows_;
   Hooks hooks_;
   DeleteUndo undo_;
   QTimer expiry_;

@@ -2,6 +2,7 @@
 #include "App/Editor/EditorOpener.h"
 #include "App/History/HistoryService.h"
 #include "App/Shell/FileManager.h"
+#include "App/Shell/ShellWindows.h"
 #include "Core/Base/FilePath.h"
 #include "Core/History/HistoryRetention.h"
 #include "Imaging/BackingScale.h"
@@ -39,7 +40,7 @@ void HistoryService::edit(const HistoryEntry& entry) {
     pruneHistory();
     return;
   }
-  EditorOpener* editor = handoff_.editor ? handoff_.editor() : nullptr;
+  EditorOpener* editor = windows_.editor;
   if (editor == nullptr) return;
   // Never write back into the holding or the history folder.
   std::optional<std::filesystem::path> writeBack = *found;
@@ -65,13 +66,13 @@ std::optional<CaptureItem> HistoryService::captureItem(const HistoryEntry& entry
 void HistoryService::copy(const HistoryEntry& entry) {
   auto item = captureItem(entry);
   if (!item) return pruneHistory();
-  if (handoff_.copy) handoff_.copy(*item);
+  Q_EMIT copyAsked(*item);
 }
 
 void HistoryService::pin(const HistoryEntry& entry) {
   auto item = captureItem(entry);
   if (!item) return pruneHistory();
-  if (handoff_.pin) handoff_.pin(*item);
+  Q_EMIT pinAsked(*item);
 }
 
 void HistoryService::send(const HistoryEntry& entry, const std::optional<Uuid>& destination) {
@@ -82,7 +83,7 @@ void HistoryService::send(const HistoryEntry& entry, const std::optional<Uuid>& 
   }
   // The context noted for the capture belongs to its own path, also when
   // only History's copy is left.
-  if (handoff_.send) handoff_.send(*found, entry.path, destination);
+  Q_EMIT sendAsked(*found, entry.path, destination);
 }
 
 void HistoryService::reveal(const HistoryEntry& entry) {

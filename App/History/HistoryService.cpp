@@ -106,13 +106,13 @@ struct HistoryService::Loaded {
 };
 
 HistoryService::HistoryService(AppState& state, AppPaths paths, Alerts& alerts, Trash& trash, FileOpener& opener,
-                               Handoff handoff)
+                               const ShellWindows& windows)
     : state_(state),
       paths_(std::move(paths)),
       alerts_(alerts),
       trash_(trash),
       opener_(opener),
-      handoff_(std::move(handoff)),
+      windows_(windows),
       store_(std::make_shared<HistoryStore>(paths_.historyFile())) {
   // A long history, a slow disk or something other than a file in its place
   // never holds the start: read on the lane its saves take, before any of them.

@@ -2,8 +2,8 @@
 // The capture history: the list the whole application watches, History.json
 // written on a lane of its own, the history's own copies of captures, the
 // retention the settings ask for, and what the History window does with one
-// entry. Whatever else an entry is handed to (the clipboard, a pin, an agent,
-// the editor) is reached through Handoff.
+// entry. An entry handed to the clipboard, a pin or an agent is asked for by
+// a signal; the editor is the shell's, once it is up.
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -28,32 +28,23 @@ namespace pictrove {
 
 class Alerts;
 class AppState;
-class EditorOpener;
 class FileOpener;
 class Trash;
+struct ShellWindows;
 
 class HistoryService final : public QObject {
   Q_OBJECT
 
  public:
-  // Where an entry's capture goes beyond the history; each may be unset.
-  struct Handoff {
-    std::function<void(const CaptureItem&)> copy;
-    std::function<void(const CaptureItem&)> pin;
-    // The file to send, the capture's own path (its noted context) and the
-    // destination, none for the default one.
-    std::function<void(const std::filesystem::path&, const std::string&, const std::optional<Uuid>&)> send;
-    // Null until the editor is there.
-    std::function<EditorOpener*()> editor;
-  };
-
   // Reads History.json on the history's lane, removes what killed writes
   // left in our folders and looks at the entries' files there; then, back on
   // this thread, restores the copies that failed or that a quit kept and
   // drops from memory the entries whose files went while we were not running
   // (the file keeps them until the history is next saved). Until then the
   // history is empty and what changes it waits.
-  HistoryService(AppState& state, AppPaths paths, Alerts& alerts, Trash& trash, FileOpener& opener, Handoff handoff);
+  // An entry opens in `windows`' editor, once it is up.
+  HistoryService(AppState& state, AppPaths paths, Alerts& alerts, Trash& trash, FileOpener& opener,
+                 const ShellWindows& windows);
   ~HistoryService() override;
 
   // The lane History.json is rewritten on, in the order asked.
@@ -127,6 +118,13 @@ class HistoryService final : public QObject {
   void entryRepointed(const std::string& oldPath, const std::string& newPath);
   void capturesForgotten();
   void cleared();
+  // An entry's capture for the clipboard, a pin, or an agent: the file to
+  // send, the capture's own path (its noted context) and the destination,
+  // none for the default one.
+  void copyAsked(const CaptureItem& item);
+  void pinAsked(const CaptureItem& item);
+  void sendAsked(const std::filesystem::path& file, const std::string& original,
+                 const std::optional<Uuid>& destination);
 
  private:
   struct Loaded;
@@ -156,7 +154,7 @@ class HistoryService final : public QObject {
   Alerts& alerts_;
   Trash& trash_;
   FileOpener& opener_;
-  Handoff handoff_;
+  const ShellWindows& windows_;
   std::shared_ptr<const CaptureHistory> history_ = std::make_shared<const CaptureHistory>();
   // Used on the history's lane once loaded; the last save asked.
   std::shared_ptr<HistoryStore> store_;

@@ -38,6 +38,7 @@
 #include "Core/SendToAgent/AgentDestination.h"
 #include "App/Shell/AppState.h"
 #include "App/Shell/MakerPalette.h"
+#include "App/Shell/ShellWindows.h"
 #include "App/Shell/Symbols.h"
 #include "Core/Base/ByteCountText.h"
 #include "Core/History/HistoryBrowser.h"
@@ -248,7 +249,7 @@ QWidget* HistoryWindow::makeOtherComputers() {
   otherList_->setContextMenuPolicy(Qt::CustomContextMenu);
   column->addWidget(otherList_);
   auto captureAt = [this](int row) -> std::optional<SyncedCapture> {
-    OtherComputerCaptures* others = hooks_.otherComputers();
+    OtherComputerCaptures* others = uses_.otherComputers;
     if (!others) return std::nullopt;
     std::vector<SyncedCapture> captures = others->captures();
     if (row < 0 || std::size_t(row) >= captures.size()) return std::nullopt;
@@ -256,15 +257,15 @@ QWidget* HistoryWindow::makeOtherComputers() {
   };
   connect(otherList_, &QListWidget::itemActivated, this, [this, captureAt](QListWidgetItem* item) {
     auto capture = captureAt(otherList_->row(item));
-    OtherComputerCaptures* others = hooks_.otherComputers();
+    OtherComputerCaptures* others = uses_.otherComputers;
     if (capture && others->localFile(*capture)) others->open(*capture);
   });
   connect(otherList_, &QWidget::customContextMenuRequested, this, [this, captureAt](const QPoint& at) {
     auto capture = captureAt(otherList_->row(otherList_->itemAt(at)));
-    if (!capture || !hooks_.otherComputers()->localFile(*capture)) return;
+    if (!capture || !uses_.otherComputers->localFile(*capture)) return;
     QMenu menu(this);
-    menu.addAction(tr("Open"), this, [this, c = *capture] { hooks_.otherComputers()->open(c); });
-    menu.addAction(tr("Show in Folder"), this, [this, c = *capture] { hooks_.otherComputers()->reveal(c); });
+    menu.addAction(tr("Open"), this, [this, c = *capture] { uses_.otherComputers->open(c); });
+    menu.addAction(tr("Show in Folder"), this, [this, c = *capture] { uses_.otherComputers->reveal(c); });
     menu.exec(otherList_->viewport()->mapToGlobal(at));
   });
   otherSection_->hide();
@@ -309,7 +310,7 @@ QWidget* HistoryWindow::makeFooter() {
   otherButton_->setObjectName(QStringLiteral("otherComputersButton"));
   otherButton_->hide();
   connect(otherButton_, &QPushButton::clicked, this, [this] {
-    if (OtherComputerCaptures* others = hooks_.otherComputers()) others->showWindow();
+    if (OtherComputerCaptures* others = uses_.otherComputers) others->showWindow();
   });
   row->addWidget(otherButton_);
   auto* settings = new QPushButton(tr("History Settings\u2026"));
@@ -496,7 +497,7 @@ void HistoryWindow::clearPicks() {
 }
 
 void HistoryWindow::updateOtherComputers() {
-  OtherComputerCaptures* others = hooks_.otherComputers();
+  OtherComputerCaptures* others = uses_.otherComputers;
   if (others && !observingOthers_) {
     observingOthers_ = true;
     others->observe(this, [this] { updateOtherComputers(); });
@@ -543,7 +544,7 @@ void HistoryWindow::perform(const HistoryEntry& chosen, HistoryTileAction action
     case HistoryTileAction::open: uses_.history.openInDefaultApp(entry); return;
     case HistoryTileAction::edit:
       // Without the editor a screenshot opens like a recording.
-      if (hooks_.editor() == nullptr) uses_.history.openInDefaultApp(entry);
+      if (uses_.windows.editor == nullptr) uses_.history.openInDefaultApp(entry);
       else uses_.history.edit(entry);
       return;
     case HistoryTileAction::copy: uses_.history.copy(entry); return;

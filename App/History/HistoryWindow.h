@@ -39,10 +39,10 @@ namespace pictrove {
 
 class AIController;
 class AppState;
-class EditorOpener;
 class HistoryListModel;
 class HistoryService;
 class OtherComputerCaptures;
+struct ShellWindows;
 class PairService;
 class RecordingService;
 class HistoryThumbnails;
@@ -65,14 +65,14 @@ class HistoryWindow final : public QWidget {
     RecordingService& recording;
     // The index of the captures' text.
     AIController& ai;
+    // The editor, once it is up; until then a screenshot opens like a recording.
+    const ShellWindows& windows;
+    // The captures other computers share; null without sync.
+    OtherComputerCaptures* otherComputers = nullptr;
   };
 
   // What lies beyond the window; each must be set.
   struct Hooks {
-    // The captures other computers share; null until sync sets them.
-    std::function<OtherComputerCaptures*()> otherComputers;
-    // The editor, once it is up; until then a screenshot opens like a recording.
-    std::function<EditorOpener*()> editor;
     // Opens the Settings window at a tab.
     std::function<void(SettingsTab)> showSettings;
   };

@@ -39,8 +39,8 @@ bool exists(const std::filesystem::path& path) {
 
 }  // namespace
 
-NotchDropHandler::NotchDropHandler(Uses uses, Hooks hooks, std::function<void(std::optional<double>)> onProgress)
-    : uses_(std::move(uses)), hooks_(std::move(hooks)), onProgress_(std::move(onProgress)) {}
+NotchDropHandler::NotchDropHandler(Uses uses, std::function<void(std::optional<double>)> onProgress)
+    : uses_(std::move(uses)), onProgress_(std::move(onProgress)) {}
 
 void NotchDropHandler::handle(const std::filesystem::path& file) {
   std::error_code error;
@@ -56,7 +56,7 @@ void NotchDropHandler::handle(const std::filesystem::path& file) {
         return;
       }
       // A new, unsaved document: the dropped file itself is never written.
-      if (EditorOpener* editor = hooks_.editor())
+      if (EditorOpener* editor = uses_.windows.editor)
         editor->open(*image, BackingScale::of(*image), std::nullopt, "", std::nullopt);
       return;
     }

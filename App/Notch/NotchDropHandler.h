@@ -12,6 +12,7 @@
 #include <QObject>
 
 #include "App/Shell/AppPaths.h"
+#include "App/Shell/ShellWindows.h"
 
 namespace pictrove {
 
@@ -19,7 +20,6 @@ class AgentToast;
 class Alerts;
 class AppState;
 class CaptureService;
-class EditorOpener;
 class FinishedRecordings;
 class VideoCompressor;
 
@@ -39,17 +39,13 @@ class NotchDropHandler final : public QObject {
     CaptureService& capture;
     // Takes each compressed copy as a recording that has just ended.
     FinishedRecordings& recordings;
-  };
-
-  // What is filled in later.
-  struct Hooks {
-    // The editor once it is up; until then null, and a dropped image opens nothing.
-    std::function<EditorOpener*()> editor;
+    // The editor once it is up; until then a dropped image opens nothing.
+    const ShellWindows& windows;
   };
 
   // `onProgress` gets 0 when a video starts, fractions while it shrinks, and
   // none once the queue is empty.
-  NotchDropHandler(Uses uses, Hooks hooks, std::function<void(std::optional<double>)> onProgress);
+  NotchDropHandler(Uses uses, std::function<void(std::optional<double>)> onProgress);
 
   // Until the compressor is set, videos are refused like any other file.
   VideoCompressor* compressor = nullptr;
@@ -68,7 +64,6 @@ class NotchDropHandler final : public QObject {
   void finish(const std::filesystem::path& workFolder);
 
   Uses uses_;
-  Hooks hooks_;
   std::function<void(std::optional<double>)> onProgress_;
   std::deque<std::filesystem::path> queue_;
   bool running_ = false;

@@ -34,8 +34,8 @@ constexpr int dropExitDelay = 150;
 
 }  // namespace
 
-NotchHUDController::NotchHUDController(Uses uses, Hooks hooks, NotchScreens& screens)
-    : uses_(std::move(uses)), hooks_(std::move(hooks)), screens_(screens), panel_(std::make_unique<NotchPanel>()) {
+NotchHUDController::NotchHUDController(Uses uses, NotchScreens& screens)
+    : uses_(std::move(uses)), screens_(screens), panel_(std::make_unique<NotchPanel>()) {
   hoverTask_.setSingleShot(true);
   connect(&hoverTask_, &QTimer::timeout, this, [this] {
     if (hoverThen_) hoverThen_();
@@ -67,8 +67,9 @@ NotchDropHandler& NotchHUDController::drops() {
   if (!drops_) {
     QPointer<NotchHUDController> self(this);
     drops_ = std::make_unique<NotchDropHandler>(
-        NotchDropHandler::Uses{uses_.state, uses_.paths, uses_.alerts, uses_.toast, uses_.capture, uses_.recordings},
-        NotchDropHandler::Hooks{hooks_.editor}, [self](std::optional<double> fraction) {
+        NotchDropHandler::Uses{uses_.state, uses_.paths, uses_.alerts, uses_.toast, uses_.capture, uses_.recordings,
+                               uses_.windows},
+        [self](std::optional<double> fraction) {
           if (self) self->compressionChanged(fraction);
         });
     compressor_ = std::make_unique<BackgroundCompressor>();

@@ -18,6 +18,7 @@
 #include "App/Notch/NotchHUDModel.h"
 #include "App/Notch/NotchHUDView.h"
 #include "App/Shell/AppPaths.h"
+#include "App/Shell/ShellWindows.h"
 #include "Core/QuickAccess/NotchHUDPlacement.h"
 #include "Core/QuickAccess/NotchHUDShape.h"
 
@@ -28,7 +29,6 @@ class Alerts;
 class AppState;
 class BackgroundCompressor;
 class CaptureService;
-class EditorOpener;
 class FinishedRecordings;
 class HistoryService;
 class NotchDropHandler;
@@ -57,15 +57,11 @@ class NotchHUDController final : public QObject {
     CaptureService& capture;
     // Takes the compressed copies as recordings that have just ended.
     FinishedRecordings& recordings;
+    // The editor once it is up; until then a dropped image opens nothing.
+    const ShellWindows& windows;
   };
 
-  // What is filled in later.
-  struct Hooks {
-    // The editor once it is up; until then null, and a dropped image opens nothing.
-    std::function<EditorOpener*()> editor;
-  };
-
-  NotchHUDController(Uses uses, Hooks hooks, NotchScreens& screens);
+  NotchHUDController(Uses uses, NotchScreens& screens);
   ~NotchHUDController() override;
 
   // Filled by later features; without them the HUD never records, shows no
@@ -110,7 +106,6 @@ class NotchHUDController final : public QObject {
   void setPanelFrame(const Rect& frame);
 
   Uses uses_;
-  Hooks hooks_;
   NotchScreens& screens_;
   NotchHUDModel hud_;
   std::optional<NotchHUDPlacement> placement_;

@@ -16,6 +16,7 @@
 #include "App/SendToAgent/AgentToast.h"
 #include "App/Shell/AppState.h"
 #include "App/Shell/QtAlerts.h"
+#include "App/Shell/ShellWindows.h"
 #include "App/Notch/NotchDropHandler.h"
 #include "App/Notch/NotchHUDController.h"
 #include "Background/Background.h"
@@ -221,7 +222,7 @@ void openImageFiles(const Uses& uses, const std::vector<std::string>& items) {
         continue;
       }
       // A new, unsaved document named after the file: the file itself is never written back.
-      if (EditorOpener* editor = uses.editor())
+      if (EditorOpener* editor = uses.windows.editor)
         editor->open(*loaded[i], BackingScale::of(*loaded[i]), std::nullopt, OpenImageRules::baseName(images[i]),
                      std::nullopt);
     }
@@ -278,7 +279,7 @@ void editClipboardImage(const Uses& uses) {
         if (decoded.loadFromData(data->data(q(mime)))) image = decoded;
         break;
       }
-  EditorOpener* editor = uses.editor();
+  EditorOpener* editor = uses.windows.editor;
   if (!image || editor == nullptr) {
     QApplication::beep();
     toast(uses.toast, "Pictrove couldn't read the image on the clipboard.", "exclamationmark.triangle", 3.5);
@@ -322,7 +323,7 @@ void runImageService(const Uses& uses, ImageService service, const std::vector<s
     case ImageService::redact:
       // Videos are shrunk one at a time, as when they are dropped on the notch.
       for (const std::string& video : route.videos) {
-        if (NotchHUDController* notch = uses.notch()) notch->drops().handle(video);
+        if (NotchHUDController* notch = uses.windows.notch) notch->drops().handle(video);
         else QApplication::beep();
       }
       if (route.images.empty()) return;

@@ -16,8 +16,7 @@ class AgentToast;
 class Alerts;
 class AppState;
 class BeautifyService;
-class EditorOpener;
-class NotchHUDController;
+struct ShellWindows;
 
 namespace OpenImages {
 
@@ -31,14 +30,13 @@ struct Uses {
   BeautifyService& beautify;
   // Files read and copies written off the GUI thread come back only while it lives.
   QObject& context;
-  // The editor once it is up; until then null, and no image opens.
-  std::function<EditorOpener*()> editor;
+  // The editor once it is up (until then no image opens) and the notch,
+  // which shrinks videos one at a time.
+  const ShellWindows& windows;
   // The alert saying a service is off offers Settings at its tab.
   std::function<void(SettingsTab)> showSettings;
   // Shows the copies written in their folders.
   std::function<void(const std::vector<std::filesystem::path>&)> reveal;
-  // The notch, which shrinks videos one at a time; null while there is none.
-  std::function<NotchHUDController*()> notch;
 };
 
 }  // namespace OpenImages

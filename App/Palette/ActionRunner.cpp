@@ -33,6 +33,7 @@
 #include "App/Shell/AppState.h"
 #include "App/Shell/AppUpdater.h"
 #include "App/Shell/DesktopService.h"
+#include "App/Shell/ShellWindows.h"
 #include "App/Shell/WhatsNewWindow.h"
 #include "App/Sync/SyncService.h"
 #include "Core/Actions/ActionCatalog.h"
@@ -161,7 +162,7 @@ void ActionRunner::compressToSize(const std::filesystem::path& file) {
     uses_.capture.present(why.toStdString());
     return;
   }
-  if (NotchHUDController* notch = palette_->notch) notch->drops().handle(file);
+  if (NotchHUDController* notch = uses_.windows.notch) notch->drops().handle(file);
   else beep();
 }
 
@@ -183,7 +184,7 @@ void ActionRunner::runOnFile(const ActionID& id, const CaptureItem& item, const 
   if (id == ID::copy) copyShared(item);
   else if ((id == ID::sendToAgent || id == ID::sendToDestination) && item.kind == CaptureKind::screenshot) {
     SendToAgentService& agents = uses_.sendToAgent;
-    agents.send(item.url, item.scale, {}, agents.redactionCanRun(), destination);
+    agents.send(item.url, item.scale, {}, uses_.ai.canRun(AIFeature::autoRedact), destination);
   }
   else if (id == ID::showInFinder) palette.desktop.reveal(item.url);
   else if (id == ID::edit && item.kind == CaptureKind::screenshot) uses_.capture.edit(item);
@@ -246,7 +247,7 @@ void ActionRunner::run(const ActionID& id, const std::optional<Uuid>& destinatio
       else beep();
       return;
     case PaletteTarget::Kind::card: {
-      QuickAccessController* cards = palette_->quickAccess;
+      QuickAccessController* cards = uses_.windows.cards;
       if (cards != nullptr && cards->perform(id, target.item->id, destination)) return;
       // The card may have been saved, and moved, since the subject was made.
       std::optional<CaptureItem> current = cards != nullptr ? cards->item(target.item->id) : std::nullopt;

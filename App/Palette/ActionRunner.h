@@ -37,6 +37,7 @@ class ShortcutSheetController;
 class SmartPasteController;
 class SyncService;
 class WhatsNewWindow;
+struct ShellWindows;
 
 class ActionRunner final : public QObject {
  public:
@@ -62,6 +63,8 @@ class ActionRunner final : public QObject {
     AIController& ai;
     // The beep for an action that can't run.
     DesktopService& desktopService;
+    // The cards and the notch, once the shell has them.
+    const ShellWindows& windows;
     // The session's backend, for what it withholds; null in tests that set none.
     const DesktopBackend* desktop = nullptr;
   };

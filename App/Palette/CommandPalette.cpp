@@ -22,6 +22,7 @@
 #include "App/Palette/RequirementSettingsTab.h"
 #include "App/QuickAccess/QuickAccessController.h"
 #include "App/Shell/AppState.h"
+#include "App/Shell/ShellWindows.h"
 #include "Core/Actions/ActionCatalog.h"
 #include "Core/Actions/ActionHotkeyRules.h"
 #include "Core/Actions/ActionRules.h"
@@ -59,7 +60,7 @@ CommandPalette::~CommandPalette() {
 EditorWindowController* CommandPalette::frontEditor() const {
   // Only while we are active: the key window, when it is an editor's.
   QWidget* active = QApplication::activeWindow();
-  auto* editors = dynamic_cast<EditorWindows*>(hooks_.editor());
+  auto* editors = dynamic_cast<EditorWindows*>(uses_.windows.editor);
   if (active == nullptr || editors == nullptr) return nullptr;
   for (EditorWindowController* controller : editors->controllers())
     if (controller->window() == active) return controller;
@@ -147,6 +148,7 @@ void CommandPalette::show(const Target& target) {
   state_ = std::make_unique<PaletteState>(subjectTitle(target), std::move(rows), recents_.keys, shortcut, run,
                                           desktop.beep);
   panel_ = std::make_unique<PalettePanel>();
+  Q_EMIT openChanged(true);
   auto* layout = new QVBoxLayout(panel_.get());
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(new CommandPaletteView(*state_, panel_.get()));
@@ -180,6 +182,7 @@ void CommandPalette::close() {
   PaletteState* state = state_.release();
   panel->onKey = nullptr;
   panel->onResignKey = nullptr;
+  Q_EMIT openChanged(false);
   panel->hide();
   uses_.surfaces.ownWindowClosed();
   QTimer::singleShot(0, [panel, state] {
@@ -237,8 +240,8 @@ void CommandPalette::showFromHover() {
     close();
     return;
   }
-  if (hovered_.count(ActionSurface::quickAccess) && quickAccess != nullptr)
-    if (auto item = quickAccess->hoveredItem()) return show(Target::card(*item));
+  if (QuickAccessController* cards = uses_.windows.cards; hovered_.count(ActionSurface::quickAccess) && cards != nullptr)
+    if (auto item = cards->hoveredItem()) return show(Target::card(*item));
   if (!hovered_.count(ActionSurface::notchTray)) return showFromMenuBar();
   std::optional<HistoryEntry> entry = notchEntry();
   if (!entry) {
@@ -249,6 +252,7 @@ void CommandPalette::showFromHover() {
 }
 
 std::optional<HistoryEntry> CommandPalette::notchEntry() const {
+  NotchHUDController* notch = uses_.windows.notch;
   if (notch == nullptr) return std::nullopt;
   const NotchHUDModel& hud = notch->hud();
   if (hud.tray().empty()) return std::nullopt;

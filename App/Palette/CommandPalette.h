@@ -28,15 +28,13 @@ class CaptureSurfaces;
 class DefaultsStore;
 class DesktopBackend;
 class DesktopShortcutService;
-class EditorOpener;
 class HistoryService;
 class HotkeyBackend;
 class HotkeyCenter;
-class NotchHUDController;
 class OwnWindows;
 class PalettePanel;
 class PaletteState;
-class QuickAccessController;
+struct ShellWindows;
 
 class CommandPalette final : public QObject {
   Q_OBJECT
@@ -62,14 +60,14 @@ class CommandPalette final : public QObject {
     ActionRunner& actions;
     // What the window system lets us do with our own windows.
     OwnWindows& ownWindows;
+    // The editor windows, the cards and the notch, once the shell has them.
+    const ShellWindows& windows;
     // The session's backend, for what it withholds; null in tests that set none.
     const DesktopBackend* desktopSession = nullptr;
   };
 
   // What lies beyond the palette; each must be set.
   struct Hooks {
-    // The editor windows, once the shell has them; until then null.
-    std::function<EditorOpener*()> editor;
     // A row a setting turns on opens that setting.
     std::function<void(SettingsTab)> showSettings;
   };
@@ -92,9 +90,6 @@ class CommandPalette final : public QObject {
   ~CommandPalette() override;
 
   Desktop desktop;
-  // Set by the shell once they exist.
-  QuickAccessController* quickAccess = nullptr;
-  NotchHUDController* notch = nullptr;
 
   bool isOpen() const { return panel_ != nullptr; }
   PalettePanel* panel() const { return panel_.get(); }
@@ -121,6 +116,10 @@ class CommandPalette final : public QObject {
   static QRect placement(const QRect& visibleFrame);
   // The notch tray's entry under the pointer, else its first.
   std::optional<HistoryEntry> notchEntry() const;
+
+ Q_SIGNALS:
+  // The panel came up or went.
+  void openChanged(bool open);
 
  private:
   Uses uses_;

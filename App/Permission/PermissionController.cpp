@@ -6,7 +6,7 @@
 #include <QScreen>
 
 #include "App/Permission/PermissionWindow.h"
-#include "App/Capture/CaptureService.h"
+#include "App/Shell/DesktopService.h"
 #include "App/Shell/AppState.h"
 #include "Core/Base/DefaultsStore.h"
 #include "Core/Capture/ScreenRecordingSignals.h"
@@ -191,7 +191,7 @@ void PermissionController::perform(PermissionGuide::Action action) {
         QPointer<PermissionController> self(this);
         uses_.screen.forgetStillsAnswer([self](std::optional<std::string> problem) {
           if (!self) return;
-          if (problem) return self->uses_.capture.present(*problem);
+          if (problem) return self->uses_.desktopService.present(*problem);
           self->askDesktop();
         });
         return;

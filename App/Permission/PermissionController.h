@@ -16,7 +16,7 @@
 namespace pictrove {
 
 class AppState;
-class CaptureService;
+class DesktopService;
 class DefaultsStore;
 class DesktopBackend;
 class DesktopShortcutService;
@@ -42,7 +42,7 @@ class PermissionController final : public QObject {
     // desktop's own key bindings.
     DesktopShortcutService& desktopShortcuts;
     // Tells why the desktop couldn't forget its answer.
-    CaptureService& capture;
+    DesktopService& desktopService;
     // The session's backend; null in tests that set none.
     DesktopBackend* desktop = nullptr;
   };

@@ -68,8 +68,7 @@ QuickAccessController::Desktop QuickAccessController::Desktop::system(
   return desktop;
 }
 
-QuickAccessController::QuickAccessController(Uses uses, Hooks hooks, Desktop desktop)
-    : uses_(uses), hooks_(std::move(hooks)), desktop_(std::move(desktop)) {}
+QuickAccessController::QuickAccessController(Uses uses, Desktop desktop) : uses_(uses), desktop_(std::move(desktop)) {}
 
 QuickAccessController::~QuickAccessController() {
   std::vector<CaptureItem> lent = std::move(lent_);
@@ -154,13 +153,13 @@ void QuickAccessController::showNotice(const Uuid& id) {
   // History and the editor.
   std::vector<std::pair<ActionID, std::string>> actions{{ActionID::copy, "Copy"}};
   if (!item.isSaved) actions.emplace_back(ActionID::save, "Save");
-  if (hooks_.editor() != nullptr && screenshot) actions.emplace_back(ActionID::edit, "Edit");
+  if (uses_.windows.editor != nullptr && screenshot) actions.emplace_back(ActionID::edit, "Edit");
   if (item.isSaved) actions.emplace_back(ActionID::showInFinder, "Show in Folder");
   if (screenshot && services.agents != nullptr && switches.isOn(ActionID::sendToAgent))
     actions.emplace_back(ActionID::sendToAgent, "Send to Agent");
   if (!screenshot && services.recordings != nullptr) actions.emplace_back(ActionID::saveGIF, "Save GIF");
   // A click on the notice itself opens the capture where it is best seen.
-  const ActionID open = hooks_.editor() != nullptr && screenshot ? ActionID::edit
+  const ActionID open = uses_.windows.editor != nullptr && screenshot ? ActionID::edit
                         : item.isSaved                           ? ActionID::showInFinder
                                                                  : ActionID::save;
   notice.actions.push_back({"default", ""});
@@ -413,7 +412,7 @@ QuickAccessCardView::Actions QuickAccessController::actionsFor(const CaptureItem
   a.copy = on(&QuickAccessController::copy);
   a.save = on(&QuickAccessController::save);
   a.reveal = on(&QuickAccessController::reveal);
-  if (hooks_.editor() != nullptr) a.edit = on(&QuickAccessController::edit);
+  if (uses_.windows.editor != nullptr) a.edit = on(&QuickAccessController::edit);
   if (services.recordings != nullptr) a.gif = on(&QuickAccessController::gif);
   if (services.pins != nullptr) a.pin = on(&QuickAccessController::pin);
   a.dismiss = on(&QuickAccessController::dismiss);
@@ -547,7 +546,7 @@ void QuickAccessController::reveal(const Uuid& id) {
 }
 
 void QuickAccessController::openUnsaved(const CaptureItem& item) {
-  EditorOpener* editor = hooks_.editor();
+  EditorOpener* editor = uses_.windows.editor;
   if (editor == nullptr) return;
   auto image = ImageExporter::load(item.url);
   if (!image) return;

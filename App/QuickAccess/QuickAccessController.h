@@ -19,6 +19,7 @@
 #include "App/QuickAccess/QuickAccessCardView.h"
 #include "App/QuickAccess/QuickAccessPresenter.h"
 #include "App/QuickAccess/QuickAccessServices.h"
+#include "App/Shell/ShellWindows.h"
 #include "Core/Actions/ActionID.h"
 #include "Core/Capture/DisplayInfo.h"
 #include "Core/QuickAccess/CardWay.h"
@@ -31,7 +32,6 @@ namespace pictrove {
 class AppState;
 class CaptureService;
 class DesktopNotifications;
-class EditorOpener;
 class QuickAccessPanel;
 class ScreenBackend;
 
@@ -70,24 +70,13 @@ class QuickAccessController final : public QObject, public QuickAccessPresenter 
     ScreenBackend& screen;
     // Copies, saves, edits and lets go of the captures on the cards.
     CaptureService& capture;
-  };
-
-  // What lies beyond the cards; each must be set.
-  struct Hooks {
     // The editor, once it is up; until then a card offers no Edit.
-    std::function<EditorOpener*()> editor;
+    const ShellWindows& windows;
   };
 
-  // Both, as the root hands them over; the desktop comes apart, so that tests
-  // put their own in its place.
-  struct Wiring {
-    Uses uses;
-    Hooks hooks;
-  };
-
-  QuickAccessController(Uses uses, Hooks hooks, Desktop desktop);
-  QuickAccessController(Wiring wiring, Desktop desktop)
-      : QuickAccessController(wiring.uses, std::move(wiring.hooks), std::move(desktop)) {}
+  // The uses as the root hands them over; the desktop comes apart, so that
+  // tests put their own in its place.
+  QuickAccessController(Uses uses, Desktop desktop);
   // Files that only the clipboard still needed go now.
   ~QuickAccessController() override;
 
@@ -171,7 +160,6 @@ class QuickAccessController final : public QObject, public QuickAccessPresenter 
   void putBack(std::unique_ptr<QuickAccessPanel> panel);
 
   Uses uses_;
-  Hooks hooks_;
   Desktop desktop_;
   std::vector<Card> cards_;
   std::vector<std::unique_ptr<QuickAccessPanel>> spare_;

@@ -92,6 +92,10 @@ class RecordingController final : public QObject, public NotchRecorder {
     // An agent's clip: no sound whatever the settings say, settings untouched.
     bool withoutSound = false;
   };
+  // Set by the agents from before their clip starts until it is answered: the
+  // recording that ends meanwhile skips the trim step and the save folder's
+  // copy and editor.
+  bool agentClip = false;
   // Gets what a recording takes a while to open ready while the person picks
   // what to record: the media module, and the sound the settings ask for,
   // opened and running so that the recording starts with its first picture.

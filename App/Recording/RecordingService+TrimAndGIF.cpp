@@ -7,8 +7,10 @@
 
 #include "App/Export/ExportWindow.h"
 #include "App/QuickAccess/QuickAccessPresenter.h"
+#include "App/Shell/ShellWindows.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "App/History/HistoryService.h"
+#include "App/Recording/RecordingController.h"
 #include "App/Recording/RecordingService.h"
 #include "App/Trim/TrimWindow.h"
 #include "Background/Background.h"
@@ -55,7 +57,7 @@ std::optional<std::string> trimInPlace(const std::filesystem::path& recording, d
 
 void RecordingService::trimBeforeSaving(const std::filesystem::path& recording,
                                 std::function<void(std::optional<std::string>)> done) {
-  if (!preferences().recording.trimBeforeSaving || handoff_.isAgentClip()) {
+  if (!preferences().recording.trimBeforeSaving || recorder_->agentClip) {
     done(std::nullopt);
     return;
   }
@@ -101,7 +103,7 @@ void RecordingService::trimRecording(const std::filesystem::path& recording) {
 
 void RecordingService::showNewRecording(const RecordingOutputs::Written& written) {
   history_.remember(newFileEntry(written, now()));
-  if (handoff_.quickAccess() == nullptr) return;
+  if (desktop_.windows.quickAccess == nullptr) return;
   CaptureItem item;
   item.id = Uuid::random();
   item.url = written.url;

@@ -9,6 +9,7 @@
 #include "App/Export/ExportWindow.h"
 #include "App/History/HistoryService.h"
 #include "App/QuickAccess/QuickAccessPresenter.h"
+#include "App/Shell/ShellWindows.h"
 #include "App/Recording/CameraFeed.h"
 #include "App/Recording/CountdownWindow.h"
 #include "App/Recording/FocusSwitch.h"
@@ -203,7 +204,7 @@ void RecordingService::stageRecording(const RecordingTarget& target) {
 
 void RecordingService::recordingFinished(const std::filesystem::path& file, QSize pixelSize) {
   AfterCapturePlan plan = AfterCaptureRouting::plan(CaptureKind::recording, preferences());
-  bool clip = handoff_.isAgentClip();
+  bool clip = recorder_->agentClip;
   if (clip || plan.saveToFolder) {
     AfterCapturePlan now{true, plan.copy && !clip, plan.showQuickAccess, plan.openEditor && !clip};
     deliverRecording(file, pixelSize, now);
@@ -230,7 +231,7 @@ void RecordingService::deliverRecording(const std::filesystem::path& file, QSize
   repro().recordingFinished(file);
   Q_EMIT recordingSaved(file);
   if (plan.copy) handoff_.copy(item);
-  if (plan.showQuickAccess && handoff_.quickAccess() != nullptr) showCard(std::move(item));
+  if (plan.showQuickAccess && desktop_.windows.quickAccess != nullptr) showCard(std::move(item));
 }
 
 void RecordingService::showCard(CaptureItem item) {
@@ -239,7 +240,7 @@ void RecordingService::showCard(CaptureItem item) {
       Background::pool(), this, [movie] { return videoThumbnail(movie); },
       [this, item](std::optional<QImage> thumbnail) mutable {
         item.thumbnail = std::move(thumbnail);
-        if (QuickAccessPresenter* cards = handoff_.quickAccess()) cards->show(item);
+        if (QuickAccessPresenter* cards = desktop_.windows.quickAccess) cards->show(item);
       });
 }
 

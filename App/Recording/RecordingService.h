@@ -69,6 +69,7 @@ class ScreenBackend;
 class VideoCompressor;
 enum class DesktopAbility;
 struct DisplayInfo;
+struct ShellWindows;
 struct RecordingTarget;
 
 class RecordingService final : public QObject, public FinishedRecordings {
@@ -88,6 +89,8 @@ class RecordingService final : public QObject, public FinishedRecordings {
     AccessibilityProbe& accessibility;
     // What recording says in passing: a skipped camera, a saved GIF.
     AgentToast& toast;
+    // The cards a recording is handed to, once they are up.
+    const ShellWindows& windows;
     // The session's backend; null in tests that set none.
     DesktopBackend* backend = nullptr;
   };
@@ -129,12 +132,8 @@ class RecordingService final : public QObject, public FinishedRecordings {
     std::function<void()> showPermissionGuide;
     // Delivery as the after-capture plan has it: the clipboard and the card.
     std::function<void(const CaptureItem&)> copy;
-    std::function<QuickAccessPresenter*()> quickAccess;
     // A new file shown in its folder.
     std::function<void(const std::filesystem::path&)> reveal;
-    // Whether the recording running is an agent's clip, which skips the trim
-    // step and the save folder's copy and editor.
-    std::function<bool()> isAgentClip;
     std::function<void()> showRecordingSettings;
   };
 

@@ -20,8 +20,8 @@ void addItems(QMenu& menu, const Uses& uses) {
   if (actions.isOn(ActionID::sendToAgent) || actions.isOn(ActionID::sendToDestination)) {
     QMenu* destinations = destinationsMenu(
         preferences.agent, uses.showSettings,
-        [&agents = uses.sendToAgent, file](const Uuid& id) {
-          agents.send(file, 0, {}, agents.redactionCanRun(), id);
+        [&agents = uses.sendToAgent, &ai = uses.ai, file](const Uuid& id) {
+          agents.send(file, 0, {}, ai.canRun(AIFeature::autoRedact), id);
         },
         &menu);
     destinations->setTitle(QObject::tr("Send Last Capture to Agent"));

@@ -397,7 +397,6 @@ std::optional<RepositoryInfo> SendToAgentService::repository(const std::optional
   return std::nullopt;
 }
 
-bool SendToAgentService::redactionCanRun() const { return hooks_.redactionCanRun(); }
 
 // The clipboard
 

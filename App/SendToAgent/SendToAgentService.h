@@ -80,8 +80,6 @@ class SendToAgentService final : public QObject, public AgentSending {
   struct Hooks {
     std::function<Date()> now;
     std::function<TimeZone()> timeZone;
-    // Whether the AI engines can hide sensitive places now.
-    std::function<bool()> redactionCanRun;
     // The desktop's alert sound; may be unset.
     std::function<void()> beep;
   };
@@ -137,8 +135,6 @@ class SendToAgentService final : public QObject, public AgentSending {
   // The repository the window title leads to inside `home`.
   static std::optional<RepositoryInfo> repository(const std::optional<CaptureContext>& context,
                                                   const std::string& home);
-  // Whether the settings let screenshots be redacted before they leave.
-  bool redactionCanRun() const;
 
  Q_SIGNALS:
   // A send ended: delivered, or stopped by a failure it showed.

@@ -29,7 +29,7 @@ GeneralSettingsView::Uses GeneralSettingsView::usesFrom(const SettingsUses& uses
             uses.history,
             uses.alerts,
             uses.toast,
-            uses.trayTakesDrops && uses.trayTakesDrops(),
+            uses.windows.trayTakesDrops,
             uses.whatsNew,
             uses.loginItem,
             uses.sync,

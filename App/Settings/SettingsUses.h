@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "App/Shell/AppPaths.h"
+#include "App/Shell/ShellWindows.h"
 #include "Core/Base/Date.h"
 #include "Core/Base/TimeZone.h"
 
@@ -61,6 +62,8 @@ struct SettingsUses {
   // What the desktop session withholds; null withholds nothing.
   DesktopBackend* desktop;
   AIController& ai;
+  // Whether image files dropped on the tray icon open.
+  const ShellWindows& windows;
 
   std::function<Date()> now = nullptr;
   std::function<TimeZone()> timeZone = nullptr;
@@ -68,8 +71,6 @@ struct SettingsUses {
   std::function<void()> showHistory = nullptr;
   // Registers the global shortcuts that are switched on anew.
   std::function<void()> registerHotkeys = nullptr;
-  // Whether image files dropped on the tray icon open.
-  std::function<bool()> trayTakesDrops = nullptr;
   // The desktop's own screenshot key bindings; null, or none made, gives the
   // desktop's.
   std::function<std::unique_ptr<DesktopScreenshotKeys>()> desktopScreenshotKeys = nullptr;

@@ -56,10 +56,17 @@ AppDelegate::AppDelegate(Uses uses, Hooks hooks) : uses_(std::move(uses)), hooks
 
 AppDelegate::~AppDelegate() {
   // Cards go first: their files may be the clipboard's.
-  if (quickAccess_) hooks_.cardsUp(nullptr, nullptr);
+  if (quickAccess_) cardsGo();
   quickAccess_.reset();
   notch_.reset();
   uses_.desktop.toast().useDesktopNotices(nullptr, nullptr);
+}
+
+void AppDelegate::cardsGo() {
+  uses_.palette.close();
+  uses_.windows.quickAccess = nullptr;
+  uses_.windows.cards = nullptr;
+  uses_.windows.notch = nullptr;
 }
 
 namespace {
@@ -145,7 +152,8 @@ void AppDelegate::applicationDidFinishLaunching() {
             Qt::QueuedConnection);
   }
   // Image files dropped on the icon open, where the icon is a window of ours.
-  trayDrops_ = std::make_unique<TrayDropTarget>(uses_.openImages, hooks_.trayTakesDrops);
+  trayDrops_ = std::make_unique<TrayDropTarget>(
+      uses_.openImages, [&windows = uses_.windows](bool takes) { windows.trayTakesDrops = takes; });
   trayDrops_->highlight = [this](bool on) {
     if (on) statusItem_->setIcon(dropIcon());
     else statusItem_->setIcon(indicator_ ? TrayIndicator::icon(*indicator_) : menuBarIcon());
@@ -177,8 +185,8 @@ void AppDelegate::applicationDidFinishLaunching() {
   notchScreens_ = std::make_unique<DesktopNotchScreens>(uses_.screen, desktop.visibleFrame);
   notch_ = std::make_unique<NotchHUDController>(
       NotchHUDController::Uses{uses_.screen, uses_.state, uses_.history, uses_.paths, uses_.alerts,
-                               uses_.desktop.toast(), uses_.capture, uses_.recording},
-      NotchHUDController::Hooks{hooks_.editor}, *notchScreens_);
+                               uses_.desktop.toast(), uses_.capture, uses_.recording, uses_.windows},
+      *notchScreens_);
   notch_->recorder = &uses_.recording.recorder();
   notch_->showHistory = hooks_.showHistory;
   notch_->reveal = reveal;
@@ -207,7 +215,9 @@ void AppDelegate::applicationDidFinishLaunching() {
   quickAccess_->services.ai = captureAI_.get();
   recordingTools_ = std::make_unique<RecordingCardTools>(uses_.recording);
   quickAccess_->services.recordings = recordingTools_.get();
-  hooks_.cardsUp(quickAccess_.get(), notch_.get());
+  uses_.windows.quickAccess = quickAccess_.get();
+  uses_.windows.cards = quickAccess_.get();
+  uses_.windows.notch = notch_.get();
   quickAccess_->services.hoverChanged = [this](bool any) {
     uses_.palette.hoverChanged(ActionSurface::quickAccess, any);
   };

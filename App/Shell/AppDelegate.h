@@ -38,7 +38,6 @@ class DesktopBackend;
 class DesktopNotifications;
 class DesktopService;
 class DesktopShortcutService;
-class EditorOpener;
 class HistoryService;
 class HotkeyBackend;
 class HotkeyCenter;
@@ -97,12 +96,15 @@ class AppDelegate final : public QObject {
     AgentController& agents;
     AppUpdater& updates;
     AIController& ai;
+    // Where the cards, the notch and whether the tray takes drops are set
+    // once they are up, for the features that reach them.
+    ShellWindows& windows;
     std::function<Date()> now;
     // What the tray menu, and the window in its place, show and run.
     StatusMenu::Uses menu;
     OpenImages::Uses openImages;
     // What the cards are made with, beside the desktop.
-    QuickAccessController::Wiring cards;
+    QuickAccessController::Uses cards;
   };
 
   // What belongs to the root; each must be set.
@@ -114,12 +116,6 @@ class AppDelegate final : public QObject {
     std::function<void()> registerHotkeys;
     // Whether a settings change that touches shortcuts registers them again.
     std::function<void(bool)> followShortcutSettings;
-    // Whether image files dropped on the tray icon open.
-    std::function<void(bool)> trayTakesDrops;
-    // The cards and the notch, up or (both null) gone, for what else shows them.
-    std::function<void(QuickAccessController*, NotchHUDController*)> cardsUp;
-    // The editor, once it is up.
-    std::function<EditorOpener*()> editor;
   };
 
   AppDelegate(Uses uses, Hooks hooks);
@@ -151,6 +147,10 @@ class AppDelegate final : public QObject {
   static QIcon menuBarIcon();
 
  private:
+  // The cards and the notch leave the shell's windows; the palette, which
+  // may be on a card, closes.
+  void cardsGo();
+
   Uses uses_;
   Hooks hooks_;
   QMenu menu_;

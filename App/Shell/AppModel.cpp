@@ -128,21 +128,15 @@ AppModel::AppModel(Services services)
   SendToAgentService::Hooks agentHooks;
   agentHooks.now = services_.now;
   agentHooks.timeZone = services_.timeZone;
-  agentHooks.redactionCanRun = [this] { return ai_->canRun(AIFeature::autoRedact); };
   agentHooks.beep = [&desktop = *desktopService_] { desktop.beep(); };
   sendToAgent_ = std::make_unique<SendToAgentService>(state_, services_.paths, services_.screen, services_.clipboard,
                                                       *launcher, *elementReader_, desktopService_->toast(),
                                                       std::move(agentHooks));
-  HistoryService::Handoff handoff;
-  handoff.copy = [this](const CaptureItem& item) { capture_->copy(item); };
-  handoff.pin = [&pins = *pins_](const CaptureItem& item) { pins.pin(item); };
-  handoff.send = [&agents = *sendToAgent_](const std::filesystem::path& file, const std::string& original,
-                                           const std::optional<Uuid>& destination) {
-    agents.send(file, 0, original, agents.redactionCanRun(), destination);
-  };
-  handoff.editor = [this] { return editor; };
   historyService_ = std::make_unique<HistoryService>(state_, services_.paths, services_.alerts, trash(), opener(),
-                                                     std::move(handoff));
+                                                     shellWindows_);
+  connect(historyService_.get(), &HistoryService::pinAsked, this, [&pins = *pins_](const CaptureItem& item) {
+    pins.pin(item);
+  });
   beautify_ = std::make_unique<BeautifyService>(state_, services_.paths, services_.screen, services_.clipboard,
                                                 *historyService_, services_.now);
   {
@@ -161,6 +155,11 @@ AppModel::AppModel(Services services)
         [this] { return makeAIBackends ? makeAIBackends() : AIBackends::live(defaults()); });
   }
   followHistory(*historyService_, *ai_, *sendToAgent_, *this);
+  connect(historyService_.get(), &HistoryService::sendAsked, this,
+          [&agents = *sendToAgent_, &ai = *ai_](const std::filesystem::path& file, const std::string& original,
+                                                const std::optional<Uuid>& destination) {
+            agents.send(file, 0, original, ai.canRun(AIFeature::autoRedact), destination);
+          });
   // Where search is on, the index is read from the start, so that the first
   // search finds it, and the screenshots it lacks (a quit or a crash cut
   // their reading short) are read again.
@@ -188,17 +187,19 @@ AppModel::AppModel(Services services)
     smartPaste_ = std::make_unique<SmartPasteController>(state_, *historyService_, services_.clipboard, keyboard(),
                                                          desktopService_->toast(), std::move(hooks));
   }
-  makeCapture();
   desktopShortcuts_ = std::make_unique<DesktopShortcutService>(
       state_, hotkeys_, services_.desktop,
       [&desktop = *desktopService_](const std::string& sentence) { desktop.present(sentence); });
   {
-    PermissionController::Uses uses{state_,           services_.paths, services_.defaults, services_.screen,
-                                    *desktopShortcuts_, *capture_,       services_.desktop};
+    PermissionController::Uses uses{state_,           services_.paths,   services_.defaults, services_.screen,
+                                    *desktopShortcuts_, *desktopService_, services_.desktop};
     PermissionController::Hooks hooks;
     hooks.showImport = importer();
     permission_ = std::make_unique<PermissionController>(std::move(uses), std::move(hooks));
   }
+  makeCapture();
+  connect(historyService_.get(), &HistoryService::copyAsked, this,
+          [&capture = *capture_](const CaptureItem& item) { capture.copy(item); });
   MeasureService::Hooks measureHooks;
   measureHooks.beginCapture = [&capture = *capture_] { return capture.beginCapture(); };
   measureHooks.endCapture = [&capture = *capture_] { capture.endCapture(); };
@@ -221,18 +222,11 @@ AppModel::AppModel(Services services)
     DeleteLastController::Hooks hooks;
     hooks.now = services_.now;
     hooks.beep = [&desktop = *desktopService_] { desktop.beep(); };
-    hooks.dismissCard = [this](const Uuid& id) {
-      if (auto* cards = dynamic_cast<QuickAccessController*>(quickAccess)) cards->dismiss(id);
-    };
     deleteLast_ = std::make_unique<DeleteLastController>(state_, services_.paths, *historyService_, *capture_,
-                                                         trash(), desktopService_->toast(), std::move(hooks));
+                                                         trash(), desktopService_->toast(), shellWindows_,
+                                                         std::move(hooks));
   }
-  {
-    ShortcutSheetController::Hooks hooks;
-    hooks.paletteOpen = [this] { return palette_->isOpen(); };
-    shortcutSheet_ = std::make_unique<ShortcutSheetController>(state_, hotkeys_, *desktopShortcuts_, keyboard(),
-                                                               std::move(hooks));
-  }
+  shortcutSheet_ = std::make_unique<ShortcutSheetController>(state_, hotkeys_, *desktopShortcuts_, keyboard());
   whatsNew_ =
       std::make_unique<WhatsNewWindow>(state_, services_.defaults, QCoreApplication::applicationDirPath().toStdString());
   makeActions();
@@ -245,9 +239,9 @@ AppModel::AppModel(Services services)
                               services_.surfaces,
                               *actions_,
                               ownWindows(),
+                              shellWindows_,
                               services_.desktop};
     CommandPalette::Hooks hooks;
-    hooks.editor = [this] { return editor; };
     hooks.showSettings = [&requests](SettingsTab tab) { requests.showSettings(tab); };
     DesktopService& desktop = *desktopService_;
     auto paletteDesktop = CommandPalette::Desktop::system(
@@ -256,6 +250,8 @@ AppModel::AppModel(Services services)
     paletteDesktop.beep = [&desktop] { desktop.beep(); };
     palette_ = std::make_unique<CommandPalette>(std::move(uses), std::move(hooks), std::move(paletteDesktop));
     actions_->setPalette(*palette_);
+    connect(palette_.get(), &CommandPalette::openChanged, shortcutSheet_.get(),
+            &ShortcutSheetController::paletteOpenChanged);
   }
   {
     CaptureBarWindow::Hooks hooks;
@@ -271,6 +267,7 @@ AppModel::AppModel(Services services)
   connect(&requests_, &AppRequests::historyAsked, this, &AppModel::showHistory);
   connect(&requests_, &AppRequests::performAsked, this, &AppModel::perform);
   connect(&requests_, &AppRequests::hotkeysAsked, this, &AppModel::registerHotkeys);
+  connect(&requests_, &AppRequests::followShortcutSettingsAsked, this, &AppModel::followShortcutSettings);
   connect(&requests_, &AppRequests::quitAsked, this, &AppModel::quit);
   if (preferences().elementCapture.enabled) accessibilitySwitch_->hold(CaptureService::elementCaptureUser, true);
   if (preferences().agent.includeBrowserAddress)
@@ -281,7 +278,7 @@ AppModel::AppModel(Services services)
 AppModel::~AppModel() {
   quitting_ = true;
   // What the editors held is theirs to finish; nothing opens into them now.
-  editor = nullptr;
+  shellWindows_.editor = nullptr;
 }
 
 void AppModel::madeOnFirstUse(const char* what) {
@@ -311,17 +308,19 @@ void AppModel::makeCapture() {
                             *elementReader_,
                             ownWindows(),
                             *ai_,
+                            shellWindows_,
                             services_.desktop};
   CaptureService::Hooks hooks;
   hooks.now = services_.now;
   hooks.timeZone = services_.timeZone;
-  hooks.mayReadScreen = [this](std::function<void()> again) { return permission_->admitsCapture(std::move(again)); };
-  hooks.showPermissionGuide = [this] { permission_->showGuide(false); };
+  PermissionController& permission = *permission_;
+  hooks.mayReadScreen = [&permission](std::function<void()> again) {
+    return permission.admitsCapture(std::move(again));
+  };
+  hooks.showPermissionGuide = [&permission] { permission.showGuide(false); };
   hooks.pasteMarkdown = [&paste = *smartPaste_](const CaptureItem& item) { return paste.extend(item); };
   hooks.showSettings = [&requests = requests_](SettingsTab tab) { requests.showSettings(tab); };
   hooks.beep = [&desktop = *desktopService_] { desktop.beep(); };
-  hooks.quickAccess = [this] { return quickAccess; };
-  hooks.editor = [this] { return editor; };
   capture_ = std::make_unique<CaptureService>(std::move(uses), std::move(hooks));
 }
 
@@ -352,13 +351,11 @@ void AppModel::makeRecording() {
   handoff.present = [&desktop](const std::string& sentence) { desktop.present(sentence); };
   handoff.showPermissionGuide = [&permission = *permission_] { permission.showGuide(false); };
   handoff.copy = [&capture](const CaptureItem& item) { capture.copy(item); };
-  handoff.quickAccess = [this] { return quickAccess; };
   handoff.reveal = [&desktop](const std::filesystem::path& file) { desktop.reveal(file); };
-  handoff.isAgentClip = [this] { return agents_->isRecordingClip(); };
   handoff.showRecordingSettings = [&requests = requests_] { requests.showSettings(SettingsTab::recording); };
   RecordingService::Desktop uses{services_.screen,     services_.surfaces, services_.clipboard, opener(),
                                  hotkeys_,             *elementReader_,    *accessibilitySwitch_, accessibility(),
-                                 desktop.toast(),      services_.desktop};
+                                 desktop.toast(),      shellWindows_,      services_.desktop};
   recording_ = std::make_unique<RecordingService>(state_, services_.paths, services_.alerts, *historyService_, uses,
                                                   services_.now, services_.timeZone, std::move(handoff),
                                                   std::move(made));
@@ -419,7 +416,8 @@ void AppModel::makeActions() {
   ActionRunner::Uses uses{state_,        services_.paths, *capture_,        *historyService_, *recording_,
                           *sendToAgent_, *beautify_,      *measure_,         *pairs_,          *deleteLast_,
                           *smartPaste_,  *shortcutSheet_, *whatsNew_,        *sync_,           *permission_,
-                          *updates_,     *ai_,            *desktopService_,  services_.desktop};
+                          *updates_,     *ai_,            *desktopService_,  shellWindows_,
+                          services_.desktop};
   ActionRunner::Hooks hooks;
   AppRequests& requests = requests_;
   hooks.showSettings = [&requests](SettingsTab tab) { requests.showSettings(tab); };
@@ -454,12 +452,12 @@ SettingsUses AppModel::settingsUses() {
                     *permission_,
                     loginItem(),
                     services_.desktop,
-                    *ai_};
+                    *ai_,
+                    shellWindows_};
   uses.now = services_.now;
   uses.timeZone = services_.timeZone;
   uses.showHistory = [&requests = requests_] { requests.showHistory(); };
   uses.registerHotkeys = [&requests = requests_] { requests.registerHotkeys(); };
-  uses.trayTakesDrops = [this] { return trayTakesDrops; };
   uses.desktopScreenshotKeys = [this] { return makeDesktopScreenshotKeys ? makeDesktopScreenshotKeys() : nullptr; };
   return uses;
 }
@@ -546,16 +544,21 @@ void AppModel::showHistory() {
   if (!historyWindow_) {
     madeOnFirstUse("History window");
     HistoryWindow::Hooks hooks;
-    hooks.otherComputers = [this] { return otherComputers; };
-    hooks.editor = [this] { return editor; };
     hooks.showSettings = [&requests = requests_](SettingsTab tab) { requests.showSettings(tab); };
     historyWindow_ = std::make_unique<HistoryWindow>(
-        HistoryWindow::Uses{state_, services_.paths, *historyService_, *pairs_, *recording_, *ai_}, std::move(hooks));
+        HistoryWindow::Uses{state_, services_.paths, *historyService_, *pairs_, *recording_, *ai_, shellWindows_,
+                            otherComputers},
+        std::move(hooks));
   }
   historyWindow_->bringForward();
   // Captures whose files have gone drop out once they are found, without
   // holding up the window with a look at every file of a long history.
   historyService_->pruneHistoryInBackground();
+}
+
+void AppModel::followShortcutSettings(bool follow) {
+  disconnect(followingShortcuts_);
+  if (follow) followingShortcuts_ = connect(this, &AppModel::shortcutsChanged, this, &AppModel::registerHotkeys);
 }
 
 void AppModel::registerHotkeys() {
@@ -569,13 +572,12 @@ void AppModel::registerHotkeys() {
 }
 
 OpenImages::Uses AppModel::openImages() {
-  OpenImages::Uses uses{state_, services_.paths, services_.alerts, desktopService_->toast(), *beautify_, *this};
-  uses.editor = [this] { return editor; };
+  OpenImages::Uses uses{state_,     services_.paths, services_.alerts, desktopService_->toast(),
+                        *beautify_, *this,           shellWindows_};
   uses.showSettings = [&requests = requests_](SettingsTab tab) { requests.showSettings(tab); };
   uses.reveal = [&desktop = *desktopService_](const std::vector<std::filesystem::path>& files) {
     desktop.revealAll(files);
   };
-  uses.notch = [this] { return palette_->notch; };
   return uses;
 }
 
@@ -627,7 +629,8 @@ StatusMenu::Uses AppModel::statusMenu() {
                         recording_->recorder(),
                         *desktopShortcuts_,
                         *sendToAgent_,
-                        *ai_};
+                        *ai_,
+                        shellWindows_};
   AppRequests& requests = requests_;
   uses.perform = [&requests](HotkeyAction action) { requests.perform(action); };
   uses.run = [&actions = *actions_](const ActionID& id, const PaletteTarget& target) {
@@ -637,7 +640,6 @@ StatusMenu::Uses AppModel::statusMenu() {
   uses.screenAccess = [&permission = *permission_] { return permission.access() == ScreenRecordingAccess::granted; };
   uses.syncOn = [&sync = *sync_] { return sync.preferences().enabled; };
   uses.updatesUnavailable = [&updates = *updates_] { return updates.updater().startupError(); };
-  uses.editorUp = [this] { return editor != nullptr; };
   uses.quit = [&requests] { requests.quit(); };
   return uses;
 }
@@ -668,6 +670,7 @@ AppDelegate& AppModel::makeDelegate() {
                          *agents_,
                          *updates_,
                          *ai_,
+                         shellWindows_,
                          services_.now,
                          statusMenu(),
                          openImages(),
@@ -678,13 +681,7 @@ AppDelegate& AppModel::makeDelegate() {
   hooks.showHistory = [&requests] { requests.showHistory(); };
   hooks.perform = [&requests](HotkeyAction action) { requests.perform(action); };
   hooks.registerHotkeys = [&requests] { requests.registerHotkeys(); };
-  hooks.followShortcutSettings = [this](bool follow) {
-    disconnect(followingShortcuts_);
-    if (follow) followingShortcuts_ = connect(this, &AppModel::shortcutsChanged, this, &AppModel::registerHotkeys);
-  };
-  hooks.trayTakesDrops = [this](bool takes) { trayTakesDrops = takes; };
-  hooks.cardsUp = [this](QuickAccessController* cards, NotchHUDController* notch) { cardsUp(cards, notch); };
-  hooks.editor = [this] { return editor; };
+  hooks.followShortcutSettings = [&requests](bool follow) { requests.followShortcutSettings(follow); };
   delegate_ = std::make_unique<AppDelegate>(std::move(uses), std::move(hooks));
   return *delegate_;
 }
@@ -694,16 +691,7 @@ AppUpdater::Uses AppModel::updaterUses() {
           [&requests = requests_] { requests.quit(); }};
 }
 
-QuickAccessController::Wiring AppModel::quickAccessUses() {
-  return {{state_, services_.screen, *capture_}, {[this] { return editor; }}};
-}
-
-void AppModel::cardsUp(QuickAccessController* cards, NotchHUDController* notch) {
-  if (cards == nullptr && palette_->quickAccess != nullptr) palette_->close();
-  palette_->quickAccess = cards;
-  palette_->notch = notch;
-  quickAccess = cards;
-}
+QuickAccessController::Uses AppModel::quickAccessUses() { return {state_, services_.screen, *capture_, shellWindows_}; }
 
 EditorSession::Uses AppModel::editorUses() {
   return {state_,
@@ -731,7 +719,7 @@ EditorWindows& AppModel::makeEditors() {
     return BeautifyEntries::editorButton(session, beautify);
   };
   editors_ = std::make_unique<EditorWindows>(editorUses(), std::move(hooks));
-  editor = editors_.get();
+  shellWindows_.editor = editors_.get();
   return *editors_;
 }
 

@@ -5,7 +5,8 @@
 // declared below, with what it uses; so it is taken down in reverse. The
 // History window is made on first use, in its place in that order; the AI's
 // engines and index load inside it on theirs. What a feature asks of a window
-// or flow built after it goes through `AppRequests`, connected here. Nothing
+// or flow built after it goes through `AppRequests`, connected here; the
+// windows put up after the services are found in `ShellWindows`. Nothing
 // else in the application holds or reaches it; main and the tests take the
 // services from here.
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "App/Shell/AppRequests.h"
 #include "App/Shell/AppUpdater.h"
 #include "App/Shell/AppServices.h"
+#include "App/Shell/ShellWindows.h"
 #include "App/Shell/AppState.h"
 #include "App/Shell/StatusMenu.h"
 #include "Core/History/CaptureHistory.h"
@@ -149,24 +151,18 @@ class AppModel final : public QObject {
   StatusMenu::Uses statusMenu();
   EditorSession::Uses editorUses();
   SettingsUses settingsUses();
-  QuickAccessController::Wiring quickAccessUses();
+  QuickAccessController::Uses quickAccessUses();
   AppUpdater::Uses updaterUses();
-  // The cards and the notch are up, or (both null) gone: the palette and the
-  // capture flows reach them from here.
-  void cardsUp(QuickAccessController* cards, NotchHUDController* notch);
+  // The editor, the cards, the notch and the tray's drops, once they are up:
+  // the features read them here; whoever makes one sets it.
+  ShellWindows& shellWindows() { return shellWindows_; }
   // The editor windows and the application's delegate, made once by the
   // start (tests make them where they need them) and taken down first.
   EditorWindows& makeEditors();
   AppDelegate& makeDelegate();
 
-  // Filled in once the cards and the editor are up; until then a capture
-  // held for a card stays held and nothing opens.
-  QuickAccessPresenter* quickAccess = nullptr;
-  EditorOpener* editor = nullptr;
-  // Whether image files dropped on the tray icon open: only where the icon
-  // is a window of ours. Set once the icon shows.
-  bool trayTakesDrops = false;
-  // The captures other computers share, for the History window; set by sync.
+  // The captures other computers share, for the History window when it is
+  // made: sync's, unless a test sets its own.
   OtherComputerCaptures* otherComputers = nullptr;
   // Seams tests may set before first use; unset, the desktop's own: the
   // desktop's screenshot key bindings, the reader of captures' text, and the
@@ -184,6 +180,8 @@ class AppModel final : public QObject {
 
  private:
   void settingsChanged(const CapturePreferences& previous);
+  // Whether a saved change that touches the shortcuts registers them anew.
+  void followShortcutSettings(bool follow);
   void makeCapture();
   void makeRecording();
   void makeAgents();
@@ -200,6 +198,7 @@ class AppModel final : public QObject {
   std::function<void()> importer();
 
   Services services_;
+  ShellWindows shellWindows_;
   AppState state_;
   HotkeyCenter hotkeys_;
   // What the features ask of Settings, History, the flows and the quit; the
@@ -222,9 +221,9 @@ class AppModel final : public QObject {
   std::unique_ptr<SyncService> sync_;
   std::unique_ptr<AppUpdater> updates_;
   std::unique_ptr<SmartPasteController> smartPaste_;
-  std::unique_ptr<CaptureService> capture_;
   std::unique_ptr<DesktopShortcutService> desktopShortcuts_;
   std::unique_ptr<PermissionController> permission_;
+  std::unique_ptr<CaptureService> capture_;
   std::unique_ptr<MeasureService> measure_;
   std::unique_ptr<RecordingService> recording_;
   std::unique_ptr<AgentController> agents_;

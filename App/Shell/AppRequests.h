@@ -1,7 +1,7 @@
 #pragma once
 // What the features ask of the application's own windows and flows while they
 // run: Settings at a tab, the History window, a shortcut's flow, the
-// shortcuts registered anew, the quit. Built before the features and said as
+// shortcuts registered anew (now, or on each change of them), the quit. Built before the features and said as
 // signals, so that a feature made before the window it asks for holds no
 // road back into the root; the root connects each once what answers is up.
 #include <QObject>
@@ -19,6 +19,7 @@ class AppRequests final : public QObject {
   void showHistory();
   void perform(HotkeyAction action);
   void registerHotkeys();
+  void followShortcutSettings(bool follow);
   void quit();
 
  Q_SIGNALS:
@@ -26,6 +27,7 @@ class AppRequests final : public QObject {
   void historyAsked();
   void performAsked(HotkeyAction action);
   void hotkeysAsked();
+  void followShortcutSettingsAsked(bool follow);
   void quitAsked();
 };
 

@@ -55,7 +55,7 @@ void fillRecent(QMenu& recent, const Uses& uses) {
     QString title = QString::fromStdString(FilePath::lastComponent(entry.path));
     QAction* action = item(recent, title, recording ? "film" : "photo", std::nullopt, [uses, entry, recording] {
       // Until the editor exists a screenshot opens like a recording.
-      if (recording || !uses.editorUp()) uses.history.openInDefaultApp(entry);
+      if (recording || uses.windows.editor == nullptr) uses.history.openInDefaultApp(entry);
       else uses.history.edit(entry);
     });
     action->setToolTip(QString::fromStdString(entry.path));

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "App/Settings/SettingsTab.h"
+#include "App/Shell/ShellWindows.h"
 #include "Core/Actions/AppAction.h"
 #include "Core/Hotkeys/Hotkey.h"
 #include "Core/Hotkeys/HotkeyAction.h"
@@ -40,6 +41,8 @@ struct Uses {
   DesktopShortcutService& desktopShortcuts;
   SendToAgentService& sendToAgent;
   AIController& ai;
+  // Whether an editor opens screenshots; until then one opens like a recording.
+  const ShellWindows& windows;
   // A shortcut's flow, and a catalogue action run as the palette runs it.
   std::function<void(HotkeyAction)> perform;
   std::function<void(const ActionID&, const PaletteTarget&)> run;
@@ -50,8 +53,6 @@ struct Uses {
   std::function<bool()> syncOn;
   // Why no update check can run; none where it can.
   std::function<std::optional<std::string>()> updatesUnavailable;
-  // Whether an editor opens screenshots; until then one opens like a recording.
-  std::function<bool()> editorUp;
   std::function<void()> quit;
 };
 

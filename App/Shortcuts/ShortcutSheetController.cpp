@@ -33,13 +33,11 @@ std::map<HotkeyAction, Hotkey> activeShortcuts(const CapturePreferences& prefere
 }  // namespace
 
 ShortcutSheetController::ShortcutSheetController(AppState& state, HotkeyCenter& hotkeys,
-                                                 DesktopShortcutService& desktopShortcuts, Keyboard& keyboard,
-                                                 Hooks hooks)
+                                                 DesktopShortcutService& desktopShortcuts, Keyboard& keyboard)
     : state_(state),
       hotkeys_(hotkeys),
       desktopShortcuts_(desktopShortcuts),
       keyboard_(keyboard),
-      hooks_(std::move(hooks)),
       tracker_({ShortcutSheetTrigger::fallback}, ModifierHoldTracker::defaultHoldDuration) {
   timer_.setInterval(100);
   connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
@@ -90,7 +88,7 @@ void ShortcutSheetController::tick() {
   if (keyDown) keyPressed();
   keyWasDown_ = keyDown;
   bool pinnedOnScreen = panel_ && panel_->isPinned();
-  if (state_.isPicking() || hooks_.paletteOpen() || pinnedOnScreen) keyPressed();
+  if (state_.isPicking() || paletteOpen_ || pinnedOnScreen) keyPressed();
   auto output = tracker_.update(keyboard_.heldModifiers(), double(clock_.elapsed()) / 1000.0);
   if (output.kind == ModifierHoldTracker::Output::Kind::show) present(output.modifiers, false);
   else if (output.kind == ModifierHoldTracker::Output::Kind::hide) closePanel(false);

@@ -27,17 +27,11 @@ class ShortcutSheetController final : public QObject {
   Q_OBJECT
 
  public:
-  // What lies beyond the sheet; each must be set.
-  struct Hooks {
-    // Whether the command palette is open, which hides a held sheet.
-    std::function<bool()> paletteOpen;
-  };
-
   // `hotkeys` says when a shortcut fires and which failed; `desktopShortcuts`
   // which global shortcuts work; `keyboard` is polled for held modifiers and
   // other keys.
   ShortcutSheetController(AppState& state, HotkeyCenter& hotkeys, DesktopShortcutService& desktopShortcuts,
-                          Keyboard& keyboard, Hooks hooks);
+                          Keyboard& keyboard);
   ~ShortcutSheetController() override;
 
   // Hooks the shortcut centre and watches the settings; once, at launch.
@@ -45,6 +39,8 @@ class ShortcutSheetController final : public QObject {
   // The combinations that open a held sheet; never empty.
   std::vector<HotkeyModifiers> triggers() const;
   void showPinned();
+  // The command palette opened or closed: while it is open a held sheet hides.
+  void paletteOpenChanged(bool open) { paletteOpen_ = open; }
 
   ShortcutSheetPanel* panel() const { return panel_.data(); }
 
@@ -60,12 +56,12 @@ class ShortcutSheetController final : public QObject {
   HotkeyCenter& hotkeys_;
   DesktopShortcutService& desktopShortcuts_;
   Keyboard& keyboard_;
-  Hooks hooks_;
   QTimer timer_;
   QElapsedTimer clock_;
   ModifierHoldTracker tracker_;
   QPointer<ShortcutSheetPanel> panel_;
   bool keyWasDown_ = false;
+  bool paletteOpen_ = false;
 };
 
 }  // namespace pictrove

@@ -98,7 +98,6 @@ class AIControllerFixture : public HistoryServiceFixture {
     SendToAgentService::Hooks agentHooks;
     agentHooks.now = [this] { return fakes.now; };
     agentHooks.timeZone = [] { return TimeZone(); };
-    agentHooks.redactionCanRun = [this] { return ai().canRun(AIFeature::autoRedact); };
     agentHooks.beep = [this] { ++beeps; };
     sendToAgent_ = std::make_unique<SendToAgentService>(state(), fakes.paths, fakes.screen, fakes.clipboard,
                                                         fakes.launcher, *reader_, toast, std::move(agentHooks));

@@ -149,13 +149,11 @@ class AgentFixture : public CaptureServiceFixture {
       handoff.present = [this](const std::string& sentence) { capture().present(sentence); };
       handoff.showPermissionGuide = [this] { ++guidesShown; };
       handoff.copy = [this](const CaptureItem& item) { capture().copy(item); };
-      handoff.quickAccess = [this]() -> QuickAccessPresenter* { return cardsUp ? &cards : nullptr; };
       handoff.reveal = [this](const std::filesystem::path& file) { revealed.push_back(file); };
-      handoff.isAgentClip = [this] { return agents().isRecordingClip(); };
       handoff.showRecordingSettings = [this] { settingsShown.push_back(SettingsTab::recording); };
       RecordingService::Desktop desktop{fakes.screen, fakes.surfaces,  fakes.clipboard, fakes.opener,
                                         *hotkeys_,    elementReader(), *switch_,        fakes.accessibility,
-                                        toast,        fakes.desktop};
+                                        toast,        windows,         fakes.desktop};
       recording_ = std::make_unique<RecordingService>(state(), fakes.paths, fakes.alerts, historyService(), desktop,
                                                       [this] { return fakes.now; }, [] { return TimeZone(); },
                                                       std::move(handoff), std::move(made));

@@ -36,7 +36,7 @@ TEST(AppModel, QuittingMakesNothingWhateverIsOpen) {
     EditorWindows& editors = model.makeEditors();
     AppDelegate& delegate = model.makeDelegate();
     delegate.applicationDidFinishLaunching();
-    ASSERT_NE(model.quickAccess, nullptr);
+    ASSERT_NE(model.shellWindows().quickAccess, nullptr);
     if (c.everyWindow) {
       editors.open(patternImage(120, 80), 1, std::nullopt, "Open at quit", std::nullopt);
       for (SettingsTab tab : SettingsTabs::shownOrder) model.windows().showSettings(tab);

@@ -152,7 +152,7 @@ TEST(CaptureFlows, TheAfterCapturePlanDecidesWhereTheFileGoes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(toString(c.action)) + (c.keepHistory ? " with history" : " without history"));
     CaptureServiceFixture f;
-    f.cardsUp = true;
+    f.windows.quickAccess = &f.cards;
     const auto& cards = f.cards;
     f.change([&](CapturePreferences& p) {
       p.afterScreenshot = c.action;
@@ -327,7 +327,7 @@ TEST(CaptureFlows, SameAreaTakesTheRememberedAreaWithoutAPicker) {
 
 TEST(CaptureFlows, AHeldCaptureIsSavedOrDiscardedOnlyFromTheHoldingFolder) {
   CaptureServiceFixture f;
-  f.cardsUp = true;
+  f.windows.quickAccess = &f.cards;
   const auto& cards = f.cards;
   f.change([](CapturePreferences& p) { p.saveAutomatically = false; });
   f.capture().captureFullScreen();

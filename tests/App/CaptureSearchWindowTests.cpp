@@ -68,7 +68,7 @@ class CaptureSearch : public ::testing::Test {
 
   void useTheModel() {
     whole = std::make_unique<ModelFixture>();
-    whole->model().editor = &editors;
+    whole->model().shellWindows().editor = &editors;
     searchOn();
   }
   ModelFixture& fakes() { return whole ? *whole : f.fakes; }

@@ -52,10 +52,6 @@ class CaptureServiceFixture : public AIControllerFixture {
     }
   };
 
-  // What the service hands cards and editors to now: none while they are down.
-  QuickAccessPresenter* openCards() { return ownCards != nullptr ? ownCards : cardsUp ? &cards : nullptr; }
-  EditorOpener* openEditor() { return ownEditor != nullptr ? ownEditor : editorUp ? &editor : nullptr; }
-
   CaptureService& capture() {
     state();
     return *capture_;
@@ -73,16 +69,12 @@ class CaptureServiceFixture : public AIControllerFixture {
     return capture();
   }
 
-  // Up, the cards and the editor get what the service hands them; down (as
-  // before the root has them) it hands them nothing.
-  bool cardsUp = false, editorUp = false;
+  // Put up in `windows`, the cards and the editor get what the service hands
+  // them; down (as before the root has them) it hands them nothing. A test
+  // may put up cards and an editor of its own instead.
   Cards cards;
   Editor editor;
   Recordings recordings;
-  // Cards and an editor a test makes itself, handed everything in place of
-  // the noted ones while set.
-  QuickAccessPresenter* ownCards = nullptr;
-  EditorOpener* ownEditor = nullptr;
   // The screen-access guide shown, by the gate or for a grab refused.
   int guidesShown = 0;
   // The copies smart paste was told of; it adds nothing to them.
@@ -93,11 +85,11 @@ class CaptureServiceFixture : public AIControllerFixture {
     beautify_ = std::make_unique<BeautifyService>(state(), fakes.paths, fakes.screen, fakes.clipboard,
                                                   historyService(), [this] { return fakes.now; });
     if (fakes.desktop == nullptr && !ownWindows_) ownWindows_ = std::make_unique<QtOwnWindows>();
-    OwnWindows& windows = fakes.desktop != nullptr ? fakes.desktop->ownWindows() : *ownWindows_;
+    OwnWindows& ownWindows = fakes.desktop != nullptr ? fakes.desktop->ownWindows() : *ownWindows_;
     CaptureService::Uses uses{state(),         fakes.paths, fakes.defaults, fakes.screen,     fakes.surfaces,
                               fakes.clipboard, fakes.sound, fakes.alerts,   toast,            historyService(),
-                              sendToAgent(),   *beautify_,  elementReader(), windows,         ai(),
-                              fakes.desktop};
+                              sendToAgent(),   *beautify_,  elementReader(), ownWindows,      ai(),
+                              windows,         fakes.desktop};
     CaptureService::Hooks hooks;
     hooks.now = [this] { return fakes.now; };
     hooks.timeZone = [] { return TimeZone(); };
@@ -114,8 +106,6 @@ class CaptureServiceFixture : public AIControllerFixture {
     };
     hooks.showSettings = [this](SettingsTab tab) { settingsShown.push_back(tab); };
     hooks.beep = [this] { ++beeps; };
-    hooks.quickAccess = [this]() -> QuickAccessPresenter* { return openCards(); };
-    hooks.editor = [this]() -> EditorOpener* { return openEditor(); };
     capture_ = std::make_unique<CaptureService>(std::move(uses), std::move(hooks));
   }
 
@@ -126,8 +116,6 @@ class CaptureServiceFixture : public AIControllerFixture {
     beautify_.reset();
     AIControllerFixture::drop();
   }
-
-  EditorOpener* historyEditor() override { return openEditor(); }
 
   void present(const std::string& sentence) override {
     if (capture_) capture_->present(sentence);

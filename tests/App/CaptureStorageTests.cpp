@@ -46,7 +46,7 @@ void makeFile(const std::filesystem::path& path) {
 
 TEST(HeldCaptures, WaitInTheStateFolderWhichOutlivesTheSession) {
   CaptureServiceFixture f;
-  f.cardsUp = true;
+  f.windows.quickAccess = &f.cards;
   const auto& cards = f.cards;
   f.change([](CapturePreferences& p) { p.saveAutomatically = false; });
   f.capture().captureFullScreen();
@@ -320,7 +320,7 @@ struct HeldScreenshotLane {
 
 TEST(ScreenshotFiles, AreMadeWhileTheGuiThreadTurnsAndRememberedInTheOrderTaken) {
   CaptureServiceFixture f;
-  f.cardsUp = true;
+  f.windows.quickAccess = &f.cards;
   const auto& cards = f.cards;
   f.change([](CapturePreferences& p) { p.playSound = true; });
   HeldScreenshotLane lane;
@@ -356,7 +356,7 @@ TEST(ScreenshotFiles, AreMadeWhileTheGuiThreadTurnsAndRememberedInTheOrderTaken)
 
 TEST(ScreenshotFiles, ABurstWrittenTogetherIsHandedOnInOrderWithOnlyTheNewestCopied) {
   CaptureServiceFixture f;
-  f.cardsUp = true;
+  f.windows.quickAccess = &f.cards;
   const auto& cards = f.cards;
   HeldScreenshotLane lane;
   for (int i = 0; i < 3; ++i) {

@@ -141,9 +141,9 @@ TEST(BackgroundCompressor, AnUnreadableVideoIsTold) {
 std::vector<fs::path> dropped(CaptureServiceFixture& fx, const fs::path& clip,
                               std::vector<fs::path>* revealed = nullptr) {
   std::vector<std::optional<double>> progress;
-  NotchDropHandler handler({fx.state(), fx.fakes.paths, fx.fakes.alerts, fx.toast, fx.capture(), fx.recordings},
-                           {[&fx] { return fx.openEditor(); }},
-                           [&](std::optional<double> p) { progress.push_back(p); });
+  NotchDropHandler handler(
+      {fx.state(), fx.fakes.paths, fx.fakes.alerts, fx.toast, fx.capture(), fx.recordings, fx.windows},
+      [&](std::optional<double> p) { progress.push_back(p); });
   BackgroundCompressor compressor;
   handler.compressor = &compressor;
   handler.reveal = [revealed](const fs::path& p) {
@@ -197,9 +197,9 @@ TEST(BackgroundCompressor, ACompressedCopyIsHandedOnAsAFinishedRecording) {
     f.change([&](CapturePreferences& p) { p.afterRecording = c.after; });
     fs::path clip = makeClip(f.folder.path() / "in", "Demo.mov", 2);
     bool drained = false;
+    const ShellWindows noEditor;
     NotchDropHandler handler({model.state(), f.paths, f.alerts, model.desktopService().toast(), model.capture(),
-                              model.recording()},
-                             {[]() -> EditorOpener* { return nullptr; }},
+                              model.recording(), noEditor},
                              [&](std::optional<double> p) { drained = !p.has_value(); });
     BackgroundCompressor compressor;
     handler.compressor = &compressor;

@@ -64,9 +64,8 @@ class DeleteLast : public ::testing::Test {
       DeleteLastController::Hooks hooks;
       hooks.now = [this] { return f.now; };
       hooks.beep = [this] { ++beeps; };
-      hooks.dismissCard = [](const Uuid&) {};
       controller_ = std::make_unique<DeleteLastController>(fx.state(), f.paths, fx.historyService(), fx.capture(),
-                                                           f.trashCan, fx.toast, std::move(hooks));
+                                                           f.trashCan, fx.toast, fx.windows, std::move(hooks));
     }
     return *controller_;
   }

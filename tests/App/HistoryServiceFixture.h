@@ -2,7 +2,7 @@
 // The history service alone, built from a model fixture's folders and fakes
 // without the rest of the application (its model is never made). Of what an
 // entry is handed to beyond the history only the editor is there, once a
-// fixture on top has one. Fixtures of the features that work on the history
+// test puts one up in `windows`. Fixtures of the features that work on the history
 // add theirs on top.
 #include <chrono>
 #include <functional>
@@ -11,12 +11,11 @@
 #include "App/History/HistoryService.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "App/Shell/AppState.h"
+#include "App/Shell/ShellWindows.h"
 #include "Background/Background.h"
 #include "tests/App/AppTestSupport.h"
 
 namespace pictrove {
-
-class EditorOpener;
 
 class HistoryServiceFixture {
  public:
@@ -28,10 +27,8 @@ class HistoryServiceFixture {
   HistoryService& historyService() {
     if (!history_) {
       state_ = std::make_unique<AppState>(fakes.defaults);
-      HistoryService::Handoff handoff;
-      handoff.editor = [this] { return historyEditor(); };
       history_ = std::make_unique<HistoryService>(*state_, fakes.paths, fakes.alerts, fakes.trashCan, fakes.opener,
-                                                  std::move(handoff));
+                                                  windows);
       EXPECT_TRUE(serveEventsUntil([this] { return history_->isLoaded(); }));
       made();
     }
@@ -63,13 +60,13 @@ class HistoryServiceFixture {
   // The short notice the services on top say things with, as the root's
   // desktop service holds it.
   AgentToast toast;
+  // The editor and the cards the services hand captures to, as the root's
+  // shell windows hold them: none until a test puts its own up.
+  ShellWindows windows;
 
  protected:
   // What a fixture on the history makes as soon as the history is there.
   virtual void made() {}
-  // The editor an entry opens in, as the root hands the history the same
-  // editor as the captures; none until a fixture on top has one.
-  virtual EditorOpener* historyEditor() { return nullptr; }
   // What a fixture made on the history goes before it.
   virtual void drop() {
     history_.reset();

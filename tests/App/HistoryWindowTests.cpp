@@ -163,7 +163,7 @@ TEST(HistoryRemember, AFileThatWasItsOwnCopyGetsAFreshCopyWhenItLeavesTheHistory
 class HistoryWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    f.model().editor = &editor;
+    f.model().shellWindows().editor = &editor;
     fs::path desktop = f.saveFolder();
     writeImage(desktop / "Login page.png");
     writeImage(desktop / "Invoice.png");

@@ -67,12 +67,12 @@ struct Outcome {
 class IntentFixture : public CaptureServiceFixture {
  public:
   IntentFixture() {
-    ownEditor = &editor;
+    windows.editor = &editor;
     runner = std::make_unique<IntentRunner>(IntentRunner::Services{
         state(), capture(), historyService(), recorder, [this] { steps.push_back("activate"); },
         [this](const HistoryEntry& entry) { steps.push_back("open " + entry.path); }});
   }
-  ~IntentFixture() override { ownEditor = nullptr; }
+  ~IntentFixture() override { windows.editor = nullptr; }
 
   std::filesystem::path saveFolder() const { return fakes.saveFolder(); }
 

@@ -107,13 +107,13 @@ class NotchTest : public ::testing::Test {
     f.screen.displayList = {DisplayInfo{1, Rect(0, 0, 1512, 982), 2}};
     notch = std::make_unique<NotchHUDController>(
         NotchHUDController::Uses{f.screen, fx.state(), fx.historyService(), f.paths, f.alerts, fx.toast, fx.capture(),
-                                 fx.recordings},
-        NotchHUDController::Hooks{[this] { return fx.openEditor(); }}, screens);
+                                 fx.recordings, fx.windows},
+        screens);
     notch->reduceMotion = true;
     notch->recorder = &recorder;
     notch->start();
   }
-  void TearDown() override { fx.ownEditor = nullptr; }
+  void TearDown() override { fx.windows.editor = nullptr; }
 
   Rect notchRect() const { return Rect(661.5, 949.5, 188.5, 32.5); }
   double width() const { return notch->frame().width(); }
@@ -398,7 +398,7 @@ class NotchDropTest : public NotchTest {
  protected:
   void SetUp() override {
     NotchTest::SetUp();
-    fx.ownEditor = &editor;
+    fx.windows.editor = &editor;
     notch->drops().compressor = &compressor;
   }
   std::filesystem::path file(const std::string& name) {

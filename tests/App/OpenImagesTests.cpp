@@ -77,11 +77,10 @@ class OpenImagesFixture : public ::testing::Test {
 
   // What the root hands opening images, on the Beautify service's fixture.
   OpenImages::Uses uses() {
-    OpenImages::Uses uses{fx.state(), f.paths, f.alerts, fx.toast, fx.beautify(), context};
-    uses.editor = [this]() -> EditorOpener* { return &editors; };
+    fx.windows.editor = &editors;
+    OpenImages::Uses uses{fx.state(), f.paths, f.alerts, fx.toast, fx.beautify(), context, fx.windows};
     uses.showSettings = [this](SettingsTab tab) { settingsShown.push_back(tab); };
     uses.reveal = [this](const std::vector<fs::path>& files) { revealed.insert(revealed.end(), files.begin(), files.end()); };
-    uses.notch = [] { return nullptr; };
     return uses;
   }
 

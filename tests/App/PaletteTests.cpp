@@ -169,7 +169,7 @@ class PaletteTest : public ::testing::Test {
   void SetUp() override {
     QObject::connect(&f.model(), &AppModel::shortcutsChanged, [this] { f.model().registerHotkeys(); });
     editors = std::make_unique<EditorWindows>(editorUses(f.model()));
-    f.model().editor = editors.get();
+    f.model().shellWindows().editor = editors.get();
     CommandPalette::Desktop desktop;
     desktop.beep = [this] { ++beeps; };
     desktop.reveal = [this](const fs::path& p) { revealed.push_back(p); };
@@ -182,9 +182,10 @@ class PaletteTest : public ::testing::Test {
   void TearDown() override {
     palette().close();
     f.settle();
-    f.model().cardsUp(nullptr, nullptr);
+    f.model().shellWindows().cards = nullptr;
+    f.model().shellWindows().quickAccess = nullptr;
     cards.reset();
-    f.model().editor = nullptr;
+    f.model().shellWindows().editor = nullptr;
     editors.reset();
   }
 
@@ -689,7 +690,7 @@ TEST_F(PaletteTest, ChoosingARowClosesFirstThenRunsAndItsRecentsSurviveARestart)
   f.settle();
   EXPECT_EQ((palette().recents().keys), (std::vector<std::string>{"settings", "clearRecentCaptures"}));
 
-  f.model().editor = nullptr;
+  f.model().shellWindows().editor = nullptr;
   editors.reset();
   f.restart();
   EXPECT_EQ((palette().recents().keys), (std::vector<std::string>{"settings", "clearRecentCaptures"}));

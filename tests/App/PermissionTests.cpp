@@ -2,6 +2,7 @@
 
 #include "App/Permission/PermissionController.h"
 #include "App/Permission/PermissionWindow.h"
+#include "App/Shell/DesktopService.h"
 #include "App/Shortcuts/DesktopShortcutService.h"
 #include "App/Capture/HotkeyCenter.h"
 #include "tests/App/CaptureServiceFixture.h"
@@ -17,7 +18,7 @@ class PermissionFixture {
     if (!permission_) {
       shortcuts_ = std::make_unique<DesktopShortcutService>(fx.state(), hotkeys_, f.desktop,
                                                             [](const std::string&) {});
-      PermissionController::Uses uses{fx.state(), f.paths, f.defaults, f.screen, *shortcuts_, fx.capture(), f.desktop};
+      PermissionController::Uses uses{fx.state(), f.paths, f.defaults, f.screen, *shortcuts_, desktopService_, f.desktop};
       PermissionController::Hooks hooks;
       hooks.showImport = [] {};
       permission_ = std::make_unique<PermissionController>(std::move(uses), std::move(hooks));
@@ -30,6 +31,8 @@ class PermissionFixture {
 
  private:
   HotkeyCenter hotkeys_{f.hotkeys};
+  // Tells why the desktop couldn't forget its answer, in the capture flows' alert.
+  DesktopService desktopService_{f.opener, f.alerts};
   std::unique_ptr<DesktopShortcutService> shortcuts_;
   std::unique_ptr<PermissionController> permission_;
 };

@@ -14,7 +14,8 @@ namespace pictrove {
 
 inline std::unique_ptr<QuickAccessController> makeQuickAccess(AppModel& model, QuickAccessController::Desktop desktop) {
   auto cards = std::make_unique<QuickAccessController>(model.quickAccessUses(), std::move(desktop));
-  model.cardsUp(cards.get(), nullptr);
+  model.shellWindows().quickAccess = cards.get();
+  model.shellWindows().cards = cards.get();
   return cards;
 }
 

@@ -72,15 +72,14 @@ class QuickAccessTest : public ::testing::Test {
     desktop.way = [this] { return way; };
     desktop.notifications = &notices;
     controller = std::make_unique<QuickAccessController>(
-        QuickAccessController::Uses{fx.state(), f.screen, fx.capture()},
-        QuickAccessController::Hooks{[this] { return fx.openEditor(); }}, desktop);
+        QuickAccessController::Uses{fx.state(), f.screen, fx.capture(), fx.windows}, desktop);
     controller->services.hoverChanged = [this](bool any) { paletteHover.push_back(any); };
-    fx.ownCards = controller.get();
-    fx.ownEditor = &editor;
+    fx.windows.quickAccess = controller.get();
+    fx.windows.editor = &editor;
   }
   void TearDown() override {
-    fx.ownCards = nullptr;
-    fx.ownEditor = nullptr;
+    fx.windows.quickAccess = nullptr;
+    fx.windows.editor = nullptr;
   }
 
   // A held screenshot, as the capture flow hands it to the cards.
@@ -341,7 +340,7 @@ TEST_F(QuickAccessTest, CopyKeepsTheHeldFileWhileTheClipboardNamesIt) {
   clipboardFiles.insert(last.url);
   controller->clipboardChanged();
   EXPECT_TRUE(std::filesystem::exists(last.url));
-  fx.ownCards = nullptr;
+  fx.windows.quickAccess = nullptr;
   controller.reset();
   EXPECT_FALSE(std::filesystem::exists(last.url));
 }

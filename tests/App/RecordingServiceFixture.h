@@ -21,6 +21,7 @@
 #include "App/SendToAgent/AgentToast.h"
 #include "App/Recording/RecordingService.h"
 #include "App/Shell/AppState.h"
+#include "App/Shell/ShellWindows.h"
 #include "Platform/DesktopBackend.h"
 #include "Platform/FrameSource.h"
 #include "Platform/Linux/Accessibility/AccessibilitySwitch.h"
@@ -54,6 +55,8 @@ class RecordingServiceFixture {
   ModelFixture fakes;
   // The short notice recording says things with.
   AgentToast toast;
+  // No cards are up here.
+  ShellWindows windows;
   std::vector<std::filesystem::path> revealed;
   std::vector<CaptureItem> copied;
   // The screen-access guide shown, by the gate or for a start refused.
@@ -101,7 +104,7 @@ class RecordingServiceFixture {
   void make() {
     state_ = std::make_unique<AppState>(fakes.defaults);
     history_ = std::make_unique<HistoryService>(*state_, fakes.paths, fakes.alerts, fakes.trashCan, fakes.opener,
-                                                HistoryService::Handoff{});
+                                                windows);
     EXPECT_TRUE(serveEventsUntil([this] { return history_->isLoaded(); }));
     hotkeys_ = std::make_unique<HotkeyCenter>(fakes.hotkeys);
     reader_ = std::make_unique<ElementReader>(
@@ -121,9 +124,7 @@ class RecordingServiceFixture {
     handoff.present = [this](const std::string& sentence) { present(sentence); };
     handoff.showPermissionGuide = [this] { ++guidesShown; };
     handoff.copy = [this](const CaptureItem& item) { copied.push_back(item); };
-    handoff.quickAccess = [] { return nullptr; };
     handoff.reveal = [this](const std::filesystem::path& file) { revealed.push_back(file); };
-    handoff.isAgentClip = [] { return false; };
     handoff.showRecordingSettings = [this] { ++recordingSettingsShown; };
     RecordingService::Services services;
     services.makeFrameSource = fakes.makeFrameSource;
@@ -141,7 +142,8 @@ class RecordingServiceFixture {
       return writeParts ? writeParts(fd, bytes, size) : ::write(fd, bytes, size);
     };
     RecordingService::Desktop desktop{fakes.screen, fakes.surfaces, fakes.clipboard,     fakes.opener, *hotkeys_,
-                                      *reader_,     *switch_,       fakes.accessibility, toast,        fakes.desktop};
+                                      *reader_,     *switch_,       fakes.accessibility, toast,        windows,
+                                      fakes.desktop};
     recording_ = std::make_unique<RecordingService>(*state_, fakes.paths, fakes.alerts, *history_, desktop,
                                                     [this] { return fakes.now; },
                                                     [this] {

@@ -247,7 +247,7 @@ TEST_F(SettingsFixture, OpenImagesListsTheServicesAndPromisesDropsOnlyWhereTheTr
       "They show up once Pictrove is installed. They need no permission."};
   for (bool drops : {false, true}) {
     SCOPED_TRACE(drops ? "a tray that takes drops" : "a tray that doesn't");
-    f.model().trayTakesDrops = drops;
+    f.model().shellWindows().trayTakesDrops = drops;
     GeneralSettingsView general(generalUses(f.model()), generalHooks(f.model()));
     QStringList texts;
     for (QLabel* label : general.findChildren<QLabel*>()) texts << label->text();
