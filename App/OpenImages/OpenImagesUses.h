@@ -34,9 +34,9 @@ struct Uses {
   // which shrinks videos one at a time.
   const ShellWindows& windows;
   // The alert saying a service is off offers Settings at its tab.
-  std::function<void(SettingsTab)> showSettings;
+  std::function<void(SettingsTab)> showSettings = nullptr;
   // Shows the copies written in their folders.
-  std::function<void(const std::vector<std::filesystem::path>&)> reveal;
+  std::function<void(const std::vector<std::filesystem::path>&)> reveal = nullptr;
 };
 
 }  // namespace OpenImages

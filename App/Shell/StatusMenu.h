@@ -44,16 +44,16 @@ struct Uses {
   // Whether an editor opens screenshots; until then one opens like a recording.
   const ShellWindows& windows;
   // A shortcut's flow, and a catalogue action run as the palette runs it.
-  std::function<void(HotkeyAction)> perform;
-  std::function<void(const ActionID&, const PaletteTarget&)> run;
-  std::function<void(SettingsTab)> showSettings;
+  std::function<void(HotkeyAction)> perform = nullptr;
+  std::function<void(const ActionID&, const PaletteTarget&)> run = nullptr;
+  std::function<void(SettingsTab)> showSettings = nullptr;
   // Whether the screen may be read now, as the permission guide last found.
-  std::function<bool()> screenAccess;
+  std::function<bool()> screenAccess = nullptr;
   // Whether sync is on, which offers the other computers' captures.
-  std::function<bool()> syncOn;
+  std::function<bool()> syncOn = nullptr;
   // Why no update check can run; none where it can.
-  std::function<std::optional<std::string>()> updatesUnavailable;
-  std::function<void()> quit;
+  std::function<std::optional<std::string>()> updatesUnavailable = nullptr;
+  std::function<void()> quit = nullptr;
 };
 
 // An item that runs `perform` when chosen; its shortcut shows as the label
