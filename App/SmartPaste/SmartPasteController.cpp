@@ -131,7 +131,9 @@ void SmartPasteController::paste(const std::filesystem::path& file, const std::o
 }
 
 void SmartPasteController::pasteWhenReleased(int checksLeft) {
-  if (checksLeft > 0 && !keyboard_.heldModifiers().isEmpty()) {
+  // The shortcut's own key counts too: until it is up, the desktop's grab
+  // for the shortcut takes the keys typed, and the paste goes nowhere.
+  if (checksLeft > 0 && (!keyboard_.heldModifiers().isEmpty() || keyboard_.otherKeyDown())) {
     QTimer::singleShot(30, this, [this, checksLeft] { pasteWhenReleased(checksLeft - 1); });
     return;
   }

@@ -58,7 +58,7 @@ class SmartPasteController final : public QObject {
   // The file's text, from what was read ahead or read now within 3 s.
   void textOf(const std::filesystem::path& file, std::function<void(std::optional<std::string>)> then);
   void paste(const std::filesystem::path& file, const std::optional<std::string>& text);
-  // Types the paste once the modifiers are let go, or after 33 checks.
+  // Types the paste once the shortcut's keys are let go, or after 33 checks.
   void pasteWhenReleased(int checksLeft);
   CapturePageReader& reader();
 

@@ -15,6 +15,8 @@ class FakeKeyboard final : public Keyboard {
   std::function<void()> onRead;
   // The modifiers held when each paste was typed.
   std::vector<HotkeyModifiers> heldAtPaste;
+  // Whether another key was down when each paste was typed.
+  std::vector<bool> keyDownAtPaste;
 
   HotkeyModifiers heldModifiers() override {
     if (onRead) onRead();
@@ -25,6 +27,7 @@ class FakeKeyboard final : public Keyboard {
   void postPaste() override {
     ++pastes;
     heldAtPaste.push_back(held);
+    keyDownAtPaste.push_back(keyDown);
   }
 };
 

@@ -106,6 +106,23 @@ TEST_F(SmartPasteFlow, PasteWaitsForTheModifiersThenTypesTheCopiedLink) {
   EXPECT_EQ(f.keyboard.pastes, 1);
 }
 
+// The modifiers let go before the shortcut's letter: the paste waits for the
+// letter too, since until it is up the shortcut's grab takes what is typed.
+TEST_F(SmartPasteFlow, PasteWaitsForTheShortcutsLetterAfterTheModifiers) {
+  f.model().capture().copy(shot("Shot.png"));
+  reads.front().second(pageReading("hello"));
+  f.keyboard.keyDown = true;
+  int reads = 0;
+  f.keyboard.onRead = [&] {
+    if (++reads == 5) f.keyboard.keyDown = false;
+  };
+  f.model().smartPaste().pasteAsMarkdown();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f.keyboard.pastes == 1; }, 2000));
+  ASSERT_EQ(f.keyboard.keyDownAtPaste.size(), 1u);
+  EXPECT_FALSE(f.keyboard.keyDownAtPaste.front());
+  EXPECT_GE(reads, 5);
+}
+
 TEST_F(SmartPasteFlow, ModifiersHeldOverASecondStillEndInAPaste) {
   f.model().capture().copy(shot("Shot.png"));
   f.keyboard.held = HotkeyModifiers::option() | HotkeyModifiers::command();

@@ -370,7 +370,7 @@ TEST_F(GnomeOnWayland, AFreshStartAddsTheShortcutsAndTheDesktopAsksOnce) {
   EXPECT_TRUE(waitFor([&] { return gsettings({"get", mediaKeys, "custom-keybindings"}).contains("pictrove-"); },
                       10000ms));
   EXPECT_EQ(gsettings({"get", ours, "command"}), QString("\"'%1' CaptureFullScreen\"").arg(forwarder()));
-  ASSERT_TRUE(allowInTheDesktopsDialog());
+  ASSERT_TRUE(allowInTheDesktopsDialog()) << "the desktop remembers \"" << rememberedScreenshotAnswer() << "\"";
   // The welcome, now all set, is in front again: Return is its Done.
   ASSERT_TRUE(pressUntil({"Return"}, [&] { return onboarded(); })) << "the welcome didn't finish: " << errors();
   EXPECT_EQ(dialogs.shown(), 1);
@@ -391,7 +391,7 @@ TEST_F(GnomeOnWayland, ADenialIsUndoneByAskingAgain) {
   ASSERT_TRUE(pressUntil({"Return"}, [&] { return dialogs.shown() == 2; }, 10000ms))
       << "the desktop didn't ask again: " << errors();
   EXPECT_EQ(rememberedScreenshotAnswer(), "") << "the desktop asked with its no still kept";
-  ASSERT_TRUE(allowInTheDesktopsDialog());
+  ASSERT_TRUE(allowInTheDesktopsDialog()) << "the desktop remembers \"" << rememberedScreenshotAnswer() << "\"";
   EXPECT_TRUE(pressUntil({"Return"}, [&] { return onboarded(); })) << "the guide didn't end all set: " << errors();
   EXPECT_TRUE(pngs(saveFolder).empty());
 }

@@ -227,8 +227,10 @@ TEST_F(CaptureToolsOnX11, ACopiedScreenshotOffersMarkdownAndPasteAsMarkdownTypes
   EXPECT_TRUE(link.ends_with("](" + url + ")")) << link;
 
   // Typed into a terminal whose Ctrl+V pastes the clipboard, once; then with
-  // the shortcut's keys held half a second longer. Its terminal hands each
-  // character on as it comes, so the file shows a paste before its Return.
+  // the shortcut's modifiers held half a second longer; then with them let go
+  // before its letter, whose grab takes what is typed until it is up. Its
+  // terminal hands each character on as it comes, so the file shows a paste
+  // before its Return.
   const fs::path typed = home / "typed.txt";
   frontTerminal("stty -icanon; cat > '" + typed.string() + "'");
   auto lineEndsWithTheLink = [&] {
@@ -246,15 +248,28 @@ TEST_F(CaptureToolsOnX11, ACopiedScreenshotOffersMarkdownAndPasteAsMarkdownTypes
   xdotool({"keyup", "alt+super"});
   EXPECT_TRUE(waitFor(lineEndsWithTheLink)) << "nothing pasted the second time: " << bytesOf(typed).toStdString();
   press("Return");
+  auto lines = [&] {
+    std::string text = bytesOf(typed).toStdString();
+    return std::count(text.begin(), text.end(), '\n');
+  };
+  ASSERT_TRUE(waitFor([&] { return lines() == 2; })) << bytesOf(typed).toStdString();
+  // Held for less than the keyboard's repeat delay.
+  xdotool({"keydown", "alt+super+v"});
+  std::this_thread::sleep_for(200ms);
+  xdotool({"keyup", "alt+super"});
+  std::this_thread::sleep_for(200ms);
+  xdotool({"keyup", "v"});
+  EXPECT_TRUE(waitFor(lineEndsWithTheLink)) << "nothing pasted the third time: " << bytesOf(typed).toStdString();
+  press("Return");
 
   std::string pasted = run("xclip", {"-selection", "clipboard", "-o", "-t", "text/plain"}).output.toStdString();
   EXPECT_TRUE(pasted.ends_with("](" + url + ")")) << pasted;
   std::string written;
   EXPECT_TRUE(waitFor([&] {
     written = bytesOf(typed).toStdString();
-    return std::count(written.begin(), written.end(), '\n') >= 2;
+    return std::count(written.begin(), written.end(), '\n') >= 3;
   }, 5s)) << written;
-  EXPECT_EQ(written, pasted + "\n" + pasted + "\n");
+  EXPECT_EQ(written, pasted + "\n" + pasted + "\n" + pasted + "\n");
 }
 
 }  // namespace
