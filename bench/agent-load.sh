@@ -16,7 +16,10 @@
 # started the text worker) and after it (once the idle worker has ended),
 # files left in the control folder, what became of the foreign request file,
 # text workers left running, the capture
-# time, and the machine's load average. Goal: nothing lost, nothing left
+# time, and the machine's load average. Then the floor: the same clients,
+# with /bin/true in place of the command-line tool and a server that only
+# echoes each request's line in place of the MCP server, and the ratio of
+# the 99th percentiles. Goal: nothing lost, nothing left
 # behind, memory back within 10 % of where it was at rest, the capture still
 # works, and no request refused as busy while no approval is pending.
 #
@@ -106,9 +109,9 @@ rss_before=$(rss_kb)
 memory_before=$(memory)
 fds_before=$(fds)
 
-python3 - "$tool" "$mcp" "$socket" "$control" "$clients" "$requests" "$work" <<'PY' &
+cat > "$work/clients.py" <<'PY'
 import json, os, random, socket, subprocess, sys, threading, time
-tool, mcp, sock_path, control, clients, requests, work = sys.argv[1:8]
+tool, mcp, sock_path, control, clients, requests, work, mode = sys.argv[1:9]
 clients, requests = int(clients), int(requests)
 known = {0, 1, 6, 7, 9}  # a result (done, failed or feature off), the rate limit, busy
 tally = {"answered": 0, "lost": 0, "codes": {}, "times": {}}
@@ -228,6 +231,15 @@ def foreign():
     with open(os.path.join(work, "foreign.txt"), "w") as f:
         f.write(outcome)
 
+if mode == "floor":
+    threads = [threading.Thread(target=client, args=(n,)) for n in range(clients)]
+    start = time.time()
+    for t in threads: t.start()
+    for t in threads: t.join()
+    with open(os.path.join(work, "tally-floor.json"), "w") as f:
+        json.dump({"seconds": time.time() - start, **tally}, f, default=str)
+    sys.exit(0)
+
 # The first request of each channel, approved until quit for this process.
 first_cli = subprocess.run([tool, "last", "--json"], capture_output=True, timeout=320)
 first = subprocess.run([mcp], input=json.dumps({"jsonrpc": "2.0", "id": 1, "method": "initialize", "params": {
@@ -252,6 +264,7 @@ for t in threads: t.join()
 with open(os.path.join(work, "tally.json"), "w") as f:
     json.dump({"seconds": time.time() - start, **tally}, f, default=str)
 PY
+python3 "$work/clients.py" "$tool" "$mcp" "$socket" "$control" "$clients" "$requests" "$work" load &
 load=$!
 
 # A full-screen capture by its shortcut while the load runs.
@@ -274,7 +287,11 @@ memory_after=$(memory)
 fds_after=$(fds)
 workers_after=$(ps --ppid "$app_pid" -o comm= | grep -c '^pictrove-text' || true)
 left=$(find "$control" -mindepth 1 ! -name connection.json | wc -l)
-python3 - "$work/tally.json" "$clients" "$requests" <<PY
+# The floor, once the load is over.
+printf '#!/bin/sh\nexec grep --line-buffered -F "\\"id\\""\n' > "$work/echo-server"
+chmod +x "$work/echo-server"
+python3 "$work/clients.py" /bin/true "$work/echo-server" "$socket" "$control" "$clients" "$requests" "$work" floor
+python3 - "$work/tally.json" "$clients" "$requests" "$work/tally-floor.json" <<PY
 import json, sys
 t = json.load(open(sys.argv[1]))
 print(f"requests sent:             {int(sys.argv[2]) * int(sys.argv[3])} in {t['seconds']:.0f} s")
@@ -294,6 +311,12 @@ for label in ("every answer", "answers performed", "command-line answers", "MCP 
     print(f"time to {label + ':':<22}median {quantile(values, 0.5):.0f} ms, p99 {quantile(values, 0.99):.0f} ms, "
           f"max {quantile(values, 1.0):.0f} ms over {len(values)}")
 print("                           (goal: p99 under 50 ms)")
+floor = json.load(open(sys.argv[4]))
+print("the floor (the same clients, /bin/true and an echoing server):")
+for label in ("every answer", "command-line answers", "MCP answers"):
+    ours, least = t["times"].get(label, []), floor["times"].get(label, [])
+    print(f"  time to {label + ":":<22}median {quantile(least, 0.5):.0f} ms, p99 {quantile(least, 0.99):.0f} ms; "
+          f"ours {quantile(ours, 0.99) / quantile(least, 0.99):.2f}x the floor's p99")
 PY
 # Against the load's length: how much of a core the application itself took.
 awk -v t="$cpu_load" -v hz="$(getconf CLK_TCK)" -v f="$work/tally.json" 'BEGIN {
