@@ -315,7 +315,7 @@ floor = json.load(open(sys.argv[4]))
 print("the floor (the same clients, /bin/true and an echoing server):")
 for label in ("every answer", "command-line answers", "MCP answers"):
     ours, least = t["times"].get(label, []), floor["times"].get(label, [])
-    print(f"  time to {label + ":":<22}median {quantile(least, 0.5):.0f} ms, p99 {quantile(least, 0.99):.0f} ms; "
+    print(f"  time to {label + ':':<22}median {quantile(least, 0.5):.0f} ms, p99 {quantile(least, 0.99):.0f} ms; "
           f"ours {quantile(ours, 0.99) / quantile(least, 0.99):.2f}x the floor's p99")
 PY
 # Against the load's length: how much of a core the application itself took.
