@@ -81,7 +81,7 @@ TEST(X11ScreenBackend, OnlyTheBackgroundUnderAreasWithoutWindowsOrCompositor) {
   ASSERT_TRUE(backend) << "no X server";
   x11test::TestWindows windows;
   ASSERT_TRUE(windows.ok());
-  xcb_window_t shown = windows.add(100, 100, 200, 150, red & 0xffffff);
+  windows.add(100, 100, 200, 150, red & 0xffffff);
   xcb_window_t gone = windows.add(400, 100, 100, 100, blue & 0xffffff);
   xcb_unmap_window(windows.get(), gone);
   windows.sync();
@@ -397,7 +397,7 @@ TEST(X11ScreenBackend, WindowTitlesAndClassesReadAsUtf8WhateverBytesTheyHold) {
   };
   for (const Case& k : cases) {
     xcb_window_t w = windows.add(10, 10, 50, 50, 0x808080);
-    if (k.wmName) set(w, XCB_ATOM_WM_NAME, k.compoundWmName ? compound : XCB_ATOM_STRING, *k.wmName);
+    if (k.wmName) set(w, XCB_ATOM_WM_NAME, k.compoundWmName ? compound : xcb_atom_t{XCB_ATOM_STRING}, *k.wmName);
     if (k.netWmName) set(w, netName, utf8, *k.netWmName);
     set(w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, std::string("caf\xE9\0Caf\xE9\0", 10));
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, windows.root(), atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1,
