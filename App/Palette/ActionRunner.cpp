@@ -276,7 +276,7 @@ ActionContext ActionRunner::context(const PaletteTarget& target) {
                                 [this] { return uses_.sync.preferences().enabled && uses_.sync.hasServer(); },
                                 [this](AIFeature feature) { return uses_.ai.canRun(feature); },
                                 [this] { return CleanShotImporter::isInstalled(uses_.paths.home); },
-                                [this] { return clipboardImage_.source().has_value(); }};
+                                [this] { return clipboardHasImage(); }};
   return LiveActionContext::of(target, live);
 }
 

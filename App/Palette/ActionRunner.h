@@ -91,6 +91,10 @@ class ActionRunner final : public QObject {
   // own panel. Set once, before the first action runs.
   void setPalette(CommandPalette& palette) { palette_ = &palette; }
 
+  // Whether the clipboard offers an image, asked once per change of the
+  // clipboard for the palette and the tray menu alike.
+  bool clipboardHasImage() { return clipboardImage_.source().has_value(); }
+
   // Runs the action; asks nothing about its availability (callers do), and
   // beeps where it has no meaning for its subject. `destination` is the
   // Send to Agent destination of a palette row that names one.

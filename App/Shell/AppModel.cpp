@@ -636,6 +636,7 @@ StatusMenu::Uses AppModel::statusMenu() {
   uses.run = [&actions = *actions_](const ActionID& id, const PaletteTarget& target) {
     actions.run(id, std::nullopt, target);
   };
+  uses.clipboardHasImage = [&actions = *actions_] { return actions.clipboardHasImage(); };
   uses.showSettings = [&requests](SettingsTab tab) { requests.showSettings(tab); };
   uses.screenAccess = [&permission = *permission_] { return permission.access() == ScreenRecordingAccess::granted; };
   uses.syncOn = [&sync = *sync_] { return sync.preferences().enabled; };

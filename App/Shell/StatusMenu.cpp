@@ -155,7 +155,10 @@ void fill(QMenu& menu, const Uses& uses, Clipboard clipboard) {
   if (settings.openImages && actions.isOn(ActionID::editClipboardImage)) {
     QAction* edit = item(menu, QObject::tr("Edit Image from Clipboard"), "doc.on.clipboard", std::nullopt,
                          [uses] { uses.run(ActionID::editClipboardImage, PaletteTarget{}); });
-    if (clipboard == Clipboard::read && !OpenImages::clipboardImageSource()) {
+    auto image = [&uses] {
+      return uses.clipboardHasImage ? uses.clipboardHasImage() : OpenImages::clipboardImageSource().has_value();
+    };
+    if (clipboard == Clipboard::read && !image()) {
       edit->setEnabled(false);
       edit->setToolTip(QString::fromUtf8(unmetReason(ActionRequirement::clipboardImage).value_or("").data()));
     }

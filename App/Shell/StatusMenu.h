@@ -54,6 +54,9 @@ struct Uses {
   // Why no update check can run; none where it can.
   std::function<std::optional<std::string>()> updatesUnavailable = nullptr;
   std::function<void()> quit = nullptr;
+  // Whether the clipboard offers an image, as last asked since it changed;
+  // unset: the clipboard is asked.
+  std::function<bool()> clipboardHasImage = nullptr;
 };
 
 // An item that runs `perform` when chosen; its shortcut shows as the label
