@@ -48,6 +48,19 @@ std::optional<std::string> readPrivately(const std::filesystem::path& path, Read
 
 namespace {
 
+// A new file is put in place with a second name, not moved: waiting helpers
+// watch for answers being moved in, and a request moved in would wake every
+// one of them. Like a move that refuses to replace, the link fails when the
+// name is taken; a file system without links moves it.
+int putInPlace(const std::filesystem::path& part, const std::filesystem::path& path) {
+  if (::link(part.c_str(), path.c_str()) == 0) {
+    ::unlink(part.c_str());
+    return 0;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK && errno != EXDEV) return -1;
+  return ::renameat2(AT_FDCWD, part.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+}
+
 // The link's files live only until the peer has read them, so they are not
 // flushed to the disk: the rename alone keeps a reader from a partial file.
 std::error_code writeThroughPart(const std::filesystem::path& path, std::string_view bytes, bool replace) {
@@ -68,8 +81,7 @@ std::error_code writeThroughPart(const std::filesystem::path& path, std::string_
     written += static_cast<std::size_t>(n);
   }
   if (::close(fd) != 0 && !error) error = lastError();
-  if (!error && ::renameat2(AT_FDCWD, part.c_str(), AT_FDCWD, path.c_str(), replace ? 0 : RENAME_NOREPLACE) != 0)
-    error = lastError();
+  if (!error && (replace ? ::rename(part.c_str(), path.c_str()) : putInPlace(part, path)) != 0) error = lastError();
   if (error) ::unlink(part.c_str());
   return error;
 }

@@ -29,8 +29,9 @@ std::optional<std::string> readPrivately(const std::filesystem::path& path, Read
 // Replaces `path` in one step, through "<path>.part" with mode 0600.
 std::error_code writePrivately(const std::filesystem::path& path, std::string_view bytes);
 
-// Creates "<path>.part" with mode 0600 and moves it to `path`, refusing to
-// replace an existing file.
+// Creates "<path>.part" with mode 0600 and puts it in place as `path`,
+// refusing to replace an existing file. It appears as created, not as moved
+// in, so it doesn't wake those waiting for an answer to be moved in.
 std::error_code writeNew(const std::filesystem::path& path, std::string_view bytes);
 
 // Reads every event waiting on an inotify watch of the control folder (a

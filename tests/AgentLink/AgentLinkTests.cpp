@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <fstream>
 #include <thread>
 
+#include "AgentShared/AgentFiles.h"
 #include "Core/Agents/AgentConnection.h"
 #include "Core/Agents/AgentWireRequest.h"
 #include "Core/Base/Json.h"
@@ -121,6 +124,41 @@ class AgentLinkTest : public ::testing::Test {
     return names;
   }
 };
+
+// Every waiting helper watches the folder for answers moved in: a request put
+// in place must not look like one, or each request wakes all of them. It
+// still appears whole, private, and never over a file already there.
+TEST(AgentFiles, ARequestPutInPlaceWakesNoneWaitingForAnAnswer) {
+  TemporaryFolder folder;
+  auto watch = [&](std::uint32_t mask) {
+    int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    EXPECT_GE(::inotify_add_watch(fd, folder.path().c_str(), mask), 0);
+    return fd;
+  };
+  auto names = [](int fd) {
+    std::vector<std::string> seen;
+    AgentFiles::eventsName(fd, [&](std::string_view name) {
+      seen.emplace_back(name);
+      return false;
+    });
+    return seen;
+  };
+  const int answers = watch(IN_MOVED_TO), created = watch(IN_CREATE);
+  const fs::path request = folder.path() / "1B4E28BA-2FA1-11D2-883F-0016D3CCA427.request";
+
+  ASSERT_FALSE(AgentFiles::writeNew(request, R"({"token":"a"})"));
+  EXPECT_EQ(slurp(request), R"({"token":"a"})");
+  EXPECT_EQ(fs::status(request).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  pollfd entry{answers, POLLIN, 0};
+  EXPECT_EQ(::poll(&entry, 1, 0), 0) << "a request woke those waiting for answers";
+  EXPECT_EQ(names(created), (std::vector<std::string>{request.filename().string() + ".part", request.filename().string()}));
+
+  EXPECT_EQ(AgentFiles::writeNew(request, R"({"token":"b"})"), std::errc::file_exists);
+  EXPECT_EQ(slurp(request), R"({"token":"a"})");
+  for (const auto& left : fs::directory_iterator(folder.path())) EXPECT_EQ(left.path(), request);
+  ::close(answers);
+  ::close(created);
+}
 
 TEST_F(AgentLinkTest, TheToolGetsTheAnswerAndItsCallerIsNamed) {
   launchLinkedApp();
