@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <system_error>
+#include <unordered_map>
 
 #include "Core/Agents/AgentLog.h"
 #include "Core/Base/StoredFile.h"
@@ -32,8 +34,16 @@ class AgentLogStore {
   std::error_code save(const AgentLog& log);
 
  private:
+  struct Encoded {
+    AgentLogEntry entry;
+    std::string text;
+  };
+
   std::filesystem::path url_;
   bool moveAsideBeforeSave_ = false;
+  // Each entry's text from the save before: the whole log is written again
+  // for every request, and all but the newest entry are written as they were.
+  std::unordered_map<Uuid, Encoded> encoded_;
   std::optional<StoredFileProblem> problem_;
 };
 

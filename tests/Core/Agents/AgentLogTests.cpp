@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "Core/Base/AtomicFile.h"
 #include "Core/Agents/AgentLogStore.h"
@@ -72,6 +73,39 @@ TEST(AgentLogStore, LoadsEveryEntryAndSkipsBadOnes) {
   EXPECT_EQ(loaded.entries[1], big.entries[5]);
   loaded.add(entry(1000));
   EXPECT_EQ(loaded.entries.size(), 200u);
+}
+
+// Saved again and again as the log changes, the file holds what the whole
+// log encodes to now: also after an entry was replaced by another of the same
+// id, one was listed twice, or the log was emptied.
+TEST(AgentLogStore, EverySaveWritesTheLogAsItIsNow) {
+  TemporaryFolder folder;
+  AgentLogStore store(folder.path() / "Agent Log.json");
+  AgentLog log;
+  for (int i = 0; i < 5; ++i) log.add(entry(i));
+  auto changed = [](AgentLogEntry e) {
+    e.target = "Window \"Notes\" of TextEdit";
+    e.outcome = AgentLogOutcome::denied;
+    return e;
+  };
+  const std::vector<std::pair<const char*, std::function<void(AgentLog&)>>> steps = {
+      {"first save", [](AgentLog&) {}},
+      {"a new entry", [](AgentLog& l) { l.add(entry(10, "/home/me/b.png")); }},
+      {"an entry replaced under its id", [&](AgentLog& l) { l.entries[2] = changed(l.entries[2]); }},
+      {"an entry listed twice", [](AgentLog& l) { l.entries.push_back(l.entries.front()); }},
+      {"the twice-listed entry replaced once", [&](AgentLog& l) { l.entries.back() = changed(l.entries.back()); }},
+      {"the oldest dropped", [](AgentLog& l) { l.entries.pop_back(); }},
+      {"emptied", [](AgentLog& l) { l.clear(); }},
+      {"a new entry after", [](AgentLog& l) { l.add(entry(20)); }},
+  };
+  for (const auto& [name, step] : steps) {
+    step(log);
+    ASSERT_FALSE(store.save(log)) << name;
+    Json document = Json::object();
+    json::put(document, "entries", log.entries);
+    EXPECT_EQ(AtomicFile::read(store.url()), json::dump(document)) << name;
+    EXPECT_EQ(store.load(), log) << name;
+  }
 }
 
 TEST(AgentLogStore, UnreadableFileReadsEmptyAndIsKeptAside) {
