@@ -1,7 +1,10 @@
 #include "AgentShared/AgentBundle.h"
 
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include "AgentShared/AgentEndpoint.h"
 #include "AgentShared/ProcessInfo.h"
@@ -21,12 +24,21 @@ std::optional<std::filesystem::path> resolved(const std::filesystem::path& path)
 }  // namespace
 
 std::optional<Json> information(const std::filesystem::path& folder) {
-  std::ifstream in(folder / "Info.json", std::ios::binary);
-  if (!in) return std::nullopt;
+  // Read as it is, at most 64 KB: a helper reads it a few times for every
+  // request, and a stream with a buffer of the largest size cost more than
+  // the rest of the look.
+  constexpr std::size_t limit = std::size_t(1) << 16;
+  int fd = ::open((folder / "Info.json").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
   std::string text;
-  text.resize(1 << 16);
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
+  char chunk[4096];
+  while (text.size() < limit) {
+    ssize_t n = ::read(fd, chunk, std::min(sizeof chunk, limit - text.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(chunk, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
   auto info = json::parse(text);
   if (!info || !info->is_object()) return std::nullopt;
   return info;

@@ -185,8 +185,9 @@ AgentWireResponse send(const std::vector<std::string>& words, AgentChannel chann
   const auto deadline = Clock::now() + answerLimit;
   // Every answer wakes every waiting helper: whether the
   // application still runs (a look at its program and its bundle) is asked
-  // at most once a poll, not for each of them.
-  auto nextLook = Clock::now();
+  // at most once a poll, not for each of them. The connection's check has
+  // just seen it run, so the first look is a poll from now.
+  auto nextLook = Clock::now() + std::chrono::milliseconds(pollMilliseconds);
   const std::string answerName = id + ".response";
   for (bool look = true;; look = watch.wait(pollMilliseconds, answerName)) {
     if (Clock::now() >= deadline)
