@@ -800,9 +800,14 @@ TEST(WaylandClipboard, ACopyWithoutFocusWaitsForAWindowOfOurs) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return inner.copies == 2; }, WaylandClipboardWriter::focusWaitMilliseconds + 2000));
   EXPECT_EQ(inner.text, "first");
   EXPECT_EQ(inner.png, QByteArray("png"));
-  // The window that held the focus goes.
-  QTest::qWait(300);
-  for (QWindow* w : QGuiApplication::topLevelWindows()) EXPECT_FALSE(w->isVisible() && w->title() == "Pictrove" && w->width() == 1);
+  // The window that held the focus goes. Waited for, not slept on: a busy
+  // machine may run the loop past a fixed wait without its timer firing.
+  auto holderShown = [] {
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+      if (w->isVisible() && w->title() == "Pictrove" && w->width() == 1) return true;
+    return false;
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !holderShown(); }, 5000));
 }
 
 // Whether the clipboard holds a copy is told once the copy was made, not

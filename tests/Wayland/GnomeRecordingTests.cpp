@@ -134,6 +134,11 @@ class GnomeRecording : public AppOnWayland {
   std::unique_ptr<QProcess> record(std::optional<QRect> area = std::nullopt) {
     auto toggle = startRecordingPicker();
     EXPECT_TRUE(showsPicker(screenOnce(showsPicker))) << "no picker: " << errors();
+    // The hand comes onto the picker first, as a person's does: a pointer
+    // that stands where the picker appears (the middle, where the last click
+    // left it) may still be over the window below for Mutter, which took the
+    // click then.
+    input.move(outputs()[0], {600, 300});
     if (area) input.drag(outputs()[0], area->topLeft(), area->bottomRight() + QPoint(1, 1));
     else input.drag(outputs()[0], {640, 360}, {640, 360});
     return toggle;

@@ -190,6 +190,14 @@ class AppOnX11 : public apptest::LaunchedApp {
     s << in.rdbuf();
     return s.str();
   }
+  // The settings file once the start's own writes are in, for a test that
+  // compares it later: the start names this computer for sync once its sync
+  // state is read, which may come after the tray icon and the first windows.
+  std::string defaultsTextAfterTheStart() const {
+    EXPECT_TRUE(waitFor([this] { return defaultsText().find("\"sync.deviceID\"") != std::string::npos; }))
+        << "the start never wrote this computer's sync identity: " << defaultsText();
+    return defaultsText();
+  }
 
   fs::path heldFolder() const { return home / "state" / "pictrove" / "Pictrove Held"; }
   fs::path historyFile() const { return home / "data" / "Pictrove" / "History.json"; }

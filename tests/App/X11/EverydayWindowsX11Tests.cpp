@@ -69,7 +69,7 @@ TEST_F(WindowsOnX11, TheWheelOverSettingsPopUpsScrollsThePageAndChangesNothing) 
   std::optional<QRect> frame = geometryOf(settings);
   ASSERT_TRUE(frame);
   std::this_thread::sleep_for(500ms);
-  const std::string before = defaultsText();
+  const std::string before = defaultsTextAfterTheStart();
   QImage top = screen().copy(*frame);
   // Down the column of fields (the pop-ups' side of the form), a notch at a time.
   xdotool({"mousemove", QString::number(frame->x() + frame->width() * 3 / 4), QString::number(frame->y() + 200)});

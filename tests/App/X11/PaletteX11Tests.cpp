@@ -271,7 +271,7 @@ TEST_F(PaletteOnX11, ACombinationAnotherClientGrabbedIsStoredAndItsRowSaysAnothe
 TEST_F(PaletteOnX11, AGlobalCaptureShortcutPressedWhileRecordingCapturesNothing) {
   launch(saveFolder.string());
   QString settings = openActionsPaneAtTheEnd();
-  std::string before = storedSettings();
+  std::string before = defaultsTextAfterTheStart();
   clickIn(settings, lastRowShortcutX, lastRowShortcutY);
   // Its row says it listens once the recorder has the keyboard.
   ASSERT_TRUE(waitFor([&] { return textOn(settings).contains("Press keys"); }, 10000ms)) << textOn(settings).toStdString();
