@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -17,6 +18,7 @@ void AIController::refreshAvailability(std::function<void()> done) {
   const std::string target =
       state_.preferences().ai.translationTarget(OnDeviceProviders::preferredLanguages());
   const std::uint64_t refresh = ++refreshes_;
+  if (done) refreshesDone_.push_back(std::move(done));
   std::function<ProviderAvailability()> speech = speechAvailability;
   Translator reader = translator;
   struct Found {
@@ -34,17 +36,17 @@ void AIController::refreshAvailability(std::function<void()> done) {
     answers[AIProviderID::translation] = OnDeviceProviders::translation(pairs, target);
     return Found{std::move(answers), TranslationPairs::targets(pairs)};
       },
-      [this, refresh, done = std::move(done)](Found found) {
-        // An older refresh that ends late changes nothing.
-        if (refresh == refreshes_) {
-          ProviderAvailabilityMap next = availability_;
-          for (const auto& [id, answer] : found.answers) next[id] = answer;
-          const bool changed = next != availability_ || found.targets != translationTargets_;
-          availability_ = std::move(next);
-          translationTargets_ = std::move(found.targets);
-          if (changed) Q_EMIT availabilityChanged();
-        }
-        if (done) done();
+      [this, refresh](Found found) {
+        // An older refresh that ends late changes nothing, and its caller
+        // waits for the newer answers.
+        if (refresh != refreshes_) return;
+        ProviderAvailabilityMap next = availability_;
+        for (const auto& [id, answer] : found.answers) next[id] = answer;
+        const bool changed = next != availability_ || found.targets != translationTargets_;
+        availability_ = std::move(next);
+        translationTargets_ = std::move(found.targets);
+        if (changed) Q_EMIT availabilityChanged();
+        for (auto& done : std::exchange(refreshesDone_, {})) done();
       });
 }
 

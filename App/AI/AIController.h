@@ -262,6 +262,8 @@ class AIController final : public QObject {
   std::optional<Work> problemWork_;
   std::unique_ptr<ShareCopies> shares_;
   std::uint64_t refreshes_ = 0;
+  // The `done`s of the refreshes under way, run once the newest is published.
+  std::vector<std::function<void()>> refreshesDone_;
   QTimer indexSave_;
   bool indexSavePending_ = false;
   bool loading_ = true;

@@ -205,6 +205,16 @@ std::optional<std::filesystem::path> HistoryService::makeHistoryCopy(const std::
     error = {errno, std::generic_category()};
     return std::nullopt;
   }
+  // A copy that can't fit would fill the disk until it fails, and History.json,
+  // written beside it meanwhile, would fail with it.
+  struct stat info {};
+  std::error_code unknown;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+      std::filesystem::space(folder, unknown).free < std::uintmax_t(info.st_size) && !unknown) {
+    ::close(fd);
+    error = std::make_error_code(std::errc::no_space_on_device);
+    return std::nullopt;
+  }
   std::string name = source.filename().string();
   std::filesystem::path target;
   // A capture kept straight in the history folder may take the free name

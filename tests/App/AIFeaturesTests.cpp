@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <future>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -268,6 +269,44 @@ TEST_F(Redaction, SavingWritesTheRedactedImageOverTheCapture) {
   quickAccess.redactBeforeSaving(done, [&] { saved = true; });
   ASSERT_TRUE(waitFor([&] { return saved; }));
   EXPECT_EQ(ImageExporter::load(file)->pixelColor(5, 5), QColor(Qt::white));
+}
+
+// A refresh that a newer one overtook is done once the newer answers are
+// published, never with its own dropped answers or the older ones in place.
+TEST(ProviderRefresh, OneOvertakenIsDoneWithTheNewestAnswers) {
+  AIControllerFixture f;
+  AIController& ai = f.ai();
+  // No speech to begin with, the first refresh's too.
+  const auto none = [] { return ProviderAvailability::unavailable(ProviderUnavailableReason::notSupportedOnThisMac()); };
+  ai.speechAvailability = none;
+  bool settled = false;
+  ai.refreshAvailability([&] { settled = true; });
+  ASSERT_TRUE(waitFor([&] { return settled; }));
+
+  const auto speech = [&ai]() -> std::optional<ProviderAvailability> {
+    auto found = ai.availability().find(AIProviderID::speech);
+    if (found == ai.availability().end()) return std::nullopt;
+    return found->second;
+  };
+  std::vector<std::optional<ProviderAvailability>> heardWhenDone;
+  std::atomic<bool> olderAsked = false;
+  ai.speechAvailability = [&olderAsked, none] {
+    olderAsked = true;
+    return none();
+  };
+  ai.refreshAvailability([&] { heardWhenDone.push_back(speech()); });
+  std::promise<void> letGo;
+  ai.speechAvailability = [held = letGo.get_future().share()] {
+    held.wait();
+    return ProviderAvailability::available();
+  };
+  ai.refreshAvailability([&] { heardWhenDone.push_back(speech()); });
+  // The older answers come back while the newer ones are held.
+  ASSERT_TRUE(waitFor([&] { return olderAsked.load(); }));
+  waitFor([&] { return !heardWhenDone.empty(); }, 300);
+  letGo.set_value();
+  ASSERT_TRUE(waitFor([&] { return heardWhenDone.size() == 2; }));
+  EXPECT_EQ(heardWhenDone, (std::vector<std::optional<ProviderAvailability>>(2, ProviderAvailability::available())));
 }
 
 // The AI menu.

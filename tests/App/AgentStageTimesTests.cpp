@@ -13,6 +13,7 @@
 #include "App/Agents/AgentStageTimes.h"
 #include "Imaging/ImageExporter.h"
 #include "tests/App/AgentTestSupport.h"
+#include "tests/Support/Lanes.h"
 
 namespace pictrove {
 namespace {
@@ -146,6 +147,12 @@ TEST_F(StageTimes, TheAnswerDoesNotWaitForTheHistoryOrTheLogFileButBothAreDoneWh
   ASSERT_EQ(f.history().entries.size(), 1u);
   EXPECT_EQ(f.history().entries.front().path, file);
   EXPECT_FALSE(f.agents().isHandling());
+  ASSERT_EQ(f.agents().log().entries.size(), 1u);
+  EXPECT_EQ(f.agents().log().entries.front().file, file);
+  // The file follows on the log's lane, once the log was read (it may be
+  // read after the answer, and write the entry then).
+  ASSERT_TRUE(serveEventsUntil([&] { return f.agents().logLoaded(); }));
+  ASSERT_TRUE(settleLanes({AgentController::logLane}));
   std::ifstream in(log);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find(file), std::string::npos);

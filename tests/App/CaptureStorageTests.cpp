@@ -243,6 +243,49 @@ TEST(HistoryCopies, AFullDataFolderKeepsEveryEntryAndTheCopiesComeBackLater) {
   EXPECT_TRUE(f.fakes.alerts.shown.empty());
 }
 
+// The bytes this thread has handed to write(2) so far; nothing where the
+// kernel keeps no count.
+std::optional<std::uint64_t> bytesWrittenByThisThread() {
+  std::ifstream in("/proc/thread-self/io");
+  for (std::string key; in >> key;) {
+    std::uint64_t value = 0;
+    in >> value;
+    if (key == "wchar:") return value;
+  }
+  return std::nullopt;
+}
+
+// A copy that can't fit never fills the disk on its way to failing: other
+// files written there meanwhile (History.json) still find their room.
+TEST(HistoryCopies, ACopyThatCannotFitWritesNothingAndOneThatFitsIsMade) {
+  SmallDisk disk("1m");
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  if (!bytesWrittenByThisThread()) GTEST_SKIP() << "no count of the bytes written";
+  TemporaryFolder captures;
+  const std::filesystem::path folder = disk.path() / "History";
+  struct Case {
+    std::size_t bytes;
+    bool made;
+  };
+  for (const Case& c : {Case{2 << 20, false}, Case{600 << 10, true}}) {
+    SCOPED_TRACE(c.bytes);
+    const std::filesystem::path source = captures.path() / ("Capture " + std::to_string(c.bytes) + ".png");
+    ASSERT_FALSE(AtomicFile::write(source, std::string(c.bytes, 'x')));
+    std::error_code error;
+    const std::uint64_t before = *bytesWrittenByThisThread();
+    auto copy = HistoryService::makeHistoryCopy(source, folder, error);
+    const std::uint64_t written = *bytesWrittenByThisThread() - before;
+    ASSERT_EQ(copy.has_value(), c.made) << error.message();
+    if (c.made) {
+      EXPECT_EQ(AtomicFile::read(*copy), AtomicFile::read(source));
+      continue;
+    }
+    EXPECT_EQ(error, std::errc::no_space_on_device);
+    EXPECT_EQ(written, 0u);
+    EXPECT_EQ(ModelFixture::files(folder), std::vector<std::filesystem::path>{});
+  }
+}
+
 TEST(HistoryCopies, ATellingIsOncePerProblemWhileTheModelRuns) {
   SmallDisk disk("1m");
   if (!disk.mounted()) GTEST_SKIP() << disk.why();
@@ -252,8 +295,9 @@ TEST(HistoryCopies, ATellingIsOncePerProblemWhileTheModelRuns) {
   f.fakes.screen.displayImages[1] = noiseImage(450, 450);
   for (int i = 0; i < 4; ++i) f.capture().captureFullScreen();
   ASSERT_TRUE(ModelFixture::settleFiles());
-  // A copy failing fills the disk for a moment, so History.json's write may
-  // meet a full disk too: a problem of its own, told once as well.
+  // A copy that seemed to fit may still fill the disk for a moment, so
+  // History.json's write may meet a full disk too: a problem of its own,
+  // told once as well.
   std::set<std::string> told;
   int copies = 0;
   for (const auto& alert : f.fakes.alerts.shown) {

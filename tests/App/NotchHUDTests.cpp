@@ -203,8 +203,8 @@ TEST_F(NotchTest, HoverOpensTheTrayAfterItsDelayOnlyWithHistory) {
   notch->hover(true);
   QTest::qWait(100);
   EXPECT_EQ(notch->hud().mode(), Mode::idle);
-  QTest::qWait(300);
-  EXPECT_EQ(notch->hud().mode(), Mode::tray);
+  // Timers run late on a busy machine: wait for the delay, however long.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return notch->hud().mode() == Mode::tray; }, 5000));
   EXPECT_EQ(notch->frame().size, (Size{420, 32.5 + 92}));
   ASSERT_EQ(notch->hud().tray().size(), 3u);
   EXPECT_EQ(notch->hud().tray()[0].entry.path, fx.history().entries[0].path);
@@ -217,8 +217,7 @@ TEST_F(NotchTest, HoverOpensTheTrayAfterItsDelayOnlyWithHistory) {
   QTest::qWait(300);
   EXPECT_EQ(notch->hud().mode(), Mode::tray);
   notch->hover(false);
-  QTest::qWait(400);
-  EXPECT_EQ(notch->hud().mode(), Mode::idle);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return notch->hud().mode() == Mode::idle; }, 5000));
 
   fx.change([](CapturePreferences& p) { p.keepHistory = false; });
   notch->hover(true);
@@ -278,10 +277,14 @@ TEST_F(NotchTest, ACaptureShowsInTheNotchThenFliesToItsCard) {
   notch->dropCapture(image, Rect(1000, 16, 220, 148), [&] { landed = true; });
   EXPECT_EQ(notch->hud().mode(), Mode::capture);
   EXPECT_EQ(notch->hud().captureThumbnail()->cacheKey(), image.cacheKey());
-  QTest::qWait(500);
-  EXPECT_NE(notch->hud().mode(), Mode::capture);
-  EXPECT_FALSE(landed);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return landed; }, 1500));
+  // The flight begins as the notch lets the capture go, and lands later.
+  std::optional<bool> landedAsTheNotchLetGo;
+  QObject watch;
+  QObject::connect(&notch->hud(), &NotchHUDModel::changed, &watch, [&] {
+    if (!landedAsTheNotchLetGo && notch->hud().mode() != Mode::capture) landedAsTheNotchLetGo = landed;
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return landed; }, 5000));
+  EXPECT_EQ(landedAsTheNotchLetGo, std::optional<bool>(false));
 }
 
 TEST_F(NotchTest, RecordingControlsStopAndPause) {

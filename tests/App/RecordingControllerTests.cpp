@@ -73,6 +73,12 @@ class RecordingFixture : public RecordingServiceFixture {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
+  // Turns the event loop until the recording under way has its first
+  // picture, which a busy machine's source may take a while over.
+  bool waitForFirstPicture() {
+    for (int i = 0; i < 2000 && !recorder().firstPicture(); ++i) run(0.01);
+    return recorder().firstPicture().has_value();
+  }
   // Turns the event loop until the recording is finished.
   void waitUntilSaved() {
     for (int i = 0; i < 2000 && recorder().isProcessing(); ++i) {
@@ -400,10 +406,11 @@ TEST(RecordingController, AnUnwritableSaveFolderKeepsTheRecordingAndSaysWhere) {
   std::ofstream(f.fakes.saveFolder()) << "a file where the folder should be";
   ASSERT_FALSE(f.recorder().start(f.display()));
   f.run(0.4);
+  ASSERT_TRUE(f.waitForFirstPicture());
   f.recorder().stop();
   f.waitUntilSaved();
   auto kept = ModelFixture::files(f.fakes.paths.unsavedRecordingsFolder());
-  ASSERT_EQ(kept.size(), 1u);
+  ASSERT_EQ(kept.size(), 1u) << f.recorder().lastError().value_or("no error");
   EXPECT_EQ(kept.front().filename(), "Recording 2026-06-12 03.22.47.mp4");
   ASSERT_TRUE(f.recorder().lastError());
   EXPECT_EQ(f.recorder().lastError()->rfind("Couldn't save the recording to " + f.fakes.saveFolder().string() + ": ", 0), 0u);

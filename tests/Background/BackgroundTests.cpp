@@ -304,7 +304,10 @@ TEST(StallWatch, NotesOnlyTheTimesTheEventLoopStoodStillPastItsLimit) {
   for (int i = 0; i < 3; ++i) QMetaObject::invokeMethod(&quick, [] {}, Qt::QueuedConnection);
   QMetaObject::invokeMethod(&slow, [] { std::this_thread::sleep_for(450ms); }, Qt::QueuedConnection);
   QMetaObject::invokeMethod(&quick, [] {}, Qt::QueuedConnection);
-  QTest::qWait(200);
+  // Noted at the watch's next tick, once the loop turns again after the job:
+  // a wait that ran out during the job may end before that turn.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(log) && fs::file_size(log) > 0; }, 10000));
+  QTest::qWait(50);
   std::ifstream in(log);
   std::string line;
   ASSERT_TRUE(std::getline(in, line));

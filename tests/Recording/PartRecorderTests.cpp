@@ -83,8 +83,10 @@ TEST(PartRecorder, StopsWithWhatWasWrittenWhenTheDiskStopsAnswering) {
   auto part = folder.path() / "Part 1.mp4";
   auto recorder = std::make_unique<PartRecorder>(frames, sound);
   ASSERT_FALSE(recorder->start(setup, part, [](const std::string&) {}));
-  // A fragment is written out every second; the next one finds the disk stalled.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // A fragment is written out every second; the next one finds the disk
+  // stalled. The first is begun as the stall comes, so it is written whole.
+  for (int i = 0; i < 3000 && disk->fragments() < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_GE(disk->fragments(), 1) << "no fragment was written";
   disk->stall();
   ASSERT_TRUE(disk->waitForAWrite());
   // Long enough for the source to fill the encoder's queue and wait on it.
