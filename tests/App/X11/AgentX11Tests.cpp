@@ -183,16 +183,7 @@ TEST_F(AgentOnX11, AClipOfAnOddAreaIsThreeSecondsOfVideoWithoutSoundAndLeavesThe
   launchAgents(true);
   if (!waitFor([this] { return fs::exists(connectionFile()); }, 5000ms))
     GTEST_SKIP() << "this build starts no agent link";
-  fs::path settings = home / ".config" / "pictrove" / "defaults.json";
-  // The start writes this computer's sync identity once, whenever its
-  // state read ends: that write is the start's, not the recording's.
-  auto settingsNow = [&] {
-    auto read = json::parse(slurpText(settings));
-    if (read && read->is_object()) read->erase("sync.deviceID");
-    return read;
-  };
-  auto before = settingsNow();
-  ASSERT_TRUE(before && before->is_object());
+  std::string before = defaultsTextAfterTheStart();
 
   auto clip = ask({"record", "3", "--area", "101,51,301,201", "--json"});
   answerAlert({"Tab", "space"});
@@ -226,7 +217,7 @@ TEST_F(AgentOnX11, AClipOfAnOddAreaIsThreeSecondsOfVideoWithoutSoundAndLeavesThe
       if (c.red() > 200 && c.green() < 90 && c.blue() < 90) ++red;
     }
   EXPECT_EQ(red, 0);
-  EXPECT_EQ(settingsNow(), before);
+  EXPECT_EQ(defaultsText(), before);
 }
 
 TEST_F(AgentOnX11, AKilledRecordingDecodesAndTheNextStartKeepsItInUnsavedRecordings) {
