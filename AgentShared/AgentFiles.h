@@ -2,7 +2,7 @@
 // Reads and writes of the link's files, the same on both sides: a file is
 // read only when it is a regular file of this user (never through a link)
 // within the expected size, and written under "<name>.part" with mode 0600
-// before it is moved into place.
+// before it is put in place.
 #include <cstddef>
 #include <filesystem>
 #include <functional>

@@ -75,13 +75,6 @@ class CaptureFlowsOnX11 : public AppOnX11 {
             field("Width") + left + right, field("Height") + top + bottom};
   }
 
-  std::string storedSettings() const {
-    std::ifstream in(home / ".config" / "pictrove" / "defaults.json");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
   void moveTo(QPoint p) { xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())}); }
 
   std::vector<std::unique_ptr<QProcess>> targets;
@@ -162,7 +155,7 @@ TEST_F(CaptureFlowsOnX11, WithoutTheAccessibilityBusTheRequestShowsOnceAndWholeW
   press("super+shift+e");
   ASSERT_TRUE(waitFor([] { return visibleWindowNamed("^Pictrove$"); })) << "no request";
   EXPECT_TRUE(waitFor([this] {
-    return std::regex_search(storedSettings(), std::regex(R"("elementCapture.askedForAccessibility"\s*:\s*true)"));
+    return std::regex_search(defaultsText(), std::regex(R"("elementCapture.askedForAccessibility"\s*:\s*true)"));
   }));
   // The desktop here has no accessibility settings to open: the only
   // answer picks a window.
@@ -231,10 +224,10 @@ TEST_F(CaptureFlowsOnX11, CleanCaptureLeavesBannersAndTheDesktopOutWhileItsSwitc
     std::this_thread::sleep_for(300ms);
   }
   EXPECT_TRUE(waitFor([this] {
-    std::string text = storedSettings();
+    std::string text = defaultsText();
     return std::regex_search(text, std::regex(R"("hideNotifications"\s*:\s*false)")) &&
            std::regex_search(text, std::regex(R"("hideDesktopIcons"\s*:\s*false)"));
-  })) << storedSettings();
+  })) << defaultsText();
   // Let the notes go before the next capture.
   std::this_thread::sleep_for(4s);
 

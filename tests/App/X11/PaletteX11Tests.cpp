@@ -55,12 +55,6 @@ class PaletteOnX11 : public AppOnX11 {
     xdotool({"mousemove", "--window", window, QString::number(x), QString::number(y), "click", "1"});
     std::this_thread::sleep_for(300ms);
   }
-  std::string storedSettings() const {
-    std::ifstream in(home / ".config" / "pictrove" / "defaults.json");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
 };
 
 TEST_F(PaletteOnX11, TypingATitleAndReturnRunsItAfterThePaletteIsGone) {
@@ -177,13 +171,13 @@ TEST_F(PaletteOnX11, CtrlKInTheEditorOpensOnItAndEscapeGivesTheEditorItsFocusBac
 TEST_F(PaletteOnX11, AnActionsOwnShortcutRunsItWithoutThePalette) {
   launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" + saveFolder.string() +
              R"(", "actions": {"disabled": [], "hotkeys": {"afterShotCopy": "ctrl+option+j"}}}})");
-  EXPECT_EQ(storedSettings().find("\"afterScreenshot\": \"copy\""), std::string::npos);
+  EXPECT_EQ(defaultsText().find("\"afterScreenshot\": \"copy\""), std::string::npos);
   press("ctrl+alt+j");
   EXPECT_TRUE(waitFor([this] {
-    std::string text = storedSettings();
+    std::string text = defaultsText();
     return text.find("\"afterScreenshot\":\"copy\"") != std::string::npos ||
            text.find("\"afterScreenshot\": \"copy\"") != std::string::npos;
-  })) << storedSettings();
+  })) << defaultsText();
   EXPECT_FALSE(visibleWindowNamed(paletteTitle));
 }
 
@@ -254,8 +248,8 @@ TEST_F(PaletteOnX11, ACombinationAnotherClientGrabbedIsStoredAndItsRowSaysAnothe
   clickIn(settings, lastRowShortcutX, lastRowShortcutY);
   // The pane holds the keyboard while it records: the press reaches it, not the other client.
   press("ctrl+alt+m");
-  ASSERT_TRUE(waitFor([this] { return storedSettings().find("\"ctrl+option+m\"") != std::string::npos; }))
-      << storedSettings();
+  ASSERT_TRUE(waitFor([this] { return defaultsText().find("\"ctrl+option+m\"") != std::string::npos; }))
+      << defaultsText();
   EXPECT_EQ(other.presses(), 0);
   QString text;
   EXPECT_TRUE(waitFor([&] {
@@ -279,7 +273,7 @@ TEST_F(PaletteOnX11, AGlobalCaptureShortcutPressedWhileRecordingCapturesNothing)
   std::this_thread::sleep_for(1500ms);
   EXPECT_TRUE(pngs(saveFolder).empty());
   EXPECT_TRUE(history().empty());
-  EXPECT_EQ(storedSettings(), before);
+  EXPECT_EQ(defaultsText(), before);
   // The refusal names the combination and its owner; recording goes on.
   xdotool({"mousemove", "--window", settings, "350", "300", "click", "--repeat", "80", "--delay", "5", "4"});
   QString text;
@@ -312,7 +306,7 @@ TEST_F(PaletteOnX11, TheCameraTurnedOnWithoutACameraSaysSoAndStaysOff) {
     return visibleWindowNamed("^Recording without the camera: this computer doesn't allow camera use\\.$");
   })) << "nothing said";
   const std::regex on(R"re("camera"\s*:\s*\{[^}]*"enabled"\s*:\s*true)re");
-  EXPECT_FALSE(std::regex_search(storedSettings(), on)) << storedSettings();
+  EXPECT_FALSE(std::regex_search(defaultsText(), on)) << defaultsText();
 }
 
 }  // namespace
