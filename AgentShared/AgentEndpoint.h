@@ -22,6 +22,10 @@ inline constexpr std::string_view socketName = "attest";
 inline constexpr std::string_view connectionFileName = "connection.json";
 // A socket address holds at most this many path bytes, the zero included.
 inline constexpr std::size_t socketPathLimit = 104;
+// The bytes the application sends on an announcement's connection: the
+// acknowledgement, then word that the request's answer is in place.
+inline constexpr char acknowledgement = 1;
+inline constexpr char answerIsIn = 2;
 
 // The container, or nothing when no base folder can be determined. It need
 // not exist yet.

@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -61,11 +62,13 @@ AgentWireResponse whyNoConnection(const std::filesystem::path& bundle, bool json
 
 // Announces the request on the attestation socket and waits briefly for the
 // acknowledgement; every failure is silent, since the request goes anyway.
-void attest(const std::string& id, const std::string& digest) {
+// Gives the acknowledged connection, on which the application later says
+// that the answer is in, or -1.
+int attest(const std::string& id, const std::string& digest) {
   auto path = AgentEndpoint::socketPath();
-  if (!path) return;
+  if (!path) return -1;
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return;
+  if (fd < 0) return -1;
   timeval limit{2, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
@@ -76,47 +79,72 @@ void attest(const std::string& id, const std::string& digest) {
     const std::string line = id + " " + digest + "\n";
     // MSG_NOSIGNAL: a closed peer must not raise SIGPIPE in the helper.
     if (::send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size())) {
-      char acknowledgement = 0;
-      [[maybe_unused]] auto n = ::recv(fd, &acknowledgement, 1, 0);
+      char byte = 0;
+      if (::recv(fd, &byte, 1, 0) == 1 && byte == AgentEndpoint::acknowledgement) return fd;
     }
   }
   ::close(fd);
+  return -1;
 }
 
-// Wakes when an answer is moved into the control folder (the application
-// writes each one aside and renames it into place); without the watch the
-// wait falls back to polling every 100 ms. Every waiting helper watches the
-// same folder, so nothing else (requests being written, answers being
-// removed) wakes them all.
-class FolderWatch {
+// Wakes when the answer may be in. The application says so on the
+// announcement's connection, which wakes this helper alone. Without that
+// connection, or once it closes unsaid, the wait watches the control folder
+// for answers moved into it (the application writes each one aside and
+// renames it into place), which wakes every helper watching; without the
+// watch too, it polls every 100 ms.
+class AnswerWait {
  public:
-  explicit FolderWatch(const std::filesystem::path& folder) {
-    fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd_ >= 0 && ::inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO) < 0) {
-      ::close(fd_);
-      fd_ = -1;
-    }
+  // `told` is the acknowledged connection or -1; the watch is taken now when
+  // there is none, before the request exists, so an answer can't slip past.
+  AnswerWait(const std::filesystem::path& folder, int told) : folder_(folder), told_(told) {
+    if (told_ < 0) watchFolder();
   }
-  ~FolderWatch() {
-    if (fd_ >= 0) ::close(fd_);
+  ~AnswerWait() {
+    if (told_ >= 0) ::close(told_);
+    if (watch_ >= 0) ::close(watch_);
   }
-  FolderWatch(const FolderWatch&) = delete;
-  FolderWatch& operator=(const FolderWatch&) = delete;
+  AnswerWait(const AnswerWait&) = delete;
+  AnswerWait& operator=(const AnswerWait&) = delete;
 
-  // Whether `name` may have arrived: it was named, events were lost, or
-  // there is no watch to tell (then also after each wait).
+  // Whether `name` may have arrived: the application said so, the watch
+  // named it or lost events, the connection closed unsaid (the watch begins
+  // then, after the answer may have come), or nothing can tell (then also
+  // after each wait).
   bool wait(int milliseconds, const std::string& name) {
-    if (fd_ < 0) {
+    if (told_ >= 0) {
+      pollfd entry{told_, POLLIN, 0};
+      if (::poll(&entry, 1, milliseconds) <= 0) return true;
+      char byte = 0;
+      const ssize_t n = ::recv(told_, &byte, 1, MSG_DONTWAIT);
+      if (n == 1) return byte == AgentEndpoint::answerIsIn;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return false;
+      ::close(told_);
+      told_ = -1;
+      watchFolder();
+      return true;
+    }
+    if (watch_ < 0) {
       ::usleep(static_cast<useconds_t>(milliseconds) * 1000);
       return true;
     }
-    pollfd entry{fd_, POLLIN, 0};
+    pollfd entry{watch_, POLLIN, 0};
     if (::poll(&entry, 1, milliseconds) <= 0) return true;
-    return AgentFiles::eventsName(fd_, [&](std::string_view entry) { return entry == name; });
+    return AgentFiles::eventsName(watch_, [&](std::string_view entry) { return entry == name; });
   }
 
  private:
-  int fd_ = -1;
+  void watchFolder() {
+    watch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch_ >= 0 && ::inotify_add_watch(watch_, folder_.c_str(), IN_MOVED_TO) < 0) {
+      ::close(watch_);
+      watch_ = -1;
+    }
+  }
+
+  std::filesystem::path folder_;
+  int told_ = -1;
+  int watch_ = -1;
 };
 
 // The answer once it is there; `tooLarge` when one is there but is larger
@@ -176,17 +204,15 @@ AgentWireResponse send(const std::vector<std::string>& words, AgentChannel chann
   if (data.size() > AgentWireRequest::maxBytes)
     return AgentWireResponse::failure(AgentExitCode::usage, "The request is too large.", json);
 
-  // Watching before the request exists, so an answer can't slip past.
-  FolderWatch watch(*folder);
-  attest(id, AgentEndpoint::digest(data));
+  AnswerWait watch(*folder, attest(id, AgentEndpoint::digest(data)));
   if (auto error = AgentFiles::writeNew(cleanup.request, data))
     return AgentWireResponse::failure(AgentExitCode::failed, "Couldn't send the request: " + error.message(), json);
 
   const auto deadline = Clock::now() + answerLimit;
-  // Every answer wakes every waiting helper: whether the
-  // application still runs (a look at its program and its bundle) is asked
-  // at most once a poll, not for each of them. The connection's check has
-  // just seen it run, so the first look is a poll from now.
+  // Whether the application still runs (a look at its program and its
+  // bundle) is asked at most once a poll, not at every wake-up. The
+  // connection's check has just seen it run, so the first look is a poll
+  // from now.
   auto nextLook = Clock::now() + std::chrono::milliseconds(pollMilliseconds);
   const std::string answerName = id + ".response";
   for (bool look = true;; look = watch.wait(pollMilliseconds, answerName)) {

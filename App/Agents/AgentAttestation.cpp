@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "AgentShared/AgentEndpoint.h"
 #include "AgentShared/ProcessInfo.h"
@@ -25,6 +26,8 @@ namespace {
 constexpr std::size_t lineLimit = 200;  // a line is at most 199 bytes before its line feed
 constexpr auto connectionDeadline = std::chrono::seconds(1);
 constexpr auto announcementLife = std::chrono::seconds(600);
+// As long as a helper waits for its answer.
+constexpr auto waiterLife = std::chrono::seconds(300);
 
 std::vector<std::string> piecesAtSpaces(const std::string& line) {
   std::vector<std::string> pieces;
@@ -98,6 +101,7 @@ void AgentAttestation::stop() {
   }
   std::lock_guard guard(lock_);
   verified_.clear();
+  for (const auto& [id, waiter] : std::exchange(waiters_, {})) ::close(waiter.fd);
 }
 
 // One open connection: who connected, as seen when it was accepted, and what
@@ -139,7 +143,7 @@ void AgentAttestation::serve() {
       if (keep && now >= connection.deadline) keep = false;
       if (keep) {
         open.push_back(std::move(connection));
-      } else {
+      } else if (connection.fd >= 0) {
         ::close(connection.fd);
       }
     }
@@ -196,30 +200,74 @@ bool AgentAttestation::read(Connection& connection) {
   connection.bytes.append(chunk, static_cast<std::size_t>(n));
   if (auto end = connection.bytes.find('\n'); end != std::string::npos) {
     std::string line = connection.bytes.substr(0, end);
-    if (Unicode::isValidUtf8(line)) announced(connection, line);
+    // A kept connection is the waiter's now.
+    if (Unicode::isValidUtf8(line) && announced(connection, line)) connection.fd = -1;
     return false;
   }
   return connection.bytes.size() < lineLimit;
 }
 
-void AgentAttestation::announced(const Connection& connection, const std::string& line) {
+bool AgentAttestation::announced(Connection& connection, const std::string& line) {
   auto pieces = piecesAtSpaces(line);
-  if (pieces.size() != 2 || !Uuid::parse(pieces[0]) || pieces[1].size() != 64) return;
+  if (pieces.size() != 2 || !Uuid::parse(pieces[0]) || pieces[1].size() != 64) return false;
   // Still the process that connected, running the same program: one that
   // announced and then started a helper in its place is refused.
   if (ProcessInfo::executable(connection.pid) != connection.program ||
       ProcessInfo::startTime(connection.pid) != connection.startTime || !isOwnHelper(connection.program))
-    return;
+    return false;
   auto caller = callerAbove(connection.pid);
-  if (!caller) return;
+  if (!caller) return false;
+  // Kept before the acknowledgement, which lets the helper write its request:
+  // an answer given at once then finds its helper. A helper that is gone
+  // before the acknowledgement is let go at its answer or with the old ones.
+  const bool kept = options_.waiterLimit > 0;
+  std::vector<int> released;
   {
     const auto now = options_.now();
     std::lock_guard guard(lock_);
     std::erase_if(verified_, [&](const auto& entry) { return now - entry.second.date >= announcementLife; });
     verified_[pieces[0]] = Announcement{pieces[1], *caller, now};
+    if (kept) released = keepWaiter(pieces[0], connection.fd, now);
   }
-  const char acknowledgement = 1;
-  [[maybe_unused]] auto n = ::send(connection.fd, &acknowledgement, 1, MSG_NOSIGNAL);
+  for (int fd : released) ::close(fd);
+  [[maybe_unused]] auto n = ::send(connection.fd, &AgentEndpoint::acknowledgement, 1, MSG_NOSIGNAL);
+  return kept;
+}
+
+std::vector<int> AgentAttestation::keepWaiter(const std::string& requestID, int fd, Clock::time_point now) {
+  std::vector<int> released;
+  std::erase_if(waiters_, [&](const auto& entry) {
+    if (now - entry.second.since < waiterLife) return false;
+    released.push_back(entry.second.fd);
+    return true;
+  });
+  if (auto same = waiters_.find(requestID); same != waiters_.end()) {
+    released.push_back(same->second.fd);
+    waiters_.erase(same);
+  }
+  while (!waiters_.empty() && waiters_.size() >= options_.waiterLimit) {
+    auto oldest = std::min_element(waiters_.begin(), waiters_.end(),
+                                   [](const auto& a, const auto& b) { return a.second.since < b.second.since; });
+    released.push_back(oldest->second.fd);
+    waiters_.erase(oldest);
+  }
+  waiters_[requestID] = Waiter{fd, now};
+  return released;
+}
+
+void AgentAttestation::answered(const std::string& requestID) {
+  int fd = -1;
+  {
+    std::lock_guard guard(lock_);
+    auto found = waiters_.find(requestID);
+    if (found == waiters_.end()) return;
+    fd = found->second.fd;
+    waiters_.erase(found);
+  }
+  // The socket doesn't block, and one byte always fits; a helper gone
+  // meanwhile is no matter.
+  [[maybe_unused]] auto n = ::send(fd, &AgentEndpoint::answerIsIn, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+  ::close(fd);
 }
 
 bool AgentAttestation::isOwnHelper(const std::string& program) const {

@@ -9,6 +9,11 @@
 // Connections are served side by side, each within its own deadline, and a
 // few at most from one process, so idle peers can't keep helpers waiting;
 // when other programs fill every place, a helper takes the oldest one's.
+//
+// A helper's acknowledged connection stays open until its answer is in: one
+// more byte then wakes that helper alone, where a watch of the folder would
+// wake every waiting helper for each answer. A helper that sees the
+// connection close without it watches the folder instead.
 #include <sys/types.h>
 
 #include <chrono>
@@ -37,6 +42,9 @@ class AgentAttestation {
     // Helpers/pictrove and Helpers/pictrove-mcp. None means no socket.
     std::vector<std::filesystem::path> helpers;
     std::function<Clock::time_point()> now = [] { return Clock::now(); };
+    // Helpers waiting to be told of their answer, at most; the one waiting
+    // longest is let go (and watches the folder) when another comes.
+    std::size_t waiterLimit = 128;
   };
 
   // The helpers of the bundle, as the peer check compares them.
@@ -60,6 +68,10 @@ class AgentAttestation {
   // the announced one. The announcement is used up either way.
   std::optional<AgentCaller> caller(const std::string& requestID, std::string_view data);
 
+  // Tells the helper that announced the request that its answer is in place,
+  // and lets it go. Never blocks; nothing happens for a request nobody waits on.
+  void answered(const std::string& requestID);
+
   // The program that runs the helper `pid`: the first parent that is not a
   // pass-through program, named by its path (and script, for interpreters).
   static std::optional<AgentCaller> callerAbove(pid_t pid);
@@ -75,17 +87,25 @@ class AgentAttestation {
     Clock::time_point date;
   };
   struct Connection;
+  struct Waiter {
+    int fd = -1;
+    Clock::time_point since;
+  };
 
   void serve();
   void accept(std::vector<Connection>& connections);
   // False once the connection is done with.
   bool read(Connection& connection);
-  void announced(const Connection& connection, const std::string& line);
+  // Whether the connection was kept to tell the helper of its answer.
+  bool announced(Connection& connection, const std::string& line);
+  // Under the lock; gives the connections let go, to be closed after it.
+  std::vector<int> keepWaiter(const std::string& requestID, int fd, Clock::time_point now);
   bool isOwnHelper(const std::string& program) const;
 
   Options options_;
   std::mutex lock_;
   std::map<std::string, Announcement> verified_;
+  std::map<std::string, Waiter> waiters_;
   int listenFd_ = -1;
   int wakeFd_ = -1;
   std::thread thread_;

@@ -133,7 +133,11 @@ std::optional<std::string> AgentServer::readRequest(const std::filesystem::path&
 
 void AgentServer::answer(const std::filesystem::path& responseFile, const AgentWireResponse& response) {
   if (!isRunning()) return;  // a stopped link drops its answers
-  if (AgentFiles::writePrivately(responseFile, json::dump(response.toJson()))) return;
+  const bool failed = bool(AgentFiles::writePrivately(responseFile, json::dump(response.toJson())));
+  // Told either way: a helper whose answer couldn't be written looks, finds
+  // none and goes on waiting by the folder.
+  attestation_.answered(responseFile.stem().string());
+  if (failed) return;
   if (!staleAnswers_->isActive()) staleAnswers_->start(options_.responseLife);
 }
 

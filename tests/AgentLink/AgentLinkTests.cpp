@@ -68,6 +68,15 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds l
   return true;
 }
 
+// Whether the process holds a watch of file changes (the folder's, for answers).
+bool holdsAWatch(pid_t pid) {
+  for (const auto& entry : fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "fd")) {
+    std::error_code error;
+    if (fs::read_symlink(entry.path(), error).string() == "anon_inode:inotify") return true;
+  }
+  return false;
+}
+
 class AgentLinkTest : public ::testing::Test {
  protected:
   TemporaryFolder runtime;
@@ -125,8 +134,9 @@ class AgentLinkTest : public ::testing::Test {
   }
 };
 
-// Every waiting helper watches the folder for answers moved in: a request put
-// in place must not look like one, or each request wakes all of them. It
+// A waiting helper the application can't tell of its answer watches the
+// folder for answers moved in: a request put in place must not look like
+// one, or each request wakes all of them. It
 // still appears whole, private, and never over a file already there.
 TEST(AgentFiles, ARequestPutInPlaceWakesNoneWaitingForAnAnswer) {
   TemporaryFolder folder;
@@ -342,7 +352,9 @@ TEST_F(AgentLinkTest, ProgramsReplacedWhileRunningStillReachEachOther) {
 }
 
 // Tools waiting side by side each take their own answer as the others'
-// arrive, and one still waiting takes none of theirs.
+// arrive, and one still waiting takes none of theirs. The application tells
+// each of its own answer: none watches the folder, which would wake them all
+// at every answer.
 TEST_F(AgentLinkTest, ToolsAskingAtOnceEachGetTheirOwnAnswer) {
   launchLinkedApp();
   const auto environment = environmentWith(runtime.path());
@@ -370,6 +382,7 @@ TEST_F(AgentLinkTest, ToolsAskingAtOnceEachGetTheirOwnAnswer) {
 
   int status = 0;
   EXPECT_EQ(::waitpid(hung, &status, WNOHANG), 0) << slurp(hungOut);
+  EXPECT_FALSE(holdsAWatch(hung));
   quitApp();
   ::waitpid(hung, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << slurp(hungErr);

@@ -236,6 +236,96 @@ TEST_F(AgentAttestationTest, AHelperIsServedWhileOtherProgramsHoldEveryPlace) {
   }
 }
 
+// A helper that announces a request and waits on: it prints each byte it gets
+// and "eof" once the application lets it go.
+class WaitingHelper {
+ public:
+  WaitingHelper(const fs::path& socket, const std::string& id) {
+    const QString script = QStringLiteral(
+        "import socket,sys\n"
+        "s=socket.socket(socket.AF_UNIX,socket.SOCK_STREAM);s.settimeout(20)\n"
+        "s.connect(sys.argv[1]);s.sendall(sys.argv[2].encode())\n"
+        "while True:\n"
+        "  b=s.recv(1)\n"
+        "  if not b: print('eof',flush=True);break\n"
+        "  print(b.hex(),flush=True)\n");
+    process_.start(QString::fromStdString(python().string()),
+                   {QStringLiteral("-c"), script, QString::fromStdString(socket.string()),
+                    QString::fromStdString(id + " " + AgentEndpoint::digest("x") + "\n")});
+  }
+  ~WaitingHelper() {
+    process_.kill();
+    process_.waitForFinished(5000);
+  }
+  bool acknowledged() {
+    return QTest::qWaitFor([&] { return read().starts_with("01\n"); }, 10000);
+  }
+  // Everything it got, once it has ended.
+  std::string ended() {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return process_.state() == QProcess::NotRunning; }, 10000));
+    return read();
+  }
+  // Whether it is still waiting after the application had time to say more.
+  bool stillWaits() {
+    QTest::qWait(200);
+    return process_.state() == QProcess::Running && read() == "01\n";
+  }
+
+ private:
+  const std::string& read() {
+    got_ += process_.readAllStandardOutput().toStdString();
+    return got_;
+  }
+  QProcess process_;
+  std::string got_;
+};
+
+TEST_F(AgentAttestationTest, AHelperIsToldOnceWhenItsAnswerIsInAndLetGo) {
+  const std::string id = Uuid::random().string();
+  WaitingHelper helper(socket, id);
+  ASSERT_TRUE(helper.acknowledged());
+  attestation.answered(Uuid::random().string());
+  EXPECT_TRUE(helper.stillWaits()) << "another request's answer woke it";
+  attestation.answered(id);
+  EXPECT_EQ(helper.ended(), "01\n02\neof\n");
+  attestation.answered(id);  // told already: nothing is left to tell
+
+  // Stopping lets every waiting helper go; they then watch the folder.
+  WaitingHelper other(socket, Uuid::random().string());
+  ASSERT_TRUE(other.acknowledged());
+  attestation.stop();
+  EXPECT_EQ(other.ended(), "01\neof\n");
+}
+
+TEST(AgentAttestationWaiters, OnlySoManyWaitAndTheOneWaitingLongestIsLetGo) {
+  TemporaryFolder root;
+  AgentAttestation::Clock::time_point now{};
+  AgentAttestation attestation({root.path() / "attest", {python()}, [&] { return now; }, 2});
+  attestation.start();
+  ASSERT_TRUE(attestation.isListening());
+  const std::string first = Uuid::random().string(), second = Uuid::random().string(),
+                    third = Uuid::random().string();
+  WaitingHelper a(root.path() / "attest", first);
+  ASSERT_TRUE(a.acknowledged());
+  now += std::chrono::seconds(1);
+  WaitingHelper b(root.path() / "attest", second);
+  ASSERT_TRUE(b.acknowledged());
+  now += std::chrono::seconds(1);
+  WaitingHelper c(root.path() / "attest", third);
+  ASSERT_TRUE(c.acknowledged());
+  EXPECT_EQ(a.ended(), "01\neof\n");
+  EXPECT_TRUE(b.stillWaits());
+  // One that has waited as long as any helper does is let go with the next.
+  now += std::chrono::seconds(300);
+  WaitingHelper d(root.path() / "attest", Uuid::random().string());
+  ASSERT_TRUE(d.acknowledged());
+  EXPECT_EQ(b.ended(), "01\neof\n");
+  EXPECT_EQ(c.ended(), "01\neof\n");
+  attestation.answered(first);
+  attestation.answered(third);
+  EXPECT_TRUE(d.stillWaits());
+}
+
 TEST(AgentAttestationOff, WithoutHelpersOrAShortPathThereIsNoSocket) {
   TemporaryFolder root;
   AgentAttestation noHelpers({root.path() / "attest", {}});
