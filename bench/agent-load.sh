@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The agent link under load: the running application under Xvfb, Agents on and
-# "Allow … Until Quit" given, then CLIENTS concurrent agents (32) sending
-# REQUESTS requests each (50), mixing `pictrove last --json`,
+# The agent link under load: the running application under Xvfb, Agents on,
+# then CLIENTS concurrent agents (32), each a process of its own given
+# "Allow … Until Quit" at its first request, sending REQUESTS requests each
+# (50), mixing `pictrove last --json`,
 # `pictrove history search … --json` and MCP tools/call through pictrove-mcp,
 # while hostile peers attack the link: one connects to the attestation socket
 # and sends nothing, one sends 1 MB of garbage, one opens 1,000 connections,
@@ -40,19 +41,20 @@ mcp="$root/build/bundle/Helpers/pictrove-mcp"
 [ -x "$app" ] || { echo "Build first: scripts/build" >&2; exit 1; }
 
 work=$(mktemp -d "$root/build/bench-load.XXXXXX")
+# The runtime folder is in memory, as a person's is (/run/user/…).
+run=$(mktemp -d /dev/shm/pictrove-bench-run.XXXXXX)
 pids=()
 cleanup() {
   [ "$BASHPID" = "$$" ] || return 0
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
-  rm -rf "$work"
+  rm -rf "$work" "$run"
 }
 trap cleanup EXIT
 
 home="$work/home"
-mkdir -m 700 "$work/run"
 mkdir -p "$home/.config/pictrove" "$home/shots"
-export HOME="$home" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/data" \
+export HOME="$home" XDG_RUNTIME_DIR="$run" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/data" \
   XDG_CACHE_HOME="$home/cache" XDG_STATE_HOME="$home/state"
 control="$XDG_RUNTIME_DIR/K4TQ9ZV7MX.dev.lumvik.pictrove.agent/AgentControl"
 socket="$XDG_RUNTIME_DIR/K4TQ9ZV7MX.dev.lumvik.pictrove.agent/attest"
@@ -83,9 +85,9 @@ capture() {
 }
 [ "$(capture)" != none ] || { echo "The full-screen shortcut made no capture." >&2; exit 1; }
 
-# The first request of each channel waits for the person: an approver
-# answers every approval alert "Allow … Until Quit" while the load runs. The
-# load's own process makes those first requests, so the rules are its own.
+# Each agent's first request waits for the person: an approver answers
+# every approval alert "Allow … Until Quit" before the load runs. Each agent
+# makes its own first request, so the rules are its own.
 approver() {
   while [ ! -e "$work/stop-approver" ]; do
     local alert
@@ -110,31 +112,56 @@ memory_before=$(memory)
 fds_before=$(fds)
 
 cat > "$work/clients.py" <<'PY'
-import json, os, random, socket, subprocess, sys, threading, time
+# Each agent is a process of its own, as real agents are. Threads of one
+# process would take turns at the interpreter's lock, and that queue of the
+# clients' own would be timed as the link's.
+import json, multiprocessing, os, random, socket, subprocess, sys, threading, time
 tool, mcp, sock_path, control, clients, requests, work, mode = sys.argv[1:9]
 clients, requests = int(clients), int(requests)
 known = {0, 1, 6, 7, 9}  # a result (done, failed or feature off), the rate limit, busy
+busy = 9
 tally = {"answered": 0, "lost": 0, "codes": {}, "times": {}}
-lock = threading.Lock()
 
 def count(code, detail="", took=None, kind=""):
-    with lock:
-        if took is not None:
-            for key in ("every answer", "answers performed" if code == 0 else None, kind):
-                if key:
-                    tally["times"].setdefault(key, []).append(took)
-        if code not in known:
-            with open(os.path.join(work, "lost.txt"), "a") as f:
-                f.write(f"{code}: {detail}\n")
-        if code in known:
-            tally["answered"] += 1
-        else:
-            tally["lost"] += 1
-        tally["codes"][code] = tally["codes"].get(code, 0) + 1
+    if took is not None:
+        for key in ("every answer", "answers performed" if code == 0 else None, kind):
+            if key:
+                tally["times"].setdefault(key, []).append(took)
+    if code not in known:
+        with open(os.path.join(work, "lost.txt"), "a") as f:
+            f.write(f"{code}: {detail}\n")
+    if code in known:
+        tally["answered"] += 1
+    else:
+        tally["lost"] += 1
+    tally["codes"][code] = tally["codes"].get(code, 0) + 1
 
-def client(n):
+def start_server():
+    server = subprocess.Popen([mcp], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+    server.stdin.write(json.dumps({"jsonrpc": "2.0", "id": 1, "method": "initialize", "params": {
+        "protocolVersion": "2025-06-18", "capabilities": {}, "clientInfo": {"name": "load-client", "version": "1"}}}) + "\n")
+    server.stdin.write('{"jsonrpc":"2.0","method":"notifications/initialized"}\n')
+    server.stdout.readline()
+    return server
+
+def client(n, go, results):
     rnd = random.Random(n)
-    server = None
+    # Started before the load, so the load times round trips of a server
+    # already running.
+    server = start_server()
+    # The agent's first request waits for the person: the approver answers
+    # "Allow … Until Quit", which covers both channels of this process. While
+    # another agent's alert is up it is told busy, and asks again.
+    first = "unanswered"
+    deadline = time.monotonic() + 300
+    while time.monotonic() < deadline:
+        run = subprocess.run([tool, "last", "--json"], capture_output=True, timeout=320)
+        first = run.returncode
+        if first != busy:
+            break
+        time.sleep(0.3)
+    results.put(first)
+    go.wait()
     next_id = 100
     for _ in range(requests):
         kind = rnd.choice(("last", "search", "mcp"))
@@ -148,12 +175,6 @@ def client(n):
             except subprocess.TimeoutExpired:
                 count("timeout")
             continue
-        if server is None:
-            server = subprocess.Popen([mcp], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
-            server.stdin.write(json.dumps({"jsonrpc": "2.0", "id": 1, "method": "initialize", "params": {
-                "protocolVersion": "2025-06-18", "capabilities": {}, "clientInfo": {"name": "load-client", "version": "1"}}}) + "\n")
-            server.stdin.write('{"jsonrpc":"2.0","method":"notifications/initialized"}\n')
-            server.stdout.readline()
         next_id += 1
         t0 = time.monotonic()
         server.stdin.write(json.dumps({"jsonrpc": "2.0", "id": next_id, "method": "tools/call",
@@ -172,9 +193,9 @@ def client(n):
                 count(json.loads(result["content"][0]["text"]).get("code"), line, took, "MCP answers")
         except Exception:
             count("unreadable")
-    if server is not None:
-        server.stdin.close()
-        server.wait(timeout=30)
+    server.stdin.close()
+    server.wait(timeout=30)
+    results.put(tally)
 
 def silent():
     s = socket.socket(socket.AF_UNIX)
@@ -210,7 +231,8 @@ def foreign():
     # folder (as another user's file would be): the application must delete
     # it and answer nothing.
     name = "0F0F0F0F-0000-4000-8000-000000000000"
-    outside = os.path.join(work, name + ".request")
+    # Made beside the control folder, on its file system, so it can be moved in.
+    outside = os.path.join(os.path.dirname(control), name + ".request")
     with open(outside, "w") as f:
         f.write('{"token":"x","channel":"commandLine","client":"x","arguments":["last"],"workingDirectory":"/"}')
     try:
@@ -231,50 +253,50 @@ def foreign():
     with open(os.path.join(work, "foreign.txt"), "w") as f:
         f.write(outcome)
 
-if mode == "floor":
-    threads = [threading.Thread(target=client, args=(n,)) for n in range(clients)]
-    start = time.time()
-    for t in threads: t.start()
-    for t in threads: t.join()
-    with open(os.path.join(work, "tally-floor.json"), "w") as f:
-        json.dump({"seconds": time.time() - start, **tally}, f, default=str)
-    sys.exit(0)
-
-# The first request of each channel, approved until quit for this process.
-first_cli = subprocess.run([tool, "last", "--json"], capture_output=True, timeout=320)
-first = subprocess.run([mcp], input=json.dumps({"jsonrpc": "2.0", "id": 1, "method": "initialize", "params": {
-    "protocolVersion": "2025-06-18", "capabilities": {}, "clientInfo": {"name": "load-client", "version": "1"}}}) + "\n" +
-    json.dumps({"jsonrpc": "2.0", "id": 2, "method": "tools/call", "params": {"name": "get_last_capture", "arguments": {}}}) + "\n",
-    capture_output=True, text=True, timeout=320)
-first_mcp = "unanswered"
-for line in first.stdout.splitlines():
-    answer = json.loads(line)
-    if answer.get("id") == 2:
-        first_mcp = "refused" if answer.get("result", {}).get("isError") else "answered"
-with open(os.path.join(work, "first.txt"), "w") as f:
-    f.write(f"command line: exit {first_cli.returncode}; MCP: {first_mcp}")
-with open(os.path.join(work, "ready"), "w") as f:
-    f.write(first.stdout)
-
-threads = [threading.Thread(target=f) for f in (silent, garbage, many, foreign)]
-threads += [threading.Thread(target=client, args=(n,)) for n in range(clients)]
+# The agents are forked before any thread of this process starts.
+processes = multiprocessing.get_context("fork")
+go, results = processes.Event(), processes.Queue()
+agents = [processes.Process(target=client, args=(n, go, results)) for n in range(clients)]
+for agent in agents: agent.start()
+firsts = {}
+for _ in agents:
+    first = results.get()
+    firsts[first] = firsts.get(first, 0) + 1
+if mode == "load":
+    with open(os.path.join(work, "first.txt"), "w") as f:
+        f.write(f"exit codes {firsts} of {clients} agents' first requests")
+    with open(os.path.join(work, "ready"), "w") as f:
+        f.write("")
+hostile = [threading.Thread(target=f) for f in (silent, garbage, many, foreign)] if mode == "load" else []
 start = time.time()
-for t in threads: t.start()
-for t in threads: t.join()
-with open(os.path.join(work, "tally.json"), "w") as f:
-    json.dump({"seconds": time.time() - start, **tally}, f, default=str)
+for t in hostile: t.start()
+go.set()
+for _ in agents:
+    part = results.get()
+    tally["answered"] += part["answered"]
+    tally["lost"] += part["lost"]
+    for code, number in part["codes"].items():
+        tally["codes"][code] = tally["codes"].get(code, 0) + number
+    for key, times in part["times"].items():
+        tally["times"].setdefault(key, []).extend(times)
+clients_seconds = time.time() - start
+for agent in agents: agent.join()
+for t in hostile: t.join()
+with open(os.path.join(work, "tally-floor.json" if mode == "floor" else "tally.json"), "w") as f:
+    json.dump({"seconds": time.time() - start, "clients seconds": clients_seconds, **tally}, f, default=str)
 PY
 python3 "$work/clients.py" "$tool" "$mcp" "$socket" "$control" "$clients" "$requests" "$work" load &
 load=$!
 
 # A full-screen capture by its shortcut while the load runs.
-for _ in $(seq 700); do [ -e "$work/ready" ] && break; sleep 0.1; done
+for _ in $(seq 3000); do [ -e "$work/ready" ] && break; sleep 0.1; done
+[ -e "$work/ready" ] || { echo "The agents' first requests weren't answered." >&2; exit 1; }
 # Where the load starts: the first answers have started the text worker
 # (redaction).
 rss_start=$(rss_kb)
 memory_start=$(memory)
 cpu_start=$(cpu_ticks)
-sleep 5
+sleep 0.3
 capture_ms=$(capture)
 
 wait "$load"
@@ -294,7 +316,8 @@ python3 "$work/clients.py" /bin/true "$work/echo-server" "$socket" "$control" "$
 python3 - "$work/tally.json" "$clients" "$requests" "$work/tally-floor.json" <<PY
 import json, sys
 t = json.load(open(sys.argv[1]))
-print(f"requests sent:             {int(sys.argv[2]) * int(sys.argv[3])} in {t['seconds']:.0f} s")
+print(f"requests sent:             {int(sys.argv[2]) * int(sys.argv[3])} in {t['clients seconds']:.1f} s "
+      f"(the hostile peers' {t['seconds']:.0f} s)")
 print(f"answered exactly once:     {t['answered']}")
 print(f"lost:                      {t['lost']}")
 print(f"answers by code:           {t['codes']}")
@@ -334,9 +357,9 @@ echo "files left in the folder:  $left"
 echo "foreign request file:      $(cat "$work/foreign.txt" 2>/dev/null || echo "no outcome")"
 echo "text workers left:         $workers_after"
 echo "full-screen capture:       ${capture_ms} ms during the load"
-# One process asks on both channels, and "Until Quit" is given to that
-# process for the library: its MCP request needs no second alert.
-echo "approval alerts answered:  $(cat "$work/approvals" 2>/dev/null | wc -l) (1 expected)"
+# Each agent asks on both channels, and "Until Quit" is given to that
+# process for the library: its MCP requests need no second alert.
+echo "approval alerts answered:  $(cat "$work/approvals" 2>/dev/null | wc -l) ($clients expected)"
 echo "first requests:            $(cat "$work/first.txt")"
 # Either file may be missing; that is no failure of the run.
 { cat "$work/lost.txt" 2>/dev/null || true; } | head -20
