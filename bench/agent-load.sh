@@ -296,7 +296,7 @@ for _ in $(seq 3000); do [ -e "$work/ready" ] && break; sleep 0.1; done
 rss_start=$(rss_kb)
 memory_start=$(memory)
 cpu_start=$(cpu_ticks)
-sleep 0.3
+sleep 5
 capture_ms=$(capture)
 
 wait "$load"
