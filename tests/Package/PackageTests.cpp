@@ -114,10 +114,13 @@ std::string packageOpenedFor(const std::string& soname) {
   if (handle == nullptr) return {};
   link_map* map = nullptr;
   if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) return {};
-  const std::string file = fs::canonical(map->l_name).string();
-  ProgramRun owner = tool("/usr/bin/dpkg-query", {"-S", file});
-  if (owner.status != 0) return {};
-  return owner.out.substr(0, owner.out.find_first_of(":,"));
+  // dpkg knows a file by the path its package put it at: with /lib a link to
+  // /usr/lib, that may be the loader's path or the real one.
+  for (const std::string& file : {std::string(map->l_name), fs::canonical(map->l_name).string()}) {
+    ProgramRun owner = tool("/usr/bin/dpkg-query", {"-S", file});
+    if (owner.status == 0) return owner.out.substr(0, owner.out.find_first_of(":,"));
+  }
+  return {};
 }
 
 // Every library a program of the package opens on first use is installed
