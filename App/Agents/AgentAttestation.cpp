@@ -218,8 +218,11 @@ bool AgentAttestation::announced(Connection& connection, const std::string& line
   auto caller = callerAbove(connection.pid);
   if (!caller) return false;
   // Kept before the acknowledgement, which lets the helper write its request:
-  // an answer given at once then finds its helper. A helper that is gone
-  // before the acknowledgement is let go at its answer or with the old ones.
+  // an answer given at once then finds its helper. Acknowledged under the
+  // lock (the socket doesn't block): a helper that gave up waiting and sent
+  // its request may be answered meanwhile, and its connection told and closed
+  // only after this. A helper gone before the acknowledgement is let go at
+  // its answer or with the old ones.
   const bool kept = options_.waiterLimit > 0;
   std::vector<int> released;
   {
@@ -228,9 +231,9 @@ bool AgentAttestation::announced(Connection& connection, const std::string& line
     std::erase_if(verified_, [&](const auto& entry) { return now - entry.second.date >= announcementLife; });
     verified_[pieces[0]] = Announcement{pieces[1], *caller, now};
     if (kept) released = keepWaiter(pieces[0], connection.fd, now);
+    [[maybe_unused]] auto n = ::send(connection.fd, &AgentEndpoint::acknowledgement, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
   }
   for (int fd : released) ::close(fd);
-  [[maybe_unused]] auto n = ::send(connection.fd, &AgentEndpoint::acknowledgement, 1, MSG_NOSIGNAL);
   return kept;
 }
 
