@@ -223,18 +223,17 @@ bool AgentAttestation::announced(Connection& connection, const std::string& line
   // its request may be answered meanwhile, and its connection told and closed
   // only after this. A helper gone before the acknowledgement is let go at
   // its answer or with the old ones.
-  const bool kept = options_.waiterLimit > 0;
   std::vector<int> released;
   {
     const auto now = options_.now();
     std::lock_guard guard(lock_);
     std::erase_if(verified_, [&](const auto& entry) { return now - entry.second.date >= announcementLife; });
     verified_[pieces[0]] = Announcement{pieces[1], *caller, now};
-    if (kept) released = keepWaiter(pieces[0], connection.fd, now);
+    released = keepWaiter(pieces[0], connection.fd, now);
     [[maybe_unused]] auto n = ::send(connection.fd, &AgentEndpoint::acknowledgement, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
   }
   for (int fd : released) ::close(fd);
-  return kept;
+  return true;
 }
 
 std::vector<int> AgentAttestation::keepWaiter(const std::string& requestID, int fd, Clock::time_point now) {

@@ -42,8 +42,9 @@ class AgentAttestation {
     // Helpers/pictrove and Helpers/pictrove-mcp. None means no socket.
     std::vector<std::filesystem::path> helpers;
     std::function<Clock::time_point()> now = [] { return Clock::now(); };
-    // Helpers waiting to be told of their answer, at most; the one waiting
-    // longest is let go (and watches the folder) when another comes.
+    // Helpers waiting to be told of their answer, at most (one at least);
+    // the one waiting longest is let go (and watches the folder) when
+    // another comes.
     std::size_t waiterLimit = 128;
   };
 
@@ -96,7 +97,8 @@ class AgentAttestation {
   void accept(std::vector<Connection>& connections);
   // False once the connection is done with.
   bool read(Connection& connection);
-  // Whether the connection was kept to tell the helper of its answer.
+  // Whether the announcement counted; its connection is then kept to tell
+  // the helper of its answer.
   bool announced(Connection& connection, const std::string& line);
   // Under the lock; gives the connections let go, to be closed after it.
   std::vector<int> keepWaiter(const std::string& requestID, int fd, Clock::time_point now);
