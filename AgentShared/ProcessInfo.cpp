@@ -67,36 +67,32 @@ std::optional<std::string> executable(pid_t pid) {
   return path;
 }
 
-std::optional<std::uint64_t> startTime(pid_t pid) {
+std::optional<Status> status(pid_t pid) {
   auto fields = statusFields(pid);
   if (!fields) return std::nullopt;
-  // Field 22 of the whole line is the 20th after the name.
-  std::size_t start = 0;
-  for (int skipped = 0; skipped < 19; ++skipped) {
-    start = fields->find(' ', start);
-    if (start == std::string::npos) return std::nullopt;
-    ++start;
-  }
-  const char* begin = fields->data() + start;
   const char* end = fields->data() + fields->size();
-  std::uint64_t value = 0;
-  auto [next, error] = std::from_chars(begin, end, value);
-  if (error != std::errc() || next == begin) return std::nullopt;
-  return value;
+  // "<state> <ppid> ...": the parent is the 2nd field after the name, the
+  // start (field 22 of the whole line) the 20th.
+  auto number = [&](int skip, auto& value) {
+    std::size_t start = 0;
+    for (int skipped = 0; skipped < skip; ++skipped) {
+      start = fields->find(' ', start);
+      if (start == std::string::npos) return false;
+      ++start;
+    }
+    const char* begin = fields->data() + start;
+    auto [next, error] = std::from_chars(begin, end, value);
+    return error == std::errc() && next != begin;
+  };
+  Status status;
+  if (!number(1, status.parent) || !number(19, status.startTime)) return std::nullopt;
+  return status;
 }
 
-std::optional<pid_t> parent(pid_t pid) {
-  auto fields = statusFields(pid);
-  if (!fields) return std::nullopt;
-  // "<state> <ppid> ..."
-  auto space = fields->find(' ');
-  if (space == std::string::npos) return std::nullopt;
-  const char* begin = fields->data() + space + 1;
-  const char* end = fields->data() + fields->size();
-  pid_t value = 0;
-  auto [next, error] = std::from_chars(begin, end, value);
-  if (error != std::errc() || next == begin) return std::nullopt;
-  return value;
+std::optional<std::uint64_t> startTime(pid_t pid) {
+  auto found = status(pid);
+  if (!found) return std::nullopt;
+  return found->startTime;
 }
 
 bool isRunning(pid_t pid) {

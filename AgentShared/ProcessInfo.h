@@ -16,7 +16,12 @@ std::optional<std::string> executable(pid_t pid);
 // When the process started, in clock ticks after boot: with the pid, it tells
 // one process from a later one given the same id.
 std::optional<std::uint64_t> startTime(pid_t pid);
-std::optional<pid_t> parent(pid_t pid);
+// Its parent and start, from one reading of /proc.
+struct Status {
+  pid_t parent = 0;
+  std::uint64_t startTime = 0;
+};
+std::optional<Status> status(pid_t pid);
 // Exists and has not ended (a zombie has ended).
 bool isRunning(pid_t pid);
 // The argument words, program name first.

@@ -212,10 +212,11 @@ bool AgentAttestation::announced(Connection& connection, const std::string& line
   if (pieces.size() != 2 || !Uuid::parse(pieces[0]) || pieces[1].size() != 64) return false;
   // Still the process that connected, running the same program: one that
   // announced and then started a helper in its place is refused.
-  if (ProcessInfo::executable(connection.pid) != connection.program ||
-      ProcessInfo::startTime(connection.pid) != connection.startTime || !isOwnHelper(connection.program))
+  auto status = ProcessInfo::status(connection.pid);
+  if (ProcessInfo::executable(connection.pid) != connection.program || !status ||
+      status->startTime != connection.startTime || !isOwnHelper(connection.program))
     return false;
-  auto caller = callerAbove(connection.pid);
+  auto caller = callerFrom(status->parent);
   if (!caller) return false;
   // Kept before the acknowledgement, which lets the helper write its request:
   // an answer given at once then finds its helper. Acknowledged under the
@@ -278,27 +279,26 @@ bool AgentAttestation::isOwnHelper(const std::string& program) const {
   return false;
 }
 
-std::optional<AgentCaller> AgentAttestation::callerAbove(pid_t pid) {
-  auto current = ProcessInfo::parent(pid);
+std::optional<AgentCaller> AgentAttestation::callerFrom(pid_t parent) {
+  pid_t current = parent;
   // A process tree is shallow; the bound only guards against a strange /proc.
-  for (int depth = 0; current && depth < 256; ++depth) {
-    if (*current < 2) return std::nullopt;
-    auto program = ProcessInfo::executable(*current);
-    if (!program) return std::nullopt;
+  for (int depth = 0; depth < 256; ++depth) {
+    if (current < 2) return std::nullopt;
+    auto program = ProcessInfo::executable(current);
+    auto status = ProcessInfo::status(current);
+    if (!program || !status) return std::nullopt;
     if (!isPassThrough(std::filesystem::path(*program).filename().native())) {
-      auto started = ProcessInfo::startTime(*current);
-      if (!started) return std::nullopt;
       AgentCaller caller;
-      caller.name = AgentCallerIdentity::name(*program, ProcessInfo::arguments(*current),
-                                              ProcessInfo::workingDirectory(*current).value_or(""));
-      caller.processID = *current;
-      caller.startTime = static_cast<std::int64_t>(*started);
+      caller.name = AgentCallerIdentity::name(*program, ProcessInfo::arguments(current),
+                                              ProcessInfo::workingDirectory(current).value_or(""));
+      caller.processID = current;
+      caller.startTime = static_cast<std::int64_t>(status->startTime);
       // An environment that can't be read tells nothing either way.
-      auto environment = ProcessInfo::environment(*current);
+      auto environment = ProcessInfo::environment(current);
       caller.mayBeRemembered = !environment || !AgentCallerIdentity::loadsCodeFromEnvironment(*program, *environment);
       return caller;
     }
-    current = ProcessInfo::parent(*current);
+    current = status->parent;
   }
   return std::nullopt;
 }

@@ -73,9 +73,10 @@ class AgentAttestation {
   // and lets it go. Never blocks; nothing happens for a request nobody waits on.
   void answered(const std::string& requestID);
 
-  // The program that runs the helper `pid`: the first parent that is not a
-  // pass-through program, named by its path (and script, for interpreters).
-  static std::optional<AgentCaller> callerAbove(pid_t pid);
+  // The program that runs a helper whose parent is `parent`: the first
+  // process from there up that is not a pass-through program, named by its
+  // path (and script, for interpreters).
+  static std::optional<AgentCaller> callerFrom(pid_t parent);
 
   // Open connections at most, from one process and in all.
   static constexpr std::size_t connectionsPerPeer = 4;

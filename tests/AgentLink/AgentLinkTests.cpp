@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "AgentShared/AgentFiles.h"
+#include "AgentShared/ProcessInfo.h"
 #include "Core/Agents/AgentConnection.h"
 #include "Core/Agents/AgentWireRequest.h"
 #include "Core/Base/Json.h"
@@ -403,6 +405,37 @@ TEST_F(AgentLinkTest, AWaitingToolNoticesTheApplicationQuit) {
   // take a few seconds to start the tool).
   EXPECT_LT(result.took, 15s);
   EXPECT_TRUE(leftovers().empty());
+}
+
+// The parent and the start come from one line of /proc that begins with the
+// program's name, which may hold spaces and parentheses like the fields
+// after it.
+TEST(ProcessInfo, ReadsTheParentAndTheStartPastANameLikeTheFields) {
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::prctl(PR_SET_NAME, ") S 1 (2) 3");
+    char byte = 1;
+    [[maybe_unused]] auto n = ::write(ready[1], &byte, 1);
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::close(ready[0]);
+  auto status = ProcessInfo::status(child);
+  auto own = ProcessInfo::status(::getpid());
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  ASSERT_TRUE(status && own);
+  EXPECT_EQ(status->parent, ::getpid());
+  EXPECT_EQ(own->parent, ::getppid());
+  EXPECT_GE(status->startTime, own->startTime);
+  EXPECT_EQ(ProcessInfo::startTime(::getpid()), own->startTime);
+  EXPECT_FALSE(ProcessInfo::status(child));
 }
 
 }  // namespace
