@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "App/Recording/CameraFeed.h"
-#include "App/Trim/PreviewPlayer.h"
+#include "Platform/CameraFeed.h"
+#include "Platform/PreviewPlayer.h"
 
 namespace pictrove::MediaModule {
 

@@ -1,5 +1,6 @@
 // The Qt Multimedia module's table (QtMultimediaModule.h).
-#include "App/Trim/MediaPreviewPlayer.h"
+#include "MediaModule/QtMultimedia/MediaPreviewPlayer.h"
+#include "MediaModule/QtMultimedia/QtCameraFeed.h"
 #include "MediaModule/QtMultimediaModule.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <QPropertyAnimation>
 #include <QWidget>
 
-#include "App/Recording/CameraFeed.h"
+#include "Platform/CameraFeed.h"
 #include "App/Recording/RecordingTarget.h"
 #include "Core/Base/ScreenCorner.h"
 #include "Core/Recording/CameraBubbleSettings.h"

@@ -3,7 +3,7 @@
 
 #include "App/Recording/RecordingController.h"
 #include "App/SendToAgent/AgentToast.h"
-#include "App/Recording/CameraFeed.h"
+#include "Platform/CameraFeed.h"
 #include "Platform/CameraList.h"
 #include "App/Recording/RecordingService.h"
 #include "Core/Recording/CameraPermission.h"

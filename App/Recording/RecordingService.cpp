@@ -10,7 +10,7 @@
 #include "App/History/HistoryService.h"
 #include "App/QuickAccess/QuickAccessPresenter.h"
 #include "App/Shell/ShellWindows.h"
-#include "App/Recording/CameraFeed.h"
+#include "MediaModule/QtMultimedia/QtCameraFeed.h"
 #include "App/Recording/CountdownWindow.h"
 #include "App/Recording/FocusSwitch.h"
 #include "App/Recording/RecordingController.h"

@@ -11,7 +11,7 @@
 #include <QObject>
 #include <QTimer>
 
-#include "App/Trim/PreviewPlayer.h"
+#include "Platform/PreviewPlayer.h"
 #include "Background/Background.h"
 #include "Core/Recording/RecordingTrim.h"
 

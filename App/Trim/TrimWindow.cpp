@@ -13,7 +13,7 @@
 #include "App/Shell/MakerPalette.h"
 #include "App/Shell/Symbols.h"
 #include "App/Trim/Filmstrip.h"
-#include "App/Trim/MediaPreviewPlayer.h"
+#include "MediaModule/QtMultimedia/MediaPreviewPlayer.h"
 #include "Recording/RecordingTrimmer.h"
 #include "Background/Background.h"
 

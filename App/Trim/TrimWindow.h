@@ -11,7 +11,7 @@
 
 #include <QWidget>
 
-#include "App/Trim/PreviewPlayer.h"
+#include "Platform/PreviewPlayer.h"
 #include "App/Trim/TrimSession.h"
 #include "Core/Recording/RecordingTrim.h"
 

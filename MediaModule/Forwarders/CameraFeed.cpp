@@ -2,7 +2,7 @@
 // camera is first opened. Without the module there is no camera, as on a
 // computer without one.
 
-#include "App/Recording/CameraFeed.h"
+#include "MediaModule/QtMultimedia/QtCameraFeed.h"
 
 #include "MediaModule/QtMultimediaModule.h"
 

@@ -2,7 +2,7 @@
 // when a preview is first made. Without the module the surface stays empty,
 // as for a file the player can't play.
 
-#include "App/Trim/MediaPreviewPlayer.h"
+#include "MediaModule/QtMultimedia/MediaPreviewPlayer.h"
 
 #include <cstdio>
 #include <variant>

@@ -38,7 +38,7 @@
 #include "Platform/Wayland/WaylandClipboardWriter.h"
 #include "App/Capture/CaptureService.h"
 #include "tests/App/AppTestSupport.h"
-#include "tests/App/FakeCameraFeed.h"
+#include "Platform/Fake/FakeCameraFeed.h"
 #include "tests/App/RecordingServiceFixture.h"
 
 namespace pictrove {

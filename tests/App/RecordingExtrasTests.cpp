@@ -33,7 +33,7 @@
 #include "Platform/Fake/FakeInputSource.h"
 #include "tests/App/AppTestSupport.h"
 #include "tests/App/RecordingServiceFixture.h"
-#include "tests/App/FakeCameraFeed.h"
+#include "Platform/Fake/FakeCameraFeed.h"
 
 namespace pictrove {
 namespace {

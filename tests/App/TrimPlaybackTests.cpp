@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "App/Trim/MediaPreviewPlayer.h"
+#include "MediaModule/QtMultimedia/MediaPreviewPlayer.h"
 #include "tests/Support/ProgramRun.h"
 #include "tests/Support/TemporaryFolder.h"
 

@@ -39,7 +39,7 @@
 #include "App/QuickAccess/QuickAccessPanel.h"
 #include "App/Shortcuts/ShortcutSheetController.h"
 #include "App/Shortcuts/ShortcutSheetPanel.h"
-#include "App/Trim/MediaPreviewPlayer.h"
+#include "MediaModule/QtMultimedia/MediaPreviewPlayer.h"
 #include "App/Trim/TrimSession.h"
 #include "App/Trim/TrimWindow.h"
 #include "App/Editor/EditorHelp.h"

@@ -9,8 +9,8 @@
 
 #include <QCoreApplication>
 
-#include "App/Recording/CameraFeed.h"
-#include "App/Trim/MediaPreviewPlayer.h"
+#include "MediaModule/QtMultimedia/QtCameraFeed.h"
+#include "MediaModule/QtMultimedia/MediaPreviewPlayer.h"
 #include "MediaModule/MediaModule.h"
 #include "tests/Support/Lanes.h"
 #include "tests/Support/ProgramRun.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "App/Trim/PreviewPlayer.h"
+#include "Platform/PreviewPlayer.h"
 
 namespace pictrove {
 

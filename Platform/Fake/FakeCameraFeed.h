@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "App/Recording/CameraFeed.h"
+#include "Platform/CameraFeed.h"
 
 namespace pictrove {
 

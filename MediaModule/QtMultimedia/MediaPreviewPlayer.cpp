@@ -1,4 +1,4 @@
-#include "App/Trim/MediaPreviewPlayer.h"
+#include "MediaModule/QtMultimedia/MediaPreviewPlayer.h"
 
 #include <cmath>
 

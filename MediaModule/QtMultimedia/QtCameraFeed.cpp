@@ -5,7 +5,7 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 
-#include "App/Recording/CameraFeed.h"
+#include "MediaModule/QtMultimedia/QtCameraFeed.h"
 
 namespace pictrove {
 

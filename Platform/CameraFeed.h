@@ -1,8 +1,7 @@
 #pragma once
 // The camera picture for the bubble. Starting and stopping return at once;
 // frames arrive on the GUI thread. Without a camera no frame ever comes. The
-// application's function below is the Qt Multimedia module's
-// (MediaModule/QtMultimediaModule.h), loaded on first use.
+// application's feed is Qt Multimedia's (MediaModule/QtMultimedia/QtCameraFeed.h).
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,9 +21,5 @@ class CameraFeed {
   virtual bool hasCamera() const = 0;
   std::function<void(const QImage&)> onFrame;
 };
-
-// The camera with `deviceID`, else the default one; a feed without a camera
-// when there is none.
-std::unique_ptr<CameraFeed> makeQtCameraFeed(const std::string& deviceID);
 
 }  // namespace pictrove
