@@ -13,10 +13,10 @@
 #include <string>
 #include <variant>
 
-#include "Engine/Media/ContainerBytes.h"
-#include "Engine/Media/RawImage.h"
-#include "Engine/Media/Transcoder.h"
-#include "Engine/Media/VideoInspector.h"
+#include "CompressionEngine/Media/ContainerBytes.h"
+#include "CompressionEngine/Media/RawImage.h"
+#include "CompressionEngine/Media/Transcoder.h"
+#include "CompressionEngine/Media/VideoInspector.h"
 #include "Imaging/HeicCodec.h"
 #include "Recording/MovieFrames.h"
 #include "Recording/PartWriter.h"

@@ -1,7 +1,7 @@
 #include "Recording/RecordingCompressor.h"
 
-#include "Engine/Media/VideoCompressor.h"
-#include "Engine/Media/VideoInspector.h"
+#include "CompressionEngine/Media/VideoCompressor.h"
+#include "CompressionEngine/Media/VideoInspector.h"
 
 namespace pictrove::RecordingCompressor {
 

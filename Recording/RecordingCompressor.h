@@ -11,8 +11,8 @@
 
 #include "Core/Recording/RecordingPlan.h"
 #include "Core/Recording/VideoPreset.h"
-#include "Engine/Core/CompressionSettings.h"
-#include "Engine/Media/EngineFailure.h"
+#include "CompressionEngine/Core/CompressionSettings.h"
+#include "CompressionEngine/Media/EngineFailure.h"
 
 namespace pictrove::RecordingCompressor {
 

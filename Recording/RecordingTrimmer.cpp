@@ -4,9 +4,9 @@
 #include <cmath>
 #include <vector>
 
-#include "Engine/Core/CompressionPlanner.h"
-#include "Engine/Media/Transcoder.h"
-#include "Engine/Media/VideoInspector.h"
+#include "CompressionEngine/Core/CompressionPlanner.h"
+#include "CompressionEngine/Media/Transcoder.h"
+#include "CompressionEngine/Media/VideoInspector.h"
 #include "Platform/Linux/Files/FileMove.h"
 #include "Recording/StreamCopy.h"
 

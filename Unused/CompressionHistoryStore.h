@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "Engine/Core/CompressionRecord.h"
+#include "CompressionEngine/Core/CompressionRecord.h"
 
 namespace pictrove::engine::CompressionHistoryStore {
 

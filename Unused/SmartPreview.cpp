@@ -11,10 +11,10 @@ extern "C" {
 #include <libavfilter/buffersrc.h>
 }
 
-#include "Engine/Media/ComparisonImages.h"
-#include "Engine/Media/FFmpegHandles.h"
-#include "Engine/Media/FilterChain.h"
-#include "Engine/Media/MediaInput.h"
+#include "CompressionEngine/Media/ComparisonImages.h"
+#include "CompressionEngine/Media/FFmpegHandles.h"
+#include "CompressionEngine/Media/FilterChain.h"
+#include "CompressionEngine/Media/MediaInput.h"
 #include "Imaging/ImageExporter.h"
 
 namespace pictrove::engine::SmartPreview {

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "Engine/Core/CompressionPlanner.h"
-#include "Engine/Media/VideoCompressor.h"
-#include "Engine/Media/VideoInspector.h"
+#include "CompressionEngine/Core/CompressionPlanner.h"
+#include "CompressionEngine/Media/VideoCompressor.h"
+#include "CompressionEngine/Media/VideoInspector.h"
 
 using namespace pictrove::engine;
 

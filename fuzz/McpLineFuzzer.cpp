@@ -1,7 +1,7 @@
 // Lines given to the MCP server, one message or batch per line; tool calls
 // reach a stand-in link that answers like a closed application.
 #include "Core/Agents/AgentExitCode.h"
-#include "MCP/McpServer.h"
+#include "Helpers/MCP/McpServer.h"
 #include "fuzz/FuzzInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

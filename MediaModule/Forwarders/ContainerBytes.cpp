@@ -1,7 +1,7 @@
 // What the application asks of a media file's container: the module's answer,
 // loaded on first use.
 
-#include "Engine/Media/ContainerBytes.h"
+#include "CompressionEngine/Media/ContainerBytes.h"
 
 #include "MediaModule/MediaModule.h"
 

@@ -1,6 +1,6 @@
 // The application's camera raw reader: the module's, loaded on first use.
 
-#include "Engine/Media/RawImage.h"
+#include "CompressionEngine/Media/RawImage.h"
 
 #include "MediaModule/MediaModule.h"
 

@@ -1,6 +1,6 @@
 // The application's video transcoder: the module's, loaded on first use.
 
-#include "Engine/Media/Transcoder.h"
+#include "CompressionEngine/Media/Transcoder.h"
 
 #include "MediaModule/MediaModule.h"
 

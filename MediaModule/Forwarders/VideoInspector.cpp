@@ -1,6 +1,6 @@
 // The application's video inspector: the module's, loaded on first use.
 
-#include "Engine/Media/VideoInspector.h"
+#include "CompressionEngine/Media/VideoInspector.h"
 
 #include "MediaModule/MediaModule.h"
 

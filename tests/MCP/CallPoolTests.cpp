@@ -6,7 +6,7 @@
 #include <thread>
 #include <system_error>
 
-#include "MCP/CallPool.h"
+#include "Helpers/MCP/CallPool.h"
 
 namespace pictrove {
 namespace {

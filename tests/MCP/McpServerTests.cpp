@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "Core/Agents/AgentToolCatalog.h"
-#include "MCP/McpServer.h"
+#include "Helpers/MCP/McpServer.h"
 
 namespace pictrove {
 namespace {

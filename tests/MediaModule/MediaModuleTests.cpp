@@ -18,8 +18,8 @@
 
 #include <QBuffer>
 
-#include "Engine/Media/Transcoder.h"
-#include "Engine/Media/VideoInspector.h"
+#include "CompressionEngine/Media/Transcoder.h"
+#include "CompressionEngine/Media/VideoInspector.h"
 #include "Imaging/FaceDetector.h"
 #include "Imaging/HeicCodec.h"
 #include "Imaging/TextReader.h"

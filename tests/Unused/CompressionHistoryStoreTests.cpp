@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "Engine/Core/CompressionRecord.h"
+#include "CompressionEngine/Core/CompressionRecord.h"
 #include "Unused/CompressionHistoryStore.h"
 #include "tests/Support/TemporaryFolder.h"
 

@@ -3,7 +3,7 @@
 #include <QImage>
 
 #include "Unused/SmartPreview.h"
-#include "tests/Engine/MediaProbe.h"
+#include "tests/CompressionEngine/MediaProbe.h"
 #include "tests/Support/TemporaryFolder.h"
 
 namespace pictrove::engine {

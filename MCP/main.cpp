@@ -1,6 +1,0 @@
-#include <cstdlib>
-
-#include "MCP/PictroveMCP.h"
-
-// Without running destructors: tool-call threads may still be winding down.
-int main(int argc, char** argv) { std::_Exit(pictrove::PictroveMCP::main(argc, argv)); }
