@@ -148,11 +148,10 @@ AppModel::AppModel(Services services)
     hooks.showSettings = [&requests] { requests.showSettings(SettingsTab::ai); };
     hooks.timeZone = services_.timeZone;
     hooks.loading = [this] { madeOnFirstUse("AI"); };
-    // The seams are asked when the engines load, so tests may set them after the start.
     ai_ = std::make_unique<AIController>(
         state_, services_.paths, services_.defaults, *historyService_, services_.clipboard, *sendToAgent_,
-        desktop.toast(), std::move(hooks), [this] { return makePageReader ? makePageReader() : makeThreadedPageReader(); },
-        [this] { return makeAIBackends ? makeAIBackends() : AIBackends::live(defaults()); });
+        desktop.toast(), std::move(hooks), [this] { return pageReader(); },
+        [this] { return services_.makeAIBackends ? services_.makeAIBackends() : AIBackends::live(defaults()); });
   }
   followHistory(*historyService_, *ai_, *sendToAgent_, *this);
   connect(historyService_.get(), &HistoryService::sendAsked, this,
@@ -176,13 +175,12 @@ AppModel::AppModel(Services services)
     sync_ = std::make_unique<SyncService>(services_.defaults, services_.paths, state_, *historyService_,
                                           services_.alerts, services_.clipboard, opener(), std::move(hooks),
                                           std::move(seams));
-    otherComputers = sync_.get();
   }
   // The program sits at its bundle's root.
   updates_ = std::make_unique<AppUpdater>(updaterUses(), QCoreApplication::applicationDirPath().toStdString());
   {
     SmartPasteController::Hooks hooks;
-    hooks.makePageReader = [this] { return makePageReader ? makePageReader() : makeThreadedPageReader(); };
+    hooks.makePageReader = [this] { return pageReader(); };
     hooks.beep = [&desktop = *desktopService_] { desktop.beep(); };
     smartPaste_ = std::make_unique<SmartPasteController>(state_, *historyService_, services_.clipboard, keyboard(),
                                                          desktopService_->toast(), std::move(hooks));
@@ -283,8 +281,12 @@ AppModel::~AppModel() {
 
 void AppModel::madeOnFirstUse(const char* what) {
   if (!quitting_) return;
-  if (madeWhileQuitting) madeWhileQuitting(what);
+  if (services_.madeWhileQuitting) services_.madeWhileQuitting(what);
   else std::fprintf(stderr, "Pictrove made its %s while quitting.\n", what);
+}
+
+std::unique_ptr<CapturePageReader> AppModel::pageReader() {
+  return services_.makePageReader ? services_.makePageReader() : makeThreadedPageReader();
 }
 
 void AppModel::quit() {
@@ -458,7 +460,9 @@ SettingsUses AppModel::settingsUses() {
   uses.timeZone = services_.timeZone;
   uses.showHistory = [&requests = requests_] { requests.showHistory(); };
   uses.registerHotkeys = [&requests = requests_] { requests.registerHotkeys(); };
-  uses.desktopScreenshotKeys = [this] { return makeDesktopScreenshotKeys ? makeDesktopScreenshotKeys() : nullptr; };
+  uses.desktopScreenshotKeys = [this] {
+    return services_.makeDesktopScreenshotKeys ? services_.makeDesktopScreenshotKeys() : nullptr;
+  };
   return uses;
 }
 
@@ -547,7 +551,7 @@ void AppModel::showHistory() {
     hooks.showSettings = [&requests = requests_](SettingsTab tab) { requests.showSettings(tab); };
     historyWindow_ = std::make_unique<HistoryWindow>(
         HistoryWindow::Uses{state_, services_.paths, *historyService_, *pairs_, *recording_, *ai_, shellWindows_,
-                            otherComputers},
+                            services_.otherComputers ? services_.otherComputers() : sync_.get()},
         std::move(hooks));
   }
   historyWindow_->bringForward();

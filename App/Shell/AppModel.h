@@ -15,7 +15,6 @@
 
 #include <QObject>
 
-#include "App/AI/AIBackends.h"
 #include "App/Capture/HotkeyCenter.h"
 #include "App/Editor/EditorSession.h"
 #include "App/Settings/SettingsUses.h"
@@ -129,7 +128,7 @@ class AppModel final : public QObject {
   // Quits; with the delegate up, once a recording under way is saved.
   void quit();
   // The application is going: from here on, the History window made or the
-  // AI's engines loaded is a fault, told to `madeWhileQuitting`.
+  // AI's engines loaded is a fault, told to the services' `madeWhileQuitting`.
   void quitBegins() { quitting_ = true; }
 
   // The two steps of a saved change of the settings that follow the history
@@ -161,18 +160,6 @@ class AppModel final : public QObject {
   EditorWindows& makeEditors();
   AppDelegate& makeDelegate();
 
-  // The captures other computers share, for the History window when it is
-  // made: sync's, unless a test sets its own.
-  OtherComputerCaptures* otherComputers = nullptr;
-  // Seams tests may set before first use; unset, the desktop's own: the
-  // desktop's screenshot key bindings, the reader of captures' text, and the
-  // AI engines' key store and back-ends.
-  std::function<std::unique_ptr<DesktopScreenshotKeys>()> makeDesktopScreenshotKeys;
-  std::function<std::unique_ptr<CapturePageReader>()> makePageReader;
-  std::function<AIBackends()> makeAIBackends;
-  // Told of what was made or loaded on first use after the quit began, which
-  // is a fault; unset, it is written to stderr.
-  std::function<void(const char* what)> madeWhileQuitting;
 
  Q_SIGNALS:
   // A saved change of the settings touched the global or action shortcuts.
@@ -189,6 +176,8 @@ class AppModel final : public QObject {
   void makeWindows();
   // Notes what is made or loaded on first use; after the quit began, a fault.
   void madeOnFirstUse(const char* what);
+  // The reader of captures' text the services name, else the text worker's.
+  std::unique_ptr<CapturePageReader> pageReader();
   AccessibilityProbe& accessibility();
   Keyboard& keyboard();
   OwnWindows& ownWindows();

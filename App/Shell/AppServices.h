@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "App/AI/AIBackends.h"
 #include "App/Shell/AppPaths.h"
 #include "Core/Base/Date.h"
 #include "Core/Base/TimeZone.h"
@@ -21,11 +22,13 @@ class Alerts;
 class AudioSource;
 class CameraFeed;
 class CameraList;
+class CapturePageReader;
 class CaptureSurfaces;
 class ClipboardWriter;
 class CommandLauncher;
 class DefaultsStore;
 class DesktopBackend;
+class DesktopScreenshotKeys;
 class FileAttributes;
 class FileOpener;
 class FrameSource;
@@ -33,6 +36,7 @@ class HotkeyBackend;
 class InputSource;
 class Keyboard;
 class LoginItem;
+class OtherComputerCaptures;
 class ReproInput;
 class ScreenBackend;
 class SecretStore;
@@ -100,6 +104,20 @@ struct AppServices {
   DesktopBackend* desktop = nullptr;
   // Opens files and shows them in the file manager; null gives the desktop's.
   FileOpener* opener = nullptr;
+  // What reads captures' text (search, smart names, smart paste) and the AI
+  // engines' key store and back-ends, asked when they first load; null gives
+  // the text worker's reader and the live engines.
+  std::function<std::unique_ptr<CapturePageReader>()> makePageReader = nullptr;
+  std::function<AIBackends()> makeAIBackends = nullptr;
+  // The desktop's own screenshot key bindings, for the Shortcuts page; null
+  // gives none.
+  std::function<std::unique_ptr<DesktopScreenshotKeys>()> makeDesktopScreenshotKeys = nullptr;
+  // The captures other computers share, asked when the History window is
+  // made; null gives sync's.
+  std::function<OtherComputerCaptures*()> otherComputers = nullptr;
+  // Told of what was made or loaded on first use after the quit began,
+  // which is a fault; null writes it to standard error.
+  std::function<void(const char* what)> madeWhileQuitting = nullptr;
 };
 
 }  // namespace pictrove

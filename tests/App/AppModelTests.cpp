@@ -31,7 +31,7 @@ TEST(AppModel, QuittingMakesNothingWhateverIsOpen) {
     ModelFixture f;
     std::vector<std::string> made;
     AppModel& model = f.model();
-    model.madeWhileQuitting = [&made](const char* what) { made.emplace_back(what); };
+    f.madeWhileQuitting = [&made](const char* what) { made.emplace_back(what); };
     f.change([](CapturePreferences& p) { p.captureModes.captureBar = true; });
     EditorWindows& editors = model.makeEditors();
     AppDelegate& delegate = model.makeDelegate();
@@ -65,7 +65,7 @@ TEST(AppModel, TheAILoadsAtStartOnlyForSearch) {
     ModelFixture f({{std::string(CapturePreferences::defaultsKey), stored.toJson()}});
     int readersMade = 0;
     AppModel& model = f.model();
-    model.makePageReader = [&readersMade] {
+    f.makePageReader = [&readersMade] {
       ++readersMade;
       return makeThreadedPageReader();
     };
@@ -169,7 +169,7 @@ TEST(AppModel, TheHistoryAndTheSearchSwitchReachTheSearchIndex) {
   };
   ModelFixture f;
   std::vector<std::string> asked;
-  f.model().makePageReader = [&] { return std::make_unique<Reader>(asked); };
+  f.makePageReader = [&] { return std::make_unique<Reader>(asked); };
   f.change([](CapturePreferences& p) { p.ai.search = true; });
   ASSERT_TRUE(ModelFixture::settleFiles());
   auto remember = [&](const std::string& name) {

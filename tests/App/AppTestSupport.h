@@ -29,6 +29,7 @@
 #include "App/Repro/ReproInput.h"
 #include "App/Shell/AppModel.h"
 #include "App/Sync/SyncService.h"
+#include "Platform/DesktopScreenshotKeys.h"
 #include "Platform/Fake/FakeCameraList.h"
 #include "Platform/Fake/FakeSecretStore.h"
 #include "Platform/Fake/FakeSyncServer.h"
@@ -219,9 +220,21 @@ class ModelFixture {
       services.desktop = desktop;
       services.opener = &opener;
       services.cameras = &cameras;
+      // The seams below are read when the model first asks, so a test may set
+      // them after the model is made.
+      services.makePageReader = [this] { return makePageReader ? makePageReader() : makeThreadedPageReader(); };
+      services.makeAIBackends = [this] { return makeAIBackends ? makeAIBackends() : offlineAIBackends(); };
+      services.makeDesktopScreenshotKeys = [this] {
+        return makeDesktopScreenshotKeys ? makeDesktopScreenshotKeys() : nullptr;
+      };
+      services.otherComputers = [this]() -> OtherComputerCaptures* {
+        return otherComputers ? *otherComputers : &model_->sync();
+      };
+      services.madeWhileQuitting = [this](const char* what) {
+        if (madeWhileQuitting) madeWhileQuitting(what);
+        else std::fprintf(stderr, "Pictrove made its %s while quitting.\n", what);
+      };
       model_ = std::make_unique<AppModel>(std::move(services));
-      model_->makeAIBackends = [] { return offlineAIBackends(); };
-      if (makePageReader) model_->makePageReader = makePageReader;
       // As the application's start does, what follows waits for the history.
       // The gallery and the benches share this header, without a test framework.
       if (!serveEventsUntil([this] { return model_->historyService().isLoaded(); })) {
@@ -229,7 +242,6 @@ class ModelFixture {
         std::abort();
       }
     }
-    if (!model_->makeAIBackends) model_->makeAIBackends = [] { return offlineAIBackends(); };
     return *model_;
   }
 
@@ -320,8 +332,16 @@ class ModelFixture {
   FakeAccessibilityStatus accessibilityStatus;
   // Null reads `elements`.
   std::function<std::unique_ptr<AccessibilityElements>()> makeAccessibilityElements;
-  // Set before the model is made, for an AI the start makes (search on).
+  // The reader of captures' text; null gives the text worker's.
   std::function<std::unique_ptr<CapturePageReader>()> makePageReader;
+  // The AI engines' back-ends; null gives offline ones.
+  std::function<AIBackends()> makeAIBackends;
+  // The desktop's screenshot key bindings; null gives none.
+  std::function<std::unique_ptr<DesktopScreenshotKeys>()> makeDesktopScreenshotKeys;
+  // The captures of other computers the History window shows; unset gives sync's.
+  std::optional<OtherComputerCaptures*> otherComputers;
+  // Told of what the model made on first use after the quit began.
+  std::function<void(const char* what)> madeWhileQuitting;
   // The presses repro steps log; null logs none.
   std::function<std::unique_ptr<ReproInput>()> makeReproInput;
   // Recordings' sources; null gives the X server's and libpulse's.

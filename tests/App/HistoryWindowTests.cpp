@@ -326,7 +326,7 @@ TEST_F(HistoryWindowTest, TextReadWhileAQueryStaysIsFoundUnderIt) {
       done({PageReading::Outcome::read, RecognizedPage({line})});
     }
   };
-  f.model().makePageReader = [] { return std::make_unique<Reader>(); };
+  f.makePageReader = [] { return std::make_unique<Reader>(); };
   f.change([](CapturePreferences& p) { p.ai.search = true; });
   ASSERT_TRUE(ModelFixture::settleFiles());
   HistoryWindow& w = window();
@@ -560,7 +560,7 @@ struct FakeOtherComputers final : OtherComputerCaptures {
 
 TEST_F(HistoryWindowTest, OtherComputersShowOnlyWhileSyncSaysSoAndFollowItsChanges) {
   FakeOtherComputers others;
-  f.model().otherComputers = &others;
+  f.otherComputers = &others;
   HistoryWindow& w = window();
   auto* section = w.findChild<QWidget*>("otherComputers");
   auto* button = w.findChild<QPushButton*>("otherComputersButton");
@@ -586,7 +586,7 @@ TEST_F(HistoryWindowTest, OtherComputersShowOnlyWhileSyncSaysSoAndFollowItsChang
   ASSERT_EQ(list->count(), 1);
   Q_EMIT list->itemActivated(list->item(0));
   EXPECT_EQ(others.opened, std::vector<std::string>{"Whiteboard"});
-  f.model().otherComputers = nullptr;
+  f.otherComputers = nullptr;
 }
 
 // Open and Show in Folder hand the file to the desktop; when nothing takes

@@ -620,7 +620,7 @@ TEST_F(SettingsFixture, TheDesktopsScreenshotKeysThatClashAreNamedHandedOverAndG
   const DesktopKeyBinding ofWindow{"GNOME", "org.gnome.shell.keybindings screenshot-window",
                                    "Take a screenshot of a window", {"<Alt>Print"}};
   desktop->bindings = {area, ofWindow};
-  f.model().makeDesktopScreenshotKeys = [desktop] { return std::make_unique<FakeDesktopScreenshotKeys>(desktop); };
+  f.makeDesktopScreenshotKeys = [desktop] { return std::make_unique<FakeDesktopScreenshotKeys>(desktop); };
   QWidget* tab = window(SettingsTab::shortcuts).page(SettingsTab::shortcuts);
   auto* section = tab->findChild<DesktopKeysSection*>();
   auto* status = tab->findChild<QLabel*>("desktopKeysStatus");
@@ -675,7 +675,7 @@ TEST_F(SettingsFixture, TheDesktopsScreenshotKeysThatClashAreNamedHandedOverAndG
 TEST_F(SettingsFixture, WithoutAKnownDesktopTheSectionSaysWhereToLook) {
   auto desktop = std::make_shared<FakeDesktopScreenshotKeys::State>();
   desktop->desktop.reset();
-  f.model().makeDesktopScreenshotKeys = [desktop] { return std::make_unique<FakeDesktopScreenshotKeys>(desktop); };
+  f.makeDesktopScreenshotKeys = [desktop] { return std::make_unique<FakeDesktopScreenshotKeys>(desktop); };
   QWidget* tab = window(SettingsTab::shortcuts).page(SettingsTab::shortcuts);
   EXPECT_EQ(tab->findChild<QLabel*>("desktopKeysStatus")->text(),
             "Pictrove can't read this desktop's screenshot keys. If a shortcut doesn't work, the desktop may hold its "

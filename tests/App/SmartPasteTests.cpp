@@ -39,7 +39,7 @@ PageReading pageReading(const std::string& text) {
 class SmartPasteFlow : public ::testing::Test {
  protected:
   void SetUp() override {
-    f.model().makePageReader = [this] { return std::make_unique<HeldPageReader>(reads); };
+    f.makePageReader = [this] { return std::make_unique<HeldPageReader>(reads); };
     f.model().desktopService().beepSound = [this] { ++beeps; };
     f.change([](CapturePreferences& p) {
       p.smartPaste = true;

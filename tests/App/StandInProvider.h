@@ -55,8 +55,7 @@ inline void useStandInAnthropic(std::function<AIBackends()>& makeAIBackends, con
 // The same for the fixture's model.
 inline void useStandInAnthropic(ModelFixture& f, std::unique_ptr<sibra::test::StandInServer>& server,
                                 const Json& script) {
-  AppModel& model = f.model();
-  useStandInAnthropic(model.makeAIBackends, [&model]() -> AIController& { return model.ai(); }, server, script);
+  useStandInAnthropic(f.makeAIBackends, [&f]() -> AIController& { return f.model().ai(); }, server, script);
 }
 
 }  // namespace pictrove
