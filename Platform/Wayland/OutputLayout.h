@@ -1,4 +1,5 @@
 #pragma once
+// Part of the ScreenBackend (Platform/ScreenBackend.h) of Wayland desktops.
 // The outputs of a Wayland desktop as Qt lists them (logical pixels, origin
 // at the top-left of the whole layout, y down) turned into displays, and each
 // display's part of a still the desktop took of the whole layout: portals

@@ -11,7 +11,7 @@
 #include <QMimeData>
 
 #include "Background/Background.h"
-#include "Platform/Wayland/DataControlSelection.h"
+#include "Platform/Wayland/wlroots/DataControlSelection.h"
 
 namespace pictrove {
 

@@ -1,4 +1,5 @@
 #pragma once
+// Part of the ClipboardWriter (Platform/ClipboardWriter.h) of Wayland desktops.
 // Handing a clipboard reader its bytes: the compositor gives us the write end
 // of the reader's pipe, and a slow reader never holds up the GUI thread.
 #include <QByteArray>

@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QRasterWindow>
 
-#include "Platform/Wayland/FocusedSelection.h"
+#include "Platform/Wayland/GNOME/FocusedSelection.h"
 
 namespace pictrove {
 

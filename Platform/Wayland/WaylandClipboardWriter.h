@@ -1,4 +1,5 @@
 #pragma once
+// Implements ClipboardWriter (Platform/ClipboardWriter.h).
 // The clipboard on a Wayland desktop, which takes a program's copy only
 // while one of its windows has the keyboard. A capture taken by a shortcut
 // leaves none of ours focused: the copy then waits for a one-pixel window of

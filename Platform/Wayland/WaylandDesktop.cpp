@@ -6,8 +6,8 @@
 #include "Platform/Keyboard.h"
 #include "Platform/Linux/KeyBindings/GnomeKeyBindings.h"
 #include "Platform/PointerInput.h"
-#include "Platform/Wayland/PipeWireFrameSource.h"
-#include "Platform/Wayland/PlasmaHotkeyBackend.h"
+#include "Platform/Wayland/PipeWire/PipeWireFrameSource.h"
+#include "Platform/Wayland/Plasma/PlasmaHotkeyBackend.h"
 
 namespace pictrove {
 

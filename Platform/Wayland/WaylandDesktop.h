@@ -1,4 +1,5 @@
 #pragma once
+// Part of the DesktopBackend (Platform/DesktopBackend.h) of Wayland desktops.
 // A Wayland session: stills from the Screenshot portal, recordings from the
 // ScreenCast portal and PipeWire, shortcuts the way each desktop binds them
 // (Plasma's shortcut service, GNOME's own key bindings, the GlobalShortcuts
@@ -11,10 +12,10 @@
 #include "Platform/Linux/Clipboard/FirstOfferedSelection.h"
 #include "Platform/Linux/Clipboard/QtClipboardWriter.h"
 #include "Platform/Linux/Notifications/FreedesktopNotifications.h"
-#include "Platform/Wayland/DataControlSelection.h"
-#include "Platform/Wayland/FocusedSelection.h"
+#include "Platform/Wayland/wlroots/DataControlSelection.h"
+#include "Platform/Wayland/GNOME/FocusedSelection.h"
 #include "Platform/Wayland/WaylandClipboardWriter.h"
-#include "Platform/Wayland/WaylandHotkeyBackend.h"
+#include "Platform/Wayland/Portals/WaylandHotkeyBackend.h"
 #include "Platform/Wayland/WaylandOwnWindows.h"
 #include "Platform/Wayland/WaylandScreenBackend.h"
 

@@ -1,10 +1,11 @@
 #pragma once
+// Implements OwnWindows (Platform/OwnWindows.h).
 // Our windows on a Wayland desktop: it places them, and gives the focus to
 // a window only as the person's own action allows.
 #include <memory>
 
 #include "Platform/OwnWindows.h"
-#include "Platform/Wayland/KWinWindowPlaces.h"
+#include "Platform/Wayland/Plasma/KWinWindowPlaces.h"
 #include "Platform/Wayland/XdgActivation.h"
 
 namespace pictrove {

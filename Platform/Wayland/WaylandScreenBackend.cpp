@@ -7,8 +7,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "Platform/Wayland/PermissionStore.h"
-#include "Platform/Wayland/ScreencopyStill.h"
+#include "Platform/Wayland/Portals/PermissionStore.h"
+#include "Platform/Wayland/wlroots/ScreencopyStill.h"
 
 namespace pictrove {
 

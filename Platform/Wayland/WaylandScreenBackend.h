@@ -1,4 +1,5 @@
 #pragma once
+// Implements ScreenBackend (Platform/ScreenBackend.h).
 // The screen on a Wayland desktop. Other programs' windows, their places and
 // the pointer are the desktop's own: there is no window list, and the pointer
 // is taken to be on the primary display. Pictures come from the Screenshot
@@ -11,7 +12,7 @@
 #include "Platform/ScreenBackend.h"
 #include "Background/Background.h"
 #include "Platform/Wayland/OutputLayout.h"
-#include "Platform/Wayland/PortalScreenshot.h"
+#include "Platform/Wayland/Portals/PortalScreenshot.h"
 
 namespace pictrove {
 

@@ -1,4 +1,5 @@
 #pragma once
+// Part of the OwnWindows (Platform/OwnWindows.h) of Wayland desktops.
 // The desktop's activation tokens (xdg_activation_v1) on Qt's own Wayland
 // connection: a token made from the person's last click or key in a window
 // of ours lets another window of ours come to the front, even once the first

@@ -7,7 +7,7 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "Platform/Wayland/DataControlSelection.h"
+#include "Platform/Wayland/wlroots/DataControlSelection.h"
 
 namespace pictrove {
 namespace {

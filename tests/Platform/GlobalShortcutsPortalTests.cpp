@@ -11,8 +11,8 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 
-#include "Platform/Wayland/Portal.h"
-#include "Platform/Wayland/WaylandHotkeyBackend.h"
+#include "Platform/Wayland/Portals/Portal.h"
+#include "Platform/Wayland/Portals/WaylandHotkeyBackend.h"
 #include "tests/Support/Lanes.h"
 #include "tests/Support/PrivateBus.h"
 #include "tests/Support/PrivateEnvironment.h"

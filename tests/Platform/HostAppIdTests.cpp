@@ -2,7 +2,7 @@
 // in, with the unit names desktops and systemd-run really make.
 #include <gtest/gtest.h>
 
-#include "Platform/Wayland/HostAppId.h"
+#include "Platform/Wayland/Portals/HostAppId.h"
 
 namespace pictrove {
 namespace {

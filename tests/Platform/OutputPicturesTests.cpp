@@ -5,7 +5,7 @@
 #include <cstring>
 #include <map>
 
-#include "Platform/Wayland/OutputPictures.h"
+#include "Platform/Wayland/wlroots/OutputPictures.h"
 
 namespace pictrove {
 namespace {

@@ -19,9 +19,9 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-#include "Platform/Wayland/PermissionStore.h"
-#include "Platform/Wayland/Portal.h"
-#include "Platform/Wayland/PortalScreenshot.h"
+#include "Platform/Wayland/Portals/PermissionStore.h"
+#include "Platform/Wayland/Portals/Portal.h"
+#include "Platform/Wayland/Portals/PortalScreenshot.h"
 #include "tests/Support/Lanes.h"
 #include "tests/Support/PrivateBus.h"
 #include "tests/Support/PrivateEnvironment.h"

@@ -6,7 +6,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-#include "Platform/Wayland/PortalScreenshot.h"
+#include "Platform/Wayland/Portals/PortalScreenshot.h"
 #include "tests/Support/ProgramRun.h"
 #include "tests/Support/TemporaryFolder.h"
 

@@ -20,9 +20,9 @@
 #include <QDBusVirtualObject>
 
 #include "Core/Base/DefaultsStore.h"
-#include "Platform/Wayland/Portal.h"
-#include "Platform/Wayland/ScreenCastSession.h"
-#include "Platform/Wayland/ScreenCastTokens.h"
+#include "Platform/Wayland/Portals/Portal.h"
+#include "Platform/Wayland/Portals/ScreenCastSession.h"
+#include "Platform/Wayland/Portals/ScreenCastTokens.h"
 #include "tests/Support/Lanes.h"
 #include "tests/Support/PrivateBus.h"
 #include "tests/Support/PrivateEnvironment.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "Core/Base/FileDefaultsStore.h"
-#include "Platform/Wayland/ScreenCastTokens.h"
+#include "Platform/Wayland/Portals/ScreenCastTokens.h"
 
 namespace pictrove {
 namespace {

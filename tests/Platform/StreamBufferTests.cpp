@@ -5,7 +5,7 @@
 #include <spa/buffer/buffer.h>
 #include <spa/buffer/meta.h>
 
-#include "Platform/Wayland/StreamBuffer.h"
+#include "Platform/Wayland/PipeWire/StreamBuffer.h"
 
 namespace pictrove {
 namespace {

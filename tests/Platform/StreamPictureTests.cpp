@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "Platform/Wayland/StreamPicture.h"
+#include "Platform/Wayland/PipeWire/StreamPicture.h"
 
 namespace pictrove {
 namespace {

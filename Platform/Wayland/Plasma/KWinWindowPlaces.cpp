@@ -1,0 +1,116 @@
+#include "Platform/Wayland/Plasma/KWinWindowPlaces.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScreen>
+#include <QWindow>
+
+namespace pictrove {
+
+namespace {
+
+const QString kwinService = QStringLiteral("org.kde.KWin");
+const QString scriptingPath = QStringLiteral("/Scripting");
+const QString scriptingInterface = QStringLiteral("org.kde.kwin.Scripting");
+const QString placesPath = QStringLiteral("/dev/lumvik/Pictrove/WindowPlaces");
+// Between a kept window's title and its number.
+constexpr const char* keptMark = " #";
+// One copy for each start of Pictrove, each asking for its own windows.
+QString scriptName() { return QStringLiteral("pictrove-windows-%1").arg(QCoreApplication::applicationPid()); }
+
+QJsonArray rectJson(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+
+QDBusMessage scripting(const QString& method, const QVariantList& arguments) {
+  QDBusMessage call = QDBusMessage::createMethodCall(kwinService, scriptingPath, scriptingInterface, method);
+  call.setArguments(arguments);
+  return call;
+}
+
+}  // namespace
+
+KWinWindowPlaces::KWinWindowPlaces(QString script) : script_(std::move(script)) {}
+
+// The script stays loaded when we quit: KWin 5 numbers a script by how many
+// are loaded, so unloading one that isn't the last gives the next one loaded
+// (anyone's) the number, and the bus object, of another. One left behind
+// keeps to its own start's windows.
+KWinWindowPlaces::~KWinWindowPlaces() { QDBusConnection::sessionBus().unregisterObject(placesPath); }
+
+void KWinWindowPlaces::start() {
+  if (!QDBusConnection::sessionBus().registerObject(placesPath, this, QDBusConnection::ExportScriptableSlots)) return;
+  load();
+}
+
+void KWinWindowPlaces::keep(QWindow& window, const QRect& frame) {
+  auto it = kept_.find(&window);
+  if (it == kept_.end()) {
+    Kept kept{&window, window.title(), ++serial_, 0, {}, {}};
+    connect(&window, &QObject::destroyed, this, [this, key = &window] { kept_.erase(key); });
+    it = kept_.emplace(&window, std::move(kept)).first;
+  }
+  Kept& kept = it->second;
+  if (kept.frame == frame && kept.generation != 0) return;
+  kept.frame = frame;
+  QScreen* screen = QGuiApplication::screenAt(frame.center());
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  kept.area = screen != nullptr ? screen->availableGeometry() : frame;
+  // The script asks again when it sees a window of ours or a new caption on
+  // one: KWin tells windows of the same title apart by a suffix of its own,
+  // and ours also says, before the script has heard of a window, that it is
+  // one to keep.
+  ++kept.generation;
+  window.setTitle(captionOf(kept));
+}
+
+QString KWinWindowPlaces::captionOf(const Kept& kept) {
+  return kept.title + QString::fromUtf8(keptMark) + QString::number(kept.serial) + QLatin1Char('.') +
+         QString::number(kept.generation);
+}
+
+QString KWinWindowPlaces::Places() {
+  // Anyone on the bus may ask; only KWin's asking shows the script runs.
+  if (calledFromDBus() && !kwin_.isEmpty() && message().service() == kwin_) asked_ = true;
+  QJsonArray windows;
+  for (const auto& [key, kept] : kept_) {
+    if (!kept.window || kept.frame.isEmpty()) continue;
+    windows.append(
+        QJsonObject{{"caption", captionOf(kept)}, {"frame", rectJson(kept.frame)}, {"area", rectJson(kept.area)}});
+  }
+  QJsonObject answer{
+      {"pid", QCoreApplication::applicationPid()}, {"mark", QString::fromUtf8(keptMark)}, {"windows", windows}};
+  return QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact));
+}
+
+void KWinWindowPlaces::load() {
+  auto* call = new QDBusPendingCallWatcher(
+      QDBusConnection::sessionBus().asyncCall(scripting(QStringLiteral("loadScript"), {script_, scriptName()})), this);
+  connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* c) {
+    c->deleteLater();
+    QDBusPendingReply<int> reply = *c;
+    if (reply.isError() || reply.value() < 0) return;
+    kwin_ = reply.reply().service();
+    const int id = reply.value();
+    // KWin 5 has the script at "/<id>", KWin 6 at "/Scripting/Script<id>".
+    auto run = [this](const QString& path, std::function<void()> otherwise) {
+      auto* running = new QDBusPendingCallWatcher(
+          QDBusConnection::sessionBus().asyncCall(QDBusMessage::createMethodCall(
+              kwinService, path, QStringLiteral("org.kde.kwin.Script"), QStringLiteral("run"))),
+          this);
+      connect(running, &QDBusPendingCallWatcher::finished, this,
+              [otherwise = std::move(otherwise)](QDBusPendingCallWatcher* r) {
+                r->deleteLater();
+                if (r->isError() && otherwise) otherwise();
+              });
+    };
+    run(QStringLiteral("/%1").arg(id), [run, id] { run(QStringLiteral("/Scripting/Script%1").arg(id), nullptr); });
+  });
+}
+
+}  // namespace pictrove

@@ -1,0 +1,63 @@
+#pragma once
+// Part of the OwnWindows (Platform/OwnWindows.h) of Wayland desktops.
+// Windows of ours that KWin keeps where we ask (the Quick Access cards on
+// KDE Plasma, where a Wayland window can't place itself and Qt 6 has no
+// layer-shell here): a script shipped in the bundle, loaded into KWin over
+// the session bus, asks Places() on our bus name for each window's frame
+// and puts it there, above the others, handing the keyboard back to the
+// window that had it. Kept windows are named by their titles, made unique
+// here. Nothing is promised until the script has asked once.
+#include <map>
+
+#include <QDBusContext>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+
+class QDBusPendingCallWatcher;
+class QWindow;
+
+namespace pictrove {
+
+class KWinWindowPlaces final : public QObject, protected QDBusContext {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "dev.lumvik.Pictrove.WindowPlaces")
+
+ public:
+  // `script`: the bundle's place-windows.js.
+  explicit KWinWindowPlaces(QString script);
+  ~KWinWindowPlaces() override;
+
+  // Loads the script into KWin; nothing where KWin doesn't answer.
+  void start();
+  // Whether KWin runs the script: it has asked for the places.
+  bool running() const { return asked_; }
+  // Keeps `window` at `frame`, in Qt's global coordinates.
+  void keep(QWindow& window, const QRect& frame);
+
+
+ public Q_SLOTS:
+  // Every kept window's caption, frame and the screen it was worked out in, as JSON.
+  Q_SCRIPTABLE QString Places();
+
+ private:
+  struct Kept {
+    QPointer<QWindow> window;
+    QString title;
+    int serial = 0;
+    int generation = 0;  // how many frames it was given
+    QRect frame;
+    QRect area;
+  };
+  static QString captionOf(const Kept& kept);
+  void load();
+
+  QString script_;
+  QString kwin_;  // KWin's own name on the bus, from its answers
+  bool asked_ = false;
+  int serial_ = 0;
+  std::map<QWindow*, Kept> kept_;
+};
+
+}  // namespace pictrove

@@ -1,0 +1,67 @@
+#pragma once
+// Part of the ClipboardWriter (Platform/ClipboardWriter.h) of Wayland desktops.
+// The clipboard through the wlroots data-control protocol, on a Wayland
+// connection of our own. wlroots takes a client's own selection only with
+// the serial of an input event it gave that client, which a copy made after
+// a shortcut (no click in any window of ours) hasn't; the data-control
+// manager sets the seat's selection without one, as clipboard managers do.
+// Nothing here waits: the compositor's events are read as they come on the
+// GUI thread, and the data is written to the reader off it.
+#include <memory>
+#include <optional>
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include "Platform/Linux/Clipboard/ClipboardSelection.h"
+
+class QSocketNotifier;
+struct wl_display;
+struct wl_registry;
+struct wl_seat;
+struct zwlr_data_control_manager_v1;
+struct zwlr_data_control_device_v1;
+struct zwlr_data_control_source_v1;
+
+namespace pictrove {
+
+class DataControlSelection final : public QObject, public ClipboardSelection {
+ public:
+  // None without a Wayland display to connect to. Whether the compositor
+  // offers the protocol is known once its globals have been read.
+  static std::unique_ptr<DataControlSelection> connect();
+  ~DataControlSelection() override;
+
+  bool offered() const override { return device_ != nullptr && !broken_; }
+  void set(QMimeData* data) override;
+  bool holds(const QMimeData* data) const override { return data != nullptr && data == data_.get() && offered(); }
+
+  // The bytes a reader asking for `mimeType` gets from `data`; plain text
+  // under the older names X11 programs still ask for.
+  static std::optional<QByteArray> bytesFor(const QMimeData& data, const QString& mimeType);
+  // The types offered for `data`.
+  static QStringList typesOf(const QMimeData& data);
+
+  // For the protocol's listeners.
+  struct Listeners;
+
+ private:
+  explicit DataControlSelection(wl_display* display);
+  void readEvents();
+  void flush();
+  void clear();
+
+  wl_display* display_;
+  wl_registry* registry_ = nullptr;
+  wl_seat* seat_ = nullptr;
+  zwlr_data_control_manager_v1* manager_ = nullptr;
+  zwlr_data_control_device_v1* device_ = nullptr;
+  zwlr_data_control_source_v1* source_ = nullptr;
+  std::unique_ptr<QMimeData> data_;
+  QSocketNotifier* notifier_ = nullptr;
+  bool broken_ = false;
+};
+
+}  // namespace pictrove
