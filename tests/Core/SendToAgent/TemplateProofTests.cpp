@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -347,7 +348,10 @@ TEST(TemplateProof, NoValueNamesAHomeOrACommandInZsh) {
     ASSERT_FALSE(command.refusal) << c.word << ": " << command.refusal->message();
     runs.push_back(runOf(command));
   }
-  for (const std::string& shell : availableShells()) {
+  const std::vector<std::string> shells = availableShells();
+  EXPECT_TRUE(std::any_of(shells.begin(), shells.end(), [](const std::string& s) { return s.ends_with("/zsh"); }))
+      << "zsh, which scripts/packages.d/send-to-agent.txt lists, isn't installed";
+  for (const std::string& shell : shells) {
     const std::vector<std::string> records = runEach(shell, runs, "printf '\\036'", home);
     ASSERT_EQ(records.size(), std::size(cases)) << shell;
     for (std::size_t i = 0; i < records.size(); ++i)
