@@ -430,6 +430,13 @@ TEST(TemplateProof, EveryFormTheReviewFoundIsRefused) {
     ASSERT_TRUE(command.refusal) << form;
     EXPECT_EQ(command.refusal->form, ShellRefusal::Form::option) << form;
   }
+  // Refused when saved: with the values before it empty, the word begins
+  // with "-", and the program knows no "--".
+  for (const char* form : {"echo {branch}-{title}", "xdg-open {url}\"-\"{text}", "echo ''{url}-"}) {
+    const std::optional<ShellRefusal> refusal = CommandTemplate::check(form);
+    ASSERT_TRUE(refusal) << form;
+    EXPECT_EQ(refusal->form, ShellRefusal::Form::option) << form;
+  }
   // Accepted, and harmless: a value that begins with "-" comes after "--".
   std::vector<std::string> harmless = {
       "sort {text}",
