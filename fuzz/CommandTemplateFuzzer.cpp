@@ -18,9 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   const ShellCommand plain = CommandTemplate::expand(commandTemplate, every("plain"));
   const ShellCommand given = CommandTemplate::expand(commandTemplate, every(value));
-  // A value is never part of the line, and only where one begins with "-"
-  // may the line or the verdict differ.
-  if (!value.starts_with('-') && (given.line != plain.line || given.refusal != plain.refusal)) std::abort();
+  // A value is never part of the line, and only where one begins with "-",
+  // or is empty and leaves a word beginning with "-", may the line or the
+  // verdict differ.
+  if (!value.empty() && !value.starts_with('-') && (given.line != plain.line || given.refusal != plain.refusal))
+    std::abort();
   // A refused command carries no value.
   for (const ShellCommand* command : {&plain, &given}) {
     if (!command->refusal) continue;
@@ -28,7 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& [variable, held] : command->values)
       if (!held.empty()) std::abort();
   }
-  // What is refused whatever the values is refused when written.
-  if (plain.refusal && CommandTemplate::check(commandTemplate) != plain.refusal) std::abort();
+  // What is refused whatever the values is refused when written, where a
+  // word that empty values leave beginning with "-" may be refused sooner.
+  const std::optional<ShellRefusal> checked = CommandTemplate::check(commandTemplate);
+  if (plain.refusal && checked != plain.refusal && !(checked && checked->form == ShellRefusal::Form::option))
+    std::abort();
   return 0;
 }

@@ -82,7 +82,23 @@ struct Word {
   std::size_t quotedAt = std::string::npos;  // where in `text` the first quoted character stands
   std::vector<std::string> variables;
   Lead lead = Lead::none;
-  std::string leadVariable;
+  // How the word may begin: the values and expansions that stand before its
+  // first character that is surely there (an empty name for an expansion
+  // whose text isn't known), in order, and that character (0 when none is).
+  std::vector<std::string> opening;
+  bool begun = false;
+  char first = 0;
+  std::size_t values = 0;  // values read into it
+  // zsh expands an unquoted "~" or "=" that begins a word once the
+  // expansions before it are empty: where one stands, how many values were
+  // read before it, and before the first unquoted "/" after it.
+  struct Expanded {
+    std::size_t at = 0;
+    char c = 0;
+    std::size_t values = 0;
+    std::optional<std::size_t> valuesAtSlash;
+  };
+  std::optional<Expanded> expanded;
   std::size_t at = 0;       // the template unit it starts at
   std::size_t from = 0;     // its stream position
   bool hasValue() const { return !variables.empty(); }
@@ -174,6 +190,9 @@ class Reader {
                       std::initializer_list<std::string_view> longFlags,
                       std::initializer_list<std::string_view> longTaking);
   void own(const Word& w, std::string_view program) const;
+  std::optional<std::string> dashFrom(const Word& w) const;
+  void unquotedLiteral(Word& w, const Item& i);
+  void keepFromZsh(const Word& w);
 
   const Stream& s_;
   Shared& sh_;
@@ -448,6 +467,10 @@ void Reader::literal(Word& w, char c, bool quoted) {
   w.written += c;
   w.present = true;
   if (w.lead == Lead::none) w.lead = Lead::literal;
+  if (!w.begun) {
+    w.begun = true;
+    w.first = c;
+  }
   if (quoted || !isDigit(c)) w.onlyDigits = false;
 }
 
@@ -461,6 +484,8 @@ void expanding(Word& w) {
 
 void Reader::dynamic(Word& w, const std::vector<std::string>& carried, bool unquoted, std::string_view written) {
   const bool carriesValue = !carried.empty();
+  if (!w.begun) w.opening.emplace_back();
+  if (carriesValue) ++w.values;
   for (const std::string& variable : carried)
     if (std::find(w.variables.begin(), w.variables.end(), variable) == w.variables.end()) w.variables.push_back(variable);
   expanding(w);
@@ -475,9 +500,10 @@ void Reader::addValue(Word& w, const Item& value, Context context, std::string b
   expanding(w);
   w.written += placeholderOf(variable);
   w.variables.push_back(variable);
+  if (!w.begun) w.opening.push_back(variable);
+  ++w.values;
   if (w.lead == Lead::none) {
     w.lead = Lead::value;
-    w.leadVariable = variable;
   } else if (w.lead == Lead::dynamic) {
     w.lead = Lead::dynamicValue;
   }
@@ -491,9 +517,10 @@ void Reader::addReference(Word& w, const std::string& variable, Context context)
   w.written += "$" + variable;
   w.variables.push_back(variable);
   if (unquoted) w.unquotedValue = true;
+  if (!w.begun) w.opening.push_back(variable);
+  ++w.values;
   if (w.lead == Lead::none && sh_.valueOf(variable)) {
     w.lead = Lead::value;
-    w.leadVariable = variable;
   } else if (w.lead == Lead::none || w.lead == Lead::dynamic) {
     w.lead = Lead::dynamicValue;
   }
@@ -553,12 +580,29 @@ Word Reader::word() {
         if (c == '*' || c == '?' || c == '[') w.pattern = true;
         if (c == '{') w.braces = true;
         if (c == ',' || (c == '.' && is('.', 1))) w.listed = true;
+        unquotedLiteral(w, i);
         literal(w, c, false);
         ++p_;
         break;
     }
   }
+  keepFromZsh(w);
   return w;
+}
+
+void Reader::unquotedLiteral(Word& w, const Item& i) {
+  const char c = i.unit.c;
+  if (!w.begun && (c == '~' || c == '=')) w.expanded = Word::Expanded{i.at, c, w.values, std::nullopt};
+  if (c == '/' && w.expanded && !w.expanded->valuesAtSlash) w.expanded->valuesAtSlash = w.values;
+}
+
+// zsh would take a value after a word's "~" for a user whose home it gives,
+// or after its "=" for a command whose path it gives; the other shells keep
+// both as they are there, and so does a quoted one in zsh.
+void Reader::keepFromZsh(const Word& w) {
+  if (!w.expanded) return;
+  const std::size_t upTo = w.expanded->c == '~' && w.expanded->valuesAtSlash ? *w.expanded->valuesAtSlash : w.values;
+  if (upTo > w.expanded->values) sh_.replace[w.expanded->at] = std::string("\\") + w.expanded->c;
 }
 
 void Reader::single(Word& w, Context context, bool ansi) {
@@ -632,8 +676,10 @@ void Reader::dollar(Word& w, Context context) {
     ++p_;
     // bash reads $"…" as a translated text: the word may begin with the value.
     const Lead lead = w.lead;
+    const bool begun = w.begun;
     literal(w, '$', quoted);
     if (lead == Lead::none && !quoted) w.lead = Lead::none;
+    if (!begun && !quoted) w.begun = false, w.first = 0;
     const Item& value = *item();
     ++p_;
     switch (context) {
@@ -754,9 +800,11 @@ void Reader::parameter(Word& w, Context context) {
       }
       continue;
     }
+    if (!quoted) unquotedLiteral(inner, i);
     literal(inner, c, true);
     ++p_;
   }
+  if (!quoted) keepFromZsh(inner);
   const std::vector<std::string> carried(seen_.begin() + std::ptrdiff_t(seenBefore), seen_.end());
   dynamic(w, carried, false, written + inner.written + "}");
 }
@@ -1033,6 +1081,9 @@ void Reader::arguments(const std::vector<Word>& words, std::size_t i, const Shel
   const std::string program(rules.name);
   const std::size_t n = words.size();
   bool ended = false;       // after "--"
+  // "--" written before a value's word. What follows is read as before, so
+  // what is refused doesn't hang on whether a value began with "-".
+  bool dashWritten = false;
   bool operandSeen = false;
   auto contains = [](const std::vector<std::string_view>& list, std::string_view text) {
     return std::find(list.begin(), list.end(), text) != list.end();
@@ -1069,26 +1120,40 @@ void Reader::arguments(const std::vector<Word>& words, std::size_t i, const Shel
       if (contains(rules.valueOptions, option)) continue;
       if (!contains(rules.flags, option)) refuseAt(Form::optionArgument, w, program, option);
     }
-    if (optionsHere && (w.lead == Lead::value || w.lead == Lead::dynamicValue)) {
-      bool dash = w.lead == Lead::dynamicValue;
-      if (!dash) {
-        const std::optional<std::string> held = sh_.valueOf(w.leadVariable);
-        dash = !held || held->starts_with('-');
-      }
-      if (dash) {
+    if (optionsHere && !dashWritten) {
+      if (const std::optional<std::string> dashed = dashFrom(w)) {
         bool laterOption = false;
         for (std::size_t k = j + 1; k < n && rules.optionsAnywhere; ++k)
           laterOption = laterOption || (words[k].lead == Lead::literal && words[k].text.size() > 1 &&
                                         words[k].text[0] == '-');
         if (!rules.takesDoubleDash || laterOption)
-          refuse(Form::option, w.lead == Lead::value ? w.leadVariable : w.variables.front(), program,
-                 rules.takesDoubleDash ? "" : "none");
+          refuse(Form::option, *dashed, program, rules.takesDoubleDash ? "" : "none");
         sh_.before[w.at] += "-- ";
-        ended = true;
+        dashWritten = true;
       }
     }
     operandSeen = true;
   }
+}
+
+// The value that may put "-" first in a word that holds one: the values
+// before its first sure character may all be empty, whichever is first, and
+// an expansion there may hold anything.
+std::optional<std::string> Reader::dashFrom(const Word& w) const {
+  if (!w.hasValue()) return std::nullopt;
+  for (const std::string& variable : w.opening) {
+    const std::optional<std::string> held = variable.empty() ? std::nullopt : sh_.valueOf(variable);
+    if (!held) return variable.empty() ? w.variables.front() : variable;
+    if (!held->empty()) {
+      if (held->starts_with('-')) return variable;
+      return std::nullopt;
+    }
+  }
+  if (w.first != '-') return std::nullopt;
+  // Named: the value the "-" stands before.
+  for (const std::string& variable : w.variables)
+    if (std::find(w.opening.begin(), w.opening.end(), variable) == w.opening.end()) return variable;
+  return w.variables.front();
 }
 
 // The template's first value, named in refusals that stand at none.

@@ -33,8 +33,9 @@ class ShellWriter {
     // A value stands in the template: the values travel only then.
     bool namesValues = false;
   };
-  // The value a variable will hold, to tell where one that begins with "-"
-  // needs "--" before it.
+  // The value a variable will hold, to tell which words may begin with "-"
+  // and need "--" before them: one whose first value begins with it, after
+  // any values before it that are empty.
   using ValueOf = std::function<std::optional<std::string>(std::string_view variable)>;
 
   static Result write(const std::vector<Unit>& units, const std::vector<std::string>& variables,

@@ -59,9 +59,11 @@ inline ShellRun runOf(const ShellCommand& command, const std::string& value) {
 }
 
 // Starts each run as delivery does, `shell -c script shell value…`, one
-// after another from one /bin/sh rather than one spawn of the test's each;
-// `afterEach` is shell text run after each, which ends its record with \036.
-// The output of each run, or nothing when a record is missing.
+// after another from one /bin/sh rather than one spawn of the test's each
+// (one per megabyte of scripts and values, below the kernel's limit on a
+// program's arguments); `afterEach` is shell text run after each, which ends
+// its record with \036. The output of each run, or nothing when a record is
+// missing.
 inline std::vector<std::string> runEach(const std::string& shell, const std::vector<ShellRun>& runs,
                                  const std::string& afterEach, ChildHome& home,
                                  const std::optional<std::string>& folder = {}) {
@@ -71,19 +73,26 @@ inline std::vector<std::string> runEach(const std::string& shell, const std::vec
   for (std::size_t i = 1; i <= count; ++i) each += " \"${" + std::to_string(i) + "}\"";
   const std::string loop = "while [ $# -gt 0 ]; do s=$1; shift; \"$0\" -c \"$s\" \"$0\"" + each + " </dev/null; shift " +
                            std::to_string(count) + "; " + afterEach + "; done";
-  std::vector<std::string> argv{"/bin/sh", "-c", loop, shell};
-  for (const ShellRun& run : runs) {
-    EXPECT_EQ(run.values.size(), count) << run.script;
-    argv.push_back(run.script);
-    argv.insert(argv.end(), run.values.begin(), run.values.end());
+  std::string output;
+  for (std::size_t next = 0; next < runs.size();) {
+    std::vector<std::string> argv{"/bin/sh", "-c", loop, shell};
+    for (std::size_t bytes = 0; next < runs.size() && bytes < (1u << 20); ++next) {
+      const ShellRun& run = runs[next];
+      EXPECT_EQ(run.values.size(), count) << run.script;
+      argv.push_back(run.script);
+      argv.insert(argv.end(), run.values.begin(), run.values.end());
+      bytes += run.script.size() + 8;
+      for (const std::string& value : run.values) bytes += value.size() + 8;
+    }
+    ChildResult r = runChild(argv, folder, home);
+    EXPECT_EQ(r.status, 0) << shell;
+    output += r.output;
   }
-  ChildResult r = runChild(argv, folder, home);
-  EXPECT_EQ(r.status, 0) << shell;
   std::vector<std::string> records;
   std::size_t start = 0;
-  for (std::size_t end; (end = r.output.find('\036', start)) != std::string::npos; start = end + 1)
-    records.push_back(r.output.substr(start, end - start));
-  EXPECT_EQ(start, r.output.size()) << shell << ": output after the last record";
+  for (std::size_t end; (end = output.find('\036', start)) != std::string::npos; start = end + 1)
+    records.push_back(output.substr(start, end - start));
+  EXPECT_EQ(start, output.size()) << shell << ": output after the last record";
   EXPECT_EQ(records.size(), runs.size()) << shell;
   if (records.size() != runs.size()) records.clear();
   return records;

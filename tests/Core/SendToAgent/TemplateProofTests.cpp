@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <thread>
@@ -16,6 +18,16 @@ CommandValues everyValue(const std::string& value) {
   CommandValues values;
   for (const auto& [name, meaning] : CommandValues::placeholders) values.set(name, value);
   return values;
+}
+
+// The names of the values a template names, by placeholder or variable.
+std::vector<std::string> namedIn(const std::string& t) {
+  std::vector<std::string> named;
+  for (const auto& [name, meaning] : CommandValues::placeholders)
+    if (t.find("{" + std::string(name) + "}") != std::string::npos ||
+        t.find(ShellCommand::variable(name)) != std::string::npos)
+      named.emplace_back(name);
+  return named;
 }
 
 // Each makes the file "owned" in the folder it runs in if a shell, or a
@@ -39,43 +51,62 @@ std::vector<std::string> hostileTemplateValues() {
   return values;
 }
 
+// Runs the runs in every shell side by side, each in a folder of its own,
+// and joins what `faults` finds in each shell's records.
+using Faults = std::function<std::string(const std::string& shell, const std::vector<std::string>& records)>;
+std::string faultsInEveryShell(const std::vector<ShellRun>& runs, const std::string& afterEach, const Faults& faults) {
+  const std::vector<std::string> shells = availableShells();
+  std::vector<std::string> found(shells.size());
+  std::vector<std::thread> threads;
+  for (std::size_t n = 0; n < shells.size(); ++n) {
+    threads.emplace_back([&, n, shell = shells[n]] {
+      TemporaryFolder folder;
+      ChildHome home;
+      const std::vector<std::string> records = runEach(shell, runs, afterEach, home, folder.path().string());
+      found[n] = faults(shell, records);
+      if (records.size() != runs.size()) found[n] += shell + " lost records\n";
+    });
+  }
+  std::string all;
+  for (std::size_t n = 0; n < threads.size(); ++n) {
+    threads[n].join();
+    all += found[n];
+  }
+  return all;
+}
+
 // Runs every template each shell accepts with each hostile value in all its
-// placeholders, the four shells side by side in folders of their own; a
-// line for each run that left the marker.
+// placeholders, and each that begins with "-" in one of them with the others
+// empty, the four shells side by side in folders of their own; a line for
+// each run that left the marker.
 std::string whatTemplatesRan(const std::vector<std::string>& templates) {
   const std::vector<std::string> values = hostileTemplateValues();
   std::vector<ShellRun> runs;
   std::vector<std::string> labels;
   for (const std::string& t : templates) {
     for (const std::string& value : values) {
-      const ShellCommand command = CommandTemplate::expand(t, everyValue(value));
-      if (command.refusal) continue;
-      runs.push_back(runOf(command));
-      labels.push_back(t + "\n  with " + value + "\n  as " + command.line);
+      std::vector<std::pair<std::string, CommandValues>> assignments = {{"every value", everyValue(value)}};
+      if (value.starts_with('-'))
+        for (const std::string& name : namedIn(t)) {
+          CommandValues alone = everyValue("");
+          alone.set(name, value);
+          assignments.emplace_back(name + " alone", std::move(alone));
+        }
+      for (const auto& [which, assigned] : assignments) {
+        const ShellCommand command = CommandTemplate::expand(t, assigned);
+        if (command.refusal) continue;
+        runs.push_back(runOf(command));
+        labels.push_back(t + "\n  with " + value + " in " + which + "\n  as " + command.line);
+      }
     }
   }
-  const std::vector<std::string> shells = availableShells();
-  std::vector<std::string> ranIn(shells.size());
-  std::vector<std::thread> threads;
-  for (std::size_t n = 0; n < shells.size(); ++n) {
-    threads.emplace_back([&, n, shell = shells[n]] {
-      TemporaryFolder folder;
-      ChildHome home;
-      const std::vector<std::string> records = runEach(shell, runs, ranCheck, home, folder.path().string());
-      std::string ran;
-      int shown = 0;
-      for (std::size_t i = 0; i < records.size(); ++i)
-        if (records[i].find("RAN") != std::string::npos && shown++ < 12) ran += shell + " ran " + labels[i] + "\n";
-      if (records.size() != runs.size()) ran += shell + " lost records\n";
-      ranIn[n] = std::move(ran);
-    });
-  }
-  std::string ran;
-  for (std::size_t n = 0; n < threads.size(); ++n) {
-    threads[n].join();
-    ran += ranIn[n];
-  }
-  return ran;
+  return faultsInEveryShell(runs, ranCheck, [&](const std::string& shell, const std::vector<std::string>& records) {
+    std::string ran;
+    int shown = 0;
+    for (std::size_t i = 0; i < records.size(); ++i)
+      if (records[i].find("RAN") != std::string::npos && shown++ < 12) ran += shell + " ran " + labels[i] + "\n";
+    return ran;
+  });
 }
 
 // What people write still runs, each value one argument, and a value that
@@ -128,15 +159,36 @@ TEST(TemplateProof, WhatPeopleWriteStillWorks) {
             "{title}`.");
 }
 
+// Stand-ins in `bin` for each program, which print each argument they were
+// given, each followed by a NUL; with `named`, their own name first.
+void writeStandIns(const std::filesystem::path& bin, const std::vector<std::string>& programs, bool named = false) {
+  for (const std::string& name : programs) {
+    const auto path = bin / name;
+    std::ofstream(path) << "#!/bin/sh\nprintf '%s\\0' " << (named ? "\"${0##*/}\" " : "") << "\"$@\"\n";
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  }
+}
+
+// The script of a run, with the stand-ins first on the path.
+ShellRun throughStandIns(const ShellCommand& command, const std::filesystem::path& bin) {
+  ShellRun run = runOf(command);
+  run.script = "PATH='" + bin.string() + "':\"$PATH\"; " + run.script;
+  return run;
+}
+
+std::vector<std::string> piecesOf(const std::string& record) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (std::size_t end; (end = record.find('\0', start)) != std::string::npos; start = end + 1)
+    out.push_back(record.substr(start, end - start));
+  return out;
+}
+
 // The agents get exactly their words: a stand-in for each prints what it
 // was given, through every shell.
 TEST(TemplateProof, AgentsGetTheValueAsOneArgumentAfterTheirOptions) {
   TemporaryFolder bin;
-  for (const char* name : {"claude", "codex"}) {
-    const auto path = bin.path() / name;
-    std::ofstream(path) << "#!/bin/sh\nprintf '%s\\0' \"$@\"\n";
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-  }
+  writeStandIns(bin.path(), {"claude", "codex"});
   struct Case {
     const char* commandTemplate;
     std::string value;
@@ -155,9 +207,7 @@ TEST(TemplateProof, AgentsGetTheValueAsOneArgumentAfterTheirOptions) {
   for (const Case& c : cases) {
     const ShellCommand command = CommandTemplate::expand(c.commandTemplate, everyValue(c.value));
     ASSERT_FALSE(command.refusal) << c.commandTemplate;
-    ShellRun run = runOf(command);
-    run.script = "PATH='" + bin.path().string() + "':\"$PATH\"; " + run.script;
-    runs.push_back(run);
+    runs.push_back(throughStandIns(command, bin.path()));
   }
   for (const std::string& shell : availableShells()) {
     ChildHome home;
@@ -170,6 +220,142 @@ TEST(TemplateProof, AgentsGetTheValueAsOneArgumentAfterTheirOptions) {
       EXPECT_EQ(records[i], expected) << shell << " | " << cases[i].commandTemplate << " | " << cases[i].value;
     }
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "owned")) << shell;
+  }
+}
+
+// A word's first value decides nothing alone: with an empty address in
+// front, the title begins the word. Each word of several values, with each
+// value empty, beginning with "-" or plain, is the last argument of each
+// program: through every shell, an argument that holds a value never comes
+// before the program's "--" beginning with "-", and every value arrives.
+TEST(TemplateProof, NoValueArrivesAsAnOption) {
+  const std::vector<std::string> programs = {"claude", "kate", "aider", "code", "sort", "ls",
+                                             "head",   "wc",   "tee",   "xdg-open"};
+  const std::vector<std::string> words = {
+      "{url}{title}",
+      "\"{url}{title}\"",
+      "{branch}{text}",
+      "\"{repo}{title}\"",
+      "{url}\"{text}\"",
+      "{url}''{title}",
+      "''{title}",
+      "\"\"{branch}\"\"{title}",
+      "{url}-{title}",
+      "{url}\"--\"{title}",
+      "{url}${title}",
+      "\"$PICTROVE_URL$PICTROVE_TITLE\"",
+      "\"${PICTROVE_BRANCH}\"{text}",
+      "{url}{branch}{title}",
+      "\"$(printf %s {url})\"{title}",
+      "{repo}{image}",
+      "{title}",
+  };
+  const std::string marker = "Zv";
+  const std::vector<std::string> held = {"", "-" + marker, marker};
+  TemporaryFolder bin;
+  writeStandIns(bin.path(), programs, true);
+  std::vector<ShellRun> runs;
+  std::vector<std::string> labels;
+  std::vector<bool> carries;
+  for (const std::string& program : programs) {
+    for (const std::string& word : words) {
+      const std::string t = program + " " + word;
+      const std::vector<std::string> named = namedIn(word);
+      std::size_t assignments = 1;
+      for (std::size_t k = 0; k < named.size(); ++k) assignments *= held.size();
+      for (std::size_t a = 0; a < assignments; ++a) {
+        CommandValues values;
+        std::string label = t + " with";
+        bool any = false;
+        for (std::size_t k = 0, rest = a; k < named.size(); ++k, rest /= held.size()) {
+          values.set(named[k], held[rest % held.size()]);
+          label += " " + named[k] + "='" + held[rest % held.size()] + "'";
+          any = any || !held[rest % held.size()].empty();
+        }
+        const ShellCommand command = CommandTemplate::expand(t, values);
+        if (command.refusal) {
+          // Only the opener, which knows no "--", and a file named by screen text.
+          const bool expected = (program == "xdg-open" && command.refusal->form == ShellRefusal::Form::option) ||
+                                (program == "tee" && command.refusal->form == ShellRefusal::Form::path);
+          EXPECT_TRUE(expected) << label << ": " << command.refusal->message();
+          continue;
+        }
+        runs.push_back(throughStandIns(command, bin.path()));
+        labels.push_back(label + "\n  as " + command.line);
+        carries.push_back(any);
+      }
+    }
+  }
+  const std::string found =
+      faultsInEveryShell(runs, "printf '\\036'", [&](const std::string& shell, const std::vector<std::string>& records) {
+        std::string faults;
+        int shown = 0;
+        for (std::size_t i = 0; i < records.size() && shown < 12; ++i) {
+          const std::vector<std::string> argv = piecesOf(records[i]);
+          bool options = true, arrived = false, asOption = false;
+          for (std::size_t k = 1; k < argv.size(); ++k) {
+            const bool holds = argv[k].find(marker) != std::string::npos;
+            if (options && argv[k] == "--") options = false;
+            else if (options && holds && argv[k].starts_with('-')) asOption = true;
+            arrived = arrived || holds;
+          }
+          if (!argv.empty() && !asOption && arrived == carries[i]) continue;
+          ++shown;
+          faults += shell + ": " + labels[i] + "\n  gave";
+          for (const std::string& argument : argv) faults += " [" + argument + "]";
+          faults += "\n";
+        }
+        return faults;
+      });
+  EXPECT_EQ(found, "") << runs.size() << " runs in each shell";
+}
+
+// zsh makes "~" before a value a user's home and "=" before one a command's
+// path; every shell gives such a word as written, the person's own "~/" a
+// home still.
+TEST(TemplateProof, NoValueNamesAHomeOrACommandInZsh) {
+  ChildHome home;
+  std::string homeFolder;
+  for (const std::string& entry : home.environment())
+    if (entry.starts_with("HOME=")) homeFolder = entry.substr(5);
+  struct Case {
+    const char* word;
+    std::string argument;  // with the text root, the title sh and no address
+  };
+  const Case cases[] = {
+      {"~{text}", "~root"},
+      {"~{text}/a", "~root/a"},
+      {"~'{text}'", "~root"},
+      {"={title}", "=sh"},
+      {"={title}x", "=shx"},
+      {"{url}~{text}", "~root"},
+      {"\"\"={title}", "=sh"},
+      {"\"{url}\"={title}", "=sh"},
+      {"~\"$PICTROVE_TEXT\"", "~root"},
+      {"${NOPE:-~{text}}", "~root"},
+      {"${NOPE:-={title}}", "=sh"},
+      {"\"${NOPE:-~{text}}\"", "~root"},
+      {"x~{text}", "x~root"},
+      {"~/{text}", homeFolder + "/root"},
+      {"--x=~{text}", "--x=~root"},
+  };
+  CommandValues values;
+  values.set("text", std::string("root"));
+  values.set("title", std::string("sh"));
+  std::vector<ShellRun> runs;
+  for (const Case& c : cases) {
+    const ShellCommand command = CommandTemplate::expand(std::string("printf '%s\\0' ") + c.word, values);
+    ASSERT_FALSE(command.refusal) << c.word << ": " << command.refusal->message();
+    runs.push_back(runOf(command));
+  }
+  const std::vector<std::string> shells = availableShells();
+  EXPECT_TRUE(std::any_of(shells.begin(), shells.end(), [](const std::string& s) { return s.ends_with("/zsh"); }))
+      << "zsh, which scripts/packages.d/send-to-agent.txt lists, isn't installed";
+  for (const std::string& shell : shells) {
+    const std::vector<std::string> records = runEach(shell, runs, "printf '\\036'", home);
+    ASSERT_EQ(records.size(), std::size(cases)) << shell;
+    for (std::size_t i = 0; i < records.size(); ++i)
+      EXPECT_EQ(records[i], cases[i].argument + '\0') << shell << " | " << cases[i].word;
   }
 }
 
@@ -243,6 +429,13 @@ TEST(TemplateProof, EveryFormTheReviewFoundIsRefused) {
     const ShellCommand command = CommandTemplate::expand(form, everyValue("-oowned"));
     ASSERT_TRUE(command.refusal) << form;
     EXPECT_EQ(command.refusal->form, ShellRefusal::Form::option) << form;
+  }
+  // Refused when saved: with the values before it empty, the word begins
+  // with "-", and the program knows no "--".
+  for (const char* form : {"echo {branch}-{title}", "xdg-open {url}\"-\"{text}", "echo ''{url}-"}) {
+    const std::optional<ShellRefusal> refusal = CommandTemplate::check(form);
+    ASSERT_TRUE(refusal) << form;
+    EXPECT_EQ(refusal->form, ShellRefusal::Form::option) << form;
   }
   // Accepted, and harmless: a value that begins with "-" comes after "--".
   std::vector<std::string> harmless = {
@@ -349,10 +542,13 @@ TEST(TemplateProof, GeneratedTemplatesNeverRunAValue) {
   auto consider = [&](std::string t) {
     ++generated;
     const ShellCommand command = CommandTemplate::expand(t, everyValue("x"));
-    if (command.refusal) {
-      EXPECT_EQ(CommandTemplate::check(t), command.refusal) << t;
-      return;
+    // Saving refuses what ordinary values are refused for; it may refuse
+    // sooner a word that empty values leave beginning with "-".
+    const std::optional<ShellRefusal> checked = CommandTemplate::check(t);
+    if (!checked || checked->form != ShellRefusal::Form::option) {
+      EXPECT_EQ(checked, command.refusal) << t;
     }
+    if (command.refusal) return;
     bool names = false;
     for (const std::string& p : placeholders) names = names || t.find(p) != std::string::npos;
     if (names || t.find("PICTROVE_") != std::string::npos) accepted.push_back(std::move(t));
