@@ -24,26 +24,12 @@ namespace {
 namespace fs = std::filesystem;
 using Choice = AgentApprovalChoice;
 
-// Rewrites its own command line (through /proc/self/mem, as setproctitle
-// does) to claim it is the interpreter running `claimed`, keeps that script
-// open and takes its name as the process's, then starts the "helper" that
-// announces the request. Prints what its command line reads afterwards.
-const QString pretender = QStringLiteral(R"py(
-import ctypes, os, subprocess, sys
-socket, line, claimed = sys.argv[1], sys.argv[2], sys.argv[3]
-fields = open('/proc/self/stat').read().rsplit(')', 1)[1].split()
-start, end = int(fields[45]), int(fields[46])
-claim = ('/usr/bin/python3.11\0' + claimed + '\0').encode()
-assert len(claim) <= end - start
-with open('/proc/self/mem', 'r+b', buffering=0) as mem:
-    mem.seek(start)
-    mem.write(claim + b'\0' * (end - start - len(claim)))
-held = open(claimed, 'rb')
-ctypes.CDLL(None).prctl(15, os.path.basename(claimed).encode(), 0, 0, 0)
-print(open('/proc/self/cmdline', 'rb').read().split(b'\0')[1].decode(), flush=True)
-helper = "import socket,sys\ns=socket.socket(socket.AF_UNIX);s.settimeout(3)\ns.connect(sys.argv[1]);s.sendall(sys.argv[2].encode())\nprint(s.recv(1).hex())"
-print(subprocess.run([sys.executable, '-c', helper, socket, line], capture_output=True, text=True).stdout.strip())
-)py");
+// Announces a request like a helper and prints the acknowledgement.
+const QString announcingHelper = QStringLiteral(
+    "import socket,sys\n"
+    "s=socket.socket(socket.AF_UNIX);s.settimeout(3)\n"
+    "s.connect(sys.argv[1]);s.sendall(sys.argv[2].encode())\n"
+    "print(s.recv(1).hex())\n");
 
 class AgentCallerTrust : public ::testing::Test {
  protected:
@@ -80,11 +66,11 @@ TEST_F(AgentCallerTrust, AScriptThatRenamesItselfIsNeitherNamedNorRemembered) {
   const std::string request = "request";
   QProcess process;
   process.setProcessEnvironment(privateOne());
-  // Room in its command line for the one it claims.
-  process.start(QString::fromStdString(python().string()),
-                {QStringLiteral("-c"), pretender, QString::fromStdString(socket.string()),
-                 QString::fromStdString(id + " " + AgentEndpoint::digest(request) + "\n"),
-                 QString::fromStdString(aider.string()), QString(300, QLatin1Char('x'))});
+  const QString interpreter = QString::fromStdString(python().string());
+  process.start(interpreter, {QStringLiteral(PICTROVE_TESTS_SOURCE "/Support/renamed_agent.py"),
+                              QString::fromStdString(aider.string()), QStringLiteral("--"), interpreter,
+                              QStringLiteral("-c"), announcingHelper, QString::fromStdString(socket.string()),
+                              QString::fromStdString(id + " " + AgentEndpoint::digest(request) + "\n")});
   ASSERT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 15000));
   const QStringList printed = QString::fromUtf8(process.readAllStandardOutput()).trimmed().split('\n');
   ASSERT_EQ(printed.size(), 2) << process.readAllStandardError().toStdString();
