@@ -52,19 +52,37 @@ std::optional<std::string> statusFields(pid_t pid) {
   return stat->substr(close + 2);
 }
 
-}  // namespace
-
-std::optional<std::string> executable(pid_t pid) {
-  auto path = readLink(procPath(pid, "exe"));
-  // A program replaced or removed while it runs (a rebuild, an upgrade) reads
-  // as "<path> (deleted)"; it still came from that path. A file that really
-  // has that name keeps it.
+// A program replaced or removed while it runs (a rebuild, an upgrade) reads
+// as "<path> (deleted)"; it still came from that path. A file that really
+// has that name keeps it.
+std::optional<std::string> programPath(const std::string& link) {
+  auto path = readLink(link);
   constexpr std::string_view deleted = " (deleted)";
   if (path && path->ends_with(deleted)) {
     struct stat status {};
     if (::lstat(path->c_str(), &status) != 0) path->resize(path->size() - deleted.size());
   }
   return path;
+}
+
+}  // namespace
+
+std::optional<std::string> executable(pid_t pid) { return programPath(procPath(pid, "exe")); }
+
+std::optional<Program> program(pid_t pid) {
+  // The link opened is the file itself; its path and its identity are then
+  // both read from that one opening.
+  int fd = ::open(procPath(pid, "exe").c_str(), O_PATH | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::optional<Program> found;
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    if (auto path = programPath("/proc/self/fd/" + std::to_string(fd)))
+      found = Program{*path, static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+                      static_cast<std::uint32_t>(status.st_uid)};
+  }
+  ::close(fd);
+  return found;
 }
 
 std::optional<Status> status(pid_t pid) {
@@ -118,19 +136,11 @@ std::vector<std::string> splitAtZeros(const std::string& text) {
 
 }  // namespace
 
-std::vector<std::string> arguments(pid_t pid) {
-  auto text = readSmallFile(procPath(pid, "cmdline"), 1 << 16);
-  if (!text) return {};
-  return splitAtZeros(*text);
-}
-
 std::optional<std::vector<std::string>> environment(pid_t pid) {
   auto text = readSmallFile(procPath(pid, "environ"), 1 << 20);
   if (!text) return std::nullopt;
   return splitAtZeros(*text);
 }
-
-std::optional<std::string> workingDirectory(pid_t pid) { return readLink(procPath(pid, "cwd")); }
 
 std::vector<pid_t> all() {
   std::vector<pid_t> ids;

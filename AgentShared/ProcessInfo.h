@@ -1,6 +1,6 @@
 #pragma once
 // What /proc tells about a process of this user: its program, parent,
-// arguments and whether it still runs.
+// environment and whether it still runs.
 #include <sys/types.h>
 
 #include <cstdint>
@@ -13,6 +13,16 @@ namespace pictrove::ProcessInfo {
 // The resolved path of the process's program; one replaced or removed since
 // it started is named by the path it came from.
 std::optional<std::string> executable(pid_t pid);
+// Its program's path (as executable() gives it) and file, from one opening of
+// it: the file is the one the process runs, even where another was put at
+// its path since.
+struct Program {
+  std::string path;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint32_t owner = 0;
+};
+std::optional<Program> program(pid_t pid);
 // When the process started, in clock ticks after boot: with the pid, it tells
 // one process from a later one given the same id.
 std::optional<std::uint64_t> startTime(pid_t pid);
@@ -24,9 +34,6 @@ struct Status {
 std::optional<Status> status(pid_t pid);
 // Exists and has not ended (a zombie has ended).
 bool isRunning(pid_t pid);
-// The argument words, program name first.
-std::vector<std::string> arguments(pid_t pid);
-std::optional<std::string> workingDirectory(pid_t pid);
 // The environment it started with, "NAME=value" entries; nothing when it
 // can't be read.
 std::optional<std::vector<std::string>> environment(pid_t pid);

@@ -285,7 +285,11 @@ for t in hostile: t.join()
 with open(os.path.join(work, "tally-floor.json" if mode == "floor" else "tally.json"), "w") as f:
     json.dump({"seconds": time.time() - start, "clients seconds": clients_seconds, **tally}, f, default=str)
 PY
-python3 "$work/clients.py" "$tool" "$mcp" "$socket" "$control" "$clients" "$requests" "$work" load &
+# An interpreter's answers are never remembered (which script it runs can't
+# be told from outside), so the agents run on a copy of it under a name of
+# their own, as a program of its own would.
+cp "$(readlink -f "$(command -v python3)")" "$work/bench-agent"
+"$work/bench-agent" "$work/clients.py" "$tool" "$mcp" "$socket" "$control" "$clients" "$requests" "$work" load &
 load=$!
 
 # A full-screen capture by its shortcut while the load runs.

@@ -284,18 +284,23 @@ std::optional<AgentCaller> AgentAttestation::callerFrom(pid_t parent) {
   // A process tree is shallow; the bound only guards against a strange /proc.
   for (int depth = 0; depth < 256; ++depth) {
     if (current < 2) return std::nullopt;
-    auto program = ProcessInfo::executable(current);
+    auto program = ProcessInfo::program(current);
     auto status = ProcessInfo::status(current);
     if (!program || !status) return std::nullopt;
-    if (!isPassThrough(std::filesystem::path(*program).filename().native())) {
+    if (!isPassThrough(std::filesystem::path(program->path).filename().native())) {
+      // Named and told apart only by what it can't change without starting
+      // another program: never by its command line, which is its own memory.
       AgentCaller caller;
-      caller.name = AgentCallerIdentity::name(*program, ProcessInfo::arguments(current),
-                                              ProcessInfo::workingDirectory(current).value_or(""));
+      caller.name = AgentCallerIdentity::name(program->path);
       caller.processID = current;
       caller.startTime = static_cast<std::int64_t>(status->startTime);
+      caller.executable = AgentProgramFile{static_cast<std::int64_t>(program->device),
+                                           static_cast<std::int64_t>(program->inode), program->owner};
       // An environment that can't be read tells nothing either way.
       auto environment = ProcessInfo::environment(current);
-      caller.mayBeRemembered = !environment || !AgentCallerIdentity::loadsCodeFromEnvironment(*program, *environment);
+      caller.mayBeRemembered =
+          !AgentCallerIdentity::isInterpreter(std::filesystem::path(program->path).filename().native()) &&
+          (!environment || !AgentCallerIdentity::loadsCodeFromEnvironment(program->path, *environment));
       return caller;
     }
     current = status->parent;

@@ -75,7 +75,8 @@ class AgentAttestation {
 
   // The program that runs a helper whose parent is `parent`: the first
   // process from there up that is not a pass-through program, named by its
-  // path (and script, for interpreters).
+  // executable's path (an interpreter as running a script) and known by its
+  // executable's file.
   static std::optional<AgentCaller> callerFrom(pid_t parent);
 
   // Open connections at most, from one process and in all.

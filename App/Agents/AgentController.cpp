@@ -312,7 +312,7 @@ void AgentController::begin(std::shared_ptr<Turn> turn, bool shared) {
   std::optional<std::string> callerName;
   if (caller) callerName = caller->name;
   AgentApprovalPrompt prompt(command, client, callerName, scope, plan.target, destinationText(command, plan));
-  if (caller && !caller->mayBeRemembered) prompt.offersAlways = false;
+  if (caller && !AgentApprovalPolicy::mayRemember(*caller)) prompt.offersAlways = false;
   QPointer<AgentController> self(this);
   asking_ = true;
   uses_.approver.ask(prompt, [self, command, plan, client, caller, scope, json, how,

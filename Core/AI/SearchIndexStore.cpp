@@ -11,6 +11,7 @@
 #include "Core/AI/SearchIndexScanner.h"
 #include "Core/AI/SearchWordsFile.h"
 #include "Core/Base/AtomicFile.h"
+#include "Core/Base/PrivateDirectory.h"
 #include "Core/Base/ContentHash.h"
 #include "Core/Base/SmallFile.h"
 #include "Core/Base/StoredFile.h"
@@ -280,7 +281,7 @@ CaptureSearchIndex SearchIndexStore::load() {
 
 std::error_code SearchIndexStore::save(const CaptureSearchIndex& index) {
   std::error_code error;
-  if (url_.has_parent_path()) std::filesystem::create_directories(url_.parent_path(), error);
+  if (url_.has_parent_path()) error = PrivateDirectory::makeMissing(url_.parent_path());
   if (error) return error;
   if (moveAsideBeforeSave_) {
     if ((error = AtomicFile::moveAside(url_)) && error != std::errc::no_such_file_or_directory) return error;

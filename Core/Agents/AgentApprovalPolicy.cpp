@@ -21,17 +21,19 @@ bool canRemember(const AgentCommand& command) {
   return command.redact && !std::holds_alternative<AgentAction::Record>(command.action.value);
 }
 
+bool mayRemember(const AgentCaller& caller) { return caller.mayBeRemembered && caller.executable.has_value(); }
+
 namespace {
 
 AgentRule ruleFor(const AgentCaller& caller, const AgentScope& scope) {
-  return {caller.name, scope, caller.processID, caller.startTime};
+  return {caller.name, scope, caller.processID, caller.startTime, caller.executable};
 }
 
 }  // namespace
 
 bool isPreapproved(const AgentCommand& command, const AgentCaller& caller, const AgentScope& scope,
                    const std::vector<AgentRule>& rules) {
-  return canRemember(command) && caller.mayBeRemembered &&
+  return canRemember(command) && mayRemember(caller) &&
          std::find(rules.begin(), rules.end(), ruleFor(caller, scope)) != rules.end();
 }
 
@@ -40,7 +42,7 @@ bool allows(AgentApprovalChoice choice) { return choice != AgentApprovalChoice::
 std::vector<AgentRule> rules(std::vector<AgentRule> rules, AgentApprovalChoice choice, const AgentCommand& command,
                              const AgentCaller& caller, const AgentScope& scope) {
   AgentRule rule = ruleFor(caller, scope);
-  if (choice == AgentApprovalChoice::alwaysAllow && canRemember(command) && caller.mayBeRemembered &&
+  if (choice == AgentApprovalChoice::alwaysAllow && canRemember(command) && mayRemember(caller) &&
       std::find(rules.begin(), rules.end(), rule) == rules.end())
     rules.push_back(std::move(rule));
   return rules;

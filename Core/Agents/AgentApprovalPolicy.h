@@ -19,8 +19,12 @@ AgentScope scope(const AgentAction& action, const std::optional<std::string>& wi
 // Never a recording, never a request that keeps sensitive info visible.
 bool canRemember(const AgentCommand& command);
 
-// Only a rule given to this very process covers it, and none covers a caller
-// that may not be remembered.
+// Whether an answer may be remembered for the caller at all: only for one
+// whose executable is known and that runs nothing its name doesn't tell.
+bool mayRemember(const AgentCaller& caller);
+
+// Only a rule given to this very process, running the same file, covers it,
+// and none covers a caller that may not be remembered.
 bool isPreapproved(const AgentCommand& command, const AgentCaller& caller, const AgentScope& scope,
                    const std::vector<AgentRule>& rules);
 

@@ -1,8 +1,12 @@
 #pragma once
-// The verified program behind an agent request: its name, and the process it
-// runs as, so that an answer remembered for it ends with that process.
+// The verified program behind an agent request: its name, the process it
+// runs as, so that an answer remembered for it ends with that process, and
+// the file it runs, which an answer is tied to as well.
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "Core/Agents/AgentProgramFile.h"
 
 namespace pictrove {
 
@@ -10,7 +14,12 @@ struct AgentCaller {
   std::string name;             // as AgentCallerIdentity names it
   std::int64_t processID = 0;
   std::int64_t startTime = 0;   // clock ticks after boot; tells a reused id apart
-  bool mayBeRemembered = true;  // false when its environment makes it load other code
+  // False when what it runs can't be told: an interpreter (whatever script
+  // its command line names) or an environment that makes it load other code.
+  bool mayBeRemembered = true;
+  // Its executable; nothing when it couldn't be read, and then no answer is
+  // remembered for it.
+  std::optional<AgentProgramFile> executable;
 
   friend bool operator==(const AgentCaller&, const AgentCaller&) = default;
 };

@@ -1,9 +1,12 @@
 #pragma once
-// The name of a calling program as the agents service remembers it. Most
-// programs are named by their executable's path. An interpreter's path is
-// shared by every script it runs, so for one of those the name also holds
-// the script (or module, or inline code) it runs: allowing one agent script
-// must not allow every script of the person.
+// The name of a calling program as the agents service shows and remembers
+// it: its executable's path. An interpreter's path is shared by every script
+// it runs, and which script that is can't be told from outside: its command
+// line is the process's own memory, which it may rewrite to name any other
+// script, and the interpreter doesn't keep the script open (any code could
+// open any file anyway). So an interpreter is named as running "a script",
+// and no answer is remembered for it: allowing one agent script must not
+// allow every script of the person.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,11 +18,8 @@ namespace pictrove::AgentCallerIdentity {
 // optionally followed by a version ("python3.11").
 bool isInterpreter(std::string_view fileName);
 
-// `arguments` are the process's argument words, its program name first;
-// `workingDirectory` resolves a relative script path. Options that load code
-// before the script ("--require x.js", "-MFoo") are part of the name.
-std::string name(const std::string& executable, const std::vector<std::string>& arguments,
-                 const std::string& workingDirectory);
+// "/usr/bin/python3.11 running a script", or the path of any other program.
+std::string name(const std::string& executable);
 
 // Whether the environment ("NAME=value" entries) has a variable set that makes
 // the program load other code first (LD_PRELOAD, NODE_OPTIONS, PYTHONPATH...):

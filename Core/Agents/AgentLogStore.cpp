@@ -1,6 +1,7 @@
 #include "Core/Agents/AgentLogStore.h"
 
 #include "Core/Base/AtomicFile.h"
+#include "Core/Base/PrivateDirectory.h"
 #include "Core/Base/StoredFile.h"
 
 namespace pictrove {
@@ -25,7 +26,7 @@ AgentLog AgentLogStore::load() {
 
 std::error_code AgentLogStore::save(const AgentLog& log) {
   std::error_code error;
-  if (url_.has_parent_path()) std::filesystem::create_directories(url_.parent_path(), error);
+  if (url_.has_parent_path()) error = PrivateDirectory::makeMissing(url_.parent_path());
   if (error) return error;
   if (moveAsideBeforeSave_) {
     if ((error = AtomicFile::moveAside(url_)) && error != std::errc::no_such_file_or_directory) return error;

@@ -12,6 +12,7 @@ Json AgentRule::toJson() const {
   json::put(object, "scope", scope);
   json::put(object, "processID", processID);
   json::put(object, "startTime", startTime);
+  json::put(object, "executable", executable);
   return object;
 }
 
@@ -20,6 +21,7 @@ std::optional<AgentRule> AgentRule::fromJson(const Json& v) {
   if (!json::field(v, "client", rule.client) || !json::field(v, "scope", rule.scope)) return std::nullopt;
   json::field(v, "processID", rule.processID);
   json::field(v, "startTime", rule.startTime);
+  json::field(v, "executable", rule.executable);
   return rule;
 }
 

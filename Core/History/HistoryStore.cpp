@@ -1,6 +1,7 @@
 #include "Core/History/HistoryStore.h"
 
 #include "Core/Base/AtomicFile.h"
+#include "Core/Base/PrivateDirectory.h"
 #include "Core/Base/StoredFile.h"
 #include "Core/Base/StoredJsonText.h"
 
@@ -29,8 +30,8 @@ std::string HistoryStore::encode(const CaptureHistory& history) { return StoredJ
 std::error_code HistoryStore::save(const CaptureHistory& history) {
   std::error_code error;
   if (url_.has_parent_path()) {
-    std::filesystem::create_directories(url_.parent_path(), error);
-    if (error) return error;
+    // The data folder holds the person's captures' records: ours alone.
+    if ((error = PrivateDirectory::makeMissing(url_.parent_path()))) return error;
   }
   if (moveAsideBeforeSave_) {
     if ((error = AtomicFile::moveAside(url_)) && error != std::errc::no_such_file_or_directory) return error;

@@ -183,6 +183,7 @@ TEST_F(AgentLinkTest, TheToolGetsTheAnswerAndItsCallerIsNamed) {
   auto echo = json::parse(direct.out);
   ASSERT_TRUE(echo) << direct.out;
   EXPECT_EQ((*echo)["caller"], self);
+  EXPECT_EQ((*echo)["mayBeRemembered"], true);
   EXPECT_EQ((*echo)["words"], Json::array({"last", "--json"}));
   EXPECT_EQ((*echo)["workingDirectory"], folder.string());
   EXPECT_EQ((*echo)["channel"], "cli");
@@ -196,6 +197,29 @@ TEST_F(AgentLinkTest, TheToolGetsTheAnswerAndItsCallerIsNamed) {
   ASSERT_EQ(viaShell.status, 0) << viaShell.err;
   EXPECT_EQ((*json::parse(viaShell.out))["caller"], self);
   EXPECT_TRUE(leftovers().empty());
+}
+
+// A real interpreter that rewrote its command line to claim the script of an
+// agent the person trusts is named for what it is, and no answer may be
+// remembered for it.
+TEST_F(AgentLinkTest, AScriptThatRenamesItselfIsNamedAsTheInterpreterItIs) {
+  launchLinkedApp();
+  const fs::path aider = scratch.path() / ".local" / "bin" / "aider";
+  fs::create_directories(aider.parent_path());
+  std::ofstream(aider) << "#!/usr/bin/python3\nprint('aider')\n";
+  const fs::path python = fs::canonical("/usr/bin/python3");
+  auto renamed = run({PICTROVE_TESTS_SOURCE "/Support/renamed_agent.py", aider.string(), "--", tool.string(), "last",
+                      "--json"},
+                     python);
+  ASSERT_EQ(renamed.status, 0) << renamed.err;
+  const auto lineEnd = renamed.out.find('\n');
+  ASSERT_NE(lineEnd, std::string::npos) << renamed.out;
+  ASSERT_EQ(renamed.out.substr(0, lineEnd), aider.string()) << "its command line claims the script";
+  auto echo = json::parse(renamed.out.substr(lineEnd + 1));
+  ASSERT_TRUE(echo) << renamed.out;
+  EXPECT_EQ((*echo)["caller"], python.string() + " running a script");
+  EXPECT_EQ((*echo)["mayBeRemembered"], false);
+  EXPECT_EQ(renamed.out.find("aider", lineEnd), std::string::npos) << renamed.out;
 }
 
 TEST_F(AgentLinkTest, RequestsUpTo32768BytesAreSent) {

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 
 #include "App/Agents/AgentServer.h"
+#include "Core/Agents/AgentApprovalPolicy.h"
 #include "Core/Base/Json.h"
 
 using namespace pictrove;
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
       return reply({true, AgentExitCode::ok, std::string(AgentWireResponse::maxBytes, 'w')});
     Json echo = Json::object();
     echo["caller"] = caller ? Json(caller->name) : Json(nullptr);
+    echo["mayBeRemembered"] = caller && AgentApprovalPolicy::mayRemember(*caller);
     echo["words"] = request.arguments;
     echo["workingDirectory"] = request.workingDirectory;
     echo["channel"] = std::string(toString(request.channel));

@@ -127,7 +127,7 @@ TEST(AgentPipeline, ConcurrentReadsAreAllAnsweredAndOneThatAsksTakesItsTurnAfter
   ASSERT_TRUE(first && first->ok) << (first ? first->output : "no answer");
 
   constexpr int clients = 32;
-  const AgentCaller caller{claude, 4242, 77};
+  const AgentCaller caller = verifiedCaller(claude);
   std::vector<std::optional<AgentWireResponse>> answers(clients);
   for (int i = 0; i < clients; ++i)
     f.agents().handle(AgentWireRequest{"token", AgentChannel::mcp, "claude", {"last", "--json"},
@@ -233,7 +233,7 @@ TEST(AgentPipeline, ClipsLongerThanTheSettingAreLimitedAndOthersRecordWithoutSou
 
 TEST(AgentPipeline, AllowUntilQuitCoversOnlyTheVerifiedCallerAndTheScope) {
   AgentFixture f;
-  const std::string claude = "/usr/bin/node /home/ada/agents/claude.js";
+  const std::string claude = "/home/ada/.local/bin/claude";
   f.fakes.screen.windowList = {WindowCandidate{7, Rect(0, 0, 100, 80), 0, 99, "Firefox", "Docs", 1},
                                WindowCandidate{8, Rect(100, 0, 100, 80), 0, 98, "Terminal", "zsh", 1}};
   f.fakes.screen.windowImages[7] = patternImage(100, 80);
@@ -252,7 +252,8 @@ TEST(AgentPipeline, AllowUntilQuitCoversOnlyTheVerifiedCallerAndTheScope) {
   EXPECT_TRUE(f.approver.asked.back().offersAlways);
   EXPECT_EQ(f.approver.asked.back().alwaysTitle, "Allow Firefox Windows Until Quit");
   ASSERT_EQ(f.agents().rules().size(), 1u);
-  EXPECT_EQ(f.agents().rules().front(), (AgentRule{claude, AgentScope::window("Firefox"), 4242, 77}));
+  EXPECT_EQ(f.agents().rules().front(), (AgentRule{claude, AgentScope::window("Firefox"), 4242, 77,
+                                                   verifiedCaller(claude).executable}));
 
   std::size_t asked = f.approver.asked.size();
   auto again = f.send({"shot", "--window", "Firefox"}, claude);
@@ -260,7 +261,11 @@ TEST(AgentPipeline, AllowUntilQuitCoversOnlyTheVerifiedCallerAndTheScope) {
   EXPECT_TRUE(again->ok);
   EXPECT_EQ(f.approver.asked.size(), asked) << "the rule answers without asking";
 
-  const AgentCaller same{claude, 4242, 77};
+  const AgentCaller same = verifiedCaller(claude);
+  AgentCaller unread = same;
+  unread.executable.reset();
+  AgentCaller loadsOtherCode = same;
+  loadsOtherCode.mayBeRemembered = false;
   struct Case {
     const char* name;
     std::vector<std::string> words;
@@ -268,16 +273,18 @@ TEST(AgentPipeline, AllowUntilQuitCoversOnlyTheVerifiedCallerAndTheScope) {
     bool offersAlways = true;
   } stillAsk[] = {
       {"another app's window", {"shot", "--window", "Terminal"}, same},
-      {"another script on the same interpreter", {"shot", "--window", "Firefox"},
-       AgentCaller{"/usr/bin/node /home/ada/other.js", 4242, 77}},
+      // Another program put at its path and started in the same process.
+      {"another file at the same path", {"shot", "--window", "Firefox"},
+       verifiedCaller(claude, 4242, 77, {2049, 131073, 1000})},
+      {"a file of another owner", {"shot", "--window", "Firefox"}, verifiedCaller(claude, 4242, 77, {2049, 131072, 0})},
       {"no verified caller", {"shot", "--window", "Firefox"}, std::nullopt, false},
       {"without redaction", {"shot", "--window", "Firefox", "--no-redact"}, same, false},
       // The rule ends with the process it was given to.
-      {"the same program in a later process", {"shot", "--window", "Firefox"}, AgentCaller{claude, 5000, 90}},
-      {"a new process given the same id", {"shot", "--window", "Firefox"}, AgentCaller{claude, 4242, 90}},
-      // NODE_OPTIONS and the like: it runs more than its name says.
-      {"a caller whose environment loads other code", {"shot", "--window", "Firefox"},
-       AgentCaller{claude, 4242, 77, false}, false},
+      {"the same program in a later process", {"shot", "--window", "Firefox"}, verifiedCaller(claude, 5000, 90)},
+      {"a new process given the same id", {"shot", "--window", "Firefox"}, verifiedCaller(claude, 4242, 90)},
+      // An interpreter, or NODE_OPTIONS and the like: it runs more than its name says.
+      {"a caller that runs other code", {"shot", "--window", "Firefox"}, loadsOtherCode, false},
+      {"a caller whose executable couldn't be read", {"shot", "--window", "Firefox"}, unread, false},
   };
   for (const Case& c : stillAsk) {
     SCOPED_TRACE(c.name);
@@ -291,7 +298,9 @@ TEST(AgentPipeline, AllowUntilQuitCoversOnlyTheVerifiedCallerAndTheScope) {
   }
   // Nor is an "always" answer remembered for such a caller.
   f.approver.answers = {Choice::alwaysAllow};
-  f.sendAs({"shot", "--window", "Terminal"}, AgentCaller{claude, 4242, 77, false});
+  f.sendAs({"shot", "--window", "Terminal"}, loadsOtherCode);
+  f.approver.answers = {Choice::alwaysAllow};
+  f.sendAs({"shot", "--window", "Terminal"}, unread);
   EXPECT_EQ(f.agents().rules().size(), 1u);
 }
 

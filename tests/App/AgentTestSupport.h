@@ -79,6 +79,13 @@ struct FakeApprover final : AgentApprover {
 };
 
 // Text large enough for the recogniser, on white.
+// A verified caller as the attestation gives one: its process and the file
+// its executable is.
+inline AgentCaller verifiedCaller(std::string name, std::int64_t processID = 4242, std::int64_t startTime = 77,
+                                  AgentProgramFile executable = {2049, 131072, 1000}) {
+  return AgentCaller{std::move(name), processID, startTime, true, executable};
+}
+
 inline QImage textImage(int width, int height, const QString& text) {
   QImage image(width, height, QImage::Format_RGB32);
   image.fill(Qt::white);
@@ -171,7 +178,7 @@ class AgentFixture : public CaptureServiceFixture {
   std::optional<AgentWireResponse> send(std::vector<std::string> words, std::optional<std::string> caller = {},
                                         AgentChannel channel = AgentChannel::commandLine, std::string client = "cli") {
     std::optional<AgentCaller> verified;
-    if (caller) verified = AgentCaller{*caller, 4242, 77};
+    if (caller) verified = verifiedCaller(*caller);
     return sendAs(std::move(words), verified, channel, std::move(client));
   }
   std::optional<AgentWireResponse> sendAs(std::vector<std::string> words, std::optional<AgentCaller> caller,

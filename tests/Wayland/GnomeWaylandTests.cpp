@@ -200,15 +200,20 @@ class GnomeOnWayland : public AppOnWayland {
 // The full-screen shortcut as a GNOME user has it: GNOME's own key binding
 // runs the launcher's action, the PNG shows what was on the screen, and the
 // clipboard holds it with no window of ours in front. Pictrove wrote the
-// binding: one of its own left stale from an earlier run follows the
-// shortcuts at start, and someone else's stays as it was.
+// binding: one of its own left stale from an earlier run (of a bundle that
+// was elsewhere) follows the shortcuts at start, and someone else's stays as
+// it was, also under a path like ours.
 TEST_F(GnomeOnWayland, FullScreenShortcutThroughGnomesOwnBinding) {
   gsettings({"set", mediaKeys, "custom-keybindings",
-             "['" + customFolder + "custom0/', '" + customFolder + "pictrove-captureFullScreen/']"});
+             "['" + customFolder + "custom0/', '" + customFolder + "pictrove-captureArea/', '" + customFolder +
+                 "pictrove-captureFullScreen/']"});
   gsettings({"set", customEntry + customFolder + "custom0/", "binding", "<Super>t"});
   gsettings({"set", customEntry + customFolder + "custom0/", "command", "true"});
+  gsettings({"set", customEntry + customFolder + "pictrove-captureArea/", "binding", "<Super>a"});
+  gsettings({"set", customEntry + customFolder + "pictrove-captureArea/", "command", "false"});
   gsettings({"set", customEntry + customFolder + "pictrove-captureFullScreen/", "binding", "<Control><Alt>9"});
-  gsettings({"set", customEntry + customFolder + "pictrove-captureFullScreen/", "command", "stale"});
+  gsettings({"set", customEntry + customFolder + "pictrove-captureFullScreen/", "command",
+             "\"'/opt/Earlier Pictrove/Helpers/pictrove-intent' CaptureFullScreen\""});
   launch();
 
   QString ours = customEntry + customFolder + "pictrove-captureFullScreen/";
@@ -218,8 +223,11 @@ TEST_F(GnomeOnWayland, FullScreenShortcutThroughGnomesOwnBinding) {
   QString list = gsettings({"get", mediaKeys, "custom-keybindings"});
   EXPECT_TRUE(list.startsWith("['" + customFolder + "custom0/'")) << list.toStdString();
   EXPECT_TRUE(list.contains("pictrove-captureArea/")) << list.toStdString();
+  EXPECT_TRUE(list.contains("pictrove-captureArea.2/")) << list.toStdString();
   EXPECT_EQ(gsettings({"get", customEntry + customFolder + "custom0/", "binding"}), "'<Super>t'");
   EXPECT_EQ(gsettings({"get", customEntry + customFolder + "custom0/", "command"}), "'true'");
+  EXPECT_EQ(gsettings({"get", customEntry + customFolder + "pictrove-captureArea/", "binding"}), "'<Super>a'");
+  EXPECT_EQ(gsettings({"get", customEntry + customFolder + "pictrove-captureArea/", "command"}), "'false'");
 
   cover("#2a7fd4");
   fs::path shot = fullScreenShortcutShot("srgb(42,127,212)");

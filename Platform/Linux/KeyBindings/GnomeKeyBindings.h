@@ -1,7 +1,8 @@
 #pragma once
 // GNOME's custom keyboard shortcuts (the media-keys daemon runs them), kept
-// through GSettings: ours are the entries whose path starts "pictrove-";
-// every other entry and its place in the list stay untouched.
+// through GSettings: ours are the entries whose path starts "pictrove-" and
+// whose command runs our forwarder; every other entry, whatever its path,
+// and its place in the list stay untouched.
 #include <memory>
 
 #include "Platform/DesktopKeyBindings.h"

@@ -48,8 +48,9 @@ TEST(AgentApprovalPolicy, ScopesAndRememberedAnswers) {
   EXPECT_EQ(AgentScope::window("Unknown app").title(), "Unknown app windows");
 
   const auto scope = AgentScope::window("Safari");
-  const AgentCaller claude{"claude", 310, 9000};
-  const std::vector<AgentRule> present{{"claude", scope, 310, 9000}};
+  const AgentProgramFile file{2049, 4711, 1000};
+  const AgentCaller claude{"claude", 310, 9000, true, file};
+  const std::vector<AgentRule> present{{"claude", scope, 310, 9000, file}};
   struct Case {
     AgentCommand command;
     AgentApprovalChoice choice;
@@ -71,23 +72,46 @@ TEST(AgentApprovalPolicy, ScopesAndRememberedAnswers) {
     EXPECT_EQ(AgentApprovalPolicy::rules(c.before, c.choice, c.command, claude, scope), c.after);
     EXPECT_EQ(AgentApprovalPolicy::isPreapproved(c.command, claude, scope, c.before), c.preapproved);
   }
-  // Another program, the same one in another process, or one whose
-  // environment loads other code: not covered, and nothing is remembered.
-  const AgentCaller others[] = {{"codex", 310, 9000}, {"claude", 311, 9000}, {"claude", 310, 9001},
-                                {"claude", 310, 9000, false}};
+  // Another program, the same one in another process or from another file,
+  // one that runs other code, or one whose executable wasn't read: not
+  // covered. Nothing is remembered for the last two.
+  const AgentCaller others[] = {{"codex", 310, 9000, true, file},
+                                {"claude", 311, 9000, true, file},
+                                {"claude", 310, 9001, true, file},
+                                {"claude", 310, 9000, true, AgentProgramFile{2049, 4712, 1000}},
+                                {"claude", 310, 9000, true, AgentProgramFile{2050, 4711, 1000}},
+                                {"claude", 310, 9000, true, AgentProgramFile{2049, 4711, 0}},
+                                {"claude", 310, 9000, false, file},
+                                {"claude", 310, 9000, true, std::nullopt}};
   for (const auto& other : others)
     EXPECT_FALSE(AgentApprovalPolicy::isPreapproved(command(windowShot), other, scope, present)) << other.processID;
-  EXPECT_TRUE(
-      AgentApprovalPolicy::rules({}, AgentApprovalChoice::alwaysAllow, command(windowShot), others[3], scope).empty());
+  for (const auto& unknown : {others[6], others[7]}) {
+    EXPECT_FALSE(AgentApprovalPolicy::mayRemember(unknown));
+    EXPECT_TRUE(
+        AgentApprovalPolicy::rules({}, AgentApprovalChoice::alwaysAllow, command(windowShot), unknown, scope).empty());
+  }
   EXPECT_TRUE(AgentApprovalPolicy::allows(AgentApprovalChoice::alwaysAllow));
   EXPECT_FALSE(AgentApprovalPolicy::allows(AgentApprovalChoice::deny));
 
-  AgentRule rule{"claude", AgentScope::library(), 310, 9000};
+  AgentRule rule{"claude", AgentScope::library(), 310, 9000, file};
   EXPECT_EQ(rule.title(), "Claude: recent captures, their text and search");
   EXPECT_EQ(rule.id(), "claude\n310\nrecent captures, their text and search");
-  EXPECT_EQ(json::dump(rule.toJson()),
-            R"({"client":"claude","scope":{"library":{}},"processID":310,"startTime":9000})");
+  EXPECT_EQ(json::dump(rule.toJson()), R"({"client":"claude","scope":{"library":{}},"processID":310,"startTime":9000,)"
+                                       R"("executable":{"device":2049,"inode":4711,"owner":1000}})");
   EXPECT_EQ(AgentRule::fromJson(rule.toJson()), rule);
+  EXPECT_TRUE(AgentApprovalPolicy::isPreapproved(command({AgentAction::Search{"x"}}), claude, AgentScope::library(),
+                                                 {*AgentRule::fromJson(rule.toJson())}));
+  // A rule written before rules knew the executable still reads, and covers
+  // nobody; so does one whose executable is unreadable.
+  for (const char* older :
+       {R"({"client":"claude","scope":{"library":{}},"processID":310,"startTime":9000})",
+        R"({"client":"claude","scope":{"library":{}},"processID":310,"startTime":9000,"executable":{"inode":4711}})"}) {
+    auto read = AgentRule::fromJson(*json::parse(older));
+    ASSERT_TRUE(read) << older;
+    EXPECT_FALSE(AgentApprovalPolicy::isPreapproved(command({AgentAction::Search{"x"}}), claude, AgentScope::library(),
+                                                    {*read}))
+        << older;
+  }
   AgentRule window{"codex", AgentScope::window("Safari")};
   EXPECT_EQ(AgentRule::fromJson(window.toJson()), window);
   for (const char* bad : {R"({"client":"c","scope":{}})", R"({"client":"c","scope":{"screen":{},"edits":{}}})",

@@ -5,44 +5,27 @@
 namespace pictrove {
 namespace {
 
-TEST(AgentCallerIdentity, NamesTheScriptAnInterpreterRuns) {
+// A name comes from the executable alone: an interpreter's command line is
+// its own to rewrite, so whatever script it names is never shown.
+TEST(AgentCallerIdentity, NamesTheExecutableAndAnInterpreterAsRunningAScript) {
   struct Case {
     std::string executable;
-    std::vector<std::string> arguments;
     std::string expected;
   };
-  const std::string cwd = "/home/ada/project";
   const Case cases[] = {
-      // Programs that are not interpreters are their path, whatever they run.
-      {"/usr/bin/gnome-terminal-server", {"gnome-terminal-server", "--app-id", "x"}, "/usr/bin/gnome-terminal-server"},
-      {"/opt/agent/bin/claude", {"claude", "agent.py"}, "/opt/agent/bin/claude"},
-      {"/usr/bin/pythonista", {"pythonista", "a.py"}, "/usr/bin/pythonista"},
-      // The script, made absolute against the working directory.
-      {"/usr/bin/python3.11", {"python3", "agent.py", "--fast"}, "/usr/bin/python3.11 /home/ada/project/agent.py"},
-      {"/usr/bin/python3.11", {"python3", "-u", "../tools/./a.py"}, "/usr/bin/python3.11 /home/ada/tools/a.py"},
-      {"/usr/bin/python3.11", {"python3", "-W", "ignore", "/srv/a.py"}, "/usr/bin/python3.11 /srv/a.py"},
-      {"/usr/bin/python3.11", {"python3", "-m", "agent.main", "x.py"}, "/usr/bin/python3.11 -m agent.main"},
-      {"/usr/bin/python3.11", {"python3", "-c", "import os"}, "/usr/bin/python3.11 -c import os"},
-      {"/usr/bin/python3.11", {"python3", "-", "a.py"}, "/usr/bin/python3.11"},
-      {"/usr/bin/python3.11", {"python3"}, "/usr/bin/python3.11"},
-      {"/usr/bin/python3.11", {"python3", "--", "-odd.py"}, "/usr/bin/python3.11 /home/ada/project/-odd.py"},
-      // Code loaded before the script is part of the name.
-      {"/usr/bin/node", {"node", "--require", "ts-node/register", "dist/server.js"},
-       "/usr/bin/node --require ts-node/register /home/ada/project/dist/server.js"},
-      {"/usr/bin/node", {"node", "-r", "x.js", "--import=./y.mjs", "--loader", "z", "approved.js"},
-       "/usr/bin/node -r x.js --import=./y.mjs --loader z /home/ada/project/approved.js"},
-      {"/usr/bin/node", {"node", "--conditions", "dev", "a.js"}, "/usr/bin/node /home/ada/project/a.js"},
-      {"/usr/bin/perl", {"perl", "-MEvil", "-Ilib", "a.pl"}, "/usr/bin/perl -MEvil -Ilib /home/ada/project/a.pl"},
-      {"/usr/bin/lua5.4", {"lua5.4", "-l", "evil", "a.lua"}, "/usr/bin/lua5.4 -l evil /home/ada/project/a.lua"},
-      {"/usr/bin/node", {"node", "--inspect=9229", "/opt/mcp/index.js"}, "/usr/bin/node /opt/mcp/index.js"},
-      {"/usr/bin/node", {"node", "-e", "run()\nexit()"}, "/usr/bin/node -e run() exit()"},
-      {"/usr/local/bin/deno", {"deno", "run", "-A", "main.ts"}, "/usr/local/bin/deno /home/ada/project/main.ts"},
-      {"/usr/bin/ruby3.1", {"ruby", "-I", "lib", "-rjson", "bin/agent"},
-       "/usr/bin/ruby3.1 -I lib -rjson /home/ada/project/bin/agent"},
-      {"/usr/bin/perl", {"perl", "-e", "print 1"}, "/usr/bin/perl -e print 1"},
-      {"/usr/bin/php8.2", {"php", "-d", "x=1", "-f", "a.php"}, "/usr/bin/php8.2 -d x=1 /home/ada/project/a.php"},
+      {"/usr/bin/gnome-terminal-server", "/usr/bin/gnome-terminal-server"},
+      {"/opt/agent/bin/claude", "/opt/agent/bin/claude"},
+      {"/usr/bin/pythonista", "/usr/bin/pythonista"},
+      {"/home/ada/.local/bin/aider", "/home/ada/.local/bin/aider"},
+      {"/usr/bin/python3.11", "/usr/bin/python3.11 running a script"},
+      {"/usr/bin/node", "/usr/bin/node running a script"},
+      {"/usr/local/bin/deno", "/usr/local/bin/deno running a script"},
+      {"/usr/bin/ruby3.1", "/usr/bin/ruby3.1 running a script"},
+      {"/usr/bin/perl", "/usr/bin/perl running a script"},
+      {"/usr/bin/php8.2", "/usr/bin/php8.2 running a script"},
+      {"/usr/bin/lua5.4", "/usr/bin/lua5.4 running a script"},
   };
-  for (const auto& c : cases) EXPECT_EQ(AgentCallerIdentity::name(c.executable, c.arguments, cwd), c.expected) << c.expected;
+  for (const auto& c : cases) EXPECT_EQ(AgentCallerIdentity::name(c.executable), c.expected);
 }
 
 TEST(AgentCallerIdentity, VariablesThatLoadCodeAreNoticed) {
@@ -66,15 +49,6 @@ TEST(AgentCallerIdentity, VariablesThatLoadCodeAreNoticed) {
   for (const auto& c : cases)
     EXPECT_EQ(AgentCallerIdentity::loadsCodeFromEnvironment(c.executable, c.environment), c.loads)
         << c.executable << " " << (c.environment.empty() ? "" : c.environment.front());
-}
-
-TEST(AgentCallerIdentity, LongInlineCodeKeepsDifferentProgramsApart) {
-  const std::string start(150, 'x');
-  auto one = AgentCallerIdentity::name("/usr/bin/node", {"node", "-e", start + "a"}, "/");
-  auto two = AgentCallerIdentity::name("/usr/bin/node", {"node", "-e", start + "b"}, "/");
-  EXPECT_NE(one, two);
-  EXPECT_LT(one.size(), 150u);
-  EXPECT_EQ(one, AgentCallerIdentity::name("/usr/bin/node", {"node", "-e", start + "a"}, "/"));
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 
 #include <fstream>
 
+#include "Core/AI/SearchIndexStore.h"
+#include "Core/Agents/AgentLogStore.h"
 #include "Core/Base/Environment.h"
 #include "Core/Base/PrivateDirectory.h"
+#include "Core/History/HistoryStore.h"
 #include "tests/Support/TemporaryFolder.h"
 
 namespace pictrove {
@@ -59,6 +62,64 @@ TEST(PrivateDirectory, MakesOrClosesAFolderOfOurOwnAndRefusesTheRest) {
     ::chmod(path.c_str(), 0700);
     ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
     EXPECT_EQ(PrivateDirectory::ensure(path), std::errc::permission_denied);
+  }
+}
+
+// The usual mask, which would leave folders made the ordinary way open to
+// everyone's reading.
+class UsualMask : public ::testing::Test {
+ protected:
+  void SetUp() override { before_ = ::umask(022); }
+  void TearDown() override { ::umask(before_); }
+
+ private:
+  mode_t before_ = 0;
+};
+
+// The folders made on the way to a private one, as $XDG_DATA_HOME/Pictrove
+// on the way to its Packs, are private too; a folder that was there already
+// is left as it was.
+TEST_F(UsualMask, FoldersMadeOnTheWayArePrivateAndThoseThereStayAsTheyWere) {
+  TemporaryFolder folder;
+  const auto home = folder.path() / "home";
+  std::filesystem::create_directory(home);
+  ::chmod(home.c_str(), 0755);
+  const auto data = home / ".local" / "share" / "Pictrove";
+  ASSERT_FALSE(PrivateDirectory::ensure(data / "Packs"));
+  for (const auto& made : {data / "Packs", data, data.parent_path(), data.parent_path().parent_path()})
+    EXPECT_EQ(permissionBitsOf(made), 0700u) << made;
+  EXPECT_EQ(permissionBitsOf(home), 0755u);
+
+  // Only what is missing is made, and nothing there is changed.
+  ASSERT_FALSE(PrivateDirectory::makeMissing(home / "a" / "b"));
+  EXPECT_EQ(permissionBitsOf(home / "a"), 0700u);
+  EXPECT_EQ(permissionBitsOf(home / "a" / "b"), 0700u);
+  ::chmod((home / "a").c_str(), 0750);
+  EXPECT_FALSE(PrivateDirectory::makeMissing(home / "a"));
+  EXPECT_EQ(permissionBitsOf(home / "a"), 0750u);
+  std::ofstream(home / "file") << "x";
+  EXPECT_EQ(PrivateDirectory::makeMissing(home / "file" / "c"), std::errc::not_a_directory);
+}
+
+// The records kept in the data folder make it private when they are the
+// first to be written there.
+TEST_F(UsualMask, TheDataFolderIsPrivateWhicheverRecordMakesIt) {
+  struct Case {
+    const char* what;
+    std::function<std::error_code(const std::filesystem::path&)> save;
+  };
+  const Case cases[] = {
+      {"the history", [](const auto& data) { return HistoryStore(data / "History.json").save({}); }},
+      {"the search index", [](const auto& data) { return SearchIndexStore(data / "SearchIndex.json").save({}); }},
+      {"the agent log", [](const auto& data) { return AgentLogStore(data / "Agent Log.json").save({}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TemporaryFolder folder;
+    const auto data = folder.path() / "share" / "Pictrove";
+    ASSERT_FALSE(c.save(data));
+    EXPECT_EQ(permissionBitsOf(data), 0700u);
+    EXPECT_EQ(permissionBitsOf(data.parent_path()), 0700u);
   }
 }
 
