@@ -555,6 +555,7 @@ TEST_F(GnomeOnWayland, ThePickersAndTheRulersBoundKeysPutTheirTextsOnTheClipboar
   const QString ruler = customEntry + customFolder + "pictrove-pixelRuler/";
   gsettings({"set", mediaKeys, "custom-keybindings", "['" + customFolder + "pictrove-pickColor/']"});
   gsettings({"set", picker, "binding", "<Control><Alt>9"});
+  gsettings({"set", picker, "command", "\"'/opt/Earlier Pictrove/Helpers/pictrove-intent' --shortcut pickColor\""});
   launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" + saveFolder.string() +
              R"(", "measure": {"colorPicker": true, "pixelRuler": true}, )"
              R"("hotkeys": {"pickColor": "ctrl+shift+c", "pixelRuler": "ctrl+shift+m"}}})");
