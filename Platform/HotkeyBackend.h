@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "Core/Hotkeys/Hotkey.h"
 
@@ -34,11 +35,11 @@ class HotkeyBackend {
   virtual void removeAll() = 0;
 
   // Called on the main thread for every press of a registered key.
-  virtual void setHandler(std::function<void(std::uint32_t id)> handler) = 0;
+  void setHandler(std::function<void(std::uint32_t id)> handler) { handler_ = std::move(handler); }
   // Called when what `add` answers may have changed (the desktop said late
   // whether it takes shortcuts at all, or which of them it bound): every key
   // is best added again.
-  virtual void setAvailabilityHandler(std::function<void()>) {}
+  void setAvailabilityHandler(std::function<void()> handler) { availability_ = std::move(handler); }
 
   // The stored key code of the key with this scan code, as the keyboard's
   // first level names it; none when the backend cannot tell.
@@ -47,6 +48,22 @@ class HotkeyBackend {
   // A window opened by a shortcut shows it to the window manager as the
   // user's last interaction, so that it may take the focus.
   virtual std::uint32_t lastPressTime() const { return 0; }
+
+ protected:
+  // What every backend tells its handlers: a press of `id`, and that its
+  // answers may have changed. False when nobody listens for presses.
+  bool pressed(std::uint32_t id) const {
+    if (!handler_) return false;
+    handler_(id);
+    return true;
+  }
+  void availabilityChanged() const {
+    if (availability_) availability_();
+  }
+
+ private:
+  std::function<void(std::uint32_t)> handler_;
+  std::function<void()> availability_;
 };
 
 }  // namespace pictrove

@@ -31,16 +31,8 @@ class FakeHotkeyBackend final : public HotkeyBackend {
   }
   void remove(std::uint32_t id) override { registered.erase(id); }
   void removeAll() override { registered.clear(); }
-  void setHandler(std::function<void(std::uint32_t)> handler) override { handler_ = std::move(handler); }
 
-  bool press(std::uint32_t id) {
-    if (!registered.count(id) || !handler_) return false;
-    handler_(id);
-    return true;
-  }
-
- private:
-  std::function<void(std::uint32_t)> handler_;
+  bool press(std::uint32_t id) { return registered.count(id) && pressed(id); }
 };
 
 }  // namespace pictrove

@@ -185,14 +185,16 @@ void X11HotkeyBackend::readEvents() {
     if ((event->response_type & 0x7f) == XCB_KEY_PRESS) {
       auto* press = reinterpret_cast<xcb_key_press_event_t*>(event);
       const auto state = static_cast<std::uint16_t>(press->state & keyboardModifiers);
-      std::optional<std::uint32_t> pressed;
+      std::optional<std::uint32_t> id;
       for (const auto& [combination, held] : held_)
         if (combination.keycode == press->detail &&
             std::find(held.grabbed.begin(), held.grabbed.end(), state) != held.grabbed.end())
-          pressed = held.ids.back();
+          id = held.ids.back();
       // The handler may change the grabs; call it outside the walk.
-      if (pressed) lastPressTime_ = press->time;
-      if (pressed && handler_) handler_(*pressed);
+      if (id) {
+        lastPressTime_ = press->time;
+        pressed(*id);
+      }
     }
     std::free(event);
   }

@@ -26,7 +26,6 @@ class X11HotkeyBackend final : public QObject, public HotkeyBackend {
   HotkeyStatus add(const Hotkey& hotkey, std::uint32_t id) override;
   void remove(std::uint32_t id) override;
   void removeAll() override;
-  void setHandler(std::function<void(std::uint32_t)> handler) override { handler_ = std::move(handler); }
   std::optional<std::uint32_t> keyCodeForScanCode(std::uint32_t scanCode) const override;
   std::uint32_t lastPressTime() const override { return lastPressTime_; }
 
@@ -57,7 +56,6 @@ class X11HotkeyBackend final : public QObject, public HotkeyBackend {
   QSocketNotifier* notifier_ = nullptr;
   std::map<Combination, Held> held_;
   std::map<std::uint32_t, Combination> ids_;
-  std::function<void(std::uint32_t)> handler_;
   std::uint32_t lastPressTime_ = 0;
 };
 

@@ -40,7 +40,7 @@ PlasmaHotkeyBackend::PlasmaHotkeyBackend() {
   tellSoon_.setSingleShot(true);
   tellSoon_.setInterval(0);
   connect(&tellSoon_, &QTimer::timeout, this, [this] {
-    if (availability_) availability_();
+    availabilityChanged();
   });
   // No sender named, which would have QtDBus ask the bus for the service's
   // owner and wait: the sender is checked against whoever answered our calls.
@@ -166,7 +166,7 @@ void PlasmaHotkeyBackend::onPressed(const QString& componentName, const QString&
   for (const auto& [id, named] : names_) {
     if (named.name != action) continue;
     auto held = held_.find(id);
-    if (held != held_.end() && held->second.status.ok() && wanted_.count(id) && handler_) handler_(id);
+    if (held != held_.end() && held->second.status.ok() && wanted_.count(id)) pressed(id);
     return;
   }
 }

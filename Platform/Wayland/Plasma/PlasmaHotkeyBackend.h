@@ -33,8 +33,6 @@ class PlasmaHotkeyBackend final : public QObject, public HotkeyBackend, protecte
   // When quitting: the keys stay in Plasma's settings for the next start,
   // but no longer held while Pictrove isn't there to answer them.
   void removeAll() override;
-  void setHandler(std::function<void(std::uint32_t)> handler) override { handler_ = std::move(handler); }
-  void setAvailabilityHandler(std::function<void()> handler) override { availability_ = std::move(handler); }
 
  private Q_SLOTS:
   void onPressed(const QString& componentName, const QString& action, qlonglong timestamp);
@@ -59,8 +57,6 @@ class PlasmaHotkeyBackend final : public QObject, public HotkeyBackend, protecte
   std::map<std::uint32_t, Held> held_;     // as the service answered
   QString owner_;  // the service's unique name on the bus, once it answered
   bool readKept_ = false;
-  std::function<void(std::uint32_t)> handler_;
-  std::function<void()> availability_;
   QTimer syncSoon_;
   QTimer tellSoon_;
 };

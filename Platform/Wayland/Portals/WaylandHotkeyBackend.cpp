@@ -80,7 +80,7 @@ WaylandHotkeyBackend::WaylandHotkeyBackend(std::string refusal, PortalUse use) :
                 if (!after.isEmpty() && session_.isEmpty()) bindSoon_.start();
               });
     }
-    if (availability_) availability_();
+    availabilityChanged();
   });
 }
 
@@ -163,7 +163,7 @@ void WaylandHotkeyBackend::bind() {
                         }
                         bool changed = bound != bound_;
                         bound_ = std::move(bound);
-                        if (changed && availability_) availability_();
+                        if (changed) availabilityChanged();
                         // Asked again only for what changed since, never for a refusal.
                         if (wanted_ != asked_) bindSoon_.start();
                       });
@@ -175,7 +175,10 @@ void WaylandHotkeyBackend::onActivated(const QDBusObjectPath& session, const QSt
   if (!calledFromDBus() || message().service() != sessionPortal_) return;
   if (session.path() != session_) return;
   for (const auto& [id, hotkey] : bound_)
-    if (shortcutId(id) == shortcut && wanted_.count(id) && handler_) return handler_(id);
+    if (shortcutId(id) == shortcut && wanted_.count(id)) {
+      pressed(id);
+      return;
+    }
 }
 
 }  // namespace pictrove

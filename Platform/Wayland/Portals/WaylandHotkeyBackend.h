@@ -35,8 +35,6 @@ class WaylandHotkeyBackend final : public QObject, public HotkeyBackend, protect
   HotkeyStatus add(const Hotkey& hotkey, std::uint32_t id) override;
   void remove(std::uint32_t id) override;
   void removeAll() override;
-  void setHandler(std::function<void(std::uint32_t)> handler) override { handler_ = std::move(handler); }
-  void setAvailabilityHandler(std::function<void()> handler) override { availability_ = std::move(handler); }
 
   // Whether the desktop offers the GlobalShortcuts portal.
   Offer portal() const { return portal_; }
@@ -59,8 +57,6 @@ class WaylandHotkeyBackend final : public QObject, public HotkeyBackend, protect
   std::map<std::uint32_t, Hotkey> bound_;                        // as the portal's last answer listed them
   std::map<std::uint32_t, Hotkey> asked_;                        // in the last bind
   bool binding_ = false;
-  std::function<void(std::uint32_t)> handler_;
-  std::function<void()> availability_;
   QString session_;
   QString sessionPortal_;  // who made the session: only its Activated counts
   bool creating_ = false;
