@@ -47,7 +47,10 @@ inline constexpr std::array<SecretPrefix, 23> secretPrefixes{{
 // group, IAM user, role, managed policy.
 inline constexpr std::array<std::string_view, 6> awsPrefixes{"AKIA", "ASIA", "AGPA", "AIDA", "AROA", "ANPA"};
 
-// Every sensitive stretch, sorted by position, none overlapping another.
+// Every sensitive stretch, sorted by position, none overlapping another: the
+// addresses, secrets and card numbers below, and what SensitiveShapes finds
+// (labelled values, prefixed keys read with errors, private key blocks);
+// findings that overlap are joined into one.
 std::vector<SensitiveMatch> matches(std::string_view text);
 // `text` with each match replaced by one copy of `replacement`.
 std::string redacted(std::string_view text, std::string_view replacement);
