@@ -8,6 +8,7 @@
 
 #include "App/AI/AIController.h"
 #include "App/SendToAgent/SendToAgentService.h"
+#include "App/Shell/AppState.h"
 #include "Core/AI/AskAIPrompt.h"
 #include "Core/Base/Unicode.h"
 #include "Core/SendToAgent/PackFiles.h"
@@ -91,8 +92,11 @@ void AskAISession::ask() {
   if (error) return fail(run, error.message());
   QPointer<AskAISession> self(this);
   const TimeZone timeZone = ai_.hooks().timeZone();
+  // The same rule as the text sent for a smart name: hidden when the person
+  // asked for it, or when the engine still needs their consent.
+  const bool hide = ai_.state().preferences().ai.autoRedact || ai_.sibraAI().engine().needsConsent();
   ai_.sendToAgent().makePack(
-      image_, scale_, context_, instructions_, folder,
+      image_, scale_, context_, instructions_, folder, hide,
       [self, run, question, timeZone](SendToAgentService::PackResult result) {
         if (auto* sentence = std::get_if<std::string>(&result)) {
           if (self) self->fail(run, *sentence);

@@ -299,7 +299,9 @@ std::vector<CharacterRange> readAddresses(std::string_view text) {
       while (start > 0 && isNameCharacter(flat[start - 1])) --start;
       bool inner = false;
       for (std::size_t k = start + 1; k + 1 < end; ++k) inner = inner || flat[k] == '.';
-      if (inner && flat[start] != '.' && flat[end - 1] != '.') range.lowerBound = start;
+      // Not the domain of an address before it.
+      const bool domain = start > 0 && flat[start - 1] == '@';
+      if (inner && !domain && flat[start] != '.' && flat[end - 1] != '.') range.lowerBound = start;
     }
     out.push_back(range);
   }

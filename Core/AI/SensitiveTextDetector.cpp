@@ -235,20 +235,23 @@ std::vector<SensitiveMatch> matches(std::string_view text) {
   return kept;
 }
 
-std::string redacted(std::string_view text, std::string_view replacement) {
-  auto found = matches(text);
+std::string replaced(std::string_view text, const std::vector<SensitiveMatch>& found, std::string_view replacement) {
   if (found.empty()) return std::string(text);
   Characters chars(text);
   std::string out;
   std::size_t at = 0;
   // Matches are sorted and disjoint, so one forward pass replaces each once.
   for (const auto& m : found) {
-    out += chars.text(at, m.range.lowerBound);
+    out += chars.text(at, std::min(m.range.lowerBound, chars.size()));
     out += replacement;
-    at = m.range.upperBound;
+    at = std::min(m.range.upperBound, chars.size());
   }
   out += chars.text(at, chars.size());
   return out;
+}
+
+std::string redacted(std::string_view text, std::string_view replacement) {
+  return replaced(text, matches(text), replacement);
 }
 
 bool containsSensitive(std::string_view text) { return !matches(text).empty(); }

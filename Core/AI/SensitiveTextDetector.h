@@ -55,6 +55,9 @@ std::vector<SensitiveMatch> matches(std::string_view text);
 // `text` with each match replaced by one copy of `replacement`.
 std::string redacted(std::string_view text, std::string_view replacement);
 bool containsSensitive(std::string_view text);
+// `text` with each of `found` (sorted, none overlapping) replaced by one copy
+// of `replacement`.
+std::string replaced(std::string_view text, const std::vector<SensitiveMatch>& found, std::string_view replacement);
 
 std::vector<CharacterRange> emails(std::string_view text);
 std::vector<CharacterRange> secrets(std::string_view text);
