@@ -92,9 +92,8 @@ void AskAISession::ask() {
   if (error) return fail(run, error.message());
   QPointer<AskAISession> self(this);
   const TimeZone timeZone = ai_.hooks().timeZone();
-  // The same rule as the text sent for a smart name: hidden when the person
-  // asked for it, or when the engine still needs their consent.
-  const bool hide = ai_.state().preferences().ai.autoRedact || ai_.sibraAI().engine().needsConsent();
+  // Hide sensitive info covers what Ask AI sends as it covers every engine's prompt.
+  const bool hide = ai_.state().preferences().ai.autoRedact;
   ai_.sendToAgent().makePack(
       image_, scale_, context_, instructions_, folder, hide,
       [self, run, question, timeZone](SendToAgentService::PackResult result) {
