@@ -103,7 +103,10 @@ bool isKeyPiece(std::string_view piece) {
   bool marked = false;
   for (std::size_t i = 0; i < piece.size(); ++i) {
     const char c = piece[i];
-    if (!isKeyCharacter(c)) return false;
+    // A period may come out as a comma, and a letter as one beyond ASCII
+    // (which the flat text holds as '\0').
+    const bool inner = i > 0 && i + 1 < piece.size() && (c == '.' || c == ',');
+    if (!isKeyCharacter(c) && c != '\0' && !inner) return false;
     marked = marked || (i > 0 && (isUpper(c) || isDigit(c)));
   }
   return marked;
@@ -191,6 +194,14 @@ std::vector<CharacterRange> prefixedValues(std::string_view text) {
   prefixes.push_back({"AKIA", 12, true});
   prefixes.push_back({"ASIA", 12, true});
   prefixes.push_back({"eyJ", 12, false});
+  // The length of `prefix` at `at`, an underscore of it also read as a space; 0 when it isn't there.
+  auto prefixAt = [&](std::size_t at, std::string_view prefix) -> std::size_t {
+    for (std::size_t k = 0; k < prefix.size(); ++k) {
+      const char c = flat[at + k];
+      if (c != prefix[k] && !(prefix[k] == '_' && k > 0 && c == ' ')) return 0;
+    }
+    return prefix.size();
+  };
   std::size_t i = 0;
   while (i < flat.size()) {
     if (i > 0 && isAlnum(flat[i - 1])) {
@@ -200,9 +211,8 @@ std::vector<CharacterRange> prefixedValues(std::string_view text) {
     std::size_t prefixLength = 0;
     const Prefix* found = nullptr;
     for (const auto& p : prefixes)
-      if (std::string_view(flat.bytes).substr(i).starts_with(p.text)) {
+      if ((prefixLength = prefixAt(i, p.text)) > 0) {
         found = &p;
-        prefixLength = p.text.size();
         break;
       }
     // Slack's tokens: "xox", a letter, a hyphen.
@@ -216,21 +226,25 @@ std::vector<CharacterRange> prefixedValues(std::string_view text) {
       ++i;
       continue;
     }
-    const std::size_t end = flat.trimmed(i, flat.wordEnd(i));
     const std::size_t restStart = i + prefixLength;
-    bool marked = false, capitals = true;
+    const std::size_t wordEnd = flat.trimmed(restStart, flat.wordEnd(restStart));
+    // The word itself must go on as a key does before the pieces after it count.
+    bool marked = false;
+    for (std::size_t k = restStart; k < wordEnd; ++k) marked |= isDigit(flat[k]) || isUpper(flat[k]);
+    const std::size_t end = marked ? flat.continued(wordEnd) : wordEnd;
+    std::size_t rest = 0;
+    bool capitals = true;
     for (std::size_t k = restStart; k < end; ++k) {
-      marked |= isDigit(flat[k]) || isUpper(flat[k]);
+      if (isBlank(flat[k])) continue;
+      ++rest;
       capitals &= isDigit(flat[k]) || isUpper(flat[k]);
     }
-    const bool key = end >= restStart + found->rest && marked && (!found->capitals || capitals);
-    if (!key) {
+    if (!marked || rest < found->rest || (found->capitals && !capitals)) {
       ++i;
       continue;
     }
-    const std::size_t whole = flat.continued(end);
-    out.push_back({i, whole});
-    i = whole;
+    out.push_back({i, end});
+    i = end;
   }
   return out;
 }

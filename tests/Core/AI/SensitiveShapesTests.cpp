@@ -79,6 +79,14 @@ TEST(SensitiveShapes, HidesValuesTheReaderSplitOrMisread) {
       {"commas for periods", "mail maria.keller@example,com", "mail [hidden]"},
       {"a name split at a space", "maria.kel ler@example.com", "[hidden]"},
       {"a token right after its label", "token:ghp_R8xK2mQ9vL4tZ7nB1cW5", "token:[hidden]"},
+      // Readings of xterm's type by the finder's own reader.
+      {"a letter read beyond ASCII", "gh ghp_R8xK2mQ9vL4tZ7nB1cW5yH3j F6\xC3\xA9" "dSOaP2eG8k", "gh [hidden]"},
+      {"a key split short after its prefix", "gho_N4r T8w2zX6cV\xC2\xA5" "1bMSkLIjH3gF 7dS0aP4eR2t", "[hidden]"},
+      {"an underscore read as a space", "github pat_11AB7CDEOF3gHi9JkLm2No Pq4Rs8TulVw5Xy9Za3Bc7DelFg5Hi", "[hidden]"},
+      {"the prefix's last underscore read as a space", "stripe sk_live 51H8xYzAbCdEf9GhIjKLOMnOp", "stripe [hidden]"},
+      {"a JWT split with commas for periods", "dwt eyJhbGci0i JIUZIINiJ9,eyJzdW1i0i 1OMi Xq7Lm2vwIRt4kp8Nz3BcbYd1",
+       "dwt [hidden]"},
+      {"a colon misread before Bearer", "Authorization? Bearer tk?ml2vL9xZ4nBScli1yH5 jF3dS6a", "Authorization? Bearer [hidden]"},
   };
   for (const auto& c : cases) EXPECT_EQ(hidden(c.text), c.hidden) << c.name;
 }
@@ -87,7 +95,7 @@ TEST(SensitiveShapes, LeavesOrdinaryTextAlone) {
   for (const char* text : {"Build finished in 12 seconds", "max_tokens: 200 and tokens=3", "pip install sk-learn",
                            "a secret santa party", "Forgot password? Reset it", "desk-top and xoxo-hugs",
                            "the token expired yesterday", "Bearer of bad news", "BEGIN the PRIVATE KEY talk",
-                           "key: value", "AKIA is a prefix"})
+                           "key: value", "AKIA is a prefix", "pip install sk-learn Foo2 Bar3", "npm install Left2"})
     EXPECT_EQ(hidden(text), text) << text;
 }
 
