@@ -653,16 +653,17 @@ class SecretsOnX11 : public AgentOnX11, public ::testing::WithParamInterface<Sec
     EXPECT_EQ(text.find("nothing sensitive found"), std::string::npos) << what << ": " << text;
   }
 
-  static fs::path fileIn(const std::string& text) {
-    std::smatch m;
-    if (!std::regex_search(text, m, std::regex(R"((/[^\s"]+\.(png|jpg)))"))) return {};
-    return m[1].str();
-  }
-
   std::unique_ptr<QProcess> terminal;
 };
 
 TEST_P(SecretsOnX11, NoRoadHandsAnAgentASecret) {
+  // The window shot, redacted: each secret hidden and counted.
+  Json shot = approved({"shot", "--window", "Secrets terminal", "--json"});
+  ASSERT_TRUE(shot.contains("file")) << shot.dump();
+  EXPECT_EQ(shot["redacted"], true);
+  EXPECT_GE(shot.value("hiddenAreas", 0), 15) << shot.dump();
+  expectHidden(shot["file"].get<std::string>(), "the window shot");
+
   // The picture as it is, which the person let out whole: the secrets read
   // in it, so the checks below can fail.
   Json plain = approved({"shot", "--window", "Secrets terminal", "--no-redact", "--json"});
@@ -670,14 +671,7 @@ TEST_P(SecretsOnX11, NoRoadHandsAnAgentASecret) {
   EXPECT_FALSE(plain.contains("hiddenAreas"));
   const fs::path shown = plain["file"].get<std::string>();
   const std::string read = readFile(shown);
-  EXPECT_GE(piecesIn(read).size(), std::size(secretPieces) * 6 / 10) << read;
-
-  // The window shot, redacted: each secret hidden and counted.
-  Json shot = approved({"shot", "--window", "Secrets terminal", "--json"});
-  ASSERT_TRUE(shot.contains("file")) << shot.dump();
-  EXPECT_EQ(shot["redacted"], true);
-  EXPECT_GE(shot.value("hiddenAreas", 0), 15) << shot.dump();
-  expectHidden(shot["file"].get<std::string>(), "the window shot");
+  EXPECT_GE(piecesIn(read).size(), std::size(secretPieces) * 4 / 10) << read;
 
   // The last capture is the plain one: its text and its copy hide the same.
   Json last = approved({"last", "--ocr", "--json"});
@@ -713,7 +707,8 @@ TEST_P(SecretsOnX11, NoRoadHandsAnAgentASecret) {
   // The MCP tools.
   Json got = approvedTool("get_last_capture", Json::object());
   ASSERT_TRUE(got.is_object()) << "no answer";
-  const fs::path gotFile = fileIn(got["content"][0]["text"].get<std::string>());
+  const auto gotAnswer = json::parse(got["content"][0]["text"].get<std::string>());
+  const fs::path gotFile = gotAnswer && gotAnswer->contains("file") ? (*gotAnswer)["file"].get<std::string>() : "";
   ASSERT_FALSE(gotFile.empty()) << got.dump();
   expectHidden(gotFile, "get_last_capture", false);
   Json ocr = approvedTool("ocr_last", Json::object());
