@@ -53,9 +53,12 @@ struct Flat {
   // one space apart.
   std::size_t continued(std::size_t end) const {
     for (int pieces = 0; pieces < 6 && end + 1 < size() && isBlank(bytes[end]); ++pieces) {
-      const std::size_t word = wordEnd(end + 1);
-      const std::size_t next = trimmed(end + 1, word);
-      if (!isKeyPiece(std::string_view(bytes).substr(end + 1, next - end - 1))) break;
+      std::size_t from = end + 1;
+      // A lone hyphen or underscore the reader set apart from its key.
+      if ((bytes[from] == '-' || bytes[from] == '_') && from + 2 < size() && isBlank(bytes[from + 1])) from += 2;
+      const std::size_t word = wordEnd(from);
+      const std::size_t next = trimmed(from, word);
+      if (!isKeyPiece(std::string_view(bytes).substr(from, next - from))) break;
       end = next;
       if (next < word) break;  // punctuation ends the key
     }
@@ -243,6 +246,65 @@ std::vector<CharacterRange> prefixedValues(std::string_view text) {
       ++i;
       continue;
     }
+    out.push_back({i, end});
+    i = end;
+  }
+  return out;
+}
+
+std::vector<CharacterRange> randomWords(std::string_view text) {
+  const Flat flat(text);
+  std::vector<CharacterRange> out;
+  std::size_t i = 0;
+  while (i < flat.size()) {
+    if (isSpace(flat[i])) {
+      ++i;
+      continue;
+    }
+    const std::size_t end = flat.wordEnd(i);
+    // The value of an assignment in the word, without its name.
+    std::size_t from = i;
+    for (std::size_t k = i; k < end; ++k)
+      if (flat[k] == '=' || flat[k] == ':') from = k + 1;
+    while (from < end && (isClosing(flat[from]) || flat[from] == '(' || flat[from] == '[')) ++from;
+    const std::size_t to = flat.trimmed(from, end);
+    int upper = 0, lower = 0, digits = 0;
+    bool plain = to > from && to - from >= 20;
+    for (std::size_t k = from; k < to && plain; ++k) {
+      const char c = flat[k];
+      // Paths are long and varied too; a key with slashes is caught by its label or its length.
+      plain = (isKeyCharacter(c) && c != '/') || c == '\0';
+      upper += isUpper(c);
+      lower += c >= 'a' && c <= 'z';
+      digits += isDigit(c);
+    }
+    if (plain && upper >= 3 && lower >= 3 && digits >= 3 &&
+        SensitiveTextDetector::entropy(std::string_view(flat.bytes).substr(from, to - from)) >= 3.5)
+      out.push_back({from, to});
+    i = end;
+  }
+  return out;
+}
+
+std::vector<CharacterRange> cardShapes(std::string_view text) {
+  const Flat flat(text);
+  std::vector<CharacterRange> out;
+  // Digits in groups as cards print them: 4-4-4-4, or 4-6-5.
+  auto digitsAt = [&](std::size_t at, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k)
+      if (!isDigit(flat[at + k])) return false;
+    return !isDigit(flat[at + count]);
+  };
+  auto separator = [&](std::size_t at) { return flat[at] == ' ' || flat[at] == '-'; };
+  for (std::size_t i = 0; i + 15 < flat.size(); ++i) {
+    if (i > 0 && (isDigit(flat[i - 1]) || isLetter(flat[i - 1]))) continue;
+    if (!digitsAt(i, 4) || !separator(i + 4)) continue;
+    std::size_t end = 0;
+    if (digitsAt(i + 5, 4) && separator(i + 9) && digitsAt(i + 10, 4) && separator(i + 14) && digitsAt(i + 15, 4))
+      end = i + 19;
+    else if (digitsAt(i + 5, 6) && separator(i + 11) && digitsAt(i + 12, 5))
+      end = i + 17;
+    if (end == 0 || isLetter(flat[end])) continue;
     out.push_back({i, end});
     i = end;
   }

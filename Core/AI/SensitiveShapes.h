@@ -22,6 +22,15 @@ std::vector<CharacterRange> labelledValues(std::string_view text);
 // token's header, from the prefix to the word's end and over split pieces.
 std::vector<CharacterRange> prefixedValues(std::string_view text);
 
+// Words (or the value an assignment in a word gives) of 20 or more key
+// characters, no slash, with at least three capitals, three small letters
+// and three digits: a key whose prefix the reader lost.
+std::vector<CharacterRange> randomWords(std::string_view text);
+
+// Digits grouped as a card prints them (4-4-4-4 or 4-6-5), hidden whether
+// or not the check digit holds: a reader misreads digits, too.
+std::vector<CharacterRange> cardShapes(std::string_view text);
+
 // The body of each PEM private key block, to the end of the text when its
 // end line is missing.
 std::vector<CharacterRange> privateKeyBlocks(std::string_view text);

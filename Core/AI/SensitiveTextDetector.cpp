@@ -218,6 +218,8 @@ std::vector<SensitiveMatch> matches(std::string_view text) {
   add(Kind::secret, SensitiveShapes::prefixedValues(text));
   add(Kind::secret, SensitiveShapes::labelledValues(text));
   add(Kind::secret, SensitiveShapes::privateKeyBlocks(text));
+  add(Kind::secret, SensitiveShapes::randomWords(text));
+  add(Kind::cardNumber, SensitiveShapes::cardShapes(text));
   std::stable_sort(all.begin(), all.end(), [](const SensitiveMatch& a, const SensitiveMatch& b) {
     if (a.range.lowerBound != b.range.lowerBound) return a.range.lowerBound < b.range.lowerBound;
     return a.range.upperBound > b.range.upperBound;

@@ -688,6 +688,11 @@ TEST_P(SecretsOnX11, NoRoadHandsAnAgentASecret) {
   EXPECT_NE(spoken.out.find("areas hidden"), std::string::npos) << spoken.out;
   EXPECT_EQ(spoken.out.find("nothing sensitive found"), std::string::npos) << spoken.out;
 
+  // The same over MCP.
+  Json ocr = approvedTool("ocr_last", Json::object());
+  ASSERT_TRUE(ocr.is_object()) << "no answer";
+  expectHiddenText(ocr["content"][0]["text"].get<std::string>(), "ocr_last");
+
   // A scaled JPEG copy of the plain shot, redacted as it is made.
   Json small = approved({"edit", "resize", QString::fromStdString(shown.string()), "--scale", "0.6", "--out",
                          QString::fromStdString((saveFolder / "Small.jpg").string()), "--json"});
@@ -704,16 +709,13 @@ TEST_P(SecretsOnX11, NoRoadHandsAnAgentASecret) {
   EXPECT_NE(lastSmall["file"], plainSmall["file"]);
   expectHidden(lastSmall["file"].get<std::string>(), "the copy of the scaled JPEG", false);
 
-  // The MCP tools.
+  // The MCP tool hands out a redacted copy of it too.
   Json got = approvedTool("get_last_capture", Json::object());
   ASSERT_TRUE(got.is_object()) << "no answer";
   const auto gotAnswer = json::parse(got["content"][0]["text"].get<std::string>());
   const fs::path gotFile = gotAnswer && gotAnswer->contains("file") ? (*gotAnswer)["file"].get<std::string>() : "";
   ASSERT_FALSE(gotFile.empty()) << got.dump();
   expectHidden(gotFile, "get_last_capture", false);
-  Json ocr = approvedTool("ocr_last", Json::object());
-  ASSERT_TRUE(ocr.is_object()) << "no answer";
-  expectHiddenText(ocr["content"][0]["text"].get<std::string>(), "ocr_last");
 
   // A search finds the plain shot by its text once it is indexed; its
   // snippets show none of it.

@@ -86,6 +86,10 @@ TEST(SensitiveShapes, HidesValuesTheReaderSplitOrMisread) {
       {"the prefix's last underscore read as a space", "stripe sk_live 51H8xYzAbCdEf9GhIjKLOMnOp", "stripe [hidden]"},
       {"a JWT split with commas for periods", "dwt eyJhbGci0i JIUZIINiJ9,eyJzdW1i0i 1OMi Xq7Lm2vwIRt4kp8Nz3BcbYd1",
        "dwt [hidden]"},
+      {"a hyphen set apart", "slack xoxb-2847561093-7461928374 - Zq8Lmw3xRv5NtK2pYc7B", "slack [hidden]"},
+      {"a key whose prefix was lost", "stripe live _51H8xYzAbCdEf9GhIjKLOMnOp", "stripe live [hidden]"},
+      {"card digits misread past the check", "card 4111 1141 1411 1111 Build", "card [hidden] Build"},
+      {"a card of 4-6-5", "amex 3782 822463 10005.", "amex [hidden]."},
       {"a colon misread before Bearer", "Authorization? Bearer tk?ml2vL9xZ4nBScli1yH5 jF3dS6a", "Authorization? Bearer [hidden]"},
   };
   for (const auto& c : cases) EXPECT_EQ(hidden(c.text), c.hidden) << c.name;
@@ -95,7 +99,8 @@ TEST(SensitiveShapes, LeavesOrdinaryTextAlone) {
   for (const char* text : {"Build finished in 12 seconds", "max_tokens: 200 and tokens=3", "pip install sk-learn",
                            "a secret santa party", "Forgot password? Reset it", "desk-top and xoxo-hugs",
                            "the token expired yesterday", "Bearer of bad news", "BEGIN the PRIVATE KEY talk",
-                           "key: value", "AKIA is a prefix", "pip install sk-learn Foo2 Bar3", "npm install Left2"})
+                           "key: value", "AKIA is a prefix", "pip install sk-learn Foo2 Bar3", "npm install Left2",
+                           "MyVeryLongClassName2Impl", "call 0800 1234 5678 now", "ISBN 978-3-16-148410-0"})
     EXPECT_EQ(hidden(text), text) << text;
 }
 
