@@ -594,11 +594,17 @@ class SecretsOnX11 : public AgentOnX11, public ::testing::WithParamInterface<Sec
     AgentOnX11::TearDown();
   }
 
+  // The alert of the last request gone, so that the next one's is the one answered.
+  static void alertGone() {
+    EXPECT_TRUE(waitFor([] { return !visibleWindowNamed("^Pictrove Agent Request$"); }, 10000ms));
+  }
+
   // The answer of a request the person approves.
   Json approved(const QStringList& words) {
     auto tool = ask(words);
     answerAlert({"Tab", "space"});
     Answer answer = finish(*tool);
+    alertGone();
     EXPECT_EQ(answer.exitCode, 0) << answer.out << answer.err;
     auto result = json::parse(answer.out);
     if (!result || !result->is_object()) {
@@ -611,7 +617,9 @@ class SecretsOnX11 : public AgentOnX11, public ::testing::WithParamInterface<Sec
   Json approvedTool(const std::string& name, const Json& arguments) {
     auto server = callTool(name, arguments);
     answerAlert({"Tab", "space"});
-    return toolResult(*server);
+    Json result = toolResult(*server);
+    alertGone();
+    return result;
   }
 
   // What tesseract reads in a picture; a small one enlarged first.
@@ -685,6 +693,7 @@ TEST_P(SecretsOnX11, NoRoadHandsAnAgentASecret) {
   auto asked = ask({"last", "--ocr"});
   answerAlert({"Tab", "space"});
   Answer spoken = finish(*asked);
+  alertGone();
   EXPECT_NE(spoken.out.find("areas hidden"), std::string::npos) << spoken.out;
   EXPECT_EQ(spoken.out.find("nothing sensitive found"), std::string::npos) << spoken.out;
 
@@ -723,10 +732,13 @@ TEST_P(SecretsOnX11, NoRoadHandsAnAgentASecret) {
   for (const char* query : {"finished", "Authorization", "password"}) {
     Json search = approved({"history", "search", "--json", "--", query});
     expectHiddenText(search.dump(), std::string("history search ") + query);
+    EXPECT_FALSE(search.value("matches", Json::array()).empty()) << query << ": " << search.dump();
+    EXPECT_NE(search.dump().find("[hidden]"), std::string::npos) << query << ": " << search.dump();
     Json found = approvedTool("search_captures", {{"query", query}});
     ASSERT_TRUE(found.is_object()) << "no answer";
     expectHiddenText(found["content"][0]["text"].get<std::string>(), std::string("search_captures ") + query);
   }
+  // A search for a secret finds nothing: the hit itself would tell of it.
   Json byName = approved({"history", "search", "--json", "--", "R8xK2mQ9vL4tZ7nB1cW5yH3jF6dS0aP2eG8k"});
   EXPECT_EQ(byName.value("matches", Json::array()).size(), 0u) << byName.dump();
 }
