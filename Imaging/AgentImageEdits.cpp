@@ -53,16 +53,19 @@ std::pair<QImage, int> redact(const QImage& image, const std::vector<Rect>& regi
     if (clipped.isEmpty() || clipped.width() < 1 || clipped.height() < 1) continue;
     items.push_back({Uuid::random(), RedactionShape{clipped, RedactionStyle::pixelate}, {AnnotationColor::red, 4}});
   }
+  int count = static_cast<int>(items.size());
   if (automatic) {
-    auto found = recognized ? SensitiveRegionFinder::regions(*recognized, image, true)
-                            : SensitiveRegionFinder::regions(image, scale, true);
+    auto found = recognized ? SensitiveRegionFinder::find(*recognized, image, true)
+                            : SensitiveRegionFinder::find(image, scale, true);
     if (auto* error = std::get_if<RecognitionError>(&found)) throw *error;
-    for (auto& item : TextRegionMapping::redactionItems(std::get<std::vector<Rect>>(found), sizeOf(image), scale,
-                                                        RedactionStyle::pixelate))
+    const auto& findings = std::get<SensitiveRegionFinder::Findings>(found);
+    std::vector<Rect> rects;
+    for (const auto& region : findings.regions) rects.push_back(region.rect);
+    for (auto& item : TextRegionMapping::redactionItems(rects, sizeOf(image), scale, RedactionStyle::pixelate))
       items.push_back(std::move(item));
+    count += static_cast<int>(findings.count());
   }
   if (items.empty()) return {image, 0};
-  const int count = static_cast<int>(items.size());
   auto out = rendered(image, std::move(items), scale);
   if (!out) throw AgentUsageError("The regions couldn't be hidden.");
   return {*out, count};

@@ -28,7 +28,8 @@ QImage crop(const QImage& image, const Rect& rect);
 QImage annotate(const QImage& image, const std::vector<AgentMark>& marks, AnnotationColor color, double scale);
 
 // The given rectangles pixellated, and with `automatic` also every sensitive
-// text and face found; answers the image and the number of redactions (the
+// text and face found; answers the image and the number of things hidden:
+// each rectangle given, secret, address, card number and face once (the
 // image itself and 0 when there is nothing to hide). Text already recognised
 // in this image can be passed so that it is not read again.
 std::pair<QImage, int> redact(const QImage& image, const std::vector<Rect>& regions, double scale, bool automatic,

@@ -143,14 +143,24 @@ std::vector<QRect> bands(const QImage& grey, const QRect& piece) {
   const QRect area = piece.intersected(QRect(QPoint(0, 0), grey.size()));
   if (grey.isNull() || grey.format() != QImage::Format_Grayscale8 || area.isEmpty()) return {piece};
   const int left = area.left(), right = area.right() + 1, top = area.top(), bottom = area.bottom() + 1;
-  // Which rows and which columns hold an edge.
+  // Which rows and which columns hold an edge. A column inked nearly from
+  // top to bottom is a rule or a window's border, not text: it would leave
+  // no row empty, and the whole window would be read as one block.
+  std::vector<int> columnInk(static_cast<std::size_t>(right - left), 0);
+  for (int y = top; y < bottom; ++y) {
+    const uchar* row = grey.constScanLine(y);
+    const uchar* below = y + 1 < grey.height() ? grey.constScanLine(y + 1) : row;
+    for (int x = left; x < right; ++x)
+      if (isEdge(row, below, x, right)) ++columnInk[static_cast<std::size_t>(x - left)];
+  }
+  const int ruled = (bottom - top) * 9 / 10;
   std::vector<std::uint8_t> inkedRow(static_cast<std::size_t>(bottom - top), 0);
   std::vector<std::uint8_t> inkedColumn(static_cast<std::size_t>(right - left), 0);
   for (int y = top; y < bottom; ++y) {
     const uchar* row = grey.constScanLine(y);
     const uchar* below = y + 1 < grey.height() ? grey.constScanLine(y + 1) : row;
     for (int x = left; x < right; ++x)
-      if (isEdge(row, below, x, right)) {
+      if (columnInk[static_cast<std::size_t>(x - left)] < ruled && isEdge(row, below, x, right)) {
         inkedRow[static_cast<std::size_t>(y - top)] = 1;
         inkedColumn[static_cast<std::size_t>(x - left)] = 1;
       }
@@ -200,12 +210,26 @@ std::vector<QRect> bands(const QImage& grey, const QRect& piece) {
     empty = inkedColumn[static_cast<std::size_t>(x)] ? 0 : empty + 1;
     if (empty > 2 * tallest) return {piece};
   }
-  // Each band reaches over the empty rows to the lines on either side.
+  // Each band reaches over the empty rows to the lines on either side, and
+  // across the piece up to the rules at its sides: a border read with a
+  // line comes out as letters glued to its words.
+  auto isRule = [&](int x) { return columnInk[static_cast<std::size_t>(x)] >= ruled; };
+  int bandLeft = left, bandRight = right;
+  for (int x = firstInk - 1; x >= 0; --x)
+    if (isRule(x)) {
+      bandLeft = left + std::max(x + 1, firstInk - margin);
+      break;
+    }
+  for (int x = lastInk; x < right - left; ++x)
+    if (isRule(x)) {
+      bandRight = left + std::min(x, lastInk + margin);
+      break;
+    }
   std::vector<QRect> out;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const int from = i == 0 ? area.top() : top + lines[i - 1].end;
-    const int to = i + 1 == lines.size() ? bottom : top + lines[i + 1].begin;
-    out.emplace_back(area.left(), from, area.width(), to - from);
+    const int y0 = i == 0 ? area.top() : top + lines[i - 1].end;
+    const int y1 = i + 1 == lines.size() ? bottom : top + lines[i + 1].begin;
+    out.emplace_back(bandLeft, y0, bandRight - bandLeft, y1 - y0);
   }
   return out;
 }

@@ -8,6 +8,7 @@
 
 #include "App/AI/AIController.h"
 #include "App/SendToAgent/SendToAgentService.h"
+#include "App/Shell/AppState.h"
 #include "Core/AI/AskAIPrompt.h"
 #include "Core/Base/Unicode.h"
 #include "Core/SendToAgent/PackFiles.h"
@@ -91,8 +92,10 @@ void AskAISession::ask() {
   if (error) return fail(run, error.message());
   QPointer<AskAISession> self(this);
   const TimeZone timeZone = ai_.hooks().timeZone();
+  // Hide sensitive info covers what Ask AI sends as it covers every engine's prompt.
+  const bool hide = ai_.state().preferences().ai.autoRedact;
   ai_.sendToAgent().makePack(
-      image_, scale_, context_, instructions_, folder,
+      image_, scale_, context_, instructions_, folder, hide,
       [self, run, question, timeZone](SendToAgentService::PackResult result) {
         if (auto* sentence = std::get_if<std::string>(&result)) {
           if (self) self->fail(run, *sentence);

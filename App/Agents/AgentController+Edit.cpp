@@ -96,7 +96,13 @@ AgentController::Work AgentController::performEdit(const AgentEdit& edit, const 
     std::string defaultExtension = inputExtension;
     std::optional<std::int64_t> hiddenAreas;
     const auto& value = edit.value;
+    // Sensitive places are found in the capture as it is, at its full size,
+    // and drawn onto the edited copy where they fall on it.
+    std::optional<SensitiveRegionFinder::Findings> findings;
+    if (command.redact && !std::holds_alternative<AgentEdit::Redact>(value)) findings = sensitive(image, scale);
+    std::optional<Rect> shownArea;
     if (const auto* crop = std::get_if<AgentEdit::Crop>(&value)) {
+      shownArea = AgentEdits::cropRect(crop->rect, {double(image.width()), double(image.height())});
       image = AgentImageEdits::crop(image, crop->rect);
     } else if (const auto* annotate = std::get_if<AgentEdit::Annotate>(&value)) {
       image = AgentImageEdits::annotate(image, annotate->marks, annotate->color, scale);
@@ -118,6 +124,13 @@ AgentController::Work AgentController::performEdit(const AgentEdit& edit, const 
       if (command.out)
         if (auto given = AgentTargets::imageFormat(FilePath::extension(FilePath::lastComponent(*command.out))))
           fillFormat = *given;
+      // The picture moves onto a background of its own: hidden before it does.
+      if (findings) {
+        Redaction shared = redacted(image, *findings, scale, std::nullopt);
+        image = shared.image;
+        hiddenAreas = shared.hiddenAreas;
+        findings.reset();
+      }
       auto rendered = Beautifier::render(image, scale, *style, wallpaper, BeautifyRules::needsOpaqueFill(fillFormat));
       if (!rendered) throw AgentFailure(AgentExitCode::failed, "Couldn't beautify " + name + ".");
       image = rendered->image;
@@ -126,8 +139,8 @@ AgentController::Work AgentController::performEdit(const AgentEdit& edit, const 
     }
 
     const bool compress = std::holds_alternative<AgentEdit::Compress>(value);
-    if (command.redact && !std::holds_alternative<AgentEdit::Redact>(value)) {
-      Redaction shared = redacted(image, scale, true);
+    if (findings) {
+      Redaction shared = redacted(image, *findings, scale, shownArea);
       image = shared.image;
       hiddenAreas = shared.hiddenAreas;
     }

@@ -11,6 +11,7 @@
 #include "Core/Base/FilePath.h"
 #include "Core/Base/Unicode.h"
 #include "Imaging/ImageExporter.h"
+#include "Imaging/SensitiveRegionFinder.h"
 #include "Imaging/TextReader.h"
 
 namespace pictrove {
@@ -43,10 +44,23 @@ AgentController::Work AgentController::last(bool ocr, const AgentCommand& comman
         if (!image) throw AgentFailure(AgentExitCode::failed, "Couldn't open " + name + ".");
         return *image;
       };
-      if (ocr) {
+      // With redaction, the text handed out and the copy's hidden places come
+      // from one reading, so both hide the same things.
+      std::optional<SensitiveRegionFinder::Findings> findings;
+      auto found = [&]() -> const SensitiveRegionFinder::Findings& {
+        if (!findings) {
+          const QImage& image = loaded();
+          performed.marks.mark("loaded");
+          findings = sensitive(image, BackingScale::of(image), &performed.marks);
+        }
+        return *findings;
+      };
+      if (ocr && command.redact) {
+        result.text = found().text.redactedText();
+      } else if (ocr) {
         auto page = TextReader::read(loaded(), true);
         if (auto* error = std::get_if<RecognitionError>(&page)) throw *error;
-        result.text = AgentTargets::agentText(std::get<RecognizedPage>(page).text(), command.redact);
+        result.text = std::get<RecognizedPage>(page).text();
       }
       if (command.redact) {
         std::filesystem::path copy =
@@ -60,8 +74,7 @@ AgentController::Work AgentController::last(bool ocr, const AgentCommand& comman
           performed.marks.mark("copied");
         } else {
           const double scale = BackingScale::of(loaded());
-          performed.marks.mark("loaded");
-          Redaction shared = redacted(loaded(), scale, true, &performed.marks);
+          Redaction shared = redacted(loaded(), found(), scale, std::nullopt, &performed.marks);
           writeImage(shared.image, copy, format, settings.quality, scale, &performed.marks);
           result.hiddenAreas = shared.hiddenAreas;
           performed.afterAnswer = [this, source, settings, copy, hidden = shared.hiddenAreas.value_or(0)] {
@@ -95,13 +108,25 @@ AgentResult AgentController::searchResult(std::vector<SearchHit> hits, const Age
   const CaptureSearchIndex& index = uses_.ai.index();
   if (hits.size() > maxMatches) hits.resize(maxMatches);
 
+  const auto* search = std::get_if<AgentAction::Search>(&command.action.value);
+  const std::string query = search ? search->query : std::string();
+
   AgentResult result("history search");
   result.matches.emplace();
   for (const SearchHit& hit : hits) {
     AgentSearchMatch match;
     match.file = hit.entry.path;
-    if (const auto name = index.smartName(hit.entry.path)) match.name = AgentTargets::agentText(*name, command.redact);
-    if (hit.snippet) match.snippet = AgentTargets::agentText(*hit.snippet, command.redact);
+    const auto smartName = index.smartName(hit.entry.path);
+    if (smartName) match.name = AgentTargets::agentText(*smartName, command.redact);
+    if (hit.snippet && command.redact) {
+      match.snippet = index.hiddenExcerpt(query, hit.entry.path);
+      // Found only by what is hidden: the hit itself would tell of it.
+      if (!match.snippet && !CaptureSearchIndex::namesWord(query, FilePath::lastComponent(hit.entry.path)) &&
+          !(match.name && CaptureSearchIndex::namesWord(query, *match.name)))
+        continue;
+    } else if (hit.snippet) {
+      match.snippet = *hit.snippet;
+    }
     match.date = hit.entry.date;
     result.matches->push_back(std::move(match));
   }

@@ -211,25 +211,38 @@ AgentWireResponse AgentController::failure(std::exception_ptr error, bool json) 
   }
 }
 
+namespace {
+
+[[noreturn]] void cantLook(const std::string& reason) {
+  throw AgentFailure(AgentExitCode::failed, "Couldn't look for sensitive info, so nothing was shared. " + reason);
+}
+
+}  // namespace
+
+SensitiveRegionFinder::Findings AgentController::sensitive(const QImage& image, double scale, StageMarks* marks) {
+  // Text reading first, then faces, timed apart.
+  auto text = SensitiveRegionFinder::readText(image, scale);
+  if (marks) marks->mark("text-read");
+  if (auto* error = std::get_if<RecognitionError>(&text)) cantLook(std::string(message(*error)));
+  auto found = SensitiveRegionFinder::find(std::get<RecognizedText>(text), image, true);
+  if (auto* error = std::get_if<RecognitionError>(&found)) cantLook(std::string(message(*error)));
+  return std::get<SensitiveRegionFinder::Findings>(std::move(found));
+}
+
+AgentController::Redaction AgentController::redacted(const QImage& copy, const SensitiveRegionFinder::Findings& findings,
+                                                     double scale, std::optional<Rect> source, StageMarks* marks) {
+  auto drawn = SensitiveRegionFinder::redacted(copy, findings, scale, source);
+  if (marks) marks->mark("redacted");
+  if (auto* failed = std::get_if<RedactionFailed>(&drawn)) cantLook(failed->message());
+  const auto& result = std::get<std::optional<SensitiveRegionFinder::Redacted>>(drawn);
+  if (!result) return {copy, 0};
+  return {result->image, result->regions};
+}
+
 AgentController::Redaction AgentController::redacted(const QImage& image, double scale, bool redact,
                                                      StageMarks* marks) {
   if (!redact) return {image, std::nullopt};
-  // Text reading first, then faces and the pixelation, timed apart.
-  auto found = [&]() -> SensitiveRegionFinder::RedactedResult {
-    auto text = SensitiveRegionFinder::readText(image, scale);
-    if (marks) marks->mark("text-read");
-    if (auto* error = std::get_if<RecognitionError>(&text)) return *error;
-    return SensitiveRegionFinder::redacted(std::get<RecognizedText>(text), image, scale, true);
-  }();
-  if (marks) marks->mark("redacted");
-  std::string reason;
-  if (auto* recognition = std::get_if<RecognitionError>(&found)) reason = std::string(message(*recognition));
-  else if (auto* drawing = std::get_if<RedactionFailed>(&found)) reason = drawing->message();
-  if (!reason.empty())
-    throw AgentFailure(AgentExitCode::failed, "Couldn't look for sensitive info, so nothing was shared. " + reason);
-  const auto& result = std::get<std::optional<SensitiveRegionFinder::Redacted>>(found);
-  if (!result) return {image, 0};
-  return {result->image, result->regions};
+  return redacted(image, sensitive(image, scale, marks), scale, std::nullopt, marks);
 }
 
 std::filesystem::path AgentController::destination(const std::optional<std::string>& out,

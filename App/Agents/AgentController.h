@@ -39,6 +39,7 @@
 #include "Core/History/HistoryEntry.h"
 #include "Core/Settings/ImageFormat.h"
 #include "Background/Background.h"
+#include "Imaging/SensitiveRegionFinder.h"
 #include "Platform/ScreenBackend.h"
 
 class QSystemTrayIcon;
@@ -181,6 +182,15 @@ class AgentController final : public QObject {
   // The image to hand out: with `redact`, sensitive text and faces pixelated.
   // Throws AgentFailure when the search fails, so nothing goes out unredacted.
   static Redaction redacted(const QImage& image, double scale, bool redact, StageMarks* marks = nullptr);
+  // What a capture shows that is sensitive, read once and found once for
+  // everything handed out of it: its text and every copy. Throws as
+  // `redacted` does.
+  static SensitiveRegionFinder::Findings sensitive(const QImage& image, double scale, StageMarks* marks = nullptr);
+  // A copy of the capture the findings were found in, showing its area
+  // `source` (all of it when none) cropped or scaled: pixelated where the
+  // findings lie on it. Throws AgentFailure when the drawing fails.
+  static Redaction redacted(const QImage& copy, const SensitiveRegionFinder::Findings& findings, double scale,
+                            std::optional<Rect> source, StageMarks* marks = nullptr);
 
   // A new file's place for `--out`: never an existing file; its folder is made.
   static std::filesystem::path destination(const std::optional<std::string>& out, const std::filesystem::path& folder,

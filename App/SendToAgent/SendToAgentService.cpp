@@ -288,8 +288,9 @@ void SendToAgentService::send(const QImage& image, double scale, const std::opti
 
 void SendToAgentService::makePack(const QImage& image, double scale, const std::optional<CaptureContext>& context,
                                      const std::optional<AnnotationInstructions>& instructions, const fs::path& folder,
-                                     std::function<void(PackResult)> done) {
+                                     bool redacting, std::function<void(PackResult)> done) {
   auto job = std::make_shared<PackJob>();
+  job->redacting = redacting;
   job->image = image;
   job->scale = scale;
   job->context = context;

@@ -119,9 +119,11 @@ class SendToAgentService final : public QObject, public AgentSending {
             const std::optional<Uuid>& destination);
 
   // Writes one pack folder inside `folder`; `done` runs on the main thread.
+  // With `redacting`, the picture, its text, title and address hide what
+  // is sensitive.
   void makePack(const QImage& image, double scale, const std::optional<CaptureContext>& context,
                 const std::optional<AnnotationInstructions>& instructions, const std::filesystem::path& folder,
-                std::function<void(PackResult)> done);
+                bool redacting, std::function<void(PackResult)> done);
 
   void copyInstructions(const AnnotationInstructions& instructions, const QImage& image, double scale, bool asJSON);
   // The text and, when there are any, the PNG bytes as one clipboard item.

@@ -8,6 +8,7 @@
 #endif
 
 #include "Core/AI/MarkedRuns.h"
+#include "Core/AI/SensitiveTextDetector.h"
 #include "Core/AI/SnippetFinder.h"
 #include "Core/Base/AsciiRuns.h"
 #include "Core/Base/StrictJson.h"
@@ -704,6 +705,20 @@ std::optional<std::string> CaptureSearchIndex::excerpt(std::string_view query, c
                                      [&](const std::string& word) { return folded.find(word) != std::string::npos; });
   if (!mentioned) return std::nullopt;
   return snippet(words, texts_.view(slots_.entry(slot).text));
+}
+
+std::optional<std::string> CaptureSearchIndex::hiddenExcerpt(std::string_view query, const std::string& path) const {
+  const Slot slot = slots_.find(path);
+  if (slot == SlotsByPath::none) return std::nullopt;
+  const std::string hidden = SensitiveTextDetector::redacted(texts_.view(slots_.entry(slot).text), "[hidden]");
+  return snippet(queryWords(query), hidden);
+}
+
+bool CaptureSearchIndex::namesWord(std::string_view query, std::string_view name) {
+  const std::string folded = " " + normalize(name) + " ";
+  const std::vector<std::string> words = queryWords(query);
+  return std::any_of(words.begin(), words.end(),
+                     [&](const std::string& word) { return folded.find(word) != std::string::npos; });
 }
 
 Json CaptureSearchIndex::toJson() const {

@@ -83,6 +83,13 @@ class CaptureSearchIndex {
   // The snippet `search` gives a hit on `path` for `query`, for hits whose
   // snippet was left out.
   std::optional<std::string> excerpt(std::string_view query, const std::string& path) const;
+  // For an answer that hides sensitive info: the snippet cut from the text of
+  // the capture at `path` with every sensitive finding hidden first (a
+  // snippet cut first can end inside a key, too short to be known as one);
+  // none when the query's words stand only in what is hidden.
+  std::optional<std::string> hiddenExcerpt(std::string_view query, const std::string& path) const;
+  // Whether one of the query's words stands in `name` (a file or smart name).
+  static bool namesWord(std::string_view query, std::string_view name);
 
   // Folded (case, diacritics, width) words of letters and numbers joined by
   // single spaces.

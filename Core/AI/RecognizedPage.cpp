@@ -18,21 +18,29 @@ bool sameRow(const RecognizedLine& a, const RecognizedLine& b) {
 
 }  // namespace
 
-std::vector<RecognizedLine> RecognizedPage::readingOrder(std::vector<RecognizedLine> lines) {
-  std::stable_sort(lines.begin(), lines.end(),
-                   [](const RecognizedLine& a, const RecognizedLine& b) { return a.box.midY() > b.box.midY(); });
-  std::vector<RecognizedLine> out;
+std::vector<std::size_t> RecognizedPage::readingOrderOf(const std::vector<RecognizedLine>& lines) {
+  std::vector<std::size_t> order(lines.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return lines[a].box.midY() > lines[b].box.midY(); });
+  std::vector<std::size_t> out;
   out.reserve(lines.size());
   std::size_t rowStart = 0;
-  for (std::size_t i = 0; i <= lines.size(); ++i) {
-    if (i < lines.size() && sameRow(lines[rowStart], lines[i])) continue;
-    auto first = lines.begin() + static_cast<std::ptrdiff_t>(rowStart);
-    auto last = lines.begin() + static_cast<std::ptrdiff_t>(i);
-    std::stable_sort(first, last,
-                     [](const RecognizedLine& a, const RecognizedLine& b) { return a.box.minX() < b.box.minX(); });
+  for (std::size_t i = 0; i <= order.size(); ++i) {
+    if (i < order.size() && sameRow(lines[order[rowStart]], lines[order[i]])) continue;
+    auto first = order.begin() + static_cast<std::ptrdiff_t>(rowStart);
+    auto last = order.begin() + static_cast<std::ptrdiff_t>(i);
+    std::stable_sort(first, last, [&](std::size_t a, std::size_t b) { return lines[a].box.minX() < lines[b].box.minX(); });
     out.insert(out.end(), first, last);
     rowStart = i;
   }
+  return out;
+}
+
+std::vector<RecognizedLine> RecognizedPage::readingOrder(std::vector<RecognizedLine> lines) {
+  std::vector<RecognizedLine> out;
+  out.reserve(lines.size());
+  for (std::size_t i : readingOrderOf(lines)) out.push_back(std::move(lines[i]));
   return out;
 }
 

@@ -20,6 +20,8 @@ struct RecognizedPage {
   bool isEmpty() const;
 
   static std::vector<RecognizedLine> readingOrder(std::vector<RecognizedLine> lines);
+  // The same order as the lines' places in `lines`.
+  static std::vector<std::size_t> readingOrderOf(const std::vector<RecognizedLine>& lines);
 
   friend bool operator==(const RecognizedPage&, const RecognizedPage&) = default;
 };

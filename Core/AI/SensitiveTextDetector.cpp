@@ -5,33 +5,14 @@
 #include <map>
 #include <optional>
 
-#include "Core/Base/Unicode.h"
+#include "Core/AI/SensitiveShapes.h"
+#include "Core/AI/TextCharacters.h"
 
 namespace pictrove::SensitiveTextDetector {
 
 namespace {
 
-// The text as user-perceived characters; a character is an ASCII character
-// only when it is one byte below 0x80.
-class Characters {
- public:
-  explicit Characters(std::string_view text) : items_(Unicode::graphemes(text)) {}
-
-  std::size_t size() const { return items_.size(); }
-  char ascii(std::size_t i) const {
-    auto g = items_[i];
-    return g.size() == 1 && static_cast<unsigned char>(g[0]) < 0x80 ? g[0] : '\0';
-  }
-  std::string_view at(std::size_t i) const { return items_[i]; }
-  std::string text(std::size_t from, std::size_t to) const {
-    std::string out;
-    for (std::size_t i = from; i < to; ++i) out += items_[i];
-    return out;
-  }
-
- private:
-  std::vector<std::string_view> items_;
-};
+using Characters = TextCharacters;
 
 bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
@@ -225,35 +206,54 @@ bool luhnValid(std::string_view text) {
 }
 
 std::vector<SensitiveMatch> matches(std::string_view text) {
+  using Kind = SensitiveMatch::Kind;
   std::vector<SensitiveMatch> all;
-  for (auto r : emails(text)) all.push_back({SensitiveMatch::Kind::email, r});
-  for (auto r : secrets(text)) all.push_back({SensitiveMatch::Kind::secret, r});
-  for (auto r : cardNumbers(text)) all.push_back({SensitiveMatch::Kind::cardNumber, r});
+  auto add = [&](Kind kind, const std::vector<CharacterRange>& ranges) {
+    for (auto r : ranges) all.push_back({kind, r});
+  };
+  add(Kind::email, emails(text));
+  add(Kind::secret, secrets(text));
+  add(Kind::cardNumber, cardNumbers(text));
+  add(Kind::email, SensitiveShapes::readAddresses(text));
+  add(Kind::secret, SensitiveShapes::prefixedValues(text));
+  add(Kind::secret, SensitiveShapes::labelledValues(text));
+  add(Kind::secret, SensitiveShapes::privateKeyBlocks(text));
+  add(Kind::secret, SensitiveShapes::randomWords(text));
+  add(Kind::cardNumber, SensitiveShapes::cardShapes(text));
   std::stable_sort(all.begin(), all.end(), [](const SensitiveMatch& a, const SensitiveMatch& b) {
     if (a.range.lowerBound != b.range.lowerBound) return a.range.lowerBound < b.range.lowerBound;
     return a.range.upperBound > b.range.upperBound;
   });
+  // Overlapping findings become one that covers them all: dropping the later
+  // one would leave its part outside the earlier one readable.
   std::vector<SensitiveMatch> kept;
-  for (const auto& m : all)
-    if (std::none_of(kept.begin(), kept.end(), [&](const SensitiveMatch& k) { return k.range.overlaps(m.range); }))
+  for (const auto& m : all) {
+    if (m.range.isEmpty()) continue;
+    if (!kept.empty() && kept.back().range.overlaps(m.range))
+      kept.back().range.upperBound = std::max(kept.back().range.upperBound, m.range.upperBound);
+    else
       kept.push_back(m);
+  }
   return kept;
 }
 
-std::string redacted(std::string_view text, std::string_view replacement) {
-  auto found = matches(text);
+std::string replaced(std::string_view text, const std::vector<SensitiveMatch>& found, std::string_view replacement) {
   if (found.empty()) return std::string(text);
   Characters chars(text);
   std::string out;
   std::size_t at = 0;
   // Matches are sorted and disjoint, so one forward pass replaces each once.
   for (const auto& m : found) {
-    out += chars.text(at, m.range.lowerBound);
+    out += chars.text(at, std::min(m.range.lowerBound, chars.size()));
     out += replacement;
-    at = m.range.upperBound;
+    at = std::min(m.range.upperBound, chars.size());
   }
   out += chars.text(at, chars.size());
   return out;
+}
+
+std::string redacted(std::string_view text, std::string_view replacement) {
+  return replaced(text, matches(text), replacement);
 }
 
 bool containsSensitive(std::string_view text) { return !matches(text).empty(); }

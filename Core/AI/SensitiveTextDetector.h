@@ -47,11 +47,17 @@ inline constexpr std::array<SecretPrefix, 23> secretPrefixes{{
 // group, IAM user, role, managed policy.
 inline constexpr std::array<std::string_view, 6> awsPrefixes{"AKIA", "ASIA", "AGPA", "AIDA", "AROA", "ANPA"};
 
-// Every sensitive stretch, sorted by position, none overlapping another.
+// Every sensitive stretch, sorted by position, none overlapping another: the
+// addresses, secrets and card numbers below, and what SensitiveShapes finds
+// (labelled values, prefixed keys read with errors, private key blocks);
+// findings that overlap are joined into one.
 std::vector<SensitiveMatch> matches(std::string_view text);
 // `text` with each match replaced by one copy of `replacement`.
 std::string redacted(std::string_view text, std::string_view replacement);
 bool containsSensitive(std::string_view text);
+// `text` with each of `found` (sorted, none overlapping) replaced by one copy
+// of `replacement`.
+std::string replaced(std::string_view text, const std::vector<SensitiveMatch>& found, std::string_view replacement);
 
 std::vector<CharacterRange> emails(std::string_view text);
 std::vector<CharacterRange> secrets(std::string_view text);

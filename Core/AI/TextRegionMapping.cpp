@@ -21,6 +21,31 @@ Rect slice(const Rect& box, std::string_view text, CharacterRange range) {
   return {box.minX() + a * c, box.minY(), (b - a) * c, box.height()};
 }
 
+CharacterRange wholeWord(std::string_view text, CharacterRange range) {
+  const std::vector<std::string_view> chars = Unicode::graphemes(text);
+  auto at = [&](std::size_t i) { return chars[i].size() == 1 ? chars[i][0] : '\0'; };
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  auto labelEnd = [](char c) {
+    return c == '=' || c == ':' || c == '"' || c == '\'' || c == '`' || c == '(' || c == '[' || c == '{' || c == '<';
+  };
+  std::size_t from = std::min(range.lowerBound, chars.size()), to = std::min(range.upperBound, chars.size());
+  while (from > 0 && !space(at(from - 1)) && !labelEnd(at(from - 1))) --from;
+  while (to < chars.size() && !space(at(to))) ++to;
+  return {from, to};
+}
+
+Rect acrossLine(const Rect& part, const Rect& line) {
+  const Rect p = part.standardized(), l = line.standardized();
+  return {p.minX(), l.minY(), p.width(), l.height()};
+}
+
+Rect onCopy(const Rect& rect, const Rect& source, Size copySize) {
+  const Rect r = rect.standardized(), s = source.standardized();
+  if (s.width() <= 0 || s.height() <= 0) return {0, 0, 0, 0};
+  const double sx = copySize.width / s.width(), sy = copySize.height / s.height();
+  return {(r.minX() - s.minX()) * sx, (r.minY() - s.minY()) * sy, r.width() * sx, r.height() * sy};
+}
+
 namespace {
 
 std::optional<Rect> prepared(const Rect& rect, const Rect& bounds, double padding) {

@@ -17,6 +17,20 @@ Rect pixelRect(const Rect& normalized, Size imageSize);
 // character as equally wide; the whole box for an empty text.
 Rect slice(const Rect& box, std::string_view text, CharacterRange range);
 
+// The range grown to the whole word it lies in: to the next white space on
+// the right, and on the left up to white space or what ends a label ("=",
+// ":", a quote, a bracket), so that a value's label stays readable. A
+// reader splits and misreads the characters of a key, but seldom where its
+// word ends.
+CharacterRange wholeWord(std::string_view text, CharacterRange range);
+
+// The columns of `part` over the full height of its line's box.
+Rect acrossLine(const Rect& part, const Rect& line);
+
+// A rectangle in an image's pixels, on a copy that shows the image's area
+// `source` (in the image's pixels) at `copySize`: cropped, scaled, or both.
+Rect onCopy(const Rect& rect, const Rect& source, Size copySize);
+
 // Pads, clips and rounds the rectangles outwards to whole pixels, then merges
 // those that intersect; the result is sorted top to bottom, then left to right.
 std::vector<Rect> merged(const std::vector<Rect>& rects, Size imageSize, double padding);

@@ -143,6 +143,42 @@ TEST_F(AIAnswerWindows, AskSendsTheQuestionThePacksContextAndTheImageWithin1568P
   }
 }
 
+// With Hide sensitive info on, the question goes with the picture and text
+// as redaction leaves them, as Explain This Error and smart names send theirs.
+TEST_F(AIAnswerWindows, AskHidesSensitiveTextWhenHidingIsOn) {
+  ASSERT_NO_FATAL_FAILURE(serve(Json::array({answer("One."), answer("Two.")})));
+  f.sendToAgent().readers.text = [](const QImage&) {
+    return std::optional<std::string>("API token: ghp_R8xK2mQ9vL4tZ7nB1cW5y@cEShI for ada@example.com");
+  };
+  int redactions = 0;
+  f.sendToAgent().readers.redact = [&redactions](const QImage& image, double) {
+    ++redactions;
+    QImage hidden = image;
+    hidden.fill(Qt::black);
+    return std::variant<std::optional<QImage>, std::string>(std::optional<QImage>(hidden));
+  };
+  for (bool hiding : {false, true}) {
+    SCOPED_TRACE(hiding ? "hiding" : "not hiding");
+    f.change([hiding](CapturePreferences& p) { p.ai.autoRedact = hiding; });
+    AskAIWindow& window = AskAIWindows::show(session(patternImage(320, 200)));
+    window.session().setQuestion("What is this?");
+    window.session().ask();
+    ASSERT_TRUE(waitIdle(window.session()));
+    EXPECT_EQ(window.session().problem(), std::nullopt);
+    ASSERT_FALSE(bodies().empty());
+    const Json body = bodies().back();
+    const Json& blocks = body["messages"][0]["content"];
+    ASSERT_EQ(blocks.size(), 2u) << body.dump();
+    const std::string prompt = blocks[1]["text"].get<std::string>();
+    EXPECT_EQ(prompt.find("ghp_") == std::string::npos, hiding) << prompt;
+    EXPECT_EQ(prompt.find("cEShI") == std::string::npos, hiding) << prompt;
+    EXPECT_EQ(prompt.find("ada@example.com") == std::string::npos, hiding) << prompt;
+    EXPECT_EQ(prompt.find("API token: [hidden] for [hidden]") != std::string::npos, hiding) << prompt;
+    EXPECT_EQ(redactions, hiding ? 1 : 0) << "the picture too";
+    window.close();
+  }
+}
+
 TEST_F(AIAnswerWindows, StoppingOrClosingCancelsLeavesNoPackNoProblemAndNeverTouchesTheNextRequest) {
   // The first request of each case never gets an answer; the next one does.
   // Answers in the order the requests arrive: a stop before the pack is

@@ -99,6 +99,27 @@ TEST(TextBlocks, ATallPieceIsCutBetweenItsLines) {
   EXPECT_EQ(bands.back().bottom(), pieces[0].bottom());
 }
 
+// A window's border inks every row: the lines inside are cut apart all the
+// same, and each band stops short of the border, which read with a line
+// comes out as letters glued to its words ("lgithub_pat_").
+TEST(TextBlocks, AWindowBorderNeitherKeepsLinesTogetherNorGoesWithThem) {
+  Block block = tightBlock(terminal);
+  {
+    QPainter p(&block.image);
+    p.setPen(QColor(20, 20, 20));
+    p.drawRect(QRect(QPoint(0, 0), block.image.size()).adjusted(10, 10, -11, -11));
+  }
+  block.grey = block.image.convertToFormat(QImage::Format_Grayscale8);
+  const QRect whole(QPoint(0, 0), block.image.size());
+  auto bands = TextBlocks::bands(block.grey, whole);
+  ASSERT_EQ(bands.size(), block.rects.size());
+  for (std::size_t i = 0; i < bands.size(); ++i) {
+    EXPECT_TRUE(bands[i].contains(block.rects[i].adjusted(0, 1, 0, -1))) << i;
+    EXPECT_GT(bands[i].left(), 10) << i;
+    EXPECT_LT(bands[i].right(), block.image.width() - 11) << i;
+  }
+}
+
 TEST(TextBlocks, PiecesThatCannotBeCutComeBackWhole) {
   struct Case {
     const char* what;

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include <QBuffer>
+
 #include "Core/AI/SensitiveTextDetector.h"
 #include "Imaging/SensitiveRegionFinder.h"
 #include "Imaging/TextReader.h"
@@ -113,11 +115,12 @@ TEST(SensitiveRegionFinder, RedactedCopyHidesEveryMatch) {
   for (const auto& line : std::get<RecognizedPage>(reread).lines)
     EXPECT_TRUE(SensitiveTextDetector::matches(line.text).empty()) << line.text;
 
-  // Padded matches that overlap become one redaction.
+  // Padded matches that overlap are drawn as one redaction, and still
+  // counted as the two things hidden.
   auto close = renderedLines({"a@b.co c@d.io"});
   auto merged = SensitiveRegionFinder::redacted(close.image, 2, false);
   ASSERT_TRUE(std::holds_alternative<std::optional<SensitiveRegionFinder::Redacted>>(merged));
-  EXPECT_EQ(std::get<std::optional<SensitiveRegionFinder::Redacted>>(merged)->regions, 1);
+  EXPECT_EQ(std::get<std::optional<SensitiveRegionFinder::Redacted>>(merged)->regions, 2);
 
   auto plain = renderedLines({"Nothing to hide here"});
   auto none = SensitiveRegionFinder::redacted(plain.image, 2, false);
@@ -210,6 +213,65 @@ TEST(SensitiveRegionFinder, FindsAddressesAndKeysAsSmallTypeIsRead) {
         return r.minX() >= w.first - 1e-6 && r.maxX() <= w.second + 1e-6;
       })) << c.line << ": " << r.minX() << "-" << r.maxX() << " hidden too";
   }
+}
+
+// Found once in the capture, the findings land on a copy's own pixels: a
+// JPEG copy scaled to 60 % and a crop of it hide the same strings, over the
+// full height of their lines, and keep the rest.
+TEST(SensitiveRegionFinder, FindingsLandOnScaledAndCroppedCopies) {
+  auto fixture = renderedLines({"Nothing to hide on this line", "API token: ghp_R8xK2mQ9vL4tZ7nB1cW5yH3jF6dS0aP2eG8k",
+                                "aws AKIAIOSFODNN7EXAMPLE and jpqg@example.com"});
+  auto found = SensitiveRegionFinder::find(fixture.image, 2, false);
+  ASSERT_TRUE(std::holds_alternative<SensitiveRegionFinder::Findings>(found));
+  const auto& findings = std::get<SensitiveRegionFinder::Findings>(found);
+  EXPECT_EQ(findings.count(), 3u);
+  EXPECT_EQ(findings.text.redactedText(), "Nothing to hide on this line\nAPI token: [hidden]\naws [hidden] and [hidden]");
+  // Each region spans its line's ink from top to bottom, descenders included.
+  for (const auto& region : findings.regions) {
+    const auto line = std::find_if(fixture.rects.begin(), fixture.rects.end(), [&](const QRect& r) {
+      return r.top() <= region.rect.midY() && region.rect.midY() <= r.bottom();
+    });
+    ASSERT_NE(line, fixture.rects.end());
+    EXPECT_LE(region.rect.minY(), line->top() + 1);
+    EXPECT_GE(region.rect.maxY(), line->bottom() - 1);
+  }
+
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  fixture.image.scaled(fixture.image.size() * 0.6, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+      .save(&buffer, "JPEG", 40);
+  const QImage scaled = QImage::fromData(jpeg, "JPEG");
+  ASSERT_FALSE(scaled.isNull());
+  auto drawn = SensitiveRegionFinder::redacted(scaled, findings, 1);
+  ASSERT_TRUE(std::holds_alternative<std::optional<SensitiveRegionFinder::Redacted>>(drawn));
+  const auto& copy = std::get<std::optional<SensitiveRegionFinder::Redacted>>(drawn);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->regions, 3);
+  EXPECT_EQ(copy->image.size(), scaled.size());
+  auto onCopy = [&](const QRect& r) {
+    return QRect(int(r.x() * 0.6), int(r.y() * 0.6), int(r.width() * 0.6) + 1, int(r.height() * 0.6) + 1);
+  };
+  EXPECT_EQ(differingRows(copy->image.copy(onCopy(fixture.rects[0])), scaled.copy(onCopy(fixture.rects[0]))), 0);
+  const QRect token = onCopy(fixture.part(1, "ghp_R8xK2mQ9vL4tZ7nB1cW5yH3jF6dS0aP2eG8k"));
+  EXPECT_EQ(differingRows(copy->image.copy(token), scaled.copy(token)), token.height());
+  const std::string reread = std::get<RecognizedPage>(TextReader::read(copy->image.scaled(scaled.size() * 2), false)).text();
+  EXPECT_NE(reread.find("Nothing"), std::string::npos) << reread;
+  for (const char* secret : {"ghp_", "R8xK2", "AKIA", "EXAMPLE", "jpqg", "example.com"})
+    EXPECT_EQ(reread.find(secret), std::string::npos) << secret << " in " << reread;
+
+  // A crop of the second line alone shows one of the three.
+  const QRect area = fixture.rects[1].adjusted(-20, -10, 20, 10);
+  auto cropped = SensitiveRegionFinder::redacted(fixture.image.copy(area), findings, 1,
+                                                 Rect(area.x(), area.y(), area.width(), area.height()));
+  ASSERT_TRUE(std::holds_alternative<std::optional<SensitiveRegionFinder::Redacted>>(cropped));
+  const auto& part = std::get<std::optional<SensitiveRegionFinder::Redacted>>(cropped);
+  ASSERT_TRUE(part);
+  EXPECT_EQ(part->regions, 1);
+  const QRect inCrop = fixture.part(1, "ghp_R8xK2mQ9vL4tZ7nB1cW5yH3jF6dS0aP2eG8k").translated(-area.topLeft());
+  EXPECT_EQ(differingRows(part->image.copy(inCrop), fixture.image.copy(area).copy(inCrop)), inCrop.height());
+  const QRect label = fixture.part(1, "API").translated(-area.topLeft());
+  EXPECT_EQ(differingRows(part->image.copy(label), fixture.image.copy(area).copy(label)), 0);
 }
 
 TEST(SensitiveRegionFinder, MissingTextDataIsAnError) {

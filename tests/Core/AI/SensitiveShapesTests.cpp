@@ -1,0 +1,125 @@
+// Hiding every well-known credential shape from text, also as a screen
+// reading gives it: split at a space, a character misread, a period read as
+// a comma.
+#include <gtest/gtest.h>
+
+#include "Core/AI/SensitiveShapes.h"
+#include "Core/AI/SensitiveTextDetector.h"
+
+namespace pictrove {
+namespace {
+
+namespace D = SensitiveTextDetector;
+
+struct HidingCase {
+  const char* name;
+  std::string text;
+  std::string hidden;  // the text as an agent or an engine gets it
+};
+
+const std::string random36 = "R8xK2mQ9vL4tZ7nB1cW5yH3jF6dS0aP2eG8k";
+
+std::string hidden(std::string_view text) { return D::redacted(text, "[hidden]"); }
+
+TEST(SensitiveShapes, HidesEachCredentialShapeWhole) {
+  const std::string jwt =
+      "eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJzdWIiOiIxMjM0NTY3ODkwIn0.dozjgNryP4J3jVmNHl0w5N_XgL0n3I9PlFUP0THsR8U";
+  const std::vector<HidingCase> cases{
+      {"address", "git config user.email maria.keller@example.com", "git config user.email [hidden]"},
+      {"card with spaces", "card 4111 1111 1111 1111 exp 12/29", "card [hidden] exp 12/29"},
+      {"GitHub classic", "ghp_" + random36, "[hidden]"},
+      {"GitHub OAuth", "auth gho_" + random36, "auth [hidden]"},
+      {"GitHub user-to-server", "ghu_" + random36 + ",", "[hidden],"},
+      {"GitHub server-to-server", "(ghs_" + random36 + ")", "([hidden])"},
+      {"GitHub refresh", "ghr_" + random36, "[hidden]"},
+      {"GitHub fine-grained", "github_pat_11ABCDEFG0" + random36 + "_" + random36, "[hidden]"},
+      {"AWS key id", "aws_access_key_id AKIAIOSFODNN7EXAMPLE", "aws_access_key_id [hidden]"},
+      {"AWS temporary key id", "ASIAY34FZKBOKMUTVV7A is temporary", "[hidden] is temporary"},
+      {"AWS secret after its label", "aws_secret_access_key = wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY",
+       "aws_secret_access_key = [hidden]"},
+      // The assignment reads as one random token, its name included.
+      {"OpenAI project key", "export OPENAI_API_KEY=sk-proj-4f9Kx2LmQ8vTwZr3NbY6pHs1dJc", "export [hidden]"},
+      {"OpenAI project key alone", "key sk-proj-4f9Kx2LmQ8vTwZr3NbY6pHs1dJc.", "key [hidden]."},
+      {"Slack bot token", "xoxb-123456789012-1234567890123-AbCdEfGhIjKlMnOpQrStUvWx", "[hidden]"},
+      {"Slack token of another letter", "SLACK xoxe-1-My0xLTEyMzQ1Njc4OTAxMjM0", "SLACK [hidden]"},
+      {"Stripe live secret", "key sk_live_4eC39HqLyjWDarjtT1zdp7dc", "key [hidden]"},
+      {"Stripe restricted", "rk_live_51H8xYzAbCdEf0123456789", "[hidden]"},
+      {"Google API key", "AIzaSyA-9fT3kLmQ8vTwZr3NbY6pHs1dJcXw", "[hidden]"},
+      {"JWT", "cookie " + jwt + " set", "cookie [hidden] set"},
+      {"Bearer header", "Authorization: Bearer abc123.def456-ghi789", "Authorization: Bearer [hidden]"},
+      {"curl header in quotes", "curl -H \"Authorization: Bearer " + jwt + "\" api", "curl -H \"Authorization: Bearer [hidden]\" api"},
+      {"password after a colon", "password: hunter2", "password: [hidden]"},
+      {"passwd after an equals sign", "db_passwd=Tr0ub4dor&3", "db_passwd=[hidden]"},
+      {"secret in JSON", R"({"client_secret": "abc def"})", R"({"client_secret": "[hidden]"})"},
+      {"token in YAML", "  token: 1234-5678", "  token: [hidden]"},
+      {"api_key", "api_key=abcd1234", "api_key=[hidden]"},
+      {"any _KEY=", "STRIPE_WEBHOOK_KEY=whsec_abc", "STRIPE_WEBHOOK_KEY=[hidden]"},
+      {"any _TOKEN=", "NPM_TOKEN=abc", "NPM_TOKEN=[hidden]"},
+      {"API key in words", "API key: Zm9vYmFy", "API key: [hidden]"},
+      {"private key block",
+       "-----BEGIN RSA PRIVATE KEY-----\nMIIEowIBAAKCAQEA7b3\nq9Xr2ENDw==\n-----END RSA PRIVATE KEY-----\nnext",
+       "-----BEGIN RSA PRIVATE KEY-----\n[hidden]\n-----END RSA PRIVATE KEY-----\nnext"},
+      {"private key block cut off", "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA",
+       "-----BEGIN OPENSSH PRIVATE KEY-----\n[hidden]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(hidden(c.text), c.hidden) << c.name;
+}
+
+// What a reader of screen pixels makes of them: nothing of the value stays.
+TEST(SensitiveShapes, HidesValuesTheReaderSplitOrMisread) {
+  const std::vector<HidingCase> cases{
+      {"a letter read as an at sign", "API token: ghp_R8xK2mQ9vL4tZ7nB1cW5y@cEShI", "API token: [hidden]"},
+      {"a prefixed key split at a space", "export API_KEY=sk-proj-4f9Kx2 LmQ8vTwZr3NbY6pHs1dJc",
+       "export API_KEY=[hidden]"},
+      {"a key split twice", "ghp_R8xK2mQ9 vL4tZ7nB1c W5yH3jF6dS0aP2eG8k now", "[hidden] now"},
+      {"a misread character inside", "xoxb-1234567890<12-AbCdEfGhIjKl", "[hidden]"},
+      {"a key id read one short", "id AKIAIOSFODNN7EXAMPL", "id [hidden]"},
+      {"a labelled value split", "password: Xk9 Qm2Lp", "password: [hidden]"},
+      {"a long random word after a label", "API token R8xK2mQ9vL4tZ7nB1cW5yH3", "API token [hidden]"},
+      {"commas for periods", "mail maria.keller@example,com", "mail [hidden]"},
+      {"a name split at a space", "maria.kel ler@example.com", "[hidden]"},
+      {"a token right after its label", "token:ghp_R8xK2mQ9vL4tZ7nB1cW5", "token:[hidden]"},
+      // Readings of xterm's type by the finder's own reader.
+      {"a letter read beyond ASCII", "gh ghp_R8xK2mQ9vL4tZ7nB1cW5yH3j F6\xC3\xA9" "dSOaP2eG8k", "gh [hidden]"},
+      {"a key split short after its prefix", "gho_N4r T8w2zX6cV\xC2\xA5" "1bMSkLIjH3gF 7dS0aP4eR2t", "[hidden]"},
+      {"an underscore read as a space", "github pat_11AB7CDEOF3gHi9JkLm2No Pq4Rs8TulVw5Xy9Za3Bc7DelFg5Hi", "[hidden]"},
+      {"the prefix's last underscore read as a space", "stripe sk_live 51H8xYzAbCdEf9GhIjKLOMnOp", "stripe [hidden]"},
+      {"a JWT split with commas for periods", "dwt eyJhbGci0i JIUZIINiJ9,eyJzdW1i0i 1OMi Xq7Lm2vwIRt4kp8Nz3BcbYd1",
+       "dwt [hidden]"},
+      {"a hyphen set apart", "slack xoxb-2847561093-7461928374 - Zq8Lmw3xRv5NtK2pYc7B", "slack [hidden]"},
+      {"a key whose prefix was lost", "stripe live _51H8xYzAbCdEf9GhIjKLOMnOp", "stripe live [hidden]"},
+      {"card digits misread past the check", "card 4111 1141 1411 1111 Build", "card [hidden] Build"},
+      {"a card of 4-6-5", "amex 3782 822463 10005.", "amex [hidden]."},
+      {"a colon misread before Bearer", "Authorization? Bearer tk?ml2vL9xZ4nBScli1yH5 jF3dS6a", "Authorization? Bearer [hidden]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(hidden(c.text), c.hidden) << c.name;
+}
+
+TEST(SensitiveShapes, LeavesOrdinaryTextAlone) {
+  for (const char* text : {"Build finished in 12 seconds", "max_tokens: 200 and tokens=3", "pip install sk-learn",
+                           "a secret santa party", "Forgot password? Reset it", "desk-top and xoxo-hugs",
+                           "the token expired yesterday", "Bearer of bad news", "BEGIN the PRIVATE KEY talk",
+                           "key: value", "AKIA is a prefix", "pip install sk-learn Foo2 Bar3", "npm install Left2",
+                           "MyVeryLongClassName2Impl", "call 0800 1234 5678 now", "ISBN 978-3-16-148410-0"})
+    EXPECT_EQ(hidden(text), text) << text;
+}
+
+TEST(SensitiveShapes, KeyPieces) {
+  EXPECT_TRUE(SensitiveShapes::isKeyPiece("LmQ8v"));
+  EXPECT_TRUE(SensitiveShapes::isKeyPiece("x2"));
+  EXPECT_FALSE(SensitiveShapes::isKeyPiece("Build"));
+  EXPECT_FALSE(SensitiveShapes::isKeyPiece("seconds"));
+  EXPECT_FALSE(SensitiveShapes::isKeyPiece("a"));
+  EXPECT_FALSE(SensitiveShapes::isKeyPiece("ab@C1"));
+}
+
+// Findings that overlap become one, so no piece of either stays readable.
+TEST(SensitiveShapes, OverlappingFindingsAreJoined) {
+  const auto found = D::matches("token: ghp_R8xK2mQ9vL4tZ7nB1cW5y@cEShI end");
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].range, (CharacterRange{7, 38}));
+  EXPECT_EQ(found[0].kind, SensitiveMatch::Kind::secret);
+}
+
+}  // namespace
+}  // namespace pictrove
