@@ -1,9 +1,11 @@
 // Every way to end the built application ends it: the tray's Quit, SIGTERM
 // and SIGINT, with an editor that holds unsaved marks asking once; kept open,
-// the application runs on as it was, and a second signal ends it. Labelled x11.
+// the application runs on as it was, and a second signal ends it. A disk that
+// stops answering holds no quit. Labelled x11.
 #include <signal.h>
 
 #include "tests/App/X11/AppSession.h"
+#include "tests/Support/StallingMount.h"
 
 namespace pictrove::x11test {
 namespace {
@@ -132,6 +134,49 @@ TEST_F(QuitOnX11, EachSignalEndsAnIdleApplication) {
     EXPECT_TRUE(endsWithin(5000ms));
     quit();
   }
+}
+
+// A recording saved into a folder whose disk stops answering: SIGTERM ends
+// the application within seconds all the same, nothing half written takes
+// the recording's name, and the next start, the disk still hung, keeps the
+// recording in Unsaved Recordings and says so.
+TEST_F(QuitOnX11, AStalledDiskHoldsNoQuitAndTheNextStartKeepsTheRecording) {
+  StallingMount disk;
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  saveFolder = disk.path() / "Recordings";
+  const std::string settings = R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" +
+                               saveFolder.string() + R"(", "recording": {"countdownSeconds": 0}}})";
+  launchWith(settings);
+  pickRecordingArea();
+  ASSERT_TRUE(waitFor([] { return visibleWindowNamed("^Pictrove Recording Border$"); })) << "no recording";
+  std::this_thread::sleep_for(2s);
+  disk.stall();
+  press("ctrl+shift+6");
+  ASSERT_TRUE(disk.waitForAWrite(30000)) << "the recording never reached the disk";
+
+  ::kill(pid_t(app->processId()), SIGTERM);
+  EXPECT_TRUE(endsWithin(10000ms)) << "the stalled disk held the quit";
+  quit();
+  std::vector<std::string> named;
+  for (const auto& e : fs::directory_iterator(disk.backing() / "Recordings"))
+    if (e.path().extension() == ".mp4") named.push_back(e.path().filename());
+  EXPECT_TRUE(named.empty()) << named.front();
+
+  launchWith(settings);
+  const fs::path unsaved = home / "data" / "Pictrove" / "Unsaved Recordings";
+  std::vector<fs::path> kept;
+  ASSERT_TRUE(waitFor([&] {
+    kept.clear();
+    std::error_code error;
+    for (const auto& e : fs::directory_iterator(unsaved, error)) kept.push_back(e.path());
+    return !kept.empty();
+  }, 15000ms)) << "the recording wasn't kept";
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_GT(std::atof(run("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
+                                      QString::fromStdString(kept.front().string())})
+                          .output.constData()),
+            1.0);
+  EXPECT_TRUE(waitFor([] { return prompts().size() == 1; })) << "the start didn't say where it is";
 }
 
 }  // namespace
