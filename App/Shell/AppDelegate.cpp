@@ -55,6 +55,9 @@ namespace pictrove {
 AppDelegate::AppDelegate(Uses uses, Hooks hooks) : uses_(std::move(uses)), hooks_(std::move(hooks)) {
   elapsedTimer_.setInterval(500);
   connect(&elapsedTimer_, &QTimer::timeout, this, [this] { updateElapsed(); });
+  quitWatch_.setSingleShot(true);
+  quitWatch_.setInterval(quitWaitLimit);
+  connect(&quitWatch_, &QTimer::timeout, this, [this] { endNow(); });
 }
 
 AppDelegate::~AppDelegate() {
@@ -288,7 +291,10 @@ void AppDelegate::finishThenQuit() {
   RecordingController& recorder = uses_.recording.recorder();
   RecordingStage& stage = uses_.recording.stage();
   if (!recorder.isRecording() && !recorder.isProcessing() && stage.isIdle()) return endNow();
-  QTimer::singleShot(quitWaitLimit, this, [this] { endNow(); });
+  // The wait starts again with every step of the saving (a compression's
+  // progress among them): only a save that stands still ends it.
+  connect(&recorder, &RecordingController::changed, &quitWatch_, qOverload<>(&QTimer::start), Qt::UniqueConnection);
+  quitWatch_.start();
   recorder.finishBeforeQuit([this] {
     uses_.recording.stage().tearDownBeforeQuit([this] { endNow(); });
   });

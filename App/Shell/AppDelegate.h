@@ -135,9 +135,9 @@ class AppDelegate final : public QObject {
   // Closes the editors, asking once about unsaved ones: kept open, the
   // application goes on as it was. Then quits at once when no recording runs,
   // is being saved or being staged; otherwise after the recording is saved
-  // and the stage is down, or `quitWaitLimit` later, whichever comes first:
-  // what a stalled disk holds stays where the next start finds it. Asked
-  // again meanwhile, it goes on with the quit under way.
+  // and the stage is down, or once its saving stood still `quitWaitLimit`,
+  // whichever comes first: what a stalled disk holds stays where the next
+  // start finds it. Asked again meanwhile, it goes on with the quit under way.
   void requestQuit();
   // A termination signal: the first quits as `requestQuit` does, one that
   // comes while a quit is under way ends the application at once.
@@ -197,6 +197,7 @@ class AppDelegate final : public QObject {
   DesktopNotifications* notifications() const;
 
   QTimer elapsedTimer_;
+  QTimer quitWatch_;
   // What the tray icon shows now; none for the plain icon.
   std::optional<TrayIndicator::State> indicator_;
   qint64 shownIcon_ = 0;

@@ -136,6 +136,28 @@ TEST_F(QuitOnX11, EachSignalEndsAnIdleApplication) {
   }
 }
 
+// On a disk that answers, a quit during a recording stops it and waits
+// until it is saved where the settings say.
+TEST_F(QuitOnX11, ASignalDuringARecordingSavesItFirst) {
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" + saveFolder.string() +
+             R"(", "recording": {"countdownSeconds": 0}}})");
+  pickRecordingArea();
+  ASSERT_TRUE(waitFor([] { return visibleWindowNamed("^Pictrove Recording Border$"); })) << "no recording";
+  std::this_thread::sleep_for(2s);
+  ::kill(pid_t(app->processId()), SIGTERM);
+  EXPECT_TRUE(endsWithin(15000ms));
+  quit();
+  std::vector<fs::path> saved;
+  for (const auto& e : fs::directory_iterator(saveFolder))
+    if (e.path().extension() == ".mp4") saved.push_back(e.path());
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_GT(std::atof(run("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
+                                      QString::fromStdString(saved.front().string())})
+                          .output.constData()),
+            1.0);
+  EXPECT_FALSE(fs::exists(home / "data" / "Pictrove" / "Unsaved Recordings"));
+}
+
 // A recording saved into a folder whose disk stops answering: SIGTERM ends
 // the application within seconds all the same, nothing half written takes
 // the recording's name, and the next start, the disk still hung, keeps the
