@@ -38,6 +38,9 @@ void quitApplicationOnSignal(std::function<void()> quit) {
   action.sa_flags = SA_RESTART;
   ::sigaction(SIGTERM, &action, nullptr);
   ::sigaction(SIGINT, &action, nullptr);
+  // A session that ends sends SIGHUP right after SIGTERM: as a second
+  // signal it ends the application at once, through the ordinary end.
+  ::sigaction(SIGHUP, &action, nullptr);
 }
 
 void failWritesPastFileSizeLimit() {

@@ -3,6 +3,7 @@
 // the application runs on as it was, and a second signal ends it. A disk that
 // stops answering holds no quit. Labelled x11.
 #include <signal.h>
+#include <string.h>
 
 #include "tests/App/X11/AppSession.h"
 #include "tests/Support/StallingMount.h"
@@ -127,13 +128,23 @@ TEST_F(QuitOnX11, KeptOpenItRunsOnAndASecondSignalEndsIt) {
 }
 
 TEST_F(QuitOnX11, EachSignalEndsAnIdleApplication) {
-  for (int signal : {SIGTERM, SIGINT}) {
-    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
     launch(saveFolder.string());
     ::kill(pid_t(app->processId()), signal);
     EXPECT_TRUE(endsWithin(5000ms));
     quit();
   }
+}
+
+// The session's end: SIGTERM and SIGHUP together end the application at once,
+// an editor with unsaved marks or not.
+TEST_F(QuitOnX11, TheSessionsEndNeedsNoAnswer) {
+  ASSERT_NO_FATAL_FAILURE(launchWithEditor());
+  ASSERT_NO_FATAL_FAILURE(editorWithUnsavedMark());
+  ::kill(pid_t(app->processId()), SIGTERM);
+  ::kill(pid_t(app->processId()), SIGHUP);
+  EXPECT_TRUE(endsWithin(5000ms));
 }
 
 // On a disk that answers, a quit during a recording stops it and waits
