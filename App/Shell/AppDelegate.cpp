@@ -303,8 +303,7 @@ void AppDelegate::finishThenQuit() {
 void AppDelegate::endNow() {
   if (std::exchange(ended_, true)) return;
   // Not quit(): a window that refuses to close can't cancel this.
-  if (hooks_.exit) hooks_.exit();
-  else QCoreApplication::exit(0);
+  QCoreApplication::exit(0);
 }
 
 bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {

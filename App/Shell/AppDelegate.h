@@ -121,8 +121,6 @@ class AppDelegate final : public QObject {
     // Closes the editors for the quit, each asking as a close does: false
     // when the person keeps one open.
     std::function<void(std::function<void(bool allClosed)>)> closeEditors;
-    // Ends the event loop; null: the application's own exit.
-    std::function<void()> exit;
   };
 
   AppDelegate(Uses uses, Hooks hooks);
