@@ -99,8 +99,11 @@ void AIController::smartName(const QImage& image, std::function<void(NamedCaptur
              NamedCapture answer{std::nullopt, *page};
              if (!canRun(AIFeature::smartNames)) return done(answer);
              const sibra::AIRoute route = sibraAI_->route();
-             if (route.kind != sibra::AIRoute::Kind::ready && route.kind != sibra::AIRoute::Kind::needsConsent)
-               return done(answer);
+             // Right after a start the local model's readiness is a guess: the
+             // request waits for its first answer, within the same limit.
+             const bool mayAsk = route.kind == sibra::AIRoute::Kind::ready ||
+                                 route.kind == sibra::AIRoute::Kind::needsConsent || sibraAI_->routeSettling();
+             if (!mayAsk) return done(answer);
              const sibra::AIEngine& engine = sibraAI_->engine();
              const bool hide = state_.preferences().ai.autoRedact || engine.needsConsent();
              auto prompt = SmartName::prompt(page->text(), hide);

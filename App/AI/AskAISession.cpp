@@ -55,6 +55,8 @@ void AskAISession::setQuestion(std::string question) {
 
 std::optional<std::string> AskAISession::engineProblem() const {
   const sibra::AIRoute route = ai_.sibraAI().route();
+  // Not known yet is no problem: the question waits for the answer.
+  if (ai_.sibraAI().routeSettling()) return std::nullopt;
   switch (route.kind) {
     case sibra::AIRoute::Kind::ready:
     case sibra::AIRoute::Kind::needsConsent:

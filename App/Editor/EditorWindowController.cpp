@@ -1,6 +1,7 @@
 #include "App/Editor/EditorWindowController.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -270,12 +271,36 @@ void EditorWindowController::showSavePanel() {
 
 bool EditorWindowController::windowShouldClose() {
   canvas_->commitTextEditing();
-  if (closing_) return true;
-  AppState& state = session_->uses().state;
-  if (!EditorKeys::asksBeforeClosing(session_->hasUnsavedChanges(), state.preferences().confirmEditorDiscard))
-    return true;
+  if (closing_ || !asksBeforeClosing()) return true;
+  askBeforeClosing();
+  return false;
+}
 
+bool EditorWindowController::asksBeforeClosing() const {
+  return EditorKeys::asksBeforeClosing(session_->hasUnsavedChanges(),
+                                       session_->uses().state.preferences().confirmEditorDiscard);
+}
+
+void EditorWindowController::closeBeforeQuit(std::function<void(bool closed)> answered) {
+  canvas_->commitTextEditing();
+  if (closing_ || !asksBeforeClosing()) {
+    closeWithoutAsking();
+    answered(true);
+    return;
+  }
+  closeAnswers_.push_back(std::move(answered));
+  askBeforeClosing();
+}
+
+void EditorWindowController::askBeforeClosing() {
+  // A question already open is the one answered: the person is asked once.
+  if (prompt_) {
+    prompt_->raise();
+    prompt_->activateWindow();
+    return;
+  }
   auto* alert = new QMessageBox(window_.get());
+  prompt_ = alert;
   alert->setObjectName(QStringLiteral("ClosePrompt"));
   alert->setAttribute(Qt::WA_DeleteOnClose);
   alert->setIcon(QMessageBox::Warning);
@@ -292,9 +317,15 @@ bool EditorWindowController::windowShouldClose() {
   QPointer<EditorWindowController> self(this);
   connect(alert, &QMessageBox::finished, this, [self, alert, save, discard] {
     if (!self) return;
+    // Taken first: closing the window may end this controller.
+    auto answers = std::exchange(self->closeAnswers_, {});
+    bool closed = false;
     QAbstractButton* answer = alert->clickedButton();
     if (answer == save) {
-      if (self->runSave()) self->closeWithoutAsking();
+      if (self->runSave()) {
+        self->closeWithoutAsking();
+        closed = true;
+      }
     } else if (answer == discard) {
       if (alert->checkBox()->isChecked()) {
         AppState& state = self->session_->uses().state;
@@ -303,10 +334,11 @@ bool EditorWindowController::windowShouldClose() {
         state.setPreferences(preferences);
       }
       self->closeWithoutAsking();
+      closed = true;
     }
+    for (auto& answered : answers) answered(closed);
   });
   alert->open();
-  return false;
 }
 
 void EditorWindowController::windowWillClose() {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QObject>
 #include <QPointer>
@@ -16,6 +17,7 @@
 #include "App/Editor/EditorHooks.h"
 #include "Core/Base/Geometry.h"
 
+class QMessageBox;
 class QScrollArea;
 
 namespace pictrove {
@@ -58,6 +60,11 @@ class EditorWindowController final : public QObject {
 
   bool windowShouldClose();
   void windowWillClose();
+  // Closes the window for the quit, asking first as a close does; `answered`
+  // hears whether it closed (false: the person kept it, or its save failed).
+  void closeBeforeQuit(std::function<void(bool closed)> answered);
+  // Whether closing asks first: unsaved marks, and the asking not turned off.
+  bool asksBeforeClosing() const;
 
  private:
   void buildContent();
@@ -68,6 +75,7 @@ class EditorWindowController final : public QObject {
   void showSavePanel();
   void showError(const QString& message);
   void closeWithoutAsking();
+  void askBeforeClosing();
 
   std::unique_ptr<EditorSession> session_;
   EditorHooks hooks_;
@@ -77,6 +85,9 @@ class EditorWindowController final : public QObject {
   QScrollArea* scrollView_ = nullptr;
   bool fitsWindow_ = true;
   bool closing_ = false;
+  QPointer<QMessageBox> prompt_;
+  // Who waits for the open question's answer: the quit.
+  std::vector<std::function<void(bool closed)>> closeAnswers_;
 };
 
 }  // namespace pictrove

@@ -22,6 +22,28 @@ std::vector<EditorWindowController*> EditorWindows::controllers() const {
   return open;
 }
 
+namespace {
+
+void closeFrom(std::shared_ptr<std::vector<QPointer<EditorWindowController>>> open, std::size_t next,
+               std::function<void(bool)> done) {
+  while (next < open->size() && !(*open)[next]) ++next;
+  if (next == open->size()) return done(true);
+  (*open)[next]->closeBeforeQuit([open, next, done](bool closed) {
+    if (!closed) return done(false);
+    closeFrom(open, next + 1, done);
+  });
+}
+
+}  // namespace
+
+void EditorWindows::closeBeforeQuit(std::function<void(bool)> done) {
+  auto open = std::make_shared<std::vector<QPointer<EditorWindowController>>>(controllers_);
+  // Those that ask go first: one the person keeps leaves the others open too.
+  std::stable_partition(open->begin(), open->end(),
+                        [](const QPointer<EditorWindowController>& c) { return c && c->asksBeforeClosing(); });
+  closeFrom(std::move(open), 0, std::move(done));
+}
+
 void EditorWindows::open(const QImage& image, double scale, const std::optional<std::filesystem::path>& fileURL,
                          const std::string& baseName, const std::optional<Uuid>& historyID) {
   for (EditorWindowController* controller : controllers()) {

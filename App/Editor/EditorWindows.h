@@ -1,6 +1,7 @@
 #pragma once
 // The open editor windows, at most one per file or history entry, and the way
 // every part of the application opens an image in the editor.
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,11 @@ class EditorWindows final : public EditorOpener {
 
   // The open windows' controllers, oldest first.
   std::vector<EditorWindowController*> controllers() const;
+
+  // Closes every window for the quit, one at a time, those with unsaved
+  // marks first, each asking as a close does; `done` hears false as soon as
+  // one stays open, and the rest stay open with it.
+  void closeBeforeQuit(std::function<void(bool allClosed)> done);
 
   EditorHooks hooks;
 

@@ -52,7 +52,7 @@ class RecordingController final : public QObject, public NotchRecorder {
     std::filesystem::path unsavedFolder;
     // Moves a finished file where it goes, replacing nothing; run off the
     // GUI thread.
-    Move moveFile = FileMove::withoutReplacing;
+    Move moveFile = FileMove::withoutReplacingInChild;
     // How the parts' bytes are written; null: straight to their files.
     PartWriter::Write writeParts = nullptr;
   };

@@ -8,6 +8,9 @@
 #include "App/Sync/SyncService.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -52,6 +55,9 @@ namespace pictrove {
 AppDelegate::AppDelegate(Uses uses, Hooks hooks) : uses_(std::move(uses)), hooks_(std::move(hooks)) {
   elapsedTimer_.setInterval(500);
   connect(&elapsedTimer_, &QTimer::timeout, this, [this] { updateElapsed(); });
+  quitWatch_.setSingleShot(true);
+  quitWatch_.setInterval(quitWaitLimit);
+  connect(&quitWatch_, &QTimer::timeout, this, [this] { endNow(); });
 }
 
 AppDelegate::~AppDelegate() {
@@ -124,8 +130,13 @@ QIcon AppDelegate::menuBarIcon() {
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
-  // What a killed run left behind goes to "Unsaved Recordings" first.
-  uses_.recording.recorder().recoverLeftovers();
+  // What a killed run, or a quit a stalled disk held, left behind goes to
+  // "Unsaved Recordings" first, and the person is told.
+  uses_.recording.recorder().recoverLeftovers(
+      [self = QPointer<AppDelegate>(this)](std::vector<std::filesystem::path> kept) {
+        if (self) self->tellLeftovers(kept);
+      });
+  if (QCoreApplication* application = QCoreApplication::instance()) application->installEventFilter(this);
   statusItem_ = std::make_unique<QSystemTrayIcon>(menuBarIcon());
   statusItem_->setToolTip(QStringLiteral("Pictrove"));
   connect(&menu_, &QMenu::aboutToShow, this, [this] {
@@ -256,17 +267,64 @@ void AppDelegate::reopen() {
 }
 
 void AppDelegate::requestQuit() {
-  RecordingController& recorder = uses_.recording.recorder();
-  RecordingStage& stage = uses_.recording.stage();
-  if (!recorder.isRecording() && !recorder.isProcessing() && stage.isIdle()) {
-    QCoreApplication::quit();
-    return;
-  }
   if (quitting_) return;
   quitting_ = true;
-  recorder.finishBeforeQuit([this] {
-    uses_.recording.stage().tearDownBeforeQuit([] { QCoreApplication::quit(); });
+  if (!hooks_.closeEditors) return finishThenQuit();
+  QPointer<AppDelegate> self(this);
+  hooks_.closeEditors([self](bool allClosed) {
+    if (!self || self->ended_) return;
+    // Kept open: nothing ends, the tray and the windows stay.
+    if (!allClosed) {
+      self->quitting_ = false;
+      return;
+    }
+    self->finishThenQuit();
   });
+}
+
+void AppDelegate::quitOnSignal() {
+  if (quitting_) endNow();
+  else requestQuit();
+}
+
+void AppDelegate::finishThenQuit() {
+  RecordingController& recorder = uses_.recording.recorder();
+  RecordingStage& stage = uses_.recording.stage();
+  if (!recorder.isRecording() && !recorder.isProcessing() && stage.isIdle()) return endNow();
+  // The wait starts again with every step of the saving (a compression's
+  // progress among them): only a save that stands still ends it.
+  connect(&recorder, &RecordingController::changed, &quitWatch_, qOverload<>(&QTimer::start), Qt::UniqueConnection);
+  quitWatch_.start();
+  recorder.finishBeforeQuit([this] {
+    uses_.recording.stage().tearDownBeforeQuit([this] { endNow(); });
+  });
+}
+
+void AppDelegate::endNow() {
+  if (std::exchange(ended_, true)) return;
+  // Not quit(): a window that refuses to close can't cancel this.
+  QCoreApplication::exit(0);
+}
+
+bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != QCoreApplication::instance() || event->type() != QEvent::Quit) return false;
+  requestQuit();
+  return true;
+}
+
+void AppDelegate::tellLeftovers(const std::vector<std::filesystem::path>& kept) {
+  if (kept.empty()) return;
+  const std::string where = uses_.paths.unsavedRecordingsFolder().string();
+  std::string sentence =
+      kept.size() == 1
+          ? tr("Pictrove ended before a recording was saved. It's kept in %1.")
+                .arg(QString::fromStdString(kept.front().string()))
+                .toStdString()
+          : tr("Pictrove ended before %1 recordings were saved. They're kept in %2.")
+                .arg(kept.size())
+                .arg(QString::fromStdString(where))
+                .toStdString();
+  uses_.alerts.show(tr("About your recording").toStdString(), sentence);
 }
 
 void AppDelegate::updateIndicator() {

@@ -1,9 +1,11 @@
 #pragma once
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QMenu>
 #include <QObject>
@@ -116,6 +118,9 @@ class AppDelegate final : public QObject {
     std::function<void()> registerHotkeys;
     // Whether a settings change that touches shortcuts registers them again.
     std::function<void(bool)> followShortcutSettings;
+    // Closes the editors for the quit, each asking as a close does: false
+    // when the person keeps one open.
+    std::function<void(std::function<void(bool allClosed)>)> closeEditors;
   };
 
   AppDelegate(Uses uses, Hooks hooks);
@@ -125,9 +130,17 @@ class AppDelegate final : public QObject {
   // Another launch while we run: Settings on its General tab, or, where no
   // tray shows our icon, the window with the tray menu's items.
   void reopen();
-  // Quits at once when no recording runs, is being saved or being staged;
-  // otherwise after the recording is saved and the stage is down.
+  // Closes the editors, asking once about unsaved ones: kept open, the
+  // application goes on as it was. Then quits at once when no recording runs,
+  // is being saved or being staged; otherwise after the recording is saved
+  // and the stage is down, or once its saving stood still `quitWaitLimit`,
+  // whichever comes first: what a stalled disk holds stays where the next
+  // start finds it. Asked again meanwhile, it goes on with the quit under way.
   void requestQuit();
+  // A termination signal: the first quits as `requestQuit` does, one that
+  // comes while a quit is under way ends the application at once.
+  void quitOnSignal();
+  static constexpr std::chrono::milliseconds quitWaitLimit{4000};
   void applicationWillTerminate();
 
   // The tray icon while recording: the red dot and the clock drawn into it
@@ -146,7 +159,17 @@ class AppDelegate final : public QObject {
   // The tray icon, drawn once.
   static QIcon menuBarIcon();
 
+ protected:
+  // A quit asked of the application (the session ending, the desktop's
+  // quit) takes the same road as the tray's.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  // Once the editors are closed: waits for a recording, within the limit.
+  void finishThenQuit();
+  void endNow();
+  // Says what a run that ended before its recording was saved left.
+  void tellLeftovers(const std::vector<std::filesystem::path>& kept);
   // The cards and the notch leave the shell's windows; the palette, which
   // may be on a card, closes.
   void cardsGo();
@@ -172,12 +195,15 @@ class AppDelegate final : public QObject {
   DesktopNotifications* notifications() const;
 
   QTimer elapsedTimer_;
+  QTimer quitWatch_;
   // What the tray icon shows now; none for the plain icon.
   std::optional<TrayIndicator::State> indicator_;
   qint64 shownIcon_ = 0;
   std::optional<std::string> shownRecordingError_;
   bool wasRecording_ = false;
+  // A quit under way: asked, or past asking and waiting for a recording.
   bool quitting_ = false;
+  bool ended_ = false;
 };
 
 }  // namespace pictrove

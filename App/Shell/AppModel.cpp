@@ -294,6 +294,11 @@ void AppModel::quit() {
   else QCoreApplication::quit();
 }
 
+void AppModel::quitOnSignal() {
+  if (delegate_) delegate_->quitOnSignal();
+  else QCoreApplication::exit(0);
+}
+
 void AppModel::makeCapture() {
   CaptureService::Uses uses{state_,
                             services_.paths,
@@ -687,6 +692,10 @@ AppDelegate& AppModel::makeDelegate() {
   hooks.perform = [&requests](HotkeyAction action) { requests.perform(action); };
   hooks.registerHotkeys = [&requests] { requests.registerHotkeys(); };
   hooks.followShortcutSettings = [&requests](bool follow) { requests.followShortcutSettings(follow); };
+  hooks.closeEditors = [&editors = editors_](std::function<void(bool)> done) {
+    if (editors) editors->closeBeforeQuit(std::move(done));
+    else done(true);
+  };
   delegate_ = std::make_unique<AppDelegate>(std::move(uses), std::move(hooks));
   return *delegate_;
 }

@@ -127,6 +127,8 @@ class AppModel final : public QObject {
   void registerHotkeys();
   // Quits; with the delegate up, once a recording under way is saved.
   void quit();
+  // A termination signal: the first quits, a second ends at once.
+  void quitOnSignal();
   // The application is going: from here on, the History window made or the
   // AI's engines loaded is a fault, told to the services' `madeWhileQuitting`.
   void quitBegins() { quitting_ = true; }

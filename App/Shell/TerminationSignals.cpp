@@ -26,11 +26,11 @@ void onSignal(int) {
 void quitApplicationOnSignal(std::function<void()> quit) {
   if (pipeEnds[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pipeEnds) != 0) return;
   auto* notifier = new QSocketNotifier(pipeEnds[1], QSocketNotifier::Read, QCoreApplication::instance());
-  QObject::connect(notifier, &QSocketNotifier::activated, [notifier, quit = std::move(quit)] {
-    notifier->setEnabled(false);
+  // Every signal is heard: a second one, while the first's quit waits for
+  // an answer or a disk, ends the application.
+  QObject::connect(notifier, &QSocketNotifier::activated, [quit = std::move(quit)] {
     char byte;
-    [[maybe_unused]] auto read = ::read(pipeEnds[1], &byte, 1);
-    quit();
+    if (::read(pipeEnds[1], &byte, 1) == 1) quit();
   });
   struct sigaction action {};
   action.sa_handler = onSignal;
@@ -38,6 +38,9 @@ void quitApplicationOnSignal(std::function<void()> quit) {
   action.sa_flags = SA_RESTART;
   ::sigaction(SIGTERM, &action, nullptr);
   ::sigaction(SIGINT, &action, nullptr);
+  // A session that ends sends SIGHUP right after SIGTERM: as a second
+  // signal it ends the application at once, through the ordinary end.
+  ::sigaction(SIGHUP, &action, nullptr);
 }
 
 void failWritesPastFileSizeLimit() {

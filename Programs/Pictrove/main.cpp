@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
     model.quitBegins();
     appDelegate.applicationWillTerminate();
   });
-  TerminationSignals::quitApplicationOnSignal([&model] { model.quit(); });
+  TerminationSignals::quitApplicationOnSignal([&model] { model.quitOnSignal(); });
 
   // The intents on the instance's bus object, when it holds the name.
   RecordingIntentRecorder intentRecorder(model.recording(), model.state(), model.capture());

@@ -167,14 +167,17 @@ AIAvailability SibraAI::availability(const AIEngine& engine) const {
 
 AIRoute SibraAI::route() const { return AIRouting::route(engine_, availability(engine_), consented_.count(engine_) > 0); }
 
+bool SibraAI::routeSettling() const {
+  return engine_.isLocal() && environment_.localAvailabilityKnown && environment_.settledLocalAvailability &&
+         !environment_.localAvailabilityKnown();
+}
+
 std::unique_ptr<AIStream> SibraAI::stream(const AIRequest& request) {
   auto cancellation = std::make_shared<Cancellation>();
   auto handle = std::make_unique<AIStream>(cancellation);
   QPointer<AIStream> stream(handle.get());
   const AIRoute r = route();
-  const bool localUnknown = engine_.isLocal() && environment_.localAvailabilityKnown &&
-                            environment_.settledLocalAvailability && !environment_.localAvailabilityKnown();
-  if (r.kind == AIRoute::Kind::unavailable && localUnknown) {
+  if (r.kind == AIRoute::Kind::unavailable && routeSettling()) {
     // Just after a start the local model's readiness is only a guess: the
     // request waits for the first probe's answer instead.
     pictrove::Background::run(

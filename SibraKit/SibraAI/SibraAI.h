@@ -63,6 +63,9 @@ class SibraAI final : public QObject {
 
   AIAvailability availability(const AIEngine& engine) const;
   AIRoute route() const;
+  // Whether `route` is only a guess yet: the local model is chosen and its
+  // first probe hasn't answered. A request made now waits for that answer.
+  bool routeSettling() const;
 
   // Starts a request; see AIStream.
   std::unique_ptr<AIStream> stream(const AIRequest& request);

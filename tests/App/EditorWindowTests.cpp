@@ -220,6 +220,45 @@ TEST_F(EditorWindowTest, ClosingWithUnsavedChangesAsks) {
   EXPECT_TRUE(windows->controllers().empty());
 }
 
+// Closing for the quit asks about the window with marks first, once however
+// often it is asked, and the answer says whether every window went.
+TEST_F(EditorWindowTest, ClosingForTheQuitAsksOnceAndSaysWhetherAllWent) {
+  struct Case {
+    const char* answer;
+    bool allClosed;
+    std::size_t left;
+    std::size_t saved;
+  };
+  for (const Case& c : {Case{"Save", true, 0, 1}, Case{"Don't save", true, 0, 0}, Case{"Cancel", false, 2, 0}}) {
+    SCOPED_TRACE(c.answer);
+    fs::remove_all(fx.saveFolder());
+    open(patternImage(40, 30), std::nullopt, "Clean");
+    EditorWindowController& marked = open(patternImage(60, 40), std::nullopt, "Marked");
+    drawMark(marked.session(), AnnotationTool::rectangle, {5, 5}, {40, 30});
+
+    std::vector<bool> answers;
+    windows->closeBeforeQuit([&](bool allClosed) { answers.push_back(allClosed); });
+    QMessageBox* box = prompt(marked);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), "Save changes to Marked?");
+    // Nothing closed before the answer, and asking again asks nothing more.
+    EXPECT_EQ(windows->controllers().size(), 2u);
+    marked.closeBeforeQuit([&](bool closed) { answers.push_back(closed); });
+    EXPECT_EQ(marked.window()->findChildren<QMessageBox*>().size(), 1);
+
+    button(box, c.answer)->click();
+    QApplication::processEvents();
+    EXPECT_EQ(answers, (std::vector<bool>{c.allClosed, c.allClosed}));
+    EXPECT_EQ(windows->controllers().size(), c.left);
+    EXPECT_EQ(ModelFixture::files(fx.saveFolder()).size(), c.saved);
+    windows->closeBeforeQuit([](bool) {});
+    for (EditorWindowController* left : windows->controllers())
+      if (QMessageBox* again = prompt(*left)) button(again, "Don't save")->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(windows->controllers().empty());
+  }
+}
+
 TEST_F(EditorWindowTest, SaveInThePromptSavesThenCloses) {
   services.change([](CapturePreferences& p) { p.closeEditorAfterSaving = false; });
   EditorWindowController& controller = open(patternImage(60, 40));

@@ -147,6 +147,50 @@ TEST(SmartNames, WithoutANameInTimeThePatternNamesTheFileAndNothingIsSaid) {
   }
 }
 
+// The local model, reached as the application reaches it, has never been
+// probed when the first capture after a start asks for a name: the request
+// waits for the first probe's answer, whether it is quick or takes a moment.
+TEST(SmartNames, TheFirstNameAfterAStartWaitsForTheLocalModelsFirstAnswer) {
+  for (int probeMs : {0, 1500}) {
+    SCOPED_TRACE(probeMs);
+    const Json models = {{"path", "/api/tags"},
+                         {"status", 200},
+                         {"lines", Json::array({R"({"models":[{"name":"llama3:8b"}]})"})},
+                         {"delay_ms", probeMs}};
+    const Json answer = {{"path", "/api/chat"},
+                         {"status", 200},
+                         {"content_type", "application/x-ndjson"},
+                         {"lines", Json::array({R"({"message":{"role":"assistant","content":"Sign-in error"}})",
+                                                R"({"done":true})"})}};
+    StandInServer server(Json::array({models, answer}), false);
+    ASSERT_GT(server.port(), 0);
+    CaptureServiceFixture f;
+    const std::string address = "http://127.0.0.1:" + std::to_string(server.port());
+    f.makeAIBackends = [address] {
+      AIBackends backends = offlineAIBackends();
+      const sibra::AIEnvironment live = sibra::AIEnvironment::live(address);
+      backends.environment.localAvailability = live.localAvailability;
+      backends.environment.localAvailabilityKnown = live.localAvailabilityKnown;
+      backends.environment.settledLocalAvailability = live.settledLocalAvailability;
+      backends.environment.local = live.local;
+      backends.environment.watchAvailability = live.watchAvailability;
+      return backends;
+    };
+    f.change([](CapturePreferences& p) { p.ai.smartNames = true; });
+    f.ai().sibraAI().setEngine(sibra::AIEngine::local());
+    f.ai().readText = [](const QImage&) -> std::variant<RecognizedPage, RecognitionError> {
+      return RecognizedPage({{"Sign in to continue", Rect(0.1, 0.8, 0.8, 0.1)}});
+    };
+    f.fakes.surfaces.area = picked;
+
+    f.capture().captureArea();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.history().entries.empty(); }, 15000));
+    EXPECT_EQ(f.history().entries.front().name, std::optional<std::string>("Sign-in error"));
+    EXPECT_EQ(f.history().entries.front().path,
+              (f.fakes.saveFolder() / "Sign-in error 2026-06-12 at 03.22.47.png").string());
+  }
+}
+
 TEST(SmartNames, EachScreenshotKeepsTheWindowThatWasInFrontWhenItWasTaken) {
   // The first waits out its limit; the second, taken meanwhile, is named at once.
   NamingFixture n;

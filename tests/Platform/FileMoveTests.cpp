@@ -30,6 +30,14 @@ std::vector<std::string> namesIn(const std::filesystem::path& folder) {
   return names;
 }
 
+// Both ways of moving behave alike; the second copies in a child process.
+struct Mover {
+  const char* name;
+  FileMove::Outcome (*move)(const std::filesystem::path&, const std::filesystem::path&);
+};
+constexpr Mover movers[] = {{"in this process", FileMove::withoutReplacing},
+                            {"in a child", FileMove::withoutReplacingInChild}};
+
 unsigned modeOf(const std::filesystem::path& p) {
   struct stat info {};
   ::lstat(p.c_str(), &info);
@@ -37,73 +45,85 @@ unsigned modeOf(const std::filesystem::path& p) {
 }
 
 TEST(FileMove, OnOneFileSystemItRenamesWithoutReplacing) {
-  TemporaryFolder folder;
-  auto from = folder.path() / "held.png", to = folder.path() / "saved.png";
-  std::ofstream(from) << "new";
-  std::ofstream(to) << "old";
-  EXPECT_EQ(FileMove::withoutReplacing(from, to).error, std::errc::file_exists);
-  EXPECT_EQ(AtomicFile::read(to), "old");
-  std::filesystem::remove(to);
-  auto moved = FileMove::withoutReplacing(from, to);
-  EXPECT_FALSE(moved.error);
-  EXPECT_FALSE(moved.originalLeft);
-  EXPECT_EQ(AtomicFile::read(to), "new");
-  EXPECT_FALSE(std::filesystem::exists(from));
+  for (const Mover& mover : movers) {
+    SCOPED_TRACE(mover.name);
+    TemporaryFolder folder;
+    auto from = folder.path() / "held.png", to = folder.path() / "saved.png";
+    std::ofstream(from) << "new";
+    std::ofstream(to) << "old";
+    EXPECT_EQ(mover.move(from, to).error, std::errc::file_exists);
+    EXPECT_EQ(AtomicFile::read(to), "old");
+    std::filesystem::remove(to);
+    auto moved = mover.move(from, to);
+    EXPECT_FALSE(moved.error);
+    EXPECT_FALSE(moved.originalLeft);
+    EXPECT_EQ(AtomicFile::read(to), "new");
+    EXPECT_FALSE(std::filesystem::exists(from));
+  }
 }
 
 // A held capture moved to a save folder on another disk.
 TEST(FileMove, AcrossFileSystemsTheCopyIsWholeAndKeepsModeAndLabel) {
-  SmallDisk disk("4m");
-  if (!disk.mounted()) GTEST_SKIP() << disk.why();
-  TemporaryFolder target;
-  auto from = disk.path() / "Shot.png", to = target.path() / "Shot.png";
-  const std::string bytes = noise(1 << 20);
-  std::ofstream(from, std::ios::binary) << bytes;
-  ::chmod(from.c_str(), 0600);
-  ExtendedFileAttributes attributes;
-  ASSERT_TRUE(attributes.set(from, label, "before"));
+  for (const Mover& mover : movers) {
+    SCOPED_TRACE(mover.name);
+    SmallDisk disk("4m");
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    TemporaryFolder target;
+    auto from = disk.path() / "Shot.png", to = target.path() / "Shot.png";
+    const std::string bytes = noise(1 << 20);
+    std::ofstream(from, std::ios::binary) << bytes;
+    ::chmod(from.c_str(), 0600);
+    ExtendedFileAttributes attributes;
+    ASSERT_TRUE(attributes.set(from, label, "before"));
 
-  auto moved = FileMove::withoutReplacing(from, to);
-  ASSERT_FALSE(moved.error) << moved.error.message();
-  EXPECT_FALSE(moved.originalLeft);
-  EXPECT_EQ(AtomicFile::read(to), bytes);
-  EXPECT_EQ(modeOf(to), 0600u);
-  EXPECT_EQ(attributes.get(to, label, 64), "before");
-  EXPECT_FALSE(std::filesystem::exists(from));
-  EXPECT_EQ(namesIn(target.path()), std::vector<std::string>{"Shot.png"});
+    auto moved = mover.move(from, to);
+    ASSERT_FALSE(moved.error) << moved.error.message();
+    EXPECT_FALSE(moved.originalLeft);
+    EXPECT_EQ(AtomicFile::read(to), bytes);
+    EXPECT_EQ(modeOf(to), 0600u);
+    EXPECT_EQ(attributes.get(to, label, 64), "before");
+    EXPECT_FALSE(std::filesystem::exists(from));
+    EXPECT_EQ(namesIn(target.path()), std::vector<std::string>{"Shot.png"});
 
-  // An existing name on the other disk is not replaced.
-  std::ofstream(from) << "other";
-  EXPECT_EQ(FileMove::withoutReplacing(from, to).error, std::errc::file_exists);
-  EXPECT_EQ(AtomicFile::read(to), bytes);
-  EXPECT_EQ(AtomicFile::read(from), "other");
+    // An existing name on the other disk is not replaced.
+    std::ofstream(from) << "other";
+    EXPECT_EQ(mover.move(from, to).error, std::errc::file_exists);
+    EXPECT_EQ(AtomicFile::read(to), bytes);
+    EXPECT_EQ(AtomicFile::read(from), "other");
+  }
 }
 
 TEST(FileMove, ACopyThatDoesNotFitLeavesNothingAndKeepsTheOriginal) {
-  SmallDisk small("1m");
-  if (!small.mounted()) GTEST_SKIP() << small.why();
-  TemporaryFolder source;
-  auto from = source.path() / "Shot.png", to = small.path() / "Shot.png";
-  const std::string bytes = noise(3 << 20);
-  std::ofstream(from, std::ios::binary) << bytes;
-  auto moved = FileMove::withoutReplacing(from, to);
-  EXPECT_EQ(moved.error, std::errc::no_space_on_device);
-  EXPECT_TRUE(namesIn(small.path()).empty());
-  EXPECT_EQ(AtomicFile::read(from), bytes);
+  for (const Mover& mover : movers) {
+    SCOPED_TRACE(mover.name);
+    SmallDisk small("1m");
+    if (!small.mounted()) GTEST_SKIP() << small.why();
+    TemporaryFolder source;
+    auto from = source.path() / "Shot.png", to = small.path() / "Shot.png";
+    const std::string bytes = noise(3 << 20);
+    std::ofstream(from, std::ios::binary) << bytes;
+    auto moved = mover.move(from, to);
+    EXPECT_EQ(moved.error, std::errc::no_space_on_device);
+    EXPECT_TRUE(namesIn(small.path()).empty());
+    EXPECT_EQ(AtomicFile::read(from), bytes);
+  }
 }
 
 TEST(FileMove, AnOriginalThatCannotBeRemovedIsReported) {
-  SmallDisk disk("1m");
-  if (!disk.mounted()) GTEST_SKIP() << disk.why();
-  TemporaryFolder target;
-  auto from = disk.path() / "Shot.png", to = target.path() / "Shot.png";
-  std::ofstream(from) << "shot";
-  ASSERT_TRUE(disk.remountReadOnly());
-  auto moved = FileMove::withoutReplacing(from, to);
-  EXPECT_FALSE(moved.error);
-  EXPECT_EQ(moved.originalLeft, std::errc::read_only_file_system);
-  EXPECT_EQ(AtomicFile::read(to), "shot");
-  EXPECT_EQ(AtomicFile::read(from), "shot");
+  for (const Mover& mover : movers) {
+    SCOPED_TRACE(mover.name);
+    SmallDisk disk("1m");
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    TemporaryFolder target;
+    auto from = disk.path() / "Shot.png", to = target.path() / "Shot.png";
+    std::ofstream(from) << "shot";
+    ASSERT_TRUE(disk.remountReadOnly());
+    auto moved = mover.move(from, to);
+    EXPECT_FALSE(moved.error);
+    EXPECT_EQ(moved.originalLeft, std::errc::read_only_file_system);
+    EXPECT_EQ(AtomicFile::read(to), "shot");
+    EXPECT_EQ(AtomicFile::read(from), "shot");
+  }
 }
 
 }  // namespace

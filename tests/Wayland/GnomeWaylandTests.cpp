@@ -2,6 +2,8 @@
 // PipeWire and the media-keys daemon (tests/Wayland/desktop-session -d gnome
 // -o 2), driven through Mutter's own input and checked with ImageMagick,
 // wl-paste and gsettings. Labelled wayland.
+#include <signal.h>
+
 #include "tests/Wayland/WaylandSession.h"
 
 #include "Core/Base/Json.h"
@@ -629,6 +631,36 @@ TEST_F(GnomeOnWayland, AScreenshotAfterThePortalWentIsTaken) {
   // still be up.
   for (QPoint at : {QPoint(2, 2), QPoint(1277, 717)})
     EXPECT_EQ(pixel(shot, at.x(), at.y()), "srgb(42,127,212)") << at.x() << "," << at.y();
+}
+
+// Where no tray holds the menu, SIGTERM with an editor holding unsaved marks
+// asks once: Don't save ends the application, and so does a second SIGTERM
+// left unanswered.
+TEST_F(GnomeOnWayland, ATermWithUnsavedMarksAsksOnceAndEndsEitherWay) {
+  for (bool answered : {true, false}) {
+    SCOPED_TRACE(answered ? "Don't save" : "a second SIGTERM");
+    cover("#2a7fd4");
+    launch();
+    input.move(outputs()[0], {640, 360});
+    const fs::path image = patternFile(QRect(0, 0, 480, 320), 0);
+    QProcess opener;
+    opener.setProcessEnvironment(environment());
+    opener.start(QString::fromStdString(PICTROVE_APP), {QString::fromStdString(image.string())});
+    ASSERT_TRUE(opener.waitForFinished(15000));
+    ASSERT_NO_FATAL_FAILURE(waitForOurWindowOver("srgb(42,127,212)"));
+    input.keys({"r"});
+    input.drag(outputs()[0], {580, 330}, {700, 400});
+    std::this_thread::sleep_for(500ms);
+    ::kill(pid_t(app->processId()), SIGTERM);
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(app->state(), QProcess::Running) << "ended without asking: " << errors();
+    if (answered) input.keys({"Control_L+d"});
+    else ::kill(pid_t(app->processId()), SIGTERM);
+    EXPECT_TRUE(app->waitForFinished(int(apptest::scaled(5000ms).count()))) << "still running";
+    EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(pngs(saveFolder).empty());
+    quit();
+  }
 }
 
 }  // namespace

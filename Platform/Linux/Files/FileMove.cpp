@@ -1,7 +1,10 @@
 #include "Platform/Linux/Files/FileMove.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -65,12 +68,61 @@ Outcome copyThenRemove(const std::filesystem::path& from, const std::filesystem:
   return {};
 }
 
+bool needsCopy(const std::error_code& error) {
+  return error == std::errc::cross_device_link || error == std::errc::operation_not_supported;
+}
+
+// The copy in a child of its own, which answers with the two error numbers.
+Outcome copyInChild(const std::filesystem::path& from, const std::filesystem::path& to) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return {lastError(), {}};
+  const pid_t parent = ::getpid();
+  const pid_t child = ::fork();
+  if (child < 0) {
+    std::error_code error = lastError();
+    ::close(ends[0]);
+    ::close(ends[1]);
+    return {error, {}};
+  }
+  if (child == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(1);
+    ::signal(SIGTERM, SIG_DFL);
+    ::signal(SIGINT, SIG_DFL);
+    // Only the answer's end stays open: no lock, socket or window of ours.
+    if (::dup2(ends[1], 3) != 3) ::_exit(1);
+    ::close_range(4, ~0U, 0);
+    const Outcome outcome = copyThenRemove(from, to);
+    const int codes[2] = {outcome.error.value(), outcome.originalLeft.value()};
+    [[maybe_unused]] auto written = ::write(3, codes, sizeof codes);
+    ::_exit(0);
+  }
+  ::close(ends[1]);
+  int codes[2] = {0, 0};
+  std::size_t got = 0;
+  while (got < sizeof codes) {
+    ssize_t n = ::read(ends[0], reinterpret_cast<char*>(codes) + got, sizeof codes - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(ends[0]);
+  while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {}
+  if (got != sizeof codes) return {std::make_error_code(std::errc::io_error), {}};
+  return {{codes[0], std::generic_category()}, {codes[1], std::generic_category()}};
+}
+
 }  // namespace
 
 Outcome withoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
   std::error_code error = NewFile::move(from, to);
-  if (error == std::errc::cross_device_link || error == std::errc::operation_not_supported)
-    return copyThenRemove(from, to);
+  if (needsCopy(error)) return copyThenRemove(from, to);
+  return {error, {}};
+}
+
+Outcome withoutReplacingInChild(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::error_code error = NewFile::move(from, to);
+  if (needsCopy(error)) return copyInChild(from, to);
   return {error, {}};
 }
 

@@ -18,4 +18,10 @@ struct Outcome {
 // leaves nothing at the target.
 Outcome withoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// The same, with the copy across file systems made by a child process: a
+// disk that stops answering holds that process, never this one's end. The
+// child is ended with the thread that asked, and what it hadn't finished
+// leaves the original where it was.
+Outcome withoutReplacingInChild(const std::filesystem::path& from, const std::filesystem::path& to);
+
 }  // namespace pictrove::FileMove

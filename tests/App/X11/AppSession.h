@@ -248,12 +248,16 @@ class AppOnX11 : public apptest::LaunchedApp {
   // Opens the tray menu and chooses the item `fromBottom` places up from its
   // end. Keys reach the menu only once it is up: one more window of ours shows.
   void chooseTrayItem(int fromBottom) {
-    ToolRun tray;
+    // The icon is the small one: an editor or a card may be listed first.
+    QString icon;
     ASSERT_TRUE(waitFor([&] {
-      tray = run("xdotool", {"search", "--onlyvisible", "--class", "^Pictrove$"});
-      return tray.exitCode == 0;
+      ToolRun ours = run("xdotool", {"search", "--onlyvisible", "--class", "^Pictrove$"});
+      for (const QByteArray& id : ours.output.trimmed().split('\n')) {
+        auto frame = geometryOf(QString::fromUtf8(id));
+        if (!id.isEmpty() && frame && frame->width() <= 48 && frame->height() <= 48) icon = QString::fromUtf8(id);
+      }
+      return !icon.isEmpty();
     })) << "no tray icon";
-    QString icon = QString::fromUtf8(tray.output.trimmed().split('\n').front());
     auto ours = [] { return run("xdotool", {"search", "--onlyvisible", "--class", "^Pictrove$"}).output.count('\n'); };
     const qsizetype closed = ours();
     xdotool({"mousemove", "--window", icon, "5", "5", "click", "1"});

@@ -10,7 +10,8 @@ delay_ms (between lines), mode: "whole" (default), "cut" (promises more body
 than it sends), "hang" (answers nothing), "hold" (after the lines, keeps the
 connection until the client closes it, then logs {"event": "closed"}),
 content_type, repeat ([line, count]: the line sent count times, in batches,
-before the lines). The last entry repeats when the script runs out.
+before the lines), path (the entry answers every request to that path, and
+is left out of the order). The last entry repeats when the script runs out.
 """
 import argparse
 import json
@@ -29,6 +30,8 @@ args = parser.parse_args()
 
 with open(args.script, encoding="utf-8") as f:
     script = json.load(f)
+by_path = {entry["path"]: entry for entry in script if "path" in entry}
+script = [entry for entry in script if "path" not in entry] or [{"status": 404, "body": ""}]
 lock = threading.Lock()
 served = 0
 
@@ -52,8 +55,10 @@ class Handler(BaseHTTPRequestHandler):
         log({"method": self.command, "path": self.path, "headers": {k.lower(): v for k, v in self.headers.items()},
              "body": body})
         with lock:
-            entry = script[min(served, len(script) - 1)]
-            served += 1
+            entry = by_path.get(self.path.split("?")[0])
+            if entry is None:
+                entry = script[min(served, len(script) - 1)]
+                served += 1
         mode = entry.get("mode", "whole")
         if mode == "hang":
             time.sleep(30)
