@@ -13,6 +13,7 @@
 #include "Platform/Linux/Notifications/FreedesktopNotifications.h"
 #include "Platform/Wayland/DataControlSelection.h"
 #include "Platform/Wayland/FocusedSelection.h"
+#include "Platform/Wayland/PortalBackends.h"
 #include "Platform/Wayland/WaylandClipboardWriter.h"
 #include "Platform/Wayland/WaylandHotkeyBackend.h"
 #include "Platform/Wayland/WaylandOwnWindows.h"
@@ -62,6 +63,7 @@ class WaylandDesktop final : public DesktopBackend {
                                            [this] { return !selection_ || !selection_->offered(); }};
   WaylandOwnWindows ownWindows_;
   FreedesktopNotifications notifications_;
+  PortalBackends portalBackends_;
 };
 
 }  // namespace pictrove
