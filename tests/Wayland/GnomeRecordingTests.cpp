@@ -1,6 +1,7 @@
 // Recording on a headless GNOME Shell as a person does it: the record
 // shortcut's launcher action, the picker, the desktop's share question, the
-// countdown, the window standing in for the tray, and the file. Pixels are
+// countdown, the window standing in for the tray, and the file; and the
+// cards' banners GNOME Shell draws. Pixels are
 // read back with gnome-screenshot and ImageMagick, videos with ffprobe and
 // ffmpeg, GNOME Shell's banners as a screen reader reads them
 // (tests/Wayland/desktop-session -d gnome -r). Labelled wayland.
@@ -461,6 +462,59 @@ TEST_F(GnomeRecording, CompressToSizeSaysWhereTheCopyWent) {
   ASSERT_EQ(read.exitCode, 0) << "GNOME Shell showed no banner for the copy: " << read.errors.toStdString() << errors();
   QJsonObject shown = QJsonDocument::fromJson(read.output).object();
   EXPECT_TRUE(shown["buttons"].toArray().contains(QStringLiteral("Show in Folder"))) << read.output.toStdString();
+}
+
+// A screenshot's card is GNOME's banner here, which draws three buttons:
+// the card's first three come, and the banner says where Send to Agent is,
+// rather than sending it as a fourth button GNOME drops.
+TEST_F(GnomeRecording, ACardsBannerHoldsGnomesThreeButtonsAndSaysWhereTheRestIs) {
+  run("gsettings", {"set", "org.gnome.desktop.notifications", "show-banners", "true"});
+  bannersOn = true;
+  ASSERT_NO_FATAL_FAILURE(launchRecording("{}", false));
+  Notifications notices;
+  ASSERT_EQ(intent("CaptureFullScreen").exitCode, 0);
+  const fs::path shot = newCapture(saveFolder, 0);
+  ASSERT_FALSE(shot.empty());
+  const QString name = QRegularExpression::escape(QString::fromStdString(shot.filename().string()));
+  ToolRun card = shellBanners({"banner", "^" + name});
+  ASSERT_EQ(card.exitCode, 0) << "GNOME Shell showed no banner for the screenshot: " << card.errors.toStdString();
+  QJsonObject banner = QJsonDocument::fromJson(card.output).object();
+  const QJsonArray buttons = banner["buttons"].toArray();
+  for (const char* label : {"Copy", "Show in Folder", "Edit"})
+    EXPECT_TRUE(buttons.contains(QString::fromLatin1(label))) << label << ": " << card.output.toStdString();
+  EXPECT_TRUE(banner["text"].toString().contains("Click it for Send to Agent in the editor."))
+      << card.output.toStdString();
+  EXPECT_FALSE(notices.seen().contains(R"(string "Send to Agent")")) << "a button GNOME doesn't draw was sent";
+}
+
+// Our banner that is up when the next screenshot is taken is not in it: it
+// goes first (kept in GNOME's list), and the picture there is the desktop's
+// plain background.
+TEST_F(GnomeRecording, OurBannerLeavesTheScreenBeforeTheNextScreenshot) {
+  run("gsettings", {"set", "org.gnome.desktop.notifications", "show-banners", "true"});
+  bannersOn = true;
+  // No cover: GNOME holds banners back over a full-screen window.
+  ASSERT_NO_FATAL_FAILURE(launchRecording("{}", false));
+  ASSERT_EQ(intent("CaptureFullScreen").exitCode, 0);
+  const fs::path before = newCapture(saveFolder, 0);
+  ASSERT_FALSE(before.empty());
+  const QString name = QRegularExpression::escape(QString::fromStdString(before.filename().string()));
+  ToolRun card = shellBanners({"banner", "^" + name});
+  ASSERT_EQ(card.exitCode, 0) << "GNOME Shell showed no banner for the screenshot: " << card.errors.toStdString();
+  const QJsonObject at = QJsonDocument::fromJson(card.output).object();
+  ASSERT_EQ(intent("CaptureFullScreen").exitCode, 0);
+  const fs::path after = newCapture(saveFolder, 1);
+  ASSERT_FALSE(after.empty());
+  // Where the banner's text was, the second shows the desktop's plain
+  // background, as far below.
+  const QImage second(QString::fromStdString(after.string()));
+  ASSERT_FALSE(second.isNull());
+  const QRgb background = second.pixel(640, 500);
+  int differing = 0;
+  const QRect text = QRect(at["x"].toInt() - 120, at["y"].toInt() - 10, 240, 20).intersected(second.rect());
+  for (int y = text.top(); y <= text.bottom(); ++y)
+    for (int x = text.left(); x <= text.right(); ++x) differing += near(second.pixel(x, y), background, 8) ? 0 : 1;
+  EXPECT_LT(differing, text.width() * text.height() / 50) << "the banner is in the screenshot: " << after;
 }
 
 }  // namespace
