@@ -47,6 +47,10 @@ class DesktopNotifications {
   // each notice kept quiet in the desktop's list with its buttons; whether
   // one may have been up.
   virtual bool quietBanners() { return false; }
+
+  // While it holds (a recording of the screen runs), every notice goes
+  // quiet: a banner would be in the recording.
+  std::function<bool()> quietWhile;
 };
 
 }  // namespace pictrove

@@ -517,5 +517,52 @@ TEST_F(GnomeRecording, OurBannerLeavesTheScreenBeforeTheNextScreenshot) {
   EXPECT_LT(differing, text.width() * text.height() / 50) << "the banner is in the screenshot: " << after;
 }
 
+// A screenshot taken while the whole display is recorded (an agent's, a
+// bound key's) gets its card, kept quiet in GNOME's list: its banner would
+// be in the video.
+TEST_F(GnomeRecording, ACardDuringARecordingOfTheDisplayStaysOutOfTheVideo) {
+  Notifications notices;
+  auto toggle = recordWithBanners();
+  ASSERT_TRUE(toggle);
+  std::this_thread::sleep_for(1000ms);
+  // GNOME holds banners back over a full-screen window: the cover goes.
+  for (auto& helper : helpers) {
+    helper->terminate();
+    helper->waitForFinished(3000);
+  }
+  ASSERT_EQ(intent("CaptureFullScreen").exitCode, 0);
+  const fs::path shot = newCapture(saveFolder, 0);
+  ASSERT_FALSE(shot.empty());
+  const QString name = QString::fromStdString(shot.filename().string());
+  ASSERT_TRUE(waitFor([&] { return notices.seen().contains(name); }, 15000ms)) << "no card: " << errors();
+  std::this_thread::sleep_for(2500ms);
+  fs::path video = stoppedRecording();
+  ASSERT_FALSE(video.empty());
+  // The card's notice went out quiet (its picture, a long dump, comes first).
+  QString urgency;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        const QString seen = notices.seen();
+        const qsizetype at = seen.indexOf("\"urgency\"", seen.indexOf(name));
+        urgency = at < 0 ? QString() : seen.mid(at, 60);
+        return !urgency.isEmpty();
+      },
+      10000ms));
+  EXPECT_TRUE(urgency.contains(QRegularExpression(R"(^"urgency"\s*variant\s*byte 0)"))) << urgency.toStdString();
+  // Where GNOME's banners come, below the top bar in the middle, the video's
+  // last seconds show the desktop's plain background.
+  const double length = duration(video);
+  ASSERT_GT(length, 3.0);
+  for (double at : {length - 2.0, length - 0.8}) {
+    QImage frame = frameAt(video, at);
+    ASSERT_FALSE(frame.isNull()) << at;
+    const QRgb background = frame.pixel(640, 500);
+    int differing = 0;
+    for (int y = 45; y < 110; ++y)
+      for (int x = 420; x < 860; ++x) differing += near(frame.pixel(x, y), background, 12) ? 0 : 1;
+    EXPECT_LT(differing, 300) << "a banner of ours is in the video " << at << " s in";
+  }
+}
+
 }  // namespace
 }  // namespace pictrove::waylandtest

@@ -115,7 +115,8 @@ void FreedesktopNotifications::send(std::uint32_t ours) {
   QVariantMap hints;
   hints.insert(QStringLiteral("desktop-entry"), appID);
   // Low urgency: kept in the list with no banner; normal otherwise.
-  hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(notice.quiet ? 0 : 1));
+  const bool quiet = notice.quiet || (quietWhile && quietWhile());
+  hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(quiet ? 0 : 1));
   if (notice.quiet) hints.insert(QStringLiteral("resident"), true);
   if (!notice.picture.isNull()) {
     QImage picture = notice.picture;
