@@ -61,8 +61,15 @@ class GnomeRecording : public AppOnWayland {
   }
 
   void TearDown() override {
-    if (bannersOn) run("gsettings", {"reset", "org.gnome.desktop.notifications", "show-banners"});
     AppOnWayland::TearDown();
+    if (!bannersOn) return;
+    // GNOME keeps a banner up while nobody touches the desktop, and the next
+    // waits behind it: the next test starts with none of this one's.
+    run("sh", {"-c", "for id in $(seq 1 200); do gdbus call --session -d org.freedesktop.Notifications -o "
+                     "/org/freedesktop/Notifications -m org.freedesktop.Notifications.CloseNotification $id; done",
+               "sh"},
+        60000);
+    run("gsettings", {"reset", "org.gnome.desktop.notifications", "show-banners"});
   }
 
   // With GNOME's banners on until the test ends (the session starts with
