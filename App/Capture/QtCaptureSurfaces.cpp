@@ -190,6 +190,17 @@ void QtCaptureSurfaces::hideOwnWindows(std::function<void()> then) { hide(false,
 
 void QtCaptureSurfaces::hide(bool forStill, std::function<void()> then) {
   hiding_ = true;
+  // The desktop's banners of ours are on the screen too, outside our windows:
+  // nothing goes on before they have gone.
+  if (quietBanners && quietBanners()) {
+    const Clock::time_point gone = Clock::now() + std::chrono::milliseconds(bannerGoesMilliseconds);
+    then = [self = QPointer<QtCaptureSurfaces>(this), gone, then = std::move(then)] {
+      if (!self) return;
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(gone - Clock::now());
+      if (left.count() > 0) QTimer::singleShot(left, self.data(), then);
+      else then();
+    };
+  }
   const Clock::time_point changedBefore = lastChange_;
   bool hidOne = false;
   // Windows the window manager never sees go as soon as the server has read

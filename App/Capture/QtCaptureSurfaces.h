@@ -46,6 +46,10 @@ class QtCaptureSurfaces final : public QObject, public CaptureSurfaces {
   // Whether a recording runs: what was hidden for it stays hidden when a
   // capture taken meanwhile ends, until the recording's own end shows it.
   std::function<bool()> recording;
+  // Takes our notices' banners off the screen; whether one may have been up.
+  std::function<bool()> quietBanners;
+  // How long the desktop takes to put a banner away.
+  static constexpr int bannerGoesMilliseconds = 400;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -149,19 +149,27 @@ void QuickAccessController::showNotice(const Uuid& id) {
   notice.body = item.url.filename().string();
   if (!item.isSaved) notice.body += screenshot ? "\nWaits here until you save it." : "";
   if (item.thumbnail) notice.picture = *item.thumbnail;
-  // What a card's buttons do, as the desktop's buttons; the rest stays in
-  // History and the editor.
+  // What a card's buttons do, as the desktop's buttons, in the card's own
+  // order; the rest stays in History and the editor.
+  const bool editable = uses_.windows.editor != nullptr && screenshot;
   std::vector<std::pair<ActionID, std::string>> actions{{ActionID::copy, "Copy"}};
   if (!item.isSaved) actions.emplace_back(ActionID::save, "Save");
-  if (uses_.windows.editor != nullptr && screenshot) actions.emplace_back(ActionID::edit, "Edit");
   if (item.isSaved) actions.emplace_back(ActionID::showInFinder, "Show in Folder");
+  if (editable) actions.emplace_back(ActionID::edit, "Edit");
+  if (!screenshot && services.recordings != nullptr) actions.emplace_back(ActionID::saveGIF, "Save GIF");
   if (screenshot && services.agents != nullptr && switches.isOn(ActionID::sendToAgent))
     actions.emplace_back(ActionID::sendToAgent, "Send to Agent");
-  if (!screenshot && services.recordings != nullptr) actions.emplace_back(ActionID::saveGIF, "Save GIF");
   // A click on the notice itself opens the capture where it is best seen.
-  const ActionID open = uses_.windows.editor != nullptr && screenshot ? ActionID::edit
-                        : item.isSaved                           ? ActionID::showInFinder
-                                                                 : ActionID::save;
+  const ActionID open = editable ? ActionID::edit : item.isSaved ? ActionID::showInFinder : ActionID::save;
+  // A desktop that draws only the first few buttons gets those; what the
+  // editor offers too is left to the click that opens it, and said so.
+  if (const auto drawn = desktop_.notifications->buttonsDrawn(); drawn && editable && actions.size() > *drawn) {
+    std::string rest;
+    for (auto it = actions.begin() + std::ptrdiff_t(*drawn); it != actions.end(); ++it)
+      rest += (rest.empty() ? "" : ", ") + it->second;
+    actions.erase(actions.begin() + std::ptrdiff_t(*drawn), actions.end());
+    notice.body += "\nClick it for " + rest + " in the editor.";
+  }
   notice.actions.push_back({"default", ""});
   std::vector<ActionID> offered{open};
   for (const auto& [action, label] : actions) {

@@ -66,6 +66,7 @@ AppDelegate::~AppDelegate() {
   quickAccess_.reset();
   notch_.reset();
   uses_.desktop.toast().useDesktopNotices(nullptr, nullptr);
+  if (DesktopNotifications* server = notifications()) server->quietWhile = nullptr;
 }
 
 void AppDelegate::cardsGo() {
@@ -212,6 +213,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     if (way == CardWay::corner && !uses_.ownWindows.placesWindows()) return QGuiApplication::focusWindow() != nullptr;
     return way != CardWay::notification || QGuiApplication::focusWindow() != nullptr;
   });
+  // Nothing of ours shows over the screen being recorded unless asked for.
+  if (DesktopNotifications* server = notifications())
+    server->quietWhile = [&recorder = uses_.recording.recorder()] { return recorder.isRecording(); };
   // Without a tray, the one control a recording has outside the recording.
   if (DesktopNotifications* server = notifications(); server != nullptr && !QSystemTrayIcon::isSystemTrayAvailable())
     recordingNotice_ = std::make_unique<RecordingNotice>(uses_.recording.recorder(), *server, uses_.now);

@@ -14,6 +14,7 @@
 #include "Platform/Linux/Notifications/FreedesktopNotifications.h"
 #include "Platform/Wayland/wlroots/DataControlSelection.h"
 #include "Platform/Wayland/GNOME/FocusedSelection.h"
+#include "Platform/Wayland/Portals/PortalBackends.h"
 #include "Platform/Wayland/WaylandClipboardWriter.h"
 #include "Platform/Wayland/Portals/WaylandHotkeyBackend.h"
 #include "Platform/Wayland/WaylandOwnWindows.h"
@@ -63,6 +64,7 @@ class WaylandDesktop final : public DesktopBackend {
                                            [this] { return !selection_ || !selection_->offered(); }};
   WaylandOwnWindows ownWindows_;
   FreedesktopNotifications notifications_;
+  PortalBackends portalBackends_;
 };
 
 }  // namespace pictrove

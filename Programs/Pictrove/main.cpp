@@ -51,6 +51,7 @@
 #include "Platform/Linux/SingleInstance/LockFileSingleInstance.h"
 #include "Platform/Linux/Files/PrivateFolder.h"
 #include "Platform/DesktopLoader.h"
+#include "Platform/DesktopNotifications.h"
 
 using namespace pictrove;
 
@@ -182,6 +183,10 @@ int main(int argc, char** argv) {
   services.desktop = desktop.get();
   AppModel model(std::move(services));
   surfaces.recording = [&model] { return model.recording().recorder().isRecording(); };
+  surfaces.quietBanners = [&desktop] {
+    DesktopNotifications* notifications = desktop->notifications();
+    return notifications != nullptr && notifications->quietBanners();
+  };
 
   model.makeEditors();
   AppDelegate& appDelegate = model.makeDelegate();

@@ -710,7 +710,8 @@ TEST_F(DesktopSessionFixture, EveryItemOfTheTrayWindowShowsWhole) {
 
 // While a recording runs the window shows what the tray's indicator does:
 // the time recorded, kept up to date, and Pause or Resume and Stop, which
-// work on the recording; Space pauses and resumes as the button turns.
+// work on the recording; Space pauses and resumes as the button turns. It
+// says it shows in the recording, where nothing else of ours does.
 TEST_F(DesktopSessionFixture, TheTrayStandInShowsTheRunningRecordingAndControlsIt) {
   f.makeFrameSource = [] { return std::make_unique<FakeFrameSource>(); };
   f.makeAudioSource = [] { return std::make_unique<FakeAudioSource>(); };
@@ -727,6 +728,9 @@ TEST_F(DesktopSessionFixture, TheTrayStandInShowsTheRunningRecordingAndControlsI
   auto* stop = window.findChild<QPushButton*>("stopRecording");
   ASSERT_TRUE(elapsed && pause && stop);
   EXPECT_EQ(pause->text(), "Pause");
+  auto* recorded = window.findChild<QLabel*>("inTheRecording");
+  ASSERT_NE(recorded, nullptr);
+  EXPECT_TRUE(recorded->text().contains("shows in the recording")) << recorded->text().toStdString();
   EXPECT_TRUE(pause->hasFocus() || QApplication::focusWidget() == nullptr);
   f.now = f.now.adding(65);
   EXPECT_TRUE(QTest::qWaitFor([&] { return elapsed->text() == "1:05"; }, 2000)) << elapsed->text().toStdString();
@@ -750,6 +754,7 @@ TEST_F(DesktopSessionFixture, TheTrayStandInShowsTheRunningRecordingAndControlsI
   window.present();
   EXPECT_EQ(window.findChild<QPushButton*>("pauseOrResume"), nullptr);
   EXPECT_EQ(window.findChild<QLabel*>("recordingElapsed"), nullptr);
+  EXPECT_EQ(window.findChild<QLabel*>("inTheRecording"), nullptr);
   for (int i = 0; i < 500 && recorder.isProcessing(); ++i) QTest::qWait(10);
 }
 

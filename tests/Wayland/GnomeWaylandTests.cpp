@@ -4,6 +4,8 @@
 // wl-paste and gsettings. Labelled wayland.
 #include <signal.h>
 
+#include <QElapsedTimer>
+
 #include "tests/Wayland/WaylandSession.h"
 
 #include "Core/Base/Json.h"
@@ -660,6 +662,53 @@ TEST_F(GnomeOnWayland, ATermWithUnsavedMarksAsksOnceAndEndsEitherWay) {
     EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
     EXPECT_TRUE(pngs(saveFolder).empty());
     quit();
+  }
+}
+
+// The desktop's own backend killed the moment Pictrove asks the portal for
+// a screenshot. The portal stays on the bus and keeps the request, which
+// nobody answers (the backend the bus starts for it never does): that
+// screenshot ends at once. The backend is back
+// before anyone asks for it (one the next request had to start would take
+// that request and never answer it), and the next screenshots are taken
+// without a wait.
+TEST_F(GnomeOnWayland, AScreenshotAfterThePortalsBackendDiedIsTaken) {
+  launch();
+  cover("#2a7fd4");
+  const QStringList backend{"-f", "-x", "/usr/libexec/xdg-desktop-portal-gnome"};
+  const QString before = QString::fromUtf8(run("pgrep", backend).output).trimmed();
+  ASSERT_FALSE(before.isEmpty() || before.contains('\n')) << "backend processes: " << before.toStdString();
+  QProcess handed;
+  handed.start("dbus-monitor", {"--session", "type='method_call',interface='org.freedesktop.portal.Screenshot',"
+                                             "member='Screenshot'"});
+  ASSERT_TRUE(handed.waitForStarted());
+  std::this_thread::sleep_for(500ms);
+  QElapsedTimer asked;
+  asked.start();
+  auto first = startIntent("CaptureFullScreen");
+  QByteArray seen;
+  while (!seen.contains("member=Screenshot") && asked.elapsed() < 15000 && handed.waitForReadyRead(15000))
+    seen += handed.readAllStandardOutput();
+  ASSERT_TRUE(seen.contains("member=Screenshot")) << "the portal was asked for nothing; " << errors();
+  ASSERT_EQ(::kill(before.toInt(), SIGKILL), 0);
+  handed.kill();
+  handed.waitForFinished();
+  ASSERT_TRUE(first->waitForFinished(30000)) << "the screenshot nobody answers didn't end; " << errors();
+  EXPECT_LT(asked.elapsed(), 8000) << "it ended only when its wait ran out";
+  EXPECT_TRUE(pngs(saveFolder).empty());
+  // Nobody has asked the portal for anything since.
+  ToolRun back = run("gdbus", {"wait", "--session", "--timeout", "10", "org.freedesktop.impl.portal.desktop.gnome"},
+                     15000);
+  ASSERT_EQ(back.exitCode, 0) << "the backend didn't come back: " << back.errors.toStdString();
+  std::this_thread::sleep_for(1000ms);
+  for (std::size_t i = 0; i < 2; ++i) {
+    QElapsedTimer taking;
+    taking.start();
+    ASSERT_EQ(intent("CaptureFullScreen").exitCode, 0);
+    fs::path shot = newCapture(saveFolder, i);
+    ASSERT_FALSE(shot.empty()) << "screenshot " << i + 1 << " after the backend died was never taken; " << errors();
+    EXPECT_LT(taking.elapsed(), 8000) << "screenshot " << i + 1 << " waited";
+    EXPECT_EQ(pixel(shot, 2, 2), "srgb(42,127,212)");
   }
 }
 
