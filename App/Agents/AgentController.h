@@ -41,7 +41,9 @@
 #include "Background/Background.h"
 #include "Platform/ScreenBackend.h"
 
+class QRect;
 class QSystemTrayIcon;
+class QWindow;
 
 namespace pictrove {
 
@@ -112,6 +114,8 @@ class AgentController final : public QObject {
     // window on its Agents tab.
     std::function<void(const std::filesystem::path&)> reveal;
     std::function<void()> showSettings;
+    // Asks the desktop to keep the indicator's notice at its frame.
+    std::function<bool(QWindow&, const QRect&)> keepInPlace;
   };
 
   // `server` may be null (no link).

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 #include "App/Shell/AppDelegate.h"
 #include "App/Shell/MakerPalette.h"
@@ -116,8 +117,9 @@ class AgentNoticePanel final : public QWidget {
 }  // namespace
 
 AgentIndicator::AgentIndicator(std::function<void(const std::filesystem::path&)> reveal,
-                               std::function<void()> showSettings)
-    : reveal_(std::move(reveal)), showSettings_(std::move(showSettings)) {}
+                               std::function<void()> showSettings,
+                               std::function<bool(QWindow&, const QRect&)> keepInPlace)
+    : reveal_(std::move(reveal)), showSettings_(std::move(showSettings)), keepInPlace_(std::move(keepInPlace)) {}
 
 AgentIndicator::~AgentIndicator() = default;
 
@@ -205,7 +207,11 @@ void AgentIndicator::present(const QString& title, const QString& detail,
                              const std::optional<std::filesystem::path>& file, const QRect& frame, int generation) {
   if (panel_) panel_->hide();
   auto panel = std::make_unique<AgentNoticePanel>(title, detail, [this, file] { open(file); });
-  panel->setGeometry(frame);
+  // Its own size, which a desktop that tiles other windows floats.
+  panel->setFixedSize(frame.size());
+  panel->winId();
+  QWindow* window = panel->windowHandle();
+  if (!keepInPlace_ || window == nullptr || !keepInPlace_(*window, frame)) panel->setGeometry(frame);
   panel->show();
   panel_ = std::move(panel);
   Q_EMIT noticeShown(title, detail);

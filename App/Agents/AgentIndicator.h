@@ -18,6 +18,7 @@
 
 class QSystemTrayIcon;
 class QWidget;
+class QWindow;
 
 namespace pictrove {
 
@@ -31,8 +32,10 @@ class AgentIndicator final : public QObject {
   static constexpr int noticeHeight = 58;
 
   // A notice's click shows its file with `reveal`, else `showSettings` (the
-  // Agents tab).
-  AgentIndicator(std::function<void(const std::filesystem::path&)> reveal, std::function<void()> showSettings);
+  // Agents tab). `keepInPlace` asks the desktop to keep the notice's window
+  // at its frame, where it does so (false, or unset: the notice moves itself).
+  AgentIndicator(std::function<void(const std::filesystem::path&)> reveal, std::function<void()> showSettings,
+                 std::function<bool(QWindow&, const QRect&)> keepInPlace = {});
   ~AgentIndicator() override;
 
   void setStatusItem(QSystemTrayIcon* statusItem);
@@ -69,6 +72,7 @@ class AgentIndicator final : public QObject {
 
   std::function<void(const std::filesystem::path&)> reveal_;
   std::function<void()> showSettings_;
+  std::function<bool(QWindow&, const QRect&)> keepInPlace_;
   QPointer<QSystemTrayIcon> statusItem_;
   std::unique_ptr<QWidget> panel_;
   int generation_ = 0;
