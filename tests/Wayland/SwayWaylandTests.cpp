@@ -302,6 +302,33 @@ TEST_F(SwayOnWayland, AreaPickerCoversEachOutput) {
   EXPECT_TRUE(pngs(saveFolder).empty());
 }
 
+// Capture Window, where sway lets no program pick a window, opens the area
+// picker, which says so and what to do instead, as tesseract reads it off
+// the screen.
+TEST_F(SwayOnWayland, CaptureWindowSaysWindowsCantBePickedAndOpensTheAreaPicker) {
+  launch();
+  cover("#2a7fd4");
+  auto capture = startIntent("CaptureWindow");
+  ASSERT_TRUE(waitFor([&] { return pickerWindows().size() == 2; }, 8000ms)) << errors();
+  // Time for the picker to have drawn its hint.
+  std::this_thread::sleep_for(800ms);
+  const fs::path screen = home / "picker.png";
+  ToolRun grim = run("grim", {"-o", outputs()[0], QString::fromStdString(screen.string())});
+  ASSERT_EQ(grim.exitCode, 0) << grim.errors.toStdString();
+  // Light text on a dark pill reads best dark on light, and larger.
+  const QString legible = QString::fromStdString((home / "legible.png").string());
+  ASSERT_EQ(run("convert", {QString::fromStdString(screen.string()), "-colorspace", "Gray", "-resize", "300%",
+                            "-negate", legible}).exitCode, 0);
+  ToolRun read = run("tesseract", {legible, "stdout"});
+  const QString text = QString::fromUtf8(read.output).simplified();
+  EXPECT_TRUE(text.contains("be picked on this desktop")) << text.toStdString();
+  EXPECT_TRUE(text.contains("drag over the window")) << text.toStdString();
+  input.keys({"Escape"});
+  EXPECT_TRUE(waitFor([&] { return pickerWindows().empty(); })) << "Escape left the picker up";
+  EXPECT_TRUE(capture->waitForFinished(10000));
+  EXPECT_TRUE(pngs(saveFolder).empty());
+}
+
 // The area key pressed again while the picker is up is refused: its call
 // is answered while the picker stays, and after Escape no second picker
 // comes.
