@@ -27,6 +27,7 @@
 #include "Core/AI/AIFeature.h"
 #include "Core/AI/SearchHit.h"
 #include "Core/Agents/AgentCaptureLabel.h"
+#include "Core/Base/ScreenCorner.h"
 #include "Core/Agents/AgentCommand.h"
 #include "Core/Agents/AgentLog.h"
 #include "Core/Agents/AgentLogStore.h"
@@ -115,7 +116,7 @@ class AgentController final : public QObject {
     std::function<void(const std::filesystem::path&)> reveal;
     std::function<void()> showSettings;
     // Asks the desktop to keep the indicator's notice at its frame.
-    std::function<bool(QWindow&, const QRect&)> keepInPlace;
+    std::function<bool(QWindow&, const QRect&, ScreenCorner)> keepInPlace;
   };
 
   // `server` may be null (no link).

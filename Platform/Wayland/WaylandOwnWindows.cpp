@@ -48,8 +48,8 @@ void WaylandOwnWindows::keepThroughSway(const std::string& socket) {
   sway_->start();
 }
 
-bool WaylandOwnWindows::keepInPlace(QWindow& window, const QRect& frame) {
-  if (kwin_ && kwin_->running()) kwin_->keep(window, frame);
+bool WaylandOwnWindows::keepInPlace(QWindow& window, const QRect& frame, ScreenCorner corner) {
+  if (kwin_ && kwin_->running()) kwin_->keep(window, frame, corner);
   else if (sway_ && sway_->running()) sway_->keep(window, frame);
   else return false;
   return true;

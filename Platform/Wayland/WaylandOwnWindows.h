@@ -30,7 +30,7 @@ class WaylandOwnWindows final : public OwnWindows {
   // On sway, through its IPC socket at `socket`.
   void keepThroughSway(const std::string& socket);
   bool keepsWindowsInPlace() const override { return (kwin_ && kwin_->running()) || (sway_ && sway_->running()); }
-  bool keepInPlace(QWindow& window, const QRect& frame) override;
+  bool keepInPlace(QWindow& window, const QRect& frame, ScreenCorner corner) override;
 
  private:
   XdgActivation activation_;
