@@ -435,6 +435,19 @@ class SwayCards : public SwayOnWayland {
     // Not even for a moment.
     EXPECT_EQ(coverUnfocusings(), unfocusings) << "the keyboard went to " << focusedWindow().toStdString();
     EXPECT_TRUE(coverFocused());
+
+    // The area picker has the keyboard while it is up; once it goes, sway
+    // gives it to the person's window again, not to a card.
+    auto capture = startIntent("CaptureArea");
+    ASSERT_TRUE(waitFor([&] { return pickerWindows().size() == 2; }, 8000ms)) << errors();
+    input.keys({"Escape"});
+    EXPECT_TRUE(waitFor([&] { return pickerWindows().empty(); })) << "Escape left the picker up";
+    EXPECT_TRUE(capture->waitForFinished(10000));
+    EXPECT_TRUE(waitFor([&] { return focusedWindow() == "Colour"; }, 5000ms))
+        << "the keyboard went to " << focusedWindow().toStdString();
+    std::this_thread::sleep_for(500ms);
+    for (const OurWindow& card : windowsCalled("Pictrove Quick Access")) EXPECT_FALSE(card.focused);
+    EXPECT_EQ(focusedWindow(), "Colour");
   }
 };
 
