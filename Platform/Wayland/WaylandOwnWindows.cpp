@@ -50,7 +50,7 @@ void WaylandOwnWindows::keepThroughSway(const std::string& socket) {
 
 bool WaylandOwnWindows::keepInPlace(QWindow& window, const QRect& frame, ScreenCorner corner) {
   if (kwin_ && kwin_->running()) kwin_->keep(window, frame, corner);
-  else if (sway_ && sway_->running()) sway_->keep(window, frame);
+  else if (sway_ && sway_->running()) sway_->keep(window, frame, corner);
   else return false;
   return true;
 }

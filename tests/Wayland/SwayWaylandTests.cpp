@@ -394,13 +394,19 @@ TEST_F(SwayOnWayland, TheCardLeavesTheKeyboardToThePersonsWindow) {
 }
 
 // Cards after several shots stand in the corner Settings names, newest
-// nearest it, one card height and 12 points apart, each floating where sway
-// keeps it, and none takes the keyboard from the person's window, as sway's
-// own tree says. `newest` is on the first output, 1280×720, 16 from both
-// edges; `step` goes down the screen from one card to the next older.
+// nearest it, 16 points from both edges of what sway leaves to windows on the
+// first output (`work`), one card height and 12 points apart, each floating
+// where sway keeps it, and none takes the keyboard from the person's window,
+// as sway's own tree says.
 class SwayCards : public SwayOnWayland {
  protected:
-  void stackIn(const std::string& corner, QPoint newest, int step) {
+  void stackIn(const std::string& corner, QRect work = QRect(0, 0, 1280, 720)) {
+    const bool right = corner == "bottomRight" || corner == "topRight";
+    const bool bottom = corner == "bottomRight" || corner == "bottomLeft";
+    const QPoint newest(right ? work.x() + work.width() - 16 - 220 : work.x() + 16,
+                        bottom ? work.y() + work.height() - 16 - 148 : work.y() + 16);
+    // Down the screen from one card to the next older.
+    const int step = bottom ? -160 : 160;
     launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "quickAccessAutoDismiss": 0, )"
                R"("quickAccessCorner": ")" + corner + R"(", "saveFolderPath": ")" + saveFolder.string() + R"("}})");
     cover("#2a7fd4");
@@ -451,11 +457,31 @@ class SwayCards : public SwayOnWayland {
   }
 };
 
-TEST_F(SwayCards, StackUpFromTheBottomRightCornerWithoutTheKeyboard) {
-  stackIn("bottomRight", {1280 - 16 - 220, 720 - 16 - 148}, -160);
-}
+TEST_F(SwayCards, StackUpFromTheBottomRightCornerWithoutTheKeyboard) { stackIn("bottomRight"); }
 
-TEST_F(SwayCards, StackDownFromTheTopLeftCornerWithoutTheKeyboard) { stackIn("topLeft", {16, 16}, 160); }
+TEST_F(SwayCards, StackDownFromTheTopLeftCornerWithoutTheKeyboard) { stackIn("topLeft"); }
+
+// Another program's bar along the bottom of the output (swaynag's, which
+// sway leaves room for as for swaybar): the cards stand above it.
+TEST_F(SwayCards, StackAboveABarAlongTheBottom) {
+  auto bar = std::make_unique<QProcess>();
+  bar->start("swaynag", {"--edge", "bottom", "--output", outputs()[0], "--message", "Another program's bar"});
+  ASSERT_TRUE(bar->waitForStarted());
+  helpers.push_back(std::move(bar));
+  // What sway leaves to windows there, once the bar is up.
+  QRect work;
+  ASSERT_TRUE(waitFor([&] {
+    const Json workspaces = Json::parse(run("swaymsg", {"-t", "get_workspaces", "-r"}).output.toStdString(), nullptr,
+                                        false);
+    if (!workspaces.is_array()) return false;
+    for (const Json& workspace : workspaces)
+      if (workspace.value("output", "") == outputs()[0].toStdString() && workspace.value("visible", false))
+        work = rectOf(workspace);
+    return !work.isEmpty() && work.height() < 720;
+  }, 10000ms)) << "sway left no room for the bar";
+  EXPECT_EQ(work.y(), 0);
+  stackIn("bottomRight", work);
+}
 
 // The notice that an agent took a shot floats at its own size and leaves
 // the keyboard where it was.

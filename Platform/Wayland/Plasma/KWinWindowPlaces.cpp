@@ -12,7 +12,7 @@
 #include <QScreen>
 #include <QWindow>
 
-#include "Core/QuickAccess/QuickAccessLayout.h"
+#include "Platform/Wayland/CornerPlacement.h"
 
 namespace pictrove {
 
@@ -29,12 +29,8 @@ QString scriptName() { return QStringLiteral("pictrove-windows-%1").arg(QCoreApp
 
 QJsonArray rectJson(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
 
-// A frame's distances to the edges of its corner of `area`; Qt's y grows
-// downward, the layout's upward.
 QJsonArray insetJson(const QRect& frame, const QRect& area, ScreenCorner corner) {
-  const double top = area.y(), bottom = area.y() + area.height();
-  auto upward = [&](const QRect& r) { return Rect(r.x(), top + bottom - (r.y() + r.height()), r.width(), r.height()); };
-  QuickAccessLayout::CornerInset inset = QuickAccessLayout::insetFromCorner(upward(frame), upward(area), corner);
+  QuickAccessLayout::CornerInset inset = CornerPlacement::insetOf(frame, area, corner);
   return {inset.horizontal, inset.vertical};
 }
 

@@ -10,8 +10,12 @@
 #include <cstring>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QWindow>
+
+#include "Platform/Wayland/CornerPlacement.h"
 
 namespace pictrove {
 
@@ -23,6 +27,7 @@ constexpr char magic[] = "i3-ipc";
 constexpr std::size_t magicSize = sizeof(magic) - 1;
 constexpr std::size_t headerSize = magicSize + 8;
 constexpr std::uint32_t runCommand = 0;
+constexpr std::uint32_t getWorkspaces = 1;
 constexpr std::uint32_t subscribe = 2;
 constexpr std::uint32_t eventBit = 0x80000000u;
 constexpr std::uint32_t windowEvents = eventBit | 3;
@@ -76,26 +81,56 @@ void SwayWindowPlaces::close() {
   answered_ = false;
 }
 
-void SwayWindowPlaces::keep(QWindow& window, const QRect& frame) {
+void SwayWindowPlaces::keep(QWindow& window, const QRect& frame, ScreenCorner corner) {
   auto it = kept_.find(&window);
   if (it == kept_.end()) {
-    Kept kept{&window, window.title() + QString::fromUtf8(keptMark) + QString::number(++serial_), {}, -1};
+    Kept kept;
+    kept.window = &window;
+    kept.caption = window.title() + QString::fromUtf8(keptMark) + QString::number(++serial_);
     connect(&window, &QObject::destroyed, this, [this, key = &window] { kept_.erase(key); });
     it = kept_.emplace(&window, std::move(kept)).first;
     // Before it maps, so that the rule knows it.
     window.setTitle(it->second.caption);
   }
   Kept& kept = it->second;
-  if (kept.frame == frame) return;
+  if (kept.frame == frame && kept.corner == corner) return;
   kept.frame = frame;
-  if (kept.container >= 0) place(kept, false);
+  kept.corner = corner;
+  QScreen* screen = QGuiApplication::screenAt(frame.center());
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  kept.area = screen != nullptr ? screen->geometry() : frame;
+  if (kept.container >= 0) place(kept);
 }
 
-void SwayWindowPlaces::place(const Kept& kept, bool mapped) {
-  const std::string at = "[con_id=" + std::to_string(kept.container) + "] ";
-  const std::string move =
-      "move absolute position " + std::to_string(kept.frame.x()) + " " + std::to_string(kept.frame.y());
-  command(at + (mapped ? "floating enable, border none, " + move : move));
+void SwayWindowPlaces::place(Kept& kept) {
+  kept.waiting = true;
+  if (askedWorkspaces_) return;
+  askedWorkspaces_ = true;
+  send(getWorkspaces, {});
+}
+
+void SwayWindowPlaces::placeWaiting(const Json& workspaces) {
+  askedWorkspaces_ = false;
+  for (auto& [window, kept] : kept_) {
+    if (!kept.waiting || kept.container < 0 || !kept.window) continue;
+    kept.waiting = false;
+    // The visible workspace on the kept window's output: its rectangle is
+    // what bars and panels leave of the output.
+    QRect target = kept.frame;
+    if (workspaces.is_array())
+      for (const Json& workspace : workspaces) {
+        if (!workspace.is_object() || !workspace.value("visible", false) || !workspace.contains("rect")) continue;
+        const Json& r = workspace["rect"];
+        const QRect work(r.value("x", 0), r.value("y", 0), r.value("width", 0), r.value("height", 0));
+        if (work.isEmpty() || !kept.area.contains(work) || !work.contains(kept.area.center())) continue;
+        target = CornerPlacement::placedIn(CornerPlacement::insetOf(kept.frame, kept.area, kept.corner),
+                                           kept.frame.size(), work, kept.corner);
+      }
+    const std::string move = "move absolute position " + std::to_string(target.x()) + " " + std::to_string(target.y());
+    const std::string at = "[con_id=" + std::to_string(kept.container) + "] ";
+    command(at + (kept.floated ? move : "floating enable, border none, " + move));
+    kept.floated = true;
+  }
 }
 
 void SwayWindowPlaces::command(const std::string& text) { send(runCommand, text); }
@@ -163,6 +198,7 @@ void SwayWindowPlaces::received(std::uint32_t type, const std::string& payload) 
   std::optional<Json> answer = json::parse(payload);
   if (!answer) return;
   if (type == subscribe) answered_ = answer->is_object() && answer->value("success", false);
+  else if (type == getWorkspaces) placeWaiting(*answer);
   else if (type == windowEvents && answer->is_object()) windowEvent(*answer);
 }
 
@@ -180,7 +216,7 @@ void SwayWindowPlaces::windowEvent(const Json& event) {
   }
   if (*change == "close") {
     for (auto& [window, entry] : kept_)
-      if (entry.container == id) entry.container = -1;
+      if (entry.container == id) entry.container = -1, entry.floated = false;
     if (id == lastFocused_) lastFocused_ = -1;
     return;
   }
@@ -190,7 +226,8 @@ void SwayWindowPlaces::windowEvent(const Json& event) {
   }
   if (kept->container != id) {
     kept->container = id;
-    if (!kept->frame.isEmpty()) place(*kept, true);
+    kept->floated = false;
+    if (!kept->frame.isEmpty()) place(*kept);
   }
   if (*change == "focus" && lastFocused_ >= 0) command("[con_id=" + std::to_string(lastFocused_) + "] focus");
 }

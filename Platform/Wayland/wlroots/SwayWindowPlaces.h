@@ -2,7 +2,9 @@
 // Part of the OwnWindows (Platform/OwnWindows.h) of Wayland desktops.
 // Windows of ours that sway keeps where we ask (the Quick Access cards, the
 // agent notice), over sway's IPC socket: a kept window floats without a
-// border at its frame, and a rule given once at the start keeps such a
+// border at its frame, as far from its corner's edges in the part of the
+// output sway leaves to windows (without bars) as the frame is from the
+// output's, and a rule given once at the start keeps such a
 // window from taking the keyboard when it maps; should sway hand it the
 // keyboard all the same, it goes back to the window that had it. Kept
 // windows are known by our pid and a title made unique here; every command
@@ -19,6 +21,7 @@
 #include <QString>
 
 #include "Core/Base/Json.h"
+#include "Core/Base/ScreenCorner.h"
 
 class QSocketNotifier;
 class QWindow;
@@ -38,15 +41,20 @@ class SwayWindowPlaces final : public QObject {
   void start();
   // Whether sway answered: it follows what we ask from now on.
   bool running() const { return answered_; }
-  // Keeps `window` at `frame`, in Qt's global coordinates (sway's layout).
-  void keep(QWindow& window, const QRect& frame);
+  // Keeps `window` at `frame`, in Qt's global coordinates (sway's layout),
+  // laid out from the screen's `corner`.
+  void keep(QWindow& window, const QRect& frame, ScreenCorner corner);
 
  private:
   struct Kept {
     QPointer<QWindow> window;
     QString caption;
     QRect frame;
+    QRect area;  // the screen it was laid out on
+    ScreenCorner corner = ScreenCorner::bottomRight;
     long long container = -1;  // sway's id while it is mapped
+    bool waiting = false;      // to be placed once sway says what it leaves to windows
+    bool floated = false;      // made floating without a border since it mapped
   };
   void send(std::uint32_t type, const std::string& payload);
   void command(const std::string& text);
@@ -54,7 +62,10 @@ class SwayWindowPlaces final : public QObject {
   void writable();
   void received(std::uint32_t type, const std::string& payload);
   void windowEvent(const Json& event);
-  void place(const Kept& kept, bool mapped);
+  // Asks sway for the part of each output it leaves to windows, then places
+  // every kept window waiting.
+  void place(Kept& kept);
+  void placeWaiting(const Json& workspaces);
   void close();
 
   std::string socket_;
@@ -64,6 +75,7 @@ class SwayWindowPlaces final : public QObject {
   std::string in_;
   std::string out_;
   bool answered_ = false;
+  bool askedWorkspaces_ = false;
   int serial_ = 0;
   // The last window not kept here that had the keyboard.
   long long lastFocused_ = -1;
