@@ -86,13 +86,14 @@ class SwayOnWayland : public AppOnWayland {
     QRect rect;
     bool floating = false;
     bool focused = false;
+    bool sticky = false;
   };
   // Every window of this process called `name`, mapped or not, by sway's tree.
   std::vector<OurWindow> windowsCalled(const std::string& name) {
     std::vector<OurWindow> found;
     eachWindow([&](const Json& node, const QString&, bool floating) {
       if (node.value("pid", -1) == app->processId() && named(node["name"], name))
-        found.push_back({rectOf(node), floating, node.value("focused", false)});
+        found.push_back({rectOf(node), floating, node.value("focused", false), node.value("sticky", false)});
     });
     return found;
   }
@@ -396,7 +397,7 @@ TEST_F(SwayOnWayland, TheCardLeavesTheKeyboardToThePersonsWindow) {
 // Cards after several shots stand in the corner Settings names, newest
 // nearest it, 16 points from both edges of what sway leaves to windows on the
 // first output (`work`), one card height and 12 points apart, each floating
-// where sway keeps it, and none takes the keyboard from the person's window,
+// where sway keeps it on every workspace, and none takes the keyboard from the person's window,
 // as sway's own tree says.
 class SwayCards : public SwayOnWayland {
  protected:
@@ -435,6 +436,7 @@ class SwayCards : public SwayOnWayland {
       SCOPED_TRACE(i);
       EXPECT_EQ(cards[i].rect, QRect(newest + QPoint(0, i * step), QSize(220, 148)));
       EXPECT_TRUE(cards[i].floating);
+      EXPECT_TRUE(cards[i].sticky) << "the card stays behind on its workspace";
       EXPECT_FALSE(cards[i].focused);
       for (int j = i + 1; j < shots; ++j) EXPECT_FALSE(cards[i].rect.intersects(cards[j].rect)) << j;
     }

@@ -128,7 +128,9 @@ void SwayWindowPlaces::placeWaiting(const Json& workspaces) {
       }
     const std::string move = "move absolute position " + std::to_string(target.x()) + " " + std::to_string(target.y());
     const std::string at = "[con_id=" + std::to_string(kept.container) + "] ";
-    command(at + (kept.floated ? move : "floating enable, border none, " + move));
+    // Sticky: on whichever workspace the output shows, as the cards are on
+    // every workspace elsewhere.
+    command(at + (kept.floated ? move : "floating enable, sticky enable, border none, " + move));
     kept.floated = true;
   }
 }

@@ -2,7 +2,7 @@
 // Part of the OwnWindows (Platform/OwnWindows.h) of Wayland desktops.
 // Windows of ours that sway keeps where we ask (the Quick Access cards, the
 // agent notice), over sway's IPC socket: a kept window floats without a
-// border at its frame, as far from its corner's edges in the part of the
+// border, on every workspace, at its frame, as far from its corner's edges in the part of the
 // output sway leaves to windows (without bars) as the frame is from the
 // output's, and a rule given once at the start keeps such a
 // window from taking the keyboard when it maps; should sway hand it the
