@@ -93,7 +93,7 @@ AgentController::~AgentController() {
 }
 
 AgentIndicator& AgentController::indicator() {
-  if (!indicator_) indicator_ = std::make_unique<AgentIndicator>(hooks_.reveal, hooks_.showSettings);
+  if (!indicator_) indicator_ = std::make_unique<AgentIndicator>(hooks_.reveal, hooks_.showSettings, hooks_.keepInPlace);
   return *indicator_;
 }
 

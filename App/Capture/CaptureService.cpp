@@ -104,11 +104,13 @@ void CaptureService::deliverArea(const DisplayArea& area, const std::optional<st
   });
 }
 
-void CaptureService::captureArea(std::optional<int> timer) {
-  if (!beginCapture([this, timer] { captureArea(timer); })) return;
+void CaptureService::captureArea(std::optional<int> timer) { captureAreaFor(AreaPurpose::screenshot, timer); }
+
+void CaptureService::captureAreaFor(AreaPurpose purpose, std::optional<int> timer) {
+  if (!beginCapture([this, purpose, timer] { captureAreaFor(purpose, timer); })) return;
   std::vector<DisplayInfo> displays = uses_.screen.displays();
-  freezeDisplays(displays, [this, displays, timer](Stills stills) {
-    uses_.surfaces.pickArea(displays, stills, AreaPurpose::screenshot,
+  freezeDisplays(displays, [this, displays, purpose, timer](Stills stills) {
+    uses_.surfaces.pickArea(displays, stills, purpose,
                                 [this, timer](std::optional<AreaSelection> selection) {
       if (!selection || !selection->frozenImage) {
         endCapture();
@@ -192,13 +194,11 @@ void CaptureService::grabForDelivery(const std::vector<DisplayInfo>& displays, b
 }
 
 void CaptureService::captureWindow() {
-  if (auto why = withheld(DesktopAbility::windowList)) {
+  if (withheld(DesktopAbility::windowList)) {
     // No window list to pick from: the desktop's own picker where it has
-    // one, else an area.
+    // one, else an area, the picker saying why (a notice would be under it).
     if (uses_.screen.picksWindows()) return captureWindowWithDesktopPicker();
-    uses_.toast.show(QString::fromStdString(*why) + tr(" Pick the window's area instead."),
-                     QStringLiteral("macwindow"), 4);
-    return captureArea();
+    return captureAreaFor(AreaPurpose::windowAsArea, std::nullopt);
   }
   if (!beginCapture([this] { captureWindow(); })) return;
   std::vector<DisplayInfo> displays = uses_.screen.displays();

@@ -286,7 +286,7 @@ bool QuickAccessController::keptByDesktop(QuickAccessPanel& panel, const QRect& 
   if (!desktop_.keepInPlace || way() != CardWay::corner) return false;
   panel.winId();
   QWindow* window = panel.windowHandle();
-  return window != nullptr && desktop_.keepInPlace(*window, frame);
+  return window != nullptr && desktop_.keepInPlace(*window, frame, uses_.state.preferences().quickAccessCorner);
 }
 
 void QuickAccessController::restartTimer(const Uuid& id) {

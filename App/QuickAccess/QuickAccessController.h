@@ -21,6 +21,7 @@
 #include "App/QuickAccess/QuickAccessServices.h"
 #include "App/Shell/ShellWindows.h"
 #include "Core/Actions/ActionID.h"
+#include "Core/Base/ScreenCorner.h"
 #include "Core/Capture/DisplayInfo.h"
 #include "Core/QuickAccess/CardWay.h"
 
@@ -54,8 +55,9 @@ class QuickAccessController final : public QObject, public QuickAccessPresenter 
     std::function<CardWay()> way;
     DesktopNotifications* notifications = nullptr;
     // Asks the desktop to keep a card's window at a frame (window-system
-    // coordinates); false, or unset, where the card is ours to move.
-    std::function<bool(QWindow&, const QRect&)> keepInPlace;
+    // coordinates) laid out from a corner; false, or unset, where the card
+    // is ours to move.
+    std::function<bool(QWindow&, const QRect&, ScreenCorner)> keepInPlace;
 
     // The real desktop through Qt, with `screen`'s displays and `reveal`
     // for showing a file in its folder.

@@ -139,6 +139,8 @@ class ToastView : public QWidget {
     layout->addWidget(label, 1);
     if (button != nullptr) layout->addWidget(button, 0, Qt::AlignVCenter);
     adjustSize();
+    // Its own size, which a desktop that tiles other windows floats.
+    setFixedSize(size());
     // Nothing is see-through without a compositor: the window is the capsule.
     setMask(QRegion(capsule().toFillPolygon().toPolygon()));
   }

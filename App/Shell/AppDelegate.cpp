@@ -191,8 +191,8 @@ void AppDelegate::applicationDidFinishLaunching() {
   auto desktop = QuickAccessController::Desktop::system(uses_.screen, reveal);
   desktop.way = [this] { return cardWay(); };
   desktop.notifications = notifications();
-  desktop.keepInPlace = [&windows = uses_.ownWindows](QWindow& window, const QRect& frame) {
-    return windows.keepInPlace(window, frame);
+  desktop.keepInPlace = [&windows = uses_.ownWindows](QWindow& window, const QRect& frame, ScreenCorner corner) {
+    return windows.keepInPlace(window, frame, corner);
   };
   notchScreens_ = std::make_unique<DesktopNotchScreens>(uses_.screen, desktop.visibleFrame);
   notch_ = std::make_unique<NotchHUDController>(

@@ -404,6 +404,9 @@ void AppModel::makeAgents() {
   hooks.countingDown = [&recording = *recording_] { return recording.stage().countdown() != nullptr; };
   hooks.reveal = [&desktop = *desktopService_](const std::filesystem::path& file) { desktop.reveal(file); };
   hooks.showSettings = [&requests = requests_] { requests.showSettings(SettingsTab::agents); };
+  hooks.keepInPlace = [&windows = ownWindows()](QWindow& window, const QRect& frame, ScreenCorner corner) {
+    return windows.keepInPlace(window, frame, corner);
+  };
   auto server = services_.makeAgentServer ? services_.makeAgentServer() : nullptr;
   agents_ = std::make_unique<AgentController>(std::move(uses), std::move(hooks), std::move(server));
   connect(recording_.get(), &RecordingService::recordingSaved, agents_.get(),

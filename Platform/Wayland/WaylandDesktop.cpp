@@ -62,6 +62,9 @@ std::unique_ptr<WaylandDesktop> WaylandDesktop::connect(const Environment& envir
     desktop->keyBindings_ = GnomeKeyBindings::open();
     desktop->way_ = desktop->keyBindings_ ? ShortcutWay::desktopBindings : ShortcutWay::byHand;
   } else {
+    // sway floats and places our cards as its IPC asks.
+    if (auto socket = environment("SWAYSOCK"); socket && isDesktop(environment, "sway"))
+      desktop->ownWindows_.keepThroughSway(*socket);
     auto portal = std::make_unique<WaylandHotkeyBackend>(refusal, WaylandHotkeyBackend::PortalUse::asked);
     desktop->portalHotkeys_ = portal.get();
     desktop->hotkeys_ = std::move(portal);

@@ -71,12 +71,14 @@ struct FakeCaptureSurfaces final : CaptureSurfaces {
   bool pickerUp = false;                  // a picker of another flow waits for the person
 
   int areaPicks = 0, windowPicks = 0, hides = 0, shows = 0;
+  std::optional<AreaPurpose> lastPurpose;
   std::vector<std::vector<int>> countdowns;
   Stills lastStills;
 
-  void pickArea(const std::vector<DisplayInfo>& displays, const Stills& frozen, AreaPurpose,
+  void pickArea(const std::vector<DisplayInfo>& displays, const Stills& frozen, AreaPurpose purpose,
                 std::function<void(std::optional<AreaSelection>)> done) override {
     ++areaPicks;
+    lastPurpose = purpose;
     lastStills = frozen;
     if (!area || areaDisplay >= displays.size()) return done(std::nullopt);
     const DisplayInfo& display = displays[areaDisplay];

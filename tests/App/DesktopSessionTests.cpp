@@ -277,15 +277,14 @@ TEST_F(DesktopSessionFixture, WindowCaptureWithoutAWindowListPicksAnotherWay) {
   EXPECT_TRUE(f.alerts.shown.empty());
   EXPECT_FALSE(f.model().isPicking());
 
-  // No picker of the desktop's: it says so and an area is picked instead.
+  // No picker of the desktop's: an area is picked instead, the picker saying so.
   f.screen.desktopPicksWindows = false;
   f.surfaces.area = Rect(10, 10, 50, 40);
   f.model().capture().captureWindow();
   EXPECT_TRUE(ModelFixture::settleScreenshots());
   EXPECT_EQ(f.surfaces.areaPicks, 1);
   EXPECT_EQ(f.surfaces.windowPicks, 0);
-  EXPECT_EQ(f.model().desktopService().toast().currentMessage(), QStringLiteral("No window list here. Pick the window's area instead."));
-  if (QWidget* toast = f.model().desktopService().toast().current()) toast->close();
+  EXPECT_EQ(f.surfaces.lastPurpose, AreaPurpose::windowAsArea);
   ASSERT_EQ(f.model().history().entries.size(), 2u);
 }
 

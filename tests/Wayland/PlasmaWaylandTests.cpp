@@ -353,6 +353,46 @@ TEST_F(PlasmaOnWayland, ANewCaptureIsACardInTheNamedCornerAndTheKeyboardStaysWhe
   }
 }
 
+// Six cards reach past the middle of the screen over Plasma's panel: each
+// stands 16 points from the right and as far from the panel as its place in
+// the stack says, 12 points from the next, none over another, as KWin's own
+// list of windows has them.
+TEST_F(PlasmaOnWayland, SixCardsStackOverThePanelWithoutOverlapping) {
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "quickAccessAutoDismiss": 0, )"
+             R"("quickAccessCorner": "bottomRight", "saveFolderPath": ")" + saveFolder.string() + R"("}})");
+  ASSERT_TRUE(waitFor([&] {
+    return run("gdbus", {"call", "--session", "-d", "org.kde.KWin", "-o", "/Scripting", "-m",
+                         "org.kde.kwin.Scripting.isScriptLoaded", QString("pictrove-windows-%1").arg(app->processId())})
+               .output.contains("true");
+  }, 10000ms)) << "KWin never ran the script; " << errors();
+  constexpr int count = 6;
+  for (int shot = 0; shot < count; ++shot) {
+    ASSERT_EQ(intent("CaptureFullScreen").exitCode, 0);
+    ASSERT_FALSE(newCapture(saveFolder, std::size_t(shot)).empty());
+  }
+  std::vector<QRect> cards;
+  // The part KWin leaves to windows ends at the panel, 1036 high here.
+  auto stacked = [&] {
+    cards.clear();
+    for (const Listed& w : kwinWindows())
+      if (w.pid == app->processId() && w.caption.startsWith("Pictrove Quick Access")) cards.push_back(w.frame);
+    std::sort(cards.begin(), cards.end(), [](const QRect& a, const QRect& b) { return a.y() > b.y(); });
+    if (cards.size() != count) return false;
+    for (int i = 0; i < count; ++i)
+      if (cards[i] != QRect(1920 - 16 - 220, 1036 - 16 - 148 - 160 * i, 220, 148)) return false;
+    return true;
+  };
+  EXPECT_TRUE(waitFor(stacked, 15000ms)) << [&] {
+    std::string listed;
+    for (const QRect& r : cards)
+      listed += "\n" + std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+                std::to_string(r.height());
+    return "the cards stand at:" + listed;
+  }();
+  for (std::size_t i = 0; i < cards.size(); ++i)
+    for (std::size_t j = i + 1; j < cards.size(); ++j) EXPECT_FALSE(cards[i].intersects(cards[j])) << i << " " << j;
+}
+
 // Plasma's screenshot service takes no mode to open in, so Capture Window
 // opens its dialog on the full screen, and Settings names the dialog's own
 // steps to a window: Active Window as the Area, Take, a click on the window,

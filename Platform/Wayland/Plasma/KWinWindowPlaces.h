@@ -15,6 +15,8 @@
 #include <QRect>
 #include <QString>
 
+#include "Core/Base/ScreenCorner.h"
+
 class QDBusPendingCallWatcher;
 class QWindow;
 
@@ -33,8 +35,9 @@ class KWinWindowPlaces final : public QObject, protected QDBusContext {
   void start();
   // Whether KWin runs the script: it has asked for the places.
   bool running() const { return asked_; }
-  // Keeps `window` at `frame`, in Qt's global coordinates.
-  void keep(QWindow& window, const QRect& frame);
+  // Keeps `window` at `frame`, in Qt's global coordinates, laid out from
+  // the screen's `corner`.
+  void keep(QWindow& window, const QRect& frame, ScreenCorner corner);
 
 
  public Q_SLOTS:
@@ -49,6 +52,7 @@ class KWinWindowPlaces final : public QObject, protected QDBusContext {
     int generation = 0;  // how many frames it was given
     QRect frame;
     QRect area;
+    ScreenCorner corner = ScreenCorner::bottomRight;
   };
   static QString captionOf(const Kept& kept);
   void load();

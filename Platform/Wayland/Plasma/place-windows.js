@@ -5,10 +5,12 @@
 // the session bus, never from this file, as JSON:
 //   {"pid": 1234, "mark": " #",
 //    "windows": [{"caption": "Pictrove Quick Access #1.2",
-//                 "frame": [x, y, width, height], "area": [x, y, width, height]}]}
-// A frame was worked out in `area`, the screen as Pictrove sees it; it keeps
-// its distances to the nearest edges of the part KWin leaves to windows
-// there (without the panels). Pictrove gives a window a new caption with
+//                 "frame": [x, y, width, height], "area": [x, y, width, height],
+//                 "corner": "bottomRight", "inset": [horizontal, vertical]}]}
+// A frame was worked out in `area`, the screen as Pictrove sees it, from one
+// of its corners; in the part KWin leaves to windows there (without the
+// panels) it keeps its distances to that corner's edges, `inset`, so that a
+// stack of them keeps its spacing however far it reaches. Pictrove gives a window a new caption with
 // each new frame, and the script asks again when a caption of Pictrove's
 // changes or a window of its appears. Each start of Pictrove loads its own
 // copy, which stays loaded while KWin runs and keeps to that start's
@@ -28,8 +30,10 @@ function activate(window) {
 
 function placeFor(window) {
   if (!asked || !window || window.pid !== asked.pid) return null;
-  for (var i = 0; i < asked.windows.length; ++i)
-    if (asked.windows[i].caption === window.caption) return asked.windows[i];
+  for (var i = 0; i < asked.windows.length; ++i) {
+    var place = asked.windows[i];
+    if (place.caption === window.caption && Array.isArray(place.frame) && Array.isArray(place.inset)) return place;
+  }
   return null;
 }
 
@@ -42,14 +46,14 @@ function isKept(window) {
   return at > 0 && /^[0-9]+\.[0-9]+$/.test(window.caption.substring(at + asked.mark.length));
 }
 
-function near(low, length, areaLow, areaLength, workLow, workLength) {
-  // Nearer the far edge: the same distance to the far edge of the work area.
-  if (low + length / 2 > areaLow + areaLength / 2) return workLow + workLength - (areaLow + areaLength - low);
-  return workLow + (low - areaLow);
+// From the corner's side edge and its top or bottom one: the far edges of
+// the work area for a right or bottom corner.
+function fromEdge(inset, length, far, workLow, workLength) {
+  return far ? workLow + workLength - inset - length : workLow + inset;
 }
 
 function put(window, place) {
-  var f = place.frame, a = place.area;
+  var f = place.frame, c = String(place.corner), inset = place.inset;
   window.keepAbove = true;
   window.skipTaskbar = true;
   window.skipSwitcher = true;
@@ -57,8 +61,9 @@ function put(window, place) {
   // First on the right screen, then within what its panels leave.
   window.frameGeometry = {x: f[0], y: f[1], width: f[2], height: f[3]};
   var work = workspace.clientArea(KWin.PlacementArea, window);
-  window.frameGeometry = {x: near(f[0], f[2], a[0], a[2], work.x, work.width),
-                          y: near(f[1], f[3], a[1], a[3], work.y, work.height), width: f[2], height: f[3]};
+  window.frameGeometry = {x: fromEdge(inset[0], f[2], c.indexOf("Right") >= 0, work.x, work.width),
+                          y: fromEdge(inset[1], f[3], c.indexOf("bottom") === 0, work.y, work.height),
+                          width: f[2], height: f[3]};
 }
 
 function placeAll() {
