@@ -45,6 +45,7 @@
 #include "App/Shell/DesktopService.h"
 #include "App/Shell/FileManager.h"
 #include "App/Shortcuts/DesktopShortcutService.h"
+#include "App/Shortcuts/DesktopShortcuts.h"
 #include "App/Shortcuts/ShortcutSheetController.h"
 #include "App/SmartPaste/SmartPasteController.h"
 #include "App/Sync/SyncService.h"
@@ -467,7 +468,7 @@ SettingsUses AppModel::settingsUses() {
 void AppModel::settingsChanged(const CapturePreferences& previous) {
   const CapturePreferences& now = preferences();
   if (affectsShortcuts(previous, now)) Q_EMIT shortcutsChanged();
-  if (previous.registeredHotkeys() != now.registeredHotkeys()) desktopShortcuts_->followDesktopShortcuts();
+  if (DesktopShortcuts::Keys::of(previous) != DesktopShortcuts::Keys::of(now)) desktopShortcuts_->followDesktopShortcuts();
   followRetention(previous, now, *historyService_);
   if (!previous.keepHistory && now.keepHistory) historyService_->historyTurnedOn();
   if (previous.elementCapture.enabled != now.elementCapture.enabled)
@@ -562,13 +563,8 @@ void AppModel::followShortcutSettings(bool follow) {
 }
 
 void AppModel::registerHotkeys() {
-  std::map<HotkeyAction, Hotkey> global = preferences().registeredHotkeys();
-  std::map<ActionID, Hotkey> commands;
-  for (const auto& [id, hotkey] : preferences().registeredActionHotkeys()) {
-    bool clashes = std::any_of(global.begin(), global.end(), [&](const auto& g) { return g.second == hotkey; });
-    if (!clashes) commands.emplace(id, hotkey);
-  }
-  hotkeys_.registerHotkeys(global, commands);
+  DesktopShortcuts::Keys keys = DesktopShortcuts::Keys::of(preferences());
+  hotkeys_.registerHotkeys(keys.global, keys.commands);
 }
 
 OpenImages::Uses AppModel::openImages() {

@@ -1,5 +1,6 @@
 #include "App/Shortcuts/DesktopShortcutService.h"
 
+#include <algorithm>
 #include <set>
 
 #include "App/Capture/HotkeyCenter.h"
@@ -31,7 +32,7 @@ void DesktopShortcutService::addDesktopShortcuts() {
   DesktopKeyBindings* bindings = desktop_ != nullptr ? desktop_->keyBindings() : nullptr;
   if (bindings == nullptr) return;
   if (auto problem =
-          bindings->replaceOurs(DesktopShortcuts::wanted(preferences().registeredHotkeys(), DesktopShortcuts::forwarder())))
+          bindings->replaceOurs(DesktopShortcuts::wanted(DesktopShortcuts::Keys::of(preferences()), DesktopShortcuts::forwarder())))
     present_(*problem);
 }
 
@@ -45,7 +46,7 @@ void DesktopShortcutService::followDesktopShortcuts() {
   DesktopKeyBindings* bindings = desktop_ != nullptr ? desktop_->keyBindings() : nullptr;
   if (bindings == nullptr) return;
   if (auto problem =
-          DesktopShortcuts::follow(*bindings, preferences().registeredHotkeys(), DesktopShortcuts::forwarder()))
+          DesktopShortcuts::follow(*bindings, DesktopShortcuts::Keys::of(preferences()), DesktopShortcuts::forwarder()))
     present_(*problem);
 }
 
@@ -67,7 +68,15 @@ std::optional<Hotkey> DesktopShortcutService::workingHotkey(const AppAction& act
     auto it = working.find(*action.shortcut);
     return it != working.end() ? std::optional<Hotkey>(it->second) : std::nullopt;
   }
-  if (hotkeys_.commandFailures().count(action.id)) return std::nullopt;
+  if (hotkeys_.commandFailures().count(action.id)) {
+    // Refused as a key of ours, yet the desktop's own binding runs it.
+    DesktopKeyBindings* bindings = desktop_ != nullptr ? desktop_->keyBindings() : nullptr;
+    if (bindings == nullptr) return std::nullopt;
+    const std::vector<DesktopKeyBindings::Binding> ours = bindings->ours();
+    if (std::none_of(ours.begin(), ours.end(),
+                     [&](const DesktopKeyBindings::Binding& b) { return b.id == DesktopShortcuts::bindingId(action.id); }))
+      return std::nullopt;
+  }
   return hotkey(action);
 }
 
@@ -89,7 +98,7 @@ std::vector<std::string> DesktopShortcutService::shortcutCommands() {
   if (desktop->shortcutWay() == DesktopBackend::ShortcutWay::desktopBindings && bindings != nullptr &&
       !bindings->ours().empty())
     return {};
-  return DesktopShortcuts::byHand(preferences().registeredHotkeys(), DesktopShortcuts::forwarder(),
+  return DesktopShortcuts::byHand(DesktopShortcuts::Keys::of(preferences()), DesktopShortcuts::forwarder(),
                                   DesktopShortcuts::onSway());
 }
 
