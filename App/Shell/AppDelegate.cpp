@@ -16,6 +16,7 @@
 #include "App/Agents/AgentController.h"
 #include "App/Notch/DesktopNotchScreens.h"
 #include "App/Beautify/BeautifyEntries.h"
+#include "App/Capture/GrabbedShortcuts.h"
 #include "App/Capture/HotkeyCenter.h"
 #include "App/AI/QuickAccessAI.h"
 #include "App/QuickAccess/QuickAccessServices.h"
@@ -165,6 +166,9 @@ void AppDelegate::applicationDidFinishLaunching() {
   hotkeys.install();
   hotkeys.onAction = [this](HotkeyAction action) { hooks_.perform(action); };
   hotkeys.onCommand = [this](const ActionID& id) { uses_.palette.hotkeyPressed(id); };
+  grabbedShortcuts_ = std::make_unique<GrabbedShortcuts>(uses_.state, hotkeys, uses_.hotkeyBackend,
+                                                         [this](HotkeyAction action) { hooks_.perform(action); });
+  grabbedShortcuts_->install();
   hooks_.registerHotkeys();
   hooks_.followShortcutSettings(true);
   uses_.hotkeyBackend.setAvailabilityHandler([this] {
