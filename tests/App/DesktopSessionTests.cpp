@@ -151,8 +151,11 @@ TEST_F(DesktopSessionFixture, WithheldFeaturesAreOfferedDisabledWithTheirSentenc
   EXPECT_FALSE(control<QCheckBox>(SettingsTab::capture, "Scrolling captures")->isEnabled());
 
   // The palette offers them disabled, saying why; the shortcut says it too.
+  // Clicks and keystrokes in recordings, whose switches Settings withholds, too.
   for (auto [id, sentence] : {std::pair{ActionID::captureScrolling, "No posted input here."},
-                              std::pair{ActionID::captureElement, "No element positions here."}}) {
+                              std::pair{ActionID::captureElement, "No element positions here."},
+                              std::pair{ActionID::toggleShowClicks, "No global input here."},
+                              std::pair{ActionID::toggleShowKeystrokes, "No global input here."}}) {
     const AppAction* row = ActionCatalog::action(id);
     ASSERT_NE(row, nullptr);
     ActionAvailability a =
@@ -160,6 +163,12 @@ TEST_F(DesktopSessionFixture, WithheldFeaturesAreOfferedDisabledWithTheirSentenc
     EXPECT_EQ(a.kind, ActionAvailability::Kind::disabled) << id.rawValue;
     EXPECT_EQ(a.reason, sentence) << id.rawValue;
   }
+  // Run as the palette runs them, they change nothing and say nothing.
+  const RecordingPreferences before = f.model().preferences().recording;
+  EXPECT_FALSE(f.model().actions().runIfEnabled(ActionID::toggleShowClicks, PaletteTarget{}));
+  EXPECT_FALSE(f.model().actions().runIfEnabled(ActionID::toggleShowKeystrokes, PaletteTarget{}));
+  EXPECT_EQ(f.model().preferences().recording.showClicks, before.showClicks);
+  EXPECT_EQ(f.model().preferences().recording.showKeystrokes, before.showKeystrokes);
   f.model().capture().captureScrolling();
   f.model().capture().captureElement();
   ASSERT_EQ(f.alerts.shown.size(), 2u);
