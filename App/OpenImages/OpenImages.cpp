@@ -15,6 +15,7 @@
 #include "App/Editor/EditorOpener.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "App/Shell/AppState.h"
+#include "App/Shell/ClipboardContents.h"
 #include "App/Shell/QtAlerts.h"
 #include "App/Shell/ShellWindows.h"
 #include "App/Notch/NotchDropHandler.h"
@@ -237,8 +238,8 @@ void openImageFiles(const Uses& uses, const std::vector<std::string>& items) {
   });
 }
 
-std::optional<ClipboardImageSource> clipboardImageSource() {
-  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+std::optional<ClipboardImageSource> clipboardImageSource(const ClipboardWriter* ours) {
+  const QMimeData* data = ClipboardContents::now(ours);
   if (data == nullptr) return std::nullopt;
   std::vector<std::string> types;
   for (const QString& format : data->formats())
@@ -261,7 +262,7 @@ void editClipboardImage(const Uses& uses) {
     explainOff(uses, std::string(ImageServiceRules::openImagesOffReason), SettingsTab::general);
     return;
   }
-  std::optional<ClipboardImageSource> source = clipboardImageSource();
+  std::optional<ClipboardImageSource> source = clipboardImageSource(uses.clipboard);
   if (!source) {
     QApplication::beep();
     toast(uses.toast, std::string(unmetReason(ActionRequirement::clipboardImage).value_or("")), "doc.on.clipboard", 3.5);
@@ -272,7 +273,7 @@ void editClipboardImage(const Uses& uses) {
     return;
   }
   std::optional<QImage> image;
-  if (const QMimeData* data = QGuiApplication::clipboard()->mimeData())
+  if (const QMimeData* data = ClipboardContents::now(uses.clipboard))
     for (std::string_view mime : UniformTypes::mimeTypes(source->type))
       if (data->hasFormat(q(mime))) {
         QImage decoded;

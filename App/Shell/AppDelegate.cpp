@@ -180,7 +180,8 @@ void AppDelegate::applicationDidFinishLaunching() {
   uses_.sync.start();
 
   auto reveal = [&desktop = uses_.desktop](const std::filesystem::path& file) { desktop.reveal(file); };
-  auto desktop = QuickAccessController::Desktop::system(uses_.screen, reveal);
+  auto desktop = QuickAccessController::Desktop::system(uses_.screen, reveal,
+                                                       uses_.session != nullptr ? &uses_.session->clipboard() : nullptr);
   desktop.way = [this] { return cardWay(); };
   desktop.notifications = notifications();
   desktop.keepInPlace = [&windows = uses_.ownWindows](QWindow& window, const QRect& frame) {

@@ -418,7 +418,7 @@ void AppModel::makeActions() {
                           *sendToAgent_, *beautify_,      *measure_,         *pairs_,          *deleteLast_,
                           *smartPaste_,  *shortcutSheet_, *whatsNew_,        *sync_,           *permission_,
                           *updates_,     *ai_,            *desktopService_,  shellWindows_,
-                          services_.desktop};
+                          services_.desktop, &services_.clipboard};
   ActionRunner::Hooks hooks;
   AppRequests& requests = requests_;
   hooks.showSettings = [&requests](SettingsTab tab) { requests.showSettings(tab); };
@@ -574,6 +574,7 @@ OpenImages::Uses AppModel::openImages() {
   uses.reveal = [&desktop = *desktopService_](const std::vector<std::filesystem::path>& files) {
     desktop.revealAll(files);
   };
+  uses.clipboard = &services_.clipboard;
   return uses;
 }
 

@@ -513,6 +513,39 @@ TEST_F(PlasmaOnWayland, OurWindowsOpenAndCloseWithCardsUpAndKWinLives) {
   }
 }
 
+// A screenshot is copied as it is saved; Edit Image from Clipboard then
+// opens that copy in the editor at once. Read through the desktop, our own
+// copy made the desktop ask us for it while we waited for its answer: Qt
+// gave up after its timeout and said the image couldn't be read.
+TEST_F(PlasmaOnWayland, EditImageFromClipboardOpensOurOwnCopyWithoutWaiting) {
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "showQuickAccess": false, "openImages": true, )"
+             R"("saveFolderPath": ")" + saveFolder.string() + R"("}})");
+  ASSERT_NO_FATAL_FAILURE(waitUntilBound());
+  cover("#2a7fd4");
+  ASSERT_EQ(intent("CaptureFullScreen").exitCode, 0);
+  ASSERT_FALSE(newCapture(saveFolder, 0).empty());
+  // The copy is placed once the compositor has it.
+  ASSERT_TRUE(waitFor([] { return run("wl-paste", {"--list-types"}).output.contains("image/png"); }, 10000ms))
+      << "the screenshot isn't on the clipboard";
+  const qint64 pid = app->processId();
+  press("leftshift+leftmeta+k");
+  ASSERT_TRUE(waitFor([&] { return listed(pid, "Pictrove Command Palette"); }, 10000ms)) << "no palette; " << errors();
+  std::this_thread::sleep_for(500ms);
+  ASSERT_EQ(run(qEnvironmentVariable("KINPUT"), {"type:edit image from clipboard", "sleep:300", "key:enter",
+                                                 "sleep:200"}).exitCode, 0);
+  // The editor: a window of ours that is neither the palette nor a notice.
+  auto editor = [&] {
+    for (const Listed& w : kwinWindows())
+      if (w.pid == pid && !w.caption.startsWith("Pictrove Command Palette") && !w.caption.startsWith("Pictrove couldn") &&
+          w.frame.width() > 300 && w.frame.height() > 200)
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(waitFor(editor, 5000ms)) << "no editor; " << errors();
+  EXPECT_FALSE(listed(pid, "Pictrove couldn't read the image on the clipboard"));
+  EXPECT_EQ(errors().find("QWaylandDataOffer: timeout"), std::string::npos) << errors();
+}
+
 // Plasma's screenshot service takes no mode to open in, so Capture Window
 // opens its dialog on the full screen, and Settings names the dialog's own
 // steps to a window: Active Window as the Area, Take, a click on the window,
