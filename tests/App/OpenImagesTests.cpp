@@ -238,16 +238,20 @@ TEST_F(OpenImagesFixture, RedactOfAnImageWithNothingSensitiveWritesNothing) {
   EXPECT_EQ(ModelFixture::files(images), std::vector<fs::path>{images / "flat.png"});
 }
 
+// An 8 x 6 picture of one colour, as PNG bytes.
+QByteArray smallPng(Qt::GlobalColor colour) {
+  QByteArray png;
+  QImage small(8, 6, QImage::Format_RGB32);
+  small.fill(colour);
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  small.save(&buffer, "PNG");
+  return png;
+}
+
 TEST_F(OpenImagesFixture, TheClipboardImageComesFromCopiedFilesFirst) {
   writeNoise(images / "photo.png");
-  QByteArray png;
-  {
-    QImage small(8, 6, QImage::Format_RGB32);
-    small.fill(Qt::red);
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    small.save(&buffer, "PNG");
-  }
+  const QByteArray png = smallPng(Qt::red);
   auto put = [](std::vector<std::pair<QString, QByteArray>> data, QList<QUrl> urls) {
     auto* mime = new QMimeData;
     for (auto& [type, bytes] : data) mime->setData(type, bytes);
@@ -292,14 +296,7 @@ TEST_F(OpenImagesFixture, OurOwnCopyIsReadFromWhatWeHold) {
     std::unique_ptr<QMimeData> held;
   } selection;
   QtClipboardWriter ours(&selection);
-  QByteArray png;
-  {
-    QImage small(8, 6, QImage::Format_RGB32);
-    small.fill(Qt::blue);
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    small.save(&buffer, "PNG");
-  }
+  const QByteArray png = smallPng(Qt::blue);
   // What Qt's clipboard says stands for what the desktop would: nothing.
   QGuiApplication::clipboard()->clear();
   ours.copyImage(png, std::nullopt);
