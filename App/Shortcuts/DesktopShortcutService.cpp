@@ -68,16 +68,25 @@ std::optional<Hotkey> DesktopShortcutService::workingHotkey(const AppAction& act
     auto it = working.find(*action.shortcut);
     return it != working.end() ? std::optional<Hotkey>(it->second) : std::nullopt;
   }
-  if (hotkeys_.commandFailures().count(action.id)) {
-    // Refused as a key of ours, yet the desktop's own binding runs it.
-    DesktopKeyBindings* bindings = desktop_ != nullptr ? desktop_->keyBindings() : nullptr;
-    if (bindings == nullptr) return std::nullopt;
-    const std::vector<DesktopKeyBindings::Binding> ours = bindings->ours();
-    if (std::none_of(ours.begin(), ours.end(),
-                     [&](const DesktopKeyBindings::Binding& b) { return b.id == DesktopShortcuts::bindingId(action.id); }))
-      return std::nullopt;
-  }
+  if (hotkeys_.commandFailures().count(action.id) && !boundByDesktop(action.id)) return std::nullopt;
   return hotkey(action);
+}
+
+bool DesktopShortcutService::boundByDesktop(const ActionID& id) const {
+  // Refused as a key of ours, yet the desktop's own binding may run it.
+  DesktopKeyBindings* bindings = desktop_ != nullptr ? desktop_->keyBindings() : nullptr;
+  if (bindings == nullptr) return false;
+  const std::vector<DesktopKeyBindings::Binding> ours = bindings->ours();
+  return std::any_of(ours.begin(), ours.end(),
+                     [&](const DesktopKeyBindings::Binding& b) { return b.id == DesktopShortcuts::bindingId(id); });
+}
+
+std::map<ActionID, Hotkey> DesktopShortcutService::workingCommands() const {
+  std::map<ActionID, Hotkey> commands = preferences().registeredActionHotkeys();
+  std::erase_if(commands, [&](const auto& entry) {
+    return hotkeys_.commandFailures().count(entry.first) > 0 && !boundByDesktop(entry.first);
+  });
+  return commands;
 }
 
 bool DesktopShortcutService::desktopBindsNone() {
