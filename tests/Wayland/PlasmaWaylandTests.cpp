@@ -546,6 +546,20 @@ TEST_F(PlasmaOnWayland, EditImageFromClipboardOpensOurOwnCopyWithoutWaiting) {
   EXPECT_EQ(errors().find("QWaylandDataOffer: timeout"), std::string::npos) << errors();
 }
 
+// The capture bar's key is in Plasma's shortcut service while the bar is
+// off, and opens Settings at the bar's switch; a shortcut whose feature is
+// off isn't bound at all (Settings says which switch turns it on).
+TEST_F(PlasmaOnWayland, TheCaptureBarsKeyIsBoundAndOpensSettingsWhileTheBarIsOff) {
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "showQuickAccess": false, "saveFolderPath": ")" +
+             saveFolder.string() + R"("}})");
+  ASSERT_NO_FATAL_FAILURE(waitUntilBound());
+  EXPECT_NE(keysOf("captureBar"), "");
+  for (const char* off : {"captureElement", "captureScrolling", "captureText"}) EXPECT_EQ(keysOf(off), "") << off;
+  press("leftctrl+leftshift+1");
+  EXPECT_TRUE(waitFor([&] { return listed(app->processId(), "Pictrove Settings"); }, 10000ms))
+      << "the key opened nothing; " << errors();
+}
+
 // Plasma's screenshot service takes no mode to open in, so Capture Window
 // opens its dialog on the full screen, and Settings names the dialog's own
 // steps to a window: Active Window as the Area, Take, a click on the window,
