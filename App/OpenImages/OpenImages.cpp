@@ -272,21 +272,30 @@ void editClipboardImage(const Uses& uses) {
     openImageFiles(uses, {source->file.string()});
     return;
   }
-  std::optional<QImage> image;
+  QByteArray bytes;
   if (const QMimeData* data = ClipboardContents::now(uses.clipboard))
     for (std::string_view mime : UniformTypes::mimeTypes(source->type))
       if (data->hasFormat(q(mime))) {
-        QImage decoded;
-        if (decoded.loadFromData(data->data(q(mime)))) image = decoded;
+        bytes = data->data(q(mime));
         break;
       }
-  EditorOpener* editor = uses.windows.editor;
-  if (!image || editor == nullptr) {
-    QApplication::beep();
-    toast(uses.toast, "Pictrove couldn't read the image on the clipboard.", "exclamationmark.triangle", 3.5);
-    return;
-  }
-  editor->open(*image, BackingScale::of(*image), std::nullopt, "", std::nullopt);
+  // Decoded off the GUI thread: a large screenshot takes a while.
+  Background::run(
+      Background::pool(), &uses.context,
+      [bytes]() -> std::optional<QImage> {
+        QImage decoded;
+        if (bytes.isEmpty() || !decoded.loadFromData(bytes)) return std::nullopt;
+        return decoded;
+      },
+      [uses](std::optional<QImage> image) {
+        EditorOpener* editor = uses.windows.editor;
+        if (!image || editor == nullptr) {
+          QApplication::beep();
+          toast(uses.toast, "Pictrove couldn't read the image on the clipboard.", "exclamationmark.triangle", 3.5);
+          return;
+        }
+        editor->open(*image, BackingScale::of(*image), std::nullopt, "", std::nullopt);
+      });
 }
 
 void runImageService(const Uses& uses, ImageService service, const std::vector<std::string>& items) {

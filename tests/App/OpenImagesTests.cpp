@@ -269,6 +269,8 @@ TEST_F(OpenImagesFixture, TheClipboardImageComesFromCopiedFilesFirst) {
   put({{"image/tiff", QByteArray("II*")}, {"image/png", png}}, {});
   EXPECT_EQ(OpenImages::clipboardImageSource(), ClipboardImageSource::ofData("public.png"));
   OpenImages::editClipboardImage(uses());
+  // Decoded off the GUI thread, then opened.
+  EXPECT_TRUE(waitForOpening([&] { return editors.baseNames.size() == 1; }));
   EXPECT_EQ(editors.baseNames, std::vector<std::string>{""});
 
   put({}, {photo});
@@ -279,7 +281,7 @@ TEST_F(OpenImagesFixture, TheClipboardImageComesFromCopiedFilesFirst) {
 
   put({{"image/png", QByteArray("\x89PNG but not really")}}, {});
   OpenImages::editClipboardImage(uses());
-  EXPECT_EQ(fx.toast.currentMessage(), "Pictrove couldn't read the image on the clipboard.");
+  EXPECT_TRUE(waitForOpening([&] { return fx.toast.currentMessage() == "Pictrove couldn't read the image on the clipboard."; }));
   EXPECT_EQ(editors.baseNames.size(), 2u);
 }
 
@@ -306,6 +308,7 @@ TEST_F(OpenImagesFixture, OurOwnCopyIsReadFromWhatWeHold) {
   EXPECT_EQ(OpenImages::clipboardImageSource(&ours), ClipboardImageSource::ofData("public.png"));
   EXPECT_EQ(OpenImages::clipboardImageSource(), std::nullopt);
   OpenImages::editClipboardImage(withOurs);
+  EXPECT_TRUE(waitForOpening([&] { return editors.baseNames.size() == 1; }));
   EXPECT_EQ(editors.baseNames, std::vector<std::string>{""});
 
   // Another program's copy took the selection.
