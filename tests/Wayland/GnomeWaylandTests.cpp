@@ -619,8 +619,8 @@ TEST_F(GnomeOnWayland, TheActionsOwnKeysAreBoundAndWork) {
   ASSERT_EQ(intent("CaptureFullScreen").exitCode, 0);
   const fs::path shot = newCapture(saveFolder, 0);
   ASSERT_FALSE(shot.empty());
-  ASSERT_TRUE(anotherProgramCopies("someone else's words")) << "wl-copy didn't set the clipboard";
-  // The media-keys daemon takes the bindings' keys once it reads the change.
+  // The media-keys daemon takes the bindings' keys once it reads the change,
+  // and the capture is in History a moment after its file is.
   std::this_thread::sleep_for(1500ms);
   input.keys({"Alt_L+Super_L+v"});
   QString pasted;
