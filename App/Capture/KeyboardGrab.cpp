@@ -8,7 +8,11 @@ namespace pictrove {
 namespace {
 constexpr int retryMilliseconds = 25;
 constexpr int maximumAttempts = 120;
+// Set on the window while the grab holds the keyboard.
+constexpr const char* holdingProperty = "pictroveHoldsKeyboard";
 }  // namespace
+
+bool KeyboardGrab::holds(const QWindow& window) { return window.property(holdingProperty).toBool(); }
 
 KeyboardGrab::KeyboardGrab(QWidget& window) : window_(window) {
   retry_.setInterval(retryMilliseconds);
@@ -25,13 +29,19 @@ void KeyboardGrab::start() {
 
 void KeyboardGrab::attempt() {
   QWindow* window = window_.windowHandle();
-  if (window != nullptr && window->setKeyboardGrabEnabled(true)) return;
+  if (window != nullptr && window->setKeyboardGrabEnabled(true)) {
+    window->setProperty(holdingProperty, true);
+    return;
+  }
   if (++attempts_ < maximumAttempts) retry_.start();
 }
 
 void KeyboardGrab::stop() {
   retry_.stop();
-  if (QWindow* window = window_.windowHandle()) window->setKeyboardGrabEnabled(false);
+  if (QWindow* window = window_.windowHandle()) {
+    window->setKeyboardGrabEnabled(false);
+    window->setProperty(holdingProperty, false);
+  }
 }
 
 }  // namespace pictrove

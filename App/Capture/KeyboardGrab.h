@@ -2,6 +2,7 @@
 #include <QTimer>
 
 class QWidget;
+class QWindow;
 
 namespace pictrove {
 
@@ -17,6 +18,9 @@ class KeyboardGrab {
 
   void start();
   void stop();
+
+  // Whether a grab of ours holds the keyboard for `window`.
+  static bool holds(const QWindow& window);
 
  private:
   void attempt();

@@ -15,6 +15,7 @@
 #include "App/Editor/EditorOpener.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "App/Shell/AppState.h"
+#include "App/Shell/ClipboardContents.h"
 #include "App/Shell/QtAlerts.h"
 #include "App/Shell/ShellWindows.h"
 #include "App/Notch/NotchDropHandler.h"
@@ -237,8 +238,8 @@ void openImageFiles(const Uses& uses, const std::vector<std::string>& items) {
   });
 }
 
-std::optional<ClipboardImageSource> clipboardImageSource() {
-  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+std::optional<ClipboardImageSource> clipboardImageSource(const ClipboardWriter* ours) {
+  const QMimeData* data = ClipboardContents::now(ours);
   if (data == nullptr) return std::nullopt;
   std::vector<std::string> types;
   for (const QString& format : data->formats())
@@ -261,7 +262,7 @@ void editClipboardImage(const Uses& uses) {
     explainOff(uses, std::string(ImageServiceRules::openImagesOffReason), SettingsTab::general);
     return;
   }
-  std::optional<ClipboardImageSource> source = clipboardImageSource();
+  std::optional<ClipboardImageSource> source = clipboardImageSource(uses.clipboard);
   if (!source) {
     QApplication::beep();
     toast(uses.toast, std::string(unmetReason(ActionRequirement::clipboardImage).value_or("")), "doc.on.clipboard", 3.5);
@@ -271,21 +272,30 @@ void editClipboardImage(const Uses& uses) {
     openImageFiles(uses, {source->file.string()});
     return;
   }
-  std::optional<QImage> image;
-  if (const QMimeData* data = QGuiApplication::clipboard()->mimeData())
+  QByteArray bytes;
+  if (const QMimeData* data = ClipboardContents::now(uses.clipboard))
     for (std::string_view mime : UniformTypes::mimeTypes(source->type))
       if (data->hasFormat(q(mime))) {
-        QImage decoded;
-        if (decoded.loadFromData(data->data(q(mime)))) image = decoded;
+        bytes = data->data(q(mime));
         break;
       }
-  EditorOpener* editor = uses.windows.editor;
-  if (!image || editor == nullptr) {
-    QApplication::beep();
-    toast(uses.toast, "Pictrove couldn't read the image on the clipboard.", "exclamationmark.triangle", 3.5);
-    return;
-  }
-  editor->open(*image, BackingScale::of(*image), std::nullopt, "", std::nullopt);
+  // Decoded off the GUI thread: a large screenshot takes a while.
+  Background::run(
+      Background::pool(), &uses.context,
+      [bytes]() -> std::optional<QImage> {
+        QImage decoded;
+        if (bytes.isEmpty() || !decoded.loadFromData(bytes)) return std::nullopt;
+        return decoded;
+      },
+      [uses](std::optional<QImage> image) {
+        EditorOpener* editor = uses.windows.editor;
+        if (!image || editor == nullptr) {
+          QApplication::beep();
+          toast(uses.toast, "Pictrove couldn't read the image on the clipboard.", "exclamationmark.triangle", 3.5);
+          return;
+        }
+        editor->open(*image, BackingScale::of(*image), std::nullopt, "", std::nullopt);
+      });
 }
 
 void runImageService(const Uses& uses, ImageService service, const std::vector<std::string>& items) {

@@ -1,4 +1,5 @@
 #include "App/Palette/ActionRunner.h"
+#include "App/OpenImages/OpenImages.h"
 #include "App/Beautify/BeautifyService.h"
 #include "App/Measure/MeasureService.h"
 #include "App/Pairs/PairService.h"
@@ -65,7 +66,10 @@ CaptureItem itemOf(const HistoryEntry& entry) {
 
 }  // namespace
 
-ActionRunner::ActionRunner(Uses uses, Hooks hooks) : uses_(std::move(uses)), hooks_(std::move(hooks)) {}
+ActionRunner::ActionRunner(Uses uses, Hooks hooks)
+    : uses_(std::move(uses)),
+      hooks_(std::move(hooks)),
+      clipboardImage_([ours = uses_.clipboard] { return OpenImages::clipboardImageSource(ours); }) {}
 
 void ActionRunner::later(std::function<void()> work) { QTimer::singleShot(0, this, std::move(work)); }
 

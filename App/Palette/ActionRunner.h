@@ -23,6 +23,7 @@ class AppState;
 class AppUpdater;
 class BeautifyService;
 class CaptureService;
+class ClipboardWriter;
 class CommandPalette;
 class DeleteLastController;
 class DesktopBackend;
@@ -67,6 +68,8 @@ class ActionRunner final : public QObject {
     const ShellWindows& windows;
     // The session's backend, for what it withholds; null in tests that set none.
     const DesktopBackend* desktop = nullptr;
+    // Our own copies, read from here while the clipboard holds them.
+    const ClipboardWriter* clipboard = nullptr;
   };
 
   // What lies beyond the features; each must be set.

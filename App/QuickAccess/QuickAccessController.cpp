@@ -15,6 +15,7 @@
 #include "App/Editor/EditorOpener.h"
 #include "App/Notch/NotchHUDController.h"
 #include "App/QuickAccess/QuickAccessPanel.h"
+#include "App/Shell/ClipboardContents.h"
 #include "App/Recording/RecordingService.h"
 #include "App/Shell/AppState.h"
 #include "Background/Background.h"
@@ -44,7 +45,7 @@ std::string stem(const std::filesystem::path& file) { return FilePath::stem(file
 }  // namespace
 
 QuickAccessController::Desktop QuickAccessController::Desktop::system(
-    ScreenBackend& screen, std::function<void(const std::filesystem::path&)> reveal) {
+    ScreenBackend& screen, std::function<void(const std::filesystem::path&)> reveal, const ClipboardWriter* clipboard) {
   Desktop desktop;
   desktop.visibleFrame = [screen = &screen](const DisplayInfo& display) {
     Rect primary = screen->primaryScreenRect();
@@ -57,8 +58,8 @@ QuickAccessController::Desktop QuickAccessController::Desktop::system(
     return Rect(available.x() - primary.minX(), primary.maxY() - (available.y() + available.height()),
                 available.width(), available.height());
   };
-  desktop.clipboardNames = [](const std::filesystem::path& file) {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  desktop.clipboardNames = [clipboard](const std::filesystem::path& file) {
+    const QMimeData* data = ClipboardContents::now(clipboard);
     if (data == nullptr) return false;
     QUrl url = QUrl::fromLocalFile(QString::fromStdString(file.string()));
     return data->urls().contains(url);

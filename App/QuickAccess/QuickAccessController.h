@@ -32,6 +32,7 @@ namespace pictrove {
 
 class AppState;
 class CaptureService;
+class ClipboardWriter;
 class DesktopNotifications;
 class QuickAccessPanel;
 class ScreenBackend;
@@ -61,7 +62,9 @@ class QuickAccessController final : public QObject, public QuickAccessPresenter 
 
     // The real desktop through Qt, with `screen`'s displays and `reveal`
     // for showing a file in its folder.
-    static Desktop system(ScreenBackend& screen, std::function<void(const std::filesystem::path&)> reveal);
+    // `clipboard`: our own copies, read from there while the clipboard holds them.
+    static Desktop system(ScreenBackend& screen, std::function<void(const std::filesystem::path&)> reveal,
+                          const ClipboardWriter* clipboard = nullptr);
   };
 
   // What the cards work with; each must outlive the controller.

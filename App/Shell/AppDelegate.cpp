@@ -19,6 +19,7 @@
 #include "App/Agents/AgentController.h"
 #include "App/Notch/DesktopNotchScreens.h"
 #include "App/Beautify/BeautifyEntries.h"
+#include "App/Capture/GrabbedShortcuts.h"
 #include "App/Capture/HotkeyCenter.h"
 #include "App/AI/QuickAccessAI.h"
 #include "App/QuickAccess/QuickAccessServices.h"
@@ -177,6 +178,9 @@ void AppDelegate::applicationDidFinishLaunching() {
   hotkeys.install();
   hotkeys.onAction = [this](HotkeyAction action) { hooks_.perform(action); };
   hotkeys.onCommand = [this](const ActionID& id) { uses_.palette.hotkeyPressed(id); };
+  grabbedShortcuts_ = std::make_unique<GrabbedShortcuts>(uses_.state, hotkeys, uses_.hotkeyBackend,
+                                                         [this](HotkeyAction action) { hooks_.perform(action); });
+  grabbedShortcuts_->install();
   hooks_.registerHotkeys();
   hooks_.followShortcutSettings(true);
   uses_.hotkeyBackend.setAvailabilityHandler([this] {
@@ -188,7 +192,8 @@ void AppDelegate::applicationDidFinishLaunching() {
   uses_.sync.start();
 
   auto reveal = [&desktop = uses_.desktop](const std::filesystem::path& file) { desktop.reveal(file); };
-  auto desktop = QuickAccessController::Desktop::system(uses_.screen, reveal);
+  auto desktop = QuickAccessController::Desktop::system(uses_.screen, reveal,
+                                                       uses_.session != nullptr ? &uses_.session->clipboard() : nullptr);
   desktop.way = [this] { return cardWay(); };
   desktop.notifications = notifications();
   desktop.keepInPlace = [&windows = uses_.ownWindows](QWindow& window, const QRect& frame, ScreenCorner corner) {

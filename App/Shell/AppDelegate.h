@@ -41,6 +41,7 @@ class DesktopNotifications;
 class DesktopService;
 class DesktopShortcutService;
 class HistoryService;
+class GrabbedShortcuts;
 class HotkeyBackend;
 class HotkeyCenter;
 class OwnWindows;
@@ -189,6 +190,7 @@ class AppDelegate final : public QObject {
   // The recording's controls where no tray holds them.
   std::unique_ptr<RecordingNotice> recordingNotice_;
   std::unique_ptr<TrayDropTarget> trayDrops_;
+  std::unique_ptr<GrabbedShortcuts> grabbedShortcuts_;
   std::unique_ptr<TrayMenuOnClick> trayClick_;
   void showIndicator(const std::optional<TrayIndicator::State>& state);
   CardWay cardWay() const;

@@ -45,6 +45,7 @@
 #include "App/Shell/DesktopService.h"
 #include "App/Shell/FileManager.h"
 #include "App/Shortcuts/DesktopShortcutService.h"
+#include "App/Shortcuts/DesktopShortcuts.h"
 #include "App/Shortcuts/ShortcutSheetController.h"
 #include "App/SmartPaste/SmartPasteController.h"
 #include "App/Sync/SyncService.h"
@@ -427,7 +428,7 @@ void AppModel::makeActions() {
                           *sendToAgent_, *beautify_,      *measure_,         *pairs_,          *deleteLast_,
                           *smartPaste_,  *shortcutSheet_, *whatsNew_,        *sync_,           *permission_,
                           *updates_,     *ai_,            *desktopService_,  shellWindows_,
-                          services_.desktop};
+                          services_.desktop, &services_.clipboard};
   ActionRunner::Hooks hooks;
   AppRequests& requests = requests_;
   hooks.showSettings = [&requests](SettingsTab tab) { requests.showSettings(tab); };
@@ -479,7 +480,7 @@ SettingsUses AppModel::settingsUses() {
 void AppModel::settingsChanged(const CapturePreferences& previous) {
   const CapturePreferences& now = preferences();
   if (affectsShortcuts(previous, now)) Q_EMIT shortcutsChanged();
-  if (previous.registeredHotkeys() != now.registeredHotkeys()) desktopShortcuts_->followDesktopShortcuts();
+  if (DesktopShortcuts::Keys::of(previous) != DesktopShortcuts::Keys::of(now)) desktopShortcuts_->followDesktopShortcuts();
   followRetention(previous, now, *historyService_);
   if (!previous.keepHistory && now.keepHistory) historyService_->historyTurnedOn();
   if (previous.elementCapture.enabled != now.elementCapture.enabled)
@@ -574,13 +575,8 @@ void AppModel::followShortcutSettings(bool follow) {
 }
 
 void AppModel::registerHotkeys() {
-  std::map<HotkeyAction, Hotkey> global = preferences().registeredHotkeys();
-  std::map<ActionID, Hotkey> commands;
-  for (const auto& [id, hotkey] : preferences().registeredActionHotkeys()) {
-    bool clashes = std::any_of(global.begin(), global.end(), [&](const auto& g) { return g.second == hotkey; });
-    if (!clashes) commands.emplace(id, hotkey);
-  }
-  hotkeys_.registerHotkeys(global, commands);
+  DesktopShortcuts::Keys keys = DesktopShortcuts::Keys::of(preferences());
+  hotkeys_.registerHotkeys(keys.global, keys.commands);
 }
 
 OpenImages::Uses AppModel::openImages() {
@@ -590,6 +586,7 @@ OpenImages::Uses AppModel::openImages() {
   uses.reveal = [&desktop = *desktopService_](const std::vector<std::filesystem::path>& files) {
     desktop.revealAll(files);
   };
+  uses.clipboard = &services_.clipboard;
   return uses;
 }
 

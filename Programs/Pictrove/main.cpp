@@ -27,6 +27,7 @@
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppDelegate.h"
 #include "App/History/HistoryService.h"
+#include "App/Palette/CommandPalette.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/AppUpdater.h"
 #include "App/Shell/IntentHandOff.h"
@@ -221,6 +222,13 @@ int main(int argc, char** argv) {
     imageFiles = new ImageFilesService(bus.endpoint(), model.openImages());
   }
   if (intents) intents->performShortcut = [&model](HotkeyAction action) { model.perform(action); };
+  // Only an action whose own shortcut is bound: a binding runs what its key would.
+  if (intents)
+    intents->performAction = [&model](const ActionID& id) {
+      if (!model.state().preferences().registeredActionHotkeys().count(id)) return false;
+      model.palette().hotkeyPressed(id);
+      return true;
+    };
 
   if (defaults.problem()) alerts.show(std::string(storedFileProblemTitle), message(*defaults.problem(), paths.settingsFile));
   // The rest of the start follows the history, which is read off this thread.

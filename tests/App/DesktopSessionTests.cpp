@@ -151,8 +151,11 @@ TEST_F(DesktopSessionFixture, WithheldFeaturesAreOfferedDisabledWithTheirSentenc
   EXPECT_FALSE(control<QCheckBox>(SettingsTab::capture, "Scrolling captures")->isEnabled());
 
   // The palette offers them disabled, saying why; the shortcut says it too.
+  // Clicks and keystrokes in recordings, whose switches Settings withholds, too.
   for (auto [id, sentence] : {std::pair{ActionID::captureScrolling, "No posted input here."},
-                              std::pair{ActionID::captureElement, "No element positions here."}}) {
+                              std::pair{ActionID::captureElement, "No element positions here."},
+                              std::pair{ActionID::toggleShowClicks, "No global input here."},
+                              std::pair{ActionID::toggleShowKeystrokes, "No global input here."}}) {
     const AppAction* row = ActionCatalog::action(id);
     ASSERT_NE(row, nullptr);
     ActionAvailability a =
@@ -160,6 +163,12 @@ TEST_F(DesktopSessionFixture, WithheldFeaturesAreOfferedDisabledWithTheirSentenc
     EXPECT_EQ(a.kind, ActionAvailability::Kind::disabled) << id.rawValue;
     EXPECT_EQ(a.reason, sentence) << id.rawValue;
   }
+  // Run as the palette runs them, they change nothing and say nothing.
+  const RecordingPreferences before = f.model().preferences().recording;
+  EXPECT_FALSE(f.model().actions().runIfEnabled(ActionID::toggleShowClicks, PaletteTarget{}));
+  EXPECT_FALSE(f.model().actions().runIfEnabled(ActionID::toggleShowKeystrokes, PaletteTarget{}));
+  EXPECT_EQ(f.model().preferences().recording.showClicks, before.showClicks);
+  EXPECT_EQ(f.model().preferences().recording.showKeystrokes, before.showKeystrokes);
   f.model().capture().captureScrolling();
   f.model().capture().captureElement();
   ASSERT_EQ(f.alerts.shown.size(), 2u);
@@ -288,6 +297,24 @@ TEST_F(DesktopSessionFixture, WindowCaptureWithoutAWindowListPicksAnotherWay) {
   ASSERT_EQ(f.model().history().entries.size(), 2u);
 }
 
+// A shortcut whose feature is off says which switch turns it on, and one
+// whose feature this desktop withholds says why instead: never a key that
+// nothing binds, with no word.
+TEST_F(DesktopSessionFixture, AShortcutThatCantFireSaysWhy) {
+  auto& view = *static_cast<ShortcutSettingsView*>(settings(SettingsTab::shortcuts).page(SettingsTab::shortcuts));
+  auto reason = [&](const char* action) {
+    auto* label = view.findChild<QLabel*>(QStringLiteral("reason.") + action);
+    return label != nullptr && !label->isHidden() ? label->text() : QString();
+  };
+  EXPECT_EQ(reason("captureElement"), "No element positions here.");
+  EXPECT_EQ(reason("captureScrolling"), "No posted input here.");
+  EXPECT_EQ(reason("captureText"), "Turn on Capture Text in Settings, Capture.");
+  EXPECT_EQ(reason("captureBar"), "");
+  EXPECT_EQ(reason("captureArea"), "");
+  f.change([](CapturePreferences& p) { p.captureModes.captureText = true; });
+  EXPECT_EQ(reason("captureText"), "");
+}
+
 TEST_F(DesktopSessionFixture, ShortcutsGoToTheDesktopsOwnBindingsAndFollowThem) {
   FakeDesktopKeyBindings bindings;
   desktop.way = DesktopBackend::ShortcutWay::desktopBindings;
@@ -299,9 +326,12 @@ TEST_F(DesktopSessionFixture, ShortcutsGoToTheDesktopsOwnBindingsAndFollowThem) 
   add->click();
   std::vector<std::string> ids;
   for (const auto& b : bindings.held) ids.push_back(b.id);
-  // Every shortcut whose feature is on, those without a launcher action too.
+  // Every shortcut whose feature is on, those without a launcher action too,
+  // the capture bar's (which opens Settings while the bar is off), then the
+  // actions' own keys.
   EXPECT_EQ(ids, (std::vector<std::string>{"captureArea", "captureWindow", "captureFullScreen", "recordScreen",
-                                           "captureSameArea", "showHistory", "sendToAgent"}));
+                                           "captureSameArea", "showHistory", "captureBar", "sendToAgent",
+                                           "action-commandPalette"}));
   EXPECT_EQ(bindings.held[5].command,
             "'" + (QCoreApplication::applicationDirPath() + "/Helpers/pictrove-intent").toStdString() +
                 "' --shortcut showHistory");
@@ -314,14 +344,20 @@ TEST_F(DesktopSessionFixture, ShortcutsGoToTheDesktopsOwnBindingsAndFollowThem) 
   f.change([](CapturePreferences& p) { p.hotkeys[HotkeyAction::captureArea] = *Hotkey::parsing("ctrl+alt+4"); });
   EXPECT_EQ(bindings.held[0].keys, "<Control><Alt>4");
   f.change([](CapturePreferences& p) { p.hotkeys.erase(HotkeyAction::captureArea); });
-  EXPECT_EQ(bindings.held.size(), 6u);
+  EXPECT_EQ(bindings.held.size(), 8u);
   EXPECT_EQ(bindings.held[0].id, "captureWindow");
   // A feature turned on brings its shortcut's binding.
   f.change([](CapturePreferences& p) { p.measure.colorPicker = true; });
-  ASSERT_EQ(bindings.held.size(), 7u);
+  ASSERT_EQ(bindings.held.size(), 9u);
   EXPECT_TRUE(std::any_of(bindings.held.begin(), bindings.held.end(), [](const auto& b) { return b.id == "pickColor"; }));
   f.change([](CapturePreferences& p) { p.measure.colorPicker = false; });
-  EXPECT_EQ(bindings.held.size(), 6u);
+  EXPECT_EQ(bindings.held.size(), 8u);
+  // So does an action's own switch: Delete Last Capture's key.
+  f.change([](CapturePreferences& p) { p.deleteLastCapture = true; });
+  EXPECT_TRUE(std::any_of(bindings.held.begin(), bindings.held.end(),
+                          [](const auto& b) { return b.id == "action-deleteLastCapture"; }));
+  f.change([](CapturePreferences& p) { p.deleteLastCapture = false; });
+  EXPECT_EQ(bindings.held.size(), 8u);
 
   add->click();
   EXPECT_TRUE(bindings.held.empty());
@@ -403,7 +439,7 @@ TEST_F(DesktopSessionFixture, TheWelcomesFirstButtonAddsTheShortcutsAndAsksTheDe
   int stills = f.screen.stillsTaken;
   QTest::keyClick(later, Qt::Key_Return);
   EXPECT_FALSE(f.model().preferences().hasCompletedOnboarding) << "Return pressed Later";
-  ASSERT_EQ(bindings.held.size(), 7u);
+  ASSERT_EQ(bindings.held.size(), 9u);
   EXPECT_EQ(bindings.held[2].command, "'" + forwarder.toStdString() + "' CaptureFullScreen");
   EXPECT_EQ(f.screen.stillsTaken, stills + 1);
   EXPECT_EQ(permission.access(), ScreenRecordingAccess::granted);

@@ -350,6 +350,27 @@ TEST_F(GnomeRecording, PauseAndResumeFromTheWindowThatStandsInForTheTray) {
   EXPECT_LT(seconds, ran - 2.5) << "the pause was recorded: " << ran << " s in all";
 }
 
+// GNOME keeps clicks and keys from other programs to itself, and Settings
+// withholds repro steps here: a recording with the setting on writes no
+// steps file beside the video, which could hold none.
+TEST_F(GnomeRecording, ARecordingWritesNoReproStepsFileHere) {
+  ASSERT_NO_FATAL_FAILURE(launchRecording(R"({"countdownSeconds": 0, "writeReproSteps": true})"));
+  cover("#2a7fd4");
+  auto toggle = record();
+  ASSERT_TRUE(toggle);
+  std::this_thread::sleep_for(2000ms);
+  auto stop = startIntent("StartOrStopRecording");
+  EXPECT_TRUE(stop->waitForFinished(20000));
+  fs::path video = savedRecording();
+  ASSERT_FALSE(video.empty()) << errors();
+  // Time for a file beside it to be written.
+  std::this_thread::sleep_for(1500ms);
+  fs::path sidecar = video;
+  sidecar.replace_extension();
+  sidecar += ".repro.json";
+  EXPECT_FALSE(fs::exists(sidecar)) << sidecar;
+}
+
 // "Hide desktop icons" can't keep a copy of the wallpaper under the windows
 // here, so it is off for recordings whatever the settings say: the video
 // shows the window, not the wallpaper; and no empty camera bubble either.

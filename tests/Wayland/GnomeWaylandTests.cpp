@@ -603,6 +603,48 @@ TEST_F(GnomeOnWayland, ThePickersAndTheRulersBoundKeysPutTheirTextsOnTheClipboar
   }
 }
 
+// The catalogue actions' own keys that Settings and the status window show
+// are GNOME bindings too, running the forwarder's --action: Paste as
+// Markdown puts the newest capture's link on the clipboard, Delete Last
+// Capture takes the capture away, and the command palette's key is bound.
+TEST_F(GnomeOnWayland, TheActionsOwnKeysAreBoundAndWork) {
+  // Added before, as the welcome adds them: they follow the settings.
+  gsettings({"set", mediaKeys, "custom-keybindings", "['" + customFolder + "pictrove-captureFullScreen/']"});
+  gsettings({"set", customEntry + customFolder + "pictrove-captureFullScreen/", "binding", "<Control><Alt>9"});
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "showQuickAccess": false, "saveFolderPath": ")" +
+             saveFolder.string() + R"(", "deleteLastCapture": true, "smartPaste": true}})");
+  struct Bound {
+    const char* id;
+    const char* keys;
+  };
+  const Bound bound[] = {{"deleteLastCapture", "'<Control><Shift>BackSpace'"},
+                         {"pasteAsMarkdown", "'<Alt><Super>v'"},
+                         {"commandPalette", "'<Shift><Super>k'"}};
+  for (const Bound& b : bound) {
+    SCOPED_TRACE(b.id);
+    const QString entry = customEntry + customFolder + "pictrove-action-" + b.id + "/";
+    EXPECT_TRUE(waitFor([&] { return gsettings({"get", entry, "binding"}) == b.keys; }, 10000ms))
+        << gsettings({"get", entry, "binding"}).toStdString() << "; "
+        << gsettings({"get", mediaKeys, "custom-keybindings"}).toStdString();
+    EXPECT_EQ(gsettings({"get", entry, "command"}), QString("\"'%1' --action %2\"").arg(forwarder(), b.id));
+  }
+  cover("#2a7fd4");
+  ASSERT_EQ(intent("CaptureFullScreen").exitCode, 0);
+  const fs::path shot = newCapture(saveFolder, 0);
+  ASSERT_FALSE(shot.empty());
+  // The media-keys daemon takes the bindings' keys once it reads the change,
+  // and the capture is in History a moment after its file is.
+  std::this_thread::sleep_for(1500ms);
+  input.keys({"Alt_L+Super_L+v"});
+  QString pasted;
+  EXPECT_TRUE(waitFor([&] {
+    pasted = QString::fromUtf8(run("wl-paste", {"--no-newline"}).output);
+    return pasted.startsWith("![") && pasted.contains(QString::fromStdString(shot.filename().string()).replace(' ', "%20"));
+  }, 10000ms)) << "the clipboard holds " << pasted.toStdString() << "; " << errors();
+  input.keys({"Control_L+Shift_L+BackSpace"});
+  EXPECT_TRUE(waitFor([&] { return !fs::exists(shot); }, 10000ms)) << "the capture is still there; " << errors();
+}
+
 // The desktop's portal going while GNOME asks whether Pictrove may take
 // screenshots ends that screenshot; the next one goes to the portal the bus
 // starts anew and is taken, instead of waiting behind the one that can

@@ -5,6 +5,10 @@
 // with ImageMagick. Labelled wayland.
 #include "tests/Wayland/WaylandSession.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+
 namespace pictrove::waylandtest {
 namespace {
 
@@ -391,6 +395,209 @@ TEST_F(PlasmaOnWayland, SixCardsStackOverThePanelWithoutOverlapping) {
   }();
   for (std::size_t i = 0; i < cards.size(); ++i)
     for (std::size_t j = i + 1; j < cards.size(); ++j) EXPECT_FALSE(cards[i].intersects(cards[j])) << i << " " << j;
+}
+
+// The process that holds KWin's name on the bus; 0 when none does (KWin is
+// gone, and with it the session).
+qint64 kwinProcess() {
+  ToolRun r = run("gdbus", {"call", "--session", "-d", "org.freedesktop.DBus", "-o", "/org/freedesktop/DBus", "-m",
+                            "org.freedesktop.DBus.GetConnectionUnixProcessID", "org.kde.KWin"});
+  // "(uint32 1234,)"
+  const QString out = QString::fromUtf8(r.output.trimmed());
+  if (r.exitCode != 0 || !out.startsWith("(uint32 ")) return 0;
+  return out.mid(8, out.indexOf(',') - 8).toLongLong();
+}
+
+// Has KWin close the windows whose caption starts with `caption`, as its
+// close button does.
+void closeInKWin(const fs::path& folder, const QString& caption) {
+  const fs::path js = folder / "close-windows.js";
+  const QString literal = QString::fromUtf8(QJsonDocument(QJsonArray{caption}).toJson(QJsonDocument::Compact));
+  std::ofstream(js) << QString("var wanted = %1[0];\n"
+                               "var list = workspace.clientList();\n"
+                               "for (var i = 0; i < list.length; ++i)\n"
+                               "  if (list[i].caption.indexOf(wanted) === 0) list[i].closeWindow();\n")
+                           .arg(literal)
+                           .toStdString();
+  const QString name = "pictrove-test-close";
+  ToolRun loaded = run("gdbus", {"call", "--session", "-d", "org.kde.KWin", "-o", "/Scripting", "-m",
+                                 "org.kde.kwin.Scripting.loadScript", QString::fromStdString(js.string()), name});
+  const QString id = QString::fromUtf8(loaded.output).section(QRegularExpression("[^0-9]+"), 1, 1);
+  if (run("gdbus", {"call", "--session", "-d", "org.kde.KWin", "-o", "/" + id, "-m", "org.kde.kwin.Script.run"})
+          .exitCode != 0)
+    run("gdbus", {"call", "--session", "-d", "org.kde.KWin", "-o", "/Scripting/Script" + id, "-m",
+                  "org.kde.kwin.Script.run"});
+  std::this_thread::sleep_for(300ms);
+  run("gdbus", {"call", "--session", "-d", "org.kde.KWin", "-o", "/Scripting", "-m",
+                "org.kde.kwin.Scripting.unloadScript", name});
+}
+
+bool listed(qint64 pid, const QString& caption) {
+  for (const Listed& w : kwinWindows())
+    if (w.pid == pid && w.caption.startsWith(caption)) return true;
+  return false;
+}
+
+int cardsOf(qint64 pid) {
+  int n = 0;
+  for (const Listed& w : kwinWindows()) n += w.pid == pid && w.caption.startsWith("Pictrove Quick Access");
+  return n;
+}
+
+// A first Ctrl+Shift+3 while the welcome is up brings a card; Return on the
+// welcome's "You're all set" then closes the welcome with the card on
+// screen. KWin activates the card as the welcome goes, and was handed the
+// going window back, which crashed it and ended the session.
+TEST_F(PlasmaOnWayland, ClosingTheWelcomeWithACardUpLeavesKWinRunning) {
+  const qint64 kwin = kwinProcess();
+  ASSERT_NE(kwin, 0);
+  launchWith(R"({"preferences.v1": {"quickAccessAutoDismiss": 0, "saveFolderPath": ")" + saveFolder.string() +
+             R"("}})");
+  ASSERT_TRUE(waitFor([] {
+    for (const Listed& w : kwinWindows())
+      if (w.caption == "Pictrove" && w.active) return true;
+    return false;
+  }, 10000ms)) << "the welcome isn't the active window; " << errors();
+  ASSERT_NO_FATAL_FAILURE(waitUntilBound());
+  std::this_thread::sleep_for(500ms);
+  // Allow Screen Sharing: the desktop's still, then the welcome back in front.
+  press("enter");
+  ASSERT_TRUE(waitFor([&] {
+    std::ifstream in(config / "defaults.json");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text.find("\"permission.screenRecording.asked\": true") != std::string::npos;
+  }, 5000ms)) << "Return didn't press Allow Screen Sharing; " << errors();
+  std::this_thread::sleep_for(3s);
+  ASSERT_TRUE(waitFor([] {
+    for (const Listed& w : kwinWindows())
+      if (w.caption == "Pictrove" && w.active) return true;
+    return false;
+  }, 10000ms)) << "the welcome didn't come back; " << errors();
+  press("leftctrl+leftshift+3");
+  ASSERT_FALSE(newCapture(saveFolder, 0).empty());
+  ASSERT_TRUE(waitFor([&] { return cardsOf(app->processId()) == 1; }, 10000ms)) << "no card; " << errors();
+  // The card leaves the keyboard with the welcome, which now says all is set.
+  ASSERT_TRUE(waitFor([] {
+    for (const Listed& w : kwinWindows())
+      if (w.caption == "Pictrove" && w.active) return true;
+    return false;
+  }, 5000ms)) << "the welcome lost the keyboard to the card:" << [] {
+    std::string all;
+    for (const Listed& w : kwinWindows()) all += "\n" + w.caption.toStdString() + (w.active ? " (active)" : "");
+    return all;
+  }();
+  std::this_thread::sleep_for(1s);
+  press("enter");
+  EXPECT_TRUE(waitFor([&] {
+    for (const Listed& w : kwinWindows())
+      if (w.pid == app->processId() && w.caption == "Pictrove") return false;
+    return true;
+  }, 5000ms)) << "Return didn't close the welcome";
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(kwinProcess(), kwin) << "KWin is gone";
+  EXPECT_EQ(cardsOf(app->processId()), 1);
+}
+
+// Each kind of window of ours opened and closed, again and again, while
+// cards are up: KWin moves the keyboard as each goes and lives on.
+TEST_F(PlasmaOnWayland, OurWindowsOpenAndCloseWithCardsUpAndKWinLives) {
+  const qint64 kwin = kwinProcess();
+  ASSERT_NE(kwin, 0);
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "quickAccessAutoDismiss": 0, "saveFolderPath": ")" +
+             saveFolder.string() + R"("}})");
+  ASSERT_NO_FATAL_FAILURE(waitUntilBound());
+  cover("#2a7fd4");
+  const qint64 pid = app->processId();
+  struct Kind {
+    const char* caption;
+    std::function<void()> open;
+  };
+  const std::vector<Kind> kinds{
+      // Started again, Pictrove opens Settings.
+      {"Pictrove Settings", [&] {
+         auto again = std::make_unique<QProcess>();
+         again->setProcessEnvironment(environment());
+         again->start(QString::fromStdString(PICTROVE_APP), {});
+         ASSERT_TRUE(again->waitForStarted());
+         helpers.push_back(std::move(again));
+       }},
+      {"History", [&] { press("leftshift+leftmeta+h"); }},
+      {"Pictrove Command Palette", [&] { press("leftshift+leftmeta+k"); }},
+      // The editor, named after the newest capture's file.
+      {"", [&] { ASSERT_EQ(intent("OpenLastCapture").exitCode, 0); }},
+  };
+  std::size_t shots = 0;
+  fs::path newest;
+  for (int round = 0; round < 3; ++round) {
+    for (const Kind& kind : kinds) {
+      SCOPED_TRACE(std::string(kind.caption) + ", round " + std::to_string(round));
+      // Two new cards up, as after two captures in a row.
+      for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(intent("CaptureFullScreen").exitCode, 0);
+        newest = newCapture(saveFolder, shots++);
+        ASSERT_FALSE(newest.empty());
+      }
+      const QString caption = *kind.caption ? QString(kind.caption) : QString::fromStdString(newest.filename().string());
+      ASSERT_NO_FATAL_FAILURE(kind.open());
+      ASSERT_TRUE(waitFor([&] { return listed(pid, caption); }, 10000ms))
+          << "the window didn't open; " << errors();
+      std::this_thread::sleep_for(500ms);
+      // The palette goes with Escape, as a person leaves it; the others
+      // through their close button.
+      if (caption == "Pictrove Command Palette") press("esc");
+      else closeInKWin(home, caption);
+      EXPECT_TRUE(waitFor([&] { return !listed(pid, caption); }, 10000ms)) << "the window stayed";
+      std::this_thread::sleep_for(1s);
+      ASSERT_EQ(kwinProcess(), kwin) << "KWin is gone";
+    }
+  }
+}
+
+// A screenshot is copied as it is saved; Edit Image from Clipboard then
+// opens that copy in the editor at once. Read through the desktop, our own
+// copy made the desktop ask us for it while we waited for its answer: Qt
+// gave up after its timeout and said the image couldn't be read.
+TEST_F(PlasmaOnWayland, EditImageFromClipboardOpensOurOwnCopyWithoutWaiting) {
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "showQuickAccess": false, "openImages": true, )"
+             R"("saveFolderPath": ")" + saveFolder.string() + R"("}})");
+  ASSERT_NO_FATAL_FAILURE(waitUntilBound());
+  cover("#2a7fd4");
+  ASSERT_EQ(intent("CaptureFullScreen").exitCode, 0);
+  ASSERT_FALSE(newCapture(saveFolder, 0).empty());
+  // The copy is placed once the compositor has it.
+  ASSERT_TRUE(waitFor([] { return run("wl-paste", {"--list-types"}).output.contains("image/png"); }, 10000ms))
+      << "the screenshot isn't on the clipboard";
+  const qint64 pid = app->processId();
+  press("leftshift+leftmeta+k");
+  ASSERT_TRUE(waitFor([&] { return listed(pid, "Pictrove Command Palette"); }, 10000ms)) << "no palette; " << errors();
+  std::this_thread::sleep_for(500ms);
+  ASSERT_EQ(run(qEnvironmentVariable("KINPUT"), {"type:edit image from clipboard", "sleep:300", "key:enter",
+                                                 "sleep:200"}).exitCode, 0);
+  // The editor: a window of ours that is neither the palette nor a notice.
+  auto editor = [&] {
+    for (const Listed& w : kwinWindows())
+      if (w.pid == pid && !w.caption.startsWith("Pictrove Command Palette") && !w.caption.startsWith("Pictrove couldn") &&
+          w.frame.width() > 300 && w.frame.height() > 200)
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(waitFor(editor, 5000ms)) << "no editor; " << errors();
+  EXPECT_FALSE(listed(pid, "Pictrove couldn't read the image on the clipboard"));
+  EXPECT_EQ(errors().find("QWaylandDataOffer: timeout"), std::string::npos) << errors();
+}
+
+// The capture bar's key is in Plasma's shortcut service while the bar is
+// off, and opens Settings at the bar's switch; a shortcut whose feature is
+// off isn't bound at all (Settings says which switch turns it on).
+TEST_F(PlasmaOnWayland, TheCaptureBarsKeyIsBoundAndOpensSettingsWhileTheBarIsOff) {
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "showQuickAccess": false, "saveFolderPath": ")" +
+             saveFolder.string() + R"("}})");
+  ASSERT_NO_FATAL_FAILURE(waitUntilBound());
+  EXPECT_NE(keysOf("captureBar"), "");
+  for (const char* off : {"captureElement", "captureScrolling", "captureText"}) EXPECT_EQ(keysOf(off), "") << off;
+  press("leftctrl+leftshift+1");
+  EXPECT_TRUE(waitFor([&] { return listed(app->processId(), "Pictrove Settings"); }, 10000ms))
+      << "the key opened nothing; " << errors();
 }
 
 // Plasma's screenshot service takes no mode to open in, so Capture Window

@@ -1,8 +1,9 @@
 // Loaded into KWin by Pictrove (Platform/Wayland/Plasma/KWinWindowPlaces): puts the
 // windows Pictrove names where it asks, above the others, off the task bar
 // and the switcher, and hands the keyboard back to the window that had it
-// when one of them is activated. What to put where comes from Pictrove over
-// the session bus, never from this file, as JSON:
+// when one that Pictrove just made is activated, never to a window that is
+// going. What to put where comes from Pictrove over the session bus, never
+// from this file, as JSON:
 //   {"pid": 1234, "mark": " #",
 //    "windows": [{"caption": "Pictrove Quick Access #1.2",
 //                 "frame": [x, y, width, height], "area": [x, y, width, height],
@@ -20,12 +21,70 @@ var path = "/dev/lumvik/Pictrove/WindowPlaces";
 var iface = "dev.lumvik.Pictrove.WindowPlaces";
 var asked = null;
 var lastActive = null;
+// How long after it appears a window of ours still counts as just made.
+var freshFor = 1500;
+// The windows of ours that just appeared: their id, until when they count
+// as new, and the window that had the keyboard as each appeared.
+var fresh = {};
+// Ids of the windows of ours seen so far.
+var seen = {};
+// Ids of windows that closed or hid: KWin activates the next window while
+// one is going, and a window going can't take the keyboard (KWin 5.27
+// crashes when it is handed it).
+var gone = {};
 
 function allWindows() { return workspace.windowList ? workspace.windowList() : workspace.clientList(); }
 function activeWindow() { return workspace.activeWindow !== undefined ? workspace.activeWindow : workspace.activeClient; }
 function activate(window) {
   if (workspace.activeWindow !== undefined) workspace.activeWindow = window;
   else workspace.activeClient = window;
+}
+function idOf(window) { return String(window.internalId); }
+function same(a, b) { return !!a && !!b && idOf(a) === idOf(b); }
+
+// Whether `window` is still there to take the keyboard: listed, shown, not
+// going, not minimized.
+function canTakeKeyboard(window) {
+  if (!window || gone[idOf(window)] === true || window.deleted || window.minimized || window.hidden === true) return false;
+  if (window.wantsInput === false || window.readyForPainting === false) return false;
+  // Wrappers of one window needn't be the same object: compared by id.
+  var id = idOf(window), windows = allWindows();
+  for (var i = 0; i < windows.length; ++i)
+    if (idOf(windows[i]) === id) return true;
+  return false;
+}
+
+// A window's going is noted as soon as KWin says so, before it picks the
+// next one to activate.
+function watchGoing(window) {
+  var id = idOf(window);
+  if (gone[id] !== undefined) return;
+  gone[id] = false;
+  var going = function () {
+    gone[id] = true;
+    if (same(lastActive, window)) lastActive = null;
+  };
+  var signals = [window.closed, window.windowClosed, window.windowHidden];
+  for (var i = 0; i < signals.length; ++i)
+    if (signals[i]) signals[i].connect(going);
+  if (window.minimizedChanged) window.minimizedChanged.connect(function () { if (window.minimized) going(); });
+  if (window.hiddenChanged) window.hiddenChanged.connect(function () { if (window.hidden) going(); });
+  if (window.windowShown) window.windowShown.connect(function () { gone[id] = false; });
+}
+
+// The window to hand the keyboard back to when `window`, one of ours, is
+// activated: the one that had it as ours appeared, while ours is new and
+// that one can still take it; else none, and KWin's choice stands. KWin may
+// activate a new window more than once as it maps it.
+function handBackFor(window) {
+  var note = fresh[idOf(window)];
+  if (!note) return null;
+  if (Date.now() > note.until) {
+    delete fresh[idOf(window)];
+    return null;
+  }
+  if (same(note.back, window) || isKept(note.back)) return null;
+  return canTakeKeyboard(note.back) ? note.back : null;
 }
 
 function placeFor(window) {
@@ -84,30 +143,56 @@ function ask() {
     placeAll();
     // One activated before the answer came (a new start of Pictrove).
     var current = activeWindow();
-    if (isKept(current) && lastActive && !isKept(lastActive)) activate(lastActive);
+    if (isKept(current)) {
+      var back = handBackFor(current);
+      if (back) activate(back);
+    }
   });
 }
 
+// A window of ours seen for the first time, activated or added (KWin may
+// tell either first).
+function noteNew(window) {
+  if (seen[idOf(window)]) return;
+  seen[idOf(window)] = true;
+  watchGoing(window);
+  fresh[idOf(window)] = {until: Date.now() + freshFor, back: lastActive};
+}
+
 function activated(window) {
+  if (!window) return;
   if (isKept(window)) {
-    if (lastActive && lastActive !== window && !isKept(lastActive)) activate(lastActive);
+    noteNew(window);
+    var back = handBackFor(window);
+    if (back) activate(back);
     return;
   }
-  if (window) lastActive = window;
+  watchGoing(window);
+  if (canTakeKeyboard(window)) lastActive = window;
 }
 
 function added(window) {
   if (!window) return;
   // Another program's, or an earlier start's: nothing to ask.
   if (asked && window.pid !== asked.pid) return;
+  noteNew(window);
   if (window === activeWindow()) activated(window);
   window.captionChanged.connect(function () { if (asked && window.pid === asked.pid) ask(); });
   ask();
 }
 
-var removed = function (window) { if (window === lastActive) lastActive = null; };
+var removed = function (window) {
+  if (!window) return;
+  if (same(window, lastActive)) lastActive = null;
+  delete fresh[idOf(window)];
+  delete seen[idOf(window)];
+  gone[idOf(window)] = true;
+};
 var current = activeWindow();
-if (current && !isKept(current)) lastActive = current;
+if (current && !isKept(current)) {
+  watchGoing(current);
+  lastActive = current;
+}
 (workspace.windowActivated || workspace.clientActivated).connect(activated);
 (workspace.windowAdded || workspace.clientAdded).connect(added);
 (workspace.windowRemoved || workspace.clientRemoved).connect(removed);

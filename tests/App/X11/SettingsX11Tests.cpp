@@ -73,6 +73,10 @@ TEST_F(SettingsOnX11, OneWindowNamesTheNextCaptureAndRecordsAShortcut) {
   press("ctrl+shift+4");
   std::this_thread::sleep_for(800ms);
   EXPECT_FALSE(visibleWindowNamed("^Pictrove Picker$")) << "Capture Area ran while recording";
+  // History's key too, which acts at once while a picker holds the keyboard.
+  press("super+shift+h");
+  std::this_thread::sleep_for(800ms);
+  EXPECT_FALSE(visibleWindowNamed("^History$")) << "History opened while recording";
   press("a");
   press("ctrl+alt+5");
   ASSERT_TRUE(waitFor([&] { return stored(R"("captureFullScreen": "ctrl+option+5")"); })) << defaultsText();
