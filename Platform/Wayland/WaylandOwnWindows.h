@@ -27,6 +27,10 @@ class WaylandOwnWindows final : public OwnWindows {
   // Where KWin runs our script (KDE Plasma), it keeps the windows asked for.
   void keepThroughKWin(const QString& script);
   bool keepsWindowsInPlace() const override { return kwin_ && kwin_->running(); }
+  // The windows KWin's script reported last, where it runs; none elsewhere.
+  std::optional<std::vector<KWinWindow>> kwinWindows() const {
+    return kwin_ ? kwin_->windows() : std::nullopt;
+  }
   bool keepInPlace(QWindow& window, const QRect& frame) override;
 
  private:
