@@ -97,7 +97,7 @@ std::optional<std::string> WaylandDesktop::withheld(DesktopAbility ability) cons
   if (plasmaScreen_ && plasmaScreen_->grant() == PlasmaScreenBackend::Grant::absent)
     portalWhy = "This KWin has no screenshot service of its own, so Pictrove's screenshots go through Plasma's "
                 "screenshot portal. ";
-  else if (plasmaScreen_)
+  else if (plasmaScreen_ && plasmaScreen_->grant() == PlasmaScreenBackend::Grant::refused)
     portalWhy = "KWin takes screenshots itself only for an installed Pictrove, whose launcher entry names KWin's "
                 "screenshot service; this copy isn't installed, so its screenshots go through Plasma's screenshot "
                 "portal. ";
