@@ -389,6 +389,15 @@ TEST_F(PlasmaOnWayland, CaptureWindowTakesTheWindowClickedInPlasmasDialog) {
 }
 
 
+// How many pixels of `area` aren't `colour`: the pointer's, over a cover.
+long pixelsOtherThan(const QImage& image, QRect area, QColor colour) {
+  long n = 0;
+  area &= image.rect();
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) n += image.pixelColor(x, y) != colour;
+  return n;
+}
+
 // Pictrove as an installation puts it in place: the build's launcher entry,
 // which names KWin's screenshot service, in the session's own applications
 // folder (left alone by the start, which writes no entry over another's),
@@ -462,16 +471,37 @@ TEST_F(InstalledOnPlasma, TheFullScreenKeyShowsThePointerAsTheSettingSays) {
     ASSERT_FALSE(shot.empty()) << errors();
     EXPECT_EQ(sizeOf(shot), "1920x1080");
     // The arrow's pixels: right and below its tip.
-    QImage image(QString::fromStdString(shot.string()));
-    long drawn = 0;
-    for (int y = 540; y < 560; ++y)
-      for (int x = 960; x < 972; ++x) drawn += image.pixelColor(x, y) != QColor(0x2a, 0x7f, 0xd4);
+    const long drawn =
+        pixelsOtherThan(QImage(QString::fromStdString(shot.string())), QRect(960, 540, 12, 20), QColor(0x2a, 0x7f, 0xd4));
     if (pointer) EXPECT_GT(drawn, 20);
     else EXPECT_EQ(drawn, 0) << "the pointer is in the picture";
     EXPECT_EQ(errors().find("the screenshot portal is asked"), std::string::npos) << errors();
     quit();
     helpers.clear();
   }
+}
+
+// The area key's picker lies over KWin's still of the screen, taken with no
+// dialog and without the pointer, as the setting says; the area dragged is
+// cut from it.
+TEST_F(InstalledOnPlasma, TheAreaIsCutFromKWinsStillWithoutThePointer) {
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "showQuickAccess": false, "saveFolderPath": ")" +
+             saveFolder.string() + R"(", "showCursorInScreenshots": false}})");
+  ASSERT_NO_FATAL_FAILURE(waitUntilBound());
+  cover("#2a7fd4");
+  run(qEnvironmentVariable("KINPUT"), {"move:600,450", "sleep:300"});
+  const std::size_t before = pngs(saveFolder).size();
+  press("leftctrl+leftshift+4");
+  std::this_thread::sleep_for(1500ms);
+  run(qEnvironmentVariable("KINPUT"), {"drag:400,300,800,600", "sleep:500"});
+  fs::path shot = newCapture(saveFolder, before);
+  ASSERT_FALSE(shot.empty()) << errors();
+  QImage image(QString::fromStdString(shot.string()));
+  EXPECT_NEAR(image.width(), 400, 4);
+  EXPECT_NEAR(image.height(), 300, 4);
+  // Where the pointer was when the still was taken.
+  EXPECT_EQ(pixelsOtherThan(image, QRect(200, 150, 12, 20), QColor(0x2a, 0x7f, 0xd4)), 0) << "the pointer is in the picture";
+  EXPECT_EQ(errors().find("the screenshot portal is asked"), std::string::npos) << errors();
 }
 
 // Capture Window takes the active window in one key: no dialog, the window
