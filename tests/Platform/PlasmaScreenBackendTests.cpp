@@ -213,7 +213,8 @@ TEST_F(PlasmaScreenFixture, TheGrantIsKnownBeforeTheFirstStill) {
 // meanwhile is a window gone.
 TEST_F(PlasmaScreenFixture, WindowsComeFromKWinByTheirIds) {
   ASSERT_NO_FATAL_FAILURE(offerKWin());
-  const KWinWindow listed{handle, "Notes — Editor", "org.example.editor", 77, QRect(100, 50, 40, 30), true};
+  // Its frame smaller than KWin's picture, which has the shadow around it.
+  const KWinWindow listed{handle, "Notes — Editor", "org.example.editor", 77, QRect(100, 50, 30, 20), true};
   const KWinWindow gone{"{00000000-0000-0000-0000-00000000abcd}", "Gone", "gone", 78, QRect(0, 0, 50, 50), false};
   auto made = make(std::vector<KWinWindow>{listed, gone});
   PlasmaScreenBackend& screen = *made;
@@ -252,6 +253,8 @@ TEST_F(PlasmaScreenFixture, WindowsComeFromKWinByTheirIds) {
     GrabResult grab = screen.grabWindow(c.window.id, false);
     if (c.taken) {
       EXPECT_EQ(colourOf(grab), QColor(200, 40, 40));
+      // As many pixels a point as the output has, whatever the shadow adds.
+      EXPECT_DOUBLE_EQ(std::get<GrabbedImage>(grab).scale, QGuiApplication::primaryScreen()->devicePixelRatio());
     } else {
       ASSERT_TRUE(std::holds_alternative<CaptureError>(grab));
       EXPECT_EQ(std::get<CaptureError>(grab).kind, CaptureError::windowGone().kind);

@@ -101,7 +101,7 @@ void PlasmaScreenBackend::takeStill(std::function<void()> ready) {
   for (const Screen& screen : all) {
     kwin_.screen(screen.name, pointer_, [this, screen, left, refused, fromPortal](KWinScreenshot::Result result) {
       if (result.outcome == KWinScreenshot::Outcome::taken) {
-        refusedBy(result);
+        heard(result.outcome);
         const double scale = screen.width > 0 ? double(result.image.width()) / screen.width : 1;
         stills_[screen.id] = GrabbedImage{std::move(result.image), scale > 0 ? scale : 1};
       } else if (refusedBy(result)) {
@@ -138,7 +138,7 @@ void PlasmaScreenBackend::takeWindowStill(std::uint32_t windowId, bool, std::fun
   kwin_.window(window->handle, pointer_, true,
                [this, windowId, ready = std::move(ready)](KWinScreenshot::Result result) {
                  if (result.outcome == KWinScreenshot::Outcome::taken) {
-                   refusedBy(result);
+                   heard(result.outcome);
                    window_.emplace(windowId, GrabbedImage{std::move(result.image), 1});
                  } else if (!refusedBy(result)) {
                    window_.emplace(windowId, errorOf(result));
@@ -151,11 +151,11 @@ GrabResult PlasmaScreenBackend::grabWindow(std::uint32_t windowId, bool shadow) 
   if (window_ && window_->first == windowId) {
     GrabResult grab = std::move(window_->second);
     window_.reset();
-    if (auto* shot = std::get_if<GrabbedImage>(&grab)) {
-      // KWin's own pixels: as many a point as the output it is on has.
-      if (std::optional<KWinWindow> listed = reported(windowId); listed && listed->frame.width() > 0)
-        shot->scale = std::max(1.0, double(shot->image.width()) / listed->frame.width());
-    }
+    // KWin's own pixels: as many a point as the output the window is on has.
+    if (auto* shot = std::get_if<GrabbedImage>(&grab); shot != nullptr)
+      if (std::optional<KWinWindow> listed = reported(windowId))
+        if (const QScreen* screen = QGuiApplication::screenAt(listed->frame.center()))
+          shot->scale = screen->devicePixelRatio();
     return grab;
   }
   return portal_.grabWindow(windowId, shadow);
@@ -167,10 +167,10 @@ void PlasmaScreenBackend::pickWindow(std::function<void(std::optional<GrabResult
   // window's, as the person sees it.
   kwin_.activeWindow(pointer_, true, [this, done = std::move(done)](KWinScreenshot::Result result) mutable {
     if (result.outcome == KWinScreenshot::Outcome::taken) {
-      refusedBy(result);
+      heard(result.outcome);
       const QScreen* primary = QGuiApplication::primaryScreen();
-      const double scale = primary != nullptr ? primary->devicePixelRatio() : 1;
-      return done(GrabResult(GrabbedImage{std::move(result.image), scale}));
+      return done(
+          GrabResult(GrabbedImage{std::move(result.image), primary != nullptr ? primary->devicePixelRatio() : 1}));
     }
     if (refusedBy(result)) return portal_.pickWindow(std::move(done));
     if (result.outcome == KWinScreenshot::Outcome::cancelled) return done(std::nullopt);
