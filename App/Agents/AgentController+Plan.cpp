@@ -75,12 +75,13 @@ AgentPlan AgentController::prepare(const AgentCommand& command) {
   if (const auto* shot = std::get_if<AgentAction::Shot>(&action)) {
     const auto& target = shot->target.value;
     if (const auto* window = std::get_if<AgentShotTarget::Window>(&target)) {
-      // No window list to match the name in: say so, rather than "no match".
-      if (uses_.desktop != nullptr && uses_.desktop->withheld(DesktopAbility::windowList))
+      // No window list to match the name in: say so, rather than "no match"
+      // (a Wayland desktop's own window manager may still list them: KWin).
+      auto windows = uses_.screen.windowsFrontToBack();
+      if (windows.empty() && uses_.desktop != nullptr && uses_.desktop->withheld(DesktopAbility::windowList))
         throw AgentFailure(AgentExitCode::usage,
                            "This desktop doesn't let Pictrove see other windows, so it can't capture one by name; ask "
                            "for an area or a display instead.");
-      auto windows = uses_.screen.windowsFrontToBack();
       auto own = uses_.screen.ownPid();
       auto match = AgentTargets::matchWindow(window->name, windows, own);
       if (!match) {

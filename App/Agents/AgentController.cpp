@@ -353,8 +353,19 @@ void AgentController::approved(const AgentCommand& command, const AgentPlan& pla
       return;
     }
     if (how.timed) self->times_.mark("windows-hidden");
-    self->performAndAnswer(command, plan, client, std::move(reply), how);
-    self->uses_.surfaces.showOwnWindows();
+    auto perform = [self, command, plan, client, how, reply = std::move(reply)]() mutable {
+      if (!self) {
+        reply(AgentWireResponse::failure(AgentExitCode::failed, "Pictrove is quitting.", command.json));
+        return;
+      }
+      self->performAndAnswer(command, plan, client, std::move(reply), how);
+      self->uses_.surfaces.showOwnWindows();
+    };
+    // A window's picture the desktop hands out only when asked is asked for first.
+    if (plan.window)
+      self->uses_.screen.takeWindowStill(plan.window->id, self->uses_.state.preferences().windowShadow,
+                                         std::move(perform));
+    else perform();
   });
 }
 

@@ -227,10 +227,12 @@ void CaptureService::captureWindowWithDesktopPicker() {
 
 void CaptureService::deliverWindow(const WindowCandidate& window) {
   uses_.surfaces.clearForGrab([this, window] {
-    GrabResult grab = uses_.screen.grabWindow(window.id, preferences().windowShadow);
-    if (std::holds_alternative<GrabbedImage>(grab)) uses_.sendToAgent.noteWindow(window);
-    deliverWindowImage(grab, window.appName);
-    endCapture();
+    uses_.screen.takeWindowStill(window.id, preferences().windowShadow, [this, window] {
+      GrabResult grab = uses_.screen.grabWindow(window.id, preferences().windowShadow);
+      if (std::holds_alternative<GrabbedImage>(grab)) uses_.sendToAgent.noteWindow(window);
+      deliverWindowImage(grab, window.appName);
+      endCapture();
+    });
   });
 }
 

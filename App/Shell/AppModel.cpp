@@ -272,6 +272,7 @@ AppModel::AppModel(Services services)
   if (preferences().agent.includeBrowserAddress)
     accessibilitySwitch_->hold(SendToAgentService::browserAddressUser, true);
   services_.surfaces.keepWindowContents(preferences().cleanCapture.leavesSomethingOut());
+  services_.screen.drawPointerInStills(preferences().showCursorInScreenshots);
 }
 
 AppModel::~AppModel() {
@@ -489,6 +490,8 @@ void AppModel::settingsChanged(const CapturePreferences& previous) {
     accessibilitySwitch_->hold(SendToAgentService::browserAddressUser, now.agent.includeBrowserAddress);
   if (previous.cleanCapture != now.cleanCapture)
     services_.surfaces.keepWindowContents(now.cleanCapture.leavesSomethingOut());
+  if (previous.showCursorInScreenshots != now.showCursorInScreenshots)
+    services_.screen.drawPointerInStills(now.showCursorInScreenshots);
   followSearch(previous, now, *ai_);
 }
 

@@ -30,6 +30,10 @@ class WaylandOwnWindows final : public OwnWindows {
   // On sway, through its IPC socket at `socket`.
   void keepThroughSway(const std::string& socket);
   bool keepsWindowsInPlace() const override { return (kwin_ && kwin_->running()) || (sway_ && sway_->running()); }
+  // The windows KWin's script reported last, where it runs; none elsewhere.
+  std::optional<std::vector<KWinWindow>> kwinWindows() const {
+    return kwin_ ? kwin_->windows() : std::nullopt;
+  }
   bool keepInPlace(QWindow& window, const QRect& frame, ScreenCorner corner) override;
 
  private:

@@ -50,6 +50,7 @@ FakeDesktop waylandLike() {
   desktop.sessionKind = DesktopKind::wayland;
   desktop.withholds = {{DesktopAbility::windowList, "No window list here."},
                        {DesktopAbility::pointerPosition, "No pointer here."},
+                       {DesktopAbility::pointerDrawn, "No pointer drawn here."},
                        {DesktopAbility::globalInput, "No global input here."},
                        {DesktopAbility::postedInput, "No posted input here."},
                        {DesktopAbility::elementPositions, "No element positions here."},
@@ -121,7 +122,7 @@ TEST_F(DesktopSessionFixture, WithheldFeaturesAreOfferedDisabledWithTheirSentenc
       {SettingsTab::capture, "Scrolling captures", "No posted input here."},
       {SettingsTab::capture, "Capture buttons, panels and other parts of a window", "No element positions here."},
       {SettingsTab::capture, "Hide notifications", "No clean captures here."},
-      {SettingsTab::capture, "Include the pointer", "No pointer here."},
+      {SettingsTab::capture, "Include the pointer", "No pointer drawn here."},
       {SettingsTab::recording, "Show clicks", "No global input here."},
       {SettingsTab::recording, "Write repro steps", "No global input here."},
       {SettingsTab::recording, "Hide desktop icons while recording", "No window kept below here."},
@@ -197,7 +198,7 @@ TEST(DesktopSession, APointerTheDesktopAlwaysDrawsIsSaidByItsSetting) {
   QStringList sentences;
   for (QLabel* l : page->findChildren<QLabel*>("withheldOnThisDesktop")) sentences << l->text();
   EXPECT_TRUE(sentences.contains("The pointer is always in here.")) << sentences.join('|').toStdString();
-  EXPECT_FALSE(sentences.contains("No pointer here.")) << sentences.join('|').toStdString();
+  EXPECT_FALSE(sentences.contains("No pointer drawn here.")) << sentences.join('|').toStdString();
   for (QCheckBox* box : page->findChildren<QCheckBox*>())
     if (box->text() == "Include the pointer") {
       EXPECT_FALSE(box->isEnabled());

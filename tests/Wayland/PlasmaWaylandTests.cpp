@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include "Core/Base/Json.h"
 
 namespace pictrove::waylandtest {
 namespace {
@@ -631,6 +632,172 @@ TEST_F(PlasmaOnWayland, CaptureWindowTakesTheWindowClickedInPlasmasDialog) {
   EXPECT_EQ(size[0].toInt(), 1920);
   EXPECT_GE(size[1].toInt(), 44);
   EXPECT_LT(size[1].toInt(), 100) << "the whole screen, not the panel";
+}
+
+
+// How many pixels of `area` aren't `colour`: the pointer's, over a cover.
+long pixelsOtherThan(const QImage& image, QRect area, QColor colour) {
+  long n = 0;
+  area &= image.rect();
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) n += image.pixelColor(x, y) != colour;
+  return n;
+}
+
+// Pictrove as an installation puts it in place: the build's launcher entry,
+// which names KWin's screenshot service, in the session's own applications
+// folder (left alone by the start, which writes no entry over another's),
+// and KWin's service cache made anew, so that KWin grants this build its
+// service. Gone again at the end, so that the tests before these, and any
+// after, run as a copy nobody installed.
+class InstalledOnPlasma : public PlasmaOnWayland {
+ protected:
+  void SetUp() override {
+    PlasmaOnWayland::SetUp();
+    if (HasFatalFailure()) return;
+    const fs::path built = fs::path(PICTROVE_BUNDLE).parent_path() / "share/applications/dev.lumvik.pictrove.desktop";
+    ASSERT_TRUE(fs::exists(built)) << built;
+    entry = fs::path(qEnvironmentVariable("XDG_DATA_HOME").toStdString()) / "applications/dev.lumvik.pictrove.desktop";
+    fs::create_directories(entry.parent_path());
+    fs::copy_file(built, entry, fs::copy_options::overwrite_existing);
+    refreshServiceCache();
+  }
+  void TearDown() override {
+    PlasmaOnWayland::TearDown();
+    std::error_code ignored;
+    fs::remove(entry, ignored);
+    refreshServiceCache();
+  }
+  // KWin reads the cache again once it sees it changed, looking at most
+  // about once a second.
+  static void refreshServiceCache() {
+    run("kbuildsycoca5", {});
+    std::this_thread::sleep_for(2s);
+  }
+
+  // An ordinary window of another program's, framed by KWin, `size` inside,
+  // and the active window once KWin lists it; its frame as KWin has it.
+  std::optional<Listed> framedWindow(const QString& colour, QSize size, const QString& title) {
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "wayland");
+    process->setProcessEnvironment(env);
+    process->start(PICTROVE_COLOUR_WINDOW,
+                   {colour, "120000", QString("%1x%2").arg(size.width()).arg(size.height()), title});
+    if (!process->waitForStarted()) return std::nullopt;
+    helpers.push_back(std::move(process));
+    std::optional<Listed> found;
+    waitFor([&] {
+      found.reset();
+      for (const Listed& w : kwinWindows())
+        if (w.caption == title && w.active) found = w;
+      return found.has_value();
+    }, 15000ms);
+    // Drawn a moment after it is shown.
+    std::this_thread::sleep_for(700ms);
+    return found;
+  }
+
+  fs::path entry;
+};
+
+// KWin's own full-screen still keeps the pointer out when the setting says
+// so, and in when it says so (Plasma's portal drew it into every picture).
+TEST_F(InstalledOnPlasma, TheFullScreenKeyShowsThePointerAsTheSettingSays) {
+  for (bool pointer : {false, true}) {
+    SCOPED_TRACE(pointer);
+    launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "showQuickAccess": false, "saveFolderPath": ")" +
+               saveFolder.string() + R"(", "showCursorInScreenshots": )" + (pointer ? "true" : "false") + "}}");
+    ASSERT_NO_FATAL_FAILURE(waitUntilBound());
+    cover("#2a7fd4");
+    run(qEnvironmentVariable("KINPUT"), {"move:960,540", "sleep:300"});
+    const std::size_t before = pngs(saveFolder).size();
+    press("leftctrl+leftshift+3");
+    fs::path shot = newCapture(saveFolder, before);
+    ASSERT_FALSE(shot.empty()) << errors();
+    EXPECT_EQ(sizeOf(shot), "1920x1080");
+    // The arrow's pixels: right and below its tip.
+    const long drawn =
+        pixelsOtherThan(QImage(QString::fromStdString(shot.string())), QRect(960, 540, 12, 20), QColor(0x2a, 0x7f, 0xd4));
+    if (pointer) EXPECT_GT(drawn, 20);
+    else EXPECT_EQ(drawn, 0) << "the pointer is in the picture";
+    EXPECT_EQ(errors().find("the screenshot portal is asked"), std::string::npos) << errors();
+    quit();
+    helpers.clear();
+  }
+}
+
+// The area key's picker lies over KWin's still of the screen, taken with no
+// dialog and without the pointer, as the setting says; the area dragged is
+// cut from it.
+TEST_F(InstalledOnPlasma, TheAreaIsCutFromKWinsStillWithoutThePointer) {
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "showQuickAccess": false, "saveFolderPath": ")" +
+             saveFolder.string() + R"(", "showCursorInScreenshots": false}})");
+  ASSERT_NO_FATAL_FAILURE(waitUntilBound());
+  cover("#2a7fd4");
+  run(qEnvironmentVariable("KINPUT"), {"move:600,450", "sleep:300"});
+  const std::size_t before = pngs(saveFolder).size();
+  press("leftctrl+leftshift+4");
+  std::this_thread::sleep_for(1500ms);
+  run(qEnvironmentVariable("KINPUT"), {"drag:400,300,800,600", "sleep:500"});
+  fs::path shot = newCapture(saveFolder, before);
+  ASSERT_FALSE(shot.empty()) << errors();
+  QImage image(QString::fromStdString(shot.string()));
+  EXPECT_NEAR(image.width(), 400, 4);
+  EXPECT_NEAR(image.height(), 300, 4);
+  // Where the pointer was when the still was taken.
+  EXPECT_EQ(pixelsOtherThan(image, QRect(200, 150, 12, 20), QColor(0x2a, 0x7f, 0xd4)), 0) << "the pointer is in the picture";
+  EXPECT_EQ(errors().find("the screenshot portal is asked"), std::string::npos) << errors();
+}
+
+// Capture Window takes the active window in one key: no dialog, the window
+// with its frame, not the screen.
+TEST_F(InstalledOnPlasma, CaptureWindowTakesTheActiveWindowInOneKey) {
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "showQuickAccess": false, "saveFolderPath": ")" +
+             saveFolder.string() + R"("}})");
+  ASSERT_NO_FATAL_FAILURE(waitUntilBound());
+  std::optional<Listed> window = framedWindow("#d42a7f", QSize(640, 400), "Notes Window");
+  ASSERT_TRUE(window) << "the window never was the active one";
+  const std::size_t before = pngs(saveFolder).size();
+  press("leftctrl+leftshift+5");
+  fs::path shot = newCapture(saveFolder, before);
+  ASSERT_FALSE(shot.empty()) << errors();
+  for (const Listed& w : kwinWindows()) EXPECT_NE(w.caption, "Request screenshot — Portal");
+  QImage image(QString::fromStdString(shot.string()));
+  // KWin's frame (the title bar) and its shadow around the window's 640 x 400.
+  EXPECT_GE(image.width(), window->frame.width());
+  EXPECT_GE(image.height(), window->frame.height());
+  EXPECT_LT(image.width(), 1000) << "the screen, not the window";
+  EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), QColor(0xd4, 0x2a, 0x7f));
+}
+
+// An agent's shot of a window by its title takes that window from KWin,
+// even with another one active (Plasma's portal had no way to, and the
+// tool answered with a usage error).
+TEST_F(InstalledOnPlasma, AnAgentsWindowByTitleIsThatWindow) {
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "showQuickAccess": false, "saveFolderPath": ")" +
+             saveFolder.string() + R"("}, "agents.v1": {"enabled": true, "commandLine": true, "mcp": false}})");
+  ASSERT_TRUE(framedWindow("#2ad47f", QSize(500, 300), "Quarterly Report"));
+  ASSERT_TRUE(framedWindow("#d42a7f", QSize(700, 500), "Notes Window"));
+  QProcess tool;
+  tool.setProcessEnvironment(environment());
+  tool.start(QString::fromStdString(PICTROVE_CLI), {"shot", "--window", "Quarterly Report", "--json"});
+  ASSERT_TRUE(tool.waitForStarted());
+  // Allowed as a person allows it: Allow Once in the alert.
+  ASSERT_FALSE(tool.waitForFinished(3000)) << tool.readAllStandardOutput().toStdString();
+  ASSERT_NO_FATAL_FAILURE(press("tab"));
+  ASSERT_NO_FATAL_FAILURE(press("space"));
+  ASSERT_TRUE(tool.waitForFinished(20000)) << errors();
+  const std::string said = tool.readAllStandardOutput().toStdString();
+  ASSERT_EQ(tool.exitCode(), 0) << said << tool.readAllStandardError().toStdString();
+  auto answer = json::parse(said);
+  ASSERT_TRUE(answer && answer->is_object() && answer->contains("file")) << said;
+  const fs::path file = (*answer)["file"].get<std::string>();
+  QImage image(QString::fromStdString(file.string()));
+  ASSERT_FALSE(image.isNull()) << file;
+  EXPECT_GE(image.width(), 500);
+  EXPECT_LT(image.width(), 700);
+  EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), QColor(0x2a, 0xd4, 0x7f));
 }
 
 }  // namespace

@@ -98,6 +98,12 @@ QString KWinWindowPlaces::Places() {
   return QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact));
 }
 
+void KWinWindowPlaces::Windows(const QString& json) {
+  // Anyone on the bus may call; only KWin knows the windows.
+  if (!calledFromDBus() || kwin_.isEmpty() || message().service() != kwin_) return;
+  if (auto listed = KWinWindowList::parse(json)) windows_ = std::move(*listed);
+}
+
 void KWinWindowPlaces::load() {
   auto* call = new QDBusPendingCallWatcher(
       QDBusConnection::sessionBus().asyncCall(scripting(QStringLiteral("loadScript"), {script_, scriptName()})), this);

@@ -15,7 +15,10 @@
 // each new frame, and the script asks again when a caption of Pictrove's
 // changes or a window of its appears. Each start of Pictrove loads its own
 // copy, which stays loaded while KWin runs and keeps to that start's
-// windows. Written for KWin 5.27's API and KWin 6's names.
+// windows. It also tells Pictrove which windows are open (Windows), each
+// with KWin's id for its screenshot service, as they come, go, change their
+// caption or the active one changes. Written for KWin 5.27's API and KWin
+// 6's names.
 var service = "dev.lumvik.Pictrove";
 var path = "/dev/lumvik/Pictrove/WindowPlaces";
 var iface = "dev.lumvik.Pictrove.WindowPlaces";
@@ -197,3 +200,35 @@ if (current && !isKept(current)) {
 (workspace.windowAdded || workspace.clientAdded).connect(added);
 (workspace.windowRemoved || workspace.clientRemoved).connect(removed);
 ask();
+
+// Every normal window, front first (the active one where KWin has no
+// stacking order for scripts): its id, caption, class, pid and frame.
+function report() {
+  var windows = workspace.stackingOrder ? workspace.stackingOrder.slice().reverse() : allWindows();
+  var active = activeWindow();
+  var listed = [];
+  for (var i = 0; i < windows.length; ++i) {
+    var w = windows[i];
+    if (!w || !(w.normalWindow || w.dialog) || w.minimized) continue;
+    var g = w.frameGeometry;
+    var entry = {id: String(w.internalId), caption: String(w.caption), app: String(w.resourceClass), pid: w.pid,
+                 frame: [g.x, g.y, g.width, g.height], active: w === active};
+    if (entry.active) listed.unshift(entry);
+    else listed.push(entry);
+  }
+  callDBus(service, path, iface, "Windows", JSON.stringify(listed));
+}
+function reportChanges(window) {
+  if (!window) return;
+  window.captionChanged.connect(report);
+  if (window.clientFinishUserMovedResized) window.clientFinishUserMovedResized.connect(report);
+  if (window.minimizedChanged) window.minimizedChanged.connect(report);
+}
+(function () {
+  var windows = allWindows();
+  for (var i = 0; i < windows.length; ++i) reportChanges(windows[i]);
+})();
+(workspace.windowAdded || workspace.clientAdded).connect(function (window) { reportChanges(window); report(); });
+(workspace.windowRemoved || workspace.clientRemoved).connect(report);
+(workspace.windowActivated || workspace.clientActivated).connect(report);
+report();
