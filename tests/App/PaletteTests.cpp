@@ -455,6 +455,49 @@ TEST_F(PaletteTest, CompressToSizeOnAGifSaysWhyAndOpensNothing) {
   EXPECT_TRUE(editors->controllers().empty());
 }
 
+// Compress to Size on a screenshot writes a JPEG copy beside the captures,
+// remembered in the history, and says where it went; one that wouldn't be
+// smaller is not written, and the person is told so.
+TEST_F(PaletteTest, CompressToSizeOnAScreenshotWritesASmallerCopyAndSaysWhere) {
+  HistoryEntry busy = remember("Busy.png");
+  QImage noise(400, 300, QImage::Format_RGB32);
+  std::uint32_t seed = 7;
+  for (int y = 0; y < noise.height(); ++y)
+    for (int x = 0; x < noise.width(); ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      noise.setPixel(x, y, 0xff000000u | (seed >> 8));
+    }
+  ASSERT_TRUE(noise.save(QString::fromStdString(busy.path)));
+  ASSERT_EQ(f.model().actions().context(PaletteTarget::of(busy)).subject, CaptureKind::screenshot);
+
+  run("compress", PaletteTarget::of(busy));
+  const fs::path copy = f.saveFolder() / "Busy compressed.jpg";
+  ASSERT_TRUE(serveEventsUntil([&] { return f.model().desktopService().toast().current() != nullptr; }))
+      << "nothing said";
+  ASSERT_TRUE(fs::exists(copy));
+  EXPECT_LT(fs::file_size(copy), fs::file_size(busy.path));
+  EXPECT_FALSE(QImage(QString::fromStdString(copy.string())).isNull());
+  ASSERT_FALSE(f.model().history().entries.empty());
+  EXPECT_EQ(f.model().history().entries.front().path, copy.string());
+  EXPECT_EQ(f.model().history().entries.front().kind, CaptureKind::screenshot);
+  ASSERT_NE(f.model().desktopService().toast().current(), nullptr);
+  EXPECT_TRUE(f.model().desktopService().toast().currentMessage().contains("Busy compressed.jpg"))
+      << f.model().desktopService().toast().currentMessage().toStdString();
+  EXPECT_TRUE(f.alerts.shown.empty());
+
+  // A small flat picture is smaller as PNG than as any JPEG, whose tables alone are larger.
+  HistoryEntry flat = remember("Flat.png");
+  QImage white(16, 16, QImage::Format_RGB32);
+  white.fill(Qt::white);
+  ASSERT_TRUE(white.save(QString::fromStdString(flat.path)));
+  run("compress", PaletteTarget::of(flat));
+  ASSERT_TRUE(serveEventsUntil([&] { return !f.alerts.shown.empty(); })) << "nothing said";
+  EXPECT_TRUE(QString::fromStdString(f.alerts.shown.back().second).startsWith("Flat.png is already smaller than"))
+      << f.alerts.shown.back().second;
+  EXPECT_FALSE(fs::exists(f.saveFolder() / "Flat compressed.jpg"));
+  EXPECT_EQ(beeps, 0);
+}
+
 TEST_F(PaletteTest, ACardIsAskedFirstAndAGoneCardFallsBackToItsFile) {
   CaptureItem item = card();
   EXPECT_FALSE(item.isSaved);
