@@ -77,9 +77,7 @@ AgentPlan AgentController::prepare(const AgentCommand& command) {
     if (const auto* window = std::get_if<AgentShotTarget::Window>(&target)) {
       // No window list to match the name in: say so, rather than "no match".
       if (uses_.desktop != nullptr && uses_.desktop->withheld(DesktopAbility::windowList))
-        throw AgentFailure(AgentExitCode::usage,
-                           "This desktop doesn't let Pictrove see other windows, so it can't capture one by name; ask "
-                           "for an area or a display instead.");
+        throw AgentFailure(AgentRefusal::Kind::windowsWithheld);
       auto windows = uses_.screen.windowsFrontToBack();
       auto own = uses_.screen.ownPid();
       auto match = AgentTargets::matchWindow(window->name, windows, own);
@@ -186,14 +184,14 @@ std::optional<std::string> AgentController::destinationText(const AgentCommand& 
   return shown(saveFolder);
 }
 
-AgentWireResponse AgentController::failure(std::exception_ptr error, bool json) {
+AgentWireResponse AgentController::failure(std::exception_ptr error, bool json, AgentChannel channel) {
   auto answer = [json](AgentExitCode code, const std::string& message) {
     return AgentWireResponse::failure(code, message, json);
   };
   try {
     std::rethrow_exception(error);
   } catch (const AgentFailure& refusal) {
-    return answer(refusal.code, refusal.message);
+    return answer(refusal.code, refusal.kind ? AgentRefusal::sentence(*refusal.kind, channel) : refusal.message);
   } catch (const AgentUsageError& usage) {
     return answer(AgentExitCode::usage, usage.message());
   } catch (const ImagingError& imaging) {
