@@ -304,7 +304,7 @@ std::vector<AgentTool> makeTools() {
        captureSameArea},
       {"get_last_capture", "Get the last capture",
        "The person's most recent screenshot or recording: path, size and date. With redaction on, a redacted copy is "
-       "written and its path returned.",
+       "written and its path returned; a recording can't be redacted, so ask for one with redact false.",
        true, {out, redact}, getLastCapture},
       {"ocr_last", "Read the text of the last capture",
        "Reads the text in the most recent screenshot on this computer. Needs Copy Text turned on in Pictrove Settings, AI; "
