@@ -303,7 +303,7 @@ TEST_F(PaletteOnX11, TheCameraTurnedOnWithoutACameraSaysSoAndStaysOff) {
   xdotool({"type", "--delay", "20", "Show or Hide the Camera in Recordings"});
   press("Return");
   EXPECT_TRUE(waitFor([] {
-    return visibleWindowNamed("^Recording without the camera: this computer doesn't allow camera use\\.$");
+    return visibleWindowNamed("^Recording without the camera\\. No camera on this computer\\.$");
   })) << "nothing said";
   const std::regex on(R"re("camera"\s*:\s*\{[^}]*"enabled"\s*:\s*true)re");
   EXPECT_FALSE(std::regex_search(defaultsText(), on)) << defaultsText();
