@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
   TerminationSignals::quitApplicationOnSignal([&model] { model.quit(); });
 
   // The intents on the instance's bus object, when it holds the name.
-  RecordingIntentRecorder intentRecorder(model.recording(), model.state(), model.capture());
+  RecordingIntentRecorder intentRecorder(model.recording());
   IntentRunner intentRunner({model.state(), model.capture(), model.historyService(), intentRecorder});
   // Parented to the bus object, which outlives the model: both go before it.
   QPointer<IntentService> intents;
