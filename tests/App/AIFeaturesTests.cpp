@@ -23,6 +23,7 @@
 #include "App/Palette/ActionRunner.h"
 #include "Imaging/ImageExporter.h"
 #include "tests/App/AIControllerFixture.h"
+#include "tests/App/AgentTestSupport.h"
 #include "tests/App/AppTestSupport.h"
 
 namespace pictrove {
@@ -174,16 +175,7 @@ TEST(CopyText, SaysWhatItCopied) {
   f.change([](CapturePreferences& p) { p.ai.copyText = true; });
   fs::create_directories(f.fakes.saveFolder());
   const fs::path shot = f.fakes.saveFolder() / "Invoice.png";
-  QImage image(900, 140, QImage::Format_RGB32);
-  image.fill(Qt::white);
-  {
-    QPainter painter(&image);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(30);
-    painter.setFont(font);
-    painter.setPen(QColor(20, 20, 20));
-    painter.drawText(QPoint(30, 80), QStringLiteral("Invoice 2041 due Friday"));
-  }
+  const QImage image = textImage(900, 140, QStringLiteral("Invoice 2041 due Friday"));
   ASSERT_FALSE(ImageExporter::write(image, shot, ImageFormat::png, 0.9, 1));
   f.ai().copyText(shot);
   ASSERT_TRUE(waitFor([&] { return !f.fakes.clipboard.text.empty(); }, 60'000)) << "nothing copied";
