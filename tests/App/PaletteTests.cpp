@@ -675,16 +675,32 @@ TEST_F(PaletteTest, ReturnOnARowASettingTurnsOnOpensThatSetting) {
     const char* query;
     std::string id;
     std::optional<SettingsTab> tab;
+    bool overEditor;
   };
   const Case cases[] = {
-      {"capture text", "captureText", SettingsTab::capture},
-      {"explain this error", "explainError", SettingsTab::ai},
-      {"clear recent", "clearRecentCaptures", std::nullopt},  // no captures yet: no setting helps
+      {"capture text", "captureText", SettingsTab::capture, false},
+      {"explain this error", "explainError", SettingsTab::ai, false},
+      {"pixel ruler", "pixelRuler", SettingsTab::capture, true},
+      {"scrolling capture", "captureScrolling", SettingsTab::capture, true},
+      {"clear recent", "clearRecentCaptures", std::nullopt, false},  // no captures yet: no setting helps
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);
     if (QWidget* open = f.model().windows().settingsWindow()) open->close();
-    palette().showFromMenuBar();
+    // So that showing the row's tab is a change the test sees.
+    f.model().windows().setSettingsTab(SettingsTab::general);
+    // Opened over an editor, whose window would get the focus back as the palette closes.
+    EditorWindowController* over = c.overEditor ? &editor(std::nullopt) : nullptr;
+    if (over) {
+      over->window()->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(over->window()));
+      palette().show(PaletteTarget::inEditor(*over));
+    } else {
+      palette().showFromMenuBar();
+    }
+    bool openWhenShown = false;
+    QMetaObject::Connection shown = QObject::connect(&f.model().windows(), &WindowCoordinator::settingsTabChanged,
+                                                     [&] { openWhenShown = palette().isOpen(); });
     PaletteState* state = palette().state();
     state->setQuery(c.query);
     // Rows that can't run rank after those that can: the row is chosen where it is.
@@ -698,12 +714,18 @@ TEST_F(PaletteTest, ReturnOnARowASettingTurnsOnOpensThatSetting) {
     state->runSelected();
     f.settle();
     QWidget* settings = f.model().windows().settingsWindow();
+    QObject::disconnect(shown);
     if (c.tab) {
       EXPECT_FALSE(palette().isOpen());
       ASSERT_NE(settings, nullptr);
       EXPECT_TRUE(settings->isVisible());
       EXPECT_EQ(f.model().windows().settingsTab(), *c.tab);
       EXPECT_EQ(beeps, beepsBefore);
+      if (over) {
+        EXPECT_TRUE(openWhenShown) << "Settings was shown after the palette had gone";
+        EXPECT_TRUE(QTest::qWaitForWindowActive(settings)) << "Settings isn't in front";
+        EXPECT_FALSE(over->window()->isActiveWindow()) << "the editor took the focus back";
+      }
     } else {
       EXPECT_EQ(beeps, beepsBefore + 1);
       EXPECT_TRUE(settings == nullptr || !settings->isVisible());
