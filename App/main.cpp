@@ -144,6 +144,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "Pictrove is running, but the session bus doesn't reach it, so nothing was done.\n");
       return 1;
     }
+    // Said, so a second launch (of this copy or another) is never silent.
+    std::fprintf(stderr, "Pictrove is already running: the running copy shows its window.\n");
     return 0;
   }
 
