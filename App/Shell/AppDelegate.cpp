@@ -6,12 +6,14 @@
 #include "App/SendToAgent/AgentToast.h"
 #include "App/SendToAgent/SendToAgentService.h"
 #include "App/Sync/SyncService.h"
+#include "Platform/DesktopNotifications.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPointer>
 
 #include "App/Agents/AgentController.h"
 #include "App/Notch/DesktopNotchScreens.h"
@@ -233,8 +235,32 @@ void AppDelegate::applicationDidFinishLaunching() {
   uses_.agents.start(statusItem_.get());
   uses_.updates.start();
 
+  // Without a tray nothing else shows that Pictrove started, nor where to
+  // find it: the notice says so, unless the welcome is about to show.
+  if (!QSystemTrayIcon::isSystemTrayAvailable() && uses_.state.preferences().hasCompletedOnboarding) {
+    // The desktop's own notification where there is one: no window of ours
+    // has the focus at a start, and a click on it opens the menu's window.
+    if (DesktopNotifications* server = notifications()) {
+      DesktopNotice notice;
+      notice.title = "Pictrove";
+      notice.body = noTrayNotice().toStdString();
+      notice.actions.push_back({"default", ""});
+      QPointer<AppDelegate> self(this);
+      notice.chosen = [self](const std::string&, const std::string&) {
+        if (self) self->reopen();
+      };
+      server->show(std::move(notice));
+    } else {
+      uses_.desktop.toast().show(noTrayNotice(), QStringLiteral("macwindow"), noTrayNoticeSeconds);
+    }
+  }
   uses_.permission.showLaunchGuideIfNeeded();
   uses_.whatsNew.showAfterUpdateIfNeeded();
+}
+
+QString AppDelegate::noTrayNotice() {
+  return tr("Pictrove is running. This desktop shows no tray icons, so its menu opens when you open Pictrove "
+            "again from your applications.");
 }
 
 CardWay AppDelegate::cardWay() const { return uses_.session != nullptr ? uses_.session->cardWay() : CardWay::corner; }
