@@ -147,9 +147,12 @@ void RecordingService::saveGIF(const std::filesystem::path& recording, GIFPreset
         }
         const auto& written = std::get<RecordingOutputs::Written>(outcome);
         history_.remember(newFileEntry(written, now()));
-        // Says where it went; the folder opens only when asked.
+        // Says where it went; the folder opens only when asked. A notice of
+        // its own, not the one that told the progress: a desktop shows an
+        // updated notification without a banner.
         const std::filesystem::path file = written.url;
         std::weak_ptr<int> alive = alive_;
+        desktop_.toast.close();
         desktop_.toast.showSaved(file, paths_.home, QStringLiteral("photo.stack"), gifToastSeconds,
                                  [this, alive, file] {
                                    if (alive.lock()) handoff_.reveal(file);

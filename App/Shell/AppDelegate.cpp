@@ -249,7 +249,11 @@ void AppDelegate::applicationDidFinishLaunching() {
       notice.chosen = [self](const std::string&, const std::string&) {
         if (self) self->reopen();
       };
-      server->show(std::move(notice));
+      // Gone after a while, as the notice would be: a banner that stayed
+      // would hold back the next, a capture's card.
+      const std::uint32_t shown = server->show(std::move(notice));
+      QTimer::singleShot(std::chrono::milliseconds(int(noTrayNoticeSeconds * 1000)), this,
+                         [server, shown] { server->close(shown); });
     } else {
       uses_.desktop.toast().show(noTrayNotice(), QStringLiteral("macwindow"), noTrayNoticeSeconds);
     }

@@ -385,6 +385,8 @@ TEST_F(RecordingExtras, SaveGIFSaysWhereThroughTheDesktopWhereNoWindowCan) {
   fixture.toast.useDesktopNotices(&notices, [] { return false; });
   fixture.recording().saveGIF(movie, GIFPreset::medium);
   ASSERT_TRUE(waitFor([&] { return notices.only() != nullptr && notices.only()->body.starts_with("Saved"); }));
+  // A notice of its own, which the desktop shows as a banner; the progress's is gone.
+  EXPECT_GT(notices.shown.begin()->first, 1u) << "the progress's notice was updated in place";
   fixture.toast.useDesktopNotices(nullptr, nullptr);
   EXPECT_EQ(notices.only()->body, "Saved Demo medium.gif in " + movies.string());
   std::vector<std::string> labels;
