@@ -193,7 +193,7 @@ AgentWireResponse AgentController::failure(std::exception_ptr error, bool json, 
   } catch (const AgentFailure& refusal) {
     return answer(refusal.code, refusal.kind ? AgentRefusal::sentence(*refusal.kind, channel) : refusal.message);
   } catch (const AgentUsageError& usage) {
-    return answer(AgentExitCode::usage, usage.message());
+    return answer(AgentExitCode::usage, AgentRefusal::inWordsOf(usage.message(), channel));
   } catch (const ImagingError& imaging) {
     return answer(AgentExitCode::failed, imaging.message());
   } catch (RecognitionError recognition) {

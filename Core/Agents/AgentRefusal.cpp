@@ -59,6 +59,12 @@ std::string sentence(Kind kind, AgentChannel channel) {
   }
 }
 
+std::string inWordsOf(std::string sentence, AgentChannel channel) {
+  constexpr std::string_view option = "--out ";
+  if (channel == AgentChannel::mcp && sentence.starts_with(option)) sentence.erase(0, 2);
+  return sentence;
+}
+
 AgentExitCode exitCode(Kind kind) {
   switch (kind) {
     case Kind::busy:

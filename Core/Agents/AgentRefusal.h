@@ -45,6 +45,9 @@ std::string sentence(Kind kind);
 // In the words of `channel`: an MCP client is told the tools and arguments
 // it has, never a command-line option.
 std::string sentence(Kind kind, AgentChannel channel);
+// A sentence made where its values are known, which names the option
+// "--out", in the words of `channel`: "out" for an MCP client.
+std::string inWordsOf(std::string sentence, AgentChannel channel);
 AgentExitCode exitCode(Kind kind);
 
 }  // namespace pictrove::AgentRefusal

@@ -137,6 +137,29 @@ TEST(AgentPlan, AnMcpClientIsRefusedInItsOwnWords) {
   }
 }
 
+// A file to write of a kind the edit can't make, named once the person
+// allowed the edit: the command line is told its option, an MCP client its argument.
+TEST(AgentPlan, TheFileToWriteIsRefusedInTheChannelsWords) {
+  for (AgentChannel channel : {AgentChannel::commandLine, AgentChannel::mcp}) {
+    SCOPED_TRACE(toString(channel));
+    AgentFixture f;
+    std::filesystem::create_directories(f.fakes.saveFolder());
+    HistoryEntry shot;
+    shot.id = Uuid::random();
+    shot.path = (f.fakes.saveFolder() / "Shot.png").string();
+    ASSERT_TRUE(textImage(400, 160, "Login").save(QString::fromStdString(shot.path)));
+    f.historyService().remember(shot);
+    f.approver.answers = {AgentApprovalChoice::allowOnce};
+    auto answer = f.send({"edit", "resize", "last", "--scale", "0.5", "--no-redact", "--out", "/tmp/small.txt"}, {},
+                         channel, channel == AgentChannel::mcp ? "claude" : "cli");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->code, AgentExitCode::usage);
+    EXPECT_TRUE(answer->output.starts_with(channel == AgentChannel::mcp ? "error: out must end in "
+                                                                        : "error: --out must end in "))
+        << answer->output;
+  }
+}
+
 TEST(AgentPlan, ABusyPickerStopsCapturesButNotReadingTheLibrary) {
   AgentFixture f;
   HistoryEntry clip = remembered(f, "Clip.mp4", CaptureKind::recording);

@@ -49,5 +49,14 @@ TEST(AgentRefusal, EachChannelIsToldInItsOwnWords) {
   }
 }
 
+// A sentence made where the file is known names the option as the channel knows it.
+TEST(AgentRefusal, TheOutputOptionIsNamedAsTheChannelKnowsIt) {
+  const std::string made = "--out must end in .png, .jpg, or be a folder.";
+  EXPECT_EQ(AgentRefusal::inWordsOf(made, AgentChannel::commandLine), made);
+  EXPECT_EQ(AgentRefusal::inWordsOf(made, AgentChannel::mcp), "out must end in .png, .jpg, or be a folder.");
+  EXPECT_EQ(AgentRefusal::inWordsOf("No window matches \u201C--out\u201D.", AgentChannel::mcp),
+            "No window matches \u201C--out\u201D.");
+}
+
 }  // namespace
 }  // namespace pictrove
