@@ -189,7 +189,7 @@ void AgentController::handle(const AgentWireRequest& request, const std::optiona
   try {
     invocation = AgentCommandLine::parse(request.arguments, request.workingDirectory, home().string());
   } catch (...) {
-    reply(failure(std::current_exception(), json));
+    reply(failure(std::current_exception(), json, request.channel));
     return;
   }
   if (const auto* help = invocation.help()) {
@@ -269,7 +269,7 @@ void AgentController::turnEnded(Handling how) {
 }
 
 void AgentController::begin(std::shared_ptr<Turn> turn, bool shared) {
-  const Handling how{shared, !timing_};
+  const Handling how{shared, !timing_, turn->channel};
   if (shared) {
     ++shared_;
   } else {
@@ -295,7 +295,7 @@ void AgentController::begin(std::shared_ptr<Turn> turn, bool shared) {
     plan = prepare(command);
   } catch (...) {
     addLog(client, command, command.action.target(), std::nullopt, command.isRedacted(), AgentLogOutcome::failed);
-    reply(failure(std::current_exception(), json));
+    reply(failure(std::current_exception(), json, how.channel));
     if (how.timed) times_.mark("answered");
     turnEnded(how);
     return;
@@ -436,7 +436,7 @@ void AgentController::answer(const AgentCommand& command, const AgentPlan& plan,
     performed = work();
   } catch (...) {
     recordLog(client, command, plan.target, std::nullopt, command.isRedacted(), AgentLogOutcome::failed);
-    reply(failure(std::current_exception(), command.json));
+    reply(failure(std::current_exception(), command.json, how.channel));
     mark("answered");
     saveLog();
     turnEnded(how);

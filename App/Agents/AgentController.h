@@ -178,7 +178,9 @@ class AgentController final : public QObject {
   std::optional<std::string> destinationText(const AgentCommand& command, const AgentPlan& plan) const;
 
   // The failure answer for the exception being handled (call in a catch).
-  static AgentWireResponse failure(std::exception_ptr error, bool json);
+  // In the words of the channel that asked.
+  static AgentWireResponse failure(std::exception_ptr error, bool json,
+                                   AgentChannel channel = AgentChannel::commandLine);
 
   struct Redaction {
     QImage image;
@@ -245,6 +247,7 @@ class AgentController final : public QObject {
   struct Handling {
     bool shared = false;
     bool timed = true;
+    AgentChannel channel = AgentChannel::commandLine;  // whose words its answer is in
   };
 
   // Starts the requests whose turn it is, in the order they came.

@@ -48,6 +48,15 @@ void toast(AgentToast& notice, const std::string& text, const char* symbol, doub
 
 std::string fileName(const std::string& path) { return fs::path(path).filename().string(); }
 
+constexpr std::string_view unreadableImages = "It opens PNG, JPEG, HEIC, TIFF, GIF and WebP images.";
+
+// The alert's title for files that weren't opened, by their names.
+std::string cantOpen(const std::vector<std::string>& names) {
+  if (names.empty()) return "Pictrove was given no file to open";
+  if (names.size() == 1) return "Pictrove can't open " + names.front();
+  return "Pictrove can't open " + std::to_string(names.size()) + " of these files";
+}
+
 // With the desktop's alerts, a button opens Settings at the tab; other
 // alerts (a test's) only show the sentence.
 void explainOff(const Uses& uses, const std::string& reason, SettingsTab tab) {
@@ -231,10 +240,7 @@ void openImageFiles(const Uses& uses, const std::vector<std::string>& items) {
       uses.alerts.show("Pictrove opens " + std::to_string(OpenImageRules::mostAtOnce) + " images at a time",
                        "The other " + std::to_string(leftOut) + " weren't opened.");
     if (refused.empty()) return;
-    std::string message = refused.size() == 1 ? "Pictrove can't open " + refused.front()
-                                              : "Pictrove can't open " + std::to_string(refused.size()) +
-                                                    " of these files";
-    uses.alerts.show(message, "It opens PNG, JPEG, HEIC, TIFF, GIF and WebP images.");
+    uses.alerts.show(cantOpen(refused), std::string(unreadableImages));
   });
 }
 
@@ -307,25 +313,31 @@ void runImageService(const Uses& uses, ImageService service, const std::vector<s
                  service == ImageService::beautify && preferences.openImages ? SettingsTab::capture
                                                                              : SettingsTab::general);
       return;
-    case ImageServiceRoute::Kind::noImages:
-      QApplication::beep();
-      toast(uses.toast, route.message, "photo", 3.5);
+    case ImageServiceRoute::Kind::noImages: {
+      // An alert, which every desktop shows, naming what was given: a
+      // service started from a file manager has no window of ours in front.
+      std::vector<std::string> names;
+      for (const std::string& item : items) names.push_back(fileName(item).empty() ? item : fileName(item));
+      uses.alerts.show(cantOpen(names), route.message);
       return;
+    }
     case ImageServiceRoute::Kind::run: break;
   }
   switch (route.service) {
     case ImageService::annotate: openImageFiles(uses, route.images); return;
     case ImageService::beautify: {
       BeautifyService& beautify = uses.beautify;
-      loadThen(uses, route.images, [&beautify, images = route.images](std::vector<std::optional<QImage>> loaded) {
+      loadThen(uses, route.images, [uses, &beautify, images = route.images](std::vector<std::optional<QImage>> loaded) {
+        std::vector<std::string> refused;
         for (std::size_t i = 0; i < images.size(); ++i) {
           if (!loaded[i]) {
-            QApplication::beep();
+            refused.push_back(fileName(images[i]));
             continue;
           }
           BeautifyWindows::show(*loaded[i], BackingScale::of(*loaded[i]), OpenImageRules::baseName(images[i]),
                                 beautify);
         }
+        if (!refused.empty()) uses.alerts.show(cantOpen(refused), std::string(unreadableImages));
       });
       return;
     }

@@ -8,6 +8,7 @@
 #include <QObject>
 
 #include "App/Capture/CaptureItem.h"
+#include "App/Compression/ScreenshotCompressor.h"
 #include "App/OpenImages/ClipboardImageWatch.h"
 #include "App/Palette/PaletteTarget.h"
 #include "App/Settings/SettingsTab.h"
@@ -86,6 +87,8 @@ class ActionRunner final : public QObject {
     std::function<void()> showCleanShotImport;
     // The clipboard's picture opened in an editor.
     std::function<void()> editClipboardImage;
+    // The clock, for the history entry of a file an action makes.
+    std::function<Date()> now;
   };
 
   ActionRunner(Uses uses, Hooks hooks);
@@ -127,6 +130,8 @@ class ActionRunner final : public QObject {
   CommandPalette* palette_ = nullptr;
   // Asked each time the palette opens, read again only once the clipboard changed.
   ClipboardImageWatch clipboardImage_;
+  // Compress to Size on a screenshot.
+  ScreenshotCompressor screenshots_;
 };
 
 }  // namespace pictrove

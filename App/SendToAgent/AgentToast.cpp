@@ -230,6 +230,12 @@ void AgentToast::showSaved(const std::filesystem::path& file, const std::filesys
        {QObject::tr("Show in Folder"), std::move(reveal)});
 }
 
+void AgentToast::close() {
+  if (shown_) shown_->close();
+  if (notifications_ != nullptr && shownNotice_ != 0) notifications_->close(shownNotice_);
+  shownNotice_ = 0;
+}
+
 QWidget* AgentToast::current() const { return shown_; }
 QString AgentToast::currentMessage() const { return shown_ ? shown_->property("message").toString() : QString(); }
 

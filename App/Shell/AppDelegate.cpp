@@ -6,6 +6,7 @@
 #include "App/SendToAgent/AgentToast.h"
 #include "App/SendToAgent/SendToAgentService.h"
 #include "App/Sync/SyncService.h"
+#include "Platform/DesktopNotifications.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPointer>
 
 #include "App/Agents/AgentController.h"
 #include "App/Notch/DesktopNotchScreens.h"
@@ -253,8 +255,36 @@ void AppDelegate::applicationDidFinishLaunching() {
   uses_.agents.start(statusItem_.get());
   uses_.updates.start();
 
+  // Without a tray nothing else shows that Pictrove started, nor where to
+  // find it: the notice says so, unless the welcome is about to show.
+  if (!QSystemTrayIcon::isSystemTrayAvailable() && uses_.state.preferences().hasCompletedOnboarding) {
+    // The desktop's own notification where there is one: no window of ours
+    // has the focus at a start, and a click on it opens the menu's window.
+    if (DesktopNotifications* server = notifications()) {
+      DesktopNotice notice;
+      notice.title = "Pictrove";
+      notice.body = noTrayNotice().toStdString();
+      notice.actions.push_back({"default", ""});
+      QPointer<AppDelegate> self(this);
+      notice.chosen = [self](const std::string&, const std::string&) {
+        if (self) self->reopen();
+      };
+      // Gone after a while, as the notice would be: a banner that stayed
+      // would hold back the next, a capture's card.
+      const std::uint32_t shown = server->show(std::move(notice));
+      QTimer::singleShot(std::chrono::milliseconds(int(noTrayNoticeSeconds * 1000)), this,
+                         [server, shown] { server->close(shown); });
+    } else {
+      uses_.desktop.toast().show(noTrayNotice(), QStringLiteral("macwindow"), noTrayNoticeSeconds);
+    }
+  }
   uses_.permission.showLaunchGuideIfNeeded();
   uses_.whatsNew.showAfterUpdateIfNeeded();
+}
+
+QString AppDelegate::noTrayNotice() {
+  return tr("Pictrove is running. This desktop shows no tray icons, so its menu opens when you open Pictrove "
+            "again from your applications.");
 }
 
 CardWay AppDelegate::cardWay() const { return uses_.session != nullptr ? uses_.session->cardWay() : CardWay::corner; }

@@ -128,6 +128,9 @@ class AppDelegate final : public QObject {
   ~AppDelegate() override;
 
   void applicationDidFinishLaunching();
+  // What a start where no tray holds the icon says, for this many seconds.
+  static QString noTrayNotice();
+  static constexpr double noTrayNoticeSeconds = 5;
   // Another launch while we run: Settings on its General tab, or, where no
   // tray shows our icon, the window with the tray menu's items.
   void reopen();

@@ -439,6 +439,7 @@ void AppModel::makeActions() {
   hooks.captureBar = [&requests] { requests.perform(HotkeyAction::captureBar); };
   hooks.showCleanShotImport = importer();
   hooks.editClipboardImage = [uses = openImages()] { OpenImages::editClipboardImage(uses); };
+  hooks.now = services_.now;
   actions_ = std::make_unique<ActionRunner>(std::move(uses), std::move(hooks));
 }
 

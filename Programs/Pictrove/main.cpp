@@ -146,6 +146,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "Pictrove is running, but the session bus doesn't reach it, so nothing was done.\n");
       return 1;
     }
+    // Said, so a second launch (of this copy or another) is never silent.
+    std::fprintf(stderr, "Pictrove is already running: the running copy shows its window.\n");
     return 0;
   }
 
@@ -211,7 +213,7 @@ int main(int argc, char** argv) {
   TerminationSignals::quitApplicationOnSignal([&model] { model.quitOnSignal(); });
 
   // The intents on the instance's bus object, when it holds the name.
-  RecordingIntentRecorder intentRecorder(model.recording(), model.state(), model.capture());
+  RecordingIntentRecorder intentRecorder(model.recording());
   IntentRunner intentRunner({model.state(), model.capture(), model.historyService(), intentRecorder});
   // Parented to the bus object, which outlives the model: both go before it.
   QPointer<IntentService> intents;

@@ -465,14 +465,24 @@ TEST_F(DesktopSessionFixture, TheWelcomeIsAllSetOnlyOnceTheDesktopAnswered) {
   PermissionController& permission = f.model().permission();
   permission.showLaunchGuideIfNeeded();
   ASSERT_EQ(permission.guide().title, "Welcome to Pictrove");
+  PermissionWindow* window = permission.window();
+  ASSERT_NE(window, nullptr);
+  EXPECT_FALSE(window->waiting()->isVisibleTo(window));
   f.screen.holdStills = true;
   permission.perform(PermissionGuide::Action::requestAccess);
   ASSERT_TRUE(f.screen.heldStill) << "the desktop wasn't asked";
+  // Said at once, and the button that asked takes no second press meanwhile.
+  EXPECT_TRUE(window->waiting()->isVisibleTo(window)) << "no sign that the desktop is asked";
+  EXPECT_EQ(window->waiting()->text().toStdString(),
+            "Waiting for the desktop to ask whether Pictrove may see the screen\u2026");
+  for (QPushButton* button : window->findChildren<QPushButton*>())
+    if (button->isVisibleTo(window) && button->text() != "Later") EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
   // Longer than the guide's look again at the screen.
   QTest::qWait(PermissionController::pollMilliseconds + 500);
   EXPECT_EQ(permission.guide().title, "Welcome to Pictrove");
   EXPECT_NE(permission.access(), ScreenRecordingAccess::granted);
   std::exchange(f.screen.heldStill, nullptr)();
+  EXPECT_FALSE(window->waiting()->isVisibleTo(window));
   EXPECT_EQ(permission.access(), ScreenRecordingAccess::granted);
   EXPECT_EQ(permission.guide().title, "You're all set");
 }

@@ -217,8 +217,45 @@ TEST_F(OpenImagesFixture, CompressWritesSmallerCopiesBesideTheImageOnly) {
   EXPECT_FALSE(fs::exists(images / "flat compressed.jpg"));
   EXPECT_TRUE(fs::exists(images / "photo compressed 3.jpg"));
 
-  EXPECT_EQ(runService(ImageService::compress, {path("notes.txt")}),
-            "Choose PNG, JPEG, HEIC, TIFF, GIF or WebP images, or videos.");
+}
+
+// A service given nothing it can work on says why in an alert, naming what
+// it was given, as opening the same files does: a service started from a
+// file manager has no window of ours its notice could show over.
+TEST_F(OpenImagesFixture, AServiceGivenNoImageSaysWhyInAnAlert) {
+  fx.change([](CapturePreferences& p) { p.beautify.enabled = true; });
+  std::ofstream(images / "notes.txt") << "text";
+  std::ofstream(images / "BADFILE") << "text";
+  std::ofstream(images / "broken.jpg") << "not a JPEG at all";
+  using Alert = std::pair<std::string, std::string>;
+  struct Case {
+    ImageService service;
+    std::vector<std::string> items;
+    Alert alert;
+  };
+  const std::string images = "Choose PNG, JPEG, HEIC, TIFF, GIF or WebP images.";
+  const Case cases[] = {
+      {ImageService::annotate, {path("BADFILE")}, {"Pictrove can't open BADFILE", images}},
+      {ImageService::redact, {path("notes.txt"), path("BADFILE")}, {"Pictrove can't open 2 of these files", images}},
+      {ImageService::copyText, {path("notes.txt")}, {"Pictrove can't open notes.txt", images}},
+      {ImageService::compress, {path("notes.txt")},
+       {"Pictrove can't open notes.txt", "Choose PNG, JPEG, HEIC, TIFF, GIF or WebP images, or videos."}},
+      {ImageService::annotate, {}, {"Pictrove was given no file to open", images}},
+      // Named as an image, but none.
+      {ImageService::beautify, {path("broken.jpg")},
+       {"Pictrove can't open broken.jpg", "It opens PNG, JPEG, HEIC, TIFF, GIF and WebP images."}},
+      {ImageService::annotate, {path("broken.jpg")},
+       {"Pictrove can't open broken.jpg", "It opens PNG, JPEG, HEIC, TIFF, GIF and WebP images."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(toString(c.service));
+    f.alerts.shown.clear();
+    OpenImages::runImageService(uses(), c.service, c.items);
+    ASSERT_TRUE(waitForOpening([&] { return !f.alerts.shown.empty(); })) << "nothing said";
+    ASSERT_EQ(f.alerts.shown.size(), 1u);
+    EXPECT_EQ(f.alerts.shown[0], c.alert);
+    EXPECT_TRUE(editors.baseNames.empty());
+  }
 }
 
 TEST_F(OpenImagesFixture, CopiesGoToTheSaveFolderWhenTheImagesFolderIsReadOnly) {

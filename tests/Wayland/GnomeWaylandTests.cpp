@@ -442,6 +442,16 @@ TEST_F(GnomeOnWayland, RefusedScreenshotsShowThePermissionGuide) {
 // itself: the desktop's notification tells of it with its picture, the
 // keyboard stays in the window the person works in, and no window of ours
 // covers the middle of either display.
+// GNOME shows no tray icons: a start, which puts up no window of its own,
+// tells in the desktop's notification that Pictrove runs and where its menu is.
+TEST_F(GnomeOnWayland, AStartWithoutATraySaysWherePictroveIs) {
+  Notifications notices;
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" + saveFolder.string() +
+             R"("}})");
+  EXPECT_TRUE(waitFor([&] { return notices.seen().contains("open Pictrove again from your applications"); }, 15000ms))
+      << "nothing said where Pictrove is: " << notices.seen().toStdString() << errors();
+}
+
 TEST_F(GnomeOnWayland, ANewCaptureLeavesTheFocusAndTheScreenToThePersonsWork) {
   launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" + saveFolder.string() +
              R"("}})");

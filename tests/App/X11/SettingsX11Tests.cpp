@@ -37,6 +37,9 @@ class SettingsOnX11 : public AppOnX11 {
     again.start(QString::fromStdString(PICTROVE_APP), {});
     ASSERT_TRUE(again.waitForFinished(10000));
     EXPECT_EQ(again.exitCode(), 0);
+    // The second launch says why it ended at once.
+    const QString said = QString::fromUtf8(again.readAllStandardError());
+    EXPECT_TRUE(said.contains("Pictrove is already running: the running copy shows its window.")) << said.toStdString();
   }
   // One more PNG in the save folder, under the pattern's name.
   void expectNewShot(std::size_t before) {
