@@ -174,7 +174,8 @@ TEST(CaptureFlows, TheAfterCapturePlanDecidesWhereTheFileGoes) {
       EXPECT_EQ(cards.shown[0].url, written[0]);
       EXPECT_EQ(cards.shown[0].isSaved, c.place == Place::save);
       ASSERT_TRUE(cards.shown[0].thumbnail);
-      EXPECT_EQ(cards.shown[0].thumbnail->width(), 400);
+      // No larger than the card draws it: 208 points across.
+      EXPECT_EQ(cards.shown[0].thumbnail->width(), std::lround(208 * std::max(1.0, cards.shown[0].scale)));
     }
     EXPECT_EQ(f.history().entries.size(), c.keepHistory ? 1u : 0u);
     if (c.place == Place::history) {
