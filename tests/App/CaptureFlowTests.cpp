@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 
 #include "App/Permission/PermissionController.h"
 #include "App/Permission/PermissionWindow.h"
@@ -182,6 +183,35 @@ TEST(CaptureFlows, TheAfterCapturePlanDecidesWhereTheFileGoes) {
       EXPECT_EQ(f.history().entries[0].copyPath, written[0].string());
     }
   }
+}
+
+// What follows a capture (the history's file, the search index, the cards)
+// never stands between the shortcut and the file: with the history's and
+// the index's lanes held up, each capture is still written and its card
+// shown, the file first.
+TEST(CaptureFlows, AScreenshotIsWrittenAndShownWhileTheHistoryAndTheIndexAreHeldUp) {
+  CaptureServiceFixture f;
+  f.windows.quickAccess = &f.cards;
+  ASSERT_TRUE(f.history().entries.empty());  // read before its lane is held up
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  QObject owner;
+  int held = 0;
+  for (const char* lane : {HistoryService::historyLane, AIController::indexLane})
+    Background::run(Background::lane(lane), &owner, [released] { released.wait(); }, [&held] { ++held; });
+
+  for (int shot = 1; shot <= 3; ++shot) {
+    f.capture().captureFullScreen();
+    ASSERT_TRUE(serveEventsUntil([&] { return f.cards.shown.size() == std::size_t(shot); })) << "capture " << shot;
+    EXPECT_TRUE(f.cards.fileWritten.back()) << "the card came before its file";
+    EXPECT_EQ(ModelFixture::files(f.fakes.saveFolder()).size(), std::size_t(shot));
+  }
+  EXPECT_EQ(held, 0) << "the lanes were free meanwhile";
+  EXPECT_EQ(f.history().entries.size(), 3u);
+
+  release.set_value();
+  EXPECT_TRUE(serveEventsUntil([&] { return held == 2; }));
+  EXPECT_TRUE(ModelFixture::settleFiles());
 }
 
 TEST(CaptureFlows, AFileThatCannotBeSavedIsKeptInTheHoldingFolder) {
