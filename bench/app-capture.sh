@@ -99,6 +99,7 @@ mkfifo "$work/floor-in" "$work/floor-out"
 exec {floor_in}>"$work/floor-in" {floor_out}<"$work/floor-out"
 mkfifo "$work/floor-pause"
 exec {floor_pause}<>"$work/floor-pause"
+floor_warm() { echo "$work/floor-warm.png" >&"$floor_in"; read -r _ <&"$floor_out"; rm -f "$work/floor-warm.png"; }
 floor_run() {
   local t0 t1
   t0=${EPOCHREALTIME/./}
@@ -129,6 +130,8 @@ assert len(zlib.decompress(idat)) == h * (w * channels * depth // 8 + 1)
 PY
 }
 
+# Its buffers grown once, as Pictrove's are by its start and first capture.
+floor_warm
 home="$work/home"
 start_app "$home"
 size_of() { stat -c %s "$1"; }
@@ -231,7 +234,11 @@ for stretch in 1-10 100-110 290-300; do
   f=$(tr ' ' '\n' <<<"${flo[$stretch]}" | grep . | stats)
   stats_row "Pictrove, captures $stretch" "$p"
   stats_row "floor beside them" "$f"
-  [ -z "$first" ] && first=$(median_of "$p")
+  [ -z "$first" ] && first="$(median_of "$p") $(median_of "$f")"
+  # Against the first stretch as it is, and against it with each stretch
+  # taken over its own floor, which a busier moment of the machine slows alike.
   awk -v p="$(median_of "$p")" -v f="$(median_of "$f")" -v one="$first" -v s="$stretch" 'BEGIN {
-    printf "  captures %s: %.2f× the floor, %.2f× captures 1-10 (goal ≤ 1.05×)\n", s, p / f, p / one }'
+    split(one, o, " ")
+    printf "  captures %s: %.2f× the floor, %.2f× captures 1-10 (goal ≤ 1.05×), %.2f× over the floors\n",
+      s, p / f, p / o[1], (p / f) / (o[1] / o[2]) }'
 done
