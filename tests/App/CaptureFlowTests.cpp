@@ -188,7 +188,8 @@ TEST(CaptureFlows, TheAfterCapturePlanDecidesWhereTheFileGoes) {
 // What follows a capture (the history's file, the search index, the cards)
 // never stands between the shortcut and the file: with the history's and
 // the index's lanes held up, each capture is still written and its card
-// shown, the file first.
+// shown, the file first; our windows, which draw anew as they come back,
+// come back once the file is written.
 TEST(CaptureFlows, AScreenshotIsWrittenAndShownWhileTheHistoryAndTheIndexAreHeldUp) {
   CaptureServiceFixture f;
   f.windows.quickAccess = &f.cards;
@@ -200,11 +201,16 @@ TEST(CaptureFlows, AScreenshotIsWrittenAndShownWhileTheHistoryAndTheIndexAreHeld
   for (const char* lane : {HistoryService::historyLane, AIController::indexLane})
     Background::run(Background::lane(lane), &owner, [released] { released.wait(); }, [&held] { ++held; });
 
+  std::vector<std::size_t> filesWhenShown;
+  f.fakes.surfaces.whenShown = [&] { filesWhenShown.push_back(ModelFixture::files(f.fakes.saveFolder()).size()); };
   for (int shot = 1; shot <= 3; ++shot) {
     f.capture().captureFullScreen();
     ASSERT_TRUE(serveEventsUntil([&] { return f.cards.shown.size() == std::size_t(shot); })) << "capture " << shot;
     EXPECT_TRUE(f.cards.fileWritten.back()) << "the card came before its file";
     EXPECT_EQ(ModelFixture::files(f.fakes.saveFolder()).size(), std::size_t(shot));
+    ASSERT_TRUE(serveEventsUntil([&] { return filesWhenShown.size() == std::size_t(shot); }))
+        << "our windows stayed away after capture " << shot;
+    EXPECT_EQ(filesWhenShown.back(), std::size_t(shot)) << "they came back before the file was written";
   }
   EXPECT_EQ(held, 0) << "the lanes were free meanwhile";
   EXPECT_EQ(f.history().entries.size(), 3u);
