@@ -68,16 +68,17 @@ openbox >/dev/null 2>&1 & pids+=($!)
 trayer --edge bottom --align right --widthtype request --height 24 >/dev/null 2>&1 & pids+=($!)
 sleep 1
 
-# start_app HOME: Pictrove in a home of its own, as after the first launch:
-# the What's New window of a new installation, a window the window manager
-# frames, would stay open through every capture. Sets app_pid and rest_kb.
+# start_app HOME [SETTINGS]: Pictrove in a home of its own, as after the
+# first launch: the What's New window of a new installation, a window the
+# window manager frames, would stay open through every capture. SETTINGS are
+# more of the settings record's keys. Sets app_pid, rest_kb and rest_anon_kb.
 version=$(bundle_version "$bundle")
 start_app() {
-  local home=$1
+  local home=$1 settings=${2:-}
   mkdir -p "$home/.config/pictrove" "$home/run" "$home/shots"
   chmod 700 "$home/run"
   cat > "$home/.config/pictrove/defaults.json" <<JSON
-{"whatsNew.lastSeenVersion": "$version", "preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": "$home/shots"}}
+{"whatsNew.lastSeenVersion": "$version", "preferences.v1": {${settings}"hasCompletedOnboarding": true, "saveFolderPath": "$home/shots"}}
 JSON
   HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run" \
     XDG_CACHE_HOME="$home/cache" "$app" >/dev/null 2>&1 & app_pid=$!
@@ -85,6 +86,7 @@ JSON
   for _ in $(seq 200); do xdotool search --class '^Pictrove$' >/dev/null 2>&1 && break; sleep 0.05; done
   sleep 3
   rest_kb=$(rss)
+  rest_anon_kb=$(anon)
   xdotool mousemove $(( width / 2 )) $(( height / 2 ))
 }
 rss() { awk '/^VmRSS/ { print $2 }' "/proc/$app_pid/status"; }
@@ -242,3 +244,16 @@ for stretch in 1-10 100-110 290-300; do
     printf "  captures %s: %.2f× the floor, %.2f× captures 1-10 (goal ≤ 1.05×), %.2f× over the floors\n",
       s, p / f, p / o[1], (p / f) / (o[1] / o[2]) }'
 done
+
+# Once the cards close: a Pictrove whose cards go after 2 s, 20 captures,
+# and its anonymous memory once they are gone (the clipboard still holds the
+# last capture's PNG, as after any copy).
+kill "$app_pid"; wait "$app_pid" 2>/dev/null || true
+home="$work/closing"
+start_app "$home" '"quickAccessAutoDismiss": 2, '
+shortcut_times "$home/shots" 20 "$work/pause-closing"
+sleep 8
+echo "20 captures, their cards closed: $(breakdown)" >&2
+awk -v rest="$rest_anon_kb" -v now="$(anon)" -v png="$(size_of "$(newest "$home/shots")")" 'BEGIN {
+  printf "  anonymous memory once 20 cards closed: %.1f MB, rest + %.1f MB, of which the clipboard'"'"'s PNG %.1f MB\n",
+    now / 1024, (now - rest) / 1024, png / 1048576 }'
