@@ -62,8 +62,13 @@ bool CaptureService::beginCapture(std::function<void()> again) {
 }
 
 void CaptureService::endCapture() {
-  uses_.surfaces.showOwnWindows();
   uses_.state.setPicking(false);
+  // Our windows come back once the files are written: coming back, the
+  // cards draw anew, which would take the processors from the encoding. A
+  // capture begun meanwhile brings them back at its own end.
+  whenScreenshotsWritten(this, [this] {
+    if (!uses_.state.isPicking()) uses_.surfaces.showOwnWindows();
+  });
 }
 
 void CaptureService::freezeDisplays(const std::vector<DisplayInfo>& displays, std::function<void(Stills)> then,

@@ -88,8 +88,15 @@ class QtCaptureSurfaces final : public QObject, public CaptureSurfaces {
   int open_ = 0;  // pickers and countdowns on screen
   // When a window of ours last came, went or was exposed.
   Clock::time_point lastChange_;
-  // When a window of ours last went by itself, not hidden for a capture.
-  Clock::time_point lastOwnHide_;
+  // Windows of ours that went by themselves, not hidden for a capture, in
+  // the last `closedRecently`: where each was, in device pixels, and whether
+  // the window manager had it (then others may have to draw anew).
+  struct Gone {
+    Rect frame;
+    bool managed = false;
+    Clock::time_point at;
+  };
+  std::vector<Gone> gone_;
   static constexpr std::chrono::seconds closedRecently{2};
 };
 

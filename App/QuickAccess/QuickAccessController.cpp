@@ -1,6 +1,7 @@
 #include "App/QuickAccess/QuickAccessController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QApplication>
 #include <QClipboard>
@@ -67,6 +68,10 @@ QuickAccessController::Desktop QuickAccessController::Desktop::system(
   desktop.reveal = std::move(reveal);
   desktop.beep = [] { QApplication::beep(); };
   return desktop;
+}
+
+int QuickAccessController::thumbnailPixels(double scale) {
+  return int(std::ceil(QuickAccessCardView::pictureWidth * std::max(1.0, scale)));
 }
 
 QuickAccessController::QuickAccessController(Uses uses, Desktop desktop) : uses_(uses), desktop_(std::move(desktop)) {}
@@ -384,8 +389,9 @@ void QuickAccessController::readThumbnail(const Uuid& id) {
   if (card == nullptr) return;
   Background::run(
       Background::pool(), this,
-      [file = card->item.url, screenshot = card->item.kind == CaptureKind::screenshot] {
-        return screenshot ? ImageCompositing::thumbnail(file, thumbnailPixels) : RecordingService::videoThumbnail(file);
+      [file = card->item.url, screenshot = card->item.kind == CaptureKind::screenshot,
+       pixels = thumbnailPixels(card->item.scale)] {
+        return screenshot ? ImageCompositing::thumbnail(file, pixels) : RecordingService::videoThumbnail(file);
       },
       [this, id](std::optional<QImage> thumbnail) {
         Card* card = find(id);

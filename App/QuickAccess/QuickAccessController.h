@@ -119,8 +119,10 @@ class QuickAccessController final : public QObject, public QuickAccessPresenter 
   // stays until the clipboard no longer offers it.
   void clipboardChanged();
 
-  // The longest side of a card's picture, in pixels.
-  static constexpr int thumbnailPixels = 600;
+  // The longest side of a card's picture, in pixels, for a capture of
+  // `scale` pixels a point: as large as the card draws it, so that a card
+  // holds a thumbnail's pixels, not a screen's.
+  static int thumbnailPixels(double scale);
 
   // For tests and the command palette: the windows of the cards on screen,
   // newest first; a card without a slot has none.

@@ -122,7 +122,11 @@ struct FakeCaptureSurfaces final : CaptureSurfaces {
     ++hides;
     then();
   }
-  void showOwnWindows() override { ++shows; }
+  std::function<void()> whenShown;  // as our windows come back
+  void showOwnWindows() override {
+    ++shows;
+    if (whenShown) whenShown();
+  }
 };
 
 // A picture where every pixel differs from its neighbours, so that any
