@@ -8,7 +8,7 @@
 #include <QWindow>
 
 #include "App/Capture/HotkeyCenter.h"
-#include "App/Capture/KeyboardGrab.h"
+#include "App/Shell/KeyboardGrab.h"
 #include "App/Settings/RecordedKey.h"
 #include "App/Shell/AppState.h"
 

@@ -1,4 +1,4 @@
-#include "App/Capture/KeyboardGrab.h"
+#include "App/Shell/KeyboardGrab.h"
 
 #include <QWidget>
 #include <QWindow>
@@ -6,7 +6,6 @@
 namespace pictrove {
 
 namespace {
-constexpr int retryMilliseconds = 25;
 constexpr int maximumAttempts = 120;
 // Set on the window while the grab holds the keyboard.
 constexpr const char* holdingProperty = "pictroveHoldsKeyboard";
@@ -14,26 +13,17 @@ constexpr const char* holdingProperty = "pictroveHoldsKeyboard";
 
 bool KeyboardGrab::holds(const QWindow& window) { return window.property(holdingProperty).toBool(); }
 
-KeyboardGrab::KeyboardGrab(QWidget& window) : window_(window) {
-  retry_.setInterval(retryMilliseconds);
-  retry_.setSingleShot(true);
-  QObject::connect(&retry_, &QTimer::timeout, [this] { attempt(); });
-}
+KeyboardGrab::KeyboardGrab(QWidget& window) : window_(window), retry_(maximumAttempts, [this] { return attempt(); }) {}
 
 KeyboardGrab::~KeyboardGrab() { stop(); }
 
-void KeyboardGrab::start() {
-  attempts_ = 0;
-  attempt();
-}
+void KeyboardGrab::start() { retry_.start(); }
 
-void KeyboardGrab::attempt() {
+bool KeyboardGrab::attempt() {
   QWindow* window = window_.windowHandle();
-  if (window != nullptr && window->setKeyboardGrabEnabled(true)) {
-    window->setProperty(holdingProperty, true);
-    return;
-  }
-  if (++attempts_ < maximumAttempts) retry_.start();
+  if (window == nullptr || !window->setKeyboardGrabEnabled(true)) return false;
+  window->setProperty(holdingProperty, true);
+  return true;
 }
 
 void KeyboardGrab::stop() {

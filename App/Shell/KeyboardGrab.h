@@ -1,5 +1,5 @@
 #pragma once
-#include <QTimer>
+#include "App/Shell/Retrying.h"
 
 class QWidget;
 class QWindow;
@@ -23,11 +23,10 @@ class KeyboardGrab {
   static bool holds(const QWindow& window);
 
  private:
-  void attempt();
+  bool attempt();
 
   QWidget& window_;
-  QTimer retry_;
-  int attempts_ = 0;
+  Retrying retry_;
 };
 
 }  // namespace pictrove
