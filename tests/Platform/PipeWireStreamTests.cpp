@@ -19,7 +19,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
-#include "Platform/Wayland/PipeWireStream.h"
+#include "Platform/Wayland/PipeWire/PipeWireStream.h"
 
 namespace pictrove {
 namespace {
