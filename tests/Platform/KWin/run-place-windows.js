@@ -30,8 +30,12 @@ const workspace = {
 const sandbox = {
   workspace,
   KWin: { PlacementArea: 0 },
-  // Our application's answer to Places(), at once.
-  callDBus: (service, path, iface, method, then) => then(answer),
+  // Our application's answer to Places(), at once; what the script tells
+  // (its list of windows) goes nowhere.
+  callDBus: (service, path, iface, method, ...rest) => {
+    const then = rest[rest.length - 1];
+    if (typeof then === "function") then(answer);
+  },
 };
 vm.runInNewContext(fs.readFileSync(script, "utf8"), sandbox, { filename: script });
 const placed = {};
