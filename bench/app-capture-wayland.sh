@@ -40,13 +40,7 @@ fi
 source "$root/bench/stats.sh"
 size=$PICTROVE_BENCH_SIZE
 work=$(mktemp -d "${TMPDIR:-/tmp}/bench-wayland.XXXXXX")
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$root/bench/cleanup.sh"
 
 "$content" photo "${size%x*}" "${size#*x}" "$work/photo.png"
 "$content" desktop "${size%x*}" "${size#*x}" "$work/desktop.png"

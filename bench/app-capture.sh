@@ -51,13 +51,7 @@ fi
 size=$PICTROVE_BENCH_SIZE
 width=${size%x*} height=${size#*x}
 work=$(mktemp -d "$root/build/bench-capture.XXXXXX")
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$root/bench/cleanup.sh"
 
 source "$root/bench/shortcut-times.sh"
 source "$root/bench/stats.sh"

@@ -27,13 +27,7 @@ if [ -z "${PICTROVE_BENCH_INSIDE:-}" ]; then
 fi
 
 work=$(mktemp -d "$root/build/bench-palette.XXXXXX")
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$root/bench/cleanup.sh"
 
 openbox >/dev/null 2>&1 &
 pids+=($!)

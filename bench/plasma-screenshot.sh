@@ -32,13 +32,7 @@ fi
 source "$root/bench/stats.sh"
 source "$root/bench/shortcut-times.sh"
 work=$(mktemp -d "$HOME/bench-plasma.XXXXXX")
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$root/bench/cleanup.sh"
 
 "$content" photo "${size%x*}" "${size#*x}" "$work/photo.png"
 mkdir -p "$XDG_CONFIG_HOME/pictrove" "$work/shots" "$XDG_DATA_HOME/applications"
