@@ -21,10 +21,7 @@ namespace {
 constexpr std::size_t pieceSize = 1 << 20;
 
 // Raw deflate bytes without a second copy.
-struct Compressed {
-  std::unique_ptr<std::uint8_t[]> data;
-  std::size_t size = 0;
-};
+using Compressed = Stream::Part;
 
 // What one thread reuses from piece to piece: the compressor's tables (a
 // few hundred KiB) and the buffer the piece is made in.
@@ -139,7 +136,7 @@ std::uint32_t adler32Combined(std::uint32_t first, std::uint32_t second, std::si
 
 namespace {
 
-std::optional<std::vector<std::uint8_t>> joined(std::size_t pieces, const Producer& produce, Effort effort) {
+std::optional<Stream> parted(std::size_t pieces, const Producer& produce, Effort effort) {
   pieces = std::max<std::size_t>(1, pieces);
   struct Done {
     std::optional<Compressed> compressed;
@@ -166,20 +163,14 @@ std::optional<std::vector<std::uint8_t>> joined(std::size_t pieces, const Produc
     }
     workers.give(std::move(worker));
   });
-  std::size_t total = 6;
-  for (const auto& piece : done) {
+  Stream stream;
+  stream.parts.reserve(pieces);
+  for (auto& piece : done) {
     if (!piece.compressed) return std::nullopt;
-    total += piece.compressed->size;
+    stream.adler = adler32Combined(stream.adler, piece.adler, piece.length);
+    stream.parts.push_back(std::move(*piece.compressed));
   }
-  std::vector<std::uint8_t> out{0x78, 0x9c};
-  out.reserve(total);
-  std::uint32_t adler = 1;
-  for (const auto& piece : done) {
-    out.insert(out.end(), piece.compressed->data.get(), piece.compressed->data.get() + piece.compressed->size);
-    adler = adler32Combined(adler, piece.adler, piece.length);
-  }
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(adler >> shift));
-  return out;
+  return stream;
 }
 
 }  // namespace
@@ -193,11 +184,31 @@ std::uint8_t* PieceBytes::resize(std::size_t size) {
   return data_.get();
 }
 
-std::optional<std::vector<std::uint8_t>> zlibCompress(std::size_t pieces, const Producer& produce, Effort effort) {
+std::size_t Stream::size() const {
+  std::size_t total = sizeof header + 4;
+  for (const Part& part : parts) total += part.size;
+  return total;
+}
+
+std::optional<Stream> zlibStream(std::size_t pieces, const Producer& produce, Effort effort) {
   try {
-    return joined(pieces, produce, Effort{std::clamp(effort.level, 0, 3), std::clamp(effort.denseLevel, 0, 12)});
+    return parted(pieces, produce, Effort{std::clamp(effort.level, 0, 3), std::clamp(effort.denseLevel, 0, 12)});
   } catch (const std::exception&) {
     // Memory ran out or a producer failed; every thread has ended by now.
+    return std::nullopt;
+  }
+}
+
+std::optional<std::vector<std::uint8_t>> zlibCompress(std::size_t pieces, const Producer& produce, Effort effort) {
+  std::optional<Stream> stream = zlibStream(pieces, produce, effort);
+  if (!stream) return std::nullopt;
+  try {
+    std::vector<std::uint8_t> out(std::begin(Stream::header), std::end(Stream::header));
+    out.reserve(stream->size());
+    for (const Stream::Part& part : stream->parts) out.insert(out.end(), part.data.get(), part.data.get() + part.size);
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(stream->adler >> shift));
+    return out;
+  } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
 }

@@ -37,6 +37,25 @@ struct Effort {
   int denseLevel = 0;
 };
 
+// One zlib stream in its parts, for a caller that frames them itself (PNG's
+// IDAT chunks) without joining them first: the two header bytes, each
+// piece's deflate bytes in order, then the Adler-32 of all the data, most
+// significant byte first.
+struct Stream {
+  struct Part {
+    std::unique_ptr<std::uint8_t[]> data;
+    std::size_t size = 0;
+  };
+  static constexpr std::uint8_t header[2] = {0x78, 0x9c};
+  std::vector<Part> parts;
+  std::uint32_t adler = 1;
+  // Of the whole stream, header and check included.
+  std::size_t size() const;
+};
+
+// The stream of zlibCompress below, in its parts.
+std::optional<Stream> zlibStream(std::size_t pieces, const Producer& produce, Effort effort);
+
 // One zlib stream of the pieces in order. The pieces are made and
 // compressed at the same time, each on its own, and joined into one deflate
 // stream: each piece but the last ends with an empty stored block instead of

@@ -304,7 +304,7 @@ std::optional<QByteArray> encoded(const QImage& source, double dpi) {
   const std::size_t pieces = (height + rowsPerPiece - 1) / rowsPerPiece;
   const Unpack unpack = unpacker(image.format(), alpha);
   const int width = image.width();
-  auto compressed = ParallelDeflate::zlibCompress(pieces, [&](std::size_t piece, ParallelDeflate::PieceBytes& bytes) {
+  auto compressed = ParallelDeflate::zlibStream(pieces, [&](std::size_t piece, ParallelDeflate::PieceBytes& bytes) {
     std::size_t first = piece * rowsPerPiece, end = std::min(height, first + rowsPerPiece);
     // Two unpacked rows in turn; the one above the first row of the image is zero.
     std::unique_ptr<std::uint8_t[]> rows(new std::uint8_t[2 * rowBytes + sampleSpan]);
@@ -321,8 +321,10 @@ std::optional<QByteArray> encoded(const QImage& source, double dpi) {
   }, compression);
   if (!compressed) return std::nullopt;
 
+  // Written once, straight from the compressed pieces: the file's bytes
+  // are the one copy of the picture's stream.
   QByteArray out;
-  out.reserve(static_cast<qsizetype>(compressed->size()) + 4096);
+  out.reserve(static_cast<qsizetype>(compressed->size() + 12 * compressed->parts.size()) + 4096);
   out.append("\x89PNG\r\n\x1a\n", 8);
 
   QByteArray header;
@@ -355,13 +357,27 @@ std::optional<QByteArray> encoded(const QImage& source, double dpi) {
   physical.append(static_cast<char>(1));  // unit: metre
   putChunk(out, "pHYs", physical.constData(), physical.size());
 
-  const char* data = reinterpret_cast<const char*>(compressed->data());
-  qsizetype left = static_cast<qsizetype>(compressed->size());
-  while (left > 0) {
-    qsizetype n = std::min(left, idatChunkBytes);
-    putChunk(out, "IDAT", data, n);
-    data += n;
-    left -= n;
+  // An IDAT chunk a piece, at most 1 MiB each; the stream's header goes
+  // before the first, its check after the last.
+  const auto& parts = compressed->parts;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const bool first = i == 0, last = i + 1 == parts.size();
+    const char* data = reinterpret_cast<const char*>(parts[i].data.get());
+    qsizetype left = static_cast<qsizetype>(parts[i].size);
+    do {
+      const qsizetype prefix = first && data == reinterpret_cast<const char*>(parts[i].data.get()) ? 2 : 0;
+      const qsizetype n = std::min(left, idatChunkBytes - prefix);
+      const qsizetype suffix = last && n == left ? 4 : 0;
+      putUint32(out, static_cast<std::uint32_t>(prefix + n + suffix));
+      const qsizetype start = out.size();
+      out.append("IDAT", 4);
+      if (prefix > 0) out.append(reinterpret_cast<const char*>(ParallelDeflate::Stream::header), 2);
+      out.append(data, n);
+      if (suffix > 0) putUint32(out, compressed->adler);
+      putUint32(out, libdeflate_crc32(0, out.constData() + start, static_cast<std::size_t>(out.size() - start)));
+      data += n;
+      left -= n;
+    } while (left > 0);
   }
   putChunk(out, "IEND", nullptr, 0);
   return out;

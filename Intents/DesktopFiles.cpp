@@ -26,6 +26,16 @@ std::optional<std::string> launcher(std::string_view program) {
   return text;
 }
 
+std::optional<std::string> installedLauncher(std::string_view program) {
+  std::optional<std::string> text = launcher(program);
+  if (!text) return std::nullopt;
+  // In the entry's own group, before the first action's.
+  const std::string restricted = "X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2\n";
+  const std::size_t actions = text->find("\n[Desktop Action ");
+  text->insert(actions == std::string::npos ? text->size() : actions, restricted);
+  return text;
+}
+
 std::string imageMimeTypes() {
   std::string types;
   for (std::string_view type : OpenImageRules::documentTypes) {

@@ -16,6 +16,11 @@ inline constexpr std::string_view busServiceFileName = "dev.lumvik.Pictrove.serv
 // Both name `program`, the bundle's application, by its full path; nothing
 // when that path can't be written on an Exec line.
 std::optional<std::string> launcher(std::string_view program);
+// The launcher entry an installation puts in place: it also names the
+// desktop services granted only to a program installed with an entry that
+// names them (KWin's screenshot service). An entry Pictrove writes for
+// itself never does: it would grant them to whatever wrote it.
+std::optional<std::string> installedLauncher(std::string_view program);
 std::optional<std::string> busService(std::string_view program);
 
 // The MIME types of the images the application opens, and of the videos it

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s launcher|bus-service <application> <output>\n       %s services <application> <folder>\n", argv[0], argv[0]);
     return 2;
   }
-  auto text = std::strcmp(argv[1], "launcher") == 0 ? pictrove::DesktopFiles::launcher(argv[2])
+  auto text = std::strcmp(argv[1], "launcher") == 0 ? pictrove::DesktopFiles::installedLauncher(argv[2])
                                                      : pictrove::DesktopFiles::busService(argv[2]);
   if (!text) {
     std::fprintf(stderr, "The application's path can't be written on an Exec line: %s\n", argv[2]);

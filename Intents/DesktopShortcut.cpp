@@ -1,5 +1,8 @@
 #include "Intents/DesktopShortcut.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "Core/Hotkeys/HotkeyKey.h"
 #include "Core/Base/ShellQuote.h"
 
@@ -23,6 +26,15 @@ std::string command(const std::string& forwarder, const AppIntent& intent) {
 std::string command(const std::string& forwarder, HotkeyAction action) {
   if (const AppIntent* intent = intentFor(action)) return command(forwarder, *intent);
   return ShellQuote::quote(forwarder) + " " + shortcutOption + " " + std::string(toString(action));
+}
+
+std::string command(const std::string& forwarder, const ActionID& action) {
+  return ShellQuote::quote(forwarder) + " " + actionOption + " " + action.rawValue;
+}
+
+bool isActionWord(const std::string& id) {
+  return !id.empty() && id.size() <= 64 &&
+         std::all_of(id.begin(), id.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
 std::optional<std::string> gnomeAccelerator(const Hotkey& hotkey) {

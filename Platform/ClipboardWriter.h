@@ -8,6 +8,8 @@
 
 #include <QByteArray>
 
+class QMimeData;
+
 namespace pictrove {
 
 // Puts captures on the clipboard: PNG data, plus the file when there is one.
@@ -31,6 +33,10 @@ class ClipboardWriter {
   virtual void copyMarkdown(const std::string& text) { copyText(text); }
   // Whether the clipboard still holds what this writer put there last.
   virtual bool holdsLastCopy() const { return false; }
+  // The last copy as this writer keeps it, while the clipboard still holds
+  // it; none otherwise. Reading our own copy here never asks the desktop,
+  // which on Wayland would ask us back while we wait for its answer.
+  virtual const QMimeData* heldCopy() const { return nullptr; }
   // `done` once the copies asked for so far have been placed, told whether
   // the clipboard holds the last: a desktop may delay a copy or refuse it.
   virtual void whenPlaced(std::function<void(bool held)> done) { done(holdsLastCopy()); }

@@ -35,6 +35,7 @@ enum class DesktopAbility {
   elementPositions,  // where accessibility's elements are on the screen
   cleanCapture,      // a still that leaves chosen windows out
   pointerLeftOut,    // a still without the pointer in it
+  pointerDrawn,      // a still with the pointer drawn in where it is
   windowShadow,      // a window capture with or without its shadow, as asked
   windowPadding,     // a window capture taken by itself, with padding around it
 };

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Core/Base/Environment.h"
+#include "Core/Base/WaylandSession.h"
 
 namespace pictrove {
 
@@ -36,10 +37,7 @@ inline DesktopChoice DesktopChoice::from(const Environment& environment) {
     choice.problem = "PICTROVE_BACKEND takes x11 or wayland, not \"" + *forced + "\".";
     return choice;
   }
-  // A session that calls itself X11 runs its programs there even where a
-  // Wayland compositor also answers (a nested one, say).
-  if (environment("WAYLAND_DISPLAY") && environment("XDG_SESSION_TYPE") != std::optional<std::string>("x11"))
-    choice.kind = DesktopKind::wayland;
+  if (WaylandSession::in(environment)) choice.kind = DesktopKind::wayland;
   return choice;
 }
 

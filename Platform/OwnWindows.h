@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "Core/Base/ScreenCorner.h"
+
 class QRect;
 class QWindow;
 
@@ -26,9 +28,11 @@ class OwnWindows {
   // task bar and without taking the keyboard.
   virtual bool keepsWindowsInPlace() const { return false; }
   // Asks for `window`'s frame at `frame` (global points) before and while it
-  // shows; its title becomes the desktop's name for it. False where that
-  // can't be asked: the window is then the caller's to move.
-  virtual bool keepInPlace(QWindow& /*window*/, const QRect& /*frame*/) { return false; }
+  // shows; its title becomes the desktop's name for it. `corner`: the
+  // screen's corner the frame was laid out from, whose edges it keeps its
+  // distances to where the desktop's panels take part of the screen. False
+  // where that can't be asked: the window is then the caller's to move.
+  virtual bool keepInPlace(QWindow& /*window*/, const QRect& /*frame*/, ScreenCorner /*corner*/) { return false; }
   // Whether a window has to draw itself anew each time the window system
   // exposes it, even unchanged: a Wayland compositor takes the answer to
   // the state it sent a window only with the window's next frame, and sway

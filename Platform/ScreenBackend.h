@@ -95,6 +95,15 @@ class ScreenBackend {
   // the grabs answer with its error when there is none. Elsewhere `ready`
   // runs at once and every grab reads the screen itself.
   virtual void takeStill(std::function<void()> ready) { ready(); }
+  // Where a window's picture, too, is handed out only when asked (KWin's
+  // screenshot service): takes that window's now, which the next grabWindow
+  // of it answers, then runs `ready` on the GUI thread. Elsewhere `ready`
+  // runs at once and grabWindow reads the window itself.
+  virtual void takeWindowStill(std::uint32_t /*windowId*/, bool /*shadow*/, std::function<void()> ready) { ready(); }
+  // Where stills are taken ahead of the grabs (takeStill) and the desktop
+  // draws the pointer in as asked: whether it does, the setting, told at
+  // the start and on every change.
+  virtual void drawPointerInStills(bool /*on*/) {}
   // Where a still is the next frame the compositor paints once it has read
   // that windows of ours went (OwnWindows::whenServerCaughtUp), so that no
   // settling wait is needed: how long the compositor may go on painting

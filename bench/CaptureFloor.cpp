@@ -1,32 +1,38 @@
-// The least a screenshot to a PNG file can cost on this X server: one grab of
-// the root window through MIT-SHM, its rows as RGB under the Sub filter, cut
-// into pieces of about 1 MiB and compressed by libdeflate at its fastest
-// level on as many threads as the process may use (as Pictrove does), and
-// the file written. Nothing of Pictrove's own code; bench/app-capture.sh
-// times it beside the application.
+// The least a screenshot to a PNG file can cost on this X server, paid as
+// Pictrove pays it: by a process that runs already, with one MIT-SHM segment
+// attached on both sides from the start. Each request is one grab of the
+// root window, its rows as RGB under the Sub filter, cut into pieces of about
+// 1 MiB compressed side by side by ISA-L's igzip at its fastest level that
+// still looks for matches (1), on as many threads as the process may use, each
+// piece but the last ending in a full flush so that the pieces make one valid
+// zlib stream, and the file written. Nothing of Pictrove's own code;
+// bench/app-capture.sh times it beside the application.
 //
-// The pieces are written one after the other as libdeflate makes them, each
-// a complete deflate stream: a decoder stops after the first. Joining them
-// into one stream is work a real encoder has on top, so this stays a floor;
-// the file has the bytes a joined one would have, within a few per piece.
-//
-//   pictrove-capture-floor OUTPUT.png
+//   pictrove-capture-floor               reads one output path a line on stdin,
+//                                        writes it, answers "grab encode write" µs
+//   pictrove-capture-floor --check FILE  decodes FILE whole with libpng; says
+//                                        why not and fails when it can't
 #include <sched.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
-#include <libdeflate.h>
+#include <isa-l/igzip_lib.h>
+#include <png.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
+#include <zlib.h>
 
 namespace {
 
@@ -39,7 +45,7 @@ void chunk(std::vector<std::uint8_t>& out, const char* type, const std::uint8_t*
   std::size_t start = out.size();
   out.insert(out.end(), type, type + 4);
   out.insert(out.end(), data, data + size);
-  put32(out, libdeflate_crc32(0, out.data() + start, size + 4));
+  put32(out, static_cast<std::uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(size + 4))));
 }
 
 int fail(const char* why) {
@@ -54,15 +60,42 @@ std::size_t allowedProcessors() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-struct Piece {
-  std::vector<std::uint8_t> deflated;
-  std::uint32_t adler = 1;
+int check(const char* file) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, file)) return fail(image.message);
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return fail(image.message);
+  std::printf("%s: %ux%u, decoded whole by libpng\n", file, image.width, image.height);
+  return 0;
+}
+
+// What stays from request to request, as in a running application: the
+// segment, the threads' compressor state and their buffers.
+struct Worker {
+  std::vector<std::uint8_t> level = std::vector<std::uint8_t>(ISAL_DEF_LVL1_DEFAULT);
+  std::vector<std::uint8_t> rows, deflated;
+  std::size_t used = 0;  // of `deflated`, by this request's pieces
 };
+
+struct Piece {
+  std::size_t begin = 0, size = 0;  // in its worker's `deflated`
+  Worker* worker = nullptr;
+  std::uint32_t adler = 1;
+  std::size_t length = 0;
+};
+
+using Clock = std::chrono::steady_clock;
+long long since(Clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t).count();
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) return fail("usage: pictrove-capture-floor OUTPUT.png");
+  if (argc == 3 && std::string(argv[1]) == "--check") return check(argv[2]);
+  if (argc != 1) return fail("usage: pictrove-capture-floor (paths on stdin) | --check FILE");
   int screenNumber = 0;
   xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
   if (xcb_connection_has_error(c)) return fail("no X server");
@@ -79,71 +112,117 @@ int main(int argc, char** argv) {
   shmctl(id, IPC_RMID, nullptr);
   xcb_shm_seg_t segment = xcb_generate_id(c);
   xcb_shm_attach(c, segment, static_cast<std::uint32_t>(id), 0);
-  std::free(xcb_shm_get_image_reply(c,
-                                    xcb_shm_get_image(c, screen->root, 0, 0, static_cast<std::uint16_t>(w),
-                                                      static_cast<std::uint16_t>(h), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
-                                                      segment, 0),
-                                    nullptr));
+  auto grab = [&] {
+    std::free(xcb_shm_get_image_reply(c,
+                                      xcb_shm_get_image(c, screen->root, 0, 0, static_cast<std::uint16_t>(w),
+                                                        static_cast<std::uint16_t>(h), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                                                        segment, 0),
+                                      nullptr));
+  };
+  grab();  // the server has written the whole segment once, as after Pictrove's start
 
-  // Rows of filter byte 1 (Sub) and RGB from the server's little-endian BGRX.
   const std::size_t stride = static_cast<std::size_t>(w) * 3 + 1;
   const std::size_t rowsPerPiece = std::max<std::size_t>(1, (std::size_t{1} << 20) / stride);
   const std::size_t pieces = (static_cast<std::size_t>(h) + rowsPerPiece - 1) / rowsPerPiece;
+  const std::size_t threads = std::min(allowedProcessors(), pieces);
+  std::vector<Worker> workers(threads);
   std::vector<Piece> done(pieces);
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> failed{false};
-  auto work = [&] {
-    libdeflate_compressor* compressor = libdeflate_alloc_compressor(1);
-    std::unique_ptr<std::uint8_t[]> rows(new std::uint8_t[stride * rowsPerPiece]);
-    for (std::size_t p = next++; p < pieces && compressor; p = next++) {
-      const std::size_t first = p * rowsPerPiece, end = std::min<std::size_t>(h, first + rowsPerPiece);
-      std::uint8_t* out = rows.get();
-      for (std::size_t y = first; y < end; ++y) {
-        const std::uint8_t* in = pixels + y * static_cast<std::size_t>(w) * 4;
-        *out++ = 1;
-        std::uint8_t left[3] = {0, 0, 0};
-        for (int x = 0; x < w; ++x, in += 4) {
-          const std::uint8_t rgb[3] = {in[2], in[1], in[0]};
-          for (int k = 0; k < 3; ++k) *out++ = static_cast<std::uint8_t>(rgb[k] - left[k]);
-          std::copy(rgb, rgb + 3, left);
+  std::vector<std::uint8_t> png;
+
+  auto encode = [&] {
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    auto work = [&](Worker& worker) {
+      worker.used = 0;
+      for (std::size_t p = next++; p < pieces; p = next++) {
+        const std::size_t first = p * rowsPerPiece, end = std::min<std::size_t>(h, first + rowsPerPiece);
+        worker.rows.resize(stride * (end - first));
+        std::uint8_t* out = worker.rows.data();
+        // Rows of filter byte 1 (Sub), RGB from the server's little-endian BGRX.
+        for (std::size_t y = first; y < end; ++y) {
+          const std::uint8_t* in = pixels + y * static_cast<std::size_t>(w) * 4;
+          *out++ = 1;
+          std::uint8_t left[3] = {0, 0, 0};
+          for (int x = 0; x < w; ++x, in += 4) {
+            const std::uint8_t rgb[3] = {in[2], in[1], in[0]};
+            for (int k = 0; k < 3; ++k) *out++ = static_cast<std::uint8_t>(rgb[k] - left[k]);
+            std::copy(rgb, rgb + 3, left);
+          }
         }
+        const std::size_t size = worker.rows.size();
+        Piece& piece = done[p];
+        piece.worker = &worker;
+        piece.length = size;
+        piece.adler = isal_adler32(1, worker.rows.data(), size);
+        piece.begin = worker.used;
+        const std::size_t bound = size + size / 8192 + ISAL_DEF_MAX_HDR_SIZE + 64;
+        // Grown once, at the first request; kept after.
+        if (worker.deflated.size() < piece.begin + bound) worker.deflated.resize(piece.begin + bound);
+        isal_zstream stream;
+        isal_deflate_stateless_init(&stream);
+        stream.level = 1;
+        stream.level_buf = worker.level.data();
+        stream.level_buf_size = static_cast<std::uint32_t>(worker.level.size());
+        stream.next_in = worker.rows.data();
+        stream.avail_in = static_cast<std::uint32_t>(size);
+        stream.next_out = worker.deflated.data() + piece.begin;
+        stream.avail_out = static_cast<std::uint32_t>(bound);
+        const bool last = p + 1 == pieces;
+        stream.end_of_stream = last ? 1 : 0;
+        stream.flush = last ? NO_FLUSH : FULL_FLUSH;
+        if (isal_deflate_stateless(&stream) != COMP_OK || stream.avail_in != 0) failed = true;
+        piece.size = stream.total_out;
+        worker.used += piece.size;
       }
-      const std::size_t size = static_cast<std::size_t>(out - rows.get());
-      done[p].adler = libdeflate_adler32(1, rows.get(), size);
-      done[p].deflated.resize(libdeflate_deflate_compress_bound(compressor, size));
-      const std::size_t packed =
-          libdeflate_deflate_compress(compressor, rows.get(), size, done[p].deflated.data(), done[p].deflated.size());
-      if (packed == 0) failed = true;
-      done[p].deflated.resize(packed);
+    };
+    std::vector<std::thread> started;
+    for (std::size_t t = 1; t < threads; ++t) started.emplace_back(work, std::ref(workers[t]));
+    work(workers[0]);
+    for (auto& t : started) t.join();
+    if (failed) return false;
+
+    // One IDAT chunk of the zlib stream, written straight from the pieces.
+    png.assign({0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'});
+    std::vector<std::uint8_t> header;
+    put32(header, static_cast<std::uint32_t>(w));
+    put32(header, static_cast<std::uint32_t>(h));
+    header.insert(header.end(), {8, 2, 0, 0, 0});
+    chunk(png, "IHDR", header.data(), header.size());
+    std::size_t idat = 2 + 4;
+    for (const Piece& piece : done) idat += piece.size;
+    put32(png, static_cast<std::uint32_t>(idat));
+    const std::size_t start = png.size();
+    png.insert(png.end(), {'I', 'D', 'A', 'T', 0x78, 0x01});
+    uLong adler = 1;
+    for (const Piece& piece : done) {
+      const std::uint8_t* data = piece.worker->deflated.data() + piece.begin;
+      png.insert(png.end(), data, data + piece.size);
+      adler = adler32_combine(adler, piece.adler, static_cast<z_off_t>(piece.length));
     }
-    if (!compressor) failed = true;
-    libdeflate_free_compressor(compressor);
+    put32(png, static_cast<std::uint32_t>(adler));
+    put32(png, static_cast<std::uint32_t>(crc32_z(0, png.data() + start, png.size() - start)));
+    chunk(png, "IEND", nullptr, 0);
+    return true;
   };
-  std::vector<std::thread> threads;
-  for (std::size_t t = 1; t < std::min(allowedProcessors(), pieces); ++t) threads.emplace_back(work);
-  work();
-  for (auto& t : threads) t.join();
-  if (failed) return fail("compression failed");
 
-  std::vector<std::uint8_t> zlib = {0x78, 0x01};
-  std::uint32_t adler = 1;
-  for (const Piece& piece : done) {
-    zlib.insert(zlib.end(), piece.deflated.begin(), piece.deflated.end());
-    adler ^= piece.adler;  // as costly as combining them, and never read
+  for (std::string path; std::getline(std::cin, path);) {
+    const Clock::time_point t0 = Clock::now();
+    grab();
+    const long long grabbed = since(t0);
+    const Clock::time_point t1 = Clock::now();
+    if (!encode()) return fail("compression failed");
+    const long long encoded = since(t1);
+    const Clock::time_point t2 = Clock::now();
+    // Under a name of its own first, so that the file shows whole, as
+    // Pictrove's do.
+    const std::string part = path + ".part";
+    std::FILE* file = std::fopen(part.c_str(), "wbx");
+    if (file == nullptr) return fail("the file can't be made");
+    bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+    if (std::fclose(file) != 0 || !written || std::rename(part.c_str(), path.c_str()) != 0)
+      return fail("the file can't be written");
+    std::printf("%lld %lld %lld\n", grabbed, encoded, since(t2));
+    std::fflush(stdout);
   }
-  put32(zlib, adler);
-
-  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  std::vector<std::uint8_t> header;
-  put32(header, static_cast<std::uint32_t>(w));
-  put32(header, static_cast<std::uint32_t>(h));
-  header.insert(header.end(), {8, 2, 0, 0, 0});
-  chunk(png, "IHDR", header.data(), header.size());
-  chunk(png, "IDAT", zlib.data(), zlib.size());
-  chunk(png, "IEND", nullptr, 0);
-  std::FILE* file = std::fopen(argv[1], "wbx");
-  if (file == nullptr) return fail("the file can't be made");
-  bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-  if (std::fclose(file) != 0 || !written) return fail("the file can't be written");
   return 0;
 }

@@ -124,7 +124,7 @@ tally = {"answered": 0, "lost": 0, "codes": {}, "times": {}}
 
 def count(code, detail="", took=None, kind=""):
     if took is not None:
-        for key in ("every answer", "answers performed" if code == 0 else None, kind):
+        for key in ("every answer", "answers performed" if code in (0, 1, 7) else None, kind):
             if key:
                 tally["times"].setdefault(key, []).append(took)
     if code not in known:
@@ -326,8 +326,10 @@ print(f"answered exactly once:     {t['answered']}")
 print(f"lost:                      {t['lost']}")
 print(f"answers by code:           {t['codes']}")
 codes = {str(k): v for k, v in t["codes"].items()}
+performed = sum(v for k, v in codes.items() if k in ("0", "1", "7"))
+print(f"performed:                 {performed} (a result: done, failed or the feature off)")
 print(f"refused as busy:           {codes.get('9', 0)} (goal 0)")
-print(f"refused by the rate limit: {codes.get('6', 0)} (60 a minute for all agents together)")
+print(f"refused by the rate limit: {codes.get('6', 0)} (at its highest, 60 a minute for all agents together)")
 def quantile(values, q):
     values = sorted(values)
     return values[min(len(values) - 1, int(q * len(values)))] * 1000 if values else float("nan")
@@ -340,6 +342,11 @@ for label in ("every answer", "answers performed", "command-line answers", "MCP 
 print("                           (goal: p99 under 50 ms)")
 floor = json.load(open(sys.argv[4]))
 print("the floor (the same clients, /bin/true and an echoing server):")
+# A refusal is answered without the work: only the performed requests say
+# what the work costs.
+ours, least = t["times"].get("answers performed", []), floor["times"].get("every answer", [])
+print(f"  performed requests' p99 {quantile(ours, 0.99):.0f} ms over {len(ours)}: "
+      f"{quantile(ours, 0.99) / quantile(least, 0.99):.2f}x the floor's p99")
 for label in ("every answer", "command-line answers", "MCP answers"):
     ours, least = t["times"].get(label, []), floor["times"].get(label, [])
     print(f"  time to {label + ':':<22}median {quantile(least, 0.5):.0f} ms, p99 {quantile(least, 0.99):.0f} ms; "

@@ -3,9 +3,11 @@
 # hand after scripts/build.
 #
 # Copy Text: reading a 3840x2160 desktop of windows with text over a photo
-# beside the `tesseract` command on the same PNG file, both timed as whole
-# processes, RUNS of each interleaved; and how many of the words drawn each
-# reads right.
+# beside the `tesseract` command on the same PNG file, in its usual OpenMP
+# mode and on one thread (OMP_THREAD_LIMIT=1, which spends no processor time
+# on threads that wait), all timed as whole processes, RUNS of each
+# interleaved; and how many of the words drawn each reads right. Goal: at
+# most 0.4× one-thread tesseract's time with as many words right.
 #
 # Transcription: a 60 s clip (the LibriVox speech of pocketsphinx-testdata,
 # repeated, under a test picture in an MP4 with AAC sound) transcribed by
@@ -34,7 +36,7 @@ copy_text() {
   local bench="$build/bench/pictrove-copytext-bench"
   echo "== Copy Text: 3840x2160 desktop of windows over a photo"
   "$bench" make "$work/screen.png" "$work/drawn.txt"
-  local ours=() theirs=() t0 t1
+  local ours=() theirs=() single=() t0 t1
   for _ in $(seq "$runs"); do
     t0=${EPOCHREALTIME/./}
     "$bench" read "$work/screen.png" >"$work/ours.txt"
@@ -44,10 +46,15 @@ copy_text() {
     tesseract "$work/screen.png" stdout >"$work/theirs.txt" 2>/dev/null
     t1=${EPOCHREALTIME/./}
     theirs+=($(( t1 - t0 )))
+    t0=${EPOCHREALTIME/./}
+    OMP_THREAD_LIMIT=1 tesseract "$work/screen.png" stdout >"$work/single.txt" 2>/dev/null
+    t1=${EPOCHREALTIME/./}
+    single+=($(( t1 - t0 )))
   done
-  local ours_stats theirs_stats
+  local ours_stats theirs_stats single_stats
   ours_stats=$(printf '%s\n' "${ours[@]}" | stats)
   theirs_stats=$(printf '%s\n' "${theirs[@]}" | stats)
+  single_stats=$(printf '%s\n' "${single[@]}" | stats)
   # Words right: of the words drawn, each as often as it was drawn, how many
   # a reader's text holds (lowercase, letters and digits).
   right() {
@@ -58,16 +65,19 @@ drawn, read = words(sys.argv[1]), words(sys.argv[2])
 print(sum(min(n, read[w]) for w, n in drawn.items()), sum(drawn.values()))
 PY
   }
-  local ours_right theirs_right drawn
+  local ours_right theirs_right single_right drawn
   read -r ours_right drawn < <(right "$work/ours.txt")
   read -r theirs_right _ < <(right "$work/theirs.txt")
+  read -r single_right _ < <(right "$work/single.txt")
   echo "$runs interleaved runs of each, whole processes reading the PNG file"
   stats_row "pictrove-copytext-bench read" "$ours_stats"
   stats_row "tesseract FILE stdout" "$theirs_stats"
-  awk -v o="$(median_of "$ours_stats")" -v t="$(median_of "$theirs_stats")" -v orr="$ours_right" \
-      -v tr="$theirs_right" -v d="$drawn" 'BEGIN {
-    printf "  ratio of medians: %.2f× tesseract'"'"'s time\n", o / t
-    printf "  words right of the %d drawn: pictrove %d (%.1f %%), tesseract %d (%.1f %%)\n", d, orr, 100 * orr / d, tr, 100 * tr / d
+  stats_row "tesseract on one thread" "$single_stats"
+  awk -v o="$(median_of "$ours_stats")" -v t="$(median_of "$theirs_stats")" -v s="$(median_of "$single_stats")" \
+      -v orr="$ours_right" -v tr="$theirs_right" -v sr="$single_right" -v d="$drawn" 'BEGIN {
+    printf "  ratio of medians: %.2f× one-thread tesseract'"'"'s time (goal ≤ 0.4×), %.2f× its OpenMP mode\n", o / s, o / t
+    printf "  words right of the %d drawn: pictrove %d (%.1f %%), tesseract %d (%.1f %%), on one thread %d (%.1f %%)\n",
+      d, orr, 100 * orr / d, tr, 100 * tr / d, sr, 100 * sr / d
   }'
   rm -rf "$work"
 }

@@ -7,7 +7,9 @@
 #include "App/AI/AIController.h"
 #include "App/AI/OnDeviceProviders.h"
 #include "App/AI/TranslationWindow.h"
+#include "App/SendToAgent/AgentToast.h"
 #include "App/Shell/AppState.h"
+#include "Core/AI/CopiedTextNotice.h"
 #include "Core/AI/SmartName.h"
 #include "Imaging/ImageExporter.h"
 #include "Platform/ClipboardWriter.h"
@@ -40,13 +42,19 @@ const RecognizedPage* pageWithText(const std::optional<Reading>& reading) {
 
 }  // namespace
 
+void AIController::copied(const std::string& text) {
+  clipboard_.copyText(text);
+  // Said, so a copy is never silent.
+  toast_.show(QString::fromStdString(CopiedTextNotice::sentence(text)), QStringLiteral("doc.on.clipboard"), 3.5);
+}
+
 void AIController::copyText(const std::filesystem::path& file) {
   load();
   // A file that isn't an image is no request to read at all: no sound.
   readAway(this, [file] { return ImageExporter::load(file); },
            [this](std::optional<Reading> reading) {
              if (!reading) return;
-             if (const RecognizedPage* page = pageWithText(reading)) clipboard_.copyText(page->text());
+             if (const RecognizedPage* page = pageWithText(reading)) copied(page->text());
              else hooks_.beep();
            });
 }
@@ -55,7 +63,7 @@ void AIController::copyText(const QImage& image, std::function<void()> done) {
   load();
   readAway(this, [image] { return std::optional<QImage>(image); },
            [this, done = std::move(done)](std::optional<Reading> reading) {
-             if (const RecognizedPage* page = pageWithText(reading)) clipboard_.copyText(page->text());
+             if (const RecognizedPage* page = pageWithText(reading)) copied(page->text());
              else hooks_.beep();
              if (done) done();
            });

@@ -228,6 +228,8 @@ class AIController final : public QObject {
   void loadNow();
   void migrateEngine();
   void openTranslation(const RecognizedPage* page, const std::string& title);
+  // Copy Text's text on the clipboard, and the notice that says what it was.
+  void copied(const std::string& text);
   void refuseShare(Work work, const std::string& sentence, const QString& notice);
   void showConsentAlert(const sibra::AIEngine& engine, std::function<void(bool)> reply);
   bool searchIsOn() const;

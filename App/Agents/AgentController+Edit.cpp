@@ -156,7 +156,14 @@ AgentController::Work AgentController::performEdit(const AgentEdit& edit, const 
       std::optional<int> targetBytes;
       if (options.targetMB) targetBytes = static_cast<int>(*options.targetMB * 1'000'000);
       const std::optional<std::int64_t> sourceBytes = size(input);
-      auto compressed = AgentImageEdits::compress(image, format, scale, targetBytes, options.quality, sourceBytes);
+      AgentImageEdits::Compressed compressed;
+      try {
+        compressed = AgentImageEdits::compress(image, format, scale, targetBytes, options.quality, sourceBytes);
+      } catch (const AgentUsageError&) {
+        // Only a byte goal can be out of reach.
+        if (targetBytes) throw AgentFailure(AgentRefusal::Kind::imageGoalTooSmall);
+        throw;
+      }
       if (sourceBytes)
         if (auto note = AgentEdits::copyNotSmaller(name, *sourceBytes, compressed.data.size(), targetBytes))
           return unwritten(command, CaptureKind::screenshot, now, *note);

@@ -75,12 +75,11 @@ AgentPlan AgentController::prepare(const AgentCommand& command) {
   if (const auto* shot = std::get_if<AgentAction::Shot>(&action)) {
     const auto& target = shot->target.value;
     if (const auto* window = std::get_if<AgentShotTarget::Window>(&target)) {
-      // No window list to match the name in: say so, rather than "no match".
-      if (uses_.desktop != nullptr && uses_.desktop->withheld(DesktopAbility::windowList))
-        throw AgentFailure(AgentExitCode::usage,
-                           "This desktop doesn't let Pictrove see other windows, so it can't capture one by name; ask "
-                           "for an area or a display instead.");
+      // No window list to match the name in: say so, rather than "no match"
+      // (a Wayland desktop's own window manager may still list them: KWin).
       auto windows = uses_.screen.windowsFrontToBack();
+      if (windows.empty() && uses_.desktop != nullptr && uses_.desktop->withheld(DesktopAbility::windowList))
+        throw AgentFailure(AgentRefusal::Kind::windowsWithheld);
       auto own = uses_.screen.ownPid();
       auto match = AgentTargets::matchWindow(window->name, windows, own);
       if (!match) {
@@ -186,16 +185,16 @@ std::optional<std::string> AgentController::destinationText(const AgentCommand& 
   return shown(saveFolder);
 }
 
-AgentWireResponse AgentController::failure(std::exception_ptr error, bool json) {
+AgentWireResponse AgentController::failure(std::exception_ptr error, bool json, AgentChannel channel) {
   auto answer = [json](AgentExitCode code, const std::string& message) {
     return AgentWireResponse::failure(code, message, json);
   };
   try {
     std::rethrow_exception(error);
   } catch (const AgentFailure& refusal) {
-    return answer(refusal.code, refusal.message);
+    return answer(refusal.code, refusal.kind ? AgentRefusal::sentence(*refusal.kind, channel) : refusal.message);
   } catch (const AgentUsageError& usage) {
-    return answer(AgentExitCode::usage, usage.message());
+    return answer(AgentExitCode::usage, AgentRefusal::inWordsOf(usage.message(), channel));
   } catch (const ImagingError& imaging) {
     return answer(AgentExitCode::failed, imaging.message());
   } catch (RecognitionError recognition) {

@@ -93,7 +93,7 @@ AgentController::~AgentController() {
 }
 
 AgentIndicator& AgentController::indicator() {
-  if (!indicator_) indicator_ = std::make_unique<AgentIndicator>(hooks_.reveal, hooks_.showSettings);
+  if (!indicator_) indicator_ = std::make_unique<AgentIndicator>(hooks_.reveal, hooks_.showSettings, hooks_.keepInPlace);
   return *indicator_;
 }
 
@@ -189,7 +189,7 @@ void AgentController::handle(const AgentWireRequest& request, const std::optiona
   try {
     invocation = AgentCommandLine::parse(request.arguments, request.workingDirectory, home().string());
   } catch (...) {
-    reply(failure(std::current_exception(), json));
+    reply(failure(std::current_exception(), json, request.channel));
     return;
   }
   if (const auto* help = invocation.help()) {
@@ -269,7 +269,7 @@ void AgentController::turnEnded(Handling how) {
 }
 
 void AgentController::begin(std::shared_ptr<Turn> turn, bool shared) {
-  const Handling how{shared, !timing_};
+  const Handling how{shared, !timing_, turn->channel};
   if (shared) {
     ++shared_;
   } else {
@@ -295,7 +295,7 @@ void AgentController::begin(std::shared_ptr<Turn> turn, bool shared) {
     plan = prepare(command);
   } catch (...) {
     addLog(client, command, command.action.target(), std::nullopt, command.isRedacted(), AgentLogOutcome::failed);
-    reply(failure(std::current_exception(), json));
+    reply(failure(std::current_exception(), json, how.channel));
     if (how.timed) times_.mark("answered");
     turnEnded(how);
     return;
@@ -353,8 +353,19 @@ void AgentController::approved(const AgentCommand& command, const AgentPlan& pla
       return;
     }
     if (how.timed) self->times_.mark("windows-hidden");
-    self->performAndAnswer(command, plan, client, std::move(reply), how);
-    self->uses_.surfaces.showOwnWindows();
+    auto perform = [self, command, plan, client, how, reply = std::move(reply)]() mutable {
+      if (!self) {
+        reply(AgentWireResponse::failure(AgentExitCode::failed, "Pictrove is quitting.", command.json));
+        return;
+      }
+      self->performAndAnswer(command, plan, client, std::move(reply), how);
+      self->uses_.surfaces.showOwnWindows();
+    };
+    // A window's picture the desktop hands out only when asked is asked for first.
+    if (plan.window)
+      self->uses_.screen.takeWindowStill(plan.window->id, self->uses_.state.preferences().windowShadow,
+                                         std::move(perform));
+    else perform();
   });
 }
 
@@ -425,7 +436,7 @@ void AgentController::answer(const AgentCommand& command, const AgentPlan& plan,
     performed = work();
   } catch (...) {
     recordLog(client, command, plan.target, std::nullopt, command.isRedacted(), AgentLogOutcome::failed);
-    reply(failure(std::current_exception(), command.json));
+    reply(failure(std::current_exception(), command.json, how.channel));
     mark("answered");
     saveLog();
     turnEnded(how);

@@ -27,6 +27,7 @@
 #include "Core/AI/AIFeature.h"
 #include "Core/AI/SearchHit.h"
 #include "Core/Agents/AgentCaptureLabel.h"
+#include "Core/Base/ScreenCorner.h"
 #include "Core/Agents/AgentCommand.h"
 #include "Core/Agents/AgentLog.h"
 #include "Core/Agents/AgentLogStore.h"
@@ -42,7 +43,9 @@
 #include "Imaging/SensitiveRegionFinder.h"
 #include "Platform/ScreenBackend.h"
 
+class QRect;
 class QSystemTrayIcon;
+class QWindow;
 
 namespace pictrove {
 
@@ -113,6 +116,8 @@ class AgentController final : public QObject {
     // window on its Agents tab.
     std::function<void(const std::filesystem::path&)> reveal;
     std::function<void()> showSettings;
+    // Asks the desktop to keep the indicator's notice at its frame.
+    std::function<bool(QWindow&, const QRect&, ScreenCorner)> keepInPlace;
   };
 
   // `server` may be null (no link).
@@ -173,7 +178,9 @@ class AgentController final : public QObject {
   std::optional<std::string> destinationText(const AgentCommand& command, const AgentPlan& plan) const;
 
   // The failure answer for the exception being handled (call in a catch).
-  static AgentWireResponse failure(std::exception_ptr error, bool json);
+  // In the words of the channel that asked.
+  static AgentWireResponse failure(std::exception_ptr error, bool json,
+                                   AgentChannel channel = AgentChannel::commandLine);
 
   struct Redaction {
     QImage image;
@@ -240,6 +247,7 @@ class AgentController final : public QObject {
   struct Handling {
     bool shared = false;
     bool timed = true;
+    AgentChannel channel = AgentChannel::commandLine;  // whose words its answer is in
   };
 
   // Starts the requests whose turn it is, in the order they came.

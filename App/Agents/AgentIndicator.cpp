@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 #include "App/Shell/AppDelegate.h"
 #include "App/Shell/MakerPalette.h"
@@ -116,8 +117,9 @@ class AgentNoticePanel final : public QWidget {
 }  // namespace
 
 AgentIndicator::AgentIndicator(std::function<void(const std::filesystem::path&)> reveal,
-                               std::function<void()> showSettings)
-    : reveal_(std::move(reveal)), showSettings_(std::move(showSettings)) {}
+                               std::function<void()> showSettings,
+                               std::function<bool(QWindow&, const QRect&, ScreenCorner)> keepInPlace)
+    : reveal_(std::move(reveal)), showSettings_(std::move(showSettings)), keepInPlace_(std::move(keepInPlace)) {}
 
 AgentIndicator::~AgentIndicator() = default;
 
@@ -183,8 +185,12 @@ void AgentIndicator::show(const std::string& client, const AgentCommand& command
   }
   QRect available = screen ? screen->availableGeometry() : QRect();
   // No notch on this desktop, so the thumbnail never flies first.
-  present(QString::fromStdString(title(client, command)), QString::fromStdString(detail(command)), file,
-          noticeFrame(available, icon), generation);
+  // Kept from the top right, or from the bottom right above a low tray.
+  QRect frame = noticeFrame(available, icon);
+  ScreenCorner corner =
+      frame.center().y() > available.center().y() ? ScreenCorner::bottomRight : ScreenCorner::topRight;
+  present(QString::fromStdString(title(client, command)), QString::fromStdString(detail(command)), file, frame, corner,
+          generation);
 }
 
 void AgentIndicator::flashMenuBar(int generation) {
@@ -202,10 +208,15 @@ void AgentIndicator::flashMenuBar(int generation) {
 }
 
 void AgentIndicator::present(const QString& title, const QString& detail,
-                             const std::optional<std::filesystem::path>& file, const QRect& frame, int generation) {
+                             const std::optional<std::filesystem::path>& file, const QRect& frame, ScreenCorner corner,
+                             int generation) {
   if (panel_) panel_->hide();
   auto panel = std::make_unique<AgentNoticePanel>(title, detail, [this, file] { open(file); });
-  panel->setGeometry(frame);
+  // Its own size, which a desktop that tiles other windows floats.
+  panel->setFixedSize(frame.size());
+  panel->winId();
+  QWindow* window = panel->windowHandle();
+  if (!keepInPlace_ || window == nullptr || !keepInPlace_(*window, frame, corner)) panel->setGeometry(frame);
   panel->show();
   panel_ = std::move(panel);
   Q_EMIT noticeShown(title, detail);

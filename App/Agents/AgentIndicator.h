@@ -15,9 +15,11 @@
 #include <QRect>
 
 #include "Core/Agents/AgentCommand.h"
+#include "Core/Base/ScreenCorner.h"
 
 class QSystemTrayIcon;
 class QWidget;
+class QWindow;
 
 namespace pictrove {
 
@@ -31,8 +33,10 @@ class AgentIndicator final : public QObject {
   static constexpr int noticeHeight = 58;
 
   // A notice's click shows its file with `reveal`, else `showSettings` (the
-  // Agents tab).
-  AgentIndicator(std::function<void(const std::filesystem::path&)> reveal, std::function<void()> showSettings);
+  // Agents tab). `keepInPlace` asks the desktop to keep the notice's window
+  // at its frame, where it does so (false, or unset: the notice moves itself).
+  AgentIndicator(std::function<void(const std::filesystem::path&)> reveal, std::function<void()> showSettings,
+                 std::function<bool(QWindow&, const QRect&, ScreenCorner)> keepInPlace = {});
   ~AgentIndicator() override;
 
   void setStatusItem(QSystemTrayIcon* statusItem);
@@ -64,11 +68,12 @@ class AgentIndicator final : public QObject {
  private:
   void flashMenuBar(int generation);
   void present(const QString& title, const QString& detail, const std::optional<std::filesystem::path>& file,
-               const QRect& frame, int generation);
+               const QRect& frame, ScreenCorner corner, int generation);
   void open(const std::optional<std::filesystem::path>& file);
 
   std::function<void(const std::filesystem::path&)> reveal_;
   std::function<void()> showSettings_;
+  std::function<bool(QWindow&, const QRect&, ScreenCorner)> keepInPlace_;
   QPointer<QSystemTrayIcon> statusItem_;
   std::unique_ptr<QWidget> panel_;
   int generation_ = 0;

@@ -1,5 +1,7 @@
 #include "App/Agents/AgentSettingsView.h"
 
+#include <functional>
+
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -31,6 +33,22 @@ namespace pictrove {
 namespace {
 
 QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
+
+// The stored value selected. The file takes any value from 1 to 60, which
+// the picker may not offer: such a value is shown among the choices, in its
+// order, for as long as it is the one stored.
+void showStored(QComboBox& picker, int value, const std::function<QString(int)>& label) {
+  constexpr int storedOnly = Qt::UserRole + 1;
+  for (int i = picker.count() - 1; i >= 0; --i)
+    if (picker.itemData(i, storedOnly).toBool() && picker.itemData(i).toInt() != value) picker.removeItem(i);
+  if (picker.findData(value) < 0) {
+    int at = 0;
+    while (at < picker.count() && picker.itemData(at).toInt() < value) ++at;
+    picker.insertItem(at, label(value), value);
+    picker.setItemData(at, true, storedOnly);
+  }
+  picker.setCurrentIndex(picker.findData(value));
+}
 
 QLabel* plain(const QString& s) {
   auto* label = new QLabel(s);
@@ -147,10 +165,14 @@ AgentSettingsView::AgentSettingsView(AgentController& agents) : agents_(agents) 
   // 4: limits.
   QFormLayout* limits = section(tr("Limits"));
   auto* perMinute = new QComboBox;
-  for (int n : AgentSettings::requestsPerMinuteChoices) perMinute->addItem(QString::number(n), n);
+  perMinute->setObjectName(QStringLiteral("requestsPerMinute"));
+  const auto perMinuteLabel = [](int n) { return QString::number(n); };
+  for (int n : AgentSettings::requestsPerMinuteChoices) perMinute->addItem(perMinuteLabel(n), n);
   limits->addRow(tr("Requests per minute, all agents"), perMinute);
   auto* clip = new QComboBox;
-  for (int n : AgentSettings::longestClipChoices) clip->addItem(tr("%1 seconds").arg(n), n);
+  clip->setObjectName(QStringLiteral("longestClip"));
+  const auto clipLabel = [](int n) { return tr("%1 seconds").arg(n); };
+  for (int n : AgentSettings::longestClipChoices) clip->addItem(clipLabel(n), n);
   limits->addRow(tr("Longest clip"), clip);
   limits->addRow(SettingsForm::captionLabel(
       tr("Screenshots and text for agents hide emails, keys, card numbers and faces unless the agent asks otherwise; "
@@ -202,8 +224,8 @@ AgentSettingsView::AgentSettingsView(AgentController& agents) : agents_(agents) 
     installRow->setEnabled(s.enabled && s.mcp);
     cliButton->setEnabled(s.enabled && s.commandLine);
     QSignalBlocker a(perMinute), b(clip);
-    perMinute->setCurrentIndex(perMinute->findData(s.requestsPerMinute));
-    clip->setCurrentIndex(clip->findData(s.longestClip));
+    showStored(*perMinute, s.requestsPerMinute, perMinuteLabel);
+    showStored(*clip, s.longestClip, clipLabel);
     bool showProblem = s.enabled && agents_.serverProblem().has_value();
     problem->setText(showProblem ? QString::fromStdString(*agents_.serverProblem()) : QString());
     top->setRowVisible(problem, showProblem);

@@ -49,6 +49,9 @@ QString AreaOverlayView::hint(AreaPurpose purpose) {
       return tr("Drag over an error to have it explained. Esc cancels.");
     case AreaPurpose::sendToAgent:
       return tr("Drag to select an area to send to your agent. Click for the whole display. Esc cancels.");
+    case AreaPurpose::windowAsArea:
+      return tr("Windows can't be picked on this desktop, so drag over the window to capture its area. Click for "
+                "the whole display. Esc cancels.");
   }
   return {};
 }

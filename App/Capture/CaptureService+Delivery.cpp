@@ -91,7 +91,7 @@ void CaptureService::writeScreenshot(const NewScreenshot& shot, bool handOn) {
   order.privateFolder = !plan.saveToFolder;
   order.paths = uses_.paths;
   // Only the cards show the thumbnail.
-  if (showsCard && uses_.windows.quickAccess != nullptr) order.thumbnailPixels = QuickAccessController::thumbnailPixels;
+  if (showsCard && uses_.windows.quickAccess != nullptr) order.thumbnailPixels = QuickAccessController::thumbnailPixels(shot.scale);
   order.forClipboard = handOn && plan.copy;
 
   underWay->shot = shot;

@@ -62,8 +62,13 @@ bool CaptureService::beginCapture(std::function<void()> again) {
 }
 
 void CaptureService::endCapture() {
-  uses_.surfaces.showOwnWindows();
   uses_.state.setPicking(false);
+  // Our windows come back once the files are written: coming back, the
+  // cards draw anew, which would take the processors from the encoding. A
+  // capture begun meanwhile brings them back at its own end.
+  whenScreenshotsWritten(this, [this] {
+    if (!uses_.state.isPicking()) uses_.surfaces.showOwnWindows();
+  });
 }
 
 void CaptureService::freezeDisplays(const std::vector<DisplayInfo>& displays, std::function<void(Stills)> then,
@@ -104,11 +109,13 @@ void CaptureService::deliverArea(const DisplayArea& area, const std::optional<st
   });
 }
 
-void CaptureService::captureArea(std::optional<int> timer) {
-  if (!beginCapture([this, timer] { captureArea(timer); })) return;
+void CaptureService::captureArea(std::optional<int> timer) { captureAreaFor(AreaPurpose::screenshot, timer); }
+
+void CaptureService::captureAreaFor(AreaPurpose purpose, std::optional<int> timer) {
+  if (!beginCapture([this, purpose, timer] { captureAreaFor(purpose, timer); })) return;
   std::vector<DisplayInfo> displays = uses_.screen.displays();
-  freezeDisplays(displays, [this, displays, timer](Stills stills) {
-    uses_.surfaces.pickArea(displays, stills, AreaPurpose::screenshot,
+  freezeDisplays(displays, [this, displays, purpose, timer](Stills stills) {
+    uses_.surfaces.pickArea(displays, stills, purpose,
                                 [this, timer](std::optional<AreaSelection> selection) {
       if (!selection || !selection->frozenImage) {
         endCapture();
@@ -192,13 +199,11 @@ void CaptureService::grabForDelivery(const std::vector<DisplayInfo>& displays, b
 }
 
 void CaptureService::captureWindow() {
-  if (auto why = withheld(DesktopAbility::windowList)) {
+  if (withheld(DesktopAbility::windowList)) {
     // No window list to pick from: the desktop's own picker where it has
-    // one, else an area.
+    // one, else an area, the picker saying why (a notice would be under it).
     if (uses_.screen.picksWindows()) return captureWindowWithDesktopPicker();
-    uses_.toast.show(QString::fromStdString(*why) + tr(" Pick the window's area instead."),
-                     QStringLiteral("macwindow"), 4);
-    return captureArea();
+    return captureAreaFor(AreaPurpose::windowAsArea, std::nullopt);
   }
   if (!beginCapture([this] { captureWindow(); })) return;
   std::vector<DisplayInfo> displays = uses_.screen.displays();
@@ -227,10 +232,12 @@ void CaptureService::captureWindowWithDesktopPicker() {
 
 void CaptureService::deliverWindow(const WindowCandidate& window) {
   uses_.surfaces.clearForGrab([this, window] {
-    GrabResult grab = uses_.screen.grabWindow(window.id, preferences().windowShadow);
-    if (std::holds_alternative<GrabbedImage>(grab)) uses_.sendToAgent.noteWindow(window);
-    deliverWindowImage(grab, window.appName);
-    endCapture();
+    uses_.screen.takeWindowStill(window.id, preferences().windowShadow, [this, window] {
+      GrabResult grab = uses_.screen.grabWindow(window.id, preferences().windowShadow);
+      if (std::holds_alternative<GrabbedImage>(grab)) uses_.sendToAgent.noteWindow(window);
+      deliverWindowImage(grab, window.appName);
+      endCapture();
+    });
   });
 }
 

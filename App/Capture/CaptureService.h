@@ -226,6 +226,8 @@ class CaptureService final : public QObject {
   void afterSelfTimer(std::function<void()> capture);
   // Freezes every display and picks over the stills; none when freezing
   // failed (said), the pick was cancelled or its display has no still.
+  // An area picked for `purpose` and captured as a screenshot.
+  void captureAreaFor(AreaPurpose purpose, std::optional<int> timer);
   void pickFrozenArea(AreaPurpose purpose, std::function<void(std::optional<AreaSelection>)> picked);
   // The text of a frozen pick, read off the main thread; none when reading
   // failed. A cancelled pick or an empty crop ends the capture instead.

@@ -1,7 +1,7 @@
 #pragma once
 #include <QWidget>
 
-#include "App/Capture/KeyboardGrab.h"
+#include "App/Shell/KeyboardGrab.h"
 
 #include "Core/Capture/DisplayInfo.h"
 

@@ -125,6 +125,13 @@ bool unmanaged(QWidget* widget) { return widget->windowFlags().testFlag(Qt::X11B
 // moves no other window, so none has to draw anew for it.
 bool fixedSize(QWidget* widget) { return widget->minimumSize() == widget->maximumSize(); }
 
+// Where a window is, in the server's pixels.
+Rect deviceFrame(QWidget* widget) {
+  QRect frame = widget->frameGeometry();
+  double ratio = widget->devicePixelRatioF();
+  return Rect(frame.x() * ratio, frame.y() * ratio, frame.width() * ratio, frame.height() * ratio);
+}
+
 QWidget* widgetOf(QObject* window) {
   for (QWidget* widget : QApplication::topLevelWidgets())
     if (widget->windowHandle() == window) return widget;
@@ -169,8 +176,11 @@ bool QtCaptureSurfaces::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Hide && !hiding_ && watched->isWidgetType()) {
     auto* widget = static_cast<QWidget*>(watched);
     if (widget->isWindow() && !staysForCaptures(widget) && !widget->testAttribute(Qt::WA_DontShowOnScreen) &&
-        widget->windowType() != Qt::ToolTip && widget->windowType() != Qt::Popup)
-      lastOwnHide_ = Clock::now();
+        widget->windowType() != Qt::ToolTip && widget->windowType() != Qt::Popup) {
+      const Clock::time_point now = Clock::now();
+      std::erase_if(gone_, [now](const Gone& gone) { return now - gone.at >= closedRecently; });
+      gone_.push_back({deviceFrame(widget), !unmanaged(widget), now});
+    }
   }
   if (event->type() == QEvent::Show && hiding_ && watched->isWidgetType()) {
     auto* widget = static_cast<QWidget*>(watched);
@@ -190,6 +200,17 @@ void QtCaptureSurfaces::hideOwnWindows(std::function<void()> then) { hide(false,
 
 void QtCaptureSurfaces::hide(bool forStill, std::function<void()> then) {
   hiding_ = true;
+  // The desktop's banners of ours are on the screen too, outside our windows:
+  // nothing goes on before they have gone.
+  if (quietBanners && quietBanners()) {
+    const Clock::time_point gone = Clock::now() + std::chrono::milliseconds(bannerGoesMilliseconds);
+    then = [self = QPointer<QtCaptureSurfaces>(this), gone, then = std::move(then)] {
+      if (!self) return;
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(gone - Clock::now());
+      if (left.count() > 0) QTimer::singleShot(left, self.data(), then);
+      else then();
+    };
+  }
   const Clock::time_point changedBefore = lastChange_;
   bool hidOne = false;
   // Windows the window manager never sees go as soon as the server has read
@@ -200,20 +221,29 @@ void QtCaptureSurfaces::hide(bool forStill, std::function<void()> then) {
     if (!hiddenForCaptures(widget)) continue;
     allUnmanaged = allUnmanaged && unmanaged(widget);
     allFixedSize = allFixedSize && fixedSize(widget);
-    QRect frame = widget->frameGeometry();
-    double ratio = widget->devicePixelRatioF();
-    uncovered.push_back(Rect(frame.x() * ratio, frame.y() * ratio, frame.width() * ratio, frame.height() * ratio));
+    uncovered.push_back(deviceFrame(widget));
     widget->hide();
     hidden_.push_back({widget, recording && recording()});
     hidOne = true;
   }
-  // What only the server paints back is there at once: no settling.
-  if (hidOne && !justClosed_ && allUnmanaged) {
-    QGuiApplication::sync();
-    if (screen_.showsOnlyBackground(uncovered)) hidOne = false;
+  // A window that went by itself just before (a card that lost its slot, the
+  // window standing in for the tray) may still be on the screen: a managed
+  // one is waited for; one the window manager never saw is judged as those
+  // hidden now.
+  const Clock::time_point now = Clock::now();
+  std::erase_if(gone_, [now](const Gone& gone) { return now - gone.at >= closedRecently; });
+  bool closedJustNow = false;
+  for (const Gone& gone : gone_) {
+    if (gone.managed) closedJustNow = true;
+    else uncovered.push_back(gone.frame);
   }
-  const bool closedJustNow = Clock::now() - lastOwnHide_ < closedRecently;
-  bool wait = hidOne || justClosed_ || closedJustNow;
+  bool unsure = hidOne || (!closedJustNow && !gone_.empty());
+  // What only the server paints back is there at once: no settling.
+  if (unsure && !justClosed_ && !closedJustNow && allUnmanaged) {
+    QGuiApplication::sync();
+    if (screen_.showsOnlyBackground(uncovered)) unsure = false;
+  }
+  bool wait = unsure || justClosed_ || closedJustNow;
   justClosed_ = false;
   // A still the compositor paints anew is without our windows once it has
   // read that they went, and has let go of every change to them it may

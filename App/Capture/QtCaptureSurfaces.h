@@ -46,6 +46,10 @@ class QtCaptureSurfaces final : public QObject, public CaptureSurfaces {
   // Whether a recording runs: what was hidden for it stays hidden when a
   // capture taken meanwhile ends, until the recording's own end shows it.
   std::function<bool()> recording;
+  // Takes our notices' banners off the screen; whether one may have been up.
+  std::function<bool()> quietBanners;
+  // How long the desktop takes to put a banner away.
+  static constexpr int bannerGoesMilliseconds = 400;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -84,8 +88,15 @@ class QtCaptureSurfaces final : public QObject, public CaptureSurfaces {
   int open_ = 0;  // pickers and countdowns on screen
   // When a window of ours last came, went or was exposed.
   Clock::time_point lastChange_;
-  // When a window of ours last went by itself, not hidden for a capture.
-  Clock::time_point lastOwnHide_;
+  // Windows of ours that went by themselves, not hidden for a capture, in
+  // the last `closedRecently`: where each was, in device pixels, and whether
+  // the window manager had it (then others may have to draw anew).
+  struct Gone {
+    Rect frame;
+    bool managed = false;
+    Clock::time_point at;
+  };
+  std::vector<Gone> gone_;
   static constexpr std::chrono::seconds closedRecently{2};
 };
 

@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "App/Capture/KeyboardGrab.h"
+#include "App/Shell/KeyboardGrab.h"
 
 namespace pictrove {
 

@@ -64,6 +64,8 @@ void show(const QString& message, double seconds, std::function<void()> undo) {
   row->addWidget(label);
   row->addWidget(button);
   note->adjustSize();
+  // Its own size, which a desktop that tiles other windows floats.
+  note->setFixedSize(note->size());
   if (QScreen* screen = screenUnderPointer()) {
     QRect area = screen->availableGeometry();
     note->move(area.center().x() - note->width() / 2, area.bottom() - 48 - note->height());

@@ -190,7 +190,7 @@ void HistoryTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
   painter->setFont(name);
   painter->setPen(MakerPalette::ink.current());
   painter->drawText(QRect(text.left(), text.top(), text.width(), nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                    nameMetrics.elidedText(HistoryTileText::name(entry), Qt::ElideMiddle, text.width()));
+                    HistoryTileText::name(entry, nameMetrics, text.width()));
   QFont caption = captionFont(option.font);
   QFontMetrics captionMetrics(caption);
   painter->setFont(caption);

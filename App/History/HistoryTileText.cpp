@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include "Core/History/HistoryRetention.h"
+#include "Core/History/NameStamp.h"
 
 namespace pictrove::HistoryTileText {
 
@@ -13,6 +14,20 @@ QString tr(const char* text) { return QCoreApplication::translate("HistoryTile",
 }  // namespace
 
 QString name(const HistoryEntry& entry) { return QString::fromStdString(entry.displayName()); }
+
+QString name(const HistoryEntry& entry, const QFontMetrics& metrics, int width) {
+  const std::string whole = entry.displayName();
+  const QString text = QString::fromStdString(whole);
+  if (metrics.horizontalAdvance(text) <= width) return text;
+  const std::size_t at = NameStamp::start(whole);
+  if (at == std::string::npos) return metrics.elidedText(text, Qt::ElideMiddle, width);
+  const QString stamp = QString::fromStdString(whole.substr(at));
+  const QString lead = QString::fromStdString(whole.substr(0, at));
+  const QString shortLead = metrics.elidedText(lead, Qt::ElideRight, width - metrics.horizontalAdvance(stamp));
+  if (!shortLead.isEmpty()) return shortLead + stamp;
+  // Too narrow for the stamp whole: its end, the time, stays.
+  return metrics.elidedText(stamp, Qt::ElideLeft, width);
+}
 
 QString folderName(const HistoryEntry& entry) {
   return QString::fromStdString(std::filesystem::path(entry.path).parent_path().filename().string());

@@ -10,6 +10,9 @@ namespace pictrove::HistoryTileText {
 
 // The given name, else the file name without its extension.
 QString name(const HistoryEntry& entry);
+// The name within `width`: a name ending in its date and time keeps them and
+// gives way before them; any other loses its middle.
+QString name(const HistoryEntry& entry, const QFontMetrics& metrics, int width);
 // "only in History", "not saved yet" or "in <folder>".
 QString place(const HistoryEntry& entry, const AppPaths& paths);
 // The date in the locale's short form, a comma and the place.

@@ -10,7 +10,7 @@
 namespace pictrove {
 
 ClipboardImageWatch::ClipboardImageWatch(Read read)
-    : read_(read ? std::move(read) : Read(OpenImages::clipboardImageSource)) {
+    : read_(read ? std::move(read) : Read([] { return OpenImages::clipboardImageSource(); })) {
   // Qt tells of every new owner and of our own copies.
   if (QClipboard* clipboard = QGuiApplication::clipboard())
     connect(clipboard, &QClipboard::dataChanged, this, [this] { known_.reset(); });

@@ -15,6 +15,7 @@
 #include "App/Editor/EditorOpener.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "App/Shell/AppState.h"
+#include "App/Shell/ClipboardContents.h"
 #include "App/Shell/QtAlerts.h"
 #include "App/Shell/ShellWindows.h"
 #include "App/Notch/NotchDropHandler.h"
@@ -46,6 +47,15 @@ void toast(AgentToast& notice, const std::string& text, const char* symbol, doub
 }
 
 std::string fileName(const std::string& path) { return fs::path(path).filename().string(); }
+
+constexpr std::string_view unreadableImages = "It opens PNG, JPEG, HEIC, TIFF, GIF and WebP images.";
+
+// The alert's title for files that weren't opened, by their names.
+std::string cantOpen(const std::vector<std::string>& names) {
+  if (names.empty()) return "Pictrove was given no file to open";
+  if (names.size() == 1) return "Pictrove can't open " + names.front();
+  return "Pictrove can't open " + std::to_string(names.size()) + " of these files";
+}
 
 // With the desktop's alerts, a button opens Settings at the tab; other
 // alerts (a test's) only show the sentence.
@@ -230,15 +240,12 @@ void openImageFiles(const Uses& uses, const std::vector<std::string>& items) {
       uses.alerts.show("Pictrove opens " + std::to_string(OpenImageRules::mostAtOnce) + " images at a time",
                        "The other " + std::to_string(leftOut) + " weren't opened.");
     if (refused.empty()) return;
-    std::string message = refused.size() == 1 ? "Pictrove can't open " + refused.front()
-                                              : "Pictrove can't open " + std::to_string(refused.size()) +
-                                                    " of these files";
-    uses.alerts.show(message, "It opens PNG, JPEG, HEIC, TIFF, GIF and WebP images.");
+    uses.alerts.show(cantOpen(refused), std::string(unreadableImages));
   });
 }
 
-std::optional<ClipboardImageSource> clipboardImageSource() {
-  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+std::optional<ClipboardImageSource> clipboardImageSource(const ClipboardWriter* ours) {
+  const QMimeData* data = ClipboardContents::now(ours);
   if (data == nullptr) return std::nullopt;
   std::vector<std::string> types;
   for (const QString& format : data->formats())
@@ -261,7 +268,7 @@ void editClipboardImage(const Uses& uses) {
     explainOff(uses, std::string(ImageServiceRules::openImagesOffReason), SettingsTab::general);
     return;
   }
-  std::optional<ClipboardImageSource> source = clipboardImageSource();
+  std::optional<ClipboardImageSource> source = clipboardImageSource(uses.clipboard);
   if (!source) {
     QApplication::beep();
     toast(uses.toast, std::string(unmetReason(ActionRequirement::clipboardImage).value_or("")), "doc.on.clipboard", 3.5);
@@ -271,21 +278,30 @@ void editClipboardImage(const Uses& uses) {
     openImageFiles(uses, {source->file.string()});
     return;
   }
-  std::optional<QImage> image;
-  if (const QMimeData* data = QGuiApplication::clipboard()->mimeData())
+  QByteArray bytes;
+  if (const QMimeData* data = ClipboardContents::now(uses.clipboard))
     for (std::string_view mime : UniformTypes::mimeTypes(source->type))
       if (data->hasFormat(q(mime))) {
-        QImage decoded;
-        if (decoded.loadFromData(data->data(q(mime)))) image = decoded;
+        bytes = data->data(q(mime));
         break;
       }
-  EditorOpener* editor = uses.windows.editor;
-  if (!image || editor == nullptr) {
-    QApplication::beep();
-    toast(uses.toast, "Pictrove couldn't read the image on the clipboard.", "exclamationmark.triangle", 3.5);
-    return;
-  }
-  editor->open(*image, BackingScale::of(*image), std::nullopt, "", std::nullopt);
+  // Decoded off the GUI thread: a large screenshot takes a while.
+  Background::run(
+      Background::pool(), &uses.context,
+      [bytes]() -> std::optional<QImage> {
+        QImage decoded;
+        if (bytes.isEmpty() || !decoded.loadFromData(bytes)) return std::nullopt;
+        return decoded;
+      },
+      [uses](std::optional<QImage> image) {
+        EditorOpener* editor = uses.windows.editor;
+        if (!image || editor == nullptr) {
+          QApplication::beep();
+          toast(uses.toast, "Pictrove couldn't read the image on the clipboard.", "exclamationmark.triangle", 3.5);
+          return;
+        }
+        editor->open(*image, BackingScale::of(*image), std::nullopt, "", std::nullopt);
+      });
 }
 
 void runImageService(const Uses& uses, ImageService service, const std::vector<std::string>& items) {
@@ -297,25 +313,31 @@ void runImageService(const Uses& uses, ImageService service, const std::vector<s
                  service == ImageService::beautify && preferences.openImages ? SettingsTab::capture
                                                                              : SettingsTab::general);
       return;
-    case ImageServiceRoute::Kind::noImages:
-      QApplication::beep();
-      toast(uses.toast, route.message, "photo", 3.5);
+    case ImageServiceRoute::Kind::noImages: {
+      // An alert, which every desktop shows, naming what was given: a
+      // service started from a file manager has no window of ours in front.
+      std::vector<std::string> names;
+      for (const std::string& item : items) names.push_back(fileName(item).empty() ? item : fileName(item));
+      uses.alerts.show(cantOpen(names), route.message);
       return;
+    }
     case ImageServiceRoute::Kind::run: break;
   }
   switch (route.service) {
     case ImageService::annotate: openImageFiles(uses, route.images); return;
     case ImageService::beautify: {
       BeautifyService& beautify = uses.beautify;
-      loadThen(uses, route.images, [&beautify, images = route.images](std::vector<std::optional<QImage>> loaded) {
+      loadThen(uses, route.images, [uses, &beautify, images = route.images](std::vector<std::optional<QImage>> loaded) {
+        std::vector<std::string> refused;
         for (std::size_t i = 0; i < images.size(); ++i) {
           if (!loaded[i]) {
-            QApplication::beep();
+            refused.push_back(fileName(images[i]));
             continue;
           }
           BeautifyWindows::show(*loaded[i], BackingScale::of(*loaded[i]), OpenImageRules::baseName(images[i]),
                                 beautify);
         }
+        if (!refused.empty()) uses.alerts.show(cantOpen(refused), std::string(unreadableImages));
       });
       return;
     }

@@ -11,6 +11,7 @@
 #include "Core/Capture/ImageService.h"
 
 namespace pictrove {
+class ClipboardWriter;
 namespace OpenImages {
 
 // Items are absolute file paths, or links that are no files. Each image
@@ -18,7 +19,8 @@ namespace OpenImages {
 // alert afterwards.
 void openImageFiles(const Uses& uses, const std::vector<std::string>& items);
 void editClipboardImage(const Uses& uses);
-std::optional<ClipboardImageSource> clipboardImageSource();
+// `ours`, where given, answers for a copy of ours the clipboard still holds.
+std::optional<ClipboardImageSource> clipboardImageSource(const ClipboardWriter* ours = nullptr);
 // Returns at once; copies and text are made one image after another.
 void runImageService(const Uses& uses, ImageService service, const std::vector<std::string>& items);
 

@@ -16,6 +16,7 @@ class AgentToast;
 class Alerts;
 class AppState;
 class BeautifyService;
+class ClipboardWriter;
 struct ShellWindows;
 
 namespace OpenImages {
@@ -37,6 +38,8 @@ struct Uses {
   std::function<void(SettingsTab)> showSettings = nullptr;
   // Shows the copies written in their folders.
   std::function<void(const std::vector<std::filesystem::path>&)> reveal = nullptr;
+  // Our own copies, read from here while the clipboard holds them.
+  const ClipboardWriter* clipboard = nullptr;
 };
 
 }  // namespace OpenImages

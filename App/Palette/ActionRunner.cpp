@@ -1,4 +1,5 @@
 #include "App/Palette/ActionRunner.h"
+#include "App/OpenImages/OpenImages.h"
 #include "App/Beautify/BeautifyService.h"
 #include "App/Measure/MeasureService.h"
 #include "App/Pairs/PairService.h"
@@ -65,7 +66,12 @@ CaptureItem itemOf(const HistoryEntry& entry) {
 
 }  // namespace
 
-ActionRunner::ActionRunner(Uses uses, Hooks hooks) : uses_(std::move(uses)), hooks_(std::move(hooks)) {}
+ActionRunner::ActionRunner(Uses uses, Hooks hooks)
+    : uses_(std::move(uses)),
+      hooks_(std::move(hooks)),
+      clipboardImage_([ours = uses_.clipboard] { return OpenImages::clipboardImageSource(ours); }),
+      screenshots_({uses_.desktopService, uses_.state, uses_.paths, uses_.history,
+                    [&capture = uses_.capture](const std::string& why) { capture.present(why); }, hooks_.now}) {}
 
 void ActionRunner::later(std::function<void()> work) { QTimer::singleShot(0, this, std::move(work)); }
 
@@ -193,6 +199,7 @@ void ActionRunner::runOnFile(const ActionID& id, const CaptureItem& item, const 
   else if (id == ID::beautify && item.kind == CaptureKind::screenshot) BeautifyEntries::beautify(item.url, uses_.beautify);
   else if (id == ID::askAI && item.kind == CaptureKind::screenshot) uses_.ai.askAI(item.url);
   else if (id == ID::compress && item.kind == CaptureKind::recording) compressToSize(item.url);
+  else if (id == ID::compress) screenshots_.compress(item.url);
   else if (id == ID::saveGIF && item.kind == CaptureKind::recording)
     uses_.recording.saveGIF(item.url, uses_.state.preferences().recording.gifPreset);
   else if (id == ID::trimRecording && item.kind == CaptureKind::recording) uses_.recording.trimRecording(item.url);

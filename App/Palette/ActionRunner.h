@@ -8,6 +8,7 @@
 #include <QObject>
 
 #include "App/Capture/CaptureItem.h"
+#include "App/Compression/ScreenshotCompressor.h"
 #include "App/OpenImages/ClipboardImageWatch.h"
 #include "App/Palette/PaletteTarget.h"
 #include "App/Settings/SettingsTab.h"
@@ -23,6 +24,7 @@ class AppState;
 class AppUpdater;
 class BeautifyService;
 class CaptureService;
+class ClipboardWriter;
 class CommandPalette;
 class DeleteLastController;
 class DesktopBackend;
@@ -67,6 +69,8 @@ class ActionRunner final : public QObject {
     const ShellWindows& windows;
     // The session's backend, for what it withholds; null in tests that set none.
     const DesktopBackend* desktop = nullptr;
+    // Our own copies, read from here while the clipboard holds them.
+    const ClipboardWriter* clipboard = nullptr;
   };
 
   // What lies beyond the features; each must be set.
@@ -83,6 +87,8 @@ class ActionRunner final : public QObject {
     std::function<void()> showCleanShotImport;
     // The clipboard's picture opened in an editor.
     std::function<void()> editClipboardImage;
+    // The clock, for the history entry of a file an action makes.
+    std::function<Date()> now;
   };
 
   ActionRunner(Uses uses, Hooks hooks);
@@ -124,6 +130,8 @@ class ActionRunner final : public QObject {
   CommandPalette* palette_ = nullptr;
   // Asked each time the palette opens, read again only once the clipboard changed.
   ClipboardImageWatch clipboardImage_;
+  // Compress to Size on a screenshot.
+  ScreenshotCompressor screenshots_;
 };
 
 }  // namespace pictrove

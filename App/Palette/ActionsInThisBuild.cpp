@@ -38,11 +38,13 @@ std::optional<std::string> missing(const ActionID& id) {
 }
 
 std::optional<std::string> withheldHere(const ActionID& id, const DesktopBackend& desktop) {
-  // The features that need what a desktop may withhold. The camera needs no
-  // window at a corner: where the desktop places windows itself it is drawn
-  // into the recorded pictures.
+  // The features that need what a desktop may withhold, as Settings withholds
+  // their switches. The camera needs no window at a corner: where the
+  // desktop places windows itself it is drawn into the recorded pictures.
   static const std::map<ActionID, DesktopAbility> needs{{ActionID::captureScrolling, DesktopAbility::postedInput},
-                                                        {ActionID::captureElement, DesktopAbility::elementPositions}};
+                                                        {ActionID::captureElement, DesktopAbility::elementPositions},
+                                                        {ActionID::toggleShowClicks, DesktopAbility::globalInput},
+                                                        {ActionID::toggleShowKeystrokes, DesktopAbility::globalInput}};
   auto it = needs.find(id);
   if (it == needs.end()) return std::nullopt;
   return desktop.withheld(it->second);

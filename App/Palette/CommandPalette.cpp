@@ -207,8 +207,12 @@ void CommandPalette::choose(const PaletteItem& item, const Target& target) {
       desktop.beep();
       return;
     }
-    close();
+    // Shown while the palette still has the keyboard: a desktop that lets
+    // only the program in front bring a window forward (Wayland's) brings
+    // Settings to the front. It keeps the focus the editor would get back.
+    editor_ = nullptr;
     hooks_.showSettings(*tab);
+    close();
     return;
   }
   recents_.used(item.id());

@@ -158,9 +158,11 @@ void PermissionController::askDesktop() {
   // remembers no answer, and then remembers it.
   QPointer<PermissionController> self(this);
   askingDesktop_ = true;
+  Q_EMIT changed();
   uses_.screen.takeStill([self] {
     if (!self) return;
     self->askingDesktop_ = false;
+    Q_EMIT self->changed();
     self->refresh();
     // Back in front of the desktop's dialog, saying what it answered.
     if (self->window_ && self->window_->isVisible()) self->window_->present();

@@ -59,6 +59,9 @@ class PermissionController final : public QObject {
   ScreenRecordingAccess access() const { return access_; }
   bool firstRun() const { return firstRun_; }
   bool isPolling() const { return poll_.isActive(); }
+  // The desktop was asked for the screen and hasn't put its question up and
+  // answered it yet: the guide says it waits, and takes no second press.
+  bool waitsForTheDesktop() const { return askingDesktop_; }
   PermissionWindow* window() const { return window_.get(); }
   const AppPaths& paths() const { return uses_.paths; }
   // The welcome's offer to bring the other tool's settings along.

@@ -82,6 +82,12 @@ PermissionWindow::PermissionWindow(PermissionController& controller) : controlle
   importOffer_ = makeImportOffer();
   column->addWidget(importOffer_);
 
+  // Said at once: the desktop may take seconds to put its question up.
+  waiting_ = new QLabel(tr("Waiting for the desktop to ask whether Pictrove may see the screen\u2026"));
+  waiting_->setObjectName(QStringLiteral("waitingForTheDesktop"));
+  waiting_->setWordWrap(true);
+  column->addWidget(waiting_);
+
   buttons_ = new QHBoxLayout;
   column->addLayout(buttons_);
 
@@ -164,8 +170,14 @@ void PermissionWindow::rebuild() {
     }
     first = false;
     connect(button, &QPushButton::clicked, this, [this, action] { controller_.perform(action); });
+    // Pressed again while the desktop is asked, it would only ask again.
+    button->setEnabled(!controller_.waitsForTheDesktop());
     buttons_->addWidget(button);
   }
+  QPalette muted = waiting_->palette();
+  muted.setColor(QPalette::WindowText, MakerPalette::muted.resolved(dark));
+  waiting_->setPalette(muted);
+  waiting_->setVisible(controller_.waitsForTheDesktop());
   // Wrapped text needs the height that goes with the fixed width; a new
   // state's longer text must never be squeezed into the old height. New
   // rows count only once they are shown.

@@ -24,6 +24,8 @@ class PermissionWindow final : public QWidget {
   QString titleText() const;
   // The first-run banner that offers another tool's settings, while shown.
   QWidget* importOffer() const { return importOffer_; }
+  // The line that says the desktop is being asked, while it is.
+  QLabel* waiting() const { return waiting_; }
 
  private:
   void rebuild();
@@ -36,6 +38,7 @@ class PermissionWindow final : public QWidget {
   QVBoxLayout* steps_;
   QHBoxLayout* buttons_;
   QWidget* importOffer_;
+  QLabel* waiting_;
 };
 
 }  // namespace pictrove

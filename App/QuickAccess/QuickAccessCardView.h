@@ -29,6 +29,8 @@ class QuickAccessCardView final : public QWidget {
  public:
   static constexpr int width = 220;
   static constexpr int height = 148;
+  // The widest the picture is drawn, inside the card's inset.
+  static constexpr int pictureWidth = 208;
 
   // An empty callback hides its control.
   struct Actions {

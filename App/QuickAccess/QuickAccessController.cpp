@@ -1,6 +1,7 @@
 #include "App/QuickAccess/QuickAccessController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QApplication>
 #include <QClipboard>
@@ -15,6 +16,7 @@
 #include "App/Editor/EditorOpener.h"
 #include "App/Notch/NotchHUDController.h"
 #include "App/QuickAccess/QuickAccessPanel.h"
+#include "App/Shell/ClipboardContents.h"
 #include "App/Recording/RecordingService.h"
 #include "App/Shell/AppState.h"
 #include "Background/Background.h"
@@ -44,7 +46,7 @@ std::string stem(const std::filesystem::path& file) { return FilePath::stem(file
 }  // namespace
 
 QuickAccessController::Desktop QuickAccessController::Desktop::system(
-    ScreenBackend& screen, std::function<void(const std::filesystem::path&)> reveal) {
+    ScreenBackend& screen, std::function<void(const std::filesystem::path&)> reveal, const ClipboardWriter* clipboard) {
   Desktop desktop;
   desktop.visibleFrame = [screen = &screen](const DisplayInfo& display) {
     Rect primary = screen->primaryScreenRect();
@@ -57,8 +59,8 @@ QuickAccessController::Desktop QuickAccessController::Desktop::system(
     return Rect(available.x() - primary.minX(), primary.maxY() - (available.y() + available.height()),
                 available.width(), available.height());
   };
-  desktop.clipboardNames = [](const std::filesystem::path& file) {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  desktop.clipboardNames = [clipboard](const std::filesystem::path& file) {
+    const QMimeData* data = ClipboardContents::now(clipboard);
     if (data == nullptr) return false;
     QUrl url = QUrl::fromLocalFile(QString::fromStdString(file.string()));
     return data->urls().contains(url);
@@ -66,6 +68,10 @@ QuickAccessController::Desktop QuickAccessController::Desktop::system(
   desktop.reveal = std::move(reveal);
   desktop.beep = [] { QApplication::beep(); };
   return desktop;
+}
+
+int QuickAccessController::thumbnailPixels(double scale) {
+  return int(std::ceil(QuickAccessCardView::pictureWidth * std::max(1.0, scale)));
 }
 
 QuickAccessController::QuickAccessController(Uses uses, Desktop desktop) : uses_(uses), desktop_(std::move(desktop)) {}
@@ -149,19 +155,27 @@ void QuickAccessController::showNotice(const Uuid& id) {
   notice.body = item.url.filename().string();
   if (!item.isSaved) notice.body += screenshot ? "\nWaits here until you save it." : "";
   if (item.thumbnail) notice.picture = *item.thumbnail;
-  // What a card's buttons do, as the desktop's buttons; the rest stays in
-  // History and the editor.
+  // What a card's buttons do, as the desktop's buttons, in the card's own
+  // order; the rest stays in History and the editor.
+  const bool editable = uses_.windows.editor != nullptr && screenshot;
   std::vector<std::pair<ActionID, std::string>> actions{{ActionID::copy, "Copy"}};
   if (!item.isSaved) actions.emplace_back(ActionID::save, "Save");
-  if (uses_.windows.editor != nullptr && screenshot) actions.emplace_back(ActionID::edit, "Edit");
   if (item.isSaved) actions.emplace_back(ActionID::showInFinder, "Show in Folder");
+  if (editable) actions.emplace_back(ActionID::edit, "Edit");
+  if (!screenshot && services.recordings != nullptr) actions.emplace_back(ActionID::saveGIF, "Save GIF");
   if (screenshot && services.agents != nullptr && switches.isOn(ActionID::sendToAgent))
     actions.emplace_back(ActionID::sendToAgent, "Send to Agent");
-  if (!screenshot && services.recordings != nullptr) actions.emplace_back(ActionID::saveGIF, "Save GIF");
   // A click on the notice itself opens the capture where it is best seen.
-  const ActionID open = uses_.windows.editor != nullptr && screenshot ? ActionID::edit
-                        : item.isSaved                           ? ActionID::showInFinder
-                                                                 : ActionID::save;
+  const ActionID open = editable ? ActionID::edit : item.isSaved ? ActionID::showInFinder : ActionID::save;
+  // A desktop that draws only the first few buttons gets those; what the
+  // editor offers too is left to the click that opens it, and said so.
+  if (const auto drawn = desktop_.notifications->buttonsDrawn(); drawn && editable && actions.size() > *drawn) {
+    std::string rest;
+    for (auto it = actions.begin() + std::ptrdiff_t(*drawn); it != actions.end(); ++it)
+      rest += (rest.empty() ? "" : ", ") + it->second;
+    actions.erase(actions.begin() + std::ptrdiff_t(*drawn), actions.end());
+    notice.body += "\nClick it for " + rest + " in the editor.";
+  }
   notice.actions.push_back({"default", ""});
   std::vector<ActionID> offered{open};
   for (const auto& [action, label] : actions) {
@@ -278,7 +292,7 @@ bool QuickAccessController::keptByDesktop(QuickAccessPanel& panel, const QRect& 
   if (!desktop_.keepInPlace || way() != CardWay::corner) return false;
   panel.winId();
   QWindow* window = panel.windowHandle();
-  return window != nullptr && desktop_.keepInPlace(*window, frame);
+  return window != nullptr && desktop_.keepInPlace(*window, frame, uses_.state.preferences().quickAccessCorner);
 }
 
 void QuickAccessController::restartTimer(const Uuid& id) {
@@ -375,8 +389,9 @@ void QuickAccessController::readThumbnail(const Uuid& id) {
   if (card == nullptr) return;
   Background::run(
       Background::pool(), this,
-      [file = card->item.url, screenshot = card->item.kind == CaptureKind::screenshot] {
-        return screenshot ? ImageCompositing::thumbnail(file, thumbnailPixels) : RecordingService::videoThumbnail(file);
+      [file = card->item.url, screenshot = card->item.kind == CaptureKind::screenshot,
+       pixels = thumbnailPixels(card->item.scale)] {
+        return screenshot ? ImageCompositing::thumbnail(file, pixels) : RecordingService::videoThumbnail(file);
       },
       [this, id](std::optional<QImage> thumbnail) {
         Card* card = find(id);

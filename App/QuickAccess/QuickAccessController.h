@@ -21,6 +21,7 @@
 #include "App/QuickAccess/QuickAccessServices.h"
 #include "App/Shell/ShellWindows.h"
 #include "Core/Actions/ActionID.h"
+#include "Core/Base/ScreenCorner.h"
 #include "Core/Capture/DisplayInfo.h"
 #include "Core/QuickAccess/CardWay.h"
 
@@ -31,6 +32,7 @@ namespace pictrove {
 
 class AppState;
 class CaptureService;
+class ClipboardWriter;
 class DesktopNotifications;
 class QuickAccessPanel;
 class ScreenBackend;
@@ -54,12 +56,15 @@ class QuickAccessController final : public QObject, public QuickAccessPresenter 
     std::function<CardWay()> way;
     DesktopNotifications* notifications = nullptr;
     // Asks the desktop to keep a card's window at a frame (window-system
-    // coordinates); false, or unset, where the card is ours to move.
-    std::function<bool(QWindow&, const QRect&)> keepInPlace;
+    // coordinates) laid out from a corner; false, or unset, where the card
+    // is ours to move.
+    std::function<bool(QWindow&, const QRect&, ScreenCorner)> keepInPlace;
 
     // The real desktop through Qt, with `screen`'s displays and `reveal`
     // for showing a file in its folder.
-    static Desktop system(ScreenBackend& screen, std::function<void(const std::filesystem::path&)> reveal);
+    // `clipboard`: our own copies, read from there while the clipboard holds them.
+    static Desktop system(ScreenBackend& screen, std::function<void(const std::filesystem::path&)> reveal,
+                          const ClipboardWriter* clipboard = nullptr);
   };
 
   // What the cards work with; each must outlive the controller.
@@ -114,8 +119,10 @@ class QuickAccessController final : public QObject, public QuickAccessPresenter 
   // stays until the clipboard no longer offers it.
   void clipboardChanged();
 
-  // The longest side of a card's picture, in pixels.
-  static constexpr int thumbnailPixels = 600;
+  // The longest side of a card's picture, in pixels, for a capture of
+  // `scale` pixels a point: as large as the card draws it, so that a card
+  // holds a thumbnail's pixels, not a screen's.
+  static int thumbnailPixels(double scale);
 
   // For tests and the command palette: the windows of the cards on screen,
   // newest first; a card without a slot has none.

@@ -2,6 +2,7 @@
 // recording, trimming a saved recording into a copy, Save GIF and the
 // export window. The movie work runs in the background; its outcome comes
 // back here while the service lives.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -25,6 +26,8 @@ namespace {
 
 // Long enough to reach for the notice's button.
 constexpr double gifToastSeconds = 5;
+// The notice while the GIF is made stays until the next one replaces it.
+constexpr double gifWorkingSeconds = 120;
 
 HistoryEntry newFileEntry(const RecordingOutputs::Written& written, Date now) {
   HistoryEntry entry;
@@ -115,21 +118,41 @@ void RecordingService::showNewRecording(const RecordingOutputs::Written& written
 }
 
 void RecordingService::saveGIF(const std::filesystem::path& recording, GIFPreset preset) {
+  // A GIF takes seconds: the notice says so at once, and how far it got.
+  const QString name = QString::fromStdString(FilePath::lastComponent(recording.string()));
+  auto working = [this, name](int percent) {
+    desktop_.toast.show(percent == 0 ? QObject::tr("Saving a GIF of %1\u2026").arg(name)
+                                     : QObject::tr("Saving a GIF of %1\u2026 %2%").arg(name).arg(percent),
+                        QStringLiteral("photo.stack"), gifWorkingSeconds);
+  };
+  working(0);
   Background::run(
       Background::pool(), this,
-      [recording, preset](const Background::Token& token) {
-        return RecordingOutputs::gif(recording, preset, nullptr, token.stopToken());
+      [recording, preset, working](const Background::Token& token) {
+        int shown = 0;
+        auto progress = [&token, &shown, working](double fraction) {
+          // A tenth at a time: each is a notice of its own.
+          const int percent = std::clamp(int(fraction * 10), 0, 9) * 10;
+          if (percent <= shown) return;
+          shown = percent;
+          token.post([working, percent] { working(percent); });
+        };
+        return RecordingOutputs::gif(recording, preset, progress, token.stopToken());
       },
       [this](RecordingOutputs::Outcome outcome) {
         if (auto* failure = std::get_if<RecordingOutputs::Failure>(&outcome)) {
+          desktop_.toast.close();
           handoff_.present(failure->message);
           return;
         }
         const auto& written = std::get<RecordingOutputs::Written>(outcome);
         history_.remember(newFileEntry(written, now()));
-        // Says where it went; the folder opens only when asked.
+        // Says where it went; the folder opens only when asked. A notice of
+        // its own, not the one that told the progress: a desktop shows an
+        // updated notification without a banner.
         const std::filesystem::path file = written.url;
         std::weak_ptr<int> alive = alive_;
+        desktop_.toast.close();
         desktop_.toast.showSaved(file, paths_.home, QStringLiteral("photo.stack"), gifToastSeconds,
                                  [this, alive, file] {
                                    if (alive.lock()) handoff_.reveal(file);

@@ -197,8 +197,8 @@ class RecordingService final : public QObject, public FinishedRecordings {
 
   // Clicks, keys or the camera bubble on or off for the next recordings, with
   // a toast. Linux asks no camera permission: the camera is allowed wherever
-  // there is one, and a computer without any doesn't allow camera use
-  // (restricted), which leaves the bubble off.
+  // there is one, and a computer without any (restricted) is told so, which
+  // leaves the bubble off.
   void toggleRecordingExtra(const ActionID& id);
   // Off at once; on once a camera is found, asked off the GUI thread. `then`
   // gets the answer on the GUI thread; a later call drops an earlier one's.

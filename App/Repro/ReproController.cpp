@@ -65,6 +65,10 @@ void ReproController::recordingWillStart(const RecordingTarget& target) {
   // An earlier recording still being finished keeps its pending log.
   if (recording.isProcessing() || recorder_) return;
   pending_.reset();
+  // Where nothing reports the presses (a Wayland desktop keeps them to
+  // itself), no steps can be noted: no log, and no empty file beside the video.
+  std::unique_ptr<ReproInput> input = makeInput_ ? makeInput_() : nullptr;
+  if (!input) return;
   service_.desktop().accessibilitySwitch.hold(accessibilityUser, true);
   bool accessibility = service_.desktop().accessibility.elementsAnswer();
   ReproLog header = ReproRecorder::header(target, service_.now(), systemName(), recorderName(), accessibility);
@@ -75,7 +79,7 @@ void ReproController::recordingWillStart(const RecordingTarget& target) {
                                    },
                                    &service_.desktop().elementReader};
   recorder_ = std::make_unique<ReproRecorder>(target, std::move(header), std::move(services));
-  if (makeInput_) input_ = makeInput_();
+  input_ = std::move(input);
   recorder_->start(input_.get());
 }
 

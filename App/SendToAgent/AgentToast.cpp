@@ -139,6 +139,8 @@ class ToastView : public QWidget {
     layout->addWidget(label, 1);
     if (button != nullptr) layout->addWidget(button, 0, Qt::AlignVCenter);
     adjustSize();
+    // Its own size, which a desktop that tiles other windows floats.
+    setFixedSize(size());
     // Nothing is see-through without a compositor: the window is the capsule.
     setMask(QRegion(capsule().toFillPolygon().toPolygon()));
   }
@@ -226,6 +228,12 @@ void AgentToast::showSaved(const std::filesystem::path& file, const std::filesys
   const QString folder = QString::fromStdString(FilePath::abbreviatingHome(file.parent_path().string(), home.string()));
   show(QObject::tr("Saved %1 in %2").arg(QString::fromStdString(file.filename().string()), folder), symbol, seconds,
        {QObject::tr("Show in Folder"), std::move(reveal)});
+}
+
+void AgentToast::close() {
+  if (shown_) shown_->close();
+  if (notifications_ != nullptr && shownNotice_ != 0) notifications_->close(shownNotice_);
+  shownNotice_ = 0;
 }
 
 QWidget* AgentToast::current() const { return shown_; }

@@ -43,6 +43,9 @@ class AgentToast {
   void showSaved(const std::filesystem::path& file, const std::filesystem::path& home, const QString& symbol,
                  double seconds, std::function<void()> reveal);
 
+  // Takes the notice on screen away, as when a job it spoke of failed.
+  void close();
+
   // The notice on screen, if any, and its whole text as it was asked for, before
   // any line breaks or cut (for tests).
   QWidget* current() const;

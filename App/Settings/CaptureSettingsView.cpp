@@ -49,7 +49,7 @@ CaptureSettingsView::CaptureSettingsView(AppState& state, DesktopBackend* deskto
       toggle(shots, tr("Include the pointer"), [](CapturePreferences& p) -> bool& { return p.showCursorInScreenshots; });
   // Where the desktop always draws the pointer in, that is what it says.
   if (!withheldHere(shots, {pointer}, DesktopAbility::pointerLeftOut))
-    withheldHere(shots, {pointer}, DesktopAbility::pointerPosition);
+    withheldHere(shots, {pointer}, DesktopAbility::pointerDrawn);
 
   QFormLayout* windows = section(tr("Window captures"));
   QCheckBox* shadow =

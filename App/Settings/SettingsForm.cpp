@@ -91,6 +91,10 @@ bool SettingsForm::withheldHere(QFormLayout* section, std::initializer_list<QWid
   return true;
 }
 
+std::optional<std::string> SettingsForm::withheldWhy(DesktopAbility ability) const {
+  return desktop_ != nullptr ? desktop_->withheld(ability) : std::nullopt;
+}
+
 bool SettingsForm::withholds(DesktopAbility ability) const {
   return desktop_ != nullptr && desktop_->withheld(ability).has_value();
 }

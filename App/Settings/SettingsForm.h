@@ -3,6 +3,7 @@
 // sections, and controls that each show one field of the settings record and
 // write the whole record back on every change.
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -77,6 +78,8 @@ class SettingsForm : public QScrollArea {
   bool withheldHere(QFormLayout* section, std::initializer_list<QWidget*> controls, DesktopAbility ability);
   // Whether this desktop withholds `ability`, for a choice that still works another way there.
   bool withholds(DesktopAbility ability) const;
+  // The sentence saying why, where it does.
+  std::optional<std::string> withheldWhy(DesktopAbility ability) const;
   // How a new capture's card shows on this desktop; in the corner without one.
   CardWay cardWay() const;
   // Whether the desktop keeps the cards where we ask, though it places other windows.

@@ -5,7 +5,7 @@
 #include <QWidget>
 
 #include "App/Capture/HotkeyCenter.h"
-#include "App/Capture/KeyboardGrab.h"
+#include "App/Shell/KeyboardGrab.h"
 
 namespace pictrove {
 

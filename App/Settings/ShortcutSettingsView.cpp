@@ -152,7 +152,7 @@ void ShortcutSettingsView::addDesktopSection(DesktopBackend& desktop) {
                             "commands in your desktop's keyboard settings, and it runs the captures for Pictrove:"));
   QLabel* lines = caption(here, [forwarder, sway](const CapturePreferences& p) {
     QStringList out;
-    for (const std::string& line : DesktopShortcuts::byHand(p.hotkeys, forwarder, sway)) out << QString::fromStdString(line);
+    for (const std::string& line : DesktopShortcuts::byHand(DesktopShortcuts::Keys::of(p), forwarder, sway)) out << QString::fromStdString(line);
     return out.join('\n');
   }, MakerPalette::ink);
   lines->setObjectName(QStringLiteral("desktopShortcutLines"));
@@ -185,6 +185,7 @@ void ShortcutSettingsView::addRow(QFormLayout* section, HotkeyAction action) {
   QLabel* clash = captionLabel(QString(), MakerPalette::warning);
   clash->setObjectName(QStringLiteral("clash.") + QString::fromUtf8(toString(action).data()));
   QLabel* reason = captionLabel(QString());
+  reason->setObjectName(QStringLiteral("reason.") + QString::fromUtf8(toString(action).data()));
   QLabel* off = captionLabel(QString());
   column->addWidget(failure);
   column->addWidget(clash);
@@ -216,7 +217,12 @@ void ShortcutSettingsView::addRow(QFormLayout* section, HotkeyAction action) {
     auto warning = it == p.hotkeys.end() ? std::nullopt : AppShortcutClash::warning(it->second);
     clash->setText(warning ? QString::fromStdString(*warning) : QString());
     clash->setVisible(warning.has_value());
-    auto why = p.switchReason(action);
+    // A feature this desktop withholds can't be switched on: its reason is the desktop's.
+    std::optional<std::string> why = p.switchReason(action);
+    if (action == HotkeyAction::captureElement || action == HotkeyAction::captureScrolling)
+      if (auto withheld = withheldWhy(action == HotkeyAction::captureElement ? DesktopAbility::elementPositions
+                                                                             : DesktopAbility::postedInput))
+        why = withheld;
     reason->setText(why ? QString::fromStdString(*why) : QString());
     reason->setVisible(why.has_value());
     const AppAction* row = ActionCatalog::action(action);

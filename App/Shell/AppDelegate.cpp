@@ -8,6 +8,7 @@
 #include "App/SendToAgent/AgentToast.h"
 #include "App/SendToAgent/SendToAgentService.h"
 #include "App/Sync/SyncService.h"
+#include "Platform/DesktopNotifications.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -17,10 +18,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPointer>
 
 #include "App/Agents/AgentController.h"
 #include "App/Notch/DesktopNotchScreens.h"
 #include "App/Beautify/BeautifyEntries.h"
+#include "App/Capture/GrabbedShortcuts.h"
 #include "App/Capture/HotkeyCenter.h"
 #include "App/AI/QuickAccessAI.h"
 #include "App/QuickAccess/QuickAccessServices.h"
@@ -68,6 +71,7 @@ AppDelegate::~AppDelegate() {
   quickAccess_.reset();
   notch_.reset();
   uses_.desktop.toast().useDesktopNotices(nullptr, nullptr);
+  if (DesktopNotifications* server = notifications()) server->quietWhile = nullptr;
 }
 
 void AppDelegate::cardsGo() {
@@ -180,6 +184,9 @@ void AppDelegate::applicationDidFinishLaunching() {
   hotkeys.install();
   hotkeys.onAction = [this](HotkeyAction action) { hooks_.perform(action); };
   hotkeys.onCommand = [this](const ActionID& id) { uses_.palette.hotkeyPressed(id); };
+  grabbedShortcuts_ = std::make_unique<GrabbedShortcuts>(uses_.state, hotkeys, uses_.hotkeyBackend,
+                                                         [this](HotkeyAction action) { hooks_.perform(action); });
+  grabbedShortcuts_->install();
   hooks_.registerHotkeys();
   hooks_.followShortcutSettings(true);
   uses_.hotkeyBackend.setAvailabilityHandler([this] {
@@ -191,11 +198,12 @@ void AppDelegate::applicationDidFinishLaunching() {
   uses_.sync.start();
 
   auto reveal = [&desktop = uses_.desktop](const std::filesystem::path& file) { desktop.reveal(file); };
-  auto desktop = QuickAccessController::Desktop::system(uses_.screen, reveal);
+  auto desktop = QuickAccessController::Desktop::system(uses_.screen, reveal,
+                                                       uses_.session != nullptr ? &uses_.session->clipboard() : nullptr);
   desktop.way = [this] { return cardWay(); };
   desktop.notifications = notifications();
-  desktop.keepInPlace = [&windows = uses_.ownWindows](QWindow& window, const QRect& frame) {
-    return windows.keepInPlace(window, frame);
+  desktop.keepInPlace = [&windows = uses_.ownWindows](QWindow& window, const QRect& frame, ScreenCorner corner) {
+    return windows.keepInPlace(window, frame, corner);
   };
   notchScreens_ = std::make_unique<DesktopNotchScreens>(uses_.screen, desktop.visibleFrame);
   notch_ = std::make_unique<NotchHUDController>(
@@ -216,6 +224,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     if (way == CardWay::corner && !uses_.ownWindows.placesWindows()) return QGuiApplication::focusWindow() != nullptr;
     return way != CardWay::notification || QGuiApplication::focusWindow() != nullptr;
   });
+  // Nothing of ours shows over the screen being recorded unless asked for.
+  if (DesktopNotifications* server = notifications())
+    server->quietWhile = [&recorder = uses_.recording.recorder()] { return recorder.isRecording(); };
   // Without a tray, the one control a recording has outside the recording.
   if (DesktopNotifications* server = notifications(); server != nullptr && !QSystemTrayIcon::isSystemTrayAvailable())
     recordingNotice_ = std::make_unique<RecordingNotice>(uses_.recording.recorder(), *server, uses_.now);
@@ -248,8 +259,36 @@ void AppDelegate::applicationDidFinishLaunching() {
   uses_.agents.start(statusItem_.get());
   uses_.updates.start();
 
+  // Without a tray nothing else shows that Pictrove started, nor where to
+  // find it: the notice says so, unless the welcome is about to show.
+  if (!QSystemTrayIcon::isSystemTrayAvailable() && uses_.state.preferences().hasCompletedOnboarding) {
+    // The desktop's own notification where there is one: no window of ours
+    // has the focus at a start, and a click on it opens the menu's window.
+    if (DesktopNotifications* server = notifications()) {
+      DesktopNotice notice;
+      notice.title = "Pictrove";
+      notice.body = noTrayNotice().toStdString();
+      notice.actions.push_back({"default", ""});
+      QPointer<AppDelegate> self(this);
+      notice.chosen = [self](const std::string&, const std::string&) {
+        if (self) self->reopen();
+      };
+      // Gone after a while, as the notice would be: a banner that stayed
+      // would hold back the next, a capture's card.
+      const std::uint32_t shown = server->show(std::move(notice));
+      QTimer::singleShot(std::chrono::milliseconds(int(noTrayNoticeSeconds * 1000)), this,
+                         [server, shown] { server->close(shown); });
+    } else {
+      uses_.desktop.toast().show(noTrayNotice(), QStringLiteral("macwindow"), noTrayNoticeSeconds);
+    }
+  }
   uses_.permission.showLaunchGuideIfNeeded();
   uses_.whatsNew.showAfterUpdateIfNeeded();
+}
+
+QString AppDelegate::noTrayNotice() {
+  return tr("Pictrove is running. This desktop shows no tray icons, so its menu opens when you open Pictrove "
+            "again from your applications.");
 }
 
 CardWay AppDelegate::cardWay() const { return uses_.session != nullptr ? uses_.session->cardWay() : CardWay::corner; }

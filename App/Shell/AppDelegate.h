@@ -41,6 +41,7 @@ class DesktopNotifications;
 class DesktopService;
 class DesktopShortcutService;
 class HistoryService;
+class GrabbedShortcuts;
 class HotkeyBackend;
 class HotkeyCenter;
 class OwnWindows;
@@ -127,6 +128,9 @@ class AppDelegate final : public QObject {
   ~AppDelegate() override;
 
   void applicationDidFinishLaunching();
+  // What a start where no tray holds the icon says, for this many seconds.
+  static QString noTrayNotice();
+  static constexpr double noTrayNoticeSeconds = 5;
   // Another launch while we run: Settings on its General tab, or, where no
   // tray shows our icon, the window with the tray menu's items.
   void reopen();
@@ -189,6 +193,7 @@ class AppDelegate final : public QObject {
   // The recording's controls where no tray holds them.
   std::unique_ptr<RecordingNotice> recordingNotice_;
   std::unique_ptr<TrayDropTarget> trayDrops_;
+  std::unique_ptr<GrabbedShortcuts> grabbedShortcuts_;
   std::unique_ptr<TrayMenuOnClick> trayClick_;
   void showIndicator(const std::optional<TrayIndicator::State>& state);
   CardWay cardWay() const;

@@ -45,6 +45,7 @@
 #include "App/Shell/DesktopService.h"
 #include "App/Shell/FileManager.h"
 #include "App/Shortcuts/DesktopShortcutService.h"
+#include "App/Shortcuts/DesktopShortcuts.h"
 #include "App/Shortcuts/ShortcutSheetController.h"
 #include "App/SmartPaste/SmartPasteController.h"
 #include "App/Sync/SyncService.h"
@@ -271,6 +272,7 @@ AppModel::AppModel(Services services)
   if (preferences().agent.includeBrowserAddress)
     accessibilitySwitch_->hold(SendToAgentService::browserAddressUser, true);
   services_.surfaces.keepWindowContents(preferences().cleanCapture.leavesSomethingOut());
+  services_.screen.drawPointerInStills(preferences().showCursorInScreenshots);
 }
 
 AppModel::~AppModel() {
@@ -404,6 +406,9 @@ void AppModel::makeAgents() {
   hooks.countingDown = [&recording = *recording_] { return recording.stage().countdown() != nullptr; };
   hooks.reveal = [&desktop = *desktopService_](const std::filesystem::path& file) { desktop.reveal(file); };
   hooks.showSettings = [&requests = requests_] { requests.showSettings(SettingsTab::agents); };
+  hooks.keepInPlace = [&windows = ownWindows()](QWindow& window, const QRect& frame, ScreenCorner corner) {
+    return windows.keepInPlace(window, frame, corner);
+  };
   auto server = services_.makeAgentServer ? services_.makeAgentServer() : nullptr;
   agents_ = std::make_unique<AgentController>(std::move(uses), std::move(hooks), std::move(server));
   connect(recording_.get(), &RecordingService::recordingSaved, agents_.get(),
@@ -424,7 +429,7 @@ void AppModel::makeActions() {
                           *sendToAgent_, *beautify_,      *measure_,         *pairs_,          *deleteLast_,
                           *smartPaste_,  *shortcutSheet_, *whatsNew_,        *sync_,           *permission_,
                           *updates_,     *ai_,            *desktopService_,  shellWindows_,
-                          services_.desktop};
+                          services_.desktop, &services_.clipboard};
   ActionRunner::Hooks hooks;
   AppRequests& requests = requests_;
   hooks.showSettings = [&requests](SettingsTab tab) { requests.showSettings(tab); };
@@ -434,6 +439,7 @@ void AppModel::makeActions() {
   hooks.captureBar = [&requests] { requests.perform(HotkeyAction::captureBar); };
   hooks.showCleanShotImport = importer();
   hooks.editClipboardImage = [uses = openImages()] { OpenImages::editClipboardImage(uses); };
+  hooks.now = services_.now;
   actions_ = std::make_unique<ActionRunner>(std::move(uses), std::move(hooks));
 }
 
@@ -476,7 +482,7 @@ SettingsUses AppModel::settingsUses() {
 void AppModel::settingsChanged(const CapturePreferences& previous) {
   const CapturePreferences& now = preferences();
   if (affectsShortcuts(previous, now)) Q_EMIT shortcutsChanged();
-  if (previous.registeredHotkeys() != now.registeredHotkeys()) desktopShortcuts_->followDesktopShortcuts();
+  if (DesktopShortcuts::Keys::of(previous) != DesktopShortcuts::Keys::of(now)) desktopShortcuts_->followDesktopShortcuts();
   followRetention(previous, now, *historyService_);
   if (!previous.keepHistory && now.keepHistory) historyService_->historyTurnedOn();
   if (previous.elementCapture.enabled != now.elementCapture.enabled)
@@ -485,6 +491,8 @@ void AppModel::settingsChanged(const CapturePreferences& previous) {
     accessibilitySwitch_->hold(SendToAgentService::browserAddressUser, now.agent.includeBrowserAddress);
   if (previous.cleanCapture != now.cleanCapture)
     services_.surfaces.keepWindowContents(now.cleanCapture.leavesSomethingOut());
+  if (previous.showCursorInScreenshots != now.showCursorInScreenshots)
+    services_.screen.drawPointerInStills(now.showCursorInScreenshots);
   followSearch(previous, now, *ai_);
 }
 
@@ -571,13 +579,8 @@ void AppModel::followShortcutSettings(bool follow) {
 }
 
 void AppModel::registerHotkeys() {
-  std::map<HotkeyAction, Hotkey> global = preferences().registeredHotkeys();
-  std::map<ActionID, Hotkey> commands;
-  for (const auto& [id, hotkey] : preferences().registeredActionHotkeys()) {
-    bool clashes = std::any_of(global.begin(), global.end(), [&](const auto& g) { return g.second == hotkey; });
-    if (!clashes) commands.emplace(id, hotkey);
-  }
-  hotkeys_.registerHotkeys(global, commands);
+  DesktopShortcuts::Keys keys = DesktopShortcuts::Keys::of(preferences());
+  hotkeys_.registerHotkeys(keys.global, keys.commands);
 }
 
 OpenImages::Uses AppModel::openImages() {
@@ -587,6 +590,7 @@ OpenImages::Uses AppModel::openImages() {
   uses.reveal = [&desktop = *desktopService_](const std::vector<std::filesystem::path>& files) {
     desktop.revealAll(files);
   };
+  uses.clipboard = &services_.clipboard;
   return uses;
 }
 

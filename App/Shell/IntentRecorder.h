@@ -12,7 +12,7 @@ class IntentRecorder {
   // The recording stage is counting down to a start.
   virtual bool isCountingDown() const = 0;
   // The record command: stops, cancels the countdown or picks and starts.
-  // `done` runs once that flow has ended.
+  // `done` runs once that flow has begun: a start doesn't wait for the pick.
   virtual void toggle(std::function<void()> done) = 0;
   // Ends the running recording as an explicit stop.
   virtual void stop() = 0;

@@ -97,4 +97,12 @@ void IntentService::PerformShortcut(const QString& action, const QDBusMessage& m
   performShortcut(chosen);
 }
 
+void IntentService::PerformAction(const QString& action, const QDBusMessage& message) {
+  if (!performAction || !performAction(ActionID(action.toStdString()))) {
+    message.setDelayedReply(true);
+    bus_.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
+                                       QStringLiteral("Pictrove has no shortcut for \u201C%1\u201D.").arg(action)));
+  }
+}
+
 }  // namespace pictrove

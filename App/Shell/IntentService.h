@@ -17,6 +17,7 @@
 #include <QDBusMessage>
 #include <QTimer>
 
+#include "Core/Actions/ActionID.h"
 #include "Core/Hotkeys/HotkeyAction.h"
 #include "Intents/IntentCommand.h"
 
@@ -50,10 +51,16 @@ class IntentService final : public QDBusAbstractAdaptor {
   // for (the forwarder's --shortcut): that shortcut's action, named as the
   // settings store it. Answered once the action has begun.
   void PerformShortcut(const QString& action, const QDBusMessage& message);
+  // What a desktop binding runs for a catalogue action's own shortcut (the
+  // forwarder's --action): the action with that id, as its key runs it.
+  void PerformAction(const QString& action, const QDBusMessage& message);
 
  public:
   // Performs a shortcut's action as its key does.
   std::function<void(HotkeyAction)> performShortcut;
+  // Performs a catalogue action as its own shortcut does; false when no
+  // shortcut of that action is bound.
+  std::function<bool(const ActionID&)> performAction;
 
  private:
   void perform(IntentCommand command, const QDBusMessage& message);

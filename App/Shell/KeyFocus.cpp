@@ -8,15 +8,10 @@ namespace pictrove {
 
 namespace {
 // The window manager may map the window after it is asked for the focus.
-constexpr int retryMilliseconds = 25;
 constexpr int attempts = 40;
 }  // namespace
 
-KeyFocus::KeyFocus(QWidget& window) : window_(window) {
-  retry_.setInterval(retryMilliseconds);
-  retry_.setSingleShot(true);
-  QObject::connect(&retry_, &QTimer::timeout, [this] { activate(); });
-}
+KeyFocus::KeyFocus(QWidget& window) : window_(window), retry_(attempts, [this] { return activate(); }) {}
 
 void KeyFocus::present(OwnWindows& windows, std::uint32_t time) {
   windows_ = &windows;
@@ -24,14 +19,13 @@ void KeyFocus::present(OwnWindows& windows, std::uint32_t time) {
   window_.show();
   window_.raise();
   window_.activateWindow();
-  attempts_ = 0;
-  activate();
+  retry_.start();
 }
 
-void KeyFocus::activate() {
-  if (window_.isActiveWindow() || !window_.isVisible()) return;
+bool KeyFocus::activate() {
+  if (window_.isActiveWindow() || !window_.isVisible()) return true;
   if (windows_ != nullptr && window_.windowHandle() != nullptr) windows_->activate(*window_.windowHandle(), time_);
-  if (++attempts_ < attempts) retry_.start();
+  return false;
 }
 
 void KeyFocus::activationChanged() {

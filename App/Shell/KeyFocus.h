@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include <QTimer>
+#include "App/Shell/Retrying.h"
 
 class QWidget;
 
@@ -28,11 +28,10 @@ class KeyFocus {
   void activationChanged();
 
  private:
-  void activate();
+  bool activate();
 
   QWidget& window_;
-  QTimer retry_;
-  int attempts_ = 0;
+  Retrying retry_;
   std::uint32_t time_ = 0;
   OwnWindows* windows_ = nullptr;
   bool hadFocus_ = false;

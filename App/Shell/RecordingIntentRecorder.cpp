@@ -4,13 +4,10 @@
 #include "App/Recording/RecordingController.h"
 #include "App/Recording/RecordingService.h"
 #include "App/Recording/RecordingStage.h"
-#include "App/Shell/AppState.h"
-#include "App/Shell/IntentRunner.h"
 
 namespace pictrove {
 
-RecordingIntentRecorder::RecordingIntentRecorder(RecordingService& recording, AppState& state, CaptureService& capture)
-    : recording_(recording), state_(state), capture_(capture) {
+RecordingIntentRecorder::RecordingIntentRecorder(RecordingService& recording) : recording_(recording) {
   connect(&recording.recorder(), &RecordingController::changed, this, [this] {
     if (changed) changed();
   });
@@ -21,12 +18,11 @@ bool RecordingIntentRecorder::isRecording() const { return recording_.recorder()
 bool RecordingIntentRecorder::isCountingDown() const { return recording_.stage().countdown() != nullptr; }
 
 void RecordingIntentRecorder::toggle(std::function<void()> done) {
-  // During another capture's pick the record command does nothing, and is
-  // done at once.
-  const bool refused = state_.isPicking() && !isRecording() && !isCountingDown();
+  // A start only begins a flow (the picker, the desktop's question, the
+  // countdown) that may wait for the person far longer than a caller waits:
+  // the caller is answered once it has begun, as after a stop.
   recording_.toggleRecording();
-  if (refused) return done();
-  IntentRunner::whenFlowEnds(state_, capture_, this, std::move(done));
+  done();
 }
 
 void RecordingIntentRecorder::stop() { recording_.recorder().stop(); }

@@ -5,15 +5,12 @@
 
 namespace pictrove {
 
-class AppState;
-class CaptureService;
 class RecordingService;
 
 // The application's recorder and recording stage behind the intents' seam.
 class RecordingIntentRecorder final : public QObject, public IntentRecorder {
  public:
-  // `state` and `capture` tell when the flow a toggle started has ended.
-  RecordingIntentRecorder(RecordingService& recording, AppState& state, CaptureService& capture);
+  explicit RecordingIntentRecorder(RecordingService& recording);
 
   bool isRecording() const override;
   bool isCountingDown() const override;
@@ -23,8 +20,6 @@ class RecordingIntentRecorder final : public QObject, public IntentRecorder {
 
  private:
   RecordingService& recording_;
-  AppState& state_;
-  CaptureService& capture_;
 };
 
 }  // namespace pictrove

@@ -116,6 +116,11 @@ void StatusWindow::addRecordingControls() {
   controls->addWidget(pause);
   controls->addWidget(stop);
   layout()->addWidget(row);
+  // Nothing of ours shows in a recording unless asked for; this was.
+  auto* recorded = new QLabel(tr("This window shows in the recording where it covers what is recorded."));
+  recorded->setObjectName(QStringLiteral("inTheRecording"));
+  recorded->setWordWrap(true);
+  layout()->addWidget(recorded);
   layout()->addWidget(separator());
   // What the person most likely came for takes the keyboard: Space pauses
   // or resumes, and keeps doing so as the button turns.

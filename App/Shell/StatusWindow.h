@@ -3,7 +3,7 @@
 // tray icons): the tray menu's items in a small window, which launching
 // Pictrove again opens. Filled afresh each time, as the menu is, and while a
 // recording runs it shows what the tray's indicator does: the time recorded,
-// Pause or Resume, and Stop, kept up to date.
+// Pause or Resume, and Stop, kept up to date, and that it is in the recording.
 #include <functional>
 #include <utility>
 

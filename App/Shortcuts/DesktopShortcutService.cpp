@@ -1,5 +1,6 @@
 #include "App/Shortcuts/DesktopShortcutService.h"
 
+#include <algorithm>
 #include <set>
 
 #include "App/Capture/HotkeyCenter.h"
@@ -31,7 +32,7 @@ void DesktopShortcutService::addDesktopShortcuts() {
   DesktopKeyBindings* bindings = desktop_ != nullptr ? desktop_->keyBindings() : nullptr;
   if (bindings == nullptr) return;
   if (auto problem =
-          bindings->replaceOurs(DesktopShortcuts::wanted(preferences().registeredHotkeys(), DesktopShortcuts::forwarder())))
+          bindings->replaceOurs(DesktopShortcuts::wanted(DesktopShortcuts::Keys::of(preferences()), DesktopShortcuts::forwarder())))
     present_(*problem);
 }
 
@@ -45,7 +46,7 @@ void DesktopShortcutService::followDesktopShortcuts() {
   DesktopKeyBindings* bindings = desktop_ != nullptr ? desktop_->keyBindings() : nullptr;
   if (bindings == nullptr) return;
   if (auto problem =
-          DesktopShortcuts::follow(*bindings, preferences().registeredHotkeys(), DesktopShortcuts::forwarder()))
+          DesktopShortcuts::follow(*bindings, DesktopShortcuts::Keys::of(preferences()), DesktopShortcuts::forwarder()))
     present_(*problem);
 }
 
@@ -67,8 +68,25 @@ std::optional<Hotkey> DesktopShortcutService::workingHotkey(const AppAction& act
     auto it = working.find(*action.shortcut);
     return it != working.end() ? std::optional<Hotkey>(it->second) : std::nullopt;
   }
-  if (hotkeys_.commandFailures().count(action.id)) return std::nullopt;
+  if (hotkeys_.commandFailures().count(action.id) && !boundByDesktop(action.id)) return std::nullopt;
   return hotkey(action);
+}
+
+bool DesktopShortcutService::boundByDesktop(const ActionID& id) const {
+  // Refused as a key of ours, yet the desktop's own binding may run it.
+  DesktopKeyBindings* bindings = desktop_ != nullptr ? desktop_->keyBindings() : nullptr;
+  if (bindings == nullptr) return false;
+  const std::vector<DesktopKeyBindings::Binding> ours = bindings->ours();
+  return std::any_of(ours.begin(), ours.end(),
+                     [&](const DesktopKeyBindings::Binding& b) { return b.id == DesktopShortcuts::bindingId(id); });
+}
+
+std::map<ActionID, Hotkey> DesktopShortcutService::workingCommands() const {
+  std::map<ActionID, Hotkey> commands = preferences().registeredActionHotkeys();
+  std::erase_if(commands, [&](const auto& entry) {
+    return hotkeys_.commandFailures().count(entry.first) > 0 && !boundByDesktop(entry.first);
+  });
+  return commands;
 }
 
 bool DesktopShortcutService::desktopBindsNone() {
@@ -89,7 +107,7 @@ std::vector<std::string> DesktopShortcutService::shortcutCommands() {
   if (desktop->shortcutWay() == DesktopBackend::ShortcutWay::desktopBindings && bindings != nullptr &&
       !bindings->ours().empty())
     return {};
-  return DesktopShortcuts::byHand(preferences().registeredHotkeys(), DesktopShortcuts::forwarder(),
+  return DesktopShortcuts::byHand(DesktopShortcuts::Keys::of(preferences()), DesktopShortcuts::forwarder(),
                                   DesktopShortcuts::onSway());
 }
 

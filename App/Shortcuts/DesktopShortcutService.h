@@ -41,6 +41,9 @@ class DesktopShortcutService {
   // An action's shortcut when pressing it works (`working` as
   // workingHotkeys answered); none otherwise.
   std::optional<Hotkey> workingHotkey(const AppAction& action, const std::map<HotkeyAction, Hotkey>& working) const;
+  // The catalogue actions' own shortcuts that work when pressed: held, or
+  // run by the desktop's own key bindings.
+  std::map<ActionID, Hotkey> workingCommands() const;
   // Where the desktop lets no program take keys and runs none of ours
   // itself, or was asked to bind them and answered that it binds none: the
   // commands to bind by hand, one line each; none elsewhere.
@@ -51,6 +54,8 @@ class DesktopShortcutService {
 
  private:
   const CapturePreferences& preferences() const;
+  // Whether the desktop's own key bindings hold one of ours for `id`.
+  bool boundByDesktop(const ActionID& id) const;
   // A Wayland desktop asked to bind the shortcuts answered for each, binding none.
   bool desktopBindsNone();
   // The shortcut of an action in the settings: its global one, else its own.

@@ -1,8 +1,12 @@
 #include "App/Shortcuts/DesktopShortcuts.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QStringList>
 
+#include "Core/Actions/ActionCatalog.h"
+#include "Core/Settings/CapturePreferences.h"
 #include "Intents/DesktopShortcut.h"
 
 namespace pictrove::DesktopShortcuts {
@@ -13,37 +17,67 @@ std::string forwarder() {
 
 bool onSway() { return qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(':').contains(QStringLiteral("sway")); }
 
-std::vector<DesktopKeyBindings::Binding> wanted(const std::map<HotkeyAction, Hotkey>& hotkeys,
-                                                const std::string& forwarder) {
-  std::vector<DesktopKeyBindings::Binding> out;
-  for (const auto& [action, hotkey] : hotkeys) {
-    auto keys = DesktopShortcut::gnomeAccelerator(hotkey);
-    if (!keys) continue;
-    out.push_back({std::string(toString(action)), "Pictrove: " + std::string(title(action)), *keys,
-                   DesktopShortcut::command(forwarder, action)});
+namespace {
+
+// Each key to bind with its binding's id, name and command, the global
+// shortcuts first. An action's binding id carries a prefix no global
+// shortcut's name has.
+struct ToBind {
+  std::string id, name, command;
+  Hotkey hotkey;
+};
+
+std::vector<ToBind> toBind(const Keys& keys, const std::string& forwarder) {
+  std::vector<ToBind> out;
+  for (const auto& [action, hotkey] : keys.global)
+    out.push_back({std::string(toString(action)), "Pictrove: " + std::string(title(action)),
+                   DesktopShortcut::command(forwarder, action), hotkey});
+  for (const auto& [id, hotkey] : keys.commands) {
+    const AppAction* row = ActionCatalog::action(id);
+    if (row == nullptr || !DesktopShortcut::isActionWord(id.rawValue)) continue;
+    out.push_back({bindingId(id), "Pictrove: " + row->title, DesktopShortcut::command(forwarder, id), hotkey});
   }
   return out;
 }
 
-std::vector<std::string> byHand(const std::map<HotkeyAction, Hotkey>& hotkeys, const std::string& forwarder,
-                                bool sway) {
+}  // namespace
+
+std::string bindingId(const ActionID& action) { return "action-" + action.rawValue; }
+
+Keys Keys::of(const CapturePreferences& preferences) {
+  Keys keys(preferences.registeredHotkeys());
+  for (const auto& [id, hotkey] : preferences.registeredActionHotkeys()) {
+    bool taken = std::any_of(keys.global.begin(), keys.global.end(), [&](const auto& g) { return g.second == hotkey; });
+    if (!taken) keys.commands.emplace(id, hotkey);
+  }
+  return keys;
+}
+
+std::vector<DesktopKeyBindings::Binding> wanted(const Keys& keys, const std::string& forwarder) {
+  std::vector<DesktopKeyBindings::Binding> out;
+  for (const ToBind& one : toBind(keys, forwarder))
+    if (auto spelled = DesktopShortcut::gnomeAccelerator(one.hotkey))
+      out.push_back({one.id, one.name, *spelled, one.command});
+  return out;
+}
+
+std::vector<std::string> byHand(const Keys& keys, const std::string& forwarder, bool sway) {
   std::vector<std::string> out;
-  for (const auto& [action, hotkey] : hotkeys) {
-    std::string command = DesktopShortcut::command(forwarder, action);
+  for (const ToBind& one : toBind(keys, forwarder)) {
     if (sway) {
-      if (auto keys = DesktopShortcut::swayKeys(hotkey)) out.push_back("bindsym " + *keys + " exec " + command);
+      if (auto spelled = DesktopShortcut::swayKeys(one.hotkey))
+        out.push_back("bindsym " + *spelled + " exec " + one.command);
     } else {
-      out.push_back(hotkey.display() + ": " + command);
+      out.push_back(one.hotkey.display() + ": " + one.command);
     }
   }
   return out;
 }
 
-std::optional<std::string> follow(DesktopKeyBindings& bindings, const std::map<HotkeyAction, Hotkey>& hotkeys,
-                                  const std::string& forwarder) {
+std::optional<std::string> follow(DesktopKeyBindings& bindings, const Keys& keys, const std::string& forwarder) {
   std::vector<DesktopKeyBindings::Binding> ours = bindings.ours();
   if (ours.empty()) return std::nullopt;
-  std::vector<DesktopKeyBindings::Binding> next = wanted(hotkeys, forwarder);
+  std::vector<DesktopKeyBindings::Binding> next = wanted(keys, forwarder);
   if (next == ours) return std::nullopt;
   return bindings.replaceOurs(next);
 }

@@ -6,13 +6,36 @@
 #include <string>
 #include <vector>
 
+#include "Core/Actions/ActionID.h"
 #include "Core/Hotkeys/Hotkey.h"
 #include "Core/Hotkeys/HotkeyAction.h"
 #include "Platform/DesktopKeyBindings.h"
 
 namespace pictrove {
 
+struct CapturePreferences;
+
 namespace DesktopShortcuts {
+
+// The keys to bind: the global shortcuts and the catalogue actions' own
+// (Delete Last Capture, Paste as Markdown, the command palette).
+struct Keys {
+  std::map<HotkeyAction, Hotkey> global;
+  std::map<ActionID, Hotkey> commands;
+
+  Keys() = default;
+  Keys(std::map<HotkeyAction, Hotkey> g) : global(std::move(g)) {}  // NOLINT: the global ones alone
+  Keys(std::map<HotkeyAction, Hotkey> g, std::map<ActionID, Hotkey> c) : global(std::move(g)), commands(std::move(c)) {}
+
+  // What the settings have bound: the shortcuts switched on, and the
+  // actions' own that no global shortcut already has.
+  static Keys of(const CapturePreferences& preferences);
+  friend bool operator==(const Keys&, const Keys&) = default;
+};
+
+// The id of the desktop's binding for a catalogue action's own shortcut: a
+// prefix no global shortcut's name has, then the action's id.
+std::string bindingId(const ActionID& action);
 
 // What the desktop's bindings run: the forwarder in the bundle's Helpers
 // folder, beside this application.
@@ -22,19 +45,16 @@ std::string forwarder();
 bool onSway();
 
 // One binding per shortcut, running `forwarder`, in GNOME's spelling.
-std::vector<DesktopKeyBindings::Binding> wanted(const std::map<HotkeyAction, Hotkey>& hotkeys,
-                                                const std::string& forwarder);
+std::vector<DesktopKeyBindings::Binding> wanted(const Keys& keys, const std::string& forwarder);
 
 // What to bind by hand, one line a shortcut: sway's configuration lines on
 // sway, else "Ctrl+Shift+4: <command>".
-std::vector<std::string> byHand(const std::map<HotkeyAction, Hotkey>& hotkeys, const std::string& forwarder,
-                                bool sway);
+std::vector<std::string> byHand(const Keys& keys, const std::string& forwarder, bool sway);
 
 // After the shortcuts changed: where some of ours are in the desktop's
 // settings, they follow (a cleared shortcut's binding goes); where none are,
 // nothing is added. The sentence why when the settings can't be written.
-std::optional<std::string> follow(DesktopKeyBindings& bindings, const std::map<HotkeyAction, Hotkey>& hotkeys,
-                                  const std::string& forwarder);
+std::optional<std::string> follow(DesktopKeyBindings& bindings, const Keys& keys, const std::string& forwarder);
 
 }  // namespace DesktopShortcuts
 

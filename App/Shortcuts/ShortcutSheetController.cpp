@@ -112,8 +112,7 @@ void ShortcutSheetController::present(std::optional<HotkeyModifiers> held, bool 
   closePanel(true);
   const CapturePreferences& preferences = state_.preferences();
   // The sheet lists only keys that work when pressed.
-  auto commands = preferences.registeredActionHotkeys();
-  std::erase_if(commands, [&](const auto& entry) { return hotkeys_.commandFailures().count(entry.first) > 0; });
+  const auto commands = desktopShortcuts_.workingCommands();
   const auto working = desktopShortcuts_.workingHotkeys();
   ShortcutSheet sheet = ShortcutSheet::make(activeShortcuts(preferences, working), commands, held,
                                             preferences.elementCapture.enabled);

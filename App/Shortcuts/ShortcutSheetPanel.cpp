@@ -103,6 +103,8 @@ ShortcutSheetPanel::ShortcutSheetPanel(const ShortcutSheet& sheet, const QString
   stack->addWidget(foot);
   setFixedWidth(760);
   adjustSize();
+  // The whole size fixed, which a desktop that tiles other windows floats.
+  setFixedHeight(height());
 }
 
 void ShortcutSheetPanel::requestClose() {

@@ -34,8 +34,35 @@ std::string sentence(Kind kind) {
     case Kind::samePair: return "--before and --after are the same capture. Pick two different ones.";
     case Kind::nothingToPair: return "There is nothing to pair.";
     case Kind::nothingToCapture: return "There is nothing to capture.";
+    case Kind::windowsWithheld:
+      return "This desktop doesn't let Pictrove see other windows, so it can't capture one by name; ask for an area "
+             "or a display instead.";
+    case Kind::imageGoalTooSmall: return "The image can't be made that small. Try a larger --size.";
   }
   return {};
+}
+
+std::string sentence(Kind kind, AgentChannel channel) {
+  if (channel == AgentChannel::commandLine) return sentence(kind);
+  switch (kind) {
+    case Kind::noAreaYet:
+      return "There is no area to capture again yet. Capture an area once with Capture Area, or use capture_area.";
+    case Kind::lastIsRecording:
+      return "The last capture is a recording, which can't be redacted. Ask again with redact false.";
+    case Kind::recordingRedaction: return "Recordings can't be redacted. Ask again with redact false.";
+    case Kind::samePair: return "before and after are the same capture. Pick two different ones.";
+    case Kind::windowsWithheld:
+      return "This desktop doesn't let Pictrove see other windows, so it can't capture one by name; use capture_area "
+             "instead.";
+    case Kind::imageGoalTooSmall: return "The image can't be made that small. Try a larger size_mb.";
+    default: return sentence(kind);
+  }
+}
+
+std::string inWordsOf(std::string sentence, AgentChannel channel) {
+  constexpr std::string_view option = "--out ";
+  if (channel == AgentChannel::mcp && sentence.starts_with(option)) sentence.erase(0, 2);
+  return sentence;
 }
 
 AgentExitCode exitCode(Kind kind) {
@@ -56,7 +83,9 @@ AgentExitCode exitCode(Kind kind) {
     case Kind::recordingRedaction:
     case Kind::pairOutsideHistory:
     case Kind::pairKind:
-    case Kind::samePair: return AgentExitCode::usage;
+    case Kind::samePair:
+    case Kind::windowsWithheld:
+    case Kind::imageGoalTooSmall: return AgentExitCode::usage;
     case Kind::noScreenAccess:
     case Kind::noDisplay:
     case Kind::historyOff:

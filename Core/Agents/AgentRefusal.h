@@ -4,6 +4,7 @@
 // are made where they are known.
 #include <string>
 
+#include "Core/Agents/AgentChannel.h"
 #include "Core/Agents/AgentExitCode.h"
 #include "Core/Base/EnumTable.h"
 
@@ -35,9 +36,18 @@ enum class Kind {
   samePair,
   nothingToPair,
   nothingToCapture,
+  windowsWithheld,
+  imageGoalTooSmall,
 };
 
+// In the command line's words: its commands and options.
 std::string sentence(Kind kind);
+// In the words of `channel`: an MCP client is told the tools and arguments
+// it has, never a command-line option.
+std::string sentence(Kind kind, AgentChannel channel);
+// A sentence made where its values are known, which names the option
+// "--out", in the words of `channel`: "out" for an MCP client.
+std::string inWordsOf(std::string sentence, AgentChannel channel);
 AgentExitCode exitCode(Kind kind);
 
 }  // namespace pictrove::AgentRefusal
@@ -73,6 +83,8 @@ struct EnumTraits<AgentRefusal::Kind> {
       EnumCase{K::samePair, "samePair"},
       EnumCase{K::nothingToPair, "nothingToPair"},
       EnumCase{K::nothingToCapture, "nothingToCapture"},
+      EnumCase{K::windowsWithheld, "windowsWithheld"},
+      EnumCase{K::imageGoalTooSmall, "imageGoalTooSmall"},
   };
 };
 

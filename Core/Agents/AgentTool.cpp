@@ -1,6 +1,7 @@
 #include "Core/Agents/AgentTool.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -23,6 +24,22 @@ namespace {
 
 [[noreturn]] void fail(std::string message) { throw AgentUsageError(std::move(message)); }
 
+std::string boundText(double v) {
+  char buffer[64];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+  return std::string(buffer, result.ptr);
+}
+
+// "seconds is out of range: from 1 to 60.", so the agent can ask again within it.
+std::string outOfRange(const AgentToolArgument& argument) {
+  std::string text = argument.name + " is out of range";
+  if (argument.minimum && argument.maximum)
+    text += ": from " + boundText(*argument.minimum) + " to " + boundText(*argument.maximum);
+  else if (argument.minimum) text += ": at least " + boundText(*argument.minimum);
+  else if (argument.maximum) text += ": at most " + boundText(*argument.maximum);
+  return text + ".";
+}
+
 void check(const AgentToolArgument& argument, const AgentToolValue& value) {
   const std::string& name = argument.name;
   const std::string kind(toString(argument.kind));
@@ -44,7 +61,7 @@ void check(const AgentToolArgument& argument, const AgentToolValue& value) {
       if (!number) fail(wrongKind);
       const double low = argument.minimum.value_or(std::numeric_limits<double>::lowest());
       const double high = argument.maximum.value_or(std::numeric_limits<double>::max());
-      if (!std::isfinite(*number) || *number < low || *number > high) fail(name + " is out of range.");
+      if (!std::isfinite(*number) || *number < low || *number > high) fail(outOfRange(argument));
       return;
     }
     case AgentToolArgument::Kind::boolean:

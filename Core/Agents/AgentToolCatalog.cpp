@@ -209,8 +209,12 @@ Words recordClip(const Object& args) {
 
 Words cropCapture(const Object& args) { return {"edit", "crop", fileWord(args), "--rect", rect(args, "")}; }
 
+// The checks below come before the command line's own, which would name its options.
+
 Words annotateCapture(const Object& args) {
   Words words{"edit", "annotate", fileWord(args)};
+  if (auto it = args.find("marks"); it != args.end() && it->second.array() && it->second.array()->empty())
+    fail("marks needs at least one mark.");
   if (auto it = args.find("marks"); it != args.end() && it->second.array())
     for (const auto& mark : *it->second.array()) {
       auto pair = markOption(mark);
@@ -222,6 +226,11 @@ Words annotateCapture(const Object& args) {
 
 Words redactCapture(const Object& args) {
   Words words{"edit", "redact", fileWord(args)};
+  const auto regions = args.find("regions");
+  const bool noRegions = regions == args.end() || !regions->second.array() || regions->second.array()->empty();
+  if (auto redact = args.find("redact"); noRegions && redact != args.end() && redact->second.boolean() &&
+                                         !*redact->second.boolean())
+    fail("Nothing to hide: give regions, or leave redact on.");
   if (auto it = args.find("regions"); it != args.end() && it->second.array())
     for (const auto& region : *it->second.array()) {
       if (!region.object()) fail("Each region is an object with x, y, width and height.");
@@ -232,6 +241,9 @@ Words redactCapture(const Object& args) {
 
 Words resizeCapture(const Object& args) {
   Words words{"edit", "resize", fileWord(args)};
+  const bool sized = numberOf(args, "width") || numberOf(args, "height");
+  if (!sized && !numberOf(args, "scale")) fail("resize_capture needs width, height or scale.");
+  if (sized && numberOf(args, "scale")) fail("Use scale, or width and height, not both.");
   if (auto v = numberOf(args, "width")) words.insert(words.end(), {"--width", wholeText(*v)});
   if (auto v = numberOf(args, "height")) words.insert(words.end(), {"--height", wholeText(*v)});
   if (auto v = numberOf(args, "scale")) words.insert(words.end(), {"--scale", numberText(*v)});
@@ -246,6 +258,7 @@ Words compressCapture(const Object& args) {
 }
 
 Words pairCaptures(const Object& args) {
+  if (textOf(args, "before") == textOf(args, "after")) fail("Pick two different captures for before and after.");
   Words words{"pair", "--before", textOf(args, "before"), "--after", textOf(args, "after")};
   if (isTrue(args, "gif")) words.push_back("--gif");
   if (auto layout = textOf(args, "layout"); !layout.empty()) words.insert(words.end(), {"--layout", layout});
@@ -291,7 +304,7 @@ std::vector<AgentTool> makeTools() {
        captureSameArea},
       {"get_last_capture", "Get the last capture",
        "The person's most recent screenshot or recording: path, size and date. With redaction on, a redacted copy is "
-       "written and its path returned.",
+       "written and its path returned; a recording can't be redacted, so ask for one with redact false.",
        true, {out, redact}, getLastCapture},
       {"ocr_last", "Read the text of the last capture",
        "Reads the text in the most recent screenshot on this computer. Needs Copy Text turned on in Pictrove Settings, AI; "
@@ -396,6 +409,8 @@ const std::string_view instructions =
     "Every request is shown to the person, who allows or denies it in the app. Results hide sensitive info unless you "
     "pass redact false, which always asks. Nothing here clicks, types or controls apps. If a tool says Agents, the MCP "
     "server or an AI feature is off, tell the person where to turn it on instead of retrying.";
+
+bool serves(const AgentTool& tool, bool waylandDesktop) { return !(waylandDesktop && tool.name == "capture_window"); }
 
 AgentWireResponse call(std::string_view name, const AgentToolValue::Object& arguments, AgentRequestSender& sender,
                        std::string_view home) {

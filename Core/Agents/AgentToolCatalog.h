@@ -14,6 +14,11 @@ namespace pictrove::AgentToolCatalog {
 
 const std::vector<AgentTool>& tools();
 
+// Whether the desktop can serve the tool, so that it is listed: a Wayland
+// desktop doesn't tell other programs which windows are open, so a window
+// can't be captured by name there.
+bool serves(const AgentTool& tool, bool waylandDesktop);
+
 // The MCP server's instructions to its clients.
 extern const std::string_view instructions;
 

@@ -21,6 +21,13 @@ std::vector<Rect> frames(int count, const Rect& area, ScreenCorner corner, Size 
   return out;
 }
 
+CornerInset insetFromCorner(const Rect& frame, const Rect& area, ScreenCorner corner) {
+  const bool right = corner == ScreenCorner::bottomRight || corner == ScreenCorner::topRight;
+  const bool bottom = corner == ScreenCorner::bottomLeft || corner == ScreenCorner::bottomRight;
+  return {right ? area.maxX() - frame.maxX() : frame.minX() - area.minX(),
+          bottom ? frame.minY() - area.minY() : area.maxY() - frame.maxY()};
+}
+
 Size thumbnailSize(Size image, double maxSide, double minSide) {
   if (!(image.width > 0) || !(image.height > 0)) return {maxSide, 0.6 * maxSide};
   double aspect = image.width / image.height;

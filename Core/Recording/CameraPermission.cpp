@@ -23,7 +23,7 @@ std::optional<RecordingStep> whenRecordingStarts(bool enabled, CameraAuthorizati
           "Recording without the camera. Turn on Pictrove in the desktop's privacy settings, Camera.");
     case CameraAuthorization::restricted: break;
   }
-  return RecordingStep::skip("Recording without the camera: this computer doesn't allow camera use.");
+  return RecordingStep::skip("Recording without the camera. No camera on this computer.");
 }
 
 Status status(CameraAuthorization authorization) {

@@ -88,7 +88,9 @@ std::map<HotkeyAction, Hotkey> CapturePreferences::registeredHotkeys() const {
   for (const auto& [action, hotkey] : hotkeys) {
     const AppAction* row = ActionCatalog::action(action);
     bool actionOn = row == nullptr || actions.isOn(row->id);
-    if (actionOn && isSwitchedOn(action)) registered.emplace(action, hotkey);
+    // The capture bar's key opens Settings at the switch while the bar is off.
+    bool works = isSwitchedOn(action) || action == HotkeyAction::captureBar;
+    if (actionOn && works) registered.emplace(action, hotkey);
   }
   return registered;
 }
@@ -106,8 +108,16 @@ bool CapturePreferences::isSwitchedOn(HotkeyAction action) const {
   }
 }
 
+// Every shortcut whose feature is off, and so isn't bound, says which switch
+// turns it on (the capture bar's key works either way).
 std::optional<std::string> CapturePreferences::switchReason(HotkeyAction action) const {
   if (action == HotkeyAction::explainError && !ai.explainErrors) return "Turn on Explain This Error in Settings, AI.";
+  if (action == HotkeyAction::captureElement && !elementCapture.enabled)
+    return "Turn on Element captures in Settings, Capture.";
+  if (action == HotkeyAction::captureScrolling && !captureModes.scrolling)
+    return "Turn on Scrolling captures in Settings, Capture.";
+  if (action == HotkeyAction::captureText && !captureModes.captureText)
+    return "Turn on Capture Text in Settings, Capture.";
   if (!measureShortcutsOff().count(action)) return std::nullopt;
   if (action == HotkeyAction::pixelRuler) return "Turn on Pixel ruler in Settings, Capture.";
   if (action == HotkeyAction::pickColor) return "Turn on Color picker in Settings, Capture.";

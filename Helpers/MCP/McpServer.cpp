@@ -260,6 +260,7 @@ Json McpServer::initialize(const Json& params) {
 Json McpServer::toolsList() const {
   Json tools = Json::array();
   for (const AgentTool& tool : AgentToolCatalog::tools()) {
+    if (!AgentToolCatalog::serves(tool, environment_.waylandDesktop)) continue;
     Json annotations = Json::object();
     annotations["title"] = tool.title;
     annotations["readOnlyHint"] = tool.readOnly;

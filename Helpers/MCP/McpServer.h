@@ -27,6 +27,8 @@ class McpServer {
     // Writes one message line; called from jobs too, so it must be safe
     // across threads.
     std::function<void(const std::string&)> write;
+    // The desktop the application runs on; its tools list leaves out what it can't serve.
+    bool waylandDesktop = false;
   };
 
   // JSON-RPC error codes.

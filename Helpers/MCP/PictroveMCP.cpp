@@ -13,6 +13,7 @@
 #include "AgentShared/AgentBundle.h"
 #include "AgentShared/AgentLink.h"
 #include "Core/Base/Json.h"
+#include "Core/Base/WaylandSession.h"
 #include "Helpers/MCP/CallPool.h"
 #include "Helpers/MCP/McpServer.h"
 
@@ -74,6 +75,7 @@ int main(int argc, char**) {
             std::lock_guard lock(output);
             writeAll(STDOUT_FILENO, line + "\n");
           },
+      .waylandDesktop = WaylandSession::in(processEnvironment()),
   });
 
   std::string pending;

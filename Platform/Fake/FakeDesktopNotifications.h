@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <utility>
 
 #include "Platform/DesktopNotifications.h"
 
@@ -10,10 +11,12 @@ namespace pictrove {
 class FakeDesktopNotifications final : public DesktopNotifications {
  public:
   bool answers = true;
+  std::optional<std::size_t> buttons;
   std::map<std::uint32_t, DesktopNotice> shown;
   int shownCount = 0;
 
   bool showsPicturesAndActions() const override { return answers; }
+  std::optional<std::size_t> buttonsDrawn() const override { return buttons; }
   std::uint32_t show(DesktopNotice notice, std::uint32_t replacing = 0) override {
     ++shownCount;
     std::uint32_t id = replacing != 0 && shown.contains(replacing) ? replacing : ++next_;
@@ -21,6 +24,11 @@ class FakeDesktopNotifications final : public DesktopNotifications {
     return id;
   }
   void close(std::uint32_t notice) override { shown.erase(notice); }
+  bool quietBanners() override {
+    bool any = false;
+    for (auto& [id, notice] : shown) any = !std::exchange(notice.quiet, true) || any;
+    return any;
+  }
 
   // The one notice on screen, or null.
   const DesktopNotice* only() const { return shown.size() == 1 ? &shown.begin()->second : nullptr; }

@@ -35,6 +35,7 @@ class WaylandClipboardWriter final : public QObject, public ClipboardWriter {
                              std::function<std::string()> markdown) override;
   void copyMarkdown(const std::string& text) override;
   bool holdsLastCopy() const override { return inner_.holdsLastCopy(); }
+  const QMimeData* heldCopy() const override { return inner_.heldCopy(); }
   // Once the compositor has answered the last copy.
   void whenPlaced(std::function<void(bool held)> done) override;
 

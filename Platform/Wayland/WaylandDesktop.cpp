@@ -57,11 +57,20 @@ std::unique_ptr<WaylandDesktop> WaylandDesktop::connect(const Environment& envir
     // of ours it runs (Qt 6 has no layer-shell here).
     desktop->ownWindows_.keepThroughKWin(QCoreApplication::applicationDirPath() +
                                          QStringLiteral("/Resources/KWin/place-windows.js"));
+    // Its stills come from KWin itself where KWin grants its screenshot
+    // service to this program (an installed Pictrove), else from the portal.
+    WaylandDesktop* d = desktop.get();
+    desktop->plasmaScreen_ = std::make_unique<PlasmaScreenBackend>(
+        *desktop->screen_, [d] { return d->ownWindows_.kwinWindows(); });
+    desktop->plasmaScreen_->ask();
   } else if (isGnome(environment)) {
     desktop->hotkeys_ = std::make_unique<WaylandHotkeyBackend>(refusal, WaylandHotkeyBackend::PortalUse::unused);
     desktop->keyBindings_ = GnomeKeyBindings::open();
     desktop->way_ = desktop->keyBindings_ ? ShortcutWay::desktopBindings : ShortcutWay::byHand;
   } else {
+    // sway floats and places our cards as its IPC asks.
+    if (auto socket = environment("SWAYSOCK"); socket && isDesktop(environment, "sway"))
+      desktop->ownWindows_.keepThroughSway(*socket);
     auto portal = std::make_unique<WaylandHotkeyBackend>(refusal, WaylandHotkeyBackend::PortalUse::asked);
     desktop->portalHotkeys_ = portal.get();
     desktop->hotkeys_ = std::move(portal);
@@ -85,10 +94,24 @@ std::unique_ptr<Keyboard> WaylandDesktop::makeKeyboard() { return std::make_uniq
 std::unique_ptr<PointerInput> WaylandDesktop::makePointerInput() { return std::make_unique<NoPointerInput>(); }
 
 std::optional<std::string> WaylandDesktop::withheld(DesktopAbility ability) const {
+  // Plasma's stills from KWin itself, or why they come from its portal.
+  const bool kwinShots = plasmaScreen_ && plasmaScreen_->grant() == PlasmaScreenBackend::Grant::granted;
+  std::string portalWhy;
+  if (plasmaScreen_ && plasmaScreen_->grant() == PlasmaScreenBackend::Grant::absent)
+    portalWhy = "This KWin has no screenshot service of its own, so Pictrove's screenshots go through Plasma's "
+                "screenshot portal. ";
+  else if (plasmaScreen_ && plasmaScreen_->grant() == PlasmaScreenBackend::Grant::refused)
+    portalWhy = "KWin takes screenshots itself only for an installed Pictrove, whose launcher entry names KWin's "
+                "screenshot service; this copy isn't installed, so its screenshots go through Plasma's screenshot "
+                "portal. ";
   switch (ability) {
     case DesktopAbility::windowList:
       return "A Wayland desktop doesn't tell other programs which windows are open or where they are.";
     case DesktopAbility::pointerPosition:
+      return "A Wayland desktop doesn't tell other programs where the pointer is.";
+    case DesktopAbility::pointerDrawn:
+      // KWin draws it in itself, where it is.
+      if (kwinShots) return std::nullopt;
       return "A Wayland desktop doesn't tell other programs where the pointer is.";
     case DesktopAbility::globalInput:
       return "A Wayland desktop doesn't let other programs see clicks and key presses meant for other windows.";
@@ -106,8 +129,11 @@ std::optional<std::string> WaylandDesktop::withheld(DesktopAbility ability) cons
     case DesktopAbility::windowShadow:
       // Plasma's screenshot portal takes no mode to open in: its dialog opens
       // on the full screen, and these are its own steps to a window.
+      if (kwinShots)
+        return "Here Capture Window takes the active window as KWin draws it, with its frame, so Pictrove can't "
+               "keep or drop its shadow.";
       if (plasma_)
-        return "Here Capture Window opens KDE Plasma's own screenshot dialog, which can't be opened on a window: "
+        return portalWhy + "Here Capture Window opens KDE Plasma's own screenshot dialog, which can't be opened on a window: "
                "choose Active Window as its Area, press Take, click the window, then Save. Plasma takes the window "
                "as it draws it, so Pictrove can't keep or drop its shadow.";
       if (screen_ && screen_->picksWindows())
@@ -120,8 +146,8 @@ std::optional<std::string> WaylandDesktop::withheld(DesktopAbility ability) cons
       return "This desktop has no window picker for other programs, so Capture Window takes an area you drag and "
              "adds no padding around it.";
     case DesktopAbility::pointerLeftOut:
-      if (!plasma_) return std::nullopt;
-      return "KDE Plasma's screenshot service always draws the pointer in, whatever this setting says; for a "
+      if (!plasma_ || kwinShots) return std::nullopt;
+      return portalWhy + "Plasma's screenshot portal always draws the pointer in, whatever this setting says; for a "
              "window capture, untick \"Include cursor pointer\" in its dialog.";
   }
   return std::nullopt;

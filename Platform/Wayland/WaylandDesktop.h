@@ -1,6 +1,7 @@
 #pragma once
 // Part of the DesktopBackend (Platform/DesktopBackend.h) of Wayland desktops.
-// A Wayland session: stills from the Screenshot portal, recordings from the
+// A Wayland session: stills from the Screenshot portal (KWin's own
+// screenshot service on Plasma, where it grants it), recordings from the
 // ScreenCast portal and PipeWire, shortcuts the way each desktop binds them
 // (Plasma's shortcut service, GNOME's own key bindings, the GlobalShortcuts
 // portal elsewhere), and no window list, pointer position or global input,
@@ -14,7 +15,9 @@
 #include "Platform/Linux/Notifications/FreedesktopNotifications.h"
 #include "Platform/Wayland/wlroots/DataControlSelection.h"
 #include "Platform/Wayland/GNOME/FocusedSelection.h"
+#include "Platform/Wayland/Portals/PortalBackends.h"
 #include "Platform/Wayland/WaylandClipboardWriter.h"
+#include "Platform/Wayland/Plasma/PlasmaScreenBackend.h"
 #include "Platform/Wayland/Portals/WaylandHotkeyBackend.h"
 #include "Platform/Wayland/WaylandOwnWindows.h"
 #include "Platform/Wayland/WaylandScreenBackend.h"
@@ -27,7 +30,10 @@ class WaylandDesktop final : public DesktopBackend {
   static std::unique_ptr<WaylandDesktop> connect(const Environment& environment);
 
   DesktopKind kind() const override { return DesktopKind::wayland; }
-  ScreenBackend& screen() override { return *screen_; }
+  ScreenBackend& screen() override {
+    if (plasmaScreen_) return *plasmaScreen_;
+    return *screen_;
+  }
   HotkeyBackend& hotkeys() override { return *hotkeys_; }
   ClipboardWriter& clipboard() override { return focusedClipboard_; }
   OwnWindows& ownWindows() override { return ownWindows_; }
@@ -52,6 +58,8 @@ class WaylandDesktop final : public DesktopBackend {
   FocusedSelection focusedSelection_;
   FirstOfferedSelection selections_{selection_.get(), &focusedSelection_};
   std::unique_ptr<WaylandScreenBackend> screen_;
+  // On Plasma: KWin's own stills, the portal's where KWin refuses.
+  std::unique_ptr<PlasmaScreenBackend> plasmaScreen_;
   std::unique_ptr<HotkeyBackend> hotkeys_;
   ShortcutWay way_ = ShortcutWay::byHand;
   bool plasma_ = false;  // KDE Plasma, whose screenshot portal always draws the pointer
@@ -63,6 +71,7 @@ class WaylandDesktop final : public DesktopBackend {
                                            [this] { return !selection_ || !selection_->offered(); }};
   WaylandOwnWindows ownWindows_;
   FreedesktopNotifications notifications_;
+  PortalBackends portalBackends_;
 };
 
 }  // namespace pictrove

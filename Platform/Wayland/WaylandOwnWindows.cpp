@@ -43,9 +43,15 @@ void WaylandOwnWindows::keepThroughKWin(const QString& script) {
   kwin_->start();
 }
 
-bool WaylandOwnWindows::keepInPlace(QWindow& window, const QRect& frame) {
-  if (!keepsWindowsInPlace()) return false;
-  kwin_->keep(window, frame);
+void WaylandOwnWindows::keepThroughSway(const std::string& socket) {
+  sway_ = std::make_unique<SwayWindowPlaces>(socket);
+  sway_->start();
+}
+
+bool WaylandOwnWindows::keepInPlace(QWindow& window, const QRect& frame, ScreenCorner corner) {
+  if (kwin_ && kwin_->running()) kwin_->keep(window, frame, corner);
+  else if (sway_ && sway_->running()) sway_->keep(window, frame, corner);
+  else return false;
   return true;
 }
 

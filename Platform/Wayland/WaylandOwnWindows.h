@@ -7,6 +7,7 @@
 #include "Platform/OwnWindows.h"
 #include "Platform/Wayland/Plasma/KWinWindowPlaces.h"
 #include "Platform/Wayland/XdgActivation.h"
+#include "Platform/Wayland/wlroots/SwayWindowPlaces.h"
 
 namespace pictrove {
 
@@ -26,12 +27,19 @@ class WaylandOwnWindows final : public OwnWindows {
   void passFocusOn(QWindow& from) override { activation_.passOn(from); }
   // Where KWin runs our script (KDE Plasma), it keeps the windows asked for.
   void keepThroughKWin(const QString& script);
-  bool keepsWindowsInPlace() const override { return kwin_ && kwin_->running(); }
-  bool keepInPlace(QWindow& window, const QRect& frame) override;
+  // On sway, through its IPC socket at `socket`.
+  void keepThroughSway(const std::string& socket);
+  bool keepsWindowsInPlace() const override { return (kwin_ && kwin_->running()) || (sway_ && sway_->running()); }
+  // The windows KWin's script reported last, where it runs; none elsewhere.
+  std::optional<std::vector<KWinWindow>> kwinWindows() const {
+    return kwin_ ? kwin_->windows() : std::nullopt;
+  }
+  bool keepInPlace(QWindow& window, const QRect& frame, ScreenCorner corner) override;
 
  private:
   XdgActivation activation_;
   std::unique_ptr<KWinWindowPlaces> kwin_;
+  std::unique_ptr<SwayWindowPlaces> sway_;
 };
 
 }  // namespace pictrove

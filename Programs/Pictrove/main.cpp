@@ -27,6 +27,7 @@
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/AppDelegate.h"
 #include "App/History/HistoryService.h"
+#include "App/Palette/CommandPalette.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/AppUpdater.h"
 #include "App/Shell/IntentHandOff.h"
@@ -51,6 +52,7 @@
 #include "Platform/Linux/SingleInstance/LockFileSingleInstance.h"
 #include "Platform/Linux/Files/PrivateFolder.h"
 #include "Platform/DesktopLoader.h"
+#include "Platform/DesktopNotifications.h"
 
 using namespace pictrove;
 
@@ -144,6 +146,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "Pictrove is running, but the session bus doesn't reach it, so nothing was done.\n");
       return 1;
     }
+    // Said, so a second launch (of this copy or another) is never silent.
+    std::fprintf(stderr, "Pictrove is already running: the running copy shows its window.\n");
     return 0;
   }
 
@@ -182,6 +186,10 @@ int main(int argc, char** argv) {
   services.desktop = desktop.get();
   AppModel model(std::move(services));
   surfaces.recording = [&model] { return model.recording().recorder().isRecording(); };
+  surfaces.quietBanners = [&desktop] {
+    DesktopNotifications* notifications = desktop->notifications();
+    return notifications != nullptr && notifications->quietBanners();
+  };
 
   model.makeEditors();
   AppDelegate& appDelegate = model.makeDelegate();
@@ -205,7 +213,7 @@ int main(int argc, char** argv) {
   TerminationSignals::quitApplicationOnSignal([&model] { model.quitOnSignal(); });
 
   // The intents on the instance's bus object, when it holds the name.
-  RecordingIntentRecorder intentRecorder(model.recording(), model.state(), model.capture());
+  RecordingIntentRecorder intentRecorder(model.recording());
   IntentRunner intentRunner({model.state(), model.capture(), model.historyService(), intentRecorder});
   // Parented to the bus object, which outlives the model: both go before it.
   QPointer<IntentService> intents;
@@ -216,6 +224,13 @@ int main(int argc, char** argv) {
     imageFiles = new ImageFilesService(bus.endpoint(), model.openImages());
   }
   if (intents) intents->performShortcut = [&model](HotkeyAction action) { model.perform(action); };
+  // Only an action whose own shortcut is bound: a binding runs what its key would.
+  if (intents)
+    intents->performAction = [&model](const ActionID& id) {
+      if (!model.state().preferences().registeredActionHotkeys().count(id)) return false;
+      model.palette().hotkeyPressed(id);
+      return true;
+    };
 
   if (defaults.problem()) alerts.show(std::string(storedFileProblemTitle), message(*defaults.problem(), paths.settingsFile));
   // The rest of the start follows the history, which is read off this thread.

@@ -69,12 +69,17 @@ int main(int argc, char** argv) {
   pictrove::HotkeyAction shortcut{};
   const bool isShortcut = argc == 3 && std::strcmp(argv[1], pictrove::DesktopShortcut::shortcutOption) == 0 &&
                           pictrove::fromString(argv[2], shortcut);
-  if (!isShortcut && (intent == nullptr || intent->takesValue())) {
+  // "--action <id>": a catalogue action's own shortcut; the running Pictrove
+  // knows which ids have one.
+  const bool isAction = argc == 3 && std::strcmp(argv[1], pictrove::DesktopShortcut::actionOption) == 0 &&
+                        pictrove::DesktopShortcut::isActionWord(argv[2]);
+  const bool takesName = isShortcut || isAction;
+  if (!takesName && (intent == nullptr || intent->takesValue())) {
     std::string names;
     for (const pictrove::AppIntent& known : pictrove::AppIntents::all())
       if (!known.takesValue()) names += (names.empty() ? "" : ", ") + std::string(known.method);
-    std::fprintf(stderr, "pictrove-intent takes one of: %s; or %s and a shortcut's name.\n", names.c_str(),
-                 pictrove::DesktopShortcut::shortcutOption);
+    std::fprintf(stderr, "pictrove-intent takes one of: %s; or %s and a shortcut's name; or %s and an action's id.\n",
+                 names.c_str(), pictrove::DesktopShortcut::shortcutOption, pictrove::DesktopShortcut::actionOption);
     return 2;
   }
   DBusError error;
@@ -83,13 +88,15 @@ int main(int argc, char** argv) {
   // Without a bus, Pictrove itself says what it can do.
   if (bus == nullptr) {
     dbus_error_free(&error);
-    return startApplication(isShortcut ? nullptr : argv[1]);
+    return startApplication(takesName ? nullptr : argv[1]);
   }
   dbus_connection_set_exit_on_disconnect(bus, FALSE);
   const std::string interface(pictrove::AppIntents::interfaceName);
-  const std::string method(isShortcut ? pictrove::DesktopShortcut::shortcutMethod : intent->method);
+  const std::string method(isShortcut ? pictrove::DesktopShortcut::shortcutMethod
+                            : isAction ? pictrove::DesktopShortcut::actionMethod
+                                       : intent->method);
   DBusMessage* call = dbus_message_new_method_call(busName, objectPath, interface.c_str(), method.c_str());
-  if (isShortcut) {
+  if (takesName) {
     const char* name = argv[2];
     dbus_message_append_args(call, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
   }
@@ -106,7 +113,7 @@ int main(int argc, char** argv) {
     dbus_error_free(&error);
     dbus_connection_close(bus);
     dbus_connection_unref(bus);
-    return startApplication(isShortcut ? nullptr : argv[1]);
+    return startApplication(takesName ? nullptr : argv[1]);
   } else if (isUnanswered(error)) {
     std::fprintf(stderr, "%s\n", pictrove::IntentHandOff::unanswered(waitMilliseconds).c_str());
     status = 1;

@@ -23,6 +23,7 @@
 #include "App/Palette/ActionRunner.h"
 #include "Imaging/ImageExporter.h"
 #include "tests/App/AIControllerFixture.h"
+#include "tests/App/AgentTestSupport.h"
 #include "tests/App/AppTestSupport.h"
 
 namespace pictrove {
@@ -164,6 +165,35 @@ TEST(Translation, TheLastCapturesLanguageIsOneThatCanBeTranslated) {
     EXPECT_EQ(window->translated().has_value(), !c.already);
     window->close();
   }
+}
+
+// Copy Text is never silent: the text read from the capture goes on the
+// clipboard and the notice quotes what went there; a capture without text
+// beeps and copies nothing.
+TEST(CopyText, SaysWhatItCopied) {
+  AIControllerFixture f;
+  f.change([](CapturePreferences& p) { p.ai.copyText = true; });
+  fs::create_directories(f.fakes.saveFolder());
+  const fs::path shot = f.fakes.saveFolder() / "Invoice.png";
+  const QImage image = textImage(900, 140, QStringLiteral("Invoice 2041 due Friday"));
+  ASSERT_FALSE(ImageExporter::write(image, shot, ImageFormat::png, 0.9, 1));
+  f.ai().copyText(shot);
+  ASSERT_TRUE(waitFor([&] { return !f.fakes.clipboard.text.empty(); }, 60'000)) << "nothing copied";
+  EXPECT_NE(f.fakes.clipboard.text.find("Invoice 2041"), std::string::npos) << f.fakes.clipboard.text;
+  ASSERT_NE(f.toast.current(), nullptr) << "the copy said nothing";
+  EXPECT_TRUE(f.toast.currentMessage().startsWith(QString::fromUtf8("Copied \u201CInvoice 2041")))
+      << f.toast.currentMessage().toStdString();
+  EXPECT_EQ(f.beeps, 0);
+
+  f.toast.close();
+  const fs::path blank = f.fakes.saveFolder() / "Blank.png";
+  QImage white(400, 200, QImage::Format_RGB32);
+  white.fill(Qt::white);
+  ASSERT_FALSE(ImageExporter::write(white, blank, ImageFormat::png, 0.9, 1));
+  f.fakes.clipboard.text.clear();
+  f.ai().copyText(blank);
+  ASSERT_TRUE(waitFor([&] { return f.beeps == 1; }, 60'000)) << "no beep for a capture without text";
+  EXPECT_TRUE(f.fakes.clipboard.text.empty());
 }
 
 // Redaction before a capture leaves.

@@ -98,6 +98,68 @@ TEST(AgentPlan, RefusalsMadeWhilePlanning) {
   }
 }
 
+// The same refusals reach an MCP client in its own words: its tools and
+// arguments, never a command-line option.
+TEST(AgentPlan, AnMcpClientIsRefusedInItsOwnWords) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    std::function<void(AgentFixture&)> state;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"the last capture is a recording", {"last"},
+       [](AgentFixture& f) { remembered(f, "Clip.mp4", CaptureKind::recording); },
+       "The last capture is a recording, which can't be redacted. Ask again with redact false."},
+      {"a recording to compress with redaction", {"edit", "compress", "last"},
+       [](AgentFixture& f) { remembered(f, "Clip.mp4", CaptureKind::recording); },
+       "Recordings can't be redacted. Ask again with redact false."},
+      {"nothing remembered", {"same-area"}, [](AgentFixture&) {},
+       "There is no area to capture again yet. Capture an area once with Capture Area, or use capture_area."},
+      {"a desktop that shows nobody its windows", {"shot", "--window", "Firefox"},
+       [](AgentFixture& f) {
+         static FakeDesktop wayland;
+         wayland.withholds = {{DesktopAbility::windowList, "No window list here."}};
+         f.fakes.desktop = &wayland;
+       },
+       "This desktop doesn't let Pictrove see other windows, so it can't capture one by name; use capture_area "
+       "instead."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AgentFixture f;
+    c.state(f);
+    auto answer = f.send(c.words, {}, AgentChannel::mcp, "claude");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->code, AgentExitCode::usage);
+    EXPECT_EQ(answer->output, "error: " + c.output);
+    EXPECT_TRUE(f.approver.asked.empty());
+  }
+}
+
+// A file to write of a kind the edit can't make, named once the person
+// allowed the edit: the command line is told its option, an MCP client its argument.
+TEST(AgentPlan, TheFileToWriteIsRefusedInTheChannelsWords) {
+  for (AgentChannel channel : {AgentChannel::commandLine, AgentChannel::mcp}) {
+    SCOPED_TRACE(toString(channel));
+    AgentFixture f;
+    std::filesystem::create_directories(f.fakes.saveFolder());
+    HistoryEntry shot;
+    shot.id = Uuid::random();
+    shot.path = (f.fakes.saveFolder() / "Shot.png").string();
+    ASSERT_TRUE(textImage(400, 160, "Login").save(QString::fromStdString(shot.path)));
+    f.historyService().remember(shot);
+    f.approver.answers = {AgentApprovalChoice::allowOnce};
+    auto answer = f.send({"edit", "resize", "last", "--scale", "0.5", "--no-redact", "--out", "/tmp/small.txt"}, {},
+                         channel, channel == AgentChannel::mcp ? "claude" : "cli");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->code, AgentExitCode::usage);
+    EXPECT_TRUE(answer->output.starts_with(channel == AgentChannel::mcp ? "error: out must end in "
+                                                                        : "error: --out must end in "))
+        << answer->output;
+  }
+}
+
 TEST(AgentPlan, ABusyPickerStopsCapturesButNotReadingTheLibrary) {
   AgentFixture f;
   HistoryEntry clip = remembered(f, "Clip.mp4", CaptureKind::recording);

@@ -10,6 +10,8 @@
 #include "App/History/HistoryService.h"
 #include "App/Palette/CommandPalette.h"
 #include "App/Pin/Pins.h"
+#include <QSystemTrayIcon>
+
 #include "App/Shell/AppDelegate.h"
 #include "App/Shell/WhatsNewWindow.h"
 #include "App/Permission/PermissionController.h"
@@ -52,6 +54,28 @@ TEST(AppModel, QuittingMakesNothingWhateverIsOpen) {
     delegate.applicationWillTerminate();
     f.end();
     EXPECT_TRUE(made.empty()) << made.front();
+  }
+}
+
+// Where no tray holds the icon (as here) a start says that Pictrove runs and
+// where its menu is; a first start leaves that to the welcome.
+TEST(AppModel, AStartWithoutATraySaysWherePictroveIs) {
+  ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+  for (bool onboarded : {true, false}) {
+    SCOPED_TRACE(onboarded ? "a later start" : "the first start");
+    CapturePreferences stored;
+    stored.hasCompletedOnboarding = onboarded;
+    ModelFixture f({{std::string(CapturePreferences::defaultsKey), stored.toJson()}});
+    AppModel& model = f.model();
+    model.makeEditors();
+    AppDelegate& delegate = model.makeDelegate();
+    delegate.applicationDidFinishLaunching();
+    const QString shown = model.desktopService().toast().currentMessage();
+    if (onboarded) EXPECT_EQ(shown, AppDelegate::noTrayNotice());
+    else EXPECT_NE(shown, AppDelegate::noTrayNotice());
+    model.quitBegins();
+    delegate.applicationWillTerminate();
+    f.end();
   }
 }
 

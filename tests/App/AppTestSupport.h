@@ -72,12 +72,14 @@ struct FakeCaptureSurfaces final : CaptureSurfaces {
   bool pickerUp = false;                  // a picker of another flow waits for the person
 
   int areaPicks = 0, windowPicks = 0, hides = 0, shows = 0;
+  std::optional<AreaPurpose> lastPurpose;
   std::vector<std::vector<int>> countdowns;
   Stills lastStills;
 
-  void pickArea(const std::vector<DisplayInfo>& displays, const Stills& frozen, AreaPurpose,
+  void pickArea(const std::vector<DisplayInfo>& displays, const Stills& frozen, AreaPurpose purpose,
                 std::function<void(std::optional<AreaSelection>)> done) override {
     ++areaPicks;
+    lastPurpose = purpose;
     lastStills = frozen;
     if (!area || areaDisplay >= displays.size()) return done(std::nullopt);
     const DisplayInfo& display = displays[areaDisplay];
@@ -121,7 +123,11 @@ struct FakeCaptureSurfaces final : CaptureSurfaces {
     ++hides;
     then();
   }
-  void showOwnWindows() override { ++shows; }
+  std::function<void()> whenShown;  // as our windows come back
+  void showOwnWindows() override {
+    ++shows;
+    if (whenShown) whenShown();
+  }
 };
 
 // A picture where every pixel differs from its neighbours, so that any

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 
 #include "App/Permission/PermissionController.h"
 #include "App/Permission/PermissionWindow.h"
@@ -174,13 +175,49 @@ TEST(CaptureFlows, TheAfterCapturePlanDecidesWhereTheFileGoes) {
       EXPECT_EQ(cards.shown[0].url, written[0]);
       EXPECT_EQ(cards.shown[0].isSaved, c.place == Place::save);
       ASSERT_TRUE(cards.shown[0].thumbnail);
-      EXPECT_EQ(cards.shown[0].thumbnail->width(), 400);
+      // No larger than the card draws it: 208 points across.
+      EXPECT_EQ(cards.shown[0].thumbnail->width(), std::lround(208 * std::max(1.0, cards.shown[0].scale)));
     }
     EXPECT_EQ(f.history().entries.size(), c.keepHistory ? 1u : 0u);
     if (c.place == Place::history) {
       EXPECT_EQ(f.history().entries[0].copyPath, written[0].string());
     }
   }
+}
+
+// What follows a capture (the history's file, the search index, the cards)
+// never stands between the shortcut and the file: with the history's and
+// the index's lanes held up, each capture is still written and its card
+// shown, the file first; our windows, which draw anew as they come back,
+// come back once the file is written.
+TEST(CaptureFlows, AScreenshotIsWrittenAndShownWhileTheHistoryAndTheIndexAreHeldUp) {
+  CaptureServiceFixture f;
+  f.windows.quickAccess = &f.cards;
+  ASSERT_TRUE(f.history().entries.empty());  // read before its lane is held up
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  QObject owner;
+  int held = 0;
+  for (const char* lane : {HistoryService::historyLane, AIController::indexLane})
+    Background::run(Background::lane(lane), &owner, [released] { released.wait(); }, [&held] { ++held; });
+
+  std::vector<std::size_t> filesWhenShown;
+  f.fakes.surfaces.whenShown = [&] { filesWhenShown.push_back(ModelFixture::files(f.fakes.saveFolder()).size()); };
+  for (int shot = 1; shot <= 3; ++shot) {
+    f.capture().captureFullScreen();
+    ASSERT_TRUE(serveEventsUntil([&] { return f.cards.shown.size() == std::size_t(shot); })) << "capture " << shot;
+    EXPECT_TRUE(f.cards.fileWritten.back()) << "the card came before its file";
+    EXPECT_EQ(ModelFixture::files(f.fakes.saveFolder()).size(), std::size_t(shot));
+    ASSERT_TRUE(serveEventsUntil([&] { return filesWhenShown.size() == std::size_t(shot); }))
+        << "our windows stayed away after capture " << shot;
+    EXPECT_EQ(filesWhenShown.back(), std::size_t(shot)) << "they came back before the file was written";
+  }
+  EXPECT_EQ(held, 0) << "the lanes were free meanwhile";
+  EXPECT_EQ(f.history().entries.size(), 3u);
+
+  release.set_value();
+  EXPECT_TRUE(serveEventsUntil([&] { return held == 2; }));
+  EXPECT_TRUE(ModelFixture::settleFiles());
 }
 
 TEST(CaptureFlows, AFileThatCannotBeSavedIsKeptInTheHoldingFolder) {

@@ -29,7 +29,13 @@ class CaptureServiceFixture : public AIControllerFixture {
  public:
   struct Cards final : QuickAccessPresenter {
     std::vector<CaptureItem> shown;
-    void show(const CaptureItem& item) override { shown.push_back(item); }
+    // Whether each card's file was whole on the disk when the card came.
+    std::vector<bool> fileWritten;
+    void show(const CaptureItem& item) override {
+      shown.push_back(item);
+      std::error_code error;
+      fileWritten.push_back(std::filesystem::file_size(item.url, error) > 0 && !error);
+    }
   };
   // The file each editor was opened on, none for an unsaved image.
   struct Editor final : EditorOpener {

@@ -88,6 +88,9 @@ TEST_F(DeleteLast, TrashesTheFileAndItsCopyAndUndoPutsBothBack) {
   ASSERT_TRUE(ModelFixture::settleFiles());
   EXPECT_EQ(fx.historyService().store().load().entries.size(), 1u);
   EXPECT_EQ(noteText(), "Deleted Shot");
+  // A fixed size, which a tiling desktop (sway) floats.
+  ASSERT_NE(UndoNote::current(), nullptr);
+  EXPECT_EQ(UndoNote::current()->minimumSize(), UndoNote::current()->maximumSize());
 
   f.now = f.now.adding(4.9);
   controller().undoDelete();

@@ -50,6 +50,7 @@ FakeDesktop waylandLike() {
   desktop.sessionKind = DesktopKind::wayland;
   desktop.withholds = {{DesktopAbility::windowList, "No window list here."},
                        {DesktopAbility::pointerPosition, "No pointer here."},
+                       {DesktopAbility::pointerDrawn, "No pointer drawn here."},
                        {DesktopAbility::globalInput, "No global input here."},
                        {DesktopAbility::postedInput, "No posted input here."},
                        {DesktopAbility::elementPositions, "No element positions here."},
@@ -121,7 +122,7 @@ TEST_F(DesktopSessionFixture, WithheldFeaturesAreOfferedDisabledWithTheirSentenc
       {SettingsTab::capture, "Scrolling captures", "No posted input here."},
       {SettingsTab::capture, "Capture buttons, panels and other parts of a window", "No element positions here."},
       {SettingsTab::capture, "Hide notifications", "No clean captures here."},
-      {SettingsTab::capture, "Include the pointer", "No pointer here."},
+      {SettingsTab::capture, "Include the pointer", "No pointer drawn here."},
       {SettingsTab::recording, "Show clicks", "No global input here."},
       {SettingsTab::recording, "Write repro steps", "No global input here."},
       {SettingsTab::recording, "Hide desktop icons while recording", "No window kept below here."},
@@ -151,8 +152,11 @@ TEST_F(DesktopSessionFixture, WithheldFeaturesAreOfferedDisabledWithTheirSentenc
   EXPECT_FALSE(control<QCheckBox>(SettingsTab::capture, "Scrolling captures")->isEnabled());
 
   // The palette offers them disabled, saying why; the shortcut says it too.
+  // Clicks and keystrokes in recordings, whose switches Settings withholds, too.
   for (auto [id, sentence] : {std::pair{ActionID::captureScrolling, "No posted input here."},
-                              std::pair{ActionID::captureElement, "No element positions here."}}) {
+                              std::pair{ActionID::captureElement, "No element positions here."},
+                              std::pair{ActionID::toggleShowClicks, "No global input here."},
+                              std::pair{ActionID::toggleShowKeystrokes, "No global input here."}}) {
     const AppAction* row = ActionCatalog::action(id);
     ASSERT_NE(row, nullptr);
     ActionAvailability a =
@@ -160,6 +164,12 @@ TEST_F(DesktopSessionFixture, WithheldFeaturesAreOfferedDisabledWithTheirSentenc
     EXPECT_EQ(a.kind, ActionAvailability::Kind::disabled) << id.rawValue;
     EXPECT_EQ(a.reason, sentence) << id.rawValue;
   }
+  // Run as the palette runs them, they change nothing and say nothing.
+  const RecordingPreferences before = f.model().preferences().recording;
+  EXPECT_FALSE(f.model().actions().runIfEnabled(ActionID::toggleShowClicks, PaletteTarget{}));
+  EXPECT_FALSE(f.model().actions().runIfEnabled(ActionID::toggleShowKeystrokes, PaletteTarget{}));
+  EXPECT_EQ(f.model().preferences().recording.showClicks, before.showClicks);
+  EXPECT_EQ(f.model().preferences().recording.showKeystrokes, before.showKeystrokes);
   f.model().capture().captureScrolling();
   f.model().capture().captureElement();
   ASSERT_EQ(f.alerts.shown.size(), 2u);
@@ -188,7 +198,7 @@ TEST(DesktopSession, APointerTheDesktopAlwaysDrawsIsSaidByItsSetting) {
   QStringList sentences;
   for (QLabel* l : page->findChildren<QLabel*>("withheldOnThisDesktop")) sentences << l->text();
   EXPECT_TRUE(sentences.contains("The pointer is always in here.")) << sentences.join('|').toStdString();
-  EXPECT_FALSE(sentences.contains("No pointer here.")) << sentences.join('|').toStdString();
+  EXPECT_FALSE(sentences.contains("No pointer drawn here.")) << sentences.join('|').toStdString();
   for (QCheckBox* box : page->findChildren<QCheckBox*>())
     if (box->text() == "Include the pointer") {
       EXPECT_FALSE(box->isEnabled());
@@ -277,16 +287,33 @@ TEST_F(DesktopSessionFixture, WindowCaptureWithoutAWindowListPicksAnotherWay) {
   EXPECT_TRUE(f.alerts.shown.empty());
   EXPECT_FALSE(f.model().isPicking());
 
-  // No picker of the desktop's: it says so and an area is picked instead.
+  // No picker of the desktop's: an area is picked instead, the picker saying so.
   f.screen.desktopPicksWindows = false;
   f.surfaces.area = Rect(10, 10, 50, 40);
   f.model().capture().captureWindow();
   EXPECT_TRUE(ModelFixture::settleScreenshots());
   EXPECT_EQ(f.surfaces.areaPicks, 1);
   EXPECT_EQ(f.surfaces.windowPicks, 0);
-  EXPECT_EQ(f.model().desktopService().toast().currentMessage(), QStringLiteral("No window list here. Pick the window's area instead."));
-  if (QWidget* toast = f.model().desktopService().toast().current()) toast->close();
+  EXPECT_EQ(f.surfaces.lastPurpose, AreaPurpose::windowAsArea);
   ASSERT_EQ(f.model().history().entries.size(), 2u);
+}
+
+// A shortcut whose feature is off says which switch turns it on, and one
+// whose feature this desktop withholds says why instead: never a key that
+// nothing binds, with no word.
+TEST_F(DesktopSessionFixture, AShortcutThatCantFireSaysWhy) {
+  auto& view = *static_cast<ShortcutSettingsView*>(settings(SettingsTab::shortcuts).page(SettingsTab::shortcuts));
+  auto reason = [&](const char* action) {
+    auto* label = view.findChild<QLabel*>(QStringLiteral("reason.") + action);
+    return label != nullptr && !label->isHidden() ? label->text() : QString();
+  };
+  EXPECT_EQ(reason("captureElement"), "No element positions here.");
+  EXPECT_EQ(reason("captureScrolling"), "No posted input here.");
+  EXPECT_EQ(reason("captureText"), "Turn on Capture Text in Settings, Capture.");
+  EXPECT_EQ(reason("captureBar"), "");
+  EXPECT_EQ(reason("captureArea"), "");
+  f.change([](CapturePreferences& p) { p.captureModes.captureText = true; });
+  EXPECT_EQ(reason("captureText"), "");
 }
 
 TEST_F(DesktopSessionFixture, ShortcutsGoToTheDesktopsOwnBindingsAndFollowThem) {
@@ -300,9 +327,12 @@ TEST_F(DesktopSessionFixture, ShortcutsGoToTheDesktopsOwnBindingsAndFollowThem) 
   add->click();
   std::vector<std::string> ids;
   for (const auto& b : bindings.held) ids.push_back(b.id);
-  // Every shortcut whose feature is on, those without a launcher action too.
+  // Every shortcut whose feature is on, those without a launcher action too,
+  // the capture bar's (which opens Settings while the bar is off), then the
+  // actions' own keys.
   EXPECT_EQ(ids, (std::vector<std::string>{"captureArea", "captureWindow", "captureFullScreen", "recordScreen",
-                                           "captureSameArea", "showHistory", "sendToAgent"}));
+                                           "captureSameArea", "showHistory", "captureBar", "sendToAgent",
+                                           "action-commandPalette"}));
   EXPECT_EQ(bindings.held[5].command,
             "'" + (QCoreApplication::applicationDirPath() + "/Helpers/pictrove-intent").toStdString() +
                 "' --shortcut showHistory");
@@ -315,14 +345,20 @@ TEST_F(DesktopSessionFixture, ShortcutsGoToTheDesktopsOwnBindingsAndFollowThem) 
   f.change([](CapturePreferences& p) { p.hotkeys[HotkeyAction::captureArea] = *Hotkey::parsing("ctrl+alt+4"); });
   EXPECT_EQ(bindings.held[0].keys, "<Control><Alt>4");
   f.change([](CapturePreferences& p) { p.hotkeys.erase(HotkeyAction::captureArea); });
-  EXPECT_EQ(bindings.held.size(), 6u);
+  EXPECT_EQ(bindings.held.size(), 8u);
   EXPECT_EQ(bindings.held[0].id, "captureWindow");
   // A feature turned on brings its shortcut's binding.
   f.change([](CapturePreferences& p) { p.measure.colorPicker = true; });
-  ASSERT_EQ(bindings.held.size(), 7u);
+  ASSERT_EQ(bindings.held.size(), 9u);
   EXPECT_TRUE(std::any_of(bindings.held.begin(), bindings.held.end(), [](const auto& b) { return b.id == "pickColor"; }));
   f.change([](CapturePreferences& p) { p.measure.colorPicker = false; });
-  EXPECT_EQ(bindings.held.size(), 6u);
+  EXPECT_EQ(bindings.held.size(), 8u);
+  // So does an action's own switch: Delete Last Capture's key.
+  f.change([](CapturePreferences& p) { p.deleteLastCapture = true; });
+  EXPECT_TRUE(std::any_of(bindings.held.begin(), bindings.held.end(),
+                          [](const auto& b) { return b.id == "action-deleteLastCapture"; }));
+  f.change([](CapturePreferences& p) { p.deleteLastCapture = false; });
+  EXPECT_EQ(bindings.held.size(), 8u);
 
   add->click();
   EXPECT_TRUE(bindings.held.empty());
@@ -404,7 +440,7 @@ TEST_F(DesktopSessionFixture, TheWelcomesFirstButtonAddsTheShortcutsAndAsksTheDe
   int stills = f.screen.stillsTaken;
   QTest::keyClick(later, Qt::Key_Return);
   EXPECT_FALSE(f.model().preferences().hasCompletedOnboarding) << "Return pressed Later";
-  ASSERT_EQ(bindings.held.size(), 7u);
+  ASSERT_EQ(bindings.held.size(), 9u);
   EXPECT_EQ(bindings.held[2].command, "'" + forwarder.toStdString() + "' CaptureFullScreen");
   EXPECT_EQ(f.screen.stillsTaken, stills + 1);
   EXPECT_EQ(permission.access(), ScreenRecordingAccess::granted);
@@ -429,14 +465,24 @@ TEST_F(DesktopSessionFixture, TheWelcomeIsAllSetOnlyOnceTheDesktopAnswered) {
   PermissionController& permission = f.model().permission();
   permission.showLaunchGuideIfNeeded();
   ASSERT_EQ(permission.guide().title, "Welcome to Pictrove");
+  PermissionWindow* window = permission.window();
+  ASSERT_NE(window, nullptr);
+  EXPECT_FALSE(window->waiting()->isVisibleTo(window));
   f.screen.holdStills = true;
   permission.perform(PermissionGuide::Action::requestAccess);
   ASSERT_TRUE(f.screen.heldStill) << "the desktop wasn't asked";
+  // Said at once, and the button that asked takes no second press meanwhile.
+  EXPECT_TRUE(window->waiting()->isVisibleTo(window)) << "no sign that the desktop is asked";
+  EXPECT_EQ(window->waiting()->text().toStdString(),
+            "Waiting for the desktop to ask whether Pictrove may see the screen\u2026");
+  for (QPushButton* button : window->findChildren<QPushButton*>())
+    if (button->isVisibleTo(window) && button->text() != "Later") EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
   // Longer than the guide's look again at the screen.
   QTest::qWait(PermissionController::pollMilliseconds + 500);
   EXPECT_EQ(permission.guide().title, "Welcome to Pictrove");
   EXPECT_NE(permission.access(), ScreenRecordingAccess::granted);
   std::exchange(f.screen.heldStill, nullptr)();
+  EXPECT_FALSE(window->waiting()->isVisibleTo(window));
   EXPECT_EQ(permission.access(), ScreenRecordingAccess::granted);
   EXPECT_EQ(permission.guide().title, "You're all set");
 }
@@ -710,7 +756,8 @@ TEST_F(DesktopSessionFixture, EveryItemOfTheTrayWindowShowsWhole) {
 
 // While a recording runs the window shows what the tray's indicator does:
 // the time recorded, kept up to date, and Pause or Resume and Stop, which
-// work on the recording; Space pauses and resumes as the button turns.
+// work on the recording; Space pauses and resumes as the button turns. It
+// says it shows in the recording, where nothing else of ours does.
 TEST_F(DesktopSessionFixture, TheTrayStandInShowsTheRunningRecordingAndControlsIt) {
   f.makeFrameSource = [] { return std::make_unique<FakeFrameSource>(); };
   f.makeAudioSource = [] { return std::make_unique<FakeAudioSource>(); };
@@ -727,6 +774,9 @@ TEST_F(DesktopSessionFixture, TheTrayStandInShowsTheRunningRecordingAndControlsI
   auto* stop = window.findChild<QPushButton*>("stopRecording");
   ASSERT_TRUE(elapsed && pause && stop);
   EXPECT_EQ(pause->text(), "Pause");
+  auto* recorded = window.findChild<QLabel*>("inTheRecording");
+  ASSERT_NE(recorded, nullptr);
+  EXPECT_TRUE(recorded->text().contains("shows in the recording")) << recorded->text().toStdString();
   EXPECT_TRUE(pause->hasFocus() || QApplication::focusWidget() == nullptr);
   f.now = f.now.adding(65);
   EXPECT_TRUE(QTest::qWaitFor([&] { return elapsed->text() == "1:05"; }, 2000)) << elapsed->text().toStdString();
@@ -750,6 +800,7 @@ TEST_F(DesktopSessionFixture, TheTrayStandInShowsTheRunningRecordingAndControlsI
   window.present();
   EXPECT_EQ(window.findChild<QPushButton*>("pauseOrResume"), nullptr);
   EXPECT_EQ(window.findChild<QLabel*>("recordingElapsed"), nullptr);
+  EXPECT_EQ(window.findChild<QLabel*>("inTheRecording"), nullptr);
   for (int i = 0; i < 500 && recorder.isProcessing(); ++i) QTest::qWait(10);
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "App/Shortcuts/DesktopShortcuts.h"
+#include "Core/Settings/CapturePreferences.h"
 #include "Platform/Fake/FakeDesktopKeyBindings.h"
 
 namespace pictrove {
@@ -31,8 +34,41 @@ TEST(DesktopShortcuts, OneBindingPerShortcut) {
                                       "bindsym Ctrl+Shift+3 exec '/opt/Pictrove/Helpers/pictrove-intent' CaptureFullScreen",
                                       "bindsym Ctrl+Shift+h exec '/opt/Pictrove/Helpers/pictrove-intent' --shortcut "
                                       "showHistory"}));
-  EXPECT_EQ(DesktopShortcuts::byHand({{HotkeyAction::captureArea, key("ctrl+shift+4")}}, forwarder, false),
+  EXPECT_EQ(DesktopShortcuts::byHand(std::map<HotkeyAction, Hotkey>{{HotkeyAction::captureArea, key("ctrl+shift+4")}},
+                                     forwarder, false),
             std::vector<std::string>{"Ctrl+Shift+4: '/opt/Pictrove/Helpers/pictrove-intent' CaptureArea"});
+}
+
+// The catalogue actions' own shortcuts that the settings bind get a binding
+// each, running the forwarder's --action, after the global ones; one whose
+// key a global shortcut already has gets none, as it gets no key of ours.
+TEST(DesktopShortcuts, TheActionsOwnShortcutsAreBoundToo) {
+  CapturePreferences p;
+  p.deleteLastCapture = p.smartPaste = true;
+  p.actions.hotkeys[ActionID::commandPalette] = key("ctrl+shift+4");  // Capture Area's
+  const DesktopShortcuts::Keys keys = DesktopShortcuts::Keys::of(p);
+  EXPECT_FALSE(keys.commands.count(ActionID::commandPalette));
+  ASSERT_TRUE(keys.commands.count(ActionID::deleteLastCapture));
+  ASSERT_TRUE(keys.commands.count(ActionID::pasteAsMarkdown));
+  std::map<std::string, DesktopKeyBindings::Binding> byId;
+  for (const auto& b : DesktopShortcuts::wanted(keys, forwarder)) byId.emplace(b.id, b);
+  ASSERT_TRUE(byId.count("action-deleteLastCapture"));
+  EXPECT_EQ(byId.at("action-deleteLastCapture").command,
+            "'/opt/Pictrove/Helpers/pictrove-intent' --action deleteLastCapture");
+  EXPECT_EQ(byId.at("action-deleteLastCapture").name, "Pictrove: Delete Last Capture");
+  EXPECT_EQ(byId.at("action-deleteLastCapture").keys, "<Control><Shift>BackSpace");
+  ASSERT_TRUE(byId.count("action-pasteAsMarkdown"));
+  EXPECT_EQ(byId.at("action-pasteAsMarkdown").command, "'/opt/Pictrove/Helpers/pictrove-intent' --action pasteAsMarkdown");
+  EXPECT_FALSE(byId.count("action-commandPalette"));
+  // The lines sway takes, the actions' among them.
+  const std::vector<std::string> lines = DesktopShortcuts::byHand(keys, forwarder, true);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       "bindsym Ctrl+Shift+BackSpace exec '/opt/Pictrove/Helpers/pictrove-intent' --action "
+                       "deleteLastCapture"),
+            1);
+  // Switched off, they go from the desktop's bindings.
+  p.deleteLastCapture = false;
+  EXPECT_FALSE(DesktopShortcuts::Keys::of(p).commands.count(ActionID::deleteLastCapture));
 }
 
 // Ours follow the shortcuts once added; nothing is ever added unasked.

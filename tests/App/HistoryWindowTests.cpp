@@ -273,6 +273,36 @@ TEST_F(HistoryWindowTest, OpensWithinTheScreenAndTilesKeepTheTime) {
   EXPECT_EQ(HistoryTileText::detail(entry, f.paths, metrics, metrics.horizontalAdvance(whole)), whole);
 }
 
+// A tile's name too long for its line keeps the date and time it ends in,
+// the words before them giving way; in the narrowest the time stays. A
+// name without them loses its middle.
+TEST_F(HistoryWindowTest, TileNamesKeepTheirDateAndTime) {
+  const QFontMetrics metrics(QFont(QStringLiteral("DejaVu Sans"), 11));
+  const QString stamp = QStringLiteral("2026-12-24 at 19.38.09");
+  const HistoryEntry stamped =
+      entryAt(f.saveFolder() / "Screenshot 2026-12-24 at 19.38.09.png", CaptureKind::screenshot, 30);
+  const QString whole = HistoryTileText::name(stamped);
+  ASSERT_EQ(whole, "Screenshot " + stamp);
+  const int stampWidth = metrics.horizontalAdvance(stamp);
+  const int ellipsis = metrics.horizontalAdvance(QStringLiteral("\u2026"));
+  EXPECT_EQ(HistoryTileText::name(stamped, metrics, metrics.horizontalAdvance(whole)), whole);
+  for (int width : {metrics.horizontalAdvance(whole) - 1, stampWidth + metrics.horizontalAdvance(QStringLiteral("Scr\u2026")),
+                    stampWidth + ellipsis}) {
+    const QString shown = HistoryTileText::name(stamped, metrics, width);
+    SCOPED_TRACE(shown.toStdString());
+    EXPECT_LE(metrics.horizontalAdvance(shown), width);
+    EXPECT_TRUE(shown.endsWith(stamp));
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));
+  }
+  const QString narrow = HistoryTileText::name(stamped, metrics, stampWidth - 4);
+  EXPECT_TRUE(narrow.endsWith(QStringLiteral("19.38.09"))) << narrow.toStdString();
+  EXPECT_LE(metrics.horizontalAdvance(narrow), stampWidth - 4);
+
+  const HistoryEntry plain = entryAt(f.saveFolder() / "Login page of the staging server.png", CaptureKind::screenshot, 30);
+  const QString shown = HistoryTileText::name(plain, metrics, metrics.horizontalAdvance(HistoryTileText::name(plain)) / 2);
+  EXPECT_TRUE(shown.startsWith('L') && shown.endsWith('r') && shown.contains(QChar(0x2026))) << shown.toStdString();
+}
+
 TEST_F(HistoryWindowTest, FooterCountsEveryEntryAndHistorysOwnBytes) {
   HistoryWindow& w = window();
   w.setFilter(HistoryFilter::recordings);

@@ -18,6 +18,7 @@
 
 #include "App/Editor/EditorOpener.h"
 #include "App/OpenImages/OpenImages.h"
+#include "Platform/Linux/Clipboard/QtClipboardWriter.h"
 #include "Core/Capture/OpenImageRules.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "tests/App/BeautifyServiceFixture.h"
@@ -216,8 +217,45 @@ TEST_F(OpenImagesFixture, CompressWritesSmallerCopiesBesideTheImageOnly) {
   EXPECT_FALSE(fs::exists(images / "flat compressed.jpg"));
   EXPECT_TRUE(fs::exists(images / "photo compressed 3.jpg"));
 
-  EXPECT_EQ(runService(ImageService::compress, {path("notes.txt")}),
-            "Choose PNG, JPEG, HEIC, TIFF, GIF or WebP images, or videos.");
+}
+
+// A service given nothing it can work on says why in an alert, naming what
+// it was given, as opening the same files does: a service started from a
+// file manager has no window of ours its notice could show over.
+TEST_F(OpenImagesFixture, AServiceGivenNoImageSaysWhyInAnAlert) {
+  fx.change([](CapturePreferences& p) { p.beautify.enabled = true; });
+  std::ofstream(images / "notes.txt") << "text";
+  std::ofstream(images / "BADFILE") << "text";
+  std::ofstream(images / "broken.jpg") << "not a JPEG at all";
+  using Alert = std::pair<std::string, std::string>;
+  struct Case {
+    ImageService service;
+    std::vector<std::string> items;
+    Alert alert;
+  };
+  const std::string images = "Choose PNG, JPEG, HEIC, TIFF, GIF or WebP images.";
+  const Case cases[] = {
+      {ImageService::annotate, {path("BADFILE")}, {"Pictrove can't open BADFILE", images}},
+      {ImageService::redact, {path("notes.txt"), path("BADFILE")}, {"Pictrove can't open 2 of these files", images}},
+      {ImageService::copyText, {path("notes.txt")}, {"Pictrove can't open notes.txt", images}},
+      {ImageService::compress, {path("notes.txt")},
+       {"Pictrove can't open notes.txt", "Choose PNG, JPEG, HEIC, TIFF, GIF or WebP images, or videos."}},
+      {ImageService::annotate, {}, {"Pictrove was given no file to open", images}},
+      // Named as an image, but none.
+      {ImageService::beautify, {path("broken.jpg")},
+       {"Pictrove can't open broken.jpg", "It opens PNG, JPEG, HEIC, TIFF, GIF and WebP images."}},
+      {ImageService::annotate, {path("broken.jpg")},
+       {"Pictrove can't open broken.jpg", "It opens PNG, JPEG, HEIC, TIFF, GIF and WebP images."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(toString(c.service));
+    f.alerts.shown.clear();
+    OpenImages::runImageService(uses(), c.service, c.items);
+    ASSERT_TRUE(waitForOpening([&] { return !f.alerts.shown.empty(); })) << "nothing said";
+    ASSERT_EQ(f.alerts.shown.size(), 1u);
+    EXPECT_EQ(f.alerts.shown[0], c.alert);
+    EXPECT_TRUE(editors.baseNames.empty());
+  }
 }
 
 TEST_F(OpenImagesFixture, CopiesGoToTheSaveFolderWhenTheImagesFolderIsReadOnly) {
@@ -237,16 +275,20 @@ TEST_F(OpenImagesFixture, RedactOfAnImageWithNothingSensitiveWritesNothing) {
   EXPECT_EQ(ModelFixture::files(images), std::vector<fs::path>{images / "flat.png"});
 }
 
+// An 8 x 6 picture of one colour, as PNG bytes.
+QByteArray smallPng(Qt::GlobalColor colour) {
+  QByteArray png;
+  QImage small(8, 6, QImage::Format_RGB32);
+  small.fill(colour);
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  small.save(&buffer, "PNG");
+  return png;
+}
+
 TEST_F(OpenImagesFixture, TheClipboardImageComesFromCopiedFilesFirst) {
   writeNoise(images / "photo.png");
-  QByteArray png;
-  {
-    QImage small(8, 6, QImage::Format_RGB32);
-    small.fill(Qt::red);
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    small.save(&buffer, "PNG");
-  }
+  const QByteArray png = smallPng(Qt::red);
   auto put = [](std::vector<std::pair<QString, QByteArray>> data, QList<QUrl> urls) {
     auto* mime = new QMimeData;
     for (auto& [type, bytes] : data) mime->setData(type, bytes);
@@ -264,6 +306,8 @@ TEST_F(OpenImagesFixture, TheClipboardImageComesFromCopiedFilesFirst) {
   put({{"image/tiff", QByteArray("II*")}, {"image/png", png}}, {});
   EXPECT_EQ(OpenImages::clipboardImageSource(), ClipboardImageSource::ofData("public.png"));
   OpenImages::editClipboardImage(uses());
+  // Decoded off the GUI thread, then opened.
+  EXPECT_TRUE(waitForOpening([&] { return editors.baseNames.size() == 1; }));
   EXPECT_EQ(editors.baseNames, std::vector<std::string>{""});
 
   put({}, {photo});
@@ -274,8 +318,40 @@ TEST_F(OpenImagesFixture, TheClipboardImageComesFromCopiedFilesFirst) {
 
   put({{"image/png", QByteArray("\x89PNG but not really")}}, {});
   OpenImages::editClipboardImage(uses());
-  EXPECT_EQ(fx.toast.currentMessage(), "Pictrove couldn't read the image on the clipboard.");
+  EXPECT_TRUE(waitForOpening([&] { return fx.toast.currentMessage() == "Pictrove couldn't read the image on the clipboard."; }));
   EXPECT_EQ(editors.baseNames.size(), 2u);
+}
+
+// Our own copy is read from the writer that keeps it while the clipboard
+// holds it, never asked of the desktop (on Wayland the desktop asks us back,
+// and the GUI thread waits); once another copy replaces it, the desktop's
+// clipboard answers again.
+TEST_F(OpenImagesFixture, OurOwnCopyIsReadFromWhatWeHold) {
+  class Selection final : public ClipboardSelection {
+   public:
+    bool offered() const override { return true; }
+    void set(QMimeData* data) override { held.reset(data); }
+    bool holds(const QMimeData* data) const override { return held.get() == data; }
+    std::unique_ptr<QMimeData> held;
+  } selection;
+  QtClipboardWriter ours(&selection);
+  const QByteArray png = smallPng(Qt::blue);
+  // What Qt's clipboard says stands for what the desktop would: nothing.
+  QGuiApplication::clipboard()->clear();
+  ours.copyImage(png, std::nullopt);
+  ASSERT_NE(ours.heldCopy(), nullptr);
+  OpenImages::Uses withOurs = uses();
+  withOurs.clipboard = &ours;
+  EXPECT_EQ(OpenImages::clipboardImageSource(&ours), ClipboardImageSource::ofData("public.png"));
+  EXPECT_EQ(OpenImages::clipboardImageSource(), std::nullopt);
+  OpenImages::editClipboardImage(withOurs);
+  EXPECT_TRUE(waitForOpening([&] { return editors.baseNames.size() == 1; }));
+  EXPECT_EQ(editors.baseNames, std::vector<std::string>{""});
+
+  // Another program's copy took the selection.
+  selection.held.reset(new QMimeData);
+  EXPECT_EQ(ours.heldCopy(), nullptr);
+  EXPECT_EQ(OpenImages::clipboardImageSource(&ours), std::nullopt);
 }
 
 }  // namespace

@@ -246,21 +246,39 @@ TEST(OwnWindows, AStillWaitsForTheServerAndForAChangeItMayStillHold) {
 
 // A window of ours the person closed just before (the window standing in for
 // the tray, whose item starts the ruler) may still be on the screen the
-// server paints: the still waits for it as for one hidden for it.
+// server paints: the still waits for it as for one hidden for it. A card that
+// lost its slot, a window the window manager never saw, holds up the next
+// capture only where the server can't paint back what it covered at once.
 TEST(OwnWindows, AStillRightAfterAWindowOfOursClosedWaitsForItToGo) {
-  for (bool closedJustNow : {false, true}) {
-    SCOPED_TRACE(closedJustNow ? "closed just now" : "none closed");
+  enum class Closed { none, framed, card };
+  struct Case {
+    const char* name;
+    Closed closed;
+    bool serverPaintsItBack;
+    bool waits;
+  };
+  const Case cases[] = {
+      {"none closed", Closed::none, false, false},
+      {"a framed window closed just now", Closed::framed, true, true},
+      {"a card gone where the server paints the background back", Closed::card, true, false},
+      {"a card gone over another program's window", Closed::card, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     Surfaces s;
-    s.screen.onlyBackground = false;
-    QWidget window;
-    if (closedJustNow) {
-      window.show();
+    s.screen.onlyBackground = c.serverPaintsItBack;
+    QWidget framed;
+    QWidget card(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
+                              Qt::X11BypassWindowManagerHint);
+    QWidget* closing = c.closed == Closed::framed ? &framed : c.closed == Closed::card ? &card : nullptr;
+    if (closing != nullptr) {
+      closing->show();
       QApplication::processEvents();
-      window.hide();
+      closing->hide();
     }
     bool ran = false;
     s.surfaces.clearForGrab([&] { ran = true; });
-    EXPECT_EQ(ran, !closedJustNow);
+    EXPECT_EQ(ran, !c.waits);
     for (int i = 0; i < 100 && !ran; ++i) QTest::qWait(20);
     EXPECT_TRUE(ran);
     EXPECT_EQ(s.screen.stillsTaken, 1);

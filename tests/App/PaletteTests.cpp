@@ -455,6 +455,49 @@ TEST_F(PaletteTest, CompressToSizeOnAGifSaysWhyAndOpensNothing) {
   EXPECT_TRUE(editors->controllers().empty());
 }
 
+// Compress to Size on a screenshot writes a JPEG copy beside the captures,
+// remembered in the history, and says where it went; one that wouldn't be
+// smaller is not written, and the person is told so.
+TEST_F(PaletteTest, CompressToSizeOnAScreenshotWritesASmallerCopyAndSaysWhere) {
+  HistoryEntry busy = remember("Busy.png");
+  QImage noise(400, 300, QImage::Format_RGB32);
+  std::uint32_t seed = 7;
+  for (int y = 0; y < noise.height(); ++y)
+    for (int x = 0; x < noise.width(); ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      noise.setPixel(x, y, 0xff000000u | (seed >> 8));
+    }
+  ASSERT_TRUE(noise.save(QString::fromStdString(busy.path)));
+  ASSERT_EQ(f.model().actions().context(PaletteTarget::of(busy)).subject, CaptureKind::screenshot);
+
+  run("compress", PaletteTarget::of(busy));
+  const fs::path copy = f.saveFolder() / "Busy compressed.jpg";
+  ASSERT_TRUE(serveEventsUntil([&] { return f.model().desktopService().toast().current() != nullptr; }))
+      << "nothing said";
+  ASSERT_TRUE(fs::exists(copy));
+  EXPECT_LT(fs::file_size(copy), fs::file_size(busy.path));
+  EXPECT_FALSE(QImage(QString::fromStdString(copy.string())).isNull());
+  ASSERT_FALSE(f.model().history().entries.empty());
+  EXPECT_EQ(f.model().history().entries.front().path, copy.string());
+  EXPECT_EQ(f.model().history().entries.front().kind, CaptureKind::screenshot);
+  ASSERT_NE(f.model().desktopService().toast().current(), nullptr);
+  EXPECT_TRUE(f.model().desktopService().toast().currentMessage().contains("Busy compressed.jpg"))
+      << f.model().desktopService().toast().currentMessage().toStdString();
+  EXPECT_TRUE(f.alerts.shown.empty());
+
+  // A small flat picture is smaller as PNG than as any JPEG, whose tables alone are larger.
+  HistoryEntry flat = remember("Flat.png");
+  QImage white(16, 16, QImage::Format_RGB32);
+  white.fill(Qt::white);
+  ASSERT_TRUE(white.save(QString::fromStdString(flat.path)));
+  run("compress", PaletteTarget::of(flat));
+  ASSERT_TRUE(serveEventsUntil([&] { return !f.alerts.shown.empty(); })) << "nothing said";
+  EXPECT_TRUE(QString::fromStdString(f.alerts.shown.back().second).startsWith("Flat.png is already smaller than"))
+      << f.alerts.shown.back().second;
+  EXPECT_FALSE(fs::exists(f.saveFolder() / "Flat compressed.jpg"));
+  EXPECT_EQ(beeps, 0);
+}
+
 TEST_F(PaletteTest, ACardIsAskedFirstAndAGoneCardFallsBackToItsFile) {
   CaptureItem item = card();
   EXPECT_FALSE(item.isSaved);
@@ -632,16 +675,32 @@ TEST_F(PaletteTest, ReturnOnARowASettingTurnsOnOpensThatSetting) {
     const char* query;
     std::string id;
     std::optional<SettingsTab> tab;
+    bool overEditor;
   };
   const Case cases[] = {
-      {"capture text", "captureText", SettingsTab::capture},
-      {"explain this error", "explainError", SettingsTab::ai},
-      {"clear recent", "clearRecentCaptures", std::nullopt},  // no captures yet: no setting helps
+      {"capture text", "captureText", SettingsTab::capture, false},
+      {"explain this error", "explainError", SettingsTab::ai, false},
+      {"pixel ruler", "pixelRuler", SettingsTab::capture, true},
+      {"scrolling capture", "captureScrolling", SettingsTab::capture, true},
+      {"clear recent", "clearRecentCaptures", std::nullopt, false},  // no captures yet: no setting helps
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);
     if (QWidget* open = f.model().windows().settingsWindow()) open->close();
-    palette().showFromMenuBar();
+    // So that showing the row's tab is a change the test sees.
+    f.model().windows().setSettingsTab(SettingsTab::general);
+    // Opened over an editor, whose window would get the focus back as the palette closes.
+    EditorWindowController* over = c.overEditor ? &editor(std::nullopt) : nullptr;
+    if (over) {
+      over->window()->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(over->window()));
+      palette().show(PaletteTarget::inEditor(*over));
+    } else {
+      palette().showFromMenuBar();
+    }
+    bool openWhenShown = false;
+    QMetaObject::Connection shown = QObject::connect(&f.model().windows(), &WindowCoordinator::settingsTabChanged,
+                                                     [&] { openWhenShown = palette().isOpen(); });
     PaletteState* state = palette().state();
     state->setQuery(c.query);
     // Rows that can't run rank after those that can: the row is chosen where it is.
@@ -655,12 +714,18 @@ TEST_F(PaletteTest, ReturnOnARowASettingTurnsOnOpensThatSetting) {
     state->runSelected();
     f.settle();
     QWidget* settings = f.model().windows().settingsWindow();
+    QObject::disconnect(shown);
     if (c.tab) {
       EXPECT_FALSE(palette().isOpen());
       ASSERT_NE(settings, nullptr);
       EXPECT_TRUE(settings->isVisible());
       EXPECT_EQ(f.model().windows().settingsTab(), *c.tab);
       EXPECT_EQ(beeps, beepsBefore);
+      if (over) {
+        EXPECT_TRUE(openWhenShown) << "Settings was shown after the palette had gone";
+        EXPECT_TRUE(QTest::qWaitForWindowActive(settings)) << "Settings isn't in front";
+        EXPECT_FALSE(over->window()->isActiveWindow()) << "the editor took the focus back";
+      }
     } else {
       EXPECT_EQ(beeps, beepsBefore + 1);
       EXPECT_TRUE(settings == nullptr || !settings->isVisible());

@@ -130,7 +130,8 @@ TEST(AreaPicker, TheGlassShowsSizeHintAndLoupe) {
 TEST(AreaPicker, EachPurposeSaysWhatItWillDoFromTheStart) {
   QStringList hints;
   for (AreaPurpose purpose : {AreaPurpose::screenshot, AreaPurpose::recording, AreaPurpose::scrolling,
-                              AreaPurpose::captureText, AreaPurpose::explainError, AreaPurpose::sendToAgent}) {
+                              AreaPurpose::captureText, AreaPurpose::explainError, AreaPurpose::sendToAgent,
+                              AreaPurpose::windowAsArea}) {
     AreaOverlayView view(display, patternImage(800, 600), purpose);
     view.resize(400, 300);
     view.show();
@@ -140,7 +141,7 @@ TEST(AreaPicker, EachPurposeSaysWhatItWillDoFromTheStart) {
     hints << view.hintPill().text();
   }
   hints.removeDuplicates();
-  EXPECT_EQ(hints.size(), 6);
+  EXPECT_EQ(hints.size(), 7);
 }
 
 TEST(AreaPicker, EscapeOrARightClickCancelsOnceAndClosesEveryOverlay) {

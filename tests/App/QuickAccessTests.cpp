@@ -607,8 +607,31 @@ TEST_F(QuickAccessTest, ANoticeCarriesThePictureAndTheCardsMainActions) {
   labels.clear();
   ASSERT_EQ(notices.shown.size(), 2u);
   for (const DesktopNotice::Action& action : notices.shown.rbegin()->second.actions) labels.push_back(action.label);
-  EXPECT_EQ(labels, (std::vector<std::string>{"", "Copy", "Edit", "Show in Folder", "Send to Agent"}));
+  EXPECT_EQ(labels, (std::vector<std::string>{"", "Copy", "Show in Folder", "Edit", "Send to Agent"}));
+
+  // GNOME Shell draws three buttons: the card's first three, and the rest
+  // through the click that opens the editor, which the notice says.
+  notices.buttons = 3;
+  struct Drawn {
+    bool saved;
+    std::vector<std::string> labels;
+  } drawn[] = {{true, {"", "Copy", "Show in Folder", "Edit"}}, {false, {"", "Copy", "Save", "Edit"}}};
+  for (const Drawn& c : drawn) {
+    SCOPED_TRACE(c.saved ? "saved" : "held");
+    fx.change([&](CapturePreferences& p) { p.saveAutomatically = c.saved; });
+    capture(c.saved ? 4 : 5);
+    const DesktopNotice& shown = notices.shown.rbegin()->second;
+    labels.clear();
+    for (const DesktopNotice::Action& action : shown.actions) labels.push_back(action.label);
+    EXPECT_EQ(labels, c.labels);
+    EXPECT_NE(shown.body.find("Click it for Send to Agent in the editor."), std::string::npos) << shown.body;
+  }
+  // Three or fewer go as they are.
   controller->services.agents = nullptr;
+  capture(6);
+  EXPECT_EQ(notices.shown.rbegin()->second.actions.size(), 4u);
+  EXPECT_EQ(notices.shown.rbegin()->second.body.find("Click it"), std::string::npos);
+  notices.buttons.reset();
 }
 
 // What the person chooses in a notice runs on its card; a notice put away

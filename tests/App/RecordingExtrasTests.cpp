@@ -315,7 +315,7 @@ TEST(RecordingStageExtras, ActionsSwitchTheSettingsWithAToast) {
 TEST(RecordingStageExtras, ACameraThatIsntThereIsNeitherTurnedOnNorRecorded) {
   ModelFixture f;
   AppModel& model = f.model();
-  const QString sentence = "Recording without the camera: this computer doesn't allow camera use.";
+  const QString sentence = "Recording without the camera. No camera on this computer.";
 
   model.recording().toggleRecordingExtra(ActionID::toggleCamera);
   ASSERT_TRUE(settleLanes({RecordingService::camerasLane}));

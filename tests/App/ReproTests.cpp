@@ -205,6 +205,26 @@ TEST(ReproRecording, NothingIsLoggedWithTheSettingOffOrBeforeTheRecordingRuns) {
   EXPECT_FALSE(g.recording().repro().pending());
 }
 
+// Where the desktop reports no presses (Wayland keeps them to itself, as
+// Settings says), the setting on writes nothing beside the recording: a file
+// of steps that can't hold any is never made.
+TEST(ReproRecording, WhereNothingReportsThePressesNoSidecarIsWritten) {
+  ReproFixture f;
+  ReproController none(f.recording(), [] { return std::unique_ptr<ReproInput>(); });
+  none.recordingWillStart(f.display());
+  EXPECT_FALSE(none.recorder());
+  ASSERT_FALSE(f.recorder().start(f.display()));
+  f.run(0.2);
+  f.recorder().stop();
+  none.recordingDidEnd();
+  EXPECT_FALSE(none.pending());
+  f.waitUntilSaved();
+  fs::path recording = f.fakes.folder.path() / "Unnoted.mp4";
+  none.recordingFinished(recording);
+  EXPECT_FALSE(fs::exists(ReproLog::sidecarURL(recording)));
+  EXPECT_FALSE(none.sidecar(recording));
+}
+
 TEST(ReproRecording, WithoutTheAccessibilityBusClicksAreUnnamedAndKeysUnheard) {
   ReproFixture f;
   f.fakes.accessibility.answers = false;

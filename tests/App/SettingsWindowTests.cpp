@@ -781,5 +781,50 @@ TEST_F(SettingsFixture, TheAgentsPaneFollowsItsSwitchesShowsFiftyRowsAndCopiesOn
   EXPECT_FALSE(clear->isEnabled());
 }
 
+// The limits' pickers show the value stored, one they don't offer too (the
+// file takes 1 to 60), in its order; picking an offered one leaves only the
+// offered choices.
+TEST_F(SettingsFixture, TheAgentsLimitsShowTheStoredValues) {
+  auto& pane = page<AgentSettingsView>(SettingsTab::agents);
+  auto* perMinute = pane.findChild<QComboBox*>("requestsPerMinute");
+  auto* clip = pane.findChild<QComboBox*>("longestClip");
+  ASSERT_TRUE(perMinute && clip);
+  auto items = [](const QComboBox* picker) {
+    QStringList shown;
+    for (int i = 0; i < picker->count(); ++i) shown << picker->itemText(i);
+    return shown.join(", ").toStdString();
+  };
+  struct Case {
+    int perMinute, clip;
+    const char* perMinuteItems;
+    const char* clipItems;
+  };
+  const Case cases[] = {
+      {6, 30, "2, 6, 12, 30", "10 seconds, 30 seconds, 60 seconds"},
+      {60, 45, "2, 6, 12, 30, 60", "10 seconds, 30 seconds, 45 seconds, 60 seconds"},
+      {1, 5, "1, 2, 6, 12, 30", "5 seconds, 10 seconds, 30 seconds, 60 seconds"},
+      {12, 60, "2, 6, 12, 30", "10 seconds, 30 seconds, 60 seconds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.perMinute);
+    AgentSettings stored = f.model().agents().settings();
+    stored.requestsPerMinute = c.perMinute;
+    stored.longestClip = c.clip;
+    f.model().agents().setSettings(stored);
+    EXPECT_EQ(perMinute->currentText(), QString::number(c.perMinute));
+    EXPECT_EQ(clip->currentText(), QString("%1 seconds").arg(c.clip));
+    EXPECT_EQ(items(perMinute), c.perMinuteItems);
+    EXPECT_EQ(items(clip), c.clipItems);
+  }
+
+  AgentSettings stored = f.model().agents().settings();
+  stored.requestsPerMinute = 60;
+  f.model().agents().setSettings(stored);
+  Q_EMIT perMinute->activated(perMinute->findData(30));
+  EXPECT_EQ(f.model().agents().settings().requestsPerMinute, 30);
+  EXPECT_EQ(perMinute->currentText(), "30");
+  EXPECT_EQ(items(perMinute), "2, 6, 12, 30");
+}
+
 }  // namespace
 }  // namespace pictrove

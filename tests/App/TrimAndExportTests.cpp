@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -343,6 +344,39 @@ TEST_F(RecordingExtras, SaveGIFWritesBesideTheRecordingRemembersAndSaysWhere) {
   EXPECT_FALSE(std::filesystem::exists(movies / "Notes small.gif"));
 }
 
+// A GIF takes seconds: the notice says at once that it is being made, then
+// how far it got, only ever further, until it says where the GIF went; a
+// GIF that can't be made takes the notice away for the alert that says why.
+TEST_F(RecordingExtras, SaveGIFSaysAtOnceThatItWorksUntilItSaysWhere) {
+  RecordingService& recording = fixture.recording();
+  recording.saveGIF(movie, GIFPreset::large);
+  ASSERT_NE(fixture.toast.current(), nullptr) << "nothing on screen while the GIF is made";
+  EXPECT_EQ(fixture.toast.currentMessage(), "Saving a GIF of Demo.mp4\u2026");
+  const QString saved = QString::fromStdString("Saved Demo large.gif in " + movies.string());
+  const QRegularExpression progress(QStringLiteral("^Saving a GIF of Demo\\.mp4\u2026(?: ([1-9]0)%)?$"));
+  int furthest = -1;
+  QDeadlineTimer deadline(60000);
+  while (fixture.toast.currentMessage() != saved && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const QString shown = fixture.toast.currentMessage();
+    if (shown == saved) break;
+    const QRegularExpressionMatch working = progress.match(shown);
+    ASSERT_TRUE(working.hasMatch()) << shown.toStdString();
+    const int percent = working.captured(1).toInt();
+    EXPECT_GE(percent, furthest) << shown.toStdString();
+    furthest = std::max(furthest, percent);
+  }
+  EXPECT_EQ(fixture.toast.currentMessage(), saved);
+
+  auto text = movies / "Notes.mp4";
+  std::ofstream(text) << "no movie";
+  recording.saveGIF(text, GIFPreset::small);
+  EXPECT_EQ(fixture.toast.currentMessage(), "Saving a GIF of Notes.mp4\u2026");
+  ASSERT_TRUE(waitFor([&] { return !fixture.fakes.alerts.shown.empty(); }));
+  EXPECT_TRUE(waitFor([&] { return fixture.toast.current() == nullptr || !fixture.toast.current()->isVisible(); }))
+      << "the notice still says the GIF is being made";
+}
+
 // Where no window of ours could show the notice (a desktop that shows one
 // only over a focused window of ours), the desktop's notification says the
 // same, and its button shows the folder.
@@ -350,7 +384,9 @@ TEST_F(RecordingExtras, SaveGIFSaysWhereThroughTheDesktopWhereNoWindowCan) {
   FakeDesktopNotifications notices;
   fixture.toast.useDesktopNotices(&notices, [] { return false; });
   fixture.recording().saveGIF(movie, GIFPreset::medium);
-  ASSERT_TRUE(waitFor([&] { return notices.only() != nullptr; }));
+  ASSERT_TRUE(waitFor([&] { return notices.only() != nullptr && notices.only()->body.starts_with("Saved"); }));
+  // A notice of its own, which the desktop shows as a banner; the progress's is gone.
+  EXPECT_GT(notices.shown.begin()->first, 1u) << "the progress's notice was updated in place";
   fixture.toast.useDesktopNotices(nullptr, nullptr);
   EXPECT_EQ(notices.only()->body, "Saved Demo medium.gif in " + movies.string());
   std::vector<std::string> labels;

@@ -100,6 +100,35 @@ TEST_F(DesktopFilesFixture, TheLauncherValidatesAndEachActionStartsTheAppWithIts
   }
 }
 
+// KWin grants its screenshot service to the program an installed entry's
+// Exec starts, when the entry's own group names the service: the
+// installation's entry does, and still validates; the entry Pictrove writes
+// for a bundle nobody installed never does.
+TEST_F(DesktopFilesFixture, OnlyTheInstalledLauncherNamesKWinsScreenshotService) {
+  fs::path program = standIn("installed bundle");
+  const std::string key = "X-KDE-DBUS-Restricted-Interfaces";
+  struct Case {
+    const char* name;
+    std::optional<std::string> text;
+    const char* named;  // the key's value; empty for none
+  } cases[] = {{"installed", DesktopFiles::installedLauncher(program.string()), "org.kde.KWin.ScreenShot2"},
+               {"written for itself", DesktopFiles::launcher(program.string()), ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.text);
+    fs::path file = folder.path() / "applications" / DesktopFiles::launcherFileName;
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << *c.text;
+    ProgramRun valid = runProgram("/usr/bin/desktop-file-validate", {file.string()}, options);
+    EXPECT_EQ(valid.status, 0) << valid.out << valid.err;
+    auto entry = groups(*c.text);
+    EXPECT_EQ(entry["Desktop Entry"][key], c.named);
+    EXPECT_EQ(entry["Desktop Entry"]["Exec"], "\"" + program.string() + "\" %F");
+    for (const auto& [group, lines] : entry) EXPECT_TRUE(group == "Desktop Entry" || !lines.contains(key)) << group;
+  }
+  EXPECT_EQ(DesktopFiles::installedLauncher("/opt/Pic\ntrove/Pictrove"), std::nullopt);
+}
+
 TEST_F(DesktopFilesFixture, APathWithAControlCharacterMakesNoFiles) {
   EXPECT_EQ(DesktopFiles::launcher("/opt/Pic\ntrove/Pictrove"), std::nullopt);
   EXPECT_EQ(DesktopFiles::busService("/opt/Pic\ntrove/Pictrove"), std::nullopt);

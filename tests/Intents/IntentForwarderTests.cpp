@@ -107,10 +107,17 @@ TEST_F(IntentForwarder, OneCallToTheRunningPictroveWhoseAnswerIsItsExit) {
   Ran shortcut = forward(PICTROVE_INTENT_FORWARDER, {"--shortcut", "pickColor"}, environment, folder.path());
   EXPECT_EQ(shortcut.status, 0) << shortcut.err;
   EXPECT_EQ(pictrove.calls, QStringList{"dev.lumvik.Pictrove.Intents.PerformShortcut(pickColor)"});
+  // A catalogue action's own shortcut: its id goes as the argument.
+  pictrove.calls.clear();
+  Ran action = forward(PICTROVE_INTENT_FORWARDER, {"--action", "pasteAsMarkdown"}, environment, folder.path());
+  EXPECT_EQ(action.status, 0) << action.err;
+  EXPECT_EQ(pictrove.calls, QStringList{"dev.lumvik.Pictrove.Intents.PerformAction(pasteAsMarkdown)"});
   // Words it doesn't take: nothing is called.
   pictrove.calls.clear();
   for (std::vector<std::string> words : {std::vector<std::string>{}, {"RecordScreen"}, {"Capture Area"},
-                                         {"--shortcut"}, {"--shortcut", "nothing"}, {"--shortcut", "pickColor", "x"}}) {
+                                         {"--shortcut"}, {"--shortcut", "nothing"}, {"--shortcut", "pickColor", "x"},
+                                         {"--action"}, {"--action", "paste as; rm"}, {"--action", ""},
+                                         {"--action", "pasteAsMarkdown", "x"}}) {
     Ran ran = forward(PICTROVE_INTENT_FORWARDER, words, environment, folder.path());
     EXPECT_EQ(ran.status, 2);
     EXPECT_TRUE(ran.err.starts_with("pictrove-intent takes one of: CaptureArea, ")) << ran.err;

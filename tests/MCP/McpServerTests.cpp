@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "Core/Agents/AgentToolCatalog.h"
@@ -17,6 +18,9 @@ struct LinkCall {
 
 // A server whose jobs run at once and whose link records its calls.
 struct ServerFixture {
+  explicit ServerFixture(bool wayland = false) : wayland(wayland) {}
+
+  bool wayland;
   std::vector<LinkCall> calls;
   std::vector<std::string> lines;
   bool refuseJobs = false;
@@ -37,6 +41,7 @@ struct ServerFixture {
             return true;
           },
       .write = [this](const std::string& line) { lines.push_back(line); },
+      .waylandDesktop = wayland,
   }};
 
   // Sends one line and gives the one answer it produced.
@@ -78,6 +83,19 @@ TEST(McpServer, Initialize) {
     EXPECT_EQ(json::dump(result["capabilities"]), R"({"tools":{"listChanged":false}})");
     EXPECT_EQ(result["instructions"], std::string(AgentToolCatalog::instructions));
     EXPECT_EQ(f.server.client().name(), "  Cursor ");  // kept exactly as sent
+  }
+}
+
+// On a Wayland desktop the window capture isn't listed: no window can be found by name there.
+TEST(McpServer, ListsOnlyTheToolsTheDesktopServes) {
+  for (bool wayland : {false, true}) {
+    ServerFixture f(wayland);
+    Json answer = f.exchange(R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})");
+    std::vector<std::string> names;
+    for (const Json& tool : answer["result"]["tools"]) names.push_back(tool["name"]);
+    EXPECT_EQ(names.size(), wayland ? 13u : 14u);
+    EXPECT_EQ(std::find(names.begin(), names.end(), "capture_window") != names.end(), !wayland);
+    EXPECT_EQ(names.front(), wayland ? "capture_area" : "capture_window");
   }
 }
 

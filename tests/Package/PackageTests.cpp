@@ -62,6 +62,8 @@ void expectDesktopFiles(const fs::path& share, const fs::path& installedBundle) 
   const std::string entry = slurp(launcher);
   EXPECT_NE(entry.find("\nIcon=dev.lumvik.pictrove\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("\nExec=\"" + (installedBundle / "Pictrove").string() + "\" %F\n"), std::string::npos) << entry;
+  // What KWin grants its screenshot service for, to the program Exec starts.
+  EXPECT_NE(entry.find("\nX-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2\n"), std::string::npos) << entry;
   const std::string bus = slurp(share / "dbus-1" / "services" / "dev.lumvik.Pictrove.service");
   EXPECT_NE(bus.find("Exec='" + (installedBundle / "Pictrove").string() + "'"), std::string::npos) << bus;
 

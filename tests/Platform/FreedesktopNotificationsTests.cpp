@@ -21,8 +21,8 @@ namespace {
 const QString service = QStringLiteral("org.freedesktop.Notifications");
 const QString path = QStringLiteral("/org/freedesktop/Notifications");
 
-// A notification server that reads bodies as markup, numbering its notices
-// from 41; each Notify is kept as sent.
+// A notification server that reads bodies as markup and calls itself GNOME
+// Shell, numbering its notices from 41; each Notify is kept as sent.
 class FakeServer final : public QDBusVirtualObject {
  public:
   QList<QDBusMessage> notified;
@@ -32,6 +32,11 @@ class FakeServer final : public QDBusVirtualObject {
   bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
     if (message.member() == QStringLiteral("GetCapabilities")) {
       connection.send(message.createReply(QStringList{"actions", "body", "body-markup", "persistence"}));
+      return true;
+    }
+    if (message.member() == QStringLiteral("GetServerInformation")) {
+      connection.send(message.createReply({QStringLiteral("gnome-shell"), QStringLiteral("GNOME"),
+                                           QStringLiteral("43.9"), QStringLiteral("1.2")}));
       return true;
     }
     if (message.member() == QStringLiteral("Notify")) {
@@ -54,6 +59,11 @@ void emitFrom(QDBusConnection& connection, const QString& member, const QVariant
   QDBusMessage signal = QDBusMessage::createSignal(path, service, member);
   signal.setArguments(arguments);
   connection.send(signal);
+}
+
+// The urgency hint: 0 kept in the list without a banner.
+int urgencyOf(const QDBusMessage& notify) {
+  return qdbus_cast<QVariantMap>(notify.arguments().at(6)).value(QStringLiteral("urgency"), -1).toInt();
 }
 
 // The image-data hint's width, height and channels.
@@ -140,6 +150,36 @@ TEST(FreedesktopNotifications, WhatIsSentAndWhichAnswersCount) {
   ASSERT_TRUE(serveEventsUntil([&] { return !server.closed.isEmpty(); }));
   EXPECT_EQ(server.closed, QList<uint>{43u});
   EXPECT_NE(other, closing);
+
+  // GNOME Shell draws three of a notice's buttons.
+  ASSERT_TRUE(serveEventsUntil([&] { return notifications.buttonsDrawn() == std::optional<std::size_t>(3); }));
+
+  // Before a screenshot the banners go: each notice that had one comes back
+  // quiet in the list, under our number, with its buttons; a quiet one stays.
+  const std::uint32_t told = notifications.show(notice("fifth.png"));
+  DesktopNotice calm = notice("recording");
+  calm.quiet = true;
+  notifications.show(std::move(calm));
+  ASSERT_TRUE(serveEventsUntil([&] { return server.notified.size() == 6; }));
+  EXPECT_EQ(urgencyOf(server.notified[4]), 1);
+  server.closed.clear();
+  EXPECT_TRUE(notifications.quietBanners());
+  ASSERT_TRUE(serveEventsUntil([&] { return server.notified.size() == 7; }));
+  EXPECT_EQ(server.closed, QList<uint>{44u});
+  const QDBusMessage again = server.notified[6];
+  EXPECT_EQ(again.arguments().at(1).toUInt(), 0u) << "a new notice: a replaced one keeps its banner";
+  EXPECT_EQ(again.arguments().at(4).toString(), "fifth.png");
+  EXPECT_EQ(again.arguments().at(5).toStringList(), (QStringList{"copy", "Copy"}));
+  EXPECT_EQ(urgencyOf(again), 0);
+  EXPECT_FALSE(notifications.quietBanners()) << "none left";
+  // The old one's closing isn't the person's; the new one's buttons work.
+  emitFrom(serverBus, "NotificationClosed", {44u, 2u});
+  chosen.clear();
+  emitFrom(serverBus, "ActionInvoked", {46u, QStringLiteral("copy")});
+  ASSERT_TRUE(serveEventsUntil([&] { return !chosen.empty(); }));
+  EXPECT_EQ(dismissed, 1);
+  notifications.close(told);
+  ASSERT_TRUE(serveEventsUntil([&] { return server.closed.contains(46u); })) << "closed by our number";
 }
 
 }  // namespace

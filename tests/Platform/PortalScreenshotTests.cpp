@@ -16,6 +16,7 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -184,38 +185,63 @@ TEST(PortalScreenshot, OnlyThePortalsAnswerCountsAndOnlyItsStill) {
   }
 
   // A request the portal never finishes ends all the same, with a sentence,
-  // and the next one is answered as if nothing had happened.
-  enum class Stop { leavesBeforeTheCallsAnswer, leavesAfterIt, staysSilent };
+  // and the next one is answered as if nothing had happened. While the
+  // desktop may be asking the person (it remembers no answer) the request
+  // waits long; once the store has an answer, nobody is asked and a silence
+  // is a request the portal lost.
+  enum class Stop { leavesBeforeTheCallsAnswer, leavesAfterIt, backendLeaves, staysSilent };
+  constexpr auto briefly = std::chrono::milliseconds(300), long_ = std::chrono::milliseconds(2500);
+  const QString backend = QStringLiteral("org.freedesktop.impl.portal.desktop.test");
   struct Dead {
     const char* name;
     Stop stop;
+    std::optional<QString> remembered;
     std::string sentence;
+    bool asks;  // the person may be answering the desktop's question
   } dead[] = {
-      {"the portal leaves the bus before it answers the call", Stop::leavesBeforeTheCallsAnswer,
-       "The desktop's portal stopped before it answered. Try again."},
-      {"the portal leaves the bus after taking the call", Stop::leavesAfterIt,
-       "The desktop's portal stopped before it answered. Try again."},
-      {"the portal takes the call and never answers", Stop::staysSilent, "The desktop's portal didn't answer."},
+      {"the portal leaves the bus before it answers the call", Stop::leavesBeforeTheCallsAnswer, QStringLiteral("yes"),
+       "The desktop's portal stopped before it answered. Try again.", false},
+      {"the portal leaves the bus after taking the call", Stop::leavesAfterIt, QStringLiteral("yes"),
+       "The desktop's portal stopped before it answered. Try again.", false},
+      {"a backend behind the portal leaves the bus", Stop::backendLeaves, std::nullopt,
+       "The desktop's portal stopped before it answered. Try again.", true},
+      {"allowed before: nobody is asked, and a silence ends soon", Stop::staysSilent, QStringLiteral("yes"),
+       "The desktop's portal didn't answer.", false},
+      {"refused before: nobody is asked either", Stop::staysSilent, QStringLiteral("no"),
+       "The desktop's portal didn't answer.", false},
+      {"no answer remembered: the person may be reading the desktop's question", Stop::staysSilent, std::nullopt,
+       "The desktop's portal didn't answer.", true},
   };
+  ASSERT_TRUE(desktopBus.registerService(backend));
   for (const Dead& c : dead) {
     SCOPED_TRACE(c.name);
     desktop.call.reset();
-    PortalScreenshot portal(nullptr, std::chrono::milliseconds(700));
+    desktop.remembered = c.remembered;
+    desktop.others = {};
+    PortalScreenshot portal(nullptr, long_, briefly);
     std::optional<PortalScreenshot::Result> result;
+    QElapsedTimer waited;
+    waited.start();
     portal.take(false, [&](PortalScreenshot::Result r) { result = std::move(r); });
     ASSERT_TRUE(serveEventsUntil([&] { return desktop.call.has_value(); }));
     if (c.stop != Stop::leavesBeforeTheCallsAnswer) desktop.answerCall();
     if (c.stop != Stop::staysSilent) {
       // Let the call's answer arrive before the name goes, as it would.
       serveEventsUntil([] { return false; }, std::chrono::milliseconds(100));
-      ASSERT_TRUE(desktopBus.unregisterService(Portal::service));
+      ASSERT_TRUE(desktopBus.unregisterService(c.stop == Stop::backendLeaves ? backend : Portal::service));
     }
     ASSERT_TRUE(serveEventsUntil([&] { return result.has_value(); }, std::chrono::seconds(5))) << "no end";
+    if (c.stop != Stop::staysSilent) {
+      EXPECT_LT(waited.elapsed(), briefly.count() * 2) << "it waited";
+    } else if (c.asks) {
+      EXPECT_GT(waited.elapsed(), briefly.count() * 3) << "it ended as if nobody were asked";
+    } else {
+      EXPECT_LT(waited.elapsed(), long_.count() / 2) << "the wait for a person's answer ran out";
+    }
     ASSERT_TRUE(result->error);
     EXPECT_EQ(result->error->message().substr(0, c.sentence.size()), c.sentence);
-    if (c.stop != Stop::staysSilent) {
-      ASSERT_TRUE(desktopBus.registerService(Portal::service));
-    }
+    if (c.stop != Stop::staysSilent)
+      ASSERT_TRUE(desktopBus.registerService(c.stop == Stop::backendLeaves ? backend : Portal::service));
 
     ASSERT_EQ(makePng("#3366cc", still), 0);
     desktop.call.reset();

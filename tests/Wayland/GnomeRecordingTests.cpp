@@ -1,6 +1,7 @@
 // Recording on a headless GNOME Shell as a person does it: the record
 // shortcut's launcher action, the picker, the desktop's share question, the
-// countdown, the window standing in for the tray, and the file. Pixels are
+// countdown, the window standing in for the tray, and the file; and the
+// cards' banners GNOME Shell draws. Pixels are
 // read back with gnome-screenshot and ImageMagick, videos with ffprobe and
 // ffmpeg, GNOME Shell's banners as a screen reader reads them
 // (tests/Wayland/desktop-session -d gnome -r). Labelled wayland.
@@ -60,8 +61,15 @@ class GnomeRecording : public AppOnWayland {
   }
 
   void TearDown() override {
-    if (bannersOn) run("gsettings", {"reset", "org.gnome.desktop.notifications", "show-banners"});
     AppOnWayland::TearDown();
+    if (!bannersOn) return;
+    // GNOME keeps a banner up while nobody touches the desktop, and the next
+    // waits behind it: the next test starts with none of this one's.
+    run("sh", {"-c", "for id in $(seq 1 200); do gdbus call --session -d org.freedesktop.Notifications -o "
+                     "/org/freedesktop/Notifications -m org.freedesktop.Notifications.CloseNotification $id; done",
+               "sh"},
+        60000);
+    run("gsettings", {"reset", "org.gnome.desktop.notifications", "show-banners"});
   }
 
   // With GNOME's banners on until the test ends (the session starts with
@@ -342,6 +350,27 @@ TEST_F(GnomeRecording, PauseAndResumeFromTheWindowThatStandsInForTheTray) {
   EXPECT_LT(seconds, ran - 2.5) << "the pause was recorded: " << ran << " s in all";
 }
 
+// GNOME keeps clicks and keys from other programs to itself, and Settings
+// withholds repro steps here: a recording with the setting on writes no
+// steps file beside the video, which could hold none.
+TEST_F(GnomeRecording, ARecordingWritesNoReproStepsFileHere) {
+  ASSERT_NO_FATAL_FAILURE(launchRecording(R"({"countdownSeconds": 0, "writeReproSteps": true})"));
+  cover("#2a7fd4");
+  auto toggle = record();
+  ASSERT_TRUE(toggle);
+  std::this_thread::sleep_for(2000ms);
+  auto stop = startIntent("StartOrStopRecording");
+  EXPECT_TRUE(stop->waitForFinished(20000));
+  fs::path video = savedRecording();
+  ASSERT_FALSE(video.empty()) << errors();
+  // Time for a file beside it to be written.
+  std::this_thread::sleep_for(1500ms);
+  fs::path sidecar = video;
+  sidecar.replace_extension();
+  sidecar += ".repro.json";
+  EXPECT_FALSE(fs::exists(sidecar)) << sidecar;
+}
+
 // "Hide desktop icons" can't keep a copy of the wallpaper under the windows
 // here, so it is off for recordings whatever the settings say: the video
 // shows the window, not the wallpaper; and no empty camera bubble either.
@@ -461,6 +490,106 @@ TEST_F(GnomeRecording, CompressToSizeSaysWhereTheCopyWent) {
   ASSERT_EQ(read.exitCode, 0) << "GNOME Shell showed no banner for the copy: " << read.errors.toStdString() << errors();
   QJsonObject shown = QJsonDocument::fromJson(read.output).object();
   EXPECT_TRUE(shown["buttons"].toArray().contains(QStringLiteral("Show in Folder"))) << read.output.toStdString();
+}
+
+// A screenshot's card is GNOME's banner here, which draws three buttons:
+// the card's first three come, and the banner says where Send to Agent is,
+// rather than sending it as a fourth button GNOME drops.
+TEST_F(GnomeRecording, ACardsBannerHoldsGnomesThreeButtonsAndSaysWhereTheRestIs) {
+  run("gsettings", {"set", "org.gnome.desktop.notifications", "show-banners", "true"});
+  bannersOn = true;
+  ASSERT_NO_FATAL_FAILURE(launchRecording("{}", false));
+  Notifications notices;
+  ASSERT_EQ(intent("CaptureFullScreen").exitCode, 0);
+  const fs::path shot = newCapture(saveFolder, 0);
+  ASSERT_FALSE(shot.empty());
+  const QString name = QRegularExpression::escape(QString::fromStdString(shot.filename().string()));
+  ToolRun card = shellBanners({"banner", "^" + name});
+  ASSERT_EQ(card.exitCode, 0) << "GNOME Shell showed no banner for the screenshot: " << card.errors.toStdString();
+  QJsonObject banner = QJsonDocument::fromJson(card.output).object();
+  const QJsonArray buttons = banner["buttons"].toArray();
+  for (const char* label : {"Copy", "Show in Folder", "Edit"})
+    EXPECT_TRUE(buttons.contains(QString::fromLatin1(label))) << label << ": " << card.output.toStdString();
+  EXPECT_TRUE(banner["text"].toString().contains("Click it for Send to Agent in the editor."))
+      << card.output.toStdString();
+  EXPECT_FALSE(notices.seen().contains(R"(string "Send to Agent")")) << "a button GNOME doesn't draw was sent";
+}
+
+// Our banner that is up when the next screenshot is taken is not in it: it
+// goes first (kept in GNOME's list), and the picture there is the desktop's
+// plain background.
+TEST_F(GnomeRecording, OurBannerLeavesTheScreenBeforeTheNextScreenshot) {
+  run("gsettings", {"set", "org.gnome.desktop.notifications", "show-banners", "true"});
+  bannersOn = true;
+  // No cover: GNOME holds banners back over a full-screen window.
+  ASSERT_NO_FATAL_FAILURE(launchRecording("{}", false));
+  ASSERT_EQ(intent("CaptureFullScreen").exitCode, 0);
+  const fs::path before = newCapture(saveFolder, 0);
+  ASSERT_FALSE(before.empty());
+  const QString name = QRegularExpression::escape(QString::fromStdString(before.filename().string()));
+  ToolRun card = shellBanners({"banner", "^" + name});
+  ASSERT_EQ(card.exitCode, 0) << "GNOME Shell showed no banner for the screenshot: " << card.errors.toStdString();
+  const QJsonObject at = QJsonDocument::fromJson(card.output).object();
+  ASSERT_EQ(intent("CaptureFullScreen").exitCode, 0);
+  const fs::path after = newCapture(saveFolder, 1);
+  ASSERT_FALSE(after.empty());
+  // Where the banner's text was, the second shows the desktop's plain
+  // background, as far below.
+  const QImage second(QString::fromStdString(after.string()));
+  ASSERT_FALSE(second.isNull());
+  const QRgb background = second.pixel(640, 500);
+  int differing = 0;
+  const QRect text = QRect(at["x"].toInt() - 120, at["y"].toInt() - 10, 240, 20).intersected(second.rect());
+  for (int y = text.top(); y <= text.bottom(); ++y)
+    for (int x = text.left(); x <= text.right(); ++x) differing += near(second.pixel(x, y), background, 8) ? 0 : 1;
+  EXPECT_LT(differing, text.width() * text.height() / 50) << "the banner is in the screenshot: " << after;
+}
+
+// A screenshot taken while the whole display is recorded (an agent's, a
+// bound key's) gets its card, kept quiet in GNOME's list: its banner would
+// be in the video.
+TEST_F(GnomeRecording, ACardDuringARecordingOfTheDisplayStaysOutOfTheVideo) {
+  Notifications notices;
+  auto toggle = recordWithBanners();
+  ASSERT_TRUE(toggle);
+  std::this_thread::sleep_for(1000ms);
+  // GNOME holds banners back over a full-screen window: the cover goes.
+  for (auto& helper : helpers) {
+    helper->terminate();
+    helper->waitForFinished(3000);
+  }
+  ASSERT_EQ(intent("CaptureFullScreen").exitCode, 0);
+  const fs::path shot = newCapture(saveFolder, 0);
+  ASSERT_FALSE(shot.empty());
+  const QString name = QString::fromStdString(shot.filename().string());
+  ASSERT_TRUE(waitFor([&] { return notices.seen().contains(name); }, 15000ms)) << "no card: " << errors();
+  std::this_thread::sleep_for(2500ms);
+  fs::path video = stoppedRecording();
+  ASSERT_FALSE(video.empty());
+  // The card's notice went out quiet (its picture, a long dump, comes first).
+  QString urgency;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        const QString seen = notices.seen();
+        const qsizetype at = seen.indexOf("\"urgency\"", seen.indexOf(name));
+        urgency = at < 0 ? QString() : seen.mid(at, 60);
+        return !urgency.isEmpty();
+      },
+      10000ms));
+  EXPECT_TRUE(urgency.contains(QRegularExpression(R"(^"urgency"\s*variant\s*byte 0)"))) << urgency.toStdString();
+  // Where GNOME's banners come, below the top bar in the middle, the video's
+  // last seconds show the desktop's plain background.
+  const double length = duration(video);
+  ASSERT_GT(length, 3.0);
+  for (double at : {length - 2.0, length - 0.8}) {
+    QImage frame = frameAt(video, at);
+    ASSERT_FALSE(frame.isNull()) << at;
+    const QRgb background = frame.pixel(640, 500);
+    int differing = 0;
+    for (int y = 45; y < 110; ++y)
+      for (int x = 420; x < 860; ++x) differing += near(frame.pixel(x, y), background, 12) ? 0 : 1;
+    EXPECT_LT(differing, 300) << "a banner of ours is in the video " << at << " s in";
+  }
 }
 
 }  // namespace

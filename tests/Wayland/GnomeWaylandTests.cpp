@@ -4,6 +4,8 @@
 // wl-paste and gsettings. Labelled wayland.
 #include <signal.h>
 
+#include <QElapsedTimer>
+
 #include "tests/Wayland/WaylandSession.h"
 
 #include "Core/Base/Json.h"
@@ -440,6 +442,16 @@ TEST_F(GnomeOnWayland, RefusedScreenshotsShowThePermissionGuide) {
 // itself: the desktop's notification tells of it with its picture, the
 // keyboard stays in the window the person works in, and no window of ours
 // covers the middle of either display.
+// GNOME shows no tray icons: a start, which puts up no window of its own,
+// tells in the desktop's notification that Pictrove runs and where its menu is.
+TEST_F(GnomeOnWayland, AStartWithoutATraySaysWherePictroveIs) {
+  Notifications notices;
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" + saveFolder.string() +
+             R"("}})");
+  EXPECT_TRUE(waitFor([&] { return notices.seen().contains("open Pictrove again from your applications"); }, 15000ms))
+      << "nothing said where Pictrove is: " << notices.seen().toStdString() << errors();
+}
+
 TEST_F(GnomeOnWayland, ANewCaptureLeavesTheFocusAndTheScreenToThePersonsWork) {
   launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" + saveFolder.string() +
              R"("}})");
@@ -601,6 +613,48 @@ TEST_F(GnomeOnWayland, ThePickersAndTheRulersBoundKeysPutTheirTextsOnTheClipboar
   }
 }
 
+// The catalogue actions' own keys that Settings and the status window show
+// are GNOME bindings too, running the forwarder's --action: Paste as
+// Markdown puts the newest capture's link on the clipboard, Delete Last
+// Capture takes the capture away, and the command palette's key is bound.
+TEST_F(GnomeOnWayland, TheActionsOwnKeysAreBoundAndWork) {
+  // Added before, as the welcome adds them: they follow the settings.
+  gsettings({"set", mediaKeys, "custom-keybindings", "['" + customFolder + "pictrove-captureFullScreen/']"});
+  gsettings({"set", customEntry + customFolder + "pictrove-captureFullScreen/", "binding", "<Control><Alt>9"});
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "showQuickAccess": false, "saveFolderPath": ")" +
+             saveFolder.string() + R"(", "deleteLastCapture": true, "smartPaste": true}})");
+  struct Bound {
+    const char* id;
+    const char* keys;
+  };
+  const Bound bound[] = {{"deleteLastCapture", "'<Control><Shift>BackSpace'"},
+                         {"pasteAsMarkdown", "'<Alt><Super>v'"},
+                         {"commandPalette", "'<Shift><Super>k'"}};
+  for (const Bound& b : bound) {
+    SCOPED_TRACE(b.id);
+    const QString entry = customEntry + customFolder + "pictrove-action-" + b.id + "/";
+    EXPECT_TRUE(waitFor([&] { return gsettings({"get", entry, "binding"}) == b.keys; }, 10000ms))
+        << gsettings({"get", entry, "binding"}).toStdString() << "; "
+        << gsettings({"get", mediaKeys, "custom-keybindings"}).toStdString();
+    EXPECT_EQ(gsettings({"get", entry, "command"}), QString("\"'%1' --action %2\"").arg(forwarder(), b.id));
+  }
+  cover("#2a7fd4");
+  ASSERT_EQ(intent("CaptureFullScreen").exitCode, 0);
+  const fs::path shot = newCapture(saveFolder, 0);
+  ASSERT_FALSE(shot.empty());
+  // The media-keys daemon takes the bindings' keys once it reads the change,
+  // and the capture is in History a moment after its file is.
+  std::this_thread::sleep_for(1500ms);
+  input.keys({"Alt_L+Super_L+v"});
+  QString pasted;
+  EXPECT_TRUE(waitFor([&] {
+    pasted = QString::fromUtf8(run("wl-paste", {"--no-newline"}).output);
+    return pasted.startsWith("![") && pasted.contains(QString::fromStdString(shot.filename().string()).replace(' ', "%20"));
+  }, 10000ms)) << "the clipboard holds " << pasted.toStdString() << "; " << errors();
+  input.keys({"Control_L+Shift_L+BackSpace"});
+  EXPECT_TRUE(waitFor([&] { return !fs::exists(shot); }, 10000ms)) << "the capture is still there; " << errors();
+}
+
 // The desktop's portal going while GNOME asks whether Pictrove may take
 // screenshots ends that screenshot; the next one goes to the portal the bus
 // starts anew and is taken, instead of waiting behind the one that can
@@ -660,6 +714,53 @@ TEST_F(GnomeOnWayland, ATermWithUnsavedMarksAsksOnceAndEndsEitherWay) {
     EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
     EXPECT_TRUE(pngs(saveFolder).empty());
     quit();
+  }
+}
+
+// The desktop's own backend killed the moment Pictrove asks the portal for
+// a screenshot. The portal stays on the bus and keeps the request, which
+// nobody answers (the backend the bus starts for it never does): that
+// screenshot ends at once. The backend is back
+// before anyone asks for it (one the next request had to start would take
+// that request and never answer it), and the next screenshots are taken
+// without a wait.
+TEST_F(GnomeOnWayland, AScreenshotAfterThePortalsBackendDiedIsTaken) {
+  launch();
+  cover("#2a7fd4");
+  const QStringList backend{"-f", "-x", "/usr/libexec/xdg-desktop-portal-gnome"};
+  const QString before = QString::fromUtf8(run("pgrep", backend).output).trimmed();
+  ASSERT_FALSE(before.isEmpty() || before.contains('\n')) << "backend processes: " << before.toStdString();
+  QProcess handed;
+  handed.start("dbus-monitor", {"--session", "type='method_call',interface='org.freedesktop.portal.Screenshot',"
+                                             "member='Screenshot'"});
+  ASSERT_TRUE(handed.waitForStarted());
+  std::this_thread::sleep_for(500ms);
+  QElapsedTimer asked;
+  asked.start();
+  auto first = startIntent("CaptureFullScreen");
+  QByteArray seen;
+  while (!seen.contains("member=Screenshot") && asked.elapsed() < 15000 && handed.waitForReadyRead(15000))
+    seen += handed.readAllStandardOutput();
+  ASSERT_TRUE(seen.contains("member=Screenshot")) << "the portal was asked for nothing; " << errors();
+  ASSERT_EQ(::kill(before.toInt(), SIGKILL), 0);
+  handed.kill();
+  handed.waitForFinished();
+  ASSERT_TRUE(first->waitForFinished(30000)) << "the screenshot nobody answers didn't end; " << errors();
+  EXPECT_LT(asked.elapsed(), 8000) << "it ended only when its wait ran out";
+  EXPECT_TRUE(pngs(saveFolder).empty());
+  // Nobody has asked the portal for anything since.
+  ToolRun back = run("gdbus", {"wait", "--session", "--timeout", "10", "org.freedesktop.impl.portal.desktop.gnome"},
+                     15000);
+  ASSERT_EQ(back.exitCode, 0) << "the backend didn't come back: " << back.errors.toStdString();
+  std::this_thread::sleep_for(1000ms);
+  for (std::size_t i = 0; i < 2; ++i) {
+    QElapsedTimer taking;
+    taking.start();
+    ASSERT_EQ(intent("CaptureFullScreen").exitCode, 0);
+    fs::path shot = newCapture(saveFolder, i);
+    ASSERT_FALSE(shot.empty()) << "screenshot " << i + 1 << " after the backend died was never taken; " << errors();
+    EXPECT_LT(taking.elapsed(), 8000) << "screenshot " << i + 1 << " waited";
+    EXPECT_EQ(pixel(shot, 2, 2), "srgb(42,127,212)");
   }
 }
 

@@ -5,6 +5,11 @@
 // with ImageMagick. Labelled wayland.
 #include "tests/Wayland/WaylandSession.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include "Core/Base/Json.h"
+
 namespace pictrove::waylandtest {
 namespace {
 
@@ -353,6 +358,249 @@ TEST_F(PlasmaOnWayland, ANewCaptureIsACardInTheNamedCornerAndTheKeyboardStaysWhe
   }
 }
 
+// Six cards reach past the middle of the screen over Plasma's panel: each
+// stands 16 points from the right and as far from the panel as its place in
+// the stack says, 12 points from the next, none over another, as KWin's own
+// list of windows has them.
+TEST_F(PlasmaOnWayland, SixCardsStackOverThePanelWithoutOverlapping) {
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "quickAccessAutoDismiss": 0, )"
+             R"("quickAccessCorner": "bottomRight", "saveFolderPath": ")" + saveFolder.string() + R"("}})");
+  ASSERT_TRUE(waitFor([&] {
+    return run("gdbus", {"call", "--session", "-d", "org.kde.KWin", "-o", "/Scripting", "-m",
+                         "org.kde.kwin.Scripting.isScriptLoaded", QString("pictrove-windows-%1").arg(app->processId())})
+               .output.contains("true");
+  }, 10000ms)) << "KWin never ran the script; " << errors();
+  constexpr int count = 6;
+  for (int shot = 0; shot < count; ++shot) {
+    ASSERT_EQ(intent("CaptureFullScreen").exitCode, 0);
+    ASSERT_FALSE(newCapture(saveFolder, std::size_t(shot)).empty());
+  }
+  std::vector<QRect> cards;
+  // The part KWin leaves to windows ends at the panel, 1036 high here.
+  auto stacked = [&] {
+    cards.clear();
+    for (const Listed& w : kwinWindows())
+      if (w.pid == app->processId() && w.caption.startsWith("Pictrove Quick Access")) cards.push_back(w.frame);
+    std::sort(cards.begin(), cards.end(), [](const QRect& a, const QRect& b) { return a.y() > b.y(); });
+    if (cards.size() != count) return false;
+    for (int i = 0; i < count; ++i)
+      if (cards[i] != QRect(1920 - 16 - 220, 1036 - 16 - 148 - 160 * i, 220, 148)) return false;
+    return true;
+  };
+  EXPECT_TRUE(waitFor(stacked, 15000ms)) << [&] {
+    std::string listed;
+    for (const QRect& r : cards)
+      listed += "\n" + std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+                std::to_string(r.height());
+    return "the cards stand at:" + listed;
+  }();
+  for (std::size_t i = 0; i < cards.size(); ++i)
+    for (std::size_t j = i + 1; j < cards.size(); ++j) EXPECT_FALSE(cards[i].intersects(cards[j])) << i << " " << j;
+}
+
+// The process that holds KWin's name on the bus; 0 when none does (KWin is
+// gone, and with it the session).
+qint64 kwinProcess() {
+  ToolRun r = run("gdbus", {"call", "--session", "-d", "org.freedesktop.DBus", "-o", "/org/freedesktop/DBus", "-m",
+                            "org.freedesktop.DBus.GetConnectionUnixProcessID", "org.kde.KWin"});
+  // "(uint32 1234,)"
+  const QString out = QString::fromUtf8(r.output.trimmed());
+  if (r.exitCode != 0 || !out.startsWith("(uint32 ")) return 0;
+  return out.mid(8, out.indexOf(',') - 8).toLongLong();
+}
+
+// Has KWin close the windows whose caption starts with `caption`, as its
+// close button does.
+void closeInKWin(const fs::path& folder, const QString& caption) {
+  const fs::path js = folder / "close-windows.js";
+  const QString literal = QString::fromUtf8(QJsonDocument(QJsonArray{caption}).toJson(QJsonDocument::Compact));
+  std::ofstream(js) << QString("var wanted = %1[0];\n"
+                               "var list = workspace.clientList();\n"
+                               "for (var i = 0; i < list.length; ++i)\n"
+                               "  if (list[i].caption.indexOf(wanted) === 0) list[i].closeWindow();\n")
+                           .arg(literal)
+                           .toStdString();
+  const QString name = "pictrove-test-close";
+  ToolRun loaded = run("gdbus", {"call", "--session", "-d", "org.kde.KWin", "-o", "/Scripting", "-m",
+                                 "org.kde.kwin.Scripting.loadScript", QString::fromStdString(js.string()), name});
+  const QString id = QString::fromUtf8(loaded.output).section(QRegularExpression("[^0-9]+"), 1, 1);
+  if (run("gdbus", {"call", "--session", "-d", "org.kde.KWin", "-o", "/" + id, "-m", "org.kde.kwin.Script.run"})
+          .exitCode != 0)
+    run("gdbus", {"call", "--session", "-d", "org.kde.KWin", "-o", "/Scripting/Script" + id, "-m",
+                  "org.kde.kwin.Script.run"});
+  std::this_thread::sleep_for(300ms);
+  run("gdbus", {"call", "--session", "-d", "org.kde.KWin", "-o", "/Scripting", "-m",
+                "org.kde.kwin.Scripting.unloadScript", name});
+}
+
+bool listed(qint64 pid, const QString& caption) {
+  for (const Listed& w : kwinWindows())
+    if (w.pid == pid && w.caption.startsWith(caption)) return true;
+  return false;
+}
+
+int cardsOf(qint64 pid) {
+  int n = 0;
+  for (const Listed& w : kwinWindows()) n += w.pid == pid && w.caption.startsWith("Pictrove Quick Access");
+  return n;
+}
+
+// A first Ctrl+Shift+3 while the welcome is up brings a card; Return on the
+// welcome's "You're all set" then closes the welcome with the card on
+// screen. KWin activates the card as the welcome goes, and was handed the
+// going window back, which crashed it and ended the session.
+TEST_F(PlasmaOnWayland, ClosingTheWelcomeWithACardUpLeavesKWinRunning) {
+  const qint64 kwin = kwinProcess();
+  ASSERT_NE(kwin, 0);
+  launchWith(R"({"preferences.v1": {"quickAccessAutoDismiss": 0, "saveFolderPath": ")" + saveFolder.string() +
+             R"("}})");
+  ASSERT_TRUE(waitFor([] {
+    for (const Listed& w : kwinWindows())
+      if (w.caption == "Pictrove" && w.active) return true;
+    return false;
+  }, 10000ms)) << "the welcome isn't the active window; " << errors();
+  ASSERT_NO_FATAL_FAILURE(waitUntilBound());
+  std::this_thread::sleep_for(500ms);
+  // Allow Screen Sharing: the desktop's still, then the welcome back in front.
+  press("enter");
+  ASSERT_TRUE(waitFor([&] {
+    std::ifstream in(config / "defaults.json");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text.find("\"permission.screenRecording.asked\": true") != std::string::npos;
+  }, 5000ms)) << "Return didn't press Allow Screen Sharing; " << errors();
+  std::this_thread::sleep_for(3s);
+  ASSERT_TRUE(waitFor([] {
+    for (const Listed& w : kwinWindows())
+      if (w.caption == "Pictrove" && w.active) return true;
+    return false;
+  }, 10000ms)) << "the welcome didn't come back; " << errors();
+  press("leftctrl+leftshift+3");
+  ASSERT_FALSE(newCapture(saveFolder, 0).empty());
+  ASSERT_TRUE(waitFor([&] { return cardsOf(app->processId()) == 1; }, 10000ms)) << "no card; " << errors();
+  // The card leaves the keyboard with the welcome, which now says all is set.
+  ASSERT_TRUE(waitFor([] {
+    for (const Listed& w : kwinWindows())
+      if (w.caption == "Pictrove" && w.active) return true;
+    return false;
+  }, 5000ms)) << "the welcome lost the keyboard to the card:" << [] {
+    std::string all;
+    for (const Listed& w : kwinWindows()) all += "\n" + w.caption.toStdString() + (w.active ? " (active)" : "");
+    return all;
+  }();
+  std::this_thread::sleep_for(1s);
+  press("enter");
+  EXPECT_TRUE(waitFor([&] {
+    for (const Listed& w : kwinWindows())
+      if (w.pid == app->processId() && w.caption == "Pictrove") return false;
+    return true;
+  }, 5000ms)) << "Return didn't close the welcome";
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(kwinProcess(), kwin) << "KWin is gone";
+  EXPECT_EQ(cardsOf(app->processId()), 1);
+}
+
+// Each kind of window of ours opened and closed, again and again, while
+// cards are up: KWin moves the keyboard as each goes and lives on.
+TEST_F(PlasmaOnWayland, OurWindowsOpenAndCloseWithCardsUpAndKWinLives) {
+  const qint64 kwin = kwinProcess();
+  ASSERT_NE(kwin, 0);
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "quickAccessAutoDismiss": 0, "saveFolderPath": ")" +
+             saveFolder.string() + R"("}})");
+  ASSERT_NO_FATAL_FAILURE(waitUntilBound());
+  cover("#2a7fd4");
+  const qint64 pid = app->processId();
+  struct Kind {
+    const char* caption;
+    std::function<void()> open;
+  };
+  const std::vector<Kind> kinds{
+      // Started again, Pictrove opens Settings.
+      {"Pictrove Settings", [&] {
+         auto again = std::make_unique<QProcess>();
+         again->setProcessEnvironment(environment());
+         again->start(QString::fromStdString(PICTROVE_APP), {});
+         ASSERT_TRUE(again->waitForStarted());
+         helpers.push_back(std::move(again));
+       }},
+      {"History", [&] { press("leftshift+leftmeta+h"); }},
+      {"Pictrove Command Palette", [&] { press("leftshift+leftmeta+k"); }},
+      // The editor, named after the newest capture's file.
+      {"", [&] { ASSERT_EQ(intent("OpenLastCapture").exitCode, 0); }},
+  };
+  std::size_t shots = 0;
+  fs::path newest;
+  for (int round = 0; round < 3; ++round) {
+    for (const Kind& kind : kinds) {
+      SCOPED_TRACE(std::string(kind.caption) + ", round " + std::to_string(round));
+      // Two new cards up, as after two captures in a row.
+      for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(intent("CaptureFullScreen").exitCode, 0);
+        newest = newCapture(saveFolder, shots++);
+        ASSERT_FALSE(newest.empty());
+      }
+      const QString caption = *kind.caption ? QString(kind.caption) : QString::fromStdString(newest.filename().string());
+      ASSERT_NO_FATAL_FAILURE(kind.open());
+      ASSERT_TRUE(waitFor([&] { return listed(pid, caption); }, 10000ms))
+          << "the window didn't open; " << errors();
+      std::this_thread::sleep_for(500ms);
+      // The palette goes with Escape, as a person leaves it; the others
+      // through their close button.
+      if (caption == "Pictrove Command Palette") press("esc");
+      else closeInKWin(home, caption);
+      EXPECT_TRUE(waitFor([&] { return !listed(pid, caption); }, 10000ms)) << "the window stayed";
+      std::this_thread::sleep_for(1s);
+      ASSERT_EQ(kwinProcess(), kwin) << "KWin is gone";
+    }
+  }
+}
+
+// A screenshot is copied as it is saved; Edit Image from Clipboard then
+// opens that copy in the editor at once. Read through the desktop, our own
+// copy made the desktop ask us for it while we waited for its answer: Qt
+// gave up after its timeout and said the image couldn't be read.
+TEST_F(PlasmaOnWayland, EditImageFromClipboardOpensOurOwnCopyWithoutWaiting) {
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "showQuickAccess": false, "openImages": true, )"
+             R"("saveFolderPath": ")" + saveFolder.string() + R"("}})");
+  ASSERT_NO_FATAL_FAILURE(waitUntilBound());
+  cover("#2a7fd4");
+  ASSERT_EQ(intent("CaptureFullScreen").exitCode, 0);
+  ASSERT_FALSE(newCapture(saveFolder, 0).empty());
+  // The copy is placed once the compositor has it.
+  ASSERT_TRUE(waitFor([] { return run("wl-paste", {"--list-types"}).output.contains("image/png"); }, 10000ms))
+      << "the screenshot isn't on the clipboard";
+  const qint64 pid = app->processId();
+  press("leftshift+leftmeta+k");
+  ASSERT_TRUE(waitFor([&] { return listed(pid, "Pictrove Command Palette"); }, 10000ms)) << "no palette; " << errors();
+  std::this_thread::sleep_for(500ms);
+  ASSERT_EQ(run(qEnvironmentVariable("KINPUT"), {"type:edit image from clipboard", "sleep:300", "key:enter",
+                                                 "sleep:200"}).exitCode, 0);
+  // The editor: a window of ours that is neither the palette nor a notice.
+  auto editor = [&] {
+    for (const Listed& w : kwinWindows())
+      if (w.pid == pid && !w.caption.startsWith("Pictrove Command Palette") && !w.caption.startsWith("Pictrove couldn") &&
+          w.frame.width() > 300 && w.frame.height() > 200)
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(waitFor(editor, 5000ms)) << "no editor; " << errors();
+  EXPECT_FALSE(listed(pid, "Pictrove couldn't read the image on the clipboard"));
+  EXPECT_EQ(errors().find("QWaylandDataOffer: timeout"), std::string::npos) << errors();
+}
+
+// The capture bar's key is in Plasma's shortcut service while the bar is
+// off, and opens Settings at the bar's switch; a shortcut whose feature is
+// off isn't bound at all (Settings says which switch turns it on).
+TEST_F(PlasmaOnWayland, TheCaptureBarsKeyIsBoundAndOpensSettingsWhileTheBarIsOff) {
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "showQuickAccess": false, "saveFolderPath": ")" +
+             saveFolder.string() + R"("}})");
+  ASSERT_NO_FATAL_FAILURE(waitUntilBound());
+  EXPECT_NE(keysOf("captureBar"), "");
+  for (const char* off : {"captureElement", "captureScrolling", "captureText"}) EXPECT_EQ(keysOf(off), "") << off;
+  press("leftctrl+leftshift+1");
+  EXPECT_TRUE(waitFor([&] { return listed(app->processId(), "Pictrove Settings"); }, 10000ms))
+      << "the key opened nothing; " << errors();
+}
+
 // Plasma's screenshot service takes no mode to open in, so Capture Window
 // opens its dialog on the full screen, and Settings names the dialog's own
 // steps to a window: Active Window as the Area, Take, a click on the window,
@@ -384,6 +632,172 @@ TEST_F(PlasmaOnWayland, CaptureWindowTakesTheWindowClickedInPlasmasDialog) {
   EXPECT_EQ(size[0].toInt(), 1920);
   EXPECT_GE(size[1].toInt(), 44);
   EXPECT_LT(size[1].toInt(), 100) << "the whole screen, not the panel";
+}
+
+
+// How many pixels of `area` aren't `colour`: the pointer's, over a cover.
+long pixelsOtherThan(const QImage& image, QRect area, QColor colour) {
+  long n = 0;
+  area &= image.rect();
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) n += image.pixelColor(x, y) != colour;
+  return n;
+}
+
+// Pictrove as an installation puts it in place: the build's launcher entry,
+// which names KWin's screenshot service, in the session's own applications
+// folder (left alone by the start, which writes no entry over another's),
+// and KWin's service cache made anew, so that KWin grants this build its
+// service. Gone again at the end, so that the tests before these, and any
+// after, run as a copy nobody installed.
+class InstalledOnPlasma : public PlasmaOnWayland {
+ protected:
+  void SetUp() override {
+    PlasmaOnWayland::SetUp();
+    if (HasFatalFailure()) return;
+    const fs::path built = fs::path(PICTROVE_BUNDLE).parent_path() / "share/applications/dev.lumvik.pictrove.desktop";
+    ASSERT_TRUE(fs::exists(built)) << built;
+    entry = fs::path(qEnvironmentVariable("XDG_DATA_HOME").toStdString()) / "applications/dev.lumvik.pictrove.desktop";
+    fs::create_directories(entry.parent_path());
+    fs::copy_file(built, entry, fs::copy_options::overwrite_existing);
+    refreshServiceCache();
+  }
+  void TearDown() override {
+    PlasmaOnWayland::TearDown();
+    std::error_code ignored;
+    fs::remove(entry, ignored);
+    refreshServiceCache();
+  }
+  // KWin reads the cache again once it sees it changed, looking at most
+  // about once a second.
+  static void refreshServiceCache() {
+    run("kbuildsycoca5", {});
+    std::this_thread::sleep_for(2s);
+  }
+
+  // An ordinary window of another program's, framed by KWin, `size` inside,
+  // and the active window once KWin lists it; its frame as KWin has it.
+  std::optional<Listed> framedWindow(const QString& colour, QSize size, const QString& title) {
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "wayland");
+    process->setProcessEnvironment(env);
+    process->start(PICTROVE_COLOUR_WINDOW,
+                   {colour, "120000", QString("%1x%2").arg(size.width()).arg(size.height()), title});
+    if (!process->waitForStarted()) return std::nullopt;
+    helpers.push_back(std::move(process));
+    std::optional<Listed> found;
+    waitFor([&] {
+      found.reset();
+      for (const Listed& w : kwinWindows())
+        if (w.caption == title && w.active) found = w;
+      return found.has_value();
+    }, 15000ms);
+    // Drawn a moment after it is shown.
+    std::this_thread::sleep_for(700ms);
+    return found;
+  }
+
+  fs::path entry;
+};
+
+// KWin's own full-screen still keeps the pointer out when the setting says
+// so, and in when it says so (Plasma's portal drew it into every picture).
+TEST_F(InstalledOnPlasma, TheFullScreenKeyShowsThePointerAsTheSettingSays) {
+  for (bool pointer : {false, true}) {
+    SCOPED_TRACE(pointer);
+    launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "showQuickAccess": false, "saveFolderPath": ")" +
+               saveFolder.string() + R"(", "showCursorInScreenshots": )" + (pointer ? "true" : "false") + "}}");
+    ASSERT_NO_FATAL_FAILURE(waitUntilBound());
+    cover("#2a7fd4");
+    run(qEnvironmentVariable("KINPUT"), {"move:960,540", "sleep:300"});
+    const std::size_t before = pngs(saveFolder).size();
+    press("leftctrl+leftshift+3");
+    fs::path shot = newCapture(saveFolder, before);
+    ASSERT_FALSE(shot.empty()) << errors();
+    EXPECT_EQ(sizeOf(shot), "1920x1080");
+    // The arrow's pixels: right and below its tip.
+    const long drawn =
+        pixelsOtherThan(QImage(QString::fromStdString(shot.string())), QRect(960, 540, 12, 20), QColor(0x2a, 0x7f, 0xd4));
+    if (pointer) EXPECT_GT(drawn, 20);
+    else EXPECT_EQ(drawn, 0) << "the pointer is in the picture";
+    EXPECT_EQ(errors().find("the screenshot portal is asked"), std::string::npos) << errors();
+    quit();
+    helpers.clear();
+  }
+}
+
+// The area key's picker lies over KWin's still of the screen, taken with no
+// dialog and without the pointer, as the setting says; the area dragged is
+// cut from it.
+TEST_F(InstalledOnPlasma, TheAreaIsCutFromKWinsStillWithoutThePointer) {
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "showQuickAccess": false, "saveFolderPath": ")" +
+             saveFolder.string() + R"(", "showCursorInScreenshots": false}})");
+  ASSERT_NO_FATAL_FAILURE(waitUntilBound());
+  cover("#2a7fd4");
+  run(qEnvironmentVariable("KINPUT"), {"move:600,450", "sleep:300"});
+  const std::size_t before = pngs(saveFolder).size();
+  press("leftctrl+leftshift+4");
+  std::this_thread::sleep_for(1500ms);
+  run(qEnvironmentVariable("KINPUT"), {"drag:400,300,800,600", "sleep:500"});
+  fs::path shot = newCapture(saveFolder, before);
+  ASSERT_FALSE(shot.empty()) << errors();
+  QImage image(QString::fromStdString(shot.string()));
+  EXPECT_NEAR(image.width(), 400, 4);
+  EXPECT_NEAR(image.height(), 300, 4);
+  // Where the pointer was when the still was taken.
+  EXPECT_EQ(pixelsOtherThan(image, QRect(200, 150, 12, 20), QColor(0x2a, 0x7f, 0xd4)), 0) << "the pointer is in the picture";
+  EXPECT_EQ(errors().find("the screenshot portal is asked"), std::string::npos) << errors();
+}
+
+// Capture Window takes the active window in one key: no dialog, the window
+// with its frame, not the screen.
+TEST_F(InstalledOnPlasma, CaptureWindowTakesTheActiveWindowInOneKey) {
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "showQuickAccess": false, "saveFolderPath": ")" +
+             saveFolder.string() + R"("}})");
+  ASSERT_NO_FATAL_FAILURE(waitUntilBound());
+  std::optional<Listed> window = framedWindow("#d42a7f", QSize(640, 400), "Notes Window");
+  ASSERT_TRUE(window) << "the window never was the active one";
+  const std::size_t before = pngs(saveFolder).size();
+  press("leftctrl+leftshift+5");
+  fs::path shot = newCapture(saveFolder, before);
+  ASSERT_FALSE(shot.empty()) << errors();
+  for (const Listed& w : kwinWindows()) EXPECT_NE(w.caption, "Request screenshot — Portal");
+  QImage image(QString::fromStdString(shot.string()));
+  // KWin's frame (the title bar) and its shadow around the window's 640 x 400.
+  EXPECT_GE(image.width(), window->frame.width());
+  EXPECT_GE(image.height(), window->frame.height());
+  EXPECT_LT(image.width(), 1000) << "the screen, not the window";
+  EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), QColor(0xd4, 0x2a, 0x7f));
+}
+
+// An agent's shot of a window by its title takes that window from KWin,
+// even with another one active (Plasma's portal had no way to, and the
+// tool answered with a usage error).
+TEST_F(InstalledOnPlasma, AnAgentsWindowByTitleIsThatWindow) {
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "showQuickAccess": false, "saveFolderPath": ")" +
+             saveFolder.string() + R"("}, "agents.v1": {"enabled": true, "commandLine": true, "mcp": false}})");
+  ASSERT_TRUE(framedWindow("#2ad47f", QSize(500, 300), "Quarterly Report"));
+  ASSERT_TRUE(framedWindow("#d42a7f", QSize(700, 500), "Notes Window"));
+  QProcess tool;
+  tool.setProcessEnvironment(environment());
+  tool.start(QString::fromStdString(PICTROVE_CLI), {"shot", "--window", "Quarterly Report", "--json"});
+  ASSERT_TRUE(tool.waitForStarted());
+  // Allowed as a person allows it: Allow Once in the alert.
+  ASSERT_FALSE(tool.waitForFinished(3000)) << tool.readAllStandardOutput().toStdString();
+  ASSERT_NO_FATAL_FAILURE(press("tab"));
+  ASSERT_NO_FATAL_FAILURE(press("space"));
+  ASSERT_TRUE(tool.waitForFinished(20000)) << errors();
+  const std::string said = tool.readAllStandardOutput().toStdString();
+  ASSERT_EQ(tool.exitCode(), 0) << said << tool.readAllStandardError().toStdString();
+  auto answer = json::parse(said);
+  ASSERT_TRUE(answer && answer->is_object() && answer->contains("file")) << said;
+  const fs::path file = (*answer)["file"].get<std::string>();
+  QImage image(QString::fromStdString(file.string()));
+  ASSERT_FALSE(image.isNull()) << file;
+  EXPECT_GE(image.width(), 500);
+  EXPECT_LT(image.width(), 700);
+  EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), QColor(0x2a, 0xd4, 0x7f));
 }
 
 }  // namespace

@@ -62,13 +62,68 @@ class SwayOnWayland : public AppOnWayland {
     QRect rect;
     bool floating = false;
   };
+  // Whether sway's title `title` is the window called `name`: a window sway
+  // keeps for us has its number after the name.
+  static bool named(const Json& title, const std::string& name) {
+    if (!title.is_string()) return false;
+    const std::string& text = title.get_ref<const std::string&>();
+    if (text == name) return true;
+    if (text.rfind(name + " #", 0) != 0) return false;
+    const std::string number = text.substr(name.size() + 2);
+    return !number.empty() && number.find_first_not_of("0123456789") == std::string::npos;
+  }
+
   // The window called `name` where sway shows it.
   static std::optional<ShownWindow> shown(const std::string& name) {
     std::optional<ShownWindow> found;
     eachWindow([&](const Json& node, const QString& output, bool floating) {
-      if (node["name"] == name && node.value("visible", false)) found = ShownWindow{output, rectOf(node), floating};
+      if (named(node["name"], name) && node.value("visible", false)) found = ShownWindow{output, rectOf(node), floating};
     });
     return found;
+  }
+
+  struct OurWindow {
+    QRect rect;
+    bool floating = false;
+    bool focused = false;
+    bool sticky = false;
+  };
+  // Every window of this process called `name`, mapped or not, by sway's tree.
+  std::vector<OurWindow> windowsCalled(const std::string& name) {
+    std::vector<OurWindow> found;
+    eachWindow([&](const Json& node, const QString&, bool floating) {
+      if (node.value("pid", -1) == app->processId() && named(node["name"], name))
+        found.push_back({rectOf(node), floating, node.value("focused", false), node.value("sticky", false)});
+    });
+    return found;
+  }
+
+  // The name of the window sway gives the keyboard.
+  static QString focusedWindow() {
+    QString focused;
+    eachWindow([&](const Json& node, const QString&, bool) {
+      if (node.value("focused", false)) focused = QString::fromStdString(node["name"].get<std::string>());
+    });
+    return focused;
+  }
+
+  // A full-screen shot from the command a person binds.
+  void boundFullScreenShot() {
+    QProcess bound;
+    bound.setProcessEnvironment(environment());
+    bound.start(QString::fromStdString((fs::path(PICTROVE_APP).parent_path() / "Helpers" / "pictrove-intent").string()),
+                {"CaptureFullScreen"});
+    ASSERT_TRUE(bound.waitForFinished(20000));
+    EXPECT_EQ(bound.exitCode(), 0) << bound.readAllStandardError().toStdString();
+  }
+
+  // The cover, just started, as a person's window among others: tiled, not
+  // full screen, with the keyboard.
+  void coverTiled() {
+    const qint64 pid = helpers.back()->processId();
+    ToolRun tiled = run("swaymsg", {QString("[pid=%1] fullscreen disable").arg(pid)});
+    ASSERT_EQ(tiled.exitCode, 0) << tiled.output.toStdString();
+    ASSERT_TRUE(waitFor([&] { return coverFocused(); }, 10000ms)) << "the person's window never had the keyboard";
   }
 
   void SetUp() override {
@@ -92,12 +147,8 @@ TEST_F(SwayOnWayland, FullScreenStillCopiedFromTheCompositorWithoutThePortal) {
   ASSERT_TRUE(monitor.waitForReadyRead(10000)) << "dbus-monitor didn't start";
   launch();
   cover("pattern");
-  QProcess bound;
-  bound.setProcessEnvironment(environment());
-  bound.start(QString::fromStdString((fs::path(PICTROVE_APP).parent_path() / "Helpers" / "pictrove-intent").string()),
-              {"CaptureFullScreen"});
-  ASSERT_TRUE(bound.waitForFinished(20000));
-  EXPECT_EQ(bound.exitCode(), 0) << bound.readAllStandardError().toStdString();
+  boundFullScreenShot();
+  if (HasFatalFailure()) return;
   fs::path shot = newCapture(saveFolder, 0);
   ASSERT_FALSE(shot.empty());
   EXPECT_EQ(sizeOf(shot), "1280x720");
@@ -175,11 +226,8 @@ TEST_F(SwayOnWayland, ABoundKeysShotReachesTheClipboardAndMovesNoWindow) {
   ASSERT_TRUE(events.waitForStarted());
   launch();
   cover("pattern");
-  QProcess bound;
-  bound.setProcessEnvironment(environment());
-  bound.start(QString::fromStdString((fs::path(PICTROVE_APP).parent_path() / "Helpers" / "pictrove-intent").string()),
-              {"CaptureFullScreen"});
-  ASSERT_TRUE(bound.waitForFinished(20000));
+  boundFullScreenShot();
+  if (HasFatalFailure()) return;
   fs::path shot = newCapture(saveFolder, 0);
   ASSERT_FALSE(shot.empty());
   ToolRun types;
@@ -255,6 +303,33 @@ TEST_F(SwayOnWayland, AreaPickerCoversEachOutput) {
   EXPECT_TRUE(pngs(saveFolder).empty());
 }
 
+// Capture Window, where sway lets no program pick a window, opens the area
+// picker, which says so and what to do instead, as tesseract reads it off
+// the screen.
+TEST_F(SwayOnWayland, CaptureWindowSaysWindowsCantBePickedAndOpensTheAreaPicker) {
+  launch();
+  cover("#2a7fd4");
+  auto capture = startIntent("CaptureWindow");
+  ASSERT_TRUE(waitFor([&] { return pickerWindows().size() == 2; }, 8000ms)) << errors();
+  // Time for the picker to have drawn its hint.
+  std::this_thread::sleep_for(800ms);
+  const fs::path screen = home / "picker.png";
+  ToolRun grim = run("grim", {"-o", outputs()[0], QString::fromStdString(screen.string())});
+  ASSERT_EQ(grim.exitCode, 0) << grim.errors.toStdString();
+  // Light text on a dark pill reads best dark on light, and larger.
+  const QString legible = QString::fromStdString((home / "legible.png").string());
+  ASSERT_EQ(run("convert", {QString::fromStdString(screen.string()), "-colorspace", "Gray", "-resize", "300%",
+                            "-negate", legible}).exitCode, 0);
+  ToolRun read = run("tesseract", {legible, "stdout"});
+  const QString text = QString::fromUtf8(read.output).simplified();
+  EXPECT_TRUE(text.contains("be picked on this desktop")) << text.toStdString();
+  EXPECT_TRUE(text.contains("drag over the window")) << text.toStdString();
+  input.keys({"Escape"});
+  EXPECT_TRUE(waitFor([&] { return pickerWindows().empty(); })) << "Escape left the picker up";
+  EXPECT_TRUE(capture->waitForFinished(10000));
+  EXPECT_TRUE(pngs(saveFolder).empty());
+}
+
 // The area key pressed again while the picker is up is refused: its call
 // is answered while the picker stays, and after Escape no second picker
 // comes.
@@ -301,28 +376,140 @@ TEST_F(SwayOnWayland, TheCardLeavesTheKeyboardToThePersonsWindow) {
   launch();
   cover("#2a7fd4");
   ASSERT_TRUE(waitFor([&] { return coverFocused(); }, 10000ms)) << "the person's window never had the focus";
-  QProcess bound;
-  bound.setProcessEnvironment(environment());
-  bound.start(QString::fromStdString((fs::path(PICTROVE_APP).parent_path() / "Helpers" / "pictrove-intent").string()),
-              {"CaptureFullScreen"});
-  ASSERT_TRUE(bound.waitForFinished(20000));
+  boundFullScreenShot();
+  if (HasFatalFailure()) return;
   // Over the cover, which is full screen, sway keeps the card out of sight.
   bool floats = false, mapped = false;
   ASSERT_TRUE(waitFor([&] {
     eachWindow([&](const Json& node, const QString&, bool floating) {
-      if (node["name"] == "Pictrove Quick Access") mapped = true, floats = floating;
+      if (named(node["name"], "Pictrove Quick Access")) mapped = true, floats = floating;
     });
     return mapped;
   }, 8000ms)) << errors();
   EXPECT_TRUE(floats);
   // Time for the focus to have moved.
   std::this_thread::sleep_for(1000ms);
-  QString focused;
-  eachWindow([&](const Json& node, const QString&, bool) {
-    if (node.value("focused", false)) focused = QString::fromStdString(node["name"].get<std::string>());
-  });
-  EXPECT_NE(focused, "Pictrove Quick Access");
+  QString focused = focusedWindow();
+  EXPECT_FALSE(named(Json(focused.toStdString()), "Pictrove Quick Access"));
   EXPECT_TRUE(coverFocused()) << "the keyboard went to " << focused.toStdString();
+}
+
+// Cards after several shots stand in the corner Settings names, newest
+// nearest it, 16 points from both edges of what sway leaves to windows on the
+// first output (`work`), one card height and 12 points apart, each floating
+// where sway keeps it on every workspace, and none takes the keyboard from the person's window,
+// as sway's own tree says.
+class SwayCards : public SwayOnWayland {
+ protected:
+  void stackIn(const std::string& corner, QRect work = QRect(0, 0, 1280, 720)) {
+    const bool right = corner == "bottomRight" || corner == "topRight";
+    const bool bottom = corner == "bottomRight" || corner == "bottomLeft";
+    const QPoint newest(right ? work.x() + work.width() - 16 - 220 : work.x() + 16,
+                        bottom ? work.y() + work.height() - 16 - 148 : work.y() + 16);
+    // Down the screen from one card to the next older.
+    const int step = bottom ? -160 : 160;
+    launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "quickAccessAutoDismiss": 0, )"
+               R"("quickAccessCorner": ")" + corner + R"(", "saveFolderPath": ")" + saveFolder.string() + R"("}})");
+    cover("#2a7fd4");
+    coverTiled();
+    if (HasFatalFailure()) return;
+    const long unfocusings = coverUnfocusings();
+    constexpr int shots = 3;
+    for (int shot = 0; shot < shots; ++shot) {
+      boundFullScreenShot();
+      ASSERT_FALSE(newCapture(saveFolder, shot).empty());
+      ASSERT_TRUE(waitFor([&] { return int(windowsCalled("Pictrove Quick Access").size()) == shot + 1; }, 8000ms))
+          << "no card for shot " << shot << "; " << errors();
+    }
+    std::vector<OurWindow> cards;
+    auto placed = [&] {
+      cards = windowsCalled("Pictrove Quick Access");
+      std::sort(cards.begin(), cards.end(), [&](const OurWindow& a, const OurWindow& b) {
+        return step < 0 ? a.rect.y() > b.rect.y() : a.rect.y() < b.rect.y();
+      });
+      return cards.size() == shots && cards.front().rect.topLeft() == newest;
+    };
+    EXPECT_TRUE(waitFor(placed, 5000ms)) << "the newest card is at " << cards.front().rect.x() << ","
+                                         << cards.front().rect.y();
+    ASSERT_EQ(cards.size(), std::size_t(shots));
+    for (int i = 0; i < shots; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(cards[i].rect, QRect(newest + QPoint(0, i * step), QSize(220, 148)));
+      EXPECT_TRUE(cards[i].floating);
+      EXPECT_TRUE(cards[i].sticky) << "the card stays behind on its workspace";
+      EXPECT_FALSE(cards[i].focused);
+      for (int j = i + 1; j < shots; ++j) EXPECT_FALSE(cards[i].rect.intersects(cards[j].rect)) << j;
+    }
+    // Not even for a moment.
+    EXPECT_EQ(coverUnfocusings(), unfocusings) << "the keyboard went to " << focusedWindow().toStdString();
+    EXPECT_TRUE(coverFocused());
+
+    // The area picker has the keyboard while it is up; once it goes, sway
+    // gives it to the person's window again, not to a card.
+    auto capture = startIntent("CaptureArea");
+    ASSERT_TRUE(waitFor([&] { return pickerWindows().size() == 2; }, 8000ms)) << errors();
+    input.keys({"Escape"});
+    EXPECT_TRUE(waitFor([&] { return pickerWindows().empty(); })) << "Escape left the picker up";
+    EXPECT_TRUE(capture->waitForFinished(10000));
+    EXPECT_TRUE(waitFor([&] { return focusedWindow() == "Colour"; }, 5000ms))
+        << "the keyboard went to " << focusedWindow().toStdString();
+    std::this_thread::sleep_for(500ms);
+    for (const OurWindow& card : windowsCalled("Pictrove Quick Access")) EXPECT_FALSE(card.focused);
+    EXPECT_EQ(focusedWindow(), "Colour");
+  }
+};
+
+TEST_F(SwayCards, StackUpFromTheBottomRightCornerWithoutTheKeyboard) { stackIn("bottomRight"); }
+
+TEST_F(SwayCards, StackDownFromTheTopLeftCornerWithoutTheKeyboard) { stackIn("topLeft"); }
+
+// Another program's bar along the bottom of the output (swaynag's, which
+// sway leaves room for as for swaybar): the cards stand above it.
+TEST_F(SwayCards, StackAboveABarAlongTheBottom) {
+  auto bar = std::make_unique<QProcess>();
+  bar->start("swaynag", {"--edge", "bottom", "--output", outputs()[0], "--message", "Another program's bar"});
+  ASSERT_TRUE(bar->waitForStarted());
+  helpers.push_back(std::move(bar));
+  // What sway leaves to windows there, once the bar is up.
+  QRect work;
+  ASSERT_TRUE(waitFor([&] {
+    const Json workspaces = Json::parse(run("swaymsg", {"-t", "get_workspaces", "-r"}).output.toStdString(), nullptr,
+                                        false);
+    if (!workspaces.is_array()) return false;
+    for (const Json& workspace : workspaces)
+      if (workspace.value("output", "") == outputs()[0].toStdString() && workspace.value("visible", false))
+        work = rectOf(workspace);
+    return !work.isEmpty() && work.height() < 720;
+  }, 10000ms)) << "sway left no room for the bar";
+  EXPECT_EQ(work.y(), 0);
+  stackIn("bottomRight", work);
+}
+
+// The notice that an agent took a shot floats at its own size and leaves
+// the keyboard where it was.
+TEST_F(SwayOnWayland, TheAgentNoticeFloatsAtItsSizeWithoutTheKeyboard) {
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" + saveFolder.string() +
+             R"("}, "agents.v1": {"enabled": true, "commandLine": true, "mcp": false}})");
+  cover("#2a7fd4");
+  coverTiled();
+  if (HasFatalFailure()) return;
+  std::unique_ptr<QProcess> tool = startAllowed({"shot", "--screen", "1", "--no-redact", "--json"});
+  ASSERT_TRUE(tool);
+  std::vector<OurWindow> notices;
+  ASSERT_TRUE(waitFor([&] { return !(notices = windowsCalled("Pictrove Agent Notice")).empty(); }, 20000ms))
+      << "no agent notice; " << errors();
+  const long unfocusings = coverUnfocusings();
+  // Time for sway to have given it the keyboard.
+  std::this_thread::sleep_for(500ms);
+  notices = windowsCalled("Pictrove Agent Notice");
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_TRUE(notices[0].floating) << "the notice took a tile";
+  EXPECT_EQ(notices[0].rect.size(), QSize(300, 58));
+  EXPECT_FALSE(notices[0].focused);
+  EXPECT_EQ(coverUnfocusings(), unfocusings) << "the keyboard went to " << focusedWindow().toStdString();
+  AgentAnswer answer = answerOf(*tool);
+  EXPECT_TRUE(answer.answered);
+  EXPECT_EQ(answer.exitCode, 0) << answer.err;
 }
 
 // A first start's welcome has the keyboard as it shows: Return presses its

@@ -54,6 +54,8 @@ bool QtClipboardWriter::holdsLastCopy() const {
   return clipboard->ownsClipboard() && clipboard->mimeData() == last_.data();
 }
 
+const QMimeData* QtClipboardWriter::heldCopy() const { return holdsLastCopy() ? last_.data() : nullptr; }
+
 void QtClipboardWriter::copyImageWithMarkdown(const QByteArray& png, const std::filesystem::path& file,
                                               std::function<std::string()> markdown) {
   auto* data = new LazyMarkdown(std::move(markdown));

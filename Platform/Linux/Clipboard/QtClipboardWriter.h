@@ -24,6 +24,7 @@ class QtClipboardWriter final : public ClipboardWriter {
                              std::function<std::string()> markdown) override;
   void copyMarkdown(const std::string& text) override;
   bool holdsLastCopy() const override;
+  const QMimeData* heldCopy() const override;
 
  private:
   void put(QMimeData* data);

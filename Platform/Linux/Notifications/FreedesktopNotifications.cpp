@@ -77,6 +77,13 @@ FreedesktopNotifications::FreedesktopNotifications(Probe probe) {
     actions_ = capabilities.contains(QStringLiteral("actions"));
     markup_ = capabilities.contains(QStringLiteral("body-markup"));
   });
+  QDBusMessage information = call("GetServerInformation");
+  information.setAutoStartService(probe == Probe::startsServer);
+  whenAnswered(this, information, [this](const QDBusMessage& reply) {
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return;
+    // GNOME Shell draws the first three buttons and drops the others.
+    if (reply.arguments().front().toString() == QStringLiteral("gnome-shell")) buttons_ = 3;
+  });
 }
 
 std::uint32_t FreedesktopNotifications::show(DesktopNotice notice, std::uint32_t replacing) {
@@ -108,7 +115,8 @@ void FreedesktopNotifications::send(std::uint32_t ours) {
   QVariantMap hints;
   hints.insert(QStringLiteral("desktop-entry"), appID);
   // Low urgency: kept in the list with no banner; normal otherwise.
-  hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(notice.quiet ? 0 : 1));
+  const bool quiet = notice.quiet || (quietWhile && quietWhile());
+  hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(quiet ? 0 : 1));
   if (notice.quiet) hints.insert(QStringLiteral("resident"), true);
   if (!notice.picture.isNull()) {
     QImage picture = notice.picture;
@@ -162,6 +170,31 @@ void FreedesktopNotifications::close(std::uint32_t ours) {
   message << uint(shown.server);
   QDBusConnection::sessionBus().asyncCall(message);
   shown_.erase(it);
+}
+
+bool FreedesktopNotifications::quietBanners() {
+  bool any = false;
+  for (auto& [ours, shown] : shown_) {
+    if (shown.closing) continue;
+    DesktopNotice& latest = shown.next ? *shown.next : shown.notice;
+    if (latest.quiet) continue;
+    any = true;
+    latest.quiet = true;
+    // On its way still: it goes out quiet once the server has named the first.
+    if (shown.sent) {
+      if (!shown.next) shown.next = shown.notice;
+      continue;
+    }
+    // A notice replaced keeps its banner: this one goes, and the same comes
+    // back quiet under our number; the server's word of its closing names
+    // the old one, which no longer counts.
+    QDBusMessage message = call("CloseNotification");
+    message << uint(shown.server);
+    QDBusConnection::sessionBus().asyncCall(message);
+    shown.server = 0;
+    send(ours);
+  }
+  return any;
 }
 
 std::map<std::uint32_t, FreedesktopNotifications::Shown>::iterator FreedesktopNotifications::byServer(

@@ -21,8 +21,10 @@ class FreedesktopNotifications final : public QObject, public DesktopNotificatio
   explicit FreedesktopNotifications(Probe probe = Probe::startsServer);
 
   bool showsPicturesAndActions() const override { return actions_; }
+  std::optional<std::size_t> buttonsDrawn() const override { return buttons_; }
   std::uint32_t show(DesktopNotice notice, std::uint32_t replacing = 0) override;
   void close(std::uint32_t notice) override;
+  bool quietBanners() override;
 
  private Q_SLOTS:
   void actionInvoked(uint serverID, const QString& key);
@@ -44,6 +46,7 @@ class FreedesktopNotifications final : public QObject, public DesktopNotificatio
 
   bool actions_ = false;
   bool markup_ = false;  // the server reads the body as markup
+  std::optional<std::size_t> buttons_;
   std::uint32_t next_ = 0;
   std::map<std::uint32_t, Shown> shown_;
 };

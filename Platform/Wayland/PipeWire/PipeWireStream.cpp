@@ -166,7 +166,8 @@ struct PipeWireStream::State {
     // Errors of other objects come to their own listeners too; the
     // connection's own means it is gone.
     if (id != PW_ID_CORE) return;
-    if (res == -EPIPE) s.stop("The desktop stopped sharing the screen.");
+    // The connection itself broke: PipeWire, not the desktop, stopped.
+    if (res == -EPIPE) s.stop(std::string(pipeWireStopped));
     else s.stop(std::string("PipeWire ended the screen stream (") + (message != nullptr ? message : "") + ").");
   }
 };

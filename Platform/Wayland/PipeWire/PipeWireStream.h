@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include <QRect>
@@ -19,6 +20,11 @@ namespace pictrove {
 
 class PipeWireStream {
  public:
+  // Why a recording ended when PipeWire went away under it, and what brings it back.
+  static constexpr std::string_view pipeWireStopped =
+      "PipeWire, which brings the screen to Pictrove, stopped. Start it again with systemctl --user start "
+      "pipewire, or log out and back in, then record again.";
+
   struct Setup {
     int fd = -1;  // the portal's PipeWire remote; taken over, closed here
     std::uint32_t node = 0;

@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "Platform/Wayland/CornerPlacement.h"
+
 namespace pictrove {
 
 namespace {
@@ -26,6 +28,11 @@ constexpr const char* keptMark = " #";
 QString scriptName() { return QStringLiteral("pictrove-windows-%1").arg(QCoreApplication::applicationPid()); }
 
 QJsonArray rectJson(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+
+QJsonArray insetJson(const QRect& frame, const QRect& area, ScreenCorner corner) {
+  QuickAccessLayout::CornerInset inset = CornerPlacement::insetOf(frame, area, corner);
+  return {inset.horizontal, inset.vertical};
+}
 
 QDBusMessage scripting(const QString& method, const QVariantList& arguments) {
   QDBusMessage call = QDBusMessage::createMethodCall(kwinService, scriptingPath, scriptingInterface, method);
@@ -48,16 +55,17 @@ void KWinWindowPlaces::start() {
   load();
 }
 
-void KWinWindowPlaces::keep(QWindow& window, const QRect& frame) {
+void KWinWindowPlaces::keep(QWindow& window, const QRect& frame, ScreenCorner corner) {
   auto it = kept_.find(&window);
   if (it == kept_.end()) {
-    Kept kept{&window, window.title(), ++serial_, 0, {}, {}};
+    Kept kept{&window, window.title(), ++serial_, 0, {}, {}, corner};
     connect(&window, &QObject::destroyed, this, [this, key = &window] { kept_.erase(key); });
     it = kept_.emplace(&window, std::move(kept)).first;
   }
   Kept& kept = it->second;
-  if (kept.frame == frame && kept.generation != 0) return;
+  if (kept.frame == frame && kept.corner == corner && kept.generation != 0) return;
   kept.frame = frame;
+  kept.corner = corner;
   QScreen* screen = QGuiApplication::screenAt(frame.center());
   if (screen == nullptr) screen = QGuiApplication::primaryScreen();
   kept.area = screen != nullptr ? screen->availableGeometry() : frame;
@@ -81,11 +89,19 @@ QString KWinWindowPlaces::Places() {
   for (const auto& [key, kept] : kept_) {
     if (!kept.window || kept.frame.isEmpty()) continue;
     windows.append(
-        QJsonObject{{"caption", captionOf(kept)}, {"frame", rectJson(kept.frame)}, {"area", rectJson(kept.area)}});
+        QJsonObject{{"caption", captionOf(kept)}, {"frame", rectJson(kept.frame)}, {"area", rectJson(kept.area)},
+                    {"corner", QString::fromUtf8(toString(kept.corner).data(), qsizetype(toString(kept.corner).size()))},
+                    {"inset", insetJson(kept.frame, kept.area, kept.corner)}});
   }
   QJsonObject answer{
       {"pid", QCoreApplication::applicationPid()}, {"mark", QString::fromUtf8(keptMark)}, {"windows", windows}};
   return QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact));
+}
+
+void KWinWindowPlaces::Windows(const QString& json) {
+  // Anyone on the bus may call; only KWin knows the windows.
+  if (!calledFromDBus() || kwin_.isEmpty() || message().service() != kwin_) return;
+  if (auto listed = KWinWindowList::parse(json)) windows_ = std::move(*listed);
 }
 
 void KWinWindowPlaces::load() {

@@ -1,5 +1,7 @@
 #include "Platform/Wayland/Portals/PortalRequest.h"
 
+#include <algorithm>
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -17,10 +19,31 @@ namespace pictrove {
 namespace {
 
 const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
+// The desktop's backends behind the portal (…desktop.gnome, …desktop.gtk):
+// the portal hands requests on to them.
+const QString backends = QStringLiteral("org.freedesktop.impl.portal.desktop*");
+const QString stopped = QStringLiteral("The desktop's portal stopped before it answered. Try again.");
 
 }  // namespace
 
-PortalRequest::PortalRequest(QObject* owner, Done done) : QObject(owner), done_(std::move(done)) {}
+PortalRequest::PortalRequest(QObject* owner, Done done) : QObject(owner), done_(std::move(done)) {
+  made_.start();
+  deadline_.setSingleShot(true);
+  connect(&deadline_, &QTimer::timeout, this, [this] {
+    giveUp(QStringLiteral("The desktop's portal didn't answer. Try again; if it keeps happening, log out "
+                          "and back in to restart it."));
+  });
+}
+
+void PortalRequest::waitAtMost(std::chrono::milliseconds wait) {
+  const auto left = std::max(wait - std::chrono::milliseconds(made_.elapsed()), std::chrono::milliseconds(0));
+  if (deadline_.isActive() && std::chrono::milliseconds(deadline_.remainingTime()) <= left) return;
+  deadline_.start(left);
+}
+
+void PortalRequest::nobodyAsked(std::chrono::milliseconds within) {
+  if (done_) waitAtMost(within);
+}
 
 QString PortalRequest::newToken() {
   return QStringLiteral("pictrove_") + QString::fromLatin1(QUuid::createUuid().toRfc4122().toHex());
@@ -52,13 +75,14 @@ PortalRequest* PortalRequest::call(const QString& interface, const QString& meth
   // Heard before the call goes out, so that an answer coming at once is not missed.
   request->listen(expectedPath(token));
   // A portal that restarts forgets its requests: the one that took this call
-  // leaving the bus ends it, as does waiting too long.
+  // leaving the bus ends it, as does a backend's leaving (the portal keeps
+  // the request its backend took, which nobody answers then) or waiting too
+  // long.
   auto* owners = new QDBusServiceWatcher(Portal::service, bus, QDBusServiceWatcher::WatchForOwnerChange, request);
   QObject::connect(owners, &QDBusServiceWatcher::serviceOwnerChanged, request, &PortalRequest::onOwnerChanged);
-  QTimer::singleShot(wait, request, [request] {
-    request->giveUp(QStringLiteral("The desktop's portal didn't answer. Try again; if it keeps happening, log out "
-                                   "and back in to restart it."));
-  });
+  auto* behind = new QDBusServiceWatcher(backends, bus, QDBusServiceWatcher::WatchForOwnerChange, request);
+  QObject::connect(behind, &QDBusServiceWatcher::serviceOwnerChanged, request, &PortalRequest::onBackendChanged);
+  request->waitAtMost(wait);
 
   QDBusMessage message = QDBusMessage::createMethodCall(Portal::service, Portal::path, interface, method);
   QVariantList all = arguments;
@@ -126,8 +150,13 @@ void PortalRequest::onResponse(uint response, const QVariantMap& results) {
 void PortalRequest::onOwnerChanged(const QString&, const QString& before, const QString&) {
   // Before the call's answer, whoever held the name then took the call.
   if (before.isEmpty() || (!portal_.isEmpty() && before != portal_)) return;
-  finish({PortalResponse::Outcome::unanswered, {},
-          QStringLiteral("The desktop's portal stopped before it answered. Try again."), {}});
+  finish({PortalResponse::Outcome::unanswered, {}, stopped, {}});
+}
+
+void PortalRequest::onBackendChanged(const QString&, const QString& before, const QString&) {
+  // A backend starting is no news; one going took what it held with it.
+  // The portal may still show a dialog for the request: it is asked to drop it.
+  if (!before.isEmpty()) giveUp(stopped);
 }
 
 void PortalRequest::giveUp(const QString& why) {
@@ -140,6 +169,7 @@ void PortalRequest::giveUp(const QString& why) {
 }
 
 void PortalRequest::finish(PortalResponse response) {
+  deadline_.stop();
   if (!path_.isEmpty())
     QDBusConnection::sessionBus().disconnect(QString(), path_, requestInterface, QStringLiteral("Response"), this,
                                              SLOT(onResponse(uint, QVariantMap)));

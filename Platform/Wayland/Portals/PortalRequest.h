@@ -6,16 +6,21 @@
 // thread. Nothing here waits: the call and the answer are bus messages.
 // Only the portal's own Response counts: any program on the bus can send a
 // signal on the request's path, but only the portal answers the call.
-// Every request ends: with the answer, when the portal that took it leaves
-// the bus (it died or restarted), or when it has waited too long.
+// Every request ends: with the answer, when the portal that took it or one
+// of the desktop's backends behind it leaves the bus (it died or restarted),
+// or when it has waited too long. A portal whose backend died may keep the
+// request, and a backend the bus starts anew may never answer it: only the
+// wait ends those.
 #include <chrono>
 #include <functional>
 #include <utility>
 #include <vector>
 
 #include <QDBusContext>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -48,6 +53,8 @@ class PortalRequest final : public QObject, protected QDBusContext {
 
   // Long enough for a person to read the desktop's dialog and answer it.
   static constexpr std::chrono::milliseconds patience = std::chrono::minutes(3);
+  // Long enough for the desktop's own work on a request that asks nobody.
+  static constexpr std::chrono::milliseconds unasked = std::chrono::seconds(10);
 
   // Calls `method` of `interface` on the portal with `arguments` followed by
   // `options`, to which the handle token is added. `done` runs once, unless
@@ -60,6 +67,11 @@ class PortalRequest final : public QObject, protected QDBusContext {
   // Asks the portal to drop the request (its dialog closes); `done` is not called.
   void cancel();
 
+  // The desktop asks nobody about this request after all: unanswered
+  // `within` after it was made, it ends (at once when that time has passed).
+  // Never lengthens the wait.
+  void nobodyAsked(std::chrono::milliseconds within);
+
   // The Request object's path, as this connection will be told it.
   static QString expectedPath(const QString& token);
   // A token no other request of this connection uses.
@@ -68,15 +80,19 @@ class PortalRequest final : public QObject, protected QDBusContext {
  private Q_SLOTS:
   void onResponse(uint response, const QVariantMap& results);
   void onOwnerChanged(const QString& name, const QString& before, const QString& after);
+  void onBackendChanged(const QString& name, const QString& before, const QString& after);
 
  private:
   PortalRequest(QObject* owner, Done done);
+  void waitAtMost(std::chrono::milliseconds wait);
   void listen(const QString& path);
   void answered(const QString& portal);
   void finish(PortalResponse response);
   void giveUp(const QString& why);
 
   Done done_;
+  QTimer deadline_;
+  QElapsedTimer made_;
   QString path_;
   QString portal_;  // who answered the call, once it did
   // Responses heard before the call's answer said who the portal is, with

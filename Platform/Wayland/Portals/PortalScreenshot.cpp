@@ -97,7 +97,7 @@ std::variant<QImage, std::string> PortalScreenshot::readAndRemove(const QString&
 void PortalScreenshot::take(bool interactive, std::function<void(Result)> done) {
   QVariantMap options{{QStringLiteral("interactive"), interactive}, {QStringLiteral("modal"), interactive}};
   const auto asked = std::chrono::system_clock::now();
-  PortalRequest::call(
+  PortalRequest* request = PortalRequest::call(
       QStringLiteral("org.freedesktop.portal.Screenshot"), QStringLiteral("Screenshot"), {QString()}, options, this,
       [this, interactive, asked, done = std::move(done)](const PortalResponse& response) mutable {
         Result result;
@@ -149,6 +149,15 @@ void PortalScreenshot::take(bool interactive, std::function<void(Result)> done) 
             });
       },
       wait_);
+  // Without a picker the desktop asks only a person it remembers no answer
+  // of: once the store has one, a long silence is no dialog but a portal
+  // that lost the request.
+  if (!interactive)
+    PermissionStore::lookup(QStringLiteral("screenshot"), QStringLiteral("screenshot"), request,
+                            [request, unasked = unasked_](PermissionStore::Answer answer) {
+                              if (answer == PermissionStore::Answer::yes || answer == PermissionStore::Answer::no)
+                                request->nobodyAsked(unasked);
+                            });
 }
 
 }  // namespace pictrove

@@ -38,9 +38,12 @@ class PortalScreenshot final : public QObject {
     std::chrono::system_clock::time_point since;
   };
 
-  // `wait`: how long a request may go unanswered.
-  explicit PortalScreenshot(QObject* parent = nullptr, std::chrono::milliseconds wait = PortalRequest::patience)
-      : QObject(parent), wait_(wait) {}
+  // `wait`: how long a request may go unanswered while the desktop may be
+  // asking the person; `unasked`: once it is known to ask nobody (a still
+  // without a picker, which the person allowed before).
+  explicit PortalScreenshot(QObject* parent = nullptr, std::chrono::milliseconds wait = PortalRequest::patience,
+                            std::chrono::milliseconds unasked = PortalRequest::unasked)
+      : QObject(parent), wait_(wait), unasked_(unasked) {}
 
   // A still of every output; with `interactive` the desktop lets the person
   // choose (a window, an area) first. `done` runs on the GUI thread, unless
@@ -61,6 +64,7 @@ class PortalScreenshot final : public QObject {
 
  private:
   std::chrono::milliseconds wait_;
+  std::chrono::milliseconds unasked_;
 };
 
 }  // namespace pictrove

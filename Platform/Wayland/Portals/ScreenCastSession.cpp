@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -115,7 +117,8 @@ void ScreenCastSession::open(Ready ready, Ended ended) {
                                            &ScreenCastSession::onOwnerChanged);
                                    readCursorModes();
                                  },
-                                 wait_);
+                                 // A session asks nobody.
+                                 std::min(wait_, PortalRequest::unasked));
 }
 
 void ScreenCastSession::readCursorModes() {

@@ -130,7 +130,9 @@ void WaylandHotkeyBackend::bind() {
                           session_ = response.results.value(QStringLiteral("session_handle")).toString();
                           sessionPortal_ = response.portal;
                           if (!session_.isEmpty()) bind();
-                        });
+                        },
+                        // A session asks nobody.
+                        PortalRequest::unasked);
     return;
   }
   // One bind at a time; what changed meanwhile goes in the next.

@@ -168,6 +168,41 @@ TEST_F(CaptureModesOnX11, CaptureTextPutsTheWordsOnTheClipboardAndAnEmptyAreaLea
   viewer.waitForFinished();
 }
 
+// History's and the capture bar's keys act at once, even while the area
+// picker or the self-timer's badge holds the keyboard, which takes their keys
+// from the global shortcuts.
+TEST_F(CaptureModesOnX11, HistoryAndTheCaptureBarKeysActWhileAPickerOrTheTimerHoldsTheKeyboard) {
+  struct Case {
+    const char* name;
+    const char* modes;
+    const char* opening;   // the capture's key
+    const char* holding;   // the window that then holds the keyboard
+    const char* key;
+    const char* opens;
+  } cases[] = {
+      {"History over the picker", "{}", "ctrl+shift+4", "^Pictrove Picker$", "super+shift+h", "^History$"},
+      {"the bar over the picker", R"({"captureBar": true})", "ctrl+shift+4", "^Pictrove Picker$", "ctrl+shift+1",
+       "^Capture bar$"},
+      {"History over the timer", R"({"selfTimer": 10})", "ctrl+shift+3", "^Screenshot in$", "super+shift+h",
+       "^History$"},
+      // The bar switched off: its key opens Settings at the switch.
+      {"Settings over the timer", R"({"selfTimer": 10})", "ctrl+shift+3", "^Screenshot in$", "ctrl+shift+1",
+       "^Pictrove Settings$"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    launchWithModes(c.modes);
+    xdotool({"mousemove", "900", "700"});
+    press(c.opening);
+    ASSERT_TRUE(waitFor([&] { return visibleWindowNamed(c.holding); })) << "nothing holds the keyboard";
+    // Time for the grab to hold.
+    std::this_thread::sleep_for(600ms);
+    press(c.key);
+    EXPECT_TRUE(waitFor([&] { return visibleWindowNamed(c.opens); }, 5000ms)) << "the key did nothing";
+    quit();
+  }
+}
+
 TEST_F(CaptureModesOnX11, TheCaptureBarRunsButtonsByDigitKeepsItsTimerAndCloses) {
   launchWithModes(R"({"captureBar": true})");
   // Up and taking keys: only then are keys pressed into it.

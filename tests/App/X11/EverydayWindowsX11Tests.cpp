@@ -62,24 +62,41 @@ class WindowsOnX11 : public AppOnX11 {
 };
 
 // 5: the wheel turned with the pointer where the settings' pop-ups and
-// number fields sit scrolls the page past them and changes no setting.
-TEST_F(WindowsOnX11, TheWheelOverSettingsPopUpsScrollsThePageAndChangesNothing) {
+// number fields sit scrolls each tab's page past them and changes no setting.
+// Every tab is reached by clicking along the row of tabs; a page not seen
+// before is scrolled down and up again, in two columns of its fields.
+TEST_F(WindowsOnX11, TheWheelOverSettingsPopUpsScrollsEveryPageAndChangesNothing) {
   launchWithPreferences(R"("afterRecording": "quickAccess")");
   QString settings = openSettings();
   std::optional<QRect> frame = geometryOf(settings);
   ASSERT_TRUE(frame);
   std::this_thread::sleep_for(500ms);
   const std::string before = defaultsTextAfterTheStart();
-  QImage top = screen().copy(*frame);
-  // Down the column of fields (the pop-ups' side of the form), a notch at a time.
-  xdotool({"mousemove", QString::number(frame->x() + frame->width() * 3 / 4), QString::number(frame->y() + 200)});
-  for (int i = 0; i < 40; ++i) {
-    xdotool({"click", "5"});
-    std::this_thread::sleep_for(30ms);
+  const QRect page(frame->x(), frame->y() + 80, frame->width(), frame->height() - 80);
+  auto turn = [](int x, int y, const char* button) {
+    xdotool({"mousemove", QString::number(x), QString::number(y), "click", "--repeat", "30", "--delay", "25", button});
+  };
+  std::vector<QImage> seen;
+  int scrolled = 0;
+  for (int x = 20; x < frame->width(); x += 30) {
+    xdotool({"mousemove", "--window", settings, QString::number(x), "33", "click", "1"});
+    std::this_thread::sleep_for(400ms);
+    QImage top = screen().copy(page);
+    if (std::any_of(seen.begin(), seen.end(), [&](const QImage& s) { return samePixels(s, top); })) continue;
+    seen.push_back(top);
+    for (int column : {frame->width() * 3 / 4, frame->width() / 2 + 20}) {
+      turn(frame->x() + column, frame->y() + 200, "5");
+      std::this_thread::sleep_for(300ms);
+      if (!samePixels(screen().copy(page), top)) ++scrolled;
+      turn(frame->x() + column, frame->y() + 200, "4");
+      std::this_thread::sleep_for(300ms);
+    }
+    EXPECT_EQ(defaultsText(), before) << "a setting changed under the wheel on the page behind x = " << x;
   }
+  EXPECT_GE(seen.size(), 9u) << "not every tab was reached";
+  EXPECT_GT(scrolled, 0) << "no page scrolled";
   std::this_thread::sleep_for(800ms);
   EXPECT_EQ(defaultsText(), before) << "a setting changed under the wheel";
-  EXPECT_FALSE(samePixels(screen().copy(*frame), top)) << "the page didn't scroll";
 }
 
 // 6: the window opens at 700 × 520 with its nine tabs on one row and takes

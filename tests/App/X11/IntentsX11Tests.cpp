@@ -117,7 +117,7 @@ TEST_F(IntentsOnX11, EveryMethodDrivesTheApplicationWhichTheBusStartsForTheFirst
   ASSERT_TRUE(waitFor([] { return !visibleWindowNamed("^Screenshot "); }));
 
   // The picking intents answer when the person ends the pick.
-  for (const char* method : {"CaptureArea", "CaptureWindow", "CaptureSameAreaAgain", "StartOrStopRecording"}) {
+  for (const char* method : {"CaptureArea", "CaptureWindow", "CaptureSameAreaAgain"}) {
     SCOPED_TRACE(method);
     QProcess call;
     call.setProcessEnvironment(environment());
@@ -129,6 +129,20 @@ TEST_F(IntentsOnX11, EveryMethodDrivesTheApplicationWhichTheBusStartsForTheFirst
     press("Escape");
     ASSERT_TRUE(call.waitForFinished(10000));
     EXPECT_EQ(call.exitCode(), 0) << call.readAll().toStdString();
+    ASSERT_TRUE(waitFor([] { return !visibleWindowNamed("^Pictrove Picker$"); }));
+  }
+  // The record command only starts a flow: it answers while the person still picks.
+  {
+    QProcess call;
+    call.setProcessEnvironment(environment());
+    call.start("gdbus", {"call", "--address", *busAddress, "--dest", "dev.lumvik.Pictrove", "--object-path",
+                         "/dev/lumvik/Pictrove", "--method", "dev.lumvik.Pictrove.Intents.StartOrStopRecording"});
+    ASSERT_TRUE(call.waitForStarted());
+    pickerOpens();
+    EXPECT_TRUE(call.waitForFinished(5000)) << "the record command waited for the pick";
+    EXPECT_EQ(call.exitCode(), 0) << call.readAll().toStdString();
+    EXPECT_TRUE(visibleWindowNamed("^Pictrove Picker$"));
+    press("Escape");
     ASSERT_TRUE(waitFor([] { return !visibleWindowNamed("^Pictrove Picker$"); }));
   }
   // Off when nothing records succeeds and changes nothing.

@@ -68,6 +68,31 @@ TEST_F(PaletteOnX11, TypingATitleAndReturnRunsItAfterThePaletteIsGone) {
   expectNewCapture(saveFolder, 0, before);
 }
 
+// Return on a row that a setting turns on opens Settings where that setting
+// is, in front, rather than closing the palette on nothing.
+TEST_F(PaletteOnX11, ReturnOnARowASettingTurnsOnOpensThatSetting) {
+  launch(saveFolder.string());
+  for (const char* title : {"Scrolling Capture", "Pixel Ruler"}) {
+    SCOPED_TRACE(title);
+    openPalette();
+    xdotool({"type", "--delay", "20", title});
+    std::this_thread::sleep_for(300ms);
+    press("Return");
+    ASSERT_TRUE(waitFor([] { return !visibleWindowNamed(paletteTitle); })) << "the palette stays";
+    ASSERT_TRUE(waitFor([] { return visibleWindowNamed("^Pictrove Settings$"); })) << "no Settings";
+    EXPECT_TRUE(waitFor([] { return focusedWindowName() == "Pictrove Settings"; }))
+        << "Settings isn't in front: " << focusedWindowName().toStdString();
+    const QString settings = windowId("^Pictrove Settings$");
+    // The Capture tab, where both switches are.
+    EXPECT_TRUE(waitFor([&] { return textOn(settings).contains("Window captures"); }, 10000ms))
+        << textOn(settings).toStdString();
+    // Closed as the person closes it, through the window manager.
+    xdotool({"windowactivate", "--sync", settings});
+    press("alt+F4");
+    ASSERT_TRUE(waitFor([] { return !visibleWindowNamed("^Pictrove Settings$"); }));
+  }
+}
+
 // Save GIF from the palette: a notice says where the GIF is, and its folder
 // opens only from the notice's button. Compress to Size on that GIF says why
 // it can't and opens nothing.
@@ -303,7 +328,7 @@ TEST_F(PaletteOnX11, TheCameraTurnedOnWithoutACameraSaysSoAndStaysOff) {
   xdotool({"type", "--delay", "20", "Show or Hide the Camera in Recordings"});
   press("Return");
   EXPECT_TRUE(waitFor([] {
-    return visibleWindowNamed("^Recording without the camera: this computer doesn't allow camera use\\.$");
+    return visibleWindowNamed("^Recording without the camera\\. No camera on this computer\\.$");
   })) << "nothing said";
   const std::regex on(R"re("camera"\s*:\s*\{[^}]*"enabled"\s*:\s*true)re");
   EXPECT_FALSE(std::regex_search(defaultsText(), on)) << defaultsText();

@@ -37,6 +37,9 @@ class SettingsOnX11 : public AppOnX11 {
     again.start(QString::fromStdString(PICTROVE_APP), {});
     ASSERT_TRUE(again.waitForFinished(10000));
     EXPECT_EQ(again.exitCode(), 0);
+    // The second launch says why it ended at once.
+    const QString said = QString::fromUtf8(again.readAllStandardError());
+    EXPECT_TRUE(said.contains("Pictrove is already running: the running copy shows its window.")) << said.toStdString();
   }
   // One more PNG in the save folder, under the pattern's name.
   void expectNewShot(std::size_t before) {
@@ -73,6 +76,10 @@ TEST_F(SettingsOnX11, OneWindowNamesTheNextCaptureAndRecordsAShortcut) {
   press("ctrl+shift+4");
   std::this_thread::sleep_for(800ms);
   EXPECT_FALSE(visibleWindowNamed("^Pictrove Picker$")) << "Capture Area ran while recording";
+  // History's key too, which acts at once while a picker holds the keyboard.
+  press("super+shift+h");
+  std::this_thread::sleep_for(800ms);
+  EXPECT_FALSE(visibleWindowNamed("^History$")) << "History opened while recording";
   press("a");
   press("ctrl+alt+5");
   ASSERT_TRUE(waitFor([&] { return stored(R"("captureFullScreen": "ctrl+option+5")"); })) << defaultsText();

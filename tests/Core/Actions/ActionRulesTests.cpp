@@ -115,6 +115,9 @@ TEST(ActionRules, FirstDecidingStepWins) {
       {ActionID::copy, at(S::quickAccess, video, {}), A::enabled()},
       {ActionID::copy, at(S::quickAccess, shot, {}), A::enabled()},
       {ActionID::pairBeforeAfter, at(S::quickAccess, video, {R::beforeAfter}), A::enabled()},
+      // Compress to Size shrinks images as well as videos.
+      {ActionID::compress, at(S::menuBar, shot, {}), A::enabled()},
+      {ActionID::compress, at(S::quickAccess, video, {}), A::enabled()},
       // The first unmet requirement in stored order speaks.
       {ActionID::deleteLastCapture, at(S::menuBar, std::nullopt, {}),
        A::disabled("Turn on Delete Last Capture in Settings, Capture.")},

@@ -109,7 +109,11 @@ TEST(AgentToolCatalog, RefusalsAnsweredAtOnceInJson) {
       {"record_clip", {{"seconds", 10}, {"redact", true}}, "record_clip has no argument redact."},
       {"capture_area", {{"x", 0}, {"width", 1}, {"height", 1}}, "capture_area needs y."},
       {"record_clip", {{"seconds", 10}, {"x", 0}, {"y", 0}}, "Give all of x, y, width and height, or none."},
-      {"record_clip", {{"seconds", 61}}, "seconds is out of range."},
+      {"record_clip", {{"seconds", 61}}, "seconds is out of range: from 1 to 60."},
+      {"record_clip", {{"seconds", 90}}, "seconds is out of range: from 1 to 60."},
+      {"compress_capture", {{"file", "last"}, {"size_mb", 0}}, "size_mb is out of range: from 0.01 to 2000."},
+      {"resize_capture", {{"file", "last"}, {"scale", 9}}, "scale is out of range: from 0.01 to 8."},
+      {"resize_capture", {{"file", "last"}}, "resize_capture needs width, height or scale."},
       {"record_clip", {{"seconds", "10"}}, "seconds must be a number."},
       {"capture_window", {{"window", std::string(201, 'w')}}, "window isn't a valid value."},
       {"capture_window", {{"window", Object{}}}, "window must be a string."},
@@ -120,7 +124,7 @@ TEST(AgentToolCatalog, RefusalsAnsweredAtOnceInJson) {
       {"annotate_capture", {{"file", "last"}, {"marks", "all"}}, "marks must be an array."},
       {"annotate_capture", {{"file", "last"}, {"marks", fiftyOne}}, "marks has too many items."},
       {"annotate_capture", {{"file", "last"}, {"marks", AgentToolValue::Array{}}},
-       "edit annotate needs at least one --arrow, --box, --text or --step."},
+       "marks needs at least one mark."},
       {"annotate_capture", {{"file", "last"}, {"marks", AgentToolValue::Array{badMark}}},
        "A mark's type is arrow, box, text or step."},
       {"annotate_capture", {{"file", "last"}, {"marks", AgentToolValue::Array{noX}}},
@@ -136,16 +140,16 @@ TEST(AgentToolCatalog, RefusalsAnsweredAtOnceInJson) {
        "A rect needs x, y, width and height numbers."},
       {"redact_capture", {{"file", "last"}, {"regions", AgentToolValue::Array{AgentToolValue(3)}}},
        "Each region is an object with x, y, width and height."},
-      {"redact_capture", {{"file", "last"}, {"redact", false}}, "Nothing to hide: give --region, or leave redaction on."},
+      {"redact_capture", {{"file", "last"}, {"redact", false}}, "Nothing to hide: give regions, or leave redact on."},
       {"capture_same_area", {{"label", "later"}}, "label isn't a valid value."},
       {"resize_capture", {{"file", "last"}, {"scale", 0.5}, {"width", 10}},
-       "Use --scale, or --width and --height, not both."},
+       "Use scale, or width and height, not both."},
       {"crop_capture", {{"file", "--out=/etc/x"}, {"x", 0}, {"y", 0}, {"width", 1}, {"height", 1}},
        "file isn't a valid value."},
       {"crop_capture", {{"file", "-h"}, {"x", 0}, {"y", 0}, {"width", 1}, {"height", 1}}, "file isn't a valid value."},
       {"get_last_capture", {{"out", std::string(1025, 'a')}}, "out isn't a valid value."},
       {"pair_captures", {{"before", "/a.png"}, {"after", "/a.png"}},
-       "Pick two different captures for --before and --after."},
+       "Pick two different captures for before and after."},
   };
   for (const auto& c : cases) {
     RecordingSender sender;
@@ -154,6 +158,8 @@ TEST(AgentToolCatalog, RefusalsAnsweredAtOnceInJson) {
     EXPECT_EQ(response.code, AgentExitCode::usage);
     EXPECT_EQ(response.output, SortedJson::compact({{"code", 2}, {"error", c.message}})) << c.tool;
     EXPECT_TRUE(sender.sent.empty()) << c.tool;
+    // An MCP client has arguments, not the command line's options.
+    EXPECT_EQ(c.message.find("--"), std::string::npos) << c.message;
   }
   RecordingSender sender;
   EXPECT_EQ(call("foo", {}, sender).output, R"({"code":2,"error":"Unknown tool foo."})");
@@ -236,6 +242,18 @@ TEST(AgentToolCatalog, FourteenToolsWithValidSchemas) {
                        {"description", "App name (for example Firefox) or window title. The frontmost matching window "
                                        "is used."},
                        {"maxLength", 200}}));
+}
+
+// A Wayland desktop lists every tool but the window capture, which it can't
+// serve; an X11 desktop lists all fourteen.
+TEST(AgentToolCatalog, ListsOnlyWhatTheDesktopServes) {
+  for (bool wayland : {false, true}) {
+    std::vector<std::string> listed;
+    for (const auto& tool : AgentToolCatalog::tools())
+      if (AgentToolCatalog::serves(tool, wayland)) listed.push_back(tool.name);
+    EXPECT_EQ(listed.size(), wayland ? 13u : 14u);
+    EXPECT_EQ(std::find(listed.begin(), listed.end(), "capture_window") != listed.end(), !wayland);
+  }
 }
 
 TEST(AgentToolValue, FromJsonRefusesNull) {

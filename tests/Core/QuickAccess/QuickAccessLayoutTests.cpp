@@ -46,6 +46,28 @@ TEST(QuickAccessLayout, StacksCardsFromEveryCorner) {
   }
 }
 
+// Six cards reach past the middle of a 1920 × 1080 screen: each still
+// measures from the edges of the stack's corner, never from the nearer edge,
+// so a desktop whose panel takes part of the screen moves every card of the
+// stack alike and none overlaps the next.
+TEST(QuickAccessLayout, EveryCardOfAStackMeasuresFromItsCorner) {
+  const Rect screen{0, 0, 1920, 1080};
+  for (ScreenCorner corner : {ScreenCorner::bottomRight, ScreenCorner::bottomLeft, ScreenCorner::topRight,
+                              ScreenCorner::topLeft}) {
+    SCOPED_TRACE(std::string(title(corner)));
+    std::vector<Rect> stack = frames(6, screen, corner, {220, 148}, 16, 12);
+    ASSERT_EQ(stack.size(), 6u);
+    for (std::size_t i = 0; i < stack.size(); ++i)
+      EXPECT_EQ(QuickAccessLayout::insetFromCorner(stack[i], screen, corner),
+                (QuickAccessLayout::CornerInset{16, 16 + 160.0 * double(i)}))
+          << i;
+  }
+  // Off the origin, and a frame by itself.
+  EXPECT_EQ(QuickAccessLayout::insetFromCorner({-1700, 900, 300, 58}, {-1920, -200, 1920, 1200},
+                                               ScreenCorner::topRight),
+            (QuickAccessLayout::CornerInset{1400, 42}));
+}
+
 TEST(QuickAccessLayout, SizesThumbnailsByAspect) {
   struct Case {
     Size image;

@@ -108,7 +108,7 @@ TEST(CameraPermission, StepsAndStatusForEveryAuthorization) {
         "out until then.",
         false, true}},
       {CameraAuthorization::restricted, TurnOnStep::explainDenied,
-       RecordingStep::skip("Recording without the camera: this computer doesn't allow camera use."),
+       RecordingStep::skip("Recording without the camera. No camera on this computer."),
        {"Camera: None on this computer that Pictrove can use.", false, true}},
   };
   for (const auto& c : cases) {

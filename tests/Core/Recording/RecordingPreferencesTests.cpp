@@ -5,7 +5,7 @@
 namespace pictrove {
 namespace {
 
-RecordingPreferences decoded(const char* text) {
+RecordingPreferences decodedRecording(const char* text) {
   auto parsed = json::parse(text);
   EXPECT_TRUE(parsed) << text;
   auto prefs = RecordingPreferences::fromJson(parsed ? *parsed : Json());
@@ -14,7 +14,7 @@ RecordingPreferences decoded(const char* text) {
 }
 
 TEST(RecordingPreferences, EmptyObjectGivesDefaultsAndEncodesEveryKeyInOrder) {
-  RecordingPreferences prefs = decoded("{}");
+  RecordingPreferences prefs = decodedRecording("{}");
   EXPECT_EQ(prefs, RecordingPreferences{});
   EXPECT_EQ(json::dump(prefs.toJson()),
             R"({"codec":"h264","frameRate":30,"systemAudio":false,"microphone":false,"showCursor":true,)"
@@ -48,7 +48,7 @@ TEST(RecordingPreferences, NumbersAreClampedWhenRead) {
       {R"({"frameRate":1e30,"compressTargetMB":25})", 30, 25, 3},
   };
   for (const auto& c : cases) {
-    RecordingPreferences prefs = decoded(c.text);
+    RecordingPreferences prefs = decodedRecording(c.text);
     EXPECT_EQ(prefs.frameRate, c.frameRate) << c.text;
     EXPECT_EQ(prefs.compressTargetMB, c.compressTargetMB) << c.text;
     EXPECT_EQ(prefs.countdownSeconds, c.countdownSeconds) << c.text;
@@ -56,7 +56,7 @@ TEST(RecordingPreferences, NumbersAreClampedWhenRead) {
 }
 
 TEST(RecordingPreferences, UnreadableKeysFallBackOneByOne) {
-  RecordingPreferences prefs = decoded(
+  RecordingPreferences prefs = decodedRecording(
       R"({"codec":"av1","frameRate":60,"showCursor":"no","showClicks":"yes","showKeystrokes":true,)"
       R"("focusOnShortcut":"","camera":"front","gifPreset":"huge","videoPreset":null,"unknown":1})");
   RecordingPreferences expected;
@@ -65,7 +65,7 @@ TEST(RecordingPreferences, UnreadableKeysFallBackOneByOne) {
   expected.focusOnShortcut = "";
   EXPECT_EQ(prefs, expected);
 
-  prefs = decoded(R"({"codec":"hevc","camera":{},"gifPreset":"large","videoPreset":"hd1080at60"})");
+  prefs = decodedRecording(R"({"codec":"hevc","camera":{},"gifPreset":"large","videoPreset":"hd1080at60"})");
   EXPECT_EQ(prefs.codec, RecordingPreferences::Codec::hevc);
   EXPECT_EQ(prefs.camera, CameraBubbleSettings{});
   EXPECT_EQ(prefs.gifPreset, GIFPreset::large);
@@ -86,8 +86,8 @@ TEST(RecordingPreferences, RoundTripsAndComparesEveryField) {
   prefs.videoPreset = VideoPreset::hd720at30;
   EXPECT_EQ(RecordingPreferences::fromJson(*json::parse(json::dump(prefs.toJson()))), prefs);
 
-  EXPECT_EQ(decoded(R"({"compressTargetMB":10})"), decoded(R"({"compressTargetMB":10.0})"));
-  EXPECT_NE(decoded(R"({"camera":{"corner":"topLeft"}})"), RecordingPreferences{});
+  EXPECT_EQ(decodedRecording(R"({"compressTargetMB":10})"), decodedRecording(R"({"compressTargetMB":10.0})"));
+  EXPECT_NE(decodedRecording(R"({"camera":{"corner":"topLeft"}})"), RecordingPreferences{});
 }
 
 TEST(CameraBubbleSettings, DecodesKeyByKey) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "Core/Settings/CapturePreferences.h"
 
 namespace pictrove {
@@ -56,9 +59,53 @@ TEST(FeatureSwitches, GlobalShortcutSwitchesAndReasons) {
   EXPECT_EQ(p.switchReason(HotkeyAction::explainError), "Turn on Explain This Error in Settings, AI.");
   EXPECT_EQ(p.switchReason(HotkeyAction::pixelRuler), "Turn on Pixel ruler in Settings, Capture.");
   EXPECT_EQ(p.switchReason(HotkeyAction::pickColor), "Turn on Color picker in Settings, Capture.");
-  EXPECT_FALSE(p.switchReason(HotkeyAction::captureScrolling));
-  p.ai.explainErrors = p.measure.pixelRuler = p.measure.colorPicker = true;
+  p.ai.explainErrors = p.measure.pixelRuler = p.measure.colorPicker = p.elementCapture.enabled =
+      p.captureModes.scrolling = p.captureModes.captureText = true;
   for (HotkeyAction a : allCases<HotkeyAction>()) EXPECT_FALSE(p.switchReason(a)) << toString(a);
+}
+
+// A shortcut Settings shows either is bound or says which switch turns it
+// on: none is left unbound without a word. The capture bar's key is bound
+// while the bar is off, as it then opens Settings at the switch.
+TEST(FeatureSwitches, EveryUnboundShortcutSaysWhy) {
+  struct Case {
+    HotkeyAction action;
+    std::function<void(CapturePreferences&)> turnOn;
+    const char* reason;
+  };
+  const std::vector<Case> cases{
+      {HotkeyAction::captureElement, [](CapturePreferences& p) { p.elementCapture.enabled = true; },
+       "Turn on Element captures in Settings, Capture."},
+      {HotkeyAction::captureScrolling, [](CapturePreferences& p) { p.captureModes.scrolling = true; },
+       "Turn on Scrolling captures in Settings, Capture."},
+      {HotkeyAction::captureText, [](CapturePreferences& p) { p.captureModes.captureText = true; },
+       "Turn on Capture Text in Settings, Capture."},
+      {HotkeyAction::pixelRuler, [](CapturePreferences& p) { p.measure.pixelRuler = true; },
+       "Turn on Pixel ruler in Settings, Capture."},
+      {HotkeyAction::pickColor, [](CapturePreferences& p) { p.measure.colorPicker = true; },
+       "Turn on Color picker in Settings, Capture."},
+      {HotkeyAction::explainError, [](CapturePreferences& p) { p.ai.explainErrors = true; },
+       "Turn on Explain This Error in Settings, AI."},
+  };
+  CapturePreferences off;
+  off.measure.pixelRuler = off.measure.colorPicker = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(toString(c.action));
+    CapturePreferences p = off;
+    ASSERT_TRUE(p.hotkeys.count(c.action));
+    EXPECT_FALSE(p.registeredHotkeys().count(c.action));
+    EXPECT_EQ(p.switchReason(c.action), c.reason);
+    c.turnOn(p);
+    EXPECT_TRUE(p.registeredHotkeys().count(c.action));
+    EXPECT_FALSE(p.switchReason(c.action));
+  }
+  for (HotkeyAction a : allCases<HotkeyAction>()) {
+    if (!off.hotkeys.count(a)) continue;
+    EXPECT_TRUE(off.registeredHotkeys().count(a) || off.switchReason(a)) << toString(a) << " is unbound, with no word";
+  }
+  EXPECT_FALSE(off.captureModes.captureBar);
+  EXPECT_TRUE(off.registeredHotkeys().count(HotkeyAction::captureBar));
+  EXPECT_FALSE(off.switchReason(HotkeyAction::captureBar));
 }
 
 }  // namespace

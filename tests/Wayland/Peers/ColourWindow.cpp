@@ -62,10 +62,22 @@ class PictureView final : public QWidget {
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s COLOUR LIFETIME_MS\n", argv[0]);
+  // With a size: one ordinary window of that size, framed by the desktop,
+  // with that title, instead of one full-screen window per output.
+  if (argc < 3 || argc > 5) {
+    std::fprintf(stderr, "usage: %s COLOUR LIFETIME_MS [WIDTHxHEIGHT [TITLE]]\n", argv[0]);
     return 2;
   }
+  QSize size;
+  if (argc >= 4) {
+    const QStringList parts = QString::fromUtf8(argv[3]).split(QLatin1Char('x'));
+    if (parts.size() == 2) size = QSize(parts[0].toInt(), parts[1].toInt());
+    if (size.isEmpty()) {
+      std::fprintf(stderr, "%s: %s is no size\n", argv[0], argv[3]);
+      return 2;
+    }
+  }
+  const QString title = argc == 5 ? QString::fromUtf8(argv[4]) : QStringLiteral("Colour");
   const bool pattern = QString::fromUtf8(argv[1]) == QLatin1String("pattern");
   const QImage picture = argv[1][0] == '/' ? QImage(QString::fromLocal8Bit(argv[1])) : QImage();
   if (argv[1][0] == '/' && picture.isNull()) {
@@ -77,12 +89,13 @@ int main(int argc, char** argv) {
   // Left to right, as the outputs' names number them.
   QList<QScreen*> screens = QGuiApplication::screens();
   std::sort(screens.begin(), screens.end(), [](QScreen* a, QScreen* b) { return a->geometry().x() < b->geometry().x(); });
+  if (!size.isEmpty()) screens = {screens.front()};
   for (QScreen* screen : screens) {
     QWidget* window = pattern             ? new PatternView(int(windows.size()))
                       : !picture.isNull() ? new PictureView(picture)
                                           : new QWidget;
-    window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    window->setWindowTitle(QStringLiteral("Colour"));
+    window->setWindowFlags(size.isEmpty() ? Qt::Window | Qt::FramelessWindowHint : Qt::Window);
+    window->setWindowTitle(title);
     if (!pattern && picture.isNull()) {
       QPalette palette = window->palette();
       palette.setColor(QPalette::Window, colour);
@@ -91,7 +104,11 @@ int main(int argc, char** argv) {
     }
     window->winId();
     window->windowHandle()->setScreen(screen);
-    window->showFullScreen();
+    if (size.isEmpty()) window->showFullScreen();
+    else {
+      window->resize(size);
+      window->show();
+    }
     windows.push_back(window);
   }
   QObject::connect(&application, &QGuiApplication::focusWindowChanged, [](QWindow* window) {

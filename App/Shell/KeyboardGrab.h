@@ -1,7 +1,8 @@
 #pragma once
-#include <QTimer>
+#include "App/Shell/Retrying.h"
 
 class QWidget;
+class QWindow;
 
 namespace pictrove {
 
@@ -18,12 +19,14 @@ class KeyboardGrab {
   void start();
   void stop();
 
+  // Whether a grab of ours holds the keyboard for `window`.
+  static bool holds(const QWindow& window);
+
  private:
-  void attempt();
+  bool attempt();
 
   QWidget& window_;
-  QTimer retry_;
-  int attempts_ = 0;
+  Retrying retry_;
 };
 
 }  // namespace pictrove

@@ -1,0 +1,85 @@
+#pragma once
+// Part of the OwnWindows (Platform/OwnWindows.h) of Wayland desktops.
+// Windows of ours that sway keeps where we ask (the Quick Access cards, the
+// agent notice), over sway's IPC socket: a kept window floats without a
+// border, on every workspace, at its frame, as far from its corner's edges in the part of the
+// output sway leaves to windows (without bars) as the frame is from the
+// output's, and a rule given once at the start keeps such a
+// window from taking the keyboard when it maps; should sway hand it the
+// keyboard all the same, it goes back to the window that had it. Kept
+// windows are known by our pid and a title made unique here; every command
+// names a window by sway's container id and holds only our own numbers.
+// Nothing waits: sway's answers and window events are read as they come on
+// the GUI thread.
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+
+#include "Core/Base/Json.h"
+#include "Core/Base/ScreenCorner.h"
+
+class QSocketNotifier;
+class QWindow;
+
+namespace pictrove {
+
+class SwayWindowPlaces final : public QObject {
+  Q_OBJECT
+
+ public:
+  // `socket`: sway's IPC socket, as SWAYSOCK names it.
+  explicit SwayWindowPlaces(std::string socket);
+  ~SwayWindowPlaces() override;
+
+  // Connects and asks for sway's window events; nothing where the socket
+  // isn't sway's of this user.
+  void start();
+  // Whether sway answered: it follows what we ask from now on.
+  bool running() const { return answered_; }
+  // Keeps `window` at `frame`, in Qt's global coordinates (sway's layout),
+  // laid out from the screen's `corner`.
+  void keep(QWindow& window, const QRect& frame, ScreenCorner corner);
+
+ private:
+  struct Kept {
+    QPointer<QWindow> window;
+    QString caption;
+    QRect frame;
+    QRect area;  // the screen it was laid out on
+    ScreenCorner corner = ScreenCorner::bottomRight;
+    long long container = -1;  // sway's id while it is mapped
+    bool waiting = false;      // to be placed once sway says what it leaves to windows
+    bool floated = false;      // made floating without a border since it mapped
+  };
+  void send(std::uint32_t type, const std::string& payload);
+  void command(const std::string& text);
+  void readable();
+  void writable();
+  void received(std::uint32_t type, const std::string& payload);
+  void windowEvent(const Json& event);
+  // Asks sway for the part of each output it leaves to windows, then places
+  // every kept window waiting.
+  void place(Kept& kept);
+  void placeWaiting(const Json& workspaces);
+  void close();
+
+  std::string socket_;
+  int fd_ = -1;
+  QSocketNotifier* reading_ = nullptr;
+  QSocketNotifier* writing_ = nullptr;
+  std::string in_;
+  std::string out_;
+  bool answered_ = false;
+  bool askedWorkspaces_ = false;
+  int serial_ = 0;
+  // The last window not kept here that had the keyboard.
+  long long lastFocused_ = -1;
+  std::map<QWindow*, Kept> kept_;
+};
+
+}  // namespace pictrove
