@@ -186,6 +186,7 @@ void CaptureService::placeLeftScreenshots() {
               moved.reason = error->message();
               continue;
             }
+            ScreenshotFile::leaveSavingFolder(file);
             const std::filesystem::path& placed = std::get<std::filesystem::path>(target);
             const QSize size = QImageReader(QString::fromStdString(placed.string())).size();
             moved.placed.emplace_back(placed, Size{double(std::max(size.width(), 0)), double(std::max(size.height(), 0))});

@@ -1,6 +1,9 @@
 #include "App/Capture/ScreenshotFile.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <string_view>
 #include <system_error>
 #include <variant>
@@ -10,6 +13,7 @@
 #include "Core/Base/FilePath.h"
 #include "Core/Base/NewFile.h"
 #include "Core/Base/PrivateDirectory.h"
+#include "Core/Base/Uuid.h"
 #include "Core/Settings/OutputNaming.h"
 #include "Imaging/ImageCompositing.h"
 #include "Imaging/ImageExporter.h"
@@ -48,19 +52,32 @@ std::optional<std::filesystem::path> hold(const AppPaths& paths, const QByteArra
   return std::nullopt;
 }
 
-// Writes the capture into the saving folder, where it waits for its move.
+// Writes the capture into a folder of its own in the saving folder, under
+// the name it is to have, where it waits for its move.
 std::optional<std::filesystem::path> spool(const AppPaths& paths, const QByteArray& bytes, const std::string& base,
                                            const std::string& extension) {
   if (paths.makeSavingFolder()) return std::nullopt;
   const std::string_view data(bytes.constData(), std::size_t(bytes.size()));
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::filesystem::path target = OutputNaming::uniqueURL(paths.savingFolder(), base, extension, exists);
-    // The mode it will have in the save folder; the folder keeps it ours.
-    std::error_code error = NewFile::write(target, data, 0666, NewFile::FolderFlush::byCaller);
-    if (!error) return target;
-    if (error != std::errc::file_exists) break;
+    const std::filesystem::path spot = paths.savingFolder() / Uuid::random().string();
+    if (::mkdir(spot.c_str(), 0700) != 0) {
+      if (errno == EEXIST) continue;
+      return std::nullopt;
+    }
+    std::filesystem::path target = spot / (extension.empty() ? base : base + "." + extension);
+    // The mode it will have in the save folder; the folders keep it ours.
+    if (!NewFile::write(target, data, 0666, NewFile::FolderFlush::byCaller)) return target;
+    std::error_code error;
+    std::filesystem::remove(spot, error);
+    return std::nullopt;
   }
   return std::nullopt;
+}
+
+// The folder a file had in the saving folder goes once the file has.
+void leaveSpot(const std::filesystem::path& file) {
+  std::error_code error;
+  std::filesystem::remove(file.parent_path(), error);
 }
 
 // Moves a file into the first holding folder that takes it.
@@ -73,6 +90,7 @@ std::optional<std::filesystem::path> holdByMoving(const AppPaths& paths, const s
           OutputNaming::uniqueURL(folder, FilePath::stem(name), FilePath::extension(name), exists);
       std::error_code error = NewFile::move(file, target);
       if (!error) {
+        leaveSpot(file);
         // Held files are this user's alone, as `hold` writes them.
         std::filesystem::permissions(target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
                                      error);
@@ -136,6 +154,7 @@ ScreenshotFile ScreenshotFile::place(const Placing& placing, const AppPaths& pat
   ScreenshotFile where;
   auto moved = moveInto(placing.file, placing.folder);
   if (auto* target = std::get_if<std::filesystem::path>(&moved)) {
+    leaveSpot(placing.file);
     where.url = *target;
     where.folderToFlush = placing.folder;
     return where;
@@ -184,13 +203,18 @@ std::vector<std::filesystem::path> ScreenshotFile::leftInSavingFolder(const AppP
   std::vector<std::filesystem::path> left;
   if (paths.stateFolder.empty()) return left;
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(paths.savingFolder(), error))
-    if (entry.is_regular_file(error) && !entry.is_symlink(error) &&
-        !NewFile::isTemporaryName(entry.path().filename().string()))
-      left.push_back(entry.path());
+  for (const auto& spot : std::filesystem::directory_iterator(paths.savingFolder(), error)) {
+    if (!spot.is_directory(error) || spot.is_symlink(error)) continue;
+    for (const auto& entry : std::filesystem::directory_iterator(spot.path(), error))
+      if (entry.is_regular_file(error) && !entry.is_symlink(error) &&
+          !NewFile::isTemporaryName(entry.path().filename().string()))
+        left.push_back(entry.path());
+  }
   std::sort(left.begin(), left.end());
   return left;
 }
+
+void ScreenshotFile::leaveSavingFolder(const std::filesystem::path& file) { leaveSpot(file); }
 
 QByteArray ScreenshotFile::pngOf(const std::filesystem::path& file, double scale) {
   if (FilePath::extension(file.filename().string()) == "png") {

@@ -34,8 +34,8 @@ struct ScreenshotFile {
     bool forClipboard = false;  // the plan copies it
   };
 
-  // A file for the save folder written first into our saving folder, and
-  // the folder it goes to: `place` moves it there.
+  // A file for the save folder written first into our saving folder, under
+  // the name it is to have, and the folder it goes to: `place` moves it there.
   struct Placing {
     std::filesystem::path file, folder;
   };
@@ -70,8 +70,11 @@ struct ScreenshotFile {
   // replacing anything; the new path, or why it couldn't.
   static std::variant<std::filesystem::path, std::error_code> moveInto(const std::filesystem::path& file,
                                                                        const std::filesystem::path& folder);
-  // The files in the saving folder: those a run that ended didn't move.
+  // The files in the saving folder, each in a folder of its own under the
+  // name it is to have: those a run that ended didn't move.
   static std::vector<std::filesystem::path> leftInSavingFolder(const AppPaths& paths);
+  // Removes the folder a file had there once it has been moved out.
+  static void leaveSavingFolder(const std::filesystem::path& file);
 
   // A screenshot file's picture as PNG, for the clipboard; empty when it
   // can't be read.

@@ -535,7 +535,9 @@ TEST(SavingFolder, MovingIntoAFolderKeepsTheNameFreeAndTheFileWhenItCant) {
     struct stat after {};
     ::stat(target.c_str(), &after);
     EXPECT_EQ(after.st_ino == before.st_ino && after.st_dev == before.st_dev, !c.otherDisk);
-    if (c.nameTaken) EXPECT_EQ(AtomicFile::read(folder / "Shot.png").value_or(""), "x");
+    if (c.nameTaken) {
+      EXPECT_EQ(AtomicFile::read(folder / "Shot.png").value_or(""), "x");
+    }
   }
 }
 
@@ -546,7 +548,8 @@ TEST(SavingFolder, TheNextStartSavesWhatTheLastRunLeftOrSaysWhereItIs) {
   for (bool refused : {false, true}) {
     SCOPED_TRACE(refused ? "the save folder refuses it" : "the save folder takes it");
     CaptureServiceFixture f;
-    const auto left = f.fakes.paths.savingFolder() / "Screenshot 2026-12-24 at 23.01.02.png";
+    const auto left =
+        f.fakes.paths.savingFolder() / "0F8C1B7E-2D4A-4C39-9E51-7A6B3C2D1E0F" / "Screenshot 2026-12-24 at 23.01.02.png";
     std::filesystem::create_directories(left.parent_path());
     const QImage picture = patternImage(120, 80, 3);
     ASSERT_TRUE(picture.save(QString::fromStdString(left.string()), "PNG"));
@@ -559,7 +562,7 @@ TEST(SavingFolder, TheNextStartSavesWhatTheLastRunLeftOrSaysWhereItIs) {
     if (!refused) {
       const auto saved = folder / left.filename();
       EXPECT_TRUE(samePixels(*ImageExporter::load(saved), picture));
-      EXPECT_FALSE(std::filesystem::exists(left));
+      EXPECT_TRUE(ModelFixture::files(f.fakes.paths.savingFolder()).empty());
       ASSERT_EQ(f.history().entries.size(), 1u);
       EXPECT_EQ(f.history().entries[0].path, saved.string());
       EXPECT_EQ(f.history().entries[0].pixelWidth, 120);

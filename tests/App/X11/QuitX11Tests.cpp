@@ -79,6 +79,15 @@ class QuitOnX11 : public AppOnX11 {
     return app->exitStatus() == QProcess::NormalExit && app->exitCode() == 0;
   }
 
+  // The pictures waiting in `folder`, each in a folder of its own.
+  static std::vector<fs::path> leftIn(const fs::path& folder) {
+    std::vector<fs::path> found;
+    std::error_code error;
+    for (const auto& e : fs::recursive_directory_iterator(folder, error))
+      if (e.path().extension() == ".png") found.push_back(e.path());
+    return found;
+  }
+
   static bool trayIconShows() {
     return run("xdotool", {"search", "--onlyvisible", "--class", "^Pictrove$"}).exitCode == 0;
   }
@@ -238,7 +247,7 @@ TEST_F(QuitOnX11, AStalledDiskHoldsNoQuitAndTheNextStartSavesTheScreenshotOrSays
     EXPECT_TRUE(endsWithin(10000ms)) << "the stalled disk held the quit";
     quit();
     EXPECT_TRUE(pngs(disk.backing() / "Screenshots").empty());
-    const std::vector<fs::path> left = pngs(saving);
+    const std::vector<fs::path> left = leftIn(saving);
     ASSERT_EQ(left.size(), 1u) << "the screenshot wasn't kept for the next start";
     const QImage taken(QString::fromStdString(left.front().string()));
     EXPECT_FALSE(taken.isNull());
@@ -253,7 +262,7 @@ TEST_F(QuitOnX11, AStalledDiskHoldsNoQuitAndTheNextStartSavesTheScreenshotOrSays
       }, 15000ms)) << "the next start didn't save it";
       EXPECT_EQ(saved.front().filename(), left.front().filename());
       EXPECT_TRUE(samePixels(QImage(QString::fromStdString(saved.front().string())), taken));
-      EXPECT_TRUE(pngs(saving).empty());
+      EXPECT_TRUE(leftIn(saving).empty());
       EXPECT_TRUE(waitFor([&] {
         auto entries = history();
         return entries.size() == 1 && entries.front().path == (saveFolder / saved.front().filename()).string();
@@ -262,7 +271,7 @@ TEST_F(QuitOnX11, AStalledDiskHoldsNoQuitAndTheNextStartSavesTheScreenshotOrSays
       EXPECT_FALSE(waitFor([] { return !prompts().isEmpty(); }, 8000ms)) << "a saved screenshot was told as kept";
     } else {
       EXPECT_TRUE(waitFor([] { return prompts().size() == 1; }, 15000ms)) << "the start didn't say where it is";
-      EXPECT_EQ(pngs(saving), left);
+      EXPECT_EQ(leftIn(saving), left);
     }
     quit();
   }
