@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include <QDesktopServices>
+#include <QImageReader>
+#include <QTimer>
 #include <QUrl>
 
 #include "App/AI/AIController.h"
@@ -17,6 +19,7 @@
 #include "App/QuickAccess/QuickAccessPresenter.h"
 #include "App/Repro/ReproController.h"
 #include "App/SendToAgent/SendToAgentService.h"
+#include "App/Shell/Alerts.h"
 #include "App/Shell/AppState.h"
 #include "App/Shell/ShellWindows.h"
 #include "Background/Background.h"
@@ -99,19 +102,32 @@ void CaptureService::writeScreenshot(const NewScreenshot& shot, bool handOn) {
   Background::run(Background::lane("Screenshots"), this,
                   [order = std::move(order), underWay] { underWay->made(ScreenshotFile::write(order)); },
                   [this, underWay] {
-                    auto found = std::find(screenshotsUnderWay_.begin(), screenshotsUnderWay_.end(), underWay);
-                    if (found == screenshotsUnderWay_.end()) return;  // taken at quit
-                    screenshotsUnderWay_.erase(found);
-                    // A newer screenshot whose file is made takes the
-                    // clipboard straight after: offering this one too would
-                    // only hold the windows for the display server.
-                    if (std::any_of(screenshotsUnderWay_.begin(), screenshotsUnderWay_.end(), [](const auto& later) {
-                          return later->handOn && later->plan.copy && later->madeFile();
-                        }))
-                      underWay->plan.copy = false;
-                    if (!screenshotWritten(*underWay, underWay->take(), underWay->handOn))
-                      Q_EMIT screenshotWrittenOrFailed();
+                    if (underWay->waitsForPlace()) placeScreenshot(underWay, true);
+                    else screenshotMade(underWay);
                   });
+}
+
+void CaptureService::placeScreenshot(const std::shared_ptr<ScreenshotUnderWay>& underWay, bool answer) {
+  underWay->placing = true;
+  auto work = [underWay, paths = uses_.paths] { underWay->place(paths); };
+  // One after another too, in the order taken, on a lane of their own: a
+  // save folder that doesn't answer holds up only the moves.
+  if (answer) Background::run(Background::lane(savingLane), this, std::move(work), [this, underWay] { screenshotMade(underWay); });
+  else Background::run(Background::lane(savingLane), std::move(work));
+}
+
+void CaptureService::screenshotMade(const std::shared_ptr<ScreenshotUnderWay>& underWay) {
+  auto found = std::find(screenshotsUnderWay_.begin(), screenshotsUnderWay_.end(), underWay);
+  if (found == screenshotsUnderWay_.end()) return;  // taken at quit
+  screenshotsUnderWay_.erase(found);
+  // A newer screenshot whose file is made takes the clipboard straight
+  // after: offering this one too would only hold the windows for the
+  // display server.
+  if (std::any_of(screenshotsUnderWay_.begin(), screenshotsUnderWay_.end(), [](const auto& later) {
+        return later->handOn && later->plan.copy && later->madeFile();
+      }))
+    underWay->plan.copy = false;
+  if (!screenshotWritten(*underWay, underWay->take(), underWay->handOn)) Q_EMIT screenshotWrittenOrFailed();
 }
 
 void CaptureService::whenScreenshotsWritten(QObject* context, std::function<void()> done) {
@@ -135,8 +151,79 @@ void CaptureService::whenScreenshotsWritten(QObject* context, std::function<void
 }
 
 void CaptureService::writeScreenshotsUnderWay() {
-  for (const auto& underWay : std::exchange(screenshotsUnderWay_, {}))
-    screenshotWritten(*underWay, underWay->take(), false);
+  const auto deadline = std::chrono::steady_clock::now() + quitSavingWait;
+  for (const auto& underWay : std::exchange(screenshotsUnderWay_, {})) {
+    // Made on our own disk first, which answers; only the move may wait.
+    underWay->waitForWrite();
+    if (underWay->waitsForPlace() && !underWay->placing) placeScreenshot(underWay, false);
+    if (auto file = underWay->takeBy(deadline)) screenshotWritten(*underWay, std::move(*file), false);
+  }
+}
+
+void CaptureService::placeLeftScreenshots() {
+  // Listed on the screenshots' lane before any capture of this run reaches
+  // the saving folder.
+  Background::run(
+      Background::lane("Screenshots"), this, [paths = uses_.paths] { return ScreenshotFile::leftInSavingFolder(paths); },
+      [this](std::vector<std::filesystem::path> left) {
+        if (left.empty()) return;
+        const std::filesystem::path folder = preferences().saveFolder(uses_.paths.saveFolders);
+        struct Moved {
+          std::vector<std::pair<std::filesystem::path, Size>> placed;
+          std::vector<std::filesystem::path> kept;
+          std::optional<std::string> reason;
+        };
+        auto told = std::make_shared<bool>(false);
+        QTimer::singleShot(leftSavingWait, this, [this, told, left, folder] {
+          if (!std::exchange(*told, true)) tellLeftScreenshots(left, folder, std::nullopt);
+        });
+        auto work = [left, folder] {
+          Moved moved;
+          for (const std::filesystem::path& file : left) {
+            auto target = ScreenshotFile::moveInto(file, folder);
+            if (auto* error = std::get_if<std::error_code>(&target)) {
+              moved.kept.push_back(file);
+              moved.reason = error->message();
+              continue;
+            }
+            ScreenshotFile::leaveSavingFolder(file);
+            const std::filesystem::path& placed = std::get<std::filesystem::path>(target);
+            const QSize size = QImageReader(QString::fromStdString(placed.string())).size();
+            moved.placed.emplace_back(placed, Size{double(std::max(size.width(), 0)), double(std::max(size.height(), 0))});
+          }
+          return moved;
+        };
+        Background::run(Background::lane(savingLane), this, std::move(work), [this, told, folder](Moved moved) {
+          // In the history as they would have been, had the last run moved them.
+          for (const auto& [file, size] : moved.placed) {
+            CaptureItem item;
+            item.id = Uuid::random();
+            item.url = file;
+            item.kind = CaptureKind::screenshot;
+            item.isSaved = true;
+            item.pixelSize = size;
+            uses_.history.remember(item.historyEntry(hooks_.now()));
+          }
+          // Answered in time: the wait says nothing more.
+          if (!std::exchange(*told, true)) tellLeftScreenshots(moved.kept, folder, moved.reason);
+        });
+      });
+}
+
+void CaptureService::tellLeftScreenshots(const std::vector<std::filesystem::path>& kept,
+                                         const std::filesystem::path& folder, const std::optional<std::string>& reason) {
+  if (kept.empty()) return;
+  const QString to = QString::fromStdString(folder.string());
+  const QString why = reason ? tr(": %1").arg(QString::fromStdString(*reason)) : tr(", which doesn't answer");
+  const std::string sentence =
+      kept.size() == 1
+          ? tr("Pictrove ended before a screenshot reached %1%2. It's kept in %3.")
+                .arg(to, why, QString::fromStdString(kept.front().string()))
+                .toStdString()
+          : tr("Pictrove ended before %1 screenshots reached %2%3. They're kept in %4.")
+                .arg(QString::number(kept.size()), to, why, QString::fromStdString(uses_.paths.savingFolder().string()))
+                .toStdString();
+  uses_.alerts.show(tr("About your screenshot").toStdString(), sentence);
 }
 
 bool CaptureService::screenshotWritten(const ScreenshotUnderWay& underWay, ScreenshotFile file, bool handOn) {

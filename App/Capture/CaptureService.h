@@ -5,6 +5,7 @@
 // off the GUI thread in the order taken, remembered, copied, shown on a card
 // or in the editor), with what the other features do with a delivered
 // capture (copy, edit, save, discard).
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -171,6 +172,18 @@ class CaptureService final : public QObject {
 
   // Flushes of the folders new captures went to, one after another.
   static constexpr const char* folderFlushLane = "Folder flush";
+  // Moves of new screenshots into the save folder, one after another.
+  static constexpr const char* savingLane = "Screenshots saving";
+  // How long the quit waits for moves into a save folder that doesn't answer.
+  static constexpr std::chrono::milliseconds quitSavingWait{1500};
+  // How long the start's moves of what the last run left may take before
+  // the person is told where those screenshots are.
+  static constexpr std::chrono::milliseconds leftSavingWait{5000};
+
+  // At the start: screenshots the last run didn't get into the save folder
+  // go there now; where that fails or doesn't answer in time, the person is
+  // told where they are.
+  void placeLeftScreenshots();
 
  Q_SIGNALS:
   // A screenshot's file was written, or could not be, and it was handed on.
@@ -187,6 +200,14 @@ class CaptureService final : public QObject {
   // True when its card or editor opens in a later turn, which tells when
   // it is done.
   bool screenshotWritten(const ScreenshotUnderWay& underWay, ScreenshotFile file, bool handOn);
+  // Moves a written file into its save folder; `answer`: hand it on after.
+  void placeScreenshot(const std::shared_ptr<ScreenshotUnderWay>& underWay, bool answer);
+  // A screenshot's file is where it goes (or failed): hand it on.
+  void screenshotMade(const std::shared_ptr<ScreenshotUnderWay>& underWay);
+  // Says where screenshots the last run left are, and why they aren't in
+  // `folder`: `reason`, or none when it doesn't answer.
+  void tellLeftScreenshots(const std::vector<std::filesystem::path>& kept, const std::filesystem::path& folder,
+                           const std::optional<std::string>& reason);
   // At quit: waits for the files still being made and remembers them.
   void writeScreenshotsUnderWay();
   // The smart-name road: the file waits for its name; those still waiting

@@ -1,5 +1,9 @@
 #include "App/Capture/ScreenshotFile.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <string_view>
 #include <system_error>
 #include <variant>
@@ -9,9 +13,11 @@
 #include "Core/Base/FilePath.h"
 #include "Core/Base/NewFile.h"
 #include "Core/Base/PrivateDirectory.h"
+#include "Core/Base/Uuid.h"
 #include "Core/Settings/OutputNaming.h"
 #include "Imaging/ImageCompositing.h"
 #include "Imaging/ImageExporter.h"
+#include "Platform/Linux/Files/FileMove.h"
 
 namespace pictrove {
 
@@ -46,6 +52,56 @@ std::optional<std::filesystem::path> hold(const AppPaths& paths, const QByteArra
   return std::nullopt;
 }
 
+// Writes the capture into a folder of its own in the saving folder, under
+// the name it is to have, where it waits for its move.
+std::optional<std::filesystem::path> spool(const AppPaths& paths, const QByteArray& bytes, const std::string& base,
+                                           const std::string& extension) {
+  if (paths.makeSavingFolder()) return std::nullopt;
+  const std::string_view data(bytes.constData(), std::size_t(bytes.size()));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path spot = paths.savingFolder() / Uuid::random().string();
+    if (::mkdir(spot.c_str(), 0700) != 0) {
+      if (errno == EEXIST) continue;
+      return std::nullopt;
+    }
+    std::filesystem::path target = spot / (extension.empty() ? base : base + "." + extension);
+    // The mode it will have in the save folder; the folders keep it ours.
+    if (!NewFile::write(target, data, 0666, NewFile::FolderFlush::byCaller)) return target;
+    std::error_code error;
+    std::filesystem::remove(spot, error);
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// The folder a file had in the saving folder goes once the file has.
+void leaveSpot(const std::filesystem::path& file) {
+  std::error_code error;
+  std::filesystem::remove(file.parent_path(), error);
+}
+
+// Moves a file into the first holding folder that takes it.
+std::optional<std::filesystem::path> holdByMoving(const AppPaths& paths, const std::filesystem::path& file) {
+  const std::string name = file.filename().string();
+  for (const std::filesystem::path& folder : paths.holdingFolders()) {
+    if (paths.makeHoldingFolder(folder)) continue;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::filesystem::path target =
+          OutputNaming::uniqueURL(folder, FilePath::stem(name), FilePath::extension(name), exists);
+      std::error_code error = NewFile::move(file, target);
+      if (!error) {
+        leaveSpot(file);
+        // Held files are this user's alone, as `hold` writes them.
+        std::filesystem::permissions(target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                     error);
+        return target;
+      }
+      if (error != std::errc::file_exists) break;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 ScreenshotFile ScreenshotFile::write(const Order& order) {
@@ -57,7 +113,12 @@ ScreenshotFile ScreenshotFile::write(const Order& order) {
   }
   const QByteArray& bytes = std::get<QByteArray>(encoded);
 
-  if (order.folder) {
+  // A save folder is the person's, maybe on a disk that stops answering:
+  // the file is made on ours and moved there after.
+  if (order.folder && !order.privateFolder)
+    if (auto spooled = spool(order.paths, bytes, order.base, order.extension))
+      made.toPlace = Placing{*spooled, *order.folder};
+  if (order.folder && !made.toPlace) {
     std::filesystem::path target = OutputNaming::uniqueURL(*order.folder, order.base, order.extension, exists);
     std::error_code folderError;
     if (order.privateFolder) folderError = PrivateDirectory::ensure(*order.folder);
@@ -70,7 +131,7 @@ ScreenshotFile ScreenshotFile::write(const Order& order) {
       made.folderToFlush = *order.folder;
     }
   }
-  if (!made.url) {
+  if (!made.url && !made.toPlace) {
     // A capture that could not go where the plan says waits in a holding
     // folder, so that a full disk or a bad folder never loses it.
     std::error_code error;
@@ -84,10 +145,76 @@ ScreenshotFile ScreenshotFile::write(const Order& order) {
 
   if (order.thumbnailPixels > 0) made.thumbnail = ImageCompositing::thumbnail(order.image, order.thumbnailPixels);
   if (order.forClipboard) {
-    made.png = order.format == ImageFormat::png ? bytes : pngOf(*made.url, order.scale);
+    made.png = order.format == ImageFormat::png ? bytes : pngOf(made.url ? *made.url : made.toPlace->file, order.scale);
   }
   return made;
 }
+
+ScreenshotFile ScreenshotFile::place(const Placing& placing, const AppPaths& paths) {
+  ScreenshotFile where;
+  auto moved = moveInto(placing.file, placing.folder);
+  if (auto* target = std::get_if<std::filesystem::path>(&moved)) {
+    leaveSpot(placing.file);
+    where.url = *target;
+    where.folderToFlush = placing.folder;
+    return where;
+  }
+  // As a write the save folder refused: the capture waits where we keep it.
+  where.problem = sentence(std::get<std::error_code>(moved));
+  where.url = holdByMoving(paths, placing.file);
+  if (!where.url && pictrove::exists(placing.file)) where.url = placing.file;
+  if (!where.url) {
+    where.failure = where.problem;
+    where.problem.reset();
+  }
+  return where;
+}
+
+void ScreenshotFile::placed(ScreenshotFile where) {
+  url = std::move(where.url);
+  problem = std::move(where.problem);
+  failure = std::move(where.failure);
+  folderToFlush = std::move(where.folderToFlush);
+  toPlace.reset();
+}
+
+std::variant<std::filesystem::path, std::error_code> ScreenshotFile::moveInto(const std::filesystem::path& file,
+                                                                              const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return error;
+  const std::string name = file.filename().string();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::filesystem::path target =
+        OutputNaming::uniqueURL(folder, FilePath::stem(name), FilePath::extension(name), exists);
+    // A rename on one file system; a copy by a child process across two.
+    FileMove::Outcome moved = FileMove::withoutReplacingInChild(file, target);
+    if (!moved.error) {
+      // Saved: a copy left behind mustn't be saved again by the next start.
+      if (moved.originalLeft) std::filesystem::remove(file, error);
+      return target;
+    }
+    if (moved.error != std::errc::file_exists) return moved.error;
+  }
+  return std::make_error_code(std::errc::file_exists);
+}
+
+std::vector<std::filesystem::path> ScreenshotFile::leftInSavingFolder(const AppPaths& paths) {
+  std::vector<std::filesystem::path> left;
+  if (paths.stateFolder.empty()) return left;
+  std::error_code error;
+  for (const auto& spot : std::filesystem::directory_iterator(paths.savingFolder(), error)) {
+    if (!spot.is_directory(error) || spot.is_symlink(error)) continue;
+    for (const auto& entry : std::filesystem::directory_iterator(spot.path(), error))
+      if (entry.is_regular_file(error) && !entry.is_symlink(error) &&
+          !NewFile::isTemporaryName(entry.path().filename().string()))
+        left.push_back(entry.path());
+  }
+  std::sort(left.begin(), left.end());
+  return left;
+}
+
+void ScreenshotFile::leaveSavingFolder(const std::filesystem::path& file) { leaveSpot(file); }
 
 QByteArray ScreenshotFile::pngOf(const std::filesystem::path& file, double scale) {
   if (FilePath::extension(file.filename().string()) == "png") {

@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <variant>
+#include <vector>
 
 #include <QByteArray>
 #include <QImage>
@@ -31,6 +34,13 @@ struct ScreenshotFile {
     bool forClipboard = false;  // the plan copies it
   };
 
+  // A file for the save folder written first into our saving folder, under
+  // the name it is to have, and the folder it goes to: `place` moves it there.
+  struct Placing {
+    std::filesystem::path file, folder;
+  };
+  std::optional<Placing> toPlace;
+
   // The file, when one was written; `problem` says why it isn't where the
   // plan put it, `failure` why there is none.
   std::optional<std::filesystem::path> url;
@@ -45,6 +55,26 @@ struct ScreenshotFile {
   // Names the file in its folder, so it must run where screenshots are
   // written one at a time.
   static ScreenshotFile write(const Order& order);
+
+  // Moves a file written into the saving folder to its save folder under its
+  // own name, made unique there; where that fails, the file waits in a
+  // holding folder. Answers the file's new place: `url`, and `problem`,
+  // `failure` and `folderToFlush` as `write` does. Across file systems the
+  // copy runs in a child process, so a save folder whose disk stops
+  // answering holds that process only.
+  static ScreenshotFile place(const Placing& placing, const AppPaths& paths);
+  // Takes the place `place` answered.
+  void placed(ScreenshotFile where);
+
+  // Moves `file` into `folder` under its name, made unique there, without
+  // replacing anything; the new path, or why it couldn't.
+  static std::variant<std::filesystem::path, std::error_code> moveInto(const std::filesystem::path& file,
+                                                                       const std::filesystem::path& folder);
+  // The files in the saving folder, each in a folder of its own under the
+  // name it is to have: those a run that ended didn't move.
+  static std::vector<std::filesystem::path> leftInSavingFolder(const AppPaths& paths);
+  // Removes the folder a file had there once it has been moved out.
+  static void leaveSavingFolder(const std::filesystem::path& file);
 
   // A screenshot file's picture as PNG, for the clipboard; empty when it
   // can't be read.

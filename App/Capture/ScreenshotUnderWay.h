@@ -1,7 +1,9 @@
 #pragma once
 // A screenshot whose file is being made off the GUI thread: what its answer
 // needs there, and the file once made. The quit takes the file itself when
-// the answer can no longer come.
+// the answer can no longer come, and leaves one that still waits for its
+// save folder where the next start finds it.
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -20,6 +22,8 @@ struct ScreenshotUnderWay {
   AfterCapturePlan plan;
   bool handOn = true;
   std::optional<CaptureContext> context;
+  // GUI thread: its move into the save folder was asked for.
+  bool placing = false;
 
   // On the writing thread, once.
   void made(ScreenshotFile file) {
@@ -27,22 +31,59 @@ struct ScreenshotUnderWay {
     file_ = std::move(file);
     ready_.notify_all();
   }
+  // Whether the file is made and waits for its move into the save folder.
+  bool waitsForPlace() {
+    std::lock_guard lock(mutex_);
+    return file_ && file_->toPlace && !taken_;
+  }
+  // On the moving thread: the file goes into its save folder, unless the quit
+  // gave up on it first.
+  void place(const AppPaths& paths) {
+    std::optional<ScreenshotFile::Placing> placing;
+    {
+      std::lock_guard lock(mutex_);
+      if (!file_ || !file_->toPlace || taken_) return;
+      placing = file_->toPlace;
+    }
+    ScreenshotFile where = ScreenshotFile::place(*placing, paths);
+    std::lock_guard lock(mutex_);
+    if (taken_) return;
+    file_->placed(std::move(where));
+    ready_.notify_all();
+  }
+  // Waits for the write, not for the move after it.
+  void waitForWrite() {
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [this] { return file_.has_value(); });
+  }
+  // At quit: the file once written and, by `deadline`, moved; none when its
+  // move still waits then, which leaves it in the saving folder.
+  std::optional<ScreenshotFile> takeBy(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [this] { return file_.has_value(); });
+    ready_.wait_until(lock, deadline, [this] { return !file_->toPlace; });
+    taken_ = true;
+    if (file_->toPlace) return std::nullopt;
+    return std::move(*file_);
+  }
   // The file, waiting for the write to end.
   ScreenshotFile take() {
     std::unique_lock lock(mutex_);
     ready_.wait(lock, [this] { return file_.has_value(); });
     return std::move(*file_);
   }
-  // Whether the write ended with a file; false while it is still going.
+  // Whether the write ended with a file, in its place or on its way there;
+  // false while it is still going.
   bool madeFile() {
     std::lock_guard lock(mutex_);
-    return file_.has_value() && file_->url.has_value();
+    return file_.has_value() && (file_->url.has_value() || file_->toPlace.has_value());
   }
 
  private:
   std::mutex mutex_;
   std::condition_variable ready_;
   std::optional<ScreenshotFile> file_;
+  bool taken_ = false;
 };
 
 }  // namespace pictrove

@@ -425,6 +425,7 @@ std::vector<std::filesystem::path> HistoryService::leftoverFolders() const {
                                                 state_.preferences().saveFolder(paths.saveFolders, CaptureKind::recording),
                                                 paths.historyFolder(), paths.dataFolder};
   for (const std::filesystem::path& folder : paths.holdingFolders()) folders.push_back(folder);
+  if (!paths.stateFolder.empty()) folders.push_back(paths.savingFolder());
   return folders;
 }
 

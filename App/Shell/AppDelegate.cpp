@@ -1,6 +1,8 @@
 #include "App/Shell/AppDelegate.h"
+
 #include "App/Shortcuts/DesktopShortcutService.h"
 #include "App/Beautify/BeautifyService.h"
+#include "App/Capture/CaptureService.h"
 
 #include "App/Recording/RecordingService.h"
 #include "App/SendToAgent/AgentToast.h"
@@ -140,6 +142,8 @@ void AppDelegate::applicationDidFinishLaunching() {
       [self = QPointer<AppDelegate>(this)](std::vector<std::filesystem::path> kept) {
         if (self) self->tellLeftovers(kept);
       });
+  // And what it couldn't get into the save folder goes there now.
+  uses_.capture.placeLeftScreenshots();
   if (QCoreApplication* application = QCoreApplication::instance()) application->installEventFilter(this);
   statusItem_ = std::make_unique<QSystemTrayIcon>(menuBarIcon());
   statusItem_->setToolTip(QStringLiteral("Pictrove"));

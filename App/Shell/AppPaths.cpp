@@ -48,6 +48,12 @@ std::error_code AppPaths::makeHoldingFolder(const std::filesystem::path& folder)
   return PrivateDirectory::ensure(folder);
 }
 
+std::error_code AppPaths::makeSavingFolder() const {
+  if (stateFolder.empty()) return std::make_error_code(std::errc::no_such_file_or_directory);
+  if (std::error_code error = PrivateDirectory::ensure(stateFolder)) return error;
+  return PrivateDirectory::ensure(savingFolder());
+}
+
 bool AppPaths::isHeld(const std::filesystem::path& file) const {
   for (const std::filesystem::path& folder : holdingFolders())
     if (HistoryRetention::isInside(file.string(), folder)) return true;

@@ -28,6 +28,10 @@ struct AppPaths {
   // A folder per recording while it is made: private, and on disk rather
   // than in the memory-backed runtime folder, since recordings are large.
   std::filesystem::path recordingScratchFolder() const { return cacheFolder / "Pictrove Recordings"; }
+  // Where a screenshot for the save folder is written first, on our own
+  // disk, so that a save folder that stops answering holds up only the move
+  // and what it held is found by the next start.
+  std::filesystem::path savingFolder() const { return stateFolder / "Pictrove Saving"; }
 
   // The folders called "Pictrove Held" where captures wait that were not
   // saved, first choice first: in the state folder, which outlives the
@@ -37,6 +41,8 @@ struct AppPaths {
   std::vector<std::filesystem::path> holdingFolders() const;
   // Makes one of them (0700) and checks it.
   std::error_code makeHoldingFolder(const std::filesystem::path& folder) const;
+  // Makes the saving folder (0700) and checks it.
+  std::error_code makeSavingFolder() const;
   // Whether the file waits in one of them.
   bool isHeld(const std::filesystem::path& file) const;
 };

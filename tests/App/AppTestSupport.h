@@ -22,6 +22,7 @@
 #include "App/History/HistoryService.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Agents/AgentLinkServer.h"
+#include "App/Capture/CaptureService.h"
 #include "App/Capture/CaptureSurfaces.h"
 #include "App/Shell/Alerts.h"
 #include "App/Notch/VideoCompressor.h"
@@ -275,7 +276,10 @@ class ModelFixture {
   // Waits, serving events, until the screenshots taken so far have their
   // files and have been handed on (their cards and editors a turn later).
   static bool settleScreenshots() {
+    // Written, then moved into the save folder.
     if (!settleLanes({"Screenshots"})) return false;
+    QCoreApplication::sendPostedEvents();
+    if (!settleLanes({CaptureService::savingLane})) return false;
     QCoreApplication::sendPostedEvents();
     return true;
   }

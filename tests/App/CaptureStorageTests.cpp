@@ -10,8 +10,10 @@
 #include <fstream>
 #include <future>
 #include <random>
+#include <regex>
 #include <thread>
 
+#include "App/Capture/ScreenshotFile.h"
 #include "App/History/HistoryService.h"
 #include "Core/Base/AtomicFile.h"
 #include "Imaging/ImageExporter.h"
@@ -20,6 +22,7 @@
 #include "tests/App/HistoryServiceFixture.h"
 #include "tests/Support/GuiTicks.h"
 #include "tests/Support/SmallDisk.h"
+#include "tests/Support/TemporaryFolder.h"
 
 namespace pictrove {
 namespace {
@@ -452,6 +455,127 @@ TEST(ScreenshotFiles, AQuitWhileTheyAreBeingWrittenKeepsEveryFileAndEntry) {
     EXPECT_TRUE(samePixels(*image, patternImage(400, 300, i)));
   }
   EXPECT_EQ(ModelFixture::files(f.fakes.saveFolder()).size(), 3u);
+}
+
+unsigned currentUmask() {
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return mask;
+}
+
+// A screenshot for the save folder is made in our saving folder first, then
+// moved there: under the same name and mode as written straight there, on
+// the same disk and on another, leaving nothing behind.
+TEST(SavingFolder, AScreenshotReachesTheSaveFolderAsItWouldStraightAndNothingStaysBehind) {
+  SmallDisk disk("8m");
+  for (bool otherDisk : {false, true}) {
+    SCOPED_TRACE(otherDisk ? "another disk" : "the same disk");
+    if (otherDisk && !disk.mounted()) GTEST_SKIP() << disk.why();
+    CaptureServiceFixture f;
+    const auto folder = otherDisk ? disk.path() / "Shots" : f.fakes.saveFolder();
+    f.change([&](CapturePreferences& p) { p.saveFolderPath = folder.string(); });
+    f.capture().captureFullScreen();
+    ASSERT_TRUE(ModelFixture::settleFiles());
+    const auto saved = ModelFixture::files(folder);
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_TRUE(std::regex_match(saved[0].filename().string(),
+                                 std::regex(R"(Screenshot \d{4}-\d\d-\d\d at \d\d\.\d\d\.\d\d\.png)")))
+        << saved[0];
+    EXPECT_EQ(modeOf(saved[0]), 0666u & ~currentUmask());
+    EXPECT_TRUE(samePixels(*ImageExporter::load(saved[0]), f.fakes.screen.displayImages[1]));
+    EXPECT_TRUE(ModelFixture::files(f.fakes.paths.savingFolder()).empty());
+    ASSERT_EQ(f.history().entries.size(), 1u);
+    EXPECT_EQ(f.history().entries[0].path, saved[0].string());
+    EXPECT_TRUE(f.fakes.alerts.shown.empty());
+  }
+}
+
+// The move itself: a rename on one disk (the same file, no copy), a copy on
+// another; a name taken gets a number; a folder that can't be made leaves
+// the file where it was.
+TEST(SavingFolder, MovingIntoAFolderKeepsTheNameFreeAndTheFileWhenItCant) {
+  SmallDisk disk("8m");
+  TemporaryFolder here;
+  struct Case {
+    const char* what;
+    bool otherDisk, nameTaken, folderIsAFile;
+    const char* name;  // none: it stays
+  };
+  const Case cases[] = {
+      {"same disk", false, false, false, "Shot.png"},
+      {"same disk, name taken", false, true, false, "Shot 2.png"},
+      {"other disk", true, false, false, "Shot.png"},
+      {"other disk, name taken", true, true, false, "Shot 2.png"},
+      {"a file where the folder goes", false, false, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.otherDisk && !disk.mounted()) GTEST_SKIP() << disk.why();
+    const auto root = (c.otherDisk ? disk.path() : here.path()) / c.what;
+    const auto file = here.path() / "saving" / c.what / "Shot.png";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << "picture";
+    struct stat before {};
+    ::stat(file.c_str(), &before);
+    const auto folder = root / "Shots";
+    if (c.folderIsAFile) makeFile(folder);
+    if (c.nameTaken) makeFile(folder / "Shot.png");
+
+    auto moved = ScreenshotFile::moveInto(file, folder);
+    if (c.name == nullptr) {
+      ASSERT_TRUE(std::holds_alternative<std::error_code>(moved));
+      EXPECT_EQ(AtomicFile::read(file).value_or(""), "picture");
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(moved)) << std::get<std::error_code>(moved).message();
+    const auto& target = std::get<std::filesystem::path>(moved);
+    EXPECT_EQ(target, folder / c.name);
+    EXPECT_EQ(AtomicFile::read(target).value_or(""), "picture");
+    EXPECT_FALSE(std::filesystem::exists(file));
+    struct stat after {};
+    ::stat(target.c_str(), &after);
+    EXPECT_EQ(after.st_ino == before.st_ino && after.st_dev == before.st_dev, !c.otherDisk);
+    if (c.nameTaken) {
+      EXPECT_EQ(AtomicFile::read(folder / "Shot.png").value_or(""), "x");
+    }
+  }
+}
+
+// What a run left in the saving folder reaches the save folder at the next
+// start, under its name and in the history; where the save folder refuses
+// it, it stays, and the start says why and where it is.
+TEST(SavingFolder, TheNextStartSavesWhatTheLastRunLeftOrSaysWhereItIs) {
+  for (bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "the save folder refuses it" : "the save folder takes it");
+    CaptureServiceFixture f;
+    const auto left =
+        f.fakes.paths.savingFolder() / "0F8C1B7E-2D4A-4C39-9E51-7A6B3C2D1E0F" / "Screenshot 2026-12-24 at 23.01.02.png";
+    std::filesystem::create_directories(left.parent_path());
+    const QImage picture = patternImage(120, 80, 3);
+    ASSERT_TRUE(picture.save(QString::fromStdString(left.string()), "PNG"));
+    const auto folder = f.fakes.folder.path() / "Shots";
+    if (refused) makeFile(folder);
+    f.change([&](CapturePreferences& p) { p.saveFolderPath = folder.string(); });
+
+    f.capture().placeLeftScreenshots();
+    ASSERT_TRUE(ModelFixture::settleFiles());
+    if (!refused) {
+      const auto saved = folder / left.filename();
+      EXPECT_TRUE(samePixels(*ImageExporter::load(saved), picture));
+      EXPECT_TRUE(ModelFixture::files(f.fakes.paths.savingFolder()).empty());
+      ASSERT_EQ(f.history().entries.size(), 1u);
+      EXPECT_EQ(f.history().entries[0].path, saved.string());
+      EXPECT_EQ(f.history().entries[0].pixelWidth, 120);
+      EXPECT_EQ(f.history().entries[0].pixelHeight, 80);
+      EXPECT_TRUE(f.fakes.alerts.shown.empty());
+    } else {
+      EXPECT_TRUE(std::filesystem::exists(left));
+      EXPECT_TRUE(f.history().entries.empty());
+      ASSERT_EQ(f.fakes.alerts.shown.size(), 1u);
+      EXPECT_EQ(f.fakes.alerts.shown[0].second, "Pictrove ended before a screenshot reached " + folder.string() +
+                                                    ": Not a directory. It's kept in " + left.string() + ".");
+    }
+  }
 }
 
 TEST(Start, LeftoversOfKilledWritesGoFromOurFolders) {

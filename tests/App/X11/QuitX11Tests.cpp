@@ -79,6 +79,15 @@ class QuitOnX11 : public AppOnX11 {
     return app->exitStatus() == QProcess::NormalExit && app->exitCode() == 0;
   }
 
+  // The pictures waiting in `folder`, each in a folder of its own.
+  static std::vector<fs::path> leftIn(const fs::path& folder) {
+    std::vector<fs::path> found;
+    std::error_code error;
+    for (const auto& e : fs::recursive_directory_iterator(folder, error))
+      if (e.path().extension() == ".png") found.push_back(e.path());
+    return found;
+  }
+
   static bool trayIconShows() {
     return run("xdotool", {"search", "--onlyvisible", "--class", "^Pictrove$"}).exitCode == 0;
   }
@@ -210,6 +219,62 @@ TEST_F(QuitOnX11, AStalledDiskHoldsNoQuitAndTheNextStartKeepsTheRecording) {
                           .output.constData()),
             1.0);
   EXPECT_TRUE(waitFor([] { return prompts().size() == 1; })) << "the start didn't say where it is";
+}
+
+// A screenshot saved into a folder whose disk stops answering: SIGTERM ends
+// the application within seconds all the same and nothing half written takes
+// the screenshot's name. The next start puts it there under its name and in
+// the history when the disk answers again, and says where it is when not.
+TEST_F(QuitOnX11, AStalledDiskHoldsNoQuitAndTheNextStartSavesTheScreenshotOrSaysWhereItIs) {
+  for (bool answersAgain : {true, false}) {
+    SCOPED_TRACE(answersAgain ? "the disk answers again" : "the disk still stalls");
+    StallingMount disk;
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    saveFolder = disk.path() / "Screenshots";
+    const fs::path saving = home / "state" / "pictrove" / "Pictrove Saving";
+    fs::remove_all(saving);
+    fs::remove(historyFile());
+    const std::string settings =
+        R"({"preferences.v1": {"hasCompletedOnboarding": true, "afterScreenshot": "save", "saveFolderPath": ")" +
+        saveFolder.string() + R"("}})";
+    launchWith(settings);
+    disk.stall();
+    xdotool({"mousemove", "900", "700"});
+    press("ctrl+shift+3");
+    ASSERT_TRUE(disk.waitForAWrite(30000)) << "the screenshot never reached the disk";
+
+    ::kill(pid_t(app->processId()), SIGTERM);
+    EXPECT_TRUE(endsWithin(10000ms)) << "the stalled disk held the quit";
+    quit();
+    EXPECT_TRUE(pngs(disk.backing() / "Screenshots").empty());
+    const std::vector<fs::path> left = leftIn(saving);
+    ASSERT_EQ(left.size(), 1u) << "the screenshot wasn't kept for the next start";
+    const QImage taken(QString::fromStdString(left.front().string()));
+    EXPECT_FALSE(taken.isNull());
+
+    if (answersAgain) disk.release();
+    launchWith(settings);
+    if (answersAgain) {
+      std::vector<fs::path> saved;
+      ASSERT_TRUE(waitFor([&] {
+        saved = pngs(disk.backing() / "Screenshots");
+        return saved.size() == 1;
+      }, 15000ms)) << "the next start didn't save it";
+      EXPECT_EQ(saved.front().filename(), left.front().filename());
+      EXPECT_TRUE(samePixels(QImage(QString::fromStdString(saved.front().string())), taken));
+      EXPECT_TRUE(leftIn(saving).empty());
+      EXPECT_TRUE(waitFor([&] {
+        auto entries = history();
+        return entries.size() == 1 && entries.front().path == (saveFolder / saved.front().filename()).string();
+      })) << "not in the history";
+      // Nor is anything said, once the start's wait for the disk is over.
+      EXPECT_FALSE(waitFor([] { return !prompts().isEmpty(); }, 8000ms)) << "a saved screenshot was told as kept";
+    } else {
+      EXPECT_TRUE(waitFor([] { return prompts().size() == 1; }, 15000ms)) << "the start didn't say where it is";
+      EXPECT_EQ(leftIn(saving), left);
+    }
+    quit();
+  }
 }
 
 }  // namespace
