@@ -9,6 +9,7 @@
 #include <map>
 
 #include "Core/AI/SearchIndexScanner.h"
+#include "Core/AI/SearchTerms.h"
 #include "Core/AI/SearchWordsFile.h"
 #include "Core/Base/AtomicFile.h"
 #include "Core/Base/PrivateDirectory.h"
@@ -250,6 +251,21 @@ CaptureSearchIndex indexOf(Scanned scanned, const std::filesystem::path& wordsFi
   return index;
 }
 
+// Writes the terms of `index` for the index file as it lies now. A failure
+// costs only answers the next start gives at once: terms that don't fit the
+// file are not used.
+void writeTerms(const std::filesystem::path& url, const CaptureSearchIndex& index) {
+  if (const auto origin = SearchTerms::originOf(url))
+    (void)AtomicFile::write(SearchTerms::beside(url), SearchTerms::framed(index, *origin), 0600);
+}
+
+// A file read by an earlier version, or whose terms a save cut short left
+// behind, gets them now.
+CaptureSearchIndex withTerms(CaptureSearchIndex index, const std::filesystem::path& url) {
+  if (!SearchTerms::open(url)) writeTerms(url, index);
+  return index;
+}
+
 }  // namespace
 
 CaptureSearchIndex SearchIndexStore::load() {
@@ -257,7 +273,7 @@ CaptureSearchIndex SearchIndexStore::load() {
   std::error_code error;
   if (auto scanned = scanIndex(url_, error)) {
     moveAsideBeforeSave_ = false;
-    return indexOf(std::move(*scanned), SearchWordsFile::beside(url_), problem_);
+    return withTerms(indexOf(std::move(*scanned), SearchWordsFile::beside(url_), problem_), url_);
   }
   if (error) {
     StoredFile::Read aside = StoredFile::setAside(url_, error);
@@ -276,7 +292,7 @@ CaptureSearchIndex SearchIndexStore::load() {
     AtomicFile::moveAside(url_);
     return {};
   }
-  return std::move(*index);
+  return withTerms(std::move(*index), url_);
 }
 
 std::error_code SearchIndexStore::save(const CaptureSearchIndex& index) {
@@ -294,6 +310,7 @@ std::error_code SearchIndexStore::save(const CaptureSearchIndex& index) {
   // another is not used.
   (void)AtomicFile::write(SearchWordsFile::beside(url_),
                           SearchWordsFile::framed(index.savedWords(), SearchWordsFile::originOf(text)), 0600);
+  writeTerms(url_, index);
   return {};
 }
 
@@ -301,6 +318,7 @@ void SearchIndexStore::remove() const {
   std::error_code ignored;
   std::filesystem::remove(url_, ignored);
   std::filesystem::remove(SearchWordsFile::beside(url_), ignored);
+  std::filesystem::remove(SearchTerms::beside(url_), ignored);
 }
 
 }  // namespace pictrove

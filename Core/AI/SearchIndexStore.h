@@ -1,6 +1,7 @@
 #pragma once
 // The search index file: compact JSON with sorted keys, and beside it the
-// index's folded words, which spare a start folding every text again.
+// index's folded words, which spare a start folding every text again, and
+// its terms, which answer a search for a word it lacks before it is read.
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -34,8 +35,8 @@ class SearchIndexStore {
   // Writes nothing while a file that couldn't be read can't be moved aside.
   std::error_code save(const CaptureSearchIndex& index);
 
-  // Removes the file and the words beside it; a missing file or a failure is
-  // ignored.
+  // Removes the file and the words and terms beside it; a missing file or a
+  // failure is ignored.
   void remove() const;
 
  private:

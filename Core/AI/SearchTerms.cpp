@@ -1,0 +1,137 @@
+#include "Core/AI/SearchTerms.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "Core/AI/SearchWordsFile.h"
+#include "Core/Base/ContentHash.h"
+#include "Core/Base/SmallFile.h"
+
+namespace pictrove {
+
+namespace {
+
+constexpr std::string_view magic = "PTRVTRMS";
+// Raised whenever the words are chosen or laid out otherwise.
+constexpr std::uint32_t layout = 1;
+constexpr std::size_t headerLength = 8 + 4 + 8 + 4 * 8 + 8;
+constexpr std::size_t checkLength = 8;
+// Far above the distinct words of the largest history.
+constexpr std::size_t largestFile = std::size_t(256) << 20;
+
+template <typename Number>
+void put(std::string& out, Number value) {
+  char bytes[sizeof value];
+  std::memcpy(bytes, &value, sizeof value);
+  out.append(bytes, sizeof value);
+}
+
+std::string header(const SearchTerms::Origin& origin, std::uint64_t wordsLength) {
+  std::string out(magic);
+  put(out, layout);
+  const auto stamp = SearchWordsFile::unicodeStamp();
+  out.append(stamp.data(), stamp.size());
+  put(out, origin.size);
+  put(out, origin.inode);
+  put(out, origin.seconds);
+  put(out, origin.nanoseconds);
+  put(out, wordsLength);
+  return out;
+}
+
+}  // namespace
+
+std::optional<SearchTerms::Origin> SearchTerms::originOf(const std::filesystem::path& indexFile) {
+  struct stat info {};
+  if (::stat(indexFile.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return Origin{std::uint64_t(info.st_size), std::uint64_t(info.st_ino), std::int64_t(info.st_mtim.tv_sec),
+                std::int64_t(info.st_mtim.tv_nsec)};
+}
+
+std::filesystem::path SearchTerms::beside(const std::filesystem::path& indexFile) {
+  return std::filesystem::path(indexFile).replace_extension(".terms");
+}
+
+std::string SearchTerms::framed(const CaptureSearchIndex& index, const Origin& origin) {
+  // The index's words, each followed by a space, some perhaps no entry
+  // holds any more: a word too many only sends a search to the index.
+  const std::string_view letters = index.words();
+  std::vector<std::string_view> sorted;
+  for (std::size_t at = 0; at < letters.size();) {
+    std::size_t end = letters.find(' ', at);
+    if (end == std::string_view::npos) end = letters.size();
+    if (end > at) sorted.push_back(letters.substr(at, end - at));
+    at = end + 1;
+  }
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  std::string words;
+  words.reserve(letters.size());
+  for (std::string_view word : sorted) {
+    words += word;
+    words += '\n';
+  }
+  std::string out = header(origin, words.size());
+  out.reserve(out.size() + words.size() + checkLength);
+  out += words;
+  put(out, ContentHash::of(out));
+  return out;
+}
+
+std::optional<std::string_view> SearchTerms::words(std::string_view file, const Origin& origin) {
+  if (file.size() < headerLength + checkLength) return std::nullopt;
+  const std::uint64_t length = file.size() - headerLength - checkLength;
+  if (file.substr(0, headerLength) != header(origin, length)) return std::nullopt;
+  const std::string_view body = file.substr(0, file.size() - checkLength);
+  std::uint64_t check;
+  std::memcpy(&check, file.data() + body.size(), checkLength);
+  if (check != ContentHash::of(body)) return std::nullopt;
+  return file.substr(headerLength, std::size_t(length));
+}
+
+std::optional<SearchTerms> SearchTerms::open(const std::filesystem::path& indexFile) {
+  const auto origin = originOf(indexFile);
+  if (!origin) return std::nullopt;
+  // Read, not mapped: a file cut short by someone else while mapped would
+  // stop the program at the first page past its end.
+  std::error_code error;
+  auto file = SmallFile::read(beside(indexFile), largestFile, error);
+  if (!file) return std::nullopt;
+  // The index file replaced while its terms were read: they may be of the old one.
+  if (originOf(indexFile) != origin) return std::nullopt;
+  auto held = std::make_shared<const std::string>(std::move(*file));
+  const auto found = words(*held, *origin);
+  if (!found) return std::nullopt;
+  SearchTerms terms(*found);
+  terms.file_ = std::move(held);
+  return terms;
+}
+
+bool SearchTerms::holds(std::string_view foldedWord) const {
+  if (foldedWord.empty()) return true;
+  return ::memmem(words_.data(), words_.size(), foldedWord.data(), foldedWord.size()) != nullptr;
+}
+
+std::optional<std::vector<SearchHit>> SearchTerms::answer(std::string_view query,
+                                                          const std::vector<HistoryEntry>& history,
+                                                          std::size_t excerpts) const {
+  const std::string folded = CaptureSearchIndex::normalize(query);
+  // A folded query's words hold no space and no line break, which part the
+  // words here: a word found in these bytes lies inside one of them.
+  bool missing = folded.empty();
+  for (std::size_t at = 0; at < folded.size() && !missing;) {
+    std::size_t end = folded.find(' ', at);
+    if (end == std::string::npos) end = folded.size();
+    missing = !holds(std::string_view(folded).substr(at, end - at));
+    at = end + 1;
+  }
+  if (!missing) return std::nullopt;
+  // An index that holds none of the words finds only the captures it
+  // doesn't hold, by their file names, as the empty index does.
+  return CaptureSearchIndex().search(query, history, excerpts);
+}
+
+}  // namespace pictrove

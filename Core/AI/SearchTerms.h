@@ -1,0 +1,70 @@
+#pragma once
+// The file kept beside the search index file with every folded word of the
+// index, sorted, one a line: small enough to open at once, while the index
+// itself takes a while to read. A word none of them holds is found in no
+// indexed capture, so a search for it is answered from the captures' file
+// names without waiting for the index.
+//
+// The file names the index file it was made from by its size, inode and
+// time of change, which every atomic save gives anew, and the folding rules
+// it was made by; one cut short, damaged, of another layout or made from
+// another index file is not used.
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Core/AI/CaptureSearchIndex.h"
+#include "Core/AI/SearchHit.h"
+#include "Core/History/HistoryEntry.h"
+
+namespace pictrove {
+
+class SearchTerms {
+ public:
+  // The index file as it lies now.
+  struct Origin {
+    std::uint64_t size = 0;
+    std::uint64_t inode = 0;
+    std::int64_t seconds = 0;
+    std::int64_t nanoseconds = 0;
+    friend bool operator==(const Origin&, const Origin&) = default;
+  };
+  // None when there is no regular file at `indexFile`.
+  static std::optional<Origin> originOf(const std::filesystem::path& indexFile);
+
+  // "SearchIndex.terms" beside "SearchIndex.json".
+  static std::filesystem::path beside(const std::filesystem::path& indexFile);
+
+  // The file's bytes for the words of `index` made from `origin`.
+  static std::string framed(const CaptureSearchIndex& index, const Origin& origin);
+  // The words of a terms file when it is whole and was made from `origin`
+  // by these rules; none otherwise.
+  static std::optional<std::string_view> words(std::string_view file, const Origin& origin);
+
+  // The terms beside `indexFile` when they fit it as it is now.
+  static std::optional<SearchTerms> open(const std::filesystem::path& indexFile);
+  // Over words laid out as the file holds them, kept elsewhere.
+  explicit SearchTerms(std::string_view words) : words_(words) {}
+
+  // Whether some word holds `foldedWord`, anywhere in it.
+  bool holds(std::string_view foldedWord) const;
+  // What `CaptureSearchIndex::search` answers for `query` among `history`
+  // with the index these words were made from, when that needs no more of
+  // the index than these words: a query without letters or numbers, or one
+  // with a word that no word holds. None otherwise.
+  std::optional<std::vector<SearchHit>> answer(std::string_view query, const std::vector<HistoryEntry>& history,
+                                               std::size_t excerpts = CaptureSearchIndex::everyHit) const;
+
+ private:
+  std::shared_ptr<const std::string> file_;
+  std::string_view words_;
+};
+
+}  // namespace pictrove
