@@ -40,6 +40,7 @@ AIController::AIController(AppState& state, AppPaths paths, DefaultsStore& defau
       makeReader_(std::move(makeReader)),
       makeBackends_(std::move(makeBackends)),
       indexStore_(std::make_shared<SearchIndexStore>(paths_.searchIndexFile())) {
+  shared_->file = indexStore_->url();
   searcher_ = std::make_unique<CaptureSearcher>(history_, shared_);
   connect(this, &AIController::indexChanged, searcher_.get(), &CaptureSearcher::prepare);
   consentAlert = [this](const sibra::AIEngine& engine, std::function<void(bool)> reply) {

@@ -25,6 +25,11 @@ const SearchableHistory& CaptureSearcher::Prepared::matched(
   return *searchable;
 }
 
+const std::optional<SearchTerms>& CaptureSearcher::Prepared::termsOf(const std::filesystem::path& file) {
+  if (!terms) terms.emplace(SearchTerms::open(file));
+  return *terms;
+}
+
 const std::shared_ptr<const std::vector<HistoryEntry>>& CaptureSearcher::history() {
   if (!history_) history_ = std::make_shared<const std::vector<HistoryEntry>>(historyService_.history().entries);
   return history_;
@@ -55,16 +60,21 @@ Background::Job CaptureSearcher::search(std::string query, std::size_t excerpts,
   // One search at a time, in the order asked.
   Background::Job job = Background::run(
       Background::lane(lane), this,
-      [index = index_, prepared = prepared_, history = index_->loaded ? history() : nullptr, query = std::move(query),
+      [index = index_, prepared = prepared_, history = index_->loaded ? history() : nullptr,
+       historyNow = !index_->loaded && historyService_.isLoaded() ? history() : nullptr, query = std::move(query),
        excerpts](const Background::Token& token) {
         // Replaced by a later question before it began.
         if (token.stopRequested()) return std::vector<SearchHit>{};
         std::shared_lock lock(index->lock);
         auto searched = history;
+        if (!searched && !index->loaded && historyNow)
+          if (const auto& terms = prepared->termsOf(index->file))
+            if (auto hits = terms->answer(query, *historyNow, excerpts)) return std::move(*hits);
         if (!searched) {
           // Asked while the index file was read: answered once it is, among
           // the history it was read for.
           index->loadedChanged.wait(lock, token.stopToken(), [&] { return index->loaded; });
+          prepared->terms.reset();
           if (!index->loaded) return std::vector<SearchHit>{};
           searched = index->historyAtLoad;
         }

@@ -1,6 +1,7 @@
 // The start with whatever lies in the stores' places: nothing stops it, what
 // can't be read is moved aside and told once, the index is there for the
-// first search, and what a cut-short run left unlisted or unread is taken up.
+// first search (a word it lacks answered from its terms while it is read),
+// and what a cut-short run left unlisted or unread is taken up.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -31,6 +32,11 @@ struct NameReader final : CapturePageReader {
     line.text = "words of " + path.stem().string();
     done({PageReading::Outcome::read, RecognizedPage({line})});
   }
+};
+
+// Reads no capture's text, so what the start catches up adds nothing.
+struct BlankReader final : CapturePageReader {
+  void read(const fs::path&, std::function<void(PageReading)> done) override { done({PageReading::Outcome::notRead, {}}); }
 };
 
 Json searchOn() {
@@ -146,6 +152,52 @@ TEST(StoresAtStart, ASearchAskedWhileTheIndexIsReadWaitsForIt) {
   ASSERT_TRUE(serveEventsUntil([&] { return hits.has_value(); }));
   ASSERT_EQ(hits->size(), 1u);
   EXPECT_EQ((*hits)[0].entry.path, shot.string());
+}
+
+TEST(StoresAtStart, ASearchForAWordTheIndexLacksIsAnsweredWhileTheIndexIsReadAsAfter) {
+  ModelFixture f({{std::string(CapturePreferences::defaultsKey), searchOn()}});
+  const fs::path indexed = f.saveFolder() / "Deploy.png";
+  const fs::path notIndexed = f.saveFolder() / "Release notes.png";
+  writeImage(indexed);
+  writeImage(notIndexed);
+  CaptureHistory history;
+  history.entries.push_back(screenshot(notIndexed, 1781234568));
+  history.entries.push_back(screenshot(indexed, 1781234567));
+  ASSERT_FALSE(HistoryStore(f.paths.historyFile()).save(history));
+  ASSERT_FALSE(SearchIndexStore(f.paths.searchIndexFile())
+                   .save(CaptureSearchIndex(
+                       std::vector<SearchIndexEntry>{SearchIndexEntry::make(indexed.string(), "kubernetes rollout")})));
+  auto busy = std::make_shared<std::atomic<bool>>(true);
+  Background::run(Background::lane(AIController::indexLane), [busy] {
+    while (busy->load()) std::this_thread::yield();
+  });
+  f.makePageReader = [] { return std::make_unique<BlankReader>(); };
+  AppModel& model = f.model();
+  ASSERT_TRUE(serveEventsUntil([&] { return model.historyService().isLoaded(); }));
+  ASSERT_TRUE(model.ai().indexLoading());
+  const auto search = [&](const std::string& query) {
+    std::optional<std::vector<SearchHit>> hits;
+    model.ai().searcher().search(query, 10, [&](std::vector<SearchHit> found) { hits = std::move(found); });
+    EXPECT_TRUE(serveEventsUntil([&] { return hits.has_value(); })) << query;
+    return hits.value_or(std::vector<SearchHit>{});
+  };
+  // Answered while the index's lane is still held.
+  const std::vector<std::string> queries = {"release notes", "zyxwvut", "deploy zyxwvut", ""};
+  std::vector<std::vector<SearchHit>> whileRead;
+  for (const auto& query : queries) whileRead.push_back(search(query));
+  ASSERT_TRUE(model.ai().indexLoading());
+  ASSERT_EQ(whileRead[0].size(), 1u);
+  EXPECT_EQ(whileRead[0][0].entry.path, notIndexed.string());
+  EXPECT_TRUE(whileRead[1].empty());
+  EXPECT_EQ(whileRead[3].size(), 2u);
+  // A word the index holds waits for it.
+  std::optional<std::vector<SearchHit>> held;
+  model.ai().searcher().search("kubernetes", 10, [&](std::vector<SearchHit> found) { held = std::move(found); });
+  busy->store(false);
+  ASSERT_TRUE(serveEventsUntil([&] { return held.has_value() && !model.ai().indexLoading(); }));
+  ASSERT_EQ(held->size(), 1u);
+  EXPECT_EQ((*held)[0].entry.path, indexed.string());
+  for (std::size_t i = 0; i < queries.size(); ++i) EXPECT_EQ(search(queries[i]), whileRead[i]) << queries[i];
 }
 
 TEST(StoresAtStart, ScreenshotsTheIndexLacksAreReadAtStart) {
