@@ -8,7 +8,7 @@
 
 #include "Core/AI/SearchWordsFile.h"
 #include "Core/Base/ContentHash.h"
-#include "Core/Base/SmallFile.h"
+#include "Core/Base/MappedFile.h"
 
 namespace pictrove {
 
@@ -95,15 +95,14 @@ std::optional<std::string_view> SearchTerms::words(std::string_view file, const 
 std::optional<SearchTerms> SearchTerms::open(const std::filesystem::path& indexFile) {
   const auto origin = originOf(indexFile);
   if (!origin) return std::nullopt;
-  // Read, not mapped: a file cut short by someone else while mapped would
-  // stop the program at the first page past its end.
-  std::error_code error;
-  auto file = SmallFile::read(beside(indexFile), largestFile, error);
+  // Mapped, not read: reading copies every byte into fresh pages, several
+  // times the cost of the check. The file is only ever replaced whole.
+  auto file = MappedFile::open(beside(indexFile), largestFile);
   if (!file) return std::nullopt;
-  // The index file replaced while its terms were read: they may be of the old one.
+  // The index file replaced while its terms were opened: they may be of the old one.
   if (originOf(indexFile) != origin) return std::nullopt;
-  auto held = std::make_shared<const std::string>(std::move(*file));
-  const auto found = words(*held, *origin);
+  auto held = std::make_shared<const MappedFile>(std::move(*file));
+  const auto found = words(held->bytes(), *origin);
   if (!found) return std::nullopt;
   SearchTerms terms(*found);
   terms.file_ = std::move(held);

@@ -9,8 +9,6 @@
 // time of change, which every atomic save gives anew, and the folding rules
 // it was made by; one cut short, damaged, of another layout or made from
 // another index file is not used.
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -22,6 +20,7 @@
 
 #include "Core/AI/CaptureSearchIndex.h"
 #include "Core/AI/SearchHit.h"
+#include "Core/Base/MappedFile.h"
 #include "Core/History/HistoryEntry.h"
 
 namespace pictrove {
@@ -63,7 +62,7 @@ class SearchTerms {
                                                std::size_t excerpts = CaptureSearchIndex::everyHit) const;
 
  private:
-  std::shared_ptr<const std::string> file_;
+  std::shared_ptr<const MappedFile> file_;
   std::string_view words_;
 };
 

@@ -595,6 +595,31 @@ TEST(SearchIndexStore, FailedSaveKeepsOldFile) {
   }
 }
 
+// A word the index lacks is looked for in every file name, eight bytes at a
+// time: at each place in names of each length, in either case, beside
+// letters beyond ASCII that fold into it or not.
+TEST(CaptureSearchIndex, AWordTheIndexLacksIsFoundAnywhereInAFileName) {
+  const CaptureSearchIndex none;
+  for (std::size_t length = 1; length <= 26; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const std::string& letter : {std::string("q"), std::string("Q"), std::string("\u00E9")}) {
+        std::string name(length, 'x');
+        name.replace(at, 1, letter);
+        SCOPED_TRACE(name);
+        const std::vector<HistoryEntry> history = {capture("/dir.q/" + name + ".png"), capture("/q/" + name + ".q")};
+        const bool holds = letter != "\u00E9";
+        const auto hits = none.search("q", history);
+        ASSERT_EQ(hits.size(), holds ? 2u : 0u);
+        if (holds) {
+          EXPECT_EQ(hits[0].score, at == 0 ? 6 : 3);
+        }
+        // Folded into the word: "é" is found as "e".
+        EXPECT_EQ(none.search("e", history).size(), holds ? 0u : 2u);
+      }
+    }
+  }
+}
+
 // Indexed captures, one held under another key as a stored file may hold it,
 // and captures the index doesn't hold, newest first.
 struct Opening {
