@@ -238,9 +238,12 @@ std::size_t wordsCap(std::uint64_t indexSize) {
 // when that file was made from this one, else folded again and that file
 // written afresh. Anything else in that file's place is moved aside first.
 CaptureSearchIndex indexOf(Scanned scanned, const std::filesystem::path& wordsFile,
-                           std::optional<StoredFileProblem>& problem) {
+                           std::optional<StoredFileProblem>& problem, std::filesystem::path& problemFile) {
   StoredFile::Read read = StoredFile::read(wordsFile, wordsCap(scanned.origin.size));
-  if (!problem) problem = read.problem;
+  if (!problem && read.problem) {
+    problem = read.problem;
+    problemFile = wordsFile;
+  }
   if (const auto& file = read.bytes)
     if (const auto words = SearchWordsFile::words(*file, scanned.origin))
       if (auto index = CaptureSearchIndex::withSavedWords(std::move(scanned.texts), std::move(scanned.entries), *words))
@@ -260,9 +263,18 @@ void writeTerms(const std::filesystem::path& url, const CaptureSearchIndex& inde
 }
 
 // A file read by an earlier version, or whose terms a save cut short left
-// behind, gets them now.
-CaptureSearchIndex withTerms(CaptureSearchIndex index, const std::filesystem::path& url) {
-  if (!SearchTerms::open(url)) writeTerms(url, index);
+// behind, gets them now. Anything but a file in their place is moved aside
+// first, as in the words' place.
+CaptureSearchIndex withTerms(CaptureSearchIndex index, const std::filesystem::path& url,
+                             std::optional<StoredFileProblem>& problem, std::filesystem::path& problemFile) {
+  if (SearchTerms::open(url)) return index;
+  const std::filesystem::path terms = SearchTerms::beside(url);
+  const StoredFile::Read read = StoredFile::read(terms, SearchTerms::largestFile);
+  if (!problem && read.problem) {
+    problem = read.problem;
+    problemFile = terms;
+  }
+  if (!read.moveAsideBeforeSave) writeTerms(url, index);
   return index;
 }
 
@@ -270,10 +282,12 @@ CaptureSearchIndex withTerms(CaptureSearchIndex index, const std::filesystem::pa
 
 CaptureSearchIndex SearchIndexStore::load() {
   problem_.reset();
+  problemFile_ = url_;
   std::error_code error;
   if (auto scanned = scanIndex(url_, error)) {
     moveAsideBeforeSave_ = false;
-    return withTerms(indexOf(std::move(*scanned), SearchWordsFile::beside(url_), problem_), url_);
+    return withTerms(indexOf(std::move(*scanned), SearchWordsFile::beside(url_), problem_, problemFile_), url_,
+                     problem_, problemFile_);
   }
   if (error) {
     StoredFile::Read aside = StoredFile::setAside(url_, error);
@@ -292,7 +306,7 @@ CaptureSearchIndex SearchIndexStore::load() {
     AtomicFile::moveAside(url_);
     return {};
   }
-  return withTerms(std::move(*index), url_);
+  return withTerms(std::move(*index), url_, problem_, problemFile_);
 }
 
 std::error_code SearchIndexStore::save(const CaptureSearchIndex& index) {

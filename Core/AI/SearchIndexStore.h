@@ -27,9 +27,10 @@ class SearchIndexStore {
   // file, past the cap) is moved aside, so that the next save does not
   // destroy it; when it can't be moved, the next save writes nothing.
   CaptureSearchIndex load();
-  // What the last load found in the place of the file, or of the words
-  // beside it, and moved aside, if anything.
+  // What the last load found in the place of the file, or of the words or
+  // terms beside it, and moved aside, if anything; and which of them it was.
   const std::optional<StoredFileProblem>& problem() const { return problem_; }
+  const std::filesystem::path& problemFile() const { return problemFile_; }
 
   // Creates the folder, then writes atomically; the old file stays on failure.
   // Writes nothing while a file that couldn't be read can't be moved aside.
@@ -43,6 +44,7 @@ class SearchIndexStore {
   std::filesystem::path url_;
   bool moveAsideBeforeSave_ = false;
   std::optional<StoredFileProblem> problem_;
+  std::filesystem::path problemFile_;
 };
 
 }  // namespace pictrove

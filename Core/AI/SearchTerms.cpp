@@ -19,8 +19,6 @@ constexpr std::string_view magic = "PTRVTRMS";
 constexpr std::uint32_t layout = 1;
 constexpr std::size_t headerLength = 8 + 4 + 8 + 4 * 8 + 8;
 constexpr std::size_t checkLength = 8;
-// Far above the distinct words of the largest history.
-constexpr std::size_t largestFile = std::size_t(256) << 20;
 
 template <typename Number>
 void put(std::string& out, Number value) {

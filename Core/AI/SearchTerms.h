@@ -27,6 +27,9 @@ namespace pictrove {
 
 class SearchTerms {
  public:
+  // Far above the distinct words of the largest history.
+  static constexpr std::size_t largestFile = std::size_t(256) << 20;
+
   // The index file as it lies now.
   struct Origin {
     std::uint64_t size = 0;

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <tuple>
 
 #include <QImage>
 
@@ -85,6 +86,7 @@ const StartStore startStores[] = {
     {"history", [](const AppPaths& paths) { return paths.historyFile(); }},
     {"search index", [](const AppPaths& paths) { return paths.searchIndexFile(); }, true},
     {"search index words", [](const AppPaths& paths) { return paths.dataFolder / "SearchIndex.words"; }, true},
+    {"search index terms", [](const AppPaths& paths) { return paths.dataFolder / "SearchIndex.terms"; }, true},
     {"sync state", [](const AppPaths& paths) { return paths.dataFolder / "Sync" / "State.json"; }, false,
      [](ModelFixture& f) { f.model().sync().start(); }},
     {"agent log", [](const AppPaths& paths) { return paths.dataFolder / "Agent Log.json"; }, false,
@@ -100,7 +102,7 @@ TEST(StoresAtStart, WhatStandsInAStoresPlaceIsMovedAsideToldOnceAndTheStartGoesO
       ModelFixture f(stored);
       const fs::path file = store.file(f.paths);
       fs::create_directories(file.parent_path());
-      if (file.filename() == "SearchIndex.words") {
+      if (file.filename() == "SearchIndex.words" || file.filename() == "SearchIndex.terms") {
         ASSERT_FALSE(SearchIndexStore(f.paths.searchIndexFile())
                          .save(CaptureSearchIndex(std::vector<SearchIndexEntry>{SearchIndexEntry::make("/a.png", "x")})));
         fs::remove(file);
@@ -175,19 +177,25 @@ TEST(StoresAtStart, ASearchForAWordTheIndexLacksIsAnsweredWhileTheIndexIsReadAsA
   AppModel& model = f.model();
   ASSERT_TRUE(serveEventsUntil([&] { return model.historyService().isLoaded(); }));
   ASSERT_TRUE(model.ai().indexLoading());
+  // What a hit says of the search; the entry's other fields are the
+  // history's, which the start may fill in meanwhile.
+  using Found = std::tuple<std::string, int, std::optional<std::string>>;
   const auto search = [&](const std::string& query) {
     std::optional<std::vector<SearchHit>> hits;
     model.ai().searcher().search(query, 10, [&](std::vector<SearchHit> found) { hits = std::move(found); });
     EXPECT_TRUE(serveEventsUntil([&] { return hits.has_value(); })) << query;
-    return hits.value_or(std::vector<SearchHit>{});
+    std::vector<Found> found;
+    for (const SearchHit& hit : hits.value_or(std::vector<SearchHit>{}))
+      found.emplace_back(hit.entry.path, hit.score, hit.snippet);
+    return found;
   };
   // Answered while the index's lane is still held.
   const std::vector<std::string> queries = {"release notes", "zyxwvut", "deploy zyxwvut", ""};
-  std::vector<std::vector<SearchHit>> whileRead;
+  std::vector<std::vector<Found>> whileRead;
   for (const auto& query : queries) whileRead.push_back(search(query));
   ASSERT_TRUE(model.ai().indexLoading());
   ASSERT_EQ(whileRead[0].size(), 1u);
-  EXPECT_EQ(whileRead[0][0].entry.path, notIndexed.string());
+  EXPECT_EQ(std::get<0>(whileRead[0][0]), notIndexed.string());
   EXPECT_TRUE(whileRead[1].empty());
   EXPECT_EQ(whileRead[3].size(), 2u);
   // A word the index holds waits for it.
