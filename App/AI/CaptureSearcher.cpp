@@ -67,6 +67,8 @@ Background::Job CaptureSearcher::search(std::string query, std::size_t excerpts,
         if (token.stopRequested()) return std::vector<SearchHit>{};
         std::shared_lock lock(index->lock);
         auto searched = history;
+        // Read now: the terms are done with.
+        if (searched) prepared->terms.reset();
         if (!searched && !index->loaded && historyNow)
           if (const auto& terms = prepared->termsOf(index->file))
             if (auto hits = terms->answer(query, *historyNow, excerpts)) return std::move(*hits);
