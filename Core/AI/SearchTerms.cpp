@@ -14,29 +14,29 @@ namespace pictrove {
 
 namespace {
 
-constexpr std::string_view magic = "PTRVTRMS";
+constexpr std::string_view termsMagic = "PTRVTRMS";
 // Raised whenever the words are chosen or laid out otherwise.
-constexpr std::uint32_t layout = 1;
-constexpr std::size_t headerLength = 8 + 4 + 8 + 4 * 8 + 8;
-constexpr std::size_t checkLength = 8;
+constexpr std::uint32_t termsLayout = 1;
+constexpr std::size_t termsHeaderLength = 8 + 4 + 8 + 4 * 8 + 8;
+constexpr std::size_t termsCheckLength = 8;
 
 template <typename Number>
-void put(std::string& out, Number value) {
+void putRaw(std::string& out, Number value) {
   char bytes[sizeof value];
   std::memcpy(bytes, &value, sizeof value);
   out.append(bytes, sizeof value);
 }
 
-std::string header(const SearchTerms::Origin& origin, std::uint64_t wordsLength) {
-  std::string out(magic);
-  put(out, layout);
+std::string termsHeader(const SearchTerms::Origin& origin, std::uint64_t wordsLength) {
+  std::string out(termsMagic);
+  putRaw(out, termsLayout);
   const auto stamp = SearchWordsFile::unicodeStamp();
   out.append(stamp.data(), stamp.size());
-  put(out, origin.size);
-  put(out, origin.inode);
-  put(out, origin.seconds);
-  put(out, origin.nanoseconds);
-  put(out, wordsLength);
+  putRaw(out, origin.size);
+  putRaw(out, origin.inode);
+  putRaw(out, origin.seconds);
+  putRaw(out, origin.nanoseconds);
+  putRaw(out, wordsLength);
   return out;
 }
 
@@ -72,22 +72,22 @@ std::string SearchTerms::framed(const CaptureSearchIndex& index, const Origin& o
     words += word;
     words += '\n';
   }
-  std::string out = header(origin, words.size());
-  out.reserve(out.size() + words.size() + checkLength);
+  std::string out = termsHeader(origin, words.size());
+  out.reserve(out.size() + words.size() + termsCheckLength);
   out += words;
-  put(out, ContentHash::of(out));
+  putRaw(out, ContentHash::of(out));
   return out;
 }
 
 std::optional<std::string_view> SearchTerms::words(std::string_view file, const Origin& origin) {
-  if (file.size() < headerLength + checkLength) return std::nullopt;
-  const std::uint64_t length = file.size() - headerLength - checkLength;
-  if (file.substr(0, headerLength) != header(origin, length)) return std::nullopt;
-  const std::string_view body = file.substr(0, file.size() - checkLength);
+  if (file.size() < termsHeaderLength + termsCheckLength) return std::nullopt;
+  const std::uint64_t length = file.size() - termsHeaderLength - termsCheckLength;
+  if (file.substr(0, termsHeaderLength) != termsHeader(origin, length)) return std::nullopt;
+  const std::string_view body = file.substr(0, file.size() - termsCheckLength);
   std::uint64_t check;
-  std::memcpy(&check, file.data() + body.size(), checkLength);
+  std::memcpy(&check, file.data() + body.size(), termsCheckLength);
   if (check != ContentHash::of(body)) return std::nullopt;
-  return file.substr(headerLength, std::size_t(length));
+  return file.substr(termsHeaderLength, std::size_t(length));
 }
 
 std::optional<SearchTerms> SearchTerms::open(const std::filesystem::path& indexFile) {
