@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)SearchTerms::open(scratch.file("Terms.json", "{}"));
   const SearchTerms::Origin origin{size, 1, 2, 3};
   (void)SearchTerms::words(text, origin);
-  const std::string framed = SearchTerms::framed(index, origin);
+  const std::string framed = SearchTerms::framed(index, origin, size);
   const auto made = SearchTerms::words(framed, origin);
   if (!made) std::abort();
   for (std::string_view query : {"invoice crash", "k", "zyxwvut", "", "caf\u00E9 zz"}) {

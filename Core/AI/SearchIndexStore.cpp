@@ -257,24 +257,24 @@ CaptureSearchIndex indexOf(Scanned scanned, const std::filesystem::path& wordsFi
 // Writes the terms of `index` for the index file as it lies now. A failure
 // costs only answers the next start gives at once: terms that don't fit the
 // file are not used.
-void writeTerms(const std::filesystem::path& url, const CaptureSearchIndex& index) {
+void writeTerms(const std::filesystem::path& url, const CaptureSearchIndex& index, std::uint64_t content) {
   if (const auto origin = SearchTerms::originOf(url))
-    (void)AtomicFile::write(SearchTerms::beside(url), SearchTerms::framed(index, *origin), 0600);
+    (void)AtomicFile::write(SearchTerms::beside(url), SearchTerms::framed(index, *origin, content), 0600);
 }
 
 // A file read by an earlier version, or whose terms a save cut short left
 // behind, gets them now. Anything but a file in their place is moved aside
 // first, as in the words' place.
-CaptureSearchIndex withTerms(CaptureSearchIndex index, const std::filesystem::path& url,
+CaptureSearchIndex withTerms(CaptureSearchIndex index, const std::filesystem::path& url, std::uint64_t content,
                              std::optional<StoredFileProblem>& problem, std::filesystem::path& problemFile) {
-  if (SearchTerms::open(url)) return index;
+  if (const auto terms = SearchTerms::open(url); terms && terms->madeFrom() == content) return index;
   const std::filesystem::path terms = SearchTerms::beside(url);
   const StoredFile::Read read = StoredFile::read(terms, SearchTerms::largestFile);
   if (!problem && read.problem) {
     problem = read.problem;
     problemFile = terms;
   }
-  if (!read.moveAsideBeforeSave) writeTerms(url, index);
+  if (!read.moveAsideBeforeSave) writeTerms(url, index, content);
   return index;
 }
 
@@ -286,8 +286,9 @@ CaptureSearchIndex SearchIndexStore::load() {
   std::error_code error;
   if (auto scanned = scanIndex(url_, error)) {
     moveAsideBeforeSave_ = false;
+    const std::uint64_t content = scanned->origin.hash;
     return withTerms(indexOf(std::move(*scanned), SearchWordsFile::beside(url_), problem_, problemFile_), url_,
-                     problem_, problemFile_);
+                     content, problem_, problemFile_);
   }
   if (error) {
     StoredFile::Read aside = StoredFile::setAside(url_, error);
@@ -306,7 +307,7 @@ CaptureSearchIndex SearchIndexStore::load() {
     AtomicFile::moveAside(url_);
     return {};
   }
-  return withTerms(std::move(*index), url_, problem_, problemFile_);
+  return withTerms(std::move(*index), url_, ContentHash::of(*bytes), problem_, problemFile_);
 }
 
 std::error_code SearchIndexStore::save(const CaptureSearchIndex& index) {
@@ -322,9 +323,9 @@ std::error_code SearchIndexStore::save(const CaptureSearchIndex& index) {
   if ((error = AtomicFile::write(url_, text, 0600))) return error;
   // A failure costs only the next start's time: a file beside it made from
   // another is not used.
-  (void)AtomicFile::write(SearchWordsFile::beside(url_),
-                          SearchWordsFile::framed(index.savedWords(), SearchWordsFile::originOf(text)), 0600);
-  writeTerms(url_, index);
+  const SearchWordsFile::Origin origin = SearchWordsFile::originOf(text);
+  (void)AtomicFile::write(SearchWordsFile::beside(url_), SearchWordsFile::framed(index.savedWords(), origin), 0600);
+  writeTerms(url_, index, origin.hash);
   return {};
 }
 

@@ -17,7 +17,9 @@ namespace {
 constexpr std::string_view termsMagic = "PTRVTRMS";
 // Raised whenever the words are chosen or laid out otherwise.
 constexpr std::uint32_t termsLayout = 1;
-constexpr std::size_t termsHeaderLength = 8 + 4 + 8 + 4 * 8 + 8;
+// What names the file it was made from, then the hash of that file's bytes.
+constexpr std::size_t termsOriginLength = 8 + 4 + 8 + 4 * 8 + 8;
+constexpr std::size_t termsHeaderLength = termsOriginLength + 8;
 constexpr std::size_t termsCheckLength = 8;
 
 template <typename Number>
@@ -53,7 +55,7 @@ std::filesystem::path SearchTerms::beside(const std::filesystem::path& indexFile
   return std::filesystem::path(indexFile).replace_extension(".terms");
 }
 
-std::string SearchTerms::framed(const CaptureSearchIndex& index, const Origin& origin) {
+std::string SearchTerms::framed(const CaptureSearchIndex& index, const Origin& origin, std::uint64_t content) {
   // The index's words, each followed by a space, some perhaps no entry
   // holds any more: a word too many only sends a search to the index.
   const std::string_view letters = index.words();
@@ -73,6 +75,7 @@ std::string SearchTerms::framed(const CaptureSearchIndex& index, const Origin& o
     words += '\n';
   }
   std::string out = termsHeader(origin, words.size());
+  putRaw(out, content);
   out.reserve(out.size() + words.size() + termsCheckLength);
   out += words;
   putRaw(out, ContentHash::of(out));
@@ -82,7 +85,7 @@ std::string SearchTerms::framed(const CaptureSearchIndex& index, const Origin& o
 std::optional<std::string_view> SearchTerms::words(std::string_view file, const Origin& origin) {
   if (file.size() < termsHeaderLength + termsCheckLength) return std::nullopt;
   const std::uint64_t length = file.size() - termsHeaderLength - termsCheckLength;
-  if (file.substr(0, termsHeaderLength) != termsHeader(origin, length)) return std::nullopt;
+  if (file.substr(0, termsOriginLength) != termsHeader(origin, length)) return std::nullopt;
   const std::string_view body = file.substr(0, file.size() - termsCheckLength);
   std::uint64_t check;
   std::memcpy(&check, file.data() + body.size(), termsCheckLength);
@@ -103,6 +106,7 @@ std::optional<SearchTerms> SearchTerms::open(const std::filesystem::path& indexF
   const auto found = words(held->bytes(), *origin);
   if (!found) return std::nullopt;
   SearchTerms terms(*found);
+  std::memcpy(&terms.madeFrom_, held->bytes().data() + termsOriginLength, 8);
   terms.file_ = std::move(held);
   return terms;
 }

@@ -6,9 +6,10 @@
 // names without waiting for the index.
 //
 // The file names the index file it was made from by its size, inode and
-// time of change, which every atomic save gives anew, and the folding rules
-// it was made by; one cut short, damaged, of another layout or made from
-// another index file is not used.
+// time of change, which every atomic save gives anew, and by the hash of its
+// bytes, which a load checks; and the folding rules it was made by. One cut
+// short, damaged, of another layout or made from another index file is not
+// used.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -44,8 +45,9 @@ class SearchTerms {
   // "SearchIndex.terms" beside "SearchIndex.json".
   static std::filesystem::path beside(const std::filesystem::path& indexFile);
 
-  // The file's bytes for the words of `index` made from `origin`.
-  static std::string framed(const CaptureSearchIndex& index, const Origin& origin);
+  // The file's bytes for the words of `index` made from the index file at
+  // `origin`, whose bytes have the ContentHash `content`.
+  static std::string framed(const CaptureSearchIndex& index, const Origin& origin, std::uint64_t content);
   // The words of a terms file when it is whole and was made from `origin`
   // by these rules; none otherwise.
   static std::optional<std::string_view> words(std::string_view file, const Origin& origin);
@@ -54,6 +56,11 @@ class SearchTerms {
   static std::optional<SearchTerms> open(const std::filesystem::path& indexFile);
   // Over words laid out as the file holds them, kept elsewhere.
   explicit SearchTerms(std::string_view words) : words_(words) {}
+
+  // The ContentHash of the index file's bytes they were made from: a load,
+  // which reads them all, tells a file written over in place within the
+  // same tick of the clock, at the same size.
+  std::uint64_t madeFrom() const { return madeFrom_; }
 
   // Whether some word holds `foldedWord`, anywhere in it.
   bool holds(std::string_view foldedWord) const;
@@ -67,6 +74,7 @@ class SearchTerms {
  private:
   std::shared_ptr<const MappedFile> file_;
   std::string_view words_;
+  std::uint64_t madeFrom_ = 0;
 };
 
 }  // namespace pictrove

@@ -765,6 +765,17 @@ TEST(SearchTerms, TermsThatDontFitTheIndexFileAreNotUsedAndTheLoadMakesThemAgain
          ASSERT_EQ(::utimensat(AT_FDCWD, json.c_str(), times, 0), 0);
        },
        false},
+      {"the index file written over in its place at the same size and time: taken until a load",
+       [&] {
+         struct stat before {};
+         ASSERT_EQ(::stat(json.c_str(), &before), 0);
+         std::string changed = readFile(json);
+         changed[changed.find("Invoice")] = 'X';
+         writeFile(json, changed);
+         const struct timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+         ASSERT_EQ(::utimensat(AT_FDCWD, json.c_str(), times, 0), 0);
+       },
+       true},
       {"a folder in its place",
        [&] {
          std::filesystem::remove(terms);
