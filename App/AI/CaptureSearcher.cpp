@@ -30,13 +30,37 @@ const std::optional<SearchTerms>& CaptureSearcher::Prepared::termsOf(const std::
   return *terms;
 }
 
+const HistoryNames& CaptureSearcher::Prepared::namesOf(const std::shared_ptr<const std::vector<HistoryEntry>>& now) {
+  if (!names || namedHistory != now) {
+    names.emplace(*now);
+    namedHistory = now;
+  }
+  return *names;
+}
+
+void CaptureSearcher::Prepared::forgetTerms() {
+  terms.reset();
+  names.reset();
+  namedHistory.reset();
+}
+
 const std::shared_ptr<const std::vector<HistoryEntry>>& CaptureSearcher::history() {
   if (!history_) history_ = std::make_shared<const std::vector<HistoryEntry>>(historyService_.history().entries);
   return history_;
 }
 
 void CaptureSearcher::prepare() {
-  if (!index_->loaded) return;
+  if (!index_->loaded) {
+    // Until the index is read: the names its terms' answers look in.
+    if (!historyService_.isLoaded()) return;
+    Background::run(
+        Background::lane(lane), this,
+        [prepared = prepared_, history = history()](const Background::Token& token) {
+          if (!token.stopRequested()) (void)prepared->namesOf(history);
+        },
+        [] {});
+    return;
+  }
   const std::uint64_t number = ++*latestPrepare_;
   Background::run(
       Background::lane(lane), this,
@@ -68,15 +92,16 @@ Background::Job CaptureSearcher::search(std::string query, std::size_t excerpts,
         std::shared_lock lock(index->lock);
         auto searched = history;
         // Read now: the terms are done with.
-        if (searched) prepared->terms.reset();
+        if (searched) prepared->forgetTerms();
         if (!searched && !index->loaded && historyNow)
           if (const auto& terms = prepared->termsOf(index->file))
-            if (auto hits = terms->answer(query, *historyNow, excerpts)) return std::move(*hits);
+            if (auto hits = terms->answer(query, *historyNow, prepared->namesOf(historyNow), excerpts))
+              return std::move(*hits);
         if (!searched) {
           // Asked while the index file was read: answered once it is, among
           // the history it was read for.
           index->loadedChanged.wait(lock, token.stopToken(), [&] { return index->loaded; });
-          prepared->terms.reset();
+          prepared->forgetTerms();
           if (!index->loaded) return std::vector<SearchHit>{};
           searched = index->historyAtLoad;
         }

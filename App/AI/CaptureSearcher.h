@@ -78,6 +78,13 @@ class CaptureSearcher final : public QObject {
     // comes while it is read; dropped once it is.
     std::optional<std::optional<SearchTerms>> terms;
     const std::optional<SearchTerms>& termsOf(const std::filesystem::path& file);
+    // The file names of the history those searches look in, laid out once
+    // for each history.
+    std::shared_ptr<const std::vector<HistoryEntry>> namedHistory;
+    std::optional<HistoryNames> names;
+    const HistoryNames& namesOf(const std::shared_ptr<const std::vector<HistoryEntry>>& history);
+    // Once the index is read.
+    void forgetTerms();
   };
 
   // The history as it is now, shared with the worker; copied again after it changes.

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 #include "Core/AI/SearchWordsFile.h"
@@ -116,23 +115,40 @@ bool SearchTerms::holds(std::string_view foldedWord) const {
   return ::memmem(words_.data(), words_.size(), foldedWord.data(), foldedWord.size()) != nullptr;
 }
 
+std::optional<std::string> SearchTerms::missingWord(const std::string& folded) const {
+  if (folded.empty()) return std::string();
+  // A folded query's words hold no space and no line break, which part the
+  // words here: a word found in these bytes lies inside one of them.
+  for (std::size_t at = 0; at < folded.size();) {
+    std::size_t end = folded.find(' ', at);
+    if (end == std::string::npos) end = folded.size();
+    const std::string_view word = std::string_view(folded).substr(at, end - at);
+    if (!holds(word)) return std::string(word);
+    at = end + 1;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::vector<SearchHit>> SearchTerms::answer(std::string_view query,
                                                           const std::vector<HistoryEntry>& history,
                                                           std::size_t excerpts) const {
-  const std::string folded = CaptureSearchIndex::normalize(query);
-  // A folded query's words hold no space and no line break, which part the
-  // words here: a word found in these bytes lies inside one of them.
-  bool missing = folded.empty();
-  for (std::size_t at = 0; at < folded.size() && !missing;) {
-    std::size_t end = folded.find(' ', at);
-    if (end == std::string::npos) end = folded.size();
-    missing = !holds(std::string_view(folded).substr(at, end - at));
-    at = end + 1;
-  }
-  if (!missing) return std::nullopt;
-  // An index that holds none of the words finds only the captures it
+  if (!missingWord(CaptureSearchIndex::normalize(query))) return std::nullopt;
+  // An index that lacks one of the words finds only the captures it
   // doesn't hold, by their file names, as the empty index does.
   return CaptureSearchIndex().search(query, history, excerpts);
+}
+
+std::optional<std::vector<SearchHit>> SearchTerms::answer(std::string_view query,
+                                                          const std::vector<HistoryEntry>& history,
+                                                          const HistoryNames& names, std::size_t excerpts) const {
+  const auto missing = missingWord(CaptureSearchIndex::normalize(query));
+  if (!missing) return std::nullopt;
+  if (missing->empty()) return CaptureSearchIndex().search(query, history, excerpts);
+  // Only a capture whose file name holds the missing word may be found: the
+  // others are left out before the search, which keeps the history's order.
+  std::vector<HistoryEntry> named;
+  for (std::uint32_t at : names.mayHold(*missing)) named.push_back(history[at]);
+  return CaptureSearchIndex().search(query, named, excerpts);
 }
 
 }  // namespace pictrove

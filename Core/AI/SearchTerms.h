@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Core/AI/CaptureSearchIndex.h"
+#include "Core/AI/HistoryNames.h"
 #include "Core/AI/SearchHit.h"
 #include "Core/Base/MappedFile.h"
 #include "Core/History/HistoryEntry.h"
@@ -70,8 +71,16 @@ class SearchTerms {
   // with a word that no word holds. None otherwise.
   std::optional<std::vector<SearchHit>> answer(std::string_view query, const std::vector<HistoryEntry>& history,
                                                std::size_t excerpts = CaptureSearchIndex::everyHit) const;
+  // The same, with the history's file names laid out beforehand.
+  std::optional<std::vector<SearchHit>> answer(std::string_view query, const std::vector<HistoryEntry>& history,
+                                               const HistoryNames& names,
+                                               std::size_t excerpts = CaptureSearchIndex::everyHit) const;
 
  private:
+  // The first word of the folded query that no word holds; none when each
+  // is held; empty for a query without words.
+  std::optional<std::string> missingWord(const std::string& folded) const;
+
   std::shared_ptr<const MappedFile> file_;
   std::string_view words_;
   std::uint64_t madeFrom_ = 0;

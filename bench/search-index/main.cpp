@@ -22,7 +22,8 @@
 // each side in a fresh process, interleaved, timed in the process from
 // opening its file to the answer (both files just written, so in the page
 // cache): ours opens the terms beside the index file and answers among the
-// history, read before the clock starts as the application has it; FTS5
+// history, read before the clock starts as the application has it, its file
+// names laid out ahead as the searcher does after each change of it; FTS5
 // opens its database file, prepares the query and steps it. Goal: ours
 // within 1 ms at every size.
 //
@@ -505,10 +506,12 @@ int main(int argc, char** argv) {
       history.back().path = path;
       history.back().date = Date{1.7e9 - static_cast<double>(history.size()) * 600};
     }
+    // Laid out ahead, as the searcher does after each change of the history.
+    const HistoryNames names(history);
     (void)timing(1, [] {});
     bool answered = false;
     const Timing once = timing(1, [&] {
-      if (const auto terms = SearchTerms::open(argv[2])) answered = terms->answer(nowhere, history).has_value();
+      if (const auto terms = SearchTerms::open(argv[2])) answered = terms->answer(nowhere, history, names).has_value();
     });
     if (!answered) {
       std::fprintf(stderr, "The terms beside %s didn't answer\n", argv[2]);

@@ -16,6 +16,7 @@
 #include "Core/AI/CaptureSearchIndex.h"
 #include "Core/AI/SearchIndexScanner.h"
 #include "Core/AI/SearchIndexStore.h"
+#include "Core/AI/HistoryNames.h"
 #include "Core/AI/SearchTerms.h"
 #include "Core/AI/SearchWordsFile.h"
 #include "Core/Base/ContentHash.h"
@@ -615,6 +616,12 @@ TEST(CaptureSearchIndex, AWordTheIndexLacksIsFoundAnywhereInAFileName) {
         }
         // Folded into the word: "é" is found as "e".
         EXPECT_EQ(none.search("e", history).size(), holds ? 0u : 2u);
+        // Laid out end to end: the same names may hold it, and those
+        // beyond ASCII may hold any word.
+        const HistoryNames names(history);
+        EXPECT_EQ(names.mayHold("q"), (std::vector<std::uint32_t>{0, 1}));
+        EXPECT_EQ(names.mayHold("xq").size(), holds && at > 0 ? 2u : holds ? 0u : 2u);
+        EXPECT_EQ(names.mayHold("zz"), holds ? std::vector<std::uint32_t>{} : (std::vector<std::uint32_t>{0, 1}));
       }
     }
   }
@@ -676,6 +683,7 @@ TEST(SearchTerms, AnswerWhileTheIndexIsReadAsTheIndexDoesOnceRead) {
     EXPECT_EQ(*answer, loaded.search(c.query, o.history, 2));
     EXPECT_EQ(*answer, loaded.search(c.query, SearchableHistory(loaded, o.history), 2));
     EXPECT_EQ(*answer, o.index.search(c.query, o.history, 2));
+    EXPECT_EQ(terms->answer(c.query, o.history, HistoryNames(o.history), 2), answer);
   }
   EXPECT_EQ(terms->answer("deploy", o.history)->size(), 2u);
 
