@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "Core/AI/CaptureSearchIndex.h"
+#include "Core/AI/HistoryNames.h"
 #include "Core/AI/SearchIndexScanner.h"
 #include "Core/AI/SearchIndexStore.h"
 #include "Core/AI/SearchTerms.h"
@@ -68,8 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!made) std::abort();
   for (std::string_view query : {"invoice crash", "k", "zyxwvut", "", "caf\u00E9 zz"}) {
     (void)SearchTerms(text).answer(query, history);
-    if (const auto answer = SearchTerms(*made).answer(query, history))
-      if (*answer != index.search(query, history)) std::abort();
+    const auto answer = SearchTerms(*made).answer(query, history);
+    if (answer && *answer != index.search(query, history)) std::abort();
+    if (SearchTerms(*made).answer(query, history, HistoryNames(history)) != answer) std::abort();
   }
   scratch.clear();
   return 0;
