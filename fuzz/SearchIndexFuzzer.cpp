@@ -1,13 +1,16 @@
 // The capture search index file, then searches over what was read; then the
-// same bytes as the index's saved folded words. A file the one-pass reader
+// same bytes as the index's saved folded words, then as the terms beside
+// the file. A file the one-pass reader
 // takes must read the same with the general JSON reader, and read a few
 // bytes at a time the same as read whole.
 #include <algorithm>
 #include <cstdlib>
 
 #include "Core/AI/CaptureSearchIndex.h"
+#include "Core/AI/HistoryNames.h"
 #include "Core/AI/SearchIndexScanner.h"
 #include "Core/AI/SearchIndexStore.h"
+#include "Core/AI/SearchTerms.h"
 #include "Core/History/HistoryEntry.h"
 #include "fuzz/FuzzInput.h"
 
@@ -51,6 +54,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto restored = CaptureSearchIndex::withSavedWords(std::move(texts), std::move(indexed), text)) {
     if (restored->entries() != entries) std::abort();
     for (std::string_view query : {"invoice crash", "k", "cafe"}) restored->search(query, history);
+  }
+  // As the terms file: refused unless whole and made from the file beside
+  // it; taken as words, they answer or send the search to the index. The
+  // terms made from what was read answer only as the index does.
+  (void)SearchTerms::open(store.url());
+  (void)SearchTerms::open(scratch.file("Terms.json", "{}"));
+  scratch.file("Terms.terms", text);
+  (void)SearchTerms::open(scratch.file("Terms.json", "{}"));
+  const SearchTerms::Origin origin{size, 1, 2, 3};
+  (void)SearchTerms::words(text, origin);
+  const std::string framed = SearchTerms::framed(index, origin, size);
+  const auto made = SearchTerms::words(framed, origin);
+  if (!made) std::abort();
+  for (std::string_view query : {"invoice crash", "k", "zyxwvut", "", "caf\u00E9 zz"}) {
+    (void)SearchTerms(text).answer(query, history);
+    const auto answer = SearchTerms(*made).answer(query, history);
+    if (answer && *answer != index.search(query, history)) std::abort();
+    if (SearchTerms(*made).answer(query, history, HistoryNames(history)) != answer) std::abort();
   }
   scratch.clear();
   return 0;

@@ -20,7 +20,6 @@
 #include "App/Shell/AppState.h"
 #include "Background/Background.h"
 #include "Core/AI/AIEngineMigration.h"
-#include "Core/AI/SearchWordsFile.h"
 #include "Imaging/TextReader.h"
 #include "Platform/Linux/Files/PrivateFolder.h"
 
@@ -40,6 +39,7 @@ AIController::AIController(AppState& state, AppPaths paths, DefaultsStore& defau
       makeReader_(std::move(makeReader)),
       makeBackends_(std::move(makeBackends)),
       indexStore_(std::make_shared<SearchIndexStore>(paths_.searchIndexFile())) {
+  shared_->file = indexStore_->url();
   searcher_ = std::make_unique<CaptureSearcher>(history_, shared_);
   connect(this, &AIController::indexChanged, searcher_.get(), &CaptureSearcher::prepare);
   consentAlert = [this](const sibra::AIEngine& engine, std::function<void(bool)> reply) {
@@ -84,14 +84,7 @@ void AIController::loadNow() {
       Background::lane(indexLane), this,
       [store = indexStore_] {
         auto index = std::make_shared<CaptureSearchIndex>(store->load());
-        const std::optional<StoredFileProblem> problem = store->problem();
-        // The words beside the file are read only when the file itself
-        // was: a problem found with the file still in its place was theirs.
-        std::filesystem::path file = store->url();
-        std::error_code ignored;
-        if (problem && *problem != StoredFileProblem::keptInPlace && std::filesystem::exists(file, ignored))
-          file = SearchWordsFile::beside(file);
-        return std::make_tuple(index, problem, file);
+        return std::make_tuple(index, store->problem(), store->problemFile());
       },
       [this](std::tuple<std::shared_ptr<CaptureSearchIndex>, std::optional<StoredFileProblem>, std::filesystem::path>
                  loaded) {

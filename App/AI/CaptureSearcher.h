@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@
 
 #include "Background/Background.h"
 #include "Core/AI/CaptureSearchIndex.h"
+#include "Core/AI/SearchTerms.h"
 
 namespace pictrove {
 
@@ -33,6 +35,9 @@ class CaptureSearcher final : public QObject {
   struct SharedIndex {
     std::shared_mutex lock;
     CaptureSearchIndex index;
+    // Where the index is read from: its terms beside it answer, while it is
+    // read, the searches that need no more of it.
+    std::filesystem::path file;
     bool loaded = false;
     std::shared_ptr<const std::vector<HistoryEntry>> historyAtLoad;
     std::condition_variable_any loadedChanged;
@@ -43,7 +48,9 @@ class CaptureSearcher final : public QObject {
 
   // The hits for `query` among the capture history as it is now, best first,
   // the first `excerpts` with their snippets; asked while the index file is
-  // still being read, they wait for it, never taking the empty index for it.
+  // still being read, they wait for it, never taking the empty index for it,
+  // unless the terms beside its file tell the answer already (a word that no
+  // indexed capture holds, among the history as it is now).
   // `done` is called on this thread, later, unless the searcher is gone by
   // then or the job was cancelled; a search cancelled before it began is
   // skipped.
@@ -67,6 +74,17 @@ class CaptureSearcher final : public QObject {
     std::optional<SearchableHistory> searchable;
     const SearchableHistory& matched(const CaptureSearchIndex& index,
                                      const std::shared_ptr<const std::vector<HistoryEntry>>& now);
+    // The terms beside the index file, opened by the first search that
+    // comes while it is read; dropped once it is.
+    std::optional<std::optional<SearchTerms>> terms;
+    const std::optional<SearchTerms>& termsOf(const std::filesystem::path& file);
+    // The file names of the history those searches look in, laid out once
+    // for each history.
+    std::shared_ptr<const std::vector<HistoryEntry>> namedHistory;
+    std::optional<HistoryNames> names;
+    const HistoryNames& namesOf(const std::shared_ptr<const std::vector<HistoryEntry>>& history);
+    // Once the index is read.
+    void forgetTerms();
   };
 
   // The history as it is now, shared with the worker; copied again after it changes.

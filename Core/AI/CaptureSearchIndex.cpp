@@ -1,6 +1,7 @@
 #include "Core/AI/CaptureSearchIndex.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #if defined(__SSE2__)
@@ -488,12 +489,29 @@ std::vector<std::string> queryWords(std::string_view query) {
 // Whether `word`, lower-case ASCII, may stand in the file name of `path`:
 // false only when it surely doesn't.
 bool mayName(const std::string& path, const std::string& word) {
-  const std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
+  const void* slash = ::memrchr(path.data(), '/', path.size());
+  const std::string_view name =
+      slash ? std::string_view(path).substr(std::size_t(static_cast<const char*>(slash) - path.data()) + 1) : path;
   // One pass tells most names apart: those beyond ASCII may fold into the
   // word, and one without its first letter in either case can't hold it.
+  // The first search after a start reads every name of a long history this
+  // way: eight bytes at a time where the first letter is a folded one.
   const char first = word.empty() ? 0 : word.front();
   bool holdsFirst = word.empty();
-  for (char c : name) {
+  std::size_t at = 0;
+  if (first & 0x20) {
+    constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+    const std::uint64_t wanted = ones * static_cast<unsigned char>(first);
+    for (; at + 8 <= name.size(); at += 8) {
+      std::uint64_t bytes;
+      std::memcpy(&bytes, name.data() + at, 8);
+      if (bytes & highs) return true;
+      // A zero byte where a byte, its 0x20 bit set, is the first letter.
+      const std::uint64_t differs = (bytes | (ones * 0x20)) ^ wanted;
+      holdsFirst |= ((differs - ones) & ~differs & highs) != 0;
+    }
+  }
+  for (char c : name.substr(at)) {
     if (static_cast<unsigned char>(c) >= 0x80) return true;
     holdsFirst |= c == first || (c | 0x20) == first;
   }

@@ -53,6 +53,9 @@ class CaptureSearchIndex {
                                                           std::string_view words);
   // The folded words of every entry, in the order of their keys.
   std::string savedWords() const;
+  // Each distinct folded word of the entries' names and texts once, each
+  // followed by a space, perhaps with words that no entry holds any more.
+  std::string_view words() const { return words_.letters(); }
 
   // Keyed by the capture file's path; made afresh on each call.
   std::map<std::string, SearchIndexEntry> entries() const;

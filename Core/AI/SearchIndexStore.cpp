@@ -9,6 +9,7 @@
 #include <map>
 
 #include "Core/AI/SearchIndexScanner.h"
+#include "Core/AI/SearchTerms.h"
 #include "Core/AI/SearchWordsFile.h"
 #include "Core/Base/AtomicFile.h"
 #include "Core/Base/PrivateDirectory.h"
@@ -237,9 +238,12 @@ std::size_t wordsCap(std::uint64_t indexSize) {
 // when that file was made from this one, else folded again and that file
 // written afresh. Anything else in that file's place is moved aside first.
 CaptureSearchIndex indexOf(Scanned scanned, const std::filesystem::path& wordsFile,
-                           std::optional<StoredFileProblem>& problem) {
+                           std::optional<StoredFileProblem>& problem, std::filesystem::path& problemFile) {
   StoredFile::Read read = StoredFile::read(wordsFile, wordsCap(scanned.origin.size));
-  if (!problem) problem = read.problem;
+  if (!problem && read.problem) {
+    problem = read.problem;
+    problemFile = wordsFile;
+  }
   if (const auto& file = read.bytes)
     if (const auto words = SearchWordsFile::words(*file, scanned.origin))
       if (auto index = CaptureSearchIndex::withSavedWords(std::move(scanned.texts), std::move(scanned.entries), *words))
@@ -250,14 +254,41 @@ CaptureSearchIndex indexOf(Scanned scanned, const std::filesystem::path& wordsFi
   return index;
 }
 
+// Writes the terms of `index` for the index file as it lies now. A failure
+// costs only answers the next start gives at once: terms that don't fit the
+// file are not used.
+void writeTerms(const std::filesystem::path& url, const CaptureSearchIndex& index, std::uint64_t content) {
+  if (const auto origin = SearchTerms::originOf(url))
+    (void)AtomicFile::write(SearchTerms::beside(url), SearchTerms::framed(index, *origin, content), 0600);
+}
+
+// A file read by an earlier version, or whose terms a save cut short left
+// behind, gets them now. Anything but a file in their place is moved aside
+// first, as in the words' place.
+CaptureSearchIndex withTerms(CaptureSearchIndex index, const std::filesystem::path& url, std::uint64_t content,
+                             std::optional<StoredFileProblem>& problem, std::filesystem::path& problemFile) {
+  if (const auto terms = SearchTerms::open(url); terms && terms->madeFrom() == content) return index;
+  const std::filesystem::path terms = SearchTerms::beside(url);
+  const StoredFile::Read read = StoredFile::read(terms, SearchTerms::largestFile);
+  if (!problem && read.problem) {
+    problem = read.problem;
+    problemFile = terms;
+  }
+  if (!read.moveAsideBeforeSave) writeTerms(url, index, content);
+  return index;
+}
+
 }  // namespace
 
 CaptureSearchIndex SearchIndexStore::load() {
   problem_.reset();
+  problemFile_ = url_;
   std::error_code error;
   if (auto scanned = scanIndex(url_, error)) {
     moveAsideBeforeSave_ = false;
-    return indexOf(std::move(*scanned), SearchWordsFile::beside(url_), problem_);
+    const std::uint64_t content = scanned->origin.hash;
+    return withTerms(indexOf(std::move(*scanned), SearchWordsFile::beside(url_), problem_, problemFile_), url_,
+                     content, problem_, problemFile_);
   }
   if (error) {
     StoredFile::Read aside = StoredFile::setAside(url_, error);
@@ -276,7 +307,7 @@ CaptureSearchIndex SearchIndexStore::load() {
     AtomicFile::moveAside(url_);
     return {};
   }
-  return std::move(*index);
+  return withTerms(std::move(*index), url_, ContentHash::of(*bytes), problem_, problemFile_);
 }
 
 std::error_code SearchIndexStore::save(const CaptureSearchIndex& index) {
@@ -292,8 +323,9 @@ std::error_code SearchIndexStore::save(const CaptureSearchIndex& index) {
   if ((error = AtomicFile::write(url_, text, 0600))) return error;
   // A failure costs only the next start's time: a file beside it made from
   // another is not used.
-  (void)AtomicFile::write(SearchWordsFile::beside(url_),
-                          SearchWordsFile::framed(index.savedWords(), SearchWordsFile::originOf(text)), 0600);
+  const SearchWordsFile::Origin origin = SearchWordsFile::originOf(text);
+  (void)AtomicFile::write(SearchWordsFile::beside(url_), SearchWordsFile::framed(index.savedWords(), origin), 0600);
+  writeTerms(url_, index, origin.hash);
   return {};
 }
 
@@ -301,6 +333,7 @@ void SearchIndexStore::remove() const {
   std::error_code ignored;
   std::filesystem::remove(url_, ignored);
   std::filesystem::remove(SearchWordsFile::beside(url_), ignored);
+  std::filesystem::remove(SearchTerms::beside(url_), ignored);
 }
 
 }  // namespace pictrove

@@ -1,6 +1,7 @@
 #pragma once
 // The search index file: compact JSON with sorted keys, and beside it the
-// index's folded words, which spare a start folding every text again.
+// index's folded words, which spare a start folding every text again, and
+// its terms, which answer a search for a word it lacks before it is read.
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -26,22 +27,24 @@ class SearchIndexStore {
   // file, past the cap) is moved aside, so that the next save does not
   // destroy it; when it can't be moved, the next save writes nothing.
   CaptureSearchIndex load();
-  // What the last load found in the place of the file, or of the words
-  // beside it, and moved aside, if anything.
+  // What the last load found in the place of the file, or of the words or
+  // terms beside it, and moved aside, if anything; and which of them it was.
   const std::optional<StoredFileProblem>& problem() const { return problem_; }
+  const std::filesystem::path& problemFile() const { return problemFile_; }
 
   // Creates the folder, then writes atomically; the old file stays on failure.
   // Writes nothing while a file that couldn't be read can't be moved aside.
   std::error_code save(const CaptureSearchIndex& index);
 
-  // Removes the file and the words beside it; a missing file or a failure is
-  // ignored.
+  // Removes the file and the words and terms beside it; a missing file or a
+  // failure is ignored.
   void remove() const;
 
  private:
   std::filesystem::path url_;
   bool moveAsideBeforeSave_ = false;
   std::optional<StoredFileProblem> problem_;
+  std::filesystem::path problemFile_;
 };
 
 }  // namespace pictrove

@@ -102,6 +102,10 @@ class SearchWordIndex {
   // Starts reading the slot's words, to be looked at soon.
   void fetch(Slot slot) const;
 
+  // Every word, each followed by a space; until the next `rebuild`, also
+  // words that no slot holds any more.
+  const std::string& letters() const { return letters_; }
+
   // The slot's folded text, words joined by single spaces.
   std::string foldedText(Slot slot) const;
 

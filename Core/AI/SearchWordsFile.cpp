@@ -20,12 +20,9 @@ constexpr std::uint32_t layout = 2;
 // the ICU in use, which an update may change.
 std::array<char, 12> rules() {
   std::array<char, 12> stamp{};
-  UVersionInfo icu{}, unicode{};
-  u_getVersion(icu);
-  u_getUnicodeVersion(unicode);
   std::memcpy(stamp.data(), &layout, 4);
-  std::memcpy(stamp.data() + 4, icu, 4);
-  std::memcpy(stamp.data() + 8, unicode, 4);
+  const auto unicode = unicodeStamp();
+  std::memcpy(stamp.data() + 4, unicode.data(), unicode.size());
   return stamp;
 }
 
@@ -54,6 +51,16 @@ std::string header(Origin origin, std::uint64_t wordsLength) {
 constexpr std::size_t headerLength = 8 + 12 + 3 * 8;
 
 }  // namespace
+
+std::array<char, 8> unicodeStamp() {
+  std::array<char, 8> stamp{};
+  UVersionInfo icu{}, unicode{};
+  u_getVersion(icu);
+  u_getUnicodeVersion(unicode);
+  std::memcpy(stamp.data(), icu, 4);
+  std::memcpy(stamp.data() + 4, unicode, 4);
+  return stamp;
+}
 
 Origin originOf(std::string_view indexFileBytes) { return {indexFileBytes.size(), ContentHash::of(indexFileBytes)}; }
 

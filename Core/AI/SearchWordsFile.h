@@ -4,6 +4,7 @@
 // the index file it was made from by size and hash, and the folding rules
 // (this layout, the Unicode data) it was made by; a file that names another,
 // or is cut short or damaged, is not used and is made again.
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -20,6 +21,10 @@ struct Origin {
 };
 
 Origin originOf(std::string_view indexFileBytes);
+
+// The versions of ICU and of its Unicode data, which the folding follows: a
+// file of folded words made under others is made again.
+std::array<char, 8> unicodeStamp();
 
 // "SearchIndex.words" beside "SearchIndex.json".
 std::filesystem::path beside(const std::filesystem::path& indexFile);

@@ -18,6 +18,15 @@
 // no more than 1.5 times its text in memory; loading under 0.3 s at 10,000
 // captures, in a fresh process as the application loads it at start.
 //
+// Then the first search after a start, beside FTS5's: a word found nowhere,
+// each side in a fresh process, interleaved, timed in the process from
+// opening its file to the answer (both files just written, so in the page
+// cache): ours opens the terms beside the index file and answers among the
+// history, read before the clock starts as the application has it, its file
+// names laid out ahead as the searcher does after each change of it; FTS5
+// opens its database file, prepares the query and steps it. Goal: ours
+// within 1 ms at every size.
+//
 // Then the History window's list for a word found nowhere and for a common
 // one, with the index's text: over the plain history, and with the search
 // made ready for it as the window keeps it between keystrokes.
@@ -26,6 +35,11 @@
 // loads FILE once and prints its wall-clock and processor seconds;
 //   pictrove-search-bench --first FILE
 // loads FILE and prints the same of one search for a word found nowhere;
+//   pictrove-search-bench --open-first FILE HISTORY
+// opens the terms beside FILE and prints the same of answering a word found
+// nowhere among the paths listed in HISTORY, one a line;
+//   pictrove-search-bench --fts-first DATABASE
+// prints the same of FTS5 opening DATABASE and answering that word;
 //   pictrove-search-bench --write FILE COUNT
 // writes the index file of COUNT synthetic captures to FILE, to profile.
 #include <malloc.h>
@@ -36,6 +50,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <random>
@@ -47,6 +62,7 @@
 
 #include "Core/AI/CaptureSearchIndex.h"
 #include "Core/AI/SearchIndexStore.h"
+#include "Core/AI/SearchTerms.h"
 #include "Core/History/HistoryBrowser.h"
 #include "Core/History/PreparedHistorySearch.h"
 
@@ -57,6 +73,8 @@ using namespace pictrove;
 constexpr std::uint32_t seed = 20240517;
 constexpr double loadGoalSeconds = 0.3;
 constexpr double memoryGoal = 1.5;
+constexpr double firstSearchGoalSeconds = 0.001;
+const std::string nowhere = "zyxwvut";
 
 double processorSeconds() {
   timespec now{};
@@ -90,10 +108,21 @@ Timing timing(int runs, const std::function<void()>& work) {
   return {walls[walls.size() / 2], cpus[cpus.size() / 2]};
 }
 
-// Runs this program with `mode` (--load or --first) on `file` in a process of
+Timing median(std::vector<Timing> times) {
+  std::vector<double> walls, cpus;
+  for (const Timing& t : times) {
+    walls.push_back(t.wall);
+    cpus.push_back(t.cpu);
+  }
+  std::sort(walls.begin(), walls.end());
+  std::sort(cpus.begin(), cpus.end());
+  return Timing{walls[walls.size() / 2], cpus[cpus.size() / 2]};
+}
+
+// Runs this program with `mode` on `files` in a process of
 // its own, as the application loads the index at start, before anything else
 // fills its heap or runs its code.
-std::optional<Timing> inFreshProcess(const char* mode, const std::filesystem::path& file) {
+std::optional<Timing> inFreshProcess(const char* mode, const std::vector<std::string>& files) {
   int out[2];
   if (pipe(out) != 0) return std::nullopt;
   posix_spawn_file_actions_t actions;
@@ -101,10 +130,11 @@ std::optional<Timing> inFreshProcess(const char* mode, const std::filesystem::pa
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, out[0]);
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const std::string path = file.string();
-  char* argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>(mode), const_cast<char*>(path.c_str()), nullptr};
+  std::vector<char*> argv = {const_cast<char*>(self.c_str()), const_cast<char*>(mode)};
+  for (const std::string& file : files) argv.push_back(const_cast<char*>(file.c_str()));
+  argv.push_back(nullptr);
   pid_t child = 0;
-  const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, argv, environ);
+  const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   std::string answer;
@@ -120,16 +150,13 @@ std::optional<Timing> inFreshProcess(const char* mode, const std::filesystem::pa
 }
 
 std::optional<Timing> fresh(const char* mode, int runs, const std::filesystem::path& file) {
-  std::vector<double> walls, cpus;
+  std::vector<Timing> times;
   for (int i = 0; i < runs; ++i) {
-    const auto t = inFreshProcess(mode, file);
+    const auto t = inFreshProcess(mode, {file.string()});
     if (!t) return std::nullopt;
-    walls.push_back(t->wall);
-    cpus.push_back(t->cpu);
+    times.push_back(*t);
   }
-  std::sort(walls.begin(), walls.end());
-  std::sort(cpus.begin(), cpus.end());
-  return Timing{walls[walls.size() / 2], cpus[cpus.size() / 2]};
+  return median(std::move(times));
 }
 
 // Words a text-heavy screen shows: interface words, log and code words, a
@@ -217,6 +244,11 @@ std::size_t heapInUse() {
 
 double mib(std::size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 
+// The snippet is about as long as ours: some 14 words around the match.
+constexpr const char* bestRowsQuery =
+    "SELECT rowid, snippet(captures, 1, '', '', '…', 14) FROM captures WHERE captures MATCH ? "
+    "ORDER BY rank LIMIT 200";
+
 struct Fts {
   sqlite3* db = nullptr;
   sqlite3_stmt* best = nullptr;
@@ -239,11 +271,7 @@ struct Fts {
     sqlite3_finalize(insert);
     exec("COMMIT");
     exec("INSERT INTO captures(captures) VALUES('optimize')");
-    // The snippet is about as long as ours: some 14 words around the match.
-    sqlite3_prepare_v2(db,
-                       "SELECT rowid, snippet(captures, 1, '', '', '…', 14) FROM captures WHERE captures MATCH ? "
-                       "ORDER BY rank LIMIT 200",
-                       -1, &best, nullptr);
+    sqlite3_prepare_v2(db, bestRowsQuery, -1, &best, nullptr);
   }
   ~Fts() {
     sqlite3_finalize(best);
@@ -385,6 +413,38 @@ bool benchmark(std::size_t captureCount, int runs) {
   std::printf("The same in a fresh process, its code run for the first time: %.3f ms (processor %.3f ms)\n",
               freshFirst->wall * 1e3, freshFirst->cpu * 1e3);
   met = met && nowhereRatio <= 1.0;
+
+  // The first search after a start, before the index is read, beside FTS5
+  // opening its file: fresh processes, one of each in turn.
+  const auto database = folder / "captures.db";
+  const auto historyList = folder / "history.txt";
+  fts.exec(("VACUUM INTO '" + database.string() + "'").c_str());
+  {
+    std::ofstream list(historyList);
+    for (const auto& entry : corpus.history) list << entry.path << '\n';
+  }
+  std::vector<Timing> ours, theirs;
+  for (int i = 0; i < std::max(runs, 9); ++i) {
+    const auto a = inFreshProcess("--open-first", {store.url().string(), historyList.string()});
+    const auto b = inFreshProcess("--fts-first", {database.string()});
+    if (!a || !b) {
+      std::fprintf(stderr, "Couldn't answer the first search in a process of its own\n");
+      std::filesystem::remove_all(folder);
+      return false;
+    }
+    ours.push_back(*a);
+    theirs.push_back(*b);
+  }
+  const Timing open = median(std::move(ours)), peerOpen = median(std::move(theirs));
+  const bool openMet = open.wall <= firstSearchGoalSeconds;
+  std::printf("First search after a start, a word found nowhere, fresh processes interleaved, timed from opening "
+              "the file to the answer (terms %.2f MiB, FTS5 database %.1f MiB): ours %.3f ms (processor %.3f ms), "
+              "FTS5 %.3f ms (processor %.3f ms) = %.2f x FTS5; goal <= %.0f ms: %s\n",
+              mib(std::filesystem::file_size(SearchTerms::beside(store.url()))),
+              mib(std::filesystem::file_size(database)), open.wall * 1e3, open.cpu * 1e3, peerOpen.wall * 1e3,
+              peerOpen.cpu * 1e3, open.wall / peerOpen.wall, firstSearchGoalSeconds * 1e3,
+              openMet ? "met" : "NOT met");
+  met = met && openMet;
   // The History window's list for a query, its names given and its text
   // from the index: over the plain history, on the first keystroke (which
   // makes the search ready for this history and index) and on the later
@@ -434,6 +494,50 @@ int main(int argc, char** argv) {
     const SearchableHistory ahead(index, history);
     (void)timing(1, [] {});
     const Timing once = timing(1, [&] { (void)index.search("zyxwvut", ahead); });
+    std::printf("%.6f %.6f\n", once.wall, once.cpu);
+    return 0;
+  }
+  if (argc == 4 && std::string(argv[1]) == "--open-first") {
+    // The history as the application holds it at start, read before the clock starts.
+    std::vector<HistoryEntry> history;
+    std::ifstream paths(argv[3]);
+    for (std::string path; std::getline(paths, path);) {
+      history.emplace_back();
+      history.back().path = path;
+      history.back().date = Date{1.7e9 - static_cast<double>(history.size()) * 600};
+    }
+    // Laid out ahead, as the searcher does after each change of the history.
+    const HistoryNames names(history);
+    (void)timing(1, [] {});
+    bool answered = false;
+    const Timing once = timing(1, [&] {
+      if (const auto terms = SearchTerms::open(argv[2])) answered = terms->answer(nowhere, history, names).has_value();
+    });
+    if (!answered) {
+      std::fprintf(stderr, "The terms beside %s didn't answer\n", argv[2]);
+      return 1;
+    }
+    std::printf("%.6f %.6f\n", once.wall, once.cpu);
+    return 0;
+  }
+  if (argc == 3 && std::string(argv[1]) == "--fts-first") {
+    (void)timing(1, [] {});
+    int rows = -1;
+    const Timing once = timing(1, [&] {
+      sqlite3* db = nullptr;
+      if (sqlite3_open_v2(argv[2], &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return;
+      sqlite3_stmt* best = nullptr;
+      if (sqlite3_prepare_v2(db, bestRowsQuery, -1, &best, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(best, 1, nowhere.c_str(), -1, SQLITE_STATIC);
+        rows = 0;
+        while (sqlite3_step(best) == SQLITE_ROW) ++rows;
+      }
+      // Not closed: the answer is in, and the process ends.
+    });
+    if (rows != 0) {
+      std::fprintf(stderr, "FTS5 didn't answer from %s\n", argv[2]);
+      return 1;
+    }
     std::printf("%.6f %.6f\n", once.wall, once.cpu);
     return 0;
   }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +16,8 @@
 #include "Core/AI/CaptureSearchIndex.h"
 #include "Core/AI/SearchIndexScanner.h"
 #include "Core/AI/SearchIndexStore.h"
+#include "Core/AI/HistoryNames.h"
+#include "Core/AI/SearchTerms.h"
 #include "Core/AI/SearchWordsFile.h"
 #include "Core/Base/ContentHash.h"
 #include "Core/Base/Unicode.h"
@@ -589,6 +594,290 @@ TEST(SearchIndexStore, FailedSaveKeepsOldFile) {
   if (!writable) {
     EXPECT_EQ(store.load().entries().at("/a").text, "old");
   }
+}
+
+// A word the index lacks is looked for in every file name, eight bytes at a
+// time: at each place in names of each length, in either case, beside
+// letters beyond ASCII that fold into it or not.
+TEST(CaptureSearchIndex, AWordTheIndexLacksIsFoundAnywhereInAFileName) {
+  const CaptureSearchIndex none;
+  for (std::size_t length = 1; length <= 26; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const std::string& letter : {std::string("q"), std::string("Q"), std::string("\u00E9")}) {
+        std::string name(length, 'x');
+        name.replace(at, 1, letter);
+        SCOPED_TRACE(name);
+        const std::vector<HistoryEntry> history = {capture("/dir.q/" + name + ".png"), capture("/q/" + name + ".q")};
+        const bool holds = letter != "\u00E9";
+        const auto hits = none.search("q", history);
+        ASSERT_EQ(hits.size(), holds ? 2u : 0u);
+        if (holds) {
+          EXPECT_EQ(hits[0].score, at == 0 ? 6 : 3);
+        }
+        // Folded into the word: "é" is found as "e".
+        EXPECT_EQ(none.search("e", history).size(), holds ? 0u : 2u);
+        // Laid out end to end: the same names may hold it, and those
+        // beyond ASCII may hold any word.
+        const HistoryNames names(history);
+        EXPECT_EQ(names.mayHold("q"), (std::vector<std::uint32_t>{0, 1}));
+        EXPECT_EQ(names.mayHold("xq").size(), holds && at > 0 ? 2u : holds ? 0u : 2u);
+        EXPECT_EQ(names.mayHold("zz"), holds ? std::vector<std::uint32_t>{} : (std::vector<std::uint32_t>{0, 1}));
+      }
+    }
+  }
+}
+
+// Indexed captures, one held under another key as a stored file may hold it,
+// and captures the index doesn't hold, newest first.
+struct Opening {
+  std::map<std::string, SearchIndexEntry> entries{
+      {"/p/Screenshot 1.png",
+       SearchIndexEntry::make("/p/Screenshot 1.png", "Kubernetes pod crash\nGr\u00F6\u00DFe: 12 caf\u00E9", "Crash log")},
+      {"/p/invoice.png", SearchIndexEntry::make("/p/invoice.png", "Invoice total 120 EUR, na\u00EFve r\u00E9sum\u00E9")},
+      {"/p/keyed.png", SearchIndexEntry::make("/elsewhere/other.png", "rollout status")},
+  };
+  std::vector<HistoryEntry> history{
+      capture("/p/Deploy notes.png", 600),       capture("/p/Screenshot 1.png", 500),
+      capture("/p/\u00DCbersicht Zahlen.png", 400), capture("/p/invoice.png", 300),
+      capture("/p/keyed.png", 200),              capture("/p/release-deploy.png", 100),
+  };
+  CaptureSearchIndex index{entries};
+};
+
+TEST(SearchTerms, AnswerWhileTheIndexIsReadAsTheIndexDoesOnceRead) {
+  Opening o;
+  TemporaryFolder folder;
+  const auto json = folder.path() / "SearchIndex.json";
+  ASSERT_FALSE(SearchIndexStore(json).save(o.index));
+  const auto terms = SearchTerms::open(json);
+  ASSERT_TRUE(terms);
+  const CaptureSearchIndex loaded = SearchIndexStore(json).load();
+
+  struct Case {
+    const char* query;
+    bool answered;  // from the terms alone
+  };
+  const Case cases[] = {
+      {"", true},
+      {" ?! ", true},
+      {"zyxwvut", true},
+      {"deploy", true},             // only file names of captures the index lacks
+      {"DEPLOY notes", true},       // with the phrase's bonus
+      {"UBERSICHT", true},          // folded from a name beyond ASCII
+      {"bersi", true},              // inside a word of such a name
+      {"kubernetes zyxwvut", true}, // one word held, one nowhere
+      {"other", true},              // the stored path of an entry under another key
+      {"kubernetes", false},
+      {"rnete", false},             // inside a word of a text
+      {"crash log", false},         // a smart name
+      {"screenshot", false},        // an indexed capture's file name
+      {"grosse cafe", false},
+      {"resume", false},
+      {"keyed", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    const auto answer = terms->answer(c.query, o.history, 2);
+    ASSERT_EQ(answer.has_value(), c.answered);
+    if (!answer) continue;
+    EXPECT_EQ(*answer, loaded.search(c.query, o.history, 2));
+    EXPECT_EQ(*answer, loaded.search(c.query, SearchableHistory(loaded, o.history), 2));
+    EXPECT_EQ(*answer, o.index.search(c.query, o.history, 2));
+    EXPECT_EQ(terms->answer(c.query, o.history, HistoryNames(o.history), 2), answer);
+  }
+  EXPECT_EQ(terms->answer("deploy", o.history)->size(), 2u);
+
+  // Saved again with the word now in a text: the terms follow the file.
+  o.index.update(SearchIndexEntry::make("/p/invoice.png", "deploy finished"));
+  ASSERT_FALSE(SearchIndexStore(json).save(o.index));
+  const auto later = SearchTerms::open(json);
+  ASSERT_TRUE(later);
+  EXPECT_FALSE(later->answer("deploy", o.history));
+  EXPECT_EQ(later->answer("zyxwvut", o.history), std::vector<SearchHit>{});
+
+  // Pruned to nothing: every search is answered, by file names alone.
+  o.index.clear();
+  ASSERT_FALSE(SearchIndexStore(json).save(o.index));
+  const auto empty = SearchTerms::open(json);
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->answer("screenshot", o.history), o.index.search("screenshot", o.history));
+
+  SearchIndexStore(json).remove();
+  EXPECT_FALSE(std::filesystem::exists(SearchTerms::beside(json)));
+  EXPECT_FALSE(SearchTerms::open(json));
+}
+
+TEST(SearchTerms, TermsThatDontFitTheIndexFileAreNotUsedAndTheLoadMakesThemAgain) {
+  Opening o;
+  TemporaryFolder folder;
+  const auto json = folder.path() / "SearchIndex.json";
+  const auto terms = SearchTerms::beside(json);
+  ASSERT_FALSE(SearchIndexStore(folder.path() / "other.json")
+                   .save(CaptureSearchIndex(std::vector<SearchIndexEntry>{SearchIndexEntry::make("/p/b.png", "zyx")})));
+  const std::string otherTerms = readFile(SearchTerms::beside(folder.path() / "other.json"));
+  ASSERT_FALSE(SearchIndexStore(json).save(o.index));
+  const std::string good = readFile(terms);
+  EXPECT_EQ(std::filesystem::status(terms).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  // One word a line, sorted, each once.
+  const std::string_view words = *SearchTerms::words(good, *SearchTerms::originOf(json));
+  std::vector<std::string> lines;
+  std::istringstream in{std::string(words)};
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  EXPECT_TRUE(std::adjacent_find(lines.begin(), lines.end(), std::greater_equal<>()) == lines.end());
+  for (const char* word : {"kubernetes", "screenshot", "crash", "log", "grosse", "keyed", "rollout"})
+    EXPECT_TRUE(std::binary_search(lines.begin(), lines.end(), word)) << word;
+  EXPECT_FALSE(std::binary_search(lines.begin(), lines.end(), "other"));
+
+  const auto flip = [&](std::size_t at) {
+    std::string bytes = good;
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x01);
+    writeFile(terms, bytes);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    bool used;
+  };
+  const Case cases[] = {
+      {"as saved", [] {}, true},
+      {"missing, as an earlier version left the index", [&] { std::filesystem::remove(terms); }, false},
+      {"empty", [&] { writeFile(terms, ""); }, false},
+      {"cut short by a byte", [&] { writeFile(terms, good.substr(0, good.size() - 1)); }, false},
+      {"cut in half", [&] { writeFile(terms, good.substr(0, good.size() / 2)); }, false},
+      {"cut inside its head", [&] { writeFile(terms, good.substr(0, 20)); }, false},
+      {"a byte added", [&] { writeFile(terms, good + "x"); }, false},
+      {"a byte of its head changed", [&] { flip(3); }, false},
+      {"the size of the index file it names changed", [&] { flip(20); }, false},
+      {"a word changed", [&] { flip(good.size() / 2); }, false},
+      {"its check changed", [&] { flip(good.size() - 1); }, false},
+      {"made from another index file", [&] { writeFile(terms, otherTerms); }, false},
+      {"whole, but laid out as an earlier version did",
+       [&] {
+         // The layout's number follows the eight bytes of the name.
+         std::string earlier = good.substr(0, good.size() - 8);
+         const std::uint32_t layout = 0;
+         std::memcpy(earlier.data() + 8, &layout, 4);
+         const std::uint64_t check = ContentHash::of(earlier);
+         earlier.append(reinterpret_cast<const char*>(&check), 8);
+         writeFile(terms, earlier);
+       },
+       false},
+      {"the index file written over since, in its place",
+       [&] {
+         std::string changed = readFile(json);
+         changed[changed.find("Invoice")] = 'X';
+         writeFile(json, changed);
+         // As any later write marks it, however soon after.
+         const struct timespec times[2] = {{0, UTIME_OMIT}, {1781234567, 0}};
+         ASSERT_EQ(::utimensat(AT_FDCWD, json.c_str(), times, 0), 0);
+       },
+       false},
+      {"the index file written over in its place at the same size and time: taken until a load",
+       [&] {
+         struct stat before {};
+         ASSERT_EQ(::stat(json.c_str(), &before), 0);
+         std::string changed = readFile(json);
+         changed[changed.find("Invoice")] = 'X';
+         writeFile(json, changed);
+         const struct timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+         ASSERT_EQ(::utimensat(AT_FDCWD, json.c_str(), times, 0), 0);
+       },
+       true},
+      {"a folder in its place",
+       [&] {
+         std::filesystem::remove(terms);
+         std::filesystem::create_directory(terms);
+       },
+       false},
+      {"the index file gone", [&] { std::filesystem::remove(json); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(terms);
+    ASSERT_FALSE(SearchIndexStore(json).save(o.index));
+    c.change();
+    const auto opened = SearchTerms::open(json);
+    EXPECT_EQ(opened.has_value(), c.used);
+    const CaptureSearchIndex loaded = SearchIndexStore(json).load();
+    const auto asRead = std::filesystem::exists(json)
+                            ? CaptureSearchIndex::fromJson(Json::parse(readFile(json))).value()
+                            : CaptureSearchIndex();
+    EXPECT_EQ(loaded, asRead);
+    if (std::filesystem::is_directory(terms) || !std::filesystem::exists(json)) {
+      EXPECT_FALSE(SearchTerms::open(json));
+      continue;
+    }
+    // Made again by the load, for the file as it is: the next start uses them.
+    const auto again = SearchTerms::open(json);
+    ASSERT_TRUE(again);
+    for (const char* query : {"zyxwvut", "deploy", "kubernetes", "xnvoice"}) {
+      const auto answer = again->answer(query, o.history);
+      if (answer) {
+        EXPECT_EQ(*answer, loaded.search(query, o.history)) << query;
+      }
+    }
+  }
+}
+
+// Two indexes, each with a word the other lacks, saved one after the other
+// by a process killed at a different moment each round.
+TEST(SearchIndexStore, ASaveKilledAnywhereLeavesTheOldIndexOrTheNewWithTermsThatFitOrNone) {
+  const auto many = [](const std::string& word) {
+    std::vector<SearchIndexEntry> list;
+    std::string text;
+    while (text.size() < CaptureSearchIndex::textLimit) text += word + " status deploy 1234 ";
+    for (int i = 0; i < 300; ++i)
+      list.push_back(SearchIndexEntry::make("/p/Shot " + std::to_string(i) + ".png", text + std::to_string(i)));
+    return CaptureSearchIndex(list);
+  };
+  const CaptureSearchIndex alpha = many("alphaonly");
+  const CaptureSearchIndex bravo = many("bravoonly");
+  std::vector<HistoryEntry> history;
+  for (const auto& [path, entry] : alpha.entries()) history.push_back(capture(path, 0));
+  history.push_back(capture("/p/alphaonly bravoonly.png", 0));
+
+  TemporaryFolder folder;
+  const auto json = folder.path() / "Pictrove" / "SearchIndex.json";
+  int sawAlpha = 0, sawBravo = 0;
+  for (int round = 0; round < 24; ++round) {
+    SCOPED_TRACE(round);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      SearchIndexStore store(json);
+      for (;;) {
+        (void)store.save(alpha);
+        (void)store.save(bravo);
+      }
+    }
+    // A different point of a save each round, not a timing that is checked.
+    ::usleep(static_cast<useconds_t>(2000 + round * 1700));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    const auto terms = SearchTerms::open(json);
+    const CaptureSearchIndex loaded = SearchIndexStore(json).load();
+    if (!std::filesystem::exists(json)) {
+      EXPECT_EQ(loaded, CaptureSearchIndex());
+      continue;
+    }
+    const bool isAlpha = loaded == alpha;
+    ASSERT_TRUE(isAlpha || loaded == bravo);
+    (isAlpha ? sawAlpha : sawBravo)++;
+    if (!terms) continue;
+    for (const char* query : {"alphaonly", "bravoonly", "zyxwvut"}) {
+      const auto answer = terms->answer(query, history);
+      if (answer) {
+        EXPECT_EQ(*answer, loaded.search(query, history)) << query;
+      }
+    }
+    EXPECT_EQ(terms->answer(isAlpha ? "alphaonly" : "bravoonly", history), std::nullopt);
+  }
+  // The rounds stopped saves of both.
+  EXPECT_GT(sawAlpha + sawBravo, 0);
 }
 
 }  // namespace

@@ -67,7 +67,8 @@ const Store stores[] = {
        return loadThenSave<AgentLogStore>(folder / "Agent Log.json",
                                           [](const AgentLog& log) { return log.entries.empty(); });
      }},
-    // The index itself, and the words beside a good one (the index then still loads whole).
+    // The index itself, and the words and terms beside a good one (the index
+    // then still loads whole).
     {"search index", "SearchIndex.json",
      [](const fs::path& folder) {
        return loadThenSave<SearchIndexStore>(folder / "SearchIndex.json",
@@ -78,14 +79,23 @@ const Store stores[] = {
        return loadThenSave<SearchIndexStore>(folder / "SearchIndex.json",
                                              [](const CaptureSearchIndex& index) { return index.entries().empty(); });
      }},
+    {"search index terms", "SearchIndex.terms",
+     [](const fs::path& folder) {
+       return loadThenSave<SearchIndexStore>(folder / "SearchIndex.json",
+                                             [](const CaptureSearchIndex& index) { return index.entries().empty(); });
+     }},
 };
+
+bool besideTheIndex(const Store& s) {
+  return std::string_view(s.fileName) == "SearchIndex.words" || std::string_view(s.fileName) == "SearchIndex.terms";
+}
 
 TEST(StoredFiles, WhatIsNoFileOfOursIsMovedAsideAndTheStoreStartsAfresh) {
   for (const Store& s : stores) {
     for (const NoFileOfOurs& thing : noFilesOfOurs) {
       SCOPED_TRACE(std::string(s.name) + ", " + thing.name);
       TemporaryFolder folder;
-      if (std::string_view(s.fileName) == "SearchIndex.words") {
+      if (besideTheIndex(s)) {
         ASSERT_FALSE(SearchIndexStore(folder.path() / "SearchIndex.json").save(oneCapture));
         fs::remove(folder.path() / s.fileName);
       }
@@ -96,8 +106,8 @@ TEST(StoredFiles, WhatIsNoFileOfOursIsMovedAsideAndTheStoreStartsAfresh) {
         continue;
       }
       Loaded loaded = s.loadThenSave(folder.path());
-      // Only the words beside the index stood in the way; the index is whole.
-      EXPECT_EQ(loaded.empty, std::string_view(s.fileName) != "SearchIndex.words");
+      // Only the words or terms beside the index stood in the way; the index is whole.
+      EXPECT_EQ(loaded.empty, !besideTheIndex(s));
       EXPECT_EQ(loaded.problem, thing.tooLarge ? StoredFileProblem::tooLarge : StoredFileProblem::notAFile);
       EXPECT_FALSE(loaded.saveError) << loaded.saveError.message();
       EXPECT_TRUE(thing.unchanged(path.string() + ".unreadable"));
