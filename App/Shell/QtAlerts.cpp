@@ -34,6 +34,14 @@ QtAlerts::QtAlerts() {
   });
 }
 
+// Left to the application's end, an alert still on screen would have its
+// window destroyed without being hidden first, which Qt's Wayland plugin (6.4)
+// can't do for a window holding the keyboard: it frees the frame it draws
+// around the window, then repaints it as the window loses the keyboard.
+QtAlerts::~QtAlerts() {
+  for (const QPointer<QMessageBox>& box : up_) delete box.data();
+}
+
 QWidget* QtAlerts::parentForAlert() const {
   if (QWidget* active = QApplication::activeWindow(); standsOn(active)) return active;
   if (QWidget* last = widgetOf(lastActive_); standsOn(last)) return last;
@@ -43,6 +51,8 @@ QWidget* QtAlerts::parentForAlert() const {
 }
 
 void QtAlerts::present(QMessageBox* box) {
+  std::erase_if(up_, [](const QPointer<QMessageBox>& up) { return up.isNull(); });
+  up_.push_back(box);
   if (QWidget* parent = parentForAlert()) {
     // Still a window of its own, now transient for that one.
     box->setParent(parent, box->windowFlags());

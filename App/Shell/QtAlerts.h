@@ -19,12 +19,13 @@ namespace pictrove {
 // Each is transient for the window of ours the person used last (else the
 // window standing in for the tray), so the desktop keeps it above that
 // window: a modal alert hidden behind our own windows would leave every one
-// of them ignoring clicks.
+// of them ignoring clicks. The alerts still up end with this.
 class QtAlerts final : public QObject, public Alerts {
   Q_OBJECT
 
  public:
   QtAlerts();
+  ~QtAlerts() override;
 
   void show(const std::string& message, const std::string& informativeText) override;
   // An alert with a button that does something ("Open Settings") and "Cancel".
@@ -39,6 +40,8 @@ class QtAlerts final : public QObject, public Alerts {
   void present(QMessageBox* box);
 
   std::vector<QPointer<QMessageBox>> shown_;
+  // Every alert put up, offers among them, until it closes.
+  std::vector<QPointer<QMessageBox>> up_;
   QPointer<QWindow> lastActive_;
 };
 

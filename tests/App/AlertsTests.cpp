@@ -2,12 +2,15 @@
 // whichever button has the focus (some desktops' styles have it press the
 // focused one), and an alert is transient for the window of ours the person
 // used last, else the window standing in for the tray, so the desktop keeps
-// it above them.
+// it above them. Alerts still up end with the alerts that put them up.
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -127,6 +130,29 @@ TEST(Alerts, StandOnTheWindowOfOursUsedLast) {
   editor.hide();
   QApplication::processEvents();
   EXPECT_EQ(parentOfShownAlert(), tray.windowHandle());
+}
+
+// Nothing of ours shows, so each alert is a window of its own, which the
+// application's end would otherwise destroy while it is still on screen.
+TEST(Alerts, StillUpEndWithTheirOwner) {
+  struct Case {
+    const char* name;
+    std::function<void(QtAlerts&)> putUp;
+  } cases[] = {
+      {"an alert", [](QtAlerts& a) { a.show("Pictrove couldn't finish that", "The portal stopped."); }},
+      {"an offer", [](QtAlerts& a) { a.offer("Turn it on?", "It needs a setting.", "Open Settings", [] {}); }},
+  };
+  for (const Case& c : cases) {
+    QPointer<QMessageBox> box;
+    {
+      QtAlerts alerts;
+      c.putUp(alerts);
+      box = shownAlert();
+      ASSERT_NE(box, nullptr) << c.name;
+      EXPECT_EQ(box->parentWidget(), nullptr) << c.name;
+    }
+    EXPECT_TRUE(box.isNull()) << c.name << " outlived its owner";
+  }
 }
 
 }  // namespace
