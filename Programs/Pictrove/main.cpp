@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QProcess>
 #include <QTimeZone>
+#include <QWindow>
 
 #include "App/Recording/RecordingService.h"
 #include "App/Agents/AgentServer.h"
@@ -77,6 +78,23 @@ void followSession(const DesktopChoice& choice) {
     qputenv("QT_QPA_PLATFORM", choice.qtPlatform());
 }
 
+// Made right after the application and ended just before it: a window of
+// ours still on screen then, which nobody took down, is hidden first. The
+// application's end destroys such windows as they are, and Qt's Wayland
+// plugin (6.4) can't do that for one holding the keyboard: it frees the frame
+// it draws around the window, then repaints it as the window loses the keyboard.
+struct HideLeftoverWindows {
+  HideLeftoverWindows() = default;
+  HideLeftoverWindows(const HideLeftoverWindows&) = delete;
+  HideLeftoverWindows& operator=(const HideLeftoverWindows&) = delete;
+  ~HideLeftoverWindows() {
+    QList<QPointer<QWindow>> windows;
+    for (QWindow* window : QGuiApplication::topLevelWindows()) windows.append(window);
+    for (const QPointer<QWindow>& window : windows)
+      if (window && window->isVisible()) window->hide();
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,6 +107,7 @@ int main(int argc, char** argv) {
   }
   followSession(session);
   QApplication application(argc, argv);
+  HideLeftoverWindows leftovers;
   // Ended after everything below: work still running is asked to stop and
   // waited for up to 3 s, then left to end with the process.
   Background::Shutdown background(std::chrono::seconds(3));
