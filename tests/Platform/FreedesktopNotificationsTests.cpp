@@ -180,6 +180,18 @@ TEST(FreedesktopNotifications, WhatIsSentAndWhichAnswersCount) {
   EXPECT_EQ(dismissed, 1);
   notifications.close(told);
   ASSERT_TRUE(serveEventsUntil([&] { return server.closed.contains(46u); })) << "closed by our number";
+
+  // Quieted before the server named it: once named it goes and comes back
+  // quiet as a new notice, since one replaced in place keeps its banner.
+  server.closed.clear();
+  notifications.show(notice("sixth.png"));
+  EXPECT_TRUE(notifications.quietBanners());
+  ASSERT_TRUE(serveEventsUntil([&] { return server.notified.size() == 9; }));
+  EXPECT_EQ(urgencyOf(server.notified[7]), 1);
+  EXPECT_EQ(server.closed, QList<uint>{47u});
+  EXPECT_EQ(server.notified[8].arguments().at(1).toUInt(), 0u);
+  EXPECT_EQ(server.notified[8].arguments().at(4).toString(), "sixth.png");
+  EXPECT_EQ(urgencyOf(server.notified[8]), 0);
 }
 
 }  // namespace

@@ -152,9 +152,24 @@ void FreedesktopNotifications::send(std::uint32_t ours) {
     if (shown.next) {
       shown.notice = std::move(*shown.next);
       shown.next.reset();
-      send(ours);
+      if (std::exchange(shown.renew, false))
+        sendAnew(ours);
+      else
+        send(ours);
     }
   });
+}
+
+// A notice replaced keeps its banner: the named one goes, and the same comes
+// back under our number as a new one; the server's word of the old one's
+// closing no longer counts.
+void FreedesktopNotifications::sendAnew(std::uint32_t ours) {
+  Shown& shown = shown_.at(ours);
+  QDBusMessage message = call("CloseNotification");
+  message << uint(shown.server);
+  QDBusConnection::sessionBus().asyncCall(message);
+  shown.server = 0;
+  send(ours);
 }
 
 void FreedesktopNotifications::close(std::uint32_t ours) {
@@ -180,19 +195,14 @@ bool FreedesktopNotifications::quietBanners() {
     if (latest.quiet) continue;
     any = true;
     latest.quiet = true;
-    // On its way still: it goes out quiet once the server has named the first.
+    // On its way still: once the server has named it, it goes and comes
+    // back quiet, as a replacement would keep the banner it is about to show.
     if (shown.sent) {
       if (!shown.next) shown.next = shown.notice;
+      shown.renew = true;
       continue;
     }
-    // A notice replaced keeps its banner: this one goes, and the same comes
-    // back quiet under our number; the server's word of its closing names
-    // the old one, which no longer counts.
-    QDBusMessage message = call("CloseNotification");
-    message << uint(shown.server);
-    QDBusConnection::sessionBus().asyncCall(message);
-    shown.server = 0;
-    send(ours);
+    sendAnew(ours);
   }
   return any;
 }

@@ -38,10 +38,12 @@ class FreedesktopNotifications final : public QObject, public DesktopNotificatio
     bool sent = false;         // a call for it is on its way
     bool closing = false;
     std::optional<DesktopNotice> next;  // to replace it once the server named it
+    bool renew = false;                 // `next` goes as a new notice, the named one closed
     std::string token;
     bool acted = false;  // a button was used: the close that follows is the server's
   };
   void send(std::uint32_t ours);
+  void sendAnew(std::uint32_t ours);
   std::map<std::uint32_t, Shown>::iterator byServer(std::uint32_t server);
 
   bool actions_ = false;
