@@ -6,14 +6,16 @@
 #include <unistd.h>
 
 #include "Core/Base/Json.h"
+#include "tests/Support/McpToolCall.h"
+#include "tests/Support/SecretShapes.h"
 
 namespace pictrove::x11test {
 namespace {
 
-std::string slurpText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using apptest::readBy;
+using apptest::secretLines;
+using apptest::slurpText;
+using apptest::toolResult;
 
 struct Answer {
   int exitCode = -1;
@@ -66,42 +68,8 @@ class AgentOnX11 : public AppOnX11 {
 
   Answer request(const QStringList& words) { return finish(*ask(words)); }
 
-  // A tool call as an agent makes it through the bundle's MCP server.
   std::unique_ptr<QProcess> callTool(const std::string& name, const Json& arguments) {
-    auto server = std::make_unique<QProcess>();
-    server->setProcessEnvironment(environment());
-    server->start(QString::fromStdString((fs::path(PICTROVE_BUNDLE) / "Helpers" / "pictrove-mcp").string()), {});
-    EXPECT_TRUE(server->waitForStarted());
-    Json call = {{"jsonrpc", "2.0"}, {"id", 2}, {"method", "tools/call"},
-                 {"params", {{"name", name}, {"arguments", arguments}}}};
-    server->write(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18",)"
-                  R"("capabilities":{},"clientInfo":{"name":"test-agent","version":"1"}}})"
-                  "\n"
-                  R"({"jsonrpc":"2.0","method":"notifications/initialized"})"
-                  "\n");
-    server->write(QByteArray::fromStdString(call.dump() + "\n"));
-    // Nothing turns the event loop here to write it later.
-    while (server->bytesToWrite() > 0 && server->waitForBytesWritten(5000)) {
-    }
-    return server;
-  }
-
-  // The call's result, once the server has answered it.
-  static Json toolResult(QProcess& server) {
-    Json result;
-    QByteArray pending;
-    waitFor([&] {
-      server.waitForReadyRead(200);
-      pending += server.readAllStandardOutput();
-      for (qsizetype end; (end = pending.indexOf('\n')) >= 0; pending.remove(0, end + 1)) {
-        auto message = json::parse(pending.left(end).toStdString());
-        if (message && (*message)["id"] == 2) result = (*message)["result"];
-      }
-      return !result.is_null();
-    }, 60000ms);
-    server.closeWriteChannel();
-    if (!server.waitForFinished(5000)) server.kill();
-    return result;
+    return apptest::startToolCall(environment(), name, arguments);
   }
 
   // The first part file of the recording running in `scratch`, once written.
@@ -362,23 +330,6 @@ TEST_F(AgentOnX11, AnAgentCompressesARecordingAndLeavesASmallImageAlone) {
   EXPECT_EQ(fs::file_size(picture), pictureBytes);
 }
 
-// What tesseract reads in a picture, three times enlarged as OCR wants
-// small type; spaces and case dropped, so that a split word still shows.
-std::string readBy(const QImage& picture, const fs::path& scratch) {
-  QImage big = picture.convertToFormat(QImage::Format_RGB32)
-                   .scaled(picture.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  QString file = QString::fromStdString((scratch / "read.png").string());
-  big.save(file);
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("OMP_THREAD_LIMIT", "1");
-  QProcess ocr;
-  ocr.setProcessEnvironment(env);
-  ocr.start("tesseract", {file, "stdout", "--psm", "6"});
-  ocr.waitForFinished(60000);
-  std::string text = QString::fromUtf8(ocr.readAllStandardOutput()).toLower().remove(' ').toStdString();
-  return text;
-}
-
 // Pixels that aren't fully opaque.
 int seeThrough(const QImage& picture) {
   QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
@@ -516,60 +467,7 @@ struct SecretFont {
   QStringList arguments;  // xterm's
 };
 
-const char* const secretLines[] = {
-    "git config user.email maria.keller@example.com",
-    "gh ghp_R8xK2mQ9vL4tZ7nB1cW5yH3jF6dS0aP2eG8k",
-    "gho_N4rT8wQ2zX6cV1bM5kL9jH3gF7dS0aP4eR2t",
-    "ghu_P3mW7qZ1xC5vB9nL2kJ6hG0fD4sA8eR3tY7u",
-    "ghs_K9pL2mN6bV0cX4zQ8wE1rT5yU3iO7aS2dF6g",
-    "ghr_T5yU1iO9pA3sD7fG2hJ6kL0zX4cV8bN1mQ5w",
-    "github_pat_11AB7CDE0F3gHi9JkLm2No_Pq4Rs8Tu1Vw5Xy9Za3Bc7De1Fg5Hi",
-    "aws_access_key_id=AKIAIOSFODNN7EXAMPLE",
-    "session ASIAY34FZKBOKMUTVV7A",
-    "aws_secret_access_key = wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY",
-    "export OPENAI_API_KEY=sk-proj-4f9Kx2LmQ8vTwZr3NbY6pHs1dJc",
-    "slack xoxb-2847561093-7461928374-Zq8LmW3xRv5NtK2pYc7B",
-    "stripe sk_live_51H8xYzAbCdEf9GhIjKl0MnOp",
-    "stripe rk_live_62J9zAbXcDeF0gHiJkLm1NoPq",
-    "google AIzaSyB3kLmQ8vTwZr3NbY6pHs1dJcXw9fT2a",
-    "jwt eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiI0MiJ9.Xq7Lm2Vw9Rt4Kp8Nz3Bc6Yd1",
-    "-----BEGIN RSA PRIVATE KEY-----",
-    "MIIEpQIBAAKCAQEA3Tz2mQ9vL4tZ7nB1cW5yH3jF6dS0aP2eG8kR8xK2m",
-    "-----END RSA PRIVATE KEY-----",
-    "Authorization: Bearer tK7mQ2vL9xZ4nB8cW1yH5jF3dS6a",
-    "password: Hunter2Secret9",
-    "api_key=Qz8Wm3Lx7Rv2Nt5K",
-    "DEPLOY_TOKEN=Yc4Bp9Ld2Fk7Hs1M",
-    "card 4111 1111 1111 1111",
-    "Build finished in 12 seconds",
-};
-
-// Pieces of the secrets above, lowercase and without spaces, as `readBy`
-// and `flattened` give text: none may show in anything redacted.
-const char* const secretPieces[] = {
-    "keller",  "example.com", "r8xk2m",  "h3jf6d", "n4rt8w",  "p3mw7q", "k9pl2m",  "t5yu1i",  "11ab7cde",
-    "pq4rs8",  "akiaio",      "fodnn7",  "asiay3", "okmutv",  "wjalrx", "bpxrfi",  "4f9kx2",  "nby6ph",
-    "zq8lmw",  "51h8xy",      "62j9za",  "aizasy", "b3klmq",  "xq7lm2", "eyjhbg",  "miiepq",  "3tz2mq",
-    "tk7mq2",  "hunter2",     "qz8wm3",  "yc4bp9", "4111",
-};
-
-std::string flattened(const std::string& text) { return QString::fromStdString(text).toLower().remove(' ').toStdString(); }
-
-// The pieces that show in `text` (flattened).
-std::vector<std::string> piecesIn(const std::string& text) {
-  std::vector<std::string> shown;
-  for (const char* piece : secretPieces)
-    if (text.find(piece) != std::string::npos) shown.emplace_back(piece);
-  return shown;
-}
-
-std::string joined(const std::vector<std::string>& pieces) {
-  std::string out;
-  for (const auto& p : pieces) out += p + " ";
-  return out;
-}
-
-class SecretsOnX11 : public AgentOnX11, public ::testing::WithParamInterface<SecretFont> {
+class SecretsOnX11 : public AgentOnX11, public apptest::AgentRoads, public ::testing::WithParamInterface<SecretFont> {
  protected:
   void SetUp() override {
     AgentOnX11::SetUp();
@@ -602,22 +500,16 @@ class SecretsOnX11 : public AgentOnX11, public ::testing::WithParamInterface<Sec
     EXPECT_TRUE(waitFor([] { return !visibleWindowNamed("^Pictrove Agent Request$"); }, 10000ms));
   }
 
-  // The answer of a request the person approves.
-  Json approved(const QStringList& words) {
+  std::string approvedOutput(const QStringList& words) override {
     auto tool = ask(words);
     answerAlert({"Tab", "space"});
     Answer answer = finish(*tool);
     alertGone();
     EXPECT_EQ(answer.exitCode, 0) << answer.out << answer.err;
-    auto result = json::parse(answer.out);
-    if (!result || !result->is_object()) {
-      ADD_FAILURE() << answer.out << answer.err;
-      return Json::object();
-    }
-    return *result;
+    return answer.out;
   }
 
-  Json approvedTool(const std::string& name, const Json& arguments) {
+  Json approvedTool(const std::string& name, const Json& arguments) override {
     auto server = callTool(name, arguments);
     answerAlert({"Tab", "space"});
     Json result = toolResult(*server);
@@ -625,125 +517,13 @@ class SecretsOnX11 : public AgentOnX11, public ::testing::WithParamInterface<Sec
     return result;
   }
 
-  // What tesseract reads in a picture; a small one enlarged first.
-  std::string readFile(const fs::path& file) {
-    QImage picture(QString::fromStdString(file.string()));
-    EXPECT_FALSE(picture.isNull()) << file;
-    if (picture.isNull()) return {};
-    if (picture.width() < 600) picture = picture.scaled(picture.size() * 2, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return readBy(picture, home);
-  }
-
-  // A picture an agent was handed: nothing of the secrets reads in it, and
-  // (at the capture's own size) the line with nothing to hide still does.
-  void expectHidden(const fs::path& file, const std::string& what, bool fullSize = true) {
-    const std::string read = readFile(file);
-    EXPECT_EQ(joined(piecesIn(read)), "") << what << " shows secrets: " << read;
-    if (fullSize) EXPECT_NE(read.find("seconds"), std::string::npos) << what << " hides too much: " << read;
-  }
-
-  // Whether the index holds the capture's text.
-  bool indexed(const fs::path& file) const {
-    auto index = json::parse(slurpText(home / "data" / "Pictrove" / "SearchIndex.json"));
-    if (!index) return false;
-    bool found = false;
-    std::function<void(const Json&)> look = [&](const Json& v) {
-      if (v.is_object() && v.contains("path") && v["path"] == file.string() && v.contains("text"))
-        found = v["text"].get<std::string>().find("finished") != std::string::npos;
-      else if (v.is_object() || v.is_array())
-        for (const auto& item : v) look(item);
-    };
-    look(*index);
-    return found;
-  }
-
-  // Text an agent was handed: none of the secrets, and "[hidden]" in their place.
-  static void expectHiddenText(const std::string& text, const std::string& what) {
-    EXPECT_EQ(joined(piecesIn(flattened(text))), "") << what << " shows secrets: " << text;
-    EXPECT_EQ(text.find("ghp_"), std::string::npos) << what << ": " << text;
-    EXPECT_EQ(text.find("nothing sensitive found"), std::string::npos) << what << ": " << text;
-  }
+  std::string newestCapture() override { return history().empty() ? std::string() : history().front().path; }
 
   std::unique_ptr<QProcess> terminal;
 };
 
 TEST_P(SecretsOnX11, NoRoadHandsAnAgentASecret) {
-  // The window shot, redacted: each secret hidden and counted.
-  Json shot = approved({"shot", "--window", "Secrets terminal", "--json"});
-  ASSERT_TRUE(shot.contains("file")) << shot.dump();
-  EXPECT_EQ(shot["redacted"], true);
-  EXPECT_GE(shot.value("hiddenAreas", 0), 15) << shot.dump();
-  expectHidden(shot["file"].get<std::string>(), "the window shot");
-
-  // The picture as it is, which the person let out whole: the secrets read
-  // in it, so the checks below can fail.
-  Json plain = approved({"shot", "--window", "Secrets terminal", "--no-redact", "--json"});
-  ASSERT_TRUE(plain.contains("file")) << plain.dump();
-  EXPECT_FALSE(plain.contains("hiddenAreas"));
-  const fs::path shown = plain["file"].get<std::string>();
-  const std::string read = readFile(shown);
-  EXPECT_GE(piecesIn(read).size(), std::size(secretPieces) * 4 / 10) << read;
-
-  // The last capture is the plain one: its text and its copy hide the same.
-  Json last = approved({"last", "--ocr", "--json"});
-  ASSERT_TRUE(last.contains("file") && last.contains("text")) << last.dump();
-  EXPECT_GE(last.value("hiddenAreas", 0), 15) << last.dump();
-  const std::string text = last["text"].get<std::string>();
-  expectHiddenText(text, "last --ocr");
-  EXPECT_NE(text.find("[hidden]"), std::string::npos) << text;
-  EXPECT_NE(text.find("finished"), std::string::npos) << text;
-  expectHidden(last["file"].get<std::string>(), "the last capture's copy");
-  auto asked = ask({"last", "--ocr"});
-  answerAlert({"Tab", "space"});
-  Answer spoken = finish(*asked);
-  alertGone();
-  EXPECT_NE(spoken.out.find("areas hidden"), std::string::npos) << spoken.out;
-  EXPECT_EQ(spoken.out.find("nothing sensitive found"), std::string::npos) << spoken.out;
-
-  // The same over MCP.
-  Json ocr = approvedTool("ocr_last", Json::object());
-  ASSERT_TRUE(ocr.is_object()) << "no answer";
-  expectHiddenText(ocr["content"][0]["text"].get<std::string>(), "ocr_last");
-
-  // A scaled JPEG copy of the plain shot, redacted as it is made.
-  Json small = approved({"edit", "resize", QString::fromStdString(shown.string()), "--scale", "0.6", "--out",
-                         QString::fromStdString((saveFolder / "Small.jpg").string()), "--json"});
-  ASSERT_TRUE(small.contains("file")) << small.dump();
-  expectHidden(small["file"].get<std::string>(), "the scaled JPEG copy", false);
-
-  // A scaled JPEG made without redaction, then handed out as the last capture.
-  Json plainSmall = approved({"edit", "resize", QString::fromStdString(shown.string()), "--scale", "0.6", "--no-redact",
-                              "--out", QString::fromStdString((saveFolder / "Plain small.jpg").string()), "--json"});
-  ASSERT_TRUE(plainSmall.contains("file")) << plainSmall.dump();
-  ASSERT_TRUE(waitFor([&] { return !history().empty() && history().front().path == plainSmall["file"]; }));
-  Json lastSmall = approved({"last", "--json"});
-  ASSERT_TRUE(lastSmall.contains("file")) << lastSmall.dump();
-  EXPECT_NE(lastSmall["file"], plainSmall["file"]);
-  expectHidden(lastSmall["file"].get<std::string>(), "the copy of the scaled JPEG", false);
-
-  // The MCP tool hands out a redacted copy of it too.
-  Json got = approvedTool("get_last_capture", Json::object());
-  ASSERT_TRUE(got.is_object()) << "no answer";
-  const auto gotAnswer = json::parse(got["content"][0]["text"].get<std::string>());
-  const fs::path gotFile = gotAnswer && gotAnswer->contains("file") ? (*gotAnswer)["file"].get<std::string>() : "";
-  ASSERT_FALSE(gotFile.empty()) << got.dump();
-  expectHidden(gotFile, "get_last_capture", false);
-
-  // A search finds the plain shot by its text once it is indexed; its
-  // snippets show none of it.
-  EXPECT_TRUE(waitFor([&] { return indexed(shown); }, 60000ms)) << "the plain shot wasn't indexed with its text";
-  for (const char* query : {"finished", "Authorization", "password"}) {
-    Json search = approved({"history", "search", "--json", "--", query});
-    expectHiddenText(search.dump(), std::string("history search ") + query);
-    EXPECT_FALSE(search.value("matches", Json::array()).empty()) << query << ": " << search.dump();
-    EXPECT_NE(search.dump().find("[hidden]"), std::string::npos) << query << ": " << search.dump();
-    Json found = approvedTool("search_captures", {{"query", query}});
-    ASSERT_TRUE(found.is_object()) << "no answer";
-    expectHiddenText(found["content"][0]["text"].get<std::string>(), std::string("search_captures ") + query);
-  }
-  // A search for a secret finds nothing: the hit itself would tell of it.
-  Json byName = approved({"history", "search", "--json", "--", "R8xK2mQ9vL4tZ7nB1cW5yH3jF6dS0aP2eG8k"});
-  EXPECT_EQ(byName.value("matches", Json::array()).size(), 0u) << byName.dump();
+  apptest::expectNoRoadHandsASecret(*this, {"shot", "--window", "Secrets terminal"}, home, saveFolder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, SecretsOnX11,

@@ -1,0 +1,88 @@
+// Every shape of secret in a window on a headless GNOME Shell (with its
+// screenshot portal, which allows us beforehand), in two monospace fonts and
+// sizes, and what an agent gets of it through each road. GNOME lets no
+// program pick a window, so the agent's shots are of the display and of an
+// area of it. Driven through Mutter's own input; labelled wayland.
+#include "tests/Wayland/WaylandSession.h"
+
+#include "Core/Base/Json.h"
+#include "tests/Support/McpToolCall.h"
+#include "tests/Support/SecretShapes.h"
+
+namespace pictrove::waylandtest {
+namespace {
+
+struct SecretFont {
+  const char* name;
+  const char* family;
+  int pixels;
+};
+
+class SecretsOnGnome : public AppOnWayland,
+                       public apptest::AgentRoads,
+                       public ::testing::WithParamInterface<SecretFont> {
+ protected:
+  void SetUp() override {
+    AppOnWayland::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
+    ASSERT_EQ(desktop(), "GNOME");
+    launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" + saveFolder.string() +
+               R"(", "ai": {"search": true, "copyText": true}}, "agents.v1": {"enabled": true, "commandLine": true, )"
+               R"("mcp": true, "requestsPerMinute": 30}})");
+    auto window = std::make_unique<QProcess>();
+    QProcessEnvironment env = environment();
+    env.insert("QT_QPA_PLATFORM", "wayland");
+    window->setProcessEnvironment(env);
+    QStringList words{GetParam().family, QString::number(GetParam().pixels), "600000"};
+    for (const char* line : apptest::secretLines) words << line;
+    window->start(PICTROVE_TEXT_WINDOW, words);
+    ASSERT_TRUE(window->waitForStarted());
+    QByteArray said;
+    ASSERT_TRUE(waitFor([&] {
+      window->waitForReadyRead(100);
+      said += window->readAllStandardOutput();
+      return said.contains("shown");
+    }, 15000ms)) << "the window of secrets didn't show";
+    helpers.push_back(std::move(window));
+  }
+
+  std::string approvedOutput(const QStringList& words) override {
+    AgentAnswer answer = askAllowed(words);
+    EXPECT_TRUE(answer.answered) << "no answer after the alert: " << errors();
+    EXPECT_EQ(answer.exitCode, 0) << answer.out << answer.err;
+    return answer.out;
+  }
+
+  Json approvedTool(const std::string& name, const Json& arguments) override {
+    auto server = apptest::startToolCall(environment(), name, arguments);
+    // No answer before the person's.
+    EXPECT_FALSE(server->waitForFinished(3000));
+    input.keys({"Tab", "space"});
+    return apptest::toolResult(*server);
+  }
+
+  std::string newestCapture() override {
+    const auto entries = HistoryStore(home / "data" / "Pictrove" / "History.json").load().entries;
+    return entries.empty() ? std::string() : entries.front().path;
+  }
+};
+
+TEST_P(SecretsOnGnome, NoRoadHandsAnAgentASecret) {
+  apptest::expectNoRoadHandsASecret(*this, {"shot", "--screen", "1"}, home, saveFolder);
+
+  // An area around the lines, cut out of the display before it is read.
+  Json area = approved({"shot", "--area", "0,0,900,600", "--json"});
+  ASSERT_TRUE(area.contains("file")) << area.dump();
+  EXPECT_EQ(area["redacted"], true);
+  EXPECT_EQ(area["width"], 900);
+  EXPECT_EQ(area.value("hiddenAreas", 0), apptest::secretCount) << area.dump();
+  apptest::expectHidden(area["file"].get<std::string>(), home, "the area shot");
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, SecretsOnGnome,
+                         ::testing::Values(SecretFont{"DejaVuMono13", "DejaVu Sans Mono", 13},
+                                           SecretFont{"NimbusMono18", "Nimbus Mono PS", 18}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace pictrove::waylandtest

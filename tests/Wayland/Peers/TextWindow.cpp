@@ -1,0 +1,81 @@
+// A full-screen window on the first output that shows lines of text, black
+// on white, in one font at one pixel size, as a terminal or an editor shows
+// them to a person: prints "shown" once it is drawn, then stays until ended
+// or until its lifetime (in ms) is over.
+//
+//   PictroveTextWindow 'DejaVu Sans Mono' 15 120000 'first line' 'second line'
+#include <QApplication>
+#include <QFont>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+namespace {
+
+class TextView final : public QWidget {
+ public:
+  TextView(QFont font, QStringList lines) : lines_(std::move(lines)) { setFont(font); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    painter.setPen(Qt::black);
+    const int step = fontMetrics().lineSpacing();
+    int y = 24 + fontMetrics().ascent();
+    for (const QString& line : lines_) {
+      painter.drawText(40, y, line);
+      y += step;
+    }
+  }
+
+ private:
+  QStringList lines_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  if (argc < 5) {
+    std::fprintf(stderr, "usage: %s FAMILY PIXELS LIFETIME_MS LINE...\n", argv[0]);
+    return 2;
+  }
+  QFont font(QString::fromUtf8(argv[1]));
+  font.setPixelSize(std::atoi(argv[2]));
+  font.setStyleHint(QFont::Monospace);
+  if (!QFontInfo(font).exactMatch())
+    std::fprintf(stderr, "%s: no font %s here; a similar one shows\n", argv[0], argv[1]);
+  QStringList lines;
+  for (int i = 4; i < argc; ++i) lines << QString::fromUtf8(argv[i]);
+  QList<QScreen*> screens = QGuiApplication::screens();
+  std::sort(screens.begin(), screens.end(),
+            [](QScreen* a, QScreen* b) { return a->geometry().x() < b->geometry().x(); });
+  TextView window(font, lines);
+  window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  window.setWindowTitle(QStringLiteral("Secrets"));
+  window.winId();
+  window.windowHandle()->setScreen(screens.front());
+  window.showFullScreen();
+  // Every line on the output, or the test would read less than it shows.
+  if (24 + QFontMetrics(font).lineSpacing() * int(lines.size()) > screens.front()->geometry().height()) {
+    std::fprintf(stderr, "%s: %d lines of %s don't fit the output\n", argv[0], int(lines.size()), argv[2]);
+    return 2;
+  }
+  // Drawn and composited a moment after the window is exposed.
+  QTimer::singleShot(700, [] {
+    std::printf("shown\n");
+    std::fflush(stdout);
+  });
+  QTimer::singleShot(std::atoi(argv[3]), &application, &QCoreApplication::quit);
+  return QApplication::exec();
+}
