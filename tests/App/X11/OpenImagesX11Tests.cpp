@@ -1,7 +1,6 @@
 // Images from the file manager, as it starts us: the built launcher entries
 // run through GLib, and the running instance's bus methods called directly.
 #include <fstream>
-#include <random>
 
 #include "tests/App/X11/AppSession.h"
 
@@ -15,11 +14,7 @@ class OpenImagesOnX11 : public AppOnX11 {
     work = home / "Pictures";
     fs::create_directories(work);
     // Noise, so that a JPEG copy is smaller than the PNG.
-    QImage photo(200, 150, QImage::Format_RGB32);
-    std::mt19937 random(3);
-    for (int y = 0; y < photo.height(); ++y)
-      for (int x = 0; x < photo.width(); ++x) photo.setPixel(x, y, random() | 0xFF000000u);
-    ASSERT_TRUE(photo.save(QString::fromStdString((work / "photo.png").string())));
+    ASSERT_TRUE(noise(200, 150, 3).save(QString::fromStdString((work / "photo.png").string())));
     std::ofstream(work / "notes.txt") << "just text";
     std::ofstream(work / "broken.jpg") << "no JPEG inside";
     fs::permissions(work / "broken.jpg", fs::perms::none);
@@ -253,13 +248,6 @@ TEST_F(OpenImagesOnX11, TheClipboardIsAskedForItsTypesWhenTheTrayMenuOpensNotAtT
 
 class ClipboardImageOnX11 : public OpenImagesOnX11 {
  protected:
-  void openPalette() {
-    xdotool({"mousemove", "900", "700"});
-    press("super+shift+k");
-    ASSERT_TRUE(waitFor([] { return visibleWindowNamed(palette); })) << "no palette";
-    ASSERT_TRUE(waitFor([] { return focusedWindowName() == "Pictrove Command Palette"; }))
-        << "the focus is on " << focusedWindowName().toStdString();
-  }
   void editImageFromClipboard() {
     openPalette();
     xdotool({"type", "--delay", "20", "Edit Image from Clipboard"});
@@ -285,12 +273,8 @@ class ClipboardImageOnX11 : public OpenImagesOnX11 {
 // Another program's screenshot of several megabytes, which comes over the
 // X server in INCR pieces, opens in the editor.
 TEST_F(ClipboardImageOnX11, AnotherProgramsLargeImageOpensInTheEditor) {
-  QImage noise(1500, 1000, QImage::Format_RGB32);
-  std::mt19937 random(5);
-  for (int y = 0; y < noise.height(); ++y)
-    for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, random() | 0xFF000000u);
   const QString file = QString::fromStdString((work / "large.png").string());
-  ASSERT_TRUE(noise.save(file));
+  ASSERT_TRUE(noise(1500, 1000, 5).save(file));
   ASSERT_GT(fs::file_size(work / "large.png"), 3u * 1024 * 1024);
   QProcess xclip;
   xclip.setProcessEnvironment(environment());
