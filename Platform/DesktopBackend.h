@@ -18,6 +18,7 @@
 
 namespace pictrove {
 
+class ClipboardReader;
 class ClipboardWriter;
 class DefaultsStore;
 class DesktopKeyBindings;
@@ -49,6 +50,8 @@ class DesktopBackend {
   virtual ScreenBackend& screen() = 0;
   virtual HotkeyBackend& hotkeys() = 0;
   virtual ClipboardWriter& clipboard() = 0;
+  // What other programs copied, read without waiting on the GUI thread.
+  virtual ClipboardReader& clipboardReader() = 0;
   virtual OwnWindows& ownWindows() = 0;
   // How global shortcuts reach Pictrove here.
   enum class ShortcutWay {

@@ -3,19 +3,18 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
 #include <QApplication>
 #include <QClipboard>
-#include <QMimeData>
 #include <QUrl>
 
 #include "App/Beautify/BeautifyWindows.h"
 #include "App/Editor/EditorOpener.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "App/Shell/AppState.h"
-#include "App/Shell/ClipboardContents.h"
 #include "App/Shell/QtAlerts.h"
 #include "App/Shell/ShellWindows.h"
 #include "App/Notch/NotchDropHandler.h"
@@ -39,8 +38,6 @@ namespace pictrove::OpenImages {
 namespace {
 
 namespace fs = std::filesystem;
-
-QString q(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
 void toast(AgentToast& notice, const std::string& text, const char* symbol, double seconds) {
   notice.show(QString::fromStdString(text), QString::fromLatin1(symbol), seconds);
@@ -244,64 +241,77 @@ void openImageFiles(const Uses& uses, const std::vector<std::string>& items) {
   });
 }
 
-std::optional<ClipboardImageSource> clipboardImageSource(const ClipboardWriter* ours) {
-  const QMimeData* data = ClipboardContents::now(ours);
-  if (data == nullptr) return std::nullopt;
+std::optional<ClipboardImageSource> imageSource(const ClipboardContents::Offer& offer) {
   std::vector<std::string> types;
-  for (const QString& format : data->formats())
-    if (auto type = UniformTypes::forMimeType(format.toStdString())) types.emplace_back(*type);
+  for (const std::string& format : offer.types)
+    if (auto type = UniformTypes::forMimeType(format)) types.emplace_back(*type);
   std::vector<fs::path> files;
-  if (data->hasUrls())
-    for (const QUrl& url : data->urls()) {
-      // Anything but local files makes the list unusable, as a failed read would.
-      if (!url.isLocalFile()) {
-        files.clear();
-        break;
-      }
-      files.emplace_back(url.toLocalFile().toStdString());
+  for (const QUrl& url : offer.urls) {
+    // Anything but local files makes the list unusable, as a failed read would.
+    if (!url.isLocalFile()) {
+      files.clear();
+      break;
     }
+    files.emplace_back(url.toLocalFile().toStdString());
+  }
   return ClipboardImage::source(types, files);
 }
+
+namespace {
+
+void noImage(const Uses& uses) {
+  QApplication::beep();
+  toast(uses.toast, std::string(unmetReason(ActionRequirement::clipboardImage).value_or("")), "doc.on.clipboard", 3.5);
+}
+
+void unreadable(const Uses& uses) {
+  QApplication::beep();
+  toast(uses.toast, "Pictrove couldn't read the image on the clipboard.", "exclamationmark.triangle", 3.5);
+}
+
+void openImageData(const Uses& uses, const ClipboardContents::Offer& offer, std::string_view type) {
+  std::string mime;
+  for (std::string_view name : UniformTypes::mimeTypes(type))
+    if (std::find(offer.types.begin(), offer.types.end(), name) != offer.types.end()) {
+      mime = std::string(name);
+      break;
+    }
+  uses.clipboard->bytes(mime, &uses.context, [uses](ClipboardReader::Bytes read) {
+    auto* bytes = std::get_if<QByteArray>(&read);
+    if (bytes == nullptr || bytes->isEmpty()) return unreadable(uses);
+    // Decoded off the GUI thread: a large screenshot takes a while.
+    Background::run(
+        Background::pool(), &uses.context,
+        [bytes = std::move(*bytes)]() -> std::optional<QImage> {
+          QImage decoded;
+          if (!decoded.loadFromData(bytes)) return std::nullopt;
+          return decoded;
+        },
+        [uses](std::optional<QImage> image) {
+          EditorOpener* editor = uses.windows.editor;
+          if (!image || editor == nullptr) return unreadable(uses);
+          editor->open(*image, BackingScale::of(*image), std::nullopt, "", std::nullopt);
+        });
+  });
+}
+
+}  // namespace
 
 void editClipboardImage(const Uses& uses) {
   if (!uses.state.preferences().openImages) {
     explainOff(uses, std::string(ImageServiceRules::openImagesOffReason), SettingsTab::general);
     return;
   }
-  std::optional<ClipboardImageSource> source = clipboardImageSource(uses.clipboard);
-  if (!source) {
-    QApplication::beep();
-    toast(uses.toast, std::string(unmetReason(ActionRequirement::clipboardImage).value_or("")), "doc.on.clipboard", 3.5);
-    return;
-  }
-  if (source->kind == ClipboardImageSource::Kind::file) {
-    openImageFiles(uses, {source->file.string()});
-    return;
-  }
-  QByteArray bytes;
-  if (const QMimeData* data = ClipboardContents::now(uses.clipboard))
-    for (std::string_view mime : UniformTypes::mimeTypes(source->type))
-      if (data->hasFormat(q(mime))) {
-        bytes = data->data(q(mime));
-        break;
-      }
-  // Decoded off the GUI thread: a large screenshot takes a while.
-  Background::run(
-      Background::pool(), &uses.context,
-      [bytes]() -> std::optional<QImage> {
-        QImage decoded;
-        if (bytes.isEmpty() || !decoded.loadFromData(bytes)) return std::nullopt;
-        return decoded;
-      },
-      [uses](std::optional<QImage> image) {
-        EditorOpener* editor = uses.windows.editor;
-        if (!image || editor == nullptr) {
-          QApplication::beep();
-          toast(uses.toast, "Pictrove couldn't read the image on the clipboard.", "exclamationmark.triangle", 3.5);
-          return;
-        }
-        editor->open(*image, BackingScale::of(*image), std::nullopt, "", std::nullopt);
-      });
+  if (uses.clipboard == nullptr) return noImage(uses);
+  // The owner, another program, may take its time: nothing here waits for it.
+  uses.clipboard->offer(&uses.context, [uses](ClipboardContents::Answer answer) {
+    auto* offer = std::get_if<ClipboardContents::Offer>(&answer);
+    if (offer == nullptr) return unreadable(uses);
+    std::optional<ClipboardImageSource> source = imageSource(*offer);
+    if (!source) return noImage(uses);
+    if (source->kind == ClipboardImageSource::Kind::file) return openImageFiles(uses, {source->file.string()});
+    openImageData(uses, *offer, source->type);
+  });
 }
 
 void runImageService(const Uses& uses, ImageService service, const std::vector<std::string>& items) {

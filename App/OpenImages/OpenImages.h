@@ -7,20 +7,22 @@
 #include <vector>
 
 #include "App/OpenImages/OpenImagesUses.h"
+#include "App/Shell/ClipboardContents.h"
 #include "Core/Capture/ClipboardImageSource.h"
 #include "Core/Capture/ImageService.h"
 
 namespace pictrove {
-class ClipboardWriter;
 namespace OpenImages {
 
 // Items are absolute file paths, or links that are no files. Each image
 // opens in an editor as a new document; the refused ones are named in one
 // alert afterwards.
 void openImageFiles(const Uses& uses, const std::vector<std::string>& items);
+// Asks the clipboard and returns at once; the image opens, or the toast
+// says why not, once its owner has answered.
 void editClipboardImage(const Uses& uses);
-// `ours`, where given, answers for a copy of ours the clipboard still holds.
-std::optional<ClipboardImageSource> clipboardImageSource(const ClipboardWriter* ours = nullptr);
+// The image a clipboard's offer gives, if any.
+std::optional<ClipboardImageSource> imageSource(const ClipboardContents::Offer& offer);
 // Returns at once; copies and text are made one image after another.
 void runImageService(const Uses& uses, ImageService service, const std::vector<std::string>& items);
 

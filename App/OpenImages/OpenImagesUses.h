@@ -16,7 +16,7 @@ class AgentToast;
 class Alerts;
 class AppState;
 class BeautifyService;
-class ClipboardWriter;
+class ClipboardContents;
 struct ShellWindows;
 
 namespace OpenImages {
@@ -38,8 +38,8 @@ struct Uses {
   std::function<void(SettingsTab)> showSettings = nullptr;
   // Shows the copies written in their folders.
   std::function<void(const std::vector<std::filesystem::path>&)> reveal = nullptr;
-  // Our own copies, read from here while the clipboard holds them.
-  const ClipboardWriter* clipboard = nullptr;
+  // The clipboard, for Edit Image from Clipboard; none: it offers nothing.
+  ClipboardContents* clipboard = nullptr;
 };
 
 }  // namespace OpenImages

@@ -69,9 +69,14 @@ CaptureItem itemOf(const HistoryEntry& entry) {
 ActionRunner::ActionRunner(Uses uses, Hooks hooks)
     : uses_(std::move(uses)),
       hooks_(std::move(hooks)),
-      clipboardImage_([ours = uses_.clipboard] { return OpenImages::clipboardImageSource(ours); }),
       screenshots_({uses_.desktopService, uses_.state, uses_.paths, uses_.history,
                     [&capture = uses_.capture](const std::string& why) { capture.present(why); }, hooks_.now}) {}
+
+bool ActionRunner::clipboardHasImage() {
+  if (uses_.clipboard == nullptr) return true;
+  std::optional<ClipboardContents::Offer> offer = uses_.clipboard->known();
+  return !offer || OpenImages::imageSource(*offer).has_value();
+}
 
 void ActionRunner::later(std::function<void()> work) { QTimer::singleShot(0, this, std::move(work)); }
 

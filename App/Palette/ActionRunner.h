@@ -9,7 +9,6 @@
 
 #include "App/Capture/CaptureItem.h"
 #include "App/Compression/ScreenshotCompressor.h"
-#include "App/OpenImages/ClipboardImageWatch.h"
 #include "App/Palette/PaletteTarget.h"
 #include "App/Settings/SettingsTab.h"
 #include "App/Shell/AppPaths.h"
@@ -24,7 +23,7 @@ class AppState;
 class AppUpdater;
 class BeautifyService;
 class CaptureService;
-class ClipboardWriter;
+class ClipboardContents;
 class CommandPalette;
 class DeleteLastController;
 class DesktopBackend;
@@ -69,8 +68,8 @@ class ActionRunner final : public QObject {
     const ShellWindows& windows;
     // The session's backend, for what it withholds; null in tests that set none.
     const DesktopBackend* desktop = nullptr;
-    // Our own copies, read from here while the clipboard holds them.
-    const ClipboardWriter* clipboard = nullptr;
+    // What the clipboard offers; null in tests that set none.
+    ClipboardContents* clipboard = nullptr;
   };
 
   // What lies beyond the features; each must be set.
@@ -97,9 +96,10 @@ class ActionRunner final : public QObject {
   // own panel. Set once, before the first action runs.
   void setPalette(CommandPalette& palette) { palette_ = &palette; }
 
-  // Whether the clipboard offers an image, asked once per change of the
-  // clipboard for the palette and the tray menu alike.
-  bool clipboardHasImage() { return clipboardImage_.source().has_value(); }
+  // Whether the clipboard offers an image, as last read since it changed,
+  // for the palette and the tray menu alike; while that isn't known it may
+  // (the action itself asks, and says what it found).
+  bool clipboardHasImage();
 
   // Runs the action; asks nothing about its availability (callers do), and
   // beeps where it has no meaning for its subject. `destination` is the
@@ -128,8 +128,6 @@ class ActionRunner final : public QObject {
   Uses uses_;
   Hooks hooks_;
   CommandPalette* palette_ = nullptr;
-  // Asked each time the palette opens, read again only once the clipboard changed.
-  ClipboardImageWatch clipboardImage_;
   // Compress to Size on a screenshot.
   ScreenshotCompressor screenshots_;
 };

@@ -4,11 +4,9 @@
 #include <cmath>
 
 #include <QApplication>
-#include <QClipboard>
 #include <QMimeData>
 #include <QPropertyAnimation>
 #include <QScreen>
-#include <QUrl>
 #include <QWindow>
 
 #include "App/Capture/CaptureService.h"
@@ -16,8 +14,8 @@
 #include "App/Editor/EditorOpener.h"
 #include "App/Notch/NotchHUDController.h"
 #include "App/QuickAccess/QuickAccessPanel.h"
-#include "App/Shell/ClipboardContents.h"
 #include "App/Recording/RecordingService.h"
+#include "App/Shell/ClipboardContents.h"
 #include "App/Shell/AppState.h"
 #include "Background/Background.h"
 #include "Core/Capture/CaptureGeometry.h"
@@ -46,7 +44,7 @@ std::string stem(const std::filesystem::path& file) { return FilePath::stem(file
 }  // namespace
 
 QuickAccessController::Desktop QuickAccessController::Desktop::system(
-    ScreenBackend& screen, std::function<void(const std::filesystem::path&)> reveal, const ClipboardWriter* clipboard) {
+    ScreenBackend& screen, std::function<void(const std::filesystem::path&)> reveal, ClipboardContents* clipboard) {
   Desktop desktop;
   desktop.visibleFrame = [screen = &screen](const DisplayInfo& display) {
     Rect primary = screen->primaryScreenRect();
@@ -59,12 +57,8 @@ QuickAccessController::Desktop QuickAccessController::Desktop::system(
     return Rect(available.x() - primary.minX(), primary.maxY() - (available.y() + available.height()),
                 available.width(), available.height());
   };
-  desktop.clipboardNames = [clipboard](const std::filesystem::path& file) {
-    const QMimeData* data = ClipboardContents::now(clipboard);
-    if (data == nullptr) return false;
-    QUrl url = QUrl::fromLocalFile(QString::fromStdString(file.string()));
-    return data->urls().contains(url);
-  };
+  if (clipboard != nullptr)
+    desktop.clipboardNames = [clipboard](const std::filesystem::path& file) { return clipboard->mayName(file); };
   desktop.reveal = std::move(reveal);
   desktop.beep = [] { QApplication::beep(); };
   return desktop;

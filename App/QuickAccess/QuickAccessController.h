@@ -32,7 +32,7 @@ namespace pictrove {
 
 class AppState;
 class CaptureService;
-class ClipboardWriter;
+class ClipboardContents;
 class DesktopNotifications;
 class QuickAccessPanel;
 class ScreenBackend;
@@ -45,7 +45,7 @@ class QuickAccessController final : public QObject, public QuickAccessPresenter 
   struct Desktop {
     // The part of a display that windows may use, in global points.
     std::function<Rect(const DisplayInfo&)> visibleFrame;
-    // Whether the clipboard still offers this file.
+    // Whether the clipboard may still offer this file.
     std::function<bool(const std::filesystem::path&)> clipboardNames;
     // Shows the file selected in the file manager.
     std::function<void(const std::filesystem::path&)> reveal;
@@ -62,9 +62,9 @@ class QuickAccessController final : public QObject, public QuickAccessPresenter 
 
     // The real desktop through Qt, with `screen`'s displays and `reveal`
     // for showing a file in its folder.
-    // `clipboard`: our own copies, read from there while the clipboard holds them.
+    // `clipboard`: what the clipboard offers; none: it names no file.
     static Desktop system(ScreenBackend& screen, std::function<void(const std::filesystem::path&)> reveal,
-                          const ClipboardWriter* clipboard = nullptr);
+                          ClipboardContents* clipboard = nullptr);
   };
 
   // What the cards work with; each must outlive the controller.

@@ -10,7 +10,6 @@
 #include "App/Sync/SyncService.h"
 #include "Platform/DesktopNotifications.h"
 
-#include <QClipboard>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
@@ -43,6 +42,7 @@
 #include "App/Shell/MakerPalette.h"
 #include "App/Shell/Alerts.h"
 #include "App/Shell/DesktopService.h"
+#include "App/Shell/ClipboardContents.h"
 #include "App/Shell/StatusMenu.h"
 #include "App/Shell/StatusWindow.h"
 #include "App/Shell/TrayIndicator.h"
@@ -198,8 +198,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   uses_.sync.start();
 
   auto reveal = [&desktop = uses_.desktop](const std::filesystem::path& file) { desktop.reveal(file); };
-  auto desktop = QuickAccessController::Desktop::system(uses_.screen, reveal,
-                                                       uses_.session != nullptr ? &uses_.session->clipboard() : nullptr);
+  auto desktop = QuickAccessController::Desktop::system(uses_.screen, reveal, uses_.openImages.clipboard);
   desktop.way = [this] { return cardWay(); };
   desktop.notifications = notifications();
   desktop.keepInPlace = [&windows = uses_.ownWindows](QWindow& window, const QRect& frame, ScreenCorner corner) {
@@ -251,8 +250,14 @@ void AppDelegate::applicationDidFinishLaunching() {
   quickAccess_->services.pins = &uses_.pins;
   beautifyOpener_ = BeautifyEntries::opener(uses_.beautify);
   quickAccess_->services.beautify = beautifyOpener_.get();
-  connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, quickAccess_.get(),
-          [this] { quickAccess_->clipboardChanged(); });
+  if (ClipboardContents* clipboard = uses_.openImages.clipboard) {
+    connect(clipboard, &ClipboardContents::knownChanged, quickAccess_.get(), [this] { quickAccess_->clipboardChanged(); });
+    // The menu shows what the clipboard was found to offer; not while it is
+    // open, which would change its size under the pointer.
+    connect(clipboard, &ClipboardContents::knownChanged, this, [this] {
+      if (!menu_.isVisible()) StatusMenu::refill(menu_, uses_.menu);
+    });
+  }
   // Once the start is over, not inside the first capture.
   QTimer::singleShot(std::chrono::seconds(1), quickAccess_.get(), [this] { quickAccess_->prepareWindow(); });
 

@@ -21,6 +21,7 @@
 #include "App/Beautify/BeautifyEntries.h"
 #include "App/Beautify/BeautifyService.h"
 #include "App/Editor/EditorWindows.h"
+#include "App/Shell/ClipboardContents.h"
 #include "App/SendToAgent/EditorAgentControls.h"
 #include "App/DeleteLast/DeleteLastController.h"
 #include "App/History/HistoryService.h"
@@ -100,6 +101,7 @@ struct AppModel::Own {
   std::unique_ptr<AgentApprover> approver;
   std::unique_ptr<FileAttributes> attributes;
   std::unique_ptr<VideoCompressor> compressor;
+  std::unique_ptr<ClipboardReader> clipboardReader;
 };
 
 AppModel::AppModel(Services services)
@@ -108,6 +110,10 @@ AppModel::AppModel(Services services)
       hotkeys_(services_.hotkeyBackend),
       own_(std::make_unique<Own>()) {
   connect(&state_, &AppState::settingsReplaced, this, &AppModel::settingsChanged);
+  ClipboardReader* reader = services_.clipboardReader;
+  if (reader == nullptr && services_.desktop != nullptr) reader = &services_.desktop->clipboardReader();
+  if (reader == nullptr) reader = (own_->clipboardReader = std::make_unique<NoClipboardReader>()).get();
+  clipboardContents_ = std::make_unique<ClipboardContents>(&services_.clipboard, *reader);
   desktopService_ = std::make_unique<DesktopService>(opener(), services_.alerts);
   pins_ = std::make_unique<Pins>(ownWindows());
   AppRequests& requests = requests_;
@@ -429,7 +435,7 @@ void AppModel::makeActions() {
                           *sendToAgent_, *beautify_,      *measure_,         *pairs_,          *deleteLast_,
                           *smartPaste_,  *shortcutSheet_, *whatsNew_,        *sync_,           *permission_,
                           *updates_,     *ai_,            *desktopService_,  shellWindows_,
-                          services_.desktop, &services_.clipboard};
+                          services_.desktop, clipboardContents_.get()};
   ActionRunner::Hooks hooks;
   AppRequests& requests = requests_;
   hooks.showSettings = [&requests](SettingsTab tab) { requests.showSettings(tab); };
@@ -590,7 +596,7 @@ OpenImages::Uses AppModel::openImages() {
   uses.reveal = [&desktop = *desktopService_](const std::vector<std::filesystem::path>& files) {
     desktop.revealAll(files);
   };
-  uses.clipboard = &services_.clipboard;
+  uses.clipboard = clipboardContents_.get();
   return uses;
 }
 

@@ -39,6 +39,7 @@ class BeautifyService;
 class CaptureBarWindow;
 class CaptureService;
 class CapturePageReader;
+class ClipboardContents;
 class CommandPalette;
 class DeleteLastController;
 class DesktopScreenshotKeys;
@@ -199,6 +200,8 @@ class AppModel final : public QObject {
   // every service that works through them.
   struct Own;
   std::unique_ptr<Own> own_;
+  // Our own copies and other programs' alike, for every feature that reads them.
+  std::unique_ptr<ClipboardContents> clipboardContents_;
   // In the order built, so each is taken down before what it uses. The
   // History window, made on first use, sits after what it uses.
   std::unique_ptr<DesktopService> desktopService_;

@@ -24,6 +24,7 @@ class CameraFeed;
 class CameraList;
 class CapturePageReader;
 class CaptureSurfaces;
+class ClipboardReader;
 class ClipboardWriter;
 class CommandLauncher;
 class DefaultsStore;
@@ -104,6 +105,9 @@ struct AppServices {
   DesktopBackend* desktop = nullptr;
   // Opens files and shows them in the file manager; null gives the desktop's.
   FileOpener* opener = nullptr;
+  // What other programs put on the clipboard; null gives the desktop's, or
+  // none without one.
+  ClipboardReader* clipboardReader = nullptr;
   // What reads captures' text (search, smart names, smart paste) and the AI
   // engines' key store and back-ends, asked when they first load; null gives
   // the text worker's reader and the live engines.

@@ -1,17 +1,115 @@
 #include "App/Shell/ClipboardContents.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 
 #include "Platform/ClipboardWriter.h"
 
-namespace pictrove::ClipboardContents {
+namespace pictrove {
 
-const QMimeData* now(const ClipboardWriter* ours) {
-  if (ours != nullptr)
-    if (const QMimeData* held = ours->heldCopy()) return held;
-  QClipboard* clipboard = QGuiApplication::clipboard();
-  return clipboard != nullptr ? clipboard->mimeData() : nullptr;
+namespace {
+
+const std::string uriList = "text/uri-list";
+
+}  // namespace
+
+ClipboardContents::ClipboardContents(const ClipboardWriter* ours, ClipboardReader& reader)
+    : ours_(ours), reader_(reader) {
+  // Qt tells of every new owner Qt hears of and of our own copies; the
+  // reader of those it hears of first.
+  if (QClipboard* clipboard = QGuiApplication::clipboard())
+    connect(clipboard, &QClipboard::dataChanged, this, &ClipboardContents::changedOutside);
+  reader_.setChangedHandler([this] { changedOutside(); });
 }
 
-}  // namespace pictrove::ClipboardContents
+ClipboardContents::~ClipboardContents() { reader_.setChangedHandler(nullptr); }
+
+const QMimeData* ClipboardContents::held() const { return ours_ != nullptr ? ours_->heldCopy() : nullptr; }
+
+ClipboardContents::Offer ClipboardContents::offerOf(const QMimeData& data) {
+  Offer offer;
+  for (const QString& format : data.formats()) offer.types.push_back(format.toStdString());
+  if (data.hasUrls()) offer.urls = data.urls();
+  return offer;
+}
+
+QList<QUrl> ClipboardContents::urlsOf(const QByteArray& uriList) {
+  // RFC 2483: one to a line, comments begin with '#'.
+  QList<QUrl> urls;
+  for (QByteArray line : uriList.split('\n')) {
+    line = line.trimmed();
+    if (line.isEmpty() || line.startsWith('#')) continue;
+    urls.append(QUrl(QString::fromUtf8(line)));
+  }
+  return urls;
+}
+
+void ClipboardContents::offer(Background::Guard owner, std::function<void(Answer)> then) {
+  if (const QMimeData* ours = held()) return then(offerOf(*ours));
+  reader_.types(owner, [reader = &reader_, owner, then = std::move(then)](ClipboardReader::Types types) mutable {
+    if (auto* failure = std::get_if<Failure>(&types)) {
+      if (*failure == Failure::empty) return then(Offer{});
+      return then(*failure);
+    }
+    Offer offer{std::move(std::get<std::vector<std::string>>(types)), {}};
+    if (std::find(offer.types.begin(), offer.types.end(), uriList) == offer.types.end()) return then(std::move(offer));
+    // The files it names; a list that can't be read names none.
+    reader->bytes(uriList, owner, [offer = std::move(offer), then = std::move(then)](ClipboardReader::Bytes list) mutable {
+      if (auto* bytes = std::get_if<QByteArray>(&list)) offer.urls = urlsOf(*bytes);
+      then(std::move(offer));
+    });
+  });
+}
+
+void ClipboardContents::bytes(const std::string& mimeType, Background::Guard owner,
+                              std::function<void(ClipboardReader::Bytes)> then) {
+  if (const QMimeData* ours = held()) {
+    const QString type = QString::fromStdString(mimeType);
+    if (!ours->hasFormat(type)) return then(Failure::notOffered);
+    return then(ours->data(type));
+  }
+  reader_.bytes(mimeType, owner, std::move(then));
+}
+
+std::optional<ClipboardContents::Offer> ClipboardContents::known() {
+  if (const QMimeData* ours = held()) return offerOf(*ours);
+  if (!following_) {
+    following_ = true;
+    refresh();
+  }
+  return known_;
+}
+
+bool ClipboardContents::mayName(const std::filesystem::path& file) {
+  std::optional<Offer> now = known();
+  return !now || now->urls.contains(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+}
+
+void ClipboardContents::changedOutside() {
+  if (!following_) return;
+  known_.reset();
+  refresh();
+}
+
+void ClipboardContents::refresh() {
+  // A change while the last one is read is read after it.
+  if (reading_) {
+    stale_ = true;
+    return;
+  }
+  reading_ = true;
+  stale_ = false;
+  offer(this, [this](Answer answer) {
+    reading_ = false;
+    if (stale_) return refresh();
+    if (auto* offer = std::get_if<Offer>(&answer)) known_ = std::move(*offer);
+    else known_.reset();
+    Q_EMIT knownChanged();
+  });
+}
+
+}  // namespace pictrove

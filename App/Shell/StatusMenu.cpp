@@ -155,10 +155,7 @@ void fill(QMenu& menu, const Uses& uses, Clipboard clipboard) {
   if (settings.openImages && actions.isOn(ActionID::editClipboardImage)) {
     QAction* edit = item(menu, QObject::tr("Edit Image from Clipboard"), "doc.on.clipboard", std::nullopt,
                          [uses] { uses.run(ActionID::editClipboardImage, PaletteTarget{}); });
-    auto image = [&uses] {
-      return uses.clipboardHasImage ? uses.clipboardHasImage() : OpenImages::clipboardImageSource().has_value();
-    };
-    if (clipboard == Clipboard::read && !image()) {
+    if (clipboard == Clipboard::read && uses.clipboardHasImage && !uses.clipboardHasImage()) {
       edit->setEnabled(false);
       edit->setToolTip(QString::fromUtf8(unmetReason(ActionRequirement::clipboardImage).value_or("").data()));
     }

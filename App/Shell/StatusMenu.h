@@ -54,8 +54,8 @@ struct Uses {
   // Why no update check can run; none where it can.
   std::function<std::optional<std::string>()> updatesUnavailable = nullptr;
   std::function<void()> quit = nullptr;
-  // Whether the clipboard offers an image, as last asked since it changed;
-  // unset: the clipboard is asked.
+  // Whether the clipboard offers an image, as last read since it changed;
+  // unset: it may.
   std::function<bool()> clipboardHasImage = nullptr;
 };
 
@@ -64,8 +64,9 @@ struct Uses {
 QAction* item(QMenu& menu, const QString& title, const QString& symbol, const std::optional<Hotkey>& hotkey,
               std::function<void()> perform);
 
-// Reading the clipboard's types loads every image plugin Qt has; the menu
-// filled at the start is filled again, clipboard and all, before it opens.
+// Reading the clipboard asks its owner, another program: the menu filled at
+// the start leaves it alone and is filled again, clipboard and all, before
+// it opens.
 enum class Clipboard { read, readWhenOpened };
 
 void fill(QMenu& menu, const Uses& uses, Clipboard clipboard = Clipboard::read);

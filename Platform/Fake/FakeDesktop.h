@@ -2,6 +2,7 @@
 #include <map>
 
 #include "Platform/DesktopBackend.h"
+#include "Platform/Fake/FakeClipboardReader.h"
 #include "Platform/Fake/FakeClipboardWriter.h"
 #include "Platform/Fake/FakeDesktopNotifications.h"
 #include "Platform/Fake/FakeHotkeyBackend.h"
@@ -33,6 +34,7 @@ class FakeDesktop final : public DesktopBackend {
   FakeScreenBackend screenBackend;
   FakeHotkeyBackend hotkeyBackend;
   FakeClipboardWriter clipboardWriter;
+  FakeClipboardReader desktopClipboard;
   Windows windows;
   std::map<DesktopAbility, std::string> withholds;
   ShortcutWay way = ShortcutWay::taken;
@@ -45,6 +47,7 @@ class FakeDesktop final : public DesktopBackend {
   ScreenBackend& screen() override { return screenBackend; }
   HotkeyBackend& hotkeys() override { return hotkeyBackend; }
   ClipboardWriter& clipboard() override { return clipboardWriter; }
+  ClipboardReader& clipboardReader() override { return desktopClipboard; }
   OwnWindows& ownWindows() override { return windows; }
   std::unique_ptr<FrameSource> makeFrameSource(DefaultsStore&) override {
     return std::make_unique<UnavailableFrameSource>("No frames in this test.");

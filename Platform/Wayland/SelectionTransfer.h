@@ -1,8 +1,15 @@
 #pragma once
-// Part of the ClipboardWriter (Platform/ClipboardWriter.h) of Wayland desktops.
-// Handing a clipboard reader its bytes: the compositor gives us the write end
-// of the reader's pipe, and a slow reader never holds up the GUI thread.
+// Part of the ClipboardWriter and ClipboardReader (Platform/ClipboardWriter.h,
+// ClipboardReader.h) of Wayland desktops. The bytes of a selection go
+// through a pipe, and the program at the other end may be slow or stopped:
+// handing a reader our bytes and taking another owner's never holds up the
+// GUI thread.
+#include <chrono>
+#include <memory>
+
 #include <QByteArray>
+
+#include "Platform/ClipboardReader.h"
 
 class QMimeData;
 
@@ -13,5 +20,32 @@ void sendSelectionBytes(int fd, QByteArray bytes);
 // Sends a reader what `data` holds as `mimeType`; closes `fd` at once when
 // there is nothing (no data, or not in that type).
 void sendSelection(int fd, const QMimeData* data, const char* mimeType);
+
+// The read end of a pipe an owner was asked to fill, closed when the last
+// copy goes.
+class SelectionPipe {
+ public:
+  // None when no pipe can be made.
+  static std::shared_ptr<SelectionPipe> make();
+  ~SelectionPipe();
+  SelectionPipe(const SelectionPipe&) = delete;
+  SelectionPipe& operator=(const SelectionPipe&) = delete;
+  // The end the owner writes to, given to the compositor; closed here once
+  // the request has been sent.
+  int writeEnd() const { return write_; }
+  void closeWriteEnd();
+  // Off the GUI thread: everything until the owner closes its end, or the
+  // failure once it kept silent for `deadline`.
+  ClipboardReader::Bytes readAll(std::chrono::milliseconds deadline, const Background::Token& token);
+
+ private:
+  SelectionPipe(int read, int write) : read_(read), write_(write) {}
+  int read_;
+  int write_;
+};
+
+// Reads `pipe` off the GUI thread and answers `then` on it while `owner` lives.
+void receiveSelection(std::shared_ptr<SelectionPipe> pipe, std::chrono::milliseconds deadline, Background::Guard owner,
+                      std::function<void(ClipboardReader::Bytes)> then);
 
 }  // namespace pictrove

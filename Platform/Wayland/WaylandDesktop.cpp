@@ -8,6 +8,7 @@
 #include "Platform/PointerInput.h"
 #include "Platform/Wayland/PipeWire/PipeWireFrameSource.h"
 #include "Platform/Wayland/Plasma/PlasmaHotkeyBackend.h"
+#include "Platform/X11/X11ClipboardReader.h"
 
 namespace pictrove {
 
@@ -41,6 +42,10 @@ std::unique_ptr<WaylandDesktop> WaylandDesktop::connect(const Environment& envir
   std::unique_ptr<WaylandDesktop> desktop(new WaylandDesktop);
   desktop->ownWindows_.prepare();
   desktop->focusedSelection_.prepare();
+  // The one place that decides how other programs' copies are read.
+  desktop->reader_ = std::make_unique<WaylandClipboardReader>(
+      desktop->selection_.get(),
+      environment("DISPLAY") ? std::make_unique<X11ClipboardReader>() : std::unique_ptr<X11ClipboardReader>());
   desktop->screen_ = std::make_unique<WaylandScreenBackend>(picksWindows(environment), changeHold(environment));
   // The one place that decides how shortcuts reach Pictrove on each desktop.
   // Plasma: its own shortcut service, as its programs do (its portal's

@@ -16,6 +16,7 @@
 #include "Platform/Wayland/wlroots/DataControlSelection.h"
 #include "Platform/Wayland/GNOME/FocusedSelection.h"
 #include "Platform/Wayland/Portals/PortalBackends.h"
+#include "Platform/Wayland/WaylandClipboardReader.h"
 #include "Platform/Wayland/WaylandClipboardWriter.h"
 #include "Platform/Wayland/Plasma/PlasmaScreenBackend.h"
 #include "Platform/Wayland/Portals/WaylandHotkeyBackend.h"
@@ -36,6 +37,7 @@ class WaylandDesktop final : public DesktopBackend {
   }
   HotkeyBackend& hotkeys() override { return *hotkeys_; }
   ClipboardWriter& clipboard() override { return focusedClipboard_; }
+  ClipboardReader& clipboardReader() override { return *reader_; }
   OwnWindows& ownWindows() override { return ownWindows_; }
   DesktopNotifications* notifications() override { return &notifications_; }
   std::unique_ptr<FrameSource> makeFrameSource(DefaultsStore& settings) override;
@@ -69,6 +71,8 @@ class WaylandDesktop final : public DesktopBackend {
   QtClipboardWriter clipboard_{&selections_};
   WaylandClipboardWriter focusedClipboard_{clipboard_,
                                            [this] { return !selection_ || !selection_->offered(); }};
+  // Made with the session, which tells whether it has XWayland.
+  std::unique_ptr<WaylandClipboardReader> reader_;
   WaylandOwnWindows ownWindows_;
   FreedesktopNotifications notifications_;
   PortalBackends portalBackends_;

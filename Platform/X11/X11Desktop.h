@@ -7,6 +7,7 @@
 #include "Platform/Linux/Clipboard/QtClipboardWriter.h"
 #include "Platform/Linux/Notifications/FreedesktopNotifications.h"
 #include "Platform/OwnWindows.h"
+#include "Platform/X11/X11ClipboardReader.h"
 #include "Platform/X11/X11HotkeyBackend.h"
 #include "Platform/X11/X11ScreenBackend.h"
 
@@ -28,6 +29,7 @@ class X11Desktop final : public DesktopBackend {
   ScreenBackend& screen() override { return *screen_; }
   HotkeyBackend& hotkeys() override { return *hotkeys_; }
   ClipboardWriter& clipboard() override { return clipboard_; }
+  ClipboardReader& clipboardReader() override { return reader_; }
   OwnWindows& ownWindows() override { return ownWindows_; }
   DesktopNotifications* notifications() override { return &notifications_; }
   std::unique_ptr<FrameSource> makeFrameSource(DefaultsStore&) override;
@@ -42,6 +44,7 @@ class X11Desktop final : public DesktopBackend {
   std::unique_ptr<X11ScreenBackend> screen_;
   std::unique_ptr<X11HotkeyBackend> hotkeys_;
   QtClipboardWriter clipboard_;
+  X11ClipboardReader reader_;
   X11OwnWindows ownWindows_;
   // Cards are our own windows here: no server is started just to be asked.
   FreedesktopNotifications notifications_{FreedesktopNotifications::Probe::runningServerOnly};

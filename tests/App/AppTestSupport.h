@@ -39,6 +39,7 @@
 #include "Platform/Fake/FakeAccessibilityElements.h"
 #include "Platform/Fake/FakeAccessibilityProbe.h"
 #include "Platform/Fake/FakeAccessibilityStatus.h"
+#include "Platform/Fake/FakeClipboardReader.h"
 #include "Platform/Fake/FakeClipboardWriter.h"
 #include "Platform/Fake/FakeCommandLauncher.h"
 #include "Platform/FrameSource.h"
@@ -226,6 +227,7 @@ class ModelFixture {
           makeReproInput};
       services.desktop = desktop;
       services.opener = &opener;
+      services.clipboardReader = &desktopClipboard;
       services.cameras = &cameras;
       // The seams below are read when the model first asks, so a test may set
       // them after the model is made.
@@ -324,6 +326,8 @@ class ModelFixture {
   FakeScreenBackend screen;
   FakeHotkeyBackend hotkeys;
   FakeClipboardWriter clipboard;
+  // What other programs put on the clipboard.
+  FakeClipboardReader desktopClipboard;
   FakeSoundPlayer sound;
   FakeCaptureSurfaces surfaces;
   FakeAlerts alerts;

@@ -21,6 +21,8 @@
 #include "Platform/Linux/Clipboard/QtClipboardWriter.h"
 #include "Core/Capture/OpenImageRules.h"
 #include "App/SendToAgent/AgentToast.h"
+#include "App/Shell/ClipboardContents.h"
+#include "Platform/Fake/FakeClipboardReader.h"
 #include "tests/App/BeautifyServiceFixture.h"
 #include "tests/Support/Unprivileged.h"
 
@@ -82,6 +84,7 @@ class OpenImagesFixture : public ::testing::Test {
     OpenImages::Uses uses{fx.state(), f.paths, f.alerts, fx.toast, fx.beautify(), context, fx.windows};
     uses.showSettings = [this](SettingsTab tab) { settingsShown.push_back(tab); };
     uses.reveal = [this](const std::vector<fs::path>& files) { revealed.insert(revealed.end(), files.begin(), files.end()); };
+    uses.clipboard = &clipboard;
     return uses;
   }
 
@@ -99,6 +102,9 @@ class OpenImagesFixture : public ::testing::Test {
   BeautifyServiceFixture fx;
   ModelFixture& f = fx.fakes;
   QObject context;
+  // Another program's copy, and the clipboard as the features read it.
+  FakeClipboardReader other;
+  ClipboardContents clipboard{nullptr, other};
   OpenedImageEditors editors;
   std::vector<SettingsTab> settingsShown;
   std::vector<fs::path> revealed;
@@ -286,46 +292,92 @@ QByteArray smallPng(Qt::GlobalColor colour) {
   return png;
 }
 
-TEST_F(OpenImagesFixture, TheClipboardImageComesFromCopiedFilesFirst) {
+// Copied files win over image data, and only an openable one counts.
+TEST(OpenImages, TheClipboardsImageComesFromCopiedFilesFirst) {
+  using Offer = ClipboardContents::Offer;
+  const QUrl photo = QUrl::fromLocalFile("/home/me/photo.png");
+  const QUrl notes = QUrl::fromLocalFile("/home/me/notes.txt");
+  struct Case {
+    const char* name;
+    Offer offer;
+    std::optional<ClipboardImageSource> source;
+  } cases[] = {
+      {"nothing", {}, std::nullopt},
+      {"text", {{"text/plain"}, {}}, std::nullopt},
+      {"a PNG", {{"text/plain", "image/png"}, {}}, ClipboardImageSource::ofData("public.png")},
+      {"PNG before TIFF", {{"image/tiff", "image/png"}, {}}, ClipboardImageSource::ofData("public.png")},
+      {"a copied image file", {{"text/uri-list", "image/png"}, {photo}}, ClipboardImageSource::ofFile("/home/me/photo.png")},
+      {"a copied file that is no image hides the data", {{"text/uri-list", "image/png"}, {notes}}, std::nullopt},
+      {"a link that is no file leaves the data",
+       {{"text/uri-list", "image/png"}, {QUrl("https://example.com/a.png")}},
+       ClipboardImageSource::ofData("public.png")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(OpenImages::imageSource(c.offer), c.source) << c.name;
+}
+
+// Edit Image from Clipboard asks the clipboard's owner and returns at once:
+// the image opens, or the toast says why not, once the owner has answered.
+TEST_F(OpenImagesFixture, EditImageFromClipboardOpensWhatTheOwnerGivesOrSaysWhyNot) {
   writeNoise(images / "photo.png");
   const QByteArray png = smallPng(Qt::red);
-  auto put = [](std::vector<std::pair<QString, QByteArray>> data, QList<QUrl> urls) {
-    auto* mime = new QMimeData;
-    for (auto& [type, bytes] : data) mime->setData(type, bytes);
-    if (!urls.isEmpty()) mime->setUrls(urls);
-    QGuiApplication::clipboard()->setMimeData(mime);
+  const QByteArray photo = QUrl::fromLocalFile(QString::fromStdString(path("photo.png"))).toEncoded() + "\r\n";
+  const QByteArray notes = QUrl::fromLocalFile(QString::fromStdString(path("notes.txt"))).toEncoded() + "\r\n";
+  const std::string noImage = "There is no image on the clipboard. Copy an image first.";
+  const std::string unreadable = "Pictrove couldn't read the image on the clipboard.";
+  using Failure = ClipboardReader::Failure;
+  struct Case {
+    const char* name;
+    std::optional<std::vector<std::pair<std::string, QByteArray>>> offer;
+    std::optional<Failure> failure;
+    std::optional<std::string> opens;  // the editor's base name, else
+    std::string toast;                 // what the toast says
+  } cases[] = {
+      {"nobody holds the clipboard", std::nullopt, std::nullopt, std::nullopt, noImage},
+      {"text only", {{{"text/plain", "words"}}}, std::nullopt, std::nullopt, noImage},
+      {"a copied file that is no image", {{{"text/uri-list", notes}, {"image/png", png}}}, std::nullopt, std::nullopt,
+       noImage},
+      {"image data", {{{"image/tiff", "II*"}, {"image/png", png}}}, std::nullopt, "", ""},
+      {"a copied image file", {{{"text/uri-list", photo}}}, std::nullopt, "photo", ""},
+      {"data that doesn't decode", {{{"image/png", "\x89PNG but not really"}}}, std::nullopt, std::nullopt, unreadable},
+      {"an owner that didn't answer", {{{"image/png", png}}}, Failure::noAnswer, std::nullopt, unreadable},
+      {"a clipboard that can't be reached", std::nullopt, Failure::unreachable, std::nullopt, unreadable},
   };
-  QUrl text = QUrl::fromLocalFile(QString::fromStdString(path("notes.txt")));
-  QUrl photo = QUrl::fromLocalFile(QString::fromStdString(path("photo.png")));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    other.offer = c.offer;
+    other.failure = c.failure;
+    const std::size_t opened = editors.baseNames.size();
+    fx.toast.show(QStringLiteral("-"), QString(), 60);
+    OpenImages::editClipboardImage(uses());
+    EXPECT_EQ(fx.toast.currentMessage(), "-") << "answered before the owner did";
+    if (c.opens) {
+      ASSERT_TRUE(waitForOpening([&] { return editors.baseNames.size() == opened + 1; }));
+      EXPECT_EQ(editors.baseNames.back(), *c.opens);
+      EXPECT_EQ(fx.toast.currentMessage(), "-");
+    } else {
+      EXPECT_TRUE(waitForOpening([&] { return fx.toast.currentMessage() != "-"; }));
+      EXPECT_EQ(fx.toast.currentMessage().toStdString(), c.toast);
+      EXPECT_EQ(editors.baseNames.size(), opened);
+    }
+  }
+}
 
-  put({{"image/png", png}}, {text});
-  EXPECT_EQ(OpenImages::clipboardImageSource(), std::nullopt) << "a copied file that is no image hides the data";
+// An owner that takes its time holds up nothing: the call returns, and the
+// image opens once the answer comes.
+TEST_F(OpenImagesFixture, ASlowOwnerHoldsUpNothing) {
+  other.offer = {{{"image/png", smallPng(Qt::green)}}};
+  other.hold();
   OpenImages::editClipboardImage(uses());
-  EXPECT_EQ(fx.toast.currentMessage(), "There is no image on the clipboard. Copy an image first.");
-
-  put({{"image/tiff", QByteArray("II*")}, {"image/png", png}}, {});
-  EXPECT_EQ(OpenImages::clipboardImageSource(), ClipboardImageSource::ofData("public.png"));
-  OpenImages::editClipboardImage(uses());
-  // Decoded off the GUI thread, then opened.
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(editors.baseNames.empty());
+  other.release();
   EXPECT_TRUE(waitForOpening([&] { return editors.baseNames.size() == 1; }));
-  EXPECT_EQ(editors.baseNames, std::vector<std::string>{""});
-
-  put({}, {photo});
-  EXPECT_EQ(OpenImages::clipboardImageSource(), ClipboardImageSource::ofFile(path("photo.png")));
-  OpenImages::editClipboardImage(uses());
-  EXPECT_TRUE(waitForOpening([&] { return editors.baseNames.size() == 2; }));
-  EXPECT_EQ(editors.baseNames, (std::vector<std::string>{"", "photo"}));
-
-  put({{"image/png", QByteArray("\x89PNG but not really")}}, {});
-  OpenImages::editClipboardImage(uses());
-  EXPECT_TRUE(waitForOpening([&] { return fx.toast.currentMessage() == "Pictrove couldn't read the image on the clipboard."; }));
-  EXPECT_EQ(editors.baseNames.size(), 2u);
 }
 
 // Our own copy is read from the writer that keeps it while the clipboard
 // holds it, never asked of the desktop (on Wayland the desktop asks us back,
-// and the GUI thread waits); once another copy replaces it, the desktop's
-// clipboard answers again.
+// and would wait for us); once another copy replaces it, the desktop's
+// reader is asked again.
 TEST_F(OpenImagesFixture, OurOwnCopyIsReadFromWhatWeHold) {
   class Selection final : public ClipboardSelection {
    public:
@@ -335,23 +387,30 @@ TEST_F(OpenImagesFixture, OurOwnCopyIsReadFromWhatWeHold) {
     std::unique_ptr<QMimeData> held;
   } selection;
   QtClipboardWriter ours(&selection);
+  ClipboardContents withOurs(&ours, other);
   const QByteArray png = smallPng(Qt::blue);
-  // What Qt's clipboard says stands for what the desktop would: nothing.
-  QGuiApplication::clipboard()->clear();
   ours.copyImage(png, std::nullopt);
   ASSERT_NE(ours.heldCopy(), nullptr);
-  OpenImages::Uses withOurs = uses();
-  withOurs.clipboard = &ours;
-  EXPECT_EQ(OpenImages::clipboardImageSource(&ours), ClipboardImageSource::ofData("public.png"));
-  EXPECT_EQ(OpenImages::clipboardImageSource(), std::nullopt);
-  OpenImages::editClipboardImage(withOurs);
+  std::optional<ClipboardContents::Answer> answer;
+  withOurs.offer(&context, [&](ClipboardContents::Answer a) { answer = std::move(a); });
+  ASSERT_TRUE(answer) << "our own copy is answered at once";
+  EXPECT_EQ(OpenImages::imageSource(std::get<ClipboardContents::Offer>(*answer)), ClipboardImageSource::ofData("public.png"));
+  OpenImages::Uses uses = this->uses();
+  uses.clipboard = &withOurs;
+  OpenImages::editClipboardImage(uses);
   EXPECT_TRUE(waitForOpening([&] { return editors.baseNames.size() == 1; }));
   EXPECT_EQ(editors.baseNames, std::vector<std::string>{""});
+  EXPECT_EQ(other.typeAsks + other.byteAsks, 0) << "the desktop was asked for our own copy";
 
   // Another program's copy took the selection.
   selection.held.reset(new QMimeData);
   EXPECT_EQ(ours.heldCopy(), nullptr);
-  EXPECT_EQ(OpenImages::clipboardImageSource(&ours), std::nullopt);
+  answer.reset();
+  withOurs.offer(&context, [&](ClipboardContents::Answer a) { answer = std::move(a); });
+  EXPECT_FALSE(answer);
+  EXPECT_TRUE(waitForOpening([&] { return answer.has_value(); }));
+  EXPECT_EQ(other.typeAsks, 1);
+  EXPECT_EQ(std::get<ClipboardContents::Offer>(*answer), ClipboardContents::Offer{});
 }
 
 }  // namespace

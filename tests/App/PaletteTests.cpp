@@ -18,7 +18,6 @@
 #include "App/Editor/EditorSession.h"
 #include "App/Editor/EditorWindow.h"
 #include "App/Editor/EditorWindows.h"
-#include "App/OpenImages/ClipboardImageWatch.h"
 #include "App/Palette/ActionRunner.h"
 #include "App/Palette/ActionsInThisBuild.h"
 #include "App/Palette/CommandPalette.h"
@@ -307,32 +306,44 @@ TEST_F(PaletteTest, TheContextCarriesTheSubjectsKindAndItsFileRequirements) {
   EXPECT_FALSE(context.met.count(R::iCloudSync));
 }
 
-// Asking the clipboard waits on its owner, another program: the palette asks
-// once per change of the clipboard, and a change is never missed.
-TEST_F(PaletteTest, TheClipboardsImageIsAskedOncePerChange) {
-  int reads = 0;
-  ClipboardImageWatch watch([&reads]() -> std::optional<ClipboardImageSource> {
-    ++reads;
-    return ClipboardImageSource::ofData("public.png");
-  });
-  EXPECT_EQ(watch.source(), ClipboardImageSource::ofData("public.png"));
-  EXPECT_EQ(watch.source(), ClipboardImageSource::ofData("public.png"));
-  EXPECT_EQ(reads, 1);
-  QGuiApplication::clipboard()->setText("copied");
-  watch.source();
-  EXPECT_EQ(reads, 2) << "read again once the clipboard changed";
-
+// Asking the clipboard waits on its owner, another program: the palette
+// reads what it offers once per change, off the GUI thread, and answers at
+// once from the last answer; while none has come, the image may be there.
+// A change heard while the last one is read is read after it.
+TEST_F(PaletteTest, TheClipboardsImageIsReadOncePerChangeAndNeverWaitedFor) {
   using R = ActionRequirement;
+  FakeClipboardReader& other = f.desktopClipboard;
   auto met = [&] { return f.model().actions().context(PaletteTarget::of(std::nullopt)).met.count(R::clipboardImage) == 1; };
+  // A read that finds the clipboard changed meanwhile starts the next.
+  auto settled = [] { return settleLanes({"Fake clipboard"}) && settleLanes({"Fake clipboard"}); };
+  EXPECT_EQ(other.typeAsks, 0) << "nothing asked before the first look";
+  other.hold();
+  EXPECT_TRUE(met()) << "not known yet: it may be there";
+  EXPECT_EQ(other.typeAsks, 1);
+  other.release();
+  ASSERT_TRUE(settled());
+  EXPECT_FALSE(met()) << "nobody holds the clipboard";
   EXPECT_FALSE(met());
+  EXPECT_EQ(other.typeAsks, 1) << "asked again without a change";
+
   // What is offered counts, not whether it decodes.
-  auto* data = new QMimeData;
-  data->setData("image/png", QByteArray("\x89PNG"));
-  QGuiApplication::clipboard()->setMimeData(data);
+  other.copied({{"text/plain", "words"}, {"image/png", QByteArray("\x89PNG")}});
+  ASSERT_TRUE(settled());
   EXPECT_TRUE(met());
-  EXPECT_TRUE(met());
-  QGuiApplication::clipboard()->setText("text only");
+  EXPECT_EQ(other.typeAsks, 2);
+
+  other.hold();
+  other.copied({{"text/plain", "text only"}});
+  other.copied({{"text/plain", "text only"}});
+  other.release();
+  ASSERT_TRUE(settled());
   EXPECT_FALSE(met());
+  EXPECT_EQ(other.typeAsks, 4) << "the change during the read is read after it, once";
+
+  other.failure = ClipboardReader::Failure::noAnswer;
+  other.copied({});
+  ASSERT_TRUE(settled());
+  EXPECT_TRUE(met()) << "an owner that didn't answer may hold one";
 }
 
 // The AI features are met exactly while they can run, whatever else is

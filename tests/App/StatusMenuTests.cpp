@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QMenu>
 
 #include <fstream>
@@ -50,9 +48,12 @@ TEST(StatusMenu, ListsTheCapturesAndWhatIsSwitchedOn) {
     EXPECT_EQ(named(menu, title)->text(), title);
     EXPECT_TRUE(named(menu, title)->shortcut().isEmpty()) << title;
   }
-  // With nothing on the clipboard the item says why it can't run.
-  QGuiApplication::clipboard()->clear();
-  StatusMenu::fill(menu, f.model().statusMenu());
+  // With nothing on the clipboard the item says why it can't run, once the
+  // clipboard has answered; until then it may run.
+  ASSERT_TRUE(serveEventsUntil([&] {
+    StatusMenu::fill(menu, f.model().statusMenu());
+    return !named(menu, "Edit Image from Clipboard")->isEnabled();
+  }));
   QAction* clipboardImage = named(menu, "Edit Image from Clipboard");
   EXPECT_FALSE(clipboardImage->isEnabled());
   EXPECT_EQ(clipboardImage->toolTip(), "There is no image on the clipboard. Copy an image first.");

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include <QFile>
+#include <QImage>
 
 #include "Core/Base/Json.h"
 
@@ -533,6 +534,49 @@ TEST_F(SwayOnWayland, TheWelcomeTakesTheFirstKeys) {
   input.keys({"Return"});
   EXPECT_TRUE(waitFor([&] { return !welcome().has_value(); }, 5000ms))
       << "the welcome is still up after two Returns; " << errors();
+}
+
+// Another program's image, copied while no window of ours has the
+// keyboard, opens through Edit Image from Clipboard run by the command a
+// person binds: sway tells only the focused program of a new selection, but
+// our data-control device hears of every one, and the image is read off
+// the GUI thread. Qt's own clipboard knew nothing to offer.
+TEST_F(SwayOnWayland, AnotherProgramsImageOpensThroughEditImageFromClipboard) {
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "showQuickAccess": false, "saveFolderPath": ")" +
+             saveFolder.string() + R"(", "actions": {"hotkeys": {"editClipboardImage": "ctrl+option+v"}}}})");
+  QImage picture(640, 400, QImage::Format_RGB32);
+  picture.fill(QColor("#2a7fd4"));
+  const QString file = QString::fromStdString((home / "copied.png").string());
+  ASSERT_TRUE(picture.save(file));
+  QProcess copier;
+  copier.setStandardInputFile(file);
+  copier.start("wl-copy", {"--foreground", "--type", "image/png"});
+  ASSERT_TRUE(copier.waitForStarted());
+  ASSERT_TRUE(waitFor([] { return run("wl-paste", {"--list-types"}).output.contains("image/png"); }, 10000ms))
+      << "wl-copy holds nothing";
+  QProcess bound;
+  bound.setProcessEnvironment(environment());
+  bound.start(QString::fromStdString((fs::path(PICTROVE_APP).parent_path() / "Helpers" / "pictrove-intent").string()),
+              {"--action", "editClipboardImage"});
+  ASSERT_TRUE(bound.waitForFinished(20000));
+  ASSERT_EQ(bound.exitCode(), 0) << bound.readAllStandardError().toStdString();
+  // The editor: a window of ours the size of one, neither a notice nor the palette.
+  auto editor = [&] {
+    bool found = false;
+    eachWindow([&](const Json& node, const QString&, bool) {
+      const QRect rect = rectOf(node);
+      const Json& name = node["name"];
+      if (node.value("pid", -1) == app->processId() && rect.width() > 300 && rect.height() > 200 &&
+          !(name.is_string() && name.get<std::string>().rfind("Pictrove", 0) == 0))
+        found = true;
+    });
+    return found;
+  };
+  EXPECT_TRUE(waitFor(editor, 10000ms)) << "no editor; " << errors();
+  EXPECT_FALSE(shown("Pictrove couldn't read the image on the clipboard.").has_value());
+  EXPECT_FALSE(shown("There is no image on the clipboard. Copy an image first.").has_value());
+  copier.kill();
+  copier.waitForFinished();
 }
 
 }  // namespace

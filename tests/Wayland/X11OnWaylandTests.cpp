@@ -1,8 +1,11 @@
 // PICTROVE_BACKEND=x11 on a Wayland desktop (GNOME with XWayland,
 // tests/Wayland/desktop-session -d gnome -x -a): the application runs on
 // XWayland, says at start that it sees only X11 programs' windows, and a
-// capture shows none of a native Wayland window. Labelled wayland.
+// capture shows none of a native Wayland window. Without the override it
+// reads other programs' copies through XWayland's clipboard. Labelled wayland.
 #include "tests/Wayland/WaylandSession.h"
+
+#include <QImage>
 
 namespace pictrove::waylandtest {
 namespace {
@@ -33,6 +36,55 @@ TEST_F(X11OnWayland, AnUnknownBackendIsRefused) {
   ASSERT_TRUE(app.waitForFinished(10000));
   EXPECT_EQ(app.exitCode(), 2);
   EXPECT_EQ(app.readAllStandardError().trimmed().toStdString(), "PICTROVE_BACKEND takes x11 or wayland, not \"mir\".");
+}
+
+// GNOME tells only the program with the keyboard of a new selection, and
+// offers no data-control: another program's image, copied while no window
+// of ours has the keyboard, is read from XWayland's clipboard, which Mutter
+// fills from the Wayland one, off the GUI thread. Edit Image from Clipboard,
+// run by the command a person binds, opens it over the person's window.
+TEST_F(X11OnWayland, ANativeInstanceReadsAnotherProgramsImageThroughXWayland) {
+  ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "no XWayland";
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "showQuickAccess": false, "saveFolderPath": ")" +
+             saveFolder.string() + R"(", "actions": {"hotkeys": {"editClipboardImage": "ctrl+option+v"}}}})");
+  cover("#2a7fd4");
+  QImage picture(1000, 600, QImage::Format_RGB32);
+  picture.fill(QColor("#ff0000"));
+  const QString file = QString::fromStdString((home / "copied.png").string());
+  ASSERT_TRUE(picture.save(file));
+  // wl-copy takes the keyboard for a moment to set it; a busy desktop may
+  // not let it keep it the first time.
+  bool copied = false;
+  for (int attempt = 0; attempt < 3 && !copied; ++attempt) {
+    auto copier = std::make_unique<QProcess>();
+    copier->setStandardInputFile(file);
+    copier->start("wl-copy", {"--foreground", "--type", "image/png"});
+    ASSERT_TRUE(copier->waitForStarted());
+    helpers.push_back(std::move(copier));
+    copied = waitFor([] { return run("wl-paste", {"--list-types"}).output.contains("image/png"); }, 10000ms);
+  }
+  ASSERT_TRUE(copied) << "wl-copy didn't set the clipboard";
+  QProcess bound;
+  bound.setProcessEnvironment(environment());
+  bound.start(QString::fromStdString((fs::path(PICTROVE_APP).parent_path() / "Helpers" / "pictrove-intent").string()),
+              {"--action", "editClipboardImage"});
+  ASSERT_TRUE(bound.waitForFinished(20000));
+  ASSERT_EQ(bound.exitCode(), 0) << bound.readAllStandardError().toStdString();
+  // The copied red in an editor over the blue.
+  const fs::path seen = home / "seen.png";
+  std::string red;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        fs::remove(seen);
+        if (run("gnome-screenshot", {"-f", QString::fromStdString(seen.string())}).exitCode != 0) return false;
+        red = run("convert", {QString::fromStdString(seen.string()), "-alpha", "off", "-fuzz", "3%", "-fill", "white",
+                              "-opaque", "#ff0000", "-fill", "black", "+opaque", "white", "-format", "%[fx:mean]",
+                              "info:"})
+                  .output.toStdString();
+        return !red.empty() && std::stod(red) > 0.1;
+      },
+      20000ms))
+      << "the share of red on the screen: " << red << "; " << errors();
 }
 
 }  // namespace

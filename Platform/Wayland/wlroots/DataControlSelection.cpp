@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -39,15 +40,28 @@ struct DataControlSelection::Listeners {
   }
   static void globalRemoved(void*, wl_registry*, std::uint32_t) {}
 
-  // Others' selections are not read: their offers go at once.
-  static void dataOffer(void*, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
-    zwlr_data_control_offer_v1_destroy(offer);
+  // An offer's types come before the selection it becomes.
+  static void dataOffer(void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
+    auto* self = static_cast<DataControlSelection*>(data);
+    self->offers_[offer];
+    zwlr_data_control_offer_v1_add_listener(offer, &offerEvents, self);
   }
-  static void selection(void*, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1*) {}
+  static void offered(void* data, zwlr_data_control_offer_v1* offer, const char* mimeType) {
+    auto* self = static_cast<DataControlSelection*>(data);
+    if (auto it = self->offers_.find(offer); it != self->offers_.end()) it->second.emplace_back(mimeType);
+  }
+  static void selection(void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
+    auto* self = static_cast<DataControlSelection*>(data);
+    self->current_ = offer;
+    self->forgetOffers(offer);
+    self->changed();
+  }
   static void finished(void* data, zwlr_data_control_device_v1* finishedDevice) {
     auto* self = static_cast<DataControlSelection*>(data);
     zwlr_data_control_device_v1_destroy(finishedDevice);
     if (self->device_ == finishedDevice) self->device_ = nullptr;
+    self->current_ = nullptr;
+    self->forgetOffers(nullptr);
     self->clear();
   }
 
@@ -64,6 +78,7 @@ struct DataControlSelection::Listeners {
   static constexpr wl_registry_listener registry{global, globalRemoved};
   static constexpr zwlr_data_control_device_v1_listener device{dataOffer, selection, finished};
   static constexpr zwlr_data_control_source_v1_listener source{send, cancelled};
+  static constexpr zwlr_data_control_offer_v1_listener offerEvents{offered};
 };
 
 std::unique_ptr<DataControlSelection> DataControlSelection::connect() {
@@ -83,6 +98,8 @@ DataControlSelection::DataControlSelection(wl_display* display) : display_(displ
 DataControlSelection::~DataControlSelection() {
   delete notifier_;
   clear();
+  current_ = nullptr;
+  forgetOffers(nullptr);
   if (device_ != nullptr) zwlr_data_control_device_v1_destroy(device_);
   if (manager_ != nullptr) zwlr_data_control_manager_v1_destroy(manager_);
   if (seat_ != nullptr) wl_seat_destroy(seat_);
@@ -100,6 +117,7 @@ void DataControlSelection::readEvents() {
     broken_ = true;
     notifier_->setEnabled(false);
     data_.reset();
+    current_ = nullptr;
     return;
   }
   flush();
@@ -128,6 +146,43 @@ void DataControlSelection::set(QMimeData* data) {
   source_ = source;
   data_ = std::move(owned);
   flush();
+}
+
+void DataControlSelection::forgetOffers(zwlr_data_control_offer_v1* keep) {
+  for (auto it = offers_.begin(); it != offers_.end();) {
+    if (it->first == keep) {
+      ++it;
+      continue;
+    }
+    if (!broken_) zwlr_data_control_offer_v1_destroy(it->first);
+    it = offers_.erase(it);
+  }
+}
+
+void DataControlSelection::types(Background::Guard owner, std::function<void(Types)> then) {
+  Types answer = Failure::unreachable;
+  if (reads()) {
+    auto it = offers_.find(current_);
+    if (current_ == nullptr || it == offers_.end()) answer = Failure::empty;
+    else answer = it->second;
+  }
+  // Known already; answered after this returns, as every reader does.
+  Background::run(Background::pool(), owner, [answer] { return answer; }, std::move(then));
+}
+
+void DataControlSelection::bytes(const std::string& mimeType, Background::Guard owner, std::function<void(Bytes)> then) {
+  auto fail = [&](Failure failure) {
+    Background::run(Background::pool(), owner, [failure] { return Bytes(failure); }, std::move(then));
+  };
+  if (!reads()) return fail(Failure::unreachable);
+  auto it = offers_.find(current_);
+  if (current_ == nullptr || it == offers_.end()) return fail(Failure::empty);
+  if (std::find(it->second.begin(), it->second.end(), mimeType) == it->second.end()) return fail(Failure::notOffered);
+  std::shared_ptr<SelectionPipe> pipe = SelectionPipe::make();
+  if (!pipe) return fail(Failure::unreachable);
+  zwlr_data_control_offer_v1_receive(current_, mimeType.c_str(), pipe->writeEnd());
+  flush();
+  receiveSelection(std::move(pipe), ClipboardReader::deadline, owner, std::move(then));
 }
 
 QStringList DataControlSelection::typesOf(const QMimeData& data) {

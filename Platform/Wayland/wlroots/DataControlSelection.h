@@ -1,20 +1,27 @@
 #pragma once
-// Part of the ClipboardWriter (Platform/ClipboardWriter.h) of Wayland desktops.
+// Part of the ClipboardWriter (Platform/ClipboardWriter.h) of Wayland desktops,
+// and their ClipboardReader (Platform/ClipboardReader.h) where the
+// compositor offers the protocol.
 // The clipboard through the wlroots data-control protocol, on a Wayland
 // connection of our own. wlroots takes a client's own selection only with
 // the serial of an input event it gave that client, which a copy made after
 // a shortcut (no click in any window of ours) hasn't; the data-control
-// manager sets the seat's selection without one, as clipboard managers do.
-// Nothing here waits: the compositor's events are read as they come on the
-// GUI thread, and the data is written to the reader off it.
+// manager sets the seat's selection without one, as clipboard managers do,
+// and tells of every new selection, keyboard or not. Nothing here waits:
+// the compositor's events are read as they come on the GUI thread, the
+// data is written to the reader off it, and another owner's is read off it.
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include "Platform/ClipboardReader.h"
 #include "Platform/Linux/Clipboard/ClipboardSelection.h"
 
 class QSocketNotifier;
@@ -23,11 +30,12 @@ struct wl_registry;
 struct wl_seat;
 struct zwlr_data_control_manager_v1;
 struct zwlr_data_control_device_v1;
+struct zwlr_data_control_offer_v1;
 struct zwlr_data_control_source_v1;
 
 namespace pictrove {
 
-class DataControlSelection final : public QObject, public ClipboardSelection {
+class DataControlSelection final : public QObject, public ClipboardSelection, public ClipboardReader {
  public:
   // None without a Wayland display to connect to. Whether the compositor
   // offers the protocol is known once its globals have been read.
@@ -37,6 +45,11 @@ class DataControlSelection final : public QObject, public ClipboardSelection {
   bool offered() const override { return device_ != nullptr && !broken_; }
   void set(QMimeData* data) override;
   bool holds(const QMimeData* data) const override { return data != nullptr && data == data_.get() && offered(); }
+
+  // Whether the selection is followed here, so that reading it works.
+  bool reads() const { return offered(); }
+  void types(Background::Guard owner, std::function<void(Types)> then) override;
+  void bytes(const std::string& mimeType, Background::Guard owner, std::function<void(Bytes)> then) override;
 
   // The bytes a reader asking for `mimeType` gets from `data`; plain text
   // under the older names X11 programs still ask for.
@@ -52,6 +65,7 @@ class DataControlSelection final : public QObject, public ClipboardSelection {
   void readEvents();
   void flush();
   void clear();
+  void forgetOffers(zwlr_data_control_offer_v1* keep);
 
   wl_display* display_;
   wl_registry* registry_ = nullptr;
@@ -59,6 +73,9 @@ class DataControlSelection final : public QObject, public ClipboardSelection {
   zwlr_data_control_manager_v1* manager_ = nullptr;
   zwlr_data_control_device_v1* device_ = nullptr;
   zwlr_data_control_source_v1* source_ = nullptr;
+  // The offers announced, with their types; `current_` is the selection's.
+  std::map<zwlr_data_control_offer_v1*, std::vector<std::string>> offers_;
+  zwlr_data_control_offer_v1* current_ = nullptr;
   std::unique_ptr<QMimeData> data_;
   QSocketNotifier* notifier_ = nullptr;
   bool broken_ = false;

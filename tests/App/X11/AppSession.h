@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -86,6 +87,15 @@ inline std::optional<QRect> visibleWindowFrame(const QString& pattern) {
 inline QImage screen() {
   ToolRun r = run("import", {"-window", "root", "png:-"}, 60000);
   return QImage::fromData(r.output, "PNG").convertToFormat(QImage::Format_RGB32);
+}
+
+// Random opaque pixels: PNG can't shrink them, and they take long to encode.
+inline QImage noise(int width, int height, unsigned seed) {
+  QImage image(width, height, QImage::Format_RGB32);
+  std::mt19937 random(seed);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, random() | 0xFF000000u);
+  return image;
 }
 
 inline bool samePixels(const QImage& a, const QImage& b) {
@@ -230,6 +240,16 @@ class AppOnX11 : public apptest::LaunchedApp {
   }
 
   void press(const char* keys) { xdotool({"key", keys}); }
+
+  // The command palette by its shortcut, with the keyboard.
+  void openPalette() {
+    xdotool({"mousemove", "900", "700"});
+    press("super+shift+k");
+    ASSERT_TRUE(waitFor([] { return visibleWindowNamed("^Pictrove Command Palette$"); })) << "no palette";
+    // The window manager gave it the keyboard: typing reaches its field.
+    ASSERT_TRUE(waitFor([] { return focusedWindowName() == "Pictrove Command Palette"; }))
+        << "the focus is on " << focusedWindowName().toStdString();
+  }
 
   // The process that owns "dev.lumvik.Pictrove" on the test's bus, or 0.
   qint64 busOwner() const {

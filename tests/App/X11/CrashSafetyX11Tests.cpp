@@ -1,7 +1,6 @@
 // What the built application leaves when it is killed in the middle of its
 // work, and what it does when the save folder's disk is full. Labelled x11.
 #include <algorithm>
-#include <random>
 #include <set>
 
 #include <QFile>
@@ -44,12 +43,8 @@ class KilledApp : public AppOnX11 {
   void killInABurstOfCaptures(const std::string& settings, const fs::path& folder) {
     // A screen of noise, whose captures take long enough to encode and write
     // for the kill to land in the middle of one.
-    QImage noise(1920, 1080, QImage::Format_RGB32);
-    std::mt19937 random(5);
-    for (int y = 0; y < noise.height(); ++y)
-      for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, random() | 0xFF000000u);
     const QString background = QString::fromStdString((home / "noise.png").string());
-    ASSERT_TRUE(noise.save(background));
+    ASSERT_TRUE(noise(1920, 1080, 5).save(background));
     run("display", {"-window", "root", background}, 20000);
     launchWith(settings);
     xdotool({"mousemove", "900", "700"});

@@ -1,7 +1,6 @@
 // Images from the file manager, as it starts us: the built launcher entries
 // run through GLib, and the running instance's bus methods called directly.
 #include <fstream>
-#include <random>
 
 #include "tests/App/X11/AppSession.h"
 
@@ -15,11 +14,7 @@ class OpenImagesOnX11 : public AppOnX11 {
     work = home / "Pictures";
     fs::create_directories(work);
     // Noise, so that a JPEG copy is smaller than the PNG.
-    QImage photo(200, 150, QImage::Format_RGB32);
-    std::mt19937 random(3);
-    for (int y = 0; y < photo.height(); ++y)
-      for (int x = 0; x < photo.width(); ++x) photo.setPixel(x, y, random() | 0xFF000000u);
-    ASSERT_TRUE(photo.save(QString::fromStdString((work / "photo.png").string())));
+    ASSERT_TRUE(noise(200, 150, 3).save(QString::fromStdString((work / "photo.png").string())));
     std::ofstream(work / "notes.txt") << "just text";
     std::ofstream(work / "broken.jpg") << "no JPEG inside";
     fs::permissions(work / "broken.jpg", fs::perms::none);
@@ -202,10 +197,35 @@ TEST_F(OpenImagesOnX11, AVideoChosenInTheFileManagerIsCompressedIntoTheSaveFolde
   EXPECT_TRUE(fs::exists(work / "clip.mp4")) << "the chosen video stays";
 }
 
-// Asking the clipboard for its types loads every image plugin Qt has; the
-// tray menu asks when it opens, for its "Edit Image from Clipboard", and the
-// start leaves it to then.
+// Another X client that holds the clipboard and never answers for it, and
+// what it was asked for so far.
+struct SilentOwner {
+  explicit SilentOwner(const QProcessEnvironment& environment) {
+    process.setProcessEnvironment(environment);
+    process.start(PICTROVE_SILENT_CLIPBOARD_OWNER, {});
+    EXPECT_TRUE(process.waitForReadyRead(10000)) << "the owner didn't start";
+    EXPECT_TRUE(process.readLine().startsWith("owner"));
+  }
+  ~SilentOwner() {
+    process.kill();
+    process.waitForFinished();
+  }
+  bool askedFor(const QByteArray& target) {
+    process.waitForReadyRead(100);
+    said += process.readAllStandardOutput();
+    return said.contains("asked " + target + "\n");
+  }
+  QProcess process;
+  QByteArray said;
+};
+
+// The clipboard is asked what it offers when the tray menu opens, for its
+// "Edit Image from Clipboard"; the start leaves it alone, and image plugins
+// stay unloaded.
 TEST_F(OpenImagesOnX11, TheClipboardIsAskedForItsTypesWhenTheTrayMenuOpensNotAtTheStart) {
+  quit();
+  SilentOwner owner(environment());
+  launch(saveFolder.string());
   const std::string maps = "/proc/" + std::to_string(app->processId()) + "/maps";
   auto pluginsLoaded = [&maps] {
     std::ifstream in(maps);
@@ -213,6 +233,8 @@ TEST_F(OpenImagesOnX11, TheClipboardIsAskedForItsTypesWhenTheTrayMenuOpensNotAtT
     text << in.rdbuf();
     return text.str().find("/imageformats/libqtiff.so") != std::string::npos;
   };
+  std::this_thread::sleep_for(500ms);
+  EXPECT_FALSE(owner.askedFor("TARGETS")) << "asked at the start";
   EXPECT_FALSE(pluginsLoaded());
   ToolRun tray;
   ASSERT_TRUE(waitFor([&] {
@@ -220,8 +242,68 @@ TEST_F(OpenImagesOnX11, TheClipboardIsAskedForItsTypesWhenTheTrayMenuOpensNotAtT
     return tray.exitCode == 0;
   })) << "no tray icon";
   xdotool({"mousemove", "--window", QString::fromUtf8(tray.output.trimmed().split('\n').front()), "5", "5", "click", "1"});
-  EXPECT_TRUE(waitFor(pluginsLoaded)) << "the opened menu didn't look at the clipboard";
+  EXPECT_TRUE(waitFor([&] { return owner.askedFor("TARGETS"); })) << "the opened menu didn't ask the clipboard";
   press("Escape");
+}
+
+class ClipboardImageOnX11 : public OpenImagesOnX11 {
+ protected:
+  void editImageFromClipboard() {
+    openPalette();
+    xdotool({"type", "--delay", "20", "Edit Image from Clipboard"});
+    press("Return");
+    ASSERT_TRUE(waitFor([] { return !visibleWindowNamed(palette); })) << "the palette stays";
+  }
+  // A window of ours the size of an editor: neither the tray icon, the
+  // palette nor a notice.
+  static bool editorShows() {
+    ToolRun ours = run("xdotool", {"search", "--onlyvisible", "--class", "^Pictrove$"});
+    for (const QByteArray& id : ours.output.trimmed().split('\n')) {
+      if (id.isEmpty()) continue;
+      auto frame = geometryOf(QString::fromUtf8(id));
+      QString name = QString::fromUtf8(run("xdotool", {"getwindowname", QString::fromUtf8(id)}).output.trimmed());
+      if (frame && frame->width() > 300 && frame->height() > 200 && !name.startsWith("Pictrove")) return true;
+    }
+    return false;
+  }
+  static constexpr const char* palette = "^Pictrove Command Palette$";
+  static constexpr const char* unreadable = "^Pictrove couldn't read the image on the clipboard.$";
+};
+
+// Another program's screenshot of several megabytes, which comes over the
+// X server in INCR pieces, opens in the editor.
+TEST_F(ClipboardImageOnX11, AnotherProgramsLargeImageOpensInTheEditor) {
+  const QString file = QString::fromStdString((work / "large.png").string());
+  ASSERT_TRUE(noise(1500, 1000, 5).save(file));
+  ASSERT_GT(fs::file_size(work / "large.png"), 3u * 1024 * 1024);
+  QProcess xclip;
+  xclip.setProcessEnvironment(environment());
+  xclip.start("xclip", {"-quiet", "-selection", "clipboard", "-t", "image/png", "-i", file});
+  ASSERT_TRUE(xclip.waitForStarted());
+  ASSERT_TRUE(waitFor([] {
+    return run("xclip", {"-selection", "clipboard", "-o", "-t", "TARGETS"}).output.contains("image/png");
+  })) << "xclip holds nothing";
+  editImageFromClipboard();
+  EXPECT_TRUE(waitFor(editorShows, 20s)) << "no editor; " << errors();
+  EXPECT_FALSE(visibleWindowNamed(unreadable));
+  xclip.kill();
+  xclip.waitForFinished();
+}
+
+// A clipboard owner that never answers holds up nothing: the palette opens
+// again while the clipboard is asked, and once the owner has kept silent
+// past the deadline the notice says the image couldn't be read. Asked on
+// the GUI thread, the application stood still until Qt gave up, then said
+// there was no image.
+TEST_F(ClipboardImageOnX11, AnOwnerThatNeverAnswersFreezesNothing) {
+  SilentOwner owner(environment());
+  editImageFromClipboard();
+  openPalette();
+  EXPECT_FALSE(visibleWindowNamed(unreadable)) << "the notice came before the palette";
+  press("Escape");
+  EXPECT_TRUE(waitFor([] { return visibleWindowNamed(unreadable); }, 30s)) << "no notice; " << errors();
+  EXPECT_TRUE(owner.askedFor("TARGETS"));
+  EXPECT_FALSE(editorShows());
 }
 
 }  // namespace

@@ -26,14 +26,6 @@ QString textOn(const QString& window) {
 
 class PaletteOnX11 : public AppOnX11 {
  protected:
-  void openPalette() {
-    xdotool({"mousemove", "900", "700"});
-    press("super+shift+k");
-    ASSERT_TRUE(waitFor([] { return visibleWindowNamed(paletteTitle); })) << "no palette";
-    // The window manager gave it the keyboard: typing reaches its field.
-    ASSERT_TRUE(waitFor([] { return focusedWindowName() == "Pictrove Command Palette"; }))
-        << "the focus is on " << focusedWindowName().toStdString();
-  }
   // The Settings window on its Actions tab, scrolled to its last rows.
   QString openActionsPaneAtTheEnd() {
     openPalette();

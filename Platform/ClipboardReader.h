@@ -1,0 +1,66 @@
+#pragma once
+// What other programs put on the clipboard, read without the GUI thread
+// waiting for them: the owner, another program that may be slow, stopped
+// or gone, is asked off the GUI thread and given up on once it has kept
+// silent for the reader's deadline. The answers come on the GUI thread
+// while their owner lives, never before the call returns.
+#include <chrono>
+#include <functional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <QByteArray>
+
+#include "Background/Background.h"
+
+namespace pictrove {
+
+class ClipboardReader {
+ public:
+  enum class Failure {
+    empty,        // nobody holds the clipboard
+    notOffered,   // its owner doesn't offer that type, or refused it
+    noAnswer,     // its owner kept silent past the deadline
+    tooLarge,     // more than `largest` bytes
+    unreachable,  // no way to the clipboard here, or the way broke
+  };
+  // The MIME types offered, the owner's first choice first.
+  using Types = std::variant<std::vector<std::string>, Failure>;
+  using Bytes = std::variant<QByteArray, Failure>;
+
+  static constexpr std::chrono::milliseconds deadline{3000};
+  static constexpr qsizetype largest = qsizetype(512) * 1024 * 1024;
+
+  virtual ~ClipboardReader() = default;
+
+  virtual void types(Background::Guard owner, std::function<void(Types)> then) = 0;
+  virtual void bytes(const std::string& mimeType, Background::Guard owner, std::function<void(Bytes)> then) = 0;
+
+  // Told on the GUI thread when the clipboard may have another owner,
+  // where the reader hears of it before Qt's clipboard does (a desktop that
+  // tells only the program with the keyboard).
+  void setChangedHandler(std::function<void()> changed) { changed_ = std::move(changed); }
+
+ protected:
+  void changed() const {
+    if (changed_) changed_();
+  }
+
+ private:
+  std::function<void()> changed_;
+};
+
+// Where no clipboard can be read: every question is answered `unreachable`.
+class NoClipboardReader final : public ClipboardReader {
+ public:
+  void types(Background::Guard owner, std::function<void(Types)> then) override {
+    Background::run(Background::pool(), owner, [] { return Types(Failure::unreachable); }, std::move(then));
+  }
+  void bytes(const std::string&, Background::Guard owner, std::function<void(Bytes)> then) override {
+    Background::run(Background::pool(), owner, [] { return Bytes(Failure::unreachable); }, std::move(then));
+  }
+};
+
+}  // namespace pictrove

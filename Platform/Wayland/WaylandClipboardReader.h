@@ -1,0 +1,36 @@
+#pragma once
+// Implements ClipboardReader (Platform/ClipboardReader.h).
+// The clipboard read on a Wayland desktop, the first way that is open:
+// data-control where the compositor offers it (wlroots, Plasma), which
+// tells of every selection; else XWayland's clipboard (GNOME), which
+// Mutter fills from the Wayland selection. Mutter keeps one data device a
+// program, so a second one of ours would take Qt's drops. Without either,
+// Qt's own clipboard is asked, which waits on the GUI thread for the owner.
+#include <memory>
+
+#include "Platform/ClipboardReader.h"
+
+namespace pictrove {
+
+class DataControlSelection;
+class X11ClipboardReader;
+
+class WaylandClipboardReader final : public ClipboardReader {
+ public:
+  // `dataControl` may be null, or not yet know whether the compositor
+  // offers the protocol; `xwayland` is null where the session has none.
+  WaylandClipboardReader(DataControlSelection* dataControl, std::unique_ptr<X11ClipboardReader> xwayland);
+  ~WaylandClipboardReader() override;
+
+  void types(Background::Guard owner, std::function<void(Types)> then) override;
+  void bytes(const std::string& mimeType, Background::Guard owner, std::function<void(Bytes)> then) override;
+
+ private:
+  ClipboardReader& way();
+
+  DataControlSelection* dataControl_;
+  std::unique_ptr<X11ClipboardReader> xwayland_;
+  std::unique_ptr<ClipboardReader> qt_;
+};
+
+}  // namespace pictrove
