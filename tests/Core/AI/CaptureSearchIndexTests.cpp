@@ -842,17 +842,30 @@ TEST(SearchIndexStore, ASaveKilledAnywhereLeavesTheOldIndexOrTheNewWithTermsThat
   int sawAlpha = 0, sawBravo = 0;
   for (int round = 0; round < 24; ++round) {
     SCOPED_TRACE(round);
+    // The child says when its first save is whole, so that a slow machine
+    // still has every round stop a save rather than the start of the first.
+    int saved[2];
+    ASSERT_EQ(::pipe(saved), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      ::close(saved[0]);
       SearchIndexStore store(json);
+      (void)store.save(alpha);
+      const char one = 1;
+      (void)!::write(saved[1], &one, 1);
+      ::close(saved[1]);
       for (;;) {
-        (void)store.save(alpha);
         (void)store.save(bravo);
+        (void)store.save(alpha);
       }
     }
+    ::close(saved[1]);
+    char one = 0;
+    ASSERT_EQ(::read(saved[0], &one, 1), 1);
+    ::close(saved[0]);
     // A different point of a save each round, not a timing that is checked.
-    ::usleep(static_cast<useconds_t>(2000 + round * 1700));
+    ::usleep(static_cast<useconds_t>(round * 1700));
     ::kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
