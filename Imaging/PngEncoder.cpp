@@ -307,8 +307,7 @@ std::optional<QByteArray> encoded(const QImage& source, double dpi) {
   auto compressed = ParallelDeflate::zlibStream(pieces, [&](std::size_t piece, ParallelDeflate::PieceBytes& bytes) {
     std::size_t first = piece * rowsPerPiece, end = std::min(height, first + rowsPerPiece);
     // Two unpacked rows in turn; the one above the first row of the image is zero.
-    std::unique_ptr<std::uint8_t[]> rows(new std::uint8_t[2 * rowBytes + sampleSpan]);
-    std::uint8_t *prev = rows.get(), *cur = prev + rowBytes, *scratch = cur + rowBytes;
+    std::uint8_t *prev = bytes.scratch(2 * rowBytes + sampleSpan), *cur = prev + rowBytes, *scratch = cur + rowBytes;
     std::uint8_t* out = bytes.resize((end - first) * stride);
     if (first > 0) unpack(image.constScanLine(static_cast<int>(first - 1)), width, prev);
     else std::memset(prev, 0, rowBytes);

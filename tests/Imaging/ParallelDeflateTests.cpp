@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <mutex>
+#include <set>
 
 #include <QByteArray>
 
@@ -91,6 +93,42 @@ TEST(ParallelDeflate, APieceThatCannotBeMadeFailsTheWhole) {
     return i != 2;
   }, {2, 6});
   EXPECT_FALSE(zlib);
+}
+
+// Captures in a row compress alike: the second finds the first one's
+// buffers, where they were, instead of making its own.
+TEST(ParallelDeflate, ASecondStreamOfTheSameSizeReusesTheFirstOnesBuffers) {
+  ParallelDeflate::letGoOfKept();
+  struct Seen {
+    std::set<const std::uint8_t*> pieces, scratch, parts;
+  };
+  auto run = [](std::size_t pieces) {
+    Seen seen;
+    std::mutex mutex;
+    auto stream = ParallelDeflate::zlibStream(pieces, [&](std::size_t i, ParallelDeflate::PieceBytes& bytes) {
+      fill(bytes, pieceBytes(i, 300000));
+      std::lock_guard lock(mutex);
+      seen.pieces.insert(bytes.data());
+      seen.scratch.insert(bytes.scratch(1000));
+      return true;
+    }, {2, 0});
+    EXPECT_TRUE(stream);
+    if (stream)
+      for (const auto& part : stream->parts) seen.parts.insert(part.data.get());
+    return seen;
+  };
+  // One piece is made on the calling thread alone, by one worker.
+  Seen first = run(1), second = run(1);
+  EXPECT_EQ(second.pieces, first.pieces);
+  EXPECT_EQ(second.scratch, first.scratch);
+  EXPECT_EQ(second.parts, first.parts);
+  // However the threads share the pieces out, every part's buffer is one of the last stream's.
+  Seen many = run(6), again = run(6);
+  EXPECT_EQ(many.parts.size(), 6u);
+  EXPECT_EQ(again.parts, many.parts);
+  EXPECT_GT(ParallelDeflate::keptBuffers(), 6u);
+  ParallelDeflate::letGoOfKept();
+  EXPECT_EQ(ParallelDeflate::keptBuffers(), 0u);
 }
 
 }  // namespace
