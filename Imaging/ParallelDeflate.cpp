@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 
 #include <malloc.h>
@@ -188,7 +189,7 @@ std::uint32_t adler32Combined(std::uint32_t first, std::uint32_t second, std::si
 
 namespace {
 
-std::optional<Stream> parted(std::size_t pieces, const Producer& produce, Effort effort) {
+std::optional<Stream> parted(std::size_t pieces, const Producer& produce, Effort effort, const Ready& ready) {
   pieces = std::max<std::size_t>(1, pieces);
   struct Done {
     std::optional<Compressed> compressed;
@@ -196,6 +197,33 @@ std::optional<Stream> parted(std::size_t pieces, const Producer& produce, Effort
     std::size_t length = 0;
   };
   std::vector<Done> done(pieces);
+  // Who hands the parts on: the thread that finishes a piece hands on every
+  // one in order that is finished, unless another thread is at it already,
+  // which then finds the new one too.
+  std::mutex handing;
+  std::vector<char> finished(pieces, 0);
+  std::size_t nextToHand = 0;
+  bool handingOn = false, broken = false;
+  std::uint32_t handedAdler = 1;
+  auto handOn = [&](std::size_t piece) {
+    std::unique_lock lock(handing);
+    finished[piece] = 1;
+    if (handingOn) return;
+    handingOn = true;
+    while (!broken && nextToHand < pieces && finished[nextToHand]) {
+      const Done& next = done[nextToHand];
+      if (!next.compressed) {
+        broken = true;
+        break;
+      }
+      const std::size_t k = nextToHand++;
+      lock.unlock();
+      handedAdler = adler32Combined(handedAdler, next.adler, next.length);
+      ready(k, *next.compressed, handedAdler);
+      lock.lock();
+    }
+    handingOn = false;
+  };
   // Whatever goes wrong, the parts made so far go back for the next stream.
   Stream stream;
   Parallel::forEach(pieces, [&](std::size_t i) {
@@ -216,6 +244,7 @@ std::optional<Stream> parted(std::size_t pieces, const Producer& produce, Effort
       }
     }
     kept().give(std::move(worker));
+    if (ready) handOn(i);
   });
   stream.parts.reserve(pieces);
   bool whole = true;
@@ -270,9 +299,10 @@ std::size_t Stream::size() const {
   return total;
 }
 
-std::optional<Stream> zlibStream(std::size_t pieces, const Producer& produce, Effort effort) {
+std::optional<Stream> zlibStream(std::size_t pieces, const Producer& produce, Effort effort, const Ready& ready) {
   try {
-    return parted(pieces, produce, Effort{std::clamp(effort.level, 0, 3), std::clamp(effort.denseLevel, 0, 12)});
+    return parted(pieces, produce, Effort{std::clamp(effort.level, 0, 3), std::clamp(effort.denseLevel, 0, 12)},
+                  ready);
   } catch (const std::exception&) {
     // Memory ran out or a producer failed; every thread has ended by now.
     return std::nullopt;

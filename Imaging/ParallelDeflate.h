@@ -75,8 +75,15 @@ std::size_t keptBuffers();
 // Lets go of it now.
 void letGoOfKept();
 
+// Each piece's part in order, as soon as it and every one before it are
+// made, with the Adler-32 of the data up to its end: for a caller that
+// writes the stream out while the rest is still being compressed. Called by
+// the thread that made the last of them, one call at a time; none after a
+// piece that failed.
+using Ready = std::function<void(std::size_t piece, const Stream::Part& part, std::uint32_t adler)>;
+
 // The stream of zlibCompress below, in its parts.
-std::optional<Stream> zlibStream(std::size_t pieces, const Producer& produce, Effort effort);
+std::optional<Stream> zlibStream(std::size_t pieces, const Producer& produce, Effort effort, const Ready& ready = {});
 
 // One zlib stream of the pieces in order. The pieces are made and
 // compressed at the same time, each on its own, and joined into one deflate

@@ -95,6 +95,37 @@ TEST(ParallelDeflate, APieceThatCannotBeMadeFailsTheWhole) {
   EXPECT_FALSE(zlib);
 }
 
+// The parts come to `ready` once each, in order, whichever thread makes
+// them, with the check of the data so far; none from a piece that failed on.
+TEST(ParallelDeflate, PartsAreHandedOnInOrderUpToAFailure) {
+  for (std::size_t failing : {std::size_t(99), std::size_t(0), std::size_t(5)}) {
+    SCOPED_TRACE(failing);
+    std::vector<std::size_t> order;
+    std::vector<std::uint8_t> handed;
+    std::uint32_t lastAdler = 0;
+    auto stream = ParallelDeflate::zlibStream(12, [&](std::size_t i, ParallelDeflate::PieceBytes& bytes) {
+      fill(bytes, pieceBytes(i, 150000));
+      return i != failing;
+    }, {2, 6}, [&](std::size_t piece, const ParallelDeflate::Stream::Part& part, std::uint32_t adler) {
+      order.push_back(piece);
+      handed.insert(handed.end(), part.data.get(), part.data.get() + part.size);
+      lastAdler = adler;
+    });
+    std::vector<std::size_t> expected;
+    for (std::size_t i = 0; i < std::min<std::size_t>(12, failing); ++i) expected.push_back(i);
+    EXPECT_EQ(order, expected);
+    if (failing < 12) {
+      EXPECT_FALSE(stream);
+      continue;
+    }
+    ASSERT_TRUE(stream);
+    std::vector<std::uint8_t> joined;
+    for (const auto& part : stream->parts) joined.insert(joined.end(), part.data.get(), part.data.get() + part.size);
+    EXPECT_EQ(handed, joined);
+    EXPECT_EQ(lastAdler, stream->adler);
+  }
+}
+
 // Captures in a row compress alike: the second finds the first one's
 // buffers, where they were, instead of making its own.
 TEST(ParallelDeflate, ASecondStreamOfTheSameSizeReusesTheFirstOnesBuffers) {
