@@ -1,5 +1,6 @@
 #include "Imaging/PngEncoder.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -326,9 +327,12 @@ std::optional<QByteArray> encoded(const QImage& source, double dpi, const Sink& 
 
   // Written once, straight from the compressed pieces as they come: the
   // file's bytes are the one copy of the picture's stream. Room for the
-  // most it can take, of which only what is written is ever touched.
+  // most it can take, of which only what is written is ever touched; past
+  // an 8K screen's it grows as it goes.
+  constexpr std::size_t mostReserved = std::size_t(128) << 20;
   QByteArray out;
-  out.reserve(static_cast<qsizetype>(height * stride + height * stride / 8192 + pieces * 1024) + 8192);
+  out.reserve(static_cast<qsizetype>(
+      std::min(mostReserved, height * stride + height * stride / 8192 + pieces * 1024 + 8192)));
   out.append("\x89PNG\r\n\x1a\n", 8);
 
   QByteArray header;
