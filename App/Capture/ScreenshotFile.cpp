@@ -53,6 +53,7 @@ class Encoding {
       auto encoded = ImageExporter::encode(order_.image, order_.format, order_.quality, order_.scale,
                                            [&](const char* data, std::size_t size) {
                                              written = NewFile::writeAll(fd, data, size);
+                                             if (!written) NewFile::startFlushing(fd);
                                              return !written;
                                            });
       if (auto* error = std::get_if<ImagingError>(&encoded)) {

@@ -119,6 +119,11 @@ std::error_code writeAll(int fd, const char* data, std::size_t size) {
   return {};
 }
 
+void startFlushing(int fd) {
+  // Only a hint: a file system that can't leaves it all to the flush.
+  ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 std::error_code create(const std::filesystem::path& path, const Fill& fill, unsigned mode, FolderFlush flush) {
   // Refuse early so that nothing is written for a name that is taken.
   struct stat existing {};

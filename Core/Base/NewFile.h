@@ -37,6 +37,10 @@ Fill copyOf(int source);
 
 // Writes all of the bytes to `fd`, for a fill that has them in parts.
 std::error_code writeAll(int fd, const char* data, std::size_t size);
+// Has the system start writing what `fd` holds so far to the disk, without
+// waiting for it: the flush before the file is named then waits only for
+// the rest. For a fill that makes its bytes as it goes.
+void startFlushing(int fd);
 
 // Renames without replacing anything; through a hard link where the file
 // system has no such rename. Fails with cross_device_link between two file
